@@ -216,6 +216,8 @@ void alarmDownloadRec::customEvent(QEvent *event)
     if (type != kSearchEvent && type != kDownloadEvent)
         return;
     auto *e = static_cast<QDevDataEvent *>(event);
+    if (type == kSearchEvent)
+        releaseRowCopy(e->payload());
     // The event names its task by id: a task removed meanwhile is not found.
     const int id = int(quintptr(e->user));
     AlarmRecTask *task = nullptr;
@@ -230,6 +232,16 @@ void alarmDownloadRec::customEvent(QEvent *event)
     } else if (m_downloadSessions.count(task)) {
         onDownloadReport(task, e->payload());
     }
+}
+
+void alarmDownloadRec::releaseRowCopy(const QByteArray &json)
+{
+    // Every row of a day search, also one of a task gone, holds a copy
+    // until its receiver lets it go.
+    const QJsonObject row = QJsonDocument::fromJson(json).object();
+    const quint64 number = row.value(QLatin1String("rsp")).toVariant().toULongLong();
+    if (number != 0)
+        dlHook(m_hooks.releaseRecordCopy, number);
 }
 
 void alarmDownloadRec::onSearchResult(AlarmRecTask *task, const QByteArray &json)

@@ -59,6 +59,9 @@ struct AlarmDownloadHooks {
     // carrying `user`.
     std::function<void *(ydChannelData *, const QByteArray &json, QObject *receiver, void *user)> searchRecordByDay;
     std::function<void(ydChannelData *, void *handle)> stopRecordSearch;
+    // A found row's record copy ("rsp") that the device layer keeps for its
+    // receiver: this download goes by time and never reads it.
+    std::function<void(quint64 number)> releaseRecordCopy;
     std::function<void *(ydChannelData *, const QByteArray &json, QObject *receiver, void *user)> downloadByTime;
     std::function<void(ydChannelData *, void *handle)> stopDownload;
     std::function<QString(const QDateTime &begin, ydChannelData *)> recordFilePath;
@@ -125,6 +128,7 @@ private:
     bool startSearch(AlarmRecTask *task);
     bool startDownload(AlarmRecTask *task, void *session);
     void onSearchResult(AlarmRecTask *task, const QByteArray &json);
+    void releaseRowCopy(const QByteArray &json);
     void onDownloadReport(AlarmRecTask *task, const QByteArray &json);
     void endDownload(AlarmRecTask *task, bool success);
     void removeTask(AlarmRecTask *task);

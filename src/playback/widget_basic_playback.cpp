@@ -214,6 +214,10 @@ widget_basic_playback::~widget_basic_playback()
     // The sessions close before the windows and rows go.
     m_play->stopAll();
     m_search->clearSearchRequests();
+    // The rows' holds on the device layer's record copies end with the tab
+    // (a closed page would keep them until the device logs out).
+    for (Widget_Playback_Video *w : m_windows)
+        playbackrecords::releaseSegments(m_rows->recordList(w->windowIndex()));
     delete m_layoutMenu;
     delete m_switchScale;
     // The picker's frame is hidden as the tab's children go, after the

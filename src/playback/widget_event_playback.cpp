@@ -778,6 +778,12 @@ void Widget_Event_Playback::dayResult(Pending &p, bool hasPayload, const QByteAr
     case playbackrecords::DayResult::Ignored: return;
     case playbackrecords::DayResult::Record: break;
     }
+    // A detail block of a layout this program does not know can be neither
+    // backed up by file nor read back: the row goes, and its copy with it.
+    if (parsed.hasUnionFlag && playbackrecords::detailBlockSize(parsed.unionFlag) == 0) {
+        playbackrecords::dropRecord(parsed);
+        return;
+    }
     QDateTime begin = parsed.begin, end = parsed.end;
     quint32 size = 0; // the tab keeps the reported size: the clipping scales nothing
     ydChannelData *channel = m_device ? channelOfIndex(quint64(m_device->m_id), int(p.request.channel)) : nullptr;

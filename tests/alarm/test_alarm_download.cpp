@@ -209,6 +209,53 @@ TEST_F(AlarmDownload, OverlapCountsTouchingBoundsAndIndexAndUnionFlagComeFromOne
     }
 }
 
+TEST_F(AlarmDownload, EveryFoundRowsRecordCopyIsReleasedOnce)
+{
+    // The download goes by time: the copy the device layer keeps for every
+    // row it reports goes back, whatever becomes of the row or its task.
+    std::vector<quint64> released;
+    rec->hooks().releaseRecordCopy = [&](quint64 n) { released.push_back(n); };
+    auto row = [](const char *time, qint64 rsp) {
+        return QJsonDocument(QJsonObject{{"time", time}, {"index", 1}, {"union flag", 1}, {"rsp", rsp}})
+            .toJson(QJsonDocument::Compact);
+    };
+    struct Case {
+        const char *name;
+        std::vector<QByteArray> rows;
+        bool endFirst; // the search ends (and its task goes) before the rows come
+        std::vector<quint64> expected;
+    };
+    const Case cases[] = {
+        {"overlapping and not",
+         {row("2026-05-06 14:04:00 - 2026-05-06 14:10:00", 71), row("2026-05-06 10:00:00 - 2026-05-06 10:01:00", 72)},
+         false,
+         {71, 72}},
+        {"rows after the first overlapping one",
+         {row("2026-05-06 14:04:00 - 2026-05-06 14:10:00", 81), row("2026-05-06 14:05:00 - 2026-05-06 14:07:00", 82)},
+         false,
+         {81, 82}},
+        {"a short time text", {"{\"time\":\"2026-05-06 14:05:00\",\"rsp\":91}"}, false, {91}},
+        {"no copy named", {row("2026-05-06 14:04:00 - 2026-05-06 14:10:00", 0), "{\"status\":\"no authority\"}"}, false, {}},
+        {"late rows of a task gone", {row("2026-05-06 14:04:00 - 2026-05-06 14:10:00", 101)}, true, {101}},
+    };
+    for (const Case &c : cases) {
+        calls.clear();
+        released.clear();
+        ASSERT_TRUE(add(2, at(14, 5), at(14, 6))) << c.name;
+        void *user = userOf("search", 102);
+        if (c.endFirst)
+            answer(1004, user, "{}");
+        for (const QByteArray &r : c.rows)
+            answer(1004, user, r);
+        if (!c.endFirst)
+            answer(1004, user, "{}");
+        EXPECT_EQ(released, c.expected) << c.name;
+        if (count("download") > 0)
+            answer(1010, calls.back().user, "{\"status\":\"download ok\"}");
+        EXPECT_EQ(rec->queuedTasks(), 0) << c.name;
+    }
+}
+
 TEST_F(AlarmDownload, StatusesEndTheDownloadAndOnlyASuccessIsIndexed)
 {
     struct Case {

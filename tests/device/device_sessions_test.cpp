@@ -9,10 +9,13 @@
 #include "localsession.h"
 #include "yddev.h"
 #include "yddevregistry.h"
+#include "wrapper_api.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QJsonDocument>
+#include <QJsonObject>
+#include <QVariant>
 
 using namespace devtest;
 using yd::test::waitUntil;
@@ -140,6 +143,53 @@ TEST_F(DeviceSessions, RemotePlaybackAndItsSynchronousGroup)
     device->stopRecordSearch(s);
     for (size_t i = before; i < sink.got.size(); ++i)
         EXPECT_EQ(sink.got[i].type, DevEventType::RecordSearchByMonth) << "nothing from the closed playbacks";
+}
+
+TEST_F(DeviceSessions, AFoundRowThatReachesNobodyGivesItsRecordCopyBack)
+{
+    ASSERT_TRUE(startDevice());
+    const QByteArray day = "{\"channel\": 0, \"begin time\": \"2026-12-01 00:00:00\", "
+                           "\"end time\": \"2026-12-01 23:59:59\", \"stream type\": \"main stream\"}";
+    void *search = device->searchRecordByDay(request<ydTaskParam>(&user1, day));
+    ASSERT_NE(search, nullptr);
+    // One row, then the closing event without payload.
+    ASSERT_TRUE(waitUntil([&] { return sink.ofType(DevEventType::RecordSearchByDay).size() >= 2; }));
+    const auto events = sink.ofType(DevEventType::RecordSearchByDay);
+    const QByteArray row = events.front().payload;
+    const quint64 number = QJsonDocument::fromJson(row).object().value("rsp").toVariant().toULongLong();
+    ASSERT_NE(number, 0u);
+    device->stopRecordSearch(search);
+    auto readable = [&] {
+        unsigned char block[128];
+        size_t length = 0;
+        return wrapper_take_record_copy(number, block, sizeof block, &length);
+    };
+    ASSERT_TRUE(readable()) << "the receiver holds the copy of a row it got";
+
+    // The same row again, as if it was on its way when its search closed.
+    int notASession = 0;
+    struct Case {
+        const char *name;
+        QByteArray text;
+        void *context;
+        bool released;
+    };
+    const Case cases[] = {
+        {"a status text names no copy", "{\"status\": \"no authority\"}", &notASession, false},
+        {"a row of a closed search", row, &notASession, true},
+        {"the same row once more", row, &notASession, false},
+    };
+    size_t count = wrapper_record_copy_count();
+    const size_t posted = sink.ofType(DevEventType::RecordSearchByDay).size();
+    for (const Case &c : cases) {
+        yd_dev_status_callback(c.text.constData(), c.context);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(sink.ofType(DevEventType::RecordSearchByDay).size(), posted) << c.name << ": nobody gets it";
+        if (c.released)
+            --count;
+        EXPECT_EQ(wrapper_record_copy_count(), count) << c.name;
+    }
+    EXPECT_FALSE(readable());
 }
 
 TEST_F(DeviceSessions, TalkStatesArriveAsTheirKind)

@@ -913,6 +913,72 @@ TEST_F(EventTabSim, RowsWithoutTypeNamesKeepTheLockHidden)
     EXPECT_TRUE(lastToastIs(152));
 }
 
+// Rows whose detail block has a layout of its own beside the recorder's:
+// the tab keeps only the layouts it can back up by file, and every row's
+// copy goes back once whether kept or not.
+TEST_F(EventTabSim, RowsOfAnUnknownDetailLayoutAreDroppedWithTheirCopy)
+{
+    struct Releases : playbackrecords::RecordCopies {
+        void release(quint64 number) override
+        {
+            released << number;
+            playbackrecords::RecordCopies::release(number);
+        }
+        QList<quint64> released;
+    } copies;
+    playbackrecords::RecordCopies::install(&copies);
+    struct Restore {
+        ~Restore() { playbackrecords::RecordCopies::install(nullptr); }
+    } restore;
+    ASSERT_TRUE(start(QJsonArray{eventRow(0, "2026-12-01 10:00:00", "2026-12-01 10:10:00", 1, 11, 101, "Normal",
+                                          false, 600 * 50000)},
+                      1));
+    struct Case {
+        const char *name;
+        const char *extra; // the crafted row's detail fields
+        bool kept;
+    };
+    const Case cases[] = {
+        {"an unknown layout", "\"union flag\": 4, \"rsp\": 987654301", false},
+        {"a layout given as text", "\"union flag\": \"2\", \"rsp\": 987654302", false},
+        {"no detail block at all", "\"rsp\": 987654303", true},
+    };
+    for (const Case &c : cases) {
+        const quint64 number = QByteArray(c.extra).split(' ').last().toULongLong();
+        // The crafted row travels with the search's own first answer.
+        const QByteArray row = QByteArray("{\"time\": \"2026-12-01 15:00:00 - 2026-12-01 15:01:00\", \"type\": 1, "
+                                          "\"size\": 100, \"index\": 5, ") +
+                               c.extra + "}";
+        struct Inject : QObject {
+            QByteArray row;
+            bool sent = false;
+            bool eventFilter(QObject *o, QEvent *e) override
+            {
+                if (!sent && int(e->type()) == DevEventType::RecordSearchByDay) {
+                    sent = true;
+                    QDevDataEvent crafted(DevEventType::RecordSearchByDay, row.constData(),
+                                          static_cast<QDevDataEvent *>(e)->user);
+                    QCoreApplication::sendEvent(o, &crafted);
+                }
+                return false;
+            }
+        } inject;
+        inject.row = row;
+        tab->installEventFilter(&inject);
+        copies.released.clear();
+        check(0, true);
+        ASSERT_TRUE(search()) << c.name;
+        tab->removeEventFilter(&inject);
+        ASSERT_TRUE(inject.sent) << c.name;
+        QStringList begins;
+        for (const recordInfo &r : tab->results())
+            begins << r.beginText;
+        EXPECT_EQ(begins.contains("15:00:00"), c.kept) << c.name << " " << begins.join(QLatin1Char(',')).toStdString();
+        EXPECT_TRUE(begins.contains("10:00:00")) << c.name;
+        EXPECT_EQ(copies.released.count(number), 1) << c.name;
+    }
+}
+
 TEST_F(EventTabSim, RefusedChannelsAreNamedWhenNothingWasFound)
 {
     ASSERT_TRUE(start(kThreeRows));

@@ -21,6 +21,7 @@
 #include "playbackcontrolsenv.h"
 #include "playbacktimelinerows.h"
 #include "widget_basic_playback.h"
+#include "wrapper_api.h"
 #include "widget_playback.h"
 #include "widget_playback_smart.h"
 #include "widget_playback_searchconfig.h"
@@ -472,6 +473,21 @@ TEST_F(PlaybackPageSim, CheckedChannelsAreSearchedPlayedAndStoppedOnThePage)
     // A logged-out device loses its checked channels.
     page->onDeviceLogout(device.get());
     EXPECT_TRUE(basic->chosenChannels().isEmpty());
+}
+
+TEST_F(PlaybackPageSim, AClosedPageGivesItsRowsRecordCopiesBack)
+{
+    const size_t before = wrapper_record_copy_count();
+    startPage();
+    searchDay({0, 1, 2});
+    size_t rows = 0;
+    for (int w = 0; w < 3; ++w)
+        rows += size_t(basic->timeLine()->recordCount(w));
+    ASSERT_GE(rows, 2u);
+    EXPECT_EQ(wrapper_record_copy_count(), before + rows) << "one copy per kept row";
+    basic = nullptr;
+    page.reset();
+    EXPECT_EQ(wrapper_record_copy_count(), before);
 }
 
 TEST_F(PlaybackPageSim, SixteenCheckedChannelsPlayInSixteenWindows)

@@ -29,6 +29,7 @@
 #include "localsession.h"
 #include "yddevparamwrap.h"
 #include "httpobj.h"
+#include "wrapper_api.h"
 #include <QHash>
 #include <QJsonDocument>
 #include "dialog_base.h"
@@ -179,6 +180,7 @@ void setupAlarmDownload(alarmDownloadRec *rec)
         if (ydDev *dev = deviceObjectOf(c))
             dev->stopRecordSearch(handle);
     };
+    d.releaseRecordCopy = [](quint64 number) { wrapper_release_record_copy(number); };
     d.downloadByTime = [](ydChannelData *c, const QByteArray &json, QObject *receiver, void *user) -> void * {
         ydDev *dev = deviceObjectOf(c);
         return dev ? dev->downloadByTime({receiver, user, json}) : nullptr;

@@ -5,6 +5,7 @@
 #include "yddevthread.h"
 #include "yddevwrap.h"
 #include "ydnet.h"
+#include "wrapper_api.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -538,16 +539,29 @@ namespace {
 // read only once it is known to be registered: a context that was
 // unregistered may already be freed.
 template <class Post>
-void postForRegisteredSession(void *sessionContext, Post post)
+bool postForRegisteredSession(void *sessionContext, Post post)
 {
     auto *ctx = static_cast<ydSessionContext *>(sessionContext);
     if (!ctx)
-        return;
+        return false;
     std::lock_guard<std::mutex> g(registries().sessionLock);
     auto &s = registries().sessions;
     if (s.find(ctx) == s.end() || !ctx->device || !ctx->receiver)
-        return;
+        return false;
     post(*ctx);
+    return true;
+}
+
+// A found row that reaches nobody (its search was closed while the row was
+// on its way) would keep its record copy until the device logs out.
+void releaseUnpostedRecordCopy(const char *text)
+{
+    if (!text || !std::strstr(text, "\"rsp\""))
+        return;
+    const QJsonObject row = QJsonDocument::fromJson(QByteArray(text)).object();
+    const quint64 number = row.value(QStringLiteral("rsp")).toVariant().toULongLong();
+    if (number != 0)
+        wrapper_release_record_copy(number);
 }
 
 int eventLength(unsigned length)
@@ -559,9 +573,11 @@ int eventLength(unsigned length)
 
 void yd_dev_status_callback(const char *text, void *sessionContext)
 {
-    postForRegisteredSession(sessionContext, [&](const ydSessionContext &ctx) {
+    const bool posted = postForRegisteredSession(sessionContext, [&](const ydSessionContext &ctx) {
         post_dev_data_event(ctx.kind, text, ctx.receiver, ctx.user);
     });
+    if (!posted)
+        releaseUnpostedRecordCopy(text);
 }
 
 void yd_dev_face_report_data_callback(const char *bytes, unsigned length, const char *name, void *sessionContext)
