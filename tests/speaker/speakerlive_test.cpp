@@ -258,4 +258,39 @@ TEST_F(SpeakerLive, AWaitingPlayGoesOnWhenACellsStateChanges)
     EXPECT_EQ(heard().last().toObject()["plays"].toInt(), 1) << "only the play it still owed";
 }
 
+// A return of the speaker replays one waiting play: the first whose cell
+// still shows its channel. Whether that replay starts or fails, the plays
+// behind it keep waiting for the next occasion; a failed replay does not
+// use up (and toast for) every other play of the speaker at once.
+TEST_F(SpeakerLive, OneReturnReplaysOnePlayAndTheOthersKeepWaiting)
+{
+    const struct {
+        bool starts;
+        const char *what;
+    } cases[] = {{true, "the replay starts"}, {false, "the replay fails"}};
+    for (const auto &c : cases) {
+        QStringList replayed;
+        ipspeakerOfflineTaskManager waiting(
+            [&](const IpSpeakerOfflineTask &t) {
+                replayed << t.text;
+                return c.starts;
+            });
+        IpSpeakerOfflineTask task;
+        task.channel = video->channel();
+        task.speaker = speaker.get();
+        task.cell = video;
+        task.total = 3;
+        task.played = 1;
+        task.text = QStringLiteral("first.wav");
+        waiting.addTask(task);
+        task.text = QStringLiteral("second.wav");
+        waiting.addTask(task);
+
+        waiting.resumeTasks();
+        EXPECT_EQ(replayed, QStringList{"first.wav"}) << c.what;
+        ASSERT_EQ(waiting.tasks().size(), 1) << c.what;
+        EXPECT_EQ(waiting.tasks()[0].text, "second.wav") << c.what;
+    }
+}
+
 } // namespace
