@@ -29,6 +29,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
 
@@ -290,6 +291,50 @@ TEST_F(SpeakerLive, OneReturnReplaysOnePlayAndTheOthersKeepWaiting)
         EXPECT_EQ(replayed, QStringList{"first.wav"}) << c.what;
         ASSERT_EQ(waiting.tasks().size(), 1) << c.what;
         EXPECT_EQ(waiting.tasks()[0].text, "second.wav") << c.what;
+    }
+}
+
+// A cell's speaker talk or play that begins or ends is a change of the
+// cell's state: the control bar follows it, and a play that its speaker's
+// return found held by that talk goes on when the talk ends, whichever way
+// the operator ends it.
+TEST_F(SpeakerLive, TheEndOfACellsSpeakerTalkLetsAHeldPlayGoOn)
+{
+    const QString tone = spktest::makeTone(dir, 600, 0.3);
+    ASSERT_FALSE(tone.isEmpty());
+    const struct {
+        const char *how;
+        std::function<void()> end;
+    } ways[] = {
+        {"the cell's intercom switch", [&] { tools.toggleSpeakerIntercom(video); }},
+        {"the wall's menu entry", [&] {
+             page->wall()->setSelectedVideo(page->wall()->cells().at(0));
+             page->wall()->OpenOrCloseIpSpeakerTalk(0);
+         }},
+    };
+    for (const auto &w : ways) {
+        QSignalSpy changes(video, &PreviewVideo::videoStatusChanged);
+        tools.toggleSpeakerIntercom(video);
+        ASSERT_TRUE(tools.speakerTalkOn(video)) << w.how;
+        EXPECT_GE(changes.size(), 1) << w.how << ": the talk's start is a change of the cell";
+        IpSpeakerOfflineTask held;
+        held.channel = video->channel();
+        held.speaker = speaker.get();
+        held.cell = video;
+        held.total = 2;
+        held.played = 1;
+        held.text = tone;
+        service->offlineTasks()->addTask(held);
+        service->offlineTasks()->resumeTasks();
+        ASSERT_EQ(service->offlineTasks()->tasks().size(), 1) << w.how << ": the talk holds the play";
+
+        const int before = changes.size();
+        w.end();
+        EXPECT_GT(changes.size(), before) << w.how << ": the talk's end is a change of the cell";
+        EXPECT_TRUE(service->offlineTasks()->tasks().isEmpty()) << w.how;
+        EXPECT_TRUE(tools.speakerTalkOn(video)) << w.how << ": the held play went on";
+        ASSERT_TRUE(waitFor([&] { return !tools.speakerTalkOn(video); }, 20000)) << w.how;
+        EXPECT_EQ(heard().last().toObject()["plays"].toInt(), 1) << w.how << ": only the play it still owed";
     }
 }
 
