@@ -338,4 +338,28 @@ TEST_F(SpeakerLive, TheEndOfACellsSpeakerTalkLetsAHeldPlayGoOn)
     }
 }
 
+// A play whose link failed while its speaker is still listed online waits:
+// the end of the cell's use is a change of the cell, but it does not at once
+// retry the link that just failed (a speaker that keeps dropping would be
+// dialled again and again).
+TEST_F(SpeakerLive, APlayWhoseLinkFailedWaitsInsteadOfRedialingAtOnce)
+{
+    const QString tone = spktest::makeTone(dir, 600, 0.3);
+    ASSERT_FALSE(tone.isEmpty());
+    VoiceTask task;
+    task.isFile = 1;
+    task.playCount = 3;
+    task.content = tone;
+    ASSERT_TRUE(tools.resumeSpeakerBroadcast(video, task));
+    const int sessions = [&] {
+        waitFor([&] { return !heard().isEmpty(); });
+        return int(heard().size());
+    }();
+    emit manager->ipSpeakerStatusSig(video, speaker.get(), IPSpeakerManager::LinkError, QString(), 0, 0);
+    EXPECT_FALSE(tools.speakerTalkOn(video)) << "the cell's use ended";
+    ASSERT_EQ(service->offlineTasks()->tasks().size(), 1) << "the play waits";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(heard().size(), sessions) << "no new link at once";
+}
+
 } // namespace
