@@ -329,6 +329,9 @@ public slots:
     // overload without arguments.
     void closeCHTalk(bool show);
     void closeCHTalk();
+    // The cell's IP-speaker intercom or broadcast began or ended (the live
+    // tools keep that state): the cell tells its state changed.
+    void speakerUseChanged();
     // An alarm sound takes the audio and gives it back.
     void closeSoundSwitchVideo();
     void openSoundSwitchVideo();

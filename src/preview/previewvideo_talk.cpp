@@ -286,12 +286,15 @@ void PreviewVideo::closeCHTalk(bool show)
     const bool own = m_talkOn || m_talkHandle;
     if (!own && !speaker)
         return;
+    // The tools tell the end of a speaker talk themselves.
     if (speaker)
         tools->closeSpeakerTalk(this);
-    if (own) {
+    if (own)
         endChannelTalk(show, true);
-        return;
-    }
+}
+
+void PreviewVideo::speakerUseChanged()
+{
     emit videoStatusChanged();
     if (YdPreviewEnv::instance()->deviceLoginMode())
         emit ChNStalkStatusChanged();

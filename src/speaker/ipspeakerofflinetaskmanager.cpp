@@ -44,8 +44,13 @@ void ipspeakerOfflineTaskManager::resumeTasks()
             continue;
         }
         const IpSpeakerOfflineTask task = m_tasks.takeAt(i);
-        if (task.cell && task.cell->channel() == task.channel && task.cell->isVisible() && m_replay(task))
-            return;
+        if (!task.cell || task.cell->channel() != task.channel || !task.cell->isVisible())
+            continue;  // its cell moved on: the play is dropped
+        // One replay per occasion, started or not: a failed one reports
+        // itself, and the plays behind it wait for the next occasion instead
+        // of failing (and being lost) in the same go.
+        m_replay(task);
+        return;
     }
 }
 

@@ -32,7 +32,8 @@ public:
 
     void addTask(const IpSpeakerOfflineTask &task);
     // Replays the first task whose speaker is online and whose cell still
-    // fits; tasks whose cell no longer fits are dropped on the way.
+    // fits, once (a failed replay is not followed by the next task); tasks
+    // whose cell no longer fits are dropped on the way.
     void resumeTasks();
     QList<IpSpeakerOfflineTask> tasks() const { return m_tasks; }
 

@@ -117,8 +117,9 @@ void SpeakerLiveService::status(QObject *owner, DeviceIteminfo *speaker, int cod
     const QString file = m_files.take(cell);
     // A file play cut off by its speaker going away plays again on its return.
     const bool cut = code == IPSpeakerManager::SpeakerOffline || code == IPSpeakerManager::LinkError;
-    if (cut && !file.isEmpty() && (total < 0 || played < total)) {
-        IpSpeakerOfflineTask task;
+    IpSpeakerOfflineTask task;
+    const bool keep = cut && !file.isEmpty() && (total < 0 || played < total);
+    if (keep) {
         task.channel = cell->channel();
         task.speaker = speaker;
         task.cell = cell;
@@ -126,11 +127,16 @@ void SpeakerLiveService::status(QObject *owner, DeviceIteminfo *speaker, int cod
         task.total = total;
         task.played = played;
         task.text = task.isFile ? file : m_spoken.value(file);
-        m_offline->addTask(task);
     }
-    // The cell ends its use: its tools stop the link and hide the bar.
+    // The cell ends its use: its tools stop the link and hide the bar, and
+    // the cell's change lets waiting plays go on.
     if (YdPreviewCellTools *tools = YdPreviewCellTools::instance())
         tools->closeSpeakerTalk(cell);
+    // Kept only now: a link that failed while its speaker is still listed
+    // online is not retried by the very change that ended it, but waits for
+    // the speaker's return or the next change.
+    if (keep)
+        m_offline->addTask(task);
     forgetSpokenFile(file);
     if (!text.isEmpty())
         YdPreviewEnv::instance()->showMessage(text, false);

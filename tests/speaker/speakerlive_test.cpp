@@ -29,6 +29,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
 
@@ -256,6 +257,109 @@ TEST_F(SpeakerLive, AWaitingPlayGoesOnWhenACellsStateChanges)
     EXPECT_EQ(lastVoiceTask().playedCount, 1);
     ASSERT_TRUE(waitFor([&] { return !tools.speakerTalkOn(video); }, 20000));
     EXPECT_EQ(heard().last().toObject()["plays"].toInt(), 1) << "only the play it still owed";
+}
+
+// A return of the speaker replays one waiting play: the first whose cell
+// still shows its channel. Whether that replay starts or fails, the plays
+// behind it keep waiting for the next occasion; a failed replay does not
+// use up (and toast for) every other play of the speaker at once.
+TEST_F(SpeakerLive, OneReturnReplaysOnePlayAndTheOthersKeepWaiting)
+{
+    const struct {
+        bool starts;
+        const char *what;
+    } cases[] = {{true, "the replay starts"}, {false, "the replay fails"}};
+    for (const auto &c : cases) {
+        QStringList replayed;
+        ipspeakerOfflineTaskManager waiting(
+            [&](const IpSpeakerOfflineTask &t) {
+                replayed << t.text;
+                return c.starts;
+            });
+        IpSpeakerOfflineTask task;
+        task.channel = video->channel();
+        task.speaker = speaker.get();
+        task.cell = video;
+        task.total = 3;
+        task.played = 1;
+        task.text = QStringLiteral("first.wav");
+        waiting.addTask(task);
+        task.text = QStringLiteral("second.wav");
+        waiting.addTask(task);
+
+        waiting.resumeTasks();
+        EXPECT_EQ(replayed, QStringList{"first.wav"}) << c.what;
+        ASSERT_EQ(waiting.tasks().size(), 1) << c.what;
+        EXPECT_EQ(waiting.tasks()[0].text, "second.wav") << c.what;
+    }
+}
+
+// A cell's speaker talk or play that begins or ends is a change of the
+// cell's state: the control bar follows it, and a play that its speaker's
+// return found held by that talk goes on when the talk ends, whichever way
+// the operator ends it.
+TEST_F(SpeakerLive, TheEndOfACellsSpeakerTalkLetsAHeldPlayGoOn)
+{
+    const QString tone = spktest::makeTone(dir, 600, 0.3);
+    ASSERT_FALSE(tone.isEmpty());
+    const struct {
+        const char *how;
+        std::function<void()> end;
+    } ways[] = {
+        {"the cell's intercom switch", [&] { tools.toggleSpeakerIntercom(video); }},
+        {"the wall's menu entry", [&] {
+             page->wall()->setSelectedVideo(page->wall()->cells().at(0));
+             page->wall()->OpenOrCloseIpSpeakerTalk(0);
+         }},
+    };
+    for (const auto &w : ways) {
+        QSignalSpy changes(video, &PreviewVideo::videoStatusChanged);
+        tools.toggleSpeakerIntercom(video);
+        ASSERT_TRUE(tools.speakerTalkOn(video)) << w.how;
+        EXPECT_GE(changes.size(), 1) << w.how << ": the talk's start is a change of the cell";
+        IpSpeakerOfflineTask held;
+        held.channel = video->channel();
+        held.speaker = speaker.get();
+        held.cell = video;
+        held.total = 2;
+        held.played = 1;
+        held.text = tone;
+        service->offlineTasks()->addTask(held);
+        service->offlineTasks()->resumeTasks();
+        ASSERT_EQ(service->offlineTasks()->tasks().size(), 1) << w.how << ": the talk holds the play";
+
+        const int before = changes.size();
+        w.end();
+        EXPECT_GT(changes.size(), before) << w.how << ": the talk's end is a change of the cell";
+        EXPECT_TRUE(service->offlineTasks()->tasks().isEmpty()) << w.how;
+        EXPECT_TRUE(tools.speakerTalkOn(video)) << w.how << ": the held play went on";
+        ASSERT_TRUE(waitFor([&] { return !tools.speakerTalkOn(video); }, 20000)) << w.how;
+        EXPECT_EQ(heard().last().toObject()["plays"].toInt(), 1) << w.how << ": only the play it still owed";
+    }
+}
+
+// A play whose link failed while its speaker is still listed online waits:
+// the end of the cell's use is a change of the cell, but it does not at once
+// retry the link that just failed (a speaker that keeps dropping would be
+// dialled again and again).
+TEST_F(SpeakerLive, APlayWhoseLinkFailedWaitsInsteadOfRedialingAtOnce)
+{
+    const QString tone = spktest::makeTone(dir, 600, 0.3);
+    ASSERT_FALSE(tone.isEmpty());
+    VoiceTask task;
+    task.isFile = 1;
+    task.playCount = 3;
+    task.content = tone;
+    ASSERT_TRUE(tools.resumeSpeakerBroadcast(video, task));
+    const int sessions = [&] {
+        waitFor([&] { return !heard().isEmpty(); });
+        return int(heard().size());
+    }();
+    emit manager->ipSpeakerStatusSig(video, speaker.get(), IPSpeakerManager::LinkError, QString(), 0, 0);
+    EXPECT_FALSE(tools.speakerTalkOn(video)) << "the cell's use ended";
+    ASSERT_EQ(service->offlineTasks()->tasks().size(), 1) << "the play waits";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(heard().size(), sessions) << "no new link at once";
 }
 
 } // namespace

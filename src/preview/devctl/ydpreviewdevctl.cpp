@@ -1109,6 +1109,7 @@ void YdDevCtlTools::toggleSpeakerIntercom(PreviewVideo *video)
     }
     m_speakerTalks.insert(video, speaker);
     showSpeakerBar(video);
+    video->speakerUseChanged();
 }
 
 void YdDevCtlTools::startSpeakerBroadcast(PreviewVideo *video)
@@ -1156,6 +1157,7 @@ bool YdDevCtlTools::resumeSpeakerBroadcast(PreviewVideo *video, const VoiceTask 
     m_speakerTalks.insert(video, speaker);
     showSpeakerBar(video);
     previewTalkWidget::instance()->setBroadcastProgress(task.playedCount, task.playCount);
+    video->speakerUseChanged();
     return true;
 }
 
@@ -1175,4 +1177,7 @@ void YdDevCtlTools::closeSpeakerTalk(PreviewVideo *video)
                             static_cast<void (PreviewVideo::*)()>(&PreviewVideo::closeCHTalk));
     if (video && bar->channel() == video->channel())
         bar->hideBar();
+    // The cell's bar follows, and a play held by this talk may go on now.
+    if (video)
+        video->speakerUseChanged();
 }
