@@ -446,7 +446,12 @@ TEST_F(ServiceLocator, TheProgramsAlarmConfigurationPageEditsTheLocatorsCameraRo
     yd::shell::installAlarmPages();
     ASSERT_TRUE(pageIsBuilt(7));
     Model_Settings *settings = Model_Settings::instance();
-    const bool saved = settings->ipSpeakerFeature;
+    // The flag goes back to the standard build's even when a check fails.
+    struct Restore {
+        Model_Settings *s;
+        bool value;
+        ~Restore() { s->ipSpeakerFeature = value; }
+    } restore{settings, settings->ipSpeakerFeature};
     {
         settings->ipSpeakerFeature = false;
         QWidget parent;
@@ -464,7 +469,6 @@ TEST_F(ServiceLocator, TheProgramsAlarmConfigurationPageEditsTheLocatorsCameraRo
         ASSERT_NE(page->speakerList(), nullptr);
         EXPECT_EQ(page->speakerList()->table()->model(), Model_ServiceLocator::ipcRelationModel());
     }
-    settings->ipSpeakerFeature = saved;
     EXPECT_NE(Model_ServiceLocator::ipcRelationModel(), nullptr) << "the rows stay with the locator";
 }
 
