@@ -282,8 +282,10 @@ void alarmDownloadRec::onDownloadReport(AlarmRecTask *task, const QByteArray &js
         QStringLiteral("unknown error")};
     static const QStringList ends = {QStringLiteral("download close"), QStringLiteral("file net end"),
                                      QStringLiteral("download ok")};
+    // A position past 100 is how a broken transfer reports itself, never
+    // progress: only figures up to 100 count towards a whole file.
     const QJsonValue percent = o.value(QLatin1String("percent"));
-    if (percent.isDouble())
+    if (percent.isDouble() && percent.toInt() <= 100)
         task->percent = qMax(task->percent, percent.toInt());
     if (failures.contains(status))
         endDownload(task, false);

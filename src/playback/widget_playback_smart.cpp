@@ -928,8 +928,9 @@ void Widget_Playback_Smart::dayResult(Search *search, bool hasPayload, const QBy
     if (!playbackrecords::takeRecord(r, search->record, o, s))
         return;
     // The tab never downloads a row: the segment keeps the detail bytes and
-    // the device layer's copy goes back at once.
-    playbackrecords::RecordCopies::instance()->release(s.copyNumber);
+    // the device layer's copy goes back at once, also one whose bytes were
+    // not read (a row that names no detail layout).
+    playbackrecords::dropRecord(r);
     s.copyNumber = 0;
     s.colour = segmentColour();
     m_rows->setRecordInfo(search->record.windowIndex, s);

@@ -256,6 +256,42 @@ TEST_F(AlarmDownload, EveryFoundRowsRecordCopyIsReleasedOnce)
     }
 }
 
+// A closed transfer is whole only when its progress reached 100: a
+// position past 100 is the SDK's mark of a broken transfer, not progress.
+TEST_F(AlarmDownload, AClosedTransferIsWholeOnlyAfterItsProgressReachedAHundred)
+{
+    struct Report {
+        const char *status;
+        int percent;
+    };
+    struct Case {
+        const char *name;
+        std::vector<Report> reports;
+        bool success;
+    };
+    const Case cases[] = {
+        {"progress to the end, then closed", {{"download percent", 100}, {"download close", 100}}, true},
+        {"progress to the end, closed without a figure", {{"download percent", 100}, {"file net end", 0}}, true},
+        {"a network error, then closed", {{"net error", 200}, {"download close", 200}}, false},
+        {"halfway, a network error, then closed", {{"download percent", 50}, {"net error", 200}, {"file net end", 50}}, false},
+    };
+    for (const Case &c : cases) {
+        calls.clear();
+        indexed.clear();
+        QSignalSpy done(rec.get(), &alarmDownloadRec::downloadFileSig);
+        ASSERT_TRUE(add(3, at(14, 5), at(14, 6)));
+        toDownload(3, result("2026-05-06 14:00:00 - 2026-05-06 15:00:00", 1, 0));
+        ASSERT_EQ(count("download"), 1) << c.name;
+        for (const Report &r : c.reports)
+            answer(1010, calls.back().user,
+                   QJsonDocument(QJsonObject{{"status", r.status}, {"percent", r.percent}}).toJson());
+        ASSERT_EQ(done.count(), 1) << c.name;
+        EXPECT_EQ(done.at(0).at(1).toBool(), c.success) << c.name;
+        EXPECT_EQ(indexed.size(), c.success ? 1 : 0) << c.name;
+        EXPECT_EQ(rec->queuedTasks(), 0) << c.name;
+    }
+}
+
 TEST_F(AlarmDownload, StatusesEndTheDownloadAndOnlyASuccessIsIndexed)
 {
     struct Case {

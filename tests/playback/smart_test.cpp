@@ -269,6 +269,77 @@ TEST_F(SmartTabSim, FoundStretchesKeepTheirDetailAndGiveTheirCopiesBack)
     EXPECT_EQ(wrapper_record_copy_count(), copies);
 }
 
+// Every found row that hands over a record copy gives it back once, kept
+// or dropped, also a row that names no detail layout.
+TEST_F(SmartTabSim, EveryRowGivesItsCopyBackOnceKeptOrDropped)
+{
+    struct Copies : playbackrecords::RecordCopies {
+        bool take(quint64 number, QByteArray &out, int size) override
+        {
+            if (number < 987654300u)
+                return playbackrecords::RecordCopies::take(number, out, size);
+            out = QByteArray(size, '\x5a');
+            return true;
+        }
+        void release(quint64 number) override
+        {
+            released << number;
+            playbackrecords::RecordCopies::release(number);
+        }
+        QList<quint64> released;
+    } copies;
+    playbackrecords::RecordCopies::install(&copies);
+    struct Restore {
+        ~Restore() { playbackrecords::RecordCopies::install(nullptr); }
+    } restore;
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(markChannel(0));
+    struct Case {
+        const char *name;
+        const char *extra; // the crafted row's detail fields
+        bool kept;
+    };
+    const Case cases[] = {
+        {"a known layout", "\"union flag\": 1, \"rsp\": 987654311", true},
+        {"no layout named", "\"rsp\": 987654312", true},
+        {"an unknown layout", "\"union flag\": 4, \"rsp\": 987654313", false},
+    };
+    for (const Case &c : cases) {
+        const quint64 number = QByteArray(c.extra).split(' ').last().toULongLong();
+        const QByteArray text = QByteArray("{\"time\": \"2026-12-01 10:03:00 - 2026-12-01 10:04:00\", \"type\": 1, "
+                                           "\"size\": 100, \"index\": 5, ") +
+                                c.extra + "}";
+        // The crafted row travels with the search's own first answer.
+        struct Inject : QObject {
+            QByteArray text;
+            bool sent = false;
+            bool eventFilter(QObject *o, QEvent *e) override
+            {
+                if (!sent && int(e->type()) == DevEventType::RecordSearchByDay) {
+                    sent = true;
+                    QDevDataEvent crafted(DevEventType::RecordSearchByDay, text.constData(),
+                                          static_cast<QDevDataEvent *>(e)->user);
+                    QCoreApplication::sendEvent(o, &crafted);
+                }
+                return false;
+            }
+        } inject;
+        inject.text = text;
+        tab->installEventFilter(&inject);
+        copies.released.clear();
+        ASSERT_TRUE(search()) << c.name;
+        tab->removeEventFilter(&inject);
+        ASSERT_TRUE(inject.sent) << c.name;
+        QStringList begins;
+        for (const PlaybackRecordSegment &s : row()) {
+            begins << s.begin;
+            EXPECT_EQ(s.copyNumber, 0u) << c.name;
+        }
+        EXPECT_EQ(begins.contains("2026-12-01 10:03:00"), c.kept) << c.name;
+        EXPECT_EQ(copies.released.count(number), 1) << c.name;
+    }
+}
+
 TEST_F(SmartTabSim, TheSearchButtonRefusesWhatItCannotSearch)
 {
     ASSERT_TRUE(start());
