@@ -593,7 +593,10 @@ TEST_F(StartedProfile, ARecordersAlarmReachesTheAlarmDockAndTheAlarmLog)
     for (const QString &c : channels)
         if (c.section(' ', 1).split('\t').value(0) == "1")
             second = c.section(' ', 1).split('\t');
-    ASSERT_EQ(second.size(), 4) << channels.join(" | ").toStdString();
+    ASSERT_EQ(second.size(), 5) << channels.join(" | ").toStdString();
+    // The linkage cache loaded after the channels holds each one's record.
+    for (const QString &c : channels)
+        EXPECT_TRUE(c.endsWith("\tlinkage 1")) << c.toStdString();
     const qint64 channelId = second.at(1).toLongLong();
     EXPECT_EQ(alarmLogRowsOf(profile, channelId), 0) << "nothing logged before the alarm";
     ASSERT_EQ(sims.front()->command("sdk", "alarm", {{"code", 191}, {"channel", 1}, {"state", 1}}).value("sent").toInt(),

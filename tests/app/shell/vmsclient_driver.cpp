@@ -8,6 +8,7 @@
 #include "deviceiteminfo.h"
 #include "dialog_base.h"
 #include "alarm_dock.h"
+#include "ydchannelalarmconfig.h"
 #include "mainwindow.h"
 #include "model_servicelocator.h"
 #include "page_table.h"
@@ -356,11 +357,13 @@ void reportDevicesOnceOnline(MainWindow *w)
 }
 
 // The alarm road as the program builds it ("alarm"): once every listed
-// device is online, "ONLINE" and "CHANNEL <index>\t<id>\t<device>\t<name>"
-// for each channel of the first device, then "CHANNELS END"; the test then
-// has the recorder raise an alarm. Every row the main window's alarm dock lists is reported as
-// "ALARMROW <cell>\t<cell>..." (time, device and channel, kind, ...), the
-// batched alarm-log rows are written out, and the program closes.
+// device is online, "ONLINE", then for each channel of the first device
+// "CHANNEL <index>\t<id>\t<device>\t<name>\tlinkage <0|1>" (1: the
+// linkage cache holds its record), then "CHANNELS END"; the test then has
+// the recorder raise an alarm. Every row the main window's alarm dock lists
+// is reported as "ALARMROW <cell>\t<cell>..." (time, device and channel,
+// kind, ...), the batched alarm-log rows are written out, and the program
+// closes.
 void reportDockedAlarms(MainWindow *w)
 {
     auto *watch = new QTimer(w);
@@ -382,7 +385,11 @@ void reportDockedAlarms(MainWindow *w)
             DeviceIteminfo *first = all ? list->allDevices().first() : nullptr;
             for (ydChannelData *c : first && tree ? tree->channelsOfDeviceAll(quint64(first->m_id)) : QList<ydChannelData *>())
                 if (c)
-                    report(QString("CHANNEL %1\t%2\t%3\t%4").arg(c->channelIndex()).arg(c->row.ID).arg(first->m_name, c->name()));
+                    report(QString("CHANNEL %1\t%2\t%3\t%4\tlinkage %5")
+                               .arg(c->channelIndex())
+                               .arg(c->row.ID)
+                               .arg(first->m_name, c->name())
+                               .arg(channelAlarmConfigMap().contains(ChannelConfigKey(c->id(), true))));
             report("CHANNELS END");
             return;
         }
