@@ -17,6 +17,9 @@
 #include <QImage>
 #include <QJsonObject>
 #include <QProcess>
+#include <QElapsedTimer>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -528,6 +531,92 @@ TEST(PageWalk, EveryVisibleControlShowsItsMeaning)
     EXPECT_EQ(starting(second.lines, "ONLINE"), QStringList{"ONLINE 1"});
     EXPECT_EQ(starting(first.lines, "NOTOPEN") + starting(second.lines, "NOTOPEN"), QStringList());
     EXPECT_EQ(starting(first.lines, "EMPTY") + starting(second.lines, "EMPTY"), QStringList());
+}
+
+// The rows of a channel in the alarm log of a profile's alarm database.
+int alarmLogRowsOf(const Profile &profile, qint64 channelId)
+{
+    int rows = -1;
+    {
+        SqlCipherDriver::registerDriver();
+        QSqlDatabase db = QSqlDatabase::addDatabase(SqlCipherDriver::kName, "profile-alarm-log");
+        db.setDatabaseName(profile.databaseFolder() + "/Alarm.db");
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.prepare("SELECT count(*) FROM TAlarmLog WHERE GroupChannelID = ?");
+            q.addBindValue(channelId);
+            if (q.exec() && q.next())
+                rows = q.value(0).toInt();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("profile-alarm-log");
+    return rows;
+}
+
+// An alarm a listed recorder raises takes the road the program's own
+// start-up builds (the device layer's alarm handling, the locator's
+// distributor and alarm list, the main window's alarm dock): the dock's
+// list shows it under its device and channel, and the alarm log holds its
+// row. The test puts nothing on that road itself.
+TEST_F(StartedProfile, ARecordersAlarmReachesTheAlarmDockAndTheAlarmLog)
+{
+    std::vector<std::unique_ptr<yd::test::DevSimProcess>> sims;
+    listRecorders(profile, {{"Gate recorder", 4}}, sims);
+    if (HasFatalFailure())
+        return;
+    QProcess p;
+    profile.start(p, "alarm");
+    // A failed check leaves no program running behind the test.
+    const std::unique_ptr<QProcess, void (*)(QProcess *)> ender(&p, [](QProcess *running) {
+        if (running->state() != QProcess::NotRunning) {
+            running->kill();
+            running->waitForFinished();
+        }
+    });
+    QStringList lines;
+    const auto readLines = [&] {
+        p.waitForReadyRead(100);
+        while (p.canReadLine())
+            lines << QString::fromUtf8(p.readLine()).trimmed();
+        return lines.contains("CHANNELS END") || p.state() == QProcess::NotRunning;
+    };
+    QElapsedTimer waited;
+    waited.start();
+    while (!readLines() && waited.elapsed() < 60000) {
+    }
+    const QStringList channels = starting(lines, "CHANNEL ");
+    ASSERT_EQ(channels.size(), 4) << lines.join(" | ").toStdString() << p.readAllStandardError().right(3000).constData();
+    ASSERT_TRUE(lines.contains("ONLINE 1"));
+    // The recorder's motion alarm on its second channel.
+    QStringList second;
+    for (const QString &c : channels)
+        if (c.section(' ', 1).split('\t').value(0) == "1")
+            second = c.section(' ', 1).split('\t');
+    ASSERT_EQ(second.size(), 5) << channels.join(" | ").toStdString();
+    // The linkage cache loaded after the channels holds each one's record.
+    for (const QString &c : channels)
+        EXPECT_TRUE(c.endsWith("\tlinkage 1")) << c.toStdString();
+    const qint64 channelId = second.at(1).toLongLong();
+    EXPECT_EQ(alarmLogRowsOf(profile, channelId), 0) << "nothing logged before the alarm";
+    ASSERT_EQ(sims.front()->command("sdk", "alarm", {{"code", 191}, {"channel", 1}, {"state", 1}}).value("sent").toInt(),
+              1);
+
+    if (!p.waitForFinished(60000)) {   // a guard against a hang
+        p.kill();
+        p.waitForFinished();
+    }
+    lines << QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    const QString errors = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_EQ(p.exitCode(), 0) << errors.right(3000).toStdString();
+    const QStringList rows = starting(lines, "ALARMROW");
+    ASSERT_EQ(rows.size(), 1) << lines.join(" | ").toStdString() << "\n" << errors.right(3000).toStdString();
+    // Its time, then its device and channel.
+    const QStringList cells = rows.first().section(' ', 1).split('\t');
+    ASSERT_GE(cells.size(), 3) << rows.first().toStdString();
+    EXPECT_EQ(cells.at(1), second.at(2) + ' ' + second.at(3)) << rows.first().toStdString();
+    EXPECT_FALSE(cells.at(2).isEmpty()) << "the alarm's kind";
+    EXPECT_EQ(alarmLogRowsOf(profile, channelId), 1) << errors.right(3000).toStdString();
 }
 
 } // namespace

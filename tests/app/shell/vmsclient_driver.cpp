@@ -7,6 +7,8 @@
 #include "databasewrap.h"
 #include "deviceiteminfo.h"
 #include "dialog_base.h"
+#include "alarm_dock.h"
+#include "ydchannelalarmconfig.h"
 #include "mainwindow.h"
 #include "model_servicelocator.h"
 #include "page_table.h"
@@ -29,6 +31,7 @@
 #include "widget_config_general.h"
 #include "widget_popup.h"
 #include <QTabWidget>
+#include <QTableView>
 #include "ydtab.h"
 #include "ydequipmentmanagement.h"
 #include "ydlineedit.h"
@@ -348,6 +351,61 @@ void reportDevicesOnceOnline(MainWindow *w)
             return;
         watch->stop();
         reportDevices();
+        QTest::mouseClick(w->titleBar()->closeButton(), Qt::LeftButton);
+    });
+    watch->start(50);
+}
+
+// The alarm road as the program builds it ("alarm"): once every listed
+// device is online, "ONLINE", then for each channel of the first device
+// "CHANNEL <index>\t<id>\t<device>\t<name>\tlinkage <0|1>" (1: the
+// linkage cache holds its record), then "CHANNELS END"; the test then has
+// the recorder raise an alarm. Every row the main window's alarm dock lists
+// is reported as "ALARMROW <cell>\t<cell>..." (time, device and channel,
+// kind, ...), the batched alarm-log rows are written out, and the program
+// closes.
+void reportDockedAlarms(MainWindow *w)
+{
+    auto *watch = new QTimer(w);
+    auto waited = std::make_shared<QElapsedTimer>();
+    auto online = std::make_shared<bool>(false);
+    waited->start();
+    QObject::connect(watch, &QTimer::timeout, w, [w, watch, waited, online] {
+        YdEquipmentModel *list = Model_ServiceLocator::equipmentModel();
+        if (!*online) {
+            bool all = list && !list->allDevices().isEmpty();
+            for (DeviceIteminfo *d : list ? list->allDevices() : QList<DeviceIteminfo *>())
+                all = all && d->isOnline();
+            if (!all && waited->elapsed() < 30000)
+                return;
+            *online = true;
+            waited->restart();
+            report(QString("ONLINE %1").arg(all));
+            ydTreeModel *tree = Model_ServiceLocator::treeModel();
+            DeviceIteminfo *first = all ? list->allDevices().first() : nullptr;
+            for (ydChannelData *c : first && tree ? tree->channelsOfDeviceAll(quint64(first->m_id)) : QList<ydChannelData *>())
+                if (c)
+                    report(QString("CHANNEL %1\t%2\t%3\t%4\tlinkage %5")
+                               .arg(c->channelIndex())
+                               .arg(c->row.ID)
+                               .arg(first->m_name, c->name())
+                               .arg(channelAlarmConfigMap().contains(ChannelConfigKey(c->id(), true))));
+            report("CHANNELS END");
+            return;
+        }
+        QAbstractItemModel *shown = w->alarmDock() && w->alarmDock()->list() ? w->alarmDock()->list()->model() : nullptr;
+        if ((!shown || shown->rowCount() == 0) && waited->elapsed() < 20000)
+            return;
+        watch->stop();
+        for (int r = 0; shown && r < shown->rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 1; c < shown->columnCount(); ++c)
+                cells << shown->index(r, c).data().toString();
+            report("ALARMROW " + cells.join('\t'));
+        }
+        screenshot(w, "main_window_alarm");
+        // Rows wait in the batched writer for up to its flush period.
+        DataBaseWrap::instance("Alarm")->sendSql({});
         QTest::mouseClick(w->titleBar()->closeButton(), Qt::LeftButton);
     });
     watch->start(50);
@@ -724,6 +782,10 @@ void runMainWindowScenario(MainWindow *w)
     }
     if (scenario() == "devices") {
         reportDevicesOnceOnline(w);
+        return;
+    }
+    if (scenario() == "alarm") {
+        reportDockedAlarms(w);
         return;
     }
     if (scenario() == "config") {
