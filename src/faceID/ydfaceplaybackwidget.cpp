@@ -1,5 +1,7 @@
 #include "ydfaceplaybackwidget.h"
 
+#include "drawcallbackguard.h"
+
 #include "date_text.h"
 #include "devevents.h"
 #include "deviceiteminfo.h"
@@ -48,16 +50,7 @@ QDateTime face_fromDeviceText(const QString &text)
     return t;
 }
 
-QSet<const YdFacePlaybackWidget *> &face_drawRegistry()
-{
-    static QSet<const YdFacePlaybackWidget *> s;
-    return s;
-}
-QMutex &face_drawLock()
-{
-    static QMutex m;
-    return m;
-}
+using FaceDrawGuard = DrawCallbackGuard<YdFacePlaybackWidget>;
 
 quintptr face_g_nextSerial = 1;
 
@@ -117,10 +110,7 @@ YdFacePlaybackWidget::~YdFacePlaybackWidget()
     disconnect(m_logoutLink);
     stopSearch();
     if (m_playID) {
-        {
-            QMutexLocker g(&face_drawLock());
-            face_drawRegistry().remove(this);
-        }
+        FaceDrawGuard::release(this);
         if (ydDev *dev = deviceObject())
             dev->closeRemotePlayback(m_playID);
         m_playID = nullptr;
@@ -353,10 +343,7 @@ void YdFacePlaybackWidget::openPlayback()
     }
     m_playID = handle;
     m_playSerial = serial;
-    {
-        QMutexLocker g(&face_drawLock());
-        face_drawRegistry().insert(this);
-    }
+    FaceDrawGuard::admit(this);
     dev->registerDrawCallback(handle, reinterpret_cast<sdk_draw_callback>(&YdFacePlaybackWidget::drawCallback), this);
     if (device->sdkType() != 0)
         m_surface->setPlaying(true); // other vendors' players draw from the start
@@ -397,10 +384,7 @@ void YdFacePlaybackWidget::OnStopBtnClick()
 {
     stopSearch();
     if (m_playID) {
-        {
-            QMutexLocker g(&face_drawLock());
-            face_drawRegistry().remove(this);
-        }
+        FaceDrawGuard::release(this);
         if (ydDev *dev = deviceObject()) {
             PreviewAlarmSound::instance()->switchSound(dev, m_playID, 0);
             dev->closeRemotePlayback(m_playID);
@@ -449,10 +433,9 @@ void YdFacePlaybackWidget::drawCallback(const void *info, void *user)
 {
     auto *self = static_cast<YdFacePlaybackWidget *>(user);
     const auto *drawInfo = static_cast<const YdPlayDrawInfo *>(info);
-    QMutexLocker g(&face_drawLock());
-    if (!face_drawRegistry().contains(self))
-        return;
-    self->m_drawnFrames.fetch_add(1, std::memory_order_relaxed);
-    if (drawInfo)
-        emit self->drawMessage(drawInfo->message);
+    FaceDrawGuard::reach(self, [&] {
+        self->m_drawnFrames.fetch_add(1, std::memory_order_relaxed);
+        if (drawInfo)
+            emit self->drawMessage(drawInfo->message);
+    });
 }

@@ -1,5 +1,7 @@
 #include "simpplayback.h"
 
+#include "drawcallbackguard.h"
+
 #include "date_text.h"
 #include "devevents.h"
 #include "deviceiteminfo.h"
@@ -63,17 +65,7 @@ std::function<QDateTime()> &clockFn()
 
 QDateTime clockNow() { return clockFn() ? clockFn()() : QDateTime::currentDateTime(); }
 
-// Widgets whose session the draw callback may reach; guarded by drawLock().
-QSet<const simpPlayback *> &drawRegistry()
-{
-    static QSet<const simpPlayback *> s;
-    return s;
-}
-QMutex &drawLock()
-{
-    static QMutex m;
-    return m;
-}
+using DrawGuard = DrawCallbackGuard<simpPlayback>;
 
 // Event user values: never reused, so an answer of an earlier search or
 // session finds no match.
@@ -431,10 +423,7 @@ void simpPlayback::openPlayback()
         return;
     m_playID = handle;
     m_playSerial = serial;
-    {
-        QMutexLocker g(&drawLock());
-        drawRegistry().insert(this);
-    }
+    DrawGuard::admit(this);
     dev->registerDrawCallback(handle, reinterpret_cast<sdk_draw_callback>(&simpPlayback::drawCallback), this);
     if (device->sdkType() != 0)
         m_surface->setPlaying(true); // other vendors' players draw from the start
@@ -449,10 +438,7 @@ void simpPlayback::closeSession()
     if (!m_playID)
         return;
     // The draw callback lets go of the widget before the session closes.
-    {
-        QMutexLocker g(&drawLock());
-        drawRegistry().remove(this);
-    }
+    DrawGuard::release(this);
     if (ydDev *dev = deviceObject())
         dev->closeRemotePlayback(m_playID);
     m_playID = nullptr;
@@ -681,11 +667,10 @@ void simpPlayback::drawCallback(const void *info, void *user)
 {
     auto *self = static_cast<simpPlayback *>(user);
     const auto *drawInfo = static_cast<const YdPlayDrawInfo *>(info);
-    QMutexLocker g(&drawLock());
-    if (!drawRegistry().contains(self))
-        return;
-    self->m_drawnFrames.fetch_add(1, std::memory_order_relaxed);
-    // Plain pictures come without a record; only a record carries a message.
-    if (drawInfo)
-        emit self->sendsimpvideomsg(drawInfo->message);
+    DrawGuard::reach(self, [&] {
+        self->m_drawnFrames.fetch_add(1, std::memory_order_relaxed);
+        // Plain pictures come without a record; only a record carries a message.
+        if (drawInfo)
+            emit self->sendsimpvideomsg(drawInfo->message);
+    });
 }
