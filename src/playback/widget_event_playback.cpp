@@ -1,5 +1,6 @@
 #include "widget_event_playback.h"
 
+#include "playbackchanneltree.h"
 #include "date_text.h"
 #include "dbevents.h"
 #include "eventrecordrows.h"
@@ -511,32 +512,12 @@ QString Widget_Event_Playback::streamType() const
 
 void Widget_Event_Playback::FilterOrg()
 {
-    if (!m_proxy || !m_treeView)
-        return;
-    const QString text = m_fiterChannel->text();
-    m_proxy->setSearchExp(QRegExp(text, Qt::CaseInsensitive, QRegExp::FixedString));
-    m_proxy->update();
-    m_treeView->collapseAll();
-    if (!m_tree || text.isEmpty())
-        return;
-    const QMap<QModelIndex, int> found = m_tree->findChannelsByName(text);
-    for (auto it = found.constBegin(); it != found.constEnd(); ++it) {
-        if (it.value() != 1 && it.value() != 3)
-            continue;
-        const QModelIndex p = m_proxy->mapFromSource(it.key());
-        if (p.isValid())
-            m_treeView->expandRecursively(p, 1);
-    }
+    yd::playback::filterChannelTree(m_proxy, m_treeView, m_tree, m_fiterChannel->text());
 }
 
 void Widget_Event_Playback::onTreeViewDoubleClicked(QModelIndex index)
 {
-    if (!index.isValid() || !m_proxy)
-        return;
-    const int type = m_proxy->itemTypeOf(m_proxy->mapToSource(index));
-    if (type == 4 || type == 9)
-        return;
-    m_treeView->setExpanded(index, !m_treeView->isExpanded(index));
+    yd::playback::toggleChannelTreeRow(m_proxy, m_treeView, index);
 }
 
 void Widget_Event_Playback::openSearchConfig()

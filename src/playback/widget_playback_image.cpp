@@ -1,5 +1,6 @@
 #include "widget_playback_image.h"
 
+#include "playbackchanneltree.h"
 #include "deviceiteminfo.h"
 #include "dialog_base.h"
 #include "filemanagementwork.h"
@@ -853,30 +854,12 @@ void Widget_Playback_Image::removeFinishedRsp(const QStringList &removed)
 
 void Widget_Playback_Image::FilterImageOrg()
 {
-    const QString text = m_PicFilter->text();
-    m_proxy->setSearchExp(QRegExp(text, Qt::CaseInsensitive, QRegExp::FixedString));
-    m_proxy->update();
-    m_treeView->collapseAll();
-    if (!m_tree || text.isEmpty())
-        return;
-    const QMap<QModelIndex, int> found = m_tree->findChannelsByName(text);
-    for (auto it = found.constBegin(); it != found.constEnd(); ++it) {
-        if (it.value() != 1 && it.value() != 3)
-            continue;
-        const QModelIndex p = m_proxy->mapFromSource(it.key());
-        if (p.isValid())
-            m_treeView->expandRecursively(p, 1);
-    }
+    yd::playback::filterChannelTree(m_proxy, m_treeView, m_tree, m_PicFilter->text());
 }
 
 void Widget_Playback_Image::onImageDoubleClicked(QModelIndex index)
 {
-    if (!index.isValid())
-        return;
-    const int type = m_proxy->itemTypeOf(m_proxy->mapToSource(index));
-    if (type == 4 || type == 9)
-        return;
-    m_treeView->setExpanded(index, !m_treeView->isExpanded(index));
+    yd::playback::toggleChannelTreeRow(m_proxy, m_treeView, index);
 }
 
 void Widget_Playback_Image::openSearchConfig()

@@ -1,5 +1,6 @@
 #include "widget_playback_smart.h"
 
+#include "playbackchanneltree.h"
 #include "date_text.h"
 #include "devevents.h"
 #include "deviceiteminfo.h"
@@ -553,12 +554,7 @@ void Widget_Playback_Smart::FilterOrg()
 
 void Widget_Playback_Smart::onTreeViewDoubleClicked(QModelIndex index)
 {
-    if (!index.isValid())
-        return;
-    const int type = m_proxy->itemTypeOf(m_proxy->mapToSource(index));
-    if (type == 4 || type == 9)
-        return;
-    m_ptreeView->setExpanded(index, !m_ptreeView->isExpanded(index));
+    yd::playback::toggleChannelTreeRow(m_proxy, m_ptreeView, index);
 }
 
 void Widget_Playback_Smart::openSearchConfig()

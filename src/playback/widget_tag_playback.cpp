@@ -1,5 +1,6 @@
 #include "widget_tag_playback.h"
 
+#include "playbackchanneltree.h"
 #include "deviceiteminfo.h"
 #include "dialog_base.h"
 #include "httpobj.h"
@@ -290,30 +291,12 @@ ydChannelData *widget_tag_playback::channelOfTag(const TagRecord &tag) const
 
 void widget_tag_playback::FilterTagOrg()
 {
-    const QString text = m_TagFilter->text();
-    m_proxy->setSearchExp(QRegExp(text, Qt::CaseInsensitive, QRegExp::FixedString));
-    m_proxy->update();
-    m_tree_view->collapseAll();
-    if (!m_tree || text.isEmpty())
-        return;
-    const QMap<QModelIndex, int> found = m_tree->findChannelsByName(text);
-    for (auto it = found.constBegin(); it != found.constEnd(); ++it) {
-        if (it.value() != 1 && it.value() != 3)
-            continue;
-        const QModelIndex p = m_proxy->mapFromSource(it.key());
-        if (p.isValid())
-            m_tree_view->expandRecursively(p, 1);
-    }
+    yd::playback::filterChannelTree(m_proxy, m_tree_view, m_tree, m_TagFilter->text());
 }
 
 void widget_tag_playback::onTagDoubleClicked(QModelIndex index)
 {
-    if (!index.isValid())
-        return;
-    const int type = m_proxy->itemTypeOf(m_proxy->mapToSource(index));
-    if (type == 4 || type == 9)
-        return;
-    m_tree_view->setExpanded(index, !m_tree_view->isExpanded(index));
+    yd::playback::toggleChannelTreeRow(m_proxy, m_tree_view, index);
 }
 
 // ---- days with tags ------------------------------------------------------
