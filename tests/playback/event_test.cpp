@@ -918,18 +918,7 @@ TEST_F(EventTabSim, RowsWithoutTypeNamesKeepTheLockHidden)
 // copy goes back once whether kept or not.
 TEST_F(EventTabSim, RowsOfAnUnknownDetailLayoutAreDroppedWithTheirCopy)
 {
-    struct Releases : playbackrecords::RecordCopies {
-        void release(quint64 number) override
-        {
-            released << number;
-            playbackrecords::RecordCopies::release(number);
-        }
-        QList<quint64> released;
-    } copies;
-    playbackrecords::RecordCopies::install(&copies);
-    struct Restore {
-        ~Restore() { playbackrecords::RecordCopies::install(nullptr); }
-    } restore;
+    NotedRecordCopies copies;
     ASSERT_TRUE(start(QJsonArray{eventRow(0, "2026-12-01 10:00:00", "2026-12-01 10:10:00", 1, 11, 101, "Normal",
                                           false, 600 * 50000)},
                       1));
@@ -949,27 +938,13 @@ TEST_F(EventTabSim, RowsOfAnUnknownDetailLayoutAreDroppedWithTheirCopy)
         const QByteArray row = QByteArray("{\"time\": \"2026-12-01 15:00:00 - 2026-12-01 15:01:00\", \"type\": 1, "
                                           "\"size\": 100, \"index\": 5, ") +
                                c.extra + "}";
-        struct Inject : QObject {
-            QByteArray row;
-            bool sent = false;
-            bool eventFilter(QObject *o, QEvent *e) override
-            {
-                if (!sent && int(e->type()) == DevEventType::RecordSearchByDay) {
-                    sent = true;
-                    QDevDataEvent crafted(DevEventType::RecordSearchByDay, row.constData(),
-                                          static_cast<QDevDataEvent *>(e)->user);
-                    QCoreApplication::sendEvent(o, &crafted);
-                }
-                return false;
-            }
-        } inject;
-        inject.row = row;
+        CraftedDayRow inject(row);
         tab->installEventFilter(&inject);
         copies.released.clear();
         check(0, true);
         ASSERT_TRUE(search()) << c.name;
         tab->removeEventFilter(&inject);
-        ASSERT_TRUE(inject.sent) << c.name;
+        ASSERT_TRUE(inject.sent()) << c.name;
         QStringList begins;
         for (const recordInfo &r : tab->results())
             begins << r.beginText;

@@ -6,10 +6,13 @@
 
 #include "../preview/preview_fixture.h"
 
+#include "devevents.h"
 #include "playbackenv.h"
+#include "playbackrecords.h"
 #include "playbacktimerows.h"
 #include "widget_playback_video.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QJsonObject>
 #include <QStringList>
@@ -18,6 +21,54 @@
 #include <memory>
 
 namespace playbacktest {
+
+// Hands its receiver one crafted day-search row just before the first answer
+// of the receiver's next search, with that answer's user value.
+class CraftedDayRow : public QObject {
+public:
+    explicit CraftedDayRow(QByteArray row) : m_row(std::move(row)) {}
+    bool sent() const { return m_sent; }
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (!m_sent && int(e->type()) == DevEventType::RecordSearchByDay) {
+            m_sent = true;
+            QDevDataEvent crafted(DevEventType::RecordSearchByDay, m_row.constData(),
+                                  static_cast<QDevDataEvent *>(e)->user);
+            QCoreApplication::sendEvent(o, &crafted);
+        }
+        return false;
+    }
+
+private:
+    QByteArray m_row;
+    bool m_sent = false;
+};
+
+// The record copies of the program, noting each release, installed for the
+// object's life. With `fillCrafted`, numbers from kFirstCrafted up are the
+// crafted rows' own and read as a filler block of the asked size.
+class NotedRecordCopies : public playbackrecords::RecordCopies {
+public:
+    static constexpr quint64 kFirstCrafted = 987654300u;
+    explicit NotedRecordCopies(bool fillCrafted = false) : m_fillCrafted(fillCrafted) { install(this); }
+    ~NotedRecordCopies() override { install(nullptr); }
+    bool take(quint64 number, QByteArray &out, int size) override
+    {
+        if (!m_fillCrafted || number < kFirstCrafted)
+            return playbackrecords::RecordCopies::take(number, out, size);
+        out = QByteArray(size, '\x5a');
+        return true;
+    }
+    void release(quint64 number) override
+    {
+        released << number;
+        playbackrecords::RecordCopies::release(number);
+    }
+    QList<quint64> released;
+
+private:
+    bool m_fillCrafted;
+};
 
 class TestPlaybackEnv : public YdPlaybackEnv {
 public:

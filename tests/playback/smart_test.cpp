@@ -273,25 +273,7 @@ TEST_F(SmartTabSim, FoundStretchesKeepTheirDetailAndGiveTheirCopiesBack)
 // or dropped, also a row that names no detail layout.
 TEST_F(SmartTabSim, EveryRowGivesItsCopyBackOnceKeptOrDropped)
 {
-    struct Copies : playbackrecords::RecordCopies {
-        bool take(quint64 number, QByteArray &out, int size) override
-        {
-            if (number < 987654300u)
-                return playbackrecords::RecordCopies::take(number, out, size);
-            out = QByteArray(size, '\x5a');
-            return true;
-        }
-        void release(quint64 number) override
-        {
-            released << number;
-            playbackrecords::RecordCopies::release(number);
-        }
-        QList<quint64> released;
-    } copies;
-    playbackrecords::RecordCopies::install(&copies);
-    struct Restore {
-        ~Restore() { playbackrecords::RecordCopies::install(nullptr); }
-    } restore;
+    NotedRecordCopies copies(true);
     ASSERT_TRUE(start());
     ASSERT_TRUE(markChannel(0));
     struct Case {
@@ -310,26 +292,12 @@ TEST_F(SmartTabSim, EveryRowGivesItsCopyBackOnceKeptOrDropped)
                                            "\"size\": 100, \"index\": 5, ") +
                                 c.extra + "}";
         // The crafted row travels with the search's own first answer.
-        struct Inject : QObject {
-            QByteArray text;
-            bool sent = false;
-            bool eventFilter(QObject *o, QEvent *e) override
-            {
-                if (!sent && int(e->type()) == DevEventType::RecordSearchByDay) {
-                    sent = true;
-                    QDevDataEvent crafted(DevEventType::RecordSearchByDay, text.constData(),
-                                          static_cast<QDevDataEvent *>(e)->user);
-                    QCoreApplication::sendEvent(o, &crafted);
-                }
-                return false;
-            }
-        } inject;
-        inject.text = text;
+        CraftedDayRow inject(text);
         tab->installEventFilter(&inject);
         copies.released.clear();
         ASSERT_TRUE(search()) << c.name;
         tab->removeEventFilter(&inject);
-        ASSERT_TRUE(inject.sent) << c.name;
+        ASSERT_TRUE(inject.sent()) << c.name;
         QStringList begins;
         for (const PlaybackRecordSegment &s : row()) {
             begins << s.begin;
