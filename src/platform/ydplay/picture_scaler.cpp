@@ -69,6 +69,19 @@ struct BlendTable {
   std::vector<int> at;
   std::vector<std::int16_t> weight;
   std::vector<std::int8_t> shuffle;
+  // The table kept for the sizes it was made for: made afresh for every plane
+  // of every picture, it cost half as much as the blending it serves.
+  void ensure(int n, int tw, int sw, int by) {
+    const int key[4] = {n, tw, sw, by};
+    if (made_ && std::equal(key, key + 4, key_)) return;
+    make(n, tw, sw, by);
+    std::copy(key, key + 4, key_);
+    made_ = true;
+  }
+
+ private:
+  bool made_ = false;
+  int key_[4] = {0, 0, 0, 0};
   void make(int n, int tw, int sw, int by) {
     at.resize(static_cast<std::size_t>(tw));
     weight.resize(static_cast<std::size_t>(tw));
@@ -236,8 +249,10 @@ void stepToSize(int by, const std::uint8_t* src, int srcStride, int sw, int sh, 
   const int n = (sw + by - 1) / by;
   const bool direct = n == tw;  // only rows to pick: reduced straight into the output
   if (!direct) {
-    row.assign(static_cast<std::size_t>(n) + 16, 0);
-    table.make(n, tw, sw, by);
+    // Room for the blender's whole-block reads past the last sample; the
+    // row's bytes stay defined from picture to picture.
+    if (row.size() < static_cast<std::size_t>(n) + 16) row.assign(static_cast<std::size_t>(n) + 16, 0);
+    table.ensure(n, tw, sw, by);
   }
   const auto rowAt = [&](int y) {
     const double c = (y + 0.5) * sh / th;
@@ -341,12 +356,13 @@ bool PictureScaler::shrinkThenConvert(int format, const std::uint8_t* const plan
         return false;
       }
       const QSize chroma = shrunk(size, 2), targetChroma = shrunk(target, 2);
-      if (!blend_) blend_ = std::make_unique<BlendTable>();
+      for (auto& table : blend_)
+        if (!table) table = std::make_unique<BlendTable>();
       stepToSize(by, in[0], inStride[0], size.width(), size.height(), small_->data[0], small_->stride[0], target.width(),
-                 target.height(), row_, *blend_);
+                 target.height(), row_, *blend_[0]);
       for (int p = 1; p < 3; ++p)
         stepToSize(by, in[p], inStride[p], chroma.width(), chroma.height(), small_->data[p], small_->stride[p],
-                   targetChroma.width(), targetChroma.height(), row_, *blend_);
+                   targetChroma.width(), targetChroma.height(), row_, *blend_[1]);
       for (int p = 0; p < 3; ++p) {
         in[p] = small_->data[p];
         inStride[p] = small_->stride[p];

@@ -14,6 +14,7 @@ extern "C" {
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -336,4 +337,66 @@ TEST(PictureScaler, OddCellHeightsCostWhatEvenOnesDo) {
                                << even * 100 << " ms at the even height";
   }
   av_frame_free(&f);
+}
+
+namespace {
+
+// A picture of pseudo-random samples: every wrong weight or neighbour of a
+// shrink changes some byte of the result.
+AVFrame* noiseFrame(int w, int h, unsigned seed) {
+  AVFrame* f = blankFrame(AV_PIX_FMT_YUV420P, w, h);
+  if (!f) return nullptr;
+  unsigned s = seed;
+  const auto next = [&s] {
+    s = s * 1103515245u + 12345u;
+    return static_cast<std::uint8_t>(16 + (s >> 16) % 220);
+  };
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) f->data[0][y * f->linesize[0] + x] = next();
+  for (int p = 1; p < 3; ++p)
+    for (int y = 0; y < (h + 1) / 2; ++y)
+      for (int x = 0; x < (w + 1) / 2; ++x) f->data[p][y * f->linesize[p] + x] = next();
+  return f;
+}
+
+bool sameBytes(const QImage& a, const QImage& b) {
+  if (a.size() != b.size() || a.format() != b.format()) return false;
+  for (int y = 0; y < a.height(); ++y)
+    if (std::memcmp(a.constScanLine(y), b.constScanLine(y), static_cast<std::size_t>(a.width()) * 4) != 0) return false;
+  return true;
+}
+
+}  // namespace
+
+// A scaler keeps what it worked out for one cell size (where each output
+// sample blends its neighbours) from picture to picture, for the luma and the
+// chroma planes apart. Whatever sizes came before, each picture must be the
+// one a fresh scaler makes, to the byte: a kept table of another size, or the
+// luma's used for the chroma, would blend the wrong samples.
+TEST(PictureScaler, AKeptScalerGivesTheBytesOfAFreshOneWhateverCameBefore) {
+  const struct Step {
+    QSize source, target;
+  } steps[] = {
+      {{1920, 1080}, {477, 247}},  // a quarter, then the rest straight to the cell
+      {{1920, 1080}, {473, 247}},  // the same reduced row, another cell width
+      {{1920, 1080}, {477, 247}},  // back to the first
+      {{1916, 1080}, {477, 247}},  // a narrower picture: another reduced row
+      {{1920, 1080}, {477, 251}},  // another height only
+      {{640, 360}, {237, 133}},    // a halving, then the rest
+      {{1920, 1080}, {400, 225}},
+      {{1920, 1080}, {477, 247}},
+  };
+  ydplay::PictureScaler kept;
+  unsigned seed = 7;
+  for (const Step& s : steps) {
+    AVFrame* f = noiseFrame(s.source.width(), s.source.height(), seed++);
+    ASSERT_NE(f, nullptr);
+    ydplay::PictureScaler fresh;
+    const QImage want = fresh.scale(f, QRect(), s.target).copy();
+    const QImage got = kept.scale(f, QRect(), s.target).copy();
+    ASSERT_EQ(want.size(), s.target);
+    EXPECT_TRUE(sameBytes(got, want)) << s.source.width() << "x" << s.source.height() << " to " << s.target.width()
+                                      << "x" << s.target.height();
+    av_frame_free(&f);
+  }
 }
