@@ -181,6 +181,7 @@ std::uint64_t ContainerReader::absoluteTime(const AVPacket* p, int stream) const
 }
 
 void ContainerReader::emitVideo(const AVPacket* p, std::vector<std::uint8_t>& out) {
+  out.clear();
   if (p->size <= 0 || p->size > kMaxPayload) return;
   FrameHeader h;
   h.type = (p->flags & AV_PKT_FLAG_KEY) ? 'I' : 'P';
@@ -191,9 +192,13 @@ void ContainerReader::emitVideo(const AVPacket* p, std::vector<std::uint8_t>& ou
   h.time_stamp = h.absolute_time - base_;
   h.width = std::uint16_t(width_);
   h.height = std::uint16_t(height_);
-  out.resize(kFrameHeaderSize + std::size_t(p->size));
-  writeFrameHeader(h, out.data());
-  std::memcpy(out.data() + kFrameHeaderSize, p->data, std::size_t(p->size));
+  // Appended, not resized and overwritten: a reused buffer is not zeroed
+  // first.
+  std::uint8_t head[kFrameHeaderSize];
+  writeFrameHeader(h, head);
+  out.reserve(kFrameHeaderSize + std::size_t(p->size));
+  out.insert(out.end(), head, head + kFrameHeaderSize);
+  out.insert(out.end(), p->data, p->data + p->size);
 }
 
 bool ContainerReader::emitAudio(const AVPacket* p, std::vector<std::uint8_t>& out) {
@@ -224,11 +229,28 @@ bool ContainerReader::emitAudio(const AVPacket* p, std::vector<std::uint8_t>& ou
   h.sample_rate = std::uint32_t(sampleRate_);
   h.channels = std::uint8_t(channels_);
   h.bits = 16;
-  out.resize(kFrameHeaderSize + h.payload_length);
-  writeFrameHeader(h, out.data());
-  std::memcpy(out.data() + kFrameHeaderSize, adts, prefix);
-  std::memcpy(out.data() + kFrameHeaderSize + prefix, p->data, std::size_t(p->size));
+  std::uint8_t head[kFrameHeaderSize];
+  writeFrameHeader(h, head);
+  out.clear();
+  out.reserve(kFrameHeaderSize + h.payload_length);
+  out.insert(out.end(), head, head + kFrameHeaderSize);
+  out.insert(out.end(), adts, adts + prefix);
+  out.insert(out.end(), p->data, p->data + p->size);
   return true;
+}
+
+std::vector<std::uint8_t> ContainerReader::takeSpare() {
+  if (spares_.empty()) return {};
+  std::vector<std::uint8_t> v = std::move(spares_.back());
+  spares_.pop_back();
+  return v;
+}
+
+void ContainerReader::keepSpare(std::vector<std::uint8_t>&& v) {
+  // One or two frames are in flight at a time: a couple of buffers serve a
+  // steady stream.
+  constexpr std::size_t kSpares = 2;
+  if (v.capacity() > 0 && spares_.size() < kSpares) spares_.push_back(std::move(v));
 }
 
 bool ContainerReader::readFrame(std::vector<std::uint8_t>& out) {
@@ -236,11 +258,19 @@ bool ContainerReader::readFrame(std::vector<std::uint8_t>& out) {
   for (;;) {
     if (!pending_.empty()) {
       out.swap(pending_.front());
+      // The caller's previous frame is filled again: a fresh buffer a frame
+      // cost an allocation, its pages and a free, each frame.
+      keepSpare(std::move(pending_.front()));
       pending_.pop_front();
       return true;
     }
     if (av_read_frame(fmt_, packet_) < 0) return false;
-    std::vector<std::uint8_t> frame;
+    const auto keep = [this](std::vector<std::uint8_t>&& frame) {
+      if (frame.empty())
+        keepSpare(std::move(frame));
+      else
+        pending_.push_back(std::move(frame));
+    };
     if (packet_->stream_index == videoStream_) {
       if (bsf_) {
         if (av_bsf_send_packet(bsf_, packet_) < 0) {
@@ -248,17 +278,20 @@ bool ContainerReader::readFrame(std::vector<std::uint8_t>& out) {
           continue;
         }
         while (av_bsf_receive_packet(bsf_, filtered_) == 0) {
+          std::vector<std::uint8_t> frame = takeSpare();
           emitVideo(filtered_, frame);
-          if (!frame.empty()) pending_.push_back(std::move(frame));
-          frame.clear();
+          keep(std::move(frame));
           av_packet_unref(filtered_);
         }
       } else {
+        std::vector<std::uint8_t> frame = takeSpare();
         emitVideo(packet_, frame);
-        if (!frame.empty()) pending_.push_back(std::move(frame));
+        keep(std::move(frame));
       }
     } else if (packet_->stream_index == audioStream_) {
-      if (emitAudio(packet_, frame)) pending_.push_back(std::move(frame));
+      std::vector<std::uint8_t> frame = takeSpare();
+      if (!emitAudio(packet_, frame)) frame.clear();
+      keep(std::move(frame));
     }
     av_packet_unref(packet_);
   }

@@ -42,6 +42,8 @@ class ContainerReader : public FrameSource {
   std::uint64_t absoluteTime(const AVPacket* p, int stream) const;
   void emitVideo(const AVPacket* p, std::vector<std::uint8_t>& out);
   bool emitAudio(const AVPacket* p, std::vector<std::uint8_t>& out);
+  std::vector<std::uint8_t> takeSpare();
+  void keepSpare(std::vector<std::uint8_t>&& v);
 
   AVFormatContext* fmt_ = nullptr;
   AVBSFContext* bsf_ = nullptr;
@@ -57,6 +59,8 @@ class ContainerReader : public FrameSource {
   std::uint32_t sequence_ = 0;
   std::vector<IndexEntry> index_;
   std::deque<std::vector<std::uint8_t>> pending_;
+  // Buffers of frames the caller is done with, filled again.
+  std::vector<std::vector<std::uint8_t>> spares_;
 };
 
 }  // namespace ydplay

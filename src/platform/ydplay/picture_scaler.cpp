@@ -15,6 +15,9 @@ extern "C" {
 #include <xmmintrin.h>
 #define YDPLAY_HALVE_SSE2 1
 #endif
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <tmmintrin.h>
+#endif
 
 namespace ydplay {
 
@@ -69,6 +72,19 @@ struct BlendTable {
   std::vector<int> at;
   std::vector<std::int16_t> weight;
   std::vector<std::int8_t> shuffle;
+  // The table kept for the sizes it was made for: made afresh for every plane
+  // of every picture, it cost half as much as the blending it serves.
+  void ensure(int n, int tw, int sw, int by) {
+    const int key[4] = {n, tw, sw, by};
+    if (made_ && std::equal(key, key + 4, key_)) return;
+    make(n, tw, sw, by);
+    std::copy(key, key + 4, key_);
+    made_ = true;
+  }
+
+ private:
+  bool made_ = false;
+  int key_[4] = {0, 0, 0, 0};
   void make(int n, int tw, int sw, int by) {
     at.resize(static_cast<std::size_t>(tw));
     weight.resize(static_cast<std::size_t>(tw));
@@ -171,14 +187,58 @@ void quarterRow(const std::uint8_t* r0, const std::uint8_t* r1, const std::uint8
   }
 }
 
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define YDPLAY_QUARTER_SSSE3 1
+// quarterRow with one multiply-add per 16 source bytes of a row: weights 0, 1,
+// 1, 0 give the sums of each box's two middle samples, a second multiply-add
+// those of both rows. The same integers as the shifts and masks, in less than
+// half the instructions (the quarter was the largest part of a wall cell's
+// shrink).
+__attribute__((target("ssse3"))) void quarterRowSsse3(const std::uint8_t* r0, const std::uint8_t* r1,
+                                                        const std::uint8_t* next0, const std::uint8_t* next1, int sw,
+                                                        std::uint8_t* d) {
+  const int whole = sw / 4, all = (sw + 3) / 4;
+  const __m128i middle = _mm_set1_epi32(0x00010100), ones = _mm_set1_epi16(1), two = _mm_set1_epi32(2);
+  int x = 0;
+  for (; x + 16 <= whole; x += 16) {
+    if (next0) {
+      _mm_prefetch(reinterpret_cast<const char*>(next0 + 4 * x), _MM_HINT_T0);
+      _mm_prefetch(reinterpret_cast<const char*>(next1 + 4 * x), _MM_HINT_T0);
+    }
+    __m128i sums[4];
+    for (int k = 0; k < 4; ++k) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + 4 * x + 16 * k));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + 4 * x + 16 * k));
+      const __m128i pairs = _mm_add_epi16(_mm_maddubs_epi16(a, middle), _mm_maddubs_epi16(b, middle));
+      sums[k] = _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(pairs, ones), two), 2);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x),
+                     _mm_packus_epi16(_mm_packs_epi32(sums[0], sums[1]), _mm_packs_epi32(sums[2], sums[3])));
+  }
+  for (; x < all; ++x) {
+    const int c1 = std::min(4 * x + 1, sw - 1), c2 = std::min(4 * x + 2, sw - 1);
+    d[x] = static_cast<std::uint8_t>((r0[c1] + r0[c2] + r1[c1] + r1[c2] + 2) >> 2);
+  }
+}
+#endif
+
+void quarterRowBest(const std::uint8_t* r0, const std::uint8_t* r1, const std::uint8_t* next0,
+                    const std::uint8_t* next1, int sw, std::uint8_t* d) {
+#ifdef YDPLAY_QUARTER_SSSE3
+  static const bool ssse3 = __builtin_cpu_supports("ssse3");
+  if (ssse3) return quarterRowSsse3(r0, r1, next0, next1, sw, d);
+#endif
+  quarterRow(r0, r1, next0, next1, sw, d);
+}
+
 // A sw x sh plane shrunk into a (sw+3)/4 x (sh+3)/4 one.
 void quarterPlane(const std::uint8_t* src, int srcStride, int sw, int sh, std::uint8_t* dst, int dstStride) {
   const int dh = (sh + 3) / 4;
   const auto row = [&](int y) { return src + static_cast<std::ptrdiff_t>(std::min(y, sh - 1)) * srcStride; };
   for (int y = 0; y < dh; ++y) {
     const bool last = y + 1 == dh;
-    quarterRow(row(4 * y + 1), row(4 * y + 2), last ? nullptr : row(4 * y + 5), last ? nullptr : row(4 * y + 6), sw,
-               dst + static_cast<std::ptrdiff_t>(y) * dstStride);
+    quarterRowBest(row(4 * y + 1), row(4 * y + 2), last ? nullptr : row(4 * y + 5), last ? nullptr : row(4 * y + 6),
+                   sw, dst + static_cast<std::ptrdiff_t>(y) * dstStride);
   }
 }
 
@@ -236,8 +296,10 @@ void stepToSize(int by, const std::uint8_t* src, int srcStride, int sw, int sh, 
   const int n = (sw + by - 1) / by;
   const bool direct = n == tw;  // only rows to pick: reduced straight into the output
   if (!direct) {
-    row.assign(static_cast<std::size_t>(n) + 16, 0);
-    table.make(n, tw, sw, by);
+    // Room for the blender's whole-block reads past the last sample; the
+    // row's bytes stay defined from picture to picture.
+    if (row.size() < static_cast<std::size_t>(n) + 16) row.assign(static_cast<std::size_t>(n) + 16, 0);
+    table.ensure(n, tw, sw, by);
   }
   const auto rowAt = [&](int y) {
     const double c = (y + 0.5) * sh / th;
@@ -250,8 +312,8 @@ void stepToSize(int by, const std::uint8_t* src, int srcStride, int sw, int sh, 
     const int next = y + 1 < th ? rowAt(y + 1) : -1;
     std::uint8_t* out = direct ? dst + static_cast<std::ptrdiff_t>(y) * dstStride : row.data();
     if (by == 4)
-      quarterRow(line(r), line(r1), next < 0 ? nullptr : line(next), next < 0 ? nullptr : line(std::min(next + 1, sh - 1)),
-                 sw, out);
+      quarterRowBest(line(r), line(r1), next < 0 ? nullptr : line(next),
+                     next < 0 ? nullptr : line(std::min(next + 1, sh - 1)), sw, out);
     else
       halveRow(line(r), line(r1), sw, out);
     if (!direct) blendRow(row.data(), table, tw, dst + static_cast<std::ptrdiff_t>(y) * dstStride);
@@ -341,12 +403,13 @@ bool PictureScaler::shrinkThenConvert(int format, const std::uint8_t* const plan
         return false;
       }
       const QSize chroma = shrunk(size, 2), targetChroma = shrunk(target, 2);
-      if (!blend_) blend_ = std::make_unique<BlendTable>();
+      for (auto& table : blend_)
+        if (!table) table = std::make_unique<BlendTable>();
       stepToSize(by, in[0], inStride[0], size.width(), size.height(), small_->data[0], small_->stride[0], target.width(),
-                 target.height(), row_, *blend_);
+                 target.height(), row_, *blend_[0]);
       for (int p = 1; p < 3; ++p)
         stepToSize(by, in[p], inStride[p], chroma.width(), chroma.height(), small_->data[p], small_->stride[p],
-                   targetChroma.width(), targetChroma.height(), row_, *blend_);
+                   targetChroma.width(), targetChroma.height(), row_, *blend_[1]);
       for (int p = 0; p < 3; ++p) {
         in[p] = small_->data[p];
         inStride[p] = small_->stride[p];

@@ -92,7 +92,7 @@ class PictureScaler {
   // The last whole step taken straight to the target size: one reduced row
   // and where each output sample blends it.
   std::vector<std::uint8_t> row_;
-  std::unique_ptr<BlendTable> blend_;
+  std::unique_ptr<BlendTable> blend_[2];  // luma, chroma
   std::vector<std::shared_ptr<Buffer>> pool_;
   std::atomic<std::size_t> made_{0};
 };

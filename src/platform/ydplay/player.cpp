@@ -1101,12 +1101,19 @@ void Player::handleVideo(const FrameHeader& h, const std::uint8_t* payload) {
   }
   waitKey_ = false;
   const bool show = !(h.flags & kDecodeOnlyFlag) && h.playTime() >= showFrom_;
-  FrameHeader shown = h;
+  // The callback reaches its state through one pointer: a capture of several
+  // references does not fit in the std::function and cost an allocation per
+  // frame.
+  struct Shown {
+    Player* self;
+    bool show;
+    FrameHeader header;
+  } state{this, show, h};
   const bool ok = video_.decode(payload, h.payload_length, static_cast<std::int64_t>(h.playTime()),
-                                [&](const AVFrame* f) {
-                                  if (!show) return;
-                                  if (f->pts != AV_NOPTS_VALUE) shown.absolute_time = static_cast<std::uint64_t>(f->pts);
-                                  showPicture(f, shown);
+                                [s = &state](const AVFrame* f) {
+                                  if (!s->show) return;
+                                  if (f->pts != AV_NOPTS_VALUE) s->header.absolute_time = static_cast<std::uint64_t>(f->pts);
+                                  s->self->showPicture(f, s->header);
                                 });
   if (!ok) {
     if (!decodeErrorSent_) emitMessage(YDPLAY_MSG_DECODE_FAILED);

@@ -14,6 +14,7 @@ extern "C" {
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -336,4 +337,111 @@ TEST(PictureScaler, OddCellHeightsCostWhatEvenOnesDo) {
                                << even * 100 << " ms at the even height";
   }
   av_frame_free(&f);
+}
+
+namespace {
+
+// A picture of pseudo-random samples: every wrong weight or neighbour of a
+// shrink changes some byte of the result.
+AVFrame* noiseFrame(int w, int h, unsigned seed) {
+  AVFrame* f = blankFrame(AV_PIX_FMT_YUV420P, w, h);
+  if (!f) return nullptr;
+  unsigned s = seed;
+  const auto next = [&s] {
+    s = s * 1103515245u + 12345u;
+    return static_cast<std::uint8_t>(16 + (s >> 16) % 220);
+  };
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) f->data[0][y * f->linesize[0] + x] = next();
+  for (int p = 1; p < 3; ++p)
+    for (int y = 0; y < (h + 1) / 2; ++y)
+      for (int x = 0; x < (w + 1) / 2; ++x) f->data[p][y * f->linesize[p] + x] = next();
+  return f;
+}
+
+bool sameBytes(const QImage& a, const QImage& b) {
+  if (a.size() != b.size() || a.format() != b.format()) return false;
+  for (int y = 0; y < a.height(); ++y)
+    if (std::memcmp(a.constScanLine(y), b.constScanLine(y), static_cast<std::size_t>(a.width()) * 4) != 0) return false;
+  return true;
+}
+
+}  // namespace
+
+// A scaler keeps what it worked out for one cell size (where each output
+// sample blends its neighbours) from picture to picture, for the luma and the
+// chroma planes apart. Whatever sizes came before, each picture must be the
+// one a fresh scaler makes, to the byte: a kept table of another size, or the
+// luma's used for the chroma, would blend the wrong samples.
+TEST(PictureScaler, AKeptScalerGivesTheBytesOfAFreshOneWhateverCameBefore) {
+  const struct Step {
+    QSize source, target;
+  } steps[] = {
+      {{1920, 1080}, {477, 247}},  // a quarter, then the rest straight to the cell
+      {{1920, 1080}, {473, 247}},  // the same reduced row, another cell width
+      {{1920, 1080}, {477, 247}},  // back to the first
+      {{1916, 1080}, {477, 247}},  // a narrower picture: another reduced row
+      {{1920, 1080}, {477, 251}},  // another height only
+      {{640, 360}, {237, 133}},    // a halving, then the rest
+      {{1920, 1080}, {400, 225}},
+      {{1920, 1080}, {477, 247}},
+  };
+  ydplay::PictureScaler kept;
+  unsigned seed = 7;
+  for (const Step& s : steps) {
+    AVFrame* f = noiseFrame(s.source.width(), s.source.height(), seed++);
+    ASSERT_NE(f, nullptr);
+    ydplay::PictureScaler fresh;
+    const QImage want = fresh.scale(f, QRect(), s.target).copy();
+    const QImage got = kept.scale(f, QRect(), s.target).copy();
+    ASSERT_EQ(want.size(), s.target);
+    EXPECT_TRUE(sameBytes(got, want)) << s.source.width() << "x" << s.source.height() << " to " << s.target.width()
+                                      << "x" << s.target.height();
+    av_frame_free(&f);
+  }
+}
+
+// A picture a quarter of the size both ways (a 1080p recording in a 4x4
+// wall) is the mean of the middle 2x2 of each 4x4 box, rounded, with a
+// partial box at the right and bottom edges taking the last column and row,
+// then converted to RGB as it is: to the byte, whichever instructions the
+// processor offers for it. The widths leave a part of a row past the last
+// whole block of samples, and a partial box.
+TEST(PictureScaler, AQuarterIsTheRoundedMeanOfEachBoxsMiddleToTheByte) {
+  const QSize sources[] = {{1920, 1080}, {1928, 1080}, {1925, 1078}, {644, 360}};
+  unsigned seed = 99;
+  for (const QSize& source : sources) {
+    AVFrame* f = noiseFrame(source.width(), source.height(), seed++);
+    ASSERT_NE(f, nullptr);
+    const QSize target((source.width() + 3) / 4, (source.height() + 3) / 4);
+    ASSERT_EQ(target.height() % 2, 0) << "an even height converts as it is";
+    AVFrame* small = blankFrame(AV_PIX_FMT_YUV420P, target.width(), target.height());
+    ASSERT_NE(small, nullptr);
+    for (int p = 0; p < 3; ++p) {
+      const int sw = p ? (source.width() + 1) / 2 : source.width(), sh = p ? (source.height() + 1) / 2 : source.height();
+      const int tw = (sw + 3) / 4, th = (sh + 3) / 4;
+      const auto at = [&](int x, int y) {
+        return int(f->data[p][std::min(y, sh - 1) * f->linesize[p] + std::min(x, sw - 1)]);
+      };
+      for (int y = 0; y < th; ++y)
+        for (int x = 0; x < tw; ++x)
+          small->data[p][y * small->linesize[p] + x] = static_cast<std::uint8_t>(
+              (at(4 * x + 1, 4 * y + 1) + at(4 * x + 2, 4 * y + 1) + at(4 * x + 1, 4 * y + 2) + at(4 * x + 2, 4 * y + 2) + 2) >> 2);
+    }
+    SwsContext* convert = sws_getContext(target.width(), target.height(), AV_PIX_FMT_YUV420P, target.width(),
+                                         target.height(), AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
+    ASSERT_NE(convert, nullptr);
+    // The converter writes whole blocks of pixels: room past the right edge.
+    QImage wide((target.width() + 63) & ~63, target.height() + 1, QImage::Format_RGB32);
+    std::uint8_t* dst[4] = {wide.bits(), nullptr, nullptr, nullptr};
+    int dstStride[4] = {static_cast<int>(wide.bytesPerLine()), 0, 0, 0};
+    sws_scale(convert, small->data, small->linesize, 0, target.height(), dst, dstStride);
+    sws_freeContext(convert);
+    const QImage want = wide.copy(QRect(QPoint(0, 0), target));
+    ydplay::PictureScaler scaler;
+    const QImage got = scaler.scale(f, QRect(), target).copy();
+    EXPECT_TRUE(sameBytes(got, want)) << source.width() << "x" << source.height();
+    av_frame_free(&small);
+    av_frame_free(&f);
+  }
 }
