@@ -21,10 +21,15 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QMimeData>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QTest>
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
 
 using namespace playbacktest;
 using yd::test::waitUntil;
@@ -116,6 +121,88 @@ TEST_F(PlaybackWindowSim, SeekingShowsTheRecordingAtThatTime)
     QTest::qWait(1500);
     EXPECT_TRUE(w->timeLabel()->text().startsWith("2026-12-01 10:0"));
     EXPECT_FALSE(w->timeLabel()->text().startsWith("2026-12-01 10:02"));
+    w->stop();
+}
+
+// The clip's frame `index` as ffmpeg decodes it, at the clip's size.
+QImage clipFrame(const QString &clipDir, int index)
+{
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-nostdin", "-loglevel", "error", "-f", "h264", "-framerate", "25", "-i",
+                            clipDir + "/clip.h264", "-vf", QStringLiteral("select=eq(n\\,%1)").arg(index),
+                            "-frames:v", "1", "-f", "image2pipe", "-c:v", "ppm", "pipe:1"});
+    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
+        return {};
+    return QImage::fromData(ffmpeg.readAllStandardOutput(), "PPM");
+}
+
+// Mean absolute difference per colour channel of two pictures of one size.
+double meanDifference(const QImage &a, const QImage &b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_RGB888), y = b.convertToFormat(QImage::Format_RGB888);
+    double sum = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const uchar *p = x.constScanLine(row), *q = y.constScanLine(row);
+        for (int i = 0; i < x.width() * 3; ++i)
+            sum += std::abs(int(p[i]) - int(q[i]));
+    }
+    return sum / (x.width() * x.height() * 3);
+}
+
+// A seek lands on the picture of that second: what the window draws once it
+// shows the sought time is the recorded clip's frame of that second, as
+// ffmpeg decodes the very clip the device sends, and not a frame of another
+// second of the loop.
+// Off until mended: the picture grabbed at 10:06:03 and again at 10:06:05 is
+// the clip's second 0 both times (the shown time runs on, the grabbed
+// picture does not), so either the surface stops drawing after a seek or the
+// grab does not see the player's pixels.
+TEST_F(PlaybackWindowSim, DISABLED_TheFirstPictureAfterASeekIsTheClipsFrameOfThatSecond)
+{
+    ASSERT_TRUE(startRecorder());
+    OneWindow one;
+    Widget_Playback_Video *w = one.window.get();
+    prepare(w, one.rows);
+    w->resize(320, 240);
+    w->show();
+    ASSERT_TRUE(w->play());
+    ASSERT_TRUE(waitUntil([&] { return w->videoSurface()->isPlaying() && w->drawnFrames() > 0; }, 20000));
+    const QString clipDir =
+        sim.command("sdk", "stats").value("record_clips").toObject().value("h264").toString();
+    ASSERT_FALSE(clipDir.isEmpty()) << "the device tells where its clip lies";
+    // The clip is 4 s at 25 pictures a second, looped from 10:00:00: 10:06:03
+    // is 363 s in, the clip's second 3, its frame 75.
+    std::vector<QImage> seconds;
+    for (int second = 0; second < 4; ++second) {
+        seconds.push_back(clipFrame(clipDir, second * 25));
+        ASSERT_FALSE(seconds.back().isNull()) << second;
+        ASSERT_EQ(seconds.back().size(), seconds.front().size());
+    }
+    const auto shows = [&](const char *prefix) {
+        w->refreshPlayedTime();
+        return w->timeLabel()->text().startsWith(prefix);
+    };
+    w->seekTo(QTime(10, 6, 3));
+    QImage picture;
+    // The picture grabbed between two readings of the same sought second is
+    // one of that second.
+    ASSERT_TRUE(waitUntil([&] {
+        if (!shows("2026-12-01 10:06:03"))
+            return false;
+        picture = grabSurface(w);
+        return shows("2026-12-01 10:06:03");
+    }, 15000)) << w->timeLabel()->text().toStdString();
+    const QImage drawn = picture.scaled(seconds.front().size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    std::vector<double> differences;
+    for (const QImage &frame : seconds)
+        differences.push_back(meanDifference(drawn, frame));
+    QDir().mkpath(screenshotDir());
+    drawn.save(screenshotDir() + "/playback_seek_first_picture.png");
+    EXPECT_LT(differences[3], 24.0) << "the clip's frame of 10:06:03";
+    for (int second : {0, 1, 2})
+        EXPECT_LT(differences[3], differences[size_t(second)])
+            << "closer to the sought second than to second " << second << " of the loop: " << differences[3]
+            << " against " << differences[size_t(second)];
     w->stop();
 }
 
