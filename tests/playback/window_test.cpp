@@ -27,6 +27,7 @@
 #include <QStandardItemModel>
 #include <QTest>
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -124,16 +125,34 @@ TEST_F(PlaybackWindowSim, SeekingShowsTheRecordingAtThatTime)
     w->stop();
 }
 
-// The clip's frame `index` as ffmpeg decodes it, at the clip's size.
-QImage clipFrame(const QString &clipDir, int index)
+// Every picture of the clip as ffmpeg decodes it, in order, at the clip's size.
+std::vector<QImage> clipFrames(const QString &clipDir)
 {
     QProcess ffmpeg;
     ffmpeg.start("ffmpeg", {"-nostdin", "-loglevel", "error", "-f", "h264", "-framerate", "25", "-i",
-                            clipDir + "/clip.h264", "-vf", QStringLiteral("select=eq(n\\,%1)").arg(index),
-                            "-frames:v", "1", "-f", "image2pipe", "-c:v", "ppm", "pipe:1"});
+                            clipDir + "/clip.h264", "-f", "image2pipe", "-c:v", "ppm", "pipe:1"});
+    std::vector<QImage> frames;
     if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
-        return {};
-    return QImage::fromData(ffmpeg.readAllStandardOutput(), "PPM");
+        return frames;
+    const QByteArray all = ffmpeg.readAllStandardOutput();
+    // Each picture is "P6 <w> <h> 255" and w x h x 3 bytes.
+    int at = 0;
+    while (at < all.size()) {
+        int fields[3] = {0, 0, 0};
+        int p = at + 2;
+        for (int &f : fields) {
+            while (p < all.size() && std::isspace(uchar(all[p])))
+                ++p;
+            while (p < all.size() && std::isdigit(uchar(all[p])))
+                f = f * 10 + (all[p++] - '0');
+        }
+        const int end = p + 1 + fields[0] * fields[1] * 3;
+        if (!all.mid(at, 2).startsWith("P6") || fields[0] <= 0 || fields[1] <= 0 || end > all.size())
+            return {};
+        frames.push_back(QImage::fromData(all.mid(at, end - at), "PPM"));
+        at = end;
+    }
+    return frames;
 }
 
 // Mean absolute difference per colour channel of two pictures of one size.
@@ -149,15 +168,23 @@ double meanDifference(const QImage &a, const QImage &b)
     return sum / (x.width() * x.height() * 3);
 }
 
-// A seek lands on the picture of that second: what the window draws once it
-// shows the sought time is the recorded clip's frame of that second, as
-// ffmpeg decodes the very clip the device sends, and not a frame of another
-// second of the loop.
-// Off until mended: the picture grabbed at 10:06:03 and again at 10:06:05 is
-// the clip's second 0 both times (the shown time runs on, the grabbed
-// picture does not), so either the surface stops drawing after a seek or the
-// grab does not see the player's pixels.
-TEST_F(PlaybackWindowSim, DISABLED_TheFirstPictureAfterASeekIsTheClipsFrameOfThatSecond)
+// The clip's picture that the drawn one is, and how far it is from it.
+std::pair<int, double> nearestFrame(const QImage &drawn, const std::vector<QImage> &frames)
+{
+    const QImage small = drawn.scaled(frames.front().size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    std::pair<int, double> best{-1, 1e9};
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const double d = meanDifference(small, frames[i]);
+        if (d < best.second)
+            best = {int(i), d};
+    }
+    return best;
+}
+
+// A seek lands on the picture of that second: the first picture the window
+// draws after it is the recorded clip's frame of the sought second, as ffmpeg
+// decodes the very clip the device sends.
+TEST_F(PlaybackWindowSim, TheFirstPictureAfterASeekIsTheClipsFrameOfThatSecond)
 {
     ASSERT_TRUE(startRecorder());
     OneWindow one;
@@ -170,39 +197,28 @@ TEST_F(PlaybackWindowSim, DISABLED_TheFirstPictureAfterASeekIsTheClipsFrameOfTha
     const QString clipDir =
         sim.command("sdk", "stats").value("record_clips").toObject().value("h264").toString();
     ASSERT_FALSE(clipDir.isEmpty()) << "the device tells where its clip lies";
-    // The clip is 4 s at 25 pictures a second, looped from 10:00:00: 10:06:03
-    // is 363 s in, the clip's second 3, its frame 75.
-    std::vector<QImage> seconds;
-    for (int second = 0; second < 4; ++second) {
-        seconds.push_back(clipFrame(clipDir, second * 25));
-        ASSERT_FALSE(seconds.back().isNull()) << second;
-        ASSERT_EQ(seconds.back().size(), seconds.front().size());
-    }
-    const auto shows = [&](const char *prefix) {
-        w->refreshPlayedTime();
-        return w->timeLabel()->text().startsWith(prefix);
-    };
+    const std::vector<QImage> frames = clipFrames(clipDir);
+    // 4 s at 25 pictures a second, looped from 10:00:00.
+    ASSERT_EQ(frames.size(), 100u);
+    // The pictures before the seek follow on from the start.
+    ASSERT_TRUE(waitUntil([&] { return nearestFrame(grabSurface(w), frames).first >= 10; }, 10000));
+    const int before = nearestFrame(grabSurface(w), frames).first;
+    ASSERT_LT(before, 60) << "still in the first seconds when the seek comes";
+    // 10:06:03 is 363 s in: the clip's frame 9075 mod 100 = 75, its second 3.
     w->seekTo(QTime(10, 6, 3));
-    QImage picture;
-    // The picture grabbed between two readings of the same sought second is
-    // one of that second.
+    std::pair<int, double> first{-1, 0};
     ASSERT_TRUE(waitUntil([&] {
-        if (!shows("2026-12-01 10:06:03"))
-            return false;
-        picture = grabSurface(w);
-        return shows("2026-12-01 10:06:03");
-    }, 15000)) << w->timeLabel()->text().toStdString();
-    const QImage drawn = picture.scaled(seconds.front().size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    std::vector<double> differences;
-    for (const QImage &frame : seconds)
-        differences.push_back(meanDifference(drawn, frame));
+        first = nearestFrame(grabSurface(w), frames);
+        // A picture of the old stream is at most a second past the last one seen.
+        return first.first < before || first.first > before + 25;
+    }, 15000)) << first.first;
+    // Frames 75 to 99 are the clip's second 3; the window's picture comes
+    // within a few frames of the seek's first.
+    EXPECT_GE(first.first, 75) << "the first picture after the seek";
+    EXPECT_LT(first.first, 100) << "the first picture after the seek";
+    EXPECT_LT(first.second, 12.0) << "drawn as ffmpeg decodes it";
     QDir().mkpath(screenshotDir());
-    drawn.save(screenshotDir() + "/playback_seek_first_picture.png");
-    EXPECT_LT(differences[3], 24.0) << "the clip's frame of 10:06:03";
-    for (int second : {0, 1, 2})
-        EXPECT_LT(differences[3], differences[size_t(second)])
-            << "closer to the sought second than to second " << second << " of the loop: " << differences[3]
-            << " against " << differences[size_t(second)];
+    grabSurface(w).save(screenshotDir() + "/playback_seek_first_picture.png");
     w->stop();
 }
 
