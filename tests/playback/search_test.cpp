@@ -7,11 +7,15 @@
 #include "playback_fixture.h"
 
 #include "basicplaybacksearch.h"
+#include "devevents.h"
 #include "deviceiteminfo.h"
 #include "language_text.h"
 #include "ydchanneldata.h"
 #include "yddevparamwrap.h"
+#include "wrapper_api.h"
 
+#include <QCoreApplication>
+#include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -250,6 +254,71 @@ TEST_F(BasicSearchSim, SearchesThatCannotStartSayWhy)
     pbEnv.toasts.clear();
     EXPECT_FALSE(search.searchRecFilesByDay());
     EXPECT_EQ(pbEnv.toasts.first().text, languageText(473));
+}
+
+// Rewrites the "union flag" of the first recording row a day search brings,
+// as a device layer of another generation might send it, and hands the
+// row on with its real record copy; the copy's number is kept.
+class UnionFlagRewriter : public QObject {
+public:
+    explicit UnionFlagRewriter(const QJsonValue &flag) : m_flag(flag) {}
+    bool eventFilter(QObject *target, QEvent *e) override
+    {
+        if (m_done || int(e->type()) != DevEventType::RecordSearchByDay)
+            return false;
+        auto *d = static_cast<QDevDataEvent *>(e);
+        QJsonObject row = QJsonDocument::fromJson(d->payload()).object();
+        if (!row.contains("rsp"))
+            return false;
+        m_done = true;
+        copyNumber = quint64(row.value("rsp").toVariant().toULongLong());
+        row["union flag"] = m_flag;
+        const QByteArray text = QJsonDocument(row).toJson(QJsonDocument::Compact);
+        QDevDataEvent rewritten(DevEventType::RecordSearchByDay, text.constData(), d->user);
+        QCoreApplication::sendEvent(target, &rewritten);
+        return true;
+    }
+    quint64 copyNumber = 0;
+
+private:
+    QJsonValue m_flag;
+    bool m_done = false;
+};
+
+// A row whose "union flag" names no detail layout this program knows is
+// dropped, and its record copy goes back to the device layer; the other rows
+// of the same search land and keep theirs.
+TEST_F(BasicSearchSim, ARowOfAnUnknownUnionFlagIsDroppedAndGivesItsCopyBack)
+{
+    ASSERT_TRUE(startRecorder(1, QJsonArray{rec(0, "2026-12-01 13:00:00", "2026-12-01 13:30:00"),
+                                            rec(0, "2026-12-01 15:00:00", "2026-12-01 15:05:00")}));
+    makeWindows(1);
+    search.setChosenChannels({channel(0)});
+    const QJsonValue flags[] = {4, 9, -1, "1"};
+    for (const QJsonValue &flag : flags) {
+        SCOPED_TRACE(QJsonDocument(QJsonArray{flag}).toJson(QJsonDocument::Compact).toStdString());
+        rows.clearRecords(0);
+        const size_t copies = wrapper_record_copy_count();
+        UnionFlagRewriter rewriter(flag);
+        search.installEventFilter(&rewriter);
+        QSignalSpy stops(&search, &BasicPlaybackSearch::basicStopDialog);
+        ASSERT_TRUE(search.searchRecFilesByDay());
+        ASSERT_TRUE(waitStopped(stops));
+        search.removeEventFilter(&rewriter);
+        ASSERT_NE(rewriter.copyNumber, 0u) << "the device layer numbered the row's copy";
+        ASSERT_EQ(rows.recordCount(0), 2) << "the other rows land";
+        for (const PlaybackRecordSegment &s : rows.recordList(0)) {
+            EXPECT_NE(s.begin, "2026-12-01 10:00:00") << "the rewritten row is dropped";
+            EXPECT_NE(s.copyNumber, rewriter.copyNumber);
+        }
+        char probe[8];
+        size_t length = 0;
+        EXPECT_FALSE(wrapper_take_record_copy(rewriter.copyNumber, probe, sizeof probe, &length))
+            << "the dropped row's copy is released";
+        EXPECT_EQ(wrapper_record_copy_count(), copies + 2) << "only the kept rows hold copies";
+        for (const PlaybackRecordSegment &s : rows.recordList(0))
+            wrapper_release_record_copy(s.copyNumber);
+    }
 }
 
 // The device list deletes a device while a day search on it is open: the
