@@ -487,6 +487,27 @@ TEST_F(InstantCell, ADeviceLogoutOfItsChannelStopsThePlayback)
     ASSERT_TRUE(liveAgain());
 }
 
+// The logout comes while the open is still on its way to the device: the
+// session that the device then opens is closed again, not left playing.
+TEST_F(InstantCell, ALogoutWhileThePlaybackOpensLeavesNoSession)
+{
+    ASSERT_TRUE(startRecordingDevice());
+    ASSERT_TRUE(openLiveCell());
+    simpPlayback *player = startInstant();
+    ASSERT_NE(player, nullptr);
+    const int sessions = yd_dev_session_count();
+    advance(3000);
+    player->OnTimer();
+    ASSERT_NE(player->playId(), nullptr);
+    emit device->DevLogout(qulonglong(device->m_id), 0);
+    EXPECT_EQ(player->playId(), nullptr);
+    EXPECT_TRUE(waitUntil([&] { return yd_dev_session_count() == sessions; })) << yd_dev_session_count();
+    EXPECT_LE(recordPlays(), 1);
+    EXPECT_FALSE(player->surface()->isPlaying());
+    click(player->returnButton());
+    ASSERT_TRUE(liveAgain());
+}
+
 TEST_F(InstantCell, NothingFoundGivesTheCellBackAfterFifteenSeconds)
 {
     // Recordings only of yesterday, or a search the device refuses.
