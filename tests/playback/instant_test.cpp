@@ -457,6 +457,11 @@ TEST_F(InstantCell, ADeviceLogoutOfItsChannelStopsThePlayback)
     advance(3000);
     player->OnTimer();
     ASSERT_NE(player->playId(), nullptr);
+    // The open goes to the device on the device worker: once the device has
+    // counted it, a later count can only come from a new open.
+    ASSERT_TRUE(waitUntil([&] { return recordPlays() == 1 && player->surface()->isPlaying(); }, 20000))
+        << recordPlays();
+    const int sessions = yd_dev_session_count();
     const qulonglong id = qulonglong(device->m_id);
     // Another device, or another channel of this one: nothing changes.
     emit device->DevLogout(id + 1, -1);
@@ -470,12 +475,35 @@ TEST_F(InstantCell, ADeviceLogoutOfItsChannelStopsThePlayback)
     EXPECT_EQ(player->playImage(), "playback/Controlbar_play");
     EXPECT_EQ(player->slider()->value(), 0);
     EXPECT_EQ(player->channel(), nullptr);
+    EXPECT_TRUE(waitUntil([&] { return yd_dev_session_count() == sessions - 1; })) << "the playback session closed";
     // Play then only switches the picture: there is no channel to open.
     const int plays = recordPlays();
+    EXPECT_EQ(plays, 1);
     click(player->playButton());
     EXPECT_EQ(player->playImage(), "playback/Controlbar_pause");
     EXPECT_EQ(player->playId(), nullptr);
     EXPECT_EQ(recordPlays(), plays);
+    click(player->returnButton());
+    ASSERT_TRUE(liveAgain());
+}
+
+// The logout comes while the open is still on its way to the device: the
+// session that the device then opens is closed again, not left playing.
+TEST_F(InstantCell, ALogoutWhileThePlaybackOpensLeavesNoSession)
+{
+    ASSERT_TRUE(startRecordingDevice());
+    ASSERT_TRUE(openLiveCell());
+    simpPlayback *player = startInstant();
+    ASSERT_NE(player, nullptr);
+    const int sessions = yd_dev_session_count();
+    advance(3000);
+    player->OnTimer();
+    ASSERT_NE(player->playId(), nullptr);
+    emit device->DevLogout(qulonglong(device->m_id), 0);
+    EXPECT_EQ(player->playId(), nullptr);
+    EXPECT_TRUE(waitUntil([&] { return yd_dev_session_count() == sessions; })) << yd_dev_session_count();
+    EXPECT_LE(recordPlays(), 1);
+    EXPECT_FALSE(player->surface()->isPlaying());
     click(player->returnButton());
     ASSERT_TRUE(liveAgain());
 }

@@ -7,11 +7,15 @@
 #include "playback_fixture.h"
 
 #include "basicplaybacksearch.h"
+#include "devevents.h"
 #include "deviceiteminfo.h"
 #include "language_text.h"
 #include "ydchanneldata.h"
 #include "yddevparamwrap.h"
+#include "wrapper_api.h"
 
+#include <QCoreApplication>
+#include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -250,6 +254,143 @@ TEST_F(BasicSearchSim, SearchesThatCannotStartSayWhy)
     pbEnv.toasts.clear();
     EXPECT_FALSE(search.searchRecFilesByDay());
     EXPECT_EQ(pbEnv.toasts.first().text, languageText(473));
+}
+
+// A search that a device answers only in part: the channels that answered
+// show their rows and mark their windows, and the page's time-out ends the
+// search with the message of what was found; a search every channel answers
+// ends by itself.
+TEST_F(BasicSearchSim, ASearchSomeChannelsNeverAnswerEndsByItsTimeOutWithTheRowsThatCame)
+{
+    struct Case {
+        const char *name;
+        QList<int> silent;
+        QList<int> withRows; // windows whose rows come
+        int toast;           // 0: none
+    };
+    const Case cases[] = {
+        {"every channel answers", {}, {0, 1}, 0},
+        {"the second channel never answers", {1}, {0}, 153},
+        {"the first channel never answers", {0}, {1}, 153},
+        {"no channel answers", {0, 1}, {}, 152},
+    };
+    ASSERT_TRUE(startRecorder(2, QJsonArray{rec(1, "2026-12-01 13:00:00", "2026-12-01 13:30:00")}));
+    makeWindows(2);
+    const auto silentAsked = [&] { return sim.command("sdk", "stats").value("silent_searches").toArray().size(); };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QJsonArray silent;
+        for (int n : c.silent)
+            silent.append(n);
+        sim.command("sdk", "set", QJsonObject{{"config", QJsonObject{{"search_silent_channels", silent}}}});
+        const int asked = silentAsked();
+        search.setChosenChannels({channel(0), channel(1)});
+        pbEnv.toasts.clear();
+        QSignalSpy stops(&search, &BasicPlaybackSearch::basicStopDialog);
+        QSignalSpy button(&search, &BasicPlaybackSearch::searchButtonEnabled);
+        ASSERT_TRUE(search.searchRecFilesByDay());
+        // What the device answered lands, and the silent channels were asked.
+        ASSERT_TRUE(waitUntil([&] {
+            for (int w : c.withRows)
+                if (rows.recordCount(w) == 0)
+                    return false;
+            return silentAsked() == asked + c.silent.size();
+        }, 20000));
+        if (c.silent.isEmpty()) {
+            ASSERT_TRUE(waitStopped(stops)) << "a search every channel closed ends by itself";
+        } else {
+            QCoreApplication::processEvents();
+            EXPECT_EQ(stops.count(), 0) << "the search waits for the silent channels";
+            EXPECT_TRUE(search.timeoutActive());
+            search.searchTimeOut();
+        }
+        EXPECT_EQ(stops.count(), 1);
+        EXPECT_FALSE(search.timeoutActive());
+        EXPECT_EQ(search.openRequests(), 0);
+        ASSERT_FALSE(button.isEmpty());
+        EXPECT_TRUE(button.last().first().toBool()) << "the Search button comes back";
+        for (int w = 0; w < 2; ++w) {
+            const bool found = c.withRows.contains(w);
+            EXPECT_EQ(rows.recordCount(w), found ? 1 : 0) << w;
+            EXPECT_EQ(list[w]->hasRecords(), found) << w;
+        }
+        if (c.toast) {
+            ASSERT_EQ(pbEnv.toasts.size(), 1);
+            EXPECT_EQ(pbEnv.toasts.first().text, languageText(c.toast));
+        } else {
+            EXPECT_TRUE(pbEnv.toasts.isEmpty());
+        }
+        // The silent searches were stopped: nothing of them follows.
+        QTest::qWait(500);
+        EXPECT_EQ(stops.count(), 1);
+        for (int w = 0; w < 2; ++w)
+            EXPECT_EQ(rows.recordCount(w), c.withRows.contains(w) ? 1 : 0) << w;
+    }
+}
+
+// Rewrites the "union flag" of the first recording row a day search brings,
+// as a device layer of another generation might send it, and hands the
+// row on with its real record copy; the copy's number is kept.
+class UnionFlagRewriter : public QObject {
+public:
+    explicit UnionFlagRewriter(const QJsonValue &flag) : m_flag(flag) {}
+    bool eventFilter(QObject *target, QEvent *e) override
+    {
+        if (m_done || int(e->type()) != DevEventType::RecordSearchByDay)
+            return false;
+        auto *d = static_cast<QDevDataEvent *>(e);
+        QJsonObject row = QJsonDocument::fromJson(d->payload()).object();
+        if (!row.contains("rsp"))
+            return false;
+        m_done = true;
+        copyNumber = quint64(row.value("rsp").toVariant().toULongLong());
+        row["union flag"] = m_flag;
+        const QByteArray text = QJsonDocument(row).toJson(QJsonDocument::Compact);
+        QDevDataEvent rewritten(DevEventType::RecordSearchByDay, text.constData(), d->user);
+        QCoreApplication::sendEvent(target, &rewritten);
+        return true;
+    }
+    quint64 copyNumber = 0;
+
+private:
+    QJsonValue m_flag;
+    bool m_done = false;
+};
+
+// A row whose "union flag" names no detail layout this program knows is
+// dropped, and its record copy goes back to the device layer; the other rows
+// of the same search land and keep theirs.
+TEST_F(BasicSearchSim, ARowOfAnUnknownUnionFlagIsDroppedAndGivesItsCopyBack)
+{
+    ASSERT_TRUE(startRecorder(1, QJsonArray{rec(0, "2026-12-01 13:00:00", "2026-12-01 13:30:00"),
+                                            rec(0, "2026-12-01 15:00:00", "2026-12-01 15:05:00")}));
+    makeWindows(1);
+    search.setChosenChannels({channel(0)});
+    const QJsonValue flags[] = {4, 9, -1, "1"};
+    for (const QJsonValue &flag : flags) {
+        SCOPED_TRACE(QJsonDocument(QJsonArray{flag}).toJson(QJsonDocument::Compact).toStdString());
+        rows.clearRecords(0);
+        const size_t copies = wrapper_record_copy_count();
+        UnionFlagRewriter rewriter(flag);
+        search.installEventFilter(&rewriter);
+        QSignalSpy stops(&search, &BasicPlaybackSearch::basicStopDialog);
+        ASSERT_TRUE(search.searchRecFilesByDay());
+        ASSERT_TRUE(waitStopped(stops));
+        search.removeEventFilter(&rewriter);
+        ASSERT_NE(rewriter.copyNumber, 0u) << "the device layer numbered the row's copy";
+        ASSERT_EQ(rows.recordCount(0), 2) << "the other rows land";
+        for (const PlaybackRecordSegment &s : rows.recordList(0)) {
+            EXPECT_NE(s.begin, "2026-12-01 10:00:00") << "the rewritten row is dropped";
+            EXPECT_NE(s.copyNumber, rewriter.copyNumber);
+        }
+        char probe[8];
+        size_t length = 0;
+        EXPECT_FALSE(wrapper_take_record_copy(rewriter.copyNumber, probe, sizeof probe, &length))
+            << "the dropped row's copy is released";
+        EXPECT_EQ(wrapper_record_copy_count(), copies + 2) << "only the kept rows hold copies";
+        for (const PlaybackRecordSegment &s : rows.recordList(0))
+            wrapper_release_record_copy(s.copyNumber);
+    }
 }
 
 // The device list deletes a device while a day search on it is open: the

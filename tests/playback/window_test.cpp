@@ -21,10 +21,16 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QMimeData>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QTest>
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
 
 using namespace playbacktest;
 using yd::test::waitUntil;
@@ -116,6 +122,103 @@ TEST_F(PlaybackWindowSim, SeekingShowsTheRecordingAtThatTime)
     QTest::qWait(1500);
     EXPECT_TRUE(w->timeLabel()->text().startsWith("2026-12-01 10:0"));
     EXPECT_FALSE(w->timeLabel()->text().startsWith("2026-12-01 10:02"));
+    w->stop();
+}
+
+// Every picture of the clip as ffmpeg decodes it, in order, at the clip's size.
+std::vector<QImage> clipFrames(const QString &clipDir)
+{
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-nostdin", "-loglevel", "error", "-f", "h264", "-framerate", "25", "-i",
+                            clipDir + "/clip.h264", "-f", "image2pipe", "-c:v", "ppm", "pipe:1"});
+    std::vector<QImage> frames;
+    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
+        return frames;
+    const QByteArray all = ffmpeg.readAllStandardOutput();
+    // Each picture is "P6 <w> <h> 255" and w x h x 3 bytes.
+    int at = 0;
+    while (at < all.size()) {
+        int fields[3] = {0, 0, 0};
+        int p = at + 2;
+        for (int &f : fields) {
+            while (p < all.size() && std::isspace(uchar(all[p])))
+                ++p;
+            while (p < all.size() && std::isdigit(uchar(all[p])))
+                f = f * 10 + (all[p++] - '0');
+        }
+        const int end = p + 1 + fields[0] * fields[1] * 3;
+        if (!all.mid(at, 2).startsWith("P6") || fields[0] <= 0 || fields[1] <= 0 || end > all.size())
+            return {};
+        frames.push_back(QImage::fromData(all.mid(at, end - at), "PPM"));
+        at = end;
+    }
+    return frames;
+}
+
+// Mean absolute difference per colour channel of two pictures of one size.
+double meanDifference(const QImage &a, const QImage &b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_RGB888), y = b.convertToFormat(QImage::Format_RGB888);
+    double sum = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const uchar *p = x.constScanLine(row), *q = y.constScanLine(row);
+        for (int i = 0; i < x.width() * 3; ++i)
+            sum += std::abs(int(p[i]) - int(q[i]));
+    }
+    return sum / (x.width() * x.height() * 3);
+}
+
+// The clip's picture that the drawn one is, and how far it is from it.
+std::pair<int, double> nearestFrame(const QImage &drawn, const std::vector<QImage> &frames)
+{
+    const QImage small = drawn.scaled(frames.front().size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    std::pair<int, double> best{-1, 1e9};
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const double d = meanDifference(small, frames[i]);
+        if (d < best.second)
+            best = {int(i), d};
+    }
+    return best;
+}
+
+// A seek lands on the picture of that second: the first picture the window
+// draws after it is the recorded clip's frame of the sought second, as ffmpeg
+// decodes the very clip the device sends.
+TEST_F(PlaybackWindowSim, TheFirstPictureAfterASeekIsTheClipsFrameOfThatSecond)
+{
+    ASSERT_TRUE(startRecorder());
+    OneWindow one;
+    Widget_Playback_Video *w = one.window.get();
+    prepare(w, one.rows);
+    w->resize(320, 240);
+    w->show();
+    ASSERT_TRUE(w->play());
+    ASSERT_TRUE(waitUntil([&] { return w->videoSurface()->isPlaying() && w->drawnFrames() > 0; }, 20000));
+    const QString clipDir =
+        sim.command("sdk", "stats").value("record_clips").toObject().value("h264").toString();
+    ASSERT_FALSE(clipDir.isEmpty()) << "the device tells where its clip lies";
+    const std::vector<QImage> frames = clipFrames(clipDir);
+    // 4 s at 25 pictures a second, looped from 10:00:00.
+    ASSERT_EQ(frames.size(), 100u);
+    // The pictures before the seek follow on from the start.
+    ASSERT_TRUE(waitUntil([&] { return nearestFrame(grabSurface(w), frames).first >= 10; }, 10000));
+    const int before = nearestFrame(grabSurface(w), frames).first;
+    ASSERT_LT(before, 60) << "still in the first seconds when the seek comes";
+    // 10:06:03 is 363 s in: the clip's frame 9075 mod 100 = 75, its second 3.
+    w->seekTo(QTime(10, 6, 3));
+    std::pair<int, double> first{-1, 0};
+    ASSERT_TRUE(waitUntil([&] {
+        first = nearestFrame(grabSurface(w), frames);
+        // A picture of the old stream is at most a second past the last one seen.
+        return first.first < before || first.first > before + 25;
+    }, 15000)) << first.first;
+    // Frames 75 to 99 are the clip's second 3; the window's picture comes
+    // within a few frames of the seek's first.
+    EXPECT_GE(first.first, 75) << "the first picture after the seek";
+    EXPECT_LT(first.first, 100) << "the first picture after the seek";
+    EXPECT_LT(first.second, 12.0) << "drawn as ffmpeg decodes it";
+    QDir().mkpath(screenshotDir());
+    grabSurface(w).save(screenshotDir() + "/playback_seek_first_picture.png");
     w->stop();
 }
 

@@ -13,6 +13,9 @@ Config (all optional):
   adds "record id", "disk event id", "lock", "type name" and "new type", and
   shows the lock the web API face last set for it), motion (smart
   searches, see sdk_playback), no_authority,
+  search_silent_channels ([n, ...]: day searches of these channels are never
+  answered, a search that ends only by the client's time-out; "stats" lists
+  them in "silent_searches"),
   params ({"page": {...}}), temp_params ({"main:sub": "text"}),
   channel_status ([{"state", "abilities", "vloss", "name"}]),
   hold_streams (stream requests wait for the command "release_streams";
@@ -315,6 +318,10 @@ class Face:
                 return {'error': 'no picture'}
             return {'jpeg_hex': self.jpeg.hex()}
         if op in ('record_month', 'record_day'):
+            if op == 'record_day' and req.get('channel') in self.config.get('search_silent_channels', []):
+                with self.lock:
+                    self.stats.setdefault('silent_searches', []).append(req.get('channel'))
+                return None
             if self.config.get('no_authority'):
                 return {'no_authority': 'no right'}
             return self._records(op, req)

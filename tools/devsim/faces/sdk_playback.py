@@ -136,6 +136,10 @@ class Recordings:
         with self.lock:
             if codec not in self.clips:
                 self.clips[codec] = Clip(self.face, codec)
+                # Where the clip lies, so that a test can decode the very
+                # pictures the device sends.
+                with self.face.lock:
+                    self.face.stats.setdefault('record_clips', {})[codec] = self.clips[codec].dir
             return self.clips[codec]
 
     def records(self, channel, begin, end):
