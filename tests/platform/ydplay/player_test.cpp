@@ -1582,8 +1582,11 @@ TEST(Player, DrawsIntoANativeCellWithoutAPaintEngine) {
   // The window id may be handed over from another thread (the device worker).
   std::thread([&] { YdPlaySetPlayWnd(port, reinterpret_cast<void*>(cell->winId())); }).join();
   YdPlayStartPlay(port);
-  feed(port, frames);
   auto surface = [&] { return cell->findChild<ydplay::VideoSurface*>(); };
+  // The surface is made on the GUI thread's next events; pictures drawn
+  // before it is there are shown nowhere, and this clip has only two.
+  ASSERT_TRUE(waitUntil([&] { return surface() != nullptr; }));
+  feed(port, frames);
   ASSERT_TRUE(waitUntil([&] { return surface() && surface()->showsLatestOf(2); }));
   EXPECT_EQ(surface()->geometry(), cell->rect());
   cell->resize(200, 100);
@@ -1597,6 +1600,7 @@ TEST(Player, DrawsIntoANativeCellWithoutAPaintEngine) {
   YdPlayStopPlay(port);
   EXPECT_EQ(surface(), nullptr);
   YdPlayStartPlay(port);
+  ASSERT_TRUE(waitUntil([&] { return surface() != nullptr; }));
   feed(port, frames);
   ASSERT_TRUE(waitUntil([&] { return surface() && surface()->showsLatestOf(1); }));
   // Destroyed on another thread than the GUI: the surface goes with the next events.
