@@ -185,20 +185,9 @@ TEST_F(BackupSim, ClipsDownloadOneAtATimeAndReadBackWhole)
 TEST_F(BackupSim, AFoundRecordDownloadsThroughItsSearchCopy)
 {
     ASSERT_TRUE(start());
-    Widget_Playback_Video *current = nullptr;
-    PlaybackTimeRows rows;
-    Widget_Playback_Video window(nullptr, &current);
-    window.setWindowIndex(0);
-    window.setTimeCtrl(&rows);
-    BasicPlaybackSearch search;
-    search.setWindows({&window});
-    search.setTimeRows(&rows);
-    search.setSelectedDate(QDate(2026, 12, 1));
-    search.setCurrentMonth(QDate(2026, 12, 1));
-    search.setChosenChannels({channel(0)});
-    QSignalSpy stops(&search, &BasicPlaybackSearch::basicStopDialog);
-    ASSERT_TRUE(search.searchRecFilesByDay());
-    ASSERT_TRUE(waitUntil([&] { return stops.count() > 0; }, 20000));
+    OneWindowDaySearch day(channel(0), QDate(2026, 12, 1));
+    ASSERT_TRUE(day.run());
+    PlaybackTimeRows &rows = day.rows;
     ASSERT_EQ(rows.recordCount(0), 2);
     ASSERT_EQ(rows.recordList(0).at(1).begin, "2026-12-01 12:00:00");
     // The ten-minute record is the large one.

@@ -38,20 +38,9 @@ TEST_F(DeviceBytesSim, ADownloadByFileKeepsEveryByteOfTheDevicesFile)
     ASSERT_TRUE(startDevice(1, QJsonObject{{"records", records}, {"download_file", source}}));
     pbEnv.deviceFor[channel(0)] = device.get();
 
-    Widget_Playback_Video *current = nullptr;
-    PlaybackTimeRows rows;
-    Widget_Playback_Video window(nullptr, &current);
-    window.setWindowIndex(0);
-    window.setTimeCtrl(&rows);
-    BasicPlaybackSearch search;
-    search.setWindows({&window});
-    search.setTimeRows(&rows);
-    search.setSelectedDate(QDate(2026, 12, 1));
-    search.setCurrentMonth(QDate(2026, 12, 1));
-    search.setChosenChannels({channel(0)});
-    QSignalSpy stops(&search, &BasicPlaybackSearch::basicStopDialog);
-    ASSERT_TRUE(search.searchRecFilesByDay());
-    ASSERT_TRUE(waitUntil([&] { return stops.count() > 0; }, 20000));
+    OneWindowDaySearch day(channel(0), QDate(2026, 12, 1));
+    ASSERT_TRUE(day.run());
+    PlaybackTimeRows &rows = day.rows;
     ASSERT_EQ(rows.recordCount(0), 1);
 
     // Messages of the device's own size, and of a size no block divides.

@@ -643,17 +643,9 @@ TEST_F(EventTabSim, ARowBacksUpByFileAfterOtherSearchesOfItsChannel)
 
     // The basic tab searches the same channel twice: its second search lets
     // the rows of its first go, and neither touches the event tab's rows.
-    Widget_Playback_Video *current = nullptr;
-    PlaybackTimeRows rows;
-    Widget_Playback_Video window(nullptr, &current);
-    window.setWindowIndex(0);
-    window.setTimeCtrl(&rows);
-    BasicPlaybackSearch basic;
-    basic.setWindows({&window});
-    basic.setTimeRows(&rows);
-    basic.setSelectedDate(QDate(2026, 12, 1));
-    basic.setCurrentMonth(QDate(2026, 12, 1));
-    basic.setChosenChannels({channel(0)});
+    OneWindowDaySearch day(channel(0), QDate(2026, 12, 1));
+    BasicPlaybackSearch &basic = day.search;
+    PlaybackTimeRows &rows = day.rows;
     QList<quint64> basicCopies;
     for (int round = 0; round < 2; ++round) {
         QSignalSpy stops(&basic, &BasicPlaybackSearch::basicStopDialog);

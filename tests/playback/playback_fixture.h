@@ -6,6 +6,7 @@
 
 #include "../preview/preview_fixture.h"
 
+#include "basicplaybacksearch.h"
 #include "devevents.h"
 #include "playbackenv.h"
 #include "playbackrecords.h"
@@ -14,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QSignalSpy>
 #include <QJsonObject>
 #include <QStringList>
 
@@ -21,6 +23,31 @@
 #include <memory>
 
 namespace playbacktest {
+
+// One playback window and its time-line rows, with the basic tab's day
+// search of one channel on a day set up over them.
+struct OneWindowDaySearch {
+    OneWindowDaySearch(ydChannelData *channel, const QDate &day)
+    {
+        window.setWindowIndex(0);
+        window.setTimeCtrl(&rows);
+        search.setWindows({&window});
+        search.setTimeRows(&rows);
+        search.setSelectedDate(day);
+        search.setCurrentMonth(day);
+        search.setChosenChannels({channel});
+    }
+    // Searches and waits for the search's end; false when it did not start or end.
+    bool run(int timeoutMs = 20000)
+    {
+        QSignalSpy stops(&search, &BasicPlaybackSearch::basicStopDialog);
+        return search.searchRecFilesByDay() && yd::test::waitUntil([&] { return stops.count() > 0; }, timeoutMs);
+    }
+    Widget_Playback_Video *current = nullptr;
+    PlaybackTimeRows rows;
+    Widget_Playback_Video window{nullptr, &current};
+    BasicPlaybackSearch search;
+};
 
 // Hands its receiver one crafted day-search row just before the first answer
 // of the receiver's next search, with that answer's user value.
