@@ -204,8 +204,8 @@ def _info_case():
     return {
         'param_type': 701, 'elements': rl.hexes([r for r, _ in pairs]), 'message': 701,
         'reads': [{'type': 1000, 'answer': answer}, {'type': 1200, 'answer': answer}],
-        # Read only: a set is answered done and sends nothing.
-        'set_type': 2000, 'change': [{'ChnStatus': 9}],
+        # Read only: a set is a type the page does not answer; nothing is sent.
+        'set_type': 2000, 'change': [{'ChnStatus': 9}], 'set_result': -1,
     }
 
 

@@ -1,0 +1,22 @@
+#pragma once
+// The per-index read of the per-channel pages: the device answers the
+// records of one channel, and each refreshes every cached record whose
+// position's bit (position mod 32) its channel word holds.
+
+#include "parampage.h"
+
+#include <cstdint>
+#include <string>
+
+namespace channelrefresh {
+
+// Asks for the record of channel `index` (0..254) and overwrites the
+// matching records of `cache`; with an empty cache the records are dropped.
+// Returns the SDK's result.
+int refresh(uint64_t session, int32_t paramType, int32_t index, parampage::RecordCache &cache);
+
+// The cached record a per-index read renders: `index` when the cache holds
+// it, else null.
+const uint8_t *recordAt(const parampage::RecordCache &cache, int32_t index);
+
+} // namespace channelrefresh
