@@ -108,4 +108,124 @@ TEST_F(LivePages, GoldenCasesReadChangeSetAndReadAgain)
     }
 }
 
+// What the device answers instead of records: 2 (no right) and 0
+// (failed), for current and default reads and for sets.
+TEST_F(LivePages, DeviceRefusalsAndFailuresMapToTheirCodes)
+{
+    enum Answer { Refuse, Fail, DefaultRefuse };
+    const struct {
+        const char *golden;
+        int message, paramType;
+        int prime;         // a read first (-1 none)
+        int type;
+        const char *data;  // of a 900 read
+        Answer answer;
+        int expected;
+    } reads[] = {
+        {"live_osd", 573, 573, -1, 1000, nullptr, Refuse, -18},
+        {"live_osd", 573, 573, -1, 1000, nullptr, Fail, -1},
+        {"live_osd", 573, 573, -1, 1200, nullptr, DefaultRefuse, -18},
+        {"live_osd", 573, 573, 1000, 3, nullptr, Refuse, -18},
+        {"live_osd", 573, 573, 1000, 3, nullptr, Fail, -1},
+        {"live_param", 715, 715, -1, 900, "", Refuse, -18},
+        {"live_param", 715, 715, -1, 2, nullptr, Refuse, -18},
+        {"live_param", 715, 715, -1, 2, nullptr, Fail, -1},
+        {"live_analog", 597, 597, -1, 1000, nullptr, Refuse, -18},
+        {"live_analog", 597, 597, -1, 1200, nullptr, DefaultRefuse, 0},
+        {"live_info", 701, 701, -1, 1200, nullptr, Refuse, -18},
+        {"image_ctrl", 587, 587, -1, 1000, nullptr, Refuse, -18},
+        {"image_ctrl", 587, 587, -1, 1200, nullptr, DefaultRefuse, 0},
+        {"image_ctrl", 587, 587, 1000, 1, nullptr, Refuse, -18},
+        {"image_modes", 587, 712, -1, 900, R"({"isDefault": false})", Refuse, -18},
+        {"image_modes", 587, 712, -1, 900, R"({"isDefault": true})", DefaultRefuse, 0},
+        {"image_modes", 587, 712, -1, 900, R"({"isDefault": true})", Fail, -1},
+        {"image_lens", 592, 592, -1, 1200, nullptr, Refuse, -18},
+        {"image_fisheye", 711, 711, -1, 1200, nullptr, Refuse, -18},
+        {"image_fisheye", 711, 711, -1, 1000, nullptr, Fail, -1},
+        {"motion_motion", 516, 516, -1, 1000, nullptr, Refuse, -18},
+        {"motion_motion", 516, 516, -1, 1200, nullptr, DefaultRefuse, 0},
+        {"motion_pir", 723, 723, 1000, 2, nullptr, Refuse, -18},
+        {"motion_pir", 723, 723, -1, 1200, nullptr, Fail, -1},
+    };
+    ASSERT_TRUE(startPages({}, kLiveDevice));
+    for (const auto &r : reads) {
+        SCOPED_TRACE(std::string(r.golden) + " type " + std::to_string(r.type));
+        hold(r.golden);
+        if (r.prime >= 0)
+            ASSERT_EQ(query(r.message, r.prime), 0);
+        const QJsonArray types{r.paramType};
+        configure(r.answer == Refuse ? QJsonObject{{"param_refuse", types}}
+                  : r.answer == Fail ? QJsonObject{{"param_fail", types}}
+                                     : QJsonObject{{"param_default_result", QJsonObject{{QString::number(r.paramType), 2}}}});
+        EXPECT_EQ(r.data ? queryData(r.message, r.type, r.data) : query(r.message, r.type), r.expected);
+    }
+
+    // Sets after a good read: the device's 2 is -18, its 0 is -1.
+    const struct {
+        const char *golden;
+        int message, paramType, readType;
+    } pages[] = {
+        {"live_osd", 573, 573, 1000}, {"live_param", 715, 715, 1},       {"live_analog", 597, 597, 1000},
+        {"image_ctrl", 587, 587, 1000}, {"image_lens", 592, 592, 1000}, {"image_fisheye", 711, 711, 1000},
+    };
+    for (const auto &p : pages) {
+        SCOPED_TRACE(p.golden);
+        const QJsonObject c = goldenCase(p.golden);
+        for (const Answer a : {Refuse, Fail}) {
+            hold(p.golden);
+            ASSERT_EQ(query(p.message, p.readType), 0);
+            configure({{a == Refuse ? "param_refuse" : "param_fail", QJsonArray{p.paramType}}});
+            EXPECT_EQ(set(p.message, c["set_type"].toInt(), liveTextOf(c["change"])), a == Refuse ? -18 : -1);
+        }
+    }
+
+    // The video-blind page asks the device nothing.
+    const int asked = queries().size();
+    EXPECT_EQ(query(582, 1000), -1);
+    EXPECT_EQ(query(582, 1200), -1);
+    EXPECT_EQ(set(582, 2000, std::string("[{}]")), -1);
+    EXPECT_EQ(queries().size(), asked);
+}
+
+// Records the device spoils (cut short, a huge size word, every count and
+// index at its maximum, too long, too many, empty) give a result code and
+// never a crash; what a set then sends is records of the page's own size.
+TEST_F(LivePages, SpoiledRecordsGiveResultCodes)
+{
+    const struct {
+        const char *golden;
+        int recordSize;
+    } cases[] = {
+        {"live_osd", 1696},  {"live_param", 64},   {"live_analog", 96},  {"live_info", 160},
+        {"image_ctrl", 104}, {"image_modes", 336}, {"image_lens", 88},   {"image_fisheye", 80},
+        {"motion_motion", 440}, {"motion_pir", 472},
+    };
+    ASSERT_TRUE(startPages({}, kLiveDevice));
+    for (const auto &k : cases) {
+        const QJsonObject c = goldenCase(k.golden);
+        const int message = c["message"].toInt();
+        for (const char *how : {"short", "size_word", "counts", "long", "many", "empty"}) {
+            SCOPED_TRACE(std::string(k.golden) + " " + how);
+            hold(k.golden);
+            configure({{"param_spoil", QJsonObject{{QString::number(c["param_type"].toInt()), how}}}});
+            const int setsBefore = sets().size();
+            for (const QJsonValue &s : c["reads"].toArray()) {
+                const int result = read(message, s.toObject());
+                EXPECT_TRUE(result == 0 || result == -1 || result == -6) << result;
+                if (result == 0)
+                    EXPECT_FALSE(answer.isNull()) << answerText.substr(0, 200);
+            }
+            const int result = set(message, c["set_type"].toInt(), liveTextOf(c["change"]));
+            EXPECT_TRUE(result == 0 || result == -1) << result;
+            const QJsonArray all = sets();
+            for (int i = setsBefore; i < all.size(); ++i)
+                for (const QJsonValue &hex : all[i]["records"].toArray()) {
+                    const QByteArray r = bytesOf(hex);
+                    EXPECT_EQ(r.size(), k.recordSize);
+                    EXPECT_EQ(at<int32_t>(r, 0), k.recordSize);
+                }
+        }
+    }
+}
+
 } // namespace
