@@ -136,7 +136,7 @@ bool AlarmAreaPage::writeElement(const Json::Value &e, uint8_t *record) const
 std::string AlarmAreaPage::query(bool defaults)
 {
     m_cache.clear();
-    m_cacheOf = nullptr;
+    m_cacheOf.clear();
     const ChannelMask all = paramshared::allChannels();
     parampage::CallbackQuery q;
     q.paramType = m_layout.paramType;
@@ -145,7 +145,7 @@ std::string AlarmAreaPage::query(bool defaults)
     const std::string failed = parampage::queryAnswer(parampage::queryCallback(sessionHandle(), defaults, q), defaults);
     if (!failed.empty())
         return failed;
-    m_cacheOf = context;
+    m_cacheOf.take(context, sessionHandle());
     Json::Value arr(Json::arrayValue);
     for (size_t i = 0; i < m_cache.count(); ++i)
         arr.append(render(i, m_cache.at(i)));
@@ -155,7 +155,7 @@ std::string AlarmAreaPage::query(bool defaults)
 std::string AlarmAreaPage::queryIndex(int32_t index)
 {
     // Another device's records are not refreshed into this one's.
-    if (m_cacheOf != context)
+    if (!m_cacheOf.is(context, sessionHandle()))
         return kErr;
     const int result = channelrefresh::refresh(sessionHandle(), m_layout.paramType, index, m_cache);
     const std::string failed = parampage::queryAnswer(result, parampage::NoRight::Reported);
@@ -171,7 +171,7 @@ std::string AlarmAreaPage::queryIndex(int32_t index)
 int32_t AlarmAreaPage::set(std::string data)
 {
     Json::Value v;
-    if (!parampage::parseSetData(data, v) || !v.isArray() || m_cache.empty() || m_cacheOf != context ||
+    if (!parampage::parseSetData(data, v) || !v.isArray() || m_cache.empty() || !m_cacheOf.is(context, sessionHandle()) ||
         v.size() > m_cache.count())
         return 0;
     std::vector<uint8_t> records = m_cache.bytes();

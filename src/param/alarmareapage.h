@@ -6,6 +6,7 @@
 // detection area is rendered both as a block grid and as four rectangles;
 // a set writes the view the device's "MbRow" selects.
 
+#include "channelrefresh.h"
 #include "parampage.h"
 
 class AlarmAreaPage : public CParamBase {
@@ -30,7 +31,7 @@ private:
 
     const Layout m_layout;
     parampage::RecordCache m_cache;
-    const void *m_cacheOf = nullptr;
+    channelrefresh::Owner m_cacheOf;
     // The device's alarm outputs as the last render saw them.
     int32_t m_alarmOutCountSeen = 0;
 };

@@ -74,7 +74,7 @@ Json::Value ChLive::render(size_t index, const uint8_t *record) const
 std::string ChLive::query(bool defaults)
 {
     m_cache.clear();
-    m_cacheOf = nullptr;
+    m_cacheOf.clear();
     const ChannelMask all = paramshared::allChannels();
     parampage::CallbackQuery q;
     q.paramType = kParamType;
@@ -85,7 +85,7 @@ std::string ChLive::query(bool defaults)
     const std::string failed = parampage::queryAnswer(result, parampage::NoRight::Reported);
     if (!failed.empty())
         return failed;
-    m_cacheOf = context;
+    m_cacheOf.take(context, sessionHandle());
     Json::Value arr(Json::arrayValue);
     for (size_t i = 0; i < m_cache.count(); ++i)
         arr.append(render(i, m_cache.at(i)));
@@ -95,7 +95,7 @@ std::string ChLive::query(bool defaults)
 std::string ChLive::queryIndex(int32_t index)
 {
     // Another device's records are not refreshed into this one's.
-    if (m_cacheOf != context)
+    if (!m_cacheOf.is(context, sessionHandle()))
         return kErr;
     const int result = channelrefresh::refresh(sessionHandle(), kParamType, index, m_cache);
     const std::string failed = parampage::queryAnswer(result, parampage::NoRight::Reported);
@@ -111,7 +111,7 @@ std::string ChLive::queryIndex(int32_t index)
 int32_t ChLive::set(std::string data)
 {
     Json::Value v;
-    if (!parampage::parseSetData(data, v) || !v.isArray() || m_cache.empty() || m_cacheOf != context)
+    if (!parampage::parseSetData(data, v) || !v.isArray() || m_cache.empty() || !m_cacheOf.is(context, sessionHandle()))
         return 0;
     std::vector<uint8_t> records = m_cache.bytes();
     const size_t n = std::min<size_t>(v.size(), m_cache.count());

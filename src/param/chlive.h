@@ -4,6 +4,7 @@
 // alarm mark and colours. The device layer reads this page for the channel
 // names of a logged-in device; the live cell's settings panel edits it.
 
+#include "channelrefresh.h"
 #include "parampage.h"
 
 class ChLive : public CParamBase {
@@ -25,5 +26,5 @@ private:
 
     parampage::RecordCache m_cache;
     // The device whose records the cache holds.
-    const void *m_cacheOf = nullptr;
+    channelrefresh::Owner m_cacheOf;
 };

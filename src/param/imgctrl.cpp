@@ -116,7 +116,7 @@ ImgCtrl::ImgCtrl() : m_channels(kSize), m_modes(kModeSize) {}
 std::string ImgCtrl::query(bool defaults)
 {
     m_channels.clear();
-    m_channelsOf = nullptr;
+    m_channelsOf.clear();
     const ChannelMask all = paramshared::allChannels();
     parampage::CallbackQuery q;
     q.paramType = kParamType;
@@ -125,7 +125,7 @@ std::string ImgCtrl::query(bool defaults)
     const std::string failed = parampage::queryAnswer(parampage::queryCallback(sessionHandle(), defaults, q), defaults);
     if (!failed.empty())
         return failed;
-    m_channelsOf = context;
+    m_channelsOf.take(context, sessionHandle());
     Json::Value arr(Json::arrayValue);
     for (size_t i = 0; i < m_channels.count(); ++i)
         arr.append(renderImgCtrlChannel(i, m_channels.at(i)));
@@ -140,7 +140,7 @@ std::string ImgCtrl::queryWithData(std::string data)
         ydjson::get_bool(request, "isDefault", defaults, -1, "image control modes") != 0)
         return kErr;
     m_modes.clear();
-    m_modesOf = nullptr;
+    m_modesOf.clear();
     const ChannelMask all = paramshared::allChannels();
     parampage::CallbackQuery q;
     q.paramType = kModeParamType;
@@ -149,7 +149,7 @@ std::string ImgCtrl::queryWithData(std::string data)
     const std::string failed = parampage::queryAnswer(parampage::queryCallback(sessionHandle(), defaults, q), defaults);
     if (!failed.empty())
         return failed;
-    m_modesOf = context;
+    m_modesOf.take(context, sessionHandle());
     Json::Value arr(Json::arrayValue);
     for (size_t i = 0; i < m_modes.count(); ++i) {
         const uint8_t *record = m_modes.at(i);
@@ -171,7 +171,7 @@ std::string ImgCtrl::queryWithData(std::string data)
 std::string ImgCtrl::queryIndex(int32_t index)
 {
     // Another device's records are not refreshed into this one's.
-    if (m_channelsOf != context)
+    if (!m_channelsOf.is(context, sessionHandle()))
         return kErr;
     const int result = channelrefresh::refresh(sessionHandle(), kParamType, index, m_channels);
     const std::string failed = parampage::queryAnswer(result, parampage::NoRight::Reported);
@@ -195,7 +195,7 @@ int32_t ImgCtrl::set(std::string data)
 
 int32_t ImgCtrl::setChannels(const Json::Value &v)
 {
-    if (m_channels.empty() || m_channelsOf != context)
+    if (m_channels.empty() || !m_channelsOf.is(context, sessionHandle()))
         return 0;
     if (v.size() < 2) {
         // One element: the channel its "ch" names, alone.
@@ -223,7 +223,7 @@ int32_t ImgCtrl::setChannels(const Json::Value &v)
 
 int32_t ImgCtrl::setModes(const Json::Value &v)
 {
-    if (m_modes.empty() || m_modesOf != context)
+    if (m_modes.empty() || !m_modesOf.is(context, sessionHandle()))
         return 0;
     std::vector<uint8_t> records = m_modes.bytes();
     const size_t n = std::min<size_t>(v.size(), m_modes.count());

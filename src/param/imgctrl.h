@@ -6,6 +6,7 @@
 // three items with a mode byte (the 900 read and the set whose first element
 // carries "mode").
 
+#include "channelrefresh.h"
 #include "parampage.h"
 
 class ImgCtrl : public CParamBase {
@@ -33,6 +34,6 @@ private:
     parampage::RecordCache m_channels;
     parampage::RecordCache m_modes;
     // The devices whose records the two caches hold.
-    const void *m_channelsOf = nullptr;
-    const void *m_modesOf = nullptr;
+    channelrefresh::Owner m_channelsOf;
+    channelrefresh::Owner m_modesOf;
 };

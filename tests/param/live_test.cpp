@@ -6,6 +6,9 @@
 
 #include "param_sim.h"
 
+#include "chlive.h"
+#include "imgctrl.h"
+
 #include <QJsonDocument>
 
 using namespace paramtest;
@@ -29,7 +32,7 @@ std::string liveTextOf(const QJsonValue &v)
 // The families' devices: the counts of their login records that the pages
 // read (the golden modules are built for them).
 const QJsonObject kLiveDevice{{"device_info", QJsonObject{{"AnalogChNum", 2}, {"AlarmOutNum", 4}}}};
-const QJsonObject kMotionDevice{{"device_info", QJsonObject{{"AlarmOutNum", 3}}}};
+const QJsonObject kMotionDevice{{"device_info", QJsonObject{{"AnalogChNum", 2}, {"AlarmOutNum", 3}}}};
 
 class LivePages : public ParamSim {
 protected:
@@ -226,6 +229,113 @@ TEST_F(LivePages, SpoiledRecordsGiveResultCodes)
                 }
         }
     }
+}
+
+// Sets the pages refuse: nothing is sent and the entry answers -1.
+TEST_F(LivePages, SetsOfValuesOutOfPlaceFailAndSendNothing)
+{
+    const QString thirtyThree = "[" + QString("1,").repeated(32) + "1]";
+    const QString manyBlocks = "[" + QString("1,").repeated(200) + "1]";
+    const QString ninePoints = "[" + QString("{\"x\":1},").repeated(8) + "{\"x\":1}]";
+    const struct {
+        const char *golden;
+        int message, readType;
+        const char *readData;
+        int setType;
+        QString text;
+    } rows[] = {
+        // An image control set with an empty array has no first element
+        // to choose its form by.
+        {"image_ctrl", 587, 1000, nullptr, 2000, "[]"},
+        {"image_ctrl", 587, 1000, nullptr, 2000, R"([{"ch": 4}])"},
+        {"image_ctrl", 587, 1000, nullptr, 2000, R"([{"ch": -1}])"},
+        {"image_ctrl", 587, 1000, nullptr, 2000, "[5, {}]"},
+        {"image_ctrl", 587, 1000, nullptr, 2000, R"([{"Mirror": "on"}, {}])"},
+        {"image_ctrl", 587, 1000, nullptr, 2000, R"({"Mirror": 1})"},
+        {"image_modes", 587, 900, R"({"isDefault": false})", 2000, R"([{"mode": 1, "item": 5}])"},
+        {"live_osd", 573, 1000, nullptr, 2000, "null"},
+        {"live_osd", 573, 1000, nullptr, 2000, R"([{"ChnName": 5}])"},
+        {"live_osd", 573, 1000, nullptr, 2000, R"([{"TimeMode": "x"}])"},
+        {"live_osd", 573, 1000, nullptr, 2000, R"({"ChnName": "x"})"},
+        {"live_osd", 573, 3, nullptr, 2000, R"([{}])"}, // a per-index read is not a read of every channel
+        {"live_param", 715, 1, nullptr, 2, R"({"FloodLightMode": 1})"}, // another channel than the one read
+        {"live_param", 715, 1, nullptr, 1, "[1]"},
+        {"live_analog", 597, 1000, nullptr, 2000, R"([{"Status": []}])"},
+        {"image_lens", 592, 1000, nullptr, 2000, R"([{"RecordChannel": 5}])"},
+        {"image_fisheye", 711, 1000, nullptr, 2000, R"({"pos": 3})"},
+        {"image_fisheye", 711, 1000, nullptr, 2000, R"([{}])"},
+        {"motion_motion", 516, 1000, nullptr, 2000, "[{}, {}, {}, {}]"},
+        {"motion_motion", 516, 1000, nullptr, 2000, "[{\"RegionSetting\": " + thirtyThree + "}]"},
+        {"motion_motion", 516, 1000, nullptr, 2000, "[{\"BlockRegion\": " + manyBlocks + "}]"},
+        {"motion_motion", 516, 1000, nullptr, 2000, R"([{}, {"RectRegion": {"Rect": 5}}])"},
+        {"motion_pir", 723, 1000, nullptr, 2000, "[{\"DetectArea\": " + ninePoints + "}]"},
+    };
+    ASSERT_TRUE(startPages({}, kMotionDevice));
+    for (const auto &r : rows) {
+        SCOPED_TRACE(std::string(r.golden) + " " + r.text.toStdString());
+        hold(r.golden);
+        ASSERT_EQ(r.readData ? queryData(r.message, r.readType, r.readData) : query(r.message, r.readType), 0);
+        const int before = sets().size();
+        EXPECT_EQ(set(r.message, r.setType, r.text.toStdString()), -1);
+        EXPECT_EQ(sets().size(), before);
+    }
+    // Each form of the image control set relies on a read of that form.
+    ImgCtrl channels, modes;
+    channels.context = modes.context = context;
+    hold("image_ctrl");
+    ASSERT_NE(channels.query(false), CParamBase::kErr);
+    EXPECT_EQ(channels.set(R"([{"mode": 1}])"), 0);
+    hold("image_modes");
+    ASSERT_NE(modes.queryWithData(R"({"isDefault": false})"), CParamBase::kErr);
+    EXPECT_EQ(modes.set(R"([{"ch": 0}])"), 0);
+    EXPECT_EQ(modes.queryWithData(""), CParamBase::kErr);
+    EXPECT_EQ(modes.queryWithData(R"({"isDefault": 1})"), CParamBase::kErr);
+}
+
+TEST_F(LivePages, ChannelWordsOfPerIndexReadsAndSets)
+{
+    ASSERT_TRUE(startPages({"live_osd", "live_param"}, kLiveDevice));
+    // A per-index set of channel 40 names it as 40 - 65536.
+    ASSERT_EQ(query(715, 40), 0);
+    ASSERT_EQ(set(715, 40, std::string(R"({"FloodLightMode": 1})")), 0);
+    const QByteArray sent = bytesOf(sets().last()["records"].toArray()[0]);
+    EXPECT_EQ(at<uint32_t>(sent, 4), 0xFFFF0028u);
+    EXPECT_EQ(at<int32_t>(sent, 0), 64);
+    EXPECT_EQ(int(sent[13]), 1);
+    ASSERT_EQ(query(715, 2), 0);
+    ASSERT_EQ(set(715, 2, std::string("{}")), 0);
+    EXPECT_EQ(at<uint32_t>(bytesOf(sets().last()["records"].toArray()[0]), 4), 4u);
+
+    // The record a per-index read of channel 3 gets refreshes every cached
+    // record its channel word names: 0x9 is channels 0 and 3.
+    const QJsonObject c = goldenCase("live_osd");
+    QJsonArray elements = c["elements"].toArray();
+    QByteArray third = bytesOf(elements[3]);
+    const uint32_t nine = 0x9;
+    std::memcpy(third.data() + 4, &nine, 4);
+    elements[3] = QString::fromLatin1(third.toHex());
+    ChLive page; // the registry's page would refuse the set after a per-index read
+    page.context = context;
+    ASSERT_NE(page.query(false), CParamBase::kErr);
+    configure({{"param_records", QJsonObject{{"573", QJsonObject{{"elements", elements}}}}}});
+    ASSERT_NE(page.queryIndex(3), CParamBase::kErr);
+    ASSERT_EQ(page.set("[]"), 1);
+    const QJsonArray records = sets().last()["records"].toArray();
+    ASSERT_EQ(records.size(), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(bytesOf(records[i]).mid(4), (i == 0 || i == 3 ? third : bytesOf(c["elements"][i])).mid(4)) << i;
+    EXPECT_EQ(page.queryIndex(7), CParamBase::kErr) << "no cached record 7";
+}
+
+// A device with more alarm outputs than the motion record has room for:
+// the read shows the 16 there are, a set of them fails.
+TEST_F(LivePages, MotionAlarmOutputsBeyondTheRecordFailTheSet)
+{
+    ASSERT_TRUE(startPages({"motion_motion"}, QJsonObject{{"device_info", QJsonObject{{"AlarmOutNum", 17}}}}));
+    ASSERT_EQ(query(516, 1000), 0);
+    EXPECT_EQ(answer[0]["AlarmOutManager"].size(), 16u);
+    EXPECT_EQ(set(516, 2000, std::string("[{}]")), -1);
+    EXPECT_TRUE(sets().isEmpty());
 }
 
 } // namespace
