@@ -212,7 +212,8 @@ void PreviewVideoSetting::applySdkLightAnswer(const QByteArray &payload)
     v.floodLightMode = quint8(lightInt(o, "FloodLightMode"));
     v.floodLightValue = quint8(lightInt(o, "FloodLightValue"));
     v.lineOutVolume = quint8(lightInt(o, "LineOutVolume"));
-    v.intCrossSwitch = lightInt(o, "IntCrossSwitch");
+    // An unsigned 32-bit switch word: kept whole, also above 2^31.
+    v.intCrossSwitch = qint32(quint32(qint64(o.value(QLatin1String("IntCrossSwitch")).toDouble())));
     v.audioAlarmSwitch = quint8(lightInt(o, "AudioAlarmSwitch"));
     v.previewAudioEnable = quint8(lightInt(o, "PreviewAudioEnable"));
     v.sirenTime = quint8(lightInt(o, "SirenTime"));
