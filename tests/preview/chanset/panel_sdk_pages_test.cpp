@@ -194,4 +194,22 @@ TEST_F(PanelSdkPages, OsdAndLightTabsShowTheDevicesValuesAndChangeItsRecords)
     EXPECT_EQ(p->form().m_pLightControl->currentIndex(), 0);
 }
 
+// A recorder shows the light's mode and strobe frequency; the page names
+// the frequency "FlashFrequency", and a change of it reaches the device.
+TEST_F(PanelSdkPages, RecorderStrobeFrequencyTravelsAsTheFlashFrequency)
+{
+    ASSERT_TRUE(startDevice(2, {"Floodlight"}, 3));
+    hold({"live_osd", "live_param"});
+    PreviewVideoSetting *p = openPanel();
+    const auto &f = p->form();
+    ASSERT_FALSE(f.combox_StrobeFrequency->isHidden());
+    EXPECT_EQ(f.combox_StrobeFrequency->currentIndex(), 2);
+    f.combox_StrobeFrequency->setFocus();
+    QTest::keyClick(f.combox_StrobeFrequency, Qt::Key_Up);
+    ASSERT_EQ(f.combox_StrobeFrequency->currentIndex(), 1);
+    pump(p);
+    ASSERT_TRUE(waitUntil([&] { return !recordSets(715).isEmpty(); }, 10000));
+    EXPECT_EQ(int(sdkBytes(recordSets(715).last()[0])[18]), 1);
+}
+
 } // namespace
