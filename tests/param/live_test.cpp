@@ -327,15 +327,37 @@ TEST_F(LivePages, ChannelWordsOfPerIndexReadsAndSets)
     EXPECT_EQ(page.queryIndex(7), CParamBase::kErr) << "no cached record 7";
 }
 
-// A device with more alarm outputs than the motion record has room for:
-// the read shows the 16 there are, a set of them fails.
-TEST_F(LivePages, MotionAlarmOutputsBeyondTheRecordFailTheSet)
+// The alarm outputs of the device size the "AlarmOutManager" arrays: none
+// renders no key and writes none; more than the record has room for render
+// as many as there is room for, and a set of them fails.
+TEST_F(LivePages, AlarmOutputCountsSizeTheOutputArrays)
 {
-    ASSERT_TRUE(startPages({"motion_motion"}, QJsonObject{{"device_info", QJsonObject{{"AlarmOutNum", 17}}}}));
-    ASSERT_EQ(query(516, 1000), 0);
-    EXPECT_EQ(answer[0]["AlarmOutManager"].size(), 16u);
-    EXPECT_EQ(set(516, 2000, std::string("[{}]")), -1);
-    EXPECT_TRUE(sets().isEmpty());
+    const struct {
+        const char *golden;
+        int message, outputs;
+        int shown; // -1: no key
+        int setResult;
+    } rows[] = {
+        {"motion_motion", 516, 0, -1, 0}, {"motion_motion", 516, 16, 16, 0}, {"motion_motion", 516, 17, 16, -1},
+        {"image_lens", 592, 0, -1, 0},    {"image_lens", 592, 17, 17, 0},    {"image_lens", 592, 18, 17, -1},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(std::string(r.golden) + " with " + std::to_string(r.outputs) + " outputs");
+        ASSERT_TRUE(startPages({r.golden}, QJsonObject{{"device_info", QJsonObject{{"AlarmOutNum", r.outputs}}}}));
+        ASSERT_EQ(query(r.message, 1000), 0);
+        if (r.shown < 0)
+            EXPECT_FALSE(answer[0].isMember("AlarmOutManager"));
+        else
+            EXPECT_EQ(answer[0]["AlarmOutManager"].size(), Json::ArrayIndex(r.shown));
+        const QByteArray before = bytesOf(goldenCase(r.golden)["elements"].toArray()[0]);
+        EXPECT_EQ(set(r.message, 2000, std::string(R"([{"AlarmOutManager": [9]}])")), r.setResult);
+        if (r.setResult == 0 && r.outputs == 0)
+            EXPECT_EQ(bytesOf(sets().last()["records"].toArray()[0]).mid(56, 16), before.mid(56, 16))
+                << "no output written";
+        if (r.setResult != 0)
+            EXPECT_TRUE(sets().isEmpty());
+        endRound();
+    }
 }
 
 } // namespace
