@@ -8,6 +8,7 @@
 
 #include "language_text.h"
 #include "parampageregistry.h"
+#include "wrapper_context.h"
 #include "previewtree.h"
 #include "ydcombobox.h"
 #include "ydlineedit.h"
@@ -54,6 +55,7 @@ protected:
         page.reset();
         DeviceRecordEnv::install(&recEnv);
         ChansetSim::TearDown();
+        ydw::set_param_temp_entry(nullptr);
     }
     // The device holds the golden records of `cases` alone.
     void hold(const QStringList &cases)
