@@ -1,0 +1,303 @@
+// The identity, disk, maintenance, system id and stream-protocol pages
+// against a simulated recorder holding golden records: what each reads, the
+// bytes each set sends (the fields it writes at their offsets, every other
+// byte as the device sent it), and what a second read shows.
+
+#include "system_pages_fixture.h"
+
+using namespace systempages;
+
+namespace {
+
+class SysInfoPages : public SystemPages {
+protected:
+    bool startFamily(const QJsonObject &extra = {}) { return start("sysinfo", extra); }
+    int readInfo(bool extended)
+    {
+        return query(502, 900, extended ? R"({"bQuerySecondParam": true})" : R"({"bQuerySecondParam": false})");
+    }
+};
+
+TEST_F(SysInfoPages, IdentityReadsEveryKeyAndWritesOnlyNameIdAndP2PSwitch)
+{
+    ASSERT_TRUE(startFamily());
+    ASSERT_EQ(readInfo(true), 0);
+    const struct {
+        const char *key;
+        Json::Value value;
+    } keys[] = {
+        {"StructSize", 700u},         {"DeviceName", "LOBBY-NVR"},   {"DeviceID", 7u},
+        {"TvSystem", 1},              {"DeviceType", "NVR-16CH-4K"}, {"IpAddr", "192.168.1.20"},
+        {"Port", 6036u},              {"DdnsHostStatus", "online"},  {"DdnsHostStatusFirst", int('o')},
+        {"IsZIPDDNS", true},          {"P2pUID", "ABCD-1234-EFGH"},  {"GateWay", "192.168.001.001"},
+        {"IPv6Addr", "fe80::1"},      {"UseUPNP", "on"},             {"HttpsExtPort", 8443u},
+        {"DrivesNumber", 2},          {"PageBit", 3},                {"SerialNumberEX", "SNX-0001"},
+        {"P2PSwitch", 1},             {"DeviceIDEx", "EXT-ID-42"},   {"INTModelVersion", "INT-9"},
+    };
+    for (const auto &k : keys)
+        EXPECT_EQ(answer[k.key], k.value) << k.key;
+
+    Json::Value change = answer;
+    change["DeviceName"] = "GATE-NVR";
+    change["DeviceID"] = 9;
+    change["P2PSwitch"] = 0;
+    change["IpAddr"] = "10.9.9.9"; // read only
+    ASSERT_EQ(set(502, 2000, compact(change)), 0);
+    EXPECT_EQ(bytesOf(lastSet(502)[0]), head(502).text(4, 36, "GATE-NVR").u32(40, 9).b);
+    EXPECT_EQ(bytesOf(lastSet(803)[0]), head(803).u8(56, 0).b);
+
+    ASSERT_EQ(readInfo(true), 0);
+    EXPECT_EQ(answer["DeviceName"], "GATE-NVR");
+    EXPECT_EQ(answer["DeviceID"], 9u);
+    EXPECT_EQ(answer["P2PSwitch"], 0);
+    EXPECT_EQ(answer["IpAddr"], "192.168.1.20");
+}
+
+TEST_F(SysInfoPages, IdentityWriteSendsWhatItsKeysAndTheLastReadAskFor)
+{
+    const struct {
+        const char *name;
+        bool extended;
+        const char *write;
+        int sent502, sent803;
+    } cases[] = {
+        {"name only", true, R"({"DeviceName": "A"})", 1, 0},
+        {"switch only after an extended read", true, R"({"P2PSwitch": 0})", 0, 1},
+        {"switch after a plain read", false, R"({"P2PSwitch": 0})", 0, 0},
+        {"none of the keys", true, R"({"IpAddr": "1.2.3.4", "DeviceName": null})", 0, 0},
+        {"all", true, R"({"DeviceID": 3, "P2PSwitch": 1})", 1, 1},
+    };
+    ASSERT_TRUE(startFamily());
+    for (const auto &c : cases) {
+        const int before502 = setCount(502), before803 = setCount(803);
+        ASSERT_EQ(readInfo(c.extended), 0) << c.name;
+        EXPECT_EQ(answer.isMember("P2PSwitch"), c.extended) << c.name;
+        EXPECT_EQ(set(502, 2000, c.write), 0) << c.name;
+        EXPECT_EQ(setCount(502) - before502, c.sent502) << c.name;
+        EXPECT_EQ(setCount(803) - before803, c.sent803) << c.name;
+    }
+}
+
+TEST_F(SysInfoPages, NameWriteNeverZeroesAP2PUidOfAnyCharacters)
+{
+    QJsonObject records = goldenRecords("sysinfo");
+    Bytes info(bytesOf(records["502"].toObject()["head"]));
+    info.text(340, 45, "ab_cd.ef#1");
+    records["502"] = QJsonObject{{"head", hexOf(info.b)}};
+    ASSERT_TRUE(startFamily({{"param_records", records}}));
+    ASSERT_EQ(readInfo(false), 0);
+    EXPECT_EQ(answer["P2pUID"], "ab_cd.ef#1");
+    ASSERT_EQ(set(502, 2000, R"({"DeviceName": "RENAMED"})"), 0);
+    EXPECT_EQ(bytesOf(lastSet(502)[0]), Bytes(info.b).text(4, 36, "RENAMED").b);
+}
+
+TEST_F(SysInfoPages, DdnsMarkerAndGatewayRenderAsTheDeviceMeansThem)
+{
+    const struct {
+        uint8_t zip;
+        uint8_t gw[4];
+        bool zipShown;
+        const char *gateway;
+    } cases[] = {
+        {170, {10, 0, 0, 1}, true, "010.000.000.001"},
+        {171, {192, 168, 1, 254}, false, "192.168.001.254"},
+        {0, {0, 0, 0, 0}, false, "000.000.000.000"},
+        {1, {255, 255, 255, 255}, false, "255.255.255.255"},
+    };
+    QJsonObject records = goldenRecords("sysinfo");
+    ASSERT_TRUE(startFamily());
+    for (const auto &c : cases) {
+        Bytes info(bytesOf(records["502"].toObject()["head"]));
+        info.u8(291, c.zip);
+        for (int i = 0; i < 4; ++i)
+            info.u8(601 + i, c.gw[i]);
+        records["502"] = QJsonObject{{"head", hexOf(info.b)}};
+        configure({{"param_records", records}});
+        ASSERT_EQ(readInfo(false), 0);
+        EXPECT_EQ(answer["IsZIPDDNS"].asBool(), c.zipShown) << int(c.zip);
+        EXPECT_EQ(answer["GateWay"], c.gateway);
+    }
+}
+
+TEST_F(SysInfoPages, IdentityFailuresSendNothing)
+{
+    ASSERT_TRUE(startFamily());
+    // Data that is not JSON: the record was read, the answer is still a failure.
+    EXPECT_EQ(query(502, 900, "not json"), -1);
+    EXPECT_EQ(query(502, 900), -1);
+    EXPECT_EQ(set(502, 2000, R"({"DeviceName": "X"})"), -1);
+    EXPECT_EQ(readInfo(false), 0);
+    const struct {
+        const char *data;
+    } refused[] = {{"null"}, {"{bad"}, {R"({"DeviceID": "seven"})"}, {R"({"DeviceName": 5})"}, {"[1]"}};
+    for (const auto &c : refused)
+        EXPECT_EQ(set(502, 2000, c.data), -1) << c.data;
+    EXPECT_EQ(setCount(502), 0);
+    configure({{"param_fail", QJsonArray{502}}});
+    EXPECT_EQ(readInfo(false), -1);
+    EXPECT_EQ(set(502, 2000, R"({"DeviceName": "X"})"), -1);
+    configure({{"param_fail", QJsonArray{}}, {"param_refuse", QJsonArray{502}}});
+    // The buffer read knows no refusal: it answers the zeros it holds, which
+    // never go back to the device.
+    ASSERT_EQ(readInfo(false), 0);
+    EXPECT_EQ(answer["DeviceName"], "");
+    EXPECT_EQ(set(502, 2000, R"({"DeviceName": "X"})"), -1);
+    EXPECT_EQ(setCount(502), 0);
+    configure({{"param_refuse", QJsonArray{}}});
+    ASSERT_EQ(readInfo(false), 0);
+    configure({{"param_refuse", QJsonArray{502}}});
+    EXPECT_EQ(set(502, 2000, R"({"DeviceName": "X"})"), -18);
+}
+
+TEST_F(SysInfoPages, DisksRenderTheirSixtyFourBitSizesInKibibytes)
+{
+    ASSERT_TRUE(startFamily());
+    ASSERT_EQ(query(503, 1000), 0);
+    ASSERT_EQ(answer.size(), 2u);
+    const Json::Value &big = answer[0], &small = answer[1];
+    EXPECT_EQ(big["HddTotalSize"].asUInt64(), 8ull << 30); // 8 TiB
+    EXPECT_EQ(big["HddFreeSize"].asUInt64(), 3ull << 30);
+    EXPECT_EQ(small["HddTotalSize"].asUInt64(), 1024u);
+    EXPECT_EQ(small["HddNo"], 1);
+    EXPECT_EQ(big["HddFreeRecord_Min"], 200);
+    EXPECT_FALSE(big.isMember("ch"));
+    for (const Json::Value &d : answer) {
+        EXPECT_EQ(d["OverWrite"], 1);
+        EXPECT_EQ(d["ESataRecEnable"], 0);
+        ASSERT_EQ(d["OverWriteList"].size(), 24u);
+        EXPECT_EQ(d["OverWriteList"][23], "ow23");
+    }
+    // The request carries no channel mask.
+    EXPECT_EQ(queries().last().toObject()["input"].toString(), "");
+
+    ASSERT_EQ(query(503, 1200), 0);
+    ASSERT_EQ(answer.size(), 1u);
+    EXPECT_EQ(answer[0]["ESataRecEnable"], 1);
+
+    ASSERT_EQ(query(503, 1000), 0);
+    ASSERT_EQ(set(503, 2000, R"([{"OverWrite": 0, "ESataRecEnable": 1, "RecordState": 9, "HddState": 4}])"), 0);
+    const QJsonArray sent = lastSet(503);
+    ASSERT_EQ(sent.size(), 1); // the device-wide record alone
+    EXPECT_EQ(bytesOf(sent[0]), head(503).u8(4, 0).u8(7, 1).b);
+    ASSERT_EQ(query(503, 1000), 0);
+    EXPECT_EQ(answer[0]["OverWrite"], 0);
+    EXPECT_EQ(answer[1]["ESataRecEnable"], 1);
+}
+
+TEST_F(SysInfoPages, DisksAnswersOfAnEmptyRefusedOrFailedDevice)
+{
+    QJsonObject records = goldenRecords("sysinfo");
+    QJsonObject disks = records["503"].toObject();
+    disks["elements"] = QJsonArray{};
+    records["503"] = disks;
+    ASSERT_TRUE(startFamily({{"param_records", records}}));
+    ASSERT_EQ(query(503, 1000), 0);
+    EXPECT_EQ(text, "[]\n");
+    configure({{"param_refuse", QJsonArray{503}}});
+    EXPECT_EQ(query(503, 1000), -18);
+    EXPECT_EQ(set(503, 2000, R"([{"OverWrite": 0}])"), -1);
+    configure({{"param_refuse", QJsonArray{}}, {"param_fail", QJsonArray{503}}});
+    EXPECT_EQ(query(503, 1000), -1);
+    EXPECT_EQ(query(503, 1200), -1);
+    EXPECT_EQ(setCount(503), 0);
+}
+
+TEST_F(SysInfoPages, MaintenanceAndSystemIdReadChangeAndSendTheirFields)
+{
+    ASSERT_TRUE(startFamily());
+    ASSERT_EQ(query(525, 1000), 0);
+    EXPECT_EQ(answer["time_0"], 3);
+    EXPECT_EQ(answer["maintainperiod1"], 1);
+    EXPECT_EQ(answer["EnabledUserList"], 0x7F);
+    EXPECT_EQ(answer["UserName_6"], "user6");
+    EXPECT_EQ(answer["IRLed"], 2);
+    Json::Value change = answer;
+    change["time_0"] = 4;
+    change["IRLed"] = 0;
+    change["UserName_0"] = "intruder"; // read only
+    change["EnableUser"] = 0;          // read only
+    ASSERT_EQ(set(525, 2000, compact(change)), 0);
+    EXPECT_EQ(bytesOf(lastSet(525)[0]), head(525).u8(4, 4).u8(272, 0).b);
+    ASSERT_EQ(query(525, 1200), 0);
+    EXPECT_EQ(answer["maintainperiod1"], 0);
+
+    ASSERT_EQ(query(558, 1000), 0);
+    const std::string current = text;
+    EXPECT_EQ(answer["systemID"], 123456u);
+    ASSERT_EQ(query(558, 1200), 0);
+    EXPECT_EQ(text, current);
+    EXPECT_FALSE(queries().last().toObject()["default"].toBool());
+    ASSERT_EQ(set(558, 2000, R"({"systemID": 4294967295})"), 0);
+    EXPECT_EQ(bytesOf(lastSet(558)[0]), head(558).u32(4, 0xFFFFFFFF).b);
+    // The id is unsigned: a negative one is refused before anything is sent.
+    EXPECT_EQ(set(558, 2000, R"({"systemID": -1})"), -1);
+    EXPECT_EQ(setCount(558), 1);
+    ASSERT_EQ(query(558, 1000), 0);
+    EXPECT_EQ(answer["systemID"], 4294967295u);
+}
+
+TEST_F(SysInfoPages, StreamProtocolsWriteEachChannelIntoItsOwnRecord)
+{
+    ASSERT_TRUE(startFamily());
+    ASSERT_EQ(query(589, 1000), 0);
+    ASSERT_EQ(answer.size(), 3u);
+    EXPECT_EQ(answer[2]["ch"], 2u);
+    EXPECT_EQ(answer[2]["MainSourcePath"], "rtsp://10.0.0.3/main");
+    EXPECT_EQ(answer[0]["ProtocolMask"], 3u);
+    Json::Value change = answer;
+    change[1]["SubPort"] = 8554;
+    change[1]["ProtocolName"] = "ONVIF-PROTOCOL-LONG"; // 19 bytes into 16
+    change.resize(2);
+    ASSERT_EQ(set(589, 2000, compact(change)), 0);
+    const QJsonArray sent = lastSet(589);
+    ASSERT_EQ(sent.size(), 3);
+    EXPECT_EQ(bytesOf(sent[0]), element(589, 0).b);
+    EXPECT_EQ(bytesOf(sent[1]), element(589, 1).u32(156, 8554).text(12, 16, "ONVIF-PROTOCOL-L").b);
+    EXPECT_EQ(bytesOf(sent[2]), element(589, 2).b);
+    ASSERT_EQ(query(589, 1000), 0);
+    EXPECT_EQ(answer[1]["SubPort"], 8554u);
+    EXPECT_EQ(answer[1]["ProtocolName"], "ONVIF-PROTOCOL-L");
+
+    ASSERT_EQ(query(589, 1200), 0);
+    EXPECT_EQ(answer[0]["ProtocolName"], "DEF");
+    // More channels than the device read: refused, nothing sent.
+    Json::Value four(Json::arrayValue);
+    for (int i = 0; i < 4; ++i)
+        four.append(Json::Value(Json::objectValue));
+    const int before = setCount(589);
+    EXPECT_EQ(set(589, 2000, compact(four)), -1);
+    EXPECT_EQ(setCount(589), before);
+}
+
+TEST_F(SysInfoPages, NoPageSendsRecordsReadForAnotherDevice)
+{
+    ASSERT_TRUE(startFamily());
+    void *other = sdk_create_device_context(0);
+    ASSERT_NE(other, nullptr);
+    const std::string json = loginJson();
+    Recorder otherRec;
+    ASSERT_EQ(sdk_start_connection(0, other, json.c_str(), &Recorder::onStatus, &Recorder::onMessage,
+                                   &Recorder::onReport, &otherRec),
+              0);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return otherRec.sawStatus("success"); }));
+    const struct {
+        int message, type;
+        const char *read, *write;
+    } pages[] = {
+        {502, 900, R"({"bQuerySecondParam": true})", R"({"DeviceName": "X", "P2PSwitch": 0})"},
+        {503, 1000, "", R"([{"OverWrite": 0}])"},
+        {525, 1000, "", R"({"IRLed": 1})"},
+        {558, 1000, "", R"({"systemID": 1})"},
+        {589, 1000, "", R"([{"MainPort": 1}])"},
+    };
+    for (const auto &p : pages) {
+        ASSERT_EQ(query(p.message, p.type, p.read), 0) << p.message;
+        const int before = sets().size();
+        EXPECT_EQ(set(p.message, 2000, p.write, other), -1) << p.message;
+        EXPECT_EQ(sets().size(), before) << p.message;
+        EXPECT_EQ(set(p.message, 2000, p.write), 0) << p.message;
+    }
+    sdk_destroy_device_context(0, other);
+}
+
+} // namespace
