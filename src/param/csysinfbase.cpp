@@ -10,7 +10,7 @@ using namespace paramcodec;
 
 namespace {
 
-constexpr Field kInfo[] = {
+constexpr Field kInfoInfo[] = {
     u32("StructSize", 0).readOnly().shownUnsigned(),
     text("DeviceName", 4, 36).optional(),
     u32("DeviceID", 40).optional().shownUnsigned(),
@@ -54,13 +54,13 @@ constexpr Field kInfo[] = {
     u32("HttpsIntPort", 692).readOnly().shownUnsigned(),
     u32("HttpsExtPort", 696).readOnly().shownUnsigned(),
 };
-static_assert(fits(kInfo, CSysInfBase::kSize), "device information record");
+static_assert(fits(kInfoInfo, CSysInfBase::kSize), "device information record");
 
-constexpr size_t kZipDdns = 291;
-constexpr uint8_t kZipDdnsOn = 0xAA; // the device's marker of its own DDNS service
-constexpr size_t kGateway = 601;
+constexpr size_t kInfoZipDdns = 291;
+constexpr uint8_t kInfoZipDdnsOn = 0xAA; // the device's marker of its own DDNS service
+constexpr size_t kInfoGateway = 601;
 
-constexpr Field kExt[] = {
+constexpr Field kInfoExt[] = {
     text("DeviceIDEx", 8, 32).readOnly(),
     text("AFVersion", 40, 16).readOnly(),
     u8("P2PSwitch", 56).optional(),
@@ -68,16 +68,16 @@ constexpr Field kExt[] = {
     text("NVRVersion", 72, 64).readOnly(),
     text("INTModelVersion", 136, 72).readOnly(),
 };
-static_assert(fits(kExt, CSysInfBase::kExtSize), "extended device information record");
+static_assert(fits(kInfoExt, CSysInfBase::kExtSize), "extended device information record");
 
-bool given(const Json::Value &v, const char *key)
+bool infoGiven(const Json::Value &v, const char *key)
 {
     const Json::Value *m = ydjson::present(v, key);
     return m && !m->isNull();
 }
 
 template <size_t N>
-int queryRecord(uint64_t session, int32_t paramType, std::array<uint8_t, N> &rec)
+int infoQueryRecord(uint64_t session, int32_t paramType, std::array<uint8_t, N> &rec)
 {
     rec.fill(0);
     const int32_t size = int32_t(N);
@@ -89,34 +89,33 @@ int queryRecord(uint64_t session, int32_t paramType, std::array<uint8_t, N> &rec
 
 std::string CSysInfBase::queryWithData(std::string data)
 {
-    m_readFor = nullptr;
+    m_deviceBytes = false;
     m_extAsked = m_extRead = false;
     const uint64_t session = sessionHandle();
-    const int result = queryRecord(session, kParamType, m_info);
+    const int result = infoQueryRecord(session, kParamType, m_info);
     if (result == 0)
         return kErr;
     json = Json::Value(Json::objectValue);
-    render(kInfo, m_info.data(), m_info.size(), json);
-    json["IsZIPDDNS"] = m_info[kZipDdns] == kZipDdnsOn;
+    render(kInfoInfo, m_info.data(), m_info.size(), json);
+    json["IsZIPDDNS"] = m_info[kInfoZipDdns] == kInfoZipDdnsOn;
     char gateway[16];
-    std::snprintf(gateway, sizeof gateway, "%03d.%03d.%03d.%03d", m_info[kGateway], m_info[kGateway + 1],
-                  m_info[kGateway + 2], m_info[kGateway + 3]);
+    std::snprintf(gateway, sizeof gateway, "%03d.%03d.%03d.%03d", m_info[kInfoGateway], m_info[kInfoGateway + 1],
+                  m_info[kInfoGateway + 2], m_info[kInfoGateway + 3]);
     json["GateWay"] = gateway;
 
     Json::Value request;
     if (!ydjson::parse(data, request))
         return kErr;
-    // A refused read renders the zeros it holds, and leaves nothing of the
-    // device that a set could send back.
-    m_readFor = result == 2 ? nullptr : context;
+    // A refused read renders the zeros it holds, which never go back.
+    m_deviceBytes = result != 2;
     // The P2P UID goes back exactly as the device sent it: a name or id
     // write must never cost the device its P2P identity, whatever
     // characters the UID holds.
     m_extAsked = ydjson::flag_or(ydjson::at(request, "bQuerySecondParam"), false);
-    const int ext = m_extAsked ? queryRecord(session, kExtParamType, m_ext) : 0;
+    const int ext = m_extAsked ? infoQueryRecord(session, kExtParamType, m_ext) : 0;
     if (ext != 0) {
         m_extRead = ext != 2;
-        render(kExt, m_ext.data(), m_ext.size(), json);
+        render(kInfoExt, m_ext.data(), m_ext.size(), json);
     }
     return replyText(json);
 }
@@ -126,16 +125,15 @@ int32_t CSysInfBase::set(std::string data)
     Json::Value v;
     if (!parampage::parseSetData(data, v) || !v.isObject())
         return 0;
-    const bool info = given(v, "DeviceID") || given(v, "DeviceName");
-    const bool ext = given(v, "P2PSwitch") && m_extAsked;
+    const bool info = infoGiven(v, "DeviceID") || infoGiven(v, "DeviceName");
+    const bool ext = infoGiven(v, "P2PSwitch") && m_extAsked;
     if (!info && !ext)
         return 1;
-    // Only records read from this device go back to it.
-    if (m_readFor != context || (ext && !m_extRead))
+    if ((info && !m_deviceBytes) || (ext && !m_extRead))
         return 0;
     auto infoRec = m_info;
     auto extRec = m_ext;
-    if (!write(kInfo, v, infoRec.data(), infoRec.size()) || !write(kExt, v, extRec.data(), extRec.size()))
+    if (!write(kInfoInfo, v, infoRec.data(), infoRec.size()) || !write(kInfoExt, v, extRec.data(), extRec.size()))
         return 0;
     m_info = infoRec;
     m_ext = extRec;

@@ -22,8 +22,8 @@ public:
 private:
     std::array<uint8_t, kSize> m_info{};
     std::array<uint8_t, kExtSize> m_ext{};
-    // The device whose records the last read left here (null: none).
-    const void *m_readFor = nullptr;
+    // Whether the record holds what the device sent (a refused read holds zeros).
+    bool m_deviceBytes = false;
     // Whether the last read asked for the extended record, and got it.
     bool m_extAsked = false;
     bool m_extRead = false;

@@ -7,7 +7,7 @@ using namespace paramcodec;
 
 namespace {
 
-constexpr Field kFields[] = {
+constexpr Field kMaintainFields[] = {
     u8("time_0", 4),
     u8("time_1", 5),
     u8("time_2", 6),
@@ -27,24 +27,23 @@ constexpr Field kFields[] = {
     text("UserName_6", 208, 32).readOnly(),
     u8("IRLed", 272),
 };
-static_assert(fits(kFields, CSysMaintain::kSize) && disjoint(kFields), "maintenance record");
+static_assert(fits(kMaintainFields, CSysMaintain::kSize) && disjoint(kMaintainFields), "maintenance record");
 
 } // namespace
 
 std::string CSysMaintain::query(bool defaults)
 {
-    m_readFor = nullptr;
+    m_deviceBytes = false;
     m_record.fill(0);
     const int32_t size = kSize;
     std::memcpy(m_record.data(), &size, 4);
     const int result = parampage::queryBuffer(sessionHandle(), defaults, kParamType, m_record.data(), kSize);
     if (result == 0)
         return kErr;
-    // A refused read renders the zeros it holds, and leaves nothing of the
-    // device that a set could send back.
-    m_readFor = result == 2 ? nullptr : context;
+    // A refused read renders the zeros it holds, which never go back.
+    m_deviceBytes = result != 2;
     json = Json::Value(Json::objectValue);
-    render(kFields, m_record.data(), m_record.size(), json);
+    render(kMaintainFields, m_record.data(), m_record.size(), json);
     return replyText(json);
 }
 
@@ -52,7 +51,7 @@ int32_t CSysMaintain::set(std::string data)
 {
     Json::Value v;
     auto record = m_record;
-    if (!parampage::parseSetData(data, v) || m_readFor != context || !write(kFields, v, record.data(), record.size()))
+    if (!parampage::parseSetData(data, v) || !m_deviceBytes || !write(kMaintainFields, v, record.data(), record.size()))
         return 0;
     m_record = record;
     return parampage::sendSingle(sessionHandle(), kParamType, m_record.data());

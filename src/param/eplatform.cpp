@@ -8,7 +8,7 @@ using namespace paramcodec;
 
 namespace {
 
-constexpr Field kFields[] = {
+constexpr Field kEPlatFields[] = {
     text("device_name", 4, 128),
     text("passwd", 164, 64),
     text("device_id", 228, 32),
@@ -21,13 +21,12 @@ constexpr Field kFields[] = {
     u8("expire", 2396),
     i16("remotePort", 2398).shownSigned(),
 };
-static_assert(fits(kFields, EPlatform::kSize) && disjoint(kFields), "power-grid platform record");
+static_assert(fits(kEPlatFields, EPlatform::kSize) && disjoint(kEPlatFields), "power-grid platform record");
 
 } // namespace
 
 std::string EPlatform::query(bool defaults)
 {
-    m_readFor = nullptr;
     // Nothing of an earlier read stays for a device that sends no record.
     m_record.fill(0);
     const ChannelMask mask = paramshared::allChannels();
@@ -39,9 +38,8 @@ std::string EPlatform::query(bool defaults)
     const std::string failed = parampage::queryAnswer(parampage::queryCallback(sessionHandle(), defaults, q), defaults);
     if (!failed.empty())
         return failed;
-    m_readFor = context;
     json = Json::Value(Json::objectValue);
-    render(kFields, m_record.data(), kSize, json);
+    render(kEPlatFields, m_record.data(), kSize, json);
     return replyText(json);
 }
 
@@ -49,7 +47,7 @@ int32_t EPlatform::set(std::string data)
 {
     Json::Value v;
     auto rec = m_record;
-    if (!parampage::parseSetData(data, v) || m_readFor != context || !write(kFields, v, rec.data(), kSize))
+    if (!parampage::parseSetData(data, v) || !write(kEPlatFields, v, rec.data(), kSize))
         return 0;
     m_record = rec;
     return parampage::sendSingle(sessionHandle(), kParamType, m_record.data());

@@ -18,5 +18,4 @@ public:
 
 private:
     std::array<uint8_t, kSize> m_record{};
-    const void *m_readFor = nullptr;
 };

@@ -7,7 +7,7 @@ using namespace paramcodec;
 
 namespace {
 
-constexpr Field kHead[] = {
+constexpr Field kFtpHead[] = {
     text("FtpIpAddr", 4, 16),
     text("FtpLoginName", 20, 64),
     text("FtpLoginPwd", 84, 64),
@@ -35,16 +35,15 @@ constexpr Field kHead[] = {
     text("FileName", 8776, 16).optional(),
     u8("PhotoSize", 8792).optional(),
 };
-static_assert(fits(kHead, FTP::kHeadSize) && disjoint(kHead), "FTP record");
+static_assert(fits(kFtpHead, FTP::kHeadSize) && disjoint(kFtpHead), "FTP record");
 
-constexpr Field kElement[] = {u8("ReqTypeMask", 9)};
-static_assert(fits(kElement, FTP::kElementSize), "FTP element record");
+constexpr Field kFtpElement[] = {u8("ReqTypeMask", 9)};
+static_assert(fits(kFtpElement, FTP::kElementSize), "FTP element record");
 
 } // namespace
 
 std::string FTP::query(bool defaults)
 {
-    m_readFor = nullptr;
     m_head.fill(0);
     // The element is cleared too: one left from another device's read must
     // never go to this one.
@@ -67,10 +66,9 @@ std::string FTP::query(bool defaults)
         std::memcpy(m_element.data(), &size, 4);
     }
     m_elements.clear();
-    m_readFor = context;
     json = Json::Value(Json::objectValue);
-    render(kHead, m_head.data(), kHeadSize, json);
-    render(kElement, m_element.data(), kElementSize, json);
+    render(kFtpHead, m_head.data(), kHeadSize, json);
+    render(kFtpElement, m_element.data(), kElementSize, json);
     return replyText(json);
 }
 
@@ -79,8 +77,8 @@ int32_t FTP::set(std::string data)
     Json::Value v;
     auto head = m_head;
     auto element = m_element;
-    if (!parampage::parseSetData(data, v) || m_readFor != context || !write(kHead, v, head.data(), kHeadSize) ||
-        !write(kElement, v, element.data(), kElementSize))
+    if (!parampage::parseSetData(data, v) || !write(kFtpHead, v, head.data(), kHeadSize) ||
+        !write(kFtpElement, v, element.data(), kElementSize))
         return 0;
     m_head = head;
     m_element = element;

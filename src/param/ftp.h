@@ -22,5 +22,4 @@ private:
     std::array<uint8_t, kHeadSize> m_head{};
     parampage::RecordCache m_elements{kElementSize};
     std::array<uint8_t, kElementSize> m_element{};
-    const void *m_readFor = nullptr;
 };

@@ -7,7 +7,7 @@ using namespace paramcodec;
 
 namespace {
 
-constexpr Field kFields[] = {
+constexpr Field kGbFields[] = {
     u32("server_port", 4).shownUnsigned(),
     text("server_ip", 8, 32),
     text("server_id", 40, 64),
@@ -19,24 +19,23 @@ constexpr Field kFields[] = {
     u8("transprotocol", 4329),
     u32("local_port", 4332).shownUnsigned(),
 };
-static_assert(fits(kFields, GB28181::kSize) && disjoint(kFields), "GB/T 28181 record");
+static_assert(fits(kGbFields, GB28181::kSize) && disjoint(kGbFields), "GB/T 28181 record");
 
 } // namespace
 
 std::string GB28181::query(bool defaults)
 {
-    m_readFor = nullptr;
+    m_deviceBytes = false;
     m_record.fill(0);
     const int32_t size = kSize;
     std::memcpy(m_record.data(), &size, 4);
     const int result = parampage::queryBuffer(sessionHandle(), defaults, kParamType, m_record.data(), kSize);
     if (result == 0)
         return kErr;
-    // A refused read renders the zeros it holds, and leaves nothing of the
-    // device that a set could send back.
-    m_readFor = result == 2 ? nullptr : context;
+    // A refused read renders the zeros it holds, which never go back.
+    m_deviceBytes = result != 2;
     json = Json::Value(Json::objectValue);
-    render(kFields, m_record.data(), kSize, json);
+    render(kGbFields, m_record.data(), kSize, json);
     return replyText(json);
 }
 
@@ -44,7 +43,7 @@ int32_t GB28181::set(std::string data)
 {
     Json::Value v;
     auto rec = m_record;
-    if (!parampage::parseSetData(data, v) || m_readFor != context || !write(kFields, v, rec.data(), kSize))
+    if (!parampage::parseSetData(data, v) || !m_deviceBytes || !write(kGbFields, v, rec.data(), kSize))
         return 0;
     m_record = rec;
     return parampage::sendSingle(sessionHandle(), kParamType, m_record.data());

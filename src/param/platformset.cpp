@@ -7,7 +7,7 @@ using namespace paramcodec;
 
 namespace {
 
-constexpr Field kFields[] = {
+constexpr Field kPlatFields[] = {
     text("PlatPuid", 4, 36),
     text("PlatAddr", 40, 36),
     u32("PlatPort", 76).shownUnsigned(),
@@ -15,9 +15,9 @@ constexpr Field kFields[] = {
     u8("PlatEnable", 81),
     u8("PlatProtocol", 82),
 };
-static_assert(fits(kFields, PlatformSet::kSize) && disjoint(kFields), "platform record");
+static_assert(fits(kPlatFields, PlatformSet::kSize) && disjoint(kPlatFields), "platform record");
 
-void stampSize(std::array<uint8_t, PlatformSet::kSize> &r)
+void platStampSize(std::array<uint8_t, PlatformSet::kSize> &r)
 {
     const int32_t size = PlatformSet::kSize;
     std::memcpy(r.data(), &size, 4);
@@ -27,22 +27,21 @@ void stampSize(std::array<uint8_t, PlatformSet::kSize> &r)
 
 PlatformSet::PlatformSet()
 {
-    stampSize(m_record);
+    platStampSize(m_record);
 }
 
 std::string PlatformSet::query(bool)
 {
-    m_readFor = nullptr;
+    m_deviceBytes = false;
     m_record.fill(0);
-    stampSize(m_record);
+    platStampSize(m_record);
     const int result = parampage::queryBuffer(sessionHandle(), false, kParamType, m_record.data(), kSize);
     if (result == 0)
         return kErr;
-    // A refused read renders the zeros it holds, and leaves nothing of the
-    // device that a set could send back.
-    m_readFor = result == 2 ? nullptr : context;
+    // A refused read renders the zeros it holds, which never go back.
+    m_deviceBytes = result != 2;
     json = Json::Value(Json::objectValue);
-    render(kFields, m_record.data(), kSize, json);
+    render(kPlatFields, m_record.data(), kSize, json);
     return replyText(json);
 }
 
@@ -50,9 +49,9 @@ int32_t PlatformSet::set(std::string data)
 {
     Json::Value v;
     auto rec = m_record;
-    if (!parampage::parseSetData(data, v) || m_readFor != context || !write(kFields, v, rec.data(), kSize))
+    if (!parampage::parseSetData(data, v) || !m_deviceBytes || !write(kPlatFields, v, rec.data(), kSize))
         return 0;
-    stampSize(rec);
+    platStampSize(rec);
     m_record = rec;
     return parampage::sendSingle(sessionHandle(), kParamType, m_record.data());
 }

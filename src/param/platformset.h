@@ -18,5 +18,6 @@ public:
 
 private:
     std::array<uint8_t, kSize> m_record{};
-    const void *m_readFor = nullptr;
+    // Whether the record holds what the device sent (a refused read holds zeros).
+    bool m_deviceBytes = false;
 };

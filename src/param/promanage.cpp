@@ -4,7 +4,7 @@ using namespace paramcodec;
 
 namespace {
 
-constexpr Field kFields[] = {
+constexpr Field kProtocolFields[] = {
     u32("ProtocolMask", 4).shownUnsigned(),
     u8("EnableSubStream", 8),
     text("ProtocolName", 12, 16),
@@ -17,17 +17,17 @@ constexpr Field kFields[] = {
     u8("SubTransmisson", 161),
     text("SubSourcePath", 164, 120),
 };
-static_assert(fits(kFields, ProManage::kSize) && disjoint(kFields), "stream protocol record");
+static_assert(fits(kProtocolFields, ProManage::kSize) && disjoint(kProtocolFields), "stream protocol record");
 
-parampage::RecordArrayPage::Layout layout()
+parampage::RecordArrayPage::Layout protocolLayout()
 {
     parampage::RecordArrayPage::Layout l;
     l.paramType = ProManage::kParamType;
     l.recordSize = ProManage::kSize;
-    l.table = kFields;
+    l.table = kProtocolFields;
     return l;
 }
 
 } // namespace
 
-ProManage::ProManage() : RecordArrayPage(layout()) {}
+ProManage::ProManage() : RecordArrayPage(protocolLayout()) {}

@@ -7,36 +7,35 @@ using namespace paramcodec;
 
 namespace {
 
-constexpr Field kConfig[] = {
+constexpr Field kHddConfig[] = {
     u8("OverWrite", 4),
     u8("RecordState", 5).readOnly(),
     u8("ESataRecEnable", 7),
     texts("OverWriteList", 528, 16, 24).readOnly(),
 };
-static_assert(fits(kConfig, SysInfHdd::kConfigSize), "disk configuration record");
+static_assert(fits(kHddConfig, SysInfHdd::kConfigSize), "disk configuration record");
 
-constexpr Field kDisk[] = {
+constexpr Field kHddDisk[] = {
     u32("HddState", 8).readOnly().shownUnsigned(),
     u32("HddFreeRecord", 32).readOnly().shownUnsigned(),
     u8("HddType", 40).readOnly(),
     u8("HddNo", 41).readOnly(),
     u8("HddFreeRecord_Min", 42).readOnly(),
 };
-static_assert(fits(kDisk, SysInfHdd::kDiskSize), "disk state record");
+static_assert(fits(kHddDisk, SysInfHdd::kDiskSize), "disk state record");
 
 // Disk sizes in kibibytes from the device's 64-bit byte counts: disks of
 // 4 TiB and more need all of them.
-struct Size {
+struct HddSize {
     const char *key;
     size_t offset;
 };
-constexpr Size kSizes[] = {{"HddTotalSize", 16}, {"HddFreeSize", 24}};
+constexpr HddSize kHddSizes[] = {{"HddTotalSize", 16}, {"HddFreeSize", 24}};
 
 } // namespace
 
 std::string SysInfHdd::query(bool defaults)
 {
-    m_readFor = nullptr;
     m_disks.clear();
     m_config.fill(0);
     const int32_t size = kConfigSize;
@@ -51,15 +50,14 @@ std::string SysInfHdd::query(bool defaults)
         m_disks.clear();
         return failed;
     }
-    m_readFor = context;
     Json::Value common(Json::objectValue);
-    render(kConfig, m_config.data(), m_config.size(), common);
+    render(kHddConfig, m_config.data(), m_config.size(), common);
     Json::Value arr(Json::arrayValue);
     for (size_t i = 0; i < m_disks.count(); ++i) {
         Json::Value o = common;
         const uint8_t *rec = m_disks.at(i);
-        render(kDisk, rec, kDiskSize, o);
-        for (const Size &s : kSizes) {
+        render(kHddDisk, rec, kDiskSize, o);
+        for (const HddSize &s : kHddSizes) {
             uint64_t bytes;
             std::memcpy(&bytes, rec + s.offset, 8);
             o[s.key] = Json::UInt64(bytes >> 10);
@@ -72,10 +70,10 @@ std::string SysInfHdd::query(bool defaults)
 int32_t SysInfHdd::set(std::string data)
 {
     Json::Value v;
-    if (!parampage::parseSetData(data, v) || !v.isArray() || m_readFor != context)
+    if (!parampage::parseSetData(data, v) || !v.isArray())
         return 0;
     auto config = m_config;
-    if (!write(kConfig, ydjson::at(v, 0), config.data(), config.size()))
+    if (!write(kHddConfig, ydjson::at(v, 0), config.data(), config.size()))
         return 0;
     const int32_t size = kConfigSize;
     std::memcpy(config.data(), &size, 4);

@@ -20,5 +20,4 @@ public:
 private:
     std::array<uint8_t, kConfigSize> m_config{};
     parampage::RecordCache m_disks{kDiskSize};
-    const void *m_readFor = nullptr;
 };

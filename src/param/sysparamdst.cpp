@@ -8,7 +8,7 @@ using namespace paramcodec;
 
 namespace {
 
-constexpr Field kTop[] = {
+constexpr Field kDstTop[] = {
     u32("LanguageMask", 68).shownUnsigned(),
     u8("Language", 72),
     u8("VideoFormat", 73),
@@ -28,11 +28,11 @@ constexpr Field kTop[] = {
     u32("ClientAutoLogoutTime", 156).shownUnsigned(),
 };
 // Written only when "SiteNumber" is present.
-constexpr Field kSite[] = {
+constexpr Field kDstSite[] = {
     u32("SiteNumber", 160).shownUnsigned(),
     text("ServiceUrl", 164, 128),
 };
-constexpr Field kDst[] = {
+constexpr Field kDstDst[] = {
     u16("Year", 8),
     u8("Month", 10),
     u8("Day", 11),
@@ -57,28 +57,28 @@ constexpr Field kDst[] = {
     array(u8("EndDate", 40), 3).readOnly(),
     array(u8("EndHour", 44), 3),
 };
-constexpr Field kNtp[] = {
+constexpr Field kDstNtp[] = {
     u8("NtpIPAddr", 52),
     u8("UseNtp", 56),
     u8("TimeZone", 57),
     u32("SyncPeriod", 64).shownUnsigned(),
 };
-static_assert(fits(kTop, SysParamDst::kSize) && fits(kSite, SysParamDst::kSize) && fits(kDst, 48) &&
-                  fits(kNtp, 68),
+static_assert(fits(kDstTop, SysParamDst::kSize) && fits(kDstSite, SysParamDst::kSize) && fits(kDstDst, 48) &&
+                  fits(kDstNtp, 68),
               "general system record");
 
-constexpr size_t kDstBlockSize = 4, kNtpBlockSize = 48;
-constexpr int32_t kDstBlock = 44, kNtpBlock = 20;
+constexpr size_t kDstDstBlockSize = 4, kDstNtpBlockSize = 48;
+constexpr int32_t kDstDstBlock = 44, kDstNtpBlock = 20;
 
 // The dates: a value above 255 is a four-digit year, kept as years since 2000.
-struct Date {
+struct DstDate {
     const char *key;
     size_t offset;
 };
-constexpr Date kDates[] = {{"StartDate", 32}, {"EndDate", 40}};
-constexpr int64_t kYearBase = 2000;
+constexpr DstDate kDstDates[] = {{"StartDate", 32}, {"EndDate", 40}};
+constexpr int64_t kDstYearBase = 2000;
 
-bool writeDate(const Json::Value &dst, const Date &d, uint8_t *rec)
+bool dstWriteDate(const Json::Value &dst, const DstDate &d, uint8_t *rec)
 {
     const Json::Value *v = ydjson::present(dst, d.key);
     if (v && !v->isNull() && !v->isArray())
@@ -87,12 +87,12 @@ bool writeDate(const Json::Value &dst, const Date &d, uint8_t *rec)
         int64_t n = 0;
         if (v && !convert(&ydjson::at(*v, i), Conv::Integer, n))
             return false;
-        rec[d.offset + i] = uint8_t(n > 255 ? n - kYearBase : n);
+        rec[d.offset + i] = uint8_t(n > 255 ? n - kDstYearBase : n);
     }
     return true;
 }
 
-const Json::Value &member(const Json::Value &v, const char *key)
+const Json::Value &dstMember(const Json::Value &v, const char *key)
 {
     return ydjson::at(v, key);
 }
@@ -101,22 +101,21 @@ const Json::Value &member(const Json::Value &v, const char *key)
 
 std::string SysParamDst::query(bool defaults)
 {
-    m_readFor = nullptr;
+    m_deviceBytes = false;
     m_record.fill(0);
     const int32_t size = kSize;
     std::memcpy(m_record.data(), &size, 4);
     const int result = parampage::queryBuffer(sessionHandle(), defaults, kParamType, m_record.data(), kSize);
     if (result == 0)
         return kErr;
-    // A refused read renders the zeros it holds, and leaves nothing of the
-    // device that a set could send back.
-    m_readFor = result == 2 ? nullptr : context;
+    // A refused read renders the zeros it holds, which never go back.
+    m_deviceBytes = result != 2;
     json = Json::Value(Json::objectValue);
-    render(kTop, m_record.data(), kSize, json);
-    render(kSite, m_record.data(), kSize, json);
+    render(kDstTop, m_record.data(), kSize, json);
+    render(kDstSite, m_record.data(), kSize, json);
     Json::Value dst(Json::objectValue), ntp(Json::objectValue);
-    render(kDst, m_record.data(), kSize, dst);
-    render(kNtp, m_record.data(), kSize, ntp);
+    render(kDstDst, m_record.data(), kSize, dst);
+    render(kDstNtp, m_record.data(), kSize, ntp);
     json["DSTSet"] = dst;
     json["NtpSet"] = ntp;
     return replyText(json);
@@ -125,20 +124,20 @@ std::string SysParamDst::query(bool defaults)
 int32_t SysParamDst::set(std::string data)
 {
     Json::Value v;
-    if (!parampage::parseSetData(data, v) || !v.isObject() || m_readFor != context)
+    if (!parampage::parseSetData(data, v) || !v.isObject() || !m_deviceBytes)
         return 0;
-    const Json::Value &dst = member(v, "DSTSet");
-    const Json::Value &ntp = member(v, "NtpSet");
+    const Json::Value &dst = dstMember(v, "DSTSet");
+    const Json::Value &ntp = dstMember(v, "NtpSet");
     const Json::Value *site = ydjson::present(v, "SiteNumber");
     auto rec = m_record;
-    if (!write(kTop, v, rec.data(), kSize) || !write(kDst, dst, rec.data(), kSize) ||
-        !write(kNtp, ntp, rec.data(), kSize) || (site && !site->isNull() && !write(kSite, v, rec.data(), kSize)))
+    if (!write(kDstTop, v, rec.data(), kSize) || !write(kDstDst, dst, rec.data(), kSize) ||
+        !write(kDstNtp, ntp, rec.data(), kSize) || (site && !site->isNull() && !write(kDstSite, v, rec.data(), kSize)))
         return 0;
-    for (const Date &d : kDates)
-        if (!writeDate(dst, d, rec.data()))
+    for (const DstDate &d : kDstDates)
+        if (!dstWriteDate(dst, d, rec.data()))
             return 0;
-    std::memcpy(rec.data() + kDstBlockSize, &kDstBlock, 4);
-    std::memcpy(rec.data() + kNtpBlockSize, &kNtpBlock, 4);
+    std::memcpy(rec.data() + kDstDstBlockSize, &kDstDstBlock, 4);
+    std::memcpy(rec.data() + kDstNtpBlockSize, &kDstNtpBlock, 4);
     m_record = rec;
     return parampage::sendSingle(sessionHandle(), kParamType, m_record.data());
 }

@@ -10,7 +10,7 @@ using namespace paramcodec;
 
 namespace {
 
-constexpr Field kFields[] = {
+constexpr Field kPtzFields[] = {
     u32("StructSize", 0).readOnly().shownUnsigned(),
     u8("Protocol", 8),
     u8("Baudrate", 9),
@@ -20,38 +20,38 @@ constexpr Field kFields[] = {
     u8("EnablePtzCruise", 13),
     u32("Number", 16).shownUnsigned(),
 };
-static_assert(fits(kFields, SysParamPTZ::kSize), "serial PTZ record");
+static_assert(fits(kPtzFields, SysParamPTZ::kSize), "serial PTZ record");
 
-constexpr size_t kCruiseOn = 13;
-constexpr size_t kNumber = 16;
+constexpr size_t kPtzCruiseOn = 13;
+constexpr size_t kPtzNumber = 16;
 // Byte 15: bits 6 and 7 the signal type, bit 5 the focus mode.
-constexpr size_t kModes = 15;
-constexpr int kSignalShift = 6;
-constexpr uint8_t kFocusBit = 0x20;
+constexpr size_t kPtzModes = 15;
+constexpr int kPtzSignalShift = 6;
+constexpr uint8_t kPtzFocusBit = 0x20;
 
-constexpr Field kCruiseTimes[] = {array(u8("ChnCruiseTime", 20), 256).readOnly()};
-static_assert(fits(kCruiseTimes, SysParamPTZ::kSize), "cruise times");
+constexpr Field kPtzCruiseTimes[] = {array(u8("ChnCruiseTime", 20), 256).readOnly()};
+static_assert(fits(kPtzCruiseTimes, SysParamPTZ::kSize), "cruise times");
 
-constexpr size_t kTours = 276;
-constexpr int kTourCount = 8, kStepsPerTour = 32;
-const char *const kStepKeys[] = {"preset", "speed", "delay", "reservel"};
-static_assert(kTours + kTourCount * kStepsPerTour * 4 <= size_t(SysParamPTZ::kSize), "tours");
+constexpr size_t kPtzTours = 276;
+constexpr int kPtzTourCount = 8, kPtzStepsPerTour = 32;
+const char *const kPtzStepKeys[] = {"preset", "speed", "delay", "reservel"};
+static_assert(kPtzTours + kPtzTourCount * kPtzStepsPerTour * 4 <= size_t(SysParamPTZ::kSize), "tours");
 
 // UI types whose devices take one address for several PTZ channels.
-bool sharesPtzAddresses(uint8_t uiType)
+bool ptzSharesPtzAddresses(uint8_t uiType)
 {
     return uiType == 50 || uiType == 52;
 }
 
 // How many channels of `recs` with their cruise on share an address with
 // another one: each pair's members counted once.
-int sharedAddresses(const std::vector<uint8_t> &recs, size_t n)
+int ptzSharedAddresses(const std::vector<uint8_t> &recs, size_t n)
 {
     std::vector<uint32_t> addr(n);
     for (size_t l = 0; l < n; ++l) {
         const uint8_t *r = recs.data() + l * SysParamPTZ::kSize;
-        if (r[kCruiseOn] == 1)
-            std::memcpy(&addr[l], r + kNumber, 4);
+        if (r[kPtzCruiseOn] == 1)
+            std::memcpy(&addr[l], r + kPtzNumber, 4);
     }
     int count = 0;
     for (size_t l = 0; l + 1 < n; ++l) {
@@ -76,7 +76,6 @@ int sharedAddresses(const std::vector<uint8_t> &recs, size_t n)
 
 std::string SysParamPTZ::query(bool defaults)
 {
-    m_readFor = nullptr;
     m_channels.clear();
     const ChannelMask mask = paramshared::allChannels();
     parampage::CallbackQuery q;
@@ -88,15 +87,14 @@ std::string SysParamPTZ::query(bool defaults)
         m_channels.clear();
         return failed;
     }
-    m_readFor = context;
     Json::Value arr(Json::arrayValue);
     for (size_t i = 0; i < m_channels.count(); ++i) {
         const uint8_t *rec = m_channels.at(i);
         Json::Value o(Json::objectValue);
         o["ch"] = Json::UInt(i);
-        render(kFields, rec, kSize, o);
-        o["SignalType"] = Json::UInt(rec[kModes] >> kSignalShift);
-        o["FocusMode"] = (rec[kModes] & kFocusBit) ? 1 : 0;
+        render(kPtzFields, rec, kSize, o);
+        o["SignalType"] = Json::UInt(rec[kPtzModes] >> kPtzSignalShift);
+        o["FocusMode"] = (rec[kPtzModes] & kPtzFocusBit) ? 1 : 0;
         arr.append(o);
     }
     return replyText(arr);
@@ -104,8 +102,7 @@ std::string SysParamPTZ::query(bool defaults)
 
 std::string SysParamPTZ::queryIndex(int32_t index)
 {
-    m_singleFor = nullptr;
-    m_singleIndex = -1;
+    m_singleRead = false;
     m_single.fill(0);
     const int32_t size = kSize;
     std::memcpy(m_single.data(), &size, 4);
@@ -122,19 +119,18 @@ std::string SysParamPTZ::queryIndex(int32_t index)
     // back: its zeros would wipe the device's tours.
     if (!got.empty()) {
         std::memcpy(m_single.data(), got.at(got.count() - 1), kSize);
-        m_singleFor = context;
-        m_singleIndex = index;
+        m_singleRead = true;
     }
     json = Json::Value(Json::objectValue);
-    render(kCruiseTimes, m_single.data(), kSize, json);
+    render(kPtzCruiseTimes, m_single.data(), kSize, json);
     Json::Value tours(Json::arrayValue);
-    for (int t = 0; t < kTourCount; ++t) {
+    for (int t = 0; t < kPtzTourCount; ++t) {
         Json::Value steps(Json::arrayValue);
-        for (int e = 0; e < kStepsPerTour; ++e) {
-            const uint8_t *s = m_single.data() + kTours + 128 * t + 4 * e;
+        for (int e = 0; e < kPtzStepsPerTour; ++e) {
+            const uint8_t *s = m_single.data() + kPtzTours + 128 * t + 4 * e;
             Json::Value step(Json::objectValue);
             for (int k = 0; k < 4; ++k)
-                step[kStepKeys[k]] = Json::UInt(s[k]);
+                step[kPtzStepKeys[k]] = Json::UInt(s[k]);
             steps.append(step);
         }
         tours.append(steps);
@@ -146,49 +142,51 @@ std::string SysParamPTZ::queryIndex(int32_t index)
 int32_t SysParamPTZ::set(std::string data)
 {
     Json::Value v;
-    if (!parampage::parseSetData(data, v) || !v.isArray() || m_readFor != context || v.size() > m_channels.count())
+    if (!parampage::parseSetData(data, v) || !v.isArray() || v.size() > m_channels.count())
         return 0;
     std::vector<uint8_t> recs = m_channels.bytes();
     for (Json::ArrayIndex k = 0; k < v.size(); ++k) {
         const Json::Value &el = v[k];
         uint8_t *rec = recs.data() + size_t(k) * kSize;
         int64_t signal = 0, focus = 0;
-        if (!el.isObject() || !write(kFields, el, rec, kSize) ||
+        if (!el.isObject() || !write(kPtzFields, el, rec, kSize) ||
             !convert(ydjson::present(el, "SignalType"), Conv::Integer, signal) ||
             !convert(ydjson::present(el, "FocusMode"), Conv::Integer, focus))
             return 0;
-        rec[kModes] = uint8_t((rec[kModes] & 0x1F) | (signal & 3) << kSignalShift | (focus & 1 ? kFocusBit : 0));
+        rec[kPtzModes] = uint8_t((rec[kPtzModes] & 0x1F) | (signal & 3) << kPtzSignalShift | (focus & 1 ? kPtzFocusBit : 0));
     }
     const parampage::DeviceFields dev = parampage::deviceFields(context);
     const size_t n = std::min<size_t>(dev.analogChannelCount, m_channels.count());
-    if (!sharesPtzAddresses(dev.uiType) && sharedAddresses(recs, n) > 1)
+    if (!ptzSharesPtzAddresses(dev.uiType) && ptzSharedAddresses(recs, n) > 1)
         return kDuplicateAddress;
     m_channels.bytes() = recs;
+    // The SDK walks the array by the first record's size word.
+    m_channels.stampSizes(kSize);
     return parampage::sendCache(sessionHandle(), kParamType, m_channels);
 }
 
 int32_t SysParamPTZ::setIndex(int32_t index, std::string data)
 {
     Json::Value v;
-    if (!parampage::parseSetData(data, v) || !v.isObject() || m_singleFor != context || m_singleIndex != index)
+    if (!parampage::parseSetData(data, v) || !v.isObject() || !m_singleRead)
         return 0;
     Json::Value tours;
     const Json::Value *given = ydjson::present(v, "Tour");
     if (given && !given->isNull() && !given->isArray())
         return 0;
     auto rec = m_single;
-    for (int t = 0; t < kTourCount; ++t) {
+    for (int t = 0; t < kPtzTourCount; ++t) {
         const Json::Value &steps = given ? ydjson::at(*given, t) : Json::Value::nullSingleton();
         if (!steps.isNull() && !steps.isArray())
             return 0;
-        for (int e = 0; e < kStepsPerTour; ++e) {
+        for (int e = 0; e < kPtzStepsPerTour; ++e) {
             const Json::Value &step = ydjson::at(steps, e);
             if (!step.isNull() && !step.isObject())
                 return 0;
-            uint8_t *s = rec.data() + kTours + 128 * t + 4 * e;
+            uint8_t *s = rec.data() + kPtzTours + 128 * t + 4 * e;
             for (int k = 0; k < 4; ++k) {
                 int64_t n = 0;
-                if (!convert(ydjson::present(step, kStepKeys[k]), Conv::Unsigned, n))
+                if (!convert(ydjson::present(step, kPtzStepKeys[k]), Conv::Unsigned, n))
                     return 0;
                 s[k] = uint8_t(n);
             }

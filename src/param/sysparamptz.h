@@ -23,9 +23,7 @@ public:
 
 private:
     parampage::RecordCache m_channels{kSize};
-    const void *m_readFor = nullptr;
-    // The record of the last per-index read, and whose channel it is.
+    // The record of the last per-index read, and whether the device sent it.
     std::array<uint8_t, kSize> m_single{};
-    const void *m_singleFor = nullptr;
-    int32_t m_singleIndex = -1;
+    bool m_singleRead = false;
 };

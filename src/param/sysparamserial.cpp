@@ -7,7 +7,7 @@ using namespace paramcodec;
 
 namespace {
 
-constexpr Field kFields[] = {
+constexpr Field kSerialFields[] = {
     u8("Protocol", 4).conv(Conv::Unsigned),
     u8("Baudrate", 5).conv(Conv::Unsigned),
     u8("DataBit", 6).conv(Conv::Unsigned),
@@ -16,24 +16,23 @@ constexpr Field kFields[] = {
     u8("KbSwitch", 9).conv(Conv::Unsigned),
     u8("FlowCtrl", 10).conv(Conv::Unsigned),
 };
-static_assert(fits(kFields, SysParamSerial::kSize), "serial port record");
+static_assert(fits(kSerialFields, SysParamSerial::kSize), "serial port record");
 
 } // namespace
 
 std::string SysParamSerial::query(bool defaults)
 {
-    m_readFor = nullptr;
+    m_deviceBytes = false;
     m_record.fill(0);
     const int32_t size = kSize;
     std::memcpy(m_record.data(), &size, 4);
     const int result = parampage::queryBuffer(sessionHandle(), defaults, kParamType, m_record.data(), kSize);
     if (result == 0)
         return kErr;
-    // A refused read renders the zeros it holds, and leaves nothing of the
-    // device that a set could send back.
-    m_readFor = result == 2 ? nullptr : context;
+    // A refused read renders the zeros it holds, which never go back.
+    m_deviceBytes = result != 2;
     json = Json::Value(Json::objectValue);
-    render(kFields, m_record.data(), m_record.size(), json);
+    render(kSerialFields, m_record.data(), m_record.size(), json);
     return replyText(json);
 }
 
@@ -41,7 +40,7 @@ int32_t SysParamSerial::set(std::string data)
 {
     Json::Value v;
     auto record = m_record;
-    if (!parampage::parseSetData(data, v) || m_readFor != context || !write(kFields, v, record.data(), record.size()))
+    if (!parampage::parseSetData(data, v) || !m_deviceBytes || !write(kSerialFields, v, record.data(), record.size()))
         return 0;
     m_record = record;
     return parampage::sendSingle(sessionHandle(), kParamType, m_record.data());

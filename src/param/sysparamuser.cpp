@@ -8,7 +8,7 @@ using namespace paramcodec;
 namespace {
 
 // Written for every user.
-constexpr Field kCommon[] = {
+constexpr Field kUserCommon[] = {
     text("UserName", 24, 10),
     u8("HaveSwitch", 34),
     u8("HaveUser", 35),
@@ -18,7 +18,7 @@ constexpr Field kCommon[] = {
 };
 // Rendered for every user, written for users 1 and up: the administrator's
 // rights are the device's.
-constexpr Field kRights[] = {
+constexpr Field kUserRights[] = {
     u32("UserSetRight", 40).conv(Conv::Number).shownUnsigned(),
     u32("PreviewChannel", 44).conv(Conv::Number).shownUnsigned(),
     u32("PlayBackChannel", 48).conv(Conv::Number).shownUnsigned(),
@@ -34,22 +34,22 @@ constexpr Field kRights[] = {
     items(u32("BackupChannel_EX", 208), 8).conv(Conv::Number).shownUnsigned(),
     items(u32("PtzControlChannel_EX", 240), 8).conv(Conv::Number).shownUnsigned(),
 };
-static_assert(fits(kCommon, SysParamUSer::kUserSize) && fits(kRights, SysParamUSer::kUserSize), "user record");
+static_assert(fits(kUserCommon, SysParamUSer::kUserSize) && fits(kUserRights, SysParamUSer::kUserSize), "user record");
 
-constexpr size_t kRtspByte = 64;
-constexpr uint8_t kRtspBit = 0x10;
+constexpr size_t kUserRtspByte = 64;
+constexpr uint8_t kUserRtspBit = 0x10;
 
-struct Password {
+struct UserPassword {
     const char *key;
     size_t offset;
     size_t width;
     const char *mask;
 };
-constexpr Password kShort[] = {{"Password", 8, 8, "********"}, {"Password2", 16, 8, "********"}};
-constexpr Password kLong = {"c32Password", 80, 32, "*************"};
+constexpr UserPassword kUserShort[] = {{"Password", 8, 8, "********"}, {"Password2", 16, 8, "********"}};
+constexpr UserPassword kUserLong = {"c32Password", 80, 32, "*************"};
 
 // The stored text of a password field, cut at its NUL.
-std::string storedText(const uint8_t *rec, const Password &p)
+std::string userStoredText(const uint8_t *rec, const UserPassword &p)
 {
     const char *f = reinterpret_cast<const char *>(rec) + p.offset;
     const void *nul = std::memchr(f, 0, p.width);
@@ -57,14 +57,14 @@ std::string storedText(const uint8_t *rec, const Password &p)
 }
 
 // The bytes a text becomes in a field of `width`, cut at its first NUL.
-std::string asStored(const std::string &t, size_t width)
+std::string userAsStored(const std::string &t, size_t width)
 {
     const std::string cut = t.substr(0, width);
     return cut.substr(0, cut.find('\0'));
 }
 
 // Whether an element asks to change its passwords.
-bool changes(const Json::Value &el, bool &out)
+bool userChanges(const Json::Value &el, bool &out)
 {
     const Json::Value *v = ydjson::present(el, "bChangedPsw");
     int64_t n = 0;
@@ -77,7 +77,7 @@ bool changes(const Json::Value &el, bool &out)
 // The new text of password `p` in `el`: false for a value of the wrong kind;
 // `set` false when the element keeps the stored one (no such key, or the
 // mask a read showed echoed back).
-bool newPassword(const Json::Value &el, const Password &p, bool &set, std::string &text)
+bool userNewPassword(const Json::Value &el, const UserPassword &p, bool &set, std::string &text)
 {
     set = false;
     const Json::Value *v = ydjson::present(el, p.key);
@@ -89,7 +89,7 @@ bool newPassword(const Json::Value &el, const Password &p, bool &set, std::strin
     return true;
 }
 
-bool sameBytes(const std::string &a, const std::string &b)
+bool userSameBytes(const std::string &a, const std::string &b)
 {
     // No early exit on the first difference: the time a comparison takes
     // tells nothing of how much of a password matched.
@@ -99,7 +99,7 @@ bool sameBytes(const std::string &a, const std::string &b)
     return diff == 0;
 }
 
-void putText(uint8_t *rec, const Password &p, const std::string &t)
+void userPutText(uint8_t *rec, const UserPassword &p, const std::string &t)
 {
     writeText(rec + p.offset, p.width, t);
 }
@@ -127,14 +127,14 @@ std::string SysParamUSer::read(bool defaults)
         const uint8_t *rec = m_users.at(i);
         Json::Value o(Json::objectValue);
         o["ch"] = Json::UInt(i);
-        render(kCommon, rec, kUserSize, o);
-        render(kRights, rec, kUserSize, o);
-        o["UserRtsp"] = (rec[kRtspByte] & kRtspBit) ? 1 : 0;
+        render(kUserCommon, rec, kUserSize, o);
+        render(kUserRights, rec, kUserSize, o);
+        o["UserRtsp"] = (rec[kUserRtspByte] & kUserRtspBit) ? 1 : 0;
         // Whatever the client, a password is shown as its mask only.
-        for (const Password &p : kShort)
+        for (const UserPassword &p : kUserShort)
             o[p.key] = p.mask;
-        const bool has = !storedText(rec, kLong).empty();
-        o[kLong.key] = has ? kLong.mask : "";
+        const bool has = !userStoredText(rec, kUserLong).empty();
+        o[kUserLong.key] = has ? kUserLong.mask : "";
         o["IsHavePsw"] = has ? 1 : 0;
         o["bChangedPsw"] = 0;
         arr.append(o);
@@ -172,23 +172,23 @@ int32_t SysParamUSer::set(std::string data)
             return 0;
         bool asked, given;
         std::string text;
-        if (!changes(el, asked) || !newPassword(el, kLong, given, text))
+        if (!userChanges(el, asked) || !userNewPassword(el, kUserLong, given, text))
             return 0;
         changing[i] = asked && given;
-        effective[i] = changing[i] ? asStored(text, kLong.width) : storedText(m_users.at(i), kLong);
+        effective[i] = changing[i] ? userAsStored(text, kUserLong.width) : userStoredText(m_users.at(i), kUserLong);
     }
     const Json::Value &first = v[0u];
     if (const Json::Value *check = ydjson::present(first, "needCheckPswSame"); check && !check->isNull()) {
         for (Json::ArrayIndex i = 0; i < n; ++i)
             for (Json::ArrayIndex j = 0; changing[i] && j < n; ++j)
-                if (j != i && sameBytes(effective[i], effective[j]))
+                if (j != i && userSameBytes(effective[i], effective[j]))
                     return kSamePassword;
     }
     if (const Json::Value *cur = ydjson::present(first, "CheckCurPsw"); cur && !cur->isNull()) {
         std::string text;
         if (!ydjson::to_string(*cur, text))
             return 0;
-        if (!sameBytes(text, parampage::loginPassword(context)))
+        if (!userSameBytes(text, parampage::loginPassword(context)))
             return kWrongCurrentPassword;
     }
 
@@ -196,33 +196,35 @@ int32_t SysParamUSer::set(std::string data)
     for (Json::ArrayIndex i = 0; i < n; ++i) {
         const Json::Value &el = v[i];
         uint8_t *rec = users.data() + size_t(i) * kUserSize;
-        if (!write(kCommon, el, rec, kUserSize))
+        if (!write(kUserCommon, el, rec, kUserSize))
             return 0;
         bool asked;
-        changes(el, asked);
+        userChanges(el, asked);
         if (asked) {
             bool given;
             std::string text;
             if (clientKind != kClientOwnShortPasswords)
-                for (const Password &p : kShort) {
-                    if (!newPassword(el, p, given, text))
+                for (const UserPassword &p : kUserShort) {
+                    if (!userNewPassword(el, p, given, text))
                         return 0;
                     if (given)
-                        putText(rec, p, text);
+                        userPutText(rec, p, text);
                 }
             if (changing[i])
-                putText(rec, kLong, effective[i]);
+                userPutText(rec, kUserLong, effective[i]);
         }
         if (i == 0)
             continue;
-        if (!write(kRights, el, rec, kUserSize))
+        if (!write(kUserRights, el, rec, kUserSize))
             return 0;
         int64_t rtsp = 0;
         if (!convert(ydjson::present(el, "UserRtsp"), Conv::Integer, rtsp))
             return 0;
-        rec[kRtspByte] = uint8_t((rec[kRtspByte] & ~kRtspBit) | (rtsp & 1 ? kRtspBit : 0));
+        rec[kUserRtspByte] = uint8_t((rec[kUserRtspByte] & ~kUserRtspBit) | (rtsp & 1 ? kUserRtspBit : 0));
     }
     m_users.bytes() = users;
+    // The SDK walks the array by the first record's size word.
+    m_users.stampSizes(kUserSize);
     return parampage::sendCache(sessionHandle(), kParamType, m_users, m_header.data());
 }
 
@@ -236,13 +238,14 @@ int32_t SysParamUSer::setExtra(std::string data)
     if (!ydjson::parse_object(data, v) || !ydjson::to_string(ydjson::at(v, "CheckCurPsw"), current) ||
         !ydjson::to_string(ydjson::at(v, "Password"), password))
         return 0;
-    if (!sameBytes(current, parampage::loginPassword(context)))
+    if (!userSameBytes(current, parampage::loginPassword(context)))
         return kWrongCurrentPassword;
     if (read(false) == kErr || m_users.empty())
         return 0;
     uint8_t *admin = m_users.at(0);
-    for (const Password &p : kShort)
-        putText(admin, p, password);
-    putText(admin, kLong, password);
+    for (const UserPassword &p : kUserShort)
+        userPutText(admin, p, password);
+    userPutText(admin, kUserLong, password);
+    m_users.stampSizes(kUserSize);
     return parampage::sendCache(sessionHandle(), kParamType, m_users, m_header.data());
 }

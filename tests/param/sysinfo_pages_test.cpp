@@ -11,7 +11,7 @@ namespace {
 
 class SysInfoPages : public SystemPages {
 protected:
-    bool startFamily(const QJsonObject &extra = {}) { return start("sysinfo", extra); }
+    bool startFamily(const QJsonObject &extra = {}) { return start(extra); }
     int readInfo(bool extended)
     {
         return query(502, 900, extended ? R"({"bQuerySecondParam": true})" : R"({"bQuerySecondParam": false})");
@@ -35,22 +35,18 @@ TEST_F(SysInfoPages, IdentityReadsEveryKeyAndWritesOnlyNameIdAndP2PSwitch)
         {"P2PSwitch", 1},             {"DeviceIDEx", "EXT-ID-42"},   {"INTModelVersion", "INT-9"},
     };
     for (const auto &k : keys)
-        EXPECT_EQ(answer[k.key], k.value) << k.key;
+        EXPECT_EQ(js(answer[k.key]), js(k.value)) << k.key;
 
-    Json::Value change = answer;
-    change["DeviceName"] = "GATE-NVR";
-    change["DeviceID"] = 9;
-    change["P2PSwitch"] = 0;
-    change["IpAddr"] = "10.9.9.9"; // read only
+    Json::Value change = changed(803, changed(502, answer));
     ASSERT_EQ(set(502, 2000, compact(change)), 0);
+    expectGoldenMatches(2);
     EXPECT_EQ(bytesOf(lastSet(502)[0]), head(502).text(4, 36, "GATE-NVR").u32(40, 9).b);
-    EXPECT_EQ(bytesOf(lastSet(803)[0]), head(803).u8(56, 0).b);
 
     ASSERT_EQ(readInfo(true), 0);
-    EXPECT_EQ(answer["DeviceName"], "GATE-NVR");
-    EXPECT_EQ(answer["DeviceID"], 9u);
-    EXPECT_EQ(answer["P2PSwitch"], 0);
-    EXPECT_EQ(answer["IpAddr"], "192.168.1.20");
+    EXPECT_EQ(js(answer["DeviceName"]), js("GATE-NVR"));
+    EXPECT_EQ(js(answer["DeviceID"]), js(9u));
+    EXPECT_EQ(js(answer["P2PSwitch"]), js(0));
+    EXPECT_EQ(js(answer["IpAddr"]), js("192.168.1.20"));
 }
 
 TEST_F(SysInfoPages, IdentityWriteSendsWhatItsKeysAndTheLastReadAskFor)
@@ -80,13 +76,12 @@ TEST_F(SysInfoPages, IdentityWriteSendsWhatItsKeysAndTheLastReadAskFor)
 
 TEST_F(SysInfoPages, NameWriteNeverZeroesAP2PUidOfAnyCharacters)
 {
-    QJsonObject records = goldenRecords("sysinfo");
-    Bytes info(bytesOf(records["502"].toObject()["head"]));
+    ASSERT_TRUE(startFamily());
+    Bytes info = head(502);
     info.text(340, 45, "ab_cd.ef#1");
-    records["502"] = QJsonObject{{"head", hexOf(info.b)}};
-    ASSERT_TRUE(startFamily({{"param_records", records}}));
+    configure({{"param_records", QJsonObject{{"502", QJsonObject{{"head", hexOf(info.b)}}}}}});
     ASSERT_EQ(readInfo(false), 0);
-    EXPECT_EQ(answer["P2pUID"], "ab_cd.ef#1");
+    EXPECT_EQ(js(answer["P2pUID"]), js("ab_cd.ef#1"));
     ASSERT_EQ(set(502, 2000, R"({"DeviceName": "RENAMED"})"), 0);
     EXPECT_EQ(bytesOf(lastSet(502)[0]), Bytes(info.b).text(4, 36, "RENAMED").b);
 }
@@ -104,18 +99,16 @@ TEST_F(SysInfoPages, DdnsMarkerAndGatewayRenderAsTheDeviceMeansThem)
         {0, {0, 0, 0, 0}, false, "000.000.000.000"},
         {1, {255, 255, 255, 255}, false, "255.255.255.255"},
     };
-    QJsonObject records = goldenRecords("sysinfo");
     ASSERT_TRUE(startFamily());
     for (const auto &c : cases) {
-        Bytes info(bytesOf(records["502"].toObject()["head"]));
+        Bytes info = head(502);
         info.u8(291, c.zip);
         for (int i = 0; i < 4; ++i)
             info.u8(601 + i, c.gw[i]);
-        records["502"] = QJsonObject{{"head", hexOf(info.b)}};
-        configure({{"param_records", records}});
+        configure({{"param_records", QJsonObject{{"502", QJsonObject{{"head", hexOf(info.b)}}}}}});
         ASSERT_EQ(readInfo(false), 0);
-        EXPECT_EQ(answer["IsZIPDDNS"].asBool(), c.zipShown) << int(c.zip);
-        EXPECT_EQ(answer["GateWay"], c.gateway);
+        EXPECT_EQ(js(answer["IsZIPDDNS"].asBool()), js(c.zipShown)) << int(c.zip);
+        EXPECT_EQ(js(answer["GateWay"]), js(c.gateway));
     }
 }
 
@@ -140,7 +133,7 @@ TEST_F(SysInfoPages, IdentityFailuresSendNothing)
     // The buffer read knows no refusal: it answers the zeros it holds, which
     // never go back to the device.
     ASSERT_EQ(readInfo(false), 0);
-    EXPECT_EQ(answer["DeviceName"], "");
+    EXPECT_EQ(js(answer["DeviceName"]), js(""));
     EXPECT_EQ(set(502, 2000, R"({"DeviceName": "X"})"), -1);
     EXPECT_EQ(setCount(502), 0);
     configure({{"param_refuse", QJsonArray{}}});
@@ -158,41 +151,40 @@ TEST_F(SysInfoPages, DisksRenderTheirSixtyFourBitSizesInKibibytes)
     EXPECT_EQ(big["HddTotalSize"].asUInt64(), 8ull << 30); // 8 TiB
     EXPECT_EQ(big["HddFreeSize"].asUInt64(), 3ull << 30);
     EXPECT_EQ(small["HddTotalSize"].asUInt64(), 1024u);
-    EXPECT_EQ(small["HddNo"], 1);
-    EXPECT_EQ(big["HddFreeRecord_Min"], 200);
+    EXPECT_EQ(js(small["HddNo"]), js(1));
+    EXPECT_EQ(js(big["HddFreeRecord_Min"]), js(200));
     EXPECT_FALSE(big.isMember("ch"));
     for (const Json::Value &d : answer) {
-        EXPECT_EQ(d["OverWrite"], 1);
-        EXPECT_EQ(d["ESataRecEnable"], 0);
+        EXPECT_EQ(js(d["OverWrite"]), js(1));
+        EXPECT_EQ(js(d["ESataRecEnable"]), js(0));
         ASSERT_EQ(d["OverWriteList"].size(), 24u);
-        EXPECT_EQ(d["OverWriteList"][23], "ow23");
+        EXPECT_EQ(js(d["OverWriteList"][23]), js("ow23"));
     }
     // The request carries no channel mask.
     EXPECT_EQ(queries().last().toObject()["input"].toString(), "");
 
     ASSERT_EQ(query(503, 1200), 0);
     ASSERT_EQ(answer.size(), 1u);
-    EXPECT_EQ(answer[0]["ESataRecEnable"], 1);
+    EXPECT_EQ(js(answer[0]["ESataRecEnable"]), js(1));
 
     ASSERT_EQ(query(503, 1000), 0);
-    ASSERT_EQ(set(503, 2000, R"([{"OverWrite": 0, "ESataRecEnable": 1, "RecordState": 9, "HddState": 4}])"), 0);
+    ASSERT_EQ(set(503, 2000, QJsonDocument(golden(503)["change"].toArray()).toJson().toStdString()), 0);
     const QJsonArray sent = lastSet(503);
     ASSERT_EQ(sent.size(), 1); // the device-wide record alone
     EXPECT_EQ(bytesOf(sent[0]), head(503).u8(4, 0).u8(7, 1).b);
+    expectGoldenMatches(1);
     ASSERT_EQ(query(503, 1000), 0);
-    EXPECT_EQ(answer[0]["OverWrite"], 0);
-    EXPECT_EQ(answer[1]["ESataRecEnable"], 1);
+    EXPECT_EQ(js(answer[0]["OverWrite"]), js(0));
+    EXPECT_EQ(js(answer[1]["ESataRecEnable"]), js(1));
 }
 
 TEST_F(SysInfoPages, DisksAnswersOfAnEmptyRefusedOrFailedDevice)
 {
-    QJsonObject records = goldenRecords("sysinfo");
-    QJsonObject disks = records["503"].toObject();
-    disks["elements"] = QJsonArray{};
-    records["503"] = disks;
-    ASSERT_TRUE(startFamily({{"param_records", records}}));
+    ASSERT_TRUE(startFamily());
+    const QJsonObject noDisks{{"head", golden(503)["head"]}, {"elements", QJsonArray{}}};
+    configure({{"param_records", QJsonObject{{"503", noDisks}}}});
     ASSERT_EQ(query(503, 1000), 0);
-    EXPECT_EQ(text, "[]\n");
+    EXPECT_EQ(answerText, "[]\n");
     configure({{"param_refuse", QJsonArray{503}}});
     EXPECT_EQ(query(503, 1000), -18);
     EXPECT_EQ(set(503, 2000, R"([{"OverWrite": 0}])"), -1);
@@ -206,34 +198,30 @@ TEST_F(SysInfoPages, MaintenanceAndSystemIdReadChangeAndSendTheirFields)
 {
     ASSERT_TRUE(startFamily());
     ASSERT_EQ(query(525, 1000), 0);
-    EXPECT_EQ(answer["time_0"], 3);
-    EXPECT_EQ(answer["maintainperiod1"], 1);
-    EXPECT_EQ(answer["EnabledUserList"], 0x7F);
-    EXPECT_EQ(answer["UserName_6"], "user6");
-    EXPECT_EQ(answer["IRLed"], 2);
-    Json::Value change = answer;
-    change["time_0"] = 4;
-    change["IRLed"] = 0;
-    change["UserName_0"] = "intruder"; // read only
-    change["EnableUser"] = 0;          // read only
-    ASSERT_EQ(set(525, 2000, compact(change)), 0);
+    EXPECT_EQ(js(answer["time_0"]), js(3));
+    EXPECT_EQ(js(answer["maintainperiod1"]), js(1));
+    EXPECT_EQ(js(answer["EnabledUserList"]), js(0x7F));
+    EXPECT_EQ(js(answer["UserName_6"]), js("user6"));
+    EXPECT_EQ(js(answer["IRLed"]), js(2));
+    // The change sets time_0 and IRLed, and tries the read-only UserName_0 and EnableUser.
+    ASSERT_EQ(set(525, 2000, compact(changed(525, answer))), 0);
     EXPECT_EQ(bytesOf(lastSet(525)[0]), head(525).u8(4, 4).u8(272, 0).b);
     ASSERT_EQ(query(525, 1200), 0);
-    EXPECT_EQ(answer["maintainperiod1"], 0);
+    EXPECT_EQ(js(answer["maintainperiod1"]), js(0));
 
     ASSERT_EQ(query(558, 1000), 0);
-    const std::string current = text;
-    EXPECT_EQ(answer["systemID"], 123456u);
+    const std::string current = answerText;
+    EXPECT_EQ(js(answer["systemID"]), js(123456u));
     ASSERT_EQ(query(558, 1200), 0);
-    EXPECT_EQ(text, current);
+    EXPECT_EQ(answerText, current);
     EXPECT_FALSE(queries().last().toObject()["default"].toBool());
-    ASSERT_EQ(set(558, 2000, R"({"systemID": 4294967295})"), 0);
+    ASSERT_EQ(set(558, 2000, compact(changed(558, answer))), 0);
     EXPECT_EQ(bytesOf(lastSet(558)[0]), head(558).u32(4, 0xFFFFFFFF).b);
     // The id is unsigned: a negative one is refused before anything is sent.
     EXPECT_EQ(set(558, 2000, R"({"systemID": -1})"), -1);
     EXPECT_EQ(setCount(558), 1);
     ASSERT_EQ(query(558, 1000), 0);
-    EXPECT_EQ(answer["systemID"], 4294967295u);
+    EXPECT_EQ(js(answer["systemID"]), js(4294967295u));
 }
 
 TEST_F(SysInfoPages, StreamProtocolsWriteEachChannelIntoItsOwnRecord)
@@ -241,9 +229,9 @@ TEST_F(SysInfoPages, StreamProtocolsWriteEachChannelIntoItsOwnRecord)
     ASSERT_TRUE(startFamily());
     ASSERT_EQ(query(589, 1000), 0);
     ASSERT_EQ(answer.size(), 3u);
-    EXPECT_EQ(answer[2]["ch"], 2u);
-    EXPECT_EQ(answer[2]["MainSourcePath"], "rtsp://10.0.0.3/main");
-    EXPECT_EQ(answer[0]["ProtocolMask"], 3u);
+    EXPECT_EQ(js(answer[2]["ch"]), js(2u));
+    EXPECT_EQ(js(answer[2]["MainSourcePath"]), js("rtsp://10.0.0.3/main"));
+    EXPECT_EQ(js(answer[0]["ProtocolMask"]), js(3u));
     Json::Value change = answer;
     change[1]["SubPort"] = 8554;
     change[1]["ProtocolName"] = "ONVIF-PROTOCOL-LONG"; // 19 bytes into 16
@@ -254,12 +242,13 @@ TEST_F(SysInfoPages, StreamProtocolsWriteEachChannelIntoItsOwnRecord)
     EXPECT_EQ(bytesOf(sent[0]), element(589, 0).b);
     EXPECT_EQ(bytesOf(sent[1]), element(589, 1).u32(156, 8554).text(12, 16, "ONVIF-PROTOCOL-L").b);
     EXPECT_EQ(bytesOf(sent[2]), element(589, 2).b);
+    expectGoldenMatches(1);
     ASSERT_EQ(query(589, 1000), 0);
-    EXPECT_EQ(answer[1]["SubPort"], 8554u);
-    EXPECT_EQ(answer[1]["ProtocolName"], "ONVIF-PROTOCOL-L");
+    EXPECT_EQ(js(answer[1]["SubPort"]), js(8554u));
+    EXPECT_EQ(js(answer[1]["ProtocolName"]), js("ONVIF-PROTOCOL-L"));
 
     ASSERT_EQ(query(589, 1200), 0);
-    EXPECT_EQ(answer[0]["ProtocolName"], "DEF");
+    EXPECT_EQ(js(answer[0]["ProtocolName"]), js("DEF"));
     // More channels than the device read: refused, nothing sent.
     Json::Value four(Json::arrayValue);
     for (int i = 0; i < 4; ++i)
@@ -272,14 +261,8 @@ TEST_F(SysInfoPages, StreamProtocolsWriteEachChannelIntoItsOwnRecord)
 TEST_F(SysInfoPages, NoPageSendsRecordsReadForAnotherDevice)
 {
     ASSERT_TRUE(startFamily());
-    void *other = sdk_create_device_context(0);
+    void *other = loginOther();
     ASSERT_NE(other, nullptr);
-    const std::string json = loginJson();
-    Recorder otherRec;
-    ASSERT_EQ(sdk_start_connection(0, other, json.c_str(), &Recorder::onStatus, &Recorder::onMessage,
-                                   &Recorder::onReport, &otherRec),
-              0);
-    ASSERT_TRUE(yd::test::waitUntil([&] { return otherRec.sawStatus("success"); }));
     const struct {
         int message, type;
         const char *read, *write;
@@ -293,7 +276,7 @@ TEST_F(SysInfoPages, NoPageSendsRecordsReadForAnotherDevice)
     for (const auto &p : pages) {
         ASSERT_EQ(query(p.message, p.type, p.read), 0) << p.message;
         const int before = sets().size();
-        EXPECT_EQ(set(p.message, 2000, p.write, other), -1) << p.message;
+        EXPECT_EQ(setOn(other, p.message, 2000, p.write), -1) << p.message;
         EXPECT_EQ(sets().size(), before) << p.message;
         EXPECT_EQ(set(p.message, 2000, p.write), 0) << p.message;
     }

@@ -13,7 +13,7 @@ const char *const kStoredPasswords[] = {"Adm1n!pass", "Op3rator#1", "adm8"};
 
 class SysParamPages : public SystemPages {
 protected:
-    bool startFamily(const QJsonObject &extra = {}) { return start("sysparam", extra); }
+    bool startFamily(const QJsonObject &extra = {}) { return start(extra); }
     // The user list as read, for a set to change.
     Json::Value users()
     {
@@ -39,15 +39,15 @@ TEST_F(SysParamPages, SerialPortReadsAndWritesItsSevenBytes)
     const char *keys[] = {"Protocol", "Baudrate", "DataBit", "StopBit", "Check", "KbSwitch", "FlowCtrl"};
     const int values[] = {1, 5, 8, 1, 0, 1, 0};
     for (int i = 0; i < 7; ++i)
-        EXPECT_EQ(answer[keys[i]], values[i]) << keys[i];
+        EXPECT_EQ(js(answer[keys[i]]), js(values[i])) << keys[i];
     ASSERT_EQ(query(504, 1200), 0);
-    EXPECT_EQ(answer["Baudrate"], 3);
+    EXPECT_EQ(js(answer["Baudrate"]), js(3));
     ASSERT_EQ(query(504, 1000), 0);
     ASSERT_EQ(set(504, 2000, R"({"Protocol": 2, "Baudrate": 7, "DataBit": 7, "StopBit": 2, "Check": 1, "KbSwitch": 0})"), 0);
     // FlowCtrl missing writes 0; byte 11 stays the device's.
     EXPECT_EQ(bytesOf(lastSet(504)[0]), head(504).u8(4, 2).u8(5, 7).u8(6, 7).u8(7, 2).u8(8, 1).u8(9, 0).u8(10, 0).b);
     ASSERT_EQ(query(504, 1000), 0);
-    EXPECT_EQ(answer["Baudrate"], 7);
+    EXPECT_EQ(js(answer["Baudrate"]), js(7));
     EXPECT_EQ(set(504, 2000, R"({"Baudrate": -1})"), -1); // taken unsigned
 }
 
@@ -68,27 +68,27 @@ TEST_F(SysParamPages, UserPasswordsAreMasksWhateverTheClient)
     for (const auto &r : reads) {
         ASSERT_EQ(query(505, r.type, r.data), 0) << r.name;
         for (const char *secret : kStoredPasswords)
-            EXPECT_EQ(text.find(secret), std::string::npos) << r.name << ": " << secret;
+            EXPECT_EQ(answerText.find(secret), std::string::npos) << r.name << ": " << secret;
         ASSERT_EQ(answer.size(), 3u) << r.name;
         const int has[] = {1, 1, 0};
         for (Json::ArrayIndex i = 0; i < 3; ++i) {
             const Json::Value &u = answer[i];
-            EXPECT_EQ(u["ch"], i);
-            EXPECT_EQ(u["Password"], "********") << r.name;
-            EXPECT_EQ(u["Password2"], "********") << r.name;
-            EXPECT_EQ(u["c32Password"], has[i] ? "*************" : "") << r.name;
-            EXPECT_EQ(u["IsHavePsw"], has[i]) << r.name;
-            EXPECT_EQ(u["bChangedPsw"], 0) << r.name;
+            EXPECT_EQ(js(u["ch"]), js(i));
+            EXPECT_EQ(js(u["Password"]), js("********")) << r.name;
+            EXPECT_EQ(js(u["Password2"]), js("********")) << r.name;
+            EXPECT_EQ(js(u["c32Password"]), js(has[i] ? "*************" : "")) << r.name;
+            EXPECT_EQ(js(u["IsHavePsw"]), js(has[i])) << r.name;
+            EXPECT_EQ(js(u["bChangedPsw"]), js(0)) << r.name;
         }
     }
     EXPECT_EQ(query(505, 900, "not json"), -1);
-    const Json::Value &op = users()[1];
-    EXPECT_EQ(op["UserName"], "operator");
-    EXPECT_EQ(op["UserName2"], "OPERATOR");
-    EXPECT_EQ(op["UserSetRight"], 0x1FFFu);
-    EXPECT_EQ(op["UserRtsp"], 1);
-    EXPECT_EQ(op["PreviewChannel_EX"][7]["item"], 7u);
-    EXPECT_EQ(op["PtzControlChannel_EX"][0]["item"], 24u);
+    const Json::Value op = users()[1];
+    EXPECT_EQ(js(op["UserName"]), js("operator"));
+    EXPECT_EQ(js(op["UserName2"]), js("OPERATOR"));
+    EXPECT_EQ(js(op["UserSetRight"]), js(0x1FFFu));
+    EXPECT_EQ(js(op["UserRtsp"]), js(1));
+    EXPECT_EQ(js(op["PreviewChannel_EX"][7]["item"]), js(7u));
+    EXPECT_EQ(js(op["PtzControlChannel_EX"][0]["item"]), js(24u));
 }
 
 TEST_F(SysParamPages, UserSetChangesAPasswordOnlyWhereAnElementSaysSoWithANewText)
@@ -137,8 +137,8 @@ TEST_F(SysParamPages, UserSetChangesAPasswordOnlyWhereAnElementSaysSoWithANewTex
         EXPECT_EQ(sent[0], element(505, 0).b) << c.name;
         EXPECT_EQ(sent[2], element(505, 2).b) << c.name;
         // The header goes back beside the records, unchanged.
-        EXPECT_EQ(sets().last().toObject()["input"].toString(), golden["505"].toObject()["head"].toString());
-        configure({{"param_records", golden}}); // the next case starts from the golden list
+        EXPECT_EQ(lastInput(505), head(505).b);
+        resetRecords(); // the next case starts from the golden list
     }
 }
 
@@ -171,7 +171,7 @@ TEST_F(SysParamPages, UserSetRefusesSharedAndUncheckedPasswords)
         const int before = setCount(505);
         EXPECT_EQ(set(505, 2000, compact(list)), c.result) << c.name;
         EXPECT_EQ(setCount(505) - before, c.result == 0 ? 1 : 0) << c.name;
-        configure({{"param_records", golden}});
+        resetRecords();
     }
 }
 
@@ -195,9 +195,9 @@ TEST_F(SysParamPages, UserSetWritesRightsOfUsersAfterTheAdministrator)
     op.u32(40, 1).u8(64, 0x21).u32(44, 0xFFFFFFFF).u32(176 + 8, 99).text(24, 10, "twelve-cha");
     EXPECT_EQ(sent[1], op.b);
     Json::Value again = users();
-    EXPECT_EQ(again[1]["UserName"], "twelve-cha");
-    EXPECT_EQ(again[1]["UserRtsp"], 0);
-    EXPECT_EQ(again[0]["UserSetRight"], 0x1FFFu);
+    EXPECT_EQ(js(again[1]["UserName"]), js("twelve-cha"));
+    EXPECT_EQ(js(again[1]["UserRtsp"]), js(0));
+    EXPECT_EQ(js(again[0]["UserSetRight"]), js(0x1FFFu));
     // Wrong kinds and more users than were read are refused, nothing sent.
     const std::string refused[] = {
         R"([{"UserName": 5}])", R"([{}, {"PreviewChannel_EX": 3}])", R"([{}, {"c32Password": 1, "bChangedPsw": 1}])",
@@ -236,24 +236,24 @@ TEST_F(SysParamPages, PtzReadsChannelsAndOneChannelsTours)
     ASSERT_TRUE(startFamily());
     ASSERT_EQ(query(510, 1000), 0);
     ASSERT_EQ(answer.size(), 4u);
-    EXPECT_EQ(answer[3]["ch"], 3u);
-    EXPECT_EQ(answer[3]["Number"], 4u);
-    EXPECT_EQ(answer[0]["StructSize"], 1300u);
-    EXPECT_EQ(answer[0]["SignalType"], 0u);
-    EXPECT_EQ(answer[0]["FocusMode"], 0);
+    EXPECT_EQ(js(answer[3]["ch"]), js(3u));
+    EXPECT_EQ(js(answer[3]["Number"]), js(4u));
+    EXPECT_EQ(js(answer[0]["StructSize"]), js(1300u));
+    EXPECT_EQ(js(answer[0]["SignalType"]), js(0u));
+    EXPECT_EQ(js(answer[0]["FocusMode"]), js(0));
     EXPECT_FALSE(answer[0].isMember("Tour"));
     ASSERT_EQ(query(510, 1200), 0);
-    EXPECT_EQ(answer[3]["Number"], 0u);
+    EXPECT_EQ(js(answer[3]["Number"]), js(0u));
 
     ASSERT_EQ(query(510, 2), 0);
     // The mask of channel 2 alone.
     EXPECT_EQ(queries().last().toObject()["input"].toString(), "24000000" "04" + QString(62, '0'));
     ASSERT_EQ(answer["ChnCruiseTime"].size(), 256u);
-    EXPECT_EQ(answer["ChnCruiseTime"][10], (10 * 7 + 2) & 0xFF);
+    EXPECT_EQ(js(answer["ChnCruiseTime"][10]), js((10 * 7 + 2) & 0xFF));
     ASSERT_EQ(answer["Tour"].size(), 8u);
     ASSERT_EQ(answer["Tour"][7].size(), 32u);
-    EXPECT_EQ(answer["Tour"][7][31]["preset"], 38u);
-    EXPECT_EQ(answer["Tour"][7][31]["delay"], 17u);
+    EXPECT_EQ(js(answer["Tour"][7][31]["preset"]), js(38u));
+    EXPECT_EQ(js(answer["Tour"][7][31]["delay"]), js(17u));
     Json::Value change = answer;
     change["Tour"][1][4]["preset"] = 200;
     change["Tour"][1][4]["reservel"] = 1;
@@ -267,7 +267,7 @@ TEST_F(SysParamPages, PtzReadsChannelsAndOneChannelsTours)
         expected.u8(276 + 128 * 6 + i, 0);
     EXPECT_EQ(bytesOf(sent[0]), expected.b);
     ASSERT_EQ(query(510, 2), 0);
-    EXPECT_EQ(answer["Tour"][1][4]["preset"], 200u);
+    EXPECT_EQ(js(answer["Tour"][1][4]["preset"]), js(200u));
     // A per-index set needs the read of that channel of this device.
     EXPECT_EQ(set(510, 3, compact(change)), -1);
     EXPECT_EQ(setCount(510), 1);
@@ -275,12 +275,11 @@ TEST_F(SysParamPages, PtzReadsChannelsAndOneChannelsTours)
 
 TEST_F(SysParamPages, PtzPerIndexSetNamesItsChannelInTheChannelWord)
 {
-    QJsonObject records = goldenRecords("sysparam");
+    ASSERT_TRUE(startFamily());
     QJsonArray many;
     for (int ch = 0; ch < 41; ++ch)
-        many << hexOf(Bytes(bytesOf(records["510"].toObject()["elements"].toArray()[0])).u32(16, uint32_t(ch)).b);
-    records["510"] = QJsonObject{{"elements", many}};
-    ASSERT_TRUE(startFamily({{"param_records", records}}));
+        many << hexOf(element(510, 0).u32(16, uint32_t(ch)).b);
+    configure({{"param_records", QJsonObject{{"510", QJsonObject{{"elements", many}}}}}});
     const struct {
         int index;
         uint32_t word;
@@ -343,21 +342,21 @@ TEST_F(SysParamPages, PtzSetWritesModeBitsBesideTheDevicesLowBits)
     EXPECT_EQ(bytesOf(sent[1]), element(510, 1).u8(15, 0xE0 | 0x1F).u8(9, 9).b);
     EXPECT_EQ(bytesOf(sent[3]), element(510, 3).b);
     ASSERT_EQ(query(510, 1000), 0);
-    EXPECT_EQ(answer[1]["SignalType"], 3u);
-    EXPECT_EQ(answer[1]["FocusMode"], 1);
+    EXPECT_EQ(js(answer[1]["SignalType"]), js(3u));
+    EXPECT_EQ(js(answer[1]["FocusMode"]), js(1));
 }
 
 TEST_F(SysParamPages, GeneralSettingsKeepWhatASetLeavesOutAndConvertYears)
 {
     ASSERT_TRUE(startFamily());
     ASSERT_EQ(query(524, 1000), 0);
-    EXPECT_EQ(answer["DSTSet"]["Year"], 26);
-    EXPECT_EQ(answer["DSTSet"]["StartDate"], parse("[26, 3, 8]"));
-    EXPECT_EQ(answer["NtpSet"]["NtpIPAddr"], 255);
-    EXPECT_EQ(answer["NtpSet"]["SyncPeriod"], 3600u);
-    EXPECT_EQ(answer["NtpServAddr"], "pool.ntp.org");
-    EXPECT_EQ(answer["SiteNumber"], 31u);
-    EXPECT_EQ(answer["ServiceUrl"], "https://svc.example.net/a");
+    EXPECT_EQ(js(answer["DSTSet"]["Year"]), js(26));
+    EXPECT_EQ(js(answer["DSTSet"]["StartDate"]), js(parse("[26, 3, 8]")));
+    EXPECT_EQ(js(answer["NtpSet"]["NtpIPAddr"]), js(255));
+    EXPECT_EQ(js(answer["NtpSet"]["SyncPeriod"]), js(3600u));
+    EXPECT_EQ(js(answer["NtpServAddr"]), js("pool.ntp.org"));
+    EXPECT_EQ(js(answer["SiteNumber"]), js(31u));
+    EXPECT_EQ(js(answer["ServiceUrl"]), js("https://svc.example.net/a"));
     EXPECT_FALSE(answer.isMember("bIEChangeTime"));
     const Json::Value read = answer;
 
@@ -394,10 +393,10 @@ TEST_F(SysParamPages, GeneralSettingsKeepWhatASetLeavesOutAndConvertYears)
         if (!c.withLanguageMask)
             expected.u32(68, 0);
         EXPECT_EQ(bytesOf(lastSet(524)[0]), expected.b) << c.name;
-        configure({{"param_records", golden}});
+        resetRecords();
     }
     ASSERT_EQ(query(524, 1200), 0);
-    EXPECT_EQ(answer["SiteNumber"], 0u);
+    EXPECT_EQ(js(answer["SiteNumber"]), js(0u));
     const std::string refused[] = {R"({"DSTSet": 5})", R"({"DSTSet": {"StartDate": 3}})", R"({"NtpServAddr": 1})",
                                    "[]"};
     ASSERT_EQ(query(524, 1000), 0);
@@ -409,11 +408,10 @@ TEST_F(SysParamPages, GeneralSettingsKeepWhatASetLeavesOutAndConvertYears)
 
 TEST_F(SysParamPages, GeneralSettingsForceTheBlockSizesTheyRead)
 {
-    QJsonObject records = goldenRecords("sysparam");
-    Bytes odd(bytesOf(records["524"].toObject()["head"]));
+    ASSERT_TRUE(startFamily());
+    Bytes odd = head(524);
     odd.u32(4, 40).u32(48, 16);
-    records["524"] = QJsonObject{{"head", hexOf(odd.b)}};
-    ASSERT_TRUE(startFamily({{"param_records", records}}));
+    configure({{"param_records", QJsonObject{{"524", QJsonObject{{"head", hexOf(odd.b)}}}}}});
     ASSERT_EQ(query(524, 1000), 0);
     ASSERT_EQ(set(524, 2000, compact(answer)), 0);
     const Bytes sent(bytesOf(lastSet(524)[0]));

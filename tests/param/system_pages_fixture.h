@@ -1,34 +1,28 @@
 #pragma once
-// A simulated recorder holding the golden records of one page family
-// (tools/devsim/faces/sdk_params_<family>.py), a device context logged in to
-// it, and the reads of what the pages answer and send.
+// A simulated recorder holding the golden cases of the system pages
+// (tools/devsim/faces/sdk_params_system.py), with the reads the system page
+// tests share: queries with a data text or for another device, the records a
+// set sent, and golden records with some bytes changed.
 
-#include "device_fixture.h"
-
-#include "parampageregistry.h"
-#include "wrapper_context.h"
+#include "param_sim.h"
 
 #include <QJsonArray>
-#include <QProcess>
+#include <QMap>
 
 #include <cstring>
 #include <string>
 
 namespace systempages {
 
-using namespace devtest;
+using devtest::parse;
 
-// The golden records of `family` as the sdk face's "param_records".
-inline QJsonObject goldenRecords(const QString &family, const QString &call = QStringLiteral("records()"))
+// A JSON value as compact text, so that numbers compare by value whatever
+// their JSON kind (7 and 7u differ as values).
+inline std::string js(const Json::Value &v)
 {
-    QProcess p;
-    const QString script = QStringLiteral("import json, sys; sys.path.insert(0, sys.argv[1]); "
-                                          "from faces import sdk_params_%1 as m; print(json.dumps(m.%2))")
-                               .arg(family, call);
-    p.start(QStringLiteral("/usr/bin/python3"), {"-c", script, yd::test::sourceDir() + "/tools/devsim"});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
-        return {};
-    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    Json::StreamWriterBuilder b;
+    b["indentation"] = "";
+    return Json::writeString(b, v);
 }
 
 inline QByteArray bytesOf(const QJsonValue &hex) { return QByteArray::fromHex(hex.toString().toLatin1()); }
@@ -57,52 +51,48 @@ struct Bytes {
     }
 };
 
-class SystemPages : public SimDevice {
+class SystemPages : public paramtest::ParamSim {
 protected:
-    void SetUp() override { param_install(); }
-    void TearDown() override
-    {
-        SimDevice::TearDown();
-        ydw::set_param_entries(nullptr, nullptr);
-    }
+    using ParamSim::query;
+    using ParamSim::set;
 
-    // Starts the device with the golden records of `family` and logs in;
-    // `extra` adds to the face's config (device_info, param_fail, ...).
-    bool start(const QString &family, const QJsonObject &extra = {})
+    // Every golden case of the system pages: one per ParamType.
+    static QStringList cases()
     {
-        golden = goldenRecords(family);
-        if (golden.isEmpty()) {
-            ADD_FAILURE() << "no golden records of " << family.toStdString();
+        return {"system_identity", "system_identity_ext", "system_disks",   "system_maintain",
+                "system_id",       "system_protocols",    "system_serial",  "system_users",
+                "system_ptz",      "system_general",      "system_ftp_plan", "system_ptz_schedule",
+                "system_platform", "system_ftp",          "system_eplatform", "system_gb28181"};
+    }
+    // Starts the device with every case (`extra` beside them) and logs in.
+    bool start(const QJsonObject &extra = {})
+    {
+        if (!startPages(cases(), extra) || !context)
             return false;
-        }
-        QJsonObject cfg{{"param_records", golden}};
-        for (auto it = extra.begin(); it != extra.end(); ++it)
-            cfg[it.key()] = it.value();
-        return startSim(cfg) && login();
+        for (const QString &c : cases())
+            m_cases[goldenCase(c)["param_type"].toInt()] = goldenCase(c);
+        return m_cases.size() == cases().size();
     }
+    // Back to the golden records, after a case changed the device's.
+    void resetRecords() { configure({{"param_records", QJsonObject{}}}); }
 
-    static std::string header(int message, int type)
-    {
-        return "{\"message\": " + std::to_string(message) + ", \"type\": " + std::to_string(type) + "}";
-    }
-    // The result code; the answer (parsed) in `answer`, its text in `text`.
-    int query(int message, int type, const std::string &data = std::string(), void *on = nullptr)
+    // A query with a data text, or for another device context.
+    int query(int message, int type, const std::string &data, void *on = nullptr)
     {
         Json::Value r(Json::objectValue);
         r["message"] = message;
         r["type"] = type;
-        if (!data.empty())
-            r["data"] = data;
-        const std::string req = compact(r);
-        std::string out(1 << 20, '\0');
-        const int result = sdk_query_param(0, on ? on : context, req.c_str(), out.data(), int(out.size()));
-        text = out.c_str();
-        answer = parse(text);
+        r["data"] = data;
+        std::vector<char> out(kReplyBuffer, '\0');
+        const int result = sdk_query_param(0, on ? on : context, compact(r).c_str(), out.data(), int(out.size()));
+        answerText = result == 0 ? std::string(out.data()) : std::string();
+        answer = parse(answerText);
         return result;
     }
-    int set(int message, int type, const std::string &data, void *on = nullptr)
+    int set(int message, int type, const char *data) { return ParamSim::set(message, type, std::string(data)); }
+    int setOn(void *on, int message, int type, const std::string &data)
     {
-        return sdk_set_param(0, on ? on : context, header(message, type).c_str(), data.c_str());
+        return sdk_set_param(0, on, header(message, type).c_str(), data.c_str());
     }
     static std::string compact(const Json::Value &v)
     {
@@ -111,17 +101,9 @@ protected:
         return Json::writeString(b, v);
     }
 
-    QJsonArray sets() { return stats()["record_sets"].toArray(); }
-    QJsonArray queries() { return stats()["record_queries"].toArray(); }
-    // The records of the last set of `paramType`, empty when none was sent.
-    QJsonArray lastSet(int paramType)
-    {
-        const QJsonArray all = sets();
-        for (int i = all.size() - 1; i >= 0; --i)
-            if (all[i].toObject()["param_type"].toInt() == paramType)
-                return all[i].toObject()["records"].toArray();
-        return {};
-    }
+    // The records of the last set of `paramType`, and beside them its input.
+    QJsonArray lastSet(int paramType) { return lastSetOf(paramType)["records"].toArray(); }
+    QByteArray lastInput(int paramType) { return bytesOf(lastSetOf(paramType)["input"]); }
     int setCount(int paramType)
     {
         int n = 0;
@@ -129,18 +111,54 @@ protected:
             n += s.toObject()["param_type"].toInt() == paramType;
         return n;
     }
-    void configure(const QJsonObject &cfg) { sim.command("sdk", "set", QJsonObject{{"config", cfg}}); }
-
-    // The golden head or element `i` of `paramType`.
-    Bytes head(int paramType) const { return Bytes(bytesOf(golden[QString::number(paramType)].toObject()["head"])); }
-    Bytes element(int paramType, int i) const
+    // Whether every set of a golden case with expected records sent them.
+    void expectGoldenMatches(int count)
     {
-        return Bytes(bytesOf(golden[QString::number(paramType)].toObject()["elements"].toArray()[i]));
+        const QJsonArray checks = goldenChecks();
+        EXPECT_EQ(checks.size(), count);
+        for (const QJsonValue &c : checks)
+            EXPECT_TRUE(c.toObject()["match"].toBool())
+                << QJsonDocument(c.toObject()).toJson(QJsonDocument::Compact).toStdString();
     }
 
-    QJsonObject golden;
-    Json::Value answer;
-    std::string text;
+    // The golden case of `paramType`, its head and its elements.
+    QJsonObject golden(int paramType) const { return m_cases.value(paramType); }
+    Bytes head(int paramType) const { return Bytes(bytesOf(golden(paramType)["head"])); }
+    Bytes element(int paramType, int i) const { return Bytes(bytesOf(golden(paramType)["elements"].toArray()[i])); }
+    // The case's "change" written over `read`.
+    Json::Value changed(int paramType, Json::Value read) const
+    {
+        const Json::Value change =
+            parse(QJsonDocument(golden(paramType)["change"].toObject()).toJson(QJsonDocument::Compact).toStdString());
+        for (const std::string &k : change.getMemberNames())
+            read[k] = change[k];
+        return read;
+    }
+
+    // A second device context logged in to the same simulator.
+    void *loginOther()
+    {
+        void *other = sdk_create_device_context(0);
+        const std::string json = loginJson();
+        if (!other || sdk_start_connection(0, other, json.c_str(), &devtest::Recorder::onStatus,
+                                           &devtest::Recorder::onMessage, &devtest::Recorder::onReport,
+                                           &m_otherRec) != 0)
+            return other;
+        yd::test::waitUntil([&] { return m_otherRec.sawStatus("success"); });
+        return other;
+    }
+
+private:
+    QJsonObject lastSetOf(int paramType)
+    {
+        const QJsonArray all = sets();
+        for (int i = all.size() - 1; i >= 0; --i)
+            if (all[i].toObject()["param_type"].toInt() == paramType)
+                return all[i].toObject();
+        return {};
+    }
+    QMap<int, QJsonObject> m_cases;
+    devtest::Recorder m_otherRec;
 };
 
 } // namespace systempages

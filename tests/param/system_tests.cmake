@@ -1,3 +1,5 @@
 # Tests of the system information, system parameter, FTP schedule and platform pages.
 list(APPEND PARAM_TEST_SOURCES
+  sysinfo_pages_test.cpp
+  sysparam_pages_test.cpp
 )

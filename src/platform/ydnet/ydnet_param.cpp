@@ -220,6 +220,8 @@ int YdNetSetParam(uint64_t handle, const ParamRequest *r)
     req["records"] = records;
     if (!input.empty())
         req["input"] = input;
+    // A single record (Input) is the page's head; an array of one is an element.
+    req["form"] = r->Data ? "array" : "single";
     if (!ydnet::connectionCall(handle, req, reply))
         return 0;
     return resultOf(reply);

@@ -269,7 +269,9 @@ def _set(face, req):
                 page = face.config['param_records'].setdefault(str(kind), {})
             if input_hex:
                 page['head'] = input_hex
-            if 'elements' in page and len(records) == len(page['elements']):
+            if req.get('form') == 'single' and len(records) == 1:
+                page['head'] = records[0]
+            elif 'elements' in page and len(records) == len(page['elements']):
                 page['elements'] = records
             elif 'elements' in page and len(records) == 1:
                 n = _record_channel(records[0])
