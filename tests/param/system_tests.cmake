@@ -2,4 +2,6 @@
 list(APPEND PARAM_TEST_SOURCES
   sysinfo_pages_test.cpp
   sysparam_pages_test.cpp
+  ftp_ptz_schedule_test.cpp
+  platform_pages_test.cpp
 )

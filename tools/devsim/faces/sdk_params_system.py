@@ -327,11 +327,11 @@ def _cases():
         'system_general': {'param_type': 524, 'head': general().hex(), 'default_head': general(0, '').hex()},
         'system_ftp_plan': {
             'param_type': 866, 'elements': hexes([p.b for p in plans]),
-            'default_elements': hexes([Record(456, 70).b, Record(456, 71).b]),
+            'default_elements': hexes([Record(456, 70).zero(8, 384).b, Record(456, 71).zero(8, 384).b]),
             'expect': hexes([p.b for p in plans_changed])},
         'system_ptz_schedule': {
             'param_type': 868, 'elements': hexes([ptz_schedule(ch).b for ch in range(2)]),
-            'default_elements': hexes([Record(1560, 72).b, Record(1560, 73).b])},
+            'default_elements': hexes([Record(1560, 72).zero(8, 1536).b, Record(1560, 73).zero(8, 1536).b])},
         'system_platform': {
             'param_type': 529, 'head': platform().hex(), 'default_head': platform('default', 1).hex(),
             'change': {'PlatAddr': 'a' * 40, 'PlatPort': 8000},
