@@ -135,6 +135,10 @@ int32_t CSysInfBase::set(std::string data)
     auto extRec = m_ext;
     if (!write(kInfoInfo, v, infoRec.data(), infoRec.size()) || !write(kInfoExt, v, extRec.data(), extRec.size()))
         return 0;
+    // The SDK takes each record at its size word, whatever the device left in it.
+    const int32_t infoSize = kSize, extSize = kExtSize;
+    std::memcpy(infoRec.data(), &infoSize, 4);
+    std::memcpy(extRec.data(), &extSize, 4);
     m_info = infoRec;
     m_ext = extRec;
     const uint64_t session = sessionHandle();

@@ -82,5 +82,9 @@ int32_t FTP::set(std::string data)
         return 0;
     m_head = head;
     m_element = element;
+    // The SDK takes each record at its size word, whatever the device left in it.
+    const int32_t headSize = kHeadSize, elementSize = kElementSize;
+    std::memcpy(m_head.data(), &headSize, 4);
+    std::memcpy(m_element.data(), &elementSize, 4);
     return parampage::sendArray(sessionHandle(), kParamType, m_element.data(), 1, m_head.data());
 }

@@ -46,5 +46,8 @@ int32_t GB28181::set(std::string data)
     if (!parampage::parseSetData(data, v) || !m_deviceBytes || !write(kGbFields, v, rec.data(), kSize))
         return 0;
     m_record = rec;
+    // The SDK takes the record at its size word, whatever the device left in it.
+    const int32_t size = kSize;
+    std::memcpy(m_record.data(), &size, 4);
     return parampage::sendSingle(sessionHandle(), kParamType, m_record.data());
 }

@@ -139,5 +139,8 @@ int32_t SysParamDst::set(std::string data)
     std::memcpy(rec.data() + kDstDstBlockSize, &kDstDstBlock, 4);
     std::memcpy(rec.data() + kDstNtpBlockSize, &kDstNtpBlock, 4);
     m_record = rec;
+    // The SDK takes the record at its size word, whatever the device left in it.
+    const int32_t size = kSize;
+    std::memcpy(m_record.data(), &size, 4);
     return parampage::sendSingle(sessionHandle(), kParamType, m_record.data());
 }

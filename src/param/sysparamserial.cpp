@@ -43,5 +43,8 @@ int32_t SysParamSerial::set(std::string data)
     if (!parampage::parseSetData(data, v) || !m_deviceBytes || !write(kSerialFields, v, record.data(), record.size()))
         return 0;
     m_record = record;
+    // The SDK takes the record at its size word, whatever the device left in it.
+    const int32_t size = kSize;
+    std::memcpy(m_record.data(), &size, 4);
     return parampage::sendSingle(sessionHandle(), kParamType, m_record.data());
 }

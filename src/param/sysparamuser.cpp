@@ -1,6 +1,7 @@
 #include "sysparamuser.h"
 
 #include "paramcodec.h"
+#include "wrapper_context.h"
 #include "ydjson.h"
 
 using namespace paramcodec;
@@ -122,6 +123,7 @@ std::string SysParamUSer::read(bool defaults)
         return failed;
     }
     m_readFor = context;
+    m_readSerial = static_cast<const ydw::wrapper_device_context *>(context)->serial;
     Json::Value arr(Json::arrayValue);
     for (size_t i = 0; i < m_users.count(); ++i) {
         const uint8_t *rec = m_users.at(i);
@@ -142,6 +144,12 @@ std::string SysParamUSer::read(bool defaults)
     return replyText(arr);
 }
 
+bool SysParamUSer::readForThisDevice() const
+{
+    return context && m_readFor == context &&
+           m_readSerial == static_cast<const ydw::wrapper_device_context *>(context)->serial;
+}
+
 std::string SysParamUSer::query(bool defaults)
 {
     return read(defaults);
@@ -159,7 +167,7 @@ std::string SysParamUSer::queryWithData(std::string data)
 int32_t SysParamUSer::set(std::string data)
 {
     Json::Value v;
-    if (!parampage::parseSetData(data, v) || !v.isArray() || m_readFor != context || m_users.empty() ||
+    if (!parampage::parseSetData(data, v) || !v.isArray() || !readForThisDevice() || m_users.empty() ||
         v.size() > m_users.count())
         return 0;
     const Json::ArrayIndex n = v.size();

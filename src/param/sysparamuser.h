@@ -35,5 +35,9 @@ private:
 
     std::array<uint8_t, kHeaderSize> m_header{};
     parampage::RecordCache m_users{kUserSize};
+    // The device of the last good read (its context and the context's
+    // serial, so that a new context at a freed address is another device).
     const void *m_readFor = nullptr;
+    uint64_t m_readSerial = 0;
+    bool readForThisDevice() const;
 };

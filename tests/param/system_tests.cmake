@@ -4,4 +4,5 @@ list(APPEND PARAM_TEST_SOURCES
   sysparam_pages_test.cpp
   ftp_ptz_schedule_test.cpp
   platform_pages_test.cpp
+  system_pages_test.cpp
 )
