@@ -83,4 +83,30 @@ TEST_F(SystemPagesSpoiled, PartialAndFailedReadsLeaveNothingToSend)
     EXPECT_EQ(sets().size(), 0);
 }
 
+TEST_F(SystemPagesSpoiled, DefaultReadsTakeANoRightAnswerAsTheirRecords)
+{
+    // A default query knows no refusal; the current values do where the page
+    // reads them in the callback form.
+    const struct {
+        int message;
+        int current; // the current read's answer to a refusal
+    } pages[] = {{503, -18}, {525, 0}, {589, -18}, {504, 0}, {505, -18}, {510, -18}, {524, 0},
+                 {866, -18}, {868, -18}, {549, -18}, {709, -18}, {722, 0}};
+    QJsonObject defaults;
+    for (const auto &p : pages)
+        defaults[QString::number(p.message)] = 2;
+    ASSERT_TRUE(start({{"param_default_result", defaults}}));
+    for (const auto &p : pages) {
+        EXPECT_EQ(query(p.message, 1200), 0) << p.message;
+        EXPECT_TRUE(queries().last().toObject()["default"].toBool()) << p.message;
+        EXPECT_EQ(queries().last().toObject()["code"].toInt(), 217) << p.message;
+    }
+    QJsonArray refuse;
+    for (const auto &p : pages)
+        refuse << p.message;
+    configure({{"param_default_result", QJsonObject{}}, {"param_refuse", refuse}});
+    for (const auto &p : pages)
+        EXPECT_EQ(query(p.message, 1000), p.current) << p.message;
+}
+
 } // namespace
