@@ -258,29 +258,4 @@ TEST_F(SysInfoPages, StreamProtocolsWriteEachChannelIntoItsOwnRecord)
     EXPECT_EQ(setCount(589), before);
 }
 
-TEST_F(SysInfoPages, NoPageSendsRecordsReadForAnotherDevice)
-{
-    ASSERT_TRUE(startFamily());
-    void *other = loginOther();
-    ASSERT_NE(other, nullptr);
-    const struct {
-        int message, type;
-        const char *read, *write;
-    } pages[] = {
-        {502, 900, R"({"bQuerySecondParam": true})", R"({"DeviceName": "X", "P2PSwitch": 0})"},
-        {503, 1000, "", R"([{"OverWrite": 0}])"},
-        {525, 1000, "", R"({"IRLed": 1})"},
-        {558, 1000, "", R"({"systemID": 1})"},
-        {589, 1000, "", R"([{"MainPort": 1}])"},
-    };
-    for (const auto &p : pages) {
-        ASSERT_EQ(query(p.message, p.type, p.read), 0) << p.message;
-        const int before = sets().size();
-        EXPECT_EQ(setOn(other, p.message, 2000, p.write), -1) << p.message;
-        EXPECT_EQ(sets().size(), before) << p.message;
-        EXPECT_EQ(set(p.message, 2000, p.write), 0) << p.message;
-    }
-    sdk_destroy_device_context(0, other);
-}
-
 } // namespace

@@ -1,7 +1,8 @@
 // What every system page does with records it cannot trust: spoiled by the
 // device (cut, a wrong size word, every byte 0xff, too long, too many,
 // empty), they give an answer or an error code, never a crash, and what a
-// set sends goes out at each record's own size.
+// set sends goes out at each record's own size; records read from one
+// device never go to another; default reads know no refusal.
 
 #include "system_pages_fixture.h"
 
@@ -9,7 +10,7 @@ using namespace systempages;
 
 namespace {
 
-class SystemPagesSpoiled : public SystemPages {};
+class SystemPageRules : public SystemPages {};
 
 struct SpoiledPage {
     int message;
@@ -37,7 +38,7 @@ const SpoiledPage kSpoiledPages[] = {
     {722, {722}, 1000, ""},
 };
 
-TEST_F(SystemPagesSpoiled, SpoiledRecordsGiveAnAnswerOrAnErrorNeverACrash)
+TEST_F(SystemPageRules, SpoiledRecordsGiveAnAnswerOrAnErrorNeverACrash)
 {
     for (const char *how : {"short", "size_word", "counts", "long", "many", "empty"}) {
         SCOPED_TRACE(how);
@@ -69,7 +70,7 @@ TEST_F(SystemPagesSpoiled, SpoiledRecordsGiveAnAnswerOrAnErrorNeverACrash)
     }
 }
 
-TEST_F(SystemPagesSpoiled, PartialAndFailedReadsLeaveNothingToSend)
+TEST_F(SystemPageRules, PartialAndFailedReadsLeaveNothingToSend)
 {
     QJsonObject partial, fail;
     for (const SpoiledPage &p : kSpoiledPages)
@@ -83,7 +84,7 @@ TEST_F(SystemPagesSpoiled, PartialAndFailedReadsLeaveNothingToSend)
     EXPECT_EQ(sets().size(), 0);
 }
 
-TEST_F(SystemPagesSpoiled, DefaultReadsTakeANoRightAnswerAsTheirRecords)
+TEST_F(SystemPageRules, DefaultReadsTakeANoRightAnswerAsTheirRecords)
 {
     // A default query knows no refusal; the current values do where the page
     // reads them in the callback form.
@@ -107,6 +108,45 @@ TEST_F(SystemPagesSpoiled, DefaultReadsTakeANoRightAnswerAsTheirRecords)
     configure({{"param_default_result", QJsonObject{}}, {"param_refuse", refuse}});
     for (const auto &p : pages)
         EXPECT_EQ(query(p.message, 1000), p.current) << p.message;
+}
+
+TEST_F(SystemPageRules, NoPageSendsRecordsReadForAnotherDevice)
+{
+    ASSERT_TRUE(start());
+    void *other = loginOther();
+    ASSERT_NE(other, nullptr);
+    const struct {
+        int message, readType, setType;
+        const char *read, *write;
+    } pages[] = {
+        {502, 900, 2000, R"({"bQuerySecondParam": true})", R"({"DeviceName": "X", "P2PSwitch": 0})"},
+        {503, 1000, 2000, "", R"([{"OverWrite": 0}])"},
+        {525, 1000, 2000, "", R"({"IRLed": 1})"},
+        {558, 1000, 2000, "", R"({"systemID": 1})"},
+        {589, 1000, 2000, "", R"([{"MainPort": 1}])"},
+        {504, 1000, 2000, "", R"({"Baudrate": 3})"},
+        {505, 1000, 2000, "", R"([{"UserName": "admin", "UserName2": "ADMIN", "HaveSwitch": 1, "HaveUser": 1}])"},
+        {510, 1000, 2000, "", R"([{"Protocol": 2}])"},
+        {510, 2, 2, "", R"({"Tour": []})"},
+        {524, 1000, 2000, "", R"({"Language": 1})"},
+        {866, 1000, 2000, "", "[]"},
+        {868, 1000, 2000, "", "[]"},
+        {529, 1000, 2000, "", R"({"PlatPort": 1})"},
+        {549, 1000, 2000, "", R"({"FtpPort": 21})"},
+        {709, 1000, 2000, "", R"({"sip_port": 1})"},
+        {722, 1000, 2000, "", R"({"server_port": 1})"},
+    };
+    for (const auto &p : pages) {
+        ASSERT_EQ(query(p.message, p.readType, p.read), 0) << p.message;
+        const int before = sets().size();
+        EXPECT_EQ(setOn(other, p.message, p.setType, p.write), -1) << p.message;
+        EXPECT_EQ(sets().size(), before) << p.message;
+        EXPECT_EQ(set(p.message, p.setType, p.write), 0) << p.message;
+    }
+    // A per-index set needs the read of its own channel.
+    ASSERT_EQ(query(510, 2), 0);
+    EXPECT_EQ(set(510, 1, R"({"Tour": []})"), -1);
+    sdk_destroy_device_context(0, other);
 }
 
 } // namespace
