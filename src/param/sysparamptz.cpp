@@ -38,7 +38,7 @@ const char *const kPtzStepKeys[] = {"preset", "speed", "delay", "reservel"};
 static_assert(kPtzTours + kPtzTourCount * kPtzStepsPerTour * 4 <= size_t(SysParamPTZ::kSize), "tours");
 
 // UI types whose devices take one address for several PTZ channels.
-bool ptzSharesPtzAddresses(uint8_t uiType)
+bool ptzSharesAddresses(uint8_t uiType)
 {
     return uiType == 50 || uiType == 52;
 }
@@ -157,7 +157,7 @@ int32_t SysParamPTZ::set(std::string data)
     }
     const parampage::DeviceFields dev = parampage::deviceFields(context);
     const size_t n = std::min<size_t>(dev.analogChannelCount, m_channels.count());
-    if (!ptzSharesPtzAddresses(dev.uiType) && ptzSharedAddresses(recs, n) > 1)
+    if (!ptzSharesAddresses(dev.uiType) && ptzSharedAddresses(recs, n) > 1)
         return kDuplicateAddress;
     m_channels.bytes() = recs;
     // The SDK walks the array by the first record's size word.
