@@ -3,8 +3,9 @@
 // administrator). Passwords never leave the page in clear: a read shows
 // masks and whether a password is set; a set changes a password only for an
 // element that says so ("bChangedPsw") with a text that is not the mask.
-// The administrator's password (800) changes only after the current one is
-// given and matches the password the session was opened with.
+// The administrator's password (800, data {"CheckCurPsw": current,
+// "Password": new}) changes only after the current one is given and matches
+// the password the session was opened with.
 
 #include "cparambase.h"
 #include "parampage.h"
