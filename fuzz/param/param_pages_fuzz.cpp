@@ -7,7 +7,7 @@
 // written outside the records.
 //
 // Input: [0] page, [1] operation, [2] alarm outputs, [3] device kind,
-// [4] records delivered, [5..6] bytes per record (0: the rest shared out),
+// [4] records delivered (modulo 33), [5..6] bytes per record (0: the rest shared out),
 // [7..8] set text length, [9] the device's result, then the set text, then
 // the record bytes.
 #include "parampageregistry.h"
@@ -96,7 +96,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const size_t byteCount = size - kHead - textLength;
     Delivery delivery;
     delivery.result = data[9] % 4 == 1 ? 0 : data[9] % 4 == 2 ? 2 : 1;
-    const size_t count = data[4];
+    // A few records show every way a page walks them; hundreds would only
+    // make each run slow.
+    const size_t count = data[4] % 33;
     size_t each = size_t(data[5] | data[6] << 8);
     if (each == 0 && count > 0)
         each = byteCount / count;

@@ -136,6 +136,25 @@ TEST_F(AlarmIoPages, DefaultsComeFromTheDefaultQueryWithItsCode)
         EXPECT_EQ(query(message, 1000), -1) << message;
 }
 
+TEST_F(AlarmIoPages, TheDevicesSetResultsBecomeTheEntriesCodes)
+{
+    ASSERT_TRUE(startPages({"alarm_io", "alarm_new_io", "io_alarm_manage", "alarm_abnormity"}));
+    const struct {
+        int message;
+        int type;
+        const char *data;
+    } pages[] = {{518, 518, "[]"}, {808, 808, "[]"}, {818, 818, "{}"}, {517, 517, "[]"}};
+    for (const auto &p : pages) {
+        ASSERT_EQ(query(p.message, 1000), 0) << p.message;
+        configure({{"param_refuse", QJsonArray{p.type}}});
+        EXPECT_EQ(set(p.message, 2000, p.data), -18) << p.message << ": the device refused for lack of rights";
+        configure({{"param_refuse", QJsonArray{}}, {"param_fail", QJsonArray{p.type}}});
+        EXPECT_EQ(set(p.message, 2000, p.data), -1) << p.message;
+        configure({{"param_fail", QJsonArray{}}});
+        EXPECT_EQ(set(p.message, 2000, p.data), 0) << p.message;
+    }
+}
+
 TEST_F(AlarmIoPages, OutputSelectionsFollowTheDevicesOutputCount)
 {
     const struct {

@@ -168,6 +168,7 @@ TEST(ParamCodec, AValueOfTheWrongKindOrRangeLeavesTheRecordUntouched)
         R"({"Word": -2147483649})", R"({"Word": 3e9})", R"({"Unsigned": -1})", R"({"Unsigned": 5e9})",
         R"({"Mask": "all"})", R"({"Mask": 1e30})", R"({"Out": 3})", R"({"Out": ["a"]})", R"({"Item": [3]})",
         R"({"Item": [{"item": "x"}]})", R"({"Grid": [1]})", R"({"Name": 5})", R"({"Ratio": "x"})",
+        R"({"Ratio": 1e300})",
         R"({"Seg": [5]})", R"({"Given": [1, 2, 3, 4]})", R"([1])", R"(5)", R"("text")",
     };
     for (const char *text : refused) {

@@ -237,6 +237,9 @@ int YdNetSetParam(uint64_t handle, const ParamRequest *r)
     req["param_type"] = r->ParamType;
     req["sub_type"] = r->SubType;
     req["records"] = records;
+    // A single record (Input) is the page's head; records in Data are its
+    // elements, even one of them.
+    req["form"] = r->Data ? "array" : "single";
     if (!input.empty())
         req["input"] = input;
     if (!paramCall(handle, req, reply))
