@@ -1,6 +1,8 @@
 #include "parampageregistry.h"
 
 #include "autoupgrade.h"
+#include "cgetsetparam.h"
+#include "jsonpage.h"
 #include "defaultparam.h"
 #include "devlog.h"
 #include "switchset.h"
@@ -99,6 +101,8 @@ void ParamPageRegistry::ensure()
     add(SwitchSet::kMessageId, std::make_unique<SwitchSet>());
     add(UserAF::kMessageId, std::make_unique<UserAF>());
     add(Devlog::kMessageId, std::make_unique<Devlog>());
+    add(JsonPage::kMessageId, std::make_unique<JsonPage>());
+    add(CGetSetParam::kMessageId, std::make_unique<CGetSetParam>());
     m_filled.store(true, std::memory_order_release);
 }
 

@@ -11,7 +11,8 @@
 #include <memory>
 #include <string>
 
-namespace {
+// Named, as the folder builds as one unit with ydnet_param.cpp's own helpers.
+namespace paramjson {
 
 std::string hexOf(const void *data, size_t size)
 {
@@ -70,7 +71,10 @@ bool replyText(const Json::Value &reply, std::string &text)
     return text.size() <= size_t(kMaxJson);
 }
 
-} // namespace
+} // namespace paramjson
+
+using paramjson::askJson;
+using paramjson::replyText;
 
 extern "C" {
 
@@ -105,7 +109,7 @@ int YdNetExportBackupNew(uint64_t handle, const BackupExportRequest *request)
     if (!ydnet::connectionCall(handle, req, reply) || ydjson::int_or<int>(ydjson::at(reply, "result"), 0) == 0)
         return 0;
     std::string data;
-    if (!bytesOf(ydjson::text_or(ydjson::at(reply, "data_hex")), YDNET_BACKUP_MAX_DATA, data)) {
+    if (!paramjson::bytesOf(ydjson::text_or(ydjson::at(reply, "data_hex")), YDNET_BACKUP_MAX_DATA, data)) {
         ydjson::log_reason("backup export: the device's data is not hex or too long");
         return 0;
     }
@@ -130,7 +134,7 @@ int YdNetRemoteParamImportNew(uint64_t handle, const ParamBackupRecord *record)
     const void *nul = std::memchr(record->fileName, 0, sizeof record->fileName);
     const size_t nameLength = nul ? size_t(static_cast<const char *>(nul) - record->fileName) : sizeof record->fileName;
     req["name"] = std::string(record->fileName, nameLength);
-    req["data_hex"] = hexOf(record->data, size_t(record->dataSize));
+    req["data_hex"] = paramjson::hexOf(record->data, size_t(record->dataSize));
     if (!ydnet::connectionCall(handle, req, reply))
         return 0;
     return ydjson::int_or<int>(ydjson::at(reply, "result"), 0);
