@@ -1,0 +1,5 @@
+# Tests of the network, network service, IP filter, mail, cloud and JSON pages.
+list(APPEND PARAM_TEST_SOURCES
+  network_pages_test.cpp
+  netservice_pages_test.cpp
+)
