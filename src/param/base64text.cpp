@@ -2,7 +2,7 @@
 
 namespace {
 
-int sextet(unsigned char c)
+int sextetB64(unsigned char c)
 {
     if (c >= 'A' && c <= 'Z')
         return c - 'A';
@@ -35,7 +35,7 @@ std::string base64_decode_text(const char *text, int32_t length)
                 return std::string();
             continue;
         }
-        const int v = sextet(c);
+        const int v = sextetB64(c);
         if (v < 0)
             continue;
         bits = bits << 6 | uint32_t(v);

@@ -8,9 +8,9 @@
 
 namespace {
 
-const char kSuc[] = "suc";
+const char kBackupSuc[] = "suc";
 
-bool textOf(const Json::Value &data, const char *key, std::string &out)
+bool textOfBackup(const Json::Value &data, const char *key, std::string &out)
 {
     const Json::Value *v = ydjson::present(data, key);
     out.clear();
@@ -18,7 +18,7 @@ bool textOf(const Json::Value &data, const char *key, std::string &out)
 }
 
 // A record whose sizes agree and whose data fits.
-bool wellFormed(const ParamBackupRecord &r)
+bool wellFormedBackup(const ParamBackupRecord &r)
 {
     return r.dataSize >= 0 && r.dataSize <= YDNET_BACKUP_MAX_DATA && r.totalSize == r.dataSize + YDNET_BACKUP_HEAD;
 }
@@ -43,7 +43,7 @@ std::string CGetSetParam::queryWithData(std::string data)
 {
     Json::Value v;
     std::string name, folder;
-    if (!ydjson::parse(data, v) || !v.isObject() || !textOf(v, "fileName", name) || !textOf(v, "filePath", folder) ||
+    if (!ydjson::parse(data, v) || !v.isObject() || !textOfBackup(v, "fileName", name) || !textOfBackup(v, "filePath", folder) ||
         folder.empty())
         return kErr;
     if (name.empty())
@@ -53,19 +53,19 @@ std::string CGetSetParam::queryWithData(std::string data)
         return kErr;
     std::memset(m_backup.get(), 0, sizeof *m_backup);
     BackupExportRequest r{this, &CGetSetParam::onExport};
-    if (YdNetExportBackupNew(sessionHandle(), &r) == 0 || !wellFormed(*m_backup) || m_backup->dataSize == 0)
+    if (YdNetExportBackupNew(sessionHandle(), &r) == 0 || !wellFormedBackup(*m_backup) || m_backup->dataSize == 0)
         return kErr;
     if (!paramfile::writeInFolder(utf8ToLocalCodePage(folder), utf8ToLocalCodePage(name), m_backup->data,
                                   size_t(m_backup->dataSize)))
         return kErr;
-    return kSuc;
+    return kBackupSuc;
 }
 
 int32_t CGetSetParam::set(std::string data)
 {
     Json::Value v;
     std::string path, name;
-    if (!ydjson::parse(data, v) || !v.isObject() || !textOf(v, "filePath", path) || !textOf(v, "fileName", name))
+    if (!ydjson::parse(data, v) || !v.isObject() || !textOfBackup(v, "filePath", path) || !textOfBackup(v, "fileName", name))
         return 0;
     path = utf8ToLocalCodePage(path);
     name = utf8ToLocalCodePage(name);

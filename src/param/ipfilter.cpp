@@ -8,14 +8,14 @@ using namespace paramcodec;
 
 namespace {
 
-constexpr uint32_t kFilterSwitch = 4, kFirstByte = 8;
-constexpr Field kEntryFields[] = {
+constexpr uint32_t kIpFilterFilterSwitch = 4, kIpFilterFirstByte = 8;
+constexpr Field kIpFilterEntryFields[] = {
     u8("IPAddr_0", 8), u8("IPAddr_1", 9), u8("IPAddr_2", 10), u8("IPAddr_3", 11), u8("Enable", 12),
 };
-static_assert(fits(kEntryFields, IPFilter::kEntrySize) && disjoint(kEntryFields), "IP filter entry");
+static_assert(fits(kIpFilterEntryFields, IPFilter::kEntrySize) && disjoint(kIpFilterEntryFields), "IP filter entry");
 
 // Channels 0 to 15: what a "ch" of 0 asks for.
-ChannelMask firstSixteen()
+ChannelMask firstSixteenIpFilter()
 {
     ChannelMask m{};
     m.size = sizeof m;
@@ -57,16 +57,16 @@ std::string IPFilter::read(const ChannelMask &mask)
     if (result == 0)
         return kErr;
     size_t inUse = 0;
-    while (inUse < m_entries.size() && m_entries[inUse][kFirstByte] != 0)
+    while (inUse < m_entries.size() && m_entries[inUse][kIpFilterFirstByte] != 0)
         ++inUse;
     json = Json::Value(Json::objectValue);
     json["Count"] = Json::UInt(inUse);
-    json["FilterSwitch"] = Json::Int(m_switch[kFilterSwitch]);
+    json["FilterSwitch"] = Json::Int(m_switch[kIpFilterFilterSwitch]);
     if (inUse) {
         Json::Value list(Json::arrayValue);
         for (size_t i = 0; i < inUse; ++i) {
             Json::Value e(Json::objectValue);
-            render(kEntryFields, m_entries[i].data(), kEntrySize, e);
+            render(kIpFilterEntryFields, m_entries[i].data(), kEntrySize, e);
             list.append(e);
         }
         json["IpInfo"] = list;
@@ -87,7 +87,7 @@ std::string IPFilter::queryWithData(std::string data)
     int64_t ch;
     if (!convert(ydjson::present(v, "ch"), Conv::Integer, ch))
         return kErr;
-    return read(ch != 0 ? paramrec::allChannels() : firstSixteen());
+    return read(ch != 0 ? paramrec::allChannels() : firstSixteenIpFilter());
 }
 
 int32_t IPFilter::set(std::string data)
@@ -102,18 +102,18 @@ int32_t IPFilter::set(std::string data)
     const size_t given = std::min<size_t>(info ? info->size() : 0, entries.size());
     for (size_t i = 0; i < given; ++i) {
         const Json::Value &e = (*info)[Json::ArrayIndex(i)];
-        if (!(e.isObject() || e.isNull()) || !write(kEntryFields, e, entries[i].data(), kEntrySize))
+        if (!(e.isObject() || e.isNull()) || !write(kIpFilterEntryFields, e, entries[i].data(), kEntrySize))
             return 0;
     }
     for (size_t i = given; i < entries.size(); ++i)
-        entries[i][kFirstByte] = 0;
+        entries[i][kIpFilterFirstByte] = 0;
     for (Entry &e : entries)
         paramrec::put<int32_t>(e.data(), 0, int32_t(kEntrySize));
     std::array<uint8_t, kSwitchSize> sw = m_switch;
     int64_t bits;
     if (!convert(ydjson::present(v, "FilterSwitch"), Conv::Integer, bits))
         return 0;
-    sw[kFilterSwitch] = uint8_t(bits);
+    sw[kIpFilterFilterSwitch] = uint8_t(bits);
     paramrec::put<int32_t>(sw.data(), 0, int32_t(kSwitchSize));
     m_entries = std::move(entries);
     m_switch = sw;

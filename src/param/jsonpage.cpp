@@ -12,33 +12,33 @@
 
 namespace {
 
-int64_t steadyMs()
+int64_t steadyMsJson()
 {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-std::atomic<JsonPage::Clock> g_clock{&steadyMs};
+std::atomic<JsonPage::Clock> g_jsonClock{&steadyMsJson};
 
 // An asynchronous set that started: the SDK's reply callback names it by its
 // ticket (its user pointer), so that a reply finds the device context that
 // started the set, and a reply whose ticket is gone (timed out, or its page
 // destroyed) goes nowhere. The tickets outlive no page: a page's destructor
 // removes its own.
-struct Ticket {
+struct JsonTicket {
     JsonPage *page;
     void *context;
     uint64_t session;
     uint32_t request; // the SDK's id of the started set, 0 while it starts
     int64_t deadline;
 };
-std::mutex g_ticketLock; // never held while calling the SDK
-std::map<uintptr_t, Ticket> g_tickets;
-uintptr_t g_nextTicket = 1;
+std::mutex g_jsonTicketLock; // never held while calling the SDK
+std::map<uintptr_t, JsonTicket> g_jsonTickets;
+uintptr_t g_jsonNextTicket = 1;
 
-const char kParseError[] = "JsonPage json parse err.";
+const char kJsonParseError[] = "JsonPage json parse err.";
 
-JsonParamRequest request(const std::string &data)
+JsonParamRequest requestJson(const std::string &data)
 {
     JsonParamRequest r;
     std::memset(&r, 0, sizeof r);
@@ -54,14 +54,14 @@ JsonPage::JsonPage() : reply(kErr) {}
 
 JsonPage::~JsonPage()
 {
-    std::lock_guard<std::mutex> g(g_ticketLock);
-    for (auto it = g_tickets.begin(); it != g_tickets.end();)
-        it = it->second.page == this ? g_tickets.erase(it) : std::next(it);
+    std::lock_guard<std::mutex> g(g_jsonTicketLock);
+    for (auto it = g_jsonTickets.begin(); it != g_jsonTickets.end();)
+        it = it->second.page == this ? g_jsonTickets.erase(it) : std::next(it);
 }
 
 void JsonPage::setClock(Clock clock)
 {
-    g_clock = clock ? clock : &steadyMs;
+    g_jsonClock = clock ? clock : &steadyMsJson;
 }
 
 void JsonPage::onQueryReply(const char *text, int32_t length, void *user)
@@ -78,7 +78,7 @@ std::string JsonPage::queryWithData(std::string data)
         return kErr;
     if (data.size() > size_t(INT32_MAX))
         return kErr;
-    JsonParamRequest r = request(data);
+    JsonParamRequest r = requestJson(data);
     r.queryReply = &JsonPage::onQueryReply;
     r.user = this;
     YdNetQueryParamJson(sessionHandle(), &r);
@@ -95,7 +95,7 @@ Json::Value JsonPage::notification(const char *text, int32_t length)
         parsed["result"] = ydjson::at(data, "result");
         out["ParamData"] = parsed;
     } else {
-        out["ParamData"] = kParseError;
+        out["ParamData"] = kJsonParseError;
     }
     out["Page"] = kMessageId;
     return out;
@@ -119,14 +119,14 @@ void JsonPage::onSetReply(void *, const char *text, int32_t length, void *user)
 
 void JsonPage::onAsyncReply(const char *text, unsigned length, void *user)
 {
-    Ticket t;
+    JsonTicket t;
     {
-        std::lock_guard<std::mutex> g(g_ticketLock);
-        auto it = g_tickets.find(reinterpret_cast<uintptr_t>(user));
-        if (it == g_tickets.end())
+        std::lock_guard<std::mutex> g(g_jsonTicketLock);
+        auto it = g_jsonTickets.find(reinterpret_cast<uintptr_t>(user));
+        if (it == g_jsonTickets.end())
             return;
         t = it->second;
-        g_tickets.erase(it);
+        g_jsonTickets.erase(it);
     }
     // The set has its one reply: the SDK need not wait for more. Called on
     // the SDK's own thread, the stop does not wait for this callback.
@@ -137,20 +137,20 @@ void JsonPage::onAsyncReply(const char *text, unsigned length, void *user)
 
 void JsonPage::dropExpired()
 {
-    const int64_t now = g_clock.load()();
-    std::vector<Ticket> expired;
+    const int64_t now = g_jsonClock.load()();
+    std::vector<JsonTicket> expired;
     {
-        std::lock_guard<std::mutex> g(g_ticketLock);
-        for (auto it = g_tickets.begin(); it != g_tickets.end();) {
+        std::lock_guard<std::mutex> g(g_jsonTicketLock);
+        for (auto it = g_jsonTickets.begin(); it != g_jsonTickets.end();) {
             if (it->second.page == this && it->second.deadline <= now) {
                 expired.push_back(it->second);
-                it = g_tickets.erase(it);
+                it = g_jsonTickets.erase(it);
             } else {
                 ++it;
             }
         }
     }
-    for (const Ticket &t : expired)
+    for (const JsonTicket &t : expired)
         if (t.request)
             YdNetAsyncStopQueryParamJson(t.session, t.request);
 }
@@ -159,8 +159,8 @@ bool JsonPage::pending(void *ctx)
 {
     dropExpired();
     const uint64_t session = ctx ? static_cast<const ydw::wrapper_device_context *>(ctx)->connection.handle : 0;
-    std::lock_guard<std::mutex> g(g_ticketLock);
-    for (const auto &e : g_tickets)
+    std::lock_guard<std::mutex> g(g_jsonTicketLock);
+    for (const auto &e : g_jsonTickets)
         if (e.second.page == this && e.second.context == ctx && e.second.session == session)
             return true;
     return false;
@@ -173,7 +173,7 @@ int32_t JsonPage::set(std::string data)
     Json::Value parsed;
     if (!paramrec::parseSetData(data, parsed) || data.size() > size_t(INT32_MAX))
         return 0;
-    JsonParamRequest r = request(data);
+    JsonParamRequest r = requestJson(data);
     const Json::Value &async = ydjson::at(parsed, "Async");
     bool isAsync = false;
     if (!async.isNull() && !ydjson::to_bool(async, isAsync))
@@ -186,10 +186,10 @@ int32_t JsonPage::set(std::string data)
     const uint64_t session = sessionHandle();
     uintptr_t ticket;
     {
-        std::lock_guard<std::mutex> g(g_ticketLock);
-        ticket = g_nextTicket++;
+        std::lock_guard<std::mutex> g(g_jsonTicketLock);
+        ticket = g_jsonNextTicket++;
         // Entered before the start, as the reply may come before it returns.
-        g_tickets[ticket] = Ticket{this, context, session, 0, g_clock.load()() + kPendingTimeoutMs};
+        g_jsonTickets[ticket] = JsonTicket{this, context, session, 0, g_jsonClock.load()() + kPendingTimeoutMs};
     }
     r.async = 1;
     r.asyncReply = &JsonPage::onAsyncReply;
@@ -197,11 +197,11 @@ int32_t JsonPage::set(std::string data)
     const uint32_t started = YdNetAsyncStartSetParamJson(session, &r);
     bool answered;
     {
-        std::lock_guard<std::mutex> g(g_ticketLock);
-        auto it = g_tickets.find(ticket);
-        answered = it == g_tickets.end();
+        std::lock_guard<std::mutex> g(g_jsonTicketLock);
+        auto it = g_jsonTickets.find(ticket);
+        answered = it == g_jsonTickets.end();
         if (!answered && !started)
-            g_tickets.erase(it);
+            g_jsonTickets.erase(it);
         else if (!answered)
             it->second.request = started;
     }

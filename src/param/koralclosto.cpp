@@ -8,7 +8,7 @@ using namespace paramcodec;
 
 namespace {
 
-constexpr Field kDevice[] = {
+constexpr Field kKoralDevice[] = {
     u8("CloudType", 4),
     text("Dropboxtoken", 5, 128),
     u8("cloudEnable", 133),
@@ -21,9 +21,9 @@ constexpr Field kDevice[] = {
     u8("VideoType", 140),
     array(u32("ChnRecordEnable", 164), 8).conv(Conv::Number),
 };
-static_assert(fits(kDevice, KoralCloSto::kDeviceSize) && disjoint(kDevice), "cloud device record");
+static_assert(fits(kKoralDevice, KoralCloSto::kDeviceSize) && disjoint(kKoralDevice), "cloud device record");
 
-constexpr Field kChannel[] = {
+constexpr Field kKoralChannel[] = {
     array(u32("ChannelMask", 4), 8).conv(Conv::Unsigned),
     text("DriveName", 36, 64),
     u8("MotionEnable", 100),
@@ -35,7 +35,7 @@ constexpr Field kChannel[] = {
     u8("PirRecordEnable", 106),
     u8("IntelRecordEnable", 107),
 };
-static_assert(fits(kChannel, KoralCloSto::kChannelSize) && disjoint(kChannel), "cloud channel record");
+static_assert(fits(kKoralChannel, KoralCloSto::kChannelSize) && disjoint(kKoralChannel), "cloud channel record");
 
 } // namespace
 
@@ -77,8 +77,8 @@ std::string KoralCloSto::query(bool defaults)
     for (size_t i = 0; i < m_channels.size(); ++i) {
         json = Json::Value(Json::objectValue);
         json["ch"] = Json::UInt(i);
-        render(kDevice, m_device.data(), kDeviceSize, json);
-        render(kChannel, m_channels[i].data(), kChannelSize, json);
+        render(kKoralDevice, m_device.data(), kDeviceSize, json);
+        render(kKoralChannel, m_channels[i].data(), kChannelSize, json);
         arr.append(json);
     }
     return replyText(arr);
@@ -96,13 +96,13 @@ int32_t KoralCloSto::set(std::string data)
     const size_t n = std::min<size_t>(v.size(), channels.size());
     for (size_t i = 0; i < n; ++i) {
         const Json::Value &e = v[Json::ArrayIndex(i)];
-        if (!(e.isObject() || e.isNull()) || !write(kChannel, e, channels[i].data(), kChannelSize))
+        if (!(e.isObject() || e.isNull()) || !write(kKoralChannel, e, channels[i].data(), kChannelSize))
             return 0;
         paramrec::put<int32_t>(channels[i].data(), 0, int32_t(kChannelSize));
     }
     std::array<uint8_t, kDeviceSize> device = m_device;
     const Json::Value &source = v[Json::ArrayIndex(cur)];
-    if (!(source.isObject() || source.isNull()) || !write(kDevice, source, device.data(), kDeviceSize))
+    if (!(source.isObject() || source.isNull()) || !write(kKoralDevice, source, device.data(), kDeviceSize))
         return 0;
     paramrec::put<int32_t>(device.data(), 0, int32_t(kDeviceSize));
     m_channels = std::move(channels);

@@ -8,11 +8,11 @@ using namespace paramcodec;
 
 namespace {
 
-constexpr uint32_t kUseIpv6 = 265;
+constexpr uint32_t kNetBaseUseIpv6 = 265;
 
 // Every key of the 511 record but the credential texts and the switch-port
 // addresses, which a write takes by rules of their own (below).
-constexpr Field kBase[] = {
+constexpr Field kNetBaseBase[] = {
     items(u8("IPAddr", 4), 4),
     items(u8("NetMask", 8), 4),
     items(u8("GateWay", 12), 4),
@@ -28,7 +28,7 @@ constexpr Field kBase[] = {
     items(u8("PPPoEIPaddr", 255), 4).readOnly(),
     u8("BandWidth", 259),
     u16("IpKBPort", 262),
-    u8("UseIPV6", kUseIpv6).readOnly(), // the device's; it decides whether 600 is sent
+    u8("UseIPV6", kNetBaseUseIpv6).readOnly(), // the device's; it decides whether 600 is sent
     u8("EnablePPPOE", 266),
     u8("Enable3G", 267),
     u8("EnableDHCP", 268),
@@ -62,42 +62,42 @@ constexpr Field kBase[] = {
     u32("HttpsIntPort", 452).conv(Conv::Unsigned),
     u32("HttpsExtPort", 456).conv(Conv::Unsigned),
 };
-static_assert(fits(kBase, NetBase::kBaseSize) && disjoint(kBase), "network record");
+static_assert(fits(kNetBaseBase, NetBase::kBaseSize) && disjoint(kNetBaseBase), "network record");
 
 // The credential texts: rendered always, written by group.
-constexpr Field kCredentials[] = {
+constexpr Field kNetBaseCredentials[] = {
     text("PPPOEuser", 36, 36), text("Password", 72, 36),  text("APN", 108, 36), text("DialCode", 144, 36),
     text("WirelessUser", 180, 36), text("WirelessPwd", 216, 36), text("User3G", 280, 36), text("Pwd3G", 316, 36),
 };
-static_assert(fits(kCredentials, NetBase::kBaseSize) && disjoint(kCredentials), "network credentials");
-constexpr Field kPppoe[] = {kCredentials[1], kCredentials[0]};
-constexpr Field k3g[] = {kCredentials[2], kCredentials[3], kCredentials[4], kCredentials[5], kCredentials[6], kCredentials[7]};
-constexpr Field kWireless[] = {kCredentials[4], kCredentials[5]};
+static_assert(fits(kNetBaseCredentials, NetBase::kBaseSize) && disjoint(kNetBaseCredentials), "network credentials");
+constexpr Field kNetBasePppoe[] = {kNetBaseCredentials[1], kNetBaseCredentials[0]};
+constexpr Field k3gNetBase[] = {kNetBaseCredentials[2], kNetBaseCredentials[3], kNetBaseCredentials[4], kNetBaseCredentials[5], kNetBaseCredentials[6], kNetBaseCredentials[7]};
+constexpr Field kNetBaseWireless[] = {kNetBaseCredentials[4], kNetBaseCredentials[5]};
 
 // Written together, and only when "switchIPAddr" is there.
-constexpr Field kSwitch[] = {
+constexpr Field kNetBaseSwitch[] = {
     array(u8("switchIPAddr", 352), 4).conv(Conv::Unsigned),
     array(u8("switchNetMask", 356), 4).conv(Conv::Unsigned),
     array(u8("switchGateWay", 360), 4).conv(Conv::Unsigned),
 };
-static_assert(fits(kSwitch, NetBase::kBaseSize) && disjoint(kSwitch), "switch-port addresses");
+static_assert(fits(kNetBaseSwitch, NetBase::kBaseSize) && disjoint(kNetBaseSwitch), "switch-port addresses");
 
-constexpr Field kIpv6[] = {
+constexpr Field kNetBaseIpv6[] = {
     i32("prefixlen", 4),
     text("Local_ipv6_addr", 8, 40),
     text("Global_ipv6_addr", 48, 40),
     text("ipv6_dns_addr", 88, 40),
 };
-static_assert(fits(kIpv6, NetBase::kIpv6Size) && disjoint(kIpv6), "IPv6 record");
+static_assert(fits(kNetBaseIpv6, NetBase::kIpv6Size) && disjoint(kNetBaseIpv6), "IPv6 record");
 
-constexpr Field kRtsp[] = {
-    u32("RtspPort", offsetof(RtspParam, rtspPort)),
-    u8("IpEyeEnable", offsetof(RtspParam, ipEyeEnable)),
-    u32("RtspExtPort", offsetof(RtspParam, rtspExtPort)),
+constexpr Field kNetBaseRtsp[] = {
+    u32("RtspPort", 4),
+    u8("IpEyeEnable", 82),
+    u32("RtspExtPort", 84),
 };
-static_assert(fits(kRtsp, NetBase::kRtspSize) && disjoint(kRtsp), "RTSP ports");
+static_assert(fits(kNetBaseRtsp, NetBase::kRtspSize) && disjoint(kNetBaseRtsp), "RTSP ports");
 
-std::vector<uint8_t> sized(uint32_t size)
+std::vector<uint8_t> sizedNetBase(uint32_t size)
 {
     std::vector<uint8_t> r(size, 0);
     paramrec::put<int32_t>(r.data(), 0, int32_t(size));
@@ -106,7 +106,7 @@ std::vector<uint8_t> sized(uint32_t size)
 
 } // namespace
 
-NetBase::NetBase() : m_base(sized(kBaseSize)), m_ipv6(sized(kIpv6Size)), m_rtsp(sized(kRtspSize)) {}
+NetBase::NetBase() : m_base(sizedNetBase(kBaseSize)), m_ipv6(sizedNetBase(kIpv6Size)), m_rtsp(sizedNetBase(kRtspSize)) {}
 
 std::string NetBase::read(int32_t type, std::vector<uint8_t> &record, bool defaults)
 {
@@ -126,14 +126,14 @@ std::string NetBase::query(bool defaults)
     if (!read(kBaseType, m_base, defaults).empty())
         return kErr;
     json = Json::Value(Json::objectValue);
-    render(kBase, m_base.data(), m_base.size(), json);
-    render(kCredentials, m_base.data(), m_base.size(), json);
-    render(kSwitch, m_base.data(), m_base.size(), json);
+    render(kNetBaseBase, m_base.data(), m_base.size(), json);
+    render(kNetBaseCredentials, m_base.data(), m_base.size(), json);
+    render(kNetBaseSwitch, m_base.data(), m_base.size(), json);
     // The IPv6 and RTSP values are the current ones, also beside defaults.
     if (read(kIpv6Type, m_ipv6, false).empty())
-        render(kIpv6, m_ipv6.data(), m_ipv6.size(), json);
+        render(kNetBaseIpv6, m_ipv6.data(), m_ipv6.size(), json);
     if (read(kRtspType, m_rtsp, false).empty())
-        render(kRtsp, m_rtsp.data(), m_rtsp.size(), json);
+        render(kNetBaseRtsp, m_rtsp.data(), m_rtsp.size(), json);
     return replyText(json);
 }
 
@@ -144,28 +144,28 @@ int32_t NetBase::set(std::string data)
         return 0;
     // Every value is checked before the page's records change.
     std::vector<uint8_t> base = m_base, ipv6 = m_ipv6, rtsp = m_rtsp;
-    if (!write(kBase, v, base.data(), base.size()))
+    if (!write(kNetBaseBase, v, base.data(), base.size()))
         return 0;
     int64_t curPage;
     if (!convert(ydjson::present(v, "curPage"), Conv::Integer, curPage))
         return 0;
     const uint8_t mode = base[24];
-    const Table group = mode == ModePppoe || curPage == PagePppoe       ? Table(kPppoe)
-                        : mode == Mode3g || curPage == Page3g           ? Table(k3g)
-                        : mode == ModeWireless || curPage == PageWireless ? Table(kWireless)
+    const Table group = mode == ModePppoe || curPage == PagePppoe       ? Table(kNetBasePppoe)
+                        : mode == Mode3g || curPage == Page3g           ? Table(k3gNetBase)
+                        : mode == ModeWireless || curPage == PageWireless ? Table(kNetBaseWireless)
                                                                          : Table();
     if (group.count && !write(group, v, base.data(), base.size()))
         return 0;
-    if (ydjson::present(v, "switchIPAddr") && !write(kSwitch, v, base.data(), base.size()))
+    if (ydjson::present(v, "switchIPAddr") && !write(kNetBaseSwitch, v, base.data(), base.size()))
         return 0;
     paramrec::put<int32_t>(base.data(), 0, int32_t(kBaseSize));
-    const bool useIpv6 = m_base[kUseIpv6] != 0;
+    const bool useIpv6 = m_base[kNetBaseUseIpv6] != 0;
     if (useIpv6) {
-        if (!write(kIpv6, v, ipv6.data(), ipv6.size()))
+        if (!write(kNetBaseIpv6, v, ipv6.data(), ipv6.size()))
             return 0;
         paramrec::put<int32_t>(ipv6.data(), 0, int32_t(kIpv6Size));
     }
-    if (!write(kRtsp, v, rtsp.data(), rtsp.size()))
+    if (!write(kNetBaseRtsp, v, rtsp.data(), rtsp.size()))
         return 0;
     paramrec::put<int32_t>(rtsp.data(), 0, int32_t(kRtspSize));
     m_base = std::move(base);

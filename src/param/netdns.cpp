@@ -4,8 +4,8 @@ using namespace paramcodec;
 
 namespace {
 
-constexpr uint32_t kSize = 304;
-constexpr Field kFields[] = {
+constexpr uint32_t kDnsSize = 304;
+constexpr Field kDnsFields[] = {
     text("HostName", 4, 36),
     text("UserName", 40, 36),
     text("UserPW", 76, 36),
@@ -19,11 +19,11 @@ constexpr Field kFields[] = {
     u8("IpType", 172).optional(),
     text("UserUrl", 176, 128).optional(),
 };
-static_assert(fits(kFields, kSize) && disjoint(kFields), "DDNS record");
+static_assert(fits(kDnsFields, kDnsSize) && disjoint(kDnsFields), "DDNS record");
 
 } // namespace
 
 NetDNS::NetDNS()
-    : SingleRecordPage({512, kSize, Read::Buffer, Defaults::Own, Resize::AsRead, Table(kFields)})
+    : SingleRecordPage({512, kDnsSize, Read::Buffer, Defaults::Own, Resize::AsRead, Table(kDnsFields)})
 {
 }

@@ -4,8 +4,8 @@ using namespace paramcodec;
 
 namespace {
 
-constexpr uint32_t kSize = 264;
-constexpr Field kFields[] = {
+constexpr uint32_t kEmailSize = 264;
+constexpr Field kEmailFields[] = {
     text("SMTP", 4, 36),
     text("SendEmail", 40, 36),
     text("SendEmailPW", 76, 36),
@@ -18,8 +18,8 @@ constexpr Field kFields[] = {
     u8("intervaltime", 226),
     text("username", 228, 36),
 };
-static_assert(fits(kFields, kSize) && disjoint(kFields), "e-mail record");
+static_assert(fits(kEmailFields, kEmailSize) && disjoint(kEmailFields), "e-mail record");
 
 } // namespace
 
-NetEmail::NetEmail() : SingleRecordPage({514, kSize, Read::Buffer, Defaults::Own, Resize::AsRead, Table(kFields)}) {}
+NetEmail::NetEmail() : SingleRecordPage({514, kEmailSize, Read::Buffer, Defaults::Own, Resize::AsRead, Table(kEmailFields)}) {}

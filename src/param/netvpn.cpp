@@ -4,8 +4,8 @@ using namespace paramcodec;
 
 namespace {
 
-constexpr uint32_t kSize = 392;
-constexpr Field kFields[] = {
+constexpr uint32_t kVpnSize = 392;
+constexpr Field kVpnFields[] = {
     u8("VpnSwitch", 4),
     u8("VpnTlsKeySwitch", 5),
     u8("VpnNetDev", 6),
@@ -18,11 +18,11 @@ constexpr Field kFields[] = {
     text("VpnAddOptions", 128, 256),
     u8("VpnCompLzo", 384),
 };
-static_assert(fits(kFields, kSize) && disjoint(kFields), "VPN record");
+static_assert(fits(kVpnFields, kVpnSize) && disjoint(kVpnFields), "VPN record");
 
 } // namespace
 
 NetVPN::NetVPN()
-    : SingleRecordPage({872, kSize, Read::Single, Defaults::AsCurrent, Resize::BeforeSend, Table(kFields)})
+    : SingleRecordPage({872, kVpnSize, Read::Single, Defaults::AsCurrent, Resize::BeforeSend, Table(kVpnFields)})
 {
 }

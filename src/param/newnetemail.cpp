@@ -4,8 +4,8 @@ using namespace paramcodec;
 
 namespace {
 
-constexpr uint32_t kSize = 912;
-constexpr Field kFields[] = {
+constexpr uint32_t kNewEmailSize = 912;
+constexpr Field kNewEmailFields[] = {
     array(u8("EnReceivePasswd", 4), 3),
     u8("StreamType", 7),
     text("SMTP", 8, 128),
@@ -20,11 +20,11 @@ constexpr Field kFields[] = {
     u8("intervaltime", 782),
     text("username", 784, 128),
 };
-static_assert(fits(kFields, kSize) && disjoint(kFields), "e-mail record of longer texts");
+static_assert(fits(kNewEmailFields, kNewEmailSize) && disjoint(kNewEmailFields), "e-mail record of longer texts");
 
 } // namespace
 
 NewNetEmail::NewNetEmail()
-    : SingleRecordPage({813, kSize, Read::Buffer, Defaults::Own, Resize::AsRead, Table(kFields)})
+    : SingleRecordPage({813, kNewEmailSize, Read::Buffer, Defaults::Own, Resize::AsRead, Table(kNewEmailFields)})
 {
 }

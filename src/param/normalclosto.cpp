@@ -4,8 +4,8 @@ using namespace paramcodec;
 
 namespace {
 
-constexpr uint32_t kSize = 496;
-constexpr Field kFields[] = {
+constexpr uint32_t kCloudStoSize = 496;
+constexpr Field kCloudStoFields[] = {
     text("key_0", 4, 64),
     text("key_1", 68, 64),
     text("secret_0", 196, 64),
@@ -20,11 +20,11 @@ constexpr Field kFields[] = {
     text("FTPPATH", 428, 36),
     array(u32("Channel_EX", 464), 8).conv(Conv::Unsigned),
 };
-static_assert(fits(kFields, kSize) && disjoint(kFields), "cloud storage record");
+static_assert(fits(kCloudStoFields, kCloudStoSize) && disjoint(kCloudStoFields), "cloud storage record");
 
 } // namespace
 
 NormalCloSto::NormalCloSto()
-    : SingleRecordPage({563, kSize, Read::Buffer, Defaults::AsCurrent, Resize::AsRead, Table(kFields)})
+    : SingleRecordPage({563, kCloudStoSize, Read::Buffer, Defaults::AsCurrent, Resize::AsRead, Table(kCloudStoFields)})
 {
 }

@@ -4,8 +4,8 @@ using namespace paramcodec;
 
 namespace {
 
-constexpr uint32_t kSize = 240;
-constexpr Field kFields[] = {
+constexpr uint32_t kCloudEmailSize = 240;
+constexpr Field kCloudEmailFields[] = {
     text("SMTP", 4, 36),
     text("SendEmail", 40, 36),
     text("SendEmailPW", 76, 36),
@@ -14,11 +14,11 @@ constexpr Field kFields[] = {
     u8("SSLSwitch", 224),
     u8("EmailSwitch", 225),
 };
-static_assert(fits(kFields, kSize) && disjoint(kFields), "cloud e-mail record");
+static_assert(fits(kCloudEmailFields, kCloudEmailSize) && disjoint(kCloudEmailFields), "cloud e-mail record");
 
 } // namespace
 
 NormalCloStoEm::NormalCloStoEm()
-    : SingleRecordPage({564, kSize, Read::Buffer, Defaults::AsCurrent, Resize::AsRead, Table(kFields)})
+    : SingleRecordPage({564, kCloudEmailSize, Read::Buffer, Defaults::AsCurrent, Resize::AsRead, Table(kCloudEmailFields)})
 {
 }

@@ -4,22 +4,23 @@ using namespace paramcodec;
 
 namespace {
 
-constexpr Field kFields[] = {
-    u32("RtspPort", offsetof(RtspParam, rtspPort)),
-    u32("enAuthMode", offsetof(RtspParam, authMode)),
-    u32("RtspEnable", offsetof(RtspParam, enable)),
-    text("RtspUserName", offsetof(RtspParam, userName), 32),
-    text("RtspPassword", offsetof(RtspParam, password), 32),
-    u8("Checkflag", offsetof(RtspParam, checkFlag)),
-    u8("anonymousLogin", offsetof(RtspParam, anonymousLogin)),
-    u8("IpEyeEnable", offsetof(RtspParam, ipEyeEnable)),
+constexpr Field kRtspFields[] = {
+    u32("RtspPort", 4),
+    u32("enAuthMode", 8),
+    u32("RtspEnable", 12),
+    text("RtspUserName", 16, 32),
+    text("RtspPassword", 48, 32),
+    u8("Checkflag", 80),
+    u8("anonymousLogin", 81),
+    u8("IpEyeEnable", 82),
 };
-static_assert(fits(kFields, sizeof(RtspParam)) && disjoint(kFields), "RTSP record");
+static_assert(fits(kRtspFields, sizeof(RtspParam)) && disjoint(kRtspFields), "RTSP record");
+static_assert(offsetof(RtspParam, userName) == 16 && offsetof(RtspParam, ipEyeEnable) == 82, "RTSP keys at the record's fields");
 
 } // namespace
 
 RTSP::RTSP()
     : SingleRecordPage({kRtspParamType, sizeof(RtspParam), Read::Buffer, Defaults::Own, Resize::BeforeSend,
-                        Table(kFields)})
+                        Table(kRtspFields)})
 {
 }

@@ -2,11 +2,11 @@
 
 #include "paramrecord.h"
 
-using namespace paramrec;
+
 
 SingleRecordPage::SingleRecordPage(const Spec &spec) : m_spec(spec), m_record(spec.size, 0)
 {
-    put<int32_t>(m_record.data(), 0, int32_t(spec.size));
+    paramrec::put<int32_t>(m_record.data(), 0, int32_t(spec.size));
 }
 
 void SingleRecordPage::onRecord(const void *record, void *user)
@@ -19,7 +19,7 @@ void SingleRecordPage::onRecord(const void *record, void *user)
 std::string SingleRecordPage::readRecord(int32_t paramType, std::vector<uint8_t> &record, Read form, bool defaults)
 {
     std::fill(record.begin(), record.end(), 0);
-    put<int32_t>(record.data(), 0, int32_t(record.size()));
+    paramrec::put<int32_t>(record.data(), 0, int32_t(record.size()));
     ParamRequest r{};
     r.ParamType = paramType;
     int result;
@@ -29,7 +29,7 @@ std::string SingleRecordPage::readRecord(int32_t paramType, std::vector<uint8_t>
         result = defaults ? YdNetQueryDefaultParamEx(sessionHandle(), &r, YDNET_DEFAULT_PARAM_CODE)
                           : YdNetQueryParamEx(sessionHandle(), &r);
     } else {
-        const ChannelMask mask = allChannels();
+        const ChannelMask mask = paramrec::allChannels();
         r.Input = &mask;
         r.HeadSize = int64_t(record.size());
         r.HeadCallback = &SingleRecordPage::onRecord;
@@ -60,7 +60,7 @@ std::string SingleRecordPage::query(bool defaults)
 int32_t SingleRecordPage::set(std::string data)
 {
     Json::Value v;
-    if (!parseSetData(data, v) || !(v.isObject() || v.isNull()))
+    if (!paramrec::parseSetData(data, v) || !(v.isObject() || v.isNull()))
         return 0;
     // Every value is checked before the page's record changes.
     std::vector<uint8_t> record = m_record;
@@ -70,7 +70,7 @@ int32_t SingleRecordPage::set(std::string data)
     if (more != 1)
         return more;
     if (m_spec.resize == Resize::BeforeSend)
-        put<int32_t>(record.data(), 0, int32_t(m_spec.size));
+        paramrec::put<int32_t>(record.data(), 0, int32_t(m_spec.size));
     m_record = std::move(record);
-    return sendRecord(sessionHandle(), m_spec.paramType, m_record.data());
+    return paramrec::sendRecord(sessionHandle(), m_spec.paramType, m_record.data());
 }

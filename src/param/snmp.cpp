@@ -6,8 +6,8 @@ using namespace paramcodec;
 
 namespace {
 
-constexpr uint32_t kSize = 296;
-constexpr Field kFields[] = {
+constexpr uint32_t kSnmpSize = 296;
+constexpr Field kSnmpFields[] = {
     u32("SnmpPort", 4),
     u32("Trapport", 8),
     u8("SnmpEnable", 12).optional(),
@@ -18,47 +18,47 @@ constexpr Field kFields[] = {
     text("TrapIPAddr", 120, 32),
     text("IpcIp", 152, 32),
 };
-static_assert(fits(kFields, kSize) && disjoint(kFields), "SNMP record");
+static_assert(fits(kSnmpFields, kSnmpSize) && disjoint(kSnmpFields), "SNMP record");
 
 // One SNMPv3 user, from its first byte.
-constexpr uint32_t kUserSize = 56;
-constexpr Field kUser[] = {
+constexpr uint32_t kSnmpUserSize = 56;
+constexpr Field kSnmpUser[] = {
     u8("Authentication", 0),
     i8("EncryptedType", 1),
     text("Username", 8, 16),
     text("AuthenticationPassword", 24, 16),
     text("EncryptedPassword", 40, 16),
 };
-static_assert(fits(kUser, kUserSize) && disjoint(kUser), "SNMPv3 user");
+static_assert(fits(kSnmpUser, kSnmpUserSize) && disjoint(kSnmpUser), "SNMPv3 user");
 
-struct User {
+struct SnmpUser {
     const char *key;
     uint32_t offset;
 };
-constexpr User kUsers[] = {{"UserR", 184}, {"UserRW", 240}};
-static_assert(240 + kUserSize == kSize, "SNMPv3 users end the record");
+constexpr SnmpUser kSnmpUsers[] = {{"UserR", 184}, {"UserRW", 240}};
+static_assert(240 + kSnmpUserSize == kSnmpSize, "SNMPv3 users end the record");
 
 } // namespace
 
-SNMP::SNMP() : SingleRecordPage({825, kSize, Read::Single, Defaults::Own, Resize::BeforeSend, Table(kFields)}) {}
+SNMP::SNMP() : SingleRecordPage({825, kSnmpSize, Read::Single, Defaults::Own, Resize::BeforeSend, Table(kSnmpFields)}) {}
 
 void SNMP::renderMore(Json::Value &out)
 {
-    for (const User &u : kUsers) {
+    for (const SnmpUser &u : kSnmpUsers) {
         Json::Value user(Json::objectValue);
-        render(kUser, m_record.data() + u.offset, kUserSize, user);
+        render(kSnmpUser, m_record.data() + u.offset, kSnmpUserSize, user);
         out[u.key] = user;
     }
 }
 
 int32_t SNMP::writeMore(const Json::Value &in, std::vector<uint8_t> &record)
 {
-    for (const User &u : kUsers) {
+    for (const SnmpUser &u : kSnmpUsers) {
         // A missing user writes zeros and empty texts, as a missing key does.
         const Json::Value *user = ydjson::present(in, u.key);
         if (user && !user->isObject())
             return 0;
-        if (!write(kUser, user ? *user : Json::Value(), record.data() + u.offset, kUserSize))
+        if (!write(kSnmpUser, user ? *user : Json::Value(), record.data() + u.offset, kSnmpUserSize))
             return 0;
     }
     return 1;

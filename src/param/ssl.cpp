@@ -4,14 +4,14 @@ using namespace paramcodec;
 
 namespace {
 
-constexpr uint32_t kSize = 16;
-constexpr Field kFields[] = {
+constexpr uint32_t kSslSize = 16;
+constexpr Field kSslFields[] = {
     u32("HttpsType", 4),
     u8("HttpsSwitch", 8),
     u32("HttpsPort", 12),
 };
-static_assert(fits(kFields, kSize) && disjoint(kFields), "HTTPS record");
+static_assert(fits(kSslFields, kSslSize) && disjoint(kSslFields), "HTTPS record");
 
 } // namespace
 
-SSL::SSL() : SingleRecordPage({822, kSize, Read::Single, Defaults::AsCurrent, Resize::BeforeSend, Table(kFields)}) {}
+SSL::SSL() : SingleRecordPage({822, kSslSize, Read::Single, Defaults::AsCurrent, Resize::BeforeSend, Table(kSslFields)}) {}

@@ -9,7 +9,7 @@ using namespace paramcodec;
 
 namespace {
 
-constexpr Field kFields[] = {
+constexpr Field kHttpsFields[] = {
     u8("HttpsEnable", 4),
     u8("FileType", 5),
     u8("FileExist", 6).optional(),
@@ -17,12 +17,12 @@ constexpr Field kFields[] = {
     text("FileSize", SXHTTPS::kLengths, 40).readOnly(),
     text("Filebuff", SXHTTPS::kFiles, SXHTTPS::kFileRoom).readOnly(),
 };
-static_assert(fits(kFields, SXHTTPS::kSize) && disjoint(kFields), "HTTPS certificate record");
+static_assert(fits(kHttpsFields, SXHTTPS::kSize) && disjoint(kHttpsFields), "HTTPS certificate record");
 
 } // namespace
 
 SXHTTPS::SXHTTPS()
-    : SingleRecordPage({827, kSize, Read::Single, Defaults::AsCurrent, Resize::BeforeSend, Table(kFields)})
+    : SingleRecordPage({827, kSize, Read::Single, Defaults::AsCurrent, Resize::BeforeSend, Table(kHttpsFields)})
 {
 }
 

@@ -11,7 +11,7 @@ using namespace paramcodec;
 
 namespace {
 
-constexpr Field kFields[] = {
+constexpr Field kPushFields[] = {
     i32("msg type", 4),
     i32("device type", 8),
     i32("push flag", 12),
@@ -25,7 +25,7 @@ constexpr Field kFields[] = {
     text("phone name", 1312, 256),
     text("phone type", 1568, 256),
 };
-static_assert(fits(kFields, YdPush::kSize) && disjoint(kFields), "push registration record");
+static_assert(fits(kPushFields, YdPush::kSize) && disjoint(kPushFields), "push registration record");
 static_assert(YdPush::kTimeOutOffset + 4 <= sizeof(ParamRequest), "time-out word");
 
 } // namespace
@@ -36,7 +36,7 @@ int32_t YdPush::set(std::string data)
     // There is nothing to register without the phone's values.
     if (!paramrec::parseSetData(data, v) || !v.isObject())
         return 0;
-    for (const Field &f : kFields) {
+    for (const Field &f : kPushFields) {
         const Json::Value *t = ydjson::present(v, f.key);
         if (f.kind == Kind::Text && t && !t->isString())
             return 0;
@@ -45,7 +45,7 @@ int32_t YdPush::set(std::string data)
     if (!convert(ydjson::present(v, "time out"), Conv::Integer, timeOut))
         return 0;
     std::vector<uint8_t> record(kSize, 0);
-    if (!write(kFields, v, record.data(), record.size()))
+    if (!write(kPushFields, v, record.data(), record.size()))
         return 0;
     paramrec::put<int32_t>(record.data(), 0, int32_t(kSize));
     ParamRequest r{};

@@ -10,7 +10,7 @@ using namespace paramcodec;
 
 namespace {
 
-constexpr Field kFields[] = {
+constexpr Field kPushSubFields[] = {
     u8("intellect", 10),
     u8("hddPush", 11),
     u32("hddPushSub", 12),
@@ -21,7 +21,7 @@ constexpr Field kFields[] = {
     array(i32("lowPower", 204), 8),
     array(i32("smartAlarm", 236), 8),
 };
-static_assert(fits(kFields, YdPushSubscription::kSize) && disjoint(kFields), "push subscription record");
+static_assert(fits(kPushSubFields, YdPushSubscription::kSize) && disjoint(kPushSubFields), "push subscription record");
 
 } // namespace
 
@@ -38,7 +38,7 @@ std::string YdPushSubscription::query(bool defaults)
     if (result == 0)
         return kErr;
     json = Json::Value(Json::objectValue);
-    render(kFields, record.data(), record.size(), json);
+    render(kPushSubFields, record.data(), record.size(), json);
     return replyText(json);
 }
 
@@ -48,7 +48,7 @@ int32_t YdPushSubscription::set(std::string data)
     if (!paramrec::parseSetData(data, v) || !(v.isObject() || v.isNull()))
         return 0;
     std::vector<uint8_t> record(kSize, 0);
-    if (!write(kFields, v, record.data(), record.size()))
+    if (!write(kPushSubFields, v, record.data(), record.size()))
         return 0;
     paramrec::put<int32_t>(record.data(), 0, int32_t(kSize));
     return paramrec::sendRecord(sessionHandle(), kParamType, record.data());

@@ -36,6 +36,8 @@ inline QJsonObject goldenRecords(const QString &family)
     return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
 }
 
+inline Json::Value jsonOf(const char *text) { return parse(text); }
+
 inline QByteArray bytesOf(const QJsonValue &hex) { return QByteArray::fromHex(hex.toString().toLatin1()); }
 
 inline uint32_t word(const QByteArray &b, int off)

@@ -13,8 +13,6 @@ using namespace nettest;
 
 namespace {
 
-Json::Value j(const char *text) { return parse(text); }
-
 class ServicePages : public NetPages {
 protected:
     void SetUp() override
@@ -82,18 +80,18 @@ TEST_F(ServicePages, ReadsRenderEveryKeyAndTakeDefaultsOnlyWhereThePageHasThem)
         const Json::Value current = answer;
         EXPECT_FALSE(current.isMember("ch")) << name;
         for (const auto &e : p.current)
-            EXPECT_EQ(current[e.first], j(e.second)) << name << " " << e.first;
+            EXPECT_EQ(current[e.first], jsonOf(e.second)) << name << " " << e.first;
         ASSERT_EQ(query(p.message, 1200), 0) << name;
         if (p.defaults.empty())
             EXPECT_EQ(answer, current) << name << ": 1200 answers like 1000";
         for (const auto &e : p.defaults)
-            EXPECT_EQ(answer[e.first], j(e.second)) << name << " defaults " << e.first;
+            EXPECT_EQ(answer[e.first], jsonOf(e.second)) << name << " defaults " << e.first;
         EXPECT_EQ(queries().last().toObject()["default"].toBool(), p.askDefaults) << name;
     }
     // The nine alarm entries of the HTTP push page.
     ASSERT_EQ(query(804, 1000), 0);
     ASSERT_EQ(answer["data"].size(), 9u);
-    EXPECT_EQ(answer["data"][8], j(R"({"AlarmType": 9, "PostAlarmTime": 18, "IntervalTime": -9, "AlarmEnable": 0,
+    EXPECT_EQ(answer["data"][8], jsonOf(R"({"AlarmType": 9, "PostAlarmTime": 18, "IntervalTime": -9, "AlarmEnable": 0,
                                        "MessageInfo": "message 8"})"));
     EXPECT_EQ(query(823, 1000), -1) << "the certificate installation answers no read";
 }

@@ -9,12 +9,10 @@ using namespace nettest;
 
 namespace {
 
-struct Expect {
+struct NetExpect {
     const char *key;
     const char *json; // the key's value, as JSON text
 };
-
-Json::Value j(const char *text) { return parse(text); }
 
 class NetworkPages : public NetPages {
 protected:
@@ -23,10 +21,10 @@ protected:
         NetPages::SetUp();
         ASSERT_TRUE(startFamily("network"));
     }
-    void expectKeys(const std::vector<Expect> &keys, const std::string &what)
+    void expectKeys(const std::vector<NetExpect> &keys, const std::string &what)
     {
-        for (const Expect &e : keys)
-            EXPECT_EQ(answer[e.key], j(e.json)) << what << " " << e.key << " in " << answerText;
+        for (const NetExpect &e : keys)
+            EXPECT_EQ(answer[e.key], jsonOf(e.json)) << what << " " << e.key << " in " << answerText;
     }
 };
 
@@ -34,8 +32,8 @@ TEST_F(NetworkPages, ReadsRenderEveryKeyFromItsOffsetAndDefaultsWhereThePageHasT
 {
     const struct {
         int message;
-        std::vector<Expect> current;
-        std::vector<Expect> defaults; // empty: 1200 answers like 1000, with current values
+        std::vector<NetExpect> current;
+        std::vector<NetExpect> defaults; // empty: 1200 answers like 1000, with current values
     } pages[] = {
         {512,
          {{"HostName", R"("cam.example.net")"}, {"UserName", R"("ddns-user")"}, {"UserPW", R"("ddns-secret")"},
@@ -104,7 +102,7 @@ TEST_F(NetworkPages, SetsSendTheReadRecordWithOnlyTheirKeysChangedAndReadBackThe
         int message, paramType;
         const char *data;
         std::vector<Patch> patches;
-        std::vector<Expect> after;
+        std::vector<NetExpect> after;
     } cases[] = {
         {512, 512,
          R"({"HostName": "new.example.net", "UserName": "u2", "UserPW": "p2", "DDNSUseFlag": 99, "ServerAddr": 5,
@@ -150,8 +148,8 @@ TEST_F(NetworkPages, SetsSendTheReadRecordWithOnlyTheirKeysChangedAndReadBackThe
         const QByteArray want = patched(base, c.patches);
         EXPECT_EQ(out.toHex(), want.toHex()) << name << ": differs at " << differences(out, want);
         ASSERT_EQ(query(c.message, 1000), 0) << name;
-        for (const Expect &e : c.after)
-            EXPECT_EQ(answer[e.key], j(e.json)) << name << " " << e.key;
+        for (const NetExpect &e : c.after)
+            EXPECT_EQ(answer[e.key], jsonOf(e.json)) << name << " " << e.key;
     }
 }
 
@@ -296,16 +294,17 @@ TEST_F(NetworkPages, RefusalsAndFailuresAnswerCodesAndSendNothing)
             EXPECT_EQ(set(message, 2000, bad), -1) << message << " " << bad;
         EXPECT_EQ(sets().size(), before) << message;
     }
-    // Reads refused for lack of rights: the single-record reads say so, the
-    // buffer reads take the refusal as read.
-    configure({{"param_refuse", QJsonArray{511, 512, 809, 872, 717, 819}}});
+    // Sets refused for lack of rights say so.
+    configure({{"param_refuse", QJsonArray{548, 511, 512, 809, 872, 717, 819}}});
+    for (int message : pages)
+        EXPECT_EQ(set(message, 2000, "{}"), -18) << message;
+    // Reads refused: the single-record reads say so, the buffer reads take
+    // the refusal as read.
     for (int message : {872, 819})
         EXPECT_EQ(query(message, 1000), -18) << message;
     for (int message : {511, 512, 809, 717})
         EXPECT_EQ(query(message, 1000), 0) << message;
     EXPECT_EQ(query(512, 1200), 0);
-    for (int message : {512, 809, 872, 717, 819})
-        EXPECT_EQ(set(message, 2000, "{}"), -18) << message;
     configure({{"param_refuse", QJsonArray{}}, {"param_fail", QJsonArray{511, 512, 809, 872, 717, 819}}});
     for (int message : pages)
         EXPECT_EQ(query(message, 1000), -1) << message;
