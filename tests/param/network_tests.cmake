@@ -3,3 +3,5 @@ list(APPEND PARAM_TEST_SOURCES
   network_pages_test.cpp
   netservice_pages_test.cpp
 )
+list(APPEND PARAM_TEST_SOURCES ipfilter_pages_test.cpp)
+list(APPEND PARAM_TEST_SOURCES cloud_pages_test.cpp)
