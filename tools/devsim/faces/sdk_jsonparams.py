@@ -22,6 +22,7 @@ Stats: "json_queries" [text], "json_sets" [text], "json_async_sets" [text],
 "backup_exports" (count), "backup_imports" [{"name", "size"}].
 """
 import json
+import re
 import threading
 
 from .wire import encode
@@ -46,9 +47,10 @@ def _state(face):
 
 def _message(text):
     """The parsed text and its "message" as a key; (None, '') when it is not
-    a JSON object."""
+    a JSON object. The device reads /* */ comments as the client's JSON
+    library does."""
     try:
-        doc = json.loads(text)
+        doc = json.loads(re.sub(r'/\*.*?\*/', '', text, flags=re.S))
     except ValueError:
         return None, ''
     if not isinstance(doc, dict):
