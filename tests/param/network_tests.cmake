@@ -6,3 +6,4 @@ list(APPEND PARAM_TEST_SOURCES
 list(APPEND PARAM_TEST_SOURCES ipfilter_pages_test.cpp)
 list(APPEND PARAM_TEST_SOURCES cloud_pages_test.cpp)
 list(APPEND PARAM_TEST_SOURCES json_pages_test.cpp)
+list(APPEND PARAM_TEST_SOURCES secret_pages_test.cpp)
