@@ -46,6 +46,9 @@ TEST_F(FilterPages, TheListIsInUseUpToItsFirstEmptyEntry)
     ASSERT_EQ(query(547, 900, R"({"ch": 3})"), 0);
     mask = bytesOf(queries().last().toObject()["input"]);
     EXPECT_EQ(mask.mid(4), QByteArray(32, '\xff'));
+    // A set writes into the entries of that read as of any other.
+    EXPECT_EQ(set(547, 2000, R"({"FilterSwitch": 1, "IpInfo": [{"IPAddr_0": 3}]})"), 0);
+    EXPECT_EQ(lastFilterSet()["records"].toArray().size(), 5);
     for (const char *bad : {"null", "{\"ch\": ", R"({"ch": "x"})"})
         EXPECT_EQ(query(547, 900, bad), -1) << bad;
 
