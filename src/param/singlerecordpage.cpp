@@ -4,9 +4,9 @@
 
 
 
-SingleRecordPage::SingleRecordPage(const Spec &spec) : m_spec(spec), m_record(spec.size, 0)
+SingleRecordPage::SingleRecordPage(const Layout &layout) : m_layout(layout), m_record(layout.size, 0)
 {
-    paramrec::put<int32_t>(m_record.data(), 0, int32_t(spec.size));
+    paramrec::put<int32_t>(m_record.data(), 0, int32_t(layout.size));
 }
 
 void SingleRecordPage::onRecord(const void *record, void *user)
@@ -48,11 +48,11 @@ std::string SingleRecordPage::readRecord(int32_t paramType, std::vector<uint8_t>
 std::string SingleRecordPage::query(bool defaults)
 {
     const std::string failed =
-        readRecord(m_spec.paramType, m_record, m_spec.read, defaults && m_spec.defaults == Defaults::Own);
+        readRecord(m_layout.paramType, m_record, m_layout.read, defaults && m_layout.defaults == Defaults::Own);
     if (!failed.empty())
         return failed;
     json = Json::Value(Json::objectValue);
-    paramcodec::render(m_spec.table, m_record.data(), m_record.size(), json);
+    paramcodec::render(m_layout.table, m_record.data(), m_record.size(), json);
     renderMore(json);
     return replyText(json);
 }
@@ -64,13 +64,13 @@ int32_t SingleRecordPage::set(std::string data)
         return 0;
     // Every value is checked before the page's record changes.
     std::vector<uint8_t> record = m_record;
-    if (!paramcodec::write(m_spec.table, v, record.data(), record.size()))
+    if (!paramcodec::write(m_layout.table, v, record.data(), record.size()))
         return 0;
     const int32_t more = writeMore(v, record);
     if (more != 1)
         return more;
-    if (m_spec.resize == Resize::BeforeSend)
-        paramrec::put<int32_t>(record.data(), 0, int32_t(m_spec.size));
+    if (m_layout.resize == Resize::BeforeSend)
+        paramrec::put<int32_t>(record.data(), 0, int32_t(m_layout.size));
     m_record = std::move(record);
-    return paramrec::sendRecord(sessionHandle(), m_spec.paramType, m_record.data());
+    return paramrec::sendRecord(sessionHandle(), m_layout.paramType, m_record.data());
 }

@@ -38,7 +38,7 @@ public:
         BeforeSend, // set again
         AsRead,     // as the last read left it
     };
-    struct Spec {
+    struct Layout {
         int32_t paramType;
         uint32_t size;
         Read read;
@@ -47,7 +47,7 @@ public:
         paramcodec::Table table;
     };
 
-    explicit SingleRecordPage(const Spec &spec);
+    explicit SingleRecordPage(const Layout &layout);
 
     std::string query(bool defaults) override;
     int32_t set(std::string data) override;
@@ -66,7 +66,7 @@ protected:
     // `form` asks: "" done, else "err" or "no_right".
     std::string readRecord(int32_t paramType, std::vector<uint8_t> &record, Read form, bool defaults);
 
-    const Spec m_spec;
+    const Layout m_layout;
     std::vector<uint8_t> m_record;
 
 private:
