@@ -56,7 +56,9 @@ Limits SoundAlarm::renderLimits()
 {
     // A device with more outputs than the record holds shows the ones it
     // holds; a set refuses to write them (writeLimits).
-    lastAlarmOutCount = parampage::deviceFields(context).alarmOutCount;
+    // The count changes only when a record is rendered.
+    if (!m_cache.empty())
+        lastAlarmOutCount = parampage::deviceFields(context).alarmOutCount;
     return Limits(lastAlarmOutCount);
 }
 

@@ -1,3 +1,4 @@
 # Tests of the schedule, linkage, capture, deterrence and IP channel pages.
 list(APPEND PARAM_TEST_SOURCES
+  schedule_test.cpp
 )
