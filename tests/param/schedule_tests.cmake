@@ -3,4 +3,5 @@ list(APPEND PARAM_TEST_SOURCES
   schedule_test.cpp
   capture_test.cpp
   deterrence_test.cpp
+  ipcset_test.cpp
 )

@@ -40,7 +40,8 @@ def _found(addr, port, kind):
     texts = [(32, '8s', kind), (40, '36s', 'admin'), (76, '36s', 'found-secret'), (152, '36s', 'aa:bb:cc:dd:ee:ff'),
              (200, '36s', 'HW1'), (236, '36s', 'V3.0'), (272, '24s', 'IPC-8M'), (296, '36s', 'Maker'),
              (344, '64s', 'fe80::99')]
-    return record(FOUND, [(0, '<i', 0), (4, '4B', bytes(addr)), (24, '<I', port), (192, '<I', 0x80000001)] + texts,
+    return record(FOUND, [(0, '<i', 0), (4, '4B', bytes(addr)), (8, '4B', bytes([255, 255, 255, 0])), (24, '<I', port),
+                          (192, '<I', 0x80000001)] + texts,
                   seed=10 + addr[3], size_word=False)
 
 
