@@ -78,6 +78,8 @@ int32_t EmailPlan::set(std::string data)
     parampage::RecordCache cache = m_cache;
     std::array<uint8_t, kHeadSize> head = m_head;
     for (Json::ArrayIndex j = 0; j < v.size(); ++j) {
+        if (!v[j].isObject() && !v[j].isNull())
+            return 0; // an element of the wrong kind
         uint8_t *rec = cache.at(j);
         bool first = true;
         for (const em_Plane &p : kEMWritten) {

@@ -161,6 +161,11 @@ TEST_F(SchedulePages, EmailPlanWritesPirForBothItsKeysAndTakesTheExceptionSchedu
     for (int d = 0; d < 7; ++d)
         EXPECT_EQ(day(answer[0]["VEKAlarm2"], d, "AlarmLo", "AlarmHi"), std::make_pair(uint64_t(0), uint64_t(0)));
 
+    const int before = sets().size();
+    EXPECT_EQ(set(578, 2000, "[5]"), -1) << "an element is an object";
+    EXPECT_EQ(set(578, 2000, R"([{"Event": {"EventLo": 1}}])"), -1) << "a plane is an array of days";
+    EXPECT_EQ(sets().size(), before);
+
     ASSERT_EQ(set(578, 2000, "[]"), 0);
     const QJsonObject empty = sets().last().toObject();
     const QByteArray offHead = bytesOf(empty["input"]);
