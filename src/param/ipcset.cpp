@@ -3,6 +3,7 @@
 #include "paramcodec.h"
 #include "parampage.h"
 #include "paramshared.h"
+#include "wrapper_context.h"
 
 #include <cstdio>
 
@@ -217,15 +218,20 @@ void IPCSet::onFound(const void *record, void *user)
     self->m_found.push_back(r);
 }
 
+int64_t IPCSet::serialOf(const void *context)
+{
+    return context ? int64_t(static_cast<const ydw::wrapper_device_context *>(context)->serial) : -1;
+}
+
 bool IPCSet::readForThisDevice() const
 {
-    return m_readSession >= 0 && m_readContext == context && uint64_t(m_readSession) == sessionHandle();
+    return m_readSerial >= 0 && m_readContext == context && m_readSerial == serialOf(context);
 }
 
 std::string IPCSet::query(bool)
 {
     m_channels.clear();
-    m_readSession = -1;
+    m_readSerial = -1;
     m_readContext = nullptr;
     const ChannelMask mask = paramshared::allChannels();
     ParamRequest r{};
@@ -244,7 +250,7 @@ std::string IPCSet::query(bool)
         m_answer = kErr;
         return kErr;
     }
-    m_readSession = int64_t(sessionHandle());
+    m_readSerial = serialOf(context);
     m_readContext = context;
     return queryExtra();
 }

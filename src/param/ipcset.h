@@ -47,14 +47,16 @@ private:
     int32_t setNetwork(const Json::Value &obj);
     // True when the cached channel list was read from the device of the call.
     bool readForThisDevice() const;
+    static int64_t serialOf(const void *context);
 
-    std::string m_scratch;
     std::string m_answer = kErr;
     std::vector<ChannelRecord> m_channels;
     std::vector<SearchRecord> m_found;
     std::map<std::string, int32_t> m_added;
     NetworkRecord m_network{};
-    // The session the channel list was read over; -1 while nothing is read.
-    int64_t m_readSession = -1;
+    // The device context the channel list was read for (its process-unique
+    // serial, so that a new context at a freed address is another device);
+    // -1 while nothing is read.
+    int64_t m_readSerial = -1;
     void *m_readContext = nullptr;
 };
