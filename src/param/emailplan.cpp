@@ -5,16 +5,16 @@
 
 namespace {
 
-constexpr uint32_t kEMGrid = 8, kEMEventGrid = 4;
-static_assert(paramshared::WeekSlotGrid::layer(kEMGrid, 0).end() <= 344, "the grid's seven days end before the eighth row");
-static_assert(paramshared::WeekSlotGrid::flag(kEMEventGrid).end() <= 340, "the exception schedule ends at 340");
+constexpr uint32_t kGrid = 8, kEventGrid = 4;
+static_assert(paramshared::WeekSlotGrid::layer(kGrid, 0).end() <= 344, "the grid's seven days end before the eighth row");
+static_assert(paramshared::WeekSlotGrid::flag(kEventGrid).end() <= 340, "the exception schedule ends at 340");
 
-struct em_Plane {
+struct Plane {
     const char *key, *lo, *hi;
     uint8_t bit;
 };
 // Read: every plane. "VEKAlarm2" shows the bit of "Pir" and is never written.
-constexpr em_Plane kEMShown[] = {
+constexpr Plane kShown[] = {
     {"Motion", "MotionLo", "MotionHi", 0},     {"Alarm", "AlarmLo", "AlarmHi", 1},
     {"VEKEvent", "EventLo", "EventHi", 2},     {"Intelli", "IntelliLo", "IntelliHi", 3},
     {"VEKAlarm1", "AlarmLo", "AlarmHi", 4},    {"VEKAlarm2", "AlarmLo", "AlarmHi", 5},
@@ -22,20 +22,20 @@ constexpr em_Plane kEMShown[] = {
 };
 // Written in this order; "Motion" first rewrites every slot byte, so bit 7
 // ends as 0.
-constexpr em_Plane kEMWritten[] = {
+constexpr Plane kWritten[] = {
     {"Motion", "MotionLo", "MotionHi", 0},     {"Alarm", "AlarmLo", "AlarmHi", 1},
     {"VEKEvent", "EventLo", "EventHi", 2},     {"Intelli", "IntelliLo", "IntelliHi", 3},
     {"VEKAlarm1", "AlarmLo", "AlarmHi", 4},    {"VEKAlarm3", "AlarmLo", "AlarmHi", 6},
     {"Pir", "PirLo", "PirHi", 5},
 };
 
-const Json::Value &em_member(const Json::Value &obj, const char *key)
+const Json::Value &member(const Json::Value &obj, const char *key)
 {
     static const Json::Value none;
     return obj.isObject() && obj.isMember(key) ? obj[key] : none;
 }
 
-void em_stampSize(uint8_t *block, int32_t size) { std::memcpy(block, &size, sizeof size); }
+void stampSize(uint8_t *block, int32_t size) { std::memcpy(block, &size, sizeof size); }
 
 } // namespace
 
@@ -56,13 +56,13 @@ std::string EmailPlan::query(bool defaults)
         return failed;
     }
     const Json::Value event =
-        paramshared::renderPlane(m_head.data(), kHeadSize, paramshared::WeekSlotGrid::flag(kEMEventGrid), "EventLo", "EventHi");
+        paramshared::renderPlane(m_head.data(), kHeadSize, paramshared::WeekSlotGrid::flag(kEventGrid), "EventLo", "EventHi");
     Json::Value list(Json::arrayValue);
     for (size_t i = 0; i < m_cache.count(); ++i) {
         json = Json::Value(Json::objectValue);
         json["ch"] = Json::Int(i);
-        for (const em_Plane &p : kEMShown)
-            json[p.key] = paramshared::renderPlane(m_cache.at(i), kSize, paramshared::WeekSlotGrid::layer(kEMGrid, p.bit), p.lo, p.hi);
+        for (const Plane &p : kShown)
+            json[p.key] = paramshared::renderPlane(m_cache.at(i), kSize, paramshared::WeekSlotGrid::layer(kGrid, p.bit), p.lo, p.hi);
         json["Event"] = event;
         list.append(json);
     }
@@ -82,19 +82,19 @@ int32_t EmailPlan::set(std::string data)
             return 0; // an element of the wrong kind
         uint8_t *rec = cache.at(j);
         bool first = true;
-        for (const em_Plane &p : kEMWritten) {
-            if (!paramshared::writePlane(rec, kSize, paramshared::WeekSlotGrid::layer(kEMGrid, p.bit), em_member(v[j], p.key), p.lo, p.hi,
+        for (const Plane &p : kWritten) {
+            if (!paramshared::writePlane(rec, kSize, paramshared::WeekSlotGrid::layer(kGrid, p.bit), member(v[j], p.key), p.lo, p.hi,
                             first ? paramshared::PlaneWrite::RewriteSlot : paramshared::PlaneWrite::ReplaceBit))
                 return 0;
             first = false;
         }
     }
     static const Json::Value none;
-    const Json::Value &event = v.empty() ? none : em_member(v[0], "Event");
-    if (!paramshared::writePlane(head.data(), kHeadSize, paramshared::WeekSlotGrid::flag(kEMEventGrid), event, "EventLo", "EventHi", paramshared::PlaneWrite::Flag))
+    const Json::Value &event = v.empty() ? none : member(v[0], "Event");
+    if (!paramshared::writePlane(head.data(), kHeadSize, paramshared::WeekSlotGrid::flag(kEventGrid), event, "EventLo", "EventHi", paramshared::PlaneWrite::Flag))
         return 0;
     cache.stampSizes(kSize);
-    em_stampSize(head.data(), kHeadSize);
+    stampSize(head.data(), kHeadSize);
     m_cache = cache;
     m_head = head;
     return parampage::sendCache(sessionHandle(), kParamType, m_cache, m_head.data());

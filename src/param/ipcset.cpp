@@ -13,11 +13,11 @@ namespace {
 
 // ---- the channel record ----------------------------------------------------------------
 
-constexpr uint32_t kIPCChannelCodeOffset = 4, kIPCAddressOffset = 8, kIPCPortOffset = 12, kIPCEnableOffset = 90;
-constexpr uint32_t kIPCMaskOffset = 284;
+constexpr uint32_t kChannelCodeOffset = 4, kAddressOffset = 8, kPortOffset = 12, kEnableOffset = 90;
+constexpr uint32_t kMaskOffset = 284;
 
 // What a render answers of each channel.
-constexpr Field kIPCChannelShown[] = {
+constexpr Field kChannelShown[] = {
     u8("IP0", 8), u8("IP1", 9), u8("IP2", 10), u8("IP3", 11),
     u32("Port", 12).shownUnsigned(),
     text("UserName", 16, 36),
@@ -36,11 +36,11 @@ constexpr Field kIPCChannelShown[] = {
     text("Ipv6Addr", 456, 64), u8("netMode", 520),
     text("MainStreamPath", 528, 120), text("SubStreamPath", 648, 120),
 };
-static_assert(fits(kIPCChannelShown, IPCSet::kChannelSize), "IP channel record");
+static_assert(fits(kChannelShown, IPCSet::kChannelSize), "IP channel record");
 
 // What an add (set type 0) writes; "Enable" and the channel code are the
 // page's own.
-constexpr Field kIPCChannelAdded[] = {
+constexpr Field kChannelAdded[] = {
     u32("port", 12).conv(Conv::Unsigned),
     text("username", 16, 36), text("password", 52, 36),
     u8("protocol", 89),
@@ -57,10 +57,10 @@ constexpr Field kIPCChannelAdded[] = {
     u8("netMode", 520).conv(Conv::Unsigned).optional(),
     text("MainStreamPath", 528, 120).optional(), text("SubStreamPath", 648, 120).optional(),
 };
-static_assert(fits(kIPCChannelAdded, IPCSet::kChannelSize), "IP channel record");
+static_assert(fits(kChannelAdded, IPCSet::kChannelSize), "IP channel record");
 
 // What a modify (set type 1) writes.
-constexpr Field kIPCChannelModified[] = {
+constexpr Field kChannelModified[] = {
     u32("port", 12),
     text("username", 16, 36), text("password", 52, 36),
     u8("ChnNo", 88).optional(), u8("protocol", 89), u8("chnmax", 91).optional(),
@@ -73,35 +73,35 @@ constexpr Field kIPCChannelModified[] = {
     text("Ipv6Addr", 456, 64).optional(), u8("netMode", 520),
     text("MainStreamPath", 528, 120).optional(), text("SubStreamPath", 648, 120).optional(),
 };
-static_assert(fits(kIPCChannelModified, IPCSet::kChannelSize), "IP channel record");
+static_assert(fits(kChannelModified, IPCSet::kChannelSize), "IP channel record");
 
 // Groups written only when the JSON carries the group's first key.
-constexpr Field kIPCAddedMask[] = {
+constexpr Field kAddedMask[] = {
     u8("mask_0", 284).conv(Conv::Unsigned), u8("mask_1", 285).conv(Conv::Unsigned),
     u8("mask_2", 286).conv(Conv::Unsigned), u8("mask_3", 287).conv(Conv::Unsigned),
 };
-constexpr Field kIPCGateway[] = {
+constexpr Field kGateway[] = {
     u8("GateWay_0", 392).conv(Conv::Unsigned), u8("GateWay_1", 393).conv(Conv::Unsigned),
     u8("GateWay_2", 394).conv(Conv::Unsigned), u8("GateWay_3", 395).conv(Conv::Unsigned),
 };
-constexpr Field kIPCDns1[] = {
+constexpr Field kDns1[] = {
     u8("Dns1_0", 396).conv(Conv::Unsigned), u8("Dns1_1", 397).conv(Conv::Unsigned),
     u8("Dns1_2", 398).conv(Conv::Unsigned), u8("Dns1_3", 399).conv(Conv::Unsigned),
 };
-constexpr Field kIPCDns2[] = {
+constexpr Field kDns2[] = {
     u8("Dns2_0", 400).conv(Conv::Unsigned), u8("Dns2_1", 401).conv(Conv::Unsigned),
     u8("Dns2_2", 402).conv(Conv::Unsigned), u8("Dns2_3", 403).conv(Conv::Unsigned),
 };
 // The 64-bit device type, (hi << 32) + lo: its two little-endian halves.
-constexpr Field kIPCDeviceType[] = {
+constexpr Field kDeviceType[] = {
     u32("DevTypeULLlo", 96).conv(Conv::Unsigned), u32("DevTypeULLhi", 100).conv(Conv::Unsigned),
 };
-static_assert(fits(kIPCDeviceType, IPCSet::kChannelSize), "IP channel record");
+static_assert(fits(kDeviceType, IPCSet::kChannelSize), "IP channel record");
 
 // ---- the found camera ----------------------------------------------------------------------
 
-constexpr uint32_t kIPCFoundAddress = 4, kIPCFoundPort = 24, kIPCFoundKind = 32;
-constexpr Field kIPCFoundShown[] = {
+constexpr uint32_t kFoundAddress = 4, kFoundPort = 24, kFoundKind = 32;
+constexpr Field kFoundShown[] = {
     array(u8("Netmask", 8), 4),
     u8("Netmask_0", 8), u8("Netmask_1", 9), u8("Netmask_2", 10), u8("Netmask_3", 11),
     array(u8("GateWay", 12), 4),
@@ -121,13 +121,13 @@ constexpr Field kIPCFoundShown[] = {
     array(u8("MulChannel", 336), 8),
     text("Ipv6Addr", 344, 64),
 };
-static_assert(fits(kIPCFoundShown, IPCSet::kSearchSize), "found camera record");
+static_assert(fits(kFoundShown, IPCSet::kSearchSize), "found camera record");
 
 // ---- the network settings of a camera -----------------------------------------------------------
 
-constexpr Field kIPCNetwork[] = {
+constexpr Field kNetwork[] = {
     u32("ChannelMask", 4).conv(Conv::Unsigned),
-    // (high << 32) + low: the two little-endian halves of the 64-bit ipc_word.
+    // (high << 32) + low: the two little-endian halves of the 64-bit word.
     u32("DevTypeULL_Low", 8).conv(Conv::Unsigned), u32("DevTypeULL_High", 12).conv(Conv::Unsigned),
     u32("httpPort", 16).conv(Conv::Unsigned), u32("mediaPort", 20).conv(Conv::Unsigned),
     u32("Protocol", 24).conv(Conv::Unsigned),
@@ -144,34 +144,34 @@ constexpr Field kIPCNetwork[] = {
     text("UserName", 700, 32), text("Password", 732, 32),
     text("Ipv6Addr", 764, 64).optional(),
 };
-static_assert(fits(kIPCNetwork, IPCSet::kNetworkSize), "camera network record");
+static_assert(fits(kNetwork, IPCSet::kNetworkSize), "camera network record");
 
 // ---- helpers ----------------------------------------------------------------------------------
 
-constexpr size_t kIPCNvrMarkLength = 3; // found recorders are named "NVR..." at offset 32
+constexpr size_t kNvrMarkLength = 3; // found recorders are named "NVR..." at offset 32
 
-std::string ipc_dotted(const unsigned char *b)
+std::string dotted(const unsigned char *b)
 {
     char s[20];
     std::snprintf(s, sizeof s, "%u.%u.%u.%u", b[0], b[1], b[2], b[3]);
     return s;
 }
 
-std::string ipc_addressKey(const unsigned char *address, uint32_t port)
+std::string addressKey(const unsigned char *address, uint32_t port)
 {
-    return ipc_dotted(address) + ":" + std::to_string(port);
+    return dotted(address) + ":" + std::to_string(port);
 }
 
-uint32_t ipc_word(const unsigned char *record, size_t offset)
+uint32_t word(const unsigned char *record, size_t offset)
 {
     uint32_t v;
     std::memcpy(&v, record + offset, sizeof v);
     return v;
 }
-void ipc_putWord(unsigned char *record, size_t offset, uint32_t v) { std::memcpy(record + offset, &v, sizeof v); }
-void ipc_putSize(unsigned char *record, size_t offset, int32_t v) { std::memcpy(record + offset, &v, sizeof v); }
+void putWord(unsigned char *record, size_t offset, uint32_t v) { std::memcpy(record + offset, &v, sizeof v); }
+void putSize(unsigned char *record, size_t offset, int32_t v) { std::memcpy(record + offset, &v, sizeof v); }
 
-bool ipc_present(const Json::Value &obj, const char *key)
+bool present(const Json::Value &obj, const char *key)
 {
     return obj.isObject() && obj.isMember(key) && !obj[key].isNull();
 }
@@ -179,7 +179,7 @@ bool ipc_present(const Json::Value &obj, const char *key)
 
 // An index the data names ("boundchannel", "deleteindex"): a whole number
 // naming one of `count` cached records, else false.
-bool ipc_indexOf(const Json::Value &obj, const char *key, size_t count, size_t &out)
+bool indexOf(const Json::Value &obj, const char *key, size_t count, size_t &out)
 {
     int64_t n = 0;
     if (!obj.isObject() || !convert(obj.isMember(key) ? &obj[key] : nullptr, Conv::Integer, n))
@@ -191,9 +191,9 @@ bool ipc_indexOf(const Json::Value &obj, const char *key, size_t count, size_t &
 }
 
 // Writes `table` into `record` when `obj` carries `key` (not null).
-bool ipc_writeWhen(const Json::Value &obj, const char *key, const Table &table, IPCSet::ChannelRecord &record)
+bool writeWhen(const Json::Value &obj, const char *key, const Table &table, IPCSet::ChannelRecord &record)
 {
-    return !ipc_present(obj, key) || write(table, obj, record.data(), record.size());
+    return !present(obj, key) || write(table, obj, record.data(), record.size());
 }
 
 } // namespace
@@ -263,11 +263,11 @@ std::string IPCSet::queryExtra()
         const ChannelRecord &rec = m_channels[i];
         json = Json::Value(Json::objectValue);
         json["ch"] = Json::Int(i);
-        render(kIPCChannelShown, rec.data(), rec.size(), json);
-        json["mask"] = ipc_dotted(rec.data() + kIPCMaskOffset);
+        render(kChannelShown, rec.data(), rec.size(), json);
+        json["mask"] = dotted(rec.data() + kMaskOffset);
         list.append(json);
-        if (rec[kIPCEnableOffset] != 0)
-            m_added.emplace(ipc_addressKey(rec.data() + kIPCAddressOffset, ipc_word(rec.data(), kIPCPortOffset)), 1);
+        if (rec[kEnableOffset] != 0)
+            m_added.emplace(addressKey(rec.data() + kAddressOffset, word(rec.data(), kPortOffset)), 1);
     }
     m_answer = replyText(list);
     return m_answer;
@@ -293,15 +293,15 @@ std::string IPCSet::queryTemporary()
     }
     Json::Value list(Json::arrayValue);
     // A recorder that found nothing answers one record of zeros.
-    if (m_found.size() == 1 && m_found[0][kIPCFoundAddress] == 0)
+    if (m_found.size() == 1 && m_found[0][kFoundAddress] == 0)
         return replyText(list);
     for (const SearchRecord &rec : m_found) {
-        const std::string key = ipc_addressKey(rec.data() + kIPCFoundAddress, ipc_word(rec.data(), kIPCFoundPort));
-        if (m_added.count(key) || std::memcmp(rec.data() + kIPCFoundKind, "NVR", kIPCNvrMarkLength) == 0)
+        const std::string key = addressKey(rec.data() + kFoundAddress, word(rec.data(), kFoundPort));
+        if (m_added.count(key) || std::memcmp(rec.data() + kFoundKind, "NVR", kNvrMarkLength) == 0)
             continue;
         json = Json::Value(Json::objectValue);
-        json["IPAddr"] = ipc_dotted(rec.data() + kIPCFoundAddress);
-        render(kIPCFoundShown, rec.data(), rec.size(), json);
+        json["IPAddr"] = dotted(rec.data() + kFoundAddress);
+        render(kFoundShown, rec.data(), rec.size(), json);
         list.append(json);
     }
     return replyText(list);
@@ -344,21 +344,21 @@ int32_t IPCSet::addChannels(const Json::Value &list)
     std::vector<ChannelRecord> sent;
     for (const Json::Value &obj : list) {
         size_t n;
-        if (!ipc_indexOf(obj, "boundchannel", cache.size(), n))
+        if (!indexOf(obj, "boundchannel", cache.size(), n))
             return 0;
         ChannelRecord rec = cache[n];
-        if (!write(kIPCChannelAdded, obj, rec.data(), rec.size()) || !ipc_writeWhen(obj, "Netmask_0", kIPCAddedMask, rec) ||
-            !ipc_writeWhen(obj, "GateWay_0", kIPCGateway, rec) || !ipc_writeWhen(obj, "Dns1_0", kIPCDns1, rec) ||
-            !ipc_writeWhen(obj, "Dns2_0", kIPCDns2, rec))
+        if (!write(kChannelAdded, obj, rec.data(), rec.size()) || !writeWhen(obj, "Netmask_0", kAddedMask, rec) ||
+            !writeWhen(obj, "GateWay_0", kGateway, rec) || !writeWhen(obj, "Dns1_0", kDns1, rec) ||
+            !writeWhen(obj, "Dns2_0", kDns2, rec))
             return 0;
-        if (ipc_present(obj, "DevTypeULLlo") && ipc_present(obj, "DevTypeULLhi") && !write(kIPCDeviceType, obj, rec.data(), rec.size()))
+        if (present(obj, "DevTypeULLlo") && present(obj, "DevTypeULLhi") && !write(kDeviceType, obj, rec.data(), rec.size()))
             return 0;
         int64_t enable = 1;
-        if (ipc_present(obj, "Enable") && !convert(&obj["Enable"], Conv::Integer, enable))
+        if (present(obj, "Enable") && !convert(&obj["Enable"], Conv::Integer, enable))
             return 0;
-        rec[kIPCEnableOffset] = uint8_t(enable);
-        ipc_putWord(rec.data(), kIPCChannelCodeOffset, paramshared::channelWord(int32_t(n)));
-        ipc_putSize(rec.data(), 0, kChannelSize);
+        rec[kEnableOffset] = uint8_t(enable);
+        putWord(rec.data(), kChannelCodeOffset, paramshared::channelWord(int32_t(n)));
+        putSize(rec.data(), 0, kChannelSize);
         cache[n] = rec;
         sent.push_back(rec);
     }
@@ -369,13 +369,13 @@ int32_t IPCSet::addChannels(const Json::Value &list)
 int32_t IPCSet::modifyChannel(const Json::Value &obj)
 {
     size_t n;
-    if (!readForThisDevice() || !obj.isObject() || !ipc_indexOf(obj, "boundchannel", m_channels.size(), n))
+    if (!readForThisDevice() || !obj.isObject() || !indexOf(obj, "boundchannel", m_channels.size(), n))
         return 0;
     ChannelRecord rec = m_channels[n];
-    if (!write(kIPCChannelModified, obj, rec.data(), rec.size()) || !ipc_writeWhen(obj, "GateWay_0", kIPCGateway, rec))
+    if (!write(kChannelModified, obj, rec.data(), rec.size()) || !writeWhen(obj, "GateWay_0", kGateway, rec))
         return 0;
-    ipc_putWord(rec.data(), kIPCChannelCodeOffset, paramshared::channelWord(int32_t(n)));
-    ipc_putSize(rec.data(), 0, kChannelSize);
+    putWord(rec.data(), kChannelCodeOffset, paramshared::channelWord(int32_t(n)));
+    putSize(rec.data(), 0, kChannelSize);
     m_channels[n] = rec;
     return send(kParamType, m_channels[n].data(), 1);
 }
@@ -388,9 +388,9 @@ int32_t IPCSet::deleteChannels(const Json::Value &list)
     std::vector<ChannelRecord> sent;
     for (Json::ArrayIndex i = 0; i < list.size() && i < cache.size(); ++i) {
         size_t n;
-        if (!ipc_indexOf(list[i], "deleteindex", cache.size(), n))
+        if (!indexOf(list[i], "deleteindex", cache.size(), n))
             return 0;
-        cache[n][kIPCEnableOffset] = 0;
+        cache[n][kEnableOffset] = 0;
         sent.push_back(cache[n]);
     }
     if (sent.empty())
@@ -404,8 +404,8 @@ int32_t IPCSet::setNetwork(const Json::Value &obj)
     if (!obj.isObject())
         return 0;
     NetworkRecord rec{};
-    ipc_putSize(rec.data(), 0, kNetworkSize);
-    if (!write(kIPCNetwork, obj, rec.data(), rec.size()))
+    putSize(rec.data(), 0, kNetworkSize);
+    if (!write(kNetwork, obj, rec.data(), rec.size()))
         return 0;
     m_network = rec;
     return send(kNetworkParamType, m_network.data(), 1);

@@ -6,9 +6,9 @@ using namespace paramcodec;
 
 namespace {
 
-constexpr uint32_t kSASchedule = 24;
+constexpr uint32_t kSchedule = 24;
 
-constexpr Field kSAFields[] = {
+constexpr Field kFields[] = {
     u8("AudioAlarmSwitch", 8),
     u8("RiseSwitch", 9),
     u8("SoundIntensity", 10),
@@ -35,22 +35,22 @@ constexpr Field kSAFields[] = {
     u8("CloudPicUpload", 460),
     u8("CloudVideoUpload", 461),
 };
-static_assert(fits(kSAFields, SoundAlarm::kSize), "sound alarm record");
-static_assert(disjoint(kSAFields), "sound alarm record");
-static_assert(paramshared::WeekSlotGrid::flag(kSASchedule).end() <= 360, "the schedule's seven days end before the eighth row");
+static_assert(fits(kFields, SoundAlarm::kSize), "sound alarm record");
+static_assert(disjoint(kFields), "sound alarm record");
+static_assert(paramshared::WeekSlotGrid::flag(kSchedule).end() <= 360, "the schedule's seven days end before the eighth row");
 
-parampage::RecordArrayPage::Layout sa_layout()
+parampage::RecordArrayPage::Layout layout()
 {
     parampage::RecordArrayPage::Layout l;
     l.paramType = SoundAlarm::kParamType;
     l.recordSize = SoundAlarm::kSize;
-    l.table = kSAFields;
+    l.table = kFields;
     return l;
 }
 
 } // namespace
 
-SoundAlarm::SoundAlarm() : RecordArrayPage(sa_layout()) {}
+SoundAlarm::SoundAlarm() : RecordArrayPage(layout()) {}
 
 Limits SoundAlarm::renderLimits()
 {
@@ -69,12 +69,12 @@ Limits SoundAlarm::writeLimits()
 
 void SoundAlarm::renderMore(size_t, const uint8_t *record, Json::Value &obj)
 {
-    obj["Sound"] = paramshared::renderPlane(record, kSize, paramshared::WeekSlotGrid::flag(kSASchedule), "SoundLo", "SoundHi");
+    obj["Sound"] = paramshared::renderPlane(record, kSize, paramshared::WeekSlotGrid::flag(kSchedule), "SoundLo", "SoundHi");
 }
 
 bool SoundAlarm::writeMore(size_t, const Json::Value &element, uint8_t *record)
 {
     static const Json::Value none;
     const Json::Value &week = element.isObject() && element.isMember("Sound") ? element["Sound"] : none;
-    return paramshared::writePlane(record, kSize, paramshared::WeekSlotGrid::flag(kSASchedule), week, "SoundLo", "SoundHi", paramshared::PlaneWrite::Flag);
+    return paramshared::writePlane(record, kSize, paramshared::WeekSlotGrid::flag(kSchedule), week, "SoundLo", "SoundHi", paramshared::PlaneWrite::Flag);
 }

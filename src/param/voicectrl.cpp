@@ -9,7 +9,7 @@ namespace {
 
 // "AdecEncoding" indexes, and bit i of "AdecEncodingSupport" names, the
 // codecs G.711 A-law, G.711 mu-law, ADPCM, G.726 16, 24, 32 and 40 kbit/s, AAC.
-constexpr Field kVCFields[] = {
+constexpr Field kFields[] = {
     u8("VoiceCtrl", 4),
     u8("MicInVolume", 5),
     u8("LineOutVolume", 6),
@@ -18,7 +18,7 @@ constexpr Field kVCFields[] = {
     u8("AudioSampleEnable", 11).readOnly(),
     u8("AdecEncodingSupport", 12).readOnly(),
 };
-static_assert(fits(kVCFields, VoiceCtrl::kSize), "audio record");
+static_assert(fits(kFields, VoiceCtrl::kSize), "audio record");
 
 } // namespace
 
@@ -38,7 +38,7 @@ std::string VoiceCtrl::query(bool)
     if (!failed.empty())
         return failed;
     json = Json::Value(Json::objectValue);
-    render(kVCFields, m_record.data(), m_record.size(), json);
+    render(kFields, m_record.data(), m_record.size(), json);
     return replyText(json);
 }
 
@@ -49,7 +49,7 @@ int32_t VoiceCtrl::set(std::string data)
         return 0;
     // The size word and the other bytes stay as the last read left them.
     Record record = m_record;
-    if (!write(kVCFields, v, record.data(), record.size()))
+    if (!write(kFields, v, record.data(), record.size()))
         return 0;
     m_record = record;
     return parampage::sendSingle(sessionHandle(), kParamType, m_record.data());

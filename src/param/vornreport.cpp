@@ -7,7 +7,7 @@ using namespace paramcodec;
 
 namespace {
 
-constexpr Field kVRFields[] = {
+constexpr Field kFields[] = {
     text("ReportIpAddr1", 4, 64),
     text("ReportIpAddr2", 68, 64),
     u32("Port1", 132).conv(Conv::Unsigned).shownUnsigned(),
@@ -19,10 +19,10 @@ constexpr Field kVRFields[] = {
     u8("ReportPeriod", 148).conv(Conv::Unsigned).shownUnsigned(),
     i8("EnableReport", 149).conv(Conv::Unsigned).shownSigned(),
 };
-static_assert(fits(kVRFields, VORNReport::kSize), "report record");
-static_assert(disjoint(kVRFields), "report record");
+static_assert(fits(kFields, VORNReport::kSize), "report record");
+static_assert(disjoint(kFields), "report record");
 
-void vr_stampSize(VORNReport::Record &r)
+void stampSize(VORNReport::Record &r)
 {
     const int32_t size = VORNReport::kSize;
     std::memcpy(r.data(), &size, sizeof size);
@@ -35,13 +35,13 @@ std::string VORNReport::query(bool)
     // The device keeps no defaults of this page: both types read the
     // current values, and a refusal counts as read.
     m_record.fill(0);
-    vr_stampSize(m_record);
+    stampSize(m_record);
     const int result = parampage::queryBuffer(sessionHandle(), false, kParamType, m_record.data(), kSize);
     const std::string failed = parampage::queryAnswer(result, parampage::NoRight::Success);
     if (!failed.empty())
         return failed;
     json = Json::Value(Json::objectValue);
-    render(kVRFields, m_record.data(), m_record.size(), json);
+    render(kFields, m_record.data(), m_record.size(), json);
     return replyText(json);
 }
 
@@ -51,9 +51,9 @@ int32_t VORNReport::set(std::string data)
     if (!parampage::parseSetData(data, v) || !v.isObject())
         return 0;
     Record record = m_record;
-    if (!write(kVRFields, v, record.data(), record.size()))
+    if (!write(kFields, v, record.data(), record.size()))
         return 0;
-    vr_stampSize(record);
+    stampSize(record);
     m_record = record;
     return parampage::sendSingle(sessionHandle(), kParamType, m_record.data());
 }
