@@ -22,12 +22,16 @@ const Plane kPlanes[] = {
 };
 
 constexpr int kDeviceKindDvr = 6;
+// The user interfaces of the DVRs that keep the plane in the slot words, as
+// the recorders do; the older ones keep it in the slot bytes.
+constexpr uint8_t kUiTypeWordPlane = 50;
+constexpr uint8_t kUiTypeWordPlaneB = 52;
 
 // The "Intelligent" plane: bit 3 of the slot bytes on DVRs of the older user
 // interfaces, else bit 0 of the slot words.
 paramshared::SlotPlane intelligentPlane(const parampage::DeviceFields &device)
 {
-    if (device.deviceKind == kDeviceKindDvr && device.uiType != 50 && device.uiType != 52)
+    if (device.deviceKind == kDeviceKindDvr && device.uiType != kUiTypeWordPlane && device.uiType != kUiTypeWordPlaneB)
         return RecScheduleRecord::bytePlane(3);
     return RecScheduleRecord::wordPlane(0);
 }

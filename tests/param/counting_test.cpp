@@ -9,7 +9,7 @@ using namespace analyticstest;
 
 namespace {
 
-const QJsonObject kDvr{{"kind", "dvr"}, {"device_info", QJsonObject{{"UiType", 49}}}};
+const QJsonObject kDvrUi49{{"kind", "dvr"}, {"device_info", QJsonObject{{"UiType", 49}}}};
 
 const GoldenRow kCountingRows[] = {
     {"counting_cross", 707, false, {}},
@@ -19,7 +19,7 @@ const GoldenRow kCountingRows[] = {
     // The newer user interfaces of a DVR keep the plane where the recorders do.
     {"counting_plan_nvr", 522, false, QJsonObject{{"kind", "dvr"}, {"device_info", QJsonObject{{"UiType", 50}}}}},
     {"counting_plan_nvr", 522, false, QJsonObject{{"kind", "dvr"}, {"device_info", QJsonObject{{"UiType", 52}}}}},
-    {"counting_plan_dvr49", 522, false, kDvr},
+    {"counting_plan_dvr49", 522, false, kDvrUi49},
     {"counting_plan_ipc", 522, false, QJsonObject{{"kind", "ipc"}}},
     {"counting_user", 826, false, {}},
     {"counting_face_capture", 817, true, {}},
