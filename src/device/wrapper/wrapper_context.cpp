@@ -161,7 +161,11 @@ void set_param_temp_entry(param_temp_entry temp)
     g_paramTemp = temp;
 }
 
-wrapper_device_context::wrapper_device_context()
+namespace {
+std::atomic<uint64_t> g_nextContextSerial{1};
+} // namespace
+
+wrapper_device_context::wrapper_device_context() : serial(g_nextContextSerial++)
 {
     remote_test = new CParamRemoteTest(this);
 }

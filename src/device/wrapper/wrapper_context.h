@@ -109,6 +109,9 @@ struct wrapper_device_context {
     int send_simple_cmd(const simple_cmd_record &record);
     int start_remote_test(int kind, const char *json, sdk_remote_test_callback callback, void *user);
 
+    // Unique in the process: a context made later at the same address is
+    // told apart from this one by it.
+    const uint64_t serial;
     std::string password;
     wrapper_connection connection;
     context_lock lock;                     // registry and connection

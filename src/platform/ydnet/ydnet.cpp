@@ -48,6 +48,7 @@ const FieldDef kDeviceInfoFields[] = {
     {"dev_type", 'q', 0, 8},          {"DevVer", 't', 8, 36},
     {"DeviceName", 't', 44, 36},      {"MacAddr", 't', 80, 36},
     {"DeviceID", 'w', 116, 4},        {"UserSetRight", 'w', 120, 4},
+    {"UserKey", 'w', 160, 4},         {"VideoFormat", 'b', 167, 1},
     // The logged-in account's own rights on the device: a channel mask per
     // operation (channels 0-31, then eight more words each) and a flag.
     {"PreviewChannel", 'w', 124, 4},  {"PlayBackChannel", 'w', 128, 4},
