@@ -38,5 +38,5 @@ std::string FaceDetection::queryWithData(std::string data)
         parampage::queryAnswer(parampage::queryCallback(parampage::deviceFields(context).session, true, q), true);
     if (!failed.empty())
         return failed;
-    return cacheSound() ? renderCache() : std::string(kErr);
+    return renderCache();
 }

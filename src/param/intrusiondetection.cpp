@@ -53,7 +53,7 @@ int32_t word(const uint8_t *record, uint32_t offset)
 
 IntrusionDetection::IntrusionDetection() : AnalyticsPage(intrusiondetection_record::layout()) {}
 
-bool IntrusionDetection::recordSound(const uint8_t *record) const
+bool IntrusionDetection::recordSound(const uint8_t *record)
 {
     using namespace intrusiondetection_record;
     return AnalyticsPage::recordSound(record) && word(record, kTotalPoints) <= kMaxPoints;

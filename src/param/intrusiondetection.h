@@ -14,7 +14,7 @@ public:
 
 protected:
     // A record whose point count exceeds its 16 points is not sound.
-    bool recordSound(const uint8_t *record) const override;
+    bool recordSound(const uint8_t *record) override;
     void renderMore(size_t index, const uint8_t *record, Json::Value &obj) override;
     bool writeMore(size_t index, const Json::Value &element, uint8_t *record) override;
 };
