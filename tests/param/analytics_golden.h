@@ -223,6 +223,27 @@ protected:
         configure({{"param_spoil", QJsonObject{}}});
         EXPECT_EQ(sets().size(), sent) << "no spoiled read was sent back";
     }
+
+    struct ArraySize {
+        const char *key;
+        Json::ArrayIndex size;
+        Json::ArrayIndex rowSize; // 0: not an array of arrays
+    };
+    // Every element of the last reply holds each array full, whatever the
+    // records hold.
+    void expectFullArrays(const std::vector<ArraySize> &sizes)
+    {
+        ASSERT_TRUE(answer.isArray() && answer.size() > 0);
+        for (const Json::Value &element : answer)
+            for (const ArraySize &a : sizes) {
+                const Json::Value &v = element[a.key];
+                ASSERT_TRUE(v.isArray()) << a.key;
+                EXPECT_EQ(v.size(), a.size) << a.key;
+                if (a.rowSize)
+                    for (const Json::Value &row : v)
+                        EXPECT_EQ(row.size(), a.rowSize) << a.key;
+            }
+    }
 };
 
 } // namespace analyticstest

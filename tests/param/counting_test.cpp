@@ -35,6 +35,20 @@ TEST_F(CountingPages, EachPageReadsChangesAndWritesBackItsGoldenRecords)
     }
 }
 
+TEST_F(CountingPages, RecordsShowEveryEntryOfTheirArraysAndEveryDayOfTheirPlanes)
+{
+    ASSERT_TRUE(startPages({"counting_cross", "counting_user", "counting_plan_nvr"}));
+    ASSERT_EQ(query(707, 1000), 0);
+    expectFullArrays({{"RuleLine", 32, 0}, {"RecordChannel_EX", 8, 0}, {"AlarmOutManager", 4, 0},
+                      {"AlarmOutManagerEx", 3, 32}});
+    ASSERT_EQ(query(826, 1000), 0);
+    expectFullArrays({{"SnapShotFrame", 2, 0}});
+    ASSERT_EQ(query(522, 1000), 0);
+    expectFullArrays({{"Intelligent", 7, 0}, {"AI_FD", 7, 0}, {"AI_PD", 7, 0}, {"aiIntelligent", 7, 0}});
+    for (const Json::Value &day : answer[0]["AI_FD"])
+        EXPECT_LE(day["AI_FDHi"].asUInt(), 65535u) << "the high key holds 16 slots";
+}
+
 TEST_F(CountingPages, SetsBeyondTheRecordsRoomOrOfTheWrongKindSendNothing)
 {
     ASSERT_TRUE(startPages({"counting_cross", "counting_user", "counting_plan_nvr", "counting_meter"}));

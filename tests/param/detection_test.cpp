@@ -26,6 +26,18 @@ TEST_F(DetectionPages, EachPageReadsChangesAndWritesBackItsGoldenRecords)
     }
 }
 
+TEST_F(DetectionPages, RulesShowEveryRectangleLineMaskAndOutputOfTheirRecords)
+{
+    ASSERT_TRUE(startPages({"detection_face", "detection_human"}));
+    for (int page : {706, 705}) {
+        SCOPED_TRACE(page);
+        ASSERT_EQ(query(page, 1000), 0);
+        ASSERT_EQ(answer.size(), 4u);
+        expectFullArrays({{"RuleRect", 16, 0}, {"RuleLine", 16, 0}, {"RecordChannel_EX", 8, 0},
+                          {"AlarmOutManager", 4, 0}, {"AlarmOutManagerEx", 3, 32}});
+    }
+}
+
 TEST_F(DetectionPages, FaceRulesReadTheDefaultsOfTheNamedParamType)
 {
     ASSERT_TRUE(startPages({"detection_face"}));
@@ -124,6 +136,16 @@ TEST_F(DetectionPages, SetsBeyondTheRecordsRoomOrOfTheWrongKindSendNothing)
     EXPECT_EQ(set(706, 2000, "[{"), -1);
     EXPECT_TRUE(sets().isEmpty()) << "nothing was sent for any of them";
 
+    // A count of no points writes none: the stored ones stay.
+    Json::Value noPoints = withRegion("totalPoints", -3);
+    noPoints.resize(1);
+    ASSERT_EQ(set(725, 2000, noPoints), 0);
+    ASSERT_EQ(sets().size(), 1);
+    const QByteArray stored = bytesOf(goldenCase("detection_intrusion")["elements"].toArray()[0]);
+    const QByteArray none = bytesOf(sets()[0].toObject()["records"].toArray()[0]);
+    EXPECT_EQ(at<int32_t>(none, 8), -3);
+    EXPECT_EQ(none.mid(12, 128).toHex(), stored.mid(12, 128).toHex());
+
     // 16 points are the region's room; fewer elements than records keep the
     // rest as read.
     Json::Value sixteen(Json::arrayValue);
@@ -133,8 +155,8 @@ TEST_F(DetectionPages, SetsBeyondTheRecordsRoomOrOfTheWrongKindSendNothing)
     full[0]["points"] = sixteen;
     full.resize(1);
     ASSERT_EQ(set(725, 2000, full), 0);
-    ASSERT_EQ(sets().size(), 1);
-    const QJsonArray sent = sets()[0].toObject()["records"].toArray();
+    ASSERT_EQ(sets().size(), 2);
+    const QJsonArray sent = sets()[1].toObject()["records"].toArray();
     ASSERT_EQ(sent.size(), 2);
     EXPECT_EQ(at<int32_t>(bytesOf(sent[0]), 8), 16);
     EXPECT_EQ(at<uint32_t>(bytesOf(sent[0]), 12 + 8 * 15), 0u);

@@ -42,6 +42,17 @@ TEST_F(PerimeterPages, LinesAndZonesShareTheirKeysButNotTheirParamType)
     EXPECT_EQ(sets()[1].toObject()["param_type"].toInt(), 566);
 }
 
+TEST_F(PerimeterPages, RulesShowEveryLineRectangleMaskAndOutputOfTheirRecords)
+{
+    ASSERT_TRUE(startPages({"perimeter_line", "perimeter_goods"}));
+    ASSERT_EQ(query(566, 1000), 0);
+    expectFullArrays({{"RuleLine", 32, 0}, {"RecordChannel_EX", 8, 0}, {"AlarmOutManager", 4, 0},
+                      {"AlarmOutManagerEx", 3, 32}});
+    ASSERT_EQ(query(568, 1000), 0);
+    expectFullArrays({{"RuleRect", 32, 0}, {"RuleRectEnable", 8, 0}, {"RecordChannel_EX", 8, 0},
+                      {"AlarmOutManager", 4, 0}, {"AlarmOutManagerEx", 3, 32}});
+}
+
 TEST_F(PerimeterPages, SetsBeyondTheRecordsRoomSendNothing)
 {
     ASSERT_TRUE(startPages({"perimeter_line", "perimeter_goods"}));
