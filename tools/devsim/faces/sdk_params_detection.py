@@ -21,13 +21,13 @@ CASES: {case: {"param_type", "elements": [hex], "default_elements": [hex],
 import math
 import struct
 
+from .sdk_params import hexes, record
+
 
 def pattern(size, seed):
-    """A record of `size` bytes of a pattern that differs per seed, its size
-    word first."""
-    b = bytearray((seed * 37 + 11 * i + 5) & 0xFF for i in range(size))
-    struct.pack_into('<i', b, 0, size)
-    return b
+    """A record of `size` bytes of the simulator's pattern for `seed`, its
+    size word first."""
+    return record(size, (), seed)
 
 
 def put(b, fmt, offset, *values):
@@ -63,10 +63,6 @@ def settle_each_value(b, offset, n):
     for k in range(2 * 2 * n):
         if struct.unpack_from('<h', b, offset + 2 * k)[0] < 0:
             put(b, 'h', offset + 2 * k, 0)
-
-
-def hexes(records):
-    return [bytes(r).hex() for r in records]
 
 
 # ---- IvaDetectRule, 440 bytes (face 706, human 705) -------------------------
