@@ -33,7 +33,7 @@ constexpr Field kOwn[] = {
     u8("CloudVideoUpload", 431),
 };
 inline constexpr auto kFields = ivarules::join(paramshared::kAlarmLinkageHead, kOwn);
-static_assert(ivarules::fitsRecord(kFields, GoodsLostLegacy::kSize), "goods rule record is 432 bytes");
+static_assert(ivarules::fitsRecord(kFields, GoodsLostLegacy::kSize) && ivarules::disjointFields(kFields), "goods rule record is 432 bytes");
 
 parampage::RecordArrayPage::Layout layout()
 {

@@ -38,6 +38,17 @@ constexpr bool fitsRecord(const std::array<Field, N> &fields, size_t size)
     return true;
 }
 
+// No two fields of `fields` share a byte.
+template <size_t N>
+constexpr bool disjointFields(const std::array<Field, N> &fields)
+{
+    for (size_t i = 0; i < N; ++i)
+        for (size_t j = i + 1; j < N; ++j)
+            if (fields[i].offset < fields[j].end() && fields[j].offset < fields[i].end())
+                return false;
+    return true;
+}
+
 template <size_t N>
 Table tableOf(const std::array<Field, N> &fields)
 {
@@ -91,7 +102,8 @@ inline constexpr Field kHumanOnly[] = {
 
 inline constexpr auto kFaceRule = join(paramshared::kAlarmLinkageHead, kIvaDetectCommon, kFaceOnly);
 inline constexpr auto kHumanRule = join(paramshared::kAlarmLinkageHead, kIvaDetectCommon, kHumanOnly);
-static_assert(fitsRecord(kFaceRule, kIvaDetectSize) && fitsRecord(kHumanRule, kIvaDetectSize),
+static_assert(fitsRecord(kFaceRule, kIvaDetectSize) && fitsRecord(kHumanRule, kIvaDetectSize) &&
+                  disjointFields(kFaceRule) && disjointFields(kHumanRule),
               "detection rule record is 440 bytes");
 
 // ---- CrossCountRule, 440 bytes: people crossing ---------------------------------
@@ -118,7 +130,7 @@ inline constexpr Field kCrossCountOwn[] = {
     u8("CloudVideoUpload", 421),
 };
 inline constexpr auto kCrossCountRule = join(paramshared::kAlarmLinkageHead, kCrossCountOwn);
-static_assert(fitsRecord(kCrossCountRule, kCrossCountSize), "crossing count rule record is 440 bytes");
+static_assert(fitsRecord(kCrossCountRule, kCrossCountSize) && disjointFields(kCrossCountRule), "crossing count rule record is 440 bytes");
 
 // ---- IvaPerimeterRule, 424 bytes: perimeter lines and zones -------------------------
 
@@ -144,6 +156,6 @@ inline constexpr Field kPerimeterOwn[] = {
     grid(u8("AlarmOutManagerEx", 328), 3, 32).conv(Conv::Unsigned),
 };
 inline constexpr auto kPerimeterRule = join(paramshared::kAlarmLinkageHead, kPerimeterOwn);
-static_assert(fitsRecord(kPerimeterRule, kPerimeterSize), "perimeter rule record is 424 bytes");
+static_assert(fitsRecord(kPerimeterRule, kPerimeterSize) && disjointFields(kPerimeterRule), "perimeter rule record is 424 bytes");
 
 } // namespace ivarules
