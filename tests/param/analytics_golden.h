@@ -244,6 +244,26 @@ protected:
                         EXPECT_EQ(row.size(), a.rowSize) << a.key;
             }
     }
+
+    // Operation types `pages` do not answer fail, even right after a read,
+    // and send nothing.
+    void expectUnansweredTypes(const std::vector<PageType> &pages)
+    {
+        configure({{"param_refuse", QJsonArray{}}, {"param_fail", QJsonArray{}}, {"param_spoil", QJsonObject{}}});
+        const int sent = sets().size();
+        for (const PageType &p : pages) {
+            SCOPED_TRACE(p.message);
+            for (int type : {1100, 1300, 0, 254, 300, p.message == 706 ? 999 : 900}) {
+                ASSERT_EQ(query(p.message, 1000), 0);
+                EXPECT_EQ(query(p.message, type), -1) << "query type " << type;
+            }
+            for (int type : {800, 801, 0, 1, 254, 255, -1}) {
+                ASSERT_EQ(query(p.message, 1000), 0);
+                EXPECT_EQ(set(p.message, type, "[]"), -1) << "set type " << type;
+            }
+        }
+        EXPECT_EQ(sets().size(), sent);
+    }
 };
 
 } // namespace analyticstest

@@ -115,9 +115,11 @@ TEST_F(CountingPages, RefusedFailedAndSpoiledAnswersGiveTheirCodes)
 {
     ASSERT_TRUE(startPages({"counting_cross", "counting_meter", "counting_plan_nvr", "counting_user"}));
     expectRefusalsAndSpoils({{707, 707}, {724, 724}, {522, 520}, {826, 826}});
+    expectUnansweredTypes({{707, 707}, {724, 724}, {522, 520}, {826, 826}});
     endRound();
     ASSERT_TRUE(startPages({"counting_show", "counting_face_capture"}));
     expectRefusalsAndSpoils({{708, 708, false}, {817, 817}}, true);
+    expectUnansweredTypes({{708, 708, false}, {817, 817}});
 }
 
 } // namespace

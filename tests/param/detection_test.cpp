@@ -167,6 +167,7 @@ TEST_F(DetectionPages, RefusedFailedAndSpoiledAnswersGiveTheirCodes)
 {
     ASSERT_TRUE(startPages({"detection_face", "detection_human", "detection_intrusion", "detection_red_mantle"}));
     expectRefusalsAndSpoils({{706, 706}, {705, 705}, {725, 725}, {726, 726}});
+    expectUnansweredTypes({{706, 706}, {705, 705}, {725, 725}, {726, 726}});
 
     // A region that claims more points than its room is refused whole.
     QByteArray region = bytesOf(goldenCase("detection_intrusion")["elements"].toArray()[0]);

@@ -95,6 +95,7 @@ TEST_F(PerimeterPages, RefusedFailedAndSpoiledAnswersGiveTheirCodes)
 {
     ASSERT_TRUE(startPages({"perimeter_line", "perimeter_zone", "perimeter_goods"}));
     expectRefusalsAndSpoils({{566, 566}, {703, 703}, {568, 568}});
+    expectUnansweredTypes({{566, 566}, {703, 703}, {568, 568}});
 }
 
 } // namespace
