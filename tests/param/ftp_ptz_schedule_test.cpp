@@ -12,9 +12,9 @@ constexpr int kFtpPlanSize = 456, kPtzPlanSize = 1560;
 int ftpSlot(int day, int slot) { return 8 + 48 * day + slot; }
 int ptzSlot(int day, int slot) { return 8 + 192 * day + 4 * slot; }
 
-class SchedulePages : public SystemPages {};
+class FtpPtzSchedulePages : public SystemPages {};
 
-TEST_F(SchedulePages, FtpPlanReadsEachTriggerAsDayMasks)
+TEST_F(FtpPtzSchedulePages, FtpPlanReadsEachTriggerAsDayMasks)
 {
     ASSERT_TRUE(start());
     ASSERT_EQ(query(866, 1000), 0);
@@ -44,7 +44,7 @@ TEST_F(SchedulePages, FtpPlanReadsEachTriggerAsDayMasks)
     EXPECT_EQ(js(answer[1]["ch"]), js(1u));
 }
 
-TEST_F(SchedulePages, FtpPlanChangeMovesOnlyItsPlanesBit)
+TEST_F(FtpPtzSchedulePages, FtpPlanChangeMovesOnlyItsPlanesBit)
 {
     ASSERT_TRUE(start());
     ASSERT_EQ(query(866, 1000), 0);
@@ -78,7 +78,7 @@ TEST_F(SchedulePages, FtpPlanChangeMovesOnlyItsPlanesBit)
     EXPECT_EQ(bytesOf(lastSet(866)[1]), element(866, 1).b);
 }
 
-TEST_F(SchedulePages, PtzScheduleReadsEightActionsAndTheSwitch)
+TEST_F(FtpPtzSchedulePages, PtzScheduleReadsEightActionsAndTheSwitch)
 {
     ASSERT_TRUE(start());
     ASSERT_EQ(query(868, 1000), 0);
@@ -97,7 +97,7 @@ TEST_F(SchedulePages, PtzScheduleReadsEightActionsAndTheSwitch)
     EXPECT_EQ(answer[0]["PTZ0"][0]["PTZLo"].asUInt(), 0u);
 }
 
-TEST_F(SchedulePages, PtzScheduleSetLeavesEachSlotWordTheEightActionBits)
+TEST_F(FtpPtzSchedulePages, PtzScheduleSetLeavesEachSlotWordTheEightActionBits)
 {
     const struct {
         const char *name;
@@ -137,7 +137,7 @@ TEST_F(SchedulePages, PtzScheduleSetLeavesEachSlotWordTheEightActionBits)
     }
 }
 
-TEST_F(SchedulePages, SchedulesSendTheirReadWithAnEmptyArrayAndRefuseWrongKinds)
+TEST_F(FtpPtzSchedulePages, SchedulesSendTheirReadWithAnEmptyArrayAndRefuseWrongKinds)
 {
     ASSERT_TRUE(start());
     for (int page : {866, 868}) {
