@@ -35,6 +35,7 @@ class ydWaitingDialog;
 class YdIpcRelationModel;
 class ydSpeakerAlarmConfig;
 class ydSpeakerRelation;
+class YdEMapsModel;
 
 // Device list and channel tree models. Their subsystem is joining; until it
 // does, nothing creates them and their accessors return null.
@@ -123,6 +124,8 @@ public:
     static YdScheduleModel *scheduleModel();
     // The camera rows the speaker pages edit (full program only).
     static YdIpcRelationModel *ipcRelationModel();
+    // Every map and map object (normal mode, made by createModels).
+    static YdEMapsModel *emapsModel();
     // Null until the device-list subsystem is installed.
     static YdEquipmentModel *equipmentModel();
     static ydTreeModel *treeModel();
