@@ -1,6 +1,7 @@
 #include "model_servicelocator.h"
 
 #include "ydemapsmodel.h"
+#include "ydemaptreemodel.h"
 
 #include "dbevents.h"
 #include "devmsgdistributor.h"
@@ -75,6 +76,7 @@ struct Objects {
     YdScheduleModel *scheduleModel = nullptr;
     YdIpcRelationModel *ipcRelationModel = nullptr;
     YdEMapsModel *emapsModel = nullptr;
+    YdEmapTreeModel *emapTreeModel = nullptr;
     QPointer<localrecordscheduleModelMng> recordSchedules;
     QPointer<YdPicOperateObj> picOperateObj;
     QPointer<ydLocalTreeModel> localTree;
@@ -131,6 +133,7 @@ Model_ServiceLocator::~Model_ServiceLocator()
         o.networkManager.clear();
     }
     deleteAndClear(o.localAlarmTable);
+    deleteAndClear(o.emapTreeModel);
     deleteAndClear(o.emapsModel);
     deleteAndClear(m_speakerRelation);
     deleteAndClear(m_speakerAlarmConfig);
@@ -333,6 +336,14 @@ ydLocalTreeModel *Model_ServiceLocator::localTreeModel()
 YdEMapsModel *Model_ServiceLocator::emapsModel()
 {
     return objects().emapsModel;
+}
+
+YdEmapTreeModel *Model_ServiceLocator::emapTreeModel()
+{
+    Objects &o = objects();
+    if (!o.emapTreeModel && o.emapsModel)
+        o.emapTreeModel = new YdEmapTreeModel(o.emapsModel);
+    return o.emapTreeModel;
 }
 
 YdIpcRelationModel *Model_ServiceLocator::ipcRelationModel()

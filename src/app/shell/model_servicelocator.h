@@ -36,6 +36,7 @@ class YdIpcRelationModel;
 class ydSpeakerAlarmConfig;
 class ydSpeakerRelation;
 class YdEMapsModel;
+class YdEmapTreeModel;
 
 // Device list and channel tree models. Their subsystem is joining; until it
 // does, nothing creates them and their accessors return null.
@@ -126,6 +127,8 @@ public:
     static YdIpcRelationModel *ipcRelationModel();
     // Every map and map object (normal mode, made by createModels).
     static YdEMapsModel *emapsModel();
+    // The map tree the map pages share (root hidden), made on first use.
+    static YdEmapTreeModel *emapTreeModel();
     // Null until the device-list subsystem is installed.
     static YdEquipmentModel *equipmentModel();
     static ydTreeModel *treeModel();
