@@ -128,6 +128,8 @@ public:
     bool ipSpeakerFeature = false;
     // Grey backgrounds (#777777) of the map trees and tool boxes.
     bool greyTheme = false;
+    // Box-camera hot spots drawn as an arrow turned by the camera's angle.
+    bool directionalHotSpots = false;
     QString customerId;
     QString productVersion;
     QString languageCode;
