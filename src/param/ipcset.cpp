@@ -391,6 +391,9 @@ int32_t IPCSet::deleteChannels(const Json::Value &list)
         if (!indexOf(list[i], "deleteindex", cache.size(), n))
             return 0;
         cache[n][kEnableOffset] = 0;
+        // The records go out at the size their first word gives: the
+        // device's word may be any number.
+        putSize(cache[n].data(), 0, kChannelSize);
         sent.push_back(cache[n]);
     }
     if (sent.empty())

@@ -190,6 +190,36 @@ TEST_F(IpcSetPage, DeletingChannelsDisablesTheNamedRecords)
     EXPECT_EQ(sets().size(), sent);
 }
 
+TEST_F(IpcSetPage, ADeleteSendsWholeRecordsWhateverSizeWordTheDeviceLeftInThem)
+{
+    // The device's size words, smaller and larger than the record: the
+    // records go out at their own size with that size in their first word.
+    const QJsonObject c = startRecorder();
+    ASSERT_FALSE(c.isEmpty());
+    for (const int32_t word : {100, 1000, 0}) {
+        SCOPED_TRACE(word);
+        QJsonArray elements;
+        for (const QJsonValue &e : c["elements"].toArray()) {
+            QByteArray b = bytesOf(e);
+            std::memcpy(b.data(), &word, 4);
+            elements << QString::fromLatin1(b.toHex());
+        }
+        configure({{"param_records", QJsonObject{{"530", QJsonObject{{"elements", elements}}}}}});
+        ASSERT_EQ(query(530, 1000), 0);
+        ASSERT_EQ(setAction(R"({"type": 2, "data": [{"deleteindex": 2}, {"deleteindex": 0}]})"), 0);
+        const QJsonArray records = lastRecords();
+        ASSERT_EQ(records.size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            const QByteArray sent = bytesOf(records[i]);
+            QByteArray want = bytesOf(elements[i == 0 ? 2 : 0]);
+            want[90] = 0;
+            ASSERT_EQ(sent.size(), IPCSet::kChannelSize);
+            EXPECT_EQ(at<int32_t>(sent, 0), IPCSet::kChannelSize);
+            EXPECT_EQ(sent.mid(4), want.mid(4)) << "record " << i;
+        }
+    }
+}
+
 TEST_F(IpcSetPage, ChannelSetsNeedAReadOfTheSameDeviceAndTheNetworkSetDoesNot)
 {
     const QJsonObject c = startRecorder();
