@@ -269,6 +269,8 @@ TEST_F(LivePages, SetsOfValuesOutOfPlaceFailAndSendNothing)
         {"motion_motion", 516, 1000, nullptr, 2000, "[{\"BlockRegion\": " + manyBlocks + "}]"},
         {"motion_motion", 516, 1000, nullptr, 2000, R"([{}, {"RectRegion": {"Rect": 5}}])"},
         {"motion_pir", 723, 1000, nullptr, 2000, "[{\"DetectArea\": " + ninePoints + "}]"},
+        // Detection points are unsigned: a negative one is no point.
+        {"motion_pir", 723, 1000, nullptr, 2000, R"([{"DetectArea": [{"x": -1, "y": 0}]}])"},
     };
     ASSERT_TRUE(startPages({}, kMotionDevice));
     for (const auto &r : rows) {
