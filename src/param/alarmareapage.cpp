@@ -52,7 +52,8 @@ static_assert(kAlarmAreaBlocks[0].end() == 272 && kAlarmAreaRects + kAlarmAreaRe
 constexpr uint8_t kAlarmAreaMbRow = 52;
 bool alarmAreaRectangles(uint8_t mbRow) { return mbRow == 200 || mbRow == 201 || mbRow == 202; }
 
-constexpr paramcodec::Field kAlarmAreaPoint[] = {u16("x", 0), u16("y", 2)};
+// Points are unsigned: a negative coordinate is refused, not wrapped.
+constexpr paramcodec::Field kAlarmAreaPoint[] = {u16("x", 0).conv(Conv::Unsigned), u16("y", 2).conv(Conv::Unsigned)};
 constexpr size_t kAlarmAreaPoints = 440, kAlarmAreaPointCount = 8;
 
 // An array member longer than its field has no room in the record.

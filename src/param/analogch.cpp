@@ -49,7 +49,9 @@ std::string AnalogCh::query(bool defaults)
 int32_t AnalogCh::set(std::string data)
 {
     Json::Value v;
-    if (!parampage::parseSetData(data, v) || !v.isArray() || m_cache.empty())
+    // More elements than cached records name channels the read never saw;
+    // those from the analog channel count on are skipped.
+    if (!parampage::parseSetData(data, v) || !v.isArray() || m_cache.empty() || v.size() > m_cache.count())
         return 0;
     // The record size goes back as the device wrote it, and the network SDK
     // walks the array by the first one's: a record of another size would make

@@ -111,11 +111,12 @@ std::string ChLive::queryIndex(int32_t index)
 int32_t ChLive::set(std::string data)
 {
     Json::Value v;
-    if (!parampage::parseSetData(data, v) || !v.isArray() || m_cache.empty() || !m_cacheOf.is(context, sessionHandle()))
+    // More elements than cached records name channels the read never saw.
+    if (!parampage::parseSetData(data, v) || !v.isArray() || m_cache.empty() || !m_cacheOf.is(context, sessionHandle()) ||
+        v.size() > m_cache.count())
         return 0;
     std::vector<uint8_t> records = m_cache.bytes();
-    const size_t n = std::min<size_t>(v.size(), m_cache.count());
-    for (size_t j = 0; j < n; ++j) {
+    for (size_t j = 0; j < v.size(); ++j) {
         const Json::Value &e = v[Json::ArrayIndex(j)];
         uint8_t *record = records.data() + j * kSize;
         int64_t timeMode = 0, dateMode = 0;

@@ -17,8 +17,8 @@ public:
     std::string query(bool defaults) override;
     // Refreshes the cached records of the index's channel, answers that one.
     std::string queryIndex(int32_t index) override;
-    // Element j of the array is written into cached record j; elements
-    // beyond the cache are ignored.
+    // Element j of the array is written into cached record j; more
+    // elements than cached records fail the set.
     int32_t set(std::string data) override;
 
 private:

@@ -1,7 +1,7 @@
 #pragma once
 // Read-only information of each channel: alias, status, the three streams'
 // resolution, frame rate and bit rate, motion and privacy-zone presence.
-// Sets keep the base behaviour (success, nothing sent).
+// It answers no set: a set fails and sends nothing.
 
 #include "parampage.h"
 

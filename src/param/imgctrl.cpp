@@ -211,9 +211,10 @@ int32_t ImgCtrl::setChannels(const Json::Value &v)
         std::memcpy(m_channels.at(size_t(ch)), record, kSize);
         return parampage::sendArray(sessionHandle(), kParamType, m_channels.at(size_t(ch)), 1);
     }
+    if (v.size() > m_channels.count())
+        return 0; // channels the read never saw
     std::vector<uint8_t> records = m_channels.bytes();
-    const size_t n = std::min<size_t>(v.size(), m_channels.count());
-    for (size_t j = 0; j < n; ++j)
+    for (size_t j = 0; j < v.size(); ++j)
         if (!writeImgCtrl(v[Json::ArrayIndex(j)], records.data() + j * kSize, false))
             return 0;
     m_channels.bytes() = records;
@@ -223,11 +224,10 @@ int32_t ImgCtrl::setChannels(const Json::Value &v)
 
 int32_t ImgCtrl::setModes(const Json::Value &v)
 {
-    if (m_modes.empty() || !m_modesOf.is(context, sessionHandle()))
+    if (m_modes.empty() || !m_modesOf.is(context, sessionHandle()) || v.size() > m_modes.count())
         return 0;
     std::vector<uint8_t> records = m_modes.bytes();
-    const size_t n = std::min<size_t>(v.size(), m_modes.count());
-    for (size_t j = 0; j < n; ++j) {
+    for (size_t j = 0; j < v.size(); ++j) {
         const Json::Value &e = v[Json::ArrayIndex(j)];
         uint8_t *record = records.data() + j * kModeSize;
         const Json::Value *items = ydjson::present(e, "item");

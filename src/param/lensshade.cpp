@@ -57,10 +57,11 @@ std::string LensShade::query(bool)
 int32_t LensShade::set(std::string data)
 {
     Json::Value v;
-    if (!parampage::parseSetData(data, v) || !v.isArray() || m_cache.empty())
+    // More elements than cached records name channels the read never saw.
+    if (!parampage::parseSetData(data, v) || !v.isArray() || m_cache.empty() || v.size() > m_cache.count())
         return 0;
     std::vector<uint8_t> records = m_cache.bytes();
-    const size_t n = std::min<size_t>(v.size(), m_cache.count());
+    const size_t n = v.size();
     // More alarm outputs than the record has room for fail the write.
     for (size_t j = 0; j < n; ++j)
         if (!write(kLensShadeFields, v[Json::ArrayIndex(j)], records.data() + j * kSize, kSize, Limits(m_alarmOuts)))

@@ -18,7 +18,7 @@ void registerLivePages(ParamPageTable &t)
     t.add<ChLive>(ChLive::kMessageId);
     t.add<LiveParam>(LiveParam::kMessageId);
     t.add<AnalogCh>(AnalogCh::kMessageId);
-    // Read only: its sets keep the base answer (done, nothing sent).
+    // Read only: its sets keep the base answer (failed, nothing sent).
     t.add<ChnInfo>(ChnInfo::kMessageId, SetRule::Free);
     t.add<ImgCtrl>(ImgCtrl::kMessageId);
     t.add<LensShade>(LensShade::kMessageId);

@@ -269,6 +269,15 @@ TEST_F(LivePages, SetsOfValuesOutOfPlaceFailAndSendNothing)
         {"motion_motion", 516, 1000, nullptr, 2000, "[{\"BlockRegion\": " + manyBlocks + "}]"},
         {"motion_motion", 516, 1000, nullptr, 2000, R"([{}, {"RectRegion": {"Rect": 5}}])"},
         {"motion_pir", 723, 1000, nullptr, 2000, "[{\"DetectArea\": " + ninePoints + "}]"},
+        // More elements than the device has records: the set names channels
+        // the read never saw (the cases hold 4, 4, 2, 3 and 4 records).
+        {"live_osd", 573, 1000, nullptr, 2000, "[{}, {}, {}, {}, {}]"},
+        {"image_ctrl", 587, 1000, nullptr, 2000, "[{}, {}, {}, {}, {}]"},
+        {"image_modes", 587, 900, R"({"isDefault": false})", 2000, R"([{"mode": 1}, {}, {}])"},
+        {"image_lens", 592, 1000, nullptr, 2000, "[{}, {}, {}, {}]"},
+        {"live_analog", 597, 1000, nullptr, 2000, "[{}, {}, {}, {}, {}]"},
+        // Detection points are unsigned: a negative one is no point.
+        {"motion_pir", 723, 1000, nullptr, 2000, R"([{"DetectArea": [{"x": -1, "y": 0}]}])"},
     };
     ASSERT_TRUE(startPages({}, kMotionDevice));
     for (const auto &r : rows) {
