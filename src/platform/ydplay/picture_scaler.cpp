@@ -16,6 +16,7 @@ extern "C" {
 #define YDPLAY_HALVE_SSE2 1
 #endif
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
 #include <tmmintrin.h>
 #endif
 
@@ -64,14 +65,15 @@ struct PictureScaler::SmallPicture {
 
 // Where each output sample of a row blends two neighbouring reduced samples:
 // the left one's index and the right one's weight in 128ths. For the fast
-// path, per block of 8 outputs the byte offsets of both samples from the
-// block's first left sample (lanes 0-7 left, 8-15 right), or -1 for a block
-// that spans more than 16 samples (none do when the rest shrinks by less than
-// two).
+// path, per block of 8 outputs the byte offsets of each output's two samples
+// from the block's first left sample, side by side (left, right), and their
+// weights as bytes (128 - w, w); offsets of -1 mark a block that spans more
+// than 16 samples (none do when the rest shrinks by less than two).
 struct BlendTable {
   std::vector<int> at;
   std::vector<std::int16_t> weight;
-  std::vector<std::int8_t> shuffle;
+  std::vector<std::int8_t> pairs;
+  std::vector<std::uint8_t> weightPairs;
   // The table kept for the sizes it was made for: made afresh for every plane
   // of every picture, it cost half as much as the blending it serves.
   void ensure(int n, int tw, int sw, int by) {
@@ -98,12 +100,15 @@ struct BlendTable {
       at[x] = i;
       weight[x] = static_cast<std::int16_t>(w);
     }
-    shuffle.assign(static_cast<std::size_t>(tw / 8) * 16, -1);
+    pairs.assign(static_cast<std::size_t>(tw / 8) * 16, -1);
+    weightPairs.assign(pairs.size(), 0);
     for (int b = 0; b + 8 <= tw; b += 8) {
       if (at[b + 7] + 1 - at[b] > 15) continue;
       for (int k = 0; k < 8; ++k) {
-        shuffle[b * 2 + k] = static_cast<std::int8_t>(at[b + k] - at[b]);
-        shuffle[b * 2 + 8 + k] = static_cast<std::int8_t>(at[b + k] + 1 - at[b]);
+        pairs[b * 2 + 2 * k] = static_cast<std::int8_t>(at[b + k] - at[b]);
+        pairs[b * 2 + 2 * k + 1] = static_cast<std::int8_t>(at[b + k] + 1 - at[b]);
+        weightPairs[b * 2 + 2 * k] = static_cast<std::uint8_t>(128 - weight[b + k]);
+        weightPairs[b * 2 + 2 * k + 1] = static_cast<std::uint8_t>(weight[b + k]);
       }
     }
   }
@@ -251,35 +256,66 @@ void blendRowPlain(const std::uint8_t* __restrict a, const BlendTable& t, int fr
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #define YDPLAY_BLEND_SSSE3 1
-#include <tmmintrin.h>
-// Eight outputs at a time: one byte shuffle picks both neighbours of each
-// from the 16 samples at the block's start. `a` has 16 bytes of room past
-// its samples.
-__attribute__((target("ssse3"))) void blendRowSsse3(const std::uint8_t* __restrict a, const BlendTable& t, int tw,
-                                                      std::uint8_t* __restrict d) {
-  const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(64);
-  int x = 0;
+// Eight outputs at a time as 16-bit values: one byte shuffle lays each
+// output's two neighbours side by side from the 16 samples at the block's
+// start, one multiply-add weighs them. The samples go in offset by -128 (the
+// multiply-add takes one signed side) and the offset comes back as 128 x 128:
+// (128 - w)(l - 128) + w(r - 128) + 16384 + 64 = 128 l + w (r - l) + 64,
+// which shifted by 7 is l + ((r - l) w + 64) >> 7, the plain blend to the
+// byte. `a` has 16 bytes of room past its samples.
+__attribute__((target("ssse3"))) inline __m128i blendBlockSsse3(const std::uint8_t* a, const BlendTable& t, int x) {
+  const __m128i src = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + t.at[x]));
+  const __m128i both = _mm_shuffle_epi8(src, _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.pairs.data() + x * 2)));
+  const __m128i sum = _mm_maddubs_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t.weightPairs.data() + x * 2)),
+                                        _mm_xor_si128(both, _mm_set1_epi8(static_cast<char>(0x80))));
+  return _mm_srli_epi16(_mm_add_epi16(sum, _mm_set1_epi16(16384 + 64)), 7);
+}
+
+// Whole blocks from `from` (a multiple of 8) on; the rest plainly.
+__attribute__((target("ssse3"))) void blendRowSsse3(const std::uint8_t* __restrict a, const BlendTable& t, int from,
+                                                      int tw, std::uint8_t* __restrict d) {
+  int x = from;
   for (; x + 8 <= tw; x += 8) {
-    const std::int8_t* sh = t.shuffle.data() + x * 2;
-    if (sh[0] < 0) {
+    if (t.pairs[x * 2] < 0) {
       blendRowPlain(a, t, x, x + 8, d);
       continue;
     }
-    const __m128i src = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + t.at[x]));
-    const __m128i both = _mm_shuffle_epi8(src, _mm_loadu_si128(reinterpret_cast<const __m128i*>(sh)));
-    const __m128i l = _mm_unpacklo_epi8(both, zero), r = _mm_unpackhi_epi8(both, zero);
-    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.weight.data() + x));
-    const __m128i delta = _mm_srai_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_sub_epi16(r, l), w), half), 7);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(d + x), _mm_packus_epi16(_mm_add_epi16(l, delta), zero));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(d + x), _mm_packus_epi16(blendBlockSsse3(a, t, x), _mm_setzero_si128()));
   }
   blendRowPlain(a, t, x, tw, d);
+}
+
+// Two blocks at a time, one in each half of the register.
+__attribute__((target("avx2"))) void blendRowAvx2(const std::uint8_t* __restrict a, const BlendTable& t, int tw,
+                                                    std::uint8_t* __restrict d) {
+  const __m256i bias = _mm256_set1_epi8(static_cast<char>(0x80)), offset = _mm256_set1_epi16(16384 + 64);
+  int x = 0;
+  for (; x + 16 <= tw; x += 16) {
+    if (t.pairs[x * 2] < 0 || t.pairs[x * 2 + 16] < 0) {
+      blendRowPlain(a, t, x, x + 16, d);
+      continue;
+    }
+    const __m256i src = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + t.at[x]))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + t.at[x + 8])), 1);
+    const __m256i both = _mm256_shuffle_epi8(src, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t.pairs.data() + x * 2)));
+    const __m256i sum = _mm256_maddubs_epi16(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t.weightPairs.data() + x * 2)), _mm256_xor_si256(both, bias));
+    const __m256i v = _mm256_srli_epi16(_mm256_add_epi16(sum, offset), 7);
+    // Each half packs its eight outputs; the two low quarters hold them.
+    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(v, v), 0x08);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm256_castsi256_si128(packed));
+  }
+  blendRowSsse3(a, t, x, tw, d);
 }
 #endif
 
 void blendRow(const std::uint8_t* a, const BlendTable& t, int tw, std::uint8_t* d) {
 #ifdef YDPLAY_BLEND_SSSE3
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) return blendRowAvx2(a, t, tw, d);
   static const bool ssse3 = __builtin_cpu_supports("ssse3");
-  if (ssse3) return blendRowSsse3(a, t, tw, d);
+  if (ssse3) return blendRowSsse3(a, t, 0, tw, d);
 #endif
   blendRowPlain(a, t, 0, tw, d);
 }

@@ -254,8 +254,13 @@ void Player::dropSurface() {
   if (!surface) return;
   // On the GUI thread the caller's widget shows its own painting again at once.
   // Elsewhere it goes with the GUI thread's next events (a deferred delete
-  // would wait for the outer event loop).
-  if (QThread::currentThread() == surface->thread())
+  // would wait for the outer event loop). Off the GUI thread the surface is
+  // never touched, not even to ask its thread: the GUI thread may be deleting
+  // it with its window right now (a page closed while the device worker stops
+  // the cells' players), and a pointer checked a moment ago is no proof
+  // against that. Surfaces are made on the GUI thread only.
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app && QThread::currentThread() == app->thread())
     delete surface.data();
   else
     onGuiThread([surface] {

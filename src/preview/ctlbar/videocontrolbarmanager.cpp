@@ -148,6 +148,9 @@ VideoControlBarManager::VideoControlBarManager(QWidget *parent)
 
 VideoControlBarManager::~VideoControlBarManager()
 {
+    // The fisheye window is a child: it goes after this body, and its hiding
+    // would reach the lambda above, which reads members gone by then.
+    QObject::disconnect(m_fisheyeWidget, nullptr, this, nullptr);
     if (m_hideTimer->isActive())
         m_hideTimer->stop();
     // The panel is a window of its own (no parent); the bar may sit in a cell.

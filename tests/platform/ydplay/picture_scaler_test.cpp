@@ -13,8 +13,10 @@ extern "C" {
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -441,6 +443,62 @@ TEST(PictureScaler, AQuarterIsTheRoundedMeanOfEachBoxsMiddleToTheByte) {
     ydplay::PictureScaler scaler;
     const QImage got = scaler.scale(f, QRect(), target).copy();
     EXPECT_TRUE(sameBytes(got, want)) << source.width() << "x" << source.height();
+    av_frame_free(&small);
+    av_frame_free(&f);
+  }
+}
+
+// A 1080p picture in a cell a little narrower than its quarter: each output
+// row is the quarter reduction of the two source rows nearest its centre,
+// each output sample the blend l + ((r - l) w + 64) >> 7 of the two reduced
+// samples nearest its centre, w in 128ths; to the byte, whichever
+// instructions the processor offers (blocks of 16, 8 and single samples all
+// occur at these widths).
+TEST(PictureScaler, TheRestAfterAQuarterBlendsNeighboursToTheByte) {
+  const struct Case {
+    QSize source, target;
+  } cases[] = {{{1920, 1080}, {477, 248}}, {{1920, 1080}, {470, 264}}, {{1928, 1080}, {463, 250}}};
+  unsigned seed = 41;
+  for (const Case& c : cases) {
+    AVFrame* f = noiseFrame(c.source.width(), c.source.height(), seed++);
+    ASSERT_NE(f, nullptr);
+    AVFrame* small = blankFrame(AV_PIX_FMT_YUV420P, c.target.width(), c.target.height());
+    ASSERT_NE(small, nullptr);
+    for (int p = 0; p < 3; ++p) {
+      const int sw = p ? (c.source.width() + 1) / 2 : c.source.width();
+      const int sh = p ? (c.source.height() + 1) / 2 : c.source.height();
+      const int tw = p ? (c.target.width() + 1) / 2 : c.target.width();
+      const int th = p ? (c.target.height() + 1) / 2 : c.target.height();
+      const int n = (sw + 3) / 4;
+      const auto at = [&](int x, int y) { return int(f->data[p][y * f->linesize[p] + std::min(x, sw - 1)]); };
+      std::vector<int> reduced(static_cast<std::size_t>(n));
+      for (int y = 0; y < th; ++y) {
+        const int r0 = std::clamp(static_cast<int>(std::floor((y + 0.5) * sh / th - 0.5)), 0, sh - 1);
+        const int r1 = std::min(r0 + 1, sh - 1);
+        for (int i = 0; i < n; ++i)
+          reduced[i] = (at(4 * i + 1, r0) + at(4 * i + 2, r0) + at(4 * i + 1, r1) + at(4 * i + 2, r1) + 2) >> 2;
+        for (int x = 0; x < tw; ++x) {
+          const double q = (x + 0.5) * sw / tw / 4 - 0.5;
+          int i = static_cast<int>(std::floor(q));
+          int w = static_cast<int>((q - i) * 128 + 0.5);
+          if (i < 0) i = 0, w = 0;
+          if (i >= n - 1) i = n - 1, w = 0;
+          const int l = reduced[i], r = reduced[std::min(i + 1, n - 1)];
+          small->data[p][y * small->linesize[p] + x] = static_cast<std::uint8_t>(l + (((r - l) * w + 64) >> 7));
+        }
+      }
+    }
+    SwsContext* convert = sws_getContext(c.target.width(), c.target.height(), AV_PIX_FMT_YUV420P, c.target.width(),
+                                         c.target.height(), AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
+    ASSERT_NE(convert, nullptr);
+    QImage wide((c.target.width() + 63) & ~63, c.target.height() + 1, QImage::Format_RGB32);
+    std::uint8_t* dst[4] = {wide.bits(), nullptr, nullptr, nullptr};
+    int dstStride[4] = {static_cast<int>(wide.bytesPerLine()), 0, 0, 0};
+    sws_scale(convert, small->data, small->linesize, 0, c.target.height(), dst, dstStride);
+    sws_freeContext(convert);
+    ydplay::PictureScaler scaler;
+    EXPECT_TRUE(sameBytes(scaler.scale(f, QRect(), c.target).copy(), wide.copy(QRect(QPoint(0, 0), c.target))))
+        << c.source.width() << "x" << c.source.height() << " to " << c.target.width() << "x" << c.target.height();
     av_frame_free(&small);
     av_frame_free(&f);
   }
