@@ -12,11 +12,21 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTcpSocket>
+#include <QHostAddress>
+#include <QRandomGenerator>
+#include <QTcpServer>
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
 namespace {
+
+// True when a listener could take the port now.
+bool portFree(quint16 port)
+{
+    QTcpServer server;
+    return server.listen(QHostAddress::LocalHost, port);
+}
 
 bool portAnswers(quint16 port)
 {
@@ -28,11 +38,14 @@ bool portAnswers(quint16 port)
 TEST(DemoScript, SiteInTheDeviceListAndTheProgramUpWithinTwentySeconds)
 {
     yd::test::TempDir dir;
-    // Four free ports in a row for the site.
+    // Four free ports in a row for the site, below the range the system
+    // hands out for port 0: the suites running beside this one take their
+    // listeners from there, and one of them could take a port of the site
+    // between this check and the simulators' start.
     quint16 base = 0;
-    for (int attempt = 0; attempt < 20 && !base; ++attempt) {
-        const quint16 p = yd::test::freeTcpPort();
-        if (p < 60000 && !portAnswers(p + 1) && !portAnswers(p + 2) && !portAnswers(p + 3))
+    for (int attempt = 0; attempt < 50 && !base; ++attempt) {
+        const quint16 p = quint16(20000 + QRandomGenerator::global()->bounded(10000));
+        if (portFree(p) && portFree(p + 1) && portFree(p + 2) && portFree(p + 3))
             base = p;
     }
     ASSERT_NE(base, 0);
