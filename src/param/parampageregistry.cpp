@@ -1,10 +1,24 @@
 #include "parampageregistry.h"
 
+#include "alarmencode.h"
 #include "autoupgrade.h"
 #include "defaultparam.h"
 #include "devlog.h"
 #include "switchset.h"
 #include "useraf.h"
+#include "mainencode.h"
+#include "subencode.h"
+#include "mobileencode.h"
+#include "recconfig.h"
+#include "recinfo.h"
+#include "recplan.h"
+#include "recplanipc.h"
+#include "recplansmart.h"
+#include "videoset.h"
+#include "videocover.h"
+#include "videoroi.h"
+#include "videooutput.h"
+#include "zerochannel.h"
 #include "wrapper_context.h"
 #include "ydjson.h"
 
@@ -99,6 +113,20 @@ void ParamPageRegistry::ensure()
     add(SwitchSet::kMessageId, std::make_unique<SwitchSet>());
     add(UserAF::kMessageId, std::make_unique<UserAF>());
     add(Devlog::kMessageId, std::make_unique<Devlog>());
+    add(MainEncode::kMessageId, std::make_unique<MainEncode>());
+    add(SubEncode::kMessageId, std::make_unique<SubEncode>());
+    add(MobileEncode::kMessageId, std::make_unique<MobileEncode>());
+    add(AlarmEncode::kMessageId, std::make_unique<AlarmEncode>());
+    add(RecConfig::kMessageId, std::make_unique<RecConfig>());
+    add(RecInfo::kMessageId, std::make_unique<RecInfo>());
+    add(RecPlan::kMessageId, std::make_unique<RecPlan>());
+    add(RecPlanIPC::kMessageId, std::make_unique<RecPlanIPC>());
+    add(RecPlanSmart::kMessageId, std::make_unique<RecPlanSmart>());
+    add(VideoSet::kMessageId, std::make_unique<VideoSet>());
+    add(VideoCover::kMessageId, std::make_unique<VideoCover>());
+    add(VideoRoi::kMessageId, std::make_unique<VideoRoi>());
+    add(VideoOutput::kMessageId, std::make_unique<VideoOutput>());
+    add(ZeroChannel::kMessageId, std::make_unique<ZeroChannel>());
     m_filled.store(true, std::memory_order_release);
 }
 
