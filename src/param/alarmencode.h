@@ -17,6 +17,6 @@ public:
     int32_t set(std::string data) override;
 
 private:
-    paramrec::RecordArray<encodestream::kSize> m_main;
-    paramrec::RecordArray<encodestream::kSize> m_alarm;
+    parampage::RecordCache m_main{encodestream::kSize};
+    parampage::RecordCache m_alarm{encodestream::kSize};
 };

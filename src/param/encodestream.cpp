@@ -1,154 +1,173 @@
 #include "encodestream.h"
 
-#include "paramrecord.h"
+#include "paramcodec.h"
+#include "paramshared.h"
+#include "wrapper_context.h"
 #include "ydjson.h"
 
-using namespace paramrec;
+#include <cstring>
+
+#include <vector>
+
+using namespace paramcodec;
 
 namespace encodestream {
 
 namespace {
 
-constexpr unsigned All = Main | Sub | Mobile | AlarmMain | Alarm;
-constexpr unsigned Streams = Main | Sub | Mobile; // the pages with page bits and reserves
+// The keys every column renders and writes, at `s` bytes past their place in
+// the 132-byte record.
+#define ENCODE_COMMON(s)                                                                                              \
+    u8("BitRateMode", 8 + (s)), u8("Bitrate", 9 + (s)), u16("CustomBitrate", 10 + (s)), u8("BitrateType", 12 + (s)), \
+        u8("VideoQuality", 13 + (s)), u8("AudioSwitch", 14 + (s)), u8("Num", 15 + (s)).readOnly(),                   \
+        u8("IFrameInterval", 16 + (s)), u8("Fps", 17 + (s)), u8("ResolutionsetIndex", 18 + (s)),                     \
+        u8("HaveAudio", 19 + (s)).readOnly(), paramshared::encodeCapabilityField(0, 20 + (s)),                       \
+        paramshared::encodeCapabilityField(1, 20 + (s)), paramshared::encodeCapabilityField(2, 20 + (s)),            \
+        paramshared::encodeCapabilityField(3, 20 + (s)), paramshared::encodeCapabilityField(4, 20 + (s)),            \
+        u8("VideoEncType", 118 + (s)), u8("ProfileLevel", 119 + (s)), u8("UsedEncType", 120 + (s))
 
-// Whether a write of a key tests its presence first.
-enum class Presence { Always, Optional };
+#define ENCODE_PAGE_BITS                                                                                              \
+    u8("pageBit", 126).optional(), u8("reserver0", 127).optional(), u8("reserver1", 128).optional(),                 \
+        u8("reserver2", 129).optional(), u8("reserver3", 130).optional(), u8("reserver4", 131).optional()
 
-struct Row {
-    const char *key;
-    size_t offset; // in the 132-byte record
-    size_t width;  // 1 or 2, unsigned
-    unsigned rendered;
-    unsigned written;
-    unsigned optional; // of `written`, the columns that write the key only when present
-};
+constexpr Field kMainFields[] = {ENCODE_COMMON(0),
+                                 u8("AudioEncType", 117).writeOnly(),
+                                 u8("AMRSwitch", 121),
+                                 u8("SoleResolutionMode", 122).readOnly(),
+                                 u8("OSDSwitch", 125),
+                                 ENCODE_PAGE_BITS};
+constexpr Field kSubFields[] = {ENCODE_COMMON(0), u8("VideoSwitch", 116), u8("OSDSwitch", 125), ENCODE_PAGE_BITS};
+constexpr Field kMobileFields[] = {ENCODE_COMMON(0), u8("VideoSwitch", 116), u8("AudioEncType", 117),
+                                   u8("OSDSwitch", 125).optional(), ENCODE_PAGE_BITS};
+// The alarm page renders "OSDSwitch" at the top level but writes it only
+// into the alarm stream.
+constexpr Field kAlarmMainFields[] = {ENCODE_COMMON(0), u8("AudioEncType", 117).writeOnly(), u8("AMRSwitch", 121),
+                                      u8("SoleResolutionMode", 122).readOnly(), u8("OSDSwitch", 125).readOnly()};
+constexpr Field kAlarmFields[] = {ENCODE_COMMON(0), u8("AudioEncType", 117).writeOnly(), u8("AMRSwitch", 121),
+                                  u8("SoleResolutionMode", 122).readOnly(), u8("OSDSwitch", 125).writeOnly()};
+// The extended record: the mobile column up to "OSDSwitch" (written
+// whether given or not), moved by 20 bytes, with its own keys.
+constexpr Field kMobileExFields[] = {ENCODE_COMMON(kExShift),
+                                     u8("VideoSwitch", 116 + kExShift),
+                                     u8("AudioEncType", 117 + kExShift),
+                                     u8("OSDSwitch", 125 + kExShift),
+                                     i16("res_w", 8).readOnly(),
+                                     i16("res_h", 10).readOnly(),
+                                     u8("areaSwitch", 152)};
+#undef ENCODE_COMMON
+#undef ENCODE_PAGE_BITS
 
-constexpr Row kRows[] = {
-    {"BitRateMode", 8, 1, All, All, 0},
-    {"Bitrate", 9, 1, All, All, 0},
-    {"CustomBitrate", 10, 2, All, All, 0},
-    {"BitrateType", 12, 1, All, All, 0},
-    {"VideoQuality", 13, 1, All, All, 0},
-    {"AudioSwitch", 14, 1, All, All, 0},
-    {"Num", 15, 1, All, 0, 0},
-    {"IFrameInterval", 16, 1, All, All, 0},
-    {"Fps", 17, 1, All, All, 0},
-    {"ResolutionsetIndex", 18, 1, All, All, 0},
-    {"HaveAudio", 19, 1, All, 0, 0},
-    {"VideoSwitch", 116, 1, Sub | Mobile, Sub | Mobile, 0},
-    {"AudioEncType", 117, 1, Mobile, Main | Mobile | AlarmMain | Alarm, 0},
-    {"VideoEncType", 118, 1, All, All, 0},
-    {"ProfileLevel", 119, 1, All, All, 0},
-    {"UsedEncType", 120, 1, All, All, 0},
-    {"AMRSwitch", 121, 1, Main | AlarmMain | Alarm, Main | AlarmMain | Alarm, 0},
-    {"SoleResolutionMode", 122, 1, Main | AlarmMain | Alarm, 0, 0},
-    {"OSDSwitch", 125, 1, Streams | AlarmMain, Main | Sub | Mobile | Alarm, Mobile},
-    {"pageBit", 126, 1, Streams, Streams, Streams},
-    {"reserver0", 127, 1, Streams, Streams, Streams},
-    {"reserver1", 128, 1, Streams, Streams, Streams},
-    {"reserver2", 129, 1, Streams, Streams, Streams},
-    {"reserver3", 130, 1, Streams, Streams, Streams},
-    {"reserver4", 131, 1, Streams, Streams, Streams},
-};
+static_assert(fits(kMainFields, kSize), "main stream record");
+static_assert(fits(kSubFields, kSize), "sub stream record");
+static_assert(fits(kMobileFields, kSize), "mobile stream record");
+static_assert(fits(kAlarmMainFields, kSize), "alarm page main stream record");
+static_assert(fits(kAlarmFields, kSize), "alarm stream record");
+static_assert(fits(kMobileExFields, kExSize), "extended mobile stream record");
+
 constexpr size_t kFlags = 123; // bit 0 UseJPEG, bit 1 HideEncType
-constexpr size_t kCapability = 20, kCapabilityCount = 8, kCapabilitySize = 12;
-// The extended record carries the fields up to "OSDSwitch" only.
-constexpr size_t kLastExField = 125;
-constexpr size_t kResW = 8, kResH = 10, kRect = 12, kAreaSwitch = 152;
+constexpr size_t kRect = 12;   // extended record: int16 x, y, w, h
+const char *const kRectKeys[] = {"x", "y", "w", "h"};
 
-// The column whose rows the extended record follows.
-unsigned rowColumn(Column c) { return c == MobileEx ? Mobile : c; }
+Table tableOf(Column c)
+{
+    switch (c) {
+    case Main: return kMainFields;
+    case Sub: return kSubFields;
+    case Mobile: return kMobileFields;
+    case AlarmMain: return kAlarmMainFields;
+    case Alarm: return kAlarmFields;
+    case MobileEx: return kMobileExFields;
+    }
+    return {};
+}
 
-bool inRecord(const Row &row, Column c) { return c != MobileEx || row.offset <= kLastExField; }
-size_t shift(Column c) { return c == MobileEx ? kExShift : 0; }
+size_t sizeOf(Column c) { return c == MobileEx ? kExSize : kSize; }
 
 } // namespace
 
-void renderCapabilities(const unsigned char *table, Json::Value &out)
+void render(const uint8_t *record, Column column, Json::Value &out)
 {
-    const char *const keys[] = {"FrameRateMin", "FrameRateMax", "ResolutionWidth", "ResolutionHight", "BitrateRange"};
-    Json::Value arrays[5];
-    for (Json::Value &a : arrays)
-        a = Json::Value(Json::arrayValue);
-    for (size_t e = 0; e < kCapabilityCount; ++e) {
-        const unsigned char *p = table + kCapabilitySize * e;
-        const Json::UInt values[] = {p[0], p[1], get<uint16_t>(p, 4), get<uint16_t>(p, 6), get<uint32_t>(p, 8)};
-        for (size_t k = 0; k < 5; ++k) {
-            Json::Value item(Json::objectValue);
-            item["item"] = values[k];
-            arrays[k].append(item);
-        }
-    }
-    for (size_t k = 0; k < 5; ++k)
-        out[keys[k]] = arrays[k];
-}
-
-
-void render(const unsigned char *record, Column column, Json::Value &out)
-{
-    const unsigned col = rowColumn(column);
-    const size_t s = shift(column);
-    for (const Row &row : kRows) {
-        if (!(row.rendered & col) || !inRecord(row, column))
-            continue;
-        const unsigned char *p = record + row.offset + s;
-        out[row.key] = Json::UInt(row.width == 2 ? get<uint16_t>(p, 0) : *p);
-    }
+    paramcodec::render(tableOf(column), record, sizeOf(column), out);
+    const size_t s = column == MobileEx ? kExShift : 0;
     out["UseJPEG"] = Json::UInt(record[kFlags + s] & 1u);
     out["HideEncType"] = Json::UInt(record[kFlags + s] >> 1 & 1u);
-    renderCapabilities(record + kCapability + s, out);
     if (column == MobileEx) {
-        out["res_w"] = Json::Int(get<int16_t>(record, kResW));
-        out["res_h"] = Json::Int(get<int16_t>(record, kResH));
         Json::Value rect(Json::objectValue);
-        const char *const keys[] = {"x", "y", "w", "h"};
-        for (size_t i = 0; i < 4; ++i)
-            rect[keys[i]] = Json::Int(get<int16_t>(record, kRect + 2 * i));
+        for (size_t i = 0; i < 4; ++i) {
+            int16_t v;
+            std::memcpy(&v, record + kRect + 2 * i, 2);
+            rect[kRectKeys[i]] = Json::Int(v);
+        }
         out["rect"] = rect;
-        out["areaSwitch"] = Json::UInt(record[kAreaSwitch]);
     }
 }
 
-bool write(const Json::Value &v, unsigned char *record, Column column)
+bool write(const Json::Value &v, uint8_t *record, Column column)
 {
     if (!v.isObject())
         return false;
-    const unsigned col = rowColumn(column);
-    const size_t s = shift(column);
-    int64_t n;
-    for (const Row &row : kRows) {
-        if (!(row.written & col) || !inRecord(row, column))
-            continue;
-        // The extended record writes its "OSDSwitch" whether present or not.
-        const bool optional = (row.optional & col) && column != MobileEx;
-        if (optional && !ydjson::present(v, row.key))
-            continue;
-        if (!intOf(v, row.key, n))
-            return false;
-        unsigned char *p = record + row.offset + s;
-        if (row.width == 2)
-            put<uint16_t>(p, 0, uint16_t(n));
-        else
-            *p = uint8_t(n);
-    }
+    const size_t size = sizeOf(column);
+    std::vector<uint8_t> copy(record, record + size);
+    if (!paramcodec::write(tableOf(column), v, copy.data(), size))
+        return false;
     if (column == MobileEx) {
+        // The rectangle takes the unsigned conversion: 65535 is stored as -1.
         const Json::Value *rect = ydjson::present(v, "rect");
         if (rect && !rect->isObject())
             return false;
-        const Json::Value fields = rect ? *rect : Json::Value(Json::objectValue);
-        const char *const keys[] = {"x", "y", "w", "h"};
         for (size_t i = 0; i < 4; ++i) {
-            if (!intOf(fields, keys[i], n))
+            int64_t n = 0;
+            if (rect && !paramcodec::convert(ydjson::present(*rect, kRectKeys[i]), Conv::Unsigned, n))
                 return false;
-            put<uint16_t>(record, kRect + 2 * i, uint16_t(n));
+            const uint16_t low = uint16_t(n);
+            std::memcpy(copy.data() + kRect + 2 * i, &low, 2);
         }
-        if (!intOf(v, "areaSwitch", n))
-            return false;
-        record[kAreaSwitch] = uint8_t(n);
     }
-    put<int32_t>(record, 0, column == MobileEx ? kExSize : kSize);
+    const int32_t sizeWord = int32_t(size);
+    std::memcpy(copy.data(), &sizeWord, 4);
+    std::memcpy(record, copy.data(), size);
     return true;
+}
+
+std::string readStreams(parampage::RecordCache &cache, uint64_t session, int32_t paramType, bool defaults,
+                        Column column, const Json::Value &tvSystem)
+{
+    cache.clear();
+    const ChannelMask mask = paramshared::allChannels();
+    parampage::CallbackQuery q;
+    q.paramType = paramType;
+    q.input = &mask;
+    q.elements = &cache;
+    const std::string failed = parampage::queryAnswer(parampage::queryCallback(session, defaults, q), defaults);
+    if (!failed.empty()) {
+        cache.clear();
+        return failed;
+    }
+    Json::Value arr(Json::arrayValue);
+    for (size_t i = 0; i < cache.count(); ++i) {
+        Json::Value o(Json::objectValue);
+        o["ch"] = Json::UInt(i);
+        if (!tvSystem.isNull())
+            o["TvSystem"] = tvSystem;
+        render(cache.at(i), column, o);
+        arr.append(o);
+    }
+    return ydw::write_compact(arr) + "\n";
+}
+
+int32_t writeStreams(parampage::RecordCache &cache, uint64_t session, int32_t paramType, const std::string &data,
+                     Column column)
+{
+    Json::Value v;
+    if (!parampage::parseSetData(data, v) || !v.isArray() || v.size() > cache.count())
+        return 0;
+    std::vector<uint8_t> bytes = cache.bytes();
+    for (Json::ArrayIndex j = 0; j < v.size(); ++j)
+        if (!write(v[j], bytes.data() + j * cache.recordSize(), column))
+            return 0;
+    cache.bytes() = bytes;
+    cache.stampSizes(int32_t(cache.recordSize()));
+    return parampage::sendCache(session, paramType, cache);
 }
 
 } // namespace encodestream

@@ -15,5 +15,5 @@ public:
     int32_t set(std::string data) override;
 
 private:
-    paramrec::RecordArray<encodestream::kSize> m_cache;
+    parampage::RecordCache m_cache{encodestream::kSize};
 };

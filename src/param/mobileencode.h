@@ -20,7 +20,7 @@ public:
     int32_t set(std::string data) override;
 
 private:
-    paramrec::RecordArray<encodestream::kSize> m_cache;
-    paramrec::RecordArray<encodestream::kExSize> m_exCache;
+    parampage::RecordCache m_cache{encodestream::kSize};
+    parampage::RecordCache m_exCache{encodestream::kExSize};
     int extendedRecord = 0;
 };

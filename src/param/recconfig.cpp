@@ -1,90 +1,60 @@
 #include "recconfig.h"
 
-#include "encodestream.h"
+#include "paramcodec.h"
+#include "paramshared.h"
+#include "recreadcache.h"
 #include "ydjson.h"
 
-using namespace paramrec;
+#include <vector>
+
+using namespace paramcodec;
 
 namespace {
 
-using Record = paramrec::RecordArray<RecConfig::kSize>::Record;
-
-enum class Write { Required, Optional, No };
-struct Byte {
-    const char *key;
-    size_t offset;
-    Write write;
+constexpr Field kRecConfigFields[] = {
+    u8("ChnCloseOrOpen", 8),
+    u8("RecordStreamMode", 9),
+    u8("PreRecSwitch", 10),
+    u8("RecordAudioEnable", 11),
+    paramshared::encodeCapabilityField(0, 12),
+    paramshared::encodeCapabilityField(1, 12),
+    paramshared::encodeCapabilityField(2, 12),
+    paramshared::encodeCapabilityField(3, 12),
+    paramshared::encodeCapabilityField(4, 12),
+    u8("Num", 108).readOnly(),
+    u8("ResolutionIndex", 109),
+    u8("OffLineRecSwitch", 111),
+    u8("Audio", 112).optional(),
+    u8("EncTypeList", 113).readOnly(),
+    u8("EncTypeVal", 114).optional(),
+    u8("pageBit", 115).readOnly(),
 };
-constexpr Byte kBytes[] = {
-    {"ChnCloseOrOpen", 8, Write::Required},   {"RecordStreamMode", 9, Write::Required},
-    {"PreRecSwitch", 10, Write::Required},    {"RecordAudioEnable", 11, Write::Required},
-    {"Num", 108, Write::No},                  {"ResolutionIndex", 109, Write::Required},
-    {"OffLineRecSwitch", 111, Write::Required}, {"Audio", 112, Write::Optional},
-    {"EncTypeList", 113, Write::No},          {"EncTypeVal", 114, Write::Optional},
-    {"pageBit", 115, Write::No},
-};
-constexpr size_t kCapabilities = 12;
-// The head record's options, bytes 4 to 7.
-const char *const kHeaderKeys[] = {"RecordMode", "PackTime", "PreRecordTime", "RedundanceRec"};
-constexpr size_t kHeaderFirst = 4;
+static_assert(fits(kRecConfigFields, RecConfig::kSize), "recording settings record");
 
-bool writeElement(const Json::Value &v, Record &r)
-{
-    if (!v.isObject())
-        return false;
-    for (const Byte &b : kBytes) {
-        if (b.write == Write::No || (b.write == Write::Optional && !ydjson::present(v, b.key)))
-            continue;
-        int64_t n;
-        if (!intOf(v, b.key, n))
-            return false;
-        r[b.offset] = uint8_t(n);
-    }
-    return true;
-}
+// The head record's device-wide options.
+constexpr Field kRecConfigHeaderFields[] = {
+    u8("RecordMode", 4),
+    u8("PackTime", 5),
+    u8("PreRecordTime", 6),
+    u8("RedundanceRec", 7),
+};
+static_assert(fits(kRecConfigHeaderFields, RecConfig::kHeaderSize), "recording settings head record");
 
 } // namespace
-
-void RecConfig::onHeader(const void *record, void *user)
-{
-    std::memcpy(static_cast<RecConfig *>(user)->m_header.data(), record, kHeaderSize);
-}
-
-void RecConfig::onElement(const void *record, void *user)
-{
-    RecordArray<kSize>::append(record, &static_cast<RecConfig *>(user)->m_cache);
-}
 
 std::string RecConfig::query(bool defaults)
 {
     m_header.fill(0);
-    m_cache.records.clear();
-    m_cache.owner = nullptr;
-    const ChannelMask mask = allChannels();
-    ParamRequest r{};
-    r.ParamType = kParamType;
-    r.Input = &mask;
-    r.HeadSize = kHeaderSize;
-    r.HeadCallback = &RecConfig::onHeader;
-    r.ElementSize = kSize;
-    r.ElementCallback = &RecConfig::onElement;
-    r.User = this;
-    const int result = defaults ? YdNetQueryDefaultParam(sessionHandle(), &r, YDNET_DEFAULT_PARAM_CODE)
-                                : YdNetQueryParam(sessionHandle(), &r);
-    const std::string failed = readFailure(result, defaults);
+    const std::string failed =
+        recpages::readAll(m_cache, sessionHandle(), kParamType, defaults, m_header.data(), kHeaderSize);
     if (!failed.empty())
         return failed;
-    m_cache.owner = context;
     Json::Value arr(Json::arrayValue);
-    for (size_t i = 0; i < m_cache.records.size(); ++i) {
-        const Record &rec = m_cache.records[i];
+    for (size_t i = 0; i < m_cache.count(); ++i) {
         Json::Value o(Json::objectValue);
         o["ch"] = Json::UInt(i);
-        for (size_t k = 0; k < std::size(kHeaderKeys); ++k)
-            o[kHeaderKeys[k]] = Json::UInt(m_header[kHeaderFirst + k]);
-        for (const Byte &b : kBytes)
-            o[b.key] = Json::UInt(rec[b.offset]);
-        encodestream::renderCapabilities(rec.data() + kCapabilities, o);
+        render(kRecConfigHeaderFields, m_header.data(), kHeaderSize, o);
+        render(kRecConfigFields, m_cache.at(i), kSize, o);
         arr.append(o);
     }
     return replyText(arr);
@@ -93,35 +63,26 @@ std::string RecConfig::query(bool defaults)
 int32_t RecConfig::set(std::string data)
 {
     Json::Value v;
-    if (!parseSetData(data, v) || !v.isArray() || !m_cache.writableFor(context, v.size()))
+    if (!parampage::parseSetData(data, v) || !v.isArray() || v.size() > m_cache.count())
         return 0;
-    auto records = m_cache.records;
+    std::vector<uint8_t> bytes = m_cache.bytes();
     for (Json::ArrayIndex j = 0; j < v.size(); ++j)
-        if (!writeElement(v[j], records[j]))
+        if (!v[j].isObject() || !write(kRecConfigFields, v[j], bytes.data() + j * kSize, kSize))
             return 0;
-    // The device-wide options of the channel the operator was on; an
-    // element that is not there gives zeros.
+    // The device-wide options of the channel the operator was on ("curCh"
+    // of the first element); an element that is not there gives zeros.
     int64_t current = 0;
-    if (v.size() > 0 && !intOf(v[0], "curCh", current))
+    if (v.size() > 0 && !convert(ydjson::present(v[0], "curCh"), Conv::Unsigned, current))
         return 0;
+    const Json::Value &from = ydjson::at(v, Json::ArrayIndex(uint32_t(current)));
     std::array<unsigned char, kHeaderSize> header{};
-    const Json::Value &from = current >= 0 ? ydjson::at(v, Json::ArrayIndex(uint32_t(current))) : Json::Value();
-    const Json::Value options = from.isObject() ? from : Json::Value(Json::objectValue);
-    for (size_t k = 0; k < std::size(kHeaderKeys); ++k) {
-        int64_t n;
-        if (!intOf(options, kHeaderKeys[k], n))
-            return 0;
-        header[kHeaderFirst + k] = uint8_t(n);
-    }
-    put<int32_t>(header.data(), 0, kHeaderSize);
-    for (Record &rec : records)
-        put<int32_t>(rec.data(), 0, kSize);
-    m_cache.records = records;
+    if (!write(kRecConfigHeaderFields, from.isObject() ? from : Json::Value(Json::objectValue), header.data(),
+               kHeaderSize))
+        return 0;
+    const int32_t headerSize = kHeaderSize;
+    std::memcpy(header.data(), &headerSize, 4);
+    m_cache.bytes() = bytes;
+    m_cache.stampSizes(kSize);
     m_header = header;
-    ParamRequest r{};
-    r.ParamType = kParamType;
-    r.Input = m_header.data();
-    r.Data = m_cache.records.empty() ? nullptr : m_cache.records.data();
-    r.Count = int64_t(m_cache.records.size());
-    return setAnswer(YdNetSetParam(sessionHandle(), &r));
+    return parampage::sendCache(sessionHandle(), kParamType, m_cache, m_header.data());
 }

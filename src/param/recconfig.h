@@ -5,7 +5,7 @@
 // (record mode, pack time, pre-record time, redundant recording).
 
 #include "cparambase.h"
-#include "recordarray.h"
+#include "parampage.h"
 
 #include <array>
 
@@ -22,9 +22,6 @@ public:
     int32_t set(std::string data) override;
 
 private:
-    static void onHeader(const void *record, void *user);
-    static void onElement(const void *record, void *user);
-
-    paramrec::RecordArray<kSize> m_cache;
+    parampage::RecordCache m_cache{kSize};
     std::array<unsigned char, kHeaderSize> m_header{};
 };

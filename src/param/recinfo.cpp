@@ -1,18 +1,21 @@
 #include "recinfo.h"
 
+#include "paramrecord.h"
+#include "recreadcache.h"
+
 #include <cstdio>
 
 using namespace paramrec;
 
 std::string RecInfo::query(bool)
 {
-    const std::string failed =
-        readFailure(m_cache.read(context, sessionHandle(), kParamType, allChannels(), false), false);
+    // There is no default status: a defaults request reads the current one.
+    const std::string failed = recpages::readAll(m_cache, sessionHandle(), kParamType, false);
     if (!failed.empty())
         return failed;
     Json::Value arr(Json::arrayValue);
-    for (size_t i = 0; i < m_cache.records.size(); ++i) {
-        const unsigned char *r = m_cache.records[i].data();
+    for (size_t i = 0; i < m_cache.count(); ++i) {
+        const unsigned char *r = m_cache.at(i);
         Json::Value o(Json::objectValue);
         o["ch"] = Json::UInt(i);
         // A channel the device has no status for carries its number alone.

@@ -3,7 +3,7 @@
 // type, frame rate, bit rate, resolution. Read only.
 
 #include "cparambase.h"
-#include "recordarray.h"
+#include "parampage.h"
 
 class RecInfo : public CParamBase {
 public:
@@ -17,5 +17,5 @@ public:
     int32_t set(std::string data) override;
 
 private:
-    paramrec::RecordArray<kSize> m_cache;
+    parampage::RecordCache m_cache{kSize};
 };

@@ -1,82 +1,53 @@
 #include "recplan.h"
 
-#include "recschedule.h"
+#include "paramcodec.h"
+#include "paramshared.h"
+#include "recreadcache.h"
 #include "ydjson.h"
 
-using namespace paramrec;
-using recschedule::Plane;
+#include <vector>
+
+using namespace paramcodec;
+using paramshared::RecScheduleRecord;
+using paramshared::SlotPlane;
 
 namespace {
 
-constexpr size_t kSmartEnable = 136, kScheduleMode = 137, kOnlySd = 138, kPageBit = 139;
 // The smart schedule mode that writes the smart arrays.
-constexpr int64_t kSmartMode = 1;
+constexpr int64_t kRecPlanSmartMode = 1;
 
-struct DayArray {
-    const char *key;
-    size_t offset;
-    size_t width; // 1: u8 per day, 4: int32 per day
+constexpr Field kRecPlanFields[] = {
+    u8("SmartScheduleEnable", 136).readOnly(),
+    u8("ScheduleMode", 137).readOnly(), // written by hand: it decides the smart arrays
+    u8("onlySDexit", 138).readOnly(),
+    u8("PageBit", 139).readOnly(),
+    items(i32("SubNormalHour", 220), 7),
+    items(i32("SubMotionHour", 252), 7),
 };
-constexpr DayArray kSmartArrays[] = {{"SmartNormalResolution", 140, 1},
-                                     {"SmartAlarmResolution", 148, 1},
-                                     {"SmartNormalHour", 156, 4},
-                                     {"SmartAlarmHour", 188, 4}};
-constexpr DayArray kSubArrays[] = {{"SubNormalHour", 220, 4}, {"SubMotionHour", 252, 4}};
+// Offered only by devices with smart schedules.
+constexpr Field kRecPlanSmartFields[] = {
+    items(u8("SmartNormalResolution", 140), 7),
+    items(u8("SmartAlarmResolution", 148), 7),
+    items(i32("SmartNormalHour", 156), 7),
+    items(i32("SmartAlarmHour", 188), 7),
+};
+static_assert(fits(kRecPlanFields, RecScheduleRecord::kSize) && fits(kRecPlanSmartFields, RecScheduleRecord::kSize),
+              "recording schedule record");
 
-constexpr Plane kPlanes[] = {
-    {"Normal", "NormalLo", "NormalHi", 348, 1, 48, 0},
-    {"Motion", "MotionLo", "MotionHi", 348, 1, 48, 1},
-    {"Alarm", "AlarmLo", "AlarmHi", 348, 1, 48, 2},
-    {"Pir", "PirLo", "PirHi", 348, 1, 48, 7},
-    {"Intelligent", "IntelligentLo", "IntelligentHi", 732, 4, 192, 0},
+struct RecPlanPlane {
+    const char *name, *lo, *hi;
+    SlotPlane plane;
+};
+const RecPlanPlane kRecPlanPlanes[] = {
+    {"Normal", "NormalLo", "NormalHi", RecScheduleRecord::bytePlane(0)},
+    {"Motion", "MotionLo", "MotionHi", RecScheduleRecord::bytePlane(1)},
+    {"Alarm", "AlarmLo", "AlarmHi", RecScheduleRecord::bytePlane(2)},
+    {"Pir", "PirLo", "PirHi", RecScheduleRecord::bytePlane(7)},
+    {"Intelligent", "IntelligentLo", "IntelligentHi", RecScheduleRecord::wordPlane(0)},
 };
 
-Json::Value items(const unsigned char *r, const DayArray &a)
-{
-    Json::Value arr(Json::arrayValue);
-    for (int d = 0; d < recschedule::kDays; ++d) {
-        Json::Value item(Json::objectValue);
-        const unsigned char *p = r + a.offset + a.width * size_t(d);
-        item["item"] = a.width == 1 ? Json::Value(Json::UInt(*p)) : Json::Value(Json::Int(get<int32_t>(p, 0)));
-        arr.append(item);
-    }
-    return arr;
-}
-
-bool writeItems(const Json::Value &v, unsigned char *r, const DayArray &a)
-{
-    Json::Value arr;
-    if (!arrayOf(v, a.key, arr))
-        return false;
-    for (Json::ArrayIndex d = 0; d < Json::ArrayIndex(recschedule::kDays); ++d) {
-        const Json::Value &entry = ydjson::at(arr, d);
-        if (!entry.isNull() && !entry.isObject())
-            return false;
-        int64_t n = 0;
-        if (entry.isObject() && !intOf(entry, "item", n))
-            return false;
-        unsigned char *p = r + a.offset + a.width * size_t(d);
-        if (a.width == 1)
-            *p = uint8_t(n);
-        else
-            put<int32_t>(p, 0, int32_t(n));
-    }
-    return true;
-}
-
-bool writePlane(const Json::Value &v, unsigned char *r, const Plane &p)
-{
-    Json::Value week;
-    if (!arrayOf(v, p.name, week))
-        return false;
-    for (int d = 0; d < recschedule::kDays; ++d) {
-        uint64_t mask;
-        if (!recschedule::slotsOf(ydjson::at(week, d), p.lo, p.hi, mask))
-            return false;
-        recschedule::putDaySlots(r, p, d, mask);
-    }
-    return true;
-}
+constexpr size_t kRecPlanSmartEnable = offsetof(RecScheduleRecord, smartScheduleEnable);
+constexpr size_t kRecPlanScheduleMode = offsetof(RecScheduleRecord, scheduleMode);
 
 } // namespace
 
@@ -84,28 +55,21 @@ std::string RecPlan::query(bool defaults)
 {
     // The mark belongs to the device of this read alone.
     smartScheduleSeen = 0;
-    const std::string failed =
-        readFailure(m_cache.read(context, sessionHandle(), kParamType, allChannels(), defaults), defaults);
+    const std::string failed = recpages::readAll(m_cache, sessionHandle(), kParamType, defaults);
     if (!failed.empty())
         return failed;
     Json::Value arr(Json::arrayValue);
-    for (size_t i = 0; i < m_cache.records.size(); ++i) {
-        const unsigned char *r = m_cache.records[i].data();
+    for (size_t i = 0; i < m_cache.count(); ++i) {
+        const uint8_t *r = m_cache.at(i);
         Json::Value o(Json::objectValue);
         o["ch"] = Json::UInt(i);
-        o["SmartScheduleEnable"] = Json::UInt(r[kSmartEnable]);
-        o["ScheduleMode"] = Json::UInt(r[kScheduleMode]);
-        o["onlySDexit"] = Json::UInt(r[kOnlySd]);
-        o["PageBit"] = Json::UInt(r[kPageBit]);
-        if (r[kSmartEnable] != 0) {
+        render(kRecPlanFields, r, kSize, o);
+        if (r[kRecPlanSmartEnable] != 0) {
             smartScheduleSeen = 1;
-            for (const DayArray &a : kSmartArrays)
-                o[a.key] = items(r, a);
+            render(kRecPlanSmartFields, r, kSize, o);
         }
-        for (const DayArray &a : kSubArrays)
-            o[a.key] = items(r, a);
-        for (const Plane &p : kPlanes)
-            o[p.name] = recschedule::weekJson(r, p);
+        for (const RecPlanPlane &p : kRecPlanPlanes)
+            o[p.name] = paramshared::renderPlane(r, kSize, p.plane, p.lo, p.hi);
         arr.append(o);
     }
     return replyText(arr);
@@ -114,28 +78,27 @@ std::string RecPlan::query(bool defaults)
 int32_t RecPlan::set(std::string data)
 {
     Json::Value v;
-    if (!parseSetData(data, v) || !v.isArray() || !m_cache.writableFor(context, v.size()))
+    if (!parampage::parseSetData(data, v) || !v.isArray() || v.size() > m_cache.count())
         return 0;
-    auto records = m_cache.records;
+    std::vector<uint8_t> bytes = m_cache.bytes();
     for (Json::ArrayIndex i = 0; i < v.size(); ++i) {
         const Json::Value &e = v[i];
-        unsigned char *r = records[i].data();
+        uint8_t *r = bytes.data() + i * kSize;
         int64_t mode;
-        if (!e.isObject() || !intOf(e, "ScheduleMode", mode))
+        if (!e.isObject() || !convert(ydjson::present(e, "ScheduleMode"), Conv::Integer, mode))
             return 0;
-        r[kScheduleMode] = uint8_t(mode);
-        if (smartScheduleSeen == 1 && uint8_t(mode) == kSmartMode)
-            for (const DayArray &a : kSmartArrays)
-                if (!writeItems(e, r, a))
-                    return 0;
-        for (const DayArray &a : kSubArrays)
-            if (!writeItems(e, r, a))
+        r[kRecPlanScheduleMode] = uint8_t(mode);
+        if (smartScheduleSeen == 1 && uint8_t(mode) == kRecPlanSmartMode && !write(kRecPlanSmartFields, e, r, kSize))
+            return 0;
+        if (!write(kRecPlanFields, e, r, kSize))
+            return 0;
+        for (const RecPlanPlane &p : kRecPlanPlanes)
+            if (!paramshared::writePlane(r, kSize, p.plane, ydjson::at(e, p.name), p.lo, p.hi,
+                                         paramshared::PlaneWrite::ReplaceBit))
                 return 0;
-        for (const Plane &p : kPlanes)
-            if (!writePlane(e, r, p))
-                return 0;
-        r[kSmartEnable] = smartScheduleSeen;
+        r[kRecPlanSmartEnable] = smartScheduleSeen;
     }
-    m_cache.records = records;
-    return m_cache.send(sessionHandle(), kParamType);
+    m_cache.bytes() = bytes;
+    m_cache.stampSizes(kSize);
+    return parampage::sendCache(sessionHandle(), kParamType, m_cache);
 }

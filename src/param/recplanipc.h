@@ -6,18 +6,17 @@
 // form keeps the device's slots.
 
 #include "cparambase.h"
-#include "recordarray.h"
+#include "parampage.h"
 
 class RecPlanIPC : public CParamBase {
 public:
     static constexpr int32_t kMessageId = 160825;
     static constexpr int32_t kParamType = 520;
     static constexpr int32_t kSize = 2268;
-    using Record = paramrec::RecordArray<kSize>::Record;
 
     std::string query(bool defaults) override;
     int32_t set(std::string data) override;
 
 private:
-    paramrec::RecordArray<kSize> m_cache;
+    parampage::RecordCache m_cache{kSize};
 };

@@ -1,30 +1,29 @@
 #include "recplansmart.h"
 
-#include "recschedule.h"
+#include "paramshared.h"
+#include "recreadcache.h"
 #include "ydjson.h"
 
-using namespace paramrec;
-using recschedule::Plane;
+#include <vector>
 
 namespace {
 
-constexpr Plane kSmart = {"Smart", "SmartLo", "SmartHi", 8, 1, 48, 0};
+constexpr paramshared::SlotPlane kRecPlanSmartPlane{8, 48, 1, 0};
 // What the device keeps in a slot byte that is on.
-constexpr uint8_t kSlotOn = 0x3F;
+constexpr uint32_t kRecPlanSmartSlotOn = 0x3F;
 
 } // namespace
 
 std::string RecPlanSmart::query(bool defaults)
 {
-    const std::string failed =
-        readFailure(m_cache.read(context, sessionHandle(), kParamType, allChannels(), defaults), defaults);
+    const std::string failed = recpages::readAll(m_cache, sessionHandle(), kParamType, defaults);
     if (!failed.empty())
         return failed;
     Json::Value arr(Json::arrayValue);
-    for (size_t i = 0; i < m_cache.records.size(); ++i) {
+    for (size_t i = 0; i < m_cache.count(); ++i) {
         Json::Value o(Json::objectValue);
         o["ch"] = Json::UInt(i);
-        o[kSmart.name] = recschedule::weekJson(m_cache.records[i].data(), kSmart);
+        o["Smart"] = paramshared::renderPlane(m_cache.at(i), kSize, kRecPlanSmartPlane, "SmartLo", "SmartHi");
         arr.append(o);
     }
     return replyText(arr);
@@ -33,22 +32,15 @@ std::string RecPlanSmart::query(bool defaults)
 int32_t RecPlanSmart::set(std::string data)
 {
     Json::Value v;
-    if (!parseSetData(data, v) || !v.isArray() || !m_cache.writableFor(context, v.size()))
+    if (!parampage::parseSetData(data, v) || !v.isArray() || v.size() > m_cache.count())
         return 0;
-    auto records = m_cache.records;
-    for (Json::ArrayIndex i = 0; i < v.size(); ++i) {
-        Json::Value week;
-        if (!v[i].isObject() || !arrayOf(v[i], kSmart.name, week))
+    std::vector<uint8_t> bytes = m_cache.bytes();
+    for (Json::ArrayIndex i = 0; i < v.size(); ++i)
+        if (!v[i].isObject() ||
+            !paramshared::writePlane(bytes.data() + i * kSize, kSize, kRecPlanSmartPlane, ydjson::at(v[i], "Smart"),
+                                     "SmartLo", "SmartHi", paramshared::PlaneWrite::Value, kRecPlanSmartSlotOn))
             return 0;
-        unsigned char *r = records[i].data();
-        for (int d = 0; d < recschedule::kDays; ++d) {
-            uint64_t mask;
-            if (!recschedule::slotsOf(ydjson::at(week, d), kSmart.lo, kSmart.hi, mask))
-                return 0;
-            for (int k = 0; k < recschedule::kSlots; ++k)
-                r[kSmart.offset + kSmart.dayStride * size_t(d) + size_t(k)] = (mask >> k & 1u) ? kSlotOn : 0;
-        }
-    }
-    m_cache.records = records;
-    return m_cache.send(sessionHandle(), kParamType);
+    m_cache.bytes() = bytes;
+    m_cache.stampSizes(kSize);
+    return parampage::sendCache(sessionHandle(), kParamType, m_cache);
 }

@@ -3,18 +3,17 @@
 // plane.
 
 #include "cparambase.h"
-#include "recordarray.h"
+#include "parampage.h"
 
 class RecPlanSmart : public CParamBase {
 public:
     static constexpr int32_t kMessageId = 585;
     static constexpr int32_t kParamType = 585;
     static constexpr int32_t kSize = 392;
-    using Record = paramrec::RecordArray<kSize>::Record;
 
     std::string query(bool defaults) override;
     int32_t set(std::string data) override;
 
 private:
-    paramrec::RecordArray<kSize> m_cache;
+    parampage::RecordCache m_cache{kSize};
 };

@@ -2,10 +2,10 @@
 
 std::string SubEncode::query(bool defaults)
 {
-    return encodestream::readStreams(m_cache, context, sessionHandle(), kParamType, defaults, encodestream::Sub);
+    return encodestream::readStreams(m_cache, sessionHandle(), kParamType, defaults, encodestream::Sub);
 }
 
 int32_t SubEncode::set(std::string data)
 {
-    return encodestream::writeStreams(m_cache, context, sessionHandle(), kParamType, data, encodestream::Sub);
+    return encodestream::writeStreams(m_cache, sessionHandle(), kParamType, data, encodestream::Sub);
 }

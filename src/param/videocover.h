@@ -4,7 +4,7 @@
 // more areas, the mosaic level and the picture size the areas refer to.
 
 #include "cparambase.h"
-#include "recordarray.h"
+#include "parampage.h"
 
 #include <array>
 #include <vector>
@@ -25,5 +25,6 @@ public:
 private:
     static void onChannel(const void *record, void *user);
 
-    paramrec::RecordArray<kSize> m_cache;
+    parampage::RecordCache m_cache{kSize};
+    const void *m_cacheOwner = nullptr; // the device of the last every-channel read
 };

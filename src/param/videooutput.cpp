@@ -1,130 +1,73 @@
 #include "videooutput.h"
 
-#include "ydjson.h"
+#include "paramcodec.h"
 
-using namespace paramrec;
+#include <cstring>
+
+using namespace paramcodec;
 
 namespace {
 
-enum class Write { No, Always, Optional };
-
-// One key of the record: a number, or an array of `count` numbers of
-// `width` bytes each (unsigned), first entry first.
-struct Row {
-    const char *key;
-    size_t offset;
-    size_t width;
-    size_t count; // 0: a single number
-    Write write;
+constexpr Field kVideoOutputFields[] = {
+    array(u32("UseMask", 4), 4).readOnly(),
+    array(u32("ResolutionMask", 20), 4).readOnly(),
+    array(u32("SplitModeMask", 36), 4).readOnly(),
+    u32("OutputDevFlag", 52).readOnly(),
+    array(u32("AutoSEQTime", 56), 4).conv(Conv::Unsigned),
+    array(u8("SeqSplitMode", 72), 4).conv(Conv::Unsigned),
+    array(u8("resolution", 76), 4).conv(Conv::Unsigned),
+    array(u8("transparency", 80), 4).conv(Conv::Unsigned),
+    u8("HDMIOverscan", 84).conv(Conv::Unsigned),
+    u8("HideNCD", 85).conv(Conv::Unsigned).optional(),
+    array(u8("SpotOutSplitModeMode", 86), 2).conv(Conv::Unsigned),
+    array(u8("IsStaticMode", 88), 4).conv(Conv::Unsigned),
+    array(u8("IsEnFullScreen", 92), 4).conv(Conv::Unsigned),
+    array(u32("SpotPollFlag", 96), 8).conv(Conv::Unsigned),
+    // Each output's 256 video indexes, output after output.
+    grid(u8("VideoIndex", 128), 4, 256).conv(Conv::Unsigned),
+    array(u32("SpotOutSplitModeMask", 1152), 2).conv(Conv::Unsigned),
+    u8("IsSpot", 1160).conv(Conv::Unsigned).optional(),
 };
-constexpr size_t kOutputs = 4, kSpots = 2, kVideoIndex = 128, kVideoIndexCount = 256;
-constexpr Row kRows[] = {
-    {"UseMask", 4, 4, kOutputs, Write::No},
-    {"ResolutionMask", 20, 4, kOutputs, Write::No},
-    {"SplitModeMask", 36, 4, kOutputs, Write::No},
-    {"OutputDevFlag", 52, 4, 0, Write::No},
-    {"AutoSEQTime", 56, 4, kOutputs, Write::Always},
-    {"SeqSplitMode", 72, 1, kOutputs, Write::Always},
-    {"resolution", 76, 1, kOutputs, Write::Always},
-    {"transparency", 80, 1, kOutputs, Write::Always},
-    {"HDMIOverscan", 84, 1, 0, Write::Always},
-    {"HideNCD", 85, 1, 0, Write::Optional},
-    {"SpotOutSplitModeMode", 86, 1, kSpots, Write::Always},
-    {"IsStaticMode", 88, 1, kOutputs, Write::Always},
-    {"IsEnFullScreen", 92, 1, kOutputs, Write::Always},
-    {"SpotPollFlag", 96, 4, 8, Write::Always},
-    {"SpotOutSplitModeMask", 1152, 4, kSpots, Write::Always},
-    {"IsSpot", 1160, 1, 0, Write::Optional},
-};
-
-uint32_t number(const unsigned char *p, size_t width) { return width == 1 ? *p : get<uint32_t>(p, 0); }
-void store(unsigned char *p, size_t width, int64_t n)
-{
-    if (width == 1)
-        *p = uint8_t(n);
-    else
-        put<uint32_t>(p, 0, uint32_t(n));
-}
-
-Json::Value numbers(const unsigned char *p, size_t width, size_t count)
-{
-    Json::Value arr(Json::arrayValue);
-    for (size_t i = 0; i < count; ++i)
-        arr.append(Json::UInt(number(p + width * i, width)));
-    return arr;
-}
-
-// Writes the array `arr` (missing entries: 0) into `count` numbers at `p`;
-// false for more entries than that or a value of the wrong kind.
-bool writeNumbers(const Json::Value &arr, unsigned char *p, size_t width, size_t count)
-{
-    if (arr.size() > count)
-        return false;
-    for (Json::ArrayIndex i = 0; i < count; ++i) {
-        int64_t n;
-        if (!intAt(arr, i, n))
-            return false;
-        store(p + width * i, width, n);
-    }
-    return true;
-}
+static_assert(fits(kVideoOutputFields, VideoOutput::kSize) && disjoint(kVideoOutputFields), "video output record");
 
 } // namespace
 
+void VideoOutput::onRecord(const void *record, void *user)
+{
+    auto *self = static_cast<VideoOutput *>(user);
+    std::memcpy(self->m_record.data(), record, kSize);
+    self->m_delivered = true;
+}
+
 std::string VideoOutput::query(bool)
 {
-    const int result = m_record.read(context, sessionHandle(), kParamType);
-    const std::string failed = readFailure(result, false);
-    if (!failed.empty())
-        return failed;
-    if (!m_record.delivered)
-        return kErr;
-    const unsigned char *r = m_record.record.data();
+    m_record.fill(0);
+    std::memcpy(m_record.data(), &kSize, 4);
+    m_delivered = false;
+    const auto input = m_record;
+    ParamRequest r{};
+    r.ParamType = kParamType;
+    r.Input = input.data();
+    r.HeadSize = kSize;
+    r.HeadCallback = &VideoOutput::onRecord;
+    r.User = this;
+    const std::string failed = parampage::queryAnswer(YdNetQueryParam(sessionHandle(), &r), false);
+    // An answer without the record tells nothing to show or to send back.
+    if (!failed.empty() || !m_delivered) {
+        m_delivered = false;
+        return failed.empty() ? kErr : failed;
+    }
     json = Json::Value(Json::objectValue);
-    for (const Row &row : kRows)
-        json[row.key] = row.count ? numbers(r + row.offset, row.width, row.count)
-                                  : Json::Value(Json::UInt(number(r + row.offset, row.width)));
-    Json::Value index(Json::arrayValue);
-    for (size_t i = 0; i < kOutputs; ++i)
-        index.append(numbers(r + kVideoIndex + kVideoIndexCount * i, 1, kVideoIndexCount));
-    json["VideoIndex"] = index;
+    render(kVideoOutputFields, m_record.data(), kSize, json);
     return replyText(json);
 }
 
 int32_t VideoOutput::set(std::string data)
 {
     Json::Value v;
-    if (!m_record.writableFor(context) || !parseSetData(data, v) || !v.isObject())
+    if (!m_delivered || !parampage::parseSetData(data, v) || !v.isObject() ||
+        !write(kVideoOutputFields, v, m_record.data(), kSize))
         return 0;
-    // Every value is checked before the record changes; the size word goes
-    // back as the read left it.
-    auto record = m_record.record;
-    unsigned char *r = record.data();
-    for (const Row &row : kRows) {
-        if (row.write == Write::No || (row.write == Write::Optional && !ydjson::present(v, row.key)))
-            continue;
-        if (row.count) {
-            Json::Value arr;
-            if (!arrayOf(v, row.key, arr) || !writeNumbers(arr, r + row.offset, row.width, row.count))
-                return 0;
-        } else {
-            int64_t n;
-            if (!intOf(v, row.key, n))
-                return 0;
-            store(r + row.offset, row.width, n);
-        }
-    }
-    Json::Value index;
-    if (!arrayOf(v, "VideoIndex", index) || index.size() > kOutputs)
-        return 0;
-    for (Json::ArrayIndex i = 0; i < kOutputs; ++i) {
-        const Json::Value &table = ydjson::at(index, i);
-        if (!table.isNull() && !table.isArray())
-            return 0;
-        const Json::Value entries = table.isNull() ? Json::Value(Json::arrayValue) : table;
-        if (!writeNumbers(entries, r + kVideoIndex + kVideoIndexCount * i, 1, kVideoIndexCount))
-            return 0;
-    }
-    m_record.record = record;
-    return m_record.send(sessionHandle(), kParamType);
+    // The size word goes back as the read left it.
+    return parampage::sendSingle(sessionHandle(), kParamType, m_record.data());
 }

@@ -5,7 +5,9 @@
 // masks and poll flags; HDMI overscan and the two optional switches.
 
 #include "cparambase.h"
-#include "recordarray.h"
+#include "parampage.h"
+
+#include <array>
 
 class VideoOutput : public CParamBase {
 public:
@@ -18,5 +20,7 @@ public:
     int32_t set(std::string data) override;
 
 private:
-    paramrec::SingleRecord<kSize> m_record;
+    static void onRecord(const void *record, void *user);
+    std::array<uint8_t, kSize> m_record{};
+    bool m_delivered = false;
 };

@@ -4,14 +4,13 @@
 // frame-rate ceiling. The device answers the first three streams.
 
 #include "cparambase.h"
-#include "recordarray.h"
+#include "parampage.h"
 
 class VideoRoi : public CParamBase {
 public:
     static constexpr int32_t kMessageId = 591;
     static constexpr int32_t kParamType = 591;
     static constexpr int32_t kSize = 208;
-    using Record = paramrec::RecordArray<kSize>::Record;
 
     // 1200 answers the current values too.
     std::string query(bool defaults) override;
@@ -20,5 +19,5 @@ public:
     int32_t set(std::string data) override;
 
 private:
-    paramrec::RecordArray<kSize> m_cache;
+    parampage::RecordCache m_cache{kSize};
 };

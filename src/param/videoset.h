@@ -7,7 +7,7 @@
 // value its "key" names.
 
 #include "cparambase.h"
-#include "recordarray.h"
+#include "parampage.h"
 
 #include <array>
 #include <vector>
@@ -36,9 +36,7 @@ public:
 private:
     static void onSingle(const void *record, void *user);
 
-    paramrec::RecordArray<kSize> m_cache;
+    parampage::RecordCache m_cache{kSize};
     Record m_single{};
-    const void *m_singleOwner = nullptr;  // the device and channel of the single record
-    int32_t m_singleChannel = -1;
     bool m_singleDelivered = false;
 };

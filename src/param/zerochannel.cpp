@@ -1,71 +1,64 @@
 #include "zerochannel.h"
 
-#include "ydjson.h"
+#include "paramcodec.h"
 
-using namespace paramrec;
+#include <cstring>
+
+using namespace paramcodec;
 
 namespace {
 
-constexpr size_t kName = 4, kNameSize = 64, kList = 80, kListCount = 256;
-struct Byte {
-    const char *key;
-    size_t offset;
+constexpr Field kZeroChannelFields[] = {
+    text("ChnName", 4, 64),
+    u8("Position", 68).conv(Conv::Unsigned),
+    u8("fps", 69).conv(Conv::Unsigned),
+    u8("resolution", 70).conv(Conv::Unsigned),
+    u8("zeroChnSwitch", 71).conv(Conv::Unsigned),
+    u8("bitrate", 72).conv(Conv::Unsigned),
+    u8("SplitMode", 73).conv(Conv::Unsigned),
+    u8("DwellTime", 74).conv(Conv::Unsigned),
+    array(u8("ChnList", 80), 256).conv(Conv::Unsigned),
 };
-constexpr Byte kBytes[] = {{"Position", 68}, {"fps", 69}, {"resolution", 70}, {"zeroChnSwitch", 71},
-                           {"bitrate", 72}, {"SplitMode", 73}, {"DwellTime", 74}};
+static_assert(fits(kZeroChannelFields, ZeroChannel::kSize) && disjoint(kZeroChannelFields), "zero channel record");
 
 } // namespace
 
+void ZeroChannel::onRecord(const void *record, void *user)
+{
+    auto *self = static_cast<ZeroChannel *>(user);
+    std::memcpy(self->m_record.data(), record, kSize);
+    self->m_delivered = true;
+}
+
 std::string ZeroChannel::query(bool)
 {
-    const int result = m_record.read(context, sessionHandle(), kParamType);
-    const std::string failed = readFailure(result, false);
-    if (!failed.empty())
-        return failed;
-    if (!m_record.delivered)
-        return kErr;
-    const unsigned char *r = m_record.record.data();
+    m_record.fill(0);
+    std::memcpy(m_record.data(), &kSize, 4);
+    m_delivered = false;
+    const auto input = m_record;
+    ParamRequest r{};
+    r.ParamType = kParamType;
+    r.Input = input.data();
+    r.HeadSize = kSize;
+    r.HeadCallback = &ZeroChannel::onRecord;
+    r.User = this;
+    const std::string failed = parampage::queryAnswer(YdNetQueryParam(sessionHandle(), &r), false);
+    // An answer without the record tells nothing to show or to send back.
+    if (!failed.empty() || !m_delivered) {
+        m_delivered = false;
+        return failed.empty() ? kErr : failed;
+    }
     json = Json::Value(Json::objectValue);
-    json["ChnName"] = text(r, kName, kNameSize);
-    for (const Byte &b : kBytes)
-        json[b.key] = Json::UInt(r[b.offset]);
-    Json::Value list(Json::arrayValue);
-    for (size_t i = 0; i < kListCount; ++i)
-        list.append(Json::UInt(r[kList + i]));
-    json["ChnList"] = list;
+    render(kZeroChannelFields, m_record.data(), kSize, json);
     return replyText(json);
 }
 
 int32_t ZeroChannel::set(std::string data)
 {
     Json::Value v;
-    if (!m_record.writableFor(context) || !parseSetData(data, v) || !v.isObject())
+    if (!m_delivered || !parampage::parseSetData(data, v) || !v.isObject() ||
+        !write(kZeroChannelFields, v, m_record.data(), kSize))
         return 0;
-    auto record = m_record.record;
-    unsigned char *r = record.data();
-    std::string name;
-    if (const Json::Value *n = ydjson::present(v, "ChnName")) {
-        if (!n->isString())
-            return 0;
-        name = n->asString();
-    }
-    // A name of the field's size or longer fills it without a NUL.
-    std::memset(r + kName, 0, kNameSize);
-    std::memcpy(r + kName, name.data(), std::min(name.size(), kNameSize));
-    int64_t n;
-    for (const Byte &b : kBytes) {
-        if (!intOf(v, b.key, n))
-            return 0;
-        r[b.offset] = uint8_t(n);
-    }
-    Json::Value list;
-    if (!arrayOf(v, "ChnList", list) || list.size() > kListCount)
-        return 0;
-    for (Json::ArrayIndex i = 0; i < kListCount; ++i) {
-        if (!intAt(list, i, n))
-            return 0;
-        r[kList + i] = uint8_t(n);
-    }
-    m_record.record = record;
-    return m_record.send(sessionHandle(), kParamType);
+    // The size word goes back as the read left it.
+    return parampage::sendSingle(sessionHandle(), kParamType, m_record.data());
 }

@@ -4,7 +4,9 @@
 // time and the list of 256 channels it shows.
 
 #include "cparambase.h"
-#include "recordarray.h"
+#include "parampage.h"
+
+#include <array>
 
 class ZeroChannel : public CParamBase {
 public:
@@ -17,5 +19,7 @@ public:
     int32_t set(std::string data) override;
 
 private:
-    paramrec::SingleRecord<kSize> m_record;
+    static void onRecord(const void *record, void *user);
+    std::array<uint8_t, kSize> m_record{};
+    bool m_delivered = false;
 };

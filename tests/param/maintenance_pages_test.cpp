@@ -224,10 +224,11 @@ TEST_F(MaintenancePages, SwitchSettingsTravelAsOctetsAndKeepTheTransmissionModes
     EXPECT_EQ(int(uint8_t(sent[40])), 0x5a) << "bytes no key names are kept";
 
     EXPECT_EQ(set(713, 2000, R"({"IPAddr": "10.0.0.2"})"), -1) << "an address is four numbers";
+    ASSERT_EQ(query(713, 1000), 0);
     configure({{"param_refuse", QJsonArray{713}}});
     EXPECT_EQ(set(713, 2000, R"({"SwitchMode": 1})"), -18);
     EXPECT_EQ(query(713, 1000), -18);
-    EXPECT_EQ(set(713, 2000, R"({"SwitchMode": 1})"), -1) << "a refused read leaves nothing of the device to send";
+    EXPECT_EQ(set(713, 2000, R"({"SwitchMode": 1})"), -1) << "a refused read leaves nothing to write";
     configure({{"param_refuse", QJsonArray{}}, {"param_fail", QJsonArray{713}}});
     EXPECT_EQ(query(713, 1000), -1);
 }

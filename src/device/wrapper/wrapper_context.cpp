@@ -4,6 +4,7 @@
 #include "ydjson.h"
 
 #include "ydnet.h"
+#include "ydnet_param.h"
 
 #include <cstdio>
 #include <cstring>
@@ -146,12 +147,18 @@ base_instance::~base_instance() = default;
 namespace {
 param_query_entry g_paramQuery = nullptr;
 param_set_entry g_paramSet = nullptr;
+param_temp_entry g_paramTemp = nullptr;
 } // namespace
 
 void set_param_entries(param_query_entry query, param_set_entry set)
 {
     g_paramQuery = query;
     g_paramSet = set;
+}
+
+void set_param_temp_entry(param_temp_entry temp)
+{
+    g_paramTemp = temp;
 }
 
 wrapper_device_context::wrapper_device_context()
@@ -246,16 +253,17 @@ int wrapper_device_context::query_temporary_param(const temporary_param_request 
 {
     if (!connection.handle)
         return -1;
-    YdNetTemporaryParamRecord rec;
+    TemporaryParamRequest rec;
     std::memset(&rec, 0, sizeof rec);
-    rec.mainCmd = r.main_cmd;
-    rec.subCmd = r.sub_cmd;
-    const bool hasData = r.data_length > 0 && r.data;
-    rec.data = hasData ? r.data : nullptr;
-    rec.reply = r.reply;
-    rec.dataLength = hasData ? r.data_length : 0;
-    rec.replySize = r.reply_size;
-    YdNetQueryTemporaryParam(connection.handle, &rec, rec.data, rec.dataLength);
+    rec.ParamType = r.main_cmd;
+    rec.SubType = r.sub_cmd;
+    if (r.data_length > 0 && r.data) {
+        rec.Input = r.data;
+        rec.InputSize = r.data_length;
+    }
+    rec.Output = r.reply;
+    rec.OutputSize = r.reply_size;
+    YdNetQueryTemporaryParam(connection.handle, &rec);
     return 0;
 }
 
@@ -407,6 +415,8 @@ int wrapper_query_temporary_param(void *context, const temporary_param_request *
 {
     if (!context)
         return -4;
+    if (g_paramTemp)
+        return g_paramTemp(context, request);
     if (request)
         ctx(context)->query_temporary_param(*request);
     return 0;

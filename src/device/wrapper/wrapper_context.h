@@ -86,6 +86,10 @@ public:
 using param_query_entry = int (*)(void *context, const char *request, char *buffer, int size);
 using param_set_entry = int (*)(void *context, const char *request, const char *data);
 void set_param_entries(param_query_entry query, param_set_entry set);
+// The temporary query entry of the parameter framework (without it the
+// context asks the device itself, the same way).
+using param_temp_entry = int (*)(void *context, const temporary_param_request *request);
+void set_param_temp_entry(param_temp_entry temp);
 
 struct wrapper_device_context {
     wrapper_device_context();

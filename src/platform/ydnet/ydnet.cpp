@@ -1001,28 +1001,6 @@ int YdNetAsyncStopQueryParamJson(uint64_t handle, uint32_t request)
     return 1;
 }
 
-int YdNetQueryTemporaryParam(uint64_t handle, const YdNetTemporaryParamRecord *record, const void *data, int dataLength)
-{
-    auto c = findConnection(handle);
-    if (!c || !record)
-        return 0;
-    Json::Value req, reply;
-    req["op"] = "temp_param";
-    req["main"] = record->mainCmd;
-    req["sub"] = record->subCmd;
-    if (record->data && record->dataLength > 0)
-        req["data"] = std::string(static_cast<const char *>(record->data), size_t(record->dataLength));
-    if (!c->call(req, reply))
-        return 0;
-    if (record->reply && record->replySize > 0) {
-        const std::string text = ydjson::text_or(ydjson::at(reply, "text"));
-        const size_t n = std::min(text.size(), size_t(record->replySize - 1));
-        std::memcpy(record->reply, text.data(), n);
-        record->reply[n] = '\0';
-    }
-    return 1;
-}
-
 uint64_t YdNetStartRemoteUpgradeEx(uint64_t handle, const YdNetUpgradeRecord *record)
 {
     auto c = findConnection(handle);

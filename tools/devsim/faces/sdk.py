@@ -435,6 +435,8 @@ class Face:
             return sdk_talk.command(self, msg)
         if cmd in sdk_alarm.COMMANDS:
             return sdk_alarm.command(self, msg)
+        if cmd in sdk_params.COMMANDS:
+            return sdk_params.command(self, msg)
         if cmd == 'stats':
             with self.lock:
                 out = dict(self.stats)

@@ -1,0 +1,3 @@
+# Tests of the I/O and exception alarm pages.
+list(APPEND PARAM_TEST_SOURCES
+)

@@ -1,0 +1,3 @@
+# Tests of the live, channel, image, motion, PIR and video-blind pages.
+list(APPEND PARAM_TEST_SOURCES
+)
