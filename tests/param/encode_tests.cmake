@@ -1,3 +1,4 @@
 # Tests of the encode, video, recording and maintenance pages.
 list(APPEND PARAM_TEST_SOURCES
+  encode_pages_test.cpp
 )

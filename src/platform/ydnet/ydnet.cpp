@@ -58,6 +58,7 @@ const FieldDef kDeviceInfoFields[] = {
     {"BackupChannel_EX", 'a', 352, 32},  {"PtzControlChannel_Ex", 'a', 384, 32},
     {"TotalFPS", 'h', 164, 2},        {"AlarmInNum", 'b', 168, 1},
     {"AlarmOutNum", 'b', 169, 1},     {"AudioNum", 'b', 174, 1},
+    {"VideoFormat", 'b', 167, 1},
     {"DualtalkShowTag", 'b', 185, 1}, {"ProductName", 't', 192, 24},
     {"UiType", 'b', 234, 1},          {"AnalogChNum", 'b', 245, 1},
     {"p2pId", 't', 248, 35},          {"PageControl", 'w', 416, 4},
