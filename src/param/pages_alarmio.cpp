@@ -3,7 +3,15 @@
 
 #include "parampageregistry.h"
 
+#include "alarmabnormity.h"
+#include "alarmio.h"
+#include "alarmnewio.h"
+#include "ioalarmmanage.h"
+
 void registerAlarmIoPages(ParamPageTable &table)
 {
-    (void)table;
+    table.add<AlarmAbnormity>(AlarmAbnormity::kMessageId);
+    table.add<AlarmIO>(AlarmIO::kMessageId);
+    table.add<AlarmNewIO>(AlarmNewIO::kMessageId);
+    table.add<IOAlarmManage>(IOAlarmManage::kMessageId);
 }

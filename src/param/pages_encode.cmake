@@ -11,6 +11,3 @@ list(APPEND PARAM_PAGE_SOURCES
   videoset.h videocover.h videoroi.h videooutput.h zerochannel.h
   ${PARAM_ENCODE_FAMILY_SOURCES}
 )
-# Their record tables sit in anonymous namespaces under short names of their
-# own files: each compiles alone.
-set_source_files_properties(${PARAM_ENCODE_FAMILY_SOURCES} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace paramcodec {
@@ -80,9 +81,13 @@ bool writeValue(const Field &f, const Json::Value *v, uint8_t *p)
         if (!convertReal(v, d))
             return false;
         if (f.kind == Kind::F32) {
+            if (std::fabs(d) > double(std::numeric_limits<float>::max()))
+                return false; // no float holds it
             const float x = float(d);
             std::memcpy(p, &x, 4);
         } else {
+            if (!(d > -9223372036854775808.0 && d < 9223372036854775808.0))
+                return false; // beyond any integer field
             storeBits(p, f.width, uint64_t(int64_t(d)));
         }
         return true;

@@ -211,6 +211,16 @@ std::string RecordArrayPage::query(bool defaults)
     const std::string failed = queryAnswer(queryCallback(deviceFields(context).session, askDefaults, q), askDefaults);
     if (!failed.empty())
         return failed;
+    return renderCache();
+}
+
+std::string RecordArrayPage::renderCache()
+{
+    for (size_t i = 0; i < m_cache.count(); ++i)
+        if (!recordSound(m_cache.at(i))) {
+            m_cache.clear();
+            return kErr;
+        }
     const paramcodec::Limits limits = renderLimits();
     Json::Value arr(Json::arrayValue);
     for (size_t i = 0; i < m_cache.count(); ++i) {

@@ -150,6 +150,12 @@ protected:
     // Keys beyond the table; false from writeMore fails the set.
     virtual void renderMore(size_t /*index*/, const uint8_t * /*record*/, Json::Value & /*obj*/) {}
     virtual bool writeMore(size_t /*index*/, const Json::Value & /*element*/, uint8_t * /*record*/) { return true; }
+    // False for a delivered record the page cannot render (a count or size
+    // it cannot trust): the read then answers "err" and leaves no cache.
+    virtual bool recordSound(const uint8_t * /*record*/) { return true; }
+    // The reply of the cached records as query() renders them ("err" when a
+    // record is not sound), for reads of the cache under another request.
+    std::string renderCache();
 
     const Layout m_layout;
     RecordCache m_cache;

@@ -38,6 +38,9 @@ bool inRange(int32_t v, int32_t lo, int32_t hi) { return v >= lo && v <= hi; }
 // The read a set relies on: the per-index read of its index, or a read of
 // the whole page for every other type.
 constexpr int32_t kWholePage = 1000;
+
+// Which device context this is, also when a new one took a freed one's address.
+uint64_t serialOf(void *context) { return static_cast<ydw::wrapper_device_context *>(context)->serial; }
 int32_t wholeOrIndex(int32_t type) { return inRange(type, ParamIndexFirst, ParamIndexLast) ? type : kWholePage; }
 
 // The page operation of a query type, or an empty function when nothing
@@ -181,6 +184,7 @@ int param_query(void *context, const char *request, char *buffer, int size)
         // or none after a failed one.
         const bool read = reply != CParamBase::kErr && reply != CParamBase::kNoRight;
         slot->readContext = read ? context : nullptr;
+        slot->readSerial = read ? serialOf(context) : 0;
         slot->readType = read ? wholeOrIndex(type) : -1;
     }
     if (reply == CParamBase::kErr)
@@ -217,7 +221,8 @@ int param_set(void *context, const char *header, const char *data)
         // another channel's): writing and sending them would change the
         // wrong device.
         if (slot->rule == SetRule::AfterRead &&
-            (slot->readContext != context || slot->readType != wholeOrIndex(type)))
+            (slot->readContext != context || slot->readSerial != serialOf(context) ||
+             slot->readType != wholeOrIndex(type)))
             return kFailed;
         slot->page->context = context;
         try {

@@ -92,6 +92,7 @@ public:
         // The last read that succeeded: its device context and its type
         // (-1 none, 0..254 per index, else a whole-page read). Under `lock`.
         void *readContext = nullptr;
+        uint64_t readSerial = 0;
         int32_t readType = -1;
     };
     Slot *find(ParamPageId id);

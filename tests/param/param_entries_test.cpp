@@ -90,8 +90,15 @@ protected:
     }
     std::string text() const { return std::string(buffer.data()); }
 
-    int deviceA = 0, deviceB = 0;
-    void *context = &deviceA;
+    void TearDown() override
+    {
+        sdk_destroy_device_context(0, deviceA);
+        sdk_destroy_device_context(0, deviceB);
+    }
+    // Device contexts that are never logged in: the entries only keep them.
+    void *deviceA = sdk_create_device_context(0);
+    void *deviceB = sdk_create_device_context(0);
+    void *context = deviceA;
     std::vector<char> buffer;
     static ProbePage *s_probe;
 };
@@ -194,14 +201,14 @@ TEST_F(ParamEntries, MalformedOrUnaddressedRequestsAreRefusedBeforeAnyPage)
     } cases[] = {
         {nullptr, "not json", -4},
         {nullptr, request(kProbeId, ", \"type\": 1000"), -4},
-        {&deviceA, "[1]", -3},
-        {&deviceA, "3", -3},
-        {&deviceA, "not json", -3},
-        {&deviceA, "{\"message\": \"990001\", \"type\": 1000}", -3},
-        {&deviceA, request(kProbeId, ", \"type\": \"1000\""), -3},
-        {&deviceA, request(kProbeId, ", \"type\": 1e12"), -3},
-        {&deviceA, request(4242, ", \"type\": 1000"), -11},
-        {&deviceA, request(4242, ", \"type\": 77777"), -11},
+        {deviceA, "[1]", -3},
+        {deviceA, "3", -3},
+        {deviceA, "not json", -3},
+        {deviceA, "{\"message\": \"990001\", \"type\": 1000}", -3},
+        {deviceA, request(kProbeId, ", \"type\": \"1000\""), -3},
+        {deviceA, request(kProbeId, ", \"type\": 1e12"), -3},
+        {deviceA, request(4242, ", \"type\": 1000"), -11},
+        {deviceA, request(4242, ", \"type\": 77777"), -11},
     };
     for (const auto &c : cases) {
         SetUp();
@@ -261,20 +268,20 @@ TEST_F(ParamEntries, ASetWritesOnlyTheRecordsReadForItsDeviceAndIndex)
         int setType;
         int result;
     } cases[] = {
-        {"no read at all", {}, &deviceA, 2000, -1},
-        {"read of the same device", {{&deviceA, 1000}}, &deviceA, 2000, 0},
-        {"defaults count as a read", {{&deviceA, 1200}}, &deviceA, 2000, 0},
-        {"another device read in between", {{&deviceA, 1000}, {&deviceB, 1000}}, &deviceA, 2000, -1},
-        {"the other device's own set", {{&deviceA, 1000}, {&deviceB, 1000}}, &deviceB, 2000, 0},
-        {"per-index set after its index", {{&deviceA, 3}}, &deviceA, 3, 0},
-        {"per-index set after another index", {{&deviceA, 4}}, &deviceA, 3, -1},
-        {"per-index set after a whole read", {{&deviceA, 1000}}, &deviceA, 3, -1},
-        {"whole set after a per-index read", {{&deviceA, 3}}, &deviceA, 2000, -1},
+        {"no read at all", {}, deviceA, 2000, -1},
+        {"read of the same device", {{deviceA, 1000}}, deviceA, 2000, 0},
+        {"defaults count as a read", {{deviceA, 1200}}, deviceA, 2000, 0},
+        {"another device read in between", {{deviceA, 1000}, {deviceB, 1000}}, deviceA, 2000, -1},
+        {"the other device's own set", {{deviceA, 1000}, {deviceB, 1000}}, deviceB, 2000, 0},
+        {"per-index set after its index", {{deviceA, 3}}, deviceA, 3, 0},
+        {"per-index set after another index", {{deviceA, 4}}, deviceA, 3, -1},
+        {"per-index set after a whole read", {{deviceA, 1000}}, deviceA, 3, -1},
+        {"whole set after a per-index read", {{deviceA, 3}}, deviceA, 2000, -1},
     };
     for (const auto &c : cases) {
         // Forget earlier reads: a read that fails leaves nothing to write.
         reader->reply = "err";
-        readOf(&deviceA, 1000);
+        readOf(deviceA, 1000);
         reader->reply = "{}\n";
         for (const auto &r : c.reads)
             ASSERT_EQ(readOf(r.first, r.second), 0) << c.what;
@@ -282,13 +289,19 @@ TEST_F(ParamEntries, ASetWritesOnlyTheRecordsReadForItsDeviceAndIndex)
         EXPECT_EQ(setOf(c.setDevice, c.setType), c.result) << c.what;
         EXPECT_EQ(reader->called.empty(), c.result != 0) << c.what << ": the page is not reached without its read";
     }
+    // A device removed and another opened (perhaps at the same address) is
+    // another device.
+    ASSERT_EQ(readOf(deviceA, 1000), 0);
+    sdk_destroy_device_context(0, deviceA);
+    deviceA = sdk_create_device_context(0);
+    EXPECT_EQ(setOf(deviceA, 2000), -1) << "a new context is not the one that read";
     // A failed or refused read leaves nothing to write either.
     for (const char *failed : {"err", "no_right"}) {
         reader->reply = "{}\n";
-        ASSERT_EQ(readOf(&deviceA, 1000), 0);
+        ASSERT_EQ(readOf(deviceA, 1000), 0);
         reader->reply = failed;
-        readOf(&deviceA, 1000);
-        EXPECT_EQ(setOf(&deviceA, 2000), -1) << failed;
+        readOf(deviceA, 1000);
+        EXPECT_EQ(setOf(deviceA, 2000), -1) << failed;
     }
 }
 
@@ -306,10 +319,10 @@ TEST_F(ParamEntries, TheTemporaryQueryNeedsAContextAndReportsNothingElse)
 TEST_F(ParamEntries, OnePageObjectServesEveryDeviceAndKeepsTheLastCallsContext)
 {
     ASSERT_EQ(query(request(kProbeId, ", \"type\": 1000")), 0);
-    context = &deviceB;
+    context = deviceB;
     ASSERT_EQ(query(request(kProbeId, ", \"type\": 1000")), 0);
-    EXPECT_EQ(probe().contexts, (std::vector<void *>{&deviceA, &deviceB}));
-    EXPECT_EQ(probe().context, &deviceB);
+    EXPECT_EQ(probe().contexts, (std::vector<void *>{deviceA, deviceB}));
+    EXPECT_EQ(probe().context, deviceB);
     EXPECT_FALSE(ParamPageRegistry::instance().insert(kProbeId, std::make_unique<CParamBase>()))
         << "an id keeps its first page";
     EXPECT_EQ(ParamPageRegistry::instance().find(kProbeId)->page.get(), &probe());
@@ -338,15 +351,19 @@ TEST_F(ParamEntries, CallsFromSeveralThreadsReachThePageOneAtATime)
     Racer *racer = page.get();
     ParamPageRegistry::instance().insert(990003, std::move(page));
     std::vector<std::thread> threads;
-    int devices[4];
+    void *devices[4];
+    for (void *&d : devices)
+        d = sdk_create_device_context(0);
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&, t] {
             char out[16];
             for (int i = 0; i < 200; ++i)
-                param_query(&devices[t], "{\"message\": 990003, \"type\": 1000}", out, sizeof out);
+                param_query(devices[t], "{\"message\": 990003, \"type\": 1000}", out, sizeof out);
         });
     for (auto &t : threads)
         t.join();
+    for (void *d : devices)
+        sdk_destroy_device_context(0, d);
     EXPECT_EQ(racer->calls, 800);
     EXPECT_EQ(racer->overlaps, 0);
 }

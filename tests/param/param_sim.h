@@ -10,10 +10,14 @@
 #include "wrapper_context.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringList>
 
+#include <atomic>
 #include <cstring>
+#include <functional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -56,6 +60,7 @@ protected:
     {
         return sdk_set_param(0, context, header(message, type).c_str(), data.c_str());
     }
+    int set(int message, int type, const char *data) { return set(message, type, std::string(data)); }
     int set(int message, int type, const Json::Value &data)
     {
         Json::StreamWriterBuilder b;

@@ -161,7 +161,11 @@ void set_param_temp_entry(param_temp_entry temp)
     g_paramTemp = temp;
 }
 
-wrapper_device_context::wrapper_device_context()
+namespace {
+std::atomic<uint64_t> g_nextContextSerial{1};
+} // namespace
+
+wrapper_device_context::wrapper_device_context() : serial(g_nextContextSerial++)
 {
     remote_test = new CParamRemoteTest(this);
 }
@@ -289,6 +293,7 @@ int wrapper_device_context::start_remote_test(int kind, const char *json, sdk_re
         std::lock_guard<std::mutex> g(remote_test_lock);
         remote_test_callback = callback;
         remote_test_user = user;
+        remote_test_callers[int(int16_t(kind))] = {callback, user};
     }
     return remote_test->startTest(kind, v) > 0 ? 0 : -1;
 }
@@ -297,12 +302,15 @@ void sdk_notify_param_json(wrapper_device_context *context, int messageId, int k
 {
     if (!context || kind != 7)
         return;
-    sdk_remote_test_callback callback;
-    void *user;
+    sdk_remote_test_callback callback = nullptr;
+    void *user = nullptr;
     {
         std::lock_guard<std::mutex> g(context->remote_test_lock);
-        callback = context->remote_test_callback;
-        user = context->remote_test_user;
+        auto it = context->remote_test_callers.find(int(int16_t(messageId)));
+        if (it != context->remote_test_callers.end()) {
+            callback = it->second.first;
+            user = it->second.second;
+        }
     }
     if (!callback)
         return;

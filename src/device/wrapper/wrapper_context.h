@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdarg>
 #include <mutex>
+#include <map>
 #include <set>
 #include <string>
 
@@ -109,6 +110,9 @@ struct wrapper_device_context {
     int send_simple_cmd(const simple_cmd_record &record);
     int start_remote_test(int kind, const char *json, sdk_remote_test_callback callback, void *user);
 
+    // Unique in the process: a context made later at the same address is
+    // told apart from this one by it.
+    const uint64_t serial;
     std::string password;
     wrapper_connection connection;
     context_lock lock;                     // registry and connection
@@ -119,6 +123,10 @@ struct wrapper_device_context {
     std::mutex remote_test_lock;
     sdk_remote_test_callback remote_test_callback = nullptr;
     void *remote_test_user = nullptr;
+    // The caller of the last start of each test type: a reply goes to the
+    // caller that started its test, never to one that started another test
+    // after it. Under remote_test_lock.
+    std::map<int, std::pair<sdk_remote_test_callback, void *>> remote_test_callers;
 };
 
 // Routes a result of the remote-test object: kind 7 goes to the context's

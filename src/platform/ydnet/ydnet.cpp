@@ -48,6 +48,7 @@ const FieldDef kDeviceInfoFields[] = {
     {"dev_type", 'q', 0, 8},          {"DevVer", 't', 8, 36},
     {"DeviceName", 't', 44, 36},      {"MacAddr", 't', 80, 36},
     {"DeviceID", 'w', 116, 4},        {"UserSetRight", 'w', 120, 4},
+    {"UserKey", 'w', 160, 4},         {"VideoFormat", 'b', 167, 1},
     // The logged-in account's own rights on the device: a channel mask per
     // operation (channels 0-31, then eight more words each) and a flag.
     {"PreviewChannel", 'w', 124, 4},  {"PlayBackChannel", 'w', 128, 4},
@@ -58,7 +59,6 @@ const FieldDef kDeviceInfoFields[] = {
     {"BackupChannel_EX", 'a', 352, 32},  {"PtzControlChannel_Ex", 'a', 384, 32},
     {"TotalFPS", 'h', 164, 2},        {"AlarmInNum", 'b', 168, 1},
     {"AlarmOutNum", 'b', 169, 1},     {"AudioNum", 'b', 174, 1},
-    {"VideoFormat", 'b', 167, 1},
     {"DualtalkShowTag", 'b', 185, 1}, {"ProductName", 't', 192, 24},
     {"UiType", 'b', 234, 1},          {"AnalogChNum", 'b', 245, 1},
     {"p2pId", 't', 248, 35},          {"PageControl", 'w', 416, 4},

@@ -7,6 +7,7 @@
 #include "ydjson.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -50,6 +51,18 @@ bool bytesOf(const Json::Value &v, std::string &out)
     return true;
 }
 
+std::atomic<YdNetParamResponder> g_responder{nullptr};
+std::atomic<void *> g_responderUser{nullptr};
+
+// A record request to the device of `handle`, or to the responder a test
+// put in its place.
+bool paramCall(uint64_t handle, const Json::Value &req, Json::Value &reply)
+{
+    if (YdNetParamResponder r = g_responder.load())
+        return r(req, reply, g_responderUser.load());
+    return ydnet::connectionCall(handle, req, reply);
+}
+
 // No parameter record or input block of a device is larger.
 constexpr int32_t kMaxRecord = 1 << 20;
 
@@ -83,7 +96,7 @@ bool askRecords(uint64_t handle, const ParamRequest *r, bool defaults, int code,
         req["code"] = code;
     if (const int32_t n = selfSize(r->Input))
         req["input"] = hexOf(r->Input, size_t(n));
-    return ydnet::connectionCall(handle, req, reply);
+    return paramCall(handle, req, reply);
 }
 
 // One record of the reply at the size the caller asked for: cut, or padded
@@ -172,6 +185,12 @@ int queryBuffer(uint64_t handle, const ParamRequest *r, bool defaults, int code)
 
 extern "C" {
 
+void YdNetStandInSetParamResponder(YdNetParamResponder responder, void *user)
+{
+    g_responderUser = user;
+    g_responder = responder;
+}
+
 int YdNetQueryParam(uint64_t handle, const ParamRequest *request)
 {
     return queryCallbacks(handle, request, false, 0);
@@ -218,9 +237,12 @@ int YdNetSetParam(uint64_t handle, const ParamRequest *r)
     req["param_type"] = r->ParamType;
     req["sub_type"] = r->SubType;
     req["records"] = records;
+    // A single record (Input) is the page's head; records in Data are its
+    // elements, even one of them.
+    req["form"] = r->Data ? "array" : "single";
     if (!input.empty())
         req["input"] = input;
-    if (!ydnet::connectionCall(handle, req, reply))
+    if (!paramCall(handle, req, reply))
         return 0;
     return resultOf(reply);
 }
@@ -235,7 +257,7 @@ int YdNetQueryTemporaryParam(uint64_t handle, const TemporaryParamRequest *r)
     req["sub"] = r->SubType;
     if (r->Input && r->InputSize > 0 && r->InputSize <= kMaxRecord)
         req["input"] = hexOf(r->Input, size_t(r->InputSize));
-    if (!ydnet::connectionCall(handle, req, reply))
+    if (!paramCall(handle, req, reply))
         return 0;
     const Json::Value &records = ydjson::at(reply, "records");
     if (records.isArray()) {
@@ -273,7 +295,7 @@ int YdNetQueryLog(uint64_t handle, const LogQueryRequest *request)
     Json::Value req, reply;
     req["op"] = "log_query";
     req["query"] = hexOf(request->query, sizeof(LogQuery));
-    if (!ydnet::connectionCall(handle, req, reply))
+    if (!paramCall(handle, req, reply))
         return 0;
     if (ydjson::int_or<int>(ydjson::at(reply, "result"), 0) == 0)
         return 0;

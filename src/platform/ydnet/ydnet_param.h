@@ -151,3 +151,13 @@ static_assert(sizeof(LogQueryRequest) == 24, "log query request is 24 bytes");
 int YdNetQueryLog(uint64_t handle, const LogQueryRequest *request);
 
 } // extern "C"
+
+namespace Json {
+class Value;
+}
+// Stand-in only: answers the record, log and temporary requests of every
+// handle in the device's place (the requests and replies of
+// tools/devsim/PROTOCOL.md, "Parameter records"), for fuzzing the pages
+// without a device. Null restores the device.
+using YdNetParamResponder = bool (*)(const Json::Value &request, Json::Value &reply, void *user);
+extern "C" void YdNetStandInSetParamResponder(YdNetParamResponder responder, void *user);

@@ -25,7 +25,7 @@ Config of the sdk face read here (changed with "set"):
     key is answered 0 with no records;
   temp_params ({}): {"main:sub": text} text answers of the temporary query.
 Stats: "record_queries" [{"param_type", "default", "input", "form", "code"}],
-"record_sets" [{"param_type", "records": [hex], "input"}], "golden_checks"
+"record_sets" [{"param_type", "records": [hex], "input", "form"}], "golden_checks"
 [{"case", "match", "diff"}] (a set of a golden case that has "expect"),
 "temp_queries" [{"main", "sub", "input"}].
 Command: {"cmd": "param_case", "name"} answers the golden case.
@@ -260,7 +260,8 @@ def _set(face, req):
     input_hex = str(req.get('input', ''))
     _delay(face, kind)
     with face.lock:
-        face.stats.setdefault('record_sets', []).append({'param_type': kind, 'records': records, 'input': input_hex})
+        face.stats.setdefault('record_sets', []).append({'param_type': kind, 'records': records, 'input': input_hex,
+                                                         'form': req.get('form', '')})
         _check_golden(face, kind, records, input_hex)
         result = _outcome(face, kind)
         if result == 1:
@@ -269,7 +270,9 @@ def _set(face, req):
                 page = face.config['param_records'].setdefault(str(kind), {})
             if input_hex:
                 page['head'] = input_hex
-            if 'elements' in page and len(records) == len(page['elements']):
+            if req.get('form') == 'single' and len(records) == 1:
+                page['head'] = records[0]
+            elif 'elements' in page and len(records) == len(page['elements']):
                 page['elements'] = records
             elif 'elements' in page and len(records) == 1:
                 n = _record_channel(records[0])
