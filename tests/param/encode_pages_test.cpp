@@ -161,6 +161,21 @@ TEST_F(EncodePages, TheAlarmStreamGoesFirstAndEachRefusalCounts)
     EXPECT_EQ(query(815, 1000), -18);
 }
 
+TEST_F(EncodePages, AChannelWithoutAlarmStreamShowsNoneAndTheSetStaysInsideBothCaches)
+{
+    ASSERT_TRUE(startPages({"encode_alarm_main"}));
+    const QJsonArray one{goldenCase("encode_alarm_stream")["elements"].toArray()[0]};
+    configure({{"param_records", QJsonObject{{"815", QJsonObject{{"elements", one}}}}}});
+    ASSERT_EQ(query(815, 1000), 0);
+    ASSERT_EQ(answer.size(), 2u) << "as many channels as main streams";
+    EXPECT_TRUE(answer[0].isMember("AlarmStream"));
+    EXPECT_FALSE(answer[1].isMember("AlarmStream"));
+    const int sent = sets().size();
+    EXPECT_EQ(set(815, 2000, "[{}, {}]"), -1) << "no alarm stream record for channel 1";
+    EXPECT_EQ(sets().size(), sent);
+    EXPECT_EQ(set(815, 2000, "[{}]"), 0);
+}
+
 TEST_F(EncodePages, SetsThatCannotBeWrittenSendNothing)
 {
     ASSERT_TRUE(startPages({"encode_main"}));
