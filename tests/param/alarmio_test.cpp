@@ -7,6 +7,8 @@
 
 #include "alarmabnormity.h"
 
+#include <set>
+
 using namespace paramtest;
 
 namespace {
@@ -288,28 +290,36 @@ TEST_F(AlarmIoPages, SpoiledRecordsGiveAnAnswerOrAnErrorNeverACrash)
     }
 }
 
-TEST_F(AlarmIoPages, CallsToOnePageWaitForEachOther)
+TEST_F(AlarmIoPages, ReadsOfTwoDevicesOnTwoThreadsLeaveOneSetThatMayWrite)
 {
-    // The device answers slowly; a second caller on another thread reaches
-    // the page only after the first call is done, so the set that follows
-    // the first caller's read fails instead of sending the other's records.
-    ASSERT_TRUE(startPages({"alarm_io"}, QJsonObject{{"param_delay_ms", QJsonObject{{"518", 300}}}}));
-    void *first = context;
+    // The device answers slowly and two callers on their own threads read
+    // the page for two devices at the same time. The page serves them one
+    // after the other, so its records are those of the read that came last:
+    // that device's set goes out, the other's fails without sending.
+    ASSERT_TRUE(startPages({"alarm_io"}, QJsonObject{{"param_delay_ms", QJsonObject{{"518", 200}}}}));
+    void *devices[2] = {context, nullptr};
     rec.clear();
     ASSERT_TRUE(login());
-    void *second = context;
-    context = first;
-    std::atomic<int> otherResult{1};
-    std::thread other;
-    ASSERT_EQ(query(518, 1000), 0);
-    other = std::thread([&] {
-        std::vector<char> out(1 << 16);
-        otherResult = sdk_query_param(0, second, header(518, 1000).c_str(), out.data(), int(out.size()));
-    });
-    other.join();
-    EXPECT_EQ(otherResult, 0);
-    EXPECT_EQ(set(518, 2000, "[]"), -1) << "the page's records are the second device's now";
-    sdk_destroy_device_context(0, second);
+    devices[1] = context;
+    int reads[2] = {1, 1};
+    std::vector<std::thread> callers;
+    for (int i = 0; i < 2; ++i)
+        callers.emplace_back([&, i] {
+            std::vector<char> out(1 << 16);
+            reads[i] = sdk_query_param(0, devices[i], header(518, 1000).c_str(), out.data(), int(out.size()));
+        });
+    for (auto &t : callers)
+        t.join();
+    EXPECT_EQ(reads[0], 0);
+    EXPECT_EQ(reads[1], 0);
+    const int sent = setCount();
+    int results[2];
+    for (int i = 0; i < 2; ++i)
+        results[i] = sdk_set_param(0, devices[i], header(518, 2000).c_str(), "[]");
+    EXPECT_EQ((std::multiset<int>{results[0], results[1]}), (std::multiset<int>{0, -1}));
+    EXPECT_EQ(setCount(), sent + 1) << "only the device whose records the page holds is written";
+    context = devices[0];
+    sdk_destroy_device_context(0, devices[1]);
 }
 
 } // namespace
