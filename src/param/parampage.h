@@ -93,6 +93,16 @@ int queryBuffer(uint64_t session, bool defaults, int32_t paramType, void *record
 // The array form: `count` records of `recordSize` bytes at `records`.
 int queryArray(uint64_t session, bool defaults, int32_t paramType, void *records, int32_t recordSize, int32_t count);
 
+// Per-index read: the record of channel `index` alone (the mask of that
+// channel as Input) into `record` of `size` bytes, zeroed first; a device
+// that delivers no record leaves it zeroed. Returns the SDK's result; an
+// index outside 0..254 asks nothing and returns 0.
+int queryChannel(uint64_t session, bool defaults, int32_t paramType, int32_t index, void *record, size_t size);
+// Per-index set: the record's size word and its channel word (offset 4,
+// paramshared::channelWord) are stamped and it goes out as an array of one.
+// Answers as setAnswer; an index outside 0..254 sends nothing (0).
+int32_t sendChannel(uint64_t session, int32_t paramType, int32_t index, void *record, size_t size);
+
 // The answer of a query's SDK result: "" when the records came, else the
 // marker text. 2 is "no_right" only where the page reports it (as a rule the
 // current-values callback query); elsewhere it counts as success.
