@@ -233,6 +233,15 @@ int32_t sendSingle(uint64_t session, int32_t paramType, const void *record)
     return setAnswer(YdNetSetParam(session, &r));
 }
 
+int32_t sendSingle(uint64_t session, int32_t paramType, void *record, size_t size)
+{
+    if (!record || size < 4)
+        return 0;
+    const int32_t sizeWord = int32_t(size);
+    std::memcpy(record, &sizeWord, 4);
+    return sendSingle(session, paramType, static_cast<const void *>(record));
+}
+
 bool parseSetData(const std::string &data, Json::Value &out)
 {
     return data != "null" && ydjson::parse(data, out);

@@ -118,8 +118,11 @@ inline std::string queryAnswer(int sdkResult, bool defaults)
 // none). Answers 1 done, 2 no right, 0 failed; nothing is sent for 0 records.
 int32_t sendArray(uint64_t session, int32_t paramType, void *records, int64_t count, const void *input = nullptr);
 int32_t sendCache(uint64_t session, int32_t paramType, RecordCache &cache, const void *input = nullptr);
-// Single-record set: the record as Input.
+// Single-record set: the record as Input. The SDK sends as many bytes as
+// the size word says: the second form stamps `size` into it first, the
+// first relies on the caller having done so.
 int32_t sendSingle(uint64_t session, int32_t paramType, const void *record);
+int32_t sendSingle(uint64_t session, int32_t paramType, void *record, size_t size);
 // 1 done, 2 no right, 0 failed, from the SDK's result.
 int32_t setAnswer(int sdkResult);
 

@@ -156,4 +156,20 @@ TEST_F(SdkParamCalls, APerIndexReadAndSetAddressOneChannel)
     EXPECT_EQ(none[8], 0) << "a channel the device does not have leaves the record zeroed";
 }
 
+TEST_F(SdkParamCalls, ASingleRecordGoesOutAtItsOwnSizeWhateverSizeWordTheDeviceSent)
+{
+    // The switch settings come back with a size word far beyond the record:
+    // the set sends the record's own 48 bytes, not what that word says.
+    QByteArray head(48, '\0');
+    head[0] = 48;
+    ASSERT_TRUE(startSim(QJsonObject{{"param_records", QJsonObject{{"713", QJsonObject{{"head", QString::fromLatin1(head.toHex())}}}}},
+                                     {"param_spoil", QJsonObject{{"713", "size_word"}}}}) &&
+                login());
+    ASSERT_EQ(query(713, 1000), 0);
+    ASSERT_EQ(set(713, 2000, R"({"SwitchMode": 1})"), 0);
+    const QByteArray sent = bytesOf(sets().last().toObject()["records"].toArray()[0]);
+    EXPECT_EQ(sent.size(), 48);
+    EXPECT_EQ(at<int32_t>(sent, 0), 48);
+}
+
 } // namespace
