@@ -56,8 +56,8 @@ public:
     void stampSizes(int32_t sizeWord);
     // The element callback of a query: `user` is the RecordCache.
     static void onElement(const void *record, void *user);
-    // A no-larger copy for read-modify-write: writes go into the copy and
-    // are taken over only when every element was written.
+    // The records, back to back (a set writes into a copy of the cache and
+    // takes it over only when every element was written).
     std::vector<uint8_t> &bytes() { return m_bytes; }
     const std::vector<uint8_t> &bytes() const { return m_bytes; }
 
