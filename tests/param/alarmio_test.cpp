@@ -1,11 +1,13 @@
 // The I/O and exception alarm pages against the simulated device: the golden
 // records of each layout read, changed, written and read again; the output
-// counts, the record order of the exception alarms, the defaults, and what a
-// set refuses before anything is sent.
+// counts, the record order of the exception alarms, the defaults, what a set
+// refuses before anything is sent, and the road through the parameter worker.
 
 #include "param_sim.h"
 
 #include "alarmabnormity.h"
+#include "devevents.h"
+#include "yddevwrap.h"
 
 #include <set>
 
@@ -320,6 +322,77 @@ TEST_F(AlarmIoPages, ReadsOfTwoDevicesOnTwoThreadsLeaveOneSetThatMayWrite)
     EXPECT_EQ(setCount(), sent + 1) << "only the device whose records the page holds is written";
     context = devices[0];
     sdk_destroy_device_context(0, devices[1]);
+}
+
+} // namespace
+
+// ---- through the parameter worker ----------------------------------------------------
+
+namespace {
+
+// Keeps the parameter events it gets on the test's thread.
+class AlarmIoReceiver : public QObject {
+public:
+    struct Got {
+        int type;
+        qint32 messageId;
+        qint32 result;
+        QByteArray text;
+    };
+    std::vector<Got> got;
+    bool event(QEvent *e) override
+    {
+        if (e->type() >= QEvent::Type(1027) && e->type() <= QEvent::Type(1029)) {
+            auto *r = static_cast<QDevDataEvent *>(e);
+            got.push_back({int(e->type()), r->msgId, r->result, r->payload()});
+            return true;
+        }
+        return QObject::event(e);
+    }
+};
+
+TEST_F(AlarmIoPages, TheParameterWorkerReadsWritesAndSearchesThroughThePages)
+{
+    const uint32_t key = 0x01020304;
+    QByteArray camera(408, '\0');
+    camera[4] = 9;
+    ASSERT_TRUE(startPages({"alarm_io"},
+                           QJsonObject{{"device_info", QJsonObject{{"UserKey", double(key)}, {"AlarmOutNum", 3}}},
+                                       {"temp_records", QJsonObject{{"310", QJsonObject{{"records", QJsonArray{QString::fromLatin1(camera.toHex())}},
+                                                                                         {"user_key", double(key)}}}}}}));
+    ydDevWrap *wrap = ydDevWrap::instance();
+    ASSERT_NE(wrap, nullptr);
+    AlarmIoReceiver receiver;
+    wrap->queryParam(0, context, 518, QString::fromStdString(header(518, 1000)), &receiver);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return receiver.got.size() == 1; }));
+    EXPECT_EQ(receiver.got[0].type, 1027);
+    EXPECT_EQ(receiver.got[0].result, 0);
+    Json::Value read = devtest::parse(receiver.got[0].text.toStdString());
+    ASSERT_EQ(read.size(), 3u);
+    read[1]["IoAlarmSet"] = 1;
+    read[1]["RecordChannel"] = 4294967295.0;
+    read[1]["AlarmOutManager"] = devtest::parse("[9, 8, 7]");
+    read[1]["RecordChannel_EX"] = devtest::parse("[1, 2, 3, 4, 5, 6, 7, 8]");
+    read[1].removeMember("Snapshot");
+    wrap->setParam(0, context, 518, QString::fromStdString(header(518, 2000)),
+                   QString::fromStdString(Json::FastWriter().write(read)), &receiver);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return receiver.got.size() == 2; }));
+    EXPECT_EQ(receiver.got[1].type, 1028);
+    EXPECT_EQ(receiver.got[1].result, 0);
+    ASSERT_EQ(goldenChecks().size(), 1);
+    EXPECT_TRUE(goldenChecks()[0].toObject()["match"].toBool());
+
+    // The temporary query: the cameras the recorder finds, as bytes in the caller's buffer.
+    std::vector<char> found(1024, '\0');
+    uint32_t input = key;
+    wrap->queryTempParam(context, 310, 0, found.data(), int(found.size()), 530, &receiver, &input, 4);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return receiver.got.size() == 3; }));
+    EXPECT_EQ(receiver.got[2].type, 1029);
+    EXPECT_EQ(receiver.got[2].messageId, 530);
+    EXPECT_EQ(receiver.got[2].result, 0);
+    EXPECT_EQ(found[4], 9);
+    wrap->removeReceiver(&receiver);
+    wrap->removeContext(context);
 }
 
 } // namespace
