@@ -76,5 +76,6 @@ int32_t SwitchSet::set(std::string data)
         }
     }
     m_record = record;
-    return sendRecord(sessionHandle(), kParamType, m_record.data());
+    // Sent at its own size, whatever size word the device delivered.
+    return sendRecord(sessionHandle(), kParamType, m_record);
 }
