@@ -59,6 +59,7 @@ int32_t ZeroChannel::set(std::string data)
     if (!m_delivered || !parampage::parseSetData(data, v) || !v.isObject() ||
         !write(kZeroChannelFields, v, m_record.data(), kSize))
         return 0;
-    // The size word goes back as the read left it.
-    return parampage::sendSingle(sessionHandle(), kParamType, m_record.data());
+    // Sent at its own size, whatever size word the device delivered (the
+    // network SDK sends as many bytes as the word says).
+    return parampage::sendSingle(sessionHandle(), kParamType, m_record.data(), kSize);
 }

@@ -273,6 +273,15 @@ TEST_F(VideoPages, SpoiledRecordsGiveAnErrorCodeNeverACrash)
             const int result = query(message, 1000);
             EXPECT_TRUE(result == 0 || result == -1) << message << " " << result;
         }
+        // A device record with a wrong size word goes back at the record's
+        // own size, never at the size the device wrote into it.
+        for (const auto &single : {std::pair<int, int>{807, 1216}, {601, 352}}) {
+            if (query(single.first, 1000) != 0)
+                continue;
+            ASSERT_EQ(set(single.first, 2000, "{}"), 0) << single.first;
+            EXPECT_EQ(lastSent().size(), single.second) << single.first;
+            EXPECT_EQ(at<int32_t>(lastSent(), 0), single.second) << single.first;
+        }
         for (int type : {0, 1})
             EXPECT_TRUE(query(508, type) == 0 || query(508, type) == -1);
         EXPECT_TRUE(query(509, 0) <= 0);
