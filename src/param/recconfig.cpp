@@ -71,8 +71,9 @@ int32_t RecConfig::set(std::string data)
             return 0;
     // The device-wide options of the channel the operator was on ("curCh"
     // of the first element); an element that is not there gives zeros.
+    // "curCh" is taken unsigned: a negative one names no element either.
     int64_t current = 0;
-    if (v.size() > 0 && !convert(ydjson::present(v[0], "curCh"), Conv::Unsigned, current))
+    if (v.size() > 0 && !convert(ydjson::present(v[0], "curCh"), Conv::Integer, current))
         return 0;
     const Json::Value &from = ydjson::at(v, Json::ArrayIndex(uint32_t(current)));
     std::array<unsigned char, kHeaderSize> header{};

@@ -70,6 +70,7 @@ TEST_F(RecordingPages, SettingsCarryTheDeviceWideOptionsOfTheChosenChannel)
     } heads[] = {
         {"[]", "0800000000000000"},
         {R"([{"curCh": 7, "PackTime": 5}])", "0800000000000000"},
+        {R"([{"curCh": -1, "PackTime": 5}])", "0800000000000000"},
         {R"([{"curCh": 0, "PackTime": 5, "RedundanceRec": 1}])", "0800000000050001"},
     };
     for (const auto &h : heads) {
