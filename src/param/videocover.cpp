@@ -141,6 +141,7 @@ std::string VideoCover::query(bool defaults)
 {
     m_cache.clear();
     m_cacheOwner = nullptr;
+    m_cacheSession = 0;
     const ChannelMask mask = paramshared::allChannels();
     parampage::CallbackQuery q;
     q.paramType = kParamType;
@@ -152,6 +153,7 @@ std::string VideoCover::query(bool defaults)
         return failed;
     }
     m_cacheOwner = context;
+    m_cacheSession = sessionHandle();
     Json::Value arr(Json::arrayValue);
     for (size_t i = 0; i < m_cache.count(); ++i)
         arr.append(renderCover(m_cache.at(i), int(i)));
@@ -162,7 +164,7 @@ std::string VideoCover::queryIndex(int32_t index)
 {
     // The channel's record goes into the cache of this device's last read;
     // without one there is no place for it.
-    if (index < 0 || m_cacheOwner != context || size_t(index) >= m_cache.count())
+    if (index < 0 || m_cacheOwner != context || m_cacheSession != sessionHandle() || size_t(index) >= m_cache.count())
         return kErr;
     const ChannelMask mask = paramshared::channelMask(index);
     ParamRequest r{};

@@ -26,5 +26,8 @@ private:
     static void onChannel(const void *record, void *user);
 
     parampage::RecordCache m_cache{kSize};
-    const void *m_cacheOwner = nullptr; // the device of the last every-channel read
+    // The device of the last every-channel read: its context and session (a
+    // new context may take a freed one's address).
+    const void *m_cacheOwner = nullptr;
+    uint64_t m_cacheSession = 0;
 };
