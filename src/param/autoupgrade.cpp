@@ -17,10 +17,10 @@ std::string AutoUpgrade::query(bool defaults)
     // This page knows no "no right": any answer but 0 brought the record.
     if (result == 0) {
         // The record was zeroed and holds nothing of the device now.
-        m_read = false;
+        m_owner = nullptr;
         return kErr;
     }
-    m_read = true;
+    m_owner = context;
     json = Json::Value(Json::objectValue);
     json["AutoUpgradeEnable"] = Json::UInt(m_record[4]);
     json["AutoUpgradePrompt"] = Json::UInt(m_record[5]);
@@ -33,7 +33,7 @@ int32_t AutoUpgrade::set(std::string data)
 {
     Json::Value v;
     int64_t enable, prompt;
-    if (!m_read || !parseSetData(data, v) || !intOf(v, "AutoUpgradeEnable", enable) ||
+    if (!m_owner || m_owner != context || !parseSetData(data, v) || !intOf(v, "AutoUpgradeEnable", enable) ||
         !intOf(v, "AutoUpgradePrompt", prompt))
         return 0;
     m_record[4] = uint8_t(enable);

@@ -17,5 +17,7 @@ public:
 
 private:
     std::array<unsigned char, kSize> m_record{};
-    bool m_read = false; // a set without a good read would send zeros for every kept byte
+    // The device of the last good read: a set without one would send zeros
+    // (or another device's bytes) for every kept byte.
+    const void *m_owner = nullptr;
 };

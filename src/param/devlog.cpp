@@ -133,9 +133,13 @@ void Devlog::onLog(const char *data, int32_t flag, void *user)
     self->m_entries.clear();
     self->m_count = 0;
     self->m_size = 0;
-    if (count <= 0 || size <= 0 || int64_t(count) * size > kMaxEntryBytes) {
+    self->m_delivered = true;
+    if (count == 0)
+        return; // a batch of no entries: found, but nothing in it
+    if (count < 0 || size <= 0 || int64_t(count) * size > kMaxEntryBytes) {
         ydjson::log_reason("device log: refused a block of " + std::to_string(count) + " entries of " +
                            std::to_string(size) + " bytes");
+        self->m_spoiled = true;
         return;
     }
     self->m_count = count;
@@ -152,10 +156,16 @@ std::string Devlog::queryWithData(std::string data)
     m_size = 0;
     m_entries.clear();
     m_entries.shrink_to_fit();
+    m_delivered = false;
+    m_spoiled = false;
     LogQueryRequest search{&m_query, this, &Devlog::onLog};
-    if (YdNetQueryLog(sessionHandle(), &search) == 0)
+    // A block that cannot be entries is a failed search, not an empty one.
+    if (YdNetQueryLog(sessionHandle(), &search) == 0 || m_spoiled)
         return kErr;
-    if (m_entries.empty())
+    if (!m_delivered)
         return "suc";
+    // A batch of no entries answers the answer object without "logArr".
+    if (m_entries.empty())
+        return replyText(Json::Value(Json::objectValue));
     return answer(m_entries.data(), m_count, m_size);
 }

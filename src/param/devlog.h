@@ -35,6 +35,8 @@ public:
 private:
     static void onLog(const char *data, int32_t flag, void *user);
 
+    bool m_delivered = false; // the device sent a batch, perhaps of no entries
+    bool m_spoiled = false;   // the device sent a block that cannot be entries
     int32_t m_count = 0;
     int32_t m_size = 0;
     std::vector<char> m_entries;

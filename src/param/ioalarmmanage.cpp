@@ -37,9 +37,7 @@ int32_t IOAlarmManage::set(std::string data)
     // Every entry is written: an absent array clears the flags and names.
     if (!parampage::parseSetData(data, v) || !v.isObject() || !write(kIOAlarmManageFields, v, m_record.data(), kSize))
         return 0;
-    // The SDK sends as many bytes as the size word says: a word the device
-    // spoiled must not carry it past the record.
-    const int32_t size = int32_t(kSize);
-    std::memcpy(m_record.data(), &size, 4);
-    return parampage::sendSingle(parampage::deviceFields(context).session, kParamType, m_record.data());
+    // At its own size: a size word the device spoiled must not carry the
+    // send past the record.
+    return parampage::sendSingle(parampage::deviceFields(context).session, kParamType, m_record.data(), kSize);
 }

@@ -142,6 +142,56 @@ int queryArray(uint64_t session, bool defaults, int32_t paramType, void *records
     return defaults ? YdNetQueryDefaultParamEx(session, &r, YDNET_DEFAULT_PARAM_CODE) : YdNetQueryParamEx(session, &r);
 }
 
+namespace {
+
+struct ChannelTarget {
+    void *record;
+    size_t size;
+    bool filled;
+};
+
+void onChannelRecord(const void *record, void *user)
+{
+    auto *t = static_cast<ChannelTarget *>(user);
+    if (record && !t->filled) {
+        std::memcpy(t->record, record, t->size);
+        t->filled = true; // a device that sends more keeps its first
+    }
+}
+
+bool channelIndex(int32_t index) { return index >= 0 && index <= 254; }
+
+} // namespace
+
+int queryChannel(uint64_t session, bool defaults, int32_t paramType, int32_t index, void *record, size_t size)
+{
+    if (!record || size == 0)
+        return 0;
+    std::memset(record, 0, size);
+    if (!channelIndex(index))
+        return 0;
+    const ChannelMask mask = paramshared::channelMask(index);
+    ChannelTarget target{record, size, false};
+    ParamRequest r{};
+    r.ParamType = paramType;
+    r.Input = &mask;
+    r.ElementSize = int64_t(size);
+    r.ElementCallback = &onChannelRecord;
+    r.User = &target;
+    return defaults ? YdNetQueryDefaultParam(session, &r, YDNET_DEFAULT_PARAM_CODE) : YdNetQueryParam(session, &r);
+}
+
+int32_t sendChannel(uint64_t session, int32_t paramType, int32_t index, void *record, size_t size)
+{
+    if (!record || size < 8 || !channelIndex(index))
+        return 0;
+    const int32_t sizeWord = int32_t(size);
+    const uint32_t word = paramshared::channelWord(index);
+    std::memcpy(record, &sizeWord, 4);
+    std::memcpy(static_cast<uint8_t *>(record) + paramshared::kChannelWordOffset, &word, 4);
+    return sendArray(session, paramType, record, 1);
+}
+
 std::string queryAnswer(int sdkResult, NoRight noRight)
 {
     if (sdkResult == 0)
@@ -181,6 +231,15 @@ int32_t sendSingle(uint64_t session, int32_t paramType, const void *record)
     r.ParamType = paramType;
     r.Input = record;
     return setAnswer(YdNetSetParam(session, &r));
+}
+
+int32_t sendSingle(uint64_t session, int32_t paramType, void *record, size_t size)
+{
+    if (!record || size < 4)
+        return 0;
+    const int32_t sizeWord = int32_t(size);
+    std::memcpy(record, &sizeWord, 4);
+    return sendSingle(session, paramType, static_cast<const void *>(record));
 }
 
 bool parseSetData(const std::string &data, Json::Value &out)

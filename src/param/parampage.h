@@ -56,8 +56,8 @@ public:
     void stampSizes(int32_t sizeWord);
     // The element callback of a query: `user` is the RecordCache.
     static void onElement(const void *record, void *user);
-    // A no-larger copy for read-modify-write: writes go into the copy and
-    // are taken over only when every element was written.
+    // The records, back to back (a set writes into a copy of the cache and
+    // takes it over only when every element was written).
     std::vector<uint8_t> &bytes() { return m_bytes; }
     const std::vector<uint8_t> &bytes() const { return m_bytes; }
 
@@ -93,6 +93,16 @@ int queryBuffer(uint64_t session, bool defaults, int32_t paramType, void *record
 // The array form: `count` records of `recordSize` bytes at `records`.
 int queryArray(uint64_t session, bool defaults, int32_t paramType, void *records, int32_t recordSize, int32_t count);
 
+// Per-index read: the record of channel `index` alone (the mask of that
+// channel as Input) into `record` of `size` bytes, zeroed first; a device
+// that delivers no record leaves it zeroed. Returns the SDK's result; an
+// index outside 0..254 asks nothing and returns 0.
+int queryChannel(uint64_t session, bool defaults, int32_t paramType, int32_t index, void *record, size_t size);
+// Per-index set: the record's size word and its channel word (offset 4,
+// paramshared::channelWord) are stamped and it goes out as an array of one.
+// Answers as setAnswer; an index outside 0..254 sends nothing (0).
+int32_t sendChannel(uint64_t session, int32_t paramType, int32_t index, void *record, size_t size);
+
 // The answer of a query's SDK result: "" when the records came, else the
 // marker text. 2 is "no_right" only where the page reports it (as a rule the
 // current-values callback query); elsewhere it counts as success.
@@ -108,8 +118,11 @@ inline std::string queryAnswer(int sdkResult, bool defaults)
 // none). Answers 1 done, 2 no right, 0 failed; nothing is sent for 0 records.
 int32_t sendArray(uint64_t session, int32_t paramType, void *records, int64_t count, const void *input = nullptr);
 int32_t sendCache(uint64_t session, int32_t paramType, RecordCache &cache, const void *input = nullptr);
-// Single-record set: the record as Input.
+// Single-record set: the record as Input. The SDK sends as many bytes as
+// the size word says: the second form stamps `size` into it first, the
+// first relies on the caller having done so.
 int32_t sendSingle(uint64_t session, int32_t paramType, const void *record);
+int32_t sendSingle(uint64_t session, int32_t paramType, void *record, size_t size);
 // 1 done, 2 no right, 0 failed, from the SDK's result.
 int32_t setAnswer(int sdkResult);
 

@@ -7,6 +7,7 @@
 
 #include <json/json.h>
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -49,8 +50,17 @@ bool arrayOf(const Json::Value &obj, const char *key, Json::Value &out);
 // A set's answer from the SDK's result: 1 done, 2 no right, 0 failed.
 int32_t setAnswer(int sdkResult);
 // Sends one self-sized record of `paramType` (the single-record set form);
-// answers as setAnswer.
+// answers as setAnswer. The SDK sends as many bytes as the size word says,
+// so the word must be the page's own, never one the device delivered.
 int32_t sendRecord(uint64_t session, int32_t paramType, const void *record);
+// The same for a record held in an array: its size word is stamped first.
+template <size_t N>
+int32_t sendRecord(uint64_t session, int32_t paramType, std::array<unsigned char, N> &record)
+{
+    static_assert(N >= 4, "a record starts with its size word");
+    put<int32_t>(record.data(), 0, int32_t(N));
+    return sendRecord(session, paramType, static_cast<const void *>(record.data()));
+}
 
 // A channel mask holding channel `index` only, or every channel.
 ChannelMask channelMask(int index);

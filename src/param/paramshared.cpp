@@ -115,8 +115,6 @@ bool planeFits(const SlotPlane &plane, size_t size)
            plane.end() <= size;
 }
 
-uint8_t readBit(const SlotPlane &plane) { return plane.bit; }
-
 void writeDay(uint8_t *rec, const SlotPlane &plane, int d, uint64_t mask, PlaneWrite how, uint32_t onValue)
 {
     for (int k = 0; k < kSlotsPerDay; ++k) {
@@ -154,7 +152,7 @@ Json::Value renderPlane(const void *record, size_t size, const SlotPlane &plane,
         DaySlotMask day;
         for (int k = 0; k < kSlotsPerDay; ++k) {
             const uint32_t v = loadSlot(rec + plane.offset + d * plane.rowStride + k * plane.slotStride, plane.slotStride);
-            day.mask |= uint64_t(v >> readBit(plane) & 1) << k;
+            day.mask |= uint64_t(v >> plane.bit & 1) << k;
         }
         week.append(day.toJson(lo, hi));
     }

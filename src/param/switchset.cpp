@@ -32,16 +32,13 @@ std::string SwitchSet::query(bool)
     r.HeadCallback = &SwitchSet::onRecord;
     r.User = this;
     const int result = YdNetQueryParam(sessionHandle(), &r);
-    // A read refused for lack of rights leaves the set to the device, which
-    // refuses it the same way; a failed one leaves nothing of the device in
-    // the zeroed record to send back.
-    if (result == 2)
-        return kNoRight;
-    if (result == 0) {
-        m_read = false;
-        return kErr;
+    // A refused or failed read leaves nothing of the device in the zeroed
+    // record to send back.
+    if (result == 2 || result == 0) {
+        m_owner = nullptr;
+        return result == 2 ? kNoRight : kErr;
     }
-    m_read = true;
+    m_owner = context;
     json = Json::Value(Json::objectValue);
     for (const Octets &a : kAddresses) {
         Json::Value arr(Json::arrayValue);
@@ -60,7 +57,7 @@ std::string SwitchSet::query(bool)
 int32_t SwitchSet::set(std::string data)
 {
     Json::Value v;
-    if (!m_read || !parseSetData(data, v))
+    if (!m_owner || m_owner != context || !parseSetData(data, v))
         return 0;
     // Every value is checked before the record changes.
     auto record = m_record;
@@ -79,5 +76,6 @@ int32_t SwitchSet::set(std::string data)
         }
     }
     m_record = record;
-    return sendRecord(sessionHandle(), kParamType, m_record.data());
+    // Sent at its own size, whatever size word the device delivered.
+    return sendRecord(sessionHandle(), kParamType, m_record);
 }

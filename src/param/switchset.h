@@ -19,5 +19,5 @@ public:
 private:
     static void onRecord(const void *record, void *user);
     std::array<unsigned char, kSize> m_record{};
-    bool m_read = false;
+    const void *m_owner = nullptr; // the device of the last good read
 };

@@ -46,7 +46,9 @@ void UserAF::onElement(const void *record, void *user)
 
 void UserAF::onSingle(const void *record, void *user)
 {
-    std::memcpy(static_cast<UserAF *>(user)->m_single.data(), record, kSize);
+    auto *self = static_cast<UserAF *>(user);
+    std::memcpy(self->m_single.data(), record, kSize);
+    self->m_singleDelivered = true;
 }
 
 std::string UserAF::ask(int channel)
@@ -65,9 +67,13 @@ std::string UserAF::ask(int channel)
 std::string UserAF::query(bool)
 {
     m_cache.clear();
+    m_cacheOwner = nullptr;
     const std::string failed = ask(-1);
-    if (!failed.empty())
+    if (!failed.empty()) {
+        m_cache.clear();
         return failed;
+    }
+    m_cacheOwner = context;
     Json::Value arr(Json::arrayValue);
     for (const Record &r : m_cache)
         arr.append(keysOf(r));
@@ -77,12 +83,18 @@ std::string UserAF::query(bool)
 std::string UserAF::queryIndex(int32_t index)
 {
     m_single.fill(0);
+    m_singleOwner = nullptr;
+    m_singleChannel = -1;
+    m_singleDelivered = false;
+    // Nothing of the device is left in the zeroed record after a refused or
+    // failed read, nor when the device sent no record for the channel.
     const std::string failed = ask(index);
-    if (failed == kErr)
-        m_singleRead = false; // nothing of the device is left in the zeroed record
     if (!failed.empty())
         return failed;
-    m_singleRead = true;
+    if (!m_singleDelivered)
+        return kErr;
+    m_singleOwner = context;
+    m_singleChannel = index;
     json = keysOf(m_single);
     json["chn"] = index;
     return replyText(json);
@@ -91,11 +103,12 @@ std::string UserAF::queryIndex(int32_t index)
 int32_t UserAF::set(std::string data)
 {
     Json::Value v;
-    if (!parseSetData(data, v) || !v.isArray())
+    // Only records read from this device go back to it, one element each.
+    if (!parseSetData(data, v) || !v.isArray() || !m_cacheOwner || m_cacheOwner != context ||
+        v.size() > m_cache.size())
         return 0;
     std::vector<Record> cache = m_cache;
-    const Json::ArrayIndex n = std::min<Json::ArrayIndex>(v.size(), Json::ArrayIndex(cache.size()));
-    for (Json::ArrayIndex j = 0; j < n; ++j)
+    for (Json::ArrayIndex j = 0; j < v.size(); ++j)
         if (!writeKeys(v[j], cache[j]))
             return 0;
     m_cache = cache;
@@ -114,7 +127,9 @@ int32_t UserAF::setIndex(int32_t index, std::string data)
 {
     Json::Value v;
     Record single = m_single;
-    if (!m_singleRead || !parseSetData(data, v) || !writeKeys(v, single))
+    // The record sent is the one read for this device and channel.
+    if (!m_singleOwner || m_singleOwner != context || m_singleChannel != index || !parseSetData(data, v) ||
+        !writeKeys(v, single))
         return 0;
     put<uint32_t>(single.data(), kChannelWord, channelWord(index));
     m_single = single;

@@ -16,8 +16,8 @@ public:
 
     std::string query(bool defaults) override; // 1200 answers the current values too
     std::string queryIndex(int32_t index) override;
-    // Writes element j of the array into cached record j; elements beyond
-    // the cache are not written.
+    // Writes element j of the array into cached record j; an array with
+    // more elements than the device has records is refused.
     int32_t set(std::string data) override;
     int32_t setIndex(int32_t index, std::string data) override;
 
@@ -27,6 +27,9 @@ private:
     std::string ask(int channel);
 
     std::vector<Record> m_cache;
+    const void *m_cacheOwner = nullptr;  // the device of the last good every-channel read
     Record m_single{};
-    bool m_singleRead = false;
+    const void *m_singleOwner = nullptr; // the device and channel of the last good one-channel read
+    int32_t m_singleChannel = -1;
+    bool m_singleDelivered = false;
 };

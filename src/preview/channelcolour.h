@@ -14,6 +14,7 @@ struct ChannelColourValues {
     quint8 displayRule = 0; // 4 bits
     quint8 showDefault = 0; // 1 bit
     int gamma = 0;
+    int sound = -1; // the local player's volume 0..100 the page reports, -1 when it does not
 };
 
 // Numbers may come as JSON numbers or as numeric text.
@@ -30,6 +31,8 @@ inline ChannelColourValues readChannelColour(const QJsonObject &o)
     v.sharpness = quint8(num("Sharpness"));
     v.colorMode = quint8(num("ColorMode") & 0x03);
     v.gamma = num("Gamma");
+    if (o.contains(QLatin1String("sound")))
+        v.sound = qBound(0, num("sound"), 100);
     return v;
 }
 

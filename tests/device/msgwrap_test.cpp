@@ -149,6 +149,39 @@ TEST_F(MsgWrap, QueryAndSetAnswerAsEvents)
     EXPECT_FALSE(wrap->isContextRegistered(context));
 }
 
+// A query entry that answers the size of the buffer it was given.
+int answerBufferSize(void *, const char *, char *buffer, int size)
+{
+    std::snprintf(buffer, size_t(size), "{\"size\": %d}", size);
+    return 0;
+}
+
+TEST_F(MsgWrap, ADirectQueryRunsBesideTheWorkerIntoItsOwnBuffer)
+{
+    wrap->queryParam(0, context, 1, "{\"message\": \"block\"}", &receiver);
+    Entries::waitBlocked();
+    ydw::set_param_entries(&answerBufferSize, &Entries::set);
+    wrap->queryParamDirect(0, context, 508, "{\"message\": 508, \"type\": 0}", &receiver, 1 << 20);
+    ASSERT_TRUE(waitUntil([&] { return !receiver.got.empty(); })) << "answered while the worker is busy";
+    EXPECT_EQ(receiver.got[0].type, 1027);
+    EXPECT_EQ(receiver.got[0].messageId, 508);
+    EXPECT_EQ(parse(receiver.got[0].text.toStdString())["size"].asInt(), 1 << 20);
+    Entries::release();
+    ASSERT_TRUE(waitUntil([&] { return receiver.got.size() == 2; }));
+
+    // A removed device's direct query never runs.
+    void *other = sdk_create_device_context(0);
+    wrap->removeContext(other);
+    Receiver later;
+    wrap->queryParamDirect(0, other, 508, "{\"message\": 508}", &later, 1 << 20);
+    wrap->queryParamDirect(0, context, 509, "{\"message\": 509}", &later, 1 << 20);
+    ASSERT_TRUE(waitUntil([&] { return !later.got.empty(); }));
+    EXPECT_EQ(later.got.size(), 1u);
+    EXPECT_EQ(later.got[0].messageId, 509) << "direct queries run in order, the removed device's not at all";
+    wrap->removeReceiver(&later);
+    sdk_destroy_device_context(0, other);
+}
+
 TEST_F(MsgWrap, SetForARemovedReceiverIsCarriedOutSilently)
 {
     Receiver first;

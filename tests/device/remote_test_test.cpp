@@ -493,6 +493,12 @@ TEST(RemoteTestReplies, RecordsTurnIntoJsonByType)
         {"PIR: record length 0 is rejected, not walked forever", 723, pirRecords(0, 1, 600), false, nullptr},
         {"PIR: a negative record length is rejected", 723, pirRecords(-8, 1, 600), false, nullptr},
         {"PIR: records too short to hold the flag are rejected", 723, pirRecords(100, 6), false, nullptr},
+        {"PIR: a record of 280 bytes ends before its flag", 723, pirRecords(280, 2), false, nullptr},
+        {"PIR: a record of 281 bytes holds its flag as its last byte", 723, pirRecords(281, 2), true,
+         [](const Json::Value &v) {
+             ASSERT_EQ(v["PirFlag"].size(), 2u);
+             EXPECT_EQ(v["PirFlag"][1].asUInt(), 2u);
+         }},
         {"PIR: a record longer than the reply is rejected", 723, pirRecords(300, 1).substr(0, 290), false, nullptr},
         {"PIR: a reply too short for a length", 723, "ab", false, nullptr},
         {"statistics", 710, std::string("\x02\x01\0\0", 4) + le32(6) + le32(11) + std::string(124, '\0') + le32(-3),

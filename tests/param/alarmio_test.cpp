@@ -1,11 +1,15 @@
 // The I/O and exception alarm pages against the simulated device: the golden
 // records of each layout read, changed, written and read again; the output
-// counts, the record order of the exception alarms, the defaults, and what a
-// set refuses before anything is sent.
+// counts, the record order of the exception alarms, the defaults, what a set
+// refuses before anything is sent, and the road through the parameter worker.
 
 #include "param_sim.h"
 
 #include "alarmabnormity.h"
+#include "devevents.h"
+#include "yddevwrap.h"
+
+#include <set>
 
 using namespace paramtest;
 
@@ -288,28 +292,107 @@ TEST_F(AlarmIoPages, SpoiledRecordsGiveAnAnswerOrAnErrorNeverACrash)
     }
 }
 
-TEST_F(AlarmIoPages, CallsToOnePageWaitForEachOther)
+TEST_F(AlarmIoPages, ReadsOfTwoDevicesOnTwoThreadsLeaveOneSetThatMayWrite)
 {
-    // The device answers slowly; a second caller on another thread reaches
-    // the page only after the first call is done, so the set that follows
-    // the first caller's read fails instead of sending the other's records.
-    ASSERT_TRUE(startPages({"alarm_io"}, QJsonObject{{"param_delay_ms", QJsonObject{{"518", 300}}}}));
-    void *first = context;
+    // The device answers slowly and two callers on their own threads read
+    // the page for two devices at the same time. The page serves them one
+    // after the other, so its records are those of the read that came last:
+    // that device's set goes out, the other's fails without sending.
+    ASSERT_TRUE(startPages({"alarm_io"}, QJsonObject{{"param_delay_ms", QJsonObject{{"518", 200}}}}));
+    void *devices[2] = {context, nullptr};
     rec.clear();
     ASSERT_TRUE(login());
-    void *second = context;
-    context = first;
-    std::atomic<int> otherResult{1};
-    std::thread other;
-    ASSERT_EQ(query(518, 1000), 0);
-    other = std::thread([&] {
-        std::vector<char> out(1 << 16);
-        otherResult = sdk_query_param(0, second, header(518, 1000).c_str(), out.data(), int(out.size()));
-    });
-    other.join();
-    EXPECT_EQ(otherResult, 0);
-    EXPECT_EQ(set(518, 2000, "[]"), -1) << "the page's records are the second device's now";
-    sdk_destroy_device_context(0, second);
+    devices[1] = context;
+    int reads[2] = {1, 1};
+    std::vector<std::thread> callers;
+    for (int i = 0; i < 2; ++i)
+        callers.emplace_back([&, i] {
+            std::vector<char> out(1 << 16);
+            reads[i] = sdk_query_param(0, devices[i], header(518, 1000).c_str(), out.data(), int(out.size()));
+        });
+    for (auto &t : callers)
+        t.join();
+    EXPECT_EQ(reads[0], 0);
+    EXPECT_EQ(reads[1], 0);
+    const int sent = setCount();
+    int results[2];
+    for (int i = 0; i < 2; ++i)
+        results[i] = sdk_set_param(0, devices[i], header(518, 2000).c_str(), "[]");
+    EXPECT_EQ((std::multiset<int>{results[0], results[1]}), (std::multiset<int>{0, -1}));
+    EXPECT_EQ(setCount(), sent + 1) << "only the device whose records the page holds is written";
+    context = devices[0];
+    sdk_destroy_device_context(0, devices[1]);
+}
+
+} // namespace
+
+// ---- through the parameter worker ----------------------------------------------------
+
+namespace {
+
+// Keeps the parameter events it gets on the test's thread.
+class AlarmIoReceiver : public QObject {
+public:
+    struct Got {
+        int type;
+        qint32 messageId;
+        qint32 result;
+        QByteArray text;
+    };
+    std::vector<Got> got;
+    bool event(QEvent *e) override
+    {
+        if (e->type() >= QEvent::Type(1027) && e->type() <= QEvent::Type(1029)) {
+            auto *r = static_cast<QDevDataEvent *>(e);
+            got.push_back({int(e->type()), r->msgId, r->result, r->payload()});
+            return true;
+        }
+        return QObject::event(e);
+    }
+};
+
+TEST_F(AlarmIoPages, TheParameterWorkerReadsWritesAndSearchesThroughThePages)
+{
+    const uint32_t key = 0x01020304;
+    QByteArray camera(408, '\0');
+    camera[4] = 9;
+    ASSERT_TRUE(startPages({"alarm_io"},
+                           QJsonObject{{"device_info", QJsonObject{{"UserKey", double(key)}, {"AlarmOutNum", 3}}},
+                                       {"temp_records", QJsonObject{{"310", QJsonObject{{"records", QJsonArray{QString::fromLatin1(camera.toHex())}},
+                                                                                         {"user_key", double(key)}}}}}}));
+    ydDevWrap *wrap = ydDevWrap::instance();
+    ASSERT_NE(wrap, nullptr);
+    AlarmIoReceiver receiver;
+    wrap->queryParam(0, context, 518, QString::fromStdString(header(518, 1000)), &receiver);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return receiver.got.size() == 1; }));
+    EXPECT_EQ(receiver.got[0].type, 1027);
+    EXPECT_EQ(receiver.got[0].result, 0);
+    Json::Value read = devtest::parse(receiver.got[0].text.toStdString());
+    ASSERT_EQ(read.size(), 3u);
+    read[1]["IoAlarmSet"] = 1;
+    read[1]["RecordChannel"] = 4294967295.0;
+    read[1]["AlarmOutManager"] = devtest::parse("[9, 8, 7]");
+    read[1]["RecordChannel_EX"] = devtest::parse("[1, 2, 3, 4, 5, 6, 7, 8]");
+    read[1].removeMember("Snapshot");
+    wrap->setParam(0, context, 518, QString::fromStdString(header(518, 2000)),
+                   QString::fromStdString(Json::FastWriter().write(read)), &receiver);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return receiver.got.size() == 2; }));
+    EXPECT_EQ(receiver.got[1].type, 1028);
+    EXPECT_EQ(receiver.got[1].result, 0);
+    ASSERT_EQ(goldenChecks().size(), 1);
+    EXPECT_TRUE(goldenChecks()[0].toObject()["match"].toBool());
+
+    // The temporary query: the cameras the recorder finds, as bytes in the caller's buffer.
+    std::vector<char> found(1024, '\0');
+    uint32_t input = key;
+    wrap->queryTempParam(context, 310, 0, found.data(), int(found.size()), 530, &receiver, &input, 4);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return receiver.got.size() == 3; }));
+    EXPECT_EQ(receiver.got[2].type, 1029);
+    EXPECT_EQ(receiver.got[2].messageId, 530);
+    EXPECT_EQ(receiver.got[2].result, 0);
+    EXPECT_EQ(found[4], 9);
+    wrap->removeReceiver(&receiver);
+    wrap->removeContext(context);
 }
 
 } // namespace

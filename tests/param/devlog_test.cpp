@@ -269,6 +269,12 @@ TEST_F(DevlogSearch, NothingFoundAnswersSucAndFailuresAnswerErr)
     // Nothing in the range: the page answers "suc", which the caller gets as text.
     ASSERT_EQ(search(request(day.addYears(-1), day.addYears(-1).addDays(1), 255)), 0);
     EXPECT_STREQ(buffer.data(), "suc");
+    // A device that hands over a batch of no entries instead: the answer
+    // object without "logArr".
+    sim.command("sdk", "set", QJsonObject{{"config", QJsonObject{{"device_log_empty_batch", true}}}});
+    ASSERT_EQ(search(request(day.addYears(-1), day.addYears(-1).addDays(1), 255)), 0);
+    EXPECT_STREQ(buffer.data(), "{}\n");
+    sim.command("sdk", "set", QJsonObject{{"config", QJsonObject{{"device_log_empty_batch", false}}}});
     // A data text that is not JSON, or not an object: "err", and the device is not asked.
     const int before = stats()["log_record_queries"].toArray().size();
     for (const char *data : {"not json", "[1, 2]", "{\"MainType\": \"alarm\"}"}) {

@@ -257,10 +257,14 @@ TEST_F(MaintenancePages, FocusSettingsPerChannelAndForEveryChannel)
     ASSERT_EQ(mask.size(), 36);
     EXPECT_EQ(word(mask, 4), 4u) << "only channel 2 is asked";
 
-    // Every channel: one more element than the device has is not written anywhere.
+    // Every channel: one more element than the device has records is refused, nothing sent.
     ASSERT_EQ(query(714, 1000), 0);
+    const int before = sets().size();
+    EXPECT_EQ(set(714, 2000, R"([{"AFMode": 5, "PowerMode": 6, "TDNAFSwitch": 1}, {}, {"AFMode": 7},
+                               {"AFMode": 8}, {"AFMode": 9}])"), -1);
+    EXPECT_EQ(sets().size(), before);
     ASSERT_EQ(set(714, 2000, R"([{"AFMode": 5, "PowerMode": 6, "TDNAFSwitch": 1}, {}, {"AFMode": 7},
-                               {"AFMode": 8}, {"AFMode": 9}])"), 0);
+                               {"AFMode": 8}])"), 0);
     QJsonArray records = sets().last().toObject()["records"].toArray();
     ASSERT_EQ(records.size(), 4);
     const QByteArray first = bytesOf(records[0]);
@@ -277,8 +281,15 @@ TEST_F(MaintenancePages, FocusSettingsPerChannelAndForEveryChannel)
     EXPECT_EQ(word(bytesOf(records[0]), 4), 4u);
     ASSERT_EQ(query(714, 2), 0);
     EXPECT_EQ(answer["PowerMode"].asUInt(), 4u);
-    EXPECT_EQ(set(714, 40, R"({"AFMode": 1})"), -1) << "channel 2's record is not written as channel 40's";
+    const int sent = sets().size();
+    EXPECT_EQ(set(714, 3, R"({"AFMode": 1})"), -1) << "channel 3 was not read: channel 2's record is no base for it";
+    EXPECT_EQ(sets().size(), sent);
+    QJsonArray many;
+    for (int ch = 0; ch < 41; ++ch)
+        many << Rec(32).put32(4, ch < 32 ? 1u << ch : uint32_t(ch - 65536)).put8(8, uint8_t(ch)).hex();
+    configure({{"param_records", QJsonObject{{"714", QJsonObject{{"elements", many}}}}}});
     ASSERT_EQ(query(714, 40), 0);
+    EXPECT_EQ(answer["AFMode"].asUInt(), 40u);
     ASSERT_EQ(set(714, 40, R"({"AFMode": 1})"), 0);
     EXPECT_EQ(word(bytesOf(sets().last().toObject()["records"].toArray()[0]), 4), 0xFFFF0028u)
         << "channels from 32 on: n - 65536";

@@ -9,6 +9,8 @@
 #include "parampage.h"
 #include "ydnet_param.h"
 
+#include <array>
+
 using namespace paramtest;
 
 namespace {
@@ -112,6 +114,62 @@ TEST_F(SdkParamCalls, AHeadBlockTravelsBesideTheRecordsOfAnArraySet)
     EXPECT_EQ(bytesOf(sent["input"]).size(), 16);
     EXPECT_EQ(at<int32_t>(bytesOf(sent["input"]), 12), 3);
     EXPECT_EQ(parampage::sendArray(device.session, 505, records.data(), 0, head.data()), 0) << "nothing to send";
+}
+
+TEST_F(SdkParamCalls, APerIndexReadAndSetAddressOneChannel)
+{
+    QJsonArray elements;
+    for (int ch = 0; ch < 40; ++ch) {
+        QByteArray b(16, '\0');
+        b[0] = 16;
+        b[8] = char(ch);
+        elements << QString::fromLatin1(b.toHex());
+    }
+    ASSERT_TRUE(startSim(QJsonObject{{"param_records", QJsonObject{{"600", QJsonObject{{"elements", elements}}}}}}) &&
+                login());
+    const uint64_t session = parampage::deviceFields(context).session;
+    const struct {
+        int32_t channel;
+        uint32_t word;
+    } cases[] = {{0, 1u}, {5, 32u}, {31, 0x80000000u}, {32, 0xFFFF0020u}, {39, 0xFFFF0027u}};
+    for (const auto &c : cases) {
+        std::array<uint8_t, 16> rec;
+        rec.fill(0xEE);
+        ASSERT_NE(parampage::queryChannel(session, false, 600, c.channel, rec.data(), rec.size()), 0);
+        EXPECT_EQ(rec[8], c.channel) << "only the channel asked is delivered";
+        rec[9] = 0x42;
+        ASSERT_EQ(parampage::sendChannel(session, 600, c.channel, rec.data(), rec.size()), 1);
+        const QByteArray sent = bytesOf(sets().last().toObject()["records"].toArray()[0]);
+        EXPECT_EQ(at<uint32_t>(sent, 4), c.word) << c.channel;
+        std::array<uint8_t, 16> back;
+        ASSERT_NE(parampage::queryChannel(session, false, 600, c.channel, back.data(), back.size()), 0);
+        EXPECT_EQ(back[9], 0x42) << "the device took it as channel " << c.channel << "'s";
+    }
+    std::array<uint8_t, 16> none;
+    none.fill(1);
+    EXPECT_EQ(parampage::queryChannel(session, false, 600, 255, none.data(), none.size()), 0);
+    EXPECT_EQ(none[8], 0) << "zeroed, nothing asked";
+    const int setsBefore = sets().size();
+    EXPECT_EQ(parampage::sendChannel(session, 600, -1, none.data(), none.size()), 0);
+    EXPECT_EQ(sets().size(), setsBefore);
+    ASSERT_NE(parampage::queryChannel(session, false, 600, 100, none.data(), none.size()), 0);
+    EXPECT_EQ(none[8], 0) << "a channel the device does not have leaves the record zeroed";
+}
+
+TEST_F(SdkParamCalls, ASingleRecordGoesOutAtItsOwnSizeWhateverSizeWordTheDeviceSent)
+{
+    // The switch settings come back with a size word far beyond the record:
+    // the set sends the record's own 48 bytes, not what that word says.
+    QByteArray head(48, '\0');
+    head[0] = 48;
+    ASSERT_TRUE(startSim(QJsonObject{{"param_records", QJsonObject{{"713", QJsonObject{{"head", QString::fromLatin1(head.toHex())}}}}},
+                                     {"param_spoil", QJsonObject{{"713", "size_word"}}}}) &&
+                login());
+    ASSERT_EQ(query(713, 1000), 0);
+    ASSERT_EQ(set(713, 2000, R"({"SwitchMode": 1})"), 0);
+    const QByteArray sent = bytesOf(sets().last().toObject()["records"].toArray()[0]);
+    EXPECT_EQ(sent.size(), 48);
+    EXPECT_EQ(at<int32_t>(sent, 0), 48);
 }
 
 } // namespace

@@ -32,6 +32,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -652,32 +653,29 @@ TEST(TagDialog, TheNameKeepsItsFirstTwentyCharacters)
 }
 
 // The colour page of the recorder as the parameter entry serves it: channel
-// 0 answers values wider than their fields, any other channel fails.
-class ColourPage : public CParamBase {
-public:
-    std::string queryIndex(int32_t index) override
-    {
-        if (index != 0)
-            return kErr;
-        Json::Value v(Json::objectValue);
-        v["Chroma"] = 300;
-        v["Brightness"] = 12;
-        v["contrast"] = 34;
-        v["saturation"] = 56;
-        v["Sharpness"] = 78;
-        v["ColorMode"] = 7;
-        v["DisplayRule"] = 0x1F;
-        v["ShowDefault"] = 3;
-        v["Gamma"] = 2;
-        return replyText(v);
-    }
-};
+// The colour page as a device's page might answer it: channel 0 with
+// values wider than their fields, any other channel fails; every other
+// page is the registry's.
+int wideColourQuery(void *context, const char *request, char *buffer, int size)
+{
+    const QJsonObject r = QJsonDocument::fromJson(QByteArray(request)).object();
+    if (r.value(QLatin1String("message")).toInt() != 508)
+        return param_query(context, request, buffer, size);
+    if (r.value(QLatin1String("type")).toInt() != 0)
+        return -1;
+    const QByteArray text = QJsonDocument(QJsonObject{{"Chroma", 300}, {"Brightness", 12}, {"contrast", 34},
+                                                      {"saturation", 56}, {"Sharpness", 78}, {"ColorMode", 7},
+                                                      {"DisplayRule", 0x1F}, {"ShowDefault", 3}, {"Gamma", 2}})
+                                .toJson(QJsonDocument::Compact);
+    if (text.size() >= size)
+        return -6;
+    std::memcpy(buffer, text.constData(), size_t(text.size()) + 1);
+    return 0;
+}
 
 TEST_F(CellRequests, ColourValuesAreReadIntoTheirFieldWidths)
 {
-    param_install();
-    ParamPageRegistry::instance().ensure();
-    ParamPageRegistry::instance().insert(508, std::make_unique<ColourPage>());
+    ydw::set_param_entries(&wideColourQuery, &param_set);
     ASSERT_TRUE(startDevice(2));
     ASSERT_NO_FATAL_FAILURE(openCell(0));
     quint8 chroma = 0, brightness = 0, contrast = 0, saturation = 0, sharpness = 0, mode = 0;
@@ -693,6 +691,27 @@ TEST_F(CellRequests, ColourValuesAreReadIntoTheirFieldWidths)
     EXPECT_FALSE(video()->colourValues(chroma, brightness, contrast, saturation, sharpness, mode));
     EXPECT_EQ(chroma + brightness + contrast + saturation + sharpness + mode, 0);
     EXPECT_EQ(video()->colourRecord().gamma, 0);
+    param_install();
+}
+
+TEST_F(CellRequests, ColourValuesComeFromTheDevicesRecordOfTheCellsChannel)
+{
+    param_install();
+    ASSERT_TRUE(startDevice(2, QJsonObject{{"param_golden", QJsonArray{"video_colour"}}}));
+    const struct {
+        int channel;
+        int chroma;
+    } cases[] = {{0, 50}, {1, 51}};
+    for (const auto &c : cases) {
+        ASSERT_NO_FATAL_FAILURE(openCell(c.channel));
+        quint8 chroma = 0, brightness = 0, contrast = 0, saturation = 0, sharpness = 0, mode = 0;
+        ASSERT_TRUE(video()->colourValues(chroma, brightness, contrast, saturation, sharpness, mode)) << c.channel;
+        EXPECT_EQ(std::vector<int>({chroma, brightness, contrast, saturation, sharpness, mode}),
+                  std::vector<int>({c.chroma, 40, 41, 42, 43, 2}))
+            << c.channel;
+        EXPECT_EQ(video()->colourRecord().displayRule, 5);
+        EXPECT_EQ(video()->colourRecord().gamma, 44);
+    }
 }
 
 // A receiver of auto-focus answers.

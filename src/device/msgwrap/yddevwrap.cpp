@@ -102,13 +102,15 @@ ydDevWrap *ydDevWrap::instance()
     return g_holder.wrap;
 }
 
-ydDevWrap::ydDevWrap() : m_thread(new QThread(this))
+ydDevWrap::ydDevWrap() : m_thread(new QThread(this)), m_direct(new QThreadPool(this))
 {
     m_thread->setObjectName(QStringLiteral("ydMsgWrap"));
+    m_direct->setMaxThreadCount(1);
 }
 
 ydDevWrap::~ydDevWrap()
 {
+    m_direct->waitForDone();
     m_thread->exit(0);
     m_thread->wait();
 }
@@ -164,6 +166,23 @@ void ydDevWrap::queryParam(qint32 loginType, void *context, qint32 messageId, co
 {
     if (registerRequest(context, receiver, true))
         emit postMsg(loginType, context, messageId, json, receiver);
+}
+
+void ydDevWrap::queryParamDirect(qint32 loginType, void *context, qint32 messageId, const QString &json,
+                                 QObject *receiver, int replySize)
+{
+    if (replySize <= 0 || !registerRequest(context, receiver, true))
+        return;
+    const QByteArray request = json.toUtf8();
+    m_direct->start([this, loginType, context, messageId, request, receiver, replySize] {
+        // The device may have gone while the query waited for its thread.
+        if (!beginContextRequest(context))
+            return;
+        std::vector<char> reply(size_t(replySize), 0);
+        const int result = sdk_query_param(loginType, context, request.constData(), reply.data(), replySize);
+        postToReceiver(receiver, makeEvent(ydParamQueryResult, messageId, result, reply.data(), replySize));
+        finishContextRequest(context);
+    });
 }
 
 void ydDevWrap::setParam(qint32 loginType, void *context, qint32 messageId, const QString &header, const QString &data,

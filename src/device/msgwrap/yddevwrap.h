@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QMutex>
 #include <QObject>
+#include <QThreadPool>
 #include <QString>
 #include <QWaitCondition>
 
@@ -45,6 +46,12 @@ public:
     static ydDevWrap *instance();
 
     void queryParam(qint32 loginType, void *context, qint32 messageId, const QString &json, QObject *receiver);
+    // The same query beside the parameter worker, straight through the
+    // facade into a reply buffer of `replySize` bytes (the live view's
+    // colour panel): it runs on a thread of its own, so that neither the
+    // caller nor the worker's queue waits for it, and answers as event 1027.
+    void queryParamDirect(qint32 loginType, void *context, qint32 messageId, const QString &json,
+                          QObject *receiver, int replySize);
     void setParam(qint32 loginType, void *context, qint32 messageId, const QString &header, const QString &data,
                   QObject *receiver);
     void querySimpleParam(qint32 loginType, void *context, qint32 mainCmd, qint32 subCmd, QObject *receiver);
@@ -104,6 +111,7 @@ private:
     static void contextCreated(void *context);
 
     QThread *m_thread;
+    QThreadPool *m_direct; // the direct queries, one at a time
     std::map<QObject *, bool> m_receivers;
     std::multimap<void *, bool> m_contexts;
     std::map<void *, int> m_running; // requests between begin and finish

@@ -192,6 +192,9 @@ public:
     // `receiver` as event 1028 (set) or 1027 (query).
     virtual void setParam(const QString &header, const QString &data, int messageId, QObject *receiver) {}
     virtual void queryParam(const QString &json, int messageId, QObject *receiver) {}
+    // A query beside the parameter worker into a reply buffer of
+    // `replySize` bytes; the reply arrives as event 1027 all the same.
+    virtual void queryParamDirect(const QString &json, int messageId, QObject *receiver, int replySize) {}
 
     // Asynchronous JSON parameter requests (message id 429).
     virtual quint32 startQueryParamJson(async_param_record &record) = 0;

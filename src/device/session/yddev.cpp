@@ -525,6 +525,12 @@ void ydDev::queryParam(const QString &json, int messageId, QObject *receiver)
         wrap->queryParam(m_loginType, m_context, messageId, json, receiver);
 }
 
+void ydDev::queryParamDirect(const QString &json, int messageId, QObject *receiver, int replySize)
+{
+    if (ydDevWrap *wrap = ydDevWrap::instance())
+        wrap->queryParamDirect(m_loginType, m_context, messageId, json, receiver, replySize);
+}
+
 quint32 ydDev::startQueryParamJson(async_param_record &record)
 {
     record.command = kAsyncParamMessageId;

@@ -98,6 +98,7 @@ public:
 
     void setParam(const QString &header, const QString &data, int messageId, QObject *receiver) override;
     void queryParam(const QString &json, int messageId, QObject *receiver) override;
+    void queryParamDirect(const QString &json, int messageId, QObject *receiver, int replySize) override;
 
     quint32 startQueryParamJson(async_param_record &record) override;
     quint32 startSetParamJson(async_param_record &record) override;

@@ -312,8 +312,14 @@ int YdNetQueryLog(uint64_t handle, const LogQueryRequest *request)
         ydjson::log_reason("log search: \"entries\" is not hex");
         return 0;
     }
-    if (entries.empty() || size <= 0)
+    if (entries.empty() || size <= 0) {
+        // A device may also hand over a batch that holds no entry.
+        if (request->callback && ydjson::flag_or(ydjson::at(reply, "empty_batch"))) {
+            const int32_t none[2] = {0, size};
+            request->callback(reinterpret_cast<const char *>(none), 1, request->user);
+        }
         return 1;
+    }
     if (entries.size() % size_t(size) != 0 || int64_t(entries.size()) > kMaxLogBytes) {
         ydjson::log_reason("log search: the entries are not whole or too many");
         return 0;

@@ -55,6 +55,9 @@ public:
     // Parameter pages and device-API request indexes of the panel.
     enum : int {
         kPageColour = 508,
+        // The colour page is read straight through the facade (not the
+        // parameter worker) into a buffer of this size.
+        kColourReplySize = 1 << 20,
         kPageOsd = 573,
         kPageLight = 715,
         kReqColourRange = 110,
@@ -126,6 +129,7 @@ private slots:
     void SetBrightness();
     void SetContrast();
     void SetSaturation();
+    void SetVolume();
     void SetSharpness();
     void SetPalette(int index);
     void SetDefault();
@@ -187,6 +191,7 @@ private:
     // ---- colour ----
     void queryColorInfo();
     void applySdkColourAnswer(const QByteArray &payload);
+    void showVolumeRow(bool shown);
     void applySdkColor();
     void applyHttpColourRange(const QJsonObject &obj);
     void applyHttpColor(const QJsonObject &channelInfo);
@@ -245,11 +250,12 @@ public:
         // colour
         QGroupBox *groupBox_rgb = nullptr;
         QToolButton *toolButton_rbg = nullptr, *toolButton_Sharpness = nullptr, *toolButton_brightness = nullptr,
-                    *toolButton_contrast = nullptr, *toolButton_saturation = nullptr, *toolButton_Palette = nullptr;
+                    *toolButton_contrast = nullptr, *toolButton_saturation = nullptr, *toolButton_Palette = nullptr,
+                    *toolButton_volume = nullptr;
         QSlider *mColorSlider = nullptr, *mSharpnessSlider = nullptr, *mBrightnessSlider = nullptr,
-                *mContrastSlider = nullptr, *mSaturationSlider = nullptr;
+                *mContrastSlider = nullptr, *mSaturationSlider = nullptr, *mVolumeSlider = nullptr;
         QSpinBox *mColorSpinBox = nullptr, *mSharpnessSpinbox = nullptr, *mBrightnessSpinBox = nullptr,
-                 *mContrastSpinBox = nullptr, *mSaturationSpinbox = nullptr;
+                 *mContrastSpinBox = nullptr, *mSaturationSpinbox = nullptr, *mVolumeSpinBox = nullptr;
         YdXPComboBox *combox_palette = nullptr;
         QPushButton *m_pBtnDefault = nullptr;
         // lights

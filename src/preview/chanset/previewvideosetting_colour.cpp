@@ -22,7 +22,10 @@
 
 namespace {
 // Keys of the parameter-road set data: which value changed.
-enum ColourKey { KeyBrightness = 1, KeyContrast = 2, KeySaturation = 3, KeyColour = 4, KeyDefaults = 6 };
+enum ColourKey { KeyBrightness = 1, KeyContrast = 2, KeySaturation = 3, KeyColour = 4, KeyVolume = 5, KeyDefaults = 6 };
+// The tooltip of the volume row.
+constexpr int kVolumeText = 3029;
+constexpr int kVolumeMax = 100;
 
 struct PaletteItem {
     int text;
@@ -72,6 +75,13 @@ void PreviewVideoSetting::buildColourTab(QWidget *tab)
            "mContrastSlider", ui.mContrastSpinBox, "mContrastSpinBox");
     addRow(ui.toolButton_saturation, "toolButton_saturation", "preview/saturation", 808, ui.mSaturationSlider,
            "mSaturationSlider", ui.mSaturationSpinbox, "mSaturationSpinbox");
+    // The local player's volume, which the parameter road reports beside
+    // the channel's colours.
+    addRow(ui.toolButton_volume, "toolButton_volume", "preview/sound", kVolumeText, ui.mVolumeSlider, "mVolumeSlider",
+           ui.mVolumeSpinBox, "mVolumeSpinBox");
+    ui.mVolumeSlider->setRange(0, kVolumeMax);
+    ui.mVolumeSpinBox->setRange(0, kVolumeMax);
+    showVolumeRow(false);
     ui.toolButton_Palette = new QToolButton(ui.groupBox_rgb);
     ui.toolButton_Palette->setObjectName(QStringLiteral("toolButton_Palette"));
     ui.toolButton_Palette->setIcon(QIcon(imagePath(QStringLiteral("preview/palette"))));
@@ -92,6 +102,7 @@ void PreviewVideoSetting::buildColourTab(QWidget *tab)
     connect(ui.mBrightnessSlider, &QSlider::valueChanged, this, &PreviewVideoSetting::SetBrightness);
     connect(ui.mContrastSlider, &QSlider::valueChanged, this, &PreviewVideoSetting::SetContrast);
     connect(ui.mSaturationSlider, &QSlider::valueChanged, this, &PreviewVideoSetting::SetSaturation);
+    connect(ui.mVolumeSlider, &QSlider::valueChanged, this, &PreviewVideoSetting::SetVolume);
     connect(ui.mSharpnessSlider, &QSlider::valueChanged, this, &PreviewVideoSetting::SetSharpness);
     connect(ui.combox_palette, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &PreviewVideoSetting::SetPalette);
@@ -104,7 +115,7 @@ void PreviewVideoSetting::setColourSlidersBlocked(bool blocked)
                                                        ui.mSaturationSlider, ui.mSharpnessSlider, ui.mColorSpinBox,
                                                        ui.mBrightnessSpinBox, ui.mContrastSpinBox,
                                                        ui.mSaturationSpinbox, ui.mSharpnessSpinbox,
-                                                       ui.combox_palette})
+                                                       ui.mVolumeSlider, ui.mVolumeSpinBox, ui.combox_palette})
         o->blockSignals(blocked);
 }
 
@@ -118,8 +129,8 @@ void PreviewVideoSetting::queryColorInfo()
         if (!m_devObject)
             return;
         const QJsonObject request{{"message", kPageColour}, {"type", m_channel->channelIndex()}, {"data", ""}};
-        m_devObject->queryParam(QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact)), kPageColour,
-                                this);
+        m_devObject->queryParamDirect(QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact)),
+                                      kPageColour, this, kColourReplySize);
     } else if (m_road == Road::DeviceApi) {
         postSettingRequest(kReqColourRange);
     }
@@ -143,10 +154,17 @@ void PreviewVideoSetting::applySdkColourAnswer(const QByteArray &payload)
     }
 }
 
+void PreviewVideoSetting::showVolumeRow(bool shown)
+{
+    for (QWidget *w : std::initializer_list<QWidget *>{ui.toolButton_volume, ui.mVolumeSlider, ui.mVolumeSpinBox})
+        w->setVisible(shown);
+}
+
 void PreviewVideoSetting::applySdkColor()
 {
     if (!m_device)
         return;
+    showVolumeRow(m_colourKnown && m_colourValues.sound >= 0);
     for (QWidget *w : std::initializer_list<QWidget *>{ui.mSharpnessSlider, ui.toolButton_Sharpness,
                                                        ui.mSharpnessSpinbox, ui.toolButton_Palette,
                                                        ui.combox_palette})
@@ -183,6 +201,10 @@ void PreviewVideoSetting::applySdkColor()
         for (int i = 0; i < rows.size(); ++i) {
             rows.at(i).first->setValue(values[i]);
             rows.at(i).second->setValue(values[i]);
+        }
+        if (m_colourValues.sound >= 0) {
+            ui.mVolumeSlider->setValue(m_colourValues.sound);
+            ui.mVolumeSpinBox->setValue(m_colourValues.sound);
         }
     }
     setColourSlidersBlocked(false);
@@ -235,6 +257,7 @@ void PreviewVideoSetting::applyHttpColourRange(const QJsonObject &obj)
             r.spin->setMinimum(colourInt(range, "min"));
         }
     }
+    showVolumeRow(false);
     const QJsonValue palette = items.value(QLatin1String("palette"));
     const bool hasPalette = !palette.isUndefined() && !palette.isNull();
     ui.toolButton_Palette->setVisible(hasPalette);
@@ -303,6 +326,8 @@ void PreviewVideoSetting::colourSliderChanged(int key, const QString &httpKey, Q
             m_colourValues.contrast = quint8(value);
         else if (key == KeySaturation)
             m_colourValues.saturation = quint8(value);
+        else if (key == KeyVolume)
+            m_colourValues.sound = qBound(0, slider->value(), kVolumeMax);
         buildSdkColorData(key);
     } else {
         m_httpColour[httpKey] = value;
@@ -322,6 +347,13 @@ void PreviewVideoSetting::SetContrast()
 void PreviewVideoSetting::SetSaturation()
 {
     colourSliderChanged(KeySaturation, QStringLiteral("saturation"), ui.mSaturationSlider);
+}
+
+void PreviewVideoSetting::SetVolume()
+{
+    // Only the parameter road carries the player's volume.
+    if (m_road == Road::Param)
+        colourSliderChanged(KeyVolume, QString(), ui.mVolumeSlider);
 }
 
 void PreviewVideoSetting::SetSharpness()
@@ -352,11 +384,13 @@ void PreviewVideoSetting::buildSdkColorData(int key)
 {
     if (!m_device || !m_devObject)
         return;
-    const QJsonObject data{{"key", key},
-                           {"Chroma", m_colourValues.chroma},
-                           {"Brightness", m_colourValues.brightness},
-                           {"contrast", m_colourValues.contrast},
-                           {"saturation", m_colourValues.saturation}};
+    QJsonObject data{{"key", key},
+                     {"Chroma", m_colourValues.chroma},
+                     {"Brightness", m_colourValues.brightness},
+                     {"contrast", m_colourValues.contrast},
+                     {"saturation", m_colourValues.saturation}};
+    if (key == KeyVolume)
+        data.insert(QStringLiteral("sound"), m_colourValues.sound);
     m_pendingColourData = QString::fromUtf8(QJsonDocument(data).toJson(QJsonDocument::Compact));
     emit doneClose(false);
 }

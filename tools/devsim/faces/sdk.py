@@ -16,7 +16,8 @@ Config (all optional):
   search_silent_channels ([n, ...]: day searches of these channels are never
   answered, a search that ends only by the client's time-out; "stats" lists
   them in "silent_searches"),
-  params ({"page": {...}}), temp_params ({"main:sub": "text"}),
+  params ({"page": {...}}), temp_params ({"main:sub": "text"}, answered
+  by sdk_params.py with the temporary records),
   channel_status ([{"state", "abilities", "vloss", "name"}]),
   hold_streams (stream requests wait for the command "release_streams";
   "stats" counts them in "streams_held").
@@ -283,9 +284,6 @@ class Face:
             if name not in self.params:
                 return {'json': json.dumps({'result': 'error', 'message': name})}
             return {'json': json.dumps({'result': 'success', 'message': name, 'data': self.params[name]})}
-        if op == 'temp_param':
-            key = '%s:%s' % (req.get('main'), req.get('sub'))
-            return {'text': self.config.get('temp_params', {}).get(key, '')}
         if op == 'ping':
             return {'ok': True}
         if op == 'upgrade_begin':

@@ -15,7 +15,9 @@ Stats: "log_queries" [the request's "data"].
 The same entries answer the older log search "log_query" (PROTOCOL.md,
 "Device log"), as fixed-size binary entries:
   device_log_entry_size (64): bytes per entry (cut, or padded with zeros);
-  device_log_query_fail (false): the device refuses the search.
+  device_log_query_fail (false): the device refuses the search;
+  device_log_empty_batch (false): a search that finds nothing hands over a
+    batch of no entries rather than none.
 Stats: "log_record_queries" [{"hex", "start", "end", "MainType", "SubType"}].
 """
 import datetime
@@ -137,12 +139,16 @@ def serves_log_query(face, conn, rid, req):
         entries = list(face.config.get('device_logs', []))
         size = int(face.config.get('device_log_entry_size', 64))
         fail = bool(face.config.get('device_log_query_fail', False))
+        empty_batch = bool(face.config.get('device_log_empty_batch', False))
     if fail:
         face._send(conn, encode(REPLY, rid, {'result': 0}))
         return True
     found = matching(entries, {'StartTime': {'time': start}, 'EndTime': {'time': end}, 'MainType': kind})
     data = b''.join((encode_entry(e) + bytes(max(0, size - 64)))[:size] for e in found)
-    face._send(conn, encode(REPLY, rid, {'result': 1, 'entry_size': size, 'entries': data.hex()}))
+    reply = {'result': 1, 'entry_size': size, 'entries': data.hex()}
+    if empty_batch and not data:
+        reply['empty_batch'] = True
+    face._send(conn, encode(REPLY, rid, reply))
     return True
 
 

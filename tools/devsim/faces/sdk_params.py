@@ -290,11 +290,11 @@ def _temp(face, req):
     main, sub = req.get('main'), req.get('sub')
     with face.lock:
         face.stats.setdefault('temp_queries', []).append({'main': main, 'sub': sub, 'input': req.get('input', '')})
-        spec = face.config.get('temp_records', {}).get(str(main))
+        search = face.config.get('temp_records', {}).get(str(main))
         text = face.config.get('temp_params', {}).get('%s:%s' % (main, sub), '')
-    if spec is None:
+    if search is None:
         return {'text': text}
-    key = spec.get('user_key')
+    key = search.get('user_key')
     if key is not None:
         try:
             given = bytes.fromhex(req.get('input', ''))
@@ -303,7 +303,7 @@ def _temp(face, req):
         if given != struct.pack('<I', int(key) & 0xFFFFFFFF):
             return {'result': 0, 'records': []}
     _delay(face, main)
-    records = list(spec.get('records', []))
+    records = list(search.get('records', []))
     spoil = face.config.get('param_spoil', {}).get(str(main))
     if spoil:
         records = _spoil(spoil, records)

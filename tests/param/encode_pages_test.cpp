@@ -1,0 +1,223 @@
+// The stream encoding pages against the simulated device: every channel's
+// record read (current values and defaults), changed, sent back byte for
+// byte as the golden case expects, and read again.
+#include "param_sim.h"
+
+#include <QJsonDocument>
+
+using namespace paramtest;
+
+namespace {
+
+// The login record's ability bit that moves the mobile stream into the
+// extended record, and a video standard to show as "TvSystem".
+constexpr int kExtendedMobileAbility = 1 << 4;
+constexpr int kPalVideoFormat = 1;
+
+class EncodePages : public ParamSim {
+protected:
+    using ParamSim::set;
+    int set(int message, int type, const char *data) { return ParamSim::set(message, type, std::string(data)); }
+    std::string changeOf(const QString &golden)
+    {
+        const QJsonValue change = goldenCase(golden)["change"];
+        return (change.isArray() ? QJsonDocument(change.toArray()) : QJsonDocument(change.toObject()))
+            .toJson(QJsonDocument::Compact)
+            .toStdString();
+    }
+    // The last golden check matched; its difference otherwise.
+    ::testing::AssertionResult lastGoldenMatches()
+    {
+        const QJsonArray checks = goldenChecks();
+        if (checks.isEmpty())
+            return ::testing::AssertionFailure() << "no golden check";
+        const QJsonObject last = checks.last().toObject();
+        if (last["match"].toBool())
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << last["case"].toString().toStdString() << ": "
+               << QJsonDocument(last["diff"].toObject()).toJson(QJsonDocument::Compact).toStdString();
+    }
+};
+
+// A stream page's change, as the device takes it and as a second read
+// shows it.
+struct StreamCase {
+    const char *name;
+    QStringList golden;
+    int message;
+    QJsonObject device;  // login record fields
+    bool defaultsAsked;  // a 1200 query asks the device for its defaults
+    int channels;
+    std::vector<std::string> present, absent; // keys of channel 0's object
+    std::string changedKey;                   // after the set, channel 0 shows
+    unsigned changedValue;
+};
+
+TEST_F(EncodePages, EveryStreamPageReadsChangesAndSendsItsColumn)
+{
+    const StreamCase cases[] = {
+        {"main", {"encode_main"}, 570, {}, true, 2,
+         {"AMRSwitch", "SoleResolutionMode", "OSDSwitch", "pageBit", "reserver4", "UseJPEG", "HideEncType"},
+         {"VideoSwitch", "AudioEncType", "TvSystem"}, "Fps", 20},
+        {"sub", {"encode_sub"}, 571, {}, true, 4,
+         {"VideoSwitch", "OSDSwitch", "pageBit", "FrameRateMin", "BitrateRange"},
+         {"AMRSwitch", "SoleResolutionMode", "AudioEncType"}, "VideoSwitch", 0},
+        {"mobile", {"encode_mobile"}, 572, {{"VideoFormat", kPalVideoFormat}}, true, 2,
+         {"VideoSwitch", "AudioEncType", "TvSystem", "pageBit"}, {"AMRSwitch", "rect", "areaSwitch"},
+         "AudioEncType", 2},
+        {"mobile extended", {"encode_mobile_ex"}, 572,
+         {{"VideoFormat", kPalVideoFormat}, {"ControlBit", kExtendedMobileAbility}}, false, 2,
+         {"rect", "res_w", "res_h", "areaSwitch", "TvSystem", "AudioEncType"}, {"pageBit", "reserver0"},
+         "ResolutionsetIndex", 1},
+    };
+    for (const StreamCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(startPages(c.golden, QJsonObject{{"device_info", c.device}}));
+        ASSERT_EQ(query(c.message, 1200), 0);
+        EXPECT_EQ(queries().last().toObject()["default"].toBool(), c.defaultsAsked);
+        ASSERT_EQ(query(c.message, 1000), 0);
+        ASSERT_EQ(answer.size(), Json::ArrayIndex(c.channels));
+        for (Json::ArrayIndex ch = 0; ch < answer.size(); ++ch)
+            EXPECT_EQ(answer[ch]["ch"].asUInt(), ch);
+        const Json::Value &first = answer[0];
+        for (const std::string &k : c.present)
+            EXPECT_TRUE(first.isMember(k)) << k;
+        for (const std::string &k : c.absent)
+            EXPECT_FALSE(first.isMember(k)) << k;
+        for (const char *k : {"FrameRateMin", "FrameRateMax", "ResolutionWidth", "ResolutionHight", "BitrateRange"}) {
+            ASSERT_EQ(first[k].size(), 8u) << k;
+            EXPECT_TRUE(first[k][7].isMember("item")) << k;
+        }
+        EXPECT_EQ(first["ResolutionWidth"][7]["item"].asUInt(), 2560u) << "all eight entries, whatever Num says";
+        EXPECT_EQ(first["BitrateRange"][1]["item"].asUInt(), 1024u);
+        EXPECT_EQ(first["UseJPEG"].asUInt(), 1u) << "flag byte 3: both flags";
+        EXPECT_EQ(first["HideEncType"].asUInt(), 1u);
+        if (first.isMember("TvSystem"))
+            EXPECT_EQ(first["TvSystem"].asUInt(), unsigned(kPalVideoFormat));
+
+        ASSERT_EQ(set(c.message, 2000, changeOf(c.golden[0])), 0);
+        EXPECT_TRUE(lastGoldenMatches());
+        ASSERT_EQ(query(c.message, 1000), 0);
+        EXPECT_EQ(answer[0][c.changedKey].asUInt(), c.changedValue);
+        endRound();
+    }
+}
+
+TEST_F(EncodePages, TheExtendedMobileRecordShowsItsRectangleSigned)
+{
+    ASSERT_TRUE(startPages({"encode_mobile_ex"},
+                           QJsonObject{{"device_info", QJsonObject{{"ControlBit", kExtendedMobileAbility}}}}));
+    ASSERT_EQ(query(572, 1000), 0);
+    EXPECT_EQ(queries().last().toObject()["param_type"].toInt(), 704);
+    EXPECT_EQ(answer[0]["rect"]["x"].asInt(), -1) << "0xFFFF";
+    EXPECT_EQ(answer[0]["rect"]["w"].asInt(), 200);
+    EXPECT_EQ(answer[0]["res_w"].asInt(), 1920);
+}
+
+TEST_F(EncodePages, TheAlarmStreamGoesFirstAndEachRefusalCounts)
+{
+    ASSERT_TRUE(startPages({"encode_alarm_stream", "encode_alarm_main"}));
+    ASSERT_EQ(query(815, 1000), 0);
+    ASSERT_EQ(answer.size(), 2u);
+    EXPECT_TRUE(answer[0].isMember("OSDSwitch"));
+    EXPECT_FALSE(answer[0]["AlarmStream"].isMember("OSDSwitch")) << "the alarm stream's switch is written, not shown";
+    EXPECT_EQ(answer[0]["AlarmStream"]["ch"].asUInt(), 0u);
+    EXPECT_EQ(answer[1]["Fps"].asUInt(), 30u) << "the main stream at the top level";
+    EXPECT_EQ(answer[1]["AlarmStream"]["Fps"].asUInt(), 10u);
+    const QJsonArray asked = queries();
+    ASSERT_GE(asked.size(), 2);
+    EXPECT_EQ(asked[asked.size() - 2].toObject()["param_type"].toInt(), 815);
+    EXPECT_EQ(asked.last().toObject()["param_type"].toInt(), 570);
+
+    ASSERT_EQ(set(815, 2000, changeOf("encode_alarm_stream")), 0);
+    const QJsonArray checks = goldenChecks();
+    ASSERT_EQ(checks.size(), 2);
+    for (const QJsonValue &c : checks)
+        EXPECT_TRUE(c.toObject()["match"].toBool())
+            << QJsonDocument(c.toObject()).toJson(QJsonDocument::Compact).toStdString();
+    EXPECT_EQ(sets()[0].toObject()["param_type"].toInt(), 815);
+    EXPECT_EQ(sets()[1].toObject()["param_type"].toInt(), 570);
+
+    // The alarm streams refused: the main streams are not sent.
+    ASSERT_EQ(query(815, 1000), 0);
+    configure({{"param_fail", QJsonArray{815}}});
+    int sent = sets().size();
+    EXPECT_EQ(set(815, 2000, "[]"), -1);
+    EXPECT_EQ(sets().size(), sent + 1) << "815 only";
+    // A refused read of the alarm streams fails at once: no 570 query.
+    const int asks = queries().size();
+    EXPECT_EQ(query(815, 1000), -1);
+    EXPECT_EQ(queries().size(), asks + 1);
+
+    // The main streams refused for lack of rights: no success.
+    configure({{"param_fail", QJsonArray{}}});
+    ASSERT_EQ(query(815, 1000), 0);
+    configure({{"param_refuse", QJsonArray{570}}});
+    sent = sets().size();
+    EXPECT_EQ(set(815, 2000, "[]"), -18) << "the second call's \"no right\"";
+    EXPECT_EQ(sets().size(), sent + 2);
+    configure({{"param_refuse", QJsonArray{815}}});
+    EXPECT_EQ(query(815, 1000), -18);
+}
+
+TEST_F(EncodePages, AChannelWithoutAlarmStreamShowsNoneAndTheSetStaysInsideBothCaches)
+{
+    ASSERT_TRUE(startPages({"encode_alarm_main"}));
+    const QJsonArray one{goldenCase("encode_alarm_stream")["elements"].toArray()[0]};
+    configure({{"param_records", QJsonObject{{"815", QJsonObject{{"elements", one}}}}}});
+    ASSERT_EQ(query(815, 1000), 0);
+    ASSERT_EQ(answer.size(), 2u) << "as many channels as main streams";
+    EXPECT_TRUE(answer[0].isMember("AlarmStream"));
+    EXPECT_FALSE(answer[1].isMember("AlarmStream"));
+    const int sent = sets().size();
+    EXPECT_EQ(set(815, 2000, "[{}, {}]"), -1) << "no alarm stream record for channel 1";
+    EXPECT_EQ(sets().size(), sent);
+    EXPECT_EQ(set(815, 2000, "[{}]"), 0);
+}
+
+TEST_F(EncodePages, SetsThatCannotBeWrittenSendNothing)
+{
+    ASSERT_TRUE(startPages({"encode_main"}));
+    EXPECT_EQ(set(570, 2000, "[{}]"), -1) << "no read of this device yet";
+    ASSERT_EQ(query(570, 1000), 0);
+    const int sent = sets().size();
+    const char *bad[] = {
+        "null", "[{\"Fps\": ", "{\"Fps\": 20}", "[{\"Fps\": \"20\"}]", "[{\"Fps\": [20]}]",
+        "[{}, {}, {}]", // more elements than the device has channels
+        "[{\"Fps\": 4294967296}]",
+    };
+    for (const char *data : bad)
+        EXPECT_EQ(set(570, 2000, data), -1) << data;
+    EXPECT_EQ(sets().size(), sent);
+    configure({{"param_refuse", QJsonArray{570}}});
+    EXPECT_EQ(set(570, 2000, "[]"), -18);
+    EXPECT_EQ(query(570, 1000), -18);
+    configure({{"param_refuse", QJsonArray{}}, {"param_fail", QJsonArray{570}}});
+    EXPECT_EQ(query(570, 1000), -1);
+    configure({{"param_fail", QJsonArray{}}, {"param_default_result", QJsonObject{{"570", 2}}}});
+    EXPECT_EQ(query(570, 1200), 0) << "a defaults read knows no \"no right\"";
+}
+
+TEST_F(EncodePages, SpoiledRecordsGiveAnErrorCodeNeverACrash)
+{
+    for (const char *how : {"short", "size_word", "counts", "long", "many", "empty"}) {
+        SCOPED_TRACE(how);
+        ASSERT_TRUE(startPages({"encode_main", "encode_sub", "encode_mobile", "encode_alarm_stream"},
+                               QJsonObject{{"param_spoil", QJsonObject{{"570", how}, {"571", how}, {"572", how},
+                                                                       {"815", how}}}}));
+        for (int message : {570, 571, 572, 815}) {
+            const int result = query(message, 1000);
+            EXPECT_TRUE(result == 0 || result == -1) << message << " " << result;
+            if (result == 0) {
+                EXPECT_TRUE(answer.isArray());
+                EXPECT_LE(answer.size(), 256u);
+                // What was read can be sent back unchanged.
+                EXPECT_NE(set(message, 2000, "[]"), -3) << message;
+            }
+        }
+        endRound();
+    }
+}
+
+} // namespace
