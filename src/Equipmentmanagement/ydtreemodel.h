@@ -178,6 +178,9 @@ public:
     // and seeds the association with the channels a speaker already has.
     void clearSpeakerMarks(ydItemData *item);
     void markSpeakerChannels(const QList<ydChannelData *> &channels);
+    // Sets the placed-on-map mark of each channel held here (others are
+    // skipped); no dataChanged: the load runs before the trees are shown.
+    void markChannelsOnEmap(const QList<quint64> &channelIds);
     // A device logged in again: its channels (both branches) that live
     // cells show now. The cells follow the login status themselves.
     QList<ydChannelData *> visitDevicePreviews(DeviceIteminfo *device);

@@ -229,3 +229,11 @@ void ydTreeModel::markSpeakerChannels(const QList<ydChannelData *> &channels)
         sideUpToRoot(c->parentItem(), YdCheckRole::SpeakerCommit);
     }
 }
+
+void ydTreeModel::markChannelsOnEmap(const QList<quint64> &channelIds)
+{
+    for (quint64 id : channelIds) {
+        if (ydChannelData *c = m_channels.value(id))
+            c->mapMark = 1;
+    }
+}

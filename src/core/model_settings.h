@@ -126,6 +126,10 @@ public:
     // sets its own at start-up.
     // The alarm configuration page has the IP speakers' alarm audio tab.
     bool ipSpeakerFeature = false;
+    // Grey backgrounds (#777777) of the map trees and tool boxes.
+    bool greyTheme = false;
+    // Box-camera hot spots drawn as an arrow turned by the camera's angle.
+    bool directionalHotSpots = false;
     QString customerId;
     QString productVersion;
     QString languageCode;

@@ -267,6 +267,49 @@ void YdEmapModelDelege::paint(QPainter *painter, const QStyleOptionViewItem &opt
     paintWithoutFocus(this, painter, option, index);
 }
 
+void YdEmapModelDelege::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return;
+    QStyledItemDelegate::initStyleOption(option, index);
+    option->index = index;
+    const QVariant v = index.data(368);
+    if (v.isNull() || !v.isValid())
+        return;
+    option->features |= QStyleOptionViewItem::HasDecoration;
+    switch (v.userType()) {
+    case QMetaType::QPixmap: {
+        const QPixmap p = qvariant_cast<QPixmap>(v);
+        option->icon = QIcon(p);
+        option->decorationSize = p.size();
+        break;
+    }
+    case QMetaType::QColor: {
+        QPixmap p(option->decorationSize);
+        p.fill(qvariant_cast<QColor>(v));
+        option->icon = QIcon(p);
+        break;
+    }
+    case QMetaType::QIcon: {
+        option->icon = qvariant_cast<QIcon>(v);
+        const QIcon::Mode mode = !(option->state & QStyle::State_Enabled) ? QIcon::Disabled
+                                 : (option->state & QStyle::State_Selected) ? QIcon::Selected
+                                                                             : QIcon::Normal;
+        const QIcon::State state = (option->state & QStyle::State_Open) ? QIcon::On : QIcon::Off;
+        option->decorationSize = option->icon.actualSize(option->decorationSize, mode, state);
+        break;
+    }
+    case QMetaType::QImage: {
+        const QImage img = qvariant_cast<QImage>(v);
+        option->icon = QIcon(QPixmap::fromImage(img));
+        option->decorationSize = img.size();
+        break;
+    }
+    default:
+        break;
+    }
+}
+
 YdCustomHeaderView::YdCustomHeaderView(const QMap<int, Section> &sections, Qt::Orientation orientation, QWidget *parent)
     : QHeaderView(orientation, parent)
     , m_sections(sections)

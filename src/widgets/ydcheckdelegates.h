@@ -124,11 +124,17 @@ private:
     int m_column;
 };
 
+// The channel trees of the map pages: each item's icon is the channel tree's
+// map icon (role 368: a pixmap, colour, icon or image), which differs for
+// channels already placed on a map; no focus frame.
 class YdEmapModelDelege : public QStyledItemDelegate {
     Q_OBJECT
 public:
     explicit YdEmapModelDelege(QObject *parent = nullptr);
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
 };
 
 class YdCustomHeaderView : public QHeaderView {

@@ -1,5 +1,8 @@
 #include "model_servicelocator.h"
 
+#include "ydemapsmodel.h"
+#include "ydemaptreemodel.h"
+
 #include "dbevents.h"
 #include "devmsgdistributor.h"
 #include "speakerprogram.h"
@@ -72,6 +75,8 @@ struct Objects {
     DevMsgDistributor *distributor = nullptr;
     YdScheduleModel *scheduleModel = nullptr;
     YdIpcRelationModel *ipcRelationModel = nullptr;
+    YdEMapsModel *emapsModel = nullptr;
+    YdEmapTreeModel *emapTreeModel = nullptr;
     QPointer<localrecordscheduleModelMng> recordSchedules;
     QPointer<YdPicOperateObj> picOperateObj;
     QPointer<ydLocalTreeModel> localTree;
@@ -128,6 +133,8 @@ Model_ServiceLocator::~Model_ServiceLocator()
         o.networkManager.clear();
     }
     deleteAndClear(o.localAlarmTable);
+    deleteAndClear(o.emapTreeModel);
+    deleteAndClear(o.emapsModel);
     deleteAndClear(m_speakerRelation);
     deleteAndClear(m_speakerAlarmConfig);
     deleteAndClear(o.distributor);
@@ -155,8 +162,10 @@ void Model_ServiceLocator::upgradeDatabases()
     // the database library cannot reach: its columns are added here, on the
     // same connection, before anything reads them.
     DataBaseWrap::instance(QStringLiteral("base"))->sendSql([](ydDataBase *db) {
+        SqlTransaction t(db);
         QSqlQuery q(db->database());
         YdDevForCMSLoginTable::upgradeSchema(q);
+        YdEmapObjectTable::upgradeSchema(q);
     });
     // The linkage records' table is brought up to date before anything loads it.
     DataBaseWrap::instance(QStringLiteral("Alarm"))->sendSql(
@@ -261,6 +270,8 @@ void Model_ServiceLocator::createModels()
         // The caches listen to the device list, made above.
         if (!o.ipcRelationModel)
             o.ipcRelationModel = new YdIpcRelationModel(this);
+        if (!o.emapsModel)
+            o.emapsModel = new YdEMapsModel(this);
         if (!m_speakerRelation)
             m_speakerRelation = new ydSpeakerRelation;
         if (!m_speakerAlarmConfig)
@@ -320,6 +331,19 @@ localrecordscheduleModelMng *Model_ServiceLocator::recordScheduleManager()
 ydLocalTreeModel *Model_ServiceLocator::localTreeModel()
 {
     return objects().localTree;
+}
+
+YdEMapsModel *Model_ServiceLocator::emapsModel()
+{
+    return objects().emapsModel;
+}
+
+YdEmapTreeModel *Model_ServiceLocator::emapTreeModel()
+{
+    Objects &o = objects();
+    if (!o.emapTreeModel && o.emapsModel)
+        o.emapTreeModel = new YdEmapTreeModel(o.emapsModel);
+    return o.emapTreeModel;
 }
 
 YdIpcRelationModel *Model_ServiceLocator::ipcRelationModel()
@@ -403,6 +427,19 @@ void Model_ServiceLocator::customEvent(QEvent *event)
     // without one get default records after that load.
     if (o.channelAlarm && int(event->type()) == 1032)
         o.channelAlarm->reload(this);
+    // The maps load once the channels are in, so their hot spots can mark them.
+    if (o.emapsModel) {
+        if (int(event->type()) == 1032) {
+            o.emapsModel->setTreeModel(treeModel());
+            o.emapsModel->load(this);
+        } else if (int(event->type()) == 1049) {
+            o.emapsModel->onEmapsLoaded();
+            return;
+        } else if (int(event->type()) == 1050) {
+            o.emapsModel->onEmapObjectsLoaded();
+            return;
+        }
+    }
     if (o.recordSchedules && int(event->type()) == 1032) {
         o.recordSchedules->load(this);
         yd::shell::applyLocalRecordBindings();

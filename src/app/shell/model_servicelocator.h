@@ -35,6 +35,8 @@ class ydWaitingDialog;
 class YdIpcRelationModel;
 class ydSpeakerAlarmConfig;
 class ydSpeakerRelation;
+class YdEMapsModel;
+class YdEmapTreeModel;
 
 // Device list and channel tree models. Their subsystem is joining; until it
 // does, nothing creates them and their accessors return null.
@@ -123,6 +125,10 @@ public:
     static YdScheduleModel *scheduleModel();
     // The camera rows the speaker pages edit (full program only).
     static YdIpcRelationModel *ipcRelationModel();
+    // Every map and map object (normal mode, made by createModels).
+    static YdEMapsModel *emapsModel();
+    // The map tree the map pages share (root hidden), made on first use.
+    static YdEmapTreeModel *emapTreeModel();
     // Null until the device-list subsystem is installed.
     static YdEquipmentModel *equipmentModel();
     static ydTreeModel *treeModel();

@@ -230,3 +230,34 @@ CREATE TABLE TViewChannel(
     ViewID INTEGER NOT NULL REFERENCES TView(ID) ON DELETE CASCADE
 );
 CREATE INDEX IX_TViewChannel_View ON TViewChannel(ViewID);
+
+-- Electronic maps: the map tree (Reserve1 the parent map, Reserve2 the map
+-- kind) and the objects placed on each map (camera hot spots and links to
+-- other maps; Reserve4 the background colour, Reserve5 the camera angle).
+CREATE TABLE TEmap(
+    ID INTEGER PRIMARY KEY AUTOINCREMENT,
+    Name TEXT,
+    Path TEXT,
+    ZoomRate REAL DEFAULT 0,
+    CoordinateX REAL DEFAULT 0,
+    CoordinateY REAL DEFAULT 0,
+    Width REAL DEFAULT 0,
+    Height REAL DEFAULT 0,
+    Reserve1 INTEGER DEFAULT 0,
+    Reserve2 INTEGER DEFAULT 1
+);
+
+CREATE TABLE TEmapObject(
+    ID INTEGER PRIMARY KEY AUTOINCREMENT,
+    CoordinateX REAL DEFAULT 0,
+    CoordinateY REAL DEFAULT 0,
+    Type INTEGER DEFAULT 0,
+    EmapID INTEGER,
+    ChannelID INTEGER,
+    LinkMapID INTEGER,
+    Name TEXT,
+    ColorName TEXT,
+    picType INTEGER DEFAULT 0,
+    Reserve4 TEXT,
+    Reserve5 TEXT
+);

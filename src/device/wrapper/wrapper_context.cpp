@@ -298,18 +298,32 @@ int wrapper_device_context::start_remote_test(int kind, const char *json, sdk_re
     return remote_test->startTest(kind, v) > 0 ? 0 : -1;
 }
 
+void wrapper_device_context::set_async_result_callback(sdk_remote_test_callback callback, void *user)
+{
+    std::lock_guard<std::mutex> g(remote_test_lock);
+    async_result_callback = callback;
+    async_result_user = user;
+}
+
 void sdk_notify_param_json(wrapper_device_context *context, int messageId, int kind, const Json::Value &value)
 {
-    if (!context || kind != 7)
+    constexpr int kRemoteTest = 7, kAsyncJsonSet = 5, kAsyncJsonSetMessage = 35;
+    const bool asyncSet = kind == kAsyncJsonSet && messageId == kAsyncJsonSetMessage;
+    if (!context || (kind != kRemoteTest && !asyncSet))
         return;
     sdk_remote_test_callback callback = nullptr;
     void *user = nullptr;
     {
         std::lock_guard<std::mutex> g(context->remote_test_lock);
-        auto it = context->remote_test_callers.find(int(int16_t(messageId)));
-        if (it != context->remote_test_callers.end()) {
-            callback = it->second.first;
-            user = it->second.second;
+        if (asyncSet) {
+            callback = context->async_result_callback;
+            user = context->async_result_user;
+        } else {
+            auto it = context->remote_test_callers.find(int(int16_t(messageId)));
+            if (it != context->remote_test_callers.end()) {
+                callback = it->second.first;
+                user = it->second.second;
+            }
         }
     }
     if (!callback)

@@ -127,10 +127,16 @@ struct wrapper_device_context {
     // caller that started its test, never to one that started another test
     // after it. Under remote_test_lock.
     std::map<int, std::pair<sdk_remote_test_callback, void *>> remote_test_callers;
+    // The callback pair that hears the outcome of an asynchronous JSON set
+    // (message 35, kind 5); replaced and read under remote_test_lock too.
+    sdk_remote_test_callback async_result_callback = nullptr;
+    void *async_result_user = nullptr;
+    void set_async_result_callback(sdk_remote_test_callback callback, void *user);
 };
 
-// Routes a result of the remote-test object: kind 7 goes to the context's
-// remote-test callback, every other kind is dropped.
+// Routes a result to the context's callbacks: kind 7 to the remote-test
+// callback, message 35 of kind 5 (an asynchronous JSON set's outcome) to the
+// asynchronous-result callback; everything else is dropped.
 void sdk_notify_param_json(wrapper_device_context *context, int messageId, int kind, const Json::Value &value);
 
 } // namespace ydw

@@ -232,8 +232,15 @@ int YdNetSetParam(uint64_t handle, const ParamRequest *r)
     } else {
         return 0;
     }
+    // The single-record form's word after Count (its high half here): a
+    // value the set carries beside its record, a push registration's time-out.
+    int32_t bufferSize = 0;
+    if (!r->Data)
+        std::memcpy(&bufferSize, reinterpret_cast<const char *>(r) + 28, 4);
     Json::Value req, reply;
     req["op"] = "record_set";
+    if (bufferSize != 0)
+        req["buffer_size"] = bufferSize;
     req["param_type"] = r->ParamType;
     req["sub_type"] = r->SubType;
     req["records"] = records;

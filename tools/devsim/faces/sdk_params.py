@@ -25,7 +25,8 @@ Config of the sdk face read here (changed with "set"):
     key is answered 0 with no records;
   temp_params ({}): {"main:sub": text} text answers of the temporary query.
 Stats: "record_queries" [{"param_type", "default", "input", "form", "code"}],
-"record_sets" [{"param_type", "records": [hex], "input", "form"}], "golden_checks"
+"record_sets" [{"param_type", "records": [hex], "input", "form", "buffer_size" (when
+the set carried one)}], "golden_checks"
 [{"case", "match", "diff"}] (a set of a golden case that has "expect"),
 "temp_queries" [{"main", "sub", "input"}].
 Command: {"cmd": "param_case", "name"} answers the golden case.
@@ -268,8 +269,10 @@ def _set(face, req):
     input_hex = str(req.get('input', ''))
     _delay(face, kind)
     with face.lock:
-        face.stats.setdefault('record_sets', []).append({'param_type': kind, 'records': records, 'input': input_hex,
-                                                         'form': req.get('form', '')})
+        entry = {'param_type': kind, 'records': records, 'input': input_hex, 'form': req.get('form', '')}
+        if 'buffer_size' in req:
+            entry['buffer_size'] = int(req['buffer_size'])
+        face.stats.setdefault('record_sets', []).append(entry)
         _check_golden(face, kind, records, input_hex)
         result = _outcome(face, kind)
         if result == 1:

@@ -1,0 +1,74 @@
+#pragma once
+// The one holder of every map and map object: loads them once the channel
+// list is known, builds the map tree, keeps the lookups the views and the
+// alarm path need, and makes every change through the tables so that the
+// database and the lookups stay in step. GUI thread only.
+
+#include "ydemaptable.h"
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+
+class YdEmap;
+class YdEmapObject;
+class ydTreeModel;
+
+class YdEMapsModel : public QObject {
+    Q_OBJECT
+public:
+    enum UPDATEOBJ { ObjectAdded = 0, ObjectModified = 1, ObjectDeleted = 2 };
+    Q_ENUM(UPDATEOBJ)
+
+    explicit YdEMapsModel(QObject *parent = nullptr);
+    ~YdEMapsModel() override;
+
+    // The channel tree whose on-map marks follow the hot spots; the service
+    // locator's tree when none is set.
+    void setTreeModel(ydTreeModel *tree) { m_tree = tree; }
+
+    void load(QObject *receiver);
+    void onEmapsLoaded();
+    void onEmapObjectsLoaded();
+
+    QMap<qint64, YdEmap *> emaps() const { return emapsById; }
+    YdEmap *rootEmap();
+    bool hasEmapNamed(const QString &name) const;
+    bool addEmap(YdEmap *map);
+    bool modifyEmap(YdEmap *map);
+    bool deleteEmap(YdEmap *map);
+
+    bool addEmapObject(YdEmapObject *object);
+    bool modifyEmapObject(YdEmapObject *object);
+    bool deleteEmapObject(YdEmapObject *object);
+    void updateEmapobj(YdEmap *map, YdEmapObject *object, UPDATEOBJ type);
+    QList<YdEmapObject *> objectsOfEmap(qint64 emapId) const { return objectsByEmap.value(emapId); }
+    YdEmapObject *objectOfChannel(quint64 channelId) const { return objectByChannel.value(channelId); }
+    YdEmap *emapOfChannel(quint64 channelId) const;
+    bool isChannelOnEmap(quint64 channelId) const { return objectByChannel.contains(channelId); }
+    bool hasLink(qint64 linkedMapId, qint64 emapId) const;
+    void setChannelObject(quint64 channelId, YdEmapObject *object) { objectByChannel.insert(channelId, object); }
+    void addLink(qint64 emapId, YdEmapObject *object);
+    void removeLink(YdEmapObject *object);
+
+signals:
+    void updateEmapobjSig(YdEmap *pEmap, YdEmapObject *emapobject, YdEMapsModel::UPDATEOBJ type);
+    void savePicEmapToDB();
+
+private:
+    ydTreeModel *tree() const;
+    void unmarkChannel(quint64 channelId);
+
+    QMap<qint64, YdEmap *> emapsById;
+    QMap<qint64, QList<YdEmapObject *>> objectsByEmap;
+    QMap<quint64, YdEmapObject *> objectByChannel;
+    QMap<qint64, QMap<qint64, YdEmapObject *>> linksByEmap;
+    YdEmap *rootItem = nullptr;
+
+    // Filled by the loading jobs on the database worker and taken over when
+    // their events arrive, so nothing touches the lookups meanwhile.
+    YdEmapTable::EmapMap m_loadedMaps;
+    YdEmapObjectTable::ObjectMap m_loadedObjects;
+    bool m_loadPending = false;
+    ydTreeModel *m_tree = nullptr;
+};
