@@ -7,7 +7,8 @@
 // "data" text), 1100, 1300, 300 to 554 and 0 to 254 (per index); sets 2000,
 // 800, 801 and 0 to 254 (per index). Result codes of both entries:
 //   0 done (a query's reply is in the buffer with a NUL after it),
-//  -1 the page failed ("err"), or a type that nothing answers,
+//  -1 the page failed ("err"), a type that the page does not answer, or a
+//     set without a read of the same device (and index) before it,
 //  -3 the request is not a JSON object (or "message", "type" or "data" is
 //     of the wrong kind),
 //  -4 no device context,
@@ -108,6 +109,7 @@ private:
     std::map<ParamPageId, Slot> m_pages;
 };
 
+// `context` is the maker's-SDK wrapper's device context (or null).
 int param_query(void *context, const char *request, char *buffer, int size);
 int param_set(void *context, const char *header, const char *data);
 struct temporary_param_request;

@@ -111,6 +111,21 @@ TEST_F(AlarmIoPages, EachLayoutReadsChangesWritesAndReadsBack)
     }
 }
 
+TEST_F(AlarmIoPages, SetsAfterOneReadEachWriteIntoWhatTheLastLeft)
+{
+    ASSERT_TRUE(startPages({"alarm_io_two_sets"}, QJsonObject{{"device_info", QJsonObject{{"AlarmOutNum", 0}}}}));
+    ASSERT_EQ(query(518, 1000), 0);
+    Json::Value data = answer;
+    data[0]["ShowMessage"] = 1;
+    ASSERT_EQ(set(518, 2000, data), 0);
+    data[0]["SendEmail"] = 1;
+    ASSERT_EQ(set(518, 2000, data), 0);
+    const QJsonArray checks = goldenChecks();
+    ASSERT_EQ(checks.size(), 2);
+    for (const auto &c : checks)
+        EXPECT_TRUE(c.toObject()["match"].toBool()) << QJsonDocument(c.toObject()).toJson().toStdString();
+}
+
 TEST_F(AlarmIoPages, DefaultsComeFromTheDefaultQueryWithItsCode)
 {
     ASSERT_TRUE(startPages({"alarm_io", "alarm_abnormity", "io_alarm_manage"}));

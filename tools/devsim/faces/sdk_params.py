@@ -33,7 +33,8 @@ Command: {"cmd": "param_case", "name"} answers the golden case.
 
 A family module defines CASES = {name: case}, a case being {"param_type",
 "head", "elements", "default_head", "default_elements", "expect": [hex] the
-records a set must send, "expect_input": hex the block beside them, and any
+records a set must send (or "expect_sets": [[hex]], those of the first,
+second ... set of the case), "expect_input": hex the block beside them, and any
 notes the family's tests read ("change": the JSON a test writes ...)}. The
 helpers below build records: record(size, fields, seed) fills a record with
 a pattern (so that bytes no key names show when they change) and writes the
@@ -235,10 +236,17 @@ def _query(face, req):
 
 def _check_golden(face, kind, records, input_hex):
     golden = _golden_pages(face).get(str(kind))
-    if golden is None or 'expect' not in golden[1]:
+    if golden is None or ('expect' not in golden[1] and 'expect_sets' not in golden[1]):
         return
     name, case = golden
-    want = list(case['expect'])
+    done = face.__dict__.setdefault('golden_sets', {})
+    nth = done.get(name, 0)
+    done[name] = nth + 1
+    if 'expect_sets' in case:
+        sets = case['expect_sets']
+        want = list(sets[nth]) if nth < len(sets) else []
+    else:
+        want = list(case['expect'])
     diff = None
     if len(records) != len(want):
         diff = {'records': len(records), 'want_records': len(want)}

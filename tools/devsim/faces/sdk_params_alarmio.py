@@ -50,7 +50,18 @@ put(_abnormity_changed[2], 8, '<B', 1)            # JSON element 0 edits record 
 put(_abnormity_changed[0], 12, '<B', 1)           # element 2 edits record 0: "AlarmOut"
 put(_abnormity_changed[0], 16, '<B', [4, 5, 6])   # and its three "AlarmOutManager" items
 
+_first_set = [_alarm_io(3)]
+put(_first_set[0], 17, '<B', 1)     # "ShowMessage" 1
+_second_set = [bytearray(_first_set[0])]
+put(_second_set[0], 18, '<B', 1)    # then "SendEmail" 1 too
+
 CASES = {
+    'alarm_io_two_sets': {
+        'param_type': 518,
+        'elements': hexes([_alarm_io(3)]),
+        'expect_sets': [hexes(_first_set), hexes(_second_set)],
+        'change': 'first set ShowMessage 1, second set SendEmail 1 as well',
+    },
     'alarm_io': {
         'param_type': 518,
         'elements': hexes([_alarm_io(s) for s in (0, 1, 2)]),
