@@ -155,16 +155,11 @@ std::string AlarmAreaPage::query(bool defaults)
 
 std::string AlarmAreaPage::queryIndex(int32_t index)
 {
-    // Another device's records are not refreshed into this one's.
-    if (!m_cacheOf.is(context, sessionHandle()))
-        return kErr;
-    const int result = channelrefresh::refresh(sessionHandle(), m_layout.paramType, index, m_cache);
-    const std::string failed = parampage::queryAnswer(result, parampage::NoRight::Reported);
-    if (!failed.empty())
-        return failed;
-    const uint8_t *record = channelrefresh::recordAt(m_cache, index);
+    std::string failed;
+    const uint8_t *record =
+        channelrefresh::readIndex(m_cacheOf, context, sessionHandle(), m_layout.paramType, index, m_cache, &failed);
     if (!record)
-        return kErr;
+        return failed;
     json = render(size_t(index), record);
     return replyText(json);
 }

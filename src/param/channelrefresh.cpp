@@ -35,6 +35,25 @@ int refresh(uint64_t session, int32_t paramType, int32_t index, parampage::Recor
     return YdNetQueryParam(session, &r);
 }
 
+const uint8_t *readIndex(const Owner &owner, const void *context, uint64_t session, int32_t paramType,
+                         int32_t index, parampage::RecordCache &cache, std::string *failed)
+{
+    *failed = "err";
+    // Another device's records are not refreshed into this one's.
+    if (!owner.is(context, session))
+        return nullptr;
+    const std::string answer =
+        parampage::queryAnswer(refresh(session, paramType, index, cache), parampage::NoRight::Reported);
+    if (!answer.empty()) {
+        *failed = answer;
+        return nullptr;
+    }
+    const uint8_t *record = recordAt(cache, index);
+    if (record)
+        failed->clear();
+    return record;
+}
+
 const uint8_t *recordAt(const parampage::RecordCache &cache, int32_t index)
 {
     return index >= 0 && size_t(index) < cache.count() ? cache.at(size_t(index)) : nullptr;

@@ -30,4 +30,11 @@ int refresh(uint64_t session, int32_t paramType, int32_t index, parampage::Recor
 // it, else null.
 const uint8_t *recordAt(const parampage::RecordCache &cache, int32_t index);
 
+// The whole per-index read of a page whose cache `owner` read: refreshes the
+// record of `index` from the device of `context` and `session` and returns
+// it, or null with the answer the page gives instead in `failed` ("err" for
+// another device's cache or an index the cache does not hold).
+const uint8_t *readIndex(const Owner &owner, const void *context, uint64_t session, int32_t paramType,
+                         int32_t index, parampage::RecordCache &cache, std::string *failed);
+
 } // namespace channelrefresh

@@ -170,16 +170,11 @@ std::string ImgCtrl::queryWithData(std::string data)
 
 std::string ImgCtrl::queryIndex(int32_t index)
 {
-    // Another device's records are not refreshed into this one's.
-    if (!m_channelsOf.is(context, sessionHandle()))
-        return kErr;
-    const int result = channelrefresh::refresh(sessionHandle(), kParamType, index, m_channels);
-    const std::string failed = parampage::queryAnswer(result, parampage::NoRight::Reported);
-    if (!failed.empty())
-        return failed;
-    const uint8_t *record = channelrefresh::recordAt(m_channels, index);
+    std::string failed;
+    const uint8_t *record =
+        channelrefresh::readIndex(m_channelsOf, context, sessionHandle(), kParamType, index, m_channels, &failed);
     if (!record)
-        return kErr;
+        return failed;
     json = renderImgCtrlChannel(size_t(index), record);
     return replyText(json);
 }
