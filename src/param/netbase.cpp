@@ -177,11 +177,12 @@ int32_t NetBase::set(std::string data)
     // so the two records never disagree on what the device runs.
     if (rtspSent != 1)
         return rtspSent;
+    // Only the RTSP record's refusal is told apart; the device refusing the
+    // network or IPv6 record that follows it fails the write.
     const int32_t baseSent = paramrec::sendRecord(sessionHandle(), kBaseType, m_base.data());
     if (baseSent != 1)
-        return baseSent == 2 ? 2 : 0;
+        return 0;
     if (!useIpv6)
         return 1;
-    const int32_t ipv6Sent = paramrec::sendRecord(sessionHandle(), kIpv6Type, m_ipv6.data());
-    return ipv6Sent == 1 ? 1 : ipv6Sent == 2 ? 2 : 0;
+    return paramrec::sendRecord(sessionHandle(), kIpv6Type, m_ipv6.data()) == 1 ? 1 : 0;
 }

@@ -7,7 +7,7 @@
 // read of either only leaves its keys out. A write sends 548, then 511,
 // then 600 when the last read's "UseIPV6" byte is set, and answers done only
 // when every record it sent was taken; a refused 548 stops it (2), a failed
-// one too (0), before anything else is sent.
+// one too (0), before anything else is sent; a refused 511 or 600 fails (0).
 
 #include "cparambase.h"
 #include "rtspparam.h"

@@ -368,6 +368,11 @@ TEST(RedactSecrets, MasksSecretValuesAtAnyDepth)
         {"{\"token\":{\"a\":1}}", "{\"token\":\"***\"}"},
         {"[{\"user\":\"u\"}]", "[{\"user\":\"u\"}]"},
         {"[{\"UserPW\":\"x\",\"UserName\":\"u\"}]", "[{\"UserName\":\"u\",\"UserPW\":\"***\"}]"},
+        // A query's "data" is JSON text of its own (the JSON page's device texts).
+        {"{\"message\":429,\"type\":900,\"data\":\"{\\\"user\\\":\\\"u\\\",\\\"password\\\":\\\"x\\\"}\"}",
+         "{\"data\":\"{\\\"password\\\":\\\"***\\\",\\\"user\\\":\\\"u\\\"}\",\"message\":429,\"type\":900}"},
+        {"{\"data\":\"[{\\\"pwd\\\":\\\"x\\\"}]\"}", "{\"data\":\"[{\\\"pwd\\\":\\\"***\\\"}]\"}"},
+        {"{\"data\":\"plain text\"}", "{\"data\":\"plain text\"}"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(redactSecrets(c.in).toStdString(), c.out) << c.in;

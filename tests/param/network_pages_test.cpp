@@ -283,6 +283,23 @@ TEST_F(NetworkPages, NetBaseSendsItsThreeRecordsWithTheirRulesAndFailsWhenOneIsN
     EXPECT_EQ(query(511, 1000), -1);
 }
 
+// Only a refused RTSP record answers "no right": a refusal of the network
+// or IPv6 record that follows it is a failure of the write.
+TEST_F(NetworkPages, NetBaseAnswersFailureWhenItsNetworkOrIpv6RecordIsRefused)
+{
+    const struct {
+        int refused;
+        int expected;
+    } cases[] = {{548, -18}, {511, -1}, {600, -1}};
+    for (const auto &c : cases) {
+        configure({{"param_refuse", QJsonArray{}}});
+        ASSERT_EQ(query(511, 1000), 0) << c.refused;
+        ASSERT_EQ(answer["UseIPV6"].asInt(), 1) << "the read's IPv6 byte makes the write send 600";
+        configure({{"param_refuse", QJsonArray{c.refused}}});
+        EXPECT_EQ(set(511, 2000, R"({"NetworkMode": 2})"), c.expected) << c.refused;
+    }
+}
+
 TEST_F(NetworkPages, RefusalsAndFailuresAnswerCodesAndSendNothing)
 {
     const int pages[] = {511, 512, 809, 872, 717, 819};

@@ -46,6 +46,18 @@ QJsonValue redact(const QJsonValue &v)
             a[i] = redact(a.at(i));
         return a;
     }
+    // A query's "data" arrives as JSON text of its own (the JSON page passes
+    // device settings that way): its secrets are masked too.
+    if (v.isString()) {
+        const QByteArray text = v.toString().toUtf8();
+        QJsonParseError err;
+        const QJsonDocument doc = QJsonDocument::fromJson(text, &err);
+        if (err.error != QJsonParseError::NoError || doc.isNull())
+            return v;
+        const QJsonDocument masked = doc.isObject() ? QJsonDocument(redact(doc.object()).toObject())
+                                                    : QJsonDocument(redact(doc.array()).toArray());
+        return QString::fromUtf8(masked.toJson(QJsonDocument::Compact));
+    }
     return v;
 }
 
