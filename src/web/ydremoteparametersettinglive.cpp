@@ -39,6 +39,8 @@ QSet<const ydRemoteParameterSettingLive *> g_pages;
 
 constexpr int kOpenFailedText = 162;
 
+ydRemoteParameterSettingLive::ChannelSource g_channelSource;
+
 QLabel *label(QWidget *parent, const char *name, int text)
 {
     auto *l = new QLabel(languageText(text), parent);
@@ -131,6 +133,11 @@ ydRemoteParameterSettingLive::~ydRemoteParameterSettingLive()
     closePreview();
 }
 
+void ydRemoteParameterSettingLive::setChannelSource(ChannelSource source)
+{
+    g_channelSource = std::move(source);
+}
+
 void ydRemoteParameterSettingLive::loadBlankPicture()
 {
     const QString path = imagePath(QStringLiteral("file/black"), true, QStringLiteral("png"));
@@ -153,7 +160,9 @@ void ydRemoteParameterSettingLive::setDevice(DeviceIteminfo *device)
                 [this](qulonglong id, int reason) { logoutStreamstop(id, reason); });
     }
     QList<ydChannelData *> channels;
-    if (ydTreeModel *tree = ydTreeModel::instance())
+    if (g_channelSource)
+        channels = g_channelSource(device);
+    else if (ydTreeModel *tree = ydTreeModel::instance())
         channels = tree->channelsOfDeviceAll(quint64(device->m_id));
     if (channels.isEmpty() || !channels.first() || !channels.first()->online)
         return;

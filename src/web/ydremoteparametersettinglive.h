@@ -10,11 +10,13 @@
 #include <QWidget>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 #include "remoteparaminfo.h"
 
 class DeviceIteminfo;
+class ydChannelData;
 class PreviewPicStream;
 class QCheckBox;
 class QLabel;
@@ -39,6 +41,11 @@ public:
     // (still owned by the page), or null when none is stored.
     LiveParamInfo *getLiveParam();
     void closePreview();
+
+    // Where the page takes the device's channel records from: the channel
+    // tree unless another source is installed (null restores the tree).
+    using ChannelSource = std::function<QList<ydChannelData *>(DeviceIteminfo *)>;
+    static void setChannelSource(ChannelSource source);
 
     bool previewOpen() const { return m_session != nullptr; }
     QTimer *refreshTimer() const { return m_timer; }
