@@ -45,7 +45,8 @@ QLabel *label(QWidget *parent, const char *name, int text)
 {
     auto *l = new QLabel(languageText(text), parent);
     l->setObjectName(QLatin1String(name));
-    l->setMinimumSize(120, 24);
+    // Long translations widen the column rather than being cut.
+    l->setMinimumSize(qMax(120, l->sizeHint().width()), 24);
     return l;
 }
 
@@ -100,7 +101,7 @@ ydRemoteParameterSettingLive::ydRemoteParameterSettingLive(QWidget *parent) : QW
     widget = new PreviewPicStream(this);
     widget->setObjectName(QStringLiteral("widget"));
     widget->setMinimumSize(375, 301);
-    top->addWidget(widget, 1);
+    top->addWidget(widget, 0, Qt::AlignTop);
     m_pLabInformation = new QLabel(this);
     m_pLabInformation->setObjectName(QStringLiteral("m_pLabInformation"));
     outer->addWidget(m_pLabInformation);
@@ -271,10 +272,12 @@ void ydRemoteParameterSettingLive::setLiveParam(LiveParamInfo *info)
                       h * r->ChnNamePosY / PreviewPicStream::kFrameHeight);
     const QPoint time(w * r->DateTimePosX / PreviewPicStream::kFrameWidth,
                       h * r->DateTimePosY / PreviewPicStream::kFrameHeight);
-    widget->setOsd(r->ChnName, name, time);
+    // The date-time text first, so that its label is pulled inside the
+    // view at its real size.
     widget->setDateTimeFormat(r->DateMode, r->TimeMode);
     widget->formatTable = 3;
     widget->showTimeRemote(yd::Clock::instance().now());
+    widget->setOsd(r->ChnName, name, time);
 }
 
 LiveParamInfo *ydRemoteParameterSettingLive::getLiveParam()

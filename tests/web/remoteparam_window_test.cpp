@@ -196,6 +196,15 @@ TEST_F(OnvifWindowTest, DraggedNameLabelIsSavedToTheDeviceOverTheLivePicture)
     EXPECT_FALSE(view->nameLabel()->isVisible());
     QTest::mouseClick(window->m_pBtnSave, Qt::LeftButton);
     EXPECT_TRUE(osd("OSD_Name").isEmpty());
+
+    // Showing it again puts a new name OSD on the device where the label stands.
+    QTest::mouseClick(live->m_pChkShowName, Qt::LeftButton, {}, box.center());
+    QTest::mouseClick(window->m_pBtnSave, Qt::LeftButton);
+    bool created = false;
+    for (const auto &o : sim.command("onvif", "osds").value("osds").toArray())
+        created = created || (o.toObject().value("text_type").toString() == "Plain" &&
+                              o.toObject().value("plain").toString() == "Gate");
+    EXPECT_TRUE(created);
 }
 
 TEST_F(OnvifWindowTest, NetworkAndInformationPagesShowWhatTheDeviceReports)
