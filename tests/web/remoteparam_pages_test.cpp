@@ -6,6 +6,11 @@
 #include "ydremoteparametersettinginfo.h"
 #include "ydremoteparametersettingmaintain.h"
 #include "ydremoteparametersettingnetwork.h"
+#include "ydremoteparametersettinglive.h"
+
+#include "deviceiteminfo.h"
+#include "previewpicstream.h"
+#include "ydchanneldata.h"
 
 #include "language_text.h"
 #include "test_support.h"
@@ -13,6 +18,7 @@
 #include "ydcombobox.h"
 #include "ydlineedit.h"
 
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QJsonDocument>
 #include <QLabel>
@@ -205,6 +211,90 @@ TEST(DeviceTabButton, LeftClickEmitsOnceAndSelectionRecoloursOnlyOnChange)
     EXPECT_EQ(close.count(), 1);
     b.hideCloseBtn();
     EXPECT_FALSE(b.closeButton()->isVisibleTo(&b));
+}
+
+LiveParamInfo *liveRecord(int nameX, int nameY, int timeMode, int dateMode)
+{
+    auto *r = new LiveParamInfo;
+    r->ChnName = "Door";
+    r->ChnNamePosX = nameX;
+    r->ChnNamePosY = nameY;
+    r->DateTimePosX = 0;
+    r->DateTimePosY = 0;
+    r->TimeMode = timeMode;
+    r->DateMode = dateMode;
+    r->ShowChnNameFlag = 1;
+    r->ShowDateTimeFlag = 1;
+    return r;
+}
+
+TEST(RemoteParamLivePage, PositionsRoundTripThroughTheGridAndStayInsideTheView)
+{
+    loadTexts();
+    ydRemoteParameterSettingLive page;
+    page.resize(800, 500);
+    page.show();
+    PreviewPicStream *view = page.widget;
+    view->setFixedSize(375, 301);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page.getLiveParam(), nullptr) << "nothing stored yet";
+
+    page.setLiveParam(liveRecord(300, 200, 1, 3));
+    const QPoint shown = view->nameLabel()->pos();
+    EXPECT_EQ(shown, QPoint(375 * 300 / 704, 301 * 200 / 576));
+    EXPECT_TRUE(view->timeLabel()->text().endsWith("AM") || view->timeLabel()->text().endsWith("PM"));
+    LiveParamInfo *back = page.getLiveParam();
+    ASSERT_NE(back, nullptr);
+    page.setLiveParam(nullptr);
+    const QPoint again = view->nameLabel()->pos();
+    EXPECT_GE(again.x(), shown.x() - 1);
+    EXPECT_LE(again.x(), shown.x());
+    EXPECT_GE(again.y(), shown.y() - 1);
+    EXPECT_LE(again.y(), shown.y());
+
+    // Beyond the grid: at the view's right and bottom edges.
+    page.setLiveParam(liveRecord(5000, 5000, 0, 0));
+    EXPECT_EQ(view->nameLabel()->x(), view->width() - view->nameLabel()->width());
+    EXPECT_EQ(view->nameLabel()->y(), view->height() - view->nameLabel()->height());
+
+    // Formats outside the lists: no selection, sent as -1, the label text kept.
+    const QString before = view->timeLabel()->text();
+    page.setLiveParam(liveRecord(0, 0, 7, 9));
+    EXPECT_EQ(page.m_pComHourSys->currentIndex(), -1);
+    EXPECT_EQ(page.m_pComDateMode->currentIndex(), -1);
+    EXPECT_EQ(view->timeLabel()->text(), before);
+    EXPECT_EQ(page.getLiveParam()->TimeMode, -1);
+    EXPECT_EQ(page.getLiveParam()->DateMode, -1);
+
+    // Unchecking hides the name at once; its position is still sent.
+    page.m_pChkShowName->setChecked(false);
+    EXPECT_FALSE(view->nameLabel()->isVisible());
+    EXPECT_EQ(page.getLiveParam()->ShowChnNameFlag, 0);
+    EXPECT_EQ(page.getLiveParam()->ChnNamePosX, 0);
+}
+
+TEST(RemoteParamLivePage, NoChannelOrAnOfflineFirstChannelOpensNoPictureAndKeepsThePage)
+{
+    loadTexts();
+    ydChannelData offline;
+    offline.online = 0;
+    struct Case {
+        const char *name;
+        QList<ydChannelData *> channels;
+    };
+    const Case cases[] = {{"no channels", {}}, {"offline first channel", {&offline}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QList<ydChannelData *> list = c.channels;
+        ydRemoteParameterSettingLive::setChannelSource([list](DeviceIteminfo *) { return list; });
+        DeviceIteminfo device(false);
+        ydRemoteParameterSettingLive page;
+        page.setDevice(&device);
+        EXPECT_FALSE(page.previewOpen());
+        EXPECT_TRUE(page.isEnabled());
+        EXPECT_FALSE(page.refreshTimer()->isActive());
+    }
+    ydRemoteParameterSettingLive::setChannelSource(nullptr);
 }
 
 } // namespace
