@@ -7,7 +7,9 @@
 #include "rtsp_server_fixture.h"
 
 #include "language_text.h"
+#include "model_msghelper.h"
 #include "mouse_drag.h"
+#include "widget_popup.h"
 #include "previewpicstream.h"
 #include "ydchanneldata.h"
 #include "ydcombobox.h"
@@ -49,6 +51,11 @@ protected:
         channel.online = 1;
         ydRemoteParameterSettingLive::setChannelSource(
             [this](DeviceIteminfo *) { return QList<ydChannelData *>{&channel}; });
+        Model_MsgHelper::setInstance(&toasts);
+    }
+    QString lastToast() const
+    {
+        return toasts.popup() && toasts.popup()->isVisible() ? toasts.popup()->messageLabel()->text() : QString();
     }
     void TearDown() override
     {
@@ -59,6 +66,7 @@ protected:
         }
         ydRemoteParameterSettingLive::setChannelSource(nullptr);
         ydRemoteParameterSettingMaintain::setPromptHook(nullptr);
+        Model_MsgHelper::setInstance(nullptr);
         RecordTest::TearDown();
         sim.stop();
     }
@@ -140,6 +148,7 @@ protected:
         });
     }
 
+    Model_MsgHelper toasts;
     rtsp_test::rtsp_server rtsp;
     yd::test::DevSimProcess sim;
     ydChannelData channel;
@@ -295,6 +304,43 @@ TEST_F(OnvifWindowTest, RebootAndRestoreGoOutOnlyAfterThePasswordAndRebootCounts
     QMetaObject::invokeMethod(maintain->countdownTimer(), "timeout");
     EXPECT_EQ(maintain->m_pLabCountdown->text(), "60");
     screenshot("onvif_reboot_countdown");
+
+    // After the last tick the device is logged in again and the navigation returns.
+    sim.command("onvif", "clear");
+    for (int tick = 0; tick < 60; ++tick)
+        QMetaObject::invokeMethod(maintain->countdownTimer(), "timeout");
+    EXPECT_FALSE(maintain->countdownTimer()->isActive());
+    EXPECT_TRUE(window->m_pBtnInfo->isEnabled());
+    EXPECT_TRUE(waitUntil([&] { return ops().contains("GetDeviceInformation") || ops().contains("GetCapabilities"); },
+                          15000))
+        << "no new login reached the device: " << ops().join(",").toStdString();
+    EXPECT_TRUE(waitUntil([&] { return device->m_connStatus == 1; }, 15000));
+}
+
+TEST_F(OnvifWindowTest, DeviceWithoutOsdSupportGetsNoWriteAndARestoreRefusalIsShown)
+{
+    ASSERT_TRUE(startCamera({{"osd", false}}));
+    ASSERT_TRUE(loginDevice());
+    openWindow();
+    EXPECT_FALSE(window->supportsOsd());
+    sim.command("onvif", "clear");
+    QTest::mouseClick(window->m_pBtnSave, Qt::LeftButton);
+    EXPECT_FALSE(ops().contains("SetOSD"));
+    EXPECT_FALSE(ops().contains("CreateOSD"));
+    EXPECT_EQ(lastToast(), languageText(1673));
+
+    // System keeps the picture (the maintenance page needs none); Info closes it.
+    QTest::mouseClick(window->m_pBtnReboot, Qt::LeftButton);
+    EXPECT_TRUE(window->m_pWidLive->previewOpen());
+    QTest::mouseClick(window->m_pBtnInfo, Qt::LeftButton);
+    EXPECT_FALSE(window->m_pWidLive->previewOpen());
+
+    QTest::mouseClick(window->m_pBtnMaintain, Qt::LeftButton);
+    sim.command("onvif", "set",
+                {{"values", QJsonObject{{"fail", QJsonObject{{"SetSystemFactoryDefault", QJsonArray{500}}}}}}});
+    answerPrompt(kPassword);
+    QTest::mouseClick(window->m_pWidgetMaintain->m_pBtnRestore, Qt::LeftButton);
+    EXPECT_EQ(lastToast(), languageText(1650));
 }
 
 TEST_F(OnvifWindowTest, LoggedOutDeviceSendsNothingAndTheOpenerUsesTheWindowForOnvif)
