@@ -93,6 +93,9 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include "ydremoteparametersetting.h"
+#include "remote_config_opener.h"
+
 #include <QLocale>
 #include <QTextCodec>
 #include <QThread>
@@ -353,6 +356,8 @@ void installProgramServices()
     YdPreviewViews::install();
     // Title bars of device-login mode offer the device's firmware.
     installTitleBarDevice();
+    // ONVIF devices open their parameter window from the device list and the live view.
+    setOnvifParametersMaker(&makeOnvifParameterWindow);
     yd::shell::registerPageMaker(8, [](QWidget *parent) { return new CruiseSetting(parent); });
     installProgramPlayback();
     // The LAN search lives in the device-management page's second tab and

@@ -35,6 +35,11 @@ void setRemoteConfigMakers(RemoteConfigMakers makers)
     g_makers = std::move(makers);
 }
 
+void setOnvifParametersMaker(std::function<QWidget *(DeviceIteminfo *)> maker)
+{
+    g_makers.onvifParameters = std::move(maker);
+}
+
 QWidget *openRemoteConfigWindow()
 {
     return g_webPage ? g_webPage.data() : g_parameterWindow.data();

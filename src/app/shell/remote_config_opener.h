@@ -18,6 +18,8 @@ struct RemoteConfigMakers {
     std::function<QWidget *(DeviceIteminfo *)> onvifParameters;
 };
 void setRemoteConfigMakers(RemoteConfigMakers makers);
+// Installs the ONVIF window's maker alone, leaving the web page's as it is.
+void setOnvifParametersMaker(std::function<QWidget *(DeviceIteminfo *)> maker);
 
 void openRemoteConfig(DeviceIteminfo *device);
 // Deletes the open configuration windows (shut-down).

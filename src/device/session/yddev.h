@@ -106,6 +106,13 @@ public:
     int queryVendorParam(const void *request, char *buffer, int size) override;
     int setVendorParam(const char *json, void *record) override;
 
+    // JSON parameter exchange of ONVIF devices: a {"type", "flag"} read into
+    // `buffer` (NUL-terminated), a {"type", ...} write, and the device's
+    // service capabilities as JSON. 0 on success.
+    int queryJsonParam(const QByteArray &request, char *buffer, int size);
+    int setJsonParam(const QByteArray &request);
+    int queryServices(char *buffer, int size);
+
     int lostPlay(void *handle) override;
     int resetPlay(void *handle) override;
 };

@@ -188,4 +188,19 @@ TEST_F(RemoteConfig, EachDeviceKindGetsItsWindowOneAtATimeAndIsLogged)
     EXPECT_EQ(rows, (QStringList{"4/5 Gate", "4/5 Cam", "4/5 Cam", "4/5 Switch"}));
 }
 
+TEST_F(RemoteConfig, InstallingTheOnvifMakerKeepsTheWebPageMaker)
+{
+    logIn("admin");
+    setOnvifParametersMaker([this](DeviceIteminfo *d) { return made("parameters", d); });
+    DeviceIteminfo gate(false), camera(false);
+    gate.m_name = "Gate";
+    camera.m_name = "Cam";
+    camera.m_loginType = 3;
+    openRemoteConfig(&camera);
+    EXPECT_EQ(shown(), "parameters Cam");
+    closeRemoteConfigWindows();
+    openRemoteConfig(&gate);
+    EXPECT_EQ(shown(), "web Gate");
+}
+
 } // namespace

@@ -326,8 +326,10 @@ TEST(Params, OsdSetChangesCreatesAndDeletes) {
     EXPECT_TRUE(created.contains("x=\"1\"") && created.contains("y=\"-1\""));
     EXPECT_FALSE(created.contains("DateFormat"));
 
+    // The device keeps the name text created above: hiding both deletes both.
     ASSERT_TRUE(setOsd(o, 0, 0, 0));
-    EXPECT_EQ(o.deviceOps(), (QStringList{"GetOSDs", "DeleteOSD"})); // no Plain OSD: nothing to hide
+    EXPECT_EQ(o.deviceOps(), (QStringList{"GetOSDs", "DeleteOSD", "DeleteOSD"}));
+    EXPECT_TRUE(o.sim.command("osds").value("osds").toArray().isEmpty());
     expectValidBodies(o.sim);
 }
 
@@ -349,7 +351,9 @@ TEST(Params, OsdSetRewritesTheNameTextAndCreatesTheDateText) {
     EXPECT_TRUE(created.contains("TimeFormat>hh:mm:ss tt<"));
     EXPECT_FALSE(created.contains("PlainText"));
 
+    // The device keeps the date text created above: hiding both deletes both.
     ASSERT_TRUE(setOsd(o, 0, 0, 0x31));
-    EXPECT_EQ(o.deviceOps(), (QStringList{"GetOSDs", "DeleteOSD"})); // no date text: nothing to hide
+    EXPECT_EQ(o.deviceOps(), (QStringList{"GetOSDs", "DeleteOSD", "DeleteOSD"}));
+    EXPECT_TRUE(o.sim.command("osds").value("osds").toArray().isEmpty());
     expectValidBodies(o.sim);
 }

@@ -195,6 +195,8 @@ class Face:
                 return {'gets': list(self.gets)}
             if cmd == 'tours':
                 return {'tours': self.cfg['tours']}
+            if cmd == 'osds':
+                return {'osds': self.cfg['osds']}
             if cmd == 'events':
                 return {'consumer': self.consumer, 'renewals': list(self.renewals), 'pending': len(self.pending)}
         if cmd == 'notify':
@@ -776,13 +778,48 @@ class Face:
                 return '<trt:GetOSDResponse>%s</trt:GetOSDResponse>' % self.osd_xml(o, 'trt:OSD')
         raise KeyError(token)
 
+    @staticmethod
+    def osd_from_xml(el):
+        # The stored form of an OSD configuration sent by a client.
+        t = '{http://www.onvif.org/ver10/schema}'
+        out = {'token': el.get('token', '')}
+        pos = el.find(t + 'Position/' + t + 'Pos')
+        if pos is not None:
+            out['x'] = float(pos.get('x', 0))
+            out['y'] = float(pos.get('y', 0))
+        text = el.find(t + 'TextString')
+        if text is not None:
+            out['text_type'] = text.findtext(t + 'Type') or 'Plain'
+            for key, tag in (('plain', 'PlainText'), ('date_format', 'DateFormat'), ('time_format', 'TimeFormat')):
+                value = text.findtext(t + tag)
+                if value is not None:
+                    out[key] = value
+        return out
+
     def op_media_SetOSD(self, req):
+        el = req.find('{http://www.onvif.org/ver10/media/wsdl}OSD')
+        if el is not None:
+            new = self.osd_from_xml(el)
+            with self.lock:
+                for o in self.cfg['osds']:
+                    if o['token'] == new['token']:
+                        o.update(new)
         return '<trt:SetOSDResponse/>'
 
     def op_media_CreateOSD(self, req):
-        return '<trt:CreateOSDResponse><trt:OSDToken>OSD_NEW</trt:OSDToken></trt:CreateOSDResponse>'
+        el = req.find('{http://www.onvif.org/ver10/media/wsdl}OSD')
+        with self.lock:
+            token = 'OSD_NEW%d' % (len(self.cfg['osds']) + 1)
+            if el is not None:
+                new = self.osd_from_xml(el)
+                new['token'] = token
+                self.cfg['osds'].append(new)
+        return '<trt:CreateOSDResponse><trt:OSDToken>%s</trt:OSDToken></trt:CreateOSDResponse>' % token
 
     def op_media_DeleteOSD(self, req):
+        token = req.findtext('{http://www.onvif.org/ver10/media/wsdl}OSDToken')
+        with self.lock:
+            self.cfg['osds'] = [o for o in self.cfg['osds'] if o['token'] != token]
         return '<trt:DeleteOSDResponse/>'
 
     # -------------------------------------------------------- preset tours

@@ -1,0 +1,134 @@
+#include "ydfacedevbtn.h"
+
+#include "skin_paths.h"
+#include "ydclientsvgpushbtn.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QStyle>
+
+YdFaceDevBtn::YdFaceDevBtn(QWidget *parent) : QFrame(parent)
+{
+    setObjectName(QStringLiteral("YdFaceDevBtn"));
+    resize(159, 43);
+    setProperty("hover", false);
+    setProperty("selected", false);
+    setProperty("pressed", false);
+    horizontalLayout = new QHBoxLayout(this);
+    horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
+    horizontalLayout->setSpacing(0);
+    horizontalLayout->setContentsMargins(10, 0, 10, 0);
+    m_pLabName = new QLabel(this);
+    m_pLabName->setObjectName(QStringLiteral("m_pLabName"));
+    m_pBtnClose = new YdClientSvgPushBtn(this);
+    m_pBtnClose->setObjectName(QStringLiteral("m_pBtnClose"));
+    m_pBtnClose->setFixedWidth(20);
+    m_pBtnClose->setImage(imagePath(QStringLiteral("faceID/close")), QString(), 4, 2);
+    m_pBtnClose->setIconSize(QSize(16, 16));
+    horizontalLayout->addWidget(m_pLabName);
+    horizontalLayout->addWidget(m_pBtnClose);
+    connect(m_pBtnClose, &QPushButton::clicked, this, [this](bool) { emit closeTabReq(); });
+    setSelected(false, false);
+}
+
+void YdFaceDevBtn::setName(const QString &name)
+{
+    m_name = name;
+    m_pLabName->setText(name);
+}
+
+void YdFaceDevBtn::setSelected(bool selected, bool force)
+{
+    m_selected = selected;
+    if (property("selected").toBool() == selected && !force)
+        return;
+    setProperty("selected", selected);
+    m_pLabName->setStyleSheet(QLatin1String(selected ? kSelectedColour : kUnselectedColour));
+    repolish();
+}
+
+void YdFaceDevBtn::setLightStyle(bool light)
+{
+    setStyleSheet(light ? QStringLiteral("YdFaceDevBtn{border-bottom:2px solid #dddddd;}")
+                        : QStringLiteral("YdFaceDevBtn{border-bottom:2px solid #282828;}"));
+    m_pLabName->setStyleSheet(light ? QStringLiteral("color: #dddddd;") : QStringLiteral("color: #282828;"));
+}
+
+void YdFaceDevBtn::hideCloseBtn()
+{
+    m_pBtnClose->hide();
+}
+
+void YdFaceDevBtn::setNameAlignment(Qt::Alignment alignment)
+{
+    m_pLabName->setAlignment(alignment);
+}
+
+void YdFaceDevBtn::setNameWordWrap(bool on)
+{
+    m_pLabName->setWordWrap(on);
+}
+
+void YdFaceDevBtn::updateBtnName(int total)
+{
+    if (isHidden())
+        return;
+    m_pLabName->setText(QStringLiteral("%1[%2]").arg(m_name).arg(total));
+}
+
+void YdFaceDevBtn::repolish()
+{
+    style()->unpolish(this);
+    style()->polish(this);
+    update();
+}
+
+void YdFaceDevBtn::enterEvent(QEvent *event)
+{
+    if (!m_textHover) {
+        if (property("hover").toBool())
+            return;
+        setProperty("hover", true);
+    } else if (!m_selected) {
+        m_pLabName->setStyleSheet(QLatin1String(kHoverColour));
+    }
+    repolish();
+    QFrame::enterEvent(event);
+}
+
+void YdFaceDevBtn::leaveEvent(QEvent *event)
+{
+    if (!m_textHover || m_selected) {
+        if (!property("hover").toBool())
+            return;
+        setProperty("hover", false);
+    } else {
+        m_pLabName->setStyleSheet(QLatin1String(kUnselectedColour));
+    }
+    repolish();
+    QFrame::leaveEvent(event);
+}
+
+void YdFaceDevBtn::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || property("pressed").toBool())
+        return;
+    m_clicked = true;
+    setProperty("pressed", true);
+    repolish();
+    QFrame::mousePressEvent(event);
+}
+
+void YdFaceDevBtn::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || !property("pressed").toBool())
+        return;
+    setProperty("pressed", false);
+    repolish();
+    QFrame::mouseReleaseEvent(event);
+    if (m_clicked) {
+        m_clicked = false;
+        emit btnClicked();
+    }
+}
