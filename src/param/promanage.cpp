@@ -1,5 +1,7 @@
 #include "promanage.h"
 
+#include <algorithm>
+
 using namespace paramcodec;
 
 namespace {
@@ -31,3 +33,18 @@ parampage::RecordArrayPage::Layout protocolLayout()
 } // namespace
 
 ProManage::ProManage() : RecordArrayPage(protocolLayout()) {}
+
+int32_t ProManage::set(std::string data)
+{
+    Json::Value v;
+    if (!parampage::parseSetData(data, v) || !v.isArray() || m_cache.empty())
+        return 0;
+    parampage::RecordCache written = m_cache;
+    const Json::ArrayIndex n = std::min<Json::ArrayIndex>(v.size(), Json::ArrayIndex(m_cache.count()));
+    for (Json::ArrayIndex j = 0; j < n; ++j)
+        if (!paramcodec::write(m_layout.table, v[j], written.at(j), written.recordSize()))
+            return 0;
+    written.stampSizes(kSize);
+    m_cache = written;
+    return parampage::sendCache(parampage::deviceFields(context).session, kParamType, m_cache);
+}

@@ -11,4 +11,8 @@ public:
     static constexpr int32_t kSize = 284;
 
     ProManage();
+
+    // An array longer than the last read writes the channels that read
+    // returned and leaves the rest out.
+    int32_t set(std::string data) override;
 };

@@ -249,13 +249,28 @@ TEST_F(SysInfoPages, StreamProtocolsWriteEachChannelIntoItsOwnRecord)
 
     ASSERT_EQ(query(589, 1200), 0);
     EXPECT_EQ(js(answer[0]["ProtocolName"]), js("DEF"));
-    // More channels than the device read: refused, nothing sent.
-    Json::Value four(Json::arrayValue);
-    for (int i = 0; i < 4; ++i)
-        four.append(Json::Value(Json::objectValue));
+    // More channels than the device read: the channels it read are
+    // written, the rest of the array is left out.
+    ASSERT_EQ(query(589, 1000), 0);
+    Json::Value four = answer;
+    four[0]["MainPort"] = 1001;
+    four[2]["MainPort"] = 1003;
+    Json::Value extra = four[2];
+    extra["ch"] = 3;
+    extra["MainPort"] = 1004;
+    four.append(extra);
     const int before = setCount(589);
-    EXPECT_EQ(set(589, 2000, compact(four)), -1);
-    EXPECT_EQ(setCount(589), before);
+    ASSERT_EQ(set(589, 2000, compact(four)), 0);
+    EXPECT_EQ(setCount(589), before + 1);
+    const QJsonArray three = lastSet(589);
+    ASSERT_EQ(three.size(), 3);
+    EXPECT_EQ(bytesOf(three[0]), element(589, 0).u32(28, 1001).b);
+    EXPECT_EQ(bytesOf(three[2]), element(589, 2).u32(28, 1003).b);
+    // An element that is not an object, within the count, still fails the set.
+    Json::Value spoiled = answer;
+    spoiled[1] = "channel";
+    EXPECT_EQ(set(589, 2000, compact(spoiled)), -1);
+    EXPECT_EQ(setCount(589), before + 1);
 }
 
 } // namespace
