@@ -153,7 +153,7 @@ bool YdEmapTable::update(YdEmap *map)
 
 bool YdEmapTable::updateWithObjects(YdEmap *map, const QList<YdEmapObject *> &objects)
 {
-    if (!map)
+    if (!map || !base())
         return false;
     bool ok = false;
     base()->sendSql([map, &objects, &ok](ydDataBase *db) {

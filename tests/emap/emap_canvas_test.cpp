@@ -20,6 +20,7 @@
 #include "ydlineedit.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QDrag>
 #include <QGraphicsPixmapItem>
 #include <QGuiApplication>
@@ -32,6 +33,8 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+
+#include <functional>
 
 namespace {
 
@@ -499,6 +502,156 @@ TEST_F(EmapCanvas, TrackDrawsEarlierSegmentsOnceAndTheCurrentOneRed)
     c->drawTrack(&q);
     q.end();
     EXPECT_EQ(none.pixel(mid), QColor(Qt::transparent).rgba()) << "step 0 draws no track";
+}
+
+
+// Runs `drive` on the next modal dialog once it shows (it may come from an
+// answer of the database worker), and closes it if `drive` left it open.
+void whenDialogShows(std::function<void(Dialog_Base *)> drive)
+{
+    auto *poll = new QTimer;
+    auto *waited = new QElapsedTimer;
+    waited->start();
+    QObject::connect(poll, &QTimer::timeout, [poll, waited, drive] {
+        auto *dlg = qobject_cast<Dialog_Base *>(QApplication::activeModalWidget());
+        if (!dlg && waited->elapsed() < 5000)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        delete waited;
+        if (!dlg) {
+            ADD_FAILURE() << "no dialog shown";
+            return;
+        }
+        drive(dlg);
+        if (dlg->isVisible())
+            dlg->done(-1);
+    });
+    poll->start(10);
+}
+
+TEST_F(EmapCanvas, LinksFromTheDialogGoThroughTheModelAndStartAtTheCentre)
+{
+    const qint64 third = exec("INSERT INTO TEmap(Name,Path,Reserve1,Reserve2) VALUES('Floor 3',?,0,0)", {picture})
+                             .toLongLong();
+    reloadModel();
+    YdEditEmapWidget *c = makeCanvas(true, QSize(700, 480));
+    c->showEmap(map(mapId), 700, 480);
+    QStringList offered;
+    whenDialogShows([&](Dialog_Base *dlg) {
+        auto *links = qobject_cast<Widget_emap_addHotRegion *>(dlg->content());
+        ASSERT_TRUE(links);
+        for (int i = 0; i < links->table()->rowCount(); ++i) {
+            offered << links->rowName(i);
+            if (links->rowName(i) == QStringLiteral("Floor 3"))
+                links->table()->item(i, 0)->setCheckState(Qt::Checked);
+        }
+        QTest::mouseClick(links->yesButton(), Qt::LeftButton);
+    });
+    c->addHotRegion();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !offered.isEmpty(); }));
+    offered.sort();
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("Floor 2"), QStringLiteral("Floor 3")}));
+    ASSERT_EQ(c->objectWidgets().size(), 1);
+    EXPECT_TRUE(maps->hasLink(third, mapId)) << "the model knows the new link";
+    const QPoint centre = c->targetRect().center().toPoint();
+    EXPECT_EQ(c->objectWidgets().first()->pos(), centre - QPoint(20, 20));
+    EXPECT_EQ(exec("SELECT ColorName FROM TEmapObject WHERE EmapID = ? AND LinkMapID = ?", {mapId, third}).toString(),
+              QStringLiteral("Green"));
+    // The linked map is not offered again.
+    offered.clear();
+    whenDialogShows([&](Dialog_Base *dlg) {
+        auto *links = qobject_cast<Widget_emap_addHotRegion *>(dlg->content());
+        ASSERT_TRUE(links);
+        for (int i = 0; i < links->table()->rowCount(); ++i)
+            offered << links->rowName(i);
+        QTest::mouseClick(links->cancelButton(), Qt::LeftButton);
+    });
+    c->addHotRegion();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !offered.isEmpty(); }));
+    EXPECT_EQ(offered, QStringList{QStringLiteral("Floor 2")});
+    EXPECT_EQ(c->objectWidgets().size(), 1);
+}
+
+TEST_F(EmapCanvas, ModifyCancelOrAFailedStoreShowsTheStoredValues)
+{
+    const quint64 channel = channels().at(0)->id();
+    exec("INSERT INTO TEmapObject(CoordinateX,CoordinateY,Type,EmapID,ChannelID,LinkMapID,Name,ColorName,picType,"
+         "Reserve4,Reserve5) VALUES(50,60,0,?,?,0,'Door','#ff0000',0,'White','90')",
+         {mapId, channel});
+    exec("UPDATE TEmap SET ZoomRate = 0.7, CoordinateX = 0, CoordinateY = 0, Width = 210, Height = 180 WHERE ID = ?",
+         {mapId});
+    reloadModel();
+    YdEditEmapWidget *c = makeCanvas(true, QSize(700, 480));
+    c->showEmap(map(mapId), 700, 480);
+    ASSERT_EQ(c->objectWidgets().size(), 1);
+    Widget_emap_Object *w = c->objectWidgets().first();
+    QTest::mouseClick(w->iconArea(), Qt::LeftButton, {}, QPoint(10, 10));
+    ASSERT_EQ(c->selectedObject(), w);
+
+    // Live preview, then cancel: the look returns.
+    whenDialogShows([&](Dialog_Base *dlg) {
+        auto *m = qobject_cast<Widget_emap_modify_object *>(dlg->content());
+        ASSERT_TRUE(m);
+        QTest::keyClicks(m->nameEdit(), QStringLiteral("X"));
+        m->textColourBox()->setCurrentIndex(5);
+        m->symbolBox()->setCurrentIndex(1);
+        EXPECT_EQ(w->displayName(), QStringLiteral("DoorX"));
+        EXPECT_EQ(w->textColor(), QColor(Qt::blue));
+        QTest::mouseClick(m->cancelButton(), Qt::LeftButton);
+    });
+    c->modifyEmapObject();
+    EXPECT_EQ(w->displayName(), QStringLiteral("Door"));
+    EXPECT_EQ(w->textColor(), QColor(QStringLiteral("#ff0000")));
+
+    // Yes with only the name changed: colour and angle stay as stored.
+    whenDialogShows([&](Dialog_Base *dlg) {
+        auto *m = qobject_cast<Widget_emap_modify_object *>(dlg->content());
+        ASSERT_TRUE(m);
+        m->nameEdit()->setText(QStringLiteral("Gate"));
+        QTest::mouseClick(m->yesButton(), Qt::LeftButton);
+    });
+    c->modifyEmapObject();
+    EXPECT_EQ(exec("SELECT Name FROM TEmapObject").toString(), QStringLiteral("Gate"));
+    EXPECT_EQ(exec("SELECT ColorName FROM TEmapObject").toString(), QStringLiteral("#ff0000"));
+    EXPECT_EQ(exec("SELECT Reserve5 FROM TEmapObject").toString(), QStringLiteral("90"));
+
+    // The table gone: the edit is not stored and the object shows the stored values.
+    exec("ALTER TABLE TEmapObject RENAME TO TEmapObjectAway");
+    whenDialogShows([&](Dialog_Base *dlg) {
+        auto *m = qobject_cast<Widget_emap_modify_object *>(dlg->content());
+        ASSERT_TRUE(m);
+        QTest::keyClicks(m->nameEdit(), QStringLiteral("Lost"));
+        m->textColourBox()->setCurrentIndex(4);
+        QTest::mouseClick(m->yesButton(), Qt::LeftButton);
+    });
+    c->modifyEmapObject();
+    exec("ALTER TABLE TEmapObjectAway RENAME TO TEmapObject");
+    EXPECT_EQ(w->emapObject()->Name, QStringLiteral("Gate"));
+    EXPECT_EQ(w->displayName(), QStringLiteral("Gate"));
+    EXPECT_EQ(w->textColor(), QColor(QStringLiteral("#ff0000")));
+
+    // A removed channel's object leaves the canvas, the table and the model.
+    c->removeObject(w->emapObject());
+    EXPECT_TRUE(c->objectWidgets().isEmpty());
+    EXPECT_EQ(objectRows(mapId), 0);
+    EXPECT_FALSE(maps->isChannelOnEmap(channel));
+    EXPECT_EQ(channels().at(0)->mapMark, 0);
+}
+
+TEST_F(EmapCanvas, AMapShownOnceReopensWithItsObjectsAfterTheSave)
+{
+    YdEditEmapWidget *c = makeCanvas(true, QSize(700, 480));
+    c->showEmap(map(mapId), 700, 480);
+    EXPECT_EQ(c->movePanel()->slider()->value(), 100);
+    exec("INSERT INTO TEmapObject(CoordinateX,CoordinateY,Type,EmapID,ChannelID,LinkMapID,Name,ColorName,picType,"
+         "Reserve4,Reserve5) VALUES(10,10,0,?,?,0,'Door','black',0,'white','90')",
+         {mapId, channels().at(0)->id()});
+    c->movePanel()->slider()->setValue(150);
+    c->showEmap(map(otherMapId), 700, 480);
+    c->showEmap(map(mapId), 700, 480);
+    EXPECT_EQ(c->movePanel()->slider()->value(), 150);
+    EXPECT_EQ(c->objectWidgets().size(), 1);
 }
 
 // Hands a drag of the map tree to the canvas while the drag runs, so that
