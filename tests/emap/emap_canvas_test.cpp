@@ -739,6 +739,13 @@ TEST_F(EmapCanvas, DropsFromTheMapTreePlaceChannelsAndLinksThatAFreshModelReadsB
     dragId(YdEmapTreeView::kMapFormat, otherMapId, QPoint(350, 100));
     EXPECT_EQ(c->objectWidgets().size(), 3);
     EXPECT_EQ(objectRows(mapId), 3);
+    // A channel whose object cannot be stored is not marked as placed.
+    exec("ALTER TABLE TEmapObject RENAME TO TEmapObjectAway");
+    dragId(YdEmapTreeView::kChannelFormat, qint64(ch.at(2)->id()), QPoint(500, 350));
+    exec("ALTER TABLE TEmapObjectAway RENAME TO TEmapObject");
+    EXPECT_EQ(c->objectWidgets().size(), 3);
+    EXPECT_EQ(ch.at(2)->mapMark, 0);
+    EXPECT_FALSE(maps->isChannelOnEmap(ch.at(2)->id()));
     c->grab().save(screenshotPath(QStringLiteral("emap_picture_map.png")));
 
     // Move the first object by the mouse; the release stores it.
