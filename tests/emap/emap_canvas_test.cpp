@@ -752,9 +752,16 @@ TEST_F(EmapCanvas, DropsFromTheMapTreePlaceChannelsAndLinksThatAFreshModelReadsB
     Widget_emap_Object *first = c->objectWidgets().first();
     QTest::mouseClick(first->iconArea(), Qt::LeftButton, {}, QPoint(10, 10));
     ASSERT_EQ(c->selectedObject(), first);
-    QMouseEvent move(QEvent::MouseMove, QPointF(350, 250), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(c, &move);
-    QTest::mouseRelease(c, Qt::LeftButton, {}, QPoint(350, 250));
+    // The move and release reach the object that took the press and pass on
+    // to the canvas, as the window system delivers them.
+    QTest::mousePress(first->iconArea(), Qt::LeftButton, {}, QPoint(10, 10));
+    const QPoint to = first->iconArea()->mapFrom(c, QPoint(350, 250));
+    QMouseEvent move(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(first->iconArea(), &move);
+    EXPECT_EQ(first->pos(), QPoint(330, 230));
+    QMouseEvent release(QEvent::MouseButtonRelease, first->iconArea()->mapFrom(c, QPoint(350, 250)), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(first->iconArea(), &release);
     const QRectF v = c->thumbnail()->viewport;
     const QRectF t = c->targetRect();
     const double movedX = v.x() + v.width() * int(350 - t.x()) / t.width();
