@@ -652,6 +652,12 @@ TEST_F(EmapCanvas, AMapShownOnceReopensWithItsObjectsAfterTheSave)
     c->showEmap(map(mapId), 700, 480);
     EXPECT_EQ(c->movePanel()->slider()->value(), 150);
     EXPECT_EQ(c->objectWidgets().size(), 1);
+    // The view and the object rows are stored together or not at all.
+    exec("ALTER TABLE TEmapObject RENAME TO TEmapObjectAway");
+    c->movePanel()->slider()->setValue(250);
+    c->showEmap(map(otherMapId), 700, 480);
+    exec("ALTER TABLE TEmapObjectAway RENAME TO TEmapObject");
+    EXPECT_DOUBLE_EQ(exec("SELECT ZoomRate FROM TEmap WHERE ID = ?", {mapId}).toDouble(), 1.5);
 }
 
 // Hands a drag of the map tree to the canvas while the drag runs, so that
