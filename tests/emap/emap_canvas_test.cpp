@@ -660,6 +660,69 @@ TEST_F(EmapCanvas, AMapShownOnceReopensWithItsObjectsAfterTheSave)
     EXPECT_DOUBLE_EQ(exec("SELECT ZoomRate FROM TEmap WHERE ID = ?", {mapId}).toDouble(), 1.5);
 }
 
+TEST_F(EmapCanvas, FilterSelectionAndOneEntryTrackEdges)
+{
+    YdEditEmapWidget *c = makeCanvas(false, QSize(700, 480));
+    c->showEmap(map(mapId), 700, 480);
+    auto add = [&](qint64 id, quint8 type, int picType, quint64 channel) {
+        auto *r = new YdEmapObject(c);
+        r->ID = id;
+        r->EmapID = mapId;
+        r->Type = type;
+        r->picType = qint8(picType);
+        r->ChannelID = channel;
+        r->CoordinateX = 20 + 10 * id;
+        r->CoordinateY = 30;
+        c->applyObjectChange(r, 0);
+        return c->objectWidgets().last();
+    };
+    Widget_emap_Object *box = add(1, YdEmapObject::HotSpot, 0, 11);
+    Widget_emap_Object *link = add(2, YdEmapObject::MapLink, 1, 0);
+    c->setShowDomeCameras(false);
+    Widget_emap_Object *lateLink = add(3, YdEmapObject::MapLink, 1, 0);
+    EXPECT_TRUE(lateLink->isHidden()) << "a change from the model follows the symbol alone";
+    c->applyCameraFilter();
+    EXPECT_FALSE(link->isHidden()) << "the filter never hides a map link";
+    EXPECT_FALSE(lateLink->isHidden());
+    EXPECT_FALSE(box->isHidden());
+
+    c->selectObjectByChannel(11);
+    ASSERT_EQ(c->selectedObject(), box);
+    c->selectObjectByChannel(99);
+    EXPECT_EQ(c->selectedObject(), box) << "the previous selection stays recorded";
+    EXPECT_FALSE(box->isSelected()) << "but is drawn unselected";
+    c->onTreeChannelResp(99);
+    EXPECT_EQ(c->selectedObject(), nullptr);
+
+    // Model changes: modified fields reach the widget, a delete removes it.
+    YdEmapObject changed;
+    changed.assign(*box->emapObject());
+    changed.Name = QStringLiteral("Renamed");
+    changed.ColorName = QStringLiteral("blue");
+    c->applyObjectChange(&changed, 1);
+    EXPECT_EQ(box->displayName(), QStringLiteral("Renamed"));
+    EXPECT_EQ(box->textColor(), QColor(Qt::blue));
+    c->applyObjectChange(&changed, 2);
+    EXPECT_EQ(c->objectWidgets().size(), 2);
+
+    // A track of one sighting: the combined marker and a single red box.
+    c->setTrackingMode(true);
+    TrackMap one;
+    one.insert(0, {1700000000, link});
+    c->setTrackPoints(one);
+    EXPECT_EQ(link->trackMarker(), 3);
+    c->setTrackStep(1);
+    QImage img(c->size(), QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    c->drawTrack(&p);
+    p.end();
+    const QPoint box1 = link->pos() + QPoint(50, 10) + QPoint(2, 2);
+    EXPECT_EQ(QColor(img.pixel(box1)).red(), 255);
+    const QPoint box2 = link->pos() + QPoint(50, 10) + QPoint(2, 24);
+    EXPECT_EQ(img.pixel(box2), QColor(Qt::transparent).rgba()) << "no second box for the last entry";
+}
+
 // Hands a drag of the map tree to the canvas while the drag runs, so that
 // the drop's source is the tree view, then ends the drag.
 class DeliveringTreeView : public YdEmapTreeView {
