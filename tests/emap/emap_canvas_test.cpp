@@ -16,10 +16,13 @@
 #include "ydclientsvgpushbtn.h"
 #include "ydcombobox.h"
 #include "ydeditemapwidget.h"
+#include "ydemappicture.h"
 #include "ydemaptreemodel.h"
 #include "ydlineedit.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QProcess>
 #include <QElapsedTimer>
 #include <QDrag>
 #include <QGraphicsPixmapItem>
@@ -721,6 +724,62 @@ TEST_F(EmapCanvas, FilterSelectionAndOneEntryTrackEdges)
     EXPECT_EQ(QColor(img.pixel(box1)).red(), 255);
     const QPoint box2 = link->pos() + QPoint(50, 10) + QPoint(2, 24);
     EXPECT_EQ(img.pixel(box2), QColor(Qt::transparent).rgba()) << "no second box for the last entry";
+}
+
+// A floor plan as an operator would bring it: made by imagemagick when it
+// is installed, else drawn by Qt.
+QString makeOperatorPicture(const QString &path)
+{
+    QProcess convert;
+    convert.start(QStringLiteral("convert"),
+                  {QStringLiteral("-size"), QStringLiteral("640x480"), QStringLiteral("xc:lightyellow"),
+                   QStringLiteral("-stroke"), QStringLiteral("black"), QStringLiteral("-strokewidth"), QStringLiteral("4"),
+                   QStringLiteral("-draw"), QStringLiteral("line 0,240 640,240"), path});
+    if (!convert.waitForFinished(20000) || convert.exitCode() != 0 || !QFileInfo::exists(path)) {
+        QImage img(640, 480, QImage::Format_RGB32);
+        img.fill(QColor(255, 255, 224));
+        EXPECT_TRUE(img.save(path, "JPG"));
+    }
+    return path;
+}
+
+TEST_F(EmapCanvas, AMapMadeFromAPictureCopiedInUnderANameOfOurOwn)
+{
+    const QString folder = dir.file(QStringLiteral("E-Map"));
+    // The operator's file name says nothing about where the copy goes.
+    const QString picked = makeOperatorPicture(dir.file(QStringLiteral("..plan<b>.jpg")));
+    int error = -1;
+    const QString copied = emappicture::importPicture(picked, folder, &error);
+    ASSERT_FALSE(copied.isEmpty());
+    EXPECT_EQ(error, 0);
+    EXPECT_TRUE(emappicture::liesInside(copied, folder));
+    EXPECT_TRUE(QFileInfo(copied).fileName().startsWith(QStringLiteral("map_")));
+    EXPECT_EQ(QFileInfo(copied).suffix(), QStringLiteral("jpg"));
+    // A second copy of the same file replaces nothing.
+    const QString again = emappicture::importPicture(picked, folder);
+    EXPECT_NE(again, copied);
+    EXPECT_TRUE(QFileInfo::exists(copied));
+    // What is no picture is refused, whatever its name says.
+    const QString fake = dir.file(QStringLiteral("notes.png"));
+    {
+        QFile f(fake);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a picture");
+    }
+    EXPECT_TRUE(emappicture::importPicture(fake, folder, &error).isEmpty());
+    EXPECT_EQ(error, 1088);
+    EXPECT_TRUE(emappicture::importPicture(dir.file(QStringLiteral("missing.png")), folder, &error).isEmpty());
+    EXPECT_EQ(error, 1088);
+    EXPECT_FALSE(emappicture::liesInside(picked, folder));
+    EXPECT_FALSE(emappicture::liesInside(folder + QStringLiteral("/../") + QFileInfo(picked).fileName(), folder));
+
+    auto *m = new YdEmap(QStringLiteral("Warehouse"), copied);
+    m->Reserve2 = YdEmap::PictureMap;
+    ASSERT_TRUE(maps->addEmap(m));
+    YdEditEmapWidget *c = makeCanvas(true, QSize(700, 480));
+    c->showEmap(m, 700, 480);
+    EXPECT_EQ(c->picture().size(), QSize(640, 480));
+    EXPECT_EQ(c->targetRect(), QRectF(30, 0, 640, 480));
 }
 
 // Hands a drag of the map tree to the canvas while the drag runs, so that
