@@ -57,21 +57,51 @@ YdEmapObject *readObject(const QSqlQuery &q)
     return o;
 }
 
+// Binds the values a map row is written from; the size only for updates
+// (an insert leaves it to the table's defaults).
+void bindMap(QSqlQuery &q, const YdEmap *map, bool withSize)
+{
+    q.bindValue(QStringLiteral(":Name"), map->Name);
+    q.bindValue(QStringLiteral(":Path"), map->Path);
+    q.bindValue(QStringLiteral(":ZoomRate"), map->ZoomRate);
+    q.bindValue(QStringLiteral(":CoordinateX"), map->CoordinateX);
+    q.bindValue(QStringLiteral(":CoordinateY"), map->CoordinateY);
+    if (withSize) {
+        q.bindValue(QStringLiteral(":Width"), map->Width);
+        q.bindValue(QStringLiteral(":Height"), map->Height);
+    }
+    q.bindValue(QStringLiteral(":Reserve1"), map->Reserve1);
+    q.bindValue(QStringLiteral(":Reserve2"), map->Reserve2);
+}
+
+// Binds the values an object row is written from: a hot spot's channel, icon
+// and angle, or a link's map, beside what both kinds carry.
+void bindObject(QSqlQuery &q, const YdEmapObject *o)
+{
+    if (o->Type == YdEmapObject::HotSpot) {
+        q.bindValue(QStringLiteral(":ChannelID"), o->ChannelID);
+        q.bindValue(QStringLiteral(":picType"), int(o->picType));
+        q.bindValue(QStringLiteral(":Reserve5"), QString::number(o->angle));
+    } else {
+        q.bindValue(QStringLiteral(":LinkMapID"), o->LinkMapID);
+    }
+    q.bindValue(QStringLiteral(":CoordinateX"), o->CoordinateX);
+    q.bindValue(QStringLiteral(":CoordinateY"), o->CoordinateY);
+    q.bindValue(QStringLiteral(":Type"), int(o->Type));
+    q.bindValue(QStringLiteral(":EmapID"), o->EmapID);
+    q.bindValue(QStringLiteral(":Name"), o->Name);
+    q.bindValue(QStringLiteral(":ColorName"), o->ColorName);
+    q.bindValue(QStringLiteral(":Reserve4"), o->backGroundColor);
+}
+
+// One map row rewritten; the caller runs it on the base worker.
 bool updateEmapRow(const QSqlDatabase &d, YdEmap *map)
 {
     QSqlQuery q(d);
     q.prepare(QStringLiteral("UPDATE TEmap SET Name = :Name,Path = :Path, ZoomRate = :ZoomRate, CoordinateX = "
                              ":CoordinateX, CoordinateY = :CoordinateY,Width = :Width,Height = :Height,Reserve1 = "
                              ":Reserve1,Reserve2 = :Reserve2 WHERE ID = :ID"));
-    q.bindValue(QStringLiteral(":Name"), map->Name);
-    q.bindValue(QStringLiteral(":Path"), map->Path);
-    q.bindValue(QStringLiteral(":ZoomRate"), map->ZoomRate);
-    q.bindValue(QStringLiteral(":CoordinateX"), map->CoordinateX);
-    q.bindValue(QStringLiteral(":CoordinateY"), map->CoordinateY);
-    q.bindValue(QStringLiteral(":Width"), map->Width);
-    q.bindValue(QStringLiteral(":Height"), map->Height);
-    q.bindValue(QStringLiteral(":Reserve1"), map->Reserve1);
-    q.bindValue(QStringLiteral(":Reserve2"), map->Reserve2);
+    bindMap(q, map, true);
     q.bindValue(QStringLiteral(":ID"), map->ID);
     const bool ok = q.exec();
     if (!ok)
@@ -79,6 +109,7 @@ bool updateEmapRow(const QSqlDatabase &d, YdEmap *map)
     return ok;
 }
 
+// One object row rewritten, by its kind's columns.
 bool updateObjectRow(const QSqlDatabase &d, YdEmapObject *o)
 {
     if (!o || (o->Type != YdEmapObject::HotSpot && o->Type != YdEmapObject::MapLink))
@@ -88,23 +119,13 @@ bool updateObjectRow(const QSqlDatabase &d, YdEmapObject *o)
         q.prepare(QStringLiteral("UPDATE TEmapObject SET CoordinateX = :CoordinateX,CoordinateY = :CoordinateY, "
                                  "Type = :Type, EmapID = :EmapID,  LinkMapID = :LinkMapID , Name = :Name , "
                                  "ColorName = :ColorName , Reserve4 = :Reserve4 WHERE ID = :ID"));
-        q.bindValue(QStringLiteral(":LinkMapID"), o->LinkMapID);
     } else {
         q.prepare(QStringLiteral("UPDATE TEmapObject SET CoordinateX = :CoordinateX,CoordinateY = :CoordinateY, "
                                  "Type = :Type, EmapID = :EmapID, ChannelID = :ChannelID,  Name = :Name , "
                                  "ColorName = :ColorName, picType = :picType, Reserve4 = :Reserve4, Reserve5 = "
                                  ":Reserve5 WHERE ID = :ID"));
-        q.bindValue(QStringLiteral(":ChannelID"), o->ChannelID);
-        q.bindValue(QStringLiteral(":picType"), int(o->picType));
-        q.bindValue(QStringLiteral(":Reserve5"), QString::number(o->angle));
     }
-    q.bindValue(QStringLiteral(":CoordinateX"), o->CoordinateX);
-    q.bindValue(QStringLiteral(":CoordinateY"), o->CoordinateY);
-    q.bindValue(QStringLiteral(":Type"), int(o->Type));
-    q.bindValue(QStringLiteral(":EmapID"), o->EmapID);
-    q.bindValue(QStringLiteral(":Name"), o->Name);
-    q.bindValue(QStringLiteral(":ColorName"), o->ColorName);
-    q.bindValue(QStringLiteral(":Reserve4"), o->backGroundColor);
+    bindObject(q, o);
     q.bindValue(QStringLiteral(":ID"), o->ID);
     const bool ok = q.exec();
     if (!ok)
@@ -127,13 +148,7 @@ bool YdEmapTable::insert(YdEmap *map)
         QSqlQuery q(db->database());
         q.prepare(QStringLiteral("INSERT INTO TEmap(Name, Path, ZoomRate, CoordinateX, CoordinateY,Reserve1,Reserve2)"
                                  "VALUES(:Name, :Path, :ZoomRate, :CoordinateX, :CoordinateY, :Reserve1, :Reserve2)"));
-        q.bindValue(QStringLiteral(":Name"), map->Name);
-        q.bindValue(QStringLiteral(":Path"), map->Path);
-        q.bindValue(QStringLiteral(":ZoomRate"), map->ZoomRate);
-        q.bindValue(QStringLiteral(":CoordinateX"), map->CoordinateX);
-        q.bindValue(QStringLiteral(":CoordinateY"), map->CoordinateY);
-        q.bindValue(QStringLiteral(":Reserve1"), map->Reserve1);
-        q.bindValue(QStringLiteral(":Reserve2"), map->Reserve2);
+        bindMap(q, map, false);
         if (!(ok = q.exec()))
             logError(q);
         else
@@ -233,22 +248,12 @@ bool YdEmapObjectTable::insert(YdEmapObject *o)
                                      "ChannelID,Name,ColorName,picType,Reserve4,Reserve5) VALUES(:CoordinateX, "
                                      ":CoordinateY, :Type, :EmapID, :ChannelID, "
                                      ":Name,:ColorName,:picType,:Reserve4,:Reserve5)"));
-            q.bindValue(QStringLiteral(":ChannelID"), o->ChannelID);
-            q.bindValue(QStringLiteral(":picType"), int(o->picType));
-            q.bindValue(QStringLiteral(":Reserve5"), QString::number(o->angle));
         } else {
             q.prepare(QStringLiteral("INSERT INTO TEmapObject(CoordinateX, CoordinateY, Type, EmapID,  "
                                      "LinkMapID,Name,ColorName,Reserve4) VALUES(:CoordinateX, :CoordinateY, :Type, "
                                      ":EmapID, :LinkMapID,:Name,:ColorName,:Reserve4)"));
-            q.bindValue(QStringLiteral(":LinkMapID"), o->LinkMapID);
         }
-        q.bindValue(QStringLiteral(":CoordinateX"), o->CoordinateX);
-        q.bindValue(QStringLiteral(":CoordinateY"), o->CoordinateY);
-        q.bindValue(QStringLiteral(":Type"), int(o->Type));
-        q.bindValue(QStringLiteral(":EmapID"), o->EmapID);
-        q.bindValue(QStringLiteral(":Name"), o->Name);
-        q.bindValue(QStringLiteral(":ColorName"), o->ColorName);
-        q.bindValue(QStringLiteral(":Reserve4"), o->backGroundColor);
+        bindObject(q, o);
         if (!(ok = q.exec()))
             logError(q);
         else

@@ -584,6 +584,9 @@ void Widget_UserLogin::recieveChangepwd(QString pwd)
             return;
         }
         QJsonObject first = m_devUsers.first().toObject();
+        // The user list shows passwords as masks; the device takes a new one
+        // only from an element that says it changes it.
+        first[QStringLiteral("bChangedPsw")] = 1;
         if (m_loginItem->loginInfo().value(QLatin1String("c32PasswordFlag")).toInt() == 1) {
             first[QStringLiteral("c32Password")] = pwd;
         } else {

@@ -13,10 +13,11 @@ std::string CParamBase::queryExtra() { return kErr; }
 std::string CParamBase::queryIndex(int32_t) { return kErr; }
 std::string CParamBase::queryType(int32_t) { return kErr; }
 std::string CParamBase::queryTemporary() { return kErr; }
-int32_t CParamBase::set(std::string) { return 1; }
-int32_t CParamBase::setIndex(int32_t, std::string) { return 1; }
-int32_t CParamBase::setExtra(std::string) { return 1; }
-int32_t CParamBase::setExtra2(std::string) { return 1; }
+// A set type the page does not answer changes nothing, and says so.
+int32_t CParamBase::set(std::string) { return 0; }
+int32_t CParamBase::setIndex(int32_t, std::string) { return 0; }
+int32_t CParamBase::setExtra(std::string) { return 0; }
+int32_t CParamBase::setExtra2(std::string) { return 0; }
 
 uint64_t CParamBase::sessionHandle() const
 {

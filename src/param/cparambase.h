@@ -26,7 +26,8 @@ public:
     virtual std::string queryType(int32_t type);           // 300 to 554
     virtual std::string queryTemporary();                  // 1100
     // Set operations answer 1 done, 2 no right, anything else failed. The
-    // base reports success and changes nothing.
+    // base changes nothing and reports failure, so that a set type a page
+    // does not answer is never taken for done.
     virtual int32_t set(std::string data);                 // 2000
     virtual int32_t setIndex(int32_t index, std::string data); // 0 to 254
     virtual int32_t setExtra(std::string data);            // 800

@@ -1,10 +1,5 @@
 #include "parampageregistry.h"
 
-#include "autoupgrade.h"
-#include "defaultparam.h"
-#include "devlog.h"
-#include "switchset.h"
-#include "useraf.h"
 #include "wrapper_context.h"
 #include "ydjson.h"
 
@@ -39,6 +34,14 @@ bool readHeader(const char *text, ParamPageId &message, int32_t &type, std::stri
 }
 
 bool inRange(int32_t v, int32_t lo, int32_t hi) { return v >= lo && v <= hi; }
+
+// The read a set relies on: the per-index read of its index, or a read of
+// the whole page for every other type.
+constexpr int32_t kWholePage = 1000;
+
+// Which device context this is, also when a new one took a freed one's address.
+uint64_t serialOf(void *context) { return static_cast<ydw::wrapper_device_context *>(context)->serial; }
+int32_t wholeOrIndex(int32_t type) { return inRange(type, ParamIndexFirst, ParamIndexLast) ? type : kWholePage; }
 
 // The page operation of a query type, or an empty function when nothing
 // answers it.
@@ -84,6 +87,28 @@ ParamPageRegistry &ParamPageRegistry::instance()
     return *registry;
 }
 
+namespace {
+
+// Fills the registry's map; inserting never replaces a page.
+class Filler : public ParamPageTable {
+public:
+    explicit Filler(std::map<ParamPageId, ParamPageRegistry::Slot> &pages) : m_pages(pages) {}
+    void add(ParamPageId id, std::unique_ptr<CParamBase> page, SetRule rule) override
+    {
+        ParamPageRegistry::Slot slot;
+        slot.page = std::move(page);
+        slot.lock = std::make_unique<std::mutex>();
+        slot.rule = rule;
+        m_pages.emplace(id, std::move(slot));
+    }
+    using ParamPageTable::add;
+
+private:
+    std::map<ParamPageId, ParamPageRegistry::Slot> &m_pages;
+};
+
+} // namespace
+
 void ParamPageRegistry::ensure()
 {
     if (m_filled.load(std::memory_order_acquire))
@@ -91,21 +116,33 @@ void ParamPageRegistry::ensure()
     std::lock_guard<std::mutex> g(m_fillLock);
     if (m_filled.load(std::memory_order_relaxed))
         return;
-    auto add = [this](ParamPageId id, std::unique_ptr<CParamBase> page) {
-        m_pages.emplace(id, Slot{std::move(page), std::make_unique<std::mutex>()});
-    };
-    add(Defaultparam::kMessageId, std::make_unique<Defaultparam>());
-    add(AutoUpgrade::kMessageId, std::make_unique<AutoUpgrade>());
-    add(SwitchSet::kMessageId, std::make_unique<SwitchSet>());
-    add(UserAF::kMessageId, std::make_unique<UserAF>());
-    add(Devlog::kMessageId, std::make_unique<Devlog>());
+    Filler table(m_pages);
+    registerAlarmIoPages(table);
+    registerLivePages(table);
+    registerSchedulePages(table);
+    registerAnalyticsPages(table);
+    registerEncodePages(table);
+    registerNetworkPages(table);
+    registerSystemPages(table);
     m_filled.store(true, std::memory_order_release);
 }
 
-bool ParamPageRegistry::insert(ParamPageId id, std::unique_ptr<CParamBase> page)
+bool ParamPageRegistry::insert(ParamPageId id, std::unique_ptr<CParamBase> page, SetRule rule)
 {
     std::lock_guard<std::mutex> g(m_fillLock);
-    return m_pages.emplace(id, Slot{std::move(page), std::make_unique<std::mutex>()}).second;
+    Slot slot;
+    slot.page = std::move(page);
+    slot.lock = std::make_unique<std::mutex>();
+    slot.rule = rule;
+    return m_pages.emplace(id, std::move(slot)).second;
+}
+
+std::vector<ParamPageId> ParamPageRegistry::ids() const
+{
+    std::vector<ParamPageId> out;
+    for (const auto &p : m_pages)
+        out.push_back(p.first);
+    return out;
 }
 
 ParamPageRegistry::Slot *ParamPageRegistry::find(ParamPageId id)
@@ -143,6 +180,12 @@ int param_query(void *context, const char *request, char *buffer, int size)
             ydjson::log_reason(std::string("parameter page ") + std::to_string(message) + ": " + e.what());
             reply = CParamBase::kErr;
         }
+        // What a following set may write into: the records of this read,
+        // or none after a failed one.
+        const bool read = reply != CParamBase::kErr && reply != CParamBase::kNoRight;
+        slot->readContext = read ? context : nullptr;
+        slot->readSerial = read ? serialOf(context) : 0;
+        slot->readType = read ? wholeOrIndex(type) : -1;
     }
     if (reply == CParamBase::kErr)
         return kFailed;
@@ -174,6 +217,13 @@ int param_set(void *context, const char *header, const char *data)
     int32_t result;
     {
         std::lock_guard<std::mutex> g(*slot->lock);
+        // The page's cache holds another device's records (or none, or
+        // another channel's): writing and sending them would change the
+        // wrong device.
+        if (slot->rule == SetRule::AfterRead &&
+            (slot->readContext != context || slot->readSerial != serialOf(context) ||
+             slot->readType != wholeOrIndex(type)))
+            return kFailed;
         slot->page->context = context;
         try {
             result = op(*slot->page);
@@ -185,7 +235,17 @@ int param_set(void *context, const char *header, const char *data)
     return result == 1 ? 0 : result == 2 ? kNoRight : kFailed;
 }
 
+int param_query_temp(void *context, const temporary_param_request *request)
+{
+    if (!context)
+        return kNoContext;
+    if (request)
+        static_cast<ydw::wrapper_device_context *>(context)->query_temporary_param(*request);
+    return 0;
+}
+
 void param_install()
 {
     ydw::set_param_entries(&param_query, &param_set);
+    ydw::set_param_temp_entry(&param_query_temp);
 }

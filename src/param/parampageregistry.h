@@ -22,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 using ParamPageId = int32_t;
 
@@ -40,6 +41,40 @@ enum ParamOpType : int32_t {
     ParamSetExtra2 = 801,
 };
 
+// What a page's set relies on.
+enum class SetRule : uint8_t {
+    // The set writes into the records of the page's last read: it runs only
+    // when that read was of the same device (for a per-index set, of the
+    // same index) and succeeded; otherwise it fails (-1) and sends nothing.
+    AfterRead,
+    // The set carries all it sends (commands, JSON texts).
+    Free,
+};
+
+// The table the page families fill: one line per page,
+//   t.add<AlarmIO>(AlarmIO::kMessageId);
+//   t.add<Defaultparam>(Defaultparam::kMessageId, SetRule::Free);
+class ParamPageTable {
+public:
+    virtual ~ParamPageTable() = default;
+    virtual void add(ParamPageId id, std::unique_ptr<CParamBase> page, SetRule rule) = 0;
+    template <class Page>
+    void add(ParamPageId id, SetRule rule = SetRule::AfterRead)
+    {
+        add(id, std::unique_ptr<CParamBase>(new Page), rule);
+    }
+};
+
+// The pages of each family, registered from its own file
+// (src/param/pages_<family>.cpp).
+void registerAlarmIoPages(ParamPageTable &table);     // I/O and exception alarms
+void registerLivePages(ParamPageTable &table);        // live, channel, image, motion, PIR, blind
+void registerSchedulePages(ParamPageTable &table);    // schedules, linkage, capture, deterrence, IP channels
+void registerAnalyticsPages(ParamPageTable &table);   // detection, perimeter, counting, intelligence
+void registerEncodePages(ParamPageTable &table);      // encode, video, recording, maintenance
+void registerNetworkPages(ParamPageTable &table);     // network, services, IP filter, mail, cloud, JSON
+void registerSystemPages(ParamPageTable &table);      // system information and parameters, FTP, platforms
+
 class ParamPageRegistry {
 public:
     static ParamPageRegistry &instance();
@@ -47,14 +82,22 @@ public:
     // Creates every page once; later calls return at once.
     void ensure();
     // Adds a page under `id`; an id already taken keeps its page (false).
-    bool insert(ParamPageId id, std::unique_ptr<CParamBase> page);
+    bool insert(ParamPageId id, std::unique_ptr<CParamBase> page, SetRule rule = SetRule::Free);
 
     // The page of `id` with the lock its calls are serialised by, or null.
     struct Slot {
         std::unique_ptr<CParamBase> page;
         std::unique_ptr<std::mutex> lock;
+        SetRule rule = SetRule::Free;
+        // The last read that succeeded: its device context and its type
+        // (-1 none, 0..254 per index, else a whole-page read). Under `lock`.
+        void *readContext = nullptr;
+        uint64_t readSerial = 0;
+        int32_t readType = -1;
     };
     Slot *find(ParamPageId id);
+    // Every registered id, in order.
+    std::vector<ParamPageId> ids() const;
 
 private:
     ParamPageRegistry() = default;
@@ -67,6 +110,10 @@ private:
 
 int param_query(void *context, const char *request, char *buffer, int size);
 int param_set(void *context, const char *header, const char *data);
+struct temporary_param_request;
+// The temporary query: -4 without a context, else 0 whatever the device
+// answered; the answer is what the SDK wrote into the request's reply buffer.
+int param_query_temp(void *context, const temporary_param_request *request);
 void param_registry_ensure();
 // Makes the maker's-SDK wrapper send its parameter requests here.
 void param_install();

@@ -1,17 +1,14 @@
 #include "paramrecord.h"
 
+#include "paramcodec.h"
+#include "paramshared.h"
 #include "ydjson.h"
-
-#include <QString>
 
 namespace paramrec {
 
 std::string text(const void *record, size_t offset, size_t width)
 {
-    const char *p = static_cast<const char *>(record) + offset;
-    const void *nul = std::memchr(p, 0, width);
-    const size_t n = nul ? size_t(static_cast<const char *>(nul) - p) : width;
-    return QString::fromUtf8(p, int(n)).toStdString();
+    return paramcodec::readText(static_cast<const char *>(record) + offset, width);
 }
 
 bool parseSetData(const std::string &data, Json::Value &out)
@@ -81,21 +78,8 @@ int32_t sendRecord(uint64_t session, int32_t paramType, const void *record)
     return setAnswer(YdNetSetParam(session, &r));
 }
 
-ChannelMask channelMask(int index)
-{
-    ChannelMask m{};
-    m.size = sizeof m;
-    if (index >= 0 && index < 256)
-        m.bits[index / 8] = uint8_t(1u << (index % 8));
-    return m;
-}
+ChannelMask channelMask(int index) { return paramshared::channelMask(index); }
 
-ChannelMask allChannels()
-{
-    ChannelMask m{};
-    m.size = sizeof m;
-    std::memset(m.bits, 0xFF, sizeof m.bits);
-    return m;
-}
+ChannelMask allChannels() { return paramshared::allChannels(); }
 
 } // namespace paramrec

@@ -334,6 +334,7 @@ TEST(RedactSecrets, MasksSecretValuesAtAnyDepth)
         {"{\"d\":[{\"pwd\":\"x\"}]}", "{\"d\":[{\"pwd\":\"***\"}]}"},
         {"{\"token\":{\"a\":1}}", "{\"token\":\"***\"}"},
         {"[{\"user\":\"u\"}]", "[{\"user\":\"u\"}]"},
+        {"[{\"UserPW\":\"x\",\"UserName\":\"u\"}]", "[{\"UserName\":\"u\",\"UserPW\":\"***\"}]"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(redactSecrets(c.in).toStdString(), c.out) << c.in;

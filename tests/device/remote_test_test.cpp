@@ -227,6 +227,23 @@ TEST_F(RemoteTests, InputRecordsByTestType)
              EXPECT_EQ(b.substr(4), std::string(32, '\xff'));
          }},
         {"firmware check", 626, "{}", 0, 12000, false, nullptr},
+        {"new e-mail test, extended", 413, "{\"Port\": 25}", 308, 60000, true,
+         [](const std::string &b) { EXPECT_EQ(word(b, 2) & 0xffff, 25u); }},
+        {"camera defaults: the channel mask", 330, "{\"ChannelMask\": 6}", 48, 10000, false,
+         [](const std::string &b) {
+             EXPECT_EQ(word(b, 0), 48u);
+             EXPECT_EQ(word(b, 4), 6u);
+             EXPECT_EQ(word(b, 16), 0u) << "no extended mask without its key";
+         }},
+        {"add every device", 312, "{}", 0, 10000, false, nullptr},
+        {"cloud check", 327, "{}", 0, 6000, false, nullptr},
+        {"one-key camera add", 333, "{}", 0, 10000, false, nullptr},
+        {"automatic logout", 366, "{}", 0, 30000, false, nullptr},
+        {"delete the log", 367, "{}", 0, 10000, false, nullptr},
+        {"DDNS id", 403, "{}", 0, 60000, false, nullptr},
+        {"wireless scan", 420, "{}", 0, 60000, false, nullptr},
+        {"stream bandwidth", 425, "{}", 0, 60000, false, nullptr},
+        {"SD card alarm", 438, "{}", 0, 10000, false, nullptr},
         {"reboot waits without limit", 303, "{}", 0, 0, false, nullptr},
     };
     int count = 0;
@@ -344,6 +361,24 @@ TEST_F(RemoteTests, EmailTestIsStoppedWithItsKeptHandle)
     EXPECT_EQ(uint8_t(stopInput[149]), 1);
     auto *c = static_cast<ydw::wrapper_device_context *>(context);
     EXPECT_EQ(c->remote_test->exHandle, handle);
+}
+
+TEST_F(RemoteTests, AReplyReachesTheCallerThatStartedItsTest)
+{
+    // The DDNS test's reply comes only after another caller started a disk
+    // format: it still goes to the DDNS test's caller, and the format's
+    // caller gets only its own replies.
+    ASSERT_TRUE(startSim({{"remote_test_hold", true}}));
+    ASSERT_TRUE(login());
+    TestReplies ddnsCaller;
+    ASSERT_EQ(sdk_start_remote_test(0, context, 302, "{}", &TestReplies::onResult, &ddnsCaller), 0);
+    ASSERT_TRUE(waitUntil([&] { return sent().size() == 1; }));
+    sim.command("sdk", "set", QJsonObject{{"config", QJsonObject{{"remote_test_hold", false}}}});
+    ASSERT_EQ(start(309, "{\"HddBitmap\": 1}"), 0);
+    ASSERT_TRUE(waitUntil([&] { return replies.of(309).size() == 3 && ddnsCaller.count() == 1; }));
+    EXPECT_EQ(ddnsCaller.of(302).size(), 1u);
+    EXPECT_EQ(replies.of(302).size(), 0u) << "the later caller never sees the earlier test's reply";
+    EXPECT_EQ(replies.count(), 3u);
 }
 
 TEST_F(RemoteTests, NotLoggedInStartsNothing)

@@ -727,6 +727,8 @@ TEST_F(DeviceLoginTest, FactoryPasswordAsksForANewOneThroughTheUserList)
         for (const QString &k : {QStringLiteral("c32Password"), QStringLiteral("Password2")})
             EXPECT_EQ(first[k].toString() == "NewPass12", c.written.contains(k)) << k.toStdString();
         EXPECT_EQ(first["Password"].toString(), c.c32 ? "old" : "NewPass12");
+        // The page keeps a password unless its element says it changes.
+        EXPECT_EQ(first["bChangedPsw"].toInt(), 1);
         EXPECT_FALSE(list[1].toObject().contains("Password"));
         emit it->paramWritten(505, 1);
         EXPECT_EQ(window->loginStackedWidget->currentIndex(), 2);

@@ -224,9 +224,11 @@ TEST_F(MaintenancePages, SwitchSettingsTravelAsOctetsAndKeepTheTransmissionModes
     EXPECT_EQ(int(uint8_t(sent[40])), 0x5a) << "bytes no key names are kept";
 
     EXPECT_EQ(set(713, 2000, R"({"IPAddr": "10.0.0.2"})"), -1) << "an address is four numbers";
+    ASSERT_EQ(query(713, 1000), 0);
     configure({{"param_refuse", QJsonArray{713}}});
-    EXPECT_EQ(query(713, 1000), -18);
     EXPECT_EQ(set(713, 2000, R"({"SwitchMode": 1})"), -18);
+    EXPECT_EQ(query(713, 1000), -18);
+    EXPECT_EQ(set(713, 2000, R"({"SwitchMode": 1})"), -1) << "a refused read leaves nothing to write";
     configure({{"param_refuse", QJsonArray{}}, {"param_fail", QJsonArray{713}}});
     EXPECT_EQ(query(713, 1000), -1);
 }
@@ -275,6 +277,8 @@ TEST_F(MaintenancePages, FocusSettingsPerChannelAndForEveryChannel)
     EXPECT_EQ(word(bytesOf(records[0]), 4), 4u);
     ASSERT_EQ(query(714, 2), 0);
     EXPECT_EQ(answer["PowerMode"].asUInt(), 4u);
+    EXPECT_EQ(set(714, 40, R"({"AFMode": 1})"), -1) << "channel 2's record is not written as channel 40's";
+    ASSERT_EQ(query(714, 40), 0);
     ASSERT_EQ(set(714, 40, R"({"AFMode": 1})"), 0);
     EXPECT_EQ(word(bytesOf(sets().last().toObject()["records"].toArray()[0]), 4), 0xFFFF0028u)
         << "channels from 32 on: n - 65536";

@@ -6,6 +6,7 @@
 #include "devlog.h"
 #include "parampageregistry.h"
 #include "sdk_facade.h"
+#include "wrapper_api.h"
 #include "wrapper_context.h"
 
 #include <gtest/gtest.h>
@@ -89,8 +90,15 @@ protected:
     }
     std::string text() const { return std::string(buffer.data()); }
 
-    int deviceA = 0, deviceB = 0;
-    void *context = &deviceA;
+    void TearDown() override
+    {
+        sdk_destroy_device_context(0, deviceA);
+        sdk_destroy_device_context(0, deviceB);
+    }
+    // Device contexts that are never logged in: the entries only keep them.
+    void *deviceA = sdk_create_device_context(0);
+    void *deviceB = sdk_create_device_context(0);
+    void *context = deviceA;
     std::vector<char> buffer;
     static ProbePage *s_probe;
 };
@@ -193,14 +201,14 @@ TEST_F(ParamEntries, MalformedOrUnaddressedRequestsAreRefusedBeforeAnyPage)
     } cases[] = {
         {nullptr, "not json", -4},
         {nullptr, request(kProbeId, ", \"type\": 1000"), -4},
-        {&deviceA, "[1]", -3},
-        {&deviceA, "3", -3},
-        {&deviceA, "not json", -3},
-        {&deviceA, "{\"message\": \"990001\", \"type\": 1000}", -3},
-        {&deviceA, request(kProbeId, ", \"type\": \"1000\""), -3},
-        {&deviceA, request(kProbeId, ", \"type\": 1e12"), -3},
-        {&deviceA, request(4242, ", \"type\": 1000"), -11},
-        {&deviceA, request(4242, ", \"type\": 77777"), -11},
+        {deviceA, "[1]", -3},
+        {deviceA, "3", -3},
+        {deviceA, "not json", -3},
+        {deviceA, "{\"message\": \"990001\", \"type\": 1000}", -3},
+        {deviceA, request(kProbeId, ", \"type\": \"1000\""), -3},
+        {deviceA, request(kProbeId, ", \"type\": 1e12"), -3},
+        {deviceA, request(4242, ", \"type\": 1000"), -11},
+        {deviceA, request(4242, ", \"type\": 77777"), -11},
     };
     for (const auto &c : cases) {
         SetUp();
@@ -226,26 +234,95 @@ TEST_F(ParamEntries, AWrongKindOfValueInsideAPageFailsTheCallOnly)
     EXPECT_EQ(query(request(kProbeId, ", \"type\": 1000")), 0) << "the page still serves";
 }
 
-TEST_F(ParamEntries, OperationsAPageDoesNotAnswerKeepTheBaseBehaviour)
+TEST_F(ParamEntries, OperationsAPageDoesNotAnswerFailInsteadOfReportingSuccess)
 {
-    // Queries fail, sets report success and change nothing.
+    // Queries fail; sets change nothing and say so, rather than report done.
     for (int type : {1000, 1200, 900, 1100, 1300, 300, 7})
         EXPECT_EQ(query(request(kBaseId, ", \"type\": " + std::to_string(type))), -1) << type;
     for (int type : {2000, 800, 801, 7})
-        EXPECT_EQ(param_set(context, request(kBaseId, ", \"type\": " + std::to_string(type)).c_str(), "{}"), 0)
+        EXPECT_EQ(param_set(context, request(kBaseId, ", \"type\": " + std::to_string(type)).c_str(), "{}"), -1)
             << type;
-    // The device log page answers only its search: a set changes nothing.
+    // The device log page answers only its search.
     EXPECT_EQ(query(request(Devlog::kMessageId, ", \"type\": 1000")), -1);
-    EXPECT_EQ(param_set(context, request(Devlog::kMessageId, ", \"type\": 2000").c_str(), "{}"), 0);
+    EXPECT_EQ(param_set(context, request(Devlog::kMessageId, ", \"type\": 2000").c_str(), "{}"), -1);
+}
+
+TEST_F(ParamEntries, ASetWritesOnlyTheRecordsReadForItsDeviceAndIndex)
+{
+    // A page whose set relies on its read.
+    auto page = std::make_unique<ProbePage>();
+    ProbePage *reader = page.get();
+    constexpr ParamPageId id = 990004;
+    ParamPageRegistry::instance().insert(id, std::move(page), SetRule::AfterRead);
+    auto setOf = [&](void *device, int type) {
+        return param_set(device, request(id, ", \"type\": " + std::to_string(type)).c_str(), "{}");
+    };
+    auto readOf = [&](void *device, int type) {
+        context = device;
+        return query(request(id, ", \"type\": " + std::to_string(type)));
+    };
+    const struct {
+        const char *what;
+        std::vector<std::pair<void *, int>> reads; // (device, query type) in order
+        void *setDevice;
+        int setType;
+        int result;
+    } cases[] = {
+        {"no read at all", {}, deviceA, 2000, -1},
+        {"read of the same device", {{deviceA, 1000}}, deviceA, 2000, 0},
+        {"defaults count as a read", {{deviceA, 1200}}, deviceA, 2000, 0},
+        {"another device read in between", {{deviceA, 1000}, {deviceB, 1000}}, deviceA, 2000, -1},
+        {"the other device's own set", {{deviceA, 1000}, {deviceB, 1000}}, deviceB, 2000, 0},
+        {"per-index set after its index", {{deviceA, 3}}, deviceA, 3, 0},
+        {"per-index set after another index", {{deviceA, 4}}, deviceA, 3, -1},
+        {"per-index set after a whole read", {{deviceA, 1000}}, deviceA, 3, -1},
+        {"whole set after a per-index read", {{deviceA, 3}}, deviceA, 2000, -1},
+    };
+    for (const auto &c : cases) {
+        // Forget earlier reads: a read that fails leaves nothing to write.
+        reader->reply = "err";
+        readOf(deviceA, 1000);
+        reader->reply = "{}\n";
+        for (const auto &r : c.reads)
+            ASSERT_EQ(readOf(r.first, r.second), 0) << c.what;
+        reader->called.clear();
+        EXPECT_EQ(setOf(c.setDevice, c.setType), c.result) << c.what;
+        EXPECT_EQ(reader->called.empty(), c.result != 0) << c.what << ": the page is not reached without its read";
+    }
+    // A device removed and another opened (perhaps at the same address) is
+    // another device.
+    ASSERT_EQ(readOf(deviceA, 1000), 0);
+    sdk_destroy_device_context(0, deviceA);
+    deviceA = sdk_create_device_context(0);
+    EXPECT_EQ(setOf(deviceA, 2000), -1) << "a new context is not the one that read";
+    // A failed or refused read leaves nothing to write either.
+    for (const char *failed : {"err", "no_right"}) {
+        reader->reply = "{}\n";
+        ASSERT_EQ(readOf(deviceA, 1000), 0);
+        reader->reply = failed;
+        readOf(deviceA, 1000);
+        EXPECT_EQ(setOf(deviceA, 2000), -1) << failed;
+    }
+}
+
+TEST_F(ParamEntries, TheTemporaryQueryNeedsAContextAndReportsNothingElse)
+{
+    temporary_param_request t{};
+    EXPECT_EQ(param_query_temp(nullptr, &t), -4);
+    void *device = sdk_create_device_context(0);
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(param_query_temp(device, &t), 0) << "a device that is not logged in is not reported";
+    EXPECT_EQ(param_query_temp(device, nullptr), 0);
+    sdk_destroy_device_context(0, device);
 }
 
 TEST_F(ParamEntries, OnePageObjectServesEveryDeviceAndKeepsTheLastCallsContext)
 {
     ASSERT_EQ(query(request(kProbeId, ", \"type\": 1000")), 0);
-    context = &deviceB;
+    context = deviceB;
     ASSERT_EQ(query(request(kProbeId, ", \"type\": 1000")), 0);
-    EXPECT_EQ(probe().contexts, (std::vector<void *>{&deviceA, &deviceB}));
-    EXPECT_EQ(probe().context, &deviceB);
+    EXPECT_EQ(probe().contexts, (std::vector<void *>{deviceA, deviceB}));
+    EXPECT_EQ(probe().context, deviceB);
     EXPECT_FALSE(ParamPageRegistry::instance().insert(kProbeId, std::make_unique<CParamBase>()))
         << "an id keeps its first page";
     EXPECT_EQ(ParamPageRegistry::instance().find(kProbeId)->page.get(), &probe());
@@ -274,15 +351,19 @@ TEST_F(ParamEntries, CallsFromSeveralThreadsReachThePageOneAtATime)
     Racer *racer = page.get();
     ParamPageRegistry::instance().insert(990003, std::move(page));
     std::vector<std::thread> threads;
-    int devices[4];
+    void *devices[4];
+    for (void *&d : devices)
+        d = sdk_create_device_context(0);
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&, t] {
             char out[16];
             for (int i = 0; i < 200; ++i)
-                param_query(&devices[t], "{\"message\": 990003, \"type\": 1000}", out, sizeof out);
+                param_query(devices[t], "{\"message\": 990003, \"type\": 1000}", out, sizeof out);
         });
     for (auto &t : threads)
         t.join();
+    for (void *d : devices)
+        sdk_destroy_device_context(0, d);
     EXPECT_EQ(racer->calls, 800);
     EXPECT_EQ(racer->overlaps, 0);
 }

@@ -27,8 +27,9 @@ std::mutex g_hookLock;
 bool isSecretKey(const QString &key)
 {
     const QString k = key.toLower();
-    return k.contains("password") || k.contains("passwd") || k.contains("pwd") || k.contains("secret") ||
-           k.contains("token") || k.contains("cookie");
+    // "UserPW": the camera passwords of a recorder's IP channels.
+    return k.contains("password") || k.contains("passwd") || k.contains("pwd") || k.endsWith("pw") ||
+           k.contains("secret") || k.contains("token") || k.contains("cookie");
 }
 
 QJsonValue redact(const QJsonValue &v)

@@ -4,6 +4,7 @@
 #include "ydjson.h"
 
 #include "ydnet.h"
+#include "ydnet_param.h"
 
 #include <cstdio>
 #include <cstring>
@@ -146,6 +147,7 @@ base_instance::~base_instance() = default;
 namespace {
 param_query_entry g_paramQuery = nullptr;
 param_set_entry g_paramSet = nullptr;
+param_temp_entry g_paramTemp = nullptr;
 } // namespace
 
 void set_param_entries(param_query_entry query, param_set_entry set)
@@ -154,7 +156,16 @@ void set_param_entries(param_query_entry query, param_set_entry set)
     g_paramSet = set;
 }
 
-wrapper_device_context::wrapper_device_context()
+void set_param_temp_entry(param_temp_entry temp)
+{
+    g_paramTemp = temp;
+}
+
+namespace {
+std::atomic<uint64_t> g_nextContextSerial{1};
+} // namespace
+
+wrapper_device_context::wrapper_device_context() : serial(g_nextContextSerial++)
 {
     remote_test = new CParamRemoteTest(this);
 }
@@ -246,16 +257,17 @@ int wrapper_device_context::query_temporary_param(const temporary_param_request 
 {
     if (!connection.handle)
         return -1;
-    YdNetTemporaryParamRecord rec;
+    TemporaryParamRequest rec;
     std::memset(&rec, 0, sizeof rec);
-    rec.mainCmd = r.main_cmd;
-    rec.subCmd = r.sub_cmd;
-    const bool hasData = r.data_length > 0 && r.data;
-    rec.data = hasData ? r.data : nullptr;
-    rec.reply = r.reply;
-    rec.dataLength = hasData ? r.data_length : 0;
-    rec.replySize = r.reply_size;
-    YdNetQueryTemporaryParam(connection.handle, &rec, rec.data, rec.dataLength);
+    rec.ParamType = r.main_cmd;
+    rec.SubType = r.sub_cmd;
+    if (r.data_length > 0 && r.data) {
+        rec.Input = r.data;
+        rec.InputSize = r.data_length;
+    }
+    rec.Output = r.reply;
+    rec.OutputSize = r.reply_size;
+    YdNetQueryTemporaryParam(connection.handle, &rec);
     return 0;
 }
 
@@ -281,20 +293,38 @@ int wrapper_device_context::start_remote_test(int kind, const char *json, sdk_re
         std::lock_guard<std::mutex> g(remote_test_lock);
         remote_test_callback = callback;
         remote_test_user = user;
+        remote_test_callers[int(int16_t(kind))] = {callback, user};
     }
     return remote_test->startTest(kind, v) > 0 ? 0 : -1;
 }
 
+void wrapper_device_context::set_async_result_callback(sdk_remote_test_callback callback, void *user)
+{
+    std::lock_guard<std::mutex> g(remote_test_lock);
+    async_result_callback = callback;
+    async_result_user = user;
+}
+
 void sdk_notify_param_json(wrapper_device_context *context, int messageId, int kind, const Json::Value &value)
 {
-    if (!context || kind != 7)
+    constexpr int kRemoteTest = 7, kAsyncJsonSet = 5, kAsyncJsonSetMessage = 35;
+    const bool asyncSet = kind == kAsyncJsonSet && messageId == kAsyncJsonSetMessage;
+    if (!context || (kind != kRemoteTest && !asyncSet))
         return;
-    sdk_remote_test_callback callback;
-    void *user;
+    sdk_remote_test_callback callback = nullptr;
+    void *user = nullptr;
     {
         std::lock_guard<std::mutex> g(context->remote_test_lock);
-        callback = context->remote_test_callback;
-        user = context->remote_test_user;
+        if (asyncSet) {
+            callback = context->async_result_callback;
+            user = context->async_result_user;
+        } else {
+            auto it = context->remote_test_callers.find(int(int16_t(messageId)));
+            if (it != context->remote_test_callers.end()) {
+                callback = it->second.first;
+                user = it->second.second;
+            }
+        }
     }
     if (!callback)
         return;
@@ -407,6 +437,8 @@ int wrapper_query_temporary_param(void *context, const temporary_param_request *
 {
     if (!context)
         return -4;
+    if (g_paramTemp)
+        return g_paramTemp(context, request);
     if (request)
         ctx(context)->query_temporary_param(*request);
     return 0;

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdarg>
 #include <mutex>
+#include <map>
 #include <set>
 #include <string>
 
@@ -86,6 +87,10 @@ public:
 using param_query_entry = int (*)(void *context, const char *request, char *buffer, int size);
 using param_set_entry = int (*)(void *context, const char *request, const char *data);
 void set_param_entries(param_query_entry query, param_set_entry set);
+// The temporary query entry of the parameter framework (without it the
+// context asks the device itself, the same way).
+using param_temp_entry = int (*)(void *context, const temporary_param_request *request);
+void set_param_temp_entry(param_temp_entry temp);
 
 struct wrapper_device_context {
     wrapper_device_context();
@@ -105,6 +110,9 @@ struct wrapper_device_context {
     int send_simple_cmd(const simple_cmd_record &record);
     int start_remote_test(int kind, const char *json, sdk_remote_test_callback callback, void *user);
 
+    // Unique in the process: a context made later at the same address is
+    // told apart from this one by it.
+    const uint64_t serial;
     std::string password;
     wrapper_connection connection;
     context_lock lock;                     // registry and connection
@@ -115,10 +123,20 @@ struct wrapper_device_context {
     std::mutex remote_test_lock;
     sdk_remote_test_callback remote_test_callback = nullptr;
     void *remote_test_user = nullptr;
+    // The caller of the last start of each test type: a reply goes to the
+    // caller that started its test, never to one that started another test
+    // after it. Under remote_test_lock.
+    std::map<int, std::pair<sdk_remote_test_callback, void *>> remote_test_callers;
+    // The callback pair that hears the outcome of an asynchronous JSON set
+    // (message 35, kind 5); replaced and read under remote_test_lock too.
+    sdk_remote_test_callback async_result_callback = nullptr;
+    void *async_result_user = nullptr;
+    void set_async_result_callback(sdk_remote_test_callback callback, void *user);
 };
 
-// Routes a result of the remote-test object: kind 7 goes to the context's
-// remote-test callback, every other kind is dropped.
+// Routes a result to the context's callbacks: kind 7 to the remote-test
+// callback, message 35 of kind 5 (an asynchronous JSON set's outcome) to the
+// asynchronous-result callback; everything else is dropped.
 void sdk_notify_param_json(wrapper_device_context *context, int messageId, int kind, const Json::Value &value);
 
 } // namespace ydw

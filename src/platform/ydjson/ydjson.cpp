@@ -1,5 +1,7 @@
 #include "ydjson.h"
 
+#include <cctype>
+
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -264,9 +266,22 @@ const Json::Value *present(const Json::Value &obj, const char *key)
     return v && !v->isNull() ? v : nullptr;
 }
 
+bool secret_key(const char *key)
+{
+    std::string k(key ? key : "");
+    for (char &c : k)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (const char *part : {"pw", "psw", "pass", "secret", "psk"})
+        if (k.find(part) != std::string::npos)
+            return true;
+    return false;
+}
+
 int refuse(const char *context, const char *key, const std::string &why, int err)
 {
-    log_reason(std::string(context ? context : "json") + ": \"" + key + "\" " + why);
+    // A password's value never reaches the log, not even when it is refused.
+    const std::string reason = secret_key(key) ? std::string("is refused (a secret: its value is not shown)") : why;
+    log_reason(std::string(context ? context : "json") + ": \"" + (key ? key : "") + "\" " + reason);
     return err;
 }
 

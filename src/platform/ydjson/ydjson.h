@@ -120,7 +120,10 @@ std::string describe(const Json::Value &v);
 // The member `key` of `obj` when `obj` is an object holding it with a
 // non-null value, else null.
 const Json::Value *present(const Json::Value &obj, const char *key);
-// Logs "<context>: "<key>" <why>" and returns err.
+// Logs "<context>: "<key>" <why>" and returns err; for a key that names a
+// secret (a password, "UserPW", "FtpLoginPwd", "CheckCurPsw" ...) the why,
+// which may hold the value, is left out.
+bool secret_key(const char *key);
 int refuse(const char *context, const char *key, const std::string &why, int err);
 
 template <class T>

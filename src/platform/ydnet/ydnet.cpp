@@ -48,6 +48,7 @@ const FieldDef kDeviceInfoFields[] = {
     {"dev_type", 'q', 0, 8},          {"DevVer", 't', 8, 36},
     {"DeviceName", 't', 44, 36},      {"MacAddr", 't', 80, 36},
     {"DeviceID", 'w', 116, 4},        {"UserSetRight", 'w', 120, 4},
+    {"UserKey", 'w', 160, 4},         {"VideoFormat", 'b', 167, 1},
     // The logged-in account's own rights on the device: a channel mask per
     // operation (channels 0-31, then eight more words each) and a flag.
     {"PreviewChannel", 'w', 124, 4},  {"PlayBackChannel", 'w', 128, 4},
@@ -998,28 +999,6 @@ int YdNetAsyncStopQueryParamJson(uint64_t handle, uint32_t request)
     if (!c || request == 0)
         return 0;
     c->stopAsync(request);
-    return 1;
-}
-
-int YdNetQueryTemporaryParam(uint64_t handle, const YdNetTemporaryParamRecord *record, const void *data, int dataLength)
-{
-    auto c = findConnection(handle);
-    if (!c || !record)
-        return 0;
-    Json::Value req, reply;
-    req["op"] = "temp_param";
-    req["main"] = record->mainCmd;
-    req["sub"] = record->subCmd;
-    if (record->data && record->dataLength > 0)
-        req["data"] = std::string(static_cast<const char *>(record->data), size_t(record->dataLength));
-    if (!c->call(req, reply))
-        return 0;
-    if (record->reply && record->replySize > 0) {
-        const std::string text = ydjson::text_or(ydjson::at(reply, "text"));
-        const size_t n = std::min(text.size(), size_t(record->replySize - 1));
-        std::memcpy(record->reply, text.data(), n);
-        record->reply[n] = '\0';
-    }
     return 1;
 }
 

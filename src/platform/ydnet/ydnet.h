@@ -141,19 +141,7 @@ uint32_t YdNetAsyncStartQueryParamJson(uint64_t handle, const YdNetAsyncParamRec
 uint32_t YdNetAsyncStartSetParamJson(uint64_t handle, const void *record288);
 int YdNetAsyncStopQueryParamJson(uint64_t handle, uint32_t request);
 
-struct YdNetTemporaryParamRecord {
-    int32_t mainCmd;                      // 0
-    int32_t subCmd;                       // 4
-    const void *data;                     // 8
-    char *reply;                          // 16
-    int32_t dataLength;                   // 24
-    int32_t replySize;                    // 28
-    uint8_t zero[32];                     // 32
-};
-static_assert(sizeof(YdNetTemporaryParamRecord) == 64, "temporary parameter record is 64 bytes");
-// Asks the device and writes its zero-terminated answer into the reply
-// buffer during the call. Nonzero when the device answered.
-int YdNetQueryTemporaryParam(uint64_t handle, const YdNetTemporaryParamRecord *record, const void *data, int dataLength);
+// The temporary parameter query: ydnet_param.h.
 
 // ---- live preview ---------------------------------------------------------
 

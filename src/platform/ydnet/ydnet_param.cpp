@@ -6,6 +6,8 @@
 #include "connection_request.h"
 #include "ydjson.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -49,6 +51,18 @@ bool bytesOf(const Json::Value &v, std::string &out)
     return true;
 }
 
+std::atomic<YdNetParamResponder> g_responder{nullptr};
+std::atomic<void *> g_responderUser{nullptr};
+
+// A record request to the device of `handle`, or to the responder a test
+// put in its place.
+bool paramCall(uint64_t handle, const Json::Value &req, Json::Value &reply)
+{
+    if (YdNetParamResponder r = g_responder.load())
+        return r(req, reply, g_responderUser.load());
+    return ydnet::connectionCall(handle, req, reply);
+}
+
 // No parameter record or input block of a device is larger.
 constexpr int32_t kMaxRecord = 1 << 20;
 
@@ -66,7 +80,9 @@ int resultOf(const Json::Value &reply) { return ydjson::int_or<int>(ydjson::at(r
 
 // Asks the device for the records of a request; the reply holds "head" (hex
 // of one record) and "elements" (hex of each record).
-bool askRecords(uint64_t handle, const ParamRequest *r, bool defaults, Json::Value &reply)
+// `form` names the request's form for the device's log: "callback",
+// "buffer" or "array"; `code` is the default query's code (0 otherwise).
+bool askRecords(uint64_t handle, const ParamRequest *r, bool defaults, int code, const char *form, Json::Value &reply)
 {
     if (!r)
         return false;
@@ -75,9 +91,12 @@ bool askRecords(uint64_t handle, const ParamRequest *r, bool defaults, Json::Val
     req["param_type"] = r->ParamType;
     req["sub_type"] = r->SubType;
     req["default"] = defaults;
+    req["form"] = form;
+    if (defaults)
+        req["code"] = code;
     if (const int32_t n = selfSize(r->Input))
         req["input"] = hexOf(r->Input, size_t(n));
-    return ydnet::connectionCall(handle, req, reply);
+    return paramCall(handle, req, reply);
 }
 
 // One record of the reply at the size the caller asked for: cut, or padded
@@ -90,13 +109,15 @@ bool recordOf(const Json::Value &v, int64_t size, std::string &out)
     return true;
 }
 
-int queryCallbacks(uint64_t handle, const ParamRequest *r, bool defaults)
+int queryCallbacks(uint64_t handle, const ParamRequest *r, bool defaults, int code)
 {
     Json::Value reply;
-    if (!askRecords(handle, r, defaults, reply))
+    if (!askRecords(handle, r, defaults, code, "callback", reply))
         return 0;
     const int result = resultOf(reply);
-    if (result == 0 || result == 2)
+    // A device that fails part way has delivered the records before its
+    // failure; one that refuses delivers none.
+    if (result == 2)
         return result;
     std::string record;
     if (r->HeadSize > 0 && r->HeadCallback && recordOf(ydjson::at(reply, "head"), r->HeadSize, record))
@@ -110,14 +131,48 @@ int queryCallbacks(uint64_t handle, const ParamRequest *r, bool defaults)
     return result;
 }
 
-int queryBuffer(uint64_t handle, const ParamRequest *r, bool defaults)
+bool arrayForm(const ParamRequest *r)
 {
-    if (!r || !r->Data || r->Count < 4 || r->Count > kMaxRecord)
+    return !r->Data && r->Count == 0 && r->Records && r->RecordSize > 0 && r->RecordCount > 0 &&
+           int64_t(r->RecordSize) * r->RecordCount <= 16 * int64_t(kMaxRecord);
+}
+
+// The array form: the device's elements (or its head) copied into the
+// caller's array, at most RecordCount of them.
+int queryArray(uint64_t handle, const ParamRequest *r, bool defaults, int code)
+{
+    Json::Value reply;
+    if (!askRecords(handle, r, defaults, code, "array", reply))
+        return 0;
+    const int result = resultOf(reply);
+    if (result == 0 || result == 2)
+        return result;
+    const Json::Value &elements = ydjson::at(reply, "elements");
+    std::string record;
+    auto *out = static_cast<char *>(r->Records);
+    if (ydjson::items(elements) == 0) {
+        if (recordOf(ydjson::at(reply, "head"), r->RecordSize, record))
+            std::memcpy(out, record.data(), record.size());
+        return result;
+    }
+    for (Json::ArrayIndex i = 0; i < ydjson::items(elements) && int64_t(i) < r->RecordCount; ++i)
+        if (recordOf(ydjson::at(elements, i), r->RecordSize, record))
+            std::memcpy(out + int64_t(i) * r->RecordSize, record.data(), record.size());
+    return result;
+}
+
+int queryBuffer(uint64_t handle, const ParamRequest *r, bool defaults, int code)
+{
+    if (!r)
+        return 0;
+    if (arrayForm(r))
+        return queryArray(handle, r, defaults, code);
+    if (!r->Data || r->Count < 4 || r->Count > kMaxRecord)
         return 0;
     ParamRequest ask = *r;
-    ask.Input = r->Data; // the device reads the record's size word
+    ask.Input = r->Input ? r->Input : r->Data; // the device reads the record's size word
     Json::Value reply;
-    if (!askRecords(handle, &ask, defaults, reply))
+    if (!askRecords(handle, &ask, defaults, code, "buffer", reply))
         return 0;
     const int result = resultOf(reply);
     std::string record;
@@ -130,24 +185,30 @@ int queryBuffer(uint64_t handle, const ParamRequest *r, bool defaults)
 
 extern "C" {
 
-int YdNetQueryParam(uint64_t handle, const ParamRequest *request)
+void YdNetStandInSetParamResponder(YdNetParamResponder responder, void *user)
 {
-    return queryCallbacks(handle, request, false);
+    g_responderUser = user;
+    g_responder = responder;
 }
 
-int YdNetQueryDefaultParam(uint64_t handle, const ParamRequest *request, int)
+int YdNetQueryParam(uint64_t handle, const ParamRequest *request)
 {
-    return queryCallbacks(handle, request, true);
+    return queryCallbacks(handle, request, false, 0);
+}
+
+int YdNetQueryDefaultParam(uint64_t handle, const ParamRequest *request, int code)
+{
+    return queryCallbacks(handle, request, true, code);
 }
 
 int YdNetQueryParamEx(uint64_t handle, const ParamRequest *request)
 {
-    return queryBuffer(handle, request, false);
+    return queryBuffer(handle, request, false, 0);
 }
 
-int YdNetQueryDefaultParamEx(uint64_t handle, const ParamRequest *request, int)
+int YdNetQueryDefaultParamEx(uint64_t handle, const ParamRequest *request, int code)
 {
-    return queryBuffer(handle, request, true);
+    return queryBuffer(handle, request, true, code);
 }
 
 int YdNetSetParam(uint64_t handle, const ParamRequest *r)
@@ -155,6 +216,7 @@ int YdNetSetParam(uint64_t handle, const ParamRequest *r)
     if (!r)
         return 0;
     Json::Value records(Json::arrayValue);
+    std::string input;
     if (r->Data) {
         // Array set: Count records of the first one's size.
         const int32_t size = selfSize(r->Data);
@@ -162,19 +224,75 @@ int YdNetSetParam(uint64_t handle, const ParamRequest *r)
             return 0;
         for (int64_t i = 0; i < r->Count; ++i)
             records.append(hexOf(static_cast<const char *>(r->Data) + i * size, size_t(size)));
+        // A head block travels beside the records.
+        if (const int32_t n = selfSize(r->Input))
+            input = hexOf(r->Input, size_t(n));
     } else if (const int32_t size = selfSize(r->Input)) {
         records.append(hexOf(r->Input, size_t(size)));
     } else {
         return 0;
     }
+    // The single-record form's word after Count (its high half here): a
+    // value the set carries beside its record, a push registration's time-out.
+    int32_t bufferSize = 0;
+    if (!r->Data)
+        std::memcpy(&bufferSize, reinterpret_cast<const char *>(r) + 28, 4);
     Json::Value req, reply;
     req["op"] = "record_set";
+    if (bufferSize != 0)
+        req["buffer_size"] = bufferSize;
     req["param_type"] = r->ParamType;
     req["sub_type"] = r->SubType;
     req["records"] = records;
-    if (!ydnet::connectionCall(handle, req, reply))
+    // A single record (Input) is the page's head; records in Data are its
+    // elements, even one of them.
+    req["form"] = r->Data ? "array" : "single";
+    if (!input.empty())
+        req["input"] = input;
+    if (!paramCall(handle, req, reply))
         return 0;
     return resultOf(reply);
+}
+
+int YdNetQueryTemporaryParam(uint64_t handle, const TemporaryParamRequest *r)
+{
+    if (!r)
+        return 0;
+    Json::Value req, reply;
+    req["op"] = "temp_param";
+    req["main"] = r->ParamType;
+    req["sub"] = r->SubType;
+    if (r->Input && r->InputSize > 0 && r->InputSize <= kMaxRecord)
+        req["input"] = hexOf(r->Input, size_t(r->InputSize));
+    if (!paramCall(handle, req, reply))
+        return 0;
+    const Json::Value &records = ydjson::at(reply, "records");
+    if (records.isArray()) {
+        if (ydjson::int_or<int>(ydjson::at(reply, "result"), 1) == 0)
+            return 0;
+        std::string all, record;
+        for (Json::ArrayIndex i = 0; i < records.size(); ++i) {
+            if (!bytesOf(records[i], record))
+                continue;
+            if (r->Callback && r->RecordSize > 0 && r->RecordSize <= kMaxRecord) {
+                std::string sized = record;
+                sized.resize(size_t(r->RecordSize), '\0');
+                r->Callback(sized.data(), r->User);
+            }
+            all += record;
+        }
+        if (r->Output && r->OutputSize > 0)
+            std::memcpy(r->Output, all.data(), std::min(all.size(), size_t(r->OutputSize)));
+        return 1;
+    }
+    // A text answer, written with its terminator, cut to the buffer.
+    if (r->Output && r->OutputSize > 0) {
+        const std::string text = ydjson::text_or(ydjson::at(reply, "text"));
+        const size_t n = std::min(text.size(), size_t(r->OutputSize - 1));
+        std::memcpy(r->Output, text.data(), n);
+        r->Output[n] = '\0';
+    }
+    return 1;
 }
 
 int YdNetQueryLog(uint64_t handle, const LogQueryRequest *request)
@@ -184,7 +302,7 @@ int YdNetQueryLog(uint64_t handle, const LogQueryRequest *request)
     Json::Value req, reply;
     req["op"] = "log_query";
     req["query"] = hexOf(request->query, sizeof(LogQuery));
-    if (!ydnet::connectionCall(handle, req, reply))
+    if (!paramCall(handle, req, reply))
         return 0;
     if (ydjson::int_or<int>(ydjson::at(reply, "result"), 0) == 0)
         return 0;

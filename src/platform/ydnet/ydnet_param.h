@@ -25,7 +25,11 @@ typedef void (*ParamRecordCallback)(const void *record, void *user);
 //   (ElementSize, ElementCallback) for one call per record, or both;
 // - buffer form (the Ex queries): Data = one record whose leading int32 is
 //   its size, Count = that size; the record is filled in place;
-// - array set: Data = the records, Count = their number;
+// - array form (the Ex queries): bytes 16 to 31 zero, Records = the array,
+//   RecordSize and RecordCount in the two int32 at 40 and 44; the records
+//   the device holds are copied in, at most RecordCount of them;
+// - array set: Data = the records, Count = their number, and Input (if not
+//   null) a head block sent beside them;
 // - single-record set: Input = the record.
 // Input blocks and records start with an int32 holding their own size.
 struct ParamRequest {
@@ -40,15 +44,26 @@ struct ParamRequest {
         ParamRecordCallback HeadCallback;
         int64_t Count;
     };
-    int64_t ElementSize;                  // 32
-    ParamRecordCallback ElementCallback;  // 40
+    union {                               // 32
+        int64_t ElementSize;
+        void *Records;
+    };
+    union {                               // 40
+        ParamRecordCallback ElementCallback;
+        struct {
+            int32_t RecordSize;           // 40
+            int32_t RecordCount;          // 44
+        };
+    };
     void *User;                           // 48
     uint8_t zero[8];                      // 56
 };
 static_assert(sizeof(ParamRequest) == 64, "parameter request is 64 bytes");
 static_assert(offsetof(ParamRequest, HeadSize) == 16, "parameter request layout");
 static_assert(offsetof(ParamRequest, HeadCallback) == 24, "parameter request layout");
+static_assert(offsetof(ParamRequest, Records) == 32, "parameter request layout");
 static_assert(offsetof(ParamRequest, ElementCallback) == 40, "parameter request layout");
+static_assert(offsetof(ParamRequest, RecordCount) == 44, "parameter request layout");
 static_assert(offsetof(ParamRequest, User) == 48, "parameter request layout");
 
 // The channels a request addresses: bit n = channel n.
@@ -68,6 +83,31 @@ int YdNetQueryDefaultParam(uint64_t handle, const ParamRequest *request, int cod
 int YdNetQueryParamEx(uint64_t handle, const ParamRequest *request);
 int YdNetQueryDefaultParamEx(uint64_t handle, const ParamRequest *request, int code);
 int YdNetSetParam(uint64_t handle, const ParamRequest *request);
+
+// The temporary query: the device answers records or a text for a
+// ParamType and a second code, given an input block (the search of a
+// recorder's cameras, 310, takes the 4-byte user key and answers 408-byte
+// records). Each record goes to Callback (RecordSize bytes, with User) when
+// one is given; the records, or the text with its NUL, are also copied into
+// Output, at most OutputSize bytes. Nonzero when the device answered.
+struct TemporaryParamRequest {
+    int32_t ParamType;                    // 0
+    int32_t SubType;                      // 4
+    const void *Input;                    // 8
+    char *Output;                         // 16
+    int32_t OutputSize;                   // 24
+    int32_t InputSize;                    // 28
+    uint8_t zero32[8];                    // 32
+    int64_t RecordSize;                   // 40
+    ParamRecordCallback Callback;         // 48
+    void *User;                           // 56
+};
+static_assert(sizeof(TemporaryParamRequest) == 64, "temporary parameter request is 64 bytes");
+static_assert(offsetof(TemporaryParamRequest, Output) == 16, "temporary parameter request layout");
+static_assert(offsetof(TemporaryParamRequest, InputSize) == 28, "temporary parameter request layout");
+static_assert(offsetof(TemporaryParamRequest, RecordSize) == 40, "temporary parameter request layout");
+static_assert(offsetof(TemporaryParamRequest, User) == 56, "temporary parameter request layout");
+int YdNetQueryTemporaryParam(uint64_t handle, const TemporaryParamRequest *request);
 
 // ---- device log search ------------------------------------------------------
 
@@ -111,3 +151,13 @@ static_assert(sizeof(LogQueryRequest) == 24, "log query request is 24 bytes");
 int YdNetQueryLog(uint64_t handle, const LogQueryRequest *request);
 
 } // extern "C"
+
+namespace Json {
+class Value;
+}
+// Stand-in only: answers the record, log and temporary requests of every
+// handle in the device's place (the requests and replies of
+// tools/devsim/PROTOCOL.md, "Parameter records"), for fuzzing the pages
+// without a device. Null restores the device.
+using YdNetParamResponder = bool (*)(const Json::Value &request, Json::Value &reply, void *user);
+extern "C" void YdNetStandInSetParamResponder(YdNetParamResponder responder, void *user);

@@ -321,6 +321,9 @@ private:
         quint8 previewAudioEnable = 0, floodLightMode = 0, floodLightValue = 0, audioAlarmSwitch = 0,
                flashLight = 0, lineOutVolume = 0, strobeFrequency = 0, sirenSwitch = 0, sirenValue = 0,
                sirenTime = 0, operBtn = 0, redBlueLightSwitch = 0;
+        // The parameter page names the strobe frequency "FlashFrequency";
+        // it goes back under that key when the device reported it so.
+        bool flashFrequencyKey = false;
     };
     LightValues m_lightValues;
     void lightSwitchChanged(QComboBox *control, const char *onvifKey, quint8 LightValues::*field, int operBtn);

@@ -212,13 +212,15 @@ void PreviewVideoSetting::applySdkLightAnswer(const QByteArray &payload)
     v.floodLightMode = quint8(lightInt(o, "FloodLightMode"));
     v.floodLightValue = quint8(lightInt(o, "FloodLightValue"));
     v.lineOutVolume = quint8(lightInt(o, "LineOutVolume"));
-    v.intCrossSwitch = lightInt(o, "IntCrossSwitch");
+    // An unsigned 32-bit switch word: kept whole, also above 2^31.
+    v.intCrossSwitch = qint32(quint32(qint64(o.value(QLatin1String("IntCrossSwitch")).toDouble())));
     v.audioAlarmSwitch = quint8(lightInt(o, "AudioAlarmSwitch"));
     v.previewAudioEnable = quint8(lightInt(o, "PreviewAudioEnable"));
     v.sirenTime = quint8(lightInt(o, "SirenTime"));
     v.sirenValue = quint8(lightInt(o, "SirenValue"));
     v.sirenSwitch = quint8(lightInt(o, "SirenSwitch"));
-    v.strobeFrequency = quint8(lightInt(o, "StrobeFrequency"));
+    v.flashFrequencyKey = !o.contains(QLatin1String("StrobeFrequency")) && o.contains(QLatin1String("FlashFrequency"));
+    v.strobeFrequency = quint8(lightInt(o, v.flashFrequencyKey ? "FlashFrequency" : "StrobeFrequency"));
     v.redBlueLightSwitch = quint8(lightInt(o, "RedBlueLightSwitch"));
     m_lightKnown = true;
     applySdkLight();
@@ -480,7 +482,7 @@ void PreviewVideoSetting::setLightInfo(const QString &operationType)
         if (!m_devObject)
             return;
         const LightValues &v = m_lightValues;
-        const QJsonObject data{{"chn", v.chn},
+        QJsonObject data{{"chn", v.chn},
                                {"OperBtn", v.operBtn},
                                {"FlashLight", v.flashLight},
                                {"FloodLightMode", v.floodLightMode},
@@ -494,6 +496,8 @@ void PreviewVideoSetting::setLightInfo(const QString &operationType)
                                {"SirenSwitch", v.sirenSwitch},
                                {"StrobeFrequency", v.strobeFrequency},
                                {"RedBlueLightSwitch", v.redBlueLightSwitch}};
+        if (v.flashFrequencyKey)
+            data.insert(QStringLiteral("FlashFrequency"), v.strobeFrequency);
         m_pendingLightData = QString::fromUtf8(QJsonDocument(data).toJson(QJsonDocument::Compact));
         emit doneClose(false);
     } else if (m_road == Road::DeviceApi) {

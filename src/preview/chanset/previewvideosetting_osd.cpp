@@ -362,8 +362,11 @@ void PreviewVideoSetting::setLiveInfo()
             const QJsonValue val = m_osdElement.value(QLatin1String(k));
             e.insert(QLatin1String(k), val.isUndefined() ? QJsonValue() : val);
         }
-        // The device names its transparency "fgAlpha" when it reports it.
-        const QJsonValue alpha = m_osdElement.value(QLatin1String("fgAlpha"));
+        // Some devices name their transparency "fgAlpha"; the page of the
+        // SDK reports it as "Transparent", and a set without it clears it.
+        QJsonValue alpha = m_osdElement.value(QLatin1String("Transparent"));
+        if (alpha.isUndefined() || alpha.isNull())
+            alpha = m_osdElement.value(QLatin1String("fgAlpha"));
         e.insert(QStringLiteral("Transparent"), alpha.isUndefined() ? QJsonValue() : alpha);
         if (v.newNameFlag == kNewNameFlag) {
             m_osdName = QString::fromUtf8(v.newChName);

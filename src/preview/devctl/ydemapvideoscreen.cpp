@@ -387,7 +387,7 @@ QList<PreviewVideoFrameForEmap *> YdEmapVideoScreen::toggleOverlap()
         c->setParent(nullptr);
         c->resize(m_floatingSize);
         c->controlBar()->magnifierButton()->hide();
-        c->controlBar()->endMagnifier();
+        c->controlBar()->closeMagnifier();
         c->floating = true;
     }
     return m_cells;

@@ -195,3 +195,23 @@ TEST(YdJsonAt, StepsIntoValuesOfAnyKindWithoutThrowing)
     EXPECT_TRUE(ydjson::at(list, -1).isNull());
     EXPECT_EQ(ydjson::items(doc), 0u);
 }
+
+TEST(YdJsonRefusal, APasswordsValueNeverReachesTheLog)
+{
+    LogCapture log;
+    const Json::Value obj = parsed(R"({"UserPW": 123456, "FtpLoginPwd": [7], "CheckCurPsw": true, "Port": "x"})");
+    std::string text;
+    int n = 0;
+    bool b = false;
+    EXPECT_EQ(ydjson::get_string(obj, "UserPW", text, -3, "camera"), -3);
+    EXPECT_EQ(ydjson::get_string(obj, "FtpLoginPwd", text, -3, "ftp"), -3);
+    EXPECT_EQ(ydjson::get_int(obj, "CheckCurPsw", n, -3, "user"), -3);
+    EXPECT_EQ(ydjson::get_bool(obj, "Port", b, -3, "net"), -3);
+    ASSERT_EQ(g_logged.size(), 4u);
+    EXPECT_EQ(g_logged[0].find("123456"), std::string::npos) << g_logged[0];
+    EXPECT_NE(g_logged[0].find("\"UserPW\""), std::string::npos) << "the key is named";
+    EXPECT_EQ(g_logged[2].find("true"), std::string::npos) << g_logged[2];
+    EXPECT_NE(g_logged[3].find("\"x\""), std::string::npos) << "other values are still shown";
+    EXPECT_TRUE(ydjson::secret_key("SendEmailPW"));
+    EXPECT_FALSE(ydjson::secret_key("PowerMode"));
+}

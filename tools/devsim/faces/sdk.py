@@ -35,6 +35,7 @@ from . import media_cache
 from . import sdk_ptz
 from . import sdk_devlog
 from . import sdk_params
+from . import sdk_jsonparams
 from . import sdk_playback
 from . import sdk_remotetest
 from . import sdk_rights
@@ -252,6 +253,8 @@ class Face:
                 continue
             if sdk_params.serves(self, conn, rid, req):
                 continue
+            if sdk_jsonparams.serves(self, conn, rid, req):
+                continue
             if sdk_mobiledev.serves(self, conn, rid, req):
                 continue
             answer = self._answer(conn, req)
@@ -435,6 +438,8 @@ class Face:
             return sdk_talk.command(self, msg)
         if cmd in sdk_alarm.COMMANDS:
             return sdk_alarm.command(self, msg)
+        if cmd in sdk_params.COMMANDS:
+            return sdk_params.command(self, msg)
         if cmd == 'stats':
             with self.lock:
                 out = dict(self.stats)
@@ -446,6 +451,8 @@ class Face:
             out['media_ready'] = self.media_ready.is_set()
             out['media_error'] = self.media_error
             return out
+        if cmd == 'jsonparams':
+            return sdk_jsonparams.snapshot(self)
         if cmd == 'report':
             return {'sent': self._broadcast(REPORT, msg.get('report', {}))}
         if cmd == 'status':

@@ -1,0 +1,44 @@
+#pragma once
+// The hits of a person track and their export: one row per hit of a map, in
+// track order, to a comma-separated text file or to a workbook.
+
+#include <QDateTime>
+#include <QMultiMap>
+#include <QString>
+
+#include <functional>
+
+class ydChannelData;
+
+// One hit: the camera whose snapshot matched and when (UTC).
+struct EmapTrackInfo {
+    ydChannelData *channel = nullptr; // not owned
+    QDateTime startTime;
+    QDateTime endTime;
+};
+
+// A map's hits by start second; equal seconds keep the one stored last first.
+using EmapTrackHits = QMultiMap<qint64, EmapTrackInfo>;
+
+namespace emaptrack {
+
+// A toast: text, success, title kind.
+using Toast = std::function<void(const QString &, bool, int)>;
+
+// The six cells of each row (header first), as the files show them.
+QStringList headerCells();
+QStringList rowCells(int number, const EmapTrackInfo &hit, const QString &timeFormat);
+
+// Write `hits` to `path`; nothing without hits or a path. Success shows the
+// path; a workbook that cannot be saved says so. False when nothing was written.
+bool exportCsv(const EmapTrackHits &hits, const QString &path, const Toast &toast = {});
+bool exportXlsx(const EmapTrackHits &hits, const QString &path, const Toast &toast = {});
+// Chooses the writer by the file's suffix ("xlsx" or "csv", exactly);
+// any other suffix writes nothing.
+bool exportTrack(const EmapTrackHits &hits, const QString &path, const Toast &toast = {});
+
+// One field of the comma-separated file: quoted, inner quotes doubled, and
+// a leading = + - @ (or tab, carriage return) made inert for spreadsheets.
+QString csvField(const QString &value);
+
+} // namespace emaptrack

@@ -1,0 +1,67 @@
+#include "capturejh.h"
+
+#include "paramshared.h"
+
+using namespace paramcodec;
+
+namespace {
+
+constexpr uint32_t kGrid = 8;
+
+struct Plane {
+    const char *key, *lo, *hi;
+    uint8_t bit;
+};
+// In the order a set writes them: "Normal" first rewrites every slot byte,
+// so bits 4 to 6, which no plane owns, end as 0.
+constexpr Plane kPlanes[] = {
+    {"Normal", "NormalLo", "NormalHi", 0},
+    {"Motion", "MotionLo", "MotionHi", 1},
+    {"Intelligent", "IntelligentLo", "IntelligentHi", 3},
+    {"Alarm", "AlarmLo", "AlarmHi", 2},
+    {"Pir", "PirLo", "PirHi", 7},
+};
+static_assert(paramshared::WeekSlotGrid::layer(kGrid, 0).end() <= 344, "the grid's seven days end before the eighth row");
+
+// Bit 0 set: the device offers the "Normal" plane.
+constexpr Field kFields[] = {
+    u8("PageBit", 392).readOnly(),
+};
+static_assert(fits(kFields, CaptureJh::kSize), "snapshot schedule record");
+
+parampage::RecordArrayPage::Layout layout()
+{
+    parampage::RecordArrayPage::Layout l;
+    l.paramType = CaptureJh::kParamType;
+    l.recordSize = CaptureJh::kSize;
+    l.table = kFields;
+    return l;
+}
+
+const Json::Value &member(const Json::Value &obj, const char *key)
+{
+    static const Json::Value none;
+    return obj.isObject() && obj.isMember(key) ? obj[key] : none;
+}
+
+} // namespace
+
+CaptureJh::CaptureJh() : RecordArrayPage(layout()) {}
+
+void CaptureJh::renderMore(size_t, const uint8_t *record, Json::Value &obj)
+{
+    for (const Plane &p : kPlanes)
+        obj[p.key] = paramshared::renderPlane(record, kSize, paramshared::WeekSlotGrid::layer(kGrid, p.bit), p.lo, p.hi);
+}
+
+bool CaptureJh::writeMore(size_t, const Json::Value &element, uint8_t *record)
+{
+    bool first = true;
+    for (const Plane &p : kPlanes) {
+        if (!paramshared::writePlane(record, kSize, paramshared::WeekSlotGrid::layer(kGrid, p.bit), member(element, p.key), p.lo, p.hi,
+                        first ? paramshared::PlaneWrite::RewriteSlot : paramshared::PlaneWrite::ReplaceBit))
+            return false;
+        first = false;
+    }
+    return true;
+}

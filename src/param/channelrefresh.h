@@ -1,0 +1,33 @@
+#pragma once
+// The per-index read of the per-channel pages: the device answers the
+// records of one channel, and each refreshes every cached record whose
+// position's bit (position mod 32) its channel word holds.
+
+#include "parampage.h"
+
+#include <cstdint>
+#include <string>
+
+namespace channelrefresh {
+
+// The device a cache was read from: its context and the session of that
+// read, so that a context freed and another made at the same address (or a
+// device logged in anew) is not taken for it.
+struct Owner {
+    const void *context = nullptr;
+    uint64_t session = 0;
+    void take(const void *ctx, uint64_t s) { context = ctx, session = s; }
+    void clear() { context = nullptr, session = 0; }
+    bool is(const void *ctx, uint64_t s) const { return context && context == ctx && session == s; }
+};
+
+// Asks for the record of channel `index` (0..254) and overwrites the
+// matching records of `cache`; with an empty cache the records are dropped.
+// Returns the SDK's result.
+int refresh(uint64_t session, int32_t paramType, int32_t index, parampage::RecordCache &cache);
+
+// The cached record a per-index read renders: `index` when the cache holds
+// it, else null.
+const uint8_t *recordAt(const parampage::RecordCache &cache, int32_t index);
+
+} // namespace channelrefresh

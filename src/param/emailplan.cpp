@@ -1,0 +1,101 @@
+#include "emailplan.h"
+
+#include "paramshared.h"
+
+
+namespace {
+
+constexpr uint32_t kGrid = 8, kEventGrid = 4;
+static_assert(paramshared::WeekSlotGrid::layer(kGrid, 0).end() <= 344, "the grid's seven days end before the eighth row");
+static_assert(paramshared::WeekSlotGrid::flag(kEventGrid).end() <= 340, "the exception schedule ends at 340");
+
+struct Plane {
+    const char *key, *lo, *hi;
+    uint8_t bit;
+};
+// Read: every plane. "VEKAlarm2" shows the bit of "Pir" and is never written.
+constexpr Plane kShown[] = {
+    {"Motion", "MotionLo", "MotionHi", 0},     {"Alarm", "AlarmLo", "AlarmHi", 1},
+    {"VEKEvent", "EventLo", "EventHi", 2},     {"Intelli", "IntelliLo", "IntelliHi", 3},
+    {"VEKAlarm1", "AlarmLo", "AlarmHi", 4},    {"VEKAlarm2", "AlarmLo", "AlarmHi", 5},
+    {"VEKAlarm3", "AlarmLo", "AlarmHi", 6},    {"Pir", "PirLo", "PirHi", 5},
+};
+// Written in this order; "Motion" first rewrites every slot byte, so bit 7
+// ends as 0.
+constexpr Plane kWritten[] = {
+    {"Motion", "MotionLo", "MotionHi", 0},     {"Alarm", "AlarmLo", "AlarmHi", 1},
+    {"VEKEvent", "EventLo", "EventHi", 2},     {"Intelli", "IntelliLo", "IntelliHi", 3},
+    {"VEKAlarm1", "AlarmLo", "AlarmHi", 4},    {"VEKAlarm3", "AlarmLo", "AlarmHi", 6},
+    {"Pir", "PirLo", "PirHi", 5},
+};
+
+const Json::Value &member(const Json::Value &obj, const char *key)
+{
+    static const Json::Value none;
+    return obj.isObject() && obj.isMember(key) ? obj[key] : none;
+}
+
+void stampSize(uint8_t *block, int32_t size) { std::memcpy(block, &size, sizeof size); }
+
+} // namespace
+
+std::string EmailPlan::query(bool defaults)
+{
+    m_head.fill(0);
+    m_cache.clear();
+    const ChannelMask mask = paramshared::allChannels();
+    parampage::CallbackQuery q;
+    q.paramType = kParamType;
+    q.input = &mask;
+    q.elements = &m_cache;
+    q.head = m_head.data();
+    q.headSize = kHeadSize;
+    const std::string failed = parampage::queryAnswer(parampage::queryCallback(sessionHandle(), defaults, q), defaults);
+    if (!failed.empty()) {
+        m_cache.clear();
+        return failed;
+    }
+    const Json::Value event =
+        paramshared::renderPlane(m_head.data(), kHeadSize, paramshared::WeekSlotGrid::flag(kEventGrid), "EventLo", "EventHi");
+    Json::Value list(Json::arrayValue);
+    for (size_t i = 0; i < m_cache.count(); ++i) {
+        json = Json::Value(Json::objectValue);
+        json["ch"] = Json::Int(i);
+        for (const Plane &p : kShown)
+            json[p.key] = paramshared::renderPlane(m_cache.at(i), kSize, paramshared::WeekSlotGrid::layer(kGrid, p.bit), p.lo, p.hi);
+        json["Event"] = event;
+        list.append(json);
+    }
+    return replyText(list);
+}
+
+int32_t EmailPlan::set(std::string data)
+{
+    Json::Value v;
+    if (!parampage::parseSetData(data, v) || !v.isArray() || v.size() > m_cache.count() || m_cache.empty())
+        return 0;
+    // Everything is written into copies, taken over when all of it wrote.
+    parampage::RecordCache cache = m_cache;
+    std::array<uint8_t, kHeadSize> head = m_head;
+    for (Json::ArrayIndex j = 0; j < v.size(); ++j) {
+        if (!v[j].isObject() && !v[j].isNull())
+            return 0; // an element of the wrong kind
+        uint8_t *rec = cache.at(j);
+        bool first = true;
+        for (const Plane &p : kWritten) {
+            if (!paramshared::writePlane(rec, kSize, paramshared::WeekSlotGrid::layer(kGrid, p.bit), member(v[j], p.key), p.lo, p.hi,
+                            first ? paramshared::PlaneWrite::RewriteSlot : paramshared::PlaneWrite::ReplaceBit))
+                return 0;
+            first = false;
+        }
+    }
+    static const Json::Value none;
+    const Json::Value &event = v.empty() ? none : member(v[0], "Event");
+    if (!paramshared::writePlane(head.data(), kHeadSize, paramshared::WeekSlotGrid::flag(kEventGrid), event, "EventLo", "EventHi", paramshared::PlaneWrite::Flag))
+        return 0;
+    cache.stampSizes(kSize);
+    stampSize(head.data(), kHeadSize);
+    m_cache = cache;
+    m_head = head;
+    return parampage::sendCache(sessionHandle(), kParamType, m_cache, m_head.data());
+}

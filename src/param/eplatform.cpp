@@ -1,0 +1,57 @@
+#include "eplatform.h"
+
+#include "paramcodec.h"
+#include "parampage.h"
+#include "paramshared.h"
+
+using namespace paramcodec;
+
+namespace {
+
+constexpr Field kEPlatFields[] = {
+    text("device_name", 4, 128),
+    text("passwd", 164, 64),
+    text("device_id", 228, 32),
+    text("channel_id", 260, 2048),
+    items(u8("platform_ip", 2308), 4),
+    text("platform_id", 2324, 32),
+    text("scenes_id", 2356, 32),
+    i32("sip_port", 2388),
+    i32("rtsp_port", 2392),
+    u8("expire", 2396),
+    i16("remotePort", 2398).shownSigned(),
+};
+static_assert(fits(kEPlatFields, EPlatform::kSize) && disjoint(kEPlatFields), "power-grid platform record");
+
+} // namespace
+
+std::string EPlatform::query(bool defaults)
+{
+    // Nothing of an earlier read stays for a device that sends no record.
+    m_record.fill(0);
+    const ChannelMask mask = paramshared::allChannels();
+    parampage::CallbackQuery q;
+    q.paramType = kParamType;
+    q.input = &mask;
+    q.head = m_record.data();
+    q.headSize = kSize;
+    const std::string failed = parampage::queryAnswer(parampage::queryCallback(sessionHandle(), defaults, q), defaults);
+    if (!failed.empty())
+        return failed;
+    json = Json::Value(Json::objectValue);
+    render(kEPlatFields, m_record.data(), kSize, json);
+    return replyText(json);
+}
+
+int32_t EPlatform::set(std::string data)
+{
+    Json::Value v;
+    auto rec = m_record;
+    if (!parampage::parseSetData(data, v) || !write(kEPlatFields, v, rec.data(), kSize))
+        return 0;
+    m_record = rec;
+    // The SDK takes the record at its size word, whatever the device left in it.
+    const int32_t size = kSize;
+    std::memcpy(m_record.data(), &size, 4);
+    return parampage::sendSingle(sessionHandle(), kParamType, m_record.data());
+}

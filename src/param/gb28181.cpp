@@ -1,0 +1,53 @@
+#include "gb28181.h"
+
+#include "paramcodec.h"
+#include "parampage.h"
+
+using namespace paramcodec;
+
+namespace {
+
+constexpr Field kGbFields[] = {
+    u32("server_port", 4).shownUnsigned(),
+    text("server_ip", 8, 32),
+    text("server_id", 40, 64),
+    text("device_id", 104, 64),
+    texts("channel_nvr_id", 168, 64, 64),
+    text("pwd", 4264, 32),
+    text("alarm_id", 4296, 32),
+    u8("enableflag", 4328),
+    u8("transprotocol", 4329),
+    u32("local_port", 4332).shownUnsigned(),
+};
+static_assert(fits(kGbFields, GB28181::kSize) && disjoint(kGbFields), "GB/T 28181 record");
+
+} // namespace
+
+std::string GB28181::query(bool defaults)
+{
+    m_deviceBytes = false;
+    m_record.fill(0);
+    const int32_t size = kSize;
+    std::memcpy(m_record.data(), &size, 4);
+    const int result = parampage::queryBuffer(sessionHandle(), defaults, kParamType, m_record.data(), kSize);
+    if (result == 0)
+        return kErr;
+    // A refused read renders the zeros it holds, which never go back.
+    m_deviceBytes = result != 2;
+    json = Json::Value(Json::objectValue);
+    render(kGbFields, m_record.data(), kSize, json);
+    return replyText(json);
+}
+
+int32_t GB28181::set(std::string data)
+{
+    Json::Value v;
+    auto rec = m_record;
+    if (!parampage::parseSetData(data, v) || !m_deviceBytes || !write(kGbFields, v, rec.data(), kSize))
+        return 0;
+    m_record = rec;
+    // The SDK takes the record at its size word, whatever the device left in it.
+    const int32_t size = kSize;
+    std::memcpy(m_record.data(), &size, 4);
+    return parampage::sendSingle(sessionHandle(), kParamType, m_record.data());
+}

@@ -1,0 +1,10 @@
+#pragma once
+// The dynamic DNS page: host, account, service code and the P2P key of the device's DDNS record (ParamType 512, 304 bytes), sent back with the size word the read left.
+
+#include "singlerecordpage.h"
+
+class NetDNS : public SingleRecordPage {
+public:
+    static constexpr int32_t kMessageId = 512;
+    NetDNS();
+};

@@ -1,0 +1,10 @@
+#pragma once
+// The alarm e-mail page: SMTP server, sender account, three receivers, port, switches and interval (ParamType 514, 264 bytes), sent back with the size word the read left.
+
+#include "singlerecordpage.h"
+
+class NetEmail : public SingleRecordPage {
+public:
+    static constexpr int32_t kMessageId = 514;
+    NetEmail();
+};

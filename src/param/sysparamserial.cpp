@@ -1,0 +1,50 @@
+#include "sysparamserial.h"
+
+#include "paramcodec.h"
+#include "parampage.h"
+
+using namespace paramcodec;
+
+namespace {
+
+constexpr Field kSerialFields[] = {
+    u8("Protocol", 4).conv(Conv::Unsigned),
+    u8("Baudrate", 5).conv(Conv::Unsigned),
+    u8("DataBit", 6).conv(Conv::Unsigned),
+    u8("StopBit", 7).conv(Conv::Unsigned),
+    u8("Check", 8).conv(Conv::Unsigned),
+    u8("KbSwitch", 9).conv(Conv::Unsigned),
+    u8("FlowCtrl", 10).conv(Conv::Unsigned),
+};
+static_assert(fits(kSerialFields, SysParamSerial::kSize), "serial port record");
+
+} // namespace
+
+std::string SysParamSerial::query(bool defaults)
+{
+    m_deviceBytes = false;
+    m_record.fill(0);
+    const int32_t size = kSize;
+    std::memcpy(m_record.data(), &size, 4);
+    const int result = parampage::queryBuffer(sessionHandle(), defaults, kParamType, m_record.data(), kSize);
+    if (result == 0)
+        return kErr;
+    // A refused read renders the zeros it holds, which never go back.
+    m_deviceBytes = result != 2;
+    json = Json::Value(Json::objectValue);
+    render(kSerialFields, m_record.data(), m_record.size(), json);
+    return replyText(json);
+}
+
+int32_t SysParamSerial::set(std::string data)
+{
+    Json::Value v;
+    auto record = m_record;
+    if (!parampage::parseSetData(data, v) || !m_deviceBytes || !write(kSerialFields, v, record.data(), record.size()))
+        return 0;
+    m_record = record;
+    // The SDK takes the record at its size word, whatever the device left in it.
+    const int32_t size = kSize;
+    std::memcpy(m_record.data(), &size, 4);
+    return parampage::sendSingle(sessionHandle(), kParamType, m_record.data());
+}

@@ -1,0 +1,3 @@
+# Tests of the encode, video, recording and maintenance pages.
+list(APPEND PARAM_TEST_SOURCES
+)

@@ -1,0 +1,97 @@
+#pragma once
+// A simulated device of the maker's SDK holding parameter records, and the
+// calls a page test makes through the SDK facade: query and set by message
+// id and type, the golden cases of the simulator's family modules, and what
+// the device saw.
+
+#include "device_fixture.h"
+
+#include "parampageregistry.h"
+#include "wrapper_context.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringList>
+
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <thread>
+#include <string>
+#include <vector>
+
+namespace paramtest {
+
+class ParamSim : public devtest::SimDevice {
+protected:
+    void SetUp() override { param_install(); }
+    void TearDown() override
+    {
+        devtest::SimDevice::TearDown();
+        ydw::set_param_entries(nullptr, nullptr);
+        ydw::set_param_temp_entry(nullptr);
+    }
+
+    // Starts the device holding the golden cases `golden` (beside `extra`
+    // settings of the sdk face) and logs in.
+    bool startPages(const QStringList &golden, const QJsonObject &extra = {})
+    {
+        QJsonObject cfg = extra;
+        cfg["param_golden"] = QJsonArray::fromStringList(golden);
+        return startSim(cfg) && login();
+    }
+    void configure(const QJsonObject &cfg) { sim.command("sdk", "set", QJsonObject{{"config", cfg}}); }
+
+    static std::string header(int message, int type)
+    {
+        return "{\"message\": " + std::to_string(message) + ", \"type\": " + std::to_string(type) + "}";
+    }
+    // The result code; the reply in `answerText` and, parsed, `answer`.
+    int query(int message, int type)
+    {
+        std::vector<char> out(kReplyBuffer, '\0');
+        const int result = sdk_query_param(0, context, header(message, type).c_str(), out.data(), int(out.size()));
+        answerText = result == 0 ? std::string(out.data()) : std::string();
+        answer = devtest::parse(answerText);
+        return result;
+    }
+    int set(int message, int type, const std::string &data)
+    {
+        return sdk_set_param(0, context, header(message, type).c_str(), data.c_str());
+    }
+    int set(int message, int type, const char *data) { return set(message, type, std::string(data)); }
+    int set(int message, int type, const Json::Value &data)
+    {
+        Json::StreamWriterBuilder b;
+        b["indentation"] = "";
+        return set(message, type, Json::writeString(b, data));
+    }
+
+    // A golden case of the simulator's family modules.
+    QJsonObject goldenCase(const QString &name)
+    {
+        return sim.command("sdk", "param_case", QJsonObject{{"name", name}})["case"].toObject();
+    }
+    QJsonArray sets() { return stats()["record_sets"].toArray(); }
+    QJsonArray queries() { return stats()["record_queries"].toArray(); }
+    // [{"case", "match", "diff"}] of every set of a golden case with "expect".
+    QJsonArray goldenChecks() { return stats()["golden_checks"].toArray(); }
+
+    static QByteArray bytesOf(const QJsonValue &hex) { return QByteArray::fromHex(hex.toString().toLatin1()); }
+    template <class T>
+    static T at(const QByteArray &b, int offset)
+    {
+        T v{};
+        if (offset >= 0 && offset + int(sizeof v) <= b.size())
+            std::memcpy(&v, b.constData() + offset, sizeof v);
+        return v;
+    }
+
+    // The parameter worker's reply buffer.
+    static constexpr size_t kReplyBuffer = 4 << 20;
+    Json::Value answer;
+    std::string answerText;
+};
+
+} // namespace paramtest
