@@ -19,7 +19,10 @@
 #include "ydemappicture.h"
 #include "ydemaptreemodel.h"
 #include "ydlineedit.h"
+#include "ydpopupdialog.h"
+#include "ydwidgetaction.h"
 
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -589,7 +592,12 @@ TEST_F(EmapCanvas, ModifyCancelOrAFailedStoreShowsTheStoredValues)
     c->showEmap(map(mapId), 700, 480);
     ASSERT_EQ(c->objectWidgets().size(), 1);
     Widget_emap_Object *w = c->objectWidgets().first();
-    QTest::mouseClick(w->iconArea(), Qt::LeftButton, {}, QPoint(10, 10));
+    // The right press selects and opens the edit menu.
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(10, 10), w->mapToGlobal(QPoint(10, 10)));
+    QCoreApplication::sendEvent(w, &menu);
+    EXPECT_TRUE(c->popupMenu()->isVisible());
+    EXPECT_EQ(c->popupMenu()->actions(), (QList<QAction *>{c->modifyAction(), c->deleteAction()}));
+    c->popupMenu()->hide();
     ASSERT_EQ(c->selectedObject(), w);
 
     // Live preview, then cancel: the look returns.
@@ -688,6 +696,32 @@ TEST_F(EmapCanvas, FilterSelectionAndOneEntryTrackEdges)
     EXPECT_FALSE(link->isHidden()) << "the filter never hides a map link";
     EXPECT_FALSE(lateLink->isHidden());
     EXPECT_FALSE(box->isHidden());
+
+    // Presses report what was pressed: a camera by its channel, a link's
+    // double press by its map, a camera's double press in monitoring by its
+    // channel record.
+    link->emapObject()->LinkMapID = otherMapId;
+    QSignalSpy pressed(c, &YdEditEmapWidget::pressEmaoObjectReq);
+    QSignalSpy doubled(c, &YdEditEmapWidget::hotSpotDbClicked);
+    QSignalSpy buttons(c, &YdEditEmapWidget::showEditEmapObjectButton);
+    QTest::mouseClick(box->iconArea(), Qt::LeftButton, {}, QPoint(10, 10));
+    ASSERT_EQ(pressed.size(), 1);
+    EXPECT_EQ(pressed.last().at(1).toULongLong(), 11u);
+    EXPECT_EQ(buttons.last().at(0).toBool(), false);
+    EXPECT_EQ(buttons.last().at(1).toInt(), 0);
+    QTest::mouseDClick(link->iconArea(), Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_EQ(pressed.last().at(0).toUInt(), 1u);
+    EXPECT_EQ(pressed.last().at(1).toULongLong(), quint64(otherMapId));
+    QTest::mouseDClick(box->iconArea(), Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_EQ(doubled.size(), 1);
+    // No edit menu in monitoring.
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(10, 10), box->mapToGlobal(QPoint(10, 10)));
+    QCoreApplication::sendEvent(box, &menu);
+    EXPECT_FALSE(c->popupMenu()->isVisible());
+    // A press on the empty canvas drops the selection.
+    QTest::mouseClick(c, Qt::LeftButton, {}, QPoint(300, 400));
+    EXPECT_EQ(c->selectedObject(), nullptr);
+    EXPECT_EQ(buttons.last().at(1).toInt(), -1);
 
     c->selectObjectByChannel(11);
     ASSERT_EQ(c->selectedObject(), box);
