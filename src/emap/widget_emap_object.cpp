@@ -6,6 +6,8 @@
 #include "ydemap.h"
 
 #include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QPointer>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -46,6 +48,13 @@ const char *alarmIconName(int kind)
     }
 }
 
+// A tool tip shows markup of its own: an operator's name ("<b>Door") is
+// shown as typed, as escaped text inside markup of ours.
+QString plainToolTip(const QString &name)
+{
+    return QStringLiteral("<p style='white-space:pre'>%1</p>").arg(name.toHtmlEscaped());
+}
+
 QColor namedColour(const QString &name)
 {
     // QColor takes SVG colour names in any case and #RRGGBB codes.
@@ -56,19 +65,79 @@ QColor namedColour(const QString &name)
 
 // ---- alarm label ----
 
-YdLabelForAlarm::YdLabelForAlarm(QWidget *parent) : QLabel(parent)
+namespace {
+
+class AlarmBlinker : public QObject {
+public:
+    explicit AlarmBlinker(QObject *parent) : QObject(parent)
+    {
+        timer.setInterval(500);
+        connect(&timer, &QTimer::timeout, this, [this] {
+            // A label may stop blinking while the others toggle.
+            const QList<YdLabelForAlarm *> now = labels;
+            for (YdLabelForAlarm *l : now)
+                l->toggleIcon();
+        });
+    }
+    void add(YdLabelForAlarm *l)
+    {
+        if (!labels.contains(l))
+            labels.append(l);
+        if (!timer.isActive())
+            timer.start();
+    }
+    void remove(YdLabelForAlarm *l)
+    {
+        labels.removeOne(l);
+        if (labels.isEmpty())
+            timer.stop();
+    }
+    QTimer timer;
+    QList<YdLabelForAlarm *> labels;
+};
+
+QPointer<AlarmBlinker> g_blinker;
+
+AlarmBlinker *blinker(bool make)
 {
-    blinkTimer.setParent(this);
-    blinkTimer.setInterval(500);
-    connect(&blinkTimer, &QTimer::timeout, this, &YdLabelForAlarm::toggleIcon);
+    if (!g_blinker && make)
+        g_blinker = new AlarmBlinker(QCoreApplication::instance());
+    return g_blinker;
+}
+
+} // namespace
+
+YdLabelForAlarm::YdLabelForAlarm(QWidget *parent) : QLabel(parent) {}
+
+YdLabelForAlarm::~YdLabelForAlarm()
+{
+    if (AlarmBlinker *b = blinker(false))
+        b->remove(this);
+}
+
+QTimer *YdLabelForAlarm::blinkTimer()
+{
+    AlarmBlinker *b = blinker(false);
+    return b ? &b->timer : nullptr;
+}
+
+int YdLabelForAlarm::blinkingCount()
+{
+    AlarmBlinker *b = blinker(false);
+    return b ? b->labels.size() : 0;
 }
 
 void YdLabelForAlarm::setBlinking(bool on)
 {
-    if (on)
-        blinkTimer.start();
-    else
-        blinkTimer.stop();
+    if (on == m_blinking)
+        return;
+    m_blinking = on;
+    if (on) {
+        if (AlarmBlinker *b = blinker(true))
+            b->add(this);
+    } else if (AlarmBlinker *b = blinker(false)) {
+        b->remove(this);
+    }
 }
 
 QString YdLabelForAlarm::iconPathOf(int kind)
@@ -85,10 +154,16 @@ QString YdLabelForAlarm::iconPath() const
 void YdLabelForAlarm::toggleIcon()
 {
     const QPixmap *shown = pixmap();
-    if (!shown || shown->isNull())
-        setPixmap(QPixmap(iconPath()));
-    else
+    if (!shown || shown->isNull()) {
+        // Read once per kind, not at every blink.
+        if (m_iconKind != alarmKind) {
+            m_icon = QPixmap(iconPath());
+            m_iconKind = alarmKind;
+        }
+        setPixmap(m_icon);
+    } else {
         setPixmap(QPixmap());
+    }
 }
 
 // ---- object widget ----
@@ -136,7 +211,7 @@ Widget_emap_Object::Widget_emap_Object(YdEmapObject *record, QWidget *parent) : 
         m_displayName = m_record->Name;
         m_picType = m_record->picType;
         m_angle = m_record->angle;
-        m_Emapobject->setToolTip(m_record->Name);
+        m_Emapobject->setToolTip(plainToolTip(m_record->Name));
     } else {
         m_textColor = QColor(Qt::black);
         m_backgroundColor = QColor(Qt::white);
@@ -213,7 +288,7 @@ void Widget_emap_Object::setTrackMarker(int marker)
 void Widget_emap_Object::refreshToolTip()
 {
     if (m_record)
-        m_Emapobject->setToolTip(m_record->Name);
+        m_Emapobject->setToolTip(plainToolTip(m_record->Name));
 }
 
 QSize Widget_emap_Object::iconAreaSize() const

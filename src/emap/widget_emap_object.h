@@ -13,21 +13,29 @@ class YdEmapObject;
 class alarm_modelitem;
 
 // A label that blinks the icon of one alarm kind: 500 ms icon, 500 ms blank.
+// Every blinking label of the program follows one shared timer, so that a
+// map full of alarms costs one timer event per half second.
 class YdLabelForAlarm : public QLabel {
     Q_OBJECT
 public:
     explicit YdLabelForAlarm(QWidget *parent = nullptr);
+    ~YdLabelForAlarm() override;
 
     void setBlinking(bool on);
-    bool isBlinking() const { return blinkTimer.isActive(); }
+    bool isBlinking() const { return m_blinking; }
     QString iconPath() const;
     static QString iconPathOf(int kind);
     void toggleIcon();
+    // The shared timer (for the tests); null before the first blink.
+    static QTimer *blinkTimer();
+    static int blinkingCount();
 
     int alarmKind = 0;
 
 private:
-    QTimer blinkTimer;
+    bool m_blinking = false;
+    int m_iconKind = -1;
+    QPixmap m_icon;
 };
 
 // What the object asks of the canvas it lies on.

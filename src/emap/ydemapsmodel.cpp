@@ -7,16 +7,43 @@
 #include "ydemap.h"
 #include "ydtreemodel.h"
 
+namespace {
+YdEMapsModel *g_instance = nullptr;
+}
+
 YdEMapsModel::YdEMapsModel(QObject *parent) : QObject(parent)
 {
     // The views take the change signal queued too.
     qRegisterMetaType<YdEmap *>();
     qRegisterMetaType<YdEmapObject *>();
     qRegisterMetaType<YdEMapsModel::UPDATEOBJ>();
+    if (!g_instance)
+        g_instance = this;
+}
+
+YdEMapsModel *YdEMapsModel::instance()
+{
+    return g_instance;
+}
+
+bool YdEMapsModel::saveEmapView(YdEmap *map, const QList<YdEmapObject *> &objects)
+{
+    if (!map || !YdEmapTable().updateWithObjects(map, objects))
+        return false;
+    if (YdEmap *filed = emapsById.value(map->ID); filed && filed != map) {
+        filed->ZoomRate = map->ZoomRate;
+        filed->CoordinateX = map->CoordinateX;
+        filed->CoordinateY = map->CoordinateY;
+        filed->Width = map->Width;
+        filed->Height = map->Height;
+    }
+    return true;
 }
 
 YdEMapsModel::~YdEMapsModel()
 {
+    if (g_instance == this)
+        g_instance = nullptr;
     // A load still queued writes into the containers below: let it run first.
     if (m_loadPending) {
         if (DataBaseWrap *db = DataBaseWrap::instance(QStringLiteral("base")))

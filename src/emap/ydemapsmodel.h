@@ -26,6 +26,10 @@ public:
     // The channel tree whose on-map marks follow the hot spots; the service
     // locator's tree when none is set.
     void setTreeModel(ydTreeModel *tree) { m_tree = tree; }
+    ydTreeModel *treeModel() const { return tree(); }
+    // The model the map views use when their host names none: the first one
+    // made that is still alive (the service locator's).
+    static YdEMapsModel *instance();
 
     void load(QObject *receiver);
     void onEmapsLoaded();
@@ -41,6 +45,9 @@ public:
     bool addEmapObject(YdEmapObject *object);
     bool modifyEmapObject(YdEmapObject *object);
     bool deleteEmapObject(YdEmapObject *object);
+    // The view of a map and the positions of its objects, stored together in
+    // one transaction; nothing is stored when one row fails.
+    bool saveEmapView(YdEmap *map, const QList<YdEmapObject *> &objects);
     void updateEmapobj(YdEmap *map, YdEmapObject *object, UPDATEOBJ type);
     QList<YdEmapObject *> objectsOfEmap(qint64 emapId) const { return objectsByEmap.value(emapId); }
     YdEmapObject *objectOfChannel(quint64 channelId) const { return objectByChannel.value(channelId); }

@@ -5,6 +5,7 @@
 #include "ydemap.h"
 
 #include <QDebug>
+#include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -93,6 +94,45 @@ void bindObject(QSqlQuery &q, const YdEmapObject *o)
     q.bindValue(QStringLiteral(":Reserve4"), o->backGroundColor);
 }
 
+// One map row rewritten; the caller runs it on the base worker.
+bool updateEmapRow(const QSqlDatabase &d, YdEmap *map)
+{
+    QSqlQuery q(d);
+    q.prepare(QStringLiteral("UPDATE TEmap SET Name = :Name,Path = :Path, ZoomRate = :ZoomRate, CoordinateX = "
+                             ":CoordinateX, CoordinateY = :CoordinateY,Width = :Width,Height = :Height,Reserve1 = "
+                             ":Reserve1,Reserve2 = :Reserve2 WHERE ID = :ID"));
+    bindMap(q, map, true);
+    q.bindValue(QStringLiteral(":ID"), map->ID);
+    const bool ok = q.exec();
+    if (!ok)
+        logError(q);
+    return ok;
+}
+
+// One object row rewritten, by its kind's columns.
+bool updateObjectRow(const QSqlDatabase &d, YdEmapObject *o)
+{
+    if (!o || (o->Type != YdEmapObject::HotSpot && o->Type != YdEmapObject::MapLink))
+        return false;
+    QSqlQuery q(d);
+    if (o->Type == YdEmapObject::MapLink) {
+        q.prepare(QStringLiteral("UPDATE TEmapObject SET CoordinateX = :CoordinateX,CoordinateY = :CoordinateY, "
+                                 "Type = :Type, EmapID = :EmapID,  LinkMapID = :LinkMapID , Name = :Name , "
+                                 "ColorName = :ColorName , Reserve4 = :Reserve4 WHERE ID = :ID"));
+    } else {
+        q.prepare(QStringLiteral("UPDATE TEmapObject SET CoordinateX = :CoordinateX,CoordinateY = :CoordinateY, "
+                                 "Type = :Type, EmapID = :EmapID, ChannelID = :ChannelID,  Name = :Name , "
+                                 "ColorName = :ColorName, picType = :picType, Reserve4 = :Reserve4, Reserve5 = "
+                                 ":Reserve5 WHERE ID = :ID"));
+    }
+    bindObject(q, o);
+    q.bindValue(QStringLiteral(":ID"), o->ID);
+    const bool ok = q.exec();
+    if (!ok)
+        logError(q);
+    return ok;
+}
+
 const char kMapColumns[] = "ID, Name, Path, ZoomRate,CoordinateX, CoordinateY ,Width, Height";
 const char kObjectSelect[] = "Select ID, CoordinateX, CoordinateY, Type, EmapID, ChannelID, LinkMapID, Name ,ColorName "
                              ",picType, Reserve4, Reserve5 FROM TEmapObject";
@@ -122,15 +162,27 @@ bool YdEmapTable::update(YdEmap *map)
     if (!map)
         return false;
     bool ok = false;
-    base()->sendSql([map, &ok](ydDataBase *db) {
-        QSqlQuery q(db->database());
-        q.prepare(QStringLiteral("UPDATE TEmap SET Name = :Name,Path = :Path, ZoomRate = :ZoomRate, CoordinateX = "
-                                 ":CoordinateX, CoordinateY = :CoordinateY,Width = :Width,Height = :Height,Reserve1 = "
-                                 ":Reserve1,Reserve2 = :Reserve2 WHERE ID = :ID"));
-        bindMap(q, map, true);
-        q.bindValue(QStringLiteral(":ID"), map->ID);
-        if (!(ok = q.exec()))
-            logError(q);
+    base()->sendSql([map, &ok](ydDataBase *db) { ok = updateEmapRow(db->database(), map); });
+    return ok;
+}
+
+bool YdEmapTable::updateWithObjects(YdEmap *map, const QList<YdEmapObject *> &objects)
+{
+    if (!map || !base())
+        return false;
+    bool ok = false;
+    base()->sendSql([map, &objects, &ok](ydDataBase *db) {
+        QSqlDatabase d = db->database();
+        const bool inTransaction = d.transaction();
+        ok = updateEmapRow(d, map);
+        for (int i = 0; ok && i < objects.size(); ++i)
+            ok = updateObjectRow(d, objects.at(i));
+        if (inTransaction) {
+            if (ok)
+                ok = d.commit();
+            else
+                d.rollback();
+        }
     });
     return ok;
 }
@@ -215,23 +267,7 @@ bool YdEmapObjectTable::update(YdEmapObject *o)
     if (!o || (o->Type != YdEmapObject::HotSpot && o->Type != YdEmapObject::MapLink))
         return false;
     bool ok = false;
-    base()->sendSql([o, &ok](ydDataBase *db) {
-        QSqlQuery q(db->database());
-        if (o->Type == YdEmapObject::MapLink) {
-            q.prepare(QStringLiteral("UPDATE TEmapObject SET CoordinateX = :CoordinateX,CoordinateY = :CoordinateY, "
-                                     "Type = :Type, EmapID = :EmapID,  LinkMapID = :LinkMapID , Name = :Name , "
-                                     "ColorName = :ColorName , Reserve4 = :Reserve4 WHERE ID = :ID"));
-        } else {
-            q.prepare(QStringLiteral("UPDATE TEmapObject SET CoordinateX = :CoordinateX,CoordinateY = :CoordinateY, "
-                                     "Type = :Type, EmapID = :EmapID, ChannelID = :ChannelID,  Name = :Name , "
-                                     "ColorName = :ColorName, picType = :picType, Reserve4 = :Reserve4, Reserve5 = "
-                                     ":Reserve5 WHERE ID = :ID"));
-        }
-        bindObject(q, o);
-        q.bindValue(QStringLiteral(":ID"), o->ID);
-        if (!(ok = q.exec()))
-            logError(q);
-    });
+    base()->sendSql([o, &ok](ydDataBase *db) { ok = updateObjectRow(db->database(), o); });
     return ok;
 }
 

@@ -19,6 +19,8 @@ public:
     // Blocking; on success the map's ID is the new row's.
     bool insert(YdEmap *map);
     bool update(YdEmap *map);
+    // Blocking: the map and every given object row in one transaction.
+    bool updateWithObjects(YdEmap *map, const QList<YdEmapObject *> &objects);
     // Queued.
     void remove(YdEmap *map);
     // Queued: fills `out` by ID (records made on the worker thread), then

@@ -9,6 +9,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 #include <gtest/gtest.h>
 
 namespace {
@@ -192,10 +193,16 @@ TEST(EmapObjectWidget, DisplayChangesLeaveTheRecord)
     w.setAngle(10);
     EXPECT_EQ(camera.Name, "Door");
     EXPECT_EQ(camera.angle, 90);
-    EXPECT_EQ(w.iconArea()->toolTip(), "Door");
-    camera.Name = "Renamed";
+    // What the tool tip shows, as the tip renders it.
+    auto shown = [&w] {
+        QTextDocument d;
+        d.setHtml(w.iconArea()->toolTip());
+        return d.toPlainText();
+    };
+    EXPECT_EQ(shown(), "Door");
+    camera.Name = "<b>Renamed</b> & co";
     w.refreshToolTip();
-    EXPECT_EQ(w.iconArea()->toolTip(), "Renamed");
+    EXPECT_EQ(shown(), "<b>Renamed</b> & co") << "a name is shown as typed, not as markup";
     w.setSelected();
     EXPECT_TRUE(w.isSelected());
     w.setUnselected();

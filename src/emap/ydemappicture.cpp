@@ -1,0 +1,74 @@
+#include "ydemappicture.h"
+
+#include "model_settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QRandomGenerator>
+
+namespace emappicture {
+
+QString emapFolder()
+{
+    return QFileInfo(Model_Settings::userIniPath()).absoluteDir().filePath(QStringLiteral("E-Map"));
+}
+
+bool liesInside(const QString &path, const QString &folder)
+{
+    const QString dir = QFileInfo(folder).canonicalFilePath();
+    const QString file = QFileInfo(path).canonicalFilePath();
+    return !dir.isEmpty() && !file.isEmpty() && file.startsWith(dir + QLatin1Char('/'))
+           && !file.mid(dir.size() + 1).contains(QLatin1Char('/'));
+}
+
+QString importPicture(const QString &source, const QString &folder, int *error)
+{
+    auto fail = [error](int code) {
+        if (error)
+            *error = code;
+        return QString();
+    };
+    if (error)
+        *error = 0;
+    QFile in(source);
+    if (!QFileInfo(source).isFile() || !in.open(QIODevice::ReadOnly))
+        return fail(1088);
+    QImageReader reader(&in);
+    const QByteArray format = reader.format().toLower();
+    static const QList<QByteArray> kinds = {"png", "jpg", "jpeg", "bmp", "gif"};
+    if (!kinds.contains(format) || !reader.canRead())
+        return fail(1088);
+    in.seek(0);
+    const QByteArray bytes = in.readAll();
+    if (!QDir().mkpath(folder))
+        return fail(1089);
+    const QString suffix = QString::fromLatin1(format == "jpeg" ? QByteArray("jpg") : format);
+    QString target;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const QString name = QStringLiteral("map_%1.%2")
+                                 .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'))
+                                 .arg(suffix);
+        target = QDir(folder).filePath(name);
+        if (!QFileInfo::exists(target))
+            break;
+        target.clear();
+    }
+    if (target.isEmpty())
+        return fail(1089);
+    QFile out(target);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) || out.write(bytes) != bytes.size()) {
+        out.remove();
+        return fail(1089);
+    }
+    out.close();
+    // The folder itself may be a link; what was written must still lie in it.
+    if (!liesInside(target, folder)) {
+        QFile::remove(target);
+        return fail(1089);
+    }
+    return target;
+}
+
+} // namespace emappicture
