@@ -55,11 +55,9 @@ webWriteFile::~webWriteFile()
 
 void webWriteFile::stopWorker()
 {
-    if (m_worker && m_worker->isRunning()) {
-        emit m_worker->stopWorkSig();
-        if (QThread *t = m_worker->thread_())
-            t->wait(5000);
-    }
+    // The job in hand runs to its end; later ones are dropped.
+    if (m_worker && m_worker->isRunning())
+        m_worker->exitThread();
 }
 
 void webWriteFile::startExport(const Json::Value &request, int msgId, int, void *session)

@@ -1,0 +1,265 @@
+// The embedded device UI in a real web engine against the simulated device:
+// what the page logs (its JS console) and what reaches the device.
+#include "ydwebpage.h"
+#include "ydwebserver.h"
+#include "ydwebview.h"
+
+#include "preview_fixture.h"
+#include "test_support.h"
+
+#include "deviceiteminfo.h"
+#include "parampageregistry.h"
+#include "yddevwrap.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QWebEngineView>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The web engine shares its GL contexts with the application's.
+const bool g_shareContexts = [] {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
+    return true;
+}();
+
+QString shotDir()
+{
+    const QString d = yd::test::binDir() + "/../screenshots";
+    QDir().mkpath(d);
+    return d;
+}
+
+class WebPage : public previewtest::LiveSim {
+protected:
+    void SetUp() override
+    {
+        LiveSim::SetUp();
+        param_install();
+        ydWebPage::Hooks &h = ydWebPage::hooks();
+        h = ydWebPage::Hooks();
+        h.choose = [this](QWidget *, int mode, const QString &, const QString &) {
+            chooserModes << mode;
+            return answers.value(mode);
+        };
+        h.toast = [this](const QString &t, bool) { toasts << t; };
+        h.openBrowser = [this](const QUrl &u) { opened << u; };
+    }
+    void TearDown() override
+    {
+        page.reset();
+        ydWebPage::hooks() = ydWebPage::Hooks();
+        LiveSim::TearDown();
+    }
+    // Opens the window on the device and waits for the page's login.
+    bool openPage()
+    {
+        page = std::make_unique<ydWebPage>();
+        page->setDevice(device.get());
+        page->startPage(0, "ZEZ", "VIE", -1);
+        page->resize(1100, 760);
+        page->show();
+        if (!page->bridge())
+            return false;
+        QObject::connect(page->bridge(), &ydWebView::consoleLine, [this](const QString &l) { js << l; });
+        QObject::connect(page->bridge()->context(), &ydWebConext::sendToWebData,
+                         [this](const QString &m) { sent << m; });
+        return sawJs("login ok", 60000);
+    }
+    bool sawJs(const QString &prefix, int ms = 15000)
+    {
+        return yd::test::waitUntil([&] {
+            for (const QString &l : qAsConst(js))
+                if (l.startsWith(prefix))
+                    return true;
+            return false;
+        }, ms);
+    }
+    QVariant js_(const QString &script)
+    {
+        QVariant out;
+        bool done = false;
+        page->view()->page()->runJavaScript(script, [&](const QVariant &v) {
+            out = v;
+            done = true;
+        });
+        yd::test::waitUntil([&] { return done; }, 10000);
+        return out;
+    }
+    void shot(const QString &name)
+    {
+        yd::test::waitUntil([] { return false; }, 400);
+        page->grab().save(shotDir() + "/" + name + ".png");
+    }
+
+    std::unique_ptr<ydWebPage> page;
+    QStringList js, sent, toasts;
+    QList<QUrl> opened;
+    QList<int> chooserModes;
+    QMap<int, QString> answers;
+};
+
+TEST_F(WebPage, LogsInShowsReportsAndSetsReachTheDevice)
+{
+    ASSERT_TRUE(startDevice(4));
+    ASSERT_TRUE(openPage()) << js.join("\n").toStdString();
+    EXPECT_EQ(page->language(), "ENU");
+    EXPECT_EQ(page->clientType(), 0);
+    // Neither the device's password nor a built-in one reaches the page.
+    for (const QString &m : qAsConst(sent)) {
+        EXPECT_FALSE(m.contains("EncodePWD")) << m.toStdString();
+        EXPECT_FALSE(m.contains("\"password\"")) << m.toStdString();
+    }
+    // The status requests of the login bring report 611 back.
+    ASSERT_TRUE(sawJs("report 611 channels 4", 20000)) << js.join("\n").toStdString();
+    sim.command("sdk", "report", QJsonObject{{"report", QJsonObject{{"kind", 190}, {"channel", 2}, {"status", 1}}}});
+    QByteArray r610(2220, '\0');
+    r610[12] = 3;
+    sim.command("sdk", "report", QJsonObject{{"report", QJsonObject{{"kind", 610}, {"hex", QString(r610.toHex())}}}});
+    EXPECT_TRUE(sawJs("report 610")) << js.join("\n").toStdString();
+    EXPECT_TRUE(sawJs("report 190")) << js.join("\n").toStdString();
+    js_("zez.show('status')");
+    shot("web_status");
+
+    // A set from the JSON editor of the restore page.
+    js_("zez.show('params'); document.getElementById('pageid').value = '521';"
+        "document.getElementById('pjson').value = JSON.stringify({DisplaySet_flag: 1, RecordSet_flag: 0,"
+        "NetworkSet_flag: 0, AlarmSet_flag: 1, DeviceSet_flag: 0, SystemSet_flag: 0, AdvanceSet_flag: 0,"
+        "IntelligentSet_flag: 0, Pairing_flag: 0}); zez.click('pset');");
+    ASSERT_TRUE(sawJs("param set 521 result 1")) << js.join("\n").toStdString();
+    const QJsonArray sets = sim.command("sdk", "stats")["record_sets"].toArray();
+    ASSERT_FALSE(sets.isEmpty());
+    EXPECT_EQ(sets.last().toObject()["param_type"].toInt(), 521);
+    // A read of a page that is not in the registry answers "err".
+    js_("document.getElementById('pageid').value = '556'; document.getElementById('ptype').value = '1'; zez.click('pquery');");
+    EXPECT_TRUE(sawJs("param read 556")) << js.join("\n").toStdString();
+    shot("web_params");
+
+    // Only web addresses open, and only in the browser.
+    page->bridge()->context()->recvJsonData(R"({"msgID": 3, "Url": "file:///etc/passwd"})");
+    page->bridge()->context()->recvJsonData(R"({"msgID": 3, "Url": "https://example.org/help"})");
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first().host(), "example.org");
+}
+
+TEST_F(WebPage, LivePictureIs300WideAndChanges)
+{
+    ASSERT_TRUE(startDevice(2));
+    ASSERT_TRUE(openPage()) << js.join("\n").toStdString();
+    js_("zez.show('live'); zez.openLive();");
+    ASSERT_TRUE(yd::test::waitUntil([&] { return js_("document.getElementById('live').naturalWidth").toInt() > 0; },
+                                    20000));
+    EXPECT_EQ(js_("document.getElementById('live').naturalWidth").toInt(), 300);
+    const QString first = js_("document.getElementById('stamp').textContent").toString();
+    const QImage a = page->view()->grab().toImage();
+    ASSERT_TRUE(yd::test::waitUntil([&] {
+        return js_("document.getElementById('stamp').textContent").toString() != first;
+    }));
+    yd::test::waitUntil([] { return false; }, 1200);
+    const QImage b = page->view()->grab().toImage();
+    EXPECT_NE(a, b) << "the picture moves";
+    shot("web_live");
+    // A viewer without the window's token gets nothing.
+    QProcess curl;
+    curl.start("curl", {"-s", "--max-time", "2",
+                        QString("http://127.0.0.1:%1/action?ch=0,streamType=1,w=300,h=250,t=1,end")
+                            .arg(page->pictureServer()->port())});
+    ASSERT_TRUE(yd::test::waitUntil([&] { return curl.state() == QProcess::NotRunning; }, 10000));
+    EXPECT_FALSE(curl.readAllStandardOutput().contains("image/jpeg"));
+    // The page's own viewer keeps its stream.
+    const QString now = js_("document.getElementById('stamp').textContent").toString();
+    EXPECT_TRUE(yd::test::waitUntil([&] {
+        return js_("document.getElementById('stamp').textContent").toString() != now;
+    }));
+}
+
+TEST_F(WebPage, UpgradeFilesAndExcelThroughTheOperatorsChoices)
+{
+    ASSERT_TRUE(startDevice(4));
+    ASSERT_TRUE(openPage()) << js.join("\n").toStdString();
+    // Upgrade: a file the page names itself is refused, the chosen one runs to its end.
+    const QString firmware = dir.write("fw.sw", QByteArray(200000, '\x5a'));
+    page->bridge()->context()->recvJsonData(
+        QString(R"({"msgID": 36, "SubType": 38, "Data": {"FilePath": "%1", "Channelmask": 1}})").arg(firmware));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !sent.isEmpty() && sent.last().contains("\"MainType\":6"); }));
+    EXPECT_TRUE(sent.last().contains("\"Code\":3")) << sent.last().toStdString();
+    EXPECT_FALSE(sent.last().contains("do in callback"));
+    answers[1] = firmware;
+    js_("zez.show('upgrade'); zez.click('upfile');");
+    ASSERT_TRUE(sawJs("firmware chosen"));
+    js_("zez.click('upstart');");
+    ASSERT_TRUE(sawJs("upgrade upgrade ok", 60000)) << js.join("\n").toStdString();
+    shot("web_upgrade");
+
+    // Excel: into the chosen folder only.
+    yd::test::TempDir out;
+    page->bridge()->context()->recvJsonData(
+        QString(R"({"msgID": 109, "SubType": 0, "Data": {"Path": "%1", "FileName": "x.xlsx", "FileData": [], "FileRow": 0, "FileCol": 2}})")
+            .arg(out.path()));
+    ASSERT_TRUE(sawJs("excel 1"));
+    EXPECT_FALSE(QFile::exists(out.file("x.xlsx")));
+    answers[2] = out.path();
+    js_("zez.show('excel'); zez.click('xfolder');");
+    ASSERT_TRUE(sawJs("chosen 55"));
+    js_("zez.click('xexport');");
+    ASSERT_TRUE(sawJs("excel 0")) << js.join("\n").toStdString();
+    QProcess py;
+    py.start("/usr/bin/python3", {"-c", "import openpyxl,sys; ws=openpyxl.load_workbook(sys.argv[1]).active;"
+                               "print(ws.max_row, ws.cell(1,1).value)",
+                         out.file("status.xlsx")});
+    ASSERT_TRUE(py.waitForFinished(30000));
+    EXPECT_EQ(py.readAllStandardOutput().trimmed(), "4 0");
+    shot("web_excel");
+
+    // Parameter files: import a chosen file into two channels.
+    const QString blob = dir.write("IPC_CH1.bin", QByteArray("\x01\xfe\x10", 3));
+    answers[1] = blob;
+    js_("zez.show('files'); zez.click('ffile');");
+    ASSERT_TRUE(sawJs("chosen 56"));
+    js_("document.getElementById('fch').value = '0,1'; zez.click('fimport');");
+    ASSERT_TRUE(sawJs("files 141")) << js.join("\n").toStdString();
+    const QJsonArray sets = sim.command("sdk", "stats")["ipc_sets"].toArray();
+    ASSERT_EQ(sets.size(), 1);
+    EXPECT_EQ(sets.first().toObject()["hex"].toString(), "01fe10");
+    shot("web_files");
+}
+
+TEST_F(WebPage, NothingReachesThePageAfterClose)
+{
+    ASSERT_TRUE(startDevice(2));
+    ASSERT_TRUE(openPage()) << js.join("\n").toStdString();
+    QSignalSpy closed(page.get(), &ydWebPage::webPageClose);
+    page->close();
+    ASSERT_EQ(closed.count(), 1);
+    EXPECT_EQ(closed.first().first().value<DeviceIteminfo *>(), device.get());
+    QObject *const gone = page.get();
+    EXPECT_TRUE(ydDevWrap::instance()->isReceiverRegistered(gone));
+    page.reset();
+    // Late answers of the device and its reports find no window.
+    ydDevWrap::instance()->querySimpleParam(0, device->connection()->context(), 0, 611, nullptr);
+    sim.command("sdk", "report", QJsonObject{{"report", QJsonObject{{"kind", 190}, {"channel", 1}, {"status", 1}}}});
+    emit device->webConnectstatus(2);
+    yd::test::waitUntil([] { return false; }, 1500);
+    EXPECT_FALSE(ydDevWrap::instance()->isReceiverRegistered(gone));
+}
+
+TEST_F(WebPage, LoginTimeoutAllowsAnotherStart)
+{
+    ASSERT_TRUE(startDevice(2));
+    page = std::make_unique<ydWebPage>();
+    page->setDevice(device.get());
+    page->startPage(0, "nobrand", "DEU", 5);
+    EXPECT_TRUE(page->started());
+    EXPECT_EQ(page->clientType(), 5);
+    // A second start while started does nothing.
+    page->startPage(0, "ZEZ", "ENU", -1);
+    EXPECT_EQ(page->language(), "DEU");
+}
+
+} // namespace
