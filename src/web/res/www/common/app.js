@@ -21,7 +21,7 @@ function show(page) {
   var secs = document.querySelectorAll(".page"), btns = document.querySelectorAll("#tabs button");
   for (var i = 0; i < secs.length; i++) secs[i].classList.toggle("on", secs[i].id === "page-" + page);
   for (var j = 0; j < btns.length; j++) btns[j].classList.toggle("on", btns[j].dataset.page === page);
-  if (page !== "live") toClient({msgID: 2});
+  if (page !== "live" && ctx) toClient({msgID: 2});
 }
 function liveUrl(ch) {
   return "http://" + init.ip + ":" + init.port + "/action?ch=" + ch + ",streamType=1,w=300,h=250,t=" +
