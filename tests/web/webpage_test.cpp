@@ -6,6 +6,7 @@
 
 #include "preview_fixture.h"
 #include "test_support.h"
+#include "web_test_env.h"
 
 #include "deviceiteminfo.h"
 #include "parampageregistry.h"
@@ -20,67 +21,8 @@
 #include <QWebEngineView>
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <cstdlib>
-#include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
-
-// The web engine draws through OpenGL, which the offscreen platform lacks:
-// the tests run on an X server of their own with software GL (unless the
-// caller gave a display), started before the application and ended at exit.
-pid_t g_xvfb = 0;
-
-void stopXvfb()
-{
-    if (g_xvfb > 0) {
-        ::kill(g_xvfb, SIGTERM);
-        ::waitpid(g_xvfb, nullptr, 0);
-    }
-}
-
-const bool g_display = [] {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
-    qputenv("LIBGL_ALWAYS_SOFTWARE", "1");
-    if (!qEnvironmentVariableIsEmpty("DISPLAY") && qgetenv("QT_QPA_PLATFORM") == "xcb")
-        return true;
-    for (int d = 100 + ::getpid() % 700, tries = 0; tries < 20; ++d, ++tries) {
-        const std::string sock = "/tmp/.X11-unix/X" + std::to_string(d);
-        if (::access(sock.c_str(), F_OK) == 0)
-            continue;
-        const std::string display = ":" + std::to_string(d);
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
-                     static_cast<char *>(nullptr));
-            ::_exit(127);
-        }
-        for (int i = 0; i < 100 && ::access(sock.c_str(), F_OK) != 0; ++i)
-            ::usleep(50000);
-        if (::access(sock.c_str(), F_OK) != 0) {
-            ::kill(pid, SIGTERM);
-            ::waitpid(pid, nullptr, 0);
-            continue;
-        }
-        g_xvfb = pid;
-        std::atexit(stopXvfb);
-        qputenv("DISPLAY", display.c_str());
-        qputenv("QT_QPA_PLATFORM", "xcb");
-        return true;
-    }
-    return false;
-}();
-
-QString shotDir()
-{
-    const QString d = yd::test::binDir() + "/../screenshots";
-    QDir().mkpath(d);
-    return d;
-}
 
 class WebPage : public previewtest::LiveSim {
 protected:
@@ -141,7 +83,7 @@ protected:
     void shot(const QString &name)
     {
         yd::test::waitUntil([] { return false; }, 400);
-        page->grab().save(shotDir() + "/" + name + ".png");
+        page->grab().save(webtest::shotDir() + "/" + name + ".png");
     }
 
     std::unique_ptr<ydWebPage> page;
