@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QWebEngineView>
@@ -58,6 +59,8 @@ protected:
         QObject::connect(page->bridge(), &ydWebView::consoleLine, [this](const QString &l) { js << l; });
         QObject::connect(page->bridge()->context(), &ydWebConext::sendToWebData,
                          [this](const QString &m) { sent << m; });
+        QObject::connect(page->bridge()->context(), &ydWebConext::sendJsonToWeb,
+                         [this](const QString &m) { events << m; });
         return sawJs("login ok", 60000);
     }
     bool sawJs(const QString &prefix, int ms = 15000)
@@ -87,7 +90,7 @@ protected:
     }
 
     std::unique_ptr<ydWebPage> page;
-    QStringList js, sent, toasts;
+    QStringList js, sent, events, toasts;
     QList<QUrl> opened;
     QList<int> chooserModes;
     QMap<int, QString> answers;
@@ -134,6 +137,42 @@ TEST_F(WebPage, LogsInShowsReportsAndSetsReachTheDevice)
     page->bridge()->context()->recvJsonData(R"({"msgID": 3, "Url": "https://example.org/help"})");
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened.first().host(), "example.org");
+}
+
+TEST_F(WebPage, BridgeMessagesAndStates)
+{
+    ASSERT_TRUE(startDevice(2));
+    ASSERT_TRUE(openPage()) << js.join("\n").toStdString();
+    ASSERT_FALSE(events.isEmpty());
+    const QJsonObject start = QJsonDocument::fromJson(events.first().toUtf8()).object();
+    const QJsonObject init = QJsonDocument::fromJson(start.value("data").toString().toUtf8()).object();
+    EXPECT_EQ(init.value("port").toInt(), page->pictureServer()->port());
+    EXPECT_EQ(init.value("token").toString(), page->pictureServer()->token());
+    EXPECT_EQ(init.value("defaultLg").toString(), "ENU");
+    EXPECT_FALSE(init.contains("password"));
+    // A base64 set whose data is empty still reaches the worker and is answered.
+    const QByteArray set = R"({"message": 521, "type": 0, "optType": 1, "data": ""})";
+    page->bridge()->context()->recvFromWebEncode(QString::fromLatin1(set.toBase64()) + "!*");
+    EXPECT_TRUE(sawJs("param set 521 result")) << js.join("\n").toStdString();
+    // The save dialog of the camera export cancelled: "err" for its page.
+    page->bridge()->context()->recvMsgFromWeb(
+        R"({"message": 161121, "type": 0, "optType": 0, "data": "{\"filePath\": \"/tmp\"}"})");
+    EXPECT_TRUE(sawJs("param read 161121 err")) << js.join("\n").toStdString();
+    EXPECT_EQ(chooserModes.last(), 3);
+    // Text that is not a JSON object, or an unknown operation, gets nothing.
+    const int before = sent.size();
+    page->bridge()->context()->recvMsgFromWeb("[1, 2]");
+    page->bridge()->context()->recvMsgFromWeb(R"({"message": 521, "optType": 7})");
+    // Link states: a state without data, 4 sends nothing.
+    emit device->webConnectstatus(4);
+    emit device->webConnectstatus(2);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return sent.size() > before; }));
+    EXPECT_EQ(sent.last().trimmed(), R"({"MainType":0,"SubType":2})");
+    EXPECT_EQ(sent.size(), before + 1);
+    // The size of the window reaches the page.
+    page->resize(0, 0);
+    EXPECT_TRUE(sent.last().contains(R"("MainType":57)")) << sent.last().toStdString();
+    EXPECT_TRUE(sent.last().contains(R"("width":0)")) << sent.last().toStdString();
 }
 
 TEST_F(WebPage, LivePictureIs300WideAndChanges)
