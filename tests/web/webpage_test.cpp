@@ -169,6 +169,17 @@ TEST_F(WebPage, BridgeMessagesAndStates)
     ASSERT_TRUE(yd::test::waitUntil([&] { return sent.size() > before; }));
     EXPECT_EQ(sent.last().trimmed(), R"({"MainType":0,"SubType":2})");
     EXPECT_EQ(sent.size(), before + 1);
+    // An e-mail test with the "Auto" relay goes out with the configured relay account.
+    ydWebPage::hooks().mailRelay = {"relay.example", "relayuser", "relaypw", "relay@example.org"};
+    page->bridge()->context()->recvJsonData(
+        R"({"msgID": 41, "SubType": 413, "Data": {"RemoteTestData": {"SMTP": "Auto", "username": "Auto",
+            "SendEmailPW": "Auto", "SendEmail": "alarm", "Port": 25}}})");
+    EXPECT_TRUE(sawJs("remote test 413")) << js.join("\n").toStdString();
+    const QJsonArray tests = sim.command("sdk", "stats")["remote_tests"].toArray();
+    ASSERT_FALSE(tests.isEmpty());
+    const QByteArray input = QByteArray::fromHex(tests.last().toObject()["input_hex"].toString().toLatin1());
+    EXPECT_TRUE(input.contains("relay.example")) << input.toHex().constData();
+    EXPECT_TRUE(input.contains("relayuser"));
     // The size of the window reaches the page.
     page->resize(0, 0);
     EXPECT_TRUE(sent.last().contains(R"("MainType":57)")) << sent.last().toStdString();
