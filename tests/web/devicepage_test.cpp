@@ -181,6 +181,15 @@ TEST_F(DevicePage, NoSessionCookieTextLoadsNothing)
     page->startPage(0, "ZEZ", "ENU", -1);
     EXPECT_EQ(page->devicePage(), nullptr);
     EXPECT_FALSE(page->started());
+    // A cookie of the same name, domain and path is kept once.
+    QNetworkCookie a("sid", "1"), b("sid", "2"), other("sid", "3");
+    a.setDomain("10.0.0.1");
+    b.setDomain("10.0.0.1");
+    other.setDomain("10.0.0.2");
+    for (const QNetworkCookie &c : {a, b, other})
+        page->handleCookieAdded(c);
+    ASSERT_EQ(page->cookies().size(), 2);
+    EXPECT_EQ(page->cookies().first().value(), "1");
 }
 
 } // namespace

@@ -180,6 +180,24 @@ TEST_F(WebPage, BridgeMessagesAndStates)
     const QByteArray input = QByteArray::fromHex(tests.last().toObject()["input_hex"].toString().toLatin1());
     EXPECT_TRUE(input.contains("relay.example")) << input.toHex().constData();
     EXPECT_TRUE(input.contains("relayuser"));
+    // The asynchronous JSON exchange answers as MainType 19.
+    page->bridge()->context()->recvJsonData(R"({"msgID": 138, "Data": {"param": {"msgType": "getMobileDevInfo"}}})");
+    EXPECT_TRUE(sawJs("async reply {\"data\":{\"MobileDevEnable\"")) << js.join("\n").toStdString();
+    // A simple command asks the device for its channel states again.
+    js.clear();
+    page->bridge()->context()->recvJsonData(R"({"msgID": 125, "Data": {"CmdMainType": 0, "CmdSubType": 611}})");
+    EXPECT_TRUE(sawJs("report 611 channels 2")) << js.join("\n").toStdString();
+    // The account file: only one the operator chose is read.
+    const QString account = dir.write("account.txt", "AWSAccessKeyId=AKIA1\nAWSSecretKey=s3cr3t\n");
+    const QString ask = QString(R"({"msgID": 36, "SubType": 121, "Data": {"FilePath": "%1", "Data": {}}})").arg(account);
+    page->bridge()->context()->recvJsonData(ask);
+    ASSERT_TRUE(sent.last().contains(R"("SubType":121)"));
+    EXPECT_TRUE(sent.last().contains(R"("Code":3)")) << sent.last().toStdString();
+    answers[1] = account;
+    page->bridge()->context()->recvJsonData(R"({"msgID": 36, "SubType": 120, "Data": {"Filetype": "*.txt"}})");
+    EXPECT_TRUE(sent.last().contains(account)) << sent.last().toStdString();
+    page->bridge()->context()->recvJsonData(ask);
+    EXPECT_TRUE(sent.last().contains(R"("AWSAccessKeyId":"AKIA1")")) << sent.last().toStdString();
     // The size of the window reaches the page.
     page->resize(0, 0);
     EXPECT_TRUE(sent.last().contains(R"("MainType":57)")) << sent.last().toStdString();
