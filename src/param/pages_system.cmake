@@ -16,4 +16,5 @@ list(APPEND PARAM_PAGE_SOURCES
   ftp.h ftp.cpp
   eplatform.h eplatform.cpp
   gb28181.h gb28181.cpp
+  jsonpage.h jsonpage.cpp
 )

@@ -10,6 +10,7 @@
 #include "ftp.h"
 #include "ftpplan.h"
 #include "gb28181.h"
+#include "jsonpage.h"
 #include "platformset.h"
 #include "promanage.h"
 #include "ptzschedule.h"
@@ -22,6 +23,7 @@
 void registerSystemPages(ParamPageTable &table)
 {
     table.add<CSysInfBase>(CSysInfBase::kMessageId);
+    table.add<JsonPage>(JsonPage::kMessageId, SetRule::Free);
     table.add<SysInfHdd>(SysInfHdd::kMessageId);
     table.add<CSysMaintain>(CSysMaintain::kMessageId);
     table.add<CSystemID>(CSystemID::kMessageId);

@@ -176,8 +176,9 @@ ydWebPage::ydWebPage(QWidget *parent) : QWidget(parent)
 
 ydWebPage::~ydWebPage()
 {
-    if (DeviceLoginMode == 0)
-        stopAsyncJson();
+    // Its callback holds the window's sink, which goes with the window: the
+    // exchange ends here in either mode.
+    stopAsyncJson();
     if (m_writeFile)
         m_writeFile->stopWorker();
     ydDevWrap::instance()->removeReceiver(this);

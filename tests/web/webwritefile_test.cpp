@@ -4,6 +4,7 @@
 #include "test_support.h"
 
 #include "deviceiteminfo.h"
+#include "parampageregistry.h"
 #include "yddev.h"
 
 #include <QFile>
@@ -208,6 +209,48 @@ TEST_F(WebImport, FileReachesTheDeviceAsSignedBytes)
             EXPECT_EQ(got.last().toObject()["channels"].toArray(), (QJsonArray{1, 2}));
         }
     }
+}
+
+TEST_F(WebImport, ExportedFilesEqualTheDevicesBlobsAndImportBack)
+{
+    param_install();
+    const QByteArray blob1("\x10\x00\xff\x81cam1", 8), blob2(70000, '\x42');
+    ASSERT_TRUE(startDevice(4, QJsonObject{{"ipc_blobs", QJsonObject{{"1", QString(blob1.toHex())},
+                                                                     {"2", QString(blob2.toHex())}}}}));
+    void *const session = device->connection()->context();
+    const auto exportTo = [&](const QString &folder, std::vector<int> channels) {
+        webWriteFile w;
+        Results results(w);
+        std::vector<std::string> names;
+        for (int c : channels)
+            names.push_back("IPC_CH" + std::to_string(c) + ".bin");
+        w.startExport(exportRequest(folder, channels, names), 140, 429, session);
+        EXPECT_TRUE(yd::test::waitUntil([&] { return results.ended(140); }, 30000));
+        return results.last();
+    };
+    const Json::Value end = exportTo(dir.path(), {1, 2, 3});
+    EXPECT_EQ(end["Success"].size(), 2u);
+    ASSERT_EQ(end["Failed"].size(), 1u);
+    EXPECT_EQ(end["Failed"][0].asInt(), 3);
+    const auto read = [&](const QString &name) {
+        QFile f(dir.file(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    EXPECT_EQ(read("IPC_CH1.bin"), blob1);
+    EXPECT_EQ(read("IPC_CH2.bin"), blob2);
+    // Channel 1's file into channel 3, which then exports the same bytes.
+    {
+        webWriteFile w;
+        Results results(w);
+        w.startImport(importRequest(dir.file("IPC_CH1.bin"), {3}), 141, 429, device->connection());
+        ASSERT_TRUE(yd::test::waitUntil([&] { return results.ended(141); }, 15000));
+        EXPECT_EQ(results.last()["Status"][0].asInt(), 0);
+    }
+    yd::test::TempDir again;
+    EXPECT_EQ(exportTo(again.path(), {3})["Success"].size(), 1u);
+    QFile f(again.file("IPC_CH3.bin"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), blob1);
 }
 
 } // namespace
