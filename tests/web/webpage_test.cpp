@@ -9,6 +9,7 @@
 #include "web_test_env.h"
 
 #include "deviceiteminfo.h"
+#include "language_text.h"
 #include "parampageregistry.h"
 #include "yddevwrap.h"
 
@@ -19,6 +20,7 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QWebEngineView>
 #include <gtest/gtest.h>
 
@@ -283,6 +285,17 @@ TEST_F(WebPage, UpgradeFilesAndExcelThroughTheOperatorsChoices)
     const QJsonArray sets = sim.command("sdk", "stats")["ipc_sets"].toArray();
     ASSERT_EQ(sets.size(), 1);
     EXPECT_EQ(sets.first().toObject()["hex"].toString(), "01fe10");
+    // ... and export them back into the chosen folder.
+    js.clear();
+    js_("zez.click('ffolder');");
+    ASSERT_TRUE(sawJs("chosen 55"));
+    js_("zez.click('fexport');");
+    ASSERT_TRUE(sawJs("files 140 {\"Failed\"")) << js.join("\n").toStdString();
+    for (const char *name : {"IPC_CH1.bin", "IPC_CH2.bin"}) {
+        QFile f(out.file(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+        EXPECT_EQ(f.readAll(), QByteArray("\x01\xfe\x10", 3)) << name;
+    }
     shot("web_files");
 }
 
@@ -316,6 +329,23 @@ TEST_F(WebPage, LoginTimeoutAllowsAnotherStart)
     // A second start while started does nothing.
     page->startPage(0, "ZEZ", "ENU", -1);
     EXPECT_EQ(page->language(), "DEU");
+    // The login wait ends (here sooner than its two minutes): toast 898, and
+    // the page may start again.
+    QTimer *wait = nullptr;
+    for (QTimer *t : page->findChildren<QTimer *>())
+        if (t->interval() == 120000)
+            wait = t;
+    ASSERT_NE(wait, nullptr);
+    EXPECT_TRUE(wait->isActive());
+    wait->start(10);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !page->started(); }));
+    EXPECT_FALSE(wait->isActive());
+    ASSERT_EQ(toasts.size(), 1);
+    EXPECT_EQ(toasts.first(), languageText(898));
+    EXPECT_FALSE(toasts.first().isEmpty());
+    page->startPage(0, "ZEZ", "ENU", -1);
+    EXPECT_TRUE(page->started());
+    EXPECT_EQ(page->language(), "ENU");
 }
 
 } // namespace
