@@ -46,7 +46,8 @@ http {
            root %1/site; location / { index index.html; } }
   server { listen 127.0.0.1:%3 ssl; ssl_certificate %4/server.pem; ssl_certificate_key %4/server.key;
            access_log %1/https.log dev; auth_basic "dev"; auth_basic_user_file %1/htpasswd;
-           root %1/site; location / { index index.html; } }
+           root %1/site; location / { index index.html; }
+           location /backup/ { add_header Content-Disposition "attachment; filename=config.bin"; } }
   server { listen 127.0.0.1:%5 ssl; ssl_certificate %4/bad.pem; ssl_certificate_key %4/bad.key;
            access_log %1/bad.log dev; location / { return 200 "bad"; } }
 }
@@ -58,6 +59,7 @@ http {
                                  .arg(badPort);
         dir.write("nginx.conf", conf.toUtf8());
         dir.write("site/index.html", "<html><body>device page</body></html>");
+        dir.write("site/backup/config.bin", QByteArray(5000, '\x33'));
         nginx.start("nginx", {"-p", dir.path(), "-c", dir.file("nginx.conf")});
         ASSERT_TRUE(nginx.waitForStarted(5000));
         ASSERT_TRUE(yd::test::waitUntil([&] {
@@ -167,6 +169,34 @@ TEST_F(DevicePage, BadCertificateShowsTheEnginesError)
     EXPECT_TRUE(logLines("bad.log").isEmpty()) << "no request went over the refused connection";
     yd::test::waitUntil([] { return false; }, 300);
     page->grab().save(webtest::shotDir() + "/web_device_badcert.png");
+}
+
+TEST_F(DevicePage, DownloadGoesIntoTheChosenFolder)
+{
+    yd::test::TempDir target;
+    QStringList toasts;
+    ydWebPage::hooks().choose = [&](QWidget *, int mode, const QString &, const QString &) {
+        EXPECT_EQ(mode, 2);
+        return target.path() + "/";
+    };
+    ydWebPage::hooks().toast = [&](const QString &t, bool ok) { toasts << (ok ? "ok " : "fail ") + t; };
+    open(1, httpsPort);
+    page->devicePage()->download(QUrl(QString("https://127.0.0.1:%1/backup/config.bin").arg(httpsPort)));
+    const QString saved = target.file("config.bin");
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !toasts.isEmpty(); }, 20000));
+    EXPECT_EQ(toasts.first(), "ok " + saved);
+    QFile f(saved);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray(5000, '\x33'));
+    // A cancelled chooser takes nothing.
+    toasts.clear();
+    ydWebPage::hooks().choose = [](QWidget *, int, const QString &, const QString &) { return QString(); };
+    QFile::remove(saved);
+    page->devicePage()->download(QUrl(QString("https://127.0.0.1:%1/backup/config.bin").arg(httpsPort)));
+    yd::test::waitUntil([] { return false; }, 1500);
+    EXPECT_TRUE(toasts.isEmpty());
+    EXPECT_FALSE(QFile::exists(saved));
+    ydWebPage::hooks() = ydWebPage::Hooks();
 }
 
 TEST_F(DevicePage, NoSessionCookieTextLoadsNothing)
