@@ -275,7 +275,15 @@ TEST_F(WebPage, UpgradeFilesAndExcelThroughTheOperatorsChoices)
     EXPECT_EQ(py.readAllStandardOutput().trimmed(), "4 0");
     shot("web_excel");
 
-    // Parameter files: import a chosen file into two channels.
+    // Parameter files: a file the page names itself is not read ...
+    const QString unchosen = dir.write("other.bin", QByteArray("\x05", 1));
+    page->bridge()->context()->recvJsonData(
+        QString(R"({"msgID": 139, "SubType": 141, "Data": {"data": {"ChArr": [0, 1], "filePath": "%1", "fileName": "other.bin"}}})")
+            .arg(unchosen));
+    ASSERT_TRUE(sawJs("files 141 {\"Status\":[-1,-1]}")) << js.join("\n").toStdString();
+    EXPECT_TRUE(sim.command("sdk", "stats")["ipc_sets"].toArray().isEmpty());
+    // ... a chosen one goes into two channels.
+    js.clear();
     const QString blob = dir.write("IPC_CH1.bin", QByteArray("\x01\xfe\x10", 3));
     answers[1] = blob;
     js_("zez.show('files'); zez.click('ffile');");
