@@ -63,7 +63,8 @@ QWebEngineView *YdWebEngineView::createWindow(QWebEnginePage::WebWindowType type
         return nullptr;
     auto *view = new YdWebEngineView(parentWidget());
     view->setObjectName(QStringLiteral("NewSubWebView"));
-    auto *page = new YdWebEnginePageNoSslErr(view);
+    QWebEngineProfile *profile = this->page() ? this->page()->profile() : QWebEngineProfile::defaultProfile();
+    auto *page = new YdWebEnginePageNoSslErr(profile, view);
     page->setObjectName(QStringLiteral("NewSubWebPage"));
     view->setPage(page);
     return view;
@@ -277,7 +278,11 @@ void ydWebPage::startDevicePage(int protocol, const QString &language)
     if (parts.size() < 2)
         return;
     delete m_devicePage;
-    m_devicePage = new YdWebEnginePageNoSslErr(this);
+    // A profile of the window's own, kept in memory: the device's session
+    // cookies go with the window and are never written to disk.
+    if (!m_profile)
+        m_profile = new QWebEngineProfile(this);
+    m_devicePage = new YdWebEnginePageNoSslErr(m_profile, this);
     m_devicePage->setCredentials(m_device->m_user, m_device->m_password);
     QWebEngineProfile *profile = m_devicePage->profile();
     connect(profile, &QWebEngineProfile::downloadRequested, this, &ydWebPage::onDownload, Qt::UniqueConnection);

@@ -29,6 +29,7 @@ class QDevDataEvent;
 class QTimer;
 class QWebChannel;
 class QWebEngineCookieStore;
+class QWebEngineProfile;
 class QWebEngineDownloadItem;
 class ydWebServer;
 class ydWebView;
@@ -165,6 +166,7 @@ private:
     QTimer *m_loginTimer = nullptr;
     QTimer *m_pictureTimer = nullptr;
     YdWebEnginePageNoSslErr *m_devicePage = nullptr;
+    QWebEngineProfile *m_profile = nullptr;
     QWebEngineCookieStore *m_cookieStore = nullptr;
     QList<QNetworkCookie> m_cookies;
 

@@ -6,9 +6,11 @@
 #include "model_msghelper.h"
 #include "model_servicelocator.h"
 #include "model_settings.h"
+#include "ydwaitingdialog.h"
 #include "ydwebpage.h"
 
 #include <QEvent>
+#include <QPointer>
 #include <QSettings>
 #include <QTimer>
 
@@ -58,6 +60,16 @@ void installWebRemoteConfig()
         h.mailRelay.password = q->value(QStringLiteral("mailrelay/password")).toString();
         h.mailRelay.sender = q->value(QStringLiteral("mailrelay/sender")).toString();
     }
+    // The busy indicator waits in an event loop of its own: started from
+    // the event loop, so that the window's start returns first.
+    h.showBusy = [](QWidget *anchor, int seconds) {
+        QPointer<QWidget> guard(anchor);
+        QTimer::singleShot(0, [guard, seconds] {
+            if (guard)
+                Model_ServiceLocator::waitingDialog()->showWaiting(guard, seconds);
+        });
+    };
+    h.hideBusy = [] { Model_ServiceLocator::waitingDialog()->hideWaiting(); };
     RemoteConfigMakers makers;
     makers.webPage = [](DeviceIteminfo *device) -> QWidget * {
         auto *page = new ydWebPage(nullptr);
