@@ -47,12 +47,6 @@ QString &lastDownloadDir()
     static QString dir;
     return dir;
 }
-
-QString canonical(const QString &path)
-{
-    const QString c = QFileInfo(path).canonicalFilePath();
-    return c.isEmpty() ? QFileInfo(path).absoluteFilePath() : c;
-}
 } // namespace
 
 // ---- views and pages ----
@@ -325,21 +319,23 @@ void ydWebPage::onDownload(QWebEngineDownloadItem *item)
     if (dir.isEmpty())
         return;
     lastDownloadDir() = dir;
-    QString target = dir;
-    if (target.endsWith('/'))
-        target.chop(1);
-    const QString suggested = item->path();
-    target += '/' + suggested.mid(suggested.lastIndexOf('/') + 1);
-    connect(item, &QWebEngineDownloadItem::stateChanged, this, [this, item](QWebEngineDownloadItem::DownloadState s) {
+    QString folder = dir;
+    if (folder.endsWith('/'))
+        folder.chop(1);
+    // Only the suggested file's own name, inside the chosen folder.
+    const QString name = QFileInfo(item->downloadFileName()).fileName();
+    connect(item, &QWebEngineDownloadItem::stateChanged, this, [item](QWebEngineDownloadItem::DownloadState s) {
+        const QString path = item->downloadDirectory() + '/' + item->downloadFileName();
         if (s == QWebEngineDownloadItem::DownloadCompleted && hooks().toast)
-            hooks().toast(item->path(), true);
+            hooks().toast(path, true);
         if (s == QWebEngineDownloadItem::DownloadInterrupted) {
             if (hooks().toast)
                 hooks().toast(item->interruptReasonString(), false);
             item->cancel();
         }
     });
-    item->setPath(target);
+    item->setDownloadDirectory(folder);
+    item->setDownloadFileName(name);
     item->accept();
 }
 

@@ -1,6 +1,7 @@
 #include "ydwebview.h"
 
 #include "webreports.h"
+#include "ydwebpage.h"
 
 #include <QDebug>
 #include <QDesktopServices>
@@ -113,8 +114,12 @@ bool ydWebView::acceptNavigationRequest(const QUrl &url, NavigationType, bool)
     if (url.scheme() == QLatin1String("qrc"))
         return true;
     // Everything else leaves the embedded UI for the browser, and only the web's own schemes do.
-    if (webui::browsableUrl(url.toString()))
-        QDesktopServices::openUrl(url);
+    if (webui::browsableUrl(url.toString())) {
+        if (ydWebPage::hooks().openBrowser)
+            ydWebPage::hooks().openBrowser(url);
+        else
+            QDesktopServices::openUrl(url);
+    }
     return false;
 }
 

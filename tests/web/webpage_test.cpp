@@ -139,6 +139,14 @@ TEST_F(WebPage, LogsInShowsReportsAndSetsReachTheDevice)
     page->bridge()->context()->recvJsonData(R"({"msgID": 3, "Url": "https://example.org/help"})");
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened.first().host(), "example.org");
+    // The embedded UI itself never leaves its resources: a link elsewhere
+    // opens in the browser (web addresses only) and the page stays.
+    js_("location.href = 'https://example.org/manual';");
+    ASSERT_TRUE(yd::test::waitUntil([&] { return opened.size() == 2; }));
+    js_("location.href = 'file:///etc/hostname';");
+    yd::test::waitUntil([] { return false; }, 500);
+    EXPECT_EQ(opened.size(), 2);
+    EXPECT_EQ(page->view()->url().scheme(), "qrc");
 }
 
 TEST_F(WebPage, BridgeMessagesAndStates)

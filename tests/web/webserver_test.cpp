@@ -85,8 +85,9 @@ TEST_F(PictureServer, CurlReadsTheStreamOnlyWithTheToken)
         EXPECT_EQ(out.contains("multipart/x-mixed-replace; boundary=NoanNnavzbWjylyv"), c.served);
         EXPECT_EQ(out.contains("Content-Type: image/jpeg"), c.served);
         EXPECT_FALSE(out.contains("Access-Control-Allow-Origin"));
-        if (!c.served)
+        if (!c.served) {
             EXPECT_TRUE(out.startsWith("HTTP/1.1 403")) << out.left(40).constData();
+        }
     }
 }
 

@@ -121,14 +121,16 @@ TEST(WebWriteFile, ExportWritesOneFilePerAnsweringChannel)
         EXPECT_EQ(failed, c.failed);
         // One progress message per written file, before the end.
         EXPECT_EQ(results.got.size(), c.success.size() + 1);
-        if (!c.success.empty())
+        if (!c.success.empty()) {
             EXPECT_EQ(results.got.front().second["Exporting"][0].asInt(), c.success.front());
+        }
         // The first query of a transfer is the asynchronous one.
         ASSERT_EQ(asked.size(), c.channels.size());
         EXPECT_TRUE(parseJson(asked[0])["Async"].asBool());
         EXPECT_EQ(parseJson(asked[0])["msgType"].asString(), "getIpcParam");
-        if (asked.size() > 1)
+        if (asked.size() > 1) {
             EXPECT_FALSE(parseJson(asked[1])["Async"].asBool());
+        }
     }
     QFile f7(dir.file("IPC_CH7.bin"));
     ASSERT_TRUE(f7.open(QIODevice::ReadOnly));
@@ -214,7 +216,7 @@ TEST_F(WebImport, FileReachesTheDeviceAsSignedBytes)
 TEST_F(WebImport, ExportedFilesEqualTheDevicesBlobsAndImportBack)
 {
     param_install();
-    const QByteArray blob1("\x10\x00\xff\x81cam1", 8), blob2(70000, '\x42');
+    const QByteArray blob1("\x10\x00\xff\x81" "cam1", 8), blob2(70000, '\x42');
     ASSERT_TRUE(startDevice(4, QJsonObject{{"ipc_blobs", QJsonObject{{"1", QString(blob1.toHex())},
                                                                      {"2", QString(blob2.toHex())}}}}));
     void *const session = device->connection()->context();
