@@ -600,7 +600,7 @@ void ydWebPage::faceWebParamRsp(QDevDataEvent *e)
 
 void ydWebPage::faceWebReq(QJsonObject val)
 {
-    if (!m_device || !m_device->connection() || !m_device->m_faceAlarmSession)
+    if (!m_device || !m_device->connection() || !m_device->m_httpClientSession)
         return;
     const QJsonObject data = val.value("Data").toObject();
     if (!data.value("data").isObject())
@@ -608,5 +608,5 @@ void ydWebPage::faceWebReq(QJsonObject val)
     const QByteArray text = QJsonDocument(QJsonObject{{"msgType", data.value("msgType").toString()},
                                                       {"data", data.value("data")}})
                                 .toJson(QJsonDocument::Compact);
-    m_device->connection()->sendSessionData(m_device->m_faceAlarmSession, text.constData(), unsigned(text.size()));
+    m_device->connection()->sendSessionData(m_device->m_httpClientSession, text.constData(), unsigned(text.size()));
 }
