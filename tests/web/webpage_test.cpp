@@ -9,6 +9,7 @@
 #include "web_test_env.h"
 
 #include "deviceiteminfo.h"
+#include "devevents.h"
 #include "language_text.h"
 #include "parampageregistry.h"
 #include "yddevwrap.h"
@@ -208,6 +209,18 @@ TEST_F(WebPage, BridgeMessagesAndStates)
     EXPECT_TRUE(sent.last().contains(account)) << sent.last().toStdString();
     page->bridge()->context()->recvJsonData(ask);
     EXPECT_TRUE(sent.last().contains(R"("AWSAccessKeyId":"AKIA1")")) << sent.last().toStdString();
+    // Face link states and face answers of the device.
+    emit device->faceLinkStatus(QJsonObject{{"status", "success"}});
+    EXPECT_EQ(sent.last().trimmed(), R"({"Data":{"ConStatus":true},"MainType":17,"SubType":0})");
+    emit device->faceLinkStatus(QJsonObject{{"status", "fail"}});
+    EXPECT_TRUE(sent.last().contains(R"("ConStatus":false)"));
+    QDevDataEvent answer(1034, R"({"msgType": "AI_getFaceInfo", "data": {"Count": 2}})", nullptr);
+    emit device->faceWebParam(&answer);
+    EXPECT_EQ(sent.last().trimmed(), R"({"Data":{"data":{"Count":2},"msgType":"AI_getFaceInfo"},"MainType":18,"SubType":0})");
+    const int faces = sent.size();
+    QDevDataEvent broken(1034, "not json", nullptr);
+    emit device->faceWebParam(&broken);
+    EXPECT_EQ(sent.size(), faces);
     // The size of the window reaches the page.
     page->resize(0, 0);
     EXPECT_TRUE(sent.last().contains(R"("MainType":57)")) << sent.last().toStdString();
