@@ -209,6 +209,14 @@ TEST_F(WebPage, BridgeMessagesAndStates)
     EXPECT_TRUE(sent.last().contains(account)) << sent.last().toStdString();
     page->bridge()->context()->recvJsonData(ask);
     EXPECT_TRUE(sent.last().contains(R"("AWSAccessKeyId":"AKIA1")")) << sent.last().toStdString();
+    // The cloud certificate goes to the device as its 8304-byte record.
+    page->bridge()->context()->recvJsonData(R"({"msgID": 36, "SubType": 122, "Data": {"ID": 1, "Data":
+        {"EndPoint": "iot.example", "CertPem": "PEM", "PrivateKey": "KEY", "ThingName": "thing"}}})");
+    EXPECT_TRUE(sent.last().contains(R"("Data":{"Code":0,"Data":""},"MainType":6,"SubType":122)")) << sent.last().toStdString();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return sent.last().contains(R"("MainType":7,"SubType":122)"); }))
+        << sent.last().toStdString();
+    EXPECT_TRUE(sent.last().contains(R"("Data":{"Code":0})")) << sent.last().toStdString();
+    EXPECT_TRUE(sim.command("sdk", "stats")["simple_cmds"].toArray().contains(QJsonArray{216, 824}));
     // Face link states and face answers of the device.
     emit device->faceLinkStatus(QJsonObject{{"status", "success"}});
     EXPECT_EQ(sent.last().trimmed(), R"({"Data":{"ConStatus":true},"MainType":17,"SubType":0})");
