@@ -85,7 +85,7 @@ TEST(LanguageText, ShippedEnglishFileKeepsNumbersInPlace)
     }
     loadLanguageTable(path);
     EXPECT_EQ(languageTextTable()->count, position);
-    for (int used : {888, 1036, 1051, 1052, 1719, 2612})
+    for (int used : {564, 565, 888, 898, 1036, 1051, 1052, 1719, 2612})
         EXPECT_FALSE(languageText(used).isEmpty()) << used;
 }
 

@@ -23,6 +23,8 @@
 #include "page_table.h"
 #include "previewenv.h"
 #include "remote_config_opener.h"
+#include "remote_config_web.h"
+#include "ydwebpage.h"
 #include "sdk_lifetime.h"
 #include "services_env.h"
 #include "skin_paths.h"
@@ -155,6 +157,7 @@ MainWindow::MainWindow(QWidget *parent)
 {
     if (!firstMainWindow)
         firstMainWindow = this;
+    installWebRemoteConfig();
     buildPages();
     restoreWindows();
     // Device exceptions wait, hidden, in the top-right corner until the alarm
@@ -223,8 +226,7 @@ void MainWindow::buildPages()
         // page (playback joins when the device supports it).
         for (int index : {0, 11})
             createPage(index);
-        auto *web = new Widget_UnbuiltPage(languageText(216), this);
-        web->setObjectName(QStringLiteral("Remote_Setting"));
+        ydWebPage *web = makeDeviceWebTab(this);
         addPage(web, tabIcon(QStringLiteral("home/Header/DeviceTab"), false),
                 tabIcon(QStringLiteral("home/Header/DeviceTab"), true), languageText(216));
         pageList.append(web);

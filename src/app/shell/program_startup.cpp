@@ -513,6 +513,8 @@ int runProgram(int argc, char **argv)
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     QCoreApplication::setAttribute(Qt::AA_UseSoftwareOpenGL);
+    // The device web window's engine shares its GL contexts with the program's.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 
     applyScaleArgument(argc, argv);

@@ -7,6 +7,8 @@
 #include "logincontext.h"
 #include "model_msghelper.h"
 #include "remote_config_opener.h"
+#include "remote_config_web.h"
+#include "ydwebpage.h"
 #include "shell_fixture.h"
 #include "widget_popup.h"
 #include "databasewrap.h"
@@ -201,6 +203,35 @@ TEST_F(RemoteConfig, InstallingTheOnvifMakerKeepsTheWebPageMaker)
     closeRemoteConfigWindows();
     openRemoteConfig(&gate);
     EXPECT_EQ(shown(), "web Gate");
+}
+
+TEST_F(RemoteConfig, TheProgramsWebWindowOpensForTheDevice)
+{
+    logIn("admin");
+    installWebRemoteConfig();
+    DeviceIteminfo gate(false);
+    gate.m_name = "Gate";
+    gate.m_address = "10.1.2.3";
+    // A device page without a session: the window opens and loads nothing.
+    gate.m_portType = 0;
+    openRemoteConfig(&gate);
+    auto *page = qobject_cast<ydWebPage *>(openRemoteConfigWindow());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->device(), &gate);
+    EXPECT_TRUE(page->windowTitle().contains("Gate"));
+    EXPECT_TRUE(page->windowTitle().contains("10.1.2.3"));
+    EXPECT_TRUE(page->testAttribute(Qt::WA_DeleteOnClose));
+    // Closing it lets the next request open a new one.
+    QPointer<QWidget> watch(page);
+    page->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(watch.isNull());
+    EXPECT_EQ(openRemoteConfigWindow(), nullptr);
+    // The device tab of device-login mode is the same window, by its page name.
+    QWidget main;
+    ydWebPage *tab = makeDeviceWebTab(&main);
+    EXPECT_EQ(tab->objectName(), "Remote_Setting");
+    EXPECT_EQ(tab->parentWidget(), &main);
 }
 
 } // namespace

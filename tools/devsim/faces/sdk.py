@@ -43,6 +43,7 @@ from . import sdk_rights
 from . import sdk_talk
 from . import sdk_alarm
 from . import sdk_mobiledev
+from . import sdk_webipc
 from . import sdk_livecell
 from . import wire
 from .wire import encode, read_message
@@ -257,6 +258,8 @@ class Face:
             if sdk_jsonparams.serves(self, conn, rid, req):
                 continue
             if sdk_mobiledev.serves(self, conn, rid, req):
+                continue
+            if sdk_webipc.serves(self, conn, rid, req):
                 continue
             answer = self._answer(conn, req)
             if answer is not None:

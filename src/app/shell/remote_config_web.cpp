@@ -1,0 +1,93 @@
+#include "remote_config_web.h"
+
+#include "remote_config_opener.h"
+
+#include "deviceiteminfo.h"
+#include "model_msghelper.h"
+#include "model_servicelocator.h"
+#include "model_settings.h"
+#include "ydwaitingdialog.h"
+#include "ydwebpage.h"
+
+#include <QEvent>
+#include <QPointer>
+#include <QSettings>
+#include <QTimer>
+
+namespace {
+// The brand and language codes the embedded UI picks its skin and texts by.
+QString brand()
+{
+    Model_Settings *s = Model_Settings::instance();
+    return s ? s->customerId : QString();
+}
+
+QString language()
+{
+    Model_Settings *s = Model_Settings::instance();
+    return s && !s->languageCode.isEmpty() ? s->languageCode : QStringLiteral("ENU");
+}
+
+// Starts the device tab's page the first time it is shown.
+class TabStarter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        auto *page = static_cast<ydWebPage *>(o);
+        if (e->type() == QEvent::Show && !page->started()) {
+            if (DeviceIteminfo *d = Model_ServiceLocator::deviceLoginItem()) {
+                page->setDevice(d);
+                page->startPage(0, brand(), language(), -1);
+            }
+        }
+        return false;
+    }
+};
+} // namespace
+
+void installWebRemoteConfig()
+{
+    ydWebPage::Hooks &h = ydWebPage::hooks();
+    h.toast = [](const QString &text, bool success) {
+        if (Model_MsgHelper *m = Model_MsgHelper::instance())
+            m->showMessage(text, success, 0, false, 3000, true);
+    };
+    // The "Auto" mail relay of the e-mail test: a setting, empty unless configured.
+    if (QSettings *q = Model_Settings::qsettings()) {
+        h.mailRelay.server = q->value(QStringLiteral("mailrelay/server")).toString();
+        h.mailRelay.user = q->value(QStringLiteral("mailrelay/user")).toString();
+        h.mailRelay.password = q->value(QStringLiteral("mailrelay/password")).toString();
+        h.mailRelay.sender = q->value(QStringLiteral("mailrelay/sender")).toString();
+    }
+    // The busy indicator waits in an event loop of its own: started from
+    // the event loop, so that the window's start returns first.
+    h.showBusy = [](QWidget *anchor, int seconds) {
+        QPointer<QWidget> guard(anchor);
+        QTimer::singleShot(0, [guard, seconds] {
+            if (guard)
+                Model_ServiceLocator::waitingDialog()->showWaiting(guard, seconds);
+        });
+    };
+    h.hideBusy = [] { Model_ServiceLocator::waitingDialog()->hideWaiting(); };
+    RemoteConfigMakers makers;
+    makers.webPage = [](DeviceIteminfo *device) -> QWidget * {
+        auto *page = new ydWebPage(nullptr);
+        QObject::connect(page, &ydWebPage::webPageClose, page, [](DeviceIteminfo *d) {
+            if (d)
+                d->queryChannelOsd(true);
+        });
+        page->setDevice(device);
+        page->startPage(0, brand(), language(), -1);
+        return page;
+    };
+    setRemoteConfigMakers(makers);
+}
+
+ydWebPage *makeDeviceWebTab(QWidget *mainWindow)
+{
+    auto *page = new ydWebPage(mainWindow);
+    page->setObjectName(QStringLiteral("Remote_Setting"));
+    page->installEventFilter(new TabStarter(page));
+    return page;
+}

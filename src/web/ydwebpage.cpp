@@ -1,0 +1,612 @@
+#include "ydwebpage.h"
+
+#include "ydwebserver.h"
+#include "ydwebview.h"
+#include "webwritefile.h"
+
+#include "device_login_mode.h"
+#include "devevents.h"
+#include "deviceiteminfo.h"
+#include "language_text.h"
+#include "skin_paths.h"
+#include "yddev.h"
+#include "yddevparamwrap.h"
+#include "yddevwrap.h"
+
+#include <QAuthenticator>
+#include <QCloseEvent>
+#include <QDebug>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QJsonDocument>
+#include <QScreen>
+#include <QTimer>
+#include <QWebChannel>
+#include <QWebEngineCertificateError>
+#include <QWebEngineCookieStore>
+#include <QWebEngineDownloadItem>
+#include <QWebEngineHttpRequest>
+#include <QWebEngineProfile>
+
+#include <vector>
+
+// Outside any namespace: Q_INIT_RESOURCE declares the resource's init function.
+static void initWebResources() { Q_INIT_RESOURCE(www); }
+
+namespace {
+constexpr int kLoginTimeoutMs = 120000;
+constexpr int kLoginFailedText = 898;
+constexpr int kTitleText = 564;
+constexpr int kAddressText = 565;
+constexpr int kLoginReplyBuffer = 0x200000;
+
+QString &lastDownloadDir()
+{
+    static QString dir;
+    return dir;
+}
+} // namespace
+
+// ---- views and pages ----
+
+QWebEngineView *YdWebEngineView::createWindow(QWebEnginePage::WebWindowType type)
+{
+    if (type != QWebEnginePage::WebBrowserTab)
+        return nullptr;
+    auto *view = new YdWebEngineView(parentWidget());
+    view->setObjectName(QStringLiteral("NewSubWebView"));
+    QWebEngineProfile *profile = this->page() ? this->page()->profile() : QWebEngineProfile::defaultProfile();
+    auto *page = new YdWebEnginePageNoSslErr(profile, view);
+    page->setObjectName(QStringLiteral("NewSubWebPage"));
+    view->setPage(page);
+    return view;
+}
+
+YdWebEnginePageNoSslErr::YdWebEnginePageNoSslErr(QObject *parent) : QWebEnginePage(parent) { init(); }
+
+YdWebEnginePageNoSslErr::YdWebEnginePageNoSslErr(QWebEngineProfile *profile, QObject *parent)
+    : QWebEnginePage(profile, parent)
+{
+    init();
+}
+
+void YdWebEnginePageNoSslErr::init()
+{
+    connect(this, &QWebEnginePage::linkHovered, this, [this](const QString &url) { m_hovered = url; });
+    connect(this, &QWebEnginePage::authenticationRequired, this, [this](const QUrl &url, QAuthenticator *auth) {
+        // Credentials travel only to a verified HTTPS peer: an HTTP page
+        // asking for them gets no answer.
+        if (url.scheme() != QLatin1String("https") || m_user.isEmpty()) {
+            ++m_refusals;
+            *auth = QAuthenticator();
+            return;
+        }
+        ++m_answers;
+        auth->setUser(m_user);
+        auth->setPassword(m_password);
+    });
+}
+
+void YdWebEnginePageNoSslErr::setCredentials(const QString &user, const QString &password)
+{
+    m_user = user;
+    m_password = password;
+}
+
+bool YdWebEnginePageNoSslErr::certificateError(const QWebEngineCertificateError &error)
+{
+    qDebug() << "web certificate refused:" << error.url().host() << error.errorDescription();
+    return false;
+}
+
+bool YdWebEnginePageNoSslErr::acceptNavigationRequest(const QUrl &url, NavigationType type, bool)
+{
+    if (type != NavigationTypeLinkClicked)
+        return true;
+    const auto open = [&] {
+        if (webui::browsableUrl(url.toString())) {
+            if (ydWebPage::hooks().openBrowser)
+                ydWebPage::hooks().openBrowser(url);
+            else
+                QDesktopServices::openUrl(url);
+        }
+    };
+    if (objectName() == QLatin1String("NewSubWebPage")) {
+        open();
+        if (auto *v = qobject_cast<QWidget *>(parent()))
+            v->deleteLater();
+        return false;
+    }
+    if (url.toString() == m_hovered) {
+        open();
+        return false;
+    }
+    return true;
+}
+
+int YdWebClientDef::getClientType(const QString &brand) { return webui::clientTypeOfBrand(brand); }
+
+// ---- the window ----
+
+
+ydWebPage::Hooks &ydWebPage::hooks()
+{
+    static Hooks h;
+    return h;
+}
+
+ydWebPage::ydWebPage(QWidget *parent) : QWidget(parent)
+{
+    initWebResources();
+    setObjectName(QStringLiteral("ydWebPage"));
+    setWindowTitle(tr("Form"));
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!flags.contains("--disable-gpu")) {
+        flags += " --disable-gpu";
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
+    }
+    auto *grid = new QGridLayout(this);
+    grid->setSpacing(0);
+    grid->setContentsMargins(0, 0, 0, 0);
+    m_view = new YdWebEngineView(this);
+    m_view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    grid->addWidget(m_view);
+    int w = 1024;
+    if (DeviceLoginMode == 0) {
+        if (QScreen *s = screen()) {
+            const int avail = s->availableGeometry().width();
+            if (avail - 1024 > 300)
+                w = avail - 300;
+        }
+    }
+    resize(w - 60, 768);
+    m_placeholder = QImage(imagePath(QStringLiteral("file/black")));
+    if (m_placeholder.isNull()) {
+        m_placeholder = QImage(352, 288, QImage::Format_RGB32);
+        m_placeholder.fill(Qt::black);
+    }
+}
+
+ydWebPage::~ydWebPage()
+{
+    // Its callback holds the window's sink, which goes with the window: the
+    // exchange ends here in either mode.
+    stopAsyncJson();
+    if (m_writeFile)
+        m_writeFile->stopWorker();
+    ydDevWrap::instance()->removeReceiver(this);
+    releaseSessions();
+    if (m_cookieStore) {
+        m_cookieStore->deleteAllCookies();
+        m_cookieStore->deleteSessionCookies();
+    }
+    if (QWebEnginePage *p = m_view ? m_view->page() : nullptr) {
+        p->profile()->clearHttpCache();
+        p->profile()->clearAllVisitedLinks();
+    }
+    // The page goes before the view and the channel it uses.
+    if (m_view)
+        m_view->setPage(nullptr);
+    delete m_bridge;
+    m_bridge = nullptr;
+    delete m_devicePage;
+    m_devicePage = nullptr;
+    delete m_sink;
+    qDeleteAll(m_certificates);
+}
+
+void ydWebPage::setDevice(DeviceIteminfo *dev)
+{
+    if (!dev || dev == m_device)
+        return;
+    if (m_device)
+        m_device->disconnect(this);
+    m_device = dev;
+    connect(dev, &DeviceIteminfo::webConnectstatus, this, &ydWebPage::connectStatus, Qt::UniqueConnection);
+    connect(dev, &DeviceIteminfo::AlarmRptSgl, this, &ydWebPage::AlarmRpt, Qt::UniqueConnection);
+    connect(dev, &DeviceIteminfo::faceLinkStatus, this, &ydWebPage::faceLinkStatusRsp, Qt::UniqueConnection);
+    connect(dev, &DeviceIteminfo::faceWebParam, this, &ydWebPage::faceWebParamRsp, Qt::UniqueConnection);
+    connect(dev, &DeviceIteminfo::DevLogout, this, &ydWebPage::recvCloseAllStream, Qt::UniqueConnection);
+    QString title = languageText(kTitleText) + ' ' + dev->m_name;
+    if (!dev->isP2pLogin())
+        title += "  " + languageText(kAddressText) + ' ' + dev->m_address;
+    setWindowTitle(title);
+}
+
+void ydWebPage::startPage(int sdkFamily, const QString &brand, const QString &language, int clientType)
+{
+    if (m_started || !m_device)
+        return;
+    const int protocol = m_device->m_portType;
+    if (protocol != 2) {
+        startDevicePage(protocol, language);
+        return;
+    }
+    if (!m_bridge) {
+        m_bridge = new ydWebView(this);
+        m_view->setPage(m_bridge);
+        m_channel = new QWebChannel(this);
+        m_channel->registerObject(QStringLiteral("ydWebConext"), m_bridge->context());
+        m_bridge->setWebChannel(m_channel);
+        m_writeFile = new webWriteFile(this);
+        connect(m_writeFile, &webWriteFile::sendResultSig, this, &ydWebPage::writeFileSlot);
+        m_server = new ydWebServer(this);
+        connect(m_server, &ydWebServer::startStream, this, &ydWebPage::startStream);
+        m_loginTimer = new QTimer(this);
+        m_loginTimer->setInterval(kLoginTimeoutMs);
+        connect(m_loginTimer, &QTimer::timeout, this, &ydWebPage::loginTimeout);
+        connect(m_bridge, &ydWebView::recvMsg, this, &ydWebPage::recvFromWeb);
+        connect(m_bridge, &ydWebView::pageLoadStart, this, &ydWebPage::pageLoadStart);
+        connect(m_bridge, &ydWebView::pageLoadFinished, this, &ydWebPage::pageLoadFinished);
+        connect(m_bridge, &ydWebView::sendLoginRsp, this, &ydWebPage::LoginRspToWeb);
+        connect(m_bridge, &ydWebView::closeVideo, this, &ydWebPage::stopStream);
+        connect(m_bridge, &ydWebView::remoteTestSig, this, &ydWebPage::remoteTest);
+        connect(m_bridge, &ydWebView::openNewUrl, this, &ydWebPage::reqOpenNewUrl);
+        connect(m_bridge, &ydWebView::faceWebSig, this, &ydWebPage::faceWebReq);
+        connect(m_bridge, &ydWebView::upgradeWebReq, this, &ydWebPage::upgradeWebRsp);
+        connect(this, &ydWebPage::sendSyncJson, this, &ydWebPage::sendSyncJsonRsp, Qt::QueuedConnection);
+    }
+    m_sdkFamily = sdkFamily;
+    m_language = webui::uiLanguage(language);
+    m_clientType = clientType == -1 ? YdWebClientDef::getClientType(brand) : clientType;
+    m_started = true;
+    int uiType = m_device->paramWrap() ? m_device->paramWrap()->uiType : 0;
+    if (uiType < 4)
+        uiType = 40;
+    m_bridge->load(QUrl(QStringLiteral("qrc:/www/res/login.html?UiType=%1").arg(uiType)));
+    if (!m_loginTimer->isActive())
+        m_loginTimer->start();
+    if (hooks().showBusy)
+        hooks().showBusy(this, 120);
+}
+
+void ydWebPage::startDevicePage(int protocol, const QString &language)
+{
+    const QString scheme = protocol == 1 ? QStringLiteral("https") : QStringLiteral("http");
+    const QString host = m_device->m_realIp.isEmpty() ? m_device->m_address : m_device->m_realIp;
+    const QUrl url(QStringLiteral("%1://%2:%3/?zez=1").arg(scheme, host).arg(m_device->m_realPort));
+    qDebug() << "web device page:" << url.toString();
+    const QStringList parts = m_device->m_cookie.split('=');
+    if (parts.size() < 2)
+        return;
+    delete m_devicePage;
+    // A profile of the window's own, kept in memory: the device's session
+    // cookies go with the window and are never written to disk.
+    if (!m_profile)
+        m_profile = new QWebEngineProfile(this);
+    m_devicePage = new YdWebEnginePageNoSslErr(m_profile, this);
+    m_devicePage->setCredentials(m_device->m_user, m_device->m_password);
+    QWebEngineProfile *profile = m_devicePage->profile();
+    connect(profile, &QWebEngineProfile::downloadRequested, this, &ydWebPage::onDownload, Qt::UniqueConnection);
+    m_view->setPage(m_devicePage);
+    m_cookieStore = profile->cookieStore();
+    m_cookieStore->deleteAllCookies();
+    m_cookieStore->deleteSessionCookies();
+    connect(m_cookieStore, &QWebEngineCookieStore::cookieAdded, this, &ydWebPage::handleCookieAdded,
+            Qt::UniqueConnection);
+    const auto set = [&](const QString &name, const QString &value) {
+        QNetworkCookie c(name.toUtf8(), value.toUtf8());
+        c.setDomain(host);
+        c.setPath(QStringLiteral("/"));
+        c.setExpirationDate(QDateTime::currentDateTime().addDays(1));
+        c.setSecure(scheme == QLatin1String("https"));
+        c.setHttpOnly(false);
+        m_cookieStore->setCookie(c);
+    };
+    set(QStringLiteral("session"), parts.at(1).section(';', 0, 0));
+    set(QStringLiteral("token"), m_device->m_token);
+    set(QStringLiteral("lg"), language);
+    m_devicePage->load(QWebEngineHttpRequest(url));
+}
+
+void ydWebPage::handleCookieAdded(const QNetworkCookie &cookie)
+{
+    for (const QNetworkCookie &c : qAsConst(m_cookies))
+        if (c.hasSameIdentifier(cookie))
+            return;
+    m_cookies << cookie;
+    qDebug() << "web cookie:" << cookie.name();
+}
+
+void ydWebPage::onDownload(QWebEngineDownloadItem *item)
+{
+    if (!item || item->page() != m_devicePage)
+        return;
+    const QString dir = hooks().choose ? hooks().choose(this, 2, QStringLiteral("*.bin"), lastDownloadDir())
+                                       : QFileDialog::getExistingDirectory(this, QString(), lastDownloadDir());
+    if (dir.isEmpty())
+        return;
+    lastDownloadDir() = dir;
+    QString folder = dir;
+    if (folder.endsWith('/'))
+        folder.chop(1);
+    // Only the suggested file's own name, inside the chosen folder.
+    const QString name = QFileInfo(item->downloadFileName()).fileName();
+    connect(item, &QWebEngineDownloadItem::stateChanged, this, [item](QWebEngineDownloadItem::DownloadState s) {
+        const QString path = item->downloadDirectory() + '/' + item->downloadFileName();
+        if (s == QWebEngineDownloadItem::DownloadCompleted && hooks().toast)
+            hooks().toast(path, true);
+        if (s == QWebEngineDownloadItem::DownloadInterrupted) {
+            if (hooks().toast)
+                hooks().toast(item->interruptReasonString(), false);
+            item->cancel();
+        }
+    });
+    item->setDownloadDirectory(folder);
+    item->setDownloadFileName(name);
+    item->accept();
+}
+
+void ydWebPage::loginTimeout()
+{
+    m_started = false;
+    m_loginTimer->stop();
+    if (hooks().hideBusy)
+        hooks().hideBusy();
+    if (hooks().toast)
+        hooks().toast(languageText(kLoginFailedText), false);
+}
+
+void ydWebPage::pageLoadStart() { qDebug() << "web page load start"; }
+
+void ydWebPage::recvCloseAllStream(qulonglong id, int channel)
+{
+    if (!m_device || qint64(id) != m_device->m_id || channel != -1)
+        return;
+    releaseSessions();
+}
+
+void ydWebPage::releaseSessions()
+{
+    ydDev *dev = m_device ? m_device->connection() : nullptr;
+    if (m_stream) {
+        if (dev)
+            dev->closePreview(m_stream);
+        m_stream = nullptr;
+    }
+    if (m_server)
+        m_server->stopResponse();
+    if (m_pictureTimer)
+        m_pictureTimer->stop();
+    if (m_test) {
+        if (dev)
+            dev->freeRemoteTest(m_test);
+        else
+            ydDev::dropRemoteTest(m_test);
+        m_test = nullptr;
+    }
+    if (m_upgrade) {
+        if (dev)
+            dev->freeUpgrade(m_upgrade);
+        m_upgrade = nullptr;
+    }
+    m_streamChannel = -1;
+}
+
+void ydWebPage::reqOpenNewUrl(QString url)
+{
+    // Only web addresses leave for the browser: the page cannot start
+    // programs or open local files this way.
+    const QString text = QString::fromLatin1(url.toLatin1());
+    if (!webui::browsableUrl(text))
+        return;
+    if (hooks().openBrowser)
+        hooks().openBrowser(QUrl(text));
+    else
+        QDesktopServices::openUrl(QUrl(text));
+}
+
+void ydWebPage::upgradeWebRsp()
+{
+    if (m_device)
+        m_device->requestUpgradeCheck(false, 0);
+}
+
+void ydWebPage::closeEvent(QCloseEvent *e)
+{
+    emit webPageClose(m_device);
+    e->accept();
+}
+
+void ydWebPage::resizeEvent(QResizeEvent *e)
+{
+    QWidget::resizeEvent(e);
+    SendChangeSize(width(), height());
+}
+
+void ydWebPage::SendChangeSize(int width, int height)
+{
+    sendToWeb(0, 57, QJsonObject{{"width", width}, {"height", height}, {"Code", 0}});
+}
+
+void ydWebPage::setStreamStopped(bool stop)
+{
+    if (stop)
+        stopStream();
+    else if (m_streamChannel >= 0)
+        startStream(m_streamChannel, m_streamType);
+}
+
+// ---- the bridge's messages ----
+
+void ydWebPage::sendToWeb(int subType, int mainType, const QJsonValue &value, int page)
+{
+    if (!m_bridge)
+        return;
+    QJsonObject msg{{"MainType", mainType}, {"SubType", subType}};
+    switch (mainType) {
+    case 0:
+        // The page gets the login reply without any secret of the device.
+        if (subType == 101)
+            msg["Data"] = QJsonObject{{"LoginRsp", value}};
+        break;
+    case 3: case 6: case 7: case 54: case 55: case 56: case 57:
+        msg["Data"] = value;
+        break;
+    case 5:
+        msg["Data"] = QJsonObject{{"ParamData", value}, {"Page", page}};
+        break;
+    case 17: case 18: case 19:
+        msg["Data"] = value;
+        break;
+    default:
+        return;
+    }
+    qDebug() << "sendmsgtoweb m:" << mainType << "s:" << subType << "page:" << page;
+    m_bridge->sendData(msg);
+}
+
+void ydWebPage::sendParamError(int sub, int page) { sendToWeb(sub, 5, QStringLiteral("err"), page); }
+
+void ydWebPage::pageLoadFinished(bool)
+{
+    if (!m_bridge)
+        return;
+    QJsonObject d{{"defaultLg", m_language}, {"ip", "127.0.0.1"}, {"port", m_server ? m_server->port() : 0},
+                  {"token", m_server ? m_server->token() : QString()}, {"version", m_clientType},
+                  {"logo", m_clientType}, {"qtversion", "5.15"}};
+    QWidget *main = parentWidget() ? window() : nullptr;
+    d["width"] = main ? main->width() - 2 : 0;
+    d["height"] = main ? main->height() - 88 : 0;
+    if (m_device) {
+        // The device's password stays in the program.
+        d["user"] = m_device->m_user;
+        d["logintype"] = m_device->isP2pLogin();
+        if (m_device->paramWrap())
+            d["UiType"] = m_device->paramWrap()->uiType;
+    }
+    m_bridge->sendJson(QJsonObject{
+        {"msgID", 0}, {"data", QString::fromUtf8(QJsonDocument(d).toJson(QJsonDocument::Indented))}});
+    if (m_device && !m_device->m_faceLinkStatus.isEmpty())
+        faceLinkStatusRsp(m_device->m_faceLinkStatus);
+}
+
+void ydWebPage::recvFromWeb(const QString &msg)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(msg.toUtf8());
+    if (!doc.isObject() || !m_device || !m_device->isOnline() || !m_device->connection())
+        return;
+    QJsonObject req = doc.object();
+    const int page = req.value("message").toVariant().toInt();
+    const int opt = req.value("optType").toVariant().toInt();
+    void *ctx = m_device->connection()->context();
+    if (opt == 0) {
+        QString text = msg;
+        if (page == 161121) {
+            QJsonObject data = QJsonDocument::fromJson(req.value("data").toString().toUtf8()).object();
+            const QString file = choose(3, data.value("filePath").toString());
+            if (file.isEmpty()) {
+                sendParamError(0, 161121);
+                return;
+            }
+            data["fileName"] = QFileInfo(file).fileName();
+            req["data"] = QString::fromUtf8(QJsonDocument(data).toJson(QJsonDocument::Compact));
+            text = QString::fromUtf8(QJsonDocument(req).toJson(QJsonDocument::Compact));
+        }
+        ydDevWrap::instance()->queryParam(0, ctx, page, text, this);
+    } else if (opt == 1) {
+        ydDevWrap::instance()->setParam(0, ctx, page, msg, req.value("data").toString(), this);
+    }
+}
+
+void ydWebPage::writeFileSlot(int type, Json::Value root)
+{
+    Json::StreamWriterBuilder b;
+    b["indentation"] = "";
+    const QJsonDocument d = QJsonDocument::fromJson(QByteArray::fromStdString(Json::writeString(b, root)));
+    sendToWeb(type, 55, d.isObject() ? QJsonValue(d.object()) : QJsonValue(QJsonValue::Null));
+}
+
+// ---- login replies, states and reports ----
+
+void ydWebPage::LoginRspToWeb(bool bweb)
+{
+    if (!m_device || !m_device->isOnline() || !m_device->connection())
+        return;
+    ydDev *dev = m_device->connection();
+    int second = 0;
+    dev->getChannelCounts(&m_channelCount, &second);
+    m_kindCode = dev->getDeviceType() & 0xf;
+    std::vector<char> buffer(kLoginReplyBuffer, '\0');
+    if (!dev->getDeviceInfoText(buffer.data(), int(buffer.size()) - 1))
+        return;
+    const QJsonDocument d = QJsonDocument::fromJson(QByteArray(buffer.data()));
+    if (!d.isObject())
+        return;
+    m_loginReply = d.object();
+    m_alarmChannels = m_loginReply.value("GetAlarmChns").toVariant().toBool();
+    sendToWeb(101, 0, webui::pageLoginReply(m_loginReply));
+    if (!bweb)
+        return;
+    m_reportsOn = true;
+    if (!m_device->isIpc())
+        ydDevWrap::instance()->querySimpleParam(m_sdkFamily, dev->context(), 0, 611, this);
+    ydDevWrap::instance()->querySimpleParam(m_sdkFamily, dev->context(), 0, 610, this);
+    if (m_loginTimer)
+        m_loginTimer->stop();
+    if (hooks().hideBusy)
+        hooks().hideBusy();
+}
+
+void ydWebPage::connectStatus(int type)
+{
+    static const QHash<int, int> subTypes{{2, 2},    {3, 3},    {5, 104},  {6, 106},  {7, 107},
+                                          {8, 108},  {9, 110},  {10, 111}, {11, 112}, {12, 113}};
+    if (type == 1) {
+        LoginRspToWeb(true);
+        return;
+    }
+    if (!subTypes.contains(type)) {
+        qDebug() << "web unprocess link state:" << type;
+        return;
+    }
+    if (m_reportsOn)
+        sendToWeb(subTypes.value(type), 0, QJsonValue());
+}
+
+void ydWebPage::AlarmRpt(quint16 type, void *data, uint size)
+{
+    const QByteArray bytes = data ? QByteArray(static_cast<const char *>(data), int(qMin<uint>(size, 1u << 22)))
+                                  : QByteArray();
+    QJsonValue report;
+    if (type == 190)
+        report = webui::report190(bytes, m_alarmChannels, m_kindCode);
+    else if (type == 610)
+        report = webui::report610(bytes, m_kindCode);
+    else if (type == 611)
+        report = webui::report611(bytes, m_channelCount);
+    else
+        return;
+    if (m_reportsOn)
+        sendToWeb(type, 3, report);
+}
+
+void ydWebPage::faceLinkStatusRsp(QJsonObject val)
+{
+    sendToWeb(0, 17, QJsonObject{{"ConStatus", val.value("status").toString() == QLatin1String("success")}});
+}
+
+void ydWebPage::faceWebParamRsp(QDevDataEvent *e)
+{
+    if (!e)
+        return;
+    const QJsonDocument d = QJsonDocument::fromJson(e->payload());
+    if (d.isNull())
+        return;
+    sendToWeb(0, 18, d.isObject() ? QJsonValue(d.object()) : QJsonValue(d.array()));
+}
+
+void ydWebPage::faceWebReq(QJsonObject val)
+{
+    if (!m_device || !m_device->connection() || !m_device->m_httpClientSession)
+        return;
+    const QJsonObject data = val.value("Data").toObject();
+    if (!data.value("data").isObject())
+        return;
+    const QByteArray text = QJsonDocument(QJsonObject{{"msgType", data.value("msgType").toString()},
+                                                      {"data", data.value("data")}})
+                                .toJson(QJsonDocument::Compact);
+    m_device->connection()->sendSessionData(m_device->m_httpClientSession, text.constData(), unsigned(text.size()));
+}

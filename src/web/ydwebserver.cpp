@@ -1,0 +1,203 @@
+#include "ydwebserver.h"
+
+#include <QBuffer>
+#include <QDebug>
+#include <QHostAddress>
+#include <QRandomGenerator>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace {
+constexpr char kBoundary[] = "NoanNnavzbWjylyv";
+// A viewer that has not sent its request in this time is dropped.
+constexpr int kRequestTimeoutMs = 5000;
+
+QString newToken()
+{
+    QByteArray b(16, '\0');
+    QRandomGenerator::system()->generate(reinterpret_cast<quint32 *>(b.data()),
+                                         reinterpret_cast<quint32 *>(b.data() + b.size()));
+    return QString::fromLatin1(b.toHex());
+}
+} // namespace
+
+ydWebServer::ydWebServer(QObject *parent) : QObject(parent), m_server(new QTcpServer(this)), m_token(newToken())
+{
+    m_server->setMaxPendingConnections(kMaxPending);
+    if (m_server->listen(QHostAddress::LocalHost, 0))
+        m_port = m_server->serverPort();
+    connect(m_server, &QTcpServer::newConnection, this, &ydWebServer::newConnectSlot);
+    qDebug() << "listen port:" << m_port;
+}
+
+ydWebServer::~ydWebServer() = default;
+
+void ydWebServer::newConnectSlot()
+{
+    while (QTcpSocket *s = m_server->nextPendingConnection()) {
+        // Until it has shown the token a connection is only a candidate.
+        m_pending.removeAll(nullptr);
+        if (m_pending.size() >= kMaxPending) {
+            s->abort();
+            s->deleteLater();
+            continue;
+        }
+        m_pending << s;
+        connect(s, &QTcpSocket::readyRead, this, &ydWebServer::getMessage, Qt::UniqueConnection);
+        connect(s, &QTcpSocket::disconnected, this, &ydWebServer::socketClose, Qt::UniqueConnection);
+        QPointer<QTcpSocket> guard(s);
+        QTimer::singleShot(kRequestTimeoutMs, this, [this, guard] {
+            if (guard && guard != m_client && m_pending.contains(guard)) {
+                m_pending.removeAll(guard);
+                guard->abort();
+                guard->deleteLater();
+            }
+        });
+    }
+}
+
+void ydWebServer::dropClient()
+{
+    if (!m_client)
+        return;
+    qDebug() << "close socket:";
+    m_client->disconnect(this);
+    m_client->deleteLater();
+    m_client.clear();
+    m_streaming = false;
+}
+
+void ydWebServer::socketClose()
+{
+    auto *s = qobject_cast<QTcpSocket *>(sender());
+    if (s && s != m_client) {
+        m_pending.removeAll(s);
+        s->deleteLater();
+        return;
+    }
+    dropClient();
+}
+
+void ydWebServer::getMessage()
+{
+    auto *s = qobject_cast<QTcpSocket *>(sender());
+    if (!s)
+        return;
+    if (s == m_client) {
+        // The viewer has nothing more to say; what it sends is dropped.
+        s->readAll();
+        return;
+    }
+    if (!s->canReadLine()) {
+        if (s->bytesAvailable() > kMaxRequestLine) {
+            m_pending.removeAll(s);
+            s->abort();
+            s->deleteLater();
+        }
+        return;
+    }
+    const QByteArray line = s->readLine(kMaxRequestLine + 1);
+    if (!line.endsWith('\n') || !line.contains("action?") || !line.contains(",end")) {
+        m_pending.removeAll(s);
+        s->abort();
+        s->deleteLater();
+        return;
+    }
+    const QByteArray query = line.mid(line.indexOf("action?") + 7);
+    const QList<QByteArray> pieces = query.left(query.indexOf(",end")).split(',');
+    int values[4] = {0, 0, 0, 0};
+    bool tokenOk = false;
+    for (int i = 0; i < pieces.size(); ++i) {
+        const QList<QByteArray> kv = pieces.at(i).split('=');
+        if (i < 4)
+            values[i] = kv.size() > 1 ? kv.at(1).toInt() : 0;
+        if (kv.size() == 2 && kv.at(0) == "token" && kv.at(1) == m_token.toLatin1())
+            tokenOk = true;
+    }
+    if (!tokenOk) {
+        s->write("HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        s->disconnectFromHost();
+        m_pending.removeAll(s);
+        return;
+    }
+    m_pending.removeAll(s);
+    dropClient();
+    m_client = s;
+    if (values[2] > 0)
+        m_maxWidth = qMin(values[2], 4096);
+    if (values[3] > 0)
+        m_maxHeight = qMin(values[3], 4096);
+    qDebug() << "ch:" << values[0] << "type:" << values[1];
+    // A viewer that comes back while the stream runs is served at once.
+    if (m_active)
+        writeHeader();
+    emit startStream(values[0], values[1]);
+}
+
+void ydWebServer::writeHeader()
+{
+    if (!m_client)
+        return;
+    m_client->write(QByteArray("HTTP/1.1 200 OK\r\n"
+                               "Cache-Control: no-store\r\n"
+                               "Connection: Keep-Alive\r\n"
+                               "Content-Type: multipart/x-mixed-replace; boundary=") +
+                    kBoundary + "\r\n\r\n");
+    m_streaming = true;
+}
+
+void ydWebServer::startResponse()
+{
+    m_active = true;
+    if (m_client && !m_streaming)
+        writeHeader();
+}
+
+void ydWebServer::stopResponse()
+{
+    m_active = false;
+    m_streaming = false;
+}
+
+void ydWebServer::writePart(const QImage &picture)
+{
+    QImage image = picture;
+    if (image.width() > m_maxWidth || image.height() > m_maxHeight)
+        image = image.scaled(m_maxWidth, m_maxHeight, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "JPEG") || jpeg.isEmpty())
+        return;
+    QByteArray part = QByteArray("--") + kBoundary + "\r\nContent-Type: image/jpeg\r\nContent-Length: " +
+                      QByteArray::number(jpeg.size()) + "\r\n\r\n";
+    m_client->write(part + jpeg + "\r\n");
+}
+
+void ydWebServer::onPictur(const QByteArray &bytes)
+{
+    if (!m_streaming || !m_client)
+        return;
+    QImage image;
+    if (!image.loadFromData(bytes))
+        return;
+    onImage(image);
+}
+
+void ydWebServer::onImage(const QImage &image)
+{
+    if (!m_streaming || !m_client || image.isNull())
+        return;
+    writePart(image);
+    m_last = image;
+}
+
+void ydWebServer::sendLastPicture(const QImage &fallback)
+{
+    if (!m_streaming || !m_client)
+        return;
+    const QImage image = m_last.isNull() ? fallback : m_last;
+    if (!image.isNull())
+        writePart(image);
+}

@@ -1,0 +1,225 @@
+// The device's own web page (device page mode) against nginx standing in for
+// the device's web server, over HTTP and HTTPS with a test CA.
+#include "ydwebpage.h"
+
+#include "preview_fixture.h"
+#include "test_support.h"
+#include "web_test_env.h"
+
+#include "deviceiteminfo.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTcpServer>
+#include <QWebEngineView>
+#include <gtest/gtest.h>
+
+namespace {
+
+quint16 freePort()
+{
+    QTcpServer s;
+    s.listen(QHostAddress::LocalHost, 0);
+    return s.serverPort();
+}
+
+class DevicePage : public previewtest::LiveSim {
+protected:
+    void SetUp() override
+    {
+        LiveSim::SetUp();
+        ASSERT_FALSE(webtest::certDir().isEmpty()) << "test CA not made";
+        for (quint16 *p : {&httpPort, &httpsPort, &badPort})
+            *p = freePort();
+        const QString c = webtest::certDir();
+        QFile::copy(c + "/htpasswd", dir.file("htpasswd"));
+        const QString conf = QString(R"(user root;
+daemon off;
+pid %1/nginx.pid;
+error_log %1/error.log;
+events { worker_connections 64; }
+http {
+  access_log off;
+  client_body_temp_path %1; proxy_temp_path %1; fastcgi_temp_path %1; uwsgi_temp_path %1; scgi_temp_path %1;
+  log_format dev '$scheme|$request_uri|$http_cookie|$http_authorization';
+  server { listen 127.0.0.1:%2; access_log %1/http.log dev; auth_basic "dev"; auth_basic_user_file %1/htpasswd;
+           root %1/site; location / { index index.html; } }
+  server { listen 127.0.0.1:%3 ssl; ssl_certificate %4/server.pem; ssl_certificate_key %4/server.key;
+           access_log %1/https.log dev; auth_basic "dev"; auth_basic_user_file %1/htpasswd;
+           root %1/site; location / { index index.html; }
+           location /backup/ { add_header Content-Disposition "attachment; filename=config.bin"; } }
+  server { listen 127.0.0.1:%5 ssl; ssl_certificate %4/bad.pem; ssl_certificate_key %4/bad.key;
+           access_log %1/bad.log dev; location / { return 200 "bad"; } }
+}
+)")
+                                 .arg(dir.path())
+                                 .arg(httpPort)
+                                 .arg(httpsPort)
+                                 .arg(c)
+                                 .arg(badPort);
+        dir.write("nginx.conf", conf.toUtf8());
+        dir.write("site/index.html", "<html><body>device page</body></html>");
+        dir.write("site/backup/config.bin", QByteArray(5000, '\x33'));
+        nginx.start("nginx", {"-p", dir.path(), "-c", dir.file("nginx.conf")});
+        ASSERT_TRUE(nginx.waitForStarted(5000));
+        ASSERT_TRUE(yd::test::waitUntil([&] {
+            QTcpSocket s;
+            s.connectToHost(QHostAddress::LocalHost, badPort);
+            return s.waitForConnected(200);
+        })) << nginx.readAllStandardError().constData();
+    }
+    void TearDown() override
+    {
+        page.reset();
+        record.reset();
+        if (nginx.state() != QProcess::NotRunning) {
+            nginx.terminate();
+            nginx.waitForFinished(5000);
+        }
+        LiveSim::TearDown();
+    }
+    // A device whose HTTP API login reported this web server and session.
+    void open(int protocol, quint16 port)
+    {
+        record = std::make_unique<DeviceIteminfo>(false);
+        record->m_id = 9;
+        record->m_name = "web";
+        record->m_address = "127.0.0.1";
+        record->m_realIp = "127.0.0.1";
+        record->m_realPort = port;
+        record->m_portType = protocol;
+        record->m_cookie = "session=s3ss10n";
+        record->m_token = "t0k3n";
+        record->m_user = "admin";
+        record->m_password = "devpass";
+        page = std::make_unique<ydWebPage>();
+        page->setDevice(record.get());
+        page->startPage(0, "ZEZ", "VIE", -1);
+        page->resize(900, 600);
+        page->show();
+        ASSERT_NE(page->devicePage(), nullptr);
+        loaded = false;
+        QObject::connect(page->devicePage(), &QWebEnginePage::loadFinished, [this](bool ok) {
+            loaded = true;
+            loadOk = ok;
+        });
+        ASSERT_TRUE(yd::test::waitUntil([&] { return loaded; }, 30000));
+    }
+    QString bodyText()
+    {
+        QString out;
+        bool done = false;
+        page->devicePage()->toPlainText([&](const QString &t) {
+            out = t;
+            done = true;
+        });
+        yd::test::waitUntil([&] { return done; });
+        return out;
+    }
+    QStringList logLines(const QString &name)
+    {
+        QFile f(dir.file(name));
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
+
+    QProcess nginx;
+    quint16 httpPort = 0, httpsPort = 0, badPort = 0;
+    std::unique_ptr<DeviceIteminfo> record;
+    std::unique_ptr<ydWebPage> page;
+    bool loaded = false, loadOk = false;
+};
+
+TEST_F(DevicePage, SessionCookiesOverHttpAndHttpsAndBasicOnlyOverHttps)
+{
+    struct Case {
+        int protocol;
+        const char *log;
+        bool answered;
+    } cases[] = {{0, "http.log", false}, {1, "https.log", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.log);
+        open(c.protocol, c.protocol ? httpsPort : httpPort);
+        yd::test::waitUntil([&] { return !logLines(c.log).isEmpty(); });
+        const QStringList lines = logLines(c.log);
+        ASSERT_FALSE(lines.isEmpty());
+        const QString first = lines.first();
+        EXPECT_TRUE(first.startsWith(c.protocol ? "https|/?zez=1|" : "http|/?zez=1|")) << first.toStdString();
+        for (const char *cookie : {"session=s3ss10n", "token=t0k3n", "lg=VIE"})
+            EXPECT_TRUE(first.contains(cookie)) << cookie << " in " << first.toStdString();
+        bool basic = false;
+        for (const QString &l : lines)
+            basic |= l.contains("|Basic ");
+        EXPECT_EQ(basic, c.answered);
+        EXPECT_EQ(page->devicePage()->basicAnswers() > 0, c.answered);
+        EXPECT_EQ(bodyText().contains("device page"), c.answered);
+        yd::test::waitUntil([] { return false; }, 300);
+        page->grab().save(webtest::shotDir() + (c.protocol ? "/web_device_https.png" : "/web_device_http.png"));
+        page.reset();
+    }
+}
+
+TEST_F(DevicePage, BadCertificateShowsTheEnginesError)
+{
+    open(1, badPort);
+    EXPECT_FALSE(loadOk);
+    yd::test::waitUntil([&] { return bodyText().contains("ERR_CERT"); });
+    EXPECT_TRUE(bodyText().contains("ERR_CERT")) << bodyText().toStdString();
+    EXPECT_TRUE(logLines("bad.log").isEmpty()) << "no request went over the refused connection";
+    yd::test::waitUntil([] { return false; }, 300);
+    page->grab().save(webtest::shotDir() + "/web_device_badcert.png");
+}
+
+TEST_F(DevicePage, DownloadGoesIntoTheChosenFolder)
+{
+    yd::test::TempDir target;
+    QStringList toasts;
+    ydWebPage::hooks().choose = [&](QWidget *, int mode, const QString &, const QString &) {
+        EXPECT_EQ(mode, 2);
+        return target.path() + "/";
+    };
+    ydWebPage::hooks().toast = [&](const QString &t, bool ok) { toasts << (ok ? "ok " : "fail ") + t; };
+    open(1, httpsPort);
+    page->devicePage()->download(QUrl(QString("https://127.0.0.1:%1/backup/config.bin").arg(httpsPort)));
+    const QString saved = target.file("config.bin");
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !toasts.isEmpty(); }, 20000));
+    EXPECT_EQ(toasts.first(), "ok " + saved);
+    QFile f(saved);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray(5000, '\x33'));
+    // A cancelled chooser takes nothing.
+    toasts.clear();
+    ydWebPage::hooks().choose = [](QWidget *, int, const QString &, const QString &) { return QString(); };
+    QFile::remove(saved);
+    page->devicePage()->download(QUrl(QString("https://127.0.0.1:%1/backup/config.bin").arg(httpsPort)));
+    yd::test::waitUntil([] { return false; }, 1500);
+    EXPECT_TRUE(toasts.isEmpty());
+    EXPECT_FALSE(QFile::exists(saved));
+    ydWebPage::hooks() = ydWebPage::Hooks();
+}
+
+TEST_F(DevicePage, NoSessionCookieTextLoadsNothing)
+{
+    record = std::make_unique<DeviceIteminfo>(false);
+    record->m_portType = 0;
+    record->m_realIp = "127.0.0.1";
+    record->m_realPort = httpPort;
+    record->m_cookie = "nocookie";
+    page = std::make_unique<ydWebPage>();
+    page->setDevice(record.get());
+    page->startPage(0, "ZEZ", "ENU", -1);
+    EXPECT_EQ(page->devicePage(), nullptr);
+    EXPECT_FALSE(page->started());
+    // A cookie of the same name, domain and path is kept once.
+    QNetworkCookie a("sid", "1"), b("sid", "2"), other("sid", "3");
+    a.setDomain("10.0.0.1");
+    b.setDomain("10.0.0.1");
+    other.setDomain("10.0.0.2");
+    for (const QNetworkCookie &c : {a, b, other})
+        page->handleCookieAdded(c);
+    ASSERT_EQ(page->cookies().size(), 2);
+    EXPECT_EQ(page->cookies().first().value(), "1");
+}
+
+} // namespace

@@ -1,0 +1,388 @@
+// The embedded device UI in a real web engine against the simulated device:
+// what the page logs (its JS console) and what reaches the device.
+#include "ydwebpage.h"
+#include "ydwebserver.h"
+#include "ydwebview.h"
+
+#include "preview_fixture.h"
+#include "test_support.h"
+#include "web_test_env.h"
+
+#include "deviceiteminfo.h"
+#include "devevents.h"
+#include "language_text.h"
+#include "parampageregistry.h"
+#include "yddevwrap.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QWebEngineView>
+#include <gtest/gtest.h>
+
+
+namespace {
+
+class WebPage : public previewtest::LiveSim {
+protected:
+    void SetUp() override
+    {
+        LiveSim::SetUp();
+        param_install();
+        ydWebPage::Hooks &h = ydWebPage::hooks();
+        h = ydWebPage::Hooks();
+        h.choose = [this](QWidget *, int mode, const QString &, const QString &) {
+            chooserModes << mode;
+            return answers.value(mode);
+        };
+        h.toast = [this](const QString &t, bool) { toasts << t; };
+        h.openBrowser = [this](const QUrl &u) { opened << u; };
+    }
+    void TearDown() override
+    {
+        page.reset();
+        ydWebPage::hooks() = ydWebPage::Hooks();
+        LiveSim::TearDown();
+    }
+    // Opens the window on the device and waits for the page's login.
+    bool openPage()
+    {
+        page = std::make_unique<ydWebPage>();
+        page->setDevice(device.get());
+        page->startPage(0, "ZEZ", "VIE", -1);
+        page->resize(1100, 760);
+        page->show();
+        if (!page->bridge())
+            return false;
+        QObject::connect(page->bridge(), &ydWebView::consoleLine, [this](const QString &l) { js << l; });
+        QObject::connect(page->bridge()->context(), &ydWebConext::sendToWebData,
+                         [this](const QString &m) { sent << m; });
+        QObject::connect(page->bridge()->context(), &ydWebConext::sendJsonToWeb,
+                         [this](const QString &m) { events << m; });
+        return sawJs("login ok", 60000);
+    }
+    bool sawJs(const QString &prefix, int ms = 15000)
+    {
+        return yd::test::waitUntil([&] {
+            for (const QString &l : qAsConst(js))
+                if (l.startsWith(prefix))
+                    return true;
+            return false;
+        }, ms);
+    }
+    QVariant js_(const QString &script)
+    {
+        QVariant out;
+        bool done = false;
+        page->view()->page()->runJavaScript(script, [&](const QVariant &v) {
+            out = v;
+            done = true;
+        });
+        yd::test::waitUntil([&] { return done; }, 10000);
+        return out;
+    }
+    void shot(const QString &name)
+    {
+        yd::test::waitUntil([] { return false; }, 400);
+        page->grab().save(webtest::shotDir() + "/" + name + ".png");
+    }
+
+    std::unique_ptr<ydWebPage> page;
+    QStringList js, sent, events, toasts;
+    QList<QUrl> opened;
+    QList<int> chooserModes;
+    QMap<int, QString> answers;
+};
+
+TEST_F(WebPage, LogsInShowsReportsAndSetsReachTheDevice)
+{
+    ASSERT_TRUE(startDevice(4));
+    ASSERT_TRUE(openPage()) << js.join("\n").toStdString();
+    EXPECT_EQ(page->language(), "ENU");
+    EXPECT_EQ(page->clientType(), 0);
+    // Neither the device's password nor a built-in one reaches the page.
+    for (const QString &m : qAsConst(sent)) {
+        EXPECT_FALSE(m.contains("EncodePWD")) << m.toStdString();
+        EXPECT_FALSE(m.contains("\"password\"")) << m.toStdString();
+    }
+    // The status requests of the login bring report 611 back.
+    ASSERT_TRUE(sawJs("report 611 channels 4", 20000)) << js.join("\n").toStdString();
+    sim.command("sdk", "report", QJsonObject{{"report", QJsonObject{{"kind", 190}, {"channel", 2}, {"status", 1}}}});
+    QByteArray r610(2220, '\0');
+    r610[12] = 3;
+    sim.command("sdk", "report", QJsonObject{{"report", QJsonObject{{"kind", 610}, {"hex", QString(r610.toHex())}}}});
+    EXPECT_TRUE(sawJs("report 610")) << js.join("\n").toStdString();
+    EXPECT_TRUE(sawJs("report 190")) << js.join("\n").toStdString();
+    js_("zez.show('status')");
+    shot("web_status");
+
+    // A set from the JSON editor of the restore page.
+    js_("zez.show('params'); document.getElementById('pageid').value = '521';"
+        "document.getElementById('pjson').value = JSON.stringify({DisplaySet_flag: 1, RecordSet_flag: 0,"
+        "NetworkSet_flag: 0, AlarmSet_flag: 1, DeviceSet_flag: 0, SystemSet_flag: 0, AdvanceSet_flag: 0,"
+        "IntelligentSet_flag: 0, Pairing_flag: 0}); zez.click('pset');");
+    ASSERT_TRUE(sawJs("param set 521 result 1")) << js.join("\n").toStdString();
+    const QJsonArray sets = sim.command("sdk", "stats")["record_sets"].toArray();
+    ASSERT_FALSE(sets.isEmpty());
+    EXPECT_EQ(sets.last().toObject()["param_type"].toInt(), 521);
+    // A read of a page that is not in the registry answers "err".
+    js_("document.getElementById('pageid').value = '556'; document.getElementById('ptype').value = '1'; zez.click('pquery');");
+    EXPECT_TRUE(sawJs("param read 556")) << js.join("\n").toStdString();
+    shot("web_params");
+
+    // Only web addresses open, and only in the browser.
+    page->bridge()->context()->recvJsonData(R"({"msgID": 3, "Url": "file:///etc/passwd"})");
+    page->bridge()->context()->recvJsonData(R"({"msgID": 3, "Url": "https://example.org/help"})");
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first().host(), "example.org");
+    // The embedded UI itself never leaves its resources: a link elsewhere
+    // opens in the browser (web addresses only) and the page stays.
+    js_("location.href = 'https://example.org/manual';");
+    ASSERT_TRUE(yd::test::waitUntil([&] { return opened.size() == 2; }));
+    js_("location.href = 'file:///etc/hostname';");
+    yd::test::waitUntil([] { return false; }, 500);
+    EXPECT_EQ(opened.size(), 2);
+    EXPECT_EQ(page->view()->url().scheme(), "qrc");
+}
+
+TEST_F(WebPage, BridgeMessagesAndStates)
+{
+    ASSERT_TRUE(startDevice(2));
+    ASSERT_TRUE(openPage()) << js.join("\n").toStdString();
+    ASSERT_FALSE(events.isEmpty());
+    const QJsonObject start = QJsonDocument::fromJson(events.first().toUtf8()).object();
+    const QJsonObject init = QJsonDocument::fromJson(start.value("data").toString().toUtf8()).object();
+    EXPECT_EQ(init.value("port").toInt(), page->pictureServer()->port());
+    EXPECT_EQ(init.value("token").toString(), page->pictureServer()->token());
+    EXPECT_EQ(init.value("defaultLg").toString(), "ENU");
+    EXPECT_FALSE(init.contains("password"));
+    // A base64 set whose data is empty still reaches the worker and is answered.
+    const QByteArray set = R"({"message": 521, "type": 0, "optType": 1, "data": ""})";
+    page->bridge()->context()->recvFromWebEncode(QString::fromLatin1(set.toBase64()) + "!*");
+    EXPECT_TRUE(sawJs("param set 521 result")) << js.join("\n").toStdString();
+    // The save dialog of the camera export cancelled: "err" for its page.
+    page->bridge()->context()->recvMsgFromWeb(
+        R"({"message": 161121, "type": 0, "optType": 0, "data": "{\"filePath\": \"/tmp\"}"})");
+    EXPECT_TRUE(sawJs("param read 161121 err")) << js.join("\n").toStdString();
+    EXPECT_EQ(chooserModes.last(), 3);
+    // Text that is not a JSON object, or an unknown operation, gets nothing.
+    const int before = sent.size();
+    page->bridge()->context()->recvMsgFromWeb("[1, 2]");
+    page->bridge()->context()->recvMsgFromWeb(R"({"message": 521, "optType": 7})");
+    // Link states: a state without data, 4 sends nothing.
+    emit device->webConnectstatus(4);
+    emit device->webConnectstatus(2);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return sent.size() > before; }));
+    EXPECT_EQ(sent.last().trimmed(), R"({"MainType":0,"SubType":2})");
+    EXPECT_EQ(sent.size(), before + 1);
+    // An e-mail test with the "Auto" relay goes out with the configured relay account.
+    ydWebPage::hooks().mailRelay = {"relay.example", "relayuser", "relaypw", "relay@example.org"};
+    page->bridge()->context()->recvJsonData(
+        R"({"msgID": 41, "SubType": 413, "Data": {"RemoteTestData": {"SMTP": "Auto", "username": "Auto",
+            "SendEmailPW": "Auto", "SendEmail": "alarm", "Port": 25}}})");
+    EXPECT_TRUE(sawJs("remote test 413")) << js.join("\n").toStdString();
+    const QJsonArray tests = sim.command("sdk", "stats")["remote_tests"].toArray();
+    ASSERT_FALSE(tests.isEmpty());
+    const QByteArray input = QByteArray::fromHex(tests.last().toObject()["input_hex"].toString().toLatin1());
+    EXPECT_TRUE(input.contains("relay.example")) << input.toHex().constData();
+    EXPECT_TRUE(input.contains("relayuser"));
+    // The asynchronous JSON exchange answers as MainType 19.
+    page->bridge()->context()->recvJsonData(R"({"msgID": 138, "Data": {"param": {"msgType": "getMobileDevInfo"}}})");
+    EXPECT_TRUE(sawJs("async reply {\"data\":{\"MobileDevEnable\"")) << js.join("\n").toStdString();
+    // A simple command asks the device for its channel states again.
+    js.clear();
+    page->bridge()->context()->recvJsonData(R"({"msgID": 125, "Data": {"CmdMainType": 0, "CmdSubType": 611}})");
+    EXPECT_TRUE(sawJs("report 611 channels 2")) << js.join("\n").toStdString();
+    // The account file: only one the operator chose is read.
+    const QString account = dir.write("account.txt", "AWSAccessKeyId=AKIA1\nAWSSecretKey=s3cr3t\n");
+    const QString ask = QString(R"({"msgID": 36, "SubType": 121, "Data": {"FilePath": "%1", "Data": {}}})").arg(account);
+    page->bridge()->context()->recvJsonData(ask);
+    ASSERT_TRUE(sent.last().contains(R"("SubType":121)"));
+    EXPECT_TRUE(sent.last().contains(R"("Code":3)")) << sent.last().toStdString();
+    answers[1] = account;
+    page->bridge()->context()->recvJsonData(R"({"msgID": 36, "SubType": 120, "Data": {"Filetype": "*.txt"}})");
+    EXPECT_TRUE(sent.last().contains(account)) << sent.last().toStdString();
+    page->bridge()->context()->recvJsonData(ask);
+    EXPECT_TRUE(sent.last().contains(R"("AWSAccessKeyId":"AKIA1")")) << sent.last().toStdString();
+    // The cloud certificate goes to the device as its 8304-byte record.
+    page->bridge()->context()->recvJsonData(R"({"msgID": 36, "SubType": 122, "Data": {"ID": 1, "Data":
+        {"EndPoint": "iot.example", "CertPem": "PEM", "PrivateKey": "KEY", "ThingName": "thing"}}})");
+    EXPECT_TRUE(sent.last().contains(R"("Data":{"Code":0,"Data":""},"MainType":6,"SubType":122)")) << sent.last().toStdString();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return sent.last().contains(R"("MainType":7,"SubType":122)"); }))
+        << sent.last().toStdString();
+    EXPECT_TRUE(sent.last().contains(R"("Data":{"Code":0})")) << sent.last().toStdString();
+    EXPECT_TRUE(sim.command("sdk", "stats")["simple_cmds"].toArray().contains(QJsonArray{216, 824}));
+    // Face link states and face answers of the device.
+    emit device->faceLinkStatus(QJsonObject{{"status", "success"}});
+    EXPECT_EQ(sent.last().trimmed(), R"({"Data":{"ConStatus":true},"MainType":17,"SubType":0})");
+    emit device->faceLinkStatus(QJsonObject{{"status", "fail"}});
+    EXPECT_TRUE(sent.last().contains(R"("ConStatus":false)"));
+    QDevDataEvent answer(1034, R"({"msgType": "AI_getFaceInfo", "data": {"Count": 2}})", nullptr);
+    emit device->faceWebParam(&answer);
+    EXPECT_EQ(sent.last().trimmed(), R"({"Data":{"data":{"Count":2},"msgType":"AI_getFaceInfo"},"MainType":18,"SubType":0})");
+    const int faces = sent.size();
+    QDevDataEvent broken(1034, "not json", nullptr);
+    emit device->faceWebParam(&broken);
+    EXPECT_EQ(sent.size(), faces);
+    // The size of the window reaches the page.
+    page->resize(0, 0);
+    EXPECT_TRUE(sent.last().contains(R"("MainType":57)")) << sent.last().toStdString();
+    EXPECT_TRUE(sent.last().contains(R"("width":0)")) << sent.last().toStdString();
+}
+
+TEST_F(WebPage, LivePictureIs300WideAndChanges)
+{
+    ASSERT_TRUE(startDevice(2));
+    ASSERT_TRUE(openPage()) << js.join("\n").toStdString();
+    js_("zez.show('live'); zez.openLive();");
+    ASSERT_TRUE(yd::test::waitUntil([&] { return js_("document.getElementById('live').naturalWidth").toInt() > 0; },
+                                    20000));
+    EXPECT_EQ(js_("document.getElementById('live').naturalWidth").toInt(), 300);
+    const QString first = js_("document.getElementById('stamp').textContent").toString();
+    const QImage a = page->view()->grab().toImage();
+    ASSERT_TRUE(yd::test::waitUntil([&] {
+        return js_("document.getElementById('stamp').textContent").toString() != first;
+    }));
+    yd::test::waitUntil([] { return false; }, 1200);
+    const QImage b = page->view()->grab().toImage();
+    EXPECT_NE(a, b) << "the picture moves";
+    shot("web_live");
+    // A viewer without the window's token gets nothing.
+    QProcess curl;
+    curl.start("curl", {"-s", "--max-time", "2",
+                        QString("http://127.0.0.1:%1/action?ch=0,streamType=1,w=300,h=250,t=1,end")
+                            .arg(page->pictureServer()->port())});
+    ASSERT_TRUE(yd::test::waitUntil([&] { return curl.state() == QProcess::NotRunning; }, 10000));
+    EXPECT_FALSE(curl.readAllStandardOutput().contains("image/jpeg"));
+    // The page's own viewer keeps its stream.
+    const QString now = js_("document.getElementById('stamp').textContent").toString();
+    EXPECT_TRUE(yd::test::waitUntil([&] {
+        return js_("document.getElementById('stamp').textContent").toString() != now;
+    }));
+}
+
+TEST_F(WebPage, UpgradeFilesAndExcelThroughTheOperatorsChoices)
+{
+    ASSERT_TRUE(startDevice(4));
+    ASSERT_TRUE(openPage()) << js.join("\n").toStdString();
+    // Upgrade: a file the page names itself is refused, the chosen one runs to its end.
+    const QString firmware = dir.write("fw.sw", QByteArray(200000, '\x5a'));
+    page->bridge()->context()->recvJsonData(
+        QString(R"({"msgID": 36, "SubType": 38, "Data": {"FilePath": "%1", "Channelmask": 1}})").arg(firmware));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !sent.isEmpty() && sent.last().contains("\"MainType\":6"); }));
+    EXPECT_TRUE(sent.last().contains("\"Code\":3")) << sent.last().toStdString();
+    EXPECT_FALSE(sent.last().contains("do in callback"));
+    answers[1] = firmware;
+    js_("zez.show('upgrade'); zez.click('upfile');");
+    ASSERT_TRUE(sawJs("firmware chosen"));
+    js_("zez.click('upstart');");
+    ASSERT_TRUE(sawJs("upgrade upgrade ok", 60000)) << js.join("\n").toStdString();
+    shot("web_upgrade");
+
+    // Excel: into the chosen folder only.
+    yd::test::TempDir out;
+    page->bridge()->context()->recvJsonData(
+        QString(R"({"msgID": 109, "SubType": 0, "Data": {"Path": "%1", "FileName": "x.xlsx", "FileData": [], "FileRow": 0, "FileCol": 2}})")
+            .arg(out.path()));
+    ASSERT_TRUE(sawJs("excel 1"));
+    EXPECT_FALSE(QFile::exists(out.file("x.xlsx")));
+    answers[2] = out.path();
+    js_("zez.show('excel'); zez.click('xfolder');");
+    ASSERT_TRUE(sawJs("chosen 55"));
+    js_("zez.click('xexport');");
+    ASSERT_TRUE(sawJs("excel 0")) << js.join("\n").toStdString();
+    QProcess py;
+    py.start("/usr/bin/python3", {"-c", "import openpyxl,sys; ws=openpyxl.load_workbook(sys.argv[1]).active;"
+                               "print(ws.max_row, ws.cell(1,1).value)",
+                         out.file("status.xlsx")});
+    ASSERT_TRUE(py.waitForFinished(30000));
+    EXPECT_EQ(py.readAllStandardOutput().trimmed(), "4 0");
+    shot("web_excel");
+
+    // Parameter files: a file the page names itself is not read ...
+    const QString unchosen = dir.write("other.bin", QByteArray("\x05", 1));
+    page->bridge()->context()->recvJsonData(
+        QString(R"({"msgID": 139, "SubType": 141, "Data": {"data": {"ChArr": [0, 1], "filePath": "%1", "fileName": "other.bin"}}})")
+            .arg(unchosen));
+    ASSERT_TRUE(sawJs("files 141 {\"Status\":[-1,-1]}")) << js.join("\n").toStdString();
+    EXPECT_TRUE(sim.command("sdk", "stats")["ipc_sets"].toArray().isEmpty());
+    // ... a chosen one goes into two channels.
+    js.clear();
+    const QString blob = dir.write("IPC_CH1.bin", QByteArray("\x01\xfe\x10", 3));
+    answers[1] = blob;
+    js_("zez.show('files'); zez.click('ffile');");
+    ASSERT_TRUE(sawJs("chosen 56"));
+    js_("document.getElementById('fch').value = '0,1'; zez.click('fimport');");
+    ASSERT_TRUE(sawJs("files 141")) << js.join("\n").toStdString();
+    const QJsonArray sets = sim.command("sdk", "stats")["ipc_sets"].toArray();
+    ASSERT_EQ(sets.size(), 1);
+    EXPECT_EQ(sets.first().toObject()["hex"].toString(), "01fe10");
+    // ... and export them back into the chosen folder.
+    js.clear();
+    js_("zez.click('ffolder');");
+    ASSERT_TRUE(sawJs("chosen 55"));
+    js_("zez.click('fexport');");
+    ASSERT_TRUE(sawJs("files 140 {\"Failed\"")) << js.join("\n").toStdString();
+    for (const char *name : {"IPC_CH1.bin", "IPC_CH2.bin"}) {
+        QFile f(out.file(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+        EXPECT_EQ(f.readAll(), QByteArray("\x01\xfe\x10", 3)) << name;
+    }
+    shot("web_files");
+}
+
+TEST_F(WebPage, NothingReachesThePageAfterClose)
+{
+    ASSERT_TRUE(startDevice(2));
+    ASSERT_TRUE(openPage()) << js.join("\n").toStdString();
+    QSignalSpy closed(page.get(), &ydWebPage::webPageClose);
+    page->close();
+    ASSERT_EQ(closed.count(), 1);
+    EXPECT_EQ(closed.first().first().value<DeviceIteminfo *>(), device.get());
+    QObject *const gone = page.get();
+    EXPECT_TRUE(ydDevWrap::instance()->isReceiverRegistered(gone));
+    page.reset();
+    // Late answers of the device and its reports find no window.
+    ydDevWrap::instance()->querySimpleParam(0, device->connection()->context(), 0, 611, nullptr);
+    sim.command("sdk", "report", QJsonObject{{"report", QJsonObject{{"kind", 190}, {"channel", 1}, {"status", 1}}}});
+    emit device->webConnectstatus(2);
+    yd::test::waitUntil([] { return false; }, 1500);
+    EXPECT_FALSE(ydDevWrap::instance()->isReceiverRegistered(gone));
+}
+
+TEST_F(WebPage, LoginTimeoutAllowsAnotherStart)
+{
+    ASSERT_TRUE(startDevice(2));
+    page = std::make_unique<ydWebPage>();
+    page->setDevice(device.get());
+    page->startPage(0, "nobrand", "DEU", 5);
+    EXPECT_TRUE(page->started());
+    EXPECT_EQ(page->clientType(), 5);
+    // A second start while started does nothing.
+    page->startPage(0, "ZEZ", "ENU", -1);
+    EXPECT_EQ(page->language(), "DEU");
+    // The login wait ends (here sooner than its two minutes): toast 898, and
+    // the page may start again.
+    QTimer *wait = nullptr;
+    for (QTimer *t : page->findChildren<QTimer *>())
+        if (t->interval() == 120000)
+            wait = t;
+    ASSERT_NE(wait, nullptr);
+    EXPECT_TRUE(wait->isActive());
+    wait->start(10);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !page->started(); }));
+    EXPECT_FALSE(wait->isActive());
+    ASSERT_EQ(toasts.size(), 1);
+    EXPECT_EQ(toasts.first(), languageText(898));
+    EXPECT_FALSE(toasts.first().isEmpty());
+    page->startPage(0, "ZEZ", "ENU", -1);
+    EXPECT_TRUE(page->started());
+    EXPECT_EQ(page->language(), "ENU");
+}
+
+} // namespace

@@ -1,0 +1,258 @@
+#include "webwritefile.h"
+
+#include "preview_fixture.h"
+#include "test_support.h"
+
+#include "deviceiteminfo.h"
+#include "parampageregistry.h"
+#include "yddev.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+
+namespace {
+
+Json::Value parseJson(const std::string &text)
+{
+    Json::Value v;
+    Json::CharReaderBuilder b;
+    std::string err;
+    std::unique_ptr<Json::CharReader> r(b.newCharReader());
+    r->parse(text.data(), text.data() + text.size(), &v, &err);
+    return v;
+}
+
+// Collects what the transfer reports to the page.
+struct Results : QObject {
+    std::vector<std::pair<int, Json::Value>> got;
+    explicit Results(webWriteFile &w)
+    {
+        QObject::connect(&w, &webWriteFile::sendResultSig, this,
+                         [this](int id, Json::Value v) { got.emplace_back(id, v); });
+    }
+    bool ended(int id) const
+    {
+        for (const auto &r : got)
+            if (r.first == id && (r.second.isMember("Failed") || r.second.isMember("Status")))
+                return true;
+        return false;
+    }
+    Json::Value last() const { return got.empty() ? Json::Value() : got.back().second; }
+};
+
+std::string answer(const QByteArray &blob, bool base64)
+{
+    Json::Value v;
+    v["data"]["result"] = "success";
+    if (base64) {
+        v["data"]["InfoType"] = "base64";
+        v["data"]["Param"][0]["Info"] = blob.toBase64().toStdString();
+    } else {
+        Json::Value info(Json::arrayValue);
+        for (char c : blob)
+            info.append(int(quint8(c)));
+        v["data"]["Param"][0]["Info"] = info;
+    }
+    Json::StreamWriterBuilder b;
+    return Json::writeString(b, v);
+}
+
+Json::Value exportRequest(const QString &folder, std::vector<int> channels, std::vector<std::string> names)
+{
+    Json::Value r;
+    r["data"]["filePath"] = folder.toStdString();
+    for (int c : channels)
+        r["data"]["Channel"].append(c);
+    for (const auto &n : names)
+        r["data"]["fileName"].append(n);
+    return r;
+}
+
+TEST(WebWriteFile, ExportWritesOneFilePerAnsweringChannel)
+{
+    yd::test::TempDir dir;
+    const QByteArray blob7("\x00\x01\xff\x80 raw", 9);
+    std::map<int, std::string> replies{{7, answer(blob7, false)}, {9, answer("b64 blob", true)},
+                                       {10, R"({"data": {"result": "error"}})"},
+                                       {11, answer(QByteArray(webWriteFile::kMaxBlob + 1, 'x'), false)},
+                                       {12, R"({"data": {"result": "success", "InfoType": "hex", "Param": [{"Info": "00"}]}})"}};
+    std::vector<std::string> asked;
+    struct Case {
+        std::vector<int> channels;
+        QString folder;
+        std::vector<int> success, failed;
+    } cases[] = {
+        {{7, 8}, dir.path(), {7}, {8}},             // 8 does not answer
+        {{7, 8}, dir.path() + "/", {7}, {8}},       // no second slash
+        {{9, 10, 11, 12}, dir.path(), {9}, {10, 11, 12}},
+        {{7, 8}, "", {}, {8}},                      // nowhere to write: 7 in neither list
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.folder.toStdString());
+        webWriteFile w;
+        Results results(w);
+        w.setExportQuery([&](void *, const char *request, char *reply, int size) {
+            const Json::Value req = parseJson(request);
+            asked.push_back(req["data"].asString());
+            const Json::Value inner = parseJson(req["data"].asString());
+            const auto it = replies.find(inner["data"]["Channel"][0].asInt());
+            if (it == replies.end() || int(it->second.size()) >= size)
+                return -1;
+            std::memcpy(reply, it->second.c_str(), it->second.size() + 1);
+            return 0;
+        });
+        std::vector<std::string> names;
+        for (int ch : c.channels)
+            names.push_back("IPC_CH" + std::to_string(ch) + ".bin");
+        asked.clear();
+        w.startExport(exportRequest(c.folder, c.channels, names), 140, 429, nullptr);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return results.ended(140); }));
+        const Json::Value end = results.last();
+        std::vector<int> success, failed;
+        for (const auto &v : end["Success"])
+            success.push_back(v.asInt());
+        for (const auto &v : end["Failed"])
+            failed.push_back(v.asInt());
+        EXPECT_EQ(success, c.success);
+        EXPECT_EQ(failed, c.failed);
+        // One progress message per written file, before the end.
+        EXPECT_EQ(results.got.size(), c.success.size() + 1);
+        if (!c.success.empty()) {
+            EXPECT_EQ(results.got.front().second["Exporting"][0].asInt(), c.success.front());
+        }
+        // The first query of a transfer is the asynchronous one.
+        ASSERT_EQ(asked.size(), c.channels.size());
+        EXPECT_TRUE(parseJson(asked[0])["Async"].asBool());
+        EXPECT_EQ(parseJson(asked[0])["msgType"].asString(), "getIpcParam");
+        if (asked.size() > 1) {
+            EXPECT_FALSE(parseJson(asked[1])["Async"].asBool());
+        }
+    }
+    QFile f7(dir.file("IPC_CH7.bin"));
+    ASSERT_TRUE(f7.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f7.readAll(), blob7);
+    QFile f9(dir.file("IPC_CH9.bin"));
+    ASSERT_TRUE(f9.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f9.readAll(), QByteArray("b64 blob").toBase64());
+    EXPECT_FALSE(QFile::exists(dir.file("/IPC_CH8.bin")));
+}
+
+TEST(WebWriteFile, ExportNamesStayInsideTheFolder)
+{
+    yd::test::TempDir dir;
+    yd::test::TempDir outside;
+    webWriteFile w;
+    Results results(w);
+    w.setExportQuery([&](void *, const char *, char *reply, int) {
+        const std::string a = answer("blob", false);
+        std::memcpy(reply, a.c_str(), a.size() + 1);
+        return 0;
+    });
+    const std::string escape = "../" + QFileInfo(outside.path()).fileName().toStdString() + "/x.bin";
+    w.startExport(exportRequest(dir.path(), {0, 1, 2}, {escape, "/tmp/abs.bin", "ok.bin"}), 140, 429, nullptr);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return results.ended(140); }));
+    EXPECT_EQ(results.last()["Success"].size(), 1u);
+    EXPECT_EQ(results.last()["Failed"].size(), 2u);
+    EXPECT_TRUE(QFile::exists(dir.file("ok.bin")));
+    EXPECT_FALSE(QFile::exists(outside.file("x.bin")));
+}
+
+class WebImport : public previewtest::LiveSim {};
+
+Json::Value importRequest(const QString &path, std::vector<int> channels)
+{
+    Json::Value r;
+    r["data"]["filePath"] = path.toStdString();
+    r["data"]["fileName"] = QFileInfo(path).fileName().toStdString();
+    for (int c : channels)
+        r["data"]["ChArr"].append(c);
+    return r;
+}
+
+TEST_F(WebImport, FileReachesTheDeviceAsSignedBytes)
+{
+    ASSERT_TRUE(startDevice(4));
+    const QByteArray blob("\xff\x00\x7f\x80param", 9);
+    const QString file = dir.write("IPC_CH1.bin", blob);
+    struct Case {
+        QString path;
+        bool refuse;
+        bool reachesDevice;
+        std::vector<int> status;
+    } cases[] = {
+        {file, false, true, {0, 0}},
+        {file, true, true, {-1, -1}},                          // the device answers "failed"
+        {"", false, false, {-1, -1}},                          // no path: all failed at once
+        {dir.file("missing.bin"), false, false, {-1, -1}},     // unreadable
+        {dir.write("big.bin", QByteArray(webWriteFile::kMaxBlob + 1, 'x')), false, false, {-1, -1}},
+    };
+    int sets = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        sim.command("sdk", "set", QJsonObject{{"config", QJsonObject{{"ipc_set_refuse", c.refuse}}}});
+        webWriteFile w;
+        Results results(w);
+        w.startImport(importRequest(c.path, {1, 2}), 141, 429, device->connection());
+        ASSERT_TRUE(yd::test::waitUntil([&] { return results.ended(141); }, 15000));
+        std::vector<int> status;
+        const Json::Value end = results.last();
+        for (const auto &v : end["Status"])
+            status.push_back(v.asInt());
+        EXPECT_EQ(status, c.status);
+        const QJsonArray got = sim.command("sdk", "stats")["ipc_sets"].toArray();
+        sets += c.reachesDevice;
+        ASSERT_EQ(got.size(), sets);
+        if (c.reachesDevice) {
+            EXPECT_EQ(got.last().toObject()["hex"].toString(), QString::fromLatin1(blob.toHex()));
+            EXPECT_EQ(got.last().toObject()["channels"].toArray(), (QJsonArray{1, 2}));
+        }
+    }
+}
+
+TEST_F(WebImport, ExportedFilesEqualTheDevicesBlobsAndImportBack)
+{
+    param_install();
+    const QByteArray blob1("\x10\x00\xff\x81" "cam1", 8), blob2(70000, '\x42');
+    ASSERT_TRUE(startDevice(4, QJsonObject{{"ipc_blobs", QJsonObject{{"1", QString(blob1.toHex())},
+                                                                     {"2", QString(blob2.toHex())}}}}));
+    void *const session = device->connection()->context();
+    const auto exportTo = [&](const QString &folder, std::vector<int> channels) {
+        webWriteFile w;
+        Results results(w);
+        std::vector<std::string> names;
+        for (int c : channels)
+            names.push_back("IPC_CH" + std::to_string(c) + ".bin");
+        w.startExport(exportRequest(folder, channels, names), 140, 429, session);
+        EXPECT_TRUE(yd::test::waitUntil([&] { return results.ended(140); }, 30000));
+        return results.last();
+    };
+    const Json::Value end = exportTo(dir.path(), {1, 2, 3});
+    EXPECT_EQ(end["Success"].size(), 2u);
+    ASSERT_EQ(end["Failed"].size(), 1u);
+    EXPECT_EQ(end["Failed"][0].asInt(), 3);
+    const auto read = [&](const QString &name) {
+        QFile f(dir.file(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    EXPECT_EQ(read("IPC_CH1.bin"), blob1);
+    EXPECT_EQ(read("IPC_CH2.bin"), blob2);
+    // Channel 1's file into channel 3, which then exports the same bytes.
+    {
+        webWriteFile w;
+        Results results(w);
+        w.startImport(importRequest(dir.file("IPC_CH1.bin"), {3}), 141, 429, device->connection());
+        ASSERT_TRUE(yd::test::waitUntil([&] { return results.ended(141); }, 15000));
+        EXPECT_EQ(results.last()["Status"][0].asInt(), 0);
+    }
+    yd::test::TempDir again;
+    EXPECT_EQ(exportTo(again.path(), {3})["Success"].size(), 1u);
+    QFile f(again.file("IPC_CH3.bin"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), blob1);
+}
+
+} // namespace

@@ -1,0 +1,53 @@
+"""Parameter blobs of a recorder's IP cameras for the device web page: a
+param_query with command 429 whose "json" is {"msgType": "getIpcParam",
+"data": {"Channel": [ch]}} is answered {"json": text} of {"data": {"result":
+"success", "Param": [{"Info": blob}]}}, the blob being the byte values of
+the face config "ipc_blobs" {"<ch>": hex} (or, with "ipc_blobs_base64", the
+base64 text with "InfoType" "base64"); a channel without a blob gets
+{"data": {"result": "error"}}. {"msgType": "setIpcParam", "data":
+{"Channel": [...], "Info": [signed byte values]}} is answered {"result":
+"success", "data": {"result": "success", "Status": [0, ...]}} ({"result":
+"failed"} with "ipc_set_refuse"); "stats" gains "ipc_sets" [{"channels",
+"hex"}], and a set replaces the channels' blobs.
+"""
+import base64
+import json
+
+from .wire import encode
+
+REPLY = 5
+
+
+def serves(face, conn, rid, req):
+    if req.get('op') not in ('param_set', 'param_query') or req.get('command') != 429:
+        return False
+    try:
+        page = json.loads(req.get('json') or '{}')
+    except ValueError:
+        return False
+    if not isinstance(page, dict) or page.get('msgType') not in ('getIpcParam', 'setIpcParam'):
+        return False
+    data = page.get('data') if isinstance(page.get('data'), dict) else {}
+    channels = [c for c in data.get('Channel', []) if isinstance(c, int)]
+    with face.lock:
+        blobs = face.config.setdefault('ipc_blobs', {})
+        if page['msgType'] == 'getIpcParam':
+            hexblob = blobs.get(str(channels[0])) if channels else None
+            if hexblob is None:
+                body = {'data': {'result': 'error'}}
+            elif face.config.get('ipc_blobs_base64'):
+                text = base64.b64encode(bytes.fromhex(hexblob)).decode()
+                body = {'data': {'result': 'success', 'InfoType': 'base64', 'Param': [{'Info': text}]}}
+            else:
+                body = {'data': {'result': 'success', 'Param': [{'Info': list(bytes.fromhex(hexblob))}]}}
+        else:
+            raw = bytes((int(b) & 0xff) for b in data.get('Info', []) if isinstance(b, int))
+            face.stats.setdefault('ipc_sets', []).append({'channels': channels, 'hex': raw.hex()})
+            if face.config.get('ipc_set_refuse'):
+                body = {'result': 'failed'}
+            else:
+                for c in channels:
+                    blobs[str(c)] = raw.hex()
+                body = {'result': 'success', 'data': {'result': 'success', 'Status': [0] * len(channels)}}
+    face._send(conn, encode(REPLY, rid, {'json': json.dumps(body)}))
+    return True
