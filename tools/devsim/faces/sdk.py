@@ -255,11 +255,13 @@ class Face:
                 continue
             if sdk_params.serves(self, conn, rid, req):
                 continue
+            # The IP camera blobs are JSON pages of their own: before the
+            # general JSON documents.
+            if sdk_webipc.serves(self, conn, rid, req):
+                continue
             if sdk_jsonparams.serves(self, conn, rid, req):
                 continue
             if sdk_mobiledev.serves(self, conn, rid, req):
-                continue
-            if sdk_webipc.serves(self, conn, rid, req):
                 continue
             answer = self._answer(conn, req)
             if answer is not None:

@@ -1,5 +1,6 @@
 """Parameter blobs of a recorder's IP cameras for the device web page: a
-param_query with command 429 whose "json" is {"msgType": "getIpcParam",
+JSON parameter query or set (or a param_query/param_set with command 429)
+whose "json" is {"msgType": "getIpcParam",
 "data": {"Channel": [ch]}} is answered {"json": text} of {"data": {"result":
 "success", "Param": [{"Info": blob}]}}, the blob being the byte values of
 the face config "ipc_blobs" {"<ch>": hex} (or, with "ipc_blobs_base64", the
@@ -19,7 +20,10 @@ REPLY = 5
 
 
 def serves(face, conn, rid, req):
-    if req.get('op') not in ('param_set', 'param_query') or req.get('command') != 429:
+    # The JSON parameter calls carry the page's text as it is; the older
+    # record calls name the JSON page by its command.
+    json_call = req.get('op') in ('json_query', 'json_set')
+    if not json_call and (req.get('op') not in ('param_set', 'param_query') or req.get('command') != 429):
         return False
     try:
         page = json.loads(req.get('json') or '{}')
@@ -49,5 +53,8 @@ def serves(face, conn, rid, req):
                 for c in channels:
                     blobs[str(c)] = raw.hex()
                 body = {'result': 'success', 'data': {'result': 'success', 'Status': [0] * len(channels)}}
-    face._send(conn, encode(REPLY, rid, {'json': json.dumps(body)}))
+    if json_call:
+        face._send(conn, encode(REPLY, rid, {'result': 1, 'reply': json.dumps(body)}))
+    else:
+        face._send(conn, encode(REPLY, rid, {'json': json.dumps(body)}))
     return True
