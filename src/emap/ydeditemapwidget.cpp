@@ -1173,14 +1173,18 @@ void YdEditEmapWidget::setTrackPoints(const TrackMap &points)
             p.object->setTrackMarker(0);
     }
     if (!trackPoints.isEmpty()) {
+        // A point may name a widget of another map, already deleted: only
+        // widgets on this canvas are touched.
         Widget_emap_Object *first = trackPoints.first().object;
         Widget_emap_Object *last = trackPoints.last().object;
+        const bool firstHere = first && m_thumbnail->objectWidgets.contains(first);
+        const bool lastHere = last && m_thumbnail->objectWidgets.contains(last);
         if (first != last) {
-            if (first)
+            if (firstHere)
                 first->setTrackMarker(1);
-            if (last)
+            if (lastHere)
                 last->setTrackMarker(2);
-        } else if (first) {
+        } else if (firstHere) {
             first->setTrackMarker(3);
         }
     }
@@ -1214,7 +1218,9 @@ void YdEditEmapWidget::drawTrack(QPainter *painter)
         const bool lastEntry = next == trackPoints.cend();
         Widget_emap_Object *b = lastEntry ? a : next->object;
         const unsigned int tb = lastEntry ? ta : next->time;
-        if (!a || !b)
+        // The widgets of a track go with their map (a map switch deletes
+        // them while the track stays): such a point has nothing to draw.
+        if (!a || !b || !m_thumbnail->objectWidgets.contains(a) || !m_thumbnail->objectWidgets.contains(b))
             continue;
         const bool current = i == trackStep;
         painter->save();

@@ -973,4 +973,39 @@ TEST_F(EmapCanvas, DropsFromTheMapTreePlaceChannelsAndLinksThatAFreshModelReadsB
     EXPECT_TRUE(maps->isChannelOnEmap(ch.at(0)->id()));
 }
 
+// A track keeps its points while the map changes under it: the widgets it
+// names are gone with the old map and must be neither drawn nor marked.
+TEST_F(EmapCanvas, ATrackWhoseWidgetsWentWithTheirMapDrawsNothing)
+{
+    YdEditEmapWidget *c = makeCanvas(false, QSize(700, 480));
+    c->showEmap(map(mapId), 700, 480);
+    QList<Widget_emap_Object *> cams;
+    for (int i = 0; i < 2; ++i) {
+        auto *r = new YdEmapObject(c);
+        r->ID = 200 + i;
+        r->EmapID = mapId;
+        r->CoordinateX = 40 + 100 * i;
+        r->CoordinateY = 60;
+        c->applyObjectChange(r, 0);
+        cams << c->objectWidgets().last();
+    }
+    c->setTrackingMode(true);
+    TrackMap track;
+    track.insert(0, {1700000000, cams[0]});
+    track.insert(1, {1700000060, cams[1]});
+    c->setTrackPoints(track);
+    c->setTrackStep(2);
+    c->showEmap(map(otherMapId), 700, 480);
+    ASSERT_TRUE(c->objectWidgets().isEmpty());
+    c->setTrackPoints(track);
+    QImage img(c->size(), QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    c->drawTrack(&p);
+    p.end();
+    QImage blank(c->size(), QImage::Format_ARGB32);
+    blank.fill(Qt::transparent);
+    EXPECT_EQ(img, blank);
+}
+
 } // namespace
