@@ -838,8 +838,11 @@ void YdEditEmapWidget::showHotRegionDialog()
 
 void YdEditEmapWidget::restoreLook(Widget_emap_Object *w, const YdEmapObject *r)
 {
-    w->setTextColor(namedColour(r->ColorName));
-    w->setBackgroundColor(namedColour(r->backGroundColor));
+    // As the widget is first drawn: a record without a text colour is black
+    // on white whatever its background names.
+    const bool plain = r->ColorName.isEmpty();
+    w->setTextColor(plain ? QColor(Qt::black) : namedColour(r->ColorName));
+    w->setBackgroundColor(plain ? QColor(Qt::white) : namedColour(r->backGroundColor));
     w->setDisplayName(r->Name);
     w->setPicType(r->picType);
     w->setAngle(r->angle);
@@ -888,13 +891,12 @@ void YdEditEmapWidget::modifyEmapObject()
         toast(languageText(1073));
         return;
     }
-    w->setTextColor(namedColour(copy.ColorName));
-    w->setBackgroundColor(namedColour(copy.backGroundColor));
     record->Name = copy.Name;
     record->ColorName = copy.ColorName;
     record->backGroundColor = copy.backGroundColor;
     record->picType = copy.picType;
     record->angle = copy.angle;
+    restoreLook(w, record);
     w->refreshToolTip();
     if (YdEmapObject *filed = modelRecord(record); filed != record)
         filed->assign(*record);
@@ -936,14 +938,20 @@ void YdEditEmapWidget::removeObject(YdEmapObject *record)
 {
     if (!m_currentEmap || !record || record->EmapID != m_currentEmap->ID)
         return;
+    // The widgets show copies of the model's records: the page may hand
+    // either, so a widget shows this record when it has its ID.
+    auto shows = [record](const Widget_emap_Object *w) {
+        const YdEmapObject *o = w ? w->emapObject() : nullptr;
+        return o && (o == record || o->ID == record->ID);
+    };
     Widget_emap_Object *sel = m_thumbnail->selectedObject;
-    if (sel && sel->emapObject() == record) {
+    if (sel && shows(sel)) {
         sel->setUnselected();
         m_thumbnail->selectedObject = nullptr;
     }
     int at = -1;
     for (int i = m_thumbnail->objectWidgets.size() - 1; i >= 0; --i) {
-        if (m_thumbnail->objectWidgets.at(i)->emapObject() == record) {
+        if (shows(m_thumbnail->objectWidgets.at(i))) {
             at = i;
             break;
         }

@@ -1008,4 +1008,68 @@ TEST_F(EmapCanvas, ATrackWhoseWidgetsWentWithTheirMapDrawsNothing)
     EXPECT_EQ(img, blank);
 }
 
+// The look a cancelled or stored edit and a change from the model give back
+// is the one the widget is first drawn with: a record without a text colour
+// is black on white whatever its background names. The page hands the
+// model's record to removeObject, not the widget's copy.
+TEST_F(EmapCanvas, RestoredLooksFollowTheFirstDrawingAndRemovalGoesByRecordId)
+{
+    const quint64 channel = channels().at(0)->id();
+    exec("INSERT INTO TEmapObject(CoordinateX,CoordinateY,Type,EmapID,ChannelID,LinkMapID,Name,ColorName,picType,"
+         "Reserve4,Reserve5) VALUES(50,60,0,?,?,0,'Door','',0,'red','90')",
+         {mapId, channel});
+    exec("UPDATE TEmap SET ZoomRate = 0.7, CoordinateX = 0, CoordinateY = 0, Width = 210, Height = 180 WHERE ID = ?",
+         {mapId});
+    reloadModel();
+    YdEditEmapWidget *c = makeCanvas(true, QSize(700, 480));
+    c->showEmap(map(mapId), 700, 480);
+    ASSERT_EQ(c->objectWidgets().size(), 1);
+    Widget_emap_Object *w = c->objectWidgets().first();
+    ASSERT_EQ(w->textColor(), QColor(Qt::black));
+    ASSERT_EQ(w->backgroundColor(), QColor(Qt::white));
+    QTest::mouseClick(w->iconArea(), Qt::LeftButton, {}, QPoint(10, 10));
+    ASSERT_EQ(c->selectedObject(), w);
+
+    struct Case {
+        const char *what;
+        std::function<void(Widget_emap_modify_object *)> drive;
+    };
+    const Case cases[] = {
+        {"cancel after a preview", [](Widget_emap_modify_object *m) {
+             m->backgroundBox()->setCurrentIndex(5);
+             QTest::mouseClick(m->cancelButton(), Qt::LeftButton);
+         }},
+        {"yes with only the name changed", [](Widget_emap_modify_object *m) {
+             m->nameEdit()->setText(QStringLiteral("Gate"));
+             QTest::mouseClick(m->yesButton(), Qt::LeftButton);
+         }},
+    };
+    for (const Case &k : cases) {
+        whenDialogShows([&](Dialog_Base *dlg) {
+            auto *m = qobject_cast<Widget_emap_modify_object *>(dlg->content());
+            ASSERT_TRUE(m);
+            k.drive(m);
+        });
+        c->modifyEmapObject();
+        EXPECT_EQ(w->textColor(), QColor(Qt::black)) << k.what;
+        EXPECT_EQ(w->backgroundColor(), QColor(Qt::white)) << k.what;
+    }
+    EXPECT_EQ(exec("SELECT ColorName FROM TEmapObject").toString(), QString());
+    YdEmapObject changed;
+    changed.assign(*w->emapObject());
+    changed.Name = QStringLiteral("Hall");
+    c->applyObjectChange(&changed, 1);
+    EXPECT_EQ(w->displayName(), QStringLiteral("Hall"));
+    EXPECT_EQ(w->backgroundColor(), QColor(Qt::white)) << "a change from the model";
+
+    const QList<YdEmapObject *> filed = maps->objectsOfEmap(mapId);
+    ASSERT_EQ(filed.size(), 1);
+    ASSERT_NE(filed.first(), w->emapObject());
+    c->removeObject(filed.first());
+    EXPECT_TRUE(c->objectWidgets().isEmpty());
+    EXPECT_EQ(c->selectedObject(), nullptr);
+    EXPECT_EQ(objectRows(mapId), 0);
+    EXPECT_FALSE(maps->isChannelOnEmap(channel));
+}
+
 } // namespace
