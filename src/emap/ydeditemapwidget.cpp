@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
+#include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -916,6 +917,8 @@ void YdEditEmapWidget::deleteEmapObject()
     const QString message = languageText(record->Type == YdEmapObject::HotSpot ? 1078 : 1079)
                             + QStringLiteral("[%1]").arg(record->Name);
     auto *box = new Widget_ConfirmBox(message, this);
+    // The name is the operator's text, never markup.
+    box->messageLabel()->setTextFormat(Qt::PlainText);
     Dialog_Base dlg(box, languageText(45), this);
     dlg.setWindowModality(Qt::ApplicationModal);
     if (dlg.exec() != 0)

@@ -30,6 +30,7 @@
 #include <QDrag>
 #include <QGraphicsPixmapItem>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMimeData>
 #include <QPainter>
 #include <QSignalSpy>
@@ -1070,6 +1071,34 @@ TEST_F(EmapCanvas, RestoredLooksFollowTheFirstDrawingAndRemovalGoesByRecordId)
     EXPECT_EQ(c->selectedObject(), nullptr);
     EXPECT_EQ(objectRows(mapId), 0);
     EXPECT_FALSE(maps->isChannelOnEmap(channel));
+}
+
+// The delete question quotes the object's name as the operator typed it.
+TEST_F(EmapCanvas, TheDeleteQuestionShowsTheNameAsText)
+{
+    exec("INSERT INTO TEmapObject(CoordinateX,CoordinateY,Type,EmapID,ChannelID,LinkMapID,Name,ColorName,picType,"
+         "Reserve4,Reserve5) VALUES(50,60,1,?,0,?,'<b>Hall</b>','black',0,'white','90')",
+         {mapId, otherMapId});
+    exec("UPDATE TEmap SET ZoomRate = 0.7, CoordinateX = 0, CoordinateY = 0, Width = 210, Height = 180 WHERE ID = ?",
+         {mapId});
+    reloadModel();
+    YdEditEmapWidget *c = makeCanvas(true, QSize(700, 480));
+    c->showEmap(map(mapId), 700, 480);
+    ASSERT_EQ(c->objectWidgets().size(), 1);
+    QTest::mouseClick(c->objectWidgets().first()->iconArea(), Qt::LeftButton, {}, QPoint(10, 10));
+    Qt::TextFormat format = Qt::RichText;
+    QString shown;
+    whenDialogShows([&](Dialog_Base *dlg) {
+        auto *box = qobject_cast<Widget_ConfirmBox *>(dlg->content());
+        ASSERT_TRUE(box);
+        format = box->messageLabel()->textFormat();
+        shown = box->messageLabel()->text();
+        QTest::mouseClick(box->cancelButton(), Qt::LeftButton);
+    });
+    c->deleteEmapObject();
+    EXPECT_EQ(format, Qt::PlainText);
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("[<b>Hall</b>]"))) << qPrintable(shown);
+    EXPECT_EQ(c->objectWidgets().size(), 1);
 }
 
 } // namespace
