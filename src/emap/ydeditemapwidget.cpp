@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
+#include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -838,8 +839,11 @@ void YdEditEmapWidget::showHotRegionDialog()
 
 void YdEditEmapWidget::restoreLook(Widget_emap_Object *w, const YdEmapObject *r)
 {
-    w->setTextColor(namedColour(r->ColorName));
-    w->setBackgroundColor(namedColour(r->backGroundColor));
+    // As the widget is first drawn: a record without a text colour is black
+    // on white whatever its background names.
+    const bool plain = r->ColorName.isEmpty();
+    w->setTextColor(plain ? QColor(Qt::black) : namedColour(r->ColorName));
+    w->setBackgroundColor(plain ? QColor(Qt::white) : namedColour(r->backGroundColor));
     w->setDisplayName(r->Name);
     w->setPicType(r->picType);
     w->setAngle(r->angle);
@@ -888,13 +892,12 @@ void YdEditEmapWidget::modifyEmapObject()
         toast(languageText(1073));
         return;
     }
-    w->setTextColor(namedColour(copy.ColorName));
-    w->setBackgroundColor(namedColour(copy.backGroundColor));
     record->Name = copy.Name;
     record->ColorName = copy.ColorName;
     record->backGroundColor = copy.backGroundColor;
     record->picType = copy.picType;
     record->angle = copy.angle;
+    restoreLook(w, record);
     w->refreshToolTip();
     if (YdEmapObject *filed = modelRecord(record); filed != record)
         filed->assign(*record);
@@ -914,6 +917,8 @@ void YdEditEmapWidget::deleteEmapObject()
     const QString message = languageText(record->Type == YdEmapObject::HotSpot ? 1078 : 1079)
                             + QStringLiteral("[%1]").arg(record->Name);
     auto *box = new Widget_ConfirmBox(message, this);
+    // The name is the operator's text, never markup.
+    box->messageLabel()->setTextFormat(Qt::PlainText);
     Dialog_Base dlg(box, languageText(45), this);
     dlg.setWindowModality(Qt::ApplicationModal);
     if (dlg.exec() != 0)
@@ -936,14 +941,20 @@ void YdEditEmapWidget::removeObject(YdEmapObject *record)
 {
     if (!m_currentEmap || !record || record->EmapID != m_currentEmap->ID)
         return;
+    // The widgets show copies of the model's records: the page may hand
+    // either, so a widget shows this record when it has its ID.
+    auto shows = [record](const Widget_emap_Object *w) {
+        const YdEmapObject *o = w ? w->emapObject() : nullptr;
+        return o && (o == record || o->ID == record->ID);
+    };
     Widget_emap_Object *sel = m_thumbnail->selectedObject;
-    if (sel && sel->emapObject() == record) {
+    if (sel && shows(sel)) {
         sel->setUnselected();
         m_thumbnail->selectedObject = nullptr;
     }
     int at = -1;
     for (int i = m_thumbnail->objectWidgets.size() - 1; i >= 0; --i) {
-        if (m_thumbnail->objectWidgets.at(i)->emapObject() == record) {
+        if (shows(m_thumbnail->objectWidgets.at(i))) {
             at = i;
             break;
         }
@@ -1173,14 +1184,18 @@ void YdEditEmapWidget::setTrackPoints(const TrackMap &points)
             p.object->setTrackMarker(0);
     }
     if (!trackPoints.isEmpty()) {
+        // A point may name a widget of another map, already deleted: only
+        // widgets on this canvas are touched.
         Widget_emap_Object *first = trackPoints.first().object;
         Widget_emap_Object *last = trackPoints.last().object;
+        const bool firstHere = first && m_thumbnail->objectWidgets.contains(first);
+        const bool lastHere = last && m_thumbnail->objectWidgets.contains(last);
         if (first != last) {
-            if (first)
+            if (firstHere)
                 first->setTrackMarker(1);
-            if (last)
+            if (lastHere)
                 last->setTrackMarker(2);
-        } else if (first) {
+        } else if (firstHere) {
             first->setTrackMarker(3);
         }
     }
@@ -1214,7 +1229,9 @@ void YdEditEmapWidget::drawTrack(QPainter *painter)
         const bool lastEntry = next == trackPoints.cend();
         Widget_emap_Object *b = lastEntry ? a : next->object;
         const unsigned int tb = lastEntry ? ta : next->time;
-        if (!a || !b)
+        // The widgets of a track go with their map (a map switch deletes
+        // them while the track stays): such a point has nothing to draw.
+        if (!a || !b || !m_thumbnail->objectWidgets.contains(a) || !m_thumbnail->objectWidgets.contains(b))
             continue;
         const bool current = i == trackStep;
         painter->save();

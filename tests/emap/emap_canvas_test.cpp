@@ -30,6 +30,7 @@
 #include <QDrag>
 #include <QGraphicsPixmapItem>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMimeData>
 #include <QPainter>
 #include <QSignalSpy>
@@ -971,6 +972,133 @@ TEST_F(EmapCanvas, DropsFromTheMapTreePlaceChannelsAndLinksThatAFreshModelReadsB
     EXPECT_EQ(byChannel.value(ch.at(1)->id())->ColorName, QStringLiteral("yellow"));
     EXPECT_EQ(byChannel.value(ch.at(1)->id())->backGroundColor, QStringLiteral("white"));
     EXPECT_TRUE(maps->isChannelOnEmap(ch.at(0)->id()));
+}
+
+// A track keeps its points while the map changes under it: the widgets it
+// names are gone with the old map and must be neither drawn nor marked.
+TEST_F(EmapCanvas, ATrackWhoseWidgetsWentWithTheirMapDrawsNothing)
+{
+    YdEditEmapWidget *c = makeCanvas(false, QSize(700, 480));
+    c->showEmap(map(mapId), 700, 480);
+    QList<Widget_emap_Object *> cams;
+    for (int i = 0; i < 2; ++i) {
+        auto *r = new YdEmapObject(c);
+        r->ID = 200 + i;
+        r->EmapID = mapId;
+        r->CoordinateX = 40 + 100 * i;
+        r->CoordinateY = 60;
+        c->applyObjectChange(r, 0);
+        cams << c->objectWidgets().last();
+    }
+    c->setTrackingMode(true);
+    TrackMap track;
+    track.insert(0, {1700000000, cams[0]});
+    track.insert(1, {1700000060, cams[1]});
+    c->setTrackPoints(track);
+    c->setTrackStep(2);
+    c->showEmap(map(otherMapId), 700, 480);
+    ASSERT_TRUE(c->objectWidgets().isEmpty());
+    c->setTrackPoints(track);
+    QImage img(c->size(), QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    c->drawTrack(&p);
+    p.end();
+    QImage blank(c->size(), QImage::Format_ARGB32);
+    blank.fill(Qt::transparent);
+    EXPECT_EQ(img, blank);
+}
+
+// The look a cancelled or stored edit and a change from the model give back
+// is the one the widget is first drawn with: a record without a text colour
+// is black on white whatever its background names. The page hands the
+// model's record to removeObject, not the widget's copy.
+TEST_F(EmapCanvas, RestoredLooksFollowTheFirstDrawingAndRemovalGoesByRecordId)
+{
+    const quint64 channel = channels().at(0)->id();
+    exec("INSERT INTO TEmapObject(CoordinateX,CoordinateY,Type,EmapID,ChannelID,LinkMapID,Name,ColorName,picType,"
+         "Reserve4,Reserve5) VALUES(50,60,0,?,?,0,'Door','',0,'red','90')",
+         {mapId, channel});
+    exec("UPDATE TEmap SET ZoomRate = 0.7, CoordinateX = 0, CoordinateY = 0, Width = 210, Height = 180 WHERE ID = ?",
+         {mapId});
+    reloadModel();
+    YdEditEmapWidget *c = makeCanvas(true, QSize(700, 480));
+    c->showEmap(map(mapId), 700, 480);
+    ASSERT_EQ(c->objectWidgets().size(), 1);
+    Widget_emap_Object *w = c->objectWidgets().first();
+    ASSERT_EQ(w->textColor(), QColor(Qt::black));
+    ASSERT_EQ(w->backgroundColor(), QColor(Qt::white));
+    QTest::mouseClick(w->iconArea(), Qt::LeftButton, {}, QPoint(10, 10));
+    ASSERT_EQ(c->selectedObject(), w);
+
+    struct Case {
+        const char *what;
+        std::function<void(Widget_emap_modify_object *)> drive;
+    };
+    const Case cases[] = {
+        {"cancel after a preview", [](Widget_emap_modify_object *m) {
+             m->backgroundBox()->setCurrentIndex(5);
+             QTest::mouseClick(m->cancelButton(), Qt::LeftButton);
+         }},
+        {"yes with only the name changed", [](Widget_emap_modify_object *m) {
+             m->nameEdit()->setText(QStringLiteral("Gate"));
+             QTest::mouseClick(m->yesButton(), Qt::LeftButton);
+         }},
+    };
+    for (const Case &k : cases) {
+        whenDialogShows([&](Dialog_Base *dlg) {
+            auto *m = qobject_cast<Widget_emap_modify_object *>(dlg->content());
+            ASSERT_TRUE(m);
+            k.drive(m);
+        });
+        c->modifyEmapObject();
+        EXPECT_EQ(w->textColor(), QColor(Qt::black)) << k.what;
+        EXPECT_EQ(w->backgroundColor(), QColor(Qt::white)) << k.what;
+    }
+    EXPECT_EQ(exec("SELECT ColorName FROM TEmapObject").toString(), QString());
+    YdEmapObject changed;
+    changed.assign(*w->emapObject());
+    changed.Name = QStringLiteral("Hall");
+    c->applyObjectChange(&changed, 1);
+    EXPECT_EQ(w->displayName(), QStringLiteral("Hall"));
+    EXPECT_EQ(w->backgroundColor(), QColor(Qt::white)) << "a change from the model";
+
+    const QList<YdEmapObject *> filed = maps->objectsOfEmap(mapId);
+    ASSERT_EQ(filed.size(), 1);
+    ASSERT_NE(filed.first(), w->emapObject());
+    c->removeObject(filed.first());
+    EXPECT_TRUE(c->objectWidgets().isEmpty());
+    EXPECT_EQ(c->selectedObject(), nullptr);
+    EXPECT_EQ(objectRows(mapId), 0);
+    EXPECT_FALSE(maps->isChannelOnEmap(channel));
+}
+
+// The delete question quotes the object's name as the operator typed it.
+TEST_F(EmapCanvas, TheDeleteQuestionShowsTheNameAsText)
+{
+    exec("INSERT INTO TEmapObject(CoordinateX,CoordinateY,Type,EmapID,ChannelID,LinkMapID,Name,ColorName,picType,"
+         "Reserve4,Reserve5) VALUES(50,60,1,?,0,?,'<b>Hall</b>','black',0,'white','90')",
+         {mapId, otherMapId});
+    exec("UPDATE TEmap SET ZoomRate = 0.7, CoordinateX = 0, CoordinateY = 0, Width = 210, Height = 180 WHERE ID = ?",
+         {mapId});
+    reloadModel();
+    YdEditEmapWidget *c = makeCanvas(true, QSize(700, 480));
+    c->showEmap(map(mapId), 700, 480);
+    ASSERT_EQ(c->objectWidgets().size(), 1);
+    QTest::mouseClick(c->objectWidgets().first()->iconArea(), Qt::LeftButton, {}, QPoint(10, 10));
+    Qt::TextFormat format = Qt::RichText;
+    QString shown;
+    whenDialogShows([&](Dialog_Base *dlg) {
+        auto *box = qobject_cast<Widget_ConfirmBox *>(dlg->content());
+        ASSERT_TRUE(box);
+        format = box->messageLabel()->textFormat();
+        shown = box->messageLabel()->text();
+        QTest::mouseClick(box->cancelButton(), Qt::LeftButton);
+    });
+    c->deleteEmapObject();
+    EXPECT_EQ(format, Qt::PlainText);
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("[<b>Hall</b>]"))) << qPrintable(shown);
+    EXPECT_EQ(c->objectWidgets().size(), 1);
 }
 
 } // namespace
