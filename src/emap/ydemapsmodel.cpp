@@ -223,7 +223,15 @@ bool YdEMapsModel::addEmapObject(YdEmapObject *object)
 
 bool YdEMapsModel::modifyEmapObject(YdEmapObject *object)
 {
-    return object && YdEmapObjectTable().update(object);
+    if (!object || !YdEmapObjectTable().update(object))
+        return false;
+    // The views may store a copy of the filed record: the filed one takes
+    // what was stored, so that the map shows it the next time it opens.
+    for (YdEmapObject *filed : objectsByEmap.value(object->EmapID)) {
+        if (filed != object && filed->ID == object->ID)
+            filed->assign(*object);
+    }
+    return true;
 }
 
 bool YdEMapsModel::deleteEmapObject(YdEmapObject *object)

@@ -196,6 +196,12 @@ TEST_F(EmapsModel, AddModifyAndDeleteKeepTablesAndLookupsInStep)
 
     link->Name = QStringLiteral("to 77");
     EXPECT_TRUE(model.modifyEmapObject(link));
+    // A view's copy, stored: the filed record follows it.
+    YdEmapObject moved;
+    moved.assign(*link);
+    moved.CoordinateX = 0.75;
+    ASSERT_TRUE(model.modifyEmapObject(&moved));
+    EXPECT_DOUBLE_EQ(link->CoordinateX, 0.75);
     EXPECT_EQ(exec("SELECT Name FROM TEmapObject WHERE ID = ?", {link->ID}).toString(), QStringLiteral("to 77"));
 
     ASSERT_TRUE(model.deleteEmapObject(link));
