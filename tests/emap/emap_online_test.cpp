@@ -1,0 +1,414 @@
+// Online maps in a real web engine against the map simulator (tools/mapsim,
+// HTTPS on 127.0.0.1 with a test CA trusted through an NSS store of the
+// test's own): the bridge's keys and alerts, both provider pages loading
+// their scripts with the keys from the settings, markers at their projected
+// pixels, labels, alarm texts, menus, a dragged marker and a dropped channel
+// stored, and screenshots of both maps.
+
+#include "emap_fixture.h"
+
+#include "mapchannel.h"
+#include "model_settings.h"
+#include "ydeditwebemapwidget.h"
+#include "ydemaptreemodel.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMimeData>
+#include <QNetworkAccessManager>
+#include <QProcess>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QNetworkReply>
+#include <QTemporaryDir>
+#include <QWebEnginePage>
+#include <QtMath>
+
+namespace {
+
+using emaptest::EmapTest;
+
+const char kFirstKey[] = "AIzaTestKeyFirst0123456789abcdefghijklm";
+const char kAltKey[] = "AIzaTestKeyAltern0123456789abcdefghijkl";
+const char kSecondKey[] = "b1d2test0123456789abcdefABCDEF01";
+
+QSettings *settings() { return Model_Settings::qsettings(); }
+
+TEST(MapChannelBridge, KeysAlertsAndStrings)
+{
+    settings()->setValue("emap/FirstProviderKey", kFirstKey);
+    settings()->setValue("emap/FirstProviderAltKey", kAltKey);
+    settings()->setValue("emap/SecondProviderKey", kSecondKey);
+    struct Case { int type; bool alt; const char *key; };
+    for (const Case &c : {Case{0, false, kFirstKey}, Case{0, true, kAltKey}, Case{1, false, kSecondKey},
+                          Case{1, true, kSecondKey}, Case{7, false, kFirstKey}}) {
+        Model_Settings::instance()->alternativeMapKey = c.alt;
+        MapChannel ch;
+        QSignalSpy keys(&ch, &MapChannel::sendMapKey);
+        ch.LoadMapJS(c.type);
+        ASSERT_EQ(keys.size(), 1);
+        EXPECT_EQ(keys.at(0).at(0).toString(), QString(c.key)) << c.type << c.alt;
+    }
+    Model_Settings::instance()->alternativeMapKey = false;
+
+    struct Alert { const char *msg; int id; };
+    for (const Alert &a : {Alert{"Invalid Request", 2403}, Alert{"Request Denied", 2404}, Alert{"Request TimeOut", 2405},
+                           Alert{"Request come to nothing", 2406}, Alert{"request denied", 291},
+                           Alert{"Unknown error", 291}, Alert{"", 291}})
+        EXPECT_EQ(MapChannel::alertTextId(a.msg), a.id) << a.msg;
+
+    EXPECT_EQ(MapChannel::jsString(QStringLiteral("a\"b\\c\nd")), QStringLiteral("\"a\\\"b\\\\c\\nd\""));
+
+    // The page's drop report reaches the owner only as a place on the earth
+    // with a whole id.
+    MapChannel ch;
+    QSignalSpy drops(&ch, &MapChannel::onMarkerDragEndRecv);
+    const QVariantMap bad[] = {
+        {{"x", 200.0}, {"y", 1.0}, {"id", 3}}, {{"x", 1.0}, {"y", -91.0}, {"id", 3}},
+        {{"x", "east"}, {"y", 1.0}, {"id", 3}}, {{"x", 1.0}, {"y", 1.0}, {"id", "three"}},
+        {{"x", 1.0}, {"y", 1.0}},
+    };
+    for (const QVariantMap &m : bad)
+        ch.onMarkerDragEnd(m);
+    EXPECT_EQ(drops.size(), 0);
+    ch.onMarkerDragEnd(QVariantMap{{"x", 13.5}, {"y", 52.25}, {"id", 7}});
+    ASSERT_EQ(drops.size(), 1);
+    EXPECT_DOUBLE_EQ(drops.at(0).at(0).toDouble(), 13.5);
+    EXPECT_DOUBLE_EQ(drops.at(0).at(1).toDouble(), 52.25);
+    EXPECT_EQ(drops.at(0).at(2).toULongLong(), 7u);
+}
+
+// The simulator with its CA trusted by the web engine (NSS store in a HOME
+// of the suite's own, made before the engine's network stack starts).
+class MapSim {
+public:
+    bool start()
+    {
+        if (port)
+            return true;
+        home = std::make_unique<QTemporaryDir>();
+        const QString dir = home->path() + "/mapsim";
+        proc.setProgram("python3");
+        proc.setArguments({yd::test::sourceDir() + "/tools/mapsim/mapsim.py", "--dir", dir, "--city",
+                           "Beijing,116.3,39.9"});
+        proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        proc.start();
+        if (!proc.waitForStarted() || !yd::test::waitUntil([&] { return proc.canReadLine(); }, 30000))
+            return false;
+        const QJsonObject ready = QJsonDocument::fromJson(proc.readLine()).object();
+        port = quint16(ready.value("port").toInt());
+        ca = ready.value("ca").toString();
+        const QString nss = home->path() + "/.pki/nssdb";
+        QDir().mkpath(nss);
+        if (QProcess::execute("certutil", {"-N", "-d", "sql:" + nss, "--empty-password"}) != 0)
+            return false;
+        if (QProcess::execute("certutil", {"-A", "-d", "sql:" + nss, "-n", "zez-mapsim", "-t", "C,,", "-i", ca}) != 0)
+            return false;
+        qputenv("HOME", home->path().toLocal8Bit());
+        return port != 0;
+    }
+    QString host() const { return QStringLiteral("127.0.0.1:%1").arg(port); }
+    // The simulator's request log.
+    QJsonArray log() const
+    {
+        QNetworkAccessManager nam;
+        QNetworkRequest req(QUrl(QStringLiteral("https://%1/__log").arg(host())));
+        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+        ssl.setCaCertificates(QSslCertificate::fromPath(ca));
+        req.setSslConfiguration(ssl);
+        QNetworkReply *r = nam.get(req);
+        yd::test::waitUntil([&] { return r->isFinished(); });
+        const QJsonArray out = QJsonDocument::fromJson(r->readAll()).array();
+        r->deleteLater();
+        return out;
+    }
+    ~MapSim()
+    {
+        if (proc.state() != QProcess::NotRunning) {
+            proc.kill();
+            proc.waitForFinished();
+        }
+    }
+
+    QProcess proc;
+    quint16 port = 0;
+    QString ca;
+    std::unique_ptr<QTemporaryDir> home;
+};
+
+MapSim &sim()
+{
+    static MapSim s;
+    return s;
+}
+
+QVariant runJs(QWebEnginePage *page, const QString &script)
+{
+    QVariant out;
+    bool done = false;
+    page->runJavaScript(script, [&](const QVariant &v) {
+        out = v;
+        done = true;
+    });
+    yd::test::waitUntil([&] { return done; });
+    return out;
+}
+
+// Web Mercator: the container pixel of (lng, lat) with the map centred on
+// (clng, clat) at `zoom` in a view of `size`.
+QPointF projected(double lng, double lat, double clng, double clat, double zoom, QSize size)
+{
+    auto world = [zoom](double lo, double la) {
+        const double scale = 256.0 * std::pow(2.0, zoom);
+        const double s = std::sin(qDegreesToRadians(la));
+        return QPointF((lo + 180.0) / 360.0 * scale, (0.5 - std::log((1 + s) / (1 - s)) / (4 * M_PI)) * scale);
+    };
+    return world(lng, lat) - world(clng, clat) + QPointF(size.width() / 2.0, size.height() / 2.0);
+}
+
+class OnlineMap : public EmapTest {
+protected:
+    void SetUp() override
+    {
+        EmapTest::SetUp();
+        ASSERT_TRUE(sim().start());
+        settings()->setValue("emap/FirstProviderKey", kFirstKey);
+        settings()->setValue("emap/SecondProviderKey", kSecondKey);
+        settings()->setValue("emap/FirstProviderHost", sim().host());
+        settings()->setValue("emap/SecondProviderHost", sim().host());
+        settings()->setValue(Model_Settings::instance()->customizeLanguageCurrent.key, 1);
+        cameraId = addDeviceRows("Cam", 1, 3, 4);
+        loadAll(false);
+        channels = tree->channelsOfDeviceAll(quint64(cameraId));
+        ASSERT_EQ(channels.size(), 3);
+        YdEditWebEmapWidget::setConfirm([this](const QString &q, QWidget *) {
+            questions << q;
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        YdEditWebEmapWidget::setConfirm(nullptr);
+        YdEditWebEmapWidget::setObjectEditor(nullptr);
+        EmapTest::TearDown();
+    }
+    qint64 addOnlineMap(const QString &name, int kind, double lng, double lat, double zoom)
+    {
+        const qint64 id = addMapRow(name, 0, kind);
+        exec("UPDATE TEmap SET CoordinateX=?, CoordinateY=?, ZoomRate=? WHERE ID=?", {lng, lat, zoom, id});
+        return id;
+    }
+    qint64 addMarkerRow(qint64 map, quint64 channel, const QString &name, double lng, double lat, int picType = 0)
+    {
+        return exec("INSERT INTO TEmapObject(CoordinateX,CoordinateY,Type,EmapID,ChannelID,LinkMapID,Name,ColorName,"
+                    "picType,Reserve4,Reserve5) VALUES(?,?,0,?,?,0,?,'red','yellow',?,'yellow',90)",
+                    {lng, lat, map, channel, name, picType})
+            .toLongLong();
+    }
+    // Shows `view` and waits for its page's one InitLoadEmap and markers.
+    bool showAndWait(YdEditWebEmapWidget &view, YdEmap *map, int markers, QSignalSpy &inits)
+    {
+        view.resize(800, 600);
+        view.show();
+        view.setCurrentEmap(map);
+        return yd::test::waitUntil(
+            [&] {
+                return inits.size() >= 1
+                       && runJs(view.page(), "Object.keys(markers).length").toInt() == markers;
+            },
+            60000);
+    }
+    QString labelOf(YdEditWebEmapWidget &view, qint64 id)
+    {
+        const QString js = view.kind() == 1 ? QStringLiteral("markers[%1].label.div.textContent")
+                                            : QStringLiteral("markers[%1].label._div.textContent");
+        return runJs(view.page(), js.arg(id)).toString();
+    }
+    // The bottom centre of a marker's icon in view pixels.
+    QPointF markerPixel(YdEditWebEmapWidget &view, qint64 id)
+    {
+        const QVariantMap r =
+            runJs(view.page(), QStringLiteral("(function(){var el=markers[%1].marker._l.getElement();"
+                                              "var b=el.getBoundingClientRect();"
+                                              "return {x:b.left+b.width/2,y:b.bottom};})()")
+                                   .arg(id))
+                .toMap();
+        return QPointF(r.value("x").toDouble(), r.value("y").toDouble());
+    }
+    void screenshot(QWidget &w, const QString &name)
+    {
+        const QString dir = yd::test::binDir() + QStringLiteral("/../screenshots");
+        QDir().mkpath(dir);
+        QTest::qWait(800); // tiles
+        w.grab().save(dir + "/" + name);
+    }
+
+    qint64 cameraId = 0;
+    QList<ydChannelData *> channels;
+    QStringList questions;
+};
+
+TEST_F(OnlineMap, FirstProviderPageMarkersLabelsAlarmsMenusAndDrag)
+{
+    const qint64 mapId = addOnlineMap("Midtown", 1, -73.985, 40.7485, 15);
+    const qint64 eight = addMarkerRow(mapId, channels[0]->id(), "12345678", -73.987, 40.7495);
+    const qint64 nine = addMarkerRow(mapId, channels[1]->id(), "123456789", -73.982, 40.7470, 1);
+    YdEMapsModel model;
+    loadModel(model);
+    YdEmap *map = model.emaps().value(mapId);
+    ASSERT_TRUE(map);
+
+    YdEditWebEmapWidget view(1, nullptr, true, &model, tree.get());
+    QSignalSpy inits(view.mapChannel(), &MapChannel::LoadEmapRecv);
+    ASSERT_TRUE(showAndWait(view, map, 2, inits));
+    QTest::qWait(500);
+    EXPECT_EQ(inits.size(), 1);
+
+    // The script came from the host in the settings, with its key.
+    int scripts = 0;
+    for (const QJsonValue &v : sim().log()) {
+        const QJsonObject r = v.toObject();
+        if (r.value("path").toString() != "/maps/api/js")
+            continue;
+        ++scripts;
+        EXPECT_EQ(r.value("query").toString(),
+                  QStringLiteral("key=%1&sensor=false&language=en-US&libraries=places,drawing,geometry"
+                                 "&callback=initialize")
+                      .arg(kFirstKey));
+    }
+    EXPECT_EQ(scripts, 1);
+
+    // Centred where the map was stored, markers where the projection puts them.
+    const QVariantMap c = runJs(view.page(), "GetCenterAndScale()").toMap();
+    EXPECT_NEAR(c.value("x").toDouble(), -73.985, 1e-6);
+    EXPECT_NEAR(c.value("y").toDouble(), 40.7485, 1e-6);
+    EXPECT_EQ(c.value("scale").toInt(), 15);
+    const QSize size = view.size();
+    struct Spot { qint64 id; double lng, lat; };
+    for (const Spot &s : {Spot{eight, -73.987, 40.7495}, Spot{nine, -73.982, 40.7470}}) {
+        const QPointF want = projected(s.lng, s.lat, -73.985, 40.7485, 15, size);
+        const QPointF got = markerPixel(view, s.id);
+        EXPECT_NEAR(got.x(), want.x(), 1.5) << s.id;
+        EXPECT_NEAR(got.y(), want.y(), 1.5) << s.id;
+    }
+    // And the page's own answer for a pixel is the inverse.
+    const QPointF p = projected(-73.987, 40.7495, -73.985, 40.7485, 15, size);
+    const QVariantMap ll = runJs(view.page(), QStringLiteral("getLngLat({x:%1, y:%2})").arg(p.x()).arg(p.y())).toMap();
+    EXPECT_NEAR(ll.value("x").toDouble(), -73.987, 1e-5);
+    EXPECT_NEAR(ll.value("y").toDouble(), 40.7495, 1e-5);
+
+    EXPECT_EQ(labelOf(view, eight), "12345678");
+    EXPECT_EQ(labelOf(view, nine), "12345...");
+    EXPECT_EQ(runJs(view.page(), QStringLiteral("markers[%1].marker.getTitle()").arg(nine)).toString(), "123456789");
+
+    // Alarm texts; -2 points without a text, -1 restores the name.
+    MapChannel *ctx = view.mapChannel();
+    struct Alarm { int code; const char *label; bool bouncing; };
+    for (const Alarm &a : {Alarm{0, "MOTION", true}, Alarm{18, "HD&VD", true}, Alarm{44, "Region Entrance", true},
+                           Alarm{47, "Measure", true}, Alarm{-1, "12345...", false}, Alarm{-2, "12345...", true},
+                           Alarm{3, "12345...", true}, Alarm{-1, "12345...", false}}) {
+        emit ctx->sendAlarmSig(a.code, int(nine));
+        QTest::qWait(50);
+        EXPECT_EQ(labelOf(view, nine), QString(a.label)) << a.code;
+        EXPECT_EQ(runJs(view.page(), QStringLiteral("markers[%1].marker.getAnimation()===1").arg(nine)).toBool(),
+                  a.bouncing)
+            << a.code;
+    }
+    emit ctx->sendAlarmSig(17, int(eight));
+    QTest::qWait(50);
+    EXPECT_EQ(labelOf(view, eight), "Offline");
+    screenshot(view, "emap_online_google_alarm.png");
+    view.processClearAllAlarmReq();
+    QTest::qWait(50);
+    EXPECT_EQ(labelOf(view, eight), "12345678");
+
+    // The marker menu in the UI language of the settings.
+    struct Menu { int language; QStringList words; };
+    const QString openMenu = QStringLiteral(
+        "(function(){var m=markers[%1].marker;m._l.fire('contextmenu',{latlng:m._l.getLatLng()});"
+        "return Array.prototype.map.call(document.querySelectorAll('.ydmenu div'),function(d){return d.textContent;});})()");
+    for (const Menu &m : {Menu{2, {QString::fromUtf8("编辑"), QString::fromUtf8("删除")}},
+                          Menu{65536, {QString::fromUtf8("編輯"), QString::fromUtf8("删除")}},
+                          Menu{1, {"Edit", "Delete"}}}) {
+        settings()->setValue(Model_Settings::instance()->customizeLanguageCurrent.key, m.language);
+        view.InitWebEmap();
+        ASSERT_TRUE(yd::test::waitUntil([&] { return runJs(view.page(), "Object.keys(markers).length").toInt() == 2; }));
+        EXPECT_EQ(runJs(view.page(), openMenu.arg(eight)).toStringList(), m.words) << m.language;
+    }
+
+    // A marker dragged to a new place keeps it in the table.
+    runJs(view.page(), QStringLiteral("(function(){var m=markers[%1].marker._l;m.fire('dragstart');"
+                                      "m.setLatLng([40.75, -73.99]);m.fire('dragend');})()")
+                           .arg(eight));
+    ASSERT_TRUE(yd::test::waitUntil(
+        [&] { return qAbs(exec("SELECT CoordinateX FROM TEmapObject WHERE ID=?", {eight}).toDouble() + 73.99) < 1e-9; }));
+    EXPECT_DOUBLE_EQ(exec("SELECT CoordinateY FROM TEmapObject WHERE ID=?", {eight}).toDouble(), 40.75);
+
+    // "Delete" in the menu asks with the name and removes row and marker.
+    runJs(view.page(), openMenu.arg(nine));
+    runJs(view.page(), "document.querySelectorAll('.ydmenu div')[1].click()");
+    ASSERT_TRUE(yd::test::waitUntil([&] { return questions.size() == 1; }));
+    EXPECT_TRUE(questions.at(0).endsWith("[123456789]")) << questions.at(0).toStdString();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return runJs(view.page(), "Object.keys(markers).length").toInt() == 1; }));
+    EXPECT_EQ(exec("SELECT COUNT(*) FROM TEmapObject WHERE ID=?", {nine}).toInt(), 0);
+    EXPECT_EQ(view.objects().size(), 1);
+    EXPECT_EQ(channels[1]->mapMark, 0);
+    screenshot(view, "emap_online_google.png");
+}
+
+TEST_F(OnlineMap, DroppedChannelIsStoredAtThePixelItWasDroppedOn)
+{
+    const qint64 mapId = addOnlineMap("Drop", 1, 13.4, 52.52, 16);
+    YdEMapsModel model;
+    loadModel(model);
+    YdEmap *map = model.emaps().value(mapId);
+    YdEditWebEmapWidget view(1, nullptr, true, &model, tree.get());
+    QSignalSpy inits(view.mapChannel(), &MapChannel::LoadEmapRecv);
+    ASSERT_TRUE(showAndWait(view, map, 0, inits));
+
+    YdEmapTreeModel treeModel(&model);
+    YdEmapTreeView source;
+    source.setModel(&treeModel);
+    source.setCurrentIndex(treeModel.indexForItem(map));
+    ASSERT_TRUE(source.currentIndex().isValid());
+    auto mimeFor = [](const char *format, qint64 id) {
+        auto *mime = new QMimeData;
+        QByteArray bytes;
+        QDataStream(&bytes, QIODevice::WriteOnly) << id;
+        mime->setData(format, bytes);
+        return mime;
+    };
+    const QPoint at(300, 200);
+    // From anything but the map tree (no source: another program), nothing.
+    QWidget stranger;
+    for (QObject *from : {static_cast<QObject *>(nullptr), static_cast<QObject *>(&stranger)}) {
+        std::unique_ptr<QMimeData> mime(mimeFor(YdEmapTreeView::kChannelFormat, qint64(channels[2]->id())));
+        EXPECT_FALSE(view.handleDrop(mime.get(), from, at));
+    }
+    // The map onto itself: nothing, and nothing said.
+    {
+        std::unique_ptr<QMimeData> mime(mimeFor(YdEmapTreeView::kMapFormat, mapId));
+        EXPECT_FALSE(view.handleDrop(mime.get(), &source, at));
+    }
+    QTest::qWait(200);
+    EXPECT_EQ(exec("SELECT COUNT(*) FROM TEmapObject").toInt(), 0);
+    EXPECT_EQ(channels[2]->mapMark, 0);
+
+    std::unique_ptr<QMimeData> mime(mimeFor(YdEmapTreeView::kChannelFormat, qint64(channels[2]->id())));
+    QSignalSpy changes(&model, &YdEMapsModel::updateEmapobjSig);
+    EXPECT_TRUE(view.handleDrop(mime.get(), &source, at));
+    EXPECT_EQ(channels[2]->mapMark, 1); // at once, before the page answers
+    ASSERT_TRUE(yd::test::waitUntil([&] { return exec("SELECT COUNT(*) FROM TEmapObject").toInt() == 1; }));
+    const double lng = exec("SELECT CoordinateX FROM TEmapObject").toDouble();
+    const double lat = exec("SELECT CoordinateY FROM TEmapObject").toDouble();
+    const QPointF back = projected(lng, lat, 13.4, 52.52, 16, view.size());
+    EXPECT_NEAR(back.x(), at.x(), 0.5);
+    EXPECT_NEAR(back.y(), at.y(), 0.5);
+    EXPECT_EQ(channels[2]->mapMark, 1);
+    EXPECT_EQ(changes.size(), 1);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return runJs(view.page(), "Object.keys(markers).length").toInt() == 1; }));
+}
+} // namespace
