@@ -22,6 +22,7 @@
 #include <QSignalSpy>
 #include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QStandardPaths>
 #include <QNetworkReply>
 #include <QTemporaryDir>
 #include <QWebEnginePage>
@@ -30,6 +31,41 @@
 namespace {
 
 using emaptest::EmapTest;
+
+// The web engine shares GL contexts with the widgets and draws in software;
+// set before the application object exists.
+// The engine needs a GL context, which the offscreen platform does not give:
+// the suite runs on an X server of its own (Xvfb, Mesa's software GL).
+QProcess *startXvfb()
+{
+    if (QStandardPaths::findExecutable("Xvfb").isEmpty())
+        return nullptr;
+    auto *xvfb = new QProcess;
+    xvfb->start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+    if (!xvfb->waitForStarted(5000) || !xvfb->waitForReadyRead(10000)) {
+        delete xvfb;
+        return nullptr;
+    }
+    qputenv("DISPLAY", ":" + xvfb->readLine().trimmed());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    return xvfb;
+}
+
+QProcess *g_xvfb = nullptr;
+
+const bool kEngineSetUp = [] {
+    g_xvfb = startXvfb();
+    std::atexit([] {
+        if (g_xvfb) {
+            g_xvfb->terminate();
+            g_xvfb->waitForFinished(3000);
+        }
+    });
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox --no-zygote");
+    return true;
+}();
 
 const char kFirstKey[] = "AIzaTestKeyFirst0123456789abcdefghijklm";
 const char kAltKey[] = "AIzaTestKeyAltern0123456789abcdefghijkl";
@@ -96,6 +132,8 @@ public:
                            "Beijing,116.3,39.9"});
         proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         proc.start();
+        if (!g_xvfb)
+            return false;
         if (!proc.waitForStarted() || !yd::test::waitUntil([&] { return proc.canReadLine(); }, 30000))
             return false;
         const QJsonObject ready = QJsonDocument::fromJson(proc.readLine()).object();
@@ -203,10 +241,11 @@ protected:
     }
     qint64 addMarkerRow(qint64 map, quint64 channel, const QString &name, double lng, double lat, int picType = 0)
     {
-        return exec("INSERT INTO TEmapObject(CoordinateX,CoordinateY,Type,EmapID,ChannelID,LinkMapID,Name,ColorName,"
-                    "picType,Reserve4,Reserve5) VALUES(?,?,0,?,?,0,?,'red','yellow',?,'yellow',90)",
-                    {lng, lat, map, channel, name, picType})
-            .toLongLong();
+        const qint64 id = addObjectRow(map, 0, channel, 0);
+        exec("UPDATE TEmapObject SET CoordinateX=?, CoordinateY=?, Name=?, picType=?, ColorName='red', Reserve4='yellow' "
+             "WHERE ID=?",
+             {lng, lat, name, picType, id});
+        return id;
     }
     // Shows `view` and waits for its page's one InitLoadEmap and markers.
     bool showAndWait(YdEditWebEmapWidget &view, YdEmap *map, int markers, QSignalSpy &inits)
@@ -283,22 +322,25 @@ TEST_F(OnlineMap, FirstProviderPageMarkersLabelsAlarmsMenusAndDrag)
 
     // Centred where the map was stored, markers where the projection puts them.
     const QVariantMap c = runJs(view.page(), "GetCenterAndScale()").toMap();
-    EXPECT_NEAR(c.value("x").toDouble(), -73.985, 1e-6);
-    EXPECT_NEAR(c.value("y").toDouble(), 40.7485, 1e-6);
+    // Within a pixel: the engine keeps its centre on whole pixels (at zoom 15
+    // a pixel is 4.3e-5 degrees of longitude).
+    const double clng = c.value("x").toDouble(), clat = c.value("y").toDouble();
+    EXPECT_NEAR(clng, -73.985, 4.3e-5);
+    EXPECT_NEAR(clat, 40.7485, 4.3e-5);
     EXPECT_EQ(c.value("scale").toInt(), 15);
     const QSize size = view.size();
     struct Spot { qint64 id; double lng, lat; };
     for (const Spot &s : {Spot{eight, -73.987, 40.7495}, Spot{nine, -73.982, 40.7470}}) {
-        const QPointF want = projected(s.lng, s.lat, -73.985, 40.7485, 15, size);
+        const QPointF want = projected(s.lng, s.lat, clng, clat, 15, size);
         const QPointF got = markerPixel(view, s.id);
         EXPECT_NEAR(got.x(), want.x(), 1.5) << s.id;
         EXPECT_NEAR(got.y(), want.y(), 1.5) << s.id;
     }
     // And the page's own answer for a pixel is the inverse.
-    const QPointF p = projected(-73.987, 40.7495, -73.985, 40.7485, 15, size);
+    const QPointF p = projected(-73.987, 40.7495, clng, clat, 15, size);
     const QVariantMap ll = runJs(view.page(), QStringLiteral("getLngLat({x:%1, y:%2})").arg(p.x()).arg(p.y())).toMap();
-    EXPECT_NEAR(ll.value("x").toDouble(), -73.987, 1e-5);
-    EXPECT_NEAR(ll.value("y").toDouble(), 40.7495, 1e-5);
+    EXPECT_NEAR(ll.value("x").toDouble(), -73.987, 1e-7);
+    EXPECT_NEAR(ll.value("y").toDouble(), 40.7495, 1e-7);
 
     EXPECT_EQ(labelOf(view, eight), "12345678");
     EXPECT_EQ(labelOf(view, nine), "12345...");
@@ -404,7 +446,8 @@ TEST_F(OnlineMap, DroppedChannelIsStoredAtThePixelItWasDroppedOn)
     ASSERT_TRUE(yd::test::waitUntil([&] { return exec("SELECT COUNT(*) FROM TEmapObject").toInt() == 1; }));
     const double lng = exec("SELECT CoordinateX FROM TEmapObject").toDouble();
     const double lat = exec("SELECT CoordinateY FROM TEmapObject").toDouble();
-    const QPointF back = projected(lng, lat, 13.4, 52.52, 16, view.size());
+    const QVariantMap c = runJs(view.page(), "GetCenterAndScale()").toMap();
+    const QPointF back = projected(lng, lat, c.value("x").toDouble(), c.value("y").toDouble(), 16, view.size());
     EXPECT_NEAR(back.x(), at.x(), 0.5);
     EXPECT_NEAR(back.y(), at.y(), 0.5);
     EXPECT_EQ(channels[2]->mapMark, 1);

@@ -204,6 +204,16 @@ def main():
     ctx.load_cert_chain(crt, key)
     server.socket = ctx.wrap_socket(server.socket, server_side=True)
     print(json.dumps({"port": server.server_address[1], "ca": ca}), flush=True)
+
+    # Ends with the program that started it: its end closes our stdin.
+    def watch_stdin():
+        try:
+            while sys.stdin.buffer.read(4096):
+                pass
+        finally:
+            os._exit(0)
+
+    threading.Thread(target=watch_stdin, daemon=True).start()
     try:
         server.serve_forever()
     except KeyboardInterrupt:
