@@ -454,4 +454,101 @@ TEST_F(OnlineMap, DroppedChannelIsStoredAtThePixelItWasDroppedOn)
     EXPECT_EQ(changes.size(), 1);
     ASSERT_TRUE(yd::test::waitUntil([&] { return runJs(view.page(), "Object.keys(markers).length").toInt() == 1; }));
 }
+
+TEST_F(OnlineMap, SecondProviderPageKeyOneInitNamesAsTextVisibilityAndSaves)
+{
+    const qint64 mapId = addOnlineMap("Beijing", 2, 116.40, 39.91, 16);
+    const qint64 other = addOnlineMap("Other", 2, 116.30, 39.95, 14);
+    const qint64 odd = addMarkerRow(mapId, channels[0]->id(), "<b>Gate</b>", 116.401, 39.911);
+    const qint64 dome = addMarkerRow(mapId, channels[1]->id(), "Dome", 116.398, 39.909, 1);
+    const qint64 twice = addMarkerRow(mapId, channels[0]->id(), "Again", 116.399, 39.912);
+    YdEMapsModel model;
+    loadModel(model);
+    YdEmap *map = model.emaps().value(mapId);
+    ASSERT_TRUE(map);
+    const int scriptsBefore = [] {
+        int n = 0;
+        for (const QJsonValue &v : sim().log())
+            n += v.toObject().value("path").toString() == "/api";
+        return n;
+    }();
+
+    auto view = std::make_unique<YdEditWebEmapWidget>(2, nullptr, false, &model, tree.get());
+    QSignalSpy inits(view->mapChannel(), &MapChannel::LoadEmapRecv);
+    ASSERT_TRUE(showAndWait(*view, map, 3, inits));
+    QTest::qWait(500);
+    EXPECT_EQ(inits.size(), 1);
+    QStringList queries;
+    for (const QJsonValue &v : sim().log())
+        if (v.toObject().value("path").toString() == "/api")
+            queries << v.toObject().value("query").toString();
+    ASSERT_EQ(queries.size(), scriptsBefore + 1);
+    EXPECT_EQ(queries.last(), QStringLiteral("v=3.0&ak=%1&callback=onBMapCallback").arg(kSecondKey));
+
+    // The provider's label takes markup; a name is shown as the text it is.
+    EXPECT_EQ(labelOf(*view, odd), "<b>Ga...");
+    EXPECT_EQ(runJs(view->page(), QStringLiteral("markers[%1].label._div.querySelector('b')===null").arg(odd)).toBool(),
+              true);
+    // Read-only: no drag, no menu.
+    EXPECT_FALSE(runJs(view->page(), QStringLiteral("markers[%1].marker._drag===true").arg(dome)).toBool());
+    runJs(view->page(), QStringLiteral("markers[%1].marker._l.fire('contextmenu',{latlng:markers[%1].marker._l.getLatLng(),"
+                                       "containerPoint:{x:1,y:1}})").arg(dome));
+    EXPECT_EQ(runJs(view->page(), "document.querySelectorAll('.BMap_contextMenu').length").toInt(), 0);
+
+    const QVariantMap c = runJs(view->page(), "GetCenterAndScale()").toMap();
+    const QPointF want = projected(116.398, 39.909, c.value("x").toDouble(), c.value("y").toDouble(), 16, view->size());
+    const QPointF got = markerPixel(*view, dome);
+    EXPECT_NEAR(got.x(), want.x(), 1.5);
+    EXPECT_NEAR(got.y(), want.y(), 1.5);
+
+    // Dome cameras hidden: the dome marker only.
+    view->showDomeCamera = false;
+    view->applyHotSpotVisibility();
+    QTest::qWait(100);
+    auto shown = [&](qint64 id) {
+        return runJs(view->page(), QStringLiteral("markers[%1].marker.isVisible()").arg(id)).toBool();
+    };
+    EXPECT_TRUE(shown(odd));
+    EXPECT_FALSE(shown(dome));
+    EXPECT_FALSE(view->markerRecord(view->objects().at(1)).value("Visible").toBool());
+    view->showDomeCamera = true;
+    view->applyHotSpotVisibility();
+
+    // An alarm of a channel placed twice animates its first marker only;
+    // pointing at a channel stops the previous one.
+    QSignalSpy alarms(view->mapChannel(), &MapChannel::sendAlarmSig);
+    view->locateChannel(channels[0]->id());
+    view->locateChannel(channels[2]->id());
+    ASSERT_EQ(alarms.size(), 3);
+    EXPECT_EQ(alarms.at(0).at(0).toInt(), -1);
+    EXPECT_EQ(alarms.at(1), (QVariantList{-2, int(odd)}));
+    EXPECT_EQ(alarms.at(2), (QVariantList{-1, int(odd)}));
+    QTest::qWait(100);
+    EXPECT_EQ(runJs(view->page(), QStringLiteral("markers[%1].marker.getAnimation()").arg(twice)).toInt(), 0);
+    screenshot(*view, "emap_online_baidu.png");
+
+    // The view as moved is kept in memory and saved once.
+    view->mapChannel()->ChangeEmapCenterAndScale(QVariantMap{{"x", 116.5}, {"y", 39.8}, {"scale", 13}});
+    EXPECT_DOUBLE_EQ(map->CoordinateX, 116.5);
+    EXPECT_DOUBLE_EQ(exec("SELECT CoordinateX FROM TEmap WHERE ID=?", {mapId}).toDouble(), 116.40);
+    view->saveStateToDB();
+    EXPECT_DOUBLE_EQ(exec("SELECT CoordinateX FROM TEmap WHERE ID=?", {mapId}).toDouble(), 116.5);
+    EXPECT_DOUBLE_EQ(exec("SELECT ZoomRate FROM TEmap WHERE ID=?", {mapId}).toDouble(), 13);
+    view->mapChannel()->ChangeEmapCenterAndScale(QVariantMap{{"x", 116.6}, {"y", 39.7}, {"scale", 12}});
+    view->saveStateToDB();
+    EXPECT_DOUBLE_EQ(exec("SELECT CoordinateX FROM TEmap WHERE ID=?", {mapId}).toDouble(), 116.5);
+    // A report that is no place changes nothing.
+    view->mapChannel()->ChangeEmapCenterAndScale(QVariantMap{{"x", 500}, {"y", 39.7}, {"scale", 12}});
+    EXPECT_DOUBLE_EQ(map->CoordinateX, 116.6);
+
+    // Switching maps saves the old one and reuses the loaded page.
+    YdEmap *second = model.emaps().value(other);
+    view->setCurrentEmap(second);
+    EXPECT_DOUBLE_EQ(exec("SELECT CoordinateX FROM TEmap WHERE ID=?", {mapId}).toDouble(), 116.6);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return runJs(view->page(), "Object.keys(markers).length").toInt() == 0; }));
+    const QVariantMap c2 = runJs(view->page(), "GetCenterAndScale()").toMap();
+    EXPECT_NEAR(c2.value("x").toDouble(), 116.30, 1e-3);
+    EXPECT_EQ(c2.value("scale").toInt(), 14);
+    EXPECT_EQ(inits.size(), 1);
+}
 } // namespace
