@@ -7,7 +7,10 @@
 
 #include "emap_fixture.h"
 
+#include "language_text.h"
 #include "mapchannel.h"
+#include "ydcreateemapwidget.h"
+#include "ydlineedit.h"
 #include "model_settings.h"
 #include "ydeditwebemapwidget.h"
 #include "ydemaptreemodel.h"
@@ -25,7 +28,12 @@
 #include <QStandardPaths>
 #include <QNetworkReply>
 #include <QTemporaryDir>
+#include <QToolTip>
 #include <QWebEnginePage>
+#include <QWebEngineView>
+#include <QRadioButton>
+#include <QPushButton>
+#include <QImage>
 #include <QtMath>
 
 namespace {
@@ -551,4 +559,181 @@ TEST_F(OnlineMap, SecondProviderPageKeyOneInitNamesAsTextVisibilityAndSaves)
     EXPECT_EQ(c2.value("scale").toInt(), 14);
     EXPECT_EQ(inits.size(), 1);
 }
+} // namespace
+
+namespace {
+
+// The results a dialog content ends with.
+struct Ends {
+    explicit Ends(Widget_DialogBase *w)
+    {
+        QObject::connect(w, &Widget_DialogBase::doneRequest, [this](int r, QObject *) { results << r; });
+    }
+    int size() const { return results.size(); }
+    QList<int> results;
+};
+
+class NewMapDialog : public OnlineMap {
+protected:
+    void TearDown() override
+    {
+        Model_Settings::instance()->onlineMapFlags[2] = false;
+        OnlineMap::TearDown();
+    }
+    QString makePicture(const QString &name, const QColor &colour)
+    {
+        const QString path = pictures.path() + "/" + name;
+        QImage img(64, 48, QImage::Format_RGB32);
+        img.fill(colour);
+        EXPECT_TRUE(img.save(path));
+        return path;
+    }
+    QTemporaryDir pictures;
+};
+
+TEST_F(NewMapDialog, PictureMapIsCopiedUnderItsOwnNameInsideTheMapFolder)
+{
+    Model_Settings::instance()->onlineMapFlags[2] = false;
+    YdEMapsModel model;
+    loadModel(model);
+    const QString folder = YdCreateEmapWidget::mapFolder();
+    ASSERT_TRUE(folder.endsWith("/E-Map/"));
+    QDir().mkpath(folder);
+    {
+        QFile old(folder + "Hall.jpeg");
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old picture");
+    }
+    const QString plan = makePicture("plan.jpeg", Qt::red);
+
+    // Without online maps: picture mode only, and no page is ever loaded.
+    YdCreateEmapWidget dialog(&model);
+    EXPECT_FALSE(dialog.onlineMode());
+    EXPECT_TRUE(dialog.onlineButton()->isHidden());
+    EXPECT_TRUE(dialog.webView()->url().isEmpty());
+    EXPECT_TRUE(dialog.searchButton()->isHidden());
+    EXPECT_FALSE(dialog.fileButton()->isHidden());
+    EXPECT_FALSE(dialog.fileButton()->icon().isNull());
+    Ends done(&dialog);
+
+    // No name, then no file: a tooltip, nothing made.
+    dialog.okButton()->click();
+    dialog.nameEdit()->setText("Hall");
+    dialog.okButton()->click();
+    EXPECT_EQ(QToolTip::text(), languageText(1086));
+    EXPECT_EQ(done.size(), 0);
+
+    dialog.setImageFile(plan);
+    EXPECT_EQ(dialog.locationEdit()->text(), plan);
+    EXPECT_EQ(YdCreateEmapWidget::lastFolder(), pictures.path());
+    dialog.okButton()->click();
+    ASSERT_EQ(done.size(), 1);
+    EXPECT_EQ(done.results.at(0), 1);
+    std::unique_ptr<YdEmap> made(dialog.createdEmap());
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->Name, "Hall");
+    EXPECT_EQ(made->Reserve2, 0);
+    EXPECT_EQ(made->Path, folder + "Hall.jpeg");
+    EXPECT_GT(QImage(made->Path).pixelColor(3, 3).red(), 240); // the old file replaced
+    EXPECT_LT(QImage(made->Path).pixelColor(3, 3).green(), 16);
+    EXPECT_EQ(exec("SELECT COUNT(*) FROM TEmap").toInt(), 0);          // the dialog stores nothing
+
+    // Names that would leave the folder or are no file names stay inside it.
+    struct Name { const char *map, *file; };
+    for (const Name &n : {Name{"../../escape", ".._.._escape.png"}, Name{"a/b\\c", "a_b_c.png"},
+                          Name{"x:y*?\"<>|", "x_y______.png"}, Name{"tab\there", "tab_here.png"}}) {
+        EXPECT_EQ(YdCreateEmapWidget::pictureFileName(n.map, "png"), QString(n.file)) << n.map;
+        YdCreateEmapWidget d(&model);
+        Ends end(&d);
+        d.nameEdit()->setText(n.map);
+        d.setImageFile(makePicture("p.png", Qt::blue));
+        d.okButton()->click();
+        ASSERT_EQ(end.size(), 1) << n.map;
+        std::unique_ptr<YdEmap> m(d.createdEmap());
+        EXPECT_EQ(QFileInfo(m->Path).canonicalPath(), QFileInfo(folder).canonicalFilePath()) << n.map;
+        EXPECT_EQ(m->Name, QString(n.map)); // the map keeps its name
+    }
+    // A picture that cannot be read makes nothing.
+    YdCreateEmapWidget gone(&model);
+    Ends end(&gone);
+    gone.nameEdit()->setText("Gone");
+    gone.setImageFile(pictures.path() + "/missing.png");
+    gone.okButton()->click();
+    EXPECT_EQ(end.size(), 0);
+    EXPECT_FALSE(QFile::exists(folder + "Gone.png"));
+}
+
+TEST_F(NewMapDialog, OnlineMapTakesTheCentreOfTheLivePageAndSearchesAreCached)
+{
+    Model_Settings::instance()->onlineMapFlags[2] = true;
+    const qint64 parentId = addMapRow("Parent", 0, 1);
+    YdEMapsModel model;
+    loadModel(model);
+    qDeleteAll(YdCreateEmapWidget::searchCache());
+    YdCreateEmapWidget::searchCache().clear();
+
+    YdCreateEmapWidget dialog(&model);
+    dialog.selectParentEmap(model.emaps().value(parentId));
+    dialog.show();
+    EXPECT_TRUE(dialog.onlineMode());
+    EXPECT_TRUE(dialog.onlineButton()->isChecked());
+    QWebEnginePage *page = dialog.webView()->page();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return runJs(page, "map !== null && typeof map === 'object'").toBool(); },
+                                    60000));
+
+    // A found place is centred and remembered under its text.
+    dialog.locationEdit()->setText("Berlin");
+    dialog.searchButton()->click();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return YdCreateEmapWidget::searchCache().contains("Berlin"); }));
+    EXPECT_NEAR(YdCreateEmapWidget::searchCache().value("Berlin")->CoordinateX, 13.404954, 1e-4);
+    // Quotes and backslashes reach the page as typed.
+    dialog.locationEdit()->setText("He said \"hi\" \\ there");
+    dialog.searchButton()->click();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return YdCreateEmapWidget::searchCache().size() == 2; }));
+    EXPECT_NEAR(YdCreateEmapWidget::searchCache().value("He said \"hi\" \\ there")->CoordinateY, 35.0, 1e-4);
+    // Again: from the cache, without asking the provider.
+    auto geocodes = [] {
+        int n = 0;
+        for (const QJsonValue &v : sim().log())
+            n += v.toObject().value("path").toString() == "/maps/api/geocode/json";
+        return n;
+    };
+    const int asked = geocodes();
+    runJs(page, "SetCenterAndScale({x:2, y:3, scale:12})");
+    dialog.locationEdit()->setText("Berlin");
+    dialog.searchButton()->click();
+    QTest::qWait(300);
+    EXPECT_EQ(geocodes(), asked);
+    EXPECT_NEAR(runJs(page, "GetCenterAndScale().x").toDouble(), 13.404954, 1e-3);
+
+    // An eleventh new text evicts the one that sorts first.
+    for (int i = 0; i < 8; ++i)
+        YdCreateEmapWidget::searchCache().insert(QStringLiteral("zz%1").arg(i), new YdEmap);
+    ASSERT_EQ(YdCreateEmapWidget::searchCache().size(), 10);
+    dialog.locationEdit()->setText("Paris");
+    dialog.searchButton()->click();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return YdCreateEmapWidget::searchCache().contains("Paris"); }));
+    EXPECT_FALSE(YdCreateEmapWidget::searchCache().contains("Berlin"));
+    EXPECT_EQ(YdCreateEmapWidget::searchCache().size(), 10);
+
+    QDir().mkpath(yd::test::binDir() + "/../screenshots");
+    QTest::qWait(800);
+    dialog.grab().save(yd::test::binDir() + "/../screenshots/emap_new_online_map.png");
+
+    Ends done(&dialog);
+    dialog.nameEdit()->setText("Paris office");
+    dialog.okButton()->click();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return done.size() == 1; }));
+    EXPECT_EQ(done.results.at(0), 1);
+    std::unique_ptr<YdEmap> made(dialog.createdEmap());
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->Reserve2, 1);
+    EXPECT_EQ(made->Path, "qrc:/png/res/darkgreen/onlineMap/google.html");
+    EXPECT_NEAR(made->CoordinateX, 2.352222, 1e-3);
+    EXPECT_NEAR(made->CoordinateY, 48.856613, 1e-3);
+    EXPECT_EQ(made->ZoomRate, 15);
+    EXPECT_EQ(dialog.parentEmap(), model.emaps().value(parentId));
+    EXPECT_EQ(made->Reserve1, quint64(parentId));
+}
+
 } // namespace

@@ -197,7 +197,12 @@ def main():
     if args.city:
         name, lng, lat = args.city.split(",")
         city = {"name": name, "lng": float(lng), "lat": float(lat)}
-    server = ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
+    class Server(ThreadingHTTPServer):
+        # A browser that drops a connection mid-handshake is no news.
+        def handle_error(self, request, client_address):
+            pass
+
+    server = Server(("127.0.0.1", args.port), Handler)
     server.daemon_threads = True
     server.state = State(args.dir, city)
     ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)

@@ -25,7 +25,7 @@
 
 // The pages live in a static library: their resources are registered by
 // hand, as nothing else refers to them.
-static void initOnlineMapResources()
+void YdEditWebEmapWidget::registerPages()
 {
     static const bool done = [] {
         Q_INIT_RESOURCE(onlinemap);
@@ -76,7 +76,7 @@ YdEditWebEmapWidget::YdEditWebEmapWidget(int kind, QWidget *parent, bool editabl
                                          ydTreeModel *tree)
     : QWebEngineView(parent), m_editable(editable), m_kind(kind), m_maps(maps), m_tree(tree)
 {
-    initOnlineMapResources();
+    registerPages();
     setAcceptDrops(true);
     page()->profile()->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
     // The pages are program resources that load the provider's script from

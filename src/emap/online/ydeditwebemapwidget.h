@@ -37,6 +37,8 @@ public:
     ~YdEditWebEmapWidget() override;
 
     static QString pageUrl(int kind);
+    // Registers the pages' resources (kept in a static library).
+    static void registerPages();
 
     void setCurrentEmap(YdEmap *map);
     void clearCurrentEmap();
