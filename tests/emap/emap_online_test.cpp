@@ -389,6 +389,28 @@ TEST_F(OnlineMap, FirstProviderPageMarkersLabelsAlarmsMenusAndDrag)
         EXPECT_EQ(runJs(view.page(), openMenu.arg(eight)).toStringList(), m.words) << m.language;
     }
 
+    // "Edit" opens the object editor on a copy; what it confirms is stored
+    // and shown, what it cancels changes nothing.
+    bool confirm = false;
+    YdEditWebEmapWidget::setObjectEditor([&](YdEmapObject *copy, QWidget *) {
+        copy->Name = QStringLiteral("Lobby east");
+        copy->ColorName = QStringLiteral("blue");
+        copy->picType = 1;
+        return confirm;
+    });
+    QSignalSpy modelChanges(&model, &YdEMapsModel::updateEmapobjSig);
+    for (bool yes : {false, true}) {
+        confirm = yes;
+        runJs(view.page(), openMenu.arg(eight));
+        runJs(view.page(), "document.querySelectorAll('.ydmenu div')[0].click()");
+        QTest::qWait(300);
+    }
+    ASSERT_TRUE(yd::test::waitUntil([&] { return labelOf(view, eight) == "Lobby..."; }));
+    EXPECT_EQ(modelChanges.size(), 1);
+    EXPECT_EQ(exec("SELECT Name FROM TEmapObject WHERE ID=?", {eight}).toString(), "Lobby east");
+    EXPECT_EQ(exec("SELECT picType FROM TEmapObject WHERE ID=?", {eight}).toInt(), 1);
+    EXPECT_EQ(runJs(view.page(), QStringLiteral("markers[%1].label.div.style.color").arg(eight)).toString(), "blue");
+
     // A marker dragged to a new place keeps it in the table.
     runJs(view.page(), QStringLiteral("(function(){var m=markers[%1].marker._l;m.fire('dragstart');"
                                       "m.setLatLng([40.75, -73.99]);m.fire('dragend');})()")
