@@ -8,10 +8,12 @@
 #include <QVariantMap>
 
 namespace {
-QString textSetting(const char *key, const QString &fallback = QString())
+// A text setting of the map group ("emap/<name>").
+QString textSetting(const char *name, const QString &fallback = QString())
 {
     QSettings *s = Model_Settings::qsettings();
-    return s ? s->value(QLatin1String(key), fallback).toString() : fallback;
+    const QString key = QStringLiteral("emap") + QLatin1Char('/') + QLatin1String(name);
+    return s ? s->value(key, fallback).toString() : fallback;
 }
 } // namespace
 
@@ -19,21 +21,21 @@ MapChannel::MapChannel(QObject *parent) : QObject(parent) {}
 
 QString MapChannel::firstProviderHost()
 {
-    return textSetting("emap/FirstProviderHost", QStringLiteral("maps.googleapis.com"));
+    return textSetting("FirstProviderHost", QStringLiteral("maps.googleapis.com"));
 }
 
 QString MapChannel::secondProviderHost()
 {
-    return textSetting("emap/SecondProviderHost", QStringLiteral("api.map.baidu.com"));
+    return textSetting("SecondProviderHost", QStringLiteral("api.map.baidu.com"));
 }
 
 QString MapChannel::mapKey(int type)
 {
     if (type == 1)
-        return textSetting("emap/SecondProviderKey");
+        return textSetting("SecondProviderKey");
     if (Model_Settings::instance()->alternativeMapKey)
-        return textSetting("emap/FirstProviderAltKey");
-    return textSetting("emap/FirstProviderKey");
+        return textSetting("FirstProviderAltKey");
+    return textSetting("FirstProviderKey");
 }
 
 int MapChannel::alertTextId(const QString &msg)
