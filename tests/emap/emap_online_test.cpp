@@ -8,6 +8,8 @@
 #include "emap_fixture.h"
 
 #include "language_text.h"
+#include "alarm_modelitem.h"
+#include "deviceiteminfo.h"
 #include "mapchannel.h"
 #include "ydcreateemapwidget.h"
 #include "ydlineedit.h"
@@ -555,6 +557,30 @@ TEST_F(OnlineMap, SecondProviderPageKeyOneInitNamesAsTextVisibilityAndSaves)
     EXPECT_EQ(alarms.at(2), (QVariantList{-1, int(odd)}));
     QTest::qWait(100);
     EXPECT_EQ(runJs(view->page(), QStringLiteral("markers[%1].marker.getAnimation()").arg(twice)).toInt(), 0);
+    // An alarm of the channel placed twice: its first marker only, and the
+    // end of the alarm stops it.
+    DeviceIteminfo *device = list->allDevices().value(0);
+    ASSERT_TRUE(device);
+    AlarmCacheEntry entry;
+    entry.kind = 8;
+    entry.state = 1;
+    entry.time = QDateTime::currentDateTime();
+    alarm_modelitem started(device, entry, channels[0]);
+    alarms.clear();
+    view->AlarmAnimation(&started, channels[0]->id());
+    ASSERT_EQ(alarms.size(), 1);
+    EXPECT_EQ(alarms.at(0), (QVariantList{8, int(odd)}));
+    QTest::qWait(100);
+    EXPECT_EQ(labelOf(*view, odd), "PIR Alarm");
+    EXPECT_EQ(labelOf(*view, twice), "Again");
+    screenshot(*view, "emap_online_baidu_alarm.png");
+    entry.state = 0;
+    alarm_modelitem ended(device, entry, channels[0]);
+    view->AlarmAnimation(&ended, channels[0]->id());
+    ASSERT_EQ(alarms.size(), 2);
+    EXPECT_EQ(alarms.at(1), (QVariantList{-1, int(odd)}));
+    QTest::qWait(100);
+    EXPECT_EQ(labelOf(*view, odd), "<b>Ga...");
     screenshot(*view, "emap_online_baidu.png");
 
     // The view as moved is kept in memory and saved once.
@@ -580,6 +606,12 @@ TEST_F(OnlineMap, SecondProviderPageKeyOneInitNamesAsTextVisibilityAndSaves)
     EXPECT_NEAR(c2.value("x").toDouble(), 116.30, 1e-3);
     EXPECT_EQ(c2.value("scale").toInt(), 14);
     EXPECT_EQ(inits.size(), 1);
+
+    // Forgotten: the next map loads the page afresh.
+    view->clearCurrentEmap();
+    view->setCurrentEmap(map);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return inits.size() == 2; }, 60000));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return runJs(view->page(), "Object.keys(markers).length").toInt() == 3; }));
 }
 } // namespace
 
