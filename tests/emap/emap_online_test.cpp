@@ -433,6 +433,32 @@ TEST_F(OnlineMap, FirstProviderPageMarkersLabelsAlarmsMenusAndDrag)
     screenshot(view, "emap_online_google.png");
 }
 
+TEST_F(OnlineMap, AMoveTheTableRefusesPutsTheMarkerBackWhereItIsStored)
+{
+    const qint64 mapId = addOnlineMap("Refuse", 1, 2.35, 48.85, 15);
+    const qint64 spot = addMarkerRow(mapId, channels[0]->id(), "Door", 2.351, 48.851);
+    YdEMapsModel model;
+    loadModel(model);
+    YdEditWebEmapWidget view(1, nullptr, true, &model, tree.get());
+    QSignalSpy inits(view.mapChannel(), &MapChannel::LoadEmapRecv);
+    ASSERT_TRUE(showAndWait(view, model.emaps().value(mapId), 1, inits));
+    exec("CREATE TRIGGER refuse_moves BEFORE UPDATE ON TEmapObject BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    QSignalSpy changes(&model, &YdEMapsModel::updateEmapobjSig);
+    runJs(view.page(), QStringLiteral("(function(){var m=markers[%1].marker._l;m.fire('dragstart');"
+                                      "m.setLatLng([48.86, 2.36]);m.fire('dragend');})()")
+                           .arg(spot));
+    ASSERT_TRUE(yd::test::waitUntil([&] {
+        return qAbs(runJs(view.page(), QStringLiteral("markers[%1].marker.getPosition().lng()").arg(spot)).toDouble()
+                    - 2.351) < 1e-9;
+    }));
+    EXPECT_DOUBLE_EQ(runJs(view.page(), QStringLiteral("markers[%1].marker.getPosition().lat()").arg(spot)).toDouble(),
+                     48.851);
+    EXPECT_DOUBLE_EQ(view.objects().at(0)->CoordinateX, 2.351);
+    EXPECT_DOUBLE_EQ(exec("SELECT CoordinateX FROM TEmapObject WHERE ID=?", {spot}).toDouble(), 2.351);
+    EXPECT_EQ(changes.size(), 0);
+    exec("DROP TRIGGER refuse_moves");
+}
+
 TEST_F(OnlineMap, DroppedChannelIsStoredAtThePixelItWasDroppedOn)
 {
     const qint64 mapId = addOnlineMap("Drop", 1, 13.4, 52.52, 16);

@@ -291,8 +291,13 @@ void YdEditWebEmapWidget::onMarkerDragEnd(double lng, double lat, quint64 id)
     copy.assign(*o);
     copy.CoordinateX = lng;
     copy.CoordinateY = lat;
-    if (!m_maps->modifyEmapObject(&copy))
+    if (!m_maps->modifyEmapObject(&copy)) {
+        // Not stored: the page shows the marker where it is stored, not
+        // where it was dropped.
+        emit m_context->removeMarkerSig(int(o->ID));
+        emit m_context->markerDropSig(markerRecord(o));
         return;
+    }
     emit m_maps->updateEmapobjSig(m_currentEmap, &copy, YdEMapsModel::ObjectModified);
     o->CoordinateX = lng;
     o->CoordinateY = lat;
