@@ -469,6 +469,18 @@ TEST_F(OnlineMap, DroppedChannelIsStoredAtThePixelItWasDroppedOn)
     QSignalSpy inits(view.mapChannel(), &MapChannel::LoadEmapRecv);
     ASSERT_TRUE(showAndWait(view, map, 0, inits));
 
+    // A wheel step zooms one level in on the point under the mouse and
+    // reports the view, which the map keeps in memory.
+    const QVariantMap under = runJs(view.page(), "getLngLat({x:200, y:150})").toMap();
+    QSignalSpy reports(view.mapChannel(), &MapChannel::ChangeEmapCenterAndScaleRecv);
+    runJs(view.page(), "document.getElementById('map').dispatchEvent(new WheelEvent('wheel',"
+                       "{deltaY:-100, clientX:200, clientY:150, bubbles:true, cancelable:true}))");
+    ASSERT_TRUE(yd::test::waitUntil([&] { return reports.size() == 1; }));
+    EXPECT_DOUBLE_EQ(map->ZoomRate, 17);
+    EXPECT_NEAR(map->CoordinateX, under.value("x").toDouble(), 2e-5);
+    EXPECT_NEAR(map->CoordinateY, under.value("y").toDouble(), 2e-5);
+    runJs(view.page(), "SetCenterAndScale({x:13.4, y:52.52, scale:16})");
+
     YdEmapTreeModel treeModel(&model);
     YdEmapTreeView source;
     source.setModel(&treeModel);
