@@ -11,6 +11,8 @@
 #include "alarm_modelitem.h"
 #include "deviceiteminfo.h"
 #include "mapchannel.h"
+#include "model_msghelper.h"
+#include "widget_popup.h"
 #include "ydcreateemapwidget.h"
 #include "ydlineedit.h"
 #include "model_settings.h"
@@ -807,6 +809,24 @@ TEST_F(NewMapDialog, OnlineMapTakesTheCentreOfTheLivePageAndSearchesAreCached)
     ASSERT_TRUE(yd::test::waitUntil([&] { return YdCreateEmapWidget::searchCache().contains("Paris"); }));
     EXPECT_FALSE(YdCreateEmapWidget::searchCache().contains("Berlin"));
     EXPECT_EQ(YdCreateEmapWidget::searchCache().size(), 10);
+
+    // A failed search is told in the words of its status.
+    static Model_MsgHelper *helper = new Model_MsgHelper;
+    Model_MsgHelper *before = Model_MsgHelper::instance();
+    Model_MsgHelper::setInstance(helper);
+    struct Failed { const char *text; int id; };
+    for (const Failed &f : {Failed{"!denied", 2404}, Failed{"!limit", 2405}, Failed{"Atlantis", 2406},
+                            Failed{"!invalid", 2403}, Failed{"!odd", 291}}) {
+        if (helper->popup())
+            helper->popup()->setMessage(QString(), 0);
+        dialog.locationEdit()->setText(f.text);
+        dialog.searchButton()->click();
+        ASSERT_TRUE(yd::test::waitUntil([&] { return helper->popup() && !helper->popup()->messageText().isEmpty(); }))
+            << f.text;
+        EXPECT_EQ(helper->popup()->messageText(), languageText(f.id)) << f.text;
+        EXPECT_FALSE(YdCreateEmapWidget::searchCache().contains(f.text));
+    }
+    Model_MsgHelper::setInstance(before);
 
     QDir().mkpath(yd::test::binDir() + "/../screenshots");
     QTest::qWait(800);
