@@ -130,6 +130,14 @@ public:
     bool greyTheme = false;
     // Box-camera hot spots drawn as an arrow turned by the camera's angle.
     bool directionalHotSpots = false;
+    // The four customer flags that offer online maps (any one is enough),
+    // and the flag that takes the first provider's second key.
+    bool onlineMapFlags[4] = {};
+    bool alternativeMapKey = false;
+    bool onlineMapsEnabled() const
+    {
+        return onlineMapFlags[0] || onlineMapFlags[1] || onlineMapFlags[2] || onlineMapFlags[3];
+    }
     QString customerId;
     QString productVersion;
     QString languageCode;

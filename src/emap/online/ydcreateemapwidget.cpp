@@ -1,0 +1,391 @@
+#include "ydcreateemapwidget.h"
+
+#include "language_text.h"
+#include "mapchannel.h"
+#include "model_msghelper.h"
+#include "model_settings.h"
+#include "widgets_env.h"
+#include "ydcombobox.h"
+#include "ydeditwebemapwidget.h"
+#include "ydemap.h"
+#include "ydemaptreemodel.h"
+#include "ydlineedit.h"
+
+#include <QButtonGroup>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QToolTip>
+#include <QVBoxLayout>
+#include <QVariantMap>
+#include <QWebChannel>
+#include <QWebEnginePage>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+namespace {
+const int kCacheSize = 10;
+
+// A centre and zoom from the page; no object (no map loaded) gives zeros.
+void readView(const QVariant &answer, double *x, double *y, double *zoom)
+{
+    const QVariantMap m = answer.toMap();
+    *x = m.value(QStringLiteral("x")).toDouble();
+    *y = m.value(QStringLiteral("y")).toDouble();
+    *zoom = m.value(QStringLiteral("scale")).toDouble();
+    if (!qIsFinite(*x) || !qIsFinite(*y) || !qIsFinite(*zoom) || qAbs(*x) > 180 || qAbs(*y) > 90 || *zoom < 0
+        || *zoom > 30)
+        *x = *y = *zoom = 0;
+}
+} // namespace
+
+QString &YdCreateEmapWidget::lastFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+QMap<QString, YdEmap *> &YdCreateEmapWidget::searchCache()
+{
+    static QMap<QString, YdEmap *> cache;
+    return cache;
+}
+
+QString YdCreateEmapWidget::mapFolder()
+{
+    return QFileInfo(Model_Settings::userIniPath()).absolutePath() + QStringLiteral("/E-Map/");
+}
+
+QString YdCreateEmapWidget::pictureFileName(const QString &mapName, const QString &suffix)
+{
+    QString name = mapName + QLatin1Char('.') + suffix;
+    for (QChar &c : name) {
+        const ushort u = c.unicode();
+        if (u < 0x20 || u == 0x7f || QStringLiteral("/\\:*?\"<>|").contains(c))
+            c = QLatin1Char('_');
+    }
+    // "." and ".." are no file names of a map.
+    if (name == QLatin1String(".") || name == QLatin1String(".."))
+        name.fill(QLatin1Char('_'));
+    return name;
+}
+
+YdCreateEmapWidget::YdCreateEmapWidget(YdEMapsModel *maps, QWidget *parent) : Widget_DialogBase(parent)
+{
+    setObjectName(QStringLiteral("YdCreateEmapWidget"));
+    setFixedWidth(435);
+    auto *main = new QVBoxLayout(this);
+    main->setSpacing(10);
+    auto *grid = new QGridLayout;
+    grid->setVerticalSpacing(10);
+    auto label = [this](const char *name, const QString &text) {
+        auto *l = new QLabel(text, this);
+        l->setObjectName(QLatin1String(name));
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        return l;
+    };
+    auto edit = [this](const char *name) {
+        auto *e = new ydBaseLineEdit(this);
+        e->setObjectName(QLatin1String(name));
+        e->setMinimumSize(230, 35);
+        e->setMaximumWidth(230);
+        return e;
+    };
+    m_labMapName = label("m_labMapName", languageText(2326));
+    m_editMapName = edit("m_editMapName");
+    grid->addWidget(m_labMapName, 0, 0);
+    grid->addWidget(m_editMapName, 0, 1);
+    m_labParMap = label("m_labParMap", languageText(2327));
+    m_boxParMap = new ydBaseComboBox(this);
+    m_boxParMap->setObjectName(QStringLiteral("m_boxParMap"));
+    m_boxParMap->setEditable(false);
+    m_boxParMap->setMinimumSize(230, 35);
+    m_boxParMap->setMaximumWidth(230);
+    grid->addWidget(m_labParMap, 1, 0);
+    grid->addWidget(m_boxParMap, 1, 1);
+    m_labMapType = label("m_labMapType", languageText(2328));
+    m_btnBaiduMap = new QRadioButton(languageText(2332), this);
+    m_btnBaiduMap->setObjectName(QStringLiteral("m_btnBaiduMap"));
+    m_btnPicMap = new QRadioButton(languageText(2331), this);
+    m_btnPicMap->setObjectName(QStringLiteral("m_btnPicMap"));
+    m_group = new QButtonGroup(this);
+    m_group->addButton(m_btnBaiduMap);
+    m_group->addButton(m_btnPicMap);
+    auto *kinds = new QHBoxLayout;
+    kinds->addWidget(m_btnBaiduMap);
+    kinds->addWidget(m_btnPicMap);
+    kinds->addStretch(1);
+    grid->addWidget(m_labMapType, 2, 0);
+    grid->addLayout(kinds, 2, 1);
+    m_labLocation = label("m_labLocation", languageText(2329));
+    m_editLocation = edit("m_editLocation");
+    m_btnSearch = new QPushButton(languageText(475), this);
+    m_btnSearch->setObjectName(QStringLiteral("tablebtn"));
+    m_btnSearch->setFixedWidth(65);
+    m_btnSel = new QPushButton(this);
+    m_btnSel->setObjectName(QStringLiteral("m_btnSel"));
+    m_btnSel->setIcon(QIcon(wImage(QStringLiteral("emap/folderEmap"))));
+    m_btnSel->setIconSize(QSize(24, 24));
+    m_btnSel->setFixedSize(24, 24);
+    m_btnSel->setStyleSheet(QStringLiteral("QPushButton{background:#d6e2ec;border:none;}"
+                                           "QPushButton:hover{background:#f5f7f8;}"));
+    auto *where = new QHBoxLayout;
+    where->addWidget(m_editLocation);
+    where->addWidget(m_btnSearch);
+    where->addWidget(m_btnSel);
+    grid->addWidget(m_labLocation, 3, 0);
+    grid->addLayout(where, 3, 1);
+    main->addLayout(grid);
+
+    m_stack = new QStackedWidget(this);
+    m_stack->setObjectName(QStringLiteral("stackedWidget"));
+    m_stack->setFixedSize(415, 220);
+    m_baiduWidget = new QWidget;
+    m_baiduWidget->setObjectName(QStringLiteral("m_baiduWidget"));
+    auto *webLayout = new QVBoxLayout(m_baiduWidget);
+    webLayout->setContentsMargins(0, 0, 0, 0);
+    m_subWebView = new QWebEngineView(m_baiduWidget);
+    m_subWebView->setObjectName(QStringLiteral("m_subWebView"));
+    webLayout->addWidget(m_subWebView);
+    m_picWidget = new QWidget;
+    m_picWidget->setObjectName(QStringLiteral("m_picWidget"));
+    auto *picLayout = new QVBoxLayout(m_picWidget);
+    picLayout->setContentsMargins(0, 0, 0, 0);
+    m_picView = new QLabel(m_picWidget);
+    m_picView->setObjectName(QStringLiteral("m_picView"));
+    m_picView->setStyleSheet(QStringLiteral("background-color:#F3F1EC;"));
+    picLayout->addWidget(m_picView);
+    m_stack->addWidget(m_baiduWidget);
+    m_stack->addWidget(m_picWidget);
+    main->addWidget(m_stack);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    m_btnOK = new QPushButton(languageText(715), this);
+    m_btnOK->setObjectName(QStringLiteral("tablebtn"));
+    m_btnOK->setMinimumSize(70, 35);
+    buttons->addWidget(m_btnOK);
+    buttons->addStretch(1);
+    m_btnCancel = new QPushButton(languageText(28), this);
+    m_btnCancel->setObjectName(QStringLiteral("tablebtn"));
+    m_btnCancel->setMinimumSize(70, 35);
+    buttons->addWidget(m_btnCancel);
+    buttons->addStretch(1);
+    main->addLayout(buttons);
+
+    const bool online = Model_Settings::instance()->onlineMapsEnabled();
+    m_btnBaiduMap->setVisible(online);
+    m_btnBaiduMap->setCheckable(online);
+    (online ? m_btnBaiduMap : m_btnPicMap)->setChecked(true);
+    connect(m_btnBaiduMap, &QRadioButton::clicked, this, &YdCreateEmapWidget::SwitchMap);
+    connect(m_btnPicMap, &QRadioButton::clicked, this, &YdCreateEmapWidget::SwitchMap);
+    setOnlineMode(online);
+
+    m_context = new MapChannel(this);
+    m_channel = new QWebChannel(this);
+    m_channel->registerObject(QStringLiteral("context"), m_context);
+    m_subWebView->page()->setWebChannel(m_channel);
+    m_subWebView->page()->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
+    connect(m_context, &MapChannel::getSearchLocationRecv, this, &YdCreateEmapWidget::getSearchLocation);
+    if (online) {
+        // The resources come with the view's library.
+        YdEditWebEmapWidget::registerPages();
+        m_subWebView->load(QUrl(YdEditWebEmapWidget::pageUrl(YdEmap::OnlineMapFirst)));
+    }
+
+    m_model = new YdEmapTreeModel(maps, this, true);
+    m_view = new YdEmapTreeView;
+    m_view->setDragAllowed(false);
+    m_boxParMap->setModel(m_model);
+    m_boxParMap->setView(m_view);
+    m_view->expandAll();
+
+    connect(m_btnSearch, &QPushButton::clicked, this, &YdCreateEmapWidget::onbtnSearchRespond);
+    connect(m_btnOK, &QPushButton::clicked, this, &YdCreateEmapWidget::onbtnOKRespond);
+    connect(m_btnCancel, &QPushButton::clicked, this, &YdCreateEmapWidget::onbtnCancelRespond);
+    connect(m_btnSel, &QPushButton::clicked, this, &YdCreateEmapWidget::openFile);
+}
+
+YdCreateEmapWidget::~YdCreateEmapWidget()
+{
+    m_channel->deregisterObject(m_context);
+}
+
+void YdCreateEmapWidget::toast(int textId) const
+{
+    if (Model_MsgHelper *h = Model_MsgHelper::instance())
+        h->showMessage(languageText(textId), false, 0, false, 3000);
+}
+
+void YdCreateEmapWidget::setOnlineMode(bool online)
+{
+    m_online = online;
+    m_btnSel->setVisible(!online);
+    m_btnSearch->setVisible(online);
+    m_editLocation->setReadOnly(!online);
+    m_editLocation->setText(online ? QString() : m_imagePath);
+    m_stack->setCurrentWidget(online ? m_baiduWidget : m_picWidget);
+    m_labLocation->setText(languageText(online ? 2329 : 2333));
+}
+
+void YdCreateEmapWidget::SwitchMap()
+{
+    auto *button = qobject_cast<QRadioButton *>(sender());
+    if (button && button->isChecked())
+        setOnlineMode(button == m_btnBaiduMap);
+    update();
+}
+
+void YdCreateEmapWidget::selectParentEmap(YdEmap *map)
+{
+    if (!map)
+        return;
+    const QModelIndex index = m_model->indexForItem(map);
+    if (!index.isValid())
+        return;
+    m_boxParMap->setRootModelIndex(index.parent());
+    m_boxParMap->setModelColumn(index.column());
+    m_boxParMap->setCurrentIndex(index.row());
+    m_boxParMap->setRootModelIndex(QModelIndex());
+    m_view->setCurrentIndex(index);
+}
+
+void YdCreateEmapWidget::openFile()
+{
+    const QString path = QFileDialog::getOpenFileName(this, QString(), lastFolder(),
+                                                      QStringLiteral("Images (*.bmp *.jpg *.jpeg *.png)"));
+    if (!path.isEmpty())
+        setImageFile(path);
+}
+
+void YdCreateEmapWidget::setImageFile(const QString &path)
+{
+    m_imagePath = path;
+    m_editLocation->setText(path);
+    lastFolder() = QFileInfo(path).absolutePath();
+    QPixmap picture;
+    QFile f(path);
+    if (f.open(QIODevice::ReadOnly))
+        picture.loadFromData(f.readAll());
+    else
+        picture.load(path);
+    m_picView->setPixmap(picture.scaled(m_picView->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+}
+
+void YdCreateEmapWidget::onbtnSearchRespond()
+{
+    const QString text = m_editLocation->text();
+    if (text.isEmpty())
+        return;
+    QMap<QString, YdEmap *> &cache = searchCache();
+    if (YdEmap *hit = cache.value(text)) {
+        m_subWebView->page()->runJavaScript(QStringLiteral("SetCenterAndScale({x:%1, y:%2, scale:%3})")
+                                                .arg(hit->CoordinateX)
+                                                .arg(hit->CoordinateY)
+                                                .arg(hit->ZoomRate));
+        return;
+    }
+    if (cache.size() >= kCacheSize)
+        delete cache.take(cache.firstKey());
+    m_subWebView->page()->runJavaScript(QStringLiteral("LocatedCity(%1)").arg(MapChannel::jsString(text)));
+}
+
+void YdCreateEmapWidget::getSearchLocation()
+{
+    const QString text = m_editLocation->text();
+    m_subWebView->page()->runJavaScript(QStringLiteral("GetCenterAndScale()"), [text](const QVariant &answer) {
+        double x, y, zoom;
+        readView(answer, &x, &y, &zoom);
+        auto *place = new YdEmap;
+        place->setView(x, y, zoom);
+        QMap<QString, YdEmap *> &cache = searchCache();
+        delete cache.take(text);
+        if (cache.size() >= kCacheSize)
+            delete cache.take(cache.firstKey());
+        cache.insert(text, place);
+    });
+}
+
+void YdCreateEmapWidget::finish(YdEmap *map)
+{
+    const QModelIndex parent = m_view->currentIndex();
+    m_parentEmap = parent.isValid() ? m_model->itemFromIndex(parent) : nullptr;
+    map->Reserve1 = m_parentEmap ? quint64(m_parentEmap->ID) : 0;
+    m_createdEmap = map;
+    emit doneRequest(1, nullptr);
+}
+
+void YdCreateEmapWidget::onbtnOKRespond()
+{
+    const QString name = m_editMapName->text();
+    if (name.isEmpty()) {
+        m_editMapName->setFocus();
+        QToolTip::showText(m_editMapName->mapToGlobal(QPoint(0, 0)), languageText(1085), m_editMapName);
+        return;
+    }
+    if (!m_online && (m_editLocation->text().isEmpty() || m_imagePath.isEmpty())) {
+        m_editLocation->setFocus();
+        QToolTip::showText(m_editLocation->mapToGlobal(QPoint(0, 0)), languageText(1086), m_editLocation);
+        return;
+    }
+    if (m_online) {
+        if (m_okPending)
+            return;
+        m_okPending = true;
+        QPointer<YdCreateEmapWidget> self(this);
+        m_subWebView->page()->runJavaScript(QStringLiteral("GetCenterAndScale()"), [self, name](const QVariant &answer) {
+            if (!self)
+                return;
+            self->m_okPending = false;
+            double x, y, zoom;
+            readView(answer, &x, &y, &zoom);
+            auto *map = new YdEmap;
+            map->Name = name;
+            map->Reserve2 = YdEmap::OnlineMapFirst;
+            map->Path = YdEditWebEmapWidget::pageUrl(YdEmap::OnlineMapFirst);
+            map->setView(x, y, zoom);
+            self->finish(map);
+        });
+        return;
+    }
+    QFile source(m_imagePath);
+    if (!source.open(QIODevice::ReadOnly))
+        return;
+    const QString folder = mapFolder();
+    if (!QDir().mkpath(folder)) {
+        toast(1088);
+        return;
+    }
+    const QString target = folder + pictureFileName(name, QFileInfo(m_imagePath).suffix());
+    // Whatever the name, the copy lies in the map folder itself.
+    if (QFileInfo(QFileInfo(target).absolutePath()).canonicalFilePath() != QFileInfo(folder).canonicalFilePath()) {
+        toast(1089);
+        return;
+    }
+    if (QFileInfo(target).isSymLink() || QFileInfo::exists(target))
+        QFile::remove(target);
+    if (!source.copy(target)) {
+        toast(1089);
+        return;
+    }
+    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
+                                      | QFileDevice::WriteUser | QFileDevice::ReadOther);
+    auto *map = new YdEmap;
+    map->Name = name;
+    map->Reserve2 = YdEmap::PictureMap;
+    map->Path = target;
+    finish(map);
+}
+
+void YdCreateEmapWidget::onbtnCancelRespond()
+{
+    emit doneRequest(-1, nullptr);
+}

@@ -1,0 +1,110 @@
+#pragma once
+// An online map in a web view: the editor on the map configuration page
+// (channels and maps dropped onto it, markers moved, edited and deleted) and
+// the read-only view of the monitoring and tracking pages (alarm animations,
+// clicks). It talks to its page through a MapChannel and keeps every change
+// in the maps model.
+
+#include <QJsonObject>
+#include <QList>
+#include <QPointer>
+#include <QVariant>
+#include <QWebEngineView>
+#include <functional>
+
+class MapChannel;
+class QMimeData;
+class QWebChannel;
+class YdEmap;
+class YdEmapObject;
+class YdEMapsModel;
+class alarm_modelitem;
+class ydChannelData;
+class ydTreeModel;
+
+class YdEditWebEmapWidget : public QWebEngineView {
+    Q_OBJECT
+public:
+    // The object editor: edits `copy` in place, true when the operator
+    // confirmed. The map pages install the picture maps' object dialog.
+    using ObjectEditor = std::function<bool(YdEmapObject *copy, QWidget *parent)>;
+    static void setObjectEditor(ObjectEditor editor);
+    // The question of a marker's deletion: true when confirmed.
+    using Confirm = std::function<bool(const QString &question, QWidget *parent)>;
+    static void setConfirm(Confirm confirm);
+
+    YdEditWebEmapWidget(int kind, QWidget *parent, bool editable, YdEMapsModel *maps, ydTreeModel *tree = nullptr);
+    ~YdEditWebEmapWidget() override;
+
+    static QString pageUrl(int kind);
+    // Registers the pages' resources (kept in a static library).
+    static void registerPages();
+
+    void setCurrentEmap(YdEmap *map);
+    void clearCurrentEmap();
+    void saveStateToDB();
+    void deleteEmapObject(YdEmapObject *object);
+    void applyHotSpotVisibility();
+    void locateChannel(quint64 channelID);
+    void refreshEmapObject(YdEmapObject *object, int change);
+
+    // What a drop of `mime` from `source` at `pos` places on the map; false
+    // when nothing (the drop events' handler, open to synthetic drops).
+    bool handleDrop(const QMimeData *mime, QObject *source, const QPoint &pos);
+
+    QJsonObject markerRecord(const YdEmapObject *object) const;
+    bool markerVisible(const YdEmapObject *object) const;
+
+    YdEmap *currentEmap() const { return m_currentEmap; }
+    QList<YdEmapObject *> objects() const { return m_objects; }
+    YdEmapObject *selectedObject() const { return m_selected; }
+    MapChannel *mapChannel() const { return m_context; }
+    bool isEditable() const { return m_editable; }
+    int kind() const { return m_kind; }
+    bool pageLoaded() const { return m_pageLoaded; }
+
+    bool showCamera = true;
+    bool showDomeCamera = true;
+
+public slots:
+    void ProcessEmapObjectPress(int ID);
+    void ProcessEmapObjectDBPress(int ID);
+    void removeMarker(QString name, int ID);
+    void modifyMarker(int ID);
+    void onMarkerDragEnd(double lng, double lat, quint64 id);
+    void InitWebEmap();
+    void AlarmAnimation(alarm_modelitem *alarm, quint64 chID);
+    void processClearAllAlarmReq();
+    void changeEmapInfo(QVariant v);
+
+signals:
+    void pressEmaoObjectReq(quint8 type, quint64 channelID);
+    void hotSpotDbClicked(ydChannelData *ch);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private slots:
+    void YdEmapDeletedSlot(QObject *object);
+
+private:
+    YdEmapObject *findObject(int ID) const;
+    YdEmapObject *actedObject(int ID) const;
+    void storeDroppedObject(YdEmapObject *object, const QVariant &answer, quint64 channelId);
+    void toast(const QString &text) const;
+
+    const bool m_editable;
+    const int m_kind;
+    bool m_savePending = true;
+    bool m_pageLoaded = false;
+    YdEmap *m_currentEmap = nullptr;
+    YdEmapObject *m_selected = nullptr;
+    QList<YdEmapObject *> m_objects;
+    QWebChannel *m_channel = nullptr;
+    MapChannel *m_context = nullptr;
+    int m_highlighted = -1;
+    YdEMapsModel *m_maps = nullptr;
+    ydTreeModel *m_tree = nullptr;
+};
