@@ -368,6 +368,10 @@ TEST(RedactSecrets, MasksSecretValuesAtAnyDepth)
         {"{\"token\":{\"a\":1}}", "{\"token\":\"***\"}"},
         {"[{\"user\":\"u\"}]", "[{\"user\":\"u\"}]"},
         {"[{\"UserPW\":\"x\",\"UserName\":\"u\"}]", "[{\"UserName\":\"u\",\"UserPW\":\"***\"}]"},
+        // A query's "data" is JSON in a text: the camera password inside it is masked too.
+        {"{\"message\":161121,\"type\":900,\"data\":\"[{\\\"UserPW\\\":\\\"x\\\"}]\"}",
+         "{\"data\":\"[{\\\"UserPW\\\":\\\"***\\\"}]\",\"message\":161121,\"type\":900}"},
+        {"{\"data\":\"not json\"}", "{\"data\":\"not json\"}"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(redactSecrets(c.in).toStdString(), c.out) << c.in;

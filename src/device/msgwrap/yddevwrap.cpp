@@ -46,6 +46,21 @@ QJsonValue redact(const QJsonValue &v)
             a[i] = redact(a.at(i));
         return a;
     }
+    // A request's "data" is JSON carried as text (the JSON pages' queries):
+    // its secrets are masked as well.
+    if (v.isString()) {
+        const QString text = v.toString();
+        const QString t = text.trimmed();
+        if (t.startsWith(QLatin1Char('{')) || t.startsWith(QLatin1Char('['))) {
+            QJsonParseError err;
+            const QJsonDocument doc = QJsonDocument::fromJson(t.toUtf8(), &err);
+            if (err.error != QJsonParseError::NoError)
+                return QStringLiteral("<%1 bytes of unreadable JSON>").arg(t.toUtf8().size());
+            const QJsonValue inner = doc.isObject() ? redact(doc.object()) : redact(doc.array());
+            return QString::fromUtf8(inner.isObject() ? QJsonDocument(inner.toObject()).toJson(QJsonDocument::Compact)
+                                                      : QJsonDocument(inner.toArray()).toJson(QJsonDocument::Compact));
+        }
+    }
     return v;
 }
 
