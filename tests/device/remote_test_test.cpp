@@ -391,24 +391,27 @@ TEST_F(RemoteTests, AValueOfTheWrongKindRefusesTheTestBeforeTheDeviceSeesIt)
         const char *why;
     } cases[] = {
         {301, R"({"Port": "465"})", "a text where a number belongs"},
-        {427, R"({"SMTP": 25})", "a number where a text belongs"},
+        {427, R"({"SMTP": {"host": "mail"}})", "an object where a text belongs"},
         {302, R"({"UserPW": ["pw"]})", "an array where a text belongs"},
         {309, R"({"HddBitmap": {"disk": 1}})", "an object where a number belongs"},
-        {321, R"({"RetMsgInfo": 7})", "a number as the message"},
+        {321, R"({"RetMsgInfo": {"text": "x"}})", "an object as the message"},
         {329, R"({"ChannelMask_EX": 5})", "a number where an array belongs"},
         {330, R"({"ChannelMask_EX": [1, "2"]})", "a text inside the channel array"},
-        {334, R"({"mode": 0, "caption": false})", "a flag where a text belongs"},
+        {334, R"({"mode": 0, "caption": [1]})", "an array where a caption belongs"},
         {436, R"({"subType": 1, "type": 1, "modeParam": [7]})", "a number where a mode object belongs"},
         {436, R"({"subType": "1"})", "a text as the sub-type"},
-        {710, R"({"startTime": 20240507})", "a number as the start date"},
+        {710, R"({"startTime": ["2024-5-7"]})", "an array as the start date"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(start(c.type, c.json), -1) << c.why;
-    // The device received none of them: the first test it sees is the next one.
-    ASSERT_EQ(start(302, R"({"HostName": "cam"})"), 0);
+    // The device received none of them: the first test it sees is the next
+    // one, whose numeric password goes out as its text.
+    ASSERT_EQ(start(302, R"({"HostName": "cam", "UserPW": 123456})"), 0);
     const QJsonObject first = lastSent(1);
     EXPECT_EQ(first["type"].toInt(), 302);
     EXPECT_EQ(sent().size(), 1);
+    const std::string ddns = bytesOfHex(first["input_hex"].toString());
+    EXPECT_EQ(field(ddns, 73, 36), padded("123456", 36));
 }
 
 TEST_F(RemoteTests, ACallerWhoseStartFailedDoesNotTakeAnEarlierCallersReply)
@@ -419,7 +422,7 @@ TEST_F(RemoteTests, ACallerWhoseStartFailedDoesNotTakeAnEarlierCallersReply)
     ASSERT_EQ(sdk_start_remote_test(0, context, 302, "{}", &TestReplies::onResult, &first), 0);
     ASSERT_TRUE(waitUntil([&] { return sent().size() == 1; }));
     // A second caller of the same test type whose start is refused.
-    EXPECT_EQ(start(302, R"({"HostName": 5})"), -1);
+    EXPECT_EQ(start(302, R"({"HostName": [5]})"), -1);
     sim.command("sdk", "set", QJsonObject{{"config", QJsonObject{{"remote_test_hold", false}}}});
     ASSERT_EQ(start(309, "{}"), 0);
     ASSERT_TRUE(waitUntil([&] { return replies.of(309).size() >= 1 && first.count() == 1; }));

@@ -62,12 +62,16 @@ int64_t number(const Json::Value &json, const char *key)
     return toInteger(v);
 }
 
+// A number or a flag where a text belongs is taken as its JSON library text
+// (a numeric password stays that password); an array or object is refused.
 std::string text(const Json::Value &json, const char *key)
 {
     const Json::Value &v = member(json, key);
-    if (!v.isNull() && !v.isString())
+    if (v.isNull())
+        return std::string();
+    if (v.isArray() || v.isObject())
         throw WrongKind();
-    return ydjson::string_or(v);
+    return v.asString();
 }
 
 // The member `key` when it is an array (or absent or null).
