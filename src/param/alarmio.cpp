@@ -15,9 +15,9 @@ constexpr Field kAlarmIOFields[] = {
     u8("ShowMessage", 17),
     u8("SendEmail", 18),
     u8("FullScreen", 19),
-    // Rendered only on devices with several outputs; written for as many as
-    // the read saw, even one.
-    array(u8("AlarmOutManager", 20), 16).countFrom(CountFrom::Limit0).shownAbove(1),
+    // Rendered only on devices with several outputs, and written only where
+    // rendered: a device with one output keeps the selection no caller saw.
+    array(u8("AlarmOutManager", 20), 16).countFrom(CountFrom::Limit0).shownAbove(1).writtenAbove(1),
     u8("Record", 36),
     u8("AlarmIO", 37),
     u8("FtpLink", 38),

@@ -373,6 +373,10 @@ TEST(RedactSecrets, MasksSecretValuesAtAnyDepth)
          "{\"data\":\"{\\\"password\\\":\\\"***\\\",\\\"user\\\":\\\"u\\\"}\",\"message\":429,\"type\":900}"},
         {"{\"data\":\"[{\\\"pwd\\\":\\\"x\\\"}]\"}", "{\"data\":\"[{\\\"pwd\\\":\\\"***\\\"}]\"}"},
         {"{\"data\":\"plain text\"}", "{\"data\":\"plain text\"}"},
+        // A query's "data" is JSON in a text: the camera password inside it is masked too.
+        {"{\"message\":161121,\"type\":900,\"data\":\"[{\\\"UserPW\\\":\\\"x\\\"}]\"}",
+         "{\"data\":\"[{\\\"UserPW\\\":\\\"***\\\"}]\",\"message\":161121,\"type\":900}"},
+        {"{\"data\":\"not json\"}", "{\"data\":\"not json\"}"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(redactSecrets(c.in).toStdString(), c.out) << c.in;

@@ -381,6 +381,55 @@ TEST_F(RemoteTests, AReplyReachesTheCallerThatStartedItsTest)
     EXPECT_EQ(replies.count(), 3u);
 }
 
+TEST_F(RemoteTests, AValueOfTheWrongKindRefusesTheTestBeforeTheDeviceSeesIt)
+{
+    ASSERT_TRUE(startSim());
+    ASSERT_TRUE(login());
+    const struct {
+        int type;
+        const char *json;
+        const char *why;
+    } cases[] = {
+        {301, R"({"Port": "465"})", "a text where a number belongs"},
+        {427, R"({"SMTP": {"host": "mail"}})", "an object where a text belongs"},
+        {302, R"({"UserPW": ["pw"]})", "an array where a text belongs"},
+        {309, R"({"HddBitmap": {"disk": 1}})", "an object where a number belongs"},
+        {321, R"({"RetMsgInfo": {"text": "x"}})", "an object as the message"},
+        {329, R"({"ChannelMask_EX": 5})", "a number where an array belongs"},
+        {330, R"({"ChannelMask_EX": [1, "2"]})", "a text inside the channel array"},
+        {334, R"({"mode": 0, "caption": [1]})", "an array where a caption belongs"},
+        {436, R"({"subType": 1, "type": 1, "modeParam": [7]})", "a number where a mode object belongs"},
+        {436, R"({"subType": "1"})", "a text as the sub-type"},
+        {710, R"({"startTime": ["2024-5-7"]})", "an array as the start date"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(start(c.type, c.json), -1) << c.why;
+    // The device received none of them: the first test it sees is the next
+    // one, whose numeric password goes out as its text.
+    ASSERT_EQ(start(302, R"({"HostName": "cam", "UserPW": 123456})"), 0);
+    const QJsonObject first = lastSent(1);
+    EXPECT_EQ(first["type"].toInt(), 302);
+    EXPECT_EQ(sent().size(), 1);
+    const std::string ddns = bytesOfHex(first["input_hex"].toString());
+    EXPECT_EQ(field(ddns, 73, 36), padded("123456", 36));
+}
+
+TEST_F(RemoteTests, ACallerWhoseStartFailedDoesNotTakeAnEarlierCallersReply)
+{
+    ASSERT_TRUE(startSim({{"remote_test_hold", true}}));
+    ASSERT_TRUE(login());
+    TestReplies first;
+    ASSERT_EQ(sdk_start_remote_test(0, context, 302, "{}", &TestReplies::onResult, &first), 0);
+    ASSERT_TRUE(waitUntil([&] { return sent().size() == 1; }));
+    // A second caller of the same test type whose start is refused.
+    EXPECT_EQ(start(302, R"({"HostName": [5]})"), -1);
+    sim.command("sdk", "set", QJsonObject{{"config", QJsonObject{{"remote_test_hold", false}}}});
+    ASSERT_EQ(start(309, "{}"), 0);
+    ASSERT_TRUE(waitUntil([&] { return replies.of(309).size() >= 1 && first.count() == 1; }));
+    EXPECT_EQ(first.of(302).size(), 1u) << "the reply of the running test goes to the caller that started it";
+    EXPECT_EQ(replies.of(302).size(), 0u);
+}
+
 TEST_F(RemoteTests, NotLoggedInStartsNothing)
 {
     context = sdk_create_device_context(0);
@@ -559,16 +608,24 @@ TEST(RemoteTestReplies, CallbackReachesTheContextsCallbackOnce)
     void *context = sdk_create_device_context(0);
     auto *c = static_cast<ydw::wrapper_device_context *>(context);
     TestReplies replies;
-    // Stores the callback pair even though the start fails (no connection).
+    // A start that fails (no connection) started nothing: no reply of that
+    // type is taken for its caller's.
     EXPECT_EQ(sdk_start_remote_test(0, context, 626, "{}", &TestReplies::onResult, &replies), -1);
     const std::string reply = le32(0) + le32(4);
+    ydw::remote_test_reply_callback(626, reply.data(), int(reply.size()), c->remote_test);
+    EXPECT_EQ(replies.count(), 0u);
+    // An extended start reports started whatever the SDK answered: its
+    // caller hears the replies of its type.
+    ASSERT_EQ(sdk_start_remote_test(0, context, 301, "{}", &TestReplies::onResult, &replies), 0);
+    const std::string mailReply = le32(4) + "sent";
     // The test type is taken as 16 bits.
-    ydw::remote_test_reply_callback(626 + 65536, reply.data(), int(reply.size()), c->remote_test);
-    ydw::remote_test_reply_callback(626, reply.data(), int(reply.size()), nullptr); // no user: nothing
-    EXPECT_EQ(c->remote_test->onTestReply(626, nullptr, 8), 0);
-    EXPECT_EQ(c->remote_test->onTestReply(626, reply.data(), 0), 0);
+    ydw::remote_test_reply_callback(301 + 65536, mailReply.data(), int(mailReply.size()), c->remote_test);
+    ydw::remote_test_reply_callback(301, mailReply.data(), int(mailReply.size()), nullptr); // no user: nothing
+    EXPECT_EQ(c->remote_test->onTestReply(301, nullptr, 8), 0);
+    EXPECT_EQ(c->remote_test->onTestReply(301, mailReply.data(), 0), 0);
     ASSERT_EQ(replies.count(), 1u);
-    EXPECT_EQ(replies.of(626)[0]["status"].asInt(), 4);
+    EXPECT_EQ(replies.of(301)[0]["RetVal"].asInt(), 4);
+    EXPECT_EQ(replies.of(301)[0]["RetMsg"].asString(), "sent");
     // Without a device context nothing starts and nothing is reported.
     ydw::CParamRemoteTest orphan(nullptr);
     EXPECT_EQ(orphan.startTest(626, Json::Value(Json::objectValue)), -1);

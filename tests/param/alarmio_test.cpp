@@ -181,7 +181,7 @@ TEST_F(AlarmIoPages, OutputSelectionsFollowTheDevicesOutputCount)
         bool rendered;
         int written; // selections a set writes
         int result;
-    } cases[] = {{0, false, 0, 0}, {1, false, 1, 0}, {3, true, 3, 0}, {16, true, 16, 0}, {17, true, 0, -1}};
+    } cases[] = {{0, false, 0, 0}, {1, false, 0, 0}, {3, true, 3, 0}, {16, true, 16, 0}, {17, true, 0, -1}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.outputs);
         ASSERT_TRUE(startPages({"alarm_io", "alarm_abnormity"},

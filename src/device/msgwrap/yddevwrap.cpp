@@ -46,17 +46,20 @@ QJsonValue redact(const QJsonValue &v)
             a[i] = redact(a.at(i));
         return a;
     }
-    // A query's "data" arrives as JSON text of its own (the JSON page passes
-    // device settings that way): its secrets are masked too.
+    // A request's "data" is JSON carried as text (the JSON pages' queries):
+    // its secrets are masked as well.
     if (v.isString()) {
-        const QByteArray text = v.toString().toUtf8();
-        QJsonParseError err;
-        const QJsonDocument doc = QJsonDocument::fromJson(text, &err);
-        if (err.error != QJsonParseError::NoError || doc.isNull())
-            return v;
-        const QJsonDocument masked = doc.isObject() ? QJsonDocument(redact(doc.object()).toObject())
-                                                    : QJsonDocument(redact(doc.array()).toArray());
-        return QString::fromUtf8(masked.toJson(QJsonDocument::Compact));
+        const QString text = v.toString();
+        const QString t = text.trimmed();
+        if (t.startsWith(QLatin1Char('{')) || t.startsWith(QLatin1Char('['))) {
+            QJsonParseError err;
+            const QJsonDocument doc = QJsonDocument::fromJson(t.toUtf8(), &err);
+            if (err.error != QJsonParseError::NoError)
+                return QStringLiteral("<%1 bytes of unreadable JSON>").arg(t.toUtf8().size());
+            const QJsonValue inner = doc.isObject() ? redact(doc.object()) : redact(doc.array());
+            return QString::fromUtf8(inner.isObject() ? QJsonDocument(inner.toObject()).toJson(QJsonDocument::Compact)
+                                                      : QJsonDocument(inner.toArray()).toJson(QJsonDocument::Compact));
+        }
     }
     return v;
 }

@@ -50,12 +50,55 @@ int64_t toInteger(const Json::Value &v)
     return 0;
 }
 
-int64_t number(const Json::Value &json, const char *key) { return toInteger(member(json, key)); }
+// A value of the wrong kind (a text where a number belongs, a number where
+// a text belongs, ...): the test is refused before anything reaches the SDK.
+struct WrongKind {};
 
+int64_t number(const Json::Value &json, const char *key)
+{
+    const Json::Value &v = member(json, key);
+    if (!v.isNull() && !v.isNumeric() && !v.isBool())
+        throw WrongKind();
+    return toInteger(v);
+}
+
+// A number or a flag where a text belongs is taken as its JSON library text
+// (a numeric password stays that password); an array or object is refused.
 std::string text(const Json::Value &json, const char *key)
 {
     const Json::Value &v = member(json, key);
-    return ydjson::string_or(v);
+    if (v.isNull())
+        return std::string();
+    if (v.isArray() || v.isObject())
+        throw WrongKind();
+    return v.asString();
+}
+
+// The member `key` when it is an array (or absent or null).
+const Json::Value &arrayMember(const Json::Value &json, const char *key)
+{
+    const Json::Value &v = member(json, key);
+    if (!v.isNull() && !v.isArray())
+        throw WrongKind();
+    return v;
+}
+
+// Entry i of an array of objects (null when absent).
+const Json::Value &objectEntry(const Json::Value &arr, Json::ArrayIndex i)
+{
+    const Json::Value &v = arr.isArray() && i < arr.size() ? arr[i] : Json::Value::nullSingleton();
+    if (!v.isNull() && !v.isObject())
+        throw WrongKind();
+    return v;
+}
+
+// Entry i of an array of numbers (0 when absent).
+int64_t numberEntry(const Json::Value &arr, Json::ArrayIndex i)
+{
+    const Json::Value &v = arr.isArray() && i < arr.size() ? arr[i] : Json::Value::nullSingleton();
+    if (!v.isNull() && !v.isNumeric() && !v.isBool())
+        throw WrongKind();
+    return toInteger(v);
 }
 
 // ---- input records ----------------------------------------------------------------
@@ -181,9 +224,9 @@ std::vector<unsigned char> channelsRecord(const Json::Value &json)
     rec.u32(0, 48);
     rec.u32(4, number(json, "ChannelMask"));
     if (present(json, "ChannelMask_EX")) {
-        const Json::Value &ex = member(json, "ChannelMask_EX");
+        const Json::Value &ex = arrayMember(json, "ChannelMask_EX");
         for (Json::ArrayIndex i = 0; i < 8; ++i)
-            rec.u32(16 + 4 * i, ex.isArray() && i < ex.size() ? toInteger(ex[i]) : 0);
+            rec.u32(16 + 4 * i, numberEntry(ex, i));
     }
     return rec.take();
 }
@@ -270,9 +313,9 @@ bool aiRecord(const Json::Value &json, std::vector<unsigned char> &out)
         rec.textField(16, 8, text(json, "CtrlAlgName"));
         rec.u8(24, number(json, "CtrlAlgEnable"));
     } else if (type == 1) {
-        const Json::Value &modes = member(json, "modeParam");
+        const Json::Value &modes = arrayMember(json, "modeParam");
         for (Json::ArrayIndex i = 0; i < 4; ++i) {
-            const Json::Value &m = modes.isArray() && i < modes.size() ? modes[i] : Json::Value::nullSingleton();
+            const Json::Value &m = objectEntry(modes, i);
             rec.u32(20 + 520 * i, number(m, "type"));
             rec.textField(24 + 520 * i, 512, text(m, "param"));
         }
@@ -364,6 +407,9 @@ const TestRow kTests[] = {
     {710, Input::Statistics, 10000, P}, // statistics search
     {723, Input::PirMask, 10000, P},    // PIR flags of every channel
 };
+
+// The input record of a test row; throws WrongKind for a value of the wrong kind.
+std::vector<unsigned char> inputRecord(Input input, const Json::Value &json);
 
 // ---- reply records ---------------------------------------------------------------
 
@@ -533,33 +579,52 @@ RemoteTestPlan remote_test_plan(int testType, const Json::Value &json)
             row = &r;
     if (!row)
         return plan;
-    switch (row->input) {
-    case Input::None: break;
-    case Input::Email: plan.input = emailRecord(json, false); break;
-    case Input::LongEmail: plan.input = emailRecord(json, true); break;
-    case Input::Ddns: plan.input = ddnsRecord(json); break;
-    case Input::Disk: plan.input = diskRecord(json); break;
-    case Input::Message: plan.input = messageRecord(json); break;
-    case Input::Ftp: plan.input = ftpRecord(json); break;
-    case Input::Channels: plan.input = channelsRecord(json); break;
-    case Input::Maintenance: plan.input = maintenanceRecord(json); break;
-    case Input::ZeroStatus: plan.input.assign(32, 0); break;
-    case Input::Check: plan.input = checkRecord(json); break;
-    case Input::Ip: plan.input = ipRecord(json); break;
-    case Input::Wireless: plan.input = wirelessRecord(json); break;
-    case Input::Channel: plan.input = channelRecord(json); break;
-    case Input::Ai:
-        if (!aiRecord(json, plan.input))
-            return RemoteTestPlan(); // an unknown sub-type: the all-zero request
-        break;
-    case Input::Statistics: plan.input = statisticsRecord(json); break;
-    case Input::PirMask: plan.input = allChannelsMask(); break;
+    try {
+        plan.input = inputRecord(row->input, json);
+    } catch (const WrongKind &) {
+        RemoteTestPlan refused;
+        refused.refused = true;
+        return refused;
     }
+    if (row->input == Input::Ai && plan.input.empty())
+        return RemoteTestPlan(); // an unknown sub-type: the all-zero request
     plan.type = row->type;
     plan.call = row->call;
     plan.timeoutMs = row->timeoutMs;
     return plan;
 }
+
+namespace remote_test_records {
+
+std::vector<unsigned char> inputRecord(Input input, const Json::Value &json)
+{
+    std::vector<unsigned char> out;
+    switch (input) {
+    case Input::None: break;
+    case Input::Email: out = emailRecord(json, false); break;
+    case Input::LongEmail: out = emailRecord(json, true); break;
+    case Input::Ddns: out = ddnsRecord(json); break;
+    case Input::Disk: out = diskRecord(json); break;
+    case Input::Message: out = messageRecord(json); break;
+    case Input::Ftp: out = ftpRecord(json); break;
+    case Input::Channels: out = channelsRecord(json); break;
+    case Input::Maintenance: out = maintenanceRecord(json); break;
+    case Input::ZeroStatus: out.assign(32, 0); break;
+    case Input::Check: out = checkRecord(json); break;
+    case Input::Ip: out = ipRecord(json); break;
+    case Input::Wireless: out = wirelessRecord(json); break;
+    case Input::Channel: out = channelRecord(json); break;
+    case Input::Ai:
+        if (!aiRecord(json, out))
+            out.clear();
+        break;
+    case Input::Statistics: out = statisticsRecord(json); break;
+    case Input::PirMask: out = allChannelsMask(); break;
+    }
+    return out;
+}
+
+} // namespace remote_test_records
 
 bool remote_test_reply_json(int testType, const char *reply, int length, Json::Value &out)
 {
@@ -648,6 +713,8 @@ int CParamRemoteTest::startTest(int testType, const Json::Value &json)
     if (!context)
         return -1;
     const RemoteTestPlan plan = remote_test_plan(testType, json);
+    if (plan.refused)
+        return -1;
     RemoteTestRequest request;
     std::memset(&request, 0, sizeof request);
     if (plan.type != 0) {

@@ -29,6 +29,8 @@ struct RemoteTestPlan {
     RemoteTestCall call = RemoteTestCall::Plain;
     int timeoutMs = 0;
     std::vector<unsigned char> input; // empty: no input record
+    // A value of the caller's JSON is of the wrong kind: nothing is sent.
+    bool refused = false;
 };
 
 // Builds the request of `testType` from the caller's JSON object.

@@ -289,13 +289,41 @@ int wrapper_device_context::start_remote_test(int kind, const char *json, sdk_re
     Json::Value v;
     if (!parse_object(json, v))
         return -3;
+    const int type = int(int16_t(kind));
+    std::pair<sdk_remote_test_callback, void *> earlier{nullptr, nullptr};
+    std::pair<sdk_remote_test_callback, void *> earlierLast{nullptr, nullptr};
+    bool hadEarlier = false;
     {
         std::lock_guard<std::mutex> g(remote_test_lock);
+        earlierLast = {remote_test_callback, remote_test_user};
+        auto it = remote_test_callers.find(type);
+        if (it != remote_test_callers.end()) {
+            earlier = it->second;
+            hadEarlier = true;
+        }
         remote_test_callback = callback;
         remote_test_user = user;
-        remote_test_callers[int(int16_t(kind))] = {callback, user};
+        remote_test_callers[type] = {callback, user};
     }
-    return remote_test->startTest(kind, v) > 0 ? 0 : -1;
+    if (remote_test->startTest(kind, v) > 0)
+        return 0;
+    // Nothing was started for this caller: a test of the same type still
+    // running for an earlier caller keeps its reply going there.
+    {
+        std::lock_guard<std::mutex> g(remote_test_lock);
+        auto it = remote_test_callers.find(type);
+        if (it != remote_test_callers.end() && it->second == std::make_pair(callback, user)) {
+            if (hadEarlier)
+                it->second = earlier;
+            else
+                remote_test_callers.erase(it);
+        }
+        if (remote_test_callback == callback && remote_test_user == user) {
+            remote_test_callback = earlierLast.first;
+            remote_test_user = earlierLast.second;
+        }
+    }
+    return -1;
 }
 
 void wrapper_device_context::set_async_result_callback(sdk_remote_test_callback callback, void *user)
