@@ -2,6 +2,7 @@
 
 #include "language_text.h"
 #include "skin_paths.h"
+#include "widgets_env.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -58,6 +59,18 @@ Dialog_emap_FilterAlarm::Dialog_emap_FilterAlarm(const QMap<int, bool> &states, 
     m_listWidget->setSelectionMode(QAbstractItemView::SingleSelection);
     m_listWidget->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_listWidget->setAlternatingRowColors(true);
+    // The customer's dark or light look; otherwise the program's sheet.
+    const ThemeFlags look = wTheme();
+    if (look.darkTheme) {
+        m_listWidget->setStyleSheet(QStringLiteral(
+            "QListWidget{background-color:#818284;alternate-background-color:#414345;border:1px solid #1B2026;"
+            "color:#ffffff;}QListWidget::item:hover,QListWidget::item:selected{background-color:#1B2026;}"));
+    } else if (look.lightTheme) {
+        m_listWidget->setStyleSheet(QStringLiteral(
+            "QListWidget{background-color:#f5f7f8;alternate-background-color:#e7eff4;border:1px solid #336ed3;}"
+            "QListWidget::item:hover,QListWidget::item:selected{background-color:#d3eefb;}"
+            "QListWidget::item:selected{color:#000000;}"));
+    }
     lay->addWidget(m_listWidget);
 
     auto *row = new QHBoxLayout;

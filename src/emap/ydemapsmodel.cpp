@@ -53,11 +53,14 @@ YdEMapsModel::~YdEMapsModel()
     for (const auto &list : qAsConst(m_loadedObjects))
         qDeleteAll(list);
     // Maps left outside the tree (a parent that is gone) have no QObject
-    // parent; the attached ones go with the root.
+    // parent; the attached ones go with the root. They are picked before any
+    // is deleted: a branch below such a map goes with it.
+    QList<YdEmap *> detached;
     for (YdEmap *m : qAsConst(emapsById)) {
         if (!m->QObject::parent())
-            delete m;
+            detached.append(m);
     }
+    qDeleteAll(detached);
     emapsById.clear();
     delete rootItem;
     rootItem = nullptr;

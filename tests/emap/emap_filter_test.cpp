@@ -6,8 +6,10 @@
 
 #include "language_text.h"
 #include "test_support.h"
+#include "widgets_env.h"
 
 #include <QCheckBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -23,6 +25,21 @@ void loadTexts()
     static const bool loaded = (loadLanguageTable(yd::test::binDir() + "/Language/ENU.xml"), true);
     (void)loaded;
 }
+
+// The shell's look flags under the test's control, the rest as the shell has it.
+class LookEnv : public WidgetsEnv {
+public:
+    explicit LookEnv(ThemeFlags f) : flags(f), base(WidgetsEnv::instance()) { install(this); }
+    ~LookEnv() override { install(nullptr); }
+    QString text(int id) const override { return base.text(id); }
+    QString image(const QString &name, const QString &ext) const override { return base.image(name, ext); }
+    ThemeFlags theme() const override { return flags; }
+    QString languageCode() const override { return base.languageCode(); }
+    QSettings *settings() const override { return base.settings(); }
+    void toast(const QString &text, bool success, int ms) const override { base.toast(text, success, ms); }
+    ThemeFlags flags;
+    WidgetsEnv &base;
+};
 
 QPushButton *button(Dialog_emap_FilterAlarm &d, const char *name)
 {
@@ -111,6 +128,39 @@ TEST(EmapAlarmFilter, APressOnTheRowTogglesItsBox)
     QTest::mouseClick(row, Qt::RightButton, {}, QPoint(row->width() - 5, row->height() / 2));
     EXPECT_TRUE(row->checkBox()->isChecked());
     EXPECT_EQ(row->listItem()->sizeHint().height(), 45);
+}
+
+TEST(EmapAlarmFilter, ListColoursFollowTheDarkAndLightLookFlags)
+{
+    struct Case { bool dark, light; const char *row, *alternate; };
+    const Case cases[] = {
+        {true, false, "#818284", "#414345"},
+        {false, true, "#f5f7f8", "#e7eff4"},
+        {true, true, "#818284", "#414345"}, // the dark look wins
+        {false, false, nullptr, nullptr},   // the program's own sheet
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.dark << c.light);
+        ThemeFlags f;
+        f.darkTheme = c.dark;
+        f.lightTheme = c.light;
+        LookEnv env(f);
+        Dialog_emap_FilterAlarm d({});
+        d.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+        // Beside the row's check box, where only the list's own fill shows.
+        const QImage img = d.list()->viewport()->grab().toImage();
+        const QColor first = img.pixelColor(3, 22), second = img.pixelColor(3, 45 + 22);
+        if (c.row) {
+            EXPECT_EQ(first, QColor(c.row));
+            EXPECT_EQ(second, QColor(c.alternate));
+        } else {
+            for (const char *own : {"#818284", "#414345", "#f5f7f8", "#e7eff4"}) {
+                EXPECT_NE(first, QColor(own));
+                EXPECT_NE(second, QColor(own));
+            }
+        }
+    }
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 
 #include <QSignalSpy>
 
+#include <memory>
+
 namespace {
 
 using emaptest::EmapTest;
@@ -65,6 +67,27 @@ TEST_F(EmapsModel, LoadBuildsTheTreeFromStoredParents)
     EXPECT_TRUE(model.hasEmapNamed("two"));
     EXPECT_FALSE(model.hasEmapNamed("Two"));
     EXPECT_TRUE(one->nameMatches(QRegularExpression("^on")));
+}
+
+TEST_F(EmapsModel, MapsOutsideTheTreeGoWithTheModelEachOnce)
+{
+    // A parent that is gone, with a branch of its own below it: the branch
+    // hangs off a map that has no parent itself.
+    const qint64 orphan = addMapRow("orphan", 9999);
+    const qint64 child = addMapRow("orphan child", quint64(orphan));
+    const qint64 grandchild = addMapRow("orphan grandchild", quint64(child));
+    const qint64 top = addMapRow("top", 0);
+    auto model = std::make_unique<YdEMapsModel>();
+    loadModel(*model);
+    ASSERT_EQ(model->emaps().size(), 4);
+    EXPECT_EQ(model->emaps().value(child)->parent, model->emaps().value(orphan));
+    QMap<qint64, int> destroyed;
+    for (YdEmap *m : model->emaps()) {
+        const qint64 id = m->ID;
+        QObject::connect(m, &QObject::destroyed, [&destroyed, id] { ++destroyed[id]; });
+    }
+    model.reset();
+    EXPECT_EQ(destroyed, (QMap<qint64, int>{{orphan, 1}, {child, 1}, {grandchild, 1}, {top, 1}}));
 }
 
 TEST_F(EmapsModel, LoadFilesObjectsAndMarksTheirChannels)
