@@ -216,7 +216,9 @@ TEST_F(WebPage, BridgeMessagesAndStates)
     ASSERT_TRUE(yd::test::waitUntil([&] { return sent.last().contains(R"("MainType":7,"SubType":122)"); }))
         << sent.last().toStdString();
     EXPECT_TRUE(sent.last().contains(R"("Data":{"Code":0})")) << sent.last().toStdString();
-    EXPECT_TRUE(sim.command("sdk", "stats")["simple_cmds"].toArray().contains(QJsonArray{216, 824}));
+    // The command that applies the record may reach the device after the page heard back.
+    EXPECT_TRUE(yd::test::waitUntil(
+        [&] { return sim.command("sdk", "stats")["simple_cmds"].toArray().contains(QJsonArray{216, 824}); }));
     // Face link states and face answers of the device.
     emit device->faceLinkStatus(QJsonObject{{"status", "success"}});
     EXPECT_EQ(sent.last().trimmed(), R"({"Data":{"ConStatus":true},"MainType":17,"SubType":0})");
