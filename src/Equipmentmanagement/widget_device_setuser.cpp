@@ -5,6 +5,7 @@
 #include "deviceiteminfo.h"
 #include "language_text.h"
 #include "ydlineedit.h"
+#include "ydtreeenv.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -26,6 +27,11 @@ constexpr int kIndexPermission = 271;
 constexpr int kIndexKeys = 272;
 constexpr int kTextNoSlot = 3424;
 constexpr int kTextNoUser = 3425;
+constexpr int kTextDeleteNameEmpty = 3460;
+constexpr int kTextAdminKept = 3461;
+// The devices' built-in administrator: the program never deletes it, since
+// a recorder without it can no longer be managed.
+const QString kAdminUser = QStringLiteral("admin");
 
 // The permission boxes in their fixed order: key, UI text.
 const struct {
@@ -195,6 +201,16 @@ QString widget_device_setuser::passwordProblem(const QString &password, const QS
     return QString();
 }
 
+QString widget_device_setuser::deleteProblem(const QString &user)
+{
+    // An empty name would match the first free slot and clear it.
+    if (user.isEmpty())
+        return languageText(kTextDeleteNameEmpty);
+    if (user.compare(kAdminUser, Qt::CaseInsensitive) == 0)
+        return languageText(kTextAdminKept);
+    return QString();
+}
+
 void widget_device_setuser::clearResults()
 {
     for (int r = 0; r < m_pResultWidget->rowCount(); ++r) {
@@ -216,6 +232,17 @@ void widget_device_setuser::OnBtnOKClicked()
             passwordProblem(m_pEdtNewPassword->text(), m_pEdtConfirmPwd->text(), m_pEdtUsername->text());
         if (!problem.isEmpty()) {
             m_pLabTip->setText(problem);
+            m_tabWidget->setEnabled(true);
+            m_pBtnOK->setEnabled(true);
+            return;
+        }
+    } else {
+        const QString problem = deleteProblem(m_pEdtDelUsername->text());
+        if (!problem.isEmpty()) {
+            // The red label sits on the add tab: the delete tab's refusal
+            // is also a toast.
+            m_pLabTip->setText(problem);
+            YdTreeEnv::instance()->showToast(problem, false);
             m_tabWidget->setEnabled(true);
             m_pBtnOK->setEnabled(true);
             return;
@@ -304,8 +331,10 @@ void widget_device_setuser::userList(DeviceIteminfo *dev, const QJsonObject &obj
     for (int n = 1; n <= kSlots; ++n) {
         const QString key = QStringLiteral("USER%1").arg(n);
         const QJsonObject u = users.value(key).toObject();
+        const QString name = u.value(QLatin1String("username")).toString();
         const bool match = adding() ? !u.value(QLatin1String("user_enable")).toBool()
-                                    : u.value(QLatin1String("username")).toString() == wanted;
+                                    : !wanted.isEmpty() && name == wanted
+                                          && name.compare(kAdminUser, Qt::CaseInsensitive) != 0;
         if (match) {
             w.slot = key;
             w.loginNum = u.value(QLatin1String("login_num")).toInt();

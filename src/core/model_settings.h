@@ -126,6 +126,13 @@ public:
     // sets its own at start-up.
     // The alarm configuration page has the IP speakers' alarm audio tab.
     bool ipSpeakerFeature = false;
+    // The remote configuration opens even when the operator declined moving
+    // a media-port login to the device's HTTP port.
+    bool remoteConfigAfterDeclinedPort = false;
+    // The device-management view has the device health page.
+    bool deviceHealthPage = false;
+    // An empty device list offers the first-run device wizard at start-up.
+    bool firstRunWizard = false;
     QString customerId;
     QString productVersion;
     QString languageCode;
