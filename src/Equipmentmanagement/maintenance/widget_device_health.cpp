@@ -39,6 +39,8 @@ Widget_Device_Health::Widget_Device_Health(QWidget *parent, YdEquipmentModel *de
     m_tableView->setAlternatingRowColors(true);
     m_tableView->setShowGrid(false);
     m_tableView->horizontalHeader()->setStretchLastSection(true);
+    // The number column is narrower than the style's smallest section.
+    m_tableView->horizontalHeader()->setMinimumSectionSize(20);
     m_model = new YdDeviceHealthModel(this, devices);
     m_tableView->setModel(m_model);
     m_tableView->resizeColumnsToContents();
@@ -47,7 +49,11 @@ Widget_Device_Health::Widget_Device_Health(QWidget *parent, YdEquipmentModel *de
     m_timer->setInterval(kRefreshMs);
     connect(m_timer, &QTimer::timeout, this, &Widget_Device_Health::onRefreshed);
     connect(m_btnRfresh, &QPushButton::clicked, this, &Widget_Device_Health::onRefresh);
+    // A reset of the rows gives the header its default widths back.
+    connect(m_model, &QAbstractItemModel::modelReset, this, &Widget_Device_Health::applyColumnWidths);
 }
+
+void Widget_Device_Health::setRefreshDelay(int ms) { m_timer->setInterval(ms); }
 
 void Widget_Device_Health::onRefresh()
 {
@@ -68,6 +74,11 @@ void Widget_Device_Health::onRefreshed()
 void Widget_Device_Health::resizeEvent(QResizeEvent *e)
 {
     QWidget::resizeEvent(e);
+    applyColumnWidths();
+}
+
+void Widget_Device_Health::applyColumnWidths()
+{
     const int columns = m_model->columnCount();
     const int other = columns > 2 ? (m_tableView->width() - 100) / (columns - 2) : 0;
     for (int c = 0; c < columns; ++c)

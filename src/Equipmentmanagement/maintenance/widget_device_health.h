@@ -20,7 +20,8 @@ public:
     YdDeviceHealthModel *model() const { return m_model; }
     QPushButton *refreshButton() const { return m_btnRfresh; }
     QTableView *table() const { return m_tableView; }
-    QTimer *refreshTimer() const { return m_timer; }
+    // How long a refresh waits for the devices' answers.
+    void setRefreshDelay(int ms);
 
 protected:
     void resizeEvent(QResizeEvent *e) override;
@@ -28,6 +29,7 @@ protected:
 private:
     void onRefresh();
     void onRefreshed();
+    void applyColumnWidths();
 
     QPushButton *m_btnRfresh = nullptr;
     QTableView *m_tableView = nullptr;

@@ -89,9 +89,13 @@ void YdDeviceHealthModel::updateDevice()
     endResetModel();
 }
 
-int YdDeviceHealthModel::rowCount(const QModelIndex &) const { return m_rows.size(); }
+// A table: cells have no children (item views would otherwise nest rows).
+int YdDeviceHealthModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : m_rows.size(); }
 
-int YdDeviceHealthModel::columnCount(const QModelIndex &) const { return m_headers.size(); }
+int YdDeviceHealthModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_headers.size();
+}
 
 QVariant YdDeviceHealthModel::data(const QModelIndex &index, int role) const
 {
