@@ -435,7 +435,7 @@ TEST_F(FlowFixture, ActivationAsksRecordersAndKeepsToEachDevicesRule)
     bool asked = false;
     whenShown<widget_syncIpc_password>([&asked](widget_syncIpc_password *dialog) {
         asked = true;
-        EXPECT_EQ(dialog->list()->count(), 1) << "only the recorder is listed";
+        EXPECT_EQ(dialog->model()->rowCount(), 1) << "only the recorder is listed";
         dialog->window()->close();
     });
     QTest::mouseClick(page->activateButton(), Qt::LeftButton);
@@ -449,9 +449,8 @@ TEST_F(FlowFixture, ActivationAsksRecordersAndKeepsToEachDevicesRule)
     list.listed = {{"AA-BB-CC-00-03-01", "10.213.1.41", "", 6036}};
     checkBoth();
     whenShown<widget_syncIpc_password>([](widget_syncIpc_password *dialog) {
-        // On the box itself, not on the free space of its row.
-        QTest::mouseClick(dialog->syncBox(), Qt::LeftButton, {}, QPoint(6, dialog->syncBox()->height() / 2));
-        ASSERT_TRUE(dialog->syncBox()->isChecked());
+        // The cameras get a password of their own: no synchronising.
+        ASSERT_FALSE(dialog->syncBox()->isChecked());
         QTest::keyClicks(dialog->passwordEdit(), "Ipc12345");
         QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
     });
@@ -462,7 +461,7 @@ TEST_F(FlowFixture, ActivationAsksRecordersAndKeepsToEachDevicesRule)
     ASSERT_TRUE(yd::test::waitUntil([&] { return !list.passwordChanges.isEmpty(); }, 5000));
     EXPECT_EQ(list.passwordChanges, QStringList{"AA-BB-CC-00-03-01 Passw0rd!"});
     const QJsonObject recorder = simDevice(sim, "dev-nvr");
-    EXPECT_TRUE(recorder.value("sync_ipc_pwd").toBool());
+    EXPECT_FALSE(recorder.value("sync_ipc_pwd").toBool());
     EXPECT_EQ(recorder.value("conn_ipc_pwd").toString(), "Ipc12345");
     EXPECT_EQ(simDevice(sim, "dev-cam").value("set_password").toInt(), 0);
     // No request went to the camera: the activation ends with the recorder's reply.
