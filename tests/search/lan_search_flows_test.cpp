@@ -259,7 +259,9 @@ TEST_F(FlowFixture, PasswordRecoveryOverTheWebApi)
     QMetaObject::invokeMethod(&page, "onRecoverPwdClicked", Q_ARG(int, rowOf("00-00-00-00-00-51")));
     ASSERT_TRUE(yd::test::waitUntil([&] { return !env.toasts.isEmpty(); }, 5000));
     EXPECT_EQ(env.toasts, QStringList{"text#1822"});
-    offerRecovery(web);
+    // Answers go sealed (the device encrypts passwords): over plain HTTP no
+    // clear answer would leave.
+    offerRecovery(web, true);
 
     // A switch recovers no password: refused without any request.
     env.toasts.clear();
