@@ -5,6 +5,7 @@
 #include "deviceiteminfo.h"
 #include "language_text.h"
 #include "ydlineedit.h"
+#include "widget_cipherstrength.h"
 #include "ydtreeenv.h"
 
 #include <QCheckBox>
@@ -61,9 +62,12 @@ widget_device_setuser::widget_device_setuser(QWidget *parent) : Widget_DialogBas
     m_tabWidget = new QTabWidget(this);
     m_tabWidget->setObjectName(QStringLiteral("m_tabWidget"));
     m_tabWidget->setMinimumHeight(100);
+    m_tabWidget->setStyleSheet(QStringLiteral("QTabBar::tab{min-width:100}"));
     auto *add = new QWidget;
     auto *addGrid = new QGridLayout(add);
-    addGrid->addWidget(new QLabel(languageText(3248), add), 0, 0, 1, 2);
+    auto *heading = new QLabel(languageText(3248), add);
+    heading->setObjectName(QStringLiteral("m_pLabAddSubUser"));
+    addGrid->addWidget(heading, 0, 0, 1, 2);
     m_pEdtUsername = new ydBaseLineEdit(add);
     m_pEdtUsername->setObjectName(QStringLiteral("m_pEdtUsername"));
     m_pEdtUsername->setMaxLength(32);
@@ -71,20 +75,31 @@ widget_device_setuser::widget_device_setuser(QWidget *parent) : Widget_DialogBas
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^[A-Za-z0-9]+$")), m_pEdtUsername));
     m_pEdtNewPassword = new ydLineEdit(add);
     m_pEdtNewPassword->setObjectName(QStringLiteral("m_pEdtNewPassword"));
+    m_pEdtNewPassword->setShowPasswordEnabled(true);
     m_pEdtNewPassword->setEchoMode(QLineEdit::Password);
     m_pEdtConfirmPwd = new ydLineEdit(add);
     m_pEdtConfirmPwd->setObjectName(QStringLiteral("m_pEdtConfirmPwd"));
     m_pEdtConfirmPwd->setMaxLength(32);
+    m_pEdtConfirmPwd->setShowPasswordEnabled(true);
     m_pEdtConfirmPwd->setEchoMode(QLineEdit::Password);
+    const QString hint = languageText(1737).arg(8).arg(15) + QLatin1Char('\n') + languageText(1738).arg(2)
+                         + QLatin1Char('\n') + languageText(1739).arg(QStringLiteral("~!@#$%^&*()-_+|{}[]:;<>/?"))
+                         + QLatin1Char('\n') + languageText(1740);
+    m_pEdtNewPassword->setToolTip(hint);
+    m_pEdtConfirmPwd->setToolTip(hint);
+    auto *strength = new Widget_CipherStrength(add);
+    strength->setObjectName(QStringLiteral("m_pWidgetCipherStrength_2"));
+    connect(m_pEdtNewPassword, &ydLineEdit::pwdChanged, strength, &Widget_CipherStrength::onPasswordEditTextChange);
     addGrid->addWidget(new QLabel(languageText(2540), add), 1, 0);
     addGrid->addWidget(m_pEdtUsername, 1, 1);
     addGrid->addWidget(new QLabel(languageText(836), add), 2, 0);
     addGrid->addWidget(m_pEdtNewPassword, 2, 1);
-    addGrid->addWidget(new QLabel(languageText(837), add), 3, 0);
-    addGrid->addWidget(m_pEdtConfirmPwd, 3, 1);
+    addGrid->addWidget(strength, 3, 1);
+    addGrid->addWidget(new QLabel(languageText(837), add), 4, 0);
+    addGrid->addWidget(m_pEdtConfirmPwd, 4, 1);
     m_pLabTip = new QLabel(add);
     m_pLabTip->setObjectName(QStringLiteral("LabelRedTip"));
-    addGrid->addWidget(m_pLabTip, 4, 0, 1, 2);
+    addGrid->addWidget(m_pLabTip, 5, 0, 1, 2);
     m_tabWidget->addTab(add, languageText(720));
     auto *del = new QWidget;
     auto *delGrid = new QGridLayout(del);
@@ -139,6 +154,14 @@ widget_device_setuser::widget_device_setuser(QWidget *parent) : Widget_DialogBas
     connect(m_pBtnOK, &QPushButton::clicked, this, &widget_device_setuser::OnBtnOKClicked);
     connect(m_pBtnCancel, &QPushButton::clicked, this, [this] { emit doneRequest(-1, nullptr); });
     connect(m_tabWidget, &QTabWidget::currentChanged, this, &widget_device_setuser::on_m_tabWidget_currentChanged);
+    // Tab order: name, password, confirmation, select-all, the boxes row by
+    // row, OK, Cancel.
+    QList<QWidget *> order{m_pEdtUsername, m_pEdtNewPassword, m_pEdtConfirmPwd, m_pChkSelectALL};
+    for (QCheckBox *b : qAsConst(m_boxes))
+        order << b;
+    order << m_pBtnOK << m_pBtnCancel;
+    for (int i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
     m_tabWidget->setCurrentIndex(0);
 }
 

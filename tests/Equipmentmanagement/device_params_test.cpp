@@ -8,6 +8,8 @@
 #include "widget_device_configfile.h"
 #include "widget_device_setuser.h"
 #include "ydverifypassword.h"
+#include "widget_cipherstrength.h"
+#include <QAction>
 
 #include <QCheckBox>
 #include <QFile>
@@ -454,6 +456,23 @@ TEST(DeviceUserDialog, ADeviceRemovedWhileOpenDoesNotHoldTheDialog)
     EXPECT_EQ(w.result(0), languageText(2267));
     EXPECT_EQ(w.result(1), languageText(2267));
     EXPECT_EQ(w.detail(1), languageText(3247));
+}
+
+TEST(DeviceUserDialog, TheNewPasswordShowsItsStrengthAndCanBeShown)
+{
+    loadLanguageTable(yd::test::binDir() + "/Language/ENU.xml");
+    widget_device_setuser w;
+    auto *strength = w.findChild<Widget_CipherStrength *>("m_pWidgetCipherStrength_2");
+    ASSERT_TRUE(strength);
+    QTest::keyClicks(w.passwordEdit(), "abc");
+    const int weak = strength->level();
+    QTest::keyClicks(w.passwordEdit(), "DEF123!?");
+    EXPECT_GT(strength->level(), weak);
+    for (ydLineEdit *e : {w.passwordEdit(), w.confirmEdit()}) {
+        ASSERT_TRUE(e->eyeAction());
+        EXPECT_TRUE(e->eyeAction()->isVisible());
+        EXPECT_TRUE(e->toolTip().contains(languageText(1740)));
+    }
 }
 
 TEST(DeviceUserPassword, TheLocalCheckTakesTheFirstProblem)
