@@ -2,6 +2,7 @@
 
 #include "language_text.h"
 #include "ydtreeenv.h"
+#include "deviceiteminfo.h"
 
 namespace ydsec {
 
@@ -23,5 +24,10 @@ QJsonObject firstKeyEntry(const QJsonObject &reply)
 void toast(const QString &text, bool success) { YdTreeEnv::instance()->showToast(text, success); }
 
 void refuseWithoutKey() { toast(languageText(kTextNoKey), false); }
+
+bool overVerifiedHttps(const DeviceIteminfo *device)
+{
+    return device && device->httpClient() && device->httpSessionInfo().kind == 1;
+}
 
 } // namespace ydsec

@@ -12,6 +12,8 @@ namespace ydsec {
 constexpr int kTimeout = 20;          // seconds of every request of these flows
 constexpr int kIndexTransKey = 170;   // "/API/Login/TransKey/Get", base_x_public
 constexpr int kTextNoKey = 3417;      // the refusal of a device without a key
+// The refusal of a secret that would travel in clear over plain HTTP.
+constexpr int kTextClearRefused = 3462;
 constexpr int kTextQuestionBase = 1759; // security question k is UI text 1759 + k
 
 // {"version": "1.0", "data": {"type": [types...]}}
@@ -22,5 +24,8 @@ QJsonObject firstKeyEntry(const QJsonObject &reply);
 void toast(const QString &text, bool success);
 // The refusal toast of a device that offered no key.
 void refuseWithoutKey();
+// The device's session client talks to it over HTTPS, whose peer the client
+// verifies (trust store or the device's pinned certificate).
+bool overVerifiedHttps(const class DeviceIteminfo *device);
 
 } // namespace ydsec

@@ -170,6 +170,10 @@ void recoverPswInitPage::onOk()
         requestFromDevice(kIndexTransKey);
         return;
     }
+    if (answers && !m_verifiedTransport) {
+        m_hint->setText(languageText(kTextClearRefused));
+        return;
+    }
     finish(QJsonObject());
 }
 

@@ -34,6 +34,9 @@ public:
     void setRecoverRange(const QJsonObject &data);
     // The settings built by OK (empty before).
     QJsonObject settings() const { return m_settings; }
+    // The settings go to the device over verified HTTPS: only then may the
+    // answers of a device without password encryption go, in clear.
+    void setVerifiedTransport(bool on) { m_verifiedTransport = on; }
 
     // What the range offered (read by the opener and tests).
     bool answersOffered() const { return m_answersOffered; }
@@ -73,6 +76,7 @@ private:
     int m_answerMin = 1;
     int m_answerMax = 64;
     QJsonObject m_settings;
+    bool m_verifiedTransport = false;
     QList<int> m_pendingQuestions;
     QStringList m_pendingAnswers;
 };

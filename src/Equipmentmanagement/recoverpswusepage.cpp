@@ -108,6 +108,12 @@ void recoverPswUsePage::setPasswordLength(int max, int min)
     m_minLength = min;
 }
 
+bool recoverPswUsePage::clearSecret() const
+{
+    const QString m = mode();
+    return m == QLatin1String(kModeSuper) || (m == QLatin1String(kModeAnswer) && !saltedAnswers());
+}
+
 bool recoverPswUsePage::saltedAnswers() const
 {
     return m_ctx->passwordEncryption() && mode() == QLatin1String(kModeAnswer);
@@ -163,6 +169,10 @@ void recoverPswUsePage::onOk()
     const int length = m_password->text().size();
     if (m_maxLength > 0 && (length < m_minLength || length > m_maxLength)) {
         m_hint->setText(languageText(1733).arg(m_minLength).arg(m_maxLength));
+        return;
+    }
+    if (clearSecret() && !m_verifiedTransport) {
+        m_hint->setText(languageText(kTextClearRefused));
         return;
     }
     const QJsonObject request = saltedAnswers() ? keyRequest({kKeyPublic, kKeySalt}) : keyRequest({kKeyPublic});

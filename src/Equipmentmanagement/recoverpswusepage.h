@@ -42,6 +42,10 @@ public:
 
     void setDevice(DeviceIteminfo *dev) { m_dev = dev; }
     void setKeyRoad(KeyRoad road) { m_keyRoad = std::move(road); }
+    // The request goes to the device over verified HTTPS. Only then may
+    // secrets that are not sealed (the super code, the answers to a device
+    // without password encryption) go at all.
+    void setVerifiedTransport(bool on) { m_verifiedTransport = on; }
     // A copy of the recovery data; refreshes the ways and the questions.
     void setAuthContext(const DevAuthContext &ctx);
     // The device's own bounds of a new password (a device without password
@@ -69,9 +73,12 @@ private:
     void onModeChanged();
     QString mode() const;
     bool saltedAnswers() const;
+    // The chosen way would put a secret in the body in clear.
+    bool clearSecret() const;
 
     QPointer<DeviceIteminfo> m_dev;
     KeyRoad m_keyRoad;
+    bool m_verifiedTransport = false;
     std::unique_ptr<DevAuthContext> m_ctx;
     int m_answerCount = kAnswers;
     int m_maxLength = 0, m_minLength = 0;

@@ -5,6 +5,8 @@
 #include "deviceiteminfo.h"
 #include "language_text.h"
 #include "ydlineedit.h"
+#include "widget_cipherstrength.h"
+#include "ydtreeenv.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -26,6 +28,11 @@ constexpr int kIndexPermission = 271;
 constexpr int kIndexKeys = 272;
 constexpr int kTextNoSlot = 3424;
 constexpr int kTextNoUser = 3425;
+constexpr int kTextDeleteNameEmpty = 3460;
+constexpr int kTextAdminKept = 3461;
+// The devices' built-in administrator: the program never deletes it, since
+// a recorder without it can no longer be managed.
+const QString kAdminUser = QStringLiteral("admin");
 
 // The permission boxes in their fixed order: key, UI text.
 const struct {
@@ -55,9 +62,12 @@ widget_device_setuser::widget_device_setuser(QWidget *parent) : Widget_DialogBas
     m_tabWidget = new QTabWidget(this);
     m_tabWidget->setObjectName(QStringLiteral("m_tabWidget"));
     m_tabWidget->setMinimumHeight(100);
+    m_tabWidget->setStyleSheet(QStringLiteral("QTabBar::tab{min-width:100}"));
     auto *add = new QWidget;
     auto *addGrid = new QGridLayout(add);
-    addGrid->addWidget(new QLabel(languageText(3248), add), 0, 0, 1, 2);
+    auto *heading = new QLabel(languageText(3248), add);
+    heading->setObjectName(QStringLiteral("m_pLabAddSubUser"));
+    addGrid->addWidget(heading, 0, 0, 1, 2);
     m_pEdtUsername = new ydBaseLineEdit(add);
     m_pEdtUsername->setObjectName(QStringLiteral("m_pEdtUsername"));
     m_pEdtUsername->setMaxLength(32);
@@ -65,20 +75,31 @@ widget_device_setuser::widget_device_setuser(QWidget *parent) : Widget_DialogBas
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^[A-Za-z0-9]+$")), m_pEdtUsername));
     m_pEdtNewPassword = new ydLineEdit(add);
     m_pEdtNewPassword->setObjectName(QStringLiteral("m_pEdtNewPassword"));
+    m_pEdtNewPassword->setShowPasswordEnabled(true);
     m_pEdtNewPassword->setEchoMode(QLineEdit::Password);
     m_pEdtConfirmPwd = new ydLineEdit(add);
     m_pEdtConfirmPwd->setObjectName(QStringLiteral("m_pEdtConfirmPwd"));
     m_pEdtConfirmPwd->setMaxLength(32);
+    m_pEdtConfirmPwd->setShowPasswordEnabled(true);
     m_pEdtConfirmPwd->setEchoMode(QLineEdit::Password);
+    const QString hint = languageText(1737).arg(8).arg(15) + QLatin1Char('\n') + languageText(1738).arg(2)
+                         + QLatin1Char('\n') + languageText(1739).arg(QStringLiteral("~!@#$%^&*()-_+|{}[]:;<>/?"))
+                         + QLatin1Char('\n') + languageText(1740);
+    m_pEdtNewPassword->setToolTip(hint);
+    m_pEdtConfirmPwd->setToolTip(hint);
+    auto *strength = new Widget_CipherStrength(add);
+    strength->setObjectName(QStringLiteral("m_pWidgetCipherStrength_2"));
+    connect(m_pEdtNewPassword, &ydLineEdit::pwdChanged, strength, &Widget_CipherStrength::onPasswordEditTextChange);
     addGrid->addWidget(new QLabel(languageText(2540), add), 1, 0);
     addGrid->addWidget(m_pEdtUsername, 1, 1);
     addGrid->addWidget(new QLabel(languageText(836), add), 2, 0);
     addGrid->addWidget(m_pEdtNewPassword, 2, 1);
-    addGrid->addWidget(new QLabel(languageText(837), add), 3, 0);
-    addGrid->addWidget(m_pEdtConfirmPwd, 3, 1);
+    addGrid->addWidget(strength, 3, 1);
+    addGrid->addWidget(new QLabel(languageText(837), add), 4, 0);
+    addGrid->addWidget(m_pEdtConfirmPwd, 4, 1);
     m_pLabTip = new QLabel(add);
     m_pLabTip->setObjectName(QStringLiteral("LabelRedTip"));
-    addGrid->addWidget(m_pLabTip, 4, 0, 1, 2);
+    addGrid->addWidget(m_pLabTip, 5, 0, 1, 2);
     m_tabWidget->addTab(add, languageText(720));
     auto *del = new QWidget;
     auto *delGrid = new QGridLayout(del);
@@ -133,6 +154,14 @@ widget_device_setuser::widget_device_setuser(QWidget *parent) : Widget_DialogBas
     connect(m_pBtnOK, &QPushButton::clicked, this, &widget_device_setuser::OnBtnOKClicked);
     connect(m_pBtnCancel, &QPushButton::clicked, this, [this] { emit doneRequest(-1, nullptr); });
     connect(m_tabWidget, &QTabWidget::currentChanged, this, &widget_device_setuser::on_m_tabWidget_currentChanged);
+    // Tab order: name, password, confirmation, select-all, the boxes row by
+    // row, OK, Cancel.
+    QList<QWidget *> order{m_pEdtUsername, m_pEdtNewPassword, m_pEdtConfirmPwd, m_pChkSelectALL};
+    for (QCheckBox *b : qAsConst(m_boxes))
+        order << b;
+    order << m_pBtnOK << m_pBtnCancel;
+    for (int i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
     m_tabWidget->setCurrentIndex(0);
 }
 
@@ -195,6 +224,16 @@ QString widget_device_setuser::passwordProblem(const QString &password, const QS
     return QString();
 }
 
+QString widget_device_setuser::deleteProblem(const QString &user)
+{
+    // An empty name would match the first free slot and clear it.
+    if (user.isEmpty())
+        return languageText(kTextDeleteNameEmpty);
+    if (user.compare(kAdminUser, Qt::CaseInsensitive) == 0)
+        return languageText(kTextAdminKept);
+    return QString();
+}
+
 void widget_device_setuser::clearResults()
 {
     for (int r = 0; r < m_pResultWidget->rowCount(); ++r) {
@@ -216,6 +255,17 @@ void widget_device_setuser::OnBtnOKClicked()
             passwordProblem(m_pEdtNewPassword->text(), m_pEdtConfirmPwd->text(), m_pEdtUsername->text());
         if (!problem.isEmpty()) {
             m_pLabTip->setText(problem);
+            m_tabWidget->setEnabled(true);
+            m_pBtnOK->setEnabled(true);
+            return;
+        }
+    } else {
+        const QString problem = deleteProblem(m_pEdtDelUsername->text());
+        if (!problem.isEmpty()) {
+            // The red label sits on the add tab: the delete tab's refusal
+            // is also a toast.
+            m_pLabTip->setText(problem);
+            YdTreeEnv::instance()->showToast(problem, false);
             m_tabWidget->setEnabled(true);
             m_pBtnOK->setEnabled(true);
             return;
@@ -304,8 +354,10 @@ void widget_device_setuser::userList(DeviceIteminfo *dev, const QJsonObject &obj
     for (int n = 1; n <= kSlots; ++n) {
         const QString key = QStringLiteral("USER%1").arg(n);
         const QJsonObject u = users.value(key).toObject();
+        const QString name = u.value(QLatin1String("username")).toString();
         const bool match = adding() ? !u.value(QLatin1String("user_enable")).toBool()
-                                    : u.value(QLatin1String("username")).toString() == wanted;
+                                    : !wanted.isEmpty() && name == wanted
+                                          && name.compare(kAdminUser, Qt::CaseInsensitive) != 0;
         if (match) {
             w.slot = key;
             w.loginNum = u.value(QLatin1String("login_num")).toInt();

@@ -35,6 +35,9 @@ public:
     // The add tab's local password check: empty when it passes, else the
     // message shown.
     static QString passwordProblem(const QString &password, const QString &confirm, const QString &user);
+    // The delete tab's local check: an empty name and the administrator
+    // are refused before any device is asked.
+    static QString deleteProblem(const QString &user);
 
     QTabWidget *tabs() const { return m_tabWidget; }
     ydBaseLineEdit *userEdit() const { return m_pEdtUsername; }

@@ -130,6 +130,7 @@ void widget_device_table::recvRecoverPswRange(int, QJsonObject obj, int res)
     if (data.isEmpty() || !d)
         return;
     auto *page = new recoverPswInitPage(d);
+    page->setVerifiedTransport(overVerifiedHttps(d));
     page->setRecoverRange(data);
     Dialog_Base dlg(page, languageText(kTextRecoverTitle), this);
     dlg.setWindowModality(Qt::WindowModal);
@@ -230,6 +231,7 @@ void widget_device_table::openRecoverDialog(DeviceIteminfo *dev)
         return;
     auto *page = new recoverPswUsePage;
     page->setDevice(dev);
+    page->setVerifiedTransport(overVerifiedHttps(dev));
     page->setAuthContext(*m_recoverAuthContext);
     Dialog_Base dlg(page, languageText(kTextRecoverTitle), this);
     if (dlg.exec() != 1)

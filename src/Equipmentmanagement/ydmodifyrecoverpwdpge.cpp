@@ -1,4 +1,5 @@
 #include "ydmodifyrecoverpwdpge.h"
+#include "devicesecurity.h"
 
 #include "deviceiteminfo.h"
 #include "language_text.h"
@@ -34,6 +35,7 @@ ydModifyRecoverPwdPge::ydModifyRecoverPwdPge(DeviceIteminfo *dev, QWidget *paren
     m_stack->addWidget(first);
 
     m_initPage = new recoverPswInitPage(dev, m_stack);
+    m_initPage->setVerifiedTransport(ydsec::overVerifiedHttps(dev));
     m_stack->addWidget(m_initPage);
     m_stack->setCurrentIndex(0);
 

@@ -41,6 +41,6 @@ bool YdParamFile::answered(const QJsonObject &reply)
 
 bool YdParamFile::importAccepted(const QJsonObject &reply)
 {
-    return reply.value(QLatin1String("data")).toObject().value(QLatin1String("state")).toString()
-           != QLatin1String("Failed");
+    const QJsonValue state = reply.value(QLatin1String("data")).toObject().value(QLatin1String("state"));
+    return state.isString() && !state.toString().isEmpty() && state.toString() != QLatin1String("Failed");
 }

@@ -31,6 +31,8 @@ public:
 
     // The device layer delivered the answer with HTTP status 200.
     static bool answered(const QJsonObject &reply);
-    // The device took the file: data."state" is anything but "Failed".
+    // The device took the file: data."state" is a verdict other than
+    // "Failed". A reply that gives no verdict (no text "state") is not
+    // taken as success: the file may not have been applied.
     static bool importAccepted(const QJsonObject &reply);
 };

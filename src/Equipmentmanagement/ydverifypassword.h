@@ -1,39 +1,60 @@
 #pragma once
-// Password re-entry content: one masked entry and OK. In numeric mode (the
-// PIN of device-list files) the entry takes 5 to 8 digits.
+// Password re-entry content: one masked entry and OK. With an expected
+// password (the device's stored one) the entry must match it; without one
+// the dialog only collects a password. In digits-only mode (the PIN of
+// device-list files) the entry takes 5 to 8 digits.
 
 #include "widget_dialogbase.h"
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
-class QLabel;
+class ydLineEdit;
 
 class ydVerifyPassWord : public Widget_DialogBase {
     Q_OBJECT
 public:
+    // Wrong entries after which the dialog gives up (ends with 0, not
+    // verified), so that the stored password cannot be guessed at leisure.
+    static constexpr int kMaxMisses = 5;
+
     ydVerifyPassWord(QWidget *parent, int kind);
 
-    void setNumericMode();
-    // The password the entry must match; an empty text is ignored.
+    void setDigitsOnly();
+    void setNumericMode() { setDigitsOnly(); }
+    // The password the entry must match; an empty text keeps the earlier
+    // one. Once called the dialog checks: with nothing to compare with it
+    // refuses every entry instead of accepting any.
     void setPassword(const QString &expected);
 
-    QString text() const;
-    bool confirmed() const { return m_confirmed; }
-    QLineEdit *entry() const { return m_edit; }
-    QPushButton *okButton() const { return m_ok; }
+    // After a run that ended with 1: the accepted entry and the flag.
+    QString password() const;
+    bool isVerified() const { return m_verified; }
+    int misses() const { return m_misses; }
+
+    // Older names of the callers.
+    QString text() const { return password(); }
+    bool confirmed() const { return isVerified(); }
+    QLineEdit *entry() const;
+    QPushButton *okButton() const { return m_pBtnOK; }
     // The refusal shown under the entry (empty while none).
     QString refusal() const;
+
+public slots:
+    void onOKClicked();
+    void ShowpassWord();
 
 protected:
     void keyPressEvent(QKeyEvent *e) override;
 
 private:
-    void onOk();
-
-    QLineEdit *m_edit = nullptr;
-    QPushButton *m_ok = nullptr;
+    QLabel *m_pLabPassword = nullptr;
+    ydLineEdit *m_pLinePassword = nullptr;
+    QPushButton *m_pBtnOK = nullptr;
     QLabel *m_hint = nullptr;
     QString m_expected;
-    bool m_numeric = false;
-    bool m_confirmed = false;
+    bool m_checking = false;
+    bool m_digitsOnly = false;
+    bool m_verified = false;
+    int m_misses = 0;
 };

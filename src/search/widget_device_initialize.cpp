@@ -4,6 +4,7 @@
 #include "lan_search_rules.h"
 #include "widgets_env.h"
 #include "ydlineedit.h"
+#include "widget_syncipc_password.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -54,13 +55,16 @@ widget_Device_Initialize::widget_Device_Initialize(QWidget *parent) : Widget_Dia
     grid->addWidget(m_sync, row++, 0, 1, 2);
     m_ipcPassword = new ydLineEdit(this);
     m_ipcPassword->setShowPasswordEnabled(true);
-    m_ipcPassword->setEnabled(false);
     m_ipcPassword->setObjectName(QStringLiteral("m_pLineIpcPassword"));
     m_ipcPassword->setMinimumSize(180, 23);
     grid->addWidget(m_ipcPassword, row++, 1);
     m_sync->hide();
     m_ipcPassword->hide();
-    connect(m_sync, &QCheckBox::toggled, m_ipcPassword, &QWidget::setEnabled);
+    // Ticked, the cameras take the device's new password: the cameras' own
+    // password is cleared, and the operator confirms the choice first.
+    connect(m_sync, &QCheckBox::stateChanged, this, [this](int state) {
+        widget_syncIpc_password::applySyncState(m_sync, m_ipcPassword, m_ipcPassword, state, this);
+    });
     outer->addLayout(grid);
     outer->addStretch();
     auto *buttons = new QHBoxLayout;
@@ -159,7 +163,7 @@ void widget_Device_Initialize::takeResult(QString &user, QString &password, DEV_
     if (!m_record)
         return;
     m_record->syncIpcPassword = m_offerSync && m_sync->isChecked();
-    m_record->ipcPassword = m_record->syncIpcPassword ? m_ipcPassword->text() : QString();
+    m_record->ipcPassword = m_offerSync && !m_record->syncIpcPassword ? m_ipcPassword->text() : QString();
     if (m_networkHidden)
         return;
     const QString mode = m_dhcp->isChecked() ? QStringLiteral("dhcp") : QStringLiteral("static");

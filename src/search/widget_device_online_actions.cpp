@@ -760,6 +760,9 @@ void Widget_Device_Online::openRecoverPage(DEV_INFO_S *record)
     const quint64 generation = m_tableGeneration;
     auto *content = new recoverPswUsePage;
     content->setAuthContext(m_authCtx);
+    // The maintenance client verifies the peer of its https requests.
+    content->setVerifiedTransport(
+        yd_lansearch::deviceUrl(record->ipAddress, record->webPort, QString()).startsWith(QLatin1String("https:")));
     if (!record->passwordEnc)
         content->setPasswordLength(record->pwdMaxLength, record->pwdMinLength);
     content->setKeyRoad([this, record, generation](const QJsonObject &request, recoverPswUsePage::KeyReply done) {

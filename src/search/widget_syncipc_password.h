@@ -1,16 +1,40 @@
 #pragma once
-// Lists the recorders of an activation that can also give their IP cameras
-// the new password, and asks whether they should, with which password.
+// The cameras' activation password of a batch activation: the recorders
+// that take one are listed, and the operator gives one password for their
+// IP cameras or lets each recorder give them its own new password
+// (synchronise). Ticking synchronise asks for confirmation first.
 
 #include "widget_dialogbase.h"
 
+#include <QAbstractTableModel>
 #include <QList>
+#include <QStringList>
 
 class QCheckBox;
-class QListWidget;
+class QLabel;
 class QPushButton;
+class QTableView;
 class YdEquipment;
 class ydLineEdit;
+
+// The listed recorders: number, name, address, MAC, version, manufacture.
+class ydSyncIPCPasswordModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit ydSyncIPCPasswordModel(QObject *parent = nullptr);
+
+    void setDeviceList(const QList<YdEquipment *> &devices);
+
+    QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    QList<YdEquipment *> m_rows;
+    QStringList m_headers;
+};
 
 class widget_syncIpc_password : public Widget_DialogBase {
     Q_OBJECT
@@ -19,16 +43,56 @@ public:
 
     void setDeviceList(const QList<YdEquipment *> &devices);
     bool isSyncChecked() const;
-    QString ipcPassword() const;
+    // The cameras' password; empty when synchronising (and when none typed).
+    QString activationPassword() const;
+    QString ipcPassword() const { return activationPassword(); }
 
-    QListWidget *list() const { return m_list; }
-    QCheckBox *syncBox() const { return m_sync; }
-    ydLineEdit *passwordEdit() const { return m_password; }
-    QPushButton *okButton() const { return m_ok; }
+    ydSyncIPCPasswordModel *model() const { return m_model; }
+    QTableView *table() const { return m_ptableView; }
+    QCheckBox *syncBox() const { return m_pChkActivation; }
+    ydLineEdit *passwordEdit() const { return m_pLineActivationPwd; }
+    QLabel *passwordLabel() const { return m_pLabActivationPwd; }
+    QPushButton *okButton() const { return m_pBtnOK; }
+    QPushButton *cancelButton() const { return m_pBtnCancel; }
+
+    // The warning of a ticked synchronise box (a dialog titled UI text 309);
+    // true when the operator confirmed. Tests and other dialogs with such a
+    // box use the same.
+    static bool confirmSync(QWidget *parent);
+    // What a synchronise box does when ticked or cleared: clears and
+    // disables the password and its label while ticked, and unticks the box
+    // again when the warning is not confirmed.
+    static void applySyncState(QCheckBox *box, QWidget *label, QLineEdit *password, int state, QWidget *parent);
+
+public slots:
+    void onOKclicked();
+    void onCancelClicked();
+    void setStateChanged(int state);
 
 private:
-    QListWidget *m_list = nullptr;
-    QCheckBox *m_sync = nullptr;
-    ydLineEdit *m_password = nullptr;
-    QPushButton *m_ok = nullptr;
+    QLabel *m_pLabActivationPwd = nullptr;
+    ydLineEdit *m_pLineActivationPwd = nullptr;
+    QCheckBox *m_pChkActivation = nullptr;
+    QTableView *m_ptableView = nullptr;
+    QPushButton *m_pBtnOK = nullptr;
+    QPushButton *m_pBtnCancel = nullptr;
+    ydSyncIPCPasswordModel *m_model = nullptr;
+};
+
+// "The IP cameras will take the device's new password": OK 1, Cancel -1.
+class widget_syncipc_warning : public Widget_DialogBase {
+    Q_OBJECT
+public:
+    explicit widget_syncipc_warning(QWidget *parent = nullptr);
+    QPushButton *okButton() const { return m_pBtnOK; }
+    QPushButton *cancelButton() const { return m_pBtnCancel; }
+
+public slots:
+    void onOKclicked();
+    void onCancelClicked();
+
+private:
+    QLabel *m_pLabInfo = nullptr;
+    QPushButton *m_pBtnOK = nullptr;
+    QPushButton *m_pBtnCancel = nullptr;
 };

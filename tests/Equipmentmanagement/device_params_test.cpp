@@ -8,6 +8,8 @@
 #include "widget_device_configfile.h"
 #include "widget_device_setuser.h"
 #include "ydverifypassword.h"
+#include "widget_cipherstrength.h"
+#include <QAction>
 
 #include <QCheckBox>
 #include <QFile>
@@ -217,6 +219,53 @@ TEST_F(ParamFiles, NothingLeavesWithoutASaltOrWithTheWrongPassword)
     EXPECT_EQ(count("/API/Maintenance/ParamManagement/Set"), 0);
 }
 
+TEST_F(ParamFiles, AnImportCountsOnlyAnAnswerWithAVerdict)
+{
+    openWithDevices({"Gate"});
+    DeviceIteminfo *gate = loggedIn(0);
+    gate->m_checked = true;
+    chosen = dir.path() + "/p.bin";
+    dir.write("p.bin", "backup bytes");
+    const struct {
+        const char *what;
+        QJsonObject answer; // of the write; empty: the simulator's own
+        int state;
+    } cases[] = {
+        {"the device's own answer", {}, ydDeviceConfigModel::Succeeded},
+        {"refused", {{"result", "success"}, {"data", QJsonObject{{"state", "Failed"}}}}, ydDeviceConfigModel::Failed},
+        {"no state", {{"result", "success"}, {"data", QJsonObject()}}, ydDeviceConfigModel::Failed},
+        {"no data", {{"result", "success"}}, ydDeviceConfigModel::Failed},
+        {"a state that is no text", {{"result", "success"}, {"data", QJsonObject{{"state", 1}}}},
+         ydDeviceConfigModel::Failed},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        sim.command("http_api", "clear");
+        if (!c.answer.isEmpty())
+            reply("/API/Maintenance/ParamManagement/Set", c.answer);
+        int state = 0;
+        onDialog([&](Dialog_Base *dlg) {
+            auto *w = contentOf<widget_device_configfile>(dlg);
+            ASSERT_TRUE(w);
+            click(w->pathButton());
+            confirmPassword("Admin123!");
+            click(w->okButton());
+            ASSERT_TRUE(yd::test::waitUntil([&] {
+                return w->model()->state(0) != ydDeviceConfigModel::Sent
+                       && w->model()->state(0) != ydDeviceConfigModel::NotStarted;
+            }));
+            state = w->model()->state(0);
+            dlg->done(-1);
+        });
+        clickButton("m_pbtnImportConfig");
+        ASSERT_TRUE(allDriven());
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(state, c.state);
+        EXPECT_EQ(count("/API/Maintenance/ParamManagement/Set"), 1);
+        sim.command("http_api", "mode", {{"path", "/API/Maintenance/ParamManagement/Set"}, {"mode", "auto"}});
+    }
+}
+
 TEST(ParamFileName, TheChosenNameEndsInBin)
 {
     const struct {
@@ -240,6 +289,8 @@ protected:
             ASSERT_TRUE(w);
             drive(w);
             ASSERT_TRUE(yd::test::waitUntil([&] { return w->okButton()->isEnabled(); }));
+            if (!shot.isEmpty())
+                saveScreenshot(dlg, shot);
             rows.clear();
             for (int r = 0; r < w->resultTable()->rowCount(); ++r)
                 rows << w->result(r) + "|" + w->detail(r);
@@ -251,6 +302,7 @@ protected:
     }
     QJsonObject users() { return security().value("users").toObject(); }
     QStringList rows;
+    QString shot; // the screenshot of the next run, when named
 };
 
 TEST_F(DeviceUsers, AUserIsAddedWithItsPermissionsAndDeletedAgain)
@@ -325,6 +377,66 @@ TEST_F(DeviceUsers, RowsFailOnTheirOwnWithoutSlotUserOrKey)
     EXPECT_EQ(count("/API/SystemConfig/User/Set"), 0);
 }
 
+TEST_F(DeviceUsers, TheAdminAndAnEmptyNameAreNeverDeleted)
+{
+    openWithDevices({"Recorder"});
+    DeviceIteminfo *d = device(0);
+    d->m_connStatus = 1;
+    d->m_checked = true;
+    const QJsonObject before = users();
+    for (const char *name : {"", "admin", "Admin"}) {
+        SCOPED_TRACE(name);
+        sim.command("http_api", "clear");
+        penv.toasts.clear();
+        QString tip;
+        run([&](widget_device_setuser *w) {
+            w->tabs()->setCurrentIndex(1);
+            type(w->deleteUserEdit(), name);
+            click(w->okButton());
+            tip = w->tip();
+        });
+        const int text = QString(name).isEmpty() ? 3460 : 3461;
+        EXPECT_EQ(tip, languageText(text));
+        EXPECT_EQ(penv.toasts, QStringList{languageText(text)});
+        EXPECT_TRUE(paths().isEmpty());
+    }
+    EXPECT_EQ(users(), before);
+}
+
+TEST_F(DeviceUsers, OneRecorderRefusingDoesNotStopTheOther)
+{
+    yd::test::DevSimProcess other;
+    ASSERT_TRUE(other.start({"http_api"})) << other.error().toStdString();
+    openWithDevices({"Hall", "Gate"});
+    for (DeviceIteminfo *d : list->allDevices()) {
+        d->m_connStatus = 1;
+        d->m_checked = true;
+        d->m_channelNum = 1;
+    }
+    DeviceIteminfo *gate = device(1);
+    gate->m_webPort = other.port("http_api");
+    other.command("http_api", "mode",
+                  {{"path", "/API/SystemConfig/User/Set"},
+                   {"mode", "reply"},
+                   {"body", QJsonObject{{"result", "failed"}, {"error_code", "user_limit"}}}});
+    shot = "device_users.png";
+    run([](widget_device_setuser *w) {
+        type(w->userEdit(), "op7");
+        type(w->passwordEdit(), "Passw0rd");
+        type(w->confirmEdit(), "Passw0rd");
+        click(w->okButton());
+    });
+    EXPECT_EQ(rows, (QStringList{languageText(2268) + "|", languageText(2267) + "|user_limit"}));
+    EXPECT_EQ(users().value("USER2").toObject().value("username").toString(), "op7");
+    const QJsonArray refused = other.command("http_api", "requests").value("requests").toArray();
+    QStringList otherPaths;
+    for (const QJsonValue &v : refused)
+        otherPaths << v.toObject().value("path").toString();
+    // The refused password set ends that chain: no permissions follow.
+    EXPECT_EQ(otherPaths.count("/API/SystemConfig/User/Set"), 1);
+    EXPECT_EQ(count("/API/SystemConfig/User/Set"), 2);
+}
+
 TEST(DeviceUserDialog, ADeviceRemovedWhileOpenDoesNotHoldTheDialog)
 {
     loadLanguageTable(yd::test::binDir() + "/Language/ENU.xml");
@@ -344,6 +456,23 @@ TEST(DeviceUserDialog, ADeviceRemovedWhileOpenDoesNotHoldTheDialog)
     EXPECT_EQ(w.result(0), languageText(2267));
     EXPECT_EQ(w.result(1), languageText(2267));
     EXPECT_EQ(w.detail(1), languageText(3247));
+}
+
+TEST(DeviceUserDialog, TheNewPasswordShowsItsStrengthAndCanBeShown)
+{
+    loadLanguageTable(yd::test::binDir() + "/Language/ENU.xml");
+    widget_device_setuser w;
+    auto *strength = w.findChild<Widget_CipherStrength *>("m_pWidgetCipherStrength_2");
+    ASSERT_TRUE(strength);
+    QTest::keyClicks(w.passwordEdit(), "abc");
+    const int weak = strength->level();
+    QTest::keyClicks(w.passwordEdit(), "DEF123!?");
+    EXPECT_GT(strength->level(), weak);
+    for (ydLineEdit *e : {w.passwordEdit(), w.confirmEdit()}) {
+        ASSERT_TRUE(e->eyeAction());
+        EXPECT_TRUE(e->eyeAction()->isVisible());
+        EXPECT_TRUE(e->toolTip().contains(languageText(1740)));
+    }
 }
 
 TEST(DeviceUserPassword, TheLocalCheckTakesTheFirstProblem)

@@ -132,6 +132,7 @@ TEST_F(RecoverSetUp, StoredPasswordCheckThenTheChosenWaysGoToTheDevice)
 TEST_F(RecoverSetUp, TheDevicesReasonIsShownWhenItRefusesTheSettings)
 {
     DeviceIteminfo *d = recoverableDevice();
+    useTls(d);
     reply("/API/RecoverPassword/Set", {{"result", "failed"}, {"reason", "Flash is full"}});
     onDialog([&](Dialog_Base *dlg) {
         auto *page = contentOf<ydModifyRecoverPwdPge>(dlg);
@@ -165,6 +166,8 @@ protected:
         d->m_connStatus = DevConnStatus::WrongPassword;
         d->m_supportRecoverPassword = 1;
         d->m_useRecoverPassword = 1;
+        if (tls)
+            useTls(d);
         view()->viewport()->update();
         QCoreApplication::processEvents();
         return d;
@@ -189,6 +192,7 @@ protected:
         });
     }
     QString hintSeen;
+    bool tls = true;
 };
 
 TEST_F(ForgottenPassword, SuperCodeRecoveryStoresAndSealsTheNewPassword)
@@ -328,6 +332,57 @@ TEST_F(ForgottenPassword, AWayWithoutALengthRangeStillRecovers)
             EXPECT_TRUE(toasted(273));
         else
             EXPECT_EQ(hintSeen, languageText(3421).arg(10).arg(16));
+    }
+}
+
+// Over plain HTTP only sealed secrets go: the super code (never sealed) and
+// the answers to a device without password encryption are refused on the
+// page, and nothing reaches the device; sealed answers still go.
+TEST_F(ForgottenPassword, OverPlainHttpOnlySealedSecretsLeave)
+{
+    tls = false;
+    DeviceIteminfo *d = lockedOut();
+    recoverWithSuperCode("Super123", "Fresh#2027");
+    start(d);
+    ASSERT_TRUE(allDriven());
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(hintSeen, languageText(3462));
+    EXPECT_EQ(count("/API/RecoverPassword/Authorization/Set"), 0);
+    EXPECT_EQ(count("/API/Login/TransKey/Get"), 0);
+
+    for (const int passwordEnc : {0, 1}) {
+        SCOPED_TRACE(passwordEnc);
+        sim.command("http_api", "clear");
+        hintSeen.clear();
+        d->m_passwordEnc = passwordEnc;
+        onDialog([=](Dialog_Base *dlg) {
+            auto *page = contentOf<recoverPswUsePage>(dlg);
+            ASSERT_TRUE(page);
+            page->modeBox()->setCurrentIndex(page->modeBox()->findData("Answer"));
+            type(page->answerEdit(0), "red");
+            type(page->answerEdit(1), "blue");
+            type(page->passwordEdit(), "Fresh#2031");
+            type(page->confirmEdit(), "Fresh#2031");
+            click(page->okButton());
+            ASSERT_TRUE(yd::test::waitUntil([&] { return !dlg->isVisible() || !page->hint().isEmpty(); }));
+            if (dlg->isVisible()) {
+                hintSeen = page->hint();
+                dlg->done(-1);
+            }
+        });
+        start(d);
+        ASSERT_TRUE(allDriven());
+        ASSERT_TRUE(settle());
+        if (passwordEnc) {
+            ASSERT_TRUE(waitFor("/API/RecoverPassword/Authorization/Set"));
+            ASSERT_TRUE(settle());
+            const QJsonObject data = bodies("/API/RecoverPassword/Authorization/Set").first().value("data").toObject();
+            EXPECT_TRUE(data.contains("enc_answers"));
+            EXPECT_FALSE(data.contains("answers"));
+        } else {
+            EXPECT_EQ(hintSeen, languageText(3462));
+            EXPECT_EQ(count("/API/RecoverPassword/Authorization/Set"), 0);
+        }
     }
 }
 

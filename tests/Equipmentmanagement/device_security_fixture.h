@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include "ydlineedit.h"
 #include <QPointer>
+#include <QProcess>
 #include <deque>
 #include <memory>
 
@@ -49,7 +50,14 @@ protected:
             {"answer_flag", true}, {"certificate_flag", true}, {"super_pwd_flag", true},
             {"enc_answers", QJsonObject{{"items", QJsonArray{QJsonObject{{"min_len", 2}, {"max_len", 32}}}}}},
             {"questions", QJsonObject{{"items", QJsonArray{QJsonObject{{"items", QJsonArray{1, 2, 3, 4}}}}}}}};
-        ASSERT_TRUE(sim.start({"http_api"}, {{"http_api", QJsonObject{{"range", range}}}}))
+        // A certificate of its own for the TLS port of the web API.
+        QProcess cert;
+        cert.start("/usr/bin/python3", {yd::test::sourceDir() + "/tests/comm/make_cert.py", certDir.path() + "/dev.pem",
+                                        certDir.path() + "/dev.key", "-1", "30", "device"});
+        ASSERT_TRUE(cert.waitForFinished(30000) && cert.exitCode() == 0) << "no certificate";
+        ASSERT_TRUE(sim.start({"http_api"}, {{"http_api", QJsonObject{{"range", range},
+                                                                     {"cert", certDir.path() + "/dev.pem"},
+                                                                     {"key", certDir.path() + "/dev.key"}}}}))
             << sim.error().toStdString();
     }
     void TearDown() override
@@ -81,6 +89,13 @@ protected:
         QObject::connect(d->m_httpObj, &httpObj::HttpResp, d, &DeviceIteminfo::recHttpResp);
     }
     DeviceIteminfo *device(int i) const { return list->allDevices().at(i); }
+    // The device's session talks to the simulator over HTTPS (its
+    // certificate pinned on first use).
+    void useTls(DeviceIteminfo *d)
+    {
+        d->m_portType = 1;
+        d->m_webPort = sim.port("http_api", "tls_port");
+    }
 
     // Queues `drive` for the next dialog frame that shows (one not driven
     // yet), however long the device takes to lead there. Drivers run in
@@ -202,6 +217,7 @@ protected:
     }
     bool toasted(int text) const { return penv.toasts.contains(languageText(text)); }
 
+    yd::test::TempDir certDir;
     yd::test::DevSimProcess sim;
     QNetworkAccessManager nam;
     QList<QPointer<Dialog_Base>> driven;

@@ -8,6 +8,10 @@
 #include "dev_info.h"
 #include "lan_search_rules.h"
 #include "widget_device_initialize.h"
+#include "widget_syncipc_password.h"
+#include <QApplication>
+#include "dialog_base.h"
+#include <QTimer>
 #include "widget_device_modify_new.h"
 #include "widget_device_online_add.h"
 #include "ydequipment.h"
@@ -15,6 +19,7 @@
 #include "ydlineedit.h"
 #include "ydonlinedevicesmodel.h"
 
+#include <QAbstractItemModelTester>
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
@@ -308,14 +313,24 @@ TEST_F(DialogTest, ActivationDialogChecksPasswordAndAddress)
 
     EXPECT_FALSE(d.syncIpcPassword) << "a camera is not asked about cameras";
 
-    // A recorder that can set its cameras' password is asked; the answer
-    // goes into the record.
+    // A recorder that can set its cameras' password is asked: either the
+    // cameras' own password, or (ticked, after the warning) the device's new
+    // one, in which case no cameras' password goes.
     const struct {
         const char *version;
-        bool offered, checked;
+        bool offered;
+        const char *typed;   // typed into the cameras' password first
+        int warning;         // 0: the box is not ticked; 1 confirmed, -1 cancelled
+        bool sync;
         const char *ipcPassword;
-    } recorders[] = {{"V8.2.4", true, true, "Ipc12345"}, {"V8.2.4", true, false, ""}, {"V8.1.9", false, false, ""}};
+    } recorders[] = {
+        {"V8.2.4", true, "Ipc12345", 0, false, "Ipc12345"},
+        {"V8.2.4", true, "Ipc12345", 1, true, ""},
+        {"V8.2.4", true, "Ipc12345", -1, false, ""}, // cleared by the tick, not restored
+        {"V8.1.9", false, "", 0, false, ""},
+    };
     for (const auto &c : recorders) {
+        SCOPED_TRACE(std::string(c.version) + " warning " + std::to_string(c.warning));
         DEV_INFO_S nvr = sdkRecord("dhcp");
         nvr.activated = false;
         nvr.deviceTypeCode = 0x5964030000000000ull;
@@ -324,9 +339,23 @@ TEST_F(DialogTest, ActivationDialogChecksPasswordAndAddress)
         ask.setDevice(&nvr);
         ask.show();
         ASSERT_EQ(ask.syncBox()->isVisible(), c.offered) << c.version;
-        if (c.checked) {
+        if (c.offered)
+            QTest::keyClicks(ask.ipcPasswordEdit(), c.typed);
+        int warnings = 0;
+        if (c.warning) {
+            QTimer::singleShot(0, [&] {
+                auto *frame = qobject_cast<Dialog_Base *>(QApplication::activeModalWidget());
+                auto *warning = frame ? qobject_cast<widget_syncipc_warning *>(frame->content()) : nullptr;
+                ASSERT_TRUE(warning);
+                ++warnings;
+                EXPECT_FALSE(ask.ipcPasswordEdit()->isEnabled());
+                EXPECT_TRUE(ask.ipcPasswordEdit()->text().isEmpty());
+                QTest::mouseClick(c.warning == 1 ? warning->okButton() : warning->cancelButton(), Qt::LeftButton);
+            });
             QTest::mouseClick(ask.syncBox(), Qt::LeftButton, {}, QPoint(6, ask.syncBox()->height() / 2));
-            QTest::keyClicks(ask.ipcPasswordEdit(), c.ipcPassword);
+            EXPECT_EQ(warnings, 1);
+            EXPECT_EQ(ask.syncBox()->isChecked(), c.warning == 1);
+            EXPECT_EQ(ask.ipcPasswordEdit()->isEnabled(), c.warning != 1);
         }
         QTest::keyClicks(ask.passwordEdit(), "pw");
         QTest::keyClicks(ask.confirmEdit(), "pw");
@@ -336,8 +365,8 @@ TEST_F(DialogTest, ActivationDialogChecksPasswordAndAddress)
         ASSERT_EQ(asked.count(), 1);
         ask.hide();
         ask.takeResult(user, password, record, changed);
-        EXPECT_EQ(nvr.syncIpcPassword, c.checked) << c.version;
-        EXPECT_EQ(nvr.ipcPassword, c.ipcPassword) << c.version;
+        EXPECT_EQ(nvr.syncIpcPassword, c.sync);
+        EXPECT_EQ(nvr.ipcPassword, c.ipcPassword);
     }
 
     // An activated device: its present password only, and nothing changed.
@@ -500,3 +529,83 @@ TEST_F(DialogTest, AddDialogWaitsForTheLoginInTheCustomerBuild)
     EXPECT_EQ(env.toasts, QStringList{"text#2775"});
     EXPECT_FALSE(waiting.countDownTimer()->isActive());
 }
+
+namespace {
+
+TEST(SyncIpcPassword, TheRecordersAreListedAndSynchronisingAsksFirst)
+{
+    YdEquipment nvr;
+    nvr.deviceName = "Hall NVR";
+    nvr.ipAddress = "10.0.0.5";
+    nvr.macAddress = "aa:bb:cc:00:00:01";
+    nvr.deviceVersion = "V8.2.4";
+    nvr.manufacture = "SN-0001";
+    auto *content = new widget_syncIpc_password;
+    content->setDeviceList({&nvr});
+    ydSyncIPCPasswordModel *m = content->model();
+    QAbstractItemModelTester tester(m, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_EQ(m->columnCount(), 6);
+    QStringList row;
+    for (int c = 0; c < 6; ++c) {
+        row << m->index(0, c).data().toString();
+        EXPECT_TRUE(m->headerData(c, Qt::Horizontal).isValid()) << c;
+    }
+    EXPECT_EQ(row, (QStringList{"1", "Hall NVR", "10.0.0.5", "AA-BB-CC-00-00-01", "V8.2.4", "SN-0001"}));
+    EXPECT_FALSE(m->index(0, 6).isValid());
+    EXPECT_FALSE(m->headerData(0, Qt::Vertical).isValid());
+    EXPECT_EQ(m->index(0, 2).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
+
+    Dialog_Base frame(content, "sync");
+    int warnings = 0;
+    bool sync = false;
+    QString password;
+    const auto answerWarning = [&](bool confirm) {
+        QTimer::singleShot(0, [&, confirm] {
+            auto *f = qobject_cast<Dialog_Base *>(QApplication::activeModalWidget());
+            auto *w = f ? qobject_cast<widget_syncipc_warning *>(f->content()) : nullptr;
+            ASSERT_TRUE(w);
+            ++warnings;
+            if (!confirm) {
+                QDir().mkpath(yd::test::binDir() + "/../screenshots");
+                EXPECT_TRUE(f->grab().save(yd::test::binDir() + "/../screenshots/sync_ipc_warning.png"));
+            }
+            QTest::mouseClick(confirm ? w->okButton() : w->cancelButton(), Qt::LeftButton);
+        });
+    };
+    const auto tick = [&] {
+        QTest::mouseClick(content->syncBox(), Qt::LeftButton, {}, QPoint(6, content->syncBox()->height() / 2));
+    };
+    QTimer::singleShot(0, [&] {
+        QTest::keyClicks(content->passwordEdit(), "Ipc12345");
+        // Cancelled warning: unticked again, the password gone, asked once.
+        answerWarning(false);
+        tick();
+        EXPECT_FALSE(content->syncBox()->isChecked());
+        EXPECT_TRUE(content->passwordEdit()->isEnabled());
+        EXPECT_TRUE(content->passwordEdit()->text().isEmpty());
+        // Ticked again and confirmed: ticked, no cameras' password. (A
+        // second mouse click at the same spot would arrive as a double click.)
+        answerWarning(true);
+        content->syncBox()->click();
+        EXPECT_FALSE(content->passwordEdit()->isEnabled());
+        QDir().mkpath(yd::test::binDir() + "/../screenshots");
+        EXPECT_TRUE(frame.grab().save(yd::test::binDir() + "/../screenshots/sync_ipc_password.png"));
+        sync = content->isSyncChecked();
+        password = content->activationPassword();
+        QTest::mouseClick(content->okButton(), Qt::LeftButton);
+    });
+    EXPECT_EQ(frame.exec(), 1);
+    EXPECT_EQ(warnings, 2);
+    EXPECT_TRUE(sync);
+    EXPECT_TRUE(password.isEmpty());
+
+    // An empty list still shows the six headers and OK still answers 1.
+    auto *empty = new widget_syncIpc_password;
+    Dialog_Base frame2(empty, "sync");
+    QTimer::singleShot(0, [&] { QTest::mouseClick(empty->okButton(), Qt::LeftButton); });
+    EXPECT_EQ(empty->model()->rowCount(), 0);
+    EXPECT_EQ(empty->model()->columnCount(), 6);
+    EXPECT_EQ(frame2.exec(), 1);
+}
+
+} // namespace

@@ -259,7 +259,9 @@ TEST_F(FlowFixture, PasswordRecoveryOverTheWebApi)
     QMetaObject::invokeMethod(&page, "onRecoverPwdClicked", Q_ARG(int, rowOf("00-00-00-00-00-51")));
     ASSERT_TRUE(yd::test::waitUntil([&] { return !env.toasts.isEmpty(); }, 5000));
     EXPECT_EQ(env.toasts, QStringList{"text#1822"});
-    offerRecovery(web);
+    // Answers go sealed (the device encrypts passwords): over plain HTTP no
+    // clear answer would leave.
+    offerRecovery(web, true);
 
     // A switch recovers no password: refused without any request.
     env.toasts.clear();
@@ -435,7 +437,7 @@ TEST_F(FlowFixture, ActivationAsksRecordersAndKeepsToEachDevicesRule)
     bool asked = false;
     whenShown<widget_syncIpc_password>([&asked](widget_syncIpc_password *dialog) {
         asked = true;
-        EXPECT_EQ(dialog->list()->count(), 1) << "only the recorder is listed";
+        EXPECT_EQ(dialog->model()->rowCount(), 1) << "only the recorder is listed";
         dialog->window()->close();
     });
     QTest::mouseClick(page->activateButton(), Qt::LeftButton);
@@ -449,9 +451,8 @@ TEST_F(FlowFixture, ActivationAsksRecordersAndKeepsToEachDevicesRule)
     list.listed = {{"AA-BB-CC-00-03-01", "10.213.1.41", "", 6036}};
     checkBoth();
     whenShown<widget_syncIpc_password>([](widget_syncIpc_password *dialog) {
-        // On the box itself, not on the free space of its row.
-        QTest::mouseClick(dialog->syncBox(), Qt::LeftButton, {}, QPoint(6, dialog->syncBox()->height() / 2));
-        ASSERT_TRUE(dialog->syncBox()->isChecked());
+        // The cameras get a password of their own: no synchronising.
+        ASSERT_FALSE(dialog->syncBox()->isChecked());
         QTest::keyClicks(dialog->passwordEdit(), "Ipc12345");
         QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
     });
@@ -462,7 +463,7 @@ TEST_F(FlowFixture, ActivationAsksRecordersAndKeepsToEachDevicesRule)
     ASSERT_TRUE(yd::test::waitUntil([&] { return !list.passwordChanges.isEmpty(); }, 5000));
     EXPECT_EQ(list.passwordChanges, QStringList{"AA-BB-CC-00-03-01 Passw0rd!"});
     const QJsonObject recorder = simDevice(sim, "dev-nvr");
-    EXPECT_TRUE(recorder.value("sync_ipc_pwd").toBool());
+    EXPECT_FALSE(recorder.value("sync_ipc_pwd").toBool());
     EXPECT_EQ(recorder.value("conn_ipc_pwd").toString(), "Ipc12345");
     EXPECT_EQ(simDevice(sim, "dev-cam").value("set_password").toInt(), 0);
     // No request went to the camera: the activation ends with the recorder's reply.

@@ -74,8 +74,9 @@ protected:
 } // namespace
 
 // Whatever the device says about password encryption, the new password goes
-// sealed for its transfer key; the flag decides only the answers' form and
-// whether the device's own length bounds are checked first.
+// sealed for its transfer key; the flag decides the answers' form and
+// whether the device's own length bounds are checked first. Answers that
+// would go in clear go only over verified HTTPS: over plain HTTP they stay.
 TEST_F(RecoverFixture, NewPasswordTravelsSealedAndTheFlagPicksTheAnswersForm)
 {
     const struct {
@@ -83,10 +84,11 @@ TEST_F(RecoverFixture, NewPasswordTravelsSealedAndTheFlagPicksTheAnswersForm)
         const char *password;
         bool sent;
         const char *answersForm;
+        int refusal; // the page's hint when nothing is sent
     } cases[] = {
-        {false, "NewPass99", true, "plain"},
-        {false, "NewPassword-Over16", false, ""}, // outside the device's 8..16
-        {true, "NewPassword-Over16", true, "salted"}, // the account rule of the device decides
+        {false, "NewPass99", false, "", 3462}, // plain answers over plain HTTP
+        {false, "NewPassword-Over16", false, "", 1733}, // outside the device's 8..16
+        {true, "NewPassword-Over16", true, "salted", 0}, // the account rule of the device decides
     };
     yd::test::DevSimProcess web;
     const quint16 port = web.startFace("http_api", QJsonObject{{"rules", QJsonObject{{"min_length", 8}}}});
@@ -111,7 +113,7 @@ TEST_F(RecoverFixture, NewPasswordTravelsSealedAndTheFlagPicksTheAnswersForm)
         const QJsonArray sets = requests(web, "/API/RecoverPassword/Authorization/Set");
         const QJsonObject login = web.command("http_api", "login_state");
         if (!c.sent) {
-            EXPECT_EQ(hint, languageText(1733).arg(8).arg(16));
+            EXPECT_EQ(hint, c.refusal == 1733 ? languageText(1733).arg(8).arg(16) : languageText(c.refusal));
             EXPECT_TRUE(requests(web, "/API/Login/TransKey/Get").isEmpty()) << "refused before asking for a key";
             EXPECT_TRUE(sets.isEmpty());
             continue;
@@ -125,7 +127,7 @@ TEST_F(RecoverFixture, NewPasswordTravelsSealedAndTheFlagPicksTheAnswersForm)
         EXPECT_FALSE(sealed.value("peer_key").toString().isEmpty());
         EXPECT_FALSE(sealed.value("cipher").toString().isEmpty());
         EXPECT_NE(sealed.value("cipher").toString(), QString(c.password));
-        EXPECT_EQ(data.contains("answers"), !c.passwordEnc);
+        EXPECT_FALSE(data.contains("answers"));
         EXPECT_EQ(data.contains("enc_answers"), c.passwordEnc);
         EXPECT_EQ(login.value("answers_form").toString(), c.answersForm);
         // The device opened the envelope to the operator's password.
@@ -141,7 +143,7 @@ TEST_F(RecoverFixture, DeviceWithoutTransferKeyGetsNoPassword)
     yd::test::DevSimProcess web;
     const quint16 port = web.startFace("http_api", QJsonObject{{"rules", QJsonObject{{"min_length", 8}}}});
     ASSERT_NE(port, 0);
-    offerRecovery(web);
+    offerRecovery(web, true);
     web.command("http_api", "mode",
                 {{"path", "/API/Login/TransKey/Get"},
                  {"mode", "reply"},
@@ -431,7 +433,7 @@ TEST_F(RecoverFixture, LateKeyOfAClosedPageIsNotUsedForAnotherDevice)
         "http_api", QJsonObject{{"host", "127.0.0.2"}, {"rules", QJsonObject{{"min_length", 8}}}});
     ASSERT_TRUE(portA && portB);
     for (yd::test::DevSimProcess *web : {&webA, &webB})
-        offerRecovery(*web);
+        offerRecovery(*web, true);
     // A's key comes while B's is still awaited.
     webA.command("http_api", "mode", {{"path", "/API/Login/TransKey/Get"}, {"mode", "auto"}, {"delay", 0.6}});
     webB.command("http_api", "mode", {{"path", "/API/Login/TransKey/Get"}, {"mode", "auto"}, {"delay", 1.2}});

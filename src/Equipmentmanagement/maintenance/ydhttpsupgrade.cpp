@@ -66,8 +66,19 @@ void YdHttpsUpgrade::stop()
     m_reply = nullptr;
     m_phase = PhaseTransKey;
     m_lastProgress = 0;
+    m_uploadedAll = false;
     m_checkTimer.stop();
     m_file.reset();
+}
+
+bool YdHttpsUpgrade::endedByRestart(QNetworkReply::NetworkError error)
+{
+    if (m_phase != PhaseUpload || !m_uploadedAll)
+        return false;
+    qDebug() << "upgrade: device" << m_task.id << "closed the connection after the whole file" << error
+             << "- waiting for its restart";
+    stop();
+    return true;
 }
 
 void YdHttpsUpgrade::finish(int code)
@@ -177,6 +188,8 @@ void YdHttpsUpgrade::postFirmware(const QString &token)
     connect(reply, &QNetworkReply::uploadProgress, this, [this, reply](qint64 sent, qint64 total) {
         if (reply != m_reply || (sent == 0 && total == 0) || total <= 0)
             return;
+        if (m_file && total == m_file->size() && sent >= total)
+            m_uploadedAll = true;
         const double percent = double(sent) / double(total) * 100.0;
         if (int(percent) != m_lastProgress) {
             m_lastProgress = int(percent);
@@ -196,6 +209,8 @@ void YdHttpsUpgrade::networkResp(QNetworkReply *reply)
     const QNetworkReply::NetworkError error = reply->error();
     m_reply = nullptr;
     release(reply);
+    if (!status.isValid() && endedByRestart(error))
+        return;
     if (!status.isValid()) {
         // No HTTP answer at all: refused, dropped, or a certificate that is
         // not the device's. The transfer failed; the device said nothing.
@@ -241,6 +256,8 @@ void YdHttpsUpgrade::onErrorOccurred(QNetworkReply::NetworkError error)
     auto *reply = qobject_cast<QNetworkReply *>(sender());
     if (reply && reply == m_reply) {
         qWarning() << "net erro url:" << reply->url().toString(QUrl::RemoveQuery);
+        if (endedByRestart(error))
+            return;
         finish(UpgradeTransferFailed);
     } else if (reply) {
         release(reply);

@@ -35,6 +35,7 @@ public:
     void setCertPins(DeviceCertPins *pins) { m_pins = pins; }
     int phase() const { return m_phase; }
     bool pending() const { return m_reply != nullptr; }
+    bool uploadedAll() const { return m_uploadedAll; }
 
 public slots:
     void start() override;
@@ -55,12 +56,18 @@ private:
     void onSslErrors(QNetworkReply *reply, const QList<QSslError> &errors);
     void checkPin(QNetworkReply *reply);
     void finish(int code);
+    // A connection cut after the whole file went out: nothing is reported,
+    // the device session waits for the device to come back.
+    bool endedByRestart(QNetworkReply::NetworkError error);
 
     QPointer<QNetworkAccessManager> m_manager;
     DeviceCertPins *m_pins = nullptr;
     QPointer<QNetworkReply> m_reply; // replies are the manager's children: it may go first
     int m_phase = PhaseTransKey;
     int m_lastProgress = 0;
+    // The upload's last byte has gone out: the device may close the
+    // connection to restart with the new firmware instead of answering.
+    bool m_uploadedAll = false;
     qint64 m_postedMs = 0;
     QTimer m_checkTimer;
     std::shared_ptr<const UpgradeFile> m_file; // the file announced to the device

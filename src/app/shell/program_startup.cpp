@@ -85,6 +85,7 @@
 #include "ydusertable.h"
 #include "ydchannelright.h"
 #include "recoverpswusepage.h"
+#include "devicesecurity.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -262,6 +263,7 @@ bool runRecoverPasswordPage(QWidget *parent, const DevAuthContext &auth, QJsonOb
         return false;
     auto *page = new recoverPswUsePage;
     page->setDevice(device);
+    page->setVerifiedTransport(ydsec::overVerifiedHttps(device));
     page->setAuthContext(auth);
     // A device without password encryption states no rule beyond its
     // length bounds.

@@ -9,6 +9,12 @@
 #include "ydlog.h"
 #include "ydusertable.h"
 #include "ydverifypassword.h"
+#include "ydcorrectionsportwidget.h"
+#include "widget_dialogbase.h"
+#include "yddevparamwrap.h"
+#include "ydequipmentmodel.h"
+#include "ydequipmenttable.h"
+#include "model_settings.h"
 
 #include <QPointer>
 
@@ -83,14 +89,53 @@ bool passwordEntryAccepted(DeviceIteminfo *device)
     return false;
 }
 
+constexpr int kMediaPortLogin = 2;
+constexpr int kAutoHttpLogin = 3;
+constexpr int kPortSwitchText = 2939, kPortTitleText = 2611;
+
+// A device logged in over its media port that offers the HTTP JSON API is
+// offered the move to its HTTP port first. True when the opener goes on.
+bool portCorrectionDone(DeviceIteminfo *device)
+{
+    YdDevParamWrap *caps = device->paramWrap();
+    if (device->m_loginPortType != kMediaPortLogin || !caps || !caps->hasHttpApiVersion())
+        return true;
+    const QPointer<DeviceIteminfo> alive(device);
+    int answer = -1;
+    {
+        Dialog_Base box(new Widget_ConfirmBox(languageText(kPortSwitchText)), languageText(kPortTitleText),
+                        firstMainWindow);
+        answer = box.exec();
+    }
+    if (answer == 0 && alive) {
+        quint16 suggested = device->m_port;
+        const bool known = caps->httpsPort(&suggested);
+        auto *entry = new ydCorrectionsPortWidget(known ? suggested : device->m_port, known);
+        Dialog_Base frame(entry, languageText(kPortTitleText), firstMainWindow);
+        frame.activateWindow();
+        frame.raise();
+        if (frame.exec() == 1 && alive) {
+            device->m_checkSelPortType = true;
+            device->m_loginPortType = kAutoHttpLogin;
+            device->m_port = entry->port();
+            device->ResetLoginCurDev(false, false, true);
+            YdDeviceRecord row = YdEquipmentModel::recordOf(device);
+            YdEquipmentTable().updateDevice(&row);
+            return false;
+        }
+    }
+    const Model_Settings *settings = Model_Settings::instance();
+    return alive && settings && settings->remoteConfigAfterDeclinedPort;
+}
+
 } // namespace
 
 void openRemoteConfig(DeviceIteminfo *device)
 {
     if (!device)
         return;
-    // The port correction of a device logged in over its media port joins
-    // with the web bridge's port dialog.
+    if (!portCorrectionDone(device))
+        return;
     if (YdLog *log = YdLog::instance())
         log->logRemoteConfig(device);
     if (QWidget *open = openRemoteConfigWindow()) {

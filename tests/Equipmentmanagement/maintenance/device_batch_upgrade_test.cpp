@@ -176,7 +176,9 @@ TEST_F(DeviceBatchUpgrade, ARefusedADroppingAndAnSdkRefusedDeviceEachEndWithThei
 {
     openWithThreeDevices({{"drop_after", 80000}}, {{"upgrade_refuse", 396}});
     raw->m_password = "Wrong-pass1"; // the device refuses the secondary authentication
-    startBatch(firmwareBytes(300000));
+    // Only the HTTPS device uploads; its file is larger than the socket
+    // buffers hold, or a drop would look like a whole file sent.
+    startBatch(firmwareBytes(16 << 20));
     ASSERT_TRUE(yd::test::waitUntil([&] { return !table()->upgradeRunning(); }, 20000));
     EXPECT_EQ(codeOf(raw), UpgradePasswordRefused);
     EXPECT_EQ(codeOf(tls), UpgradeTransferFailed);

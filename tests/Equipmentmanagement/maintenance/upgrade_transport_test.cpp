@@ -117,15 +117,54 @@ TEST_F(UpgradeTransport, TheDevicesRefusalsEndTheRunWithTheirOwnCode)
 TEST_F(UpgradeTransport, ADeviceDroppingTheConnectionMidUploadIsALostTransfer)
 {
     ASSERT_TRUE(startSim({{"drop_after", 60000}}));
-    loadFirmware(300000);
     for (int protocol : kProtocols) {
         SCOPED_TRACE(name(protocol));
+        // The HTTPS upload hands its bytes to the system as fast as it takes
+        // them: a file that the socket buffers hold whole would look sent.
+        const int size = protocol == UpgradeTask::Https ? 16 << 20 : 300000;
+        loadFirmware(size);
         setUpgrade({{"uploads", QJsonArray()}});
         const auto log = run(task(protocol));
         EXPECT_EQ(log->codes, QList<int>({UpgradeTransferFailed}));
         const QJsonObject upload = upgradeState()["uploads"].toArray().at(0).toObject();
         EXPECT_TRUE(upload["dropped"].toBool());
-        EXPECT_LT(upload["size"].toInt(), 300000);
+        EXPECT_LT(upload["size"].toInt(), size);
+    }
+}
+
+// A device that has read the whole file may close the connection to flash
+// it and restart instead of answering: that is no lost transfer, the device
+// session waits for it to come back.
+TEST_F(UpgradeTransport, AConnectionCutAfterTheLastByteWaitsForTheRestart)
+{
+    const int size = 300000;
+    ASSERT_TRUE(startSim({{"drop_after", size}}));
+    loadFirmware(size);
+    for (int protocol : kProtocols) {
+        SCOPED_TRACE(name(protocol));
+        setUpgrade({{"uploads", QJsonArray()}});
+        transport = make(protocol);
+        transport->setTask(task(protocol));
+        StatusLog log(transport.get());
+        transport->start();
+        ASSERT_TRUE(yd::test::waitUntil([&] {
+            const QJsonObject upload = upgradeState()["uploads"].toArray().at(0).toObject();
+            return upload["dropped"].toBool();
+        }));
+        // The transport has seen the connection end.
+        if (protocol == UpgradeTask::Https) {
+            auto *https = static_cast<YdHttpsUpgrade *>(transport.get());
+            ASSERT_TRUE(yd::test::waitUntil([&] { return !https->pending(); }));
+        } else {
+            auto *raw = static_cast<YdHttpUpgrade *>(transport.get());
+            ASSERT_TRUE(yd::test::waitUntil([&] { return raw->position() == size; }));
+            ASSERT_TRUE(yd::test::waitUntil([&] { return !log.progress.isEmpty() && log.progress.last() == 100; }));
+        }
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(log.codes.isEmpty()) << log.codes.size();
+        ASSERT_FALSE(log.progress.isEmpty());
+        EXPECT_EQ(log.progress.last(), 100);
+        EXPECT_EQ(upgradeState()["uploads"].toArray().at(0).toObject()["size"].toInt(), size);
     }
 }
 

@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QNetworkAccessManager>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -39,7 +40,14 @@ protected:
     {
         ShellDatabaseTest::SetUp();
         useProgramTexts();
-        ASSERT_TRUE(sim.start({"http_api"})) << sim.error().toStdString();
+        // The web API's TLS port gets a certificate of its own.
+        QProcess cert;
+        cert.start("/usr/bin/python3", {yd::test::sourceDir() + "/tests/comm/make_cert.py", dir.file("dev.pem"),
+                                        dir.file("dev.key"), "-1", "30", "device"});
+        ASSERT_TRUE(cert.waitForFinished(30000) && cert.exitCode() == 0) << "no certificate";
+        ASSERT_TRUE(sim.start({"http_api"}, {{"http_api", QJsonObject{{"cert", dir.file("dev.pem")},
+                                                                     {"key", dir.file("dev.key")}}}}))
+            << sim.error().toStdString();
         locator = std::make_unique<Model_ServiceLocator>();
         locator->createCoreServices();
         Model_MsgHelper::setInstance(&toasts);   // in place of the locator's, to read
@@ -50,9 +58,10 @@ protected:
                                                  QStringLiteral("Forgotten1"), 0, sim.port("http_api"), 0);
         DeviceIteminfo *d = Model_ServiceLocator::deviceLoginItem();
         ASSERT_TRUE(d);
-        d->m_portType = 0;
+        // Over HTTPS: the super code is never sealed, so it goes only there.
+        d->m_portType = 1;
         d->m_devType = 3;
-        d->m_webPort = sim.port("http_api");
+        d->m_webPort = sim.port("http_api", "tls_port");
         d->m_httpObj = new httpObj(d, d, &nam);
         d->m_serial = new YdNetworkSerial(d, d->m_httpObj);
         QObject::connect(d->m_httpObj, &httpObj::HttpResp, d, &DeviceIteminfo::recHttpResp);
@@ -154,6 +163,35 @@ TEST_F(RecoverPassword, ClosingTheRecoveryPageSendsNothing)
     QCoreApplication::processEvents();
     EXPECT_FALSE(paths().contains("/API/RecoverPassword/Authorization/Set"));
     EXPECT_EQ(Model_ServiceLocator::deviceLoginItem()->m_password, "Forgotten1");
+}
+
+TEST_F(RecoverPassword, TheSuperCodeStaysOnThePageOverPlainHttp)
+{
+    DeviceIteminfo *d = Model_ServiceLocator::deviceLoginItem();
+    d->m_portType = 0;
+    d->m_webPort = sim.port("http_api");
+    QString hint;
+    onDialog([&](Dialog_Base *dlg) {
+        auto *page = qobject_cast<recoverPswUsePage *>(dlg->content());
+        if (!page) {
+            dlg->closeDialog();
+            return;
+        }
+        page->modeBox()->setCurrentIndex(page->modeBox()->findData("SuperPwd"));
+        type(page->codeEdit(), "Super123");
+        type(page->passwordEdit(), "Fresh#2027");
+        type(page->confirmEdit(), "Fresh#2027");
+        QTest::mouseClick(page->okButton(), Qt::LeftButton);
+        hint = page->hint();
+        dlg->closeDialog();
+    });
+    emit window->m_pLabRecoverPwd->linkActivated("#");
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !hint.isEmpty() && window->m_pLabRecoverPwd->isEnabled(); }, 15000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(hint, languageText(3462));
+    EXPECT_FALSE(paths().contains("/API/Login/TransKey/Get"));
+    EXPECT_FALSE(paths().contains("/API/RecoverPassword/Authorization/Set"));
+    EXPECT_EQ(d->m_password, "Forgotten1");
 }
 
 } // namespace

@@ -14,6 +14,10 @@
 #include "databasewrap.h"
 #include "ydusertable.h"
 #include "ydverifypassword.h"
+#include "ydcorrectionsportwidget.h"
+#include "yddevparamwrap.h"
+#include "widget_dialogbase.h"
+#include "ydlineedit.h"
 
 #include <QApplication>
 #include <QFile>
@@ -232,6 +236,69 @@ TEST_F(RemoteConfig, TheProgramsWebWindowOpensForTheDevice)
     ydWebPage *tab = makeDeviceWebTab(&main);
     EXPECT_EQ(tab->objectName(), "Remote_Setting");
     EXPECT_EQ(tab->parentWidget(), &main);
+}
+
+// A device logged in over its media port that offers the HTTP API is offered
+// its HTTP port first; taking it changes the login and opens nothing else,
+// declining leaves the device as it was.
+TEST_F(RemoteConfig, AMediaPortLoginIsOfferedItsHttpPortFirst)
+{
+    logIn("admin");
+    const struct {
+        const char *what;
+        bool yes;            // the confirmation box
+        const char *typed;   // the port typed (nullptr: the suggestion)
+        bool portOk;         // OK (else Cancel) in the port dialog
+        quint16 port;
+        int loginPortType;
+        const char *opens;
+    } cases[] = {
+        {"the suggested https port", true, nullptr, true, 8443, 3, ""},
+        {"a typed port", true, "8080", true, 8080, 3, ""},
+        {"port dialog cancelled", true, nullptr, false, 34567, 2, ""},
+        {"switch declined", false, nullptr, false, 34567, 2, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        DeviceIteminfo device(false);
+        device.m_name = "Gate";
+        device.m_port = 34567;
+        device.m_loginPortType = 2;
+        device.m_paramWrap = new YdDevParamWrap(&device);
+        device.m_paramWrap->loginReply = QJsonObject{{"http_api_version", "1.9"}, {"https_port", 8443}};
+        QStringList titles;
+        QTimer::singleShot(0, [&] {
+            auto *dlg = qobject_cast<Dialog_Base *>(QApplication::activeModalWidget());
+            auto *box = dlg ? qobject_cast<Widget_ConfirmBox *>(dlg->content()) : nullptr;
+            ASSERT_TRUE(box);
+            titles << dlg->titleBar()->titleLabel()->text();
+            EXPECT_EQ(box->messageLabel()->text(), languageText(2939));
+            if (c.yes)
+                QTimer::singleShot(0, [&] {
+                    auto *frame = qobject_cast<Dialog_Base *>(QApplication::activeModalWidget());
+                    auto *port = frame ? qobject_cast<ydCorrectionsPortWidget *>(frame->content()) : nullptr;
+                    ASSERT_TRUE(port);
+                    titles << frame->titleBar()->titleLabel()->text();
+                    EXPECT_EQ(port->portEdit()->text(), "8443");
+                    if (c.typed) {
+                        port->portEdit()->clear();
+                        QTest::keyClicks(port->portEdit(), c.typed);
+                    }
+                    QTest::mouseClick(c.portOk ? port->okButton() : port->cancelButton(), Qt::LeftButton);
+                });
+            QTest::mouseClick(c.yes ? box->yesButton() : box->cancelButton(), Qt::LeftButton);
+        });
+        openRemoteConfig(&device);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(titles.size(), c.yes ? 2 : 1);
+        for (const QString &t : titles)
+            EXPECT_EQ(t, languageText(2611));
+        EXPECT_EQ(device.m_port, c.port);
+        EXPECT_EQ(device.m_loginPortType, c.loginPortType);
+        EXPECT_EQ(device.m_checkSelPortType, c.loginPortType == 3);
+        EXPECT_EQ(shown(), QString(c.opens));
+        closeRemoteConfigWindows();
+    }
 }
 
 } // namespace
