@@ -136,14 +136,9 @@ bool AlarmAreaPage::writeElement(const Json::Value &e, uint8_t *record) const
 
 std::string AlarmAreaPage::query(bool defaults)
 {
-    m_cache.clear();
     m_cacheOf.clear();
-    const ChannelMask all = paramshared::allChannels();
-    parampage::CallbackQuery q;
-    q.paramType = m_layout.paramType;
-    q.input = &all;
-    q.elements = &m_cache;
-    const std::string failed = parampage::queryAnswer(parampage::queryCallback(sessionHandle(), defaults, q), defaults);
+    const std::string failed =
+        parampage::queryAnswer(channelrefresh::readAll(sessionHandle(), defaults, m_layout.paramType, m_cache), defaults);
     if (!failed.empty())
         return failed;
     m_cacheOf.take(context, sessionHandle());

@@ -1,5 +1,6 @@
 #include "emailplan.h"
 
+#include "channelrefresh.h"
 #include "paramshared.h"
 
 
@@ -42,15 +43,8 @@ void stampSize(uint8_t *block, int32_t size) { std::memcpy(block, &size, sizeof 
 std::string EmailPlan::query(bool defaults)
 {
     m_head.fill(0);
-    m_cache.clear();
-    const ChannelMask mask = paramshared::allChannels();
-    parampage::CallbackQuery q;
-    q.paramType = kParamType;
-    q.input = &mask;
-    q.elements = &m_cache;
-    q.head = m_head.data();
-    q.headSize = kHeadSize;
-    const std::string failed = parampage::queryAnswer(parampage::queryCallback(sessionHandle(), defaults, q), defaults);
+    const std::string failed = parampage::queryAnswer(
+        channelrefresh::readAll(sessionHandle(), defaults, kParamType, m_cache, m_head.data(), kHeadSize), defaults);
     if (!failed.empty()) {
         m_cache.clear();
         return failed;

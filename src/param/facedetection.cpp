@@ -1,5 +1,6 @@
 #include "facedetection.h"
 
+#include "channelrefresh.h"
 #include "ivarules.h"
 #include "ydjson.h"
 
@@ -27,15 +28,9 @@ std::string FaceDetection::queryWithData(std::string data)
     if (!paramcodec::convert(v.isObject() ? ydjson::present(v, "defaultKind") : nullptr, paramcodec::Conv::Unsigned,
                              kind))
         return kErr;
-    m_cache.clear();
-    const ChannelMask all = paramshared::allChannels();
-    parampage::CallbackQuery q;
-    q.paramType = int32_t(uint32_t(kind));
-    q.input = &all;
-    q.elements = &m_cache;
     // A default query: only 0 is a failure.
-    const std::string failed =
-        parampage::queryAnswer(parampage::queryCallback(parampage::deviceFields(context).session, true, q), true);
+    const std::string failed = parampage::queryAnswer(
+        channelrefresh::readAll(parampage::deviceFields(context).session, true, int32_t(uint32_t(kind)), m_cache), true);
     if (!failed.empty())
         return failed;
     return renderCache();
