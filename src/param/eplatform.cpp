@@ -51,7 +51,5 @@ int32_t EPlatform::set(std::string data)
         return 0;
     m_record = rec;
     // The SDK takes the record at its size word, whatever the device left in it.
-    const int32_t size = kSize;
-    std::memcpy(m_record.data(), &size, 4);
-    return parampage::sendSingle(sessionHandle(), kParamType, m_record.data());
+    return parampage::sendSingle(sessionHandle(), kParamType, m_record.data(), kSize);
 }

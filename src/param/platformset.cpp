@@ -1,5 +1,6 @@
 #include "platformset.h"
 
+#include "bufferrecord.h"
 #include "paramcodec.h"
 #include "parampage.h"
 
@@ -32,14 +33,8 @@ PlatformSet::PlatformSet()
 
 std::string PlatformSet::query(bool)
 {
-    m_deviceBytes = false;
-    m_record.fill(0);
-    platStampSize(m_record);
-    const int result = parampage::queryBuffer(sessionHandle(), false, kParamType, m_record.data(), kSize);
-    if (result == 0)
+    if (bufferrecord::read(sessionHandle(), false, kParamType, m_record.data(), kSize, m_deviceBytes) == 0)
         return kErr;
-    // A refused read renders the zeros it holds, which never go back.
-    m_deviceBytes = result != 2;
     json = Json::Value(Json::objectValue);
     render(kPlatFields, m_record.data(), kSize, json);
     return replyText(json);
@@ -51,7 +46,6 @@ int32_t PlatformSet::set(std::string data)
     auto rec = m_record;
     if (!parampage::parseSetData(data, v) || !m_deviceBytes || !write(kPlatFields, v, rec.data(), kSize))
         return 0;
-    platStampSize(rec);
     m_record = rec;
-    return parampage::sendSingle(sessionHandle(), kParamType, m_record.data());
+    return parampage::sendSingle(sessionHandle(), kParamType, m_record.data(), kSize);
 }
