@@ -1,6 +1,7 @@
 #include "alarmplan.h"
 
 #include "paramshared.h"
+#include "ydjson.h"
 
 #include <string>
 
@@ -33,11 +34,10 @@ void AlarmPlan::renderMore(size_t, const uint8_t *record, Json::Value &obj)
 
 bool AlarmPlan::writeMore(size_t, const Json::Value &element, uint8_t *record)
 {
-    static const Json::Value none;
     // Layer 1 rewrites every slot byte; the later layers add their bits.
     for (int b = 0; b < kLayers; ++b) {
         const std::string key = layerKey(b);
-        const Json::Value &week = element.isObject() && element.isMember(key) ? element[key] : none;
+        const Json::Value &week = ydjson::at(element, key);
         if (!paramshared::writePlane(record, kSize, paramshared::WeekSlotGrid::layer(kGrid, uint8_t(b)), week, "AlarmLo", "AlarmHi",
                         b == 0 ? paramshared::PlaneWrite::RewriteSlot : paramshared::PlaneWrite::ReplaceBit))
             return false;

@@ -1,6 +1,7 @@
 #include "capturejh.h"
 
 #include "paramshared.h"
+#include "ydjson.h"
 
 using namespace paramcodec;
 
@@ -38,12 +39,6 @@ parampage::RecordArrayPage::Layout layout()
     return l;
 }
 
-const Json::Value &member(const Json::Value &obj, const char *key)
-{
-    static const Json::Value none;
-    return obj.isObject() && obj.isMember(key) ? obj[key] : none;
-}
-
 } // namespace
 
 CaptureJh::CaptureJh() : RecordArrayPage(layout()) {}
@@ -58,7 +53,7 @@ bool CaptureJh::writeMore(size_t, const Json::Value &element, uint8_t *record)
 {
     bool first = true;
     for (const Plane &p : kPlanes) {
-        if (!paramshared::writePlane(record, kSize, paramshared::WeekSlotGrid::layer(kGrid, p.bit), member(element, p.key), p.lo, p.hi,
+        if (!paramshared::writePlane(record, kSize, paramshared::WeekSlotGrid::layer(kGrid, p.bit), ydjson::at(element, p.key), p.lo, p.hi,
                         first ? paramshared::PlaneWrite::RewriteSlot : paramshared::PlaneWrite::ReplaceBit))
             return false;
         first = false;

@@ -1,6 +1,7 @@
 #include "floodlight.h"
 
 #include "paramshared.h"
+#include "ydjson.h"
 
 using namespace paramcodec;
 
@@ -69,12 +70,6 @@ parampage::RecordArrayPage::Layout layout()
     return l;
 }
 
-const Json::Value &member(const Json::Value &obj, const char *key)
-{
-    static const Json::Value none;
-    return obj.isObject() && obj.isMember(key) ? obj[key] : none;
-}
-
 } // namespace
 
 FloodLight::FloodLight() : RecordArrayPage(layout()) {}
@@ -96,24 +91,23 @@ void FloodLight::renderMore(size_t, const uint8_t *record, Json::Value &obj)
 
 bool FloodLight::writeMore(size_t, const Json::Value &element, uint8_t *record)
 {
-    if (!paramshared::writePlane(record, kSize, paramshared::WeekSlotGrid::flag(kSchedule), member(element, "Flood"), "FloodLo", "FloodHi",
+    if (!paramshared::writePlane(record, kSize, paramshared::WeekSlotGrid::flag(kSchedule), ydjson::at(element, "Flood"), "FloodLo", "FloodHi",
                     paramshared::PlaneWrite::Flag))
         return false;
     // The cached record's rows (as the device sent them) choose the view.
     const uint8_t rows = record[kMbRow];
     if (rows < kRectRowsFirst || rows > kRectRowsLast)
         return write(kBlocks, element, record, kSize);
-    const Json::Value &region = member(element, "RectRegion");
+    const Json::Value &region = ydjson::at(element, "RectRegion");
     if (!region.isNull() && !region.isObject())
         return false;
     if (!write(kRectRegion, region, record, kSize))
         return false;
-    const Json::Value &rects = member(region, "Rect");
+    const Json::Value &rects = ydjson::at(region, "Rect");
     if (!rects.isNull() && !rects.isArray())
         return false;
     for (int k = 0; k < kRectCount; ++k) {
-        static const Json::Value none;
-        const Json::Value &r = rects.isArray() && Json::ArrayIndex(k) < rects.size() ? rects[k] : none;
+        const Json::Value &r = ydjson::at(rects, Json::ArrayIndex(k));
         if (!write(kRect, r, record + kRects + k * kRectSize, kRectSize))
             return false;
     }
