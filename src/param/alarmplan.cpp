@@ -1,5 +1,6 @@
 #include "alarmplan.h"
 
+#include "arraylayout.h"
 #include "paramshared.h"
 #include "ydjson.h"
 
@@ -12,19 +13,11 @@ constexpr uint32_t kGrid = 8;
 constexpr int kLayers = 8;
 static_assert(paramshared::WeekSlotGrid::layer(kGrid, 0).end() <= 344, "the grid's seven days end before the eighth row");
 
-parampage::RecordArrayPage::Layout layout()
-{
-    parampage::RecordArrayPage::Layout l;
-    l.paramType = AlarmPlan::kParamType;
-    l.recordSize = AlarmPlan::kSize;
-    return l;
-}
-
 std::string layerKey(int bit) { return "Alarm" + std::to_string(bit + 1); }
 
 } // namespace
 
-AlarmPlan::AlarmPlan() : RecordArrayPage(layout()) {}
+AlarmPlan::AlarmPlan() : RecordArrayPage(arraylayout::plain(kParamType, kSize, {})) {}
 
 void AlarmPlan::renderMore(size_t, const uint8_t *record, Json::Value &obj)
 {

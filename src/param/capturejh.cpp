@@ -1,5 +1,6 @@
 #include "capturejh.h"
 
+#include "arraylayout.h"
 #include "paramshared.h"
 #include "ydjson.h"
 
@@ -30,18 +31,9 @@ constexpr Field kFields[] = {
 };
 static_assert(fits(kFields, CaptureJh::kSize), "snapshot schedule record");
 
-parampage::RecordArrayPage::Layout layout()
-{
-    parampage::RecordArrayPage::Layout l;
-    l.paramType = CaptureJh::kParamType;
-    l.recordSize = CaptureJh::kSize;
-    l.table = kFields;
-    return l;
-}
-
 } // namespace
 
-CaptureJh::CaptureJh() : RecordArrayPage(layout()) {}
+CaptureJh::CaptureJh() : RecordArrayPage(arraylayout::plain(kParamType, kSize, kFields)) {}
 
 void CaptureJh::renderMore(size_t, const uint8_t *record, Json::Value &obj)
 {

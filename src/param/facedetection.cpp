@@ -1,23 +1,18 @@
 #include "facedetection.h"
 
+#include "arraylayout.h"
 #include "channelrefresh.h"
 #include "ivarules.h"
 #include "ydjson.h"
 
 namespace {
 
-parampage::RecordArrayPage::Layout facedetectionLayout()
-{
-    parampage::RecordArrayPage::Layout l;
-    l.paramType = FaceDetection::kParamType;
-    l.recordSize = ivarules::kIvaDetectSize;
-    l.table = ivarules::tableOf(ivarules::kFaceRule);
-    return l;
-}
-
 } // namespace
 
-FaceDetection::FaceDetection() : AnalyticsPage(facedetectionLayout()) {}
+FaceDetection::FaceDetection()
+    : AnalyticsPage(arraylayout::plain(kParamType, ivarules::kIvaDetectSize, ivarules::tableOf(ivarules::kFaceRule)))
+{
+}
 
 std::string FaceDetection::queryWithData(std::string data)
 {

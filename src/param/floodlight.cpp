@@ -1,5 +1,6 @@
 #include "floodlight.h"
 
+#include "arraylayout.h"
 #include "paramshared.h"
 #include "ydjson.h"
 
@@ -61,18 +62,9 @@ constexpr Field kRect[] = {
 };
 static_assert(fits(kRect, kRectSize) && kRects + kRectCount * kRectSize <= 436, "rectangles lie between 404 and 436");
 
-parampage::RecordArrayPage::Layout layout()
-{
-    parampage::RecordArrayPage::Layout l;
-    l.paramType = FloodLight::kParamType;
-    l.recordSize = FloodLight::kSize;
-    l.table = kFields;
-    return l;
-}
-
 } // namespace
 
-FloodLight::FloodLight() : RecordArrayPage(layout()) {}
+FloodLight::FloodLight() : RecordArrayPage(arraylayout::plain(kParamType, kSize, kFields)) {}
 
 void FloodLight::renderMore(size_t, const uint8_t *record, Json::Value &obj)
 {
