@@ -2,6 +2,7 @@
 
 #include "arraylayout.h"
 #include "paramshared.h"
+#include "recordrun.h"
 #include "ydjson.h"
 
 using namespace paramcodec;
@@ -71,13 +72,7 @@ void FloodLight::renderMore(size_t, const uint8_t *record, Json::Value &obj)
     obj["Flood"] = paramshared::renderPlane(record, kSize, paramshared::WeekSlotGrid::flag(kSchedule), "FloodLo", "FloodHi");
     Json::Value region(Json::objectValue);
     render(kRectRegion, record, kSize, region);
-    Json::Value rects(Json::arrayValue);
-    for (int k = 0; k < kRectCount; ++k) {
-        Json::Value r(Json::objectValue);
-        render(kRect, record + kRects + k * kRectSize, kRectSize, r);
-        rects.append(r);
-    }
-    region["Rect"] = rects;
+    region["Rect"] = recordrun::render(kRect, record + kRects, kRectCount, kRectSize);
     obj["RectRegion"] = region;
 }
 
@@ -98,10 +93,5 @@ bool FloodLight::writeMore(size_t, const Json::Value &element, uint8_t *record)
     const Json::Value &rects = ydjson::at(region, "Rect");
     if (!rects.isNull() && !rects.isArray())
         return false;
-    for (int k = 0; k < kRectCount; ++k) {
-        const Json::Value &r = ydjson::at(rects, Json::ArrayIndex(k));
-        if (!write(kRect, r, record + kRects + k * kRectSize, kRectSize))
-            return false;
-    }
-    return true;
+    return recordrun::write(kRect, rects, record + kRects, kRectCount, kRectSize);
 }
