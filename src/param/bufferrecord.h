@@ -1,11 +1,16 @@
 #pragma once
-// The read of the one-record pages that take their record in the buffer form
-// and send it back whole: the record is cleared, its size word set, and read.
+// The one-record pages that send their record back whole. The buffer-form
+// read clears the record, sets its size word and reads it; the set writes
+// the data's members into a copy and sends that.
 
+#include "paramcodec.h"
 #include "parampage.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 namespace bufferrecord {
 
@@ -21,6 +26,24 @@ inline int read(uint64_t session, bool defaults, int32_t paramType, uint8_t *rec
     const int result = parampage::queryBuffer(session, defaults, paramType, record, size);
     deviceBytes = result != 0 && result != 2;
     return result;
+}
+
+// The set: the members of the data text go into a copy of `record` by
+// `table`; only when all of them wrote is the copy taken over, its size word
+// stamped (the SDK sends as many bytes as it says) and sent whole. 0 with
+// nothing sent or changed for "null", a text that does not parse, a record
+// without the device's bytes, or a value the table refuses; else 1 done,
+// 2 no right, 0 failed.
+template <size_t N>
+int32_t writeAndSend(uint64_t session, int32_t paramType, const std::string &data, const paramcodec::Table &table,
+                     bool deviceBytes, std::array<uint8_t, N> &record)
+{
+    Json::Value v;
+    auto copy = record;
+    if (!parampage::parseSetData(data, v) || !deviceBytes || !paramcodec::write(table, v, copy.data(), N))
+        return 0;
+    record = copy;
+    return parampage::sendSingle(session, paramType, record.data(), N);
 }
 
 } // namespace bufferrecord

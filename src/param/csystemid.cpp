@@ -26,10 +26,5 @@ std::string CSystemID::query(bool)
 
 int32_t CSystemID::set(std::string data)
 {
-    Json::Value v;
-    auto record = m_record;
-    if (!parampage::parseSetData(data, v) || !m_deviceBytes || !write(kSysIdFields, v, record.data(), record.size()))
-        return 0;
-    m_record = record;
-    return parampage::sendSingle(sessionHandle(), kParamType, m_record.data(), kSize);
+    return bufferrecord::writeAndSend(sessionHandle(), kParamType, data, kSysIdFields, m_deviceBytes, m_record);
 }

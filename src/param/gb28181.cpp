@@ -35,11 +35,5 @@ std::string GB28181::query(bool defaults)
 
 int32_t GB28181::set(std::string data)
 {
-    Json::Value v;
-    auto rec = m_record;
-    if (!parampage::parseSetData(data, v) || !m_deviceBytes || !write(kGbFields, v, rec.data(), kSize))
-        return 0;
-    m_record = rec;
-    // The SDK takes the record at its size word, whatever the device left in it.
-    return parampage::sendSingle(sessionHandle(), kParamType, m_record.data(), kSize);
+    return bufferrecord::writeAndSend(sessionHandle(), kParamType, data, kGbFields, m_deviceBytes, m_record);
 }

@@ -42,10 +42,5 @@ std::string PlatformSet::query(bool)
 
 int32_t PlatformSet::set(std::string data)
 {
-    Json::Value v;
-    auto rec = m_record;
-    if (!parampage::parseSetData(data, v) || !m_deviceBytes || !write(kPlatFields, v, rec.data(), kSize))
-        return 0;
-    m_record = rec;
-    return parampage::sendSingle(sessionHandle(), kParamType, m_record.data(), kSize);
+    return bufferrecord::writeAndSend(sessionHandle(), kParamType, data, kPlatFields, m_deviceBytes, m_record);
 }

@@ -32,11 +32,5 @@ std::string SysParamSerial::query(bool defaults)
 
 int32_t SysParamSerial::set(std::string data)
 {
-    Json::Value v;
-    auto record = m_record;
-    if (!parampage::parseSetData(data, v) || !m_deviceBytes || !write(kSerialFields, v, record.data(), record.size()))
-        return 0;
-    m_record = record;
-    // The SDK takes the record at its size word, whatever the device left in it.
-    return parampage::sendSingle(sessionHandle(), kParamType, m_record.data(), kSize);
+    return bufferrecord::writeAndSend(sessionHandle(), kParamType, data, kSerialFields, m_deviceBytes, m_record);
 }
