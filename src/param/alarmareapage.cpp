@@ -1,6 +1,7 @@
 #include "alarmareapage.h"
 
 #include "channelrefresh.h"
+#include "recordrun.h"
 #include "ydjson.h"
 
 #include <cstring>
@@ -78,22 +79,10 @@ Json::Value AlarmAreaPage::render(size_t index, const uint8_t *record)
     paramcodec::render(kAlarmAreaBlocks, record, size, o);
     Json::Value rects(Json::objectValue);
     paramcodec::render(kAlarmAreaRectArrays, record, size, rects);
-    Json::Value list(Json::arrayValue);
-    for (size_t r = 0; r < kAlarmAreaRectCount; ++r) {
-        Json::Value one(Json::objectValue);
-        paramcodec::render(kAlarmAreaRect, record + kAlarmAreaRects + r * kAlarmAreaRectSize, kAlarmAreaRectSize, one);
-        list.append(one);
-    }
-    rects["Rect"] = list;
+    rects["Rect"] = recordrun::render(kAlarmAreaRect, record + kAlarmAreaRects, kAlarmAreaRectCount, kAlarmAreaRectSize);
     o["RectRegion"] = rects;
     if (m_layout.detectArea) {
-        Json::Value points(Json::arrayValue);
-        for (size_t p = 0; p < kAlarmAreaPointCount; ++p) {
-            Json::Value one(Json::objectValue);
-            paramcodec::render(kAlarmAreaPoint, record + kAlarmAreaPoints + 4 * p, 4, one);
-            points.append(one);
-        }
-        o["DetectArea"] = points;
+        o["DetectArea"] = recordrun::render(kAlarmAreaPoint, record + kAlarmAreaPoints, kAlarmAreaPointCount, 4);
     }
     return o;
 }
@@ -113,11 +102,9 @@ bool AlarmAreaPage::writeElement(const Json::Value &e, uint8_t *record) const
         const Json::Value *list = ydjson::present(rr, "Rect");
         if (!write(kAlarmAreaRectArrays, rr, record, size) || (list && !list->isArray()))
             return false;
-        for (size_t r = 0; r < kAlarmAreaRectCount; ++r) {
-            const Json::Value &one = list ? ydjson::at(*list, Json::ArrayIndex(r)) : Json::Value::nullSingleton();
-            if (!write(kAlarmAreaRect, one, record + kAlarmAreaRects + r * kAlarmAreaRectSize, kAlarmAreaRectSize))
-                return false;
-        }
+        if (!recordrun::write(kAlarmAreaRect, list ? *list : Json::Value::nullSingleton(), record + kAlarmAreaRects,
+                              kAlarmAreaRectCount, kAlarmAreaRectSize))
+            return false;
     } else if (!write(kAlarmAreaBlocks, e, record, size)) {
         return false;
     }
@@ -136,14 +123,9 @@ bool AlarmAreaPage::writeElement(const Json::Value &e, uint8_t *record) const
 
 std::string AlarmAreaPage::query(bool defaults)
 {
-    m_cache.clear();
     m_cacheOf.clear();
-    const ChannelMask all = paramshared::allChannels();
-    parampage::CallbackQuery q;
-    q.paramType = m_layout.paramType;
-    q.input = &all;
-    q.elements = &m_cache;
-    const std::string failed = parampage::queryAnswer(parampage::queryCallback(sessionHandle(), defaults, q), defaults);
+    const std::string failed =
+        parampage::queryAnswer(channelrefresh::readAll(sessionHandle(), defaults, m_layout.paramType, m_cache), defaults);
     if (!failed.empty())
         return failed;
     m_cacheOf.take(context, sessionHandle());

@@ -1,6 +1,8 @@
 #include "alarmplan.h"
 
+#include "arraylayout.h"
 #include "paramshared.h"
+#include "ydjson.h"
 
 #include <string>
 
@@ -11,19 +13,11 @@ constexpr uint32_t kGrid = 8;
 constexpr int kLayers = 8;
 static_assert(paramshared::WeekSlotGrid::layer(kGrid, 0).end() <= 344, "the grid's seven days end before the eighth row");
 
-parampage::RecordArrayPage::Layout layout()
-{
-    parampage::RecordArrayPage::Layout l;
-    l.paramType = AlarmPlan::kParamType;
-    l.recordSize = AlarmPlan::kSize;
-    return l;
-}
-
 std::string layerKey(int bit) { return "Alarm" + std::to_string(bit + 1); }
 
 } // namespace
 
-AlarmPlan::AlarmPlan() : RecordArrayPage(layout()) {}
+AlarmPlan::AlarmPlan() : RecordArrayPage(arraylayout::plain(kParamType, kSize, {})) {}
 
 void AlarmPlan::renderMore(size_t, const uint8_t *record, Json::Value &obj)
 {
@@ -33,11 +27,10 @@ void AlarmPlan::renderMore(size_t, const uint8_t *record, Json::Value &obj)
 
 bool AlarmPlan::writeMore(size_t, const Json::Value &element, uint8_t *record)
 {
-    static const Json::Value none;
     // Layer 1 rewrites every slot byte; the later layers add their bits.
     for (int b = 0; b < kLayers; ++b) {
         const std::string key = layerKey(b);
-        const Json::Value &week = element.isObject() && element.isMember(key) ? element[key] : none;
+        const Json::Value &week = ydjson::at(element, key);
         if (!paramshared::writePlane(record, kSize, paramshared::WeekSlotGrid::layer(kGrid, uint8_t(b)), week, "AlarmLo", "AlarmHi",
                         b == 0 ? paramshared::PlaneWrite::RewriteSlot : paramshared::PlaneWrite::ReplaceBit))
             return false;

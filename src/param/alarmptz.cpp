@@ -1,5 +1,6 @@
 #include "alarmptz.h"
 
+#include "channelrefresh.h"
 #include "paramshared.h"
 
 using namespace paramcodec;
@@ -34,15 +35,9 @@ static_assert(fits(kPresets, AlarmPtz::kPresetTableSize), "PTZ preset table");
 std::string AlarmPtz::query(bool defaults)
 {
     std::fill(m_presets.begin(), m_presets.end(), 0);
-    m_cache.clear();
-    const ChannelMask mask = paramshared::allChannels();
-    parampage::CallbackQuery q;
-    q.paramType = kParamType;
-    q.input = &mask;
-    q.elements = &m_cache;
-    q.head = m_presets.data();
-    q.headSize = kPresetTableSize;
-    const std::string failed = parampage::queryAnswer(parampage::queryCallback(sessionHandle(), defaults, q), defaults);
+    const std::string failed = parampage::queryAnswer(
+        channelrefresh::readAll(sessionHandle(), defaults, kParamType, m_cache, m_presets.data(), kPresetTableSize),
+        defaults);
     if (!failed.empty()) {
         m_cache.clear();
         return failed;

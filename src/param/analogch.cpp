@@ -1,5 +1,7 @@
 #include "analogch.h"
 
+#include "channelrefresh.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -26,14 +28,9 @@ AnalogCh::AnalogCh() : m_cache(kSize) {}
 
 std::string AnalogCh::query(bool defaults)
 {
-    m_cache.clear();
-    const ChannelMask all = paramshared::allChannels();
-    parampage::CallbackQuery q;
-    q.paramType = kParamType;
-    q.input = &all;
-    q.elements = &m_cache;
     // A refusal of the default read counts as read: what came is answered.
-    const std::string failed = parampage::queryAnswer(parampage::queryCallback(sessionHandle(), defaults, q), defaults);
+    const std::string failed =
+        parampage::queryAnswer(channelrefresh::readAll(sessionHandle(), defaults, kParamType, m_cache), defaults);
     if (!failed.empty())
         return failed;
     Json::Value arr(Json::arrayValue);

@@ -1,5 +1,7 @@
 #include "bemlovafd.h"
 
+#include "arraylayout.h"
+
 namespace bemlovafd_record {
 
 using namespace paramcodec;
@@ -32,10 +34,7 @@ static_assert(fits(kFaceCaptureFields, BemlovaFD::kSize) && disjoint(kFaceCaptur
 
 parampage::RecordArrayPage::Layout bemlovafdLayout()
 {
-    parampage::RecordArrayPage::Layout l;
-    l.paramType = BemlovaFD::kParamType;
-    l.recordSize = BemlovaFD::kSize;
-    l.table = kFaceCaptureFields;
+    parampage::RecordArrayPage::Layout l = arraylayout::plain(BemlovaFD::kParamType, BemlovaFD::kSize, kFaceCaptureFields);
     l.defaultsReadCurrent = true;
     l.renderChannel = false;
     return l;

@@ -1,6 +1,8 @@
 #include "capturejh.h"
 
+#include "arraylayout.h"
 #include "paramshared.h"
+#include "ydjson.h"
 
 using namespace paramcodec;
 
@@ -29,24 +31,9 @@ constexpr Field kFields[] = {
 };
 static_assert(fits(kFields, CaptureJh::kSize), "snapshot schedule record");
 
-parampage::RecordArrayPage::Layout layout()
-{
-    parampage::RecordArrayPage::Layout l;
-    l.paramType = CaptureJh::kParamType;
-    l.recordSize = CaptureJh::kSize;
-    l.table = kFields;
-    return l;
-}
-
-const Json::Value &member(const Json::Value &obj, const char *key)
-{
-    static const Json::Value none;
-    return obj.isObject() && obj.isMember(key) ? obj[key] : none;
-}
-
 } // namespace
 
-CaptureJh::CaptureJh() : RecordArrayPage(layout()) {}
+CaptureJh::CaptureJh() : RecordArrayPage(arraylayout::plain(kParamType, kSize, kFields)) {}
 
 void CaptureJh::renderMore(size_t, const uint8_t *record, Json::Value &obj)
 {
@@ -58,7 +45,7 @@ bool CaptureJh::writeMore(size_t, const Json::Value &element, uint8_t *record)
 {
     bool first = true;
     for (const Plane &p : kPlanes) {
-        if (!paramshared::writePlane(record, kSize, paramshared::WeekSlotGrid::layer(kGrid, p.bit), member(element, p.key), p.lo, p.hi,
+        if (!paramshared::writePlane(record, kSize, paramshared::WeekSlotGrid::layer(kGrid, p.bit), ydjson::at(element, p.key), p.lo, p.hi,
                         first ? paramshared::PlaneWrite::RewriteSlot : paramshared::PlaneWrite::ReplaceBit))
             return false;
         first = false;

@@ -1,5 +1,7 @@
 #include "captureset.h"
 
+#include "arraylayout.h"
+
 using namespace paramcodec;
 
 namespace {
@@ -32,15 +34,6 @@ constexpr Field kFields[] = {
 static_assert(fits(kFields, CaptureSet::kSize), "snapshot settings record");
 // (The width and height lists interleave, so the table is not checked for disjoint spans.)
 
-parampage::RecordArrayPage::Layout layout()
-{
-    parampage::RecordArrayPage::Layout l;
-    l.paramType = CaptureSet::kParamType;
-    l.recordSize = CaptureSet::kSize;
-    l.table = kFields;
-    return l;
-}
-
 } // namespace
 
-CaptureSet::CaptureSet() : RecordArrayPage(layout()) {}
+CaptureSet::CaptureSet() : RecordArrayPage(arraylayout::plain(kParamType, kSize, kFields)) {}

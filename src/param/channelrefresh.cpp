@@ -22,6 +22,20 @@ void onRefreshedRecord(const void *record, void *user)
 
 } // namespace
 
+int readAll(uint64_t session, bool defaults, int32_t paramType, parampage::RecordCache &cache, void *head,
+            size_t headSize)
+{
+    cache.clear();
+    const ChannelMask all = paramshared::allChannels();
+    parampage::CallbackQuery q;
+    q.paramType = paramType;
+    q.input = &all;
+    q.elements = &cache;
+    q.head = head;
+    q.headSize = headSize;
+    return parampage::queryCallback(session, defaults, q);
+}
+
 int refresh(uint64_t session, int32_t paramType, int32_t index, parampage::RecordCache &cache)
 {
     const ChannelMask mask = paramshared::channelMask(index);

@@ -5,6 +5,7 @@
 
 #include "parampage.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -25,6 +26,13 @@ struct Owner {
 // matching records of `cache`; with an empty cache the records are dropped.
 // Returns the SDK's result.
 int refresh(uint64_t session, int32_t paramType, int32_t index, parampage::RecordCache &cache);
+
+// The read of every channel at once (callback form, the all-channels mask as
+// input): `cache` is cleared and gets every delivered record, `head` (if
+// any) the head record of `headSize` bytes. Current values or defaults as
+// parampage::queryCallback. Returns the SDK's result.
+int readAll(uint64_t session, bool defaults, int32_t paramType, parampage::RecordCache &cache, void *head = nullptr,
+            size_t headSize = 0);
 
 // The cached record a per-index read renders: `index` when the cache holds
 // it, else null.

@@ -73,14 +73,8 @@ Json::Value ChLive::render(size_t index, const uint8_t *record) const
 
 std::string ChLive::query(bool defaults)
 {
-    m_cache.clear();
     m_cacheOf.clear();
-    const ChannelMask all = paramshared::allChannels();
-    parampage::CallbackQuery q;
-    q.paramType = kParamType;
-    q.input = &all;
-    q.elements = &m_cache;
-    const int result = parampage::queryCallback(sessionHandle(), defaults, q);
+    const int result = channelrefresh::readAll(sessionHandle(), defaults, kParamType, m_cache);
     // Both the current and the default read report a refusal.
     const std::string failed = parampage::queryAnswer(result, parampage::NoRight::Reported);
     if (!failed.empty())

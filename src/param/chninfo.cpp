@@ -1,5 +1,7 @@
 #include "chninfo.h"
 
+#include "channelrefresh.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -55,14 +57,8 @@ ChnInfo::ChnInfo() : m_cache(kSize) {}
 
 std::string ChnInfo::query(bool)
 {
-    m_cache.clear();
-    const ChannelMask all = paramshared::allChannels();
-    parampage::CallbackQuery q;
-    q.paramType = kParamType;
-    q.input = &all;
-    q.elements = &m_cache;
-    const std::string failed =
-        parampage::queryAnswer(parampage::queryCallback(sessionHandle(), false, q), parampage::NoRight::Reported);
+    const std::string failed = parampage::queryAnswer(
+        channelrefresh::readAll(sessionHandle(), false, kParamType, m_cache), parampage::NoRight::Reported);
     if (!failed.empty())
         return failed;
     Json::Value arr(Json::arrayValue);

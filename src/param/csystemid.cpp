@@ -1,5 +1,6 @@
 #include "csystemid.h"
 
+#include "bufferrecord.h"
 #include "paramcodec.h"
 #include "parampage.h"
 
@@ -16,15 +17,8 @@ static_assert(fits(kSysIdFields, CSystemID::kSize), "system id record");
 
 std::string CSystemID::query(bool)
 {
-    m_deviceBytes = false;
-    m_record.fill(0);
-    const int32_t size = kSize;
-    std::memcpy(m_record.data(), &size, 4);
-    const int result = parampage::queryBuffer(sessionHandle(), false, kParamType, m_record.data(), kSize);
-    if (result == 0)
+    if (bufferrecord::read(sessionHandle(), false, kParamType, m_record.data(), kSize, m_deviceBytes) == 0)
         return kErr;
-    // A refused read renders the zeros it holds, which never go back.
-    m_deviceBytes = result != 2;
     json = Json::Value(Json::objectValue);
     render(kSysIdFields, m_record.data(), m_record.size(), json);
     return replyText(json);
@@ -32,12 +26,5 @@ std::string CSystemID::query(bool)
 
 int32_t CSystemID::set(std::string data)
 {
-    Json::Value v;
-    auto record = m_record;
-    if (!parampage::parseSetData(data, v) || !m_deviceBytes || !write(kSysIdFields, v, record.data(), record.size()))
-        return 0;
-    const int32_t size = kSize;
-    std::memcpy(record.data(), &size, 4);
-    m_record = record;
-    return parampage::sendSingle(sessionHandle(), kParamType, m_record.data());
+    return bufferrecord::writeAndSend(sessionHandle(), kParamType, data, kSysIdFields, m_deviceBytes, m_record);
 }

@@ -1,6 +1,8 @@
 #include "emailplan.h"
 
+#include "channelrefresh.h"
 #include "paramshared.h"
+#include "ydjson.h"
 
 
 namespace {
@@ -29,12 +31,6 @@ constexpr Plane kWritten[] = {
     {"Pir", "PirLo", "PirHi", 5},
 };
 
-const Json::Value &member(const Json::Value &obj, const char *key)
-{
-    static const Json::Value none;
-    return obj.isObject() && obj.isMember(key) ? obj[key] : none;
-}
-
 void stampSize(uint8_t *block, int32_t size) { std::memcpy(block, &size, sizeof size); }
 
 } // namespace
@@ -42,15 +38,8 @@ void stampSize(uint8_t *block, int32_t size) { std::memcpy(block, &size, sizeof 
 std::string EmailPlan::query(bool defaults)
 {
     m_head.fill(0);
-    m_cache.clear();
-    const ChannelMask mask = paramshared::allChannels();
-    parampage::CallbackQuery q;
-    q.paramType = kParamType;
-    q.input = &mask;
-    q.elements = &m_cache;
-    q.head = m_head.data();
-    q.headSize = kHeadSize;
-    const std::string failed = parampage::queryAnswer(parampage::queryCallback(sessionHandle(), defaults, q), defaults);
+    const std::string failed = parampage::queryAnswer(
+        channelrefresh::readAll(sessionHandle(), defaults, kParamType, m_cache, m_head.data(), kHeadSize), defaults);
     if (!failed.empty()) {
         m_cache.clear();
         return failed;
@@ -83,14 +72,13 @@ int32_t EmailPlan::set(std::string data)
         uint8_t *rec = cache.at(j);
         bool first = true;
         for (const Plane &p : kWritten) {
-            if (!paramshared::writePlane(rec, kSize, paramshared::WeekSlotGrid::layer(kGrid, p.bit), member(v[j], p.key), p.lo, p.hi,
+            if (!paramshared::writePlane(rec, kSize, paramshared::WeekSlotGrid::layer(kGrid, p.bit), ydjson::at(v[j], p.key), p.lo, p.hi,
                             first ? paramshared::PlaneWrite::RewriteSlot : paramshared::PlaneWrite::ReplaceBit))
                 return 0;
             first = false;
         }
     }
-    static const Json::Value none;
-    const Json::Value &event = v.empty() ? none : member(v[0], "Event");
+    const Json::Value &event = ydjson::at(ydjson::at(v, 0), "Event");
     if (!paramshared::writePlane(head.data(), kHeadSize, paramshared::WeekSlotGrid::flag(kEventGrid), event, "EventLo", "EventHi", paramshared::PlaneWrite::Flag))
         return 0;
     cache.stampSizes(kSize);

@@ -1,5 +1,6 @@
 #include "eplatform.h"
 
+#include "bufferrecord.h"
 #include "paramcodec.h"
 #include "parampage.h"
 #include "paramshared.h"
@@ -45,13 +46,5 @@ std::string EPlatform::query(bool defaults)
 
 int32_t EPlatform::set(std::string data)
 {
-    Json::Value v;
-    auto rec = m_record;
-    if (!parampage::parseSetData(data, v) || !write(kEPlatFields, v, rec.data(), kSize))
-        return 0;
-    m_record = rec;
-    // The SDK takes the record at its size word, whatever the device left in it.
-    const int32_t size = kSize;
-    std::memcpy(m_record.data(), &size, 4);
-    return parampage::sendSingle(sessionHandle(), kParamType, m_record.data());
+    return bufferrecord::writeAndSend(sessionHandle(), kParamType, data, kEPlatFields, true, m_record);
 }

@@ -1,22 +1,18 @@
 #include "facedetection.h"
 
+#include "arraylayout.h"
+#include "channelrefresh.h"
 #include "ivarules.h"
 #include "ydjson.h"
 
 namespace {
 
-parampage::RecordArrayPage::Layout facedetectionLayout()
-{
-    parampage::RecordArrayPage::Layout l;
-    l.paramType = FaceDetection::kParamType;
-    l.recordSize = ivarules::kIvaDetectSize;
-    l.table = ivarules::tableOf(ivarules::kFaceRule);
-    return l;
-}
-
 } // namespace
 
-FaceDetection::FaceDetection() : AnalyticsPage(facedetectionLayout()) {}
+FaceDetection::FaceDetection()
+    : AnalyticsPage(arraylayout::plain(kParamType, ivarules::kIvaDetectSize, ivarules::tableOf(ivarules::kFaceRule)))
+{
+}
 
 std::string FaceDetection::queryWithData(std::string data)
 {
@@ -27,15 +23,9 @@ std::string FaceDetection::queryWithData(std::string data)
     if (!paramcodec::convert(v.isObject() ? ydjson::present(v, "defaultKind") : nullptr, paramcodec::Conv::Unsigned,
                              kind))
         return kErr;
-    m_cache.clear();
-    const ChannelMask all = paramshared::allChannels();
-    parampage::CallbackQuery q;
-    q.paramType = int32_t(uint32_t(kind));
-    q.input = &all;
-    q.elements = &m_cache;
     // A default query: only 0 is a failure.
-    const std::string failed =
-        parampage::queryAnswer(parampage::queryCallback(parampage::deviceFields(context).session, true, q), true);
+    const std::string failed = parampage::queryAnswer(
+        channelrefresh::readAll(parampage::deviceFields(context).session, true, int32_t(uint32_t(kind)), m_cache), true);
     if (!failed.empty())
         return failed;
     return renderCache();

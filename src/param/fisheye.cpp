@@ -1,5 +1,6 @@
 #include "fisheye.h"
 
+#include "recordrun.h"
 #include "ydjson.h"
 
 #include <cstring>
@@ -48,13 +49,7 @@ std::string FishEye::query(bool)
         return failed;
     json = Json::Value(Json::objectValue);
     render(kFishEyeFields, m_record.data(), kSize, json);
-    Json::Value pos(Json::arrayValue);
-    for (size_t n = 0; n < kFishEyeRectCount; ++n) {
-        Json::Value r(Json::objectValue);
-        render(kFishEyeRect, m_record.data() + kFishEyeRects + n * kFishEyeRectSize, kFishEyeRectSize, r);
-        pos.append(r);
-    }
-    json["pos"] = pos;
+    json["pos"] = recordrun::render(kFishEyeRect, m_record.data() + kFishEyeRects, kFishEyeRectCount, kFishEyeRectSize);
     return replyText(json);
 }
 

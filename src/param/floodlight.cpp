@@ -1,6 +1,9 @@
 #include "floodlight.h"
 
+#include "arraylayout.h"
 #include "paramshared.h"
+#include "recordrun.h"
+#include "ydjson.h"
 
 using namespace paramcodec;
 
@@ -60,62 +63,35 @@ constexpr Field kRect[] = {
 };
 static_assert(fits(kRect, kRectSize) && kRects + kRectCount * kRectSize <= 436, "rectangles lie between 404 and 436");
 
-parampage::RecordArrayPage::Layout layout()
-{
-    parampage::RecordArrayPage::Layout l;
-    l.paramType = FloodLight::kParamType;
-    l.recordSize = FloodLight::kSize;
-    l.table = kFields;
-    return l;
-}
-
-const Json::Value &member(const Json::Value &obj, const char *key)
-{
-    static const Json::Value none;
-    return obj.isObject() && obj.isMember(key) ? obj[key] : none;
-}
-
 } // namespace
 
-FloodLight::FloodLight() : RecordArrayPage(layout()) {}
+FloodLight::FloodLight() : RecordArrayPage(arraylayout::plain(kParamType, kSize, kFields)) {}
 
 void FloodLight::renderMore(size_t, const uint8_t *record, Json::Value &obj)
 {
     obj["Flood"] = paramshared::renderPlane(record, kSize, paramshared::WeekSlotGrid::flag(kSchedule), "FloodLo", "FloodHi");
     Json::Value region(Json::objectValue);
     render(kRectRegion, record, kSize, region);
-    Json::Value rects(Json::arrayValue);
-    for (int k = 0; k < kRectCount; ++k) {
-        Json::Value r(Json::objectValue);
-        render(kRect, record + kRects + k * kRectSize, kRectSize, r);
-        rects.append(r);
-    }
-    region["Rect"] = rects;
+    region["Rect"] = recordrun::render(kRect, record + kRects, kRectCount, kRectSize);
     obj["RectRegion"] = region;
 }
 
 bool FloodLight::writeMore(size_t, const Json::Value &element, uint8_t *record)
 {
-    if (!paramshared::writePlane(record, kSize, paramshared::WeekSlotGrid::flag(kSchedule), member(element, "Flood"), "FloodLo", "FloodHi",
+    if (!paramshared::writePlane(record, kSize, paramshared::WeekSlotGrid::flag(kSchedule), ydjson::at(element, "Flood"), "FloodLo", "FloodHi",
                     paramshared::PlaneWrite::Flag))
         return false;
     // The cached record's rows (as the device sent them) choose the view.
     const uint8_t rows = record[kMbRow];
     if (rows < kRectRowsFirst || rows > kRectRowsLast)
         return write(kBlocks, element, record, kSize);
-    const Json::Value &region = member(element, "RectRegion");
+    const Json::Value &region = ydjson::at(element, "RectRegion");
     if (!region.isNull() && !region.isObject())
         return false;
     if (!write(kRectRegion, region, record, kSize))
         return false;
-    const Json::Value &rects = member(region, "Rect");
+    const Json::Value &rects = ydjson::at(region, "Rect");
     if (!rects.isNull() && !rects.isArray())
         return false;
-    for (int k = 0; k < kRectCount; ++k) {
-        static const Json::Value none;
-        const Json::Value &r = rects.isArray() && Json::ArrayIndex(k) < rects.size() ? rects[k] : none;
-        if (!write(kRect, r, record + kRects + k * kRectSize, kRectSize))
-            return false;
-    }
-    return true;
+    return recordrun::write(kRect, rects, record + kRects, kRectCount, kRectSize);
 }

@@ -1,5 +1,6 @@
 #include "ftpplan.h"
 
+#include "arraylayout.h"
 #include "paramshared.h"
 #include "ydjson.h"
 
@@ -28,18 +29,9 @@ constexpr FtpPlanPlane kFtpPlanPlanes[] = {
 constexpr SlotPlane ftpPlanPlane(const FtpPlanPlane &p) { return SlotPlane{kFtpPlanSlots, 48, 1, p.bit}; }
 static_assert(ftpPlanPlane(kFtpPlanPlanes[0]).end() <= 392, "FTP schedule planes");
 
-parampage::RecordArrayPage::Layout ftpPlanLayout()
-{
-    parampage::RecordArrayPage::Layout l;
-    l.paramType = FtpPlan::kParamType;
-    l.recordSize = FtpPlan::kSize;
-    l.table = kFtpPlanFields;
-    return l;
-}
-
 } // namespace
 
-FtpPlan::FtpPlan() : RecordArrayPage(ftpPlanLayout()) {}
+FtpPlan::FtpPlan() : RecordArrayPage(arraylayout::plain(kParamType, kSize, kFtpPlanFields)) {}
 
 void FtpPlan::renderMore(size_t, const uint8_t *record, Json::Value &obj)
 {

@@ -1,5 +1,6 @@
 #include "gb28181.h"
 
+#include "bufferrecord.h"
 #include "paramcodec.h"
 #include "parampage.h"
 
@@ -25,15 +26,8 @@ static_assert(fits(kGbFields, GB28181::kSize) && disjoint(kGbFields), "GB/T 2818
 
 std::string GB28181::query(bool defaults)
 {
-    m_deviceBytes = false;
-    m_record.fill(0);
-    const int32_t size = kSize;
-    std::memcpy(m_record.data(), &size, 4);
-    const int result = parampage::queryBuffer(sessionHandle(), defaults, kParamType, m_record.data(), kSize);
-    if (result == 0)
+    if (bufferrecord::read(sessionHandle(), defaults, kParamType, m_record.data(), kSize, m_deviceBytes) == 0)
         return kErr;
-    // A refused read renders the zeros it holds, which never go back.
-    m_deviceBytes = result != 2;
     json = Json::Value(Json::objectValue);
     render(kGbFields, m_record.data(), kSize, json);
     return replyText(json);
@@ -41,13 +35,5 @@ std::string GB28181::query(bool defaults)
 
 int32_t GB28181::set(std::string data)
 {
-    Json::Value v;
-    auto rec = m_record;
-    if (!parampage::parseSetData(data, v) || !m_deviceBytes || !write(kGbFields, v, rec.data(), kSize))
-        return 0;
-    m_record = rec;
-    // The SDK takes the record at its size word, whatever the device left in it.
-    const int32_t size = kSize;
-    std::memcpy(m_record.data(), &size, 4);
-    return parampage::sendSingle(sessionHandle(), kParamType, m_record.data());
+    return bufferrecord::writeAndSend(sessionHandle(), kParamType, data, kGbFields, m_deviceBytes, m_record);
 }

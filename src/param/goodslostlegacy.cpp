@@ -1,5 +1,6 @@
 #include "goodslostlegacy.h"
 
+#include "arraylayout.h"
 #include "ivarules.h"
 
 #include <cstring>
@@ -35,18 +36,12 @@ constexpr Field kOwn[] = {
 inline constexpr auto kFields = ivarules::join(paramshared::kAlarmLinkageHead, kOwn);
 static_assert(ivarules::fitsRecord(kFields, GoodsLostLegacy::kSize) && ivarules::disjointFields(kFields), "goods rule record is 432 bytes");
 
-parampage::RecordArrayPage::Layout layout()
-{
-    parampage::RecordArrayPage::Layout l;
-    l.paramType = GoodsLostLegacy::kParamType;
-    l.recordSize = GoodsLostLegacy::kSize;
-    l.table = ivarules::tableOf(kFields);
-    return l;
-}
-
 } // namespace goodslostlegacy_record
 
-GoodsLostLegacy::GoodsLostLegacy() : AnalyticsPage(goodslostlegacy_record::layout()) {}
+GoodsLostLegacy::GoodsLostLegacy()
+    : AnalyticsPage(arraylayout::plain(kParamType, kSize, ivarules::tableOf(goodslostlegacy_record::kFields)))
+{
+}
 
 void GoodsLostLegacy::renderMore(size_t, const uint8_t *record, Json::Value &obj)
 {

@@ -1,5 +1,6 @@
 #include "httpset.h"
 
+#include "recordrun.h"
 #include "ydjson.h"
 
 using namespace paramcodec;
@@ -37,13 +38,7 @@ HttpSet::HttpSet()
 
 void HttpSet::renderMore(Json::Value &out)
 {
-    Json::Value entries(Json::arrayValue);
-    for (uint32_t i = 0; i < kEntries; ++i) {
-        Json::Value e(Json::objectValue);
-        render(kHttpPushEntry, m_record.data() + kHttpPushFirstEntry + i * kHttpPushEntrySize, kHttpPushEntrySize, e);
-        entries.append(e);
-    }
-    out["data"] = entries;
+    out["data"] = recordrun::render(kHttpPushEntry, m_record.data() + kHttpPushFirstEntry, kEntries, kHttpPushEntrySize);
 }
 
 int32_t HttpSet::writeMore(const Json::Value &in, std::vector<uint8_t> &record)

@@ -1,18 +1,13 @@
 #include "humandetection.h"
 
+#include "arraylayout.h"
 #include "ivarules.h"
 
 namespace {
 
-parampage::RecordArrayPage::Layout humandetectionLayout()
-{
-    parampage::RecordArrayPage::Layout l;
-    l.paramType = HumanDetection::kParamType;
-    l.recordSize = ivarules::kIvaDetectSize;
-    l.table = ivarules::tableOf(ivarules::kHumanRule);
-    return l;
-}
-
 } // namespace
 
-HumanDetection::HumanDetection() : AnalyticsPage(humandetectionLayout()) {}
+HumanDetection::HumanDetection()
+    : AnalyticsPage(arraylayout::plain(kParamType, ivarules::kIvaDetectSize, ivarules::tableOf(ivarules::kHumanRule)))
+{
+}

@@ -115,14 +115,9 @@ ImgCtrl::ImgCtrl() : m_channels(kSize), m_modes(kModeSize) {}
 
 std::string ImgCtrl::query(bool defaults)
 {
-    m_channels.clear();
     m_channelsOf.clear();
-    const ChannelMask all = paramshared::allChannels();
-    parampage::CallbackQuery q;
-    q.paramType = kParamType;
-    q.input = &all;
-    q.elements = &m_channels;
-    const std::string failed = parampage::queryAnswer(parampage::queryCallback(sessionHandle(), defaults, q), defaults);
+    const std::string failed =
+        parampage::queryAnswer(channelrefresh::readAll(sessionHandle(), defaults, kParamType, m_channels), defaults);
     if (!failed.empty())
         return failed;
     m_channelsOf.take(context, sessionHandle());
@@ -139,14 +134,9 @@ std::string ImgCtrl::queryWithData(std::string data)
     if (!ydjson::parse_object(data, request) ||
         ydjson::get_bool(request, "isDefault", defaults, -1, "image control modes") != 0)
         return kErr;
-    m_modes.clear();
     m_modesOf.clear();
-    const ChannelMask all = paramshared::allChannels();
-    parampage::CallbackQuery q;
-    q.paramType = kModeParamType;
-    q.input = &all;
-    q.elements = &m_modes;
-    const std::string failed = parampage::queryAnswer(parampage::queryCallback(sessionHandle(), defaults, q), defaults);
+    const std::string failed =
+        parampage::queryAnswer(channelrefresh::readAll(sessionHandle(), defaults, kModeParamType, m_modes), defaults);
     if (!failed.empty())
         return failed;
     m_modesOf.take(context, sessionHandle());

@@ -1,5 +1,6 @@
 #include "intelligentnewuser.h"
 
+#include "arraylayout.h"
 #include "ydjson.h"
 
 #include <cstring>
@@ -30,18 +31,12 @@ constexpr Field kFields[] = {
 static_assert(fits(kFields, IntelligentNewUser::kSize) && disjoint(kFields), "analytics tuning record is 208 bytes");
 static_assert(kRect + 8 <= 56, "the rectangle ends before the switch");
 
-parampage::RecordArrayPage::Layout layout()
-{
-    parampage::RecordArrayPage::Layout l;
-    l.paramType = IntelligentNewUser::kParamType;
-    l.recordSize = IntelligentNewUser::kSize;
-    l.table = kFields;
-    return l;
-}
-
 } // namespace intelligentnewuser_record
 
-IntelligentNewUser::IntelligentNewUser() : AnalyticsPage(intelligentnewuser_record::layout()) {}
+IntelligentNewUser::IntelligentNewUser()
+    : AnalyticsPage(arraylayout::plain(kParamType, kSize, intelligentnewuser_record::kFields))
+{
+}
 
 void IntelligentNewUser::renderMore(size_t, const uint8_t *record, Json::Value &obj)
 {

@@ -1,5 +1,6 @@
 #include "intelligentplan.h"
 
+#include "arraylayout.h"
 #include "ydjson.h"
 
 namespace intelligentplan_record {
@@ -36,17 +37,9 @@ paramshared::SlotPlane intelligentPlane(const parampage::DeviceFields &device)
     return RecScheduleRecord::wordPlane(0);
 }
 
-parampage::RecordArrayPage::Layout layout()
-{
-    parampage::RecordArrayPage::Layout l;
-    l.paramType = IntelligentPlan::kParamType;
-    l.recordSize = RecScheduleRecord::kSize;
-    return l;
-}
-
 } // namespace intelligentplan_record
 
-IntelligentPlan::IntelligentPlan() : AnalyticsPage(intelligentplan_record::layout()) {}
+IntelligentPlan::IntelligentPlan() : AnalyticsPage(arraylayout::plain(kParamType, paramshared::RecScheduleRecord::kSize, {})) {}
 
 void IntelligentPlan::renderMore(size_t, const uint8_t *record, Json::Value &obj)
 {

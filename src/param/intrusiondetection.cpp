@@ -1,5 +1,6 @@
 #include "intrusiondetection.h"
 
+#include "arraylayout.h"
 #include "ydjson.h"
 
 #include <algorithm>
@@ -33,15 +34,6 @@ constexpr Field kFields[] = {
 static_assert(fits(kFields, IntrusionDetection::kSize) && disjoint(kFields), "intrusion record is 200 bytes");
 static_assert(kPoints + 8 * IntrusionDetection::kMaxPoints <= 140, "the points end before the tuning values");
 
-parampage::RecordArrayPage::Layout layout()
-{
-    parampage::RecordArrayPage::Layout l;
-    l.paramType = IntrusionDetection::kParamType;
-    l.recordSize = IntrusionDetection::kSize;
-    l.table = kFields;
-    return l;
-}
-
 int32_t word(const uint8_t *record, uint32_t offset)
 {
     int32_t v;
@@ -51,7 +43,10 @@ int32_t word(const uint8_t *record, uint32_t offset)
 
 } // namespace intrusiondetection_record
 
-IntrusionDetection::IntrusionDetection() : AnalyticsPage(intrusiondetection_record::layout()) {}
+IntrusionDetection::IntrusionDetection()
+    : AnalyticsPage(arraylayout::plain(kParamType, kSize, intrusiondetection_record::kFields))
+{
+}
 
 bool IntrusionDetection::recordSound(const uint8_t *record)
 {

@@ -1,5 +1,7 @@
 #include "lensshade.h"
 
+#include "channelrefresh.h"
+
 #include <algorithm>
 
 using namespace paramcodec;
@@ -34,14 +36,8 @@ LensShade::LensShade() : m_cache(kSize) {}
 
 std::string LensShade::query(bool)
 {
-    m_cache.clear();
-    const ChannelMask all = paramshared::allChannels();
-    parampage::CallbackQuery q;
-    q.paramType = kParamType;
-    q.input = &all;
-    q.elements = &m_cache;
-    const std::string failed =
-        parampage::queryAnswer(parampage::queryCallback(sessionHandle(), false, q), parampage::NoRight::Reported);
+    const std::string failed = parampage::queryAnswer(
+        channelrefresh::readAll(sessionHandle(), false, kParamType, m_cache), parampage::NoRight::Reported);
     if (!failed.empty())
         return failed;
     Json::Value arr(Json::arrayValue);

@@ -1,5 +1,6 @@
 #include "liveparam.h"
 
+#include "channelrefresh.h"
 #include "ydjson.h"
 
 #include <cstring>
@@ -47,14 +48,8 @@ Json::Value LiveParam::render(int32_t index, const uint8_t *record) const
 
 std::string LiveParam::queryWithData(std::string)
 {
-    m_all.clear();
-    const ChannelMask all = paramshared::allChannels();
-    parampage::CallbackQuery q;
-    q.paramType = kParamType;
-    q.input = &all;
-    q.elements = &m_all;
-    const std::string failed =
-        parampage::queryAnswer(parampage::queryCallback(sessionHandle(), false, q), parampage::NoRight::Reported);
+    const std::string failed = parampage::queryAnswer(channelrefresh::readAll(sessionHandle(), false, kParamType, m_all),
+                                                      parampage::NoRight::Reported);
     if (!failed.empty())
         return failed;
     Json::Value arr(Json::arrayValue);

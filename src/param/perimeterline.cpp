@@ -1,18 +1,13 @@
 #include "perimeterline.h"
 
+#include "arraylayout.h"
 #include "ivarules.h"
 
 namespace {
 
-parampage::RecordArrayPage::Layout perimeterlineLayout()
-{
-    parampage::RecordArrayPage::Layout l;
-    l.paramType = PerimeterLine::kParamType;
-    l.recordSize = ivarules::kPerimeterSize;
-    l.table = ivarules::tableOf(ivarules::kPerimeterRule);
-    return l;
-}
-
 } // namespace
 
-PerimeterLine::PerimeterLine() : AnalyticsPage(perimeterlineLayout()) {}
+PerimeterLine::PerimeterLine()
+    : AnalyticsPage(arraylayout::plain(kParamType, ivarules::kPerimeterSize, ivarules::tableOf(ivarules::kPerimeterRule)))
+{
+}

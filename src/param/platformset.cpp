@@ -1,5 +1,6 @@
 #include "platformset.h"
 
+#include "bufferrecord.h"
 #include "paramcodec.h"
 #include "parampage.h"
 
@@ -32,14 +33,8 @@ PlatformSet::PlatformSet()
 
 std::string PlatformSet::query(bool)
 {
-    m_deviceBytes = false;
-    m_record.fill(0);
-    platStampSize(m_record);
-    const int result = parampage::queryBuffer(sessionHandle(), false, kParamType, m_record.data(), kSize);
-    if (result == 0)
+    if (bufferrecord::read(sessionHandle(), false, kParamType, m_record.data(), kSize, m_deviceBytes) == 0)
         return kErr;
-    // A refused read renders the zeros it holds, which never go back.
-    m_deviceBytes = result != 2;
     json = Json::Value(Json::objectValue);
     render(kPlatFields, m_record.data(), kSize, json);
     return replyText(json);
@@ -47,11 +42,5 @@ std::string PlatformSet::query(bool)
 
 int32_t PlatformSet::set(std::string data)
 {
-    Json::Value v;
-    auto rec = m_record;
-    if (!parampage::parseSetData(data, v) || !m_deviceBytes || !write(kPlatFields, v, rec.data(), kSize))
-        return 0;
-    platStampSize(rec);
-    m_record = rec;
-    return parampage::sendSingle(sessionHandle(), kParamType, m_record.data());
+    return bufferrecord::writeAndSend(sessionHandle(), kParamType, data, kPlatFields, m_deviceBytes, m_record);
 }

@@ -1,5 +1,6 @@
 #include "promanage.h"
 
+#include "arraylayout.h"
 #include <algorithm>
 
 using namespace paramcodec;
@@ -21,18 +22,9 @@ constexpr Field kProtocolFields[] = {
 };
 static_assert(fits(kProtocolFields, ProManage::kSize) && disjoint(kProtocolFields), "stream protocol record");
 
-parampage::RecordArrayPage::Layout protocolLayout()
-{
-    parampage::RecordArrayPage::Layout l;
-    l.paramType = ProManage::kParamType;
-    l.recordSize = ProManage::kSize;
-    l.table = kProtocolFields;
-    return l;
-}
-
 } // namespace
 
-ProManage::ProManage() : RecordArrayPage(protocolLayout()) {}
+ProManage::ProManage() : RecordArrayPage(arraylayout::plain(kParamType, kSize, kProtocolFields)) {}
 
 int32_t ProManage::set(std::string data)
 {

@@ -1,5 +1,6 @@
 #include "ptzschedule.h"
 
+#include "arraylayout.h"
 #include "paramshared.h"
 #include "ydjson.h"
 
@@ -21,18 +22,9 @@ const char *const kPtzPlanActionKeys[kPtzPlanActions] = {"PTZ0", "PTZ1", "PTZ2",
 constexpr SlotPlane ptzPlanPlane(int j) { return SlotPlane{kPtzPlanSlots, 192, 4, uint8_t(j)}; }
 static_assert(ptzPlanPlane(0).end() <= 1544, "PTZ schedule planes");
 
-parampage::RecordArrayPage::Layout ptzPlanLayout()
-{
-    parampage::RecordArrayPage::Layout l;
-    l.paramType = PtzSchedule::kParamType;
-    l.recordSize = PtzSchedule::kSize;
-    l.table = kPtzPlanFields;
-    return l;
-}
-
 } // namespace
 
-PtzSchedule::PtzSchedule() : RecordArrayPage(ptzPlanLayout()) {}
+PtzSchedule::PtzSchedule() : RecordArrayPage(arraylayout::plain(kParamType, kSize, kPtzPlanFields)) {}
 
 void PtzSchedule::renderMore(size_t, const uint8_t *record, Json::Value &obj)
 {

@@ -1,5 +1,7 @@
 #include "redmantledetection.h"
 
+#include "arraylayout.h"
+
 namespace redmantledetection_record {
 
 using namespace paramcodec;
@@ -27,15 +29,9 @@ constexpr Field kRedMantleFields[] = {
 };
 static_assert(fits(kRedMantleFields, RedMantleDetection::kSize) && disjoint(kRedMantleFields), "red mantle record is 80 bytes");
 
-parampage::RecordArrayPage::Layout redmantledetectionLayout()
-{
-    parampage::RecordArrayPage::Layout l;
-    l.paramType = RedMantleDetection::kParamType;
-    l.recordSize = RedMantleDetection::kSize;
-    l.table = kRedMantleFields;
-    return l;
-}
-
 } // namespace redmantledetection_record
 
-RedMantleDetection::RedMantleDetection() : AnalyticsPage(redmantledetection_record::redmantledetectionLayout()) {}
+RedMantleDetection::RedMantleDetection()
+    : AnalyticsPage(arraylayout::plain(kParamType, kSize, redmantledetection_record::kRedMantleFields))
+{
+}

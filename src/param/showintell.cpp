@@ -1,5 +1,7 @@
 #include "showintell.h"
 
+#include "arraylayout.h"
+
 namespace showintell_record {
 
 using namespace paramcodec;
@@ -22,10 +24,7 @@ static_assert(fits(kShowIntellFields, ShowIntell::kSize) && disjoint(kShowIntell
 
 parampage::RecordArrayPage::Layout showintellLayout()
 {
-    parampage::RecordArrayPage::Layout l;
-    l.paramType = ShowIntell::kParamType;
-    l.recordSize = ShowIntell::kSize;
-    l.table = kShowIntellFields;
+    parampage::RecordArrayPage::Layout l = arraylayout::plain(ShowIntell::kParamType, ShowIntell::kSize, kShowIntellFields);
     l.defaultsReadCurrent = true;
     return l;
 }

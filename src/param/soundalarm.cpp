@@ -1,5 +1,6 @@
 #include "soundalarm.h"
 
+#include "arraylayout.h"
 #include "paramshared.h"
 
 using namespace paramcodec;
@@ -39,18 +40,9 @@ static_assert(fits(kFields, SoundAlarm::kSize), "sound alarm record");
 static_assert(disjoint(kFields), "sound alarm record");
 static_assert(paramshared::WeekSlotGrid::flag(kSchedule).end() <= 360, "the schedule's seven days end before the eighth row");
 
-parampage::RecordArrayPage::Layout layout()
-{
-    parampage::RecordArrayPage::Layout l;
-    l.paramType = SoundAlarm::kParamType;
-    l.recordSize = SoundAlarm::kSize;
-    l.table = kFields;
-    return l;
-}
-
 } // namespace
 
-SoundAlarm::SoundAlarm() : RecordArrayPage(layout()) {}
+SoundAlarm::SoundAlarm() : RecordArrayPage(arraylayout::plain(kParamType, kSize, kFields)) {}
 
 Limits SoundAlarm::renderLimits()
 {

@@ -1,5 +1,6 @@
 #include "sysparamdst.h"
 
+#include "bufferrecord.h"
 #include "paramcodec.h"
 #include "parampage.h"
 #include "ydjson.h"
@@ -101,15 +102,8 @@ const Json::Value &dstMember(const Json::Value &v, const char *key)
 
 std::string SysParamDst::query(bool defaults)
 {
-    m_deviceBytes = false;
-    m_record.fill(0);
-    const int32_t size = kSize;
-    std::memcpy(m_record.data(), &size, 4);
-    const int result = parampage::queryBuffer(sessionHandle(), defaults, kParamType, m_record.data(), kSize);
-    if (result == 0)
+    if (bufferrecord::read(sessionHandle(), defaults, kParamType, m_record.data(), kSize, m_deviceBytes) == 0)
         return kErr;
-    // A refused read renders the zeros it holds, which never go back.
-    m_deviceBytes = result != 2;
     json = Json::Value(Json::objectValue);
     render(kDstTop, m_record.data(), kSize, json);
     render(kDstSite, m_record.data(), kSize, json);
@@ -140,7 +134,5 @@ int32_t SysParamDst::set(std::string data)
     std::memcpy(rec.data() + kDstNtpBlockSize, &kDstNtpBlock, 4);
     m_record = rec;
     // The SDK takes the record at its size word, whatever the device left in it.
-    const int32_t size = kSize;
-    std::memcpy(m_record.data(), &size, 4);
-    return parampage::sendSingle(sessionHandle(), kParamType, m_record.data());
+    return parampage::sendSingle(sessionHandle(), kParamType, m_record.data(), kSize);
 }

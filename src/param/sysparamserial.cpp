@@ -1,5 +1,6 @@
 #include "sysparamserial.h"
 
+#include "bufferrecord.h"
 #include "paramcodec.h"
 #include "parampage.h"
 
@@ -22,15 +23,8 @@ static_assert(fits(kSerialFields, SysParamSerial::kSize), "serial port record");
 
 std::string SysParamSerial::query(bool defaults)
 {
-    m_deviceBytes = false;
-    m_record.fill(0);
-    const int32_t size = kSize;
-    std::memcpy(m_record.data(), &size, 4);
-    const int result = parampage::queryBuffer(sessionHandle(), defaults, kParamType, m_record.data(), kSize);
-    if (result == 0)
+    if (bufferrecord::read(sessionHandle(), defaults, kParamType, m_record.data(), kSize, m_deviceBytes) == 0)
         return kErr;
-    // A refused read renders the zeros it holds, which never go back.
-    m_deviceBytes = result != 2;
     json = Json::Value(Json::objectValue);
     render(kSerialFields, m_record.data(), m_record.size(), json);
     return replyText(json);
@@ -38,13 +32,5 @@ std::string SysParamSerial::query(bool defaults)
 
 int32_t SysParamSerial::set(std::string data)
 {
-    Json::Value v;
-    auto record = m_record;
-    if (!parampage::parseSetData(data, v) || !m_deviceBytes || !write(kSerialFields, v, record.data(), record.size()))
-        return 0;
-    m_record = record;
-    // The SDK takes the record at its size word, whatever the device left in it.
-    const int32_t size = kSize;
-    std::memcpy(m_record.data(), &size, 4);
-    return parampage::sendSingle(sessionHandle(), kParamType, m_record.data());
+    return bufferrecord::writeAndSend(sessionHandle(), kParamType, data, kSerialFields, m_deviceBytes, m_record);
 }

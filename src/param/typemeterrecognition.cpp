@@ -1,5 +1,7 @@
 #include "typemeterrecognition.h"
 
+#include "arraylayout.h"
+
 namespace typemeterrecognition_record {
 
 using namespace paramcodec;
@@ -17,15 +19,9 @@ constexpr Field kMeterFields[] = {
 };
 static_assert(fits(kMeterFields, TypeMeterRecognition::kSize) && disjoint(kMeterFields), "meter record is 48 bytes");
 
-parampage::RecordArrayPage::Layout typemeterrecognitionLayout()
-{
-    parampage::RecordArrayPage::Layout l;
-    l.paramType = TypeMeterRecognition::kParamType;
-    l.recordSize = TypeMeterRecognition::kSize;
-    l.table = kMeterFields;
-    return l;
-}
-
 } // namespace typemeterrecognition_record
 
-TypeMeterRecognition::TypeMeterRecognition() : AnalyticsPage(typemeterrecognition_record::typemeterrecognitionLayout()) {}
+TypeMeterRecognition::TypeMeterRecognition()
+    : AnalyticsPage(arraylayout::plain(kParamType, kSize, typemeterrecognition_record::kMeterFields))
+{
+}

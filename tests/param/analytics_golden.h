@@ -54,13 +54,6 @@ inline bool sameJson(const Json::Value &a, const Json::Value &b)
     return a == b;
 }
 
-inline std::string text(const Json::Value &v)
-{
-    Json::StreamWriterBuilder b;
-    b["indentation"] = "";
-    return Json::writeString(b, v);
-}
-
 class AnalyticsGolden : public paramtest::ParamSim {
 protected:
     using ParamSim::set;
@@ -85,8 +78,8 @@ protected:
             const Json::Value want = toJson(at["value"]);
             const Json::Value got = valueOf(reply, at);
             EXPECT_TRUE(sameJson(got, want)) << what << " element " << at["element"].toInt() << " \""
-                                             << at["key"].toString().toStdString() << "\": got " << text(got)
-                                             << ", want " << text(want);
+                                             << at["key"].toString().toStdString() << "\": got " << ydw::write_compact(got)
+                                             << ", want " << ydw::write_compact(want);
         }
     }
 
@@ -120,8 +113,8 @@ protected:
             if (!e.contains("index") && want.isArray() && got.isArray() && got.size() > want.size())
                 got.resize(want.size());
             EXPECT_TRUE(sameJson(got, want)) << "read after the set, element " << e["element"].toInt() << " \""
-                                             << e["key"].toString().toStdString() << "\": got " << text(got)
-                                             << ", want " << text(want);
+                                             << e["key"].toString().toStdString() << "\": got " << ydw::write_compact(got)
+                                             << ", want " << ydw::write_compact(want);
         }
     }
 

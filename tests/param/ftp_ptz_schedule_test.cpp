@@ -52,7 +52,7 @@ TEST_F(FtpPtzSchedulePages, FtpPlanChangeMovesOnlyItsPlanesBit)
     // Slot 47 of Saturday turned on for PIR.
     plan[0]["Pir"][6]["PirHi"] = plan[0]["Pir"][6]["PirHi"].asUInt() | 0x8000u;
     plan[0]["PageBit"] = 0; // not written
-    ASSERT_EQ(set(866, 2000, compact(plan)), 0);
+    ASSERT_EQ(set(866, 2000, ydw::write_compact(plan)), 0);
     expectGoldenMatches(1);
     const QByteArray sent = bytesOf(lastSet(866)[0]);
     const Bytes before = element(866, 0);
@@ -68,7 +68,7 @@ TEST_F(FtpPtzSchedulePages, FtpPlanChangeMovesOnlyItsPlanesBit)
     ASSERT_EQ(query(866, 1000), 0);
     Json::Value off(Json::arrayValue);
     off.append(Json::Value(Json::objectValue));
-    ASSERT_EQ(set(866, 2000, compact(off)), 0);
+    ASSERT_EQ(set(866, 2000, ydw::write_compact(off)), 0);
     const Bytes cleared(bytesOf(lastSet(866)[0]));
     for (int d = 0; d < 7; ++d)
         for (int k = 0; k < 48; ++k)
@@ -120,7 +120,7 @@ TEST_F(FtpPtzSchedulePages, PtzScheduleSetLeavesEachSlotWordTheEightActionBits)
         ASSERT_EQ(query(868, 1000), 0) << c.name;
         Json::Value plan = answer;
         c.change(plan[0]);
-        ASSERT_EQ(set(868, 2000, compact(plan)), 0) << c.name;
+        ASSERT_EQ(set(868, 2000, ydw::write_compact(plan)), 0) << c.name;
         const Bytes sent(bytesOf(lastSet(868)[0]));
         const Bytes before = element(868, 0);
         for (int d = 0; d < 7; ++d)

@@ -260,12 +260,12 @@ TEST_F(IpcSetPage, APageThatReadNothingAnswersAnEmptyListAndRefusesChannelSets)
     IPCSet fresh; // the registry's page has read other tests' devices
     fresh.context = context;
     EXPECT_EQ(fresh.queryExtra(), "[]\n");
-    const std::string modify = compact(toJson(goldenCase("ipc_channels")["change"]));
+    const std::string modify = ydw::write_compact(toJson(goldenCase("ipc_channels")["change"]));
     EXPECT_EQ(fresh.set(modify), 0);
     EXPECT_EQ(fresh.set(R"({"type": 0, "data": [{"boundchannel": 0}]})"), 0);
     EXPECT_EQ(fresh.set(R"({"type": 2, "data": [{"deleteindex": 0}]})"), 0);
     EXPECT_TRUE(sets().isEmpty()) << "nothing of a read to send";
-    EXPECT_EQ(fresh.set(compact(toJson(goldenCase("ipc_network")["change"]))), 1);
+    EXPECT_EQ(fresh.set(ydw::write_compact(toJson(goldenCase("ipc_network")["change"]))), 1);
     // A search before any render leaves out only the recorder.
     const std::string found = fresh.queryTemporary();
     EXPECT_EQ(devtest::parse(found).size(), 2u) << found;

@@ -63,9 +63,7 @@ protected:
     int set(int message, int type, const char *data) { return set(message, type, std::string(data)); }
     int set(int message, int type, const Json::Value &data)
     {
-        Json::StreamWriterBuilder b;
-        b["indentation"] = "";
-        return set(message, type, Json::writeString(b, data));
+        return set(message, type, ydw::write_compact(data));
     }
 
     // A golden case of the simulator's family modules.

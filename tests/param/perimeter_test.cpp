@@ -33,7 +33,7 @@ TEST_F(PerimeterPages, LinesAndZonesShareTheirKeysButNotTheirParamType)
     ASSERT_EQ(query(703, 1000), 0);
     ASSERT_EQ(lines.size(), answer.size());
     EXPECT_EQ(lines[0].getMemberNames(), answer[0].getMemberNames());
-    EXPECT_NE(text(lines), text(answer)) << "each page reads its own records";
+    EXPECT_NE(ydw::write_compact(lines), ydw::write_compact(answer)) << "each page reads its own records";
 
     ASSERT_EQ(set(703, 2000, answer), 0);
     ASSERT_EQ(set(566, 2000, lines), 0);

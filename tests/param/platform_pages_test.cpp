@@ -28,7 +28,7 @@ TEST_F(PlatformPages, PlatformAccessAnswersItsCurrentValuesForDefaultsToo)
     EXPECT_EQ(answerText, current);
     EXPECT_FALSE(queries().last().toObject()["default"].toBool());
     // A 40-character address keeps its first 36 bytes, with no NUL.
-    ASSERT_EQ(set(529, 2000, compact(changed(529, answer))), 0);
+    ASSERT_EQ(set(529, 2000, ydw::write_compact(changed(529, answer))), 0);
     expectGoldenMatches(1);
     ASSERT_EQ(query(529, 1000), 0);
     EXPECT_EQ(js(answer["PlatAddr"]), js(std::string(36, 'a')));
@@ -58,7 +58,7 @@ TEST_F(PlatformPages, FtpSendsItsSettingsBesideItsElementAndKeepsWhatASetLeavesO
     Json::Value change = changed(549, answer);
     for (const char *kept : {"FileName", "FileMode", "PhotoSize"})
         change.removeMember(kept);
-    ASSERT_EQ(set(549, 2000, compact(change)), 0);
+    ASSERT_EQ(set(549, 2000, ydw::write_compact(change)), 0);
     expectGoldenMatches(1);
     EXPECT_EQ(lastSet(549).size(), 1); // the element, with the settings beside it
     ASSERT_EQ(query(549, 1000), 0);
@@ -83,14 +83,14 @@ TEST_F(PlatformPages, PowerGridPlatformRendersItsAddressAsItems)
     v["platform_ip"] = parse(R"([{"item": 10}, {"item": 0}, {"item": 0}])");
     v["remotePort"] = 7000;
     v.removeMember("scenes_id");
-    ASSERT_EQ(set(709, 2000, compact(v)), 0);
+    ASSERT_EQ(set(709, 2000, ydw::write_compact(v)), 0);
     const Bytes sent(bytesOf(lastSet(709)[0]));
     Bytes expected = head(709);
     expected.u8(2308, 10).u8(2309, 0).u8(2310, 0).u8(2311, 0).u16(2398, 7000).text(2356, 32, "");
     EXPECT_EQ(sent.b, expected.b);
     configure({{"param_refuse", QJsonArray{709}}});
     EXPECT_EQ(query(709, 1000), -18);
-    EXPECT_EQ(set(709, 2000, compact(v)), -1);
+    EXPECT_EQ(set(709, 2000, ydw::write_compact(v)), -1);
 }
 
 TEST_F(PlatformPages, Gb28181ChannelIdsBeyondTheGivenOnesAreEmptied)
@@ -103,7 +103,7 @@ TEST_F(PlatformPages, Gb28181ChannelIdsBeyondTheGivenOnesAreEmptied)
     Json::Value v = answer;
     v["server_port"] = 5070;
     v["channel_nvr_id"].resize(3);
-    ASSERT_EQ(set(722, 2000, compact(v)), 0);
+    ASSERT_EQ(set(722, 2000, ydw::write_compact(v)), 0);
     expectGoldenMatches(1);
     ASSERT_EQ(query(722, 1000), 0);
     EXPECT_EQ(js(answer["channel_nvr_id"][2]), js("34020000001320000002"));

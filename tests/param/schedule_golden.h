@@ -51,13 +51,6 @@ inline Json::Value &pathIn(Json::Value &root, const QJsonArray &path)
     return *v;
 }
 
-inline std::string compact(const Json::Value &v)
-{
-    Json::StreamWriterBuilder b;
-    b["indentation"] = "";
-    return Json::writeString(b, v);
-}
-
 class GoldenPages : public paramtest::ParamSim {
 protected:
     using ParamSim::set;
@@ -117,7 +110,7 @@ protected:
             const QJsonArray path = a.toArray()[0].toArray();
             pathIn(expected, path) = a.toArray()[1].isNull() ? pathIn(firstCopy, path) : toJson(a.toArray()[1]);
         }
-        EXPECT_EQ(compact(answer), compact(expected)) << "the second read";
+        EXPECT_EQ(ydw::write_compact(answer), ydw::write_compact(expected)) << "the second read";
     }
 
     // Every spoiled form of the case's records gives a result code, and a

@@ -93,10 +93,10 @@ TEST_F(SchedulePages, DaySlotMasksKeepFortyEightSlotsAndCutRealsTowardZero)
         Json::Value data = first;
         data[0]["Alarm2"][3]["AlarmLo"] = Json::UInt64(0x1FFFFFFFFull); // low 32 bits kept
         data[0]["Alarm2"][3]["AlarmHi"] = c.hi;
-        ASSERT_EQ(set(716, 2000, data), 0) << compact(c.hi);
+        ASSERT_EQ(set(716, 2000, data), 0) << ydw::write_compact(c.hi);
         ASSERT_EQ(query(716, 1000), 0);
         EXPECT_EQ(day(answer[0]["Alarm2"], 3, "AlarmLo", "AlarmHi"), std::make_pair(uint64_t(0xFFFFFFFF), c.slotsAbove31))
-            << compact(c.hi);
+            << ydw::write_compact(c.hi);
     }
     EXPECT_EQ(set(716, 2000, R"([{"Alarm2": [{"AlarmLo": "all"}]}])"), -1) << "a day key of the wrong kind";
     EXPECT_EQ(set(716, 2000, R"([{"Alarm2": {"AlarmLo": 1}}])"), -1) << "a plane is an array of days";
@@ -132,7 +132,7 @@ TEST_F(SchedulePages, EmailPlanWritesPirForBothItsKeysAndTakesTheExceptionSchedu
     const QJsonObject c = startCase("schedule_email_plan");
     ASSERT_EQ(query(578, 1000), 0);
     ASSERT_EQ(answer.size(), 2u);
-    EXPECT_EQ(compact(answer[0]["Event"]), compact(answer[1]["Event"])) << "one exception schedule for the device";
+    EXPECT_EQ(ydw::write_compact(answer[0]["Event"]), ydw::write_compact(answer[1]["Event"])) << "one exception schedule for the device";
     for (int d = 0; d < 7; ++d)
         EXPECT_EQ(day(answer[0]["VEKAlarm2"], d, "AlarmLo", "AlarmHi"), day(answer[0]["Pir"], d, "PirLo", "PirHi"))
             << "the same bit, day " << d;

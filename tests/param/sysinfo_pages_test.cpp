@@ -38,7 +38,7 @@ TEST_F(SysInfoPages, IdentityReadsEveryKeyAndWritesOnlyNameIdAndP2PSwitch)
         EXPECT_EQ(js(answer[k.key]), js(k.value)) << k.key;
 
     Json::Value change = changed(803, changed(502, answer));
-    ASSERT_EQ(set(502, 2000, compact(change)), 0);
+    ASSERT_EQ(set(502, 2000, ydw::write_compact(change)), 0);
     expectGoldenMatches(2);
     EXPECT_EQ(bytesOf(lastSet(502)[0]), head(502).text(4, 36, "GATE-NVR").u32(40, 9).b);
 
@@ -204,7 +204,7 @@ TEST_F(SysInfoPages, MaintenanceAndSystemIdReadChangeAndSendTheirFields)
     EXPECT_EQ(js(answer["UserName_6"]), js("user6"));
     EXPECT_EQ(js(answer["IRLed"]), js(2));
     // The change sets time_0 and IRLed, and tries the read-only UserName_0 and EnableUser.
-    ASSERT_EQ(set(525, 2000, compact(changed(525, answer))), 0);
+    ASSERT_EQ(set(525, 2000, ydw::write_compact(changed(525, answer))), 0);
     EXPECT_EQ(bytesOf(lastSet(525)[0]), head(525).u8(4, 4).u8(272, 0).b);
     ASSERT_EQ(query(525, 1200), 0);
     EXPECT_EQ(js(answer["maintainperiod1"]), js(0));
@@ -215,7 +215,7 @@ TEST_F(SysInfoPages, MaintenanceAndSystemIdReadChangeAndSendTheirFields)
     ASSERT_EQ(query(558, 1200), 0);
     EXPECT_EQ(answerText, current);
     EXPECT_FALSE(queries().last().toObject()["default"].toBool());
-    ASSERT_EQ(set(558, 2000, compact(changed(558, answer))), 0);
+    ASSERT_EQ(set(558, 2000, ydw::write_compact(changed(558, answer))), 0);
     EXPECT_EQ(bytesOf(lastSet(558)[0]), head(558).u32(4, 0xFFFFFFFF).b);
     // The id is unsigned: a negative one is refused before anything is sent.
     EXPECT_EQ(set(558, 2000, R"({"systemID": -1})"), -1);
@@ -236,7 +236,7 @@ TEST_F(SysInfoPages, StreamProtocolsWriteEachChannelIntoItsOwnRecord)
     change[1]["SubPort"] = 8554;
     change[1]["ProtocolName"] = "ONVIF-PROTOCOL-LONG"; // 19 bytes into 16
     change.resize(2);
-    ASSERT_EQ(set(589, 2000, compact(change)), 0);
+    ASSERT_EQ(set(589, 2000, ydw::write_compact(change)), 0);
     const QJsonArray sent = lastSet(589);
     ASSERT_EQ(sent.size(), 3);
     EXPECT_EQ(bytesOf(sent[0]), element(589, 0).b);
@@ -260,7 +260,7 @@ TEST_F(SysInfoPages, StreamProtocolsWriteEachChannelIntoItsOwnRecord)
     extra["MainPort"] = 1004;
     four.append(extra);
     const int before = setCount(589);
-    ASSERT_EQ(set(589, 2000, compact(four)), 0);
+    ASSERT_EQ(set(589, 2000, ydw::write_compact(four)), 0);
     EXPECT_EQ(setCount(589), before + 1);
     const QJsonArray three = lastSet(589);
     ASSERT_EQ(three.size(), 3);
@@ -269,7 +269,7 @@ TEST_F(SysInfoPages, StreamProtocolsWriteEachChannelIntoItsOwnRecord)
     // An element that is not an object, within the count, still fails the set.
     Json::Value spoiled = answer;
     spoiled[1] = "channel";
-    EXPECT_EQ(set(589, 2000, compact(spoiled)), -1);
+    EXPECT_EQ(set(589, 2000, ydw::write_compact(spoiled)), -1);
     EXPECT_EQ(setCount(589), before + 1);
 }
 

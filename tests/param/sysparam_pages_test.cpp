@@ -128,7 +128,7 @@ TEST_F(SysParamPages, UserSetChangesAPasswordOnlyWhereAnElementSaysSoWithANewTex
         if (c.changed >= 0)
             u["bChangedPsw"] = c.changed;
         const int before = setCount(505);
-        ASSERT_EQ(set(505, 2000, compact(list)), 0) << c.name;
+        ASSERT_EQ(set(505, 2000, ydw::write_compact(list)), 0) << c.name;
         const QList<QByteArray> sent = sentUsers(before);
         ASSERT_EQ(sent.size(), 3) << c.name;
         Bytes expected = element(505, 1);
@@ -169,7 +169,7 @@ TEST_F(SysParamPages, UserSetRefusesSharedAndUncheckedPasswords)
         list[1]["bChangedPsw"] = 1;
         list[1]["c32Password"] = c.c32;
         const int before = setCount(505);
-        EXPECT_EQ(set(505, 2000, compact(list)), c.result) << c.name;
+        EXPECT_EQ(set(505, 2000, ydw::write_compact(list)), c.result) << c.name;
         EXPECT_EQ(setCount(505) - before, c.result == 0 ? 1 : 0) << c.name;
         resetRecords();
     }
@@ -187,7 +187,7 @@ TEST_F(SysParamPages, UserSetWritesRightsOfUsersAfterTheAdministrator)
         list[i]["UserStatus"] = 9; // kept
     }
     list[1]["UserName"] = "twelve-chars";
-    ASSERT_EQ(set(505, 2000, compact(list)), 0);
+    ASSERT_EQ(set(505, 2000, ydw::write_compact(list)), 0);
     const QList<QByteArray> sent = sentUsers(0);
     ASSERT_EQ(sent.size(), 3);
     EXPECT_EQ(sent[0], element(505, 0).b);
@@ -258,7 +258,7 @@ TEST_F(SysParamPages, PtzReadsChannelsAndOneChannelsTours)
     change["Tour"][1][4]["preset"] = 200;
     change["Tour"][1][4]["reservel"] = 1;
     change["Tour"][6] = Json::Value(Json::arrayValue); // a tour emptied
-    ASSERT_EQ(set(510, 2, compact(change)), 0);
+    ASSERT_EQ(set(510, 2, ydw::write_compact(change)), 0);
     const QJsonArray sent = lastSet(510);
     ASSERT_EQ(sent.size(), 1);
     Bytes expected = element(510, 2);
@@ -269,7 +269,7 @@ TEST_F(SysParamPages, PtzReadsChannelsAndOneChannelsTours)
     ASSERT_EQ(query(510, 2), 0);
     EXPECT_EQ(js(answer["Tour"][1][4]["preset"]), js(200u));
     // A per-index set needs the read of that channel of this device.
-    EXPECT_EQ(set(510, 3, compact(change)), -1);
+    EXPECT_EQ(set(510, 3, ydw::write_compact(change)), -1);
     EXPECT_EQ(setCount(510), 1);
 }
 
@@ -286,7 +286,7 @@ TEST_F(SysParamPages, PtzPerIndexSetNamesItsChannelInTheChannelWord)
     } cases[] = {{5, 32}, {0, 1}, {31, 0x80000000u}, {32, uint32_t(32 - 65536)}, {40, uint32_t(-65496)}};
     for (const auto &c : cases) {
         ASSERT_EQ(query(510, c.index), 0) << c.index;
-        ASSERT_EQ(set(510, c.index, compact(answer)), 0) << c.index;
+        ASSERT_EQ(set(510, c.index, ydw::write_compact(answer)), 0) << c.index;
         EXPECT_EQ(Bytes(bytesOf(lastSet(510)[0])).word(4), c.word) << c.index;
         EXPECT_EQ(Bytes(bytesOf(lastSet(510)[0])).word(16), uint32_t(c.index)) << c.index;
     }
@@ -319,7 +319,7 @@ TEST_F(SysParamPages, PtzSetRefusesTwoCruisingChannelsOnOneAddress)
         list[1]["EnablePtzCruise"] = c.cruise1 ? 1 : 0;
         list[0]["Number"] = c.number0;
         list[1]["Number"] = c.number1;
-        EXPECT_EQ(set(510, 2000, compact(list)), c.result) << c.name;
+        EXPECT_EQ(set(510, 2000, ydw::write_compact(list)), c.result) << c.name;
         EXPECT_EQ(setCount(510), c.result == 0 ? 1 : 0) << c.name;
         endRound();
     }
@@ -335,7 +335,7 @@ TEST_F(SysParamPages, PtzSetWritesModeBitsBesideTheDevicesLowBits)
     list[1]["Baudrate"] = 9;
     list[1]["StructSize"] = 5; // kept
     list.resize(2);
-    ASSERT_EQ(set(510, 2000, compact(list)), 0);
+    ASSERT_EQ(set(510, 2000, ydw::write_compact(list)), 0);
     const QJsonArray sent = lastSet(510);
     ASSERT_EQ(sent.size(), 4);
     EXPECT_EQ(bytesOf(sent[0]), element(510, 0).b);
@@ -385,7 +385,7 @@ TEST_F(SysParamPages, GeneralSettingsKeepWhatASetLeavesOutAndConvertYears)
             v.removeMember("LanguageMask");
         v["hybirdEnable"] = 0;       // kept
         v["ExtendLanguageMask"] = 0; // kept
-        ASSERT_EQ(set(524, 2000, compact(v)), 0) << c.name;
+        ASSERT_EQ(set(524, 2000, ydw::write_compact(v)), 0) << c.name;
         Bytes expected = head(524);
         expected.u8(32, 24).u8(33, 3).u8(34, 10).u8(40, 25).u8(41, 0).u8(42, 0).u8(82, 1).u8(57, 20);
         if (c.withSite)
@@ -413,7 +413,7 @@ TEST_F(SysParamPages, GeneralSettingsForceTheBlockSizesTheyRead)
     odd.u32(4, 40).u32(48, 16);
     configure({{"param_records", QJsonObject{{"524", QJsonObject{{"head", hexOf(odd.b)}}}}}});
     ASSERT_EQ(query(524, 1000), 0);
-    ASSERT_EQ(set(524, 2000, compact(answer)), 0);
+    ASSERT_EQ(set(524, 2000, ydw::write_compact(answer)), 0);
     const Bytes sent(bytesOf(lastSet(524)[0]));
     EXPECT_EQ(sent.word(4), 44u);
     EXPECT_EQ(sent.word(48), 20u);
@@ -426,7 +426,7 @@ TEST_F(SysParamPages, BufferReadsRenderARefusalAndSendNothingOfIt)
     for (int page : {504, 524}) {
         ASSERT_EQ(query(page, 1000), 0) << page;
         EXPECT_TRUE(answer.isObject()) << page;
-        EXPECT_EQ(set(page, 2000, compact(answer)), -1) << page;
+        EXPECT_EQ(set(page, 2000, ydw::write_compact(answer)), -1) << page;
     }
     EXPECT_EQ(sets().size(), 0);
     configure({{"param_refuse", QJsonArray{}}, {"param_fail", QJsonArray{504, 505, 510, 524}}});

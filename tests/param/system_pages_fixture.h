@@ -18,12 +18,7 @@ using devtest::parse;
 
 // A JSON value as compact text, so that numbers compare by value whatever
 // their JSON kind (7 and 7u differ as values).
-inline std::string js(const Json::Value &v)
-{
-    Json::StreamWriterBuilder b;
-    b["indentation"] = "";
-    return Json::writeString(b, v);
-}
+inline std::string js(const Json::Value &v) { return ydw::write_compact(v); }
 
 inline QByteArray bytesOf(const QJsonValue &hex) { return QByteArray::fromHex(hex.toString().toLatin1()); }
 inline QString hexOf(const QByteArray &b) { return QString::fromLatin1(b.toHex()); }
@@ -84,7 +79,7 @@ protected:
         r["type"] = type;
         r["data"] = data;
         std::vector<char> out(kReplyBuffer, '\0');
-        const int result = sdk_query_param(0, on ? on : context, compact(r).c_str(), out.data(), int(out.size()));
+        const int result = sdk_query_param(0, on ? on : context, ydw::write_compact(r).c_str(), out.data(), int(out.size()));
         answerText = result == 0 ? std::string(out.data()) : std::string();
         answer = parse(answerText);
         return result;
@@ -94,13 +89,6 @@ protected:
     {
         return sdk_set_param(0, on, header(message, type).c_str(), data.c_str());
     }
-    static std::string compact(const Json::Value &v)
-    {
-        Json::StreamWriterBuilder b;
-        b["indentation"] = "";
-        return Json::writeString(b, v);
-    }
-
     // The records of the last set of `paramType`, and beside them its input.
     QJsonArray lastSet(int paramType) { return lastSetOf(paramType)["records"].toArray(); }
     QByteArray lastInput(int paramType) { return bytesOf(lastSetOf(paramType)["input"]); }

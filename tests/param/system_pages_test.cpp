@@ -58,7 +58,7 @@ TEST_F(SystemPageRules, SpoiledRecordsGiveAnAnswerOrAnErrorNeverACrash)
             // Sent back as read, or refused: never a crash, and what goes out
             // goes out at each record's own size.
             const int before = sets().size();
-            const int sent = set(p.message, p.readType == 3 ? 3 : 2000, compact(answer));
+            const int sent = set(p.message, p.readType == 3 ? 3 : 2000, ydw::write_compact(answer));
             EXPECT_TRUE(sent == 0 || sent == -1) << p.message;
             const QJsonArray all = sets();
             for (int i = before; i < all.size(); ++i) {

@@ -8,7 +8,7 @@ whose UiType is 49, "counting_plan_ipc").
 """
 import struct
 
-from .sdk_params_detection import ZERO_SEGMENT, case, edit, pattern, put, read, settle_segments
+from .sdk_params_detection import ZERO_SEGMENT, case, edit, pattern, put, read, resent, settle_segments
 
 
 # ---- CrossCountRule, 440 bytes (707) ----------------------------------------
@@ -28,18 +28,14 @@ def cross_count_after(records):
     """Element 0: "AlarmOutManager" [1] (byte 12 only), "RecordChannel"
     4294967295, "RuleLine" cut to three entries (1, 2, 3, 4), (5, 6, 7, 8),
     (9, 10, 11, 12) (lines 3 to 31 kept as stored)."""
-    out = []
-    for j, r in enumerate(records):
-        b = bytearray(r)
+    def change(j, b):
         if j == 0:
             put(b, 'B', 12, 1)
             put(b, 'I', 16, 0xFFFFFFFF)
             put(b, '12h', 32, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12)
         else:
             settle_segments(b, 32, 32)
-        put(b, 'i', 0, 440)
-        out.append(b)
-    return out
+    return resent(records, 440, change)
 
 
 # ---- MeterRecognitionRecord, 48 bytes (724) ---------------------------------
@@ -56,15 +52,11 @@ def meter(ch, defaults=False):
 
 def meter_after(records):
     """Element 0: "Enable" 255 (byte 0xFF), "left" -3."""
-    out = []
-    for j, r in enumerate(records):
-        b = bytearray(r)
+    def change(j, b):
         if j == 0:
             put(b, 'B', 40, 0xFF)
             put(b, 'i', 8, -3)
-        put(b, 'i', 0, 48)
-        out.append(b)
-    return out
+    return resent(records, 48, change)
 
 
 # ---- ShowIntellRecord, 288 bytes (708, read only) ---------------------------
@@ -108,9 +100,7 @@ def schedule_after(records, kind):
     "AI_FDHi": 65535} (every slot; not written on a camera). Where the
     "Intelligent" bit lives follows the device: bit 3 of the slot byte on the
     DVR whose UiType is 49, else bit 0 of the slot word."""
-    out = []
-    for j, r in enumerate(records):
-        b = bytearray(r)
+    def change(j, b):
         if j == 0:
             for k in range(48):
                 on = k in (0, 47)
@@ -120,9 +110,7 @@ def schedule_after(records, kind):
                     _set_bit(b, SLOT_WORDS + 4 * k, 4, 0, on)
                 if kind != 'ipc':
                     _set_bit(b, SLOT_WORDS + 192 + 4 * k, 4, 1, True)
-        put(b, 'i', 0, 2268)
-        out.append(b)
-    return out
+    return resent(records, 2268, change)
 
 
 # ---- IntelligentUserParam, 208 bytes (826) ----------------------------------
@@ -140,16 +128,12 @@ def intelligent_user(ch, defaults=False):
 def intelligent_user_after(records):
     """Element 0: "Rect" {"x": 65535, "y": 20, "w": 30, "h": 40},
     "SnapShotFrame" [7] (entry 1 kept), "delaycount" 4294967295."""
-    out = []
-    for j, r in enumerate(records):
-        b = bytearray(r)
+    def change(j, b):
         if j == 0:
             put(b, '4H', 48, 0xFFFF, 20, 30, 40)
             put(b, 'I', 68, 7)
             put(b, 'I', 8, 0xFFFFFFFF)
-        put(b, 'i', 0, 208)
-        out.append(b)
-    return out
+    return resent(records, 208, change)
 
 
 # ---- FaceCaptureParam, 96 bytes (817) ---------------------------------------
@@ -166,15 +150,11 @@ def face_capture(ch, defaults=False):
 
 def face_capture_after(records):
     """Element 0: "faceSensitivity" 80, "faceImageType" -4."""
-    out = []
-    for j, r in enumerate(records):
-        b = bytearray(r)
+    def change(j, b):
         if j == 0:
             put(b, 'I', 8, 80)
             put(b, 'i', 68, -4)
-        put(b, 'i', 0, 96)
-        out.append(b)
-    return out
+    return resent(records, 96, change)
 
 
 def _all_days(lo, hi, value=0):

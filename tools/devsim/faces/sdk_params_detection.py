@@ -50,6 +50,18 @@ def settle_floats(b, offsets):
         put(b, 'f', off, round4(struct.unpack_from('<f', b, off)[0]))
 
 
+def resent(records, size, change):
+    """The records a set sends back: a copy of each read record `j`, changed
+    by `change(j, b)`, with the size word `size`."""
+    out = []
+    for j, r in enumerate(records):
+        b = bytearray(r)
+        change(j, b)
+        put(b, 'i', 0, size)
+        out.append(b)
+    return out
+
+
 def settle_segments(b, offset, n):
     """Segments read and written back: one whose x1 is negative comes back as
     four zeros."""
@@ -88,9 +100,7 @@ def iva_detect_after(records, face):
     4294967295, "RuleRect" entry 2 (100, -7, 300, 400), "MinPixel" 65535,
     "SnapNum" left out (0), "FaceEnhance" left out (kept), and on the human
     page "DetectType" 5 and "FaceType" 99 (not its key: byte 423 kept)."""
-    out = []
-    for j, r in enumerate(records):
-        b = bytearray(r)
+    def change(j, b):
         settle_segments(b, 32, 16)
         settle_segments(b, 160, 16)
         if j == 1:
@@ -102,9 +112,7 @@ def iva_detect_after(records, face):
             put(b, 'B', 431, 0)
             if not face:
                 put(b, 'B', 432, 5)
-        put(b, 'i', 0, 440)
-        out.append(b)
-    return out
+    return resent(records, 440, change)
 
 
 # ---- IntrusionAlgoParam, 200 bytes (725) ------------------------------------
@@ -135,18 +143,14 @@ def intrusion_after(records):
     (4294967295, 9) (the third point stays as stored), "minPersonConf" 0.75,
     "bgsUpdataFactor" 4294967295; element 1 as read ("totalPoints" 0: its
     points stay)."""
-    out = []
-    for j, r in enumerate(records):
-        b = bytearray(r)
+    def change(j, b):
         settle_floats(b, INTRUSION_FLOATS)
         if j == 0:
             put(b, 'i', 8, 2)
             put(b, '4I', 12, 7, 8, 0xFFFFFFFF, 9)
             put(b, 'f', 144, 0.75)
             put(b, 'I', 152, 0xFFFFFFFF)
-        put(b, 'i', 0, 200)
-        out.append(b)
-    return out
+    return resent(records, 200, change)
 
 
 # ---- RedMantleAlgoParam, 80 bytes (726) -------------------------------------
@@ -169,16 +173,12 @@ def red_mantle(ch, defaults=False):
 
 def red_mantle_after(records):
     """Element 0: "Enable" -1 (byte 0xFF), "fImgResizeFactor" 0.25."""
-    out = []
-    for j, r in enumerate(records):
-        b = bytearray(r)
+    def change(j, b):
         settle_floats(b, RED_MANTLE_FLOATS)
         if j == 0:
             put(b, 'b', 72, -1)
             put(b, 'f', 8, 0.25)
-        put(b, 'i', 0, 80)
-        out.append(b)
-    return out
+    return resent(records, 80, change)
 
 
 def case(param_type, build, after, channels, reads=(), default_reads=(), change=()):

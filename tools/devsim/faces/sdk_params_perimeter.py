@@ -3,7 +3,8 @@ of the simulated SDK device (ParamTypes 566, 703, 568): what each page reads
 and what a set must send after the parameter tests' change to what they
 read. Layout of CASES as in sdk_params_detection.
 """
-from .sdk_params_detection import ZERO_SEGMENT, case, edit, pattern, put, read, settle_each_value, settle_segments
+from .sdk_params_detection import (ZERO_SEGMENT, case, edit, pattern, put, read, resent, settle_each_value,
+                                   settle_segments)
 
 
 # ---- IvaPerimeterRule, 424 bytes (566 and 703) ------------------------------
@@ -25,18 +26,14 @@ def perimeter_after(records):
     """Element 0: "RuleLine" cut to three entries (1, 2, 3, 4), (5, 6, 7, 8),
     (-9, 10, 11, 12): lines 3 to 31 keep the stored bytes, negative or not;
     "RuleType" 6, "AIChannel" 2."""
-    out = []
-    for j, r in enumerate(records):
-        b = bytearray(r)
+    def change(j, b):
         if j == 0:
             put(b, '12h', 32, 1, 2, 3, 4, 5, 6, 7, 8, -9, 10, 11, 12)
             put(b, 'B', 25, 6)
             put(b, 'b', 30, 2)
         else:
             settle_segments(b, 32, 32)
-        put(b, 'i', 0, 424)
-        out.append(b)
-    return out
+    return resent(records, 424, change)
 
 
 # ---- IvaGoodsRule, 432 bytes (568) ------------------------------------------
@@ -57,18 +54,14 @@ def goods_after(records):
     """Element 0: "RuleRect" cut to three entries (1, 2, 3, 4), (5, 6, 7, 8),
     (9, 10, 11, 12), rects 3 to 31 kept as stored; "RuleRectEnable" [0, 1]
     (entries 2 to 7 kept); "DetonateTime" 60."""
-    out = []
-    for j, r in enumerate(records):
-        b = bytearray(r)
+    def change(j, b):
         if j == 0:
             put(b, '12h', 40, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12)
             put(b, '2B', 32, 0, 1)
             put(b, 'B', 428, 60)
         else:
             settle_each_value(b, 40, 32)
-        put(b, 'i', 0, 432)
-        out.append(b)
-    return out
+    return resent(records, 432, change)
 
 
 _LINES = [{'x1': 1, 'y1': 2, 'x2': 3, 'y2': 4}, {'x1': 5, 'y1': 6, 'x2': 7, 'y2': 8}]
