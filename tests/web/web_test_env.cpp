@@ -43,30 +43,38 @@ bool startDisplay()
 {
     if (!qEnvironmentVariableIsEmpty("DISPLAY") && qgetenv("QT_QPA_PLATFORM") == "xcb")
         return true;
-    for (int d = 100 + ::getpid() % 700, tries = 0; tries < 20; ++d, ++tries) {
-        const std::string sock = "/tmp/.X11-unix/X" + std::to_string(d);
-        if (::access(sock.c_str(), F_OK) == 0)
-            continue;
-        const std::string display = ":" + std::to_string(d);
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
-                     static_cast<char *>(nullptr));
-            ::_exit(127);
-        }
-        for (int i = 0; i < 100 && ::access(sock.c_str(), F_OK) != 0; ++i)
-            ::usleep(50000);
-        if (::access(sock.c_str(), F_OK) != 0) {
+    // Xvfb picks a free display itself and writes its number to the pipe:
+    // suites starting side by side never share (and then lose) one server.
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return false;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        const std::string fd = std::to_string(fds[1]);
+        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
+                 static_cast<char *>(nullptr));
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    std::string number;
+    char c = 0;
+    // The number ends with a line feed; a server that does not start closes the pipe.
+    while (::read(fds[0], &c, 1) == 1 && c != '\n')
+        number += c;
+    ::close(fds[0]);
+    if (pid < 0 || number.empty()) {
+        if (pid > 0) {
             ::kill(pid, SIGTERM);
             ::waitpid(pid, nullptr, 0);
-            continue;
         }
-        g_xvfb = pid;
-        qputenv("DISPLAY", display.c_str());
-        qputenv("QT_QPA_PLATFORM", "xcb");
-        return true;
+        return false;
     }
-    return false;
+    g_xvfb = pid;
+    const std::string display = ":" + number;
+    qputenv("DISPLAY", display.c_str());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    return true;
 }
 
 // A home of the process's own whose NSS store trusts a test CA (the web
