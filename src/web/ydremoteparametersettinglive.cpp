@@ -30,6 +30,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <limits>
+
 namespace {
 
 // The live pages whose picture sessions may still call back; the callback
@@ -56,6 +58,16 @@ YdXPComboBox *combo(QWidget *parent, const char *name)
     c->setObjectName(QLatin1String(name));
     c->setMinimumSize(120, 35);
     return c;
+}
+
+// One device grid coordinate in a view of `size` pixels, truncated. The
+// device's value is outside input: the product is taken wide so that a
+// position far beyond the grid still lands past the far edge (where the
+// preview pulls the label back inside) instead of wrapping round.
+int toView(int size, int pos, int grid)
+{
+    const qint64 v = qint64(size) * pos / grid;
+    return int(qBound<qint64>(std::numeric_limits<int>::min(), v, std::numeric_limits<int>::max()));
 }
 
 } // namespace
@@ -237,7 +249,9 @@ void ydRemoteParameterSettingLive::customEvent(QEvent *event)
     if (int(event->type()) != kPictureEvent)
         return QWidget::customEvent(event);
     auto *e = static_cast<QPicDataEvent *>(event);
-    if (e->length <= 0 || !e->data)
+    // A picture posted just before the session closed arrives after the
+    // blank picture was loaded; showing it would leave the last frame up.
+    if (!m_session || e->length <= 0 || !e->data)
         return;
     widget->loadPicture(e->data, e->length);
     QImage decoded;
@@ -268,10 +282,10 @@ void ydRemoteParameterSettingLive::setLiveParam(LiveParamInfo *info)
     widget->setNameVisible(m_pChkShowName->isChecked());
     widget->setTimeVisible(m_pChkShowTime->isChecked());
     const int w = widget->width(), h = widget->height();
-    const QPoint name(w * r->ChnNamePosX / PreviewPicStream::kFrameWidth,
-                      h * r->ChnNamePosY / PreviewPicStream::kFrameHeight);
-    const QPoint time(w * r->DateTimePosX / PreviewPicStream::kFrameWidth,
-                      h * r->DateTimePosY / PreviewPicStream::kFrameHeight);
+    const QPoint name(toView(w, r->ChnNamePosX, PreviewPicStream::kFrameWidth),
+                      toView(h, r->ChnNamePosY, PreviewPicStream::kFrameHeight));
+    const QPoint time(toView(w, r->DateTimePosX, PreviewPicStream::kFrameWidth),
+                      toView(h, r->DateTimePosY, PreviewPicStream::kFrameHeight));
     // The date-time text first, so that its label is pulled inside the
     // view at its real size.
     widget->setDateTimeFormat(r->DateMode, r->TimeMode);

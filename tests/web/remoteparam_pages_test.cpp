@@ -18,6 +18,9 @@
 #include "ydcombobox.h"
 #include "ydlineedit.h"
 
+#include "devevents.h"
+
+#include <QBuffer>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QJsonDocument>
@@ -271,6 +274,47 @@ TEST(RemoteParamLivePage, PositionsRoundTripThroughTheGridAndStayInsideTheView)
     EXPECT_FALSE(view->nameLabel()->isVisible());
     EXPECT_EQ(page.getLiveParam()->ShowChnNameFlag, 0);
     EXPECT_EQ(page.getLiveParam()->ChnNamePosX, 0);
+}
+
+TEST(RemoteParamLivePage, PositionsFarBeyondTheGridStillLandOnTheFarEdges)
+{
+    // Device values are outside input: a position whose product with the
+    // view size passes the int range must still pull the label to the
+    // right or bottom edge, not wrap round to the left or top.
+    loadTexts();
+    ydRemoteParameterSettingLive page;
+    page.resize(800, 500);
+    page.show();
+    PreviewPicStream *view = page.widget;
+    view->setFixedSize(375, 301);
+    QCoreApplication::processEvents();
+    const int cases[] = {5726624, 20000000, 2147483647};
+    for (int pos : cases) {
+        SCOPED_TRACE(pos);
+        page.setLiveParam(liveRecord(pos, pos, 0, 0));
+        EXPECT_EQ(view->nameLabel()->x(), view->width() - view->nameLabel()->width());
+        EXPECT_EQ(view->nameLabel()->y(), view->height() - view->nameLabel()->height());
+    }
+}
+
+TEST(RemoteParamLivePage, PictureArrivingAfterThePreviewClosedLeavesTheBlankPicture)
+{
+    // A picture posted by the session just before it was closed (logout,
+    // page change) must not bring the last frame back over the blank one.
+    loadTexts();
+    ydRemoteParameterSettingLive page;
+    const QImage before = page.currentPicture();
+    QImage frame(16, 16, QImage::Format_RGB32);
+    frame.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(frame.save(&buffer, "BMP"));
+    QCoreApplication::postEvent(&page, new QPicDataEvent(ydRemoteParameterSettingLive::kPictureEvent,
+                                                         bytes.constData(), bytes.size(), nullptr, &page));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(page.previewOpen());
+    EXPECT_EQ(page.currentPicture(), before);
 }
 
 TEST(RemoteParamLivePage, NoChannelOrAnOfflineFirstChannelOpensNoPictureAndKeepsThePage)
