@@ -12,6 +12,7 @@
 #include "deviceiteminfo.h"
 #include "mapchannel.h"
 #include "model_msghelper.h"
+#include "widget_dialogbase.h"
 #include "widget_popup.h"
 #include "ydcreateemapwidget.h"
 #include "ydlineedit.h"
@@ -39,6 +40,10 @@
 #include <QPushButton>
 #include <QImage>
 #include <QtMath>
+#include <QApplication>
+#include <QLabel>
+#include <QTimer>
+#include <functional>
 
 namespace {
 
@@ -755,6 +760,34 @@ TEST_F(NewMapDialog, PictureMapIsCopiedUnderItsOwnNameInsideTheMapFolder)
     gone.okButton()->click();
     EXPECT_EQ(end.size(), 0);
     EXPECT_FALSE(QFile::exists(folder + "Gone.png"));
+}
+
+TEST_F(NewMapDialog, PictureAlreadyInTheMapFolderUnderTheMapsNameIsKept)
+{
+    // Making a map again from the picture of an older map of the same name:
+    // the picture is its own target and must not be removed before the copy.
+    Model_Settings::instance()->onlineMapFlags[2] = false;
+    YdEMapsModel model;
+    loadModel(model);
+    const QString folder = YdCreateEmapWidget::mapFolder();
+    QDir().mkpath(folder);
+    const QString own = folder + "Yard.png";
+    QFile::remove(own);
+    QImage img(64, 48, QImage::Format_RGB32);
+    img.fill(Qt::green);
+    ASSERT_TRUE(img.save(own));
+
+    YdCreateEmapWidget dialog(&model);
+    Ends done(&dialog);
+    dialog.nameEdit()->setText("Yard");
+    dialog.setImageFile(own);
+    dialog.okButton()->click();
+    ASSERT_EQ(done.size(), 1);
+    std::unique_ptr<YdEmap> made(dialog.createdEmap());
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->Path, own);
+    ASSERT_TRUE(QFile::exists(own));
+    EXPECT_GT(QImage(own).pixelColor(3, 3).green(), 240);
 }
 
 TEST_F(NewMapDialog, OnlineMapTakesTheCentreOfTheLivePageAndSearchesAreCached)
