@@ -466,6 +466,46 @@ TEST_F(OnlineMap, AMoveTheTableRefusesPutsTheMarkerBackWhereItIsStored)
     exec("DROP TRIGGER refuse_moves");
 }
 
+TEST_F(OnlineMap, DeleteQuestionShowsTheMarkersNameAsText)
+{
+    const qint64 mapId = addOnlineMap("Names", 1, 2.35, 48.85, 15);
+    const qint64 spot = addMarkerRow(mapId, channels[0]->id(), "<b>Door</b>", 2.351, 48.851);
+    YdEMapsModel model;
+    loadModel(model);
+    YdEditWebEmapWidget view(1, nullptr, true, &model, tree.get());
+    QSignalSpy inits(view.mapChannel(), &MapChannel::LoadEmapRecv);
+    ASSERT_TRUE(showAndWait(view, model.emaps().value(mapId), 1, inits));
+    YdEditWebEmapWidget::setConfirm(nullptr); // the program's own question box
+    QList<Qt::TextFormat> formats;
+    QStringList texts;
+    bool answered = false;
+    std::function<void()> answer = [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        auto *box = modal ? modal->findChild<Widget_ConfirmBox *>() : nullptr;
+        if (!box) {
+            QTimer::singleShot(20, answer);
+            return;
+        }
+        for (QLabel *l : box->findChildren<QLabel *>()) {
+            formats << l->textFormat();
+            texts << l->text();
+        }
+        const QList<QPushButton *> buttons = box->findChildren<QPushButton *>();
+        ASSERT_EQ(buttons.size(), 3);
+        buttons.at(2)->click(); // cancel
+        answered = true;
+    };
+    QTimer::singleShot(0, answer);
+    view.removeMarker("<b>Door</b>", int(spot));
+    ASSERT_TRUE(answered);
+    ASSERT_FALSE(formats.isEmpty());
+    EXPECT_TRUE(texts.join("|").contains("[<b>Door</b>]"));
+    for (Qt::TextFormat f : formats)
+        EXPECT_EQ(f, Qt::PlainText);
+    EXPECT_EQ(view.objects().size(), 1); // cancelled: nothing deleted
+    EXPECT_EQ(exec("SELECT COUNT(*) FROM TEmapObject WHERE ID=?", {spot}).toInt(), 1);
+}
+
 TEST_F(OnlineMap, DroppedChannelIsStoredAtThePixelItWasDroppedOn)
 {
     const qint64 mapId = addOnlineMap("Drop", 1, 13.4, 52.52, 16);

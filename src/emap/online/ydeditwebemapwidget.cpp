@@ -15,6 +15,7 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QLabel>
 #include <QMimeData>
 #include <QSettings>
 #include <QVariantMap>
@@ -44,6 +45,10 @@ YdEditWebEmapWidget::ObjectEditor &objectEditor()
 bool defaultConfirm(const QString &question, QWidget *parent)
 {
     auto *box = new Widget_ConfirmBox(question, nullptr, -1);
+    // The question carries a marker's name (a channel name may come from a
+    // device): it is shown as text, never read as markup.
+    for (QLabel *label : box->findChildren<QLabel *>())
+        label->setTextFormat(Qt::PlainText);
     Dialog_Base dialog(box, languageText(45), parent);
     dialog.activateWindow();
     return dialog.exec() == 0;
