@@ -13,6 +13,7 @@
 #include "mapchannel.h"
 #include "model_msghelper.h"
 #include "widget_dialogbase.h"
+#include "widget_emap_dialogs.h"
 #include "widget_popup.h"
 #include "ydcreateemapwidget.h"
 #include "ydlineedit.h"
@@ -478,12 +479,13 @@ TEST_F(OnlineMap, DeleteQuestionShowsTheMarkersNameAsText)
     YdEditWebEmapWidget::setConfirm(nullptr); // the program's own question box
     QList<Qt::TextFormat> formats;
     QStringList texts;
-    bool answered = false;
+    bool answered = false, over = false;
     std::function<void()> answer = [&] {
         QWidget *modal = QApplication::activeModalWidget();
         auto *box = modal ? modal->findChild<Widget_ConfirmBox *>() : nullptr;
         if (!box) {
-            QTimer::singleShot(20, answer);
+            if (!over)
+                QTimer::singleShot(20, &view, answer);
             return;
         }
         for (QLabel *l : box->findChildren<QLabel *>()) {
@@ -495,8 +497,9 @@ TEST_F(OnlineMap, DeleteQuestionShowsTheMarkersNameAsText)
         buttons.at(2)->click(); // cancel
         answered = true;
     };
-    QTimer::singleShot(0, answer);
+    QTimer::singleShot(0, &view, answer);
     view.removeMarker("<b>Door</b>", int(spot));
+    over = true;
     ASSERT_TRUE(answered);
     ASSERT_FALSE(formats.isEmpty());
     EXPECT_TRUE(texts.join("|").contains("[<b>Door</b>]"));
@@ -504,6 +507,41 @@ TEST_F(OnlineMap, DeleteQuestionShowsTheMarkersNameAsText)
         EXPECT_EQ(f, Qt::PlainText);
     EXPECT_EQ(view.objects().size(), 1); // cancelled: nothing deleted
     EXPECT_EQ(exec("SELECT COUNT(*) FROM TEmapObject WHERE ID=?", {spot}).toInt(), 1);
+}
+
+TEST_F(OnlineMap, EditOpensTheProgramsObjectEditorAndStoresWhatItConfirms)
+{
+    const qint64 mapId = addOnlineMap("Edits", 1, 2.35, 48.85, 15);
+    const qint64 spot = addMarkerRow(mapId, channels[0]->id(), "Door", 2.351, 48.851);
+    YdEMapsModel model;
+    loadModel(model);
+    YdEditWebEmapWidget view(1, nullptr, true, &model, tree.get());
+    QSignalSpy inits(view.mapChannel(), &MapChannel::LoadEmapRecv);
+    ASSERT_TRUE(showAndWait(view, model.emaps().value(mapId), 1, inits));
+    YdEditWebEmapWidget::setObjectEditor(nullptr); // the program's own editor
+    QString title;
+    bool answered = false, over = false;
+    std::function<void()> answer = [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        auto *editor = modal ? modal->findChild<Widget_emap_modify_object *>() : nullptr;
+        if (!editor) {
+            if (!over)
+                QTimer::singleShot(20, &view, answer);
+            return;
+        }
+        title = modal->windowTitle();
+        editor->nameEdit()->setText("Back door");
+        editor->yesButton()->click();
+        answered = true;
+    };
+    QTimer::singleShot(0, &view, answer);
+    view.modifyMarker(int(spot));
+    over = true;
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(title, languageText(1076));
+    EXPECT_EQ(view.objects().at(0)->Name, "Back door");
+    EXPECT_EQ(exec("SELECT Name FROM TEmapObject WHERE ID=?", {spot}).toString(), "Back door");
+    ASSERT_TRUE(yd::test::waitUntil([&] { return labelOf(view, spot) == "Back ..."; }));
 }
 
 TEST_F(OnlineMap, DroppedChannelIsStoredAtThePixelItWasDroppedOn)

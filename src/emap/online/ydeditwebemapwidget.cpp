@@ -8,6 +8,7 @@
 #include "model_msghelper.h"
 #include "model_settings.h"
 #include "widget_dialogbase.h"
+#include "widget_emap_dialogs.h"
 #include "ydemap.h"
 #include "ydemapsmodel.h"
 #include "ydemaptreemodel.h"
@@ -36,9 +37,26 @@ void YdEditWebEmapWidget::registerPages()
 }
 
 namespace {
+// The program's object editor: the one the picture maps use, in its frame.
+bool defaultObjectEditor(YdEmapObject *copy, QWidget *parent)
+{
+    auto *content = new Widget_emap_modify_object(copy, nullptr);
+    Dialog_Base dialog(content, languageText(copy->Type == YdEmapObject::MapLink ? 1077 : 1076), parent);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.activateWindow();
+    if (dialog.exec() == -1)
+        return false;
+    copy->Name = content->nameText();
+    copy->ColorName = content->textColorName();
+    copy->backGroundColor = content->backgroundColorName();
+    copy->picType = qint8(content->picTypeIndex());
+    copy->angle = content->angleValue();
+    return true;
+}
+
 YdEditWebEmapWidget::ObjectEditor &objectEditor()
 {
-    static YdEditWebEmapWidget::ObjectEditor editor;
+    static YdEditWebEmapWidget::ObjectEditor editor = defaultObjectEditor;
     return editor;
 }
 
@@ -68,7 +86,10 @@ bool isPlace(double lng, double lat)
 }
 } // namespace
 
-void YdEditWebEmapWidget::setObjectEditor(ObjectEditor editor) { objectEditor() = std::move(editor); }
+void YdEditWebEmapWidget::setObjectEditor(ObjectEditor editor)
+{
+    objectEditor() = editor ? std::move(editor) : defaultObjectEditor;
+}
 void YdEditWebEmapWidget::setConfirm(Confirm confirm) { confirmHook() = confirm ? std::move(confirm) : defaultConfirm; }
 
 QString YdEditWebEmapWidget::pageUrl(int kind)
