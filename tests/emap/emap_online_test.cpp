@@ -544,6 +544,28 @@ TEST_F(OnlineMap, EditOpensTheProgramsObjectEditorAndStoresWhatItConfirms)
     ASSERT_TRUE(yd::test::waitUntil([&] { return labelOf(view, spot) == "Back ..."; }));
 }
 
+TEST_F(OnlineMap, AnObjectDeletedWhileItsEditorIsOpenIsNotWrittenBack)
+{
+    const qint64 mapId = addOnlineMap("Gone", 1, 2.35, 48.85, 15);
+    const qint64 spot = addMarkerRow(mapId, channels[0]->id(), "Door", 2.351, 48.851);
+    YdEMapsModel model;
+    loadModel(model);
+    YdEditWebEmapWidget view(1, nullptr, true, &model, tree.get());
+    QSignalSpy inits(view.mapChannel(), &MapChannel::LoadEmapRecv);
+    ASSERT_TRUE(showAndWait(view, model.emaps().value(mapId), 1, inits));
+    QSignalSpy changes(&model, &YdEMapsModel::updateEmapobjSig);
+    YdEditWebEmapWidget::setObjectEditor([&](YdEmapObject *copy, QWidget *) {
+        // The channel disappears while the operator edits its marker.
+        view.deleteEmapObject(view.objects().at(0));
+        copy->Name = "Renamed";
+        return true;
+    });
+    view.modifyMarker(int(spot));
+    EXPECT_TRUE(view.objects().isEmpty());
+    ASSERT_EQ(changes.size(), 1); // the deletion only
+    ASSERT_TRUE(yd::test::waitUntil([&] { return exec("SELECT COUNT(*) FROM TEmapObject WHERE ID=?", {spot}).toInt() == 0; }));
+}
+
 TEST_F(OnlineMap, DroppedChannelIsStoredAtThePixelItWasDroppedOn)
 {
     const qint64 mapId = addOnlineMap("Drop", 1, 13.4, 52.52, 16);

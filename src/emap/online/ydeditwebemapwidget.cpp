@@ -293,6 +293,9 @@ void YdEditWebEmapWidget::modifyMarker(int ID)
     copy.assign(*o);
     if (!objectEditor()(&copy, this))
         return;
+    // The object may have gone while the editor was open.
+    if (!m_currentEmap || !m_objects.contains(o) || o->EmapID != m_currentEmap->ID)
+        return;
     if (!m_maps->modifyEmapObject(&copy))
         return;
     emit m_maps->updateEmapobjSig(m_currentEmap, &copy, YdEMapsModel::ObjectModified);
