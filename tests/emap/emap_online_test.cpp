@@ -12,6 +12,8 @@
 #include "deviceiteminfo.h"
 #include "mapchannel.h"
 #include "model_msghelper.h"
+#include "widget_dialogbase.h"
+#include "widget_emap_dialogs.h"
 #include "widget_popup.h"
 #include "ydcreateemapwidget.h"
 #include "ydlineedit.h"
@@ -39,6 +41,10 @@
 #include <QPushButton>
 #include <QImage>
 #include <QtMath>
+#include <QApplication>
+#include <QLabel>
+#include <QTimer>
+#include <functional>
 
 namespace {
 
@@ -461,6 +467,105 @@ TEST_F(OnlineMap, AMoveTheTableRefusesPutsTheMarkerBackWhereItIsStored)
     exec("DROP TRIGGER refuse_moves");
 }
 
+TEST_F(OnlineMap, DeleteQuestionShowsTheMarkersNameAsText)
+{
+    const qint64 mapId = addOnlineMap("Names", 1, 2.35, 48.85, 15);
+    const qint64 spot = addMarkerRow(mapId, channels[0]->id(), "<b>Door</b>", 2.351, 48.851);
+    YdEMapsModel model;
+    loadModel(model);
+    YdEditWebEmapWidget view(1, nullptr, true, &model, tree.get());
+    QSignalSpy inits(view.mapChannel(), &MapChannel::LoadEmapRecv);
+    ASSERT_TRUE(showAndWait(view, model.emaps().value(mapId), 1, inits));
+    YdEditWebEmapWidget::setConfirm(nullptr); // the program's own question box
+    QList<Qt::TextFormat> formats;
+    QStringList texts;
+    bool answered = false, over = false;
+    std::function<void()> answer = [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        auto *box = modal ? modal->findChild<Widget_ConfirmBox *>() : nullptr;
+        if (!box) {
+            if (!over)
+                QTimer::singleShot(20, &view, answer);
+            return;
+        }
+        for (QLabel *l : box->findChildren<QLabel *>()) {
+            formats << l->textFormat();
+            texts << l->text();
+        }
+        const QList<QPushButton *> buttons = box->findChildren<QPushButton *>();
+        ASSERT_EQ(buttons.size(), 3);
+        buttons.at(2)->click(); // cancel
+        answered = true;
+    };
+    QTimer::singleShot(0, &view, answer);
+    view.removeMarker("<b>Door</b>", int(spot));
+    over = true;
+    ASSERT_TRUE(answered);
+    ASSERT_FALSE(formats.isEmpty());
+    EXPECT_TRUE(texts.join("|").contains("[<b>Door</b>]"));
+    for (Qt::TextFormat f : formats)
+        EXPECT_EQ(f, Qt::PlainText);
+    EXPECT_EQ(view.objects().size(), 1); // cancelled: nothing deleted
+    EXPECT_EQ(exec("SELECT COUNT(*) FROM TEmapObject WHERE ID=?", {spot}).toInt(), 1);
+}
+
+TEST_F(OnlineMap, EditOpensTheProgramsObjectEditorAndStoresWhatItConfirms)
+{
+    const qint64 mapId = addOnlineMap("Edits", 1, 2.35, 48.85, 15);
+    const qint64 spot = addMarkerRow(mapId, channels[0]->id(), "Door", 2.351, 48.851);
+    YdEMapsModel model;
+    loadModel(model);
+    YdEditWebEmapWidget view(1, nullptr, true, &model, tree.get());
+    QSignalSpy inits(view.mapChannel(), &MapChannel::LoadEmapRecv);
+    ASSERT_TRUE(showAndWait(view, model.emaps().value(mapId), 1, inits));
+    YdEditWebEmapWidget::setObjectEditor(nullptr); // the program's own editor
+    QString title;
+    bool answered = false, over = false;
+    std::function<void()> answer = [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        auto *editor = modal ? modal->findChild<Widget_emap_modify_object *>() : nullptr;
+        if (!editor) {
+            if (!over)
+                QTimer::singleShot(20, &view, answer);
+            return;
+        }
+        title = modal->windowTitle();
+        editor->nameEdit()->setText("Back door");
+        editor->yesButton()->click();
+        answered = true;
+    };
+    QTimer::singleShot(0, &view, answer);
+    view.modifyMarker(int(spot));
+    over = true;
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(title, languageText(1076));
+    EXPECT_EQ(view.objects().at(0)->Name, "Back door");
+    EXPECT_EQ(exec("SELECT Name FROM TEmapObject WHERE ID=?", {spot}).toString(), "Back door");
+    ASSERT_TRUE(yd::test::waitUntil([&] { return labelOf(view, spot) == "Back ..."; }));
+}
+
+TEST_F(OnlineMap, AnObjectDeletedWhileItsEditorIsOpenIsNotWrittenBack)
+{
+    const qint64 mapId = addOnlineMap("Gone", 1, 2.35, 48.85, 15);
+    const qint64 spot = addMarkerRow(mapId, channels[0]->id(), "Door", 2.351, 48.851);
+    YdEMapsModel model;
+    loadModel(model);
+    YdEditWebEmapWidget view(1, nullptr, true, &model, tree.get());
+    QSignalSpy inits(view.mapChannel(), &MapChannel::LoadEmapRecv);
+    ASSERT_TRUE(showAndWait(view, model.emaps().value(mapId), 1, inits));
+    QSignalSpy changes(&model, &YdEMapsModel::updateEmapobjSig);
+    YdEditWebEmapWidget::setObjectEditor([&](YdEmapObject *copy, QWidget *) {
+        // The channel disappears while the operator edits its marker.
+        view.deleteEmapObject(view.objects().at(0));
+        copy->Name = "Renamed";
+        return true;
+    });
+    view.modifyMarker(int(spot));
+    EXPECT_TRUE(view.objects().isEmpty());
+    ASSERT_EQ(changes.size(), 1); // the deletion only
+    ASSERT_TRUE(yd::test::waitUntil([&] { return exec("SELECT COUNT(*) FROM TEmapObject WHERE ID=?", {spot}).toInt() == 0; }));
+}
+
 TEST_F(OnlineMap, DroppedChannelIsStoredAtThePixelItWasDroppedOn)
 {
     const qint64 mapId = addOnlineMap("Drop", 1, 13.4, 52.52, 16);
@@ -755,6 +860,34 @@ TEST_F(NewMapDialog, PictureMapIsCopiedUnderItsOwnNameInsideTheMapFolder)
     gone.okButton()->click();
     EXPECT_EQ(end.size(), 0);
     EXPECT_FALSE(QFile::exists(folder + "Gone.png"));
+}
+
+TEST_F(NewMapDialog, PictureAlreadyInTheMapFolderUnderTheMapsNameIsKept)
+{
+    // Making a map again from the picture of an older map of the same name:
+    // the picture is its own target and must not be removed before the copy.
+    Model_Settings::instance()->onlineMapFlags[2] = false;
+    YdEMapsModel model;
+    loadModel(model);
+    const QString folder = YdCreateEmapWidget::mapFolder();
+    QDir().mkpath(folder);
+    const QString own = folder + "Yard.png";
+    QFile::remove(own);
+    QImage img(64, 48, QImage::Format_RGB32);
+    img.fill(Qt::green);
+    ASSERT_TRUE(img.save(own));
+
+    YdCreateEmapWidget dialog(&model);
+    Ends done(&dialog);
+    dialog.nameEdit()->setText("Yard");
+    dialog.setImageFile(own);
+    dialog.okButton()->click();
+    ASSERT_EQ(done.size(), 1);
+    std::unique_ptr<YdEmap> made(dialog.createdEmap());
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->Path, own);
+    ASSERT_TRUE(QFile::exists(own));
+    EXPECT_GT(QImage(own).pixelColor(3, 3).green(), 240);
 }
 
 TEST_F(NewMapDialog, OnlineMapTakesTheCentreOfTheLivePageAndSearchesAreCached)

@@ -370,11 +370,18 @@ void YdCreateEmapWidget::onbtnOKRespond()
         toast(1089);
         return;
     }
-    if (QFileInfo(target).isSymLink() || QFileInfo::exists(target))
-        QFile::remove(target);
-    if (!source.copy(target)) {
-        toast(1089);
-        return;
+    // A picture that already is the target (an older map's picture under the
+    // same name) is kept as it is: removing the target would remove it.
+    const QString sourceFile = QFileInfo(m_imagePath).canonicalFilePath();
+    const bool same = !sourceFile.isEmpty() && !QFileInfo(target).isSymLink()
+                      && QFileInfo(target).canonicalFilePath() == sourceFile;
+    if (!same) {
+        if (QFileInfo(target).isSymLink() || QFileInfo::exists(target))
+            QFile::remove(target);
+        if (!source.copy(target)) {
+            toast(1089);
+            return;
+        }
     }
     QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
                                       | QFileDevice::WriteUser | QFileDevice::ReadOther);

@@ -8,6 +8,7 @@
 #include "model_msghelper.h"
 #include "model_settings.h"
 #include "widget_dialogbase.h"
+#include "widget_emap_dialogs.h"
 #include "ydemap.h"
 #include "ydemapsmodel.h"
 #include "ydemaptreemodel.h"
@@ -15,6 +16,7 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QLabel>
 #include <QMimeData>
 #include <QSettings>
 #include <QVariantMap>
@@ -35,15 +37,36 @@ void YdEditWebEmapWidget::registerPages()
 }
 
 namespace {
+// The program's object editor: the one the picture maps use, in its frame.
+bool defaultObjectEditor(YdEmapObject *copy, QWidget *parent)
+{
+    auto *content = new Widget_emap_modify_object(copy, nullptr);
+    Dialog_Base dialog(content, languageText(copy->Type == YdEmapObject::MapLink ? 1077 : 1076), parent);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.activateWindow();
+    if (dialog.exec() == -1)
+        return false;
+    copy->Name = content->nameText();
+    copy->ColorName = content->textColorName();
+    copy->backGroundColor = content->backgroundColorName();
+    copy->picType = qint8(content->picTypeIndex());
+    copy->angle = content->angleValue();
+    return true;
+}
+
 YdEditWebEmapWidget::ObjectEditor &objectEditor()
 {
-    static YdEditWebEmapWidget::ObjectEditor editor;
+    static YdEditWebEmapWidget::ObjectEditor editor = defaultObjectEditor;
     return editor;
 }
 
 bool defaultConfirm(const QString &question, QWidget *parent)
 {
     auto *box = new Widget_ConfirmBox(question, nullptr, -1);
+    // The question carries a marker's name (a channel name may come from a
+    // device): it is shown as text, never read as markup.
+    for (QLabel *label : box->findChildren<QLabel *>())
+        label->setTextFormat(Qt::PlainText);
     Dialog_Base dialog(box, languageText(45), parent);
     dialog.activateWindow();
     return dialog.exec() == 0;
@@ -63,7 +86,10 @@ bool isPlace(double lng, double lat)
 }
 } // namespace
 
-void YdEditWebEmapWidget::setObjectEditor(ObjectEditor editor) { objectEditor() = std::move(editor); }
+void YdEditWebEmapWidget::setObjectEditor(ObjectEditor editor)
+{
+    objectEditor() = editor ? std::move(editor) : defaultObjectEditor;
+}
 void YdEditWebEmapWidget::setConfirm(Confirm confirm) { confirmHook() = confirm ? std::move(confirm) : defaultConfirm; }
 
 QString YdEditWebEmapWidget::pageUrl(int kind)
@@ -266,6 +292,9 @@ void YdEditWebEmapWidget::modifyMarker(int ID)
     YdEmapObject copy;
     copy.assign(*o);
     if (!objectEditor()(&copy, this))
+        return;
+    // The object may have gone while the editor was open.
+    if (!m_currentEmap || !m_objects.contains(o) || o->EmapID != m_currentEmap->ID)
         return;
     if (!m_maps->modifyEmapObject(&copy))
         return;
