@@ -30,13 +30,10 @@ bool YdEMapsModel::saveEmapView(YdEmap *map, const QList<YdEmapObject *> &object
 {
     if (!map || !YdEmapTable().updateWithObjects(map, objects))
         return false;
-    if (YdEmap *filed = emapsById.value(map->ID); filed && filed != map) {
-        filed->ZoomRate = map->ZoomRate;
-        filed->CoordinateX = map->CoordinateX;
-        filed->CoordinateY = map->CoordinateY;
-        filed->Width = map->Width;
-        filed->Height = map->Height;
-    }
+    if (YdEmap *filed = emapsById.value(map->ID); filed && filed != map)
+        copyView(filed, map);
+    for (YdEmapObject *o : objects)
+        takeStoredObject(o);
     return true;
 }
 
@@ -162,11 +159,7 @@ bool YdEMapsModel::modifyEmap(YdEmap *map)
         filed->Reserve2 = map->Reserve2;
         filed->Name = map->Name;
         filed->Path = map->Path;
-        filed->ZoomRate = map->ZoomRate;
-        filed->CoordinateX = map->CoordinateX;
-        filed->CoordinateY = map->CoordinateY;
-        filed->Width = map->Width;
-        filed->Height = map->Height;
+        copyView(filed, map);
     }
     return true;
 }
@@ -228,13 +221,29 @@ bool YdEMapsModel::modifyEmapObject(YdEmapObject *object)
 {
     if (!object || !YdEmapObjectTable().update(object))
         return false;
+    takeStoredObject(object);
+    return true;
+}
+
+void YdEMapsModel::takeStoredObject(const YdEmapObject *object)
+{
     // The views may store a copy of the filed record: the filed one takes
     // what was stored, so that the map shows it the next time it opens.
+    if (!object)
+        return;
     for (YdEmapObject *filed : objectsByEmap.value(object->EmapID)) {
         if (filed != object && filed->ID == object->ID)
             filed->assign(*object);
     }
-    return true;
+}
+
+void YdEMapsModel::copyView(YdEmap *filed, const YdEmap *map)
+{
+    filed->ZoomRate = map->ZoomRate;
+    filed->CoordinateX = map->CoordinateX;
+    filed->CoordinateY = map->CoordinateY;
+    filed->Width = map->Width;
+    filed->Height = map->Height;
 }
 
 bool YdEMapsModel::deleteEmapObject(YdEmapObject *object)

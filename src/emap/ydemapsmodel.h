@@ -64,6 +64,10 @@ signals:
 
 private:
     ydTreeModel *tree() const;
+    // The filed record of a stored copy takes the copy's values.
+    void takeStoredObject(const YdEmapObject *object);
+    // The view of a map (its place, zoom and visible size).
+    static void copyView(YdEmap *filed, const YdEmap *map);
     void unmarkChannel(quint64 channelId);
 
     QMap<qint64, YdEmap *> emapsById;

@@ -251,3 +251,31 @@ TEST_F(EmapsModel, AddModifyAndDeleteKeepTablesAndLookupsInStep)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EmapsModel, AViewSaveOfCopiesUpdatesTheFiledRecords)
+{
+    const qint64 m = addMapRow("plan", 0);
+    const qint64 spot = addObjectRow(m, 0, ch(0), 0);
+    YdEMapsModel model;
+    loadModel(model);
+    YdEmap view(*model.emaps().value(m));
+    view.setView(5, 6, 1.5);
+    view.Width = 40;
+    YdEmapObject copy;
+    copy.assign(*model.objectOfChannel(ch(0)));
+    copy.CoordinateX = 0.5;
+    copy.CoordinateY = 0.25;
+    ASSERT_TRUE(model.saveEmapView(&view, {&copy}));
+    EXPECT_DOUBLE_EQ(model.emaps().value(m)->ZoomRate, 1.5);
+    EXPECT_DOUBLE_EQ(model.emaps().value(m)->Width, 40);
+    EXPECT_DOUBLE_EQ(model.objectOfChannel(ch(0))->CoordinateX, 0.5);
+    EXPECT_DOUBLE_EQ(model.objectOfChannel(ch(0))->CoordinateY, 0.25);
+    EXPECT_DOUBLE_EQ(exec("SELECT CoordinateX FROM TEmapObject WHERE ID = ?", {spot}).toDouble(), 0.5);
+    EXPECT_DOUBLE_EQ(exec("SELECT ZoomRate FROM TEmap WHERE ID = ?", {m}).toDouble(), 1.5);
+    for (YdEmapObject *o : model.objectsOfEmap(m))
+        delete o;
+}
+
+} // namespace
