@@ -178,14 +178,17 @@ ydWebPage::~ydWebPage()
         m_writeFile->stopWorker();
     ydDevWrap::instance()->removeReceiver(this);
     releaseSessions();
-    if (m_cookieStore) {
-        m_cookieStore->deleteAllCookies();
-        m_cookieStore->deleteSessionCookies();
-    }
+    // The device page's cookies live in the window's own in-memory profile,
+    // which goes with the window: asking it to clear itself now would leave
+    // the engine's IO thread working on a profile freed a moment later.
+    // Only a profile that outlives the window is cleared.
     if (QWebEnginePage *p = m_view ? m_view->page() : nullptr) {
-        p->profile()->clearHttpCache();
-        p->profile()->clearAllVisitedLinks();
+        if (p->profile() != m_profile) {
+            p->profile()->clearHttpCache();
+            p->profile()->clearAllVisitedLinks();
+        }
     }
+    m_cookieStore = nullptr;
     // The page goes before the view and the channel it uses.
     if (m_view)
         m_view->setPage(nullptr);

@@ -11,6 +11,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <string>
+#include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,6 +53,15 @@ bool startDisplay()
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::close(fds[0]);
+        // The server goes with the test, and holds none of its output
+        // streams: a test that dies must not leave the runner waiting on them.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        const int null = ::open("/dev/null", O_RDWR);
+        if (null >= 0) {
+            ::dup2(null, 0);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+        }
         const std::string fd = std::to_string(fds[1]);
         ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
                  static_cast<char *>(nullptr));
