@@ -501,7 +501,9 @@ TEST_F(InstantCell, ALogoutWhileThePlaybackOpensLeavesNoSession)
     ASSERT_NE(player->playId(), nullptr);
     emit device->DevLogout(qulonglong(device->m_id), 0);
     EXPECT_EQ(player->playId(), nullptr);
-    EXPECT_TRUE(waitUntil([&] { return yd_dev_session_count() == sessions; })) << yd_dev_session_count();
+    // The logout may stop the live cell's session too: no more than the
+    // sessions before the playback may remain.
+    EXPECT_TRUE(waitUntil([&] { return yd_dev_session_count() <= sessions; })) << yd_dev_session_count();
     EXPECT_LE(recordPlays(), 1);
     EXPECT_FALSE(player->surface()->isPlaying());
     click(player->returnButton());
