@@ -105,6 +105,9 @@ TEST_F(Smtp, ConnectionKindsAndCredentials)
         const Outcome o = sendOne(settings(server.port, c.encryption, c.password));
         EXPECT_EQ(o.ok, c.ok);
         EXPECT_EQ(o.code, c.code);
+        // The server prints a message after it answered it: wait for its line.
+        if (c.ok)
+            yd::test::waitUntil([&] { return !server.messages().isEmpty(); });
         const auto msgs = server.messages();
         ASSERT_EQ(msgs.size(), c.ok ? 1 : 0);
         if (c.ok) {
