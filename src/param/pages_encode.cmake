@@ -8,6 +8,6 @@ list(APPEND PARAM_PAGE_SOURCES
   pages_encode.cpp
   encodestream.h mainencode.h subencode.h mobileencode.h alarmencode.h
   recconfig.h recinfo.h recplan.h recplanipc.h recplansmart.h
-  videoset.h videocover.h videoroi.h videooutput.h zerochannel.h
+  videoset.h videocover.h videoroi.h videooutput.h zerochannel.h headrecord.h
   ${PARAM_ENCODE_FAMILY_SOURCES}
 )

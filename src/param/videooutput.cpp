@@ -1,5 +1,6 @@
 #include "videooutput.h"
 
+#include "headrecord.h"
 #include "paramcodec.h"
 
 #include <cstring>
@@ -32,43 +33,14 @@ static_assert(fits(kVideoOutputFields, VideoOutput::kSize) && disjoint(kVideoOut
 
 } // namespace
 
-void VideoOutput::onRecord(const void *record, void *user)
-{
-    auto *self = static_cast<VideoOutput *>(user);
-    std::memcpy(self->m_record.data(), record, kSize);
-    self->m_delivered = true;
-}
-
 std::string VideoOutput::query(bool)
 {
-    m_record.fill(0);
-    std::memcpy(m_record.data(), &kSize, 4);
-    m_delivered = false;
-    const auto input = m_record;
-    ParamRequest r{};
-    r.ParamType = kParamType;
-    r.Input = input.data();
-    r.HeadSize = kSize;
-    r.HeadCallback = &VideoOutput::onRecord;
-    r.User = this;
-    const std::string failed = parampage::queryAnswer(YdNetQueryParam(sessionHandle(), &r), false);
-    // An answer without the record tells nothing to show or to send back.
-    if (!failed.empty() || !m_delivered) {
-        m_delivered = false;
-        return failed.empty() ? kErr : failed;
-    }
-    json = Json::Value(Json::objectValue);
-    render(kVideoOutputFields, m_record.data(), kSize, json);
-    return replyText(json);
+    const std::string failed =
+        headrecord::read(sessionHandle(), kParamType, kVideoOutputFields, m_record.data(), kSize, m_delivered, json);
+    return failed.empty() ? replyText(json) : failed;
 }
 
 int32_t VideoOutput::set(std::string data)
 {
-    Json::Value v;
-    if (!m_delivered || !parampage::parseSetData(data, v) || !v.isObject() ||
-        !write(kVideoOutputFields, v, m_record.data(), kSize))
-        return 0;
-    // Sent at its own size, whatever size word the device delivered (the
-    // network SDK sends as many bytes as the word says).
-    return parampage::sendSingle(sessionHandle(), kParamType, m_record.data(), kSize);
+    return headrecord::writeAndSend(sessionHandle(), kParamType, data, kVideoOutputFields, m_delivered, m_record.data(), kSize);
 }

@@ -1,5 +1,6 @@
 #include "zerochannel.h"
 
+#include "headrecord.h"
 #include "paramcodec.h"
 
 #include <cstring>
@@ -23,43 +24,14 @@ static_assert(fits(kZeroChannelFields, ZeroChannel::kSize) && disjoint(kZeroChan
 
 } // namespace
 
-void ZeroChannel::onRecord(const void *record, void *user)
-{
-    auto *self = static_cast<ZeroChannel *>(user);
-    std::memcpy(self->m_record.data(), record, kSize);
-    self->m_delivered = true;
-}
-
 std::string ZeroChannel::query(bool)
 {
-    m_record.fill(0);
-    std::memcpy(m_record.data(), &kSize, 4);
-    m_delivered = false;
-    const auto input = m_record;
-    ParamRequest r{};
-    r.ParamType = kParamType;
-    r.Input = input.data();
-    r.HeadSize = kSize;
-    r.HeadCallback = &ZeroChannel::onRecord;
-    r.User = this;
-    const std::string failed = parampage::queryAnswer(YdNetQueryParam(sessionHandle(), &r), false);
-    // An answer without the record tells nothing to show or to send back.
-    if (!failed.empty() || !m_delivered) {
-        m_delivered = false;
-        return failed.empty() ? kErr : failed;
-    }
-    json = Json::Value(Json::objectValue);
-    render(kZeroChannelFields, m_record.data(), kSize, json);
-    return replyText(json);
+    const std::string failed =
+        headrecord::read(sessionHandle(), kParamType, kZeroChannelFields, m_record.data(), kSize, m_delivered, json);
+    return failed.empty() ? replyText(json) : failed;
 }
 
 int32_t ZeroChannel::set(std::string data)
 {
-    Json::Value v;
-    if (!m_delivered || !parampage::parseSetData(data, v) || !v.isObject() ||
-        !write(kZeroChannelFields, v, m_record.data(), kSize))
-        return 0;
-    // Sent at its own size, whatever size word the device delivered (the
-    // network SDK sends as many bytes as the word says).
-    return parampage::sendSingle(sessionHandle(), kParamType, m_record.data(), kSize);
+    return headrecord::writeAndSend(sessionHandle(), kParamType, data, kZeroChannelFields, m_delivered, m_record.data(), kSize);
 }

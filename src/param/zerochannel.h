@@ -19,7 +19,6 @@ public:
     int32_t set(std::string data) override;
 
 private:
-    static void onRecord(const void *record, void *user);
     std::array<uint8_t, kSize> m_record{};
     bool m_delivered = false;
 };
