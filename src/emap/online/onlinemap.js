@@ -51,6 +51,19 @@ var ydMap = {
             });
         });
     },
+    // Joins the page's handlers to the client's signals and asks for the
+    // script of `provider` (0 the first, 1 the second).
+    connect: function (ctx, h, provider) {
+        ctx.markerDropSig.connect(h.addMarker);
+        ctx.removeMarkerSig.connect(h.removeMarker);
+        ctx.modifyMarkerSig.connect(h.editMarker);
+        ctx.removeAllMarkSig.connect(h.clearAll);
+        ctx.sendAlarmSig.connect(h.setHotSpotWithAlarm);
+        ctx.clearAllAlarmSig.connect(h.clearAllAlarm);
+        ctx.sendMapKey.connect(h.loadJScript);
+        ctx.setVisibleSig.connect(h.setVisible);
+        ctx.LoadMapJS(provider);
+    },
     // Adds the provider's script.
     loadScript: function (url) {
         var s = document.createElement("script");
