@@ -156,10 +156,10 @@ QJsonObject report610(const QByteArray &bytes, int kindCode)
 QJsonArray report611(const QByteArray &bytes, int channelCount)
 {
     QJsonArray out;
-    if (bytes.size() < 4)
-        return out;
-    const qint32 size = at<qint32>(bytes, 0);
-    if (size <= 0)
+    // A buffer shorter than the size word reads it as if zero-filled; a size
+    // of 0 puts every record at the start, each of them reading as zeros.
+    const qint32 size = at<qint32>(fixed(bytes, 4), 0);
+    if (size < 0)
         return out;
     for (int ch = 0; ch < channelCount; ++ch) {
         const qint64 start = qint64(ch) * size;

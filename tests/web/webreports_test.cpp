@@ -159,13 +159,34 @@ TEST(WebReports, Report611Records)
         const double last = a.last().toObject().value("AbilitiesArr").toArray().at(7).toDouble();
         EXPECT_EQ(last, c.lastWordSeen ? 0xdeadbeef : 0);
     }
-    // A negative or zero record size gives no records.
+    // Odd sizes: a negative one gives no records; with 0 every record starts
+    // at the buffer's start and reads as zeros; a buffer shorter than the
+    // size word reads it zero-filled (here 0x010101: only record 0 starts
+    // inside, its fields all past the buffer's end).
+    struct Odd {
+        QByteArray buffer;
+        int channels, expected;
+    };
     QByteArray neg = channelRecords(312, 2);
     putAt<qint32>(neg, 0, -312);
-    EXPECT_TRUE(webui::report611(neg, 2).isEmpty());
-    putAt<qint32>(neg, 0, 0);
-    EXPECT_TRUE(webui::report611(neg, 2).isEmpty());
-    EXPECT_TRUE(webui::report611(QByteArray(3, '\1'), 2).isEmpty());
+    QByteArray zero = channelRecords(312, 2);
+    putAt<qint32>(zero, 0, 0);
+    const Odd odd[] = {
+        {neg, 2, 0},
+        {zero, 3, 3},
+        {QByteArray(3, '\1'), 2, 1},
+        {QByteArray(), 2, 0},
+    };
+    for (const Odd &c : odd) {
+        SCOPED_TRACE(testing::Message() << c.buffer.size() << " bytes, " << c.channels << " channels");
+        const QJsonArray a = webui::report611(c.buffer, c.channels);
+        ASSERT_EQ(a.size(), c.expected);
+        for (const QJsonValue &v : a) {
+            EXPECT_EQ(v.toObject().value("CurChnName").toString(), "");
+            EXPECT_EQ(v.toObject().value("DevTypeH").toInt(), 0);
+            EXPECT_EQ(v.toObject().value("CurChnState").toInt(), 0);
+        }
+    }
 }
 
 TEST(WebReports, CertificateRecordFields)
