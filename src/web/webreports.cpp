@@ -246,7 +246,7 @@ void applyMailRelay(QJsonObject &test, const MailRelay &relay)
     if (test.contains("SendEmail")) {
         const QString s = test.value("SendEmail").toString();
         if (!s.contains('@'))
-            test["SendEmail"] = QString::fromUtf8((s + " <" + relay.sender + ">").toUtf8().left(255));
+            test["SendEmail"] = QString::fromUtf8((s + "<" + relay.sender + ">").toUtf8().left(255));
     }
 }
 

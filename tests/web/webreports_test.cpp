@@ -235,7 +235,7 @@ TEST(WebReports, MailRelayOnlyForAllAuto)
     webui::applyMailRelay(all, relay);
     EXPECT_EQ(all.value("SMTP").toString(), "smtp.relay");
     EXPECT_EQ(all.value("SendEmailPW").toString(), "relaypw");
-    EXPECT_EQ(all.value("SendEmail").toString(), "Alarm <relay@example.org>");
+    EXPECT_EQ(all.value("SendEmail").toString(), "Alarm<relay@example.org>");
     QJsonObject mixed{{"SMTP", "Auto"}, {"username", "bob"}, {"SendEmailPW", "Auto"}, {"SendEmail", "a@b.c"}};
     webui::applyMailRelay(mixed, relay);
     EXPECT_EQ(mixed.value("SMTP").toString(), "Auto");
