@@ -346,6 +346,18 @@ int clientTypeOfBrand(const QString &brand)
     return i;
 }
 
+QByteArray faceRequest(const QJsonObject &val)
+{
+    const QJsonObject data = val.value("Data").toObject();
+    if (!val.value("Data").isObject() || !data.value("data").isObject())
+        return QByteArray();
+    // The device takes the type as text whether the UI wrote it as one or as
+    // a number.
+    const QString type = data.value("msgType").toVariant().toString();
+    return QJsonDocument(QJsonObject{{"msgType", type}, {"data", data.value("data")}})
+        .toJson(QJsonDocument::Compact);
+}
+
 QJsonObject pageLoginReply(const QJsonObject &reply)
 {
     QJsonObject out;

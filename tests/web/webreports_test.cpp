@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -280,6 +281,28 @@ TEST(WebReports, PageSeesNoSecretsAndOpensOnlyWebUrls)
         EXPECT_TRUE(webui::browsableUrl(ok)) << ok;
     for (const char *bad : {"file:///etc/passwd", "javascript:alert(1)", "smb://host/share", "http://", "qrc:/x"})
         EXPECT_FALSE(webui::browsableUrl(bad)) << bad;
+}
+
+TEST(WebReports, FaceRequestMessage)
+{
+    struct Case {
+        const char *request;
+        const char *message; // empty: nothing goes to the face session
+    } cases[] = {
+        {R"({"Data": {"msgType": "AI_getFaceInfo", "data": {"Count": 2}}})",
+         R"({"data":{"Count":2},"msgType":"AI_getFaceInfo"})"},
+        // A number of a type goes as its text.
+        {R"({"Data": {"msgType": 2001, "data": {}}})", R"({"data":{},"msgType":"2001"})"},
+        {R"({"Data": {"data": {"a": 1}}})", R"({"data":{"a":1},"msgType":""})"},
+        {R"({"Data": {"msgType": "x", "data": [1]}})", ""},
+        {R"({"Data": {"msgType": "x"}})", ""},
+        {R"({"Data": "text"})", ""},
+        {R"({})", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.request);
+        EXPECT_EQ(webui::faceRequest(QJsonDocument::fromJson(c.request).object()), QByteArray(c.message));
+    }
 }
 
 TEST(WebReports, ExcelTablesByType)
