@@ -231,6 +231,30 @@ TEST_F(WebPage, BridgeMessagesAndStates)
     QDevDataEvent broken(1034, "not json", nullptr);
     emit device->faceWebParam(&broken);
     EXPECT_EQ(sent.size(), faces);
+    // Upgrade progress: any object goes to the page with "Code" 0, an empty
+    // one included; anything else is dropped.
+    struct Progress {
+        const char *text;
+        const char *sent; // empty: nothing sent
+    } progress[] = {
+        {R"({"status": "percent", "percent": 40, "channel": "0 2"})",
+         R"({"Data":{"Code":0,"channel":"0 2","percent":40,"status":"percent"},"MainType":6,"SubType":38})"},
+        {"{}", R"({"Data":{"Code":0},"MainType":6,"SubType":38})"},
+        {"[1, 2]", ""},
+        {"not json", ""},
+    };
+    for (const Progress &c : progress) {
+        SCOPED_TRACE(c.text);
+        const int before = sent.size();
+        QDevDataEvent e(DevEventType::UpgradeProgress, c.text, nullptr);
+        QCoreApplication::sendEvent(page.get(), &e);
+        if (*c.sent) {
+            ASSERT_EQ(sent.size(), before + 1);
+            EXPECT_EQ(sent.last().trimmed(), c.sent);
+        } else {
+            EXPECT_EQ(sent.size(), before);
+        }
+    }
     // The size of the window reaches the page.
     page->resize(0, 0);
     EXPECT_TRUE(sent.last().contains(R"("MainType":57)")) << sent.last().toStdString();
