@@ -605,11 +605,8 @@ void ydWebPage::faceWebReq(QJsonObject val)
 {
     if (!m_device || !m_device->connection() || !m_device->m_httpClientSession)
         return;
-    const QJsonObject data = val.value("Data").toObject();
-    if (!data.value("data").isObject())
+    const QByteArray text = webui::faceRequest(val);
+    if (text.isEmpty())
         return;
-    const QByteArray text = QJsonDocument(QJsonObject{{"msgType", data.value("msgType").toString()},
-                                                      {"data", data.value("data")}})
-                                .toJson(QJsonDocument::Compact);
     m_device->connection()->sendSessionData(m_device->m_httpClientSession, text.constData(), unsigned(text.size()));
 }

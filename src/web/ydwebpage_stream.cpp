@@ -190,9 +190,10 @@ void ydWebPage::customEvent(QEvent *e)
         sendToWeb(1, 5, QJsonObject{{"result", d->result == 0 ? 1 : 0}}, d->msgId);
         return;
     case DevEventType::UpgradeProgress: {
-        QJsonObject o = QJsonDocument::fromJson(d->payload()).object();
-        if (o.isEmpty())
+        const QJsonDocument doc = QJsonDocument::fromJson(d->payload());
+        if (!doc.isObject())
             return;
+        QJsonObject o = doc.object();
         o["Code"] = 0;
         sendToWeb(38, 6, o);
         return;

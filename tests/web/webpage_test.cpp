@@ -180,6 +180,20 @@ TEST_F(WebPage, BridgeMessagesAndStates)
     ASSERT_TRUE(yd::test::waitUntil([&] { return sent.size() > before; }));
     EXPECT_EQ(sent.last().trimmed(), R"({"MainType":0,"SubType":2})");
     EXPECT_EQ(sent.size(), before + 1);
+    // Each failure state has its UI code; unknown states send nothing.
+    const QMap<int, int> states{{3, 3},    {5, 104},  {6, 106},  {7, 107},  {8, 108},  {9, 110},
+                                {10, 111}, {11, 112}, {12, 113}, {0, -1},   {13, -1},  {18, -1}};
+    for (auto it = states.begin(); it != states.end(); ++it) {
+        SCOPED_TRACE(it.key());
+        const int n = sent.size();
+        emit device->webConnectstatus(it.key());
+        if (it.value() < 0) {
+            EXPECT_EQ(sent.size(), n);
+            continue;
+        }
+        ASSERT_EQ(sent.size(), n + 1);
+        EXPECT_EQ(sent.last().trimmed(), QString(R"({"MainType":0,"SubType":%1})").arg(it.value()));
+    }
     // An e-mail test with the "Auto" relay goes out with the configured relay account.
     ydWebPage::hooks().mailRelay = {"relay.example", "relayuser", "relaypw", "relay@example.org"};
     page->bridge()->context()->recvJsonData(
@@ -231,6 +245,30 @@ TEST_F(WebPage, BridgeMessagesAndStates)
     QDevDataEvent broken(1034, "not json", nullptr);
     emit device->faceWebParam(&broken);
     EXPECT_EQ(sent.size(), faces);
+    // Upgrade progress: any object goes to the page with "Code" 0, an empty
+    // one included; anything else is dropped.
+    struct Progress {
+        const char *text;
+        const char *sent; // empty: nothing sent
+    } progress[] = {
+        {R"({"status": "percent", "percent": 40, "channel": "0 2"})",
+         R"({"Data":{"Code":0,"channel":"0 2","percent":40,"status":"percent"},"MainType":6,"SubType":38})"},
+        {"{}", R"({"Data":{"Code":0},"MainType":6,"SubType":38})"},
+        {"[1, 2]", ""},
+        {"not json", ""},
+    };
+    for (const Progress &c : progress) {
+        SCOPED_TRACE(c.text);
+        const int before = sent.size();
+        QDevDataEvent e(DevEventType::UpgradeProgress, c.text, nullptr);
+        QCoreApplication::sendEvent(page.get(), &e);
+        if (*c.sent) {
+            ASSERT_EQ(sent.size(), before + 1);
+            EXPECT_EQ(sent.last().trimmed(), c.sent);
+        } else {
+            EXPECT_EQ(sent.size(), before);
+        }
+    }
     // The size of the window reaches the page.
     page->resize(0, 0);
     EXPECT_TRUE(sent.last().contains(R"("MainType":57)")) << sent.last().toStdString();
