@@ -6,6 +6,7 @@
 #include "model_msghelper.h"
 #include "model_servicelocator.h"
 #include "model_settings.h"
+#include "storedpassword.h"
 #include "ydwaitingdialog.h"
 #include "ydwebpage.h"
 
@@ -57,7 +58,9 @@ void installWebRemoteConfig()
     if (QSettings *q = Model_Settings::qsettings()) {
         h.mailRelay.server = q->value(QStringLiteral("mailrelay/server")).toString();
         h.mailRelay.user = q->value(QStringLiteral("mailrelay/user")).toString();
-        h.mailRelay.password = q->value(QStringLiteral("mailrelay/password")).toString();
+        // Kept sealed: a password written in clear is sealed at this read.
+        h.mailRelay.password = yd::storedpw::takeSealedSetting(*q, QStringLiteral("mailrelay/password"),
+                                                                QStringLiteral("mailrelay/passwordSealed"));
         h.mailRelay.sender = q->value(QStringLiteral("mailrelay/sender")).toString();
     }
     // The busy indicator waits in an event loop of its own: started from
