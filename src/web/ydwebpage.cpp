@@ -197,7 +197,9 @@ ydWebPage::~ydWebPage()
     delete m_devicePage;
     m_devicePage = nullptr;
     delete m_sink;
-    qDeleteAll(m_certificates);
+    // Records whose result has not come may still be read by the parameter
+    // worker after this window is gone: they are left to it (8304 bytes each).
+    m_certificates.clear();
 }
 
 void ydWebPage::setDevice(DeviceIteminfo *dev)

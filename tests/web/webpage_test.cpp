@@ -3,6 +3,7 @@
 #include "ydwebpage.h"
 #include "ydwebserver.h"
 #include "ydwebview.h"
+#include "webreports.h"
 
 #include "preview_fixture.h"
 #include "test_support.h"
@@ -23,6 +24,8 @@
 #include <QSignalSpy>
 #include <QTimer>
 #include <QWebEngineView>
+
+#include <vector>
 #include <gtest/gtest.h>
 
 
@@ -393,6 +396,30 @@ TEST_F(WebPage, NothingReachesThePageAfterClose)
     emit device->webConnectstatus(2);
     yd::test::waitUntil([] { return false; }, 1500);
     EXPECT_FALSE(ydDevWrap::instance()->isReceiverRegistered(gone));
+}
+
+// The parameter worker sends the certificate record after the window's call
+// returned: a window closed at once must leave the record whole to it.
+TEST_F(WebPage, ACertificateAskedJustBeforeCloseReachesTheDeviceWhole)
+{
+    ASSERT_TRUE(startDevice(2));
+    ASSERT_TRUE(openPage()) << js.join("\n").toStdString();
+    const QJsonObject cert{{"EndPoint", "iot.example"}, {"CertPem", "PEM-" + QString(3000, 'c')},
+                           {"PrivateKey", "KEY-" + QString(3000, 'k')}, {"ThingName", "thing"}};
+    const QJsonObject ask{{"msgID", 36}, {"SubType", 122}, {"Data", QJsonObject{{"ID", 1}, {"Data", cert}}}};
+    page->bridge()->context()->recvJsonData(QString::fromUtf8(QJsonDocument(ask).toJson(QJsonDocument::Compact)));
+    page->close();
+    page.reset();
+    // Other allocations the size of the record, to take its memory if it were freed.
+    std::vector<QByteArray> churn(64, QByteArray(8304, '\x5a'));
+    QJsonArray sent;
+    ASSERT_TRUE(yd::test::waitUntil([&] {
+        sent = sim.command("sdk", "stats")["simple_cmd_data"].toArray();
+        return !sent.isEmpty();
+    }));
+    const QJsonObject got = sent.last().toObject();
+    EXPECT_EQ(got["sub"].toInt(), 824);
+    EXPECT_EQ(QByteArray::fromHex(got["data_hex"].toString().toLatin1()), webui::certificateRecord(cert));
 }
 
 TEST_F(WebPage, LoginTimeoutAllowsAnotherStart)
