@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QTreeView>
 
+#include "ydemap.h"
 #include "ydproxies.h"
 
 class QSortFilterProxyModel;

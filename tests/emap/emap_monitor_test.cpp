@@ -34,6 +34,7 @@
 #include <QRadioButton>
 #include <QSortFilterProxyModel>
 #include <QStackedWidget>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -343,10 +344,17 @@ TEST_F(EmapMonitor, OpeningMapsByTreeLinkAndModelChoice)
     QTest::qWait(20);
     EXPECT_EQ(m->shownEmap(), map(floor2));
 
-    // A click on a tree row opens its map.
+    // A click on a tree row opens its map (once the tree's expand
+    // animation, which takes no clicks, has run).
+    ASSERT_TRUE(m->treeView()->isVisible());
     auto *proxy = qobject_cast<QSortFilterProxyModel *>(m->treeView()->model());
     const QModelIndex row1 = proxy->mapFromSource(emapTree->indexForItem(map(floor1)));
-    QTest::mouseClick(m->treeView()->viewport(), Qt::LeftButton, {}, m->treeView()->visualRect(row1).center());
+    QSignalSpy presses(m->treeView(), &QAbstractItemView::pressed);
+    ASSERT_TRUE(yd::test::waitUntil([&] {
+        QTest::mouseClick(m->treeView()->viewport(), Qt::LeftButton, {}, m->treeView()->visualRect(row1).center());
+        QTest::qWait(50);
+        return !presses.isEmpty();
+    }));
     EXPECT_EQ(m->shownEmap(), map(floor1));
 
     // The tree model's choice: a map opens and is selected; the root hides
