@@ -145,10 +145,10 @@ protected:
         online = exec("INSERT INTO TEmap(Name,Path,Reserve1,Reserve2) VALUES('Street','google',0,1)").toLongLong();
         // Floor 1: channel 0 (box camera), channel 3 (dome camera) and a
         // link to Floor 2; Floor 2: channel 1; the online map: channel 2.
-        addObject(floor1, 0, ch.at(0)->id(), 0, 100, 120);
-        addObject(floor1, 0, ch.at(3)->id(), 1, 300, 200);
-        addObject(floor1, 1, ~quint64(0), 0, 500, 300, floor2);
-        addObject(floor2, 0, ch.at(1)->id(), 0, 200, 150);
+        addObject(floor1, 0, ch.at(0)->id(), 0, 60, 80);
+        addObject(floor1, 0, ch.at(3)->id(), 1, 120, 50);
+        addObject(floor1, 1, ~quint64(0), 0, 150, 120, floor2);
+        addObject(floor2, 0, ch.at(1)->id(), 0, 100, 90);
         addObject(online, 0, ch.at(2)->id(), 0, 116.3, 39.9);
         exec("UPDATE TEmap SET ZoomRate = 0.7, CoordinateX = 0, CoordinateY = 0, Width = 210, Height = 180");
         maps = std::make_unique<YdEMapsModel>();
@@ -478,10 +478,14 @@ TEST_F(EmapMonitor, AnAlarmSwitchesToItsMapAndBlinksUnlessTheSwitchIsOff)
     EXPECT_EQ(m->shownEmap(), map(floor1)) << "switched to the alarm's map";
     EXPECT_TRUE(blinks(0, 0));
     EXPECT_FALSE(blinks(3, 0));
+    // The picture while the blinking icon is on.
+    YdLabelForAlarm *label = objectOf(ch.at(0)->id())->labelFor(0);
+    auto iconOn = [label] { return label->isVisible() && label->pixmap() && !label->pixmap()->isNull(); };
     QTest::qWait(YdLabelForAlarm::blinkTimer()->interval() + 50);
-    if (!objectOf(ch.at(0)->id())->labelFor(0)->pixmap() ||
-        objectOf(ch.at(0)->id())->labelFor(0)->pixmap()->isNull())
-        QTest::qWait(YdLabelForAlarm::blinkTimer()->interval());
+    ASSERT_TRUE(yd::test::waitUntil([&] {
+        QTest::qWait(10);
+        return iconOn();
+    }));
     m->grab().save(screenshotPath(QStringLiteral("emap_monitor_alarm.png")));
 
     // Ended, with the switch on: the map opens again and the marker stops.
