@@ -20,6 +20,7 @@
 #include "ydemapmonitor.h"
 #include "ydemaptreemodel.h"
 #include "ydemapvideoscreen.h"
+#include "ydlineedit.h"
 #include "ydusertable.h"
 #include "ydcuruserright.h"
 
@@ -246,7 +247,11 @@ protected:
 
 TEST_F(EmapMonitor, BuildsItsWidgetsWithTheirNamesAndTextsAndOpensTheTreesCurrentMap)
 {
+    // The picture-map editors store what they show before the monitor
+    // reads the maps.
+    QSignalSpy stores(maps.get(), &YdEMapsModel::savePicEmapToDB);
     YdEmapMonitor *m = makeMonitor();
+    EXPECT_EQ(stores.size(), 1);
     EXPECT_EQ(m->objectName(), "YdEmapMonitor");
     struct Named {
         const char *name;
@@ -310,6 +315,42 @@ TEST_F(EmapMonitor, BuildsItsWidgetsWithTheirNamesAndTextsAndOpensTheTreesCurren
     EXPECT_EQ(m->passingKinds(), YdEmapMonitor::allAlarmKinds());
     EXPECT_EQ(m->passingKinds().size(), 59);
     EXPECT_EQ(m->alarmCount(), 0);
+}
+
+TEST_F(EmapMonitor, TheMapTreeIsSearchedByNameAndTheProgramsPanelServicesStay)
+{
+    YdTreePanelServices *before = YdTreePanelServices::instance();
+    YdEmapMonitor *m = makeMonitor();
+    EXPECT_EQ(YdTreePanelServices::instance(), before) << "the map tree is only lent to the panel";
+    QTreeView *view = m->treeView();
+    auto shownNames = [view] {
+        QStringList out;
+        std::function<void(const QModelIndex &)> walk = [&](const QModelIndex &parent) {
+            for (int r = 0; r < view->model()->rowCount(parent); ++r) {
+                const QModelIndex i = view->model()->index(r, 0, parent);
+                out << i.data().toString();
+                walk(i);
+            }
+        };
+        walk(QModelIndex());
+        out.sort();
+        return out;
+    };
+    struct Case {
+        const char *typed;
+        QStringList shown;
+    } cases[] = {
+        {"", {"Floor 1", "Floor 2", "Street"}},
+        {"street", {"Street"}},
+        {"Floor 2", {"Floor 1", "Floor 2"}}, // the parent stays to hold its match
+        {"floor", {"Floor 1", "Floor 2"}},
+        {"nothing", {}},
+        {"", {"Floor 1", "Floor 2", "Street"}},
+    };
+    for (const Case &c : cases) {
+        m->treePanel()->searchField()->setText(QString::fromUtf8(c.typed));
+        EXPECT_EQ(shownNames(), c.shown) << c.typed;
+    }
 }
 
 TEST_F(EmapMonitor, OpeningMapsByTreeLinkAndModelChoice)
