@@ -31,6 +31,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSortFilterProxyModel>
@@ -695,7 +696,14 @@ TEST_F(EmapMonitor, OverlapFloatsTheWindowsWhereTheyWereOrInSteps)
     emit m->videoWall()->restoreOverlap();
     EXPECT_EQ(m->overlapButton()->text(), languageText(2306));
     EXPECT_EQ(cells.at(0)->pos(), QPoint(200, 80));
-    m->overlapButton()->click();
+
+    // The monitor may go while its windows float: they go with the wall.
+    QList<QPointer<PreviewVideoFrameForEmap>> kept;
+    for (PreviewVideoFrameForEmap *w : cells)
+        kept << w;
+    monitor.reset();
+    for (const QPointer<PreviewVideoFrameForEmap> &w : kept)
+        EXPECT_TRUE(w.isNull());
 }
 
 } // namespace
