@@ -489,9 +489,7 @@ TEST_F(EmapMonitor, TheCounterCountsStartedAlarmsShows99PlusAndIsReset)
     sendAlarm(1, 1, true);
     EXPECT_EQ(m->alarmCounter()->text(), "99+");
 
-    // A channel on no map counts nothing.
-    const qint64 spare = addDeviceRows("Spare", 1, 1, 4);
-    Q_UNUSED(spare)
+    // A channel on no map, or no alarm at all, counts nothing.
     AlarmCacheEntry entry;
     entry.kind = 0;
     entry.state = 1;
