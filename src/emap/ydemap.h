@@ -8,7 +8,11 @@
 #include <QRegularExpression>
 #include <QString>
 
-class YdEmap : public QObject {
+#include "ydproxies.h"
+
+// A map is also a node of the tree filter, so that the map trees can be
+// searched by name.
+class YdEmap : public QObject, public YdEmapNode {
     Q_OBJECT
 public:
     YdEmap(const QString &name, const QString &path, QObject *parent = nullptr);
@@ -18,14 +22,16 @@ public:
     YdEmap(const YdEmap &other);
     YdEmap &operator=(const YdEmap &other);
 
-    YdEmap *child(int row) const;
-    int childCount() const;
+    YdEmap *child(int row) const override;
+    int childCount() const override;
     int row() const;
     void addChild(YdEmap *child);
     void removeChild(YdEmap *map);
-    QString name() const { return Name; }
+    QString name() const override { return Name; }
     void setName(const QString &name) { Name = name; }
     bool nameMatches(const QRegularExpression &re) const;
+    // The tree filter's test: the name holds a match of `exp`.
+    bool nameMatches(const QRegExp &exp, int mode) const override;
     void setView(double x, double y, double zoom);
 
     enum Kind { PictureMap = 0, OnlineMapFirst = 1, OnlineMapSecond = 2 };
