@@ -504,13 +504,35 @@ void ydWebPage::recvFromWeb(const QString &msg)
                 sendParamError(0, 161121);
                 return;
             }
-            data["fileName"] = QFileInfo(file).fileName();
+            // The backup goes where the operator chose, not where the page
+            // proposed: the chosen file's own folder and name.
+            const QFileInfo chosen(file);
+            data["fileName"] = chosen.fileName();
+            data["filePath"] = QFileInfo(chosen.absolutePath()).canonicalFilePath();
             req["data"] = QString::fromUtf8(QJsonDocument(data).toJson(QJsonDocument::Compact));
             text = QString::fromUtf8(QJsonDocument(req).toJson(QJsonDocument::Compact));
         }
         ydDevWrap::instance()->queryParam(0, ctx, page, text, this);
     } else if (opt == 1) {
-        ydDevWrap::instance()->setParam(0, ctx, page, msg, req.value("data").toString(), this);
+        QString text = msg;
+        QString dataText = req.value("data").toString();
+        if (page == 161121) {
+            // The backup file read into the device is one the operator chose
+            // in this window (an empty path sends the last backup again).
+            QJsonObject data = QJsonDocument::fromJson(dataText.toUtf8()).object();
+            const QString file = data.value("filePath").toString();
+            if (!file.isEmpty()) {
+                if (!chosenFile(file)) {
+                    sendToWeb(1, 5, QJsonObject{{"result", 0}}, page);
+                    return;
+                }
+                data["filePath"] = QFileInfo(file).canonicalFilePath();
+                dataText = QString::fromUtf8(QJsonDocument(data).toJson(QJsonDocument::Compact));
+                req["data"] = dataText;
+                text = QString::fromUtf8(QJsonDocument(req).toJson(QJsonDocument::Compact));
+            }
+        }
+        ydDevWrap::instance()->setParam(0, ctx, page, text, dataText, this);
     }
 }
 
