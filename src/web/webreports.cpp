@@ -358,6 +358,12 @@ QJsonObject pageLoginReply(const QJsonObject &reply)
     return out;
 }
 
+QStringList brandMainStreamModels()
+{
+    return {QStringLiteral("MV-IPC2404"), QStringLiteral("MV-IPC2408"), QStringLiteral("MV-IPC5404"),
+            QStringLiteral("MV-PTZ2425")};
+}
+
 bool browsableUrl(const QString &url)
 {
     const QUrl u(url, QUrl::StrictMode);

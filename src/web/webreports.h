@@ -55,6 +55,11 @@ int clientTypeOfBrand(const QString &brand);
 // The login reply as the page may see it: no password or secret fields.
 QJsonObject pageLoginReply(const QJsonObject &reply);
 
+// The device models of the customer brand whose live pictures in the web
+// window come from the main stream (their other streams are too small for
+// the UI's picture pages).
+QStringList brandMainStreamModels();
+
 // True for the only URLs the page may open in the system browser.
 bool browsableUrl(const QString &url);
 

@@ -3,6 +3,7 @@
 #include "ydwebpage.h"
 #include "ydwebserver.h"
 #include "ydwebview.h"
+#include "webreports.h"
 
 #include "preview_fixture.h"
 #include "test_support.h"
@@ -12,11 +13,13 @@
 #include "devevents.h"
 #include "language_text.h"
 #include "parampageregistry.h"
+#include "yddevparamwrap.h"
 #include "yddevwrap.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -237,6 +240,42 @@ TEST_F(WebPage, BridgeMessagesAndStates)
     EXPECT_TRUE(sent.last().contains(R"("width":0)")) << sent.last().toStdString();
 }
 
+TEST_F(WebPage, DeviceBackupFilesOnlyWhereTheOperatorChose)
+{
+    ASSERT_TRUE(startDevice(2));
+    ASSERT_TRUE(openPage()) << js.join("\n").toStdString();
+    // The export's save dialog starts in the page's folder; the operator
+    // saves elsewhere, and that is where the backup goes.
+    const QString proposed = dir.file("proposed");
+    ASSERT_TRUE(QDir().mkpath(proposed));
+    yd::test::TempDir out;
+    answers[3] = out.file("mine.bin");
+    page->bridge()->context()->recvMsgFromWeb(
+        QString(R"({"message": 161121, "type": 900, "optType": 0, "data": "{\"filePath\": \"%1\"}"})").arg(proposed));
+    ASSERT_TRUE(sawJs("param read 161121 ok")) << js.join("\n").toStdString();
+    EXPECT_TRUE(QFile::exists(out.file("mine.bin")));
+    EXPECT_FALSE(QFile::exists(proposed + "/mine.bin"));
+    // The import reads only a file chosen in this window.
+    const QString planted = dir.write("planted.bin", QByteArray(64, '\x11'));
+    struct Case {
+        QString file;
+        int result;
+    } cases[] = {{planted, 0}, {out.file("mine.bin"), 1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        js.clear();
+        const QString name = QFileInfo(c.file).fileName();
+        page->bridge()->context()->recvMsgFromWeb(
+            QString(R"({"message": 161121, "type": 2000, "optType": 1, "data": "{\"filePath\": \"%1\", \"fileName\": \"%2\"}"})")
+                .arg(c.file, name));
+        ASSERT_TRUE(sawJs(QString("param set 161121 result %1").arg(c.result))) << js.join("\n").toStdString();
+        const QJsonArray imports = sim.command("sdk", "stats")["backup_imports"].toArray();
+        EXPECT_EQ(imports.size(), c.result);
+        if (c.result == 1 && !imports.isEmpty())
+            EXPECT_EQ(imports.last().toObject()["name"].toString(), name);
+    }
+}
+
 TEST_F(WebPage, LivePictureIs300WideAndChanges)
 {
     ASSERT_TRUE(startDevice(2));
@@ -266,6 +305,41 @@ TEST_F(WebPage, LivePictureIs300WideAndChanges)
     EXPECT_TRUE(yd::test::waitUntil([&] {
         return js_("document.getElementById('stamp').textContent").toString() != now;
     }));
+}
+
+TEST_F(WebPage, LiveStreamOfTheChannelAndTheBrandsMainStreamModels)
+{
+    ASSERT_TRUE(startDevice(2));
+    ASSERT_NE(device->paramWrap(), nullptr);
+    page = std::make_unique<ydWebPage>();
+    page->setDevice(device.get());
+    const QStringList brandModels = webui::brandMainStreamModels();
+    ASSERT_FALSE(brandModels.isEmpty());
+    // The simulated channels have no mobile stream: without the brand's
+    // override every request opens the sub stream.
+    struct Case {
+        QString model;
+        bool brandBuild;
+        int requested, opened;
+    } cases[] = {
+        {brandModels.first(), true, 1, 0}, {brandModels.last(), true, 2, 0}, {brandModels.first(), false, 0, 1},
+        {"OTHER-MODEL", true, 0, 1},       {"OTHER-MODEL", true, 2, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QString("%1 %2 %3").arg(c.model).arg(c.brandBuild).arg(c.requested).toStdString());
+        ydWebPage::hooks().mainStreamModels = c.brandBuild ? brandModels : QStringList();
+        device->paramWrap()->modelName = c.model;
+        page->startStream(1, c.requested);
+        QJsonArray reqs;
+        ASSERT_TRUE(yd::test::waitUntil([&] {
+            reqs = sim.command("sdk", "stats")["stream_requests"].toArray();
+            return reqs.size() == 1;
+        }, 20000));
+        EXPECT_EQ(reqs.first().toObject()["channel"].toInt(), 1);
+        EXPECT_EQ(reqs.first().toObject()["stream"].toInt(), c.opened);
+        page->stopStream();
+        ASSERT_TRUE(yd::test::waitUntil([&] { return sim.command("sdk", "stats")["streams"].toInt() == 0; }, 10000));
+    }
 }
 
 TEST_F(WebPage, UpgradeFilesAndExcelThroughTheOperatorsChoices)

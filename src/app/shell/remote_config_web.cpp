@@ -60,6 +60,9 @@ void installWebRemoteConfig()
         h.mailRelay.password = q->value(QStringLiteral("mailrelay/password")).toString();
         h.mailRelay.sender = q->value(QStringLiteral("mailrelay/sender")).toString();
     }
+    if (Model_Settings *s = Model_Settings::instance())
+        if (s->brandMainStream)
+            h.mainStreamModels = webui::brandMainStreamModels();
     // The busy indicator waits in an event loop of its own: started from
     // the event loop, so that the window's start returns first.
     h.showBusy = [](QWidget *anchor, int seconds) {
