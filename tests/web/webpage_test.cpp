@@ -307,6 +307,30 @@ TEST_F(WebPage, LivePictureIs300WideAndChanges)
     }));
 }
 
+TEST_F(WebPage, ParameterFileRequestsThatNameNoObjectEndWithoutAChannel)
+{
+    ASSERT_TRUE(startDevice(2));
+    ASSERT_TRUE(openPage()) << js.join("\n").toStdString();
+    struct Case {
+        const char *data;
+        int sub;
+        const char *result;
+    } cases[] = {
+        {R"("x")", 140, R"(files 140 {"Failed":[],"Success":[]})"},
+        {"[1, 2]", 140, R"(files 140 {"Failed":[],"Success":[]})"},
+        {"7", 141, R"(files 141 {"Status":[]})"},
+        {R"(["/etc/passwd"])", 141, R"(files 141 {"Status":[]})"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.data);
+        js.clear();
+        page->bridge()->context()->recvJsonData(
+            QString(R"({"msgID": 139, "SubType": %1, "Data": {"data": %2}})").arg(c.sub).arg(c.data));
+        EXPECT_TRUE(sawJs(c.result)) << js.join("\n").toStdString();
+    }
+    EXPECT_TRUE(sim.command("sdk", "stats")["ipc_sets"].toArray().isEmpty());
+}
+
 TEST_F(WebPage, LiveStreamOfTheChannelAndTheBrandsMainStreamModels)
 {
     ASSERT_TRUE(startDevice(2));
