@@ -199,6 +199,32 @@ TEST_F(DevicePage, DownloadGoesIntoTheChosenFolder)
     ydWebPage::hooks() = ydWebPage::Hooks();
 }
 
+TEST_F(DevicePage, ASecondStartLoadsTheDevicePageAgain)
+{
+    open(1, httpsPort);
+    ASSERT_TRUE(loadOk);
+    EXPECT_FALSE(page->started());
+    page->startPage(0, "ZEZ", "ENU", -1);
+    ASSERT_NE(page->devicePage(), nullptr);
+    EXPECT_EQ(page->view()->page(), page->devicePage());
+    loaded = false;
+    QObject::connect(page->devicePage(), &QWebEnginePage::loadFinished, [this](bool ok) {
+        loaded = true;
+        loadOk = ok;
+    });
+    ASSERT_TRUE(yd::test::waitUntil([&] { return loaded; }, 30000));
+    EXPECT_TRUE(loadOk);
+    EXPECT_TRUE(bodyText().contains("device page"));
+    // The second load carries the new language.
+    const auto again = [&] {
+        for (const QString &l : logLines("https.log"))
+            if (l.startsWith("https|/?zez=1|") && l.contains("lg=ENU"))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(yd::test::waitUntil(again)) << logLines("https.log").join("\n").toStdString();
+}
+
 TEST_F(DevicePage, NoSessionCookieTextLoadsNothing)
 {
     record = std::make_unique<DeviceIteminfo>(false);
