@@ -292,6 +292,19 @@ TEST_F(WebPage, LivePictureIs300WideAndChanges)
     yd::test::waitUntil([] { return false; }, 1200);
     const QImage b = page->view()->grab().toImage();
     EXPECT_NE(a, b) << "the picture moves";
+    // The device sends 25 pictures a second; the page gets at most one per
+    // 200 ms, each with its time stamp.
+    const int before = events.size();
+    yd::test::waitUntil([] { return false; }, 2000);
+    int stamps = 0;
+    for (const QString &e : events.mid(before)) {
+        const QJsonObject m = QJsonDocument::fromJson(e.toUtf8()).object();
+        if (m.value("msgID").toInt() == 2 &&
+            !QJsonDocument::fromJson(m.value("data").toString().toUtf8()).object().value("timestamp").toString().isEmpty())
+            ++stamps;
+    }
+    EXPECT_GE(stamps, 4);
+    EXPECT_LE(stamps, 12);
     shot("web_live");
     // A viewer without the window's token gets nothing.
     QProcess curl;
