@@ -8,7 +8,9 @@
 
 #include "deviceiteminfo.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QPointer>
 #include <QProcess>
 #include <QTcpServer>
 #include <QWebEngineView>
@@ -223,6 +225,48 @@ TEST_F(DevicePage, ASecondStartLoadsTheDevicePageAgain)
         return false;
     };
     EXPECT_TRUE(yd::test::waitUntil(again)) << logLines("https.log").join("\n").toStdString();
+}
+
+// The navigation rule of device pages, asked as the engine asks it.
+struct LinkProbe : YdWebEnginePageNoSslErr {
+    using YdWebEnginePageNoSslErr::YdWebEnginePageNoSslErr;
+    using YdWebEnginePageNoSslErr::acceptNavigationRequest;
+};
+
+TEST(DevicePageLinks, AHoveredLinkClickedOpensInTheBrowser)
+{
+    QList<QUrl> opened;
+    ydWebPage::hooks().openBrowser = [&](const QUrl &u) { opened << u; };
+    const QUrl help("https://device.example/help"), other("https://device.example/other");
+    struct Case {
+        const char *pageName;
+        QUrl hovered, url;
+        QWebEnginePage::NavigationType type;
+        bool accepted, opens;
+    } cases[] = {
+        {"", help, help, QWebEnginePage::NavigationTypeLinkClicked, false, true},
+        {"", help, other, QWebEnginePage::NavigationTypeLinkClicked, true, false},
+        {"", help, help, QWebEnginePage::NavigationTypeTyped, true, false},
+        {"", help, help, QWebEnginePage::NavigationTypeFormSubmitted, true, false},
+        {"NewSubWebPage", QUrl(), other, QWebEnginePage::NavigationTypeLinkClicked, false, true},
+        {"NewSubWebPage", QUrl(), other, QWebEnginePage::NavigationTypeReload, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QString("%1 %2 %3").arg(c.pageName, c.url.toString()).arg(int(c.type)).toStdString());
+        opened.clear();
+        QPointer<QWebEngineView> view = new QWebEngineView;
+        auto *probe = new LinkProbe(view.data());
+        probe->setObjectName(c.pageName);
+        emit probe->linkHovered(c.hovered.toString());
+        EXPECT_EQ(probe->acceptNavigationRequest(c.url, c.type, true), c.accepted);
+        EXPECT_EQ(opened, c.opens ? QList<QUrl>{c.url} : QList<QUrl>());
+        // A new window's page goes with its view once it handed the link on.
+        const bool goes = QLatin1String(c.pageName) == QLatin1String("NewSubWebPage") && !c.accepted;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(view.isNull(), goes);
+        delete view.data();
+    }
+    ydWebPage::hooks() = ydWebPage::Hooks();
 }
 
 TEST_F(DevicePage, NoSessionCookieTextLoadsNothing)

@@ -468,6 +468,33 @@ TEST_F(WebPage, NothingReachesThePageAfterClose)
     EXPECT_FALSE(ydDevWrap::instance()->isReceiverRegistered(gone));
 }
 
+TEST_F(WebPage, TheDevicesUiTypeChoosesTheUiGeneration)
+{
+    ASSERT_TRUE(startDevice(2));
+    ASSERT_NE(device->paramWrap(), nullptr);
+    struct Case {
+        int uiType;
+        const char *page;
+    } cases[] = {{3, "/www/res/www4/index.html?UiType=40"}, {0, "/www/res/www4/index.html?UiType=40"},
+                 {45, "/www/res/www4/index.html?UiType=45"}, {50, "/www/res/www5/index.html?UiType=50"},
+                 {52, "/www/res/www5/index.html?UiType=50"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.uiType);
+        device->paramWrap()->uiType = c.uiType;
+        page = std::make_unique<ydWebPage>();
+        page->setDevice(device.get());
+        page->startPage(0, "ZEZ", "ENU", -1);
+        ASSERT_NE(page->bridge(), nullptr);
+        const auto shown = [&] {
+            const QUrl u = page->bridge()->url();
+            return u.path() + (u.hasQuery() ? "?" + u.query() : QString());
+        };
+        EXPECT_TRUE(yd::test::waitUntil([&] { return shown().contains("index.html"); }, 20000));
+        EXPECT_EQ(shown(), c.page);
+        page.reset();
+    }
+}
+
 TEST_F(WebPage, LoginTimeoutAllowsAnotherStart)
 {
     ASSERT_TRUE(startDevice(2));
