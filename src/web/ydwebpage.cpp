@@ -41,6 +41,10 @@ constexpr int kLoginFailedText = 898;
 constexpr int kTitleText = 564;
 constexpr int kAddressText = 565;
 constexpr int kLoginReplyBuffer = 0x200000;
+// Parameter pages whose set reads the local file its "filePath" names: the
+// device backup import and the certificate installation.
+constexpr int kBackupPage = 161121;
+constexpr int kCertificatePage = 823;
 
 QString &lastDownloadDir()
 {
@@ -497,11 +501,11 @@ void ydWebPage::recvFromWeb(const QString &msg)
     void *ctx = m_device->connection()->context();
     if (opt == 0) {
         QString text = msg;
-        if (page == 161121) {
+        if (page == kBackupPage) {
             QJsonObject data = QJsonDocument::fromJson(req.value("data").toString().toUtf8()).object();
             const QString file = choose(3, data.value("filePath").toString());
             if (file.isEmpty()) {
-                sendParamError(0, 161121);
+                sendParamError(0, kBackupPage);
                 return;
             }
             // The backup goes where the operator chose, not where the page
@@ -516,9 +520,10 @@ void ydWebPage::recvFromWeb(const QString &msg)
     } else if (opt == 1) {
         QString text = msg;
         QString dataText = req.value("data").toString();
-        if (page == 161121) {
-            // The backup file read into the device is one the operator chose
-            // in this window (an empty path sends the last backup again).
+        if (page == kBackupPage || page == kCertificatePage) {
+            // The file these pages read and send to the device is one the
+            // operator chose in this window (an empty path names none: the
+            // backup page then sends its last backup again).
             QJsonObject data = QJsonDocument::fromJson(dataText.toUtf8()).object();
             const QString file = data.value("filePath").toString();
             if (!file.isEmpty()) {

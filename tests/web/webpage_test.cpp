@@ -240,7 +240,7 @@ TEST_F(WebPage, BridgeMessagesAndStates)
     EXPECT_TRUE(sent.last().contains(R"("width":0)")) << sent.last().toStdString();
 }
 
-TEST_F(WebPage, DeviceBackupFilesOnlyWhereTheOperatorChose)
+TEST_F(WebPage, FilesOfDeviceBackupAndCertificateOnlyWhereTheOperatorChose)
 {
     ASSERT_TRUE(startDevice(2));
     ASSERT_TRUE(openPage()) << js.join("\n").toStdString();
@@ -273,6 +273,34 @@ TEST_F(WebPage, DeviceBackupFilesOnlyWhereTheOperatorChose)
         EXPECT_EQ(imports.size(), c.result);
         if (c.result == 1 && !imports.isEmpty())
             EXPECT_EQ(imports.last().toObject()["name"].toString(), name);
+    }
+    // So does the certificate installation: a key file the page names
+    // itself never reaches the device.
+    const QString certificate = out.file("device.crt");
+    {
+        QFile f(certificate);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("-----BEGIN CERTIFICATE-----\n");
+    }
+    const QString key = dir.write("id_key", "-----BEGIN PRIVATE KEY-----\n");
+    answers[1] = certificate;
+    page->bridge()->context()->recvJsonData(R"({"msgID": 54, "SubType": 56, "Data": {}})");
+    const auto certificateSets = [&] {
+        int n = 0;
+        for (const QJsonValue &v : sim.command("sdk", "stats")["record_sets"].toArray())
+            n += v.toObject()["param_type"].toInt() == 823;
+        return n;
+    };
+    const Case certificateCases[] = {{key, 0}, {certificate, 1}};
+    for (const Case &c : certificateCases) {
+        SCOPED_TRACE(c.file.toStdString());
+        js.clear();
+        const int before = certificateSets();
+        page->bridge()->context()->recvMsgFromWeb(
+            QString(R"({"message": 823, "type": 2000, "optType": 1, "data": "{\"CerType\": 1, \"bInstall\": true, \"filePath\": \"%1\"}"})")
+                .arg(c.file));
+        ASSERT_TRUE(sawJs(QString("param set 823 result %1").arg(c.result))) << js.join("\n").toStdString();
+        EXPECT_EQ(certificateSets() - before, c.result);
     }
 }
 
