@@ -41,10 +41,25 @@ constexpr int kLoginFailedText = 898;
 constexpr int kTitleText = 564;
 constexpr int kAddressText = 565;
 constexpr int kLoginReplyBuffer = 0x200000;
-// Parameter pages whose set reads the local file its "filePath" names: the
-// device backup import and the certificate installation.
+// The device backup page: its query writes the backup into the folder its
+// data names.
 constexpr int kBackupPage = 161121;
-constexpr int kCertificatePage = 823;
+
+// The keys of a parameter page's set data that name local files the page
+// reads and sends to the device: the backup import, the certificate
+// installation and the HTTPS certificate and key.
+QStringList fileKeysOfSet(int page)
+{
+    switch (page) {
+    case kBackupPage:
+    case 823:
+        return {QStringLiteral("filePath")};
+    case 827:
+        return {QStringLiteral("CerFile"), QStringLiteral("KeyFile")};
+    default:
+        return {};
+    }
+}
 
 QString &lastDownloadDir()
 {
@@ -520,22 +535,32 @@ void ydWebPage::recvFromWeb(const QString &msg)
     } else if (opt == 1) {
         QString text = msg;
         QString dataText = req.value("data").toString();
-        if (page == kBackupPage || page == kCertificatePage) {
-            // The file these pages read and send to the device is one the
-            // operator chose in this window (an empty path names none: the
-            // backup page then sends its last backup again).
-            QJsonObject data = QJsonDocument::fromJson(dataText.toUtf8()).object();
-            const QString file = data.value("filePath").toString();
-            if (!file.isEmpty()) {
-                if (!chosenFile(file)) {
+        const QStringList keys = fileKeysOfSet(page);
+        const QJsonDocument parsed = QJsonDocument::fromJson(dataText.toUtf8());
+        if (!keys.isEmpty()) {
+            // The files these pages read are ones the operator chose in this
+            // window (an empty path names none: the backup page then sends
+            // its last backup again). The page gets the data as checked, and
+            // data that cannot be checked does not reach it.
+            if (!parsed.isObject()) {
+                sendToWeb(1, 5, QJsonObject{{"result", 0}}, page);
+                return;
+            }
+            QJsonObject data = parsed.object();
+            for (const QString &key : keys) {
+                if (!data.contains(key))
+                    continue;
+                const QString file = data.value(key).toString();
+                if (!data.value(key).isString() || (!file.isEmpty() && !chosenFile(file))) {
                     sendToWeb(1, 5, QJsonObject{{"result", 0}}, page);
                     return;
                 }
-                data["filePath"] = QFileInfo(file).canonicalFilePath();
-                dataText = QString::fromUtf8(QJsonDocument(data).toJson(QJsonDocument::Compact));
-                req["data"] = dataText;
-                text = QString::fromUtf8(QJsonDocument(req).toJson(QJsonDocument::Compact));
+                if (!file.isEmpty())
+                    data[key] = QFileInfo(file).canonicalFilePath();
             }
+            dataText = QString::fromUtf8(QJsonDocument(data).toJson(QJsonDocument::Compact));
+            req["data"] = dataText;
+            text = QString::fromUtf8(QJsonDocument(req).toJson(QJsonDocument::Compact));
         }
         ydDevWrap::instance()->setParam(0, ctx, page, text, dataText, this);
     }

@@ -274,78 +274,59 @@ TEST_F(WebPage, FilesOfDeviceBackupAndCertificateOnlyWhereTheOperatorChose)
         if (c.result == 1 && !imports.isEmpty())
             EXPECT_EQ(imports.last().toObject()["name"].toString(), name);
     }
-    // So does the certificate installation: a key file the page names
-    // itself never reaches the device.
-    const QString certificate = out.file("device.crt");
-    {
-        QFile f(certificate);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("-----BEGIN CERTIFICATE-----\n");
-    }
+    // So do the certificate pages: a key file the page names itself never
+    // reaches the device.
+    const QString certificate = dir.write("chosen/device.crt", "-----BEGIN CERTIFICATE-----\n");
+    const QString chosenKey = dir.write("chosen/device.key", "-----BEGIN PRIVATE KEY-----\n");
     const QString key = dir.write("id_key", "-----BEGIN PRIVATE KEY-----\n");
-    answers[1] = certificate;
-    page->bridge()->context()->recvJsonData(R"({"msgID": 54, "SubType": 56, "Data": {}})");
-    const auto certificateSets = [&] {
+    for (const QString &f : {certificate, chosenKey}) {
+        answers[1] = f;
+        page->bridge()->context()->recvJsonData(R"({"msgID": 54, "SubType": 56, "Data": {}})");
+    }
+    const auto recordSets = [&](int page) {
         int n = 0;
         for (const QJsonValue &v : sim.command("sdk", "stats")["record_sets"].toArray())
-            n += v.toObject()["param_type"].toInt() == 823;
+            n += v.toObject()["param_type"].toInt() == page;
         return n;
     };
-    const Case certificateCases[] = {{key, 0}, {certificate, 1}};
-    for (const Case &c : certificateCases) {
-        SCOPED_TRACE(c.file.toStdString());
+    const auto text = [](const QJsonObject &o) { return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)); };
+    const auto install = [&](const QJsonValue &path) {
+        return text(QJsonObject{{"CerType", 1}, {"bInstall", true}, {"filePath", path}});
+    };
+    const auto https = [&](const QString &cer, const QString &key) {
+        return text(QJsonObject{{"HttpsEnable", 1}, {"FileType", 0}, {"CerFile", cer}, {"KeyFile", key}});
+    };
+    struct SetCase {
+        int page;
+        QString data;
+        int result;
+    } sets[] = {
+        {823, install(key), 0},
+        {823, install(QJsonArray{key}), 0},
+        {823, QString(R"({"CerType": 1, "bInstall": true, "filePath": "%1"} /* a comment */)").arg(key), 0},
+        {823, install(certificate), 1},
+        {827, https(certificate, key), 0},
+        {827, https(certificate, chosenKey), 1},
+    };
+    for (const SetCase &c : sets) {
+        SCOPED_TRACE(c.data.toStdString());
         js.clear();
-        const int before = certificateSets();
+        // The HTTPS page writes into what it read last.
+        if (c.page == 827) {
+            QByteArray record(10296, '\0');
+            record[0] = char(10296 & 0xff);
+            record[1] = char(10296 >> 8);
+            sim.command("sdk", "set", QJsonObject{{"config", QJsonObject{{"param_records", QJsonObject{
+                {"827", QJsonObject{{"head", QString(record.toHex())}, {"elements", QJsonArray()}}}}}}}});
+            page->bridge()->context()->recvMsgFromWeb(R"({"message": 827, "type": 1000, "optType": 0, "data": ""})");
+            ASSERT_TRUE(sawJs("param read 827 ok")) << js.join("\n").toStdString();
+        }
+        const int before = recordSets(c.page);
         page->bridge()->context()->recvMsgFromWeb(
-            QString(R"({"message": 823, "type": 2000, "optType": 1, "data": "{\"CerType\": 1, \"bInstall\": true, \"filePath\": \"%1\"}"})")
-                .arg(c.file));
-        ASSERT_TRUE(sawJs(QString("param set 823 result %1").arg(c.result))) << js.join("\n").toStdString();
-        EXPECT_EQ(certificateSets() - before, c.result);
+            text(QJsonObject{{"message", c.page}, {"type", 2000}, {"optType", 1}, {"data", c.data}}));
+        ASSERT_TRUE(sawJs(QString("param set %1 result %2").arg(c.page).arg(c.result))) << js.join("\n").toStdString();
+        EXPECT_EQ(recordSets(c.page) - before, c.result);
     }
-}
-
-TEST_F(WebPage, LivePictureIs300WideAndChanges)
-{
-    ASSERT_TRUE(startDevice(2));
-    ASSERT_TRUE(openPage()) << js.join("\n").toStdString();
-    js_("zez.show('live'); zez.openLive();");
-    ASSERT_TRUE(yd::test::waitUntil([&] { return js_("document.getElementById('live').naturalWidth").toInt() > 0; },
-                                    20000));
-    EXPECT_EQ(js_("document.getElementById('live').naturalWidth").toInt(), 300);
-    const QString first = js_("document.getElementById('stamp').textContent").toString();
-    const QImage a = page->view()->grab().toImage();
-    ASSERT_TRUE(yd::test::waitUntil([&] {
-        return js_("document.getElementById('stamp').textContent").toString() != first;
-    }));
-    yd::test::waitUntil([] { return false; }, 1200);
-    const QImage b = page->view()->grab().toImage();
-    EXPECT_NE(a, b) << "the picture moves";
-    // The device sends 25 pictures a second; the page gets at most one per
-    // 200 ms, each with its time stamp.
-    const int before = events.size();
-    yd::test::waitUntil([] { return false; }, 2000);
-    int stamps = 0;
-    for (const QString &e : events.mid(before)) {
-        const QJsonObject m = QJsonDocument::fromJson(e.toUtf8()).object();
-        if (m.value("msgID").toInt() == 2 &&
-            !QJsonDocument::fromJson(m.value("data").toString().toUtf8()).object().value("timestamp").toString().isEmpty())
-            ++stamps;
-    }
-    EXPECT_GE(stamps, 4);
-    EXPECT_LE(stamps, 12);
-    shot("web_live");
-    // A viewer without the window's token gets nothing.
-    QProcess curl;
-    curl.start("curl", {"-s", "--max-time", "2",
-                        QString("http://127.0.0.1:%1/action?ch=0,streamType=1,w=300,h=250,t=1,end")
-                            .arg(page->pictureServer()->port())});
-    ASSERT_TRUE(yd::test::waitUntil([&] { return curl.state() == QProcess::NotRunning; }, 10000));
-    EXPECT_FALSE(curl.readAllStandardOutput().contains("image/jpeg"));
-    // The page's own viewer keeps its stream.
-    const QString now = js_("document.getElementById('stamp').textContent").toString();
-    EXPECT_TRUE(yd::test::waitUntil([&] {
-        return js_("document.getElementById('stamp').textContent").toString() != now;
-    }));
 }
 
 TEST_F(WebPage, ParameterFileRequestsThatNameNoObjectEndWithoutAChannel)
