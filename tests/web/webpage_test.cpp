@@ -17,6 +17,7 @@
 #include "yddevwrap.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -24,6 +25,7 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QWebEngineView>
 #include <gtest/gtest.h>
@@ -386,6 +388,49 @@ TEST_F(WebPage, LiveStreamOfTheChannelAndTheBrandsMainStreamModels)
         page->stopStream();
         ASSERT_TRUE(yd::test::waitUntil([&] { return sim.command("sdk", "stats")["streams"].toInt() == 0; }, 10000));
     }
+}
+
+TEST_F(WebPage, WithoutLivePicturesThePlaceholderRepeatsEveryHalfSecond)
+{
+    // The device holds the stream back: no picture arrives.
+    ASSERT_TRUE(startDevice(2, QJsonObject{{"hold_streams", true}}));
+    ASSERT_TRUE(openPage()) << js.join("\n").toStdString();
+    QTcpSocket viewer;
+    viewer.connectToHost(QHostAddress::LocalHost, page->pictureServer()->port());
+    ASSERT_TRUE(viewer.waitForConnected(2000));
+    const int before = events.size();
+    viewer.write(QString("GET /action?ch=1,streamType=1,w=120,h=90,t=1,token=%1,end HTTP/1.1\r\n\r\n")
+                     .arg(page->pictureServer()->token())
+                     .toLatin1());
+    QByteArray got;
+    ASSERT_TRUE(yd::test::waitUntil([&] {
+        got += viewer.readAll();
+        return got.count("Content-Type: image/jpeg") >= 3;
+    }, 5000)) << got.left(200).constData();
+    EXPECT_TRUE(got.startsWith("HTTP/1.1 200 OK"));
+    // Each repetition tells the page the time it was sent (microseconds).
+    const qint64 now = QDateTime::currentMSecsSinceEpoch() * 1000;
+    int stamps = 0;
+    for (const QString &e : events.mid(before)) {
+        const QJsonObject m = QJsonDocument::fromJson(e.toUtf8()).object();
+        if (m.value("msgID").toInt() != 2)
+            continue;
+        ++stamps;
+        const qint64 t = QJsonDocument::fromJson(m.value("data").toString().toUtf8())
+                             .object()
+                             .value("timestamp")
+                             .toString()
+                             .toLongLong();
+        EXPECT_LT(qAbs(now - t), 10000000) << t;
+    }
+    EXPECT_GE(stamps, 2);
+    // Not faster than every 500 ms: three pictures took at least a second.
+    const int parts = got.count("Content-Type: image/jpeg");
+    yd::test::waitUntil([] { return false; }, 1000);
+    got += viewer.readAll();
+    EXPECT_LE(got.count("Content-Type: image/jpeg") - parts, 3);
+    page.reset();
+    sim.command("sdk", "release_streams");
 }
 
 TEST_F(WebPage, UpgradeFilesAndExcelThroughTheOperatorsChoices)
