@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QWebEngineView>
 #include <gtest/gtest.h>
 
@@ -198,6 +199,35 @@ TEST_F(DevicePage, DownloadGoesIntoTheChosenFolder)
     yd::test::waitUntil([] { return false; }, 1500);
     EXPECT_TRUE(toasts.isEmpty());
     EXPECT_FALSE(QFile::exists(saved));
+    ydWebPage::hooks() = ydWebPage::Hooks();
+}
+
+TEST_F(DevicePage, ACutDownloadShowsTheEnginesReason)
+{
+    yd::test::TempDir target;
+    QStringList toasts;
+    ydWebPage::hooks().choose = [&](QWidget *, int, const QString &, const QString &) { return target.path(); };
+    ydWebPage::hooks().toast = [&](const QString &t, bool ok) { toasts << (ok ? "ok " : "fail ") + t; };
+    // A server that promises 100000 bytes and hangs up after 100.
+    QTcpServer cut;
+    ASSERT_TRUE(cut.listen(QHostAddress::LocalHost, 0));
+    QObject::connect(&cut, &QTcpServer::newConnection, [&] {
+        QTcpSocket *s = cut.nextPendingConnection();
+        QObject::connect(s, &QTcpSocket::readyRead, s, [s] {
+            if (!s->readAll().contains("\r\n\r\n"))
+                return;
+            s->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
+                     "Content-Disposition: attachment; filename=config.bin\r\nContent-Length: 100000\r\n\r\n");
+            s->write(QByteArray(100, '\x44'));
+            s->flush();
+            s->disconnectFromHost();
+        });
+    });
+    open(1, httpsPort);
+    page->devicePage()->download(QUrl(QString("http://127.0.0.1:%1/config.bin").arg(cut.serverPort())));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !toasts.isEmpty(); }, 20000));
+    EXPECT_TRUE(toasts.first().startsWith("fail ")) << toasts.first().toStdString();
+    EXPECT_GT(toasts.first().size(), 5) << "the reason is named";
     ydWebPage::hooks() = ydWebPage::Hooks();
 }
 
