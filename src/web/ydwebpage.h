@@ -107,6 +107,9 @@ public:
         std::function<void(const QString &text, bool success)> toast;
         std::function<void(const QUrl &url)> openBrowser;
         webui::MailRelay mailRelay; // the "Auto" relay account, empty unless configured
+        // Device models whose live pictures come from the main stream (the
+        // customer build that has such models; empty otherwise).
+        QStringList mainStreamModels;
     };
     static Hooks &hooks();
 

@@ -96,9 +96,12 @@ void ydWebPage::startStream(int channel, int type)
     if (channel < 0 || channel >= m_channelCount)
         return;
     m_streamChannel = channel;
-    if (const YdDevParamWrap *wrap = m_device->paramWrap())
+    if (const YdDevParamWrap *wrap = m_device->paramWrap()) {
         if (!wrap->supportMobileStream(channel))
             type = 1;
+        if (hooks().mainStreamModels.contains(wrap->modelName))
+            type = 0;
+    }
     m_streamType = type;
     if (m_server) {
         m_server->startResponse();

@@ -63,6 +63,12 @@ void installWebRemoteConfig()
                                                                 QStringLiteral("mailrelay/passwordSealed"));
         h.mailRelay.sender = q->value(QStringLiteral("mailrelay/sender")).toString();
     }
+    // The brand's camera models that open the main stream: a list of the
+    // brand build's settings ("web/mainStreamModels"), none by default.
+    if (Model_Settings *s = Model_Settings::instance())
+        if (s->brandMainStream)
+            if (QSettings *q = Model_Settings::qsettings())
+                h.mainStreamModels = q->value(QStringLiteral("web/mainStreamModels")).toStringList();
     // The busy indicator waits in an event loop of its own: started from
     // the event loop, so that the window's start returns first.
     h.showBusy = [](QWidget *anchor, int seconds) {
