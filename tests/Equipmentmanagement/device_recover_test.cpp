@@ -99,7 +99,9 @@ TEST_F(RecoverSetUp, StoredPasswordCheckThenTheChosenWaysGoToTheDevice)
     pressRecover(d);
     ASSERT_TRUE(waitFor("/API/RecoverPassword/Set"));
     ASSERT_TRUE(settle());
-    EXPECT_EQ(paths(), (QStringList{"/API/Login/Range", "/API/RecoverPassword/Range", "/API/RecoverPassword/Set"}));
+    // The settings are built once the device's transfer key came back.
+    EXPECT_EQ(paths(), (QStringList{"/API/Login/Range", "/API/RecoverPassword/Range", "/API/Login/TransKey/Get",
+                                    "/API/RecoverPassword/Set"}));
     EXPECT_EQ(lastSettings(), (QJsonObject{{"answer_flag", false},
                                            {"email_flag", false},
                                            {"certificate_flag", false},
@@ -140,12 +142,17 @@ TEST_F(RecoverSetUp, TheDevicesReasonIsShownWhenItRefusesTheSettings)
         QTest::keyClicks(page->passwordEdit(), "Admin123!");
         click(page->nextButton());
         ASSERT_TRUE(yd::test::waitUntil([&] { return page->currentPage() == 1; }));
-        // Answers that are too short keep the page open with its hint.
+        // Missing, then too short answers keep the page open with a toast.
         click(page->initPage()->answerBox());
         click(page->initPage()->okButton());
-        EXPECT_EQ(page->initPage()->hint(), languageText(3421).arg(2).arg(32));
+        EXPECT_EQ(penv.toasts, QStringList{languageText(1778)});
         for (int i = 0; i < 3; ++i)
-            QTest::keyClicks(page->initPage()->answerEdit(i), QStringLiteral("answer%1").arg(i));
+            QTest::keyClicks(page->initPage()->answerEdit(i), QStringLiteral("x"));
+        click(page->initPage()->okButton());
+        EXPECT_EQ(penv.toasts.last(), languageText(1737).arg(2).arg(32));
+        penv.toasts.clear();
+        for (int i = 0; i < 3; ++i)
+            type(page->initPage()->answerEdit(i), QStringLiteral("answer%1").arg(i));
         click(page->initPage()->okButton());
     });
     pressRecover(d);
