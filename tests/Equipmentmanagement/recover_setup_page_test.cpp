@@ -77,6 +77,8 @@ class RecoverSetupPage : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The page tells its questions apart by their texts: the program's.
+        loadLanguageTable(yd::test::binDir() + QStringLiteral("/Language/ENU.xml"));
         YdTreeEnv::install(&env);
         device.m_passwordEnc = 0;
         page = new recoverPswInitPage(&device);
