@@ -57,6 +57,12 @@ Httparam::Httparam(QObject *parent, QNetworkAccessManager *manager)
     connect(m_net, &QNetworkAccessManager::finished, this, &Httparam::networkResp);
     connect(m_net, &QNetworkAccessManager::authenticationRequired, this, &Httparam::authenticationReq);
     connect(m_net, &QNetworkAccessManager::sslErrors, this, &Httparam::onSslErrors);
+    // The shared manager may go first at the program's end: its replies go
+    // with it, and none of them is touched or reported afterwards.
+    connect(m_net, &QObject::destroyed, this, [this] {
+        m_timer->stop();
+        m_pending.clear();
+    });
 }
 
 Httparam::~Httparam() { abortAll(); }

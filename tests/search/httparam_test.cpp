@@ -331,4 +331,26 @@ TEST_F(HttparamTest, RepliesOfAnotherClientOfTheSharedManagerAreNotReported)
     foreign->deleteLater();
 }
 
+TEST(HttparamManager, AManagerDeletedWithRequestsInFlightLeavesNothingBehind)
+{
+    CannedHttpServer server;
+    server.answers["/API/slow"] = CannedAnswer{200, {}, {}, true};
+    auto *manager = new QNetworkAccessManager;
+    int context = 0;
+    int reports = 0;
+    {
+        Httparam client(nullptr, manager);
+        QObject::connect(&client, &Httparam::HttpResp, [&] { ++reports; });
+        ASSERT_TRUE(client.postJson(server.url("/API/slow"), QJsonObject(), &context, 1));
+        QElapsedTimer t;
+        t.start();
+        while (server.requests.isEmpty() && t.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        delete manager; // its replies with it
+        EXPECT_EQ(client.outstanding(), 0);
+        client.onTimeOut();
+    } // the client's end aborts nothing that is gone
+    EXPECT_EQ(reports, 0);
+}
+
 } // namespace
