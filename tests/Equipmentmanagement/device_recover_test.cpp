@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 
 namespace {
 
@@ -129,6 +130,42 @@ TEST_F(RecoverSetUp, StoredPasswordCheckThenTheChosenWaysGoToTheDevice)
     EXPECT_EQ(off.size(), 4);
     for (const QString &k : off.keys())
         EXPECT_EQ(off.value(k), QJsonValue(false)) << k.toStdString();
+}
+
+TEST_F(RecoverSetUp, TheCertificateWayExportsTheDevicesCertificateFirst)
+{
+    DeviceIteminfo *d = recoverableDevice();
+    yd::test::TempDir saved;
+    recoverPswInitPage::setSaveChooser([&](QWidget *) { return saved.file("gate.cert"); });
+    onDialog([&](Dialog_Base *dlg) {
+        auto *page = contentOf<ydModifyRecoverPwdPge>(dlg);
+        ASSERT_TRUE(page);
+        QTest::keyClicks(page->passwordEdit(), "Admin123!");
+        click(page->nextButton());
+        ASSERT_TRUE(yd::test::waitUntil([&] { return page->currentPage() == 1; }));
+        recoverPswInitPage *init = page->initPage();
+        click(init->certificateBox());
+        // Not exported yet: OK keeps the page with its toast.
+        click(init->okButton());
+        EXPECT_EQ(penv.toasts, QStringList{languageText(1781)});
+        click(init->exportButton());
+        ASSERT_TRUE(yd::test::waitUntil([&] { return init->certificateExported(); }));
+        click(init->okButton());
+    });
+    pressRecover(d);
+    ASSERT_TRUE(waitFor("/API/RecoverPassword/Set"));
+    ASSERT_TRUE(settle());
+    recoverPswInitPage::setSaveChooser(nullptr);
+    EXPECT_EQ(bodies("/API/RecoverPassword/Certificate/Export"),
+              (QList<QJsonObject>{QJsonObject{{"version", "1.0"}, {"data", QJsonObject()}}}));
+    QFile file(saved.file("gate.txt"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(file.readAll()), security().value("certificate").toString());
+    EXPECT_TRUE(penv.toasts.contains(saved.file("gate.txt")));
+    EXPECT_EQ(lastSettings(), (QJsonObject{{"answer_flag", false},
+                                           {"email_flag", false},
+                                           {"certificate_flag", true},
+                                           {"super_pwd_flag", false}}));
 }
 
 TEST_F(RecoverSetUp, TheDevicesReasonIsShownWhenItRefusesTheSettings)
