@@ -166,11 +166,13 @@ void Httparam::authenticationReq(QNetworkReply *reply, QAuthenticator *authentic
     authenticator->setPassword(password);
 }
 
-bool Httparam::acceptableRedirect(const QUrl &from, const QUrl &location)
+bool Httparam::followsRedirect(const QUrl &from, const QUrl &location)
 {
     // The credentials of the context answer the target's challenges: only
-    // the same device, and only over HTTPS.
-    return location.isValid() && location.scheme() == QLatin1String("https") &&
+    // the same device, and only from HTTP to HTTPS, so that a device that
+    // keeps answering with the redirect cannot hold a request in a loop.
+    return from.scheme() == QLatin1String("http") && location.isValid() &&
+           location.scheme() == QLatin1String("https") &&
            location.host().compare(from.host(), Qt::CaseInsensitive) == 0;
 }
 
@@ -205,7 +207,7 @@ void Httparam::networkResp(QNetworkReply *reply)
             const QByteArray location = reply->rawHeader("Location");
             if (!location.isEmpty()) {
                 const QUrl target = reply->url().resolved(QUrl::fromEncoded(location));
-                if (acceptableRedirect(reply->url(), target)) {
+                if (followsRedirect(reply->url(), target)) {
                     const QJsonObject again = p.body.isEmpty() ? QJsonObject() : QJsonDocument::fromJson(p.body).object();
                     if (postJson(target.toString(), again, p.context, p.index))
                         return;

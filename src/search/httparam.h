@@ -63,6 +63,10 @@ public:
     // The pins HTTPS replies are checked against (the program's own store
     // unless a test gives its own).
     void setCertPins(DeviceCertPins *pins) { m_pins = pins; }
+    // Whether a device's redirect of the plain HTTP request `from` to
+    // `location` is followed: only to the same device over HTTPS, and only
+    // once (a request over HTTPS is not redirected again).
+    static bool followsRedirect(const QUrl &from, const QUrl &location);
 
 signals:
     // result: one of the kResult values above; reply: the JSON object of
@@ -89,9 +93,6 @@ private:
     };
     void onSslErrors(QNetworkReply *reply, const QList<QSslError> &errors);
     void checkPin(QNetworkReply *reply);
-    // Whether `location`, the target of a device's redirect of `from`, is
-    // the same device over HTTPS.
-    static bool acceptableRedirect(const QUrl &from, const QUrl &location);
 
     QPointer<QNetworkAccessManager> m_net;
     QTimer *m_timer = nullptr;

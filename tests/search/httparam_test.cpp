@@ -331,6 +331,23 @@ TEST_F(HttparamTest, RepliesOfAnotherClientOfTheSharedManagerAreNotReported)
     foreign->deleteLater();
 }
 
+TEST(HttparamRedirect, OnlyFromHttpToHttpsOfTheSameDevice)
+{
+    const struct {
+        const char *from, *to;
+        bool follows;
+    } cases[] = {
+        {"http://10.0.0.5:80/API/a", "https://10.0.0.5:443/API/a", true},
+        {"http://cam.local/API/a", "https://CAM.local/API/a", true},
+        {"http://10.0.0.5/API/a", "http://10.0.0.5:8080/API/a", false},
+        {"http://10.0.0.5/API/a", "https://10.0.0.6/API/a", false},
+        {"https://10.0.0.5/API/a", "https://10.0.0.5/API/a", false}, // a loop
+        {"http://10.0.0.5/API/a", "ftp://10.0.0.5/API/a", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Httparam::followsRedirect(QUrl(c.from), QUrl(c.to)), c.follows) << c.from << " -> " << c.to;
+}
+
 TEST(HttparamManager, AManagerDeletedWithRequestsInFlightLeavesNothingBehind)
 {
     CannedHttpServer server;
