@@ -158,3 +158,42 @@ TEST_F(OnvifRoad, TheDeviceObjectsQueryEndsItsReplyInAUsedBuffer)
     devBase *b = d;
     yd_dev_destroy(&b);
 }
+
+// The name field holds 32 bytes: a longer name is cut before the character
+// that does not fit whole, so neither the camera nor the page gets a broken
+// UTF-8 byte.
+TEST_F(OnvifRoad, LiveOverlayNamesAreCutBeforeACharacterThatDoesNotFit)
+{
+    ASSERT_TRUE(startSim({{"osds", cameraTexts()}}));
+    ASSERT_EQ(login(), 0);
+    ASSERT_TRUE(loggedIn());
+    const QString a31(31, QLatin1Char('a')), a30(30, QLatin1Char('a'));
+    const struct {
+        const char *what;
+        QString sent, kept;
+    } cases[] = {
+        {"two bytes across the end", a31 + QStringLiteral("é"), a31},
+        {"three bytes across the end", a30 + QStringLiteral("€"), a30},
+        {"four bytes across the end", a30 + QStringLiteral("😀"), a30},
+        {"a whole character at the end", a30 + QStringLiteral("é") + "zz", a30 + QStringLiteral("é")},
+        {"short names stay", QStringLiteral("Tür Süd"), QStringLiteral("Tür Süd")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QJsonObject set{{"type", "LiveParam"}, {"ChnName", c.sent}, {"ShowChnNameFlag", 1}, {"ShowDateTimeFlag", 1}};
+        ASSERT_EQ(sdk_set_param(kOnvif, context, QJsonDocument(set).toJson(QJsonDocument::Compact).constData(), nullptr),
+                  0);
+        EXPECT_EQ(textOf(onvifCmd("osds").value("osds").toArray(), "Plain").value("plain").toString(), c.kept);
+
+        // The same name as the camera's own text reads back cut the same way.
+        QJsonArray texts = cameraTexts();
+        QJsonObject name = texts.at(1).toObject();
+        name.insert("plain", c.sent);
+        texts.replace(1, name);
+        onvifCmd("set", {{"values", QJsonObject{{"osds", texts}}}});
+        int result = -100;
+        const Json::Value data = parsed(query("{\"flag\": 0, \"type\": \"LiveParam\"}", 65536, &result))["data"];
+        ASSERT_EQ(result, 0);
+        EXPECT_EQ(QString::fromStdString(data["ChnName"].asString()), c.kept);
+    }
+}
