@@ -1,6 +1,7 @@
 #include "ydequipmentmanagement.h"
 
 #include "language_text.h"
+#include "model_settings.h"
 #include "widget_device_group.h"
 #include "widget_device_table.h"
 #include "ydfounddevice.h"
@@ -17,6 +18,12 @@ YdEquipmentmanagement::PageMaker &onlineMaker()
     static YdEquipmentmanagement::PageMaker m;
     return m;
 }
+YdEquipmentmanagement::PageMaker &healthMaker()
+{
+    static YdEquipmentmanagement::PageMaker m;
+    return m;
+}
+constexpr int kTextHealthTab = 3463;
 // Connects a signal of a page from another subsystem when the page has it.
 void connectIfPresent(QObject *from, const char *signal, QObject *to, const char *member)
 {
@@ -28,6 +35,11 @@ void connectIfPresent(QObject *from, const char *signal, QObject *to, const char
 void YdEquipmentmanagement::setOnlinePageMaker(PageMaker maker)
 {
     onlineMaker() = std::move(maker);
+}
+
+void YdEquipmentmanagement::setHealthPageMaker(PageMaker maker)
+{
+    healthMaker() = std::move(maker);
 }
 
 QWidget *YdEquipmentmanagement::makeOrPlaceholder(const PageMaker &maker, int title, QWidget *parent)
@@ -75,6 +87,13 @@ YdEquipmentmanagement::YdEquipmentmanagement(QWidget *parent)
         m_group->hide();
     else
         m_tabWidget->addTab(m_group, languageText(560));
+    // The health page is a customer build's: the standard settings leave
+    // its flag off.
+    const Model_Settings *settings = Model_Settings::instance();
+    if (settings && settings->deviceHealthPage && healthMaker())
+        m_health = healthMaker()(this);
+    if (m_health)
+        m_tabWidget->addTab(m_health, languageText(kTextHealthTab));
     m_tabWidget->setCurrentIndex(0);
 
     connect(m_tabWidget, &QTabWidget::currentChanged, this, &YdEquipmentmanagement::TabWidgetCurIndexChanged);
