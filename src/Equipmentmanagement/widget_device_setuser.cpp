@@ -45,6 +45,10 @@ const struct {
     {"backup_enable", 757},  {"live_enable", 1512},    {"playback_enable", 2173}, {"ptz_enable", 663},
 };
 
+// The boxes as the panel's grid shows them, row by row below select-all
+// (indexes into kRights); the tab order follows the same rows.
+constexpr int kGridOrder[widget_device_setuser::kPermissions] = {0, 1, 2, 3, 5, 6, 7, 4, 8, 9, 10, 11, 12, 13, 14, 15};
+
 QJsonObject firstOf(const QJsonArray &list, const QString &type)
 {
     for (const QJsonValue &v : list)
@@ -122,10 +126,11 @@ widget_device_setuser::widget_device_setuser(QWidget *parent) : Widget_DialogBas
         auto *b = new QCheckBox(languageText(kRights[i].text), m_PolicyWidget);
         b->setObjectName(QStringLiteral("ChkAlarm"));
         b->setProperty("permission", QLatin1String(kRights[i].key));
-        policy->addWidget(b, 2 + i / 3, i % 3);
         connect(b, &QCheckBox::clicked, this, &widget_device_setuser::OnChkRight);
         m_boxes << b;
     }
+    for (int cell = 0; cell < kPermissions; ++cell)
+        policy->addWidget(m_boxes[kGridOrder[cell]], 2 + cell / 3, cell % 3);
     layout->addWidget(m_PolicyWidget);
 
     m_pResultWidget = new QTableWidget(0, 4, this);
@@ -157,8 +162,8 @@ widget_device_setuser::widget_device_setuser(QWidget *parent) : Widget_DialogBas
     // Tab order: name, password, confirmation, select-all, the boxes row by
     // row, OK, Cancel.
     QList<QWidget *> order{m_pEdtUsername, m_pEdtNewPassword, m_pEdtConfirmPwd, m_pChkSelectALL};
-    for (QCheckBox *b : qAsConst(m_boxes))
-        order << b;
+    for (int box : kGridOrder)
+        order << m_boxes[box];
     order << m_pBtnOK << m_pBtnCancel;
     for (int i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);

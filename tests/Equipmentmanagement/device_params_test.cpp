@@ -12,6 +12,7 @@
 #include <QAction>
 
 #include <QCheckBox>
+#include <QGridLayout>
 #include <QFile>
 #include <QTabWidget>
 #include <QTableView>
@@ -473,6 +474,43 @@ TEST(DeviceUserDialog, TheNewPasswordShowsItsStrengthAndCanBeShown)
         EXPECT_TRUE(e->eyeAction()->isVisible());
         EXPECT_TRUE(e->toolTip().contains(languageText(1740)));
     }
+}
+
+TEST(DeviceUserDialog, ThePermissionBoxesStandInTheirRowsAndAreVisitedRowByRow)
+{
+    loadLanguageTable(yd::test::binDir() + "/Language/ENU.xml");
+    widget_device_setuser w;
+    const QList<QStringList> rows{
+        {"log_search", "parameter", "auto_reboot"},
+        {"manual_record", "disk", "remote_login"},
+        {"seq_control", "manual_capture", "face_search"},
+        {"audio", "license_plate", "change_password"},
+        {"backup_enable", "live_enable", "playback_enable"},
+        {"ptz_enable"},
+    };
+    auto *grid = qobject_cast<QGridLayout *>(w.selectAllBox()->parentWidget()->layout());
+    ASSERT_TRUE(grid);
+    const auto cellOf = [grid](QWidget *box) {
+        int row = -1, column = -1, rowSpan = 0, columnSpan = 0;
+        grid->getItemPosition(grid->indexOf(box), &row, &column, &rowSpan, &columnSpan);
+        return QPoint(column, row);
+    };
+    EXPECT_EQ(cellOf(w.selectAllBox()), QPoint(0, 1));
+    QStringList shown, rowByRow;
+    for (int i = 0; i < widget_device_setuser::kPermissions; ++i) {
+        QCheckBox *b = w.permissionBox(i);
+        const QPoint at = cellOf(b);
+        ASSERT_TRUE(at.y() >= 2 && at.y() - 2 < rows.size()) << i;
+        EXPECT_EQ(rows[at.y() - 2].value(at.x()), b->property("permission").toString()) << i;
+    }
+    for (const QStringList &r : rows)
+        rowByRow << r;
+    // Tab from select-all: the boxes row by row, then OK.
+    for (QWidget *f = w.selectAllBox()->nextInFocusChain(); f != w.okButton() && f != w.selectAllBox();
+         f = f->nextInFocusChain())
+        if (auto *b = qobject_cast<QCheckBox *>(f))
+            shown << b->property("permission").toString();
+    EXPECT_EQ(shown, rowByRow);
 }
 
 TEST(DeviceUserPassword, TheLocalCheckTakesTheFirstProblem)
