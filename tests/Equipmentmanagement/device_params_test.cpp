@@ -267,6 +267,33 @@ TEST_F(ParamFiles, AnImportCountsOnlyAnAnswerWithAVerdict)
     }
 }
 
+TEST_F(ParamFiles, ADeviceTheClientCannotAskFailsInsteadOfStayingSent)
+{
+    openWithDevices({"Gate", "Yard"});
+    DeviceIteminfo *gate = loggedIn(0), *yard = loggedIn(1);
+    // Reached only through the maker's SDK session: its HTTP client sends nothing.
+    yard->m_portType = 2;
+    for (DeviceIteminfo *d : {gate, yard})
+        d->m_checked = true;
+    chosen = dir.path() + "/p.bin";
+    dir.write("p.bin", "backup bytes");
+    onDialog([&](Dialog_Base *dlg) {
+        auto *w = contentOf<widget_device_configfile>(dlg);
+        ASSERT_TRUE(w);
+        click(w->pathButton());
+        confirmPassword("Admin123!");
+        click(w->okButton());
+        ASSERT_TRUE(yd::test::waitUntil([&] { return w->model()->state(0) == ydDeviceConfigModel::Succeeded; }));
+        EXPECT_EQ(w->model()->state(1), ydDeviceConfigModel::Failed);
+        EXPECT_EQ(w->model()->index(1, 2).data().toString(), languageText(928));
+        dlg->done(-1);
+    });
+    clickButton("m_pbtnImportConfig");
+    ASSERT_TRUE(allDriven());
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(count("/API/Maintenance/TransKey/Get"), 1);
+}
+
 TEST(ParamFileName, TheChosenNameEndsInBin)
 {
     const struct {
