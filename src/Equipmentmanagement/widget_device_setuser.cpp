@@ -3,6 +3,7 @@
 #include "devauthcontext.h"
 #include "devicesecurity.h"
 #include "deviceiteminfo.h"
+#include "httpobj.h"
 #include "language_text.h"
 #include "ydlineedit.h"
 #include "widget_cipherstrength.h"
@@ -299,7 +300,11 @@ void widget_device_setuser::OnBtnOKClicked()
 
 void widget_device_setuser::post(DeviceIteminfo *dev, const QString &path, const QJsonObject &data, int index)
 {
-    dev->httpClient()->postJson(path, QJsonObject{{"version", "1.0"}, {"data", data}}, index, kTimeout);
+    // A request the client does not send has no answer coming: the row
+    // ends here, or OK would stay disabled for ever.
+    httpObj *client = dev->httpClient();
+    if (!client || !client->postJson(path, QJsonObject{{"version", "1.0"}, {"data", data}}, index, kTimeout))
+        rowDone(dev, false, languageText(1648));
 }
 
 void widget_device_setuser::rowDone(DeviceIteminfo *dev, bool ok, const QString &detail)

@@ -5,6 +5,7 @@
 #include "device_security_fixture.h"
 
 #include "test_support.h"
+#include "httpobj.h"
 #include "widget_device_configfile.h"
 #include "widget_device_setuser.h"
 #include "ydverifypassword.h"
@@ -484,6 +485,27 @@ TEST(DeviceUserDialog, ADeviceRemovedWhileOpenDoesNotHoldTheDialog)
     EXPECT_EQ(w.result(0), languageText(2267));
     EXPECT_EQ(w.result(1), languageText(2267));
     EXPECT_EQ(w.detail(1), languageText(3247));
+}
+
+TEST(DeviceUserDialog, ARequestTheClientDoesNotSendEndsItsRow)
+{
+    loadLanguageTable(yd::test::binDir() + "/Language/ENU.xml");
+    widget_device_setuser w;
+    DeviceIteminfo d(false);
+    d.m_name = "Hall";
+    d.m_connStatus = 1;
+    d.m_portType = 0;
+    d.m_devType = 3;
+    // A client without a network manager sends nothing and answers nothing.
+    d.m_httpObj = new httpObj(&d, &d, nullptr);
+    w.setDeviceList({&d});
+    w.tabs()->setCurrentIndex(1);
+    QTest::keyClicks(w.deleteUserEdit(), "op1");
+    QTest::mouseClick(w.okButton(), Qt::LeftButton);
+    EXPECT_TRUE(w.okButton()->isEnabled());
+    EXPECT_TRUE(w.tabs()->isEnabled());
+    EXPECT_EQ(w.result(0), languageText(2267));
+    EXPECT_EQ(w.detail(0), languageText(1648));
 }
 
 TEST(DeviceUserDialog, TheNewPasswordShowsItsStrengthAndCanBeShown)
