@@ -406,6 +406,70 @@ TEST_F(DeviceUsers, RowsFailOnTheirOwnWithoutSlotUserOrKey)
     EXPECT_EQ(count("/API/SystemConfig/User/Set"), 0);
 }
 
+TEST_F(DeviceUsers, EachAnswerOfTheChainEndsTheRowWithItsOwnText)
+{
+    openWithDevices({"Recorder"});
+    DeviceIteminfo *d = device(0);
+    d->m_connStatus = 1;
+    d->m_checked = true;
+    QJsonObject full;
+    for (int n = 1; n <= 30; ++n)
+        full.insert(QString("USER%1").arg(n), QJsonObject{{"user_enable", true}, {"username", QString("u%1").arg(n)}});
+    const QJsonObject three{{"USER1", full.value("USER1")}, {"USER2", full.value("USER2")}, {"USER3", full.value("USER3")}};
+    const QString users = "/API/SystemConfig/User/Get", keys = "/API/Maintenance/TransKey/Get";
+    const QString failed = languageText(2267) + "|";
+    const struct {
+        const char *what;
+        QJsonObject state;   // the device's user slots
+        QString path;        // answered with `answer` (empty: the device's own answers)
+        QJsonObject answer;
+        bool notJson;
+        QString row;
+        int sets;            // password and permission sets that reached the device
+        const char *slot;    // where the user stands afterwards
+    } cases[] = {
+        {"all 30 slots in use", {{"users", full}, {"user_slots", 30}}, "", {}, false, failed + languageText(3424), 0,
+         nullptr},
+        {"three slots reported, all in use", {{"users", three}, {"user_slots", 3}}, "", {}, false,
+         languageText(2268) + "|", 2, "USER4"},
+        {"a user list that is no JSON", {}, users, {}, true, failed + languageText(1648), 0, nullptr},
+        {"the device's error", {}, users, {{"result", "failed"}, {"error_code", "busy"}}, false, failed + "busy", 0,
+         nullptr},
+        {"an error code that is no text", {}, users, {{"result", "failed"}, {"error_code", 7}}, false, failed, 0,
+         nullptr},
+        {"a user list without data", {}, users, {{"result", "success"}}, false, failed + languageText(1648), 0,
+         nullptr},
+        {"keys refused", {}, keys, {{"result", "failed"}, {"error_code", "no_key"}}, false, failed + "no_key", 0,
+         nullptr},
+        {"no keys", {}, keys, {{"result", "success"}, {"data", QJsonObject{{"Key_lists", QJsonArray()}}}}, false,
+         failed + languageText(1648), 0, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        security({{"users", QJsonObject{{"USER1", QJsonObject{{"user_enable", true}, {"username", "admin"}}}}},
+                  {"user_slots", 30}});
+        if (!c.state.isEmpty())
+            security(c.state);
+        sim.command("http_api", "clear");
+        if (c.notJson)
+            failTransport(c.path);
+        else if (!c.path.isEmpty())
+            reply(c.path, c.answer);
+        run([](widget_device_setuser *w) {
+            type(w->userEdit(), "op3");
+            type(w->passwordEdit(), "Passw0rd");
+            type(w->confirmEdit(), "Passw0rd");
+            click(w->okButton());
+        });
+        EXPECT_EQ(rows, QStringList{c.row});
+        EXPECT_EQ(count("/API/SystemConfig/User/Set"), c.sets);
+        if (c.slot)
+            EXPECT_EQ(this->users().value(c.slot).toObject().value("username").toString(), "op3");
+        if (!c.path.isEmpty())
+            sim.command("http_api", "mode", {{"path", c.path}, {"mode", "auto"}});
+    }
+}
+
 TEST_F(DeviceUsers, TheAdminAndAnEmptyNameAreNeverDeleted)
 {
     openWithDevices({"Recorder"});
