@@ -5,6 +5,7 @@
 #include "device_security_fixture.h"
 
 #include "test_support.h"
+#include "devsim_process.h"
 #include "httpobj.h"
 #include "widget_device_configfile.h"
 #include "widget_device_setuser.h"
@@ -293,6 +294,89 @@ TEST_F(ParamFiles, ADeviceTheClientCannotAskFailsInsteadOfStayingSent)
     ASSERT_TRUE(allDriven());
     ASSERT_TRUE(settle());
     EXPECT_EQ(count("/API/Maintenance/TransKey/Get"), 1);
+}
+
+TEST_F(ParamFiles, AFailedStepMarksOnlyThatDevicesRow)
+{
+    yd::test::DevSimProcess other;
+    ASSERT_TRUE(other.start({"http_api"})) << other.error().toStdString();
+    openWithDevices({"Gate", "Yard"});
+    DeviceIteminfo *gate = loggedIn(0), *yard = loggedIn(1);
+    yard->m_webPort = other.port("http_api");
+    for (DeviceIteminfo *d : {gate, yard})
+        d->m_checked = true;
+    chosen = dir.path() + "/p.bin";
+    dir.write("p.bin", "backup bytes");
+    const QString key = "/API/Maintenance/TransKey/Get", write = "/API/Maintenance/ParamManagement/Set";
+    const struct {
+        const char *what;
+        QString path;
+        QJsonObject mode;
+    } cases[] = {
+        {"the key request answered 401", key, {{"mode", "error"}, {"status", 401}, {"body", QJsonObject{{"result", "success"}}}}},
+        {"a key reply that is no JSON", key, {{"mode", "nonjson"}}},
+        {"the write answered 500", write, {{"mode", "error"}, {"status", 500}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QJsonObject mode = c.mode;
+        mode.insert("path", c.path);
+        other.command("http_api", "mode", mode);
+        onDialog([&](Dialog_Base *dlg) {
+            auto *w = contentOf<widget_device_configfile>(dlg);
+            ASSERT_TRUE(w);
+            QAbstractItemModelTester tester(w->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+            click(w->pathButton());
+            confirmPassword("Admin123!");
+            click(w->okButton());
+            ASSERT_TRUE(yd::test::waitUntil([&] {
+                return w->model()->state(0) == ydDeviceConfigModel::Succeeded
+                       && w->model()->state(1) == ydDeviceConfigModel::Failed;
+            }));
+            EXPECT_EQ(w->model()->index(1, 2).data().toString(), languageText(928));
+            dlg->done(-1);
+        });
+        clickButton("m_pbtnImportConfig");
+        ASSERT_TRUE(allDriven());
+        ASSERT_TRUE(settle());
+        other.command("http_api", "mode", {{"path", c.path}, {"mode", "auto"}});
+    }
+}
+
+TEST_F(ParamFiles, NoPathOrAnUnreadableFileSendsNoConfiguration)
+{
+    openWithDevices({"Gate"});
+    DeviceIteminfo *gate = loggedIn(0);
+    gate->m_checked = true;
+    // OK before a file was chosen: the toast and nothing else.
+    onDialog([&](Dialog_Base *dlg) {
+        auto *w = contentOf<widget_device_configfile>(dlg);
+        ASSERT_TRUE(w);
+        click(w->okButton());
+        EXPECT_EQ(penv.toasts, QStringList{languageText(1090)});
+        EXPECT_EQ(w->model()->state(0), ydDeviceConfigModel::NotStarted);
+        dlg->done(-1);
+    });
+    clickButton("m_pbtnImportConfig");
+    ASSERT_TRUE(allDriven());
+    EXPECT_TRUE(paths().isEmpty());
+    // A file gone between choosing and sending: the row stays at "sent".
+    chosen = dir.path() + "/gone.bin";
+    onDialog([&](Dialog_Base *dlg) {
+        auto *w = contentOf<widget_device_configfile>(dlg);
+        ASSERT_TRUE(w);
+        click(w->pathButton());
+        confirmPassword("Admin123!");
+        click(w->okButton());
+        EXPECT_TRUE(waitFor("/API/Maintenance/TransKey/Get"));
+        EXPECT_TRUE(settle());
+        EXPECT_EQ(w->model()->state(0), ydDeviceConfigModel::Sent);
+        EXPECT_EQ(w->model()->index(0, 2).data().toString(), languageText(2855));
+        dlg->done(-1);
+    });
+    clickButton("m_pbtnImportConfig");
+    ASSERT_TRUE(allDriven());
+    EXPECT_EQ(count("/API/Maintenance/ParamManagement/Set"), 0);
 }
 
 TEST(ParamFileName, TheChosenNameEndsInBin)
