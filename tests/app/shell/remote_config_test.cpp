@@ -128,6 +128,37 @@ TEST_F(RemoteConfig, OnlyAdminSkipsThePasswordOfTheDevice)
     }
 }
 
+// The password entry before a device's web page is titled "Login" whatever
+// the language's text of that word.
+TEST_F(RemoteConfig, ThePasswordEntryBeforeTheWebPageIsTitledLogin)
+{
+    const QString table = dir.file("other_language.xml");
+    QFile f(table);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<resources language=\"DEU\">\n";
+    for (int n = 0; n <= 853; ++n)
+        xml += n == 683 ? "  <string>Anmelden</string>\n" : "  <string/>\n";
+    f.write(xml + "</resources>\n");
+    f.close();
+    loadLanguageTable(table);
+    logIn("guard");
+    DeviceIteminfo device(false);
+    device.m_name = "Gate";
+    device.m_password = "Dev12345";
+    QString title;
+    QTimer::singleShot(0, [&title] {
+        auto *dlg = qobject_cast<Dialog_Base *>(QApplication::activeModalWidget());
+        if (!dlg)
+            return;
+        title = dlg->titleBar()->titleLabel()->text();
+        dlg->closeDialog();
+    });
+    openRemoteConfig(&device);
+    loadLanguageTable(yd::test::binDir() + "/Language/ENU.xml");
+    EXPECT_EQ(title, "Login");
+    EXPECT_EQ(shown(), QString());
+}
+
 // The password entry runs its own event loop: a device removed from the list
 // meanwhile (its deletion arrives as a posted event) gets no window.
 TEST_F(RemoteConfig, ADeviceRemovedWhileThePasswordIsAskedGetsNoWindow)
