@@ -143,6 +143,9 @@ widget_device_setuser::widget_device_setuser(QWidget *parent) : Widget_DialogBas
     m_pResultWidget->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_pResultWidget->setColumnWidth(0, 30);
     m_pResultWidget->horizontalHeader()->setStretchLastSection(true);
+    m_pResultWidget->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    // A device's error text may take several lines: the rows grow to it.
+    m_pResultWidget->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     layout->addWidget(m_pResultWidget);
 
     auto *buttons = new QHBoxLayout;

@@ -656,6 +656,30 @@ TEST(DeviceUserDialog, ARequestTheClientDoesNotSendEndsItsRow)
     EXPECT_EQ(w.detail(0), languageText(1648));
 }
 
+TEST(DeviceUserDialog, AResultRowGrowsToShowAllOfALongDetail)
+{
+    loadLanguageTable(yd::test::binDir() + "/Language/ENU.xml");
+    widget_device_setuser w;
+    w.resize(511, 696);
+    auto *gone = new DeviceIteminfo(false);
+    gone->m_name = "Gone";
+    w.setDeviceList({gone});
+    delete gone;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.tabs()->setCurrentIndex(1);
+    QTest::keyClicks(w.deleteUserEdit(), "op1");
+    QTest::mouseClick(w.okButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QTableWidget *t = w.resultTable();
+    ASSERT_EQ(w.detail(0), languageText(3247));
+    const QFontMetrics fm(t->font());
+    const int lines = fm.horizontalAdvance(w.detail(0)) / qMax(1, t->columnWidth(3) - 8) + 1;
+    if (lines < 2)
+        GTEST_SKIP() << "the detail fits one line in this font";
+    EXPECT_GE(t->rowHeight(0), lines * fm.height());
+}
+
 TEST(DeviceUserDialog, TheNewPasswordShowsItsStrengthAndCanBeShown)
 {
     loadLanguageTable(yd::test::binDir() + "/Language/ENU.xml");
