@@ -1,6 +1,7 @@
 #include "ydequipmentmanagement.h"
 
 #include "language_text.h"
+#include "model_settings.h"
 #include "widget_device_group.h"
 #include "widget_device_table.h"
 #include "ydfounddevice.h"
@@ -17,6 +18,14 @@ YdEquipmentmanagement::PageMaker &onlineMaker()
     static YdEquipmentmanagement::PageMaker m;
     return m;
 }
+YdEquipmentmanagement::PageMaker &healthMaker()
+{
+    static YdEquipmentmanagement::PageMaker m;
+    return m;
+}
+constexpr int kTextHealthTab = 2830;
+// The page grey of the customer build that offers the health page.
+constexpr int kHealthBuildGrey = 83;
 // Connects a signal of a page from another subsystem when the page has it.
 void connectIfPresent(QObject *from, const char *signal, QObject *to, const char *member)
 {
@@ -28,6 +37,11 @@ void connectIfPresent(QObject *from, const char *signal, QObject *to, const char
 void YdEquipmentmanagement::setOnlinePageMaker(PageMaker maker)
 {
     onlineMaker() = std::move(maker);
+}
+
+void YdEquipmentmanagement::setHealthPageMaker(PageMaker maker)
+{
+    healthMaker() = std::move(maker);
 }
 
 QWidget *YdEquipmentmanagement::makeOrPlaceholder(const PageMaker &maker, int title, QWidget *parent)
@@ -48,9 +62,15 @@ YdEquipmentmanagement::YdEquipmentmanagement(QWidget *parent)
     : QWidget(parent)
 {
     const YdTreeSwitches &sw = YdTreeEnv::switches();
+    // The customer build that offers the health page also has a grey page
+    // and no group tab.
+    const Model_Settings *settings = Model_Settings::instance();
+    const bool healthBuild = settings && settings->deviceHealthPage;
     setAutoFillBackground(true);
     QPalette pal = palette();
-    pal.setBrush(QPalette::All, QPalette::Window, QBrush(QColor(245, 247, 248), Qt::SolidPattern));
+    const QColor background = healthBuild ? QColor(kHealthBuildGrey, kHealthBuildGrey, kHealthBuildGrey)
+                                          : QColor(245, 247, 248);
+    pal.setBrush(QPalette::All, QPalette::Window, QBrush(background, Qt::SolidPattern));
     setPalette(pal);
 
     m_table = new widget_device_table(this);
@@ -71,10 +91,16 @@ YdEquipmentmanagement::YdEquipmentmanagement(QWidget *parent)
     m_tabWidget->setStyleSheet(QStringLiteral("QTabBar::tab{min-width:200}"));
     m_tabWidget->addTab(m_table, languageText(558));
     m_tabWidget->addTab(m_online, languageText(559));
-    if (sw.hideGroupPage)
+    if (sw.hideGroupPage || healthBuild)
         m_group->hide();
     else
         m_tabWidget->addTab(m_group, languageText(560));
+    // The health page is a customer build's: the standard settings leave
+    // its flag off.
+    if (healthBuild && healthMaker())
+        m_health = healthMaker()(this);
+    if (m_health)
+        m_tabWidget->addTab(m_health, languageText(kTextHealthTab));
     m_tabWidget->setCurrentIndex(0);
 
     connect(m_tabWidget, &QTabWidget::currentChanged, this, &YdEquipmentmanagement::TabWidgetCurIndexChanged);

@@ -22,6 +22,9 @@ public:
     // OpenPreviewSig(DeviceIteminfo*), delLoginFailDev(DeviceIteminfo*),
     // sendOnlineDeviceSig(DeviceIteminfo*) are connected when it has them).
     static void setOnlinePageMaker(PageMaker maker);
+    // The device health page (a Widget_Device_Health of the maintenance
+    // library). It gets its tab only in builds whose settings offer it.
+    static void setHealthPageMaker(PageMaker maker);
 
     explicit YdEquipmentmanagement(QWidget *parent = nullptr);
 
@@ -29,6 +32,8 @@ public:
     widget_device_table *deviceTable() const { return m_table; }
     QWidget *onlinePage() const { return m_online; }
     widget_device_group *groupPage() const { return m_group; }
+    // Null unless the settings offer the health page.
+    QWidget *healthPage() const { return m_health; }
 
     // After the main window's start-up wizard: the LAN search (true) or the
     // add dialog (false).
@@ -47,4 +52,5 @@ private:
     widget_device_table *m_table = nullptr;
     QWidget *m_online = nullptr;
     widget_device_group *m_group = nullptr;
+    QWidget *m_health = nullptr;
 };

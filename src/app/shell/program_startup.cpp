@@ -4,6 +4,7 @@
 #include "widget_cpu.h"
 #include "lan_search_devicelist.h"
 #include "widget_device_online.h"
+#include "widget_device_health.h"
 #include "ydequipmentmanagement.h"
 #include "ydonlinedevicesmodel.h"
 #include "databasejobs.h"
@@ -381,6 +382,10 @@ void installProgramServices()
     // marks the devices the list already holds.
     YdEquipmentmanagement::setOnlinePageMaker([](QWidget *parent) -> QWidget * {
         return new Widget_Device_Online(parent);
+    });
+    // The health page, where the settings offer it, lists the program's devices.
+    YdEquipmentmanagement::setHealthPageMaker([](QWidget *parent) -> QWidget * {
+        return new Widget_Device_Health(parent, Model_ServiceLocator::equipmentModel());
     });
     YdOnlineDevicesModel::setContainsDevice(
         [](const QString &p2pId, const QString &address, quint16 mediaPort, quint16 webPort, const QString &mac) {
