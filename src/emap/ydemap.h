@@ -8,7 +8,9 @@
 #include <QRegularExpression>
 #include <QString>
 
-class YdEmap : public QObject {
+#include "ydproxies.h"
+
+class YdEmap : public QObject, public YdEmapNode {
     Q_OBJECT
 public:
     YdEmap(const QString &name, const QString &path, QObject *parent = nullptr);
@@ -18,14 +20,16 @@ public:
     YdEmap(const YdEmap &other);
     YdEmap &operator=(const YdEmap &other);
 
-    YdEmap *child(int row) const;
-    int childCount() const;
+    YdEmap *child(int row) const override;
+    int childCount() const override;
     int row() const;
     void addChild(YdEmap *child);
     void removeChild(YdEmap *map);
-    QString name() const { return Name; }
+    QString name() const override { return Name; }
     void setName(const QString &name) { Name = name; }
     bool nameMatches(const QRegularExpression &re) const;
+    // The map tree's search: the name holds a match of `exp`.
+    bool nameMatches(const QRegExp &exp, int mode) const override;
     void setView(double x, double y, double zoom);
 
     enum Kind { PictureMap = 0, OnlineMapFirst = 1, OnlineMapSecond = 2 };

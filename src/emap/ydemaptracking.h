@@ -96,6 +96,7 @@ public:
     int speed() const { return m_speed; }
     bool isStarted() const { return m_isStarted; }
     bool isPaused() const { return m_isPaused; }
+    int pendingMonthSearches() const { return int(m_monthContexts.size()); }
     const QTimer &playTimer() const { return m_playTimer; }
     YdEmapPlaybackWidget *playbackWidget() const { return m_playbackWidget; }
     YdEmapTrackPopup *trackPopup() const { return m_trackPopup; }
