@@ -238,6 +238,7 @@ void YdEmapTracking::buildForm()
         row->addWidget(w);
     m_LabStep = new QLabel(m_RightWidget);
     m_LabStep->setObjectName(QStringLiteral("m_LabStep"));
+    m_LabStep->setMinimumWidth(60);
     row->addWidget(m_LabStep);
     row->addStretch(1);
     m_LabSpeed = new QLabel(m_RightWidget);

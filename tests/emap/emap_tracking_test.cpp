@@ -8,7 +8,9 @@
 
 #include "devsim_process.h"
 #include "emaptreepanel.h"
+#include "dialog_base.h"
 #include "faceoperateobj.h"
+#include "widget_dialogbase.h"
 #include "model_msghelper.h"
 #include "widget_popup.h"
 #include "ydchanneldata.h"
@@ -21,7 +23,12 @@
 #include "ydfaceplaybackwidget.h"
 #include "ydnetworkserial.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTimer>
+#include <QToolButton>
 #include <QDir>
 #include <QJsonArray>
 #include <QLabel>
@@ -298,6 +305,9 @@ TEST_F(EmapTrackingOneMap, RegistrationAndSearchBuildTheTrackInTimeOrder)
     for (Widget_emap_Object *w : page->pictureView()->objectWidgets())
         EXPECT_TRUE(w->isVisible());
 
+    QTest::mouseClick(button("m_BtnForward"), Qt::LeftButton);
+    EXPECT_EQ(stepText(), "2/4");
+    EXPECT_EQ(playbackChannel(), camera(2));
     page->grab().save(trackShotPath(QStringLiteral("emap_track.png")));
 }
 
@@ -496,6 +506,105 @@ TEST_F(EmapTrackingOneMap, ThePictureFileIsBoundedAndItsSideChecked)
     }
     // A not-a-picture file of any size is refused too.
     EXPECT_FALSE(page->takeFacePicture(dir.write("x.jpg", QByteArray(1000, 'x'))));
+}
+
+TEST_F(EmapTrackingOneMap, AddingOrDeletingAnObjectDiscardsTheMapsHits)
+{
+    registerFace();
+    search();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return stepText() == "1/4"; }));
+    YdEmap *map = page->currentEmap();
+    QList<YdEmapObject *> objects = maps->objectsOfEmap(map->ID);
+    ASSERT_EQ(objects.size(), 3);
+    // A change of an object keeps the track.
+    maps->updateEmapobj(map, objects.first(), YdEMapsModel::ObjectModified);
+    EXPECT_EQ(page->hitsOf(map).size(), 4);
+    EXPECT_EQ(stepText(), "1/4");
+    // A deletion drops it.
+    YdEmapObject *gone = objects.last();
+    ASSERT_TRUE(maps->deleteEmapObject(gone));
+    maps->updateEmapobj(map, gone, YdEMapsModel::ObjectDeleted);
+    EXPECT_TRUE(page->hitsOf(map).isEmpty());
+    EXPECT_EQ(stepText(), QString());
+    EXPECT_FALSE(button("m_BtnPlay")->isEnabled());
+    EXPECT_EQ(page->pictureView()->objectWidgets().size(), 2);
+    // Exporting a map without hits only says so.
+    QPushButton *exportButton = nullptr;
+    for (QPushButton *b : page->findChildren<QPushButton *>("tablebtn"))
+        if (b->text() == languageText(3218))
+            exportButton = b;
+    ASSERT_TRUE(exportButton);
+    QTest::mouseClick(exportButton, Qt::LeftButton);
+    EXPECT_EQ(toastText(), languageText(1421));
+}
+
+TEST_F(EmapTrackingOneMap, ARefusedPictureAsksToChooseAgain)
+{
+    const QString small = facePicture(dir.file("small.png"), 60, 60, "PNG");
+    const QString good = facePicture(dir.file("good.png"), 120, 160, "PNG");
+    int boxes = 0;
+    QStringList chosen{small, good};
+    // Each time the chooser shows, the next file is typed into it; the box
+    // about the refused one is answered yes.
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget *w = QApplication::activeModalWidget();
+        if (auto *files = qobject_cast<QFileDialog *>(w)) {
+            if (chosen.isEmpty())
+                return;
+            // The toolkit keeps the patterns, not the filter's last blank.
+            EXPECT_EQ(files->nameFilters().value(0).trimmed(), "*.jpg *.jpeg *.png *.bmp");
+            auto *edit = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            ASSERT_TRUE(edit);
+            edit->setText(chosen.takeFirst());
+            QTest::keyClick(edit, Qt::Key_Return);
+        } else if (auto *frame = qobject_cast<Dialog_Base *>(w)) {
+            auto *box = qobject_cast<Widget_ConfirmBox *>(frame->content());
+            ASSERT_TRUE(box);
+            EXPECT_EQ(box->messageLabel()->text(), languageText(3219));
+            ++boxes;
+            QTest::mouseClick(box->yesButton(), Qt::LeftButton);
+        }
+    });
+    poll.start();
+    QTest::mouseClick(page->findChildren<QToolButton *>("compareOPBtn").first(), Qt::LeftButton);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !page->faceInfo().isEmpty() && page->addPending() == 0; }));
+    poll.stop();
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(YdEmapTracking::lastFolder(), QFileInfo(good).absolutePath());
+    EXPECT_EQ(bodies("/API/AI/CompareFaces/Add").size(), 1);
+}
+
+// Tracking works on picture maps only: an online map collects no camera.
+class EmapTrackingOnlineMap : public EmapTrackingTest {
+protected:
+    void SetUp() override
+    {
+        EmapTrackingTest::SetUp();
+        const qint64 device = addRecorder("NVR", 1);
+        const qint64 map = exec("INSERT INTO TEmap(Name,Path,Reserve1,Reserve2) VALUES('Street','',0,1)").toLongLong();
+        exec("INSERT INTO TEmapObject(CoordinateX,CoordinateY,Type,EmapID,ChannelID,LinkMapID,Name,ColorName,"
+             "picType,Reserve4,Reserve5) VALUES(116.4,39.9,0,?,?,-1,'cam','Red',0,'White',90)",
+             {map, channelId(device, 0)});
+        loadPage();
+    }
+};
+
+TEST_F(EmapTrackingOnlineMap, AnOnlineMapWithoutItsViewLeavesThePictureViewAndAsksNoDevice)
+{
+    YdEmap *street = mapNamed("Street");
+    ASSERT_TRUE(street);
+    emit emapTree->ChangeCurEmap(street, false);
+    auto *stack = page->findChild<QStackedWidget *>("m_StackedWidget");
+    EXPECT_EQ(stack->currentIndex(), 0);
+    EXPECT_TRUE(page->getEmapDevices().isEmpty());
+    EXPECT_TRUE(page->takeFacePicture(facePicture(dir.file("face.png"), 120, 160, "PNG")));
+    EXPECT_EQ(page->addPending(), 0);
+    EXPECT_FALSE(searchButton()->isEnabled());
+    emit page->findChild<YdDateTimeEdit *>("m_DateEditStart")->monthChanged(QDate(2026, 12, 1));
+    EXPECT_EQ(page->pendingMonthSearches(), 0);
+    EXPECT_TRUE(bodies("/API/AI/CompareFaces/Add").isEmpty());
 }
 
 TEST(EmapTrackingPicture, LargePicturesAreFittedIntoTheirBox)
