@@ -60,7 +60,6 @@ constexpr int kTextRegistering = 3211;
 constexpr int kTextAnimationRuns = 604;
 constexpr int kTextStartNotBeforeEnd = 473;
 constexpr int kTextNoHit = 1201;
-constexpr int kTextPictureTooBig = 3219;
 
 const char kAddMsgId[] = "EmapTracking_Add_ComparePic_ZEZ";
 const char kSearchMsgId[] = "EmapTracking_SnapedFacesCompare_ZEZ";
@@ -119,9 +118,6 @@ YdEmapTracking::YdEmapTracking(QWidget *parent) : QWidget(parent)
 
 YdEmapTracking::~YdEmapTracking()
 {
-    for (const QPointer<DeviceIteminfo> &d : m_connected)
-        if (d)
-            disconnectDevice(d);
     if (m_playbackWidget) {
         m_playbackWidget->hide();
         m_playbackWidget->setParent(nullptr);
@@ -324,7 +320,6 @@ void YdEmapTracking::initUi()
     m_trackPopup = new YdEmapTrackPopup(this);
     m_trackPopup->hide();
     m_playbackWidget = new YdEmapPlaybackWidget(this);
-    m_playbackWidget->setWindowFlags(m_playbackWidget->windowFlags() | Qt::Tool | Qt::FramelessWindowHint);
     m_playbackWidget->setVisible(m_CheckBoxPlayback->isChecked());
     setPlaySpeed(1);
     m_LabSpeed->hide();
@@ -423,8 +418,6 @@ void YdEmapTracking::connectDevice(DeviceIteminfo *device)
     }
     connect(device, &DeviceIteminfo::EmapTrackMonthSearchReq, this, &YdEmapTracking::onMonthSearchRsp,
             Qt::UniqueConnection);
-    if (!m_connected.contains(device))
-        m_connected << device;
 }
 
 void YdEmapTracking::disconnectDevice(DeviceIteminfo *device)
@@ -436,7 +429,6 @@ void YdEmapTracking::disconnectDevice(DeviceIteminfo *device)
         disconnect(hub, &FaceOperateObj::Req_Failed, this, &YdEmapTracking::OnReqFailedSlot);
     }
     disconnect(device, &DeviceIteminfo::EmapTrackMonthSearchReq, this, &YdEmapTracking::onMonthSearchRsp);
-    m_connected.removeAll(device);
 }
 
 bool YdEmapTracking::sendFaceRequest(DeviceIteminfo *device, const QString &path, const QJsonObject &request)

@@ -204,8 +204,6 @@ private:
     ydCustomTreeWidget *m_emapTree = nullptr;
     // The record-day contexts in flight (the client frees one it gives up).
     QSet<quintptr> m_monthContexts;
-    // Devices connected to the page's reply slots.
-    QList<QPointer<DeviceIteminfo>> m_connected;
     bool m_busyShown = false;
 
     // The form.

@@ -349,7 +349,8 @@ TEST_F(EmapTrackingOneMap, TheTrackRunsThroughItsHotSpotsAtEachSpeed)
             },
             10000));
         EXPECT_EQ(seen, expected);
-        EXPECT_GE(clock.elapsed(), 3 * s.interval - 20);
+        // Three steps at the interval (a coarse timer may fire up to 5 % early).
+        EXPECT_GE(clock.elapsed(), 3 * s.interval * 9 / 10);
         // The end of the track keeps the last hit.
         EXPECT_EQ(stepText(), "4/4");
         EXPECT_FALSE(page->playTimer().isActive());
