@@ -1,5 +1,6 @@
 #include "emaptreepanel.h"
 
+#include "ydcheckdelegates.h"
 #include "ydcustomtreewidget.h"
 #include "ydemaptreemodel.h"
 #include "ydtreemodel.h"
@@ -32,6 +33,7 @@ public:
             view->setDragAllowed(false);
             view->setModel(proxy);
             view->attachProxy(proxy, kind);
+            view->setItemDelegate(new YdEmapModelDelege(view));
             return view;
         }
         if (previous)

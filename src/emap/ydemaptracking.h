@@ -97,6 +97,8 @@ public:
     bool isStarted() const { return m_isStarted; }
     bool isPaused() const { return m_isPaused; }
     int pendingMonthSearches() const { return int(m_monthContexts.size()); }
+    // The interface language's calendar (read from the settings at construction).
+    void setPersian(bool on) { m_isPersian = on; }
     const QTimer &playTimer() const { return m_playTimer; }
     YdEmapPlaybackWidget *playbackWidget() const { return m_playbackWidget; }
     YdEmapTrackPopup *trackPopup() const { return m_trackPopup; }

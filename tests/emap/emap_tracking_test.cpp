@@ -447,29 +447,33 @@ TEST_F(EmapTrackingOneMap, FailedRequestsShowTheToastAndCountAsAnswered)
 
 TEST_F(EmapTrackingOneMap, RecordDaysComeFromTheMonthSearch)
 {
-    setDevice({{"fd_record_days", QJsonObject{{"CH1", QJsonArray{"2026-12-03", "2026-11-30"}},
-                                              {"CH3", QJsonArray{"2026-12-24"}}}}});
+    // The month the calendars show (a mark goes only on a day they show).
+    const QDate today = QDate::currentDate();
+    const QDate month(today.year(), today.month(), 1);
+    auto iso = [](const QDate &d) { return d.toString("yyyy-MM-dd"); };
+    setDevice({{"fd_record_days", QJsonObject{{"CH1", QJsonArray{iso(month.addDays(2)), iso(month.addMonths(-1))}},
+                                              {"CH3", QJsonArray{iso(month.addDays(23))}}}}});
     auto *start = page->findChild<YdDateTimeEdit *>("m_DateEditStart");
     auto *end = page->findChild<YdDateTimeEdit *>("m_DateEditEnd");
-    end->markRecordDay(QDate(2026, 12, 1));
-    emit start->monthChanged(QDate(2026, 12, 1));
+    end->markRecordDay(month.addDays(1));
+    emit start->monthChanged(month);
     ASSERT_TRUE(yd::test::waitUntil([&] { return start->calendar()->hasMarkedDays(); }));
     const QJsonObject asked = deviceState().value("fd_months").toArray().first().toObject();
-    EXPECT_EQ(asked.value("start_date").toString(), "12/01/2026");
+    EXPECT_EQ(asked.value("start_date").toString(), month.toString("MM/dd/yyyy"));
     EXPECT_EQ(asked.value("search_type").toString(), "FD");
     EXPECT_EQ(asked.value("stream_type").toString(), "Mainstream");
     EXPECT_EQ(asked.value("channel").toArray(), (QJsonArray{"CH1", "CH2", "CH3"}));
-    for (int day = 1; day <= 31; ++day) {
-        start->calendar()->setSelectedDate(QDate(2026, 12, day));
+    for (int day = 1; day <= month.daysInMonth(); ++day) {
+        start->calendar()->setSelectedDate(month.addDays(day - 1));
         EXPECT_EQ(start->isSelectedDayMarked(), day == 3 || day == 24) << day;
     }
     // The end edit was not asked: its marks stay.
-    end->calendar()->setSelectedDate(QDate(2026, 12, 1));
+    end->calendar()->setSelectedDate(month.addDays(1));
     EXPECT_TRUE(end->isSelectedDayMarked());
 
     // A failed month search marks nothing and clears the old marks.
     mode("/API/Playback/SearchMonth/Get", "nonjson");
-    emit end->monthChanged(QDate(2026, 12, 1));
+    emit end->monthChanged(month);
     ASSERT_EQ(page->pendingMonthSearches(), 1);
     ASSERT_TRUE(yd::test::waitUntil([&] { return page->pendingMonthSearches() == 0; }));
     EXPECT_FALSE(end->calendar()->hasMarkedDays());
@@ -577,6 +581,39 @@ TEST_F(EmapTrackingOneMap, ARefusedPictureAsksToChooseAgain)
     EXPECT_EQ(bodies("/API/AI/CompareFaces/Add").size(), 1);
 }
 
+TEST_F(EmapTrackingOneMap, ExportWritesTheTrackToTheChosenFile)
+{
+    registerFace();
+    search();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return stepText() == "1/4"; }));
+    const QString path = dir.file("track.csv");
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *files = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!files)
+            return;
+        poll.stop();
+        EXPECT_EQ(files->acceptMode(), QFileDialog::AcceptSave);
+        EXPECT_EQ(files->nameFilters(), (QStringList{"*.xlsx", "*.csv"}));
+        auto *edit = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        ASSERT_TRUE(edit);
+        edit->setText(path);
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    poll.start();
+    for (QPushButton *b : page->findChildren<QPushButton *>("tablebtn"))
+        if (b->text() == languageText(3218))
+            QTest::mouseClick(b, Qt::LeftButton);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QStringList lines = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 5); // the header and the four hits
+    EXPECT_TRUE(lines.at(1).contains("12/05/2026 10:00:00"));
+    EXPECT_TRUE(lines.at(2).contains("12/05/2026 10:01:00"));
+    EXPECT_EQ(YdEmapTracking::lastFolder(), dir.path());
+}
+
 // Tracking works on picture maps only: an online map collects no camera.
 class EmapTrackingOnlineMap : public EmapTrackingTest {
 protected:
@@ -606,6 +643,41 @@ TEST_F(EmapTrackingOnlineMap, AnOnlineMapWithoutItsViewLeavesThePictureViewAndAs
     emit page->findChild<YdDateTimeEdit *>("m_DateEditStart")->monthChanged(QDate(2026, 12, 1));
     EXPECT_EQ(page->pendingMonthSearches(), 0);
     EXPECT_TRUE(bodies("/API/AI/CompareFaces/Add").isEmpty());
+}
+
+// With the Persian interface a month spans two calendar months: each month
+// change asks each device for the month and for the one before.
+class EmapTrackingPersian : public EmapTrackingTest {
+protected:
+    void SetUp() override
+    {
+        EmapTrackingTest::SetUp();
+        const qint64 device = addRecorder("NVR", 1);
+        addHotSpot(addMap("Floor"), channelId(device, 0), 30, 30);
+        setDevice({{"fd_record_days", QJsonObject{{"CH1", QJsonArray{month.addDays(2).toString("yyyy-MM-dd")}}}}});
+        loadPage();
+        // As read from the language setting at construction (the settings
+        // store is shared with other test processes, so it is not written).
+        page->setPersian(true);
+        openMap("Floor");
+    }
+    const QDate month{QDate::currentDate().year(), QDate::currentDate().month(), 1};
+};
+
+TEST_F(EmapTrackingPersian, AMonthChangeAsksForThisMonthAndTheOneBefore)
+{
+    auto *start = page->findChild<YdDateTimeEdit *>("m_DateEditStart");
+    emit start->monthChanged(month);
+    ASSERT_TRUE(yd::test::waitUntil([&] {
+        return deviceState().value("fd_months").toArray().size() == 2 && page->pendingMonthSearches() == 0;
+    }));
+    QStringList asked;
+    for (const QJsonValue &v : deviceState().value("fd_months").toArray())
+        asked << v.toObject().value("start_date").toString();
+    EXPECT_EQ(asked, (QStringList{month.toString("MM/dd/yyyy"), month.addMonths(-1).toString("MM/dd/yyyy")}));
+    // The second answer, of the month before, keeps the first one's marks.
+    start->calendar()->setSelectedDate(month.addDays(2));
+    EXPECT_TRUE(start->isSelectedDayMarked());
 }
 
 TEST(EmapTrackingPicture, LargePicturesAreFittedIntoTheirBox)
