@@ -380,7 +380,9 @@ YdEMapsModel *YdEmapTracking::mapsModel() const
 QList<ydChannelData *> YdEmapTracking::getEmapChannels() const
 {
     QList<ydChannelData *> out;
-    if (!m_curEmap || m_StackedWidget->currentIndex() != 0)
+    // Only a picture map has cameras to ask; the picture page may still show
+    // the last picture map while an online map is current.
+    if (!m_curEmap || m_StackedWidget->currentIndex() != 0 || m_editEmapWidget->currentEmap() != m_curEmap)
         return out;
     YdEMapsModel *maps = mapsModel();
     ydTreeModel *tree = maps ? maps->treeModel() : nullptr;
@@ -475,10 +477,9 @@ void YdEmapTracking::OpenSelEmap(YdEmap *map)
         return;
     const int kind = map->Reserve2;
     if (kind == YdEmap::OnlineMapFirst || kind == YdEmap::OnlineMapSecond) {
-        YdEditWebEmapWidget *web = kind == YdEmap::OnlineMapFirst ? m_webEmapWidget1 : m_webEmapWidget2;
-        if (!web)
-            return; // no online views in this build: the picture page stays
-        web->setCurrentEmap(map);
+        // Without online views in this build the picture page stays.
+        if (YdEditWebEmapWidget *web = kind == YdEmap::OnlineMapFirst ? m_webEmapWidget1 : m_webEmapWidget2)
+            web->setCurrentEmap(map);
     } else if (kind == YdEmap::PictureMap) {
         m_editEmapWidget->showEmap(map, m_StackedWidget->width(), m_StackedWidget->height());
         giveTrackToView(map);

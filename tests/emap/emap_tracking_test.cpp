@@ -621,6 +621,7 @@ protected:
     {
         EmapTrackingTest::SetUp();
         const qint64 device = addRecorder("NVR", 1);
+        addHotSpot(addMap("Floor"), channelId(device, 0), 30, 30);
         const qint64 map = exec("INSERT INTO TEmap(Name,Path,Reserve1,Reserve2) VALUES('Street','',0,1)").toLongLong();
         exec("INSERT INTO TEmapObject(CoordinateX,CoordinateY,Type,EmapID,ChannelID,LinkMapID,Name,ColorName,"
              "picType,Reserve4,Reserve5) VALUES(116.4,39.9,0,?,?,-1,'cam','Red',0,'White',90)",
@@ -631,11 +632,15 @@ protected:
 
 TEST_F(EmapTrackingOnlineMap, AnOnlineMapWithoutItsViewLeavesThePictureViewAndAsksNoDevice)
 {
+    openMap("Floor");
+    EXPECT_EQ(page->getEmapDevices().size(), 1);
     YdEmap *street = mapNamed("Street");
     ASSERT_TRUE(street);
     emit emapTree->ChangeCurEmap(street, false);
+    ASSERT_EQ(page->currentEmap(), street);
     auto *stack = page->findChild<QStackedWidget *>("m_StackedWidget");
     EXPECT_EQ(stack->currentIndex(), 0);
+    // The picture page still shows the floor plan, whose cameras are not the street's.
     EXPECT_TRUE(page->getEmapDevices().isEmpty());
     EXPECT_TRUE(page->takeFacePicture(facePicture(dir.file("face.png"), 120, 160, "PNG")));
     EXPECT_EQ(page->addPending(), 0);
