@@ -145,6 +145,9 @@ public:
     bool deviceHealthPage = false;
     // An empty device list offers the first-run device wizard at start-up.
     bool firstRunWizard = false;
+    // The device web window shows this customer's own camera models from
+    // their main stream.
+    bool brandMainStream = false;
     QString customerId;
     QString productVersion;
     QString languageCode;

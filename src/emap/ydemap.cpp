@@ -80,7 +80,7 @@ bool YdEmap::nameMatches(const QRegularExpression &re) const
 
 bool YdEmap::nameMatches(const QRegExp &exp, int) const
 {
-    return exp.isEmpty() || exp.indexIn(Name) >= 0;
+    return Name.contains(exp);
 }
 
 void YdEmap::setView(double x, double y, double zoom)

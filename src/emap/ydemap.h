@@ -10,6 +10,8 @@
 
 #include "ydproxies.h"
 
+// A map is also a node of the tree filter, so that the map trees can be
+// searched by name.
 class YdEmap : public QObject, public YdEmapNode {
     Q_OBJECT
 public:
@@ -28,7 +30,7 @@ public:
     QString name() const override { return Name; }
     void setName(const QString &name) { Name = name; }
     bool nameMatches(const QRegularExpression &re) const;
-    // The map tree's search: the name holds a match of `exp`.
+    // The tree filter's test: the name holds a match of `exp`.
     bool nameMatches(const QRegExp &exp, int mode) const override;
     void setView(double x, double y, double zoom);
 

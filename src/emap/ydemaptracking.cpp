@@ -6,7 +6,6 @@
 #include "date_text.h"
 #include "deviceiteminfo.h"
 #include "dialog_base.h"
-#include "emaptreepanel.h"
 #include "faceoperateobj.h"
 #include "language_text.h"
 #include "model_msghelper.h"
@@ -24,6 +23,7 @@
 #include "ydemapplaybackwidget.h"
 #include "ydemaptrackpopup.h"
 #include "ydemaptreemodel.h"
+#include "ydemaptreepanel.h"
 #include "ydfiledialog.h"
 #include "ydtreemodel.h"
 
@@ -107,7 +107,7 @@ QString &YdEmapTracking::lastFolder()
 
 // ---- construction ----
 
-YdEmapTracking::YdEmapTracking(QWidget *parent) : QWidget(parent)
+YdEmapTracking::YdEmapTracking(YdEmapTreeModel *emapTree, QWidget *parent) : QWidget(parent), m_emapTreeModel(emapTree)
 {
     buildForm();
     if (Model_Settings *s = Model_Settings::instance())
@@ -260,7 +260,7 @@ void YdEmapTracking::initUi()
     m_sideBar->setContentWidget(m_LeftWidget);
     m_MainLayout->insertWidget(0, m_sideBar);
 
-    m_emapTree = new ydCustomTreeWidget(0, 2, this);
+    m_emapTree = yd::emap::makeMapTreePanel(treeModel(), this);
     m_EmapWidget->addItem(languageText(2298), m_emapTree);
 
     for (YdDateTimeEdit *e : {m_DateEditStart, m_DateEditEnd})
@@ -364,7 +364,7 @@ void YdEmapTracking::initConnections()
 
 YdEmapTreeModel *YdEmapTracking::treeModel() const
 {
-    return emaptree::panelModel();
+    return m_emapTreeModel.data();
 }
 
 YdEMapsModel *YdEmapTracking::mapsModel() const

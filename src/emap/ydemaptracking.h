@@ -75,7 +75,8 @@ public:
     static constexpr int kMinPictureSide = 80;
     static constexpr int kMaxPictureSide = 800;
 
-    explicit YdEmapTracking(QWidget *parent = nullptr);
+    // `emapTree` is the shared map tree (its maps model is the page's).
+    explicit YdEmapTracking(YdEmapTreeModel *emapTree, QWidget *parent = nullptr);
     ~YdEmapTracking() override;
 
     // The monitoring page shows (true) or hides (false) the tracking tab.
@@ -181,6 +182,7 @@ private:
     YdDateTimeEdit *monthEdit() const;
 
     // ---- members ----
+    QPointer<YdEmapTreeModel> m_emapTreeModel;
     QPointer<YdEmap> m_curEmap;
     // The map the last search was made on: its hits go there, whichever
     // map is shown when they arrive.

@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 
 namespace {
 
@@ -99,7 +100,9 @@ TEST_F(RecoverSetUp, StoredPasswordCheckThenTheChosenWaysGoToTheDevice)
     pressRecover(d);
     ASSERT_TRUE(waitFor("/API/RecoverPassword/Set"));
     ASSERT_TRUE(settle());
-    EXPECT_EQ(paths(), (QStringList{"/API/Login/Range", "/API/RecoverPassword/Range", "/API/RecoverPassword/Set"}));
+    // The settings are built once the device's transfer key came back.
+    EXPECT_EQ(paths(), (QStringList{"/API/Login/Range", "/API/RecoverPassword/Range", "/API/Login/TransKey/Get",
+                                    "/API/RecoverPassword/Set"}));
     EXPECT_EQ(lastSettings(), (QJsonObject{{"answer_flag", false},
                                            {"email_flag", false},
                                            {"certificate_flag", false},
@@ -129,6 +132,42 @@ TEST_F(RecoverSetUp, StoredPasswordCheckThenTheChosenWaysGoToTheDevice)
         EXPECT_EQ(off.value(k), QJsonValue(false)) << k.toStdString();
 }
 
+TEST_F(RecoverSetUp, TheCertificateWayExportsTheDevicesCertificateFirst)
+{
+    DeviceIteminfo *d = recoverableDevice();
+    yd::test::TempDir saved;
+    recoverPswInitPage::setSaveChooser([&](QWidget *) { return saved.file("gate.cert"); });
+    onDialog([&](Dialog_Base *dlg) {
+        auto *page = contentOf<ydModifyRecoverPwdPge>(dlg);
+        ASSERT_TRUE(page);
+        QTest::keyClicks(page->passwordEdit(), "Admin123!");
+        click(page->nextButton());
+        ASSERT_TRUE(yd::test::waitUntil([&] { return page->currentPage() == 1; }));
+        recoverPswInitPage *init = page->initPage();
+        click(init->certificateBox());
+        // Not exported yet: OK keeps the page with its toast.
+        click(init->okButton());
+        EXPECT_EQ(penv.toasts, QStringList{languageText(1781)});
+        click(init->exportButton());
+        ASSERT_TRUE(yd::test::waitUntil([&] { return init->certificateExported(); }));
+        click(init->okButton());
+    });
+    pressRecover(d);
+    ASSERT_TRUE(waitFor("/API/RecoverPassword/Set"));
+    ASSERT_TRUE(settle());
+    recoverPswInitPage::setSaveChooser(nullptr);
+    EXPECT_EQ(bodies("/API/RecoverPassword/Certificate/Export"),
+              (QList<QJsonObject>{QJsonObject{{"version", "1.0"}, {"data", QJsonObject()}}}));
+    QFile file(saved.file("gate.txt"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(file.readAll()), security().value("certificate").toString());
+    EXPECT_TRUE(penv.toasts.contains(saved.file("gate.txt")));
+    EXPECT_EQ(lastSettings(), (QJsonObject{{"answer_flag", false},
+                                           {"email_flag", false},
+                                           {"certificate_flag", true},
+                                           {"super_pwd_flag", false}}));
+}
+
 TEST_F(RecoverSetUp, TheDevicesReasonIsShownWhenItRefusesTheSettings)
 {
     DeviceIteminfo *d = recoverableDevice();
@@ -140,12 +179,17 @@ TEST_F(RecoverSetUp, TheDevicesReasonIsShownWhenItRefusesTheSettings)
         QTest::keyClicks(page->passwordEdit(), "Admin123!");
         click(page->nextButton());
         ASSERT_TRUE(yd::test::waitUntil([&] { return page->currentPage() == 1; }));
-        // Answers that are too short keep the page open with its hint.
+        // Missing, then too short answers keep the page open with a toast.
         click(page->initPage()->answerBox());
         click(page->initPage()->okButton());
-        EXPECT_EQ(page->initPage()->hint(), languageText(3421).arg(2).arg(32));
+        EXPECT_EQ(penv.toasts, QStringList{languageText(1778)});
         for (int i = 0; i < 3; ++i)
-            QTest::keyClicks(page->initPage()->answerEdit(i), QStringLiteral("answer%1").arg(i));
+            QTest::keyClicks(page->initPage()->answerEdit(i), QStringLiteral("x"));
+        click(page->initPage()->okButton());
+        EXPECT_EQ(penv.toasts.last(), languageText(1737).arg(2).arg(32));
+        penv.toasts.clear();
+        for (int i = 0; i < 3; ++i)
+            type(page->initPage()->answerEdit(i), QStringLiteral("answer%1").arg(i));
         click(page->initPage()->okButton());
     });
     pressRecover(d);

@@ -7,7 +7,6 @@
 #include "emap_fixture.h"
 
 #include "devsim_process.h"
-#include "emaptreepanel.h"
 #include "dialog_base.h"
 #include "faceoperateobj.h"
 #include "widget_dialogbase.h"
@@ -159,10 +158,9 @@ protected:
         maps = std::make_unique<YdEMapsModel>();
         loadModel(*maps);
         emapTree = std::make_unique<YdEmapTreeModel>(maps.get());
-        emaptree::installPanelServices(emapTree.get());
         for (DeviceIteminfo *d : list->allDevices())
             wireRecorder(d);
-        page = std::make_unique<YdEmapTracking>();
+        page = std::make_unique<YdEmapTracking>(emapTree.get());
         page->resize(1046, 636);
         page->show();
         QTest::qWaitForWindowExposed(page.get());

@@ -343,6 +343,7 @@ TEST_F(RecoverFixture, HttpClientTellsSuccessRefusalAndNoReplyApart)
          Httparam::kResultRefused, ""},
     };
     Httparam http;
+    int context = 0;
     int result = -100;
     QJsonObject reply;
     int answers = 0;
@@ -357,18 +358,18 @@ TEST_F(RecoverFixture, HttpClientTellsSuccessRefusalAndNoReplyApart)
         mode.insert("path", "/API/Probe");
         web.command("http_api", "mode", mode);
         answers = 0;
-        ASSERT_TRUE(http.postJson(QString("http://127.0.0.1:%1/API/Probe").arg(port), {}, nullptr, 1));
+        ASSERT_TRUE(http.postJson(QString("http://127.0.0.1:%1/API/Probe").arg(port), {}, &context, 1));
         ASSERT_TRUE(yd::test::waitUntil([&] { return answers == 1; }, 5000));
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(reply.value("error_code").toString(), QString(c.errorCode));
     }
-    // Nobody listens: no reply.
+    // Nobody listens: a completed failure without an HTTP status.
     web.stop();
     answers = 0;
-    ASSERT_TRUE(http.postJson(QString("http://127.0.0.1:%1/API/Probe").arg(port), {}, nullptr, 1));
+    ASSERT_TRUE(http.postJson(QString("http://127.0.0.1:%1/API/Probe").arg(port), {}, &context, 1));
     ASSERT_TRUE(yd::test::waitUntil([&] { return answers == 1; }, 5000));
-    EXPECT_EQ(result, Httparam::kResultNoReply);
-    EXPECT_TRUE(reply.isEmpty());
+    EXPECT_EQ(result, Httparam::kResultRefused);
+    EXPECT_EQ(reply, (QJsonObject{{"htt_status", 0}}));
 }
 
 // A device that refuses either authorization query is not offered the

@@ -10,6 +10,7 @@
 #include "ydemailmanager.h"
 
 #include "ydupdatewidget.h"
+#include "recoverpswinitpage.h"
 
 #include "comm_texts.h"
 #include "csingleapp.h"
@@ -235,6 +236,20 @@ public:
     }
     void stopUpgradeJob(DeviceIteminfo *device, const QString &) override { devupgrade::stopDeviceUpgrade(device); }
     void releaseUpgradeFile() override { devupgrade::releaseUpgradeFile(); }
+    // Device-login mode: the device's recovery range opens the set-up page.
+    bool runRecoverPasswordSetup(DeviceIteminfo *device, const QJsonObject &range, QJsonObject *result) override
+    {
+        auto *page = new recoverPswInitPage(device);
+        page->setVerifiedTransport(ydsec::overVerifiedHttps(device));
+        page->setRecoverRange(range);
+        QWidget *parent = QApplication::activeWindow();
+        Dialog_Base frame(page, languageText(1759), parent ? parent : firstMainWindow);
+        if (frame.exec() != 1)
+            return false;
+        if (result)
+            *result = page->settings();
+        return true;
+    }
 };
 
 } // namespace
