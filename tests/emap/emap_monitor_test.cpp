@@ -18,6 +18,9 @@
 #include "yddocksidebar.h"
 #include "ydeditemapwidget.h"
 #include "ydemapmonitor.h"
+#include "ydemapmonitorpage.h"
+#include "ydemaptracking.h"
+#include "ydemapplaybackwidget.h"
 #include "ydemaptreemodel.h"
 #include "ydemapvideoscreen.h"
 #include "ydlineedit.h"
@@ -37,6 +40,7 @@
 #include <QSortFilterProxyModel>
 #include <QStackedWidget>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -702,6 +706,56 @@ TEST_F(EmapMonitor, OverlapFloatsTheWindowsWhereTheyWereOrInSteps)
     monitor.reset();
     for (const QPointer<PreviewVideoFrameForEmap> &w : kept)
         EXPECT_TRUE(w.isNull());
+}
+
+// The page's two tabs: the monitor's floating windows show only with its
+// tab and while the page is the window's current one; the tracking page's
+// clip window follows its tab the same way.
+TEST_F(EmapMonitor, ThePageShowsFloatingWindowsAndTheClipWindowOnlyWithTheirTab)
+{
+    YdEmapMonitorPage page(maps.get(), emapTree.get(), alarms.get());
+    page.resize(1293, 755);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    ASSERT_EQ(page.tabs()->count(), 2);
+    EXPECT_EQ(page.tabs()->tabText(0), languageText(3208));
+    EXPECT_EQ(page.tabs()->tabText(1), languageText(3209));
+    EXPECT_FALSE(languageText(3208).isEmpty());
+    EXPECT_FALSE(languageText(3209).isEmpty());
+    EXPECT_EQ(page.tabs()->widget(0), page.monitor());
+    EXPECT_EQ(page.tabs()->widget(1), page.tracking());
+
+    page.monitor()->overlapButton()->click();
+    const QList<PreviewVideoFrameForEmap *> floating = page.monitor()->floatingWindows();
+    ASSERT_FALSE(floating.isEmpty());
+    auto shown = [&] {
+        int n = 0;
+        for (PreviewVideoFrameForEmap *w : floating)
+            n += w->isVisible() ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(shown(), floating.size());
+    auto *box = page.tracking()->findChild<QCheckBox *>(QStringLiteral("m_CheckBoxPlayback"));
+    ASSERT_TRUE(box);
+    box->setChecked(true);
+
+    page.tabs()->setCurrentIndex(1);
+    EXPECT_EQ(shown(), 0);
+    EXPECT_TRUE(page.tracking()->playbackWidget()->isVisibleTo(page.tracking()));
+    // Another page of the window: the tracking tab's clip window goes.
+    page.setActive(false);
+    EXPECT_FALSE(page.tracking()->playbackWidget()->isVisibleTo(page.tracking()));
+    EXPECT_EQ(shown(), 0);
+    page.setActive(true);
+    EXPECT_TRUE(page.tracking()->playbackWidget()->isVisibleTo(page.tracking()));
+
+    page.tabs()->setCurrentIndex(0);
+    EXPECT_EQ(shown(), floating.size());
+    EXPECT_FALSE(page.tracking()->playbackWidget()->isVisibleTo(page.tracking()));
+    page.setActive(false);
+    EXPECT_EQ(shown(), 0);
+    page.setActive(true);
+    EXPECT_EQ(shown(), floating.size());
 }
 
 } // namespace
