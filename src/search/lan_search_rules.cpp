@@ -67,8 +67,8 @@ bool canSyncIpcPassword(quint64 deviceTypeCode, const QString &version)
         const int d0 = digitValue(after, 0), d2 = digitValue(after, 2);
         return d0 > 2 || (d0 == 2 && d2 > 3);
     }
-    if (version.size() < 6)
-        return false;
+    // The build date's year: the first two of the last six characters (of
+    // the whole version when it is shorter).
     bool ok = false;
     const int year = version.right(6).left(2).toInt(&ok, 10);
     return ok && year > 23;

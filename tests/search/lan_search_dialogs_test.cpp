@@ -118,6 +118,8 @@ TEST(LanSearchRules, RecordersThatSetTheirCamerasPassword)
         {recorder, "R1.0.240115", true},        {recorder, "R1.0.230115", false}, {recorder, "nvr-vc-2", true},
         {0, "V8.2.4", true},                    {camera, "V8.2.4", false},       {camera, "VC1", false},
         {sw, "V8.9.9", false},                  {recorder, "abc", false},        {recorder, "R1.0.2x0115", false},
+        // Shorter than six characters: the whole version is read.
+        {recorder, "2406", true},               {recorder, "2312", false},       {recorder, "", false},
     };
     for (const auto &c : cases)
         EXPECT_EQ(canSyncIpcPassword(c.code, c.version), c.qualifies) << c.version << " " << std::hex << c.code;
@@ -323,16 +325,22 @@ TEST_F(DialogTest, ActivationDialogChecksPasswordAndAddress)
         int warning;         // 0: the box is not ticked; 1 confirmed, -1 cancelled
         bool sync;
         const char *ipcPassword;
+        const char *refusal; // the toast when the dialog stays open; "rule": the device rule's message
     } recorders[] = {
-        {"V8.2.4", true, "Ipc12345", 0, false, "Ipc12345"},
-        {"V8.2.4", true, "Ipc12345", 1, true, ""},
-        {"V8.2.4", true, "Ipc12345", -1, false, ""}, // cleared by the tick, not restored
-        {"V8.1.9", false, "", 0, false, ""},
+        {"V8.2.4", true, "Ipc12345", 0, false, "Ipc12345", nullptr},
+        {"V8.2.4", true, "Ipc12345", 1, true, "", nullptr},
+        // Cleared by the tick, not restored: the cameras then need one again.
+        {"V8.2.4", true, "Ipc12345", -1, false, "", "text#2349"},
+        {"V8.2.4", true, "", 0, false, "", "text#2349"},
+        {"V8.2.4", true, "Ipc1", 0, false, "", "rule"},
+        {"V8.1.9", false, "", 0, false, "", nullptr},
     };
     for (const auto &c : recorders) {
         SCOPED_TRACE(std::string(c.version) + " warning " + std::to_string(c.warning));
         DEV_INFO_S nvr = sdkRecord("dhcp");
         nvr.activated = false;
+        nvr.pwdMinLength = 8;
+        nvr.pwdMaxLength = 16;
         nvr.deviceTypeCode = 0x5964030000000000ull;
         nvr.deviceVersion = c.version;
         widget_Device_Initialize ask;
@@ -357,11 +365,24 @@ TEST_F(DialogTest, ActivationDialogChecksPasswordAndAddress)
             EXPECT_EQ(ask.syncBox()->isChecked(), c.warning == 1);
             EXPECT_EQ(ask.ipcPasswordEdit()->isEnabled(), c.warning != 1);
         }
-        QTest::keyClicks(ask.passwordEdit(), "pw");
-        QTest::keyClicks(ask.confirmEdit(), "pw");
+        QTest::keyClicks(ask.passwordEdit(), "Abcdef12");
+        QTest::keyClicks(ask.confirmEdit(), "Abcdef12");
         DoneRecorder asked;
         asked.attach(&ask);
+        env.toasts.clear();
         QTest::mouseClick(ask.okButton(), Qt::LeftButton);
+        if (c.refusal) {
+            EXPECT_EQ(asked.count(), 0);
+            ASSERT_EQ(env.toasts.size(), 1);
+            if (QLatin1String(c.refusal) == QLatin1String("rule")) {
+                QString message;
+                EXPECT_FALSE(meetsDeviceRule(nvr, "admin", c.typed, message));
+                EXPECT_EQ(env.toasts.first(), message);
+            } else {
+                EXPECT_EQ(env.toasts.first(), c.refusal);
+            }
+            continue;
+        }
         ASSERT_EQ(asked.count(), 1);
         ask.hide();
         ask.takeResult(user, password, record, changed);
