@@ -135,9 +135,19 @@ void widget_Device_Initialize::onOkClicked()
             refuse(2351);
             return;
         }
-        // The device's own rule, so that it does not refuse the password.
+        // Cameras that do not take the device's own password need one of
+        // their own.
+        const bool ipcPasswordNeeded = m_offerSync && !m_sync->isChecked();
+        if (ipcPasswordNeeded && m_ipcPassword->text().isEmpty()) {
+            refuse(2349);
+            return;
+        }
+        // The device's own rule, so that it does not refuse the password;
+        // the cameras' password obeys the same rule.
         QString message;
-        if (!yd_lansearch::meetsDeviceRule(*m_record, m_user->text(), password, message)) {
+        if (!yd_lansearch::meetsDeviceRule(*m_record, m_user->text(), password, message)
+            || (ipcPasswordNeeded
+                && !yd_lansearch::meetsDeviceRule(*m_record, m_user->text(), m_ipcPassword->text(), message))) {
             WidgetsEnv::instance().toast(message, false, yd_lansearch::kToastMs);
             return;
         }
