@@ -1,6 +1,7 @@
 #include "ydequipmentmanagement.h"
 
 #include "language_text.h"
+#include "model_settings.h"
 #include "widget_device_group.h"
 #include "widget_device_table.h"
 #include "ydfounddevice.h"
@@ -107,7 +108,7 @@ void YdEquipmentmanagement::OpenMainview(DeviceIteminfo *pdev)
     YdTreeEnv::instance()->openLiveViewOf(pdev);
 }
 
-void YdEquipmentmanagement::startAddDevice(bool lanSearch)
+bool YdEquipmentmanagement::startAddDevice(bool lanSearch)
 {
     if (lanSearch) {
         m_tabWidget->setCurrentWidget(m_online);
@@ -115,9 +116,17 @@ void YdEquipmentmanagement::startAddDevice(bool lanSearch)
         m_online->setProperty("wizardFlag", true);
         if (m_online->metaObject()->indexOfSlot("SearchOnlineDev()") >= 0)
             QMetaObject::invokeMethod(m_online, "SearchOnlineDev");
-        return;
+        return false;
     }
     m_tabWidget->setCurrentWidget(m_table);
-    if (m_table->addDevice() && YdTreeEnv::switches().addAndOpen)
+    if (!m_table->addDevice())
+        return false;
+    const Model_Settings *settings = Model_Settings::instance();
+    if (settings && settings->firstRunWizard) {
+        YdTreeEnv::instance()->showToast(languageText(1172), true);
+        return true;
+    }
+    if (YdTreeEnv::switches().addAndOpen)
         OpenMainview(nullptr);
+    return false;
 }

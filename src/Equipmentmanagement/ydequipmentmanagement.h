@@ -31,8 +31,9 @@ public:
     widget_device_group *groupPage() const { return m_group; }
 
     // After the main window's start-up wizard: the LAN search (true) or the
-    // add dialog (false).
-    void startAddDevice(bool lanSearch);
+    // add dialog (false). True when the dialog added a device in the build
+    // with the wizard (its toast is shown; the caller opens the live view).
+    bool startAddDevice(bool lanSearch);
 
 public slots:
     void TabWidgetCurIndexChanged(int) {}
