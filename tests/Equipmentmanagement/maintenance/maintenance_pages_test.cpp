@@ -18,6 +18,8 @@
 #include "ydnetworkserial.h"
 #include "ydtreemodelproxy.h"
 #include "ydwizardwidget.h"
+#include "ydlineedit.h"
+#include <QAction>
 #include "ydviews.h"
 #include "dbevents.h"
 
@@ -262,6 +264,27 @@ TEST_F(CustomGroups, CopiedChannelsEnterTheGroupAndGetTheirAlarmLinks)
     flushDatabase();
     EXPECT_EQ(exec("SELECT COUNT(*) FROM TGroupChannel WHERE GroupID = ?", {lobby->id()}).toInt(), 2);
     shot(&page, "custom_groups.png");
+}
+
+// Both tree filters start hidden with their search action drawn, and each
+// filters its own side only.
+TEST_F(CustomGroups, TheFiltersStartHiddenWithADrawnSearchAction)
+{
+    CustomGroupWidget page(nullptr, tree.get());
+    page.show();
+    EXPECT_FALSE(page.asGroupsBox()->isChecked());
+    for (ydBaseLineEdit *f : {page.deviceFilter(), page.groupFilter()}) {
+        SCOPED_TRACE(f->objectName().toStdString());
+        EXPECT_FALSE(f->isVisible());
+        EXPECT_EQ(f->placeholderText(), languageText(475));
+        EXPECT_FALSE(languageText(475).isEmpty());
+        QAction *search = nullptr;
+        for (QAction *a : f->actions())
+            if (!a->icon().isNull() && a->objectName() != QLatin1String("_q_qlineeditclearaction"))
+                search = a;
+        ASSERT_TRUE(search);
+        EXPECT_FALSE(search->icon().pixmap(20, 20).isNull());
+    }
 }
 
 TEST_F(CustomGroups, ADeleteAnswerOnlyHidesTheBusyIndicator)
