@@ -18,6 +18,11 @@ YdEquipmentmanagement::PageMaker &onlineMaker()
     static YdEquipmentmanagement::PageMaker m;
     return m;
 }
+YdEquipmentmanagement::PageMaker &customGroupMaker()
+{
+    static YdEquipmentmanagement::PageMaker m;
+    return m;
+}
 // Connects a signal of a page from another subsystem when the page has it.
 void connectIfPresent(QObject *from, const char *signal, QObject *to, const char *member)
 {
@@ -29,6 +34,11 @@ void connectIfPresent(QObject *from, const char *signal, QObject *to, const char
 void YdEquipmentmanagement::setOnlinePageMaker(PageMaker maker)
 {
     onlineMaker() = std::move(maker);
+}
+
+void YdEquipmentmanagement::setCustomGroupPageMaker(PageMaker maker)
+{
+    customGroupMaker() = std::move(maker);
 }
 
 QWidget *YdEquipmentmanagement::makeOrPlaceholder(const PageMaker &maker, int title, QWidget *parent)
@@ -57,6 +67,8 @@ YdEquipmentmanagement::YdEquipmentmanagement(QWidget *parent)
     m_table = new widget_device_table(this);
     m_online = makeOrPlaceholder(onlineMaker(), 559, this);
     m_group = new widget_device_group(this);
+    if (customGroupMaker())
+        m_customGroups = customGroupMaker()(this);
 
     if (objectName().isEmpty())
         setObjectName(QStringLiteral("YdEquipmentmanagement"));
@@ -76,6 +88,12 @@ YdEquipmentmanagement::YdEquipmentmanagement(QWidget *parent)
         m_group->hide();
     else
         m_tabWidget->addTab(m_group, languageText(560));
+    if (m_customGroups) {
+        if (sw.customGroups)
+            m_tabWidget->addTab(m_customGroups, languageText(1721));
+        else
+            m_customGroups->hide();
+    }
     m_tabWidget->setCurrentIndex(0);
 
     connect(m_tabWidget, &QTabWidget::currentChanged, this, &YdEquipmentmanagement::TabWidgetCurIndexChanged);

@@ -22,6 +22,9 @@ public:
     // OpenPreviewSig(DeviceIteminfo*), delLoginFailDev(DeviceIteminfo*),
     // sendOnlineDeviceSig(DeviceIteminfo*) are connected when it has them).
     static void setOnlinePageMaker(PageMaker maker);
+    // The custom channel-group editor (device maintenance): made with every
+    // page, shown as a tab in the builds with custom groups, else hidden.
+    static void setCustomGroupPageMaker(PageMaker maker);
 
     explicit YdEquipmentmanagement(QWidget *parent = nullptr);
 
@@ -29,6 +32,7 @@ public:
     widget_device_table *deviceTable() const { return m_table; }
     QWidget *onlinePage() const { return m_online; }
     widget_device_group *groupPage() const { return m_group; }
+    QWidget *customGroupPage() const { return m_customGroups; }
 
     // After the main window's start-up wizard: the LAN search (true) or the
     // add dialog (false). True when the dialog added a device in the build
@@ -48,4 +52,5 @@ private:
     widget_device_table *m_table = nullptr;
     QWidget *m_online = nullptr;
     widget_device_group *m_group = nullptr;
+    QWidget *m_customGroups = nullptr;
 };

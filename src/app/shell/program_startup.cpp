@@ -5,6 +5,7 @@
 #include "lan_search_devicelist.h"
 #include "widget_device_online.h"
 #include "ydequipmentmanagement.h"
+#include "customgroupwidget.h"
 #include "ydonlinedevicesmodel.h"
 #include "databasejobs.h"
 #include "ydemailmanager.h"
@@ -367,6 +368,8 @@ void installProgramServices()
     YdEquipmentmanagement::setOnlinePageMaker([](QWidget *parent) -> QWidget * {
         return new Widget_Device_Online(parent);
     });
+    YdEquipmentmanagement::setCustomGroupPageMaker(
+        [](QWidget *parent) -> QWidget * { return new CustomGroupWidget(parent); });
     YdOnlineDevicesModel::setContainsDevice(
         [](const QString &p2pId, const QString &address, quint16 mediaPort, quint16 webPort, const QString &mac) {
             YdEquipmentModel *list = Model_ServiceLocator::equipmentModel();

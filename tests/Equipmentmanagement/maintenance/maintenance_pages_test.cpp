@@ -18,6 +18,9 @@
 #include "ydnetworkserial.h"
 #include "ydtreemodelproxy.h"
 #include "ydwizardwidget.h"
+#include "ydequipmentmanagement.h"
+#include "widget_device_group.h"
+#include <QTabWidget>
 #include "ydlineedit.h"
 #include <QAction>
 #include "ydviews.h"
@@ -285,6 +288,32 @@ TEST_F(CustomGroups, TheFiltersStartHiddenWithADrawnSearchAction)
         ASSERT_TRUE(search);
         EXPECT_FALSE(search->icon().pixmap(20, 20).isNull());
     }
+}
+
+// The device-management page makes the editor with every page; only the
+// builds with custom groups show it, as the tab after the group page.
+TEST_F(CustomGroups, TheDeviceManagementPageHoldsTheEditorAsATabOfTheCustomGroupBuilds)
+{
+    YdEquipmentmanagement::setCustomGroupPageMaker(
+        [this](QWidget *parent) -> QWidget * { return new CustomGroupWidget(parent, tree.get()); });
+    for (bool shown : {false, true}) {
+        SCOPED_TRACE(shown);
+        YdTreeEnv::switches().customGroups = shown;
+        YdEquipmentmanagement page;
+        page.show();
+        auto *editor = qobject_cast<CustomGroupWidget *>(page.customGroupPage());
+        ASSERT_TRUE(editor);
+        const int tab = page.tabWidget()->indexOf(editor);
+        if (shown) {
+            EXPECT_EQ(tab, page.tabWidget()->indexOf(page.groupPage()) + 1);
+            EXPECT_EQ(page.tabWidget()->tabText(tab), languageText(1721));
+            EXPECT_FALSE(languageText(1721).isEmpty());
+        } else {
+            EXPECT_EQ(tab, -1);
+            EXPECT_FALSE(editor->isVisible());
+        }
+    }
+    YdEquipmentmanagement::setCustomGroupPageMaker({});
 }
 
 TEST_F(CustomGroups, ADeleteAnswerOnlyHidesTheBusyIndicator)
