@@ -10,8 +10,17 @@
 #include "ydlineedit.h"
 #include "ydmodifyrecoverpwdpge.h"
 
+#include "devauthcontext.h"
+#include "language_text.h"
+#include "test_support.h"
+
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
+#include <QJsonArray>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
 
 namespace {
 
@@ -384,6 +393,91 @@ TEST_F(ForgottenPassword, OverPlainHttpOnlySealedSecretsLeave)
             EXPECT_EQ(count("/API/RecoverPassword/Authorization/Set"), 0);
         }
     }
+}
+
+
+// The recovery page checks its input before asking for any key, first
+// failure first: on every way differing passwords before anything else
+// (the certificate way wants its file before that), then the way's own
+// entry. The certificate is the first line of the chosen file.
+TEST(RecoverPage, InputChecksInTheWaysOrderAndTheCertificateFromItsFile)
+{
+    loadLanguageTable(yd::test::binDir() + "/Language/ENU.xml");
+    DevAuthContext ctx;
+    ctx.setRecoverPswAuthRange(QJsonObject{
+        {"data", QJsonObject{{"mode", QJsonObject{{"items", QJsonArray{"Answer", "Certificate", "SuperPwd"}}}}}}});
+    ctx.setRecoverPswAuth(QJsonObject{{"data", QJsonObject{{"mode", "Answer"}, {"questions", QJsonArray{1, 2, 3}}}}});
+    recoverPswUsePage page;
+    int keyRequests = 0;
+    QJsonObject sentBody;
+    DevAuthContext device;
+    page.setKeyRoad([&](const QJsonObject &, recoverPswUsePage::KeyReply done) {
+        ++keyRequests;
+        done(QJsonObject{{"result", "success"},
+                         {"data", QJsonObject{{"Key_lists", QJsonArray{QJsonObject{
+                                                  {"key", QString::fromLatin1(device.publicKey())}, {"seq", 7}}}}}}},
+             0);
+        return true;
+    });
+    page.setAuthContext(ctx);
+    page.show();
+    const struct {
+        const char *mode;
+        QStringList answers;
+        const char *code, *password, *confirm;
+        int text;
+    } cases[] = {
+        {"SuperPwd", {}, "", "Abcd1234", "Abcd1234", 1779},
+        {"SuperPwd", {}, "", "Abcd1234", "Abcd9999", 852},
+        {"Answer", {"red", "", "blue"}, "", "Abcd1234", "Abcd1234", 1778},
+        {"Answer", {"red", "", "blue"}, "", "Abcd1234", "", 852},
+        {"Answer", {"red", "green", "blue"}, "", "", "", 1671},
+        {"Certificate", {}, "", "Abcd1234", "Abcd9999", 1780},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + " " + std::to_string(c.text));
+        page.modeBox()->setCurrentIndex(page.modeBox()->findData(QString(c.mode)));
+        for (int i = 0; i < page.answerCount(); ++i)
+            page.answerEdit(i)->setText(c.answers.value(i));
+        page.codeEdit()->setText(c.code);
+        page.passwordEdit()->setText(c.password);
+        page.confirmEdit()->setText(c.confirm);
+        QTest::mouseClick(page.okButton(), Qt::LeftButton);
+        EXPECT_EQ(page.hint(), languageText(c.text));
+        EXPECT_FALSE(languageText(c.text).isEmpty());
+    }
+    EXPECT_EQ(keyRequests, 0);
+
+    // The certificate way: the field names the file, the import button is there.
+    page.modeBox()->setCurrentIndex(page.modeBox()->findData(QString("Certificate")));
+    EXPECT_FALSE(page.codeEdit()->isVisible());
+    EXPECT_TRUE(page.certificateEdit()->isVisible());
+    EXPECT_FALSE(page.certificateEdit()->isEnabled());
+    EXPECT_TRUE(page.importButton()->isVisible());
+    EXPECT_EQ(page.importButton()->text(), languageText(758));
+    QTemporaryDir dir;
+    QFile file(dir.filePath("device.txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("ABC\nDEF\n");
+    file.close();
+    EXPECT_TRUE(page.importCertificate(file.fileName()));
+    EXPECT_EQ(page.certificateText(), "ABC\n");
+    EXPECT_EQ(page.certificateEdit()->text(), "device.txt");
+    EXPECT_FALSE(page.importCertificate(dir.filePath("missing.txt")));
+    EXPECT_EQ(page.certificateText(), "ABC\n") << "a file that does not open keeps the earlier import";
+
+    page.passwordEdit()->setText("Abcd1234");
+    page.confirmEdit()->setText("Abcd9999");
+    QTest::mouseClick(page.okButton(), Qt::LeftButton);
+    EXPECT_EQ(page.hint(), languageText(852));
+    page.confirmEdit()->setText("Abcd1234");
+    QTest::mouseClick(page.okButton(), Qt::LeftButton);
+    EXPECT_EQ(keyRequests, 1) << page.hint().toStdString();
+    const QJsonObject data = page.requestBody().value("data").toObject();
+    EXPECT_EQ(data.value("mode").toString(), "Certificate");
+    EXPECT_EQ(data.value("certificate").toString(), "ABC\n");
+    EXPECT_EQ(data.value("base_enc_password").toObject().value("seq").toInt(), 7);
+    EXPECT_EQ(page.newPassword(), "Abcd1234");
 }
 
 } // namespace
