@@ -4,6 +4,7 @@
 #include "devicesecurity.h"
 #include "deviceiteminfo.h"
 #include "language_text.h"
+#include "model_settings.h"
 #include "yddevicelistfiles.h"
 #include "ydfiledialog.h"
 
@@ -106,8 +107,10 @@ void recoverPswUsePage::setAuthContext(const DevAuthContext &ctx)
         int text;
     } ways[] = {{kModeAnswer, 3418}, {kModeSuper, 3419}, {kModeCertificate, 3423}};
     const QStringList accepted = m_ctx->recoverModes();
+    const Model_Settings *settings = Model_Settings::instance();
+    const bool noSuperCode = settings && settings->hideSuperCodeRecovery;
     for (const auto &w : ways)
-        if (accepted.contains(QLatin1String(w.mode)))
+        if (accepted.contains(QLatin1String(w.mode)) && !(noSuperCode && qstrcmp(w.mode, kModeSuper) == 0))
             m_mode->addItem(languageText(w.text), QLatin1String(w.mode));
     // As many answers as the device stores questions: a third answer to a
     // device that asks two would make it refuse them all.

@@ -145,6 +145,8 @@ public:
     bool deviceHealthPage = false;
     // An empty device list offers the first-run device wizard at start-up.
     bool firstRunWizard = false;
+    // The password-recovery page does not offer the super-code way.
+    bool hideSuperCodeRecovery = false;
     QString customerId;
     QString productVersion;
     QString languageCode;

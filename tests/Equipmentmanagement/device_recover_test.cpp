@@ -12,6 +12,7 @@
 
 #include "devauthcontext.h"
 #include "language_text.h"
+#include "model_settings.h"
 #include "test_support.h"
 
 #include <QCheckBox>
@@ -478,6 +479,27 @@ TEST(RecoverPage, InputChecksInTheWaysOrderAndTheCertificateFromItsFile)
     EXPECT_EQ(data.value("certificate").toString(), "ABC\n");
     EXPECT_EQ(data.value("base_enc_password").toObject().value("seq").toInt(), 7);
     EXPECT_EQ(page.newPassword(), "Abcd1234");
+}
+
+// One customer build does not offer the super code, whatever the device accepts.
+TEST(RecoverPage, TheWayBoxHoldsTheDevicesWaysLessTheSuperCodeWhereTheBuildHidesIt)
+{
+    loadLanguageTable(yd::test::binDir() + "/Language/ENU.xml");
+    DevAuthContext ctx;
+    ctx.setRecoverPswAuthRange(QJsonObject{
+        {"data", QJsonObject{{"mode", QJsonObject{{"items", QJsonArray{"Answer", "SuperPwd"}}}}}}});
+    for (bool hidden : {false, true}) {
+        SCOPED_TRACE(hidden);
+        Model_Settings::instance()->hideSuperCodeRecovery = hidden;
+        recoverPswUsePage page;
+        page.setAuthContext(ctx);
+        QStringList ways;
+        for (int i = 0; i < page.modeBox()->count(); ++i)
+            ways << page.modeBox()->itemData(i).toString();
+        EXPECT_EQ(ways, hidden ? QStringList{"Answer"} : QStringList({"Answer", "SuperPwd"}));
+        EXPECT_EQ(page.modeBox()->currentIndex(), 0);
+    }
+    Model_Settings::instance()->hideSuperCodeRecovery = false;
 }
 
 } // namespace
