@@ -83,6 +83,9 @@ recoverPswUsePage::recoverPswUsePage(QWidget *parent)
     m_hint = new QLabel(this);
     m_hint->setObjectName(QStringLiteral("LabelRedTip"));
     layout->addWidget(m_hint);
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("LabelGreenTip"));
+    layout->addWidget(m_status);
     m_ok = new QPushButton(languageText(715), this);
     m_ok->setObjectName(QStringLiteral("tablebtn"));
     layout->addWidget(m_ok);
@@ -116,6 +119,10 @@ void recoverPswUsePage::setAuthContext(const DevAuthContext &ctx)
     // device that asks two would make it refuse them all.
     const QList<int> questions = m_ctx->questionIds();
     m_answerCount = questions.isEmpty() ? kAnswers : qMin(int(questions.size()), int(kAnswers));
+    applyLengthLimits();
+    const QString time = m_ctx->systemTime(), mac = m_ctx->macAddress();
+    if (!time.isEmpty() && !mac.isEmpty())
+        m_status->setText(time + QStringLiteral(" MAC Address: ") + mac);
     for (int i = 0; i < kAnswers; ++i)
         // texts: 1760-1774
         m_questionLabel[i]->setText(i < questions.size() ? languageText(kTextQuestionBase + questions[i]) : QString());
@@ -126,6 +133,19 @@ void recoverPswUsePage::setPasswordLength(int max, int min)
 {
     m_maxLength = max;
     m_minLength = min;
+    applyLengthLimits();
+}
+
+void recoverPswUsePage::applyLengthLimits()
+{
+    // A maximum the device did not name (0) limits nothing: it would shut
+    // the field.
+    const int answerMax = m_ctx->answerMaxLen();
+    for (QLineEdit *e : m_answer)
+        e->setMaxLength(answerMax > 0 ? answerMax : 32767);
+    const int passwordMax = m_maxLength > 0 ? m_maxLength : m_ctx->rule().maxLength;
+    for (QLineEdit *e : {m_password, m_confirm})
+        e->setMaxLength(passwordMax > 0 ? passwordMax : 32767);
 }
 
 bool recoverPswUsePage::clearSecret() const

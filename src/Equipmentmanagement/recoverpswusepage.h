@@ -73,10 +73,13 @@ public:
     QLineEdit *confirmEdit() const { return m_confirm; }
     QPushButton *okButton() const { return m_ok; }
     QString hint() const;
+    // The device's time and MAC address, as the device stated them.
+    QLabel *statusLine() const { return m_status; }
 
 private:
     void onOk();
     void onImport();
+    void applyLengthLimits();
     void onKey(int index, QJsonObject obj, int res);
     void onModeChanged();
     QString mode() const;
@@ -102,6 +105,7 @@ private:
     QLineEdit *m_password = nullptr;
     QLineEdit *m_confirm = nullptr;
     QLabel *m_hint = nullptr;
+    QLabel *m_status = nullptr;
     QPushButton *m_ok = nullptr;
     QJsonObject m_body;
     QString m_newPassword;

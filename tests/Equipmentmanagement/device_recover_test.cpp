@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QJsonArray>
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -498,8 +499,26 @@ TEST(RecoverPage, TheWayBoxHoldsTheDevicesWaysLessTheSuperCodeWhereTheBuildHides
             ways << page.modeBox()->itemData(i).toString();
         EXPECT_EQ(ways, hidden ? QStringList{"Answer"} : QStringList({"Answer", "SuperPwd"}));
         EXPECT_EQ(page.modeBox()->currentIndex(), 0);
+        EXPECT_TRUE(page.statusLine()->text().isEmpty()) << "no time or MAC address stated";
     }
     Model_Settings::instance()->hideSuperCodeRecovery = false;
+    // With both stated, the page shows them.
+    ctx.setRecoverPswAuth(QJsonObject{{"data", QJsonObject{{"mode", "SuperPwd"},
+                                                           {"mac_address", "AA:BB:CC:00:11:22"},
+                                                           {"system_time", "2026-12-19 10:00:00"}}}});
+    recoverPswUsePage page;
+    page.setAuthContext(ctx);
+    EXPECT_EQ(page.statusLine()->text(), "2026-12-19 10:00:00 MAC Address: AA:BB:CC:00:11:22");
+    // The default password range (8 to 15) and answer range (1 to 64) bound
+    // what the edits take.
+    page.show();
+    page.modeBox()->setCurrentIndex(page.modeBox()->findData(QString("Answer")));
+    QTest::keyClicks(page.passwordEdit(), QString(20, 'a'));
+    EXPECT_EQ(page.passwordEdit()->text().size(), 15);
+    QTest::keyClicks(page.confirmEdit(), QString(20, 'a'));
+    EXPECT_EQ(page.confirmEdit()->text().size(), 15);
+    page.answerEdit(0)->setText(QString(70, 'x'));
+    EXPECT_EQ(page.answerEdit(0)->text().size(), 64);
 }
 
 } // namespace
