@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QStringList>
 #include <QVBoxLayout>
 
 
@@ -89,6 +90,13 @@ void widget_Device_Initialize::setDevice(DEV_INFO_S *record)
     m_mask->setText(record->netmask);
     m_gateway->setText(record->gateway);
     updateNetworkEnabled();
+    // Older firmware of the small switches (a build date after "-" before
+    // 2023-06-25) cannot switch DHCP: the box is not offered.
+    if (record->deviceTypeCode == 0x59640700012F0501ull || record->deviceTypeCode == 0x59640700012F0901ull) {
+        const QStringList parts = record->deviceVersion.split(QLatin1Char('-'));
+        if (parts.size() == 2 && parts.last().toLongLong() < 20230625)
+            m_dhcp->hide();
+    }
     m_offerSync = !record->activated && yd_lansearch::canSyncIpcPassword(record->deviceTypeCode, record->deviceVersion);
     m_sync->setVisible(m_offerSync);
     m_ipcPassword->setVisible(m_offerSync);
@@ -176,15 +184,15 @@ void widget_Device_Initialize::takeResult(QString &user, QString &password, DEV_
     m_record->ipcPassword = m_offerSync && !m_record->syncIpcPassword ? m_ipcPassword->text() : QString();
     if (m_networkHidden)
         return;
+    // Under DHCP the address fields cannot be edited but still hold what
+    // the operator left there: they are compared and written back too.
     const QString mode = m_dhcp->isChecked() ? QStringLiteral("dhcp") : QStringLiteral("static");
-    changed = mode != m_record->networkMode;
-    if (!m_dhcp->isChecked()) {
-        const QString ip = m_address->text().trimmed(), mask = m_mask->text().trimmed(),
-                      gw = m_gateway->text().trimmed();
-        changed = changed || ip != m_record->ipAddress || mask != m_record->netmask || gw != m_record->gateway;
-        m_record->ipAddress = ip;
-        m_record->netmask = mask;
-        m_record->gateway = gw;
-    }
+    const bool wasDhcp = m_record->networkMode == QLatin1String("dhcp");
+    const QString ip = m_address->text().trimmed(), mask = m_mask->text().trimmed(), gw = m_gateway->text().trimmed();
+    changed = m_dhcp->isChecked() != wasDhcp || ip != m_record->ipAddress || mask != m_record->netmask
+              || gw != m_record->gateway;
+    m_record->ipAddress = ip;
+    m_record->netmask = mask;
+    m_record->gateway = gw;
     m_record->networkMode = mode;
 }

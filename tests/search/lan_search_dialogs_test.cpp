@@ -424,6 +424,70 @@ TEST_F(DialogTest, ActivationDialogChecksPasswordAndAddress)
     EXPECT_EQ(wireless.ipAddress, "192.168.1.64");
 }
 
+// The small switches with firmware built before 2023-06-25 cannot switch
+// DHCP; the address fields are compared and written back even under DHCP.
+TEST_F(DialogTest, ActivationDialogOffersDhcpByFirmwareAndKeepsTheAddressUnderDhcp)
+{
+    const quint64 sw4 = 0x59640700012F0501ull, sw8 = 0x59640700012F0901ull, sw16 = 0x5964070001331802ull;
+    const struct {
+        quint64 type;
+        const char *version;
+        bool dhcpShown;
+    } switches[] = {
+        {sw4, "SW-20230624", false}, {sw8, "SW-20230101", false}, {sw4, "SW-20230625", true},
+        {sw4, "SW-V1-20230101", true}, {sw4, "SW-build", false}, {sw16, "SW-20230101", true},
+        {0x5964030000000000ull, "NVR-20230101", true},
+    };
+    for (const auto &c : switches) {
+        SCOPED_TRACE(c.version);
+        DEV_INFO_S d = sdkRecord("static");
+        d.deviceTypeCode = c.type;
+        d.deviceVersion = c.version;
+        widget_Device_Initialize dialog;
+        dialog.setDevice(&d);
+        dialog.show();
+        EXPECT_EQ(dialog.dhcpBox()->isVisible(), c.dhcpShown);
+        EXPECT_TRUE(dialog.addressEdit()->isVisible());
+    }
+
+    const struct {
+        const char *mode;
+        bool dhcp;
+        const char *ip;
+        bool changed;
+    } edits[] = {
+        {"static", true, "192.168.1.64", true}, // DHCP alone is a change
+        {"dhcp", true, "192.168.1.64", false},
+        {"static", false, "192.168.1.64", false},
+        {"static", true, "192.168.1.99", true},  // edited, then DHCP ticked
+    };
+    for (const auto &c : edits) {
+        SCOPED_TRACE(std::string(c.mode) + " " + c.ip);
+        DEV_INFO_S d = sdkRecord(c.mode);
+        d.activated = true;
+        widget_Device_Initialize dialog;
+        dialog.setDevice(&d);
+        dialog.setModifyMode();
+        dialog.show();
+        dialog.dhcpBox()->setChecked(false);
+        retypeText(dialog.addressEdit(), c.ip);
+        dialog.dhcpBox()->setChecked(c.dhcp);
+        EXPECT_EQ(dialog.addressEdit()->isEnabled(), !c.dhcp);
+        QTest::keyClicks(dialog.passwordEdit(), "x");
+        DoneRecorder done;
+        done.attach(&dialog);
+        QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
+        ASSERT_EQ(done.count(), 1);
+        QString user, password;
+        DEV_INFO_S *record = nullptr;
+        bool changed = false;
+        dialog.takeResult(user, password, record, changed);
+        EXPECT_EQ(changed, c.changed);
+        EXPECT_EQ(d.ipAddress, c.ip);
+        EXPECT_EQ(d.networkMode, c.dhcp ? "dhcp" : "static");
+    }
+}
+
 // The add dialog: one row's record, or a pair for all checked rows.
 TEST_F(DialogTest, AddDialogAsksForTheAccount)
 {
