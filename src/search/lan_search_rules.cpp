@@ -74,6 +74,26 @@ bool canSyncIpcPassword(quint64 deviceTypeCode, const QString &version)
     return ok && year > 23;
 }
 
+namespace {
+DiscoveredPasswordRule ruleOf(const DEV_INFO_S &device)
+{
+    DiscoveredPasswordRule rule;
+    rule.minLength = device.pwdMinLength;
+    rule.maxLength = device.pwdMaxLength;
+    rule.combinations = device.pwdCharTypes;
+    rule.combinationNum = unsigned(qMax(0, device.pwdMinCombinations));
+    rule.specialChars = device.pwdSpecialChars;
+    return rule;
+}
+} // namespace
+
+QString deviceRuleHint(const DEV_INFO_S &device)
+{
+    PasswordRule rule;
+    rule.fromRecord(ruleOf(device));
+    return rule.hintText();
+}
+
 bool meetsDeviceRule(const DEV_INFO_S &device, const QString &user, const QString &password, QString &message)
 {
     DiscoveredPasswordRule rule;

@@ -90,6 +90,10 @@ void widget_Device_Initialize::setDevice(DEV_INFO_S *record)
     m_mask->setText(record->netmask);
     m_gateway->setText(record->gateway);
     updateNetworkEnabled();
+    const QString hint = yd_lansearch::deviceRuleHint(*record);
+    for (QWidget *w : {static_cast<QWidget *>(m_password), static_cast<QWidget *>(m_confirm),
+                       static_cast<QWidget *>(m_ipcPassword)})
+        w->setToolTip(hint);
     // Older firmware of the small switches (a build date after "-" before
     // 2023-06-25) cannot switch DHCP: the box is not offered.
     if (record->deviceTypeCode == 0x59640700012F0501ull || record->deviceTypeCode == 0x59640700012F0901ull) {

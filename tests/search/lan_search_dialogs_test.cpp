@@ -7,6 +7,8 @@
 
 #include "dev_info.h"
 #include "lan_search_rules.h"
+#include "comm_texts.h"
+#include "passwordcipher.h"
 #include "widget_device_initialize.h"
 #include "widget_syncipc_password.h"
 #include <QApplication>
@@ -268,6 +270,17 @@ TEST_F(DialogTest, ActivationDialogChecksPasswordAndAddress)
     done.attach(&dialog);
     dialog.show();
     EXPECT_TRUE(dialog.confirmEdit()->isVisible());
+    // The device's rule is the hint of every password field.
+    yd::comm::setTextLookup([](int n) { return QString("text#%1 %2 %3").arg(n); });
+    dialog.setDevice(&d);
+    PasswordRule rule;
+    rule.fromRecord(DiscoveredPasswordRule{8, 16, {}, 0, {}});
+    EXPECT_FALSE(rule.hintText().isEmpty());
+    for (QLineEdit *e : {static_cast<QLineEdit *>(dialog.passwordEdit()), static_cast<QLineEdit *>(dialog.confirmEdit()),
+                         static_cast<QLineEdit *>(dialog.ipcPasswordEdit())})
+        EXPECT_EQ(e->toolTip(), rule.hintText()) << e->objectName().toStdString();
+    EXPECT_TRUE(rule.hintText().contains("text#1737 8 16")) << rule.hintText().toStdString();
+    yd::comm::setTextLookup({});
     saveScreenshot(&dialog, "lan_search_activation_dialog.png");
 
     const struct {
