@@ -23,6 +23,11 @@ YdEquipmentmanagement::PageMaker &healthMaker()
     static YdEquipmentmanagement::PageMaker m;
     return m;
 }
+YdEquipmentmanagement::PageMaker &customGroupMaker()
+{
+    static YdEquipmentmanagement::PageMaker m;
+    return m;
+}
 constexpr int kTextHealthTab = 2830;
 // The page grey of the customer build that offers the health page.
 constexpr int kHealthBuildGrey = 83;
@@ -42,6 +47,11 @@ void YdEquipmentmanagement::setOnlinePageMaker(PageMaker maker)
 void YdEquipmentmanagement::setHealthPageMaker(PageMaker maker)
 {
     healthMaker() = std::move(maker);
+}
+
+void YdEquipmentmanagement::setCustomGroupPageMaker(PageMaker maker)
+{
+    customGroupMaker() = std::move(maker);
 }
 
 QWidget *YdEquipmentmanagement::makeOrPlaceholder(const PageMaker &maker, int title, QWidget *parent)
@@ -76,6 +86,8 @@ YdEquipmentmanagement::YdEquipmentmanagement(QWidget *parent)
     m_table = new widget_device_table(this);
     m_online = makeOrPlaceholder(onlineMaker(), 559, this);
     m_group = new widget_device_group(this);
+    if (customGroupMaker())
+        m_customGroups = customGroupMaker()(this);
 
     if (objectName().isEmpty())
         setObjectName(QStringLiteral("YdEquipmentmanagement"));
@@ -95,6 +107,12 @@ YdEquipmentmanagement::YdEquipmentmanagement(QWidget *parent)
         m_group->hide();
     else
         m_tabWidget->addTab(m_group, languageText(560));
+    if (m_customGroups) {
+        if (sw.customGroups)
+            m_tabWidget->addTab(m_customGroups, languageText(1721));
+        else
+            m_customGroups->hide();
+    }
     // The health page is a customer build's: the standard settings leave
     // its flag off.
     if (healthBuild && healthMaker())
@@ -133,7 +151,7 @@ void YdEquipmentmanagement::OpenMainview(DeviceIteminfo *pdev)
     YdTreeEnv::instance()->openLiveViewOf(pdev);
 }
 
-void YdEquipmentmanagement::startAddDevice(bool lanSearch)
+bool YdEquipmentmanagement::startAddDevice(bool lanSearch)
 {
     if (lanSearch) {
         m_tabWidget->setCurrentWidget(m_online);
@@ -141,9 +159,17 @@ void YdEquipmentmanagement::startAddDevice(bool lanSearch)
         m_online->setProperty("wizardFlag", true);
         if (m_online->metaObject()->indexOfSlot("SearchOnlineDev()") >= 0)
             QMetaObject::invokeMethod(m_online, "SearchOnlineDev");
-        return;
+        return false;
     }
     m_tabWidget->setCurrentWidget(m_table);
-    if (m_table->addDevice() && YdTreeEnv::switches().addAndOpen)
+    if (!m_table->addDevice())
+        return false;
+    const Model_Settings *settings = Model_Settings::instance();
+    if (settings && settings->firstRunWizard) {
+        YdTreeEnv::instance()->showToast(languageText(1172), true);
+        return true;
+    }
+    if (YdTreeEnv::switches().addAndOpen)
         OpenMainview(nullptr);
+    return false;
 }

@@ -25,6 +25,9 @@ public:
     // The device health page (a Widget_Device_Health of the maintenance
     // library). It gets its tab only in builds whose settings offer it.
     static void setHealthPageMaker(PageMaker maker);
+    // The custom channel-group editor (device maintenance): made with every
+    // page, shown as a tab in the builds with custom groups, else hidden.
+    static void setCustomGroupPageMaker(PageMaker maker);
 
     explicit YdEquipmentmanagement(QWidget *parent = nullptr);
 
@@ -34,10 +37,12 @@ public:
     widget_device_group *groupPage() const { return m_group; }
     // Null unless the settings offer the health page.
     QWidget *healthPage() const { return m_health; }
+    QWidget *customGroupPage() const { return m_customGroups; }
 
     // After the main window's start-up wizard: the LAN search (true) or the
-    // add dialog (false).
-    void startAddDevice(bool lanSearch);
+    // add dialog (false). True when the dialog added a device in the build
+    // with the wizard (its toast is shown; the caller opens the live view).
+    bool startAddDevice(bool lanSearch);
 
 public slots:
     void TabWidgetCurIndexChanged(int) {}
@@ -53,4 +58,5 @@ private:
     QWidget *m_online = nullptr;
     widget_device_group *m_group = nullptr;
     QWidget *m_health = nullptr;
+    QWidget *m_customGroups = nullptr;
 };

@@ -148,6 +148,8 @@ public:
     // The device web window shows this customer's own camera models from
     // their main stream.
     bool brandMainStream = false;
+    // The password-recovery page does not offer the super-code way.
+    bool hideSuperCodeRecovery = false;
     QString customerId;
     QString productVersion;
     QString languageCode;

@@ -87,8 +87,10 @@ TEST_F(RecoverFixture, NewPasswordTravelsSealedAndTheFlagPicksTheAnswersForm)
         int refusal; // the page's hint when nothing is sent
     } cases[] = {
         {false, "NewPass99", false, "", 3462}, // plain answers over plain HTTP
-        {false, "NewPassword-Over16", false, "", 1733}, // outside the device's 8..16
-        {true, "NewPassword-Over16", true, "salted", 0}, // the account rule of the device decides
+        {false, "Short1", false, "", 1733}, // outside the device's 8..16
+        // The password edits take no more than the password maximum (15 unless
+        // the device states its own); the account rule of the device decides.
+        {true, "NewPassword-15c", true, "salted", 0},
     };
     yd::test::DevSimProcess web;
     const quint16 port = web.startFace("http_api", QJsonObject{{"rules", QJsonObject{{"min_length", 8}}}});

@@ -6,6 +6,7 @@
 #include "widget_device_online.h"
 #include "widget_device_health.h"
 #include "ydequipmentmanagement.h"
+#include "customgroupwidget.h"
 #include "ydonlinedevicesmodel.h"
 #include "databasejobs.h"
 #include "ydemailmanager.h"
@@ -387,6 +388,8 @@ void installProgramServices()
     YdEquipmentmanagement::setHealthPageMaker([](QWidget *parent) -> QWidget * {
         return new Widget_Device_Health(parent, Model_ServiceLocator::equipmentModel());
     });
+    YdEquipmentmanagement::setCustomGroupPageMaker(
+        [](QWidget *parent) -> QWidget * { return new CustomGroupWidget(parent); });
     YdOnlineDevicesModel::setContainsDevice(
         [](const QString &p2pId, const QString &address, quint16 mediaPort, quint16 webPort, const QString &mac) {
             YdEquipmentModel *list = Model_ServiceLocator::equipmentModel();
