@@ -281,7 +281,16 @@ void ydGraphicsView::setCenCer()
     if (!found)
         found = findNode(m_cameras, text);
     if (found)
-        centerOn(found);
+        bringToCentre(found);
+}
+
+void ydGraphicsView::bringToCentre(ydRectItem *node)
+{
+    // The drawing moves under the fixed scene, as when it is dragged.
+    const QPointF delta = mapToScene(viewport()->rect().center()) - node->sceneBoundingRect().center();
+    if (m_topItem)
+        m_topItem->moveBy(delta.x(), delta.y());
+    repaintAll();
 }
 
 void ydGraphicsView::setConfig()

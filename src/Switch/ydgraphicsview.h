@@ -133,6 +133,7 @@ private:
     void setToolbarMode(bool normal);
     void openNodeMenu(const QPoint &viewPos, const QPoint &globalPos);
     bool matchesAddress(const ydRectItem *node, const QString &text) const;
+    void bringToCentre(ydRectItem *node);
     ydRectItem *findNode(const QList<ydRectItem *> &nodes, const QString &text) const;
     void toast(int textId);
 

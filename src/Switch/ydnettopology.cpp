@@ -11,6 +11,7 @@
 
 namespace {
 constexpr int kMaxDrawnPerJunction = 4;
+const QRectF kSceneRect(-100000, -100000, 200000, 200000);
 } // namespace
 
 YdNetTopology::YdNetTopology(QWidget *parent) : QWidget(parent)
@@ -27,6 +28,9 @@ YdNetTopology::YdNetTopology(QWidget *parent) : QWidget(parent)
     setWindowTitle(QStringLiteral("Form"));
 
     m_scene = new ydGraphicsScene(this);
+    // A fixed scene far larger than any drawing: the drawing pans by moving
+    // its top node, and a scene that grew with it would scroll the view.
+    m_scene->setSceneRect(kSceneRect);
     m_topNode = new ydRectItem(SwitchNodeTop, QString(), QString(), QString());
     m_topNode->hide();
     m_view->otherNodes().append(m_topNode);

@@ -150,6 +150,11 @@ void YdNetTopology::spreadSiblings(ydRectItem *x, int type)
         if (!link || !link->parentItem() || link->parentItem()->type() != ydRectItem::Type)
             return;
         auto *p = static_cast<ydRectItem *>(link->parentItem());
+        // The root has no siblings: the top node's child count grows with
+        // every rebuild, and taken as siblings it would push the whole
+        // drawing sideways after each refresh.
+        if (p == m_topNode)
+            return;
         if (p->childCount() < 2) {
             x = p;
             continue;
@@ -225,8 +230,10 @@ void YdNetTopology::setShowPath(ydRectItem *nvr, ydRectItem *ipc, bool flag)
 {
     if (m_pathScene)
         m_pathScene->clear();
-    else
+    else {
         m_pathScene = new ydGraphicsScene(this);
+        m_pathScene->setSceneRect(m_scene->sceneRect());
+    }
     m_view->setScene(m_pathScene);
     if (!nvr || !ipc)
         return;
