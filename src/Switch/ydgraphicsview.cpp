@@ -25,6 +25,8 @@ namespace {
 
 constexpr int kTextPathLabel = 1948, kTextSearchHint = 1949, kTextOffline = 1006, kTextUnobstructed = 1688,
               kTextCongestion = 1, kTextNoDeviceRecord = 3237, kTextCameraUnavailable = 1959;
+constexpr int kTipLevels = 2006, kTipLegend = 107, kTipExport = 1957, kTipPath = 1948, kTipRefresh = 1231,
+              kTipZoomIn = 317, kTipZoomOut = 316, kTipClose = 42;
 
 // The menu entries with their texts, in menu order.
 struct MenuRow {
@@ -75,6 +77,7 @@ void ydGraphicsView::buildForm()
     m_pBtnClosePath->setImage(imagePath(QStringLiteral("common/tab_close")), QString(), 4, 2);
     m_pBtnClosePath->setIconSize(QSize(16, 16));
     m_pBtnClosePath->setFixedSize(16, 16);
+    m_pBtnClosePath->setToolTip(languageText(kTipClose));
     pathRow->addStretch();
     pathRow->addWidget(m_pLabShowPath);
     pathRow->addWidget(m_pBtnClosePath);
@@ -111,8 +114,9 @@ void ydGraphicsView::buildForm()
     }
     grid->addLayout(searchRow, 1, 0, 1, 3);
 
-    auto makeButton = [this](const char *name, const char *picture) {
+    auto makeButton = [this](const char *name, const char *picture, int tip) {
         auto *b = new QPushButton(this);
+        b->setToolTip(languageText(tip));
         b->setObjectName(QLatin1String(name));
         b->setFixedSize(36, 36);
         b->setIcon(QIcon(imagePath(QLatin1String(picture))));
@@ -120,13 +124,14 @@ void ydGraphicsView::buildForm()
         b->setStyleSheet(QStringLiteral("background-color:#ffffff"));
         return b;
     };
-    m_pBtnConfig = makeButton("m_pBtnConfig", "Switch/Setup");
-    m_pBtnDescription = makeButton("m_pBtnDescription", "Switch/Information");
-    m_pBtnExport = makeButton("m_pBtnExport", "Switch/Export");
-    m_pBtnShowPath = makeButton("m_pBtnShowPath", "Switch/Showpath");
-    m_pBtnRefresh = makeButton("m_pBtnRefresh", "Switch/Refresh");
-    m_pBtnZoomIn = makeButton("m_pBtnZoomIn", "Switch/Zoom+");
-    m_pBtnZoomOut = makeButton("m_pBtnZoomOut", "Switch/Zoom-");
+    // Tool tips say what the picture buttons do.
+    m_pBtnConfig = makeButton("m_pBtnConfig", "Switch/Setup", kTipLevels);
+    m_pBtnDescription = makeButton("m_pBtnDescription", "Switch/Information", kTipLegend);
+    m_pBtnExport = makeButton("m_pBtnExport", "Switch/Export", kTipExport);
+    m_pBtnShowPath = makeButton("m_pBtnShowPath", "Switch/Showpath", kTipPath);
+    m_pBtnRefresh = makeButton("m_pBtnRefresh", "Switch/Refresh", kTipRefresh);
+    m_pBtnZoomIn = makeButton("m_pBtnZoomIn", "Switch/Zoom+", kTipZoomIn);
+    m_pBtnZoomOut = makeButton("m_pBtnZoomOut", "Switch/Zoom-", kTipZoomOut);
     m_pBtnDescription->hide();
 
     auto *left = new QVBoxLayout;
