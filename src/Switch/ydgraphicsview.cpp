@@ -175,7 +175,7 @@ void ydGraphicsView::buildMenu()
                                     &ydGraphicsView::ShowUnKnownDetailInfo, &ydGraphicsView::ShowIPCPreview};
     const TopologyHooks &h = TopologyHooks::get();
     const bool available[EntryCount] = {bool(h.statusDialog),  bool(h.eventsDialog),  bool(h.remoteConfigDialog),
-                                        bool(h.renameDialog),  true,                  bool(h.upgradeDialog),
+                                        bool(h.askNewName),  true,                  bool(h.upgradeDialog),
                                         bool(h.unknownDevicesDialog), true};
     for (int i = 0; i < EntryCount; ++i) {
         auto *a = new YdWidgetAction(this);
@@ -371,6 +371,7 @@ void ydGraphicsView::openNodeMenu(const QPoint &viewPos, const QPoint &globalPos
         return;
     auto *node = static_cast<ydRectItem *>(item);
     m_current = node;
+    m_currentKey = node->key();
     m_menu->clear();
     QList<MenuEntry> entries;
     switch (node->kind()) {
@@ -415,8 +416,28 @@ void ydGraphicsView::ShowRemoteConfigPage()
 
 void ydGraphicsView::ShowModifyNamePage()
 {
-    if (m_current && TopologyHooks::get().renameDialog)
-        TopologyHooks::get().renameDialog(this, m_current);
+    const TopologyHooks &h = TopologyHooks::get();
+    if (!m_current || !h.askNewName)
+        return;
+    QPointer<ydRectItem> node = m_current;
+    QString name;
+    if (!h.askNewName(this, node->name(), &name) || !node || name.isEmpty())
+        return;
+    node->setName(name);
+    if (DeviceIteminfo *device = node->device()) {
+        device->m_name = name;
+        if (YdEquipmentModel *list = YdEquipmentModel::instance())
+            list->renameDevice(quint64(device->m_id), name);
+        // The new name is kept for the next start as well.
+        if (h.storeDevice && !h.storeDevice(device))
+            qWarning("topology: the new name of device %lld was not stored", qlonglong(device->m_id));
+    }
+    repaintAll();
+}
+
+void ydGraphicsView::findCurrentAgain(const QMap<QString, ydRectItem *> &placed)
+{
+    m_current = m_currentKey.isEmpty() ? nullptr : placed.value(m_currentKey);
 }
 
 void ydGraphicsView::ShowSetRootNodePage()

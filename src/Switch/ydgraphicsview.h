@@ -42,10 +42,17 @@ struct TopologyHooks {
     std::function<void(QWidget *anchor, int seconds)> showBusy;
     std::function<void()> hideBusy;
     std::function<void(const QString &text, bool success)> toast;
-    // Node dialogs: status, alarm events, remote configuration, rename,
-    // sub-device upgrade, unknown devices.
+    // Node dialogs: status, alarm events, remote configuration, sub-device
+    // upgrade, unknown devices.
     std::function<void(QWidget *parent, ydRectItem *node)> statusDialog, eventsDialog, remoteConfigDialog,
-        renameDialog, upgradeDialog, unknownDevicesDialog;
+        upgradeDialog, unknownDevicesDialog;
+    // The rename dialog preset with `current`: true when accepted, with the
+    // new name.
+    std::function<bool(QWidget *parent, const QString &current, QString *name)> askNewName;
+    // Writes a renamed device's row of the device table; true when stored.
+    std::function<bool(DeviceIteminfo *device)> storeDevice;
+    // The switch details panel of a switch node (double click).
+    std::function<void(DeviceIteminfo *device)> detailsPanel;
     // Toolbar dialogs: the level popup, the PDF export, the path picker (true
     // when accepted, with the chosen nodes and the animation flag).
     std::function<void(QWidget *view, QWidget *button)> levelPopup;
@@ -85,6 +92,10 @@ public:
     int levelCount() const { return m_levelCount; }
     void setLevelCount(int count) { m_levelCount = count; }
     ydRectItem *currentNode() const { return m_current; }
+    // After a new drawing: the current node becomes the node with the same
+    // key in `placed` (none when it is gone), so that nothing points at a
+    // node of the old drawing.
+    void findCurrentAgain(const QMap<QString, ydRectItem *> &placed);
     bool pathMode() const { return m_pathMode; }
     // Repaints the whole viewport at once (scale by 1.01 and back).
     void repaintAll();
@@ -149,6 +160,7 @@ private:
     ydPopMenuWidget *m_menu = nullptr;
     QList<YdWidgetAction *> m_actions;
     ydRectItem *m_current = nullptr;
+    QString m_currentKey;
     int m_levelCount = kDefaultLevels;
     bool m_pathMode = false;
 

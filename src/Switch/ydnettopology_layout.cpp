@@ -69,6 +69,7 @@ void YdNetTopology::ResetGetTop()
     m_childCounts.clear();
     layoutLevel(1);
     setLevelNum();
+    m_view->findCurrentAgain(m_placed);
     if (const auto &resend = TopologyHooks::get().resendSwitchStatus)
         resend();
 }

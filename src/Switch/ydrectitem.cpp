@@ -5,6 +5,7 @@
 #include "skin_paths.h"
 #include "switchmodels.h"
 #include "ydequipmentmodel.h"
+#include "ydgraphicsview.h"
 
 #include <QFontMetrics>
 #include <QGraphicsScene>
@@ -319,7 +320,9 @@ void ydRectItem::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
 
 void ydRectItem::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event)
 {
-    // The switch details panel opens here once it is in the program; until
-    // then a double click on a node does nothing.
     QGraphicsItem::mouseDoubleClickEvent(event);
+    // A switch of the device list that is not offline shows its details.
+    if (m_device && m_kind == SwitchNodeSwitch && m_status != StatusOffline)
+        if (const auto &panel = TopologyHooks::get().detailsPanel)
+            panel(m_device);
 }

@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -398,6 +399,146 @@ TEST_F(TopologyPage, OnlyOnlineHttpsSwitchesAreAsked)
     EXPECT_TRUE(busy.isEmpty());
     EXPECT_FALSE(page->topNode()->isVisible());
     EXPECT_TRUE(page->levels().isEmpty());
+}
+
+TEST_F(TopologyPage, RenameReachesNodeRecordAndStoreAndCurrentNodeSurvivesRefresh)
+{
+    QStringList asked;
+    QString answer;
+    QList<qint64> stored;
+    TopologyHooks &h = TopologyHooks::get();
+    h.askNewName = [&](QWidget *, const QString &current, QString *name) {
+        asked << current;
+        *name = answer;
+        return !answer.isEmpty();
+    };
+    h.storeDevice = [&](DeviceIteminfo *d) {
+        stored << d->m_id;
+        return true;
+    };
+    startSwitches();
+    openPage();
+    ydGraphicsView *view = page->view();
+    ASSERT_TRUE(view->menuActions()[3]->isEnabled()) << "a rename dialog is installed";
+    ydRectItem *edge = page->placedNode(kEdge);
+    view->centerOn(edge);
+    QTest::mouseClick(view->viewport(), Qt::RightButton, {}, viewPosOf(edge));
+    view->menu()->hide();
+    ASSERT_EQ(view->currentNode(), edge);
+
+    // Cancelled: nothing changes.
+    view->menuActions()[3]->trigger();
+    EXPECT_EQ(asked, QStringList{"edge"});
+    EXPECT_EQ(edge->name(), "edge");
+    EXPECT_TRUE(stored.isEmpty());
+    // Accepted: the node, the device record and the device list take it,
+    // and it is stored.
+    answer = "yard switch";
+    view->menuActions()[3]->trigger();
+    EXPECT_EQ(edge->name(), answer);
+    ASSERT_TRUE(device(answer));
+    EXPECT_TRUE(list->nameInUse(0, answer));
+    EXPECT_EQ(stored, QList<qint64>{device(answer)->m_id});
+
+    // A refresh draws new nodes: the current node is the new one of the
+    // same switch, never the deleted one.
+    refresh();
+    ASSERT_TRUE(view->currentNode());
+    EXPECT_EQ(view->currentNode(), page->placedNode(kEdge));
+    EXPECT_EQ(view->currentNode()->name(), answer);
+    // A current node that is gone after the refresh is none: a camera that
+    // only the edge switch reported, which now answers nonsense.
+    page->ResettoMap(page->switches().value(kCore).node);
+    ydRectItem *cam = page->placedNode("CC-00-00-00-00-02");
+    ASSERT_TRUE(cam);
+    view->centerOn(cam);
+    QTest::mouseClick(view->viewport(), Qt::RightButton, {}, viewPosOf(cam));
+    view->menu()->hide();
+    ASSERT_EQ(view->currentNode(), cam);
+    mode("edge", "nonjson");
+    refresh();
+    EXPECT_EQ(view->currentNode(), nullptr);
+}
+
+TEST_F(TopologyPage, DoubleClickOpensDetailsOfAReachableSwitchOnly)
+{
+    QList<DeviceIteminfo *> opened;
+    TopologyHooks::get().detailsPanel = [&](DeviceIteminfo *d) { opened << d; };
+    startSwitches();
+    openPage();
+    ydGraphicsView *view = page->view();
+    const struct {
+        QString key;
+        int status;
+        bool opens;
+    } cases[] = {{kEdge, 0, true}, {kEdge, 1, true}, {kEdge, 2, false}, {"CC-00-00-00-00-02", 0, false},
+                 {kCore + "_4_UNKNOWN", 0, false}};
+    for (const auto &c : cases) {
+        opened.clear();
+        ydRectItem *node = page->placedNode(c.key);
+        node->setCurStatus(c.status);
+        view->centerOn(node);
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, viewPosOf(node));
+        EXPECT_EQ(opened.size(), c.opens ? 1 : 0) << c.key.toStdString() << " " << c.status;
+        if (c.opens && !opened.isEmpty())
+            EXPECT_EQ(opened.first(), device("edge"));
+    }
+}
+
+TEST_F(TopologyPage, ZoomLevelsAndCameraPreviewLimits)
+{
+    startSwitches();
+    openPage();
+    ydGraphicsView *view = page->view();
+    // 25 steps in from the start, then a message; 7 out, then a message.
+    for (int i = 0; i < 25; ++i)
+        QTest::mouseClick(view->button("m_pBtnZoomIn"), Qt::LeftButton);
+    EXPECT_TRUE(toasts.isEmpty());
+    const qreal largest = view->transform().m11();
+    QTest::mouseClick(view->button("m_pBtnZoomIn"), Qt::LeftButton);
+    EXPECT_EQ(toasts, QStringList{languageText(1965)});
+    EXPECT_DOUBLE_EQ(view->transform().m11(), largest);
+    for (int i = 0; i < 32; ++i)
+        QTest::mouseClick(view->button("m_pBtnZoomOut"), Qt::LeftButton);
+    EXPECT_EQ(toasts, (QStringList{languageText(1965)}));
+    QTest::mouseClick(view->button("m_pBtnZoomOut"), Qt::LeftButton);
+    EXPECT_EQ(toasts.value(1), languageText(1966));
+    EXPECT_EQ(page->zoomSteps(), YdNetTopology::kZoomMin);
+    // The view leaves the wheel to the page, where it zooms.
+    QWheelEvent wheel(QPointF(50, 50), QPointF(50, 50), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view->viewport(), &wheel);
+    EXPECT_FALSE(wheel.isAccepted());
+    QApplication::sendEvent(page.get(), &wheel);
+    EXPECT_EQ(page->zoomSteps(), YdNetTopology::kZoomMin + 1);
+    QWheelEvent back(QPointF(50, 50), QPointF(50, 50), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                     Qt::NoScrollPhase, false);
+    QApplication::sendEvent(page.get(), &back);
+    QApplication::sendEvent(page.get(), &back);
+    EXPECT_EQ(page->zoomSteps(), YdNetTopology::kZoomMin);
+    EXPECT_EQ(toasts.value(2), languageText(1966));
+
+    // Three levels shown: the top node and the root expanded, the level
+    // below the root folded.
+    page->ResettoMap(page->switches().value(kCore).node);
+    view->setLevelCount(3);
+    emit view->updataLevelNum();
+    EXPECT_TRUE(page->placedNode(kEdge)->isVisible());
+    EXPECT_FALSE(page->placedNode("CC-00-00-00-00-02")->isVisible());
+    view->setLevelCount(1);
+    emit view->updataLevelNum();
+    EXPECT_FALSE(page->root()->isVisible());
+    EXPECT_TRUE(page->topNode()->isVisible());
+
+    // A camera that is not a device of the list has no preview.
+    view->setLevelCount(7);
+    emit view->updataLevelNum();
+    ydRectItem *cam = page->placedNode("CC-00-00-00-00-01");
+    view->centerOn(cam);
+    QTest::mouseClick(view->viewport(), Qt::RightButton, {}, viewPosOf(cam));
+    view->menu()->hide();
+    view->menuActions()[7]->trigger();
+    EXPECT_EQ(toasts.last(), languageText(1959));
 }
 
 } // namespace
