@@ -9,6 +9,8 @@
 #include "ydgraphicsview.h"
 #include "ydnettopology.h"
 #include "ydpreviewvideoforemap.h"
+#include "ydequipmentmodel.h"
+#include "ydequipmenttable.h"
 #include "ydtreemodel.h"
 #include "ydwaitingdialog.h"
 
@@ -55,6 +57,11 @@ void installProgramSwitch()
             m->showMessage(text, success, 0, false, 3000, true);
     };
     h.cameraPreview = runCameraPreview;
+    // A switch renamed on the topology keeps the name in the device table.
+    h.storeDevice = [](DeviceIteminfo *device) {
+        YdDeviceRecord row = YdEquipmentModel::recordOf(device);
+        return YdEquipmentTable().updateDevice(&row);
+    };
     registerPageMaker(kTopologyPage, [](QWidget *parent) { return new YdNetTopology(parent); });
 }
 
