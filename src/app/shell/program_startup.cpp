@@ -49,6 +49,7 @@
 #include "program_fileplayer.h"
 #include "program_logs.h"
 #include "program_preview.h"
+#include "program_switch.h"
 #include "scalewidget.h"
 #include "sdk_lifetime.h"
 #include "settings_startup.h"
@@ -196,6 +197,8 @@ Dialog_Alarm *exceptionPopup()
 // until the pages the other calls reach are in the program.
 class ProgramDeviceApiEnv final : public DeviceApiEnv {
 public:
+    // The switches' broadcast replies reach the topology page.
+    DeviceAiReplyReceiver *globalAiHub() override { return programReplyHub(); }
     // Disk faults and device errors: the exception pop-up keeps the notice
     // and the alarm bar flashes, unless the operator muted the device in
     // the pop-up's list or all disk alarms are set to be only logged.
@@ -370,6 +373,7 @@ void installProgramServices()
     installProgramConfig();
     installProgramPreview();
     installProgramLocalRecord();
+    installProgramSwitch();
     // Live pages get the view tree and the view tours; the tours have their
     // settings page.
     YdPreviewViews::install();

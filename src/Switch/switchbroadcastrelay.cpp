@@ -1,0 +1,7 @@
+#include "switchbroadcastrelay.h"
+
+SwitchBroadcastRelay *SwitchBroadcastRelay::instance()
+{
+    static SwitchBroadcastRelay relay;
+    return &relay;
+}

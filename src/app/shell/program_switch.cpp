@@ -1,0 +1,68 @@
+#include "program_switch.h"
+
+#include "deviceiteminfo.h"
+#include "dialog_base.h"
+#include "model_msghelper.h"
+#include "model_servicelocator.h"
+#include "page_table.h"
+#include "switchbroadcastrelay.h"
+#include "ydgraphicsview.h"
+#include "ydnettopology.h"
+#include "ydpreviewvideoforemap.h"
+#include "ydequipmentmodel.h"
+#include "ydequipmenttable.h"
+#include "ydtreemodel.h"
+#include "ydwaitingdialog.h"
+
+namespace yd::shell {
+
+namespace {
+
+constexpr int kTopologyPage = 21;
+
+// A camera node's live video in a maximisable window-modal frame.
+void runCameraPreview(QWidget *parent, DeviceIteminfo *device, const QString &title)
+{
+    ydTreeModel *tree = Model_ServiceLocator::treeModel();
+    const QList<ydChannelData *> channels = tree ? tree->channelsOfDeviceAll(quint64(device->m_id))
+                                                 : QList<ydChannelData *>();
+    if (channels.isEmpty() || !channels.first())
+        return;
+    auto *preview = new YdPreviewVideoForEmap(channels.first(), parent, true, false);
+    Dialog_Base frame(preview, title, parent);
+    frame.setMaximizable(true);
+    frame.setWindowModality(Qt::WindowModal);
+    QObject::connect(&frame, &Dialog_Base::sendmaxchangeSig, preview, &YdPreviewVideoForEmap::enlargeWidget,
+                     Qt::UniqueConnection);
+    frame.show();
+    frame.activateWindow();
+    frame.raise();
+    frame.exec();
+}
+
+} // namespace
+
+DeviceAiReplyReceiver *programReplyHub()
+{
+    return SwitchBroadcastRelay::instance();
+}
+
+void installProgramSwitch()
+{
+    TopologyHooks &h = TopologyHooks::get();
+    h.showBusy = [](QWidget *anchor, int seconds) { Model_ServiceLocator::waitingDialog()->showWaiting(anchor, seconds); };
+    h.hideBusy = [] { Model_ServiceLocator::waitingDialog()->hideWaiting(); };
+    h.toast = [](const QString &text, bool success) {
+        if (Model_MsgHelper *m = Model_MsgHelper::instance())
+            m->showMessage(text, success, 0, false, 3000, true);
+    };
+    h.cameraPreview = runCameraPreview;
+    // A switch renamed on the topology keeps the name in the device table.
+    h.storeDevice = [](DeviceIteminfo *device) {
+        YdDeviceRecord row = YdEquipmentModel::recordOf(device);
+        return YdEquipmentTable().updateDevice(&row);
+    };
+    registerPageMaker(kTopologyPage, [](QWidget *parent) { return new YdNetTopology(parent); });
+}
+
+} // namespace yd::shell

@@ -1,0 +1,544 @@
+// The topology page against the switch face of the device simulator: the
+// switches of the device list are asked over HTTPS, their replies merged and
+// drawn; the toolbar, the search field, panning and the node menu are driven
+// with real events.
+#include "deviceapienv.h"
+#include "deviceiteminfo.h"
+#include "devsim_process.h"
+#include "httpobj.h"
+#include "language_text.h"
+#include "switchbroadcastrelay.h"
+#include "test_support.h"
+#include "ydequipmentmodel.h"
+#include "ydgraphicsview.h"
+#include "ydlineitem.h"
+#include "ydnettopology.h"
+#include "ydpopupdialog.h"
+#include "ydrectitem.h"
+#include "ydwidgetaction.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWheelEvent>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
+
+const QString kCore = "AA-00-00-00-00-01", kEdge = "AA-00-00-00-00-02";
+
+struct RelayEnv : DeviceApiEnv {
+    DeviceAiReplyReceiver *globalAiHub() override { return SwitchBroadcastRelay::instance(); }
+};
+
+class TopologyPage : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        static bool loaded = false;
+        if (!loaded) {
+            loadLanguageTable(yd::test::binDir() + "/Language/ENU.xml");
+            loaded = true;
+        }
+        QProcess cert;
+        cert.start("/usr/bin/python3", {yd::test::sourceDir() + "/tests/comm/make_cert.py", certDir.path() + "/sw.pem",
+                                        certDir.path() + "/sw.key", "-1", "30", "switch"});
+        ASSERT_TRUE(cert.waitForFinished(30000) && cert.exitCode() == 0) << "no certificate";
+        DeviceApiEnv::install(&env);
+        TopologyHooks &h = TopologyHooks::get();
+        h.showBusy = [this](QWidget *, int seconds) { busy << seconds; };
+        h.hideBusy = [this] { ++hidden; };
+        h.toast = [this](const QString &text, bool) { toasts << text; };
+        list = std::make_unique<YdEquipmentModel>();
+    }
+    void TearDown() override
+    {
+        page.reset();
+        list.reset();
+        TopologyHooks::get() = TopologyHooks();
+        DeviceApiEnv::install(nullptr);
+    }
+    // Starts the face with `scenario` (the built-in one when empty) and puts
+    // its switches into the device list, online over HTTPS.
+    void startSwitches(const QJsonObject &scenario = {})
+    {
+        QJsonObject config{{"cert", certDir.path() + "/sw.pem"}, {"key", certDir.path() + "/sw.key"}};
+        if (!scenario.isEmpty())
+            config.insert("scenario", scenario);
+        ASSERT_TRUE(sim.start({"http_api_switch"}, {{"http_api_switch", config}})) << sim.error().toStdString();
+        int id = 1;
+        for (const QJsonValue &v : sim.command("http_api_switch", "switches").value("switches").toArray()) {
+            const QJsonObject s = v.toObject();
+            auto *d = new DeviceIteminfo(true);
+            d->m_id = id++;
+            d->m_name = s.value("name").toString();
+            d->m_mac = s.value("mac").toString();
+            d->m_address = "127.0.0.1";
+            d->m_webPort = s.value("port").toInt();
+            d->m_portType = 1;
+            d->m_devType = 7;
+            d->m_connStatus = 1;
+            d->m_devTypeCode = qint64(s.value("type").toDouble());
+            // The electric ports and the uplinks.
+            d->m_channelNum = uint(s.value("ports").toInt() + (s.value("ports").toInt() == 16 ? 2 : 1));
+            d->m_httpObj = new httpObj(d, d, &nam);
+            QObject::connect(d->m_httpObj, &httpObj::HttpResp, d, &DeviceIteminfo::recHttpResp);
+            list->addDevice(d, false);
+        }
+    }
+    DeviceIteminfo *device(const QString &name)
+    {
+        for (DeviceIteminfo *d : list->allDevices())
+            if (d->m_name == name)
+                return d;
+        return nullptr;
+    }
+    bool settled()
+    {
+        ydGraphicsView *v = page->view();
+        return v->requestsSent() > 0 && v->repliesCounted() == v->requestsSent() && !page->levels().isEmpty();
+    }
+    void openPage()
+    {
+        page = std::make_unique<YdNetTopology>();
+        page->resize(1280, 800);
+        page->show();
+        ASSERT_TRUE(yd::test::waitUntil([&] { return settled(); }, 30000));
+    }
+    void refresh()
+    {
+        QTest::mouseClick(page->view()->button("m_pBtnRefresh"), Qt::LeftButton);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return settled(); }, 30000));
+    }
+    QPoint viewPosOf(ydRectItem *node, QPointF local = QPointF(-100, 0))
+    {
+        return page->view()->mapFromScene(node->mapToScene(local));
+    }
+    void mode(const QString &sw, const QString &name, const QJsonObject &body = {})
+    {
+        sim.command("http_api_switch", "mode",
+                    {{"switch", sw}, {"path", "/API/switch/broadcast/Get"}, {"mode", name}, {"body", body}});
+    }
+    QStringList placedKeys()
+    {
+        QStringList keys;
+        for (const QList<ydRectItem *> &level : page->levels())
+            for (ydRectItem *n : level)
+                keys << n->key();
+        keys.sort();
+        return keys;
+    }
+    bool drawn(ydRectItem *n) { return n && n->scene() == page->scene() && n->isVisible(); }
+
+    QTemporaryDir certDir;
+    yd::test::DevSimProcess sim;
+    QNetworkAccessManager nam;
+    RelayEnv env;
+    std::unique_ptr<YdEquipmentModel> list;
+    std::unique_ptr<YdNetTopology> page;
+    QList<int> busy;
+    int hidden = 0;
+    QStringList toasts;
+};
+
+TEST_F(TopologyPage, EverySwitchPortDeviceAndJunctionIsDrawn)
+{
+    startSwitches();
+    openPage();
+    // One broadcast request to each switch, the busy indicator once.
+    for (const char *sw : {"core", "edge"}) {
+        const QJsonArray reqs = sim.command("http_api_switch", "requests", {{"switch", sw}}).value("requests").toArray();
+        ASSERT_EQ(reqs.size(), 1) << sw;
+        EXPECT_EQ(reqs[0].toObject().value("path").toString(), "/API/switch/broadcast/Get");
+        const QJsonObject body = QJsonDocument::fromJson(reqs[0].toObject().value("body").toString().toUtf8()).object();
+        EXPECT_EQ(body, (QJsonObject{{"version", "1.0"}}));
+    }
+    EXPECT_EQ(busy, QList<int>{35});
+    EXPECT_EQ(hidden, 1);
+    EXPECT_TRUE(page->topNode()->isVisible());
+
+    // Whichever switch replied first is the root; make it the core switch
+    // for the checks by position.
+    if (page->root()->key() != kCore)
+        page->ResettoMap(page->placedNode(kCore));
+    ASSERT_EQ(page->root()->key(), kCore);
+    const QString junction = kCore + "_4_UNKNOWN";
+    QStringList expected{kCore, kEdge, junction};
+    for (int i = 1; i <= 6; ++i)
+        expected << QString("CC-00-00-00-00-0%1").arg(i);
+    expected << "DD-00-00-00-00-01";
+    expected.sort();
+    EXPECT_EQ(placedKeys(), expected);
+    for (const QString &key : expected)
+        EXPECT_TRUE(drawn(page->placedNode(key))) << key.toStdString();
+
+    // Levels and parents.
+    ydRectItem *edge = page->placedNode(kEdge);
+    EXPECT_EQ(page->levels().value(1), QList<ydRectItem *>{page->root()});
+    EXPECT_EQ(edge->parentKey(), kCore);
+    EXPECT_EQ(edge->parentPort(), 3);
+    EXPECT_EQ(page->placedNode("CC-00-00-00-00-02")->parentKey(), kEdge);
+    EXPECT_EQ(page->placedNode("CC-00-00-00-00-05")->parentKey(), junction);
+    EXPECT_EQ(page->placedNode(junction)->deviceList().size(), 3);
+    EXPECT_EQ(page->levels().value(3).size(), 5); // two cameras under edge, three behind the hub
+    // The direct links, both ways between the switches.
+    const YdTopoPortDevice *down = page->links().value({kCore, 3});
+    ASSERT_TRUE(down);
+    EXPECT_EQ(down->mac, kEdge);
+    const YdTopoPortDevice *up = page->links().value({kEdge, 5});
+    ASSERT_TRUE(up);
+    EXPECT_EQ(up->mac, kCore);
+    EXPECT_EQ(up->index, -1);
+    EXPECT_EQ(up->kind, SwitchNodeSwitch);
+    const QMap<int, YdTopoPortDevice> ports = page->portDevices(kEdge, 5);
+    EXPECT_EQ(ports.keys(), (QList<int>{1, 2, 5}));
+    EXPECT_EQ(ports.value(1).mac, "CC-00-00-00-00-02");
+
+    // The switch records drive their nodes' state.
+    emit device("edge")->sendSwitchStatus(1);
+    EXPECT_EQ(edge->colour(), QColor("#ff0000"));
+
+    QDir().mkpath(yd::test::binDir() + "/../screenshots");
+    for (int i = 0; i < 3; ++i)
+        QTest::mouseClick(page->view()->button("m_pBtnZoomOut"), Qt::LeftButton);
+    EXPECT_EQ(page->zoomSteps(), YdNetTopology::kZoomStart - 3);
+    page->view()->searchField()->setText("core");
+    page->view()->searchAction()->trigger();
+    page->topNode()->moveBy(0, -280); // the whole tree below the core switch in view
+    QTest::qWait(50);
+    EXPECT_TRUE(page->grab().save(yd::test::binDir() + "/../screenshots/switch_topology.png"));
+}
+
+TEST_F(TopologyPage, BrokenRepliesLeaveTheSwitchWithoutPorts)
+{
+    startSwitches();
+    const struct {
+        const char *mode;
+        QJsonObject body;
+    } cases[] = {
+        {"nonjson", {}},
+        {"reply", QJsonObject{{"data", QJsonArray{1, 2}}}},
+        {"reply", QJsonObject{{"data", QJsonObject{{"port_dev", QJsonArray{1, "x", QJsonArray()}}}}}},
+        {"reply", QJsonObject{{"data", QJsonObject{{"port_dev", "Eth1"}, {"other_dev", 5}}}}},
+    };
+    openPage();
+    for (const auto &c : cases) {
+        mode("edge", c.mode, c.body);
+        refresh();
+        page->ResettoMap(page->switches().value(kCore).node);
+        ASSERT_EQ(page->root()->key(), kCore) << c.mode;
+        ydRectItem *edge = page->placedNode(kEdge);
+        ASSERT_TRUE(edge) << c.mode;
+        EXPECT_TRUE(drawn(edge));
+        EXPECT_TRUE(edge->portMap().isEmpty());
+        // What only the edge switch says is gone; the core's view is whole.
+        EXPECT_FALSE(page->placedNode("CC-00-00-00-00-02"));
+        EXPECT_TRUE(drawn(page->placedNode("CC-00-00-00-00-01")));
+        EXPECT_TRUE(drawn(page->placedNode(kCore + "_4_UNKNOWN")));
+    }
+    // A good reply again restores everything.
+    mode("edge", "auto");
+    refresh();
+    EXPECT_TRUE(drawn(page->placedNode("CC-00-00-00-00-02")));
+}
+
+TEST_F(TopologyPage, AJunctionDrawsFourOfItsDevicesAndListsAll)
+{
+    QJsonArray devices, links;
+    for (int i = 1; i <= 6; ++i) {
+        const QString name = QString("cam%1").arg(i);
+        devices.append(QJsonObject{{"name", name}, {"mac", QString("CC:00:00:00:00:0%1").arg(i)},
+                                   {"ip", QString("192.168.1.%1").arg(100 + i)},
+                                   {"type", double(quint64(4) << 40)}});
+        links.append(QJsonObject{{"switch", "hub"}, {"port", i}, {"to", name}});
+    }
+    devices.append(QJsonObject{{"name", "hub"}, {"mac", QJsonValue()}});
+    links.append(QJsonObject{{"switch", "solo"}, {"port", 2}, {"to", "hub"}});
+    startSwitches({{"switches", QJsonArray{QJsonObject{{"name", "solo"}, {"mac", "AA-00-00-00-00-07"}, {"ports", 8},
+                                                       {"type", double((quint64(7) << 40) | 0x0108)}}}},
+                   {"devices", devices},
+                   {"links", links}});
+    openPage();
+    ydRectItem *junction = page->placedNode("AA-00-00-00-00-07_2_UNKNOWN");
+    ASSERT_TRUE(drawn(junction));
+    EXPECT_EQ(junction->deviceList().size(), 6);
+    int cameras = 0;
+    for (int i = 1; i <= 6; ++i)
+        cameras += drawn(page->placedNode(QString("CC-00-00-00-00-0%1").arg(i)));
+    EXPECT_EQ(cameras, 4);
+}
+
+TEST_F(TopologyPage, NodeMenuOffersWhatTheNodeKindHas)
+{
+    startSwitches();
+    openPage();
+    page->ResettoMap(page->placedNode(kCore));
+    ydGraphicsView *view = page->view();
+    const struct {
+        QString key;
+        int entries;
+    } cases[] = {
+        {kCore, 6}, {"CC-00-00-00-00-01", 1}, {kCore + "_4_UNKNOWN", 1}, {"DD-00-00-00-00-01", 0},
+    };
+    for (const auto &c : cases) {
+        view->menu()->hide();
+        view->menu()->clear();
+        ydRectItem *node = page->placedNode(c.key);
+        ASSERT_TRUE(node);
+        view->centerOn(node);
+        QTest::mouseClick(view->viewport(), Qt::RightButton, {}, viewPosOf(node));
+        EXPECT_EQ(view->menu()->actions().size(), c.entries) << c.key.toStdString();
+        EXPECT_EQ(view->menu()->isVisible(), c.entries > 0);
+        for (QAction *a : view->menu()->actions())
+            EXPECT_FALSE(static_cast<YdWidgetAction *>(a)->row()->textLabel()->text().isEmpty());
+    }
+    view->menu()->hide();
+    // An offline switch has no menu.
+    ydRectItem *edge = page->placedNode(kEdge);
+    edge->setCurStatus(2);
+    view->menu()->clear();
+    view->centerOn(edge);
+    QTest::mouseClick(view->viewport(), Qt::RightButton, {}, viewPosOf(edge));
+    EXPECT_FALSE(view->menu()->isVisible());
+    EXPECT_TRUE(view->menu()->actions().isEmpty());
+    // Set as root on the edge switch re-roots the drawing.
+    edge->setCurStatus(0);
+    QTest::mouseClick(view->viewport(), Qt::RightButton, {}, viewPosOf(edge));
+    ASSERT_EQ(view->currentNode(), edge);
+    view->menuActions()[4]->trigger();
+    view->menu()->hide();
+    EXPECT_EQ(page->root()->key(), kEdge);
+    EXPECT_EQ(page->rootKey(), kEdge);
+    EXPECT_EQ(page->placedNode(kCore)->parentKey(), kEdge);
+    EXPECT_EQ(page->placedNode(kCore)->parentPort(), 5);
+    // The chosen root stays across refreshes, whichever switch answers
+    // first, and stays right under the top node.
+    for (int i = 0; i < 2; ++i) {
+        refresh();
+        ydRectItem *root = page->root();
+        EXPECT_EQ(root->key(), kEdge);
+        EXPECT_EQ(root->pos(), QPointF(0, 230));
+        ASSERT_TRUE(root->parentItem());
+        EXPECT_EQ(static_cast<ydLineItem *>(root->parentItem())->endPoint(), QPoint(0, 170));
+        EXPECT_EQ(root->parentItem()->parentItem(), page->topNode());
+    }
+}
+
+TEST_F(TopologyPage, SearchFindsByAddressThenNameAndDragPans)
+{
+    startSwitches();
+    openPage();
+    ydGraphicsView *view = page->view();
+    QTest::mouseClick(view->button("m_pBtnZoomOut"), Qt::LeftButton); // room to move
+    const struct {
+        QString text;
+        QString key;
+    } cases[] = {
+        {"192.168.1.105", "CC-00-00-00-00-05"}, // the camera reports 192.168.001.105
+        {"192.168.1.200", "DD-00-00-00-00-01"},
+        {"cam3", "CC-00-00-00-00-03"},
+        {"edge", kEdge},
+    };
+    for (const auto &c : cases) {
+        view->searchField()->clear();
+        QTest::keyClicks(view->searchField(), c.text);
+        view->searchAction()->trigger();
+        ydRectItem *node = page->placedNode(c.key);
+        ASSERT_TRUE(node);
+        const QPoint centre = view->mapFromScene(node->sceneBoundingRect().center());
+        EXPECT_LE((centre - view->viewport()->rect().center()).manhattanLength(), 4) << c.text.toStdString();
+    }
+    // No match moves nothing; an empty search asks for a text.
+    const QPointF placed = page->topNode()->pos();
+    QTest::keyClicks(view->searchField(), "x");
+    view->searchAction()->trigger();
+    EXPECT_EQ(page->topNode()->pos(), placed);
+    EXPECT_TRUE(toasts.isEmpty());
+    view->searchField()->clear();
+    view->searchAction()->trigger();
+    EXPECT_EQ(toasts, QStringList{languageText(1949)});
+
+    // A left drag moves the whole drawing; a right drag does not.
+    const QPointF before = page->topNode()->pos();
+    QWidget *vp = view->viewport();
+    const QPoint from = vp->rect().center() + QPoint(300, 300);
+    QTest::mousePress(vp, Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, from + QPoint(40, 25), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(vp, &move);
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, from + QPoint(40, 25));
+    EXPECT_EQ(page->topNode()->pos(), before + QPointF(40, 25));
+    QTest::mousePress(vp, Qt::RightButton, {}, from);
+    QMouseEvent rmove(QEvent::MouseMove, from + QPoint(60, 60), Qt::NoButton, Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(vp, &rmove);
+    QTest::mouseRelease(vp, Qt::RightButton, {}, from + QPoint(60, 60));
+    EXPECT_EQ(page->topNode()->pos(), before + QPointF(40, 25));
+}
+
+TEST_F(TopologyPage, OnlyOnlineHttpsSwitchesAreAsked)
+{
+    startSwitches();
+    device("edge")->m_portType = 0;   // logged in over plain HTTP
+    openPage();
+    EXPECT_EQ(page->view()->requestsSent(), 1);
+    EXPECT_EQ(page->root()->key(), kCore);
+    // No switch online: nothing is sent, no busy indicator.
+    device("core")->m_connStatus = 0;
+    busy.clear();
+    QTest::mouseClick(page->view()->button("m_pBtnRefresh"), Qt::LeftButton);
+    EXPECT_EQ(page->view()->requestsSent(), 0);
+    EXPECT_TRUE(busy.isEmpty());
+    EXPECT_FALSE(page->topNode()->isVisible());
+    EXPECT_TRUE(page->levels().isEmpty());
+}
+
+TEST_F(TopologyPage, RenameReachesNodeRecordAndStoreAndCurrentNodeSurvivesRefresh)
+{
+    QStringList asked;
+    QString answer;
+    QList<qint64> stored;
+    TopologyHooks &h = TopologyHooks::get();
+    h.askNewName = [&](QWidget *, const QString &current, QString *name) {
+        asked << current;
+        *name = answer;
+        return !answer.isEmpty();
+    };
+    h.storeDevice = [&](DeviceIteminfo *d) {
+        stored << d->m_id;
+        return true;
+    };
+    startSwitches();
+    openPage();
+    ydGraphicsView *view = page->view();
+    ASSERT_TRUE(view->menuActions()[3]->isEnabled()) << "a rename dialog is installed";
+    ydRectItem *edge = page->placedNode(kEdge);
+    view->centerOn(edge);
+    QTest::mouseClick(view->viewport(), Qt::RightButton, {}, viewPosOf(edge));
+    view->menu()->hide();
+    ASSERT_EQ(view->currentNode(), edge);
+
+    // Cancelled: nothing changes.
+    view->menuActions()[3]->trigger();
+    EXPECT_EQ(asked, QStringList{"edge"});
+    EXPECT_EQ(edge->name(), "edge");
+    EXPECT_TRUE(stored.isEmpty());
+    // Accepted: the node, the device record and the device list take it,
+    // and it is stored.
+    answer = "yard switch";
+    view->menuActions()[3]->trigger();
+    EXPECT_EQ(edge->name(), answer);
+    ASSERT_TRUE(device(answer));
+    EXPECT_TRUE(list->nameInUse(0, answer));
+    EXPECT_EQ(stored, QList<qint64>{device(answer)->m_id});
+
+    // A refresh draws new nodes: the current node is the new one of the
+    // same switch, never the deleted one.
+    refresh();
+    ASSERT_TRUE(view->currentNode());
+    EXPECT_EQ(view->currentNode(), page->placedNode(kEdge));
+    EXPECT_EQ(view->currentNode()->name(), answer);
+    // A current node that is gone after the refresh is none: a camera that
+    // only the edge switch reported, which now answers nonsense.
+    page->ResettoMap(page->switches().value(kCore).node);
+    ydRectItem *cam = page->placedNode("CC-00-00-00-00-02");
+    ASSERT_TRUE(cam);
+    view->centerOn(cam);
+    QTest::mouseClick(view->viewport(), Qt::RightButton, {}, viewPosOf(cam));
+    view->menu()->hide();
+    ASSERT_EQ(view->currentNode(), cam);
+    mode("edge", "nonjson");
+    refresh();
+    EXPECT_EQ(view->currentNode(), nullptr);
+}
+
+TEST_F(TopologyPage, DoubleClickOpensDetailsOfAReachableSwitchOnly)
+{
+    QList<DeviceIteminfo *> opened;
+    TopologyHooks::get().detailsPanel = [&](DeviceIteminfo *d) { opened << d; };
+    startSwitches();
+    openPage();
+    ydGraphicsView *view = page->view();
+    const struct {
+        QString key;
+        int status;
+        bool opens;
+    } cases[] = {{kEdge, 0, true}, {kEdge, 1, true}, {kEdge, 2, false}, {"CC-00-00-00-00-02", 0, false},
+                 {kCore + "_4_UNKNOWN", 0, false}};
+    for (const auto &c : cases) {
+        opened.clear();
+        ydRectItem *node = page->placedNode(c.key);
+        node->setCurStatus(c.status);
+        view->centerOn(node);
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, viewPosOf(node));
+        EXPECT_EQ(opened.size(), c.opens ? 1 : 0) << c.key.toStdString() << " " << c.status;
+        if (c.opens && !opened.isEmpty())
+            EXPECT_EQ(opened.first(), device("edge"));
+    }
+}
+
+TEST_F(TopologyPage, ZoomLevelsAndCameraPreviewLimits)
+{
+    startSwitches();
+    openPage();
+    ydGraphicsView *view = page->view();
+    // 25 steps in from the start, then a message; 7 out, then a message.
+    for (int i = 0; i < 25; ++i)
+        QTest::mouseClick(view->button("m_pBtnZoomIn"), Qt::LeftButton);
+    EXPECT_TRUE(toasts.isEmpty());
+    const qreal largest = view->transform().m11();
+    QTest::mouseClick(view->button("m_pBtnZoomIn"), Qt::LeftButton);
+    EXPECT_EQ(toasts, QStringList{languageText(1965)});
+    EXPECT_DOUBLE_EQ(view->transform().m11(), largest);
+    for (int i = 0; i < 32; ++i)
+        QTest::mouseClick(view->button("m_pBtnZoomOut"), Qt::LeftButton);
+    EXPECT_EQ(toasts, (QStringList{languageText(1965)}));
+    QTest::mouseClick(view->button("m_pBtnZoomOut"), Qt::LeftButton);
+    EXPECT_EQ(toasts.value(1), languageText(1966));
+    EXPECT_EQ(page->zoomSteps(), YdNetTopology::kZoomMin);
+    // The view leaves the wheel to the page, where it zooms.
+    QWheelEvent wheel(QPointF(50, 50), QPointF(50, 50), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view->viewport(), &wheel);
+    EXPECT_FALSE(wheel.isAccepted());
+    QApplication::sendEvent(page.get(), &wheel);
+    EXPECT_EQ(page->zoomSteps(), YdNetTopology::kZoomMin + 1);
+    QWheelEvent back(QPointF(50, 50), QPointF(50, 50), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                     Qt::NoScrollPhase, false);
+    QApplication::sendEvent(page.get(), &back);
+    QApplication::sendEvent(page.get(), &back);
+    EXPECT_EQ(page->zoomSteps(), YdNetTopology::kZoomMin);
+    EXPECT_EQ(toasts.value(2), languageText(1966));
+
+    // Three levels shown: the top node and the root expanded, the level
+    // below the root folded.
+    page->ResettoMap(page->switches().value(kCore).node);
+    view->setLevelCount(3);
+    emit view->updataLevelNum();
+    EXPECT_TRUE(page->placedNode(kEdge)->isVisible());
+    EXPECT_FALSE(page->placedNode("CC-00-00-00-00-02")->isVisible());
+    view->setLevelCount(1);
+    emit view->updataLevelNum();
+    EXPECT_FALSE(page->root()->isVisible());
+    EXPECT_TRUE(page->topNode()->isVisible());
+
+    // A camera that is not a device of the list has no preview.
+    view->setLevelCount(7);
+    emit view->updataLevelNum();
+    ydRectItem *cam = page->placedNode("CC-00-00-00-00-01");
+    view->centerOn(cam);
+    QTest::mouseClick(view->viewport(), Qt::RightButton, {}, viewPosOf(cam));
+    view->menu()->hide();
+    view->menuActions()[7]->trigger();
+    EXPECT_EQ(toasts.last(), languageText(1959));
+}
+
+} // namespace
