@@ -52,6 +52,8 @@ ydEventHandling::ydEventHandling(DeviceIteminfo *device, const QString &switchNa
     m_pTableViewEvent->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_pTableViewEvent->setAlternatingRowColors(true);
     m_pTableViewEvent->setShowGrid(false);
+    // The check box and number columns are narrower than the style's least.
+    m_header->setMinimumSectionSize(kNarrowColumn);
     m_pTableViewEvent->resizeColumnsToContents();
     m_pTableViewEvent->setColumnWidth(0, kNarrowColumn);
     m_pTableViewEvent->setColumnWidth(1, kNarrowColumn);
