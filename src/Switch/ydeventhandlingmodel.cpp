@@ -78,6 +78,7 @@ void ydEventHandlingModel::AnalysisAlarmEvent(DeviceIteminfo *device, const QJso
 {
     if (!device)
         return;
+    track(device);
     qDebug() << "ydEventHandlingModel::AnalysisAlarmEvent" << QJsonDocument(message).toJson(QJsonDocument::Compact);
     const QJsonObject data = message.value(QLatin1String("data")).toObject();
     const QJsonArray alarms = data.value(QLatin1String("alarm_list")).toArray();
@@ -278,6 +279,7 @@ void ydEventHandlingModel::setCurrentDevice(const SwitchAlarmEventList &newRows,
     m_shown = device;
     if (!device)
         return;
+    track(device);
     beginResetModel();
     auto it = m_events.constFind(device);
     if (it == m_events.cend()) {
@@ -401,6 +403,7 @@ void ydEventHandlingModel::loadStoredEvents()
     }
     m_portStates.clear();
     for (auto it = m_events.cbegin(); it != m_events.cend(); ++it) {
+        track(it.key());
         SwitchPortStateMap states;
         for (const SwitchAlarmEvent &row : *it) {
             if (row.kind != SwitchLinkDown && row.kind != SwitchPoeOff)
@@ -419,6 +422,40 @@ void ydEventHandlingModel::loadStoredEvents()
     }
     if (m_shown)
         setCurrentDevice({}, m_shown);
+}
+
+void ydEventHandlingModel::track(DeviceIteminfo *device)
+{
+    if (m_tracked.contains(device))
+        return;
+    m_tracked.insert(device);
+    connect(device, &QObject::destroyed, this, [this, device] { forget(device); });
+}
+
+void ydEventHandlingModel::forget(DeviceIteminfo *device)
+{
+    // Only the pointer is used here: the record is already gone.
+    QList<SwitchAlarmRows> waiting;
+    for (auto it = m_dirty.begin(); it != m_dirty.end();) {
+        if (it.value() == device) {
+            waiting.append({it.key(), m_events.value(device)});
+            it = m_dirty.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (m_loaded && !waiting.isEmpty())
+        ydSwitchAlarmEventTable::postSwitchRows(waiting);
+    m_events.remove(device);
+    m_portStates.remove(device);
+    m_linkStates.remove(device);
+    m_tracked.remove(device);
+    if (m_shown == device) {
+        m_shown = nullptr;
+        beginResetModel();
+        m_shownRows.clear();
+        endResetModel();
+    }
 }
 
 void ydEventHandlingModel::markDirty(DeviceIteminfo *device)

@@ -91,6 +91,10 @@ signals:
 private:
     void updateHeaderCheckState();
     void markDirty(DeviceIteminfo *device);
+    // Follows a record's lifetime: a record that goes (the program's end,
+    // a test) leaves every map, its waiting rows written first.
+    void track(DeviceIteminfo *device);
+    void forget(DeviceIteminfo *device);
     void writeDirty(bool wait);
     void trim(SwitchAlarmEventList &rows) const;
     QString translatePrefixed(const QString &text, const char *key) const;
@@ -108,6 +112,7 @@ private:
     // removed switch is no longer in the map, but its rows must go).
     QHash<qint64, DeviceIteminfo *> m_dirty;
     QTimer m_flushTimer;
+    QSet<DeviceIteminfo *> m_tracked;
 
     ydSwitchAlarmEventTable::DeviceLookup m_find;
     std::function<bool()> m_noticeAllowed;

@@ -215,6 +215,31 @@ TEST_F(SwitchAlarmTableTest, RowsWithEmptiedKindsGetThemBackAtLoad)
     EXPECT_EQ(m->storedEvents(a)[0].kind, 2);
 }
 
+TEST_F(SwitchAlarmTableTest, ARecordThatGoesLeavesTheModelAndKeepsItsRows)
+{
+    DeviceIteminfo *a = addSwitch(81, "a");
+    DeviceIteminfo *b = addSwitch(82, "b");
+    ydEventHandlingModel *m = makeModel();
+    m->loadStoredEvents();
+    m->AnalysisAlarmEvent(a, message({portElement(3, "poe", "offline")}));
+    m->AnalysisAlarmEvent(b, message({portElement(1, "poe", "offline")}));
+    m->setCurrentDevice({}, a);
+    ASSERT_TRUE(m->writesPending());
+    // The record goes before the batch was written (the program's end).
+    switches.erase(switches.begin());
+    EXPECT_FALSE(m->hasEntry(a));
+    EXPECT_EQ(m->shownDevice(), nullptr);
+    EXPECT_EQ(m->rowCount(), 0);
+    QSignalSpy status(b, &DeviceIteminfo::sendSwitchStatus);
+    m->resendSwitchStatus();
+    EXPECT_EQ(status.count(), 1) << "only the record still there";
+    m->flushPendingWrites();
+    QStringList rows = storedRows();
+    rows.sort();
+    const QString prefix = languageText(708) + ":";
+    EXPECT_EQ(rows, QStringList({rowText(81, 3, prefix + "Eth3", 3112, 2), rowText(82, 1, prefix + "Eth1", 3112, 2)}));
+}
+
 TEST_F(SwitchAlarmTableTest, OutsideTextIsStoredAsText)
 {
     DeviceIteminfo *a = addSwitch(81, "a'); DROP TABLE TSwitchAlarmEvent; --");
