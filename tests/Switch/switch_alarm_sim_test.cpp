@@ -136,6 +136,44 @@ TEST_F(SwitchAlarmSimTest, PushedAlarmsLandInTheTable)
     d.logout(false, false, true, true);
 }
 
+TEST_F(SwitchAlarmSimTest, BrokenMessagesChangeNothing)
+{
+    DeviceIteminfo d(true);
+    loginSwitch(d);
+    if (HasFatalFailure())
+        return;
+    ydEventHandlingModel *m = makeModel();
+    m->setDeviceLookup([&](qint64 id) { return id == d.m_id ? &d : nullptr; });
+    api.model = m;
+    m->loadStoredEvents();
+    ASSERT_EQ(push("switch_port", {{"port", 2}, {"link_state", "offline"}}), 1);
+    ASSERT_TRUE(waitUntil([&] { return m->storedEvents(&d).size() == 1; }));
+    const SwitchPortStateMap before = m->portStates(&d);
+    // Wrong types where the lists and elements should be; then a message the
+    // face sends after them, so that the broken ones have surely arrived.
+    const QJsonObject broken[] = {
+        {{"alarm_list", "not a list"}},
+        {{"alarm_list", QJsonArray{"text", 7}}},
+        {{"alarm_list", QJsonArray{QJsonObject{{"time", 5}, {"port_alarm", QJsonObject{{"port", 3}}}}}}},
+    };
+    for (const QJsonObject &b : broken)
+        ASSERT_EQ(push("switch_alarm", {{"data", b}}), 1);
+    ASSERT_EQ(sim.command("sdk", "report", {{"report", QJsonObject{{"kind", 65503}, {"text", "{not json"}}}})
+                  .value("sent")
+                  .toInt(),
+              1);
+    ASSERT_EQ(push("switch_power", {{"poe_power", "max limit"}}), 1);
+    ASSERT_TRUE(waitUntil([&] { return m->storedEvents(&d).size() == 2; }));
+    EXPECT_EQ(m->storedEvents(&d)[0].kind, 6);
+    EXPECT_EQ(m->storedEvents(&d)[1].kind, 2);
+    EXPECT_EQ(m->portStates(&d).keys(), before.keys());
+    EXPECT_EQ(m->portStates(&d).value(2).status, "alarm");
+    // A device that is no switch pushes no switch alarms.
+    sim.command("sdk", "set", {{"config", QJsonObject{{"kind", "nvr"}}}});
+    EXPECT_TRUE(sim.command("sdk", "switch_port", {{"port", 2}, {"link_state", "online"}}).contains("error"));
+    d.logout(false, false, true, true);
+}
+
 TEST_F(SwitchAlarmSimTest, ABurstStaysBoundedPerSwitch)
 {
     DeviceIteminfo d(true);
