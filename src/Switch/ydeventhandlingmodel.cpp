@@ -9,6 +9,7 @@
 #include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPointer>
 
 namespace {
 
@@ -59,6 +60,14 @@ ydEventHandlingModel::ydEventHandlingModel(QObject *parent) : QAbstractTableMode
 }
 
 ydEventHandlingModel::~ydEventHandlingModel() = default;
+
+namespace {
+QPointer<ydEventHandlingModel> g_programModel;
+} // namespace
+
+ydEventHandlingModel *ydEventHandlingModel::programModel() { return g_programModel; }
+
+void ydEventHandlingModel::setProgramModel(ydEventHandlingModel *model) { g_programModel = model; }
 
 QString ydEventHandlingModel::portText(const QString &category, int port)
 {

@@ -37,6 +37,12 @@ public:
     explicit ydEventHandlingModel(QObject *parent = nullptr);
     ~ydEventHandlingModel() override;
 
+    // The program's one model (the service locator's), for the switch pages
+    // below the program's shell; null until the program sets it and after
+    // the model went.
+    static ydEventHandlingModel *programModel();
+    static void setProgramModel(ydEventHandlingModel *model);
+
     // ---- the program's side ----
     // Finds a device of the device list by id (default: the device list model).
     void setDeviceLookup(ydSwitchAlarmEventTable::DeviceLookup find) { m_find = std::move(find); }

@@ -24,6 +24,7 @@ ydEventHandlingModel *createSwitchAlarmModel(QObject *parent)
     if (g_model)
         return g_model;
     g_model = new ydEventHandlingModel(parent);
+    ydEventHandlingModel::setProgramModel(g_model);
     g_model->setNoticeCondition([] {
         auto *window = qobject_cast<MainWindow *>(Model_ServiceLocator::mainWindow());
         return kSwitchAlarmNotice && window && window->findPage(QLatin1String(kTopologyPage)) != nullptr;

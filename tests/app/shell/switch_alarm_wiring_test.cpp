@@ -104,6 +104,7 @@ TEST_F(SwitchAlarmWiring, TheLocatorsModelFollowsTheDeviceList)
         ydEventHandlingModel *m = Model_ServiceLocator::eventHandlingModel();
         ASSERT_NE(m, nullptr);
         EXPECT_EQ(m->parent(), &locator);
+        EXPECT_EQ(ydEventHandlingModel::programModel(), m) << "the switch pages find the same model";
         YdEquipmentModel *list = Model_ServiceLocator::equipmentModel();
         Model_ServiceLocator::startLoading(&locator);
         ASSERT_TRUE(yd::test::waitUntil([&] { return list->rowCount() == 2 && m->isLoaded(); }, 10000));
@@ -138,6 +139,7 @@ TEST_F(SwitchAlarmWiring, TheLocatorsModelFollowsTheDeviceList)
         EXPECT_EQ(storedSwitchRows(core), 1);
     }
     EXPECT_EQ(Model_ServiceLocator::eventHandlingModel(), nullptr);
+    EXPECT_EQ(ydEventHandlingModel::programModel(), nullptr);
 }
 
 } // namespace
