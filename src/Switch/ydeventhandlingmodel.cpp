@@ -394,6 +394,13 @@ void ydEventHandlingModel::loadStoredEvents()
         ydSwitchAlarmEventTable::upgradeTable();
         m_events = ydSwitchAlarmEventTable::loadAlarmEvents(m_find);
         m_loaded = true;
+        // A table of a program without the bound may hold more.
+        for (auto it = m_events.begin(); it != m_events.end(); ++it) {
+            if (it->size() <= kMaxRowsPerSwitch)
+                continue;
+            trim(*it);
+            markDirty(it.key());
+        }
         for (auto it = early.cbegin(); it != early.cend(); ++it) {
             if (!m_events.contains(it.key())) {
                 m_events.insert(it.key(), it.value());

@@ -240,6 +240,26 @@ TEST_F(SwitchAlarmTableTest, ARecordThatGoesLeavesTheModelAndKeepsItsRows)
     EXPECT_EQ(rows, QStringList({rowText(81, 3, prefix + "Eth3", 3112, 2), rowText(82, 1, prefix + "Eth1", 3112, 2)}));
 }
 
+TEST_F(SwitchAlarmTableTest, AnOverfullTableIsBoundedAtLoad)
+{
+    DeviceIteminfo *a = addSwitch(81, "a");
+    SwitchAlarmEventList many;
+    const int total = ydEventHandlingModel::kMaxRowsPerSwitch + 10;
+    for (int i = 0; i < total; ++i)
+        many.append(SwitchAlarmEvent{0, 1, QString::number(i), "Switch Device:a", "Port:Eth1",
+                                     "Port POE power-off alarm", 4});
+    ASSERT_TRUE(ydSwitchAlarmEventTable::writeSwitchRows({{81, many}}));
+    ydEventHandlingModel *m = makeModel();
+    m->loadStoredEvents();
+    const SwitchAlarmEventList rows = m->storedEvents(a);
+    ASSERT_EQ(rows.size(), ydEventHandlingModel::kMaxRowsPerSwitch);
+    EXPECT_EQ(rows.first().time, "0") << "the newest first";
+    EXPECT_EQ(rows.last().time, QString::number(ydEventHandlingModel::kMaxRowsPerSwitch - 1));
+    m->flushPendingWrites();
+    EXPECT_EQ(sqlite3Rows(dbFile, "SELECT count(*) FROM TSwitchAlarmEvent").value(0),
+              QString::number(ydEventHandlingModel::kMaxRowsPerSwitch));
+}
+
 TEST_F(SwitchAlarmTableTest, OutsideTextIsStoredAsText)
 {
     DeviceIteminfo *a = addSwitch(81, "a'); DROP TABLE TSwitchAlarmEvent; --");
