@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 #include "widget_statusbar.h"
 #include "widget_alarm_event.h"
+#include "program_switch_alarms.h"
 #include "alarm_dock.h"
 #include "ydalarmeventmodel.h"
 #include "dialog_alarm.h"
@@ -752,6 +753,7 @@ void MainWindow::closeWindowRespone(bool rep)
         if (YdLocalAlarmRecordFileInfoTable *t = Model_ServiceLocator::alarmRecordFileTable())
             t->saveOpenRecords();
         closeRemoteConfigWindows();
+        yd::shell::saveSwitchAlarms();
         // Stored before the connections go: the log-out entry waits for its write.
         if (YdLog *log = YdLog::instance())
             log->logLogout();

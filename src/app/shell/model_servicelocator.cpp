@@ -34,6 +34,7 @@
 #include "localrecordschedulemodelmng.h"
 #include "ydlocaltreemodel.h"
 #include "program_localrecord.h"
+#include "program_switch_alarms.h"
 #include "ydsplashscreen.h"
 #include "ydstylesheet.h"
 #include "ydwaitingdialog.h"
@@ -267,6 +268,7 @@ void Model_ServiceLocator::createModels()
         ydLocalTreeModel::setInstance(o.localTree);
     }
     if (DeviceLoginMode == 0) {
+        yd::shell::createSwitchAlarmModel(this);
         // The caches listen to the device list, made above.
         if (!o.ipcRelationModel)
             o.ipcRelationModel = new YdIpcRelationModel(this);
@@ -345,6 +347,8 @@ YdEmapTreeModel *Model_ServiceLocator::emapTreeModel()
         o.emapTreeModel = new YdEmapTreeModel(o.emapsModel);
     return o.emapTreeModel;
 }
+
+ydEventHandlingModel *Model_ServiceLocator::eventHandlingModel() { return yd::shell::switchAlarmModel(); }
 
 YdIpcRelationModel *Model_ServiceLocator::ipcRelationModel()
 {
@@ -456,7 +460,11 @@ void Model_ServiceLocator::customEvent(QEvent *event)
         return;
     }
     DeviceModelsProvider *models = objects().deviceModels;
-    if (models && objects().deviceModelsCreated && models->onLoaded(int(event->type())))
+    const bool last = models && objects().deviceModelsCreated && models->onLoaded(int(event->type()));
+    // The stored switch alarm rows find their switches in the loaded list.
+    if (int(event->type()) == 1030)
+        yd::shell::loadSwitchAlarms();
+    if (last)
         finishLoading();
 }
 

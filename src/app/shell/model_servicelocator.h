@@ -37,6 +37,7 @@ class ydSpeakerAlarmConfig;
 class ydSpeakerRelation;
 class YdEMapsModel;
 class YdEmapTreeModel;
+class ydEventHandlingModel;
 
 // Device list and channel tree models. Their subsystem is joining; until it
 // does, nothing creates them and their accessors return null.
@@ -129,6 +130,8 @@ public:
     static YdEMapsModel *emapsModel();
     // The map tree the map pages share (root hidden), made on first use.
     static YdEmapTreeModel *emapTreeModel();
+    // The switch alarm events (normal mode, made by createModels).
+    static ydEventHandlingModel *eventHandlingModel();
     // Null until the device-list subsystem is installed.
     static YdEquipmentModel *equipmentModel();
     static ydTreeModel *treeModel();

@@ -1,6 +1,7 @@
 #include "program_logs.h"
 
 #include "program_alarms.h"
+#include "program_switch_alarms.h"
 
 #include "deviceiteminfo.h"
 #include "logenv.h"
@@ -27,6 +28,7 @@ namespace {
 
 class ProgramTreeEnv final : public YdTreeEnv {
 public:
+    void removeDeviceEvents(DeviceIteminfo *device) override { yd::shell::removeSwitchAlarms(device); }
     QString speakerForChannel(const ydChannelData *channel) override
     {
         return yd::speaker::speakerNameForChannel(channel);

@@ -50,6 +50,7 @@
 #include "program_logs.h"
 #include "program_preview.h"
 #include "program_switch.h"
+#include "program_switch_alarms.h"
 #include "scalewidget.h"
 #include "sdk_lifetime.h"
 #include "settings_startup.h"
@@ -241,6 +242,10 @@ public:
     }
     void stopUpgradeJob(DeviceIteminfo *device, const QString &) override { devupgrade::stopDeviceUpgrade(device); }
     void releaseUpgradeFile() override { devupgrade::releaseUpgradeFile(); }
+    void analyseSwitchAlarm(DeviceIteminfo *device, const QJsonObject &message) override
+    {
+        yd::shell::analyseSwitchAlarm(device, message);
+    }
     // Device-login mode: the device's recovery range opens the set-up page.
     bool runRecoverPasswordSetup(DeviceIteminfo *device, const QJsonObject &range, QJsonObject *result) override
     {

@@ -3,7 +3,7 @@ status, device reports, parameters, record search and live streams in "YDFm"
 frames cut from H.264 or H.265 that ffmpeg makes when the face starts.
 
 Config (all optional):
-  port, user ("admin"), password ("admin"), kind ("nvr" | "ipc" | "dvr"),
+  port, user ("admin"), password ("admin"), kind ("nvr" | "ipc" | "dvr" | "switch", see sdk_switch),
   channels (4), login_code (force a login answer code), codec ("h264"|"h265"),
   fps (25), size ("160x120"), seconds (2), bitrate (kbit/s: a constant bit
   rate, x264 filling up to it; none: the encoder's own), max_streams (16),
@@ -45,12 +45,13 @@ from . import sdk_alarm
 from . import sdk_mobiledev
 from . import sdk_webipc
 from . import sdk_livecell
+from . import sdk_switch
 from . import wire
 from .wire import encode, read_message
 
 LOGIN, LOGIN_REPLY, REPORT, REQUEST, REPLY = 1, 2, 3, 4, 5
 STREAM_OPEN, STREAM_REPLY, MEDIA, STREAM_STATUS, STATUS = 6, 7, 8, 9, 10
-KIND_BITS = {'nvr': 3, 'ipc': 4, 'dvr': 6}
+KIND_BITS = {'nvr': 3, 'ipc': 4, 'dvr': 6, 'switch': 7}
 
 
 def split_access_units(data, hevc):
@@ -444,6 +445,8 @@ class Face:
             return sdk_talk.command(self, msg)
         if cmd in sdk_alarm.COMMANDS:
             return sdk_alarm.command(self, msg)
+        if cmd in sdk_switch.COMMANDS:
+            return sdk_switch.command(self, msg)
         if cmd in sdk_params.COMMANDS:
             return sdk_params.command(self, msg)
         if cmd == 'stats':
