@@ -786,14 +786,20 @@ void YdEmapTracking::OnEmapTrackingRspSlot(QJsonObject obj)
 void YdEmapTracking::onAddComparePicRsp(const QJsonObject &data)
 {
     DeviceIteminfo *device = answeringDevice();
-    if (m_addPending <= 0)
-        return; // a late answer of a registration already given up
-    --m_addPending;
-    if (device)
+    // A registration sent while another was under way (a camera of another
+    // device placed on the map, another map opened) sets the count anew, so
+    // an answer may come when nothing is counted any more. Its face is kept
+    // all the same: that device holds it and is searched with it.
+    const bool counted = m_addPending > 0;
+    if (counted)
+        --m_addPending;
+    const bool hadFace = !m_devFaceInfo.isEmpty();
+    // Without a picture (deleted meanwhile) there is nothing to keep.
+    if (device && !m_faceInfo.isEmpty())
         for (const QJsonValue &v : data.value(QLatin1String("FaceInfo")).toArray())
             if (v.isObject())
                 m_devFaceInfo.insert(device, v.toObject());
-    if (m_addPending == 0)
+    if (counted ? m_addPending == 0 : !hadFace && !m_devFaceInfo.isEmpty())
         showComparePic();
 }
 
