@@ -544,8 +544,6 @@ void YdEmapTracking::RefreshEmap(YdEmap *pEmap, YdEmapObject *emapObject, YdEMap
             if (device->isOnline() && device->m_supportFaceOp && !m_faceInfo.isEmpty()
                 && m_devFaceInfo.value(device).isEmpty())
                 sendComparePic({device});
-        } else if (type == YdEMapsModel::ObjectDeleted && !getEmapDevices().contains(device)) {
-            disconnectDevice(device);
         }
     }
     if (type == YdEMapsModel::ObjectAdded || type == YdEMapsModel::ObjectDeleted) {
@@ -566,6 +564,10 @@ void YdEmapTracking::RefreshEmap(YdEmap *pEmap, YdEmapObject *emapObject, YdEMap
         m_webEmapWidget2->refreshEmapObject(emapObject, int(type));
     else if (m_editEmapWidget->currentEmap() && m_editEmapWidget->currentEmap()->ID == pEmap->ID)
         m_editEmapWidget->applyObjectChange(emapObject, int(type));
+    // Whether the device still serves the map shows only once the view has
+    // let the deleted object go: until then its hot spot still counts.
+    if (device && pEmap == m_curEmap && type == YdEMapsModel::ObjectDeleted && !getEmapDevices().contains(device))
+        disconnectDevice(device);
 }
 
 void YdEmapTracking::OnSliderValueChanged(int value)

@@ -817,4 +817,23 @@ TEST_F(EmapTrackingLateCamera, ARegistrationRepliedAfterACameraWasAddedKeepsEver
                   0);
 }
 
+TEST_F(EmapTrackingLateCamera, ARecorderWhoseLastCameraLeavesTheMapIsNoLongerHeard)
+{
+    registerFace();
+    YdEmapObject *placed = placeSecondCamera();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return page->devFaceInfo().size() == 2; }));
+    ASSERT_TRUE(maps->deleteEmapObject(placed));
+    maps->updateEmapobj(page->currentEmap(), placed, YdEMapsModel::ObjectDeleted);
+    EXPECT_EQ(page->getEmapDevices(), (QList<DeviceIteminfo *>{record(first)}));
+    // A search of the first recorder is under way; a failure reported by the
+    // second recorder's hub is not one of its answers.
+    sim.command("http_api", "mode", {{"path", "/API/AI/SnapedFaces/Search"}, {"mode", "echo"}, {"delay", 0.5}});
+    search();
+    ASSERT_EQ(page->searchPending(), 1);
+    emit record(second)->m_faceOperate->Req_Failed(273);
+    EXPECT_EQ(page->searchPending(), 1);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return page->searchPending() == 0 && stepText() == "1/1"; }));
+    delete placed;
+}
+
 } // namespace
