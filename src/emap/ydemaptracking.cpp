@@ -820,9 +820,13 @@ void YdEmapTracking::onSnapedFacesCompareRsp(const QJsonObject &data)
                             {QStringLiteral("WithBodyImage"), 0},
                             {QStringLiteral("WithBackgroud"), 0},
                             {QStringLiteral("WithFeature"), 0}};
-    sendFaceRequest(device, QLatin1String(kGetPath),
-                    QJsonObject{{QStringLiteral("msgType"), QStringLiteral("AI_getSnapedFaces")},
-                                {QStringLiteral("data"), fetch}});
+    const bool sent = sendFaceRequest(device, QLatin1String(kGetPath),
+                                      QJsonObject{{QStringLiteral("msgType"), QStringLiteral("AI_getSnapedFaces")},
+                                                  {QStringLiteral("data"), fetch}});
+    // The search waits for each device's fetched faces; a fetch that could
+    // not go out never answers, so the device has answered with none.
+    if (!sent && m_searchPending > 0 && --m_searchPending == 0)
+        showTrackResult();
 }
 
 void YdEmapTracking::onGetSnapedFacesRsp(const QJsonObject &data)

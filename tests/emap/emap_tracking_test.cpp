@@ -836,4 +836,22 @@ TEST_F(EmapTrackingLateCamera, ARecorderWhoseLastCameraLeavesTheMapIsNoLongerHea
     delete placed;
 }
 
+TEST_F(EmapTrackingLateCamera, ASearchWhoseFetchCannotGoOutStillEnds)
+{
+    registerFace();
+    sim.command("http_api", "mode", {{"path", "/API/AI/SnapedFaces/Search"}, {"mode", "echo"}, {"delay", 0.5}});
+    const int hiddenBefore = busy.hidden;
+    search();
+    ASSERT_EQ(page->searchPending(), 1);
+    // Between the search and its answer the recorder became reachable only
+    // through an SDK session, which is not open: the fetch cannot be sent.
+    record(first)->m_portType = 2;
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !bodies("/API/AI/SnapedFaces/Search").isEmpty(); }));
+    yd::test::waitUntil([&] { return page->searchPending() == 0; }, 3000);
+    EXPECT_EQ(page->searchPending(), 0);
+    EXPECT_TRUE(bodies("/API/AI/SnapedFaces/GetByIndex").isEmpty());
+    EXPECT_EQ(toastText(), languageText(1201)); // no hit
+    EXPECT_EQ(busy.hidden, hiddenBefore + 1);
+}
+
 } // namespace
