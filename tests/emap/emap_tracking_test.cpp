@@ -796,7 +796,8 @@ TEST_F(EmapTrackingLateCamera, ARegistrationRepliedAfterACameraWasAddedKeepsEver
         const QJsonArray requests = sim.command("http_api", "requests").value("requests").toArray();
         int done = 0;
         for (const QJsonValue &v : requests)
-            if (v.toObject().value("path").toString() == "/API/AI/CompareFaces/Add" && v.toObject().value("done").toBool())
+            if (v.toObject().value("path").toString() == "/API/AI/CompareFaces/Add"
+                && v.toObject().value("done").toBool())
                 ++done;
         return done == 2;
     }));
