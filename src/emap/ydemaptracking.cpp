@@ -544,8 +544,6 @@ void YdEmapTracking::RefreshEmap(YdEmap *pEmap, YdEmapObject *emapObject, YdEMap
             if (device->isOnline() && device->m_supportFaceOp && !m_faceInfo.isEmpty()
                 && m_devFaceInfo.value(device).isEmpty())
                 sendComparePic({device});
-        } else if (type == YdEMapsModel::ObjectDeleted && !getEmapDevices().contains(device)) {
-            disconnectDevice(device);
         }
     }
     if (type == YdEMapsModel::ObjectAdded || type == YdEMapsModel::ObjectDeleted) {
@@ -566,6 +564,10 @@ void YdEmapTracking::RefreshEmap(YdEmap *pEmap, YdEmapObject *emapObject, YdEMap
         m_webEmapWidget2->refreshEmapObject(emapObject, int(type));
     else if (m_editEmapWidget->currentEmap() && m_editEmapWidget->currentEmap()->ID == pEmap->ID)
         m_editEmapWidget->applyObjectChange(emapObject, int(type));
+    // Whether the device still serves the map shows only once the view has
+    // let the deleted object go: until then its hot spot still counts.
+    if (device && pEmap == m_curEmap && type == YdEMapsModel::ObjectDeleted && !getEmapDevices().contains(device))
+        disconnectDevice(device);
 }
 
 void YdEmapTracking::OnSliderValueChanged(int value)
@@ -786,14 +788,20 @@ void YdEmapTracking::OnEmapTrackingRspSlot(QJsonObject obj)
 void YdEmapTracking::onAddComparePicRsp(const QJsonObject &data)
 {
     DeviceIteminfo *device = answeringDevice();
-    if (m_addPending <= 0)
-        return; // a late answer of a registration already given up
-    --m_addPending;
-    if (device)
+    // A registration sent while another was under way (a camera of another
+    // device placed on the map, another map opened) sets the count anew, so
+    // an answer may come when nothing is counted any more. Its face is kept
+    // all the same: that device holds it and is searched with it.
+    const bool counted = m_addPending > 0;
+    if (counted)
+        --m_addPending;
+    const bool hadFace = !m_devFaceInfo.isEmpty();
+    // Without a picture (deleted meanwhile) there is nothing to keep.
+    if (device && !m_faceInfo.isEmpty())
         for (const QJsonValue &v : data.value(QLatin1String("FaceInfo")).toArray())
             if (v.isObject())
                 m_devFaceInfo.insert(device, v.toObject());
-    if (m_addPending == 0)
+    if (counted ? m_addPending == 0 : !hadFace && !m_devFaceInfo.isEmpty())
         showComparePic();
 }
 
@@ -812,9 +820,13 @@ void YdEmapTracking::onSnapedFacesCompareRsp(const QJsonObject &data)
                             {QStringLiteral("WithBodyImage"), 0},
                             {QStringLiteral("WithBackgroud"), 0},
                             {QStringLiteral("WithFeature"), 0}};
-    sendFaceRequest(device, QLatin1String(kGetPath),
-                    QJsonObject{{QStringLiteral("msgType"), QStringLiteral("AI_getSnapedFaces")},
-                                {QStringLiteral("data"), fetch}});
+    const bool sent = sendFaceRequest(device, QLatin1String(kGetPath),
+                                      QJsonObject{{QStringLiteral("msgType"), QStringLiteral("AI_getSnapedFaces")},
+                                                  {QStringLiteral("data"), fetch}});
+    // The search waits for each device's fetched faces; a fetch that could
+    // not go out never answers, so the device has answered with none.
+    if (!sent && m_searchPending > 0 && --m_searchPending == 0)
+        showTrackResult();
 }
 
 void YdEmapTracking::onGetSnapedFacesRsp(const QJsonObject &data)

@@ -750,4 +750,109 @@ TEST_F(EmapTrackingTwoMaps, PendingCountsCountOnlyRequestsSent)
     EXPECT_EQ(busy.hidden, 2);
 }
 
+
+// A recorder with one camera on the map and a second recorder whose camera
+// the operator places on the map (and takes off it again) while the page
+// works.
+class EmapTrackingLateCamera : public EmapTrackingTest {
+protected:
+    void SetUp() override
+    {
+        EmapTrackingTest::SetUp();
+        first = addRecorder("NVR", 1);
+        second = addRecorder("NVR2", 1);
+        addHotSpot(addMap("Floor"), channelId(first, 0), 30, 30);
+        setDevice({{"ai_snaps", QJsonArray{snap(0, at(0))}}});
+        loadPage();
+        openMap("Floor");
+    }
+    DeviceIteminfo *record(qint64 id) const { return list->findDevice(quint64(id)); }
+    // The second recorder's camera placed on the map, as the map pages do it.
+    YdEmapObject *placeSecondCamera()
+    {
+        auto *o = new YdEmapObject;
+        o->CoordinateX = 150;
+        o->CoordinateY = 120;
+        o->EmapID = qint64(page->currentEmap()->ID);
+        o->ChannelID = channelId(second, 0);
+        o->Name = QStringLiteral("cam2");
+        EXPECT_TRUE(maps->addEmapObject(o));
+        maps->updateEmapobj(page->currentEmap(), o, YdEMapsModel::ObjectAdded);
+        return o;
+    }
+    qint64 first = 0;
+    qint64 second = 0;
+};
+
+TEST_F(EmapTrackingLateCamera, ARegistrationRepliedAfterACameraWasAddedKeepsEveryDevicesFace)
+{
+    // Both registrations are under way at once: the second recorder's camera
+    // comes onto the map while the first recorder has not answered yet.
+    sim.command("http_api", "mode", {{"path", "/API/AI/CompareFaces/Add"}, {"mode", "echo"}, {"delay", 0.5}});
+    ASSERT_TRUE(page->takeFacePicture(facePicture(dir.file("face.png"), 120, 160, "PNG")));
+    placeSecondCamera();
+    ASSERT_EQ(page->getEmapDevices().size(), 2);
+    ASSERT_TRUE(yd::test::waitUntil([&] {
+        const QJsonArray requests = sim.command("http_api", "requests").value("requests").toArray();
+        int done = 0;
+        for (const QJsonValue &v : requests)
+            if (v.toObject().value("path").toString() == "/API/AI/CompareFaces/Add"
+                && v.toObject().value("done").toBool())
+                ++done;
+        return done == 2;
+    }));
+    // Both answers are in once the client has read them.
+    yd::test::waitUntil([&] { return page->devFaceInfo().size() == 2; }, 2000);
+    EXPECT_EQ(page->devFaceInfo().size(), 2);
+    EXPECT_TRUE(page->devFaceInfo().contains(record(first)));
+    EXPECT_TRUE(page->devFaceInfo().contains(record(second)));
+    EXPECT_TRUE(searchButton()->isEnabled());
+    EXPECT_FALSE(page->findChild<QLabel *>("m_LabPic")->pixmap(Qt::ReturnByValue).isNull());
+    // Each recorder is searched with the face it gave back.
+    sim.command("http_api", "mode", {{"path", "/API/AI/CompareFaces/Add"}, {"mode", "auto"}});
+    search();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return page->searchPending() == 0; }));
+    EXPECT_NE(toastText(), languageText(1201));
+    for (const QJsonObject &body : bodies("/API/AI/SnapedFaces/Search"))
+        EXPECT_GT(body.value("data").toObject().value("FaceInfo").toArray().first().toObject().value("Id").toInt(),
+                  0);
+}
+
+TEST_F(EmapTrackingLateCamera, ARecorderWhoseLastCameraLeavesTheMapIsNoLongerHeard)
+{
+    registerFace();
+    YdEmapObject *placed = placeSecondCamera();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return page->devFaceInfo().size() == 2; }));
+    ASSERT_TRUE(maps->deleteEmapObject(placed));
+    maps->updateEmapobj(page->currentEmap(), placed, YdEMapsModel::ObjectDeleted);
+    EXPECT_EQ(page->getEmapDevices(), (QList<DeviceIteminfo *>{record(first)}));
+    // A search of the first recorder is under way; a failure reported by the
+    // second recorder's hub is not one of its answers.
+    sim.command("http_api", "mode", {{"path", "/API/AI/SnapedFaces/Search"}, {"mode", "echo"}, {"delay", 0.5}});
+    search();
+    ASSERT_EQ(page->searchPending(), 1);
+    emit record(second)->m_faceOperate->Req_Failed(273);
+    EXPECT_EQ(page->searchPending(), 1);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return page->searchPending() == 0 && stepText() == "1/1"; }));
+    delete placed;
+}
+
+TEST_F(EmapTrackingLateCamera, ASearchWhoseFetchCannotGoOutStillEnds)
+{
+    registerFace();
+    sim.command("http_api", "mode", {{"path", "/API/AI/SnapedFaces/Search"}, {"mode", "echo"}, {"delay", 0.5}});
+    const int hiddenBefore = busy.hidden;
+    search();
+    ASSERT_EQ(page->searchPending(), 1);
+    // Between the search and its answer the recorder became reachable only
+    // through an SDK session, which is not open: the fetch cannot be sent.
+    record(first)->m_portType = 2;
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !bodies("/API/AI/SnapedFaces/Search").isEmpty(); }));
+    yd::test::waitUntil([&] { return page->searchPending() == 0; }, 3000);
+    EXPECT_EQ(page->searchPending(), 0);
+    EXPECT_TRUE(bodies("/API/AI/SnapedFaces/GetByIndex").isEmpty());
+    EXPECT_EQ(toastText(), languageText(1201)); // no hit
+    EXPECT_EQ(busy.hidden, hiddenBefore + 1);
+}
+
 } // namespace
