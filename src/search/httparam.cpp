@@ -16,6 +16,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <private/qauthenticator_p.h>
+
 #include <cstdio>
 
 namespace {
@@ -159,6 +161,14 @@ void Httparam::authenticationReq(QNetworkReply *reply, QAuthenticator *authentic
     const auto it = m_pending.constFind(reply);
     if (it == m_pending.constEnd() || !it->context || !m_credentials)
         return;
+    // Basic would hand the device password to anyone on the path of a plain
+    // HTTP request: only a TLS connection or a Digest challenge gets it.
+    const QAuthenticatorPrivate *ap = QAuthenticatorPrivate::getPrivate(*authenticator);
+    const bool digest = ap && ap->method == QAuthenticatorPrivate::DigestMd5;
+    if (reply->url().scheme() != QLatin1String("https") && !digest) {
+        qWarning() << "net erro: no Basic answer over plain HTTP for" << reply->url().host();
+        return;
+    }
     QString user, password;
     if (!m_credentials(it->context, &user, &password))
         return;

@@ -272,6 +272,26 @@ TEST_F(HttparamTest, ChallengesAreAnsweredWithTheCredentialsOfTheContext)
     EXPECT_EQ(second.requests.size(), 1);
 }
 
+// Basic sends the password as it stands: over plain HTTP the challenge stays
+// unanswered and the device's 401 is what the caller gets; Digest (above)
+// sends only a hash and is answered.
+TEST_F(HttparamTest, ABasicChallengeOverPlainHttpGetsNoPassword)
+{
+    server.answers["/API/basic"] = CannedAnswer{401, R"({"result":"failed"})", {{"WWW-Authenticate", R"(Basic realm="dev")"}}, false};
+    server.answers["/API/basic#authorized"] = CannedAnswer{200, R"({"result":"success"})", {}, false};
+    client.setCredentialsOf([&](void *, QString *user, QString *password) {
+        *user = "admin";
+        *password = "Secret#1";
+        return true;
+    });
+    ASSERT_TRUE(client.postJson(server.url("/API/basic"), QJsonObject(), &context, 3));
+    ASSERT_TRUE(waitFor(1));
+    EXPECT_EQ(replies.first().result, Httparam::kResultRefused);
+    EXPECT_EQ(replies.first().obj.value("htt_status").toInt(), 401);
+    ASSERT_EQ(server.requests.size(), 1);
+    EXPECT_FALSE(server.requests.first().toLower().contains("authorization:"));
+}
+
 TEST_F(HttparamTest, RequestsOverTheirTimeLimitEndWithoutReplyAndAbortAllEndsThemSilently)
 {
     qint64 now = 1000;
