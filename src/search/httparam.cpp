@@ -111,10 +111,11 @@ void Httparam::abortAll()
         r->abort();
         r->deleteLater();
     }
-    // Kept connections may lead to a device that was replaced since (a new
-    // one at the same address): the next request shakes hands anew.
-    if (m_net)
-        m_net->clearConnectionCache();
+    // The manager's connection cache is left alone: clearing it stops the
+    // manager's network thread under the requests other clients have in
+    // flight, which then never end. A device replaced at the same address
+    // breaks a kept connection, and the request that follows shakes hands
+    // anew on a fresh one.
 }
 
 void Httparam::onTimeOut()
