@@ -16,6 +16,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <private/qauthenticator_p.h>
+
 #include <cstdio>
 
 namespace {
@@ -109,10 +111,11 @@ void Httparam::abortAll()
         r->abort();
         r->deleteLater();
     }
-    // Kept connections may lead to a device that was replaced since (a new
-    // one at the same address): the next request shakes hands anew.
-    if (m_net)
-        m_net->clearConnectionCache();
+    // The manager's connection cache is left alone: clearing it stops the
+    // manager's network thread under the requests other clients have in
+    // flight, which then never end. A device replaced at the same address
+    // breaks a kept connection, and the request that follows shakes hands
+    // anew on a fresh one.
 }
 
 void Httparam::onTimeOut()
@@ -159,6 +162,14 @@ void Httparam::authenticationReq(QNetworkReply *reply, QAuthenticator *authentic
     const auto it = m_pending.constFind(reply);
     if (it == m_pending.constEnd() || !it->context || !m_credentials)
         return;
+    // Basic would hand the device password to anyone on the path of a plain
+    // HTTP request: only a TLS connection or a Digest challenge gets it.
+    const QAuthenticatorPrivate *ap = QAuthenticatorPrivate::getPrivate(*authenticator);
+    const bool digest = ap && ap->method == QAuthenticatorPrivate::DigestMd5;
+    if (reply->url().scheme() != QLatin1String("https") && !digest) {
+        qWarning() << "net erro: no Basic answer over plain HTTP for" << reply->url().host();
+        return;
+    }
     QString user, password;
     if (!m_credentials(it->context, &user, &password))
         return;

@@ -2,7 +2,8 @@
 // A small HTTP(S) JSON client for devices that are not (or not yet) logged
 // in: one POST per call, answered later by HttpResp with the caller's
 // context and index. It carries no session cookie or token, answers an
-// authentication challenge with the credentials of the caller's context,
+// authentication challenge with the credentials of the caller's context
+// (a Basic one only over HTTPS),
 // follows a device's "redirect to HTTPS" answer and gives every request
 // 15 s. HTTPS to a device is checked against the device certificate pins:
 // the first certificate seen at an address and port is kept, a different

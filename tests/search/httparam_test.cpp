@@ -1,6 +1,7 @@
 // The LAN search's HTTP client against a small HTTP server on 127.0.0.1:
 // results and "htt_status", the redirect to HTTPS, challenges answered with
-// the context's credentials, the time limit, cancelling, and requests refused
+// the context's credentials, the time limit, cancelling (which leaves other
+// clients of the shared manager alone), and requests refused
 // before anything is sent.
 #include "httparam.h"
 
@@ -14,6 +15,7 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <functional>
 #include <map>
@@ -26,6 +28,7 @@ struct CannedAnswer {
     QByteArray body;
     QList<QPair<QByteArray, QByteArray>> headers;
     bool silent = false; // never answers
+    int delayMs = 0;     // answers this long after the request
 };
 
 class CannedHttpServer : public QObject {
@@ -75,7 +78,10 @@ private:
         for (const auto &h : a.headers)
             out += h.first + ": " + h.second + "\r\n";
         out += "Content-Length: " + QByteArray::number(a.body.size()) + "\r\n\r\n" + a.body;
-        s->write(out);
+        if (a.delayMs > 0)
+            QTimer::singleShot(a.delayMs, s, [s, out] { s->write(out); });
+        else
+            s->write(out);
     }
 
     QTcpServer m_server;
@@ -272,6 +278,26 @@ TEST_F(HttparamTest, ChallengesAreAnsweredWithTheCredentialsOfTheContext)
     EXPECT_EQ(second.requests.size(), 1);
 }
 
+// Basic sends the password as it stands: over plain HTTP the challenge stays
+// unanswered and the device's 401 is what the caller gets; Digest (above)
+// sends only a hash and is answered.
+TEST_F(HttparamTest, ABasicChallengeOverPlainHttpGetsNoPassword)
+{
+    server.answers["/API/basic"] = CannedAnswer{401, R"({"result":"failed"})", {{"WWW-Authenticate", R"(Basic realm="dev")"}}, false};
+    server.answers["/API/basic#authorized"] = CannedAnswer{200, R"({"result":"success"})", {}, false};
+    client.setCredentialsOf([&](void *, QString *user, QString *password) {
+        *user = "admin";
+        *password = "Secret#1";
+        return true;
+    });
+    ASSERT_TRUE(client.postJson(server.url("/API/basic"), QJsonObject(), &context, 3));
+    ASSERT_TRUE(waitFor(1));
+    EXPECT_EQ(replies.first().result, Httparam::kResultRefused);
+    EXPECT_EQ(replies.first().obj.value("htt_status").toInt(), 401);
+    ASSERT_EQ(server.requests.size(), 1);
+    EXPECT_FALSE(server.requests.first().toLower().contains("authorization:"));
+}
+
 TEST_F(HttparamTest, RequestsOverTheirTimeLimitEndWithoutReplyAndAbortAllEndsThemSilently)
 {
     qint64 now = 1000;
@@ -329,6 +355,31 @@ TEST_F(HttparamTest, RepliesOfAnotherClientOfTheSharedManagerAreNotReported)
     EXPECT_TRUE(foreign->isFinished());
     EXPECT_TRUE(replies.isEmpty());
     foreign->deleteLater();
+}
+
+// Cancelling this client's requests leaves the other clients of the shared
+// manager alone: a request of theirs in flight still gets its answer.
+TEST_F(HttparamTest, AbortAllLeavesAnotherClientsRequestInFlightAlone)
+{
+    server.answers["/API/slow"] = CannedAnswer{200, {}, {}, true};
+    server.answers["/API/theirs"] = CannedAnswer{200, R"({"result":"success"})", {}, false, 600};
+    ASSERT_TRUE(client.postJson(server.url("/API/slow"), QJsonObject(), &context, 1));
+    QNetworkRequest request(QUrl(server.url("/API/theirs")));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    QNetworkReply *theirs = manager.post(request, QByteArray("{}"));
+    settle(200);
+    ASSERT_FALSE(theirs->isFinished());
+    client.abortAll();
+    QElapsedTimer t;
+    t.start();
+    while (!theirs->isFinished() && t.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(theirs->isFinished());
+    EXPECT_EQ(theirs->error(), QNetworkReply::NoError) << theirs->errorString().toStdString();
+    EXPECT_EQ(theirs->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    EXPECT_EQ(theirs->readAll(), QByteArray(R"({"result":"success"})"));
+    EXPECT_TRUE(replies.isEmpty());
+    theirs->deleteLater();
 }
 
 TEST(HttparamRedirect, OnlyFromHttpToHttpsOfTheSameDevice)

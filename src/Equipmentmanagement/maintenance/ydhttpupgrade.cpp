@@ -253,7 +253,9 @@ void YdHttpUpgrade::handleReply(int status, const QByteArray &body)
             return;
         }
         m_phase = PhaseUpload;
-        m_token = data.value(QLatin1String("upgrade_token")).toString();
+        // The token outlives a stop: a reply that names none keeps the last.
+        if (data.contains(QLatin1String("upgrade_token")))
+            m_token = data.value(QLatin1String("upgrade_token")).toString();
         sendUploadHeader();
         return;
     default:

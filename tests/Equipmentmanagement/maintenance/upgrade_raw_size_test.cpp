@@ -1,6 +1,7 @@
 // Firmware of 2 GiB or more over the raw HTTP transport: the token request
 // and the upload header announce the whole 64-bit size, and the body starts
-// with the file's first bytes. A small device on 127.0.0.1 takes the exchange
+// with the file's first bytes; the upgrade token a transport keeps between
+// runs. A small device on 127.0.0.1 takes the exchange
 // as written by hand; a sparse file costs no disk.
 #include "upgrade_fixture.h"
 
@@ -23,8 +24,16 @@ public:
         server.listen(QHostAddress::LocalHost, 0);
         connect(&server, &QTcpServer::newConnection, this, [this] {
             socket = server.nextPendingConnection();
+            reset(); // each run of a transport opens its own connection
             connect(socket, &QTcpSocket::readyRead, this, [this] { onData(); });
         });
+    }
+    void reset()
+    {
+        buffer.clear();
+        tokenRequest = QJsonObject();
+        uploadHead.clear();
+        body.clear();
     }
     void onData()
     {
@@ -40,9 +49,8 @@ public:
                 return;
             tokenRequest = QJsonDocument::fromJson(buffer.mid(blank + 4, length)).object();
             buffer.remove(0, blank + 4 + length);
-            const QByteArray body = R"({"result":"success","data":{"upgrade_token":"tok-9"}})";
             socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
-                          QByteArray::number(body.size()) + "\r\n\r\n" + body);
+                          QByteArray::number(tokenReply.size()) + "\r\n\r\n" + tokenReply);
             return;
         }
         const int blank = buffer.indexOf("\r\n\r\n");
@@ -57,6 +65,7 @@ public:
     QTcpServer server;
     QTcpSocket *socket = nullptr;
     QByteArray buffer;
+    QByteArray tokenReply = R"({"result":"success","data":{"upgrade_token":"tok-9"}})";
     QJsonObject tokenRequest;
     QByteArray uploadHead;
     QByteArray body;
@@ -101,6 +110,43 @@ TEST(RawUpgradeSize, AFileOf3GiBIsAnnouncedWholeAndItsBodyStartsAtItsFirstByte)
     EXPECT_EQ(device.body.left(4096), firmwareBytes(4096));
     EXPECT_EQ(raw.position(), 0) << "stopped: the position returns to the start";
     EXPECT_TRUE(log.codes.isEmpty()) << "stopping reports nothing";
+    release_upgrade_file();
+}
+
+// The token stays with the transport from one run to the next: a token reply
+// that names none leaves the upload with the last one the device gave.
+TEST(RawUpgradeToken, ATokenReplyWithoutATokenKeepsTheLastOne)
+{
+    yd::test::TempDir dir;
+    ASSERT_TRUE(loadUpgradeFile(dir.write("fw.bin", firmwareBytes(8192))));
+    RawUpgradeDevice device;
+    YdHttpUpgrade raw;
+    UpgradeTask t;
+    t.id = 4;
+    t.protocol = UpgradeTask::RawHttp;
+    t.host = "127.0.0.1";
+    t.port = device.server.serverPort();
+    t.saltedAuth = false;
+    raw.setTask(t);
+    struct Run {
+        const char *what;
+        QByteArray tokenReply;
+        QByteArray header;
+    };
+    const Run runs[] = {
+        {"no token yet, none given", R"({"result":"success","data":{}})", "\r\nX-Upgrade-Token: \r\n"},
+        {"a token given", R"({"result":"success","data":{"upgrade_token":"tok-9"}})", "\r\nX-Upgrade-Token: tok-9\r\n"},
+        {"none given again", R"({"result":"success","data":{"other":1}})", "\r\nX-Upgrade-Token: tok-9\r\n"},
+    };
+    for (const Run &r : runs) {
+        SCOPED_TRACE(r.what);
+        device.reset();
+        device.tokenReply = r.tokenReply;
+        raw.start();
+        ASSERT_TRUE(yd::test::waitUntil([&] { return !device.uploadHead.isEmpty(); }, 10000));
+        EXPECT_TRUE(device.uploadHead.contains(r.header)) << device.uploadHead.toStdString();
+        raw.stop();
+    }
     release_upgrade_file();
 }
 
