@@ -1198,3 +1198,97 @@ TEST(RecordFile, PlainFrameFileRoundTrip) {
   size_t cap = buf.size();
   EXPECT_EQ(-1, r.read_frame(buf.data(), cap));
 }
+
+// ---------------------------------------------------------------- config records
+
+TEST(ConfigRecord, MatchesWhatFfmpegWritesForTheSameStream) {
+  for (const char *encoder : {"libx264", "libx265"}) {
+    SCOPED_TRACE(encoder);
+    bool hevc = std::string(encoder) == "libx265";
+    temp_dir dir;
+    auto video = make_video(dir, encoder, 5, 5, 352, 288);
+    ASSERT_FALSE(video.empty());
+    std::string src = dir.path(hevc ? "src.hevc" : "src.h264");
+    std::string ref = dir.path("ref.mp4");
+    ASSERT_EQ(0, run("ffmpeg -v error -y -i '" + src + "' -c copy " + (hevc ? "-tag:v hvc1 " : "") + "'" + ref + "'"));
+    mp4_file f(read_file(ref));
+    box b = f.find(std::string("moov/trak/mdia/minf/stbl/stsd/*/") + (hevc ? "hvcC" : "avcC"));
+    ASSERT_TRUE(b.found());
+    std::vector<uint8_t> theirs(f.bytes().begin() + b.body, f.bytes().begin() + b.offset + b.size);
+
+    uint8_t ours[1024] = {};
+    size_t n = sizeof ours;
+    const auto &key = video[0].payload;
+    if (!hevc) {
+      build_avc_config_record(key.data(), key.size(), ours, n);
+      ASSERT_GT(n, 0u);
+      // One SPS and one PPS: byte for byte what ffmpeg writes (up to any
+      // trailing high-profile extension ffmpeg adds).
+      ASSERT_LE(n, theirs.size());
+      EXPECT_EQ(std::vector<uint8_t>(theirs.begin(), theirs.begin() + long(n)), std::vector<uint8_t>(ours, ours + n));
+      continue;
+    }
+    build_hevc_config_record(key.data(), key.size(), ours, n);
+    ASSERT_GT(n, 23u);
+    // Profile, tier, level, compatibility and constraint flags.
+    EXPECT_EQ(std::vector<uint8_t>(theirs.begin(), theirs.begin() + 13), std::vector<uint8_t>(ours, ours + 13));
+    for (int i : {16, 17, 18}) EXPECT_EQ(theirs[size_t(i)], ours[i]) << "byte " << i;  // chroma, bit depths
+    EXPECT_EQ(theirs[21] & 0x3F, ours[21] & 0x3F) << "temporal layers, nesting, length size";
+    // Their VPS, SPS and PPS arrays appear in ours with the same units.
+    auto arrays = [](const uint8_t *r, size_t len) {
+      std::vector<std::pair<int, std::vector<uint8_t>>> out;
+      size_t at = 23;
+      for (int a = 0; a < r[22] && at + 3 <= len; ++a) {
+        int type = r[at] & 0x3F;
+        int count = r[at + 1] << 8 | r[at + 2];
+        at += 3;
+        for (int k = 0; k < count && at + 2 <= len; ++k) {
+          size_t l = size_t(r[at] << 8 | r[at + 1]);
+          out.push_back({type, std::vector<uint8_t>(r + at + 2, r + std::min(len, at + 2 + l))});
+          at += 2 + l;
+        }
+      }
+      return out;
+    };
+    auto mine = arrays(ours, n);
+    auto ref_units = arrays(theirs.data(), theirs.size());
+    int compared = 0;
+    for (const auto &u : ref_units) {
+      if (u.first < 32 || u.first > 34) continue;
+      ++compared;
+      EXPECT_NE(mine.end(), std::find(mine.begin(), mine.end(), u)) << "unit type " << u.first;
+    }
+    EXPECT_EQ(3, compared);
+  }
+}
+
+TEST(ConfigRecord, NoRecordWithoutParameterSets) {
+  struct row {
+    const char *name;
+    std::vector<uint8_t> payload;
+  };
+  const row rows[] = {
+      {"empty", {}},
+      {"slice only", {0, 0, 0, 1, 0x65, 1, 2, 3}},
+      {"SPS without PPS", {0, 0, 0, 1, 0x67, 0x42, 0, 0x1E, 0xAB}},
+      {"three-byte start codes are not separators", {0, 0, 1, 0x67, 0x42, 0, 0x1E, 0xAB, 0, 0, 1, 0x68, 0xCE}},
+      {"SPS shorter than 4 bytes", {0, 0, 0, 1, 0x67, 0x42, 0, 0, 0, 0, 1, 0x68, 0xCE}},
+  };
+  for (const row &r : rows) {
+    SCOPED_TRACE(r.name);
+    uint8_t out[1024];
+    size_t n = sizeof out;
+    build_avc_config_record(r.payload.data(), r.payload.size(), out, n);
+    EXPECT_EQ(0u, n);
+    n = sizeof out;
+    build_hevc_config_record(r.payload.data(), r.payload.size(), out, n);
+    EXPECT_EQ(0u, n);
+  }
+  uint8_t out[64];
+  size_t n = sizeof out;
+  const std::vector<uint8_t> sps_pps = {0, 0, 0, 1, 0x67, 0x42, 0xC0, 0x1E, 0xAB, 0, 0, 0, 1, 0x68, 0xCE, 0x38};
+  build_avc_config_record(sps_pps.data(), sps_pps.size(), out, n);
+  const std::vector<uint8_t> want = {1, 0x42, 0xC0, 0x1E, 0xFF, 0xE1, 0, 5, 0x67, 0x42, 0xC0, 0x1E, 0xAB,
+                                     1, 0,    3,    0x68, 0xCE, 0x38};
+  EXPECT_EQ(want, std::vector<uint8_t>(out, out + n));
+}
