@@ -31,7 +31,9 @@ bool one_unit_header(const uint8_t *p, size_t n) {
 
 }  // namespace
 
-mp4_box_writer::mp4_box_writer() : buffer_(buffer_capacity) {}
+mp4_box_writer::mp4_box_writer() : buffer_(buffer_capacity) {
+  for (int i = 0; i < 4; ++i) g726_decoder::init(g726_[i], i);
+}
 
 mp4_box_writer::~mp4_box_writer() {
   finalize();
@@ -153,8 +155,15 @@ int mp4_box_writer::write_frame(const uint8_t *frame, size_t length) {
       video_made_ = true;
     }
   } else {
-    // G.726 frames would need transcoding to A-law first; they are refused.
-    if ((codec >= 4 && codec <= 7) || (codec >= 36 && codec <= 39)) return -1;
+    if ((codec >= 4 && codec <= 7) || (codec >= 36 && codec <= 39)) {
+      // MP4 has no G.726 sample entry: carry it as A-law.
+      if (!transcode_g726(frame, n)) return -1;
+      frame = transcoded_.data();
+      h = yd_frame_header::from(frame);
+      n = h.payload_length();
+      p = frame + yd_frame_header::size;
+      codec = h.codec();
+    }
     if (h.sample_rate() == 0) return -1;
     if (!audio_made_) {
       add_audio_track(static_cast<int>(h.sample_rate()), h.channels(), h.bits_per_sample(), codec);
@@ -273,6 +282,45 @@ void mp4_box_writer::write_frame_index() {
   }
 }
 
+bool mp4_box_writer::transcode_g726(const uint8_t *frame, size_t n) {
+  yd_frame_header h = yd_frame_header::from(frame);
+  uint8_t codec = h.codec();
+  g726_decoder &state = g726_[(codec & 0x1F) - 4];
+  size_t unit = h.unit_length();
+  if (unit == 0 || n == 0) return false;
+  size_t capacity = 8 * n;
+  if (pcm_buffer_.size() < capacity) {
+    pcm_buffer_.assign(capacity, 0);
+    transcoded_.assign(yd_frame_header::size + capacity, 0);
+  }
+  const uint8_t *p = frame + yd_frame_header::size;
+  size_t units = n / unit;
+  bool headers = unit >= 4 && p[0] == 0x00 && p[1] == 0x01 &&
+                 static_cast<size_t>(p[2] | (p[3] << 8)) == (unit - 4) / 2;
+  size_t samples = 0;
+  for (size_t u = 0; u < units; ++u) {
+    const uint8_t *q = p + u * unit;
+    size_t m = unit;
+    if (headers) {
+      q += 4;
+      m -= 4;
+    }
+    size_t got = state.decode_bytes(q, m, pcm_buffer_.data() + samples, capacity - samples);
+    if (got == 0) return false;
+    samples += got;
+  }
+  if (samples == 0) return false;
+  uint8_t *out = transcoded_.data();
+  std::memcpy(out, frame, yd_frame_header::size);
+  for (size_t i = 0; i < samples; ++i) out[yd_frame_header::size + i] = alaw_compress_sample(pcm_buffer_[i]);
+  yd_frame_header o = yd_frame_header::from(out);
+  o.set_codec(frame_codec::alaw);
+  o.set_payload_length(static_cast<uint32_t>(samples));
+  o.set_unit_length(static_cast<uint16_t>(samples));
+  std::memcpy(out, o.bytes, yd_frame_header::size);
+  return true;
+}
+
 void mp4_box_writer::reset_file_state() {
   avc1_ = true;
   root_.reset();
@@ -282,6 +330,8 @@ void mp4_box_writer::reset_file_state() {
   last_video_time_ = last_audio_time_ = 0;
   video_remainder_ = audio_remainder_ = 0;
   video_made_ = audio_made_ = false;
+  std::vector<int16_t>().swap(pcm_buffer_);
+  std::vector<uint8_t>().swap(transcoded_);
 }
 
 int mp4_box_writer::finalize() {

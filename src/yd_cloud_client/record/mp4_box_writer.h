@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "g726_decoder.h"
+
 namespace yd_cloud {
 
 class atom_basic;
@@ -57,6 +59,9 @@ private:
   void write_frame_index();
   int64_t gap_ticks(uint64_t t, uint64_t &last, uint64_t &remainder, int timescale);
   void reset_file_state();
+  // G.726 frame to an A-law frame in transcoded_; false when it yields
+  // nothing.
+  bool transcode_g726(const uint8_t *frame, size_t payload_length);
   bool flush_buffer();
 
   FILE *file_ = nullptr;
@@ -79,6 +84,10 @@ private:
   int next_track_id_ = 1;
   bool video_made_ = false;
   bool audio_made_ = false;
+  // G.726 decoder states by rate; kept across frames and files.
+  g726_decoder g726_[4];
+  std::vector<int16_t> pcm_buffer_;
+  std::vector<uint8_t> transcoded_;
 };
 
 }  // namespace yd_cloud

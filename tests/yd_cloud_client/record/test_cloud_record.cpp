@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "config_record.h"
+#include "g726_decoder.h"
 #include "mp4_atoms.h"
 #include "mp4_box_writer.h"
 #include "mp4_reader.h"
@@ -631,7 +632,7 @@ TEST(Mp4Writer, BrandAndSampleEntryFollowTheVideoCodec) {
   EXPECT_EQ((std::vector<std::pair<uint32_t, uint32_t>>{{2, 7200}}), f.stts(0));
 }
 
-TEST(Mp4Writer, RefusesMalformedFramesAndG726) {
+TEST(Mp4Writer, RefusesMalformedFrames) {
   written_file w;
   std::vector<uint8_t> good = video_frame(1, true, t0, nal_payload(0x65, 100));
   std::vector<uint8_t> no_magic = good;
@@ -645,7 +646,8 @@ TEST(Mp4Writer, RefusesMalformedFramesAndG726) {
   ASSERT_EQ(0, w.put(good));
   for (uint8_t codec : {4, 5, 6, 7, 36, 37, 38, 39}) {
     SCOPED_TRACE(int(codec));
-    EXPECT_EQ(-1, w.put(audio_frame(codec, t0 + 1000, std::vector<uint8_t>(84, 0x11), 8000, 1, 84)));
+    // Every G.726 rate refuses a frame whose units cannot be counted.
+    EXPECT_EQ(-1, w.put(audio_frame(codec, t0 + 1000, std::vector<uint8_t>(84, 0x11), 8000, 1, 0)));
   }
   EXPECT_EQ(-1, w.put(audio_frame(1, t0 + 1000, std::vector<uint8_t>(84, 0x11), 0, 1, 84))) << "no sample rate";
   mp4_file f = w.finish();
@@ -1291,4 +1293,209 @@ TEST(ConfigRecord, NoRecordWithoutParameterSets) {
   const std::vector<uint8_t> want = {1, 0x42, 0xC0, 0x1E, 0xFF, 0xE1, 0, 5, 0x67, 0x42, 0xC0, 0x1E, 0xAB,
                                      1, 0,    3,    0x68, 0xCE, 0x38};
   EXPECT_EQ(want, std::vector<uint8_t>(out, out + n));
+}
+
+// ---------------------------------------------------------------- G.726
+
+namespace {
+
+// Offsets and sizes of a track's samples, from stsc, stsz and stco.
+std::vector<std::pair<uint64_t, uint32_t>> track_samples(const mp4_file &f, int track) {
+  std::string stbl = "moov/trak[" + std::to_string(track) + "]/mdia/minf/stbl/";
+  box stsz = f.find(stbl + "stsz"), stsc = f.find(stbl + "stsc"), stco = f.find(stbl + "stco");
+  std::vector<std::pair<uint64_t, uint32_t>> out;
+  if (!stsz.found() || !stsc.found() || !stco.found()) return out;
+  uint32_t common = f.u32(stsz.body + 4), count = f.u32(stsz.body + 8);
+  uint32_t chunks = f.u32(stco.body + 4), entries = f.u32(stsc.body + 4);
+  uint32_t s = 0;
+  for (uint32_t c = 1; c <= chunks && s < count; ++c) {
+    uint32_t per = 0;
+    for (uint32_t e = 0; e < entries; ++e)
+      if (f.u32(stsc.body + 8 + 12 * e) <= c) per = f.u32(stsc.body + 12 + 12 * e);
+    uint64_t at = f.u32(stco.body + 4 + 4 * c);
+    for (uint32_t k = 0; k < per && s < count; ++k, ++s) {
+      uint32_t size = common ? common : f.u32(stsz.body + 12 + 4 * s);
+      out.push_back({at, size});
+      at += size;
+    }
+  }
+  return out;
+}
+
+std::vector<uint8_t> with_unit_headers(const std::vector<uint8_t> &codes, size_t offset, size_t unit, size_t units) {
+  std::vector<uint8_t> out;
+  uint16_t field = uint16_t(unit / 2);
+  for (size_t u = 0; u < units; ++u) {
+    out.insert(out.end(), {0x00, 0x01, uint8_t(field), uint8_t(field >> 8)});
+    out.insert(out.end(), codes.begin() + long(offset + u * unit), codes.begin() + long(offset + (u + 1) * unit));
+  }
+  return out;
+}
+
+}  // namespace
+
+namespace {
+
+int16_t alaw_expand(uint8_t a) {
+  a ^= 0x55;
+  int t = (a & 0x0F) << 4;
+  int seg = (a & 0x70) >> 4;
+  if (seg == 0)
+    t += 8;
+  else if (seg == 1)
+    t += 0x108;
+  else
+    t = (t + 0x108) << (seg - 1);
+  return int16_t((a & 0x80) ? t : -t);
+}
+
+double snr_db(const std::vector<int16_t> &ref, const std::vector<int16_t> &x) {
+  double s = 0, e = 0;
+  for (size_t i = 0; i < ref.size() && i < x.size(); ++i) {
+    s += double(ref[i]) * ref[i];
+    e += double(ref[i] - x[i]) * (ref[i] - x[i]);
+  }
+  return 10 * std::log10(s / std::max(e, 1.0));
+}
+
+std::vector<int16_t> expand_all(const std::vector<uint8_t> &a) {
+  std::vector<int16_t> out;
+  for (uint8_t b : a) out.push_back(alaw_expand(b));
+  return out;
+}
+
+}  // namespace
+
+TEST(Mp4Writer, G726BecomesALawAsGoodAsFfmpegsDecoding) {
+  struct row {
+    int kbits;
+    uint8_t codec;
+    bool unit_headers;
+  };
+  const row rows[] = {{16, 4, false}, {24, 37, true}, {32, 6, true}, {32, 38, false}, {40, 7, false}};
+  for (const row &r : rows) {
+    SCOPED_TRACE(std::to_string(r.kbits) + " kbit/s, codec " + std::to_string(r.codec) +
+                 (r.unit_headers ? ", unit headers" : ""));
+    temp_dir dir;
+    std::string src = dir.path("src.pcm"), g726 = dir.path("a.g726"), ref = dir.path("ref.alaw"), out;
+    ASSERT_EQ(0, run("ffmpeg -v error -y -f lavfi -i sine=frequency=470:sample_rate=8000:duration=1 -f s16le '" +
+                         src + "'", &out)) << out;
+    ASSERT_EQ(0, run("ffmpeg -v error -y -f s16le -ar 8000 -ac 1 -i '" + src + "' -c:a g726 -b:a " +
+                         std::to_string(r.kbits) + "k -f g726 '" + g726 + "'",
+                     &out))
+        << out;
+    ASSERT_EQ(0, run("ffmpeg -v error -y -f g726 -code_size " + std::to_string(r.kbits / 8) +
+                         " -sample_rate 8000 -i '" + g726 + "' -f alaw '" + ref + "'",
+                     &out))
+        << out;
+    std::vector<uint8_t> codes = read_file(g726), src_bytes = read_file(src);
+    std::vector<int16_t> source(src_bytes.size() / 2);
+    std::memcpy(source.data(), src_bytes.data(), source.size() * 2);
+    // Units of 60 bytes (a whole number of codes at every rate), two per
+    // frame, 20 ms apart.
+    const size_t unit = 60, per_frame = 2;
+    size_t frames = codes.size() / (unit * per_frame);
+    ASSERT_GT(frames, 10u);
+    mp4_box_writer w;
+    std::string path = dir.path("g.mp4");
+    ASSERT_EQ(0, w.open(path.c_str()));
+    ASSERT_EQ(0, w.write_frame(video_frame(1, true, t0, nal_payload(0x65, 20)).data(), 64));
+    for (size_t i = 0; i < frames; ++i) {
+      std::vector<uint8_t> payload =
+          r.unit_headers ? with_unit_headers(codes, i * unit * per_frame, unit, per_frame)
+                         : std::vector<uint8_t>(codes.begin() + long(i * unit * per_frame),
+                                                codes.begin() + long((i + 1) * unit * per_frame));
+      auto f = audio_frame(r.codec, t0 + 20000 * i, payload, 8000, 1, uint16_t(unit + (r.unit_headers ? 4 : 0)));
+      ASSERT_EQ(0, w.write_frame(f.data(), f.size())) << "frame " << i;
+    }
+    ASSERT_EQ(0, w.finalize());
+    mp4_file f(read_file(path));
+    EXPECT_EQ("alaw", f.find("moov/trak[1]/mdia/minf/stbl/stsd/*").type);
+    std::vector<uint8_t> got;
+    auto samples = track_samples(f, 1);
+    ASSERT_EQ(frames, samples.size());
+    size_t per_sample = unit * per_frame * 8 / size_t(r.kbits / 8);
+    for (auto &s : samples) {
+      EXPECT_EQ(per_sample, s.second);
+      got.insert(got.end(), f.bytes().begin() + long(s.first), f.bytes().begin() + long(s.first + s.second));
+    }
+    std::vector<int16_t> ours = expand_all(got), theirs = expand_all(read_file(ref));
+    ASSERT_LE(ours.size(), theirs.size());
+    theirs.resize(ours.size());
+    // ADPCM renditions differ in rounding; what counts is that our decoding
+    // follows the encoder as closely as ffmpeg's own decoder does.
+    double ours_db = snr_db(source, ours), theirs_db = snr_db(source, theirs);
+    EXPECT_GT(ours_db, theirs_db - 3.0) << "ours " << ours_db << " dB, ffmpeg " << theirs_db << " dB";
+    EXPECT_GT(theirs_db, 15.0);
+    EXPECT_GT(snr_db(theirs, ours), 20.0);
+  }
+}
+
+TEST(Mp4Writer, G726FramesTheWriterCannotTranscode) {
+  std::vector<uint8_t> two_units = with_unit_headers(std::vector<uint8_t>(160, 0x5A), 0, 80, 2);
+  struct row {
+    const char *name;
+    std::vector<uint8_t> payload;
+    uint16_t unit;
+    int result;
+    uint32_t samples;
+  };
+  const row rows[] = {
+      {"two 84-byte units with headers", two_units, 84, 0, 320},
+      {"unit length 0", two_units, 0, -1, 0},
+      {"unit longer than the payload", two_units, 200, -1, 0},
+      {"units of only a header", {0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00}, 4, -1, 0},
+  };
+  for (const row &r : rows) {
+    SCOPED_TRACE(r.name);
+    written_file w;
+    ASSERT_EQ(0, w.put(video_frame(1, true, t0, nal_payload(0x65, 20))));
+    EXPECT_EQ(r.result, w.put(audio_frame(38, t0 + 1000, r.payload, 8000, 1, r.unit)));
+    mp4_file f = w.finish();
+    box audio = f.find("moov/trak[1]");
+    ASSERT_EQ(r.result == 0, audio.found());
+    if (r.result != 0) continue;
+    EXPECT_EQ(r.samples, f.u32(f.find("moov/trak[1]/mdia/minf/stbl/stsz").body + 4));
+    auto top = f.top();
+    box index = top.back();
+    // Second track entry: after the header, the video entry and its record.
+    uint64_t rec = index.body + 8 + 24 + 48 + 24;
+    EXPECT_EQ(2u, f.u32(rec - 24));
+    EXPECT_EQ(1, f.bytes()[rec + 5]) << "codec rewritten to A-law";
+    EXPECT_EQ(r.samples, le(f.bytes().data() + rec, 12, 4));
+    EXPECT_EQ(r.samples, le(f.bytes().data() + rec, 38, 2));
+  }
+}
+
+TEST(Mp4Writer, ALawCompressionMatchesFfmpegForEverySample) {
+  temp_dir dir;
+  std::vector<int16_t> all(65536);
+  for (size_t i = 0; i < all.size(); ++i) all[i] = int16_t(uint16_t(i));
+  {
+    std::ofstream f(dir.path("all.pcm"), std::ios::binary);
+    f.write(reinterpret_cast<const char *>(all.data()), std::streamsize(all.size() * 2));
+  }
+  std::string out;
+  ASSERT_EQ(0, run("ffmpeg -v error -y -f s16le -ar 8000 -ac 1 -i '" + dir.path("all.pcm") + "' -f alaw '" +
+                       dir.path("all.alaw") + "'",
+                   &out))
+      << out;
+  std::vector<uint8_t> want = read_file(dir.path("all.alaw"));
+  ASSERT_EQ(all.size(), want.size());
+  // ffmpeg rounds a few negative decision levels the other way; where the
+  // codes differ they must be neighbours.
+  size_t differ = 0;
+  for (size_t i = 0; i < all.size(); ++i) {
+    uint8_t ours = alaw_compress_sample(all[i]);
+    if (ours == want[i]) continue;
+    ++differ;
+    EXPECT_EQ(1, std::abs(int(ours ^ 0x55) - int(want[i] ^ 0x55))) << all[i];
+  }
+  EXPECT_LT(differ, all.size() / 50);
+  struct row {
+    int16_t pcm;
+    uint8_t code;
+  };
+  const row rows[] = {{0, 0xD5}, {-1, 0x55}, {32767, 0xAA}, {-32768, 0x2A}, {1000, 0xFA}};
+  for (const row &r : rows) EXPECT_EQ(r.code, alaw_compress_sample(r.pcm)) << r.pcm;
 }
