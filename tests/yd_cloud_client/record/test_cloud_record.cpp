@@ -1499,3 +1499,48 @@ TEST(Mp4Writer, ALawCompressionMatchesFfmpegForEverySample) {
   const row rows[] = {{0, 0xD5}, {-1, 0x55}, {32767, 0xAA}, {-32768, 0x2A}, {1000, 0xFA}};
   for (const row &r : rows) EXPECT_EQ(r.code, alaw_compress_sample(r.pcm)) << r.pcm;
 }
+
+TEST(Mp4Writer, AvcCComesFromTheFirstKeyFramesFirstKilobyte) {
+  const std::vector<uint8_t> sps = {0, 0, 0, 1, 0x67, 0x42, 0xC0, 0x1E, 0xAB};
+  const std::vector<uint8_t> pps = {0, 0, 0, 1, 0x68, 0xCE, 0x38};
+  auto cat = [](std::initializer_list<std::vector<uint8_t>> parts) {
+    std::vector<uint8_t> out;
+    for (const auto &p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+  };
+  const std::vector<uint8_t> slice = nal_payload(0x65, 200);
+  const std::vector<uint8_t> big_sei = nal_payload(0x06, 1100);
+  struct row {
+    const char *name;
+    std::vector<std::vector<uint8_t>> key_frames;
+    bool avcc;
+  };
+  const row rows[] = {
+      {"parameter sets in front of the slice", {cat({sps, pps, slice})}, true},
+      {"parameter sets behind a long SEI", {cat({big_sei, sps, pps, slice})}, false},
+      {"first key frame without them, a later one with", {slice, cat({sps, pps, slice})}, false},
+  };
+  for (const row &r : rows) {
+    SCOPED_TRACE(r.name);
+    written_file w;
+    for (size_t i = 0; i < r.key_frames.size(); ++i)
+      ASSERT_EQ(0, w.put(video_frame(1, true, t0 + 40000 * i, r.key_frames[i])));
+    mp4_file f = w.finish();
+    box entry = f.find("moov/trak/mdia/minf/stbl/stsd/*");
+    ASSERT_EQ("avc1", entry.type);
+    box avcc = f.find("moov/trak/mdia/minf/stbl/stsd/*/avcC");
+    ASSERT_EQ(r.avcc, avcc.found());
+    if (!r.avcc) {
+      EXPECT_EQ(86u, entry.size);
+      continue;
+    }
+    uint8_t want[64];
+    size_t n = sizeof want;
+    std::vector<uint8_t> key = r.key_frames[0];
+    build_avc_config_record(key.data(), key.size(), want, n);
+    ASSERT_GT(n, 0u);
+    EXPECT_EQ(8 + n, avcc.size);
+    EXPECT_EQ(86 + 8 + n, entry.size);
+    EXPECT_EQ(0, std::memcmp(f.bytes().data() + avcc.body, want, n));
+  }
+}
