@@ -43,6 +43,8 @@ mp4_box_writer::~mp4_box_writer() {
 int mp4_box_writer::open(const char *path) {
   if (file_) return 0;
   if (!path) return -1;
+  // POSIX has no share modes that keep readers out while a recording is
+  // written; readers see a file whose `mdat` runs to its end until then.
   FILE *f = std::fopen(path, "wb");
   if (!f) {
     if (errno == ENOENT || errno == ENOTDIR) return -2;
