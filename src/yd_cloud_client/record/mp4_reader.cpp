@@ -145,7 +145,10 @@ int mp4_reader::read_frame(uint8_t *buffer, size_t capacity, size_t &length) {
   }
   const AVStream *st = input_->streams[packet_->stream_index];
   size_t n = static_cast<size_t>(packet_->size);
-  uint64_t t = static_cast<uint64_t>(stream_ticks_to_usec(packet_time(packet_), st->time_base.num, st->time_base.den));
+  // Packets ahead of an edit list's start have negative times; frame times
+  // are unsigned, so they are held at the start.
+  int64_t us = stream_ticks_to_usec(packet_time(packet_), st->time_base.num, st->time_base.den);
+  uint64_t t = us > 0 ? static_cast<uint64_t>(us) : 0;
   if (packet_->stream_index == video_index_) {
     if (yd_frame_header::size + n > capacity) {
       av_packet_unref(packet_);

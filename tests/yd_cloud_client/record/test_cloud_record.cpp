@@ -1544,3 +1544,30 @@ TEST(Mp4Writer, AvcCComesFromTheFirstKeyFramesFirstKilobyte) {
     EXPECT_EQ(0, std::memcmp(f.bytes().data() + avcc.body, want, n));
   }
 }
+
+TEST(Mp4Reader, KeyFramesWithMoreFlagsAndTimesBeforeTheStart) {
+  temp_dir dir;
+  std::string src = dir.path("src.mp4"), cut = dir.path("cut.mp4"), out;
+  ASSERT_EQ(0, run("ffmpeg -v error -y -f lavfi -i testsrc2=size=160x120:rate=25 -frames:v 20 -c:v libx264 -g 10 "
+                   "-bf 0 -x264-params scenecut=0 '" + src + "'", &out)) << out;
+  // Cut at frame 5 without re-encoding: frames 0-4 stay in the file behind
+  // an edit list, flagged to be discarded, with times before the start.
+  ASSERT_EQ(0, run("ffmpeg -v error -y -ss 0.2 -i '" + src + "' -c copy '" + cut + "'", &out)) << out;
+  CYdMP4RecordFile rf;
+  ASSERT_EQ(0, rf.open(cut.c_str(), 1, false, nullptr));
+  std::vector<uint8_t> buf(1 << 20);
+  std::vector<std::pair<char, uint64_t>> got;
+  for (;;) {
+    size_t cap = buf.size();
+    if (rf.read_frame(buf.data(), cap) != 0) break;
+    yd_frame_header h = yd_frame_header::from(buf.data());
+    got.push_back({char(h.frame_type()), h.absolute_time()});
+  }
+  ASSERT_EQ(20u, got.size());
+  EXPECT_EQ('P', got[0].first) << "key flag and discard flag together";
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(0u, got[size_t(i)].second) << "frame " << i;
+  for (int i = 5; i < 20; ++i) {
+    EXPECT_EQ(uint64_t(i - 5) * 40000, got[size_t(i)].second) << "frame " << i;
+    EXPECT_EQ(i == 10 ? 'I' : 'P', got[size_t(i)].first) << "frame " << i;
+  }
+}
