@@ -1040,7 +1040,7 @@ TEST(Mp4Reader, RefusesFilesItCannotHandOut) {
        "-f lavfi -i testsrc2=size=160x120 -f lavfi -i sine=duration=1 -t 1 -c:v libx264 -c:a libopus -strict -2", false},
       {"Motion JPEG with FLAC",
        "-f lavfi -i testsrc2=size=160x120 -f lavfi -i sine=duration=1 -t 1 -c:v mjpeg -c:a flac -strict -2", true},
-      {"MPEG-4 part 2 video", "-f lavfi -i testsrc2=size=160x120 -t 1 -c:v mpeg4", false},
+      {"MPEG-4 Visual video", "-f lavfi -i testsrc2=size=160x120 -t 1 -c:v mpeg4", false},
   };
   for (const row &r : rows) {
     SCOPED_TRACE(r.name);
