@@ -808,11 +808,12 @@ TEST_F(NewMapDialog, PictureMapIsCopiedUnderItsOwnNameInsideTheMapFolder)
     }
     const QString plan = makePicture("plan.jpeg", Qt::red);
 
-    // Without online maps: picture mode only, and no page is ever loaded.
+    // Without online maps: picture mode only, and no page is ever loaded:
+    // the web engine is not even started.
     YdCreateEmapWidget dialog(&model);
     EXPECT_FALSE(dialog.onlineMode());
     EXPECT_TRUE(dialog.onlineButton()->isHidden());
-    EXPECT_TRUE(dialog.webView()->url().isEmpty());
+    EXPECT_EQ(dialog.webView(), nullptr);
     EXPECT_TRUE(dialog.searchButton()->isHidden());
     EXPECT_FALSE(dialog.fileButton()->isHidden());
     EXPECT_FALSE(dialog.fileButton()->icon().isNull());
