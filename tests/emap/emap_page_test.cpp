@@ -242,6 +242,22 @@ TEST_F(EmapPage, FormHoldsTheTreesAndTheCanvasAndShowsTheFirstMap)
     p->grab().save(yd::test::binDir() + "/../screenshots/emap_config_page.png");
 }
 
+// The grey customer look: grey tool box, the canvas first; without online
+// maps the canvas is the only page either way.
+TEST_F(EmapPage, GreyThemeGreysTheToolBoxAndStartsOnTheCanvas)
+{
+    addMap("Hall", 0);
+    for (bool grey : {false, true}) {
+        SCOPED_TRACE(grey);
+        Model_Settings::instance()->greyTheme = grey;
+        YdEmapPage *p = makePage();
+        Model_Settings::instance()->greyTheme = false;
+        EXPECT_EQ(p->toolBox()->styleSheet(), grey ? ".QFrame{background-color:#777777;}" : "");
+        EXPECT_EQ(p->stackedWidget()->currentIndex(), 0);
+        EXPECT_TRUE(p->canvas()->isVisible());
+    }
+}
+
 TEST_F(EmapPage, EditAndDeleteWithoutAMapOnlyTellTheOperator)
 {
     // An empty map table: nothing is current; the canvas is not shown.
@@ -289,6 +305,7 @@ TEST_F(EmapPage, CreateThroughTheDialogStoresShowsAndSelectsTheMap)
         parentShown = content->findChild<ydBaseComboBox *>("m_boxParMap")->currentText();
         EXPECT_EQ(content->webView(), nullptr) << "no web engine without online maps";
         EXPECT_TRUE(content->pictureButton()->isChecked());
+        EXPECT_EQ(content->fileButton()->toolTip(), languageText(1086));
         content->nameEdit()->setText("Hall west");
         content->setImageFile(source);
         QTest::mouseClick(content->okButton(), Qt::LeftButton);

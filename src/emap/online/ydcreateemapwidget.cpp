@@ -135,6 +135,8 @@ YdCreateEmapWidget::YdCreateEmapWidget(YdEMapsModel *maps, QWidget *parent) : Wi
     m_btnSel->setIcon(QIcon(wImage(QStringLiteral("emap/folderEmap"))));
     m_btnSel->setIconSize(QSize(24, 24));
     m_btnSel->setFixedSize(24, 24);
+    // A picture only: the tip says what it opens.
+    m_btnSel->setToolTip(languageText(1086));
     m_btnSel->setStyleSheet(QStringLiteral("QPushButton{background:#d6e2ec;border:none;}"
                                            "QPushButton:hover{background:#f5f7f8;}"));
     auto *where = new QHBoxLayout;
