@@ -181,6 +181,7 @@ TEST_F(EmapPage, FormHoldsTheTreesAndTheCanvasAndShowsTheFirstMap)
     const qint64 a = addMap("Hall", 0);
     addMap("Hall east", a);
     const qint64 yardMap = addMap("Yard", 0);
+    const qint64 street = addMapRow("Street", 0, 1);
     addHotSpot(a, channelOf(gate, 0));
     addLink(a, yardMap);
     YdEmapPage *p = makePage();
@@ -232,6 +233,13 @@ TEST_F(EmapPage, FormHoldsTheTreesAndTheCanvasAndShowsTheFirstMap)
     const QModelIndex second = emapTree->index(1, 0);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(second).center());
     EXPECT_EQ(p->canvas()->currentEmap(), emapTree->itemFromIndex(second));
+    // An online map has no view here: the area keeps what it shows.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(mapIndex(street)).center());
+    EXPECT_EQ(current(), map(street));
+    EXPECT_EQ(p->canvas()->currentEmap(), emapTree->itemFromIndex(second));
+    EXPECT_EQ(p->stackedWidget()->currentIndex(), 0);
+    EXPECT_TRUE(pageShown());
+    EXPECT_EQ(p->indexOfShownEmap(), second);
 
     QDir().mkpath(yd::test::binDir() + "/../screenshots");
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(emapTree->index(0, 0)).center());
