@@ -78,6 +78,11 @@ bool YdEmap::nameMatches(const QRegularExpression &re) const
     return re.match(Name).hasMatch();
 }
 
+bool YdEmap::nameMatches(const QRegExp &exp, int mode) const
+{
+    return mode == 0 && exp.indexIn(Name) >= 0;
+}
+
 void YdEmap::setView(double x, double y, double zoom)
 {
     CoordinateX = x;

@@ -3,12 +3,15 @@
 // tree) and an object placed on a map (a camera hot spot or a link to
 // another map).
 
+#include "ydproxies.h"
+
 #include <QList>
 #include <QObject>
 #include <QRegularExpression>
 #include <QString>
 
-class YdEmap : public QObject {
+// A map is also a node of the tree panel's map filter.
+class YdEmap : public QObject, public YdEmapNode {
     Q_OBJECT
 public:
     YdEmap(const QString &name, const QString &path, QObject *parent = nullptr);
@@ -18,14 +21,16 @@ public:
     YdEmap(const YdEmap &other);
     YdEmap &operator=(const YdEmap &other);
 
-    YdEmap *child(int row) const;
-    int childCount() const;
+    YdEmap *child(int row) const override;
+    int childCount() const override;
     int row() const;
     void addChild(YdEmap *child);
     void removeChild(YdEmap *map);
-    QString name() const { return Name; }
+    QString name() const override { return Name; }
     void setName(const QString &name) { Name = name; }
     bool nameMatches(const QRegularExpression &re) const;
+    // The tree panel's search: filter mode 0 only, the name holding a match.
+    bool nameMatches(const QRegExp &exp, int mode) const override;
     void setView(double x, double y, double zoom);
 
     enum Kind { PictureMap = 0, OnlineMapFirst = 1, OnlineMapSecond = 2 };

@@ -13,11 +13,14 @@
 #include <QPointer>
 #include <QTreeView>
 
+#include "ydemap.h"
+
 class QSortFilterProxyModel;
 class YdEmap;
 class YdEMapsModel;
 
-class YdEmapTreeModel : public QAbstractItemModel {
+// It is also the source the tree panel's map filter walks.
+class YdEmapTreeModel : public QAbstractItemModel, public YdEmapTreeSource {
     Q_OBJECT
 public:
     enum ChangeKind { AddEmap = 0, ModifyEmap = 1, DeleteEmap = 2 };
@@ -35,7 +38,8 @@ public:
     QModelIndex indexForItem(YdEmap *map) const;
     bool isRoot(const YdEmap *map) const { return map && map == rootItem; }
     YdEmap *findEmap(qint64 id) const { return itemsById.value(id); }
-    YdEmap *itemFromIndex(const QModelIndex &index) const;
+    YdEmap *itemFromIndex(const QModelIndex &index) const override;
+    YdEmap *rootMap() const override { return rootItem; }
     YdEMapsModel *mapsModel() const { return m_maps; }
 
     // Adds, modifies (moving it under `newParent` when `reparent`) or
