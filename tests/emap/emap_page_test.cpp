@@ -278,6 +278,31 @@ TEST_F(EmapPage, MapTreePanelFiltersTheSharedTreeAndReportsClicks)
     EXPECT_EQ(proxy->index(0, 0).data().toString(), "Yard");
 }
 
+// After a map is dragged out of the map tree (onto a map view), entering
+// the tree again brings the selection back to the map on screen: the page
+// answers which one that is.
+TEST_F(EmapPage, EnteringTheMapTreeAfterADragSelectsTheMapOnScreen)
+{
+    const qint64 a = addMap("Hall", 0);
+    const qint64 b = addMap("Yard", 0);
+    YdEmapPage *p = makePage();
+    ASSERT_EQ(p->canvas()->currentEmap(), map(a));
+    YdEmapTreeView *view = p->mapTreeView();
+    const QPoint from = view->visualRect(mapIndex(b)).center();
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, from);
+    ASSERT_EQ(current(), map(b));
+    // No drag loop runs here: the drag ends at once, as if dropped elsewhere.
+    QMouseEvent move(QEvent::MouseMove, from + QPoint(QApplication::startDragDistance() + 2, 0), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view->viewport(), &move);
+    ASSERT_TRUE(view->selectShownOnEnter());
+    EXPECT_EQ(p->canvas()->currentEmap(), map(a)) << "a press shows nothing";
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(view, &enter);
+    EXPECT_EQ(current(), map(a));
+    EXPECT_FALSE(view->selectShownOnEnter());
+}
+
 // The grey customer look: grey tool box, the canvas first; without online
 // maps the canvas is the only page either way.
 TEST_F(EmapPage, GreyThemeGreysTheToolBoxAndStartsOnTheCanvas)
