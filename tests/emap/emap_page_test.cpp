@@ -24,8 +24,12 @@
 #include "ydlineedit.h"
 #include "ydmodifyemapwidget.h"
 #include "ydtreemodelproxy.h"
+#include "mouse_drag.h"
 
 #include <QDir>
+#include <QDrag>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QPushButton>
@@ -301,6 +305,58 @@ TEST_F(EmapPage, EnteringTheMapTreeAfterADragSelectsTheMapOnScreen)
     QCoreApplication::sendEvent(view, &enter);
     EXPECT_EQ(current(), map(a));
     EXPECT_FALSE(view->selectShownOnEnter());
+}
+
+// A channel dragged from the page's channel tree onto the canvas becomes a
+// hot spot; a channel on a map is not dragged again. (X server only: the
+// offscreen platform runs no drag.)
+TEST_F(EmapPage, DragAChannelFromThePageTreeOntoTheCanvas)
+{
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "the offscreen platform runs no drag; the X server run covers it";
+    const qint64 a = addMap("Hall", 0);
+    YdEmapPage *p = makePage();
+    p->toolBox()->openItem(1);
+    YdEmapTreeView *channels = p->channelTreeView();
+    channels->expandAll();
+    QTest::qWait(50);
+    const quint64 id = channelOf(gate, 1);
+    const QModelIndex at = p->channelWidget()->deviceFilter()->mapFromSource(tree->indexOfItem(tree->findChannelById(id, 3)));
+    ASSERT_TRUE(at.isValid());
+    const QPoint from = channels->visualRect(at).center();
+    // While the drag runs, its data reaches the canvas as the window system
+    // would hand it over, and the drag ends.
+    auto dragOnce = [&]() -> int {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        int result = -1; // no drag started
+        QTimer::singleShot(100, [&] {
+            QDrag *drag = channels->findChild<QDrag *>();
+            if (!drag)
+                return;
+            YdEditEmapWidget *c = p->canvas();
+            const QPoint to(300, 200);
+            QDragEnterEvent enter(to, Qt::MoveAction, drag->mimeData(), Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(c, &enter);
+            QDragMoveEvent move(to, Qt::MoveAction, drag->mimeData(), Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(c, &move);
+            QDropEvent drop(to, Qt::MoveAction, drag->mimeData(), Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(c, &drop);
+            result = drop.isAccepted() ? 1 : 0;
+            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(c, &esc);
+        });
+        yd::test::mouseDrag(channels->viewport(), from, from + QPoint(0, 3 * QApplication::startDragDistance()));
+        QTest::qWait(200);
+        return result;
+    };
+    ASSERT_EQ(dragOnce(), 1);
+    ASSERT_EQ(p->canvas()->objectWidgets().size(), 1);
+    EXPECT_EQ(p->canvas()->objectWidgets().first()->emapObject()->ChannelID, id);
+    EXPECT_TRUE(tree->findChannelById(id, 3)->mapMark);
+    EXPECT_EQ(maps->emapOfChannel(id), map(a));
+    EXPECT_EQ(rows("TEmapObject", QStringLiteral("ChannelID=%1").arg(id)), 1);
+    EXPECT_EQ(dragOnce(), -1) << "a channel on a map is not dragged again";
+    EXPECT_EQ(p->canvas()->objectWidgets().size(), 1);
 }
 
 // The grey customer look: grey tool box, the canvas first; without online
