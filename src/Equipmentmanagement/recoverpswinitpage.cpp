@@ -1,225 +1,435 @@
 #include "recoverpswinitpage.h"
 
-#include "devauthcontext.h"
 #include "devicesecurity.h"
 #include "deviceiteminfo.h"
 #include "language_text.h"
-#include "ydtreeenv.h"
+#include "ydcombobox.h"
+#include "ydfiledialog.h"
+#include "ydlineedit.h"
+#include "ydviews.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
-#include <QComboBox>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QJsonArray>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
-#include <QSet>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace ydsec;
 
 namespace {
-constexpr int kIndexRange = 173;
-} // namespace
+constexpr int kSetupTextTitle = 1759;
+constexpr int kSetupTextQuestionWay = 1782;
+constexpr int kSetupTextQuestionCaption = 1783; // questions 1 to 3: 1783 to 1785
+constexpr int kSetupTextAnswer = 864;
+constexpr int kSetupTextCertificateWay = 1776;
+constexpr int kSetupTextExport = 1156;
+constexpr int kSetupTextSuperCodeWay = 1786;
+constexpr int kSetupTextOk = 715;
+constexpr int kSetupTextCancel = 28;
+constexpr int kSetupTextAnswerMissing = 1778;
+constexpr int kSetupTextAnswerLength = 1737;
+constexpr int kSetupTextExportFirst = 1781;
+constexpr int kSetupRowHeight = 35;
+constexpr int kSetupButtonWidth = 75;
+constexpr int kSetupButtonHeight = 25;
 
-recoverPswInitPage::recoverPswInitPage(DeviceIteminfo *dev, QWidget *parent)
-    : Widget_DialogBase(parent), m_dev(dev)
+recoverPswInitPage::SaveChooser &setupSaveChooser()
 {
-    setObjectName(QStringLiteral("recoverPswInitPage"));
-    auto *layout = new QVBoxLayout(this);
-    m_chkAnswer = new QCheckBox(languageText(3418), this);
-    m_chkAnswer->setObjectName(QStringLiteral("m_chkAnswer"));
-    layout->addWidget(m_chkAnswer);
-    auto *grid = new QGridLayout;
-    for (int i = 0; i < kQuestions; ++i) {
-        m_question[i] = new QComboBox(this);
-        m_question[i]->setObjectName(QStringLiteral("m_question%1").arg(i));
-        m_answer[i] = new QLineEdit(this);
-        m_answer[i]->setObjectName(QStringLiteral("m_answer%1").arg(i));
-        grid->addWidget(m_question[i], i, 0);
-        grid->addWidget(m_answer[i], i, 1);
-    }
-    layout->addLayout(grid);
-    m_chkSuper = new QCheckBox(languageText(3419), this);
-    m_chkSuper->setObjectName(QStringLiteral("m_chkSuper"));
-    layout->addWidget(m_chkSuper);
-    m_hint = new QLabel(this);
-    m_hint->setObjectName(QStringLiteral("LabelRedTip"));
-    layout->addWidget(m_hint);
-    m_ok = new QPushButton(languageText(715), this);
-    m_ok->setObjectName(QStringLiteral("tablebtn"));
-    layout->addWidget(m_ok);
-    connect(m_ok, &QPushButton::clicked, this, &recoverPswInitPage::onOk);
-    setRecoverRange(QJsonObject());
+    static recoverPswInitPage::SaveChooser c;
+    return c;
 }
 
-QString recoverPswInitPage::hint() const { return m_hint->text(); }
+QString askCertificatePath(QWidget *parent)
+{
+    if (setupSaveChooser())
+        return setupSaveChooser()(parent);
+    YdMacFileDialog dlg(parent);
+    dlg.setFileMode(QFileDialog::AnyFile);
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setNameFilter(QStringLiteral(".txt"));
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    for (QAbstractItemView *view : dlg.findChildren<QAbstractItemView *>())
+        view->setItemDelegate(new YdItemDelegate(view));
+    if (dlg.exec() != QDialog::Accepted)
+        return QString();
+    return dlg.selectedFiles().value(0);
+}
 
-void recoverPswInitPage::requestFromDevice(int index)
+// The certificate always lands as a ".txt" beside the name the operator
+// chose: everything from the first "." of the file name on is replaced.
+// Only the file name is cut, never a folder whose name holds a dot.
+QString certificatePath(const QString &chosen)
+{
+    const QFileInfo info(chosen);
+    QString name = info.fileName();
+    const int dot = name.indexOf(QLatin1Char('.'));
+    if (dot >= 0)
+        name.truncate(dot);
+    return QDir(info.path()).filePath(name + QStringLiteral(".txt"));
+}
+} // namespace
+
+void recoverPswInitPage::setSaveChooser(SaveChooser chooser) { setupSaveChooser() = std::move(chooser); }
+
+QStringList recoverPswInitPage::questionTexts()
+{
+    QStringList texts;
+    for (int k = 1; k <= kMaxQuestion; ++k)
+        // texts: 1760-1774
+        texts << languageText(kTextQuestionBase + k);
+    return texts;
+}
+
+recoverPswInitPage::recoverPswInitPage(DeviceIteminfo *dev, QWidget *parent)
+    : Widget_DialogBase(parent), m_dev(dev), m_questionTexts(questionTexts())
+{
+    setObjectName(QStringLiteral("recoverPswInitPage"));
+    setWindowTitle(languageText(kSetupTextTitle));
+    resize(470, 532);
+    auto *layout = new QVBoxLayout(this);
+
+    m_questionGroup = new QWidget(this);
+    m_questionGroup->setObjectName(QStringLiteral("m_pQuestionGroup"));
+    auto *grid = new QGridLayout(m_questionGroup);
+    m_pQuestionChk = new QCheckBox(languageText(kSetupTextQuestionWay), m_questionGroup);
+    m_pQuestionChk->setObjectName(QStringLiteral("m_pQuestionChk"));
+    grid->addWidget(m_pQuestionChk, 0, 0, 1, 2);
+    for (int i = 0; i < kQuestions; ++i) {
+        // texts: 1783-1785
+        m_pQusetionLabel[i] = new QLabel(languageText(kSetupTextQuestionCaption + i), m_questionGroup);
+        m_pQusetionLabel[i]->setObjectName(QStringLiteral("m_pQusetionLabel%1").arg(i + 1));
+        m_pQuestionCombo[i] = new YdXPComboBox(m_questionGroup);
+        m_pQuestionCombo[i]->setObjectName(QStringLiteral("m_pQuestionCombo%1").arg(i + 1));
+        m_pQuestionCombo[i]->setMinimumHeight(kSetupRowHeight);
+        m_pQuestionCombo[i]->setEnabled(false);
+        m_pAnswerLabel[i] = new QLabel(languageText(kSetupTextAnswer), m_questionGroup);
+        m_pAnswerLabel[i]->setObjectName(QStringLiteral("m_pAnswerLabel%1").arg(i + 1));
+        m_pAnswerEdit[i] = new ydBaseLineEdit(m_questionGroup);
+        m_pAnswerEdit[i]->setObjectName(QStringLiteral("m_pAnswerEdit%1").arg(i + 1));
+        m_pAnswerEdit[i]->setMinimumHeight(kSetupRowHeight);
+        m_pAnswerEdit[i]->setEnabled(false);
+        grid->addWidget(m_pQusetionLabel[i], 1 + 2 * i, 0);
+        grid->addWidget(m_pQuestionCombo[i], 1 + 2 * i, 1);
+        grid->addWidget(m_pAnswerLabel[i], 2 + 2 * i, 0);
+        grid->addWidget(m_pAnswerEdit[i], 2 + 2 * i, 1);
+    }
+    layout->addWidget(m_questionGroup);
+
+    auto *certRow = new QHBoxLayout;
+    m_pAuthChkBox = new QCheckBox(languageText(kSetupTextCertificateWay), this);
+    m_pAuthChkBox->setObjectName(QStringLiteral("m_pAuthChkBox"));
+    m_pExportButton = new QPushButton(languageText(kSetupTextExport), this);
+    m_pExportButton->setObjectName(QStringLiteral("tablebtn"));
+    m_pExportButton->setMinimumSize(kSetupButtonWidth, kSetupButtonHeight);
+    m_pExportButton->setEnabled(false);
+    certRow->addWidget(m_pAuthChkBox);
+    certRow->addStretch(1);
+    certRow->addWidget(m_pExportButton);
+    layout->addLayout(certRow);
+
+    m_pSuperCodeChk = new QCheckBox(languageText(kSetupTextSuperCodeWay), this);
+    m_pSuperCodeChk->setObjectName(QStringLiteral("m_pSuperCodeChk"));
+    layout->addWidget(m_pSuperCodeChk);
+    layout->addStretch(1);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    m_pOkButton = new QPushButton(languageText(kSetupTextOk), this);
+    m_pOkButton->setObjectName(QStringLiteral("tablebtn"));
+    m_pOkButton->setMinimumSize(kSetupButtonWidth, kSetupButtonHeight);
+    m_pCancelButton = new QPushButton(languageText(kSetupTextCancel), this);
+    m_pCancelButton->setObjectName(QStringLiteral("tablebtn"));
+    m_pCancelButton->setMinimumSize(kSetupButtonWidth, kSetupButtonHeight);
+    buttons->addWidget(m_pOkButton);
+    buttons->addWidget(m_pCancelButton);
+    layout->addLayout(buttons);
+
+    connect(m_pQuestionChk, &QCheckBox::clicked, this, [this](bool on) {
+        for (int i = 0; i < kQuestions; ++i) {
+            m_pQuestionCombo[i]->setEnabled(on);
+            m_pAnswerEdit[i]->setEnabled(on);
+        }
+    });
+    connect(m_pAuthChkBox, &QCheckBox::clicked, m_pExportButton, &QPushButton::setEnabled);
+    connect(m_pExportButton, &QPushButton::clicked, this, &recoverPswInitPage::getCertificate);
+    connect(m_pOkButton, &QPushButton::clicked, this, &recoverPswInitPage::onOkBtnClicked);
+    connect(m_pCancelButton, &QPushButton::clicked, this, [this] { emit doneRequest(-1, nullptr); });
+    for (YdXPComboBox *box : m_pQuestionCombo)
+        connect(box, &QComboBox::currentTextChanged, this, &recoverPswInitPage::recvComboxIndexChange);
+}
+
+recoverPswInitPage::~recoverPswInitPage() = default;
+
+QComboBox *recoverPswInitPage::questionBox(int i) const { return i >= 0 && i < kQuestions ? m_pQuestionCombo[i] : nullptr; }
+
+QLineEdit *recoverPswInitPage::answerEdit(int i) const { return i >= 0 && i < kQuestions ? m_pAnswerEdit[i] : nullptr; }
+
+QList<int> recoverPswInitPage::offeredQuestions() const
+{
+    QList<int> out;
+    const auto &table = m_context.questionIds();
+    for (int k = 1; k <= kMaxQuestion; ++k)
+        if (table[size_t(k - 1)] == k)
+            out << k;
+    return out;
+}
+
+void recoverPswInitPage::requestDevInfo(int index)
 {
     if (!m_dev || !m_dev->httpClient())
         return;
-    if (index == kIndexRange) {
-        connect(m_dev.data(), &DeviceIteminfo::getRecoverPwdRangeRes, this, &recoverPswInitPage::onRange,
+    if (index == kRequestRange) {
+        connect(m_dev.data(), &DeviceIteminfo::getRecoverPwdRangeRes, this, &recoverPswInitPage::recvdevinfo,
                 Qt::UniqueConnection);
-        m_dev->httpClient()->postJson(QStringLiteral("/API/RecoverPassword/Range"), QJsonObject(), kIndexRange, kTimeout);
-    } else if (index == kIndexTransKey) {
-        connect(m_dev.data(), &DeviceIteminfo::sendGetPublicKeyRes, this, &recoverPswInitPage::onKey,
+        m_dev->httpClient()->postJson(QStringLiteral("/API/RecoverPassword/Range"), QJsonObject(), kRequestRange,
+                                      kTimeout);
+    } else if (index == kRequestKey) {
+        connect(m_dev.data(), &DeviceIteminfo::sendGetPublicKeyRes, this, &recoverPswInitPage::recvdevinfo,
                 Qt::UniqueConnection);
         m_dev->httpClient()->postJson(QStringLiteral("/API/Login/TransKey/Get"), keyRequest({"base_x_public"}),
-                                      kIndexTransKey, kTimeout);
+                                      kRequestKey, kTimeout);
     }
 }
 
-void recoverPswInitPage::onRange(int, QJsonObject obj, int res)
+void recoverPswInitPage::recvdevinfo(int index, QJsonObject obj, int res)
 {
-    if (m_dev)
-        disconnect(m_dev.data(), &DeviceIteminfo::getRecoverPwdRangeRes, this, &recoverPswInitPage::onRange);
-    const QJsonValue data = obj.value(QLatin1String("data"));
-    if (res != 0 || !data.isObject()) {
+    if (res != 0) {
         emit doneRequest(-1, nullptr);
         return;
     }
-    setRecoverRange(data.toObject());
-    emit SwitchRecoverPage();
+    const QJsonObject data = obj.value(QLatin1String("data")).toObject();
+    if (index == kRequestRange) {
+        emit SwitchRecoverPage();
+        setRecoverRange(data);
+    } else if (index == kRequestKey) {
+        // A key another dialog of the device asked for is not ours to use.
+        if (m_pQuestionChk->isEnabled() && m_pAuthChkBox->isEnabled() && m_pSuperCodeChk->isEnabled())
+            return;
+        const QJsonObject first = firstKeyEntry(obj);
+        m_context.setPeerKey(first.value(QLatin1String("key")).toString().toLatin1(),
+                             first.value(QLatin1String("seq")).toInt());
+        buildSettings();
+    }
 }
 
 void recoverPswInitPage::setRecoverRange(const QJsonObject &data)
 {
-    m_answersOffered = data.contains(QLatin1String("answer_flag"));
-    m_superOffered = data.contains(QLatin1String("super_pwd_flag"));
-    m_certificateOffered = data.contains(QLatin1String("certificate_flag"));
-    const QString rangeKey = data.contains(QLatin1String("enc_answers")) ? QStringLiteral("enc_answers")
-                                                                          : QStringLiteral("answers");
-    const QJsonObject first =
-        data.value(rangeKey).toObject().value(QLatin1String("items")).toArray().first().toObject();
-    m_answerMin = 1;
-    m_answerMax = 64;
-    if (first.contains(QLatin1String("min_len")) && first.contains(QLatin1String("max_len"))) {
-        m_answerMin = first.value(QLatin1String("min_len")).toInt();
-        m_answerMax = first.value(QLatin1String("max_len")).toInt();
-    }
-    // Question k is offered when entry k of the device's list holds k.
-    const QJsonArray numbers = data.value(QLatin1String("questions"))
-                                   .toObject()
-                                   .value(QLatin1String("items"))
-                                   .toArray()
-                                   .first()
-                                   .toObject()
-                                   .value(QLatin1String("items"))
-                                   .toArray();
-    m_offered.clear();
-    for (int k = 1; k <= kMaxQuestion && k <= numbers.size(); ++k)
-        if (numbers.at(k - 1).toInt() == k)
-            m_offered << k;
-    for (int i = 0; i < kQuestions; ++i) {
-        m_question[i]->clear();
-        for (int k : qAsConst(m_offered))
-            // texts: 1760-1774
-            m_question[i]->addItem(languageText(kTextQuestionBase + k), k);
-        m_question[i]->setCurrentIndex(i < m_offered.size() ? i : -1);
-        m_answer[i]->setMaxLength(m_answerMax > 0 ? m_answerMax : 64);
-    }
-    m_chkAnswer->setEnabled(m_answersOffered && m_offered.size() >= kQuestions);
-    m_chkSuper->setEnabled(m_superOffered);
-    m_chkAnswer->setChecked(false);
-    m_chkSuper->setChecked(false);
+    m_context.setRecoverRange(data);
+    m_questionGroup->setVisible(data.contains(QLatin1String("answer_flag")));
+    const bool certificate = data.contains(QLatin1String("certificate_flag"));
+    m_pAuthChkBox->setVisible(certificate);
+    m_pExportButton->setVisible(certificate);
+    m_pSuperCodeChk->setVisible(data.contains(QLatin1String("super_pwd_flag")));
+    fillQuestionBoxes();
 }
 
-bool recoverPswInitPage::readAnswers(QList<int> *questions, QStringList *answers)
+void recoverPswInitPage::fillQuestionBoxes()
 {
-    QList<QPair<int, QString>> chosen;
-    QSet<int> seen;
-    for (int i = 0; i < kQuestions; ++i) {
-        const int q = m_question[i]->currentData().toInt();
-        const QString a = m_answer[i]->text();
-        if (q <= 0 || seen.contains(q)) {
-            m_hint->setText(languageText(3420));
-            return false;
-        }
-        if (a.size() < m_answerMin || a.size() > m_answerMax) {
-            m_hint->setText(languageText(3421).arg(m_answerMin).arg(m_answerMax));
-            return false;
-        }
-        seen.insert(q);
-        chosen.append({q, a});
+    for (YdXPComboBox *box : m_pQuestionCombo) {
+        box->blockSignals(true);
+        box->clear();
     }
-    std::sort(chosen.begin(), chosen.end(), [](const auto &x, const auto &y) { return x.first < y.first; });
-    for (const auto &c : chosen) {
-        questions->append(c.first);
-        answers->append(c.second);
+    const auto &table = m_context.questionIds();
+    for (int k = 1; k <= kMaxQuestion; ++k) {
+        if (table[size_t(k - 1)] != k)
+            continue;
+        const QString &text = m_questionTexts.at(k - 1);
+        // Questions 1 to 3 start boxes 1 to 3; the rest are offered in all
+        // three, so no question is chosen twice at the start.
+        if (k <= kQuestions)
+            m_pQuestionCombo[k - 1]->addItem(text);
+        else
+            for (YdXPComboBox *box : m_pQuestionCombo)
+                box->addItem(text);
+    }
+    for (YdXPComboBox *box : m_pQuestionCombo) {
+        box->setCurrentIndex(0);
+        box->blockSignals(false);
+    }
+}
+
+void recoverPswInitPage::rebuildBox(YdXPComboBox *box, YdXPComboBox *other1, YdXPComboBox *other2)
+{
+    const QString current = box->currentText();
+    box->clear();
+    const QString taken1 = other1->currentText();
+    const QString taken2 = other2->currentText();
+    for (const QString &text : qAsConst(m_questionTexts)) {
+        if (box->findText(text, Qt::MatchFixedString) >= 0)
+            continue;
+        if (text == taken1 || text == taken2)
+            continue;
+        box->addItem(text);
+    }
+    const int again = box->findText(current, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+    box->setCurrentIndex(again >= 0 ? again : 0);
+}
+
+void recoverPswInitPage::recvComboxIndexChange(const QString &)
+{
+    YdXPComboBox *changed = nullptr;
+    for (YdXPComboBox *box : m_pQuestionCombo)
+        if (sender() == box)
+            changed = box;
+    if (!changed)
+        return;
+    YdXPComboBox *b1 = m_pQuestionCombo[0];
+    YdXPComboBox *b2 = m_pQuestionCombo[1];
+    YdXPComboBox *b3 = m_pQuestionCombo[2];
+    // The two boxes rebuilt, in order; each is rebuilt against the current
+    // texts of the other two.
+    YdXPComboBox *first = changed == b1 ? b2 : b1;
+    YdXPComboBox *second = changed == b3 ? b2 : b3;
+    const bool block1 = first->blockSignals(true);
+    const bool block2 = second->blockSignals(true);
+    rebuildBox(first, changed, second);
+    rebuildBox(second, changed, first);
+    first->blockSignals(block1);
+    second->blockSignals(block2);
+}
+
+bool recoverPswInitPage::checkInput()
+{
+    if (m_pAuthChkBox->isChecked() && !m_certificateExported) {
+        toast(languageText(kSetupTextExportFirst), false);
+        return false;
+    }
+    if (!m_pQuestionChk->isChecked())
+        return true;
+    for (ydBaseLineEdit *edit : m_pAnswerEdit)
+        if (edit->text().isEmpty()) {
+            toast(languageText(kSetupTextAnswerMissing), false);
+            return false;
+        }
+    const int low = m_context.answerMinLen();
+    const int high = m_context.answerMaxLen();
+    for (ydBaseLineEdit *edit : m_pAnswerEdit) {
+        const int length = edit->text().size();
+        if (length < low || length > high) {
+            toast(languageText(kSetupTextAnswerLength).arg(low).arg(high), false);
+            return false;
+        }
+    }
+    // Answers of a device that does not encrypt them go as they are: only
+    // inside a verified HTTPS connection.
+    if ((!m_dev || !m_dev->m_passwordEnc) && !m_verifiedTransport) {
+        toast(languageText(kTextClearRefused), false);
+        return false;
     }
     return true;
 }
 
-void recoverPswInitPage::onOk()
+void recoverPswInitPage::setWaysEnabled(bool on)
 {
-    m_hint->clear();
-    const bool answers = m_chkAnswer->isChecked();
-    if (!answers && !m_chkSuper->isChecked()) {
+    m_pQuestionChk->setEnabled(on);
+    m_pAuthChkBox->setEnabled(on);
+    m_pSuperCodeChk->setEnabled(on);
+}
+
+void recoverPswInitPage::onOkBtnClicked()
+{
+    if (!m_pQuestionChk->isChecked() && !m_pAuthChkBox->isChecked() && !m_pSuperCodeChk->isChecked()) {
         emit doneRequest(-1, nullptr);
         return;
     }
-    m_pendingQuestions.clear();
-    m_pendingAnswers.clear();
-    if (answers && !readAnswers(&m_pendingQuestions, &m_pendingAnswers))
+    if (!checkInput())
         return;
-    // Answers of a device that encrypts passwords travel sealed for its key.
-    if (answers && m_dev && m_dev->m_passwordEnc) {
-        m_ok->setEnabled(false);
-        requestFromDevice(kIndexTransKey);
-        return;
-    }
-    if (answers && !m_verifiedTransport) {
-        m_hint->setText(languageText(kTextClearRefused));
-        return;
-    }
-    finish(QJsonObject());
+    setWaysEnabled(false);
+    requestDevInfo(kRequestKey);
 }
 
-void recoverPswInitPage::onKey(int, QJsonObject obj, int res)
+void recoverPswInitPage::buildSettings()
+{
+    const bool questions = m_pQuestionChk->isChecked();
+    QJsonObject s{{"answer_flag", questions},
+                  {"email_flag", false},
+                  {"certificate_flag", m_pAuthChkBox->isChecked()},
+                  {"super_pwd_flag", m_pSuperCodeChk->isChecked()}};
+    if (questions) {
+        QList<QPair<int, QString>> chosen;
+        for (int i = 0; i < kQuestions; ++i)
+            chosen.append({m_questionTexts.lastIndexOf(m_pQuestionCombo[i]->currentText()) + 1,
+                           m_pAnswerEdit[i]->text()});
+        std::sort(chosen.begin(), chosen.end());
+        QJsonArray numbers;
+        QStringList answers;
+        for (const auto &c : qAsConst(chosen)) {
+            numbers.append(c.first);
+            answers << c.second;
+        }
+        s.insert(QStringLiteral("questions"), numbers);
+        if (m_dev && m_dev->m_passwordEnc) {
+            QJsonArray ciphers;
+            for (const QString &a : qAsConst(answers)) {
+                const QByteArray c = m_context.encrypt(a.toUtf8());
+                if (c.isEmpty()) {
+                    // No usable key: the answers never go in clear to a
+                    // device that encrypts them. The operator may try again.
+                    refuseWithoutKey();
+                    setWaysEnabled(true);
+                    return;
+                }
+                ciphers.append(QString::fromLatin1(c));
+            }
+            s.insert(QStringLiteral("enc_answers"),
+                     QJsonObject{{"seq", m_context.peerSeq()},
+                                 {"peer_key", QString::fromLatin1(m_context.publicKey())},
+                                 {"cipher", ciphers}});
+        } else {
+            s.insert(QStringLiteral("answers"), QJsonArray::fromStringList(answers));
+        }
+    }
+    m_recoverSettings = s;
+    emit doneRequest(1, nullptr);
+}
+
+void recoverPswInitPage::getCertificate()
+{
+    if (!m_dev || !m_dev->httpClient())
+        return;
+    connect(m_dev.data(), &DeviceIteminfo::sendGetCertificate, this, &recoverPswInitPage::recvCertificate,
+            Qt::UniqueConnection);
+    m_dev->httpClient()->postJson(QStringLiteral("/API/RecoverPassword/Certificate/Export"),
+                                  QJsonObject{{"version", "1.0"}, {"data", QJsonObject()}}, kRequestCertificate,
+                                  kTimeout);
+}
+
+void recoverPswInitPage::recvCertificate(int, QJsonObject obj, int res)
 {
     if (m_dev)
-        disconnect(m_dev.data(), &DeviceIteminfo::sendGetPublicKeyRes, this, &recoverPswInitPage::onKey);
-    m_ok->setEnabled(true);
-    const QJsonObject first = firstKeyEntry(obj);
-    const QByteArray key = first.value(QLatin1String("key")).toString().toLatin1();
-    DevAuthContext ctx;
-    ctx.setPeerKey(key, first.value(QLatin1String("seq")).toInt());
-    QJsonArray ciphers;
-    for (const QString &a : qAsConst(m_pendingAnswers)) {
-        const QByteArray c = key.isEmpty() ? QByteArray() : ctx.encrypt(a.toUtf8());
-        if (c.isEmpty())
-            break;
-        ciphers.append(QString::fromLatin1(c));
-    }
-    if (res != 0 || ciphers.size() != m_pendingAnswers.size()) {
-        // No key, no answers: they never travel in clear to such a device.
-        m_hint->setText(languageText(kTextNoKey));
+        disconnect(m_dev.data(), &DeviceIteminfo::sendGetCertificate, this, &recoverPswInitPage::recvCertificate);
+    if (res != 0) {
+        qDebug() << "set password failed";
         return;
     }
-    finish(QJsonObject{{"seq", first.value(QLatin1String("seq")).toInt()},
-                       {"peer_key", QString::fromLatin1(ctx.publicKey())},
-                       {"cipher", ciphers}});
-}
-
-void recoverPswInitPage::finish(const QJsonObject &encAnswers)
-{
-    const bool answers = m_chkAnswer->isChecked();
-    QJsonObject s{{"answer_flag", answers},
-                  {"email_flag", false},
-                  {"certificate_flag", false},
-                  {"super_pwd_flag", m_chkSuper->isChecked()}};
-    if (answers) {
-        QJsonArray q;
-        for (int n : qAsConst(m_pendingQuestions))
-            q.append(n);
-        s.insert(QStringLiteral("questions"), q);
-        if (!encAnswers.isEmpty())
-            s.insert(QStringLiteral("enc_answers"), encAnswers);
-        else
-            s.insert(QStringLiteral("answers"), QJsonArray::fromStringList(m_pendingAnswers));
+    const QJsonValue certificate = obj.value(QLatin1String("data")).toObject().value(QLatin1String("certificate"));
+    // A reply without a certificate leaves nothing to keep: writing an
+    // empty file would pass for an exported certificate.
+    if (!certificate.isString() || certificate.toString().isEmpty()) {
+        qWarning() << "recovery certificate: the device's reply holds no certificate";
+        return;
     }
-    m_settings = s;
-    emit doneRequest(1, nullptr);
+    const QString chosen = askCertificatePath(this);
+    if (chosen.isEmpty())
+        return;
+    const QString path = certificatePath(chosen);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        return;
+    const QByteArray bytes = certificate.toString().toUtf8();
+    const bool written = file.write(bytes) == bytes.size() && file.flush();
+    file.close();
+    if (!written)
+        return;
+    m_certificateExported = true;
+    toast(path, true);
 }

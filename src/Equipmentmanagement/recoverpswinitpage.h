@@ -1,16 +1,22 @@
 #pragma once
-// Recovery set-up of one device: which ways a forgotten password can be
-// recovered by later (three security questions with answers, the super
-// code), as the device's recovery range offers them. The page asks the
-// device for its range and, for a device that encrypts passwords, for a
-// transfer key under which the answers travel; its settings object is what
-// the opener sends with "/API/RecoverPassword/Set".
+// Recovery set-up of one logged-in device: which ways a forgotten password
+// can be recovered by later (three security questions with answers, a
+// certificate the device issues and the operator keeps as a text file, the
+// super code), as the device's recovery range offers them. After OK the page
+// asks the device for its transfer key, under which the answers of a device
+// that encrypts passwords travel; its settings object is what the opener
+// sends with "/API/RecoverPassword/Set".
 
 #include "widget_dialogbase.h"
+
+#include "recoverpswcontext.h"
 
 #include <QJsonObject>
 #include <QList>
 #include <QPointer>
+#include <QStringList>
+
+#include <functional>
 
 class DeviceIteminfo;
 class QCheckBox;
@@ -18,65 +24,89 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QWidget;
+class YdXPComboBox;
+class ydBaseLineEdit;
 
 class recoverPswInitPage : public Widget_DialogBase {
     Q_OBJECT
 public:
     static constexpr int kQuestions = 3;
     static constexpr int kMaxQuestion = 15;
+    // Request numbers the page sends and the device routes back to it.
+    static constexpr int kRequestRange = 173;
+    static constexpr int kRequestKey = 170;
+    static constexpr int kRequestCertificate = 175;
+
+    // Asks where the certificate goes; an empty text when the operator
+    // cancels. Tests give their own instead of the save dialog.
+    using SaveChooser = std::function<QString(QWidget *parent)>;
+    static void setSaveChooser(SaveChooser chooser);
 
     recoverPswInitPage(DeviceIteminfo *dev, QWidget *parent = nullptr);
+    ~recoverPswInitPage() override;
 
     // 173: the device's recovery range; 170: its transfer key. The replies
-    // come back to this page. Nothing happens without an HTTP client.
-    void requestFromDevice(int index);
-    // Fills the page from the data object of a recovery range reply.
+    // come back to this page. Nothing is sent without a session client.
+    void requestDevInfo(int index);
+    // Fills the page from the "data" object of a recovery range reply.
     void setRecoverRange(const QJsonObject &data);
-    // The settings built by OK (empty before).
-    QJsonObject settings() const { return m_settings; }
+    // The settings built once the key arrived (empty before).
+    QJsonObject settings() const { return m_recoverSettings; }
     // The settings go to the device over verified HTTPS: only then may the
     // answers of a device without password encryption go, in clear.
     void setVerifiedTransport(bool on) { m_verifiedTransport = on; }
+    bool certificateExported() const { return m_certificateExported; }
 
-    // What the range offered (read by the opener and tests).
-    bool answersOffered() const { return m_answersOffered; }
-    bool superCodeOffered() const { return m_superOffered; }
-    QList<int> offeredQuestions() const { return m_offered; }
+    // The fifteen question texts, question k at position k - 1.
+    static QStringList questionTexts();
+    // The questions the range offered (1 to 15).
+    QList<int> offeredQuestions() const;
+    bool superCodeOffered() const { return m_context.superCodeFlag(); }
 
-    QCheckBox *answerBox() const { return m_chkAnswer; }
-    QCheckBox *superCodeBox() const { return m_chkSuper; }
-    QComboBox *questionBox(int i) const { return m_question[i]; }
-    QLineEdit *answerEdit(int i) const { return m_answer[i]; }
-    QPushButton *okButton() const { return m_ok; }
-    QString hint() const;
+    QCheckBox *answerBox() const { return m_pQuestionChk; }
+    QCheckBox *certificateBox() const { return m_pAuthChkBox; }
+    QCheckBox *superCodeBox() const { return m_pSuperCodeChk; }
+    QWidget *questionGroup() const { return m_questionGroup; }
+    QComboBox *questionBox(int i) const;
+    QLineEdit *answerEdit(int i) const;
+    QPushButton *exportButton() const { return m_pExportButton; }
+    QPushButton *okButton() const { return m_pOkButton; }
+    QPushButton *cancelButton() const { return m_pCancelButton; }
 
 signals:
     void SwitchRecoverPage();
 
+public slots:
+    void recvComboxIndexChange(const QString &text);
+    void getCertificate();
+    void recvCertificate(int index, QJsonObject obj, int res);
+    void onOkBtnClicked();
+    void recvdevinfo(int index, QJsonObject obj, int res);
+
 private:
-    void onOk();
-    void onRange(int index, QJsonObject obj, int res);
-    void onKey(int index, QJsonObject obj, int res);
-    // The chosen questions ascending, each with its answer; false with a
-    // hint when an entry is wrong.
-    bool readAnswers(QList<int> *questions, QStringList *answers);
-    void finish(const QJsonObject &encAnswers);
+    void fillQuestionBoxes();
+    void rebuildBox(YdXPComboBox *box, YdXPComboBox *other1, YdXPComboBox *other2);
+    bool checkInput();
+    void buildSettings();
+    void setWaysEnabled(bool on);
 
     QPointer<DeviceIteminfo> m_dev;
-    QCheckBox *m_chkAnswer = nullptr;
-    QCheckBox *m_chkSuper = nullptr;
-    QComboBox *m_question[kQuestions] = {};
-    QLineEdit *m_answer[kQuestions] = {};
-    QLabel *m_hint = nullptr;
-    QPushButton *m_ok = nullptr;
-    QList<int> m_offered;
-    bool m_answersOffered = false;
-    bool m_superOffered = false;
-    bool m_certificateOffered = false;
-    int m_answerMin = 1;
-    int m_answerMax = 64;
-    QJsonObject m_settings;
+    QStringList m_questionTexts;
+    RecoverPswContext m_context;
+    bool m_certificateExported = false;
+    QJsonObject m_recoverSettings;
     bool m_verifiedTransport = false;
-    QList<int> m_pendingQuestions;
-    QStringList m_pendingAnswers;
+
+    QWidget *m_questionGroup = nullptr;
+    QCheckBox *m_pQuestionChk = nullptr;
+    QLabel *m_pQusetionLabel[kQuestions] = {};
+    YdXPComboBox *m_pQuestionCombo[kQuestions] = {};
+    QLabel *m_pAnswerLabel[kQuestions] = {};
+    ydBaseLineEdit *m_pAnswerEdit[kQuestions] = {};
+    QCheckBox *m_pAuthChkBox = nullptr;
+    QPushButton *m_pExportButton = nullptr;
+    QCheckBox *m_pSuperCodeChk = nullptr;
+    QPushButton *m_pOkButton = nullptr;
+    QPushButton *m_pCancelButton = nullptr;
 };

@@ -4,9 +4,16 @@
 #include "devicesecurity.h"
 #include "deviceiteminfo.h"
 #include "language_text.h"
+#include "model_settings.h"
+#include "yddevicelistfiles.h"
+#include "ydfiledialog.h"
 
 #include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
@@ -53,7 +60,17 @@ recoverPswUsePage::recoverPswUsePage(QWidget *parent)
     m_codeLabel = new QLabel(this);
     m_code = new QLineEdit(this);
     m_code->setObjectName(QStringLiteral("m_code"));
-    form->addRow(m_codeLabel, m_code);
+    // The certificate comes from its file: this field names the file.
+    m_certificateEdit = new QLineEdit(this);
+    m_certificateEdit->setObjectName(QStringLiteral("m_pCertificateEdit"));
+    m_certificateEdit->setEnabled(false);
+    m_import = new QPushButton(languageText(758), this);
+    m_import->setObjectName(QStringLiteral("tablebtn"));
+    auto *codeRow = new QHBoxLayout;
+    codeRow->addWidget(m_code, 1);
+    codeRow->addWidget(m_certificateEdit, 1);
+    codeRow->addWidget(m_import);
+    form->addRow(m_codeLabel, codeRow);
     m_password = new QLineEdit(this);
     m_password->setObjectName(QStringLiteral("m_password"));
     m_password->setEchoMode(QLineEdit::Password);
@@ -66,10 +83,14 @@ recoverPswUsePage::recoverPswUsePage(QWidget *parent)
     m_hint = new QLabel(this);
     m_hint->setObjectName(QStringLiteral("LabelRedTip"));
     layout->addWidget(m_hint);
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("LabelGreenTip"));
+    layout->addWidget(m_status);
     m_ok = new QPushButton(languageText(715), this);
     m_ok->setObjectName(QStringLiteral("tablebtn"));
     layout->addWidget(m_ok);
     connect(m_ok, &QPushButton::clicked, this, &recoverPswUsePage::onOk);
+    connect(m_import, &QPushButton::clicked, this, &recoverPswUsePage::onImport);
     connect(m_mode, qOverload<int>(&QComboBox::currentIndexChanged), this, &recoverPswUsePage::onModeChanged);
     onModeChanged();
 }
@@ -89,13 +110,19 @@ void recoverPswUsePage::setAuthContext(const DevAuthContext &ctx)
         int text;
     } ways[] = {{kModeAnswer, 3418}, {kModeSuper, 3419}, {kModeCertificate, 3423}};
     const QStringList accepted = m_ctx->recoverModes();
+    const Model_Settings *settings = Model_Settings::instance();
+    const bool noSuperCode = settings && settings->hideSuperCodeRecovery;
     for (const auto &w : ways)
-        if (accepted.contains(QLatin1String(w.mode)))
+        if (accepted.contains(QLatin1String(w.mode)) && !(noSuperCode && qstrcmp(w.mode, kModeSuper) == 0))
             m_mode->addItem(languageText(w.text), QLatin1String(w.mode));
     // As many answers as the device stores questions: a third answer to a
     // device that asks two would make it refuse them all.
     const QList<int> questions = m_ctx->questionIds();
     m_answerCount = questions.isEmpty() ? kAnswers : qMin(int(questions.size()), int(kAnswers));
+    applyLengthLimits();
+    const QString time = m_ctx->systemTime(), mac = m_ctx->macAddress();
+    if (!time.isEmpty() && !mac.isEmpty())
+        m_status->setText(time + QStringLiteral(" MAC Address: ") + mac);
     for (int i = 0; i < kAnswers; ++i)
         // texts: 1760-1774
         m_questionLabel[i]->setText(i < questions.size() ? languageText(kTextQuestionBase + questions[i]) : QString());
@@ -106,6 +133,19 @@ void recoverPswUsePage::setPasswordLength(int max, int min)
 {
     m_maxLength = max;
     m_minLength = min;
+    applyLengthLimits();
+}
+
+void recoverPswUsePage::applyLengthLimits()
+{
+    // A maximum the device did not name (0) limits nothing: it would shut
+    // the field.
+    const int answerMax = m_ctx->answerMaxLen();
+    for (QLineEdit *e : m_answer)
+        e->setMaxLength(answerMax > 0 ? answerMax : 32767);
+    const int passwordMax = m_maxLength > 0 ? m_maxLength : m_ctx->rule().maxLength;
+    for (QLineEdit *e : {m_password, m_confirm})
+        e->setMaxLength(passwordMax > 0 ? passwordMax : 32767);
 }
 
 bool recoverPswUsePage::clearSecret() const
@@ -127,9 +167,38 @@ void recoverPswUsePage::onModeChanged()
         m_answer[i]->setVisible(answers && i < m_answerCount);
     }
     const bool code = !answers && !mode().isEmpty();
+    const bool certificate = mode() == QLatin1String(kModeCertificate);
     m_codeLabel->setVisible(code);
-    m_code->setVisible(code);
+    m_code->setVisible(code && !certificate);
     m_codeLabel->setText(languageText(mode() == QLatin1String(kModeSuper) ? 3419 : 3423));
+    m_certificateEdit->setVisible(certificate);
+    m_import->setVisible(certificate);
+}
+
+void recoverPswUsePage::onImport()
+{
+    YdFileDialog dlg;
+    dlg.fileMode = QFileDialog::ExistingFile;
+    dlg.nameFilters = QStringList{QStringLiteral("*.txt")};
+    dlg.directory = lastUsedFolder();
+    dlg.useOption = true;
+    dlg.option = QFileDialog::DontUseNativeDialog;
+    dlg.exec();
+    if (!dlg.selectedFile.isEmpty())
+        importCertificate(dlg.selectedFile);
+}
+
+bool recoverPswUsePage::importCertificate(const QString &path)
+{
+    const QFileInfo info(path);
+    lastUsedFolder() = info.absolutePath();
+    m_certificateEdit->setText(info.fileName());
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    m_certificateText = QString::fromUtf8(file.readLine());
+    m_certificateImported = true;
+    return true;
 }
 
 void recoverPswUsePage::onOk()
@@ -143,7 +212,23 @@ void recoverPswUsePage::onOk()
     const auto outside = [](const QString &t, int lo, int hi) {
         return t.isEmpty() || (hi > 0 && (t.size() < lo || t.size() > hi));
     };
+    const bool certificate = m == QLatin1String(kModeCertificate);
+    const bool differ = m_password->text() != m_confirm->text();
+    // First failure wins, in the order each way asks for.
+    if (certificate && !m_certificateImported) {
+        m_hint->setText(languageText(1780));
+        return;
+    }
+    if (differ) {
+        m_hint->setText(languageText(852));
+        return;
+    }
     if (m == QLatin1String(kModeAnswer)) {
+        for (int i = 0; i < m_answerCount; ++i)
+            if (m_answer[i]->text().isEmpty()) {
+                m_hint->setText(languageText(1778));
+                return;
+            }
         for (int i = 0; i < m_answerCount; ++i)
             if (outside(m_answer[i]->text(), m_ctx->answerMinLen(), m_ctx->answerMaxLen())) {
                 m_hint->setText(languageText(3421).arg(m_ctx->answerMinLen()).arg(m_ctx->answerMaxLen()));
@@ -151,19 +236,22 @@ void recoverPswUsePage::onOk()
             }
     } else {
         const bool super = m == QLatin1String(kModeSuper);
+        if (super && m_code->text().isEmpty()) {
+            m_hint->setText(languageText(1779));
+            return;
+        }
         const int lo = super ? m_ctx->superMinLen() : m_ctx->certMinLen();
         const int hi = super ? m_ctx->superMaxLen() : m_ctx->certMaxLen();
-        if (outside(m_code->text(), lo, hi)) {
+        QString secret = super ? m_code->text() : m_certificateText;
+        if (!super)
+            secret.remove(QLatin1Char('\n')); // the line end is not part of its length
+        if (outside(secret, lo, hi)) {
             m_hint->setText(languageText(3421).arg(lo).arg(hi));
             return;
         }
     }
     if (m_password->text().isEmpty()) {
         m_hint->setText(languageText(1671));
-        return;
-    }
-    if (m_password->text() != m_confirm->text()) {
-        m_hint->setText(languageText(3039));
         return;
     }
     const int length = m_password->text().size();
@@ -240,7 +328,7 @@ void recoverPswUsePage::onKey(int, QJsonObject obj, int res)
     } else if (m == QLatin1String(kModeSuper)) {
         data.insert(QStringLiteral("super_pwd"), m_code->text());
     } else {
-        data.insert(QStringLiteral("certificate"), m_code->text());
+        data.insert(QStringLiteral("certificate"), m_certificateText);
     }
     m_body = QJsonObject{{"version", "1.0"}, {"data", data}};
     m_newPassword = m_password->text();

@@ -62,13 +62,24 @@ public:
     // How many answers the device asks for (its stored questions, at most three).
     int answerCount() const { return m_answerCount; }
     QLineEdit *codeEdit() const { return m_code; }
+    QLineEdit *certificateEdit() const { return m_certificateEdit; }
+    QPushButton *importButton() const { return m_import; }
+    // The certificate way: the first line of the chosen file (with its line
+    // end) becomes the certificate; a file that does not open keeps the
+    // earlier import. The import button asks for the file.
+    bool importCertificate(const QString &path);
+    QString certificateText() const { return m_certificateText; }
     QLineEdit *passwordEdit() const { return m_password; }
     QLineEdit *confirmEdit() const { return m_confirm; }
     QPushButton *okButton() const { return m_ok; }
     QString hint() const;
+    // The device's time and MAC address, as the device stated them.
+    QLabel *statusLine() const { return m_status; }
 
 private:
     void onOk();
+    void onImport();
+    void applyLengthLimits();
     void onKey(int index, QJsonObject obj, int res);
     void onModeChanged();
     QString mode() const;
@@ -87,9 +98,14 @@ private:
     QLineEdit *m_answer[kAnswers] = {};
     QLabel *m_codeLabel = nullptr;
     QLineEdit *m_code = nullptr;
+    QPushButton *m_import = nullptr;
+    QString m_certificateText;
+    QLineEdit *m_certificateEdit = nullptr;
+    bool m_certificateImported = false;
     QLineEdit *m_password = nullptr;
     QLineEdit *m_confirm = nullptr;
     QLabel *m_hint = nullptr;
+    QLabel *m_status = nullptr;
     QPushButton *m_ok = nullptr;
     QJsonObject m_body;
     QString m_newPassword;

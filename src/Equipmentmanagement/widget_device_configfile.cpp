@@ -4,6 +4,7 @@
 #include "devicesecurity.h"
 #include "deviceiteminfo.h"
 #include "dialog_base.h"
+#include "httpobj.h"
 #include "language_text.h"
 #include "ydlineedit.h"
 #include "ydparamfile.h"
@@ -71,10 +72,13 @@ void ydDeviceConfigModel::importWithPassword(const QString &path, const QString 
         }
         connect(r.device.data(), &DeviceIteminfo::SendDeviceConfig, this, &ydDeviceConfigModel::analysisDeviceInfo,
                 Qt::UniqueConnection);
-        r.state = Sent;
-        if (r.device->httpClient())
-            r.device->httpClient()->postJson(QStringLiteral("/API/Maintenance/TransKey/Get"),
-                                             keyRequest({"base_salt"}), kIndexImportSalt, kTimeout);
+        // A device the client cannot reach (one reached only through the
+        // SDK session) gets nothing and would show "sent" for ever.
+        httpObj *client = r.device->httpClient();
+        r.state = client && client->postJson(QStringLiteral("/API/Maintenance/TransKey/Get"),
+                                             keyRequest({"base_salt"}), kIndexImportSalt, kTimeout)
+                      ? Sent
+                      : Failed;
     }
     endResetModel();
 }
@@ -111,9 +115,11 @@ void ydDeviceConfigModel::sendParameters(DeviceIteminfo *dev, const QJsonObject 
         return;
     const QByteArray bytes = f.readAll();
     const QJsonObject data = YdParamFile::importData(bytes, salt.seq, proof);
-    if (dev->httpClient())
-        dev->httpClient()->postJson(QStringLiteral("/API/Maintenance/ParamManagement/Set"),
-                                    QJsonObject{{"version", "1.0"}, {"data", data}}, kIndexImportWrite, kTimeout);
+    httpObj *client = dev->httpClient();
+    if (!client
+        || !client->postJson(QStringLiteral("/API/Maintenance/ParamManagement/Set"),
+                             QJsonObject{{"version", "1.0"}, {"data", data}}, kIndexImportWrite, kTimeout))
+        setStateOf(dev, Failed);
 }
 
 void ydDeviceConfigModel::setStateOf(DeviceIteminfo *dev, int state)

@@ -3,6 +3,7 @@
 #include "devauthcontext.h"
 #include "devicesecurity.h"
 #include "deviceiteminfo.h"
+#include "httpobj.h"
 #include "language_text.h"
 #include "ydlineedit.h"
 #include "widget_cipherstrength.h"
@@ -44,6 +45,10 @@ const struct {
     {"face_search", 3244},   {"audio", 3135},          {"license_plate", 2223},  {"change_password", 3245},
     {"backup_enable", 757},  {"live_enable", 1512},    {"playback_enable", 2173}, {"ptz_enable", 663},
 };
+
+// The boxes as the panel's grid shows them, row by row below select-all
+// (indexes into kRights); the tab order follows the same rows.
+constexpr int kGridOrder[widget_device_setuser::kPermissions] = {0, 1, 2, 3, 5, 6, 7, 4, 8, 9, 10, 11, 12, 13, 14, 15};
 
 QJsonObject firstOf(const QJsonArray &list, const QString &type)
 {
@@ -122,10 +127,11 @@ widget_device_setuser::widget_device_setuser(QWidget *parent) : Widget_DialogBas
         auto *b = new QCheckBox(languageText(kRights[i].text), m_PolicyWidget);
         b->setObjectName(QStringLiteral("ChkAlarm"));
         b->setProperty("permission", QLatin1String(kRights[i].key));
-        policy->addWidget(b, 2 + i / 3, i % 3);
         connect(b, &QCheckBox::clicked, this, &widget_device_setuser::OnChkRight);
         m_boxes << b;
     }
+    for (int cell = 0; cell < kPermissions; ++cell)
+        policy->addWidget(m_boxes[kGridOrder[cell]], 2 + cell / 3, cell % 3);
     layout->addWidget(m_PolicyWidget);
 
     m_pResultWidget = new QTableWidget(0, 4, this);
@@ -137,6 +143,9 @@ widget_device_setuser::widget_device_setuser(QWidget *parent) : Widget_DialogBas
     m_pResultWidget->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_pResultWidget->setColumnWidth(0, 30);
     m_pResultWidget->horizontalHeader()->setStretchLastSection(true);
+    m_pResultWidget->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    // A device's error text may take several lines: the rows grow to it.
+    m_pResultWidget->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     layout->addWidget(m_pResultWidget);
 
     auto *buttons = new QHBoxLayout;
@@ -157,8 +166,8 @@ widget_device_setuser::widget_device_setuser(QWidget *parent) : Widget_DialogBas
     // Tab order: name, password, confirmation, select-all, the boxes row by
     // row, OK, Cancel.
     QList<QWidget *> order{m_pEdtUsername, m_pEdtNewPassword, m_pEdtConfirmPwd, m_pChkSelectALL};
-    for (QCheckBox *b : qAsConst(m_boxes))
-        order << b;
+    for (int box : kGridOrder)
+        order << m_boxes[box];
     order << m_pBtnOK << m_pBtnCancel;
     for (int i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
@@ -294,7 +303,11 @@ void widget_device_setuser::OnBtnOKClicked()
 
 void widget_device_setuser::post(DeviceIteminfo *dev, const QString &path, const QJsonObject &data, int index)
 {
-    dev->httpClient()->postJson(path, QJsonObject{{"version", "1.0"}, {"data", data}}, index, kTimeout);
+    // A request the client does not send has no answer coming: the row
+    // ends here, or OK would stay disabled for ever.
+    httpObj *client = dev->httpClient();
+    if (!client || !client->postJson(path, QJsonObject{{"version", "1.0"}, {"data", data}}, index, kTimeout))
+        rowDone(dev, false, languageText(1648));
 }
 
 void widget_device_setuser::rowDone(DeviceIteminfo *dev, bool ok, const QString &detail)

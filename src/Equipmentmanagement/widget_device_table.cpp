@@ -6,6 +6,7 @@
 #include "passwordcipher.h"
 #include "deviceiteminfo.h"
 #include "language_text.h"
+#include "model_settings.h"
 #include "qbarcode.h"
 #include "skin_paths.h"
 #include "widget_dialogbase.h"
@@ -462,7 +463,9 @@ void widget_device_table::LoginOrOutCurdev(int index, bool bOnline)
         d->logout(false, false, false, true);
     else
         d->login(true, true, QString());
-    if (YdTreeEnv::switches().perDeviceAutoLogin) {
+    // The build that offers the health page keeps each device's choice too.
+    const Model_Settings *settings = Model_Settings::instance();
+    if (YdTreeEnv::switches().perDeviceAutoLogin || (settings && settings->deviceHealthPage)) {
         d->m_autoLogin = !bOnline;
         YdDeviceRecord r = YdEquipmentModel::recordOf(d);
         YdEquipmentTable().updateAutoLogin(&r);

@@ -1,6 +1,7 @@
 #include "ydequipmentmanagement.h"
 
 #include "language_text.h"
+#include "model_settings.h"
 #include "widget_device_group.h"
 #include "widget_device_table.h"
 #include "ydfounddevice.h"
@@ -17,6 +18,19 @@ YdEquipmentmanagement::PageMaker &onlineMaker()
     static YdEquipmentmanagement::PageMaker m;
     return m;
 }
+YdEquipmentmanagement::PageMaker &healthMaker()
+{
+    static YdEquipmentmanagement::PageMaker m;
+    return m;
+}
+YdEquipmentmanagement::PageMaker &customGroupMaker()
+{
+    static YdEquipmentmanagement::PageMaker m;
+    return m;
+}
+constexpr int kTextHealthTab = 2830;
+// The page grey of the customer build that offers the health page.
+constexpr int kHealthBuildGrey = 83;
 // Connects a signal of a page from another subsystem when the page has it.
 void connectIfPresent(QObject *from, const char *signal, QObject *to, const char *member)
 {
@@ -28,6 +42,16 @@ void connectIfPresent(QObject *from, const char *signal, QObject *to, const char
 void YdEquipmentmanagement::setOnlinePageMaker(PageMaker maker)
 {
     onlineMaker() = std::move(maker);
+}
+
+void YdEquipmentmanagement::setHealthPageMaker(PageMaker maker)
+{
+    healthMaker() = std::move(maker);
+}
+
+void YdEquipmentmanagement::setCustomGroupPageMaker(PageMaker maker)
+{
+    customGroupMaker() = std::move(maker);
 }
 
 QWidget *YdEquipmentmanagement::makeOrPlaceholder(const PageMaker &maker, int title, QWidget *parent)
@@ -48,14 +72,22 @@ YdEquipmentmanagement::YdEquipmentmanagement(QWidget *parent)
     : QWidget(parent)
 {
     const YdTreeSwitches &sw = YdTreeEnv::switches();
+    // The customer build that offers the health page also has a grey page
+    // and no group tab.
+    const Model_Settings *settings = Model_Settings::instance();
+    const bool healthBuild = settings && settings->deviceHealthPage;
     setAutoFillBackground(true);
     QPalette pal = palette();
-    pal.setBrush(QPalette::All, QPalette::Window, QBrush(QColor(245, 247, 248), Qt::SolidPattern));
+    const QColor background = healthBuild ? QColor(kHealthBuildGrey, kHealthBuildGrey, kHealthBuildGrey)
+                                          : QColor(245, 247, 248);
+    pal.setBrush(QPalette::All, QPalette::Window, QBrush(background, Qt::SolidPattern));
     setPalette(pal);
 
     m_table = new widget_device_table(this);
     m_online = makeOrPlaceholder(onlineMaker(), 559, this);
     m_group = new widget_device_group(this);
+    if (customGroupMaker())
+        m_customGroups = customGroupMaker()(this);
 
     if (objectName().isEmpty())
         setObjectName(QStringLiteral("YdEquipmentmanagement"));
@@ -71,10 +103,22 @@ YdEquipmentmanagement::YdEquipmentmanagement(QWidget *parent)
     m_tabWidget->setStyleSheet(QStringLiteral("QTabBar::tab{min-width:200}"));
     m_tabWidget->addTab(m_table, languageText(558));
     m_tabWidget->addTab(m_online, languageText(559));
-    if (sw.hideGroupPage)
+    if (sw.hideGroupPage || healthBuild)
         m_group->hide();
     else
         m_tabWidget->addTab(m_group, languageText(560));
+    if (m_customGroups) {
+        if (sw.customGroups)
+            m_tabWidget->addTab(m_customGroups, languageText(1721));
+        else
+            m_customGroups->hide();
+    }
+    // The health page is a customer build's: the standard settings leave
+    // its flag off.
+    if (healthBuild && healthMaker())
+        m_health = healthMaker()(this);
+    if (m_health)
+        m_tabWidget->addTab(m_health, languageText(kTextHealthTab));
     m_tabWidget->setCurrentIndex(0);
 
     connect(m_tabWidget, &QTabWidget::currentChanged, this, &YdEquipmentmanagement::TabWidgetCurIndexChanged);
@@ -107,7 +151,7 @@ void YdEquipmentmanagement::OpenMainview(DeviceIteminfo *pdev)
     YdTreeEnv::instance()->openLiveViewOf(pdev);
 }
 
-void YdEquipmentmanagement::startAddDevice(bool lanSearch)
+bool YdEquipmentmanagement::startAddDevice(bool lanSearch)
 {
     if (lanSearch) {
         m_tabWidget->setCurrentWidget(m_online);
@@ -115,9 +159,17 @@ void YdEquipmentmanagement::startAddDevice(bool lanSearch)
         m_online->setProperty("wizardFlag", true);
         if (m_online->metaObject()->indexOfSlot("SearchOnlineDev()") >= 0)
             QMetaObject::invokeMethod(m_online, "SearchOnlineDev");
-        return;
+        return false;
     }
     m_tabWidget->setCurrentWidget(m_table);
-    if (m_table->addDevice() && YdTreeEnv::switches().addAndOpen)
+    if (!m_table->addDevice())
+        return false;
+    const Model_Settings *settings = Model_Settings::instance();
+    if (settings && settings->firstRunWizard) {
+        YdTreeEnv::instance()->showToast(languageText(1172), true);
+        return true;
+    }
+    if (YdTreeEnv::switches().addAndOpen)
         OpenMainview(nullptr);
+    return false;
 }

@@ -22,6 +22,12 @@ public:
     // OpenPreviewSig(DeviceIteminfo*), delLoginFailDev(DeviceIteminfo*),
     // sendOnlineDeviceSig(DeviceIteminfo*) are connected when it has them).
     static void setOnlinePageMaker(PageMaker maker);
+    // The device health page (a Widget_Device_Health of the maintenance
+    // library). It gets its tab only in builds whose settings offer it.
+    static void setHealthPageMaker(PageMaker maker);
+    // The custom channel-group editor (device maintenance): made with every
+    // page, shown as a tab in the builds with custom groups, else hidden.
+    static void setCustomGroupPageMaker(PageMaker maker);
 
     explicit YdEquipmentmanagement(QWidget *parent = nullptr);
 
@@ -29,10 +35,14 @@ public:
     widget_device_table *deviceTable() const { return m_table; }
     QWidget *onlinePage() const { return m_online; }
     widget_device_group *groupPage() const { return m_group; }
+    // Null unless the settings offer the health page.
+    QWidget *healthPage() const { return m_health; }
+    QWidget *customGroupPage() const { return m_customGroups; }
 
     // After the main window's start-up wizard: the LAN search (true) or the
-    // add dialog (false).
-    void startAddDevice(bool lanSearch);
+    // add dialog (false). True when the dialog added a device in the build
+    // with the wizard (its toast is shown; the caller opens the live view).
+    bool startAddDevice(bool lanSearch);
 
 public slots:
     void TabWidgetCurIndexChanged(int) {}
@@ -47,4 +57,6 @@ private:
     widget_device_table *m_table = nullptr;
     QWidget *m_online = nullptr;
     widget_device_group *m_group = nullptr;
+    QWidget *m_health = nullptr;
+    QWidget *m_customGroups = nullptr;
 };

@@ -56,5 +56,5 @@ void ydModifyRecoverPwdPge::onNext()
         YdTreeEnv::instance()->showToast(languageText(851), false);
         return;
     }
-    m_initPage->requestFromDevice(173);
+    m_initPage->requestDevInfo(recoverPswInitPage::kRequestRange);
 }

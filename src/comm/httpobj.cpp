@@ -38,7 +38,7 @@ bool echoesRequestBody(int index)
 bool carriesCallerObject(int index)
 {
     switch (index) {
-    case 144: case 145: case 207: case 250: case 251: case 252:
+    case 144: case 145: case 207: case 250: case 251: case 252: case 274:
         return true;
     default:
         return false;

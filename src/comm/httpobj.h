@@ -40,7 +40,7 @@ public:
 };
 
 // The 16-byte caller object some requests carry (indices 144, 145, 207, 250,
-// 251, 252): callers allocate it with new; the client deletes it when no
+// 251, 252, 274): callers allocate it with new; the client deletes it when no
 // receiver gets it.
 struct HttpCallerObject {
     qint64 first = 0;

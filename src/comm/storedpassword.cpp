@@ -207,6 +207,23 @@ QString decodeStoredPassword(const QString &stored)
     return QString::fromUtf8(reinterpret_cast<const char *>(buf), int(strnlen(reinterpret_cast<char *>(buf), kStoredBytes)));
 }
 
+QString takeSealedSetting(QSettings &settings, const QString &plainKey, const QString &sealedKey)
+{
+    const QString clear = settings.value(plainKey).toString();
+    if (!clear.isEmpty() && hasAppKey()) {
+        const QString sealed = encodeStoredPassword(clear);
+        if (!sealed.isNull()) {
+            settings.setValue(sealedKey, sealed);
+            settings.remove(plainKey);
+            settings.sync();
+            return clear;
+        }
+    }
+    if (!clear.isEmpty())
+        return clear;
+    return decodeStoredPassword(settings.value(sealedKey).toString());
+}
+
 } // namespace yd::storedpw
 
 unsigned char *aesEncryptWithAppKey(unsigned char *buf, int length)

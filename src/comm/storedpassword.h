@@ -7,6 +7,7 @@
 // process-wide key schedule once at start-up from the installation's key
 // (loadOrCreateAppKeyFile), before any thread uses the cipher.
 #include <QByteArray>
+#include <QSettings>
 #include <QString>
 
 namespace yd::storedpw {
@@ -29,6 +30,12 @@ QString encodeStoredPassword(const QString &password);
 // Reverses encodeStoredPassword: the bytes before the first zero byte. A text
 // that is not 44 characters of base64 gives a null string.
 QString decodeStoredPassword(const QString &stored);
+
+// A secret of the settings file, kept in the stored form under `sealedKey`.
+// A value an administrator wrote in clear under `plainKey` is sealed on
+// this first read (when the key is loaded) and its clear text removed.
+// Returns the secret in clear, empty when there is none.
+QString takeSealedSetting(QSettings &settings, const QString &plainKey, const QString &sealedKey);
 
 } // namespace yd::storedpw
 

@@ -145,6 +145,11 @@ public:
     bool deviceHealthPage = false;
     // An empty device list offers the first-run device wizard at start-up.
     bool firstRunWizard = false;
+    // The device web window shows this customer's own camera models from
+    // their main stream.
+    bool brandMainStream = false;
+    // The password-recovery page does not offer the super-code way.
+    bool hideSuperCodeRecovery = false;
     QString customerId;
     QString productVersion;
     QString languageCode;

@@ -78,9 +78,9 @@ bool YdEmap::nameMatches(const QRegularExpression &re) const
     return re.match(Name).hasMatch();
 }
 
-bool YdEmap::nameMatches(const QRegExp &exp, int mode) const
+bool YdEmap::nameMatches(const QRegExp &exp, int) const
 {
-    return mode == 0 && exp.indexIn(Name) >= 0;
+    return Name.contains(exp);
 }
 
 void YdEmap::setView(double x, double y, double zoom)

@@ -10,7 +10,10 @@
 #include <QRegularExpression>
 #include <QString>
 
-// A map is also a node of the tree panel's map filter.
+#include "ydproxies.h"
+
+// A map is also a node of the tree filter, so that the map trees can be
+// searched by name.
 class YdEmap : public QObject, public YdEmapNode {
     Q_OBJECT
 public:
@@ -29,7 +32,7 @@ public:
     QString name() const override { return Name; }
     void setName(const QString &name) { Name = name; }
     bool nameMatches(const QRegularExpression &re) const;
-    // The tree panel's search: filter mode 0 only, the name holding a match.
+    // The tree filter's test: the name holds a match of `exp`.
     bool nameMatches(const QRegExp &exp, int mode) const override;
     void setView(double x, double y, double zoom);
 

@@ -19,7 +19,6 @@ void YdEmapPanelServices::install(YdEmapTreeModel *maps)
     YdEmapPanelServices *s = instance();
     s->m_maps = maps;
     YdTreePanelServices::installFor(ChannelTree, s);
-    YdTreePanelServices::installFor(MapTree, s);
 }
 
 YdDeviceTreeFilter *YdEmapPanelServices::createDeviceTreeFilter(QObject *parent)
@@ -34,8 +33,6 @@ QTreeView *YdEmapPanelServices::createView(int kind, QWidget *parent, QSortFilte
 {
     auto *view = new YdEmapTreeView(parent);
     view->setItemDelegate(new YdEmapModelDelege(view));
-    if (kind == MapTree)
-        view->setDragAllowed(false);
     view->setModel(model);
     // Mode 1 reports double clicks on channels, any other clicks on maps.
     view->attachProxy(model, kind == ChannelTree ? 1 : 0);

@@ -1,9 +1,9 @@
 #pragma once
-// The map pages' trees in the shared tree panel: the channel tree of the
-// configuration page (kind 1: channels dragged onto a map, a double click
-// finds the channel's map) and the map tree of the monitoring pages (kind 2:
-// no drags, a click shows the map). Both draw their items with the map
-// icons of `YdEmapModelDelege`.
+// The map configuration page's channel tree in the shared tree panel (view
+// kind 1): the channel tree through the panel's filter in a map-tree view,
+// whose channels are dragged onto a map and whose double click finds a
+// channel's map, drawn with the map icons of `YdEmapModelDelege`. (The map
+// trees of kind 2 are made by `yd::emap::makeMapTreePanel`.)
 
 #include "ydcustomtreewidget.h"
 
@@ -13,10 +13,10 @@ class YdEmapTreeModel;
 
 class YdEmapPanelServices : public YdTreePanelServices {
 public:
-    enum ViewKind { ChannelTree = 1, MapTree = 2 };
+    enum ViewKind { ChannelTree = 1 };
 
-    // Installs the services for both kinds; `maps` is the map tree the
-    // kind-2 panels filter (the shared one). Later calls replace the model.
+    // Installs the services for the channel tree kind; `maps` is the map
+    // tree they name (the shared one). Later calls replace the model.
     static void install(YdEmapTreeModel *maps);
     static YdEmapPanelServices *instance();
 

@@ -250,7 +250,8 @@ bool YdEMapsModel::deleteEmapObject(YdEmapObject *object)
 {
     if (!object)
         return true;
-    YdEmapObjectTable().remove(object);
+    if (!YdEmapObjectTable().remove(object))
+        return false;
     auto it = objectsByEmap.find(object->EmapID);
     if (it != objectsByEmap.end()) {
         if (object->Type == YdEmapObject::HotSpot) {

@@ -276,14 +276,17 @@ bool YdEmapObjectTable::remove(YdEmapObject *o)
     if (!o)
         return true;
     const qint64 id = o->ID;
-    base()->sendSql([id](ydDataBase *db) {
+    // A row the statement could not delete is still there: saying it went
+    // would let the views drop an object that comes back at the next start.
+    bool ok = false;
+    base()->sendSql([id, &ok](ydDataBase *db) {
         QSqlQuery q(db->database());
         q.prepare(QStringLiteral("DELETE FROM TEmapObject WHERE ID = :ID"));
         q.bindValue(QStringLiteral(":ID"), id);
-        if (!q.exec())
+        if (!(ok = q.exec()))
             logError(q);
     });
-    return true;
+    return ok;
 }
 
 void YdEmapObjectTable::removeByEmap(qint64 emapId)

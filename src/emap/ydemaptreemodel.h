@@ -14,12 +14,12 @@
 #include <QTreeView>
 
 #include "ydemap.h"
+#include "ydproxies.h"
 
 class QSortFilterProxyModel;
 class YdEmap;
 class YdEMapsModel;
 
-// It is also the source the tree panel's map filter walks.
 class YdEmapTreeModel : public QAbstractItemModel, public YdEmapTreeSource {
     Q_OBJECT
 public:
@@ -39,6 +39,7 @@ public:
     bool isRoot(const YdEmap *map) const { return map && map == rootItem; }
     YdEmap *findEmap(qint64 id) const { return itemsById.value(id); }
     YdEmap *itemFromIndex(const QModelIndex &index) const override;
+    // The tree filter starts its search here.
     YdEmap *rootMap() const override { return rootItem; }
     YdEMapsModel *mapsModel() const { return m_maps; }
 

@@ -2,8 +2,8 @@
 // The every-channel read of the recording pages: the records of all
 // channels of one ParamType into the page's cache, in the callback form.
 
+#include "channelrefresh.h"
 #include "parampage.h"
-#include "paramshared.h"
 
 #include <string>
 
@@ -15,15 +15,8 @@ namespace recpages {
 inline std::string readAll(parampage::RecordCache &cache, uint64_t session, int32_t paramType, bool defaults,
                            void *head = nullptr, size_t headSize = 0)
 {
-    cache.clear();
-    const ChannelMask mask = paramshared::allChannels();
-    parampage::CallbackQuery q;
-    q.paramType = paramType;
-    q.input = &mask;
-    q.elements = &cache;
-    q.head = head;
-    q.headSize = headSize;
-    const std::string failed = parampage::queryAnswer(parampage::queryCallback(session, defaults, q), defaults);
+    const std::string failed =
+        parampage::queryAnswer(channelrefresh::readAll(session, defaults, paramType, cache, head, headSize), defaults);
     if (!failed.empty())
         cache.clear();
     return failed;

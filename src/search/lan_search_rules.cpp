@@ -67,11 +67,31 @@ bool canSyncIpcPassword(quint64 deviceTypeCode, const QString &version)
         const int d0 = digitValue(after, 0), d2 = digitValue(after, 2);
         return d0 > 2 || (d0 == 2 && d2 > 3);
     }
-    if (version.size() < 6)
-        return false;
+    // The build date's year: the first two of the last six characters (of
+    // the whole version when it is shorter).
     bool ok = false;
     const int year = version.right(6).left(2).toInt(&ok, 10);
     return ok && year > 23;
+}
+
+namespace {
+DiscoveredPasswordRule ruleOf(const DEV_INFO_S &device)
+{
+    DiscoveredPasswordRule rule;
+    rule.minLength = device.pwdMinLength;
+    rule.maxLength = device.pwdMaxLength;
+    rule.combinations = device.pwdCharTypes;
+    rule.combinationNum = unsigned(qMax(0, device.pwdMinCombinations));
+    rule.specialChars = device.pwdSpecialChars;
+    return rule;
+}
+} // namespace
+
+QString deviceRuleHint(const DEV_INFO_S &device)
+{
+    PasswordRule rule;
+    rule.fromRecord(ruleOf(device));
+    return rule.hintText();
 }
 
 bool meetsDeviceRule(const DEV_INFO_S &device, const QString &user, const QString &password, QString &message)

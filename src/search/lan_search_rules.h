@@ -35,6 +35,8 @@ bool canSyncIpcPassword(quint64 deviceTypeCode, const QString &version);
 // The found device's own password rule applied to a new password for
 // `user`; false with the rule's message when the device would refuse it.
 bool meetsDeviceRule(const DEV_INFO_S &device, const QString &user, const QString &password, QString &message);
+// The device's password rule as the multi-line hint of the password fields.
+QString deviceRuleHint(const DEV_INFO_S &device);
 
 // SHA-256 of the password's UTF-8 bytes followed by the nonce: 32 raw bytes.
 QByteArray passwordDigest(const QString &password, const QByteArray &nonce);

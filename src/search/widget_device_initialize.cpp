@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QStringList>
 #include <QVBoxLayout>
 
 
@@ -89,6 +90,17 @@ void widget_Device_Initialize::setDevice(DEV_INFO_S *record)
     m_mask->setText(record->netmask);
     m_gateway->setText(record->gateway);
     updateNetworkEnabled();
+    const QString hint = yd_lansearch::deviceRuleHint(*record);
+    for (QWidget *w : {static_cast<QWidget *>(m_password), static_cast<QWidget *>(m_confirm),
+                       static_cast<QWidget *>(m_ipcPassword)})
+        w->setToolTip(hint);
+    // Older firmware of the small switches (a build date after "-" before
+    // 2023-06-25) cannot switch DHCP: the box is not offered.
+    if (record->deviceTypeCode == 0x59640700012F0501ull || record->deviceTypeCode == 0x59640700012F0901ull) {
+        const QStringList parts = record->deviceVersion.split(QLatin1Char('-'));
+        if (parts.size() == 2 && parts.last().toLongLong() < 20230625)
+            m_dhcp->hide();
+    }
     m_offerSync = !record->activated && yd_lansearch::canSyncIpcPassword(record->deviceTypeCode, record->deviceVersion);
     m_sync->setVisible(m_offerSync);
     m_ipcPassword->setVisible(m_offerSync);
@@ -135,9 +147,19 @@ void widget_Device_Initialize::onOkClicked()
             refuse(2351);
             return;
         }
-        // The device's own rule, so that it does not refuse the password.
+        // Cameras that do not take the device's own password need one of
+        // their own.
+        const bool ipcPasswordNeeded = m_offerSync && !m_sync->isChecked();
+        if (ipcPasswordNeeded && m_ipcPassword->text().isEmpty()) {
+            refuse(2349);
+            return;
+        }
+        // The device's own rule, so that it does not refuse the password;
+        // the cameras' password obeys the same rule.
         QString message;
-        if (!yd_lansearch::meetsDeviceRule(*m_record, m_user->text(), password, message)) {
+        if (!yd_lansearch::meetsDeviceRule(*m_record, m_user->text(), password, message)
+            || (ipcPasswordNeeded
+                && !yd_lansearch::meetsDeviceRule(*m_record, m_user->text(), m_ipcPassword->text(), message))) {
             WidgetsEnv::instance().toast(message, false, yd_lansearch::kToastMs);
             return;
         }
@@ -166,15 +188,15 @@ void widget_Device_Initialize::takeResult(QString &user, QString &password, DEV_
     m_record->ipcPassword = m_offerSync && !m_record->syncIpcPassword ? m_ipcPassword->text() : QString();
     if (m_networkHidden)
         return;
+    // Under DHCP the address fields cannot be edited but still hold what
+    // the operator left there: they are compared and written back too.
     const QString mode = m_dhcp->isChecked() ? QStringLiteral("dhcp") : QStringLiteral("static");
-    changed = mode != m_record->networkMode;
-    if (!m_dhcp->isChecked()) {
-        const QString ip = m_address->text().trimmed(), mask = m_mask->text().trimmed(),
-                      gw = m_gateway->text().trimmed();
-        changed = changed || ip != m_record->ipAddress || mask != m_record->netmask || gw != m_record->gateway;
-        m_record->ipAddress = ip;
-        m_record->netmask = mask;
-        m_record->gateway = gw;
-    }
+    const bool wasDhcp = m_record->networkMode == QLatin1String("dhcp");
+    const QString ip = m_address->text().trimmed(), mask = m_mask->text().trimmed(), gw = m_gateway->text().trimmed();
+    changed = m_dhcp->isChecked() != wasDhcp || ip != m_record->ipAddress || mask != m_record->netmask
+              || gw != m_record->gateway;
+    m_record->ipAddress = ip;
+    m_record->netmask = mask;
+    m_record->gateway = gw;
     m_record->networkMode = mode;
 }

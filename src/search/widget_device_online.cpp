@@ -69,6 +69,15 @@ Widget_Device_Online::Widget_Device_Online(QWidget *parent) : QWidget(parent)
     m_modifyResultTimer = new QTimer(this);
     m_modifyResultTimer->setSingleShot(true);
     m_http = new Httparam(this);
+    // A challenge is answered only for a record of the current table.
+    m_http->setCredentialsOf([this](void *context, QString *user, QString *password) {
+        if (!ownsRecord(context))
+            return false;
+        const auto *record = static_cast<const DEV_INFO_S *>(context);
+        *user = record->userName;
+        *password = record->password;
+        return true;
+    });
     connect(m_activationTimer, &QTimer::timeout, this, &Widget_Device_Online::onActivationTimeout);
     connect(m_modifyResultTimer, &QTimer::timeout, this, [] {
         WidgetsEnv::instance().toast(wText(929), false, 3000);
@@ -584,7 +593,7 @@ void Widget_Device_Online::refresh() { refresh(false); }
 void Widget_Device_Online::clearFoundDevices()
 {
     ++m_tableGeneration;
-    m_http->cancelAll();
+    m_http->abortAll();
     // The rows and records these point into are freed with the table.
     m_editedRow = nullptr;
     m_editedRecord = nullptr;

@@ -156,10 +156,10 @@ QJsonObject report610(const QByteArray &bytes, int kindCode)
 QJsonArray report611(const QByteArray &bytes, int channelCount)
 {
     QJsonArray out;
-    if (bytes.size() < 4)
-        return out;
-    const qint32 size = at<qint32>(bytes, 0);
-    if (size <= 0)
+    // A buffer shorter than the size word reads it as if zero-filled; a size
+    // of 0 puts every record at the start, each of them reading as zeros.
+    const qint32 size = at<qint32>(fixed(bytes, 4), 0);
+    if (size < 0)
         return out;
     for (int ch = 0; ch < channelCount; ++ch) {
         const qint64 start = qint64(ch) * size;
@@ -246,7 +246,7 @@ void applyMailRelay(QJsonObject &test, const MailRelay &relay)
     if (test.contains("SendEmail")) {
         const QString s = test.value("SendEmail").toString();
         if (!s.contains('@'))
-            test["SendEmail"] = QString::fromUtf8((s + " <" + relay.sender + ">").toUtf8().left(255));
+            test["SendEmail"] = QString::fromUtf8((s + "<" + relay.sender + ">").toUtf8().left(255));
     }
 }
 
@@ -344,6 +344,18 @@ int clientTypeOfBrand(const QString &brand)
         return 23;
     qDebug() << "web brand" << brand << "type" << i;
     return i;
+}
+
+QByteArray faceRequest(const QJsonObject &val)
+{
+    const QJsonObject data = val.value("Data").toObject();
+    if (!val.value("Data").isObject() || !data.value("data").isObject())
+        return QByteArray();
+    // The device takes the type as text whether the UI wrote it as one or as
+    // a number.
+    const QString type = data.value("msgType").toVariant().toString();
+    return QJsonDocument(QJsonObject{{"msgType", type}, {"data", data.value("data")}})
+        .toJson(QJsonDocument::Compact);
 }
 
 QJsonObject pageLoginReply(const QJsonObject &reply)

@@ -52,6 +52,11 @@ QString uiLanguage(const QString &code);
 // Brand number of a brand name (23 when unknown).
 int clientTypeOfBrand(const QString &brand);
 
+// The face-session message of the UI's alarm-parameter request: compact
+// {"msgType": text, "data": object}; empty unless "Data" and its "data" are
+// objects.
+QByteArray faceRequest(const QJsonObject &val);
+
 // The login reply as the page may see it: no password or secret fields.
 QJsonObject pageLoginReply(const QJsonObject &reply);
 

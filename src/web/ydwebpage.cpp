@@ -41,6 +41,25 @@ constexpr int kLoginFailedText = 898;
 constexpr int kTitleText = 564;
 constexpr int kAddressText = 565;
 constexpr int kLoginReplyBuffer = 0x200000;
+// The device backup page: its query writes the backup into the folder its
+// data names.
+constexpr int kBackupPage = 161121;
+
+// The keys of a parameter page's set data that name local files the page
+// reads and sends to the device: the backup import, the certificate
+// installation and the HTTPS certificate and key.
+QStringList fileKeysOfSet(int page)
+{
+    switch (page) {
+    case kBackupPage:
+    case 823:
+        return {QStringLiteral("filePath")};
+    case 827:
+        return {QStringLiteral("CerFile"), QStringLiteral("KeyFile")};
+    default:
+        return {};
+    }
+}
 
 QString &lastDownloadDir()
 {
@@ -197,7 +216,9 @@ ydWebPage::~ydWebPage()
     delete m_devicePage;
     m_devicePage = nullptr;
     delete m_sink;
-    qDeleteAll(m_certificates);
+    // Records whose result has not come may still be read by the parameter
+    // worker after this window is gone: they are left to it (8304 bytes each).
+    m_certificates.clear();
 }
 
 void ydWebPage::setDevice(DeviceIteminfo *dev)
@@ -497,20 +518,53 @@ void ydWebPage::recvFromWeb(const QString &msg)
     void *ctx = m_device->connection()->context();
     if (opt == 0) {
         QString text = msg;
-        if (page == 161121) {
+        if (page == kBackupPage) {
             QJsonObject data = QJsonDocument::fromJson(req.value("data").toString().toUtf8()).object();
             const QString file = choose(3, data.value("filePath").toString());
             if (file.isEmpty()) {
-                sendParamError(0, 161121);
+                sendParamError(0, kBackupPage);
                 return;
             }
-            data["fileName"] = QFileInfo(file).fileName();
+            // The backup goes where the operator chose, not where the page
+            // proposed: the chosen file's own folder and name.
+            const QFileInfo chosen(file);
+            data["fileName"] = chosen.fileName();
+            data["filePath"] = QFileInfo(chosen.absolutePath()).canonicalFilePath();
             req["data"] = QString::fromUtf8(QJsonDocument(data).toJson(QJsonDocument::Compact));
             text = QString::fromUtf8(QJsonDocument(req).toJson(QJsonDocument::Compact));
         }
         ydDevWrap::instance()->queryParam(0, ctx, page, text, this);
     } else if (opt == 1) {
-        ydDevWrap::instance()->setParam(0, ctx, page, msg, req.value("data").toString(), this);
+        QString text = msg;
+        QString dataText = req.value("data").toString();
+        const QStringList keys = fileKeysOfSet(page);
+        const QJsonDocument parsed = QJsonDocument::fromJson(dataText.toUtf8());
+        if (!keys.isEmpty()) {
+            // The files these pages read are ones the operator chose in this
+            // window (an empty path names none: the backup page then sends
+            // its last backup again). The page gets the data as checked, and
+            // data that cannot be checked does not reach it.
+            if (!parsed.isObject()) {
+                sendToWeb(1, 5, QJsonObject{{"result", 0}}, page);
+                return;
+            }
+            QJsonObject data = parsed.object();
+            for (const QString &key : keys) {
+                if (!data.contains(key))
+                    continue;
+                const QString file = data.value(key).toString();
+                if (!data.value(key).isString() || (!file.isEmpty() && !chosenFile(file))) {
+                    sendToWeb(1, 5, QJsonObject{{"result", 0}}, page);
+                    return;
+                }
+                if (!file.isEmpty())
+                    data[key] = QFileInfo(file).canonicalFilePath();
+            }
+            dataText = QString::fromUtf8(QJsonDocument(data).toJson(QJsonDocument::Compact));
+            req["data"] = dataText;
+            text = QString::fromUtf8(QJsonDocument(req).toJson(QJsonDocument::Compact));
+        }
+        ydDevWrap::instance()->setParam(0, ctx, page, text, dataText, this);
     }
 }
 
@@ -605,11 +659,8 @@ void ydWebPage::faceWebReq(QJsonObject val)
 {
     if (!m_device || !m_device->connection() || !m_device->m_httpClientSession)
         return;
-    const QJsonObject data = val.value("Data").toObject();
-    if (!data.value("data").isObject())
+    const QByteArray text = webui::faceRequest(val);
+    if (text.isEmpty())
         return;
-    const QByteArray text = QJsonDocument(QJsonObject{{"msgType", data.value("msgType").toString()},
-                                                      {"data", data.value("data")}})
-                                .toJson(QJsonDocument::Compact);
     m_device->connection()->sendSessionData(m_device->m_httpClientSession, text.constData(), unsigned(text.size()));
 }

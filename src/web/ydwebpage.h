@@ -107,6 +107,9 @@ public:
         std::function<void(const QString &text, bool success)> toast;
         std::function<void(const QUrl &url)> openBrowser;
         webui::MailRelay mailRelay; // the "Auto" relay account, empty unless configured
+        // Device models whose live pictures come from the main stream (the
+        // customer build that has such models; empty otherwise).
+        QStringList mainStreamModels;
     };
     static Hooks &hooks();
 
@@ -196,7 +199,8 @@ private:
     // Handed to the SDK's picture callback; cleared before the window goes.
     struct PictureSink;
     PictureSink *m_sink = nullptr;
-    // Certificate records the parameter worker reads after the call returns.
+    // Certificate records the parameter worker reads after the call returns,
+    // oldest first; each is freed when its result comes back.
     QList<QByteArray *> m_certificates;
 };
 

@@ -160,6 +160,10 @@ void ydWebPage::remoteTest(QJsonObject val)
         if (!ydjson::parse_object(text.constData(), size_t(text.size()), req))
             return;
         Json::Value &d = req["data"];
+        // A request that is no object names nothing: the transfer then
+        // reports that no channel was done.
+        if (!d.isObject())
+            d = Json::Value(Json::objectValue);
         if (sub == 140) {
             // The export folder must be one the operator chose here.
             const QString folder = QString::fromStdString(ydjson::string_or(ydjson::at(d, "filePath")));

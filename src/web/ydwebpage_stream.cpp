@@ -96,9 +96,12 @@ void ydWebPage::startStream(int channel, int type)
     if (channel < 0 || channel >= m_channelCount)
         return;
     m_streamChannel = channel;
-    if (const YdDevParamWrap *wrap = m_device->paramWrap())
+    if (const YdDevParamWrap *wrap = m_device->paramWrap()) {
         if (!wrap->supportMobileStream(channel))
             type = 1;
+        if (hooks().mainStreamModels.contains(wrap->modelName))
+            type = 0;
+    }
     m_streamType = type;
     if (m_server) {
         m_server->startResponse();
@@ -190,16 +193,21 @@ void ydWebPage::customEvent(QEvent *e)
         sendToWeb(1, 5, QJsonObject{{"result", d->result == 0 ? 1 : 0}}, d->msgId);
         return;
     case DevEventType::UpgradeProgress: {
-        QJsonObject o = QJsonDocument::fromJson(d->payload()).object();
-        if (o.isEmpty())
+        const QJsonDocument doc = QJsonDocument::fromJson(d->payload());
+        if (!doc.isObject())
             return;
+        QJsonObject o = doc.object();
         o["Code"] = 0;
         sendToWeb(38, 6, o);
         return;
     }
     case DevEventType::ParamSimple:
-        if (d->msgId == 824)
+        if (d->msgId == 824) {
+            // The worker is done with the oldest certificate record.
+            if (!m_certificates.isEmpty())
+                delete m_certificates.takeFirst();
             sendToWeb(122, 7, QJsonObject{{"Code", d->result == 0 ? 0 : 3}});
+        }
         return;
     case DevEventType::RemoteTest: {
         const QJsonDocument doc = QJsonDocument::fromJson(d->payload());

@@ -129,10 +129,11 @@ void ydWebServer::getMessage()
     if (values[3] > 0)
         m_maxHeight = qMin(values[3], 4096);
     qDebug() << "ch:" << values[0] << "type:" << values[1];
-    // A viewer that comes back while the stream runs is served at once.
-    if (m_active)
-        writeHeader();
     emit startStream(values[0], values[1]);
+    // A viewer that comes back while the stream runs is served at once; a
+    // stream that (re)started for it has written its header already.
+    if (m_active && !m_streaming)
+        writeHeader();
 }
 
 void ydWebServer::writeHeader()

@@ -132,6 +132,48 @@ TEST_F(AddDevice, ASimulatedDeviceAddedByHandLandsInListTreeAndDatabaseAndLogsIn
     EXPECT_EQ(deviceRows(), 1);
 }
 
+// After the first-run wizard the page opens the add dialog; in the build
+// with the wizard a device added there is announced and the caller told to
+// open the live view. A cancelled dialog, or the standard build, says nothing.
+TEST_F(AddDevice, TheWizardsAddDialogAnnouncesAnAddedDeviceInTheWizardsBuildOnly)
+{
+    yd::test::DevSimProcess sim;
+    ASSERT_TRUE(sim.start({"sdk_fleet"}, QJsonObject{{"sdk_fleet", QJsonObject{{"count", 2}}}}))
+        << sim.error().toStdString();
+    const QJsonArray ports = sim.ready()["sdk_fleet"].toObject()["ports"].toArray();
+    openPage();
+    const struct {
+        bool wizardBuild, add;
+        int port;
+        bool announced;
+    } cases[] = {
+        {true, false, 0, false},
+        {true, true, ports.at(0).toInt(), true},
+        {false, true, ports.at(1).toInt(), false},
+    };
+    int rows = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.wizardBuild) + " " + std::to_string(c.add));
+        Model_Settings::instance()->firstRunWizard = c.wizardBuild;
+        penv.toasts.clear();
+        page->tabWidget()->setCurrentIndex(1);
+        whenDialogShows([&](Dialog_Base *dlg) {
+            auto *w = qobject_cast<Widget_Device_Add *>(dlg->content());
+            ASSERT_TRUE(w);
+            if (!c.add)
+                return;
+            fill(w, {QString("Wizard %1").arg(c.port), "127.0.0.1", QString::number(c.port), "admin", "admin"});
+            QTest::mouseClick(w->m_pAddDevice, Qt::LeftButton);
+        });
+        EXPECT_EQ(page->startAddDevice(false), c.announced);
+        EXPECT_EQ(page->tabWidget()->currentWidget(), static_cast<QWidget *>(table()));
+        EXPECT_EQ(penv.toasts.contains(languageText(1172)), c.announced) << penv.toasts.join("|").toStdString();
+        rows += c.add ? 1 : 0;
+        EXPECT_TRUE(yd::test::waitUntil([&] { return list->rowCount() == rows; })) << list->rowCount();
+    }
+    Model_Settings::instance()->firstRunWizard = false;
+}
+
 TEST_F(AddDevice, TheDialogRefusesWhatCannotBeStored)
 {
     const qint64 gateId = addDeviceRows("Gate", addGroupRow("Site", 1), 1);

@@ -56,11 +56,13 @@ TEST_F(FirstPassword, SealedPasswordAndActivationPasswordThenTheRecoverySetUp)
         ASSERT_TRUE(page);
         EXPECT_EQ(page->offeredQuestions(), (QList<int>{1, 2, 3, 4}));
         click(page->answerBox());
-        // Chosen in the order 3, 1, 2: they go out ascending with their answers.
-        for (int i = 0; i < 3; ++i) {
-            page->questionBox(i)->setCurrentIndex((i + 2) % 3);
+        // Question 4 in the first box, 2 and 3 kept in the others: they go
+        // out ascending with their answers.
+        page->questionBox(0)->setCurrentText(recoverPswInitPage::questionTexts().at(3));
+        EXPECT_EQ(page->questionBox(1)->currentText(), recoverPswInitPage::questionTexts().at(1));
+        EXPECT_EQ(page->questionBox(2)->currentText(), recoverPswInitPage::questionTexts().at(2));
+        for (int i = 0; i < 3; ++i)
             type(page->answerEdit(i), answers[i]);
-        }
         click(page->okButton());
     });
     start(d);
@@ -87,7 +89,7 @@ TEST_F(FirstPassword, SealedPasswordAndActivationPasswordThenTheRecoverySetUp)
     const QJsonObject recovery = security().value("recover_settings").toArray().last().toObject();
     EXPECT_TRUE(recovery.value("answer_flag").toBool());
     EXPECT_TRUE(recovery.value("encrypted").toBool());
-    EXPECT_EQ(recovery.value("questions").toArray(), (QJsonArray{1, 2, 3}));
+    EXPECT_EQ(recovery.value("questions").toArray(), (QJsonArray{2, 3, 4}));
     EXPECT_EQ(recovery.value("answers").toArray(), (QJsonArray{"Rex", "Blue", "Oslo"}));
     EXPECT_TRUE(toasted(273));
     EXPECT_TRUE(d->m_setRecoverPwdFlag);

@@ -5,6 +5,8 @@
 #include "device_security_fixture.h"
 
 #include "test_support.h"
+#include "devsim_process.h"
+#include "httpobj.h"
 #include "widget_device_configfile.h"
 #include "widget_device_setuser.h"
 #include "ydverifypassword.h"
@@ -12,6 +14,7 @@
 #include <QAction>
 
 #include <QCheckBox>
+#include <QGridLayout>
 #include <QFile>
 #include <QTabWidget>
 #include <QTableView>
@@ -266,6 +269,116 @@ TEST_F(ParamFiles, AnImportCountsOnlyAnAnswerWithAVerdict)
     }
 }
 
+TEST_F(ParamFiles, ADeviceTheClientCannotAskFailsInsteadOfStayingSent)
+{
+    openWithDevices({"Gate", "Yard"});
+    DeviceIteminfo *gate = loggedIn(0), *yard = loggedIn(1);
+    // Reached only through the maker's SDK session: its HTTP client sends nothing.
+    yard->m_portType = 2;
+    for (DeviceIteminfo *d : {gate, yard})
+        d->m_checked = true;
+    chosen = dir.path() + "/p.bin";
+    dir.write("p.bin", "backup bytes");
+    onDialog([&](Dialog_Base *dlg) {
+        auto *w = contentOf<widget_device_configfile>(dlg);
+        ASSERT_TRUE(w);
+        click(w->pathButton());
+        confirmPassword("Admin123!");
+        click(w->okButton());
+        ASSERT_TRUE(yd::test::waitUntil([&] { return w->model()->state(0) == ydDeviceConfigModel::Succeeded; }));
+        EXPECT_EQ(w->model()->state(1), ydDeviceConfigModel::Failed);
+        EXPECT_EQ(w->model()->index(1, 2).data().toString(), languageText(928));
+        dlg->done(-1);
+    });
+    clickButton("m_pbtnImportConfig");
+    ASSERT_TRUE(allDriven());
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(count("/API/Maintenance/TransKey/Get"), 1);
+}
+
+TEST_F(ParamFiles, AFailedStepMarksOnlyThatDevicesRow)
+{
+    yd::test::DevSimProcess other;
+    ASSERT_TRUE(other.start({"http_api"})) << other.error().toStdString();
+    openWithDevices({"Gate", "Yard"});
+    DeviceIteminfo *gate = loggedIn(0), *yard = loggedIn(1);
+    yard->m_webPort = other.port("http_api");
+    for (DeviceIteminfo *d : {gate, yard})
+        d->m_checked = true;
+    chosen = dir.path() + "/p.bin";
+    dir.write("p.bin", "backup bytes");
+    const QString key = "/API/Maintenance/TransKey/Get", write = "/API/Maintenance/ParamManagement/Set";
+    const struct {
+        const char *what;
+        QString path;
+        QJsonObject mode;
+    } cases[] = {
+        {"the key request answered 401", key, {{"mode", "error"}, {"status", 401}, {"body", QJsonObject{{"result", "success"}}}}},
+        {"a key reply that is no JSON", key, {{"mode", "nonjson"}}},
+        {"the write answered 500", write, {{"mode", "error"}, {"status", 500}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QJsonObject mode = c.mode;
+        mode.insert("path", c.path);
+        other.command("http_api", "mode", mode);
+        onDialog([&](Dialog_Base *dlg) {
+            auto *w = contentOf<widget_device_configfile>(dlg);
+            ASSERT_TRUE(w);
+            QAbstractItemModelTester tester(w->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+            click(w->pathButton());
+            confirmPassword("Admin123!");
+            click(w->okButton());
+            ASSERT_TRUE(yd::test::waitUntil([&] {
+                return w->model()->state(0) == ydDeviceConfigModel::Succeeded
+                       && w->model()->state(1) == ydDeviceConfigModel::Failed;
+            }));
+            EXPECT_EQ(w->model()->index(1, 2).data().toString(), languageText(928));
+            dlg->done(-1);
+        });
+        clickButton("m_pbtnImportConfig");
+        ASSERT_TRUE(allDriven());
+        ASSERT_TRUE(settle());
+        other.command("http_api", "mode", {{"path", c.path}, {"mode", "auto"}});
+    }
+}
+
+TEST_F(ParamFiles, NoPathOrAnUnreadableFileSendsNoConfiguration)
+{
+    openWithDevices({"Gate"});
+    DeviceIteminfo *gate = loggedIn(0);
+    gate->m_checked = true;
+    // OK before a file was chosen: the toast and nothing else.
+    onDialog([&](Dialog_Base *dlg) {
+        auto *w = contentOf<widget_device_configfile>(dlg);
+        ASSERT_TRUE(w);
+        click(w->okButton());
+        EXPECT_EQ(penv.toasts, QStringList{languageText(1090)});
+        EXPECT_EQ(w->model()->state(0), ydDeviceConfigModel::NotStarted);
+        dlg->done(-1);
+    });
+    clickButton("m_pbtnImportConfig");
+    ASSERT_TRUE(allDriven());
+    EXPECT_TRUE(paths().isEmpty());
+    // A file gone between choosing and sending: the row stays at "sent".
+    chosen = dir.path() + "/gone.bin";
+    onDialog([&](Dialog_Base *dlg) {
+        auto *w = contentOf<widget_device_configfile>(dlg);
+        ASSERT_TRUE(w);
+        click(w->pathButton());
+        confirmPassword("Admin123!");
+        click(w->okButton());
+        EXPECT_TRUE(waitFor("/API/Maintenance/TransKey/Get"));
+        EXPECT_TRUE(settle());
+        EXPECT_EQ(w->model()->state(0), ydDeviceConfigModel::Sent);
+        EXPECT_EQ(w->model()->index(0, 2).data().toString(), languageText(2855));
+        dlg->done(-1);
+    });
+    clickButton("m_pbtnImportConfig");
+    ASSERT_TRUE(allDriven());
+    EXPECT_EQ(count("/API/Maintenance/ParamManagement/Set"), 0);
+}
+
 TEST(ParamFileName, TheChosenNameEndsInBin)
 {
     const struct {
@@ -377,6 +490,70 @@ TEST_F(DeviceUsers, RowsFailOnTheirOwnWithoutSlotUserOrKey)
     EXPECT_EQ(count("/API/SystemConfig/User/Set"), 0);
 }
 
+TEST_F(DeviceUsers, EachAnswerOfTheChainEndsTheRowWithItsOwnText)
+{
+    openWithDevices({"Recorder"});
+    DeviceIteminfo *d = device(0);
+    d->m_connStatus = 1;
+    d->m_checked = true;
+    QJsonObject full;
+    for (int n = 1; n <= 30; ++n)
+        full.insert(QString("USER%1").arg(n), QJsonObject{{"user_enable", true}, {"username", QString("u%1").arg(n)}});
+    const QJsonObject three{{"USER1", full.value("USER1")}, {"USER2", full.value("USER2")}, {"USER3", full.value("USER3")}};
+    const QString users = "/API/SystemConfig/User/Get", keys = "/API/Maintenance/TransKey/Get";
+    const QString failed = languageText(2267) + "|";
+    const struct {
+        const char *what;
+        QJsonObject state;   // the device's user slots
+        QString path;        // answered with `answer` (empty: the device's own answers)
+        QJsonObject answer;
+        bool notJson;
+        QString row;
+        int sets;            // password and permission sets that reached the device
+        const char *slot;    // where the user stands afterwards
+    } cases[] = {
+        {"all 30 slots in use", {{"users", full}, {"user_slots", 30}}, "", {}, false, failed + languageText(3424), 0,
+         nullptr},
+        {"three slots reported, all in use", {{"users", three}, {"user_slots", 3}}, "", {}, false,
+         languageText(2268) + "|", 2, "USER4"},
+        {"a user list that is no JSON", {}, users, {}, true, failed + languageText(1648), 0, nullptr},
+        {"the device's error", {}, users, {{"result", "failed"}, {"error_code", "busy"}}, false, failed + "busy", 0,
+         nullptr},
+        {"an error code that is no text", {}, users, {{"result", "failed"}, {"error_code", 7}}, false, failed, 0,
+         nullptr},
+        {"a user list without data", {}, users, {{"result", "success"}}, false, failed + languageText(1648), 0,
+         nullptr},
+        {"keys refused", {}, keys, {{"result", "failed"}, {"error_code", "no_key"}}, false, failed + "no_key", 0,
+         nullptr},
+        {"no keys", {}, keys, {{"result", "success"}, {"data", QJsonObject{{"Key_lists", QJsonArray()}}}}, false,
+         failed + languageText(1648), 0, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        security({{"users", QJsonObject{{"USER1", QJsonObject{{"user_enable", true}, {"username", "admin"}}}}},
+                  {"user_slots", 30}});
+        if (!c.state.isEmpty())
+            security(c.state);
+        sim.command("http_api", "clear");
+        if (c.notJson)
+            failTransport(c.path);
+        else if (!c.path.isEmpty())
+            reply(c.path, c.answer);
+        run([](widget_device_setuser *w) {
+            type(w->userEdit(), "op3");
+            type(w->passwordEdit(), "Passw0rd");
+            type(w->confirmEdit(), "Passw0rd");
+            click(w->okButton());
+        });
+        EXPECT_EQ(rows, QStringList{c.row});
+        EXPECT_EQ(count("/API/SystemConfig/User/Set"), c.sets);
+        if (c.slot)
+            EXPECT_EQ(this->users().value(c.slot).toObject().value("username").toString(), "op3");
+        if (!c.path.isEmpty())
+            sim.command("http_api", "mode", {{"path", c.path}, {"mode", "auto"}});
+    }
+}
+
 TEST_F(DeviceUsers, TheAdminAndAnEmptyNameAreNeverDeleted)
 {
     openWithDevices({"Recorder"});
@@ -458,6 +635,51 @@ TEST(DeviceUserDialog, ADeviceRemovedWhileOpenDoesNotHoldTheDialog)
     EXPECT_EQ(w.detail(1), languageText(3247));
 }
 
+TEST(DeviceUserDialog, ARequestTheClientDoesNotSendEndsItsRow)
+{
+    loadLanguageTable(yd::test::binDir() + "/Language/ENU.xml");
+    widget_device_setuser w;
+    DeviceIteminfo d(false);
+    d.m_name = "Hall";
+    d.m_connStatus = 1;
+    d.m_portType = 0;
+    d.m_devType = 3;
+    // A client without a network manager sends nothing and answers nothing.
+    d.m_httpObj = new httpObj(&d, &d, nullptr);
+    w.setDeviceList({&d});
+    w.tabs()->setCurrentIndex(1);
+    QTest::keyClicks(w.deleteUserEdit(), "op1");
+    QTest::mouseClick(w.okButton(), Qt::LeftButton);
+    EXPECT_TRUE(w.okButton()->isEnabled());
+    EXPECT_TRUE(w.tabs()->isEnabled());
+    EXPECT_EQ(w.result(0), languageText(2267));
+    EXPECT_EQ(w.detail(0), languageText(1648));
+}
+
+TEST(DeviceUserDialog, AResultRowGrowsToShowAllOfALongDetail)
+{
+    loadLanguageTable(yd::test::binDir() + "/Language/ENU.xml");
+    widget_device_setuser w;
+    w.resize(511, 696);
+    auto *gone = new DeviceIteminfo(false);
+    gone->m_name = "Gone";
+    w.setDeviceList({gone});
+    delete gone;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.tabs()->setCurrentIndex(1);
+    QTest::keyClicks(w.deleteUserEdit(), "op1");
+    QTest::mouseClick(w.okButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QTableWidget *t = w.resultTable();
+    ASSERT_EQ(w.detail(0), languageText(3247));
+    const QFontMetrics fm(t->font());
+    const int lines = fm.horizontalAdvance(w.detail(0)) / qMax(1, t->columnWidth(3) - 8) + 1;
+    if (lines < 2)
+        GTEST_SKIP() << "the detail fits one line in this font";
+    EXPECT_GE(t->rowHeight(0), lines * fm.height());
+}
+
 TEST(DeviceUserDialog, TheNewPasswordShowsItsStrengthAndCanBeShown)
 {
     loadLanguageTable(yd::test::binDir() + "/Language/ENU.xml");
@@ -473,6 +695,43 @@ TEST(DeviceUserDialog, TheNewPasswordShowsItsStrengthAndCanBeShown)
         EXPECT_TRUE(e->eyeAction()->isVisible());
         EXPECT_TRUE(e->toolTip().contains(languageText(1740)));
     }
+}
+
+TEST(DeviceUserDialog, ThePermissionBoxesStandInTheirRowsAndAreVisitedRowByRow)
+{
+    loadLanguageTable(yd::test::binDir() + "/Language/ENU.xml");
+    widget_device_setuser w;
+    const QList<QStringList> rows{
+        {"log_search", "parameter", "auto_reboot"},
+        {"manual_record", "disk", "remote_login"},
+        {"seq_control", "manual_capture", "face_search"},
+        {"audio", "license_plate", "change_password"},
+        {"backup_enable", "live_enable", "playback_enable"},
+        {"ptz_enable"},
+    };
+    auto *grid = qobject_cast<QGridLayout *>(w.selectAllBox()->parentWidget()->layout());
+    ASSERT_TRUE(grid);
+    const auto cellOf = [grid](QWidget *box) {
+        int row = -1, column = -1, rowSpan = 0, columnSpan = 0;
+        grid->getItemPosition(grid->indexOf(box), &row, &column, &rowSpan, &columnSpan);
+        return QPoint(column, row);
+    };
+    EXPECT_EQ(cellOf(w.selectAllBox()), QPoint(0, 1));
+    QStringList shown, rowByRow;
+    for (int i = 0; i < widget_device_setuser::kPermissions; ++i) {
+        QCheckBox *b = w.permissionBox(i);
+        const QPoint at = cellOf(b);
+        ASSERT_TRUE(at.y() >= 2 && at.y() - 2 < rows.size()) << i;
+        EXPECT_EQ(rows[at.y() - 2].value(at.x()), b->property("permission").toString()) << i;
+    }
+    for (const QStringList &r : rows)
+        rowByRow << r;
+    // Tab from select-all: the boxes row by row, then OK.
+    for (QWidget *f = w.selectAllBox()->nextInFocusChain(); f != w.okButton() && f != w.selectAllBox();
+         f = f->nextInFocusChain())
+        if (auto *b = qobject_cast<QCheckBox *>(f))
+            shown << b->property("permission").toString();
+    EXPECT_EQ(shown, rowByRow);
 }
 
 TEST(DeviceUserPassword, TheLocalCheckTakesTheFirstProblem)

@@ -10,8 +10,19 @@
 #include "ydlineedit.h"
 #include "ydmodifyrecoverpwdpge.h"
 
+#include "devauthcontext.h"
+#include "language_text.h"
+#include "model_settings.h"
+#include "test_support.h"
+
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
+#include <QJsonArray>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
 
 namespace {
 
@@ -99,7 +110,9 @@ TEST_F(RecoverSetUp, StoredPasswordCheckThenTheChosenWaysGoToTheDevice)
     pressRecover(d);
     ASSERT_TRUE(waitFor("/API/RecoverPassword/Set"));
     ASSERT_TRUE(settle());
-    EXPECT_EQ(paths(), (QStringList{"/API/Login/Range", "/API/RecoverPassword/Range", "/API/RecoverPassword/Set"}));
+    // The settings are built once the device's transfer key came back.
+    EXPECT_EQ(paths(), (QStringList{"/API/Login/Range", "/API/RecoverPassword/Range", "/API/Login/TransKey/Get",
+                                    "/API/RecoverPassword/Set"}));
     EXPECT_EQ(lastSettings(), (QJsonObject{{"answer_flag", false},
                                            {"email_flag", false},
                                            {"certificate_flag", false},
@@ -129,6 +142,42 @@ TEST_F(RecoverSetUp, StoredPasswordCheckThenTheChosenWaysGoToTheDevice)
         EXPECT_EQ(off.value(k), QJsonValue(false)) << k.toStdString();
 }
 
+TEST_F(RecoverSetUp, TheCertificateWayExportsTheDevicesCertificateFirst)
+{
+    DeviceIteminfo *d = recoverableDevice();
+    yd::test::TempDir saved;
+    recoverPswInitPage::setSaveChooser([&](QWidget *) { return saved.file("gate.cert"); });
+    onDialog([&](Dialog_Base *dlg) {
+        auto *page = contentOf<ydModifyRecoverPwdPge>(dlg);
+        ASSERT_TRUE(page);
+        QTest::keyClicks(page->passwordEdit(), "Admin123!");
+        click(page->nextButton());
+        ASSERT_TRUE(yd::test::waitUntil([&] { return page->currentPage() == 1; }));
+        recoverPswInitPage *init = page->initPage();
+        click(init->certificateBox());
+        // Not exported yet: OK keeps the page with its toast.
+        click(init->okButton());
+        EXPECT_EQ(penv.toasts, QStringList{languageText(1781)});
+        click(init->exportButton());
+        ASSERT_TRUE(yd::test::waitUntil([&] { return init->certificateExported(); }));
+        click(init->okButton());
+    });
+    pressRecover(d);
+    ASSERT_TRUE(waitFor("/API/RecoverPassword/Set"));
+    ASSERT_TRUE(settle());
+    recoverPswInitPage::setSaveChooser(nullptr);
+    EXPECT_EQ(bodies("/API/RecoverPassword/Certificate/Export"),
+              (QList<QJsonObject>{QJsonObject{{"version", "1.0"}, {"data", QJsonObject()}}}));
+    QFile file(saved.file("gate.txt"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(file.readAll()), security().value("certificate").toString());
+    EXPECT_TRUE(penv.toasts.contains(saved.file("gate.txt")));
+    EXPECT_EQ(lastSettings(), (QJsonObject{{"answer_flag", false},
+                                           {"email_flag", false},
+                                           {"certificate_flag", true},
+                                           {"super_pwd_flag", false}}));
+}
+
 TEST_F(RecoverSetUp, TheDevicesReasonIsShownWhenItRefusesTheSettings)
 {
     DeviceIteminfo *d = recoverableDevice();
@@ -140,12 +189,17 @@ TEST_F(RecoverSetUp, TheDevicesReasonIsShownWhenItRefusesTheSettings)
         QTest::keyClicks(page->passwordEdit(), "Admin123!");
         click(page->nextButton());
         ASSERT_TRUE(yd::test::waitUntil([&] { return page->currentPage() == 1; }));
-        // Answers that are too short keep the page open with its hint.
+        // Missing, then too short answers keep the page open with a toast.
         click(page->initPage()->answerBox());
         click(page->initPage()->okButton());
-        EXPECT_EQ(page->initPage()->hint(), languageText(3421).arg(2).arg(32));
+        EXPECT_EQ(penv.toasts, QStringList{languageText(1778)});
         for (int i = 0; i < 3; ++i)
-            QTest::keyClicks(page->initPage()->answerEdit(i), QStringLiteral("answer%1").arg(i));
+            QTest::keyClicks(page->initPage()->answerEdit(i), QStringLiteral("x"));
+        click(page->initPage()->okButton());
+        EXPECT_EQ(penv.toasts.last(), languageText(1737).arg(2).arg(32));
+        penv.toasts.clear();
+        for (int i = 0; i < 3; ++i)
+            type(page->initPage()->answerEdit(i), QStringLiteral("answer%1").arg(i));
         click(page->initPage()->okButton());
     });
     pressRecover(d);
@@ -384,6 +438,130 @@ TEST_F(ForgottenPassword, OverPlainHttpOnlySealedSecretsLeave)
             EXPECT_EQ(count("/API/RecoverPassword/Authorization/Set"), 0);
         }
     }
+}
+
+
+// The recovery page checks its input before asking for any key, first
+// failure first: on every way differing passwords before anything else
+// (the certificate way wants its file before that), then the way's own
+// entry. The certificate is the first line of the chosen file.
+TEST(RecoverPage, InputChecksInTheWaysOrderAndTheCertificateFromItsFile)
+{
+    loadLanguageTable(yd::test::binDir() + "/Language/ENU.xml");
+    DevAuthContext ctx;
+    ctx.setRecoverPswAuthRange(QJsonObject{
+        {"data", QJsonObject{{"mode", QJsonObject{{"items", QJsonArray{"Answer", "Certificate", "SuperPwd"}}}}}}});
+    ctx.setRecoverPswAuth(QJsonObject{{"data", QJsonObject{{"mode", "Answer"}, {"questions", QJsonArray{1, 2, 3}}}}});
+    recoverPswUsePage page;
+    int keyRequests = 0;
+    QJsonObject sentBody;
+    DevAuthContext device;
+    page.setKeyRoad([&](const QJsonObject &, recoverPswUsePage::KeyReply done) {
+        ++keyRequests;
+        done(QJsonObject{{"result", "success"},
+                         {"data", QJsonObject{{"Key_lists", QJsonArray{QJsonObject{
+                                                  {"key", QString::fromLatin1(device.publicKey())}, {"seq", 7}}}}}}},
+             0);
+        return true;
+    });
+    page.setAuthContext(ctx);
+    page.show();
+    const struct {
+        const char *mode;
+        QStringList answers;
+        const char *code, *password, *confirm;
+        int text;
+    } cases[] = {
+        {"SuperPwd", {}, "", "Abcd1234", "Abcd1234", 1779},
+        {"SuperPwd", {}, "", "Abcd1234", "Abcd9999", 852},
+        {"Answer", {"red", "", "blue"}, "", "Abcd1234", "Abcd1234", 1778},
+        {"Answer", {"red", "", "blue"}, "", "Abcd1234", "", 852},
+        {"Answer", {"red", "green", "blue"}, "", "", "", 1671},
+        {"Certificate", {}, "", "Abcd1234", "Abcd9999", 1780},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + " " + std::to_string(c.text));
+        page.modeBox()->setCurrentIndex(page.modeBox()->findData(QString(c.mode)));
+        for (int i = 0; i < page.answerCount(); ++i)
+            page.answerEdit(i)->setText(c.answers.value(i));
+        page.codeEdit()->setText(c.code);
+        page.passwordEdit()->setText(c.password);
+        page.confirmEdit()->setText(c.confirm);
+        QTest::mouseClick(page.okButton(), Qt::LeftButton);
+        EXPECT_EQ(page.hint(), languageText(c.text));
+        EXPECT_FALSE(languageText(c.text).isEmpty());
+    }
+    EXPECT_EQ(keyRequests, 0);
+
+    // The certificate way: the field names the file, the import button is there.
+    page.modeBox()->setCurrentIndex(page.modeBox()->findData(QString("Certificate")));
+    EXPECT_FALSE(page.codeEdit()->isVisible());
+    EXPECT_TRUE(page.certificateEdit()->isVisible());
+    EXPECT_FALSE(page.certificateEdit()->isEnabled());
+    EXPECT_TRUE(page.importButton()->isVisible());
+    EXPECT_EQ(page.importButton()->text(), languageText(758));
+    QTemporaryDir dir;
+    QFile file(dir.filePath("device.txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("ABC\nDEF\n");
+    file.close();
+    EXPECT_TRUE(page.importCertificate(file.fileName()));
+    EXPECT_EQ(page.certificateText(), "ABC\n");
+    EXPECT_EQ(page.certificateEdit()->text(), "device.txt");
+    EXPECT_FALSE(page.importCertificate(dir.filePath("missing.txt")));
+    EXPECT_EQ(page.certificateText(), "ABC\n") << "a file that does not open keeps the earlier import";
+
+    page.passwordEdit()->setText("Abcd1234");
+    page.confirmEdit()->setText("Abcd9999");
+    QTest::mouseClick(page.okButton(), Qt::LeftButton);
+    EXPECT_EQ(page.hint(), languageText(852));
+    page.confirmEdit()->setText("Abcd1234");
+    QTest::mouseClick(page.okButton(), Qt::LeftButton);
+    EXPECT_EQ(keyRequests, 1) << page.hint().toStdString();
+    const QJsonObject data = page.requestBody().value("data").toObject();
+    EXPECT_EQ(data.value("mode").toString(), "Certificate");
+    EXPECT_EQ(data.value("certificate").toString(), "ABC\n");
+    EXPECT_EQ(data.value("base_enc_password").toObject().value("seq").toInt(), 7);
+    EXPECT_EQ(page.newPassword(), "Abcd1234");
+}
+
+// One customer build does not offer the super code, whatever the device accepts.
+TEST(RecoverPage, TheWayBoxHoldsTheDevicesWaysLessTheSuperCodeWhereTheBuildHidesIt)
+{
+    loadLanguageTable(yd::test::binDir() + "/Language/ENU.xml");
+    DevAuthContext ctx;
+    ctx.setRecoverPswAuthRange(QJsonObject{
+        {"data", QJsonObject{{"mode", QJsonObject{{"items", QJsonArray{"Answer", "SuperPwd"}}}}}}});
+    for (bool hidden : {false, true}) {
+        SCOPED_TRACE(hidden);
+        Model_Settings::instance()->hideSuperCodeRecovery = hidden;
+        recoverPswUsePage page;
+        page.setAuthContext(ctx);
+        QStringList ways;
+        for (int i = 0; i < page.modeBox()->count(); ++i)
+            ways << page.modeBox()->itemData(i).toString();
+        EXPECT_EQ(ways, hidden ? QStringList{"Answer"} : QStringList({"Answer", "SuperPwd"}));
+        EXPECT_EQ(page.modeBox()->currentIndex(), 0);
+        EXPECT_TRUE(page.statusLine()->text().isEmpty()) << "no time or MAC address stated";
+    }
+    Model_Settings::instance()->hideSuperCodeRecovery = false;
+    // With both stated, the page shows them.
+    ctx.setRecoverPswAuth(QJsonObject{{"data", QJsonObject{{"mode", "SuperPwd"},
+                                                           {"mac_address", "AA:BB:CC:00:11:22"},
+                                                           {"system_time", "2026-12-19 10:00:00"}}}});
+    recoverPswUsePage page;
+    page.setAuthContext(ctx);
+    EXPECT_EQ(page.statusLine()->text(), "2026-12-19 10:00:00 MAC Address: AA:BB:CC:00:11:22");
+    // The default password range (8 to 15) and answer range (1 to 64) bound
+    // what the edits take.
+    page.show();
+    page.modeBox()->setCurrentIndex(page.modeBox()->findData(QString("Answer")));
+    QTest::keyClicks(page.passwordEdit(), QString(20, 'a'));
+    EXPECT_EQ(page.passwordEdit()->text().size(), 15);
+    QTest::keyClicks(page.confirmEdit(), QString(20, 'a'));
+    EXPECT_EQ(page.confirmEdit()->text().size(), 15);
+    page.answerEdit(0)->setText(QString(70, 'x'));
+    EXPECT_EQ(page.answerEdit(0)->text().size(), 64);
 }
 
 } // namespace

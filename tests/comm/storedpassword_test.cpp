@@ -2,6 +2,8 @@
 #include "test_support.h"
 
 #include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <cstring>
 #include <gtest/gtest.h>
 
@@ -63,6 +65,32 @@ TEST(StoredPassword, StoredFormTable)
     ASSERT_TRUE(setAppKey(kTestKey));
     EXPECT_NE(decodeStoredPassword(underOther), "secret") << "a stored password reads back only under its key";
     EXPECT_FALSE(setAppKey("short key"));
+}
+
+// A secret an administrator wrote in clear into the settings file is sealed
+// at its first read, and read back from the sealed form after that.
+TEST(StoredPassword, ASettingWrittenInClearIsSealedAtItsFirstRead)
+{
+    ASSERT_TRUE(setAppKey(kTestKey));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath("client.ini");
+    {
+        QSettings s(file, QSettings::IniFormat);
+        s.setValue("relay/password", "p@ss word");
+        EXPECT_EQ(takeSealedSetting(s, "relay/password", "relay/sealed"), "p@ss word");
+    }
+    QFile raw(file);
+    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+    const QByteArray text = raw.readAll();
+    EXPECT_FALSE(text.contains("p@ss")) << text.constData();
+    {
+        QSettings s(file, QSettings::IniFormat);
+        EXPECT_FALSE(s.contains("relay/password"));
+        EXPECT_EQ(takeSealedSetting(s, "relay/password", "relay/sealed"), "p@ss word");
+        // Neither form: no secret.
+        EXPECT_TRUE(takeSealedSetting(s, "other/password", "other/sealed").isEmpty());
+    }
 }
 
 TEST(StoredPassword, ZeroLengthEncryptsTheTextAndItsTerminatorAsOneBlock)

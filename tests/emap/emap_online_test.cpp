@@ -23,6 +23,12 @@
 #include "ydemappage.h"
 #include <QStackedWidget>
 #include "ydemaptreemodel.h"
+#include "alarm_tablemodel.h"
+#include "ydemapmonitor.h"
+#include "ydemapvideoscreen.h"
+#include <QCheckBox>
+#include <QPushButton>
+#include <QStackedWidget>
 
 #include <QDir>
 #include <QJsonArray>
@@ -760,6 +766,89 @@ TEST_F(OnlineMap, SecondProviderPageKeyOneInitNamesAsTextVisibilityAndSaves)
     view->setCurrentEmap(map);
     ASSERT_TRUE(yd::test::waitUntil([&] { return inits.size() == 2; }, 60000));
     ASSERT_TRUE(yd::test::waitUntil([&] { return runJs(view->page(), "Object.keys(markers).length").toInt() == 3; }));
+}
+
+// The map monitor with online maps on: its two online views, an alarm that
+// switches to an online map and bounces the marker with the alarm's name,
+// the camera boxes, a press on the live wall pointing at the marker, and the
+// model's changes reaching the online view that shows the map.
+TEST_F(OnlineMap, MonitorBouncesTheMarkerOfAnAlarmOnAnOnlineMap)
+{
+    Model_Settings::instance()->onlineMapFlags[0] = true;
+    const qint64 mapId = addOnlineMap("Midtown", 1, -73.985, 40.7485, 15);
+    const qint64 box = addMarkerRow(mapId, channels[0]->id(), "Gate", -73.987, 40.7495);
+    const qint64 dome = addMarkerRow(mapId, channels[1]->id(), "Hall", -73.982, 40.7470, 1);
+    const qint64 plan = addMapRow("Plan", 0, 0);
+    addObjectRow(plan, 0, channels[2]->id(), -1);
+    YdEMapsModel model;
+    loadModel(model);
+    YdEmapTreeModel emapTree(&model);
+    alarm_tablemodel alarms;
+    auto monitor = std::make_unique<YdEmapMonitor>(&model, &emapTree, &alarms);
+    Model_Settings::instance()->onlineMapFlags[0] = false;
+    ASSERT_EQ(monitor->mapStack()->count(), 3);
+    YdEditWebEmapWidget *view = monitor->onlineView(1);
+    ASSERT_TRUE(view && monitor->onlineView(2));
+    EXPECT_EQ(monitor->mapStack()->widget(1), view);
+    EXPECT_EQ(monitor->onlineView(2)->kind(), 2);
+    EXPECT_FALSE(view->isEditable());
+    monitor->resize(1293, 755);
+    monitor->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(monitor.get()));
+
+    monitor->openEmap(model.emaps().value(plan));
+    ASSERT_EQ(monitor->shownEmap(), model.emaps().value(plan));
+    QSignalSpy inits(view->mapChannel(), &MapChannel::LoadEmapRecv);
+    QSignalSpy toPage(view->mapChannel(), &MapChannel::sendAlarmSig);
+    AlarmCacheEntry entry;
+    entry.kind = 0;
+    entry.state = 1;
+    alarm_modelitem started(nullptr, entry, channels[0]);
+    started.kind = 0;
+    started.state = 1;
+    emit alarms.sendAlarmInfoForEmap(&started, channels[0]->id());
+    EXPECT_EQ(monitor->shownEmap(), model.emaps().value(mapId)) << "switched to the online map";
+    EXPECT_EQ(monitor->mapStack()->currentWidget(), view);
+    EXPECT_EQ(monitor->alarmCount(), 1);
+    ASSERT_TRUE(yd::test::waitUntil(
+        [&] { return inits.size() >= 1 && runJs(view->page(), "Object.keys(markers).length").toInt() == 2; }, 60000));
+    // The alarm reached the page before the markers were there: again now.
+    emit alarms.sendAlarmInfoForEmap(&started, channels[0]->id());
+    ASSERT_FALSE(toPage.isEmpty());
+    EXPECT_EQ(toPage.last(), (QVariantList{0, int(box)}));
+    QTest::qWait(100);
+    EXPECT_EQ(labelOf(*view, box), "MOTION");
+    EXPECT_TRUE(runJs(view->page(), QStringLiteral("markers[%1].marker.getAnimation()===1").arg(box)).toBool());
+    screenshot(*monitor, "emap_monitor_online_alarm.png");
+
+    // Clearing stops the page's animations and the counter.
+    monitor->clearButton()->click();
+    QTest::qWait(100);
+    EXPECT_FALSE(runJs(view->page(), QStringLiteral("markers[%1].marker.getAnimation()===1").arg(box)).toBool());
+    EXPECT_EQ(monitor->alarmCount(), 0);
+
+    // The dome box hides the dome marker on the online map.
+    monitor->domeCameraBox()->setChecked(false);
+    QTest::qWait(100);
+    EXPECT_FALSE(view->showDomeCamera);
+    EXPECT_FALSE(runJs(view->page(), QStringLiteral("markers[%1].marker.getVisible()").arg(dome)).toBool());
+    EXPECT_TRUE(runJs(view->page(), QStringLiteral("markers[%1].marker.getVisible()").arg(box)).toBool());
+    monitor->domeCameraBox()->setChecked(true);
+
+    // A press on the channel's live window points at its marker.
+    monitor->openEmap(model.emaps().value(plan));
+    toPage.clear();
+    emit monitor->videoWall()->pressPreview(channels[1]->id());
+    EXPECT_EQ(monitor->shownEmap(), model.emaps().value(mapId));
+    ASSERT_FALSE(toPage.isEmpty());
+    EXPECT_EQ(toPage.last(), (QVariantList{-2, int(dome)}));
+
+    // A marker deleted in the model leaves the shown online map.
+    YdEmapObject *gone = model.objectOfChannel(channels[1]->id());
+    ASSERT_TRUE(gone);
+    emit model.updateEmapobjSig(model.emaps().value(mapId), gone, YdEMapsModel::ObjectDeleted);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return runJs(view->page(), "Object.keys(markers).length").toInt() == 1; }));
+    monitor.reset();
 }
 } // namespace
 

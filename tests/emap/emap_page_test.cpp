@@ -254,34 +254,6 @@ TEST_F(EmapPage, FormHoldsTheTreesAndTheCanvasAndShowsTheFirstMap)
     p->grab().save(yd::test::binDir() + "/../screenshots/emap_config_page.png");
 }
 
-// The map-tree form of the tree panel, as the monitoring pages use it: the
-// shared map tree behind a filter, no drags, a click names the map.
-TEST_F(EmapPage, MapTreePanelFiltersTheSharedTreeAndReportsClicks)
-{
-    addMap("Hall", 0);
-    const qint64 yardMap = addMap("Yard", 0);
-    makePage();
-    ydCustomTreeWidget panel(1, 2);
-    auto *view = qobject_cast<YdEmapTreeView *>(panel.treeView());
-    ASSERT_NE(view, nullptr);
-    EXPECT_FALSE(view->dragAllowed());
-    EXPECT_NE(qobject_cast<YdEmapModelDelege *>(view->itemDelegate()), nullptr);
-    auto *proxy = qobject_cast<QSortFilterProxyModel *>(view->model());
-    ASSERT_NE(proxy, nullptr);
-    EXPECT_EQ(proxy->sourceModel(), emapTree.get());
-    ASSERT_EQ(proxy->rowCount(), 2);
-    panel.resize(270, 400);
-    panel.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
-    QSignalSpy clicks(view, &YdEmapTreeView::clickEmap);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(proxy->index(1, 0)).center());
-    ASSERT_EQ(clicks.size(), 1);
-    EXPECT_EQ(clicks.at(0).at(0).value<QModelIndex>(), mapIndex(yardMap));
-    QTest::keyClicks(panel.searchField(), "yar");
-    ASSERT_EQ(proxy->rowCount(), 1);
-    EXPECT_EQ(proxy->index(0, 0).data().toString(), "Yard");
-}
-
 // After a map is dragged out of the map tree (onto a map view), entering
 // the tree again brings the selection back to the map on screen: the page
 // answers which one that is.

@@ -254,6 +254,36 @@ TEST_F(EmapsModel, AddModifyAndDeleteKeepTablesAndLookupsInStep)
 
 namespace {
 
+// A delete the database refuses leaves the row, and so the object, its
+// channel's lookup and mark, where they were.
+TEST_F(EmapsModel, ARefusedObjectDeleteKeepsTheObject)
+{
+    YdEMapsModel model;
+    loadModel(model);
+    auto *map = new YdEmap(QStringLiteral("plan"), QStringLiteral("/p.png"));
+    ASSERT_TRUE(model.addEmap(map));
+    model.rootEmap()->addChild(map);
+    auto *o = new YdEmapObject;
+    o->Type = YdEmapObject::HotSpot;
+    o->EmapID = map->ID;
+    o->ChannelID = ch(1);
+    ASSERT_TRUE(model.addEmapObject(o));
+    channels[1]->mapMark = 1;
+    exec("CREATE TRIGGER keep_objects BEFORE DELETE ON TEmapObject BEGIN SELECT RAISE(ABORT, 'kept'); END", {});
+
+    EXPECT_FALSE(model.deleteEmapObject(o));
+    EXPECT_EQ(model.objectOfChannel(ch(1)), o);
+    EXPECT_EQ(model.objectsOfEmap(map->ID).size(), 1);
+    EXPECT_EQ(channels[1]->mapMark, 1);
+    EXPECT_EQ(exec("SELECT COUNT(*) FROM TEmapObject WHERE ID = ?", {o->ID}).toInt(), 1);
+
+    exec("DROP TRIGGER keep_objects", {});
+    EXPECT_TRUE(model.deleteEmapObject(o));
+    EXPECT_FALSE(model.isChannelOnEmap(ch(1)));
+    EXPECT_EQ(exec("SELECT COUNT(*) FROM TEmapObject").toInt(), 0);
+    delete o;
+}
+
 TEST_F(EmapsModel, AViewSaveOfCopiesUpdatesTheFiledRecords)
 {
     const qint64 m = addMapRow("plan", 0);

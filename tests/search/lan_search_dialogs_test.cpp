@@ -7,6 +7,8 @@
 
 #include "dev_info.h"
 #include "lan_search_rules.h"
+#include "comm_texts.h"
+#include "passwordcipher.h"
 #include "widget_device_initialize.h"
 #include "widget_syncipc_password.h"
 #include <QApplication>
@@ -118,6 +120,8 @@ TEST(LanSearchRules, RecordersThatSetTheirCamerasPassword)
         {recorder, "R1.0.240115", true},        {recorder, "R1.0.230115", false}, {recorder, "nvr-vc-2", true},
         {0, "V8.2.4", true},                    {camera, "V8.2.4", false},       {camera, "VC1", false},
         {sw, "V8.9.9", false},                  {recorder, "abc", false},        {recorder, "R1.0.2x0115", false},
+        // Shorter than six characters: the whole version is read.
+        {recorder, "2406", true},               {recorder, "2312", false},       {recorder, "", false},
     };
     for (const auto &c : cases)
         EXPECT_EQ(canSyncIpcPassword(c.code, c.version), c.qualifies) << c.version << " " << std::hex << c.code;
@@ -266,6 +270,17 @@ TEST_F(DialogTest, ActivationDialogChecksPasswordAndAddress)
     done.attach(&dialog);
     dialog.show();
     EXPECT_TRUE(dialog.confirmEdit()->isVisible());
+    // The device's rule is the hint of every password field.
+    yd::comm::setTextLookup([](int n) { return QString("text#%1 %2 %3").arg(n); });
+    dialog.setDevice(&d);
+    PasswordRule rule;
+    rule.fromRecord(DiscoveredPasswordRule{8, 16, {}, 0, {}});
+    EXPECT_FALSE(rule.hintText().isEmpty());
+    for (QLineEdit *e : {static_cast<QLineEdit *>(dialog.passwordEdit()), static_cast<QLineEdit *>(dialog.confirmEdit()),
+                         static_cast<QLineEdit *>(dialog.ipcPasswordEdit())})
+        EXPECT_EQ(e->toolTip(), rule.hintText()) << e->objectName().toStdString();
+    EXPECT_TRUE(rule.hintText().contains("text#1737 8 16")) << rule.hintText().toStdString();
+    yd::comm::setTextLookup({});
     saveScreenshot(&dialog, "lan_search_activation_dialog.png");
 
     const struct {
@@ -323,16 +338,22 @@ TEST_F(DialogTest, ActivationDialogChecksPasswordAndAddress)
         int warning;         // 0: the box is not ticked; 1 confirmed, -1 cancelled
         bool sync;
         const char *ipcPassword;
+        const char *refusal; // the toast when the dialog stays open; "rule": the device rule's message
     } recorders[] = {
-        {"V8.2.4", true, "Ipc12345", 0, false, "Ipc12345"},
-        {"V8.2.4", true, "Ipc12345", 1, true, ""},
-        {"V8.2.4", true, "Ipc12345", -1, false, ""}, // cleared by the tick, not restored
-        {"V8.1.9", false, "", 0, false, ""},
+        {"V8.2.4", true, "Ipc12345", 0, false, "Ipc12345", nullptr},
+        {"V8.2.4", true, "Ipc12345", 1, true, "", nullptr},
+        // Cleared by the tick, not restored: the cameras then need one again.
+        {"V8.2.4", true, "Ipc12345", -1, false, "", "text#2349"},
+        {"V8.2.4", true, "", 0, false, "", "text#2349"},
+        {"V8.2.4", true, "Ipc1", 0, false, "", "rule"},
+        {"V8.1.9", false, "", 0, false, "", nullptr},
     };
     for (const auto &c : recorders) {
         SCOPED_TRACE(std::string(c.version) + " warning " + std::to_string(c.warning));
         DEV_INFO_S nvr = sdkRecord("dhcp");
         nvr.activated = false;
+        nvr.pwdMinLength = 8;
+        nvr.pwdMaxLength = 16;
         nvr.deviceTypeCode = 0x5964030000000000ull;
         nvr.deviceVersion = c.version;
         widget_Device_Initialize ask;
@@ -357,11 +378,24 @@ TEST_F(DialogTest, ActivationDialogChecksPasswordAndAddress)
             EXPECT_EQ(ask.syncBox()->isChecked(), c.warning == 1);
             EXPECT_EQ(ask.ipcPasswordEdit()->isEnabled(), c.warning != 1);
         }
-        QTest::keyClicks(ask.passwordEdit(), "pw");
-        QTest::keyClicks(ask.confirmEdit(), "pw");
+        QTest::keyClicks(ask.passwordEdit(), "Abcdef12");
+        QTest::keyClicks(ask.confirmEdit(), "Abcdef12");
         DoneRecorder asked;
         asked.attach(&ask);
+        env.toasts.clear();
         QTest::mouseClick(ask.okButton(), Qt::LeftButton);
+        if (c.refusal) {
+            EXPECT_EQ(asked.count(), 0);
+            ASSERT_EQ(env.toasts.size(), 1);
+            if (QLatin1String(c.refusal) == QLatin1String("rule")) {
+                QString message;
+                EXPECT_FALSE(meetsDeviceRule(nvr, "admin", c.typed, message));
+                EXPECT_EQ(env.toasts.first(), message);
+            } else {
+                EXPECT_EQ(env.toasts.first(), c.refusal);
+            }
+            continue;
+        }
         ASSERT_EQ(asked.count(), 1);
         ask.hide();
         ask.takeResult(user, password, record, changed);
@@ -401,6 +435,70 @@ TEST_F(DialogTest, ActivationDialogChecksPasswordAndAddress)
     hidden.takeResult(user, password, record, changed);
     EXPECT_FALSE(changed);
     EXPECT_EQ(wireless.ipAddress, "192.168.1.64");
+}
+
+// The small switches with firmware built before 2023-06-25 cannot switch
+// DHCP; the address fields are compared and written back even under DHCP.
+TEST_F(DialogTest, ActivationDialogOffersDhcpByFirmwareAndKeepsTheAddressUnderDhcp)
+{
+    const quint64 sw4 = 0x59640700012F0501ull, sw8 = 0x59640700012F0901ull, sw16 = 0x5964070001331802ull;
+    const struct {
+        quint64 type;
+        const char *version;
+        bool dhcpShown;
+    } switches[] = {
+        {sw4, "SW-20230624", false}, {sw8, "SW-20230101", false}, {sw4, "SW-20230625", true},
+        {sw4, "SW-V1-20230101", true}, {sw4, "SW-build", false}, {sw16, "SW-20230101", true},
+        {0x5964030000000000ull, "NVR-20230101", true},
+    };
+    for (const auto &c : switches) {
+        SCOPED_TRACE(c.version);
+        DEV_INFO_S d = sdkRecord("static");
+        d.deviceTypeCode = c.type;
+        d.deviceVersion = c.version;
+        widget_Device_Initialize dialog;
+        dialog.setDevice(&d);
+        dialog.show();
+        EXPECT_EQ(dialog.dhcpBox()->isVisible(), c.dhcpShown);
+        EXPECT_TRUE(dialog.addressEdit()->isVisible());
+    }
+
+    const struct {
+        const char *mode;
+        bool dhcp;
+        const char *ip;
+        bool changed;
+    } edits[] = {
+        {"static", true, "192.168.1.64", true}, // DHCP alone is a change
+        {"dhcp", true, "192.168.1.64", false},
+        {"static", false, "192.168.1.64", false},
+        {"static", true, "192.168.1.99", true},  // edited, then DHCP ticked
+    };
+    for (const auto &c : edits) {
+        SCOPED_TRACE(std::string(c.mode) + " " + c.ip);
+        DEV_INFO_S d = sdkRecord(c.mode);
+        d.activated = true;
+        widget_Device_Initialize dialog;
+        dialog.setDevice(&d);
+        dialog.setModifyMode();
+        dialog.show();
+        dialog.dhcpBox()->setChecked(false);
+        retypeText(dialog.addressEdit(), c.ip);
+        dialog.dhcpBox()->setChecked(c.dhcp);
+        EXPECT_EQ(dialog.addressEdit()->isEnabled(), !c.dhcp);
+        QTest::keyClicks(dialog.passwordEdit(), "x");
+        DoneRecorder done;
+        done.attach(&dialog);
+        QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
+        ASSERT_EQ(done.count(), 1);
+        QString user, password;
+        DEV_INFO_S *record = nullptr;
+        bool changed = false;
+        dialog.takeResult(user, password, record, changed);
+        EXPECT_EQ(changed, c.changed);
+        EXPECT_EQ(d.ipAddress, c.ip);
+        EXPECT_EQ(d.networkMode, c.dhcp ? "dhcp" : "static");
+    }
 }
 
 // The add dialog: one row's record, or a pair for all checked rows.

@@ -87,8 +87,10 @@ TEST_F(RecoverFixture, NewPasswordTravelsSealedAndTheFlagPicksTheAnswersForm)
         int refusal; // the page's hint when nothing is sent
     } cases[] = {
         {false, "NewPass99", false, "", 3462}, // plain answers over plain HTTP
-        {false, "NewPassword-Over16", false, "", 1733}, // outside the device's 8..16
-        {true, "NewPassword-Over16", true, "salted", 0}, // the account rule of the device decides
+        {false, "Short1", false, "", 1733}, // outside the device's 8..16
+        // The password edits take no more than the password maximum (15 unless
+        // the device states its own); the account rule of the device decides.
+        {true, "NewPassword-15c", true, "salted", 0},
     };
     yd::test::DevSimProcess web;
     const quint16 port = web.startFace("http_api", QJsonObject{{"rules", QJsonObject{{"min_length", 8}}}});
@@ -343,6 +345,7 @@ TEST_F(RecoverFixture, HttpClientTellsSuccessRefusalAndNoReplyApart)
          Httparam::kResultRefused, ""},
     };
     Httparam http;
+    int context = 0;
     int result = -100;
     QJsonObject reply;
     int answers = 0;
@@ -357,18 +360,18 @@ TEST_F(RecoverFixture, HttpClientTellsSuccessRefusalAndNoReplyApart)
         mode.insert("path", "/API/Probe");
         web.command("http_api", "mode", mode);
         answers = 0;
-        ASSERT_TRUE(http.postJson(QString("http://127.0.0.1:%1/API/Probe").arg(port), {}, nullptr, 1));
+        ASSERT_TRUE(http.postJson(QString("http://127.0.0.1:%1/API/Probe").arg(port), {}, &context, 1));
         ASSERT_TRUE(yd::test::waitUntil([&] { return answers == 1; }, 5000));
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(reply.value("error_code").toString(), QString(c.errorCode));
     }
-    // Nobody listens: no reply.
+    // Nobody listens: a completed failure without an HTTP status.
     web.stop();
     answers = 0;
-    ASSERT_TRUE(http.postJson(QString("http://127.0.0.1:%1/API/Probe").arg(port), {}, nullptr, 1));
+    ASSERT_TRUE(http.postJson(QString("http://127.0.0.1:%1/API/Probe").arg(port), {}, &context, 1));
     ASSERT_TRUE(yd::test::waitUntil([&] { return answers == 1; }, 5000));
-    EXPECT_EQ(result, Httparam::kResultNoReply);
-    EXPECT_TRUE(reply.isEmpty());
+    EXPECT_EQ(result, Httparam::kResultRefused);
+    EXPECT_EQ(reply, (QJsonObject{{"htt_status", 0}}));
 }
 
 // A device that refuses either authorization query is not offered the

@@ -8,9 +8,12 @@
 
 #include "deviceiteminfo.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QPointer>
 #include <QProcess>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QWebEngineView>
 #include <gtest/gtest.h>
 
@@ -196,6 +199,103 @@ TEST_F(DevicePage, DownloadGoesIntoTheChosenFolder)
     yd::test::waitUntil([] { return false; }, 1500);
     EXPECT_TRUE(toasts.isEmpty());
     EXPECT_FALSE(QFile::exists(saved));
+    ydWebPage::hooks() = ydWebPage::Hooks();
+}
+
+TEST_F(DevicePage, ACutDownloadShowsTheEnginesReason)
+{
+    yd::test::TempDir target;
+    QStringList toasts;
+    ydWebPage::hooks().choose = [&](QWidget *, int, const QString &, const QString &) { return target.path(); };
+    ydWebPage::hooks().toast = [&](const QString &t, bool ok) { toasts << (ok ? "ok " : "fail ") + t; };
+    // A server that promises 100000 bytes and hangs up after 100.
+    QTcpServer cut;
+    ASSERT_TRUE(cut.listen(QHostAddress::LocalHost, 0));
+    QObject::connect(&cut, &QTcpServer::newConnection, [&] {
+        QTcpSocket *s = cut.nextPendingConnection();
+        QObject::connect(s, &QTcpSocket::readyRead, s, [s] {
+            if (!s->readAll().contains("\r\n\r\n"))
+                return;
+            s->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
+                     "Content-Disposition: attachment; filename=config.bin\r\nContent-Length: 100000\r\n\r\n");
+            s->write(QByteArray(100, '\x44'));
+            s->flush();
+            s->disconnectFromHost();
+        });
+    });
+    open(1, httpsPort);
+    page->devicePage()->download(QUrl(QString("http://127.0.0.1:%1/config.bin").arg(cut.serverPort())));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !toasts.isEmpty(); }, 20000));
+    EXPECT_TRUE(toasts.first().startsWith("fail ")) << toasts.first().toStdString();
+    EXPECT_GT(toasts.first().size(), 5) << "the reason is named";
+    ydWebPage::hooks() = ydWebPage::Hooks();
+}
+
+TEST_F(DevicePage, ASecondStartLoadsTheDevicePageAgain)
+{
+    open(1, httpsPort);
+    ASSERT_TRUE(loadOk);
+    EXPECT_FALSE(page->started());
+    page->startPage(0, "ZEZ", "ENU", -1);
+    ASSERT_NE(page->devicePage(), nullptr);
+    EXPECT_EQ(page->view()->page(), page->devicePage());
+    loaded = false;
+    QObject::connect(page->devicePage(), &QWebEnginePage::loadFinished, [this](bool ok) {
+        loaded = true;
+        loadOk = ok;
+    });
+    ASSERT_TRUE(yd::test::waitUntil([&] { return loaded; }, 30000));
+    EXPECT_TRUE(loadOk);
+    EXPECT_TRUE(bodyText().contains("device page"));
+    // The second load carries the new language.
+    const auto again = [&] {
+        for (const QString &l : logLines("https.log"))
+            if (l.startsWith("https|/?zez=1|") && l.contains("lg=ENU"))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(yd::test::waitUntil(again)) << logLines("https.log").join("\n").toStdString();
+}
+
+// The navigation rule of device pages, asked as the engine asks it.
+struct LinkProbe : YdWebEnginePageNoSslErr {
+    using YdWebEnginePageNoSslErr::YdWebEnginePageNoSslErr;
+    using YdWebEnginePageNoSslErr::acceptNavigationRequest;
+};
+
+TEST(DevicePageLinks, AHoveredLinkClickedOpensInTheBrowser)
+{
+    QList<QUrl> opened;
+    ydWebPage::hooks().openBrowser = [&](const QUrl &u) { opened << u; };
+    const QUrl help("https://device.example/help"), other("https://device.example/other");
+    struct Case {
+        const char *pageName;
+        QUrl hovered, url;
+        QWebEnginePage::NavigationType type;
+        bool accepted, opens;
+    } cases[] = {
+        {"", help, help, QWebEnginePage::NavigationTypeLinkClicked, false, true},
+        {"", help, other, QWebEnginePage::NavigationTypeLinkClicked, true, false},
+        {"", help, help, QWebEnginePage::NavigationTypeTyped, true, false},
+        {"", help, help, QWebEnginePage::NavigationTypeFormSubmitted, true, false},
+        {"NewSubWebPage", QUrl(), other, QWebEnginePage::NavigationTypeLinkClicked, false, true},
+        {"NewSubWebPage", QUrl(), other, QWebEnginePage::NavigationTypeReload, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QString("%1 %2 %3").arg(c.pageName, c.url.toString()).arg(int(c.type)).toStdString());
+        opened.clear();
+        QPointer<QWebEngineView> view = new QWebEngineView;
+        auto *probe = new LinkProbe(view.data());
+        probe->setObjectName(c.pageName);
+        emit probe->linkHovered(c.hovered.toString());
+        EXPECT_EQ(probe->acceptNavigationRequest(c.url, c.type, true), c.accepted);
+        EXPECT_EQ(opened, c.opens ? QList<QUrl>{c.url} : QList<QUrl>());
+        // A new window's page goes with its view once it handed the link on.
+        const bool goes = QLatin1String(c.pageName) == QLatin1String("NewSubWebPage") && !c.accepted;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(view.isNull(), goes);
+        delete view.data();
+    }
     ydWebPage::hooks() = ydWebPage::Hooks();
 }
 

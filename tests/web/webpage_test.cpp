@@ -3,6 +3,7 @@
 #include "ydwebpage.h"
 #include "ydwebserver.h"
 #include "ydwebview.h"
+#include "webreports.h"
 
 #include "preview_fixture.h"
 #include "test_support.h"
@@ -12,17 +13,23 @@
 #include "devevents.h"
 #include "language_text.h"
 #include "parampageregistry.h"
+#include "yddevparamwrap.h"
 #include "yddevwrap.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QWebEngineView>
+
+#include <vector>
 #include <gtest/gtest.h>
 
 
@@ -180,6 +187,20 @@ TEST_F(WebPage, BridgeMessagesAndStates)
     ASSERT_TRUE(yd::test::waitUntil([&] { return sent.size() > before; }));
     EXPECT_EQ(sent.last().trimmed(), R"({"MainType":0,"SubType":2})");
     EXPECT_EQ(sent.size(), before + 1);
+    // Each failure state has its UI code; unknown states send nothing.
+    const QMap<int, int> states{{3, 3},    {5, 104},  {6, 106},  {7, 107},  {8, 108},  {9, 110},
+                                {10, 111}, {11, 112}, {12, 113}, {0, -1},   {13, -1},  {18, -1}};
+    for (auto it = states.begin(); it != states.end(); ++it) {
+        SCOPED_TRACE(it.key());
+        const int n = sent.size();
+        emit device->webConnectstatus(it.key());
+        if (it.value() < 0) {
+            EXPECT_EQ(sent.size(), n);
+            continue;
+        }
+        ASSERT_EQ(sent.size(), n + 1);
+        EXPECT_EQ(sent.last().trimmed(), QString(R"({"MainType":0,"SubType":%1})").arg(it.value()));
+    }
     // An e-mail test with the "Auto" relay goes out with the configured relay account.
     ydWebPage::hooks().mailRelay = {"relay.example", "relayuser", "relaypw", "relay@example.org"};
     page->bridge()->context()->recvJsonData(
@@ -231,41 +252,224 @@ TEST_F(WebPage, BridgeMessagesAndStates)
     QDevDataEvent broken(1034, "not json", nullptr);
     emit device->faceWebParam(&broken);
     EXPECT_EQ(sent.size(), faces);
+    // Upgrade progress: any object goes to the page with "Code" 0, an empty
+    // one included; anything else is dropped.
+    struct Progress {
+        const char *text;
+        const char *sent; // empty: nothing sent
+    } progress[] = {
+        {R"({"status": "percent", "percent": 40, "channel": "0 2"})",
+         R"({"Data":{"Code":0,"channel":"0 2","percent":40,"status":"percent"},"MainType":6,"SubType":38})"},
+        {"{}", R"({"Data":{"Code":0},"MainType":6,"SubType":38})"},
+        {"[1, 2]", ""},
+        {"not json", ""},
+    };
+    for (const Progress &c : progress) {
+        SCOPED_TRACE(c.text);
+        const int before = sent.size();
+        QDevDataEvent e(DevEventType::UpgradeProgress, c.text, nullptr);
+        QCoreApplication::sendEvent(page.get(), &e);
+        if (*c.sent) {
+            ASSERT_EQ(sent.size(), before + 1);
+            EXPECT_EQ(sent.last().trimmed(), c.sent);
+        } else {
+            EXPECT_EQ(sent.size(), before);
+        }
+    }
     // The size of the window reaches the page.
     page->resize(0, 0);
     EXPECT_TRUE(sent.last().contains(R"("MainType":57)")) << sent.last().toStdString();
     EXPECT_TRUE(sent.last().contains(R"("width":0)")) << sent.last().toStdString();
 }
 
-TEST_F(WebPage, LivePictureIs300WideAndChanges)
+TEST_F(WebPage, FilesOfDeviceBackupAndCertificateOnlyWhereTheOperatorChose)
 {
     ASSERT_TRUE(startDevice(2));
     ASSERT_TRUE(openPage()) << js.join("\n").toStdString();
-    js_("zez.show('live'); zez.openLive();");
-    ASSERT_TRUE(yd::test::waitUntil([&] { return js_("document.getElementById('live').naturalWidth").toInt() > 0; },
-                                    20000));
-    EXPECT_EQ(js_("document.getElementById('live').naturalWidth").toInt(), 300);
-    const QString first = js_("document.getElementById('stamp').textContent").toString();
-    const QImage a = page->view()->grab().toImage();
+    // The export's save dialog starts in the page's folder; the operator
+    // saves elsewhere, and that is where the backup goes.
+    const QString proposed = dir.file("proposed");
+    ASSERT_TRUE(QDir().mkpath(proposed));
+    yd::test::TempDir out;
+    answers[3] = out.file("mine.bin");
+    page->bridge()->context()->recvMsgFromWeb(
+        QString(R"({"message": 161121, "type": 900, "optType": 0, "data": "{\"filePath\": \"%1\"}"})").arg(proposed));
+    ASSERT_TRUE(sawJs("param read 161121 ok")) << js.join("\n").toStdString();
+    EXPECT_TRUE(QFile::exists(out.file("mine.bin")));
+    EXPECT_FALSE(QFile::exists(proposed + "/mine.bin"));
+    // The import reads only a file chosen in this window.
+    const QString planted = dir.write("planted.bin", QByteArray(64, '\x11'));
+    struct Case {
+        QString file;
+        int result;
+    } cases[] = {{planted, 0}, {out.file("mine.bin"), 1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        js.clear();
+        const QString name = QFileInfo(c.file).fileName();
+        page->bridge()->context()->recvMsgFromWeb(
+            QString(R"({"message": 161121, "type": 2000, "optType": 1, "data": "{\"filePath\": \"%1\", \"fileName\": \"%2\"}"})")
+                .arg(c.file, name));
+        ASSERT_TRUE(sawJs(QString("param set 161121 result %1").arg(c.result))) << js.join("\n").toStdString();
+        const QJsonArray imports = sim.command("sdk", "stats")["backup_imports"].toArray();
+        EXPECT_EQ(imports.size(), c.result);
+        if (c.result == 1 && !imports.isEmpty())
+            EXPECT_EQ(imports.last().toObject()["name"].toString(), name);
+    }
+    // So do the certificate pages: a key file the page names itself never
+    // reaches the device.
+    const QString certificate = dir.write("chosen/device.crt", "-----BEGIN CERTIFICATE-----\n");
+    const QString chosenKey = dir.write("chosen/device.key", "-----BEGIN PRIVATE KEY-----\n");
+    const QString key = dir.write("id_key", "-----BEGIN PRIVATE KEY-----\n");
+    for (const QString &f : {certificate, chosenKey}) {
+        answers[1] = f;
+        page->bridge()->context()->recvJsonData(R"({"msgID": 54, "SubType": 56, "Data": {}})");
+    }
+    const auto recordSets = [&](int page) {
+        int n = 0;
+        for (const QJsonValue &v : sim.command("sdk", "stats")["record_sets"].toArray())
+            n += v.toObject()["param_type"].toInt() == page;
+        return n;
+    };
+    const auto text = [](const QJsonObject &o) { return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)); };
+    const auto install = [&](const QJsonValue &path) {
+        return text(QJsonObject{{"CerType", 1}, {"bInstall", true}, {"filePath", path}});
+    };
+    const auto https = [&](const QString &cer, const QString &key) {
+        return text(QJsonObject{{"HttpsEnable", 1}, {"FileType", 0}, {"CerFile", cer}, {"KeyFile", key}});
+    };
+    struct SetCase {
+        int page;
+        QString data;
+        int result;
+    } sets[] = {
+        {823, install(key), 0},
+        {823, install(QJsonArray{key}), 0},
+        {823, QString(R"({"CerType": 1, "bInstall": true, "filePath": "%1"} /* a comment */)").arg(key), 0},
+        {823, install(certificate), 1},
+        {827, https(certificate, key), 0},
+        {827, https(certificate, chosenKey), 1},
+    };
+    for (const SetCase &c : sets) {
+        SCOPED_TRACE(c.data.toStdString());
+        js.clear();
+        // The HTTPS page writes into what it read last.
+        if (c.page == 827) {
+            QByteArray record(10296, '\0');
+            record[0] = char(10296 & 0xff);
+            record[1] = char(10296 >> 8);
+            sim.command("sdk", "set", QJsonObject{{"config", QJsonObject{{"param_records", QJsonObject{
+                {"827", QJsonObject{{"head", QString(record.toHex())}, {"elements", QJsonArray()}}}}}}}});
+            page->bridge()->context()->recvMsgFromWeb(R"({"message": 827, "type": 1000, "optType": 0, "data": ""})");
+            ASSERT_TRUE(sawJs("param read 827 ok")) << js.join("\n").toStdString();
+        }
+        const int before = recordSets(c.page);
+        page->bridge()->context()->recvMsgFromWeb(
+            text(QJsonObject{{"message", c.page}, {"type", 2000}, {"optType", 1}, {"data", c.data}}));
+        ASSERT_TRUE(sawJs(QString("param set %1 result %2").arg(c.page).arg(c.result))) << js.join("\n").toStdString();
+        EXPECT_EQ(recordSets(c.page) - before, c.result);
+    }
+}
+
+TEST_F(WebPage, ParameterFileRequestsThatNameNoObjectEndWithoutAChannel)
+{
+    ASSERT_TRUE(startDevice(2));
+    ASSERT_TRUE(openPage()) << js.join("\n").toStdString();
+    struct Case {
+        const char *data;
+        int sub;
+        const char *result;
+    } cases[] = {
+        {R"("x")", 140, R"(files 140 {"Failed":[],"Success":[]})"},
+        {"[1, 2]", 140, R"(files 140 {"Failed":[],"Success":[]})"},
+        {"7", 141, R"(files 141 {"Status":[]})"},
+        {R"(["/etc/passwd"])", 141, R"(files 141 {"Status":[]})"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.data);
+        js.clear();
+        page->bridge()->context()->recvJsonData(
+            QString(R"({"msgID": 139, "SubType": %1, "Data": {"data": %2}})").arg(c.sub).arg(c.data));
+        EXPECT_TRUE(sawJs(c.result)) << js.join("\n").toStdString();
+    }
+    EXPECT_TRUE(sim.command("sdk", "stats")["ipc_sets"].toArray().isEmpty());
+}
+
+TEST_F(WebPage, LiveStreamOfTheChannelAndTheBrandsMainStreamModels)
+{
+    ASSERT_TRUE(startDevice(2));
+    ASSERT_NE(device->paramWrap(), nullptr);
+    page = std::make_unique<ydWebPage>();
+    page->setDevice(device.get());
+    const QStringList brandModels{"BRAND-A1", "BRAND-B2"};
+    // The simulated channels have no mobile stream: without the brand's
+    // override every request opens the sub stream.
+    struct Case {
+        QString model;
+        bool brandBuild;
+        int requested, opened;
+    } cases[] = {
+        {brandModels.first(), true, 1, 0}, {brandModels.last(), true, 2, 0}, {brandModels.first(), false, 0, 1},
+        {"OTHER-MODEL", true, 0, 1},       {"OTHER-MODEL", true, 2, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QString("%1 %2 %3").arg(c.model).arg(c.brandBuild).arg(c.requested).toStdString());
+        ydWebPage::hooks().mainStreamModels = c.brandBuild ? brandModels : QStringList();
+        device->paramWrap()->modelName = c.model;
+        page->startStream(1, c.requested);
+        QJsonArray reqs;
+        ASSERT_TRUE(yd::test::waitUntil([&] {
+            reqs = sim.command("sdk", "stats")["stream_requests"].toArray();
+            return reqs.size() == 1;
+        }, 20000));
+        EXPECT_EQ(reqs.first().toObject()["channel"].toInt(), 1);
+        EXPECT_EQ(reqs.first().toObject()["stream"].toInt(), c.opened);
+        page->stopStream();
+        ASSERT_TRUE(yd::test::waitUntil([&] { return sim.command("sdk", "stats")["streams"].toInt() == 0; }, 10000));
+    }
+}
+
+TEST_F(WebPage, WithoutLivePicturesThePlaceholderRepeatsEveryHalfSecond)
+{
+    // The device holds the stream back: no picture arrives.
+    ASSERT_TRUE(startDevice(2, QJsonObject{{"hold_streams", true}}));
+    ASSERT_TRUE(openPage()) << js.join("\n").toStdString();
+    QTcpSocket viewer;
+    viewer.connectToHost(QHostAddress::LocalHost, page->pictureServer()->port());
+    ASSERT_TRUE(viewer.waitForConnected(2000));
+    const int before = events.size();
+    viewer.write(QString("GET /action?ch=1,streamType=1,w=120,h=90,t=1,token=%1,end HTTP/1.1\r\n\r\n")
+                     .arg(page->pictureServer()->token())
+                     .toLatin1());
+    QByteArray got;
     ASSERT_TRUE(yd::test::waitUntil([&] {
-        return js_("document.getElementById('stamp').textContent").toString() != first;
-    }));
-    yd::test::waitUntil([] { return false; }, 1200);
-    const QImage b = page->view()->grab().toImage();
-    EXPECT_NE(a, b) << "the picture moves";
-    shot("web_live");
-    // A viewer without the window's token gets nothing.
-    QProcess curl;
-    curl.start("curl", {"-s", "--max-time", "2",
-                        QString("http://127.0.0.1:%1/action?ch=0,streamType=1,w=300,h=250,t=1,end")
-                            .arg(page->pictureServer()->port())});
-    ASSERT_TRUE(yd::test::waitUntil([&] { return curl.state() == QProcess::NotRunning; }, 10000));
-    EXPECT_FALSE(curl.readAllStandardOutput().contains("image/jpeg"));
-    // The page's own viewer keeps its stream.
-    const QString now = js_("document.getElementById('stamp').textContent").toString();
-    EXPECT_TRUE(yd::test::waitUntil([&] {
-        return js_("document.getElementById('stamp').textContent").toString() != now;
-    }));
+        got += viewer.readAll();
+        return got.count("Content-Type: image/jpeg") >= 3;
+    }, 5000)) << got.left(200).constData();
+    EXPECT_TRUE(got.startsWith("HTTP/1.1 200 OK"));
+    // Each repetition tells the page the time it was sent (microseconds).
+    const qint64 now = QDateTime::currentMSecsSinceEpoch() * 1000;
+    int stamps = 0;
+    for (const QString &e : events.mid(before)) {
+        const QJsonObject m = QJsonDocument::fromJson(e.toUtf8()).object();
+        if (m.value("msgID").toInt() != 2)
+            continue;
+        ++stamps;
+        const qint64 t = QJsonDocument::fromJson(m.value("data").toString().toUtf8())
+                             .object()
+                             .value("timestamp")
+                             .toString()
+                             .toLongLong();
+        EXPECT_LT(qAbs(now - t), 10000000) << t;
+    }
+    EXPECT_GE(stamps, 2);
+    // Not faster than every 500 ms: three pictures took at least a second.
+    const int parts = got.count("Content-Type: image/jpeg");
+    yd::test::waitUntil([] { return false; }, 1000);
+    got += viewer.readAll();
+    EXPECT_LE(got.count("Content-Type: image/jpeg") - parts, 3);
+    page.reset();
+    sim.command("sdk", "release_streams");
 }
 
 TEST_F(WebPage, UpgradeFilesAndExcelThroughTheOperatorsChoices)
@@ -355,6 +559,57 @@ TEST_F(WebPage, NothingReachesThePageAfterClose)
     emit device->webConnectstatus(2);
     yd::test::waitUntil([] { return false; }, 1500);
     EXPECT_FALSE(ydDevWrap::instance()->isReceiverRegistered(gone));
+}
+
+// The parameter worker sends the certificate record after the window's call
+// returned: a window closed at once must leave the record whole to it.
+TEST_F(WebPage, ACertificateAskedJustBeforeCloseReachesTheDeviceWhole)
+{
+    ASSERT_TRUE(startDevice(2));
+    ASSERT_TRUE(openPage()) << js.join("\n").toStdString();
+    const QJsonObject cert{{"EndPoint", "iot.example"}, {"CertPem", "PEM-" + QString(3000, 'c')},
+                           {"PrivateKey", "KEY-" + QString(3000, 'k')}, {"ThingName", "thing"}};
+    const QJsonObject ask{{"msgID", 36}, {"SubType", 122}, {"Data", QJsonObject{{"ID", 1}, {"Data", cert}}}};
+    page->bridge()->context()->recvJsonData(QString::fromUtf8(QJsonDocument(ask).toJson(QJsonDocument::Compact)));
+    page->close();
+    page.reset();
+    // Other allocations the size of the record, to take its memory if it were freed.
+    std::vector<QByteArray> churn(64, QByteArray(8304, '\x5a'));
+    QJsonArray sent;
+    ASSERT_TRUE(yd::test::waitUntil([&] {
+        sent = sim.command("sdk", "stats")["simple_cmd_data"].toArray();
+        return !sent.isEmpty();
+    }));
+    const QJsonObject got = sent.last().toObject();
+    EXPECT_EQ(got["sub"].toInt(), 824);
+    EXPECT_EQ(QByteArray::fromHex(got["data_hex"].toString().toLatin1()), webui::certificateRecord(cert));
+}
+
+TEST_F(WebPage, TheDevicesUiTypeChoosesTheUiGeneration)
+{
+    ASSERT_TRUE(startDevice(2));
+    ASSERT_NE(device->paramWrap(), nullptr);
+    struct Case {
+        int uiType;
+        const char *page;
+    } cases[] = {{3, "/www/res/www4/index.html?UiType=40"}, {0, "/www/res/www4/index.html?UiType=40"},
+                 {45, "/www/res/www4/index.html?UiType=45"}, {50, "/www/res/www5/index.html?UiType=50"},
+                 {52, "/www/res/www5/index.html?UiType=50"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.uiType);
+        device->paramWrap()->uiType = c.uiType;
+        page = std::make_unique<ydWebPage>();
+        page->setDevice(device.get());
+        page->startPage(0, "ZEZ", "ENU", -1);
+        ASSERT_NE(page->bridge(), nullptr);
+        const auto shown = [&] {
+            const QUrl u = page->bridge()->url();
+            return u.path() + (u.hasQuery() ? "?" + u.query() : QString());
+        };
+        EXPECT_TRUE(yd::test::waitUntil([&] { return shown().contains("index.html"); }, 20000));
+        EXPECT_EQ(shown(), c.page);
+        page.reset();
+    }
 }
 
 TEST_F(WebPage, LoginTimeoutAllowsAnotherStart)

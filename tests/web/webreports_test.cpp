@@ -5,10 +5,13 @@
 
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -159,13 +162,155 @@ TEST(WebReports, Report611Records)
         const double last = a.last().toObject().value("AbilitiesArr").toArray().at(7).toDouble();
         EXPECT_EQ(last, c.lastWordSeen ? 0xdeadbeef : 0);
     }
-    // A negative or zero record size gives no records.
+    // Odd sizes: a negative one gives no records; with 0 every record starts
+    // at the buffer's start and reads as zeros; a buffer shorter than the
+    // size word reads it zero-filled (here 0x010101: only record 0 starts
+    // inside, its fields all past the buffer's end).
+    struct Odd {
+        QByteArray buffer;
+        int channels, expected;
+    };
     QByteArray neg = channelRecords(312, 2);
     putAt<qint32>(neg, 0, -312);
-    EXPECT_TRUE(webui::report611(neg, 2).isEmpty());
-    putAt<qint32>(neg, 0, 0);
-    EXPECT_TRUE(webui::report611(neg, 2).isEmpty());
-    EXPECT_TRUE(webui::report611(QByteArray(3, '\1'), 2).isEmpty());
+    QByteArray zero = channelRecords(312, 2);
+    putAt<qint32>(zero, 0, 0);
+    const Odd odd[] = {
+        {neg, 2, 0},
+        {zero, 3, 3},
+        {QByteArray(3, '\1'), 2, 1},
+        {QByteArray(), 2, 0},
+    };
+    for (const Odd &c : odd) {
+        SCOPED_TRACE(testing::Message() << c.buffer.size() << " bytes, " << c.channels << " channels");
+        const QJsonArray a = webui::report611(c.buffer, c.channels);
+        ASSERT_EQ(a.size(), c.expected);
+        for (const QJsonValue &v : a) {
+            EXPECT_EQ(v.toObject().value("CurChnName").toString(), "");
+            EXPECT_EQ(v.toObject().value("DevTypeH").toInt(), 0);
+            EXPECT_EQ(v.toObject().value("CurChnState").toInt(), 0);
+        }
+    }
+}
+
+// One field of a report layout: its offset, its width and sign, its key and,
+// for arrays, the number of elements (and the length the array is padded to).
+enum class W { U8, I8, U32, I32 };
+struct Field {
+    int offset;
+    W width;
+    const char *key;
+    int count = 1;
+    int padded = 0;
+};
+
+int widthOf(W w) { return w == W::U32 || w == W::I32 ? 4 : 1; }
+
+// Writes a value that tells width and sign apart (0xfd: 253 unsigned, -3
+// signed; 0x89abcdef, 0xfffffffb), element k of an array adding k; the byte
+// after the field is 0x7f, so reading too wide shows.
+double putField(QByteArray &b, const Field &f, int k)
+{
+    const int at = f.offset + k * widthOf(f.width);
+    switch (f.width) {
+    case W::U8: b[at] = char(0xf0 + k % 16); return 0xf0 + k % 16;
+    case W::I8: b[at] = char(0xfd); return -3;
+    case W::U32: putAt<quint32>(b, at, 0x89abcd00u + quint32(k)); return double(0x89abcd00u + quint32(k));
+    case W::I32: putAt<qint32>(b, at, -5 - k); return -5 - k;
+    }
+    return 0;
+}
+
+// Each field on its own in an otherwise zero report of `size` bytes.
+void checkFields(int size, const std::vector<Field> &fields,
+                 const std::function<QJsonObject(const QByteArray &)> &read)
+{
+    for (const Field &f : fields) {
+        SCOPED_TRACE(f.key);
+        QByteArray b(size + 8, '\0');
+        std::vector<double> expected;
+        for (int k = 0; k < f.count; ++k)
+            expected.push_back(putField(b, f, k));
+        b[f.offset + f.count * widthOf(f.width)] = 0x7f;
+        const QJsonValue v = read(b).value(f.key);
+        if (f.count == 1 && f.padded == 0) {
+            EXPECT_EQ(v.toDouble(), expected[0]);
+            continue;
+        }
+        const QJsonArray a = v.toArray();
+        ASSERT_EQ(a.size(), f.padded ? f.padded : f.count);
+        for (int k = 0; k < a.size(); ++k)
+            EXPECT_EQ(a.at(k).toDouble(), k < f.count ? expected[size_t(k)] : 0) << k;
+    }
+}
+
+TEST(WebReports, ReportFieldPositionsWidthsAndKeys)
+{
+    checkFields(616,
+                {{0, W::U32, "Channel"}, {4, W::I32, "Status"}, {16, W::I8, "RecState"}, {17, W::I8, "CurRecType"},
+                 {18, W::I8, "Schedule"}, {19, W::I8, "RecEnable"}, {20, W::U32, "ProtocolType"},
+                 {24, W::U32, "Abilities"}, {92, W::U32, "IPCDevTypeFlag"}, {97, W::U8, "InputNum"},
+                 {98, W::U8, "OutputNum"}, {552, W::U8, "bChnMode"}, {560, W::U32, "AbilitiesEx"},
+                 {564, W::U8, "u8WirelessIpcType"}, {568, W::U32, "AbilitiesArr", 8}},
+                [](const QByteArray &b) { return webui::report190(b, true, 0).toObject(); });
+    checkFields(36,
+                {{0, W::U32, "Channel"}, {4, W::I32, "Status"}, {16, W::U32, "ProtocolType"},
+                 {20, W::U32, "Abilities"}, {28, W::U8, "IPCDevTypeFlag"}},
+                [](const QByteArray &b) { return webui::report190(b, false, 3).toObject().value("Data").toObject(); });
+    const std::vector<Field> fields610{
+        {8, W::U32, "RecordEnable"}, {12, W::U32, "RecordStatus"}, {16, W::U32, "MotionEnable"},
+        {20, W::U32, "MotionStatus"}, {384, W::U32, "MotionStatusExt", 8}, {24, W::U32, "IOEnable"},
+        {28, W::U32, "IOStatus"}, {416, W::U32, "IOStatusExt", 8}, {32, W::U32, "VLossStatus"},
+        {36, W::U8, "HddStatus", 8}, {300, W::U8, "RecordAllStatus", 32}, {1408, W::U32, "PirEnable"},
+        {1412, W::U32, "PirStatus"}, {704, W::U32, "PIRStatusExt", 8}, {736, W::U32, "SmokeStatusExt", 8},
+        {332, W::U8, "FtpNewVersFlag"}, {336, W::U32, "AudioStatus"}, {372, W::U32, "IntelligentStatus"},
+        {376, W::U32, "CameraCoverSwitch"}, {380, W::U32, "CameraCoverState"},
+        {768, W::U8, "PageIntelligentChn", 128, 256}, {1993, W::U8, "PageIntelligentChnExt", 128, 256},
+        {896, W::U8, "InputNum", 256}, {1152, W::U8, "OutputNum", 256}, {344, W::U32, "IntelligentChnStatus"},
+        {348, W::U32, "IntelligentChnStatusExt", 6}, {335, W::U8, "zeroChSwitch"}, {1960, W::U8, "PlaybackState"}};
+    checkFields(2220, fields610, [](const QByteArray &b) { return webui::report610(b, 0); });
+    checkFields(2220, {{332, W::U8, "VersFlag"}}, [](const QByteArray &b) { return webui::report610(b, 6); });
+    // Report 611: one record of 312 bytes (its size word set after the field).
+    checkFields(312,
+                {{36, W::I8, "CurChnState"}, {37, W::I8, "RecState"}, {38, W::I8, "CurRecType"},
+                 {39, W::I8, "MDState"}, {40, W::I8, "IOState"}, {41, W::I8, "VLossState"}, {42, W::I8, "HddState"},
+                 {43, W::I8, "MDSchedule"}, {44, W::I8, "AlarmSchedule"}, {45, W::U8, "ChannelNum"},
+                 {46, W::U8, "IPCDevTypeFlag"}, {48, W::U32, "ProtocolType"}, {52, W::U32, "Abilities"},
+                 {184, W::I8, "chnMode"}, {192, W::U32, "AbilitiesEx"}, {185, W::U8, "u8WirelessIpcType"},
+                 {196, W::U32, "AbilitiesArr", 8}},
+                [](const QByteArray &b) {
+                    QByteArray r = b.left(312);
+                    putAt<qint32>(r, 0, 312);
+                    return webui::report611(r, 1).at(0).toObject();
+                });
+    // The record size is not sent; the u64 device type goes as its two halves.
+    QByteArray r(312, '\0');
+    putAt<qint32>(r, 0, 312);
+    putAt<quint64>(r, 8, 0x89abcdef01234567ull);
+    const QJsonObject o = webui::report611(r, 1).at(0).toObject();
+    EXPECT_EQ(o.value("DevTypeH").toDouble(), double(0x89abcdefu));
+    EXPECT_EQ(o.value("DevTypeL").toDouble(), double(0x01234567u));
+    EXPECT_EQ(o.keys().size(), 20);
+    // Report 610 of kind 6: the three texts of at most 32 bytes; and the
+    // 8 arrays of 32 of "RecordAllStatusExt".
+    QByteArray v(2220, '\0');
+    std::memcpy(v.data() + 44, "old", 3);
+    std::memcpy(v.data() + 76, QByteArray(32, 'n').constData(), 32);
+    v[108 + 32] = 'x'; // the next field's byte is not part of the text
+    std::memcpy(v.data() + 108, QByteArray(32, 'd').constData(), 32);
+    for (int i = 0; i < 8; ++i)
+        for (int j = 0; j < 32; ++j)
+            v[448 + 32 * i + j] = char(i * 32 + j);
+    const QJsonObject k6 = webui::report610(v, 6);
+    EXPECT_EQ(k6.value("OldVer").toString(), "old");
+    EXPECT_EQ(k6.value("NewVer").toString(), QString(32, 'n'));
+    EXPECT_EQ(k6.value("DevType").toString(), QString(32, 'd'));
+    const QJsonArray ext = k6.value("RecordAllStatusExt").toArray();
+    ASSERT_EQ(ext.size(), 8);
+    for (int i = 0; i < 8; ++i) {
+        ASSERT_EQ(ext.at(i).toArray().size(), 32);
+        EXPECT_EQ(ext.at(i).toArray().at(31).toInt(), i * 32 + 31);
+    }
+    EXPECT_EQ(k6.value("AlarmTime").toString(), "0000-00-00-00-00-00");
 }
 
 TEST(WebReports, CertificateRecordFields)
@@ -214,7 +359,7 @@ TEST(WebReports, MailRelayOnlyForAllAuto)
     webui::applyMailRelay(all, relay);
     EXPECT_EQ(all.value("SMTP").toString(), "smtp.relay");
     EXPECT_EQ(all.value("SendEmailPW").toString(), "relaypw");
-    EXPECT_EQ(all.value("SendEmail").toString(), "Alarm <relay@example.org>");
+    EXPECT_EQ(all.value("SendEmail").toString(), "Alarm<relay@example.org>");
     QJsonObject mixed{{"SMTP", "Auto"}, {"username", "bob"}, {"SendEmailPW", "Auto"}, {"SendEmail", "a@b.c"}};
     webui::applyMailRelay(mixed, relay);
     EXPECT_EQ(mixed.value("SMTP").toString(), "Auto");
@@ -259,6 +404,28 @@ TEST(WebReports, PageSeesNoSecretsAndOpensOnlyWebUrls)
         EXPECT_TRUE(webui::browsableUrl(ok)) << ok;
     for (const char *bad : {"file:///etc/passwd", "javascript:alert(1)", "smb://host/share", "http://", "qrc:/x"})
         EXPECT_FALSE(webui::browsableUrl(bad)) << bad;
+}
+
+TEST(WebReports, FaceRequestMessage)
+{
+    struct Case {
+        const char *request;
+        const char *message; // empty: nothing goes to the face session
+    } cases[] = {
+        {R"({"Data": {"msgType": "AI_getFaceInfo", "data": {"Count": 2}}})",
+         R"({"data":{"Count":2},"msgType":"AI_getFaceInfo"})"},
+        // A number of a type goes as its text.
+        {R"({"Data": {"msgType": 2001, "data": {}}})", R"({"data":{},"msgType":"2001"})"},
+        {R"({"Data": {"data": {"a": 1}}})", R"({"data":{"a":1},"msgType":""})"},
+        {R"({"Data": {"msgType": "x", "data": [1]}})", ""},
+        {R"({"Data": {"msgType": "x"}})", ""},
+        {R"({"Data": "text"})", ""},
+        {R"({})", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.request);
+        EXPECT_EQ(webui::faceRequest(QJsonDocument::fromJson(c.request).object()), QByteArray(c.message));
+    }
 }
 
 TEST(WebReports, ExcelTablesByType)

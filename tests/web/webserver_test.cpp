@@ -160,6 +160,47 @@ TEST_F(PictureServer, AReconnectingViewerGetsItsHeaderAtOnce)
     }
 }
 
+TEST_F(PictureServer, ANewViewerGetsOneHeaderWhetherOrNotTheChannelChanges)
+{
+    // Plays the window: a request for the running channel opens nothing, one
+    // for another channel stops the stream and starts it again.
+    QObject::disconnect(&server, &ydWebServer::startStream, nullptr, nullptr);
+    int running = -1;
+    QObject::connect(&server, &ydWebServer::startStream, [&](int ch, int) {
+        if (ch == running)
+            return;
+        if (running >= 0)
+            server.stopResponse();
+        running = ch;
+        server.startResponse();
+    });
+    struct Case {
+        int first, second;
+    } cases[] = {{0, 0}, {0, 1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QString("%1 then %2").arg(c.first).arg(c.second).toStdString());
+        running = -1;
+        server.stopResponse();
+        for (int ch : {c.first, c.second}) {
+            QTcpSocket viewer;
+            viewer.connectToHost(QHostAddress::LocalHost, server.port());
+            ASSERT_TRUE(viewer.waitForConnected(2000));
+            viewer.write(request(server.token(), 300, 250, ch));
+            ASSERT_TRUE(yd::test::waitUntil([&] { return viewer.bytesAvailable() > 0; }));
+            server.onImage(picture(32, 32, qRgb(0, 0, 255)));
+            QByteArray got;
+            ASSERT_TRUE(yd::test::waitUntil([&] {
+                got += viewer.readAll();
+                return got.contains("image/jpeg");
+            }));
+            EXPECT_EQ(got.count("HTTP/1.1 200 OK"), 1) << got.left(300).constData();
+            EXPECT_TRUE(got.contains("\r\n\r\n--NoanNnavzbWjylyv\r\n")) << "the first part follows the header";
+            viewer.close();
+            yd::test::waitUntil([&] { return !server.hasClient(); }, 1000);
+        }
+    }
+}
+
 TEST_F(PictureServer, StopKeepsTheConnectionAndTheNextStartWritesAHeader)
 {
     QTcpSocket viewer;

@@ -37,7 +37,10 @@
 #include "yddevregistry.h"
 #include "yddevthread.h"
 #include "yddoublecheckpross.h"
+#include "ydequipmentmanagement.h"
 #include "ydequipmentmodel.h"
+#include "ydwizardwidget.h"
+#include "dialog_base.h"
 #include "ydhomepage.h"
 #include "ydvideoscreen.h"
 #include "ydlocaldiskmng.h"
@@ -436,6 +439,32 @@ void MainWindow::afterLoaded()
         if (auto *live = qobject_cast<YdPreview *>(findPage(QStringLiteral("Mainview"))))
             live->openFirstLoggedInDevice(false, nullptr);
     }
+    Model_Settings *settings = Model_Settings::instance();
+    if (!settings || !settings->firstRunWizard || DeviceLoginMode != 0)
+        return;
+    YdEquipmentModel *list = Model_ServiceLocator::equipmentModel();
+    const int devices = list ? list->allDevices().size() : 0;
+    if (ydWizardWidget::offered(true, false, devices))
+        QTimer::singleShot(ydWizardWidget::kOfferDelayMs, this, [this] { runFirstRunWizard(); });
+    else
+        openSubWindow(0, false);
+}
+
+int MainWindow::runFirstRunWizard()
+{
+    auto *wizard = new ydWizardWidget;
+    Dialog_Base frame(wizard, languageText(2612), this);
+    frame.show();
+    frame.activateWindow();
+    frame.raise();
+    const int result = frame.exec();
+    if (result != ydWizardWidget::Manual && result != ydWizardWidget::Automatic)
+        return result;
+    openSubWindow(6, false);
+    auto *page = qobject_cast<YdEquipmentmanagement *>(findPage(QStringLiteral("Device_Management")));
+    if (page && page->startAddDevice(result == ydWizardWidget::Automatic))
+        openSubWindow(0, false);
+    return result;
 }
 
 void MainWindow::showAllWindows()

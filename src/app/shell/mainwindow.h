@@ -60,6 +60,10 @@ public:
     bool isLoaded() const { return m_loaded; }
     void setLoaded(bool on) { m_loaded = on; }
     void afterLoaded();
+    // The first-run device wizard in its frame; its answer leads to the
+    // device-management page's LAN search (1) or add dialog (0). Returns the
+    // dialog's result.
+    int runFirstRunWizard();
     void showAllWindows();
     // Bounds of the start-up wait (4000 and 600000 ms).
     static void setLoadWaitBounds(qint64 minimumMs, qint64 maximumMs);

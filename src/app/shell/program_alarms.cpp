@@ -28,6 +28,8 @@
 #include "alarmdownloadrec.h"
 #include "localsession.h"
 #include "yddevparamwrap.h"
+#include "faceoperateobj.h"
+#include "devevents.h"
 #include "httpobj.h"
 #include "wrapper_api.h"
 #include <QHash>
@@ -134,6 +136,18 @@ public:
     {
         if (YdPicOperateObj *pictures = Model_ServiceLocator::picOperateObj())
             QCoreApplication::sendEvent(pictures, event);
+    }
+    // Each device gets its own AI request hub at its first login.
+    FaceOperateObj *createFaceOperate(DeviceIteminfo *device) override
+    {
+        return FaceOperateObj::createForDevice(device);
+    }
+    // AI replies of the SDK tunnel go to the device's hub (the program-wide
+    // hub of the alarm replies is not in this build).
+    void faceHttpClientReply(DeviceIteminfo *device, QDevDataEvent *event) override
+    {
+        if (device && device->m_faceOperate)
+            device->m_faceOperate->routeTunnelReply(event->payload(), device);
     }
 };
 

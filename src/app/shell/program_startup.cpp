@@ -4,12 +4,15 @@
 #include "widget_cpu.h"
 #include "lan_search_devicelist.h"
 #include "widget_device_online.h"
+#include "widget_device_health.h"
 #include "ydequipmentmanagement.h"
+#include "customgroupwidget.h"
 #include "ydonlinedevicesmodel.h"
 #include "databasejobs.h"
 #include "ydemailmanager.h"
 
 #include "ydupdatewidget.h"
+#include "recoverpswinitpage.h"
 
 #include "comm_texts.h"
 #include "csingleapp.h"
@@ -236,6 +239,20 @@ public:
     }
     void stopUpgradeJob(DeviceIteminfo *device, const QString &) override { devupgrade::stopDeviceUpgrade(device); }
     void releaseUpgradeFile() override { devupgrade::releaseUpgradeFile(); }
+    // Device-login mode: the device's recovery range opens the set-up page.
+    bool runRecoverPasswordSetup(DeviceIteminfo *device, const QJsonObject &range, QJsonObject *result) override
+    {
+        auto *page = new recoverPswInitPage(device);
+        page->setVerifiedTransport(ydsec::overVerifiedHttps(device));
+        page->setRecoverRange(range);
+        QWidget *parent = QApplication::activeWindow();
+        Dialog_Base frame(page, languageText(1759), parent ? parent : firstMainWindow);
+        if (frame.exec() != 1)
+            return false;
+        if (result)
+            *result = page->settings();
+        return true;
+    }
 };
 
 } // namespace
@@ -369,6 +386,12 @@ void installProgramServices()
     YdEquipmentmanagement::setOnlinePageMaker([](QWidget *parent) -> QWidget * {
         return new Widget_Device_Online(parent);
     });
+    // The health page, where the settings offer it, lists the program's devices.
+    YdEquipmentmanagement::setHealthPageMaker([](QWidget *parent) -> QWidget * {
+        return new Widget_Device_Health(parent, Model_ServiceLocator::equipmentModel());
+    });
+    YdEquipmentmanagement::setCustomGroupPageMaker(
+        [](QWidget *parent) -> QWidget * { return new CustomGroupWidget(parent); });
     YdOnlineDevicesModel::setContainsDevice(
         [](const QString &p2pId, const QString &address, quint16 mediaPort, quint16 webPort, const QString &mac) {
             YdEquipmentModel *list = Model_ServiceLocator::equipmentModel();

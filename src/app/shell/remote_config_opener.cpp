@@ -58,7 +58,6 @@ constexpr int kSwitchKind = 7;
 constexpr int kSpeakerKind = 1000;
 constexpr int kOnvifSdk = 3;
 constexpr int kWrongPasswordText = 853;
-constexpr int kLoginTitleText = 683;
 
 void toast(const QString &text)
 {
@@ -78,7 +77,8 @@ bool passwordEntryAccepted(DeviceIteminfo *device)
         return false;
     auto *entry = new ydVerifyPassWord(nullptr, 0);
     entry->setPassword(device->m_password);
-    Dialog_Base frame(entry, languageText(kLoginTitleText), firstMainWindow);
+    // The frame's title is the literal "Login", in every language.
+    Dialog_Base frame(entry, QStringLiteral("Login"), firstMainWindow);
     frame.activateWindow();
     frame.raise();
     if (frame.exec() == -1)

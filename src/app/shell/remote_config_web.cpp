@@ -6,6 +6,7 @@
 #include "model_msghelper.h"
 #include "model_servicelocator.h"
 #include "model_settings.h"
+#include "storedpassword.h"
 #include "ydwaitingdialog.h"
 #include "ydwebpage.h"
 
@@ -57,9 +58,17 @@ void installWebRemoteConfig()
     if (QSettings *q = Model_Settings::qsettings()) {
         h.mailRelay.server = q->value(QStringLiteral("mailrelay/server")).toString();
         h.mailRelay.user = q->value(QStringLiteral("mailrelay/user")).toString();
-        h.mailRelay.password = q->value(QStringLiteral("mailrelay/password")).toString();
+        // Kept sealed: a password written in clear is sealed at this read.
+        h.mailRelay.password = yd::storedpw::takeSealedSetting(*q, QStringLiteral("mailrelay/password"),
+                                                                QStringLiteral("mailrelay/passwordSealed"));
         h.mailRelay.sender = q->value(QStringLiteral("mailrelay/sender")).toString();
     }
+    // The brand's camera models that open the main stream: a list of the
+    // brand build's settings ("web/mainStreamModels"), none by default.
+    if (Model_Settings *s = Model_Settings::instance())
+        if (s->brandMainStream)
+            if (QSettings *q = Model_Settings::qsettings())
+                h.mainStreamModels = q->value(QStringLiteral("web/mainStreamModels")).toStringList();
     // The busy indicator waits in an event loop of its own: started from
     // the event loop, so that the window's start returns first.
     h.showBusy = [](QWidget *anchor, int seconds) {

@@ -98,6 +98,25 @@ uint32_t prefix_length(const std::string &mask)
     return n;
 }
 
+// At most `width` bytes of a UTF-8 text, never ending inside a character:
+// a channel name cut in the middle of one would reach the camera (or the
+// page) with a broken last byte.
+std::string utf8_cut(const std::string &text, size_t width)
+{
+    size_t n = std::min(text.size(), width);
+    size_t start = n;
+    while (start > 0 && (uint8_t(text[start - 1]) & 0xC0) == 0x80)
+        --start;
+    if (start > 0) {
+        const uint8_t lead = uint8_t(text[start - 1]);
+        const size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3
+                              : (lead & 0xF8) == 0xF0 ? 4 : 1;
+        if (n - (start - 1) < length)
+            n = start - 1;
+    }
+    return text.substr(0, n);
+}
+
 // Copies a reply record into a zeroed buffer of the kind's size, taking no
 // more than the record's own size field says.
 std::vector<unsigned char> sized_copy(const void *record, size_t size)
@@ -129,7 +148,7 @@ Json::Value live_json(const record_fields &r)
     d["ChnNamePosY"] = r.get<uint16_t>(10);
     d["DateTimePosX"] = r.get<uint16_t>(12);
     d["DateTimePosY"] = r.get<uint16_t>(14);
-    d["ChnName"] = r.text(16, 32);
+    d["ChnName"] = utf8_cut(r.text(16, 32), 32);
     d["ShowChnNameFlag"] = int(r.r[56]);
     d["ShowDateTimeFlag"] = int(r.r[57]);
     d["DateMode"] = int(r.r[58] >> 4);
@@ -326,7 +345,7 @@ int onvif_api_set_param(void *context, const char *request)
         put<uint16_t>(l, 10, uint16_t(as_int(v["ChnNamePosY"])));
         put<uint16_t>(l, 12, uint16_t(as_int(v["DateTimePosX"])));
         put<uint16_t>(l, 14, uint16_t(as_int(v["DateTimePosY"])));
-        const std::string name = as_text(v["ChnName"]);
+        const std::string name = utf8_cut(as_text(v["ChnName"]), 32);
         std::memcpy(l + 16, name.data(), std::min<size_t>(name.size(), 32));
         l[56] = uint8_t(as_int(v["ShowChnNameFlag"]));
         l[57] = uint8_t(as_int(v["ShowDateTimeFlag"]));

@@ -18,6 +18,11 @@
 #include "ydnetworkserial.h"
 #include "ydtreemodelproxy.h"
 #include "ydwizardwidget.h"
+#include "ydequipmentmanagement.h"
+#include "widget_device_group.h"
+#include <QTabWidget>
+#include "ydlineedit.h"
+#include <QAction>
 #include "ydviews.h"
 #include "dbevents.h"
 
@@ -262,6 +267,53 @@ TEST_F(CustomGroups, CopiedChannelsEnterTheGroupAndGetTheirAlarmLinks)
     flushDatabase();
     EXPECT_EQ(exec("SELECT COUNT(*) FROM TGroupChannel WHERE GroupID = ?", {lobby->id()}).toInt(), 2);
     shot(&page, "custom_groups.png");
+}
+
+// Both tree filters start hidden with their search action drawn, and each
+// filters its own side only.
+TEST_F(CustomGroups, TheFiltersStartHiddenWithADrawnSearchAction)
+{
+    CustomGroupWidget page(nullptr, tree.get());
+    page.show();
+    EXPECT_FALSE(page.asGroupsBox()->isChecked());
+    for (ydBaseLineEdit *f : {page.deviceFilter(), page.groupFilter()}) {
+        SCOPED_TRACE(f->objectName().toStdString());
+        EXPECT_FALSE(f->isVisible());
+        EXPECT_EQ(f->placeholderText(), languageText(475));
+        EXPECT_FALSE(languageText(475).isEmpty());
+        QAction *search = nullptr;
+        for (QAction *a : f->actions())
+            if (!a->icon().isNull() && a->objectName() != QLatin1String("_q_qlineeditclearaction"))
+                search = a;
+        ASSERT_TRUE(search);
+        EXPECT_FALSE(search->icon().pixmap(20, 20).isNull());
+    }
+}
+
+// The device-management page makes the editor with every page; only the
+// builds with custom groups show it, as the tab after the group page.
+TEST_F(CustomGroups, TheDeviceManagementPageHoldsTheEditorAsATabOfTheCustomGroupBuilds)
+{
+    YdEquipmentmanagement::setCustomGroupPageMaker(
+        [this](QWidget *parent) -> QWidget * { return new CustomGroupWidget(parent, tree.get()); });
+    for (bool shown : {false, true}) {
+        SCOPED_TRACE(shown);
+        YdTreeEnv::switches().customGroups = shown;
+        YdEquipmentmanagement page;
+        page.show();
+        auto *editor = qobject_cast<CustomGroupWidget *>(page.customGroupPage());
+        ASSERT_TRUE(editor);
+        const int tab = page.tabWidget()->indexOf(editor);
+        if (shown) {
+            EXPECT_EQ(tab, page.tabWidget()->indexOf(page.groupPage()) + 1);
+            EXPECT_EQ(page.tabWidget()->tabText(tab), languageText(1721));
+            EXPECT_FALSE(languageText(1721).isEmpty());
+        } else {
+            EXPECT_EQ(tab, -1);
+            EXPECT_FALSE(editor->isVisible());
+        }
+    }
+    YdEquipmentmanagement::setCustomGroupPageMaker({});
 }
 
 TEST_F(CustomGroups, ADeleteAnswerOnlyHidesTheBusyIndicator)

@@ -26,6 +26,11 @@
 #include "language_text.h"
 #include "program_startup.h"
 #include "model_servicelocator.h"
+#include "ydequipmentmanagement.h"
+#include "ydequipmentmodel.h"
+#include "ydwizardwidget.h"
+#include "widget_device_add.h"
+#include "widget_device_table.h"
 #include "device_login_mode.h"
 #include "yddevparamwrap.h"
 #include <QJsonObject>
@@ -1073,3 +1078,157 @@ TEST_F(MainWindowTest, ALocalPlaybackExportLeavesTheLocalPlaybackPageInFront)
                                static_cast<void *>(window->findPage("Remote_PlayBack"));
     EXPECT_TRUE(listed);
 }
+
+namespace {
+
+// Device models whose list holds the devices the test gives it.
+class ListedDevices : public DeviceModelsProvider {
+public:
+    explicit ListedDevices(int devices) : m_devices(devices) {}
+    void create(QObject *) override
+    {
+        m_list = new YdEquipmentModel;
+        for (int i = 0; i < m_devices; ++i) {
+            auto *d = new DeviceIteminfo(false);
+            d->m_id = 700 + i;
+            d->m_name = QStringLiteral("Gate %1").arg(i);
+            m_list->addDevice(d, false);
+        }
+    }
+    YdEquipmentModel *equipmentModel() const override { return m_list; }
+    ydTreeModel *treeModel() const override { return nullptr; }
+    ydTreeViewModel *treeViewModel() const override { return nullptr; }
+    bool startLoading(QObject *) override { return false; }
+    bool onLoaded(int) override { return true; }
+    void destroy() override
+    {
+        if (m_list)
+            qDeleteAll(m_list->allDevices());
+        delete m_list;
+        m_list = nullptr;
+    }
+
+private:
+    int m_devices;
+    YdEquipmentModel *m_list = nullptr;
+};
+
+// The customer build with the first-run device wizard.
+class FirstRunWizard : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        Model_Settings::instance()->firstRunWizard = true;
+    }
+    void TearDown() override
+    {
+        Model_Settings::instance()->firstRunWizard = false;
+        Model_ServiceLocator::installDeviceModels(nullptr);
+        MainWindowTest::TearDown();
+    }
+    // Lets the start-up end and answers the modal dialogs that follow until
+    // `done` holds or `ms` pass: the wizard with `choice` (-1 closes its
+    // frame), any other dialog is closed. The titles seen, in order; the
+    // wizard's delay after the start-up ended.
+    QStringList startUp(int choice, int ms, const std::function<bool()> &done, qint64 *delay = nullptr)
+    {
+        QStringList titles;
+        QElapsedTimer clock;
+        QTimer driver;
+        driver.setInterval(20);
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            Dialog_Base *dlg = openDialog();
+            if (!dlg || dlg->property("answered").toBool())
+                return;
+            dlg->setProperty("answered", true);
+            titles << dlg->titleBar()->titleLabel()->text();
+            auto *wizard = qobject_cast<ydWizardWidget *>(dlg->content());
+            if (wizard && delay)
+                *delay = clock.elapsed();
+            if (wizard && choice >= 0) {
+                for (QLabel *l : wizard->findChildren<QLabel *>())
+                    EXPECT_FALSE(l->text().isEmpty()) << l->objectName().toStdString();
+                QTest::mouseClick(choice == 1 ? wizard->autoButton() : wizard->manualButton(), Qt::LeftButton);
+            } else {
+                dlg->done(-1);
+            }
+        });
+        driver.start();
+        clock.start();
+        window->afterLoaded();
+        yd::test::waitUntil(done, ms);
+        driver.stop();
+        return titles;
+    }
+    bool onDeviceManagement() const { return current() == QLatin1String("Device_Management"); }
+    static Dialog_Base *openDialog()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *dlg = qobject_cast<Dialog_Base *>(w))
+                if (dlg->isVisible())
+                    return dlg;
+        return nullptr;
+    }
+};
+
+TEST_F(FirstRunWizard, AnEmptyListGetsTheWizardWhoseAnswerOpensItsWayOfAddingDevices)
+{
+    open();
+    // Closed by its frame: nothing follows.
+    qint64 delay = 0;
+    QStringList titles = startUp(-1, 3000, [&] { return delay > 0 && !openDialog(); }, &delay);
+    EXPECT_EQ(titles, QStringList{languageText(2612)});
+    EXPECT_GE(delay, 500);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(onDeviceManagement());
+
+    // Automatic: the device-management page on its LAN search tab.
+    titles = startUp(1, 3000, [&] { return onDeviceManagement(); });
+    EXPECT_EQ(titles, QStringList{languageText(2612)});
+    auto *page = qobject_cast<YdEquipmentmanagement *>(window->findPage("Device_Management"));
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->tabWidget()->currentWidget(), page->onlinePage());
+
+    // By hand: the device table and its add dialog; nothing added, no toast.
+    window->titleBar()->setCurrentIndex(0);
+    titles = startUp(0, 3000, [&] { return onDeviceManagement(); });
+    EXPECT_EQ(titles, (QStringList{languageText(2612), languageText(500)}));
+    EXPECT_TRUE(onDeviceManagement());
+    EXPECT_EQ(page->tabWidget()->currentWidget(), static_cast<QWidget *>(page->deviceTable()));
+    EXPECT_NE(lastToast(), languageText(1172));
+}
+
+TEST_F(FirstRunWizard, NotOfferedInTheStandardBuildInDeviceLoginModeOrToAListWithDevices)
+{
+    open();
+    const auto never = [] { return false; };
+    Model_Settings::instance()->firstRunWizard = false;
+    EXPECT_TRUE(startUp(1, 1000, never).isEmpty());
+    EXPECT_EQ(current(), "YdHomepage");
+
+    Model_Settings::instance()->firstRunWizard = true;
+    DeviceLoginMode = 1;
+    QStringList titles;
+    {
+        // Only the start-up decision runs in device-login mode.
+        QTimer back;
+        back.setSingleShot(true);
+        QObject::connect(&back, &QTimer::timeout, [] { DeviceLoginMode = 0; });
+        back.start(0);
+        titles = startUp(1, 1000, never);
+    }
+    DeviceLoginMode = 0;
+    EXPECT_TRUE(titles.isEmpty());
+    EXPECT_EQ(current(), "YdHomepage");
+
+    ListedDevices models(1);
+    Model_ServiceLocator::installDeviceModels(&models);
+    Model_ServiceLocator locator;
+    locator.createModels();
+    ASSERT_EQ(Model_ServiceLocator::equipmentModel()->allDevices().size(), 1);
+    EXPECT_TRUE(startUp(1, 1000, never).isEmpty());
+    EXPECT_EQ(current(), "Mainview");
+}
+
+} // namespace

@@ -13,6 +13,10 @@
 #include "model_servicelocator.h"
 #include "program_startup.h"
 #include "recoverpswusepage.h"
+#include "recoverpswinitpage.h"
+#include "deviceapienv.h"
+#include "device_login_mode.h"
+#include <QCheckBox>
 #include "shell_fixture.h"
 #include "widget_popup.h"
 #include "widget_userlogin.h"
@@ -192,6 +196,49 @@ TEST_F(RecoverPassword, TheSuperCodeStaysOnThePageOverPlainHttp)
     EXPECT_FALSE(paths().contains("/API/Login/TransKey/Get"));
     EXPECT_FALSE(paths().contains("/API/RecoverPassword/Authorization/Set"));
     EXPECT_EQ(d->m_password, "Forgotten1");
+}
+
+// Device-login mode: the record's own range request opens the set-up page
+// (the program's device API hook), and the chosen ways reach the device.
+TEST_F(RecoverPassword, InDeviceLoginModeTheRangeOpensTheSetUpPageAndTheSettingsReachTheDevice)
+{
+    DeviceApiEnv::install(yd::shell::programDeviceApiEnv());
+    const int mode = DeviceLoginMode;
+    DeviceLoginMode = 1;
+    DeviceIteminfo *d = Model_ServiceLocator::deviceLoginItem();
+    d->m_passwordEnc = 1; // the answers travel sealed for the device's key
+    QString title;
+    onDialog([&](Dialog_Base *dlg) {
+        title = dlg->titleBar()->titleLabel()->text();
+        auto *page = qobject_cast<recoverPswInitPage *>(dlg->content());
+        if (!page) {
+            dlg->closeDialog();
+            return;
+        }
+        QTest::mouseClick(page->answerBox(), Qt::LeftButton, {}, QPoint(6, page->answerBox()->height() / 2));
+        EXPECT_EQ(page->offeredQuestions(), (QList<int>{1, 2, 3}));
+        const QStringList answers{"Oslo", "Rex", "Blue"};
+        for (int i = 0; i < 3; ++i)
+            type(page->answerEdit(i), answers[i]);
+        QTest::mouseClick(page->okButton(), Qt::LeftButton);
+    });
+    d->httpClient()->postJson(QStringLiteral("/API/RecoverPassword/Range"), QJsonObject(), 173, 20);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return paths().contains("/API/RecoverPassword/Set"); }, 15000))
+        << paths().join(' ').toStdString();
+    const auto settingsSeen = [&] {
+        return sim.command("http_api", "security").value("recover_settings").toArray();
+    };
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !settingsSeen().isEmpty(); }, 15000));
+    DeviceLoginMode = mode;
+    DeviceApiEnv::install(nullptr);
+    EXPECT_EQ(title, languageText(1759));
+    EXPECT_EQ(paths(), (QStringList{"/API/RecoverPassword/Range", "/API/Login/TransKey/Get",
+                                    "/API/RecoverPassword/Set"}));
+    const QJsonObject set = settingsSeen().last().toObject();
+    EXPECT_TRUE(set.value("answer_flag").toBool());
+    EXPECT_TRUE(set.value("encrypted").toBool());
+    EXPECT_EQ(set.value("questions").toArray(), (QJsonArray{1, 2, 3}));
+    EXPECT_EQ(set.value("answers").toArray(), (QJsonArray{"Oslo", "Rex", "Blue"}));
 }
 
 } // namespace

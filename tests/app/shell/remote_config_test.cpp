@@ -18,6 +18,9 @@
 #include "yddevparamwrap.h"
 #include "widget_dialogbase.h"
 #include "ydlineedit.h"
+#include "dbrecords.h"
+#include "model_settings.h"
+#include "ydequipmenttable.h"
 
 #include <QApplication>
 #include <QFile>
@@ -126,6 +129,37 @@ TEST_F(RemoteConfig, OnlyAdminSkipsThePasswordOfTheDevice)
         if (toasts.popup())
             toasts.popup()->hide();
     }
+}
+
+// The password entry before a device's web page is titled "Login" whatever
+// the language's text of that word.
+TEST_F(RemoteConfig, ThePasswordEntryBeforeTheWebPageIsTitledLogin)
+{
+    const QString table = dir.file("other_language.xml");
+    QFile f(table);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<resources language=\"DEU\">\n";
+    for (int n = 0; n <= 853; ++n)
+        xml += n == 683 ? "  <string>Anmelden</string>\n" : "  <string/>\n";
+    f.write(xml + "</resources>\n");
+    f.close();
+    loadLanguageTable(table);
+    logIn("guard");
+    DeviceIteminfo device(false);
+    device.m_name = "Gate";
+    device.m_password = "Dev12345";
+    QString title;
+    QTimer::singleShot(0, [&title] {
+        auto *dlg = qobject_cast<Dialog_Base *>(QApplication::activeModalWidget());
+        if (!dlg)
+            return;
+        title = dlg->titleBar()->titleLabel()->text();
+        dlg->closeDialog();
+    });
+    openRemoteConfig(&device);
+    loadLanguageTable(yd::test::binDir() + "/Language/ENU.xml");
+    EXPECT_EQ(title, "Login");
+    EXPECT_EQ(shown(), QString());
 }
 
 // The password entry runs its own event loop: a device removed from the list
@@ -299,6 +333,98 @@ TEST_F(RemoteConfig, AMediaPortLoginIsOfferedItsHttpPortFirst)
         EXPECT_EQ(shown(), QString(c.opens));
         closeRemoteConfigWindows();
     }
+}
+
+// Without a reported https port the dialog suggests nothing; the stored row
+// takes the new login at once; a customer build may open the configuration
+// after the operator declined.
+TEST_F(RemoteConfig, TheHttpPortOfferWithoutASuggestionAndAfterADecline)
+{
+    logIn("admin");
+    const struct {
+        const char *what;
+        bool httpsPort;      // the capability model reports one
+        bool yes;            // the confirmation box
+        const char *typed;   // typed into the port dialog (nullptr: nothing)
+        bool portOk;
+        bool goOn;           // the customer flag that opens after a decline
+        quint16 port;
+        int loginPortType;
+        const char *opens;
+    } cases[] = {
+        {"no https port: an empty field, the typed port is stored", false, true, "8080", true, false, 8080, 3, ""},
+        {"declined, the customer build opens", true, false, nullptr, false, true, 34567, 2, "web Gate"},
+        {"port dialog cancelled, the customer build opens", true, true, nullptr, false, true, 34567, 2, "web Gate"},
+        {"declined, the standard build opens nothing", true, false, nullptr, false, false, 34567, 2, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Model_Settings::instance()->remoteConfigAfterDeclinedPort = c.goOn;
+        YdEquipmentTable::NewDeviceMap entries;
+        auto *row = new YdDeviceRecord;
+        row->Name = "Gate";
+        row->Address = "127.0.0.1";
+        row->Port = 34567;
+        row->LoginPortType = 2;
+        auto *group = new YdGroupRecord;
+        group->Name = "Gate";
+        group->parentID = 1;
+        group->GroupType = 1;
+        entries.insert(0, {row, group, {}});
+        YdEquipmentTable().addDevices(&entries, nullptr);
+        DataBaseWrap::instance("base")->sendSql({});
+        ASSERT_GT(row->ID, 0);
+        DeviceIteminfo device(false);
+        device.m_id = row->ID;
+        device.m_name = "Gate";
+        device.m_address = "127.0.0.1";
+        device.m_port = 34567;
+        device.m_loginPortType = 2;
+        device.m_paramWrap = new YdDevParamWrap(&device);
+        device.m_paramWrap->loginReply = c.httpsPort ? QJsonObject{{"http_api_version", "1.9"}, {"https_port", 8443}}
+                                                     : QJsonObject{{"http_api_version", "1.9"}};
+        delete row;
+        delete group;
+        QString shownPort = "-";
+        QTimer::singleShot(0, [&] {
+            auto *dlg = qobject_cast<Dialog_Base *>(QApplication::activeModalWidget());
+            auto *box = dlg ? qobject_cast<Widget_ConfirmBox *>(dlg->content()) : nullptr;
+            ASSERT_TRUE(box);
+            if (c.yes)
+                QTimer::singleShot(0, [&] {
+                    auto *frame = qobject_cast<Dialog_Base *>(QApplication::activeModalWidget());
+                    auto *port = frame ? qobject_cast<ydCorrectionsPortWidget *>(frame->content()) : nullptr;
+                    ASSERT_TRUE(port);
+                    shownPort = port->portEdit()->text();
+                    if (c.typed)
+                        QTest::keyClicks(port->portEdit(), c.typed);
+                    QTest::mouseClick(c.portOk ? port->okButton() : port->cancelButton(), Qt::LeftButton);
+                });
+            QTest::mouseClick(c.yes ? box->yesButton() : box->cancelButton(), Qt::LeftButton);
+        });
+        openRemoteConfig(&device);
+        QCoreApplication::processEvents();
+        if (c.yes)
+            EXPECT_EQ(shownPort, c.httpsPort ? "8443" : "");
+        EXPECT_EQ(device.m_port, c.port);
+        EXPECT_EQ(device.m_loginPortType, c.loginPortType);
+        EXPECT_EQ(shown(), QString(c.opens));
+        // The stored row holds what the record holds.
+        QVariantList stored;
+        DataBaseWrap::instance("base")->sendSql([&](ydDataBase *db) {
+            QSqlQuery q(db->database());
+            q.prepare("SELECT Port, LoginPortType, CheckSelPortType FROM TDevice WHERE ID = ?");
+            q.addBindValue(device.m_id);
+            if (q.exec() && q.next())
+                stored = {q.value(0), q.value(1), q.value(2)};
+        });
+        ASSERT_EQ(stored.size(), 3);
+        EXPECT_EQ(stored[0].toInt(), c.port);
+        EXPECT_EQ(stored[1].toInt(), c.loginPortType);
+        EXPECT_EQ(stored[2].toInt(), c.loginPortType == 3 ? 1 : 0);
+        closeRemoteConfigWindows();
+    }
+    Model_Settings::instance()->remoteConfigAfterDeclinedPort = false;
 }
 
 } // namespace

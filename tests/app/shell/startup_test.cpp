@@ -180,6 +180,8 @@ TEST_F(StartedProfile, EveryPageOpensFromThePageTable)
     EXPECT_TRUE(pages.contains("PAGE 0 Mainview YdPreview built"));
     // The device-management page carries the LAN search page in its tab.
     EXPECT_EQ(starting(r.lines, "LANSEARCH"), QStringList{"LANSEARCH Widget_Device_Online"});
+    // The standard build's settings do not offer the device health page.
+    EXPECT_EQ(starting(r.lines, "HEALTH"), QStringList{"HEALTH -"});
     EXPECT_TRUE(pages.contains("PAGE 3 Local_Log YdLogPage built"));
     EXPECT_TRUE(pages.contains("PAGE 11 System_Config Widget_Config built"));
     // Local recording opens behind the record path dialog, which the run saves.
@@ -188,6 +190,25 @@ TEST_F(StartedProfile, EveryPageOpensFromThePageTable)
     EXPECT_TRUE(pages.contains("PAGE 14 Emap_Config YdEmapPage unbuilt")) << "14 opens nothing";
     // The home page plus 21 pages, each once.
     EXPECT_EQ(starting(r.lines, "TABS"), QStringList{"TABS 22"});
+}
+
+// A customer build whose settings offer the health page gets it as a tab of
+// the device-management page, opened by a click.
+TEST_F(StartedProfile, TheHealthPageIsATabWhereTheSettingsOfferIt)
+{
+    const struct {
+        QStringList env;
+        const char *health;
+    } cases[] = {
+        {{}, "HEALTH - -"},
+        {{"ZEZ_HEALTH_PAGE=1"}, "HEALTH Widget_Device_Health shown"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.health);
+        Profile::Run r = profile.run("device-page", c.env);
+        ASSERT_EQ(r.exitCode, 0) << r.errors.toStdString();
+        EXPECT_EQ(starting(r.lines, "HEALTH"), QStringList{c.health});
+    }
 }
 
 TEST_F(StartedProfile, APageDraggedIntoASecondWindowIsThereAtTheNextStart)

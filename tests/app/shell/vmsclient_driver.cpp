@@ -30,10 +30,12 @@
 #include "widget_config.h"
 #include "widget_config_general.h"
 #include "widget_popup.h"
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include "ydtab.h"
 #include "ydequipmentmanagement.h"
+#include "model_settings.h"
 #include "ydlineedit.h"
 #include "ydtreemodel.h"
 #include "previewvideo.h"
@@ -758,11 +760,29 @@ void runMainWindowScenario(MainWindow *w)
                        .arg(page ? page->objectName() : QString("-"))
                        .arg(page ? page->metaObject()->className() : "-")
                        .arg(yd::shell::pageIsBuilt(i) ? "built" : "unbuilt"));
-            if (auto *devices = qobject_cast<YdEquipmentmanagement *>(page))
+            if (auto *devices = qobject_cast<YdEquipmentmanagement *>(page)) {
                 report(QString("LANSEARCH %1").arg(devices->onlinePage() ? devices->onlinePage()->metaObject()->className()
                                                                           : "-"));
+                report(QString("HEALTH %1").arg(devices->healthPage() ? devices->healthPage()->metaObject()->className()
+                                                                       : "-"));
+            }
         }
         report(QString("TABS %1").arg(w->titleBar()->count()));
+    }
+    if (scenario() == "device-page") {
+        // The device-management page alone, with its health tab (when it has
+        // one) opened by a click on its tab.
+        w->openSubWindow(6);
+        auto *devices = qobject_cast<YdEquipmentmanagement *>(w->pageStack()->currentWidget());
+        QWidget *health = devices ? devices->healthPage() : nullptr;
+        if (health) {
+            QTabBar *bar = devices->tabWidget()->tabBar();
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(devices->tabWidget()->indexOf(health)).center());
+        }
+        report(QString("HEALTH %1 %2")
+                   .arg(health ? health->metaObject()->className() : "-")
+                   .arg(health && devices->tabWidget()->currentWidget() == health && health->isVisible() ? "shown"
+                                                                                                         : "-"));
     }
     if (scenario() == "restart") {
         // As the system configuration page does after a restore.
@@ -826,6 +846,9 @@ int main(int argc, char **argv)
         driver = std::make_unique<DialogDriver>();
     };
     o.mainWindowReady = [](MainWindow &w) {
+        // A customer build whose settings offer the device health page.
+        if (qEnvironmentVariableIsSet("ZEZ_HEALTH_PAGE"))
+            Model_Settings::instance()->deviceHealthPage = true;
         if (scenario() == "never-loads") {
             static NeverEndingLoad never(Model_ServiceLocator::deviceModels());
             Model_ServiceLocator::installDeviceModels(&never);

@@ -24,6 +24,7 @@ from . import http_api_tags
 from . import http_api_voiceprompts
 from . import http_api_pictures
 from . import http_api_recordlock
+from . import http_api_ai
 
 DEFAULT_STATE = {
     'base': {'device_name': 'SimNVR', 'software_version': 'V1.0.0', 'p2p_id': 'SIMP2P0001',
@@ -82,6 +83,7 @@ class DeviceApi:
         self.state.update(http_api_voiceprompts.defaults())
         self.state.update(http_api_pictures.defaults())
         self.state.update(http_api_recordlock.defaults())
+        self.state.update(http_api_ai.defaults())
         self.state.update(copy.deepcopy(config.get('device', {})))
 
     def command(self, msg):
@@ -118,6 +120,9 @@ class DeviceApi:
         cell = http_api_livecell.answer(s, path, req)
         if cell is not None:
             return cell
+        ai = http_api_ai.answer(s, path, req)
+        if ai is not None:
+            return ai
         if path == '/API/SystemInfo/Base/Get':
             return ok(s['base'])
         if path == '/API/Maintenance/Log/Search':

@@ -4,6 +4,9 @@ and maintenance pages, as the device list of the desktop program uses them:
   /API/Login/Range                          recovery flags of the device
   /API/RecoverPassword/Set                  recovery ways (answers plain or
                                             sealed in "enc_answers")
+  /API/RecoverPassword/Certificate/Export   the recovery certificate text
+                                            ("certificate" of the state;
+                                            counted in "certificate_exports")
   /API/Maintenance/ParamManagement/Get      the parameter backup, as
                                             "prefix,<base64>" in data.param
   /API/Maintenance/ParamManagement/Set      takes a backup back
@@ -32,12 +35,15 @@ DEFAULT = {
     'param_prefix': 'data:application/octet-stream;base64',
     'param_sets': [],
     'recover_settings': [],
+    'certificate': 'ZEZSIM-RECOVERY-CERTIFICATE-0001',
+    'certificate_exports': 0,
     'clear_passwords': 0,
     'user_slots': 30,
     'users': {'USER1': {'user_enable': True, 'username': 'admin', 'login_num': 3, 'password': 'Admin123!'}},
 }
 
-PATHS = ('/API/Login/Range', '/API/RecoverPassword/Set', '/API/Maintenance/ParamManagement/Get',
+PATHS = ('/API/Login/Range', '/API/RecoverPassword/Set', '/API/RecoverPassword/Certificate/Export',
+         '/API/Maintenance/ParamManagement/Get',
          '/API/Maintenance/ParamManagement/Set', '/API/SystemConfig/User/Get', '/API/SystemConfig/User/Set')
 
 
@@ -216,6 +222,11 @@ def answer(face, path, req):
         if 'answer_flag' not in data:
             return None
         return _recover_set(face, data)
+    if path == '/API/RecoverPassword/Certificate/Export':
+        with face.lock:
+            state = _state(face)
+            state['certificate_exports'] += 1
+            return {'result': 'success', 'data': {'certificate': state['certificate']}}
     if path == '/API/Maintenance/ParamManagement/Get':
         return _param_get(face, data)
     if path == '/API/Maintenance/ParamManagement/Set':

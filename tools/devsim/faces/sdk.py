@@ -272,6 +272,9 @@ class Face:
         if op == 'simple_cmd':
             with self.lock:
                 self.stats['simple_cmds'].append([req.get('main'), req.get('sub')])
+                if req.get('data_hex'):
+                    self.stats.setdefault('simple_cmd_data', []).append(
+                        {'main': req.get('main'), 'sub': req.get('sub'), 'data_hex': req.get('data_hex')})
             if req.get('main') == 890 and req.get('sub') == 611:
                 self._send(conn, encode(REPORT, 0, self._channel_status_report()))
             return None

@@ -1,0 +1,4 @@
+#include "aisearchstate.h"
+
+int faceSearchMode = 0;
+int faceSearchEngine = 0;

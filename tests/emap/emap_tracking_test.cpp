@@ -1,0 +1,753 @@
+// The tracking page against the simulated recorder's face paths over real
+// HTTP on 127.0.0.1: the picture's registration and the search with their
+// pending counts, the hits of a search filed under the searched map, the
+// bound on the picture file, the track through the hot spots and its
+// animation at the five speeds, and the record days of the calendars.
+
+#include "emap_fixture.h"
+
+#include "devsim_process.h"
+#include "dialog_base.h"
+#include "faceoperateobj.h"
+#include "widget_dialogbase.h"
+#include "model_msghelper.h"
+#include "widget_popup.h"
+#include "ydchanneldata.h"
+#include "ydclientsvgpushbtn.h"
+#include "yddatetimeedit.h"
+#include "ydemapplaybackwidget.h"
+#include "ydemaptracking.h"
+#include "ydemaptrackpopup.h"
+#include "ydemaptreemodel.h"
+#include "ydfaceplaybackwidget.h"
+#include "ydnetworkserial.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTimer>
+#include <QToolButton>
+#include <QDir>
+#include <QJsonArray>
+#include <QLabel>
+#include <QNetworkAccessManager>
+#include <QPainter>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTest>
+
+namespace {
+
+using emaptest::EmapTest;
+
+// The busy indicator's calls.
+struct BusyLog : YdEmapTrackingEnv {
+    int shown = 0;
+    int hidden = 0;
+    void showWaiting(QWidget *, int) override { ++shown; }
+    void hideWaiting() override { ++hidden; }
+};
+
+QString trackShotPath(const QString &name)
+{
+    QDir().mkpath(yd::test::binDir() + QStringLiteral("/../screenshots"));
+    return yd::test::binDir() + QStringLiteral("/../screenshots/") + name;
+}
+
+QString floorPlan(const QString &path)
+{
+    QImage img(800, 600, QImage::Format_RGB32);
+    img.fill(QColor(235, 230, 215));
+    QPainter p(&img);
+    p.setPen(QPen(QColor(60, 60, 60), 6));
+    for (int x = 0; x <= 800; x += 200)
+        p.drawLine(x, 0, x, 600);
+    for (int y = 0; y <= 600; y += 200)
+        p.drawLine(0, y, 800, y);
+    p.end();
+    EXPECT_TRUE(img.save(path));
+    return path;
+}
+
+// A face picture of w x h pixels in `format` ("PNG", "BMP").
+QString facePicture(const QString &path, int w, int h, const char *format)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(QColor(200, 170, 150));
+    QPainter p(&img);
+    p.setBrush(QColor(90, 60, 40));
+    p.drawEllipse(QRect(w / 4, h / 5, w / 2, h / 2));
+    p.end();
+    EXPECT_TRUE(img.save(path, format));
+    return path;
+}
+
+// 2026-12-05 10:00:00 UTC and the seconds after it.
+qint64 at(int s)
+{
+    return QDateTime(QDate(2026, 12, 5), QTime(10, 0, 0), Qt::UTC).toSecsSinceEpoch() + s;
+}
+
+QJsonObject snap(int chn, qint64 start, int similarity = 90)
+{
+    return QJsonObject{{"Chn", chn}, {"StartTime", start}, {"EndTime", start + 5}, {"Similarity", similarity}};
+}
+
+class EmapTrackingTest : public EmapTest {
+protected:
+    void SetUp() override
+    {
+        EmapTest::SetUp();
+        ASSERT_TRUE(sim.start({"http_api"})) << sim.error().toStdString();
+        YdEmapTrackingEnv::install(&busy);
+        Model_MsgHelper::setInstance(&toasts);
+    }
+    void TearDown() override
+    {
+        page.reset();
+        emapTree.reset();
+        maps.reset();
+        Model_MsgHelper::setInstance(nullptr);
+        YdEmapTrackingEnv::install(nullptr);
+        EmapTest::TearDown();
+    }
+
+    // A recorder with `channels` cameras whose web API is the simulator.
+    qint64 addRecorder(const QString &name, int channels) { return addDeviceRows(name, 0, channels, 3); }
+    // What the first login leaves: online, face-capable, web API and hub.
+    void wireRecorder(DeviceIteminfo *d)
+    {
+        d->m_connStatus = DevConnStatus::Online;
+        d->m_supportFaceOp = true;
+        d->m_portType = 0;
+        d->m_address = QStringLiteral("127.0.0.1");
+        d->m_webPort = sim.port("http_api");
+        d->m_httpObj = new httpObj(d, d, &nam);
+        d->m_serial = new YdNetworkSerial(d, d->m_httpObj);
+        QObject::connect(d->m_httpObj, &httpObj::HttpResp, d, &DeviceIteminfo::recHttpResp);
+        QObject::connect(d->m_httpObj, &httpObj::httpRespWithParam, d, &DeviceIteminfo::recHttpRespWithParam);
+        d->m_faceOperate = FaceOperateObj::createForDevice(d);
+    }
+    quint64 channelId(qint64 device, int no)
+    {
+        return exec("SELECT ID FROM TGroupChannel WHERE DeviceID=? AND NO=? ORDER BY ID LIMIT 1", {device, no})
+            .toULongLong();
+    }
+    qint64 addMap(const QString &name)
+    {
+        // A map shown before: its view spans the whole thumbnail area, in
+        // whose 210 x 180 space the hot spots lie.
+        return exec("INSERT INTO TEmap(Name,Path,Reserve1,Reserve2,ZoomRate,CoordinateX,CoordinateY,Width,Height) "
+                    "VALUES(?,?,0,0,0.9,0,0,210,180)",
+                    {name, floorPlan(dir.file(name + ".png"))})
+            .toLongLong();
+    }
+    void addHotSpot(qint64 map, quint64 channel, double x, double y)
+    {
+        exec("INSERT INTO TEmapObject(CoordinateX,CoordinateY,Type,EmapID,ChannelID,LinkMapID,Name,ColorName,"
+             "picType,Reserve4,Reserve5) VALUES(?,?,0,?,?,-1,'cam','Red',0,'White',90)",
+             {x, y, map, channel});
+    }
+    // Loads tree, maps and the page; the recorders get their web API.
+    void loadPage()
+    {
+        loadAll(false);
+        maps = std::make_unique<YdEMapsModel>();
+        loadModel(*maps);
+        emapTree = std::make_unique<YdEmapTreeModel>(maps.get());
+        for (DeviceIteminfo *d : list->allDevices())
+            wireRecorder(d);
+        page = std::make_unique<YdEmapTracking>(emapTree.get());
+        page->resize(1046, 636);
+        page->show();
+        QTest::qWaitForWindowExposed(page.get());
+    }
+    YdEmap *mapNamed(const QString &name)
+    {
+        for (YdEmap *m : maps->emaps())
+            if (m->Name == name)
+                return m;
+        return nullptr;
+    }
+    // The tree model's choice of a map, as the map pages make it.
+    void openMap(const QString &name)
+    {
+        YdEmap *m = mapNamed(name);
+        ASSERT_TRUE(m);
+        emit emapTree->ChangeCurEmap(m, false);
+        ASSERT_EQ(page->currentEmap(), m);
+    }
+    void setDevice(const QJsonObject &set) { sim.command("http_api", "device", {{"set", set}}); }
+    QJsonObject deviceState() { return sim.command("http_api", "device").value("device").toObject(); }
+    QList<QJsonObject> bodies(const QString &path)
+    {
+        QList<QJsonObject> out;
+        for (const QJsonValue &v : sim.command("http_api", "requests").value("requests").toArray())
+            if (v.toObject().value("path").toString() == path)
+                out << QJsonDocument::fromJson(v.toObject().value("body").toString().toUtf8()).object();
+        return out;
+    }
+    void mode(const QString &path, const QString &name)
+    {
+        sim.command("http_api", "mode", {{"path", path}, {"mode", name}, {"status", 500}});
+    }
+    QString toastText() const
+    {
+        return toasts.popup() && toasts.popup()->isVisible() ? toasts.popup()->messageText() : QString();
+    }
+    // A face picture registered with the map's devices.
+    void registerFace()
+    {
+        ASSERT_TRUE(page->takeFacePicture(facePicture(dir.file("face.png"), 120, 160, "PNG")));
+        ASSERT_TRUE(yd::test::waitUntil([&] { return page->addPending() == 0; }));
+        ASSERT_FALSE(page->devFaceInfo().isEmpty());
+    }
+    void search()
+    {
+        page->findChild<YdDateTimeEdit *>("m_DateEditStart")
+            ->setDateTime(QDateTime(QDate(2026, 12, 5), QTime(0, 0, 0)));
+        page->findChild<YdDateTimeEdit *>("m_DateEditEnd")
+            ->setDateTime(QDateTime(QDate(2026, 12, 5), QTime(23, 59, 59)));
+        QPushButton *button = searchButton();
+        ASSERT_TRUE(button->isEnabled());
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    QPushButton *searchButton() const
+    {
+        for (QPushButton *b : page->findChildren<QPushButton *>("tablebtn"))
+            if (b->text() == languageText(475))
+                return b;
+        return nullptr;
+    }
+    YdClientSvgPushBtn *button(const char *name) const { return page->findChild<YdClientSvgPushBtn *>(name); }
+    QString stepText() const { return page->findChild<QLabel *>("m_LabStep")->text(); }
+    ydChannelData *playbackChannel() const { return page->playbackWidget()->pane()->channel(); }
+
+    yd::test::DevSimProcess sim;
+    QNetworkAccessManager nam;
+    BusyLog busy;
+    Model_MsgHelper toasts;
+    std::unique_ptr<YdEMapsModel> maps;
+    std::unique_ptr<YdEmapTreeModel> emapTree;
+    std::unique_ptr<YdEmapTracking> page;
+};
+
+// One recorder with three cameras on one picture map; the person passes
+// cameras 1, 3, 2 and 1 again.
+class EmapTrackingOneMap : public EmapTrackingTest {
+protected:
+    void SetUp() override
+    {
+        EmapTrackingTest::SetUp();
+        device = addRecorder("NVR", 3);
+        const qint64 map = addMap("Floor");
+        addHotSpot(map, channelId(device, 0), 30, 30);
+        addHotSpot(map, channelId(device, 1), 160, 45);
+        addHotSpot(map, channelId(device, 2), 90, 130);
+        setDevice({{"ai_snaps", QJsonArray{snap(0, at(0)), snap(2, at(60)), snap(1, at(120)), snap(0, at(180)),
+                                           snap(1, at(240), 40)}}});
+        loadPage();
+        openMap("Floor");
+    }
+    ydChannelData *camera(int no) { return tree->findChannelById(channelId(device, no), 3); }
+    qint64 device = 0;
+};
+
+TEST_F(EmapTrackingOneMap, RegistrationAndSearchBuildTheTrackInTimeOrder)
+{
+    registerFace();
+    EXPECT_EQ(busy.shown, 1);
+    EXPECT_EQ(busy.hidden, 1);
+    const QList<QJsonObject> adds = bodies("/API/AI/CompareFaces/Add");
+    ASSERT_EQ(adds.size(), 1);
+    const QJsonObject add = adds.first().value("data").toObject();
+    EXPECT_EQ(adds.first().value("msgType").toString(), "AI_addCompareFaces");
+    EXPECT_EQ(add.value("MsgId").toString(), "EmapTracking_Add_ComparePic_ZEZ");
+    EXPECT_EQ(add.value("FaceInfo").toArray().first().toObject().value("Id").toInt(), -1);
+    // A 120 x 160 picture goes as its own bytes.
+    QFile own(dir.file("face.png"));
+    ASSERT_TRUE(own.open(QIODevice::ReadOnly));
+    EXPECT_EQ(add.value("FaceInfo").toArray().first().toObject().value("Image1").toString().toLatin1(),
+              own.readAll().toBase64());
+    EXPECT_FALSE(page->findChild<QLabel *>("m_LabPic")->pixmap(Qt::ReturnByValue).isNull());
+
+    search();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return page->searchPending() == 0 && !stepText().isEmpty(); }));
+    const QJsonObject asked = bodies("/API/AI/SnapedFaces/Search").first().value("data").toObject();
+    EXPECT_EQ(asked.value("StartTime").toString(), "2026-12-05 00:00:00");
+    EXPECT_EQ(asked.value("EndTime").toString(), "2026-12-05 23:59:59");
+    EXPECT_EQ(asked.value("Similarity").toInt(), 70);
+    EXPECT_EQ(asked.value("Chn").toArray(), (QJsonArray{0, 1, 2}));
+    EXPECT_EQ(asked.value("FaceInfo").toArray().first().toObject().value("Id").toInt(),
+              deviceState().value("ai_faces").toArray().first().toObject().value("Id").toInt());
+    const QJsonObject fetch = bodies("/API/AI/SnapedFaces/GetByIndex").first().value("data").toObject();
+    EXPECT_EQ(fetch.value("Count").toInt(), 4); // the 40 % snap is below the threshold
+    EXPECT_EQ(fetch.value("WithFaceImage").toInt(), 0);
+
+    const EmapTrackHits hits = page->hitsOf(page->currentEmap());
+    QList<ydChannelData *> order;
+    for (const EmapTrackInfo &h : hits)
+        order << h.channel;
+    EXPECT_EQ(order, (QList<ydChannelData *>{camera(0), camera(2), camera(1), camera(0)}));
+    EXPECT_EQ(hits.first().startTime, QDateTime::fromSecsSinceEpoch(at(0), Qt::UTC));
+    EXPECT_EQ(hits.first().endTime, QDateTime::fromSecsSinceEpoch(at(5), Qt::UTC));
+    EXPECT_EQ(stepText(), "1/4");
+    EXPECT_EQ(playbackChannel(), camera(0));
+    EXPECT_TRUE(button("m_BtnPlay")->isEnabled());
+    EXPECT_FALSE(button("m_BtnBack")->isEnabled());
+    EXPECT_TRUE(button("m_BtnForward")->isEnabled());
+    // Only the cameras of the track stay on the map.
+    for (Widget_emap_Object *w : page->pictureView()->objectWidgets())
+        EXPECT_TRUE(w->isVisible());
+
+    QTest::mouseClick(button("m_BtnForward"), Qt::LeftButton);
+    EXPECT_EQ(stepText(), "2/4");
+    EXPECT_EQ(playbackChannel(), camera(2));
+    page->grab().save(trackShotPath(QStringLiteral("emap_track.png")));
+}
+
+TEST_F(EmapTrackingOneMap, TheTrackRunsThroughItsHotSpotsAtEachSpeed)
+{
+    registerFace();
+    search();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return stepText() == "1/4"; }));
+    const QList<ydChannelData *> expected{camera(0), camera(2), camera(1), camera(0)};
+    auto *fast = button("m_BtnFast");
+    auto *speedLabel = page->findChild<QLabel *>("m_LabSpeed");
+    struct Speed {
+        int factor;
+        int interval;
+    };
+    const Speed speeds[] = {{1, 1000}, {2, 500}, {4, 250}, {8, 125}, {16, 62}};
+    for (const Speed &s : speeds) {
+        SCOPED_TRACE(s.factor);
+        QTest::mouseClick(button("m_BtnPlay"), Qt::LeftButton);
+        ASSERT_TRUE(page->isStarted());
+        // Fast steps the speed up from 1 to the speed of this round.
+        for (int f = 1; f < s.factor; f *= 2)
+            QTest::mouseClick(fast, Qt::LeftButton);
+        EXPECT_EQ(page->speed(), s.factor);
+        EXPECT_EQ(page->playTimer().interval(), s.interval);
+        EXPECT_EQ(speedLabel->text(), QStringLiteral(">>%1X").arg(s.factor));
+        EXPECT_TRUE(page->playTimer().isActive());
+        QList<ydChannelData *> seen{playbackChannel()};
+        QElapsedTimer clock;
+        clock.start();
+        int step = 1;
+        ASSERT_TRUE(yd::test::waitUntil(
+            [&] {
+                if (page->currentStep() != step) {
+                    step = page->currentStep();
+                    seen << playbackChannel();
+                }
+                return !page->isStarted();
+            },
+            10000));
+        EXPECT_EQ(seen, expected);
+        // Three steps at the interval (a coarse timer may fire up to 5 % early).
+        EXPECT_GE(clock.elapsed(), 3 * s.interval * 9 / 10);
+        // The end of the track keeps the last hit.
+        EXPECT_EQ(stepText(), "4/4");
+        EXPECT_FALSE(page->playTimer().isActive());
+    }
+    QTest::mouseClick(button("m_BtnPlay"), Qt::LeftButton);
+    for (int i = 0; i < 5; ++i)
+        QTest::mouseClick(fast, Qt::LeftButton);
+    EXPECT_EQ(page->speed(), 1); // Fast after 16 returns to 1
+    // Stop by the operator goes back to the first hit.
+    QTest::mouseClick(button("m_BtnForward"), Qt::LeftButton);
+    QTest::mouseClick(button("m_BtnStop"), Qt::LeftButton);
+    EXPECT_FALSE(page->isStarted());
+    EXPECT_EQ(stepText(), "1/4");
+}
+
+TEST_F(EmapTrackingOneMap, PauseClipsAndTheHitsOfOneCamera)
+{
+    registerFace();
+    search();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return stepText() == "1/4"; }));
+    auto *play = button("m_BtnPlay");
+    QTest::mouseClick(play, Qt::LeftButton);
+    // While it runs, a hot spot's double click opens nothing.
+    emit page->pictureView()->hotSpotDbClicked(camera(0));
+    EXPECT_FALSE(page->trackPopup()->isVisible());
+    QTest::mouseClick(play, Qt::LeftButton);
+    EXPECT_TRUE(page->isPaused());
+    EXPECT_FALSE(page->playTimer().isActive());
+    emit page->pictureView()->hotSpotDbClicked(camera(0));
+    EXPECT_TRUE(page->trackPopup()->isVisible());
+    EXPECT_EQ(page->trackPopup()->table()->rowCount(), 2);
+    page->trackPopup()->hide();
+    // With clips the timer rests and each clip's end moves the track on.
+    auto *clips = page->findChild<QCheckBox *>("m_CheckBoxPlayback");
+    clips->setChecked(true);
+    EXPECT_TRUE(page->playbackWidget()->isVisible());
+    QTest::mouseClick(play, Qt::LeftButton);
+    EXPECT_FALSE(page->isPaused());
+    EXPECT_FALSE(page->playTimer().isActive());
+    EXPECT_FALSE(button("m_BtnFast")->isEnabled());
+    emit page->playbackWidget()->FilePlayEndSig(false);
+    EXPECT_EQ(stepText(), "2/4");
+    EXPECT_EQ(playbackChannel(), camera(2));
+    // The monitoring page hiding the tab pauses the track.
+    page->setTrackingVisible(false);
+    EXPECT_TRUE(page->isPaused());
+    EXPECT_FALSE(page->playbackWidget()->isVisible());
+    // A search while the track is started is refused.
+    QTest::mouseClick(searchButton(), Qt::LeftButton);
+    EXPECT_EQ(toastText(), languageText(604));
+}
+
+TEST_F(EmapTrackingOneMap, FailedRequestsShowTheToastAndCountAsAnswered)
+{
+    struct Case {
+        const char *what;
+        const char *path;
+        bool transport; // an HTTP error rather than a refused "Result"
+        bool searchStep;
+    };
+    const Case cases[] = {
+        {"registration refused", "/API/AI/CompareFaces/Add", false, false},
+        {"registration transport", "/API/AI/CompareFaces/Add", true, false},
+        {"search refused", "/API/AI/SnapedFaces/Search", false, true},
+        {"fetch transport", "/API/AI/SnapedFaces/GetByIndex", true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const Case &other : cases)
+            sim.command("http_api", "mode", {{"path", other.path}, {"mode", "auto"}});
+        setDevice({{"ai_result", QJsonObject()}});
+        if (c.searchStep)
+            registerFace();
+        if (c.transport)
+            mode(c.path, "nonjson");
+        else
+            setDevice({{"ai_result", QJsonObject{{c.path, 5}}}});
+        if (toasts.popup())
+            toasts.popup()->hide();
+        const int hiddenBefore = busy.hidden;
+        if (c.searchStep) {
+            search();
+            ASSERT_TRUE(yd::test::waitUntil([&] { return page->searchPending() == 0; }));
+        } else {
+            page->takeFacePicture(facePicture(dir.file("face.png"), 120, 160, "PNG"));
+            ASSERT_TRUE(yd::test::waitUntil([&] { return page->addPending() == 0; }));
+            EXPECT_TRUE(page->devFaceInfo().isEmpty());
+            EXPECT_FALSE(searchButton()->isEnabled());
+        }
+        EXPECT_EQ(toastText(), languageText(1201));
+        EXPECT_EQ(busy.hidden, hiddenBefore + 1);
+    }
+}
+
+TEST_F(EmapTrackingOneMap, RecordDaysComeFromTheMonthSearch)
+{
+    // The month the calendars show (a mark goes only on a day they show).
+    const QDate today = QDate::currentDate();
+    const QDate month(today.year(), today.month(), 1);
+    auto iso = [](const QDate &d) { return d.toString("yyyy-MM-dd"); };
+    setDevice({{"fd_record_days", QJsonObject{{"CH1", QJsonArray{iso(month.addDays(2)), iso(month.addMonths(-1))}},
+                                              {"CH3", QJsonArray{iso(month.addDays(23))}}}}});
+    auto *start = page->findChild<YdDateTimeEdit *>("m_DateEditStart");
+    auto *end = page->findChild<YdDateTimeEdit *>("m_DateEditEnd");
+    end->markRecordDay(month.addDays(1));
+    emit start->monthChanged(month);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return start->calendar()->hasMarkedDays(); }));
+    const QJsonObject asked = deviceState().value("fd_months").toArray().first().toObject();
+    EXPECT_EQ(asked.value("start_date").toString(), month.toString("MM/dd/yyyy"));
+    EXPECT_EQ(asked.value("search_type").toString(), "FD");
+    EXPECT_EQ(asked.value("stream_type").toString(), "Mainstream");
+    EXPECT_EQ(asked.value("channel").toArray(), (QJsonArray{"CH1", "CH2", "CH3"}));
+    for (int day = 1; day <= month.daysInMonth(); ++day) {
+        start->calendar()->setSelectedDate(month.addDays(day - 1));
+        EXPECT_EQ(start->isSelectedDayMarked(), day == 3 || day == 24) << day;
+    }
+    // The end edit was not asked: its marks stay.
+    end->calendar()->setSelectedDate(month.addDays(1));
+    EXPECT_TRUE(end->isSelectedDayMarked());
+
+    // A failed month search marks nothing and clears the old marks.
+    mode("/API/Playback/SearchMonth/Get", "nonjson");
+    emit end->monthChanged(month);
+    ASSERT_EQ(page->pendingMonthSearches(), 1);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return page->pendingMonthSearches() == 0; }));
+    EXPECT_FALSE(end->calendar()->hasMarkedDays());
+}
+
+TEST_F(EmapTrackingOneMap, ThePictureFileIsBoundedAndItsSideChecked)
+{
+    struct Case {
+        const char *what;
+        int w, h;
+        const char *format;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"80 x 80", 80, 80, "PNG", true},
+        {"800 x 800", 800, 800, "PNG", true},
+        {"79 wide", 79, 100, "PNG", false},
+        {"801 high", 100, 801, "PNG", false},
+        // 420 x 420 pixels uncompressed: more than 512,000 bytes on disk.
+        {"a file above the bound", 420, 420, "BMP", false},
+        {"the same picture compressed", 420, 420, "PNG", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = facePicture(dir.file(QStringLiteral("p%1x%2.%3").arg(c.w).arg(c.h).arg(c.format)),
+                                         c.w, c.h, c.format);
+        if (QString(c.what) == "a file above the bound")
+            ASSERT_GT(QFileInfo(path).size(), YdEmapTracking::kMaxPictureFileBytes);
+        page->findChild<QLabel *>("m_LabPic")->clear();
+        EXPECT_EQ(page->takeFacePicture(path), c.taken);
+        EXPECT_EQ(!page->faceInfo().isEmpty(), c.taken);
+        if (c.taken)
+            ASSERT_TRUE(yd::test::waitUntil([&] { return page->addPending() == 0; }));
+        QMetaObject::invokeMethod(page.get(), "OnBtnDelClicked");
+    }
+    // A not-a-picture file of any size is refused too.
+    EXPECT_FALSE(page->takeFacePicture(dir.write("x.jpg", QByteArray(1000, 'x'))));
+}
+
+TEST_F(EmapTrackingOneMap, AddingOrDeletingAnObjectDiscardsTheMapsHits)
+{
+    registerFace();
+    search();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return stepText() == "1/4"; }));
+    YdEmap *map = page->currentEmap();
+    QList<YdEmapObject *> objects = maps->objectsOfEmap(map->ID);
+    ASSERT_EQ(objects.size(), 3);
+    // A change of an object keeps the track.
+    maps->updateEmapobj(map, objects.first(), YdEMapsModel::ObjectModified);
+    EXPECT_EQ(page->hitsOf(map).size(), 4);
+    EXPECT_EQ(stepText(), "1/4");
+    // A deletion drops it.
+    YdEmapObject *gone = objects.last();
+    ASSERT_TRUE(maps->deleteEmapObject(gone));
+    maps->updateEmapobj(map, gone, YdEMapsModel::ObjectDeleted);
+    EXPECT_TRUE(page->hitsOf(map).isEmpty());
+    EXPECT_EQ(stepText(), QString());
+    EXPECT_FALSE(button("m_BtnPlay")->isEnabled());
+    EXPECT_EQ(page->pictureView()->objectWidgets().size(), 2);
+    // Exporting a map without hits only says so.
+    QPushButton *exportButton = nullptr;
+    for (QPushButton *b : page->findChildren<QPushButton *>("tablebtn"))
+        if (b->text() == languageText(3218))
+            exportButton = b;
+    ASSERT_TRUE(exportButton);
+    QTest::mouseClick(exportButton, Qt::LeftButton);
+    EXPECT_EQ(toastText(), languageText(1421));
+}
+
+TEST_F(EmapTrackingOneMap, ARefusedPictureAsksToChooseAgain)
+{
+    const QString small = facePicture(dir.file("small.png"), 60, 60, "PNG");
+    const QString good = facePicture(dir.file("good.png"), 120, 160, "PNG");
+    int boxes = 0;
+    QStringList chosen{small, good};
+    // Each time the chooser shows, the next file is typed into it; the box
+    // about the refused one is answered yes.
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget *w = QApplication::activeModalWidget();
+        if (auto *files = qobject_cast<QFileDialog *>(w)) {
+            if (chosen.isEmpty())
+                return;
+            // The toolkit keeps the patterns, not the filter's last blank.
+            EXPECT_EQ(files->nameFilters().value(0).trimmed(), "*.jpg *.jpeg *.png *.bmp");
+            auto *edit = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            ASSERT_TRUE(edit);
+            edit->setText(chosen.takeFirst());
+            QTest::keyClick(edit, Qt::Key_Return);
+        } else if (auto *frame = qobject_cast<Dialog_Base *>(w)) {
+            auto *box = qobject_cast<Widget_ConfirmBox *>(frame->content());
+            ASSERT_TRUE(box);
+            EXPECT_EQ(box->messageLabel()->text(), languageText(3219));
+            ++boxes;
+            QTest::mouseClick(box->yesButton(), Qt::LeftButton);
+        }
+    });
+    poll.start();
+    QTest::mouseClick(page->findChildren<QToolButton *>("compareOPBtn").first(), Qt::LeftButton);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !page->faceInfo().isEmpty() && page->addPending() == 0; }));
+    poll.stop();
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(YdEmapTracking::lastFolder(), QFileInfo(good).absolutePath());
+    EXPECT_EQ(bodies("/API/AI/CompareFaces/Add").size(), 1);
+}
+
+TEST_F(EmapTrackingOneMap, ExportWritesTheTrackToTheChosenFile)
+{
+    registerFace();
+    search();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return stepText() == "1/4"; }));
+    const QString path = dir.file("track.csv");
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *files = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!files)
+            return;
+        poll.stop();
+        EXPECT_EQ(files->acceptMode(), QFileDialog::AcceptSave);
+        EXPECT_EQ(files->nameFilters(), (QStringList{"*.xlsx", "*.csv"}));
+        auto *edit = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        ASSERT_TRUE(edit);
+        edit->setText(path);
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    poll.start();
+    for (QPushButton *b : page->findChildren<QPushButton *>("tablebtn"))
+        if (b->text() == languageText(3218))
+            QTest::mouseClick(b, Qt::LeftButton);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QStringList lines = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 5); // the header and the four hits
+    EXPECT_TRUE(lines.at(1).contains("12/05/2026 10:00:00"));
+    EXPECT_TRUE(lines.at(2).contains("12/05/2026 10:01:00"));
+    EXPECT_EQ(YdEmapTracking::lastFolder(), dir.path());
+}
+
+// Tracking works on picture maps only: an online map collects no camera.
+class EmapTrackingOnlineMap : public EmapTrackingTest {
+protected:
+    void SetUp() override
+    {
+        EmapTrackingTest::SetUp();
+        const qint64 device = addRecorder("NVR", 1);
+        addHotSpot(addMap("Floor"), channelId(device, 0), 30, 30);
+        const qint64 map = exec("INSERT INTO TEmap(Name,Path,Reserve1,Reserve2) VALUES('Street','',0,1)").toLongLong();
+        exec("INSERT INTO TEmapObject(CoordinateX,CoordinateY,Type,EmapID,ChannelID,LinkMapID,Name,ColorName,"
+             "picType,Reserve4,Reserve5) VALUES(116.4,39.9,0,?,?,-1,'cam','Red',0,'White',90)",
+             {map, channelId(device, 0)});
+        loadPage();
+    }
+};
+
+TEST_F(EmapTrackingOnlineMap, AnOnlineMapWithoutItsViewLeavesThePictureViewAndAsksNoDevice)
+{
+    openMap("Floor");
+    EXPECT_EQ(page->getEmapDevices().size(), 1);
+    YdEmap *street = mapNamed("Street");
+    ASSERT_TRUE(street);
+    emit emapTree->ChangeCurEmap(street, false);
+    ASSERT_EQ(page->currentEmap(), street);
+    auto *stack = page->findChild<QStackedWidget *>("m_StackedWidget");
+    EXPECT_EQ(stack->currentIndex(), 0);
+    // The picture page still shows the floor plan, whose cameras are not the street's.
+    EXPECT_TRUE(page->getEmapDevices().isEmpty());
+    EXPECT_TRUE(page->takeFacePicture(facePicture(dir.file("face.png"), 120, 160, "PNG")));
+    EXPECT_EQ(page->addPending(), 0);
+    EXPECT_FALSE(searchButton()->isEnabled());
+    emit page->findChild<YdDateTimeEdit *>("m_DateEditStart")->monthChanged(QDate(2026, 12, 1));
+    EXPECT_EQ(page->pendingMonthSearches(), 0);
+    EXPECT_TRUE(bodies("/API/AI/CompareFaces/Add").isEmpty());
+}
+
+// With the Persian interface a month spans two calendar months: each month
+// change asks each device for the month and for the one before.
+class EmapTrackingPersian : public EmapTrackingTest {
+protected:
+    void SetUp() override
+    {
+        EmapTrackingTest::SetUp();
+        const qint64 device = addRecorder("NVR", 1);
+        addHotSpot(addMap("Floor"), channelId(device, 0), 30, 30);
+        setDevice({{"fd_record_days", QJsonObject{{"CH1", QJsonArray{month.addDays(2).toString("yyyy-MM-dd")}}}}});
+        loadPage();
+        // As read from the language setting at construction (the settings
+        // store is shared with other test processes, so it is not written).
+        page->setPersian(true);
+        openMap("Floor");
+    }
+    const QDate month{QDate::currentDate().year(), QDate::currentDate().month(), 1};
+};
+
+TEST_F(EmapTrackingPersian, AMonthChangeAsksForThisMonthAndTheOneBefore)
+{
+    auto *start = page->findChild<YdDateTimeEdit *>("m_DateEditStart");
+    emit start->monthChanged(month);
+    ASSERT_TRUE(yd::test::waitUntil([&] {
+        return deviceState().value("fd_months").toArray().size() == 2 && page->pendingMonthSearches() == 0;
+    }));
+    QStringList asked;
+    for (const QJsonValue &v : deviceState().value("fd_months").toArray())
+        asked << v.toObject().value("start_date").toString();
+    EXPECT_EQ(asked, (QStringList{month.toString("MM/dd/yyyy"), month.addMonths(-1).toString("MM/dd/yyyy")}));
+    // The second answer, of the month before, keeps the first one's marks.
+    start->calendar()->setSelectedDate(month.addDays(2));
+    EXPECT_TRUE(start->isSelectedDayMarked());
+}
+
+TEST(EmapTrackingPicture, LargePicturesAreFittedIntoTheirBox)
+{
+    struct Case {
+        QSize in, out;
+    };
+    const Case cases[] = {
+        {{150, 200}, {150, 200}}, {{151, 200}, {149, 198}}, {{200, 300}, {133, 200}}, {{400, 400}, {150, 150}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(YdEmapTracking::facePictureSize(c.in), c.out) << c.in.width() << "x" << c.in.height();
+}
+
+// Two maps share one recorder: camera 1 is on both, camera 2 only on the
+// first; a second recorder on the first map is reached only through an SDK
+// session that is not open.
+class EmapTrackingTwoMaps : public EmapTrackingTest {
+protected:
+    void SetUp() override
+    {
+        EmapTrackingTest::SetUp();
+        device = addRecorder("NVR", 2);
+        sdkOnly = addRecorder("SdkOnly", 1);
+        const qint64 a = addMap("A");
+        const qint64 b = addMap("B");
+        addHotSpot(a, channelId(device, 0), 30, 30);
+        addHotSpot(a, channelId(device, 1), 150, 120);
+        addHotSpot(a, channelId(sdkOnly, 0), 120, 30);
+        addHotSpot(b, channelId(device, 0), 100, 100);
+        setDevice({{"ai_snaps", QJsonArray{snap(0, at(0)), snap(1, at(30))}}});
+        loadPage();
+        list->findDevice(quint64(sdkOnly))->m_portType = 2;
+        openMap("A");
+    }
+    qint64 device = 0;
+    qint64 sdkOnly = 0;
+};
+
+TEST_F(EmapTrackingTwoMaps, HitsGoToTheSearchedMapAfterASwitch)
+{
+    registerFace();
+    // The fetch is held so that the operator can switch maps first.
+    sim.command("http_api", "mode", {{"path", "/API/AI/SnapedFaces/GetByIndex"}, {"mode", "echo"}, {"delay", 1.0}});
+    search();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !bodies("/API/AI/SnapedFaces/GetByIndex").isEmpty(); }));
+    openMap("B");
+    ASSERT_TRUE(yd::test::waitUntil([&] { return page->searchPending() == 0; }));
+    EXPECT_EQ(page->hitsOf(mapNamed("A")).size(), 2);
+    EXPECT_TRUE(page->hitsOf(mapNamed("B")).isEmpty());
+    EXPECT_EQ(stepText(), QString());
+    openMap("A");
+    EXPECT_EQ(stepText(), "1/2");
+}
+
+TEST_F(EmapTrackingTwoMaps, PendingCountsCountOnlyRequestsSent)
+{
+    ASSERT_EQ(page->getEmapDevices().size(), 2);
+    // Registration and search complete although one of the two devices could
+    // not be asked.
+    registerFace();
+    EXPECT_EQ(bodies("/API/AI/CompareFaces/Add").size(), 1);
+    search();
+    EXPECT_EQ(page->searchPending(), 1);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return page->searchPending() == 0 && stepText() == "1/2"; }));
+    EXPECT_EQ(busy.shown, 2);
+    EXPECT_EQ(busy.hidden, 2);
+}
+
+} // namespace

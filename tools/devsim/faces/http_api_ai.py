@@ -1,0 +1,169 @@
+"""What a simulated recorder answers on its AI web API paths (the AI request
+envelope {"msgType": ..., "data": {"MsgId": ..., ...}}; every reply echoes
+the "MsgId" and carries "Result", 0 for success):
+
+  /API/AI/CompareFaces/Add       registers compare faces: each "FaceInfo"
+                                 entry with a decodable "Image1" gets an "Id";
+                                 the reply lists them (with "Image1" when
+                                 "WithImage" is 1)
+  /API/AI/SnapedFaces/Search     searches the snapped faces for the face
+                                 whose "Id" the request's "FaceInfo" names,
+                                 on the "Chn" cameras (0-based), between
+                                 "StartTime" and "EndTime" ("yyyy-MM-dd
+                                 hh:mm:ss", read as UTC) at least "Similarity";
+                                 the reply's "Count" is the number of matches
+  /API/AI/SnapedFaces/GetByIndex the matches of the last search from
+                                 "StartIndex", at most "Count", as
+                                 "SnapedFaceInfo" [{"Chn", "StartTime",
+                                 "EndTime" (seconds since 1970), "Similarity"}]
+  /API/Playback/SearchMonth/Get  with "search_type" "FD": the days of the
+                                 month of "start_date" ("MM/dd/yyyy") on which
+                                 one of the "channel" cameras ("CH1"...) has a
+                                 face-detection recording, as "is_has_rec"
+
+State lives in the device state dict of http_api_device.py, under these keys
+(set them with {"cmd": "device", "set": {...}}):
+  ai_snaps        the snapped faces: {"Chn", "StartTime", "EndTime" (seconds),
+                  "Similarity" (0..100)}, matched by every registered face
+  ai_faces        the registered faces (the simulator fills it)
+  ai_result       {path: number}: that path answers with this "Result"
+  fd_record_days  {"CH1": ["2026-12-03", ...]} days with face recordings
+  fd_months       every face month search's "data"
+The failures of a path (no JSON, silence, an HTTP error) come from the
+face's "mode" command.
+"""
+import base64
+import binascii
+import calendar
+import copy
+from datetime import datetime, timezone
+
+from .http_api_preview import ok
+
+DEFAULT_STATE = {
+    'ai_snaps': [],
+    'ai_faces': [],
+    'ai_result': {},
+    'ai_last_matches': [],
+    'fd_record_days': {},
+    'fd_months': [],
+}
+
+ADD = '/API/AI/CompareFaces/Add'
+SEARCH = '/API/AI/SnapedFaces/Search'
+GET = '/API/AI/SnapedFaces/GetByIndex'
+MONTH = '/API/Playback/SearchMonth/Get'
+
+
+def defaults():
+    return copy.deepcopy(DEFAULT_STATE)
+
+
+def _seconds(text):
+    try:
+        t = datetime.strptime(text, '%Y-%m-%d %H:%M:%S')
+    except (TypeError, ValueError):
+        return None
+    return int(t.replace(tzinfo=timezone.utc).timestamp())
+
+
+def _reply(data, msg_id, result=0):
+    body = {'MsgId': msg_id, 'Result': result}
+    body.update(data)
+    return {'result': 'success', 'data': body}
+
+
+def _image_ok(text):
+    if not isinstance(text, str) or not text:
+        return False
+    try:
+        return len(base64.b64decode(text, validate=True)) > 0
+    except (binascii.Error, ValueError):
+        return False
+
+
+def _int(value, default=0):
+    return value if isinstance(value, int) and not isinstance(value, bool) else default
+
+
+def answer(state, path, req):
+    """The reply for one of the paths above, None for any other path."""
+    data = req.get('data') if isinstance(req, dict) else None
+    if path in (ADD, SEARCH, GET):
+        if not isinstance(data, dict):
+            return {'result': 'error', 'reason': 'data'}
+        msg_id = data.get('MsgId', '')
+        forced = state['ai_result'].get(path)
+        if forced:
+            return _reply({}, msg_id, forced)
+        if path == ADD:
+            return _add(state, data, msg_id)
+        if path == SEARCH:
+            return _search(state, data, msg_id)
+        return _get(state, data, msg_id)
+    if path == MONTH and isinstance(data, dict) and data.get('search_type') == 'FD':
+        return _month(state, data)
+    return None
+
+
+def _add(state, data, msg_id):
+    entries = data.get('FaceInfo')
+    if not isinstance(entries, list) or not entries:
+        return _reply({}, msg_id, 1)
+    faces = state['ai_faces']
+    out = []
+    for entry in entries:
+        if not isinstance(entry, dict) or not _image_ok(entry.get('Image1')):
+            return _reply({}, msg_id, 2)
+        face = {'Id': len(faces) + 1, 'GrpId': _int(entry.get('GrpId'), 1), 'Image1': entry['Image1']}
+        faces.append(face)
+        item = {'Id': face['Id'], 'GrpId': face['GrpId']}
+        if data.get('WithImage') == 1:
+            item['Image1'] = face['Image1']
+        out.append(item)
+    return _reply({'Count': len(out), 'FaceInfo': out}, msg_id)
+
+
+def _search(state, data, msg_id):
+    faces = data.get('FaceInfo')
+    face = faces[0] if isinstance(faces, list) and faces and isinstance(faces[0], dict) else {}
+    known = {f['Id'] for f in state['ai_faces']}
+    if face.get('Id') not in known:
+        return _reply({}, msg_id, 3)
+    begin = _seconds(data.get('StartTime'))
+    end = _seconds(data.get('EndTime'))
+    if begin is None or end is None:
+        return _reply({}, msg_id, 4)
+    channels = [c for c in data.get('Chn', []) if isinstance(c, int)] if isinstance(data.get('Chn'), list) else []
+    least = _int(data.get('Similarity'), 0)
+    matches = [dict(s) for s in state['ai_snaps']
+               if s.get('Chn') in channels and begin <= s.get('StartTime', -1) <= end
+               and s.get('Similarity', 0) >= least]
+    state['ai_last_matches'] = matches
+    return _reply({'Count': len(matches)}, msg_id)
+
+
+def _get(state, data, msg_id):
+    first = max(0, _int(data.get('StartIndex'), 0))
+    count = max(0, _int(data.get('Count'), 0))
+    page = state['ai_last_matches'][first:first + count]
+    return _reply({'Count': len(page), 'SnapedFaceInfo': page}, msg_id)
+
+
+def _month(state, data):
+    state['fd_months'].append(data)
+    try:
+        asked = datetime.strptime(data.get('start_date', ''), '%m/%d/%Y')
+    except (TypeError, ValueError):
+        return {'result': 'error', 'reason': 'start_date'}
+    channels = data.get('channel') if isinstance(data.get('channel'), list) else []
+    days = [0] * calendar.monthrange(asked.year, asked.month)[1]
+    for name in channels:
+        for text in state['fd_record_days'].get(name, []):
+            try:
+                d = datetime.strptime(text, '%Y-%m-%d')
+            except (TypeError, ValueError):
+                continue
+            if d.year == asked.year and d.month == asked.month:
+                days[d.day - 1] = 1
+    return ok({'is_has_rec': days})
