@@ -304,13 +304,17 @@ void YdEmapPage::onBtnEditRespond()
         toast(2300);
         return;
     }
+    const QString storedName = map->Name;
     auto *content = new YdModifyEmapWidget(maps());
     content->setEmap(map);
     Dialog_Base dialog(content, languageText(2112), this);
     if (dialog.exec() != 1)
         return;
     YdEmap *newParent = content->newParentEmap();
-    m_treeModel->applyEmapChange(map, YdEmapTreeModel::ModifyEmap, newParent != nullptr, newParent);
+    // The dialog renamed the record; a change the store refused leaves the
+    // tree with the stored name, not one that exists nowhere else.
+    if (!m_treeModel->applyEmapChange(map, YdEmapTreeModel::ModifyEmap, newParent != nullptr, newParent))
+        map->Name = storedName;
     setselEmap(map, false);
 }
 

@@ -470,6 +470,24 @@ TEST_F(EmapPage, EditRenamesAndMovesTheMapThroughTheTree)
     EXPECT_EQ(current(), map(a1)) << "the edited map stays current after the tree's reset";
     EXPECT_EQ(p->canvas()->currentEmap(), map(a1));
     EXPECT_EQ(current()->name(), "Gatehouse");
+
+    // A change the store refuses: the map keeps its stored name and parent.
+    exec("CREATE TRIGGER refuseRenames BEFORE UPDATE ON TEmap BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    drivePageDialog([](Dialog_Base *dlg) {
+        auto *content = qobject_cast<YdModifyEmapWidget *>(dlg->content());
+        ASSERT_NE(content, nullptr);
+        content->nameEdit()->setText("Refused");
+        YdEmapTreeView *view = content->parentTree();
+        const QModelIndex root = view->model()->index(0, 0);
+        view->setCurrentIndex(view->model()->index(0, 0, root)); // Hall
+        QTest::mouseClick(content->okButton(), Qt::LeftButton);
+    });
+    click(p->editButton());
+    EXPECT_EQ(exec("SELECT Name FROM TEmap WHERE ID=?", {a1}).toString(), "Gatehouse");
+    EXPECT_EQ(map(a1)->name(), "Gatehouse");
+    EXPECT_EQ(map(a1)->parent, map(b));
+    EXPECT_EQ(map(a1)->Reserve1, quint64(b));
+    EXPECT_EQ(current(), map(a1));
 }
 
 TEST_F(EmapPage, DeleteAsksAndShowsWhatTookThePlace)
