@@ -66,8 +66,10 @@ recoverPswUsePage::recoverPswUsePage(QWidget *parent)
         m_questionLabel[i] = new QLabel(this);
         m_answer[i] = new QLineEdit(this);
         m_answer[i]->setObjectName(QStringLiteral("m_answer%1").arg(i));
-        auto *row = new QHBoxLayout;
-        row->addWidget(m_answer[i], 1);
+        // The tip under its entry: the entry keeps its width.
+        auto *row = new QVBoxLayout;
+        row->setSpacing(0);
+        row->addWidget(m_answer[i]);
         row->addWidget(makeTip(answerTips[i]));
         form->addRow(m_questionLabel[i], row);
     }
@@ -88,16 +90,18 @@ recoverPswUsePage::recoverPswUsePage(QWidget *parent)
     m_password = new QLineEdit(this);
     m_password->setObjectName(QStringLiteral("m_password"));
     m_password->setEchoMode(QLineEdit::Password);
-    auto *passwordRow = new QHBoxLayout;
-    passwordRow->addWidget(m_password, 1);
+    auto *passwordRow = new QVBoxLayout;
+    passwordRow->setSpacing(0);
+    passwordRow->addWidget(m_password);
     for (const char *name : {"m_pToolLab4", "m_pCerToolTip1", "m_pToolTipSuperCode1"})
         passwordRow->addWidget(makeTip(name));
     form->addRow(languageText(836), passwordRow);
     m_confirm = new QLineEdit(this);
     m_confirm->setObjectName(QStringLiteral("m_confirm"));
     m_confirm->setEchoMode(QLineEdit::Password);
-    auto *confirmRow = new QHBoxLayout;
-    confirmRow->addWidget(m_confirm, 1);
+    auto *confirmRow = new QVBoxLayout;
+    confirmRow->setSpacing(0);
+    confirmRow->addWidget(m_confirm);
     for (const char *name : {"m_pToolLab5", "m_pCerToolTip2", "m_pToolTipSuperCode2"})
         confirmRow->addWidget(makeTip(name));
     form->addRow(languageText(837), confirmRow);
@@ -110,7 +114,16 @@ recoverPswUsePage::recoverPswUsePage(QWidget *parent)
     layout->addWidget(m_status);
     m_ok = new QPushButton(languageText(715), this);
     m_ok->setObjectName(QStringLiteral("tablebtn"));
-    layout->addWidget(m_ok);
+    m_cancel = new QPushButton(languageText(28), this);
+    m_cancel->setObjectName(QStringLiteral("tablebtn"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    for (QPushButton *b : {m_ok, m_cancel}) {
+        b->setMinimumSize(75, 25);
+        buttons->addWidget(b);
+    }
+    layout->addLayout(buttons);
+    connect(m_cancel, &QPushButton::clicked, this, [this] { emit doneRequest(-1, nullptr); });
     connect(m_ok, &QPushButton::clicked, this, &recoverPswUsePage::onOk);
     connect(m_import, &QPushButton::clicked, this, &recoverPswUsePage::onImport);
     connect(m_mode, qOverload<int>(&QComboBox::currentIndexChanged), this, &recoverPswUsePage::onModeChanged);

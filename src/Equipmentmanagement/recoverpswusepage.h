@@ -78,6 +78,7 @@ public:
     QLineEdit *passwordEdit() const { return m_password; }
     QLineEdit *confirmEdit() const { return m_confirm; }
     QPushButton *okButton() const { return m_ok; }
+    QPushButton *cancelButton() const { return m_cancel; }
     // The last message the page showed: a tip of the way or the general line.
     QString hint() const { return m_lastMessage; }
     // The tip labels by name: "m_pToolLab1".."m_pToolLab5" (answers 1 to 3,
@@ -128,6 +129,7 @@ private:
     QString m_lastMessage;
     QLabel *m_status = nullptr;
     QPushButton *m_ok = nullptr;
+    QPushButton *m_cancel = nullptr;
     QJsonObject m_body;
     QString m_newPassword;
 };

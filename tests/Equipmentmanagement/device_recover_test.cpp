@@ -17,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QLabel>
@@ -639,6 +640,12 @@ TEST(RecoverPage, TheWayBoxHoldsTheDevicesWaysLessTheSuperCodeWhereTheBuildHides
             ways << page.modeBox()->itemData(i).toString();
         EXPECT_EQ(ways, hidden ? QStringList{"Answer"} : QStringList({"Answer", "SuperPwd"}));
         EXPECT_EQ(page.modeBox()->currentIndex(), 0);
+        // The ways by their recovery texts, none of them empty.
+        for (int i = 0; i < page.modeBox()->count(); ++i) {
+            const int text = i == 0 ? 1775 : 1777;
+            EXPECT_EQ(page.modeBox()->itemText(i), languageText(text));
+            EXPECT_FALSE(languageText(text).isEmpty());
+        }
         EXPECT_TRUE(page.statusLine()->text().isEmpty()) << "no time or MAC address stated";
     }
     Model_Settings::instance()->hideSuperCodeRecovery = false;
@@ -659,6 +666,41 @@ TEST(RecoverPage, TheWayBoxHoldsTheDevicesWaysLessTheSuperCodeWhereTheBuildHides
     EXPECT_EQ(page.confirmEdit()->text().size(), 15);
     page.answerEdit(0)->setText(QString(70, 'x'));
     EXPECT_EQ(page.answerEdit(0)->text().size(), 64);
+}
+
+// The page as the operator sees it, each way's message beside its entry.
+TEST(RecoverPage, Screenshot)
+{
+    loadLanguageTable(yd::test::binDir() + "/Language/ENU.xml");
+    DevAuthContext ctx;
+    ctx.setRecoverPswAuthRange(QJsonObject{
+        {"data", QJsonObject{{"mode", QJsonObject{{"items", QJsonArray{"Answer", "Certificate", "SuperPwd"}}}}}}});
+    ctx.setRecoverPswAuth(QJsonObject{{"data", QJsonObject{{"mode", "Answer"},
+                                                           {"questions", QJsonArray{2, 5, 9}},
+                                                           {"mac_address", "AA:BB:CC:00:11:22"},
+                                                           {"system_time", "2026-12-19 10:00:00"}}}});
+    recoverPswUsePage page;
+    page.setAuthContext(ctx);
+    page.resize(800, 572);
+    page.show();
+    page.answerEdit(0)->setText("red");
+    page.passwordEdit()->setText("Abcd1234");
+    page.confirmEdit()->setText("Abcd1234");
+    QTest::mouseClick(page.okButton(), Qt::LeftButton);
+    ASSERT_EQ(page.tip("m_pToolLab2")->text(), languageText(1778));
+    EXPECT_EQ(page.questionLabel(1)->text(), languageText(1764));
+    for (QPushButton *b : page.findChildren<QPushButton *>())
+        if (b->isVisible())
+            EXPECT_FALSE(b->text().isEmpty());
+    // Cancel ends the page with -1.
+    int result = 0;
+    QObject::connect(&page, &Widget_DialogBase::doneRequest, [&](int r, QObject *) { result = r; });
+    EXPECT_EQ(page.cancelButton()->text(), languageText(28));
+    QApplication::processEvents();
+    QDir().mkpath(yd::test::binDir() + "/../screenshots");
+    EXPECT_TRUE(page.grab().save(yd::test::binDir() + "/../screenshots/recover_page.png"));
+    QTest::mouseClick(page.cancelButton(), Qt::LeftButton);
+    EXPECT_EQ(result, -1);
 }
 
 } // namespace
