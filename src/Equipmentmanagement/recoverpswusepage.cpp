@@ -5,6 +5,8 @@
 #include "deviceiteminfo.h"
 #include "language_text.h"
 #include "model_settings.h"
+#include "widget_cipherstrength.h"
+#include "ydlineedit.h"
 #include "yddevicelistfiles.h"
 #include "ydfiledialog.h"
 
@@ -87,18 +89,25 @@ recoverPswUsePage::recoverPswUsePage(QWidget *parent)
     codeRow->addWidget(m_certificateEdit, 1);
     codeRow->addWidget(m_import);
     form->addRow(m_codeLabel, codeRow);
-    m_password = new QLineEdit(this);
+    // Password entries with the eye that shows or hides what was typed.
+    auto *password = new ydLineEdit(this);
+    password->setShowPasswordEnabled(true);
+    m_password = password;
     m_password->setObjectName(QStringLiteral("m_password"));
-    m_password->setEchoMode(QLineEdit::Password);
     auto *passwordRow = new QVBoxLayout;
     passwordRow->setSpacing(0);
     passwordRow->addWidget(m_password);
     for (const char *name : {"m_pToolLab4", "m_pCerToolTip1", "m_pToolTipSuperCode1"})
         passwordRow->addWidget(makeTip(name));
     form->addRow(languageText(836), passwordRow);
-    m_confirm = new QLineEdit(this);
+    m_strength = new Widget_CipherStrength(this);
+    m_strength->setObjectName(QStringLiteral("m_pCipher"));
+    connect(password, &ydLineEdit::pwdChanged, m_strength, &Widget_CipherStrength::onPasswordEditTextChange);
+    form->addRow(languageText(866), m_strength);
+    auto *confirm = new ydLineEdit(this);
+    confirm->setShowPasswordEnabled(true);
+    m_confirm = confirm;
     m_confirm->setObjectName(QStringLiteral("m_confirm"));
-    m_confirm->setEchoMode(QLineEdit::Password);
     auto *confirmRow = new QVBoxLayout;
     confirmRow->setSpacing(0);
     confirmRow->addWidget(m_confirm);

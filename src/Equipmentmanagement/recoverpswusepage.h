@@ -23,6 +23,7 @@
 class DevAuthContext;
 class DeviceIteminfo;
 class QComboBox;
+class Widget_CipherStrength;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -79,6 +80,8 @@ public:
     QLineEdit *confirmEdit() const { return m_confirm; }
     QPushButton *okButton() const { return m_ok; }
     QPushButton *cancelButton() const { return m_cancel; }
+    // The strength of the new password as it is typed.
+    Widget_CipherStrength *strength() const { return m_strength; }
     // The last message the page showed: a tip of the way or the general line.
     QString hint() const { return m_lastMessage; }
     // The tip labels by name: "m_pToolLab1".."m_pToolLab5" (answers 1 to 3,
@@ -125,6 +128,7 @@ private:
     QLineEdit *m_password = nullptr;
     QLineEdit *m_confirm = nullptr;
     QLabel *m_hint = nullptr;
+    Widget_CipherStrength *m_strength = nullptr;
     QList<QLabel *> m_tips;
     QString m_lastMessage;
     QLabel *m_status = nullptr;

@@ -7,6 +7,7 @@
 
 #include "recoverpswinitpage.h"
 #include "recoverpswusepage.h"
+#include "widget_cipherstrength.h"
 #include "ydlineedit.h"
 #include "ydmodifyrecoverpwdpge.h"
 
@@ -15,6 +16,7 @@
 #include "model_settings.h"
 #include "test_support.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -692,7 +694,25 @@ TEST(RecoverPage, Screenshot)
     for (QPushButton *b : page.findChildren<QPushButton *>())
         if (b->isVisible())
             EXPECT_FALSE(b->text().isEmpty());
-    // Cancel ends the page with -1.
+    // The password entries carry their eye; the strength follows the typing.
+    for (QLineEdit *e : {page.passwordEdit(), page.confirmEdit()}) {
+        auto *edit = qobject_cast<ydLineEdit *>(e);
+        ASSERT_TRUE(edit);
+        ASSERT_TRUE(edit->eyeAction());
+        EXPECT_TRUE(edit->eyeAction()->isVisible());
+        EXPECT_FALSE(edit->eyeAction()->icon().isNull()) << "the eye has its picture";
+        EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
+        edit->eyeAction()->trigger();
+        EXPECT_EQ(edit->echoMode(), QLineEdit::Normal);
+        edit->eyeAction()->trigger();
+        EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
+    }
+    ASSERT_TRUE(page.strength());
+    EXPECT_GT(page.strength()->level(), 0);
+    page.passwordEdit()->clear();
+    EXPECT_EQ(page.strength()->level(), 0);
+    page.passwordEdit()->setText("Abcd1234");
+        // Cancel ends the page with -1.
     int result = 0;
     QObject::connect(&page, &Widget_DialogBase::doneRequest, [&](int r, QObject *) { result = r; });
     EXPECT_EQ(page.cancelButton()->text(), languageText(28));
