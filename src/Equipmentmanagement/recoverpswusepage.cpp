@@ -8,6 +8,7 @@
 #include "widget_cipherstrength.h"
 #include "ydlineedit.h"
 #include "yddevicelistfiles.h"
+#include "ydcombobox.h"
 #include "ydfiledialog.h"
 
 #include <QComboBox>
@@ -65,7 +66,14 @@ recoverPswUsePage::recoverPswUsePage(QWidget *parent)
     };
     const char *const answerTips[kAnswers] = {"m_pToolLab1", "m_pToolLab2", "m_pToolLab3"};
     for (int i = 0; i < kAnswers; ++i) {
-        m_questionLabel[i] = new QLabel(this);
+        // texts: 1783-1785
+        m_questionLabel[i] = new QLabel(languageText(1783 + i), this);
+        // The stored question, shown and not chosen here.
+        m_questionBox[i] = new YdXPComboBox(this);
+        m_questionBox[i]->setObjectName(QStringLiteral("m_pQuesCombo%1").arg(i + 1));
+        m_questionBox[i]->setEnabled(false);
+        form->addRow(m_questionLabel[i], m_questionBox[i]);
+        m_answerLabel[i] = new QLabel(languageText(864), this);
         m_answer[i] = new QLineEdit(this);
         m_answer[i]->setObjectName(QStringLiteral("m_answer%1").arg(i));
         // The tip under its entry: the entry keeps its width.
@@ -73,7 +81,7 @@ recoverPswUsePage::recoverPswUsePage(QWidget *parent)
         row->setSpacing(0);
         row->addWidget(m_answer[i]);
         row->addWidget(makeTip(answerTips[i]));
-        form->addRow(m_questionLabel[i], row);
+        form->addRow(m_answerLabel[i], row);
     }
     m_codeLabel = new QLabel(this);
     m_code = new QLineEdit(this);
@@ -195,9 +203,12 @@ void recoverPswUsePage::setAuthContext(const DevAuthContext &ctx)
     const QString time = m_ctx->systemTime(), mac = m_ctx->macAddress();
     if (!time.isEmpty() && !mac.isEmpty())
         m_status->setText(time + QStringLiteral(" MAC Address: ") + mac);
-    for (int i = 0; i < kAnswers; ++i)
-        // texts: 1760-1774
-        m_questionLabel[i]->setText(i < questions.size() ? languageText(kTextQuestionBase + questions[i]) : QString());
+    for (int i = 0; i < kAnswers; ++i) {
+        m_questionBox[i]->clear();
+        // texts: 1760-1774. Only numbers 1 to 15 name a question.
+        if (i < questions.size() && questions[i] >= 1 && questions[i] <= 15)
+            m_questionBox[i]->addItem(languageText(kTextQuestionBase + questions[i]));
+    }
     onModeChanged();
 }
 
@@ -236,6 +247,8 @@ void recoverPswUsePage::onModeChanged()
     const bool answers = mode() == QLatin1String(kModeAnswer);
     for (int i = 0; i < kAnswers; ++i) {
         m_questionLabel[i]->setVisible(answers && i < m_answerCount);
+        m_questionBox[i]->setVisible(answers && i < m_answerCount);
+        m_answerLabel[i]->setVisible(answers && i < m_answerCount);
         m_answer[i]->setVisible(answers && i < m_answerCount);
     }
     const bool code = !answers && !mode().isEmpty();

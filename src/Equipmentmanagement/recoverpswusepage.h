@@ -66,6 +66,8 @@ public:
     QComboBox *modeBox() const { return m_mode; }
     QLineEdit *answerEdit(int i) const { return m_answer[i]; }
     QLabel *questionLabel(int i) const { return m_questionLabel[i]; }
+    // The stored question i, in a box that cannot be changed here.
+    QComboBox *questionBox(int i) const { return m_questionBox[i]; }
     // How many answers the device asks for (its stored questions, at most three).
     int answerCount() const { return m_answerCount; }
     QLineEdit *codeEdit() const { return m_code; }
@@ -118,6 +120,8 @@ private:
     int m_maxLength = 0, m_minLength = 0;
     QComboBox *m_mode = nullptr;
     QLabel *m_questionLabel[kAnswers] = {};
+    QComboBox *m_questionBox[kAnswers] = {};
+    QLabel *m_answerLabel[kAnswers] = {};
     QLineEdit *m_answer[kAnswers] = {};
     QLabel *m_codeLabel = nullptr;
     QLineEdit *m_code = nullptr;

@@ -690,7 +690,15 @@ TEST(RecoverPage, Screenshot)
     page.confirmEdit()->setText("Abcd1234");
     QTest::mouseClick(page.okButton(), Qt::LeftButton);
     ASSERT_EQ(page.tip("m_pToolLab2")->text(), languageText(1778));
-    EXPECT_EQ(page.questionLabel(1)->text(), languageText(1764));
+    // The stored questions 2, 5 and 9 in their boxes, which cannot be changed.
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(page.questionLabel(i)->text(), languageText(1783 + i));
+        EXPECT_FALSE(page.questionBox(i)->isEnabled());
+        EXPECT_EQ(page.questionBox(i)->count(), 1);
+    }
+    EXPECT_EQ(page.questionBox(0)->currentText(), languageText(1761));
+    EXPECT_EQ(page.questionBox(1)->currentText(), languageText(1764));
+    EXPECT_EQ(page.questionBox(2)->currentText(), languageText(1768));
     for (QPushButton *b : page.findChildren<QPushButton *>())
         if (b->isVisible())
             EXPECT_FALSE(b->text().isEmpty());
