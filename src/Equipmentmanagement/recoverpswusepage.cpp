@@ -205,8 +205,9 @@ void recoverPswUsePage::setAuthContext(const DevAuthContext &ctx)
         m_status->setText(time + QStringLiteral(" MAC Address: ") + mac);
     for (int i = 0; i < kAnswers; ++i) {
         m_questionBox[i]->clear();
-        // texts: 1760-1774. Only numbers 1 to 15 name a question.
+        // Only numbers 1 to 15 name a question.
         if (i < questions.size() && questions[i] >= 1 && questions[i] <= 15)
+            // texts: 1760-1774
             m_questionBox[i]->addItem(languageText(kTextQuestionBase + questions[i]));
     }
     onModeChanged();
