@@ -751,7 +751,10 @@ bool PseudoTcp::clock_check(uint32_t now, int &timeout)
         t = std::min(t, int32_t(m_ack_due + m_delack_time - now));
     if (m_rto_start != 0)
         t = std::min(t, int32_t(m_rto_start + m_rx_rto - now));
-    if (m_snd_wnd == 0)
+    // The probe deadline counts only while there is a segment to probe for:
+    // a zero window with nothing queued sends no probe, and a deadline that
+    // nothing moves would make the owner spin on an overdue clock.
+    if (m_snd_wnd == 0 && !m_slist.empty())
         t = std::min(t, int32_t(m_lastsend + m_rx_rto - now));
     timeout = t;
     if (t == k_default_timeout) {

@@ -614,6 +614,29 @@ TEST_F(PtcpProtocol, ClosedWindowIsProbedUntilSilenceCloses)
     EXPECT_STREQ(PseudoTcp::close_reason_name(tcp->close_reason()), "tmout");
 }
 
+TEST_F(PtcpProtocol, ZeroWindowWithNothingQueuedIsNotAnOverdueClock)
+{
+    make();
+    tcp->Connect();
+    int to = 0;
+    tcp->clock_check(now(), to); // the first answer
+    send_n(10);
+    ack(10, 0); // everything acknowledged, window closed
+    for (int i = 0; i < 3; ++i) {
+        advance(1000);
+        tcp->NotifyClock(now());
+        tcp->clock_check(now(), to);
+        EXPECT_EQ(to, 4000) << "nothing to probe for: idle, not overdue";
+    }
+    send_n(10); // now there is: the probe deadline counts
+    tcp->clock_check(now(), to);
+    EXPECT_LE(to, 0);
+    tcp->NotifyClock(now());
+    EXPECT_EQ(decode(rec.packets.back()).seq, tcp->m_snd_nxt - 1) << "a window probe";
+    tcp->clock_check(now(), to);
+    EXPECT_EQ(to, int(tcp->m_rx_rto));
+}
+
 TEST_F(PtcpProtocol, CloseTwiceReportsOnce)
 {
     make();

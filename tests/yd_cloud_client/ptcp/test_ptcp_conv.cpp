@@ -179,6 +179,31 @@ TEST_F(PtcpConversation, ClockRetransmitsUntilTheLimitCloses)
     EXPECT_EQ(p->mux[0]->find(11), nullptr) << "left the registry with its CLOSED event";
 }
 
+TEST_F(PtcpConversation, OverdueClockRunsAtOnce)
+{
+    boost::asio::io_context io;
+    std::vector<bytes> out;
+    auto c = std::make_shared<yd_ptcp::ptcp>(io, 6, 1400, 0, 0, 0, [](uint32_t, ptcp_state) {}, nullptr);
+    c->_send_cb = [&](hl::shared_buffer &s, std::function<void(bool)>) { out.emplace_back(s.data, s.data + s.size); };
+    ASSERT_EQ(c->connect(), 0);
+    io.poll();
+    io.restart();
+    ASSERT_EQ(c->send("late", 4, false), 1);
+    ASSERT_EQ(out.size(), 1u);
+    // The retransmission deadline passes while the loop is busy: the armed
+    // wait completes (queued), and a re-evaluation finds the deadline behind.
+    clk->advance(150);
+    c->up_clock(0, 0);
+    EXPECT_EQ(out.size(), 1u) << "nothing runs inside up_clock";
+    io.poll();
+    io.restart();
+    ASSERT_EQ(out.size(), 2u) << "the overdue clock ran at once, and once";
+    EXPECT_EQ(decode(out[1]).flags, yd_ptcp::PTCP_FLAG_RETRANS);
+    EXPECT_EQ(decode(out[1]).tsval, now());
+    c->_tcp.Close();
+    io.poll();
+}
+
 TEST_F(PtcpConversation, NewConversationNumbersAndTheLimit)
 {
     auto p = pair();
