@@ -385,6 +385,8 @@ void ptcp_io::notify_packet(const std::vector<packet_range> &batch)
         const uint32_t start = now_ms();
         if (batch.size() > k_large_batch)
             PTCP_LOG("recv{}", batch.size());
+        // The per-batch text is only of use in a log line.
+        const bool diag_on = yd_cloud::log::instance().active();
         std::string diag;
         std::map<uint32_t, std::pair<std::shared_ptr<ptcp>, std::vector<packet_range>>> groups;
         for (const auto &r : batch) {
@@ -400,7 +402,8 @@ void ptcp_io::notify_packet(const std::vector<packet_range> &batch)
             }
             if (r.size < PTCP_HEADER_SIZE)
                 continue;
-            diag += fmt::format("new{},", conv);
+            if (diag_on)
+                diag += fmt::format("new{},", conv);
             if (r.size > PTCP_HEADER_SIZE && read_be32(r.data + 4) == 0 && read_be32(r.data + 8) == 0 && _state == 0) {
                 // A peer's opening segment: counts against the same cap as
                 // our own opens, so a flood of numbers cannot grow the registry.
@@ -417,7 +420,7 @@ void ptcp_io::notify_packet(const std::vector<packet_range> &batch)
             auto &c = kv.second.first;
             auto &ranges = kv.second.second;
             const packet_range &first = ranges.front();
-            if (first.size >= PTCP_HEADER_SIZE)
+            if (diag_on && first.size >= PTCP_HEADER_SIZE)
                 diag += fmt::format("{}-{}-{},", kv.first, ranges.size(),
                                     first.size > PTCP_HEADER_SIZE ? read_be32(first.data + 4) : read_be32(first.data + 8));
             c->_tcp.m_recv_batch = true;

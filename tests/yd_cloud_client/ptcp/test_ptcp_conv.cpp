@@ -4,7 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <regex>
 #include <set>
+#include <sstream>
+
+#include <unistd.h>
+
+#include "log.h"
 
 #include "ptcp_test_util.h"
 
@@ -351,6 +359,41 @@ TEST_F(PtcpConversation, StoppedMultiplexerRefusesAndForwardsNothing)
     p->settle();
     EXPECT_EQ(p->events[0].size(), events) << "no event after the stop";
     m.stop(); // a second stop does nothing
+}
+
+TEST_F(PtcpConversation, LogLinesCarryThePseudoTcpPrefix)
+{
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("ptcp_log_" + std::to_string(getpid()) + ".log")).string();
+    std::filesystem::remove(path);
+    yd_cloud::log::start(yd_cloud::log::instance(), path, 1, 1);
+    ASSERT_TRUE(yd_cloud::log::instance().active());
+    {
+        auto p = pair();
+        auto &m = *p->mux[0];
+        ASSERT_EQ(m.new_ptcp(5), 5);
+        EXPECT_EQ(m.new_ptcp(5), -1);
+        char buf[4];
+        EXPECT_EQ(m.get_data(5, buf, 0), -2);
+        EXPECT_EQ(m.find(5)->connect(), -1);
+        p->settle();
+    }
+    yd_cloud::log::release(yd_cloud::log::instance());
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::filesystem::remove(path);
+    const std::string all = text.str();
+    const char *expected[] = {
+        R"(\[ptcp \].*\[\d{1,2}/\d{1,2} \d{1,2}:\d{1,2}:\d{1,2}\]<PTCP>\[new_ptcp:\d+\] new ptcp conv5)",
+        R"(<PTCP>\[new_ptcp:\d+\] conv5 has been started)",
+        R"(<PTCP>\[get_data:\d+\] conv5, ack read size==0)",
+        R"(<PTCP>\[ptcp:\d+\]\[conv=5\] mtu=1400, sd_limit=0, head_size=0, mode=1cp)",
+        R"(<PTCP>\[Connect:\d+\]\[conv=5\] conn fail: m_state\(1\) != TCP_LISTEN)",
+        R"(<PTCP>\[connect:\d+\]\[conv=5\] connect err)",
+    };
+    for (const char *re : expected)
+        EXPECT_TRUE(std::regex_search(all, std::regex(re))) << re << "\n" << all;
 }
 
 } // namespace
