@@ -521,6 +521,10 @@ bool PseudoTcp::process(Segment &seg)
                     m_rbuf.length = seg.len;
                     m_rbuf.consume(seg.len);
                 }
+                // Stored out-of-order bytes were placed relative to the old
+                // m_rcv_nxt; with the ring not moved along they would be
+                // read at the wrong place, or be left behind m_rcv_nxt.
+                m_ooo_list.clear();
             }
         } else {
             const uint32_t offset = seg.seq - m_rcv_nxt;

@@ -421,6 +421,33 @@ TEST_F(PtcpProtocol, OutOfOrderSegmentsAreKeptOnceAndJoinedWhenTheGapFills)
     EXPECT_TRUE(tcp->m_ooo_list.empty());
 }
 
+TEST_F(PtcpProtocol, SkippedControlPayloadDoesNotMisplaceStoredSegments)
+{
+    make();
+    tcp->Connect();
+    auto piece = [](uint32_t seq, const char *s, uint8_t flags = 0) {
+        seg_fields f;
+        f.seq = seq;
+        f.flags = flags;
+        f.payload = text_bytes(s);
+        return f;
+    };
+    feed(piece(0, "aaaa"));
+    feed(piece(12, "eeee")); // stored ahead
+    feed(piece(4, "bbbb", yd_ptcp::PTCP_FLAG_CTL)); // consumed, not stored
+    EXPECT_EQ(tcp->m_rcv_nxt, 8u);
+    feed(piece(8, "dddd"));
+    std::string got(32, 0);
+    const int n = tcp->Recv(got.data(), got.size());
+    ASSERT_GT(n, 0);
+    got.resize(size_t(n));
+    EXPECT_EQ(got, "aaaadddd") << "nothing read from where the stored segment is not";
+    feed(piece(12, "eeee")); // the peer's retransmission
+    got.assign(32, 0);
+    ASSERT_EQ(tcp->Recv(got.data(), got.size()), 4);
+    EXPECT_EQ(got.substr(0, 4), "eeee");
+}
+
 TEST_F(PtcpProtocol, SegmentsOutsideTheWindowAreDroppedWhole)
 {
     struct room_case {
