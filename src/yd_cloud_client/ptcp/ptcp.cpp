@@ -294,7 +294,18 @@ int ptcp::TcpWritePacket(hl::shared_buffer &segment)
         PTCP_LOGC(_conv, "_send_cb=NULL");
         return 2;
     }
-    _send_cb(segment, std::function<void(bool)>());
+    // A channel that fails to take the segment loses it like a dropped
+    // datagram (retransmission makes it good); its exception must not unwind
+    // through the protocol half-way through its bookkeeping.
+    try {
+        _send_cb(segment, std::function<void(bool)>());
+    } catch (const std::exception &e) {
+        PTCP_LOGC(_conv, "send threw: {}", e.what());
+        return 2;
+    } catch (...) {
+        PTCP_LOGC(_conv, "send threw");
+        return 2;
+    }
     return 0;
 }
 

@@ -361,6 +361,40 @@ TEST_F(PtcpConversation, StoppedMultiplexerRefusesAndForwardsNothing)
     m.stop(); // a second stop does nothing
 }
 
+TEST_F(PtcpConversation, OwnerCallbackThatThrowsDoesNotEscapeTheLoop)
+{
+    boost::asio::io_context io;
+    int calls = 0;
+    auto m = std::make_shared<yd_ptcp::ptcp_io>(io, 1400, [&](uint32_t, ptcp_state) {
+        ++calls;
+        throw std::runtime_error("owner failed");
+    });
+    std::vector<bytes> out;
+    m->_send_cb = [&](hl::shared_buffer &s, std::function<void(bool)>) {
+        out.emplace_back(s.data, s.data + s.size);
+        throw std::runtime_error("channel failed");
+    };
+    ASSERT_EQ(m->new_ptcp(31), 31);
+    EXPECT_NO_THROW(io.poll());
+    EXPECT_EQ(calls, 1) << "OPENED reached the owner";
+    EXPECT_EQ(m->send(31, "abc", 3), 1) << "queued; the failed transmission counts as lost";
+    ASSERT_EQ(out.size(), 1u);
+    io.restart();
+    EXPECT_NO_THROW({
+        for (int i = 0; i < 5; ++i) {
+            clk->advance(200);
+            io.poll();
+            io.restart();
+        }
+    });
+    EXPECT_GT(out.size(), 1u) << "the clock retransmits after the failures";
+    EXPECT_EQ(decode(out.back()).seq, 0u);
+    EXPECT_EQ(m->find(31)->_tcp.m_snd_nxt, 3u);
+    m->_send_cb = nullptr;
+    m->stop();
+    io.poll();
+}
+
 TEST_F(PtcpConversation, LogLinesCarryThePseudoTcpPrefix)
 {
     const std::string path =
