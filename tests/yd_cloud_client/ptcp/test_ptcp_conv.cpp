@@ -311,6 +311,47 @@ TEST_F(PtcpConversation, BatchesAreDeliveredByConversationInArrivalOrder)
     EXPECT_FALSE(m.find(7)->_tcp.m_recv_batch);
 }
 
+TEST_F(PtcpConversation, BatchDefersTheSendPathToItsLastDatagram)
+{
+    // Conversation 7 has a second segment waiting for the peer's first
+    // acknowledgement; the peer's acknowledgement and a data byte arrive
+    // together or apart.
+    struct batch_case {
+        const char *name;
+        bool one_batch;
+        std::vector<std::pair<uint32_t, size_t>> out; // (ack field, payload) of what leaves
+    } cases[] = {
+        {"one batch: the waiting segment leaves once, carrying the newest ack", true, {{1, 6}}},
+        {"two batches: it leaves after the first, the byte gets its own ack", false, {{0, 6}, {1, 0}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        output_log log;
+        auto p = pair();
+        auto &m = *p->mux[1];
+        ASSERT_EQ(m.new_ptcp(7), 7);
+        ASSERT_EQ(m.send(7, "first", 5), 1);
+        ASSERT_EQ(m.send(7, "second", 6), 1);
+        log.attach(m);
+        seg_fields a;
+        a.conv = 7;
+        a.ack = 5;
+        seg_fields d = a;
+        d.payload = text_bytes("z");
+        const bytes ack = make_segment(a), data = make_segment(d);
+        if (c.one_batch) {
+            m.notify_packet({{ack.data(), ack.size()}, {data.data(), data.size()}});
+        } else {
+            m.notify_packet({{ack.data(), ack.size()}});
+            m.notify_packet({{data.data(), data.size()}});
+        }
+        std::vector<std::pair<uint32_t, size_t>> got;
+        for (const auto &pk : log.packets)
+            got.emplace_back(decode(pk).ack, decode(pk).payload);
+        EXPECT_EQ(got, c.out);
+    }
+}
+
 TEST_F(PtcpConversation, MultiplexerGuards)
 {
     output_log log;
