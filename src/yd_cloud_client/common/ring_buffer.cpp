@@ -11,7 +11,7 @@ ring_buffer::~ring_buffer()
 
 int ring_buffer::write_at_offset(const void *bytes, uint64_t count, uint64_t offset, uint64_t *written)
 {
-    // Checked piece by piece so that no sum can wrap: a sequence difference
+    // Checked term by term so that no sum can wrap: a sequence difference
     // that went below zero arrives here as an offset near 2^32 (or 2^64).
     const uint64_t room = capacity - length;
     if (offset > room || count > room - offset)

@@ -2,7 +2,7 @@
 // A fixed-size circular byte store. The pseudo-TCP conversations keep their
 // received stream and their queued segments in two of these; the owner also
 // works on the four fields directly (raising `length` over bytes it placed
-// with `write_at_offset`, reading stored bytes in two pieces at the wrap).
+// with `write_at_offset`, reading stored bytes in two stretches at the wrap).
 
 #include <cstddef>
 #include <cstdint>
@@ -26,7 +26,7 @@ public:
     void consume(uint64_t count);
 
     // Copies `count` bytes that start `offset` bytes after `read_pos` (stored
-    // or placed beyond the stored data) into `out`, in at most two pieces.
+    // or placed beyond the stored data) into `out`, in at most two stretches.
     // False, and nothing copied, when the stretch runs past the capacity.
     bool peek(uint64_t offset, void *out, uint64_t count) const;
 

@@ -389,16 +389,16 @@ TEST_F(PtcpProtocol, OutOfOrderSegmentsAreKeptOnceAndJoinedWhenTheGapFills)
 {
     make();
     tcp->Connect();
-    auto piece = [](uint32_t seq, char c) {
+    auto data_seg = [](uint32_t seq, char c) {
         seg_fields f;
         f.seq = seq;
         f.payload = bytes(100, uint8_t(c));
         return f;
     };
-    feed(piece(200, 'c'));
-    feed(piece(100, 'b'));
-    feed(piece(100, 'b')); // duplicated on the way
-    feed(piece(200, 'c'));
+    feed(data_seg(200, 'c'));
+    feed(data_seg(100, 'b'));
+    feed(data_seg(100, 'b')); // duplicated on the way
+    feed(data_seg(200, 'c'));
     ASSERT_EQ(tcp->m_ooo_list.size(), 2u);
     EXPECT_EQ(tcp->m_ooo_list.front().seq, 100u);
     EXPECT_EQ(tcp->m_rbuf.length, 0u);
@@ -406,7 +406,7 @@ TEST_F(PtcpProtocol, OutOfOrderSegmentsAreKeptOnceAndJoinedWhenTheGapFills)
     // Every out-of-order segment is answered at once with what is missing.
     EXPECT_EQ(decode(rec.packets.back()).ack, 0u);
 
-    feed(piece(0, 'a'));
+    feed(data_seg(0, 'a'));
     EXPECT_TRUE(tcp->m_ooo_list.empty());
     EXPECT_EQ(tcp->m_rcv_nxt, 300u);
     EXPECT_EQ(tcp->m_rbuf.length, 300u);
@@ -416,7 +416,7 @@ TEST_F(PtcpProtocol, OutOfOrderSegmentsAreKeptOnceAndJoinedWhenTheGapFills)
     ASSERT_EQ(tcp->Recv(got.data(), got.size()), 300);
     EXPECT_EQ(got, std::string(100, 'a') + std::string(100, 'b') + std::string(100, 'c'));
 
-    feed(piece(100, 'z')); // old: discarded whole
+    feed(data_seg(100, 'z')); // old: discarded whole
     EXPECT_EQ(tcp->m_rcv_nxt, 300u);
     EXPECT_TRUE(tcp->m_ooo_list.empty());
 }
@@ -425,24 +425,24 @@ TEST_F(PtcpProtocol, SkippedControlPayloadDoesNotMisplaceStoredSegments)
 {
     make();
     tcp->Connect();
-    auto piece = [](uint32_t seq, const char *s, uint8_t flags = 0) {
+    auto data_seg = [](uint32_t seq, const char *s, uint8_t flags = 0) {
         seg_fields f;
         f.seq = seq;
         f.flags = flags;
         f.payload = text_bytes(s);
         return f;
     };
-    feed(piece(0, "aaaa"));
-    feed(piece(12, "eeee")); // stored ahead
-    feed(piece(4, "bbbb", yd_ptcp::PTCP_FLAG_CTL)); // consumed, not stored
+    feed(data_seg(0, "aaaa"));
+    feed(data_seg(12, "eeee")); // stored ahead
+    feed(data_seg(4, "bbbb", yd_ptcp::PTCP_FLAG_CTL)); // consumed, not stored
     EXPECT_EQ(tcp->m_rcv_nxt, 8u);
-    feed(piece(8, "dddd"));
+    feed(data_seg(8, "dddd"));
     std::string got(32, 0);
     const int n = tcp->Recv(got.data(), got.size());
     ASSERT_GT(n, 0);
     got.resize(size_t(n));
     EXPECT_EQ(got, "aaaadddd") << "nothing read from where the stored segment is not";
-    feed(piece(12, "eeee")); // the peer's retransmission
+    feed(data_seg(12, "eeee")); // the peer's retransmission
     got.assign(32, 0);
     ASSERT_EQ(tcp->Recv(got.data(), got.size()), 4);
     EXPECT_EQ(got.substr(0, 4), "eeee");
