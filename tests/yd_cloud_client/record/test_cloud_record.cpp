@@ -3,6 +3,8 @@
 // ffmpeg check what the writer made.
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -1465,6 +1467,28 @@ TEST(Mp4Writer, G726FramesTheWriterCannotTranscode) {
     EXPECT_EQ(r.samples, le(f.bytes().data() + rec, 12, 4));
     EXPECT_EQ(r.samples, le(f.bytes().data() + rec, 38, 2));
   }
+}
+
+TEST(Mp4Writer, G726PayloadShorterThanAUnitHeaderIsNotReadBeyond) {
+  // The frame ends where an unreadable page begins: looking for a unit
+  // header in a payload of fewer than 4 bytes would fault.
+  const size_t page = size_t(sysconf(_SC_PAGESIZE));
+  void *map = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(MAP_FAILED, map);
+  uint8_t *base = static_cast<uint8_t *>(map);
+  ASSERT_EQ(0, mprotect(base + page, page, PROT_NONE));
+  for (size_t payload = 1; payload < 4; ++payload) {
+    SCOPED_TRACE(payload);
+    written_file w;
+    ASSERT_EQ(0, w.put(video_frame(1, true, t0, nal_payload(0x65, 20))));
+    std::vector<uint8_t> f = audio_frame(38, t0 + 1000, std::vector<uint8_t>(payload, 0x00), 8000, 1, 84);
+    if (payload > 1) f[41] = 0x01;
+    uint8_t *at = base + page - f.size();
+    std::memcpy(at, f.data(), f.size());
+    EXPECT_EQ(-1, w.writer.write_frame(at, f.size()));
+    EXPECT_FALSE(w.finish().find("moov/trak[1]").found());
+  }
+  munmap(map, 2 * page);
 }
 
 TEST(Mp4Writer, ALawCompressionMatchesFfmpegForEverySample) {
