@@ -278,6 +278,57 @@ TEST_F(TopologyPage, AJunctionDrawsFourOfItsDevicesAndListsAll)
     EXPECT_EQ(cameras, 4);
 }
 
+TEST_F(TopologyPage, ASwitchBehindAnUnmanagedHubHangsOffAJunctionWithTheHubsDevices)
+{
+    // alpha's port 3 and beta's uplink both lead to a hub with two cameras:
+    // each switch sees the other and both cameras on that port.
+    const QString alpha = "AA-00-00-00-00-11", beta = "AA-00-00-00-00-12";
+    QJsonArray devices{QJsonObject{{"name", "hub"}, {"mac", QJsonValue()}}};
+    for (int i = 1; i <= 2; ++i)
+        devices.append(QJsonObject{{"name", QString("cam%1").arg(i)}, {"mac", QString("CC-00-00-00-00-1%1").arg(i)},
+                                   {"ip", QString("192.168.1.%1").arg(110 + i)},
+                                   {"type", double(quint64(4) << 40)}});
+    startSwitches(
+        {{"switches", QJsonArray{QJsonObject{{"name", "alpha"}, {"mac", alpha}, {"ports", 8},
+                                             {"type", double((quint64(7) << 40) | 0x0108)}},
+                                 QJsonObject{{"name", "beta"}, {"mac", beta}, {"ports", 4},
+                                             {"type", double((quint64(7) << 40) | 0x0104)}}}},
+         {"devices", devices},
+         {"links", QJsonArray{QJsonObject{{"switch", "alpha"}, {"port", 3}, {"to", "hub"}},
+                              QJsonObject{{"switch", "hub"}, {"port", 1}, {"to", "beta"}},
+                              QJsonObject{{"switch", "hub"}, {"port", 2}, {"to", "cam1"}},
+                              QJsonObject{{"switch", "hub"}, {"port", 3}, {"to", "cam2"}}}}});
+    openPage();
+    const struct {
+        QString root, other;
+        int port;
+    } cases[] = {{alpha, beta, 3}, {beta, alpha, 5}, {alpha, beta, 3}};
+    for (const auto &c : cases) {
+        page->ResettoMap(page->switches().value(c.root).node);
+        ASSERT_EQ(page->root()->key(), c.root);
+        const QString junction = QString("%1_%2_UNKNOWN").arg(c.root).arg(c.port);
+        ydRectItem *j = page->placedNode(junction);
+        ASSERT_TRUE(j) << junction.toStdString();
+        EXPECT_EQ(page->levels().value(2), QList<ydRectItem *>{j});
+        EXPECT_EQ(j->parentKey(), c.root);
+        EXPECT_EQ(j->parentPort(), c.port);
+        QStringList third;
+        for (ydRectItem *n : page->levels().value(3)) {
+            third << n->key();
+            EXPECT_EQ(n->parentKey(), junction) << n->key().toStdString();
+            EXPECT_TRUE(drawn(n)) << n->key().toStdString();
+        }
+        third.sort();
+        EXPECT_EQ(third, (QStringList{c.other, "CC-00-00-00-00-11", "CC-00-00-00-00-12"})) << c.root.toStdString();
+        QStringList listed;
+        for (const YdTopoOtherDevice *d : j->deviceList())
+            listed << d->mac;
+        EXPECT_EQ(listed, (QStringList{c.other, "CC-00-00-00-00-11", "CC-00-00-00-00-12"}));
+        // No direct link on a port that leads to a junction.
+        EXPECT_FALSE(page->links().contains({c.root, c.port}));
+    }
+}
+
 TEST_F(TopologyPage, NodeMenuOffersWhatTheNodeKindHas)
 {
     startSwitches();
