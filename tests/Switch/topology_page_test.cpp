@@ -435,6 +435,68 @@ TEST_F(TopologyPage, SearchFindsByAddressThenNameAndDragPans)
     EXPECT_EQ(page->topNode()->pos(), before + QPointF(40, 25));
 }
 
+TEST_F(TopologyPage, AnAcceptedPathSwitchesTheToolbarToPathModeAndCloseBringsItBack)
+{
+    bool accept = false;
+    QList<int> offered;
+    TopologyHooks::get().pathDialog = [&](QWidget *, const QList<ydRectItem *> &others,
+                                          const QList<ydRectItem *> &cameras, ydRectItem **nvr, ydRectItem **ipc,
+                                          bool *flag) {
+        offered = {others.size(), cameras.size()};
+        for (ydRectItem *n : others)
+            if (n->key() == "DD-00-00-00-00-01")
+                *nvr = n;
+        for (ydRectItem *n : cameras)
+            if (n->key() == "CC-00-00-00-00-02")
+                *ipc = n;
+        *flag = false;
+        return accept;
+    };
+    startSwitches();
+    openPage();
+    ydGraphicsView *view = page->view();
+    QList<QList<QVariant>> paths;
+    int restored = 0;
+    QObject::connect(view, &ydGraphicsView::sendShowPath, [&](ydRectItem *nvr, ydRectItem *ipc, bool flag) {
+        paths << QList<QVariant>{nvr ? nvr->key() : QString(), ipc ? ipc->key() : QString(), flag};
+    });
+    QObject::connect(view, &ydGraphicsView::sendRestoreView, [&] { ++restored; });
+    const QStringList normal{"m_pBtnConfig", "m_pBtnExport", "m_pBtnZoomIn", "m_pBtnZoomOut", "m_pBtnRefresh",
+                             "m_pBtnShowPath"};
+    auto toolbarShown = [&](bool shown) {
+        for (const QString &name : normal)
+            EXPECT_EQ(view->button(name)->isVisible(), shown) << name.toStdString();
+        EXPECT_EQ(view->searchField()->isVisible(), shown);
+        EXPECT_EQ(view->findChild<QWidget *>("m_pLabShowPath")->isVisible(), !shown);
+        EXPECT_EQ(view->findChild<QWidget *>("m_pBtnClosePath")->isVisible(), !shown);
+    };
+    toolbarShown(true);
+    EXPECT_FALSE(view->button("m_pBtnDescription")->isVisible());
+
+    // Cancelled: nothing changes.
+    QTest::mouseClick(view->button("m_pBtnShowPath"), Qt::LeftButton);
+    EXPECT_EQ(offered, (QList<int>{page->view()->otherNodes().size(), page->view()->cameraNodes().size()}));
+    EXPECT_EQ(offered.value(1), 6);
+    EXPECT_TRUE(paths.isEmpty());
+    EXPECT_FALSE(view->pathMode());
+    toolbarShown(true);
+
+    // Accepted: path mode, and the page is asked for the path of the chosen
+    // recorder and camera.
+    accept = true;
+    QTest::mouseClick(view->button("m_pBtnShowPath"), Qt::LeftButton);
+    ASSERT_EQ(paths.size(), 1);
+    EXPECT_EQ(paths.first(), (QList<QVariant>{"DD-00-00-00-00-01", "CC-00-00-00-00-02", false}));
+    EXPECT_TRUE(view->pathMode());
+    toolbarShown(false);
+
+    QTest::mouseClick(view->findChild<QPushButton *>("m_pBtnClosePath"), Qt::LeftButton);
+    EXPECT_EQ(restored, 1);
+    EXPECT_FALSE(view->pathMode());
+    toolbarShown(true);
+    EXPECT_EQ(view->scene(), page->scene());
+}
+
 TEST_F(TopologyPage, OnlyOnlineHttpsSwitchesAreAsked)
 {
     startSwitches();
