@@ -178,7 +178,7 @@ TEST(P2pBusinessReq, ValuesFollowTheRequest)
 
 TEST(P2pBusinessReq, InterruptedPlaybackRestartsAtItsLastKeyFrame)
 {
-    const uint64_t key_time = 1767323045000000ull; // some instant
+    const uint64_t key_time = 1767400000000000ull;
     for (int32_t kind : {3, 8, 9}) {
         SCOPED_TRACE(kind);
         stream_net_info r = request(kind);

@@ -553,6 +553,55 @@ TEST(P2pHandleFrame, FirstFramesReportCountsTenVideoFrames)
               1u);
 }
 
+// The simulator's device peer writes its frames from the wire layout alone;
+// what it sends must come out of a channel decrypted and whole.
+TEST(P2pHandleFrame, DevicePeerFramesArriveDecrypted)
+{
+    std::string key_hex;
+    for (char c : key_text())
+        key_hex += fmt::format("{:02x}", uint8_t(c));
+    const struct {
+        char mark;
+        size_t payload;
+        char clear;
+    } cases[] = {{'J', 1000, 'I'}, {'K', 100, 'I'}, {'B', 17, 'A'}, {'C', 64, 'A'}, {'P', 20, 'P'}};
+    bound_channel ch;
+    channel_msg_reader reader;
+    uint32_t no = 1;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.mark);
+        const uint64_t stamp = 1700000000000000ull + no;
+        const bytes plain = make_frame(c.clear, 1, no, stamp, c.payload);
+        std::string payload_hex;
+        for (size_t i = 40; i < plain.size(); ++i)
+            payload_hex += fmt::format("{:02x}", plain[i]);
+        const std::string cmd = fmt::format("python3 '{}' frame {} {} {} {} {}", YDFRAME_PEER, key_hex, c.mark, no,
+                                            stamp, payload_hex);
+        FILE *p = popen(cmd.c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        std::string out;
+        char chunk[4096];
+        for (size_t n; (n = fread(chunk, 1, sizeof chunk, p)) > 0;)
+            out.append(chunk, n);
+        ASSERT_EQ(pclose(p), 0) << cmd;
+        while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+            out.pop_back();
+        bytes wire;
+        for (size_t i = 0; i + 1 < out.size(); i += 2)
+            wire.push_back(uint8_t(std::stoi(out.substr(i, 2), nullptr, 16)));
+        std::vector<channel_msg_reader::message> msgs;
+        reader.feed(wire.data(), wire.size(), msgs);
+        ASSERT_EQ(msgs.size(), 1u);
+        EXPECT_EQ(msgs[0].type, 7);
+        const size_t before = ch.stream->media();
+        ASSERT_EQ(ch.util.handle_frame(msgs[0].body.data(), msgs[0].body.size()), 0);
+        ASSERT_EQ(ch.stream->media(), before + 1);
+        const yd_frame &got = ch.stream->frames.back();
+        EXPECT_EQ(bytes(got.data(), got.data() + got.used), plain);
+        ++no;
+    }
+}
+
 TEST(P2pHandleFrame, KeysNeverReachTheLog)
 {
     log_file lf;
