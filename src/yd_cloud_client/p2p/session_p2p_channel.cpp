@@ -181,11 +181,19 @@ bool frame_cipher::crypt(const uint8_t *in, size_t length, uint8_t *out, uint64_
     return EVP_CipherFinal_ex(m_ctx, out + n, &tail) == 1 && tail == 0;
 }
 
+session_p2p_util::~session_p2p_util()
+{
+    if (!m_request.stream_key.empty())
+        OPENSSL_cleanse(&m_request.stream_key[0], m_request.stream_key.size());
+}
+
 int32_t session_p2p_util::bind_stream(const stream_net_info &request, const stream_binding &binding,
                                       const std::string &log_name, const std::optional<std::string> &switch_uuid)
 {
     m_log_name = log_name;
     m_first_frames.reserve(10);
+    if (!m_request.stream_key.empty())
+        OPENSSL_cleanse(&m_request.stream_key[0], m_request.stream_key.size());
     m_request = request;
     if (switch_uuid) {
         m_switch_uuid = *switch_uuid;

@@ -109,6 +109,12 @@ const char *play_mode_name(int32_t mode);
 
 class session_p2p_util {
 public:
+    session_p2p_util() = default;
+    session_p2p_util(const session_p2p_util &) = default;
+    session_p2p_util &operator=(const session_p2p_util &) = default;
+    // Overwrites the channel's copy of the stream key.
+    ~session_p2p_util();
+
     int32_t bind_stream(const stream_net_info &request, const stream_binding &binding, const std::string &log_name,
                         const std::optional<std::string> &switch_uuid = std::nullopt);
 
