@@ -575,7 +575,7 @@ TEST(P2pHandleFrame, DevicePeerFramesArriveDecrypted)
         std::string payload_hex;
         for (size_t i = 40; i < plain.size(); ++i)
             payload_hex += fmt::format("{:02x}", plain[i]);
-        const std::string cmd = fmt::format("python3 '{}' frame {} {} {} {} {}", YDFRAME_PEER, key_hex, c.mark, no,
+        const std::string cmd = fmt::format("/usr/bin/python3 '{}' frame {} {} {} {} {}", YDFRAME_PEER, key_hex, c.mark, no,
                                             stamp, payload_hex);
         FILE *p = popen(cmd.c_str(), "r");
         ASSERT_NE(p, nullptr);
