@@ -108,8 +108,9 @@ TEST(P2pBusinessReq, EachKindSendsItsTypeAndMembers)
             EXPECT_TRUE(m.json["channel"].isUInt());
             EXPECT_EQ(m.json["channel"].asUInt(), 3u);
         }
-        if (c.names.count("stream_type"))
+        if (c.names.count("stream_type")) {
             EXPECT_EQ(m.json["stream_type"].asString(), r.stream_type);
+        }
         if (c.names.count("start_time")) {
             EXPECT_EQ(m.json["start_time"].asString(), r.begin_time);
             EXPECT_EQ(m.json["end_time"].asString(), r.end_time);
@@ -122,8 +123,9 @@ TEST(P2pBusinessReq, EachKindSendsItsTypeAndMembers)
             EXPECT_EQ(m.json["record_id"].asInt(), 41);
             EXPECT_EQ(m.json["disk_event_id"].asInt(), 42);
         }
-        if (c.names.count("talk mode"))
+        if (c.names.count("talk mode")) {
             EXPECT_EQ(m.json["talk mode"].asString(), c.talk_mode);
+        }
         // Styled text: members in name order, each on its own tab-indented line.
         std::vector<std::string> lines;
         std::stringstream ss(m.text);

@@ -295,8 +295,9 @@ TEST(P2pDecryptFrame, FailuresGiveMinus30AndClearFramesPass)
         std::memcpy(f.data(), fr.data(), fr.size());
         f.used = fr.size();
         EXPECT_EQ(u.decrypt_frame(f), c.result);
-        if (c.result == 0)
+        if (c.result == 0) {
             EXPECT_EQ(bytes(f.data(), f.data() + f.used), fr);
+        }
     }
 }
 
@@ -396,6 +397,30 @@ struct log_file {
         std::remove(path.c_str());
     }
 };
+
+TEST(P2pHandleFrame, BadFrameLinesShowTheBytesReceivedAndTheLengths)
+{
+    log_file lf;
+    bound_channel ch;
+    const bytes whole = make_frame('I', 1, 1, 1000, 64);
+    const struct {
+        size_t length;
+        std::string line;
+    } cases[] = {
+        {30, "handle_frame_err, len:30, frame_size:0, got_frame:false"},
+        {whole.size() - 1, fmt::format("handle_frame_err, len:{}, frame_size:64, got_frame:false", whole.size() - 1)},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ch.util.handle_frame(whole.data(), c.length), -1);
+    const std::string text = lf.text();
+    std::string hex30, hex40;
+    for (size_t i = 0; i < 40; ++i)
+        (i < 30 ? hex30 : hex40) += fmt::format("{:02x}", whole[i]);
+    EXPECT_NE(text.find("handle_frame_err, buf:" + hex30 + "\n"), std::string::npos);
+    EXPECT_NE(text.find("handle_frame_err, buf:" + hex30 + hex40 + "\n"), std::string::npos);
+    for (const auto &c : cases)
+        EXPECT_NE(text.find(c.line), std::string::npos) << c.line;
+}
 
 TEST(P2pHandleFrame, InvalidVideoStartsAKeyFrameWaitLoggedOnce)
 {
