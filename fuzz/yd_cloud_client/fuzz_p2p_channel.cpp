@@ -1,5 +1,5 @@
 // A device's byte stream on a P2P channel: channel messages cut out of the
-// input fed in pieces of the sizes its first byte picks; media frames go to
+// input fed in chunks of the sizes its first byte picks; media frames go to
 // a live channel and to resumed playback and download channels (all with a
 // stream key, so encrypted frames are decrypted), business errors have
 // their text read, and each media body is also framed for sending. Every
@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size == 0)
         return 0;
-    const size_t piece = size_t(data[0] % 17) + 1;
+    const size_t chunk = size_t(data[0] % 17) + 1;
     ++data;
     --size;
 
@@ -65,8 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     channel_msg_reader reader(1 << 16);
     std::vector<channel_msg_reader::message> msgs;
-    for (size_t at = 0; at < size; at += piece)
-        reader.feed(data + at, std::min(piece, size - at), msgs);
+    for (size_t at = 0; at < size; at += chunk)
+        reader.feed(data + at, std::min(chunk, size - at), msgs);
     for (const auto &m : msgs) {
         const uint8_t *body = m.body.empty() ? nullptr : m.body.data();
         if (m.type >= 7 && m.type <= 9) {

@@ -33,7 +33,7 @@ def channel_msg(msg_type, body):
 
 
 class ChannelReader:
-    """Cuts channel messages out of a byte stream fed in pieces."""
+    """Cuts channel messages out of a byte stream fed in chunks."""
 
     def __init__(self):
         self.data = b''

@@ -35,7 +35,7 @@ constexpr size_t channel_msg_header = 5;
 // An empty buffer when the storage cannot be had.
 buffer make_channel_msg(uint8_t type, const void *body, size_t length);
 
-// Cuts channel messages out of a byte stream fed in pieces. A message whose
+// Cuts channel messages out of a byte stream fed in chunks. A message whose
 // body is longer than the limit is skipped as its bytes arrive (its length
 // still says where the next one starts), so the channel stays in step.
 class channel_msg_reader {

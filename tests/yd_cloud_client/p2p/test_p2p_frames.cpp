@@ -36,7 +36,7 @@ TEST(P2pChannelMsg, MessageIsTypeLittleEndianLengthBody)
     }
 }
 
-TEST(P2pChannelMsg, ReaderCutsMessagesFedInAnyPieces)
+TEST(P2pChannelMsg, ReaderCutsMessagesFedInAnyChunks)
 {
     bytes stream;
     const std::vector<std::pair<uint8_t, std::string>> sent = {{7, "abc"}, {4, ""}, {10, "{\"ret\":\"x\"}"}};
@@ -44,12 +44,12 @@ TEST(P2pChannelMsg, ReaderCutsMessagesFedInAnyPieces)
         const bytes m = msg_bytes(make_channel_msg(s.first, s.second.data(), s.second.size()));
         stream.insert(stream.end(), m.begin(), m.end());
     }
-    for (size_t piece : {size_t(1), size_t(2), size_t(5), size_t(6), stream.size()}) {
-        SCOPED_TRACE(piece);
+    for (size_t chunk : {size_t(1), size_t(2), size_t(5), size_t(6), stream.size()}) {
+        SCOPED_TRACE(chunk);
         channel_msg_reader r;
         std::vector<channel_msg_reader::message> got;
-        for (size_t at = 0; at < stream.size(); at += piece)
-            r.feed(stream.data() + at, std::min(piece, stream.size() - at), got);
+        for (size_t at = 0; at < stream.size(); at += chunk)
+            r.feed(stream.data() + at, std::min(chunk, stream.size() - at), got);
         ASSERT_EQ(got.size(), sent.size());
         for (size_t i = 0; i < sent.size(); ++i) {
             EXPECT_EQ(got[i].type, sent[i].first);
