@@ -547,21 +547,21 @@ bool PseudoTcp::process(Segment &seg)
                 }
             } else {
                 // Out of order: written at its final place, counted when the
-                // gap fills. Kept once per position (duplicated datagrams),
-                // ordered by distance from m_rcv_nxt so that the order holds
-                // across a sequence wrap.
+                // gap fills. Kept once per position (duplicated datagrams, or
+                // a peer resending one position with other lengths): a longer
+                // one widens the entry. Ordered by distance from m_rcv_nxt so
+                // that the order holds across a sequence wrap.
                 auto it = m_ooo_list.begin();
-                bool known = false;
                 for (; it != m_ooo_list.end(); ++it) {
-                    const uint32_t d = it->seq - m_rcv_nxt;
-                    if (d == offset && it->len == seg.len) {
-                        known = true;
-                        break;
-                    }
-                    if (d >= offset)
+                    if (uint32_t(it->seq - m_rcv_nxt) >= offset)
                         break;
                 }
-                if (!known) {
+                if (it != m_ooo_list.end() && it->seq == seg.seq) {
+                    if (seg.len > it->len) {
+                        m_rbuf.write_at_offset(seg.data, seg.len, offset);
+                        it->len = seg.len;
+                    }
+                } else {
                     m_rbuf.write_at_offset(seg.data, seg.len, offset);
                     m_ooo_list.insert(it, RSegment{seg.seq, seg.len});
                 }

@@ -421,6 +421,41 @@ TEST_F(PtcpProtocol, OutOfOrderSegmentsAreKeptOnceAndJoinedWhenTheGapFills)
     EXPECT_TRUE(tcp->m_ooo_list.empty());
 }
 
+TEST_F(PtcpProtocol, OutOfOrderSegmentsOfOneStartOfDifferentLengthsAreKeptOnce)
+{
+    // A peer that resends one position with ever other lengths must not grow
+    // the list by an entry per datagram: one entry per position, as long as
+    // the longest.
+    make();
+    tcp->Connect();
+    auto seg_at_100 = [](uint32_t len) {
+        seg_fields f;
+        f.seq = 100;
+        for (uint32_t i = 0; i < len; ++i)
+            f.payload.push_back(uint8_t('A' + i % 26));
+        return f;
+    };
+    for (uint32_t len : {10u, 50u, 20u, 50u, 1u})
+        feed(seg_at_100(len));
+    for (uint32_t len = 2; len < 400; ++len)
+        feed(seg_at_100(len % 60 + 1));
+    ASSERT_EQ(tcp->m_ooo_list.size(), 1u);
+    EXPECT_EQ(tcp->m_ooo_list.front().seq, 100u);
+    EXPECT_EQ(tcp->m_ooo_list.front().len, 60u);
+
+    seg_fields gap;
+    gap.payload = bytes(100, '0');
+    feed(gap);
+    EXPECT_TRUE(tcp->m_ooo_list.empty());
+    EXPECT_EQ(tcp->m_rcv_nxt, 160u);
+    std::string got(200, 0);
+    ASSERT_EQ(tcp->Recv(got.data(), got.size()), 160);
+    std::string want(100, '0');
+    for (uint32_t i = 0; i < 60; ++i)
+        want += char('A' + i % 26);
+    EXPECT_EQ(got.substr(0, 160), want);
+}
+
 TEST_F(PtcpProtocol, SkippedControlPayloadDoesNotMisplaceStoredSegments)
 {
     make();
