@@ -419,7 +419,8 @@ bool PseudoTcp::process(Segment &seg)
         m_snd_wnd = seg.wnd;
         uint32_t acked = seg.ack - m_snd_una;
         m_snd_una = seg.ack;
-        m_rto_start = (seg.ack == m_snd_nxt) ? 0 : now;
+        // 0 means no timer: a restart at the clock's 0 instant takes 1.
+        m_rto_start = (seg.ack == m_snd_nxt) ? 0 : (now ? now : 1);
         clock_hint();
         const uint32_t total_acked = acked;
         while (acked > 0 && !m_slist.empty()) {

@@ -260,6 +260,32 @@ TEST_F(PtcpProtocol, TimeoutsBackOffAndTheFifteenthTransmissionIsTheLast)
     EXPECT_EQ(count_seq(10), 15u) << "a closed connection ignores its clock";
 }
 
+TEST_F(PtcpProtocol, PartialAcknowledgementAtClockZeroKeepsTheRetransmissionTimer)
+{
+    // The 32-bit millisecond clock passes 0 every 49.7 days; 0 is also the
+    // "no timer" value, so a timer restarted at that instant must not stop.
+    make();
+    tcp->Connect();
+    int to = 0;
+    tcp->clock_check(now(), to); // the first answer
+    send_n(10);
+    ack(10); // opens the window
+    send_n(20);
+    send_n(30);
+    ASSERT_EQ(tcp->m_snd_nxt, 60u);
+    advance((uint64_t(1) << 32) - now()); // now_ms() reads 0
+    ASSERT_EQ(yd_ptcp::now_ms(), 0u);
+    ack(30); // the 20-byte segment; the 30-byte one is still in flight
+    ASSERT_EQ(tcp->m_snd_una, 30u);
+    tcp->clock_check(yd_ptcp::now_ms(), to);
+    EXPECT_GT(to, 0);
+    EXPECT_LE(to, int(tcp->m_rx_rto) + 1) << "the retransmission timer runs (a tick late at most)";
+    const size_t before = count_seq(30);
+    advance(tcp->m_rx_rto + 1);
+    tcp->NotifyClock(yd_ptcp::now_ms());
+    EXPECT_EQ(count_seq(30), before + 1) << "the segment in flight is retransmitted";
+}
+
 TEST_F(PtcpProtocol, ResetClosesOrDrainsFirst)
 {
     // Empty receive ring: closed at once.
