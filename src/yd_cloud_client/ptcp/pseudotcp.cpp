@@ -665,7 +665,12 @@ void PseudoTcp::attemptSend(const char *caller, int mode)
                 m_ack_due = now_ms();
                 if (m_ack_due == 0)
                     m_ack_due = 1; // 0 means none owed
-                if (m_rto_start == 0 && m_snd_wnd != 0 && m_owner)
+                // The owner's clock is short already while a retransmission
+                // or a window probe is due; otherwise it may idle for 4000 ms
+                // and must be re-run for the owed acknowledgement. (A closed
+                // peer window sets no probe deadline with nothing queued.)
+                const bool probe_due = m_snd_wnd == 0 && !m_slist.empty();
+                if (m_rto_start == 0 && !probe_due && m_owner)
                     m_owner->OnTcpClockDue(m_snd_una);
             }
             return;

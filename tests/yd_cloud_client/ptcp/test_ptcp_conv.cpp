@@ -212,6 +212,74 @@ TEST_F(PtcpConversation, OverdueClockRunsAtOnce)
     io.poll();
 }
 
+TEST_F(PtcpConversation, DelayedAckGoesOutAtItsIntervalWhateverThePeersWindow)
+{
+    // The clock idles at 4000 ms; an acknowledgement put off because the
+    // receive ring is nearly full must still leave 100 ms later, also while
+    // the peer's own window is closed and nothing of ours waits for it.
+    struct window_case {
+        const char *name;
+        uint16_t peer_wnd;
+    } cases[] = {{"peer window open", 61440}, {"peer window closed", 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        boost::asio::io_context io;
+        std::vector<std::pair<uint64_t, bytes>> out;
+        auto conv = std::make_shared<yd_ptcp::ptcp>(io, 12, 1400, 0, 0, 0, [](uint32_t, ptcp_state) {}, nullptr);
+        conv->_send_cb = [&](hl::shared_buffer &s, std::function<void(bool)>) {
+            out.emplace_back(clk->steady_ms(), bytes(s.data, s.data + s.size));
+        };
+        auto feed = [&](const seg_fields &f) {
+            const bytes b = make_segment(f);
+            ASSERT_EQ(conv->notify_packet(b.data(), int(b.size())), 0);
+        };
+        auto run_for = [&](uint64_t ms) {
+            for (uint64_t i = 0; i < ms; ++i) {
+                clk->advance(1);
+                io.poll();
+                io.restart();
+            }
+        };
+        ASSERT_EQ(conv->connect(), 0);
+        io.poll();
+        io.restart();
+        ASSERT_EQ(conv->send("abc", 3, false), 1);
+        seg_fields acked;
+        acked.conv = 12;
+        acked.ack = 3;
+        acked.wnd = c.peer_wnd;
+        feed(acked); // everything of ours acknowledged
+        run_for(200); // the clock settles on its idle interval
+
+        seg_fields data;
+        data.conv = 12;
+        data.ack = 3;
+        data.wnd = c.peer_wnd;
+        data.payload = bytes(1376, 'd');
+        const uint32_t mss = conv->_tcp.m_mss;
+        while (conv->_tcp.m_rbuf.capacity - conv->_tcp.m_rbuf.length >= mss) {
+            feed(data);
+            data.seq += 1376;
+        }
+        ASSERT_NE(conv->_tcp.m_ack_due, 0u) << "the last segment's acknowledgement is put off";
+        const uint64_t owed_at = clk->steady_ms();
+        io.poll();
+        io.restart();
+        uint64_t acked_at = 0;
+        for (uint64_t i = 0; i < 5000 && !acked_at; ++i) {
+            run_for(1);
+            for (const auto &o : out)
+                if (decode(o.second).ack == data.seq && decode(o.second).payload == 0)
+                    acked_at = o.first;
+        }
+        ASSERT_NE(acked_at, 0u);
+        EXPECT_GE(acked_at - owed_at, 100u);
+        EXPECT_LE(acked_at - owed_at, 101u);
+        conv->_tcp.Close();
+        io.poll();
+    }
+}
+
 TEST_F(PtcpConversation, NewConversationNumbersAndTheLimit)
 {
     auto p = pair();
