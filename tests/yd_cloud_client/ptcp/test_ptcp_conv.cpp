@@ -53,6 +53,31 @@ TEST_F(PtcpConversation, ZeroByteWriteCompletesAtOnce)
     EXPECT_EQ(p->mux[0]->find(5)->get_state(), ptcp_state::WRITEABLE);
 }
 
+TEST_F(PtcpConversation, ZeroByteWriteOnAFullSendRingCompletesAtOnce)
+{
+    // Nothing of it waits for room, so it must not be left pending: a write
+    // of nothing never resumes, and the conversation would stay WRITING.
+    boost::asio::io_context io;
+    std::vector<ptcp_state> evs;
+    auto c = std::make_shared<yd_ptcp::ptcp>(io, 13, 1400, 0, 0, 0,
+                                             [&](uint32_t, ptcp_state ev) { evs.push_back(ev); }, nullptr);
+    c->_send_cb = [](hl::shared_buffer &, std::function<void(bool)>) {};
+    ASSERT_EQ(c->connect(), 0);
+    io.poll();
+    const uint32_t seg = c->_tcp.m_mss + 24;
+    const uint32_t whole = uint32_t(c->_tcp.m_sbuf.capacity) / seg;
+    const uint32_t last = uint32_t(c->_tcp.m_sbuf.capacity) - whole * seg - 24;
+    const bytes fill(whole * c->_tcp.m_mss + last, 'f');
+    ASSERT_EQ(c->send(fill.data(), int(fill.size()), false), 1);
+    ASSERT_TRUE(c->_tcp.m_sbuf.full());
+    evs.clear();
+    EXPECT_EQ(c->send("", 0, false), 1);
+    EXPECT_EQ(c->get_state(), ptcp_state::WRITEABLE);
+    EXPECT_EQ(evs, std::vector<ptcp_state>{ptcp_state::WRITEABLE});
+    c->_tcp.Close();
+    io.poll();
+}
+
 TEST_F(PtcpConversation, LargeWritePendsKeepsItsOwnCopyAndCompletesByItself)
 {
     auto p = pair();
