@@ -666,18 +666,32 @@ TEST_F(EmapPage, ChannelsThatGoTakeTheirHotSpotsWithThem)
         const char *what;
         std::function<void(qint64 device)> remove;
         bool wholeDevice;
+        // The device's second channel is filed in a group outside the
+        // device's own (the operator moved it there).
+        bool secondElsewhere = false;
+    };
+    auto deleteDevice = [this](qint64 d) { list->deleteDevice(-1, nullptr, list->findDevice(quint64(d))); };
+    auto deleteChecked = [this](qint64 d) {
+        for (DeviceIteminfo *r : list->allDevices())
+            r->m_checked = r->m_id == d;
+        list->deleteCheckedDevices(nullptr);
     };
     const Case cases[] = {
-        {"the device is deleted", [this](qint64 d) { list->deleteDevice(-1, nullptr, list->findDevice(quint64(d))); },
-         true},
+        {"the device is deleted", deleteDevice, true},
         {"one channel is deleted", [this](qint64 d) { tree->removeChannel(channelOf(d, 1)); }, false},
         {"channels chosen on the device page are deleted",
          [this](qint64 d) { tree->removeChannels({channelOf(d, 1)}); }, false},
+        {"the device is deleted, a channel filed in another group", deleteDevice, true, true},
+        {"the checked device is deleted, a channel filed in another group", deleteChecked, true, true},
     };
     // A device of its own for every case.
     QList<qint64> devices;
-    for (int i = 0; i < int(std::size(cases)); ++i)
+    const quint64 elsewhere = addGroupRow("Entrances", 1);
+    for (int i = 0; i < int(std::size(cases)); ++i) {
         devices << addDeviceRows(QStringLiteral("Door %1").arg(i), 1, 2);
+        if (cases[i].secondElsewhere)
+            exec("UPDATE TGroupChannel SET GroupID=? WHERE DeviceID=? AND NO=1", {elsewhere, devices.last()});
+    }
     receiver.seen.clear();
     loadAll(false);
     const quint64 stays = channelOf(yard, 0);
