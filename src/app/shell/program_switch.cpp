@@ -5,6 +5,8 @@
 #include "model_msghelper.h"
 #include "model_servicelocator.h"
 #include "page_table.h"
+#include "ydrectitem.h"
+#include "remote_config_opener.h"
 #include "switchbroadcastrelay.h"
 #include "ydgraphicsview.h"
 #include "ydnettopology.h"
@@ -57,6 +59,14 @@ void installProgramSwitch()
             m->showMessage(text, success, 0, false, 3000, true);
     };
     h.cameraPreview = runCameraPreview;
+    h.remoteConfigDialog = [](QWidget *parent, ydRectItem *node) {
+        // A switch node opens the switch's dialog; other nodes their device's.
+        DeviceIteminfo *device = node ? node->device() : nullptr;
+        if (device && device->m_devType == 7)
+            runSwitchSettings(device, parent);
+        else if (device)
+            openRemoteConfig(device);
+    };
     // A switch renamed on the topology keeps the name in the device table.
     h.storeDevice = [](DeviceIteminfo *device) {
         YdDeviceRecord row = YdEquipmentModel::recordOf(device);
