@@ -12,6 +12,7 @@
 #include "ydverifypassword.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -82,6 +83,14 @@ struct PasswordTyper {
     bool seen = false;
 };
 
+// The operator picks entry `position` in the drop-down of a cell.
+void pick(QTableView *table, int row, int column, int position)
+{
+    auto *combo = qobject_cast<QComboBox *>(table->indexWidget(table->model()->index(row, column)));
+    ASSERT_TRUE(combo) << "no editor at " << row << "," << column;
+    combo->setCurrentIndex(position);
+}
+
 } // namespace
 
 TEST_F(SwitchSettings, OpeningReadsThePortRecordIntoEveryPortPage)
@@ -129,7 +138,7 @@ TEST_F(SwitchSettings, EachFlagPageReadsSetsAndReloads)
         EXPECT_TRUE(dialog->tab(c.tab)->isSelected());
         ydSwitchPortFlagPage *page = c.page(dialog.get());
         const bool before = page->model()->rows().at(1).switchOn;
-        page->model()->setData(page->model()->index(1, 1), before ? 0 : kOn, ydPOEorLongDistanceConfigModel::ValueRole);
+        pick(page->table(), 1, 1, before ? 0 : kOn);
         clearToast();
         QTest::mouseClick(page->saveButton(), Qt::LeftButton);
         ASSERT_TRUE(waitCount(kSet, ++sets));
@@ -159,8 +168,8 @@ TEST_F(SwitchSettings, AttributePageSendsRatesInTheSwitchsCodes)
     // Uplinks have no 10M entry: 1000M is their third entry, auto their first.
     EXPECT_EQ(page->rows().at(16).rateIndex, 2);
     EXPECT_EQ(page->rows().at(17).rateIndex, 0);
-    page->model()->setData(page->model()->index(0, ydPropertyConfigModel::RateColumn), 2, ydPropertyConfigModel::ValueRole);
-    page->model()->setData(page->model()->index(0, ydPropertyConfigModel::FlowColumn), kOn, ydPropertyConfigModel::ValueRole);
+    pick(page->table(), 0, ydPropertyConfigModel::RateColumn, 2);
+    pick(page->table(), 0, ydPropertyConfigModel::FlowColumn, kOn);
     QTest::mouseClick(page->saveButton(), Qt::LeftButton);
     ASSERT_TRUE(waitCount(kSet, 1));
     const QJsonArray sent = requests(kSet).last().value("data").toObject().value("port").toArray();
@@ -221,7 +230,7 @@ TEST_F(SwitchSettings, MirroringShowsTheMonitorApartAndNeverMirrorsIt)
     ASSERT_TRUE(waitToast(222));
     // Mirroring off: mode 0 and the first monitor entry.
     QTest::mouseClick(page->mirroringToggle(), Qt::LeftButton);
-    EXPECT_FALSE(page->table()->isEnabled());
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !page->table()->isEnabled(); }));
     QTest::mouseClick(page->saveButton(), Qt::LeftButton);
     ASSERT_TRUE(waitCount(kSet, 2));
     EXPECT_EQ(requests(kSet).last().value("data").toObject().value("port_mirror").toObject(),
@@ -253,10 +262,11 @@ TEST_F(SwitchSettings, RefusedSetShowsTheSwitchsTextAndReadsItsStateBack)
         const int gets = count(kGet), sets = count(kSet);
         // The operator isolates port 1 and turns mirroring on.
         ydRemoteSwitchSettingPortIsolation *iso = dialog->isolationPage();
-        iso->model()->setData(iso->model()->index(0, 1), kOn, ydPOEorLongDistanceConfigModel::ValueRole);
+        pick(iso->table(), 0, 1, kOn);
         ydSwitchPortFlagPage *sender = iso;
         if (QByteArray(c.name) == "aggregation") {
             QTest::mouseClick(dialog->mirroringPage()->mirroringToggle(), Qt::LeftButton);
+            ASSERT_TRUE(yd::test::waitUntil([&] { return dialog->mirroringPage()->table()->isEnabled(); }));
             sender = dialog->mirroringPage();
         }
         clearToast();
@@ -266,9 +276,14 @@ TEST_F(SwitchSettings, RefusedSetShowsTheSwitchsTextAndReadsItsStateBack)
         ASSERT_TRUE(yd::test::waitUntil([&] { return toast() == want; }, 30000)) << toast().toStdString();
         ASSERT_TRUE(waitCount(kGet, gets + 1));
         // The pages show the switch's state again, not the refused values.
-        ASSERT_TRUE(yd::test::waitUntil([&] { return !iso->model()->rows().at(0).switchOn; }));
+        ydRemoteSwitchSettingPortMirroring *mirror = dialog->mirroringPage();
+        ASSERT_TRUE(yd::test::waitUntil([&] {
+            auto *combo = qobject_cast<QComboBox *>(iso->table()->indexWidget(iso->model()->index(0, 1)));
+            return combo && combo->currentIndex() == 0 && !mirror->mirroringToggle()->getStatus() &&
+                   !mirror->table()->isEnabled();
+        }));
         EXPECT_FALSE(facePort(1).value("port_isolate_switch").toBool());
-        EXPECT_FALSE(dialog->mirroringPage()->mirroringToggle()->getStatus());
+        EXPECT_EQ(state().value("mirror").toObject().value("mirror_mode").toInt(), 0);
         state({{"vlan", false}, {"link_aggregation", false}});
         mode(kSet, "auto");
     }
@@ -279,7 +294,7 @@ TEST_F(SwitchSettings, FarPortRateChangeIsRefusedAndTheRateReadBack)
     state({{"ports", QJsonArray{QJsonObject{{"index", 1}, {"far_switch", true}}}}});
     openDialog("big");
     ydRemoteSwitchSettingAttriConfig *page = dialog->attributePage();
-    page->model()->setData(page->model()->index(0, ydPropertyConfigModel::RateColumn), 2, ydPropertyConfigModel::ValueRole);
+    pick(page->table(), 0, ydPropertyConfigModel::RateColumn, 2);
     ASSERT_EQ(page->model()->rows().at(0).rateIndex, 2);
     QTest::mouseClick(page->saveButton(), Qt::LeftButton);
     ASSERT_TRUE(waitToast(1973));
@@ -294,7 +309,7 @@ TEST_F(SwitchSettings, UnansweredSetShowsAFailureAndReadsTheStateBack)
     dialog->setRequestTimeout(1);
     mode(kSet, "silence");
     ydSwitchPortFlagPage *poe = dialog->poePage();
-    poe->model()->setData(poe->model()->index(0, 1), 0, ydPOEorLongDistanceConfigModel::ValueRole);
+    pick(poe->table(), 0, 1, 0);
     QTest::mouseClick(poe->saveButton(), Qt::LeftButton);
     ASSERT_TRUE(waitToast(2405));
     ASSERT_TRUE(waitCount(kGet, 2));
