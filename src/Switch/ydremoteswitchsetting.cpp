@@ -251,8 +251,9 @@ void ydRemoteSwitchSetting::buildForm()
     for (ydSwitchBtn *b : m_tabs)
         if (b != m_portTabs[4])
             b->setHoverColourMode(1);
-    info->setSelected(true);
-    system->setSelected(false);
+    // Every tab starts in the unselected look but the information tab.
+    for (ydSwitchBtn *b : m_tabs)
+        b->setSelected(b == info, true);
 }
 
 void ydRemoteSwitchSetting::addPageItem(const QString &icon, const QString &text, int type)

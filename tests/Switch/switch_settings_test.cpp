@@ -104,7 +104,13 @@ TEST_F(SwitchSettings, OpeningReadsThePortRecordIntoEveryPortPage)
     EXPECT_EQ(dialog->attributePage()->rows().last().portName, "G2");
     EXPECT_EQ(dialog->mirroringPage()->model()->rows().last().portName, "G2");
     EXPECT_EQ(dialog->poePage()->model()->rows().last().portName, "Eth16");
-    dialog->mainStack()->setCurrentIndex(2);
+    QListWidgetItem *ports = dialog->pageList()->item(2);
+    QTest::mouseClick(dialog->pageList()->viewport(), Qt::LeftButton, {},
+                      dialog->pageList()->visualItemRect(ports).center());
+    ASSERT_TRUE(waitCount(kGet, 2));
+    EXPECT_EQ(dialog->mainStack()->currentIndex(), 2);
+    EXPECT_TRUE(dialog->tab("tabAttribute")->isSelected());
+    ASSERT_TRUE(yd::test::waitUntil([&] { return dialog->attributePage()->rows().size() == 18; }));
     screenshot("attribute");
 }
 
@@ -128,6 +134,7 @@ TEST_F(SwitchSettings, SmallSwitchHasNoAdvancedItemNorMirroringAndIsolationTabs)
 TEST_F(SwitchSettings, EachFlagPageReadsSetsAndReloads)
 {
     openDialog("big");
+    dialog->pageList()->setCurrentRow(2);
     dialog->mainStack()->setCurrentIndex(2);
     int gets = count(kGet), sets = 0;
     for (const FlagPageCase &c : kFlagPages) {
