@@ -495,3 +495,98 @@ TEST(SwitchSettingsLogFile, ChosenNameTakesTheTxtExtension)
     for (const auto &c : cases)
         EXPECT_EQ(ydRemoteSwitchSetting::logFileName(c.chosen), QString(c.written)) << c.chosen;
 }
+
+TEST_F(SwitchSettings, UpgradeSendsTheFileHeadWithTheProofThenTheFileWithItsToken)
+{
+    const QString token = "/API/switch/Maintenance/SystemUpgrade/Token",
+                  upload = "/API/switch/Maintenance/SystemUpgrade/Upgrade";
+    struct Case {
+        const char *name;
+        int fileSize;
+        const char *uploadMode;   // how the switch answers the upload
+        bool finished;
+    };
+    const Case cases[] = {
+        {"taken", 3000, "reply", true},
+        {"short file, upload refused", 100, "error", false},
+    };
+    openDialog("big");
+    QSignalSpy finished(dialog.get(), &ydRemoteSwitchSetting::upgradeFinished);
+    QSignalSpy failed(dialog.get(), &ydRemoteSwitchSetting::upgradeFailed);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        finished.clear();
+        failed.clear();
+        QByteArray file(c.fileSize, '\0');
+        for (int i = 0; i < file.size(); ++i)
+            file[i] = char((i * 7 + 3) & 0xff);
+        dialog->setUpgradeFile("fw.bin", file);
+        mode(token, "reply", {{"body", QJsonObject{{"result", "success"}, {"data", QJsonObject{{"upgrade_token", "tok-1"}}}}}});
+        mode(upload, c.uploadMode, {{"status", 500}, {"body", QJsonObject{{"result", "success"}}}});
+        const int tokens = count(token), uploads = count(upload);
+        PasswordTyper typer({kFacePassword});
+        dialog->getencryption(156);
+        ASSERT_TRUE(waitCount(token, tokens + 1));
+        const QJsonObject data = requests(token).last().value("data").toObject();
+        EXPECT_EQ(data.value("file_name").toString(), "fw.bin");
+        EXPECT_EQ(data.value("file_size").toInt(), c.fileSize);
+        const QJsonArray head = data.value("upgrade_head").toArray();
+        ASSERT_EQ(head.size(), 1024);
+        for (int i = 0; i < 1024; ++i)
+            ASSERT_EQ(head.at(i).toInt(), i < file.size() ? int(quint8(file.at(i))) : 0) << i;
+        EXPECT_FALSE(data.value("base_secondary_authentication").toObject().value("cipher").toString().isEmpty());
+        ASSERT_TRUE(waitCount(upload, uploads + 1));
+        const QJsonArray all = sim.command("http_api_switch", "requests", {{"switch", "big"}}).value("requests").toArray();
+        QJsonObject sent;
+        for (const QJsonValue &v : all)
+            if (v.toObject().value("path").toString() == upload)
+                sent = v.toObject();
+        EXPECT_EQ(sent.value("headers").toObject().value("X-Upgrade-Token").toString(), "tok-1");
+        ASSERT_TRUE(yd::test::waitUntil([&] { return !finished.isEmpty() || !failed.isEmpty(); }, 30000));
+        EXPECT_EQ(finished.size(), c.finished ? 1 : 0);
+        EXPECT_EQ(failed.size(), c.finished ? 0 : 1);
+    }
+}
+
+TEST_F(SwitchSettings, ResetAndOtherCodesOfTheErrorTable)
+{
+    struct Case {
+        const char *name;
+        const char *path;
+        int operation;      // protected operation, or 0 for a port Save
+        int status;
+        const char *code;
+        int toastText;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"reset answered param_changed", "/API/switch/Maintenance/Reset/Set", 154, 400, "param_changed", 1974, true},
+        {"reset refused without permission", "/API/switch/Maintenance/Reset/Set", 154, 401, "no_permission", 1972, false},
+        {"port save with a speed conflict", "/API/switch/portConfig/info/Set", 0, 400, "Link_mutex_Speed", 2569, false},
+        {"port save with a flow conflict", "/API/switch/portConfig/info/Set", 0, 400, "Link_mutex_Fluidics", 2568, false},
+        {"port save refused by aggregation", "/API/switch/portConfig/info/Set", 0, 400,
+         "PortMirror_mutex_LinkAggregation", 2469, false},
+    };
+    openDialog("big");
+    QSignalSpy done(dialog.get(), &ydRemoteSwitchSetting::protectedOperationDone);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        mode(c.path, "error", {{"status", c.status}, {"body", QJsonObject{{"result", "error"}, {"error_code", c.code}}}});
+        done.clear();
+        clearToast();
+        const int gets = count(kGet);
+        if (c.operation) {
+            PasswordTyper typer({kFacePassword});
+            dialog->getencryption(c.operation);
+            ASSERT_TRUE(waitToast(c.toastText));
+            ASSERT_TRUE(yd::test::waitUntil([&] { return !done.isEmpty(); }));
+            EXPECT_EQ(done.first().at(1).toBool(), c.accepted);
+        } else {
+            QTest::mouseClick(dialog->attributePage()->saveButton(), Qt::LeftButton);
+            ASSERT_TRUE(waitToast(c.toastText));
+            // The refused Save reads the ports back.
+            EXPECT_TRUE(waitCount(kGet, gets + 1));
+        }
+        mode(c.path, "auto");
+    }
+}
