@@ -38,6 +38,8 @@ void addButtonRow(QGridLayout *grid, int row, QPushButton *save, QPushButton *re
     line->addWidget(save);
     line->addWidget(refresh);
     line->addWidget(info);
+    // The information label holds nothing until a page has something to say.
+    info->setVisible(!info->text().isEmpty());
     line->addStretch(1);
     grid->addLayout(line, row, 0, 1, -1);
 }
