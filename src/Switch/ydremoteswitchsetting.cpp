@@ -514,13 +514,18 @@ void ydRemoteSwitchSetting::handleError(int index, const QJsonObject &obj, int r
     // A Set or a protected operation that was refused or never answered is
     // reported as failed, and the page shows the switch's state again.
     const bool operation = readBackOf(index) != 0 || index == ResetSet || index == RebootSet ||
-                           index == UpgradeToken || index == UpgradeUpload;
+                           index == UpgradeToken || index == UpgradeUpload || index == TransKey;
     if (operation && !shown) {
         qWarning() << "switch request" << index << (timedOut ? "timed out" : "refused") << "result" << res;
         switchToast(languageText(timedOut ? kNoAnswerText : kSaveFailedText), false);
     }
     if (index == ResetSet || index == RebootSet || index == UserSet)
         emit protectedOperationDone(index, false);
+    if (index == TransKey) {
+        // No key, no proof: the typed password is not kept for a later reply.
+        m_proofPassword.clear();
+        emit protectedOperationDone(m_pending, false);
+    }
     if (const int get = readBackOf(index))
         send(get);
     upgradeCheck(index);
@@ -618,7 +623,10 @@ void ydRemoteSwitchSetting::getencryption(int Type)
     m_pending = Type;
     m_proofPassword = typed;
     const QJsonArray types = Type == UserSet ? QJsonArray{"base_salt", "base_x_public"} : QJsonArray{"base_salt"};
-    send(TransKey, QJsonObject{{"version", "1.0"}, {"data", QJsonObject{{"type", types}}}});
+    if (!send(TransKey, QJsonObject{{"version", "1.0"}, {"data", QJsonObject{{"type", types}}}})) {
+        m_proofPassword.clear();
+        emit protectedOperationDone(Type, false);
+    }
 }
 
 void ydRemoteSwitchSetting::AnalyseMainTransKey(const QJsonObject &obj)

@@ -85,7 +85,14 @@ protected:
     void TearDown() override
     {
         dialog.reset();
+        // The list does not own its records: they go here, with their
+        // requests, before the network manager their replies belong to.
+        const QList<DeviceIteminfo *> devices = list->allDevices();
+        for (DeviceIteminfo *d : devices)
+            if (d->m_httpObj)
+                d->m_httpObj->abortAll();
         list.reset();
+        qDeleteAll(devices);
         DeviceApiEnv::install(nullptr);
     }
     DeviceIteminfo *device(const QString &name)

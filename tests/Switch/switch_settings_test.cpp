@@ -472,6 +472,22 @@ TEST_F(SwitchSettings, ProtectedOperationStopsWithoutStoredPasswordOrKeys)
             EXPECT_EQ(requests(kKeys).last().value("data").toObject().value("type").toArray(),
                       (QJsonArray{"base_salt", "base_x_public"}));
     }
+    // A key request the switch refuses or leaves unanswered ends the
+    // operation as failed.
+    for (const char *how : {"error", "silence"}) {
+        SCOPED_TRACE(how);
+        dialog->setRequestTimeout(1);
+        mode(kKeys, how, {{"status", 500}});
+        done.clear();
+        clearToast();
+        PasswordTyper typer({kFacePassword});
+        dialog->getencryption(154);
+        ASSERT_TRUE(waitToast(QByteArray(how) == "error" ? 691 : 2405));
+        ASSERT_EQ(done.size(), 1);
+        EXPECT_FALSE(done.first().at(1).toBool());
+    }
+    dialog->setRequestTimeout(20);
+    mode(kKeys, "auto");
     EXPECT_EQ(count(kReset), 0);
     EXPECT_TRUE(userKeys.isEmpty());
     // With both keys the user page gets the reply and the typed password.
