@@ -209,9 +209,11 @@ double best_snr(const std::vector<int16_t> &src, const std::vector<int16_t> &got
 }
 
 TEST(Aac, OurStreamDecodesInFfmpegInWholeFramesAboveTheFloor) {
-  // Two tones well inside the band of each rate; the floor leaves room for
-  // the encoder's own quantisation noise at the bit rates the set-up asks.
-  const double kFloorDb = 20.0;
+  // Two tones well inside the band of each rate. The encoder reaches about
+  // 45-55 dB on them at the bit rates the set-up asks; the floor of 30 dB
+  // leaves room for encoder changes and still fails on a wrong sample
+  // order, a lost frame or misplaced channels.
+  const double kFloorDb = 30.0;
   struct row {
     int rate, channels;
   };
@@ -221,8 +223,10 @@ TEST(Aac, OurStreamDecodesInFfmpegInWholeFramesAboveTheFloor) {
     SCOPED_TRACE(std::to_string(r.rate) + "/" + std::to_string(r.channels));
     ffmpeg("-f lavfi -i 'sine=frequency=440:sample_rate=" + std::to_string(r.rate) +
            ":duration=2' -f lavfi -i 'sine=frequency=900:sample_rate=" + std::to_string(r.rate) +
-           ":duration=2' -filter_complex '[0][1]amix=inputs=2,volume=1.5' -ac " + std::to_string(r.channels) +
-           " -f s16le '" + dir.path("src.pcm") + "'");
+           ":duration=2' -filter_complex '" +
+           // Stereo carries one tone per channel, so a channel mix-up shows.
+           (r.channels == 2 ? "[0][1]amerge=inputs=2" : "[0][1]amix=inputs=2,volume=1.5") + "' -ac " +
+           std::to_string(r.channels) + " -f s16le '" + dir.path("src.pcm") + "'");
     std::vector<int16_t> src = as_samples(read_file(dir.path("src.pcm")));
     ASSERT_GT(src.size(), 8000u);
     aac_encoder enc = open_aac_encoder(r.rate, r.channels, 16);
@@ -259,6 +263,7 @@ TEST(Aac, OurStreamDecodesInFfmpegInWholeFramesAboveTheFloor) {
     std::vector<int16_t> back = as_samples(read_file(dir.path("back.pcm")));
     double snr = best_snr(src, back, r.channels);
     EXPECT_GT(snr, kFloorDb);
+    RecordProperty("snr_db_" + std::to_string(r.rate) + "_" + std::to_string(r.channels), std::to_string(snr));
 
     // Our decoder reads the same stream as ffmpeg does.
     aac_decoder dec;
@@ -296,8 +301,9 @@ struct i420 {
 // A test picture made by ffmpeg in planar 4:2:0 (chroma rounded up).
 i420 make_i420(const temp_dir &dir, int w, int h, const std::string &source = "testsrc2") {
   std::string file = dir.path("pic.yuv");
-  ffmpeg("-f lavfi -i '" + source + "=size=" + std::to_string(w) + "x" + std::to_string(h) +
-         "' -frames:v 1 -pix_fmt yuv420p -f rawvideo '" + file + "'");
+  // lavfi's sources round odd sizes down; the scaler makes any size.
+  ffmpeg("-f lavfi -i " + source + "=size=640x480 -vf scale=" + std::to_string(w) + ":" + std::to_string(h) +
+         " -frames:v 1 -pix_fmt yuv420p -f rawvideo '" + file + "'");
   std::vector<uint8_t> all = read_file(file);
   i420 p;
   p.w = w;
@@ -436,9 +442,11 @@ TEST(Picture, CopyAddsAReferenceAndMoveEmptiesTheSource) {
 
 // A BMP made by ffmpeg: the top half bright yellow, the bottom half dark blue.
 std::vector<uint8_t> two_colour_bmp(const temp_dir &dir, int w, int h, const std::string &name) {
-  ffmpeg("-f lavfi -i 'color=c=0xE0E020:size=" + std::to_string(w) + "x" + std::to_string(h / 2) +
-         "' -f lavfi -i 'color=c=0x102080:size=" + std::to_string(w) + "x" + std::to_string(h - h / 2) +
-         "' -filter_complex vstack -frames:v 1 -pix_fmt bgr24 '" + dir.path(name) + "'");
+  // Even halves stacked, then brought to the size by the nearest-pixel
+  // scaler (lavfi's sources round odd sizes down).
+  ffmpeg("-f lavfi -i color=c=0xE0E020:size=16x16 -f lavfi -i color=c=0x102080:size=16x16 -filter_complex "
+         "'vstack,scale=" + std::to_string(w) + ":" + std::to_string(h) + ":flags=neighbor' -frames:v 1 "
+         "-pix_fmt bgr24 '" + dir.path(name) + "'");
   return read_file(dir.path(name));
 }
 
@@ -452,9 +460,20 @@ TEST(CoverPicture, BottomUpAndTopDownBmpsGiveTheSameUprightPicture) {
   std::vector<uint8_t> bmp = two_colour_bmp(dir, w, h, "cover.bmp");
   ASSERT_GE(bmp.size(), 54u + 12u * h);
   ASSERT_EQ(h, int(bmp[22]));  // ffmpeg writes bottom-up rows
-  // ffmpeg's own I420 of the same picture, the independent reference.
+  // ffmpeg's own I420 of the same picture is the reference for luma; its
+  // scaler mixes the odd last chroma column with what lies beyond it, so
+  // chroma comes from the same picture 4 wide (rows are one colour across).
   ffmpeg("-i '" + dir.path("cover.bmp") + "' -pix_fmt yuv420p -f rawvideo '" + dir.path("cover.yuv") + "'");
   std::vector<uint8_t> want = read_file(dir.path("cover.yuv"));
+  std::vector<uint8_t> wide_bmp = two_colour_bmp(dir, 4, h, "wide.bmp");
+  ffmpeg("-i '" + dir.path("wide.bmp") + "' -pix_fmt yuv420p -f rawvideo '" + dir.path("wide.yuv") + "'");
+  std::vector<uint8_t> wide = read_file(dir.path("wide.yuv"));
+  ASSERT_EQ(size_t(4 * h * 3 / 2), wide.size());
+  ASSERT_EQ(size_t(w * h + 2 * 2 * (h / 2)), want.size());
+  for (size_t i = size_t(w * h); i < want.size(); ++i) {
+    size_t c = i - size_t(w * h);  // both are 2 chroma samples wide
+    want[i] = wide[size_t(4 * h) + c];
+  }
 
   // The same rows top-down with a negative height.
   std::vector<uint8_t> top_down = bmp;
@@ -551,14 +570,37 @@ probed probe_image(const std::string &file) {
   return p;
 }
 
+// ffmpeg's RGB of a picture, read as a w x h region (rows of w x 3).
+// ffmpeg's scaler treats the odd last chroma column unlike its even path,
+// so an odd picture goes through its even twin: the last luma column and
+// row repeated, the chroma planes (already rounded up) as they are.
+std::vector<uint8_t> ffmpeg_rgb(const temp_dir &dir, const i420 &src) {
+  int ew = (src.w + 1) & ~1, eh = (src.h + 1) & ~1;
+  std::vector<uint8_t> even;
+  for (int r = 0; r < eh; ++r) {
+    const uint8_t *row = &src.y[size_t(std::min(r, src.h - 1) * src.w)];
+    even.insert(even.end(), row, row + src.w);
+    if (ew != src.w) even.push_back(row[src.w - 1]);
+  }
+  even.insert(even.end(), src.u.begin(), src.u.end());
+  even.insert(even.end(), src.v.begin(), src.v.end());
+  write_file(dir.path("even.yuv"), even.data(), even.size());
+  ffmpeg("-f rawvideo -pix_fmt yuv420p -s " + std::to_string(ew) + "x" + std::to_string(eh) + " -i '" +
+         dir.path("even.yuv") + "' -f rawvideo -pix_fmt rgb24 '" + dir.path("want.rgb") + "'");
+  std::vector<uint8_t> all = read_file(dir.path("want.rgb"));
+  std::vector<uint8_t> out;
+  if (all.size() != size_t(ew) * size_t(eh) * 3) return out;
+  for (int r = 0; r < src.h; ++r)
+    out.insert(out.end(), all.begin() + long(r) * ew * 3, all.begin() + long(r) * ew * 3 + src.w * 3);
+  return out;
+}
+
 TEST(PictureSave, FilesHoldTheFormatSizeAndPixels) {
   temp_dir dir;
   i420 src = make_i420(dir, 321, 241);
   yd_picture pic = picture_from(src);
-  // ffmpeg's own RGB of the same I420 picture.
-  ffmpeg("-f rawvideo -pix_fmt yuv420p -s 321x241 -i '" + dir.path("pic.yuv") +
-         "' -f rawvideo -pix_fmt rgb24 '" + dir.path("want.rgb") + "'");
-  std::vector<uint8_t> want = read_file(dir.path("want.rgb"));
+  std::vector<uint8_t> want = ffmpeg_rgb(dir, src);
+  ASSERT_FALSE(want.empty());
 
   struct row {
     const char *name;
