@@ -203,7 +203,9 @@ int aac_encoder::encode(const int16_t *pcm, size_t bytes, std::vector<std::vecto
   if (!handle) return -1;
   AVCodecContext *c = handle.get();
   if (!pcm) {
-    if (avcodec_send_frame(c, nullptr) < 0 && c->frame_number == 0) return -1;
+    // A second drain finds the encoder already flushed: nothing more to give.
+    int r = avcodec_send_frame(c, nullptr);
+    if (r < 0 && r != AVERROR_EOF) return -1;
     return drain_packets(out);
   }
   AVFrame *f = av_frame_alloc();

@@ -236,6 +236,9 @@ TEST(Aac, OurStreamDecodesInFfmpegInWholeFramesAboveTheFloor) {
     for (size_t at = 0; at < src.size(); at += step)
       ASSERT_EQ(0, enc.encode(src.data() + at, std::min(step, src.size() - at) * 2, frames));
     ASSERT_EQ(0, enc.encode(nullptr, 0, frames));
+    const size_t drained = frames.size();
+    EXPECT_EQ(0, enc.encode(nullptr, 0, frames));  // drained twice: nothing more
+    EXPECT_EQ(drained, frames.size());
     ASSERT_GT(frames.size(), src.size() / step);
     std::vector<uint8_t> stream;
     for (auto &f : frames) stream.insert(stream.end(), f.begin(), f.end());
@@ -396,6 +399,64 @@ TEST(Picture, DecodedPlanarAndNv12FramesGiveTheSameI420) {
       EXPECT_EQ(1, p->fisheye);
     }
   }
+}
+
+TEST(Picture, PlanarFourTwoTwoFramesComeOutAsI420) {
+  // Motion JPEG decodes to 4:2:2; the picture halves its chroma rows the way
+  // ffmpeg's area scaler does (the mean of each pair of rows).
+  temp_dir dir;
+  const int w = 64, h = 48;
+  ffmpeg("-f lavfi -i testsrc2=size=640x480 -vf scale=64:48 -frames:v 1 -pix_fmt yuv422p -f rawvideo '" +
+         dir.path("a.yuv") + "'");
+  ffmpeg("-f rawvideo -pix_fmt yuv422p -s 64x48 -i '" + dir.path("a.yuv") +
+         "' -sws_flags area -pix_fmt yuv420p -f rawvideo '" + dir.path("b.yuv") + "'");
+  std::vector<uint8_t> src = read_file(dir.path("a.yuv"));
+  std::vector<uint8_t> want = read_file(dir.path("b.yuv"));
+  ASSERT_EQ(size_t(w * h * 2), src.size());
+  ASSERT_EQ(size_t(w * h * 3 / 2), want.size());
+  AVFrame *f = av_frame_alloc();
+  f->width = w;
+  f->height = h;
+  f->format = AV_PIX_FMT_YUVJ422P;
+  f->data[0] = src.data();
+  f->linesize[0] = w;
+  f->data[1] = src.data() + w * h;
+  f->data[2] = src.data() + w * h + w * h / 2;
+  f->linesize[1] = f->linesize[2] = w / 2;
+  yd_frame_header hdr = video_header(false);
+  yd_picture p(f, &hdr);
+  av_frame_free(&f);
+  std::vector<uint8_t> got = planes_of(p);
+  ASSERT_EQ(want.size(), got.size());
+  for (size_t i = 0; i < got.size(); ++i) ASSERT_NEAR(int(want[i]), int(got[i]), 1) << i;
+}
+
+TEST(Picture, ViewsPointIntoTheirParentAndStayInside) {
+  picture_buffer *b = picture_buffer::make(9, 7);
+  ASSERT_NE(nullptr, b);
+  EXPECT_EQ(5, b->uv_stride);
+  EXPECT_EQ(4, b->chroma_height());
+  struct row {
+    int x, y, w, h;
+    bool ok;
+    int at_x, at_y;  // where the view starts (even)
+  };
+  const row rows[] = {{0, 0, 9, 7, true, 0, 0},  {3, 3, 6, 4, true, 2, 2},   {4, 2, 5, 5, true, 4, 2},
+                      {4, 2, 6, 5, false, 0, 0}, {0, 0, 9, 8, false, 0, 0},  {0, 0, 0, 3, false, 0, 0},
+                      {-2, 0, 4, 4, false, 0, 0}};
+  for (const row &r : rows) {
+    picture_buffer *v = picture_buffer::make_view(*b, r.x, r.y, r.w, r.h);
+    EXPECT_EQ(r.ok, v != nullptr) << r.x << "," << r.y << " " << r.w << "x" << r.h;
+    if (!v) continue;
+    EXPECT_EQ(b->y + r.at_y * 9 + r.at_x, v->y);
+    EXPECT_EQ(b->u + r.at_y / 2 * 5 + r.at_x / 2, v->u);
+    EXPECT_EQ(b->v + r.at_y / 2 * 5 + r.at_x / 2, v->v);
+    EXPECT_EQ(b->y_stride, v->y_stride);
+    EXPECT_EQ(b->uv_stride, v->uv_stride);
+    EXPECT_EQ(r.w, v->width);
+    picture_buffer::release(v);
+  }
+  picture_buffer::release(b);
 }
 
 TEST(Picture, AbsentInputsGiveEmptyPictures) {
