@@ -778,8 +778,28 @@ TEST(PictureSave, FailuresAreReported) {
   t.path = dir.path("missing/dir/x.png");
   t.format = 1;
   EXPECT_EQ(-1, pic.save(t, 0, 0));
-  t.path = dir.path(std::string(600, 'a') + ".png");
-  EXPECT_EQ(-1, pic.save(t, 0, 0));
+  // Paths are limited to 519 UTF-16 units, counted on the text (two-byte
+  // UTF-8 letters count once), not by the file system: both paths exist.
+  {
+    std::string base = dir.path("");
+    std::string letters;
+    for (int i = 0; i < 120; ++i) letters += "\xC3\xA9";  // é
+    std::string folder = base;
+    size_t units = base.size();
+    while (units + 121 + 10 < 519) {
+      folder += letters + "/";
+      units += 121;
+      ASSERT_EQ(0, run("mkdir -p '" + folder + "'"));
+    }
+    std::string at_limit = folder + std::string(519 - units - 4, 'a') + ".png";
+    std::string over = folder + std::string(520 - units - 4, 'a') + ".png";
+    t.path = at_limit;
+    EXPECT_EQ(0, pic.save(t, 0, 0));
+    EXPECT_EQ(16, probe_image(at_limit).w);
+    t.path = over;
+    EXPECT_EQ(-1, pic.save(t, 0, 0));
+    EXPECT_NE(0, run("test -e '" + over + "'"));
+  }
   t.path = dir.path("x.png");
   t.mode = 3;
   EXPECT_EQ(-1, pic.save(t, 0, 0));
