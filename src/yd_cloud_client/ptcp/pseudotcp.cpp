@@ -419,7 +419,8 @@ bool PseudoTcp::process(Segment &seg)
         m_snd_wnd = seg.wnd;
         uint32_t acked = seg.ack - m_snd_una;
         m_snd_una = seg.ack;
-        m_rto_start = (seg.ack == m_snd_nxt) ? 0 : now;
+        // 0 means no timer: a restart at the clock's 0 instant takes 1.
+        m_rto_start = (seg.ack == m_snd_nxt) ? 0 : (now ? now : 1);
         clock_hint();
         const uint32_t total_acked = acked;
         while (acked > 0 && !m_slist.empty()) {
@@ -547,21 +548,21 @@ bool PseudoTcp::process(Segment &seg)
                 }
             } else {
                 // Out of order: written at its final place, counted when the
-                // gap fills. Kept once per position (duplicated datagrams),
-                // ordered by distance from m_rcv_nxt so that the order holds
-                // across a sequence wrap.
+                // gap fills. Kept once per position (duplicated datagrams, or
+                // a peer resending one position with other lengths): a longer
+                // one widens the entry. Ordered by distance from m_rcv_nxt so
+                // that the order holds across a sequence wrap.
                 auto it = m_ooo_list.begin();
-                bool known = false;
                 for (; it != m_ooo_list.end(); ++it) {
-                    const uint32_t d = it->seq - m_rcv_nxt;
-                    if (d == offset && it->len == seg.len) {
-                        known = true;
-                        break;
-                    }
-                    if (d >= offset)
+                    if (uint32_t(it->seq - m_rcv_nxt) >= offset)
                         break;
                 }
-                if (!known) {
+                if (it != m_ooo_list.end() && it->seq == seg.seq) {
+                    if (seg.len > it->len) {
+                        m_rbuf.write_at_offset(seg.data, seg.len, offset);
+                        it->len = seg.len;
+                    }
+                } else {
                     m_rbuf.write_at_offset(seg.data, seg.len, offset);
                     m_ooo_list.insert(it, RSegment{seg.seq, seg.len});
                 }
@@ -664,7 +665,12 @@ void PseudoTcp::attemptSend(const char *caller, int mode)
                 m_ack_due = now_ms();
                 if (m_ack_due == 0)
                     m_ack_due = 1; // 0 means none owed
-                if (m_rto_start == 0 && m_snd_wnd != 0 && m_owner)
+                // The owner's clock is short already while a retransmission
+                // or a window probe is due; otherwise it may idle for 4000 ms
+                // and must be re-run for the owed acknowledgement. (A closed
+                // peer window sets no probe deadline with nothing queued.)
+                const bool probe_due = m_snd_wnd == 0 && !m_slist.empty();
+                if (m_rto_start == 0 && !probe_due && m_owner)
                     m_owner->OnTcpClockDue(m_snd_una);
             }
             return;

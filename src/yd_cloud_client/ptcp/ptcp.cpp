@@ -189,7 +189,8 @@ int ptcp::send(const void *data, int length, bool resume)
             PTCP_LOGC(_conv, "t={}", t);
         return 0;
     };
-    if (!resume && _tcp.m_sbuf.full())
+    // A write of nothing needs no room: left pending it would never resume.
+    if (!resume && _send_buf.total_len > 0 && _tcp.m_sbuf.full())
         return left_pending();
 
     while (_send_buf.sent < _send_buf.total_len) {

@@ -69,7 +69,9 @@ public:
         QProcess p;
         start(p, scenario, extraEnv);
         Run r;
-        if (!p.waitForFinished(60000)) {   // a guard against a hang
+        // A guard against a hang: the page walk opens every page of the
+        // program and its dialogs, which takes a loaded machine minutes.
+        if (!p.waitForFinished(180000)) {
             p.kill();
             p.waitForFinished();
         }

@@ -260,6 +260,32 @@ TEST_F(PtcpProtocol, TimeoutsBackOffAndTheFifteenthTransmissionIsTheLast)
     EXPECT_EQ(count_seq(10), 15u) << "a closed connection ignores its clock";
 }
 
+TEST_F(PtcpProtocol, PartialAcknowledgementAtClockZeroKeepsTheRetransmissionTimer)
+{
+    // The 32-bit millisecond clock passes 0 every 49.7 days; 0 is also the
+    // "no timer" value, so a timer restarted at that instant must not stop.
+    make();
+    tcp->Connect();
+    int to = 0;
+    tcp->clock_check(now(), to); // the first answer
+    send_n(10);
+    ack(10); // opens the window
+    send_n(20);
+    send_n(30);
+    ASSERT_EQ(tcp->m_snd_nxt, 60u);
+    advance((uint64_t(1) << 32) - now()); // now_ms() reads 0
+    ASSERT_EQ(yd_ptcp::now_ms(), 0u);
+    ack(30); // the 20-byte segment; the 30-byte one is still in flight
+    ASSERT_EQ(tcp->m_snd_una, 30u);
+    tcp->clock_check(yd_ptcp::now_ms(), to);
+    EXPECT_GT(to, 0);
+    EXPECT_LE(to, int(tcp->m_rx_rto) + 1) << "the retransmission timer runs (a tick late at most)";
+    const size_t before = count_seq(30);
+    advance(tcp->m_rx_rto + 1);
+    tcp->NotifyClock(yd_ptcp::now_ms());
+    EXPECT_EQ(count_seq(30), before + 1) << "the segment in flight is retransmitted";
+}
+
 TEST_F(PtcpProtocol, ResetClosesOrDrainsFirst)
 {
     // Empty receive ring: closed at once.
@@ -419,6 +445,41 @@ TEST_F(PtcpProtocol, OutOfOrderSegmentsAreKeptOnceAndJoinedWhenTheGapFills)
     feed(data_seg(100, 'z')); // old: discarded whole
     EXPECT_EQ(tcp->m_rcv_nxt, 300u);
     EXPECT_TRUE(tcp->m_ooo_list.empty());
+}
+
+TEST_F(PtcpProtocol, OutOfOrderSegmentsOfOneStartOfDifferentLengthsAreKeptOnce)
+{
+    // A peer that resends one position with ever other lengths must not grow
+    // the list by an entry per datagram: one entry per position, as long as
+    // the longest.
+    make();
+    tcp->Connect();
+    auto seg_at_100 = [](uint32_t len) {
+        seg_fields f;
+        f.seq = 100;
+        for (uint32_t i = 0; i < len; ++i)
+            f.payload.push_back(uint8_t('A' + i % 26));
+        return f;
+    };
+    for (uint32_t len : {10u, 50u, 20u, 50u, 1u})
+        feed(seg_at_100(len));
+    for (uint32_t len = 2; len < 400; ++len)
+        feed(seg_at_100(len % 60 + 1));
+    ASSERT_EQ(tcp->m_ooo_list.size(), 1u);
+    EXPECT_EQ(tcp->m_ooo_list.front().seq, 100u);
+    EXPECT_EQ(tcp->m_ooo_list.front().len, 60u);
+
+    seg_fields gap;
+    gap.payload = bytes(100, '0');
+    feed(gap);
+    EXPECT_TRUE(tcp->m_ooo_list.empty());
+    EXPECT_EQ(tcp->m_rcv_nxt, 160u);
+    std::string got(200, 0);
+    ASSERT_EQ(tcp->Recv(got.data(), got.size()), 160);
+    std::string want(100, '0');
+    for (uint32_t i = 0; i < 60; ++i)
+        want += char('A' + i % 26);
+    EXPECT_EQ(got.substr(0, 160), want);
 }
 
 TEST_F(PtcpProtocol, SkippedControlPayloadDoesNotMisplaceStoredSegments)

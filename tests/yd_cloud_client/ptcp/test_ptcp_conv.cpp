@@ -53,6 +53,31 @@ TEST_F(PtcpConversation, ZeroByteWriteCompletesAtOnce)
     EXPECT_EQ(p->mux[0]->find(5)->get_state(), ptcp_state::WRITEABLE);
 }
 
+TEST_F(PtcpConversation, ZeroByteWriteOnAFullSendRingCompletesAtOnce)
+{
+    // Nothing of it waits for room, so it must not be left pending: a write
+    // of nothing never resumes, and the conversation would stay WRITING.
+    boost::asio::io_context io;
+    std::vector<ptcp_state> evs;
+    auto c = std::make_shared<yd_ptcp::ptcp>(io, 13, 1400, 0, 0, 0,
+                                             [&](uint32_t, ptcp_state ev) { evs.push_back(ev); }, nullptr);
+    c->_send_cb = [](hl::shared_buffer &, std::function<void(bool)>) {};
+    ASSERT_EQ(c->connect(), 0);
+    io.poll();
+    const uint32_t seg = c->_tcp.m_mss + 24;
+    const uint32_t whole = uint32_t(c->_tcp.m_sbuf.capacity) / seg;
+    const uint32_t last = uint32_t(c->_tcp.m_sbuf.capacity) - whole * seg - 24;
+    const bytes fill(whole * c->_tcp.m_mss + last, 'f');
+    ASSERT_EQ(c->send(fill.data(), int(fill.size()), false), 1);
+    ASSERT_TRUE(c->_tcp.m_sbuf.full());
+    evs.clear();
+    EXPECT_EQ(c->send("", 0, false), 1);
+    EXPECT_EQ(c->get_state(), ptcp_state::WRITEABLE);
+    EXPECT_EQ(evs, std::vector<ptcp_state>{ptcp_state::WRITEABLE});
+    c->_tcp.Close();
+    io.poll();
+}
+
 TEST_F(PtcpConversation, LargeWritePendsKeepsItsOwnCopyAndCompletesByItself)
 {
     auto p = pair();
@@ -210,6 +235,74 @@ TEST_F(PtcpConversation, OverdueClockRunsAtOnce)
     EXPECT_EQ(decode(out[1]).tsval, now());
     c->_tcp.Close();
     io.poll();
+}
+
+TEST_F(PtcpConversation, DelayedAckGoesOutAtItsIntervalWhateverThePeersWindow)
+{
+    // The clock idles at 4000 ms; an acknowledgement put off because the
+    // receive ring is nearly full must still leave 100 ms later, also while
+    // the peer's own window is closed and nothing of ours waits for it.
+    struct window_case {
+        const char *name;
+        uint16_t peer_wnd;
+    } cases[] = {{"peer window open", 61440}, {"peer window closed", 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        boost::asio::io_context io;
+        std::vector<std::pair<uint64_t, bytes>> out;
+        auto conv = std::make_shared<yd_ptcp::ptcp>(io, 12, 1400, 0, 0, 0, [](uint32_t, ptcp_state) {}, nullptr);
+        conv->_send_cb = [&](hl::shared_buffer &s, std::function<void(bool)>) {
+            out.emplace_back(clk->steady_ms(), bytes(s.data, s.data + s.size));
+        };
+        auto feed = [&](const seg_fields &f) {
+            const bytes b = make_segment(f);
+            ASSERT_EQ(conv->notify_packet(b.data(), int(b.size())), 0);
+        };
+        auto run_for = [&](uint64_t ms) {
+            for (uint64_t i = 0; i < ms; ++i) {
+                clk->advance(1);
+                io.poll();
+                io.restart();
+            }
+        };
+        ASSERT_EQ(conv->connect(), 0);
+        io.poll();
+        io.restart();
+        ASSERT_EQ(conv->send("abc", 3, false), 1);
+        seg_fields acked;
+        acked.conv = 12;
+        acked.ack = 3;
+        acked.wnd = c.peer_wnd;
+        feed(acked); // everything of ours acknowledged
+        run_for(200); // the clock settles on its idle interval
+
+        seg_fields data;
+        data.conv = 12;
+        data.ack = 3;
+        data.wnd = c.peer_wnd;
+        data.payload = bytes(1376, 'd');
+        const uint32_t mss = conv->_tcp.m_mss;
+        while (conv->_tcp.m_rbuf.capacity - conv->_tcp.m_rbuf.length >= mss) {
+            feed(data);
+            data.seq += 1376;
+        }
+        ASSERT_NE(conv->_tcp.m_ack_due, 0u) << "the last segment's acknowledgement is put off";
+        const uint64_t owed_at = clk->steady_ms();
+        io.poll();
+        io.restart();
+        uint64_t acked_at = 0;
+        for (uint64_t i = 0; i < 5000 && !acked_at; ++i) {
+            run_for(1);
+            for (const auto &o : out)
+                if (decode(o.second).ack == data.seq && decode(o.second).payload == 0)
+                    acked_at = o.first;
+        }
+        ASSERT_NE(acked_at, 0u);
+        EXPECT_GE(acked_at - owed_at, 100u);
+        EXPECT_LE(acked_at - owed_at, 101u);
+        conv->_tcp.Close();
+        io.poll();
+    }
 }
 
 TEST_F(PtcpConversation, NewConversationNumbersAndTheLimit)
