@@ -296,12 +296,24 @@ void recoverPswUsePage::onOk()
         showLine(languageText(kTextClearRefused));
         return;
     }
-    // The device's public key, then (for salted answers) its salt, then its
-    // account rules; the input is judged when the rules have come, since the
-    // new password is judged by them.
-    m_ok->setEnabled(false);
-    if (!send(QStringLiteral("/API/Login/TransKey/Get"), kIndexTransKey, keyRequest({kKeyPublic})))
-        m_ok->setEnabled(true);
+    // The device's public key, its salt (only salted answers need it) and
+    // its account rules at once; the input is judged when all have come,
+    // since the new password is judged by those rules. Pressing OK again
+    // starts the count anew.
+    m_replyCount = 0;
+    m_repliesNeeded = saltedAnswers() ? 3 : 2;
+    const QString keyPath = QStringLiteral("/API/Login/TransKey/Get");
+    if (!send(keyPath, kIndexTransKey, keyRequest({kKeyPublic})))
+        return;
+    if (saltedAnswers() && !send(keyPath, kIndexSalt, keyRequest({kKeySalt})))
+        return;
+    send(QStringLiteral("/API/AccountRules/Get"), kIndexRules, QJsonObject{{"version", "1.0"}});
+}
+
+void recoverPswUsePage::countReply()
+{
+    if (++m_replyCount == m_repliesNeeded && inputAccepted())
+        finish();
 }
 
 bool recoverPswUsePage::sealPassword() const
@@ -340,57 +352,33 @@ bool recoverPswUsePage::send(const QString &path, int index, const QJsonObject &
 
 void recoverPswUsePage::onKey(int index, QJsonObject obj, int res)
 {
-    if (index == kIndexSalt) {
-        if (m_dev)
-            disconnect(m_dev.data(), &DeviceIteminfo::GetSaltRecvoerPwdSetRes, this, &recoverPswUsePage::onKey);
-        if (res != 0) {
-            qDebug() << "/API/Login/TransKey/Get  failed";
-            m_ok->setEnabled(true);
-            return;
-        }
-        // An empty list leaves the earlier salt in place.
-        const QJsonObject salt = firstKeyEntry(obj);
-        if (!salt.isEmpty())
-            m_ctx->setSalt(salt.value(QLatin1String("key")).toString().toLatin1(),
-                           salt.value(QLatin1String("seq")).toInt(), salt.value(QLatin1String("iter")).toInt(), true);
-        if (!send(QStringLiteral("/API/AccountRules/Get"), kIndexRules, QJsonObject{{"version", "1.0"}}))
-            m_ok->setEnabled(true);
+    if (res != 0) {
+        // The operator may press OK again or cancel.
+        qDebug() << "/API/Login/TransKey/Get  failed";
         return;
     }
-    if (m_dev)
-        disconnect(m_dev.data(), &DeviceIteminfo::sendGetPublicKeyRes, this, &recoverPswUsePage::onKey);
-    // Only the first entry of the list counts.
+    // Only the first entry of the list counts: a device's entries name no type.
     const QJsonObject first = firstKeyEntry(obj);
-    const QByteArray key = res == 0 ? first.value(QLatin1String("key")).toString().toLatin1() : QByteArray();
-    m_ctx->setPeerKey(key, first.value(QLatin1String("seq")).toInt());
-    if (key.isEmpty() && (sealPassword() || res != 0)) {
-        // The new password never travels in clear over an unverified road.
-        m_ok->setEnabled(true);
-        showLine(languageText(kTextNoKey));
-        return;
+    if (index == kIndexSalt) {
+        // An empty list leaves the earlier salt in place.
+        if (!first.isEmpty())
+            m_ctx->setSalt(first.value(QLatin1String("key")).toString().toLatin1(),
+                           first.value(QLatin1String("seq")).toInt(), first.value(QLatin1String("iter")).toInt(), true);
+    } else {
+        m_ctx->setPeerKey(first.value(QLatin1String("key")).toString().toLatin1(),
+                          first.value(QLatin1String("seq")).toInt());
     }
-    // The salt is asked on its own: a device answers the first entry of its
-    // key list, which names no type.
-    const bool sent = saltedAnswers()
-                          ? send(QStringLiteral("/API/Login/TransKey/Get"), kIndexSalt, keyRequest({kKeySalt}))
-                          : send(QStringLiteral("/API/AccountRules/Get"), kIndexRules, QJsonObject{{"version", "1.0"}});
-    if (!sent)
-        m_ok->setEnabled(true);
+    countReply();
 }
 
 void recoverPswUsePage::onRules(int, QJsonObject obj, int res)
 {
-    if (m_dev)
-        disconnect(m_dev.data(), &DeviceIteminfo::sendGetPasswordRuleRes, this, &recoverPswUsePage::onRules);
-    m_ok->setEnabled(true);
     if (res != 0) {
-        // The operator may press OK again or cancel.
         qDebug() << "/API/AccountRules/Get  failed";
         return;
     }
     m_ctx->setAccountRules(obj.value(QLatin1String("data")).toObject().value(QLatin1String("password")).toObject());
-    if (inputAccepted())
-        finish();
+    countReply();
 }
 
 bool recoverPswUsePage::inputAccepted()

@@ -103,6 +103,8 @@ private:
     void applyLengthLimits();
     void onKey(int index, QJsonObject obj, int res);
     void onRules(int index, QJsonObject obj, int res);
+    // One reply of the round came; the last one builds the request.
+    void countReply();
     // The checks of the input, first failure first, with its message.
     bool inputAccepted();
     // The new password goes sealed (else as text).
@@ -125,6 +127,7 @@ private:
     bool m_verifiedTransport = false;
     std::unique_ptr<DevAuthContext> m_ctx;
     int m_answerCount = kAnswers;
+    int m_replyCount = 0, m_repliesNeeded = 2;
     int m_maxLength = 0, m_minLength = 0;
     QComboBox *m_mode = nullptr;
     QLabel *m_questionLabel[kAnswers] = {};

@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -265,8 +266,11 @@ TEST_F(ForgottenPassword, SuperCodeRecoveryStoresAndSealsTheNewPassword)
     asked.sort();
     EXPECT_EQ(asked, (QStringList{"/API/RecoverPassword/Authorization/Get",
                                   "/API/RecoverPassword/Authorization/Range"}));
-    EXPECT_EQ(paths().mid(2), (QStringList{"/API/Login/TransKey/Get", "/API/AccountRules/Get",
-                                           "/API/RecoverPassword/Authorization/Set"}));
+    // The key and the account rules at once, then the request.
+    asked = paths().mid(2, 2);
+    asked.sort();
+    EXPECT_EQ(asked, (QStringList{"/API/AccountRules/Get", "/API/Login/TransKey/Get"}));
+    EXPECT_EQ(paths().mid(4), QStringList{"/API/RecoverPassword/Authorization/Set"});
     const QJsonObject data = bodies("/API/RecoverPassword/Authorization/Set").first().value("data").toObject();
     EXPECT_EQ(data.value("mode").toString(), "SuperPwd");
     EXPECT_EQ(data.value("super_pwd").toString(), "Super123");
@@ -380,8 +384,13 @@ TEST_F(ForgottenPassword, TheDevicesAccountRulesJudgeTheNewPassword)
         type(page->passwordEdit(), "Fresh#2051");
         type(page->confirmEdit(), "Fresh#2051");
         click(page->okButton());
-        EXPECT_FALSE(page->okButton()->isEnabled()) << "waiting for the device";
-        okAgain = yd::test::waitUntil([&] { return page->okButton()->isEnabled(); }, 30000);
+        EXPECT_TRUE(page->okButton()->isEnabled()) << "OK may be pressed again while the page waits";
+        // The failed rules request shows nothing; OK asks anew.
+        ASSERT_TRUE(yd::test::waitUntil([&] { return count("/API/AccountRules/Get") == 1; }, 30000));
+        QTest::qWait(300);
+        click(page->okButton());
+        okAgain = yd::test::waitUntil([&] { return count("/API/AccountRules/Get") == 2; }, 30000);
+        QTest::qWait(300);
         nothingShown = page->hint().isEmpty() && dlg->isVisible();
         dlg->done(-1);
     });
@@ -433,14 +442,15 @@ TEST_F(ForgottenPassword, AnswersTakeTheFormTheDeviceAsksFor)
         // new password as text, one with it sealed.
         EXPECT_EQ(data.contains("base_enc_password"), passwordEnc == 1);
         EXPECT_EQ(data.value("password").toString(), passwordEnc == 1 ? QString() : password);
-        // The salt is asked on its own, after the key; the rules last.
-        QStringList asked = paths().filter("/API/Login/TransKey/Get");
-        EXPECT_EQ(asked.size(), passwordEnc == 1 ? 2 : 1);
-        const QList<QJsonObject> keyBodies = bodies("/API/Login/TransKey/Get");
-        ASSERT_EQ(keyBodies.size(), asked.size());
-        EXPECT_EQ(keyBodies.first().value("data").toObject().value("type").toArray(), QJsonArray{"base_x_public"});
-        if (passwordEnc == 1)
-            EXPECT_EQ(keyBodies.last().value("data").toObject().value("type").toArray(), QJsonArray{"base_salt"});
+        // The key and (for salted answers) the salt, each asked on its own.
+        QStringList types;
+        for (const QJsonObject &body : bodies("/API/Login/TransKey/Get"))
+            types << QString::fromUtf8(QJsonDocument(body.value("data").toObject().value("type").toArray()).toJson(
+                QJsonDocument::Compact));
+        types.sort();
+        EXPECT_EQ(types, passwordEnc == 1 ? (QStringList{"[\"base_salt\"]", "[\"base_x_public\"]"})
+                                          : QStringList{"[\"base_x_public\"]"});
+        EXPECT_EQ(count("/API/AccountRules/Get"), 1);
         EXPECT_EQ(lastPasswordSet().value("password").toString(), password) << "the device took the answers";
         EXPECT_TRUE(toasted(273));
     }
@@ -745,6 +755,46 @@ TEST(RecoverPage, TheKeyAndTheSaltAreAskedApartEachByItsFirstEntry)
     EXPECT_EQ(data.value("base_enc_password").toObject().value("seq").toInt(), 7);
     EXPECT_FALSE(data.contains("answers"));
     EXPECT_FALSE(data.contains("password"));
+}
+
+// OK pressed again before any reply starts the count anew: the first
+// replies that then arrive complete the round, whichever OK asked them.
+TEST(RecoverPage, OkAgainStartsTheCountAnew)
+{
+    loadLanguageTable(yd::test::binDir() + "/Language/ENU.xml");
+    DevAuthContext ctx;
+    ctx.setRecoverPswAuthRange(QJsonObject{{"data", QJsonObject{{"mode", QJsonObject{{"items", QJsonArray{"SuperPwd"}}}}}}});
+    PageDevice device;
+    recoverPswUsePage page;
+    // The device's answers held back: (path, answer) in the order asked.
+    QList<QPair<QString, recoverPswUsePage::KeyReply>> pending;
+    page.setKeyRoad([&](const QString &path, int, const QJsonObject &, recoverPswUsePage::KeyReply done) {
+        pending.append({path, std::move(done)});
+        return true;
+    });
+    page.setVerifiedTransport(true);
+    page.setAuthContext(ctx);
+    page.show();
+    page.codeEdit()->setText("Super123");
+    page.passwordEdit()->setText("Abcd1234");
+    page.confirmEdit()->setText("Abcd1234");
+    QTest::mouseClick(page.okButton(), Qt::LeftButton);
+    QTest::mouseClick(page.okButton(), Qt::LeftButton);
+    ASSERT_EQ(pending.size(), 4);
+    const QJsonObject key{{"result", "success"},
+                          {"data", QJsonObject{{"Key_lists", QJsonArray{QJsonObject{
+                                                   {"key", QString::fromLatin1(device.keys.publicKey())}, {"seq", 3}}}}}}};
+    const QJsonObject rules{{"result", "success"}, {"data", QJsonObject{{"password", QJsonObject{{"min_length", 8}}}}}};
+    const auto answer = [&](int i) {
+        pending[i].second(pending[i].first == "/API/AccountRules/Get" ? rules : key, 0);
+    };
+    answer(0); // the first round's key
+    EXPECT_TRUE(page.requestBody().isEmpty()) << "one reply of two";
+    answer(3); // the second round's rules
+    const QJsonObject data = page.requestBody().value("data").toObject();
+    EXPECT_EQ(data.value("super_pwd").toString(), "Super123");
+    EXPECT_EQ(data.value("password").toString(), "Abcd1234");
+    EXPECT_EQ(page.newPassword(), "Abcd1234");
 }
 
 // One customer build does not offer the super code, whatever the device accepts.

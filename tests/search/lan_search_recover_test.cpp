@@ -486,7 +486,7 @@ TEST_F(RecoverFixture, LateKeyOfAClosedPageIsNotUsedForAnotherDevice)
         content->window()->close();
     });
     QMetaObject::invokeMethod(&page, "onRecoverPwdClicked", Q_ARG(int, rowOf(portA)));
-    ASSERT_TRUE(yd::test::waitUntil([&] { return !QApplication::activeModalWidget() && requests(webA, "/API/Login/TransKey/Get").size() == 1; }, 5000));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !QApplication::activeModalWidget() && !requests(webA, "/API/Login/TransKey/Get").isEmpty(); }, 5000));
     // B: its page ends once its own key is in.
     answerWhenShown("NewPassB2");
     QMetaObject::invokeMethod(&page, "onRecoverPwdClicked", Q_ARG(int, rowOf(portB)));
