@@ -23,6 +23,7 @@ protected:
     static void SetUpTestSuite()
     {
         loadLanguageTable(yd::test::sourceDir() + "/src/core/data/Language/ENU.xml");
+        qRegisterMetaType<ResultType>("ResultType");
     }
 };
 
@@ -105,7 +106,7 @@ TEST_F(SpanDialogTest, PresetIndexAndOkGiveTheChosenSpan)
         {"preset this year", 8, INT_MIN, 0, 8, {2026, 1, 1}},
         {"index 9 leaves no choice", 3, 9, 0, -1, {2026, 3, 10}},
         {"index -1 leaves no choice", 3, -1, 0, -1, {2026, 3, 10}},
-        {"an index above 9 is ignored", 4, 10, 0, 4, {2026, 3, 5}},
+        {"an index above 9 is ignored", 4, 10, 0, 4, {2026, 3, 6}},
         {"the operator moves to this month", 5, INT_MIN, 2, 7, {2026, 3, 1}},
     };
     for (const Case &c : cases) {

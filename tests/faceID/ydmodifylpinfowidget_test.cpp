@@ -28,6 +28,7 @@ protected:
     static void SetUpTestSuite()
     {
         loadLanguageTable(yd::test::sourceDir() + "/src/core/data/Language/ENU.xml");
+        qRegisterMetaType<ResultType>("ResultType");
     }
 };
 
