@@ -5,6 +5,7 @@
 
 #include "deviceiteminfo.h"
 #include "language_text.h"
+#include "skin_paths.h"
 #include "test_support.h"
 #include "ydclientsvgpushbtn.h"
 #include "ydcombobox.h"
@@ -95,6 +96,7 @@ TEST_F(PlateFormTest, EveryLabelButtonAndChoiceHasItsText)
 {
     LPInfo r;
     ydModifyLPInfoWidget w(&r, nullptr, 1, true);
+    w.show();
     const Form &f = w.form();
     for (QLabel *l : labelsOf(f)) {
         SCOPED_TRACE(l->objectName().toStdString());
@@ -105,8 +107,17 @@ TEST_F(PlateFormTest, EveryLabelButtonAndChoiceHasItsText)
     EXPECT_EQ(f.m_BtnExit->text(), languageText(938));
     EXPECT_EQ(f.m_BtnSave->objectName(), "tablebtn");
     EXPECT_EQ(f.m_BtnExit->objectName(), "tablebtn");
-    // The setting buttons show a picture instead of a text.
-    EXPECT_FALSE(f.m_AlarmChannelbtn->grab().toImage().isNull());
+    // The setting buttons show the skin's setting picture instead of a text.
+    QWidget frame;
+    YdClientSvgPushBtn setting(&frame);
+    setting.setImage(imagePath(QStringLiteral("Equipmentmanagement/Setting")), QString(), 4, 2);
+    for (YdClientSvgPushBtn *b : {f.m_AlarmChannelbtn, f.m_PromptsBtn}) {
+        SCOPED_TRACE(b->objectName().toStdString());
+        setting.setFixedSize(b->size());
+        const QImage img = b->grab().toImage();
+        ASSERT_FALSE(img.isNull());
+        EXPECT_EQ(img, setting.grab().toImage());
+    }
     ASSERT_EQ(f.m_EidtColor->count(), 6);
     ASSERT_EQ(f.m_ComGender->count(), 2);
     for (int i = 0; i < 6; ++i)
