@@ -5,11 +5,43 @@
 
 #include "tree_fixture.h"
 
+#include "dialog_base.h"
 #include "ydemap.h"
 #include "ydemapsmodel.h"
 #include "ydemaptable.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <functional>
+
 namespace emaptest {
+
+// Runs `drive` on the next modal dialog once it shows (it may come from an
+// answer of the database worker), and closes it if `drive` left it open.
+inline void whenDialogShows(std::function<void(Dialog_Base *)> drive)
+{
+    auto *poll = new QTimer;
+    auto *waited = new QElapsedTimer;
+    waited->start();
+    QObject::connect(poll, &QTimer::timeout, [poll, waited, drive] {
+        auto *dlg = qobject_cast<Dialog_Base *>(QApplication::activeModalWidget());
+        if (!dlg && waited->elapsed() < 5000)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        delete waited;
+        if (!dlg) {
+            ADD_FAILURE() << "no dialog shown";
+            return;
+        }
+        drive(dlg);
+        if (dlg->isVisible())
+            dlg->done(-1);
+    });
+    poll->start(10);
+}
 
 class MapLoadReceiver : public QObject {
 public:

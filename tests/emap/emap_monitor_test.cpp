@@ -97,30 +97,7 @@ private:
     std::unique_ptr<YdCurUserRight> m_rights;
 };
 
-// Runs `drive` on the next modal dialog once it shows, and closes it if
-// `drive` left it open.
-void whenDialogShows(std::function<void(Dialog_Base *)> drive)
-{
-    auto *poll = new QTimer;
-    auto *waited = new QElapsedTimer;
-    waited->start();
-    QObject::connect(poll, &QTimer::timeout, [poll, waited, drive] {
-        auto *dlg = qobject_cast<Dialog_Base *>(QApplication::activeModalWidget());
-        if (!dlg && waited->elapsed() < 5000)
-            return;
-        poll->stop();
-        poll->deleteLater();
-        delete waited;
-        if (!dlg) {
-            ADD_FAILURE() << "no dialog shown";
-            return;
-        }
-        drive(dlg);
-        if (dlg->isVisible())
-            dlg->done(-1);
-    });
-    poll->start(20);
-}
+using emaptest::whenDialogShows;
 
 QPushButton *buttonWithText(QWidget *in, int text)
 {
