@@ -68,6 +68,15 @@ protected:
         ASSERT_EQ((d.m_loginInfo.value("dev_type").toVariant().toLongLong() >> 40) & 0xf, 7)
             << "the face logs in as a switch";
     }
+    // A loaded model that hears the switch's pushes and knows its record.
+    ydEventHandlingModel *modelHearing(DeviceIteminfo &d)
+    {
+        ydEventHandlingModel *m = makeModel();
+        m->setDeviceLookup([&d](qint64 id) { return id == d.m_id ? &d : nullptr; });
+        api.model = m;
+        m->loadStoredEvents();
+        return m;
+    }
     int push(const QString &cmd, const QJsonObject &args)
     {
         return sim.command("sdk", cmd, args).value("sent").toInt();
@@ -82,10 +91,7 @@ TEST_F(SwitchAlarmSimTest, PushedAlarmsLandInTheTable)
     loginSwitch(d);
     if (HasFatalFailure())
         return;
-    ydEventHandlingModel *m = makeModel();
-    m->setDeviceLookup([&](qint64 id) { return id == d.m_id ? &d : nullptr; });
-    api.model = m;
-    m->loadStoredEvents();
+    ydEventHandlingModel *m = modelHearing(d);
     QSignalSpy status(&d, &DeviceIteminfo::sendSwitchStatus);
 
     // The state after the login: every port up, no rows.
@@ -142,10 +148,7 @@ TEST_F(SwitchAlarmSimTest, BrokenMessagesChangeNothing)
     loginSwitch(d);
     if (HasFatalFailure())
         return;
-    ydEventHandlingModel *m = makeModel();
-    m->setDeviceLookup([&](qint64 id) { return id == d.m_id ? &d : nullptr; });
-    api.model = m;
-    m->loadStoredEvents();
+    ydEventHandlingModel *m = modelHearing(d);
     ASSERT_EQ(push("switch_port", {{"port", 2}, {"link_state", "offline"}}), 1);
     ASSERT_TRUE(waitUntil([&] { return m->storedEvents(&d).size() == 1; }));
     const SwitchPortStateMap before = m->portStates(&d);
@@ -180,10 +183,7 @@ TEST_F(SwitchAlarmSimTest, ABurstStaysBoundedPerSwitch)
     loginSwitch(d);
     if (HasFatalFailure())
         return;
-    ydEventHandlingModel *m = makeModel();
-    m->setDeviceLookup([&](qint64 id) { return id == d.m_id ? &d : nullptr; });
-    api.model = m;
-    m->loadStoredEvents();
+    ydEventHandlingModel *m = modelHearing(d);
     // Port 2 flaps; every down is resolved by the next up, so only the ups
     // and the last down stay; far more messages than the bound.
     const int count = 2 * ydEventHandlingModel::kMaxRowsPerSwitch + 301;
