@@ -11,6 +11,7 @@
 #include "ydpreviewvideoforemap.h"
 #include "ydequipmentmodel.h"
 #include "ydequipmenttable.h"
+#include "ydtopologydialogs.h"
 #include "ydtreemodel.h"
 #include "ydwaitingdialog.h"
 
@@ -57,6 +58,7 @@ void installProgramSwitch()
             m->showMessage(text, success, 0, false, 3000, true);
     };
     h.cameraPreview = runCameraPreview;
+    installTopologyDialogs();
     // A switch renamed on the topology keeps the name in the device table.
     h.storeDevice = [](DeviceIteminfo *device) {
         YdDeviceRecord row = YdEquipmentModel::recordOf(device);
