@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSlider>
@@ -197,14 +198,16 @@ TEST_F(TopologyDialogs, PathDialogAsksTheRecorderForItsChannels)
         dialog.cameraBox()->setCurrentIndex(dialog.cameraBox()->findText(c.camera));
         dialog.recorderBox()->setCurrentIndex(dialog.recorderBox()->findText("192.168.1.200"));
         QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
-        if (c.asked)
+        if (c.asked) {
             EXPECT_TRUE(yd::test::waitUntil([&] { return !results.isEmpty(); }, 25000));
+        }
         EXPECT_EQ(results, QList<int>{1});
         const QJsonArray reqs =
             sim.command("http_api_switch", "requests", {{"switch", "nvr1"}}).value("requests").toArray();
         EXPECT_EQ(reqs.size(), c.asked ? 1 : 0);
-        if (c.asked)
+        if (c.asked) {
             EXPECT_EQ(reqs[0].toObject().value("path").toString(), "/API/ChannelConfig/IPChannel/Get");
+        }
         EXPECT_EQ(dialog.pathFlag(), c.flag);
         QStringList expected;
         for (int t : c.texts)
@@ -383,7 +386,7 @@ TEST_F(TopologyDialogs, ExportFileChoiceStartsBesideTheSettingsAndReportsACancel
     QString folder;
     onModal([&](QWidget *w) {
         auto *files = qobject_cast<QFileDialog *>(w);
-        ASSERT_TRUE(files);
+        ASSERT_TRUE(files) << w->metaObject()->className();
         folder = files->directory().absolutePath();
         EXPECT_EQ(files->acceptMode(), QFileDialog::AcceptSave);
         EXPECT_EQ(files->windowTitle(), languageText(1853));
@@ -399,8 +402,13 @@ TEST_F(TopologyDialogs, ExportFileChoiceStartsBesideTheSettingsAndReportsACancel
     onModal([&](QWidget *w) {
         auto *files = qobject_cast<QFileDialog *>(w);
         ASSERT_TRUE(files);
-        files->selectFile(chosen);
-        files->accept();
+        files->setDirectory(settingsDir.path());
+        auto *name = files->findChild<QLineEdit *>("fileNameEdit");
+        ASSERT_TRUE(name);
+        name->setText("chosen.pdf");
+        QMetaObject::invokeMethod(files, "accept");
+        if (files->isVisible())
+            files->reject(); // not taken: the checks below fail
     });
     QTest::mouseClick(dialog.selectButton(), Qt::LeftButton);
     EXPECT_TRUE(toasts.isEmpty());
@@ -444,6 +452,7 @@ TEST_F(TopologyDialogs, RenameFromTheNodeMenuRenamesTheSwitch)
     openPage(kCore);
     ydGraphicsView *view = page->view();
     ydRectItem *node = page->placedNode("AA-00-00-00-00-02");
+    DeviceIteminfo *edge = device("edge");
     view->centerOn(node);
     QTest::mouseClick(view->viewport(), Qt::RightButton, {}, viewPosOf(node));
     view->menu()->hide();
@@ -458,7 +467,7 @@ TEST_F(TopologyDialogs, RenameFromTheNodeMenuRenamesTheSwitch)
     });
     view->menuActions()[3]->trigger();
     EXPECT_EQ(node->name(), "edge-renamed");
-    EXPECT_EQ(device("edge")->m_name, "edge-renamed");
+    EXPECT_EQ(edge->m_name, "edge-renamed");
 }
 
 TEST_F(TopologyDialogs, JunctionListShowsItsDevicesByKind)

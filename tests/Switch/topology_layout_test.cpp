@@ -3,6 +3,7 @@
 // recorder and one of its cameras.
 #include "topology_fixture.h"
 
+#include "ydcombobox.h"
 #include "ydpopupdialog.h"
 #include "ydwidgetaction.h"
 
@@ -99,11 +100,21 @@ TEST_F(TopologyLayout, WideningSubtreesPushTheirSiblingsApart)
         EXPECT_EQ(n->pos(), QPointF(e.x, 230)) << e.key.toStdString();
         EXPECT_EQ(linkOf(n)->parentItem(), page->placedNode(e.parent)) << e.key.toStdString();
     }
-    // A second refresh draws the same: the layout does not drift.
+    // A second refresh draws the same: the layout does not drift. The root
+    // is chosen first, else the first switch to reply would be the root.
+    if (page->rootKey() != kRoot) {
+        page->ResettoMap(page->placedNode("AA-00-00-00-00-1A"));
+        page->ResettoMap(page->placedNode(kRoot));
+    }
+    ASSERT_EQ(page->rootKey(), kRoot);
+    for (const auto &e : expected)
+        EXPECT_EQ(page->placedNode(e.key)->pos(), QPointF(e.x, 230)) << "chosen root " << e.key.toStdString();
     QTest::mouseClick(page->view()->button("m_pBtnRefresh"), Qt::LeftButton);
     ASSERT_TRUE(yd::test::waitUntil([&] { return settled(); }, 30000));
     for (const auto &e : expected)
-        EXPECT_EQ(page->placedNode(e.key)->pos(), QPointF(e.x, 230)) << "after refresh " << e.key.toStdString();
+        EXPECT_EQ(page->placedNode(e.key)->pos(), QPointF(e.x, 230))
+            << "after refresh " << e.key.toStdString() << " parent " << page->placedNode(e.key)->parentKey().toStdString()
+            << " root " << page->root()->key().toStdString() << " children " << page->placedNode(e.key)->childCount();
     EXPECT_EQ(page->root()->pos(), QPointF(0, 230));
 }
 
