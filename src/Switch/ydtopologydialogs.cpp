@@ -102,7 +102,9 @@ ydSwitchConfig::ydSwitchConfig(QWidget *parent) : Widget_DialogBase(parent)
     resize(498, 149);
     auto *grid = new QGridLayout(this);
     m_pLabSetLevel = label(QStringLiteral("m_pLabSetLevel"), languageText(kTextLevels), this);
-    m_pLabSetLevel->setFixedSize(100, 23);
+    // At least the form's 100 pixels, wider when the text needs it.
+    m_pLabSetLevel->setMinimumSize(100, 23);
+    m_pLabSetLevel->setFixedHeight(23);
     m_pSliderLevel = new QSlider(Qt::Horizontal, this);
     m_pSliderLevel->setObjectName(QStringLiteral("m_pSliderLevel"));
     m_pSliderLevel->setMinimumWidth(200);

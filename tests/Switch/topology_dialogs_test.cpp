@@ -337,6 +337,22 @@ TEST_F(TopologyDialogs, ExportWritesALandscapeA4PageWithTheNodesDrawn)
     EXPECT_LT(inked(source), pdf.image.width() * pdf.image.height() / 2);
     // The drawing keeps its own background.
     EXPECT_EQ(page->scene()->backgroundBrush(), background);
+
+    // The same from the toolbar, into a file named with its own suffix.
+    QPushButton *exportButton = page->view()->button("m_pBtnExport");
+    ASSERT_TRUE(exportButton->isEnabled());
+    toasts.clear();
+    onModal([&](QWidget *frame) {
+        auto *dialog = frame->findChild<ydExportImage *>();
+        ASSERT_TRUE(dialog);
+        QTest::keyClicks(dialog->pathField(), out.filePath("toolbar.PDF"));
+        QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+    });
+    QTest::mouseClick(exportButton, Qt::LeftButton);
+    EXPECT_EQ(toasts, QStringList{languageText(1855)});
+    EXPECT_TRUE(QFileInfo::exists(out.filePath("toolbar.PDF")));
+    EXPECT_FALSE(QFileInfo::exists(out.filePath("toolbar.PDF.pdf")));
+    EXPECT_TRUE(renderPdf(out.filePath("toolbar.PDF"), out.filePath("toolbar"), 20).pageSize.contains("(A4)"));
 }
 
 TEST_F(TopologyDialogs, FailedExportsAreReportedAndKeepTheDialogOpen)

@@ -210,7 +210,7 @@ TEST_F(TopologyLayout, PathBetweenARecorderAndItsCameraIsDrawnAndLeft)
     // The copies are the path's own: the main drawing is untouched.
     EXPECT_EQ(page->placedNode(cam1)->scene(), page->scene());
     page->resize(900, 700);
-    view->centerOn(top);
+    view->centerOn(static_cast<QGraphicsItem *>(top->childItems().value(0)->childItems().value(0)));
     page->grab().save(screenshotPath("switch_path.png"));
 
     // Leaving the path view returns to the whole drawing.
