@@ -47,8 +47,10 @@ constexpr int kCentred = Qt::AlignHCenter | Qt::AlignVCenter; // 132
 // on A4 and far below what a QImage can hold.
 constexpr int kMaxImageSide = 3508 * 2;
 
-void toast(const QString &text, bool success = false)
+// A toast with text `id`, its %1 filled with `arg` when given.
+void toast(int id, const QString &arg = QString(), bool success = false)
 {
+    const QString text = arg.isNull() ? languageText(id) : languageText(id).arg(arg);
     if (const auto &t = TopologyHooks::get().toast)
         t(text, success);
     else if (Model_MsgHelper *m = Model_MsgHelper::instance())
@@ -285,8 +287,8 @@ void ydShowPath::onOkclicked()
     }
     m_flag = false;
     if (device)
-        toast(languageText(kTextOffline).arg(device->m_address));
-    toast(languageText(kTextUnconfirmed).arg(recorder));
+        toast(kTextOffline, device->m_address);
+    toast(kTextUnconfirmed, recorder);
     accept();
 }
 
@@ -307,7 +309,7 @@ void ydShowPath::getDevChannInfo(int index, QJsonObject obj, int)
                           == 0;
     if (!listed) {
         m_flag = false;
-        toast(languageText(kTextNotAChannel));
+        toast(kTextNotAChannel);
     }
     accept();
 }
@@ -356,7 +358,7 @@ void ydExportImage::selectFile()
     dialog.fileMode = QFileDialog::AnyFile;
     dialog.exec();
     if (dialog.selectedFile.isEmpty()) {
-        toast(languageText(kTextNoFile));
+        toast(kTextNoFile);
         return;
     }
     m_path = dialog.selectedFile;
@@ -368,7 +370,7 @@ void ydExportImage::saveImage()
     if (m_scene) {
         QString path = m_pLinePath->text();
         if (path.isEmpty()) {
-            toast(languageText(kTextNoPath));
+            toast(kTextNoPath);
             return;
         }
         if (QFileInfo(path).suffix().isEmpty())
@@ -387,7 +389,7 @@ void ydExportImage::saveImage()
 
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly)) {
-            toast(languageText(kTextCannotWrite));
+            toast(kTextCannotWrite);
             return;
         }
         const QBrush background = m_scene->backgroundBrush();
@@ -421,10 +423,10 @@ void ydExportImage::saveImage()
         // written; such a file is no export.
         if (!written || file.error() != QFileDevice::NoError) {
             file.remove();
-            toast(languageText(kTextCannotWrite));
+            toast(kTextCannotWrite);
             return;
         }
-        toast(languageText(kTextExported), true);
+        toast(kTextExported, QString(), true);
     }
     emit doneRequest(1, nullptr);
 }
@@ -467,7 +469,7 @@ void ydModifyName::onOkclicked()
 {
     const QString text = m_pLineName->text();
     if (text.isEmpty()) {
-        toast(languageText(kTextEmptyName));
+        toast(kTextEmptyName);
         return;
     }
     m_name = text;
