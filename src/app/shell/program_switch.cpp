@@ -11,6 +11,7 @@
 #include "ydpreviewvideoforemap.h"
 #include "ydequipmentmodel.h"
 #include "ydequipmenttable.h"
+#include "ydeventhandlingmodel.h"
 #include "ydtopologydialogs.h"
 #include "ydtreemodel.h"
 #include "ydwaitingdialog.h"
@@ -59,6 +60,11 @@ void installProgramSwitch()
     };
     h.cameraPreview = runCameraPreview;
     installTopologyDialogs();
+    // A new drawing shows the switches' alarm and offline state at once.
+    h.resendSwitchStatus = [] {
+        if (ydEventHandlingModel *events = Model_ServiceLocator::eventHandlingModel())
+            events->resendSwitchStatus();
+    };
     // A switch renamed on the topology keeps the name in the device table.
     h.storeDevice = [](DeviceIteminfo *device) {
         YdDeviceRecord row = YdEquipmentModel::recordOf(device);

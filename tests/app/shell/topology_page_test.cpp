@@ -14,10 +14,12 @@
 #include "ydgraphicsview.h"
 #include "ydnettopology.h"
 #include "ydrectitem.h"
+#include "ydwidgetaction.h"
 
 #include <QJsonArray>
 #include <QNetworkAccessManager>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -84,6 +86,25 @@ TEST(TopologyThroughShell, PageShowsEverySwitchPortDeviceAndJunction)
     // Every control of the page shows a text or a picture.
     EXPECT_EQ(walk::emptyControls(page, "topology"), QStringList());
     DeviceApiEnv::install(nullptr);
+}
+
+TEST(TopologyThroughShell, ProgramOffersTheTopologyDialogs)
+{
+    useProgramTexts();
+    TopologyHooks::get() = TopologyHooks();
+    installProgramSwitch();
+    const TopologyHooks &h = TopologyHooks::get();
+    EXPECT_TRUE(h.levelPopup && h.exportDialog && h.pathDialog && h.askNewName && h.unknownDevicesDialog);
+    EXPECT_TRUE(h.resendSwitchStatus);
+    ydGraphicsView view;
+    for (const char *name : {"m_pBtnConfig", "m_pBtnExport", "m_pBtnShowPath"}) {
+        ASSERT_TRUE(view.button(name)) << name;
+        EXPECT_TRUE(view.button(name)->isEnabled()) << name;
+    }
+    // Rename and the junction's device list in the node menu.
+    EXPECT_TRUE(view.menuActions().value(3) && view.menuActions()[3]->isEnabled());
+    EXPECT_TRUE(view.menuActions().value(6) && view.menuActions()[6]->isEnabled());
+    h.resendSwitchStatus(); // safe before and after the models exist
 }
 
 } // namespace
