@@ -287,7 +287,7 @@ void ydShowPath::onOkclicked()
     }
     m_flag = false;
     if (device)
-        toast(kTextOffline, device->m_address);
+        toast(kTextOffline, device->m_address.isNull() ? QStringLiteral("") : device->m_address);
     toast(kTextUnconfirmed, recorder);
     accept();
 }
