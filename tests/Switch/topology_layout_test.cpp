@@ -118,6 +118,28 @@ TEST_F(TopologyLayout, WideningSubtreesPushTheirSiblingsApart)
     EXPECT_EQ(page->root()->pos(), QPointF(0, 230));
 }
 
+TEST_F(TopologyLayout, ASwitchAmongCompactChildrenKeepsTheGap)
+{
+    // Four children make the placement compact, but the switch placed last
+    // (on the highest port) spaces all its siblings with the full gap.
+    Scenario s;
+    s.sw("root", kRoot, 16).sw("leaf", "AA-00-00-00-00-1C", 4).link("root", 4, "leaf");
+    for (int i = 0; i < 3; ++i)
+        s.dev(QString("cam%1").arg(i), camMac(i), QString("192.168.7.%1").arg(10 + i)).link("root", i + 1,
+                                                                                            QString("cam%1").arg(i));
+    start(s.json());
+    openPage(kRoot);
+    const QStringList keys{camMac(0), camMac(1), camMac(2), "AA-00-00-00-00-1C"};
+    const QList<double> xs{-510, -170, 170, 510};
+    for (int i = 0; i < keys.size(); ++i) {
+        ydRectItem *n = page->placedNode(keys[i]);
+        ASSERT_TRUE(n) << keys[i].toStdString();
+        EXPECT_EQ(n->parentKey(), kRoot);
+        EXPECT_EQ(n->pos(), QPointF(xs[i], 230)) << keys[i].toStdString();
+        EXPECT_EQ(n->ordinal(), i + 1);
+    }
+}
+
 TEST_F(TopologyLayout, MenuReRootsAndTheRootStaysAcrossRefreshes)
 {
     start();
