@@ -5,10 +5,14 @@
 #include "deviceiteminfo.h"
 #include "language_text.h"
 #include "model_settings.h"
+#include "widget_cipherstrength.h"
+#include "ydlineedit.h"
 #include "yddevicelistfiles.h"
+#include "ydcombobox.h"
 #include "ydfiledialog.h"
 
 #include <QComboBox>
+#include <QDebug>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -50,12 +54,34 @@ recoverPswUsePage::recoverPswUsePage(QWidget *parent)
     auto *form = new QFormLayout;
     m_mode = new QComboBox(this);
     m_mode->setObjectName(QStringLiteral("m_mode"));
-    form->addRow(languageText(3422), m_mode);
+    form->addRow(languageText(1787), m_mode);
+    // Each message sits beside the entry it is about; a tip keeps its text
+    // until another message replaces it.
+    const auto makeTip = [this](const char *name) {
+        auto *tip = new QLabel(this);
+        tip->setObjectName(QStringLiteral("LabelRedTip"));
+        tip->setProperty("tipName", QLatin1String(name));
+        m_tips << tip;
+        return tip;
+    };
+    const char *const answerTips[kAnswers] = {"m_pToolLab1", "m_pToolLab2", "m_pToolLab3"};
     for (int i = 0; i < kAnswers; ++i) {
-        m_questionLabel[i] = new QLabel(this);
+        // texts: 1783-1785
+        m_questionLabel[i] = new QLabel(languageText(1783 + i), this);
+        // The stored question, shown and not chosen here.
+        m_questionBox[i] = new YdXPComboBox(this);
+        m_questionBox[i]->setObjectName(QStringLiteral("m_pQuesCombo%1").arg(i + 1));
+        m_questionBox[i]->setEnabled(false);
+        form->addRow(m_questionLabel[i], m_questionBox[i]);
+        m_answerLabel[i] = new QLabel(languageText(864), this);
         m_answer[i] = new QLineEdit(this);
         m_answer[i]->setObjectName(QStringLiteral("m_answer%1").arg(i));
-        form->addRow(m_questionLabel[i], m_answer[i]);
+        // The tip under its entry: the entry keeps its width.
+        auto *row = new QVBoxLayout;
+        row->setSpacing(0);
+        row->addWidget(m_answer[i]);
+        row->addWidget(makeTip(answerTips[i]));
+        form->addRow(m_answerLabel[i], row);
     }
     m_codeLabel = new QLabel(this);
     m_code = new QLineEdit(this);
@@ -71,14 +97,31 @@ recoverPswUsePage::recoverPswUsePage(QWidget *parent)
     codeRow->addWidget(m_certificateEdit, 1);
     codeRow->addWidget(m_import);
     form->addRow(m_codeLabel, codeRow);
-    m_password = new QLineEdit(this);
+    // Password entries with the eye that shows or hides what was typed.
+    auto *password = new ydLineEdit(this);
+    password->setShowPasswordEnabled(true);
+    m_password = password;
     m_password->setObjectName(QStringLiteral("m_password"));
-    m_password->setEchoMode(QLineEdit::Password);
-    form->addRow(languageText(836), m_password);
-    m_confirm = new QLineEdit(this);
+    auto *passwordRow = new QVBoxLayout;
+    passwordRow->setSpacing(0);
+    passwordRow->addWidget(m_password);
+    for (const char *name : {"m_pToolLab4", "m_pCerToolTip1", "m_pToolTipSuperCode1"})
+        passwordRow->addWidget(makeTip(name));
+    form->addRow(languageText(836), passwordRow);
+    m_strength = new Widget_CipherStrength(this);
+    m_strength->setObjectName(QStringLiteral("m_pCipher"));
+    connect(password, &ydLineEdit::pwdChanged, m_strength, &Widget_CipherStrength::onPasswordEditTextChange);
+    form->addRow(languageText(866), m_strength);
+    auto *confirm = new ydLineEdit(this);
+    confirm->setShowPasswordEnabled(true);
+    m_confirm = confirm;
     m_confirm->setObjectName(QStringLiteral("m_confirm"));
-    m_confirm->setEchoMode(QLineEdit::Password);
-    form->addRow(languageText(837), m_confirm);
+    auto *confirmRow = new QVBoxLayout;
+    confirmRow->setSpacing(0);
+    confirmRow->addWidget(m_confirm);
+    for (const char *name : {"m_pToolLab5", "m_pCerToolTip2", "m_pToolTipSuperCode2"})
+        confirmRow->addWidget(makeTip(name));
+    form->addRow(languageText(837), confirmRow);
     layout->addLayout(form);
     m_hint = new QLabel(this);
     m_hint->setObjectName(QStringLiteral("LabelRedTip"));
@@ -88,7 +131,16 @@ recoverPswUsePage::recoverPswUsePage(QWidget *parent)
     layout->addWidget(m_status);
     m_ok = new QPushButton(languageText(715), this);
     m_ok->setObjectName(QStringLiteral("tablebtn"));
-    layout->addWidget(m_ok);
+    m_cancel = new QPushButton(languageText(28), this);
+    m_cancel->setObjectName(QStringLiteral("tablebtn"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    for (QPushButton *b : {m_ok, m_cancel}) {
+        b->setMinimumSize(75, 25);
+        buttons->addWidget(b);
+    }
+    layout->addLayout(buttons);
+    connect(m_cancel, &QPushButton::clicked, this, [this] { emit doneRequest(-1, nullptr); });
     connect(m_ok, &QPushButton::clicked, this, &recoverPswUsePage::onOk);
     connect(m_import, &QPushButton::clicked, this, &recoverPswUsePage::onImport);
     connect(m_mode, qOverload<int>(&QComboBox::currentIndexChanged), this, &recoverPswUsePage::onModeChanged);
@@ -97,7 +149,35 @@ recoverPswUsePage::recoverPswUsePage(QWidget *parent)
 
 recoverPswUsePage::~recoverPswUsePage() = default;
 
-QString recoverPswUsePage::hint() const { return m_hint->text(); }
+QLabel *recoverPswUsePage::tip(const QString &name) const
+{
+    for (QLabel *t : m_tips)
+        if (t->property("tipName").toString() == name)
+            return t;
+    return nullptr;
+}
+
+void recoverPswUsePage::showTip(const QString &text, std::initializer_list<const char *> names)
+{
+    for (const char *name : names)
+        if (QLabel *t = tip(QLatin1String(name)))
+            t->setText(text);
+    m_lastMessage = text;
+}
+
+void recoverPswUsePage::showLine(const QString &text)
+{
+    m_hint->setText(text);
+    m_lastMessage = text;
+}
+
+void recoverPswUsePage::clearTips()
+{
+    for (QLabel *t : m_tips)
+        t->clear();
+    m_hint->clear();
+    m_lastMessage.clear();
+}
 
 QString recoverPswUsePage::mode() const { return m_mode->currentData().toString(); }
 
@@ -108,7 +188,7 @@ void recoverPswUsePage::setAuthContext(const DevAuthContext &ctx)
     const struct {
         const char *mode;
         int text;
-    } ways[] = {{kModeAnswer, 3418}, {kModeSuper, 3419}, {kModeCertificate, 3423}};
+    } ways[] = {{kModeAnswer, 1775}, {kModeCertificate, 1776}, {kModeSuper, 1777}};
     const QStringList accepted = m_ctx->recoverModes();
     const Model_Settings *settings = Model_Settings::instance();
     const bool noSuperCode = settings && settings->hideSuperCodeRecovery;
@@ -123,9 +203,13 @@ void recoverPswUsePage::setAuthContext(const DevAuthContext &ctx)
     const QString time = m_ctx->systemTime(), mac = m_ctx->macAddress();
     if (!time.isEmpty() && !mac.isEmpty())
         m_status->setText(time + QStringLiteral(" MAC Address: ") + mac);
-    for (int i = 0; i < kAnswers; ++i)
-        // texts: 1760-1774
-        m_questionLabel[i]->setText(i < questions.size() ? languageText(kTextQuestionBase + questions[i]) : QString());
+    for (int i = 0; i < kAnswers; ++i) {
+        m_questionBox[i]->clear();
+        // Only numbers 1 to 15 name a question.
+        if (i < questions.size() && questions[i] >= 1 && questions[i] <= 15)
+            // texts: 1760-1774
+            m_questionBox[i]->addItem(languageText(kTextQuestionBase + questions[i]));
+    }
     onModeChanged();
 }
 
@@ -164,15 +248,25 @@ void recoverPswUsePage::onModeChanged()
     const bool answers = mode() == QLatin1String(kModeAnswer);
     for (int i = 0; i < kAnswers; ++i) {
         m_questionLabel[i]->setVisible(answers && i < m_answerCount);
+        m_questionBox[i]->setVisible(answers && i < m_answerCount);
+        m_answerLabel[i]->setVisible(answers && i < m_answerCount);
         m_answer[i]->setVisible(answers && i < m_answerCount);
     }
     const bool code = !answers && !mode().isEmpty();
     const bool certificate = mode() == QLatin1String(kModeCertificate);
     m_codeLabel->setVisible(code);
     m_code->setVisible(code && !certificate);
-    m_codeLabel->setText(languageText(mode() == QLatin1String(kModeSuper) ? 3419 : 3423));
+    m_codeLabel->setText(languageText(mode() == QLatin1String(kModeSuper) ? 1777 : 1776));
     m_certificateEdit->setVisible(certificate);
     m_import->setVisible(certificate);
+    // Only the tips of the shown way.
+    for (QLabel *t : m_tips) {
+        const QString name = t->property("tipName").toString();
+        t->setVisible(name.startsWith(QLatin1String(answers ? "m_pToolLab" : certificate ? "m_pCerToolTip" : "m_pToolTipSuperCode")) &&
+                      !mode().isEmpty() &&
+                      !(answers && name.size() == 11 && name.at(10).digitValue() > m_answerCount &&
+                        name.at(10).digitValue() <= kAnswers));
+    }
 }
 
 void recoverPswUsePage::onImport()
@@ -203,41 +297,56 @@ bool recoverPswUsePage::importCertificate(const QString &path)
 
 void recoverPswUsePage::onOk()
 {
+    // The tips keep their texts until replaced; the general line and the
+    // record of this round's message start clean.
     m_hint->clear();
+    m_lastMessage.clear();
     const QString m = mode();
     if (m.isEmpty())
         return;
+    const bool answersWay = m == QLatin1String(kModeAnswer);
+    const bool certificate = m == QLatin1String(kModeCertificate);
+    const bool super = m == QLatin1String(kModeSuper);
+    // Messages about the new password: tips 4 and 5 on the questions, the
+    // way's two tips elsewhere.
+    const auto passwordTips = [&](const QString &text) {
+        if (answersWay)
+            showTip(text, {"m_pToolLab4", "m_pToolLab5"});
+        else if (certificate)
+            showTip(text, {"m_pCerToolTip1", "m_pCerToolTip2"});
+        else
+            showTip(text, {"m_pToolTipSuperCode1", "m_pToolTipSuperCode2"});
+    };
     // A device that names no maximum for a way (a missing "max_len" reads
     // as 0) gets only empty entries refused: a 0..0 range would shut the way.
     const auto outside = [](const QString &t, int lo, int hi) {
         return t.isEmpty() || (hi > 0 && (t.size() < lo || t.size() > hi));
     };
-    const bool certificate = m == QLatin1String(kModeCertificate);
     const bool differ = m_password->text() != m_confirm->text();
     // First failure wins, in the order each way asks for.
     if (certificate && !m_certificateImported) {
-        m_hint->setText(languageText(1780));
+        passwordTips(languageText(1780));
         return;
     }
     if (differ) {
-        m_hint->setText(languageText(852));
+        passwordTips(languageText(852));
         return;
     }
-    if (m == QLatin1String(kModeAnswer)) {
+    if (answersWay) {
+        static const char *const tips[kAnswers] = {"m_pToolLab1", "m_pToolLab2", "m_pToolLab3"};
         for (int i = 0; i < m_answerCount; ++i)
             if (m_answer[i]->text().isEmpty()) {
-                m_hint->setText(languageText(1778));
+                showTip(languageText(1778), {tips[i]});
                 return;
             }
         for (int i = 0; i < m_answerCount; ++i)
             if (outside(m_answer[i]->text(), m_ctx->answerMinLen(), m_ctx->answerMaxLen())) {
-                m_hint->setText(languageText(3421).arg(m_ctx->answerMinLen()).arg(m_ctx->answerMaxLen()));
+                showTip(languageText(3421).arg(m_ctx->answerMinLen()).arg(m_ctx->answerMaxLen()), {tips[i]});
                 return;
             }
     } else {
-        const bool super = m == QLatin1String(kModeSuper);
         if (super && m_code->text().isEmpty()) {
-            m_hint->setText(languageText(1779));
+            passwordTips(languageText(1779));
             return;
         }
         const int lo = super ? m_ctx->superMinLen() : m_ctx->certMinLen();
@@ -246,57 +355,113 @@ void recoverPswUsePage::onOk()
         if (!super)
             secret.remove(QLatin1Char('\n')); // the line end is not part of its length
         if (outside(secret, lo, hi)) {
-            m_hint->setText(languageText(3421).arg(lo).arg(hi));
+            passwordTips(languageText(3421).arg(lo).arg(hi));
             return;
         }
     }
     if (m_password->text().isEmpty()) {
-        m_hint->setText(languageText(1671));
+        if (answersWay)
+            showTip(languageText(1671), {"m_pToolLab4"});
+        else
+            passwordTips(languageText(1671));
         return;
     }
     const int length = m_password->text().size();
     if (m_maxLength > 0 && (length < m_minLength || length > m_maxLength)) {
-        m_hint->setText(languageText(1733).arg(m_minLength).arg(m_maxLength));
+        passwordTips(languageText(1733).arg(m_minLength).arg(m_maxLength));
         return;
     }
     if (clearSecret() && !m_verifiedTransport) {
-        m_hint->setText(languageText(kTextClearRefused));
+        showLine(languageText(kTextClearRefused));
         return;
     }
+    // The device's keys first, then its account rules; the request is built
+    // when both have come.
     const QJsonObject request = saltedAnswers() ? keyRequest({kKeyPublic, kKeySalt}) : keyRequest({kKeyPublic});
+    m_ok->setEnabled(false);
+    if (!send(QStringLiteral("/API/Login/TransKey/Get"), kIndexTransKey, request))
+        m_ok->setEnabled(true);
+}
+
+bool recoverPswUsePage::send(const QString &path, int index, const QJsonObject &request)
+{
     if (m_keyRoad) {
-        m_ok->setEnabled(false);
         QPointer<recoverPswUsePage> self(this);
-        const bool sent = m_keyRoad(request, [self](const QJsonObject &reply, int res) {
-            if (self)
-                self->onKey(kIndexTransKey, reply, res);
+        return m_keyRoad(path, index, request, [self, index](const QJsonObject &reply, int res) {
+            if (!self)
+                return;
+            if (index == kIndexRules)
+                self->onRules(index, reply, res);
+            else
+                self->onKey(index, reply, res);
         });
-        if (!sent)
-            m_ok->setEnabled(true);
-        return;
     }
     if (!m_dev || !m_dev->httpClient())
-        return;
-    m_ok->setEnabled(false);
-    connect(m_dev.data(), &DeviceIteminfo::sendGetPublicKeyRes, this, &recoverPswUsePage::onKey, Qt::UniqueConnection);
-    m_dev->httpClient()->postJson(QStringLiteral("/API/Login/TransKey/Get"), request, kIndexTransKey, kTimeout);
+        return false;
+    if (index == kIndexRules)
+        connect(m_dev.data(), &DeviceIteminfo::sendGetPasswordRuleRes, this, &recoverPswUsePage::onRules,
+                Qt::UniqueConnection);
+    else
+        connect(m_dev.data(), &DeviceIteminfo::sendGetPublicKeyRes, this, &recoverPswUsePage::onKey,
+                Qt::UniqueConnection);
+    return m_dev->httpClient()->postJson(path, request, index, kTimeout);
 }
 
 void recoverPswUsePage::onKey(int, QJsonObject obj, int res)
 {
     if (m_dev)
         disconnect(m_dev.data(), &DeviceIteminfo::sendGetPublicKeyRes, this, &recoverPswUsePage::onKey);
-    m_ok->setEnabled(true);
     const QJsonObject first = keyOfType(obj, kKeyPublic);
-    const QByteArray key = first.value(QLatin1String("key")).toString().toLatin1();
-    const int seq = first.value(QLatin1String("seq")).toInt();
-    m_ctx->setPeerKey(key, seq);
-    const QByteArray cipher = res == 0 && !key.isEmpty() ? m_ctx->encrypt(m_password->text().toUtf8()) : QByteArray();
+    const QByteArray key = res == 0 ? first.value(QLatin1String("key")).toString().toLatin1() : QByteArray();
+    m_ctx->setPeerKey(key, first.value(QLatin1String("seq")).toInt());
+    if (key.isEmpty()) {
+        // The new password never travels in clear.
+        m_ok->setEnabled(true);
+        showLine(languageText(kTextNoKey));
+        return;
+    }
+    if (saltedAnswers()) {
+        const QJsonObject salt = keyOfType(obj, kKeySalt);
+        if (!salt.isEmpty())
+            m_ctx->setSalt(salt.value(QLatin1String("key")).toString().toLatin1(),
+                           salt.value(QLatin1String("seq")).toInt(), salt.value(QLatin1String("iter")).toInt(), true);
+    }
+    if (!send(QStringLiteral("/API/AccountRules/Get"), kIndexRules, QJsonObject{{"version", "1.0"}}))
+        m_ok->setEnabled(true);
+}
+
+void recoverPswUsePage::onRules(int, QJsonObject obj, int res)
+{
+    if (m_dev)
+        disconnect(m_dev.data(), &DeviceIteminfo::sendGetPasswordRuleRes, this, &recoverPswUsePage::onRules);
+    m_ok->setEnabled(true);
+    if (res != 0) {
+        // The operator may press OK again or cancel.
+        qDebug() << "/API/AccountRules/Get  failed";
+        return;
+    }
+    m_ctx->setAccountRules(obj.value(QLatin1String("data")).toObject().value(QLatin1String("password")).toObject());
+    m_ctx->setPasswordUnderTest(m_password->text());
+    QString message;
+    if (!m_ctx->checkPassword(message)) {
+        const QString m = mode();
+        if (m == QLatin1String(kModeAnswer))
+            showTip(message, {"m_pToolLab4", "m_pToolLab5"});
+        else if (m == QLatin1String(kModeCertificate))
+            showTip(message, {"m_pCerToolTip1", "m_pCerToolTip2"});
+        else
+            showTip(message, {"m_pToolTipSuperCode1", "m_pToolTipSuperCode2"});
+        return;
+    }
+    finish();
+}
+
+void recoverPswUsePage::finish()
+{
+    const QPair<QByteArray, int> peer = m_ctx->peerKey();
+    const QByteArray cipher = m_ctx->encrypt(m_password->text().toUtf8());
     QJsonObject encAnswers;
     if (!cipher.isEmpty() && saltedAnswers()) {
-        const QJsonObject salt = keyOfType(obj, kKeySalt);
-        m_ctx->setSalt(salt.value(QLatin1String("key")).toString().toLatin1(), salt.value(QLatin1String("seq")).toInt(),
-                       salt.value(QLatin1String("iter")).toInt(), true);
         QJsonArray proofs;
         for (int i = 0; i < m_answerCount; ++i) {
             const QByteArray proof = m_ctx->enc_salt(m_answer[i]->text().toUtf8(), true);
@@ -305,18 +470,18 @@ void recoverPswUsePage::onKey(int, QJsonObject obj, int res)
             proofs.append(QString::fromLatin1(proof));
         }
         if (proofs.size() == m_answerCount)
-            encAnswers = QJsonObject{{"seq", salt.value(QLatin1String("seq")).toInt()}, {"cipher", proofs}};
+            encAnswers = QJsonObject{{"seq", m_ctx->salt().second}, {"cipher", proofs}};
     }
     if (cipher.isEmpty() || (saltedAnswers() && encAnswers.isEmpty())) {
         // The new password never travels in clear, nor the answers of a
         // device that protects them.
-        m_hint->setText(languageText(kTextNoKey));
+        showLine(languageText(kTextNoKey));
         return;
     }
     const QString m = mode();
     QJsonObject data{{"mode", m},
                      {"base_enc_password",
-                      QJsonObject{{"seq", seq}, {"peer_key", QString::fromLatin1(m_ctx->publicKey())},
+                      QJsonObject{{"seq", peer.second}, {"peer_key", QString::fromLatin1(m_ctx->publicKey())},
                                   {"cipher", QString::fromLatin1(cipher)}}}};
     if (!encAnswers.isEmpty()) {
         data.insert(QStringLiteral("enc_answers"), encAnswers);

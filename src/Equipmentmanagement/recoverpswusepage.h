@@ -15,12 +15,15 @@
 
 #include <QJsonObject>
 #include <QPointer>
+#include <QList>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 
 class DevAuthContext;
 class DeviceIteminfo;
 class QComboBox;
+class Widget_CipherStrength;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -33,9 +36,13 @@ public:
     // The answer to a key request: the reply object and the transport
     // result (0 when a reply arrived).
     using KeyReply = std::function<void(const QJsonObject &reply, int result)>;
-    // Posts the key request body to "/API/Login/TransKey/Get" of the device
-    // and answers through `done` (at most once); false when nothing was sent.
-    using KeyRoad = std::function<bool(const QJsonObject &request, KeyReply done)>;
+    // Posts a request body to `path` of the device ("/API/Login/TransKey/Get"
+    // for the keys, "/API/AccountRules/Get" for the account rules) under the
+    // request number `index` and answers through `done` (at most once);
+    // false when nothing was sent.
+    using KeyRoad =
+        std::function<bool(const QString &path, int index, const QJsonObject &request, KeyReply done)>;
+    static constexpr int kIndexRules = 169;
 
     explicit recoverPswUsePage(QWidget *parent = nullptr);
     ~recoverPswUsePage() override;
@@ -59,6 +66,8 @@ public:
     QComboBox *modeBox() const { return m_mode; }
     QLineEdit *answerEdit(int i) const { return m_answer[i]; }
     QLabel *questionLabel(int i) const { return m_questionLabel[i]; }
+    // The stored question i, in a box that cannot be changed here.
+    QComboBox *questionBox(int i) const { return m_questionBox[i]; }
     // How many answers the device asks for (its stored questions, at most three).
     int answerCount() const { return m_answerCount; }
     QLineEdit *codeEdit() const { return m_code; }
@@ -72,7 +81,15 @@ public:
     QLineEdit *passwordEdit() const { return m_password; }
     QLineEdit *confirmEdit() const { return m_confirm; }
     QPushButton *okButton() const { return m_ok; }
-    QString hint() const;
+    QPushButton *cancelButton() const { return m_cancel; }
+    // The strength of the new password as it is typed.
+    Widget_CipherStrength *strength() const { return m_strength; }
+    // The last message the page showed: a tip of the way or the general line.
+    QString hint() const { return m_lastMessage; }
+    // The tip labels by name: "m_pToolLab1".."m_pToolLab5" (answers 1 to 3,
+    // new password, confirmation) on the questions, "m_pCerToolTip1/2" on
+    // the certificate and "m_pToolTipSuperCode1/2" on the super code.
+    QLabel *tip(const QString &name) const;
     // The device's time and MAC address, as the device stated them.
     QLabel *statusLine() const { return m_status; }
 
@@ -81,6 +98,14 @@ private:
     void onImport();
     void applyLengthLimits();
     void onKey(int index, QJsonObject obj, int res);
+    void onRules(int index, QJsonObject obj, int res);
+    // Seals the secrets and ends the page with the request.
+    void finish();
+    // A message into the named tips of the way.
+    void showTip(const QString &text, std::initializer_list<const char *> names);
+    void showLine(const QString &text);
+    void clearTips();
+    bool send(const QString &path, int index, const QJsonObject &request);
     void onModeChanged();
     QString mode() const;
     bool saltedAnswers() const;
@@ -95,6 +120,8 @@ private:
     int m_maxLength = 0, m_minLength = 0;
     QComboBox *m_mode = nullptr;
     QLabel *m_questionLabel[kAnswers] = {};
+    QComboBox *m_questionBox[kAnswers] = {};
+    QLabel *m_answerLabel[kAnswers] = {};
     QLineEdit *m_answer[kAnswers] = {};
     QLabel *m_codeLabel = nullptr;
     QLineEdit *m_code = nullptr;
@@ -105,8 +132,12 @@ private:
     QLineEdit *m_password = nullptr;
     QLineEdit *m_confirm = nullptr;
     QLabel *m_hint = nullptr;
+    Widget_CipherStrength *m_strength = nullptr;
+    QList<QLabel *> m_tips;
+    QString m_lastMessage;
     QLabel *m_status = nullptr;
     QPushButton *m_ok = nullptr;
+    QPushButton *m_cancel = nullptr;
     QJsonObject m_body;
     QString m_newPassword;
 };

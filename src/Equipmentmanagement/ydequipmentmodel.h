@@ -118,6 +118,9 @@ public:
     bool heldBackEmpty() const { return m_heldBack.isEmpty(); }
     QList<quint64> heldBackIds() const { return m_heldBack; }
     QList<quint64> deletedIds() const { return m_deleted; }
+    // The channels of the devices being deleted (what the tree's hot-spot
+    // signal of type 1 refers to).
+    QList<quint64> removedChannelIds() const { return m_removedChannels; }
 
     // The TDevice row of a record.
     static YdDeviceRecord recordOf(const DeviceIteminfo *d);

@@ -71,7 +71,13 @@ bool YdEquipmentModel::deleteDevice(int row, QObject *receiver, DeviceIteminfo *
     if (tree) {
         tree->removeDeviceFromSelections(id);
         tree->removeGroupChannels(m_removedChannels, m_removedGroups);
+        const int announced = m_removedChannels.size();
         tree->removeDeviceChannels(id, m_removedChannels);
+        // The group removal announced only the channels filed under the
+        // device's groups; those the operator filed elsewhere went after it,
+        // and the maps must drop their hot spots too.
+        if (m_removedChannels.size() > announced)
+            emit tree->deleteItemForhotSpotDeleted(1, 1);
         for (quint64 g : qAsConst(m_removedGroups))
             tree->removeGroupItem(g);
     }

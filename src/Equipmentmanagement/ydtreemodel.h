@@ -194,6 +194,9 @@ public:
     bool renameChannel(ydChannelData *channel);
     void removeChannel(quint64 id);
     void removeChannels(const QList<quint64> &ids);
+    // The ids `removeChannels` is removing, while it announces them (empty
+    // otherwise): what the hot-spot signal of type 2 refers to.
+    QList<quint64> channelsBeingRemoved() const { return m_channelsBeingRemoved; }
     void removeDeviceChannels(quint64 deviceId, QList<quint64> &out);
     void removeGroupChannels(QList<quint64> &out, const QList<quint64> &groupIds);
     void removeGroup(quint64 id);
@@ -323,6 +326,7 @@ private:
     qint64 m_recordLinkValue = -1;
     qint64 m_scheduleId = -1;
     QList<quint64> m_alarmSelection;
+    QList<quint64> m_channelsBeingRemoved;
     QMap<quint64, ydGroupData *> m_faceNodes;
     QList<ydChannelData *> m_faceLeaves;
     bool m_refreshArmed = true;

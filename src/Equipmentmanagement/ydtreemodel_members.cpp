@@ -140,7 +140,9 @@ void ydTreeModel::removeChannel(quint64 id)
 
 void ydTreeModel::removeChannels(const QList<quint64> &ids)
 {
+    m_channelsBeingRemoved = ids;
     emit deleteItemForhotSpotDeleted(2, 1);
+    m_channelsBeingRemoved.clear();
     for (quint64 id : ids)
         ydgroupChTable().deleteChannel(id);
     for (quint64 id : ids) {

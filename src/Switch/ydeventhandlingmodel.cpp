@@ -6,6 +6,8 @@
 #include "settingreaders.h"
 #include "ydequipmentmodel.h"
 
+#include <algorithm>
+
 #include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -193,18 +195,24 @@ void ydEventHandlingModel::AnalysisAlarmEvent(DeviceIteminfo *device, const QJso
         m_showNotice(languageText(kNoticeText));
 
     auto it = m_events.find(device);
+    bool dropped = false;
     if (it == m_events.end()) {
-        it = m_events.insert(device, newRows);
+        // A first list is in arrival order: beyond the bound its oldest
+        // (front) rows go.
+        const int over = std::max(0, int(newRows.size()) - kMaxRowsPerSwitch);
+        it = m_events.insert(device, newRows.mid(over));
+        dropped = over > 0;
     } else {
         for (const SwitchAlarmEvent &row : qAsConst(newRows))
             it->prepend(row);
+        const int before = it->size();
+        trim(*it);
+        dropped = it->size() < before;
     }
-    const int before = it->size();
-    trim(*it);
     if (!newRows.isEmpty())
         markDirty(device);
     if (!newRows.isEmpty() && device == m_shown) {
-        if (it->size() < before)
+        if (dropped)
             setCurrentDevice({}, device); // the oldest rows went: show the kept ones
         else
             setCurrentDevice(newRows, device);

@@ -21,6 +21,8 @@ YdAlarmListItem::YdAlarmListItem(QListWidgetItem *item, int kind, const QString 
     row->setSpacing(40);
     row->setContentsMargins(10, 6, 10, 6);
     m_check = new QCheckBox(this);
+    // The alarm's name beside the box is what the box stands for.
+    m_check->setAccessibleName(text);
     m_label = new QLabel(text, this);
     row->addWidget(m_check);
     row->addWidget(m_label);

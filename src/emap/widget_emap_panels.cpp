@@ -1,5 +1,6 @@
 #include "widget_emap_panels.h"
 
+#include "language_text.h"
 #include "skin_paths.h"
 #include "widget_emap_object.h"
 #include "ydclientsvgpushbtn.h"
@@ -18,6 +19,13 @@
 #include <QtMath>
 
 namespace {
+
+// The tips of the thumbnail's side button: what its next click does.
+constexpr int kCollapseText = 91;
+constexpr int kExpandText = 80;
+// The tips of the pan and zoom buttons.
+constexpr int kUpText = 3442, kLeftText = 3443, kWholeMapText = 3444, kRightText = 3445, kDownText = 3446;
+constexpr int kZoomInText = 317, kZoomOutText = 316;
 
 QPixmap readPicture(const QString &path)
 {
@@ -45,8 +53,10 @@ Widget_emap_movePanel::Widget_emap_movePanel(QWidget *parent) : QWidget(parent)
     grid->setObjectName(QStringLiteral("gridLayout"));
     grid->setSpacing(1);
     grid->setContentsMargins(0, 0, 0, 0);
-    auto button = [layoutWidget](const char *name, const char *sprite) {
+    auto button = [layoutWidget](const char *name, const char *sprite, int tip) {
         auto *b = new YdClientSvgPushBtn(layoutWidget);
+        // Pictures only: the tip says what the button does.
+        b->setToolTip(languageText(tip));
         b->setObjectName(QString::fromLatin1(name));
         b->setFixedSize(25, 25);
         b->setIconSize(QSize(24, 24));
@@ -55,11 +65,11 @@ Widget_emap_movePanel::Widget_emap_movePanel(QWidget *parent) : QWidget(parent)
         b->setImage(imagePath(QString::fromLatin1(sprite)), QString(), 4, 2);
         return b;
     };
-    m_pButtonTop = button("m_pButtonTop", "emap/emap-move-up");
-    m_pButtonLtft = button("m_pButtonLtft", "emap/emap-move-left");
-    m_pButtonFull = button("m_pButtonFull", "emap/emap-full-screen");
-    m_pButtonRight = button("m_pButtonRight", "emap/emap-move-right");
-    m_pButtonBottom = button("m_pButtonBottom", "emap/emap-move-down");
+    m_pButtonTop = button("m_pButtonTop", "emap/emap-move-up", kUpText);
+    m_pButtonLtft = button("m_pButtonLtft", "emap/emap-move-left", kLeftText);
+    m_pButtonFull = button("m_pButtonFull", "emap/emap-full-screen", kWholeMapText);
+    m_pButtonRight = button("m_pButtonRight", "emap/emap-move-right", kRightText);
+    m_pButtonBottom = button("m_pButtonBottom", "emap/emap-move-down", kDownText);
     m_pButtonBottom->setAutoExclusive(false);
     grid->addWidget(m_pButtonTop, 0, 1);
     grid->addWidget(m_pButtonLtft, 1, 0);
@@ -69,7 +79,7 @@ Widget_emap_movePanel::Widget_emap_movePanel(QWidget *parent) : QWidget(parent)
     auto *column = new QVBoxLayout;
     column->setObjectName(QStringLiteral("verticalLayout"));
     column->setSpacing(0);
-    m_pSliderBarAdd = button("m_pSliderBarAdd", "emap/emap-scacle-add");
+    m_pSliderBarAdd = button("m_pSliderBarAdd", "emap/emap-scacle-add", kZoomInText);
     verticalSlider = new QSlider(Qt::Vertical, layoutWidget);
     verticalSlider->setObjectName(QStringLiteral("verticalSlider"));
     verticalSlider->setFixedSize(25, 100);
@@ -77,7 +87,7 @@ Widget_emap_movePanel::Widget_emap_movePanel(QWidget *parent) : QWidget(parent)
     verticalSlider->setTracking(true);
     verticalSlider->setTickPosition(QSlider::TicksBothSides);
     verticalSlider->setTickInterval(10);
-    m_pSliderbaReduce = button("m_pSliderbaReduce", "emap/emap-scacle-reduce");
+    m_pSliderbaReduce = button("m_pSliderbaReduce", "emap/emap-scacle-reduce", kZoomOutText);
     column->addWidget(m_pSliderBarAdd);
     column->addWidget(verticalSlider);
     column->addWidget(m_pSliderbaReduce);
@@ -132,6 +142,8 @@ widget_emap_thumbnails_preview::widget_emap_thumbnails_preview(QWidget *parent) 
     row->addWidget(m_Fullwidget);
     toolButton->setObjectName(QStringLiteral("emapHideShowBtn"));
     toolButton->setIcon(QIcon(imagePath(QStringLiteral("emap/collapse"))));
+    // The button has no text: its tip says what a click does.
+    toolButton->setToolTip(languageText(kCollapseText));
     connect(toolButton, &QToolButton::clicked, this, &widget_emap_thumbnails_preview::showPanel);
 
     m_Fullwidget->installEventFilter(this);
@@ -257,11 +269,13 @@ void widget_emap_thumbnails_preview::showPanel(bool)
         m_Fullwidget->lower();
         lower();
         toolButton->setIcon(QIcon(imagePath(QStringLiteral("emap/expand"))));
+        toolButton->setToolTip(languageText(kExpandText));
     } else {
         m_Fullwidget->show();
         m_Fullwidget->raise();
         raise();
         toolButton->setIcon(QIcon(imagePath(QStringLiteral("emap/collapse"))));
+        toolButton->setToolTip(languageText(kCollapseText));
     }
     m_Fullwidget->update();
     update();

@@ -3,6 +3,8 @@
 // tree) and an object placed on a map (a camera hot spot or a link to
 // another map).
 
+#include "ydproxies.h"
+
 #include <QList>
 #include <QObject>
 #include <QRegularExpression>

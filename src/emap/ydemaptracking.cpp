@@ -59,6 +59,11 @@ constexpr int kTextPictureTitle = 309;
 constexpr int kTextRegistering = 3211;
 constexpr int kTextAnimationRuns = 604;
 constexpr int kTextStartNotBeforeEnd = 473;
+constexpr int kTextStepBack = 219;
+constexpr int kTextStop = 266;
+constexpr int kTextPlay = 190;
+constexpr int kTextFaster = 82;
+constexpr int kTextStepNext = 860;
 constexpr int kTextNoHit = 1201;
 
 const char kAddMsgId[] = "EmapTracking_Add_ComparePic_ZEZ";
@@ -181,6 +186,7 @@ void YdEmapTracking::buildForm()
     m_LabPic->setObjectName(QStringLiteral("m_LabPic"));
     m_LabPic->setAlignment(Qt::AlignCenter);
     m_LabPic->setMinimumSize(150, 200);
+    showNoComparePic();
     pic->addWidget(m_LabPic, 0, Qt::AlignCenter);
     left->addWidget(m_ComparePicWidget);
     auto *sim = new QHBoxLayout;
@@ -287,6 +293,12 @@ void YdEmapTracking::initUi()
     m_BtnFast->setImage(imagePath(QStringLiteral("playback/Forward")), QString(), 4, 2);
     m_BtnBack->setImage(imagePath(QStringLiteral("preview/action_back")), QString(), 4, 2);
     m_BtnForward->setImage(imagePath(QStringLiteral("preview/action_forward")), QString(), 4, 2);
+    // The animation buttons show pictures only: their tips say what they do.
+    m_BtnBack->setToolTip(languageText(kTextStepBack));
+    m_BtnStop->setToolTip(languageText(kTextStop));
+    m_BtnPlay->setToolTip(languageText(kTextPlay));
+    m_BtnFast->setToolTip(languageText(kTextFaster));
+    m_BtnForward->setToolTip(languageText(kTextStepNext));
 
     m_CheckBoxPlayback->setText(languageText(3210));
     m_LabSimilarity->setText(languageText(743));
@@ -658,9 +670,15 @@ void YdEmapTracking::OnBtnAddClicked()
         QMetaObject::invokeMethod(this, &YdEmapTracking::OnBtnAddClicked, Qt::QueuedConnection);
 }
 
+void YdEmapTracking::showNoComparePic()
+{
+    // Until a face is chosen the frame shows the idle person picture.
+    m_LabPic->setPixmap(QPixmap(imagePath(QStringLiteral("preview/showFace"))));
+}
+
 void YdEmapTracking::OnBtnDelClicked()
 {
-    m_LabPic->clear();
+    showNoComparePic();
     m_devFaceInfo.clear();
     m_faceInfo = QJsonObject();
     m_BtnSearch->setEnabled(false);

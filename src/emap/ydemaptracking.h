@@ -160,6 +160,7 @@ private:
     void onSnapedFacesCompareRsp(const QJsonObject &data);
     void onGetSnapedFacesRsp(const QJsonObject &data);
     void showComparePic();
+    void showNoComparePic();
     void showTrackResult();
     void hideBusy();
 

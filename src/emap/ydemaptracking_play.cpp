@@ -99,6 +99,8 @@ void YdEmapTracking::updateStepLabel()
 {
     const int count = hitCount();
     m_LabStep->setText(count > 0 ? QStringLiteral("%1/%2").arg(m_curStep).arg(count) : QString());
+    // An empty step text takes no room of its own.
+    m_LabStep->setVisible(count > 0);
 }
 
 // ---- the animation ----

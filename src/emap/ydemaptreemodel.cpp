@@ -289,8 +289,10 @@ void YdEmapTreeView::onClicked(const QModelIndex &index)
 
 void YdEmapTreeView::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton)
+    if (event->button() == Qt::LeftButton) {
         m_pressPos = event->pos();
+        m_dragStarted = false;
+    }
     QTreeView::mousePressEvent(event);
 }
 
@@ -354,15 +356,21 @@ void YdEmapTreeView::mouseMoveEvent(QMouseEvent *event)
         return;
     if ((event->buttons() & Qt::LeftButton)
         && (event->pos() - m_pressPos).manhattanLength() >= QApplication::startDragDistance()) {
+        // A drag gesture is ours alone, once per press: the release of a
+        // drop ends inside the drag loop, so the base view would still take
+        // the button as held and start its own drag of the model's rows on
+        // the next move (a second drag after the drop); what may not be
+        // dragged is not dragged at all.
+        if (m_dragStarted)
+            return;
         const bool channelTree = m_sourceProxy && model() == m_sourceProxy.data();
         if (channelTree) {
-            startChannelDrag();
+            m_dragStarted = startChannelDrag();
         } else {
             bool noItem = false;
-            startMapDrag(&noItem);
-            if (noItem)
-                return;
+            m_dragStarted = startMapDrag(&noItem);
         }
+        return;
     }
     QTreeView::mouseMoveEvent(event);
 }

@@ -115,5 +115,7 @@ private:
     QPointer<QSortFilterProxyModel> m_sourceProxy;
     bool m_dragAllowed = true;
     bool m_selectShownOnEnter = false;
+    // A drag ran since the last left press.
+    bool m_dragStarted = false;
     YdEmapShownMapSource *m_owner = nullptr;
 };

@@ -58,7 +58,14 @@ void toastFailure(int text)
 // acceptable at all) was sent nothing.
 constexpr int kTextCertificateRefused = 3455;
 
-enum RecoverIndex { kLoginRange = 166, kTransKey = ydsec::kIndexTransKey, kAuthRange = 177, kAuth = 178, kAuthSet = 180 };
+enum RecoverIndex {
+    kLoginRange = 166,
+    kRules = recoverPswUsePage::kIndexRules,
+    kTransKey = ydsec::kIndexTransKey,
+    kAuthRange = 177,
+    kAuth = 178,
+    kAuthSet = 180
+};
 
 } // namespace
 
@@ -699,8 +706,9 @@ void Widget_Device_Online::dispatchHttpResp(QString, int result, void *context, 
     const int before = m_recoverReplies;
     switch (index) {
     case kLoginRange: recvLoginRange(record, reply); return;
+    case kRules:
     case kTransKey:
-        // The open recover page's key request.
+        // The open recover page's key or account-rule request.
         if (m_keyReply && record == m_keyRecord)
             std::exchange(m_keyReply, nullptr)(reply, result);
         return;
@@ -765,12 +773,14 @@ void Widget_Device_Online::openRecoverPage(DEV_INFO_S *record)
         yd_lansearch::deviceUrl(record->ipAddress, record->webPort, QString()).startsWith(QLatin1String("https:")));
     if (!record->passwordEnc)
         content->setPasswordLength(record->pwdMaxLength, record->pwdMinLength);
-    content->setKeyRoad([this, record, generation](const QJsonObject &request, recoverPswUsePage::KeyReply done) {
+    content->setKeyRoad([this, record, generation](const QString &path, int index, const QJsonObject &request,
+                                                   recoverPswUsePage::KeyReply done) {
         if (generation != m_tableGeneration)
             return false;
-        if (!m_http->postJson(yd_lansearch::deviceUrl(record->ipAddress, record->webPort,
-                                                      QStringLiteral("API/Login/TransKey/Get")),
-                              request, record, kTransKey))
+        // The page's key and account-rule requests; their replies go back to it.
+        const int road = index == recoverPswUsePage::kIndexRules ? int(kRules) : int(kTransKey);
+        if (!m_http->postJson(yd_lansearch::deviceUrl(record->ipAddress, record->webPort, path.mid(1)), request,
+                              record, road))
             return false;
         m_keyReply = std::move(done);
         m_keyRecord = record;

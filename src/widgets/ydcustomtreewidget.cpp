@@ -10,6 +10,12 @@
 
 namespace {
 YdTreePanelServices *g_panelServices = nullptr;
+
+QMap<int, YdTreePanelServices *> &kindServices()
+{
+    static QMap<int, YdTreePanelServices *> services;
+    return services;
+}
 } // namespace
 
 YdTreePanelServices *YdTreePanelServices::instance()
@@ -22,6 +28,20 @@ void YdTreePanelServices::install(YdTreePanelServices *services)
     g_panelServices = services;
 }
 
+void YdTreePanelServices::installFor(int viewKind, YdTreePanelServices *services)
+{
+    if (services)
+        kindServices().insert(viewKind, services);
+    else
+        kindServices().remove(viewKind);
+}
+
+YdTreePanelServices *YdTreePanelServices::instanceFor(int viewKind)
+{
+    YdTreePanelServices *own = kindServices().value(viewKind);
+    return own ? own : g_panelServices;
+}
+
 ydCustomTreeWidget::ydCustomTreeWidget(int filterMode, int viewKind, QWidget *parent)
     : QWidget(parent)
 {
@@ -31,7 +51,8 @@ ydCustomTreeWidget::ydCustomTreeWidget(int filterMode, int viewKind, QWidget *pa
     m_searchAction = new QAction(QIcon(wImage(QStringLiteral("preview/Zoom"))), QString(), m_search);
     m_search->addAction(m_searchAction, QLineEdit::TrailingPosition);
 
-    YdTreePanelServices *services = YdTreePanelServices::instance();
+    YdTreePanelServices *services = YdTreePanelServices::instanceFor(viewKind);
+    m_services = services;
     if (services) {
         m_filter = services->createDeviceTreeFilter(this);
         m_filter->setFilterMode(filterMode);
@@ -122,8 +143,7 @@ QObject *ydCustomTreeWidget::currentDevice() const
     const int type = m_filter->itemTypeOf(source);
     if (type != 3 && type != 4)
         return nullptr;
-    YdTreePanelServices *services = YdTreePanelServices::instance();
-    return services ? services->deviceOf(source, type) : nullptr;
+    return m_services ? m_services->deviceOf(source, type) : nullptr;
 }
 
 void ydCustomTreeWidget::updateFilter()

@@ -49,6 +49,11 @@ public:
 
     static YdTreePanelServices *instance();
     static void install(YdTreePanelServices *services);
+    // The services of one view kind, owned by another subsystem than the
+    // installed ones (the map pages' kinds 1 and 2); a panel of that kind
+    // asks them before the installed services. Null removes them.
+    static void installFor(int viewKind, YdTreePanelServices *services);
+    static YdTreePanelServices *instanceFor(int viewKind);
 };
 
 class ydCustomTreeWidget : public QWidget {
@@ -73,6 +78,7 @@ public slots:
 
 private:
     QTreeView *m_view = nullptr;
+    YdTreePanelServices *m_services = nullptr;
     YdDeviceTreeFilter *m_filter = nullptr;
     YdEmapTreeProxy *m_emapProxy = nullptr;
     ydBaseLineEdit *m_search = nullptr;

@@ -7,6 +7,7 @@
 
 #include "recoverpswinitpage.h"
 #include "recoverpswusepage.h"
+#include "widget_cipherstrength.h"
 #include "ydlineedit.h"
 #include "ydmodifyrecoverpwdpge.h"
 
@@ -15,8 +16,10 @@
 #include "model_settings.h"
 #include "test_support.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QLabel>
@@ -260,7 +263,8 @@ TEST_F(ForgottenPassword, SuperCodeRecoveryStoresAndSealsTheNewPassword)
     asked.sort();
     EXPECT_EQ(asked, (QStringList{"/API/RecoverPassword/Authorization/Get",
                                   "/API/RecoverPassword/Authorization/Range"}));
-    EXPECT_EQ(paths().mid(2), (QStringList{"/API/Login/TransKey/Get", "/API/RecoverPassword/Authorization/Set"}));
+    EXPECT_EQ(paths().mid(2), (QStringList{"/API/Login/TransKey/Get", "/API/AccountRules/Get",
+                                           "/API/RecoverPassword/Authorization/Set"}));
     const QJsonObject data = bodies("/API/RecoverPassword/Authorization/Set").first().value("data").toObject();
     EXPECT_EQ(data.value("mode").toString(), "SuperPwd");
     EXPECT_EQ(data.value("super_pwd").toString(), "Super123");
@@ -308,6 +312,81 @@ TEST_F(ForgottenPassword, RefusalsOfTheDeviceAndOfTheRecoveryData)
     EXPECT_TRUE(dialogsSeen.isEmpty());
     EXPECT_TRUE(penv.toasts.isEmpty());
     EXPECT_EQ(table()->recoverReplyCount(), 1);
+}
+
+// The new password is checked against the device's own account rules,
+// fetched after its key: a password they refuse shows why in the way's two
+// tips and nothing reaches the device; a failed rules request shows nothing
+// and leaves OK to be pressed again.
+TEST_F(ForgottenPassword, TheDevicesAccountRulesJudgeTheNewPassword)
+{
+    DeviceIteminfo *d = lockedOut();
+    const struct {
+        const char *password;
+        QString message; // empty: accepted
+    } cases[] = {
+        // The simulated device: 8 to 16, not "admin", 2 of 4 kinds, two denied.
+        {"abcdefgh", languageText(1736).arg(2).arg(4)},
+        {"password", languageText(1735) + "12345678,password"},
+        {"Abc1", languageText(1733).arg(8).arg(16)},
+        {"Fresh#2050", QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.password);
+        sim.command("http_api", "clear");
+        penv.toasts.clear();
+        hintSeen.clear();
+        QString tip1, tip2;
+        onDialog([&](Dialog_Base *dlg) {
+            auto *page = contentOf<recoverPswUsePage>(dlg);
+            ASSERT_TRUE(page);
+            page->modeBox()->setCurrentIndex(page->modeBox()->findData("SuperPwd"));
+            type(page->codeEdit(), "Super123");
+            type(page->passwordEdit(), c.password);
+            type(page->confirmEdit(), c.password);
+            click(page->okButton());
+            ASSERT_TRUE(yd::test::waitUntil([&] { return !dlg->isVisible() || !page->hint().isEmpty(); }));
+            if (dlg->isVisible()) {
+                hintSeen = page->hint();
+                tip1 = page->tip("m_pToolTipSuperCode1")->text();
+                tip2 = page->tip("m_pToolTipSuperCode2")->text();
+                EXPECT_TRUE(page->okButton()->isEnabled());
+                dlg->done(-1);
+            }
+        });
+        start(d);
+        ASSERT_TRUE(allDriven());
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(count("/API/AccountRules/Get"), 1);
+        EXPECT_EQ(bodies("/API/AccountRules/Get").value(0), (QJsonObject{{"version", "1.0"}}));
+        EXPECT_EQ(count("/API/RecoverPassword/Authorization/Set"), c.message.isEmpty() ? 1 : 0);
+        EXPECT_EQ(hintSeen, c.message);
+        EXPECT_EQ(tip1, c.message);
+        EXPECT_EQ(tip2, c.message);
+    }
+
+    sim.command("http_api", "clear");
+    failTransport("/API/AccountRules/Get");
+    bool okAgain = false, nothingShown = false;
+    onDialog([&](Dialog_Base *dlg) {
+        auto *page = contentOf<recoverPswUsePage>(dlg);
+        ASSERT_TRUE(page);
+        page->modeBox()->setCurrentIndex(page->modeBox()->findData("SuperPwd"));
+        type(page->codeEdit(), "Super123");
+        type(page->passwordEdit(), "Fresh#2051");
+        type(page->confirmEdit(), "Fresh#2051");
+        click(page->okButton());
+        EXPECT_FALSE(page->okButton()->isEnabled()) << "waiting for the device";
+        okAgain = yd::test::waitUntil([&] { return page->okButton()->isEnabled(); }, 30000);
+        nothingShown = page->hint().isEmpty() && dlg->isVisible();
+        dlg->done(-1);
+    });
+    start(d);
+    ASSERT_TRUE(allDriven());
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(okAgain);
+    EXPECT_TRUE(nothingShown);
+    EXPECT_EQ(count("/API/RecoverPassword/Authorization/Set"), 0);
 }
 
 // The answers travel as the device asks: salted proofs to a device that
@@ -456,7 +535,13 @@ TEST(RecoverPage, InputChecksInTheWaysOrderAndTheCertificateFromItsFile)
     int keyRequests = 0;
     QJsonObject sentBody;
     DevAuthContext device;
-    page.setKeyRoad([&](const QJsonObject &, recoverPswUsePage::KeyReply done) {
+    page.setKeyRoad([&](const QString &path, int index, const QJsonObject &, recoverPswUsePage::KeyReply done) {
+        if (path == "/API/AccountRules/Get") {
+            EXPECT_EQ(index, 169);
+            done(QJsonObject{{"result", "success"}, {"data", QJsonObject{{"password", QJsonObject{{"min_length", 8}}}}}},
+                 0);
+            return true;
+        }
         ++keyRequests;
         done(QJsonObject{{"result", "success"},
                          {"data", QJsonObject{{"Key_lists", QJsonArray{QJsonObject{
@@ -471,14 +556,19 @@ TEST(RecoverPage, InputChecksInTheWaysOrderAndTheCertificateFromItsFile)
         QStringList answers;
         const char *code, *password, *confirm;
         int text;
+        QStringList tips; // the tips that show the message
     } cases[] = {
-        {"SuperPwd", {}, "", "Abcd1234", "Abcd1234", 1779},
-        {"SuperPwd", {}, "", "Abcd1234", "Abcd9999", 852},
-        {"Answer", {"red", "", "blue"}, "", "Abcd1234", "Abcd1234", 1778},
-        {"Answer", {"red", "", "blue"}, "", "Abcd1234", "", 852},
-        {"Answer", {"red", "green", "blue"}, "", "", "", 1671},
-        {"Certificate", {}, "", "Abcd1234", "Abcd9999", 1780},
+        {"SuperPwd", {}, "", "Abcd1234", "Abcd1234", 1779, {"m_pToolTipSuperCode1", "m_pToolTipSuperCode2"}},
+        {"SuperPwd", {}, "", "Abcd1234", "Abcd9999", 852, {"m_pToolTipSuperCode1", "m_pToolTipSuperCode2"}},
+        {"Answer", {"red", "", "blue"}, "", "Abcd1234", "Abcd1234", 1778, {"m_pToolLab2"}},
+        {"Answer", {"", "green", "blue"}, "", "Abcd1234", "Abcd1234", 1778, {"m_pToolLab1"}},
+        {"Answer", {"red", "", "blue"}, "", "Abcd1234", "", 852, {"m_pToolLab4", "m_pToolLab5"}},
+        {"Answer", {"red", "green", "blue"}, "", "", "", 1671, {"m_pToolLab4"}},
+        {"Certificate", {}, "", "Abcd1234", "Abcd9999", 1780, {"m_pCerToolTip1", "m_pCerToolTip2"}},
     };
+    const QStringList allTips{"m_pToolLab1",    "m_pToolLab2",    "m_pToolLab3",         "m_pToolLab4",
+                              "m_pToolLab5",    "m_pCerToolTip1", "m_pCerToolTip2",      "m_pToolTipSuperCode1",
+                              "m_pToolTipSuperCode2"};
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.mode) + " " + std::to_string(c.text));
         page.modeBox()->setCurrentIndex(page.modeBox()->findData(QString(c.mode)));
@@ -487,9 +577,19 @@ TEST(RecoverPage, InputChecksInTheWaysOrderAndTheCertificateFromItsFile)
         page.codeEdit()->setText(c.code);
         page.passwordEdit()->setText(c.password);
         page.confirmEdit()->setText(c.confirm);
+        for (const QString &name : allTips)
+            page.tip(name)->clear();
         QTest::mouseClick(page.okButton(), Qt::LeftButton);
         EXPECT_EQ(page.hint(), languageText(c.text));
         EXPECT_FALSE(languageText(c.text).isEmpty());
+        for (const QString &name : allTips) {
+            SCOPED_TRACE(name.toStdString());
+            ASSERT_TRUE(page.tip(name));
+            EXPECT_EQ(page.tip(name)->objectName(), "LabelRedTip");
+            EXPECT_EQ(page.tip(name)->text(), c.tips.contains(name) ? languageText(c.text) : QString());
+            if (c.tips.contains(name))
+                EXPECT_TRUE(page.tip(name)->isVisible()) << "a message of the shown way is seen";
+        }
     }
     EXPECT_EQ(keyRequests, 0);
 
@@ -542,6 +642,12 @@ TEST(RecoverPage, TheWayBoxHoldsTheDevicesWaysLessTheSuperCodeWhereTheBuildHides
             ways << page.modeBox()->itemData(i).toString();
         EXPECT_EQ(ways, hidden ? QStringList{"Answer"} : QStringList({"Answer", "SuperPwd"}));
         EXPECT_EQ(page.modeBox()->currentIndex(), 0);
+        // The ways by their recovery texts, none of them empty.
+        for (int i = 0; i < page.modeBox()->count(); ++i) {
+            const int text = i == 0 ? 1775 : 1777;
+            EXPECT_EQ(page.modeBox()->itemText(i), languageText(text));
+            EXPECT_FALSE(languageText(text).isEmpty());
+        }
         EXPECT_TRUE(page.statusLine()->text().isEmpty()) << "no time or MAC address stated";
     }
     Model_Settings::instance()->hideSuperCodeRecovery = false;
@@ -562,6 +668,67 @@ TEST(RecoverPage, TheWayBoxHoldsTheDevicesWaysLessTheSuperCodeWhereTheBuildHides
     EXPECT_EQ(page.confirmEdit()->text().size(), 15);
     page.answerEdit(0)->setText(QString(70, 'x'));
     EXPECT_EQ(page.answerEdit(0)->text().size(), 64);
+}
+
+// The page as the operator sees it, each way's message beside its entry.
+TEST(RecoverPage, Screenshot)
+{
+    loadLanguageTable(yd::test::binDir() + "/Language/ENU.xml");
+    DevAuthContext ctx;
+    ctx.setRecoverPswAuthRange(QJsonObject{
+        {"data", QJsonObject{{"mode", QJsonObject{{"items", QJsonArray{"Answer", "Certificate", "SuperPwd"}}}}}}});
+    ctx.setRecoverPswAuth(QJsonObject{{"data", QJsonObject{{"mode", "Answer"},
+                                                           {"questions", QJsonArray{2, 5, 9}},
+                                                           {"mac_address", "AA:BB:CC:00:11:22"},
+                                                           {"system_time", "2026-12-19 10:00:00"}}}});
+    recoverPswUsePage page;
+    page.setAuthContext(ctx);
+    page.resize(800, 572);
+    page.show();
+    page.answerEdit(0)->setText("red");
+    page.passwordEdit()->setText("Abcd1234");
+    page.confirmEdit()->setText("Abcd1234");
+    QTest::mouseClick(page.okButton(), Qt::LeftButton);
+    ASSERT_EQ(page.tip("m_pToolLab2")->text(), languageText(1778));
+    // The stored questions 2, 5 and 9 in their boxes, which cannot be changed.
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(page.questionLabel(i)->text(), languageText(1783 + i));
+        EXPECT_FALSE(page.questionBox(i)->isEnabled());
+        EXPECT_EQ(page.questionBox(i)->count(), 1);
+    }
+    EXPECT_EQ(page.questionBox(0)->currentText(), languageText(1761));
+    EXPECT_EQ(page.questionBox(1)->currentText(), languageText(1764));
+    EXPECT_EQ(page.questionBox(2)->currentText(), languageText(1768));
+    for (QPushButton *b : page.findChildren<QPushButton *>())
+        if (b->isVisible())
+            EXPECT_FALSE(b->text().isEmpty());
+    // The password entries carry their eye; the strength follows the typing.
+    for (QLineEdit *e : {page.passwordEdit(), page.confirmEdit()}) {
+        auto *edit = qobject_cast<ydLineEdit *>(e);
+        ASSERT_TRUE(edit);
+        ASSERT_TRUE(edit->eyeAction());
+        EXPECT_TRUE(edit->eyeAction()->isVisible());
+        EXPECT_FALSE(edit->eyeAction()->icon().isNull()) << "the eye has its picture";
+        EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
+        edit->eyeAction()->trigger();
+        EXPECT_EQ(edit->echoMode(), QLineEdit::Normal);
+        edit->eyeAction()->trigger();
+        EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
+    }
+    ASSERT_TRUE(page.strength());
+    EXPECT_GT(page.strength()->level(), 0);
+    page.passwordEdit()->clear();
+    EXPECT_EQ(page.strength()->level(), 0);
+    page.passwordEdit()->setText("Abcd1234");
+        // Cancel ends the page with -1.
+    int result = 0;
+    QObject::connect(&page, &Widget_DialogBase::doneRequest, [&](int r, QObject *) { result = r; });
+    EXPECT_EQ(page.cancelButton()->text(), languageText(28));
+    QApplication::processEvents();
+    QDir().mkpath(yd::test::binDir() + "/../screenshots");
+    EXPECT_TRUE(page.grab().save(yd::test::binDir() + "/../screenshots/recover_page.png"));
+    QTest::mouseClick(page.cancelButton(), Qt::LeftButton);
+    EXPECT_EQ(result, -1);
 }
 
 } // namespace

@@ -379,6 +379,22 @@ TEST_F(SwitchAlarmModelTest, RowsPerSwitchAreBounded)
     EXPECT_EQ(rows.last().time, QStringLiteral("2026-12-19 10:%1").arg(extra, 4, 10, QLatin1Char('0')))
         << "the oldest rows went first";
     EXPECT_EQ(m->rowCount(), ydEventHandlingModel::kMaxRowsPerSwitch);
+
+    // A switch's first message alone beyond the bound: its rows keep their
+    // arrival order and the oldest of them go, not the newest.
+    DeviceIteminfo *fresh = addSwitch(72, "fresh", 8);
+    m->setCurrentDevice({}, fresh);
+    QJsonArray alarms;
+    for (int i = 0; i < total; ++i)
+        alarms.append(QJsonObject{{"time", QStringLiteral("2026-12-19 11:%1").arg(i, 4, 10, QLatin1Char('0'))},
+                                  {"port_alarm", QJsonArray{portElement(1 + i % 8, "poe", "offline")}}});
+    m->AnalysisAlarmEvent(fresh, QJsonObject{{"data", QJsonObject{{"alarm_list", alarms}}}});
+    const SwitchAlarmEventList first = m->storedEvents(fresh);
+    ASSERT_EQ(first.size(), ydEventHandlingModel::kMaxRowsPerSwitch);
+    EXPECT_EQ(first.first().time, QStringLiteral("2026-12-19 11:%1").arg(extra, 4, 10, QLatin1Char('0')));
+    EXPECT_EQ(first.last().time, QStringLiteral("2026-12-19 11:%1").arg(total - 1, 4, 10, QLatin1Char('0')))
+        << "the newest row of the message is kept";
+    EXPECT_EQ(m->rowCount(), ydEventHandlingModel::kMaxRowsPerSwitch) << "the table shows the kept rows only";
 }
 
 TEST_F(SwitchAlarmModelTest, EnglishRowsShowInTheCurrentLanguage)

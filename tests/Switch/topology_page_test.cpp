@@ -278,6 +278,57 @@ TEST_F(TopologyPage, AJunctionDrawsFourOfItsDevicesAndListsAll)
     EXPECT_EQ(cameras, 4);
 }
 
+TEST_F(TopologyPage, ASwitchBehindAnUnmanagedHubHangsOffAJunctionWithTheHubsDevices)
+{
+    // alpha's port 3 and beta's uplink both lead to a hub with two cameras:
+    // each switch sees the other and both cameras on that port.
+    const QString alpha = "AA-00-00-00-00-11", beta = "AA-00-00-00-00-12";
+    QJsonArray devices{QJsonObject{{"name", "hub"}, {"mac", QJsonValue()}}};
+    for (int i = 1; i <= 2; ++i)
+        devices.append(QJsonObject{{"name", QString("cam%1").arg(i)}, {"mac", QString("CC-00-00-00-00-1%1").arg(i)},
+                                   {"ip", QString("192.168.1.%1").arg(110 + i)},
+                                   {"type", double(quint64(4) << 40)}});
+    startSwitches(
+        {{"switches", QJsonArray{QJsonObject{{"name", "alpha"}, {"mac", alpha}, {"ports", 8},
+                                             {"type", double((quint64(7) << 40) | 0x0108)}},
+                                 QJsonObject{{"name", "beta"}, {"mac", beta}, {"ports", 4},
+                                             {"type", double((quint64(7) << 40) | 0x0104)}}}},
+         {"devices", devices},
+         {"links", QJsonArray{QJsonObject{{"switch", "alpha"}, {"port", 3}, {"to", "hub"}},
+                              QJsonObject{{"switch", "hub"}, {"port", 1}, {"to", "beta"}},
+                              QJsonObject{{"switch", "hub"}, {"port", 2}, {"to", "cam1"}},
+                              QJsonObject{{"switch", "hub"}, {"port", 3}, {"to", "cam2"}}}}});
+    openPage();
+    const struct {
+        QString root, other;
+        int port;
+    } cases[] = {{alpha, beta, 3}, {beta, alpha, 5}, {alpha, beta, 3}};
+    for (const auto &c : cases) {
+        page->ResettoMap(page->switches().value(c.root).node);
+        ASSERT_EQ(page->root()->key(), c.root);
+        const QString junction = QString("%1_%2_UNKNOWN").arg(c.root).arg(c.port);
+        ydRectItem *j = page->placedNode(junction);
+        ASSERT_TRUE(j) << junction.toStdString();
+        EXPECT_EQ(page->levels().value(2), QList<ydRectItem *>{j});
+        EXPECT_EQ(j->parentKey(), c.root);
+        EXPECT_EQ(j->parentPort(), c.port);
+        QStringList third;
+        for (ydRectItem *n : page->levels().value(3)) {
+            third << n->key();
+            EXPECT_EQ(n->parentKey(), junction) << n->key().toStdString();
+            EXPECT_TRUE(drawn(n)) << n->key().toStdString();
+        }
+        third.sort();
+        EXPECT_EQ(third, (QStringList{c.other, "CC-00-00-00-00-11", "CC-00-00-00-00-12"})) << c.root.toStdString();
+        QStringList listed;
+        for (const YdTopoOtherDevice *d : j->deviceList())
+            listed << d->mac;
+        EXPECT_EQ(listed, (QStringList{c.other, "CC-00-00-00-00-11", "CC-00-00-00-00-12"}));
+        // No direct link on a port that leads to a junction.
+        EXPECT_FALSE(page->links().contains({c.root, c.port}));
+    }
+}
+
 TEST_F(TopologyPage, NodeMenuOffersWhatTheNodeKindHas)
 {
     startSwitches();
@@ -382,6 +433,68 @@ TEST_F(TopologyPage, SearchFindsByAddressThenNameAndDragPans)
     QApplication::sendEvent(vp, &rmove);
     QTest::mouseRelease(vp, Qt::RightButton, {}, from + QPoint(60, 60));
     EXPECT_EQ(page->topNode()->pos(), before + QPointF(40, 25));
+}
+
+TEST_F(TopologyPage, AnAcceptedPathSwitchesTheToolbarToPathModeAndCloseBringsItBack)
+{
+    bool accept = false;
+    QList<int> offered;
+    TopologyHooks::get().pathDialog = [&](QWidget *, const QList<ydRectItem *> &others,
+                                          const QList<ydRectItem *> &cameras, ydRectItem **nvr, ydRectItem **ipc,
+                                          bool *flag) {
+        offered = {others.size(), cameras.size()};
+        for (ydRectItem *n : others)
+            if (n->key() == "DD-00-00-00-00-01")
+                *nvr = n;
+        for (ydRectItem *n : cameras)
+            if (n->key() == "CC-00-00-00-00-02")
+                *ipc = n;
+        *flag = false;
+        return accept;
+    };
+    startSwitches();
+    openPage();
+    ydGraphicsView *view = page->view();
+    QList<QList<QVariant>> paths;
+    int restored = 0;
+    QObject::connect(view, &ydGraphicsView::sendShowPath, [&](ydRectItem *nvr, ydRectItem *ipc, bool flag) {
+        paths << QList<QVariant>{nvr ? nvr->key() : QString(), ipc ? ipc->key() : QString(), flag};
+    });
+    QObject::connect(view, &ydGraphicsView::sendRestoreView, [&] { ++restored; });
+    const QStringList normal{"m_pBtnConfig", "m_pBtnExport", "m_pBtnZoomIn", "m_pBtnZoomOut", "m_pBtnRefresh",
+                             "m_pBtnShowPath"};
+    auto toolbarShown = [&](bool shown) {
+        for (const QString &name : normal)
+            EXPECT_EQ(view->button(name)->isVisible(), shown) << name.toStdString();
+        EXPECT_EQ(view->searchField()->isVisible(), shown);
+        EXPECT_EQ(view->findChild<QWidget *>("m_pLabShowPath")->isVisible(), !shown);
+        EXPECT_EQ(view->findChild<QWidget *>("m_pBtnClosePath")->isVisible(), !shown);
+    };
+    toolbarShown(true);
+    EXPECT_FALSE(view->button("m_pBtnDescription")->isVisible());
+
+    // Cancelled: nothing changes.
+    QTest::mouseClick(view->button("m_pBtnShowPath"), Qt::LeftButton);
+    EXPECT_EQ(offered, (QList<int>{page->view()->otherNodes().size(), page->view()->cameraNodes().size()}));
+    EXPECT_EQ(offered.value(1), 6);
+    EXPECT_TRUE(paths.isEmpty());
+    EXPECT_FALSE(view->pathMode());
+    toolbarShown(true);
+
+    // Accepted: path mode, and the page is asked for the path of the chosen
+    // recorder and camera.
+    accept = true;
+    QTest::mouseClick(view->button("m_pBtnShowPath"), Qt::LeftButton);
+    ASSERT_EQ(paths.size(), 1);
+    EXPECT_EQ(paths.first(), (QList<QVariant>{"DD-00-00-00-00-01", "CC-00-00-00-00-02", false}));
+    EXPECT_TRUE(view->pathMode());
+    toolbarShown(false);
+
+    QTest::mouseClick(view->findChild<QPushButton *>("m_pBtnClosePath"), Qt::LeftButton);
+    EXPECT_EQ(restored, 1);
+    EXPECT_FALSE(view->pathMode());
+    toolbarShown(true);
+    EXPECT_EQ(view->scene(), page->scene());
 }
 
 TEST_F(TopologyPage, OnlyOnlineHttpsSwitchesAreAsked)

@@ -19,6 +19,9 @@
 #include "ydlineedit.h"
 #include "model_settings.h"
 #include "ydeditwebemapwidget.h"
+#include "ydeditemapwidget.h"
+#include "ydemappage.h"
+#include <QStackedWidget>
 #include "ydemaptreemodel.h"
 #include "alarm_tablemodel.h"
 #include "ydemapmonitor.h"
@@ -894,11 +897,12 @@ TEST_F(NewMapDialog, PictureMapIsCopiedUnderItsOwnNameInsideTheMapFolder)
     }
     const QString plan = makePicture("plan.jpeg", Qt::red);
 
-    // Without online maps: picture mode only, and no page is ever loaded.
+    // Without online maps: picture mode only, and no page is ever loaded:
+    // the web engine is not even started.
     YdCreateEmapWidget dialog(&model);
     EXPECT_FALSE(dialog.onlineMode());
     EXPECT_TRUE(dialog.onlineButton()->isHidden());
-    EXPECT_TRUE(dialog.webView()->url().isEmpty());
+    EXPECT_EQ(dialog.webView(), nullptr);
     EXPECT_TRUE(dialog.searchButton()->isHidden());
     EXPECT_FALSE(dialog.fileButton()->isHidden());
     EXPECT_FALSE(dialog.fileButton()->icon().isNull());
@@ -1068,6 +1072,89 @@ TEST_F(NewMapDialog, OnlineMapTakesTheCentreOfTheLivePageAndSearchesAreCached)
     EXPECT_EQ(made->ZoomRate, 15);
     EXPECT_EQ(dialog.parentEmap(), model.emaps().value(parentId));
     EXPECT_EQ(made->Reserve1, quint64(parentId));
+}
+
+// The map configuration page with online maps on: the first provider's
+// view is the page the page starts on, each map shows in the view of its
+// kind, and a channel that goes leaves the online map it is shown on.
+class OnlineMapPage : public OnlineMap {
+protected:
+    void SetUp() override
+    {
+        OnlineMap::SetUp();
+        Model_Settings::instance()->onlineMapFlags[2] = true;
+    }
+    void TearDown() override
+    {
+        page.reset();
+        emapTree.reset();
+        maps.reset();
+        Model_Settings::instance()->onlineMapFlags[2] = false;
+        OnlineMap::TearDown();
+    }
+    std::unique_ptr<YdEMapsModel> maps;
+    std::unique_ptr<YdEmapTreeModel> emapTree;
+    std::unique_ptr<YdEmapPage> page;
+};
+
+TEST_F(OnlineMapPage, EachMapShowsInTheViewOfItsKind)
+{
+    const qint64 first = addOnlineMap("Midtown", 1, -73.985, 40.7485, 15);
+    const qint64 second = addOnlineMap("Harbour", 2, 116.3, 39.9, 14);
+    const qint64 picture = addMapRow("Floor", 0, 0);
+    addMarkerRow(first, channels[0]->id(), "Lobby", -73.986, 40.749);
+    addMarkerRow(first, channels[1]->id(), "Gate", -73.984, 40.748);
+    maps = std::make_unique<YdEMapsModel>();
+    loadModel(*maps);
+    emapTree = std::make_unique<YdEmapTreeModel>(maps.get());
+    YdEmapPage::Sources sources;
+    sources.emapTree = emapTree.get();
+    sources.channelTree = tree.get();
+    sources.devices = list.get();
+    page = std::make_unique<YdEmapPage>(nullptr, sources);
+    page->resize(1200, 760);
+    page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+
+    ASSERT_EQ(page->stackedWidget()->count(), 3);
+    YdEditWebEmapWidget *firstView = page->onlineView(1);
+    YdEditWebEmapWidget *secondView = page->onlineView(2);
+    ASSERT_TRUE(firstView && secondView);
+    EXPECT_EQ(page->stackedWidget()->widget(1), firstView);
+    EXPECT_EQ(page->stackedWidget()->widget(2), secondView);
+    EXPECT_TRUE(firstView->isEditable());
+    EXPECT_EQ(firstView->currentEmap(), maps->emaps().value(first));
+    EXPECT_EQ(page->stackedWidget()->currentIndex(), 1);
+    EXPECT_TRUE(firstView->isVisible());
+    EXPECT_EQ(page->indexOfShownEmap(), emapTree->indexForItem(maps->emaps().value(first)));
+    ASSERT_TRUE(yd::test::waitUntil(
+        [&] { return runJs(firstView->page(), "typeof markers === 'object' && Object.keys(markers).length").toInt() == 2; },
+        60000));
+
+    // A channel that goes leaves the map it is shown on, through the view.
+    QList<int> deletions;
+    QObject::connect(maps.get(), &YdEMapsModel::updateEmapobjSig, page.get(),
+                     [&deletions](YdEmap *, YdEmapObject *, YdEMapsModel::UPDATEOBJ type) { deletions << int(type); });
+    const quint64 going = channels[0]->id();
+    tree->removeChannel(going);
+    EXPECT_EQ(deletions, QList<int>{2});
+    EXPECT_FALSE(maps->isChannelOnEmap(going));
+    EXPECT_EQ(firstView->objects().size(), 1);
+    EXPECT_TRUE(yd::test::waitUntil([&] { return runJs(firstView->page(), "Object.keys(markers).length").toInt() == 1; }));
+    screenshot(*page, "emap_config_page_online.png");
+
+    // The picture map in the canvas, the second provider's map in its view.
+    struct Step { qint64 map; int page; };
+    for (const Step &s : {Step{picture, 0}, Step{second, 2}, Step{first, 1}}) {
+        YdEmap *m = maps->emaps().value(s.map);
+        page->setselEmap(m);
+        EXPECT_EQ(page->stackedWidget()->currentIndex(), s.page) << m->Name.toStdString();
+        EXPECT_TRUE(page->stackedWidget()->currentWidget()->isVisible());
+        EXPECT_EQ(page->currentEmap(), m);
+        EXPECT_EQ(page->indexOfShownEmap(), emapTree->indexForItem(m));
+    }
+    EXPECT_EQ(page->canvas()->currentEmap(), maps->emaps().value(picture));
+    EXPECT_EQ(secondView->currentEmap(), maps->emaps().value(second));
 }
 
 } // namespace

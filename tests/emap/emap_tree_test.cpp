@@ -320,6 +320,60 @@ TEST_F(EmapTree, ChannelDragCarriesTheChannelIdUnlessItIsOnAMap)
     EXPECT_EQ(view->drags, 1);
 }
 
+// The item view's own drag (of the model's rows) never follows one of these
+// drags: the drop's release ends in the drag loop, so the view would still
+// take the button as held and start it on the next move; nor does it start
+// for a channel that may not be dragged.
+TEST_F(EmapTree, NoSecondDragOfTheViewsOwnFollowsAMapOrChannelDrag)
+{
+    loadMaps({{"a", -1}, {"b", -1}});
+    YdEmapTreeModel model(maps_.get());
+    ydTreeModelProxy proxy(false);
+    proxy.setFilterMode(1);
+    proxy.setSourceModel(tree.get());
+    proxy.update();
+    QList<ydChannelData *> chans = tree->channelsOfDeviceAll(quint64(cameraId));
+    ASSERT_EQ(chans.size(), 2);
+    chans[1]->mapMark = 1;
+    QWidget page;
+    page.resize(600, 400);
+    auto *mapView = new CapturingTreeView(&page);
+    mapView->setGeometry(0, 0, 300, 400);
+    mapView->setModel(&model);
+    auto *channels = new CapturingTreeView(&page);
+    channels->setGeometry(300, 0, 300, 400);
+    channels->setModel(&proxy);
+    channels->attachProxy(&proxy, 1);
+    channels->expandAll();
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    const struct {
+        const char *what;
+        CapturingTreeView *view;
+        QModelIndex at;
+        int drags;
+    } cases[] = {
+        {"a map", mapView, model.index(1, 0), 1},
+        {"a channel", channels, proxy.mapFromSource(tree->indexOfItem(chans[0])), 1},
+        {"a placed channel", channels, proxy.mapFromSource(tree->indexOfItem(chans[1])), 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.at.isValid());
+        const int before = c.view->drags;
+        const QPoint p = c.view->visualRect(c.at).center();
+        QTest::mousePress(c.view->viewport(), Qt::LeftButton, {}, p);
+        for (int step = 1; step <= 3; ++step) {
+            QMouseEvent move(QEvent::MouseMove, p + QPoint(0, step * (QApplication::startDragDistance() + 2)),
+                             Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(c.view->viewport(), &move);
+        }
+        EXPECT_EQ(c.view->drags - before, c.drags);
+        EXPECT_TRUE(c.view->findChildren<QDrag *>().isEmpty()) << "the view started a drag of its own";
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 // Exposes the style option the delegate prepares.
 class OpenDelegate : public YdEmapModelDelege {
 public:

@@ -122,6 +122,8 @@ TEST_F(RecoverFixture, NewPasswordTravelsSealedAndTheFlagPicksTheAnswersForm)
         }
         EXPECT_EQ(env.toasts, QStringList{"text#273"});
         ASSERT_EQ(sets.size(), 1);
+        // The device's account rules were asked for after its key, and judged the password.
+        EXPECT_EQ(requests(web, "/API/AccountRules/Get").size(), 1);
         const QJsonObject data =
             QJsonDocument::fromJson(sets.at(0).toObject().value("body").toString().toUtf8()).object().value("data").toObject();
         EXPECT_FALSE(data.contains("password")) << "never in clear";

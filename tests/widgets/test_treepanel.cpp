@@ -74,4 +74,55 @@ TEST_F(TreePanelTest, RefreshToAFilteredOutRowMakesNoRowCurrent)
     EXPECT_TRUE(panel.treeView()->selectionModel()->selectedIndexes().isEmpty());
 }
 
+// Services of one view kind (as the map pages install for theirs): that
+// kind's panels take their filter, view and devices from them, every other
+// kind from the installed services, until they are removed.
+class KindPanelServices : public YdTreePanelServices {
+public:
+    explicit KindPanelServices(FixtureDeviceTree *tree) : m_tree(tree) {}
+    YdDeviceTreeFilter *createDeviceTreeFilter(QObject *parent) override
+    {
+        ++filters;
+        return new FixtureTreeFilter(m_tree, parent);
+    }
+    QTreeView *createView(int kind, QWidget *parent, QSortFilterProxyModel *model) override
+    {
+        auto *v = new QTreeView(parent);
+        v->setObjectName(QStringLiteral("kind%1View").arg(kind));
+        v->setModel(model);
+        return v;
+    }
+    QAbstractItemModel *emapTreeModel() override { return nullptr; }
+    QObject *deviceOf(const QModelIndex &, int) override { return &device; }
+    QObject device;
+    int filters = 0;
+
+private:
+    FixtureDeviceTree *m_tree;
+};
+
+TEST_F(TreePanelTest, ServicesOfAViewKindComeBeforeTheInstalledOnes)
+{
+    KindPanelServices own(&tree);
+    YdTreePanelServices::installFor(1, &own);
+    EXPECT_EQ(YdTreePanelServices::instanceFor(1), &own);
+    EXPECT_EQ(YdTreePanelServices::instanceFor(0), &services);
+    {
+        ydCustomTreeWidget mine(1, 1);
+        ydCustomTreeWidget other(15, 0);
+        EXPECT_EQ(mine.treeView()->objectName(), "kind1View");
+        EXPECT_EQ(own.filters, 1);
+        EXPECT_TRUE(other.treeView()->objectName().isEmpty());
+        mine.RefreshView(tree.root->child(2)->child(1)->index());
+        EXPECT_EQ(mine.currentDevice(), &own.device);
+        other.RefreshView(tree.root->child(2)->child(1)->index());
+        EXPECT_EQ(other.currentDevice(), services.devices[2]);
+    }
+    YdTreePanelServices::installFor(1, nullptr);
+    EXPECT_EQ(YdTreePanelServices::instanceFor(1), &services);
+    ydCustomTreeWidget back(1, 1);
+    EXPECT_TRUE(back.treeView()->objectName().isEmpty());
+    EXPECT_EQ(own.filters, 1);
+}
+
 } // namespace

@@ -49,6 +49,7 @@
 #include "ydlocalrecmanger.h"
 #include "ydlocalrecordfileinfotable.h"
 #include "program_localrecord.h"
+#include "program_emap.h"
 #include "repairrecfile.h"
 #include "ydsplashscreen.h"
 #include "ydlog.h"
@@ -746,6 +747,10 @@ void MainWindow::closeWindowRespone(bool rep)
     m_closeArmed = false;
     qInfo() << "closing: stopping the workers and the databases";
     saveWindowState();
+    // The map pages write their views while the databases are still there.
+    yd::shell::saveEmapPagesOnClose(this);
+    for (YdWindBase *w : qAsConst(secondaryWindows()))
+        yd::shell::saveEmapPagesOnClose(w);
     if (DeviceLoginMode == 0) {
         quitMain();
         if (YdLocalManualRecordFileInfoTable *t = Model_ServiceLocator::manualRecordFileTable())

@@ -74,6 +74,7 @@
 #include "ydplayvideobackupwidget.h"
 #include "deviceupgradejobs.h"
 #include "program_titlebar_device.h"
+#include "program_emap.h"
 #include "ydpreviewdevctl.h"
 #include "ydsplashscreen.h"
 #include "ydwaitingdialog.h"
@@ -388,6 +389,7 @@ void installProgramServices()
     setOnvifParametersMaker(&makeOnvifParameterWindow);
     yd::shell::registerPageMaker(8, [](QWidget *parent) { return new CruiseSetting(parent); });
     installProgramPlayback();
+    installProgramEmaps();
     // The LAN search lives in the device-management page's second tab and
     // marks the devices the list already holds.
     YdEquipmentmanagement::setOnlinePageMaker([](QWidget *parent) -> QWidget * {

@@ -2,6 +2,7 @@
 
 #include "deviceiteminfo.h"
 #include "dialog_base.h"
+#include "language_text.h"
 #include "model_msghelper.h"
 #include "model_servicelocator.h"
 #include "page_table.h"
@@ -11,7 +12,9 @@
 #include "ydpreviewvideoforemap.h"
 #include "ydequipmentmodel.h"
 #include "ydequipmenttable.h"
+#include "ydeventhandling.h"
 #include "ydeventhandlingmodel.h"
+#include "ydrectitem.h"
 #include "ydtopologydialogs.h"
 #include "ydtreemodel.h"
 #include "ydwaitingdialog.h"
@@ -21,6 +24,22 @@ namespace yd::shell {
 namespace {
 
 constexpr int kTopologyPage = 21;
+constexpr int kTextSwitchEvents = 1956;
+
+// The alarm rows of a switch node's switch, application modal over the view.
+void runSwitchEvents(QWidget *parent, ydRectItem *node)
+{
+    ydEventHandlingModel *model = Model_ServiceLocator::eventHandlingModel();
+    if (!model || !node || !node->device())
+        return;
+    auto *content = new ydEventHandling(node->device(), node->name(), model);
+    Dialog_Base frame(content, languageText(kTextSwitchEvents), parent);
+    frame.setWindowModality(Qt::ApplicationModal);
+    frame.show();
+    frame.activateWindow();
+    frame.raise();
+    frame.exec();
+}
 
 // A camera node's live video in a maximisable window-modal frame.
 void runCameraPreview(QWidget *parent, DeviceIteminfo *device, const QString &title)
@@ -59,11 +78,13 @@ void installProgramSwitch()
             m->showMessage(text, success, 0, false, 3000, true);
     };
     h.cameraPreview = runCameraPreview;
+    h.eventsDialog = runSwitchEvents;
     installTopologyDialogs();
-    // A new drawing shows the switches' alarm and offline state at once.
+    // A new drawing has new switch nodes: the alarm model tells them their
+    // switches' alarm and offline states again.
     h.resendSwitchStatus = [] {
-        if (ydEventHandlingModel *events = Model_ServiceLocator::eventHandlingModel())
-            events->resendSwitchStatus();
+        if (ydEventHandlingModel *model = Model_ServiceLocator::eventHandlingModel())
+            model->resendSwitchStatus();
     };
     // A switch renamed on the topology keeps the name in the device table.
     h.storeDevice = [](DeviceIteminfo *device) {

@@ -135,6 +135,8 @@ YdCreateEmapWidget::YdCreateEmapWidget(YdEMapsModel *maps, QWidget *parent) : Wi
     m_btnSel->setIcon(QIcon(wImage(QStringLiteral("emap/folderEmap"))));
     m_btnSel->setIconSize(QSize(24, 24));
     m_btnSel->setFixedSize(24, 24);
+    // A picture only: the tip says what it opens.
+    m_btnSel->setToolTip(languageText(1086));
     m_btnSel->setStyleSheet(QStringLiteral("QPushButton{background:#d6e2ec;border:none;}"
                                            "QPushButton:hover{background:#f5f7f8;}"));
     auto *where = new QHBoxLayout;
@@ -152,9 +154,14 @@ YdCreateEmapWidget::YdCreateEmapWidget(YdEMapsModel *maps, QWidget *parent) : Wi
     m_baiduWidget->setObjectName(QStringLiteral("m_baiduWidget"));
     auto *webLayout = new QVBoxLayout(m_baiduWidget);
     webLayout->setContentsMargins(0, 0, 0, 0);
-    m_subWebView = new QWebEngineView(m_baiduWidget);
-    m_subWebView->setObjectName(QStringLiteral("m_subWebView"));
-    webLayout->addWidget(m_subWebView);
+    const bool online = Model_Settings::instance()->onlineMapsEnabled();
+    // Without online maps the web engine is never started: the page would
+    // stay hidden anyway.
+    if (online) {
+        m_subWebView = new QWebEngineView(m_baiduWidget);
+        m_subWebView->setObjectName(QStringLiteral("m_subWebView"));
+        webLayout->addWidget(m_subWebView);
+    }
     m_picWidget = new QWidget;
     m_picWidget->setObjectName(QStringLiteral("m_picWidget"));
     auto *picLayout = new QVBoxLayout(m_picWidget);
@@ -181,7 +188,6 @@ YdCreateEmapWidget::YdCreateEmapWidget(YdEMapsModel *maps, QWidget *parent) : Wi
     buttons->addStretch(1);
     main->addLayout(buttons);
 
-    const bool online = Model_Settings::instance()->onlineMapsEnabled();
     m_btnBaiduMap->setVisible(online);
     m_btnBaiduMap->setCheckable(online);
     (online ? m_btnBaiduMap : m_btnPicMap)->setChecked(true);
@@ -192,10 +198,10 @@ YdCreateEmapWidget::YdCreateEmapWidget(YdEMapsModel *maps, QWidget *parent) : Wi
     m_context = new MapChannel(this);
     m_channel = new QWebChannel(this);
     m_channel->registerObject(QStringLiteral("context"), m_context);
-    m_subWebView->page()->setWebChannel(m_channel);
-    m_subWebView->page()->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
     connect(m_context, &MapChannel::getSearchLocationRecv, this, &YdCreateEmapWidget::getSearchLocation);
-    if (online) {
+    if (m_subWebView) {
+        m_subWebView->page()->setWebChannel(m_channel);
+        m_subWebView->page()->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
         // The resources come with the view's library.
         YdEditWebEmapWidget::registerPages();
         m_subWebView->load(QUrl(YdEditWebEmapWidget::pageUrl(YdEmap::OnlineMapFirst)));
@@ -283,7 +289,7 @@ void YdCreateEmapWidget::setImageFile(const QString &path)
 void YdCreateEmapWidget::onbtnSearchRespond()
 {
     const QString text = m_editLocation->text();
-    if (text.isEmpty())
+    if (text.isEmpty() || !m_subWebView)
         return;
     QMap<QString, YdEmap *> &cache = searchCache();
     if (YdEmap *hit = cache.value(text)) {
@@ -301,6 +307,8 @@ void YdCreateEmapWidget::onbtnSearchRespond()
 void YdCreateEmapWidget::getSearchLocation()
 {
     const QString text = m_editLocation->text();
+    if (!m_subWebView)
+        return;
     m_subWebView->page()->runJavaScript(QStringLiteral("GetCenterAndScale()"), [text](const QVariant &answer) {
         double x, y, zoom;
         readView(answer, &x, &y, &zoom);
@@ -337,7 +345,7 @@ void YdCreateEmapWidget::onbtnOKRespond()
         return;
     }
     if (m_online) {
-        if (m_okPending)
+        if (m_okPending || !m_subWebView)
             return;
         m_okPending = true;
         QPointer<YdCreateEmapWidget> self(this);

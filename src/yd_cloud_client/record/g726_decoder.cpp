@@ -162,8 +162,10 @@ int16_t g726_decoder::decode(int code) {
       a[0] = -a1ul;
     else if (a[0] > a1ul)
       a[0] = a1ul;
+    // The zeros leak more slowly at 40 kbit/s, as the Recommendation has it.
+    int leak = bits_per_code == 5 ? 9 : 8;
     for (int i = 0; i < 6; ++i) {
-      b[i] -= b[i] >> 8;
+      b[i] -= b[i] >> leak;
       if (dqv & 0x7FFF) b[i] += (dqv ^ dq[i]) >= 0 ? 128 : -128;
     }
   }

@@ -297,7 +297,8 @@ bool mp4_box_writer::transcode_g726(const uint8_t *frame, size_t n) {
   }
   const uint8_t *p = frame + yd_frame_header::size;
   size_t units = n / unit;
-  bool headers = unit >= 4 && p[0] == 0x00 && p[1] == 0x01 &&
+  // Only a whole first unit is looked at for its header.
+  bool headers = units > 0 && unit >= 4 && p[0] == 0x00 && p[1] == 0x01 &&
                  static_cast<size_t>(p[2] | (p[3] << 8)) == (unit - 4) / 2;
   size_t samples = 0;
   for (size_t u = 0; u < units; ++u) {

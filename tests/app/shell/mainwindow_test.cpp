@@ -62,6 +62,14 @@
 #include "ydlocalrecdiskmodel.h"
 #include "ydlocalsetrecpath.h"
 #include "ydlocalrecmanger.h"
+#include "control_walk.h"
+#include "dbevents.h"
+#include "program_emap.h"
+#include "ydeditemapwidget.h"
+#include "ydemap.h"
+#include "ydemapmonitorpage.h"
+#include "ydemappage.h"
+#include "ydemapsmodel.h"
 #include "language_text.h"
 
 #include <QApplication>
@@ -75,6 +83,7 @@
 #include <QStackedWidget>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -634,6 +643,90 @@ TEST_F(MainWindowTest, ThePageTableMakesEachPageOnce)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(scene);
     EXPECT_EQ(window->aiSceneWindow(), nullptr);
+}
+
+// Hands the maps' load answers to the maps model, as the service locator
+// does after the channel list.
+class MapsLoadReceiver : public QObject {
+public:
+    YdEMapsModel *maps = nullptr;
+    int answers = 0;
+
+protected:
+    void customEvent(QEvent *e) override
+    {
+        if (static_cast<QDataBaseEvent *>(e)->status() != 3)
+            return;
+        ++answers;
+        if (int(e->type()) == 1049)
+            maps->onEmapsLoaded();
+        else if (int(e->type()) == 1050)
+            maps->onEmapObjectsLoaded();
+    }
+};
+
+double storedZoom(qint64 map)
+{
+    double zoom = -1;
+    DataBaseWrap::instance("base")->sendSql([&](ydDataBase *db) {
+        QSqlQuery q(db->database());
+        q.prepare("SELECT ZoomRate FROM TEmap WHERE ID=?");
+        q.addBindValue(map);
+        if (q.exec() && q.next())
+            zoom = q.value(0).toDouble();
+    });
+    return zoom;
+}
+
+// Page 13 is the map configuration page; what it has not written yet it
+// writes when the main window closes.
+TEST_F(MainWindowTest, TheMapConfigurationPageOpensAndSavesItsViewWhenTheWindowCloses)
+{
+    qint64 id = 0;
+    DataBaseWrap::instance("base")->sendSql([&](ydDataBase *db) {
+        QSqlQuery q(db->database());
+        q.prepare("INSERT INTO TEmap(Name,Path,Reserve1,Reserve2,ZoomRate,Width,Height) VALUES('Hall','',0,0,1,210,180)");
+        ASSERT_TRUE(q.exec());
+        id = q.lastInsertId().toLongLong();
+    });
+    std::unique_ptr<YdEMapsModel> own;
+    YdEMapsModel *maps = Model_ServiceLocator::emapsModel();
+    if (!maps) {
+        own = std::make_unique<YdEMapsModel>();
+        maps = own.get();
+    }
+    MapsLoadReceiver receiver;
+    receiver.maps = maps;
+    maps->load(&receiver);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return receiver.answers == 2; }));
+
+    yd::shell::installProgramEmaps();
+    ASSERT_TRUE(yd::shell::pageIsBuilt(13));
+    open();
+    window->resize(1400, 860);
+    window->openSubWindow(13);
+    EXPECT_EQ(current(), "Emap_Config");
+    auto *page = qobject_cast<YdEmapPage *>(window->pageStack()->currentWidget());
+    ASSERT_NE(page, nullptr) << "not the plain page of an unbuilt subsystem";
+    QTest::qWait(30);
+    EXPECT_EQ(walk::emptyControls(page, "Emap_Config"), QStringList());
+    ASSERT_NE(page->canvas()->currentEmap(), nullptr);
+    EXPECT_EQ(page->canvas()->currentEmap()->ID, id);
+
+    page->canvas()->valueChangedRes(200);
+    yd::shell::saveEmapPagesOnClose(window.get());
+    EXPECT_DOUBLE_EQ(storedZoom(id), 2.0);
+
+    // Page 22 is the map monitoring page with its two tabs.
+    ASSERT_TRUE(yd::shell::pageIsBuilt(22));
+    window->openSubWindow(22);
+    EXPECT_EQ(current(), "Emap_View");
+    auto *monitor = qobject_cast<YdEmapMonitorPage *>(window->pageStack()->currentWidget());
+    ASSERT_NE(monitor, nullptr) << "not the plain page of an unbuilt subsystem";
+    QTest::qWait(30);
+    EXPECT_EQ(walk::emptyControls(monitor, "Emap_View"), QStringList());
+    EXPECT_EQ(monitor->tabs()->count(), 2);
+    window.reset();
 }
 
 // A page the window refuses to open (one of its name is open already and

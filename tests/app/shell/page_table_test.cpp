@@ -62,14 +62,14 @@ TEST(PageTable, UnbuiltPagesSayTheyAreNotInThisBuild)
     EXPECT_EQ(pageIndexOf("Device_Management"), 6);
     EXPECT_EQ(pageIndexOf("nothing"), -1);
 
-    ASSERT_FALSE(pageIsBuilt(13));
-    QWidget *page = makePage(13, &parent);
+    ASSERT_FALSE(pageIsBuilt(5));
+    QWidget *page = makePage(5, &parent);
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(page->objectName(), "Emap_Config");
+    EXPECT_EQ(page->objectName(), "Face_ID");
     EXPECT_EQ(page->parent(), &parent);
     auto *unbuilt = qobject_cast<Widget_UnbuiltPage *>(page);
     ASSERT_NE(unbuilt, nullptr);
-    EXPECT_EQ(unbuilt->text(), "E-map is not part of this build yet.");
+    EXPECT_EQ(unbuilt->text(), "Face Recognition is not part of this build yet.");
 
     // The intelligent search tab is an empty page of its own, not a notice.
     ASSERT_TRUE(pageIsBuilt(12));

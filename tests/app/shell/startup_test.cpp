@@ -69,7 +69,9 @@ public:
         QProcess p;
         start(p, scenario, extraEnv);
         Run r;
-        if (!p.waitForFinished(60000)) {   // a guard against a hang
+        // A guard against a hang: the page walk opens every page of the
+        // program and its dialogs, which takes a loaded machine minutes.
+        if (!p.waitForFinished(180000)) {
             p.kill();
             p.waitForFinished();
         }
@@ -186,7 +188,9 @@ TEST_F(StartedProfile, EveryPageOpensFromThePageTable)
     EXPECT_TRUE(pages.contains("PAGE 11 System_Config Widget_Config built"));
     // Local recording opens behind the record path dialog, which the run saves.
     EXPECT_TRUE(pages.contains("PAGE 10 Local_Record ydLocalRecordSchedule built"));
-    EXPECT_TRUE(pages.contains("PAGE 14 Emap_Config Widget_UnbuiltPage unbuilt")) << "14 opens nothing";
+    EXPECT_TRUE(pages.contains("PAGE 13 Emap_Config YdEmapPage built"));
+    EXPECT_TRUE(pages.contains("PAGE 14 Emap_Config YdEmapPage unbuilt")) << "14 opens nothing";
+    EXPECT_TRUE(pages.contains("PAGE 22 Emap_View YdEmapMonitorPage built"));
     // The home page plus 21 pages, each once.
     EXPECT_EQ(starting(r.lines, "TABS"), QStringList{"TABS 22"});
 }

@@ -4,13 +4,19 @@
 #include "deviceapienv.h"
 #include "deviceiteminfo.h"
 #include "devsim_process.h"
+#include "dialog_base.h"
 #include "httpobj.h"
 #include "page_table.h"
 #include "program_startup.h"
 #include "program_switch.h"
+#include "program_switch_alarms.h"
 #include "shell_fixture.h"
 #include "test_support.h"
+#include "language_text.h"
 #include "ydequipmentmodel.h"
+#include "ydeventhandling.h"
+#include "ydeventhandlingmodel.h"
+#include "ydpopupdialog.h"
 #include "ydgraphicsview.h"
 #include "ydnettopology.h"
 #include "ydrectitem.h"
@@ -22,30 +28,63 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace yd::shell;
 
 namespace {
 
-TEST(TopologyThroughShell, PageShowsEverySwitchPortDeviceAndJunction)
-{
-    useProgramTexts();
-    installProgramSwitch();
-    DeviceApiEnv::install(programDeviceApiEnv());
-    ASSERT_TRUE(pageIsBuilt(21));
+class TopologyThroughShell : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        useProgramTexts();
+        installProgramSwitch();
+        DeviceApiEnv::install(programDeviceApiEnv());
+        ASSERT_TRUE(pageIsBuilt(21));
+        QProcess cert;
+        cert.start("/usr/bin/python3", {yd::test::sourceDir() + "/tests/comm/make_cert.py",
+                                        certDir.path() + "/sw.pem", certDir.path() + "/sw.key", "-1", "30", "switch"});
+        ASSERT_TRUE(cert.waitForFinished(30000) && cert.exitCode() == 0);
+        ASSERT_TRUE(sim.start({"http_api_switch"},
+                              {{"http_api_switch", QJsonObject{{"cert", certDir.path() + "/sw.pem"},
+                                                               {"key", certDir.path() + "/sw.key"}}}}))
+            << sim.error().toStdString();
+        addSwitches();
+    }
+    void TearDown() override { DeviceApiEnv::install(nullptr); }
+    void addSwitches();
+    DeviceIteminfo *device(const QString &name)
+    {
+        for (DeviceIteminfo *d : list.allDevices())
+            if (d->m_name == name)
+                return d;
+        return nullptr;
+    }
+    // The page of the page table, once every switch has answered.
+    YdNetTopology *openPage(QWidget *parent)
+    {
+        auto *page = qobject_cast<YdNetTopology *>(makePage(21, parent));
+        if (!page)
+            return nullptr;
+        parent->resize(1280, 800);
+        page->resize(1280, 800);
+        parent->show();
+        if (!yd::test::waitUntil(
+                [&] { return page->view()->requestsSent() == 2 && page->view()->repliesCounted() == 2; }, 30000))
+            return nullptr;
+        return page;
+    }
 
     QTemporaryDir certDir;
-    QProcess cert;
-    cert.start("/usr/bin/python3", {yd::test::sourceDir() + "/tests/comm/make_cert.py", certDir.path() + "/sw.pem",
-                                    certDir.path() + "/sw.key", "-1", "30", "switch"});
-    ASSERT_TRUE(cert.waitForFinished(30000) && cert.exitCode() == 0);
     yd::test::DevSimProcess sim;
-    ASSERT_TRUE(sim.start({"http_api_switch"}, {{"http_api_switch", QJsonObject{{"cert", certDir.path() + "/sw.pem"},
-                                                                                {"key", certDir.path() + "/sw.key"}}}}))
-        << sim.error().toStdString();
     QNetworkAccessManager nam;
     YdEquipmentModel list;
+};
+
+void TopologyThroughShell::addSwitches()
+{
     int id = 100;
     for (const QJsonValue &v : sim.command("http_api_switch", "switches").value("switches").toArray()) {
         const QJsonObject s = v.toObject();
@@ -64,16 +103,14 @@ TEST(TopologyThroughShell, PageShowsEverySwitchPortDeviceAndJunction)
         QObject::connect(d->m_httpObj, &httpObj::HttpResp, d, &DeviceIteminfo::recHttpResp);
         list.addDevice(d, false);
     }
+}
 
+TEST_F(TopologyThroughShell, PageShowsEverySwitchPortDeviceAndJunction)
+{
     QWidget parent;
-    auto *page = qobject_cast<YdNetTopology *>(makePage(21, &parent));
-    ASSERT_NE(page, nullptr) << "not the plain page of an unbuilt subsystem";
+    YdNetTopology *page = openPage(&parent);
+    ASSERT_NE(page, nullptr) << "not the plain page of an unbuilt subsystem, or the switches did not answer";
     EXPECT_EQ(page->objectName(), "Topology_Management");
-    parent.resize(1280, 800);
-    page->resize(1280, 800);
-    parent.show();
-    ASSERT_TRUE(yd::test::waitUntil(
-        [&] { return page->view()->requestsSent() == 2 && page->view()->repliesCounted() == 2; }, 30000));
     QStringList keys;
     for (const QList<ydRectItem *> &level : page->levels())
         for (ydRectItem *n : level) {
@@ -85,10 +122,60 @@ TEST(TopologyThroughShell, PageShowsEverySwitchPortDeviceAndJunction)
     EXPECT_TRUE(keys.contains("AA-00-00-00-00-01_4_UNKNOWN"));
     // Every control of the page shows a text or a picture.
     EXPECT_EQ(walk::emptyControls(page, "topology"), QStringList());
-    DeviceApiEnv::install(nullptr);
 }
 
-TEST(TopologyThroughShell, ProgramOffersTheTopologyDialogs)
+TEST_F(TopologyThroughShell, SwitchNodesKeepTheirAlarmStateAndOpenTheirAlarmEvents)
+{
+    QObject owner;
+    ydEventHandlingModel *alarms = createSwitchAlarmModel(&owner);
+    ASSERT_NE(alarms, nullptr);
+    for (DeviceIteminfo *d : list.allDevices())
+        d->m_onlineState = 0; // logged in
+    QWidget parent;
+    YdNetTopology *page = openPage(&parent);
+    ASSERT_NE(page, nullptr);
+    const QString core = device("core")->m_mac, edge = device("edge")->m_mac;
+
+    // The edge switch's session went: the alarm model marks its node
+    // offline, on this drawing and on every new one.
+    device("edge")->m_onlineState = 1;
+    alarms->AnalysisAlarmEvent(device("edge"), QJsonObject());
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(page->placedNode(edge) && page->placedNode(core)) << i;
+        EXPECT_EQ(page->placedNode(edge)->status(), ydRectItem::StatusOffline) << "drawing " << i;
+        EXPECT_EQ(page->placedNode(core)->status(), ydRectItem::StatusNormal) << "drawing " << i;
+        QTest::mouseClick(page->view()->button("m_pBtnRefresh"), Qt::LeftButton);
+        ASSERT_TRUE(yd::test::waitUntil(
+            [&] { return page->view()->repliesCounted() == 2 && !page->levels().isEmpty(); }, 30000));
+    }
+
+    // The node menu's alarm events of a switch: its rows in their dialog.
+    ydGraphicsView *view = page->view();
+    ydRectItem *node = page->placedNode(core);
+    view->centerOn(node);
+    QTest::mouseClick(view->viewport(), Qt::RightButton, {}, view->mapFromScene(node->mapToScene(QPointF(-100, 0))));
+    view->menu()->hide();
+    ASSERT_EQ(view->currentNode(), node);
+    ASSERT_TRUE(view->menuActions()[1]->isEnabled()) << "the alarm events entry opens a dialog";
+    QString title;
+    DeviceIteminfo *shown = nullptr;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<Dialog_Base *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        auto *events = dialog->findChild<ydEventHandling *>();
+        ASSERT_NE(events, nullptr);
+        title = dialog->titleBar()->titleLabel()->text();
+        EXPECT_EQ(events->switchName(), "core");
+        shown = alarms->shownDevice();
+        dialog->reject();
+    });
+    view->menuActions()[1]->trigger();
+    EXPECT_EQ(title, languageText(1956));
+    EXPECT_FALSE(title.isEmpty());
+    EXPECT_EQ(shown, device("core"));
+}
+
+TEST(TopologyDialogsThroughShell, ProgramOffersTheTopologyDialogs)
 {
     useProgramTexts();
     TopologyHooks::get() = TopologyHooks();

@@ -3,6 +3,8 @@
 // ffmpeg check what the writer made.
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -1364,6 +1366,58 @@ std::vector<int16_t> expand_all(const std::vector<uint8_t> &a) {
   return out;
 }
 
+// Codes of a G.726 stream, most significant first, as the writer reads them.
+std::vector<int> g726_codes(const std::vector<uint8_t> &stream, int bits) {
+  std::vector<int> codes;
+  uint32_t held = 0;
+  int count = 0;
+  for (uint8_t byte : stream) {
+    held = (held << 8) | byte;
+    count += 8;
+    while (count >= bits) {
+      codes.push_back(int((held >> (count - bits)) & ((1u << bits) - 1)));
+      count -= bits;
+    }
+    held &= (1u << count) - 1;
+  }
+  return codes;
+}
+
+// sox reads Sun audio files holding G.721 and G.723 codes (24, 32 and 40
+// kbit/s) and decodes them as the Recommendation does, to the reconstructed
+// signal times 4, as ours. Those files pack codes least significant first.
+std::vector<int16_t> sox_g726_decode(const temp_dir &dir, const std::vector<int> &codes, int kbits) {
+  const int bits = kbits / 8;
+  const uint32_t encoding = kbits == 24 ? 25 : kbits == 40 ? 26 : 23;
+  std::vector<uint8_t> au = {'.', 's', 'n', 'd'};
+  std::vector<uint8_t> packed;
+  uint32_t acc = 0;
+  int n = 0;
+  for (int c : codes) {
+    acc |= uint32_t(c) << n;
+    n += bits;
+    while (n >= 8) {
+      packed.push_back(uint8_t(acc));
+      acc >>= 8;
+      n -= 8;
+    }
+  }
+  for (uint32_t v : {24u, uint32_t(packed.size()), encoding, 8000u, 1u})
+    for (int s = 24; s >= 0; s -= 8) au.push_back(uint8_t(v >> s));
+  au.insert(au.end(), packed.begin(), packed.end());
+  {
+    std::ofstream f(dir.path("codes.au"), std::ios::binary);
+    f.write(reinterpret_cast<const char *>(au.data()), std::streamsize(au.size()));
+  }
+  std::string out;
+  EXPECT_EQ(0, run("sox '" + dir.path("codes.au") + "' -t s16 -e signed-integer '" + dir.path("sox.pcm") + "'", &out))
+      << out;
+  std::vector<uint8_t> bytes = read_file(dir.path("sox.pcm"));
+  std::vector<int16_t> samples(bytes.size() / 2);
+  std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+  return samples;
+}
+
 }  // namespace
 
 TEST(Mp4Writer, G726BecomesALawAsGoodAsFfmpegsDecoding) {
@@ -1371,8 +1425,16 @@ TEST(Mp4Writer, G726BecomesALawAsGoodAsFfmpegsDecoding) {
     int kbits;
     uint8_t codec;
     bool unit_headers;
+    // ffmpeg's 40 kbit/s coder leaks the predictor zeros by 2^-8 instead
+    // of 2^-9: its codes track another decoder state, and the Recommendation's
+    // decoding of them is taken from sox instead.
+    bool ffmpeg_as_recommended;
   };
-  const row rows[] = {{16, 4, false}, {24, 37, true}, {32, 6, true}, {32, 38, false}, {40, 7, false}};
+  const row rows[] = {{16, 4, false, true},
+                      {24, 37, true, true},
+                      {32, 6, true, true},
+                      {32, 38, false, true},
+                      {40, 7, false, false}};
   for (const row &r : rows) {
     SCOPED_TRACE(std::to_string(r.kbits) + " kbit/s, codec " + std::to_string(r.codec) +
                  (r.unit_headers ? ", unit headers" : ""));
@@ -1384,10 +1446,22 @@ TEST(Mp4Writer, G726BecomesALawAsGoodAsFfmpegsDecoding) {
                          std::to_string(r.kbits) + "k -f g726 '" + g726 + "'",
                      &out))
         << out;
-    ASSERT_EQ(0, run("ffmpeg -v error -y -f g726 -code_size " + std::to_string(r.kbits / 8) +
-                         " -sample_rate 8000 -i '" + g726 + "' -f alaw '" + ref + "'",
-                     &out))
-        << out;
+    if (r.ffmpeg_as_recommended) {
+      ASSERT_EQ(0, run("ffmpeg -v error -y -f g726 -code_size " + std::to_string(r.kbits / 8) +
+                           " -sample_rate 8000 -i '" + g726 + "' -f alaw '" + ref + "'",
+                       &out))
+          << out;
+    } else {
+      std::vector<int16_t> pcm = sox_g726_decode(dir, g726_codes(read_file(g726), r.kbits / 8), r.kbits);
+      {
+        std::ofstream f(dir.path("ref.pcm"), std::ios::binary);
+        f.write(reinterpret_cast<const char *>(pcm.data()), std::streamsize(pcm.size() * 2));
+      }
+      ASSERT_EQ(0, run("ffmpeg -v error -y -f s16le -ar 8000 -ac 1 -i '" + dir.path("ref.pcm") + "' -f alaw '" +
+                           ref + "'",
+                       &out))
+          << out;
+    }
     std::vector<uint8_t> codes = read_file(g726), src_bytes = read_file(src);
     std::vector<int16_t> source(src_bytes.size() / 2);
     std::memcpy(source.data(), src_bytes.data(), source.size() * 2);
@@ -1426,7 +1500,7 @@ TEST(Mp4Writer, G726BecomesALawAsGoodAsFfmpegsDecoding) {
     // follows the encoder as closely as ffmpeg's own decoder does.
     double ours_db = snr_db(source, ours), theirs_db = snr_db(source, theirs);
     EXPECT_GT(ours_db, theirs_db - 3.0) << "ours " << ours_db << " dB, ffmpeg " << theirs_db << " dB";
-    EXPECT_GT(theirs_db, 15.0);
+    if (r.ffmpeg_as_recommended) EXPECT_GT(theirs_db, 15.0);
     EXPECT_GT(snr_db(theirs, ours), 20.0);
   }
 }
@@ -1464,6 +1538,53 @@ TEST(Mp4Writer, G726FramesTheWriterCannotTranscode) {
     EXPECT_EQ(1, f.bytes()[rec + 5]) << "codec rewritten to A-law";
     EXPECT_EQ(r.samples, le(f.bytes().data() + rec, 12, 4));
     EXPECT_EQ(r.samples, le(f.bytes().data() + rec, 38, 2));
+  }
+}
+
+TEST(Mp4Writer, G726PayloadShorterThanAUnitHeaderIsNotReadBeyond) {
+  // The frame ends where an unreadable page begins: looking for a unit
+  // header in a payload of fewer than 4 bytes would fault.
+  const size_t page = size_t(sysconf(_SC_PAGESIZE));
+  void *map = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(MAP_FAILED, map);
+  uint8_t *base = static_cast<uint8_t *>(map);
+  ASSERT_EQ(0, mprotect(base + page, page, PROT_NONE));
+  for (size_t payload = 1; payload < 4; ++payload) {
+    SCOPED_TRACE(payload);
+    written_file w;
+    ASSERT_EQ(0, w.put(video_frame(1, true, t0, nal_payload(0x65, 20))));
+    std::vector<uint8_t> f = audio_frame(38, t0 + 1000, std::vector<uint8_t>(payload, 0x00), 8000, 1, 84);
+    if (payload > 1) f[41] = 0x01;
+    uint8_t *at = base + page - f.size();
+    std::memcpy(at, f.data(), f.size());
+    EXPECT_EQ(-1, w.writer.write_frame(at, f.size()));
+    EXPECT_FALSE(w.finish().find("moov/trak[1]").found());
+  }
+  munmap(map, 2 * page);
+}
+
+TEST(Mp4Writer, G726DecodesAsSoxDoesTheSameCodes) {
+  // Any code sequence will do: the codes of a sine tone that ffmpeg encodes.
+  for (int kbits : {24, 32, 40}) {
+    SCOPED_TRACE(std::to_string(kbits) + " kbit/s");
+    temp_dir dir;
+    std::string src = dir.path("src.pcm"), g726 = dir.path("a.g726"), out;
+    ASSERT_EQ(0, run("ffmpeg -v error -y -f lavfi -i sine=frequency=470:sample_rate=8000:duration=1 -f s16le '" +
+                         src + "'", &out)) << out;
+    ASSERT_EQ(0, run("ffmpeg -v error -y -f s16le -ar 8000 -ac 1 -i '" + src + "' -c:a g726 -b:a " +
+                         std::to_string(kbits) + "k -f g726 '" + g726 + "'",
+                     &out))
+        << out;
+    std::vector<int> codes = g726_codes(read_file(g726), kbits / 8);
+    ASSERT_GT(codes.size(), 4000u);
+    std::vector<int16_t> theirs = sox_g726_decode(dir, codes, kbits);
+    g726_decoder state;
+    g726_decoder::init(state, kbits / 8 - 2);
+    size_t compared = std::min(codes.size(), theirs.size()), differ = 0;
+    ASSERT_GT(compared, 4000u);
+    for (size_t i = 0; i < compared; ++i)
+      if (state.decode(codes[i]) != theirs[i]) ++differ;
+    EXPECT_EQ(0u, differ) << "of " << compared;
   }
 }
 

@@ -284,7 +284,8 @@ class Face:
         if path.endswith('/TransKey/Get') and isinstance(req, dict):
             return self.trans_keys(req)
         if path == '/API/AccountRules/Get':
-            return {'result': 'success', 'data': self.rules}
+            # The rules also under "password", where the recovery page reads them.
+            return {'result': 'success', 'data': dict(self.rules, password=self.rules)}
         if path == '/API/RecoverPassword/Range':
             return {'result': 'success', 'data': self.range}
         ptz = self.ptz.answer(path, req)

@@ -1,0 +1,104 @@
+#pragma once
+// The page on which the operator builds the electronic maps: makes, edits
+// and deletes maps, shows the chosen map in the view of its kind (the
+// picture canvas, or one of the two online maps when the build offers them)
+// and offers the channel tree from which cameras are dragged onto the map.
+// Every change goes through the map tree and the maps model.
+
+#include "ydemaptreemodel.h"
+
+#include <QFrame>
+#include <QList>
+#include <QModelIndex>
+#include <QPointer>
+
+class QGridLayout;
+class QHBoxLayout;
+class QPushButton;
+class QStackedWidget;
+class QVBoxLayout;
+class YdBaseToolBox;
+class YdDeviceTreeFilter;
+class YdEMapsModel;
+class YdEditEmapWidget;
+class YdEditWebEmapWidget;
+class YdEmap;
+class YdEmapObject;
+class YdEquipmentModel;
+class ydCustomTreeWidget;
+class ydTreeModel;
+
+class YdEmapPage : public QFrame, public YdEmapShownMapSource {
+    Q_OBJECT
+public:
+    // What the page works on: the shared map tree (its maps model with it),
+    // the channel tree and the device list; the instances of the program
+    // when null.
+    struct Sources {
+        YdEmapTreeModel *emapTree = nullptr;
+        ydTreeModel *channelTree = nullptr;
+        YdEquipmentModel *devices = nullptr;
+    };
+
+    YdEmapPage(QWidget *parent, const Sources &sources);
+    ~YdEmapPage() override;
+
+    void showEmap(YdEmap *map);
+    QModelIndex indexOfShownEmap() const override;
+    // Called before the main window closes: the views write their pending
+    // changes once, while the database is still there.
+    void saveOnClose();
+
+    // The parts, for the hosts and the tests.
+    YdBaseToolBox *toolBox() const { return m_prevView; }
+    YdEmapTreeView *mapTreeView() const { return m_emapTree; }
+    YdEmapTreeView *channelTreeView() const { return m_channelTree; }
+    ydCustomTreeWidget *channelWidget() const { return m_channelWidget; }
+    QStackedWidget *stackedWidget() const { return m_stackedWidget; }
+    YdEditEmapWidget *canvas() const { return m_editEmap; }
+    YdEditWebEmapWidget *onlineView(int kind) const;
+    QPushButton *createButton() const { return m_btnCreate; }
+    QPushButton *editButton() const { return m_btnEdit; }
+    QPushButton *deleteButton() const { return m_btnDel; }
+    YdEmapTreeModel *emapTreeModel() const { return m_treeModel; }
+    // The map current in the map tree, or null.
+    YdEmap *currentEmap() const;
+
+public slots:
+    void onBtnCreateRespond();
+    void onBtnEditRespond();
+    void onBtnDelRespond();
+    void openView(const QModelIndex &index);
+    void pressObjectResponse(quint8 type, quint64 channelID);
+    void setselEmap(YdEmap *curemap, bool isdelete = false);
+    void ChangeShowEmapByChID(quint64 chid);
+    void deleteEmapObjectByChn(int Type, quint64 chid);
+
+private:
+    void buildForm();
+    YdEMapsModel *maps() const;
+    QList<quint64> channelsGoing(int type, quint64 chid) const;
+    void toast(int textId) const;
+    // Opens every collapsed ancestor of `index` in `view`.
+    static void expandAncestors(QTreeView *view, const QModelIndex &index, int levels);
+
+    // The form.
+    QGridLayout *gridLayout = nullptr;
+    YdBaseToolBox *m_prevView = nullptr;
+    QVBoxLayout *verticalLayout = nullptr;
+    QHBoxLayout *horizontalLayout = nullptr;
+    QPushButton *m_btnCreate = nullptr;
+    QPushButton *m_btnEdit = nullptr;
+    QPushButton *m_btnDel = nullptr;
+    QStackedWidget *m_stackedWidget = nullptr;
+
+    YdEmapTreeModel *m_treeModel = nullptr;
+    YdEmapTreeView *m_emapTree = nullptr;
+    YdEmapTreeView *m_channelTree = nullptr;
+    YdEditWebEmapWidget *m_firstWebEmap = nullptr;
+    YdEditWebEmapWidget *m_secondWebEmap = nullptr;
+    YdEditEmapWidget *m_editEmap = nullptr;
+    ydCustomTreeWidget *m_channelWidget = nullptr;
+    QPointer<ydTreeModel> m_channels;
+    QPointer<YdEquipmentModel> m_devices;
+};

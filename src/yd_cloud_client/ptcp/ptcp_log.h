@@ -1,0 +1,39 @@
+#pragma once
+// The pseudo-TCP log prefix "[month/day hour:minute:second]<PTCP>[function:line]",
+// with "[conv=N] " for the protocol and conversation lines. Local time is
+// read only when a logger exists.
+
+#include <ctime>
+
+#include "log.h"
+
+namespace yd_ptcp::detail {
+struct stamp {
+    int mon, day, hour, min, sec;
+};
+inline stamp local_stamp()
+{
+    const time_t t = time(nullptr);
+    struct tm lt {};
+    localtime_r(&t, &lt);
+    return stamp{lt.tm_mon + 1, lt.tm_mday, lt.tm_hour, lt.tm_min, lt.tm_sec};
+}
+} // namespace yd_ptcp::detail
+
+#define PTCP_LOGC(conv, fmtstr, ...)                                                                           \
+    do {                                                                                                       \
+        if (::yd_cloud::log::instance().active()) {                                                           \
+            const auto ptcp_t_ = ::yd_ptcp::detail::local_stamp();                                            \
+            YDC_INFO(ptcp, "[{}/{} {}:{}:{}]<PTCP>[{}:{}][conv={}] " fmtstr, ptcp_t_.mon, ptcp_t_.day,          \
+                     ptcp_t_.hour, ptcp_t_.min, ptcp_t_.sec, __func__, __LINE__, conv, ##__VA_ARGS__);          \
+        }                                                                                                      \
+    } while (0)
+
+#define PTCP_LOG(fmtstr, ...)                                                                                  \
+    do {                                                                                                       \
+        if (::yd_cloud::log::instance().active()) {                                                           \
+            const auto ptcp_t_ = ::yd_ptcp::detail::local_stamp();                                            \
+            YDC_INFO(ptcp, "[{}/{} {}:{}:{}]<PTCP>[{}:{}] " fmtstr, ptcp_t_.mon, ptcp_t_.day, ptcp_t_.hour,     \
+                     ptcp_t_.min, ptcp_t_.sec, __func__, __LINE__, ##__VA_ARGS__);                              \
+        }                                                                                                      \
+    } while (0)
