@@ -33,17 +33,6 @@ const char *const kModeCertificate = "Certificate";
 const char *const kKeyPublic = "base_x_public";
 const char *const kKeySalt = "base_salt";
 
-// The entry of one key type in a key reply. A device that names no types
-// answers a request for its public key alone with that one entry.
-QJsonObject keyOfType(const QJsonObject &reply, const char *type)
-{
-    const QJsonArray list = reply.value(QLatin1String("data")).toObject().value(QLatin1String("Key_lists")).toArray();
-    for (const QJsonValue &v : list)
-        if (v.toObject().value(QLatin1String("type")).toString() == QLatin1String(type))
-            return v.toObject();
-    const bool untyped = list.size() == 1 && !list.first().toObject().contains(QLatin1String("type"));
-    return untyped && qstrcmp(type, kKeyPublic) == 0 ? firstKeyEntry(reply) : QJsonObject();
-}
 } // namespace
 
 recoverPswUsePage::recoverPswUsePage(QWidget *parent)
@@ -301,86 +290,37 @@ void recoverPswUsePage::onOk()
     // record of this round's message start clean.
     m_hint->clear();
     m_lastMessage.clear();
-    const QString m = mode();
-    if (m.isEmpty())
+    if (mode().isEmpty())
         return;
-    const bool answersWay = m == QLatin1String(kModeAnswer);
-    const bool certificate = m == QLatin1String(kModeCertificate);
-    const bool super = m == QLatin1String(kModeSuper);
-    // Messages about the new password: tips 4 and 5 on the questions, the
-    // way's two tips elsewhere.
-    const auto passwordTips = [&](const QString &text) {
-        if (answersWay)
-            showTip(text, {"m_pToolLab4", "m_pToolLab5"});
-        else if (certificate)
-            showTip(text, {"m_pCerToolTip1", "m_pCerToolTip2"});
-        else
-            showTip(text, {"m_pToolTipSuperCode1", "m_pToolTipSuperCode2"});
-    };
-    // A device that names no maximum for a way (a missing "max_len" reads
-    // as 0) gets only empty entries refused: a 0..0 range would shut the way.
-    const auto outside = [](const QString &t, int lo, int hi) {
-        return t.isEmpty() || (hi > 0 && (t.size() < lo || t.size() > hi));
-    };
-    const bool differ = m_password->text() != m_confirm->text();
-    // First failure wins, in the order each way asks for.
-    if (certificate && !m_certificateImported) {
-        passwordTips(languageText(1780));
-        return;
-    }
-    if (differ) {
-        passwordTips(languageText(852));
-        return;
-    }
-    if (answersWay) {
-        static const char *const tips[kAnswers] = {"m_pToolLab1", "m_pToolLab2", "m_pToolLab3"};
-        for (int i = 0; i < m_answerCount; ++i)
-            if (m_answer[i]->text().isEmpty()) {
-                showTip(languageText(1778), {tips[i]});
-                return;
-            }
-        for (int i = 0; i < m_answerCount; ++i)
-            if (outside(m_answer[i]->text(), m_ctx->answerMinLen(), m_ctx->answerMaxLen())) {
-                showTip(languageText(3421).arg(m_ctx->answerMinLen()).arg(m_ctx->answerMaxLen()), {tips[i]});
-                return;
-            }
-    } else {
-        if (super && m_code->text().isEmpty()) {
-            passwordTips(languageText(1779));
-            return;
-        }
-        const int lo = super ? m_ctx->superMinLen() : m_ctx->certMinLen();
-        const int hi = super ? m_ctx->superMaxLen() : m_ctx->certMaxLen();
-        QString secret = super ? m_code->text() : m_certificateText;
-        if (!super)
-            secret.remove(QLatin1Char('\n')); // the line end is not part of its length
-        if (outside(secret, lo, hi)) {
-            passwordTips(languageText(3421).arg(lo).arg(hi));
-            return;
-        }
-    }
-    if (m_password->text().isEmpty()) {
-        if (answersWay)
-            showTip(languageText(1671), {"m_pToolLab4"});
-        else
-            passwordTips(languageText(1671));
-        return;
-    }
-    const int length = m_password->text().size();
-    if (m_maxLength > 0 && (length < m_minLength || length > m_maxLength)) {
-        passwordTips(languageText(1733).arg(m_minLength).arg(m_maxLength));
-        return;
-    }
     if (clearSecret() && !m_verifiedTransport) {
         showLine(languageText(kTextClearRefused));
         return;
     }
-    // The device's keys first, then its account rules; the request is built
-    // when both have come.
-    const QJsonObject request = saltedAnswers() ? keyRequest({kKeyPublic, kKeySalt}) : keyRequest({kKeyPublic});
-    m_ok->setEnabled(false);
-    if (!send(QStringLiteral("/API/Login/TransKey/Get"), kIndexTransKey, request))
-        m_ok->setEnabled(true);
+    // The device's public key, its salt (only salted answers need it) and
+    // its account rules at once; the input is judged when all have come,
+    // since the new password is judged by those rules. Pressing OK again
+    // starts the count anew.
+    m_replyCount = 0;
+    m_repliesNeeded = saltedAnswers() ? 3 : 2;
+    const QString keyPath = QStringLiteral("/API/Login/TransKey/Get");
+    if (!send(keyPath, kIndexTransKey, keyRequest({kKeyPublic})))
+        return;
+    if (saltedAnswers() && !send(keyPath, kIndexSalt, keyRequest({kKeySalt})))
+        return;
+    send(QStringLiteral("/API/AccountRules/Get"), kIndexRules, QJsonObject{{"version", "1.0"}});
+}
+
+void recoverPswUsePage::countReply()
+{
+    if (++m_replyCount == m_repliesNeeded && inputAccepted())
+        finish();
+}
+
+bool recoverPswUsePage::sealPassword() const
+{
+    // A device without password encryption takes the new password as text,
+    // which goes only over verified HTTPS; elsewhere it goes sealed.
+    return m_ctx->passwordEncryption() || !m_verifiedTransport;
 }
 
 bool recoverPswUsePage::send(const QString &path, int index, const QJsonObject &request)
@@ -401,67 +341,112 @@ bool recoverPswUsePage::send(const QString &path, int index, const QJsonObject &
     if (index == kIndexRules)
         connect(m_dev.data(), &DeviceIteminfo::sendGetPasswordRuleRes, this, &recoverPswUsePage::onRules,
                 Qt::UniqueConnection);
+    else if (index == kIndexSalt)
+        connect(m_dev.data(), &DeviceIteminfo::GetSaltRecvoerPwdSetRes, this, &recoverPswUsePage::onKey,
+                Qt::UniqueConnection);
     else
         connect(m_dev.data(), &DeviceIteminfo::sendGetPublicKeyRes, this, &recoverPswUsePage::onKey,
                 Qt::UniqueConnection);
     return m_dev->httpClient()->postJson(path, request, index, kTimeout);
 }
 
-void recoverPswUsePage::onKey(int, QJsonObject obj, int res)
+void recoverPswUsePage::onKey(int index, QJsonObject obj, int res)
 {
-    if (m_dev)
-        disconnect(m_dev.data(), &DeviceIteminfo::sendGetPublicKeyRes, this, &recoverPswUsePage::onKey);
-    const QJsonObject first = keyOfType(obj, kKeyPublic);
-    const QByteArray key = res == 0 ? first.value(QLatin1String("key")).toString().toLatin1() : QByteArray();
-    m_ctx->setPeerKey(key, first.value(QLatin1String("seq")).toInt());
-    if (key.isEmpty()) {
-        // The new password never travels in clear.
-        m_ok->setEnabled(true);
-        showLine(languageText(kTextNoKey));
+    if (res != 0) {
+        // The operator may press OK again or cancel.
+        qDebug() << "/API/Login/TransKey/Get  failed";
         return;
     }
-    if (saltedAnswers()) {
-        const QJsonObject salt = keyOfType(obj, kKeySalt);
-        if (!salt.isEmpty())
-            m_ctx->setSalt(salt.value(QLatin1String("key")).toString().toLatin1(),
-                           salt.value(QLatin1String("seq")).toInt(), salt.value(QLatin1String("iter")).toInt(), true);
+    // Only the first entry of the list counts: a device's entries name no type.
+    const QJsonObject first = firstKeyEntry(obj);
+    if (index == kIndexSalt) {
+        // An empty list leaves the earlier salt in place.
+        if (!first.isEmpty())
+            m_ctx->setSalt(first.value(QLatin1String("key")).toString().toLatin1(),
+                           first.value(QLatin1String("seq")).toInt(), first.value(QLatin1String("iter")).toInt(), true);
+    } else {
+        m_ctx->setPeerKey(first.value(QLatin1String("key")).toString().toLatin1(),
+                          first.value(QLatin1String("seq")).toInt());
     }
-    if (!send(QStringLiteral("/API/AccountRules/Get"), kIndexRules, QJsonObject{{"version", "1.0"}}))
-        m_ok->setEnabled(true);
+    countReply();
 }
 
 void recoverPswUsePage::onRules(int, QJsonObject obj, int res)
 {
-    if (m_dev)
-        disconnect(m_dev.data(), &DeviceIteminfo::sendGetPasswordRuleRes, this, &recoverPswUsePage::onRules);
-    m_ok->setEnabled(true);
     if (res != 0) {
-        // The operator may press OK again or cancel.
         qDebug() << "/API/AccountRules/Get  failed";
         return;
     }
     m_ctx->setAccountRules(obj.value(QLatin1String("data")).toObject().value(QLatin1String("password")).toObject());
+    countReply();
+}
+
+bool recoverPswUsePage::inputAccepted()
+{
+    const QString m = mode();
+    const bool answersWay = m == QLatin1String(kModeAnswer);
+    const bool certificate = m == QLatin1String(kModeCertificate);
+    const bool super = !answersWay && !certificate;
+    // Messages about the new password: tips 4 and 5 on the questions, the
+    // way's two tips elsewhere.
+    const auto passwordTips = [&](const QString &text) {
+        if (answersWay)
+            showTip(text, {"m_pToolLab4", "m_pToolLab5"});
+        else if (certificate)
+            showTip(text, {"m_pCerToolTip1", "m_pCerToolTip2"});
+        else
+            showTip(text, {"m_pToolTipSuperCode1", "m_pToolTipSuperCode2"});
+    };
+    // First failure wins, in the order each way asks for.
+    if (certificate && !m_certificateImported) {
+        passwordTips(languageText(1780));
+        return false;
+    }
+    if (m_password->text() != m_confirm->text()) {
+        passwordTips(languageText(852));
+        return false;
+    }
     m_ctx->setPasswordUnderTest(m_password->text());
     QString message;
     if (!m_ctx->checkPassword(message)) {
-        const QString m = mode();
-        if (m == QLatin1String(kModeAnswer))
-            showTip(message, {"m_pToolLab4", "m_pToolLab5"});
-        else if (m == QLatin1String(kModeCertificate))
-            showTip(message, {"m_pCerToolTip1", "m_pCerToolTip2"});
-        else
-            showTip(message, {"m_pToolTipSuperCode1", "m_pToolTipSuperCode2"});
-        return;
+        passwordTips(message);
+        return false;
     }
-    finish();
+    const int length = m_password->text().size();
+    if (m_maxLength > 0 && (length < m_minLength || length > m_maxLength)) {
+        passwordTips(languageText(1733).arg(m_minLength).arg(m_maxLength));
+        return false;
+    }
+    if (answersWay) {
+        static const char *const tips[kAnswers] = {"m_pToolLab1", "m_pToolLab2", "m_pToolLab3"};
+        for (int i = 0; i < m_answerCount; ++i)
+            if (m_answer[i]->text().isEmpty()) {
+                showTip(languageText(1778), {tips[i]});
+                return false;
+            }
+    }
+    if (super && m_code->text().isEmpty()) {
+        passwordTips(languageText(1779));
+        return false;
+    }
+    // Rules that allow an empty password still get none sent.
+    if (m_password->text().isEmpty()) {
+        if (answersWay)
+            showTip(languageText(1671), {"m_pToolLab4"});
+        else
+            passwordTips(languageText(1671));
+        return false;
+    }
+    return true;
 }
 
 void recoverPswUsePage::finish()
 {
+    const bool seal = sealPassword();
     const QPair<QByteArray, int> peer = m_ctx->peerKey();
-    const QByteArray cipher = m_ctx->encrypt(m_password->text().toUtf8());
+    const QByteArray cipher = seal ? m_ctx->encrypt(m_password->text().toUtf8()) : QByteArray();
     QJsonObject encAnswers;
-    if (!cipher.isEmpty() && saltedAnswers()) {
+    if (saltedAnswers()) {
         QJsonArray proofs;
         for (int i = 0; i < m_answerCount; ++i) {
             const QByteArray proof = m_ctx->enc_salt(m_answer[i]->text().toUtf8(), true);
@@ -472,17 +457,20 @@ void recoverPswUsePage::finish()
         if (proofs.size() == m_answerCount)
             encAnswers = QJsonObject{{"seq", m_ctx->salt().second}, {"cipher", proofs}};
     }
-    if (cipher.isEmpty() || (saltedAnswers() && encAnswers.isEmpty())) {
-        // The new password never travels in clear, nor the answers of a
-        // device that protects them.
+    if ((seal && cipher.isEmpty()) || (saltedAnswers() && encAnswers.isEmpty())) {
+        // The new password never travels in clear over an unverified road,
+        // nor the answers of a device that protects them.
         showLine(languageText(kTextNoKey));
         return;
     }
     const QString m = mode();
-    QJsonObject data{{"mode", m},
-                     {"base_enc_password",
-                      QJsonObject{{"seq", peer.second}, {"peer_key", QString::fromLatin1(m_ctx->publicKey())},
-                                  {"cipher", QString::fromLatin1(cipher)}}}};
+    QJsonObject data{{"mode", m}};
+    if (seal)
+        data.insert(QStringLiteral("base_enc_password"),
+                    QJsonObject{{"seq", peer.second}, {"peer_key", QString::fromLatin1(m_ctx->publicKey())},
+                                {"cipher", QString::fromLatin1(cipher)}});
+    else
+        data.insert(QStringLiteral("password"), m_password->text());
     if (!encAnswers.isEmpty()) {
         data.insert(QStringLiteral("enc_answers"), encAnswers);
     } else if (m == QLatin1String(kModeAnswer)) {

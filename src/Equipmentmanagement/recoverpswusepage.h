@@ -1,10 +1,13 @@
 #pragma once
 // Recovery of a forgotten device password: the operator proves the right by
 // one way the device accepts now (the answers to the stored questions, the
-// super code or the certificate text) and types a new password. The new
-// password travels only sealed for the device's transfer key; a device that
-// offers none is refused here. A device that protects its secrets (the
-// context's password-encryption flag) gets the answers as salted proofs.
+// super code or the certificate text) and types a new password. A device
+// that protects its secrets (the context's password-encryption flag) gets
+// the new password sealed for its transfer key and the answers as salted
+// proofs; another gets them as text, and only over verified HTTPS (else the
+// new password goes sealed all the same, and a device without a key is
+// refused). The input is judged after the key, salt and account-rule
+// replies, the new password by those rules.
 // The opener sends the body with "/API/RecoverPassword/Authorization/Set".
 //
 // The page serves every opener: a device of the device list is asked for
@@ -43,6 +46,7 @@ public:
     using KeyRoad =
         std::function<bool(const QString &path, int index, const QJsonObject &request, KeyReply done)>;
     static constexpr int kIndexRules = 169;
+    static constexpr int kIndexSalt = 179;  // "/API/Login/TransKey/Get", base_salt
 
     explicit recoverPswUsePage(QWidget *parent = nullptr);
     ~recoverPswUsePage() override;
@@ -99,6 +103,12 @@ private:
     void applyLengthLimits();
     void onKey(int index, QJsonObject obj, int res);
     void onRules(int index, QJsonObject obj, int res);
+    // One reply of the round came; the last one builds the request.
+    void countReply();
+    // The checks of the input, first failure first, with its message.
+    bool inputAccepted();
+    // The new password goes sealed (else as text).
+    bool sealPassword() const;
     // Seals the secrets and ends the page with the request.
     void finish();
     // A message into the named tips of the way.
@@ -117,6 +127,7 @@ private:
     bool m_verifiedTransport = false;
     std::unique_ptr<DevAuthContext> m_ctx;
     int m_answerCount = kAnswers;
+    int m_replyCount = 0, m_repliesNeeded = 2;
     int m_maxLength = 0, m_minLength = 0;
     QComboBox *m_mode = nullptr;
     QLabel *m_questionLabel[kAnswers] = {};

@@ -294,8 +294,9 @@ private:
     int m_recoverReplies = 0;
     DevAuthContext m_authCtx;
     Httparam *m_http = nullptr;
-    // The open recover page's wait for the device's transfer key.
-    std::function<void(const QJsonObject &, int)> m_keyReply;
+    // The open recover page's waits for the device's key, salt and account
+    // rules, by request number.
+    QHash<int, std::function<void(const QJsonObject &, int)>> m_keyReplies;
     // The record that key request went to: a late key of another device
     // (a page closed meanwhile) is not this page's.
     const void *m_keyRecord = nullptr;

@@ -62,6 +62,7 @@ enum RecoverIndex {
     kLoginRange = 166,
     kRules = recoverPswUsePage::kIndexRules,
     kTransKey = ydsec::kIndexTransKey,
+    kSalt = recoverPswUsePage::kIndexSalt,
     kAuthRange = 177,
     kAuth = 178,
     kAuthSet = 180
@@ -708,9 +709,11 @@ void Widget_Device_Online::dispatchHttpResp(QString, int result, void *context, 
     case kLoginRange: recvLoginRange(record, reply); return;
     case kRules:
     case kTransKey:
-        // The open recover page's key or account-rule request.
-        if (m_keyReply && record == m_keyRecord)
-            std::exchange(m_keyReply, nullptr)(reply, result);
+    case kSalt:
+        // The open recover page's key, salt or account-rule request.
+        if (record == m_keyRecord)
+            if (auto done = m_keyReplies.take(index))
+                done(reply, result);
         return;
     case kAuthRange:
         if (result != 0) {
@@ -778,17 +781,18 @@ void Widget_Device_Online::openRecoverPage(DEV_INFO_S *record)
         if (generation != m_tableGeneration)
             return false;
         // The page's key and account-rule requests; their replies go back to it.
-        const int road = index == recoverPswUsePage::kIndexRules ? int(kRules) : int(kTransKey);
-        if (!m_http->postJson(yd_lansearch::deviceUrl(record->ipAddress, record->webPort, path.mid(1)), request,
-                              record, road))
+        if (index != kRules && index != kTransKey && index != kSalt)
             return false;
-        m_keyReply = std::move(done);
+        if (!m_http->postJson(yd_lansearch::deviceUrl(record->ipAddress, record->webPort, path.mid(1)), request,
+                              record, index))
+            return false;
+        m_keyReplies.insert(index, std::move(done));
         m_keyRecord = record;
         return true;
     });
     Dialog_Base frame(content, wText(1759), this);
     const int result = frame.exec();
-    m_keyReply = nullptr;
+    m_keyReplies.clear();
     if (result != 1 || generation != m_tableGeneration || !ownsRecord(record))
         return;
     // The body holds the new password, sealed: never logged all the same.

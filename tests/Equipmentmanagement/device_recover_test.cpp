@@ -11,6 +11,7 @@
 #include "ydlineedit.h"
 #include "ydmodifyrecoverpwdpge.h"
 
+#include "comm_texts.h"
 #include "devauthcontext.h"
 #include "language_text.h"
 #include "model_settings.h"
@@ -22,6 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -255,6 +257,7 @@ protected:
 TEST_F(ForgottenPassword, SuperCodeRecoveryStoresAndSealsTheNewPassword)
 {
     DeviceIteminfo *d = lockedOut();
+    d->m_passwordEnc = 1; // the device takes its secrets sealed
     recoverWithSuperCode("Super123", "Fresh#2027");
     start(d);
     ASSERT_TRUE(waitFor("/API/RecoverPassword/Authorization/Set"));
@@ -263,12 +266,16 @@ TEST_F(ForgottenPassword, SuperCodeRecoveryStoresAndSealsTheNewPassword)
     asked.sort();
     EXPECT_EQ(asked, (QStringList{"/API/RecoverPassword/Authorization/Get",
                                   "/API/RecoverPassword/Authorization/Range"}));
-    EXPECT_EQ(paths().mid(2), (QStringList{"/API/Login/TransKey/Get", "/API/AccountRules/Get",
-                                           "/API/RecoverPassword/Authorization/Set"}));
+    // The key and the account rules at once, then the request.
+    asked = paths().mid(2, 2);
+    asked.sort();
+    EXPECT_EQ(asked, (QStringList{"/API/AccountRules/Get", "/API/Login/TransKey/Get"}));
+    EXPECT_EQ(paths().mid(4), QStringList{"/API/RecoverPassword/Authorization/Set"});
     const QJsonObject data = bodies("/API/RecoverPassword/Authorization/Set").first().value("data").toObject();
     EXPECT_EQ(data.value("mode").toString(), "SuperPwd");
     EXPECT_EQ(data.value("super_pwd").toString(), "Super123");
     EXPECT_FALSE(data.contains("password"));
+    EXPECT_TRUE(data.contains("base_enc_password"));
     EXPECT_EQ(lastPasswordSet().value("password").toString(), "Fresh#2027");
     EXPECT_EQ(d->m_password, "Fresh#2027");
     EXPECT_EQ(storedPassword(d), "Fresh#2027");
@@ -280,6 +287,7 @@ TEST_F(ForgottenPassword, SuperCodeRecoveryStoresAndSealsTheNewPassword)
 TEST_F(ForgottenPassword, RefusalsOfTheDeviceAndOfTheRecoveryData)
 {
     DeviceIteminfo *d = lockedOut();
+    d->m_passwordEnc = 1; // the new password can go only sealed
     // A wrong super code: the device says why; the password was already stored.
     recoverWithSuperCode("Wrong999", "Fresh#2027");
     start(d);
@@ -376,8 +384,13 @@ TEST_F(ForgottenPassword, TheDevicesAccountRulesJudgeTheNewPassword)
         type(page->passwordEdit(), "Fresh#2051");
         type(page->confirmEdit(), "Fresh#2051");
         click(page->okButton());
-        EXPECT_FALSE(page->okButton()->isEnabled()) << "waiting for the device";
-        okAgain = yd::test::waitUntil([&] { return page->okButton()->isEnabled(); }, 30000);
+        EXPECT_TRUE(page->okButton()->isEnabled()) << "OK may be pressed again while the page waits";
+        // The failed rules request shows nothing; OK asks anew.
+        ASSERT_TRUE(yd::test::waitUntil([&] { return count("/API/AccountRules/Get") == 1; }, 30000));
+        QTest::qWait(300);
+        click(page->okButton());
+        okAgain = yd::test::waitUntil([&] { return count("/API/AccountRules/Get") == 2; }, 30000);
+        QTest::qWait(300);
         nothingShown = page->hint().isEmpty() && dlg->isVisible();
         dlg->done(-1);
     });
@@ -425,15 +438,27 @@ TEST_F(ForgottenPassword, AnswersTakeTheFormTheDeviceAsksFor)
         EXPECT_EQ(data.contains("enc_answers"), passwordEnc == 1);
         EXPECT_EQ(data.contains("answers"), passwordEnc == 0);
         EXPECT_EQ(data.value("enc_answers").toObject().value("cipher").toArray().size(), passwordEnc == 1 ? 2 : 0);
-        EXPECT_FALSE(data.contains("password"));
+        // Over verified HTTPS a device without password encryption takes the
+        // new password as text, one with it sealed.
+        EXPECT_EQ(data.contains("base_enc_password"), passwordEnc == 1);
+        EXPECT_EQ(data.value("password").toString(), passwordEnc == 1 ? QString() : password);
+        // The key and (for salted answers) the salt, each asked on its own.
+        QStringList types;
+        for (const QJsonObject &body : bodies("/API/Login/TransKey/Get"))
+            types << QString::fromUtf8(QJsonDocument(body.value("data").toObject().value("type").toArray()).toJson(
+                QJsonDocument::Compact));
+        types.sort();
+        EXPECT_EQ(types, passwordEnc == 1 ? (QStringList{"[\"base_salt\"]", "[\"base_x_public\"]"})
+                                          : QStringList{"[\"base_x_public\"]"});
+        EXPECT_EQ(count("/API/AccountRules/Get"), 1);
         EXPECT_EQ(lastPasswordSet().value("password").toString(), password) << "the device took the answers";
         EXPECT_TRUE(toasted(273));
     }
 }
 
-// A device that names no length range for a way (a missing "max_len" reads
-// as 0) still takes a recovery by that way: only an empty entry is refused
-// then. A range the device did name is kept to.
+// Whatever length range the device names for a way (none, a missing
+// "max_len" that reads as 0, or a range the entry lies outside), the page
+// refuses only an empty entry and leaves the length to the device.
 TEST_F(ForgottenPassword, AWayWithoutALengthRangeStillRecovers)
 {
     DeviceIteminfo *d = lockedOut();
@@ -441,11 +466,10 @@ TEST_F(ForgottenPassword, AWayWithoutALengthRangeStillRecovers)
         const char *name;
         QJsonObject superRange; // "super_pwd" of the range reply; empty: none
         const char *code;
-        bool sent;
     } cases[] = {
-        {"no range", {}, "Super123", true},
-        {"no maximum", {{"min_len", 6}}, "Super123", true},
-        {"a named range", {{"min_len", 10}, {"max_len", 16}}, "Super123", false},
+        {"no range", {}, "Super123"},
+        {"no maximum", {{"min_len", 6}}, "Super123"},
+        {"a named range", {{"min_len", 10}, {"max_len", 16}}, "Super123"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -460,11 +484,8 @@ TEST_F(ForgottenPassword, AWayWithoutALengthRangeStillRecovers)
         start(d);
         ASSERT_TRUE(allDriven());
         ASSERT_TRUE(settle());
-        EXPECT_EQ(count("/API/RecoverPassword/Authorization/Set"), c.sent ? 1 : 0) << hintSeen.toStdString();
-        if (c.sent)
-            EXPECT_TRUE(toasted(273));
-        else
-            EXPECT_EQ(hintSeen, languageText(3421).arg(10).arg(16));
+        EXPECT_EQ(count("/API/RecoverPassword/Authorization/Set"), 1) << hintSeen.toStdString();
+        EXPECT_TRUE(toasted(273));
     }
 }
 
@@ -520,10 +541,44 @@ TEST_F(ForgottenPassword, OverPlainHttpOnlySealedSecretsLeave)
 }
 
 
-// The recovery page checks its input before asking for any key, first
-// failure first: on every way differing passwords before anything else
-// (the certificate way wants its file before that), then the way's own
-// entry. The certificate is the first line of the chosen file.
+// A device that answers the page's key requests with one untyped entry per
+// type asked (the salt 32 bytes of 'S', "seq" 21, 5 rounds; the key "seq"
+// 7) and its account rules with at least 8 characters. The rules' messages
+// are the language file's.
+struct PageDevice {
+    PageDevice() { yd::comm::setTextLookup([](int n) { return languageText(n); }); }
+    ~PageDevice() { yd::comm::setTextLookup(nullptr); }
+    DevAuthContext keys;
+    void serve(recoverPswUsePage &page, int *keyRequests = nullptr)
+    {
+        page.setKeyRoad([this, keyRequests](const QString &path, int, const QJsonObject &request,
+                                            recoverPswUsePage::KeyReply done) {
+            if (path == "/API/AccountRules/Get") {
+                done(QJsonObject{{"result", "success"},
+                                 {"data", QJsonObject{{"password", QJsonObject{{"min_length", 8}}}}}},
+                     0);
+                return true;
+            }
+            if (keyRequests)
+                ++*keyRequests;
+            QJsonArray list;
+            for (const QJsonValue &t : request.value("data").toObject().value("type").toArray())
+                list.append(t.toString() == "base_salt"
+                                ? QJsonObject{{"key", QString::fromLatin1(QByteArray(32, 'S').toBase64())},
+                                              {"seq", 21},
+                                              {"iter", 5}}
+                                : QJsonObject{{"key", QString::fromLatin1(keys.publicKey())}, {"seq", 7}});
+            done(QJsonObject{{"result", "success"}, {"data", QJsonObject{{"Key_lists", list}}}}, 0);
+            return true;
+        });
+    }
+};
+
+// The recovery page asks the device's key and account rules first and then
+// judges its input, first failure first: on every way differing passwords,
+// then the account rules, before the way's own entry (the certificate way
+// wants its file before anything). The certificate is the first line of the
+// chosen file.
 TEST(RecoverPage, InputChecksInTheWaysOrderAndTheCertificateFromItsFile)
 {
     loadLanguageTable(yd::test::binDir() + "/Language/ENU.xml");
@@ -533,38 +588,35 @@ TEST(RecoverPage, InputChecksInTheWaysOrderAndTheCertificateFromItsFile)
     ctx.setRecoverPswAuth(QJsonObject{{"data", QJsonObject{{"mode", "Answer"}, {"questions", QJsonArray{1, 2, 3}}}}});
     recoverPswUsePage page;
     int keyRequests = 0;
-    QJsonObject sentBody;
-    DevAuthContext device;
-    page.setKeyRoad([&](const QString &path, int index, const QJsonObject &, recoverPswUsePage::KeyReply done) {
-        if (path == "/API/AccountRules/Get") {
-            EXPECT_EQ(index, 169);
-            done(QJsonObject{{"result", "success"}, {"data", QJsonObject{{"password", QJsonObject{{"min_length", 8}}}}}},
-                 0);
-            return true;
-        }
-        ++keyRequests;
-        done(QJsonObject{{"result", "success"},
-                         {"data", QJsonObject{{"Key_lists", QJsonArray{QJsonObject{
-                                                  {"key", QString::fromLatin1(device.publicKey())}, {"seq", 7}}}}}}},
-             0);
-        return true;
-    });
+    PageDevice device;
+    device.serve(page, &keyRequests);
     page.setAuthContext(ctx);
+    page.setVerifiedTransport(true);
     page.show();
+    // The message of the device's rules (at least 8 characters) for a short password.
+    DevAuthContext judge;
+    judge.setAccountRules(QJsonObject{{"min_length", 8}});
+    judge.setPasswordUnderTest("Ab1");
+    QString ruleMessage;
+    ASSERT_FALSE(judge.checkPassword(ruleMessage));
+    ASSERT_FALSE(ruleMessage.isEmpty());
     const struct {
         const char *mode;
         QStringList answers;
         const char *code, *password, *confirm;
-        int text;
+        int text; // 0: the rules' message
         QStringList tips; // the tips that show the message
     } cases[] = {
         {"SuperPwd", {}, "", "Abcd1234", "Abcd1234", 1779, {"m_pToolTipSuperCode1", "m_pToolTipSuperCode2"}},
         {"SuperPwd", {}, "", "Abcd1234", "Abcd9999", 852, {"m_pToolTipSuperCode1", "m_pToolTipSuperCode2"}},
+        {"SuperPwd", {}, "", "Ab1", "Ab1", 0, {"m_pToolTipSuperCode1", "m_pToolTipSuperCode2"}},
         {"Answer", {"red", "", "blue"}, "", "Abcd1234", "Abcd1234", 1778, {"m_pToolLab2"}},
         {"Answer", {"", "green", "blue"}, "", "Abcd1234", "Abcd1234", 1778, {"m_pToolLab1"}},
         {"Answer", {"red", "", "blue"}, "", "Abcd1234", "", 852, {"m_pToolLab4", "m_pToolLab5"}},
-        {"Answer", {"red", "green", "blue"}, "", "", "", 1671, {"m_pToolLab4"}},
+        {"Answer", {"red", "", "blue"}, "", "Ab1", "Ab1", 0, {"m_pToolLab4", "m_pToolLab5"}},
+        {"Answer", {"red", "green", "blue"}, "", "", "", 0, {"m_pToolLab4", "m_pToolLab5"}},
         {"Certificate", {}, "", "Abcd1234", "Abcd9999", 1780, {"m_pCerToolTip1", "m_pCerToolTip2"}},
+        {"Certificate", {}, "", "Ab1", "Ab1", 1780, {"m_pCerToolTip1", "m_pCerToolTip2"}},
     };
     const QStringList allTips{"m_pToolLab1",    "m_pToolLab2",    "m_pToolLab3",         "m_pToolLab4",
                               "m_pToolLab5",    "m_pCerToolTip1", "m_pCerToolTip2",      "m_pToolTipSuperCode1",
@@ -579,19 +631,23 @@ TEST(RecoverPage, InputChecksInTheWaysOrderAndTheCertificateFromItsFile)
         page.confirmEdit()->setText(c.confirm);
         for (const QString &name : allTips)
             page.tip(name)->clear();
+        const int asked = keyRequests;
         QTest::mouseClick(page.okButton(), Qt::LeftButton);
-        EXPECT_EQ(page.hint(), languageText(c.text));
-        EXPECT_FALSE(languageText(c.text).isEmpty());
+        EXPECT_EQ(keyRequests, asked + 1) << "the key is asked before the input is judged";
+        const QString expected = c.text ? languageText(c.text) : ruleMessage;
+        EXPECT_EQ(page.hint(), expected);
+        EXPECT_FALSE(expected.isEmpty());
         for (const QString &name : allTips) {
             SCOPED_TRACE(name.toStdString());
             ASSERT_TRUE(page.tip(name));
             EXPECT_EQ(page.tip(name)->objectName(), "LabelRedTip");
-            EXPECT_EQ(page.tip(name)->text(), c.tips.contains(name) ? languageText(c.text) : QString());
+            EXPECT_EQ(page.tip(name)->text(), c.tips.contains(name) ? expected : QString());
             if (c.tips.contains(name))
                 EXPECT_TRUE(page.tip(name)->isVisible()) << "a message of the shown way is seen";
         }
+        EXPECT_TRUE(page.requestBody().isEmpty());
     }
-    EXPECT_EQ(keyRequests, 0);
+    keyRequests = 0;
 
     // The certificate way: the field names the file, the import button is there.
     page.modeBox()->setCurrentIndex(page.modeBox()->findData(QString("Certificate")));
@@ -617,11 +673,127 @@ TEST(RecoverPage, InputChecksInTheWaysOrderAndTheCertificateFromItsFile)
     EXPECT_EQ(page.hint(), languageText(852));
     page.confirmEdit()->setText("Abcd1234");
     QTest::mouseClick(page.okButton(), Qt::LeftButton);
-    EXPECT_EQ(keyRequests, 1) << page.hint().toStdString();
+    EXPECT_EQ(keyRequests, 2) << page.hint().toStdString();
     const QJsonObject data = page.requestBody().value("data").toObject();
     EXPECT_EQ(data.value("mode").toString(), "Certificate");
     EXPECT_EQ(data.value("certificate").toString(), "ABC\n");
+    // A device without password encryption, over verified HTTPS: the new
+    // password as text; over a road that is not verified: sealed.
+    EXPECT_EQ(data.value("password").toString(), "Abcd1234");
+    EXPECT_FALSE(data.contains("base_enc_password"));
+    EXPECT_EQ(page.newPassword(), "Abcd1234");
+    page.setVerifiedTransport(false);
+    QTest::mouseClick(page.okButton(), Qt::LeftButton);
+    const QJsonObject sealed = page.requestBody().value("data").toObject();
+    EXPECT_EQ(sealed.value("base_enc_password").toObject().value("seq").toInt(), 7);
+    EXPECT_FALSE(sealed.value("base_enc_password").toObject().value("cipher").toString().isEmpty());
+    EXPECT_FALSE(sealed.contains("password"));
+    EXPECT_EQ(sealed.value("certificate").toString(), "ABC\n");
+    // The device's own bounds of a new password are kept to, after its rules.
+    page.setPasswordLength(16, 10);
+    page.passwordEdit()->setText("Abcd12345");
+    page.confirmEdit()->setText("Abcd12345");
+    QTest::mouseClick(page.okButton(), Qt::LeftButton);
+    EXPECT_EQ(page.hint(), languageText(1733).arg(10).arg(16));
+    EXPECT_EQ(page.tip("m_pCerToolTip1")->text(), page.hint());
+}
+
+// A device answers a key request with a list of entries that name no type,
+// of which the first counts: the public key and the salt are asked apart
+// (one type each), then the account rules, and the salted answers and the
+// sealed password carry the "seq" of the salt and of the key.
+TEST(RecoverPage, TheKeyAndTheSaltAreAskedApartEachByItsFirstEntry)
+{
+    loadLanguageTable(yd::test::binDir() + "/Language/ENU.xml");
+    DevAuthContext ctx;
+    ctx.setRecoverPswAuthRange(QJsonObject{{"data", QJsonObject{{"mode", QJsonObject{{"items", QJsonArray{"Answer"}}}}}}});
+    ctx.setRecoverPswAuth(QJsonObject{{"data", QJsonObject{{"mode", "Answer"}, {"questions", QJsonArray{4, 9, 12}}}}});
+    ctx.setPasswordEncryption(true);
+    DevAuthContext device;
+    const QByteArray salt(32, 'S');
+    const QString saltText = QString::fromLatin1(salt.toBase64());
+    QStringList asked; // path and types of each request, in order
+    recoverPswUsePage page;
+    page.setKeyRoad([&](const QString &path, int index, const QJsonObject &request, recoverPswUsePage::KeyReply done) {
+        const QJsonArray types = request.value("data").toObject().value("type").toArray();
+        QStringList names;
+        for (const QJsonValue &t : types)
+            names << t.toString();
+        asked << QString("%1 %2 %3").arg(path).arg(index).arg(names.join(','));
+        if (path == "/API/AccountRules/Get") {
+            done(QJsonObject{{"result", "success"}, {"data", QJsonObject{{"password", QJsonObject{{"min_length", 8}}}}}},
+                 0);
+            return true;
+        }
+        // One untyped entry per type asked, in the order asked.
+        QJsonArray list;
+        for (const QString &t : names)
+            list.append(t == "base_salt"
+                            ? QJsonObject{{"key", saltText}, {"seq", 21}, {"iter", 5}}
+                            : QJsonObject{{"key", QString::fromLatin1(device.publicKey())}, {"seq", 7}});
+        done(QJsonObject{{"result", "success"}, {"data", QJsonObject{{"Key_lists", list}}}}, 0);
+        return true;
+    });
+    page.setAuthContext(ctx);
+    page.show();
+    const QStringList answers{"red", "green", "blue"};
+    for (int i = 0; i < 3; ++i)
+        page.answerEdit(i)->setText(answers[i]);
+    page.passwordEdit()->setText("Abcd1234");
+    page.confirmEdit()->setText("Abcd1234");
+    QTest::mouseClick(page.okButton(), Qt::LeftButton);
+    EXPECT_EQ(asked, (QStringList{"/API/Login/TransKey/Get 170 base_x_public", "/API/Login/TransKey/Get 179 base_salt",
+                                  "/API/AccountRules/Get 169 "}));
+    const QJsonObject data = page.requestBody().value("data").toObject();
+    ASSERT_FALSE(data.isEmpty()) << page.hint().toStdString();
+    DevAuthContext derive;
+    derive.setSalt(saltText.toLatin1(), 21, 5, true);
+    QJsonArray proofs;
+    for (const QString &a : answers)
+        proofs.append(QString::fromLatin1(derive.enc_salt(a.toUtf8(), true)));
+    EXPECT_EQ(data.value("enc_answers").toObject(), (QJsonObject{{"seq", 21}, {"cipher", proofs}}));
     EXPECT_EQ(data.value("base_enc_password").toObject().value("seq").toInt(), 7);
+    EXPECT_FALSE(data.contains("answers"));
+    EXPECT_FALSE(data.contains("password"));
+}
+
+// OK pressed again before any reply starts the count anew: the first
+// replies that then arrive complete the round, whichever OK asked them.
+TEST(RecoverPage, OkAgainStartsTheCountAnew)
+{
+    loadLanguageTable(yd::test::binDir() + "/Language/ENU.xml");
+    DevAuthContext ctx;
+    ctx.setRecoverPswAuthRange(QJsonObject{{"data", QJsonObject{{"mode", QJsonObject{{"items", QJsonArray{"SuperPwd"}}}}}}});
+    PageDevice device;
+    recoverPswUsePage page;
+    // The device's answers held back: (path, answer) in the order asked.
+    QList<QPair<QString, recoverPswUsePage::KeyReply>> pending;
+    page.setKeyRoad([&](const QString &path, int, const QJsonObject &, recoverPswUsePage::KeyReply done) {
+        pending.append({path, std::move(done)});
+        return true;
+    });
+    page.setVerifiedTransport(true);
+    page.setAuthContext(ctx);
+    page.show();
+    page.codeEdit()->setText("Super123");
+    page.passwordEdit()->setText("Abcd1234");
+    page.confirmEdit()->setText("Abcd1234");
+    QTest::mouseClick(page.okButton(), Qt::LeftButton);
+    QTest::mouseClick(page.okButton(), Qt::LeftButton);
+    ASSERT_EQ(pending.size(), 4);
+    const QJsonObject key{{"result", "success"},
+                          {"data", QJsonObject{{"Key_lists", QJsonArray{QJsonObject{
+                                                   {"key", QString::fromLatin1(device.keys.publicKey())}, {"seq", 3}}}}}}};
+    const QJsonObject rules{{"result", "success"}, {"data", QJsonObject{{"password", QJsonObject{{"min_length", 8}}}}}};
+    const auto answer = [&](int i) {
+        pending[i].second(pending[i].first == "/API/AccountRules/Get" ? rules : key, 0);
+    };
+    answer(0); // the first round's key
+    EXPECT_TRUE(page.requestBody().isEmpty()) << "one reply of two";
+    answer(3); // the second round's rules
+    const QJsonObject data = page.requestBody().value("data").toObject();
+    EXPECT_EQ(data.value("super_pwd").toString(), "Super123");
+    EXPECT_EQ(data.value("password").toString(), "Abcd1234");
     EXPECT_EQ(page.newPassword(), "Abcd1234");
 }
 
@@ -682,6 +854,9 @@ TEST(RecoverPage, Screenshot)
                                                            {"mac_address", "AA:BB:CC:00:11:22"},
                                                            {"system_time", "2026-12-19 10:00:00"}}}});
     recoverPswUsePage page;
+    PageDevice device;
+    device.serve(page);
+    page.setVerifiedTransport(true);
     page.setAuthContext(ctx);
     page.resize(800, 572);
     page.show();

@@ -7,6 +7,8 @@
 // its own certificate pins that certificate on first use.
 #include "lan_search_flow_support.h"
 
+#include "comm_texts.h"
+#include "devauthcontext.h"
 #include "devicecertpins.h"
 #include "language_text.h"
 
@@ -22,6 +24,13 @@ protected:
     {
         FlowFixture::SetUp();
         loadLanguageTable(yd::test::sourceDir() + "/src/core/data/Language/ENU.xml");
+        // The account rules' messages, as the program shows them.
+        yd::comm::setTextLookup([](int n) { return languageText(n); });
+    }
+    void TearDown() override
+    {
+        yd::comm::setTextLookup(nullptr);
+        FlowFixture::TearDown();
     }
 
     // A device found by the SDK search at `ip`, web port `port`.
@@ -84,10 +93,11 @@ TEST_F(RecoverFixture, NewPasswordTravelsSealedAndTheFlagPicksTheAnswersForm)
         const char *password;
         bool sent;
         const char *answersForm;
-        int refusal; // the page's hint when nothing is sent
+        int refusal; // the page's hint when nothing is sent (0: the rules' message)
     } cases[] = {
         {false, "NewPass99", false, "", 3462}, // plain answers over plain HTTP
-        {false, "Short1", false, "", 1733}, // outside the device's 8..16
+        {false, "Short1", false, "", 3462},
+        {true, "Short1", false, "", 0}, // the device's rules: at least 8
         // The password edits take no more than the password maximum (15 unless
         // the device states its own); the account rule of the device decides.
         {true, "NewPassword-15c", true, "salted", 0},
@@ -115,9 +125,21 @@ TEST_F(RecoverFixture, NewPasswordTravelsSealedAndTheFlagPicksTheAnswersForm)
         const QJsonArray sets = requests(web, "/API/RecoverPassword/Authorization/Set");
         const QJsonObject login = web.command("http_api", "login_state");
         if (!c.sent) {
-            EXPECT_EQ(hint, c.refusal == 1733 ? languageText(1733).arg(8).arg(16) : languageText(c.refusal));
-            EXPECT_TRUE(requests(web, "/API/Login/TransKey/Get").isEmpty()) << "refused before asking for a key";
             EXPECT_TRUE(sets.isEmpty());
+            if (c.refusal) {
+                EXPECT_EQ(hint, languageText(c.refusal));
+                EXPECT_TRUE(requests(web, "/API/Login/TransKey/Get").isEmpty()) << "refused before asking for a key";
+                continue;
+            }
+            // Judged by the rules the device sent, after its key and salt.
+            DevAuthContext judge;
+            judge.setAccountRules(QJsonObject{{"min_length", 8}});
+            judge.setPasswordUnderTest(c.password);
+            QString message;
+            EXPECT_FALSE(judge.checkPassword(message));
+            EXPECT_EQ(hint, message);
+            EXPECT_EQ(requests(web, "/API/Login/TransKey/Get").size(), 2);
+            EXPECT_EQ(requests(web, "/API/AccountRules/Get").size(), 1);
             continue;
         }
         EXPECT_EQ(env.toasts, QStringList{"text#273"});
@@ -464,7 +486,7 @@ TEST_F(RecoverFixture, LateKeyOfAClosedPageIsNotUsedForAnotherDevice)
         content->window()->close();
     });
     QMetaObject::invokeMethod(&page, "onRecoverPwdClicked", Q_ARG(int, rowOf(portA)));
-    ASSERT_TRUE(yd::test::waitUntil([&] { return !QApplication::activeModalWidget() && requests(webA, "/API/Login/TransKey/Get").size() == 1; }, 5000));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !QApplication::activeModalWidget() && !requests(webA, "/API/Login/TransKey/Get").isEmpty(); }, 5000));
     // B: its page ends once its own key is in.
     answerWhenShown("NewPassB2");
     QMetaObject::invokeMethod(&page, "onRecoverPwdClicked", Q_ARG(int, rowOf(portB)));

@@ -6,6 +6,8 @@
 #include "model_msghelper.h"
 #include "model_servicelocator.h"
 #include "page_table.h"
+#include "ydrectitem.h"
+#include "remote_config_opener.h"
 #include "switchbroadcastrelay.h"
 #include "ydgraphicsview.h"
 #include "ydnettopology.h"
@@ -85,6 +87,14 @@ void installProgramSwitch()
     h.resendSwitchStatus = [] {
         if (ydEventHandlingModel *model = Model_ServiceLocator::eventHandlingModel())
             model->resendSwitchStatus();
+    };
+    h.remoteConfigDialog = [](QWidget *parent, ydRectItem *node) {
+        // A switch node opens the switch's dialog; other nodes their device's.
+        DeviceIteminfo *device = node ? node->device() : nullptr;
+        if (device && device->m_devType == 7)
+            runSwitchSettings(device, parent);
+        else if (device)
+            openRemoteConfig(device);
     };
     // A switch renamed on the topology keeps the name in the device table.
     h.storeDevice = [](DeviceIteminfo *device) {

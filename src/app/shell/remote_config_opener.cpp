@@ -15,6 +15,7 @@
 #include "ydequipmentmodel.h"
 #include "ydequipmenttable.h"
 #include "model_settings.h"
+#include "ydremoteswitchsetting.h"
 
 #include <QPointer>
 
@@ -130,6 +131,16 @@ bool portCorrectionDone(DeviceIteminfo *device)
 
 } // namespace
 
+void runSwitchSettings(DeviceIteminfo *device, QWidget *parent)
+{
+    // The switch's own settings dialog, modal, titled "Remote configuration".
+    constexpr int kSwitchSettingsTitle = 1952;
+    Dialog_Base frame(new ydRemoteSwitchSetting(device, nullptr), languageText(kSwitchSettingsTitle), parent);
+    frame.activateWindow();
+    frame.raise();
+    frame.exec();
+}
+
 void openRemoteConfig(DeviceIteminfo *device)
 {
     if (!device)
@@ -140,6 +151,10 @@ void openRemoteConfig(DeviceIteminfo *device)
         log->logRemoteConfig(device);
     if (QWidget *open = openRemoteConfigWindow()) {
         bringForward(open);
+        return;
+    }
+    if (device->m_devType == kSwitchKind && device->sdkType() != kOnvifSdk) {
+        runSwitchSettings(device, firstMainWindow);
         return;
     }
     const bool onvif = device->m_devType != kSpeakerKind && device->sdkType() == kOnvifSdk;

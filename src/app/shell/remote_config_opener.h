@@ -22,6 +22,8 @@ void setRemoteConfigMakers(RemoteConfigMakers makers);
 void setOnvifParametersMaker(std::function<QWidget *(DeviceIteminfo *)> maker);
 
 void openRemoteConfig(DeviceIteminfo *device);
+// Runs the settings dialog of a switch (kind 7) modally over `parent`.
+void runSwitchSettings(DeviceIteminfo *device, QWidget *parent);
 // Deletes the open configuration windows (shut-down).
 void closeRemoteConfigWindows();
 // The open window, or null.

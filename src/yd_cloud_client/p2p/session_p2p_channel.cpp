@@ -249,13 +249,15 @@ int32_t session_p2p_util::build_frame(buffer &buf)
         YDC_ERROR(play, "[{}] <build_frame>, crypto_header", m_log_name);
         return -1;
     }
-    // The frame must be whole before its length goes into the prefix.
+    // The frame must be whole before its length goes into the prefix, and
+    // nothing may follow it: the whole buffer goes out, and the device would
+    // read any further bytes as the start of another message.
     const size_t avail = buf.readable();
     const uint8_t *frame_in = buf.read_ptr();
     const size_t plen = avail >= yd_frame_header::size
                             ? yd_frame_header::get(frame_in, yd_frame_header::off_payload_length, 4)
                             : 0;
-    if (avail < yd_frame_header::size || plen > avail - yd_frame_header::size ||
+    if (avail < yd_frame_header::size || plen != avail - yd_frame_header::size ||
         plen > 0xFFFFFFFFu - yd_frame_header::size) {
         YDC_ERROR(play, "[{}] <build_frame>, frame_length_err, len:{}", m_log_name, avail);
         return -1;

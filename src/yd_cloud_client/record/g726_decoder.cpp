@@ -219,15 +219,4 @@ size_t g726_decoder::decode_bytes(const uint8_t *p, size_t n, int16_t *out, size
   return produced;
 }
 
-uint8_t alaw_compress_sample(int16_t pcm) {
-  // Negative samples in one's complement: -1 and 0 share the smallest step.
-  int mask = pcm >= 0 ? 0xD5 : 0x55;
-  int value = pcm >= 0 ? pcm : -pcm - 1;
-  int top = 31;
-  while (top > 0 && !((value | 0xFF) >> top & 1)) --top;
-  int seg = top - 7;
-  int code = seg * 16 + ((value >> (seg == 0 ? 4 : seg + 3)) & 0x0F);
-  return static_cast<uint8_t>(code ^ mask);
-}
-
 }  // namespace yd_cloud

@@ -37,6 +37,4 @@ struct g726_decoder {
   size_t decode_bytes(const uint8_t *p, size_t n, int16_t *out, size_t cap);
 };
 
-uint8_t alaw_compress_sample(int16_t pcm);
-
 }  // namespace yd_cloud

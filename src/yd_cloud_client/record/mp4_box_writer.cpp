@@ -4,6 +4,7 @@
 #include <cstring>
 #include <cstdlib>
 
+#include "audio_codec.h"
 #include "mp4_atoms.h"
 #include "yd_frame_header.h"
 
@@ -315,7 +316,7 @@ bool mp4_box_writer::transcode_g726(const uint8_t *frame, size_t n) {
   if (samples == 0) return false;
   uint8_t *out = transcoded_.data();
   std::memcpy(out, frame, yd_frame_header::size);
-  for (size_t i = 0; i < samples; ++i) out[yd_frame_header::size + i] = alaw_compress_sample(pcm_buffer_[i]);
+  for (size_t i = 0; i < samples; ++i) out[yd_frame_header::size + i] = alaw_compress(pcm_buffer_[i]);
   yd_frame_header o = yd_frame_header::from(out);
   o.set_codec(frame_codec::alaw);
   o.set_payload_length(static_cast<uint32_t>(samples));

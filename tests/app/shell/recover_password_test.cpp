@@ -145,8 +145,9 @@ TEST_F(RecoverPassword, TheSuperCodeSetsANewPasswordOnTheDeviceAndTheLoginRecord
     EXPECT_TRUE(recoveryPage);
     EXPECT_EQ(title, languageText(1759));
     EXPECT_EQ(lastToast(), languageText(273));
-    // The device took the password sent sealed for its key; the record the
-    // next login uses holds it, and so does the form.
+    // The device took the new password (as text over verified HTTPS: it
+    // reported no password encryption); the record the next login uses
+    // holds it, and so does the form.
     const QJsonArray sets = sim.command("http_api", "login_state").value("password_sets").toArray();
     ASSERT_FALSE(sets.isEmpty());
     EXPECT_EQ(sets.last().toObject().value("password").toString(), "Fresh#2027");

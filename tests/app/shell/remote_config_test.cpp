@@ -14,6 +14,7 @@
 #include "databasewrap.h"
 #include "ydusertable.h"
 #include "ydverifypassword.h"
+#include "ydremoteswitchsetting.h"
 #include "ydcorrectionsportwidget.h"
 #include "yddevparamwrap.h"
 #include "widget_dialogbase.h"
@@ -210,10 +211,17 @@ TEST_F(RemoteConfig, EachDeviceKindGetsItsWindowOneAtATimeAndIsLogged)
     openRemoteConfig(&camera);
     EXPECT_EQ(shown(), "onvif Cam");
     closeRemoteConfigWindows();
-    // A switch has its own dialog, which this build does not have: no web page.
+    // A switch has its own settings dialog, modal, instead of the web page.
+    bool switchDialog = false;
+    QTimer::singleShot(0, [&] {
+        auto *dlg = qobject_cast<Dialog_Base *>(QApplication::activeModalWidget());
+        switchDialog = dlg && qobject_cast<ydRemoteSwitchSetting *>(dlg->content());
+        if (dlg)
+            dlg->done(0);
+    });
     openRemoteConfig(&sw);
+    EXPECT_TRUE(switchDialog);
     EXPECT_EQ(shown(), "");
-    EXPECT_EQ(lastToast(), languageText(3400).arg(languageText(216)));
     openRemoteConfig(nullptr);
 
     QStringList rows;

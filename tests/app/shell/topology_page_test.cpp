@@ -20,9 +20,15 @@
 #include "ydgraphicsview.h"
 #include "ydnettopology.h"
 #include "ydrectitem.h"
+#include "dialog_base.h"
+#include "ydremoteswitchsetting.h"
+#include "ydremoteswitchsettingattriconfig.h"
 #include "ydwidgetaction.h"
 
+#include <QApplication>
 #include <QJsonArray>
+#include <QStackedWidget>
+#include <QTimer>
 #include <QNetworkAccessManager>
 #include <QProcess>
 #include <QPushButton>
@@ -122,6 +128,37 @@ TEST_F(TopologyThroughShell, PageShowsEverySwitchPortDeviceAndJunction)
     EXPECT_TRUE(keys.contains("AA-00-00-00-00-01_4_UNKNOWN"));
     // Every control of the page shows a text or a picture.
     EXPECT_EQ(walk::emptyControls(page, "topology"), QStringList());
+
+    // The node menu's remote configuration of a switch opens the switch's
+    // settings dialog, modal; every port page it shows has its texts.
+    ydRectItem *core = nullptr;
+    for (const QList<ydRectItem *> &level : page->levels())
+        for (ydRectItem *n : level)
+            if (n->key() == "AA-00-00-00-00-01")
+                core = n;
+    ASSERT_TRUE(core && core->device());
+    ASSERT_TRUE(bool(TopologyHooks::get().remoteConfigDialog));
+    QStringList problems;
+    bool opened = false;
+    QTimer::singleShot(0, [&] {
+        auto *dlg = qobject_cast<Dialog_Base *>(QApplication::activeModalWidget());
+        auto *settings = dlg ? qobject_cast<ydRemoteSwitchSetting *>(dlg->content()) : nullptr;
+        opened = settings != nullptr;
+        if (settings) {
+            yd::test::waitUntil([&] { return !settings->attributePage()->rows().isEmpty(); }, 30000);
+            settings->mainStack()->setCurrentIndex(2);
+            for (int i = 0; i < settings->portStack()->count(); ++i) {
+                settings->portStack()->setCurrentIndex(i);
+                problems << walk::emptyControls(settings, QString("switch settings %1").arg(i));
+            }
+        }
+        if (dlg)
+            dlg->done(0);
+    });
+    TopologyHooks::get().remoteConfigDialog(page, core);
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(problems.isEmpty()) << problems.join("\n").toStdString();
+    DeviceApiEnv::install(nullptr);
 }
 
 TEST_F(TopologyThroughShell, SwitchNodesKeepTheirAlarmStateAndOpenTheirAlarmEvents)

@@ -207,6 +207,13 @@ TEST(P2pBuildFrame, FailuresLeaveNothingToSend)
         {"time stamp 0", {2}, make_frame('A', 1, 1, 0, 32), 8, false},
         {"shorter than a header", {1}, bytes(good.begin(), good.begin() + 30), 8, true},
         {"payload length beyond the buffer", {1}, bytes(good.begin(), good.end() - 1), 8, true},
+        // The prefix would announce fewer bytes than go out: the device
+        // would read the rest as the start of another message.
+        {"bytes after the frame", {1}, [&] {
+             bytes b = good;
+             b.insert(b.end(), {9, 0, 0, 0, 0});
+             return b;
+         }(), 8, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 
+#include "audio_codec.h"
 #include "config_record.h"
 #include "g726_decoder.h"
 #include "mp4_atoms.h"
@@ -1607,7 +1608,7 @@ TEST(Mp4Writer, ALawCompressionMatchesFfmpegForEverySample) {
   // codes differ they must be neighbours.
   size_t differ = 0;
   for (size_t i = 0; i < all.size(); ++i) {
-    uint8_t ours = alaw_compress_sample(all[i]);
+    uint8_t ours = alaw_compress(all[i]);
     if (ours == want[i]) continue;
     ++differ;
     EXPECT_EQ(1, std::abs(int(ours ^ 0x55) - int(want[i] ^ 0x55))) << all[i];
@@ -1618,7 +1619,7 @@ TEST(Mp4Writer, ALawCompressionMatchesFfmpegForEverySample) {
     uint8_t code;
   };
   const row rows[] = {{0, 0xD5}, {-1, 0x55}, {32767, 0xAA}, {-32768, 0x2A}, {1000, 0xFA}};
-  for (const row &r : rows) EXPECT_EQ(r.code, alaw_compress_sample(r.pcm)) << r.pcm;
+  for (const row &r : rows) EXPECT_EQ(r.code, alaw_compress(r.pcm)) << r.pcm;
 }
 
 TEST(Mp4Writer, AvcCComesFromTheFirstKeyFramesFirstKilobyte) {

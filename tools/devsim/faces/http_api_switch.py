@@ -34,9 +34,15 @@ as its IP channels.
 import base64
 import copy
 import json
+import os
 import ssl
 import threading
 from urllib.parse import urlsplit
+
+from cryptography.hazmat.primitives import hashes
+from cryptography.hazmat.primitives.asymmetric.x25519 import X25519PrivateKey
+from cryptography.hazmat.primitives.kdf.pbkdf2 import PBKDF2HMAC
+from cryptography.hazmat.primitives.serialization import Encoding, PublicFormat
 
 from . import wire
 
@@ -176,6 +182,184 @@ PATHS = {
     '/API/switch/broadcast/Get': broadcast,
     '/API/ChannelConfig/IPChannel/Get': ip_channels,
 }
+# Extra face commands: name -> fn(face, message) -> answer (run under the lock).
+COMMANDS = {}
+
+
+# ---- switch settings: port records and the protected maintenance requests.
+# Each switch keeps its own port state (made from its port count on first
+# use) and its login password (scenario "password", default "admin"). A Set
+# is checked whole before anything changes; the switch's refusals come back
+# with a non-200 status and "error_code". Protected requests carry
+# "base_secondary_authentication" {"seq", "cipher"}: the PBKDF2-HMAC-SHA256
+# proof of the password under the salt this face handed out with that seq,
+# checked here with python3-cryptography.
+
+SETTINGS_ITERATIONS = 1000
+PORT_FLAGS = ('flow_ctrl', 'port_switch', 'poe_switch', 'far_switch', 'port_isolate_switch', 'mirror_port_switch')
+
+
+def refuse(code, status=400):
+    return status, {'result': 'error', 'error_code': code}
+
+
+def settings_of(face, switch):
+    all_state = face.__dict__.setdefault('settings', {})
+    st = all_state.get(switch)
+    if st is None:
+        sw = face.scenario.switches[switch]
+        uplinks = 2 if sw['ports'] == 16 else 1
+        ports = []
+        for i in range(1, sw['ports'] + uplinks + 1):
+            up = i > sw['ports']
+            ports.append({'index': i, 'port_name': port_name(sw, i), 'port_category': 'uplink' if up else 'normal',
+                          'port_type': 2 if up else 0, 'bandwidth': 1000 if up else 100, 'port_rate': 0,
+                          'port_duplex': 0, 'flow_ctrl': False, 'port_switch': True, 'poe_switch': not up,
+                          'far_switch': False, 'port_isolate_switch': False, 'mirror_port_switch': False,
+                          'link_state': 'offline'})
+        st = {'ports': ports, 'mirror': {'mirror_mode': 0, 'mirror_port_monitor': 0}, 'vlan': False,
+              'link_aggregation': False, 'password': sw.get('password', face.config.get('password', 'admin')),
+              'resets': 0, 'reboots': 0}
+        st['factory'] = copy.deepcopy(ports)
+        all_state[switch] = st
+    return st
+
+
+def port_info_get(face, switch, req):
+    st = settings_of(face, switch)
+    return {'result': 'success', 'data': {'port': copy.deepcopy(st['ports']), 'port_mirror': dict(st['mirror'])}}
+
+
+def is_int(v):
+    return isinstance(v, int) and not isinstance(v, bool)
+
+
+def port_info_set(face, switch, req):
+    st = settings_of(face, switch)
+    data = req.get('data') if isinstance(req, dict) else None
+    if not isinstance(data, dict) or not isinstance(data.get('port'), list):
+        return refuse('param_error')
+    by_index = {p['index']: p for p in st['ports']}
+    changes = []
+    for e in data['port']:
+        if not isinstance(e, dict) or not is_int(e.get('index')) or e['index'] not in by_index:
+            return refuse('param_error')
+        port = by_index[e['index']]
+        for key, value in e.items():
+            if key == 'index':
+                continue
+            if key in PORT_FLAGS:
+                if not isinstance(value, bool):
+                    return refuse('param_error')
+            elif key in ('port_rate', 'port_duplex'):
+                if not is_int(value) or not 0 <= value <= 3:
+                    return refuse('param_error')
+            else:
+                return refuse('param_error')
+        up = port['port_category'] == 'uplink'
+        if up and (e.get('poe_switch') or e.get('far_switch')):
+            return refuse('param_error')
+        if 'port_rate' in e and e['port_rate'] != port['port_rate'] and port['far_switch']:
+            return refuse('farswitch_is_open')
+        if e.get('port_isolate_switch') and st['vlan']:
+            return refuse('Vlan_mutex_Isolate')
+        changes.append((port, e))
+    mirror = data.get('port_mirror')
+    if mirror is not None:
+        if (not isinstance(mirror, dict) or not is_int(mirror.get('mirror_mode', 0))
+                or not is_int(mirror.get('mirror_port_monitor', 0)) or not 0 <= mirror.get('mirror_mode', 0) <= 3):
+            return refuse('param_error')
+        if mirror.get('mirror_mode', 0) and st['link_aggregation']:
+            return refuse('LinkAggregation_mutex_PortMirror')
+    for port, e in changes:
+        port.update({k: v for k, v in e.items() if k != 'index'})
+    if mirror is not None:
+        st['mirror'] = {'mirror_mode': mirror.get('mirror_mode', 0),
+                        'mirror_port_monitor': mirror.get('mirror_port_monitor', 0)}
+    return {'result': 'success'}
+
+
+def settings_trans_key(face, switch, req):
+    kinds = ((req or {}).get('data') or {}).get('type', []) if isinstance(req, dict) else []
+    keys = face.__dict__.setdefault('settings_keys', {})
+    seqs = face.__dict__.setdefault('settings_seq', [0])
+    lists = []
+    for kind in kinds if isinstance(kinds, list) else []:
+        seqs[0] += 1
+        if kind == 'base_salt':
+            salt = os.urandom(32)
+            keys[seqs[0]] = salt
+            lists.append({'type': kind, 'key': base64.b64encode(salt).decode(), 'seq': seqs[0],
+                          'iter': SETTINGS_ITERATIONS})
+        elif kind == 'base_x_public':
+            priv = X25519PrivateKey.generate()
+            keys[seqs[0]] = priv
+            raw = priv.public_key().public_bytes(Encoding.Raw, PublicFormat.Raw)
+            lists.append({'type': kind, 'key': base64.b64encode(raw).decode(), 'seq': seqs[0]})
+    return {'result': 'success', 'data': {'Key_lists': lists}}
+
+
+def proof_ok(face, switch, req):
+    """True when the request carries the proof of the switch's password."""
+    data = req.get('data') if isinstance(req, dict) else None
+    auth = data.get('base_secondary_authentication') if isinstance(data, dict) else None
+    if not isinstance(auth, dict) or not is_int(auth.get('seq')) or not isinstance(auth.get('cipher'), str):
+        return False
+    salt = face.__dict__.setdefault('settings_keys', {}).pop(auth['seq'], None)
+    if not isinstance(salt, bytes):
+        return False
+    try:
+        cipher = base64.b64decode(auth['cipher'], validate=True)
+        PBKDF2HMAC(algorithm=hashes.SHA256(), length=32, salt=salt, iterations=SETTINGS_ITERATIONS).verify(
+            settings_of(face, switch)['password'].encode('utf-8'), cipher)
+    except Exception:
+        return False
+    return True
+
+
+def maintenance_reset(face, switch, req):
+    if not proof_ok(face, switch, req):
+        return refuse('no_permission', 401)
+    st = settings_of(face, switch)
+    st['ports'] = copy.deepcopy(st['factory'])
+    st['mirror'] = {'mirror_mode': 0, 'mirror_port_monitor': 0}
+    st['resets'] += 1
+    return {'result': 'success'}
+
+
+def maintenance_reboot(face, switch, req):
+    if not proof_ok(face, switch, req):
+        return refuse('no_permission', 401)
+    settings_of(face, switch)['reboots'] += 1
+    return {'result': 'success'}
+
+
+def settings_command(face, msg):
+    """{"cmd": "settings", "switch": NAME, "set": {...}}: changes the switch's
+    own state ("vlan", "link_aggregation", "password", or "ports": a list of
+    {"index", key: value}); answers the whole state."""
+    st = settings_of(face, msg['switch'])
+    for key, value in (msg.get('set') or {}).items():
+        if key == 'ports':
+            by_index = {p['index']: p for p in st['ports']}
+            for e in value:
+                by_index[e['index']].update({k: v for k, v in e.items() if k != 'index'})
+        elif key == 'mirror':
+            st['mirror'] = dict(value)
+        else:
+            st[key] = value
+    return {k: v for k, v in st.items() if k != 'factory'}
+
+
+PATHS.update({
+    '/API/switch/portConfig/info/Get': port_info_get,
+    '/API/switch/portConfig/info/Set': port_info_set,
+    '/API/Maintenance/TransKey/Get': settings_trans_key,
+    '/API/switch/Maintenance/Reset/Set': maintenance_reset,
+    '/API/switch/Maintenance/DeviceReboot/Set': maintenance_reboot,
+})
+COMMANDS['settings'] = settings_command
+# ---- end of switch settings
 
 
 class Face:
@@ -230,6 +414,8 @@ class Face:
                 return {'ok': True}
             if cmd == 'requests':
                 return {'requests': list(self.requests.get(msg.get('switch'), []))}
+            if cmd in COMMANDS:
+                return COMMANDS[cmd](self, msg)
             if cmd == 'clear':
                 self.requests.clear()
                 return {'ok': True}
@@ -255,7 +441,8 @@ class Face:
         if name == 'nonjson':
             return wire.reply(h, 200, b'<html>not json</html>', 'text/html')
         if name == 'error':
-            return wire.reply(h, int(mode.get('status', 500)), b'{"result": "error"}', 'application/json')
+            return wire.reply(h, int(mode.get('status', 500)), json.dumps(mode.get('body', {'result': 'error'})).encode(),
+                              'application/json')
         if name == 'reply':
             return wire.reply(h, 200, json.dumps(mode.get('body', {})).encode(), 'application/json')
         fn = PATHS.get(parts.path)
@@ -263,4 +450,7 @@ class Face:
             return wire.reply(h, 404, b'{"result": "error", "error_code": "unknown_path"}', 'application/json')
         with self.lock:
             answer = fn(self, switch, req)
-        return wire.reply(h, 200, json.dumps(answer).encode(), 'application/json;charset=UTF-8')
+        status = 200
+        if isinstance(answer, tuple):   # (status, body): a refusal
+            status, answer = answer
+        return wire.reply(h, status, json.dumps(answer).encode(), 'application/json;charset=UTF-8')
