@@ -10,6 +10,7 @@
 #include "ydlineedit.h"
 #include "ydpopupdialog.h"
 #include "ydrectitem.h"
+#include "ydtopologydialogs.h"
 #include "ydwidgetaction.h"
 
 #include <QAction>
@@ -48,6 +49,8 @@ TopologyHooks &TopologyHooks::get()
 
 ydGraphicsView::ydGraphicsView(QWidget *parent) : QGraphicsView(parent)
 {
+    // The level count the operator last confirmed in the level popup.
+    m_levelCount = ydSwitchConfig::storedLevelCount();
     buildForm();
     buildMenu();
     setToolbarMode(true);

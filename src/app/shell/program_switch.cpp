@@ -17,6 +17,7 @@
 #include "ydeventhandling.h"
 #include "ydeventhandlingmodel.h"
 #include "ydrectitem.h"
+#include "ydtopologydialogs.h"
 #include "ydtreemodel.h"
 #include "ydwaitingdialog.h"
 
@@ -80,6 +81,7 @@ void installProgramSwitch()
     };
     h.cameraPreview = runCameraPreview;
     h.eventsDialog = runSwitchEvents;
+    installTopologyDialogs();
     // A new drawing has new switch nodes: the alarm model tells them their
     // switches' alarm and offline states again.
     h.resendSwitchStatus = [] {

@@ -31,6 +31,7 @@
 #include <QTimer>
 #include <QNetworkAccessManager>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -209,6 +210,25 @@ TEST_F(TopologyThroughShell, SwitchNodesKeepTheirAlarmStateAndOpenTheirAlarmEven
     EXPECT_EQ(title, languageText(1956));
     EXPECT_FALSE(title.isEmpty());
     EXPECT_EQ(shown, device("core"));
+}
+
+TEST(TopologyDialogsThroughShell, ProgramOffersTheTopologyDialogs)
+{
+    useProgramTexts();
+    TopologyHooks::get() = TopologyHooks();
+    installProgramSwitch();
+    const TopologyHooks &h = TopologyHooks::get();
+    EXPECT_TRUE(h.levelPopup && h.exportDialog && h.pathDialog && h.askNewName && h.unknownDevicesDialog);
+    EXPECT_TRUE(h.resendSwitchStatus);
+    ydGraphicsView view;
+    for (const char *name : {"m_pBtnConfig", "m_pBtnExport", "m_pBtnShowPath"}) {
+        ASSERT_TRUE(view.button(name)) << name;
+        EXPECT_TRUE(view.button(name)->isEnabled()) << name;
+    }
+    // Rename and the junction's device list in the node menu.
+    EXPECT_TRUE(view.menuActions().value(3) && view.menuActions()[3]->isEnabled());
+    EXPECT_TRUE(view.menuActions().value(6) && view.menuActions()[6]->isEnabled());
+    h.resendSwitchStatus(); // safe before and after the models exist
 }
 
 } // namespace

@@ -22,6 +22,10 @@ learns it from the frames it forwards. The built-in scenario (DEFAULT):
 Paths are answered by the functions of PATHS (path -> fn(face, switch,
 request) -> reply dict); other switch paths are added there. Commands:
   {"cmd": "switches"}: name, mac, port of each listener
+  {"cmd": "recorders"}: name, mac, port of each recorder listener
+A device with "channels" (names of cameras) is a recorder with its own
+listener that answers "/API/ChannelConfig/IPChannel/Get" with those cameras
+as its IP channels.
   {"cmd": "mode", "switch": NAME, "path": P, "mode": M, ...}: M is "auto",
       "reply" (with "body"), "nonjson", "error" (with "status"), "silence"
   {"cmd": "requests", "switch": NAME}: what that switch received
@@ -72,7 +76,7 @@ DEFAULT = {
         {'name': 'cam5', 'mac': 'CC-00-00-00-00-05', 'ip': '192.168.001.105', 'type': CAMERA},
         {'name': 'cam6', 'mac': 'CC-00-00-00-00-06', 'ip': '192.168.1.106', 'type': CAMERA},
         {'name': 'nvr1', 'mac': 'DD-00-00-00-00-01', 'ip': '192.168.1.200', 'type': NVR, 'media_port': 9000,
-         'activated': False},
+         'activated': False, 'channels': ['cam1', 'cam2']},
         {'name': 'hub', 'mac': None},   # unmanaged: forwards, never seen itself
     ],
     'links': [
@@ -163,8 +167,20 @@ def broadcast(face, switch, req):
             'data': {'other_dev': [], 'port_dev': face.scenario.port_devices(switch)}}
 
 
+def ip_channels(face, recorder, req):
+    """A recorder's IP channels, one member per channel ("CH1", ...)."""
+    rec = face.scenario.devices.get(recorder) or {}
+    info = {}
+    for i, cam in enumerate(rec.get('channels', []), 1):
+        c = face.scenario.devices.get(cam) or {}
+        info['CH%d' % i] = {'channel': i, 'ip_address': c.get('ip', ''), 'mac_address': c.get('mac', ''),
+                            'name': cam, 'status': 'online'}
+    return {'result': 'success', 'data': {'channel_info': info}}
+
+
 PATHS = {
     '/API/switch/broadcast/Get': broadcast,
+    '/API/ChannelConfig/IPChannel/Get': ip_channels,
 }
 # Extra face commands: name -> fn(face, message) -> answer (run under the lock).
 COMMANDS = {}
@@ -368,6 +384,12 @@ class Face:
             server = wire.http_server(self.host, 0, lambda h, method, n=name: self.handle(n, h), tls=tls)
             self.servers[name] = server
             ready['switches'][name] = server.server_address[1]
+        ready['recorders'] = {}
+        for name, dev in self.scenario.devices.items():
+            if 'channels' in dev:
+                server = wire.http_server(self.host, 0, lambda h, method, n=name: self.handle(n, h), tls=tls)
+                self.servers[name] = server
+                ready['recorders'][name] = server.server_address[1]
         ready['port'] = next(iter(ready['switches'].values()), 0)
         return ready
 
@@ -384,6 +406,9 @@ class Face:
                 return {'switches': [{'name': n, 'mac': s['mac'], 'ports': s['ports'], 'type': s['type'],
                                       'port': self.servers[n].server_address[1]}
                                      for n, s in self.scenario.switches.items()]}
+            if cmd == 'recorders':
+                return {'recorders': [{'name': n, 'mac': d['mac'], 'port': self.servers[n].server_address[1]}
+                                      for n, d in self.scenario.devices.items() if n in self.servers]}
             if cmd == 'mode':
                 self.modes[(msg['switch'], msg['path'])] = msg
                 return {'ok': True}
