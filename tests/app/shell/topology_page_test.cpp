@@ -4,6 +4,7 @@
 #include "deviceapienv.h"
 #include "deviceiteminfo.h"
 #include "devsim_process.h"
+#include "switch_sim_records.h"
 #include "dialog_base.h"
 #include "httpobj.h"
 #include "page_table.h"
@@ -94,19 +95,7 @@ void TopologyThroughShell::addSwitches()
     int id = 100;
     for (const QJsonValue &v : sim.command("http_api_switch", "switches").value("switches").toArray()) {
         const QJsonObject s = v.toObject();
-        auto *d = new DeviceIteminfo(true);
-        d->m_id = id++;
-        d->m_name = s.value("name").toString();
-        d->m_mac = s.value("mac").toString();
-        d->m_address = "127.0.0.1";
-        d->m_webPort = s.value("port").toInt();
-        d->m_portType = 1;
-        d->m_devType = 7;
-        d->m_connStatus = 1;
-        d->m_devTypeCode = qint64(s.value("type").toDouble());
-        d->m_channelNum = uint(s.value("ports").toInt() + 1);
-        d->m_httpObj = new httpObj(d, d, &nam);
-        QObject::connect(d->m_httpObj, &httpObj::HttpResp, d, &DeviceIteminfo::recHttpResp);
+        DeviceIteminfo *d = switchtest::switchRecord(s, id++, &nam);
         list.addDevice(d, false);
     }
 }
