@@ -241,8 +241,10 @@ int32_t yd_picture::save(const picture_target &target, int32_t width, int32_t he
   if (target.mode == picture_target::mode_callback && !target.callback) return -1;
   image_encoder encode = gdiplus_instance().for_format(target.format);
   if (!encode) return -1;
-  if (width < 0 || height < 0) return -1;
+  // A zero in either size keeps the picture's own size; only a scaled save
+  // can fail on its size.
   bool scale = width != 0 && height != 0;
+  if (scale && (width < 0 || height < 0)) return -1;
   int32_t out_w = scale ? width : buffer_->width;
   int32_t out_h = scale ? height : buffer_->height;
   uint64_t rgb_size = uint64_t(out_w) * uint64_t(out_h) * 3;

@@ -812,4 +812,40 @@ TEST(PictureSave, FailuresAreReported) {
   EXPECT_EQ(16, probe_image(t.path).w);
 }
 
+// A zero in either size keeps the picture's own size whatever the other
+// holds; only a scaled save (both non-zero) can fail on a size.
+TEST(PictureSave, ZeroInEitherSizeKeepsThePictureSize) {
+  temp_dir dir;
+  yd_picture pic = picture_from(make_i420(dir, 20, 14));
+  struct row {
+    int w, h;
+    int32_t result;
+    int out_w, out_h;
+  };
+  const row rows[] = {{0, 0, 0, 20, 14},   {0, 240, 0, 20, 14}, {320, 0, 0, 20, 14}, {-5, 0, 0, 20, 14},
+                      {0, -3, 0, 20, 14},  {10, 6, 0, 10, 6},   {-5, 6, -1, 0, 0},   {10, -6, -1, 0, 0}};
+  for (const row &r : rows) {
+    SCOPED_TRACE(std::to_string(r.w) + "x" + std::to_string(r.h));
+    captured c;
+    picture_target t;
+    t.mode = picture_target::mode_callback;
+    t.callback = capture;
+    t.user = &c;
+    t.format = picture_target::format_bmp;
+    EXPECT_EQ(r.result, pic.save(t, r.w, r.h));
+    if (r.result != 0) {
+      EXPECT_EQ(0, c.calls);
+      continue;
+    }
+    ASSERT_EQ(1, c.calls);
+    ASSERT_GE(c.bytes.size(), 54u);
+    auto le32 = [&](size_t at) {
+      return int32_t(uint32_t(c.bytes[at]) | uint32_t(c.bytes[at + 1]) << 8 | uint32_t(c.bytes[at + 2]) << 16 |
+                     uint32_t(c.bytes[at + 3]) << 24);
+    };
+    EXPECT_EQ(r.out_w, le32(18));
+    EXPECT_EQ(r.out_h, le32(22));
+  }
+}
+
 }  // namespace
