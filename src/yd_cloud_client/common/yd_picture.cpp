@@ -203,12 +203,13 @@ yd_picture make_cover_picture(const uint8_t *bytes, size_t length) {
   int32_t height = static_cast<int32_t>(le32(bytes + 22));
   if (width == 0 || height == 0 || le16(bytes + 28) != 24 || le16(bytes + 26) == 0 || le32(bytes + 30) != 0)
     return none;
-  // Sizes the header cannot honestly announce are refused before any
-  // arithmetic on them.
-  if (width < 0 || width > 65535 || height < -65535 || height > 65535) return none;
+  // Sizes no picture can have are refused before any arithmetic on them;
+  // any other size is bounded by the bytes given, checked below.
+  if (width < 0 || height == std::numeric_limits<int32_t>::min()) return none;
   int32_t rows = height < 0 ? -height : height;
   uint64_t offset = le32(bytes + 10);
   uint64_t row_bytes = (uint64_t(width) * 3 + 3) & ~uint64_t(3);
+  if (row_bytes > uint64_t(std::numeric_limits<int32_t>::max())) return none;
   if (offset < 54 || offset > length || row_bytes * uint64_t(rows) > length - offset) return none;
   picture_buffer *b = picture_buffer::make(width, rows);
   if (!b) return none;
@@ -241,8 +242,10 @@ int32_t yd_picture::save(const picture_target &target, int32_t width, int32_t he
   if (target.mode == picture_target::mode_callback && !target.callback) return -1;
   image_encoder encode = gdiplus_instance().for_format(target.format);
   if (!encode) return -1;
-  if (width < 0 || height < 0) return -1;
+  // A zero in either size keeps the picture's own size; only a scaled save
+  // can fail on its size.
   bool scale = width != 0 && height != 0;
+  if (scale && (width < 0 || height < 0)) return -1;
   int32_t out_w = scale ? width : buffer_->width;
   int32_t out_h = scale ? height : buffer_->height;
   uint64_t rgb_size = uint64_t(out_w) * uint64_t(out_h) * 3;

@@ -602,6 +602,56 @@ TEST(CoverPicture, MalformedOrShortBmpsGiveNoPicture) {
   EXPECT_TRUE(make_cover_picture(good.data(), 0).empty());
 }
 
+// A one-colour 24-bit BMP written here, rows bottom-up for a positive height.
+std::vector<uint8_t> plain_bmp(int32_t w, int32_t h, uint8_t b, uint8_t g, uint8_t r) {
+  size_t rows = size_t(h < 0 ? -int64_t(h) : h);
+  size_t row = (size_t(w) * 3 + 3) & ~size_t(3);
+  std::vector<uint8_t> bmp(54 + row * rows, 0);
+  bmp[0] = 'B';
+  bmp[1] = 'M';
+  put32(bmp, 2, uint32_t(bmp.size()));
+  put32(bmp, 10, 54);
+  put32(bmp, 14, 40);
+  put32(bmp, 18, uint32_t(w));
+  put32(bmp, 22, uint32_t(h));
+  bmp[26] = 1;
+  bmp[28] = 24;
+  for (size_t y = 0; y < rows; ++y)
+    for (size_t x = 0; x < size_t(w); ++x) {
+      uint8_t *px = &bmp[54 + y * row + x * 3];
+      px[0] = b;
+      px[1] = g;
+      px[2] = r;
+    }
+  return bmp;
+}
+
+TEST(CoverPicture, AnySizeWhosePixelsFitIsRead) {
+  // The header's sizes are limited by the bytes given, nothing else.
+  struct row {
+    int32_t w, h;
+  };
+  const row rows[] = {{70000, 2}, {2, 70000}, {5, -70001}, {1, 1}};
+  for (const row &r : rows) {
+    SCOPED_TRACE(std::to_string(r.w) + "x" + std::to_string(r.h));
+    std::vector<uint8_t> bmp = plain_bmp(r.w, r.h, 0x30, 0xC0, 0x60);
+    yd_picture p = make_cover_picture(bmp.data(), bmp.size());
+    ASSERT_FALSE(p.empty());
+    EXPECT_EQ(r.w, p.width());
+    EXPECT_EQ(r.h < 0 ? -r.h : r.h, p.height());
+    std::vector<uint8_t> planes = planes_of(p);
+    size_t luma = size_t(p.width()) * size_t(p.height());
+    ASSERT_GE(planes.size(), luma);
+    // One colour: every luma sample alike, and that of a green colour.
+    EXPECT_EQ(planes.front(), planes[luma - 1]);
+    EXPECT_GT(int(planes.front()), 100);
+  }
+  // The most negative height has no absolute value to read.
+  std::vector<uint8_t> bmp = plain_bmp(1, 1, 0, 0, 0);
+  put32(bmp, 22, 0x80000000u);
+  EXPECT_TRUE(make_cover_picture(bmp.data(), bmp.size()).empty());
+}
+
 // ---------------------------------------------------------------- saving
 
 yd_picture picture_from(const i420 &src) {
@@ -810,6 +860,42 @@ TEST(PictureSave, FailuresAreReported) {
   EXPECT_EQ(-1, pic.save(t, -4, 8));
   EXPECT_EQ(0, pic.save(t, 0, 0));
   EXPECT_EQ(16, probe_image(t.path).w);
+}
+
+// A zero in either size keeps the picture's own size whatever the other
+// holds; only a scaled save (both non-zero) can fail on a size.
+TEST(PictureSave, ZeroInEitherSizeKeepsThePictureSize) {
+  temp_dir dir;
+  yd_picture pic = picture_from(make_i420(dir, 20, 14));
+  struct row {
+    int w, h;
+    int32_t result;
+    int out_w, out_h;
+  };
+  const row rows[] = {{0, 0, 0, 20, 14},   {0, 240, 0, 20, 14}, {320, 0, 0, 20, 14}, {-5, 0, 0, 20, 14},
+                      {0, -3, 0, 20, 14},  {10, 6, 0, 10, 6},   {-5, 6, -1, 0, 0},   {10, -6, -1, 0, 0}};
+  for (const row &r : rows) {
+    SCOPED_TRACE(std::to_string(r.w) + "x" + std::to_string(r.h));
+    captured c;
+    picture_target t;
+    t.mode = picture_target::mode_callback;
+    t.callback = capture;
+    t.user = &c;
+    t.format = picture_target::format_bmp;
+    EXPECT_EQ(r.result, pic.save(t, r.w, r.h));
+    if (r.result != 0) {
+      EXPECT_EQ(0, c.calls);
+      continue;
+    }
+    ASSERT_EQ(1, c.calls);
+    ASSERT_GE(c.bytes.size(), 54u);
+    auto le32 = [&](size_t at) {
+      return int32_t(uint32_t(c.bytes[at]) | uint32_t(c.bytes[at + 1]) << 8 | uint32_t(c.bytes[at + 2]) << 16 |
+                     uint32_t(c.bytes[at + 3]) << 24);
+    };
+    EXPECT_EQ(r.out_w, le32(18));
+    EXPECT_EQ(r.out_h, le32(22));
+  }
 }
 
 }  // namespace
