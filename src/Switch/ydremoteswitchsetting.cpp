@@ -38,6 +38,7 @@ constexpr int kRefreshedText = 209, kSetText = 222, kResetDoneText = 1974, kNoPe
               kFarSwitchText = 1973, kNetworkChangedText = 1976, kSaveFailedText = 691, kNoAnswerText = 2405,
               kBadReplyText = 2384, kUnbuiltText = 3400;
 constexpr int kStatusOk = 200;
+constexpr int kPasswordEntryTitle = 1664;
 // The upgrade token request carries the file's first bytes.
 constexpr int kUpgradeHeadBytes = 1024;
 constexpr int kUploadTimeout = 120;
@@ -424,6 +425,13 @@ void ydRemoteSwitchSetting::AnalyseSwitchInfo(int index, const QJsonObject &obj,
     if (res == httpObj::ResultNotJson || res == httpObj::ResultFailed) {
         qWarning() << "switch reply" << index << "is not valid JSON";
         switchToast(languageText(kBadReplyText), false);
+        // The operation waiting on this reply has ended: it failed.
+        if (index == ResetSet || index == RebootSet || index == UserSet)
+            emit protectedOperationDone(index, false);
+        if (index == TransKey) {
+            m_proofPassword.clear();
+            emit protectedOperationDone(m_pending, false);
+        }
         if (const int get = readBackOf(index))
             send(get);
         upgradeCheck(index);
@@ -596,7 +604,7 @@ QString ydRemoteSwitchSetting::askPassword()
     auto *entry = new ydVerifyPassWord(nullptr, 0);
     entry->setPassword(m_device->m_password);
     const QPointer<ydVerifyPassWord> alive(entry);
-    Dialog_Base frame(entry, languageText(kUserText), this);
+    Dialog_Base frame(entry, languageText(kPasswordEntryTitle), this);
     frame.exec();
     return alive && entry->confirmed() ? entry->password() : QString();
 }
