@@ -503,7 +503,9 @@ void ydRemoteSwitchSetting::handleError(int index, const QJsonObject &obj, int r
         if (code == QLatin1String(e.code)) {
             switchToast(languageText(e.text), false);
             shown = true;
-            if (code == QLatin1String("Link_mutex_Vlan")) {
+            // The re-read itself answered so is not read again: that
+            // would ask the switch without end.
+            if (code == QLatin1String("Link_mutex_Vlan") && index != AdvancedGet) {
                 m_advancedReRead = true;
                 send(AdvancedGet);
             }

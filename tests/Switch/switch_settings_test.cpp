@@ -624,3 +624,21 @@ TEST_F(SwitchSettings, ResetAndOtherCodesOfTheErrorTable)
         mode(c.path, "auto");
     }
 }
+
+TEST_F(SwitchSettings, VlanConflictReReadsTheAdvancedSettingsOnce)
+{
+    const QString advancedGet = "/API/switch/advancedConfig/Get";
+    const QJsonObject conflict{{"status", 400}, {"body", QJsonObject{{"result", "error"}, {"error_code", "Link_mutex_Vlan"}}}};
+    openDialog("big");
+    // The switch answers the Save and the re-read alike with the conflict:
+    // the dialog reads the advanced settings once, not again for the answer
+    // of that read.
+    mode(kSet, "error", conflict);
+    mode(advancedGet, "error", conflict);
+    clearToast();
+    QTest::mouseClick(dialog->attributePage()->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitToast(2567));
+    ASSERT_TRUE(waitCount(advancedGet, 1));
+    QTest::qWait(1500);
+    EXPECT_EQ(count(advancedGet), 1);
+}
