@@ -496,8 +496,12 @@ void ydRemoteSwitchSetting::handleError(int index, const QJsonObject &obj, int r
             emit protectedOperationDone(UserSet, true);
             return;
         }
-        upgradeCheck(index);
-        return;
+        // A key request answered so brought no key: it goes on as any other
+        // refusal, which ends the operation.
+        if (index != TransKey) {
+            upgradeCheck(index);
+            return;
+        }
     }
     for (const ErrorText &e : kErrorTexts) {
         if (code == QLatin1String(e.code)) {

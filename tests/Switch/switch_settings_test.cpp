@@ -484,21 +484,28 @@ TEST_F(SwitchSettings, ProtectedOperationStopsWithoutStoredPasswordOrKeys)
     struct Broken {
         const QString &path;
         const char *how;
-        int toastText;
+        const char *code;   // the switch's error code, shown as it is
+        int toastText;      // when there is no code
     };
     const Broken broken[] = {
-        {kKeys, "error", 691},   {kKeys, "silence", 2405},  {kKeys, "nonjson", 2384},
-        {kReset, "nonjson", 2384},
+        {kKeys, "error", "", 691},   {kKeys, "silence", "", 2405},  {kKeys, "nonjson", "", 2384},
+        {kKeys, "error", "param_changed", 0}, {kReset, "nonjson", "", 2384},
     };
     for (const Broken &b : broken) {
-        SCOPED_TRACE(std::string(b.how) + " " + b.path.toStdString());
+        SCOPED_TRACE(std::string(b.how) + " " + b.code + " " + b.path.toStdString());
         dialog->setRequestTimeout(1);
-        mode(b.path, b.how, {{"status", 500}});
+        QJsonObject answer{{"status", 500}};
+        if (*b.code)
+            answer.insert("body", QJsonObject{{"result", "error"}, {"error_code", b.code}});
+        mode(b.path, b.how, answer);
         done.clear();
         clearToast();
         PasswordTyper typer({kFacePassword});
         dialog->getencryption(154);
-        ASSERT_TRUE(waitToast(b.toastText));
+        if (*b.code)
+            ASSERT_TRUE(yd::test::waitUntil([&] { return toast() == QLatin1String(b.code); }, 30000));
+        else
+            ASSERT_TRUE(waitToast(b.toastText));
         ASSERT_TRUE(yd::test::waitUntil([&] { return !done.isEmpty(); }));
         ASSERT_EQ(done.size(), 1);
         EXPECT_FALSE(done.first().at(1).toBool());
