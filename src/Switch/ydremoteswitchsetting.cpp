@@ -38,6 +38,7 @@ constexpr int kRefreshedText = 209, kSetText = 222, kResetDoneText = 1974, kNoPe
               kFarSwitchText = 1973, kNetworkChangedText = 1976, kSaveFailedText = 691, kNoAnswerText = 2405,
               kBadReplyText = 2384, kUnbuiltText = 3400;
 constexpr int kStatusOk = 200;
+constexpr int kPasswordEntryTitle = 1664;
 // The upgrade token request carries the file's first bytes.
 constexpr int kUpgradeHeadBytes = 1024;
 constexpr int kUploadTimeout = 120;
@@ -424,6 +425,13 @@ void ydRemoteSwitchSetting::AnalyseSwitchInfo(int index, const QJsonObject &obj,
     if (res == httpObj::ResultNotJson || res == httpObj::ResultFailed) {
         qWarning() << "switch reply" << index << "is not valid JSON";
         switchToast(languageText(kBadReplyText), false);
+        // The operation waiting on this reply has ended: it failed.
+        if (index == ResetSet || index == RebootSet || index == UserSet)
+            emit protectedOperationDone(index, false);
+        if (index == TransKey) {
+            m_proofPassword.clear();
+            emit protectedOperationDone(m_pending, false);
+        }
         if (const int get = readBackOf(index))
             send(get);
         upgradeCheck(index);
@@ -488,14 +496,20 @@ void ydRemoteSwitchSetting::handleError(int index, const QJsonObject &obj, int r
             emit protectedOperationDone(UserSet, true);
             return;
         }
-        upgradeCheck(index);
-        return;
+        // A key request answered so brought no key: it goes on as any other
+        // refusal, which ends the operation.
+        if (index != TransKey) {
+            upgradeCheck(index);
+            return;
+        }
     }
     for (const ErrorText &e : kErrorTexts) {
         if (code == QLatin1String(e.code)) {
             switchToast(languageText(e.text), false);
             shown = true;
-            if (code == QLatin1String("Link_mutex_Vlan")) {
+            // The re-read itself answered so is not read again: that
+            // would ask the switch without end.
+            if (code == QLatin1String("Link_mutex_Vlan") && index != AdvancedGet) {
                 m_advancedReRead = true;
                 send(AdvancedGet);
             }
@@ -596,7 +610,7 @@ QString ydRemoteSwitchSetting::askPassword()
     auto *entry = new ydVerifyPassWord(nullptr, 0);
     entry->setPassword(m_device->m_password);
     const QPointer<ydVerifyPassWord> alive(entry);
-    Dialog_Base frame(entry, languageText(kUserText), this);
+    Dialog_Base frame(entry, languageText(kPasswordEntryTitle), this);
     frame.exec();
     return alive && entry->confirmed() ? entry->password() : QString();
 }

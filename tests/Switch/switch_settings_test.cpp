@@ -4,6 +4,7 @@
 // wrong form that change nothing, and the password-protected operations.
 #include "switch_settings_fixture.h"
 
+#include "dialog_base.h"
 #include "ydalarmconfigbtn.h"
 #include "ydcombobox.h"
 #include "ydportdelegates.h"
@@ -72,6 +73,8 @@ struct PasswordTyper {
             if (!entry || this->entries.isEmpty())
                 return;
             seen = true;
+            if (auto *frame = qobject_cast<Dialog_Base *>(modal))
+                title = frame->titleBar()->titleLabel()->text();
             entry->entry()->clear();
             QTest::keyClicks(entry->entry(), this->entries.takeFirst());
             QTest::mouseClick(entry->okButton(), Qt::LeftButton);
@@ -81,6 +84,7 @@ struct PasswordTyper {
     QStringList entries;
     QTimer timer;
     bool seen = false;
+    QString title; // of the re-entry frame
 };
 
 // The operator picks entry `position` in the drop-down of a cell.
@@ -402,6 +406,8 @@ TEST_F(SwitchSettings, ProtectedOperationCarriesTheProofOfTheTypedPassword)
         PasswordTyper typer(c.typed);
         dialog->getencryption(c.operation);
         EXPECT_TRUE(typer.seen);
+        // The re-entry asks for the password, whatever the operation.
+        EXPECT_EQ(typer.title, languageText(1664));
         const QString path = c.operation == 154 ? kReset : kReboot;
         const int sentBefore = c.operation == 154 ? resets : reboots;
         if (c.reachesSwitch) {
@@ -472,23 +478,42 @@ TEST_F(SwitchSettings, ProtectedOperationStopsWithoutStoredPasswordOrKeys)
             EXPECT_EQ(requests(kKeys).last().value("data").toObject().value("type").toArray(),
                       (QJsonArray{"base_salt", "base_x_public"}));
     }
-    // A key request the switch refuses or leaves unanswered ends the
-    // operation as failed.
-    for (const char *how : {"error", "silence"}) {
-        SCOPED_TRACE(how);
+    // A key request or a protected request that the switch refuses, leaves
+    // unanswered or answers with something not JSON ends the operation as
+    // failed.
+    struct Broken {
+        const QString &path;
+        const char *how;
+        const char *code;   // the switch's error code, shown as it is
+        int toastText;      // when there is no code
+    };
+    const Broken broken[] = {
+        {kKeys, "error", "", 691},   {kKeys, "silence", "", 2405},  {kKeys, "nonjson", "", 2384},
+        {kKeys, "error", "param_changed", 0}, {kReset, "nonjson", "", 2384},
+    };
+    for (const Broken &b : broken) {
+        SCOPED_TRACE(std::string(b.how) + " " + b.code + " " + b.path.toStdString());
         dialog->setRequestTimeout(1);
-        mode(kKeys, how, {{"status", 500}});
+        QJsonObject answer{{"status", 500}};
+        if (*b.code)
+            answer.insert("body", QJsonObject{{"result", "error"}, {"error_code", b.code}});
+        mode(b.path, b.how, answer);
         done.clear();
         clearToast();
         PasswordTyper typer({kFacePassword});
         dialog->getencryption(154);
-        ASSERT_TRUE(waitToast(QByteArray(how) == "error" ? 691 : 2405));
+        if (*b.code)
+            ASSERT_TRUE(yd::test::waitUntil([&] { return toast() == QLatin1String(b.code); }, 30000));
+        else
+            ASSERT_TRUE(waitToast(b.toastText));
+        ASSERT_TRUE(yd::test::waitUntil([&] { return !done.isEmpty(); }));
         ASSERT_EQ(done.size(), 1);
         EXPECT_FALSE(done.first().at(1).toBool());
+        mode(b.path, "auto");
     }
     dialog->setRequestTimeout(20);
     mode(kKeys, "auto");
-    EXPECT_EQ(count(kReset), 0);
+    EXPECT_EQ(count(kReset), 1);
     EXPECT_TRUE(userKeys.isEmpty());
     // With both keys the user page gets the reply and the typed password.
     mode(kKeys, "auto");
@@ -605,4 +630,22 @@ TEST_F(SwitchSettings, ResetAndOtherCodesOfTheErrorTable)
         }
         mode(c.path, "auto");
     }
+}
+
+TEST_F(SwitchSettings, VlanConflictReReadsTheAdvancedSettingsOnce)
+{
+    const QString advancedGet = "/API/switch/advancedConfig/Get";
+    const QJsonObject conflict{{"status", 400}, {"body", QJsonObject{{"result", "error"}, {"error_code", "Link_mutex_Vlan"}}}};
+    openDialog("big");
+    // The switch answers the Save and the re-read alike with the conflict:
+    // the dialog reads the advanced settings once, not again for the answer
+    // of that read.
+    mode(kSet, "error", conflict);
+    mode(advancedGet, "error", conflict);
+    clearToast();
+    QTest::mouseClick(dialog->attributePage()->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitToast(2567));
+    ASSERT_TRUE(waitCount(advancedGet, 1));
+    QTest::qWait(1500);
+    EXPECT_EQ(count(advancedGet), 1);
 }
