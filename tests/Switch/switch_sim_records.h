@@ -3,6 +3,7 @@
 // over HTTPS on the switch's own listener, its HTTP client replying into
 // the record as a logged-in switch's does.
 
+#include "devicecertpins.h"
 #include "deviceiteminfo.h"
 #include "httpobj.h"
 
@@ -10,6 +11,14 @@
 #include <QNetworkAccessManager>
 
 namespace switchtest {
+
+// Each test's face has a certificate of its own: a port an earlier test of
+// the same process listened on must not carry that test's pin, or the
+// client takes the new certificate for a changed one and refuses it.
+inline void forgetEarlierCertificate(int port)
+{
+    DeviceCertPins::shared().forget(QStringLiteral("127.0.0.1"), port);
+}
 
 // `s` is one element of the face's "switches" answer.
 inline DeviceIteminfo *switchRecord(const QJsonObject &s, int id, QNetworkAccessManager *nam)
@@ -27,6 +36,7 @@ inline DeviceIteminfo *switchRecord(const QJsonObject &s, int id, QNetworkAccess
     // The electric ports and the uplinks.
     const int ports = s.value("ports").toInt();
     d->m_channelNum = uint(ports + (ports == 16 ? 2 : 1));
+    forgetEarlierCertificate(d->m_webPort);
     d->m_httpObj = new httpObj(d, d, nam);
     QObject::connect(d->m_httpObj, &httpObj::HttpResp, d, &DeviceIteminfo::recHttpResp);
     return d;

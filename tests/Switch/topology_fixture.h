@@ -5,6 +5,7 @@
 #include "deviceapienv.h"
 #include "deviceiteminfo.h"
 #include "devsim_process.h"
+#include "switch_sim_records.h"
 #include "httpobj.h"
 #include "language_text.h"
 #include "model_settings.h"
@@ -135,6 +136,7 @@ protected:
         d->m_portType = 1;
         d->m_devType = kind;
         d->m_connStatus = 1;
+        switchtest::forgetEarlierCertificate(port);
         d->m_httpObj = new httpObj(d, d, &nam);
         QObject::connect(d->m_httpObj, &httpObj::HttpResp, d, &DeviceIteminfo::recHttpResp);
         list->addDevice(d, false);
