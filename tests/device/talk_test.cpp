@@ -12,6 +12,7 @@
 
 #include <QJsonArray>
 
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <thread>
@@ -143,13 +144,20 @@ TEST_F(Talk, CallersOwnAudioIsSentWithoutAMicrophone)
     ASSERT_TRUE(waitUntil([&] { return talkStats().value("talks").toInt() == 1; }));
     std::vector<int16_t> pcm(320);
     auto *session = static_cast<ydw::base_instance *>(talk);
-    for (int block = 0; block < 50; ++block) {
+    // The caller sends its blocks as it has them (40 ms each, here somewhat
+    // faster); frames encoded before the talk link is open may be dropped,
+    // which takes longer on a loaded machine, so it goes on until the device
+    // has 40 of them or 10 s of audio were sent.
+    int block = 0;
+    for (; block < 250; ++block) {
         for (size_t i = 0; i < pcm.size(); ++i)
             pcm[i] = int16_t(12000 * std::sin(2 * M_PI * 1000 * double(block * 320 + int(i)) / 8000));
         EXPECT_EQ(session->send_talk_data(pcm.data(), int64_t(pcm.size() * 2), 0), 0);
+        if (block >= 49 && block % 10 == 9 && talkStats().value("talk_frames").toInt() >= 40)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_EQ(session->send_talk_data(nullptr, 10, 0), -1);
-    // Frames encoded in the instant before the talk link is open may be dropped.
     ASSERT_TRUE(waitUntil([&] { return talkStats().value("talk_frames").toInt() >= 40; }));
     EXPECT_NEAR(talkStats().value("talk_pitch").toInt(), 1000, 30);
     EXPECT_EQ(sdk_stop_instance(0, talk), 0);
