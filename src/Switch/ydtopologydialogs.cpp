@@ -69,6 +69,19 @@ QPushButton *tableButton(const QString &objectName, const QString &text, QSize s
     return b;
 }
 
+// The OK and cancel buttons of a small dialog, right-aligned across the
+// two columns of `row` of its grid.
+void addOkCancelRow(QGridLayout *grid, int row, QWidget *parent, QPushButton **ok, QPushButton **cancel)
+{
+    *ok = tableButton(QStringLiteral("m_pBtnOk"), languageText(kTextOk), QSize(80, 25), parent);
+    *cancel = tableButton(QStringLiteral("m_pBtnCancel"), languageText(kTextCancel), QSize(80, 25), parent);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(*ok);
+    buttons->addWidget(*cancel);
+    grid->addLayout(buttons, row, 0, 1, 2);
+}
+
 QLabel *label(const QString &objectName, const QString &text, QWidget *parent)
 {
     auto *l = new QLabel(text, parent);
@@ -208,13 +221,7 @@ ydShowPath::ydShowPath(QWidget *parent) : Widget_DialogBase(parent)
     grid->addWidget(m_pComIPCDevice, 0, 1);
     grid->addWidget(m_pLabNVRDevice, 1, 0);
     grid->addWidget(m_pComNVRDevice, 1, 1);
-    m_pBtnOk = tableButton(QStringLiteral("m_pBtnOk"), languageText(kTextOk), QSize(80, 25), this);
-    m_pBtnCancel = tableButton(QStringLiteral("m_pBtnCancel"), languageText(kTextCancel), QSize(80, 25), this);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_pBtnOk);
-    buttons->addWidget(m_pBtnCancel);
-    grid->addLayout(buttons, 2, 0, 1, 2);
+    addOkCancelRow(grid, 2, this, &m_pBtnOk, &m_pBtnCancel);
     connect(m_pBtnOk, &QPushButton::clicked, this, &ydShowPath::onOkclicked);
     connect(m_pBtnCancel, &QPushButton::clicked, this, &ydShowPath::onCancelclicked);
 }
@@ -445,13 +452,7 @@ ydModifyName::ydModifyName(QWidget *parent) : Widget_DialogBase(parent)
     m_pLineName->setFixedSize(200, 35);
     grid->addWidget(m_pLabNameN, 0, 0);
     grid->addWidget(m_pLineName, 0, 1);
-    m_pBtnOk = tableButton(QStringLiteral("m_pBtnOk"), languageText(kTextOk), QSize(80, 25), this);
-    m_pBtnCancel = tableButton(QStringLiteral("m_pBtnCancel"), languageText(kTextCancel), QSize(80, 25), this);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_pBtnOk);
-    buttons->addWidget(m_pBtnCancel);
-    grid->addLayout(buttons, 1, 0, 1, 2);
+    addOkCancelRow(grid, 1, this, &m_pBtnOk, &m_pBtnCancel);
     connect(m_pBtnOk, &QPushButton::clicked, this, &ydModifyName::onOkclicked);
     connect(m_pBtnCancel, &QPushButton::clicked, this, &ydModifyName::onCancelclicked);
     connect(m_pLineName, &QLineEdit::returnPressed, this, &ydModifyName::onOkclicked);

@@ -1,5 +1,7 @@
 #include "ydtoporecords.h"
 
+#include "json_fields.h"
+
 #include <QJsonArray>
 #include <QJsonValue>
 #include <QVariant>
@@ -8,11 +10,7 @@
 
 namespace {
 
-QString text(const QJsonObject &o, const char *key)
-{
-    const QJsonValue v = o.value(QLatin1String(key));
-    return v.isString() ? v.toString() : QString();
-}
+using yd::json::text;
 
 bool present(const QJsonObject &o, const char *key)
 {

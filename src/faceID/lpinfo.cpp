@@ -1,24 +1,11 @@
 #include "lpinfo.h"
 
+#include "json_fields.h"
+
 namespace {
 
-QString textOf(const QJsonObject &o, const char *key)
-{
-    const QJsonValue v = o.value(QLatin1String(key));
-    return v.isString() ? v.toString() : QString();
-}
-
-int intOf(const QJsonObject &o, const char *key)
-{
-    const QJsonValue v = o.value(QLatin1String(key));
-    if (!v.isDouble())
-        return 0;
-    const double d = v.toDouble();
-    // A code that does not fit an int is no valid code: treat it as missing.
-    if (d < -2147483648.0 || d > 2147483647.0)
-        return 0;
-    return static_cast<int>(d);
-}
+constexpr auto textOf = yd::json::text;
+constexpr auto intOf = yd::json::integer;
 
 QJsonArray arrayOf(const QJsonObject &o, const char *key)
 {

@@ -1,24 +1,12 @@
 #include "remoteparaminfo.h"
 
+#include "json_fields.h"
+
 namespace {
 
 // Device replies are outside input: a value of another type reads as empty.
-QString text(const QJsonObject &o, const char *key)
-{
-    const QJsonValue v = o.value(QLatin1String(key));
-    return v.isString() ? v.toString() : QString();
-}
-
-int number(const QJsonObject &o, const char *key)
-{
-    const QJsonValue v = o.value(QLatin1String(key));
-    if (!v.isDouble())
-        return 0;
-    const double d = v.toDouble();
-    if (d < -2147483648.0 || d > 2147483647.0)
-        return 0;
-    return int(d);
-}
+using yd::json::text;
+constexpr auto number = yd::json::integer;
 
 } // namespace
 
