@@ -348,6 +348,89 @@ TEST_F(Decoder, MotionJpeg422ComesOutAsI420FromTheFirstFrame)
     }
 }
 
+TEST_F(Decoder, AHardwareDeviceThatDoesNotOpenLeavesSoftwareDecoding)
+{
+    // Device types this machine lacks, or lacks the hardware for: each open
+    // fails at another step and the same frame decodes in software.
+    const struct {
+        const char *device;
+        const stream_fixture *stream;
+        uint8_t codec;
+    } cases[] = {
+        {"dxva2", &h264, 1}, {"vaapi", &h264, 2}, {"vdpau", &h265, 8}, {"cuda", &h265, 7}, {"no-such-device", &h264, 9},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.device);
+        yd_cloud::decoder_ffmpeg d(yd_cloud::hardware_first, c.device);
+        for (size_t i = 0; i < 4; ++i) {
+            yd_frame f = frame_of(c.stream->packets[i], c.codec, uint32_t(i + 1), c.stream->width, c.stream->height);
+            const bytes before(f.data(), f.data() + f.used);
+            yd_picture pic;
+            ASSERT_EQ(d.decode(f, pic), result::picture) << i;
+            EXPECT_EQ(md5_of_picture(pic), c.stream->md5s[i]) << i;
+            EXPECT_EQ(bytes(f.data(), f.data() + f.used), before) << i;
+        }
+        // Where a device did open, the pictures came through it.
+        if (d.mode() == yd_cloud::hardware_first)
+            EXPECT_NE(d.hardware_pixel_format(), -1);
+        else
+            EXPECT_EQ(d.hardware_pixel_format(), -1);
+    }
+}
+
+TEST_F(Decoder, ReorderedStreamsReportFramesWithoutAPictureYet)
+{
+    const std::string path = dir->path("bframes.h264");
+    ASSERT_EQ(record_test::run("ffmpeg -v error -y -f lavfi -i testsrc2=size=320x240:rate=25 -frames:v 20 "
+                               "-pix_fmt yuv420p -c:v libx264 -g 10 -bf 2 -x264-params scenecut=0:b-adapt=0 "
+                               "-f h264 '" + path + "'"),
+              0);
+    const std::vector<packet> packets = read_packets(path);
+    const std::vector<std::string> md5s = ffmpeg_md5s(path);
+    ASSERT_EQ(packets.size(), 20u);
+    decode_slot slot;
+    std::vector<std::string> shown;
+    int waiting = 0;
+    for (size_t i = 0; i < packets.size(); ++i) {
+        yd_frame f = frame_of(packets[i], 1, uint32_t(i + 1), 320, 240);
+        yd_picture pic;
+        const int r = slot.decode(f, pic);
+        // Frames that only fill the reorder queue still count as decoded:
+        // the 'P' frames after them are not taken for a gap.
+        ASSERT_TRUE(r == result::picture || r == result::no_picture_yet) << i << " " << r;
+        if (r == result::picture)
+            shown.push_back(md5_of_picture(pic));
+        else
+            ++waiting;
+    }
+    EXPECT_GT(waiting, 0);
+    ASSERT_EQ(shown.size(), packets.size() - size_t(waiting));
+    EXPECT_EQ(shown, std::vector<std::string>(md5s.begin(), md5s.begin() + long(shown.size())));
+}
+
+TEST_F(Decoder, ABadFrameInSoftwareIsLostAndTheDecoderGoesOn)
+{
+    const std::string path = dir->path("lost.mjpeg");
+    ASSERT_EQ(record_test::run("ffmpeg -v error -y -f lavfi -i testsrc2=size=160x120:rate=25 -frames:v 3 -c:v mjpeg "
+                               "-f mjpeg '" + path + "'"),
+              0);
+    const std::vector<packet> packets = read_packets(path);
+    ASSERT_EQ(packets.size(), 3u);
+    decode_slot slot(yd_cloud::software_only);
+    yd_picture pic;
+    yd_frame good = frame_of(packets[0], 5, 1, 160, 120);
+    ASSERT_EQ(slot.decode(good, pic), result::picture);
+    packet junk{bytes(400, 0x5A), true};
+    yd_frame bad = frame_of(junk, 5, 2, 160, 120);
+    pic = yd_picture();
+    EXPECT_EQ(slot.decode(bad, pic), result::frame_lost);
+    EXPECT_TRUE(pic.empty());
+    EXPECT_EQ(slot.decoder()->state(), yd_cloud::decoder_open);
+    yd_frame next = frame_of(packets[2], 5, 3, 160, 120);
+    EXPECT_EQ(slot.decode(next, pic), result::picture);
+    EXPECT_EQ(pic.width(), 160);
+}
+
 TEST(DecoderPayload, StartCodesBecomeLengthsAndComeBack)
 {
     const struct {
