@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 
 extern "C" {
@@ -187,7 +189,7 @@ int decoder_ffmpeg::decode(yd_frame &frame, yd_picture &out)
         return decode_result::frame_lost;
     const yd_frame_header h = yd_frame_header::from(frame.data());
     // A length past the frame's bytes is not read.
-    if (h.payload_length() > frame.used - yd_frame_header::size)
+    if (h.payload_length() > frame.used - yd_frame_header::size || h.payload_length() > uint32_t(INT32_MAX))
         return decode_result::frame_lost;
     if (m_state != decoder_open && open(frame) == decode_result::unusable)
         return decode_result::unusable;
