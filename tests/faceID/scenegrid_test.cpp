@@ -2,7 +2,9 @@
 // rebuild rule of the channel list, the selection and the routing of crowd
 // counts. The tiles' channels belong to no device list, so no tile streams;
 // the streams themselves are tested against the simulator.
+#include "vhdvideowidget.h"
 #include "ydaiscenescreen.h"
+#include "ydscenelook.h"
 #include "ydscenepreview.h"
 
 #include "device_login_mode.h"
@@ -17,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -303,6 +306,61 @@ TEST_F(SceneGrid, ClearingDetachesEveryTileAndClearsTheSelection)
     EXPECT_EQ(kept->parent(), nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(kept.isNull());
+}
+
+// The board's video panel as it starts: four windows, nothing selected, the
+// button texts and the customer look, the first set flag of its own order
+// winning (the buttons and the chooser test different orders).
+TEST(SceneBoardVideo, StartsInFourWindowsWithItsTextsAndTheLookOfTheBuild)
+{
+    if (!languageTextTable() || languageTextTable()->count == 0)
+        loadLanguageTable(yd::test::binDir() + "/Language/ENU.xml");
+    {
+        VHDVideoWidget board;
+        EXPECT_TRUE(board.fourWindowMode());
+        EXPECT_EQ(board.grid()->screenLayout(), gridLayoutAt(1));
+        EXPECT_EQ(board.layout1Icon(), QStringLiteral("faceID/layout_1"));
+        EXPECT_EQ(board.layout4Icon(), QStringLiteral("faceID/layout_4-on"));
+        EXPECT_EQ(board.aiMarkIcon(), QStringLiteral("AIScene/aiMarkClose-disable"));
+        EXPECT_FALSE(board.aiMarkButton()->isEnabled());
+        for (QPushButton *b : {board.layout1Button(), board.layout4Button(), board.channelButton(),
+                               board.aiMarkButton()}) {
+            EXPECT_FALSE(b->toolTip().isEmpty()) << b->objectName().toStdString();
+            EXPECT_FALSE(b->icon().isNull()) << b->objectName().toStdString();
+            EXPECT_EQ(b->styleSheet(), QStringLiteral(".QPushButton{background-color: #182028; border:none}"));
+        }
+        // The grid's spare tiles show no setup button on the board.
+        ASSERT_EQ(board.grid()->tiles().size(), 4);
+        for (ydScenePreview *t : board.grid()->tiles())
+            EXPECT_FALSE(t->setupButton()->isVisibleTo(t));
+    }
+
+    struct LookCase {
+        const char *name;
+        std::function<void(ydSceneLookFlags &)> set;
+        const char *buttons;
+        const char *chooser;
+    };
+    const std::vector<LookCase> looks = {
+        {"graphite", [](ydSceneLookFlags &f) { f.graphite = true; },
+         ".QPushButton{background-color: #282828; border:none}",
+         ".Dialog_Base{background-color: #535353; border:1px solid #424242;}"},
+        {"amber and graphite", [](ydSceneLookFlags &f) { f.amber = f.graphite = true; },
+         ".QPushButton{background-color: #282828; border:none}",
+         ".Dialog_Base{background-color: #777777; border:1px solid #D2AF1F;}"},
+        {"slate and light orange", [](ydSceneLookFlags &f) { f.slate = f.lightOrange = true; },
+         ".QPushButton{background-color: #f0f0f0; border:none}",
+         ".Dialog_Base{background-color: #2b3741; border:1px solid #0f4cb2;}"},
+    };
+    for (const LookCase &c : looks) {
+        SCOPED_TRACE(c.name);
+        sceneLookFlags() = ydSceneLookFlags();
+        c.set(sceneLookFlags());
+        VHDVideoWidget board;
+        EXPECT_EQ(board.channelButton()->styleSheet(), QString::fromLatin1(c.buttons));
+        EXPECT_EQ(VHDVideoWidget::chooserStyle(), QString::fromLatin1(c.chooser));
+    }
+    sceneLookFlags() = ydSceneLookFlags();
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "yddev.h"
 #include "yddevparamwrap.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QGridLayout>
 #include <QIcon>
@@ -27,6 +28,9 @@ enum : int {
 
 const char kMainStream[] = "main stream";
 const char kSubStream[] = "sub stream";
+
+// Status events of the device object's live sessions.
+constexpr int kLiveStatusEvent = 1003;
 
 // A tile this wide or narrower shows the counters in their compact form.
 constexpr int kCompactWidth = 300;
@@ -184,6 +188,10 @@ void ydScenePreview::stopVideo()
         return;
     if (m_device && m_openedOn && m_device->connection() == m_openedOn)
         m_openedOn->closePreview(m_handle);
+    // The close unregisters the session, so nothing more is posted; what
+    // it posted before and is still queued is dropped here, so that no
+    // status of a closed stream reaches the tile.
+    QCoreApplication::removePostedEvents(this, kLiveStatusEvent);
     m_handle = nullptr;
     m_openedOn = nullptr;
     if (!m_setupHidden)
