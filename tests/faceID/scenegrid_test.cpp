@@ -191,6 +191,23 @@ TEST_F(SceneGrid, TheSameChannelsKeepTheTilesAndAChangedSetRebuildsOnTheFourWind
     EXPECT_EQ(shownSpareTiles(), 2);
 }
 
+TEST_F(SceneGrid, AListThatLostADeletedChannelIsAChangedList)
+{
+    const QList<ydChannelData *> chans = makeChannels(4);
+    grid->setChannelList(chans);
+    const QVector<ydScenePreview *> tiles = grid->tiles();
+    // The tree deletes channel 3 (its device was removed) and a channel of
+    // the same number comes back in its place.
+    owned[3].reset();
+    EXPECT_EQ(grid->channelList().size(), 3);
+    ydChannelData *again = makeChannels(1, 3).first();
+    grid->setChannelList({chans[0], chans[1], chans[2], again});
+    ASSERT_EQ(grid->tiles().size(), 4);
+    EXPECT_FALSE(tiles.contains(grid->tiles()[3]));
+    EXPECT_EQ(grid->tiles()[3]->channel(), again);
+    EXPECT_EQ(grid->channelList().size(), 4);
+}
+
 TEST_F(SceneGrid, SelectionMovesTheBorderAndBringsUpTheTilesPage)
 {
     grid->setChannelList(makeChannels(10));

@@ -180,9 +180,21 @@ void VHDVideoWidget::setMarkIcon(const QString &name)
 
 void VHDVideoWidget::setChannels(const QList<ydChannelData *> &channels)
 {
-    if (channels != m_selected)
-        m_selected = channels;
-    m_form.m_pWidPreview->setChannelList(QList<ydChannelData *>(m_selected));
+    if (channels != selectedChannels()) {
+        m_selected.clear();
+        for (ydChannelData *ch : channels)
+            m_selected << QPointer<ydChannelData>(ch);
+    }
+    m_form.m_pWidPreview->setChannelList(selectedChannels());
+}
+
+QList<ydChannelData *> VHDVideoWidget::selectedChannels() const
+{
+    QList<ydChannelData *> out;
+    for (const QPointer<ydChannelData> &ch : m_selected)
+        if (ch)
+            out << ch.data();
+    return out;
 }
 
 void VHDVideoWidget::setPanelTopVisible(bool visible)
@@ -227,9 +239,8 @@ void VHDVideoWidget::switchChn()
     QStringList names, ticked;
     for (ydChannelData *ch : all)
         names << ydScenePreview::displayName(m_device, ch->channelIndex());
-    for (ydChannelData *ch : qAsConst(m_selected))
-        if (ch)
-            ticked << ydScenePreview::displayName(m_device, ch->channelIndex());
+    for (ydChannelData *ch : selectedChannels())
+        ticked << ydScenePreview::displayName(m_device, ch->channelIndex());
 
     auto *chooser = new ydAlarmOutWidget(names, ticked, true, nullptr);
     Dialog_Base frame(chooser, languageText(TextChooseChannels), this);
@@ -242,9 +253,18 @@ void VHDVideoWidget::switchChn()
         const QPoint top = btn->mapToGlobal(QPoint(btn->width(), 0));
         frame.move(top.x(), top.y() + btn->height() - frame.height());
     });
-    connect(&frame, &QDialog::finished, this, [this, chooser, all](int result) {
-        if (result == 0)
-            applyChannelChoice(all, chooser->getCheckedNames());
+    // The chooser runs a nested loop in which the device list may change.
+    QList<QPointer<ydChannelData>> guarded;
+    for (ydChannelData *ch : all)
+        guarded << QPointer<ydChannelData>(ch);
+    connect(&frame, &QDialog::finished, this, [this, chooser, guarded](int result) {
+        if (result != 0)
+            return;
+        QList<ydChannelData *> live;
+        for (const QPointer<ydChannelData> &ch : guarded)
+            if (ch)
+                live << ch.data();
+        applyChannelChoice(live, chooser->getCheckedNames());
     });
     frame.exec();
 }
@@ -257,10 +277,11 @@ void VHDVideoWidget::applyChannelChoice(const QList<ydChannelData *> &all, const
         // Each channel once, however often its name was ticked (two
         // channels of one name tick two boxes of that name).
         if (ticked.contains(name))
-            m_selected << ch;
+            m_selected << QPointer<ydChannelData>(ch);
     }
-    emit saveCurChn(m_selected);
-    m_form.m_pWidPreview->setChannelList(QList<ydChannelData *>(m_selected));
+    const QList<ydChannelData *> chosen = selectedChannels();
+    emit saveCurChn(chosen);
+    m_form.m_pWidPreview->setChannelList(chosen);
     m_form.m_pWidPreview->setScreenLayout(
         YdVideoScreenLayoutManager::instance()->layoutAt(m_fourWindows ? kFourWindowLayout : kOneWindowLayout));
 }

@@ -28,7 +28,8 @@ public:
     void setDevice(DeviceIteminfo *device) { m_device = device; }
     DeviceIteminfo *device() const { return m_device; }
     void setChannels(const QList<ydChannelData *> &channels);
-    const QList<ydChannelData *> &selectedChannels() const { return m_selected; }
+    // The selected channels that still exist.
+    QList<ydChannelData *> selectedChannels() const;
     void setPanelTopVisible(bool visible);
     bool panelTopVisible() const { return m_panelTop; }
 
@@ -90,6 +91,6 @@ private:
     bool m_fourWindows = true;
     bool m_panelTop = true;
     QPointer<DeviceIteminfo> m_device;
-    QList<ydChannelData *> m_selected;
+    QList<QPointer<ydChannelData>> m_selected;
     QString m_icon1, m_icon4, m_iconMark;
 };

@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QSet>
 
+#include <algorithm>
+
 namespace {
 
 // The layout every channel-list rebuild starts from: the 2 x 2 grid.
@@ -28,6 +30,15 @@ ydAISceneScreen::~ydAISceneScreen()
     // signal now would reach a receiver that is half gone.
     blockSignals(true);
     clearScreens();
+}
+
+QList<ydChannelData *> ydAISceneScreen::channelList() const
+{
+    QList<ydChannelData *> out;
+    for (const QPointer<ydChannelData> &ch : m_channels)
+        if (ch)
+            out << ch.data();
+    return out;
 }
 
 int ydAISceneScreen::windowsPerPage() const { return m_layout ? m_layout->windowCount() : 0; }
@@ -79,12 +90,15 @@ void ydAISceneScreen::dropTiles()
 
 void ydAISceneScreen::setChannelList(const QList<ydChannelData *> &channels)
 {
-    if (channels.size() == m_channels.size()) {
+    const bool allKept = std::all_of(m_channels.cbegin(), m_channels.cend(),
+                                     [](const QPointer<ydChannelData> &ch) { return !ch.isNull(); });
+    if (channels.size() == m_channels.size() && allKept) {
         bool same = channels.isEmpty();
-        if (!same && device_of_channel(channels.first()) == device_of_channel(m_channels.first())) {
+        if (!same && channels.first() &&
+            device_of_channel(channels.first()) == device_of_channel(m_channels.first())) {
             QSet<int> numbers;
-            for (ydChannelData *ch : qAsConst(m_channels))
-                numbers.insert(ch ? ch->channelIndex() : -1);
+            for (const QPointer<ydChannelData> &ch : qAsConst(m_channels))
+                numbers.insert(ch->channelIndex());
             same = true;
             for (ydChannelData *ch : channels)
                 if (!ch || !numbers.contains(ch->channelIndex()))
@@ -93,11 +107,14 @@ void ydAISceneScreen::setChannelList(const QList<ydChannelData *> &channels)
         if (same)
             return;
     }
-    m_channels = channels;
+    m_channels.clear();
+    for (ydChannelData *ch : channels)
+        m_channels << QPointer<ydChannelData>(ch);
     dropTiles();
     emit curSelVideoChange();
     for (ydChannelData *ch : channels)
-        makeTile(false)->setChannel(ch);
+        if (ch)
+            makeTile(false)->setChannel(ch);
     m_layout = YdVideoScreenLayoutManager::instance()->layoutAt(kFourWindowLayout);
     m_pageStart = 0;
     relayout(0);

@@ -5,15 +5,16 @@
 // wrap), keeps one selected tile and routes per-channel crowd counts to the
 // tiles' counter overlays. All streaming is done by the tiles.
 
+#include "ydchanneldata.h"
 #include "yddocksidebar.h"
 
 #include <QList>
+#include <QPointer>
 #include <QVector>
 #include <QWidget>
 
 class QGridLayout;
 class YdVideoScreenLayout;
-class ydChannelData;
 class ydScenePreview;
 
 class ydAISceneScreen : public QWidget {
@@ -39,7 +40,8 @@ public:
     ydScenePreview *selectedPreview() const { return m_selected; }
 
     const QVector<ydScenePreview *> &tiles() const { return m_tiles; }
-    const QList<ydChannelData *> &channelList() const { return m_channels; }
+    // The channels shown that still exist.
+    QList<ydChannelData *> channelList() const;
     YdVideoScreenLayout *screenLayout() const { return m_layout; }
     int pageStart() const { return m_pageStart; }
     int windowsPerPage() const;
@@ -77,7 +79,9 @@ private:
     bool m_compactCounters = false;
     bool m_setupHidden = false;
     bool m_selectionBorder = true;
-    QList<ydChannelData *> m_channels;
+    // Not owned: the tree deletes a removed device's channels, and a list
+    // that lost one is a changed list.
+    QList<QPointer<ydChannelData>> m_channels;
     YdVideoScreenLayout *m_layout = nullptr;
     QVector<ydScenePreview *> m_tiles;
     ydScenePreview *m_selected = nullptr;
