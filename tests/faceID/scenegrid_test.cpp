@@ -352,6 +352,20 @@ TEST(SceneBoardVideo, StartsInFourWindowsWithItsTextsAndTheLookOfTheBuild)
             EXPECT_FALSE(t->setupButton()->isVisibleTo(t));
     }
 
+    // The panel's frame: the top line over the grid and, while shown, the
+    // panel top along the bottom edge.
+    {
+        VHDVideoWidget board;
+        board.resize(680, 474);
+        const QImage shown = board.grab().toImage();
+        EXPECT_EQ(QColor(shown.pixel(340, 9)), QColor("#2d5f8a"));
+        EXPECT_EQ(QColor(shown.pixel(340, 470)), QColor("#16202a"));
+        board.setPanelTopVisible(false);
+        const QImage hidden = board.grab().toImage();
+        EXPECT_NE(QColor(hidden.pixel(340, 470)), QColor("#16202a"));
+        EXPECT_EQ(QColor(hidden.pixel(340, 9)), QColor("#2d5f8a"));
+    }
+
     struct LookCase {
         const char *name;
         std::function<void(ydSceneLookFlags &)> set;

@@ -453,6 +453,11 @@ void runChooser(VHDVideoWidget *board, std::function<void(ydAlarmOutWidget *)> p
         ASSERT_NE(chooser, nullptr);
         if (style)
             *style = frame->styleSheet();
+        // Right of the channel button, bottom edges in line.
+        QPushButton *btn = board->channelButton();
+        const QPoint corner = btn->mapToGlobal(QPoint(btn->width(), 0));
+        EXPECT_EQ(frame->x(), corner.x());
+        EXPECT_EQ(frame->y() + frame->height(), corner.y() + btn->height());
         pick(chooser);
         seen = true;
         QTest::mouseClick(cancel ? chooser->cancelButton() : chooser->okButton(), Qt::LeftButton);
