@@ -226,14 +226,25 @@ TEST_F(SceneVideoSim, HidingTheGridAndLoggingOutCloseEveryStreamWithNoStatusAfte
     showGrid();
     ASSERT_TRUE(simStreams({0, 1, 2, 3}));
 
-    // One channel's logout leaves the streams; the device's logout ends all.
-    emit device->DevLogout(qulonglong(device->m_id), 3);
-    EXPECT_EQ(tilesHoldingStreams(), (QList<int>{0, 1, 2, 3}));
+    // Stopping all: the tiles stay, idle; the next page change opens the
+    // streams of the new page again.
     std::vector<std::unique_ptr<LiveStatusCounter>> counters;
     for (ydScenePreview *t : grid->tiles()) {
         counters.push_back(std::make_unique<LiveStatusCounter>());
         t->installEventFilter(counters.back().get());
     }
+    grid->stopAllVideo();
+    EXPECT_TRUE(tilesHoldingStreams().isEmpty());
+    EXPECT_EQ(grid->tiles().size(), 6);
+    ASSERT_TRUE(simStreams({}));
+    grid->nextScreenPage();
+    ASSERT_TRUE(simStreams({4, 5}));
+    grid->lastScreenPage();
+    ASSERT_TRUE(simStreams({0, 1, 2, 3}));
+
+    // One channel's logout leaves the streams; the device's logout ends all.
+    emit device->DevLogout(qulonglong(device->m_id), 3);
+    EXPECT_EQ(tilesHoldingStreams(), (QList<int>{0, 1, 2, 3}));
     // The counters do see the sessions' status while they stream.
     ASSERT_TRUE(waitUntil([&] { return counters[0]->seen > 0 && counters[3]->seen > 0; }, 10000));
     device->logout(false, false, true, true);
