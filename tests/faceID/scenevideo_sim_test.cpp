@@ -17,6 +17,7 @@
 #include "ydvideoscreenlayout.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QCheckBox>
 #include <QDir>
 #include <QJsonArray>
@@ -344,6 +345,24 @@ TEST_F(SceneVideoSim, TheLabelAndCountersShowOnlyWithTheAiMarkAndTakeTheCompactF
     EXPECT_TRUE(tile->channelLabel()->isVisible());
     EXPECT_EQ(tile->channelLabel()->text(), ydScenePreview::displayName(device.get(), 0));
     EXPECT_FALSE(tile->channelLabel()->text().contains('_'));
+    displayNumbar counts;
+    counts.GroupId = 0;
+    counts.AvailableCnt = 17;
+    counts.EnterCnt = 42;
+    counts.ExitCnt = 25;
+    counts.StayCnt = 17;
+    grid->updateNumbers({counts});
+    ASSERT_TRUE(tilePlays(tile));
+    // The counters are a window of their own over the tile: the picture the
+    // operator sees is the grid with the shown counter windows on top.
+    QPixmap shot = grid->grab();
+    {
+        QPainter p(&shot);
+        for (ydScenePreview *t : grid->tiles())
+            if (t->countersOverlay()->isVisible())
+                p.drawPixmap(grid->mapFromGlobal(t->countersOverlay()->pos()), t->countersOverlay()->grab());
+    }
+    shot.save(sceneShotDir() + "/scene_grid_counters.png");
 
     // The overlay lies over the bottom edge of the picture, 2 pixels in.
     const QPoint origin = tile->mapToGlobal(tile->pictureFrame()->pos());
