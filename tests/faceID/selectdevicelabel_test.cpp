@@ -216,6 +216,18 @@ TEST_F(SelectDeviceLabelTest, PickingAnEntryChoosesEveryDeviceOfThatNameAndHides
     EXPECT_EQ(selector.currentDevice()->m_id, 30);
 }
 
+TEST_F(SelectDeviceLabelTest, DeletedCurrentDeviceLeavesNoDanglingChoice)
+{
+    DeviceIteminfo *gate = add({10, "Gate", true, 4, 1, 10});
+    ydSelectDeviceLabel selector;
+    selector.selectSavedDevice();
+    ASSERT_EQ(selector.currentDevice(), gate);
+    // The list goes (it does not own its records), then the record.
+    m_list = std::make_unique<YdEquipmentModel>();
+    delete gate;
+    EXPECT_EQ(selector.currentDevice(), nullptr);
+}
+
 TEST_F(SelectDeviceLabelTest, PopupOpensAtTheTopRightCornerAndClosingOnlyHidesIt)
 {
     addAll({{10, "Gate", true, 4, 1, 10}});

@@ -66,6 +66,11 @@ ydSelectDeviceLabel::~ydSelectDeviceLabel()
     delete m_popup;
 }
 
+DeviceIteminfo *ydSelectDeviceLabel::currentDevice() const
+{
+    return m_curDev.data();
+}
+
 bool ydSelectDeviceLabel::isListable(const DeviceIteminfo *d)
 {
     return d && d->m_supportFaceOp && !d->m_channels.isEmpty() && d->isOnline() && !d->isIpc();

@@ -7,6 +7,7 @@
 // chooses again: the saved device, else the first listed one, else none.
 
 #include <QComboBox>
+#include <QPointer>
 
 class DeviceIteminfo;
 class QListWidget;
@@ -27,7 +28,7 @@ public:
     // listed device, else none; the boards call it once after connecting.
     void selectSavedDevice();
 
-    DeviceIteminfo *currentDevice() const { return m_curDev; }
+    DeviceIteminfo *currentDevice() const;
     ydCustomEventWidget *popup() const { return m_popup; }
     QListWidget *deviceList() const { return m_list; }
 
@@ -50,7 +51,8 @@ private:
     void fillList();
     static QList<DeviceIteminfo *> devicesInIdOrder();
 
-    DeviceIteminfo *m_curDev = nullptr;
+    // Not owned; a device deleted from the list leaves none chosen.
+    QPointer<DeviceIteminfo> m_curDev;
     ydCustomEventWidget *m_popup = nullptr;
     QListWidget *m_list = nullptr;
 };
