@@ -130,6 +130,8 @@ TEST_F(SelectDeviceLabelTest, ListsOnlineFaceRecordersWithChannelsInIdOrder)
     EXPECT_TRUE(selector.deviceList()->item(0)->icon().isNull());
     EXPECT_EQ(selector.deviceList()->parentWidget(), selector.popup());
     EXPECT_TRUE(selector.popup()->windowFlags() & Qt::Popup);
+    selector.popup()->resize(280, 170);
+    EXPECT_TRUE(aiscenetest::grabbed(*selector.popup()).save(aiscenetest::screenshotPath("aiscene_device_selector.png")));
 }
 
 TEST_F(SelectDeviceLabelTest, ChoiceFallsBackFromTheSavedDeviceToTheFirstListedToNone)
@@ -251,6 +253,12 @@ TEST_F(SelectDeviceLabelTest, PopupOpensAtTheTopRightCornerAndClosingOnlyHidesIt
         EXPECT_TRUE(popup->isHidden());
         EXPECT_EQ(selector->deviceList()->count(), 1);
     }
+    // The keyboard's drop-down key opens the device pop-up too, not the
+    // combo box's own list.
+    selector->setFocus();
+    QTest::keyClick(selector, Qt::Key_F4);
+    EXPECT_TRUE(selector->popup()->isVisible());
+    selector->popup()->hide();
 }
 
 TEST_F(SelectDeviceLabelTest, PointerOverTheSelectorIsAPointingHand)

@@ -164,10 +164,15 @@ void ydSelectDeviceLabel::selectCurDev(QListWidgetItem *item)
     m_popup->hide();
 }
 
-void ydSelectDeviceLabel::mousePressEvent(QMouseEvent *event)
+void ydSelectDeviceLabel::showPopup()
 {
     m_popup->move(mapToGlobal(rect().topRight()));
     m_popup->show();
+}
+
+void ydSelectDeviceLabel::mousePressEvent(QMouseEvent *event)
+{
+    showPopup();
     event->accept();
 }
 

@@ -41,6 +41,11 @@ public slots:
     void updataDevLogin();
     void selectCurDev(QListWidgetItem *item);
 
+public:
+    // The combo box's own drop-down is never used: the device pop-up opens
+    // in its place, also from the keyboard.
+    void showPopup() override;
+
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void enterEvent(QEvent *event) override;
