@@ -150,22 +150,6 @@ public:
     bool brandMainStream = false;
     // The password-recovery page does not offer the super-code way.
     bool hideSuperCodeRecovery = false;
-    // Customer looks of the AI pages; a build sets at most one. Each page
-    // tests them in its own order and takes the standard look when none is set.
-    bool lightOrangeLook = false;
-    bool whiteGreenLook = false;
-    bool goldLook = false;
-    bool orangeLook = false;
-    bool maroonLook = false;
-    bool graphiteLook = false;
-    bool amberLook = false;
-    bool redLook = false;
-    bool violetLook = false;
-    bool tangerineLook = false;
-    bool tealLook = false;
-    bool navyLook = false;
-    bool slateLook = false;
-    bool greyLook = false;
     QString customerId;
     QString productVersion;
     QString languageCode;

@@ -1,28 +1,26 @@
 #include "aiscenelook.h"
 
-#include "model_settings.h"
+#include "ydscenelook.h"
 
 bool aiSceneLookFlag(AISceneLook look)
 {
-    const Model_Settings *s = Model_Settings::instance();
-    if (!s)
-        return false;
+    const ydSceneLookFlags &f = sceneLookFlags();
     switch (look) {
     case AISceneLook::Standard: return false;
-    case AISceneLook::LightOrange: return s->lightOrangeLook;
-    case AISceneLook::WhiteGreen: return s->whiteGreenLook;
-    case AISceneLook::Gold: return s->goldLook;
-    case AISceneLook::Orange: return s->orangeLook;
-    case AISceneLook::Maroon: return s->maroonLook;
-    case AISceneLook::Graphite: return s->graphiteLook;
-    case AISceneLook::Amber: return s->amberLook;
-    case AISceneLook::Red: return s->redLook;
-    case AISceneLook::Violet: return s->violetLook;
-    case AISceneLook::Tangerine: return s->tangerineLook;
-    case AISceneLook::Teal: return s->tealLook;
-    case AISceneLook::Navy: return s->navyLook;
-    case AISceneLook::Slate: return s->slateLook;
-    case AISceneLook::Grey: return s->greyLook;
+    case AISceneLook::LightOrange: return f.lightOrange;
+    case AISceneLook::WhiteGreen: return f.whiteGreen;
+    case AISceneLook::Gold: return f.gold;
+    case AISceneLook::Orange: return f.orange;
+    case AISceneLook::Maroon: return f.maroon;
+    case AISceneLook::Graphite: return f.graphite;
+    case AISceneLook::Amber: return f.amber;
+    case AISceneLook::Red: return f.red;
+    case AISceneLook::Violet: return f.violet;
+    case AISceneLook::Tangerine: return f.tangerine;
+    case AISceneLook::Teal: return f.teal;
+    case AISceneLook::Navy: return f.navy;
+    case AISceneLook::Slate: return f.slate;
+    case AISceneLook::Grey: return f.grey;
     }
     return false;
 }

@@ -1,7 +1,7 @@
 #pragma once
-// The customer look of the AI scene boards, read from the customer flags of
-// the settings record. A build sets at most one look flag, but each widget
-// tests them in an order of its own, so the order is the caller's.
+// The customer look of the AI scene boards by name, read from the boards'
+// look flags (ydscenelook.h). A build sets at most one look flag, but each
+// widget tests them in an order of its own, so the order is the caller's.
 
 #include <initializer_list>
 
@@ -23,7 +23,7 @@ enum class AISceneLook {
     Grey,
 };
 
-// Whether the settings record has the flag of `look` set (Standard: never).
+// Whether the flag of `look` is set (Standard: never).
 bool aiSceneLookFlag(AISceneLook look);
 
 // The first look of `order` whose flag is set, Standard when none is.
