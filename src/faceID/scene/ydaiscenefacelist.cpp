@@ -56,6 +56,9 @@ void ydAISceneFaceList::setVerticalFlow(bool vertical)
 
 void ydAISceneFaceList::addCard(const ydAISceneCardInfo *record, int mode, const QSize &itemSize)
 {
+    // No record, no card: an empty card would push a real one out.
+    if (!record)
+        return;
     auto *card = new ydAISceneAttendanceWid(this);
     card->setRecord(record, mode);
 
