@@ -66,8 +66,6 @@ TEST_F(AISceneCardListTest, NewestCardGoesOnTopAndTheThirtyFirstPushesOutTheOlde
     list.addFaceCard(nullptr);
     list.addObjectCard(nullptr);
     EXPECT_EQ(list.count(), 30);
-    EXPECT_EQ(cardAt(list, 0)->form().m_pLabName->text(), "Person 31");
-    EXPECT_EQ(cardAt(list, 29)->form().m_pLabInfo3->text(), "CH2");
     // Card 31 is a face card on top; card 1 fell out, card 2 is at the bottom.
     EXPECT_EQ(cardAt(list, 0)->form().m_pLabName->text(), "Person 31");
     EXPECT_EQ(cardAt(list, 0)->mode(), 1);
