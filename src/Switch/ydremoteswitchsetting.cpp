@@ -21,7 +21,6 @@
 #include "ydverifypassword.h"
 
 #include <QDebug>
-#include <QKeyEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -832,20 +831,12 @@ void ydRemoteSwitchSetting::guardFrameClose()
     if (m_frameGuarded || !frame || !frame->titleBar())
         return;
     m_frameGuarded = true;
-    // The frame's close button and Escape ask first while an upgrade runs.
+    // The frame's close button asks first while an upgrade runs (the frame
+    // leaves Escape alone).
     disconnect(frame->titleBar(), &Dialog_TitleBar::closeRequest, frame, nullptr);
     const QPointer<Dialog_Base> f(frame);
     connect(frame->titleBar(), &Dialog_TitleBar::closeRequest, this, [this, f] {
         if (f && confirmClose())
             f->closeDialog();
     });
-    frame->installEventFilter(this);
-}
-
-bool ydRemoteSwitchSetting::eventFilter(QObject *watched, QEvent *e)
-{
-    if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(e)->key() == Qt::Key_Escape &&
-        watched == window() && !confirmClose())
-        return true;
-    return Widget_DialogBase::eventFilter(watched, e);
 }
