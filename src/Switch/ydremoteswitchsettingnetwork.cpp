@@ -66,6 +66,15 @@ bool maskValue(const QString &text, quint32 *value)
     return true;
 }
 
+QString refusalText(int text)
+{
+    switch (text) {
+    case kBadMaskText: return languageText(kBadMaskText);
+    case kBadGatewayText: return languageText(kBadGatewayText);
+    default: return languageText(kBadAddressText);
+    }
+}
+
 } // namespace
 
 ydRemoteSwitchSettingNetWork::ydRemoteSwitchSettingNetWork(QWidget *parent) : QWidget(parent)
@@ -195,7 +204,7 @@ void ydRemoteSwitchSettingNetWork::onSaveClicked()
     if (!m_save->isEnabled())
         return;
     if (const int text = problem()) {
-        yd::sw::switchToast(languageText(text), false);
+        yd::sw::switchToast(refusalText(text), false);
         return;
     }
     bool ok = false;

@@ -26,7 +26,7 @@ def system_of(face, switch):
     if 'general' not in st:
         spec = face.scenario.switches[switch]
         st['general'] = {'device_name': switch, 'device_id': 1000 + len(face.scenario.switches),
-                         'device_type': 'PoE-%dport' % spec['ports'], 'firmware_version': spec.get('version', ''),
+                         'device_type': 'PoE-%dport' % spec['ports'], 'firmware_version': spec.get('version', 'V1.2.0-20240301'),
                          'port_num': spec['ports'] + (2 if spec['ports'] == 16 else 1), 'mac': spec['mac']}
         st['wan'] = {'dhcp': False, 'ip_address': face.host, 'subnet_mask': '255.0.0.0', 'gateway': '127.0.0.254',
                      'dns1': '127.0.0.53', 'dns2': '', 'ipv6_address': 'fe80::1', 'ipv6_prefixlen': 64,
