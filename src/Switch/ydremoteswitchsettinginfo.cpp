@@ -3,6 +3,7 @@
 #include "language_text.h"
 #include "switchaccent.h"
 #include "switchpagecommon.h"
+#include "switchreplycheck.h"
 #include "switchtoast.h"
 #include "ydlineedit.h"
 
@@ -21,7 +22,7 @@ constexpr int kRefreshedText = 209, kSaveText = 221, kRefreshText = 1231;
 constexpr int kTitleText = 1979, kModelText = 1918, kPortCountText = 1980, kSerialText = 1981, kVersionText = 832,
               kMacText = 710, kNameText = 480, kPortsTitleText = 1849;
 constexpr int kIndexColumnText = 106, kNameColumnText = 1924, kBandwidthColumnText = 1977, kTypeColumnText = 1978;
-constexpr int kElectricText = 3109, kOpticalText = 3110;
+constexpr int kElectricText = 3109, kOpticalText = 3110, kBadReplyText = 2384;
 constexpr int kColumnWidths[] = {60, 100, 100};
 
 QString portTypeText(int type)
@@ -120,8 +121,28 @@ QLabel *ydRemoteSwitchSettingInfo::label(const char *objectName) const
     return findChild<QLabel *>(QLatin1String(objectName));
 }
 
+QString ydRemoteSwitchSettingInfo::replyProblem(const QJsonObject &reply)
+{
+    using yd::sw::wrongMember;
+    const QString bad = wrongMember(reply, {{"data", QJsonValue::Object}});
+    if (!bad.isEmpty())
+        return bad;
+    return wrongMember(reply.value(QLatin1String("data")).toObject(), {{"device_name", QJsonValue::String},
+                                                                       {"device_id", QJsonValue::Double},
+                                                                       {"device_type", QJsonValue::String},
+                                                                       {"firmware_version", QJsonValue::String},
+                                                                       {"port_num", QJsonValue::Double},
+                                                                       {"mac", QJsonValue::String}});
+}
+
 void ydRemoteSwitchSettingInfo::setDeviceBasInfo(const QJsonObject &reply)
 {
+    const QString problem = replyProblem(reply);
+    if (!problem.isEmpty()) {
+        qWarning() << "switch general record refused:" << problem;
+        yd::sw::switchToast(languageText(kBadReplyText), false);
+        return;
+    }
     if (refreshPending) {
         refreshPending = false;
         yd::sw::switchToast(languageText(kRefreshedText), true);

@@ -29,6 +29,9 @@ public:
     void setDeviceBasInfo(const QJsonObject &reply);
     void setPortInfo(const QJsonObject &reply);
     QJsonObject deviceInfoJson() const;
+    // The member of a general record with a type the page cannot read,
+    // empty when the record can be taken.
+    static QString replyProblem(const QJsonObject &reply);
 
     // Set by Refresh (and by the dialog's information tab): the next general
     // record ends with a success toast.

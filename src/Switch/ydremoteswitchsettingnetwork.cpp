@@ -4,12 +4,13 @@
 #include "language_text.h"
 #include "switchmodels.h"
 #include "switchpagecommon.h"
+#include "switchreplycheck.h"
 #include "switchtoast.h"
 #include "ydalarmconfigbtn.h"
 #include "ydlineedit.h"
 
+#include <QDebug>
 #include <QGridLayout>
-#include <QHostAddress>
 #include <QLabel>
 #include <QPushButton>
 
@@ -18,7 +19,7 @@ namespace {
 constexpr int kRefreshedText = 209, kSaveText = 221, kRefreshText = 1231;
 constexpr int kIpv4Text = 1998, kMaskText = 1999, kGatewayText = 725, kPortText = 708, kIpv6Text = 2000,
               kPrefixText = 2001, kGateway6Text = 2002;
-constexpr int kBadAddressText = 2410, kBadMaskText = 3414, kBadGatewayText = 3415;
+constexpr int kBadAddressText = 2410, kBadMaskText = 3414, kBadGatewayText = 3415, kBadReplyText = 2384;
 // 4- and 8-port switches take DHCP only from the firmware of this date on.
 constexpr int kFirstDhcpFirmwareDate = 20230625;
 
@@ -155,6 +156,12 @@ void ydRemoteSwitchSettingNetWork::setNetworkInfo(const QJsonObject &reply)
 {
     if (reply.isEmpty())
         return;
+    const QString problem = replyProblem(reply);
+    if (!problem.isEmpty()) {
+        qWarning() << "switch network record refused:" << problem;
+        yd::sw::switchToast(languageText(kBadReplyText), false);
+        return;
+    }
     if (m_refreshFlag) {
         m_refreshFlag = false;
         yd::sw::switchToast(languageText(kRefreshedText), true);
@@ -248,4 +255,34 @@ void ydRemoteSwitchSettingNetWork::setDevice(DeviceIteminfo *device)
         m_labDhcp->show();
         m_dhcp->show();
     }
+}
+
+QString ydRemoteSwitchSettingNetWork::replyProblem(const QJsonObject &reply)
+{
+    using yd::sw::wrongMember;
+    QString bad = wrongMember(reply, {{"data", QJsonValue::Object}});
+    if (!bad.isEmpty())
+        return bad;
+    const QJsonObject data = reply.value(QLatin1String("data")).toObject();
+    bad = wrongMember(data, {{"wan", QJsonValue::Object}, {"port", QJsonValue::Array}});
+    if (!bad.isEmpty())
+        return bad;
+    if (!yd::sw::objectsOnly(data.value(QLatin1String("port")).toArray()))
+        return QStringLiteral("port");
+    const QJsonObject wan = data.value(QLatin1String("wan")).toObject();
+    bad = wrongMember(wan, {{"dhcp", QJsonValue::Bool},
+                            {"ip_address", QJsonValue::String},
+                            {"subnet_mask", QJsonValue::String},
+                            {"gateway", QJsonValue::String},
+                            {"dns1", QJsonValue::String},
+                            {"dns2", QJsonValue::String},
+                            {"ipv6_address", QJsonValue::String},
+                            {"ipv6_prefixlen", QJsonValue::Double},
+                            {"ipv6_gateway", QJsonValue::String}});
+    if (!bad.isEmpty())
+        return QStringLiteral("wan.") + bad;
+    const QJsonArray ports = data.value(QLatin1String("port")).toArray();
+    if (!ports.isEmpty() && !wrongMember(ports.last().toObject(), {{"internal_port", QJsonValue::Double}}).isEmpty())
+        return QStringLiteral("internal_port");
+    return QString();
 }

@@ -29,6 +29,9 @@ public:
     // What is wrong with the typed values (a text number), 0 when nothing.
     // Under DHCP the switch finds its own address and nothing is checked.
     int problem() const;
+    // The member of a NetBase reply with a type the page cannot read, empty
+    // when the reply can be taken.
+    static QString replyProblem(const QJsonObject &reply);
     // Whether the firmware of a 4- or 8-port switch is too old for DHCP.
     static bool dhcpHidden(quint64 typeCode, const QString &firmware);
 

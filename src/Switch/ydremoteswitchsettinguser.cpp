@@ -3,11 +3,13 @@
 #include "language_text.h"
 #include "switchaccent.h"
 #include "switchpagecommon.h"
+#include "switchreplycheck.h"
 #include "switchtoast.h"
 #include "widget_cipherstrength.h"
 #include "ydlineedit.h"
 
 #include <QCheckBox>
+#include <QDebug>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QJsonArray>
@@ -18,7 +20,7 @@ namespace {
 
 constexpr int kRefreshedText = 209, kSaveText = 221, kRefreshText = 1231;
 constexpr int kTitleText = 1916, kUserText = 734, kPasswordText = 174, kConfirmText = 837, kMismatchText = 2005;
-constexpr int kUserSet = 149;
+constexpr int kUserSet = 149, kBadReplyText = 2384;
 
 // The switch's permission keys and the captions of their boxes, in order.
 struct Permission {
@@ -115,6 +117,12 @@ void ydRemoteSwitchSettingUser::setUserInfo(const QJsonObject &reply)
 {
     if (reply.isEmpty())
         return;
+    const QString problem = replyProblem(reply);
+    if (!problem.isEmpty()) {
+        qWarning() << "switch user record refused:" << problem;
+        yd::sw::switchToast(languageText(kBadReplyText), false);
+        return;
+    }
     if (refreshPending) {
         refreshPending = false;
         yd::sw::switchToast(languageText(kRefreshedText), true);
@@ -127,6 +135,26 @@ void ydRemoteSwitchSettingUser::setUserInfo(const QJsonObject &reply)
     for (int i = 0; i < m_permissions.size(); ++i)
         m_permissions[i]->setChecked(permission.value(QLatin1String(kPermissions[i].key)).toBool());
     m_save->setEnabled(true);
+}
+
+QString ydRemoteSwitchSettingUser::replyProblem(const QJsonObject &reply)
+{
+    using yd::sw::wrongMember;
+    QString bad = wrongMember(reply, {{"data", QJsonValue::Object}});
+    if (!bad.isEmpty())
+        return bad;
+    const QJsonObject data = reply.value(QLatin1String("data")).toObject();
+    bad = wrongMember(data, {{"user_info", QJsonValue::Object}, {"permission", QJsonValue::Object}});
+    if (!bad.isEmpty())
+        return bad;
+    bad = wrongMember(data.value(QLatin1String("user_info")).toObject(), {{"username", QJsonValue::String}});
+    if (!bad.isEmpty())
+        return QStringLiteral("user_info.") + bad;
+    const QJsonObject permission = data.value(QLatin1String("permission")).toObject();
+    for (const Permission &p : kPermissions)
+        if (!wrongMember(permission, {{p.key, QJsonValue::Bool}}).isEmpty())
+            return QStringLiteral("permission.") + QLatin1String(p.key);
+    return QString();
 }
 
 void ydRemoteSwitchSettingUser::setPasswordRules(const QJsonObject &reply)

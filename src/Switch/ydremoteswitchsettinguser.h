@@ -29,6 +29,9 @@ public:
     void setPassword(const QString &password);
     QString newPassword() const;
     void setUserInfo(const QJsonObject &reply);
+    // The member of a user record with a type the page cannot read, empty
+    // when the record can be taken.
+    static QString replyProblem(const QJsonObject &reply);
     void setPasswordRules(const QJsonObject &reply);
     // The Set body from the transport key reply: the PBKDF2 proof of
     // `proofPassword` (the password the operator typed again) under the salt,

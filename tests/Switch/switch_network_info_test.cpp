@@ -9,11 +9,14 @@
 #include "ydremoteswitchsettingnetwork.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTableWidget>
+
+#include <functional>
 
 using namespace switch_pages;
 using switch_settings::kType16;
@@ -314,4 +317,68 @@ TEST_F(SwitchPages, NetworkPageReadsSetsAndFollowsTheSwitchToItsNewAddress)
     EXPECT_EQ(records(kNetGet).last().value("local").toString(), "127.0.0.2");
     EXPECT_TRUE(net->dhcpToggle()->getStatus());
     EXPECT_FALSE(net->field("m_pLineIPv4Address")->isEnabled());
+}
+
+TEST_F(SwitchPages, RepliesOfTheWrongFormShowAnErrorAndChangeNothing)
+{
+    openPagesDialog("big");
+    ydRemoteSwitchSettingNetWork *net = dialog->networkPage();
+    ydRemoteSwitchSettingInfo *info = dialog->infoPage();
+    pressItem(dialog->pageList(), ydRemoteSwitchSetting::NetworkItem);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return net->saveButton()->isEnabled(); }, 30000));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !info->label("m_pLabModel")->text().isEmpty(); }, 30000));
+    const QString userGet = "/API/switch/SystemConfig/User/Get";
+
+    const QJsonObject goodWan{{"dhcp", false}, {"ip_address", "10.1.1.1"}};
+    struct Case {
+        const char *name;
+        const QString &path;
+        const char *how;
+        QJsonObject data;
+        std::function<void()> ask;
+        std::function<QString()> shown;
+    };
+    const auto askNetwork = [&] { QTest::mouseClick(net->refreshButton(), Qt::LeftButton); };
+    const auto netShown = [&] { return net->field("m_pLineIPv4Address")->text() + "|" + net->field("m_pLinePort")->text(); };
+    const auto askGeneral = [&] { QTest::mouseClick(info->refreshButton(), Qt::LeftButton); };
+    const auto infoShown = [&] { return info->label("m_pLabModel")->text() + "|" + info->label("m_pLabPortNum")->text(); };
+    const auto askUser = [&] { QTest::mouseClick(dialog->tab("tabUser"), Qt::LeftButton); };
+    const auto userShown = [&] {
+        return dialog->findChild<QLineEdit *>("m_pLineUser")->text();
+    };
+    const Case cases[] = {
+        {"network: dhcp as text", kNetGet, "reply", QJsonObject{{"wan", QJsonObject{{"dhcp", "yes"}, {"ip_address", "10.1.1.1"}}}},
+         askNetwork, netShown},
+        {"network: wan an array", kNetGet, "reply", QJsonObject{{"wan", QJsonArray{goodWan}}}, askNetwork, netShown},
+        {"network: ports not objects", kNetGet, "reply", QJsonObject{{"wan", goodWan}, {"port", QJsonArray{1, 2}}},
+         askNetwork, netShown},
+        {"network: port number as text", kNetGet, "reply",
+         QJsonObject{{"wan", goodWan}, {"port", QJsonArray{QJsonObject{{"internal_port", "443"}}}}}, askNetwork, netShown},
+        {"network: not JSON", kNetGet, "nonjson", {}, askNetwork, netShown},
+        {"general: port count as text", kGeneralGet, "reply",
+         QJsonObject{{"device_type", "other"}, {"port_num", "18"}}, askGeneral, infoShown},
+        {"general: data an array", kGeneralGet, "reply", QJsonObject(), askGeneral, infoShown},
+        {"user: permission not a flag", userGet, "reply",
+         QJsonObject{{"user_info", QJsonObject{{"username", "intruder"}}}, {"permission", QJsonObject{{"parameter", 1}}}},
+         askUser, userShown},
+        {"user: name a number", userGet, "reply", QJsonObject{{"user_info", QJsonObject{{"username", 7}}}}, askUser,
+         userShown},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString before = c.shown();
+        const int asked = count(c.path);
+        QJsonObject body{{"result", "success"}, {"data", c.data}};
+        if (QLatin1String(c.name) == QLatin1String("general: data an array"))
+            body.insert("data", QJsonArray{QJsonObject{{"device_type", "other"}}});
+        mode(c.path, c.how, {{"body", body}});
+        clearToast();
+        c.ask();
+        ASSERT_TRUE(waitCount(c.path, asked + 1));
+        ASSERT_TRUE(waitToast(2384));
+        EXPECT_EQ(c.shown(), before);
+        mode(c.path, "auto");
+    }
+    // The network page still sends back what the switch gave last.
+    EXPECT_TRUE(net->saveButton()->isEnabled());
 }
