@@ -183,8 +183,6 @@ void ydRemoteSwitchSettingSysMain::operationDone(int operation, bool accepted)
     // An accepted upgrade counts down once the file is in (upgradeFinished).
     if (operation == kResetSet || operation == kRebootSet)
         startCountdown(kRebootCountdown);
-    else if (operation == kUpgradeToken)
-        m_waiting = 0;
 }
 
 bool ydRemoteSwitchSettingSysMain::loadFile(const QString &path)
@@ -240,7 +238,6 @@ void ydRemoteSwitchSettingSysMain::onOpenFileClicked()
     m_path->setText(path);
     // The file is read on every choice: one chosen again may have been
     // rebuilt since.
-    m_loadedPath = path;
     loadFile(path);
 }
 

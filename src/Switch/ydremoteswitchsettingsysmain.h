@@ -81,7 +81,6 @@ private:
     bool loadFile(const QString &path);
 
     QString m_password;
-    QString m_loadedPath;
     int m_progress = 1;
     int m_countdown = kUpgradeCountdown;
     // The operation sent and not yet answered (0 when none).
