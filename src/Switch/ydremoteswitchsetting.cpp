@@ -654,8 +654,11 @@ QString ydRemoteSwitchSetting::askPassword()
 
 void ydRemoteSwitchSetting::getencryption(int Type)
 {
-    if (!m_device || !m_device->httpClient())
+    // An offline switch: the page that asked is told the operation ended.
+    if (!m_device || !m_device->httpClient()) {
+        emit protectedOperationDone(Type, false);
         return;
+    }
     // Without a stored password there is nothing to check the entry with:
     // the operation does not start.
     if (m_device->m_password.isEmpty()) {

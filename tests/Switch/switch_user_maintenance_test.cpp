@@ -406,3 +406,21 @@ TEST_F(SwitchPages, RefusedUpgradeReturnsToIdleAndClosingMidUploadAsksFirst)
     if (device("big")->m_httpObj)
         device("big")->m_httpObj->abortAll();
 }
+
+TEST_F(SwitchPageUnit, MaintenanceOnAnOfflineSwitchDoesNotStayBusy)
+{
+    // A switch that has not logged in has no HTTP client: nothing can be
+    // sent, and the page must not wait for an answer that never comes.
+    DeviceIteminfo offline(true);
+    offline.m_devType = 7;
+    offline.m_password = "stored-pw-1";
+    ydRemoteSwitchSetting settings(&offline);
+    ydRemoteSwitchSettingSysMain *page = settings.sysMainPage();
+    for (QPushButton *b : {page->rebootButton(), page->restoreButton()}) {
+        SCOPED_TRACE(b->text().toStdString());
+        QTest::mouseClick(b, Qt::LeftButton);
+        EXPECT_FALSE(page->busy());
+        EXPECT_TRUE(settings.tab("tabInformation")->isEnabled());
+        EXPECT_TRUE(page->statusLabel()->text().isEmpty());
+    }
+}
