@@ -834,12 +834,27 @@ void ydRemoteSwitchSetting::guardFrameClose()
     if (m_frameGuarded || !frame || !frame->titleBar())
         return;
     m_frameGuarded = true;
-    // The frame's close button asks first while an upgrade runs (the frame
-    // leaves Escape alone).
+    // The frame's close button and a close by the window system ask first
+    // while an upgrade runs (the frame leaves Escape alone).
     disconnect(frame->titleBar(), &Dialog_TitleBar::closeRequest, frame, nullptr);
     const QPointer<Dialog_Base> f(frame);
     connect(frame->titleBar(), &Dialog_TitleBar::closeRequest, this, [this, f] {
-        if (f && confirmClose())
-            f->closeDialog();
+        if (!f || !confirmClose())
+            return;
+        m_closeConfirmed = true;
+        f->closeDialog();
     });
+    frame->installEventFilter(this);
+}
+
+bool ydRemoteSwitchSetting::eventFilter(QObject *watched, QEvent *e)
+{
+    if (e->type() == QEvent::Close && watched == window() && !m_closeConfirmed) {
+        if (!confirmClose()) {
+            e->ignore();
+            return true;
+        }
+        m_closeConfirmed = true;
+    }
+    return Widget_DialogBase::eventFilter(watched, e);
 }

@@ -121,6 +121,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
     void buildForm();
@@ -168,4 +169,5 @@ private:
     ydRemoteSwitchSettingNetWork *m_network = nullptr;
     ydRemoteSwitchSettingUser *m_user = nullptr;
     bool m_frameGuarded = false;
+    bool m_closeConfirmed = false;
 };

@@ -397,6 +397,13 @@ TEST_F(SwitchPages, RefusedUpgradeReturnsToIdleAndClosingMidUploadAsksFirst)
         EXPECT_EQ(no.question, languageText(2368));
     }
     EXPECT_TRUE(frame.isVisible());
+    // A close by the window system asks the same.
+    {
+        QuestionAnswerer no(false);
+        frame.close();
+        EXPECT_TRUE(no.answered);
+    }
+    EXPECT_TRUE(frame.isVisible());
     {
         QuestionAnswerer yes(true);
         emit frame.titleBar()->closeRequest();
