@@ -9,14 +9,14 @@
 #include "switchmodels.h"
 #include "switchportrecord.h"
 #include "switchtoast.h"
+#include "ydequipmentmodel.h"
+#include "ydequipmenttable.h"
 #include "ydremoteswitchsettingattriconfig.h"
 #include "ydremoteswitchsettinginfo.h"
 #include "ydremoteswitchsettingnetwork.h"
+#include "ydremoteswitchsettingportflags.h"
 #include "ydremoteswitchsettingsysmain.h"
 #include "ydremoteswitchsettinguser.h"
-#include "ydequipmentmodel.h"
-#include "ydequipmenttable.h"
-#include "ydremoteswitchsettingportflags.h"
 #include "ydswitchbtn.h"
 #include "ydverifypassword.h"
 
@@ -348,10 +348,9 @@ bool ydRemoteSwitchSetting::send(int index, const QJsonObject &body)
 
 void ydRemoteSwitchSetting::requestPageData(int code)
 {
-    // The general information (150), the user (148), the network (159) and
-    // the advanced settings (241) are read by their pages once those are in
-    // the dialog; until then a read would only end in the switch's answer
-    // for a page nobody shows.
+    // The advanced settings (241) are read once their page is in the
+    // dialog; until then a read would only end in the switch's answer for a
+    // page nobody shows.
     if (code == 1)
         send(GeneralGet);
     if (code == 2)
