@@ -220,6 +220,16 @@ TEST_F(SwitchPages, InformationPageReadsTheSwitchAndSavesItsNameWithNumbers)
     EXPECT_FALSE(info->refreshPending);
     ASSERT_TRUE(waitCount(kGeneralGet, reads + 2));
 
+    // A read from the page list shows no toast; one from the information
+    // tab does.
+    clearToast();
+    system({{"general", QJsonObject{{"device_type", "PoE-16port-rev2"}}}});
+    pressItem(dialog->pageList(), ydRemoteSwitchSetting::DeviceItem);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return info->label("m_pLabModel")->text() == "PoE-16port-rev2"; }, 30000));
+    EXPECT_NE(toast(), languageText(209));
+    QTest::mouseClick(dialog->tab("tabInformation"), Qt::LeftButton);
+    ASSERT_TRUE(waitToast(209));
+
     // The hidden save road still sends the numbers as numbers.
     info->nameEdit()->setText("renamed");
     info->saveButton()->click();
