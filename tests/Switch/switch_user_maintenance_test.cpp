@@ -79,6 +79,12 @@ TEST_F(SwitchPageUnit, UserSetBodyNeedsBothKeysAndCarriesTheSwitchsPermissions)
                                                                                  {"remote_reboot", true}}}}}});
     EXPECT_EQ(page.userEdit()->text(), "admin");
     EXPECT_TRUE(page.saveButton()->isEnabled());
+    // An empty reply changes nothing, not even a pending refresh.
+    page.refreshPending = true;
+    page.setUserInfo(QJsonObject{});
+    EXPECT_TRUE(page.refreshPending);
+    EXPECT_EQ(page.userEdit()->text(), "admin");
+    page.refreshPending = false;
     page.passwordEdit()->setText("New-pass-12");
 
     DevAuthContext device; // the switch's side of the key exchange
