@@ -272,7 +272,13 @@ int CYdPrivateRecordFile::read_frame(uint8_t *buffer, size_t &capacity) {
   if (!file_ || !read_mode_ || !buffer) return -1;
   const uint64_t at = tell();
   uint8_t head[yd_frame_header::size] = {};
-  std::fread(head, 1, sizeof head, file_);
+  if (std::fread(head, 1, sizeof head, file_) != sizeof head) {
+    // A header cut by the end of the file is no frame yet (its missing
+    // fields would read as zeros); the reader comes back to it once the
+    // writer has put the rest there.
+    position(at);
+    return -1;
+  }
   if (!yd_frame_header::has_magic(head)) return -1;
   const uint64_t length = record_length(yd_frame_header::from(head).payload_length());
   if (length > capacity) {

@@ -242,6 +242,64 @@ TEST(PrivateRecordFile, ASmallBufferLeavesTheRecordForALargerOne) {
   EXPECT_EQ(H::from(buf.data()).sequence(), 2u);
 }
 
+// A reader of a file still being written (or left by a crash) meets a last
+// record that is only partly on disk: it is no frame yet, and once the rest
+// is written it is read whole from where it begins.
+TEST(PrivateRecordFile, AReaderTakesARecordCutByTheEndOfTheFileOnlyOnceItIsWhole) {
+  temp_dir dir;
+  const std::vector<std::vector<uint8_t>> frames = {rec('I', t0, 30, 1), rec('P', t0 + 40000, 30, 2),
+                                                    rec('I', t0 + 1000000, 30, 3)};
+  // Two more records to come, each padded as the writer pads them.
+  std::vector<uint8_t> more;
+  for (const auto &fr : {rec('P', t0 + 1040000, 20, 4), rec('P', t0 + 1080000, 12, 5)}) {
+    more.insert(more.end(), fr.begin(), fr.end());
+    more.resize(more.size() - fr.size() + CYdPrivateRecordFile::record_length(H::from(fr.data()).payload_length()));
+  }
+  const struct {
+    const char *what;
+    size_t on_disk;       // bytes of the records to come on disk when the reader gets there
+    uint32_t first_read;  // the last frame read then
+  } cases[] = {
+      {"the magic cut", 2, 3},
+      {"a header without its payload length", 10, 3},
+      {"a header without its times", 20, 3},
+      {"a header one byte short", 39, 3},
+      {"a payload cut", 45, 3},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = dir.path("grow.yd");
+    std::vector<uint8_t> bytes;
+    {
+      CYdPrivateRecordFile w;
+      ASSERT_EQ(w.open(path.c_str(), 0, true, nullptr), 0);
+      for (const auto &fr : frames) ASSERT_EQ(w.write_frame(fr.data(), fr.size()), 0);
+      bytes = record_test::read_file(path);
+    }
+    bytes.insert(bytes.end(), more.begin(), more.begin() + static_cast<long>(c.on_disk));
+    write_bytes(path, bytes);
+
+    CYdPrivateRecordFile f;
+    ASSERT_EQ(f.open(path.c_str(), 1, true, nullptr), 0);
+    const auto got = read_all(f);
+    ASSERT_EQ(got.size(), c.first_read);
+    for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i].seq, i + 1);
+
+    // The writer goes on.
+    std::ofstream(path, std::ios::binary | std::ios::app)
+        .write(reinterpret_cast<const char *>(more.data()) + c.on_disk,
+               static_cast<std::streamsize>(more.size() - c.on_disk));
+    const auto rest = read_all(f);
+    ASSERT_EQ(rest.size(), 5 - c.first_read);
+    for (size_t i = 0; i < rest.size(); ++i) {
+      EXPECT_EQ(rest[i].seq, c.first_read + 1 + i);
+      EXPECT_EQ(rest[i].type, 'P');
+      EXPECT_EQ(rest[i].time, t0 + 1000000 + 40000 * (c.first_read - 2 + i));
+    }
+    EXPECT_EQ(rest.back().length, CYdPrivateRecordFile::record_length(12));
+  }
+}
+
 TEST(PrivateRecordFile, SeekLandsOnTheKeyFrameOfTheTime) {
   temp_dir dir;
   const std::string path = dir.path("k.yd");
