@@ -298,6 +298,8 @@ int CYdPrivateRecordFile::read_frame(uint8_t *buffer, size_t &capacity) {
       return -1;
     }
     std::memset(buffer + sizeof head + got, 0, rest - got);
+    // The next record begins behind the padding, whenever the writer puts it there.
+    if (!position(at + length)) return -1;
   }
   capacity = static_cast<size_t>(length);
   // The key frame read first after a seek to a virtual key frame, or at the

@@ -244,7 +244,8 @@ TEST(PrivateRecordFile, ASmallBufferLeavesTheRecordForALargerOne) {
 
 // A reader of a file still being written (or left by a crash) meets a last
 // record that is only partly on disk: it is no frame yet, and once the rest
-// is written it is read whole from where it begins.
+// is written it is read whole from where it begins. A record whose padding
+// alone is missing is whole; the record after it is read where it begins.
 TEST(PrivateRecordFile, AReaderTakesARecordCutByTheEndOfTheFileOnlyOnceItIsWhole) {
   temp_dir dir;
   const std::vector<std::vector<uint8_t>> frames = {rec('I', t0, 30, 1), rec('P', t0 + 40000, 30, 2),
@@ -265,6 +266,7 @@ TEST(PrivateRecordFile, AReaderTakesARecordCutByTheEndOfTheFileOnlyOnceItIsWhole
       {"a header without its times", 20, 3},
       {"a header one byte short", 39, 3},
       {"a payload cut", 45, 3},
+      {"only the padding missing", 60, 4},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
