@@ -76,6 +76,9 @@ int CYdPrivateRecordFile::open(const char *path, uint8_t read_mode, bool refuse,
   reset();
   std::memset(header_, 0, sizeof header_);
   file_size_ = 0;
+  // A block is only ever the one of the file opened now.
+  std::memset(back_info_, 0, back_info_size);
+  has_back_info_ = false;
   if (!path) return -1;
   read_mode_ = read_mode ? 1 : 0;
 

@@ -155,6 +155,18 @@ TEST(PrivateRecordFile, BackInfoBlockKeepsTheCreatorsBytesAndGetsChannelAndTimes
   ASSERT_EQ(f.open(path.c_str(), 1, true, nullptr), 0);
   ASSERT_TRUE(f.has_back_info());
   EXPECT_EQ(std::memcmp(f.back_info(), b.data() + at, 512), 0);
+
+  // The same object opening files without a block reports none: the same
+  // frames never finished (scanned), and as a plain frame file.
+  std::vector<uint8_t> unfinished(b.begin(), b.begin() + static_cast<long>(le(b, 16, 8)));
+  std::memcpy(unfinished.data() + 12, "Data", 4);
+  const std::vector<uint8_t> plain(unfinished.begin() + 56, unfinished.end());
+  for (const auto &bytes : {unfinished, plain}) {
+    write_bytes(path, bytes);
+    ASSERT_EQ(f.open(path.c_str(), 1, true, nullptr), 0);
+    EXPECT_FALSE(f.has_back_info());
+    EXPECT_EQ(read_all(f).size(), 2u);
+  }
 }
 
 TEST(PrivateRecordFile, NothingIsWrittenBeforeTheFirstKeyFrame) {
