@@ -408,6 +408,9 @@ int CYdPrivateRecordFile::seek(uint64_t time_us) {
     mark_next_read_ = false;
   } else {
     pending_offset_ = 0;
+    // An 'I' entry is shown; only a reference-only key frame at the start
+    // of the file is read to be decoded alone.
+    mark_next_read_ = entry.flag != 1;
   }
   return 0;
 }

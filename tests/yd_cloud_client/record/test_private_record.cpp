@@ -392,6 +392,51 @@ TEST(PrivateRecordFile, ARecordingStartingAtAVirtualKeyFrameBeginsAtTheVFrame) {
   }
 }
 
+// The decode-only mark belongs to the key frame read first for a 'V' entry
+// (or for a file that begins with a reference-only key frame); a seek that
+// lands on an 'I' entry leaves no such frame to read, so no mark either.
+TEST(PrivateRecordFile, ASeekToAKeyFrameReadsItWithoutTheMarkOfAnEarlierPosition) {
+  temp_dir dir;
+  std::vector<std::vector<uint8_t>> plain;
+  const char types[] = "IPVPIPVP";
+  for (int i = 0; i < 8; ++i) plain.push_back(rec(uint8_t(types[i]), t0 + uint64_t(i) * 500000, 20, uint32_t(i + 1)));
+  // Begins with the key frame of the 'V' after it; stored without the bit
+  // here, so that only the reader's mark shows.
+  const std::vector<std::vector<uint8_t>> reference_first = {rec('I', t0 - 700000, 30, 1), rec('V', t0, 30, 2),
+                                                             rec('P', t0 + 40000, 30, 3), rec('I', t0 + 300000, 30, 4),
+                                                             rec('P', t0 + 340000, 30, 5)};
+  const std::string plain_path = dir.path("p.yd"), reference_path = dir.path("r.yd");
+  write_file(plain_path, plain);
+  write_file(reference_path, reference_first);
+  const struct {
+    const char *what;
+    const std::string *path;
+    std::vector<uint64_t> seeks;  // one after the other, nothing read between
+    std::vector<std::pair<uint32_t, bool>> reads;  // sequence, decode-only
+  } cases[] = {
+      {"a 'V' entry, then an 'I' entry", &plain_path, {t0 + 1000000, t0 + 2000000}, {{5, false}, {6, false}}},
+      {"an 'I' entry, then a 'V' entry", &plain_path, {t0 + 2000000, t0 + 3000000}, {{5, true}, {7, false}}},
+      {"a file led by a reference-only key frame, seek to a later 'I'", &reference_path, {t0 + 300000},
+       {{4, false}, {5, false}}},
+      {"the same file, seek before its start", &reference_path, {t0 - 1}, {{1, true}, {2, false}, {3, false}}},
+      {"the same file, seek to its 'V'", &reference_path, {t0 + 10}, {{1, true}, {2, false}, {3, false}}},
+      {"the same file, a later 'I', then before its start", &reference_path, {t0 + 300000, t0 - 1},
+       {{1, true}, {2, false}}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    CYdPrivateRecordFile f;
+    ASSERT_EQ(f.open(c.path->c_str(), 1, true, nullptr), 0);
+    for (uint64_t t : c.seeks) ASSERT_EQ(f.seek(t), 0);
+    const auto got = read_all(f, c.reads.size());
+    ASSERT_EQ(got.size(), c.reads.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].seq, c.reads[i].first) << i;
+      EXPECT_EQ((got[i].flags & H::flag_decode_only) != 0, c.reads[i].second) << i;
+    }
+  }
+}
+
 TEST(PrivateRecordFile, OneEntryOpensOnlyWhenFinished) {
   temp_dir dir;
   const std::string path = dir.path("one.yd");
