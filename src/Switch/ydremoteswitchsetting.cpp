@@ -10,6 +10,7 @@
 #include "switchportrecord.h"
 #include "switchtoast.h"
 #include "ydremoteswitchsettingattriconfig.h"
+#include "ydremoteswitchsettinglog.h"
 #include "ydremoteswitchsettingportflags.h"
 #include "ydswitchbtn.h"
 #include "ydverifypassword.h"
@@ -227,7 +228,10 @@ void ydRemoteSwitchSetting::buildForm()
                   makeTab("tabIsolation", kIsolationText)};
     m_mainStack->addWidget(tabbedPage(m_portTabs, m_portStack));
     ydSwitchBtn *log = makeTab("tabLog", kLogText);
-    m_mainStack->addWidget(tabbedPage({log}, unbuiltPage(kLogText)));
+    m_log = new ydRemoteSwitchSettingLog;
+    if (m_device)
+        m_log->setPorts(quint64(m_device->m_devTypeCode));
+    m_mainStack->addWidget(tabbedPage({log}, m_log));
     ydSwitchBtn *user = makeTab("tabUser", kUserText);
     m_mainStack->addWidget(tabbedPage({user}, unbuiltPage(kUserText)));
     ydSwitchBtn *advanced = makeTab("tabAdvanced", kAdvancedText);
@@ -283,6 +287,7 @@ void ydRemoteSwitchSetting::connectPages()
     connect(m_mirror, &ydRemoteSwitchSettingPortMirroring::refreshPortMirroring, this, readPorts);
     connect(m_isolation, &ydRemoteSwitchSettingPortIsolation::refreshPortIsolation, this, readPorts);
     connect(m_list, &QListWidget::itemPressed, this, &ydRemoteSwitchSetting::CurItemWidget);
+    connect(m_log, &ydRemoteSwitchSettingLog::SearchSwitchLogReq, this, [this] { send(LogSearch, m_log->buildSearchRequest()); });
 
     ydSwitchBtn *info = tab(QStringLiteral("tabInformation")), *system = tab(QStringLiteral("tabSystem"));
     connect(info, &ydSwitchBtn::btnClicked, this, [this, info, system] {
@@ -439,6 +444,7 @@ void ydRemoteSwitchSetting::AnalyseSwitchInfo(int index, const QJsonObject &obj,
     }
     switch (index) {
     case PortGet: showPortRecord(obj); break;
+    case LogSearch: m_log->AnalysisSwitchLog(obj); break;
     case UserSet:
     case GeneralSet:
     case PortSet:
