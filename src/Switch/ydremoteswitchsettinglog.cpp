@@ -33,6 +33,7 @@
 namespace {
 
 constexpr int kTextAll = 14;
+constexpr int kTextBadReply = 2384;
 constexpr int kTextStartAfterEnd = 473, kTextSearched = 1642, kTextExported = 1855, kTextCannotWrite = 1854;
 const char *const kAll = "All";
 
@@ -400,9 +401,46 @@ bool ydRemoteSwitchSettingLog::passes(const YdSwitchLogEntry &e, const QString &
     return (subCode == QLatin1String(kAll) || subCode == e.subType) && (port == 0 || port == e.port);
 }
 
+// Why a log reply cannot be shown, empty when it can: rows of the wrong
+// shape are refused whole rather than shown half.
+QString ydRemoteSwitchSettingLog::replyProblem(const QJsonObject &reply)
+{
+    const QJsonValue data = reply.value(QLatin1String("data"));
+    if (!data.isUndefined() && !data.isNull() && !data.isObject())
+        return QStringLiteral("data is not an object");
+    const QJsonValue log = data.toObject().value(QLatin1String("log"));
+    if (log.isUndefined() || log.isNull())
+        return QString();
+    if (!log.isArray())
+        return QStringLiteral("log is not an array");
+    int n = 0;
+    for (const QJsonValue &v : log.toArray()) {
+        if (!v.isObject())
+            return QStringLiteral("row %1 is not an object").arg(n);
+        const QJsonObject o = v.toObject();
+        for (const char *key : {"main_type", "sub_type", "start_date", "start_time", "ip"}) {
+            const QJsonValue f = o.value(QLatin1String(key));
+            if (!f.isUndefined() && !f.isString())
+                return QStringLiteral("row %1: %2 is not a text").arg(n).arg(QLatin1String(key));
+        }
+        const QJsonValue port = o.value(QLatin1String("port"));
+        if (!port.isUndefined() && !port.isNull()
+            && (!port.isDouble() || port.toDouble() != double(port.toInt()) || port.toInt() < 1 || port.toInt() > kPortCount16))
+            return QStringLiteral("row %1: port is not a port number").arg(n);
+        ++n;
+    }
+    return QString();
+}
+
 void ydRemoteSwitchSettingLog::AnalysisSwitchLog(const QJsonObject &reply)
 {
     qDebug() << "switch log reply" << QJsonDocument(reply).toJson(QJsonDocument::Compact).left(512);
+    const QString problem = replyProblem(reply);
+    if (!problem.isEmpty()) {
+        qWarning() << "switch log reply refused:" << problem;
+        yd::sw::switchToast(text(kTextBadReply), false);
+        return;
+    }
     m_resultList.clear();
     m_viewList.clear();
     const QJsonValue data = reply.value(QLatin1String("data"));
@@ -421,8 +459,7 @@ void ydRemoteSwitchSettingLog::AnalysisSwitchLog(const QJsonObject &reply)
         e.time = o.value(QLatin1String("start_time")).toString();
         e.date = switchDateText(o.value(QLatin1String("start_date")).toString());
         const QJsonValue p = o.value(QLatin1String("port"));
-        // A port that is no whole number names no port.
-        e.port = p.isDouble() && p.toDouble() == double(p.toInt()) ? p.toInt() : -1;
+        e.port = p.isDouble() ? p.toInt() : -1;
         e.ip = o.value(QLatin1String("ip")).toString();
         if (passes(e, sub.value(), port))
             taken.prepend(e);

@@ -69,6 +69,7 @@ public:
     QJsonObject buildSearchRequest() const;
     void AnalysisSwitchLog(const QJsonObject &reply);
     static QString switchDateText(const QString &received);
+    static QString replyProblem(const QJsonObject &reply);
     // The workbook path of a chosen file name: the name cut before its
     // first dot, then ".xlsx"; dots in folder names stay.
     static QString exportFileName(const QString &chosen);
