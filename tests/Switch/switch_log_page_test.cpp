@@ -46,15 +46,22 @@ QJsonArray manyRows(int n)
 
 void pressKey(QWidget *w, Qt::Key key) { QTest::keyClick(w, key); }
 
-class SwitchLogPage : public ::testing::Test {
-protected:
-    void SetUp() override
+// The page takes its texts when it is built: the table is loaded first.
+struct LogTextsLoaded {
+    LogTextsLoaded()
     {
         static bool loaded = false;
         if (!loaded) {
             loadLanguageTable(yd::test::binDir() + "/Language/ENU.xml");
             loaded = true;
         }
+    }
+};
+
+class SwitchLogPage : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
         static Model_MsgHelper *helper = nullptr;
         if (!helper)
             helper = new Model_MsgHelper;
@@ -69,6 +76,7 @@ protected:
             out << page.model()->index(r, c).data().toString();
         return out;
     }
+    LogTextsLoaded texts;
     ydRemoteSwitchSettingLog page;
     std::unique_ptr<QAbstractItemModelTester> tester;
 };

@@ -236,12 +236,8 @@ TEST_F(SubDeviceHttp, DeviceCertificatesArePinned)
     client->setCertPins(&pins);
     owner.info.kind = 1;
     owner.info.port = webPort(true);
-    // First use: the device's own certificate is taken and pinned.
-    client->post("/API/Tls/Get", {}, 1, 20);
-    ASSERT_TRUE(waitOutcomes(1));
-    EXPECT_EQ(outcomes[0].result, 0);
-    EXPECT_FALSE(pins.pinned("127.0.0.1", webPort(true)).isEmpty());
-    // A different certificate at the same address is refused.
+    // A device whose certificate is not the one pinned for its address is
+    // refused before anything is sent.
     QProcess cert;
     cert.start("/usr/bin/python3", {yd::test::sourceDir() + "/tests/comm/make_cert.py", dir.file("other.pem"),
                                     dir.file("other.key"), "-1", "30", "device"});
@@ -249,12 +245,19 @@ TEST_F(SubDeviceHttp, DeviceCertificatesArePinned)
     const QList<QSslCertificate> other = QSslCertificate::fromPath(dir.file("other.pem"));
     ASSERT_FALSE(other.isEmpty());
     pins.accept("127.0.0.1", webPort(true), other.first());
-    web.command("http_api", "clear");
+    client->post("/API/Tls/Get", {}, 1, 20);
+    ASSERT_TRUE(waitOutcomes(1));
+    EXPECT_EQ(outcomes[0].index, 1);
+    EXPECT_EQ(outcomes[0].result, 1);
+    EXPECT_TRUE(webRequests("/API/Tls/Get").isEmpty()) << "nothing reached the other certificate's holder";
+    // First use: the device's own certificate is taken and pinned.
+    pins.forget("127.0.0.1", webPort(true));
     client->post("/API/Tls/Get", {}, 2, 20);
     ASSERT_TRUE(waitOutcomes(2));
-    EXPECT_EQ(outcomes[1].index, 2);
-    EXPECT_EQ(outcomes[1].result, 1);
-    EXPECT_TRUE(webRequests("/API/Tls/Get").isEmpty()) << "nothing reached the other certificate's holder";
+    EXPECT_EQ(outcomes[1].result, 0);
+    EXPECT_EQ(outcomes[1].reply.value("htt_status").toInt(), 200);
+    EXPECT_EQ(pins.pinned("127.0.0.1", webPort(true)),
+              DeviceCertPins::fingerprint(QSslCertificate::fromPath(dir.file("dev.pem")).value(0)));
 }
 
 } // namespace
