@@ -77,7 +77,8 @@ protected:
     }
 
     // The web API face with a fresh certificate; `upgrade` sets its upgrade state.
-    bool startWeb(const QJsonObject &upgrade = {})
+    bool startWeb(const QJsonObject &upgrade = {}) { return startWebOn(web, upgrade); }
+    bool startWebOn(yd::test::DevSimProcess &face, const QJsonObject &upgrade)
     {
         QProcess cert;
         cert.start("/usr/bin/python3", {yd::test::sourceDir() + "/tests/comm/make_cert.py", dir.file("dev.pem"),
@@ -87,12 +88,12 @@ protected:
             return false;
         }
         // A port an earlier test's face used carries no pin into this one.
-        if (!web.startOrFail({"http_api"}, QJsonObject{{"http_api", QJsonObject{{"cert", dir.file("dev.pem")},
+        if (!face.startOrFail({"http_api"}, QJsonObject{{"http_api", QJsonObject{{"cert", dir.file("dev.pem")},
                                                                                {"key", dir.file("dev.key")},
                                                                                {"password", kDevicePassword},
                                                                                {"upgrade", upgrade}}}}))
             return false;
-        DeviceCertPins::shared().forget("127.0.0.1", web.port("http_api", "tls_port"));
+        DeviceCertPins::shared().forget("127.0.0.1", face.port("http_api", "tls_port"));
         return true;
     }
     quint16 webPort(bool https) { return https ? web.port("http_api", "tls_port") : web.port("http_api"); }
@@ -101,9 +102,15 @@ protected:
     // `access`, 101 through the SDK alone.
     bool startSdk(int loginCode, const WebAccess &access = {}, const QJsonObject &extra = {})
     {
+        return startSdkOn(sdk, web, loginCode, access, extra);
+    }
+    bool startSdkOn(yd::test::DevSimProcess &device, yd::test::DevSimProcess &webFace, int loginCode,
+                    const WebAccess &access, const QJsonObject &extra)
+    {
         QJsonObject cfg{{"login_code", loginCode}, {"kind", "ipc"}, {"channels", 1}};
         if (loginCode == 151 || loginCode == 152) {
-            cfg["http_info"] = QJsonObject{{"ip", "127.0.0.1"}, {"port", int(webPort(access.https))},
+            const quint16 port = access.https ? webFace.port("http_api", "tls_port") : webFace.port("http_api");
+            cfg["http_info"] = QJsonObject{{"ip", "127.0.0.1"}, {"port", int(port)},
                                            {"is_https", access.https ? 1 : 0},
                                            {"password_enc", access.passwordEnc ? 1 : 0},
                                            {"token", "csrf-sub-1"}, {"cookie", "session=sub-1"}};
@@ -114,7 +121,7 @@ protected:
         }
         for (auto it = extra.begin(); it != extra.end(); ++it)
             cfg[it.key()] = it.value();
-        return sdk.startFace("sdk", cfg) != 0;
+        return device.startFace("sdk", cfg) != 0;
     }
     quint16 sdkPort() { return sdk.port("sdk"); }
 
@@ -126,6 +133,7 @@ protected:
         env.insert("YDP2P_HTTP_PORT", "0");
         env.insert("YDP2P_PORT_FILE", dir.file("p2pport"));
         env.insert("YDP2P_CHECK_FILE", table);
+        QFile::remove(dir.file("p2pport"));
         p2p.setProcessEnvironment(env);
         p2p.start(yd::test::binDir() + "/YDP2PServer", QStringList());
         if (!p2p.waitForStarted(10000)
@@ -159,8 +167,12 @@ protected:
     }
     static bool waitEnded(const YdSubDevInfo &s, int timeoutMs = 30000)
     {
-        return yd::test::waitUntil([&] { return s.m_status >= YdSubDevInfo::UpgradeDone || (s.m_status >= 3 && s.m_status <= 17); },
-                                   timeoutMs);
+        return yd::test::waitUntil(
+            [&] {
+                return (s.m_status >= YdSubDevInfo::UpgradeDone && s.m_status != YdSubDevInfo::Upgrading)
+                    || (s.m_status >= 3 && s.m_status <= 17);
+            },
+            timeoutMs);
     }
 
     QJsonObject upgradeState() { return web.command("http_api", "upgrade"); }

@@ -111,24 +111,27 @@ TEST_F(SubDeviceSession, UpgradesOverTheWebApiWithTheSaltedProofUnlessInsideTls)
 
 TEST_F(SubDeviceSession, TwoCamerasOnOneSwitchUpgradeAtOnce)
 {
+    yd::test::DevSimProcess web2, sdk2;
     ASSERT_TRUE(startWeb());
     ASSERT_TRUE(startSdk(151, {false, true, false}));
+    ASSERT_TRUE(startWebOn(web2, {}));
+    ASSERT_TRUE(startSdkOn(sdk2, web2, 151, {true, false, true}, {}));
     auto first = session(sdkPort());
-    auto second = session(sdkPort());
+    auto second = session(sdk2.port("sdk"));
     second->m_name = "cam-on-port-3";
     const QByteArray a = subFirmware(64 * 1024), b = subFirmware(96 * 1024);
     upgrade(*first, a);
     upgrade(*second, b);
+    EXPECT_TRUE(first->inLoginPhase() && second->inLoginPhase()) << "both under way together";
     ASSERT_TRUE(waitEnded(*first) && waitEnded(*second));
     EXPECT_EQ(first->m_status, YdSubDevInfo::UpgradeDone);
     EXPECT_EQ(second->m_status, YdSubDevInfo::UpgradeDone);
-    QStringList sums;
-    for (const QJsonValue &v : upgradeState().value("uploads").toArray())
-        sums << v.toObject().value("sha256").toString();
-    sums.sort();
-    QStringList expected{subSha256(a), subSha256(b)};
-    expected.sort();
-    EXPECT_EQ(sums, expected);
+    const QJsonArray one = upgradeState().value("uploads").toArray();
+    const QJsonArray two = web2.command("http_api", "upgrade").value("uploads").toArray();
+    ASSERT_EQ(one.size(), 1);
+    ASSERT_EQ(two.size(), 1);
+    EXPECT_EQ(one[0].toObject().value("sha256").toString(), subSha256(a));
+    EXPECT_EQ(two[0].toObject().value("sha256").toString(), subSha256(b));
 }
 
 TEST_F(SubDeviceSession, DeviceRefusalsEndAsFailureCodes)
