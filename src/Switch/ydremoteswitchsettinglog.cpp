@@ -57,7 +57,8 @@ constexpr SubType kAccountSubs[] = {{2160, "Login"}, {2161, "Logout"}};
 constexpr SubType kAlarmSubs[] = {{1992, "POE power on"}, {1993, "POE power off"}, {1994, "Port net link"},
                                   {1995, "Port net off"}, {1996, "POEPowerMax"},  {1997, "POEPowerRecovery"}};
 // Only the 16-port model logs its advanced settings.
-constexpr SubType kAdvancedSub = {2564, "Advanced Config"};
+constexpr int kAdvancedText = 2564;
+const char *const kAdvancedCode = "Advanced Config";
 constexpr int kPortCount16 = 18;
 
 // How the table and the export word a code (codes the page never offers too).
@@ -177,13 +178,14 @@ ydRemoteSwitchSettingLog::ydRemoteSwitchSettingLog(QWidget *parent) : QWidget(pa
         m_typeMap.insert(text(m.text), QLatin1String(m.code));
     auto mapAll = [this](const auto &list) {
         for (const SubType &s : list)
+            // texts: 2041 2043 2045 1986-1991 679 2160 2161 1992-1997
             m_typeMap.insert(text(s.text), QLatin1String(s.code));
     };
     mapAll(kSystemSubs);
     mapAll(kOperateSubs);
     mapAll(kAccountSubs);
     mapAll(kAlarmSubs);
-    m_typeMap.insert(text(kAdvancedSub.text), QLatin1String(kAdvancedSub.code));
+    m_typeMap.insert(text(kAdvancedText), QLatin1String(kAdvancedCode));
     SetSubType(0);
     m_pEditPage->installEventFilter(this);
     connect(m_pBtnSearch, &QPushButton::clicked, this, &ydRemoteSwitchSettingLog::onSearchClicked);
@@ -310,6 +312,7 @@ void ydRemoteSwitchSettingLog::SetSubType(int mainType)
     m_comSubType->addItem(text(kTextAll));
     auto add = [this](const auto &list) {
         for (const SubType &s : list)
+            // texts: 2041 2043 2045 1986-1991 679 2160 2161 1992-1997
             m_comSubType->addItem(text(s.text));
     };
     const bool advanced = m_portCount == kPortCount16;
@@ -320,13 +323,13 @@ void ydRemoteSwitchSettingLog::SetSubType(int mainType)
         add(kAccountSubs);
         add(kAlarmSubs);
         if (advanced)
-            m_comSubType->addItem(text(kAdvancedSub.text));
+            m_comSubType->addItem(text(kAdvancedText));
         break;
     case 1: add(kSystemSubs); break;
     case 2:
         add(kOperateSubs);
         if (advanced)
-            m_comSubType->addItem(text(kAdvancedSub.text));
+            m_comSubType->addItem(text(kAdvancedText));
         break;
     case 3: add(kAccountSubs); break;
     case 4: add(kAlarmSubs); break;
