@@ -486,6 +486,8 @@ void ydRemoteSwitchSettingLog::showPage(int page)
     const int from = qMax(0, (page - 1) * kRowsPerPage);
     const int to = qMin(page * kRowsPerPage, m_viewList.size());
     m_model->updateData(from < to ? m_viewList.mid(from, to - from) : QList<YdSwitchLogEntry>());
+    // Dates and type names are wider than the empty columns were.
+    m_pTableViewLog->resizeColumnsToContents();
 }
 
 void ydRemoteSwitchSettingLog::OnPageBtnClick()
