@@ -260,4 +260,62 @@ TEST_F(SubDeviceHttp, DeviceCertificatesArePinned)
               DeviceCertPins::fingerprint(QSslCertificate::fromPath(dir.file("dev.pem")).value(0)));
 }
 
+TEST_F(SubDeviceHttp, ChallengesAreAnsweredOnlyWhereThePasswordStaysHidden)
+{
+    owner.info.user = "admin";
+    owner.info.password = kDevicePassword;
+    const struct {
+        const char *name;
+        const char *challenge;
+        bool https;
+        int status;
+    } cases[] = {{"Basic over HTTP", "basic", false, 401},
+                 {"Basic over HTTPS", "basic", true, 200},
+                 {"Digest over HTTP", "digest", false, 200}};
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        webMode("/API/Auth/Get", {{"mode", c.challenge}});
+        owner.info.kind = c.https ? 1 : 0;
+        owner.info.port = webPort(c.https);
+        client->post("/API/Auth/Get", {}, 60 + n, 20);
+        ASSERT_TRUE(waitOutcomes(size_t(++n)));
+        EXPECT_EQ(outcomes.back().reply.value("htt_status").toInt(), c.status);
+    }
+    int basic = 0;
+    for (const QJsonObject &r : webRequests("/API/Auth/Get"))
+        basic += r.value("headers").toObject().value("Authorization").toString().startsWith("Basic");
+    EXPECT_EQ(basic, 1) << "the password went in Basic form only inside TLS";
+}
+
+TEST(SubDeviceCheckRecord, StartsEmptyAndCopiesWhole)
+{
+    DEV_INFO_S r;
+    EXPECT_TRUE(r.ipAddress.isEmpty());
+    EXPECT_EQ(r.mediaPort, 0);
+    EXPECT_TRUE(r.activated);
+    EXPECT_TRUE(r.wiredConnected);
+    EXPECT_EQ(r.pwdMinLength, 1);
+    EXPECT_EQ(r.pwdMaxLength, 8);
+    EXPECT_TRUE(r.pwdCharTypes.isEmpty());
+    EXPECT_TRUE(r.ipcPassword.isEmpty());
+    EXPECT_FALSE(r.ipcPassword.isNull()) << "the last text is empty, not null";
+    r.pwdCharTypes << "ALPHA" << "digit";
+    r.devicePublicKey = QByteArray(32, '\x07');
+    const DEV_INFO_S copy = r;
+    EXPECT_EQ(copy.pwdCharTypes, r.pwdCharTypes);
+    EXPECT_EQ(copy.devicePublicKey, r.devicePublicKey);
+    // The session's check record carries its address, port and credentials.
+    YdSubDevInfo s;
+    s.m_address = "10.0.0.8";
+    s.m_port = 8000;
+    s.m_UserName = "admin";
+    YdSubDevInfo::setCheckPort(1); // nothing listens: only the record matters here
+    s.httpCheck();
+    EXPECT_EQ(s.checkRecord().ipAddress, "10.0.0.8");
+    EXPECT_EQ(s.checkRecord().mediaPort, 8000);
+    EXPECT_EQ(s.checkRecord().userName, "admin");
+    YdSubDevInfo::setCheckPort(YdSubDevInfo::kDefaultCheckPort);
+}
+
 } // namespace
