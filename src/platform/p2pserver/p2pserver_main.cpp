@@ -1,7 +1,7 @@
 // Stand-in for the maker's P2P server process: it runs until it is ended and
 // offers its local HTTP port on 127.0.0.1, answering every request with its
-// state as JSON. The port comes from YDP2P_HTTP_PORT (0 or unset: any free
-// port); when YDP2P_PORT_FILE names a file, the port is written there once the
+// state as JSON. The port comes from YDP2P_HTTP_PORT (0: any free port;
+// unset: 59528, or any free port when that is taken); when YDP2P_PORT_FILE names a file, the port is written there once the
 // server listens.
 //
 // POST "/Check" {"ip or id", "web port", "p2p type"} asks whether a device
@@ -28,6 +28,9 @@
 namespace {
 
 volatile std::sig_atomic_t g_stop = 0;
+
+// The local HTTP port of the maker's P2P server process.
+constexpr int kLocalHttpPort = 59528;
 
 void onSignal(int) { g_stop = 1; }
 
@@ -189,7 +192,10 @@ int main()
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGINT, &sa, nullptr);
     const char *portEnv = std::getenv("YDP2P_HTTP_PORT");
-    const int port = portEnv ? std::atoi(portEnv) : 0;
+    // Unset: the maker's local port, which the clients of the check expect;
+    // any free port when another process holds it.
+    const bool preferred = portEnv == nullptr;
+    const int port = portEnv ? std::atoi(portEnv) : kLocalHttpPort;
 
     const int s = socket(AF_INET, SOCK_STREAM, 0);
     if (s < 0)
@@ -200,7 +206,12 @@ int main()
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     addr.sin_port = htons(uint16_t(port));
-    if (bind(s, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || listen(s, 16) != 0) {
+    bool bound = bind(s, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
+    if (!bound && preferred) {
+        addr.sin_port = 0;
+        bound = bind(s, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
+    }
+    if (!bound || listen(s, 16) != 0) {
         std::perror("YDP2PServer: listen");
         return 1;
     }
