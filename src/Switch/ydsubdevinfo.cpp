@@ -2,6 +2,7 @@
 
 #include "devauthcontext.h"
 #include "devevents.h"
+#include "devicerecordenv.h"
 #include "httparam.h"
 #include "language_text.h"
 #include "switchtoast.h"
@@ -9,7 +10,9 @@
 #include "yddevregistry.h"
 #include "ydswsubhttpobj.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
+#include <QPointer>
 #include <QJsonDocument>
 #include <QtDebug>
 
@@ -41,6 +44,25 @@ bool refusedDespiteStatus(const QJsonObject &reply)
 }
 
 } // namespace
+
+// The receiver of one device object's reports. It outlives the session when
+// the device object is destroyed on the device worker thread, so that a
+// report posted in between finds a living receiver that drops it.
+class SubDevEventRelay : public QObject {
+public:
+    explicit SubDevEventRelay(YdSubDevInfo *target) : m_target(target) {}
+    void retire() { m_target = nullptr; }
+
+protected:
+    void customEvent(QEvent *e) override
+    {
+        if (m_target)
+            QCoreApplication::sendEvent(m_target, e);
+    }
+
+private:
+    QPointer<YdSubDevInfo> m_target;
+};
 
 YdSubDevInfo::YdSubDevInfo(QObject *parent) : QObject(parent)
 {
@@ -189,11 +211,12 @@ void YdSubDevInfo::loginSwsubDev()
         return;
     ydDev *dev = yd_dev_create(0);
     m_dev = dev;
+    m_relay = new SubDevEventRelay(this);
     m_loginPhase = true;
     m_closeCount = 0;
     m_loginTimer.start();
     ydLoginParam p;
-    p.receiver = this;
+    p.receiver = m_relay;
     p.user = this;
     p.json = loginJson();
     p.deviceKey = 0;
@@ -207,7 +230,16 @@ void YdSubDevInfo::destroyDevice()
         return;
     devBase *d = m_dev;
     m_dev = nullptr;
-    yd_dev_destroy(&d);
+    SubDevEventRelay *relay = m_relay;
+    m_relay = nullptr;
+    relay->retire();
+    // Stopping a connection waits for its thread: that is the device
+    // worker's business, never the GUI thread's. While the program quits
+    // the work is dropped and the SDKs are released as a whole.
+    DeviceRecordEnv::instance()->postDeviceWork([d, relay]() mutable {
+        yd_dev_destroy(&d);
+        relay->deleteLater();
+    });
 }
 
 void YdSubDevInfo::stopSdkUpgrade()
@@ -507,7 +539,7 @@ void YdSubDevInfo::UpgradeBySDk()
                           {"sleep time", 0}};
     ydUpgradeParam p;
     p.json = QJsonDocument(req).toJson(QJsonDocument::Compact);
-    p.receiver = this;
+    p.receiver = m_relay;
     p.user = this;
     m_sdkUpgrade = m_dev->startUpgrade(p);
 }

@@ -16,6 +16,7 @@
 #include <QTimer>
 
 class Httparam;
+class SubDevEventRelay;
 class YdSwSubhttpObj;
 class devBase;
 struct ydUpgradeContext;
@@ -78,6 +79,7 @@ public:
     const DEV_INFO_S &checkRecord() const { return m_checkInfo; }
     bool inLoginPhase() const { return m_loginPhase; }
     bool hasDevice() const { return m_dev != nullptr; }
+    const devBase *device() const { return m_dev; }
     bool hasSdkUpgrade() const { return m_sdkUpgrade != nullptr; }
     QTimer *loginTimer() { return &m_loginTimer; }
     QTimer *progressTimer() { return &m_progressTimer; }
@@ -139,6 +141,7 @@ private:
     Httparam *m_check = nullptr;
     DEV_INFO_S m_checkInfo;
     devBase *m_dev = nullptr;
+    SubDevEventRelay *m_relay = nullptr; // receives m_dev's reports
     ydUpgradeContext *m_sdkUpgrade = nullptr;
     bool m_loginPhase = false;
     int m_closeCount = 0;

@@ -5,6 +5,7 @@
 #include "switch_subdevice_fixture.h"
 
 #include "devevents.h"
+#include "yddevregistry.h"
 #include "ydswsubhttpobj.h"
 
 #include <QCoreApplication>
@@ -277,6 +278,32 @@ TEST_F(SubDeviceSession, LoginReportsDuringTheLogin)
         EXPECT_FALSE(s->hasSdkUpgrade());
         EXPECT_EQ(s->m_status, YdSubDevInfo::UpgradeFailed);
     }
+}
+
+TEST_F(SubDeviceSession, SessionGoneWhileItsDeviceStillReports)
+{
+    // Nothing listens: the device object reports "connecting" and "close"
+    // every retry (50 ms here) while it is destroyed on the worker thread.
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const quint16 dead = probe.serverPort();
+    probe.close();
+    QList<const devBase *> devices;
+    for (int round = 0; round < 5; ++round) {
+        auto s = session(dead);
+        upgrade(*s, subFirmware(2048));
+        devices << s->device();
+        QTest::qWait(60 + 20 * round);
+        s.reset();
+    }
+    // The worker thread ends every device object; their late reports found
+    // no freed session on the way.
+    EXPECT_TRUE(waitUntil([&] {
+        for (const devBase *d : devices)
+            if (yd_dev_is_registered(d))
+                return false;
+        return true;
+    }));
 }
 
 TEST_F(SubDeviceSession, UpgradesThroughTheSdkWithoutWebAccess)
