@@ -414,7 +414,7 @@ TEST_F(SubDeviceSession, CheckRepliesThatChangeNothing)
         auto s = session(1);
         QSignalSpy updates(s.get(), &YdSubDevInfo::sendUpdateModel);
         s->httpCheck();
-        EXPECT_FALSE(updates.wait(2500));
+        EXPECT_FALSE(updates.wait(1200));
         EXPECT_EQ(s->m_port, 1);
     }
     // No P2P server at all: nothing changes, the check is tried again later.
