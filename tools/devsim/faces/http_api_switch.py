@@ -184,6 +184,9 @@ PATHS = {
 }
 # Extra face commands: name -> fn(face, message) -> answer (run under the lock).
 COMMANDS = {}
+# The raw body and the headers of the request being answered, for paths
+# whose body is not JSON (the firmware upload).
+CURRENT = threading.local()
 
 
 # ---- switch settings: port records and the protected maintenance requests.
@@ -295,7 +298,8 @@ def settings_trans_key(face, switch, req):
             priv = X25519PrivateKey.generate()
             keys[seqs[0]] = priv
             raw = priv.public_key().public_bytes(Encoding.Raw, PublicFormat.Raw)
-            lists.append({'type': kind, 'key': base64.b64encode(raw).decode(), 'seq': seqs[0]})
+            # Published as devices do: a leading 0xB0, then the raw key.
+            lists.append({'type': kind, 'key': base64.b64encode(b'\xb0' + raw).decode(), 'seq': seqs[0]})
     return {'result': 'success', 'data': {'Key_lists': lists}}
 
 
@@ -489,7 +493,7 @@ class Face:
         with self.lock:
             self.requests.setdefault(switch, []).append(
                 {'path': parts.path, 'query': parts.query, 'body': body.decode('utf-8', 'replace'),
-                 'headers': {k: v for k, v in h.headers.items()}})
+                 'headers': {k: v for k, v in h.headers.items()}, 'local': h.connection.getsockname()[0]})
             mode = self.modes.get((switch, parts.path), {})
         name = mode.get('mode', 'auto')
         if name == 'silence':
@@ -503,6 +507,7 @@ class Face:
         if name == 'reply':
             return wire.reply(h, 200, json.dumps(mode.get('body', {})).encode(), 'application/json')
         fn = PATHS.get(parts.path)
+        CURRENT.body, CURRENT.headers = body, h.headers
         if fn is None:
             return wire.reply(h, 404, b'{"result": "error", "error_code": "unknown_path"}', 'application/json')
         with self.lock:
@@ -511,3 +516,7 @@ class Face:
         if isinstance(answer, tuple):   # (status, body): a refusal
             status, answer = answer
         return wire.reply(h, status, json.dumps(answer).encode(), 'application/json;charset=UTF-8')
+
+
+# The system paths (general, network, user, upgrade) register themselves.
+from . import http_api_switch_system  # noqa: E402,F401
