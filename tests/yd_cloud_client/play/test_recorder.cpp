@@ -405,6 +405,25 @@ std::vector<int32_t> record_av(const temp_dir &dir, const std::string &path,
   r.close();
   return results;
 }
+
+// The headers of the audio track's samples as the MP4 file's trailing frame
+// index keeps them (the file's last box, a "free" box).
+std::vector<H> indexed_audio_headers(const std::string &path) {
+  record_test::mp4_file f(record_test::read_file(path));
+  const auto top = f.top();
+  std::vector<H> out;
+  if (top.empty() || top.back().type != "free" || top.back().size <= 16) return out;
+  const record_test::box index = top.back();
+  uint64_t at = index.body + 8;
+  for (uint32_t t = 0, n = f.u32(index.body); t < n; ++t) {
+    const uint32_t count = f.u32(at + 4);
+    const bool audio = t == 1 || (n == 1 && f.bytes()[at + 24 + H::off_frame_type] == 'A');
+    at += 24;
+    for (uint32_t k = 0; k < count; ++k, at += 48)
+      if (audio) out.push_back(H::from(f.bytes().data() + at));
+  }
+  return out;
+}
 }  // namespace
 
 TEST(Recorder, G711BecomesAacInMp4Files) {
@@ -440,6 +459,26 @@ TEST(Recorder, G711BecomesAacInMp4Files) {
       EXPECT_NEAR(packets[i].pts_time - packets[i - 1].pts_time, 1024.0 / 8000, 1e-3) << c.name << " packet " << i;
     EXPECT_EQ(record_test::probe_packets(path, "v").size(), 50u) << c.name;
     EXPECT_EQ(decode_errors(path), "") << c.name;
+
+    // The AAC headers: numbered on from the first G.711 frame (sequence
+    // 1000, time t0), one frame duration apart, the first G.711 frame's
+    // format with its defaults.
+    const auto headers = indexed_audio_headers(path);
+    ASSERT_EQ(headers.size(), packets.size()) << c.name;
+    for (size_t i = 0; i < headers.size(); ++i) {
+      const H &h = headers[i];
+      SCOPED_TRACE(std::string(c.name) + " AAC frame " + std::to_string(i));
+      EXPECT_EQ(h.codec(), frame_codec::aac);
+      EXPECT_EQ(h.sequence(), 1001u + i);
+      EXPECT_EQ(h.absolute_time(), t0 + 128000 * (i + 1));
+      EXPECT_EQ(h.time_stamp(), h.absolute_time());
+      EXPECT_EQ(h.sample_rate(), 8000u);
+      EXPECT_EQ(h.channels(), 1u);
+      EXPECT_EQ(h.bits_per_sample(), c.bits ? c.bits : 16u);
+      EXPECT_EQ(h.unit_length(), h.payload_length());
+      EXPECT_EQ(h.channel(), 0u);
+      EXPECT_EQ(h.flags(), 0u);
+    }
   }
 }
 
