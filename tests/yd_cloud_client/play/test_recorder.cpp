@@ -185,8 +185,12 @@ TEST(Recorder, OpenPicksTheFileKindAndReportsEachFailure) {
     const std::string path = dir.path(c.name);
     EXPECT_EQ(r.open(path.c_str(), nullptr, 0, c.read), c.result) << c.name;
     EXPECT_EQ(r.file() != nullptr, c.k != none) << c.name;
-    if (c.k != none) EXPECT_EQ(r.is_mp4(), c.k == mp4) << c.name;
-    if (c.result == 0 && !c.read) EXPECT_TRUE(fs::exists(path)) << c.name;
+    if (c.k != none) {
+      EXPECT_EQ(r.is_mp4(), c.k == mp4) << c.name;
+    }
+    if (c.result == 0 && !c.read) {
+      EXPECT_TRUE(fs::exists(path)) << c.name;
+    }
     if (c.result != 0) {
       EXPECT_EQ(r.write_frame(to_frame(opaque('I', t0, 10, 1))), -21) << "no file after a failed open: " << c.name;
       EXPECT_EQ(r.read_frame().kind, frame_event_kind::end_of_data) << c.name;
@@ -368,6 +372,40 @@ TEST(Recorder, MaxSingleFileSizeSplitsAtTheNextKeyFrame) {
     }
     EXPECT_TRUE(all == written) << c.name;
   }
+}
+
+TEST(Recorder, MaxSingleFileSizeSplitsMp4RecordingsIntoPlayableParts) {
+  temp_dir dir;
+  const auto video = record_test::make_video(dir, "libx264", 20, 4, 160, 120);
+  const std::string path = dir.path("s.mp4");
+  recorder r;
+  ASSERT_EQ(r.open(path.c_str(), nullptr, 1, false), 0);
+  for (size_t i = 0; i < video.size(); ++i) {
+    // Filler data (NAL type 12) brings every frame to about 100 KiB.
+    std::vector<uint8_t> payload = video[i].payload;
+    payload.insert(payload.end(), {0, 0, 0, 1, 0x0C});
+    payload.insert(payload.end(), 100 << 10, 0xFF);
+    payload.push_back(0x80);
+    ASSERT_EQ(r.write_frame(to_frame(record_test::video_frame(frame_codec::h264_a, video[i].key, t0 + i * 40000,
+                                                              payload, 160, 120))),
+              0)
+        << i;
+  }
+  r.close();
+  // 4-frame groups of 400 KiB: three groups reach 1 MiB, the fourth begins the next part.
+  const struct {
+    const char *name;
+    size_t frames;
+  } parts[] = {{"s.mp4", 12}, {"s_1.mp4", 8}};
+  for (const auto &p : parts) {
+    const std::string file = dir.path(p.name);
+    const auto packets = record_test::probe_packets(file, "v");
+    ASSERT_EQ(packets.size(), p.frames) << p.name;
+    EXPECT_TRUE(packets.front().key) << p.name;
+    EXPECT_NEAR(packets.front().pts_time, 0.0, 1e-6) << p.name;
+    EXPECT_EQ(decode_errors(file), "") << p.name;
+  }
+  EXPECT_FALSE(fs::exists(dir.path("s_2.mp4")));
 }
 
 TEST(Recorder, PartPathsKeepTheExtensionLast) {
