@@ -580,6 +580,38 @@ TEST(Recorder, Mp4RecordingReadsBackThroughTheRecorder) {
   EXPECT_GE(audio, 16u);
 }
 
+TEST(Recorder, Mp4FramesOverTwoMiBAreReadNotTakenAsTheEnd) {
+  temp_dir dir;
+  const auto video = record_test::make_video(dir, "libx264", 8, 4, 160, 120);
+  const std::string path = dir.path("big.mp4");
+  std::vector<size_t> lengths;
+  {
+    recorder r;
+    ASSERT_EQ(r.open(path.c_str(), nullptr, 0, false), 0);
+    for (size_t i = 0; i < video.size(); ++i) {
+      std::vector<uint8_t> payload = video[i].payload;
+      if (i == 4) {
+        // Filler data (NAL type 12) makes the second key frame 2.5 MiB.
+        payload.insert(payload.end(), {0, 0, 0, 1, 0x0C});
+        payload.insert(payload.end(), (5u << 19), 0xFF);
+        payload.push_back(0x80);
+      }
+      lengths.push_back(payload.size());
+      ASSERT_EQ(r.write_frame(to_frame(record_test::video_frame(frame_codec::h264_a, video[i].key, t0 + i * 40000,
+                                                                payload, 160, 120))),
+                0);
+    }
+    r.close();
+  }
+  const read_back got = read_all(path);
+  EXPECT_TRUE(got.ended);
+  ASSERT_EQ(got.records.size(), video.size());
+  for (size_t i = 0; i < video.size(); ++i) {
+    EXPECT_EQ(H::from(got.records[i].data()).payload_length(), lengths[i]) << i;
+    EXPECT_EQ(got.records[i][H::off_frame_type], video[i].key ? 'I' : 'P') << i;
+  }
+}
+
 // ------------------------------------------------------------ cover pictures
 
 TEST(Recorder, CoverPictureFormatFollowsThePathsLastDot) {
