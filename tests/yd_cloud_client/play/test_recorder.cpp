@@ -318,7 +318,8 @@ TEST(Recorder, AFrameWrittenAcrossMidnightSucceedsAndStaysInTheFile) {
     int frames = 0;
     for (int s = -20; s < 20; ++s) {
       const uint64_t t = midnight + int64_t(s) * 1000000;
-      const auto rec = mp4 ? record_test::video_frame(frame_codec::h264_a, true, t, video[size_t(s + 20)].payload, 160, 120)
+      const auto rec = mp4 ? record_test::video_frame(frame_codec::h264_a, true, t, video[size_t(s + 20)].payload,
+                                                      160, 120)
                            : opaque('I', t, 32, uint32_t(s + 100));
       EXPECT_EQ(r.write_frame(to_frame(rec)), 0) << name << " second " << s;
       ++frames;
@@ -372,6 +373,28 @@ TEST(Recorder, MaxSingleFileSizeSplitsAtTheNextKeyFrame) {
     }
     EXPECT_TRUE(all == written) << c.name;
   }
+}
+
+TEST(Recorder, ANextPartThatCannotBeCreatedEndsTheRecordingWithTheFirstPartWhole) {
+  temp_dir dir;
+  fs::create_directory(dir.path("s_1.yd"));  // in the way of the next part
+  recorder r;
+  ASSERT_EQ(r.open(dir.path("s.yd").c_str(), nullptr, 1, false), 0);
+  std::vector<std::vector<uint8_t>> first_part;
+  std::vector<int32_t> results;
+  for (uint32_t seq = 0; seq < 12; ++seq) {
+    const bool key = seq % 4 == 0;
+    const auto rec = opaque(key ? 'I' : 'P', t0 + uint64_t(seq) * 40000, key ? 800 << 10 : 100 << 10, seq);
+    results.push_back(r.write_frame(to_frame(rec)));
+    if (seq < 4) first_part.push_back(rec);
+  }
+  r.close();
+  // The second key frame finds the file full and no next part: refused, and
+  // with no file left every later frame is refused as well.
+  EXPECT_EQ(results, (std::vector<int32_t>{0, 0, 0, 0, -23, -21, -21, -21, -21, -21, -21, -21}));
+  const read_back got = read_all(dir.path("s.yd"));
+  EXPECT_TRUE(got.ended);
+  EXPECT_TRUE(got.records == first_part);
 }
 
 TEST(Recorder, MaxSingleFileSizeSplitsMp4RecordingsIntoPlayableParts) {
