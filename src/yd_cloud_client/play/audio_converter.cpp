@@ -70,10 +70,10 @@ int32_t audio_converter::decode_to_pcm(const yd_frame &frame, buffer &pcm)
             const int count = static_cast<int>(unit - skip);
             if (count <= 0 || !make_room(pcm, size_t(count) * 2))
                 return failed;
-            std::vector<int16_t> samples(static_cast<size_t>(count));
-            if (g711_expand(law, payload + i * unit + skip, count, samples.data()) != count)
+            m_g711_scratch.resize(static_cast<size_t>(count));
+            if (g711_expand(law, payload + i * unit + skip, count, m_g711_scratch.data()) != count)
                 return failed;
-            pcm.append(samples.data(), samples.size() * 2);
+            pcm.append(m_g711_scratch.data(), m_g711_scratch.size() * 2);
         }
         return ok;
     }

@@ -63,6 +63,7 @@ private:
     aac_encoder m_aac;
     std::unique_ptr<aac_decoder> m_aac_decoder;
     std::vector<int16_t> m_aac_scratch;
+    std::vector<int16_t> m_g711_scratch;
     std::vector<int16_t> m_silence;
     std::vector<std::vector<uint8_t>> m_aac_frames;
 };
