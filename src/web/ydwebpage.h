@@ -149,6 +149,7 @@ protected:
 private:
     void loginTimeout();
     void startDevicePage(int protocol, const QString &language);
+    QWebEngineProfile *ownProfile();
     void onDownload(QWebEngineDownloadItem *item);
     void releaseSessions();
     void pictureTick();
