@@ -14,16 +14,27 @@
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <memory>
+#include <vector>
+
 namespace {
 
-quint16 freePort()
+// Free ports, all different: each is held until all are taken (ports taken
+// one after another may repeat, and nginx then refuses a port that is plain
+// in one server and TLS in another).
+void freePorts(std::initializer_list<quint16 *> ports)
 {
-    QTcpServer s;
-    s.listen(QHostAddress::LocalHost, 0);
-    return s.serverPort();
+    std::vector<std::unique_ptr<QTcpServer>> held;
+    for (quint16 *p : ports) {
+        held.push_back(std::make_unique<QTcpServer>());
+        held.back()->listen(QHostAddress::LocalHost, 0);
+        *p = held.back()->serverPort();
+    }
 }
 
 class DevicePage : public previewtest::LiveSim {
@@ -32,8 +43,7 @@ protected:
     {
         LiveSim::SetUp();
         ASSERT_FALSE(webtest::certDir().isEmpty()) << "test CA not made";
-        for (quint16 *p : {&httpPort, &httpsPort, &badPort})
-            *p = freePort();
+        freePorts({&httpPort, &httpsPort, &badPort});
         const QString c = webtest::certDir();
         QFile::copy(c + "/htpasswd", dir.file("htpasswd"));
         const QString conf = QString(R"(user root;
@@ -255,6 +265,34 @@ TEST_F(DevicePage, ASecondStartLoadsTheDevicePageAgain)
         return false;
     };
     EXPECT_TRUE(yd::test::waitUntil(again)) << logLines("https.log").join("\n").toStdString();
+}
+
+// Nothing of a window's session outlives it, in either mode: its pages run
+// in a profile that goes with the window, and no clearing is left running
+// on a profile the rest of the program shares (at exit it was still running
+// as the engine freed that profile).
+TEST_F(DevicePage, TheWindowsProfileGoesWithTheWindowInEitherMode)
+{
+    ASSERT_TRUE(startDevice(1));
+    for (const bool embedded : {true, false}) {
+        SCOPED_TRACE(embedded ? "embedded UI" : "device page");
+        if (embedded) {
+            page = std::make_unique<ydWebPage>();
+            page->setDevice(device.get());
+            page->startPage(0, "ZEZ", "ENU", -1);
+            ASSERT_NE(page->bridge(), nullptr);
+            bool done = false;
+            QObject::connect(page->bridge(), &QWebEnginePage::loadFinished, [&](bool) { done = true; });
+            ASSERT_TRUE(yd::test::waitUntil([&] { return done; }, 30000));
+        } else {
+            open(1, httpsPort);
+            ASSERT_TRUE(loadOk);
+        }
+        const QPointer<QWebEngineProfile> profile = page->view()->page()->profile();
+        EXPECT_TRUE(profile->isOffTheRecord());
+        page.reset();
+        EXPECT_TRUE(profile.isNull()) << "the profile outlived its window";
+    }
 }
 
 // The navigation rule of device pages, asked as the engine asks it.
