@@ -329,7 +329,11 @@ void ydWebPage::startDevicePage(int protocol, const QString &language)
     set(QStringLiteral("session"), parts.at(1).section(';', 0, 0));
     set(QStringLiteral("token"), m_device->m_token);
     set(QStringLiteral("lg"), language);
-    m_devicePage->load(QWebEngineHttpRequest(url));
+    // A repeated start loads the page from the device again, with the
+    // cookies just set (a new language), not from the profile's cache.
+    QWebEngineHttpRequest request(url);
+    request.setHeader(QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("max-age=0"));
+    m_devicePage->load(request);
 }
 
 void ydWebPage::handleCookieAdded(const QNetworkCookie &cookie)

@@ -59,7 +59,7 @@ http {
            root %1/site; location / { index index.html; } }
   server { listen 127.0.0.1:%3 ssl; ssl_certificate %4/server.pem; ssl_certificate_key %4/server.key;
            access_log %1/https.log dev; auth_basic "dev"; auth_basic_user_file %1/htpasswd;
-           root %1/site; location / { index index.html; }
+           root %1/site; location / { index index.html; expires 1h; }
            location /backup/ { add_header Content-Disposition "attachment; filename=config.bin"; } }
   server { listen 127.0.0.1:%5 ssl; ssl_certificate %4/bad.pem; ssl_certificate_key %4/bad.key;
            access_log %1/bad.log dev; location / { return 200 "bad"; } }
@@ -257,7 +257,8 @@ TEST_F(DevicePage, ASecondStartLoadsTheDevicePageAgain)
     ASSERT_TRUE(yd::test::waitUntil([&] { return loaded; }, 30000));
     EXPECT_TRUE(loadOk);
     EXPECT_TRUE(bodyText().contains("device page"));
-    // The second load carries the new language.
+    // The second load reaches the device with the new language, though the
+    // device let its page be cached for an hour.
     const auto again = [&] {
         for (const QString &l : logLines("https.log"))
             if (l.startsWith("https|/?zez=1|") && l.contains("lg=ENU"))
