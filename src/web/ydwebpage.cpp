@@ -214,6 +214,16 @@ ydWebPage::~ydWebPage()
     delete m_devicePage;
     m_devicePage = nullptr;
     qDeleteAll(findChildren<YdWebEngineView *>(QStringLiteral("NewSubWebView"), Qt::FindDirectChildrenOnly));
+    if (m_profile) {
+        // Its downloads too: one the engine is still resuming on its own
+        // would otherwise be cancelled once more as the profile deletes it,
+        // after the profile's engine side had gone.
+        const auto downloads = m_profile->findChildren<QWebEngineDownloadItem *>();
+        for (QWebEngineDownloadItem *d : downloads) {
+            d->disconnect(this);
+            delete d;
+        }
+    }
     delete m_profile;
     m_profile = nullptr;
     delete m_sink;
@@ -349,16 +359,24 @@ void ydWebPage::onDownload(QWebEngineDownloadItem *item)
 {
     if (!item || item->page() != m_devicePage)
         return;
-    const QString dir = hooks().choose ? hooks().choose(this, 2, QStringLiteral("*.bin"), lastDownloadDir())
-                                       : QFileDialog::getExistingDirectory(this, QString(), lastDownloadDir());
-    if (dir.isEmpty())
-        return;
-    lastDownloadDir() = dir;
-    QString folder = dir;
-    if (folder.endsWith('/'))
-        folder.chop(1);
-    // Only the suggested file's own name, inside the chosen folder.
-    const QString name = QFileInfo(item->downloadFileName()).fileName();
+    // The engine resumes a download the network cut, a few times, before it
+    // reports it interrupted; each time it asks again under the same id. A
+    // resumed download goes on into the file chosen the first time, without
+    // asking the operator again.
+    QString path = m_downloads.value(item->id());
+    if (path.isEmpty()) {
+        const QString dir = hooks().choose ? hooks().choose(this, 2, QStringLiteral("*.bin"), lastDownloadDir())
+                                           : QFileDialog::getExistingDirectory(this, QString(), lastDownloadDir());
+        if (dir.isEmpty())
+            return;
+        lastDownloadDir() = dir;
+        QString folder = dir;
+        if (folder.endsWith('/'))
+            folder.chop(1);
+        // Only the suggested file's own name, inside the chosen folder.
+        path = folder + '/' + QFileInfo(item->downloadFileName()).fileName();
+        m_downloads.insert(item->id(), path);
+    }
     connect(item, &QWebEngineDownloadItem::stateChanged, this, [item](QWebEngineDownloadItem::DownloadState s) {
         const QString path = item->downloadDirectory() + '/' + item->downloadFileName();
         if (s == QWebEngineDownloadItem::DownloadCompleted && hooks().toast)
@@ -369,8 +387,9 @@ void ydWebPage::onDownload(QWebEngineDownloadItem *item)
             item->cancel();
         }
     });
-    item->setDownloadDirectory(folder);
-    item->setDownloadFileName(name);
+    const QFileInfo target(path);
+    item->setDownloadDirectory(target.path());
+    item->setDownloadFileName(target.fileName());
     item->accept();
 }
 

@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QWebEngineDownloadItem>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 #include <gtest/gtest.h>
@@ -212,20 +213,27 @@ TEST_F(DevicePage, DownloadGoesIntoTheChosenFolder)
     ydWebPage::hooks() = ydWebPage::Hooks();
 }
 
-TEST_F(DevicePage, ACutDownloadShowsTheEnginesReason)
+TEST_F(DevicePage, ACutDownloadShowsTheEnginesReasonAndAsksForTheFolderOnce)
 {
     yd::test::TempDir target;
     QStringList toasts;
-    ydWebPage::hooks().choose = [&](QWidget *, int, const QString &, const QString &) { return target.path(); };
+    int asked = 0;
+    ydWebPage::hooks().choose = [&](QWidget *, int, const QString &, const QString &) {
+        ++asked;
+        return target.path();
+    };
     ydWebPage::hooks().toast = [&](const QString &t, bool ok) { toasts << (ok ? "ok " : "fail ") + t; };
-    // A server that promises 100000 bytes and hangs up after 100.
+    // A server that promises 100000 bytes and hangs up after 100, each time
+    // it is asked (the engine tries again before it gives up).
+    int requests = 0;
     QTcpServer cut;
     ASSERT_TRUE(cut.listen(QHostAddress::LocalHost, 0));
     QObject::connect(&cut, &QTcpServer::newConnection, [&] {
         QTcpSocket *s = cut.nextPendingConnection();
-        QObject::connect(s, &QTcpSocket::readyRead, s, [s] {
+        QObject::connect(s, &QTcpSocket::readyRead, s, [s, &requests] {
             if (!s->readAll().contains("\r\n\r\n"))
                 return;
+            ++requests;
             s->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
                      "Content-Disposition: attachment; filename=config.bin\r\nContent-Length: 100000\r\n\r\n");
             s->write(QByteArray(100, '\x44'));
@@ -238,6 +246,50 @@ TEST_F(DevicePage, ACutDownloadShowsTheEnginesReason)
     ASSERT_TRUE(yd::test::waitUntil([&] { return !toasts.isEmpty(); }, 20000));
     EXPECT_TRUE(toasts.first().startsWith("fail ")) << toasts.first().toStdString();
     EXPECT_GT(toasts.first().size(), 5) << "the reason is named";
+    EXPECT_EQ(toasts.size(), 1) << toasts.join("\n").toStdString();
+    // However often the engine tried, the operator chose the folder once.
+    EXPECT_GT(requests, 1);
+    EXPECT_EQ(asked, 1);
+    ydWebPage::hooks() = ydWebPage::Hooks();
+}
+
+// A window closed while a download runs ends the download with it: no
+// item and no connection to the device outlive the window.
+TEST_F(DevicePage, AWindowClosedDuringADownloadEndsIt)
+{
+    yd::test::TempDir target;
+    ydWebPage::hooks().choose = [&](QWidget *, int, const QString &, const QString &) { return target.path(); };
+    // A server that sends the start of a large file and then waits.
+    QTcpServer slow;
+    ASSERT_TRUE(slow.listen(QHostAddress::LocalHost, 0));
+    QList<QTcpSocket *> clients;
+    QObject::connect(&slow, &QTcpServer::newConnection, [&] {
+        QTcpSocket *s = slow.nextPendingConnection();
+        clients << s;
+        QObject::connect(s, &QTcpSocket::readyRead, s, [s] {
+            if (!s->readAll().contains("\r\n\r\n"))
+                return;
+            s->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
+                     "Content-Disposition: attachment; filename=big.bin\r\nContent-Length: 10000000\r\n\r\n");
+            s->write(QByteArray(5000, '\x55'));
+        });
+    });
+    open(1, httpsPort);
+    QPointer<QWebEngineDownloadItem> item;
+    QObject::connect(page->devicePage()->profile(), &QWebEngineProfile::downloadRequested,
+                     [&](QWebEngineDownloadItem *d) { item = d; });
+    page->devicePage()->download(QUrl(QString("http://127.0.0.1:%1/big.bin").arg(slow.serverPort())));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return item && item->receivedBytes() > 0; }, 20000));
+    EXPECT_EQ(item->state(), QWebEngineDownloadItem::DownloadInProgress);
+    page.reset();
+    EXPECT_TRUE(item.isNull());
+    // The engine drops the connection it no longer needs.
+    EXPECT_TRUE(yd::test::waitUntil([&] {
+        for (QTcpSocket *s : qAsConst(clients))
+            if (s->state() == QAbstractSocket::ConnectedState)
+                return false;
+        return true;
+    }, 10000));
     ydWebPage::hooks() = ydWebPage::Hooks();
 }
 
