@@ -9,7 +9,10 @@ It serves, on 127.0.0.1 with free ports:
     (u16 0, u16 head length, u32 body length, little-endian), a JSON head and
     a body; heartbeats; the init / login / subscription sequence; replies
     carrying "ret"; pushes on subscriptions; "e_service_unreachable"; gzip
-    bodies.
+    bodies;
+  * the punch service's answers to "/iot/p2p/punch" (settings, candidates,
+    "try later", in the order a test sets them) and the recording of the
+    "/iot/p2p/punch/log" result reports.
 
 Start: cloudsim.py --cert CERT --key KEY [--config JSON] [--https-port N]
 (discovery on port N, 443 inside a test's network namespace; a free port
@@ -53,6 +56,10 @@ class State:
         self.connections_total = 0
         self.heartbeats = 0
         self.echo_heartbeats = True
+        # Answers of the punch service: each "/iot/p2p/punch" request gets
+        # these replies in order ({"ret", "body" text}); None echoes like any
+        # other request. "/iot/p2p/punch/log" reports are only recorded.
+        self.punch_replies = cfg.get('punch_replies')
         # The account's device list, answered to the "/usr/sub_usr_info"
         # subscription (a JSON text).
         self.devices = cfg.get('devices', '{"devs":[]}')
@@ -173,6 +180,15 @@ class IotConn:
             for n in range(3):
                 self.reply(req, 'ok', json.dumps({'step': n}).encode())
             return
+        if url == '/iot/p2p/punch/log':
+            # Recorded with the heads above; the library expects no answer.
+            return
+        with STATE.lock:
+            punch = list(STATE.punch_replies) if STATE.punch_replies is not None else None
+        if url == '/iot/p2p/punch' and punch is not None:
+            for r in punch:
+                self.reply(req, r.get('ret', 'ok'), r.get('body', '').encode())
+            return
         if url == '/iot/get_base_info':
             # A body given as text goes out as it is (numbers past a double's range).
             body = STATE.init_body if isinstance(STATE.init_body, str) else json.dumps(STATE.init_body)
@@ -291,6 +307,9 @@ def command(msg):
             return {'ok': True}
         if cmd == 'set_devices':
             STATE.devices = msg['body']
+            return {'ok': True}
+        if cmd == 'set_punch':
+            STATE.punch_replies = msg.get('replies')
             return {'ok': True}
         if cmd == 'set_init_body':
             STATE.init_body = msg['body']
