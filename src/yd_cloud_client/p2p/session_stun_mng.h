@@ -109,6 +109,16 @@ public:
     Json::Value summary;
 };
 
+// One reply of the punch service, read: what it carries, or why it is
+// refused (`failure` not empty). A pure reading of outside bytes.
+struct punch_reply {
+    enum kind_t { refused, settings, candidates, after_try, unknown } kind = refused;
+    std::string failure;
+    Json::Value body;
+    uint32_t after_try_value = 0;
+};
+punch_reply read_punch_reply(const std::string &head, const std::string &body, int32_t seq, int32_t expected_seq);
+
 class session_stun_mng_impl;
 
 // Makes one punching session of a manager (the manager's io context, did,

@@ -127,48 +127,83 @@ void session_stun_mng_impl::iot_sess_callback(const req_result *r)
     });
 }
 
+punch_reply read_punch_reply(const std::string &head_text, const std::string &body_text, int32_t seq,
+                             int32_t expected_seq)
+{
+    punch_reply out;
+    Json::Value head;
+    if (!parse_json(head_text.data(), head_text.size(), &head) || !head.isObject()) {
+        out.failure = "<iot_sess_callback>, parse_json_head_error";
+        return out;
+    }
+    const std::string ret = json_text(head["ret"]);
+    if (ret != "ok") {
+        out.failure = fmt::format("<iot_sess_callback>, get_iot_list_cb_ret_error:{}", ret);
+        return out;
+    }
+    if (seq != expected_seq || body_text.empty()) {
+        out.failure = fmt::format("<iot_sess_callback>, seq_is_not_equal:{}-{}, json_body_len:{}", seq,
+                                  expected_seq, body_text.size());
+        return out;
+    }
+    if (!parse_json(body_text.data(), body_text.size(), &out.body) || !out.body.isObject()) {
+        out.body = Json::Value();
+        out.failure = "<iot_sess_callback>, parse_json_body_error";
+        return out;
+    }
+    if (out.body.isMember("server_list")) {
+        out.kind = punch_reply::settings;
+    } else if (out.body.isMember("candidate")) {
+        out.kind = punch_reply::candidates;
+    } else if (out.body.isMember("after_try")) {
+        out.kind = punch_reply::after_try;
+        // A value that is not a whole number asks for no particular delay.
+        out.after_try_value = ydjson::int_or<uint32_t>(out.body["after_try"], 0);
+    } else {
+        out.kind = punch_reply::unknown;
+    }
+    return out;
+}
+
 void session_stun_mng_impl::handle_reply(const std::string &head_text, const std::string &body_text, int32_t seq)
 {
-    std::string failure;
+    punch_reply r = read_punch_reply(head_text, body_text, seq, m_seq);
+    std::string failure = r.failure;
     uint32_t after_try = 0;
-    Json::Value head, body;
-    if (!parse_json(head_text.data(), head_text.size(), &head) || !head.isObject()) {
-        failure = "<iot_sess_callback>, parse_json_head_error";
-    } else if (json_text(head["ret"]) != "ok") {
-        failure = fmt::format("<iot_sess_callback>, get_iot_list_cb_ret_error:{}", json_text(head["ret"]));
-    } else if (seq != m_seq || body_text.empty()) {
-        failure = fmt::format("<iot_sess_callback>, seq_is_not_equal:{}-{}, json_body_len:{}", seq, m_seq,
-                              body_text.size());
-    } else if (!parse_json(body_text.data(), body_text.size(), &body) || !body.isObject()) {
-        failure = "<iot_sess_callback>, parse_json_body_error";
-    } else if (body.isMember("server_list")) {
-        if (m_config && m_config->init_iot_config(m_log_prefix, body)) {
+    switch (r.kind) {
+    case punch_reply::refused:
+        break;
+    case punch_reply::settings:
+        if (m_config && m_config->init_iot_config(m_log_prefix, r.body)) {
             add_event("recv_iot_list");
             start_p2p("<iot_sess_callback>, sucess");
         } else {
             failure = "<iot_sess_callback>, <init_stun_info> failed";
         }
-    } else if (body.isMember("candidate")) {
+        break;
+    case punch_reply::candidates:
         if (m_first) {
             add_event("recv_lan_list");
-            m_first->set_local_candidate(body);
+            m_first->set_local_candidate(r.body);
         } else if (m_winner) {
             YDC_INFO(net, "[{}] <iot_sess_callback>, recv_candidate_again", m_log_prefix);
         } else {
             failure = "<iot_sess_callback>, recv_candidate_but_stun_is_null";
         }
-    } else if (body.isMember("after_try")) {
+        break;
+    case punch_reply::after_try:
         if (m_first) {
-            // A value that is not a whole number asks for no particular delay.
-            after_try = ydjson::int_or<uint32_t>(body["after_try"], 0);
+            after_try = r.after_try_value;
             failure = fmt::format("<iot_sess_callback>, recv_after_try:{}", after_try);
         } else if (m_winner) {
             YDC_INFO(net, "[{}] <iot_sess_callback>, recv_after_try_again", m_log_prefix);
         } else {
             failure = "<iot_sess_callback>, recv_after_try_but_stun_is_null";
         }
-    } else {
+        break;
+    case punch_reply::unknown:
         failure = "<iot_sess_callback>, no_server_list_or_candidate_in_callback_info";
+        break;
     }
     if (!failure.empty())
         notify_status(pm_fail, failure, after_try);

@@ -200,9 +200,10 @@ protected:
 
     static QString settings(const QString &extra = {})
     {
+        const QString random = extra.contains("\"random\"") ? QString() : QStringLiteral(R"(,"random":77)");
         return QStringLiteral(R"({"server_list":[{"ip":"198.18.0.10","port":3478},{"ip":"198.18.0.11","port":3479}],)"
-                              R"("create_time":5000,"uuid":"att-1","random":77%1})")
-            .arg(extra);
+                              R"("create_time":5000,"uuid":"att-1"%1%2})")
+            .arg(random, extra);
     }
     static QString candidates()
     {

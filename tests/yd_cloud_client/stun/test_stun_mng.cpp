@@ -4,8 +4,12 @@
 
 #include <QJsonDocument>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
+#include "log.h"
 #include "stun_mng_fixture.h"
 
 using namespace yd_cloud;
@@ -570,4 +574,58 @@ TEST(P2pAddrKind, NamesByNumber)
                            "fdx_null_addr",  "fdx_synack_addr", "batch_port_addr", "batch_fd_addr", "unknown"};
     for (int i = 0; i <= 12; ++i)
         EXPECT_STREQ(p2p_addr_kind_name(i), names[i]) << i;
+}
+
+TEST(PunchReply, HeadSequenceAndBodyDecideWhatAReplyCarries)
+{
+    const struct {
+        const char *name;
+        std::string head, body;
+        int32_t seq;
+        punch_reply::kind_t kind;
+        std::string failure;
+        uint32_t after_try;
+    } rows[] = {
+        {"head not JSON", "{", "{}", 9, punch_reply::refused, "<iot_sess_callback>, parse_json_head_error", 0},
+        {"head an array", "[]", "{}", 9, punch_reply::refused, "<iot_sess_callback>, parse_json_head_error", 0},
+        {"ret missing", R"({"msg":"x"})", "{}", 9, punch_reply::refused,
+         "<iot_sess_callback>, get_iot_list_cb_ret_error:", 0},
+        {"other request's number", R"({"ret":"ok"})", R"({"server_list":[]})", 8, punch_reply::refused,
+         "<iot_sess_callback>, seq_is_not_equal:8-9, json_body_len:18", 0},
+        {"empty body", R"({"ret":"ok"})", "", 9, punch_reply::refused,
+         "<iot_sess_callback>, seq_is_not_equal:9-9, json_body_len:0", 0},
+        {"body an array", R"({"ret":"ok"})", "[1]", 9, punch_reply::refused,
+         "<iot_sess_callback>, parse_json_body_error", 0},
+        {"settings first", R"({"ret":"ok"})", R"({"server_list":[],"candidate":[]})", 9, punch_reply::settings, "",
+         0},
+        {"candidates", R"({"ret":"ok"})", R"({"candidate":[],"after_try":3})", 9, punch_reply::candidates, "", 0},
+        {"after_try", R"({"ret":"ok"})", R"({"after_try":30})", 9, punch_reply::after_try, "", 30},
+        {"after_try not a number", R"({"ret":"ok"})", R"({"after_try":"soon"})", 9, punch_reply::after_try, "", 0},
+        {"nothing known", R"({"ret":"ok"})", R"({"x":1})", 9, punch_reply::unknown, "", 0},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        const punch_reply got = read_punch_reply(r.head, r.body, r.seq, 9);
+        EXPECT_EQ(got.kind, r.kind);
+        EXPECT_EQ(got.failure, r.failure);
+        EXPECT_EQ(got.after_try_value, r.after_try);
+    }
+}
+
+TEST_F(StunMngTest, ThePairingValueNeverReachesTheLog)
+{
+    const std::string path = ::testing::TempDir() + "stun_mng_log.txt";
+    std::remove(path.c_str());
+    log::start(log::instance(), path, 1, 1);
+    auto m = punching(R"(,"report_log":true)" R"(,"random":918273645546)");
+    on_loop(m, [&] { m->notify_stun_status(pm_success, m->first(), addr_local_candidate, std::nullopt); });
+    ASSERT_TRUE(yd::test::waitUntil([&] { return heads_for("/iot/p2p/punch/log").size() == 1; }));
+    m->stop("end", 0);
+    on_loop(m, [] {});
+    log::release(log::instance());
+    std::ifstream in(path);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("<handle_log_success>, uuid:att-1"), std::string::npos);
+    EXPECT_EQ(text.find("918273645546"), std::string::npos);
+    std::remove(path.c_str());
 }
