@@ -12,7 +12,9 @@ It serves, on 127.0.0.1 with free ports:
     bodies;
   * the punch service's answers to "/iot/p2p/punch" (settings, candidates,
     "try later", in the order a test sets them) and the recording of the
-    "/iot/p2p/punch/log" result reports.
+    "/iot/p2p/punch/log" result reports;
+  * on command "punch_site", two UDP punch servers and a device's punching
+    peer (punchsim.py), with the datagrams each received.
 
 Start: cloudsim.py --cert CERT --key KEY [--config JSON] [--https-port N]
 (discovery on port N, 443 inside a test's network namespace; a free port
@@ -29,6 +31,7 @@ import struct
 import sys
 import threading
 import zlib
+import os
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 
@@ -66,6 +69,7 @@ class State:
 
 
 STATE = None
+SITE = None  # punch servers and the device's punching peer, made on demand
 
 
 def frame(head, body=b''):
@@ -330,6 +334,13 @@ def command(msg):
             c.send(frame(head, body))
             n += 1
         return {'sent': n}
+    if cmd == 'punch_site':
+        global SITE
+        if SITE is None:
+            sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+            import punchsim
+            SITE = punchsim.PunchSite()
+        return SITE.command(msg)
     if cmd == 'kill_connections':
         for c in conns:
             c.close()

@@ -77,6 +77,16 @@ struct p2p_stun_config {
     size_t batch_fd_list_index = 0;
     bool batch_port_started = false;
     bool batch_fd_started = false;
+    // What each punch server (same order as server_list) answered.
+    struct server_marks {
+        bool ok = false;
+        bool candidate = false;
+        std::string first_ip, second_ip;
+        uint16_t first_port = 0, second_port = 0;
+    };
+    std::vector<server_marks> marks;
+    bool all_ok = false;
+    bool all_candidates = false;
 
     // Fills the record from the platform's settings reply; false (with an
     // error line) when the reply names no usable server.

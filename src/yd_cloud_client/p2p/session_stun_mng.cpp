@@ -10,6 +10,7 @@
 #include "global_config.h"
 #include "json_util.h"
 #include "log.h"
+#include "session_stun.h"
 
 namespace yd_cloud {
 
@@ -49,7 +50,7 @@ session_stun_mng_impl::session_stun_mng_impl(io_context &ctx, const std::string 
       m_support_easy_stun(support_easy_stun)
 {
     std::lock_guard<std::mutex> lock(g_maker_mutex);
-    m_maker = g_default_maker;
+    m_maker = g_default_maker ? g_default_maker : stun_session_maker(&session_stun::make);
 }
 
 session_stun_mng_impl::~session_stun_mng_impl()

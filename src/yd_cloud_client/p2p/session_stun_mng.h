@@ -138,7 +138,7 @@ public:
     // The maker of the task manager's default factory.
     static std::shared_ptr<session_stun_mng> make(const p2p_manager_args &args);
     // How sessions are made (process-wide default, and per manager before
-    // `start`); without one no session can be made and the attempt fails.
+    // `start`); the UDP punching session unless a test says otherwise.
     static void set_default_session_maker(stun_session_maker maker);
     void set_session_maker(stun_session_maker maker) { m_maker = std::move(maker); }
 

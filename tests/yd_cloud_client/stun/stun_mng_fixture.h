@@ -210,10 +210,13 @@ protected:
         return QStringLiteral(R"({"candidate":[{"ip":"192.168.1.20","port":6000}]})");
     }
 
-    std::shared_ptr<session_stun_mng_impl> make_stun(bool easy = false, bool support = true)
+    std::shared_ptr<session_stun_mng_impl> make_stun(bool easy = false, bool support = true, bool real = false)
     {
         auto m = std::make_shared<session_stun_mng_impl>(p2p_pool().at(0), k_did, iot, client_base::take_serial(),
                                                          easy, support);
+        stun_managers.push_back(m);
+        if (real)
+            return m;
         m->set_session_maker([this](io_context &ctx, const std::string &, const std::weak_ptr<session_stun_mng_impl> &,
                                     uint64_t, bool is_first, bool) {
             auto s = std::make_shared<fake_stun_session>();
@@ -223,7 +226,6 @@ protected:
             sessions.push_back(s);
             return s;
         });
-        stun_managers.push_back(m);
         return m;
     }
 

@@ -1,0 +1,283 @@
+// The UDP punching session: its datagrams byte by byte, and punching
+// through the simulated punch servers to the simulated device on loopback.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "session_stun.h"
+#include "stun_mng_fixture.h"
+#include "stun_msg.h"
+
+using namespace yd_cloud;
+using namespace ydc_test;
+
+namespace {
+
+using bytes = std::vector<uint8_t>;
+
+bytes hex_bytes(const QString &hex)
+{
+    const QByteArray b = QByteArray::fromHex(hex.toLatin1());
+    return bytes(b.begin(), b.end());
+}
+
+bytes le(uint64_t v, int width)
+{
+    bytes out;
+    for (int i = 0; i < width; ++i)
+        out.push_back(uint8_t(v >> (8 * i)));
+    return out;
+}
+
+bytes cat(std::initializer_list<bytes> parts)
+{
+    bytes out;
+    for (const auto &p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+// Datagrams of one type that a simulated peer received, in order.
+std::vector<bytes> of_type(const QJsonArray &log, int type)
+{
+    std::vector<bytes> out;
+    for (const auto &e : log)
+        if (e.toObject().value("type").toInt() == type)
+            out.push_back(hex_bytes(e.toObject().value("hex").toString()));
+    return out;
+}
+
+} // namespace
+
+TEST(StunMsg, DatagramsAreLaidOutByteByByte)
+{
+    uint32_t ip = 0;
+    ASSERT_TRUE(stun_msg::parse_ipv4("10.1.2.3", ip));
+    EXPECT_EQ(stun_msg::make_verify_code(50, 5000, 0x0102030405060708ull),
+              cat({{201}, le(17, 4), {0x43}, le(50, 4), le(5000, 4), le(0x0102030405060708ull, 8)}));
+    EXPECT_EQ(stun_msg::make_syn(0xA1B2C3D4, ip, 6000, "att"),
+              cat({{152}, le(13, 4), le(0xA1B2C3D4, 4), {10, 1, 2, 3}, le(6000, 2), {'a', 't', 't'}}));
+    EXPECT_EQ(stun_msg::make_candidate_ack(77), cat({{204}, le(9, 4), {0x43}, le(77, 8)}));
+    EXPECT_EQ(stun_msg::make_heartbeat(), (bytes{150, 0, 0, 0, 0}));
+    EXPECT_EQ(stun_msg::ipv4_text(ip), "10.1.2.3");
+    EXPECT_EQ(stun_msg::address_key("10.1.2.3", 6000), (uint64_t(6000) << 32) | 0x0302010Au);
+    for (const char *bad : {"", "host.example", "1.2.3", "256.1.1.1"})
+        EXPECT_EQ(stun_msg::address_key(bad, 6000), 0u) << bad;
+    EXPECT_EQ(stun_msg::address_key("10.1.2.3", 0), 0u);
+}
+
+TEST(StunMsg, ReadingRefusesShortAndOversizedMessages)
+{
+    const struct {
+        const char *name;
+        bytes data;
+        int prefix;
+        bool synack, candidate;
+    } rows[] = {
+        {"under the prefix", {153, 0, 0}, -1, false, false},
+        {"length 2^24", cat({{153}, le(1u << 24, 4)}), -28, false, false},
+        {"cut short", cat({{153}, le(12, 4), bytes(4)}), 1, false, false},
+        {"synack without its port", cat({{153}, le(8, 4), bytes(8)}), 0, false, false},
+        {"synack", cat({{153}, le(10, 4), le(9, 4), {127, 0, 0, 1}, le(80, 2)}), 0, true, false},
+        {"candidate short of its ports", cat({{203}, le(10, 4), bytes(10)}), 0, true, false},
+        {"candidate", cat({{203}, le(12, 4), {1, 2, 3, 4}, {5, 6, 7, 8}, le(10, 2), le(20, 2)}), 0, true, true},
+        // A length that says less than the datagram holds: only that much counts.
+        {"length shorter than the datagram", cat({{203}, le(4, 4), bytes(12)}), 0, false, false},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        stun_msg::view v;
+        EXPECT_EQ(stun_msg::read_prefix(r.data.data(), r.data.size(), v), r.prefix);
+        if (r.prefix != 0)
+            continue;
+        stun_msg::synack_body s;
+        EXPECT_EQ(stun_msg::read_synack(v, s), r.synack);
+        stun_msg::candidate_body c;
+        EXPECT_EQ(stun_msg::read_candidate(v, c), r.candidate);
+        if (r.candidate) {
+            EXPECT_EQ(stun_msg::ipv4_text(c.first_ipv4_le), "1.2.3.4");
+            EXPECT_EQ(stun_msg::ipv4_text(c.second_ipv4_le), "5.6.7.8");
+            EXPECT_EQ(c.first_port, 10);
+            EXPECT_EQ(c.second_port, 20);
+        }
+    }
+}
+
+namespace {
+
+class SessionStunTest : public StunMngTest {
+protected:
+    static constexpr uint64_t k_random = 1234567890123ull;
+
+    void SetUp() override
+    {
+        StunMngTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        site = sim.command("punch_site").value("site").toObject();
+        device_port = site.value("device").toInt();
+        ASSERT_GT(device_port, 0);
+    }
+
+    QJsonObject site_log(const QJsonObject &args = {}) { return sim.command("punch_site", args); }
+
+    void set_site_punch()
+    {
+        const QJsonArray servers = site.value("servers").toArray();
+        const QString settings =
+            QStringLiteral(R"({"server_list":[{"ip":"127.0.0.1","port":%1},{"ip":"127.0.0.1","port":%2}],)"
+                           R"("retransmit":[50],"create_time":5000,"pair_timeout":3000,"heartbeat_time":1000,)"
+                           R"("client_heartbeat_timeout":20000,"work_heartbeat_timeout":20000,"uuid":"att-9",)"
+                           R"("random":%3,"report_log":true,"socket_number":2,"times_per_ip":4})")
+                .arg(servers[0].toInt())
+                .arg(servers[1].toInt())
+                .arg(k_random);
+        const QString cand = QStringLiteral(R"({"candidate":[{"ip":"127.0.0.1","port":%1}]})").arg(device_port);
+        set_punch({{"ok", settings}, {"ok", cand}});
+    }
+
+    // Moves the manual clock in small steps until a status came or the
+    // manual time budget is used.
+    bool run_until_status(uint64_t budget_ms)
+    {
+        uint64_t spent = 0;
+        return yd::test::waitUntil(
+            [&] {
+                if (statuses.size() > 0)
+                    return true;
+                if (spent < budget_ms) {
+                    clk->advance(10);
+                    spent += 10;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+                return statuses.size() > 0;
+            },
+            30000);
+    }
+
+    QJsonObject site;
+    int device_port = 0;
+};
+
+} // namespace
+
+TEST_F(SessionStunTest, PunchesToTheDeviceThroughTheServersAndReportsTheWinner)
+{
+    set_site_punch();
+    auto m = make_stun(false, true, true);
+    m->start("test");
+    ASSERT_TRUE(run_until_status(4000));
+    const auto st = statuses.all();
+    ASSERT_EQ(st.size(), 1u);
+    EXPECT_EQ(st[0].status, pm_success) << st[0].msg;
+    EXPECT_EQ(st[0].msg.rfind("fd0:", 0), 0u) << st[0].msg;
+    EXPECT_NE(st[0].msg.find("=is_win=, local_candidate"), std::string::npos) << st[0].msg;
+
+    const int local_port = body_of(heads_for("/iot/p2p/punch")[0]).value("candidate").toArray()[0].toObject()
+                               .value("port").toInt();
+    uint32_t socket_id = 0;
+    on_loop(m, [&] {
+        auto *w = dynamic_cast<session_stun *>(m->winner());
+        ASSERT_TRUE(w);
+        EXPECT_TRUE(w->is_p2p_success());
+        EXPECT_TRUE(w->ready);
+        EXPECT_TRUE(w->ptcp_io());
+        EXPECT_EQ(w->remote_endpoint().port(), device_port);
+        EXPECT_EQ(w->local_port(), local_port);
+        socket_id = w->socket_id();
+        EXPECT_EQ(w->chosen_kind(), addr_local_candidate);
+    });
+
+    // A candidate message from an address that is no punch server gets no
+    // acknowledgement (it would carry the attempt's value).
+    const int rogue = ::socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(rogue, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(uint16_t(local_port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bytes fake = cat({{203}, le(12, 4), {127, 0, 0, 1}, {127, 0, 0, 1}, le(1, 2), le(2, 2)});
+    ::sendto(rogue, fake.data(), fake.size(), 0, reinterpret_cast<sockaddr *>(&to), sizeof(to));
+
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !of_type(site_log().value("device_log").toArray(), 150).empty(); }))
+        << "the winner greets its peer with a heartbeat";
+    const QJsonObject logs = site_log();
+    const std::vector<bytes> syns = of_type(logs.value("device_log").toArray(), 152);
+    ASSERT_FALSE(syns.empty());
+    EXPECT_EQ(syns[0], cat({{152}, le(15, 4), le(socket_id, 4), {127, 0, 0, 1}, le(uint64_t(device_port), 2),
+                            {'a', 't', 't', '-', '9'}}));
+    for (const auto &server : logs.value("server_logs").toArray()) {
+        const std::vector<bytes> codes = of_type(server.toArray(), 201);
+        ASSERT_FALSE(codes.empty());
+        EXPECT_EQ(codes[0], cat({{201}, le(17, 4), {0x43}, le(50, 4), le(3000, 4), le(k_random, 8)}));
+        const std::vector<bytes> acks = of_type(server.toArray(), 204);
+        ASSERT_FALSE(acks.empty());
+        EXPECT_EQ(acks[0], cat({{204}, le(9, 4), {0x43}, le(k_random, 8)}));
+    }
+    pollfd p{rogue, POLLIN, 0};
+    EXPECT_EQ(::poll(&p, 1, 200), 0) << "no acknowledgement to a stranger";
+    ::close(rogue);
+
+    ASSERT_TRUE(yd::test::waitUntil([&] { return heads_for("/iot/p2p/punch/log").size() == 1; }));
+    const QJsonObject report = body_of(heads_for("/iot/p2p/punch/log")[0]);
+    EXPECT_EQ(report.value("result").toString(), "ok");
+    const QJsonObject status = report.value("status").toObject();
+    const QJsonArray stun = status.value("stun").toArray();
+    ASSERT_EQ(stun.size(), 2);
+    for (const auto &s : stun) {
+        EXPECT_TRUE(s.toObject().contains("send_verify_code"));
+        EXPECT_TRUE(s.toObject().contains("recv_ok"));
+        EXPECT_TRUE(s.toObject().contains("recv_candidate"));
+    }
+    const QJsonObject summary = status.value("p2p").toObject().value("summary").toArray()[0].toObject();
+    EXPECT_EQ(summary.value("choose_candidate").toString(), QString("127.0.0.1:%1").arg(device_port));
+    EXPECT_EQ(summary.value("type").toString(), "local_candidate");
+    // The second server saw the device elsewhere: that address was probed as
+    // a stun candidate.
+    bool probed_second = false;
+    for (const auto &r : status.value("p2p").toObject().value("resend_list").toArray())
+        probed_second |= r.toObject().value("host").toString() == QString("127.0.0.2:%1").arg(device_port) &&
+                         r.toObject().value("type").toString() == "stun_candidate";
+    EXPECT_TRUE(probed_second);
+}
+
+TEST_F(SessionStunTest, ASynackThatIsNotTheProbedPeersOwnSelectsNothing)
+{
+    const struct {
+        const char *mode;
+        const char *noted_type; // what the report notes of the sender, if anything
+    } rows[] = {
+        {"wrong_uuid", nullptr},
+        {"other_sender", "fd0_synack_addr"},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.mode);
+        statuses.clear();
+        const int reports_before = heads_for("/iot/p2p/punch/log").size();
+        site_log({{"device_mode", r.mode}});
+        set_site_punch();
+        auto m = make_stun(false, true, true);
+        m->start("test");
+        ASSERT_TRUE(run_until_status(6000));
+        const auto st = statuses.all();
+        ASSERT_EQ(st.size(), 1u);
+        EXPECT_EQ(st[0].status, pm_fail);
+        EXPECT_EQ(st[0].msg, "timer_create_time_timeout:5000");
+        EXPECT_FALSE(of_type(site_log().value("device_log").toArray(), 152).empty()) << "the device was probed";
+        ASSERT_TRUE(
+            yd::test::waitUntil([&] { return int(heads_for("/iot/p2p/punch/log").size()) == reports_before + 1; }));
+        const QJsonObject status = body_of(heads_for("/iot/p2p/punch/log").last()).value("status").toObject();
+        bool noted = false;
+        for (const auto &e : status.value("p2p").toObject().value("resend_list").toArray())
+            noted |= e.toObject().value("type").toString() == r.noted_type;
+        EXPECT_EQ(noted, r.noted_type != nullptr);
+        m->stop("next", 0);
+        on_loop(m, [] {});
+    }
+    site_log({{"device_mode", "echo"}});
+}
