@@ -131,7 +131,10 @@ int32_t session_stun::set_local_candidate(const Json::Value &body)
             if (m_candidates.size() >= k_max_candidates)
                 break;
             const std::string ip = el.isObject() ? ydjson::text_or(el["ip"]) : std::string();
-            const uint16_t port = uint16_t(el.isObject() ? ydjson::int_or<uint32_t>(el["port"], 0) : 0);
+            // A number outside the port range names no port (its low 16
+            // bits would name a port nobody listed).
+            const uint32_t raw = el.isObject() ? ydjson::int_or<uint32_t>(el["port"], 0) : 0;
+            const uint16_t port = raw <= 0xFFFF ? uint16_t(raw) : 0;
             const uint64_t key = stun_msg::address_key(ip, port);
             if (key == 0 || m_candidates.count(key) || m_batch_candidates.count(key))
                 continue;
@@ -726,6 +729,9 @@ int session_stun::handle_net_status(int status)
     }
     if (status == status_close) {
         m_success = false;
+        // A closed session lets go of its timers (and of itself) at once.
+        m_syn_timer.cancel();
+        m_verify_timer.cancel();
         if (m_ptcp) {
             m_ptcp->stop();
             m_ptcp.reset();

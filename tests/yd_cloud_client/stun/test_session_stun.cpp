@@ -281,3 +281,137 @@ TEST_F(SessionStunTest, ASynackThatIsNotTheProbedPeersOwnSelectsNothing)
     }
     site_log({{"device_mode", "echo"}});
 }
+
+namespace {
+
+struct own_loop {
+    io_context ctx;
+    std::thread thread;
+    own_loop()
+    {
+        thread = std::thread([this] {
+            auto work = boost::asio::make_work_guard(ctx);
+            ctx.run();
+        });
+    }
+    ~own_loop()
+    {
+        ctx.stop();
+        thread.join();
+    }
+    template <class F> void run(F f) { ctx.sync_post(f, __func__, __LINE__); }
+};
+
+using udp_ep = boost::asio::ip::udp::endpoint;
+
+udp_ep ep(const char *ip, uint16_t port)
+{
+    return udp_ep(boost::asio::ip::make_address_v4(ip), port);
+}
+
+std::shared_ptr<p2p_stun_config> two_servers()
+{
+    auto c = std::make_shared<p2p_stun_config>();
+    c->server_list = {{"127.0.0.1", 3478, 0}, {"127.0.0.1", 3479, 0}};
+    c->uuid = "att";
+    return c;
+}
+
+} // namespace
+
+TEST(SessionStunReceive, EachDatagramGivesTheResultThatKeepsOrStopsTheSession)
+{
+    const bytes ok = {202, 0, 0, 0, 0};
+    const bytes cand = cat({{203}, le(12, 4), bytes(12)});
+    const struct {
+        const char *name;
+        bool fd0, config;
+        udp_ep from;
+        bytes data;
+        int32_t result;
+        bool arrived;
+    } rows[] = {
+        {"under the prefix", true, true, ep("10.0.0.9", 9), {150, 0, 0}, -1, false},
+        {"length 2^24", true, true, ep("10.0.0.9", 9), cat({{150}, le(1u << 24, 4)}), -28, false},
+        {"cut short", true, true, ep("10.0.0.9", 9), cat({{153}, le(40, 4), bytes(10)}), 0, false},
+        {"heartbeat", true, true, ep("10.0.0.9", 9), {150, 0, 0, 0, 0}, 0, true},
+        {"synack too short to read", true, true, ep("10.0.0.9", 9), cat({{153}, le(3, 4), bytes(3)}), 0, true},
+        {"unknown type", true, true, ep("10.0.0.9", 9), {99, 0, 0, 0, 0}, 0, false},
+        {"syn reaching the client", true, true, ep("10.0.0.9", 9), cat({{152}, le(10, 4), bytes(10)}), 0, false},
+        {"ok on a batch socket", false, true, ep("127.0.0.1", 3478), ok, -47, false},
+        {"candidate on a batch socket", false, true, ep("127.0.0.1", 3478), cand, -48, false},
+        {"ok before the settings", true, false, ep("127.0.0.1", 3478), ok, -49, false},
+        {"candidate before the settings", true, false, ep("127.0.0.1", 3478), cand, -49, false},
+        {"ok from a stranger", true, true, ep("127.0.0.1", 5555), ok, 0, false},
+        {"pseudo-TCP before success", true, true, ep("127.0.0.1", 5555), {154, 0, 0, 0, 0}, 0, false},
+    };
+    own_loop l;
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        auto s = std::make_shared<session_stun>(l.ctx, "D", std::weak_ptr<session_stun_mng_impl>(), 0, r.fd0, false);
+        l.run([&] {
+            ASSERT_NE(s->bind(0), 0);
+            if (r.config)
+                s->set_stun_config(two_servers());
+            bool arrived = false;
+            EXPECT_EQ(s->unpacker_udp_msg(r.data.data(), r.data.size(), r.from, arrived), r.result);
+            EXPECT_EQ(arrived, r.arrived);
+            s->force_close_socket();
+            EXPECT_EQ(s->unpacker_udp_msg(r.data.data(), r.data.size(), r.from, arrived), -33)
+                << "nothing is read once the socket is closed";
+        });
+    }
+}
+
+TEST(SessionStunCandidates, OnlyListedAddressesAreProbedAndTheirNumberIsBounded)
+{
+    own_loop l;
+    auto s = std::make_shared<session_stun>(l.ctx, "D", std::weak_ptr<session_stun_mng_impl>(), 0, true, false);
+    l.run([&] {
+        ASSERT_NE(s->bind(0), 0);
+        s->set_stun_config(two_servers());
+        Json::Value body;
+        Json::Value &list = body["candidate"];
+        const struct {
+            const char *ip;
+            int64_t port;
+        } refused[] = {{"host.example", 80}, {"10.0.0.1", 0}, {"10.0.0.1", 65536 + 80}, {"", 80}, {"10.0.0.1", -1}};
+        for (const auto &r : refused) {
+            Json::Value e;
+            e["ip"] = r.ip;
+            e["port"] = Json::Int64(r.port);
+            list.append(e);
+        }
+        for (int i = 0; i < 70; ++i) {
+            Json::Value e;
+            e["ip"] = "10.0.1." + std::to_string(i);
+            e["port"] = 7000;
+            list.append(e);
+        }
+        list.append(list[5]); // the first valid entry again
+        EXPECT_EQ(s->set_local_candidate(body), 0);
+        EXPECT_EQ(s->candidates().size(), session_stun::k_max_candidates);
+        for (const auto &c : s->candidates()) {
+            EXPECT_EQ(c.second.kind, addr_local_candidate);
+            EXPECT_EQ(c.second.port, 7000);
+        }
+        const size_t listed = s->candidates().size();
+
+        // Strangers' null probes and synacks are noted, never probed or chosen.
+        bool arrived = false;
+        const bytes null_probe = {151, 0, 0, 0, 0};
+        EXPECT_EQ(s->unpacker_udp_msg(null_probe.data(), null_probe.size(), ep("198.51.100.7", 4000), arrived), 0);
+        uint32_t stranger = 0;
+        stun_msg::parse_ipv4("198.51.100.8", stranger);
+        const bytes own_echo = cat({{153}, le(13, 4), le(s->socket_id(), 4), le(stranger, 4), le(4001, 2), {'a', 't', 't'}});
+        EXPECT_EQ(s->unpacker_udp_msg(own_echo.data(), own_echo.size(), ep("198.51.100.8", 4001), arrived), 0);
+        EXPECT_EQ(s->candidates().size(), listed);
+        EXPECT_FALSE(s->is_p2p_success());
+        EXPECT_EQ(s->chosen_kind(), 0);
+        ASSERT_TRUE(s->records.count("198.51.100.7:4000"));
+        EXPECT_EQ(s->records["198.51.100.7:4000"].json["type"].asString(), "fd0_null_addr");
+        ASSERT_TRUE(s->records.count("198.51.100.8:4001"));
+        EXPECT_EQ(s->records["198.51.100.8:4001"].json["type"].asString(), "fd0_synack_addr");
+        s->force_close_socket();
+    });
+}
