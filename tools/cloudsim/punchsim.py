@@ -117,8 +117,12 @@ class PunchSite:
         if 'device_mode' in msg:
             self.device.mode = msg['device_mode']
         if 'server_answer' in msg:
-            for s in self.servers:
-                s.answer = bool(msg['server_answer'])
+            # One flag for every server, or a list with one per server.
+            flags = msg['server_answer']
+            if not isinstance(flags, list):
+                flags = [flags] * len(self.servers)
+            for s, on in zip(self.servers, flags):
+                s.answer = bool(on)
         return {'site': self.describe(),
                 'device_log': self.device.log(),
                 'server_logs': [s.log() for s in self.servers]}

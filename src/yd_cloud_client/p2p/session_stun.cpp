@@ -17,6 +17,10 @@ namespace {
 
 using udp = boost::asio::ip::udp;
 
+// What a receive or status step throws must not leave the socket's
+// handler: the step fails with this result instead (the session stops).
+constexpr int32_t k_exception_result = -7;
+
 uint32_t endpoint_ipv4_le(const udp::endpoint &ep)
 {
     if (!ep.address().is_v4())
@@ -330,7 +334,13 @@ void session_stun::handle_punch_timer(punch_timer which, const boost::system::er
 
 int session_stun::unpacker_from(buffer &buf, bool &arrived, const udp::endpoint &sender)
 {
-    const int32_t r = unpacker_udp_msg(buf.read_ptr(), buf.readable(), sender, arrived);
+    int32_t r;
+    try {
+        r = unpacker_udp_msg(buf.read_ptr(), buf.readable(), sender, arrived);
+    } catch (const std::exception &e) {
+        YDC_ERROR(net, "[{}] <unpacker_from>, exception:{}", m_log_prefix, e.what());
+        r = k_exception_result;
+    }
     buf.read_pos = buf.write_pos = 0;
     return r;
 }
@@ -357,7 +367,12 @@ int session_stun::unpacker_batch(buffer &buf, bool &arrived)
             ip_le = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
             sender = endpoint_of(ip_le, ntohs(v4.sin_port));
         }
-        r = unpacker_udp_msg(rec + batch_header_size, length, sender, arrived);
+        try {
+            r = unpacker_udp_msg(rec + batch_header_size, length, sender, arrived);
+        } catch (const std::exception &e) {
+            YDC_ERROR(net, "[{}] <unpacker_batch>, exception:{}", m_log_prefix, e.what());
+            r = k_exception_result;
+        }
         buf.read_pos += batch_header_size + length;
     }
     buf.read_pos = buf.write_pos = 0;
@@ -719,7 +734,13 @@ int session_stun::handle_net_status(int status)
         auto mng = m_mng.lock();
         if (!mng)
             return -1;
-        const int32_t r = mng->notify_stun_status(pm_success, this, m_chosen_kind, std::nullopt);
+        int32_t r;
+        try {
+            r = mng->notify_stun_status(pm_success, this, m_chosen_kind, std::nullopt);
+        } catch (const std::exception &e) {
+            YDC_ERROR(net, "[{}] <handle_net_status>, exception:{}", m_log_prefix, e.what());
+            r = k_exception_result;
+        }
         if (r == 0) {
             m_success = true;
             ready = true;
@@ -750,8 +771,12 @@ void session_stun::report_close()
     std::weak_ptr<session_stun_mng_impl> weak = m_mng;
     auto me = self<session_stun>();
     m_ctx.post_fn([weak, me] {
-        if (auto mng = weak.lock())
-            mng->notify_stun_status(pm_fail, me.get(), me->m_chosen_kind, std::nullopt);
+        try {
+            if (auto mng = weak.lock())
+                mng->notify_stun_status(pm_fail, me.get(), me->m_chosen_kind, std::nullopt);
+        } catch (const std::exception &e) {
+            YDC_ERROR(net, "[{}] <report_close>, exception:{}", me->m_log_prefix, e.what());
+        }
     });
 }
 

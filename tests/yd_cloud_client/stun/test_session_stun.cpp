@@ -160,6 +160,25 @@ protected:
             30000);
     }
 
+    // Moves the manual clock 10 ms at a time (resends of verify codes and
+    // syns) until `done`, within a manual time budget.
+    template <class F> bool advance_until(F done, uint64_t budget_ms)
+    {
+        uint64_t spent = 0;
+        return yd::test::waitUntil(
+            [&] {
+                if (done())
+                    return true;
+                if (spent < budget_ms) {
+                    clk->advance(10);
+                    spent += 10;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                }
+                return done();
+            },
+            30000);
+    }
+
     QJsonObject site;
     int device_port = 0;
 };
@@ -168,9 +187,34 @@ protected:
 
 TEST_F(SessionStunTest, PunchesToTheDeviceThroughTheServersAndReportsTheWinner)
 {
+    // One step after the other, so that the outcome does not hang on which
+    // datagram comes first: the device's listed address, the first server's
+    // view of it, then the second server's view (another address, probed as
+    // a stun candidate), and only then does the device answer.
+    site_log({{"device_mode", "silent"}, {"server_answer", QJsonArray{false, false}}});
     set_site_punch();
     auto m = make_stun(false, true, true);
     m->start("test");
+    auto first_has = [&](auto pred) {
+        bool r = false;
+        on_loop(m, [&] {
+            if (auto *f = dynamic_cast<session_stun *>(m->first()))
+                r = pred(*f);
+        });
+        return r;
+    };
+    auto kinds = [](const session_stun &f, int32_t kind) {
+        size_t n = 0;
+        for (const auto &c : f.candidates())
+            n += c.second.kind == kind;
+        return n;
+    };
+    ASSERT_TRUE(yd::test::waitUntil([&] { return first_has([&](session_stun &f) { return kinds(f, addr_local_candidate) == 1; }); }));
+    site_log({{"server_answer", QJsonArray{true, false}}});
+    ASSERT_TRUE(advance_until([&] { return first_has([&](session_stun &f) { return m->config()->marks.size() == 2 && m->config()->marks[0].candidate; }); }, 1000));
+    site_log({{"server_answer", QJsonArray{true, true}}});
+    ASSERT_TRUE(advance_until([&] { return first_has([&](session_stun &f) { return kinds(f, addr_stun_candidate) == 1; }); }, 1000));
+    site_log({{"device_mode", "echo"}});
     ASSERT_TRUE(run_until_status(4000));
     const auto st = statuses.all();
     ASSERT_EQ(st.size(), 1u);
@@ -206,6 +250,13 @@ TEST_F(SessionStunTest, PunchesToTheDeviceThroughTheServersAndReportsTheWinner)
 
     ASSERT_TRUE(yd::test::waitUntil([&] { return !of_type(site_log().value("device_log").toArray(), 150).empty(); }))
         << "the winner greets its peer with a heartbeat";
+    // The servers record on threads of their own: wait for what they got.
+    ASSERT_TRUE(yd::test::waitUntil([&] {
+        for (const auto &server : site_log().value("server_logs").toArray())
+            if (of_type(server.toArray(), 201).empty() || of_type(server.toArray(), 204).empty())
+                return false;
+        return true;
+    }));
     const QJsonObject logs = site_log();
     const std::vector<bytes> syns = of_type(logs.value("device_log").toArray(), 152);
     ASSERT_FALSE(syns.empty());
