@@ -63,6 +63,7 @@ class State:
         # these replies in order ({"ret", "body" text}); None echoes like any
         # other request. "/iot/p2p/punch/log" reports are only recorded.
         self.punch_replies = cfg.get('punch_replies')
+        self.last_punch = None  # (connection, request) of the latest punch request
         # The account's device list, answered to the "/usr/sub_usr_info"
         # subscription (a JSON text).
         self.devices = cfg.get('devices', '{"devs":[]}')
@@ -189,6 +190,9 @@ class IotConn:
             return
         with STATE.lock:
             punch = list(STATE.punch_replies) if STATE.punch_replies is not None else None
+        if url == '/iot/p2p/punch':
+            with STATE.lock:
+                STATE.last_punch = (self, req)
         if url == '/iot/p2p/punch' and punch is not None:
             for r in punch:
                 self.reply(req, r.get('ret', 'ok'), r.get('body', '').encode())
@@ -334,6 +338,14 @@ def command(msg):
             c.send(frame(head, body))
             n += 1
         return {'sent': n}
+    if cmd == 'punch_reply':
+        # One more reply to the latest punch request, whenever a test wants it.
+        with STATE.lock:
+            last = STATE.last_punch
+        if last is None:
+            return {'error': 'no punch request'}
+        last[0].reply(last[1], msg.get('ret', 'ok'), msg.get('body', '').encode())
+        return {'ok': True}
     if cmd == 'punch_site':
         global SITE
         if SITE is None:

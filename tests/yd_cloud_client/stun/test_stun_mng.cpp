@@ -4,10 +4,13 @@
 
 #include <QJsonDocument>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "log.h"
 #include "stun_mng_fixture.h"
@@ -628,4 +631,65 @@ TEST_F(StunMngTest, ThePairingValueNeverReachesTheLog)
     EXPECT_NE(text.find("<handle_log_success>, uuid:att-1"), std::string::npos);
     EXPECT_EQ(text.find("918273645546"), std::string::npos);
     std::remove(path.c_str());
+}
+
+TEST_F(StunMngTest, ASecondReplyIsTakenAsItComesWithoutRestartingThePairing)
+{
+    // The request manager hands on two replies of a punch request: the
+    // second one comes here whenever the test sends it.
+    auto started = [&](const std::shared_ptr<session_stun_mng_impl> &m) {
+        return yd::test::waitUntil([&] {
+            bool r = false;
+            on_loop(m, [&] { r = first_of(m) && first_of(m)->called("start:start_pair"); });
+            return r;
+        });
+    };
+    auto events = [&](const std::shared_ptr<session_stun_mng_impl> &m) {
+        size_t n = 0;
+        on_loop(m, [&] { n = m->iot_events().size(); });
+        return n;
+    };
+
+    // Settings twice: parsed again, pairing started once.
+    set_punch({{"ok", settings()}});
+    auto a = make_stun(true);
+    a->start("a");
+    ASSERT_TRUE(started(a));
+    sim.command("punch_reply", QJsonObject{{"body", settings()}});
+    ASSERT_TRUE(yd::test::waitUntil([&] { return events(a) == 2; }));
+    on_loop(a, [&] {
+        EXPECT_EQ(a->iot_events()[1]["msg"].asString(), "recv_iot_list");
+        EXPECT_EQ(a->config()->server_list.size(), 4u) << "the servers are appended again";
+        fake_stun_session *f = first_of(a);
+        EXPECT_EQ(std::count(f->calls.begin(), f->calls.end(), "start:start_pair"), 1);
+    });
+    EXPECT_EQ(statuses.size(), 0u);
+
+    // Candidates once a winner exists: only logged.
+    auto b = make_stun(true);
+    b->start("b");
+    ASSERT_TRUE(started(b));
+    on_loop(b, [&] { b->notify_stun_status(pm_success, b->first(), addr_local_candidate, std::nullopt); });
+    ASSERT_EQ(wait_statuses(1).size(), 1u);
+    const std::string path = ::testing::TempDir() + "stun_mng_again_log.txt";
+    std::remove(path.c_str());
+    log::start(log::instance(), path, 1, 1);
+    sim.command("punch_reply", QJsonObject{{"body", candidates()}});
+    auto log_text = [&] {
+        std::ifstream in(path);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    // The reply used up the punch request at the request manager, and the
+    // manager's loop has handled what it posted.
+    ASSERT_TRUE(yd::test::waitUntil([&] { return iot->take_snapshot().punch_pending == 0; }));
+    on_loop(b, [] {});
+    log::release(log::instance());
+    const bool seen = log_text().find("<iot_sess_callback>, recv_candidate_again") != std::string::npos;
+    std::remove(path.c_str());
+    EXPECT_TRUE(seen);
+    on_loop(b, [&] {
+        EXPECT_TRUE(b->is_running());
+        EXPECT_EQ(b->iot_events().size(), 1u);
+    });
+    EXPECT_EQ(statuses.size(), 1u);
 }
