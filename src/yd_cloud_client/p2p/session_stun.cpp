@@ -259,6 +259,8 @@ int32_t session_stun::send_verify_code()
 {
     if (!socket_is_open() || !m_config || m_config->server_list.empty())
         return -1;
+    if (m_config->marks.size() < m_config->server_list.size())
+        m_config->marks.resize(m_config->server_list.size());
     const uint32_t first = m_config->retransmit.empty() ? 50 : m_config->retransmit.front();
     const auto code = stun_msg::make_verify_code(first, m_config->pair_timeout, m_config->random);
     for (size_t i = 0; i < m_config->server_list.size(); ++i) {
@@ -463,10 +465,14 @@ int32_t session_stun::unpacker_udp_msg(const uint8_t *data, size_t size, const u
     }
 }
 
-int session_stun::server_index(const udp::endpoint &sender) const
+int session_stun::server_index(const udp::endpoint &sender)
 {
     if (!m_config)
         return -1;
+    // A later settings reply may have appended servers: every server has
+    // its marks before one is looked at.
+    if (m_config->marks.size() < m_config->server_list.size())
+        m_config->marks.resize(m_config->server_list.size());
     const uint64_t key = endpoint_key(sender);
     for (size_t i = 0; i < m_config->server_list.size(); ++i) {
         const auto &s = m_config->server_list[i];

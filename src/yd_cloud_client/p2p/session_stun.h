@@ -111,7 +111,7 @@ private:
     int32_t check_stop_batch();
     int32_t handle_synack(const stun_msg::view &v, const udp::endpoint &sender);
     int32_t select_this_stun(const udp::endpoint &sender, const char *tag, bool known_candidate);
-    int server_index(const udp::endpoint &sender) const;
+    int server_index(const udp::endpoint &sender);
     void ptcp_send_cb_type_fun(hl::shared_buffer &segment, std::function<void(bool)> done);
     void ptcp_notify_cb_type_fun(uint32_t conv, yd_ptcp::ptcp_state state, bool bound);
     void report_close();

@@ -42,6 +42,13 @@ bytes cat(std::initializer_list<bytes> parts)
     return out;
 }
 
+using udp_ep = boost::asio::ip::udp::endpoint;
+
+udp_ep ep(const char *ip, uint16_t port)
+{
+    return udp_ep(boost::asio::ip::make_address_v4(ip), port);
+}
+
 // Datagrams of one type that a simulated peer received, in order.
 std::vector<bytes> of_type(const QJsonArray &log, int type)
 {
@@ -235,6 +242,13 @@ TEST_F(SessionStunTest, PunchesToTheDeviceThroughTheServersAndReportsTheWinner)
         EXPECT_EQ(w->local_port(), local_port);
         socket_id = w->socket_id();
         EXPECT_EQ(w->chosen_kind(), addr_local_candidate);
+        // Pseudo-TCP segments count only from the peer.
+        const bytes segment = cat({{154}, le(0, 4), le(7, 4), bytes(20)});
+        for (const auto &from : {ep("127.0.0.1", uint16_t(device_port + 1)), w->remote_endpoint()}) {
+            bool arrived = false;
+            EXPECT_EQ(w->unpacker_udp_msg(segment.data(), segment.size(), from, arrived), 0);
+            EXPECT_EQ(arrived, from == w->remote_endpoint()) << from;
+        }
     });
 
     // A candidate message from an address that is no punch server gets no
@@ -353,13 +367,6 @@ struct own_loop {
     template <class F> void run(F f) { ctx.sync_post(f, __func__, __LINE__); }
 };
 
-using udp_ep = boost::asio::ip::udp::endpoint;
-
-udp_ep ep(const char *ip, uint16_t port)
-{
-    return udp_ep(boost::asio::ip::make_address_v4(ip), port);
-}
-
 std::shared_ptr<p2p_stun_config> two_servers()
 {
     auto c = std::make_shared<p2p_stun_config>();
@@ -463,6 +470,25 @@ TEST(SessionStunCandidates, OnlyListedAddressesAreProbedAndTheirNumberIsBounded)
         EXPECT_EQ(s->records["198.51.100.7:4000"].json["type"].asString(), "fd0_null_addr");
         ASSERT_TRUE(s->records.count("198.51.100.8:4001"));
         EXPECT_EQ(s->records["198.51.100.8:4001"].json["type"].asString(), "fd0_synack_addr");
+        s->force_close_socket();
+    });
+}
+
+TEST(SessionStunReceive, ServersAppendedByALaterSettingsReplyAreAnsweredSafely)
+{
+    own_loop l;
+    auto s = std::make_shared<session_stun>(l.ctx, "D", std::weak_ptr<session_stun_mng_impl>(), 0, true, false);
+    l.run([&] {
+        ASSERT_NE(s->bind(0), 0);
+        auto cfg = two_servers();
+        s->set_stun_config(cfg);
+        cfg->server_list.push_back({"127.0.0.1", 3490, 0}); // as a second settings reply does
+        const bytes ok = {202, 0, 0, 0, 0};
+        bool arrived = false;
+        EXPECT_EQ(s->unpacker_udp_msg(ok.data(), ok.size(), ep("127.0.0.1", 3490), arrived), 0);
+        ASSERT_EQ(cfg->marks.size(), 3u);
+        EXPECT_TRUE(cfg->marks[2].ok);
+        EXPECT_FALSE(cfg->all_ok);
         s->force_close_socket();
     });
 }
