@@ -206,9 +206,7 @@ void session_stun_mng_impl::del_stream_count(uint32_t id, const std::string &msg
 bool session_stun_mng_impl::can_add_stream()
 {
     std::lock_guard<std::mutex> lock(m_stream_lock);
-    if (!m_config)
-        return true;
-    return m_stream_ids.size() < size_t(m_config->max_stream_per_stun);
+    return m_stream_ids.size() < size_t(m_max_streams.load());
 }
 
 void session_stun_mng_impl::resize_recv_buffer(uint32_t id, size_t count)

@@ -248,6 +248,9 @@ private:
     bool m_records_collected = false;
     std::mutex m_stream_lock; // guards m_stream_ids only
     std::set<uint32_t> m_stream_ids;
+    // The settings' stream limit, for `can_add_stream` on the task
+    // manager's thread (the settings themselves change on the loop).
+    std::atomic<uint32_t> m_max_streams{0xFFFFFFFFu};
     bool m_is_easy_stun;
     bool m_support_easy_stun;
     stun_session_maker m_maker;

@@ -175,6 +175,7 @@ void session_stun_mng_impl::handle_reply(const std::string &head_text, const std
         break;
     case punch_reply::settings:
         if (m_config && m_config->init_iot_config(m_log_prefix, r.body)) {
+            m_max_streams.store(m_config->max_stream_per_stun);
             add_event("recv_iot_list");
             start_p2p("<iot_sess_callback>, sucess");
         } else {
