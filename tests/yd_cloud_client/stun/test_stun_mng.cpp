@@ -693,3 +693,28 @@ TEST_F(StunMngTest, ASecondReplyIsTakenAsItComesWithoutRestartingThePairing)
     });
     EXPECT_EQ(statuses.size(), 1u);
 }
+
+namespace {
+struct factory_view : session_p2p {
+    using session_p2p::session_p2p;
+    const p2p_manager_factory &factory() const { return m_factory; }
+};
+} // namespace
+
+TEST(StunMngFactory, TheTaskManagerMakesRealStunManagersByDefault)
+{
+    io_context ctx;
+    auto s = std::make_shared<factory_view>(ctx, "D-f");
+    ASSERT_TRUE(s->factory().make_stun);
+    p2p_manager_args args;
+    EXPECT_FALSE(s->factory().make_stun(args)) << "no io context, no manager";
+    args.ctx = &ctx;
+    args.did = "D-f";
+    args.serial = 4242;
+    args.easy_stun = false;
+    auto m = std::dynamic_pointer_cast<session_stun_mng_impl>(s->factory().make_stun(args));
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->serial(), 4242u);
+    EXPECT_EQ(m->did(), "D-f");
+    EXPECT_FALSE(m->is_easy_stun());
+}
