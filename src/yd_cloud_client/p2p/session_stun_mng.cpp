@@ -248,6 +248,12 @@ void session_stun_mng_impl::start_in_loop(const std::string &msg)
 int32_t session_stun_mng_impl::iot_token_callback()
 {
     // Runs inside the registry's dispatch, on whichever thread dispatches.
+    // A manager that no longer runs declines before it borrows the pool: it
+    // may have given back what it held already and would keep the ports.
+    if (!is_running()) {
+        YDC_INFO(net, "[{}] token, callback, port_num:{}, is_easy_stun:{}", m_log_prefix, 0, m_is_easy_stun);
+        return -33;
+    }
     {
         std::lock_guard<std::mutex> lock(global_config::instance().port_tokens_mutex);
         auto &pool = global_config::instance().port_tokens;
@@ -258,8 +264,6 @@ int32_t session_stun_mng_impl::iot_token_callback()
     }
     YDC_INFO(net, "[{}] token, callback, port_num:{}, is_easy_stun:{}", m_log_prefix, m_ports.size(),
              m_is_easy_stun);
-    if (!is_running())
-        return -33;
     auto me = self<session_stun_mng_impl>();
     m_ctx.post_fn([me] {
         guarded(me->m_log_prefix, "start_iot", [&] {

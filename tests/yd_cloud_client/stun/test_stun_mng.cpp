@@ -210,6 +210,10 @@ TEST_F(StunMngTest, NoReplyWithinFifteenSecondsFails)
 
 TEST_F(StunMngTest, EasyPunchingThatIsNotSupportedFailsAtOnceAndGivesTheTokenBack)
 {
+    {
+        std::lock_guard<std::mutex> l(global_config::instance().port_tokens_mutex);
+        global_config::instance().port_tokens = {47001};
+    }
     const int32_t before = p2p_util::instance().easy_free_slots();
     auto m = make_stun(true, false);
     m->start("test");
@@ -220,6 +224,9 @@ TEST_F(StunMngTest, EasyPunchingThatIsNotSupportedFailsAtOnceAndGivesTheTokenBac
     on_loop(m, [] {});
     EXPECT_EQ(p2p_util::instance().easy_free_slots(), before);
     EXPECT_EQ(heads_for("/iot/p2p/punch").size(), 0);
+    std::lock_guard<std::mutex> l(global_config::instance().port_tokens_mutex);
+    EXPECT_EQ(global_config::instance().port_tokens.count(47001), 1u)
+        << "the declined token takes no port out of the pool";
 }
 
 TEST_F(StunMngTest, OneNormalAttemptAtATimeTheNextStartsWhenTheFirstReports)
