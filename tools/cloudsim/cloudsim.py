@@ -12,7 +12,8 @@ It serves, on 127.0.0.1 with free ports:
     bodies;
   * the punch service's answers to "/iot/p2p/punch" (settings, candidates,
     "try later", in the order a test sets them) and the recording of the
-    "/iot/p2p/punch/log" result reports;
+    "/iot/p2p/punch/log" result reports; on command "punch_reply", one more
+    reply to the latest punch request;
   * on command "punch_site", two UDP punch servers and a device's punching
     peer (punchsim.py), with the datagrams each received.
 
