@@ -492,3 +492,61 @@ TEST(SessionStunReceive, ServersAppendedByALaterSettingsReplyAreAnsweredSafely)
         s->force_close_socket();
     });
 }
+
+TEST(SessionStunVerify, VerifyCodesFollowTheRetransmitListUntilTheServerAnswers)
+{
+    const struct {
+        std::vector<uint32_t> retransmit;
+        std::vector<uint64_t> sent_at; // manual ms of each verify code
+    } rows[] = {
+        {{50, 100, 200}, {0, 50, 150, 350, 550}},
+        {{}, {0, 500, 1000}},
+    };
+    auto clk = std::make_shared<manual_clock>();
+    clock::set_instance(clk);
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.retransmit.size());
+        const int server = ::socket(AF_INET, SOCK_DGRAM, 0);
+        ASSERT_GE(server, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr *>(&a), sizeof(a)), 0);
+        socklen_t len = sizeof(a);
+        ::getsockname(server, reinterpret_cast<sockaddr *>(&a), &len);
+        auto count = [&] {
+            int n = 0;
+            uint8_t buf[64];
+            pollfd p{server, POLLIN, 0};
+            while (::poll(&p, 1, 20) > 0 && ::recv(server, buf, sizeof(buf), 0) > 0)
+                n += buf[0] == 201;
+            return n;
+        };
+        {
+            own_loop l;
+            auto s = std::make_shared<session_stun>(l.ctx, "D", std::weak_ptr<session_stun_mng_impl>(), 0, true, false);
+            auto cfg = std::make_shared<p2p_stun_config>();
+            cfg->server_list = {{"127.0.0.1", ntohs(a.sin_port), 0}};
+            cfg->retransmit = r.retransmit;
+            cfg->create_time = 60000;
+            cfg->client_heartbeat_timeout = 60000;
+            l.run([&] {
+                ASSERT_NE(s->bind(0), 0);
+                s->set_stun_config(cfg);
+                s->start("t", true);
+            });
+            std::vector<uint64_t> got;
+            for (uint64_t t = 0; t <= r.sent_at.back() + 20; t += 10) {
+                if (t)
+                    clk->advance(10);
+                l.run([] {});
+                for (int n = count(); n > 0; --n)
+                    got.push_back(t);
+            }
+            EXPECT_EQ(got, r.sent_at);
+            l.run([&] { s->force_close_socket(); });
+        }
+        ::close(server);
+    }
+    clock::set_instance(nullptr);
+}
