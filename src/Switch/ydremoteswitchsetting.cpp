@@ -44,7 +44,7 @@ constexpr int kRefreshedText = 209, kSetText = 222, kResetDoneText = 1974, kNoPe
               kFarSwitchText = 1973, kNetworkChangedText = 1976, kSaveFailedText = 691, kNoAnswerText = 2405,
               kBadReplyText = 2384, kUnbuiltText = 3400, kStopUpgradeText = 2368;
 constexpr int kStatusOk = 200;
-constexpr int kPasswordEntryTitle = 1664;
+constexpr int kPasswordEntryTitle = 1664, kNotConfirmedText = 853;
 // The upgrade token request carries the file's first bytes.
 constexpr int kUpgradeHeadBytes = 1024;
 constexpr int kUploadTimeout = 120;
@@ -670,6 +670,10 @@ void ydRemoteSwitchSetting::getencryption(int Type)
     if (!self)
         return;
     if (typed.isEmpty()) {
+        // A password change left unconfirmed is said so; the maintenance
+        // operations end silently.
+        if (Type == UserSet)
+            switchToast(languageText(kNotConfirmedText), false);
         emit protectedOperationDone(Type, false);
         return;
     }

@@ -194,6 +194,16 @@ TEST_F(SwitchPages, UserPageChangesThePasswordTheSwitchThenAccepts)
     const QString fresh = "Fresh-pass-42";
     retype(user->passwordEdit(), fresh);
     retype(user->confirmEdit(), fresh);
+    // The re-entry closed without an entry: the operator is told, and the
+    // switch is asked nothing.
+    clearToast();
+    {
+        EntryTyper typer({"<close>"});
+        QTest::mouseClick(user->saveButton(), Qt::LeftButton);
+        EXPECT_EQ(typer.seen, 1);
+    }
+    EXPECT_TRUE(waitToast(853));
+    EXPECT_EQ(count(kTransKey), 0);
     {
         EntryTyper typer({kFacePassword});
         QTest::mouseClick(user->saveButton(), Qt::LeftButton);
@@ -326,8 +336,10 @@ TEST_F(SwitchPages, ResetRebootAndUpgradeCountDownAndLogInAgain)
         QTest::mouseClick(c.button, Qt::LeftButton);
         EXPECT_EQ(typer.seen, 1);
         if (!c.runs) {
-            // Nothing went out; the page and the tabs are free again.
+            // Nothing went out; the page and the tabs are free again, and
+            // a closed re-entry says nothing here.
             EXPECT_FALSE(page->busy());
+            EXPECT_NE(toast(), languageText(853));
             EXPECT_TRUE(dialog->tab("tabInformation")->isEnabled());
             EXPECT_EQ(system().value(c.counter).toInt(), before);
             continue;
