@@ -157,8 +157,43 @@ QString ydRemoteSwitchSettingUser::replyProblem(const QJsonObject &reply)
     return QString();
 }
 
+QString ydRemoteSwitchSettingUser::rulesProblem(const QJsonObject &reply)
+{
+    using yd::sw::wrongMember;
+    QString bad = wrongMember(reply, {{"data", QJsonValue::Object}});
+    if (!bad.isEmpty())
+        return bad;
+    const QJsonObject data = reply.value(QLatin1String("data")).toObject();
+    bad = wrongMember(data, {{"password", QJsonValue::Object}});
+    if (!bad.isEmpty())
+        return bad;
+    const QJsonObject rules = data.value(QLatin1String("password")).toObject();
+    bad = wrongMember(rules, {{"min_length", QJsonValue::Double},
+                              {"max_length", QJsonValue::Double},
+                              {"not_same_username", QJsonValue::Bool},
+                              {"character_combinations_num", QJsonValue::Double},
+                              {"character_combinations", QJsonValue::Array},
+                              {"deny_password", QJsonValue::Array},
+                              {"special", QJsonValue::String}});
+    if (!bad.isEmpty())
+        return QStringLiteral("password.") + bad;
+    for (const char *list : {"character_combinations", "deny_password"})
+        for (const QJsonValue &v : rules.value(QLatin1String(list)).toArray())
+            if (!v.isString())
+                return QStringLiteral("password.") + QLatin1String(list);
+    return QString();
+}
+
 void ydRemoteSwitchSettingUser::setPasswordRules(const QJsonObject &reply)
 {
+    // Rules read from members of the wrong type would come out as no rules
+    // at all (lengths 0, nothing denied): the last good ones stay.
+    const QString problem = rulesProblem(reply);
+    if (!problem.isEmpty()) {
+        qWarning() << "switch password rules refused:" << problem;
+        yd::sw::switchToast(languageText(kBadReplyText), false);
+        return;
+    }
     m_rules.setAccountRules(reply.value(QLatin1String("data")).toObject().value(QLatin1String("password")).toObject());
     m_password->setToolTip(m_rules.ruleHintText());
 }

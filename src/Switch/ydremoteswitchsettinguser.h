@@ -33,6 +33,9 @@ public:
     // when the record can be taken.
     static QString replyProblem(const QJsonObject &reply);
     void setPasswordRules(const QJsonObject &reply);
+    // The member of a password rules reply with a type the rules cannot be
+    // read from, empty when the reply can be taken.
+    static QString rulesProblem(const QJsonObject &reply);
     // The Set body from the transport key reply: the PBKDF2 proof of
     // `proofPassword` (the password the operator typed again) under the salt,
     // and the new password sealed for the switch's public key. Empty when the

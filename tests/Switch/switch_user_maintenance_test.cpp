@@ -174,6 +174,61 @@ TEST_F(SwitchPageUnit, UserSaveChecksConfirmationAndRulesBeforeAsking)
     EXPECT_GT(page.strengthMeter()->level(), 0);
 }
 
+TEST_F(SwitchPageUnit, UserRulesOfTheWrongFormAreRefusedAndTheRulesKept)
+{
+    ydRemoteSwitchSettingUser page;
+    page.setUserInfo(QJsonObject{{"data", QJsonObject{{"user_info", QJsonObject{{"username", "admin"}}}}}});
+    const QJsonObject rules{{"min_length", 10}, {"max_length", 16}, {"character_combinations_num", 1},
+                            {"character_combinations", QJsonArray{"digit"}}, {"deny_password", QJsonArray{"Password123"}},
+                            {"special", "!@#"}};
+    const auto rulesReply = [](const QJsonValue &password) {
+        return QJsonObject{{"data", QJsonObject{{"password", password}}}};
+    };
+    page.setPasswordRules(rulesReply(rules));
+    const QString hint = page.passwordEdit()->toolTip();
+    ASSERT_FALSE(hint.isEmpty());
+    QSignalSpy asked(&page, &ydRemoteSwitchSettingUser::UserSettingOperateSig);
+    const auto tryPassword = [&](const QString &pw) {
+        asked.clear();
+        retype(page.passwordEdit(), pw);
+        retype(page.confirmEdit(), pw);
+        QTest::mouseClick(page.saveButton(), Qt::LeftButton);
+        return !asked.isEmpty();
+    };
+    const auto with = [&](const char *key, const QJsonValue &v) {
+        QJsonObject r = rules;
+        r.insert(QLatin1String(key), v);
+        return rulesReply(r);
+    };
+    const struct {
+        const char *name;
+        QJsonObject reply;
+    } cases[] = {
+        {"lengths as text", with("min_length", "10")},
+        {"maximum as text", with("max_length", "16")},
+        {"not-same rule a number", with("not_same_username", 1)},
+        {"class count as text", with("character_combinations_num", "1")},
+        {"classes a text", with("character_combinations", "digit")},
+        {"classes not texts", with("character_combinations", QJsonArray{1})},
+        {"deny list a text", with("deny_password", "Password123")},
+        {"specials a list", with("special", QJsonArray{"!"})},
+        {"rules an array", rulesReply(QJsonArray{rules})},
+        {"data a text", QJsonObject{{"data", "rules"}}},
+    };
+    page.show();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        clearToastText();
+        page.setPasswordRules(c.reply);
+        EXPECT_EQ(toastText(), languageText(2384));
+        EXPECT_EQ(page.passwordEdit()->toolTip(), hint);
+        // The rules in force are still the switch's last good ones.
+        EXPECT_FALSE(tryPassword("12345"));
+        EXPECT_FALSE(tryPassword("Password123"));
+        EXPECT_TRUE(tryPassword("Abcdefgh12"));
+    }
+}
+
 TEST_F(SwitchPages, UserPageChangesThePasswordTheSwitchThenAccepts)
 {
     openPagesDialog("big");
