@@ -111,7 +111,7 @@ ydRemoteSwitchSettingUser::ydRemoteSwitchSettingUser(QWidget *parent) : QWidget(
 
 void ydRemoteSwitchSettingUser::setPassword(const QString &password) { m_loginPassword = password; }
 
-QString ydRemoteSwitchSettingUser::newPassword() const { return m_password->text(); }
+QString ydRemoteSwitchSettingUser::newPassword() const { return m_checkedPassword; }
 
 void ydRemoteSwitchSettingUser::setUserInfo(const QJsonObject &reply)
 {
@@ -215,6 +215,10 @@ void ydRemoteSwitchSettingUser::onSaveClicked()
         yd::sw::switchToast(message, false);
         return;
     }
+    // What goes out, and what the record keeps once the switch took it, is
+    // this password, not what the field holds when the switch answers.
+    m_checkedPassword = m_password->text();
+    m_checked = true;
     // The dialog has the login password typed again before anything goes
     // out, and derives the proof from what was typed.
     emit UserSettingOperateSig(kUserSet);
@@ -225,7 +229,7 @@ QJsonObject ydRemoteSwitchSettingUser::buildUserSetRequest(const QJsonObject &tr
 {
     const QJsonArray keys =
         transKeyReply.value(QLatin1String("data")).toObject().value(QLatin1String("Key_lists")).toArray();
-    if (keys.size() < 2 || proofPassword.isEmpty())
+    if (keys.size() < 2 || proofPassword.isEmpty() || !m_checked)
         return QJsonObject();
     QJsonObject proof, encrypted;
     for (const QJsonValue &v : keys) {
@@ -243,7 +247,7 @@ QJsonObject ydRemoteSwitchSettingUser::buildUserSetRequest(const QJsonObject &tr
         } else if (type == QLatin1String("base_x_public")) {
             DevAuthContext ctx;
             ctx.setPeerKey(key, seq);
-            const QByteArray cipher = ctx.encrypt(m_password->text().toUtf8());
+            const QByteArray cipher = ctx.encrypt(m_checkedPassword.toUtf8());
             if (cipher.isEmpty())
                 return QJsonObject();
             encrypted = QJsonObject{{"peer_key", QString::fromLatin1(ctx.publicKey())},

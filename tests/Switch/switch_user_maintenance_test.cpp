@@ -85,7 +85,20 @@ TEST_F(SwitchPageUnit, UserSetBodyNeedsBothKeysAndCarriesTheSwitchsPermissions)
     EXPECT_TRUE(page.refreshPending);
     EXPECT_EQ(page.userEdit()->text(), "admin");
     page.refreshPending = false;
+    // Nothing to seal before a Save has checked a new password.
+    DevAuthContext sw;
+    const QJsonArray keys{QJsonObject{{"type", "base_salt"}, {"key", QString(QByteArray(32, 's').toBase64())},
+                                      {"seq", 1}, {"iter", 1000}},
+                          QJsonObject{{"type", "base_x_public"}, {"key", QString::fromLatin1(sw.publicKey())}, {"seq", 2}}};
     page.passwordEdit()->setText("New-pass-12");
+    EXPECT_TRUE(page.buildUserSetRequest(keyReply(keys), "login-pw-1").isEmpty());
+    page.confirmEdit()->setText("New-pass-12");
+    QSignalSpy asked(&page, &ydRemoteSwitchSettingUser::UserSettingOperateSig);
+    page.onSaveClicked();
+    ASSERT_EQ(asked.size(), 1);
+    // Typing on after Save does not change the password that goes out.
+    page.passwordEdit()->setText("later-typed");
+    EXPECT_EQ(page.newPassword(), "New-pass-12");
 
     DevAuthContext device; // the switch's side of the key exchange
     const QJsonObject salt{{"type", "base_salt"}, {"key", QString(QByteArray(32, 's').toBase64())}, {"seq", 3},
@@ -263,6 +276,10 @@ TEST_F(SwitchPages, UserPageChangesThePasswordTheSwitchThenAccepts)
         EntryTyper typer({kFacePassword});
         QTest::mouseClick(user->saveButton(), Qt::LeftButton);
         EXPECT_EQ(typer.seen, 1);
+        // Typing on while the switch is asked: what goes out, and what the
+        // record keeps, is the password that was checked at Save.
+        retype(user->passwordEdit(), "short1");
+        retype(user->confirmEdit(), "short1");
         ASSERT_TRUE(waitCount(kUserSet, 1));
     }
     EXPECT_EQ(requests(kTransKey).last().value("data").toObject().value("type").toArray(),
@@ -284,6 +301,8 @@ TEST_F(SwitchPages, UserPageChangesThePasswordTheSwitchThenAccepts)
 
     // The old password no longer passes the re-entry: nothing is asked of
     // the switch.
+    retype(user->passwordEdit(), fresh);
+    retype(user->confirmEdit(), fresh);
     const int keys = count(kTransKey);
     {
         EntryTyper typer({kFacePassword, "<close>"});
