@@ -467,6 +467,10 @@ TEST_F(SwitchPages, RefusedUpgradeReturnsToIdleAndClosingMidUploadAsksFirst)
     {
         EntryTyper typer({kFacePassword});
         QTest::mouseClick(page->upgradeButton(), Qt::LeftButton);
+        // The bar starts once the password is confirmed: it did not climb
+        // while the operator was typing it.
+        EXPECT_EQ(typer.seen, 1);
+        EXPECT_EQ(page->progress(), 1);
         ASSERT_TRUE(waitCount(kUpload, 1));
     }
     ASSERT_TRUE(yd::test::waitUntil([&] { return !page->busy(); }, 30000));
