@@ -31,8 +31,9 @@ bool ipv4(const QString &text, quint32 *value = nullptr)
     quint32 v = 0;
     for (const QString &p : parts) {
         // Digits only: the number conversion alone would also take a sign
-        // or blanks around the digits, which then went to the switch.
-        if (p.isEmpty() || p.size() > 3)
+        // or blanks around the digits, which then went to the switch. No
+        // leading zero either: many stacks read "030" as octal 24.
+        if (p.isEmpty() || p.size() > 3 || (p.size() > 1 && p.at(0) == QLatin1Char('0')))
             return false;
         for (const QChar c : p)
             if (c < QLatin1Char('0') || c > QLatin1Char('9'))
