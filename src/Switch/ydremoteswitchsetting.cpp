@@ -532,6 +532,13 @@ void ydRemoteSwitchSetting::handleError(int index, const QJsonObject &obj, int r
             emit protectedOperationDone(UserSet, true);
             return;
         }
+        // The switch ends its session to restart: the maintenance page counts
+        // down and logs in again, as it does after a plain answer (it would
+        // otherwise wait on for an outcome that never comes).
+        if (index == RebootSet) {
+            emit protectedOperationDone(RebootSet, true);
+            return;
+        }
         // A key request answered so brought no key: it goes on as any other
         // refusal, which ends the operation.
         if (index != TransKey) {

@@ -448,6 +448,43 @@ TEST_F(SwitchPages, ResetRebootAndUpgradeCountDownAndLogInAgain)
     }
 }
 
+TEST_F(SwitchPages, RebootAnswersEndTheWaitOfTheMaintenancePage)
+{
+    openPagesDialog("big");
+    ydRemoteSwitchSettingSysMain *page = dialog->sysMainPage();
+    page->setTickIntervals(60000, 5);
+    QTest::mouseClick(dialog->tab("tabSystem"), Qt::LeftButton);
+    QSignalSpy login(page, &ydRemoteSwitchSettingSysMain::loginDevice);
+    const QString reboot = "/API/switch/Maintenance/DeviceReboot/Set";
+    const struct {
+        const char *name;
+        const char *code;
+        bool countsDown; // the page counts down and asks for the new login
+    } cases[] = {
+        // The switch says its session is gone: it restarts.
+        {"param_changed", "param_changed", true},
+        {"refused", "no_permission", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        login.clear();
+        const int sent = count(reboot);
+        mode(reboot, "error", {{"status", 400}, {"body", QJsonObject{{"result", "error"}, {"error_code", c.code}}}});
+        {
+            EntryTyper typer({kFacePassword});
+            QTest::mouseClick(page->rebootButton(), Qt::LeftButton);
+            EXPECT_EQ(typer.seen, 1);
+        }
+        ASSERT_TRUE(waitCount(reboot, sent + 1));
+        // Either way the page does not stay busy waiting.
+        ASSERT_TRUE(yd::test::waitUntil([&] { return !page->busy(); }, 30000));
+        EXPECT_EQ(login.size(), c.countsDown ? 1 : 0);
+        EXPECT_TRUE(dialog->tab("tabInformation")->isEnabled());
+        mode(reboot, "auto");
+        reachAgain();
+    }
+}
+
 TEST_F(SwitchPages, RefusedUpgradeReturnsToIdleAndClosingMidUploadAsksFirst)
 {
     QTemporaryDir dir;
