@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const std::vector<uint8_t> before(payload, payload + h.payload_length());
   const std::vector<size_t> at = start_codes_to_lengths(payload, h.payload_length());
   lengths_to_start_codes(payload, at);
-  if (std::memcmp(payload, before.data(), before.size()) != 0) __builtin_trap();
+  if (!before.empty() && std::memcmp(payload, before.data(), before.size()) != 0) __builtin_trap();
 
   // Small pictures only: a decode of a huge announced size is slow, not
   // wrong.
@@ -35,6 +35,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   decode_slot slot(software_only);
   yd_picture pic;
   slot.decode(f, pic);
-  if (std::memcmp(payload, before.data(), before.size()) != 0) __builtin_trap();
+  if (!before.empty() && std::memcmp(payload, before.data(), before.size()) != 0) __builtin_trap();
   return 0;
 }

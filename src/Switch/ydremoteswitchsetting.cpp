@@ -13,6 +13,7 @@
 #include "ydequipmenttable.h"
 #include "ydremoteswitchsettingattriconfig.h"
 #include "ydremoteswitchsettinginfo.h"
+#include "ydremoteswitchsettinglog.h"
 #include "ydremoteswitchsettingnetwork.h"
 #include "ydremoteswitchsettingportflags.h"
 #include "ydremoteswitchsettingsysmain.h"
@@ -237,7 +238,10 @@ void ydRemoteSwitchSetting::buildForm()
                   makeTab("tabIsolation", kIsolationText)};
     m_mainStack->addWidget(tabbedPage(m_portTabs, m_portStack));
     ydSwitchBtn *log = makeTab("tabLog", kLogText);
-    m_mainStack->addWidget(tabbedPage({log}, unbuiltPage(kLogText)));
+    m_log = new ydRemoteSwitchSettingLog;
+    if (m_device)
+        m_log->setPorts(quint64(m_device->m_devTypeCode));
+    m_mainStack->addWidget(tabbedPage({log}, m_log));
     ydSwitchBtn *user = makeTab("tabUser", kUserText);
     m_user = new ydRemoteSwitchSettingUser;
     m_mainStack->addWidget(tabbedPage({user}, m_user));
@@ -299,6 +303,7 @@ void ydRemoteSwitchSetting::connectPages()
     connect(m_mirror, &ydRemoteSwitchSettingPortMirroring::refreshPortMirroring, this, readPorts);
     connect(m_isolation, &ydRemoteSwitchSettingPortIsolation::refreshPortIsolation, this, readPorts);
     connect(m_list, &QListWidget::itemPressed, this, &ydRemoteSwitchSetting::CurItemWidget);
+    connect(m_log, &ydRemoteSwitchSettingLog::SearchSwitchLogReq, this, [this] { send(LogSearch, m_log->buildSearchRequest()); });
 
     ydSwitchBtn *info = tab(QStringLiteral("tabInformation")), *system = tab(QStringLiteral("tabSystem"));
     connect(info, &ydSwitchBtn::btnClicked, this, [this, info, system] {
@@ -465,6 +470,7 @@ void ydRemoteSwitchSetting::AnalyseSwitchInfo(int index, const QJsonObject &obj,
     }
     switch (index) {
     case PortGet: showPortRecord(obj); break;
+    case LogSearch: m_log->AnalysisSwitchLog(obj); break;
     case UserGet:
         m_user->setUserInfo(obj);
         send(PasswordRules, QJsonObject{{"version", "1.0"}});

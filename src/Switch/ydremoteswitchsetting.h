@@ -22,6 +22,7 @@ class QListWidget;
 class QListWidgetItem;
 class QStackedWidget;
 class ydRemoteSwitchSettingAttriConfig;
+class ydRemoteSwitchSettingLog;
 class ydRemoteSwitchSettingLongDistance;
 class ydRemoteSwitchSettingPOEportConfig;
 class ydRemoteSwitchSettingPortIsolation;
@@ -74,6 +75,7 @@ public:
     ydRemoteSwitchSettingPOEportConfig *poePage() const { return m_poe; }
     ydRemoteSwitchSettingPortMirroring *mirroringPage() const { return m_mirror; }
     ydRemoteSwitchSettingPortIsolation *isolationPage() const { return m_isolation; }
+    ydRemoteSwitchSettingLog *logPage() const { return m_log; }
     int pendingOperation() const { return m_pending; }
     ydRemoteSwitchSettingInfo *infoPage() const { return m_info; }
     ydRemoteSwitchSettingSysMain *sysMainPage() const { return m_sysMain; }
@@ -154,6 +156,7 @@ private:
     ydRemoteSwitchSettingPOEportConfig *m_poe = nullptr;
     ydRemoteSwitchSettingPortMirroring *m_mirror = nullptr;
     ydRemoteSwitchSettingPortIsolation *m_isolation = nullptr;
+    ydRemoteSwitchSettingLog *m_log = nullptr;
     int m_pending = -1;
     bool m_advancedReRead = false;
     int m_timeout = 20;

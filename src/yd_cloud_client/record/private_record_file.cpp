@@ -76,6 +76,9 @@ int CYdPrivateRecordFile::open(const char *path, uint8_t read_mode, bool refuse,
   reset();
   std::memset(header_, 0, sizeof header_);
   file_size_ = 0;
+  // A block is only ever the one of the file opened now.
+  std::memset(back_info_, 0, back_info_size);
+  has_back_info_ = false;
   if (!path) return -1;
   read_mode_ = read_mode ? 1 : 0;
 
@@ -272,7 +275,13 @@ int CYdPrivateRecordFile::read_frame(uint8_t *buffer, size_t &capacity) {
   if (!file_ || !read_mode_ || !buffer) return -1;
   const uint64_t at = tell();
   uint8_t head[yd_frame_header::size] = {};
-  std::fread(head, 1, sizeof head, file_);
+  if (std::fread(head, 1, sizeof head, file_) != sizeof head) {
+    // A header cut by the end of the file is no frame yet (its missing
+    // fields would read as zeros); the reader comes back to it once the
+    // writer has put the rest there.
+    position(at);
+    return -1;
+  }
   if (!yd_frame_header::has_magic(head)) return -1;
   const uint64_t length = record_length(yd_frame_header::from(head).payload_length());
   if (length > capacity) {
@@ -292,6 +301,8 @@ int CYdPrivateRecordFile::read_frame(uint8_t *buffer, size_t &capacity) {
       return -1;
     }
     std::memset(buffer + sizeof head + got, 0, rest - got);
+    // The next record begins behind the padding, whenever the writer puts it there.
+    if (!position(at + length)) return -1;
   }
   capacity = static_cast<size_t>(length);
   // The key frame read first after a seek to a virtual key frame, or at the
@@ -397,6 +408,9 @@ int CYdPrivateRecordFile::seek(uint64_t time_us) {
     mark_next_read_ = false;
   } else {
     pending_offset_ = 0;
+    // An 'I' entry is shown; only a reference-only key frame at the start
+    // of the file is read to be decoded alone.
+    mark_next_read_ = entry.flag != 1;
   }
   return 0;
 }

@@ -155,6 +155,18 @@ TEST(PrivateRecordFile, BackInfoBlockKeepsTheCreatorsBytesAndGetsChannelAndTimes
   ASSERT_EQ(f.open(path.c_str(), 1, true, nullptr), 0);
   ASSERT_TRUE(f.has_back_info());
   EXPECT_EQ(std::memcmp(f.back_info(), b.data() + at, 512), 0);
+
+  // The same object opening files without a block reports none: the same
+  // frames never finished (scanned), and as a plain frame file.
+  std::vector<uint8_t> unfinished(b.begin(), b.begin() + static_cast<long>(le(b, 16, 8)));
+  std::memcpy(unfinished.data() + 12, "Data", 4);
+  const std::vector<uint8_t> plain(unfinished.begin() + 56, unfinished.end());
+  for (const auto &bytes : {unfinished, plain}) {
+    write_bytes(path, bytes);
+    ASSERT_EQ(f.open(path.c_str(), 1, true, nullptr), 0);
+    EXPECT_FALSE(f.has_back_info());
+    EXPECT_EQ(read_all(f).size(), 2u);
+  }
 }
 
 TEST(PrivateRecordFile, NothingIsWrittenBeforeTheFirstKeyFrame) {
@@ -242,6 +254,66 @@ TEST(PrivateRecordFile, ASmallBufferLeavesTheRecordForALargerOne) {
   EXPECT_EQ(H::from(buf.data()).sequence(), 2u);
 }
 
+// A reader of a file still being written (or left by a crash) meets a last
+// record that is only partly on disk: it is no frame yet, and once the rest
+// is written it is read whole from where it begins. A record whose padding
+// alone is missing is whole; the record after it is read where it begins.
+TEST(PrivateRecordFile, AReaderTakesARecordCutByTheEndOfTheFileOnlyOnceItIsWhole) {
+  temp_dir dir;
+  const std::vector<std::vector<uint8_t>> frames = {rec('I', t0, 30, 1), rec('P', t0 + 40000, 30, 2),
+                                                    rec('I', t0 + 1000000, 30, 3)};
+  // Two more records to come, each padded as the writer pads them.
+  std::vector<uint8_t> more;
+  for (const auto &fr : {rec('P', t0 + 1040000, 20, 4), rec('P', t0 + 1080000, 12, 5)}) {
+    more.insert(more.end(), fr.begin(), fr.end());
+    more.resize(more.size() - fr.size() + CYdPrivateRecordFile::record_length(H::from(fr.data()).payload_length()));
+  }
+  const struct {
+    const char *what;
+    size_t on_disk;       // bytes of the records to come on disk when the reader gets there
+    uint32_t first_read;  // the last frame read then
+  } cases[] = {
+      {"the magic cut", 2, 3},
+      {"a header without its payload length", 10, 3},
+      {"a header without its times", 20, 3},
+      {"a header one byte short", 39, 3},
+      {"a payload cut", 45, 3},
+      {"only the padding missing", 60, 4},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = dir.path("grow.yd");
+    std::vector<uint8_t> bytes;
+    {
+      CYdPrivateRecordFile w;
+      ASSERT_EQ(w.open(path.c_str(), 0, true, nullptr), 0);
+      for (const auto &fr : frames) ASSERT_EQ(w.write_frame(fr.data(), fr.size()), 0);
+      bytes = record_test::read_file(path);
+    }
+    bytes.insert(bytes.end(), more.begin(), more.begin() + static_cast<long>(c.on_disk));
+    write_bytes(path, bytes);
+
+    CYdPrivateRecordFile f;
+    ASSERT_EQ(f.open(path.c_str(), 1, true, nullptr), 0);
+    const auto got = read_all(f);
+    ASSERT_EQ(got.size(), c.first_read);
+    for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i].seq, i + 1);
+
+    // The writer goes on.
+    std::ofstream(path, std::ios::binary | std::ios::app)
+        .write(reinterpret_cast<const char *>(more.data()) + c.on_disk,
+               static_cast<std::streamsize>(more.size() - c.on_disk));
+    const auto rest = read_all(f);
+    ASSERT_EQ(rest.size(), 5 - c.first_read);
+    for (size_t i = 0; i < rest.size(); ++i) {
+      EXPECT_EQ(rest[i].seq, c.first_read + 1 + i);
+      EXPECT_EQ(rest[i].type, 'P');
+      EXPECT_EQ(rest[i].time, t0 + 1000000 + 40000 * (c.first_read - 2 + i));
+    }
+    EXPECT_EQ(rest.back().length, CYdPrivateRecordFile::record_length(12));
+  }
+}
+
 TEST(PrivateRecordFile, SeekLandsOnTheKeyFrameOfTheTime) {
   temp_dir dir;
   const std::string path = dir.path("k.yd");
@@ -317,6 +389,51 @@ TEST(PrivateRecordFile, ARecordingStartingAtAVirtualKeyFrameBeginsAtTheVFrame) {
     EXPECT_EQ(got[0].seq, 1u);
     EXPECT_TRUE(got[0].flags & H::flag_decode_only);
     EXPECT_FALSE(got[1].flags & H::flag_decode_only);
+  }
+}
+
+// The decode-only mark belongs to the key frame read first for a 'V' entry
+// (or for a file that begins with a reference-only key frame); a seek that
+// lands on an 'I' entry leaves no such frame to read, so no mark either.
+TEST(PrivateRecordFile, ASeekToAKeyFrameReadsItWithoutTheMarkOfAnEarlierPosition) {
+  temp_dir dir;
+  std::vector<std::vector<uint8_t>> plain;
+  const char types[] = "IPVPIPVP";
+  for (int i = 0; i < 8; ++i) plain.push_back(rec(uint8_t(types[i]), t0 + uint64_t(i) * 500000, 20, uint32_t(i + 1)));
+  // Begins with the key frame of the 'V' after it; stored without the bit
+  // here, so that only the reader's mark shows.
+  const std::vector<std::vector<uint8_t>> reference_first = {rec('I', t0 - 700000, 30, 1), rec('V', t0, 30, 2),
+                                                             rec('P', t0 + 40000, 30, 3), rec('I', t0 + 300000, 30, 4),
+                                                             rec('P', t0 + 340000, 30, 5)};
+  const std::string plain_path = dir.path("p.yd"), reference_path = dir.path("r.yd");
+  write_file(plain_path, plain);
+  write_file(reference_path, reference_first);
+  const struct {
+    const char *what;
+    const std::string *path;
+    std::vector<uint64_t> seeks;  // one after the other, nothing read between
+    std::vector<std::pair<uint32_t, bool>> reads;  // sequence, decode-only
+  } cases[] = {
+      {"a 'V' entry, then an 'I' entry", &plain_path, {t0 + 1000000, t0 + 2000000}, {{5, false}, {6, false}}},
+      {"an 'I' entry, then a 'V' entry", &plain_path, {t0 + 2000000, t0 + 3000000}, {{5, true}, {7, false}}},
+      {"a file led by a reference-only key frame, seek to a later 'I'", &reference_path, {t0 + 300000},
+       {{4, false}, {5, false}}},
+      {"the same file, seek before its start", &reference_path, {t0 - 1}, {{1, true}, {2, false}, {3, false}}},
+      {"the same file, seek to its 'V'", &reference_path, {t0 + 10}, {{1, true}, {2, false}, {3, false}}},
+      {"the same file, a later 'I', then before its start", &reference_path, {t0 + 300000, t0 - 1},
+       {{1, true}, {2, false}}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    CYdPrivateRecordFile f;
+    ASSERT_EQ(f.open(c.path->c_str(), 1, true, nullptr), 0);
+    for (uint64_t t : c.seeks) ASSERT_EQ(f.seek(t), 0);
+    const auto got = read_all(f, c.reads.size());
+    ASSERT_EQ(got.size(), c.reads.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].seq, c.reads[i].first) << i;
+      EXPECT_EQ((got[i].flags & H::flag_decode_only) != 0, c.reads[i].second) << i;
+    }
   }
 }
 

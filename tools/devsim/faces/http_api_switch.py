@@ -366,6 +366,63 @@ COMMANDS['settings'] = settings_command
 # ---- end of switch settings
 
 
+# ---- switch log: "/API/switch/Maintenance/Log/Search". Each switch keeps its
+# own log rows {"main_type", "sub_type", "start_date" ("yyyy:MM:dd"),
+# "start_time" ("hh:mm:ss"), "port" (optional), "ip"}, set with
+# {"cmd": "switch_log", "switch": NAME, "set": [rows]} (answers the rows). A
+# search takes "MM/dd/yyyy" dates and "hh:mm:ss" times and a main type ("All"
+# or one of LOG_MAIN_TYPES) and answers the rows in that range, oldest first.
+
+LOG_MAIN_TYPES = ('System', 'Operate', 'Account', 'Alarm')
+
+
+def _log_moment(date, time, date_sep):
+    import datetime
+    try:
+        if date_sep == ':':
+            y, m, d = (int(x) for x in date.split(':'))
+        else:
+            m, d, y = (int(x) for x in date.split('/'))
+        hh, mm, ss = (int(x) for x in time.split(':'))
+        return datetime.datetime(y, m, d, hh, mm, ss)
+    except (ValueError, TypeError, AttributeError):
+        return None
+
+
+def log_search(face, switch, req):
+    data = req.get('data') if isinstance(req, dict) else None
+    keys = ('start_date', 'end_date', 'start_time', 'end_time', 'main_type')
+    if not isinstance(data, dict) or not all(isinstance(data.get(k), str) for k in keys):
+        return refuse('param_error')
+    if data['main_type'] != 'All' and data['main_type'] not in LOG_MAIN_TYPES:
+        return refuse('param_error')
+    start = _log_moment(data['start_date'], data['start_time'], '/')
+    end = _log_moment(data['end_date'], data['end_time'], '/')
+    if start is None or end is None:
+        return refuse('param_error')
+    rows = []
+    for row in face.__dict__.setdefault('switch_logs', {}).get(switch, []):
+        when = _log_moment(row.get('start_date'), row.get('start_time'), ':')
+        if when is None or not start <= when <= end:
+            continue
+        if data['main_type'] != 'All' and row.get('main_type') != data['main_type']:
+            continue
+        rows.append(copy.deepcopy(row))
+    return {'result': 'success', 'data': {'log': rows}}
+
+
+def switch_log_command(face, msg):
+    logs = face.__dict__.setdefault('switch_logs', {})
+    if 'set' in msg:
+        logs[msg['switch']] = copy.deepcopy(msg['set'])
+    return {'rows': logs.get(msg['switch'], [])}
+
+
+PATHS['/API/switch/Maintenance/Log/Search'] = log_search
+COMMANDS['switch_log'] = switch_log_command
+# ---- end of switch log
+
+
 class Face:
     def __init__(self, host, config):
         self.host = config.get('host', host)
