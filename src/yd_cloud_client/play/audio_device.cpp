@@ -99,25 +99,18 @@ int WaveAudioPlay::set_volume(int volume) {
   return 0;
 }
 
-int WaveAudioPlay::set_mute_on() {
-  if (device_.is_open()) {
-    if (device_.set_volume(0) != winmm::ok) return -1;
-    muted_ = true;
-    return 0;
-  }
-  muted_ = true;
-  settings_pending_ = true;
-  return 0;
-}
+int WaveAudioPlay::set_mute_on() { return set_muted(true); }
 
-int WaveAudioPlay::set_mute_off() {
+int WaveAudioPlay::set_mute_off() { return set_muted(false); }
+
+// Open: the device's volume at once (0 muted); closed: at the next open.
+int WaveAudioPlay::set_muted(bool on) {
   if (device_.is_open()) {
-    if (device_.set_volume(device_volume(volume_)) != winmm::ok) return -1;
-    muted_ = false;
-    return 0;
+    if (device_.set_volume(on ? 0 : device_volume(volume_)) != winmm::ok) return -1;
+  } else {
+    settings_pending_ = true;
   }
-  muted_ = false;
-  settings_pending_ = true;
+  muted_ = on;
   return 0;
 }
 

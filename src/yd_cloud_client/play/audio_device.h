@@ -73,6 +73,7 @@ public:
 
 private:
   static uint32_t device_volume(int volume);
+  int set_muted(bool on);
 
   winmm::wave_out device_;
   std::vector<uint8_t> buffer_;

@@ -224,9 +224,10 @@ int32_t video_base::set_color(const float *rgb) {
   return 0;
 }
 
-int32_t video_base::draw_line(const float *lines, int32_t count) {
+// Lines and outlines: one pixel wide in the pen's colour, on pixel centres.
+int32_t video_base::stroke_quads(const float *quads, int32_t count, bool rectangles) {
   if (!graphics_ || !has_pen_) return not_supported;
-  if (!lines || count <= 0) return 0;
+  if (!quads || count <= 0) return 0;
   cairo_t *cr = graphics_;
   cairo_save(cr);
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
@@ -234,33 +235,23 @@ int32_t video_base::draw_line(const float *lines, int32_t count) {
   source_colour(cr, pen_color_);
   const double w = area_.width(), h = area_.height();
   for (int32_t i = 0; i < count; ++i) {
-    const float *q = lines + 4 * i;
-    cairo_move_to(cr, std::floor(area_.left + q[0] * w) + 0.5, std::floor(area_.top + q[1] * h) + 0.5);
-    cairo_line_to(cr, std::floor(area_.left + q[2] * w) + 0.5, std::floor(area_.top + q[3] * h) + 0.5);
+    const float *q = quads + 4 * i;
+    const double x = std::floor(area_.left + q[0] * w) + 0.5, y = std::floor(area_.top + q[1] * h) + 0.5;
+    if (rectangles) {
+      cairo_rectangle(cr, x, y, std::floor((q[2] - q[0]) * w), std::floor((q[3] - q[1]) * h));
+    } else {
+      cairo_move_to(cr, x, y);
+      cairo_line_to(cr, std::floor(area_.left + q[2] * w) + 0.5, std::floor(area_.top + q[3] * h) + 0.5);
+    }
   }
   cairo_stroke(cr);
   cairo_restore(cr);
   return 0;
 }
 
-int32_t video_base::draw_rect(const float *rects, int32_t count) {
-  if (!graphics_ || !has_pen_) return not_supported;
-  if (!rects || count <= 0) return 0;
-  cairo_t *cr = graphics_;
-  cairo_save(cr);
-  cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-  cairo_set_line_width(cr, 1);
-  source_colour(cr, pen_color_);
-  const double w = area_.width(), h = area_.height();
-  for (int32_t i = 0; i < count; ++i) {
-    const float *q = rects + 4 * i;
-    cairo_rectangle(cr, std::floor(area_.left + q[0] * w) + 0.5, std::floor(area_.top + q[1] * h) + 0.5,
-                    std::floor((q[2] - q[0]) * w), std::floor((q[3] - q[1]) * h));
-  }
-  cairo_stroke(cr);
-  cairo_restore(cr);
-  return 0;
-}
+int32_t video_base::draw_line(const float *lines, int32_t count) { return stroke_quads(lines, count, false); }
+
+int32_t video_base::draw_rect(const float *rects, int32_t count) { return stroke_quads(rects, count, true); }
 
 int32_t video_base::draw_solid_rect(const float *rects, int32_t count, float alpha) {
   if (!graphics_ || !has_pen_) return not_supported;
