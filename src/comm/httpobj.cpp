@@ -453,27 +453,12 @@ void httpObj::onSslErrors(QNetworkReply *reply, const QList<QSslError> &errors)
     auto it = m_pending.find(reply);
     if (it == m_pending.end())
         return;
-    const QDateTime now = yd::Clock::instance().now();
-    for (const QSslError &e : errors) {
-        char line[512];
-        std::snprintf(line, sizeof line, "%04d-%02d-%02d %02d:%02d:%02d  ssl error:%d, errStr:%s File:%s, Line:%d\n",
-                      now.date().year(), now.date().month(), now.date().day(), now.time().hour(),
-                      now.time().minute(), now.time().second(), int(e.error()),
-                      e.errorString().toUtf8().constData(), "..\\..\\comm\\httpobj", 29);
-        qDebug().noquote() << line;
-    }
+    DeviceCertPins::logErrors(errors, yd::Clock::instance().now(), "..\\..\\comm\\httpobj", 29, true);
     if (!it->pinned)
         return; // full-URL requests keep the platform's verdict
-    for (const QSslError &e : errors) {
-        if (!DeviceCertPins::coveredByPin(e.error())) {
-            it->failure = QStringLiteral("certificate not acceptable: %1").arg(e.errorString());
-            return;
-        }
-    }
-    const QSslCertificate cert = reply->sslConfiguration().peerCertificate();
-    const DeviceCertPins::Verdict v = m_pins->check(it->host, it->port, cert);
-    if (v == DeviceCertPins::Verdict::Changed) {
-        it->failure = QStringLiteral("device certificate changed");
+    const QString refused = m_pins->judge(it->host, it->port, reply->sslConfiguration().peerCertificate(), errors);
+    if (!refused.isEmpty()) {
+        it->failure = refused;
         return;
     }
     reply->ignoreSslErrors(errors);
