@@ -45,6 +45,7 @@ const QVector<D::HttpRoute> kRoutes = {
     {161, 161, &D::sendSwitchStatusInfo},
     {162, 163, &D::sendSwitchRemoteSetting},
     {164, 164, &D::analyzeSwitchDevTime},
+    {168, 168, &D::sendSwitchStatusInfo},
     {166, 166, &D::routeLoginRange},
     {169, 169, &D::sendGetPasswordRuleRes},
     {170, 170, &D::sendGetPublicKeyRes},

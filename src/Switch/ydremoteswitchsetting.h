@@ -21,6 +21,7 @@ class QGridLayout;
 class QListWidget;
 class QListWidgetItem;
 class QStackedWidget;
+class ydRemoteSwitchSettingAdvancedConfig;
 class ydRemoteSwitchSettingAttriConfig;
 class ydRemoteSwitchSettingLongDistance;
 class ydRemoteSwitchSettingPOEportConfig;
@@ -70,6 +71,7 @@ public:
     ydRemoteSwitchSettingPOEportConfig *poePage() const { return m_poe; }
     ydRemoteSwitchSettingPortMirroring *mirroringPage() const { return m_mirror; }
     ydRemoteSwitchSettingPortIsolation *isolationPage() const { return m_isolation; }
+    ydRemoteSwitchSettingAdvancedConfig *advancedPage() const { return m_advanced; }
     int pendingOperation() const { return m_pending; }
 
 public slots:
@@ -81,6 +83,7 @@ public slots:
     void DownLoadLogSlot();
     void upgradeSlot(const QJsonObject &obj);
     void SavePortInfoRes();
+    void SaveAdvanceConfig(const QJsonObject &obj);
     void GetBoardEndLog(const QJsonObject &obj);
     void setVisitTree(bool b);
     void loginCurDevice();
@@ -128,6 +131,7 @@ private:
     ydRemoteSwitchSettingPOEportConfig *m_poe = nullptr;
     ydRemoteSwitchSettingPortMirroring *m_mirror = nullptr;
     ydRemoteSwitchSettingPortIsolation *m_isolation = nullptr;
+    ydRemoteSwitchSettingAdvancedConfig *m_advanced = nullptr;
     int m_pending = -1;
     bool m_advancedReRead = false;
     int m_timeout = 20;

@@ -361,6 +361,9 @@ PATHS.update({
 COMMANDS['settings'] = settings_command
 # ---- end of switch settings
 
+from . import http_api_switch_status  # noqa: E402  (port status and advanced settings)
+http_api_switch_status.register(PATHS, COMMANDS, settings_of)
+
 
 class Face:
     def __init__(self, host, config):
