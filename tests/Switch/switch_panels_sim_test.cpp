@@ -190,38 +190,42 @@ TEST_F(SwitchPanels, RefusedAndUnansweredSetsShowAFailureAndReloadTheSwitchState
 {
     ydRemoteSwitchSettingAdvancedConfig *page = openAdvanced();
     ASSERT_TRUE(page);
+    using Toggle = YdAlarmConfigBtn *(ydRemoteSwitchSettingAdvancedConfig::*)() const;
     const struct {
         const char *what;
-        QJsonObject mode;   // of the Set
+        QJsonObject mode; // of the Set
         int timeout;
+        Toggle toggle;    // what the operator turns on before Save
+        const char *key;  // its state at the switch
         QString toast;
     } cases[] = {
         {"refused", {{"mode", "error"}, {"status", 400}, {"body", QJsonObject{{"error_code", "param_error"}}}}, 20,
-         "param_error"},
-        {"refused for link aggregation", {{"mode", "auto"}}, 20, languageText(2567)},
-        {"unanswered", {{"mode", "silence"}}, 1, languageText(2405)},
+         &ydRemoteSwitchSettingAdvancedConfig::stormSwitch, "storm", "param_error"},
+        // The switch keeps no link aggregation beside VLANs.
+        {"refused for VLANs", {{"mode", "auto"}}, 20, &ydRemoteSwitchSettingAdvancedConfig::aggregationSwitch,
+         "link_aggregation", languageText(2567)},
+        {"unanswered", {{"mode", "silence"}}, 1, &ydRemoteSwitchSettingAdvancedConfig::stormSwitch, "storm",
+         languageText(2405)},
     };
     for (const auto &c : cases) {
-        state({{"link_aggregation", QString(c.what) == "refused for link aggregation"}});
         mode(kAdvSet, c.mode.value("mode").toString(), c.mode);
         dialog->setRequestTimeout(c.timeout);
         const int gets = count(kAdvGet), sets = count(kAdvSet);
-        // The operator turns storm control on and saves.
-        if (!page->stormSwitch()->getStatus())
-            QTest::mouseClick(page->stormSwitch(), Qt::LeftButton);
-        ASSERT_TRUE(yd::test::waitUntil([&] { return page->stormSwitch()->getStatus(); }, 2000));
+        YdAlarmConfigBtn *toggle = (page->*c.toggle)();
+        QTest::mouseClick(toggle, Qt::LeftButton);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return toggle->getStatus(); }, 2000));
         clearToast();
         QTest::mouseClick(page->saveButton(), Qt::LeftButton);
         ASSERT_TRUE(waitCount(kAdvSet, sets + 1)) << c.what;
-        EXPECT_TRUE(yd::test::waitUntil([&] { return toast() == c.toast; }, 30000)) << c.what << " " << toast().toStdString();
+        EXPECT_TRUE(yd::test::waitUntil([&] { return toast() == c.toast; }, 30000)) << c.what;
         // The page reads the switch again and shows what it kept, with no
-        // success toast over the failure.
+        // success toast over the failure, and reads it once.
         EXPECT_TRUE(waitCount(kAdvGet, gets + 1)) << c.what;
-        EXPECT_TRUE(yd::test::waitUntil([&] { return !page->stormSwitch()->getStatus(); }, 30000)) << c.what;
-        EXPECT_FALSE(advancedState().value("storm").toBool()) << c.what;
+        EXPECT_TRUE(yd::test::waitUntil([&] { return !toggle->getStatus(); }, 30000)) << c.what;
+        EXPECT_FALSE(advancedState().value(QLatin1String(c.key)).toBool()) << c.what;
         QTest::qWait(200);
         EXPECT_EQ(toast(), c.toast) << c.what;
-        EXPECT_EQ(count(kAdvGet), gets + 1) << c.what << ": read once";
+        EXPECT_EQ(count(kAdvGet), gets + 1) << c.what;
     }
 }
 
@@ -331,7 +335,7 @@ TEST_F(SwitchPanels, StatusDialogPollsBothRecordsAndShowsEachPort)
 
 TEST_F(SwitchPanels, ClearZeroesTheCountersOnlyOnceTheSwitchHasReset)
 {
-    switchStatus({{"ports", QJsonArray{QJsonObject{{"index", 1}, {"send_messages", 500}}}}});
+    switchStatus({{"ports", QJsonArray{QJsonObject{{"index", 1}, {"send_messages", 500}}}}}, "small");
     YdDeviceStatusPage page(device("small"));
     page.show();
     ASSERT_TRUE(yd::test::waitUntil([&] { return page.statisticsModel()->rowCount() == 5; }, 30000));

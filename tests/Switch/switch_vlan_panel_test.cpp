@@ -8,6 +8,8 @@
 #include "ydremoteswitchsettingvlanitem.h"
 #include "ydswitchdevsimulation.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -33,6 +35,15 @@ QString drawnText(ydSwitchDevSimulation *panel, int position)
         if (d.port == position + 1)
             return d.text;
     return QString();
+}
+
+// Types any text, also characters without a key of their own.
+void typeText(QWidget *w, const QString &text)
+{
+    for (const QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(w, &press);
+    }
 }
 
 VlanEntry entryOf(int vlan, int group, const QString &alias)
@@ -229,7 +240,7 @@ TEST_F(PanelTexts, EntryDialogFieldsAndModes)
     // 4095 cannot be typed; a name takes letters, digits, "_" and CJK, at most 12.
     QTest::keyClicks(d.item.idField(), "4095");
     EXPECT_EQ(d.item.idField()->text(), "409");
-    QTest::keyClicks(d.item.nameField(), QString::fromUtf8("a_1-b \u4e2d\u6587xxxxxxxxxxxx"));
+    typeText(d.item.nameField(), QString::fromUtf8("a_1-b \u4e2d\u6587xxxxxxxxxxxx"));
     EXPECT_EQ(d.item.nameField()->text(), QString::fromUtf8("a_1b\u4e2d\u6587xxxxxx"));
     // No members yet: any valid entry passes.
     d.item.idField()->clear();
