@@ -25,7 +25,8 @@ bool readU64(const QJsonValue &v, quint64 *out)
     }
     if (v.isDouble()) {
         const double d = v.toDouble();
-        if (d < 0 || d != double(quint64(d)))
+        // 2^64 and above have no 64-bit value (nor does a fraction).
+        if (!(d >= 0 && d < 18446744073709551616.0) || d != double(quint64(d)))
             return false;
         *out = quint64(d);
         return true;

@@ -24,7 +24,7 @@ namespace {
 
 constexpr int kBaseTitle = 1915, kTypeText = 695, kAddressText = 1919, kUsageTitle = 3265, kPowerText = 1920,
               kPeakText = 1921, kRunTimeText = 2565, kRunTimeFormat = 2566, kPanelTitle = 1917, kElectricText = 1922,
-              kAlarmText = 1, kNormalText = 156, kNotConnectedText = 1923, kPortTitle = 1849, kPortText = 1924,
+              kAlarmText = 1, kNormalText = 156, kNotConnectedText = 1923, kPortTitle = 1849, kPortColumnText = 1924,
               kNameText = 1925, kBadReplyText = 2384;
 constexpr int kStatusOk = 200;
 constexpr int kSixteenPortPanelHeight = 160;
@@ -152,7 +152,7 @@ ydDevicedetails::ydDevicedetails(int standalone, QWidget *parent)
     auto *tv = new QVBoxLayout(portGroup);
     m_table = new QTableWidget(0, 4, portGroup);
     m_table->setHorizontalHeaderLabels(
-        {languageText(kPortText), languageText(kTypeText), languageText(kAddressText), languageText(kNameText)});
+        {languageText(kPortColumnText), languageText(kTypeText), languageText(kAddressText), languageText(kNameText)});
     m_table->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     m_table->setColumnWidth(0, 100);
     m_table->setColumnWidth(1, 100);

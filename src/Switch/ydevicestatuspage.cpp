@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr int kPortText = 1924, kAutoText = 1943, kOnText = 75, kOffText = 70, kIntervalText = 1926,
+constexpr int kPortColumnText = 1924, kAutoText = 1943, kOnText = 75, kOffText = 70, kIntervalText = 1926,
               kRefreshText = 1231, kClearText = 969, kBadReplyText = 2384, kNoAnswerText = 2405,
               kClearFailedText = 691;
 constexpr int kStatusOk = 200;
@@ -39,10 +39,10 @@ QStringList titlesOf(int kind)
 {
     QList<int> numbers;
     switch (kind) {
-    case ydDevStatusModel::PortStatus: numbers = {kPortText, 1930, 1931, 1932}; break;
-    case ydDevStatusModel::Statistics: numbers = {kPortText, 1933, 1934, 1935, 1936, 1937, 1938, 1939, 1940}; break;
-    case ydDevStatusModel::ReducedStatistics: numbers = {kPortText, 1934, 1936}; break;
-    case ydDevStatusModel::PoeStatus: numbers = {kPortText, 1941, 1942}; break;
+    case ydDevStatusModel::PortStatus: numbers = {kPortColumnText, 1930, 1931, 1932}; break;
+    case ydDevStatusModel::Statistics: numbers = {kPortColumnText, 1933, 1934, 1935, 1936, 1937, 1938, 1939, 1940}; break;
+    case ydDevStatusModel::ReducedStatistics: numbers = {kPortColumnText, 1934, 1936}; break;
+    case ydDevStatusModel::PoeStatus: numbers = {kPortColumnText, 1941, 1942}; break;
     default: break;
     }
     QStringList out;

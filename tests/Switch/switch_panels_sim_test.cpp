@@ -86,7 +86,8 @@ protected:
         SwitchSettings::SetUp();
         if (HasFatalFailure())
             return;
-        yd::sw::installSwitchStatusDialogs(nullptr);
+        // The main window is there, the topology page is not open.
+        yd::sw::installSwitchStatusDialogs([] { return nullptr; });
     }
     QJsonObject advancedState(const QJsonObject &set = {}, const QString &sw = "big")
     {
