@@ -9,9 +9,16 @@
 #include "switchmodels.h"
 #include "switchportrecord.h"
 #include "switchtoast.h"
+#include "ydequipmentmodel.h"
+#include "ydequipmenttable.h"
 #include "ydremoteswitchsettingadvancedconfig.h"
 #include "ydremoteswitchsettingattriconfig.h"
+#include "ydremoteswitchsettinginfo.h"
+#include "ydremoteswitchsettinglog.h"
+#include "ydremoteswitchsettingnetwork.h"
 #include "ydremoteswitchsettingportflags.h"
+#include "ydremoteswitchsettingsysmain.h"
+#include "ydremoteswitchsettinguser.h"
 #include "ydswitchbtn.h"
 #include "ydverifypassword.h"
 
@@ -37,7 +44,7 @@ constexpr int kInfoText = 107, kSystemText = 1911, kNetworkText = 1910, kAttribu
               kLogText = 1909, kUserText = 734, kAdvancedText = 2437, kDeviceItemText = 761, kPortItemText = 708;
 constexpr int kRefreshedText = 209, kSetText = 222, kResetDoneText = 1974, kNoPermissionText = 1972,
               kFarSwitchText = 1973, kNetworkChangedText = 1976, kSaveFailedText = 691, kNoAnswerText = 2405,
-              kBadReplyText = 2384, kUnbuiltText = 3400;
+              kBadReplyText = 2384, kUnbuiltText = 3400, kStopUpgradeText = 2368;
 constexpr int kStatusOk = 200;
 constexpr int kPasswordEntryTitle = 1664;
 // The upgrade token request carries the file's first bytes.
@@ -114,6 +121,7 @@ ydRemoteSwitchSetting::ydRemoteSwitchSetting(DeviceIteminfo *device, QWidget *pa
 {
     buildForm();
     connectPages();
+    connectSystemPages();
     requestPageData(1);
 }
 
@@ -205,13 +213,16 @@ void ydRemoteSwitchSetting::buildForm()
 
     // Pages of other functions take their place here as they are built.
     m_deviceStack = new QStackedWidget;
-    m_deviceStack->addWidget(unbuiltPage(kInfoText));
-    m_deviceStack->addWidget(unbuiltPage(kSystemText));
+    m_info = new ydRemoteSwitchSettingInfo;
+    m_sysMain = new ydRemoteSwitchSettingSysMain;
+    m_deviceStack->addWidget(m_info);
+    m_deviceStack->addWidget(m_sysMain);
     ydSwitchBtn *info = makeTab("tabInformation", kInfoText);
     ydSwitchBtn *system = makeTab("tabSystem", kSystemText);
     m_mainStack->addWidget(tabbedPage({info, system}, m_deviceStack));
     ydSwitchBtn *network = makeTab("tabNetwork", kNetworkText);
-    m_mainStack->addWidget(tabbedPage({network}, unbuiltPage(kNetworkText)));
+    m_network = new ydRemoteSwitchSettingNetWork;
+    m_mainStack->addWidget(tabbedPage({network}, m_network));
 
     m_portStack = new QStackedWidget;
     m_attri = new ydRemoteSwitchSettingAttriConfig;
@@ -228,9 +239,13 @@ void ydRemoteSwitchSetting::buildForm()
                   makeTab("tabIsolation", kIsolationText)};
     m_mainStack->addWidget(tabbedPage(m_portTabs, m_portStack));
     ydSwitchBtn *log = makeTab("tabLog", kLogText);
-    m_mainStack->addWidget(tabbedPage({log}, unbuiltPage(kLogText)));
+    m_log = new ydRemoteSwitchSettingLog;
+    if (m_device)
+        m_log->setPorts(quint64(m_device->m_devTypeCode));
+    m_mainStack->addWidget(tabbedPage({log}, m_log));
     ydSwitchBtn *user = makeTab("tabUser", kUserText);
-    m_mainStack->addWidget(tabbedPage({user}, unbuiltPage(kUserText)));
+    m_user = new ydRemoteSwitchSettingUser;
+    m_mainStack->addWidget(tabbedPage({user}, m_user));
     ydSwitchBtn *advanced = makeTab("tabAdvanced", kAdvancedText);
     m_advanced = new ydRemoteSwitchSettingAdvancedConfig;
     connect(m_advanced, &ydRemoteSwitchSettingAdvancedConfig::SaveAdvanceConfigInfo, this,
@@ -240,6 +255,11 @@ void ydRemoteSwitchSetting::buildForm()
     m_mainStack->setCurrentIndex(0);
     m_deviceStack->setCurrentIndex(0);
     m_portStack->setCurrentIndex(0);
+    if (m_device) {
+        m_sysMain->setPassword(m_device->m_password);
+        m_user->setPassword(m_device->m_password);
+        m_network->setDevice(m_device);
+    }
 
     const bool advancedModel =
         m_device && yd::sw::switchModelOf(quint64(m_device->m_devTypeCode)) == yd::sw::SwitchModel::Ports16;
@@ -288,10 +308,12 @@ void ydRemoteSwitchSetting::connectPages()
     connect(m_mirror, &ydRemoteSwitchSettingPortMirroring::refreshPortMirroring, this, readPorts);
     connect(m_isolation, &ydRemoteSwitchSettingPortIsolation::refreshPortIsolation, this, readPorts);
     connect(m_list, &QListWidget::itemPressed, this, &ydRemoteSwitchSetting::CurItemWidget);
+    connect(m_log, &ydRemoteSwitchSettingLog::SearchSwitchLogReq, this, [this] { send(LogSearch, m_log->buildSearchRequest()); });
 
     ydSwitchBtn *info = tab(QStringLiteral("tabInformation")), *system = tab(QStringLiteral("tabSystem"));
     connect(info, &ydSwitchBtn::btnClicked, this, [this, info, system] {
         m_deviceStack->setCurrentIndex(0);
+        m_info->refreshPending = true;
         requestPageData(1);
         info->setSelected(true);
         system->setSelected(false);
@@ -313,6 +335,7 @@ void ydRemoteSwitchSetting::connectPages()
     connect(tab(QStringLiteral("tabLog")), &ydSwitchBtn::btnClicked, this, [this] { m_mainStack->setCurrentIndex(3); });
     connect(tab(QStringLiteral("tabUser")), &ydSwitchBtn::btnClicked, this, [this] {
         m_mainStack->setCurrentIndex(4);
+        m_user->refreshPending = true;
         requestPageData(2);
     });
 }
@@ -335,10 +358,12 @@ bool ydRemoteSwitchSetting::send(int index, const QJsonObject &body)
 
 void ydRemoteSwitchSetting::requestPageData(int code)
 {
-    // The general information (150), the user (148), the network (159) and
-    // the advanced settings (241) are read by their pages once those are in
-    // the dialog; until then a read would only end in the switch's answer
-    // for a page nobody shows.
+    if (code == 1)
+        send(GeneralGet);
+    if (code == 2)
+        send(UserGet);
+    if (code == 5)
+        send(NetworkGet);
     if (code == 1 || (code >= 6 && code <= 10))
         send(PortGet);
     if (code == 11)
@@ -376,6 +401,8 @@ void ydRemoteSwitchSetting::CurItemWidget(QListWidgetItem *item)
     case UserItem:
         m_mainStack->setCurrentIndex(4);
         tab(QStringLiteral("tabUser"))->setSelected(true);
+        if (m_device)
+            m_user->setPassword(m_device->m_password);
         requestPageData(2);
         break;
     case AdvancedItem:
@@ -423,6 +450,7 @@ void ydRemoteSwitchSetting::showPortRecord(const QJsonObject &obj)
         switchToast(languageText(kBadReplyText), false);
         return;
     }
+    m_info->setPortInfo(obj);
     m_attri->setPortInfo(obj);
     m_longDist->setPortInfo(obj);
     m_poe->setPortInfo(obj);
@@ -457,7 +485,18 @@ void ydRemoteSwitchSetting::AnalyseSwitchInfo(int index, const QJsonObject &obj,
     }
     switch (index) {
     case PortGet: showPortRecord(obj); break;
+    case LogSearch: m_log->AnalysisSwitchLog(obj); break;
+    case UserGet:
+        m_user->setUserInfo(obj);
+        send(PasswordRules, QJsonObject{{"version", "1.0"}});
+        break;
+    case PasswordRules: m_user->setPasswordRules(obj); break;
+    case GeneralGet: m_info->setDeviceBasInfo(obj); break;
+    case NetworkGet: m_network->setNetworkInfo(obj); break;
     case UserSet:
+        passwordChanged();
+        emit protectedOperationDone(UserSet, true);
+        break;
     case GeneralSet:
     case PortSet:
     case AdvancedSet: switchToast(languageText(kSetText), true); break;
@@ -471,7 +510,7 @@ void ydRemoteSwitchSetting::AnalyseSwitchInfo(int index, const QJsonObject &obj,
         emit protectedOperationDone(UpgradeToken, true);
         emit upgradeFinished();
         break;
-    case NetworkSet: switchToast(languageText(kSetText), true); break;
+    case NetworkSet: networkChanged(); break;
     case LogToken: GetBoardEndLog(obj); break;
     case LogDownload: {
         const QString chosen = m_chooseLogFile ? m_chooseLogFile(this)
@@ -518,7 +557,7 @@ void ydRemoteSwitchSetting::handleError(int index, const QJsonObject &obj, int r
             return;
         }
         if (index == UserSet) {
-            switchToast(languageText(kSetText), true);
+            passwordChanged();
             emit protectedOperationDone(UserSet, true);
             return;
         }
@@ -650,8 +689,11 @@ QString ydRemoteSwitchSetting::askPassword()
 
 void ydRemoteSwitchSetting::getencryption(int Type)
 {
-    if (!m_device || !m_device->httpClient())
+    // An offline switch: the page that asked is told the operation ended.
+    if (!m_device || !m_device->httpClient()) {
+        emit protectedOperationDone(Type, false);
         return;
+    }
     // Without a stored password there is nothing to check the entry with:
     // the operation does not start.
     if (m_device->m_password.isEmpty()) {
@@ -725,4 +767,129 @@ void ydRemoteSwitchSetting::AnalyseMainTransKey(const QJsonObject &obj)
     }
     default: break;
     }
+}
+
+void ydRemoteSwitchSetting::SaveDevInfoRes() { send(GeneralSet, m_info->deviceInfoJson()); }
+
+void ydRemoteSwitchSetting::SaveNetWorkInfoRes(const QJsonObject &obj) { send(NetworkSet, obj); }
+
+void ydRemoteSwitchSetting::connectSystemPages()
+{
+    connect(m_info, &ydRemoteSwitchSettingInfo::SaveDevInfoSig, this, &ydRemoteSwitchSetting::SaveDevInfoRes);
+    connect(m_info, &ydRemoteSwitchSettingInfo::refreshDeviceInfo, this, [this] { requestPageData(1); });
+    connect(m_network, &ydRemoteSwitchSettingNetWork::SaveNetworkInfo, this, &ydRemoteSwitchSetting::SaveNetWorkInfoRes);
+    connect(m_network, &ydRemoteSwitchSettingNetWork::refreshNetwork, this, [this] { send(NetworkGet); });
+    connect(m_user, &ydRemoteSwitchSettingUser::refreshUser, this, [this] { send(UserGet); });
+    connect(m_user, &ydRemoteSwitchSettingUser::UserSettingOperateSig, this, &ydRemoteSwitchSetting::getencryption);
+    connect(this, &ydRemoteSwitchSetting::userSetKeysReady, this, [this](const QJsonObject &reply, const QString &typed) {
+        const QJsonObject body = m_user->buildUserSetRequest(reply, typed);
+        if (body.isEmpty()) {
+            qWarning() << "switch user change: the key reply makes no Set body";
+            switchToast(languageText(kBadReplyText), false);
+            emit protectedOperationDone(UserSet, false);
+            return;
+        }
+        sendChangePassword(body);
+    });
+    connect(m_sysMain, &ydRemoteSwitchSettingSysMain::DownLoadLogSig, this, &ydRemoteSwitchSetting::DownLoadLogSlot);
+    connect(m_sysMain, &ydRemoteSwitchSettingSysMain::disablebtn, this, &ydRemoteSwitchSetting::setVisitTree);
+    connect(m_sysMain, &ydRemoteSwitchSettingSysMain::loginDevice, this, &ydRemoteSwitchSetting::loginCurDevice);
+    connect(m_sysMain, &ydRemoteSwitchSettingSysMain::UserOperatesig, this, [this](int type) {
+        if (type == UpgradeToken)
+            setUpgradeFile(m_sysMain->upgradeFileName, m_sysMain->upgradeFileData);
+        getencryption(type);
+    });
+    connect(this, &ydRemoteSwitchSetting::protectedOperationDone, m_sysMain, &ydRemoteSwitchSettingSysMain::operationDone);
+    connect(this, &ydRemoteSwitchSetting::upgradeFinished, m_sysMain, &ydRemoteSwitchSettingSysMain::upgradeFinished);
+    connect(this, &ydRemoteSwitchSetting::upgradeFailed, m_sysMain, &ydRemoteSwitchSettingSysMain::upgradeFailed);
+    connect(this, &ydRemoteSwitchSetting::loginStatusCleared, m_sysMain, [this] { m_sysMain->setStatusText(QString()); });
+}
+
+void ydRemoteSwitchSetting::storeDevice()
+{
+    if (!m_device)
+        return;
+    if (m_storeDevice) {
+        m_storeDevice(m_device);
+        return;
+    }
+    YdDeviceRecord row = YdEquipmentModel::recordOf(m_device);
+    if (!YdEquipmentTable().updateDevice(&row))
+        qWarning() << "switch device row not written:" << m_device->m_id;
+}
+
+void ydRemoteSwitchSetting::networkChanged()
+{
+    switchToast(languageText(kSetText), true);
+    if (!m_device)
+        return;
+    const QJsonObject wan = m_network->lastWan();
+    // Under DHCP the switch takes an address from the network: the one in
+    // the field is its old one, not where it will be found.
+    const QString address = wan.value(QLatin1String("ip_address")).toString();
+    if (!wan.value(QLatin1String("dhcp")).toBool() && !address.isEmpty() && address != m_device->m_address) {
+        m_device->m_address = address;
+        m_device->m_realIp.clear();
+    }
+    loginCurDevice();
+    storeDevice();
+}
+
+void ydRemoteSwitchSetting::passwordChanged()
+{
+    switchToast(languageText(kSetText), true);
+    if (!m_device)
+        return;
+    const QString typed = m_user->newPassword();
+    if (!typed.isEmpty() && typed != m_device->m_password) {
+        m_device->m_password = typed;
+        m_user->setPassword(typed);
+        m_sysMain->setPassword(typed);
+        loginCurDevice();
+    }
+    storeDevice();
+}
+
+bool ydRemoteSwitchSetting::confirmClose()
+{
+    if (!m_sysMain->upgrading())
+        return true;
+    return askConfirm(languageText(kStopUpgradeText), languageText(kSystemText), this, Qt::ApplicationModal);
+}
+
+void ydRemoteSwitchSetting::showEvent(QShowEvent *e)
+{
+    Widget_DialogBase::showEvent(e);
+    guardFrameClose();
+}
+
+void ydRemoteSwitchSetting::guardFrameClose()
+{
+    auto *frame = qobject_cast<Dialog_Base *>(window());
+    if (m_frameGuarded || !frame || !frame->titleBar())
+        return;
+    m_frameGuarded = true;
+    // The frame's close button and a close by the window system ask first
+    // while an upgrade runs (the frame leaves Escape alone).
+    disconnect(frame->titleBar(), &Dialog_TitleBar::closeRequest, frame, nullptr);
+    const QPointer<Dialog_Base> f(frame);
+    connect(frame->titleBar(), &Dialog_TitleBar::closeRequest, this, [this, f] {
+        if (!f || !confirmClose())
+            return;
+        m_closeConfirmed = true;
+        f->closeDialog();
+    });
+    frame->installEventFilter(this);
+}
+
+bool ydRemoteSwitchSetting::eventFilter(QObject *watched, QEvent *e)
+{
+    if (e->type() == QEvent::Close && watched == window() && !m_closeConfirmed) {
+        if (!confirmClose()) {
+            e->ignore();
+            return true;
+        }
+        m_closeConfirmed = true;
+    }
+    return Widget_DialogBase::eventFilter(watched, e);
 }

@@ -23,10 +23,15 @@ class QListWidgetItem;
 class QStackedWidget;
 class ydRemoteSwitchSettingAdvancedConfig;
 class ydRemoteSwitchSettingAttriConfig;
+class ydRemoteSwitchSettingLog;
 class ydRemoteSwitchSettingLongDistance;
 class ydRemoteSwitchSettingPOEportConfig;
 class ydRemoteSwitchSettingPortIsolation;
 class ydRemoteSwitchSettingPortMirroring;
+class ydRemoteSwitchSettingInfo;
+class ydRemoteSwitchSettingNetWork;
+class ydRemoteSwitchSettingSysMain;
+class ydRemoteSwitchSettingUser;
 class ydSwitchBtn;
 
 class ydRemoteSwitchSetting : public Widget_DialogBase {
@@ -72,7 +77,19 @@ public:
     ydRemoteSwitchSettingPortMirroring *mirroringPage() const { return m_mirror; }
     ydRemoteSwitchSettingPortIsolation *isolationPage() const { return m_isolation; }
     ydRemoteSwitchSettingAdvancedConfig *advancedPage() const { return m_advanced; }
+    ydRemoteSwitchSettingLog *logPage() const { return m_log; }
     int pendingOperation() const { return m_pending; }
+    ydRemoteSwitchSettingInfo *infoPage() const { return m_info; }
+    ydRemoteSwitchSettingSysMain *sysMainPage() const { return m_sysMain; }
+    ydRemoteSwitchSettingNetWork *networkPage() const { return m_network; }
+    ydRemoteSwitchSettingUser *userPage() const { return m_user; }
+    QStackedWidget *deviceStack() const { return m_deviceStack; }
+    // Whether the dialog may close now: while an upgrade is under way the
+    // operator is asked first.
+    bool confirmClose();
+    // Writes the device record after an address or password change (the
+    // device table unless a test replaces it).
+    void setDeviceStore(std::function<void(DeviceIteminfo *)> store) { m_storeDevice = std::move(store); }
 
 public slots:
     void sendChangePassword(const QJsonObject &obj);
@@ -93,6 +110,8 @@ public slots:
     // Starts a protected operation (149 user, 154 reset, 155 reboot, 156
     // upgrade): password re-entry, then the transport key request.
     void getencryption(int Type);
+    void SaveDevInfoRes();
+    void SaveNetWorkInfoRes(const QJsonObject &obj);
 
 signals:
     // A protected operation's outcome for the page that asked: the switch
@@ -105,8 +124,17 @@ signals:
     void upgradeFailed();
     void loginStatusCleared();
 
+protected:
+    void showEvent(QShowEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
+
 private:
     void buildForm();
+    void connectSystemPages();
+    void networkChanged();
+    void passwordChanged();
+    void storeDevice();
+    void guardFrameClose();
     void connectPages();
     QWidget *unbuiltPage(int titleText);
     ydSwitchBtn *makeTab(const char *name, int text);
@@ -132,6 +160,7 @@ private:
     ydRemoteSwitchSettingPortMirroring *m_mirror = nullptr;
     ydRemoteSwitchSettingPortIsolation *m_isolation = nullptr;
     ydRemoteSwitchSettingAdvancedConfig *m_advanced = nullptr;
+    ydRemoteSwitchSettingLog *m_log = nullptr;
     int m_pending = -1;
     bool m_advancedReRead = false;
     int m_timeout = 20;
@@ -141,4 +170,11 @@ private:
     QString m_upgradeName;
     QByteArray m_upgradeFile;
     std::function<QString(QWidget *)> m_chooseLogFile;
+    std::function<void(DeviceIteminfo *)> m_storeDevice;
+    ydRemoteSwitchSettingInfo *m_info = nullptr;
+    ydRemoteSwitchSettingSysMain *m_sysMain = nullptr;
+    ydRemoteSwitchSettingNetWork *m_network = nullptr;
+    ydRemoteSwitchSettingUser *m_user = nullptr;
+    bool m_frameGuarded = false;
+    bool m_closeConfirmed = false;
 };

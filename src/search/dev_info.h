@@ -1,7 +1,9 @@
 #pragma once
-// The record of one device found by a LAN search, kept by the search page
-// and shared with the switch configuration. Made with new; owned by whoever
-// keeps it.
+// The record of one device found on the network: by the LAN searches, by the
+// device list's search, and as the user data of the local check of the
+// login window and of the session to a device on a switch port. Searches
+// make it with new and free it with their lists; the others embed one by
+// value. It holds only values, so a copy copies every field.
 
 #include <QByteArray>
 #include <QString>
@@ -45,7 +47,7 @@ struct DEV_INFO_S {
     QString manufacture;
     qint32 sysChannelNumber = 0;
     bool syncIpcPassword = false;
-    QString ipcPassword;
+    QString ipcPassword = QString(""); // empty, never null
     bool flag34 = false;
     // The device answered this search with two sealing keys: it keeps the
     // first, and no password is sent to it.

@@ -309,12 +309,7 @@ TEST_F(PlateFormTest, ButtonsReachTheOwnersSteps)
     const Form &f = w.form();
     w.show();
 
-    // Without the owner's step Save neither changes the record nor ends the run.
-    QTest::keyClicks(f.m_EditOwner, "Z");
-    QTest::mouseClick(f.m_BtnSave, Qt::LeftButton);
-    EXPECT_EQ(r.Owner, "Ann");
-    EXPECT_EQ(done.count(), 0);
-
+    // An owner's own step replaces the form's Save.
     int saves = 0, channels = 0, prompts = 0;
     w.setSaveStep([&] {
         ++saves;
@@ -322,9 +317,11 @@ TEST_F(PlateFormTest, ButtonsReachTheOwnersSteps)
     });
     w.setChannelListStep([&] { ++channels; });
     w.setVoicePromptsStep([&] { ++prompts; });
+    QTest::keyClicks(f.m_EditOwner, "Z");
     QTest::mouseClick(f.m_BtnSave, Qt::LeftButton);
     EXPECT_EQ(saves, 1);
     EXPECT_EQ(r.Owner, "AnnZ");
+    EXPECT_EQ(done.count(), 0);
     QTest::mouseClick(f.m_AlarmChannelbtn, Qt::LeftButton);
     QTest::mouseClick(f.m_PromptsBtn, Qt::LeftButton);
     EXPECT_EQ(channels, 1);
@@ -341,6 +338,51 @@ TEST_F(PlateFormTest, ButtonsReachTheOwnersSteps)
     ASSERT_EQ(relayed.count(), 1);
     EXPECT_EQ(relayed.at(0).at(0).toInt(), 213);
     EXPECT_EQ(relayed.at(0).at(1).toJsonObject().value("result").toString(), "success");
+}
+
+TEST_F(PlateFormTest, SaveWritesTheFormFillsAMissingScheduleAndAccepts)
+{
+    const QJsonArray periods{QJsonObject{{"StartHour", 8}, {"EndHour", 9}}};
+    struct Case {
+        const char *name;
+        bool addMode;
+        QJsonArray sel, chn, tm;
+        bool defaults;
+    };
+    const std::vector<Case> cases = {
+        {"new plate without a schedule", true, {}, {}, {}, true},
+        {"stored plate without periods keeps its output", false, {0, 4, 0, 0}, {}, {}, true},
+        {"stored plate with periods keeps its arrays", false, {0, 4, 0, 0}, {3}, periods, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LPInfo r = storedPlate();
+        r.VoicePromptsSel = c.sel;
+        r.VoicePromptsChn = c.chn;
+        r.VoicePromptsTm = c.tm;
+        ydModifyLPInfoWidget w(&r, nullptr, 1, c.addMode);
+        w.show();
+        QSignalSpy done(&w, &Widget_DialogBase::doneRequest);
+        QTest::keyClicks(w.form().m_EditOwner, "Q");
+        QTest::mouseClick(w.form().m_BtnSave, Qt::LeftButton);
+        ASSERT_EQ(done.count(), 1);
+        EXPECT_EQ(done.at(0).at(0).toInt(), 1);
+        EXPECT_EQ(r.Owner, c.addMode ? QString("Q") : QString("AnnQ"));
+        EXPECT_EQ(r.Id, "AB12C");
+        if (!c.defaults) {
+            EXPECT_EQ(r.VoicePromptsTm, c.tm);
+            EXPECT_EQ(r.VoicePromptsChn, c.chn);
+            EXPECT_EQ(r.VoicePromptsSel, c.sel);
+            continue;
+        }
+        LPInfo want;
+        want.VoicePromptsSel = c.sel;
+        fillDefaultVoicePrompts(want);
+        EXPECT_EQ(r.VoicePromptsTm, want.VoicePromptsTm);
+        EXPECT_EQ(r.VoicePromptsChn, want.VoicePromptsChn);
+        EXPECT_EQ(r.VoicePromptsSel, c.sel.isEmpty() ? QJsonArray({1, 0, 0, 0}) : c.sel);
+        EXPECT_EQ(r.VoicePromptsTm.size(), 12);
+    }
 }
 
 TEST_F(PlateFormTest, Screenshot)

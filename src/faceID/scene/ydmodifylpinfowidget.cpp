@@ -6,6 +6,7 @@
 #include "ydclientsvgpushbtn.h"
 #include "ydcombobox.h"
 
+#include <QDebug>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -308,10 +309,22 @@ void ydModifyLPInfoWidget::writeRecord() const
     r.Domicile = m_form.m_EditOccupation->text();
 }
 
+void ydModifyLPInfoWidget::SaveLPInfo()
+{
+    writeRecord();
+    if (m_record) {
+        fillDefaultVoicePrompts(*m_record);
+        qDebug() << "save plate" << m_record->CarBrand << m_record->Id;
+    }
+    emit doneRequest(1, nullptr);
+}
+
 void ydModifyLPInfoWidget::runSaveStep()
 {
     if (m_saveStep)
         m_saveStep();
+    else
+        SaveLPInfo();
 }
 
 void ydModifyLPInfoWidget::ShowChannelList()

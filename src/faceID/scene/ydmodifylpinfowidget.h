@@ -1,9 +1,9 @@
 #pragma once
 // The dialog content that edits one plate of a recorder's plate library.
-// The form, its texts, choices and limits live here; what Save, the alarm
-// channel button and the voice-prompt button do is set by the plate library
-// pages that own the plate (they send the record to the device and open the
-// channel and schedule editors).
+// The form, its texts, choices and limits and its Save live here; what the
+// alarm channel button and the voice-prompt button do is set by the plate
+// library pages that own the plate (they open the channel and schedule
+// editors, and send the saved record to the device).
 
 #include "lpinfo.h"
 #include "widget_dialogbase.h"
@@ -93,8 +93,13 @@ public:
     // the texts as typed. The record's arrays are not touched.
     void writeRecord() const;
 
-    // The owner's steps behind the Save button and the two setting buttons.
-    // Save runs nothing until the owner sets its step.
+    // What Save does: copies the form into the record, gives a plate without
+    // a voice-prompt schedule the whole-day defaults and ends the run with 1,
+    // so that the opener sends the record.
+    void SaveLPInfo();
+
+    // The owner's steps behind the two setting buttons, and a step that
+    // replaces the form's own Save when an owner needs another one.
     void setSaveStep(std::function<void()> step) { m_saveStep = std::move(step); }
     void setChannelListStep(std::function<void()> step) { m_channelStep = std::move(step); }
     void setVoicePromptsStep(std::function<void()> step) { m_promptsStep = std::move(step); }

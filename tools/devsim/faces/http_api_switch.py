@@ -184,6 +184,9 @@ PATHS = {
 }
 # Extra face commands: name -> fn(face, message) -> answer (run under the lock).
 COMMANDS = {}
+# The raw body and the headers of the request being answered, for paths
+# whose body is not JSON (the firmware upload).
+CURRENT = threading.local()
 
 
 # ---- switch settings: port records and the protected maintenance requests.
@@ -295,7 +298,8 @@ def settings_trans_key(face, switch, req):
             priv = X25519PrivateKey.generate()
             keys[seqs[0]] = priv
             raw = priv.public_key().public_bytes(Encoding.Raw, PublicFormat.Raw)
-            lists.append({'type': kind, 'key': base64.b64encode(raw).decode(), 'seq': seqs[0]})
+            # Published as devices do: a leading 0xB0, then the raw key.
+            lists.append({'type': kind, 'key': base64.b64encode(b'\xb0' + raw).decode(), 'seq': seqs[0]})
     return {'result': 'success', 'data': {'Key_lists': lists}}
 
 
@@ -363,6 +367,63 @@ COMMANDS['settings'] = settings_command
 
 from . import http_api_switch_status  # noqa: E402  (port status and advanced settings)
 http_api_switch_status.register(PATHS, COMMANDS, settings_of)
+
+
+# ---- switch log: "/API/switch/Maintenance/Log/Search". Each switch keeps its
+# own log rows {"main_type", "sub_type", "start_date" ("yyyy:MM:dd"),
+# "start_time" ("hh:mm:ss"), "port" (optional), "ip"}, set with
+# {"cmd": "switch_log", "switch": NAME, "set": [rows]} (answers the rows). A
+# search takes "MM/dd/yyyy" dates and "hh:mm:ss" times and a main type ("All"
+# or one of LOG_MAIN_TYPES) and answers the rows in that range, oldest first.
+
+LOG_MAIN_TYPES = ('System', 'Operate', 'Account', 'Alarm')
+
+
+def _log_moment(date, time, date_sep):
+    import datetime
+    try:
+        if date_sep == ':':
+            y, m, d = (int(x) for x in date.split(':'))
+        else:
+            m, d, y = (int(x) for x in date.split('/'))
+        hh, mm, ss = (int(x) for x in time.split(':'))
+        return datetime.datetime(y, m, d, hh, mm, ss)
+    except (ValueError, TypeError, AttributeError):
+        return None
+
+
+def log_search(face, switch, req):
+    data = req.get('data') if isinstance(req, dict) else None
+    keys = ('start_date', 'end_date', 'start_time', 'end_time', 'main_type')
+    if not isinstance(data, dict) or not all(isinstance(data.get(k), str) for k in keys):
+        return refuse('param_error')
+    if data['main_type'] != 'All' and data['main_type'] not in LOG_MAIN_TYPES:
+        return refuse('param_error')
+    start = _log_moment(data['start_date'], data['start_time'], '/')
+    end = _log_moment(data['end_date'], data['end_time'], '/')
+    if start is None or end is None:
+        return refuse('param_error')
+    rows = []
+    for row in face.__dict__.setdefault('switch_logs', {}).get(switch, []):
+        when = _log_moment(row.get('start_date'), row.get('start_time'), ':')
+        if when is None or not start <= when <= end:
+            continue
+        if data['main_type'] != 'All' and row.get('main_type') != data['main_type']:
+            continue
+        rows.append(copy.deepcopy(row))
+    return {'result': 'success', 'data': {'log': rows}}
+
+
+def switch_log_command(face, msg):
+    logs = face.__dict__.setdefault('switch_logs', {})
+    if 'set' in msg:
+        logs[msg['switch']] = copy.deepcopy(msg['set'])
+    return {'rows': logs.get(msg['switch'], [])}
+
+
+PATHS['/API/switch/Maintenance/Log/Search'] = log_search
+COMMANDS['switch_log'] = switch_log_command
+# ---- end of switch log
 
 
 class Face:
@@ -435,7 +496,7 @@ class Face:
         with self.lock:
             self.requests.setdefault(switch, []).append(
                 {'path': parts.path, 'query': parts.query, 'body': body.decode('utf-8', 'replace'),
-                 'headers': {k: v for k, v in h.headers.items()}})
+                 'headers': {k: v for k, v in h.headers.items()}, 'local': h.connection.getsockname()[0]})
             mode = self.modes.get((switch, parts.path), {})
         name = mode.get('mode', 'auto')
         if name == 'silence':
@@ -449,6 +510,7 @@ class Face:
         if name == 'reply':
             return wire.reply(h, 200, json.dumps(mode.get('body', {})).encode(), 'application/json')
         fn = PATHS.get(parts.path)
+        CURRENT.body, CURRENT.headers = body, h.headers
         if fn is None:
             return wire.reply(h, 404, b'{"result": "error", "error_code": "unknown_path"}', 'application/json')
         with self.lock:
@@ -457,3 +519,7 @@ class Face:
         if isinstance(answer, tuple):   # (status, body): a refusal
             status, answer = answer
         return wire.reply(h, status, json.dumps(answer).encode(), 'application/json;charset=UTF-8')
+
+
+# The system paths (general, network, user, upgrade) register themselves.
+from . import http_api_switch_system  # noqa: E402,F401

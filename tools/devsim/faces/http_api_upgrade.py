@@ -30,6 +30,7 @@ State (face config key "upgrade" overrides DEFAULT), changed with
                               path, complete, dropped)
 """
 import copy
+import gzip
 import hashlib
 import json
 import socket
@@ -113,11 +114,19 @@ def _password_ok(face, state, data):
 
 def _token(face, h, path):
     length = int(h.headers.get('Content-Length') or 0)
-    body = h.rfile.read(length) if length else b''
+    raw = h.rfile.read(length) if length else b''
+    # A device that announced gzip takes a compressed token request.
+    body = raw
+    if h.headers.get('Content-Encoding') == 'gzip' and raw[:2] == b'\x1f\x8b':
+        try:
+            body = gzip.decompress(raw)
+        except Exception:
+            body = raw
     with face.lock:
         state = _state(face)
         face.requests.append({'method': h.command, 'path': path, 'headers': dict(h.headers.items()),
-                              'body_size': len(body)})
+                              'body_size': len(body), 'raw_gzip': raw[:2] == b'\x1f\x8b',
+                              'body': body.decode('utf-8', 'replace')})
     try:
         req = json.loads(body)
         data = req['data']

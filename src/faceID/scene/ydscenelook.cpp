@@ -1,0 +1,7 @@
+#include "ydscenelook.h"
+
+ydSceneLookFlags &sceneLookFlags()
+{
+    static ydSceneLookFlags flags;
+    return flags;
+}

@@ -1,0 +1,189 @@
+#include "ydselectdevicelabel.h"
+
+#include "aiscenelook.h"
+#include "deviceiteminfo.h"
+#include "model_settings.h"
+#include "ydcustomeventwidget.h"
+#include "ydequipmentmodel.h"
+#include "ydgroupdata.h"
+#include "ydtreemodel.h"
+
+#include <QDebug>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QSettings>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+// The icon context of a device item in the tree.
+constexpr int kDeviceIconContext = 361;
+const char *const kSavedDeviceKey = "deviceid/sceneAttendance";
+constexpr quint64 kNoSavedDevice = quint64(-1);
+
+QString listStyle()
+{
+    const AISceneLook look = aiSceneLook(
+        {AISceneLook::WhiteGreen, AISceneLook::Gold, AISceneLook::Orange, AISceneLook::Maroon, AISceneLook::Graphite,
+         AISceneLook::Amber, AISceneLook::Navy, AISceneLook::Violet, AISceneLook::Tangerine, AISceneLook::Teal});
+    switch (look) {
+    case AISceneLook::WhiteGreen: return QStringLiteral("background-color:#FFFFFF;color:#000000;font-size: 20px;");
+    case AISceneLook::Gold: return QStringLiteral("background-color:#2b3741;color:#D3A166;font-size: 20px;");
+    case AISceneLook::Orange: return QStringLiteral("background-color:#2b3741;color:#f05a24;font-size: 20px;");
+    case AISceneLook::Maroon: return QStringLiteral("background-color:#2b3741;color:#c99580;font-size: 20px;");
+    case AISceneLook::Graphite: return QStringLiteral("background-color:#282828;color:#dddddd;font-size: 20px;");
+    case AISceneLook::Amber: return QStringLiteral("background-color:#2b3741;color:#D2AF1F;font-size: 20px;");
+    case AISceneLook::Navy: return QStringLiteral("background-color:#2b3741;color:#1F439A;font-size: 20px;");
+    case AISceneLook::Violet: return QStringLiteral("background-color:#2b3741;color:#9604fb;font-size: 20px;");
+    case AISceneLook::Tangerine: return QStringLiteral("background-color:#2b3741;color:#f36c21;font-size: 20px;");
+    case AISceneLook::Teal: return QStringLiteral("background-color:#2b3741;color:#23a3a4;font-size: 20px;");
+    default: return QStringLiteral("background-color:#2b3741;color:#336ed3;font-size: 20px;");
+    }
+}
+
+quint64 savedDeviceId()
+{
+    QSettings *s = Model_Settings::qsettings();
+    if (!s)
+        return kNoSavedDevice;
+    bool ok = false;
+    const quint64 id = s->value(QLatin1String(kSavedDeviceKey), qlonglong(-1)).toULongLong(&ok);
+    return ok ? id : kNoSavedDevice;
+}
+
+} // namespace
+
+ydSelectDeviceLabel::ydSelectDeviceLabel(QWidget *parent) : QComboBox(parent)
+{
+    setupPopup();
+}
+
+ydSelectDeviceLabel::~ydSelectDeviceLabel()
+{
+    // The pop-up is a window of its own, not a child.
+    delete m_popup;
+}
+
+DeviceIteminfo *ydSelectDeviceLabel::currentDevice() const
+{
+    return m_curDev.data();
+}
+
+bool ydSelectDeviceLabel::isListable(const DeviceIteminfo *d)
+{
+    return d && d->m_supportFaceOp && !d->m_channels.isEmpty() && d->isOnline() && !d->isIpc();
+}
+
+QList<DeviceIteminfo *> ydSelectDeviceLabel::devicesInIdOrder()
+{
+    QList<DeviceIteminfo *> devices;
+    if (YdEquipmentModel *model = YdEquipmentModel::instance())
+        devices = model->allDevices();
+    devices.removeAll(nullptr);
+    std::stable_sort(devices.begin(), devices.end(), [](const DeviceIteminfo *a, const DeviceIteminfo *b) {
+        return quint64(a->m_id) < quint64(b->m_id);
+    });
+    return devices;
+}
+
+void ydSelectDeviceLabel::setupPopup()
+{
+    m_popup = new ydCustomEventWidget(nullptr, Qt::Popup);
+    auto *layout = new QVBoxLayout(m_popup);
+    layout->setSpacing(0);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_list = new QListWidget(m_popup);
+    layout->addWidget(m_list);
+    m_list->setStyleSheet(listStyle());
+
+    connect(m_list, &QListWidget::itemClicked, this, &ydSelectDeviceLabel::selectCurDev);
+    if (YdEquipmentModel *model = YdEquipmentModel::instance())
+        connect(model, &YdEquipmentModel::devConnectStatusChange, this,
+                qOverload<qulonglong>(&ydSelectDeviceLabel::updataDevLogin));
+    if (ydTreeModel *tree = ydTreeModel::instance())
+        connect(tree, &ydTreeModel::UpdataConfig, this, qOverload<>(&ydSelectDeviceLabel::updataDevLogin));
+    fillList();
+}
+
+void ydSelectDeviceLabel::fillList()
+{
+    m_list->clear();
+    ydTreeModel *tree = ydTreeModel::instance();
+    for (DeviceIteminfo *d : devicesInIdOrder()) {
+        if (!isListable(d))
+            continue;
+        auto *item = new QListWidgetItem(d->m_name, m_list);
+        if (tree)
+            if (ydGroupData *node = tree->findGroup(quint64(d->m_groupId)))
+                item->setIcon(node->icon(kDeviceIconContext));
+    }
+}
+
+void ydSelectDeviceLabel::updataDevLogin(qulonglong)
+{
+    updataDevLogin();
+}
+
+void ydSelectDeviceLabel::updataDevLogin()
+{
+    fillList();
+    selectSavedDevice();
+    emit setCurDevStatus();
+}
+
+void ydSelectDeviceLabel::selectSavedDevice()
+{
+    const quint64 id = savedDeviceId();
+    YdEquipmentModel *model = YdEquipmentModel::instance();
+    DeviceIteminfo *saved = id != kNoSavedDevice && model ? model->findDevice(id) : nullptr;
+    if (saved) {
+        m_curDev = saved;
+        emit setCurDevice(saved);
+    } else if (m_list->count() > 0) {
+        emit m_list->itemClicked(m_list->item(0));
+    } else {
+        emit setCurDevice(nullptr);
+    }
+}
+
+void ydSelectDeviceLabel::selectCurDev(QListWidgetItem *item)
+{
+    if (!item)
+        return;
+    qDebug() << "ydSelectDeviceLabel::selectCurDev" << item->text();
+    // Devices are told apart by name here; two of one name are both chosen in
+    // turn and the later one stays.
+    for (DeviceIteminfo *d : devicesInIdOrder()) {
+        if (d->m_name == item->text()) {
+            m_curDev = d;
+            emit setCurDevice(d);
+        }
+    }
+    m_popup->hide();
+}
+
+void ydSelectDeviceLabel::showPopup()
+{
+    m_popup->move(mapToGlobal(rect().topRight()));
+    m_popup->show();
+}
+
+void ydSelectDeviceLabel::mousePressEvent(QMouseEvent *event)
+{
+    showPopup();
+    event->accept();
+}
+
+void ydSelectDeviceLabel::enterEvent(QEvent *event)
+{
+    setCursor(Qt::PointingHandCursor);
+    QComboBox::enterEvent(event);
+}
+
+void ydSelectDeviceLabel::leaveEvent(QEvent *event)
+{
+    setCursor(Qt::ArrowCursor);
+    QComboBox::leaveEvent(event);
+}

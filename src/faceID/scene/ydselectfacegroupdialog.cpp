@@ -1,0 +1,71 @@
+#include "ydselectfacegroupdialog.h"
+
+#include "language_text.h"
+#include "ydcombobox.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+enum : int {
+    TextMoveTo = 1419,
+    TextCancel = 28,
+};
+
+} // namespace
+
+void YdSelectFaceGroupDialog::setupForm(Form &f, QWidget *w)
+{
+    if (w->objectName().isEmpty())
+        w->setObjectName(QStringLiteral("YdSelectFaceGroupDialog"));
+    w->resize(300, 107);
+    w->setMinimumSize(300, 100);
+    w->setWindowTitle(QStringLiteral("Form"));
+    f.gridLayout = new QGridLayout(w);
+    f.gridLayout->setObjectName(QStringLiteral("gridLayout"));
+    f.verticalLayout = new QVBoxLayout;
+    f.verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
+    f.m_pComboxGroup = new YdXPComboBox(w);
+    f.m_pComboxGroup->setObjectName(QStringLiteral("m_pComboxGroup"));
+    f.m_pComboxGroup->setMinimumHeight(35);
+    f.verticalLayout->addWidget(f.m_pComboxGroup);
+    f.horizontalLayout = new QHBoxLayout;
+    f.horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
+    f.m_pBtnMoveto = new QPushButton(w);
+    f.m_pBtnMoveto->setObjectName(QStringLiteral("m_pBtnMoveto"));
+    f.m_pBtnMoveto->setMinimumHeight(35);
+    f.m_pBtnCancel = new QPushButton(w);
+    f.m_pBtnCancel->setObjectName(QStringLiteral("m_pBtnCancel"));
+    f.m_pBtnCancel->setMinimumHeight(35);
+    f.horizontalLayout->addWidget(f.m_pBtnMoveto);
+    f.horizontalLayout->addWidget(f.m_pBtnCancel);
+    f.verticalLayout->addLayout(f.horizontalLayout);
+    f.gridLayout->addLayout(f.verticalLayout, 0, 0);
+    QObject::connect(f.m_pBtnMoveto, SIGNAL(clicked()), w, SLOT(moveToclicked()));
+    QObject::connect(f.m_pBtnCancel, SIGNAL(clicked()), w, SLOT(cancelclicked()));
+}
+
+YdSelectFaceGroupDialog::YdSelectFaceGroupDialog(QWidget *parent) : Widget_DialogBase(parent)
+{
+    setupForm(m_form, this);
+    m_form.m_pBtnMoveto->setText(languageText(TextMoveTo));
+    m_form.m_pBtnCancel->setText(languageText(TextCancel));
+    // The application style sheet styles table buttons by this name.
+    m_form.m_pBtnMoveto->setObjectName(QStringLiteral("tablebtn"));
+    m_form.m_pBtnCancel->setObjectName(QStringLiteral("tablebtn"));
+}
+
+void YdSelectFaceGroupDialog::moveToclicked()
+{
+    if (m_moveToStep)
+        m_moveToStep();
+}
+
+void YdSelectFaceGroupDialog::cancelclicked()
+{
+    if (m_cancelStep)
+        m_cancelStep();
+}

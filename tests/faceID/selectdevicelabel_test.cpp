@@ -1,0 +1,300 @@
+// The boards' device selector: which devices it lists and in what order, the
+// choice it makes after every rebuild (saved device, first listed, none),
+// picking from its pop-up, and the pop-up's life.
+#include "aiscene_cards_support.h"
+#include "deviceiteminfo.h"
+#include "ydchanneldata.h"
+#include "ydcustomeventwidget.h"
+#include "ydequipmentmodel.h"
+#include "ydgroupdata.h"
+#include "ydselectdevicelabel.h"
+#include "ydtreemodel.h"
+
+#include <gtest/gtest.h>
+
+#include <QListWidget>
+#include <QPointer>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTest>
+
+using aiscenetest::LookScope;
+
+namespace {
+
+struct SelectorDevice {
+    qint64 id;
+    const char *name;
+    bool face;
+    int channels;
+    int status;
+    int kind;
+};
+
+// A device list and tree of the test's own, and a user-settings store in a
+// temporary folder.
+class SelectDeviceLabelTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        aiscenetest::loadTexts();
+        qRegisterMetaType<DeviceIteminfo *>("DeviceIteminfo*");
+    }
+    void SetUp() override
+    {
+        m_oldOrg = Model_Settings::organizationName();
+        m_oldApp = Model_Settings::applicationName();
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.file("config"));
+        Model_Settings::setOrganizationName("zeztest");
+        Model_Settings::setApplicationName("vmsclient");
+        Model_Settings::resetStore();
+        m_tree = std::make_unique<ydTreeModel>();
+        m_list = std::make_unique<YdEquipmentModel>();
+    }
+    void TearDown() override
+    {
+        const QList<DeviceIteminfo *> devices = m_list->allDevices();
+        m_list.reset();
+        m_tree.reset();
+        qDeleteAll(devices);
+        Model_Settings::resetStore();
+        Model_Settings::setOrganizationName(m_oldOrg);
+        Model_Settings::setApplicationName(m_oldApp);
+    }
+
+    DeviceIteminfo *add(const SelectorDevice &s)
+    {
+        auto *d = new DeviceIteminfo(false);
+        d->m_id = s.id;
+        d->m_groupId = 1000 + s.id;
+        d->m_name = QString::fromLatin1(s.name);
+        d->m_supportFaceOp = s.face;
+        d->m_connStatus = s.status;
+        d->m_devType = s.kind;
+        for (int i = 0; i < s.channels; ++i)
+            d->m_channels << new ydChannelData(d);
+        m_list->addDevice(d, false);
+        return d;
+    }
+    void addAll(std::initializer_list<SelectorDevice> devices)
+    {
+        for (const auto &s : devices)
+            add(s);
+    }
+    static void saveDevice(qlonglong id) { Model_Settings::qsettings()->setValue("deviceid/sceneAttendance", id); }
+    static QStringList listed(const ydSelectDeviceLabel &selector)
+    {
+        QStringList out;
+        for (int i = 0; i < selector.deviceList()->count(); ++i)
+            out << selector.deviceList()->item(i)->text();
+        return out;
+    }
+    static qint64 idOf(const QVariant &arg)
+    {
+        auto *d = arg.value<DeviceIteminfo *>();
+        return d ? d->m_id : 0;
+    }
+
+    yd::test::TempDir m_dir;
+    QString m_oldOrg, m_oldApp;
+    std::unique_ptr<ydTreeModel> m_tree;
+    std::unique_ptr<YdEquipmentModel> m_list;
+};
+
+// Recorders that qualify in their way, and devices that each miss one rule.
+const std::initializer_list<SelectorDevice> kSite = {
+    {10, "Recorder A", true, 4, DevConnStatus::Online, 10},
+    {5, "Face IPC", true, 1, DevConnStatus::Online, 4},
+    {7, "Offline recorder", true, 8, DevConnStatus::Offline, 10},
+    {3, "No face recorder", false, 8, DevConnStatus::Online, 10},
+    {4, "No channels", true, 0, DevConnStatus::Online, 10},
+    {12, "Connecting", true, 4, DevConnStatus::Connecting, 10},
+    {11, "LAN recorder", true, 4, DevConnStatus::LanMode, 10},
+    {9, "Relay recorder", true, 4, DevConnStatus::RelayMode, 10},
+    {8, "P2P recorder", true, 4, DevConnStatus::P2pMode, 10},
+};
+
+TEST_F(SelectDeviceLabelTest, ListsOnlineFaceRecordersWithChannelsInIdOrder)
+{
+    addAll(kSite);
+    // Only the first recorder has its own group in the tree.
+    auto *group = new ydGroupData;
+    group->setId(1010);
+    group->setName("Recorder A");
+    ASSERT_TRUE(m_tree->addGroup(group, false));
+
+    ydSelectDeviceLabel selector;
+    EXPECT_EQ(listed(selector),
+              QStringList({"P2P recorder", "Relay recorder", "Recorder A", "LAN recorder"}));
+    EXPECT_FALSE(selector.deviceList()->item(2)->icon().isNull());
+    EXPECT_TRUE(selector.deviceList()->item(0)->icon().isNull());
+    EXPECT_EQ(selector.deviceList()->parentWidget(), selector.popup());
+    EXPECT_TRUE(selector.popup()->windowFlags() & Qt::Popup);
+    selector.popup()->resize(280, 170);
+    EXPECT_TRUE(aiscenetest::grabbed(*selector.popup()).save(aiscenetest::screenshotPath("aiscene_device_selector.png")));
+}
+
+TEST_F(SelectDeviceLabelTest, ChoiceFallsBackFromTheSavedDeviceToTheFirstListedToNone)
+{
+    const struct {
+        const char *what;
+        std::vector<SelectorDevice> site;
+        qlonglong saved; // 0: nothing saved
+        qint64 chosen;   // 0: none
+    } cases[] = {
+        {"nothing saved", {{20, "B", true, 1, 1, 10}, {15, "A", true, 1, 1, 10}}, 0, 15},
+        {"saved and listed", {{20, "B", true, 1, 1, 10}, {15, "A", true, 1, 1, 10}}, 20, 20},
+        {"saved but offline", {{20, "B", true, 1, 2, 10}, {15, "A", true, 1, 1, 10}}, 20, 20},
+        {"saved device gone", {{20, "B", true, 1, 1, 10}}, 99, 20},
+        {"saved -1", {{20, "B", true, 1, 1, 10}}, -1, 20},
+        {"nothing listed", {{20, "B", true, 1, 2, 10}}, 0, 0},
+        {"saved device gone, nothing listed", {{20, "IPC", true, 1, 1, 4}}, 99, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        for (const auto &s : c.site)
+            add(s);
+        Model_Settings::qsettings()->remove("deviceid/sceneAttendance");
+        if (c.saved)
+            saveDevice(c.saved);
+        ydSelectDeviceLabel selector;
+        QSignalSpy chosen(&selector, &ydSelectDeviceLabel::setCurDevice);
+        selector.selectSavedDevice();
+        ASSERT_EQ(chosen.count(), 1);
+        EXPECT_EQ(idOf(chosen[0][0]), c.chosen);
+        EXPECT_EQ(selector.currentDevice() ? selector.currentDevice()->m_id : 0, c.chosen);
+    }
+}
+
+TEST_F(SelectDeviceLabelTest, EveryStatusOrConfigurationChangeRebuildsAndChoosesAgain)
+{
+    addAll({{10, "Recorder A", true, 4, 1, 10}, {11, "Recorder B", true, 4, 1, 10}});
+    ydSelectDeviceLabel selector;
+    QStringList order;
+    QObject::connect(&selector, &ydSelectDeviceLabel::setCurDevice, [&order](DeviceIteminfo *d) {
+        order << (d ? d->m_name : QStringLiteral("none"));
+    });
+    QObject::connect(&selector, &ydSelectDeviceLabel::setCurDevStatus, [&order] { order << "status"; });
+
+    // A change of another device still re-emits the same choice.
+    m_list->emitDevConnectStatusChange(11);
+    EXPECT_EQ(order, QStringList({"Recorder A", "status"}));
+
+    m_list->findDevice(10)->m_connStatus = DevConnStatus::Offline;
+    m_list->emitDevConnectStatusChange(10);
+    EXPECT_EQ(listed(selector), QStringList({"Recorder B"}));
+    emit m_tree->UpdataConfig();
+    EXPECT_EQ(order, QStringList({"Recorder A", "status", "Recorder B", "status", "Recorder B", "status"}));
+
+    m_list->findDevice(11)->m_connStatus = DevConnStatus::Offline;
+    selector.updataDevLogin();
+    EXPECT_TRUE(listed(selector).isEmpty());
+    EXPECT_EQ(order.mid(6), QStringList({"none", "status"}));
+}
+
+TEST_F(SelectDeviceLabelTest, PickingAnEntryChoosesEveryDeviceOfThatNameAndHidesThePopup)
+{
+    addAll({{10, "Gate", true, 4, 1, 10}, {12, "Yard", true, 4, 1, 10}, {30, "Gate", true, 2, 1, 10}});
+    ydSelectDeviceLabel selector;
+    selector.resize(200, 30);
+    selector.show();
+    QTest::mouseClick(&selector, Qt::LeftButton);
+    ASSERT_TRUE(selector.popup()->isVisible());
+    QSignalSpy chosen(&selector, &ydSelectDeviceLabel::setCurDevice);
+    QListWidget *list = selector.deviceList();
+    ASSERT_EQ(list->count(), 3);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+    ASSERT_EQ(chosen.count(), 1);
+    EXPECT_EQ(idOf(chosen[0][0]), 12);
+    EXPECT_FALSE(selector.popup()->isVisible());
+
+    chosen.clear();
+    selector.selectCurDev(list->item(0));
+    ASSERT_EQ(chosen.count(), 2);
+    EXPECT_EQ(idOf(chosen[0][0]), 10);
+    EXPECT_EQ(idOf(chosen[1][0]), 30);
+    EXPECT_EQ(selector.currentDevice()->m_id, 30);
+}
+
+TEST_F(SelectDeviceLabelTest, DeletedCurrentDeviceLeavesNoDanglingChoice)
+{
+    DeviceIteminfo *gate = add({10, "Gate", true, 4, 1, 10});
+    ydSelectDeviceLabel selector;
+    selector.selectSavedDevice();
+    ASSERT_EQ(selector.currentDevice(), gate);
+    // The list goes (it does not own its records), then the record.
+    m_list = std::make_unique<YdEquipmentModel>();
+    delete gate;
+    EXPECT_EQ(selector.currentDevice(), nullptr);
+}
+
+TEST_F(SelectDeviceLabelTest, PopupOpensAtTheTopRightCornerAndClosingOnlyHidesIt)
+{
+    addAll({{10, "Gate", true, 4, 1, 10}});
+    QWidget board;
+    board.resize(600, 200);
+    auto *selector = new ydSelectDeviceLabel(&board);
+    selector->setGeometry(40, 20, 220, 32);
+    board.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&board));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        QTest::mouseClick(selector, Qt::LeftButton, {}, QPoint(10, 10));
+        QPointer<ydCustomEventWidget> popup = selector->popup();
+        ASSERT_TRUE(popup->isVisible());
+        // The offscreen platform adds its window margins (2 pixels) to a
+        // pop-up's position.
+        const QPoint corner = selector->mapToGlobal(selector->rect().topRight());
+        EXPECT_LE((popup->pos() - corner).manhattanLength(), 4) << popup->x() << "," << popup->y();
+        EXPECT_FALSE(popup->close());
+        ASSERT_FALSE(popup.isNull());
+        EXPECT_TRUE(popup->isHidden());
+        EXPECT_EQ(selector->deviceList()->count(), 1);
+    }
+    // The keyboard's drop-down key opens the device pop-up too, not the
+    // combo box's own list.
+    selector->setFocus();
+    QTest::keyClick(selector, Qt::Key_F4);
+    EXPECT_TRUE(selector->popup()->isVisible());
+    selector->popup()->hide();
+}
+
+TEST_F(SelectDeviceLabelTest, PointerOverTheSelectorIsAPointingHand)
+{
+    ydSelectDeviceLabel selector;
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(&selector, &enter);
+    EXPECT_EQ(selector.cursor().shape(), Qt::PointingHandCursor);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&selector, &leave);
+    EXPECT_EQ(selector.cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST_F(SelectDeviceLabelTest, ListStyleFollowsTheFirstSetLook)
+{
+    struct Case {
+        std::vector<AISceneLook> looks;
+        const char *style;
+    } cases[] = {
+        {{}, "background-color:#2b3741;color:#336ed3;font-size: 20px;"},
+        {{AISceneLook::WhiteGreen}, "background-color:#FFFFFF;color:#000000;font-size: 20px;"},
+        {{AISceneLook::Maroon}, "background-color:#2b3741;color:#c99580;font-size: 20px;"},
+        {{AISceneLook::Graphite}, "background-color:#282828;color:#dddddd;font-size: 20px;"},
+        {{AISceneLook::Teal}, "background-color:#2b3741;color:#23a3a4;font-size: 20px;"},
+        // The light-orange look has no list style of its own.
+        {{AISceneLook::LightOrange}, "background-color:#2b3741;color:#336ed3;font-size: 20px;"},
+        {{AISceneLook::Teal, AISceneLook::Gold}, "background-color:#2b3741;color:#D3A166;font-size: 20px;"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.style);
+        std::vector<std::unique_ptr<LookScope>> scopes;
+        for (AISceneLook l : c.looks)
+            scopes.push_back(std::make_unique<LookScope>(l));
+        ydSelectDeviceLabel selector;
+        EXPECT_EQ(selector.deviceList()->styleSheet(), c.style);
+    }
+}
+
+} // namespace
