@@ -282,17 +282,26 @@ int32_t video_base::draw_solid_rect(const float *rects, int32_t count, float alp
 
 int32_t video_base::draw_text(const char *text, const float *rect) {
   if (!graphics_ || !text || !rect) return not_supported;
-  double x, y;
+  double x, y, w, h;
   if (rect[0] < 1.1f) {
     x = area_.left + rect[0] * area_.width();
     y = area_.top + rect[1] * area_.height();
+    w = (rect[2] - rect[0]) * area_.width();
+    h = (rect[3] - rect[1]) * area_.height();
   } else {
     x = rect[0] + area_.left;
     y = rect[1] + area_.top;
+    w = rect[2] - rect[0];
+    h = rect[3] - rect[1];
   }
+  // The text is laid out in the caller's box and cut at its edges, so that
+  // a long text cannot run over the rest of the picture.
+  if (!(w > 0) || !(h > 0)) return 0;
   const std::string shown = first_utf16_units(text, 63);
   cairo_t *cr = graphics_;
   cairo_save(cr);
+  cairo_rectangle(cr, x, y, w, h);
+  cairo_clip(cr);
   cairo_select_font_face(cr, "Arial", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
   cairo_set_font_size(cr, 16);
   cairo_font_extents_t fe{};

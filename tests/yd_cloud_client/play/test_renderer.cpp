@@ -280,6 +280,43 @@ TEST(Renderer, OverlaysAreDrawnOnTopDuringTheCallbackOnly) {
   EXPECT_LT(red(win.at(20, 50)), 10);
 }
 
+// Text is laid out in the caller's box: what does not fit is cut at its
+// edges, in both coordinate forms of the box.
+TEST(Renderer, TextStaysInsideItsBox) {
+  struct c {
+    const char *name;
+    float box[4];
+    ddraw::rect pixels;  // the box in window pixels
+  };
+  const c cases[] = {
+      {"narrow box in pixels", {10, 10, 40, 60}, {10, 10, 40, 60}},
+      {"short box in pixels", {10, 10, 190, 16}, {10, 10, 190, 16}},
+      {"narrow box in fractions", {0.05f, 0.1f, 0.2f, 0.6f}, {10, 10, 40, 60}},
+  };
+  for (const c &k : cases) {
+    memory_window win(200, 100);
+    overlay_run run;
+    render_target target(&win.rec, &on_draw, &run);
+    run.renderer = target.ddraw_renderer();
+    const float red_rgb[3] = {1, 0, 0};
+    run.draw = [&](video_base &v, draw_callback_info &) {
+      EXPECT_EQ(v.set_color(red_rgb), 0);
+      EXPECT_EQ(v.draw_text("WWWWWWWWWWWWWWWWWWWWWWWWWW", k.box), 0);
+    };
+    ASSERT_EQ(target.render(picture(50, 25, 126)), 0) << k.name;
+    int inside = 0, outside = 0;
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < 200; ++x) {
+        const uint32_t p = win.at(x, y);
+        if (red(p) < 200 || green(p) > 80) continue;
+        const bool in = x >= k.pixels.left && x < k.pixels.right && y >= k.pixels.top && y < k.pixels.bottom;
+        (in ? inside : outside) += 1;
+      }
+    EXPECT_GT(inside, 5) << k.name;
+    EXPECT_EQ(outside, 0) << k.name;
+  }
+}
+
 TEST(Renderer, TwentyThreePictureSlots) {
   memory_window win(10, 10);
   render_target target(&win.rec);
