@@ -317,6 +317,35 @@ TEST(Renderer, TextStaysInsideItsBox) {
   }
 }
 
+// A caller's text that is not valid UTF-8 is still drawn (broken bytes as
+// replacement marks) and leaves the drawing context usable: the overlays
+// drawn after it in the same callback, by us and by the caller on the
+// context, still appear.
+TEST(Renderer, BrokenUtf8TextSpoilsNoLaterOverlay) {
+  const char *texts[] = {"ab\xFF" "cd", "\xC3(", "\xE2\x82", "\xED\xA0\x80", "\xC0\xAF", "\xF4\x90\x80\x80"};
+  for (const char *text : texts) {
+    memory_window win(100, 100);
+    overlay_run run;
+    render_target target(&win.rec, &on_draw, &run);
+    run.renderer = target.ddraw_renderer();
+    const float red_rgb[3] = {1, 0, 0};
+    const float line[4] = {0, 0.5f, 1, 0.5f};
+    const float at[4] = {0.1f, 0.1f, 0.9f, 0.4f};
+    run.draw = [&](video_base &v, draw_callback_info &info) {
+      EXPECT_EQ(v.set_color(red_rgb), 0);
+      EXPECT_EQ(v.draw_text(text, at), 0);
+      EXPECT_EQ(v.draw_line(line, 1), 0);
+      auto *cr = static_cast<cairo_t *>(info.context);
+      cairo_set_source_rgb(cr, 0, 0, 1);
+      cairo_rectangle(cr, 0, 80, 10, 10);
+      cairo_fill(cr);
+    };
+    ASSERT_EQ(target.render(picture(50, 50, 126)), 0);
+    EXPECT_EQ(red(win.at(50, 50)), 255) << "the line after the text " << testing::PrintToString(text);
+    EXPECT_EQ(blue(win.at(5, 85)), 255) << "the caller's fill after the text " << testing::PrintToString(text);
+  }
+}
+
 TEST(Renderer, TwentyThreePictureSlots) {
   memory_window win(10, 10);
   render_target target(&win.rec);
