@@ -531,3 +531,50 @@ TEST(Renderer, AnX11WindowShowsMovingPictures) {
   EXPECT_GE(__atomic_load_n(&rec.presented, __ATOMIC_ACQUIRE), 6u);
   XDestroyWindow(d, w);
 }
+
+namespace {
+int x_errors = 0;
+int count_x_error(Display *, XErrorEvent *) {
+  ++x_errors;
+  return 0;
+}
+}  // namespace
+
+// A window of another depth than the screen's default (a 32-bit window with
+// alpha, as toolkits make for translucent widgets) is drawn in its own
+// format, without an X error (which ends the program unless caught).
+TEST(Renderer, AnX11WindowOfItsOwnDepthIsDrawnInIt) {
+  xvfb server;
+  if (!server.start()) GTEST_SKIP() << "no Xvfb here";
+  Display *d = server.display();
+  XVisualInfo vi{};
+  if (!XMatchVisualInfo(d, DefaultScreen(d), 32, TrueColor, &vi)) GTEST_SKIP() << "no 32-bit visual";
+  XSetWindowAttributes attrs{};
+  attrs.colormap = XCreateColormap(d, DefaultRootWindow(d), vi.visual, AllocNone);
+  attrs.border_pixel = 0;
+  attrs.background_pixel = 0;
+  const Window w = XCreateWindow(d, DefaultRootWindow(d), 10, 10, 64, 48, 0, 32, InputOutput, vi.visual,
+                                 CWColormap | CWBorderPixel | CWBackPixel, &attrs);
+  XMapWindow(d, w);
+  XSync(d, False);
+  XErrorHandler before = XSetErrorHandler(&count_x_error);
+  x_errors = 0;
+  yd_cloud_window rec{};
+  rec.kind = YD_CLOUD_WINDOW_X11;
+  rec.display = d;
+  rec.window = w;
+  for (int i = 0; i < 50 && !ddraw::window_visible(&rec); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(ddraw::window_visible(&rec));
+  render_target target(&rec);
+  EXPECT_EQ(target.render(picture(64, 48, 235)), 0);
+  XSync(d, False);
+  EXPECT_EQ(x_errors, 0);
+  XImage *img = XGetImage(d, w, 0, 0, 64, 48, AllPlanes, ZPixmap);
+  ASSERT_NE(img, nullptr);
+  const unsigned long px = XGetPixel(img, 32, 24);
+  XDestroyImage(img);
+  EXPECT_GT((px >> 16) & 0xFF, 200u) << std::hex << px;
+  XSetErrorHandler(before);
+  XDestroyWindow(d, w);
+  XFreeColormap(d, attrs.colormap);
+}
