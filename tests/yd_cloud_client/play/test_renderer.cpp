@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -344,6 +345,37 @@ TEST(Renderer, BrokenUtf8TextSpoilsNoLaterOverlay) {
     EXPECT_EQ(red(win.at(50, 50)), 255) << "the line after the text " << testing::PrintToString(text);
     EXPECT_EQ(blue(win.at(5, 85)), 255) << "the caller's fill after the text " << testing::PrintToString(text);
   }
+}
+
+// At most 63 UTF-16 units of a text are drawn: a longer text ends where
+// its first 63 end; a character outside the basic plane counts twice.
+TEST(Renderer, TextIsCutAfterSixtyThreeUnits) {
+  auto rightmost_red = [](const std::string &text) {
+    memory_window win(1400, 30);
+    overlay_run run;
+    render_target target(&win.rec, &on_draw, &run);
+    run.renderer = target.ddraw_renderer();
+    const float red_rgb[3] = {1, 0, 0};
+    const float box[4] = {2, 2, 1398, 28};
+    run.draw = [&](video_base &v, draw_callback_info &) {
+      v.set_color(red_rgb);
+      v.draw_text(text.c_str(), box);
+    };
+    EXPECT_EQ(target.render(picture(20, 20, 16)), 0);
+    int right = -1;
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 1400; ++x)
+        if (red(win.at(x, y)) > 128 && green(win.at(x, y)) < 80) right = std::max(right, x);
+    return right;
+  };
+  const std::string w63(63, 'W'), w62(62, 'W'), w61(61, 'W');
+  const std::string smile = "\xF0\x9F\x98\x80";  // U+1F600: two units
+  const int full = rightmost_red(w63);
+  ASSERT_GT(full, 100);
+  EXPECT_EQ(rightmost_red(w63 + "WWWWWWW"), full);
+  EXPECT_EQ(rightmost_red(w62 + smile), rightmost_red(w62)) << "no room for a pair";
+  EXPECT_EQ(rightmost_red(w62 + "\xFF" "WWW"), rightmost_red(w62 + "\xEF\xBF\xBD")) << "a broken byte is one unit";
+  EXPECT_EQ(rightmost_red(w61 + smile + "W"), rightmost_red(w61 + smile)) << "the pair fills the 63";
 }
 
 TEST(Renderer, TwentyThreePictureSlots) {
