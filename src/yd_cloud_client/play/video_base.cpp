@@ -320,13 +320,16 @@ int32_t video_base::draw_text(const char *text, const float *rect) {
     h = rect[3] - rect[1];
   }
   // The text is laid out in the caller's box and cut at its edges, so that
-  // a long text cannot run over the rest of the picture.
-  if (!(w > 0) || !(h > 0)) return 0;
+  // a long text cannot run over the rest of the picture. A box without width
+  // or height bounds nothing that way (a box of no size is a point).
   const std::string shown = first_utf16_units(text, 63);
   cairo_t *cr = graphics_;
   cairo_save(cr);
-  cairo_rectangle(cr, x, y, w, h);
-  cairo_clip(cr);
+  if (w > 0 || h > 0) {
+    const double big = 1e7;
+    cairo_rectangle(cr, w > 0 ? x : -big, h > 0 ? y : -big, w > 0 ? w : 2 * big, h > 0 ? h : 2 * big);
+    cairo_clip(cr);
+  }
   cairo_select_font_face(cr, "Arial", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
   cairo_set_font_size(cr, 16);
   cairo_font_extents_t fe{};

@@ -282,7 +282,8 @@ TEST(Renderer, OverlaysAreDrawnOnTopDuringTheCallbackOnly) {
 }
 
 // Text is laid out in the caller's box: what does not fit is cut at its
-// edges, in both coordinate forms of the box.
+// edges, in both coordinate forms of the box; a side of no length bounds
+// nothing.
 TEST(Renderer, TextStaysInsideItsBox) {
   struct c {
     const char *name;
@@ -293,6 +294,8 @@ TEST(Renderer, TextStaysInsideItsBox) {
       {"narrow box in pixels", {10, 10, 40, 60}, {10, 10, 40, 60}},
       {"short box in pixels", {10, 10, 190, 16}, {10, 10, 190, 16}},
       {"narrow box in fractions", {0.05f, 0.1f, 0.2f, 0.6f}, {10, 10, 40, 60}},
+      {"a box of no height bounds only the width", {10, 10, 40, 10}, {10, 0, 40, 100}},
+      {"a box of no size is a point: nothing is cut", {10, 10, 10, 10}, {0, 0, 200, 100}},
   };
   for (const c &k : cases) {
     memory_window win(200, 100);
