@@ -247,12 +247,7 @@ void YdSwSubhttpObj::onSslErrors(QNetworkReply *reply, const QList<QSslError> &e
     DeviceCertPins::logErrors(errors, yd::Clock::instance().now(), __FILE__, __LINE__);
     // Devices show self-signed certificates: the first one seen at an
     // address and port is pinned, a changed one refused.
-    const QString refused = m_pins->judge(it->host, it->port, reply->sslConfiguration().peerCertificate(), errors);
-    if (!refused.isEmpty()) {
-        it->failure = refused;
-        return;
-    }
-    reply->ignoreSslErrors(errors);
+    m_pins->admit(reply, it->host, it->port, errors, it->failure);
 }
 
 void YdSwSubhttpObj::checkPin(QNetworkReply *reply)
@@ -260,7 +255,6 @@ void YdSwSubhttpObj::checkPin(QNetworkReply *reply)
     auto it = m_pending.find(reply);
     if (it == m_pending.end() || !it->tls)
         return;
-    const QSslCertificate cert = reply->sslConfiguration().peerCertificate();
-    if (m_pins->check(it->host, it->port, cert) == DeviceCertPins::Verdict::Changed)
+    if (m_pins->changed(reply, it->host, it->port))
         fail(reply, QStringLiteral("device certificate changed"));
 }

@@ -4,6 +4,8 @@
 
 #include <QCryptographicHash>
 #include <QDebug>
+#include <QNetworkReply>
+#include <QSslConfiguration>
 #include <QFile>
 #include <QSaveFile>
 
@@ -132,4 +134,21 @@ void DeviceCertPins::logErrors(const QList<QSslError> &errors, const QDateTime &
                       e.errorString().toUtf8().constData(), source, line, newline ? "\n" : "");
         qDebug().noquote() << text;
     }
+}
+
+bool DeviceCertPins::admit(QNetworkReply *reply, const QString &host, int port, const QList<QSslError> &errors,
+                           QString &failure)
+{
+    const QString refused = judge(host, port, reply->sslConfiguration().peerCertificate(), errors);
+    if (!refused.isEmpty()) {
+        failure = refused;
+        return false;
+    }
+    reply->ignoreSslErrors(errors);
+    return true;
+}
+
+bool DeviceCertPins::changed(QNetworkReply *reply, const QString &host, int port)
+{
+    return check(host, port, reply->sslConfiguration().peerCertificate()) == Verdict::Changed;
 }

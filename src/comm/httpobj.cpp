@@ -456,12 +456,7 @@ void httpObj::onSslErrors(QNetworkReply *reply, const QList<QSslError> &errors)
     DeviceCertPins::logErrors(errors, yd::Clock::instance().now(), "..\\..\\comm\\httpobj", 29, true);
     if (!it->pinned)
         return; // full-URL requests keep the platform's verdict
-    const QString refused = m_pins->judge(it->host, it->port, reply->sslConfiguration().peerCertificate(), errors);
-    if (!refused.isEmpty()) {
-        it->failure = refused;
-        return;
-    }
-    reply->ignoreSslErrors(errors);
+    m_pins->admit(reply, it->host, it->port, errors, it->failure);
 }
 
 void httpObj::checkPin(QNetworkReply *reply)
@@ -469,7 +464,6 @@ void httpObj::checkPin(QNetworkReply *reply)
     auto it = m_pending.find(reply);
     if (it == m_pending.end() || !it->pinned)
         return;
-    const QSslCertificate cert = reply->sslConfiguration().peerCertificate();
-    if (m_pins->check(it->host, it->port, cert) == DeviceCertPins::Verdict::Changed)
+    if (m_pins->changed(reply, it->host, it->port))
         failReply(reply, QStringLiteral("device certificate changed"));
 }
