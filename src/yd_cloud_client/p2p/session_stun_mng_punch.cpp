@@ -239,7 +239,9 @@ void session_stun_mng_impl::start_p2p(const std::string &msg)
 
 void session_stun_mng_impl::on_iot_timer(const boost::system::error_code &ec)
 {
-    if (!is_running() || ec == boost::asio::error::operation_aborted)
+    // A wait that came due just as the settings reply cancelled it completes
+    // without an error all the same: the mark says whether it still counts.
+    if (!is_running() || ec == boost::asio::error::operation_aborted || !m_iot_timer_armed)
         return;
     if (ec) {
         notify_status(pm_fail, fmt::format("timer_iot_get_list_time_had_error, ec:{}", ec.message()));
@@ -253,7 +255,8 @@ void session_stun_mng_impl::on_iot_timer(const boost::system::error_code &ec)
 
 void session_stun_mng_impl::on_pair_timer(const boost::system::error_code &ec)
 {
-    if (!is_running() || ec == boost::asio::error::operation_aborted)
+    // Likewise after a success cancelled it: the winner stays.
+    if (!is_running() || ec == boost::asio::error::operation_aborted || !m_pair_timer_armed)
         return;
     if (ec) {
         notify_status(pm_fail, fmt::format("timer_create_time_had_error, ec:{}", ec.message()));

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <thread>
 
@@ -172,6 +173,72 @@ TEST_F(StunMngTest, PairTimeoutSendsAFailReportWithTheFirstSessionsRecordsThenFa
     EXPECT_TRUE(status.value("p2p").toObject().value("summary").isNull());
     EXPECT_EQ(status.value("p2p").toObject().value("resend_list").toArray().size(), 1);
     on_loop(m, [&] { EXPECT_FALSE(m->is_running()); });
+}
+
+// A wait that came due just as its timer was cancelled still completes
+// without an error; the step that cancelled it decides, not the late expiry.
+TEST_F(StunMngTest, ATimerThatCameDueAsItWasCancelledChangesNothing)
+{
+    // Pair timer against the first success: the winner stays.
+    {
+        auto m = punching();
+        on_loop(m, [&] {
+            clk->advance(5000); // the expiry is queued behind this step
+            EXPECT_EQ(m->notify_stun_status(pm_success, m->first(), addr_local_candidate, std::nullopt), 0);
+        });
+        on_loop(m, [] {});
+        drain_net_pool();
+        const auto st = statuses.all();
+        ASSERT_EQ(st.size(), 1u);
+        EXPECT_EQ(st[0].status, pm_success);
+        on_loop(m, [&] {
+            EXPECT_TRUE(m->is_running());
+            EXPECT_NE(m->winner(), nullptr);
+        });
+        m->stop("next", 0);
+        on_loop(m, [] {});
+    }
+    statuses.clear();
+
+    // IoT timer against the settings reply: pairing goes on.
+    set_punch({{"ok", candidates()}});
+    auto m = make_stun();
+    m->start("test");
+    ASSERT_TRUE(yd::test::waitUntil([&] {
+        bool r = false;
+        on_loop(m, [&] { r = first_of(m) && first_of(m)->called("candidate"); });
+        return r;
+    }));
+    // Hold the manager's loop while the settings reply is posted to it and
+    // the IoT timer comes due behind that.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::promise<void> holding;
+    m->ctx().post_fn([released, &holding] {
+        holding.set_value();
+        released.wait();
+    });
+    holding.get_future().wait();
+    {
+        // The loop goes on however this block ends.
+        std::unique_ptr<std::promise<void>, void (*)(std::promise<void> *)> go(&release,
+                                                                             [](std::promise<void> *p) { p->set_value(); });
+        ASSERT_EQ(iot->take_snapshot().punch_pending, 1u) << "the punch request still takes replies";
+        sim.command("punch_reply", QJsonObject{{"body", settings()}});
+        ASSERT_TRUE(yd::test::waitUntil([&] { return iot->take_snapshot().punch_pending == 0; }));
+        iot->ctx().sync_post([] {}, __func__, __LINE__); // the reply's dispatch has posted its handling
+        clk->advance(15000);
+    }
+    on_loop(m, [] {});
+    drain_net_pool();
+    EXPECT_EQ(statuses.size(), 0u);
+    on_loop(m, [&] {
+        EXPECT_TRUE(m->is_running());
+        ASSERT_TRUE(first_of(m));
+        EXPECT_TRUE(first_of(m)->called("start:start_pair"));
+        for (const auto &e : m->iot_events())
+            EXPECT_NE(e["msg"].asString(), "iot_timeout");
+    });
 }
 
 TEST_F(StunMngTest, SettingsWithoutCreateTimeExpireThePairTimerAtOnce)
