@@ -189,12 +189,11 @@ void FaceOperateObj::updateGroups(const QJsonObject &reply, DeviceIteminfo *devi
         return;
     const QString off = hooks.switchedOffGroups ? hooks.switchedOffGroups(channels.first(), plate) : QString();
     for (const QString &part : off.split(QLatin1Char('-'))) {
-        // A part that is no number reads as 0, like an empty one.
+        // Only a number names a group: an empty or garbled part must not
+        // silence group 0 (an empty text would do so on every reply).
         bool ok = false;
-        qint64 id = part.toLongLong(&ok, 10);
-        if (!ok)
-            id = 0;
-        if (alarms.contains(id))
+        const qint64 id = part.toLongLong(&ok, 10);
+        if (ok && alarms.contains(id))
             alarms[id] = false;
     }
     if (plate)

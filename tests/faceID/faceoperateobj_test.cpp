@@ -249,7 +249,7 @@ TEST_F(FaceGroupCacheTest, AReplyReplacesTheGroupsAndTheFirstChannelSwitchesAlar
     EXPECT_EQ(device.m_faceGroups.size(), 4);
     EXPECT_EQ(device.m_faceGroups.value(7).value("Name").toString(), "later");
     EXPECT_TRUE(device.m_faceGroups.contains(8589934593LL)) << "ids are 64-bit";
-    const QMap<qint64, bool> expected{{0, false}, {4, false}, {7, true}, {8589934593LL, true}};
+    const QMap<qint64, bool> expected{{0, true}, {4, false}, {7, true}, {8589934593LL, true}};
     EXPECT_EQ(device.m_faceAlarmGroups, expected);
     EXPECT_EQ(device.m_aiGroupMap.value(7), "later");
     ASSERT_EQ(all.size(), 1);
@@ -273,6 +273,39 @@ TEST_F(FaceGroupCacheTest, AReplyReplacesTheGroupsAndTheFirstChannelSwitchesAlar
     EXPECT_EQ(device.m_plateGroups.size(), 2);
     EXPECT_EQ(device.m_plateAlarmGroups, (QMap<qint64, bool>{{21, false}, {22, true}}));
     EXPECT_EQ(device.m_faceGroups.size(), 4) << "faces untouched";
+}
+
+// The switched-off text names groups by number; nothing else in it, empty
+// parts included, may silence a group (group 0 least of all).
+TEST_F(FaceGroupCacheTest, OnlyNumericPartsSwitchGroupsOff)
+{
+    const QJsonArray list{QJsonObject{{"Id", 0}}, QJsonObject{{"Id", 3}}, QJsonObject{{"Id", 7}},
+                          QJsonObject{{"Id", 12}}};
+    struct Case {
+        const char *off;
+        QList<qint64> silenced;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"3-7-12", {3, 7, 12}},
+        {"4-x-", {}},
+        {"x-3", {3}},
+        {"-7-", {7}},
+        {"0", {0}},
+        {"3a-12", {12}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.off);
+        faceOff = c.off;
+        plateOff = c.off;
+        hub.routeReply(groups("FDGroup_getGroupConfig_ZEZ", list), &device, 0, true, -1);
+        hub.routeReply(groups("PlateGroup_getInitGroupConfig_ZEZ", list), &device, 0, false, -1);
+        QMap<qint64, bool> expected;
+        for (qint64 id : {0, 3, 7, 12})
+            expected.insert(id, !c.silenced.contains(id));
+        EXPECT_EQ(device.m_faceAlarmGroups, expected);
+        EXPECT_EQ(device.m_plateAlarmGroups, expected);
+    }
 }
 
 TEST_F(FaceGroupCacheTest, NoChannelsOrDeviceLoginKeepsTheAlarmSwitches)
