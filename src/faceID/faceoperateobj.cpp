@@ -49,7 +49,7 @@ const FamilyRow kFamilies[] = {
 };
 
 constexpr int kGroupTimeout = 20;
-constexpr int kLoginPortMedia = 2; // reachable only through the SDK
+constexpr int kPortMedia = 2; // reachable only through the SDK
 
 } // namespace
 
@@ -213,7 +213,9 @@ void FaceOperateObj::getFaceGroupConfigReq(FaceOperateObj *hub, DeviceIteminfo *
                                                 {"DefaultVal", 0},
                                                 {"WithInternal", 0},
                                                 {"SimpleInfo", 0}}}};
-    if (device->m_loginPortType == kLoginPortMedia) {
+    // The effective port type: a login on "auto" that reached the SDK port
+    // has no web road either.
+    if (device->m_portType == kPortMedia) {
         if (hub)
             hub->OnOperateRsp(body, device);
         return;

@@ -8,6 +8,7 @@
 #include "faceoperateobj.h"
 #include "model_msghelper.h"
 #include "widget_popup.h"
+#include "yddev.h"
 
 #include <QSignalSpy>
 
@@ -101,6 +102,50 @@ TEST_F(FaceHubTest, TunnelRoadRefusesWithoutSessionAndParsesReplyTexts)
     EXPECT_EQ(toastText(), languageText(1201));
     hub.routeTunnelReply(QJsonDocument(reply("EmapTracking_getSnapedFaces_ZEZ", 0)).toJson(), &device);
     EXPECT_EQ(tracking.size(), 1);
+}
+
+// A device reached on its SDK port has its group query sent through the
+// hub's tunnel; the effective port type decides ("auto" reaches the SDK
+// port), not the type the user chose at login.
+TEST_F(FaceHubTest, GroupQueryTakesTheTunnelForSdkDevices)
+{
+    struct TunnelEnv : DeviceApiEnv {
+        QList<QByteArray> sent;
+        int sendSessionData(DeviceIteminfo *, void *, const char *bytes, int length) override
+        {
+            sent << QByteArray(bytes, length);
+            return 0;
+        }
+    } env;
+    DeviceApiEnv::install(&env);
+    ydDev conn(99);
+    int session = 0;
+    struct Case {
+        int loginPortType;
+        int portType;
+        bool tunnel;
+    };
+    const Case cases[] = {{2, 2, true}, {3, 2, true}, {0, 0, false}, {1, 1, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.loginPortType) + "/" + std::to_string(c.portType));
+        env.sent.clear();
+        DeviceIteminfo device(false);
+        device.m_loginPortType = c.loginPortType;
+        device.m_portType = c.portType;
+        device.m_conn = &conn;
+        device.m_httpClientSession = &session;
+        FaceOperateObj::getFaceGroupConfigReq(&hub, &device, "FDGroup_getInitGroupConfig_ZEZ", 123);
+        EXPECT_EQ(env.sent.size(), c.tunnel ? 1 : 0);
+        if (c.tunnel && !env.sent.isEmpty()) {
+            const QJsonObject body = QJsonDocument::fromJson(env.sent.first()).object();
+            EXPECT_EQ(body.value("msgType").toString(), "AI_getGroupConfig");
+            EXPECT_EQ(body.value("data").toObject().value("MsgId").toString(), "FDGroup_getInitGroupConfig_ZEZ");
+            EXPECT_EQ(hub.currentDevice(), &device);
+        }
+        device.m_conn = nullptr;
+        device.m_httpClientSession = nullptr;
+    }
+    DeviceApiEnv::install(nullptr);
 }
 
 TEST(FaceHubLife, AHubGoesWithItsDevice)
