@@ -156,13 +156,13 @@ void FaceOperateObj::updateGroups(const QJsonObject &reply, DeviceIteminfo *devi
     const QJsonObject data = reply.value(QLatin1String("data")).toObject();
     const QString msgId = data.value(QLatin1String("MsgId")).toString();
     QMap<qint64, QJsonObject> groups;
-    QMap<int, QString> names;
+    QMap<qint64, QString> names;
     QMap<qint64, bool> alarms;
     for (const QJsonValue &v : data.value(QLatin1String("Group")).toArray()) {
         const QJsonObject g = v.toObject();
         const qint64 id = g.value(QLatin1String("Id")).toVariant().toLongLong();
         groups.insert(id, g);
-        names.insert(int(id), g.value(QLatin1String("Name")).toString());
+        names.insert(id, g.value(QLatin1String("Name")).toString());
         alarms.insert(id, true);
     }
     if (plate) {

@@ -297,6 +297,8 @@ TEST_F(FaceGroupCacheTest, AReplyReplacesTheGroupsAndTheFirstChannelSwitchesAlar
     const QMap<qint64, bool> expected{{0, true}, {4, false}, {7, true}, {8589934593LL, true}};
     EXPECT_EQ(device.m_faceAlarmGroups, expected);
     EXPECT_EQ(device.m_aiGroupMap.value(7), "later");
+    EXPECT_EQ(device.m_aiGroupMap.value(8589934593LL), "wide") << "a wide id keeps its name under its own id";
+    EXPECT_EQ(device.m_aiGroupMap.value(1), QString()) << "and is not taken for group 1";
     ASSERT_EQ(all.size(), 1);
     EXPECT_EQ(all.first().first().toULongLong(), 42u);
     EXPECT_EQ(seenAtSignal, (QMap<qint64, bool>{{99, true}})) << "the signal comes before the alarm switches";
