@@ -151,7 +151,9 @@ void FaceOperateObj::switchBroadcastReply(const QJsonObject &reply, DeviceItemin
 // from the first channel's alarm linkage (the groups it names alarm not).
 void FaceOperateObj::updateGroups(const QJsonObject &reply, DeviceIteminfo *device, bool plate)
 {
-    if (!device)
+    // A refused query (it comes here unchecked on the silent indices and as
+    // the initial query) tells nothing about the groups: keep those known.
+    if (!device || replyFailed(reply, 0))
         return;
     const QJsonObject data = reply.value(QLatin1String("data")).toObject();
     const QString msgId = data.value(QLatin1String("MsgId")).toString();

@@ -370,6 +370,44 @@ TEST_F(FaceGroupCacheTest, NoChannelsOrDeviceLoginKeepsTheAlarmSwitches)
     }
 }
 
+// A group query the device refused (its "Result" not 0) reaches the cache
+// unchecked on the silent indices and the tunnel's initial query: the
+// groups and alarm switches known so far must stay.
+TEST_F(FaceGroupCacheTest, ARefusedQueryKeepsTheKnownGroups)
+{
+    QSignalSpy all(&hub, &FaceOperateObj::updateAlarmGrpReq);
+    QSignalSpy pics(&hub, &FaceOperateObj::updateFaceAlarmGrpReq);
+    struct Case {
+        const char *msgId;
+        QJsonValue result;
+        bool check;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"FDGroup_getInitGroupConfig_ZEZ", 5, false, true},
+        {"FDGroup_getInitGroupConfig_ZEZ", -1, true, true}, // the tunnel's initial query is not checked
+        {"FDGroup_getPic1_ZEZ", 2, false, true},
+        {"PlateGroup_getInitGroupConfig_ZEZ", 5, false, true},
+        {"FDGroup_getInitGroupConfig_ZEZ", 0, false, false},
+        {"PlateGroup_getInitGroupConfig_ZEZ", QJsonArray{1}, false, false}, // per-item answers are no refusal
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.msgId) + " " + QJsonDocument(QJsonArray{c.result}).toJson(QJsonDocument::Compact).toStdString());
+        all.clear();
+        pics.clear();
+        device.m_faceGroups = {{3, QJsonObject{{"Id", 3}}}};
+        device.m_plateGroups = {{5, QJsonObject{{"Id", 5}}}};
+        device.m_faceAlarmGroups = {{3, false}};
+        device.m_plateAlarmGroups = {{5, false}};
+        QJsonObject reply{{"data", QJsonObject{{"MsgId", c.msgId}, {"Result", c.result}}}};
+        hub.routeReply(reply, &device, 0, c.check, -1);
+        const bool plate = QByteArray(c.msgId).startsWith("Plate");
+        EXPECT_EQ((plate ? device.m_plateGroups : device.m_faceGroups).isEmpty(), !c.kept);
+        EXPECT_EQ((plate ? device.m_plateAlarmGroups : device.m_faceAlarmGroups).isEmpty(), !c.kept);
+        EXPECT_EQ(all.size() + pics.size(), c.kept ? 0 : 1);
+    }
+}
+
 TEST_F(FaceHubTest, ComparePictureLists)
 {
     auto pic = [](int id, bool sel = false) { return QJsonObject{{"UIid", id}, {"bSelOnUi", sel}, {"p", id * 10}}; };
