@@ -5,6 +5,7 @@
 
 #include "deviceapi_test_support.h"
 
+#include "devevents.h"
 #include "faceoperateobj.h"
 #include "model_msghelper.h"
 #include "widget_popup.h"
@@ -146,6 +147,65 @@ TEST_F(FaceHubTest, GroupQueryTakesTheTunnelForSdkDevices)
         device.m_httpClientSession = nullptr;
     }
     DeviceApiEnv::install(nullptr);
+}
+
+// The record hands its SDK tunnel replies on by their MsgId: ours ("ZEZ")
+// to its hub, the alarm ones to the program's; everything else stays with
+// the record.
+TEST(FaceHubTunnelIntake, TheRecordForwardsOnlyOurRepliesToAHub)
+{
+    struct ForwardEnv : DeviceRecordEnv {
+        QList<QPair<DeviceIteminfo *, QByteArray>> forwarded;
+        void faceHttpClientReply(DeviceIteminfo *device, QDevDataEvent *event) override
+        {
+            forwarded.append({device, event->payload()});
+        }
+    } env;
+    DeviceRecordEnv::install(&env);
+    DeviceIteminfo device(false);
+    ydDev conn(99);
+    device.m_enabled = true;
+    device.m_conn = &conn; // a record without its device object takes no events
+    FaceOperateObj *hub = FaceOperateObj::createForDevice(&device);
+    QSignalSpy upgrade(&device, &DeviceIteminfo::FtpUpgradeData);
+    QSignalSpy web(&device, &DeviceIteminfo::faceWebParam);
+    enum To { Hub, Global, Upgrade, Web, Nowhere };
+    struct Case {
+        const char *text;
+        bool withHub;
+        To to;
+    };
+    const Case cases[] = {
+        {R"({"msgType":"AI_getGroupConfig","data":{"MsgId":"FDGroup_getGroupConfig_ZEZ","Result":0}})", true, Hub},
+        {R"({"msgType":"AI_x","data":{"MsgId":"FaceAlarm_x_ZEZ"}})", true, Global},
+        {R"({"msgType":"getFtpUpgradeInfo","data":{"MsgId":"Up_ZEZ"}})", true, Upgrade},
+        {R"({"msgType":"AI_x","data":{"MsgId":"FaceID_x_zez"}})", true, Web},
+        {R"({"data":{"MsgId":"FaceID_x_ZEZ"}})", true, Web},
+        {R"({"msgType":"AI_x","data":{"MsgId":"FaceID_x_ZEZ"}})", false, Web},
+        {"not json", true, Nowhere},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        env.forwarded.clear();
+        upgrade.clear();
+        web.clear();
+        device.m_faceOperate = c.withHub ? hub : nullptr;
+        const QByteArray text(c.text);
+        QDevDataEvent *e = QDevDataEvent::bytes(FaceOperateObj::kTunnelReplyEvent, text.constData(), text.size(),
+                                                &device);
+        QCoreApplication::sendEvent(&device, e);
+        delete e;
+        EXPECT_EQ(env.forwarded.size(), c.to == Hub || c.to == Global ? 1 : 0);
+        if (!env.forwarded.isEmpty()) {
+            EXPECT_EQ(env.forwarded.first().first, c.to == Hub ? &device : nullptr);
+            EXPECT_EQ(env.forwarded.first().second, text);
+        }
+        EXPECT_EQ(upgrade.size(), c.to == Upgrade ? 1 : 0);
+        EXPECT_EQ(web.size(), c.to == Web ? 1 : 0);
+    }
+    device.m_faceOperate = nullptr;
+    device.m_conn = nullptr;
+    DeviceRecordEnv::install(nullptr);
 }
 
 TEST(FaceHubLife, AHubGoesWithItsDevice)
