@@ -88,6 +88,9 @@ TEST(StunMsg, ReadingRefusesShortAndOversizedMessages)
     } rows[] = {
         {"under the prefix", {153, 0, 0}, -1, false, false},
         {"length 2^24", cat({{153}, le(1u << 24, 4)}), -28, false, false},
+        // The limit holds for the whole message, prefix included.
+        {"length 2^24 - 5", cat({{153}, le((1u << 24) - 5, 4)}), -28, false, false},
+        {"length 2^24 - 6", cat({{153}, le((1u << 24) - 6, 4)}), 1, false, false},
         {"cut short", cat({{153}, le(12, 4), bytes(4)}), 1, false, false},
         {"synack without its port", cat({{153}, le(8, 4), bytes(8)}), 0, false, false},
         {"synack", cat({{153}, le(10, 4), le(9, 4), {127, 0, 0, 1}, le(80, 2)}), 0, true, false},
