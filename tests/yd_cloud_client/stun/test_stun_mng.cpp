@@ -543,6 +543,21 @@ TEST_F(StunMngTest, BatchFdMovesToTheNextSocketAtEachWrapAndEnds)
     });
 }
 
+TEST_F(StunMngTest, AStoppedManagerOpensNoBatchSockets)
+{
+    // The first session may still read a candidate message between the
+    // manager's stop and its own: nobody would stop what it asks for then.
+    auto m = punching(R"(,"socket_number":3)");
+    m->stop("gone", 0);
+    const size_t before = session_count();
+    on_loop(m, [&] {
+        m->config()->batch_fd_list.push_back({"203.0.113.5", 7000, 0});
+        EXPECT_EQ(m->notify_start_batch_fd(), 0);
+        EXPECT_EQ(m->batch_session_count(), 0u);
+    });
+    EXPECT_EQ(session_count(), before);
+}
+
 TEST_F(StunMngTest, PlatformLimitsOnBatchPunchingAreCapped)
 {
     p2p_stun_config c;
