@@ -158,7 +158,9 @@ void session_stun_mng_impl::start_batch_timer()
 
 void session_stun_mng_impl::on_batch_timer(const boost::system::error_code &ec)
 {
-    if (!is_running() || ec || !m_config)
+    // A cancel clears the mark: an expiry that was already on its way when
+    // batch punching stopped (or a session won) sends nothing.
+    if (!is_running() || ec || !m_config || !m_batch_timer_armed)
         return;
     m_batch_timer_armed = false;
     p2p_stun_config &cfg = *m_config;
