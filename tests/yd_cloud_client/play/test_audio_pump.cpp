@@ -9,7 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -387,7 +389,7 @@ TEST(AudioPumpTalk, AacTalkSendsWholeAdtsFramesOfTheMicrophone) {
   // What the device sent need not decode: the format comes from its header.
   pump.render(audio_frame(frame_codec::aac, 8000, 1, std::vector<uint8_t>(200, 0x11)));
   EXPECT_TRUE(pump.capture_thread_running());
-  ASSERT_TRUE(eventually([&] { return sink.count() >= 2; }, 8000));
+  ASSERT_TRUE(eventually([&] { return sink.count() >= 5; }, 8000));
   pump.stop_devices();
   aac_decoder dec;
   std::vector<int16_t> decoded;
@@ -415,6 +417,15 @@ TEST(AudioPumpTalk, AacTalkSendsWholeAdtsFramesOfTheMicrophone) {
   for (int16_t s : decoded) energy += double(s) * s;
   ASSERT_FALSE(decoded.empty());
   EXPECT_GT(energy / double(decoded.size()), 1e6) << "the microphone's sound, not silence";
+  // Blocks padded to the encoder's frame would leave gaps of silence between
+  // them; the microphone's sawtooth crosses zero only for a few samples.
+  size_t run = 0, longest = 0;
+  for (size_t i = 2048; i < decoded.size(); ++i) {  // past the encoder's priming
+    run = std::abs(decoded[i]) < 50 ? run + 1 : 0;
+    longest = std::max(longest, run);
+  }
+  EXPECT_LT(longest, 100u) << "no gaps between the encoded blocks";
+  ASSERT_GT(decoded.size(), 4096u);
 }
 
 TEST(AudioPumpTalk, FormatOrCodecChangeRestartsTheCaptureThreadOnTheNewFormat) {
