@@ -174,7 +174,9 @@ int audio_wrapper::render(const yd_frame &frame) {
     dump(play_dump_, true, record, std::min<size_t>(frame.used, yd_frame_header::size + size_t(h.payload_length())));
 
   const bool talk = mode_ != mode_play;
-  if (h.codec() != last_codec_) {
+  // A first frame whose codec byte happens to equal the initial 255 still
+  // needs a converter.
+  if (h.codec() != last_codec_ || !converter_) {
     codec_ = h.codec();
     // In a talk the capture thread encodes in the received codec: it is
     // ended and everything remade below before its encoder changes.

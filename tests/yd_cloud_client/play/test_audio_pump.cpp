@@ -249,6 +249,33 @@ TEST(AudioPumpPlay, PlaysWholeBlocksOnlyAndKeepsTheRestForTheNextFrame) {
   }
 }
 
+TEST(AudioPumpPlay, FramesThatCannotBePlayedFailWithoutPlaying) {
+  yd_frame too_short;
+  ASSERT_EQ(too_short.init_size(64), 0);
+  too_short.used = 20;
+  yd_frame no_unit = audio_frame(frame_codec::alaw, 8000, 1, g711_codes(480));
+  no_unit.data()[H::off_unit_length] = no_unit.data()[H::off_unit_length + 1] = 0;
+  const struct {
+    const char *name;
+    yd_frame frame;
+  } cases[] = {
+      {"shorter than its header", too_short},
+      {"codec byte 255, the one no frame had yet", audio_frame(255, 8000, 1, g711_codes(480))},
+      {"a codec nothing decodes", audio_frame(77, 8000, 1, g711_codes(480))},
+      {"unit length 0", no_unit},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    pump_dir dir;
+    pump_back_end back(dir.dir);
+    audio_wrapper pump;
+    EXPECT_EQ(pump.render(c.frame), audio_wrapper::render_failed);
+    EXPECT_EQ(pump.pending_play_bytes(), 0u);
+    pump.stop_devices();
+    EXPECT_TRUE(file_bytes(dir.path("play.pcm")).empty());
+  }
+}
+
 TEST(AudioPumpTalk, HalfDuplexPlaysNothingAndCapturesOnlyOnceAsked) {
   pump_dir dir;
   write_capture_file(dir.path("capture.pcm"), 16000);
