@@ -314,30 +314,48 @@ TEST(AudioPumpTalk, HalfDuplexPlaysNothingAndCapturesOnlyOnceAsked) {
 }
 
 TEST(AudioPumpTalk, ApplicationSoundIsSentWhenTheMicrophoneIsNeverOpened) {
-  pump_dir dir;
-  write_capture_file(dir.path("capture.pcm"), 16000);
-  pump_back_end back(dir.dir);
-  packet_catcher sink;  // outlives the pump's capture thread
-  audio_wrapper pump;
-  sink.attach(pump);
-  pump.configure_talk(talk_json(R"({"talk mode":"half duplex","disable record":true})"));
-  pump.start_capture();
-  ASSERT_NE(pump.capture_device(), nullptr);
-  EXPECT_FALSE(pump.capture_device()->capturing()) << "disable record: never opened";
-  std::vector<uint8_t> pcm(1920);
-  for (size_t i = 0; i < pcm.size(); i += 2) {
-    pcm[i] = 1000 & 0xFF;
-    pcm[i + 1] = 1000 >> 8;
+  const struct {
+    const char *name;
+    const char *json;
+    bool plays;  // the device's sound is played
+  } cases[] = {
+      {"half duplex", R"({"talk mode":"half duplex","disable record":true})", false},
+      {"full duplex", R"({"disable record":true,"enable aec":true,"enable yd aec":true})", true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    pump_dir dir;
+    write_capture_file(dir.path("capture.pcm"), 16000);
+    pump_back_end back(dir.dir);
+    packet_catcher sink;  // outlives the pump's capture thread
+    audio_wrapper pump;
+    sink.attach(pump);
+    pump.configure_talk(talk_json(c.json));
+    EXPECT_TRUE(pump.disable_record());
+    EXPECT_FALSE(pump.enable_aec());
+    EXPECT_FALSE(pump.enable_yd_aec());
+    pump.start_capture();  // half duplex: the transport's capture start
+    EXPECT_EQ(pump.render(audio_frame(frame_codec::alaw, 8000, 1, g711_codes(480))), audio_wrapper::render_ok);
+    ASSERT_NE(pump.capture_device(), nullptr);
+    EXPECT_FALSE(pump.capture_device()->capturing()) << "disable record: never opened";
+    EXPECT_TRUE(pump.capture_thread_running());
+    std::vector<uint8_t> pcm(1920);
+    for (size_t i = 0; i < pcm.size(); i += 2) {
+      pcm[i] = 1000 & 0xFF;
+      pcm[i + 1] = 1000 >> 8;
+    }
+    EXPECT_EQ(pump.push_pcm(pcm.data(), pcm.size()), 0);
+    ASSERT_TRUE(eventually([&] { return sink.count() == 1; }, 2000));
+    if (c.plays) EXPECT_TRUE(eventually([&] { return file_bytes(dir.path("play.pcm")).size() == 960; }, 2000));
+    pump.stop_devices();
+    EXPECT_EQ(file_bytes(dir.path("play.pcm")).size(), c.plays ? 960u : 0u);
+    const auto packets = sink.take();
+    ASSERT_EQ(packets.size(), 1u);
+    ASSERT_EQ(packets[0].size(), 1008u);
+    for (size_t u = 0; u < 2; ++u)
+      for (size_t i = 0; i < 480; ++i) ASSERT_EQ(packets[0][40 + u * 484 + 4 + i], alaw_compress(1000)) << i;
+    EXPECT_EQ(pump.push_pcm(pcm.data(), pcm.size()), 0) << "dropped once the thread ended, still 0";
   }
-  EXPECT_EQ(pump.push_pcm(pcm.data(), pcm.size()), 0);
-  ASSERT_TRUE(eventually([&] { return sink.count() == 1; }, 2000));
-  pump.stop_devices();
-  const auto packets = sink.take();
-  ASSERT_EQ(packets.size(), 1u);
-  ASSERT_EQ(packets[0].size(), 1008u);
-  for (size_t u = 0; u < 2; ++u)
-    for (size_t i = 0; i < 480; ++i) ASSERT_EQ(packets[0][40 + u * 484 + 4 + i], alaw_compress(1000)) << i;
-  EXPECT_EQ(pump.push_pcm(pcm.data(), pcm.size()), 0) << "dropped once the thread ended, still 0";
 }
 
 TEST(AudioPumpTalk, FullDuplexSendsTheMicrophoneInTheDevicesCodec) {
