@@ -167,11 +167,11 @@ void audio_wrapper::make_encoder() {
 int audio_wrapper::render(const yd_frame &frame) {
   if (mode_ == mode_half_duplex) return render_ok;
   const uint8_t *record = frame.data();
-  if (!record || frame.used < yd_frame_header::size) return render_failed;
+  if (!record || frame.size < yd_frame_header::size) return render_failed;
   const yd_frame_header h = yd_frame_header::from(record);
 
   if (!dump_dir_.empty())
-    dump(play_dump_, true, record, std::min<size_t>(frame.used, yd_frame_header::size + size_t(h.payload_length())));
+    dump(play_dump_, true, record, std::min<size_t>(frame.size, yd_frame_header::size + size_t(h.payload_length())));
 
   const bool talk = mode_ != mode_play;
   // A first frame whose codec byte happens to equal the initial 255 still

@@ -122,7 +122,7 @@ yd_frame audio_frame(uint8_t codec, uint32_t rate, uint8_t channels, const std::
   h.set_unit_length(unit ? unit : uint16_t(payload.size()));
   std::copy(h.bytes, h.bytes + H::size, f.data());
   std::copy(payload.begin(), payload.end(), f.data() + H::size);
-  f.used = H::size + payload.size();
+  f.size = H::size + payload.size();
   return f;
 }
 
@@ -252,7 +252,7 @@ TEST(AudioPumpPlay, PlaysWholeBlocksOnlyAndKeepsTheRestForTheNextFrame) {
 TEST(AudioPumpPlay, FramesThatCannotBePlayedFailWithoutPlaying) {
   yd_frame too_short;
   ASSERT_EQ(too_short.init_size(64), 0);
-  too_short.used = 20;
+  too_short.size = 20;
   yd_frame no_unit = audio_frame(frame_codec::alaw, 8000, 1, g711_codes(480));
   no_unit.data()[H::off_unit_length] = no_unit.data()[H::off_unit_length + 1] = 0;
   const struct {
