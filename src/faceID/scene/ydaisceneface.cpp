@@ -157,7 +157,8 @@ QString attributeText(const QJsonObject &o, const char *key)
     return languageText(v == -1 ? TextUnknown : v == 0 ? TextNone : TextYes);
 }
 
-QIcon skinIcon(const QString &name) { return QIcon(imagePath(name)); }
+
+QIcon boardIcon(const QString &name) { return QIcon(imagePath(name)); }
 
 const char *const kSwitchPictures[] = {"AIScene/vhdappfaceswitch", "AIScene/vhdapphumanswitch",
                                        "AIScene/vhdappcarswitch", "AIScene/vhdapprideswitch"};
@@ -369,10 +370,10 @@ void ydAISceneFace::initView()
     f.m_pLabNOVehicleShow->setPixmap(QPixmap(imagePath(QStringLiteral("AIScene/vhdappride"))));
     QPushButton *switches[] = {f.m_pBtnFaceShow, f.m_pBtnHumanShow, f.m_pBtnVehicleShow, f.m_pBtnNoVehicleShow};
     for (int i = 0; i < 4; ++i)
-        switches[i]->setIcon(skinIcon(switchPicture(i, true)));
-    f.m_pBtnSearch->setIcon(skinIcon(QStringLiteral("faceID/attendance_statistic_on")));
-    f.m_pBtnSetup->setIcon(skinIcon(QStringLiteral("faceID/attendance_setup_on")));
-    f.m_pBtnRefresh->setIcon(skinIcon(QStringLiteral("faceID/attendance_refresh")));
+        switches[i]->setIcon(boardIcon(switchPicture(i, true)));
+    f.m_pBtnSearch->setIcon(boardIcon(QStringLiteral("faceID/attendance_statistic_on")));
+    f.m_pBtnSetup->setIcon(boardIcon(QStringLiteral("faceID/attendance_setup_on")));
+    f.m_pBtnRefresh->setIcon(boardIcon(QStringLiteral("faceID/attendance_refresh")));
 
     for (QLabel *l : {f.m_pLabFaceCount, f.m_pLabHumanCount, f.m_pLabVehicleCount, f.m_pLabNoVehicleCount})
         l->setText(QStringLiteral("0"));
@@ -775,7 +776,7 @@ void ydAISceneFace::switchFace()
     m_faceShown = !m_faceShown;
     m_form->m_AIsceneFace->setVisible(m_faceShown);
     m_form->m_pLabFaceShow->setVisible(m_faceShown);
-    m_form->m_pBtnFaceShow->setIcon(skinIcon(switchPicture(0, m_faceShown)));
+    m_form->m_pBtnFaceShow->setIcon(boardIcon(switchPicture(0, m_faceShown)));
     if (m_faceShown)
         m_form->m_pLabPanelLeft->show();
     else if (!m_humanShown)
@@ -787,7 +788,7 @@ void ydAISceneFace::switchHuman()
     m_humanShown = !m_humanShown;
     m_form->m_AIsceneHuman->setVisible(m_humanShown);
     m_form->m_pLabHumanShow->setVisible(m_humanShown);
-    m_form->m_pBtnHumanShow->setIcon(skinIcon(switchPicture(1, m_humanShown)));
+    m_form->m_pBtnHumanShow->setIcon(boardIcon(switchPicture(1, m_humanShown)));
     if (m_humanShown)
         m_form->m_pLabPanelLeft->show();
     else if (!m_faceShown)
@@ -806,7 +807,7 @@ void ydAISceneFace::setVehicleRow(bool motor)
     Form &f = *m_form;
     (motor ? f.m_AIsceneVehicle : f.m_AIsceneNovehicle)->setVisible(shown);
     (motor ? f.m_pLabVehicleShow : f.m_pLabNOVehicleShow)->setVisible(shown);
-    (motor ? f.m_pBtnVehicleShow : f.m_pBtnNoVehicleShow)->setIcon(skinIcon(switchPicture(motor ? 2 : 3, shown)));
+    (motor ? f.m_pBtnVehicleShow : f.m_pBtnNoVehicleShow)->setIcon(boardIcon(switchPicture(motor ? 2 : 3, shown)));
     if (shown) {
         f.widget->setPanelTopVisible(true);
         f.widget->update();
