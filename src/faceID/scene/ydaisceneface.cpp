@@ -158,6 +158,17 @@ QString attributeText(const QJsonObject &o, const char *key)
 }
 
 
+// A reply by which the device refused the count: "result" other than
+// "success", or a "Result" other than 0.
+bool refused(const QJsonObject &reply)
+{
+    const QJsonValue result = reply.value(QStringLiteral("result"));
+    if (!result.isUndefined() && result.toString() != QLatin1String("success"))
+        return true;
+    const QJsonValue code = reply.value(QStringLiteral("data")).toObject().value(QStringLiteral("Result"));
+    return code.isDouble() && code.toDouble() != 0;
+}
+
 QIcon boardIcon(const QString &name) { return QIcon(imagePath(name)); }
 
 const char *const kSwitchPictures[] = {"AIScene/vhdappfaceswitch", "AIScene/vhdapphumanswitch",
@@ -497,6 +508,10 @@ void ydAISceneFace::AISceneSlot(int index, QJsonObject obj, int res)
     const int status = obj.contains(QStringLiteral("htt_status")) ? obj.value(QStringLiteral("htt_status")).toInt() : 0;
     if (res != 0 || status != 200 || index != kCountIndex)
         return;
+    // A device that refuses the request still answers 200: a "failed"
+    // reply is no count of 0.
+    if (refused(obj))
+        return;
     showCount(data);
 }
 
@@ -509,8 +524,7 @@ void ydAISceneFace::tunnelCountReply(QJsonObject obj)
     const QJsonObject data = obj.value(QStringLiteral("data")).toObject();
     // The tunnel has no HTTP status; a reply that failed carries "result"
     // "failed" or a "Result" other than 0.
-    if (obj.value(QStringLiteral("result")).toString() != QLatin1String("success")
-        || intOf(data, "Result", 0) != 0)
+    if (refused(obj))
         return;
     showCount(data);
 }
@@ -623,6 +637,7 @@ void ydAISceneFace::curDeviceChange(DeviceIteminfo *dev)
     ydSelectDeviceLabel *selector = m_form->m_pLabCustomName;
     if (dev != m_device) {
         disconnectDevice();
+        m_awaitingLogin = false;
         m_device = dev;
         m_form->widget->setDevice(dev);
         setCurDeviceStatus();
@@ -756,8 +771,10 @@ void ydAISceneFace::setCurDeviceStatus()
         // replies still out must not fill it again.
         disconnectDevice();
         clearBoard();
-    } else if (online && !m_connectedDevice && dev->m_faceOperate) {
+        m_awaitingLogin = true;
+    } else if (online && m_awaitingLogin && dev->m_faceOperate) {
         // The same device back on line: it is chosen again as it was.
+        m_awaitingLogin = false;
         connectDevice();
         restoreScene();
     }

@@ -164,6 +164,9 @@ private:
     // the answer to the newest request, so a late reply of an older chain
     // never advances a newer one.
     int m_pendingCounts = 0;
+    // The board was cleared because the current device's login went; it
+    // takes the device up again when the login comes back.
+    bool m_awaitingLogin = false;
     bool m_faceShown = true;
     bool m_humanShown = true;
     bool m_vehicleShown = true;
