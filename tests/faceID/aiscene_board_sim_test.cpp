@@ -8,10 +8,17 @@
 #include "aiscenepicture.h"
 #include "faceoperateobj.h"
 #include "ydaisceneattendancepic.h"
+#include "vhdvideowidget.h"
+#include "ydaiscenescreen.h"
 #include "ydalarmhandling.h"
+#include "ydequipmentmodel.h"
+#include "ydscenepreview.h"
+
+#include <QTest>
 
 #include <QDir>
 #include <QJsonArray>
+#include <QSet>
 
 using namespace boardtest;
 using yd::test::waitUntil;
@@ -31,6 +38,15 @@ public:
 };
 
 const char kCountPath[] = "/API/AI/VhdLogCount/Get";
+
+int pictureColours(const QImage &img)
+{
+    QSet<QRgb> seen;
+    for (int y = 0; y < img.height(); y += 3)
+        for (int x = 0; x < img.width(); x += 3)
+            seen.insert(img.pixel(x, y));
+    return seen.size();
+}
 
 class BoardSim : public BoardFixture {
 protected:
@@ -53,6 +69,8 @@ protected:
     void TearDown() override
     {
         board.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        deviceList.reset();
         QObject::disconnect(pushes);
         BoardFixture::TearDown();
         installAlarmHandling(false);
@@ -63,6 +81,9 @@ protected:
             return false;
         boardEnv.channels = recEnv.channels;
         buildTree();
+        // In the device list, so that the tiles find their channels' device.
+        deviceList = std::make_unique<YdEquipmentModel>();
+        deviceList->addDevice(device.get(), false);
         return device->m_faceOperate != nullptr && device->m_httpObj != nullptr && device->m_loggedIn;
     }
     void setState(const QJsonObject &set) { sim.command("http_api", "device", {{"set", set}}); }
@@ -109,6 +130,7 @@ protected:
     BoardRecordEnv boardEnv;
     QObject gui;
     QMetaObject::Connection pushes;
+    std::unique_ptr<YdEquipmentModel> deviceList;
     std::unique_ptr<ydAISceneFace> board;
 };
 
@@ -203,6 +225,7 @@ TEST_F(BoardSim, PushedSnapshotsBecomeCardsWithTheRecordersPicturesAndRaiseTheCo
     ASSERT_TRUE(waitUntil([&] { return counts().size() == 4 && board->category() == 0; }, 15000));
     ASSERT_EQ(counters(*board), QStringList({"1", "2", "0", "1"}));
     board->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(board.get()));
 
     const qint64 when = QDateTime::currentSecsSinceEpoch();
     const QJsonObject objects = sim.command(
@@ -253,7 +276,10 @@ TEST_F(BoardSim, PushedSnapshotsBecomeCardsWithTheRecordersPicturesAndRaiseTheCo
     EXPECT_EQ(faceCard->form().m_pLabName->text(), "Stranger");
     EXPECT_TRUE(faceCard->form().m_pLabInfo2->text().endsWith("28"));
 
-    QCoreApplication::processEvents();
+    // The chosen channels' live video shows beside the cards.
+    ydAISceneScreen *grid = board->form().widget->grid();
+    ASSERT_FALSE(grid->tiles().isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return pictureColours(grid->tiles()[0]->videoArea()->grab().toImage()) > 8; }, 20000));
     const QString dir = yd::test::binDir() + "/../screenshots";
     QDir().mkpath(dir);
     EXPECT_TRUE(board->grab().save(dir + "/aiscene_face_board.png"));
