@@ -171,13 +171,13 @@ bool refused(const QJsonObject &reply)
 
 QIcon boardIcon(const QString &name) { return QIcon(imagePath(name)); }
 
-const char *const kSwitchPictures[] = {"AIScene/vhdappfaceswitch", "AIScene/vhdapphumanswitch",
-                                       "AIScene/vhdappcarswitch", "AIScene/vhdapprideswitch"};
+// The pictures of the four show switches, on and off.
+const char *const kSwitchPictures[][2] = {{"AIScene/vhdappfaceswitch_on", "AIScene/vhdappfaceswitch_off"},
+                                          {"AIScene/vhdapphumanswitch_on", "AIScene/vhdapphumanswitch_off"},
+                                          {"AIScene/vhdappcarswitch_on", "AIScene/vhdappcarswitch_off"},
+                                          {"AIScene/vhdapprideswitch_on", "AIScene/vhdapprideswitch_off"}};
 
-QString switchPicture(int i, bool on)
-{
-    return QLatin1String(kSwitchPictures[i]) + (on ? QLatin1String("_on") : QLatin1String("_off"));
-}
+QString switchPicture(int i, bool on) { return QLatin1String(kSwitchPictures[i][on ? 0 : 1]); }
 
 } // namespace
 
@@ -785,6 +785,7 @@ void ydAISceneFace::showTime()
     const QDateTime now = QDateTime::currentDateTime();
     m_form->m_pLabDate->setText(formatDateForLanguage(now.date(), QStringLiteral("yyyy-MM-dd")));
     m_form->m_pLabTime->setText(now.toString(QStringLiteral("hh:mm:ss")));
+    // texts: 1553-1559
     m_form->m_pLabWeek->setText(languageText(TextMonday + now.date().dayOfWeek() - 1));
 }
 
