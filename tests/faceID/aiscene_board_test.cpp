@@ -404,28 +404,38 @@ TEST_F(BoardTest, StartAfterEndSendsNothingAndSaysSo)
     EXPECT_EQ(toastText(), languageText(1237));
 }
 
-TEST_F(BoardTest, TunnelCountRepliesReachTheBoardThroughTheHub)
+TEST_F(BoardTest, TunnelCountRepliesReachTheBoardThroughTheHubByTheirOwnId)
 {
     dev->m_portType = 2; // reachable only through the SDK session
     chooseDevice();
-    auto tunnel = [&](const QJsonObject &data, const char *result = "success") {
+    auto tunnel = [&](const QString &msgId, const QJsonObject &data) {
         QJsonObject d = data;
-        d.insert("MsgId", ydAISceneFace::kCountMsgId);
-        dev->m_faceOperate->routeTunnelReply(
-            QJsonDocument(QJsonObject{{"result", result}, {"data", d}}).toJson(QJsonDocument::Compact), dev.get());
+        d.insert("MsgId", msgId);
+        const QJsonObject reply{{"result", "success"}, {"data", d}};
+        dev->m_faceOperate->routeTunnelReply(QJsonDocument(reply).toJson(QJsonDocument::Compact), dev.get());
     };
-    tunnel({{"Result", 0}, {"Count", QJsonArray{4, 4}}});
-    tunnel({{"Result", 0}, {"Count", QJsonArray{1}}});
+    const QString first = board->tunnelMsgId();
+    ASSERT_TRUE(first.startsWith(ydAISceneFace::kCountMsgIdPrefix));
+    tunnel(first, {{"Result", 0}, {"Count", QJsonArray{4, 4}}});
+    const QString second = board->tunnelMsgId();
+    EXPECT_NE(second, first);
+    // The first reply again is not the human count.
+    tunnel(first, {{"Result", 0}, {"Count", QJsonArray{7}}});
+    EXPECT_EQ(counters(*board), QStringList({"8", "0", "0", "0"}));
+    tunnel(second, {{"Result", 0}, {"Count", QJsonArray{1}}});
     EXPECT_EQ(counters(*board), QStringList({"8", "1", "0", "0"}));
-    // A refusal ends the chain; the hub says so.
-    tunnel({{"Result", 2}, {"Count", QJsonArray{9}}});
+    // A refusal ends the chain (the hub says so); another page's reply is
+    // not the board's.
+    tunnel(board->tunnelMsgId(), {{"Result", 2}, {"Count", QJsonArray{9}}});
+    tunnel("EmapTracking_x_ZEZ", {{"Result", 0}, {"Count", QJsonArray{9}}});
     EXPECT_EQ(counters(*board), QStringList({"8", "1", "0", "0"}));
     EXPECT_EQ(board->category(), 2);
-    // A reply of another page's id is not the board's.
-    const QJsonObject otherData{{"MsgId", "EmapTracking_x_ZEZ"}, {"Count", QJsonArray{9}}};
-    const QJsonObject other{{"result", "success"}, {"data", otherData}};
-    dev->m_faceOperate->routeTunnelReply(QJsonDocument(other).toJson(), dev.get());
-    EXPECT_EQ(counters(*board)[2], "0");
+
+    // A chain whose reply never came does not block the next one.
+    board->restoreScene();
+    tunnel(board->tunnelMsgId(), {{"Result", 0}, {"Count", QJsonArray{2}}});
+    EXPECT_EQ(counters(*board), QStringList({"2", "0", "0", "0"}));
+    EXPECT_EQ(board->category(), 1);
 }
 
 TEST_F(BoardTest, ShowSwitchesHideTheirPanelsAndTheVehicleRowsShareTheScrollArea)

@@ -182,7 +182,7 @@ QString switchPicture(int i, bool on) { return QLatin1String(kSwitchPictures[i][
 } // namespace
 
 constexpr char ydAISceneFace::kCountPath[];
-constexpr char ydAISceneFace::kCountMsgId[];
+constexpr char ydAISceneFace::kCountMsgIdPrefix[];
 
 ydAISceneFace::ydAISceneFace(QWidget *parent) : QWidget(parent), m_form(new Form)
 {
@@ -488,11 +488,12 @@ void ydAISceneFace::requestCounts()
         if (!dev->m_httpObj->postJson(QLatin1String(kCountPath), QJsonObject{{"data", data}}, kCountIndex, m_timeout))
             --m_pendingCounts;
     } else if (dev->m_faceOperate) {
-        // The tunnel answers only by message id: the id names the board.
-        data.insert(QStringLiteral("MsgId"), QLatin1String(kCountMsgId));
-        ++m_pendingCounts;
-        if (!dev->m_faceOperate->OnOperateRsp(QJsonObject{{"data", data}}, dev))
-            --m_pendingCounts;
+        // The tunnel answers only by message id, and perhaps never: each
+        // request gets an id of its own, and only the newest one's reply
+        // counts.
+        m_tunnelMsgId = QStringLiteral("%1%2_ZEZ").arg(QLatin1String(kCountMsgIdPrefix)).arg(++m_tunnelSeq);
+        data.insert(QStringLiteral("MsgId"), m_tunnelMsgId);
+        dev->m_faceOperate->OnOperateRsp(QJsonObject{{"data", data}}, dev);
     }
 }
 
@@ -517,11 +518,11 @@ void ydAISceneFace::AISceneSlot(int index, QJsonObject obj, int res)
 
 void ydAISceneFace::tunnelCountReply(QJsonObject obj)
 {
-    if (m_pendingCounts > 0)
-        --m_pendingCounts;
-    if (m_pendingCounts > 0 || !loggedIn(m_device))
-        return;
     const QJsonObject data = obj.value(QStringLiteral("data")).toObject();
+    if (m_tunnelMsgId.isEmpty() || data.value(QStringLiteral("MsgId")).toString() != m_tunnelMsgId
+        || !loggedIn(m_device))
+        return;
+    m_tunnelMsgId.clear();
     // The tunnel has no HTTP status; a reply that failed carries "result"
     // "failed" or a "Result" other than 0.
     if (refused(obj))
@@ -608,6 +609,7 @@ void ydAISceneFace::clearBoard()
     m_category = Face;
     // Replies still out belong to what was cleared.
     m_pendingCounts = 0;
+    m_tunnelMsgId.clear();
 }
 
 void ydAISceneFace::disconnectDevice()

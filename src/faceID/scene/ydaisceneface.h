@@ -40,9 +40,9 @@ public:
     // Scene type of the board's row in the attendance scene table.
     static constexpr int kSceneType = 2;
     static constexpr char kCountPath[] = "/API/AI/VhdLogCount/Get";
-    // The message id of a count request on the SDK tunnel road, where the
-    // reply comes back only by its id.
-    static constexpr char kCountMsgId[] = "AIScene_VhdLogCount_ZEZ";
+    // The start of the message ids of count requests on the SDK tunnel
+    // road, where the reply comes back only by its id.
+    static constexpr char kCountMsgIdPrefix[] = "AIScene_VhdLogCount";
 
     enum Category { Face = 0, Human = 1, MotorVehicle = 2, NonMotorVehicle = 3 };
 
@@ -111,6 +111,9 @@ public:
     void setSpanDialogRunner(SpanDialogRunner runner) { m_spanRunner = std::move(runner); }
     // Seconds a count request may take on the device's HTTP client.
     void setRequestTimeout(int seconds) { m_timeout = seconds; }
+    // The message id of the tunnel count request whose reply is awaited;
+    // empty when none is.
+    QString tunnelMsgId() const { return m_tunnelMsgId; }
 
     // Sends the count request of the current category.
     void requestCounts();
@@ -172,5 +175,7 @@ private:
     bool m_vehicleShown = true;
     bool m_nonMotorShown = true;
     int m_timeout = 20;
+    QString m_tunnelMsgId;
+    int m_tunnelSeq = 0;
     SpanDialogRunner m_spanRunner;
 };
