@@ -162,6 +162,19 @@ TEST_F(BoardTest, PushedElementsBecomeCardsOfTheirCategoryAndRaiseItsCounter)
         for (int k = 0; k < 4; ++k)
             EXPECT_EQ(listOf(*board, k)->count(), cards[k]) << "list " << k;
     }
+    // A picture that does not decode still makes its card, which shows the
+    // idle picture (the card's own limits are tested with the cards).
+    for (const QByteArray &bytes : {QByteArray("not a picture"), QByteArray()}) {
+        board->appealAIScenePic(0, QJsonObject{{"SnapedObjInfo", QJsonArray{QJsonObject{
+                                                   {"Type", 1}, {"ObjectImage", QString::fromLatin1(bytes.toBase64())}}}}});
+        ydAISceneAttendanceWid *card = newestCard(board->form().m_AIsceneHuman);
+        ASSERT_NE(card, nullptr);
+        EXPECT_FALSE(card->form().m_pWidPic->showsFirstPicture());
+        expected[ydAISceneFace::Human] = QString::number(expected[ydAISceneFace::Human].toInt() + 1);
+    }
+    EXPECT_TRUE(newestCard(board->form().m_AIsceneVehicle)->form().m_pWidPic->showsFirstPicture());
+    EXPECT_EQ(counters(*board), expected);
+
     // A report of an unknown kind, or a kind with the other array, adds nothing.
     board->appealAIScenePic(2, QJsonObject{{"SnapedObjInfo", QJsonArray{QJsonObject{{"Type", 1}}}}});
     board->appealAIScenePic(1, QJsonObject{{"SnapedObjInfo", QJsonArray{QJsonObject{{"Type", 1}}}}});
