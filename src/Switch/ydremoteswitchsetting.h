@@ -21,6 +21,7 @@ class QGridLayout;
 class QListWidget;
 class QListWidgetItem;
 class QStackedWidget;
+class ydRemoteSwitchSettingAdvancedConfig;
 class ydRemoteSwitchSettingAttriConfig;
 class ydRemoteSwitchSettingLog;
 class ydRemoteSwitchSettingLongDistance;
@@ -75,6 +76,7 @@ public:
     ydRemoteSwitchSettingPOEportConfig *poePage() const { return m_poe; }
     ydRemoteSwitchSettingPortMirroring *mirroringPage() const { return m_mirror; }
     ydRemoteSwitchSettingPortIsolation *isolationPage() const { return m_isolation; }
+    ydRemoteSwitchSettingAdvancedConfig *advancedPage() const { return m_advanced; }
     ydRemoteSwitchSettingLog *logPage() const { return m_log; }
     int pendingOperation() const { return m_pending; }
     ydRemoteSwitchSettingInfo *infoPage() const { return m_info; }
@@ -98,6 +100,7 @@ public slots:
     void DownLoadLogSlot();
     void upgradeSlot(const QJsonObject &obj);
     void SavePortInfoRes();
+    void SaveAdvanceConfig(const QJsonObject &obj);
     void GetBoardEndLog(const QJsonObject &obj);
     void setVisitTree(bool b);
     void loginCurDevice();
@@ -156,6 +159,7 @@ private:
     ydRemoteSwitchSettingPOEportConfig *m_poe = nullptr;
     ydRemoteSwitchSettingPortMirroring *m_mirror = nullptr;
     ydRemoteSwitchSettingPortIsolation *m_isolation = nullptr;
+    ydRemoteSwitchSettingAdvancedConfig *m_advanced = nullptr;
     ydRemoteSwitchSettingLog *m_log = nullptr;
     int m_pending = -1;
     bool m_advancedReRead = false;

@@ -49,10 +49,10 @@ int32_t audio_converter::decode_to_pcm(const yd_frame &frame, buffer &pcm)
     if (!m_supported)
         return failed;
     const uint8_t *record = frame.data();
-    if (!record || frame.used < yd_frame_header::size)
+    if (!record || frame.size < yd_frame_header::size)
         return failed;
     const yd_frame_header h = yd_frame_header::from(record);
-    const size_t length = std::min<size_t>(h.payload_length(), frame.used - yd_frame_header::size);
+    const size_t length = std::min<size_t>(h.payload_length(), frame.size - yd_frame_header::size);
     const uint8_t *payload = record + yd_frame_header::size;
     const uint16_t unit = h.unit_length();
     if (unit == 0)

@@ -153,11 +153,11 @@ int32_t recorder::open_file(const std::string &path)
 
 int32_t recorder::write_frame(const yd_frame &frame)
 {
-    if (!m_file || m_read_mode || frame.kind != frame_event_kind::media || frame.empty() ||
-        frame.used < yd_frame_header::size)
+    if (!m_file || m_read_mode || frame.type != frame_event_kind::media || frame.empty() ||
+        frame.size < yd_frame_header::size)
         return error_no_extension;
     const yd_frame_header h = yd_frame_header::from(frame.data());
-    if (!yd_frame_header::has_magic(h.bytes) || h.payload_length() > frame.used - yd_frame_header::size)
+    if (!yd_frame_header::has_magic(h.bytes) || h.payload_length() > frame.size - yd_frame_header::size)
         return error_write;
 
     if (progress_callback && key_like(h.frame_type()))
@@ -215,10 +215,10 @@ void recorder::take_cover_picture(const yd_frame &frame)
     if (m_cover_path.empty() || m_cover_taken)
         return;
     if (m_kept_frame.empty()) {
-        m_kept_frame = yd_frame_from_record(frame.data(), frame.used);
+        m_kept_frame = yd_frame_from_record(frame.data(), frame.size);
         return;
     }
-    yd_frame second = yd_frame_from_record(frame.data(), frame.used);
+    yd_frame second = yd_frame_from_record(frame.data(), frame.size);
     m_cover_taken = true;
     media_pool().post([first = std::move(m_kept_frame), second = std::move(second), path = m_cover_path]() {
         save_cover_picture(first, second, path);
@@ -325,7 +325,7 @@ void recorder::finish_aac()
 yd_frame recorder::read_frame()
 {
     yd_frame end;
-    end.kind = frame_event_kind::end_of_data;
+    end.type = frame_event_kind::end_of_data;
     if (!m_file || !m_read_mode)
         return end;
     if (m_read_buffer.empty())

@@ -81,11 +81,11 @@ read_back read_all(const std::string &path, size_t limit = 10000) {
   if (r.open(path.c_str(), nullptr, 0, true) != 0) return out;
   while (out.records.size() < limit) {
     yd_frame f = r.read_frame();
-    if (f.kind != frame_event_kind::media) {
-      out.ended = f.kind == frame_event_kind::end_of_data;
+    if (f.type != frame_event_kind::media) {
+      out.ended = f.type == frame_event_kind::end_of_data;
       break;
     }
-    out.records.emplace_back(f.data(), f.data() + f.used);
+    out.records.emplace_back(f.data(), f.data() + f.size);
   }
   r.close();
   return out;
@@ -193,7 +193,7 @@ TEST(Recorder, OpenPicksTheFileKindAndReportsEachFailure) {
     }
     if (c.result != 0) {
       EXPECT_EQ(r.write_frame(to_frame(opaque('I', t0, 10, 1))), -21) << "no file after a failed open: " << c.name;
-      EXPECT_EQ(r.read_frame().kind, frame_event_kind::end_of_data) << c.name;
+      EXPECT_EQ(r.read_frame().type, frame_event_kind::end_of_data) << c.name;
     }
     r.close();
   }
@@ -211,19 +211,19 @@ TEST(Recorder, OpenPicksTheFileKindAndReportsEachFailure) {
 TEST(Recorder, WriteFrameRefusesEventsAndReadModeAndReadFrameEndsWithoutAFile) {
   temp_dir dir;
   recorder r;
-  EXPECT_EQ(r.read_frame().kind, frame_event_kind::end_of_data);
+  EXPECT_EQ(r.read_frame().type, frame_event_kind::end_of_data);
   ASSERT_EQ(r.open(dir.path("e.yd").c_str(), nullptr, 0, false), 0);
   yd_frame event = to_frame(opaque('I', t0, 10, 1));
-  event.kind = frame_event_kind::first_data;
+  event.type = frame_event_kind::first_data;
   EXPECT_EQ(r.write_frame(event), -21);
   EXPECT_EQ(r.write_frame(yd_frame()), -21);
   EXPECT_EQ(r.write_frame(to_frame(opaque('I', t0, 10, 1))), 0);
-  EXPECT_EQ(r.read_frame().kind, frame_event_kind::end_of_data) << "a file being written is not read";
+  EXPECT_EQ(r.read_frame().type, frame_event_kind::end_of_data) << "a file being written is not read";
   r.close();
   ASSERT_EQ(r.open(dir.path("e.yd").c_str(), nullptr, 0, true), 0);
   EXPECT_EQ(r.write_frame(to_frame(opaque('I', t0, 10, 2))), -21);
-  EXPECT_EQ(r.read_frame().kind, frame_event_kind::media);
-  EXPECT_EQ(r.read_frame().kind, frame_event_kind::end_of_data);
+  EXPECT_EQ(r.read_frame().type, frame_event_kind::media);
+  EXPECT_EQ(r.read_frame().type, frame_event_kind::end_of_data);
 }
 
 // ------------------------------------------------------------ progress
