@@ -304,6 +304,21 @@ TEST_F(BoardTest, LogoutMidChainClearsTheBoardAndDropsLateReplies)
     EXPECT_EQ(counters(*board)[0], "2");
 }
 
+TEST_F(BoardTest, ADeletedDeviceLeavesNothingOnShow)
+{
+    chooseDevice();
+    reply(countReply(QJsonArray{3}));
+    board->appealAIScenePic(0, QJsonObject{{"SnapedObjInfo", QJsonArray{QJsonObject{{"Type", 2}}}}});
+    ASSERT_EQ(counters(*board), QStringList({"3", "0", "1", "0"}));
+    dev.reset();
+    EXPECT_EQ(board->currentDevice(), nullptr);
+    EXPECT_EQ(counters(*board), QStringList({"0", "0", "0", "0"}));
+    EXPECT_EQ(board->form().m_AIsceneVehicle->count(), 0);
+    EXPECT_EQ(board->form().m_pLabStatus->text(), languageText(1006));
+    board->curDeviceChange(nullptr);
+    EXPECT_EQ(board->form().m_pLabCustomName->currentText(), languageText(1694));
+}
+
 TEST_F(BoardTest, SceneComesBackFromTheTableAndIsSavedPerDevice)
 {
     struct Case {

@@ -639,8 +639,12 @@ void ydAISceneFace::curDeviceChange(DeviceIteminfo *dev)
     ydSelectDeviceLabel *selector = m_form->m_pLabCustomName;
     if (dev != m_device) {
         disconnectDevice();
+        if (m_device)
+            disconnect(m_device, &QObject::destroyed, this, &ydAISceneFace::deviceGone);
         m_awaitingLogin = false;
         m_device = dev;
+        if (dev)
+            connect(dev, &QObject::destroyed, this, &ydAISceneFace::deviceGone);
         m_form->widget->setDevice(dev);
         setCurDeviceStatus();
         clearBoard();
@@ -656,6 +660,16 @@ void ydAISceneFace::curDeviceChange(DeviceIteminfo *dev)
         selector->insertItem(0, QIcon(), languageText(TextNoDevice), QVariant());
         selector->setCurrentText(languageText(TextNoDevice));
     }
+}
+
+void ydAISceneFace::deviceGone()
+{
+    // The device was deleted from the list: nothing of it stays on show.
+    m_connectedDevice.clear();
+    m_connectedHub.clear();
+    m_awaitingLogin = false;
+    clearBoard();
+    setCurDeviceStatus();
 }
 
 void ydAISceneFace::restoreScene()

@@ -148,6 +148,7 @@ private:
     void showCount(const QJsonObject &data);
     QLabel *counterOf(int category) const;
     void clearBoard();
+    void deviceGone();
     void connectDevice();
     void disconnectDevice();
     static bool loggedIn(const DeviceIteminfo *dev);
