@@ -18,6 +18,7 @@
 
 #include <QDir>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QSet>
 
 using namespace boardtest;
@@ -149,6 +150,15 @@ TEST_F(BoardSim, CountChainAsksFaceHumanMotorNonMotorInOrderAndShowsTheSums)
         expectedGroups.append(g);
     }
     EXPECT_EQ(typeGroups(), expectedGroups);
+    // The web road's body is the "data" alone, without operation or id.
+    for (const QJsonValue &v : sim.command("http_api", "requests").value("requests").toArray()) {
+        const QJsonObject r = v.toObject();
+        if (r.value("path").toString() != kCountPath)
+            continue;
+        const QJsonObject body = QJsonDocument::fromJson(r.value("body").toString().toUtf8()).object();
+        EXPECT_EQ(body.keys(), QStringList({"data"}));
+        EXPECT_FALSE(body.value("data").toObject().contains("MsgId"));
+    }
     const QJsonObject first = counts().first().toObject();
     EXPECT_EQ(first.value("Chn").toArray(), (QJsonArray{0, 1}));
     EXPECT_EQ(first.value("Engine").toInt(-1), 0);

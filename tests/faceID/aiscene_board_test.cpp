@@ -4,6 +4,7 @@
 // the local table, the time span dialog, the show switches and the looks.
 #include "aiscene_board_support.h"
 
+#include "dialog_base.h"
 #include "faceoperateobj.h"
 #include "vhdvideowidget.h"
 #include "ydaisceneattendancepic.h"
@@ -20,7 +21,9 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalSpy>
+#include <QApplication>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -416,6 +419,46 @@ TEST_F(BoardTest, SpanDialogSetsTheSpanSavesItAndStartsANewChain)
     board->setSearchDays();
     EXPECT_EQ(presetSeen, int(ydAISceneFaceSearch::SpanLastSevenDays));
     EXPECT_EQ(board->endTime(), now);
+}
+
+TEST_F(BoardTest, SpanDialogRunsModallyInTheLooksFrameAndItsOkTakesTheSpan)
+{
+    struct Case {
+        AISceneLook look;
+        const char *style;
+    };
+    const Case cases[] = {
+        {AISceneLook::Standard,
+         "QLabel{ color:#ffffff} .Dialog_Base{background-color: #2b3741; border:1px solid #0f4cb2;}"},
+        {AISceneLook::WhiteGreen, ".Dialog_Base{background-color: #ffffff; border:1px solid #00b450;}"},
+        {AISceneLook::Tangerine,
+         "QLabel{ color:#ffffff} .Dialog_Base{background-color: #2b3741; border:1px solid #ef5b11;}"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.look));
+        aiscenetest::LookScope scope(c.look);
+        chooseDevice();
+        QString title, style;
+        bool modal = false;
+        QTimer::singleShot(100, [&] {
+            auto *frame = qobject_cast<Dialog_Base *>(QApplication::activeModalWidget());
+            if (!frame)
+                return;
+            title = frame->titleBar()->titleLabel()->text();
+            style = frame->styleSheet();
+            modal = frame->windowModality() == Qt::ApplicationModal;
+            auto *content = qobject_cast<ydAISceneFaceSearch *>(frame->content());
+            content->form().m_pComTime->setCurrentIndex(ydAISceneFaceSearch::SpanThisMonth);
+            QTest::mouseClick(content->form().m_pBtnOK, Qt::LeftButton);
+        });
+        board->setSearchDays();
+        EXPECT_EQ(title, languageText(1224));
+        EXPECT_EQ(style, c.style);
+        EXPECT_TRUE(modal);
+        EXPECT_EQ(board->spanIndex(), int(ydAISceneFaceSearch::SpanThisMonth));
+        EXPECT_EQ(board->startTime(), QDateTime(QDate(QDate::currentDate().year(), QDate::currentDate().month(), 1),
+                                                QTime(0, 0)));
+    }
 }
 
 TEST_F(BoardTest, StartAfterEndSendsNothingAndSaysSo)
