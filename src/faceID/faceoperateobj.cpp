@@ -22,7 +22,7 @@ constexpr int kDataBaseIndex = 104;
 // one (request index 104 also selects the database family).
 enum class Family {
     FaceID, SelDevPicDialog, Repeat, Attendance, AddFaceDialog, DataBase, DeviceDialog, Recognition, ConfigImage,
-    ItemInfo, Personnel, Clock, Calculat, CurModel, FaceGroup, PlateGroup, EmapTracking
+    ItemInfo, Personnel, Clock, Calculat, CurModel, FaceGroup, PlateGroup, EmapTracking, AIScene
 };
 struct FamilyRow {
     const char *name;
@@ -46,6 +46,7 @@ const FamilyRow kFamilies[] = {
     {"FDGroup", Family::FaceGroup},
     {"PlateGroup", Family::PlateGroup},
     {"EmapTracking", Family::EmapTracking},
+    {"AIScene", Family::AIScene},
 };
 
 constexpr int kGroupTimeout = 20;
@@ -139,6 +140,7 @@ void FaceOperateObj::routeReply(const QJsonObject &reply, DeviceIteminfo *device
     case Family::FaceGroup: updateGroups(reply, device, false); break;
     case Family::PlateGroup: updateGroups(reply, device, true); break;
     case Family::EmapTracking: emit EmapTracking_Rsp(reply); break;
+    case Family::AIScene: emit AISceneCount_Rsp(reply); break;
     }
 }
 
