@@ -46,6 +46,7 @@ const QVector<D::HttpRoute> kRoutes = {
     {162, 163, &D::sendSwitchRemoteSetting},
     {164, 164, &D::analyzeSwitchDevTime},
     {166, 166, &D::routeLoginRange},
+    {168, 168, &D::sendSwitchStatusInfo},
     {169, 169, &D::sendGetPasswordRuleRes},
     {170, 170, &D::sendGetPublicKeyRes},
     {171, 172, &D::upgradeReply},

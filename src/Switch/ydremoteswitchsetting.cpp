@@ -11,6 +11,7 @@
 #include "switchtoast.h"
 #include "ydequipmentmodel.h"
 #include "ydequipmenttable.h"
+#include "ydremoteswitchsettingadvancedconfig.h"
 #include "ydremoteswitchsettingattriconfig.h"
 #include "ydremoteswitchsettinginfo.h"
 #include "ydremoteswitchsettinglog.h"
@@ -246,7 +247,11 @@ void ydRemoteSwitchSetting::buildForm()
     m_user = new ydRemoteSwitchSettingUser;
     m_mainStack->addWidget(tabbedPage({user}, m_user));
     ydSwitchBtn *advanced = makeTab("tabAdvanced", kAdvancedText);
-    m_mainStack->addWidget(tabbedPage({advanced}, unbuiltPage(kAdvancedText)));
+    m_advanced = new ydRemoteSwitchSettingAdvancedConfig;
+    connect(m_advanced, &ydRemoteSwitchSettingAdvancedConfig::SaveAdvanceConfigInfo, this,
+            &ydRemoteSwitchSetting::SaveAdvanceConfig);
+    connect(m_advanced, &ydRemoteSwitchSettingAdvancedConfig::refreshAdvanceConfig, this, [this] { send(AdvancedGet); });
+    m_mainStack->addWidget(tabbedPage({advanced}, m_advanced));
     m_mainStack->setCurrentIndex(0);
     m_deviceStack->setCurrentIndex(0);
     m_portStack->setCurrentIndex(0);
@@ -353,9 +358,6 @@ bool ydRemoteSwitchSetting::send(int index, const QJsonObject &body)
 
 void ydRemoteSwitchSetting::requestPageData(int code)
 {
-    // The advanced settings (241) are read once their page is in the
-    // dialog; until then a read would only end in the switch's answer for a
-    // page nobody shows.
     if (code == 1)
         send(GeneralGet);
     if (code == 2)
@@ -364,6 +366,8 @@ void ydRemoteSwitchSetting::requestPageData(int code)
         send(NetworkGet);
     if (code == 1 || (code >= 6 && code <= 10))
         send(PortGet);
+    if (code == 11)
+        send(AdvancedGet);
 }
 
 void ydRemoteSwitchSetting::CurItemWidget(QListWidgetItem *item)
@@ -424,8 +428,19 @@ void ydRemoteSwitchSetting::SavePortInfoRes()
         body = m_mirror->portInfoJson();
     else
         body = m_isolation->portInfoJson();
+    // The switch keeps no VLANs beside isolated ports.
+    if (from == m_isolation) {
+        const QJsonArray ports = body.value(QLatin1String("data")).toObject().value(QLatin1String("port")).toArray();
+        for (const QJsonValue &p : ports)
+            if (p.toObject().value(QLatin1String("port_isolate_switch")).toBool()) {
+                m_advanced->enableVlan(false);
+                break;
+            }
+    }
     send(PortSet, body);
 }
+
+void ydRemoteSwitchSetting::SaveAdvanceConfig(const QJsonObject &obj) { send(AdvancedSet, obj); }
 
 void ydRemoteSwitchSetting::showPortRecord(const QJsonObject &obj)
 {
@@ -512,12 +527,20 @@ void ydRemoteSwitchSetting::AnalyseSwitchInfo(int index, const QJsonObject &obj,
         break;
     }
     case TransKey: AnalyseMainTransKey(obj); break;
-    case AdvancedGet:
-        if (m_advancedReRead)
-            m_advancedReRead = false;
-        else if (!obj.isEmpty())
+    case AdvancedGet: {
+        const bool quiet = m_advancedReRead;
+        m_advancedReRead = false;
+        const QString problem = yd::sw::advancedRecordProblem(obj, m_device ? portsOf(m_device) : 0);
+        if (!problem.isEmpty()) {
+            qWarning() << "switch advanced record refused:" << problem;
+            switchToast(languageText(kBadReplyText), false);
+            break;
+        }
+        m_advanced->setAdvanceConfig(obj);
+        if (!quiet && !obj.isEmpty())
             switchToast(languageText(kRefreshedText), true);
         break;
+    }
     default: break;
     }
 }
@@ -582,8 +605,15 @@ void ydRemoteSwitchSetting::handleError(int index, const QJsonObject &obj, int r
         m_proofPassword.clear();
         emit protectedOperationDone(m_pending, false);
     }
-    if (const int get = readBackOf(index))
-        send(get);
+    if (const int get = readBackOf(index)) {
+        // The read-back after a failure says nothing of its own; one
+        // already on its way (after "Link_mutex_Vlan") is not sent twice.
+        if (get != AdvancedGet || !m_advancedReRead) {
+            if (get == AdvancedGet)
+                m_advancedReRead = true;
+            send(get);
+        }
+    }
     upgradeCheck(index);
 }
 

@@ -21,6 +21,7 @@ class QGridLayout;
 class QListWidget;
 class QListWidgetItem;
 class QStackedWidget;
+class ydRemoteSwitchSettingAdvancedConfig;
 class ydRemoteSwitchSettingAttriConfig;
 class ydRemoteSwitchSettingLog;
 class ydRemoteSwitchSettingLongDistance;
@@ -76,6 +77,7 @@ public:
     ydRemoteSwitchSettingPortMirroring *mirroringPage() const { return m_mirror; }
     ydRemoteSwitchSettingPortIsolation *isolationPage() const { return m_isolation; }
     ydRemoteSwitchSettingLog *logPage() const { return m_log; }
+    ydRemoteSwitchSettingAdvancedConfig *advancedPage() const { return m_advanced; }
     int pendingOperation() const { return m_pending; }
     ydRemoteSwitchSettingInfo *infoPage() const { return m_info; }
     ydRemoteSwitchSettingSysMain *sysMainPage() const { return m_sysMain; }
@@ -98,6 +100,7 @@ public slots:
     void DownLoadLogSlot();
     void upgradeSlot(const QJsonObject &obj);
     void SavePortInfoRes();
+    void SaveAdvanceConfig(const QJsonObject &obj);
     void GetBoardEndLog(const QJsonObject &obj);
     void setVisitTree(bool b);
     void loginCurDevice();
@@ -157,6 +160,7 @@ private:
     ydRemoteSwitchSettingPortMirroring *m_mirror = nullptr;
     ydRemoteSwitchSettingPortIsolation *m_isolation = nullptr;
     ydRemoteSwitchSettingLog *m_log = nullptr;
+    ydRemoteSwitchSettingAdvancedConfig *m_advanced = nullptr;
     int m_pending = -1;
     bool m_advancedReRead = false;
     int m_timeout = 20;

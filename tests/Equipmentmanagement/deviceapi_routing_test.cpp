@@ -92,7 +92,7 @@ TEST(HttpRouteTable, RangesAreSortedDisjointAndStopBelowTheSequenceRange)
         }
     }
     // Indexes no page consumes.
-    for (int dropped : {-1, 144, 145, 165, 167, 168, 207, 209, 210, 211, 219, 250, 251, 252, 255, 256, 261, 262, 263,
+    for (int dropped : {-1, 144, 145, 165, 167, 207, 209, 210, 211, 219, 250, 251, 252, 255, 256, 261, 262, 263,
                         274, 275, 278, 500, 999})
         EXPECT_EQ(DeviceIteminfo::httpRouteFor(dropped), nullptr) << dropped;
 }
@@ -113,6 +113,7 @@ TEST_F(DeviceApiTest, RepliesReachTheConsumerOfTheirIndex)
         {133, "sendRemoteLog"},            {138, "sendSearchTagPlayBack"},       {139, "sendAddTagName"},
         {140, "sendModifyTagName"},        {141, "sendDelTagPlayBack"},          {142, "sendGetPreviewTime"},
         {146, "SetEncyPwdSuccess"},        {160, "sendSwitchRemoteSetting"},     {161, "sendSwitchStatusInfo"},
+        {168, "sendSwitchStatusInfo"},
         {163, "sendSwitchRemoteSetting"},  {181, "sendSwitchRemoteSetting"},     {183, "sendSwitchStatusInfo"},
         {242, "sendSwitchRemoteSetting"},  {166, "sendGetRangeRes"},             {169, "sendGetPasswordRuleRes"},
         {170, "sendGetPublicKeyRes"},      {173, "getRecoverPwdRangeRes"},       {176, "recvSetRecoverPwd"},

@@ -9,6 +9,8 @@
 #include "ydrectitem.h"
 #include "remote_config_opener.h"
 #include "switchbroadcastrelay.h"
+#include "switchstatusopeners.h"
+#include "mainwindow.h"
 #include "ydgraphicsview.h"
 #include "ydnettopology.h"
 #include "ydpreviewvideoforemap.h"
@@ -82,6 +84,11 @@ void installProgramSwitch()
     h.cameraPreview = runCameraPreview;
     h.eventsDialog = runSwitchEvents;
     installTopologyDialogs();
+    // The node menu's status dialog and a switch node's details panel.
+    yd::sw::installSwitchStatusDialogs([] {
+        auto *window = qobject_cast<MainWindow *>(Model_ServiceLocator::mainWindow());
+        return window ? qobject_cast<YdNetTopology *>(window->findPage(QStringLiteral("Topology_Management"))) : nullptr;
+    });
     // A new drawing has new switch nodes: the alarm model tells them their
     // switches' alarm and offline states again.
     h.resendSwitchStatus = [] {

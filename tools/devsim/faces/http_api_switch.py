@@ -365,6 +365,9 @@ PATHS.update({
 COMMANDS['settings'] = settings_command
 # ---- end of switch settings
 
+from . import http_api_switch_status  # noqa: E402  (port status and advanced settings)
+http_api_switch_status.register(PATHS, COMMANDS, settings_of)
+
 
 # ---- switch log: "/API/switch/Maintenance/Log/Search". Each switch keeps its
 # own log rows {"main_type", "sub_type", "start_date" ("yyyy:MM:dd"),

@@ -1,0 +1,78 @@
+#pragma once
+// The switch's port status ("/API/switch/portConfig/status/Get"): PoE power
+// figures, run time and per-port counters, read and checked before any page
+// takes them, and the texts the status pages make of them. Pure functions
+// over decoded JSON.
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QtGlobal>
+
+class DeviceIteminfo;
+
+namespace yd::sw {
+
+// Request indexes of the status pages.
+constexpr int kStatusGetIndex = 161;
+constexpr int kStatusClearIndex = 168;
+constexpr int kPortInfoGetIndex = 152;
+constexpr int kStatusTimeoutS = 20;
+
+struct SwitchPortStatusElement {
+    int index = 0;
+    QString alias;
+    quint64 deviceType = 0;
+    QString ip;
+    int multiChannel = 0;
+    QString outputPower;
+    quint64 sendBytes = 0, sendRate = 0, sendRatePeak = 0, sendMessages = 0, receiveMessages = 0,
+            receiveBytes = 0, receiveRate = 0, receiveRatePeak = 0;
+};
+
+struct SwitchStatusReply {
+    QString poeMax, poePeak, poeMin, poePower, sysTime;
+    QList<SwitchPortStatusElement> ports;
+};
+
+// Empty when `reply` is a port status reply of at least `minPorts` ports
+// whose keys have their types (counters a number or a decimal text); else
+// the reason it is refused.
+QString statusReplyProblem(const QJsonObject &reply, int minPorts);
+// The reply's content; keys that are missing take "", 0.
+SwitchStatusReply parseStatusReply(const QJsonObject &reply);
+
+// The ports the switch reports: 5, 9 and 18 for the known models, else the
+// device's channel count.
+int switchPortCount(const DeviceIteminfo *device);
+
+// "Unknown" for 0, else by the kind bits (40 to 43): "SWITCH", "IPC", "NVR",
+// any other "DVR".
+QString portDeviceTypeText(quint64 type);
+// A count with "," between groups of three digits (1,234,567).
+QString groupedCount(quint64 n);
+// A rate in bytes per second as bits per second ("--", "1024", "1.01Kbps").
+QString rateText(quint64 bytesPerSecond);
+// Weeks, days, hours, minutes and seconds of a run time, in that order.
+QList<qint64> runTimeParts(qint64 seconds);
+
+} // namespace yd::sw
+
+// One port of the status dialog, made from whichever reply names it first.
+struct SwitchPortStatus {
+    int port = 0;
+    QString portName, portCategory, linkState;
+    int rateCode = 0; // 0 auto, 1 10M, 2 100M, 3 1000M
+    bool flowControl = false;
+    bool poeOn = false;
+    QString outputPower;
+    quint64 sendBytes = 0, sendRate = 0, sendRatePeak = 0, sendMessages = 0, receiveMessages = 0,
+            receiveBytes = 0, receiveRate = 0, receiveRatePeak = 0;
+
+    void clearCounters()
+    {
+        sendBytes = sendRate = sendRatePeak = sendMessages = receiveMessages = receiveBytes = receiveRate =
+            receiveRatePeak = 0;
+    }
+};
+using SwitchPortStatusMap = QMap<int, SwitchPortStatus>;

@@ -1,0 +1,56 @@
+#include "switchstatusopeners.h"
+
+#include "deviceiteminfo.h"
+#include "dialog_base.h"
+#include "language_text.h"
+#include "ydevicedetails.h"
+#include "ydevicestatuspage.h"
+#include "ydgraphicsview.h"
+#include "ydrectitem.h"
+
+namespace yd::sw {
+
+namespace {
+
+constexpr int kStatusTitle = 1958, kDetailsTitle = 1971;
+
+void runFramed(QWidget *content, int title, QWidget *parent)
+{
+    Dialog_Base frame(content, languageText(title), parent);
+    frame.setWindowModality(Qt::ApplicationModal);
+    frame.show();
+    frame.activateWindow();
+    frame.raise();
+    frame.exec();
+}
+
+} // namespace
+
+void runSwitchStatusDialog(DeviceIteminfo *device, QWidget *parent)
+{
+    if (device)
+        runFramed(new YdDeviceStatusPage(device), kStatusTitle, parent);
+}
+
+void runSwitchDetailsPanel(DeviceIteminfo *device, QWidget *parent)
+{
+    if (!device)
+        return;
+    auto *panel = new ydDevicedetails(true);
+    panel->InitDevice(device);
+    panel->getDevicedetails();
+    runFramed(panel, kDetailsTitle, parent);
+}
+
+void installSwitchStatusDialogs(std::function<YdNetTopology *()> findTopology)
+{
+    ydDevicedetails::setTopologyFinder(std::move(findTopology));
+    TopologyHooks &h = TopologyHooks::get();
+    h.statusDialog = [](QWidget *parent, ydRectItem *node) {
+        if (node && node->device())
+            runSwitchStatusDialog(node->device(), parent);
+    };
+    h.detailsPanel = [](DeviceIteminfo *device) { runSwitchDetailsPanel(device, nullptr); };
+}
+
+} // namespace yd::sw

@@ -1,0 +1,520 @@
+// The advanced settings page, the switch status dialog and the switch details
+// panel against the simulated switch: what the switch receives, what its
+// replies show, and refusals, silences and replies of the wrong form.
+#include "switch_settings_fixture.h"
+
+#include "switch_panels_fixture.h"
+#include "switchstatusopeners.h"
+#include "ydalarmconfigbtn.h"
+#include "ydcombobox.h"
+#include "ydevicedetails.h"
+#include "ydevicestatuspage.h"
+#include "ydgraphicsview.h"
+#include "ydlineedit.h"
+#include "ydportdelegates.h"
+#include "ydremoteswitchsettingportflags.h"
+#include "ydremoteswitchsettingadvancedconfig.h"
+#include "ydremoteswitchsettingvlanitem.h"
+#include "ydswitchdevsimulation.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListView>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTimer>
+
+using namespace switch_settings;
+
+namespace {
+
+const QString kAdvGet = "/API/switch/advancedConfig/Get", kAdvSet = "/API/switch/advancedConfig/Set";
+const QString kStatusGet = "/API/switch/portConfig/status/Get", kStatusClear = "/API/switch/portConfig/status/Clear";
+const QString kInfoGet = "/API/switch/portConfig/info/Get";
+
+// Runs `act` on the next modal frame, once; closes it when `act` left it open.
+void whenModal(std::function<void(QWidget *)> act)
+{
+    auto *timer = new QTimer;
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, tries, act] {
+        QWidget *w = QApplication::activeModalWidget();
+        if (!w && ++*tries < 400)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        if (!w) {
+            ADD_FAILURE() << "no modal frame";
+            return;
+        }
+        act(w);
+        if (auto *frame = qobject_cast<QDialog *>(w); frame && frame->isVisible())
+            frame->done(-1);
+    });
+    timer->start(25);
+}
+
+void clickListItem(QListWidget *list, int row)
+{
+    QListWidgetItem *item = list->item(row);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(item).center());
+}
+
+// Presses and releases the modify (0) or delete (1) button of a VLAN row.
+void clickRowButton(QTableView *table, int row, int button)
+{
+    const QRect cell = table->visualRect(table->model()->index(row, ydRemoteVlanDelegate::ButtonColumn));
+    const QPoint at = ydRemoteVlanDelegate::buttonRect(cell, button).center();
+    QTest::mousePress(table->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseRelease(table->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+}
+
+QString cellText(QAbstractItemModel *m, int row, int column) { return m->index(row, column).data().toString(); }
+
+} // namespace
+
+class SwitchPanels : public SwitchSettings {
+protected:
+    void SetUp() override
+    {
+        SwitchSettings::SetUp();
+        if (HasFatalFailure())
+            return;
+        // The main window is there, the topology page is not open.
+        yd::sw::installSwitchStatusDialogs([] { return nullptr; });
+    }
+    QJsonObject advancedState(const QJsonObject &set = {}, const QString &sw = "big")
+    {
+        return sim.command("http_api_switch", "advanced", {{"switch", sw}, {"set", set}});
+    }
+    QJsonObject switchStatus(const QJsonObject &set = {}, const QString &sw = "big")
+    {
+        return sim.command("http_api_switch", "status", {{"switch", sw}, {"set", set}});
+    }
+    // Opens the dialog of the 16-port switch on its advanced page and waits
+    // for its first record.
+    ydRemoteSwitchSettingAdvancedConfig *openAdvanced()
+    {
+        state({{"vlan", true}});
+        openDialog("big");
+        if (HasFatalFailure())
+            return nullptr;
+        clickListItem(dialog->pageList(), 5);
+        ydRemoteSwitchSettingAdvancedConfig *page = dialog->advancedPage();
+        EXPECT_EQ(dialog->mainStack()->currentIndex(), 5);
+        EXPECT_TRUE(yd::test::waitUntil([&] { return page->vlanEntries().size() == 1; }, 30000));
+        return page;
+    }
+    QJsonArray faceMembers() { return advancedState().value("members").toArray(); }
+};
+
+TEST_F(SwitchPanels, AdvancedPageReadsAddsChangesAndDeletesVlansAtTheSwitch)
+{
+    ydRemoteSwitchSettingAdvancedConfig *page = openAdvanced();
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(waitToast(209));
+    EXPECT_TRUE(page->tabs()->isEnabled());
+    EXPECT_EQ(page->vlanEntries()[0].alias, "default");
+
+    // Add VLAN 20 with port 3 untagged.
+    clearToast();
+    whenModal([](QWidget *frame) {
+        auto *item = frame->findChild<ydRemoteSwitchSettingVlanItem *>();
+        ASSERT_TRUE(item);
+        QTest::keyClicks(item->idField(), "20");
+        QTest::keyClicks(item->nameField(), "cams");
+        item->frontPanel()->grab();
+        QTest::mouseClick(item->frontPanel(), Qt::LeftButton, Qt::NoModifier,
+                          ydSwitchDevSimulation::vlanCellRect(2).center());
+        QDir().mkpath(yd::test::binDir() + "/../screenshots");
+        frame->grab().save(yd::test::binDir() + "/../screenshots/switch_settings_vlan_entry.png");
+        QTest::mouseClick(item->saveButton(), Qt::LeftButton);
+    });
+    QTest::mouseClick(page->addButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitCount(kAdvSet, 1));
+    EXPECT_TRUE(waitToast(222));
+    QJsonArray members = faceMembers();
+    ASSERT_EQ(members.size(), 2);
+    EXPECT_EQ(members[1].toObject().value("vlan_id").toInt(), 20);
+    EXPECT_EQ(members[1].toObject().value("custom_alias").toString(), "cams");
+    EXPECT_EQ(members[1].toObject().value("group_id").toInt(), 1);
+    EXPECT_EQ(members[1].toObject().value("flags").toArray().at(2).toInt(), 1);
+    EXPECT_EQ(advancedState().value("pvids").toArray().at(2).toInt(), 20);
+    ASSERT_EQ(page->vlanModel()->rowCount(), 2);
+    EXPECT_EQ(cellText(page->vlanModel(), 1, 2), " 3");
+    screenshot("advanced");
+
+    // Rename it through the row's modify button.
+    whenModal([](QWidget *frame) {
+        auto *item = frame->findChild<ydRemoteSwitchSettingVlanItem *>();
+        ASSERT_TRUE(item);
+        EXPECT_FALSE(item->idField()->isEnabled());
+        item->nameField()->clear();
+        QTest::keyClicks(item->nameField(), "cameras");
+        QTest::mouseClick(item->saveButton(), Qt::LeftButton);
+    });
+    clickRowButton(page->vlanTable(), 1, 0);
+    ASSERT_TRUE(waitCount(kAdvSet, 2));
+    EXPECT_TRUE(yd::test::waitUntil([&] {
+        return faceMembers().size() == 2 && faceMembers()[1].toObject().value("custom_alias").toString() == "cameras";
+    }));
+    EXPECT_EQ(requests(kAdvSet).last().value("data").toObject().value("advance_config").toObject().value("msgType"), 1);
+
+    // Delete asks first: "no" sends nothing, "yes" deletes at the switch.
+    whenModal([](QWidget *frame) {
+        auto *box = frame->findChild<Widget_ConfirmBox *>();
+        ASSERT_TRUE(box);
+        QTest::mouseClick(box->cancelButton(), Qt::LeftButton);
+    });
+    clickRowButton(page->vlanTable(), 1, 1);
+    QTest::qWait(100);
+    EXPECT_EQ(count(kAdvSet), 2);
+    whenModal([](QWidget *frame) {
+        auto *box = frame->findChild<Widget_ConfirmBox *>();
+        ASSERT_TRUE(box);
+        QTest::mouseClick(box->yesButton(), Qt::LeftButton);
+    });
+    clickRowButton(page->vlanTable(), 1, 1);
+    ASSERT_TRUE(waitCount(kAdvSet, 3));
+    EXPECT_TRUE(yd::test::waitUntil([&] { return faceMembers().size() == 1; }));
+    EXPECT_EQ(advancedState().value("pvids").toArray().at(2).toInt(), 1);
+    EXPECT_EQ(page->vlanModel()->rowCount(), 1);
+}
+
+TEST_F(SwitchPanels, RefusedAndUnansweredSetsShowAFailureAndReloadTheSwitchState)
+{
+    ydRemoteSwitchSettingAdvancedConfig *page = openAdvanced();
+    ASSERT_TRUE(page);
+    using Toggle = YdAlarmConfigBtn *(ydRemoteSwitchSettingAdvancedConfig::*)() const;
+    const struct {
+        const char *what;
+        QJsonObject mode; // of the Set
+        int timeout;
+        Toggle toggle;    // what the operator turns on before Save
+        const char *key;  // its state at the switch
+        QString toast;
+    } cases[] = {
+        {"refused", {{"mode", "error"}, {"status", 400}, {"body", QJsonObject{{"error_code", "param_error"}}}}, 20,
+         &ydRemoteSwitchSettingAdvancedConfig::stormSwitch, "storm", "param_error"},
+        // The switch keeps no link aggregation beside VLANs.
+        {"refused for VLANs", {{"mode", "auto"}}, 20, &ydRemoteSwitchSettingAdvancedConfig::aggregationSwitch,
+         "link_aggregation", languageText(2567)},
+        {"unanswered", {{"mode", "silence"}}, 1, &ydRemoteSwitchSettingAdvancedConfig::stormSwitch, "storm",
+         languageText(2405)},
+    };
+    for (const auto &c : cases) {
+        mode(kAdvSet, c.mode.value("mode").toString(), c.mode);
+        dialog->setRequestTimeout(c.timeout);
+        const int gets = count(kAdvGet), sets = count(kAdvSet);
+        YdAlarmConfigBtn *toggle = (page->*c.toggle)();
+        QTest::mouseClick(toggle, Qt::LeftButton);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return toggle->getStatus(); }, 2000));
+        clearToast();
+        QTest::mouseClick(page->saveButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitCount(kAdvSet, sets + 1)) << c.what;
+        EXPECT_TRUE(yd::test::waitUntil([&] { return toast() == c.toast; }, 30000)) << c.what;
+        // The page reads the switch again and shows what it kept, with no
+        // success toast over the failure, and reads it once.
+        EXPECT_TRUE(waitCount(kAdvGet, gets + 1)) << c.what;
+        EXPECT_TRUE(yd::test::waitUntil([&] { return !toggle->getStatus(); }, 30000)) << c.what;
+        EXPECT_FALSE(advancedState().value(QLatin1String(c.key)).toBool()) << c.what;
+        QTest::qWait(200);
+        EXPECT_EQ(toast(), c.toast) << c.what;
+        EXPECT_EQ(count(kAdvGet), gets + 1) << c.what;
+    }
+}
+
+TEST_F(SwitchPanels, AdvancedRepliesOfTheWrongFormChangeNothing)
+{
+    ydRemoteSwitchSettingAdvancedConfig *page = openAdvanced();
+    ASSERT_TRUE(page);
+    QJsonArray shortPvids;
+    for (int i = 0; i < 10; ++i)
+        shortPvids.append(1);
+    const QJsonObject goodMember{{"vlan_id", 1}, {"group_id", 0}, {"custom_alias", "x"}, {"flags", QJsonArray()}};
+    const struct {
+        const char *what;
+        QString mode;
+        QJsonObject body;
+    } cases[] = {
+        {"not JSON", "nonjson", {}},
+        {"no record", "reply", QJsonObject{{"result", "success"}}},
+        {"switch as text", "reply",
+         QJsonObject{{"data", QJsonObject{{"advance_config", QJsonObject{{"vlan_switch", "off"}}}}}}},
+        {"short PVID array", "reply",
+         QJsonObject{{"data", QJsonObject{{"advance_config", QJsonObject{{"vlan_switch", false}, {"portAttrs", shortPvids}}}}}}},
+        {"short flags", "reply",
+         QJsonObject{{"data", QJsonObject{{"advance_config", QJsonObject{{"vlan_switch", false},
+                                                                           {"vlan_member", QJsonArray{goodMember}}}}}}}},
+    };
+    for (const auto &c : cases) {
+        mode(kAdvGet, c.mode, {{"body", c.body}});
+        const int gets = count(kAdvGet);
+        clearToast();
+        QTest::mouseClick(page->refreshButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitCount(kAdvGet, gets + 1)) << c.what;
+        EXPECT_TRUE(waitToast(2384)) << c.what;
+        EXPECT_EQ(page->vlanEntries().size(), 1) << c.what;
+        EXPECT_EQ(page->portPvids().size(), 18) << c.what;
+        EXPECT_TRUE(page->vlanSwitch()->getStatus()) << c.what;
+        EXPECT_TRUE(page->tabs()->isEnabled()) << c.what;
+    }
+}
+
+TEST_F(SwitchPanels, SavingIsolatedPortsTurnsTheVlanSwitchOff)
+{
+    // Port 1 of the switch is isolated; the dialog has read it.
+    state({{"ports", QJsonArray{QJsonObject{{"index", 1}, {"port_isolate_switch", true}}}}});
+    ydRemoteSwitchSettingAdvancedConfig *page = openAdvanced();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(page->vlanSwitch()->getStatus());
+    emit dialog->isolationPage()->SavePortIsolationInfo();
+    EXPECT_FALSE(page->vlanSwitch()->getStatus());
+    EXPECT_FALSE(page->tabs()->isEnabled());
+    ASSERT_TRUE(waitCount("/API/switch/portConfig/info/Set", 1));
+}
+
+TEST_F(SwitchPanels, StatusDialogPollsBothRecordsAndShowsEachPort)
+{
+    switchStatus({{"ports", QJsonArray{QJsonObject{{"index", 1}, {"send_messages", 1234567}, {"receive_messages", 999},
+                                                   {"output_power", "4.2W"}},
+                                       QJsonObject{{"index", 3}, {"send_messages", 7}}}}});
+    state({{"ports", QJsonArray{QJsonObject{{"index", 2}, {"link_state", "offline"}},
+                                QJsonObject{{"index", 1}, {"link_state", "online"}, {"port_rate", 2}, {"flow_ctrl", true}}}}});
+    YdDeviceStatusPage page(device("big"));
+    page.resize(1300, 600);
+    page.show();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return page.portModel()->rowCount() == 18; }, 30000));
+    EXPECT_EQ(count(kStatusGet), 1);
+    EXPECT_EQ(count(kInfoGet), 1);
+    EXPECT_EQ(requests(kStatusGet).first(), QJsonObject());
+    // The 16-port model has the reduced statistics.
+    EXPECT_EQ(page.statisticsModel()->kind(), ydDevStatusModel::ReducedStatistics);
+    QAbstractItemModel *ports = page.portModel();
+    EXPECT_EQ(cellText(ports, 0, 0), "Eth1");
+    EXPECT_EQ(cellText(ports, 0, 1), "100M");
+    EXPECT_EQ(cellText(ports, 0, 3), languageText(75));
+    EXPECT_EQ(cellText(ports, 1, 1), "--");
+    EXPECT_EQ(cellText(ports, 17, 0), "G2");
+    QAbstractItemModel *stats = page.statisticsModel();
+    EXPECT_EQ(cellText(stats, 0, 1), "1,234,567");
+    EXPECT_EQ(cellText(stats, 0, 2), "999");
+    EXPECT_EQ(cellText(stats, 2, 1), "7");
+    // PoE rows are the 16 electric ports.
+    EXPECT_EQ(page.poeModel()->rowCount(), 0) << "the face's ports are 'normal', not 'poe'";
+    EXPECT_TRUE(page.refreshTimer()->isActive());
+    EXPECT_EQ(page.refreshTimer()->interval(), 10000);
+    // The details panel got the status reply, without a timer of its own.
+    EXPECT_EQ(page.detailsPanel()->powerLabel()->text(), "12.5W/120W");
+    EXPECT_FALSE(page.detailsPanel()->pollTimer()->isActive());
+    EXPECT_TRUE(page.detailsPanel()->baseGroup()->isHidden());
+
+    // The interval box restarts the timer; Refresh polls at once.
+    page.intervalBox()->setCurrentIndex(0);
+    EXPECT_EQ(page.refreshTimer()->interval(), 5000);
+    QTest::mouseClick(page.refreshButton(), Qt::LeftButton);
+    EXPECT_TRUE(waitCount(kStatusGet, 2));
+    EXPECT_TRUE(waitCount(kInfoGet, 2));
+
+    QDir().mkpath(yd::test::binDir() + "/../screenshots");
+    const QString shots = yd::test::binDir() + "/../screenshots/switch_status_";
+    const char *names[] = {"device", "ports", "statistics", "poe"};
+    for (int row = 0; row < 4; ++row) {
+        const QModelIndex at = page.pageList()->model()->index(row, 0);
+        QTest::mouseClick(page.pageList()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          page.pageList()->visualRect(at).center());
+        EXPECT_EQ(page.stack()->currentIndex(), row);
+        page.grab().save(shots + names[row] + ".png");
+    }
+}
+
+TEST_F(SwitchPanels, ClearZeroesTheCountersOnlyOnceTheSwitchHasReset)
+{
+    switchStatus({{"ports", QJsonArray{QJsonObject{{"index", 1}, {"send_messages", 500}}}}}, "small");
+    YdDeviceStatusPage page(device("small"));
+    page.show();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return page.statisticsModel()->rowCount() == 5; }, 30000));
+    EXPECT_EQ(cellText(page.statisticsModel(), 0, 1), "500");
+
+    // Refused: the counters stay, the operator is told, the switch is read again.
+    mode(kStatusClear, "error", {{"status", 500}}, "small");
+    const int polls = count(kStatusGet, "small");
+    QTest::mouseClick(page.clearButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitCount(kStatusClear, 1, "small"));
+    EXPECT_TRUE(waitToast(691));
+    EXPECT_TRUE(waitCount(kStatusGet, polls + 1, "small"));
+    EXPECT_EQ(cellText(page.statisticsModel(), 0, 1), "500");
+    EXPECT_EQ(switchStatus({}, "small").value("clears").toInt(), 0);
+
+    // Confirmed: zero at once, and the switch's own counters from then on.
+    mode(kStatusClear, "auto", {}, "small");
+    QTest::mouseClick(page.clearButton(), Qt::LeftButton);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return cellText(page.statisticsModel(), 0, 1) == "0"; }, 30000));
+    EXPECT_EQ(switchStatus({}, "small").value("clears").toInt(), 1);
+    EXPECT_FALSE(page.clearPending());
+
+    // A device without its HTTP client sends nothing and zeroes nothing.
+    DeviceIteminfo offline(true);
+    offline.m_devTypeCode = kType4;
+    YdDeviceStatusPage none(&offline);
+    QTest::mouseClick(none.clearButton(), Qt::LeftButton);
+    EXPECT_FALSE(none.clearPending());
+}
+
+TEST_F(SwitchPanels, FailedFirstPollIsRetriedAtTheInterval)
+{
+    mode(kStatusGet, "error", {{"status", 500}});
+    YdDeviceStatusPage page(device("big"));
+    ASSERT_TRUE(waitCount(kStatusGet, 1));
+    ASSERT_TRUE(waitCount(kInfoGet, 1));
+    QTest::qWait(100);
+    EXPECT_EQ(page.portModel()->rowCount(), 0);
+    EXPECT_TRUE(page.refreshTimer()->isActive());
+    // The switch answers again; the next tick (the clock moved on) fills the tables.
+    mode(kStatusGet, "auto");
+    page.refreshTimer()->start(20);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return page.portModel()->rowCount() == 18; }, 30000));
+    EXPECT_EQ(page.statisticsModel()->rowCount(), 18);
+}
+
+TEST_F(SwitchPanels, StatusRepliesOfTheWrongFormChangeNothing)
+{
+    YdDeviceStatusPage page(device("small"));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return page.portModel()->rowCount() == 5; }, 30000));
+    const QString before = page.detailsPanel()->powerLabel()->text();
+    const struct {
+        const char *what;
+        QString path, mode;
+        QJsonObject body;
+    } cases[] = {
+        {"status not JSON", kStatusGet, "nonjson", {}},
+        {"short port_info", kStatusGet, "reply",
+         {{"data", QJsonObject{{"poe_power", "99W"}, {"port_info", QJsonArray{QJsonObject{{"index", 1}}}}}}}},
+        {"counter of the wrong type", kStatusGet, "reply",
+         {{"data", QJsonObject{{"poe_power", "99W"},
+                               {"port_info", QJsonArray{QJsonObject{{"index", 1}, {"send_bytes", QJsonArray()}},
+                                                        QJsonObject{{"index", 2}}, QJsonObject{{"index", 3}},
+                                                        QJsonObject{{"index", 4}}, QJsonObject{{"index", 5}}}}}}}},
+        {"short port record", kInfoGet, "reply", {{"data", QJsonObject{{"port", QJsonArray{}}}}}},
+    };
+    for (const auto &c : cases) {
+        mode(c.path, c.mode, {{"body", c.body}}, "small");
+        const int polls = count(c.path, "small");
+        clearToast();
+        QTest::mouseClick(page.refreshButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitCount(c.path, polls + 1, "small")) << c.what;
+        if (c.mode != "nonjson")
+            EXPECT_TRUE(waitToast(2384)) << c.what;
+        else
+            QTest::qWait(200);
+        EXPECT_EQ(page.portModel()->rowCount(), 5) << c.what;
+        EXPECT_EQ(page.portStatus().size(), 5) << c.what;
+        EXPECT_EQ(page.detailsPanel()->powerLabel()->text(), before) << c.what;
+        mode(c.path, "auto", {}, "small");
+    }
+}
+
+TEST_F(SwitchPanels, DetailsPanelShowsPowerRunTimeAndTheDeviceOnEachPort)
+{
+    switchStatus({{"poe_max", "120W"}, {"poe_power", "130W"}, {"poe_peak", "60W"}, {"poe_min", "5.9W"},
+                  {"sys_time", "86400"},
+                  {"ports", QJsonArray{QJsonObject{{"index", 1}, {"multi_channel", 1}, {"alias", "cam1"},
+                                                   {"ip", "10.0.0.5"}, {"device_type", double(qint64(4) << 40)}},
+                                       QJsonObject{{"index", 2}, {"multi_channel", 2}, {"alias", "hidden"}}}}});
+    ydDevicedetails::setTopologyFinder([] { return nullptr; });
+    ydDevicedetails panel(true);
+    panel.InitDevice(device("big"));
+    panel.InitDevice(device("big")); // bound twice, hears each reply once
+    EXPECT_TRUE(panel.pollTimer()->isActive());
+    EXPECT_EQ(panel.frontPanel()->layoutKind(), ydSwitchDevSimulation::Layout16);
+    EXPECT_EQ(panel.frontPanel()->minimumHeight(), 160);
+    panel.show();
+    panel.getDevicedetails();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return panel.portTable()->rowCount() == 18; }, 30000));
+    EXPECT_EQ(panel.typeValue()->text(), "SWITCH");
+    EXPECT_EQ(panel.addressValue()->text(), "127.0.0.1");
+    EXPECT_EQ(panel.powerLabel()->text(), "130W/120W");
+    EXPECT_EQ(panel.peakLabel()->text(), "60W/120W");
+    EXPECT_EQ(panel.powerBar()->maximum(), 120);
+    EXPECT_EQ(panel.powerBar()->value(), 120);
+    EXPECT_EQ(panel.powerBar()->minimum(), 5);
+    EXPECT_EQ(panel.peakBar()->value(), 60);
+    EXPECT_FALSE(panel.runTimeValue()->isHidden());
+    EXPECT_EQ(panel.runTimeValue()->text(), languageText(2566).arg(0).arg(1).arg(0).arg(0).arg(0));
+    QTableWidget *t = panel.portTable();
+    EXPECT_EQ(t->item(0, 0)->text(), "Eth1");
+    EXPECT_EQ(t->item(0, 1)->text(), "IPC");
+    EXPECT_EQ(t->item(0, 2)->text(), "10.0.0.5");
+    EXPECT_EQ(t->item(0, 3)->text(), "cam1");
+    // Taken from the topology, which has not seen it: only the port name.
+    EXPECT_EQ(t->item(1, 0)->text(), "Eth2");
+    EXPECT_TRUE(t->item(1, 1)->text().isEmpty() && t->item(1, 3)->text().isEmpty());
+    EXPECT_EQ(t->item(15, 0)->text(), "Eth16");
+    EXPECT_EQ(t->item(16, 0)->text(), "G1");
+    EXPECT_EQ(t->item(17, 0)->text(), "G2");
+    const int polls = count(kStatusGet);
+    EXPECT_EQ(polls, 1);
+    QDir().mkpath(yd::test::binDir() + "/../screenshots");
+    panel.grab().save(yd::test::binDir() + "/../screenshots/switch_details.png");
+
+    // An empty run time keeps the last one; a bad reply keeps everything.
+    switchStatus({{"sys_time", ""}, {"poe_power", "20W"}});
+    panel.getDevicedetails();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return panel.powerLabel()->text() == "20W/120W"; }, 30000));
+    EXPECT_EQ(panel.runTimeValue()->text(), languageText(2566).arg(0).arg(1).arg(0).arg(0).arg(0));
+    mode(kStatusGet, "reply", {{"body", QJsonObject{{"data", QJsonObject{{"poe_power", 3}}}}}});
+    clearToast();
+    panel.getDevicedetails();
+    EXPECT_TRUE(waitToast(2384));
+    EXPECT_EQ(panel.powerLabel()->text(), "20W/120W");
+
+    // The 4-port model names its fifth port G1.
+    ydDevicedetails small(true);
+    small.InitDevice(device("small"));
+    small.getDevicedetails();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return small.portTable()->rowCount() == 5; }, 30000));
+    EXPECT_EQ(small.portTable()->item(3, 0)->text(), "Eth4");
+    EXPECT_EQ(small.portTable()->item(4, 0)->text(), "G1");
+    EXPECT_EQ(small.frontPanel()->layoutKind(), ydSwitchDevSimulation::Layout4);
+
+    // Without the main window's page lookup the port table stays empty.
+    ydDevicedetails::setTopologyFinder(nullptr);
+    ydDevicedetails alone(true);
+    alone.InitDevice(device("small"));
+    alone.getDevicedetails();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return alone.typeValue()->text() == "SWITCH"; }, 30000));
+    EXPECT_EQ(alone.portTable()->rowCount(), 0);
+}
+
+TEST_F(SwitchPanels, TopologyNodeOpensTheStatusDialogAndTheDetailsPanel)
+{
+    const TopologyHooks &h = TopologyHooks::get();
+    ASSERT_TRUE(h.statusDialog && h.detailsPanel);
+    QString title;
+    bool standalone = false, shown = false;
+    whenModal([&](QWidget *frame) {
+        title = static_cast<Dialog_Base *>(frame)->titleBar()->titleLabel()->text();
+        auto *panel = frame->findChild<ydDevicedetails *>();
+        standalone = panel && panel->standalone() && !panel->baseGroup()->isHidden();
+        shown = panel && yd::test::waitUntil([&] { return !panel->typeValue()->text().isEmpty(); }, 30000);
+    });
+    h.detailsPanel(device("small"));
+    EXPECT_EQ(title, languageText(1971));
+    EXPECT_TRUE(standalone);
+    EXPECT_TRUE(shown);
+
+    bool statusPage = false;
+    whenModal([&](QWidget *frame) {
+        title = static_cast<Dialog_Base *>(frame)->titleBar()->titleLabel()->text();
+        statusPage = frame->findChild<YdDeviceStatusPage *>() != nullptr;
+    });
+    yd::sw::runSwitchStatusDialog(device("small"), nullptr);
+    EXPECT_EQ(title, languageText(1958));
+    EXPECT_TRUE(statusPage);
+}
