@@ -5,6 +5,7 @@
 #include "httpobj.h"
 #include "language_text.h"
 #include "switchportstatus.h"
+#include "switchreplycheck.h"
 #include "switchtoast.h"
 #include "ydequipmentheadview.h"
 #include "ydevupgrademodel.h"
@@ -168,18 +169,26 @@ QString YdDevUpgradeWidget::normalisedAddress(const QString &address)
     return parts.join(QLatin1Char('.'));
 }
 
-void YdDevUpgradeWidget::AnalyseSubDevInfo(int index, const QJsonObject &obj, int)
+void YdDevUpgradeWidget::AnalyseSubDevInfo(int index, const QJsonObject &obj, int res)
 {
-    if (index == kStatusIndex) {
-        if (obj.value(QLatin1String("htt_status")).toInt() == 200)
-            buildList(obj);
+    if (index != kStatusIndex && index != kVersionIndex)
+        return;
+    if (index == kVersionIndex) {
+        m_refreshTimer->stop();
+        m_refresh->setEnabled(true);
+    }
+    if (obj.value(QLatin1String("htt_status")).toInt() != 200)
+        return;
+    // An answer that is no JSON is no list and no report: saying nothing
+    // would look like an empty switch, saying "refreshed" like success.
+    if (res != httpObj::ResultOk) {
+        if (index == kVersionIndex || !m_listBuilt)
+            yd::sw::switchToast(languageText(kBadReplyText), false);
         return;
     }
-    if (index != kVersionIndex)
-        return;
-    m_refreshTimer->stop();
-    m_refresh->setEnabled(true);
-    if (obj.value(QLatin1String("htt_status")).toInt() == 200)
+    if (index == kStatusIndex)
+        buildList(obj);
+    else
         takeVersions(obj);
 }
 
@@ -247,7 +256,17 @@ void YdDevUpgradeWidget::takeVersions(const QJsonObject &obj)
 {
     if (!topologyFinder())
         return;
-    const QJsonObject data = obj.value(QLatin1String("data")).toObject();
+    const QJsonValue dataValue = obj.value(QLatin1String("data"));
+    const QJsonObject data = dataValue.toObject();
+    const QString wrong = !dataValue.isUndefined() && !dataValue.isObject()
+                              ? QStringLiteral("data")
+                              : yd::sw::wrongMember(data, {{"other_dev", QJsonValue::Array}, {"port_dev", QJsonValue::Array}});
+    if (!wrong.isEmpty() || !yd::sw::objectsOnly(data.value(QLatin1String("other_dev")).toArray())
+        || !yd::sw::objectsOnly(data.value(QLatin1String("port_dev")).toArray())) {
+        qWarning() << "sub-device upgrade: broadcast report refused:" << wrong;
+        yd::sw::switchToast(languageText(kBadReplyText), false);
+        return;
+    }
     QMap<QString, QString> versions;
     for (const char *list : {"other_dev", "port_dev"})
         for (const QJsonValue &v : data.value(QLatin1String(list)).toArray()) {
