@@ -65,6 +65,28 @@ TEST_F(UpgradeDialog, ListsTheRecordersAndCamerasTheTopologyHasOnThePorts)
     EXPECT_EQ(w->openButton()->objectName(), "tablebtn");
     EXPECT_EQ(w->passwordField()->echoMode(), QLineEdit::Password);
     EXPECT_TRUE(w->passwordField()->text().isEmpty());
+
+    // The header's box ticks and unticks every row.
+    QTest::mouseClick(w->headerView()->viewport(), Qt::LeftButton, Qt::NoModifier, w->headerView()->checkBoxRect().center());
+    EXPECT_EQ(w->model()->checkedSessions().size(), 4);
+    EXPECT_EQ(w->headerView()->checkState(), Qt::Checked);
+    QTest::mouseClick(w->headerView()->viewport(), Qt::LeftButton, Qt::NoModifier, w->headerView()->checkBoxRect().center());
+    EXPECT_TRUE(w->model()->checkedSessions().isEmpty());
+
+    // The operator may type another port for a device.
+    const int nvr = rowOf(w, "nvr1");
+    QTableView *t = w->table();
+    const QRect portCell = t->visualRect(w->model()->index(nvr, YdDevUpgradeModel::PortColumn));
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, Qt::NoModifier, portCell.center());
+    QTest::mouseDClick(t->viewport(), Qt::LeftButton, Qt::NoModifier, portCell.center());
+    auto *editor = t->viewport()->findChild<QLineEdit *>();
+    ASSERT_TRUE(editor) << "the port cell opens an editor";
+    EXPECT_EQ(editor->text(), "9000");
+    editor->selectAll();
+    QTest::keyClicks(editor, "8000");
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The view commits a closed editor's text on its next turn.
+    EXPECT_TRUE(waitUntil([&] { return session(w, "nvr1")->m_port == 8000; }, 5000));
 }
 
 TEST_F(UpgradeDialog, RefreshTakesTheVersionsOfTheBroadcastByMac)
