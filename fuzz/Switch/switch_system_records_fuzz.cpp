@@ -2,9 +2,9 @@
 // settings pages take them: any reply text. A record that passes has, for
 // every member the page reads, either nothing or a value of the kind the
 // page reads, so no page ever shows a value converted from the wrong type.
-// Input: one byte choosing the record (0 network, 1 general, 2 user, by its
-// value modulo 3), then the reply text (an object when it parses, else an
-// empty reply).
+// Input: one byte choosing the record (0 network, 1 general, 2 user, 3 the
+// password rules, by its value modulo 4), then the reply text (an object
+// when it parses, else an empty reply).
 
 #include "ydremoteswitchsettinginfo.h"
 #include "ydremoteswitchsettingnetwork.h"
@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < 1)
         return 0;
-    const int kind = data[0] % 3;
+    const int kind = data[0] % 4;
     const QJsonDocument doc = QJsonDocument::fromJson(QByteArray(reinterpret_cast<const char *>(data + 1), int(size - 1)));
     const QJsonObject reply = doc.isObject() ? doc.object() : QJsonObject();
     absentOr(reply, "data", &QJsonValue::isObject);
@@ -64,6 +64,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             absentOr(d, key, &QJsonValue::isString);
         for (const char *key : {"device_id", "port_num"})
             absentOr(d, key, &QJsonValue::isDouble);
+    } else if (kind == 3) {
+        if (!ydRemoteSwitchSettingUser::rulesProblem(reply).isEmpty())
+            return 0;
+        absentOr(d, "password", &QJsonValue::isObject);
+        const QJsonObject rules = d.value(QLatin1String("password")).toObject();
+        for (const char *key : {"min_length", "max_length", "character_combinations_num"})
+            absentOr(rules, key, &QJsonValue::isDouble);
+        absentOr(rules, "not_same_username", &QJsonValue::isBool);
+        absentOr(rules, "special", &QJsonValue::isString);
+        for (const char *key : {"character_combinations", "deny_password"}) {
+            absentOr(rules, key, &QJsonValue::isArray);
+            for (const QJsonValue &v : rules.value(QLatin1String(key)).toArray())
+                check(v.isString());
+        }
     } else {
         if (!ydRemoteSwitchSettingUser::replyProblem(reply).isEmpty())
             return 0;

@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   yd_frame f = yd_frame_from_record(bytes.data(), bytes.size());
   if (f.empty()) return 0;
   const yd_frame_header h = yd_frame_header::from(f.data());
-  if (f.used != yd_frame_header::size + h.payload_length()) __builtin_trap();
+  if (f.size != yd_frame_header::size + h.payload_length()) __builtin_trap();
   // The payload never outgrows what was stored plus the spare bytes.
   const size_t stored = yd_frame_header::get(bytes.data(), yd_frame_header::off_payload_length, 4);
   if (h.payload_length() > stored + record_spare_bytes) __builtin_trap();

@@ -23,12 +23,12 @@ public:
     io_context &stream_ctx() override { return ctx; }
     void push_frame(const yd_frame &f) override
     {
-        if (f.kind != frame_event_kind::media)
+        if (f.type != frame_event_kind::media)
             return;
-        if (f.empty() || f.used < yd_frame_header::size || !yd_frame_header::has_magic(f.data()))
+        if (f.empty() || f.size < yd_frame_header::size || !yd_frame_header::has_magic(f.data()))
             __builtin_trap();
         const yd_frame_header h = yd_frame_header::from(f.data());
-        if (f.used != yd_frame_header::size + h.payload_length())
+        if (f.size != yd_frame_header::size + h.payload_length())
             __builtin_trap();
         const uint8_t t = h.frame_type();
         if (t == 'B' || t == 'C' || t == 'J' || t == 'K')

@@ -142,8 +142,9 @@ public:
     QStringList defaultChannelNames() const;
     void channelRecords(QList<ydChannelData *> &list, int chNo) const;
     void setStatus(int code);
-    void setAiGroupMap(const QMap<int, QString> &map) { m_aiGroupMap = map; }
-    void setAiGroupMap2(const QMap<int, QString> &map) { m_aiGroupMap2 = map; }
+    // Per face (plate) group whether its live alarms reach the operator.
+    void setAiGroupMap(const QMap<qint64, bool> &map) { m_faceAlarmGroups = map; }
+    void setAiGroupMap2(const QMap<qint64, bool> &map) { m_plateAlarmGroups = map; }
     void stopUpgradeWait();
     bool isRelayExemptModel(bool deviceLoginMode) const;
     ydDev *connection() const { return m_conn; }
@@ -423,8 +424,14 @@ public:
     QString m_version;
     bool m_delayLogin = false;
     QTimer *m_ftpProgressTimer = nullptr;
-    QMap<int, QString> m_aiGroupMap;
-    QMap<int, QString> m_aiGroupMap2;
+    // The names of the device's face and plate groups, by group id (64-bit).
+    QMap<qint64, QString> m_aiGroupMap;
+    QMap<qint64, QString> m_aiGroupMap2;
+    // The groups as the device sent them, and their alarm switches.
+    QMap<qint64, QJsonObject> m_faceGroups;
+    QMap<qint64, QJsonObject> m_plateGroups;
+    QMap<qint64, bool> m_faceAlarmGroups;
+    QMap<qint64, bool> m_plateAlarmGroups;
     uint m_sysChannelNum = 0;
     int m_batchUpgradeState = 0;
     bool m_recover_password_show = false;

@@ -46,7 +46,7 @@ constexpr int kRefreshedText = 209, kSetText = 222, kResetDoneText = 1974, kNoPe
               kFarSwitchText = 1973, kNetworkChangedText = 1976, kSaveFailedText = 691, kNoAnswerText = 2405,
               kBadReplyText = 2384, kUnbuiltText = 3400, kStopUpgradeText = 2368;
 constexpr int kStatusOk = 200;
-constexpr int kPasswordEntryTitle = 1664;
+constexpr int kPasswordEntryTitle = 1664, kNotConfirmedText = 853;
 // The upgrade token request carries the file's first bytes.
 constexpr int kUpgradeHeadBytes = 1024;
 constexpr int kUploadTimeout = 120;
@@ -561,6 +561,13 @@ void ydRemoteSwitchSetting::handleError(int index, const QJsonObject &obj, int r
             emit protectedOperationDone(UserSet, true);
             return;
         }
+        // The switch ends its session to restart: the maintenance page counts
+        // down and logs in again, as it does after a plain answer (it would
+        // otherwise wait on for an outcome that never comes).
+        if (index == RebootSet) {
+            emit protectedOperationDone(RebootSet, true);
+            return;
+        }
         // A key request answered so brought no key: it goes on as any other
         // refusal, which ends the operation.
         if (index != TransKey) {
@@ -706,6 +713,10 @@ void ydRemoteSwitchSetting::getencryption(int Type)
     if (!self)
         return;
     if (typed.isEmpty()) {
+        // A password change left unconfirmed is said so; the maintenance
+        // operations end silently.
+        if (Type == UserSet)
+            switchToast(languageText(kNotConfirmedText), false);
         emit protectedOperationDone(Type, false);
         return;
     }

@@ -76,8 +76,8 @@ public:
     ydRemoteSwitchSettingPOEportConfig *poePage() const { return m_poe; }
     ydRemoteSwitchSettingPortMirroring *mirroringPage() const { return m_mirror; }
     ydRemoteSwitchSettingPortIsolation *isolationPage() const { return m_isolation; }
-    ydRemoteSwitchSettingLog *logPage() const { return m_log; }
     ydRemoteSwitchSettingAdvancedConfig *advancedPage() const { return m_advanced; }
+    ydRemoteSwitchSettingLog *logPage() const { return m_log; }
     int pendingOperation() const { return m_pending; }
     ydRemoteSwitchSettingInfo *infoPage() const { return m_info; }
     ydRemoteSwitchSettingSysMain *sysMainPage() const { return m_sysMain; }
@@ -159,8 +159,8 @@ private:
     ydRemoteSwitchSettingPOEportConfig *m_poe = nullptr;
     ydRemoteSwitchSettingPortMirroring *m_mirror = nullptr;
     ydRemoteSwitchSettingPortIsolation *m_isolation = nullptr;
-    ydRemoteSwitchSettingLog *m_log = nullptr;
     ydRemoteSwitchSettingAdvancedConfig *m_advanced = nullptr;
+    ydRemoteSwitchSettingLog *m_log = nullptr;
     int m_pending = -1;
     bool m_advancedReRead = false;
     int m_timeout = 20;

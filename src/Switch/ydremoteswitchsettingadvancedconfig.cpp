@@ -3,6 +3,7 @@
 #include "dialog_base.h"
 #include "language_text.h"
 #include "skin_paths.h"
+#include "switchaccent.h"
 #include "switchtoast.h"
 #include "ydalarmconfigbtn.h"
 #include "ydlineedit.h"
@@ -120,15 +121,6 @@ QString advancedRecordProblem(const QJsonObject &reply, int minPorts)
     return QString();
 }
 
-QString sectionLineColour(const QList<bool> &paletteFlags)
-{
-    static const char *const kColours[] = {"#16272f", "#c99580", "#dddddd", "#8f32d2", "#23a3a4"};
-    for (int i = 0; i < paletteFlags.size() && i < 5; ++i)
-        if (paletteFlags.at(i))
-            return QLatin1String(kColours[i]);
-    return QStringLiteral("#336ed3");
-}
-
 } // namespace yd::sw
 
 ydRemoteSwitchSettingAdvancedConfig::ydRemoteSwitchSettingAdvancedConfig(QWidget *parent)
@@ -165,11 +157,7 @@ ydRemoteSwitchSettingAdvancedConfig::ydRemoteSwitchSettingAdvancedConfig(QWidget
     grid->setColumnStretch(2, 1);
     v->addLayout(grid);
 
-    m_line = new QFrame(this);
-    m_line->setObjectName(QStringLiteral("line"));
-    m_line->setFixedHeight(4);
-    const QString c = yd::sw::sectionLineColour();
-    m_line->setStyleSheet(QStringLiteral("border-top: 4px solid %1; background-color: %1;").arg(c));
+    m_line = yd::sw::sectionLine(this);
     v->addWidget(m_line);
 
     tabWidget = new QTabWidget(this);

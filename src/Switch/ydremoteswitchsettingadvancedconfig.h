@@ -29,8 +29,6 @@ namespace yd::sw {
 // Empty when `reply` is an advanced record whose per-port arrays cover at
 // least `minPorts` positions; else the reason it is refused.
 QString advancedRecordProblem(const QJsonObject &reply, int minPorts);
-// The accent of the section lines by the five palette flags, in their order.
-QString sectionLineColour(const QList<bool> &paletteFlags = {});
 } // namespace yd::sw
 
 class ydRemoteSwitchSettingAdvancedConfig : public Widget_DialogBase {

@@ -30,9 +30,16 @@ bool ipv4(const QString &text, quint32 *value = nullptr)
         return false;
     quint32 v = 0;
     for (const QString &p : parts) {
-        bool ok = false;
-        const int n = p.toInt(&ok);
-        if (!ok || p.isEmpty() || p.size() > 3 || n < 0 || n > 255)
+        // Digits only: the number conversion alone would also take a sign
+        // or blanks around the digits, which then went to the switch. No
+        // leading zero either: many stacks read "030" as octal 24.
+        if (p.isEmpty() || p.size() > 3 || (p.size() > 1 && p.at(0) == QLatin1Char('0')))
+            return false;
+        for (const QChar c : p)
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return false;
+        const int n = p.toInt();
+        if (n > 255)
             return false;
         v = (v << 8) | quint32(n);
     }

@@ -252,9 +252,13 @@ void ydRemoteSwitchSettingSysMain::onUpgradeClicked()
     m_progress = 1;
     m_bar->setValue(1);
     setBusy(true);
-    m_progressTimer->start();
     setStatusText(languageText(kRestartingText));
+    // The dialog has the password typed again before it answers: the bar
+    // climbs from then on, not while the operator types, and not at all
+    // when the entry was closed (the operation has ended by now).
     emit UserOperatesig(kUpgradeToken);
+    if (m_waiting == kUpgradeToken)
+        m_progressTimer->start();
 }
 
 void ydRemoteSwitchSettingSysMain::progressTick()

@@ -111,7 +111,7 @@ ydRemoteSwitchSettingUser::ydRemoteSwitchSettingUser(QWidget *parent) : QWidget(
 
 void ydRemoteSwitchSettingUser::setPassword(const QString &password) { m_loginPassword = password; }
 
-QString ydRemoteSwitchSettingUser::newPassword() const { return m_password->text(); }
+QString ydRemoteSwitchSettingUser::newPassword() const { return m_checkedPassword; }
 
 void ydRemoteSwitchSettingUser::setUserInfo(const QJsonObject &reply)
 {
@@ -157,8 +157,43 @@ QString ydRemoteSwitchSettingUser::replyProblem(const QJsonObject &reply)
     return QString();
 }
 
+QString ydRemoteSwitchSettingUser::rulesProblem(const QJsonObject &reply)
+{
+    using yd::sw::wrongMember;
+    QString bad = wrongMember(reply, {{"data", QJsonValue::Object}});
+    if (!bad.isEmpty())
+        return bad;
+    const QJsonObject data = reply.value(QLatin1String("data")).toObject();
+    bad = wrongMember(data, {{"password", QJsonValue::Object}});
+    if (!bad.isEmpty())
+        return bad;
+    const QJsonObject rules = data.value(QLatin1String("password")).toObject();
+    bad = wrongMember(rules, {{"min_length", QJsonValue::Double},
+                              {"max_length", QJsonValue::Double},
+                              {"not_same_username", QJsonValue::Bool},
+                              {"character_combinations_num", QJsonValue::Double},
+                              {"character_combinations", QJsonValue::Array},
+                              {"deny_password", QJsonValue::Array},
+                              {"special", QJsonValue::String}});
+    if (!bad.isEmpty())
+        return QStringLiteral("password.") + bad;
+    for (const char *list : {"character_combinations", "deny_password"})
+        for (const QJsonValue &v : rules.value(QLatin1String(list)).toArray())
+            if (!v.isString())
+                return QStringLiteral("password.") + QLatin1String(list);
+    return QString();
+}
+
 void ydRemoteSwitchSettingUser::setPasswordRules(const QJsonObject &reply)
 {
+    // Rules read from members of the wrong type would come out as no rules
+    // at all (lengths 0, nothing denied): the last good ones stay.
+    const QString problem = rulesProblem(reply);
+    if (!problem.isEmpty()) {
+        qWarning() << "switch password rules refused:" << problem;
+        yd::sw::switchToast(languageText(kBadReplyText), false);
+        return;
+    }
     m_rules.setAccountRules(reply.value(QLatin1String("data")).toObject().value(QLatin1String("password")).toObject());
     m_password->setToolTip(m_rules.ruleHintText());
 }
@@ -180,6 +215,10 @@ void ydRemoteSwitchSettingUser::onSaveClicked()
         yd::sw::switchToast(message, false);
         return;
     }
+    // What goes out, and what the record keeps once the switch took it, is
+    // this password, not what the field holds when the switch answers.
+    m_checkedPassword = m_password->text();
+    m_checked = true;
     // The dialog has the login password typed again before anything goes
     // out, and derives the proof from what was typed.
     emit UserSettingOperateSig(kUserSet);
@@ -190,7 +229,7 @@ QJsonObject ydRemoteSwitchSettingUser::buildUserSetRequest(const QJsonObject &tr
 {
     const QJsonArray keys =
         transKeyReply.value(QLatin1String("data")).toObject().value(QLatin1String("Key_lists")).toArray();
-    if (keys.size() < 2 || proofPassword.isEmpty())
+    if (keys.size() < 2 || proofPassword.isEmpty() || !m_checked)
         return QJsonObject();
     QJsonObject proof, encrypted;
     for (const QJsonValue &v : keys) {
@@ -208,7 +247,7 @@ QJsonObject ydRemoteSwitchSettingUser::buildUserSetRequest(const QJsonObject &tr
         } else if (type == QLatin1String("base_x_public")) {
             DevAuthContext ctx;
             ctx.setPeerKey(key, seq);
-            const QByteArray cipher = ctx.encrypt(m_password->text().toUtf8());
+            const QByteArray cipher = ctx.encrypt(m_checkedPassword.toUtf8());
             if (cipher.isEmpty())
                 return QJsonObject();
             encrypted = QJsonObject{{"peer_key", QString::fromLatin1(ctx.publicKey())},

@@ -27,16 +27,22 @@ public:
     // The login password of the switch's device record. The password fields
     // stay as the operator left them: they never show a stored password.
     void setPassword(const QString &password);
+    // The new password of the last Save that passed the checks: the one
+    // sealed into the Set body, whatever the field holds by now.
     QString newPassword() const;
     void setUserInfo(const QJsonObject &reply);
     // The member of a user record with a type the page cannot read, empty
     // when the record can be taken.
     static QString replyProblem(const QJsonObject &reply);
     void setPasswordRules(const QJsonObject &reply);
+    // The member of a password rules reply with a type the rules cannot be
+    // read from, empty when the reply can be taken.
+    static QString rulesProblem(const QJsonObject &reply);
     // The Set body from the transport key reply: the PBKDF2 proof of
     // `proofPassword` (the password the operator typed again) under the salt,
-    // and the new password sealed for the switch's public key. Empty when the
-    // reply lacks the salt or the public key, or either cannot be used.
+    // and the new password checked at Save sealed for the switch's public
+    // key. Empty before a Save, or when the reply lacks the salt or the
+    // public key, or either cannot be used.
     QJsonObject buildUserSetRequest(const QJsonObject &transKeyReply, const QString &proofPassword) const;
 
     bool refreshPending = false;
@@ -58,6 +64,10 @@ public slots:
 
 private:
     QString m_loginPassword;
+    // The new password as it passed the checks at Save; the field stays
+    // editable while the switch is asked.
+    QString m_checkedPassword;
+    bool m_checked = false;
     DevAuthContext m_rules;
     ydBaseLineEdit *m_user = nullptr;
     ydLineEdit *m_password = nullptr;

@@ -244,29 +244,10 @@ void YdSwSubhttpObj::onSslErrors(QNetworkReply *reply, const QList<QSslError> &e
     auto it = m_pending.find(reply);
     if (it == m_pending.end())
         return;
-    const QDateTime now = yd::Clock::instance().now();
-    for (const QSslError &e : errors) {
-        char line[512];
-        std::snprintf(line, sizeof line, "%04d-%02d-%02d %02d:%02d:%02d  ssl error:%d, errStr:%s File:%s, Line:%d",
-                      now.date().year(), now.date().month(), now.date().day(), now.time().hour(),
-                      now.time().minute(), now.time().second(), int(e.error()),
-                      e.errorString().toUtf8().constData(), __FILE__, __LINE__);
-        qDebug().noquote() << line;
-    }
+    DeviceCertPins::logErrors(errors, yd::Clock::instance().now(), __FILE__, __LINE__);
     // Devices show self-signed certificates: the first one seen at an
     // address and port is pinned, a changed one refused.
-    for (const QSslError &e : errors) {
-        if (!DeviceCertPins::coveredByPin(e.error())) {
-            it->failure = QStringLiteral("certificate not acceptable: %1").arg(e.errorString());
-            return;
-        }
-    }
-    const QSslCertificate cert = reply->sslConfiguration().peerCertificate();
-    if (m_pins->check(it->host, it->port, cert) == DeviceCertPins::Verdict::Changed) {
-        it->failure = QStringLiteral("device certificate changed");
-        return;
-    }
-    reply->ignoreSslErrors(errors);
+    m_pins->admit(reply, it->host, it->port, errors, it->failure);
 }
 
 void YdSwSubhttpObj::checkPin(QNetworkReply *reply)
@@ -274,7 +255,6 @@ void YdSwSubhttpObj::checkPin(QNetworkReply *reply)
     auto it = m_pending.find(reply);
     if (it == m_pending.end() || !it->tls)
         return;
-    const QSslCertificate cert = reply->sslConfiguration().peerCertificate();
-    if (m_pins->check(it->host, it->port, cert) == DeviceCertPins::Verdict::Changed)
+    if (m_pins->changed(reply, it->host, it->port))
         fail(reply, QStringLiteral("device certificate changed"));
 }

@@ -1,6 +1,11 @@
 #include "devicecertpins.h"
 
+#include <cstdio>
+
 #include <QCryptographicHash>
+#include <QDebug>
+#include <QNetworkReply>
+#include <QSslConfiguration>
 #include <QFile>
 #include <QSaveFile>
 
@@ -105,4 +110,45 @@ DeviceCertPins &DeviceCertPins::shared()
 {
     static DeviceCertPins pins;
     return pins;
+}
+
+QString DeviceCertPins::judge(const QString &host, int port, const QSslCertificate &cert,
+                              const QList<QSslError> &errors)
+{
+    for (const QSslError &e : errors)
+        if (!coveredByPin(e.error()))
+            return QStringLiteral("certificate not acceptable: %1").arg(e.errorString());
+    if (check(host, port, cert) == Verdict::Changed)
+        return QStringLiteral("device certificate changed");
+    return QString();
+}
+
+void DeviceCertPins::logErrors(const QList<QSslError> &errors, const QDateTime &now, const char *source, int line,
+                               bool newline)
+{
+    for (const QSslError &e : errors) {
+        char text[512];
+        std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d  ssl error:%d, errStr:%s File:%s, Line:%d%s",
+                      now.date().year(), now.date().month(), now.date().day(), now.time().hour(),
+                      now.time().minute(), now.time().second(), int(e.error()),
+                      e.errorString().toUtf8().constData(), source, line, newline ? "\n" : "");
+        qDebug().noquote() << text;
+    }
+}
+
+bool DeviceCertPins::admit(QNetworkReply *reply, const QString &host, int port, const QList<QSslError> &errors,
+                           QString &failure)
+{
+    const QString refused = judge(host, port, reply->sslConfiguration().peerCertificate(), errors);
+    if (!refused.isEmpty()) {
+        failure = refused;
+        return false;
+    }
+    reply->ignoreSslErrors(errors);
+    return true;
+}
+
+bool DeviceCertPins::changed(QNetworkReply *reply, const QString &host, int port)
+{
+    return check(host, port, reply->sslConfiguration().peerCertificate()) == Verdict::Changed;
 }

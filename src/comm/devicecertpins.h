@@ -5,11 +5,15 @@
 // remembered and any later, different one is refused until the operator
 // accepts it.
 #include <QByteArray>
+#include <QDateTime>
+#include <QList>
 #include <QHash>
 #include <QMutex>
 #include <QSslCertificate>
 #include <QSslError>
 #include <QString>
+
+class QNetworkReply;
 
 class DeviceCertPins {
 public:
@@ -33,6 +37,19 @@ public:
 
     // Checks `cert` against the pin of host:port; on first use pins it.
     Verdict check(const QString &host, int port, const QSslCertificate &cert);
+    // A device connection's TLS errors: empty when the pin covers them all
+    // (the caller then ignores them), else why the connection is refused.
+    QString judge(const QString &host, int port, const QSslCertificate &cert, const QList<QSslError> &errors);
+    // Lets a device reply go on past its TLS errors when `judge` finds them
+    // covered, else keeps why in `failure`; true when it may go on.
+    bool admit(QNetworkReply *reply, const QString &host, int port, const QList<QSslError> &errors,
+               QString &failure);
+    // True when the reply's certificate is not the one pinned for host:port.
+    bool changed(QNetworkReply *reply, const QString &host, int port);
+    // One log line per TLS error, stamped with `now`, naming `source` and
+    // `line` (`newline` ends the text with one, as the device client's do).
+    static void logErrors(const QList<QSslError> &errors, const QDateTime &now, const char *source, int line,
+                          bool newline = false);
     QByteArray pinned(const QString &host, int port) const;
     int count() const;
     // The operator accepted a changed certificate: pin the new one.

@@ -453,30 +453,10 @@ void httpObj::onSslErrors(QNetworkReply *reply, const QList<QSslError> &errors)
     auto it = m_pending.find(reply);
     if (it == m_pending.end())
         return;
-    const QDateTime now = yd::Clock::instance().now();
-    for (const QSslError &e : errors) {
-        char line[512];
-        std::snprintf(line, sizeof line, "%04d-%02d-%02d %02d:%02d:%02d  ssl error:%d, errStr:%s File:%s, Line:%d\n",
-                      now.date().year(), now.date().month(), now.date().day(), now.time().hour(),
-                      now.time().minute(), now.time().second(), int(e.error()),
-                      e.errorString().toUtf8().constData(), "..\\..\\comm\\httpobj", 29);
-        qDebug().noquote() << line;
-    }
+    DeviceCertPins::logErrors(errors, yd::Clock::instance().now(), "..\\..\\comm\\httpobj", 29, true);
     if (!it->pinned)
         return; // full-URL requests keep the platform's verdict
-    for (const QSslError &e : errors) {
-        if (!DeviceCertPins::coveredByPin(e.error())) {
-            it->failure = QStringLiteral("certificate not acceptable: %1").arg(e.errorString());
-            return;
-        }
-    }
-    const QSslCertificate cert = reply->sslConfiguration().peerCertificate();
-    const DeviceCertPins::Verdict v = m_pins->check(it->host, it->port, cert);
-    if (v == DeviceCertPins::Verdict::Changed) {
-        it->failure = QStringLiteral("device certificate changed");
-        return;
-    }
-    reply->ignoreSslErrors(errors);
+    m_pins->admit(reply, it->host, it->port, errors, it->failure);
 }
 
 void httpObj::checkPin(QNetworkReply *reply)
@@ -484,7 +464,6 @@ void httpObj::checkPin(QNetworkReply *reply)
     auto it = m_pending.find(reply);
     if (it == m_pending.end() || !it->pinned)
         return;
-    const QSslCertificate cert = reply->sslConfiguration().peerCertificate();
-    if (m_pins->check(it->host, it->port, cert) == DeviceCertPins::Verdict::Changed)
+    if (m_pins->changed(reply, it->host, it->port))
         failReply(reply, QStringLiteral("device certificate changed"));
 }

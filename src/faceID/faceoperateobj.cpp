@@ -4,6 +4,8 @@
 #include "deviceiteminfo.h"
 #include "language_text.h"
 #include "model_msghelper.h"
+#include "device_login_mode.h"
+#include "httpobj.h"
 
 #include <QJsonDocument>
 #include <QJsonValue>
@@ -17,37 +19,49 @@ constexpr int kDataBaseIndex = 104;
 
 // The page families in the order the router tries them: the first name the
 // MsgId holds wins, so a reply of another family is never taken for a later
-// one. Only the families of the pages built so far have a signal; the
-// replies of the others are dropped like an unknown MsgId.
-enum class Family { None, EmapTracking };
+// one (request index 104 also selects the database family).
+enum class Family {
+    FaceID, SelDevPicDialog, Repeat, Attendance, AddFaceDialog, DataBase, DeviceDialog, Recognition, ConfigImage,
+    ItemInfo, Personnel, Clock, Calculat, CurModel, FaceGroup, PlateGroup, EmapTracking
+};
 struct FamilyRow {
     const char *name;
     Family family;
 };
 const FamilyRow kFamilies[] = {
-    {"FaceID", Family::None},
-    {"SelDevPicDialog", Family::None},
-    {"Repeat", Family::None},
-    {"Attendance", Family::None},
-    {"FaceConfigAddFaceDialog", Family::None},
-    {"DataBase", Family::None},
-    {"FaceConfigDeviceDialog", Family::None},
-    {"Recognition", Family::None},
-    {"FaceConfigImage", Family::None},
-    {"FaceItemInfo", Family::None},
-    {"PersonnelManagement", Family::None},
-    {"Clock", Family::None},
-    {"Calculat", Family::None},
-    {"getCurModel", Family::None},
-    {"FDGroup", Family::None},
-    {"PlateGroup", Family::None},
+    {"FaceID", Family::FaceID},
+    {"SelDevPicDialog", Family::SelDevPicDialog},
+    {"Repeat", Family::Repeat},
+    {"Attendance", Family::Attendance},
+    {"FaceConfigAddFaceDialog", Family::AddFaceDialog},
+    {"DataBase", Family::DataBase},
+    {"FaceConfigDeviceDialog", Family::DeviceDialog},
+    {"Recognition", Family::Recognition},
+    {"FaceConfigImage", Family::ConfigImage},
+    {"FaceItemInfo", Family::ItemInfo},
+    {"PersonnelManagement", Family::Personnel},
+    {"Clock", Family::Clock},
+    {"Calculat", Family::Calculat},
+    {"getCurModel", Family::CurModel},
+    {"FDGroup", Family::FaceGroup},
+    {"PlateGroup", Family::PlateGroup},
     {"EmapTracking", Family::EmapTracking},
 };
 
+constexpr int kGroupTimeout = 20;
+constexpr int kPortMedia = 2; // reachable only through the SDK
+
 } // namespace
+
+FaceGroupHooks &FaceGroupHooks::get()
+{
+    static FaceGroupHooks hooks;
+    return hooks;
+}
 
 FaceOperateObj::FaceOperateObj(QObject *owner) : QObject(nullptr), m_owner(owner)
 {
+    qRegisterMetaType<facePicData>("facePicData");
     if (owner)
         connect(owner, &QObject::destroyed, this, [this] {
             m_owner = nullptr;
@@ -98,14 +112,165 @@ void FaceOperateObj::routeReply(const QJsonObject &reply, DeviceIteminfo *device
         reportFailure(index);
         return;
     }
-    if (index == kDataBaseIndex)
-        return; // the database dialogs' replies (not built here)
+    const Family *family = nullptr;
     for (const FamilyRow &row : kFamilies) {
-        if (!msgId.contains(QLatin1String(row.name)))
-            continue;
-        if (row.family == Family::EmapTracking)
-            emit EmapTracking_Rsp(reply);
+        if (msgId.contains(QLatin1String(row.name)) || (row.family == Family::DataBase && index == kDataBaseIndex)) {
+            family = &row.family;
+            break;
+        }
+    }
+    if (!family)
         return;
+    switch (*family) {
+    case Family::FaceID: emit FaceID_Req(reply); break;
+    case Family::SelDevPicDialog: emit SelDevPicDialog_Req(reply); break;
+    case Family::Repeat: emit RepeatVisitor_rsp(reply); break;
+    case Family::Attendance: emit Attendance_Req(reply); break;
+    case Family::AddFaceDialog: emit FaceConfigAddFaceDialog(reply, device); break;
+    case Family::DataBase: emit DBOperatRespondProcess(reply, res); break;
+    case Family::DeviceDialog: emit FaceConfigFaceReq(reply, device); break;
+    case Family::Recognition: emit QueryFacePicRes(reply); break;
+    case Family::ConfigImage: emit FaceConfigImage(reply, device); break;
+    case Family::ItemInfo: emit FaceItemInfo_Req(reply, device); break;
+    case Family::Personnel: emit OnPersonnelManagementReq(reply); break;
+    case Family::Clock: emit SendRecordObj(reply); break;
+    case Family::Calculat: emit SendCalculatObj(reply); break;
+    case Family::CurModel: emit SendUpdataModel(reply); break;
+    case Family::FaceGroup: updateGroups(reply, device, false); break;
+    case Family::PlateGroup: updateGroups(reply, device, true); break;
+    case Family::EmapTracking: emit EmapTracking_Rsp(reply); break;
+    }
+}
+
+void FaceOperateObj::switchBroadcastReply(const QJsonObject &reply, DeviceIteminfo *device, int res)
+{
+    emit SwitchBroadcastInfo_Req(reply, device, res);
+}
+
+// A group reply replaces the device's groups; the alarm switches follow
+// from the first channel's alarm linkage (the groups it names alarm not).
+void FaceOperateObj::updateGroups(const QJsonObject &reply, DeviceIteminfo *device, bool plate)
+{
+    // A refused query (it comes here unchecked on the silent indices and as
+    // the initial query) tells nothing about the groups: keep those known.
+    if (!device || replyFailed(reply, 0))
+        return;
+    const QJsonObject data = reply.value(QLatin1String("data")).toObject();
+    const QString msgId = data.value(QLatin1String("MsgId")).toString();
+    QMap<qint64, QJsonObject> groups;
+    QMap<qint64, QString> names;
+    QMap<qint64, bool> alarms;
+    for (const QJsonValue &v : data.value(QLatin1String("Group")).toArray()) {
+        const QJsonObject g = v.toObject();
+        const qint64 id = g.value(QLatin1String("Id")).toVariant().toLongLong();
+        groups.insert(id, g);
+        names.insert(id, g.value(QLatin1String("Name")).toString());
+        alarms.insert(id, true);
+    }
+    if (plate) {
+        device->m_plateGroups = groups;
+        device->m_aiGroupMap2 = names;
+        emit updateAlarmGrpReq(qulonglong(device->m_id));
+    } else {
+        device->m_faceGroups = groups;
+        device->m_aiGroupMap = names;
+        if (msgId == QLatin1String("FDGroup_getPic0_ZEZ"))
+            emit updateFaceAlarmGrpReq(qulonglong(device->m_id), false);
+        else if (msgId == QLatin1String("FDGroup_getPic1_ZEZ"))
+            emit updateFaceAlarmGrpReq(qulonglong(device->m_id), true);
+        else
+            emit updateAlarmGrpReq(qulonglong(device->m_id));
+    }
+    // Logged in straight to one device there is no alarm linkage to apply.
+    if (DeviceLoginMode == 1)
+        return;
+    const FaceGroupHooks &hooks = FaceGroupHooks::get();
+    const QList<quint64> channels =
+        hooks.channelsOfDevice ? hooks.channelsOfDevice(quint64(device->m_id)) : QList<quint64>();
+    if (channels.isEmpty())
+        return;
+    const QString off = hooks.switchedOffGroups ? hooks.switchedOffGroups(channels.first(), plate) : QString();
+    for (const QString &part : off.split(QLatin1Char('-'))) {
+        // Only a number names a group: an empty or garbled part must not
+        // silence group 0 (an empty text would do so on every reply).
+        bool ok = false;
+        const qint64 id = part.toLongLong(&ok, 10);
+        if (ok && alarms.contains(id))
+            alarms[id] = false;
+    }
+    if (plate)
+        device->setAiGroupMap2(alarms);
+    else
+        device->setAiGroupMap(alarms);
+}
+
+void FaceOperateObj::getFaceGroupConfigReq(FaceOperateObj *hub, DeviceIteminfo *device, const QString &msgId,
+                                           int index)
+{
+    if (!device)
+        return;
+    const QJsonObject body{{"msgType", "AI_getGroupConfig"},
+                           {"data", QJsonObject{{"MsgId", msgId},
+                                                {"TypeFlags", 1},
+                                                {"DefaultVal", 0},
+                                                {"WithInternal", 0},
+                                                {"SimpleInfo", 0}}}};
+    // The effective port type: a login on "auto" that reached the SDK port
+    // has no web road either.
+    if (device->m_portType == kPortMedia) {
+        if (hub)
+            hub->OnOperateRsp(body, device);
+        return;
+    }
+    if (!device->httpClient() || device->httpClient()->hasPendingRequest(index))
+        return;
+    device->postHttpRequest(QStringLiteral("/API/AI/FDGroup/Get"), body, index, kGroupTimeout);
+}
+
+void FaceOperateObj::getPlateGroupConfigReq(FaceOperateObj *, DeviceIteminfo *device, const QString &msgId,
+                                            int index)
+{
+    if (!device || !device->httpClient() || device->httpClient()->hasPendingRequest(index))
+        return;
+    const QJsonObject body{{"version", "1.0"},
+                           {"data", QJsonObject{{"DefaultVal", 0}, {"MsgId", msgId}, {"SimpleInfo", 1}}}};
+    device->postHttpRequest(QStringLiteral("/API/AI/PlateGroup/Get"), body, index, kGroupTimeout);
+}
+
+bool FaceOperateObj::getAddedFacesByIdReq(const QJsonArray &ids, const QString &msgId)
+{
+    const QJsonObject body{{"msgType", "AI_getAddedFacesById"},
+                           {"data", QJsonObject{{"MsgId", msgId},
+                                                {"FacesId", ids},
+                                                {"SimpleInfo", 0},
+                                                {"WithImage", 1},
+                                                {"WithFeature", 0},
+                                                {"NeedMD5", 0}}}};
+    return OnOperateRsp(body, m_currentDevice.data());
+}
+
+void FaceOperateObj::removeComparePics(const QList<QJsonObject> &pics)
+{
+    QList<QJsonObject> &list = m_comparePics.isEmpty() ? m_comparePics2 : m_comparePics;
+    const QList<QJsonObject> before = list;
+    for (const QJsonObject &entry : before) {
+        const QJsonValue uiId = entry.value(QLatin1String("UIid"));
+        for (const QJsonObject &p : pics) {
+            if (p.value(QLatin1String("UIid")) == uiId) {
+                list.removeOne(entry);
+                break;
+            }
+        }
+    }
+}
+
+void FaceOperateObj::markSelectedOnUi(const QList<QJsonObject> &pics)
+{
+    for (QJsonObject &entry : m_comparePics) {
+        bool selected = false;
+        for (const QJsonObject &p : pics)
+            selected = selected || p.value(QLatin1String("UIid")) == entry.value(QLatin1String("UIid"));
+        entry.insert(QLatin1String("bSelOnUi"), selected);
     }
 }
 

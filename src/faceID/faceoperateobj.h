@@ -10,11 +10,30 @@
 
 #include "deviceapienv.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
+#include <QList>
+#include <QMetaType>
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+
 class DeviceIteminfo;
+
+// Lists of face pictures travel through queued signals.
+typedef QList<QJsonObject> facePicData;
+Q_DECLARE_METATYPE(facePicData)
+
+// What the face group cache needs of the program: the alarm-linkage text of
+// a channel naming the groups whose live alarms are switched off ("3-7-12";
+// `plate` picks the plate groups' text), empty when the channel has none.
+struct FaceGroupHooks {
+    std::function<QString(quint64 channelId, bool plate)> switchedOffGroups;
+    // The channel ids of a device, first channel first.
+    std::function<QList<quint64>(quint64 deviceId)> channelsOfDevice;
+    static FaceGroupHooks &get();
+};
 
 class FaceOperateObj : public QObject, public DeviceAiReplyReceiver {
     Q_OBJECT
@@ -32,6 +51,20 @@ public:
 
     // The device hub of `device`: its AI replies come here from now on.
     static FaceOperateObj *createForDevice(DeviceIteminfo *device);
+
+    // The group configuration requests. Devices reachable only through the
+    // SDK get the face request through `hub`'s tunnel; the others over HTTP
+    // with `index` (20 s), unless a request of that index is still pending.
+    static void getFaceGroupConfigReq(FaceOperateObj *hub, DeviceIteminfo *device, const QString &msgId, int index);
+    static void getPlateGroupConfigReq(FaceOperateObj *hub, DeviceIteminfo *device, const QString &msgId, int index);
+    // Faces by id from the current device, through the tunnel.
+    bool getAddedFacesByIdReq(const QJsonArray &ids, const QString &msgId);
+
+    // The AI search page's compare pictures ("UIid", "bSelOnUi").
+    QList<QJsonObject> m_comparePics;
+    QList<QJsonObject> m_comparePics2;
+    void removeComparePics(const QList<QJsonObject> &pics);
+    void markSelectedOnUi(const QList<QJsonObject> &pics);
 
     QObject *owner() const { return m_owner; }
     // The device of the last tunnel send or of the last routed reply.
@@ -55,15 +88,37 @@ public slots:
     // `dev`; false (nothing sent) without a device, session or device object.
     bool OnOperateRsp(QJsonObject data, DeviceIteminfo *dev = nullptr);
 
+    void switchBroadcastReply(const QJsonObject &reply, DeviceIteminfo *device, int res) override;
+
 signals:
+    void FaceID_Req(QJsonObject obj);
+    void SelDevPicDialog_Req(QJsonObject obj);
+    void RepeatVisitor_rsp(QJsonObject obj);
+    void Attendance_Req(QJsonObject obj);
+    void FaceConfigAddFaceDialog(QJsonObject obj, DeviceIteminfo *dev);
+    void DBOperatRespondProcess(QJsonObject resObj, int res);
+    void FaceConfigFaceReq(QJsonObject resObj, QObject *parent);
+    void QueryFacePicRes(QJsonObject obj);
+    void FaceConfigImage(QJsonObject obj, DeviceIteminfo *dev);
+    void FaceItemInfo_Req(QJsonObject obj, DeviceIteminfo *dev);
+    void OnPersonnelManagementReq(QJsonObject resobj);
+    void SendRecordObj(QJsonObject resObj);
+    void SendCalculatObj(QJsonObject resObj);
+    void SendUpdataModel(QJsonObject resObj);
+    void updateAlarmGrpReq(qulonglong id);
+    void updateFaceAlarmGrpReq(qulonglong id, bool bAlarm);
     void EmapTracking_Rsp(QJsonObject obj);
     void Req_Failed(int index = 0);
+    void SwitchBroadcastInfo_Req(QJsonObject obj, DeviceIteminfo *dev, int res);
+    // Declared for the pages; the hub never emits it.
+    void QueryFaceScene(QJsonObject obj);
 
 protected:
     void customEvent(QEvent *event) override;
 
 private:
     void reportFailure(int index);
+    void updateGroups(const QJsonObject &reply, DeviceIteminfo *device, bool plate);
 
     QObject *m_owner = nullptr;
     QPointer<DeviceIteminfo> m_currentDevice;

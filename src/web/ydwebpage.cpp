@@ -197,24 +197,35 @@ ydWebPage::~ydWebPage()
         m_writeFile->stopWorker();
     ydDevWrap::instance()->removeReceiver(this);
     releaseSessions();
-    // The device page's cookies live in the window's own in-memory profile,
-    // which goes with the window: asking it to clear itself now would leave
-    // the engine's IO thread working on a profile freed a moment later.
-    // Only a profile that outlives the window is cleared.
-    if (QWebEnginePage *p = m_view ? m_view->page() : nullptr) {
-        if (p->profile() != m_profile) {
-            p->profile()->clearHttpCache();
-            p->profile()->clearAllVisitedLinks();
-        }
-    }
+    // Every page of the window runs in the window's own in-memory profile,
+    // so its cookies, HTTP cache and visited links go with that profile, at
+    // once. Nothing is asked to clear itself here: the engine does such
+    // clearing later on its own threads, and at program exit it would still
+    // be running when the engine's exit routine frees the profile (a
+    // corrupted heap, or an exit that never ends). Nor is the view asked for
+    // its page, which would make one on the shared default profile.
     m_cookieStore = nullptr;
-    // The page goes before the view and the channel it uses.
+    // The pages go before the view and the channel they use, and before
+    // their profile; so do the views the device page opened for new tabs.
     if (m_view)
         m_view->setPage(nullptr);
     delete m_bridge;
     m_bridge = nullptr;
     delete m_devicePage;
     m_devicePage = nullptr;
+    qDeleteAll(findChildren<YdWebEngineView *>(QStringLiteral("NewSubWebView"), Qt::FindDirectChildrenOnly));
+    if (m_profile) {
+        // Its downloads too: one the engine is still resuming on its own
+        // would otherwise be cancelled once more as the profile deletes it,
+        // after the profile's engine side had gone.
+        const auto downloads = m_profile->findChildren<QWebEngineDownloadItem *>();
+        for (QWebEngineDownloadItem *d : downloads) {
+            d->disconnect(this);
+            delete d;
+        }
+    }
+    delete m_profile;
+    m_profile = nullptr;
     delete m_sink;
     // Records whose result has not come may still be read by the parameter
     // worker after this window is gone: they are left to it (8304 bytes each).
@@ -249,7 +260,7 @@ void ydWebPage::startPage(int sdkFamily, const QString &brand, const QString &la
         return;
     }
     if (!m_bridge) {
-        m_bridge = new ydWebView(this);
+        m_bridge = new ydWebView(ownProfile(), this);
         m_view->setPage(m_bridge);
         m_channel = new QWebChannel(this);
         m_channel->registerObject(QStringLiteral("ydWebConext"), m_bridge->context());
@@ -286,6 +297,16 @@ void ydWebPage::startPage(int sdkFamily, const QString &brand, const QString &la
         hooks().showBusy(this, 120);
 }
 
+// A profile of the window's own, kept in memory: the device's session
+// cookies, the pages' cache and their visited links go with the window, are
+// never written to disk and no other window sees them.
+QWebEngineProfile *ydWebPage::ownProfile()
+{
+    if (!m_profile)
+        m_profile = new QWebEngineProfile(this);
+    return m_profile;
+}
+
 void ydWebPage::startDevicePage(int protocol, const QString &language)
 {
     const QString scheme = protocol == 1 ? QStringLiteral("https") : QStringLiteral("http");
@@ -296,11 +317,7 @@ void ydWebPage::startDevicePage(int protocol, const QString &language)
     if (parts.size() < 2)
         return;
     delete m_devicePage;
-    // A profile of the window's own, kept in memory: the device's session
-    // cookies go with the window and are never written to disk.
-    if (!m_profile)
-        m_profile = new QWebEngineProfile(this);
-    m_devicePage = new YdWebEnginePageNoSslErr(m_profile, this);
+    m_devicePage = new YdWebEnginePageNoSslErr(ownProfile(), this);
     m_devicePage->setCredentials(m_device->m_user, m_device->m_password);
     QWebEngineProfile *profile = m_devicePage->profile();
     connect(profile, &QWebEngineProfile::downloadRequested, this, &ydWebPage::onDownload, Qt::UniqueConnection);
@@ -322,7 +339,11 @@ void ydWebPage::startDevicePage(int protocol, const QString &language)
     set(QStringLiteral("session"), parts.at(1).section(';', 0, 0));
     set(QStringLiteral("token"), m_device->m_token);
     set(QStringLiteral("lg"), language);
-    m_devicePage->load(QWebEngineHttpRequest(url));
+    // A repeated start loads the page from the device again, with the
+    // cookies just set (a new language), not from the profile's cache.
+    QWebEngineHttpRequest request(url);
+    request.setHeader(QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("max-age=0"));
+    m_devicePage->load(request);
 }
 
 void ydWebPage::handleCookieAdded(const QNetworkCookie &cookie)
@@ -338,16 +359,24 @@ void ydWebPage::onDownload(QWebEngineDownloadItem *item)
 {
     if (!item || item->page() != m_devicePage)
         return;
-    const QString dir = hooks().choose ? hooks().choose(this, 2, QStringLiteral("*.bin"), lastDownloadDir())
-                                       : QFileDialog::getExistingDirectory(this, QString(), lastDownloadDir());
-    if (dir.isEmpty())
-        return;
-    lastDownloadDir() = dir;
-    QString folder = dir;
-    if (folder.endsWith('/'))
-        folder.chop(1);
-    // Only the suggested file's own name, inside the chosen folder.
-    const QString name = QFileInfo(item->downloadFileName()).fileName();
+    // The engine resumes a download the network cut, a few times, before it
+    // reports it interrupted; each time it asks again under the same id. A
+    // resumed download goes on into the file chosen the first time, without
+    // asking the operator again.
+    QString path = m_downloads.value(item->id());
+    if (path.isEmpty()) {
+        const QString dir = hooks().choose ? hooks().choose(this, 2, QStringLiteral("*.bin"), lastDownloadDir())
+                                           : QFileDialog::getExistingDirectory(this, QString(), lastDownloadDir());
+        if (dir.isEmpty())
+            return;
+        lastDownloadDir() = dir;
+        QString folder = dir;
+        if (folder.endsWith('/'))
+            folder.chop(1);
+        // Only the suggested file's own name, inside the chosen folder.
+        path = folder + '/' + QFileInfo(item->downloadFileName()).fileName();
+        m_downloads.insert(item->id(), path);
+    }
     connect(item, &QWebEngineDownloadItem::stateChanged, this, [item](QWebEngineDownloadItem::DownloadState s) {
         const QString path = item->downloadDirectory() + '/' + item->downloadFileName();
         if (s == QWebEngineDownloadItem::DownloadCompleted && hooks().toast)
@@ -358,8 +387,9 @@ void ydWebPage::onDownload(QWebEngineDownloadItem *item)
             item->cancel();
         }
     });
-    item->setDownloadDirectory(folder);
-    item->setDownloadFileName(name);
+    const QFileInfo target(path);
+    item->setDownloadDirectory(target.path());
+    item->setDownloadFileName(target.fileName());
     item->accept();
 }
 

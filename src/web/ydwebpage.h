@@ -10,6 +10,7 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QImage>
 #include <QJsonObject>
 #include <QList>
@@ -149,6 +150,7 @@ protected:
 private:
     void loginTimeout();
     void startDevicePage(int protocol, const QString &language);
+    QWebEngineProfile *ownProfile();
     void onDownload(QWebEngineDownloadItem *item);
     void releaseSessions();
     void pictureTick();
@@ -172,6 +174,8 @@ private:
     QWebEngineProfile *m_profile = nullptr;
     QWebEngineCookieStore *m_cookieStore = nullptr;
     QList<QNetworkCookie> m_cookies;
+    // The file each download of the device page goes into, by download id.
+    QHash<quint32, QString> m_downloads;
 
     int m_sdkFamily = 0;
     int m_clientType = 23;

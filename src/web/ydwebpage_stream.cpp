@@ -13,6 +13,8 @@
 #include "yddevregistry.h"
 #include "ydplay.h"
 
+#include "previewvideosetting.h"
+
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -20,7 +22,6 @@
 #include <QJsonDocument>
 #include <QTimer>
 
-#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -30,32 +31,6 @@ std::atomic<qint64> g_lastPosted{0};
 
 qint64 nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
 
-inline uchar clamp255(int v) { return uchar(std::clamp(v, 0, 255)); }
-
-QImage pictureImage(const YdPlayPicture &p)
-{
-    if (p.width <= 0 || p.height <= 0 || p.width > 8192 || p.height > 8192 || !p.plane[0])
-        return QImage();
-    if (p.format == 1)
-        return p.stride[0] < p.width * 4 ? QImage()
-                                         : QImage(p.plane[0], p.width, p.height, p.stride[0], QImage::Format_ARGB32).copy();
-    if (p.format != 0 || !p.plane[1] || !p.plane[2] || p.stride[0] < p.width || p.stride[1] < (p.width + 1) / 2 ||
-        p.stride[2] < (p.width + 1) / 2)
-        return QImage();
-    QImage out(p.width, p.height, QImage::Format_RGB32);
-    for (int y = 0; y < p.height; ++y) {
-        const uint8_t *Y = p.plane[0] + y * p.stride[0];
-        const uint8_t *U = p.plane[1] + (y / 2) * p.stride[1];
-        const uint8_t *V = p.plane[2] + (y / 2) * p.stride[2];
-        auto *line = reinterpret_cast<QRgb *>(out.scanLine(y));
-        for (int x = 0; x < p.width; ++x) {
-            const int c = (int(Y[x]) - 16) * 298, d = int(U[x / 2]) - 128, e = int(V[x / 2]) - 128;
-            line[x] = qRgb(clamp255((c + 409 * e + 128) >> 8), clamp255((c - 100 * d - 208 * e + 128) >> 8),
-                           clamp255((c + 516 * d + 128) >> 8));
-        }
-    }
-    return out;
-}
 } // namespace
 
 void ydWebPage::pictureCallback(const void *picture, void *user)
@@ -68,7 +43,8 @@ void ydWebPage::pictureCallback(const void *picture, void *user)
     qint64 last = g_lastPosted.load();
     if ((now >= last && now - last <= kPictureGapMs) || !g_lastPosted.compare_exchange_strong(last, now))
         return;
-    const QImage image = pictureImage(*p);
+    // The channel panel's conversion: the same player pictures.
+    const QImage image = PreviewVideoSetting::pictureImage(*p);
     if (image.isNull())
         return;
     QByteArray bytes;

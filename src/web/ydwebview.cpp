@@ -67,8 +67,13 @@ void ydWebConext::sendJson(const QJsonObject &object)
     emit sendJsonToWeb(m_out);
 }
 
-ydWebView::ydWebView(QObject *parent) : QWebEnginePage(parent), m_context(new ydWebConext(this))
+ydWebView::ydWebView(QObject *parent) : QWebEnginePage(parent) { init(); }
+
+ydWebView::ydWebView(QWebEngineProfile *profile, QObject *parent) : QWebEnginePage(profile, parent) { init(); }
+
+void ydWebView::init()
 {
+    m_context = new ydWebConext(this);
     connect(m_context, &ydWebConext::recvMsgJson, this, &ydWebView::getMsgFromWeb);
     connect(m_context, &ydWebConext::recvMsg, this, &ydWebView::recvMsg);
     connect(this, &QWebEnginePage::loadStarted, this, &ydWebView::pageLoadStart);

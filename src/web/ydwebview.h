@@ -43,6 +43,7 @@ class ydWebView : public QWebEnginePage {
     Q_OBJECT
 public:
     explicit ydWebView(QObject *parent = nullptr);
+    ydWebView(QWebEngineProfile *profile, QObject *parent);
     ydWebConext *context() const { return m_context; }
     void sendData(const QJsonValue &v)
     {
@@ -79,6 +80,7 @@ protected:
                                   const QString &source) override;
 
 private:
+    void init();
     ydWebConext *m_context = nullptr;
     bool m_loadFinished = false;
     bool m_uiReady = false;

@@ -216,7 +216,10 @@ void ydRemoteVlanDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
             else if (m_pressState == 1)
                 b.state |= QStyle::State_Sunken;
         }
-        QApplication::style()->drawControl(QStyle::CE_PushButton, &b, painter, i == 0 ? m_edit : m_delete);
+        // The button's own style draws its picture strip, also where the
+        // program has no style sheet of its own.
+        SSPushButton *button = i == 0 ? m_edit : m_delete;
+        button->style()->drawControl(QStyle::CE_PushButton, &b, painter, button);
     }
 }
 

@@ -75,6 +75,15 @@ public:
     virtual int32_t switch_stream_type(const std::string &) { return -17; }
     virtual int32_t set_play_mode(int32_t) { return -17; }
 
+    // Tells the application one status on the calling thread, as one line
+    // of JSON {"error_code" (code 4 only), "percent" (when >= 0), "status"};
+    // nothing while the stream is stopped or has no status callback.
+    void notify_play_status(const std::string &status, int32_t percent, int32_t code);
+    // Moves a network status (`net_status`) onto the stream's own loop,
+    // where it becomes "connecting", "success" or "close". The stream must
+    // be held by a shared pointer.
+    void notify_net_status(int32_t status);
+
     // The facade that owns the stream, without keeping it alive.
     void set_owner(const std::weak_ptr<client_impl> &owner)
     {
@@ -88,6 +97,9 @@ public:
     }
 
 protected:
+    // Streams set it while they run; status reports go out only then.
+    void set_running(bool on) { m_running.store(on ? 1 : 0); }
+
     uint8_t m_sync_play = 0;
 
 private:

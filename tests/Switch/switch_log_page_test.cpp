@@ -1,6 +1,7 @@
 // The switch log page: the search through the settings dialog against the
 // simulated switch, the filter by sub type and port at reply time, paging,
 // the page number field, and the export read back by openpyxl.
+#include "switch_test_texts.h"
 #include "switch_settings_fixture.h"
 
 #include "yddatetimeedit.h"
@@ -50,11 +51,7 @@ void pressKey(QWidget *w, Qt::Key key) { QTest::keyClick(w, key); }
 struct LogTextsLoaded {
     LogTextsLoaded()
     {
-        static bool loaded = false;
-        if (!loaded) {
-            loadLanguageTable(yd::test::binDir() + "/Language/ENU.xml");
-            loaded = true;
-        }
+        switch_test::loadTexts();
     }
 };
 

@@ -117,6 +117,17 @@ TEST_F(SwitchPageUnit, NetworkSaveWaitsForAReplyAndChecksTheTypedValues)
         {"gateway in another network", false, "192.168.1.30", "255.255.255.0", "192.168.2.1", "", 3415},
         {"gateway equal to the address", false, "192.168.1.30", "255.255.255.0", "192.168.1.30", "", 3415},
         {"bad DNS", false, "192.168.1.30", "255.255.255.0", "192.168.1.1", "8.8.8", 2410},
+        // A part is digits only: no sign, no blanks around it.
+        {"address part with a sign", false, "192.168.+1.30", "255.255.255.0", "192.168.1.1", "", 2410},
+        {"address with a blank", false, " 192.168.1.30", "255.255.255.0", "192.168.1.1", "", 2410},
+        {"mask part with a blank", false, "192.168.1.30", "255.255.255. 0", "192.168.1.1", "", 3414},
+        {"gateway part with a sign", false, "192.168.1.30", "255.255.255.0", "192.168.1.+1", "", 3415},
+        {"DNS part with a blank", false, "192.168.1.30", "255.255.255.0", "192.168.1.1", "8.8.8.8 ", 2410},
+        // A leading zero reads as octal to many stacks: "030" would put the
+        // switch at .24 while the client looks for it at .30.
+        {"address part with a leading zero", false, "192.168.1.030", "255.255.255.0", "192.168.1.1", "", 2410},
+        {"gateway part with a leading zero", false, "192.168.1.30", "255.255.255.0", "192.168.1.01", "", 3415},
+        {"zero parts are fine", false, "10.0.0.30", "255.0.0.0", "10.0.0.1", "", 0},
         {"DHCP takes anything", true, "", "", "", "", 0},
     };
     for (const Case &c : cases) {

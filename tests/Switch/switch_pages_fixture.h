@@ -1,4 +1,5 @@
 #pragma once
+#include "switch_test_texts.h"
 // The system pages of the switch settings dialog (information, network,
 // user, maintenance) against the simulated switch: the dialog fixture, plus
 // an operator who answers the password re-entry and the close question,
@@ -71,15 +72,7 @@ class SwitchPageUnit : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        static bool loaded = false;
-        if (!loaded) {
-            loadLanguageTable(yd::test::binDir() + "/Language/ENU.xml");
-            loaded = true;
-        }
-        static Model_MsgHelper *helper = nullptr;
-        if (!helper)
-            helper = new Model_MsgHelper;
-        Model_MsgHelper::setInstance(helper);
+        switch_test::useTextsAndToasts();
         yd::comm::setTextLookup([](int n) { return languageText(n); });
         clearToastText();
     }

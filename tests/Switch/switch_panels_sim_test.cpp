@@ -285,8 +285,13 @@ TEST_F(SwitchPanels, StatusDialogPollsBothRecordsAndShowsEachPort)
     switchStatus({{"ports", QJsonArray{QJsonObject{{"index", 1}, {"send_messages", 1234567}, {"receive_messages", 999},
                                                    {"output_power", "4.2W"}},
                                        QJsonObject{{"index", 3}, {"send_messages", 7}}}}});
-    state({{"ports", QJsonArray{QJsonObject{{"index", 2}, {"link_state", "offline"}},
-                                QJsonObject{{"index", 1}, {"link_state", "online"}, {"port_rate", 2}, {"flow_ctrl", true}}}}});
+    // The electric ports are PoE ports; port 2 is down.
+    QJsonArray facePorts;
+    for (int p = 1; p <= 16; ++p)
+        facePorts.append(QJsonObject{{"index", p}, {"port_category", "poe"}, {"link_state", "online"}});
+    facePorts.append(QJsonObject{{"index", 2}, {"link_state", "offline"}});
+    facePorts.append(QJsonObject{{"index", 1}, {"port_rate", 2}, {"flow_ctrl", true}, {"poe_switch", false}});
+    state({{"ports", facePorts}});
     YdDeviceStatusPage page(device("big"));
     page.resize(1300, 600);
     page.show();
@@ -307,7 +312,12 @@ TEST_F(SwitchPanels, StatusDialogPollsBothRecordsAndShowsEachPort)
     EXPECT_EQ(cellText(stats, 0, 2), "999");
     EXPECT_EQ(cellText(stats, 2, 1), "7");
     // PoE rows are the 16 electric ports.
-    EXPECT_EQ(page.poeModel()->rowCount(), 0) << "the face's ports are 'normal', not 'poe'";
+    QAbstractItemModel *poe = page.poeModel();
+    ASSERT_EQ(poe->rowCount(), 16);
+    EXPECT_EQ(cellText(poe, 0, 1), languageText(70));
+    EXPECT_EQ(cellText(poe, 0, 2), "4.2W");
+    EXPECT_EQ(cellText(poe, 15, 0), "Eth16");
+    EXPECT_EQ(cellText(poe, 15, 1), languageText(75));
     EXPECT_TRUE(page.refreshTimer()->isActive());
     EXPECT_EQ(page.refreshTimer()->interval(), 10000);
     // The details panel got the status reply, without a timer of its own.

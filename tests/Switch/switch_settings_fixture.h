@@ -1,4 +1,5 @@
 #pragma once
+#include "switch_test_texts.h"
 // A switch settings dialog against the simulated switches: a 16-port and a
 // 4-port switch of the switch face over HTTPS, each a device of kind 7 of
 // a device list, logged in.
@@ -37,15 +38,7 @@ class SwitchSettings : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        static bool loaded = false;
-        if (!loaded) {
-            loadLanguageTable(yd::test::binDir() + "/Language/ENU.xml");
-            loaded = true;
-        }
-        static Model_MsgHelper *helper = nullptr;
-        if (!helper)
-            helper = new Model_MsgHelper;
-        Model_MsgHelper::setInstance(helper);
+        switch_test::useTextsAndToasts();
         clearToast();
         QProcess cert;
         cert.start("/usr/bin/python3", {yd::test::sourceDir() + "/tests/comm/make_cert.py", certDir.path() + "/sw.pem",

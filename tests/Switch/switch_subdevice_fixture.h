@@ -1,4 +1,5 @@
 #pragma once
+#include "switch_test_texts.h"
 // A device on a switch port as the sub-device session meets it: the web API
 // face (plain and TLS ports, the firmware upgrade paths) and the SDK face
 // whose login reports where that web API answers, the local P2P server
@@ -54,15 +55,7 @@ protected:
     {
         static QNetworkAccessManager *manager = new QNetworkAccessManager();
         httpObj::setSharedNetworkManager(manager);
-        static bool loaded = false;
-        if (!loaded) {
-            loadLanguageTable(yd::test::binDir() + "/Language/ENU.xml");
-            loaded = true;
-        }
-        static Model_MsgHelper *helper = nullptr;
-        if (!helper)
-            helper = new Model_MsgHelper;
-        Model_MsgHelper::setInstance(helper);
+        switch_test::useTextsAndToasts();
         setToast(QString());
     }
     void TearDown() override

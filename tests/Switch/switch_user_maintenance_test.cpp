@@ -85,7 +85,20 @@ TEST_F(SwitchPageUnit, UserSetBodyNeedsBothKeysAndCarriesTheSwitchsPermissions)
     EXPECT_TRUE(page.refreshPending);
     EXPECT_EQ(page.userEdit()->text(), "admin");
     page.refreshPending = false;
+    // Nothing to seal before a Save has checked a new password.
+    DevAuthContext sw;
+    const QJsonArray keys{QJsonObject{{"type", "base_salt"}, {"key", QString(QByteArray(32, 's').toBase64())},
+                                      {"seq", 1}, {"iter", 1000}},
+                          QJsonObject{{"type", "base_x_public"}, {"key", QString::fromLatin1(sw.publicKey())}, {"seq", 2}}};
     page.passwordEdit()->setText("New-pass-12");
+    EXPECT_TRUE(page.buildUserSetRequest(keyReply(keys), "login-pw-1").isEmpty());
+    page.confirmEdit()->setText("New-pass-12");
+    QSignalSpy asked(&page, &ydRemoteSwitchSettingUser::UserSettingOperateSig);
+    page.onSaveClicked();
+    ASSERT_EQ(asked.size(), 1);
+    // Typing on after Save does not change the password that goes out.
+    page.passwordEdit()->setText("later-typed");
+    EXPECT_EQ(page.newPassword(), "New-pass-12");
 
     DevAuthContext device; // the switch's side of the key exchange
     const QJsonObject salt{{"type", "base_salt"}, {"key", QString(QByteArray(32, 's').toBase64())}, {"seq", 3},
@@ -174,6 +187,61 @@ TEST_F(SwitchPageUnit, UserSaveChecksConfirmationAndRulesBeforeAsking)
     EXPECT_GT(page.strengthMeter()->level(), 0);
 }
 
+TEST_F(SwitchPageUnit, UserRulesOfTheWrongFormAreRefusedAndTheRulesKept)
+{
+    ydRemoteSwitchSettingUser page;
+    page.setUserInfo(QJsonObject{{"data", QJsonObject{{"user_info", QJsonObject{{"username", "admin"}}}}}});
+    const QJsonObject rules{{"min_length", 10}, {"max_length", 16}, {"character_combinations_num", 1},
+                            {"character_combinations", QJsonArray{"digit"}}, {"deny_password", QJsonArray{"Password123"}},
+                            {"special", "!@#"}};
+    const auto rulesReply = [](const QJsonValue &password) {
+        return QJsonObject{{"data", QJsonObject{{"password", password}}}};
+    };
+    page.setPasswordRules(rulesReply(rules));
+    const QString hint = page.passwordEdit()->toolTip();
+    ASSERT_FALSE(hint.isEmpty());
+    QSignalSpy asked(&page, &ydRemoteSwitchSettingUser::UserSettingOperateSig);
+    const auto tryPassword = [&](const QString &pw) {
+        asked.clear();
+        retype(page.passwordEdit(), pw);
+        retype(page.confirmEdit(), pw);
+        QTest::mouseClick(page.saveButton(), Qt::LeftButton);
+        return !asked.isEmpty();
+    };
+    const auto with = [&](const char *key, const QJsonValue &v) {
+        QJsonObject r = rules;
+        r.insert(QLatin1String(key), v);
+        return rulesReply(r);
+    };
+    const struct {
+        const char *name;
+        QJsonObject reply;
+    } cases[] = {
+        {"lengths as text", with("min_length", "10")},
+        {"maximum as text", with("max_length", "16")},
+        {"not-same rule a number", with("not_same_username", 1)},
+        {"class count as text", with("character_combinations_num", "1")},
+        {"classes a text", with("character_combinations", "digit")},
+        {"classes not texts", with("character_combinations", QJsonArray{1})},
+        {"deny list a text", with("deny_password", "Password123")},
+        {"specials a list", with("special", QJsonArray{"!"})},
+        {"rules an array", rulesReply(QJsonArray{rules})},
+        {"data a text", QJsonObject{{"data", "rules"}}},
+    };
+    page.show();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        clearToastText();
+        page.setPasswordRules(c.reply);
+        EXPECT_EQ(toastText(), languageText(2384));
+        EXPECT_EQ(page.passwordEdit()->toolTip(), hint);
+        // The rules in force are still the switch's last good ones.
+        EXPECT_FALSE(tryPassword("12345"));
+        EXPECT_FALSE(tryPassword("Password123"));
+        EXPECT_TRUE(tryPassword("Abcdefgh12"));
+    }
+}
+
 TEST_F(SwitchPages, UserPageChangesThePasswordTheSwitchThenAccepts)
 {
     openPagesDialog("big");
@@ -194,10 +262,24 @@ TEST_F(SwitchPages, UserPageChangesThePasswordTheSwitchThenAccepts)
     const QString fresh = "Fresh-pass-42";
     retype(user->passwordEdit(), fresh);
     retype(user->confirmEdit(), fresh);
+    // The re-entry closed without an entry: the operator is told, and the
+    // switch is asked nothing.
+    clearToast();
+    {
+        EntryTyper typer({"<close>"});
+        QTest::mouseClick(user->saveButton(), Qt::LeftButton);
+        EXPECT_EQ(typer.seen, 1);
+    }
+    EXPECT_TRUE(waitToast(853));
+    EXPECT_EQ(count(kTransKey), 0);
     {
         EntryTyper typer({kFacePassword});
         QTest::mouseClick(user->saveButton(), Qt::LeftButton);
         EXPECT_EQ(typer.seen, 1);
+        // Typing on while the switch is asked: what goes out, and what the
+        // record keeps, is the password that was checked at Save.
+        retype(user->passwordEdit(), "short1");
+        retype(user->confirmEdit(), "short1");
         ASSERT_TRUE(waitCount(kUserSet, 1));
     }
     EXPECT_EQ(requests(kTransKey).last().value("data").toObject().value("type").toArray(),
@@ -219,6 +301,8 @@ TEST_F(SwitchPages, UserPageChangesThePasswordTheSwitchThenAccepts)
 
     // The old password no longer passes the re-entry: nothing is asked of
     // the switch.
+    retype(user->passwordEdit(), fresh);
+    retype(user->confirmEdit(), fresh);
     const int keys = count(kTransKey);
     {
         EntryTyper typer({kFacePassword, "<close>"});
@@ -326,8 +410,10 @@ TEST_F(SwitchPages, ResetRebootAndUpgradeCountDownAndLogInAgain)
         QTest::mouseClick(c.button, Qt::LeftButton);
         EXPECT_EQ(typer.seen, 1);
         if (!c.runs) {
-            // Nothing went out; the page and the tabs are free again.
+            // Nothing went out; the page and the tabs are free again, and
+            // a closed re-entry says nothing here.
             EXPECT_FALSE(page->busy());
+            EXPECT_NE(toast(), languageText(853));
             EXPECT_TRUE(dialog->tab("tabInformation")->isEnabled());
             EXPECT_EQ(system().value(c.counter).toInt(), before);
             continue;
@@ -362,6 +448,43 @@ TEST_F(SwitchPages, ResetRebootAndUpgradeCountDownAndLogInAgain)
     }
 }
 
+TEST_F(SwitchPages, RebootAnswersEndTheWaitOfTheMaintenancePage)
+{
+    openPagesDialog("big");
+    ydRemoteSwitchSettingSysMain *page = dialog->sysMainPage();
+    page->setTickIntervals(60000, 5);
+    QTest::mouseClick(dialog->tab("tabSystem"), Qt::LeftButton);
+    QSignalSpy login(page, &ydRemoteSwitchSettingSysMain::loginDevice);
+    const QString reboot = "/API/switch/Maintenance/DeviceReboot/Set";
+    const struct {
+        const char *name;
+        const char *code;
+        bool countsDown; // the page counts down and asks for the new login
+    } cases[] = {
+        // The switch says its session is gone: it restarts.
+        {"param_changed", "param_changed", true},
+        {"refused", "no_permission", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        login.clear();
+        const int sent = count(reboot);
+        mode(reboot, "error", {{"status", 400}, {"body", QJsonObject{{"result", "error"}, {"error_code", c.code}}}});
+        {
+            EntryTyper typer({kFacePassword});
+            QTest::mouseClick(page->rebootButton(), Qt::LeftButton);
+            EXPECT_EQ(typer.seen, 1);
+        }
+        ASSERT_TRUE(waitCount(reboot, sent + 1));
+        // Either way the page does not stay busy waiting.
+        ASSERT_TRUE(yd::test::waitUntil([&] { return !page->busy(); }, 30000));
+        EXPECT_EQ(login.size(), c.countsDown ? 1 : 0);
+        EXPECT_TRUE(dialog->tab("tabInformation")->isEnabled());
+        mode(reboot, "auto");
+        reachAgain();
+    }
+}
+
 TEST_F(SwitchPages, RefusedUpgradeReturnsToIdleAndClosingMidUploadAsksFirst)
 {
     QTemporaryDir dir;
@@ -381,6 +504,10 @@ TEST_F(SwitchPages, RefusedUpgradeReturnsToIdleAndClosingMidUploadAsksFirst)
     {
         EntryTyper typer({kFacePassword});
         QTest::mouseClick(page->upgradeButton(), Qt::LeftButton);
+        // The bar starts once the password is confirmed: it did not climb
+        // while the operator was typing it.
+        EXPECT_EQ(typer.seen, 1);
+        EXPECT_EQ(page->progress(), 1);
         ASSERT_TRUE(waitCount(kUpload, 1));
     }
     ASSERT_TRUE(yd::test::waitUntil([&] { return !page->busy(); }, 30000));

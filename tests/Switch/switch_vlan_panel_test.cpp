@@ -496,6 +496,4 @@ TEST(SwitchAdvancedRecord, WrongFormsAreRefused)
     };
     for (const auto &c : cases)
         EXPECT_EQ(!yd::sw::advancedRecordProblem(c.reply, 18).isEmpty(), c.refused) << c.what;
-    EXPECT_EQ(yd::sw::sectionLineColour(), "#336ed3");
-    EXPECT_EQ(yd::sw::sectionLineColour({false, false, true, true}), "#dddddd");
 }

@@ -5,9 +5,11 @@
 
 #include "deviceapi_test_support.h"
 
+#include "devevents.h"
 #include "faceoperateobj.h"
 #include "model_msghelper.h"
 #include "widget_popup.h"
+#include "yddev.h"
 
 #include <QSignalSpy>
 
@@ -103,6 +105,109 @@ TEST_F(FaceHubTest, TunnelRoadRefusesWithoutSessionAndParsesReplyTexts)
     EXPECT_EQ(tracking.size(), 1);
 }
 
+// A device reached on its SDK port has its group query sent through the
+// hub's tunnel; the effective port type decides ("auto" reaches the SDK
+// port), not the type the user chose at login.
+TEST_F(FaceHubTest, GroupQueryTakesTheTunnelForSdkDevices)
+{
+    struct TunnelEnv : DeviceApiEnv {
+        QList<QByteArray> sent;
+        int sendSessionData(DeviceIteminfo *, void *, const char *bytes, int length) override
+        {
+            sent << QByteArray(bytes, length);
+            return 0;
+        }
+    } env;
+    DeviceApiEnv::install(&env);
+    ydDev conn(99);
+    int session = 0;
+    struct Case {
+        int loginPortType;
+        int portType;
+        bool tunnel;
+    };
+    const Case cases[] = {{2, 2, true}, {3, 2, true}, {0, 0, false}, {1, 1, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.loginPortType) + "/" + std::to_string(c.portType));
+        env.sent.clear();
+        DeviceIteminfo device(false);
+        device.m_loginPortType = c.loginPortType;
+        device.m_portType = c.portType;
+        device.m_conn = &conn;
+        device.m_httpClientSession = &session;
+        FaceOperateObj::getFaceGroupConfigReq(&hub, &device, "FDGroup_getInitGroupConfig_ZEZ", 123);
+        EXPECT_EQ(env.sent.size(), c.tunnel ? 1 : 0);
+        if (c.tunnel && !env.sent.isEmpty()) {
+            const QJsonObject body = QJsonDocument::fromJson(env.sent.first()).object();
+            EXPECT_EQ(body.value("msgType").toString(), "AI_getGroupConfig");
+            EXPECT_EQ(body.value("data").toObject().value("MsgId").toString(), "FDGroup_getInitGroupConfig_ZEZ");
+            EXPECT_EQ(hub.currentDevice(), &device);
+        }
+        device.m_conn = nullptr;
+        device.m_httpClientSession = nullptr;
+    }
+    DeviceApiEnv::install(nullptr);
+}
+
+// The record hands its SDK tunnel replies on by their MsgId: ours ("ZEZ")
+// to its hub, the alarm ones to the program's; everything else stays with
+// the record.
+TEST(FaceHubTunnelIntake, TheRecordForwardsOnlyOurRepliesToAHub)
+{
+    struct ForwardEnv : DeviceRecordEnv {
+        QList<QPair<DeviceIteminfo *, QByteArray>> forwarded;
+        void faceHttpClientReply(DeviceIteminfo *device, QDevDataEvent *event) override
+        {
+            forwarded.append({device, event->payload()});
+        }
+    } env;
+    DeviceRecordEnv::install(&env);
+    DeviceIteminfo device(false);
+    ydDev conn(99);
+    device.m_enabled = true;
+    device.m_conn = &conn; // a record without its device object takes no events
+    FaceOperateObj *hub = FaceOperateObj::createForDevice(&device);
+    QSignalSpy upgrade(&device, &DeviceIteminfo::FtpUpgradeData);
+    QSignalSpy web(&device, &DeviceIteminfo::faceWebParam);
+    enum To { Hub, Global, Upgrade, Web, Nowhere };
+    struct Case {
+        const char *text;
+        bool withHub;
+        To to;
+    };
+    const Case cases[] = {
+        {R"({"msgType":"AI_getGroupConfig","data":{"MsgId":"FDGroup_getGroupConfig_ZEZ","Result":0}})", true, Hub},
+        {R"({"msgType":"AI_x","data":{"MsgId":"FaceAlarm_x_ZEZ"}})", true, Global},
+        {R"({"msgType":"getFtpUpgradeInfo","data":{"MsgId":"Up_ZEZ"}})", true, Upgrade},
+        {R"({"msgType":"AI_x","data":{"MsgId":"FaceID_x_zez"}})", true, Web},
+        {R"({"data":{"MsgId":"FaceID_x_ZEZ"}})", true, Web},
+        {R"({"msgType":"AI_x","data":{"MsgId":"FaceID_x_ZEZ"}})", false, Web},
+        {"not json", true, Nowhere},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        env.forwarded.clear();
+        upgrade.clear();
+        web.clear();
+        device.m_faceOperate = c.withHub ? hub : nullptr;
+        const QByteArray text(c.text);
+        QDevDataEvent *e = QDevDataEvent::bytes(FaceOperateObj::kTunnelReplyEvent, text.constData(), text.size(),
+                                                &device);
+        QCoreApplication::sendEvent(&device, e);
+        delete e;
+        EXPECT_EQ(env.forwarded.size(), c.to == Hub || c.to == Global ? 1 : 0);
+        if (!env.forwarded.isEmpty()) {
+            EXPECT_EQ(env.forwarded.first().first, c.to == Hub ? &device : nullptr);
+            EXPECT_EQ(env.forwarded.first().second, text);
+        }
+        EXPECT_EQ(upgrade.size(), c.to == Upgrade ? 1 : 0);
+        EXPECT_EQ(web.size(), c.to == Web ? 1 : 0);
+    }
+    device.m_faceOperate = nullptr;
+    device.m_conn = nullptr;
+    DeviceRecordEnv::install(nullptr);
+}
+
 TEST(FaceHubLife, AHubGoesWithItsDevice)
 {
     auto *device = new DeviceIteminfo(false);
@@ -136,6 +241,271 @@ TEST_F(DeviceApiTest, FaceRepliesReachTheDevicesHub)
     ASSERT_TRUE(yd::test::waitUntil([&] { return failed.size() == 1; }));
     EXPECT_EQ(failed.first().first().toInt(), 273);
     EXPECT_EQ(recEnv.count("toast"), 0); // the hub's toast is the program's, not the record's
+}
+
+// Every family of pages gets its replies, the first name in the router's
+// order winning; index 104 selects the database dialogs unless an earlier
+// name is in the MsgId.
+TEST_F(FaceHubTest, EachFamilyGetsItsReplies)
+{
+    const QList<QPair<const char *, QSignalSpy *>> spies = {
+        {"FaceID", new QSignalSpy(&hub, &FaceOperateObj::FaceID_Req)},
+        {"SelDevPicDialog", new QSignalSpy(&hub, &FaceOperateObj::SelDevPicDialog_Req)},
+        {"Repeat", new QSignalSpy(&hub, &FaceOperateObj::RepeatVisitor_rsp)},
+        {"Attendance", new QSignalSpy(&hub, &FaceOperateObj::Attendance_Req)},
+        {"AddFace", new QSignalSpy(&hub, &FaceOperateObj::FaceConfigAddFaceDialog)},
+        {"DataBase", new QSignalSpy(&hub, &FaceOperateObj::DBOperatRespondProcess)},
+        {"DeviceDialog", new QSignalSpy(&hub, &FaceOperateObj::FaceConfigFaceReq)},
+        {"Recognition", new QSignalSpy(&hub, &FaceOperateObj::QueryFacePicRes)},
+        {"ConfigImage", new QSignalSpy(&hub, &FaceOperateObj::FaceConfigImage)},
+        {"ItemInfo", new QSignalSpy(&hub, &FaceOperateObj::FaceItemInfo_Req)},
+        {"Personnel", new QSignalSpy(&hub, &FaceOperateObj::OnPersonnelManagementReq)},
+        {"Clock", new QSignalSpy(&hub, &FaceOperateObj::SendRecordObj)},
+        {"Calculat", new QSignalSpy(&hub, &FaceOperateObj::SendCalculatObj)},
+        {"CurModel", new QSignalSpy(&hub, &FaceOperateObj::SendUpdataModel)},
+        {"Tracking", new QSignalSpy(&hub, &FaceOperateObj::EmapTracking_Rsp)},
+    };
+    struct Case {
+        const char *msgId;
+        int index;
+        const char *family; // null: dropped
+    };
+    const Case cases[] = {
+        {"FaceID_Add_ComparePic_ZEZ", 100, "FaceID"},
+        {"SelDevPicDialog_x_ZEZ", 101, "SelDevPicDialog"},
+        {"RepeatVisitor_x_ZEZ", 102, "Repeat"},
+        {"Attendance_Clock_ZEZ", 103, "Attendance"},
+        {"FaceConfigAddFaceDialog_x_ZEZ", 105, "AddFace"},
+        {"DataBase_backup_ZEZ", 100, "DataBase"},
+        {"", 104, "DataBase"},
+        {"FaceID_x_ZEZ", 104, "FaceID"},
+        {"FaceConfigDeviceDialog_x_ZEZ", 106, "DeviceDialog"},
+        {"Recognition_x_ZEZ", 107, "Recognition"},
+        {"FaceConfigImage_x_ZEZ", 108, "ConfigImage"},
+        {"FaceItemInfo_x_ZEZ", 109, "ItemInfo"},
+        {"PersonnelManagement_x_ZEZ", 134, "Personnel"},
+        {"Clock_x_ZEZ", 135, "Clock"},
+        {"Calculat_x_ZEZ", 136, "Calculat"},
+        {"getCurModel_ZEZ", 137, "CurModel"},
+        {"EmapTracking_x_ZEZ", 273, "Tracking"},
+        {"Nobody_ZEZ", 100, nullptr},
+        {"", 100, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.msgId) + " / " + std::to_string(c.index));
+        for (auto &s : spies)
+            s.second->clear();
+        hub.routeReply(reply(c.msgId, 0), nullptr, 0, true, c.index);
+        for (auto &s : spies)
+            EXPECT_EQ(s.second->size(), c.family && QByteArray(c.family) == s.first ? 1 : 0) << s.first;
+    }
+    // The database family gets the transport result to judge for itself.
+    QSignalSpy *db = spies[5].second;
+    db->clear();
+    hub.routeReply(QJsonObject(), nullptr, 2, true, 104);
+    ASSERT_EQ(db->size(), 1);
+    EXPECT_EQ(db->first().at(1).toInt(), 2);
+    EXPECT_EQ(failed.size(), 0);
+    for (auto &s : spies)
+        delete s.second;
+}
+
+class FaceGroupCacheTest : public FaceHubTest {
+protected:
+    void SetUp() override
+    {
+        FaceHubTest::SetUp();
+        device.m_id = 42;
+        DeviceLoginMode = 0;
+        FaceGroupHooks::get().channelsOfDevice = [this](quint64 id) {
+            return id == 42 ? channels : QList<quint64>();
+        };
+        FaceGroupHooks::get().switchedOffGroups = [this](quint64 channel, bool plate) {
+            return channel == 11 ? (plate ? plateOff : faceOff) : QString();
+        };
+    }
+    void TearDown() override
+    {
+        FaceGroupHooks::get() = FaceGroupHooks();
+        DeviceLoginMode = 0;
+        FaceHubTest::TearDown();
+    }
+    static QJsonObject groups(const char *msgId, const QJsonArray &list)
+    {
+        return QJsonObject{{"data", QJsonObject{{"MsgId", msgId}, {"Result", 0}, {"Group", list}}}};
+    }
+    DeviceIteminfo device{false};
+    QList<quint64> channels{11, 12};
+    QString faceOff, plateOff;
+};
+
+TEST_F(FaceGroupCacheTest, AReplyReplacesTheGroupsAndTheFirstChannelSwitchesAlarmsOff)
+{
+    QSignalSpy all(&hub, &FaceOperateObj::updateAlarmGrpReq);
+    QSignalSpy pics(&hub, &FaceOperateObj::updateFaceAlarmGrpReq);
+    faceOff = "4-x-";
+    QMap<qint64, bool> seenAtSignal;
+    QObject::connect(&hub, &FaceOperateObj::updateAlarmGrpReq, [&] { seenAtSignal = device.m_faceAlarmGroups; });
+    const QJsonArray list{QJsonObject{{"Id", 4}, {"Name", "Stranger"}}, QJsonObject{{"Id", 0}, {"Name", "zero"}},
+                          QJsonObject{{"Id", 7}, {"Name", "first"}}, QJsonObject{{"Id", 7}, {"Name", "later"}},
+                          QJsonObject{{"Id", "8589934593"}, {"Name", "wide"}}};
+    device.m_faceAlarmGroups = {{99, true}};
+    hub.routeReply(groups("FDGroup_getGroupConfig_ZEZ", list), &device, 0, true, -1);
+    EXPECT_EQ(device.m_faceGroups.size(), 4);
+    EXPECT_EQ(device.m_faceGroups.value(7).value("Name").toString(), "later");
+    EXPECT_TRUE(device.m_faceGroups.contains(8589934593LL)) << "ids are 64-bit";
+    const QMap<qint64, bool> expected{{0, true}, {4, false}, {7, true}, {8589934593LL, true}};
+    EXPECT_EQ(device.m_faceAlarmGroups, expected);
+    EXPECT_EQ(device.m_aiGroupMap.value(7), "later");
+    EXPECT_EQ(device.m_aiGroupMap.value(8589934593LL), "wide") << "a wide id keeps its name under its own id";
+    EXPECT_EQ(device.m_aiGroupMap.value(1), QString()) << "and is not taken for group 1";
+    ASSERT_EQ(all.size(), 1);
+    EXPECT_EQ(all.first().first().toULongLong(), 42u);
+    EXPECT_EQ(seenAtSignal, (QMap<qint64, bool>{{99, true}})) << "the signal comes before the alarm switches";
+    EXPECT_EQ(pics.size(), 0);
+
+    // The two picture variants of the AI search page.
+    all.clear();
+    hub.routeReply(groups("FDGroup_getPic1_ZEZ", list), &device, 0, true, -1);
+    hub.routeReply(groups("FDGroup_getPic0_ZEZ", list), &device, 0, true, -1);
+    EXPECT_EQ(all.size(), 0);
+    ASSERT_EQ(pics.size(), 2);
+    EXPECT_TRUE(pics.at(0).at(1).toBool());
+    EXPECT_FALSE(pics.at(1).at(1).toBool());
+
+    // Plates: their own maps and text.
+    plateOff = "21";
+    hub.routeReply(groups("PlateGroup_getInitGroupConfig_ZEZ", {QJsonObject{{"Id", 21}}, QJsonObject{{"Id", 22}}}),
+                   &device, 0, false, -1);
+    EXPECT_EQ(device.m_plateGroups.size(), 2);
+    EXPECT_EQ(device.m_plateAlarmGroups, (QMap<qint64, bool>{{21, false}, {22, true}}));
+    EXPECT_EQ(device.m_faceGroups.size(), 4) << "faces untouched";
+}
+
+// The switched-off text names groups by number; nothing else in it, empty
+// parts included, may silence a group (group 0 least of all).
+TEST_F(FaceGroupCacheTest, OnlyNumericPartsSwitchGroupsOff)
+{
+    const QJsonArray list{QJsonObject{{"Id", 0}}, QJsonObject{{"Id", 3}}, QJsonObject{{"Id", 7}},
+                          QJsonObject{{"Id", 12}}};
+    struct Case {
+        const char *off;
+        QList<qint64> silenced;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"3-7-12", {3, 7, 12}},
+        {"4-x-", {}},
+        {"x-3", {3}},
+        {"-7-", {7}},
+        {"0", {0}},
+        {"3a-12", {12}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.off);
+        faceOff = c.off;
+        plateOff = c.off;
+        hub.routeReply(groups("FDGroup_getGroupConfig_ZEZ", list), &device, 0, true, -1);
+        hub.routeReply(groups("PlateGroup_getInitGroupConfig_ZEZ", list), &device, 0, false, -1);
+        QMap<qint64, bool> expected;
+        for (qint64 id : {0, 3, 7, 12})
+            expected.insert(id, !c.silenced.contains(id));
+        EXPECT_EQ(device.m_faceAlarmGroups, expected);
+        EXPECT_EQ(device.m_plateAlarmGroups, expected);
+    }
+}
+
+TEST_F(FaceGroupCacheTest, NoChannelsOrDeviceLoginKeepsTheAlarmSwitches)
+{
+    const QJsonArray list{QJsonObject{{"Id", 3}}};
+    for (int mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        DeviceLoginMode = mode;
+        channels = mode == 0 ? QList<quint64>() : QList<quint64>{11};
+        faceOff = "3";
+        device.m_faceAlarmGroups = {{9, false}};
+        hub.routeReply(groups("FDGroup_getGroupConfig_ZEZ", list), &device, 0, true, -1);
+        EXPECT_TRUE(device.m_faceGroups.contains(3));
+        EXPECT_EQ(device.m_faceAlarmGroups, (QMap<qint64, bool>{{9, false}}));
+    }
+}
+
+// A group query the device refused (its "Result" not 0) reaches the cache
+// unchecked on the silent indices and the tunnel's initial query: the
+// groups and alarm switches known so far must stay.
+TEST_F(FaceGroupCacheTest, ARefusedQueryKeepsTheKnownGroups)
+{
+    QSignalSpy all(&hub, &FaceOperateObj::updateAlarmGrpReq);
+    QSignalSpy pics(&hub, &FaceOperateObj::updateFaceAlarmGrpReq);
+    struct Case {
+        const char *msgId;
+        QJsonValue result;
+        bool check;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"FDGroup_getInitGroupConfig_ZEZ", 5, false, true},
+        {"FDGroup_getInitGroupConfig_ZEZ", -1, true, true}, // the tunnel's initial query is not checked
+        {"FDGroup_getPic1_ZEZ", 2, false, true},
+        {"PlateGroup_getInitGroupConfig_ZEZ", 5, false, true},
+        {"FDGroup_getInitGroupConfig_ZEZ", 0, false, false},
+        {"PlateGroup_getInitGroupConfig_ZEZ", QJsonArray{1}, false, false}, // per-item answers are no refusal
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.msgId) + " " + QJsonDocument(QJsonArray{c.result}).toJson(QJsonDocument::Compact).toStdString());
+        all.clear();
+        pics.clear();
+        device.m_faceGroups = {{3, QJsonObject{{"Id", 3}}}};
+        device.m_plateGroups = {{5, QJsonObject{{"Id", 5}}}};
+        device.m_faceAlarmGroups = {{3, false}};
+        device.m_plateAlarmGroups = {{5, false}};
+        QJsonObject reply{{"data", QJsonObject{{"MsgId", c.msgId}, {"Result", c.result}}}};
+        hub.routeReply(reply, &device, 0, c.check, -1);
+        const bool plate = QByteArray(c.msgId).startsWith("Plate");
+        EXPECT_EQ((plate ? device.m_plateGroups : device.m_faceGroups).isEmpty(), !c.kept);
+        EXPECT_EQ((plate ? device.m_plateAlarmGroups : device.m_faceAlarmGroups).isEmpty(), !c.kept);
+        EXPECT_EQ(all.size() + pics.size(), c.kept ? 0 : 1);
+    }
+}
+
+TEST_F(FaceHubTest, ComparePictureLists)
+{
+    auto pic = [](int id, bool sel = false) { return QJsonObject{{"UIid", id}, {"bSelOnUi", sel}, {"p", id * 10}}; };
+    hub.m_comparePics2 = {pic(1), pic(2), pic(3)};
+    hub.removeComparePics({pic(2), QJsonObject{{"UIid", 3}}});
+    EXPECT_EQ(hub.m_comparePics2, (QList<QJsonObject>{pic(1)})) << "the first list is empty: the second";
+    hub.m_comparePics = {pic(5), pic(6), pic(7)};
+    hub.markSelectedOnUi({QJsonObject{{"UIid", 6}}});
+    EXPECT_EQ(hub.m_comparePics, (QList<QJsonObject>{pic(5, false), pic(6, true), pic(7, false)}));
+    hub.removeComparePics({QJsonObject{{"UIid", 5}}});
+    EXPECT_EQ(hub.m_comparePics.size(), 2);
+    EXPECT_EQ(hub.m_comparePics2.size(), 1) << "the second list is left alone";
+}
+
+// The face group query over HTTP reaches the program's hub with index 99;
+// a second one while the first is out is not sent.
+TEST_F(DeviceApiTest, FaceGroupQueryGoesOverHttpOnceAtATime)
+{
+    setDevice({{"ai_face_groups", QJsonArray{QJsonObject{{"Id", 12}, {"Name", "Staff"}}}},
+               {"ai_plate_groups", QJsonArray{QJsonObject{{"Id", 3}, {"Name", "Cars"}}}}});
+    FaceOperateObj hub;
+    FaceOperateObj::getFaceGroupConfigReq(&hub, dev, "FDGroup_getGroupConfig_ZEZ", 99);
+    FaceOperateObj::getFaceGroupConfigReq(&hub, dev, "FDGroup_getGroupConfig_ZEZ", 99);
+    FaceOperateObj::getPlateGroupConfigReq(&hub, dev, "PlateGroup_getInitGroupConfig_ZEZ", 223);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(paths().count("/API/AI/FDGroup/Get"), 1);
+    const QJsonObject body = lastBody("/API/AI/FDGroup/Get");
+    EXPECT_EQ(body.value("msgType").toString(), "AI_getGroupConfig");
+    EXPECT_EQ(body.value("data").toObject().value("TypeFlags").toInt(), 1);
+    EXPECT_EQ(lastBody("/API/AI/PlateGroup/Get").value("version").toString(), "1.0");
+    QList<Call> replies;
+    for (const Call &c : apiEnv.hub.calls)
+        replies << c;
+    ASSERT_EQ(replies.size(), 2);
+    for (const Call &c : replies)
+        hub.routeReply(c.obj, dev, c.a, c.what == "reported", c.b);
+    EXPECT_EQ(dev->m_faceGroups.value(12).value("Name").toString(), "Staff");
+    EXPECT_EQ(dev->m_plateGroups.value(3).value("Name").toString(), "Cars");
 }
 
 } // namespace

@@ -290,6 +290,40 @@ TEST_F(SceneVideoSim, AChannelsVideoStateStopsAndRestartsItsTileOnTheShownPageOn
     ASSERT_TRUE(simStreams({4, 5}));
 }
 
+// Tiles the grid lets go live on until their deferred delete; a channel
+// that comes back in that time must not open a stream on a tile nobody
+// shows.
+TEST_F(SceneVideoSim, TilesTheGridLetGoOpenNoStreamBeforeTheyAreDeleted)
+{
+    ASSERT_TRUE(startRecorder(6));
+    makeGrid();
+    struct DropCase {
+        const char *name;
+        std::function<void()> drop;
+        QList<int> streamsAfter;
+    };
+    const std::vector<DropCase> cases = {
+        {"the grid cleared", [&] { grid->clearScreens(); }, {}},
+        {"another channel set", [&] { grid->setChannelList(channels().mid(4, 2)); }, {4, 5}},
+    };
+    for (const DropCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        grid->setChannelList(channels().mid(0, 4));
+        showGrid();
+        ASSERT_TRUE(simStreams({0, 1, 2, 3}));
+        QList<QPointer<ydScenePreview>> old;
+        for (ydScenePreview *t : grid->tiles())
+            old << QPointer<ydScenePreview>(t);
+        c.drop();
+        emit channel(1)->videoState(false);
+        for (const QPointer<ydScenePreview> &t : old)
+            if (t)
+                EXPECT_EQ(t->streamHandle(), nullptr) << "a let-go tile of channel " << t->channelNumber();
+        ASSERT_TRUE(simStreams(c.streamsAfter));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 TEST_F(SceneVideoSim, StreamTypesFollowTheChannelsAbilitiesAndTheSwitch)
 {
     ASSERT_TRUE(startRecorder(4, abilities(4, {2})));

@@ -14,16 +14,28 @@
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QWebEngineDownloadItem>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <memory>
+#include <vector>
+
 namespace {
 
-quint16 freePort()
+// Free ports, all different: each is held until all are taken (ports taken
+// one after another may repeat, and nginx then refuses a port that is plain
+// in one server and TLS in another).
+void freePorts(std::initializer_list<quint16 *> ports)
 {
-    QTcpServer s;
-    s.listen(QHostAddress::LocalHost, 0);
-    return s.serverPort();
+    std::vector<std::unique_ptr<QTcpServer>> held;
+    for (quint16 *p : ports) {
+        held.push_back(std::make_unique<QTcpServer>());
+        held.back()->listen(QHostAddress::LocalHost, 0);
+        *p = held.back()->serverPort();
+    }
 }
 
 class DevicePage : public previewtest::LiveSim {
@@ -32,8 +44,7 @@ protected:
     {
         LiveSim::SetUp();
         ASSERT_FALSE(webtest::certDir().isEmpty()) << "test CA not made";
-        for (quint16 *p : {&httpPort, &httpsPort, &badPort})
-            *p = freePort();
+        freePorts({&httpPort, &httpsPort, &badPort});
         const QString c = webtest::certDir();
         QFile::copy(c + "/htpasswd", dir.file("htpasswd"));
         const QString conf = QString(R"(user root;
@@ -49,7 +60,7 @@ http {
            root %1/site; location / { index index.html; } }
   server { listen 127.0.0.1:%3 ssl; ssl_certificate %4/server.pem; ssl_certificate_key %4/server.key;
            access_log %1/https.log dev; auth_basic "dev"; auth_basic_user_file %1/htpasswd;
-           root %1/site; location / { index index.html; }
+           root %1/site; location / { index index.html; expires 1h; }
            location /backup/ { add_header Content-Disposition "attachment; filename=config.bin"; } }
   server { listen 127.0.0.1:%5 ssl; ssl_certificate %4/bad.pem; ssl_certificate_key %4/bad.key;
            access_log %1/bad.log dev; location / { return 200 "bad"; } }
@@ -202,20 +213,27 @@ TEST_F(DevicePage, DownloadGoesIntoTheChosenFolder)
     ydWebPage::hooks() = ydWebPage::Hooks();
 }
 
-TEST_F(DevicePage, ACutDownloadShowsTheEnginesReason)
+TEST_F(DevicePage, ACutDownloadShowsTheEnginesReasonAndAsksForTheFolderOnce)
 {
     yd::test::TempDir target;
     QStringList toasts;
-    ydWebPage::hooks().choose = [&](QWidget *, int, const QString &, const QString &) { return target.path(); };
+    int asked = 0;
+    ydWebPage::hooks().choose = [&](QWidget *, int, const QString &, const QString &) {
+        ++asked;
+        return target.path();
+    };
     ydWebPage::hooks().toast = [&](const QString &t, bool ok) { toasts << (ok ? "ok " : "fail ") + t; };
-    // A server that promises 100000 bytes and hangs up after 100.
+    // A server that promises 100000 bytes and hangs up after 100, each time
+    // it is asked (the engine tries again before it gives up).
+    int requests = 0;
     QTcpServer cut;
     ASSERT_TRUE(cut.listen(QHostAddress::LocalHost, 0));
     QObject::connect(&cut, &QTcpServer::newConnection, [&] {
         QTcpSocket *s = cut.nextPendingConnection();
-        QObject::connect(s, &QTcpSocket::readyRead, s, [s] {
+        QObject::connect(s, &QTcpSocket::readyRead, s, [s, &requests] {
             if (!s->readAll().contains("\r\n\r\n"))
                 return;
+            ++requests;
             s->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
                      "Content-Disposition: attachment; filename=config.bin\r\nContent-Length: 100000\r\n\r\n");
             s->write(QByteArray(100, '\x44'));
@@ -228,6 +246,50 @@ TEST_F(DevicePage, ACutDownloadShowsTheEnginesReason)
     ASSERT_TRUE(yd::test::waitUntil([&] { return !toasts.isEmpty(); }, 20000));
     EXPECT_TRUE(toasts.first().startsWith("fail ")) << toasts.first().toStdString();
     EXPECT_GT(toasts.first().size(), 5) << "the reason is named";
+    EXPECT_EQ(toasts.size(), 1) << toasts.join("\n").toStdString();
+    // However often the engine tried, the operator chose the folder once.
+    EXPECT_GT(requests, 1);
+    EXPECT_EQ(asked, 1);
+    ydWebPage::hooks() = ydWebPage::Hooks();
+}
+
+// A window closed while a download runs ends the download with it: no
+// item and no connection to the device outlive the window.
+TEST_F(DevicePage, AWindowClosedDuringADownloadEndsIt)
+{
+    yd::test::TempDir target;
+    ydWebPage::hooks().choose = [&](QWidget *, int, const QString &, const QString &) { return target.path(); };
+    // A server that sends the start of a large file and then waits.
+    QTcpServer slow;
+    ASSERT_TRUE(slow.listen(QHostAddress::LocalHost, 0));
+    QList<QTcpSocket *> clients;
+    QObject::connect(&slow, &QTcpServer::newConnection, [&] {
+        QTcpSocket *s = slow.nextPendingConnection();
+        clients << s;
+        QObject::connect(s, &QTcpSocket::readyRead, s, [s] {
+            if (!s->readAll().contains("\r\n\r\n"))
+                return;
+            s->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
+                     "Content-Disposition: attachment; filename=big.bin\r\nContent-Length: 10000000\r\n\r\n");
+            s->write(QByteArray(5000, '\x55'));
+        });
+    });
+    open(1, httpsPort);
+    QPointer<QWebEngineDownloadItem> item;
+    QObject::connect(page->devicePage()->profile(), &QWebEngineProfile::downloadRequested,
+                     [&](QWebEngineDownloadItem *d) { item = d; });
+    page->devicePage()->download(QUrl(QString("http://127.0.0.1:%1/big.bin").arg(slow.serverPort())));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return item && item->receivedBytes() > 0; }, 20000));
+    EXPECT_EQ(item->state(), QWebEngineDownloadItem::DownloadInProgress);
+    page.reset();
+    EXPECT_TRUE(item.isNull());
+    // The engine drops the connection it no longer needs.
+    EXPECT_TRUE(yd::test::waitUntil([&] {
+        for (QTcpSocket *s : qAsConst(clients))
+            if (s->state() == QAbstractSocket::ConnectedState)
+                return false;
+        return true;
+    }, 10000));
     ydWebPage::hooks() = ydWebPage::Hooks();
 }
 
@@ -247,7 +309,8 @@ TEST_F(DevicePage, ASecondStartLoadsTheDevicePageAgain)
     ASSERT_TRUE(yd::test::waitUntil([&] { return loaded; }, 30000));
     EXPECT_TRUE(loadOk);
     EXPECT_TRUE(bodyText().contains("device page"));
-    // The second load carries the new language.
+    // The second load reaches the device with the new language, though the
+    // device let its page be cached for an hour.
     const auto again = [&] {
         for (const QString &l : logLines("https.log"))
             if (l.startsWith("https|/?zez=1|") && l.contains("lg=ENU"))
@@ -255,6 +318,34 @@ TEST_F(DevicePage, ASecondStartLoadsTheDevicePageAgain)
         return false;
     };
     EXPECT_TRUE(yd::test::waitUntil(again)) << logLines("https.log").join("\n").toStdString();
+}
+
+// Nothing of a window's session outlives it, in either mode: its pages run
+// in a profile that goes with the window, and no clearing is left running
+// on a profile the rest of the program shares (at exit it was still running
+// as the engine freed that profile).
+TEST_F(DevicePage, TheWindowsProfileGoesWithTheWindowInEitherMode)
+{
+    ASSERT_TRUE(startDevice(1));
+    for (const bool embedded : {true, false}) {
+        SCOPED_TRACE(embedded ? "embedded UI" : "device page");
+        if (embedded) {
+            page = std::make_unique<ydWebPage>();
+            page->setDevice(device.get());
+            page->startPage(0, "ZEZ", "ENU", -1);
+            ASSERT_NE(page->bridge(), nullptr);
+            bool done = false;
+            QObject::connect(page->bridge(), &QWebEnginePage::loadFinished, [&](bool) { done = true; });
+            ASSERT_TRUE(yd::test::waitUntil([&] { return done; }, 30000));
+        } else {
+            open(1, httpsPort);
+            ASSERT_TRUE(loadOk);
+        }
+        const QPointer<QWebEngineProfile> profile = page->view()->page()->profile();
+        EXPECT_TRUE(profile->isOffTheRecord());
+        page.reset();
+        EXPECT_TRUE(profile.isNull()) << "the profile outlived its window";
+    }
 }
 
 // The navigation rule of device pages, asked as the engine asks it.

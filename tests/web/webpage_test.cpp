@@ -608,6 +608,14 @@ TEST_F(WebPage, TheDevicesUiTypeChoosesTheUiGeneration)
         };
         EXPECT_TRUE(yd::test::waitUntil([&] { return shown().contains("index.html"); }, 20000));
         EXPECT_EQ(shown(), c.page);
+        // One page serves both generations: the folder chooses its look.
+        QString look;
+        EXPECT_TRUE(yd::test::waitUntil([&] {
+            page->bridge()->runJavaScript("document.body ? document.body.className : ''",
+                                          [&](const QVariant &v) { look = v.toString(); });
+            return !look.isEmpty();
+        }, 20000));
+        EXPECT_EQ(look, QString(c.page).contains("/www5/") ? "gen5" : "gen4");
         page.reset();
     }
 }

@@ -9,7 +9,13 @@ It serves, on 127.0.0.1 with free ports:
     (u16 0, u16 head length, u32 body length, little-endian), a JSON head and
     a body; heartbeats; the init / login / subscription sequence; replies
     carrying "ret"; pushes on subscriptions; "e_service_unreachable"; gzip
-    bodies.
+    bodies;
+  * the punch service's answers to "/iot/p2p/punch" (settings, candidates,
+    "try later", in the order a test sets them) and the recording of the
+    "/iot/p2p/punch/log" result reports; on command "punch_reply", one more
+    reply to the latest punch request;
+  * on command "punch_site", two UDP punch servers and a device's punching
+    peer (punchsim.py), with the datagrams each received.
 
 Start: cloudsim.py --cert CERT --key KEY [--config JSON] [--https-port N]
 (discovery on port N, 443 inside a test's network namespace; a free port
@@ -26,6 +32,7 @@ import struct
 import sys
 import threading
 import zlib
+import os
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 
@@ -53,12 +60,18 @@ class State:
         self.connections_total = 0
         self.heartbeats = 0
         self.echo_heartbeats = True
+        # Answers of the punch service: each "/iot/p2p/punch" request gets
+        # these replies in order ({"ret", "body" text}); None echoes like any
+        # other request. "/iot/p2p/punch/log" reports are only recorded.
+        self.punch_replies = cfg.get('punch_replies')
+        self.last_punch = None  # (connection, request) of the latest punch request
         # The account's device list, answered to the "/usr/sub_usr_info"
         # subscription (a JSON text).
         self.devices = cfg.get('devices', '{"devs":[]}')
 
 
 STATE = None
+SITE = None  # punch servers and the device's punching peer, made on demand
 
 
 def frame(head, body=b''):
@@ -172,6 +185,18 @@ class IotConn:
             # A punch answer followed by the punch result, and one stray copy.
             for n in range(3):
                 self.reply(req, 'ok', json.dumps({'step': n}).encode())
+            return
+        if url == '/iot/p2p/punch/log':
+            # Recorded with the heads above; the library expects no answer.
+            return
+        with STATE.lock:
+            punch = list(STATE.punch_replies) if STATE.punch_replies is not None else None
+        if url == '/iot/p2p/punch':
+            with STATE.lock:
+                STATE.last_punch = (self, req)
+        if url == '/iot/p2p/punch' and punch is not None:
+            for r in punch:
+                self.reply(req, r.get('ret', 'ok'), r.get('body', '').encode())
             return
         if url == '/iot/get_base_info':
             # A body given as text goes out as it is (numbers past a double's range).
@@ -292,6 +317,9 @@ def command(msg):
         if cmd == 'set_devices':
             STATE.devices = msg['body']
             return {'ok': True}
+        if cmd == 'set_punch':
+            STATE.punch_replies = msg.get('replies')
+            return {'ok': True}
         if cmd == 'set_init_body':
             STATE.init_body = msg['body']
             return {'ok': True}
@@ -311,6 +339,21 @@ def command(msg):
             c.send(frame(head, body))
             n += 1
         return {'sent': n}
+    if cmd == 'punch_reply':
+        # One more reply to the latest punch request, whenever a test wants it.
+        with STATE.lock:
+            last = STATE.last_punch
+        if last is None:
+            return {'error': 'no punch request'}
+        last[0].reply(last[1], msg.get('ret', 'ok'), msg.get('body', '').encode())
+        return {'ok': True}
+    if cmd == 'punch_site':
+        global SITE
+        if SITE is None:
+            sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+            import punchsim
+            SITE = punchsim.PunchSite()
+        return SITE.command(msg)
     if cmd == 'kill_connections':
         for c in conns:
             c.close()

@@ -1,5 +1,7 @@
 #include "model_servicelocator.h"
 
+#include "faceoperateobj.h"
+
 #include "ydemapsmodel.h"
 #include "ydemaptreemodel.h"
 
@@ -80,6 +82,7 @@ struct Objects {
     YdEmapTreeModel *emapTreeModel = nullptr;
     QPointer<localrecordscheduleModelMng> recordSchedules;
     QPointer<YdPicOperateObj> picOperateObj;
+    FaceOperateObj *faceHub = nullptr;
     QPointer<ydLocalTreeModel> localTree;
     bool deviceModelsCreated = false;
     bool loadFinished = false;
@@ -141,6 +144,7 @@ Model_ServiceLocator::~Model_ServiceLocator()
     deleteAndClear(o.distributor);
     deleteAndClear(o.scheduleModel);
     deleteAndClear(o.channelAlarm);
+    deleteAndClear(o.faceHub);
     // The manager's timer and SMTP client need the application object, and
     // its store the main database: it goes with the locator.
     YdEMailManager::destroyInstance();
@@ -263,6 +267,7 @@ void Model_ServiceLocator::createModels()
         o.recordSchedules = new localrecordscheduleModelMng(this);
     if (!o.picOperateObj)
         o.picOperateObj = new YdPicOperateObj(this);
+    faceOperateObj();
     if (!o.localTree) {
         o.localTree = new ydLocalTreeModel(this);
         ydLocalTreeModel::setInstance(o.localTree);
@@ -319,6 +324,14 @@ void Model_ServiceLocator::createModels()
 }
 
 YdPicOperateObj *Model_ServiceLocator::picOperateObj() { return objects().picOperateObj.data(); }
+
+FaceOperateObj *Model_ServiceLocator::faceOperateObj()
+{
+    Objects &o = objects();
+    if (!o.faceHub)
+        o.faceHub = new FaceOperateObj;
+    return o.faceHub;
+}
 
 DevMsgDistributor *Model_ServiceLocator::devMsgDistributor()
 {

@@ -22,6 +22,7 @@ class YdDevForCMSLogins;
 class YdLocalAlarmRecordFileInfoTable;
 class YdLocalAlarmTable;
 class YdPicOperateObj;
+class FaceOperateObj;
 class YdLogTimer;
 class YdLocalManualRecordFileInfoTable;
 class YdSplashScreen;
@@ -116,6 +117,9 @@ public:
     static DevMsgDistributor *devMsgDistributor();
     // The picture search of SDK-road devices (the picture tab's).
     static YdPicOperateObj *picOperateObj();
+    // The program's AI request hub (alarm replies, group configurations, the
+    // switch broadcast replies): made by createModels or on first access.
+    static FaceOperateObj *faceOperateObj();
     // The alarm linkage records (normal mode, made by createModels).
     static ydChannelAlarm *channelAlarm();
     // Strategies, channel bindings and alarm/manual channels of local recording.

@@ -142,12 +142,25 @@ public:
     {
         return FaceOperateObj::createForDevice(device);
     }
-    // AI replies of the SDK tunnel go to the device's hub (the program-wide
-    // hub of the alarm replies is not in this build).
+    // AI replies of the SDK tunnel go to the device's hub; the alarm
+    // replies (no device given) to the program's.
     void faceHttpClientReply(DeviceIteminfo *device, QDevDataEvent *event) override
     {
         if (device && device->m_faceOperate)
             device->m_faceOperate->routeTunnelReply(event->payload(), device);
+        else if (!device)
+            if (FaceOperateObj *hub = Model_ServiceLocator::faceOperateObj())
+                hub->routeTunnelReply(event->payload(), nullptr);
+    }
+    // The group configurations asked for at login and on the pages' behalf:
+    // their replies come to the program's hub.
+    void requestFaceGroupConfig(DeviceIteminfo *device, const QString &msgId, int index) override
+    {
+        FaceOperateObj::getFaceGroupConfigReq(Model_ServiceLocator::faceOperateObj(), device, msgId, index);
+    }
+    void requestPlateGroupConfig(DeviceIteminfo *device, const QString &msgId, int index) override
+    {
+        FaceOperateObj::getPlateGroupConfigReq(Model_ServiceLocator::faceOperateObj(), device, msgId, index);
     }
 };
 
@@ -456,8 +469,27 @@ void installAlarmBarHooks()
     b.distributor = [] { return Model_ServiceLocator::devMsgDistributor(); };
 }
 
+// What the face group cache reads of the alarm linkage and the channel tree.
+void installFaceGroupHooks()
+{
+    FaceGroupHooks &h = FaceGroupHooks::get();
+    h.channelsOfDevice = [](quint64 deviceId) {
+        QList<quint64> ids;
+        if (ydTreeModel *tree = ydTreeModel::instance())
+            for (ydChannelData *ch : tree->channelsOfDeviceAll(deviceId))
+                if (ch)
+                    ids << quint64(ch->id());
+        return ids;
+    };
+    h.switchedOffGroups = [](quint64 channelId, bool plate) {
+        const YdChannelAlarmConfig *r = channelAlarmConfigMap().value(ChannelConfigKey(channelId, true));
+        return r ? (plate ? r->AILPDAlarm : r->AIFDAlarm) : QString();
+    };
+}
+
 void installProgramAlarms()
 {
+    installFaceGroupHooks();
     static ProgramAlarmEnv env;
     AlarmEnv::install(&env);
     installAlarmBarHooks();

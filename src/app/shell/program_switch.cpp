@@ -1,5 +1,7 @@
 #include "program_switch.h"
 
+#include "faceoperateobj.h"
+
 #include "deviceiteminfo.h"
 #include "dialog_base.h"
 #include "language_text.h"
@@ -68,9 +70,18 @@ void runCameraPreview(QWidget *parent, DeviceIteminfo *device, const QString &ti
 
 } // namespace
 
+// The program's AI hub takes every reply the device records hand it; its
+// switch broadcast replies go on to the topology page through the relay.
 DeviceAiReplyReceiver *programReplyHub()
 {
-    return SwitchBroadcastRelay::instance();
+    FaceOperateObj *hub = Model_ServiceLocator::faceOperateObj();
+    static QPointer<FaceOperateObj> wired;
+    if (wired != hub) {
+        wired = hub;
+        QObject::connect(hub, &FaceOperateObj::SwitchBroadcastInfo_Req, SwitchBroadcastRelay::instance(),
+                         &SwitchBroadcastRelay::SwitchBroadcastInfo_Req);
+    }
+    return hub;
 }
 
 void installProgramSwitch()

@@ -77,8 +77,9 @@ void ydAISceneScreen::dropTiles()
 {
     for (ydScenePreview *tile : qAsConst(m_tiles)) {
         // A detached tile is no longer shown: its stream ends now rather
-        // than when the deferred delete comes round.
-        tile->stopVideo();
+        // than when the deferred delete comes round, and, no longer active,
+        // it opens none when its channel comes back in the meantime.
+        tile->setVideoActive(false);
         tile->removeEventFilter(this);
         tile->countersOverlay()->hide();
         tile->setParent(nullptr);

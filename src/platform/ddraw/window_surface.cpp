@@ -104,10 +104,15 @@ bool window_present(const void *handle, const uint32_t *pixels, int32_t width, i
     __atomic_add_fetch(&out->presented, 1, __ATOMIC_RELEASE);
     return true;
   }
+  // The picture goes in the window's own visual and depth: a window of
+  // another depth than the screen's (a 32-bit one with alpha) refuses an
+  // image of the default depth with an X error, which ends the caller's
+  // program unless it catches X errors.
+  XWindowAttributes a{};
+  if (!x11_attributes(w, a) || !a.visual || (a.depth != 24 && a.depth != 32)) return false;
   auto *d = static_cast<Display *>(w->display);
   XLockDisplay(d);
-  const int screen = DefaultScreen(d);
-  XImage *image = XCreateImage(d, DefaultVisual(d, screen), static_cast<unsigned>(DefaultDepth(d, screen)), ZPixmap, 0,
+  XImage *image = XCreateImage(d, a.visual, static_cast<unsigned>(a.depth), ZPixmap, 0,
                                reinterpret_cast<char *>(const_cast<uint32_t *>(pixels)), static_cast<unsigned>(width),
                                static_cast<unsigned>(height), 32, stride);
   bool ok = image != nullptr;

@@ -180,43 +180,70 @@ std::unique_ptr<back_end> make_back_end() {
 
 // ------------------------------------------------------------ wave-out
 
-wave_out::~wave_out() { close(); }
+// ------------------------------------------------------------ both devices
 
-int wave_out::open(const wave_format &format) {
+int wave_device::start_driver(const wave_format &format, bool capture, void (wave_device::*driver)()) {
   if (open_ || !valid(format)) return failed;
   back_end_ = make_back_end();
-  if (!back_end_->open(format, false)) {
+  if (!back_end_->open(format, capture)) {
     back_end_.reset();
     return failed;
   }
-  format_ = format;
   stop_ = false;
-  volume_ = 0xFFFFFFFFu;
   open_ = true;
-  driver_ = std::thread([this] { run(); });
+  driver_ = std::thread([this, driver] { (this->*driver)(); });
   return ok;
 }
 
-int wave_out::prepare(wave_header *header) {
+int wave_device::prepare(wave_header *header) {
   if (!open_ || !header || !header->data) return failed;
   header->flags |= header_prepared;
   return ok;
 }
 
-int wave_out::unprepare(wave_header *header) {
+int wave_device::unprepare(wave_header *header) {
   if (!header || (header->flags & header_in_queue)) return failed;
   header->flags &= ~header_prepared;
   return ok;
 }
 
-int wave_out::write(wave_header *header) {
+int wave_device::enqueue(wave_header *header) {
   if (!open_ || !header || !(header->flags & header_prepared) || (header->flags & header_in_queue)) return failed;
   {
     std::lock_guard<std::mutex> lock(m_);
     header->flags = (header->flags & ~header_done) | header_in_queue;
+    header->recorded = 0;
     queue_.push_back(header);
   }
   cv_.notify_all();
+  return ok;
+}
+
+void wave_device::stop_driver() {
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    stop_ = true;
+  }
+  cv_.notify_all();
+  if (driver_.joinable()) driver_.join();
+  back_end_->close();
+  back_end_.reset();
+  open_ = false;
+}
+
+// ------------------------------------------------------------ wave-out
+
+wave_out::~wave_out() { close(); }
+
+int wave_out::open(const wave_format &format) {
+  // The format is the driver's to read: set before it starts.
+  const wave_format before = format_;
+  format_ = format;
+  volume_ = 0xFFFFFFFFu;
+  if (start_driver(format, false, static_cast<void (wave_device::*)()>(&wave_out::run)) != ok) {
+    format_ = before;
+    return failed;
+  }
   return ok;
 }
 
@@ -265,8 +292,7 @@ void wave_out::run() {
 int wave_out::reset() {
   if (!open_) return failed;
   std::lock_guard<std::mutex> lock(m_);
-  for (wave_header *h : queue_) h->flags = (h->flags & ~header_in_queue) | header_done;
-  queue_.clear();
+  hand_back([](wave_header *) {});
   cv_.notify_all();
   return ok;
 }
@@ -274,15 +300,7 @@ int wave_out::reset() {
 int wave_out::close() {
   if (!open_) return failed;
   reset();
-  {
-    std::lock_guard<std::mutex> lock(m_);
-    stop_ = true;
-  }
-  cv_.notify_all();
-  if (driver_.joinable()) driver_.join();
-  back_end_->close();
-  back_end_.reset();
-  open_ = false;
+  stop_driver();
   return ok;
 }
 
@@ -291,42 +309,10 @@ int wave_out::close() {
 wave_in::~wave_in() { close(); }
 
 int wave_in::open(const wave_format &format, message_queue *target) {
-  if (open_ || !valid(format) || !target) return failed;
-  back_end_ = make_back_end();
-  if (!back_end_->open(format, true)) {
-    back_end_.reset();
-    return failed;
-  }
+  if (!target) return failed;
   target_ = target;
-  stop_ = false;
   started_ = false;
-  open_ = true;
-  driver_ = std::thread([this] { run(); });
-  return ok;
-}
-
-int wave_in::prepare(wave_header *header) {
-  if (!open_ || !header || !header->data) return failed;
-  header->flags |= header_prepared;
-  return ok;
-}
-
-int wave_in::unprepare(wave_header *header) {
-  if (!header || (header->flags & header_in_queue)) return failed;
-  header->flags &= ~header_prepared;
-  return ok;
-}
-
-int wave_in::add_buffer(wave_header *header) {
-  if (!open_ || !header || !(header->flags & header_prepared) || (header->flags & header_in_queue)) return failed;
-  {
-    std::lock_guard<std::mutex> lock(m_);
-    header->flags = (header->flags & ~header_done) | header_in_queue;
-    header->recorded = 0;
-    queue_.push_back(header);
-  }
-  cv_.notify_all();
-  return ok;
+  return start_driver(format, true, static_cast<void (wave_device::*)()>(&wave_in::run));
 }
 
 int wave_in::start() {
@@ -365,27 +351,15 @@ int wave_in::reset() {
   if (!open_) return failed;
   std::lock_guard<std::mutex> lock(m_);
   started_ = false;
-  for (wave_header *h : queue_) {
-    h->flags = (h->flags & ~header_in_queue) | header_done;
-    target_->post(notice_data, h);
-  }
-  queue_.clear();
+  hand_back([this](wave_header *h) { target_->post(notice_data, h); });
   return ok;
 }
 
 int wave_in::close() {
   if (!open_) return failed;
   reset();
-  {
-    std::lock_guard<std::mutex> lock(m_);
-    stop_ = true;
-  }
-  cv_.notify_all();
-  if (driver_.joinable()) driver_.join();
-  back_end_->close();
-  back_end_.reset();
+  stop_driver();
   target_->post(notice_close, nullptr);
-  open_ = false;
   return ok;
 }
 

@@ -86,71 +86,87 @@ public:
 };
 std::unique_ptr<back_end> make_back_end();
 
-class wave_out {
+// What both devices share: the blocks handed to the device, in order, and
+// the driver thread that works through them.
+class wave_device {
+public:
+  wave_device(const wave_device &) = delete;
+  wave_device &operator=(const wave_device &) = delete;
+
+  int prepare(wave_header *header);
+  int unprepare(wave_header *header);
+  bool is_open() const { return open_; }
+
+protected:
+  wave_device() = default;
+  ~wave_device() = default;
+  // Opens the back end and starts `driver` on its own thread.
+  int start_driver(const wave_format &format, bool capture, void (wave_device::*driver)());
+  // Queues a prepared block behind the others.
+  int enqueue(wave_header *header);
+  // Marks every queued block done and empties the queue; each block handed
+  // back goes to `returned`.
+  template <typename F>
+  void hand_back(F returned) {
+    for (wave_header *h : queue_) {
+      h->flags = (h->flags & ~header_in_queue) | header_done;
+      returned(h);
+    }
+    queue_.clear();
+  }
+  // Stops the driver thread and closes the back end.
+  void stop_driver();
+
+  std::unique_ptr<back_end> back_end_;
+  std::mutex m_;
+  std::condition_variable cv_;
+  std::deque<wave_header *> queue_;
+  std::thread driver_;
+  bool stop_ = false;
+  bool open_ = false;
+};
+
+class wave_out : public wave_device {
 public:
   wave_out() = default;
   ~wave_out();
-  wave_out(const wave_out &) = delete;
-  wave_out &operator=(const wave_out &) = delete;
 
   int open(const wave_format &format);
-  int prepare(wave_header *header);
-  int unprepare(wave_header *header);
   // Queues a prepared block; it is played after the blocks before it.
-  int write(wave_header *header);
+  int write(wave_header *header) { return enqueue(header); }
   // Low 16 bits the left channel's volume, high 16 bits the right's.
   int set_volume(uint32_t volume);
   uint32_t volume() const { return volume_.load(); }
   // Stops playing; blocks not yet played are marked done.
   int reset();
   int close();
-  bool is_open() const { return open_; }
 
 private:
   void run();
   void scale(uint8_t *bytes, size_t length) const;
 
-  std::unique_ptr<back_end> back_end_;
   wave_format format_;
-  std::mutex m_;
-  std::condition_variable cv_;
-  std::deque<wave_header *> queue_;
-  std::thread driver_;
-  bool stop_ = false;
-  bool open_ = false;
   std::atomic<uint32_t> volume_{0xFFFFFFFFu};
 };
 
-class wave_in {
+class wave_in : public wave_device {
 public:
   wave_in() = default;
   ~wave_in();
-  wave_in(const wave_in &) = delete;
-  wave_in &operator=(const wave_in &) = delete;
 
   // Filled blocks and the close notice go to `target`.
   int open(const wave_format &format, message_queue *target);
-  int prepare(wave_header *header);
-  int unprepare(wave_header *header);
-  int add_buffer(wave_header *header);
+  int add_buffer(wave_header *header) { return enqueue(header); }
   int start();
   // Stops capturing; blocks not yet filled are returned (data notices).
   int reset();
   int close();
-  bool is_open() const { return open_; }
 
 private:
   void run();
 
-  std::unique_ptr<back_end> back_end_;
   message_queue *target_ = nullptr;
-  std::mutex m_;
-  std::condition_variable cv_;
-  std::deque<wave_header *> queue_;
-  std::thread driver_;
   bool started_ = false;
-  bool stop_ = false;
-  bool open_ = false;
 };
 
 }  // namespace winmm

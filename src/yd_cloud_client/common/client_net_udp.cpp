@@ -333,4 +333,10 @@ int client_net<udp>::receive_buffer_size()
     return ec ? 0 : option.value();
 }
 
+void client_net<udp>::set_receive_buffer_size(int bytes)
+{
+    boost::system::error_code ec;
+    m_socket.set_option(boost::asio::socket_base::receive_buffer_size(bytes), ec);
+}
+
 } // namespace yd_cloud

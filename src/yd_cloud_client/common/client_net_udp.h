@@ -43,6 +43,11 @@ public:
     // The same from any thread, waiting for the result.
     uint16_t bind_port_sync(uint16_t port);
     int receive_buffer_size();
+    // On the object's thread; errors are ignored (the kernel may cap it).
+    void set_receive_buffer_size(int bytes);
+    bool socket_is_open() const { return m_socket.is_open(); }
+    // The socket's descriptor, -1 when closed.
+    int native_socket() { return m_socket.is_open() ? int(m_socket.native_handle()) : -1; }
 
     uint16_t local_port() const { return m_local_port; }
     bool bound() const { return m_bound; }

@@ -34,6 +34,16 @@ public:
     virtual bool can_add_stream() = 0;
     virtual void stop_cache_msg(uint32_t conn_id) = 0;
     virtual void after_return_foreground() = 0;
+    // From the stream transport: the stream wants its next batch of frames,
+    // or sends one talk frame (the bytes are copied before the call
+    // returns). A path that carries neither ignores them.
+    virtual void request_more_packet(uint32_t conn_id) { (void)conn_id; }
+    virtual void send_talk_data(const uint8_t *data, size_t length, uint32_t conn_id)
+    {
+        (void)data;
+        (void)length;
+        (void)conn_id;
+    }
 };
 
 class session_turn_mng {

@@ -1,4 +1,5 @@
 #include "session_p2p.h"
+#include "session_stun_mng.h"
 
 #include <algorithm>
 #include <optional>
@@ -32,6 +33,7 @@ const void *addr(const void *p) { return p; }
 session_p2p::session_p2p(io_context &ctx, const std::string &did) : client_base(ctx, "session_p2p")
 {
     set_did(did);
+    m_factory.make_stun = &session_stun_mng_impl::make;
 }
 
 void session_p2p::set_manager_factory(p2p_manager_factory factory) { m_factory = std::move(factory); }

@@ -70,14 +70,6 @@ bool crypt_frame(uint8_t *frame, size_t payload_length, size_t region_offset, si
 
 } // namespace
 
-const char *play_mode_name(int32_t mode)
-{
-    static const char *const names[] = {"normal", "pause",    "single_frame", "slow16",   "slow8",   "slow4",
-                                        "slow2",  "fast2",    "fast4",        "fast8",    "fast16",  "reverse",
-                                        "reverse2", "reverse4", "reverse8",   "reverse16"};
-    return (mode >= 1 && mode <= 16) ? names[mode - 1] : "unknown";
-}
-
 buffer make_channel_msg(uint8_t type, const void *body, size_t length)
 {
     buffer out;
@@ -215,14 +207,14 @@ int32_t session_p2p_util::bind_stream(const stream_net_info &request, const stre
 
 int32_t session_p2p_util::decrypt_frame(yd_frame &frame)
 {
-    if (frame.empty() || frame.used < yd_frame_header::size)
+    if (frame.empty() || frame.size < yd_frame_header::size)
         return -30;
     uint8_t *p = frame.data();
     const uint8_t mark = p[yd_frame_header::off_frame_type];
     const size_t plen = yd_frame_header::get(p, yd_frame_header::off_payload_length, 4);
     if (mark != 'B' && mark != 'C' && mark != 'J' && mark != 'K')
         return 0;
-    if (plen > frame.used - yd_frame_header::size)
+    if (plen > frame.size - yd_frame_header::size)
         return -30;
     const int key_length = (mark == 'B' || mark == 'J') ? 16 : 32;
     size_t offset = plen % 16;
@@ -347,7 +339,7 @@ int32_t session_p2p_util::handle_frame(const uint8_t *body, size_t length)
             got = frame.init_size(length) == 0;
             if (got) {
                 std::memcpy(frame.data(), body, length);
-                frame.used = length;
+                frame.size = length;
             }
             ok = got && decrypt_frame(frame) == 0;
         }
@@ -373,7 +365,7 @@ int32_t session_p2p_util::handle_frame(const uint8_t *body, size_t length)
         if (!m_first_frame) {
             m_first_frame = true;
             yd_frame notice;
-            notice.kind = frame_event_kind::first_data;
+            notice.type = frame_event_kind::first_data;
             m_stream->push_frame(notice);
             YDC_INFO(p2p, "[{}] recv_first_frame, cur_type:{}, cur_time:{}, cur_no:{}, last_time:{}, not_check_last:{}",
                      m_log_name, char(c), usec_to_time_string(int64_t(t)), no,

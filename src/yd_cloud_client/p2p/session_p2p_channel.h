@@ -104,9 +104,6 @@ struct stream_binding {
     std::shared_ptr<channel_stream> stream;
 };
 
-// Play-mode names of log lines and of "play_speed".
-const char *play_mode_name(int32_t mode);
-
 class session_p2p_util {
 public:
     session_p2p_util() = default;

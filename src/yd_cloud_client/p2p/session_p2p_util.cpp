@@ -118,6 +118,16 @@ bool p2p_stun_config::init_iot_config(const std::string &log_prefix, const Json:
     }
     if (reply.isMember("recv_buf_per_stream"))
         recv_buf_per_stream = u32_of(reply, "recv_buf_per_stream");
+    if (times_per_ip > k_max_times_per_ip) {
+        YDC_WARN(net, "[{}] <init_stun_info>, set_times_per_ip_from_{}_to_{}", log_prefix, times_per_ip,
+                 k_max_times_per_ip);
+        times_per_ip = k_max_times_per_ip;
+    }
+    if (socket_number > k_max_socket_number) {
+        YDC_WARN(net, "[{}] <init_stun_info>, set_socket_number_from_{}_to_{}", log_prefix, socket_number,
+                 k_max_socket_number);
+        socket_number = k_max_socket_number;
+    }
     const uint32_t max_fd = uint32_t(global_config::instance().max_fd_number);
     if (max_fd < socket_number) {
         YDC_WARN(net, "[{}] <init_stun_info>, set_max_fd_from_{}_to_{}", log_prefix, socket_number, max_fd);

@@ -33,6 +33,20 @@ struct p2p_server_entry {
     uint32_t time = 0; // relay list only
 };
 
+// One address of a batch list: dotted text, port and the IPv4 value as the
+// sessions read it off the wire (passed on unchanged).
+struct p2p_batch_addr {
+    std::string ip;
+    uint16_t port = 0;
+    uint32_t ipv4 = 0;
+};
+
+// Bounds on what the platform may ask of one punching attempt: every batch
+// port must be distinct within 1024..65535, and every batch socket is a
+// descriptor of this process.
+constexpr uint32_t k_max_times_per_ip = 65535 - 1024 + 1;
+constexpr uint32_t k_max_socket_number = 4096;
+
 struct p2p_stun_config {
     std::vector<p2p_server_entry> server_list;
     std::vector<uint32_t> retransmit;
@@ -54,6 +68,25 @@ struct p2p_stun_config {
     uint32_t recv_buf_per_stream = 0x80000;
     std::string uuid;
     uint64_t random = 0;
+
+    // Filled by the punching sessions from what the punch servers report,
+    // walked by the manager's batch timer.
+    std::vector<p2p_batch_addr> batch_port_list;
+    std::vector<p2p_batch_addr> batch_fd_list;
+    size_t batch_port_list_index = 0;
+    size_t batch_fd_list_index = 0;
+    bool batch_port_started = false;
+    bool batch_fd_started = false;
+    // What each punch server (same order as server_list) answered.
+    struct server_marks {
+        bool ok = false;
+        bool candidate = false;
+        std::string first_ip, second_ip;
+        uint16_t first_port = 0, second_port = 0;
+    };
+    std::vector<server_marks> marks;
+    bool all_ok = false;
+    bool all_candidates = false;
 
     // Fills the record from the platform's settings reply; false (with an
     // error line) when the reply names no usable server.

@@ -27,13 +27,6 @@ void log_continuity(const std::string &prefix, const resume_info &r)
 }
 } // namespace
 
-const char *stream_kind_name(int32_t kind)
-{
-    static const char *const names[] = {"live",        "local",        "remote",        "remote_cs",    "sync",
-                                        "talk_device", "talk_channel", "download_file", "download_time"};
-    return (kind >= 1 && kind <= 9) ? names[kind - 1] : "unknown";
-}
-
 stream_net::stream_net(io_context &ctx, void *caller_value, int32_t kind) : client_base(ctx, "stream_net")
 {
     m_info.caller_value = caller_value;

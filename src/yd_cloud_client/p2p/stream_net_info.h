@@ -11,6 +11,8 @@
 
 #include <json/json.h>
 
+#include "yd_frame.h"
+
 namespace yd_cloud {
 
 struct p2p_device_info {
@@ -83,8 +85,5 @@ struct stream_net_info {
         last_video_frame_no = 0;
     }
 };
-
-// The name of a stream kind, also the first half of a transport's unique id.
-const char *stream_kind_name(int32_t kind);
 
 } // namespace yd_cloud

@@ -23,6 +23,18 @@ BaseAudio::BaseAudio(audio_pump *owner, int channels, int bits_per_sample, int s
 
 BaseAudio::~BaseAudio() { YDC_INFO(play, "[{}] destroy", log_prefix_); }
 
+// The 20 blocks of 960 bytes in one buffer, each one free ("done").
+void BaseAudio::lay_out_blocks(std::vector<uint8_t> &buffer, winmm::wave_header (&headers)[block_count]) {
+  buffer.assign(size_t(block_size) * block_count, 0);
+  for (int i = 0; i < block_count; ++i) {
+    winmm::wave_header &h = headers[i];
+    h.data = buffer.data() + size_t(i) * block_size;
+    h.length = block_size;
+    h.recorded = 0;
+    h.flags = winmm::header_done;
+  }
+}
+
 int BaseAudio::set_volume(int) { return not_supported; }
 int BaseAudio::get_volume() { return 0; }
 int BaseAudio::set_mute_on() { return not_supported; }
@@ -44,13 +56,8 @@ uint32_t WaveAudioPlay::device_volume(int volume) {
 int WaveAudioPlay::open() {
   if (device_.is_open()) return 0;
   if (device_.open(winmm::pcm_format(out_channels_, out_bits_per_sample_, out_sample_rate_)) != winmm::ok) return -1;
-  buffer_.assign(size_t(block_size) * block_count, 0);
-  for (int i = 0; i < block_count; ++i) {
-    winmm::wave_header &h = headers_[i];
-    h.data = buffer_.data() + size_t(i) * block_size;
-    h.length = block_size;
-    h.recorded = 0;
-    h.flags = winmm::header_done;
+  lay_out_blocks(buffer_, headers_);
+  for (winmm::wave_header &h : headers_) {
     if (device_.prepare(&h) != winmm::ok) {
       device_.close();
       buffer_.clear();
@@ -99,25 +106,18 @@ int WaveAudioPlay::set_volume(int volume) {
   return 0;
 }
 
-int WaveAudioPlay::set_mute_on() {
-  if (device_.is_open()) {
-    if (device_.set_volume(0) != winmm::ok) return -1;
-    muted_ = true;
-    return 0;
-  }
-  muted_ = true;
-  settings_pending_ = true;
-  return 0;
-}
+int WaveAudioPlay::set_mute_on() { return set_muted(true); }
 
-int WaveAudioPlay::set_mute_off() {
+int WaveAudioPlay::set_mute_off() { return set_muted(false); }
+
+// Open: the device's volume at once (0 muted); closed: at the next open.
+int WaveAudioPlay::set_muted(bool on) {
   if (device_.is_open()) {
-    if (device_.set_volume(device_volume(volume_)) != winmm::ok) return -1;
-    muted_ = false;
-    return 0;
+    if (device_.set_volume(on ? 0 : device_volume(volume_)) != winmm::ok) return -1;
+  } else {
+    settings_pending_ = true;
   }
-  muted_ = false;
-  settings_pending_ = true;
+  muted_ = on;
   return 0;
 }
 
@@ -153,13 +153,8 @@ int WaveAudioRecord::open() {
     messages_.reset();
     return -1;
   }
-  buffer_.assign(size_t(block_size) * block_count, 0);
-  for (int i = 0; i < block_count; ++i) {
-    winmm::wave_header &h = headers_[i];
-    h.data = buffer_.data() + size_t(i) * block_size;
-    h.length = block_size;
-    h.recorded = 0;
-    h.flags = winmm::header_done;
+  lay_out_blocks(buffer_, headers_);
+  for (winmm::wave_header &h : headers_) {
     if (device_.prepare(&h) != winmm::ok || device_.add_buffer(&h) != winmm::ok) {
       device_.reset();
       for (winmm::wave_header &u : headers_) device_.unprepare(&u);

@@ -46,6 +46,8 @@ public:
   audio_pump *owner() const { return owner_; }
 
 protected:
+  static void lay_out_blocks(std::vector<uint8_t> &buffer, winmm::wave_header (&headers)[block_count]);
+
   std::string log_prefix_;
   std::string type_name_;
   audio_pump *owner_ = nullptr;
@@ -73,6 +75,7 @@ public:
 
 private:
   static uint32_t device_volume(int volume);
+  int set_muted(bool on);
 
   winmm::wave_out device_;
   std::vector<uint8_t> buffer_;

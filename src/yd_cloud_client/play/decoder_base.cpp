@@ -84,7 +84,7 @@ decoder_base::~decoder_base()
 
 int decode_slot::decode(yd_frame &frame, yd_picture &out)
 {
-    if (frame.empty() || frame.used < yd_frame_header::size)
+    if (frame.empty() || frame.size < yd_frame_header::size)
         return decode_result::frame_lost;
     const yd_frame_header h = yd_frame_header::from(frame.data());
     const int32_t number = static_cast<int32_t>(h.sequence());
@@ -181,9 +181,9 @@ yd_frame yd_frame_from_record(const uint8_t *record, size_t available)
         std::memcpy(dst, payload, length);
     std::memset(dst + written, 0, room - written);
     yd_frame_header::put(out, yd_frame_header::off_payload_length, 4, written);
-    frame.kind = frame_event_kind::media;
+    frame.type = frame_event_kind::media;
+    frame.capacity = yd_frame_header::size + written;
     frame.size = yd_frame_header::size + written;
-    frame.used = yd_frame_header::size + written;
     return frame;
 }
 

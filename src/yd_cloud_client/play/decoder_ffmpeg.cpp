@@ -83,7 +83,7 @@ int decoder_ffmpeg::open(const yd_frame &frame)
     }
     bool opened = false;
     if (m_mode != software_only) {
-        const size_t length = std::min<size_t>(h.payload_length(), frame.used - yd_frame_header::size);
+        const size_t length = std::min<size_t>(h.payload_length(), frame.size - yd_frame_header::size);
         opened = open_hardware(h, frame.data() + yd_frame_header::size, length);
         if (!opened) {
             close();
@@ -185,11 +185,11 @@ bool decoder_ffmpeg::open_common()
 
 int decoder_ffmpeg::decode(yd_frame &frame, yd_picture &out)
 {
-    if (frame.empty() || frame.used < yd_frame_header::size)
+    if (frame.empty() || frame.size < yd_frame_header::size)
         return decode_result::frame_lost;
     const yd_frame_header h = yd_frame_header::from(frame.data());
     // A length past the frame's bytes is not read.
-    if (h.payload_length() > frame.used - yd_frame_header::size || h.payload_length() > uint32_t(INT32_MAX))
+    if (h.payload_length() > frame.size - yd_frame_header::size || h.payload_length() > uint32_t(INT32_MAX))
         return decode_result::frame_lost;
     if (m_state != decoder_open && open(frame) == decode_result::unusable)
         return decode_result::unusable;

@@ -145,20 +145,45 @@ void source_colour(cairo_t *cr, uint32_t argb) {
 
 uint32_t byte_of(float f) { return static_cast<uint32_t>(std::clamp(f, 0.0f, 1.0f) * 255.0f); }
 
-// The first UTF-16 code units of a UTF-8 text, as UTF-8 again.
+// The first UTF-16 code units of a UTF-8 text, as UTF-8 again. Bytes that
+// do not form a character (cut or overlong sequences, surrogates, values
+// past U+10FFFF) become U+FFFD each, as the caller's text would on a wide
+// text conversion; cairo refuses such text and would leave the whole drawing
+// context unusable for the rest of the frame.
 std::string first_utf16_units(const char *text, size_t units) {
+  static const char replacement[] = "\xEF\xBF\xBD";
   std::string out;
   size_t count = 0;
   const auto *p = reinterpret_cast<const unsigned char *>(text);
   while (*p) {
-    size_t len = *p < 0x80 ? 1 : (*p >> 5) == 6 ? 2 : (*p >> 4) == 14 ? 3 : (*p >> 3) == 30 ? 4 : 1;
-    for (size_t i = 1; i < len; ++i)
-      if ((p[i] & 0xC0) != 0x80) len = i;  // a broken sequence ends where it breaks
-    const size_t need = len == 4 ? 2 : 1;
+    const unsigned char b = *p;
+    size_t len = 0;
+    uint32_t cp = 0, min = 0;
+    if (b < 0x80) {
+      len = 1, cp = b;
+    } else if ((b >> 5) == 6) {
+      len = 2, cp = b & 0x1Fu, min = 0x80;
+    } else if ((b >> 4) == 14) {
+      len = 3, cp = b & 0x0Fu, min = 0x800;
+    } else if ((b >> 3) == 30) {
+      len = 4, cp = b & 0x07u, min = 0x10000;
+    }
+    size_t i = 1;
+    for (; len > 1 && i < len; ++i) {
+      if ((p[i] & 0xC0) != 0x80) break;
+      cp = cp << 6 | (p[i] & 0x3Fu);
+    }
+    const bool valid = len > 0 && i == len && cp >= min && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
+    const size_t need = valid && cp >= 0x10000 ? 2 : 1;
     if (count + need > units) break;
-    out.append(reinterpret_cast<const char *>(p), len);
+    if (valid) {
+      out.append(reinterpret_cast<const char *>(p), len);
+      p += len;
+    } else {
+      out.append(replacement, 3);
+      p += len > 1 ? i : 1;  // a cut sequence ends where it breaks
+    }
     count += need;
-    p += len;
   }
   return out;
 }
@@ -224,9 +249,10 @@ int32_t video_base::set_color(const float *rgb) {
   return 0;
 }
 
-int32_t video_base::draw_line(const float *lines, int32_t count) {
+// Lines and outlines: one pixel wide in the pen's colour, on pixel centres.
+int32_t video_base::stroke_quads(const float *quads, int32_t count, bool rectangles) {
   if (!graphics_ || !has_pen_) return not_supported;
-  if (!lines || count <= 0) return 0;
+  if (!quads || count <= 0) return 0;
   cairo_t *cr = graphics_;
   cairo_save(cr);
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
@@ -234,33 +260,23 @@ int32_t video_base::draw_line(const float *lines, int32_t count) {
   source_colour(cr, pen_color_);
   const double w = area_.width(), h = area_.height();
   for (int32_t i = 0; i < count; ++i) {
-    const float *q = lines + 4 * i;
-    cairo_move_to(cr, std::floor(area_.left + q[0] * w) + 0.5, std::floor(area_.top + q[1] * h) + 0.5);
-    cairo_line_to(cr, std::floor(area_.left + q[2] * w) + 0.5, std::floor(area_.top + q[3] * h) + 0.5);
+    const float *q = quads + 4 * i;
+    const double x = std::floor(area_.left + q[0] * w) + 0.5, y = std::floor(area_.top + q[1] * h) + 0.5;
+    if (rectangles) {
+      cairo_rectangle(cr, x, y, std::floor((q[2] - q[0]) * w), std::floor((q[3] - q[1]) * h));
+    } else {
+      cairo_move_to(cr, x, y);
+      cairo_line_to(cr, std::floor(area_.left + q[2] * w) + 0.5, std::floor(area_.top + q[3] * h) + 0.5);
+    }
   }
   cairo_stroke(cr);
   cairo_restore(cr);
   return 0;
 }
 
-int32_t video_base::draw_rect(const float *rects, int32_t count) {
-  if (!graphics_ || !has_pen_) return not_supported;
-  if (!rects || count <= 0) return 0;
-  cairo_t *cr = graphics_;
-  cairo_save(cr);
-  cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-  cairo_set_line_width(cr, 1);
-  source_colour(cr, pen_color_);
-  const double w = area_.width(), h = area_.height();
-  for (int32_t i = 0; i < count; ++i) {
-    const float *q = rects + 4 * i;
-    cairo_rectangle(cr, std::floor(area_.left + q[0] * w) + 0.5, std::floor(area_.top + q[1] * h) + 0.5,
-                    std::floor((q[2] - q[0]) * w), std::floor((q[3] - q[1]) * h));
-  }
-  cairo_stroke(cr);
-  cairo_restore(cr);
-  return 0;
-}
+int32_t video_base::draw_line(const float *lines, int32_t count) { return stroke_quads(lines, count, false); }
+
+int32_t video_base::draw_rect(const float *rects, int32_t count) { return stroke_quads(rects, count, true); }
 
 int32_t video_base::draw_solid_rect(const float *rects, int32_t count, float alpha) {
   if (!graphics_ || !has_pen_) return not_supported;
@@ -282,17 +298,29 @@ int32_t video_base::draw_solid_rect(const float *rects, int32_t count, float alp
 
 int32_t video_base::draw_text(const char *text, const float *rect) {
   if (!graphics_ || !text || !rect) return not_supported;
-  double x, y;
+  double x, y, w, h;
   if (rect[0] < 1.1f) {
     x = area_.left + rect[0] * area_.width();
     y = area_.top + rect[1] * area_.height();
+    w = (rect[2] - rect[0]) * area_.width();
+    h = (rect[3] - rect[1]) * area_.height();
   } else {
     x = rect[0] + area_.left;
     y = rect[1] + area_.top;
+    w = rect[2] - rect[0];
+    h = rect[3] - rect[1];
   }
+  // The text is laid out in the caller's box and cut at its edges, so that
+  // a long text cannot run over the rest of the picture. A box without width
+  // or height bounds nothing that way (a box of no size is a point).
   const std::string shown = first_utf16_units(text, 63);
   cairo_t *cr = graphics_;
   cairo_save(cr);
+  if (w > 0 || h > 0) {
+    const double big = 1e7;
+    cairo_rectangle(cr, w > 0 ? x : -big, h > 0 ? y : -big, w > 0 ? w : 2 * big, h > 0 ? h : 2 * big);
+    cairo_clip(cr);
+  }
   cairo_select_font_face(cr, "Arial", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
   cairo_set_font_size(cr, 16);
   cairo_font_extents_t fe{};

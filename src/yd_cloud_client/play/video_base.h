@@ -109,6 +109,7 @@ protected:
 
 private:
   void free_slot(overlay_picture_slot &slot);
+  int32_t stroke_quads(const float *quads, int32_t count, bool rectangles);
 };
 
 class video_ddraw : public video_base {

@@ -64,6 +64,7 @@ mp4_reader::~mp4_reader() { close_input(); }
 void mp4_reader::close_input() {
   if (input_) avformat_close_input(&input_);
   if (packet_) av_packet_free(&packet_);
+  packet_held_ = false;
   audio_index_ = video_index_ = -1;
   audio_sequence_ = video_sequence_ = 0;
   video_duration_ = 0;
@@ -135,7 +136,7 @@ int mp4_reader::open_input(const char *path) {
 
 int mp4_reader::read_frame(uint8_t *buffer, size_t capacity, size_t &length) {
   if (!input_ || !packet_ || !buffer) return -1;
-  for (;;) {
+  for (; !packet_held_;) {
     if (av_read_frame(input_, packet_) < 0) {
       av_packet_unref(packet_);
       return -1;
@@ -151,9 +152,11 @@ int mp4_reader::read_frame(uint8_t *buffer, size_t capacity, size_t &length) {
   uint64_t t = us > 0 ? static_cast<uint64_t>(us) : 0;
   if (packet_->stream_index == video_index_) {
     if (yd_frame_header::size + n > capacity) {
-      av_packet_unref(packet_);
+      packet_held_ = true;
+      length = yd_frame_header::size + n;
       return -1;
     }
+    packet_held_ = false;
     yd_frame_header h = video_template_;
     h.set_frame_type(packet_->flags == AV_PKT_FLAG_KEY ? yd_frame_header::type_key : yd_frame_header::type_other);
     h.set_sequence(static_cast<uint32_t>(video_sequence_++));
@@ -181,9 +184,11 @@ int mp4_reader::read_frame(uint8_t *buffer, size_t capacity, size_t &length) {
     bool aac = audio_template_.codec() == frame_codec::aac;
     size_t extra = aac ? adts_size : 0;
     if (yd_frame_header::size + extra + n > capacity) {
-      av_packet_unref(packet_);
+      packet_held_ = true;
+      length = yd_frame_header::size + extra + n;
       return -1;
     }
+    packet_held_ = false;
     yd_frame_header h = audio_template_;
     h.set_sequence(static_cast<uint32_t>(audio_sequence_++));
     h.set_payload_length(static_cast<uint32_t>(n + extra));
@@ -202,6 +207,10 @@ int mp4_reader::read_frame(uint8_t *buffer, size_t capacity, size_t &length) {
 
 int mp4_reader::seek(uint64_t time_us) {
   if (!input_ || video_index_ < 0) return -1;
+  if (packet_held_) {
+    av_packet_unref(packet_);
+    packet_held_ = false;
+  }
   const AVStream *st = input_->streams[video_index_];
   // Whole milliseconds, as the callers count them.
   int64_t ms_us = static_cast<int64_t>(time_us / 1000u) * 1000;

@@ -36,7 +36,9 @@ public:
   int open_input(const char *path);
   void close_input();
   // On entry `capacity` is the buffer size; on success `length` is the
-  // frame's length (40 + ADTS header + packet).
+  // frame's length (40 + ADTS header + packet). When the buffer is too
+  // small the packet is kept for the next call and `length` says how many
+  // bytes it needs.
   int read_frame(uint8_t *buffer, size_t capacity, size_t &length);
   // Backward seek on the video stream to the key frame at or before the
   // time (microseconds of the file's time line).
@@ -48,6 +50,7 @@ public:
 private:
   AVFormatContext *input_ = nullptr;
   AVPacket *packet_ = nullptr;
+  bool packet_held_ = false;  // read, but too large for the last buffer
   int audio_index_ = -1;
   int video_index_ = -1;
   int audio_sequence_ = 0;

@@ -36,7 +36,11 @@ int CYdMP4RecordFile::close() {
 int CYdMP4RecordFile::read_frame(uint8_t *buffer, size_t &capacity) {
   if (!read_mode_) return -1;
   size_t length = 0;
-  if (reader_.read_frame(buffer, capacity, length) != 0) return -1;
+  if (reader_.read_frame(buffer, capacity, length) != 0) {
+    // A frame too large for the buffer waits for a larger one.
+    if (length > capacity) capacity = length;
+    return -1;
+  }
   capacity = length;
   return 0;
 }

@@ -16,6 +16,8 @@ public:
   int open(const char *path, uint8_t read_mode, bool refuse, const uint8_t *back_info) override;
   // In write mode finishes the file; -1 when writing it failed.
   int close() override;
+  // As the private record file: a frame too large for the buffer stays
+  // next and `capacity` says how many bytes it needs.
   int read_frame(uint8_t *buffer, size_t &capacity) override;
   int write_frame(const uint8_t *record, size_t length) override;
   int seek(uint64_t time_us) override;

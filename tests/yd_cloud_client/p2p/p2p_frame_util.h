@@ -104,14 +104,14 @@ public:
     {
         std::vector<int32_t> k;
         for (const auto &f : frames)
-            k.push_back(f.kind);
+            k.push_back(f.type);
         return k;
     }
     size_t media() const
     {
         size_t n = 0;
         for (const auto &f : frames)
-            n += f.kind == 1;
+            n += f.type == 1;
         return n;
     }
 };

@@ -268,9 +268,9 @@ TEST(P2pDecryptFrame, EachMarkDecryptsItsRegionAndBecomesClear)
         yd_frame f;
         ASSERT_EQ(f.init_size(sent.size()), 0);
         std::memcpy(f.data(), sent.data(), sent.size());
-        f.used = sent.size();
+        f.size = sent.size();
         ASSERT_EQ(ch.util.decrypt_frame(f), 0);
-        EXPECT_EQ(bytes(f.data(), f.data() + f.used), plain);
+        EXPECT_EQ(bytes(f.data(), f.data() + f.size), plain);
     }
 }
 
@@ -300,10 +300,10 @@ TEST(P2pDecryptFrame, FailuresGiveMinus30AndClearFramesPass)
         yd_frame f;
         ASSERT_EQ(f.init_size(fr.size()), 0);
         std::memcpy(f.data(), fr.data(), fr.size());
-        f.used = fr.size();
+        f.size = fr.size();
         EXPECT_EQ(u.decrypt_frame(f), c.result);
         if (c.result == 0) {
-            EXPECT_EQ(bytes(f.data(), f.data() + f.used), fr);
+            EXPECT_EQ(bytes(f.data(), f.data() + f.size), fr);
         }
     }
 }
@@ -539,7 +539,7 @@ TEST(P2pHandleFrame, ResumedStreamDropsUntilItPassesTheLastFrame)
         EXPECT_TRUE(ch.util.not_check_last());
         // The first-frame notice went ahead of everything.
         ASSERT_FALSE(ch.stream->frames.empty());
-        EXPECT_EQ(ch.stream->frames.front().kind, 5);
+        EXPECT_EQ(ch.stream->frames.front().type, 5);
     }
 }
 
@@ -629,7 +629,7 @@ TEST(P2pHandleFrame, DevicePeerFramesArriveDecrypted)
         ASSERT_EQ(ch.util.handle_frame(msgs[0].body.data(), msgs[0].body.size()), 0);
         ASSERT_EQ(ch.stream->media(), before + 1);
         const yd_frame &got = ch.stream->frames.back();
-        EXPECT_EQ(bytes(got.data(), got.data() + got.used), plain);
+        EXPECT_EQ(bytes(got.data(), got.data() + got.size), plain);
         ++no;
     }
 }

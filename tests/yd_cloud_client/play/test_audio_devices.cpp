@@ -178,8 +178,11 @@ TEST(AudioRecord, DeliversWholeBlocksInOrderCyclingThroughTwenty) {
   for (size_t i = 0; i < got.size(); ++i) {
     EXPECT_EQ(lengths[i], 960u);
     EXPECT_EQ(got[i].second, i < 30 ? int16_t(100 * (i + 1)) : 0) << i;  // silence after the file
-    if (i >= 20) EXPECT_EQ(got[i].first, got[i - 20].first) << "block " << i << " reuses block " << i - 20;
-    if (i >= 1 && i < 20) EXPECT_NE(got[i].first, got[i - 1].first);
+    if (i >= 20) {
+      EXPECT_EQ(got[i].first, got[i - 20].first) << "block " << i << " reuses block " << i - 20;
+    } else if (i >= 1) {
+      EXPECT_NE(got[i].first, got[i - 1].first);
+    }
   }
   }
   // Capturing again after close starts afresh: the file from its start.

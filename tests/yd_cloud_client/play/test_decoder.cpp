@@ -178,7 +178,7 @@ TEST_F(Decoder, PicturesEqualFfmpegsFrameForFrame)
             SCOPED_TRACE(i);
             yd_frame f = frame_of(s.packets[i], c.codec, uint32_t(i + 1), s.width, s.height);
             ASSERT_FALSE(f.empty());
-            const bytes before(f.data(), f.data() + f.used);
+            const bytes before(f.data(), f.data() + f.size);
             yd_picture pic;
             ASSERT_EQ(slot.decode(f, pic), result::picture);
             EXPECT_EQ(md5_of_picture(pic), s.md5s[i]);
@@ -188,7 +188,7 @@ TEST_F(Decoder, PicturesEqualFfmpegsFrameForFrame)
             EXPECT_EQ(pic.time_stamp, 1700000000000000ull + uint64_t(i + 1) * 40000);
             EXPECT_EQ(pic.frame_type, s.packets[i].key ? 'I' : 'P');
             // The payload is what it was before the decode.
-            EXPECT_EQ(bytes(f.data(), f.data() + f.used), before);
+            EXPECT_EQ(bytes(f.data(), f.data() + f.size), before);
         }
         // Without a hardware device the decoder runs in software from the
         // first frame on.
@@ -288,7 +288,7 @@ TEST_F(Decoder, TruncatedFramesAreRefusedWithoutReadingPastThem)
     EXPECT_EQ(slot.decode(f, pic), result::frame_lost);
     yd_frame header_only;
     ASSERT_EQ(header_only.init_size(20), 0);
-    header_only.used = 20;
+    header_only.size = 20;
     EXPECT_EQ(slot.decode(header_only, pic), result::frame_lost);
     EXPECT_TRUE(pic.empty());
     // The slot still decodes the stream from its key frame.
@@ -364,11 +364,11 @@ TEST_F(Decoder, AHardwareDeviceThatDoesNotOpenLeavesSoftwareDecoding)
         yd_cloud::decoder_ffmpeg d(yd_cloud::hardware_first, c.device);
         for (size_t i = 0; i < 4; ++i) {
             yd_frame f = frame_of(c.stream->packets[i], c.codec, uint32_t(i + 1), c.stream->width, c.stream->height);
-            const bytes before(f.data(), f.data() + f.used);
+            const bytes before(f.data(), f.data() + f.size);
             yd_picture pic;
             ASSERT_EQ(d.decode(f, pic), result::picture) << i;
             EXPECT_EQ(md5_of_picture(pic), c.stream->md5s[i]) << i;
-            EXPECT_EQ(bytes(f.data(), f.data() + f.used), before) << i;
+            EXPECT_EQ(bytes(f.data(), f.data() + f.size), before) << i;
         }
         // Where a device did open, the pictures came through it.
         if (d.mode() == yd_cloud::hardware_first)
@@ -507,18 +507,18 @@ TEST(DecoderPayload, RecordsGetFourByteStartCodesWithinTheirSpareBytes)
         const bytes r = stored(c.type, c.codec, c.payload);
         const yd_frame f = yd_cloud::yd_frame_from_record(r.data(), r.size());
         ASSERT_FALSE(f.empty());
-        EXPECT_EQ(f.kind, yd_cloud::frame_event_kind::media);
-        EXPECT_EQ(f.used, yd_frame_header::size + c.want.size());
-        EXPECT_EQ(f.size, f.used);
+        EXPECT_EQ(f.type, yd_cloud::frame_event_kind::media);
+        EXPECT_EQ(f.size, yd_frame_header::size + c.want.size());
+        EXPECT_EQ(f.capacity, f.size);
         const yd_frame_header h = yd_frame_header::from(f.data());
         EXPECT_EQ(h.payload_length(), c.want.size());
-        EXPECT_EQ(bytes(f.data() + yd_frame_header::size, f.data() + f.used), c.want);
+        EXPECT_EQ(bytes(f.data() + yd_frame_header::size, f.data() + f.size), c.want);
         EXPECT_EQ(bytes(f.data() + 4, f.data() + 12), bytes(r.begin() + 4, r.begin() + 12));
         EXPECT_EQ(h.width(), 64);
         // Zeroed bytes behind the payload, up to the payload's own length
         // and the 68 spare bytes.
         const size_t room = c.payload.size() + yd_cloud::record_spare_bytes;
-        const bytes tail(f.data() + f.used, f.data() + yd_frame_header::size + room);
+        const bytes tail(f.data() + f.size, f.data() + yd_frame_header::size + room);
         EXPECT_EQ(tail, bytes(room - c.want.size(), 0));
     }
 }

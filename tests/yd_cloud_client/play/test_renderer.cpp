@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -280,6 +281,106 @@ TEST(Renderer, OverlaysAreDrawnOnTopDuringTheCallbackOnly) {
   EXPECT_LT(red(win.at(20, 50)), 10);
 }
 
+// Text is laid out in the caller's box: what does not fit is cut at its
+// edges, in both coordinate forms of the box; a side of no length bounds
+// nothing.
+TEST(Renderer, TextStaysInsideItsBox) {
+  struct c {
+    const char *name;
+    float box[4];
+    ddraw::rect pixels;  // the box in window pixels
+  };
+  const c cases[] = {
+      {"narrow box in pixels", {10, 10, 40, 60}, {10, 10, 40, 60}},
+      {"short box in pixels", {10, 10, 190, 16}, {10, 10, 190, 16}},
+      {"narrow box in fractions", {0.05f, 0.1f, 0.2f, 0.6f}, {10, 10, 40, 60}},
+      {"a box of no height bounds only the width", {10, 10, 40, 10}, {10, 0, 40, 100}},
+      {"a box of no size is a point: nothing is cut", {10, 10, 10, 10}, {0, 0, 200, 100}},
+  };
+  for (const c &k : cases) {
+    memory_window win(200, 100);
+    overlay_run run;
+    render_target target(&win.rec, &on_draw, &run);
+    run.renderer = target.ddraw_renderer();
+    const float red_rgb[3] = {1, 0, 0};
+    run.draw = [&](video_base &v, draw_callback_info &) {
+      EXPECT_EQ(v.set_color(red_rgb), 0);
+      EXPECT_EQ(v.draw_text("WWWWWWWWWWWWWWWWWWWWWWWWWW", k.box), 0);
+    };
+    ASSERT_EQ(target.render(picture(50, 25, 126)), 0) << k.name;
+    int inside = 0, outside = 0;
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < 200; ++x) {
+        const uint32_t p = win.at(x, y);
+        if (red(p) < 200 || green(p) > 80) continue;
+        const bool in = x >= k.pixels.left && x < k.pixels.right && y >= k.pixels.top && y < k.pixels.bottom;
+        (in ? inside : outside) += 1;
+      }
+    EXPECT_GT(inside, 5) << k.name;
+    EXPECT_EQ(outside, 0) << k.name;
+  }
+}
+
+// A caller's text that is not valid UTF-8 is still drawn (broken bytes as
+// replacement marks) and leaves the drawing context usable: the overlays
+// drawn after it in the same callback, by us and by the caller on the
+// context, still appear.
+TEST(Renderer, BrokenUtf8TextSpoilsNoLaterOverlay) {
+  const char *texts[] = {"ab\xFF" "cd", "\xC3(", "\xE2\x82", "\xED\xA0\x80", "\xC0\xAF", "\xF4\x90\x80\x80"};
+  for (const char *text : texts) {
+    memory_window win(100, 100);
+    overlay_run run;
+    render_target target(&win.rec, &on_draw, &run);
+    run.renderer = target.ddraw_renderer();
+    const float red_rgb[3] = {1, 0, 0};
+    const float line[4] = {0, 0.5f, 1, 0.5f};
+    const float at[4] = {0.1f, 0.1f, 0.9f, 0.4f};
+    run.draw = [&](video_base &v, draw_callback_info &info) {
+      EXPECT_EQ(v.set_color(red_rgb), 0);
+      EXPECT_EQ(v.draw_text(text, at), 0);
+      EXPECT_EQ(v.draw_line(line, 1), 0);
+      auto *cr = static_cast<cairo_t *>(info.context);
+      cairo_set_source_rgb(cr, 0, 0, 1);
+      cairo_rectangle(cr, 0, 80, 10, 10);
+      cairo_fill(cr);
+    };
+    ASSERT_EQ(target.render(picture(50, 50, 126)), 0);
+    EXPECT_EQ(red(win.at(50, 50)), 255) << "the line after the text " << testing::PrintToString(text);
+    EXPECT_EQ(blue(win.at(5, 85)), 255) << "the caller's fill after the text " << testing::PrintToString(text);
+  }
+}
+
+// At most 63 UTF-16 units of a text are drawn: a longer text ends where
+// its first 63 end; a character outside the basic plane counts twice.
+TEST(Renderer, TextIsCutAfterSixtyThreeUnits) {
+  auto rightmost_red = [](const std::string &text) {
+    memory_window win(1400, 30);
+    overlay_run run;
+    render_target target(&win.rec, &on_draw, &run);
+    run.renderer = target.ddraw_renderer();
+    const float red_rgb[3] = {1, 0, 0};
+    const float box[4] = {2, 2, 1398, 28};
+    run.draw = [&](video_base &v, draw_callback_info &) {
+      v.set_color(red_rgb);
+      v.draw_text(text.c_str(), box);
+    };
+    EXPECT_EQ(target.render(picture(20, 20, 16)), 0);
+    int right = -1;
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 1400; ++x)
+        if (red(win.at(x, y)) > 128 && green(win.at(x, y)) < 80) right = std::max(right, x);
+    return right;
+  };
+  const std::string w63(63, 'W'), w62(62, 'W'), w61(61, 'W');
+  const std::string smile = "\xF0\x9F\x98\x80";  // U+1F600: two units
+  const int full = rightmost_red(w63);
+  ASSERT_GT(full, 100);
+  EXPECT_EQ(rightmost_red(w63 + "WWWWWWW"), full);
+  EXPECT_EQ(rightmost_red(w62 + smile), rightmost_red(w62)) << "no room for a pair";
+  EXPECT_EQ(rightmost_red(w62 + "\xFF" "WWW"), rightmost_red(w62 + "\xEF\xBF\xBD")) << "a broken byte is one unit";
+  EXPECT_EQ(rightmost_red(w61 + smile + "W"), rightmost_red(w61 + smile)) << "the pair fills the 63";
+}
+
 TEST(Renderer, TwentyThreePictureSlots) {
   memory_window win(10, 10);
   render_target target(&win.rec);
@@ -464,4 +565,51 @@ TEST(Renderer, AnX11WindowShowsMovingPictures) {
   EXPECT_EQ(bright_rows, (std::vector<int>{20, 50, 80}));
   EXPECT_GE(__atomic_load_n(&rec.presented, __ATOMIC_ACQUIRE), 6u);
   XDestroyWindow(d, w);
+}
+
+namespace {
+int x_errors = 0;
+int count_x_error(Display *, XErrorEvent *) {
+  ++x_errors;
+  return 0;
+}
+}  // namespace
+
+// A window of another depth than the screen's default (a 32-bit window with
+// alpha, as toolkits make for translucent widgets) is drawn in its own
+// format, without an X error (which ends the program unless caught).
+TEST(Renderer, AnX11WindowOfItsOwnDepthIsDrawnInIt) {
+  xvfb server;
+  if (!server.start()) GTEST_SKIP() << "no Xvfb here";
+  Display *d = server.display();
+  XVisualInfo vi{};
+  if (!XMatchVisualInfo(d, DefaultScreen(d), 32, TrueColor, &vi)) GTEST_SKIP() << "no 32-bit visual";
+  XSetWindowAttributes attrs{};
+  attrs.colormap = XCreateColormap(d, DefaultRootWindow(d), vi.visual, AllocNone);
+  attrs.border_pixel = 0;
+  attrs.background_pixel = 0;
+  const Window w = XCreateWindow(d, DefaultRootWindow(d), 10, 10, 64, 48, 0, 32, InputOutput, vi.visual,
+                                 CWColormap | CWBorderPixel | CWBackPixel, &attrs);
+  XMapWindow(d, w);
+  XSync(d, False);
+  XErrorHandler before = XSetErrorHandler(&count_x_error);
+  x_errors = 0;
+  yd_cloud_window rec{};
+  rec.kind = YD_CLOUD_WINDOW_X11;
+  rec.display = d;
+  rec.window = w;
+  for (int i = 0; i < 50 && !ddraw::window_visible(&rec); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(ddraw::window_visible(&rec));
+  render_target target(&rec);
+  EXPECT_EQ(target.render(picture(64, 48, 235)), 0);
+  XSync(d, False);
+  EXPECT_EQ(x_errors, 0);
+  XImage *img = XGetImage(d, w, 0, 0, 64, 48, AllPlanes, ZPixmap);
+  ASSERT_NE(img, nullptr);
+  const unsigned long px = XGetPixel(img, 32, 24);
+  XDestroyImage(img);
+  EXPECT_GT((px >> 16) & 0xFF, 200u) << std::hex << px;
+  XSetErrorHandler(before);
+  XDestroyWindow(d, w);
+  XFreeColormap(d, attrs.colormap);
 }

@@ -977,6 +977,12 @@ TEST(Mp4Reader, ReadsBackWhatTheWriterWroteAndSeeksToKeyFrames) {
     ASSERT_EQ(0, r.seek(0));
     size_t tiny = 41;
     EXPECT_EQ(-1, r.read_frame(buf.data(), tiny));
+    // The frame stays next, and its size is reported for a larger buffer.
+    ASSERT_GT(tiny, 41u);
+    std::vector<uint8_t> fitting(tiny);
+    size_t cap = fitting.size();
+    EXPECT_EQ(0, r.read_frame(fitting.data(), cap));
+    EXPECT_EQ(fitting.size(), cap);
     EXPECT_EQ(0, r.close());
   }
 }

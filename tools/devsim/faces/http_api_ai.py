@@ -16,6 +16,8 @@ the "MsgId" and carries "Result", 0 for success):
                                  "StartIndex", at most "Count", as
                                  "SnapedFaceInfo" [{"Chn", "StartTime",
                                  "EndTime" (seconds since 1970), "Similarity"}]
+  /API/AI/FDGroup/Get            the face groups as "Group" [{"Id", "Name", ...}]
+  /API/AI/PlateGroup/Get         the plate groups as "Group"
   /API/Playback/SearchMonth/Get  with "search_type" "FD": the days of the
                                  month of "start_date" ("MM/dd/yyyy") on which
                                  one of the "channel" cameras ("CH1"...) has a
@@ -27,6 +29,9 @@ State lives in the device state dict of http_api_device.py, under these keys
                   "Similarity" (0..100)}, matched by every registered face
   ai_faces        the registered faces (the simulator fills it)
   ai_result       {path: number}: that path answers with this "Result"
+  ai_face_groups  the face groups the group query answers (default: one
+                  "Stranger" group, Id 4)
+  ai_plate_groups the plate groups
   fd_record_days  {"CH1": ["2026-12-03", ...]} days with face recordings
   fd_months       every face month search's "data"
 The failures of a path (no JSON, silence, an HTTP error) come from the
@@ -45,6 +50,8 @@ DEFAULT_STATE = {
     'ai_faces': [],
     'ai_result': {},
     'ai_last_matches': [],
+    'ai_face_groups': [{'Id': 4, 'Name': 'Stranger'}],
+    'ai_plate_groups': [],
     'fd_record_days': {},
     'fd_months': [],
 }
@@ -53,6 +60,8 @@ ADD = '/API/AI/CompareFaces/Add'
 SEARCH = '/API/AI/SnapedFaces/Search'
 GET = '/API/AI/SnapedFaces/GetByIndex'
 MONTH = '/API/Playback/SearchMonth/Get'
+FACE_GROUPS = '/API/AI/FDGroup/Get'
+PLATE_GROUPS = '/API/AI/PlateGroup/Get'
 
 
 def defaults():
@@ -101,6 +110,15 @@ def answer(state, path, req):
         if path == SEARCH:
             return _search(state, data, msg_id)
         return _get(state, data, msg_id)
+    if path in (FACE_GROUPS, PLATE_GROUPS):
+        if not isinstance(data, dict):
+            return {'result': 'error', 'reason': 'data'}
+        msg_id = data.get('MsgId', '')
+        forced = state['ai_result'].get(path)
+        if forced:
+            return _reply({}, msg_id, forced)
+        groups = state['ai_face_groups'] if path == FACE_GROUPS else state['ai_plate_groups']
+        return _reply({'Group': copy.deepcopy(groups)}, msg_id)
     if path == MONTH and isinstance(data, dict) and data.get('search_type') == 'FD':
         return _month(state, data)
     return None

@@ -1,0 +1,140 @@
+#pragma once
+// One UDP punching session: one local socket that registers at the punch
+// servers (the first session of an attempt), learns the device's addresses
+// and probes them with syn messages every 50 ms until a synack from a probed
+// address echoes this socket's id, that address and the attempt's uuid. That
+// address becomes the peer: the socket carries heartbeats and pseudo-TCP
+// segments to and from it alone, and the session reports its success to its
+// manager, which keeps it as the winner or refuses it (then it stops).
+// Everything runs on the manager's io context.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <json/json.h>
+
+#include "client_net_udp.h"
+#include "clock.h"
+#include "ptcp.h"
+#include "session_stun_mng.h"
+#include "stun_msg.h"
+
+namespace yd_cloud {
+
+class session_stun : public client_net_udp, public stun_session {
+public:
+    static constexpr uint32_t k_syn_interval_ms = 50;
+    static constexpr uint32_t k_verify_default_ms = 500;
+    static constexpr uint64_t k_heartbeat_log_ms = 15000;
+    // Probed addresses the platform and the punch servers may list: more
+    // would only make every 50 ms pass longer.
+    static constexpr size_t k_max_candidates = 64;
+    // Batch probes the manager may record (its ports and sockets are capped
+    // too; this bounds the map whatever they are).
+    static constexpr size_t k_max_batch_candidates = 1u << 17;
+
+    struct candidate_info {
+        std::string ip;
+        uint16_t port = 0;
+        int32_t kind = 0;
+        uint32_t number = 0;
+        uint32_t send_syn = 0;
+        uint32_t times = 0;
+    };
+
+    session_stun(io_context &ctx, const std::string &did, std::weak_ptr<session_stun_mng_impl> mng, uint64_t start_ms,
+                 bool is_fd0, bool is_easy);
+    ~session_stun() override;
+
+    // The maker the manager uses by default.
+    static std::shared_ptr<stun_session> make(io_context &ctx, const std::string &did,
+                                              const std::weak_ptr<session_stun_mng_impl> &mng, uint64_t start_ms,
+                                              bool is_first, bool is_easy);
+
+    // stun_session
+    uint16_t bind(uint16_t port) override;
+    uint16_t force_close_socket() override;
+    uint16_t bound_port() const override { return local_port(); }
+    bool socket_open() const override { return socket_is_open(); }
+    void set_stun_config(const std::shared_ptr<p2p_stun_config> &config) override;
+    int32_t set_local_candidate(const Json::Value &body) override;
+    void start(const std::string &msg, bool is_dispatch) override;
+    void stop(const std::string &msg, int32_t ret) override;
+    int32_t send_probe(const p2p_batch_addr &addr, int32_t kind, uint32_t index) override;
+    int32_t start_channel(const std::string &msg, const p2p_task &task, const std::string &turn_uuid) override;
+    void stop_channel(const std::string &msg, uint32_t conn_id) override;
+    void stop_cache_msg(uint32_t conn_id) override;
+    void request_more_packet(uint32_t conn_id) override;
+    void after_return_foreground() override;
+    bool channel_open(uint32_t conn_id) const override;
+    int32_t send_talk(uint32_t conn_id, buffer &buf) override;
+    void set_recv_buffer_size(uint32_t bytes) override;
+    int recv_buffer_size() override { return receive_buffer_size(); }
+
+    // One received datagram with its sender (the receive hooks end here).
+    int32_t unpacker_udp_msg(const uint8_t *data, size_t size, const udp::endpoint &sender, bool &arrived);
+
+    // Read on the session's loop (tests, log lines).
+    bool is_p2p_success() const { return m_success; }
+    const std::map<uint64_t, candidate_info> &candidates() const { return m_candidates; }
+    const std::map<uint64_t, candidate_info> &batch_candidates() const { return m_batch_candidates; }
+    const Json::Value &selection() const { return summary; }
+    int32_t chosen_kind() const { return m_chosen_kind; }
+    uint32_t socket_id() { return uint32_t(native_socket()); }
+    const std::shared_ptr<yd_ptcp::ptcp_io> &ptcp_io() const { return m_ptcp; }
+
+protected:
+    int packer(buffer &buf) override;
+    int packer_heart_beat(buffer &buf, uint32_t recv_idle_ms, uint32_t elapsed_ms) override;
+    int handle_net_status(int status) override;
+    int unpacker_from(buffer &buf, bool &arrived, const udp::endpoint &sender) override;
+    int unpacker_batch(buffer &buf, bool &arrived) override;
+
+private:
+    enum class punch_timer { syn, verify };
+
+    uint32_t elapsed_ms() const;
+    void send_to(const std::vector<uint8_t> &bytes, const udp::endpoint &to);
+    void report(const std::string &address, int32_t kind);
+    int32_t add_candidate(const std::string &ip, uint16_t port, int32_t kind);
+    int32_t send_verify_code();
+    int32_t send_syn();
+    uint32_t next_retransmit();
+    void start_punch_timer(punch_timer which, uint32_t ms);
+    void handle_punch_timer(punch_timer which, const boost::system::error_code &ec);
+    int32_t handle_ok(const udp::endpoint &sender, bool &newly);
+    int32_t handle_candidate(const stun_msg::view &v, const udp::endpoint &sender, bool &newly, bool &from_server);
+    int32_t handle_stun_candidate(const std::string &ip, uint16_t port);
+    int32_t check_stop_batch();
+    int32_t handle_synack(const stun_msg::view &v, const udp::endpoint &sender);
+    int32_t select_this_stun(const udp::endpoint &sender, const char *tag, bool known_candidate);
+    int server_index(const udp::endpoint &sender);
+    void ptcp_send_cb_type_fun(hl::shared_buffer &segment, std::function<void(bool)> done);
+    void ptcp_notify_cb_type_fun(uint32_t conv, yd_ptcp::ptcp_state state, bool bound);
+    void report_close();
+
+    bool m_is_fd0;
+    bool m_is_easy;
+    std::weak_ptr<session_stun_mng_impl> m_mng;
+    uint64_t m_start_ms;
+    std::shared_ptr<p2p_stun_config> m_config;
+    std::map<uint64_t, candidate_info> m_candidates;
+    std::map<uint64_t, candidate_info> m_batch_candidates;
+    bool m_success = false;
+    bool m_close_reported = false;
+    std::shared_ptr<yd_ptcp::ptcp_io> m_ptcp;
+    timer m_syn_timer, m_verify_timer;
+    bool m_syn_armed = false, m_verify_armed = false;
+    uint32_t m_retransmit_index = 0;
+    uint64_t m_last_heartbeat_log = 0;
+    int32_t m_chosen_kind = 0;
+    struct report_flags {
+        bool verify = false, ok = false, candidate = false;
+    };
+    std::map<std::string, report_flags> m_report_flags;
+};
+
+} // namespace yd_cloud

@@ -1,0 +1,61 @@
+#include "stream_base.h"
+
+#include <memory>
+
+#include "log.h"
+#include "yd_frame.h"
+
+namespace yd_cloud {
+
+namespace {
+
+using status_callback = void (*)(const char *json, void *user);
+
+std::string compact_json(const Json::Value &v)
+{
+    Json::StreamWriterBuilder b;
+    b["commentStyle"] = "None";
+    b["indentation"] = "";
+    return Json::writeString(b, v);
+}
+
+} // namespace
+
+void stream_base::notify_play_status(const std::string &status, int32_t percent, int32_t code)
+{
+    const auto cb = reinterpret_cast<status_callback>(m_param.status_callback);
+    if (!is_running() || !cb)
+        return;
+    Json::Value root(Json::objectValue);
+    root["status"] = status;
+    if (code == 4)
+        root["error_code"] = status;
+    if (percent >= 0)
+        root["percent"] = percent;
+    const std::string text = compact_json(root);
+    cb(text.c_str(), m_param.status_user);
+    YDC_INFO(play, "[{}] <notify_play_status>, {}", log_prefix(), text);
+}
+
+void stream_base::notify_net_status(int32_t status)
+{
+    // Throws bad_weak_ptr to a caller that does not hold the stream shared.
+    std::shared_ptr<stream_base> me = self<stream_base>();
+    ctx().post_fn([me, status]() {
+        switch (status) {
+        case net_connecting:
+            me->notify_play_status("connecting", -1, 0);
+            break;
+        case net_success:
+            me->notify_play_status("success", -1, 0);
+            break;
+        case net_close:
+            me->notify_play_status("close", -1, 0);
+            break;
+        default:
+            break;
+        }
+    });
+}
+
+} // namespace yd_cloud

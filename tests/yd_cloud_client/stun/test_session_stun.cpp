@@ -1,0 +1,612 @@
+// The UDP punching session: its datagrams byte by byte, and punching
+// through the simulated punch servers to the simulated device on loopback.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "session_stun.h"
+#include "stun_mng_fixture.h"
+#include "stun_msg.h"
+
+using namespace yd_cloud;
+using namespace ydc_test;
+
+namespace {
+
+using bytes = std::vector<uint8_t>;
+
+bytes hex_bytes(const QString &hex)
+{
+    const QByteArray b = QByteArray::fromHex(hex.toLatin1());
+    return bytes(b.begin(), b.end());
+}
+
+bytes le(uint64_t v, int width)
+{
+    bytes out;
+    for (int i = 0; i < width; ++i)
+        out.push_back(uint8_t(v >> (8 * i)));
+    return out;
+}
+
+bytes cat(std::initializer_list<bytes> parts)
+{
+    bytes out;
+    for (const auto &p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+using udp_ep = boost::asio::ip::udp::endpoint;
+
+udp_ep ep(const char *ip, uint16_t port)
+{
+    return udp_ep(boost::asio::ip::make_address_v4(ip), port);
+}
+
+// Datagrams of one type that a simulated peer received, in order.
+std::vector<bytes> of_type(const QJsonArray &log, int type)
+{
+    std::vector<bytes> out;
+    for (const auto &e : log)
+        if (e.toObject().value("type").toInt() == type)
+            out.push_back(hex_bytes(e.toObject().value("hex").toString()));
+    return out;
+}
+
+} // namespace
+
+TEST(StunMsg, DatagramsAreLaidOutByteByByte)
+{
+    uint32_t ip = 0;
+    ASSERT_TRUE(stun_msg::parse_ipv4("10.1.2.3", ip));
+    EXPECT_EQ(stun_msg::make_verify_code(50, 5000, 0x0102030405060708ull),
+              cat({{201}, le(17, 4), {0x43}, le(50, 4), le(5000, 4), le(0x0102030405060708ull, 8)}));
+    EXPECT_EQ(stun_msg::make_syn(0xA1B2C3D4, ip, 6000, "att"),
+              cat({{152}, le(13, 4), le(0xA1B2C3D4, 4), {10, 1, 2, 3}, le(6000, 2), {'a', 't', 't'}}));
+    EXPECT_EQ(stun_msg::make_candidate_ack(77), cat({{204}, le(9, 4), {0x43}, le(77, 8)}));
+    EXPECT_EQ(stun_msg::make_heartbeat(), (bytes{150, 0, 0, 0, 0}));
+    EXPECT_EQ(stun_msg::ipv4_text(ip), "10.1.2.3");
+    EXPECT_EQ(stun_msg::address_key("10.1.2.3", 6000), (uint64_t(6000) << 32) | 0x0302010Au);
+    for (const char *bad : {"", "host.example", "1.2.3", "256.1.1.1"})
+        EXPECT_EQ(stun_msg::address_key(bad, 6000), 0u) << bad;
+    EXPECT_EQ(stun_msg::address_key("10.1.2.3", 0), 0u);
+}
+
+TEST(StunMsg, ReadingRefusesShortAndOversizedMessages)
+{
+    const struct {
+        const char *name;
+        bytes data;
+        int prefix;
+        bool synack, candidate;
+    } rows[] = {
+        {"under the prefix", {153, 0, 0}, -1, false, false},
+        {"length 2^24", cat({{153}, le(1u << 24, 4)}), -28, false, false},
+        // The limit holds for the whole message, prefix included.
+        {"length 2^24 - 5", cat({{153}, le((1u << 24) - 5, 4)}), -28, false, false},
+        {"length 2^24 - 6", cat({{153}, le((1u << 24) - 6, 4)}), 1, false, false},
+        {"cut short", cat({{153}, le(12, 4), bytes(4)}), 1, false, false},
+        {"synack without its port", cat({{153}, le(8, 4), bytes(8)}), 0, false, false},
+        {"synack", cat({{153}, le(10, 4), le(9, 4), {127, 0, 0, 1}, le(80, 2)}), 0, true, false},
+        {"candidate short of its ports", cat({{203}, le(10, 4), bytes(10)}), 0, true, false},
+        {"candidate", cat({{203}, le(12, 4), {1, 2, 3, 4}, {5, 6, 7, 8}, le(10, 2), le(20, 2)}), 0, true, true},
+        // A length that says less than the datagram holds: only that much counts.
+        {"length shorter than the datagram", cat({{203}, le(4, 4), bytes(12)}), 0, false, false},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        stun_msg::view v;
+        EXPECT_EQ(stun_msg::read_prefix(r.data.data(), r.data.size(), v), r.prefix);
+        if (r.prefix != 0)
+            continue;
+        stun_msg::synack_body s;
+        EXPECT_EQ(stun_msg::read_synack(v, s), r.synack);
+        stun_msg::candidate_body c;
+        EXPECT_EQ(stun_msg::read_candidate(v, c), r.candidate);
+        if (r.candidate) {
+            EXPECT_EQ(stun_msg::ipv4_text(c.first_ipv4_le), "1.2.3.4");
+            EXPECT_EQ(stun_msg::ipv4_text(c.second_ipv4_le), "5.6.7.8");
+            EXPECT_EQ(c.first_port, 10);
+            EXPECT_EQ(c.second_port, 20);
+        }
+    }
+}
+
+namespace {
+
+class SessionStunTest : public StunMngTest {
+protected:
+    static constexpr uint64_t k_random = 1234567890123ull;
+
+    void SetUp() override
+    {
+        StunMngTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        site = sim.command("punch_site").value("site").toObject();
+        device_port = site.value("device").toInt();
+        ASSERT_GT(device_port, 0);
+    }
+
+    QJsonObject site_log(const QJsonObject &args = {}) { return sim.command("punch_site", args); }
+
+    void set_site_punch()
+    {
+        const QJsonArray servers = site.value("servers").toArray();
+        const QString settings =
+            QStringLiteral(R"({"server_list":[{"ip":"127.0.0.1","port":%1},{"ip":"127.0.0.1","port":%2}],)"
+                           R"("retransmit":[50],"create_time":5000,"pair_timeout":3000,"heartbeat_time":1000,)"
+                           R"("client_heartbeat_timeout":20000,"work_heartbeat_timeout":20000,"uuid":"att-9",)"
+                           R"("random":%3,"report_log":true,"socket_number":2,"times_per_ip":4})")
+                .arg(servers[0].toInt())
+                .arg(servers[1].toInt())
+                .arg(k_random);
+        const QString cand = QStringLiteral(R"({"candidate":[{"ip":"127.0.0.1","port":%1}]})").arg(device_port);
+        set_punch({{"ok", settings}, {"ok", cand}});
+    }
+
+    // Moves the manual clock in small steps until a status came or the
+    // manual time budget is used.
+    bool run_until_status(uint64_t budget_ms)
+    {
+        uint64_t spent = 0;
+        return yd::test::waitUntil(
+            [&] {
+                if (statuses.size() > 0)
+                    return true;
+                if (spent < budget_ms) {
+                    clk->advance(10);
+                    spent += 10;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+                return statuses.size() > 0;
+            },
+            30000);
+    }
+
+    // Moves the manual clock 10 ms at a time (resends of verify codes and
+    // syns) until `done`, within a manual time budget.
+    template <class F> bool advance_until(F done, uint64_t budget_ms)
+    {
+        uint64_t spent = 0;
+        return yd::test::waitUntil(
+            [&] {
+                if (done())
+                    return true;
+                if (spent < budget_ms) {
+                    clk->advance(10);
+                    spent += 10;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                }
+                return done();
+            },
+            30000);
+    }
+
+    QJsonObject site;
+    int device_port = 0;
+};
+
+} // namespace
+
+TEST_F(SessionStunTest, PunchesToTheDeviceThroughTheServersAndReportsTheWinner)
+{
+    // One step after the other, so that the outcome does not hang on which
+    // datagram comes first: the device's listed address, the first server's
+    // view of it, then the second server's view (another address, probed as
+    // a stun candidate), and only then does the device answer.
+    site_log({{"device_mode", "silent"}, {"server_answer", QJsonArray{false, false}}});
+    set_site_punch();
+    auto m = make_stun(false, true, true);
+    m->start("test");
+    auto first_has = [&](auto pred) {
+        bool r = false;
+        on_loop(m, [&] {
+            if (auto *f = dynamic_cast<session_stun *>(m->first()))
+                r = pred(*f);
+        });
+        return r;
+    };
+    auto kinds = [](const session_stun &f, int32_t kind) {
+        size_t n = 0;
+        for (const auto &c : f.candidates())
+            n += c.second.kind == kind;
+        return n;
+    };
+    ASSERT_TRUE(yd::test::waitUntil([&] { return first_has([&](session_stun &f) { return kinds(f, addr_local_candidate) == 1; }); }));
+    site_log({{"server_answer", QJsonArray{true, false}}});
+    ASSERT_TRUE(advance_until([&] { return first_has([&](session_stun &f) { return m->config()->marks.size() == 2 && m->config()->marks[0].candidate; }); }, 1000));
+    site_log({{"server_answer", QJsonArray{true, true}}});
+    ASSERT_TRUE(advance_until([&] { return first_has([&](session_stun &f) { return kinds(f, addr_stun_candidate) == 1; }); }, 1000));
+    site_log({{"device_mode", "echo"}});
+    ASSERT_TRUE(run_until_status(4000));
+    const auto st = statuses.all();
+    ASSERT_EQ(st.size(), 1u);
+    EXPECT_EQ(st[0].status, pm_success) << st[0].msg;
+    EXPECT_EQ(st[0].msg.rfind("fd0:", 0), 0u) << st[0].msg;
+    EXPECT_NE(st[0].msg.find("=is_win=, local_candidate"), std::string::npos) << st[0].msg;
+
+    const int local_port = body_of(heads_for("/iot/p2p/punch")[0]).value("candidate").toArray()[0].toObject()
+                               .value("port").toInt();
+    uint32_t socket_id = 0;
+    on_loop(m, [&] {
+        auto *w = dynamic_cast<session_stun *>(m->winner());
+        ASSERT_TRUE(w);
+        EXPECT_TRUE(w->is_p2p_success());
+        EXPECT_TRUE(w->ready);
+        EXPECT_TRUE(w->ptcp_io());
+        EXPECT_EQ(w->remote_endpoint().port(), device_port);
+        EXPECT_EQ(w->local_port(), local_port);
+        socket_id = w->socket_id();
+        EXPECT_EQ(w->chosen_kind(), addr_local_candidate);
+        // Pseudo-TCP segments count only from the peer.
+        const bytes segment = cat({{154}, le(0, 4), le(7, 4), bytes(20)});
+        for (const auto &from : {ep("127.0.0.1", uint16_t(device_port + 1)), w->remote_endpoint()}) {
+            bool arrived = false;
+            EXPECT_EQ(w->unpacker_udp_msg(segment.data(), segment.size(), from, arrived), 0);
+            EXPECT_EQ(arrived, from == w->remote_endpoint()) << from;
+        }
+    });
+
+    // A candidate message from an address that is no punch server gets no
+    // acknowledgement (it would carry the attempt's value).
+    const int rogue = ::socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(rogue, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(uint16_t(local_port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bytes fake = cat({{203}, le(12, 4), {127, 0, 0, 1}, {127, 0, 0, 1}, le(1, 2), le(2, 2)});
+    ::sendto(rogue, fake.data(), fake.size(), 0, reinterpret_cast<sockaddr *>(&to), sizeof(to));
+
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !of_type(site_log().value("device_log").toArray(), 150).empty(); }))
+        << "the winner greets its peer with a heartbeat";
+    // The servers record on threads of their own: wait for what they got.
+    ASSERT_TRUE(yd::test::waitUntil([&] {
+        for (const auto &server : site_log().value("server_logs").toArray())
+            if (of_type(server.toArray(), 201).empty() || of_type(server.toArray(), 204).empty())
+                return false;
+        return true;
+    }));
+    const QJsonObject logs = site_log();
+    const std::vector<bytes> syns = of_type(logs.value("device_log").toArray(), 152);
+    ASSERT_FALSE(syns.empty());
+    EXPECT_EQ(syns[0], cat({{152}, le(15, 4), le(socket_id, 4), {127, 0, 0, 1}, le(uint64_t(device_port), 2),
+                            {'a', 't', 't', '-', '9'}}));
+    for (const auto &server : logs.value("server_logs").toArray()) {
+        const std::vector<bytes> codes = of_type(server.toArray(), 201);
+        ASSERT_FALSE(codes.empty());
+        EXPECT_EQ(codes[0], cat({{201}, le(17, 4), {0x43}, le(50, 4), le(3000, 4), le(k_random, 8)}));
+        const std::vector<bytes> acks = of_type(server.toArray(), 204);
+        ASSERT_FALSE(acks.empty());
+        EXPECT_EQ(acks[0], cat({{204}, le(9, 4), {0x43}, le(k_random, 8)}));
+    }
+    pollfd p{rogue, POLLIN, 0};
+    EXPECT_EQ(::poll(&p, 1, 200), 0) << "no acknowledgement to a stranger";
+    ::close(rogue);
+
+    ASSERT_TRUE(yd::test::waitUntil([&] { return heads_for("/iot/p2p/punch/log").size() == 1; }));
+    const QJsonObject report = body_of(heads_for("/iot/p2p/punch/log")[0]);
+    EXPECT_EQ(report.value("result").toString(), "ok");
+    const QJsonObject status = report.value("status").toObject();
+    const QJsonArray stun = status.value("stun").toArray();
+    ASSERT_EQ(stun.size(), 2);
+    for (const auto &s : stun) {
+        EXPECT_TRUE(s.toObject().contains("send_verify_code"));
+        EXPECT_TRUE(s.toObject().contains("recv_ok"));
+        EXPECT_TRUE(s.toObject().contains("recv_candidate"));
+    }
+    const QJsonObject summary = status.value("p2p").toObject().value("summary").toArray()[0].toObject();
+    EXPECT_EQ(summary.value("choose_candidate").toString(), QString("127.0.0.1:%1").arg(device_port));
+    EXPECT_EQ(summary.value("type").toString(), "local_candidate");
+    // The second server saw the device elsewhere: that address was probed as
+    // a stun candidate.
+    bool probed_second = false;
+    for (const auto &r : status.value("p2p").toObject().value("resend_list").toArray())
+        probed_second |= r.toObject().value("host").toString() == QString("127.0.0.2:%1").arg(device_port) &&
+                         r.toObject().value("type").toString() == "stun_candidate";
+    EXPECT_TRUE(probed_second);
+}
+
+TEST_F(SessionStunTest, ASynackThatIsNotTheProbedPeersOwnSelectsNothing)
+{
+    const struct {
+        const char *mode;
+        const char *noted_type; // what the report notes of the sender, if anything
+    } rows[] = {
+        {"wrong_uuid", nullptr},
+        {"other_sender", "fd0_synack_addr"},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.mode);
+        statuses.clear();
+        const int reports_before = heads_for("/iot/p2p/punch/log").size();
+        site_log({{"device_mode", r.mode}});
+        set_site_punch();
+        auto m = make_stun(false, true, true);
+        m->start("test");
+        ASSERT_TRUE(run_until_status(6000));
+        const auto st = statuses.all();
+        ASSERT_EQ(st.size(), 1u);
+        EXPECT_EQ(st[0].status, pm_fail);
+        EXPECT_EQ(st[0].msg, "timer_create_time_timeout:5000");
+        EXPECT_FALSE(of_type(site_log().value("device_log").toArray(), 152).empty()) << "the device was probed";
+        ASSERT_TRUE(
+            yd::test::waitUntil([&] { return int(heads_for("/iot/p2p/punch/log").size()) == reports_before + 1; }));
+        const QJsonObject status = body_of(heads_for("/iot/p2p/punch/log").last()).value("status").toObject();
+        bool noted = false;
+        for (const auto &e : status.value("p2p").toObject().value("resend_list").toArray())
+            noted |= e.toObject().value("type").toString() == r.noted_type;
+        EXPECT_EQ(noted, r.noted_type != nullptr);
+        m->stop("next", 0);
+        on_loop(m, [] {});
+    }
+    site_log({{"device_mode", "echo"}});
+}
+
+namespace {
+
+struct own_loop {
+    io_context ctx;
+    std::thread thread;
+    own_loop()
+    {
+        thread = std::thread([this] {
+            auto work = boost::asio::make_work_guard(ctx);
+            ctx.run();
+        });
+    }
+    ~own_loop()
+    {
+        ctx.stop();
+        thread.join();
+    }
+    template <class F> void run(F f) { ctx.sync_post(f, __func__, __LINE__); }
+};
+
+std::shared_ptr<p2p_stun_config> two_servers()
+{
+    auto c = std::make_shared<p2p_stun_config>();
+    c->server_list = {{"127.0.0.1", 3478, 0}, {"127.0.0.1", 3479, 0}};
+    c->uuid = "att";
+    return c;
+}
+
+} // namespace
+
+TEST(SessionStunReceive, EachDatagramGivesTheResultThatKeepsOrStopsTheSession)
+{
+    const bytes ok = {202, 0, 0, 0, 0};
+    const bytes cand = cat({{203}, le(12, 4), bytes(12)});
+    const struct {
+        const char *name;
+        bool fd0, config;
+        udp_ep from;
+        bytes data;
+        int32_t result;
+        bool arrived;
+    } rows[] = {
+        {"under the prefix", true, true, ep("10.0.0.9", 9), {150, 0, 0}, -1, false},
+        {"length 2^24", true, true, ep("10.0.0.9", 9), cat({{150}, le(1u << 24, 4)}), -28, false},
+        {"cut short", true, true, ep("10.0.0.9", 9), cat({{153}, le(40, 4), bytes(10)}), 0, false},
+        {"heartbeat", true, true, ep("10.0.0.9", 9), {150, 0, 0, 0, 0}, 0, true},
+        {"synack too short to read", true, true, ep("10.0.0.9", 9), cat({{153}, le(3, 4), bytes(3)}), 0, true},
+        {"unknown type", true, true, ep("10.0.0.9", 9), {99, 0, 0, 0, 0}, 0, false},
+        {"syn reaching the client", true, true, ep("10.0.0.9", 9), cat({{152}, le(10, 4), bytes(10)}), 0, false},
+        {"ok on a batch socket", false, true, ep("127.0.0.1", 3478), ok, -47, false},
+        {"candidate on a batch socket", false, true, ep("127.0.0.1", 3478), cand, -48, false},
+        {"ok before the settings", true, false, ep("127.0.0.1", 3478), ok, -49, false},
+        {"candidate before the settings", true, false, ep("127.0.0.1", 3478), cand, -49, false},
+        {"ok from a stranger", true, true, ep("127.0.0.1", 5555), ok, 0, false},
+        {"pseudo-TCP before success", true, true, ep("127.0.0.1", 5555), {154, 0, 0, 0, 0}, 0, false},
+    };
+    own_loop l;
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        auto s = std::make_shared<session_stun>(l.ctx, "D", std::weak_ptr<session_stun_mng_impl>(), 0, r.fd0, false);
+        l.run([&] {
+            ASSERT_NE(s->bind(0), 0);
+            if (r.config)
+                s->set_stun_config(two_servers());
+            bool arrived = false;
+            EXPECT_EQ(s->unpacker_udp_msg(r.data.data(), r.data.size(), r.from, arrived), r.result);
+            EXPECT_EQ(arrived, r.arrived);
+            s->force_close_socket();
+            EXPECT_EQ(s->unpacker_udp_msg(r.data.data(), r.data.size(), r.from, arrived), -33)
+                << "nothing is read once the socket is closed";
+        });
+    }
+}
+
+TEST(SessionStunCandidates, OnlyListedAddressesAreProbedAndTheirNumberIsBounded)
+{
+    own_loop l;
+    auto s = std::make_shared<session_stun>(l.ctx, "D", std::weak_ptr<session_stun_mng_impl>(), 0, true, false);
+    l.run([&] {
+        ASSERT_NE(s->bind(0), 0);
+        s->set_stun_config(two_servers());
+        Json::Value body;
+        Json::Value &list = body["candidate"];
+        const struct {
+            const char *ip;
+            int64_t port;
+        } refused[] = {{"host.example", 80}, {"10.0.0.1", 0}, {"10.0.0.1", 65536 + 80}, {"", 80}, {"10.0.0.1", -1}};
+        for (const auto &r : refused) {
+            Json::Value e;
+            e["ip"] = r.ip;
+            e["port"] = Json::Int64(r.port);
+            list.append(e);
+        }
+        for (int i = 0; i < 70; ++i) {
+            Json::Value e;
+            e["ip"] = "10.0.1." + std::to_string(i);
+            e["port"] = 7000;
+            list.append(e);
+        }
+        list.append(list[5]); // the first valid entry again
+        EXPECT_EQ(s->set_local_candidate(body), 0);
+        EXPECT_EQ(s->candidates().size(), session_stun::k_max_candidates);
+        for (const auto &c : s->candidates()) {
+            EXPECT_EQ(c.second.kind, addr_local_candidate);
+            EXPECT_EQ(c.second.port, 7000);
+        }
+        const size_t listed = s->candidates().size();
+
+        // Strangers' null probes and synacks are noted, never probed or chosen.
+        bool arrived = false;
+        const bytes null_probe = {151, 0, 0, 0, 0};
+        EXPECT_EQ(s->unpacker_udp_msg(null_probe.data(), null_probe.size(), ep("198.51.100.7", 4000), arrived), 0);
+        uint32_t stranger = 0;
+        stun_msg::parse_ipv4("198.51.100.8", stranger);
+        const bytes own_echo = cat({{153}, le(13, 4), le(s->socket_id(), 4), le(stranger, 4), le(4001, 2), {'a', 't', 't'}});
+        EXPECT_EQ(s->unpacker_udp_msg(own_echo.data(), own_echo.size(), ep("198.51.100.8", 4001), arrived), 0);
+        EXPECT_EQ(s->candidates().size(), listed);
+        EXPECT_FALSE(s->is_p2p_success());
+        EXPECT_EQ(s->chosen_kind(), 0);
+        ASSERT_TRUE(s->records.count("198.51.100.7:4000"));
+        EXPECT_EQ(s->records["198.51.100.7:4000"].json["type"].asString(), "fd0_null_addr");
+        ASSERT_TRUE(s->records.count("198.51.100.8:4001"));
+        EXPECT_EQ(s->records["198.51.100.8:4001"].json["type"].asString(), "fd0_synack_addr");
+        s->force_close_socket();
+    });
+}
+
+TEST(SessionStunReceive, ServersAppendedByALaterSettingsReplyAreAnsweredSafely)
+{
+    own_loop l;
+    auto s = std::make_shared<session_stun>(l.ctx, "D", std::weak_ptr<session_stun_mng_impl>(), 0, true, false);
+    l.run([&] {
+        ASSERT_NE(s->bind(0), 0);
+        auto cfg = two_servers();
+        s->set_stun_config(cfg);
+        cfg->server_list.push_back({"127.0.0.1", 3490, 0}); // as a second settings reply does
+        const bytes ok = {202, 0, 0, 0, 0};
+        bool arrived = false;
+        EXPECT_EQ(s->unpacker_udp_msg(ok.data(), ok.size(), ep("127.0.0.1", 3490), arrived), 0);
+        ASSERT_EQ(cfg->marks.size(), 3u);
+        EXPECT_TRUE(cfg->marks[2].ok);
+        EXPECT_FALSE(cfg->all_ok);
+        s->force_close_socket();
+    });
+}
+
+TEST(SessionStunVerify, VerifyCodesFollowTheRetransmitListUntilTheServerAnswers)
+{
+    const struct {
+        std::vector<uint32_t> retransmit;
+        std::vector<uint64_t> sent_at; // manual ms of each verify code
+    } rows[] = {
+        {{50, 100, 200}, {0, 50, 150, 350, 550}},
+        {{}, {0, 500, 1000}},
+    };
+    auto clk = std::make_shared<manual_clock>();
+    clock::set_instance(clk);
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.retransmit.size());
+        const int server = ::socket(AF_INET, SOCK_DGRAM, 0);
+        ASSERT_GE(server, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr *>(&a), sizeof(a)), 0);
+        socklen_t len = sizeof(a);
+        ::getsockname(server, reinterpret_cast<sockaddr *>(&a), &len);
+        auto count = [&] {
+            int n = 0;
+            uint8_t buf[64];
+            pollfd p{server, POLLIN, 0};
+            while (::poll(&p, 1, 20) > 0 && ::recv(server, buf, sizeof(buf), 0) > 0)
+                n += buf[0] == 201;
+            return n;
+        };
+        {
+            own_loop l;
+            auto s = std::make_shared<session_stun>(l.ctx, "D", std::weak_ptr<session_stun_mng_impl>(), 0, true, false);
+            auto cfg = std::make_shared<p2p_stun_config>();
+            cfg->server_list = {{"127.0.0.1", ntohs(a.sin_port), 0}};
+            cfg->retransmit = r.retransmit;
+            cfg->create_time = 60000;
+            cfg->client_heartbeat_timeout = 60000;
+            l.run([&] {
+                ASSERT_NE(s->bind(0), 0);
+                s->set_stun_config(cfg);
+                s->start("t", true);
+            });
+            std::vector<uint64_t> got;
+            for (uint64_t t = 0; t <= r.sent_at.back() + 20; t += 10) {
+                if (t)
+                    clk->advance(10);
+                l.run([] {});
+                for (int n = count(); n > 0; --n)
+                    got.push_back(t);
+            }
+            EXPECT_EQ(got, r.sent_at);
+            l.run([&] { s->force_close_socket(); });
+        }
+        ::close(server);
+    }
+    clock::set_instance(nullptr);
+}
+
+TEST(SessionStunSyn, CandidatesKnownBeforeTheStartAreProbedOnceTheSessionRuns)
+{
+    // The device's candidates may come before the punch settings: the syn
+    // timer then ticks before the session runs and must keep ticking.
+    auto clk = std::make_shared<manual_clock>();
+    clock::set_instance(clk);
+    const int device = ::socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(device, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(device, reinterpret_cast<sockaddr *>(&a), sizeof(a)), 0);
+    socklen_t len = sizeof(a);
+    ::getsockname(device, reinterpret_cast<sockaddr *>(&a), &len);
+    auto syns = [&] {
+        int n = 0;
+        uint8_t buf[64];
+        pollfd p{device, POLLIN, 0};
+        while (::poll(&p, 1, 20) > 0 && ::recv(device, buf, sizeof(buf), 0) > 0)
+            n += buf[0] == 152;
+        return n;
+    };
+    {
+        own_loop l;
+        auto s = std::make_shared<session_stun>(l.ctx, "D", std::weak_ptr<session_stun_mng_impl>(), 0, true, false);
+        auto cfg = std::make_shared<p2p_stun_config>();
+        cfg->uuid = "att";
+        cfg->create_time = 60000;
+        cfg->client_heartbeat_timeout = 60000;
+        l.run([&] {
+            ASSERT_NE(s->bind(0), 0);
+            Json::Value body;
+            body["candidate"][0]["ip"] = "127.0.0.1";
+            body["candidate"][0]["port"] = ntohs(a.sin_port);
+            EXPECT_EQ(s->set_local_candidate(body), 0);
+        });
+        for (int i = 0; i < 12; ++i) {
+            clk->advance(10);
+            l.run([] {});
+        }
+        l.run([&] {
+            s->set_stun_config(cfg);
+            s->start("t", true);
+        });
+        int sent = 0;
+        for (int i = 0; i < 12; ++i) {
+            clk->advance(10);
+            l.run([] {});
+            sent += syns();
+        }
+        EXPECT_GE(sent, 2) << "a syn every 50 ms once the session runs";
+        l.run([&] { s->force_close_socket(); });
+    }
+    ::close(device);
+    clock::set_instance(nullptr);
+}
