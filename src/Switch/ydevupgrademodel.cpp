@@ -3,6 +3,8 @@
 #include "language_text.h"
 #include "ydsubdevinfo.h"
 
+#include <utility>
+
 namespace {
 
 constexpr int kHeaderTexts[] = {154, 480, 694, 695, 1836, 708, 1840};
@@ -61,7 +63,13 @@ YdDevUpgradeModel::YdDevUpgradeModel(QObject *parent) : QAbstractTableModel(pare
 
 YdDevUpgradeModel::~YdDevUpgradeModel()
 {
-    qDeleteAll(m_sessions);
+    // A session that is logging in reports its end when it is destroyed;
+    // that report must not make the views read a list of freed sessions.
+    const QList<YdSubDevInfo *> sessions = std::exchange(m_sessions, {});
+    for (YdSubDevInfo *s : sessions) {
+        s->disconnect(this);
+        delete s;
+    }
 }
 
 void YdDevUpgradeModel::setSessions(const QList<YdSubDevInfo *> &sessions)
@@ -71,8 +79,10 @@ void YdDevUpgradeModel::setSessions(const QList<YdSubDevInfo *> &sessions)
     m_sessions = sessions;
     endResetModel();
     for (YdSubDevInfo *s : old)
-        if (!m_sessions.contains(s))
+        if (!m_sessions.contains(s)) {
+            s->disconnect(this);
             delete s;
+        }
     emit checkStateToHeaderView(headerState());
 }
 

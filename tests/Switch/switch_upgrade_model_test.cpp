@@ -12,6 +12,8 @@
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QTableView>
+#include <QTcpServer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -212,6 +214,30 @@ TEST_F(UpgradeModel, TheTableOwnsItsSessions)
     EXPECT_TRUE(second.first().isNull()) << "deleted with its table";
     fill(1);
     EXPECT_TRUE(first[0].isNull() && first[1].isNull()) << "a new list deletes the old sessions";
+}
+
+TEST_F(UpgradeModel, ASessionLoggingInEndsWithItsTableWithoutTheViewsReadingIt)
+{
+    // A device that takes the connection and never answers: the login
+    // stays under way until the table goes.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    auto table = std::make_unique<YdDevUpgradeModel>();
+    auto *s = new YdSubDevInfo;
+    s->m_address = QStringLiteral("127.0.0.1");
+    s->m_port = silent.serverPort();
+    table->setSessions({s});
+    QObject::connect(s, &YdSubDevInfo::sendUpdateModel, table.get(), &YdDevUpgradeModel::updateUpgradeModel);
+    s->startUpgrade("admin", "pw", "/nowhere/fw.bin", "fw.bin", QByteArray(2048, 'x'), 2048);
+    ASSERT_TRUE(s->inLoginPhase());
+    QTableView view;
+    view.setModel(table.get());
+    int resets = 0;
+    QObject::connect(table.get(), &QAbstractItemModel::modelAboutToBeReset, [&] { ++resets; });
+    QPointer<YdSubDevInfo> alive(s);
+    table.reset();
+    EXPECT_TRUE(alive.isNull());
+    EXPECT_EQ(resets, 0) << "no reset over a half-freed list";
 }
 
 TEST(UpgradeAddress, ZeroPaddedAddressesAreWrittenPlain)
