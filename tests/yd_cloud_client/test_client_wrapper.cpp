@@ -116,7 +116,7 @@ struct fake_cloud : cloud_storage_net {
         calls.push_back("stop");
         return 0;
     }
-    int32_t set_play_mode(int32_t mode, int32_t) override
+    int32_t set_play_mode(int32_t mode) override
     {
         calls.push_back("mode:" + std::to_string(mode));
         return 0;
