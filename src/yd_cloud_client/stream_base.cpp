@@ -57,17 +57,16 @@ void stream_base::notify_play_status(const std::string &status, int32_t percent,
 void stream_base::notify_net_status(int32_t status)
 {
     // Throws bad_weak_ptr to a caller that does not hold the stream shared.
-    std::shared_ptr<stream_base> me = self<stream_base>();
-    ctx().post_fn([me, status]() {
+    post_step([this, status]() {
         switch (status) {
         case net_connecting:
-            me->notify_play_status("connecting", -1, 0);
+            notify_play_status("connecting", -1, 0);
             break;
         case net_success:
-            me->notify_play_status("success", -1, 0);
+            notify_play_status("success", -1, 0);
             break;
         case net_close:
-            me->notify_play_status("close", -1, 0);
+            notify_play_status("close", -1, 0);
             break;
         default:
             break;

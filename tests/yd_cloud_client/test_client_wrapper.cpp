@@ -59,9 +59,10 @@ struct fake_stream : stream_base {
         calls.push_back("type:" + t);
         return kind() <= kind_sync ? -1 : -17;
     }
-    int32_t set_play_mode(int32_t mode, int32_t) override
+    int32_t set_play_mode(int32_t mode, int32_t previous) override
     {
         calls.push_back("mode:" + std::to_string(mode));
+        previous_modes.push_back(previous);
         return kind() == kind_sync ? -1 : kind() > kind_sync ? -17 : 0;
     }
 
@@ -72,6 +73,7 @@ struct fake_stream : stream_base {
     int stops = 0;
     int64_t now_ms = 0;
     std::vector<std::string> calls;
+    std::vector<int32_t> previous_modes; // beside each mode handed in
 };
 
 struct fake_cloud : cloud_storage_net {
@@ -592,8 +594,10 @@ TEST_F(FacadeTest, SpeedChangesOfARemotePlaybackRestartOnlyWhenTheClassChanges)
     for (const auto &s : steps) {
         SCOPED_TRACE(s.name);
         last->calls.clear();
+        last->previous_modes.clear();
         last->now_ms = 1704110400000;
         auto net = f->net();
+        const int32_t mode_before = f->play_mode();
         const std::string json = std::string(R"({"operation type":")") + s.name + "\"}";
         EXPECT_EQ(f->set_play_mode(json.c_str()), s.want);
         EXPECT_EQ(f->net() != net, s.restart);
@@ -608,6 +612,9 @@ TEST_F(FacadeTest, SpeedChangesOfARemotePlaybackRestartOnlyWhenTheClassChanges)
             EXPECT_EQ(f->net()->info().begin_time, local_second(last->now_ms));
         } else
             EXPECT_EQ(last->calls, std::vector<std::string>{"mode:" + std::to_string(mode)});
+        // The stream hears which mode the new one replaces.
+        if (s.want == 0)
+            EXPECT_EQ(last->previous_modes, std::vector<int32_t>{mode_before});
     }
     f->stop();
 }
