@@ -391,14 +391,23 @@ TEST_F(FacadeTest, CloudStorageHandleRunsSearchesPlaybacksAndDownloads)
 
     yd_cloud_start_param no_cb{"{}", {member(1)}};
     EXPECT_EQ(f->start_playback(&no_cb), -8);
-    yd_cloud_start_param play{R"({"android_surface_width":320})", {member(1), member(2), member(3)}};
+    yd_cloud_start_param play{R"({"android_surface_width":320})",
+                              {member(1), member(2), member(3), member(4), member(5), member(6), member(7), member(8)}};
     ASSERT_EQ(f->start_playback(&play), 0);
     auto stream = last;
     EXPECT_EQ(f->play(), stream);
     EXPECT_EQ(stream->kind(), kind_remote_cs);
     EXPECT_TRUE(stream->params().cloud_storage);
     EXPECT_EQ(stream->params().surface_width, 320);
-    EXPECT_EQ(stream->params().status_callback, member(2));
+    // Windows, status and split come from the caller; a cloud playback has
+    // no draw callback and no cover picture even when the record holds them.
+    const stream_params &cp = stream->params();
+    const void *got[8] = {cp.window, cp.status_callback, cp.user, cp.second_window,
+                          member(cp.split_percent), cp.draw_callback, cp.cover_bitmap,
+                          member(cp.cover_bitmap_size)};
+    const intptr_t want[8] = {1, 2, 3, 4, 5, 0, 0, 0};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(got[i], member(want[i])) << "field " << i;
     EXPECT_EQ(stream->dev.did, "cloud-7");
     EXPECT_EQ(stream->dev.channel, 5);
     EXPECT_EQ(f->speed_playback(), client_impl::default_cloud_speeds());
