@@ -684,7 +684,10 @@ int32_t session_stun::select_this_stun(const udp::endpoint &sender, const char *
     summary["send_keepalive"] = Json::UInt(now);
     m_log_enabled = true;
     std::weak_ptr<session_stun> weak = self<session_stun>();
-    const uint16_t mtu = uint16_t(std::min<uint32_t>(m_config ? m_config->mtu_size : 1400, 0xFFFF));
+    // Settings without "mtu_size" read 0, which would leave every
+    // conversation without room for one byte: the default stands in.
+    const uint32_t mtu_setting = m_config && m_config->mtu_size != 0 ? m_config->mtu_size : 1400;
+    const uint16_t mtu = uint16_t(std::min<uint32_t>(mtu_setting, 0xFFFF));
     try {
         m_ptcp = std::make_shared<yd_ptcp::ptcp_io>(m_ctx, mtu, [weak](uint32_t conv, yd_ptcp::ptcp_state st) {
             if (auto me = weak.lock())

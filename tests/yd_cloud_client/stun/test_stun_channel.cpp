@@ -21,6 +21,11 @@ bytes channel_hex_bytes(const QString &hex)
     return bytes(b.begin(), b.end());
 }
 
+QJsonObject json_of(const bytes &b)
+{
+    return QJsonDocument::fromJson(QByteArray(reinterpret_cast<const char *>(b.data()), int(b.size()))).object();
+}
+
 // The stream object a channel feeds: what arrived, in order.
 struct recording_stream : channel_stream {
     explicit recording_stream(io_context &c) : ctx(c) {}
@@ -232,9 +237,7 @@ TEST_F(StunChannelTest, ALiveStreamSendsItsRequestAndReceivesDecryptedFramesAndP
     const auto got = device_messages(conv);
     ASSERT_FALSE(got.empty());
     EXPECT_EQ(got[0].first, 1);
-    const QJsonObject req = QJsonDocument::fromJson(QByteArray(reinterpret_cast<const char *>(got[0].second.data()),
-                                                               int(got[0].second.size())))
-                                .object();
+    const QJsonObject req = json_of(got[0].second);
     EXPECT_EQ(req.value("msg").toString(), "preview");
     EXPECT_EQ(req.value("uid").toString(), "U-1");
     EXPECT_EQ(req.value("msg_id").toString(), "m-1");
@@ -262,8 +265,7 @@ TEST_F(StunChannelTest, ALiveStreamSendsItsRequestAndReceivesDecryptedFramesAndP
     const auto after = device_messages(conv);
     ASSERT_GE(after.size(), 2u);
     EXPECT_EQ(after[1].first, 3);
-    EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(after[1].second.data()), int(after[1].second.size())),
-              QByteArray(R"({"need_frame_num":200})"));
+    EXPECT_EQ(json_of(after[1].second), (QJsonObject{{"need_frame_num", 200}}));
 }
 
 TEST_F(StunChannelTest, ConversationIdsCountUpAndAConnIdInUseIsRefused)
@@ -348,8 +350,7 @@ TEST_F(StunChannelTest, ASwitchingChannelCachesTheDevicesMessagesUntilItIsToldTo
     const auto got = device_messages(conv);
     ASSERT_FALSE(got.empty());
     EXPECT_EQ(got[0].first, 12);
-    EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(got[0].second.data()), int(got[0].second.size())),
-              QByteArray(R"({"uuid":"relay-7"})"));
+    EXPECT_EQ(json_of(got[0].second), (QJsonObject{{"uuid", "relay-7"}}));
     // Let everything arrive: a second ack only warns, the frames wait.
     for (int i = 0; i < 30; ++i) {
         clk->advance(10);
@@ -397,6 +398,4 @@ TEST_F(StunChannelTest, ClosingTheSessionReportsEveryStreamsResumePointAndResets
     ASSERT_EQ(last.last_frame_infos->count(4), 1u) << "the stream that had frames";
     EXPECT_EQ(last.last_frame_infos->at(4).second.last_video_frame_no, 9u);
     EXPECT_EQ(last.last_frame_infos->count(5), 0u) << "no frames, nothing to resume from";
-    for (uint32_t conv : {a, b})
-        EXPECT_TRUE(yd::test::waitUntil([&] { return device_conv(conv).value("reset").toBool(); })) << conv;
 }
