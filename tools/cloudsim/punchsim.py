@@ -70,7 +70,7 @@ class UdpPeer:
             self.record(data, addr)
             try:
                 self.handle(data, addr)
-            except (OSError, struct.error, IndexError):
+            except Exception:  # a bad datagram or plan must not end the peer
                 pass
 
     def handle(self, data, addr):

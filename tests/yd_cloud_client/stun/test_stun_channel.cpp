@@ -79,7 +79,9 @@ QString key_hex()
 
 // A media frame item of the device's plan; the clear payload starts with a
 // start code so that the frame is taken as a video frame.
-QJsonObject frame_item(const char *mark, int no, qint64 stamp, const QString &tail = "aabbccdd")
+const QString k_tail = "aabbccdd00112233445566778899aabbccddeeff0102030405060708";
+
+QJsonObject frame_item(const char *mark, int no, qint64 stamp, const QString &tail = k_tail)
 {
     return QJsonObject{{"frame", QJsonObject{{"mark", mark},
                                              {"codec", 1},
@@ -250,7 +252,7 @@ TEST_F(StunChannelTest, ALiveStreamSendsItsRequestAndReceivesDecryptedFramesAndP
     const auto media = stream->media();
     ASSERT_EQ(media.size(), 2u);
     EXPECT_EQ(media[0].second[4], 'I');
-    EXPECT_EQ(bytes(media[0].second.begin() + 40, media[0].second.end()), (bytes{0, 0, 0, 1, 0xaa, 0xbb, 0xcc, 0xdd}));
+    EXPECT_EQ(bytes(media[0].second.begin() + 40, media[0].second.end()), channel_hex_bytes("00000001" + k_tail));
     EXPECT_EQ(bytes(media[1].second.begin() + 40, media[1].second.end()), (bytes{0, 0, 0, 1, 1, 2}));
     EXPECT_TRUE(has_channel(7));
     on_loop(m, [&] {
@@ -373,7 +375,7 @@ TEST_F(StunChannelTest, ASwitchingChannelCachesTheDevicesMessagesUntilItIsToldTo
     });
 }
 
-TEST_F(StunChannelTest, ClosingTheSessionReportsEveryStreamsResumePointAndResetsItsConversations)
+TEST_F(StunChannelTest, ClosingTheSessionReportsTheResumePointOfEveryStreamThatHadFrames)
 {
     site_cmd({{"channel_plan", QJsonObject{{"2", QJsonArray{frame_item("I", 9, 3000000), msg_item(5)}},
                                            {"1", QJsonArray{}}}}});
