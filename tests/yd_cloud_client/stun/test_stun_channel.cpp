@@ -268,6 +268,23 @@ TEST_F(StunChannelTest, ALiveStreamSendsItsRequestAndReceivesDecryptedFramesAndP
     ASSERT_GE(after.size(), 2u);
     EXPECT_EQ(after[1].first, 3);
     EXPECT_EQ(json_of(after[1].second), (QJsonObject{{"need_frame_num", 200}}));
+
+    // A talk frame goes out encrypted as a type 9 message; the caller's
+    // bytes are free as soon as the call returns.
+    bytes talk(40 + 32, 0x5a);
+    const bytes head = {'Y', 'D', 'F', 'm', 'A', 0, 0, 0, 42, 0, 0, 0, 32, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 0};
+    std::copy(head.begin(), head.end(), talk.begin());
+    const bytes clear = talk;
+    m->send_talk_data(talk.data(), talk.size(), 7);
+    std::fill(talk.begin(), talk.end(), 0);
+    ASSERT_TRUE(advance_until([&] { return device_messages(conv).size() >= 3; }, 3000));
+    const bytes sent = device_messages(conv)[2].second;
+    EXPECT_EQ(device_messages(conv)[2].first, 9);
+    ASSERT_EQ(sent.size(), clear.size());
+    EXPECT_EQ(sent[4], 'B');
+    EXPECT_EQ(sent[8], 42);
+    EXPECT_TRUE(std::equal(clear.begin() + 8, clear.begin() + 40, sent.begin() + 8)) << "the header stays clear";
+    EXPECT_NE(bytes(sent.begin() + 40, sent.end()), bytes(clear.begin() + 40, clear.end())) << "the payload is not";
 }
 
 TEST_F(StunChannelTest, ConversationIdsCountUpAndAConnIdInUseIsRefused)
