@@ -321,6 +321,7 @@ TEST_F(StunChannelTest, MessagesThatEndAChannelReportTheirKindAndCloseTheConvers
         std::string play; // the business error text the stream is told, if any
     };
     const std::vector<row> rows = {
+        {"device resets", QJsonObject{{"reset", true}}, pm_fail, ""},
         {"unknown type", msg_item(77), pm_fail, ""},
         {"too long", QJsonObject{{"raw_hex", "09ffffff01"}}, pm_fail, ""},
         {"business error", msg_item(10, {{"ret", "no_record"}}), pm_business_error, "no_record"},
