@@ -81,6 +81,9 @@ QString key_hex()
 // start code so that the frame is taken as a video frame.
 const QString k_tail = "aabbccdd00112233445566778899aabbccddeeff0102030405060708";
 
+// Larger than a segment and than the receive buffer's first growth.
+const QString k_big = QString("0123456789abcdef").repeated(700);
+
 QJsonObject frame_item(const char *mark, int no, qint64 stamp, const QString &tail = k_tail)
 {
     return QJsonObject{{"frame", QJsonObject{{"mark", mark},
@@ -223,7 +226,7 @@ TEST_F(StunChannelTest, ALiveStreamSendsItsRequestAndReceivesDecryptedFramesAndP
     site_cmd({{"channel_plan",
                QJsonObject{{"1", QJsonArray{frame_item("J", 1, 1000000), msg_item(9, {{"not", "a frame"}}),
                                              frame_item("P", 2, 1040000, "0102"), msg_item(4)}},
-                           {"3", QJsonArray{frame_item("P", 3, 1080000, "0304"), msg_item(4)}}}}});
+                           {"3", QJsonArray{frame_item("P", 3, 1080000, k_big), msg_item(4)}}}}});
     auto net = make_net();
     const uint32_t conv = open(7, net);
     ASSERT_NE(conv, 0u);
@@ -263,7 +266,10 @@ TEST_F(StunChannelTest, ALiveStreamSendsItsRequestAndReceivesDecryptedFramesAndP
 
     // More frames on request.
     on_loop(m, [&] { w->request_more_packet(7); });
+    // This frame spans several segments and reads: it arrives whole.
     ASSERT_TRUE(advance_until([&] { return stream->media().size() == 3; }, 3000));
+    const bytes big = stream->media()[2].second;
+    EXPECT_EQ(bytes(big.begin() + 40, big.end()), channel_hex_bytes("00000001" + k_big));
     const auto after = device_messages(conv);
     ASSERT_GE(after.size(), 2u);
     EXPECT_EQ(after[1].first, 3);
@@ -301,6 +307,23 @@ TEST_F(StunChannelTest, ConversationIdsCountUpAndAConnIdInUseIsRefused)
         EXPECT_EQ(w->channels().at(1).conv_id, a) << "the present channel stays";
         EXPECT_EQ(w->conversations().size(), 2u);
         EXPECT_EQ(w->ptcp_io()->size(), 2u);
+    });
+
+    // The manager's stop of one stream closes its conversation alone, and
+    // reports nothing for it.
+    ASSERT_TRUE(advance_until([&] { return device_messages(b).size() == 1; }, 2000));
+    m->stop("bye", 2);
+    EXPECT_TRUE(advance_until([&] { return device_conv(b).value("reset").toBool(); }, 2000));
+    EXPECT_FALSE(has_channel(2));
+    EXPECT_TRUE(has_channel(1));
+    EXPECT_EQ(channel_statuses(2).size(), 1u) << "only its opening";
+
+    // An empty segment from the peer is taken; it is a sign of life.
+    on_loop(m, [&] {
+        const bytes empty = {154, 0, 0, 0, 0};
+        bool arrived = false;
+        EXPECT_EQ(w->unpacker_udp_msg(empty.data(), empty.size(), w->remote_endpoint(), arrived), 0);
+        EXPECT_TRUE(arrived);
     });
 
     // A session that has not paired opens nothing.
@@ -418,4 +441,30 @@ TEST_F(StunChannelTest, ClosingTheSessionReportsTheResumePointOfEveryStreamThatH
     ASSERT_EQ(last.last_frame_infos->count(4), 1u) << "the stream that had frames";
     EXPECT_EQ(last.last_frame_infos->at(4).second.last_video_frame_no, 9u);
     EXPECT_EQ(last.last_frame_infos->count(5), 0u) << "no frames, nothing to resume from";
+}
+
+TEST_F(StunChannelTest, TheManagersBusinessStartOpensAChannelForTheTasksStream)
+{
+    // The task carries the stream as an opaque reference; the media layer's
+    // resolver turns it into the object the channel feeds.
+    auto opaque = std::make_shared<int>(0);
+    set_channel_stream_resolver([this, opaque](const std::shared_ptr<void> &ref) -> std::shared_ptr<channel_stream> {
+        return ref == opaque ? stream : nullptr;
+    });
+    site_cmd({{"channel_plan", QJsonObject{{"1", QJsonArray{frame_item("I", 1, 1000000)}}}}});
+    auto net = make_net();
+    p2p_task t;
+    t.did = k_did;
+    t.net = net.get();
+    t.conn_id = 11;
+    t.net_ref = net;
+    t.stream_ref = opaque;
+    m->start_business("biz", t, "");
+    const bool got = advance_until([&] { return stream->media().size() == 1; }, 3000);
+    set_channel_stream_resolver(nullptr);
+    ASSERT_TRUE(got);
+    const auto st = channel_statuses(11);
+    ASSERT_FALSE(st.empty());
+    EXPECT_EQ(st[0].status, pm_success);
+    EXPECT_EQ(st[0].net, net.get());
 }
