@@ -424,9 +424,9 @@ public:
     QString m_version;
     bool m_delayLogin = false;
     QTimer *m_ftpProgressTimer = nullptr;
-    // The names of the device's face and plate groups, by group id.
-    QMap<int, QString> m_aiGroupMap;
-    QMap<int, QString> m_aiGroupMap2;
+    // The names of the device's face and plate groups, by group id (64-bit).
+    QMap<qint64, QString> m_aiGroupMap;
+    QMap<qint64, QString> m_aiGroupMap2;
     // The groups as the device sent them, and their alarm switches.
     QMap<qint64, QJsonObject> m_faceGroups;
     QMap<qint64, QJsonObject> m_plateGroups;

@@ -272,7 +272,7 @@ void ydTreeModel::addFaceLibraryNodes()
         m_faceNodes.insert(quint64(d->m_id), node);
         appendRow(m_root, node);
         QList<ydItemData *> leaves;
-        const auto leaf = [&](const QString &name, int no, bool allGroups) {
+        const auto leaf = [&](const QString &name, qint64 no, bool allGroups) {
             auto *c = new ydChannelData();
             c->setItemType(YdItemType::FaceGroup);
             c->row.DeviceID = quint64(d->m_id);

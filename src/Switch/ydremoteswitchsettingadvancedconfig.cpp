@@ -30,6 +30,8 @@ constexpr int kSaveText = 221, kRefreshText = 1231, kStormText = 2433, kAggregat
               kVlanText = 2436, kVlanTabText = 2461, kPvidTabText = 2462, kAddText = 720, kSearchText = 2460,
               kDeleteQuestion = 21, kNoSlotText = 3436;
 constexpr int kLowestVlan = 1, kHighestVlan = 4094;
+const char *const kPagesTeal = "#23a4a4";
+const char *const kAdvancedTeal = "#23a3a4";
 
 const char *const kBoolKeys[] = {"storm_switch", "link_aggregation_switch", "igmp_switch", "vlan_switch"};
 
@@ -158,6 +160,10 @@ ydRemoteSwitchSettingAdvancedConfig::ydRemoteSwitchSettingAdvancedConfig(QWidget
     v->addLayout(grid);
 
     m_line = yd::sw::sectionLine(this);
+    // This page's teal is a shade apart from the other switch pages' one.
+    if (yd::sw::accentColour() == QLatin1String(kPagesTeal))
+        m_line->setStyleSheet(QStringLiteral("border-top: 4px solid %1; background-color: %1;")
+                                  .arg(QLatin1String(kAdvancedTeal)));
     v->addWidget(m_line);
 
     tabWidget = new QTabWidget(this);

@@ -1,6 +1,7 @@
 #include "dbupgrade.h"
 
 #include "databasewrap.h"
+#include "ydattentdancescenetable.h"
 #include "ydequipmenttable.h"
 #include "ydgroupchtable.h"
 #include "ydgrouptable.h"
@@ -50,6 +51,7 @@ bool upgradeBaseDatabase()
         ydgroupTable::repairGrpObjTable(q);
         ydgroupChTable::upgradeFisheyeModes(q);
         YdUserTable::upgradeSchema(q);
+        ydAttentdanceSceneTable::upgradeSchema(q);
         addViewTables(q);
     });
 }

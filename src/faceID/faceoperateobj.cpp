@@ -22,7 +22,7 @@ constexpr int kDataBaseIndex = 104;
 // one (request index 104 also selects the database family).
 enum class Family {
     FaceID, SelDevPicDialog, Repeat, Attendance, AddFaceDialog, DataBase, DeviceDialog, Recognition, ConfigImage,
-    ItemInfo, Personnel, Clock, Calculat, CurModel, FaceGroup, PlateGroup, EmapTracking
+    ItemInfo, Personnel, Clock, Calculat, CurModel, FaceGroup, PlateGroup, EmapTracking, AIScene
 };
 struct FamilyRow {
     const char *name;
@@ -46,10 +46,11 @@ const FamilyRow kFamilies[] = {
     {"FDGroup", Family::FaceGroup},
     {"PlateGroup", Family::PlateGroup},
     {"EmapTracking", Family::EmapTracking},
+    {"AIScene", Family::AIScene},
 };
 
 constexpr int kGroupTimeout = 20;
-constexpr int kLoginPortMedia = 2; // reachable only through the SDK
+constexpr int kPortMedia = 2; // reachable only through the SDK
 
 } // namespace
 
@@ -139,6 +140,7 @@ void FaceOperateObj::routeReply(const QJsonObject &reply, DeviceIteminfo *device
     case Family::FaceGroup: updateGroups(reply, device, false); break;
     case Family::PlateGroup: updateGroups(reply, device, true); break;
     case Family::EmapTracking: emit EmapTracking_Rsp(reply); break;
+    case Family::AIScene: emit AISceneCount_Rsp(reply); break;
     }
 }
 
@@ -151,18 +153,20 @@ void FaceOperateObj::switchBroadcastReply(const QJsonObject &reply, DeviceItemin
 // from the first channel's alarm linkage (the groups it names alarm not).
 void FaceOperateObj::updateGroups(const QJsonObject &reply, DeviceIteminfo *device, bool plate)
 {
-    if (!device)
+    // A refused query (it comes here unchecked on the silent indices and as
+    // the initial query) tells nothing about the groups: keep those known.
+    if (!device || replyFailed(reply, 0))
         return;
     const QJsonObject data = reply.value(QLatin1String("data")).toObject();
     const QString msgId = data.value(QLatin1String("MsgId")).toString();
     QMap<qint64, QJsonObject> groups;
-    QMap<int, QString> names;
+    QMap<qint64, QString> names;
     QMap<qint64, bool> alarms;
     for (const QJsonValue &v : data.value(QLatin1String("Group")).toArray()) {
         const QJsonObject g = v.toObject();
         const qint64 id = g.value(QLatin1String("Id")).toVariant().toLongLong();
         groups.insert(id, g);
-        names.insert(int(id), g.value(QLatin1String("Name")).toString());
+        names.insert(id, g.value(QLatin1String("Name")).toString());
         alarms.insert(id, true);
     }
     if (plate) {
@@ -189,12 +193,11 @@ void FaceOperateObj::updateGroups(const QJsonObject &reply, DeviceIteminfo *devi
         return;
     const QString off = hooks.switchedOffGroups ? hooks.switchedOffGroups(channels.first(), plate) : QString();
     for (const QString &part : off.split(QLatin1Char('-'))) {
-        // A part that is no number reads as 0, like an empty one.
+        // Only a number names a group: an empty or garbled part must not
+        // silence group 0 (an empty text would do so on every reply).
         bool ok = false;
-        qint64 id = part.toLongLong(&ok, 10);
-        if (!ok)
-            id = 0;
-        if (alarms.contains(id))
+        const qint64 id = part.toLongLong(&ok, 10);
+        if (ok && alarms.contains(id))
             alarms[id] = false;
     }
     if (plate)
@@ -214,7 +217,9 @@ void FaceOperateObj::getFaceGroupConfigReq(FaceOperateObj *hub, DeviceIteminfo *
                                                 {"DefaultVal", 0},
                                                 {"WithInternal", 0},
                                                 {"SimpleInfo", 0}}}};
-    if (device->m_loginPortType == kLoginPortMedia) {
+    // The effective port type: a login on "auto" that reached the SDK port
+    // has no web road either.
+    if (device->m_portType == kPortMedia) {
         if (hub)
             hub->OnOperateRsp(body, device);
         return;

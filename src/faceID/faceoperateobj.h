@@ -108,6 +108,11 @@ signals:
     void updateAlarmGrpReq(qulonglong id);
     void updateFaceAlarmGrpReq(qulonglong id, bool bAlarm);
     void EmapTracking_Rsp(QJsonObject obj);
+    // The AI scene board's count replies that came through the tunnel.
+    void AISceneCount_Rsp(QJsonObject obj);
+    // A pushed report of the device for the live AI boards: cmd 1 with
+    // "FaceInfo", cmd 0 with "SnapedObjInfo".
+    void AISceneShowPic(int cmd, QJsonObject obj);
     void Req_Failed(int index = 0);
     void SwitchBroadcastInfo_Req(QJsonObject obj, DeviceIteminfo *dev, int res);
     // Declared for the pages; the hub never emits it.

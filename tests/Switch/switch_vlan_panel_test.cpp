@@ -2,6 +2,7 @@
 // driven by clicks and typing; the Set bodies the page hands to the dialog.
 #include "switch_panels_fixture.h"
 
+#include "switchaccent.h"
 #include "ydalarmconfigbtn.h"
 #include "ydlineedit.h"
 #include "ydremoteswitchsettingadvancedconfig.h"
@@ -496,4 +497,31 @@ TEST(SwitchAdvancedRecord, WrongFormsAreRefused)
     };
     for (const auto &c : cases)
         EXPECT_EQ(!yd::sw::advancedRecordProblem(c.reply, 18).isEmpty(), c.refused) << c.what;
+}
+
+TEST(SwitchAdvancedPage, SectionLineTakesThePageOwnColourOfTheStyle)
+{
+    using Flags = yd::sw::SwitchStyleFlags;
+    const struct {
+        const char *what;
+        Flags flags;
+        const char *colour;
+    } cases[] = {
+        {"no style", Flags{}, "#336ed3"},
+        {"graphite", Flags{true, false, false, false, false}, "#16272f"},
+        {"tan", Flags{false, true, false, false, false}, "#c99580"},
+        {"dark", Flags{false, false, true, false, false}, "#dddddd"},
+        {"lilac before teal", Flags{false, false, false, true, true}, "#8f32d2"},
+        // The advanced page's teal is a shade apart from the other pages'.
+        {"teal", Flags{false, false, false, false, true}, "#23a3a4"},
+    };
+    const Flags saved = yd::sw::switchStyleFlags();
+    for (const auto &c : cases) {
+        yd::sw::switchStyleFlags() = c.flags;
+        ydRemoteSwitchSettingAdvancedConfig page;
+        EXPECT_EQ(page.separator()->styleSheet(),
+                  QStringLiteral("border-top: 4px solid %1; background-color: %1;").arg(QLatin1String(c.colour)))
+            << c.what;
+    }
+    yd::sw::switchStyleFlags() = saved;
 }

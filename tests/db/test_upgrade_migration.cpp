@@ -121,3 +121,29 @@ TEST_F(UpgradeTest, OlderBrandDatabaseIsTakenOverWithItsIds)
     qDeleteAll(r.users);
     qDeleteAll(r.channels);
 }
+
+// The board scenes: a database made before them gets the table, one made
+// before the span columns gets them with their defaults, the rows kept.
+TEST_F(UpgradeTest, AttendanceScenesGetTheTableAndTheSpanColumns)
+{
+    openFromTemplate("base", "base.db");
+    const QStringList current = columns("base", "TAttendanceScene");
+    ASSERT_TRUE(current.contains("IndexTime"));
+
+    ASSERT_TRUE(execOn("base", "DROP TABLE TAttendanceScene"));
+    ASSERT_TRUE(yddb::upgradeBaseDatabase());
+    EXPECT_EQ(columns("base", "TAttendanceScene"), current);
+
+    ASSERT_TRUE(execOn("base", "DROP TABLE TAttendanceScene"));
+    ASSERT_TRUE(execOn("base", "CREATE TABLE TAttendanceScene(ID INTEGER PRIMARY KEY AUTOINCREMENT, DeviceID INTEGER, "
+                               "ThemeName TEXT, GroupIDList TEXT, ChannelIDList TEXT)"));
+    ASSERT_TRUE(execOn("base", "INSERT INTO TAttendanceScene(DeviceID, ThemeName, ChannelIDList) VALUES(5, 'hall', '0-2')"));
+    ASSERT_TRUE(yddb::upgradeBaseDatabase());
+    EXPECT_EQ(columns("base", "TAttendanceScene"), current);
+    EXPECT_EQ(scalar("base", "SELECT ChannelIDList||'|'||Type||'|'||StartTime||'|'||EndTime||'|'||IndexTime "
+                             "FROM TAttendanceScene WHERE DeviceID = 5").toString(),
+              QStringLiteral("0-2|1|||0"));
+    // A second run changes nothing.
+    ASSERT_TRUE(yddb::upgradeBaseDatabase());
+    EXPECT_EQ(columns("base", "TAttendanceScene"), current);
+}

@@ -5,9 +5,11 @@
 
 #include "deviceapi_test_support.h"
 
+#include "devevents.h"
 #include "faceoperateobj.h"
 #include "model_msghelper.h"
 #include "widget_popup.h"
+#include "yddev.h"
 
 #include <QSignalSpy>
 
@@ -101,6 +103,109 @@ TEST_F(FaceHubTest, TunnelRoadRefusesWithoutSessionAndParsesReplyTexts)
     EXPECT_EQ(toastText(), languageText(1201));
     hub.routeTunnelReply(QJsonDocument(reply("EmapTracking_getSnapedFaces_ZEZ", 0)).toJson(), &device);
     EXPECT_EQ(tracking.size(), 1);
+}
+
+// A device reached on its SDK port has its group query sent through the
+// hub's tunnel; the effective port type decides ("auto" reaches the SDK
+// port), not the type the user chose at login.
+TEST_F(FaceHubTest, GroupQueryTakesTheTunnelForSdkDevices)
+{
+    struct TunnelEnv : DeviceApiEnv {
+        QList<QByteArray> sent;
+        int sendSessionData(DeviceIteminfo *, void *, const char *bytes, int length) override
+        {
+            sent << QByteArray(bytes, length);
+            return 0;
+        }
+    } env;
+    DeviceApiEnv::install(&env);
+    ydDev conn(99);
+    int session = 0;
+    struct Case {
+        int loginPortType;
+        int portType;
+        bool tunnel;
+    };
+    const Case cases[] = {{2, 2, true}, {3, 2, true}, {0, 0, false}, {1, 1, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.loginPortType) + "/" + std::to_string(c.portType));
+        env.sent.clear();
+        DeviceIteminfo device(false);
+        device.m_loginPortType = c.loginPortType;
+        device.m_portType = c.portType;
+        device.m_conn = &conn;
+        device.m_httpClientSession = &session;
+        FaceOperateObj::getFaceGroupConfigReq(&hub, &device, "FDGroup_getInitGroupConfig_ZEZ", 123);
+        EXPECT_EQ(env.sent.size(), c.tunnel ? 1 : 0);
+        if (c.tunnel && !env.sent.isEmpty()) {
+            const QJsonObject body = QJsonDocument::fromJson(env.sent.first()).object();
+            EXPECT_EQ(body.value("msgType").toString(), "AI_getGroupConfig");
+            EXPECT_EQ(body.value("data").toObject().value("MsgId").toString(), "FDGroup_getInitGroupConfig_ZEZ");
+            EXPECT_EQ(hub.currentDevice(), &device);
+        }
+        device.m_conn = nullptr;
+        device.m_httpClientSession = nullptr;
+    }
+    DeviceApiEnv::install(nullptr);
+}
+
+// The record hands its SDK tunnel replies on by their MsgId: ours ("ZEZ")
+// to its hub, the alarm ones to the program's; everything else stays with
+// the record.
+TEST(FaceHubTunnelIntake, TheRecordForwardsOnlyOurRepliesToAHub)
+{
+    struct ForwardEnv : DeviceRecordEnv {
+        QList<QPair<DeviceIteminfo *, QByteArray>> forwarded;
+        void faceHttpClientReply(DeviceIteminfo *device, QDevDataEvent *event) override
+        {
+            forwarded.append({device, event->payload()});
+        }
+    } env;
+    DeviceRecordEnv::install(&env);
+    DeviceIteminfo device(false);
+    ydDev conn(99);
+    device.m_enabled = true;
+    device.m_conn = &conn; // a record without its device object takes no events
+    FaceOperateObj *hub = FaceOperateObj::createForDevice(&device);
+    QSignalSpy upgrade(&device, &DeviceIteminfo::FtpUpgradeData);
+    QSignalSpy web(&device, &DeviceIteminfo::faceWebParam);
+    enum To { Hub, Global, Upgrade, Web, Nowhere };
+    struct Case {
+        const char *text;
+        bool withHub;
+        To to;
+    };
+    const Case cases[] = {
+        {R"({"msgType":"AI_getGroupConfig","data":{"MsgId":"FDGroup_getGroupConfig_ZEZ","Result":0}})", true, Hub},
+        {R"({"msgType":"AI_x","data":{"MsgId":"FaceAlarm_x_ZEZ"}})", true, Global},
+        {R"({"msgType":"getFtpUpgradeInfo","data":{"MsgId":"Up_ZEZ"}})", true, Upgrade},
+        {R"({"msgType":"AI_x","data":{"MsgId":"FaceID_x_zez"}})", true, Web},
+        {R"({"data":{"MsgId":"FaceID_x_ZEZ"}})", true, Web},
+        {R"({"msgType":"AI_x","data":{"MsgId":"FaceID_x_ZEZ"}})", false, Web},
+        {"not json", true, Nowhere},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        env.forwarded.clear();
+        upgrade.clear();
+        web.clear();
+        device.m_faceOperate = c.withHub ? hub : nullptr;
+        const QByteArray text(c.text);
+        QDevDataEvent *e = QDevDataEvent::bytes(FaceOperateObj::kTunnelReplyEvent, text.constData(), text.size(),
+                                                &device);
+        QCoreApplication::sendEvent(&device, e);
+        delete e;
+        EXPECT_EQ(env.forwarded.size(), c.to == Hub || c.to == Global ? 1 : 0);
+        if (!env.forwarded.isEmpty()) {
+            EXPECT_EQ(env.forwarded.first().first, c.to == Hub ? &device : nullptr);
+            EXPECT_EQ(env.forwarded.first().second, text);
+        }
+        EXPECT_EQ(upgrade.size(), c.to == Upgrade ? 1 : 0);
+        EXPECT_EQ(web.size(), c.to == Web ? 1 : 0);
+    }
+    device.m_faceOperate = nullptr;
+    device.m_conn = nullptr;
+    DeviceRecordEnv::install(nullptr);
 }
 
 TEST(FaceHubLife, AHubGoesWithItsDevice)
@@ -249,9 +354,11 @@ TEST_F(FaceGroupCacheTest, AReplyReplacesTheGroupsAndTheFirstChannelSwitchesAlar
     EXPECT_EQ(device.m_faceGroups.size(), 4);
     EXPECT_EQ(device.m_faceGroups.value(7).value("Name").toString(), "later");
     EXPECT_TRUE(device.m_faceGroups.contains(8589934593LL)) << "ids are 64-bit";
-    const QMap<qint64, bool> expected{{0, false}, {4, false}, {7, true}, {8589934593LL, true}};
+    const QMap<qint64, bool> expected{{0, true}, {4, false}, {7, true}, {8589934593LL, true}};
     EXPECT_EQ(device.m_faceAlarmGroups, expected);
     EXPECT_EQ(device.m_aiGroupMap.value(7), "later");
+    EXPECT_EQ(device.m_aiGroupMap.value(8589934593LL), "wide") << "a wide id keeps its name under its own id";
+    EXPECT_EQ(device.m_aiGroupMap.value(1), QString()) << "and is not taken for group 1";
     ASSERT_EQ(all.size(), 1);
     EXPECT_EQ(all.first().first().toULongLong(), 42u);
     EXPECT_EQ(seenAtSignal, (QMap<qint64, bool>{{99, true}})) << "the signal comes before the alarm switches";
@@ -275,6 +382,39 @@ TEST_F(FaceGroupCacheTest, AReplyReplacesTheGroupsAndTheFirstChannelSwitchesAlar
     EXPECT_EQ(device.m_faceGroups.size(), 4) << "faces untouched";
 }
 
+// The switched-off text names groups by number; nothing else in it, empty
+// parts included, may silence a group (group 0 least of all).
+TEST_F(FaceGroupCacheTest, OnlyNumericPartsSwitchGroupsOff)
+{
+    const QJsonArray list{QJsonObject{{"Id", 0}}, QJsonObject{{"Id", 3}}, QJsonObject{{"Id", 7}},
+                          QJsonObject{{"Id", 12}}};
+    struct Case {
+        const char *off;
+        QList<qint64> silenced;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"3-7-12", {3, 7, 12}},
+        {"4-x-", {}},
+        {"x-3", {3}},
+        {"-7-", {7}},
+        {"0", {0}},
+        {"3a-12", {12}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.off);
+        faceOff = c.off;
+        plateOff = c.off;
+        hub.routeReply(groups("FDGroup_getGroupConfig_ZEZ", list), &device, 0, true, -1);
+        hub.routeReply(groups("PlateGroup_getInitGroupConfig_ZEZ", list), &device, 0, false, -1);
+        QMap<qint64, bool> expected;
+        for (qint64 id : {0, 3, 7, 12})
+            expected.insert(id, !c.silenced.contains(id));
+        EXPECT_EQ(device.m_faceAlarmGroups, expected);
+        EXPECT_EQ(device.m_plateAlarmGroups, expected);
+    }
+}
+
 TEST_F(FaceGroupCacheTest, NoChannelsOrDeviceLoginKeepsTheAlarmSwitches)
 {
     const QJsonArray list{QJsonObject{{"Id", 3}}};
@@ -287,6 +427,44 @@ TEST_F(FaceGroupCacheTest, NoChannelsOrDeviceLoginKeepsTheAlarmSwitches)
         hub.routeReply(groups("FDGroup_getGroupConfig_ZEZ", list), &device, 0, true, -1);
         EXPECT_TRUE(device.m_faceGroups.contains(3));
         EXPECT_EQ(device.m_faceAlarmGroups, (QMap<qint64, bool>{{9, false}}));
+    }
+}
+
+// A group query the device refused (its "Result" not 0) reaches the cache
+// unchecked on the silent indices and the tunnel's initial query: the
+// groups and alarm switches known so far must stay.
+TEST_F(FaceGroupCacheTest, ARefusedQueryKeepsTheKnownGroups)
+{
+    QSignalSpy all(&hub, &FaceOperateObj::updateAlarmGrpReq);
+    QSignalSpy pics(&hub, &FaceOperateObj::updateFaceAlarmGrpReq);
+    struct Case {
+        const char *msgId;
+        QJsonValue result;
+        bool check;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"FDGroup_getInitGroupConfig_ZEZ", 5, false, true},
+        {"FDGroup_getInitGroupConfig_ZEZ", -1, true, true}, // the tunnel's initial query is not checked
+        {"FDGroup_getPic1_ZEZ", 2, false, true},
+        {"PlateGroup_getInitGroupConfig_ZEZ", 5, false, true},
+        {"FDGroup_getInitGroupConfig_ZEZ", 0, false, false},
+        {"PlateGroup_getInitGroupConfig_ZEZ", QJsonArray{1}, false, false}, // per-item answers are no refusal
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.msgId) + " " + QJsonDocument(QJsonArray{c.result}).toJson(QJsonDocument::Compact).toStdString());
+        all.clear();
+        pics.clear();
+        device.m_faceGroups = {{3, QJsonObject{{"Id", 3}}}};
+        device.m_plateGroups = {{5, QJsonObject{{"Id", 5}}}};
+        device.m_faceAlarmGroups = {{3, false}};
+        device.m_plateAlarmGroups = {{5, false}};
+        QJsonObject reply{{"data", QJsonObject{{"MsgId", c.msgId}, {"Result", c.result}}}};
+        hub.routeReply(reply, &device, 0, c.check, -1);
+        const bool plate = QByteArray(c.msgId).startsWith("Plate");
+        EXPECT_EQ((plate ? device.m_plateGroups : device.m_faceGroups).isEmpty(), !c.kept);
+        EXPECT_EQ((plate ? device.m_plateAlarmGroups : device.m_faceAlarmGroups).isEmpty(), !c.kept);
+        EXPECT_EQ(all.size() + pics.size(), c.kept ? 0 : 1);
     }
 }
 

@@ -119,6 +119,18 @@ CREATE TABLE TAttendanceFillCheck(
     Remark TEXT
 );
 
+CREATE TABLE TAttendanceScene(
+    ID INTEGER PRIMARY KEY AUTOINCREMENT,
+    DeviceID INTEGER,
+    ThemeName TEXT,
+    GroupIDList TEXT,
+    ChannelIDList TEXT,
+    Type INTEGER DEFAULT 1,
+    StartTime TEXT DEFAULT '',
+    EndTime TEXT DEFAULT '',
+    IndexTime INTEGER DEFAULT 0
+);
+
 CREATE TABLE TVEKalarm(
     ID INTEGER PRIMARY KEY AUTOINCREMENT,
     detail TEXT,

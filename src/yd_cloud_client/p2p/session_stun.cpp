@@ -298,7 +298,9 @@ void session_stun::start_punch_timer(punch_timer which, uint32_t ms)
 
 void session_stun::handle_punch_timer(punch_timer which, const boost::system::error_code &ec)
 {
-    if (!socket_is_open() || ec || m_success || !is_running())
+    // Not "running": the device's candidates may come before the socket
+    // starts, and syns go on from then on (a stop closes the socket).
+    if (!socket_is_open() || ec || m_success)
         return;
     if (which == punch_timer::syn) {
         send_syn();

@@ -71,7 +71,9 @@ int32_t session_stun_mng_impl::notify_start_batch_fd()
     const bool list_empty = !m_config || m_config->batch_fd_list.empty();
     YDC_INFO(net, "[{}] <notify_start_batch_fd>, win_stun:{}, had_batch_fd_started:{}, batch_fd_empty:{}, size:{}",
              m_log_prefix, static_cast<const void *>(m_winner.get()), m_batch_fd_started, list_empty, sockets);
-    if (m_winner || m_batch_fd_started || list_empty)
+    // A stopped manager has stopped its sessions already and would not
+    // stop these.
+    if (!is_running() || m_winner || m_batch_fd_started || list_empty)
         return 0;
     m_batch_fd_started = true;
     const size_t origin_size = m_ports.size();
@@ -156,7 +158,9 @@ void session_stun_mng_impl::start_batch_timer()
 
 void session_stun_mng_impl::on_batch_timer(const boost::system::error_code &ec)
 {
-    if (!is_running() || ec || !m_config)
+    // A cancel clears the mark: an expiry that was already on its way when
+    // batch punching stopped (or a session won) sends nothing.
+    if (!is_running() || ec || !m_config || !m_batch_timer_armed)
         return;
     m_batch_timer_armed = false;
     p2p_stun_config &cfg = *m_config;

@@ -44,7 +44,7 @@ int read_prefix(const uint8_t *data, size_t size, view &out)
         return -1;
     out.type = data[0];
     out.body_length = u32le(data + 1);
-    if (out.body_length >= max_body)
+    if (uint64_t(out.body_length) + prefix_size >= max_message)
         return -28;
     out.body = data + prefix_size;
     out.available = size - prefix_size;

@@ -26,8 +26,8 @@ enum type : uint8_t {
 };
 
 constexpr size_t prefix_size = 5;
-// A body length at or above this cannot be ours.
-constexpr uint32_t max_body = 1u << 24;
+// A message (prefix and body) this long or longer cannot be ours.
+constexpr uint32_t max_message = 1u << 24;
 // The mark byte in front of the verify code and the candidate ack.
 constexpr uint8_t code_mark = 0x43;
 

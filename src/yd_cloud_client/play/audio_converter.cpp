@@ -34,6 +34,8 @@ audio_converter::audio_converter(int32_t codec)
                   codec == frame_codec::flac),
       m_codec(codec)
 {
+    if (codec == frame_codec::ulaw)
+        m_encode_law = 1;
 }
 
 bool audio_converter::open_aac_encoder(int sample_rate, int channels, int bits_per_sample)
@@ -115,7 +117,7 @@ int32_t audio_converter::encode_from_pcm(const int16_t *samples, int32_t bytes, 
         if (out.append(room, sizeof room) != 0)
             return failed;
     }
-    if (m_codec == frame_codec::alaw) {
+    if (m_codec == frame_codec::alaw || m_codec == frame_codec::ulaw) {
         const int n = bytes / 2;
         if (n < 1)
             return failed;

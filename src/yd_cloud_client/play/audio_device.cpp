@@ -8,7 +8,7 @@
 
 namespace yd_cloud {
 
-BaseAudio::BaseAudio(audio_pump *owner, int channels, int bits_per_sample, int sample_rate, const char *type_name)
+BaseAudio::BaseAudio(audio_wrapper *owner, int channels, int bits_per_sample, int sample_rate, const char *type_name)
     : type_name_(type_name),
       owner_(owner),
       channels_(channels),
@@ -42,7 +42,7 @@ int BaseAudio::set_mute_off() { return not_supported; }
 
 // ------------------------------------------------------------ playback
 
-WaveAudioPlay::WaveAudioPlay(audio_pump *owner, int channels, int bits_per_sample, int sample_rate)
+WaveAudioPlay::WaveAudioPlay(audio_wrapper *owner, int channels, int bits_per_sample, int sample_rate)
     : BaseAudio(owner, channels, bits_per_sample, sample_rate, "WaveAudioPlay") {}
 
 WaveAudioPlay::~WaveAudioPlay() { close(); }
@@ -139,7 +139,7 @@ int WaveAudioPlay::close() {
 
 // ------------------------------------------------------------ capture
 
-WaveAudioRecord::WaveAudioRecord(audio_pump *owner, int channels, int bits_per_sample, int sample_rate)
+WaveAudioRecord::WaveAudioRecord(audio_wrapper *owner, int channels, int bits_per_sample, int sample_rate)
     : BaseAudio(owner, channels, bits_per_sample, sample_rate, "WaveAudioRecord") {}
 
 WaveAudioRecord::~WaveAudioRecord() { close(); }
@@ -215,7 +215,7 @@ int WaveAudioRecord::close() {
 
 // ------------------------------------------------------------ echo canceller
 
-audio_aec_yd::audio_aec_yd(audio_pump *owner, int channels, int bits_per_sample, int sample_rate)
+audio_aec_yd::audio_aec_yd(audio_wrapper *owner, int channels, int bits_per_sample, int sample_rate)
     : BaseAudio(owner, channels, bits_per_sample, sample_rate, "audio_aec_yd") {}
 
 }  // namespace yd_cloud

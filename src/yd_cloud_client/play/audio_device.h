@@ -16,7 +16,7 @@
 
 namespace yd_cloud {
 
-class audio_pump;
+class audio_wrapper;
 
 class BaseAudio {
 public:
@@ -25,7 +25,7 @@ public:
   static constexpr int not_supported = -17;
   using capture_fn = std::function<int32_t(const uint8_t *bytes, uint64_t length)>;
 
-  BaseAudio(audio_pump *owner, int channels, int bits_per_sample, int sample_rate, const char *type_name);
+  BaseAudio(audio_wrapper *owner, int channels, int bits_per_sample, int sample_rate, const char *type_name);
   virtual ~BaseAudio();
   BaseAudio(const BaseAudio &) = delete;
   BaseAudio &operator=(const BaseAudio &) = delete;
@@ -43,21 +43,21 @@ public:
   capture_fn capture_callback;
 
   const std::string &log_prefix() const { return log_prefix_; }
-  audio_pump *owner() const { return owner_; }
+  audio_wrapper *owner() const { return owner_; }
 
 protected:
   static void lay_out_blocks(std::vector<uint8_t> &buffer, winmm::wave_header (&headers)[block_count]);
 
   std::string log_prefix_;
   std::string type_name_;
-  audio_pump *owner_ = nullptr;
+  audio_wrapper *owner_ = nullptr;
   int channels_ = 1, bits_per_sample_ = 16, sample_rate_ = 8000;               // capture
   int out_channels_ = 1, out_bits_per_sample_ = 16, out_sample_rate_ = 8000;   // playback
 };
 
 class WaveAudioPlay : public BaseAudio {
 public:
-  WaveAudioPlay(audio_pump *owner, int channels, int bits_per_sample, int sample_rate);
+  WaveAudioPlay(audio_wrapper *owner, int channels, int bits_per_sample, int sample_rate);
   ~WaveAudioPlay() override;
 
   int stop() override { return close(); }
@@ -88,7 +88,7 @@ private:
 
 class WaveAudioRecord : public BaseAudio {
 public:
-  WaveAudioRecord(audio_pump *owner, int channels, int bits_per_sample, int sample_rate);
+  WaveAudioRecord(audio_wrapper *owner, int channels, int bits_per_sample, int sample_rate);
   ~WaveAudioRecord() override;
 
   int stop() override { return close(); }
@@ -114,7 +114,7 @@ private:
 // The library's echo canceller: it cancels nothing here.
 class audio_aec_yd : public BaseAudio {
 public:
-  audio_aec_yd(audio_pump *owner, int channels, int bits_per_sample, int sample_rate);
+  audio_aec_yd(audio_wrapper *owner, int channels, int bits_per_sample, int sample_rate);
   int stop() override { return 0; }
   int write(const uint8_t *, int) override { return -1; }
   int open() override { return -1; }

@@ -756,16 +756,20 @@ TEST(AudioConverter, EncodeG711PutsHeaderRoomAndAUnitHeaderFirst) {
   for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = int16_t(int(i) * 200 - 16000);
   const struct {
     const char *name;
+    uint8_t codec;
     bool silence;
     int32_t bytes;
     int32_t result;
   } cases[] = {
-      {"samples", false, 320, 0},
-      {"silence of the same length", true, 320, 0},
-      {"one byte is less than a sample", false, 1, 1},
+      {"A-law samples", frame_codec::alaw, false, 320, 0},
+      {"A-law silence of the same length", frame_codec::alaw, true, 320, 0},
+      {"one byte is less than a sample", frame_codec::alaw, false, 1, 1},
+      // mu-law devices get talk audio in their own law.
+      {"mu-law samples", frame_codec::ulaw, false, 320, 0},
+      {"mu-law silence of the same length", frame_codec::ulaw, true, 320, 0},
   };
   for (const auto &c : cases) {
-    audio_converter conv(frame_codec::alaw);
+    audio_converter conv(c.codec);
     buffer out;
     int32_t length = 0;
     ASSERT_EQ(conv.encode_from_pcm(pcm.data(), c.bytes, out, length, c.silence), c.result) << c.name;
@@ -779,15 +783,16 @@ TEST(AudioConverter, EncodeG711PutsHeaderRoomAndAUnitHeaderFirst) {
     EXPECT_EQ(p[41], 0x01);
     EXPECT_EQ(H::get(p, 42, 2), uint64_t(n / 2)) << c.name;
     for (int i = 0; i < n; ++i)
-      ASSERT_EQ(p[44 + i], alaw_compress(c.silence ? 0 : pcm[size_t(i)])) << c.name << " code " << i;
+      ASSERT_EQ(p[44 + i], (c.codec == frame_codec::alaw ? alaw_compress : ulaw_compress)(c.silence ? 0 : pcm[size_t(i)]))
+          << c.name << " code " << i;
     // A second unit goes behind the first, without new header room.
     ASSERT_EQ(conv.encode_from_pcm(pcm.data(), c.bytes, out, length, c.silence), 0);
     EXPECT_EQ(out.readable(), 40u + 2 * (4 + size_t(n))) << c.name;
   }
-  audio_converter none(frame_codec::ulaw);
+  audio_converter none(frame_codec::flac);
   buffer out;
   int32_t length = 0;
-  EXPECT_EQ(none.encode_from_pcm(pcm.data(), 320, out, length, false), 1) << "only A-law and AAC are encoded";
+  EXPECT_EQ(none.encode_from_pcm(pcm.data(), 320, out, length, false), 1) << "only G.711 and AAC are encoded";
 }
 
 TEST(AudioConverter, AacEncodedFramesDecodeBackInWholeFrames) {

@@ -88,6 +88,9 @@ TEST(StunMsg, ReadingRefusesShortAndOversizedMessages)
     } rows[] = {
         {"under the prefix", {153, 0, 0}, -1, false, false},
         {"length 2^24", cat({{153}, le(1u << 24, 4)}), -28, false, false},
+        // The limit holds for the whole message, prefix included.
+        {"length 2^24 - 5", cat({{153}, le((1u << 24) - 5, 4)}), -28, false, false},
+        {"length 2^24 - 6", cat({{153}, le((1u << 24) - 6, 4)}), 1, false, false},
         {"cut short", cat({{153}, le(12, 4), bytes(4)}), 1, false, false},
         {"synack without its port", cat({{153}, le(8, 4), bytes(8)}), 0, false, false},
         {"synack", cat({{153}, le(10, 4), le(9, 4), {127, 0, 0, 1}, le(80, 2)}), 0, true, false},
@@ -548,5 +551,62 @@ TEST(SessionStunVerify, VerifyCodesFollowTheRetransmitListUntilTheServerAnswers)
         }
         ::close(server);
     }
+    clock::set_instance(nullptr);
+}
+
+TEST(SessionStunSyn, CandidatesKnownBeforeTheStartAreProbedOnceTheSessionRuns)
+{
+    // The device's candidates may come before the punch settings: the syn
+    // timer then ticks before the session runs and must keep ticking.
+    auto clk = std::make_shared<manual_clock>();
+    clock::set_instance(clk);
+    const int device = ::socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(device, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(device, reinterpret_cast<sockaddr *>(&a), sizeof(a)), 0);
+    socklen_t len = sizeof(a);
+    ::getsockname(device, reinterpret_cast<sockaddr *>(&a), &len);
+    auto syns = [&] {
+        int n = 0;
+        uint8_t buf[64];
+        pollfd p{device, POLLIN, 0};
+        while (::poll(&p, 1, 20) > 0 && ::recv(device, buf, sizeof(buf), 0) > 0)
+            n += buf[0] == 152;
+        return n;
+    };
+    {
+        own_loop l;
+        auto s = std::make_shared<session_stun>(l.ctx, "D", std::weak_ptr<session_stun_mng_impl>(), 0, true, false);
+        auto cfg = std::make_shared<p2p_stun_config>();
+        cfg->uuid = "att";
+        cfg->create_time = 60000;
+        cfg->client_heartbeat_timeout = 60000;
+        l.run([&] {
+            ASSERT_NE(s->bind(0), 0);
+            Json::Value body;
+            body["candidate"][0]["ip"] = "127.0.0.1";
+            body["candidate"][0]["port"] = ntohs(a.sin_port);
+            EXPECT_EQ(s->set_local_candidate(body), 0);
+        });
+        for (int i = 0; i < 12; ++i) {
+            clk->advance(10);
+            l.run([] {});
+        }
+        l.run([&] {
+            s->set_stun_config(cfg);
+            s->start("t", true);
+        });
+        int sent = 0;
+        for (int i = 0; i < 12; ++i) {
+            clk->advance(10);
+            l.run([] {});
+            sent += syns();
+        }
+        EXPECT_GE(sent, 2) << "a syn every 50 ms once the session runs";
+        l.run([&] { s->force_close_socket(); });
+    }
+    ::close(device);
     clock::set_instance(nullptr);
 }

@@ -583,6 +583,33 @@ TEST_F(StunMngTest, BatchPortProbesWalkTheAddressesForEachRandomPort)
     on_loop(m, [&] { EXPECT_EQ(f->probes.size(), 6u) << "no probe after the stop"; });
 }
 
+TEST_F(StunMngTest, ATickAlreadyDueWhenBatchPunchingStopsSendsNothing)
+{
+    // The timer's expiry may already wait in the loop when the stop (or the
+    // success) cancels it: that expiry must not probe or tick again.
+    auto m = punching(R"(,"times_per_ip":3,"send_packet_us":1000)");
+    fake_stun_session *f = nullptr;
+    on_loop(m, [&] {
+        f = first_of(m);
+        m->config()->batch_port_list = {{"203.0.113.5", 7000, 5}};
+        m->notify_start_batch_port();
+    });
+    clk->advance(1);
+    on_loop(m, [] {});
+    size_t sent = 0;
+    on_loop(m, [&] {
+        sent = f->probes.size();
+        EXPECT_GT(sent, 0u);
+        clk->advance(1); // the next expiry is queued behind this step
+        m->notify_stop_batch();
+    });
+    for (int i = 0; i < 5; ++i) {
+        clk->advance(1);
+        on_loop(m, [] {});
+    }
+    on_loop(m, [&] { EXPECT_EQ(f->probes.size(), sent) << "no probe after the stop"; });
+}
+
 TEST_F(StunMngTest, BatchFdMovesToTheNextSocketAtEachWrapAndEnds)
 {
     auto m = punching(R"(,"socket_number":2,"send_packet_us":1000)");
@@ -608,6 +635,21 @@ TEST_F(StunMngTest, BatchFdMovesToTheNextSocketAtEachWrapAndEnds)
         EXPECT_EQ(b->probes[1].ip, "203.0.113.6");
         EXPECT_EQ(b->probes[1].kind, addr_batch_fd);
     });
+}
+
+TEST_F(StunMngTest, AStoppedManagerOpensNoBatchSockets)
+{
+    // The first session may still read a candidate message between the
+    // manager's stop and its own: nobody would stop what it asks for then.
+    auto m = punching(R"(,"socket_number":3)");
+    m->stop("gone", 0);
+    const size_t before = session_count();
+    on_loop(m, [&] {
+        m->config()->batch_fd_list.push_back({"203.0.113.5", 7000, 0});
+        EXPECT_EQ(m->notify_start_batch_fd(), 0);
+        EXPECT_EQ(m->batch_session_count(), 0u);
+    });
+    EXPECT_EQ(session_count(), before);
 }
 
 TEST_F(StunMngTest, PlatformLimitsOnBatchPunchingAreCapped)

@@ -36,6 +36,9 @@ State lives in the device state dict of http_api_device.py, under these keys
   fd_months       every face month search's "data"
 The failures of a path (no JSON, silence, an HTTP error) come from the
 face's "mode" command.
+
+The AI scene boards' log counts (/API/AI/VhdLogCount/Get) and their pushed
+snapshots: http_api_aiscene.py.
 """
 import base64
 import binascii
@@ -44,6 +47,7 @@ import copy
 from datetime import datetime, timezone
 
 from .http_api_preview import ok
+from . import http_api_aiscene
 
 DEFAULT_STATE = {
     'ai_snaps': [],
@@ -97,6 +101,10 @@ def _int(value, default=0):
 
 def answer(state, path, req):
     """The reply for one of the paths above, None for any other path."""
+    # The AI scene boards' log counts (http_api_aiscene.py).
+    scene = http_api_aiscene.answer(state, path, req)
+    if scene is not None:
+        return scene
     data = req.get('data') if isinstance(req, dict) else None
     if path in (ADD, SEARCH, GET):
         if not isinstance(data, dict):

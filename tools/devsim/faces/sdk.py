@@ -46,6 +46,7 @@ from . import sdk_mobiledev
 from . import sdk_webipc
 from . import sdk_livecell
 from . import sdk_switch
+from . import http_api_aiscene
 from . import wire
 from .wire import encode, read_message
 
@@ -443,6 +444,11 @@ class Face:
         cmd = msg.get('cmd')
         if cmd in sdk_talk.COMMANDS:
             return sdk_talk.command(self, msg)
+        if cmd == 'ai_snap':
+            # Snapshots for the live AI boards as a device message of a push.
+            body = http_api_aiscene.snap_message(msg)
+            text = json.dumps({'result': 'success', 'data': {'ai_snap_picture': body}}, separators=(',', ':'))
+            return {'sent': self._broadcast(REPORT, {'kind': 65502, 'text': text}), 'message': body}
         if cmd in sdk_alarm.COMMANDS:
             return sdk_alarm.command(self, msg)
         if cmd in sdk_switch.COMMANDS:

@@ -1,0 +1,584 @@
+// The face, human and vehicle board without a recorder: the count chain as
+// replies of the device record and of the hub's tunnel drive it, pushed
+// snapshots by their "Type", the device choice, the scene kept per device in
+// the local table, the time span dialog, the show switches and the looks.
+#include "aiscene_board_support.h"
+
+#include "dialog_base.h"
+#include "faceoperateobj.h"
+#include "vhdvideowidget.h"
+#include "ydaisceneattendancepic.h"
+#include "ydaisceneattendancewid.h"
+#include "ydaiscenefacelist.h"
+#include "ydaiscenefacesearch.h"
+#include "ydattentdancescenetable.h"
+#include "ydselectdevicelabel.h"
+
+#include <QComboBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSignalSpy>
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+using namespace boardtest;
+
+namespace {
+
+QJsonObject countReply(const QJsonValue &counts, int status = 200)
+{
+    QJsonObject data{{"Result", 0}};
+    if (!counts.isUndefined())
+        data.insert("Count", counts);
+    return QJsonObject{{"result", "success"}, {"data", data}, {"htt_status", status}};
+}
+
+class BoardTest : public BoardFixture {
+protected:
+    void SetUp() override
+    {
+        BoardFixture::SetUp();
+        dev = std::make_unique<DeviceIteminfo>(false);
+        dev->m_id = 7;
+        dev->m_name = "lobby";
+        dev->m_devType = 3;
+        dev->m_loggedIn = true;
+        dev->m_connStatus = 1;
+        dev->m_faceOperate = FaceOperateObj::createForDevice(dev.get());
+        for (int i = 0; i < 4; ++i) {
+            auto *ch = new ydChannelData;
+            ch->row.ID = 2000 + i;
+            ch->row.DeviceID = 7;
+            ch->row.GroupID = 70;
+            ch->row.NO = i;
+            ch->row.Name = QStringLiteral("CH%1").arg(i + 1);
+            chans << ch;
+        }
+        tree = previewtest::makeSimTree(chans, true);
+    }
+    void TearDown() override
+    {
+        board.reset();
+        tree.reset(); // deletes the channels
+        dev.reset();
+        BoardFixture::TearDown();
+    }
+    // A new board whose device is `dev`.
+    void chooseDevice()
+    {
+        board = std::make_unique<ydAISceneFace>();
+        board->curDeviceChange(dev.get());
+    }
+    void reply(const QJsonObject &obj, int res = 0, int index = ydAISceneFace::kCountIndex)
+    {
+        emit dev->SearchAISceneFaceCount(index, obj, res);
+    }
+    std::unique_ptr<DeviceIteminfo> dev;
+    QList<ydChannelData *> chans;
+    std::unique_ptr<ydTreeModel> tree;
+    std::unique_ptr<ydAISceneFace> board;
+};
+
+TEST_F(BoardTest, CountChainSumsEachReplyAndEndsOnOneThatFails)
+{
+    struct Step {
+        QJsonObject obj;
+        int res;
+        int index;
+    };
+    struct Case {
+        const char *what;
+        QVector<Step> steps;
+        QStringList counters;
+        int category;
+    };
+    const QJsonObject ok = countReply(QJsonArray{1});
+    const Case cases[] = {
+        {"four replies, one per category",
+         {{countReply(QJsonArray{2, 3}), 0, 208}, {countReply(QJsonArray{1}), 0, 208},
+          {countReply(QJsonArray{}), 0, 208}, {countReply(QJsonArray{5}), 0, 208}},
+         {"5", "1", "0", "5"}, 0},
+        {"no Count counts 0", {{countReply(QJsonValue::Undefined), 0, 208}}, {"0", "0", "0", "0"}, 1},
+        {"HTTP 500 after the faces", {{countReply(QJsonArray{4}), 0, 208}, {countReply(QJsonArray{9}, 500), 0, 208}},
+         {"4", "0", "0", "0"}, 1},
+        {"no HTTP status", {{QJsonObject{{"data", QJsonObject{{"Count", QJsonArray{3}}}}}, 0, 208}},
+         {"0", "0", "0", "0"}, 0},
+        {"not JSON", {{QJsonObject(), 1, 208}}, {"0", "0", "0", "0"}, 0},
+        {"time-out after the humans", {{ok, 0, 208}, {ok, 0, 208}, {QJsonObject{{"htt_status", 0}}, 2, 208}},
+         {"1", "1", "0", "0"}, 2},
+        {"another index", {{countReply(QJsonArray{7}), 0, 209}}, {"0", "0", "0", "0"}, 0},
+        {"a refusal is no count of 0",
+         {{QJsonObject{{"result", "failed"}, {"reason", "busy"}, {"htt_status", 200}}, 0, 208}},
+         {"0", "0", "0", "0"}, 0},
+        {"Result not 0",
+         {{QJsonObject{{"result", "success"}, {"htt_status", 200}, {"data", QJsonObject{{"Result", 3}, {"Count", QJsonArray{6}}}}},
+           0, 208}},
+         {"0", "0", "0", "0"}, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        chooseDevice();
+        for (const Step &s : c.steps)
+            reply(s.obj, s.res, s.index);
+        EXPECT_EQ(counters(*board), c.counters);
+        EXPECT_EQ(board->category(), c.category);
+    }
+}
+
+TEST_F(BoardTest, PushedElementsBecomeCardsOfTheirCategoryAndRaiseItsCounter)
+{
+    struct Case {
+        int cmd;
+        int type;
+        int category; // -1: no card
+    };
+    QVector<Case> cases{{1, 0, ydAISceneFace::Face}, {0, 10, -1}, {0, 20, -1}, {0, -1, -1}};
+    for (int c = ydAISceneFace::Human; c <= ydAISceneFace::NonMotorVehicle; ++c)
+        for (int t : ydAISceneFace::typesOf(c))
+            cases.append({0, t, c});
+    chooseDevice();
+    reply(countReply(QJsonArray{10}));
+    reply(countReply(QJsonArray{20}));
+    reply(countReply(QJsonArray{30}));
+    reply(countReply(QJsonArray{40}));
+    QStringList expected = counters(*board);
+    QVector<int> cards(4, 0);
+    const QByteArray picture = aiscenetest::snapshot(Qt::darkCyan, QSize(40, 50));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.type);
+        const QJsonObject element{{"Type", c.type}, {"Chn", 0}, {"EndTime", 1766102400},
+                                  {"ObjectImage", QString::fromLatin1(picture.toBase64())},
+                                  {"Image1", QString::fromLatin1(picture.toBase64())}};
+        const char *key = c.cmd == 1 ? "FaceInfo" : "SnapedObjInfo";
+        board->appealAIScenePic(c.cmd, QJsonObject{{key, QJsonArray{element}}});
+        if (c.category >= 0) {
+            ++cards[c.category];
+            expected[c.category] = QString::number(expected[c.category].toInt() + 1);
+        }
+        EXPECT_EQ(counters(*board), expected);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(listOf(*board, k)->count(), cards[k]) << "list " << k;
+    }
+    // A picture that does not decode still makes its card, which shows the
+    // idle picture (the card's own limits are tested with the cards).
+    for (const QByteArray &bytes : {QByteArray("not a picture"), QByteArray()}) {
+        board->appealAIScenePic(0, QJsonObject{{"SnapedObjInfo", QJsonArray{QJsonObject{
+                                                   {"Type", 1}, {"ObjectImage", QString::fromLatin1(bytes.toBase64())}}}}});
+        ydAISceneAttendanceWid *card = newestCard(board->form().m_AIsceneHuman);
+        ASSERT_NE(card, nullptr);
+        EXPECT_FALSE(card->form().m_pWidPic->showsFirstPicture());
+        expected[ydAISceneFace::Human] = QString::number(expected[ydAISceneFace::Human].toInt() + 1);
+    }
+    EXPECT_TRUE(newestCard(board->form().m_AIsceneVehicle)->form().m_pWidPic->showsFirstPicture());
+    EXPECT_EQ(counters(*board), expected);
+
+    // A report of an unknown kind, or a kind with the other array, adds nothing.
+    board->appealAIScenePic(2, QJsonObject{{"SnapedObjInfo", QJsonArray{QJsonObject{{"Type", 1}}}}});
+    board->appealAIScenePic(1, QJsonObject{{"SnapedObjInfo", QJsonArray{QJsonObject{{"Type", 1}}}}});
+    EXPECT_EQ(counters(*board), expected);
+}
+
+TEST_F(BoardTest, FaceCardShowsTheGroupAttributesChannelAndDeviceTime)
+{
+    dev->m_faceGroups.insert(4, QJsonObject{{"Id", 4}, {"Name", "Staff"}});
+    // A recorder without analog channels names its channels "IP_CH<n>".
+    dev->m_devType = 6;
+    dev->m_channelNum = 4;
+    dev->m_analogNum = 0;
+    chooseDevice();
+    const QByteArray left = aiscenetest::snapshot(Qt::red, QSize(40, 50));
+    const QByteArray right = aiscenetest::snapshot(Qt::blue, QSize(40, 50));
+    struct Case {
+        const char *what;
+        QJsonObject element;
+        QString group, age, gender, glasses, mask;
+    };
+    const QString unknown = languageText(648);
+    const Case cases[] = {
+        {"no attributes", QJsonObject{{"GrpId", 9}}, "", unknown, unknown, "", ""},
+        {"all attributes",
+         QJsonObject{{"GrpId", 4}, {"fAttrAge", 31}, {"Gender", 1}, {"GlassesType", 0}, {"MouthMask", 2}}, "Staff",
+         "31", languageText(927), languageText(155), languageText(1353)},
+        {"unknown attributes",
+         QJsonObject{{"GrpId", 4}, {"fAttrAge", -1}, {"Gender", -1}, {"GlassesType", -1}, {"MouthMask", -1}}, "Staff",
+         unknown, unknown, unknown, unknown},
+        {"male", QJsonObject{{"Gender", 0}, {"GlassesType", 5}}, "", unknown, languageText(926), languageText(1353), ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QJsonObject e = c.element;
+        e.insert("Type", 0);
+        e.insert("Chn", 1);
+        e.insert("EndTime", 1766102400); // 2025-12-19 00:00:00 UTC
+        e.insert("Image2", QString::fromLatin1(left.toBase64()));
+        e.insert("Image1", QString::fromLatin1(right.toBase64()));
+        board->appealAIScenePic(1, QJsonObject{{"FaceInfo", QJsonArray{e}}});
+        const ydAISceneAttendanceWid *card = newestCard(board->form().m_AIsceneFace);
+        ASSERT_NE(card, nullptr);
+        const ydAISceneAttendanceWid::Form &f = card->form();
+        EXPECT_EQ(f.m_pLabName->text(), c.group);
+        EXPECT_TRUE(f.m_pLabInfo1->text().endsWith(":  " + c.gender)) << f.m_pLabInfo1->text().toStdString();
+        EXPECT_TRUE(f.m_pLabInfo2->text().endsWith(":  " + c.age));
+        EXPECT_TRUE(f.m_pLabInfo3->text().endsWith(":  " + c.mask));
+        EXPECT_TRUE(f.m_pLabInfo4->text().endsWith(":  " + c.glasses));
+        // "IP_CH2": the underscore goes, then "CH" becomes the channel word.
+        EXPECT_EQ(f.m_pLabChannel->text(), "IP " + languageText(1051) + "2");
+        EXPECT_EQ(f.m_pLabDatetime->text(), "12/19/2025 00:00:00");
+        EXPECT_EQ(f.m_pWidPic->firstPicture(), left);
+        EXPECT_EQ(f.m_pWidPic->secondPicture(), right);
+    }
+}
+
+TEST_F(BoardTest, DeviceChoiceConnectsOnlyALoggedInDeviceWithAHub)
+{
+    chooseDevice();
+    reply(countReply(QJsonArray{3}));
+    EXPECT_EQ(counters(*board)[0], "3");
+    EXPECT_EQ(board->form().m_pLabCustomName->currentText(), "lobby");
+    EXPECT_EQ(board->form().m_pLabStatus->text(), languageText(1688));
+
+    // The same device again changes nothing.
+    board->curDeviceChange(dev.get());
+    EXPECT_EQ(counters(*board)[0], "3");
+    EXPECT_EQ(board->category(), 1);
+
+    // A device that is not logged in clears the board and is not listened to;
+    // the first device is not listened to either.
+    DeviceIteminfo offline(false);
+    offline.m_id = 8;
+    offline.m_faceOperate = FaceOperateObj::createForDevice(&offline);
+    board->curDeviceChange(&offline);
+    EXPECT_EQ(counters(*board), QStringList({"0", "0", "0", "0"}));
+    EXPECT_EQ(board->form().m_pLabStatus->text(), languageText(1006));
+    emit offline.SearchAISceneFaceCount(208, countReply(QJsonArray{5}), 0);
+    reply(countReply(QJsonArray{6}));
+    emit dev->m_faceOperate->AISceneShowPic(0, QJsonObject{{"SnapedObjInfo", QJsonArray{QJsonObject{{"Type", 1}}}}});
+    EXPECT_EQ(counters(*board), QStringList({"0", "0", "0", "0"}));
+
+    // No device after no device: the selector says so.
+    board->curDeviceChange(nullptr);
+    board->curDeviceChange(nullptr);
+    EXPECT_EQ(board->form().m_pLabCustomName->currentText(), languageText(1694));
+    EXPECT_EQ(board->form().m_pLabStatus->text(), languageText(1006));
+
+    // A logged-in device without a hub gets nothing connected.
+    DeviceIteminfo noHub(false);
+    noHub.m_loggedIn = true;
+    noHub.m_connStatus = 1;
+    board->curDeviceChange(&noHub);
+    emit noHub.SearchAISceneFaceCount(208, countReply(QJsonArray{5}), 0);
+    EXPECT_EQ(counters(*board)[0], "0");
+}
+
+TEST_F(BoardTest, LogoutMidChainClearsTheBoardAndDropsLateReplies)
+{
+    chooseDevice();
+    reply(countReply(QJsonArray{2}));
+    reply(countReply(QJsonArray{3}));
+    board->appealAIScenePic(0, QJsonObject{{"SnapedObjInfo", QJsonArray{QJsonObject{{"Type", 1}}}}});
+    ASSERT_EQ(counters(*board), QStringList({"2", "4", "0", "0"}));
+
+    dev->m_loggedIn = false;
+    dev->m_connStatus = 2;
+    emit board->form().m_pLabCustomName->setCurDevStatus();
+    EXPECT_EQ(board->form().m_pLabStatus->text(), languageText(1006));
+    EXPECT_EQ(counters(*board), QStringList({"0", "0", "0", "0"}));
+    EXPECT_EQ(board->form().m_AIsceneHuman->count(), 0);
+    EXPECT_TRUE(board->channelList().isEmpty());
+    // The motor-vehicle reply that was still out, and a push, come too late.
+    reply(countReply(QJsonArray{8}));
+    emit dev->m_faceOperate->AISceneShowPic(0, QJsonObject{{"SnapedObjInfo", QJsonArray{QJsonObject{{"Type", 2}}}}});
+    EXPECT_EQ(counters(*board), QStringList({"0", "0", "0", "0"}));
+    EXPECT_EQ(board->form().m_AIsceneVehicle->count(), 0);
+
+    // Back on line the board takes the device up again with a new chain.
+    dev->m_loggedIn = true;
+    dev->m_connStatus = 1;
+    emit board->form().m_pLabCustomName->setCurDevStatus();
+    EXPECT_EQ(board->form().m_pLabStatus->text(), languageText(1688));
+    EXPECT_EQ(board->category(), 0);
+    reply(countReply(QJsonArray{1, 1}));
+    EXPECT_EQ(counters(*board)[0], "2");
+}
+
+TEST_F(BoardTest, ADeletedDeviceLeavesNothingOnShow)
+{
+    chooseDevice();
+    reply(countReply(QJsonArray{3}));
+    board->appealAIScenePic(0, QJsonObject{{"SnapedObjInfo", QJsonArray{QJsonObject{{"Type", 2}}}}});
+    ASSERT_EQ(counters(*board), QStringList({"3", "0", "1", "0"}));
+    dev.reset();
+    EXPECT_EQ(board->currentDevice(), nullptr);
+    EXPECT_EQ(counters(*board), QStringList({"0", "0", "0", "0"}));
+    EXPECT_EQ(board->form().m_AIsceneVehicle->count(), 0);
+    EXPECT_EQ(board->form().m_pLabStatus->text(), languageText(1006));
+    board->curDeviceChange(nullptr);
+    EXPECT_EQ(board->form().m_pLabCustomName->currentText(), languageText(1694));
+}
+
+TEST_F(BoardTest, SceneComesBackFromTheTableAndIsSavedPerDevice)
+{
+    struct Case {
+        const char *what;
+        QString stored; // ChannelIDList of the stored row; null: no row
+        QList<int> channels;
+    };
+    const Case cases[] = {
+        {"stored order", "3-1", {3, 1}},
+        {"a number the device lacks adds nothing", "9-0", {0}},
+        {"no stored scene: all channels", QString(), {0, 1, 2, 3}},
+    };
+    ydAttentdanceSceneTable *table = ydAttentdanceSceneTable::instance();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(execBase("DELETE FROM TAttendanceScene"));
+        if (!c.stored.isNull()) {
+            AttendanceSceneInfo row;
+            row.DeviceID = 7;
+            row.ThemeName = "lobby";
+            row.ChannelIDList = c.stored;
+            row.Type = 2;
+            row.StartTime = "2026-12-01 00:00:00";
+            row.EndTime = "2026-12-18 12:30:00";
+            row.IndexTime = 4;
+            ASSERT_TRUE(table->insertScene(&row));
+        }
+        const QDateTime before = QDateTime::currentDateTime();
+        chooseDevice();
+        QList<int> numbers;
+        for (ydChannelData *ch : board->channelList())
+            numbers << ch->channelIndex();
+        EXPECT_EQ(numbers, c.channels);
+        if (!c.stored.isNull()) {
+            EXPECT_EQ(board->startTime(), QDateTime(QDate(2026, 12, 1), QTime(0, 0)));
+            EXPECT_EQ(board->endTime(), QDateTime(QDate(2026, 12, 18), QTime(12, 30)));
+            EXPECT_EQ(board->spanIndex(), 4);
+        } else {
+            EXPECT_EQ(board->startTime(), QDateTime(before.date(), QTime(0, 0)));
+            EXPECT_GE(board->endTime(), before.addSecs(-1));
+            EXPECT_EQ(board->spanIndex(), 0);
+        }
+        // The video widget gets the channels a second later.
+        EXPECT_TRUE(board->form().widget->selectedChannels().isEmpty());
+        ASSERT_TRUE(yd::test::waitUntil([&] { return board->form().widget->selectedChannels() == board->channelList(); }));
+    }
+
+    // The chooser's choice is stored; a second save updates the same row.
+    board->saveCurChnInfo({chans[2], chans[0]});
+    board->saveCurChnInfo({chans[1]});
+    EXPECT_EQ(scalarBase("SELECT COUNT(*) FROM TAttendanceScene WHERE DeviceID = 7").toInt(), 1);
+    std::unique_ptr<AttendanceSceneInfo> row(table->getScene(7, 2));
+    EXPECT_EQ(row->ChannelIDList, "1");
+    EXPECT_EQ(row->ThemeName, "lobby");
+    EXPECT_EQ(row->GroupIDList, "");
+    EXPECT_EQ(row->StartTime, board->startTime().toString("yyyy-MM-dd hh:mm:ss"));
+    // Another scene type of the device is another row.
+    std::unique_ptr<AttendanceSceneInfo> other(table->getScene(7, 1));
+    EXPECT_EQ(other->ID, 0);
+    EXPECT_TRUE(other->ChannelIDList.isEmpty());
+}
+
+TEST_F(BoardTest, SpanDialogSetsTheSpanSavesItAndStartsANewChain)
+{
+    board = std::make_unique<ydAISceneFace>();
+    board->setSearchDays();
+    EXPECT_EQ(toastText(), languageText(621));
+
+    board->curDeviceChange(dev.get());
+    reply(countReply(QJsonArray{5}));
+    int presetSeen = -2;
+    QDateTime now(QDate(2026, 12, 19), QTime(15, 0));
+    board->setSpanDialogRunner([&](ydAISceneFaceSearch *content) {
+        presetSeen = content->spanIndex();
+        content->setClock([&] { return now; });
+        content->form().m_pComTime->setCurrentIndex(ydAISceneFaceSearch::SpanLastSevenDays);
+        content->saveSearchTime();
+        return 1;
+    });
+    board->setSearchDays();
+    EXPECT_EQ(presetSeen, 0);
+    EXPECT_EQ(board->spanIndex(), int(ydAISceneFaceSearch::SpanLastSevenDays));
+    EXPECT_EQ(board->endTime(), now);
+    EXPECT_EQ(board->startTime(), ydAISceneFaceSearch::spanStart(ydAISceneFaceSearch::SpanLastSevenDays, now));
+    EXPECT_EQ(board->category(), 0);
+    EXPECT_EQ(counters(*board)[0], "0"); // the new span's chain starts from zero
+    std::unique_ptr<AttendanceSceneInfo> row(ydAttentdanceSceneTable::instance()->getScene(7, 2));
+    EXPECT_EQ(row->IndexTime, int(ydAISceneFaceSearch::SpanLastSevenDays));
+
+    // Cancelled: nothing changes; the stored index is preset next time.
+    board->setSpanDialogRunner([&](ydAISceneFaceSearch *content) {
+        presetSeen = content->spanIndex();
+        return 0;
+    });
+    board->setSearchDays();
+    EXPECT_EQ(presetSeen, int(ydAISceneFaceSearch::SpanLastSevenDays));
+    EXPECT_EQ(board->endTime(), now);
+}
+
+TEST_F(BoardTest, SpanDialogRunsModallyInTheLooksFrameAndItsOkTakesTheSpan)
+{
+    struct Case {
+        AISceneLook look;
+        const char *style;
+    };
+    const Case cases[] = {
+        {AISceneLook::Standard,
+         "QLabel{ color:#ffffff} .Dialog_Base{background-color: #2b3741; border:1px solid #0f4cb2;}"},
+        {AISceneLook::WhiteGreen, ".Dialog_Base{background-color: #ffffff; border:1px solid #00b450;}"},
+        {AISceneLook::Tangerine,
+         "QLabel{ color:#ffffff} .Dialog_Base{background-color: #2b3741; border:1px solid #ef5b11;}"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.look));
+        aiscenetest::LookScope scope(c.look);
+        chooseDevice();
+        QString title, style;
+        bool modal = false;
+        QTimer::singleShot(100, [&] {
+            auto *frame = qobject_cast<Dialog_Base *>(QApplication::activeModalWidget());
+            if (!frame)
+                return;
+            title = frame->titleBar()->titleLabel()->text();
+            style = frame->styleSheet();
+            modal = frame->windowModality() == Qt::ApplicationModal;
+            auto *content = qobject_cast<ydAISceneFaceSearch *>(frame->content());
+            content->form().m_pComTime->setCurrentIndex(ydAISceneFaceSearch::SpanThisMonth);
+            QTest::mouseClick(content->form().m_pBtnOK, Qt::LeftButton);
+        });
+        board->setSearchDays();
+        EXPECT_EQ(title, languageText(1224));
+        EXPECT_EQ(style, c.style);
+        EXPECT_TRUE(modal);
+        EXPECT_EQ(board->spanIndex(), int(ydAISceneFaceSearch::SpanThisMonth));
+        EXPECT_EQ(board->startTime(), QDateTime(QDate(QDate::currentDate().year(), QDate::currentDate().month(), 1),
+                                                QTime(0, 0)));
+    }
+}
+
+TEST_F(BoardTest, StartAfterEndSendsNothingAndSaysSo)
+{
+    AttendanceSceneInfo row;
+    row.DeviceID = 7;
+    row.ThemeName = "lobby";
+    row.ChannelIDList = "0";
+    row.Type = 2;
+    row.StartTime = "2026-12-18 00:00:00";
+    row.EndTime = "2026-12-17 00:00:00";
+    ASSERT_TRUE(ydAttentdanceSceneTable::instance()->insertScene(&row));
+    chooseDevice();
+    EXPECT_EQ(toastText(), languageText(1237));
+}
+
+TEST_F(BoardTest, TunnelCountRepliesReachTheBoardThroughTheHubByTheirOwnId)
+{
+    dev->m_portType = 2; // reachable only through the SDK session
+    chooseDevice();
+    auto tunnel = [&](const QString &msgId, const QJsonObject &data) {
+        QJsonObject d = data;
+        d.insert("MsgId", msgId);
+        const QJsonObject reply{{"result", "success"}, {"data", d}};
+        dev->m_faceOperate->routeTunnelReply(QJsonDocument(reply).toJson(QJsonDocument::Compact), dev.get());
+    };
+    const QString first = board->tunnelMsgId();
+    ASSERT_TRUE(first.startsWith(ydAISceneFace::kCountMsgIdPrefix));
+    tunnel(first, {{"Result", 0}, {"Count", QJsonArray{4, 4}}});
+    const QString second = board->tunnelMsgId();
+    EXPECT_NE(second, first);
+    // The first reply again is not the human count.
+    tunnel(first, {{"Result", 0}, {"Count", QJsonArray{7}}});
+    EXPECT_EQ(counters(*board), QStringList({"8", "0", "0", "0"}));
+    tunnel(second, {{"Result", 0}, {"Count", QJsonArray{1}}});
+    EXPECT_EQ(counters(*board), QStringList({"8", "1", "0", "0"}));
+    // A refusal ends the chain (the hub says so); another page's reply is
+    // not the board's.
+    tunnel(board->tunnelMsgId(), {{"Result", 2}, {"Count", QJsonArray{9}}});
+    tunnel("EmapTracking_x_ZEZ", {{"Result", 0}, {"Count", QJsonArray{9}}});
+    EXPECT_EQ(counters(*board), QStringList({"8", "1", "0", "0"}));
+    EXPECT_EQ(board->category(), 2);
+
+    // A chain whose reply never came does not block the next one.
+    board->restoreScene();
+    tunnel(board->tunnelMsgId(), {{"Result", 0}, {"Count", QJsonArray{2}}});
+    EXPECT_EQ(counters(*board), QStringList({"2", "0", "0", "0"}));
+    EXPECT_EQ(board->category(), 1);
+}
+
+TEST_F(BoardTest, ShowSwitchesHideTheirPanelsAndTheVehicleRowsShareTheScrollArea)
+{
+    chooseDevice();
+    board->resize(1400, 900);
+    board->show();
+    const ydAISceneFace::Form &f = board->form();
+    auto click = [](QPushButton *b) { QTest::mouseClick(b, Qt::LeftButton); };
+
+    click(f.m_pBtnFaceShow);
+    EXPECT_FALSE(f.m_AIsceneFace->isVisible());
+    EXPECT_FALSE(f.m_pLabFaceShow->isVisible());
+    EXPECT_TRUE(f.m_pLabPanelLeft->isVisible()); // the human panel is still on
+    click(f.m_pBtnHumanShow);
+    EXPECT_FALSE(f.m_pLabPanelLeft->isVisible());
+    click(f.m_pBtnFaceShow);
+    EXPECT_TRUE(f.m_pLabPanelLeft->isVisible());
+    EXPECT_EQ(board->switchIcons().mid(0, 2),
+              QStringList({"AIScene/vhdappfaceswitch_on", "AIScene/vhdapphumanswitch_off"}));
+
+    click(f.m_pBtnVehicleShow);
+    EXPECT_FALSE(f.m_AIsceneVehicle->isVisible());
+    EXPECT_TRUE(f.scrollArea->isVisible());
+    EXPECT_EQ(f.scrollArea->maximumHeight(), 180);
+    click(f.m_pBtnNoVehicleShow);
+    EXPECT_FALSE(f.scrollArea->isVisible());
+    EXPECT_FALSE(f.widget->panelTopVisible());
+    click(f.m_pBtnNoVehicleShow);
+    EXPECT_TRUE(f.scrollArea->isVisible());
+    EXPECT_TRUE(f.widget->panelTopVisible());
+    EXPECT_EQ(f.scrollArea->maximumHeight(), 180); // one row back: the height stays
+    click(f.m_pBtnVehicleShow);
+    EXPECT_EQ(f.scrollArea->maximumHeight(), 300);
+    EXPECT_EQ(board->switchIcons().mid(2),
+              QStringList({"AIScene/vhdappcarswitch_on", "AIScene/vhdapprideswitch_on"}));
+}
+
+TEST_F(BoardTest, LooksColourTheClockAndTheStatus)
+{
+    struct Case {
+        AISceneLook look;
+        const char *time;
+        const char *week;
+        const char *online;
+        const char *offline;
+    };
+    const Case cases[] = {
+        {AISceneLook::Standard, "font-size: 50px; color:#30a0f8;", "font-size: 25px; color:#30a0f8;",
+         "font-size: 30px; color:#30a0f8;", "font-size: 30px; color:#ff0000;"},
+        {AISceneLook::LightOrange, "font-size: 50px; color:#fa4616;", "font-size: 20px; color:#fa4616;",
+         "font-size: 30px; color:#fa4616", "font-size: 30px; color:#708090"},
+        {AISceneLook::Red, "font-size: 50px; color:#de1f26;", "font-size: 25px; color:#de1f26;",
+         "font-size: 30px; color:#009300", "font-size: 30px; color:#ff0000;"},
+        {AISceneLook::Violet, "font-size: 50px; color:#a52dfb;", "font-size: 25px; color:#a52dfb;",
+         "font-size: 30px; color:#a830fd", "font-size: 30px; color:#ff0000;"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.look));
+        aiscenetest::LookScope scope(c.look);
+        board = std::make_unique<ydAISceneFace>();
+        EXPECT_EQ(board->form().m_pLabTime->styleSheet(), c.time);
+        EXPECT_EQ(board->form().m_pLabWeek->styleSheet(), c.week);
+        EXPECT_EQ(board->form().m_pLabStatus->styleSheet(), c.offline);
+        board->curDeviceChange(dev.get());
+        EXPECT_EQ(board->form().m_pLabStatus->styleSheet(), c.online);
+    }
+    // The clock: date, time and the weekday's text.
+    board->showTime();
+    const QDate today = QDate::currentDate();
+    EXPECT_EQ(board->form().m_pLabDate->text(), today.toString("yyyy-MM-dd"));
+    EXPECT_EQ(board->form().m_pLabWeek->text(), languageText(1553 + today.dayOfWeek() - 1));
+}
+
+} // namespace
