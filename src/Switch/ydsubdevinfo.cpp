@@ -167,12 +167,13 @@ void YdSubDevInfo::startUpgrade(const QString &user, const QString &password, co
     m_fileName = fileName;
     m_fileContent = content;
     m_fileSize = size;
+    // A refused start did not start: it looks like a failure.
     if (m_status == Upgrading) {
-        yd::sw::switchToast(languageText(kTextUpgrading), true);
+        yd::sw::switchToast(languageText(kTextUpgrading), false);
         return;
     }
     if (m_loginPhase) {
-        yd::sw::switchToast(languageText(kTextLoggingIn), true);
+        yd::sw::switchToast(languageText(kTextLoggingIn), false);
         return;
     }
     // The token request announces the file's first 1024 bytes; a shorter

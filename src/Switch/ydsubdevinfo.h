@@ -93,6 +93,8 @@ public:
     qint64 m_kind = 0;
     QString m_version;
     int m_port = 80;
+    int m_secondPort = 80;
+    int m_activation = 2; // 0 not activated, 1 activated, 2 not reported
     int m_switchPort = 0;
     int m_status = Idle;
     int m_progress = 0;

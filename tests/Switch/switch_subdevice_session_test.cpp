@@ -431,3 +431,74 @@ TEST_F(SubDeviceSession, CheckRepliesThatChangeNothing)
 }
 
 } // namespace
+
+namespace {
+
+void postUpgradeReport(YdSubDevInfo &s, const QByteArray &text)
+{
+    QCoreApplication::postEvent(&s, new QDevDataEvent(DevEventType::UpgradeProgress, text.constData(), &s));
+    QCoreApplication::processEvents();
+}
+
+TEST_F(SubDeviceSession, SdkReportsAndLoginTextsMapToTheirCodes)
+{
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    // Each final login text ends the login with its own code.
+    const struct {
+        const char *text;
+        int code;
+    } logins[] = {{"login_failed_or_block", 3}, {"unknown error", 4}, {"user logined", 5},
+                  {"user or password error", 6}, {"user no right", 7}, {"ip filter", 8}, {"max user", 9},
+                  {"http have login", 9}, {"user disabled", 10}, {"force change password", 11},
+                  {"force close brower", 12}, {"forbidden ip", 13}, {"disable media in auto mode", 14},
+                  {"illegal_param", 15}, {"connect fail", 16}, {"first_login_flag", 17}};
+    for (const auto &l : logins) {
+        SCOPED_TRACE(l.text);
+        auto s = session(silent.serverPort());
+        upgrade(*s, subFirmware(2048));
+        ASSERT_TRUE(s->inLoginPhase());
+        postLoginReport(*s, {{"status", "no such state"}});
+        EXPECT_TRUE(s->inLoginPhase()) << "an unknown text changes nothing";
+        postLoginReport(*s, {{"status", l.text}});
+        EXPECT_EQ(s->m_status, l.code);
+        EXPECT_FALSE(s->inLoginPhase());
+        EXPECT_FALSE(s->loginTimer()->isActive());
+    }
+
+    // The SDK upgrade's reports, in a row on one session whose login has
+    // ended: each sets its code, or changes nothing.
+    auto s = session(silent.serverPort());
+    upgrade(*s, subFirmware(2048));
+    postLoginReport(*s, {{"status", "user or password error"}});
+    ASSERT_TRUE(s->hasDevice());
+    const struct {
+        QByteArray report;
+        int status;
+        int progress;
+    } steps[] = {
+        {R"({"status":"percent","percent":0,"channel":0})", 6, 0},
+        {R"({"status":"percent","percent":37,"channel":0})", 19, 37},
+        {R"({"status":"write flash progress"})", 19, 37},
+        {R"({"status":"something new"})", 19, 37},
+        {R"(["status","upgrade ok"])", 19, 37},
+        {"not json", 19, 37},
+        {R"({"status":"version same"})", 27, 0},
+        {R"({"status":"upgrade close"})", 28, 0},
+        {R"({"status":"read file error"})", 23, 0},
+        {R"({"status":"invalid file"})", 26, 0},
+        {R"({"status":"version error"})", 29, 0},
+        {R"({"status":"language error"})", 30, 0},
+        {R"({"status":"user interface"})", 21, 0},
+        {R"({"status":"unknown error"})", 31, 0},
+        {R"({"status":"upgrade ok"})", 18, 100},
+    };
+    for (const auto &st : steps) {
+        SCOPED_TRACE(st.report.constData());
+        postUpgradeReport(*s, st.report);
+        EXPECT_EQ(s->m_status, st.status);
+        EXPECT_EQ(s->m_progress, st.progress);
+    }
+}
+
+} // namespace

@@ -12,6 +12,7 @@
 #include "remote_config_opener.h"
 #include "switchbroadcastrelay.h"
 #include "switchstatusopeners.h"
+#include "ydevupgradewidget.h"
 #include "mainwindow.h"
 #include "ydgraphicsview.h"
 #include "ydnettopology.h"
@@ -96,10 +97,13 @@ void installProgramSwitch()
     h.eventsDialog = runSwitchEvents;
     installTopologyDialogs();
     // The node menu's status dialog and a switch node's details panel.
-    yd::sw::installSwitchStatusDialogs([] {
+    const auto findTopology = [] {
         auto *window = qobject_cast<MainWindow *>(Model_ServiceLocator::mainWindow());
         return window ? qobject_cast<YdNetTopology *>(window->findPage(QStringLiteral("Topology_Management"))) : nullptr;
-    });
+    };
+    yd::sw::installSwitchStatusDialogs(findTopology);
+    // The node menu's upgrade of the devices on a switch's ports.
+    yd::sw::installSwitchUpgradeDialog(findTopology);
     // A new drawing has new switch nodes: the alarm model tells them their
     // switches' alarm and offline states again.
     h.resendSwitchStatus = [] {

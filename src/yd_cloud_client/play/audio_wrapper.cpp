@@ -231,7 +231,8 @@ int audio_wrapper::render(const yd_frame &frame) {
              channels, bits, rate, codec_);
   }
 
-  if (converter_->decode_to_pcm(frame, pcm_out_) != audio_converter::ok) return render_failed;
+  // A FLAC frame decodes to nothing, which is no failure.
+  if (converter_->decode_to_pcm(frame, pcm_out_) == audio_converter::failed) return render_failed;
 
   if (!playback_device_) {
     reset(pcm_out_);

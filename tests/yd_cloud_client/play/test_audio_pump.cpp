@@ -276,6 +276,27 @@ TEST(AudioPumpPlay, FramesThatCannotBePlayedFailWithoutPlaying) {
   }
 }
 
+TEST(AudioPumpPlay, FramesThatDecodeToNothingAreHandledAndPlayNothing) {
+  const struct {
+    const char *name;
+    yd_frame frame;
+  } cases[] = {
+      {"a FLAC frame: nothing to decode is no failure", audio_frame(frame_codec::flac, 8000, 1, g711_codes(480))},
+      {"a payload shorter than its unit", audio_frame(frame_codec::alaw, 8000, 1, g711_codes(100), 480)},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    pump_dir dir;
+    pump_back_end back(dir.dir);
+    audio_wrapper pump;
+    EXPECT_EQ(pump.render(c.frame), audio_wrapper::render_ok);
+    EXPECT_NE(pump.playback_device(), nullptr);
+    EXPECT_EQ(pump.pending_play_bytes(), 0u);
+    pump.stop_devices();
+    EXPECT_TRUE(file_bytes(dir.path("play.pcm")).empty());
+  }
+}
+
 TEST(AudioPumpTalk, HalfDuplexPlaysNothingAndCapturesOnlyOnceAsked) {
   pump_dir dir;
   write_capture_file(dir.path("capture.pcm"), 16000);
