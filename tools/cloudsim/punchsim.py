@@ -36,6 +36,7 @@ PTCP_CTRL, PTCP_RST, PTCP_RETRANS = 0x02, 0x04, 0x40
 PTCP_WINDOW = 61440
 PTCP_MSS = 1200
 PTCP_RTO = 0.3
+PTCP_MAX_XMIT = 15
 
 
 def prefix(t, body):
@@ -189,11 +190,12 @@ class Conversation:
         self.peer_wnd = PTCP_WINDOW
         self.ts_recent = 0
         self.ooo = {}
-        self.unacked = []  # [seq, payload, sent_at]
+        self.unacked = []  # [seq, payload, sent_at, transmissions]
         self.pending = b''
         self.reader = ydframe.ChannelReader()
         self.messages = []  # (type, body) received
         self.reset = False
+        self.gave_up = False
 
     def segment(self, seq, flags, payload=b''):
         return struct.pack('>IIIBBHII', self.conv, seq & 0xFFFFFFFF, self.rcv_nxt & 0xFFFFFFFF, 0, flags,
@@ -241,15 +243,23 @@ class Conversation:
                 return
             chunk = self.pending[:min(PTCP_MSS, room)]
             self.pending = self.pending[len(chunk):]
-            self.unacked.append([self.snd_nxt, chunk, time.monotonic()])
+            self.unacked.append([self.snd_nxt, chunk, time.monotonic(), 1])
             self.out(self.segment(self.snd_nxt, 0, chunk))
             self.snd_nxt = (self.snd_nxt + len(chunk)) & 0xFFFFFFFF
 
     def retransmit(self):
+        # A reset or silent peer gets nothing more: after PTCP_MAX_XMIT
+        # transmissions of one segment the conversation is given up.
+        if self.reset or self.gave_up:
+            return
         t = time.monotonic()
         for u in self.unacked:
             if t - u[2] >= PTCP_RTO:
                 u[2] = t
+                u[3] += 1
+                if u[3] > PTCP_MAX_XMIT:
+                    self.gave_up = True
+                    return
                 self.out(self.segment(u[0], PTCP_RETRANS, u[1]))
 
 
