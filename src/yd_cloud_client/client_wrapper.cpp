@@ -52,12 +52,12 @@ int32_t int_at(const Json::Value &root, const char *key)
     return ydjson::int_or<int32_t>(ydjson::at(root, key), 0);
 }
 
-void read_sizes(const Json::Value &root, stream_param &p)
+void read_sizes(const Json::Value &root, stream_params &p)
 {
-    p.android_surface_width = int_at(root, "android_surface_width");
-    p.android_surface_height = int_at(root, "android_surface_height");
-    p.android_surface_width_second = int_at(root, "android_surface_width_second");
-    p.android_surface_height_second = int_at(root, "android_surface_height_second");
+    p.surface_width = int_at(root, "android_surface_width");
+    p.surface_height = int_at(root, "android_surface_height");
+    p.surface_width_second = int_at(root, "android_surface_width_second");
+    p.surface_height_second = int_at(root, "android_surface_height_second");
 }
 
 // A caller member that carries an int32 in a pointer-size slot.
@@ -99,7 +99,7 @@ cloud_storage_factory set_cloud_storage_factory(cloud_storage_factory f)
     return f;
 }
 
-std::shared_ptr<stream_base> make_stream(io_context &ctx, const stream_param &param, int32_t kind)
+std::shared_ptr<stream_base> make_stream(io_context &ctx, const stream_params &param, int32_t kind)
 {
     stream_factory f;
     {
@@ -148,13 +148,13 @@ int32_t client_impl::start(start_kind kind, void *caller, const yd_cloud_start_p
         return k_err_bad_param;
     const int32_t skind = stream_kind_of(kind);
     void *const *m = block->members;
-    stream_param param;
+    stream_params param;
 
     if (kind == start_kind::sync_playback) {
         // The synchronous playback drives other streams; it reads no JSON and
         // no device.
         param.status_callback = m[1];
-        param.status_user = m[2];
+        param.user = m[2];
         auto stream = make_stream(m_ctx, param, skind);
         return start_private(Json::Value(), k_app_start, stream, nullptr, p2p_device_info(), false);
     }
@@ -183,30 +183,30 @@ int32_t client_impl::start(start_kind kind, void *caller, const yd_cloud_start_p
     switch (kind) {
     case start_kind::preview:
         read_sizes(root, param);
-        param.value_1 = m[0];
+        param.window = m[0];
         param.status_callback = m[1];
-        param.status_user = m[2];
-        param.value_4 = m[3];
-        param.value_5 = member_int(m[4]);
-        param.value_6 = m[5];
-        param.value_7 = m[6];
-        param.value_8 = member_int(m[7]);
+        param.user = m[2];
+        param.second_window = m[3];
+        param.split_percent = member_int(m[4]);
+        param.draw_callback = m[5];
+        param.cover_bitmap = m[6];
+        param.cover_bitmap_size = member_int(m[7]);
         break;
     case start_kind::local_playback:
     case start_kind::remote_playback:
         read_sizes(root, param);
-        param.value_1 = m[0];
+        param.window = m[0];
         param.status_callback = m[1];
-        param.status_user = m[2];
-        param.value_4 = m[3];
-        param.value_5 = member_int(m[4]);
-        param.value_6 = m[5];
+        param.user = m[2];
+        param.second_window = m[3];
+        param.split_percent = member_int(m[4]);
+        param.draw_callback = m[5];
         break;
     default: // downloads and talks
         param.status_callback = m[0];
-        param.status_user = m[1];
-        param.is_by_file = kind == start_kind::download_by_file;
-        param.is_talk_channel = kind == start_kind::talk_to_channel;
+        param.user = m[1];
+        param.by_file = kind == start_kind::download_by_file;
+        param.to_channel = kind == start_kind::talk_to_channel;
         break;
     }
 
@@ -266,15 +266,15 @@ int32_t client_impl::start_playback(const yd_cloud_start_param *block)
     Json::Value root(Json::objectValue);
     if (block->json && !parse_object_text(block->json, &root))
         return k_err_bad_json;
-    stream_param param;
+    stream_params param;
     read_sizes(root, param);
-    param.is_cloud_storage = 1;
+    param.cloud_storage = true;
     void *const *m = block->members;
-    param.value_1 = m[0];
+    param.window = m[0];
     param.status_callback = m[1];
-    param.status_user = m[2];
-    param.value_4 = m[3];
-    param.value_5 = member_int(m[4]);
+    param.user = m[2];
+    param.second_window = m[3];
+    param.split_percent = member_int(m[4]);
     p2p_device_info dev;
     dev.did = m_cloud_id;
     dev.channel = m_cloud_channel;
@@ -298,11 +298,11 @@ int32_t client_impl::start_download(const yd_cloud_start_param *block, bool by_f
     Json::Value root;
     if (!parse_object_text(block->json, &root))
         return k_err_bad_json;
-    stream_param param;
-    param.is_cloud_storage = 1;
-    param.is_by_file = by_file;
+    stream_params param;
+    param.cloud_storage = true;
+    param.by_file = by_file;
     param.status_callback = block->members[0];
-    param.status_user = block->members[1];
+    param.user = block->members[1];
     p2p_device_info dev;
     dev.did = m_cloud_id;
     dev.channel = m_cloud_channel;
@@ -429,7 +429,8 @@ void client_impl::continue_from_shown_second(stream_net_info &rec)
 }
 
 int32_t client_impl::restart_transport(const char *stop_reason, const char *start_reason,
-                                       const std::function<void(stream_net_info &)> &edit, int32_t mode)
+                                       const std::function<void(stream_net_info &)> &edit, int32_t mode,
+                                       int32_t previous_mode)
 {
     std::lock_guard<std::recursive_mutex> op(m_op);
     if (!m_net)
@@ -446,7 +447,7 @@ int32_t client_impl::restart_transport(const char *stop_reason, const char *star
     if (!ready)
         return k_err_no_object;
     if (mode > 0)
-        m_play->set_play_mode(mode);
+        m_play->set_play_mode(mode, previous_mode);
     return m_net->async_start_p2p_tunnel(start_reason);
 }
 
@@ -455,7 +456,7 @@ int32_t client_impl::seek_by_time(const char *time_text)
     std::lock_guard<std::recursive_mutex> op(m_op);
     if (!m_play)
         return k_err_no_stream;
-    if (m_play->sync_play())
+    if (m_play->sync_member())
         return k_err_sync_play;
     // A missing text seeks nowhere: the transport and the cloud request
     // both need one.
@@ -469,7 +470,7 @@ int32_t client_impl::seek_by_time(const char *time_text)
                                      rec.begin_time = text;
                                      m_play->clear_decode_frame();
                                  },
-                                 0);
+                                 0, 0);
     case kind_remote_cs: {
         if (!m_cloud_net)
             return k_err_no_cloud_net;
@@ -492,7 +493,7 @@ int32_t client_impl::switch_stream_type(const char *json_text_in)
         return k_err_bad_json;
     if (!m_play)
         return k_err_no_stream;
-    if (m_play->sync_play() || type.empty())
+    if (m_play->sync_member() || type.empty())
         return k_err_sync_play;
     switch (m_play->kind()) {
     case kind_live:
@@ -502,7 +503,7 @@ int32_t client_impl::switch_stream_type(const char *json_text_in)
                                      rec.stream_type = type;
                                      continue_from_shown_second(rec);
                                  },
-                                 0);
+                                 0, 0);
     case kind_remote_cs:
         return k_err_unsupported;
     default:
@@ -521,7 +522,7 @@ int32_t client_impl::set_play_mode(const char *json_text_in)
         return k_err_bad_param;
     if (!m_play)
         return k_err_no_stream;
-    if (m_play->sync_play())
+    if (m_play->sync_member())
         return k_err_sync_play;
     auto it = m_speed_playback.find(mode);
     if (it != m_speed_playback.end() && it->second == 0)
@@ -537,18 +538,18 @@ int32_t client_impl::set_play_mode(const char *json_text_in)
     switch (m_play->kind()) {
     case kind_remote:
         if (!class_changes)
-            return m_play->set_play_mode(mode);
+            return m_play->set_play_mode(mode, old_mode);
         return restart_transport("stop_by_set_play_mode", "start_by_set_play_mode",
                                  [&](stream_net_info &rec) {
                                      rec.play_mode = mode;
                                      continue_from_shown_second(rec);
                                  },
-                                 mode);
+                                 mode, old_mode);
     case kind_remote_cs: {
         if (!class_changes) {
             if (m_cloud_net)
                 m_cloud_net->set_play_mode(mode);
-            return m_play->set_play_mode(mode);
+            return m_play->set_play_mode(mode, old_mode);
         }
         if (!m_cloud_net)
             return k_err_no_cloud_net;
@@ -561,7 +562,7 @@ int32_t client_impl::set_play_mode(const char *json_text_in)
         return m_cloud_net->start_playback(req, m_play, "start_by_set_play_mode");
     }
     default:
-        return m_play->set_play_mode(mode);
+        return m_play->set_play_mode(mode, old_mode);
     }
 }
 

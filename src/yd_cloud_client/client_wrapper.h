@@ -89,10 +89,11 @@ private:
     void release_stream(std::shared_ptr<stream_base> &s);
     int32_t class_of(int32_t mode, int32_t current) const;
     // Stops the transport, copies and edits its record, and starts a new
-    // transport on the same stream. `mode` > 0: also hand the mode to the
-    // stream once the new record is set.
+    // transport on the same stream. `mode` > 0: also hand the mode (and the
+    // one it replaces) to the stream once the new record is set.
     int32_t restart_transport(const char *stop_reason, const char *start_reason,
-                              const std::function<void(stream_net_info &)> &edit, int32_t mode);
+                              const std::function<void(stream_net_info &)> &edit, int32_t mode,
+                              int32_t previous_mode);
     // The stream's current play time as a begin-time text; empty when none.
     std::string current_time_text();
     // A restarted playback goes on from the second the stream showed last.

@@ -361,7 +361,7 @@ int32_t yd_cloud_get_current_time(yd_cloud_handle h, char *buffer, int32_t lengt
         auto play = f.play();
         if (!play)
             return k_err_no_facade;
-        if (play->sync_play())
+        if (play->sync_member())
             return -18; // driven by its synchronous playback
         return play->get_current_time(buffer, length);
     });
@@ -372,7 +372,7 @@ int64_t yd_cloud_get_current_time_millisecond(yd_cloud_handle h)
     bool known = false;
     auto f = facade_of(h, cell_kind::stream, &known);
     auto play = f ? f->play() : nullptr;
-    if (!play || play->sync_play())
+    if (!play || play->sync_member())
         return 0;
     return play->get_current_time_millisecond();
 }

@@ -29,14 +29,14 @@ using namespace yd_cloud;
 namespace {
 
 struct fake_stream : stream_base {
-    fake_stream(io_context &ctx, const stream_param &p, int32_t kind) : stream_base(ctx, p, kind, "fake_stream") {}
+    fake_stream(io_context &ctx, const stream_params &p, int32_t kind) : stream_base(ctx, kind, "fake_stream", p) {}
     int32_t start(const Json::Value &json, const p2p_device_info &d) override
     {
         started_with = json;
         dev = d;
         had_owner_at_start = owner() != nullptr;
         if (json.isObject() && ydjson::at(json, "sync play").asBool())
-            m_sync_play = 1;
+            set_sync_member(true);
         return start_result;
     }
     int32_t stop(const Json::Value &) override
@@ -44,6 +44,7 @@ struct fake_stream : stream_base {
         ++stops;
         return 0;
     }
+    void input_frame(yd_frame &&) override {}
     void clear_decode_frame() override { calls.push_back("clear"); }
     int64_t get_current_time_millisecond() override { return now_ms; }
     // The stream kinds' own answers: only local playback seeks by itself,
@@ -58,9 +59,10 @@ struct fake_stream : stream_base {
         calls.push_back("type:" + t);
         return kind() <= kind_sync ? -1 : -17;
     }
-    int32_t set_play_mode(int32_t mode) override
+    int32_t set_play_mode(int32_t mode, int32_t previous) override
     {
         calls.push_back("mode:" + std::to_string(mode));
+        previous_modes.push_back(previous);
         return kind() == kind_sync ? -1 : kind() > kind_sync ? -17 : 0;
     }
 
@@ -71,6 +73,7 @@ struct fake_stream : stream_base {
     int stops = 0;
     int64_t now_ms = 0;
     std::vector<std::string> calls;
+    std::vector<int32_t> previous_modes; // beside each mode handed in
 };
 
 struct fake_cloud : cloud_storage_net {
@@ -141,7 +144,7 @@ protected:
         clock::set_instance(std::make_shared<real_clock>());
         set_uninit_grace_ms(2000);
         ASSERT_EQ(client_init(nullptr), 0);
-        set_stream_factory([this](io_context &ctx, const stream_param &p, int32_t kind) {
+        set_stream_factory([this](io_context &ctx, const stream_params &p, int32_t kind) {
             ++made;
             auto s = std::make_shared<fake_stream>(ctx, p, kind);
             s->start_result = next_start_result;
@@ -210,10 +213,11 @@ TEST_F(FacadeTest, EachStartBuildsItsStreamKindTransportAndParameterBlock)
         int32_t kind;
         bool transport;
         int32_t channel; // asked of the registry
-        // Which members land in value_1, status_callback, status_user,
-        // value_4, value_5, value_6, value_7, value_8 (0: not filled).
+        // Which members land in window, status_callback, user,
+        // second_window, split_percent, draw_callback, cover_bitmap,
+        // cover_bitmap_size (0: not filled).
         intptr_t want[8];
-        uint8_t talk_channel, by_file;
+        bool talk_channel, by_file;
         bool sizes;
     } rows[] = {
         {start_kind::preview, R"({"did":"D1","channel":3,"msg_id":"m","android_surface_width":640,)"
@@ -250,17 +254,18 @@ TEST_F(FacadeTest, EachStartBuildsItsStreamKindTransportAndParameterBlock)
             EXPECT_EQ(f->net()->info().kind, r.kind);
             EXPECT_EQ(f->net()->info().channel, r.channel);
         }
-        const stream_param &p = last->param();
-        const void *got[8] = {p.value_1, p.status_callback, p.status_user, p.value_4,
-                              member(p.value_5), p.value_6, p.value_7, member(p.value_8)};
+        const stream_params &p = last->params();
+        const void *got[8] = {p.window, p.status_callback, p.user, p.second_window,
+                              member(p.split_percent), p.draw_callback, p.cover_bitmap,
+                              member(p.cover_bitmap_size)};
         for (int i = 0; i < 8; ++i)
             EXPECT_EQ(got[i], member(r.want[i])) << "field " << i;
-        EXPECT_EQ(p.is_talk_channel, r.talk_channel);
-        EXPECT_EQ(p.is_by_file, r.by_file);
-        EXPECT_EQ(p.is_cloud_storage, 0);
-        EXPECT_EQ(p.android_surface_width, r.sizes ? 640 : 0);
-        EXPECT_EQ(p.android_surface_height_second, r.sizes ? 90 : 0);
-        EXPECT_EQ(p.android_surface_height, 0) << "a missing size is 0";
+        EXPECT_EQ(p.to_channel, r.talk_channel);
+        EXPECT_EQ(p.by_file, r.by_file);
+        EXPECT_FALSE(p.cloud_storage);
+        EXPECT_EQ(p.surface_width, r.sizes ? 640 : 0);
+        EXPECT_EQ(p.surface_height_second, r.sizes ? 90 : 0);
+        EXPECT_EQ(p.surface_height, 0) << "a missing size is 0";
 
         auto stream = last;
         auto net = f->net();
@@ -282,9 +287,9 @@ TEST_F(FacadeTest, SynchronousPlaybackReadsNoJsonAndNoDevice)
     ASSERT_EQ(f->start(start_kind::sync_playback, nullptr, &p), 0);
     EXPECT_EQ(last->kind(), kind_sync);
     EXPECT_TRUE(last->started_with.isNull());
-    EXPECT_EQ(last->param().status_callback, member(2));
-    EXPECT_EQ(last->param().status_user, member(3));
-    EXPECT_EQ(last->param().value_1, nullptr);
+    EXPECT_EQ(last->params().status_callback, member(2));
+    EXPECT_EQ(last->params().user, member(3));
+    EXPECT_EQ(last->params().window, nullptr);
     EXPECT_FALSE(f->net());
     f->stop();
 }
@@ -386,14 +391,23 @@ TEST_F(FacadeTest, CloudStorageHandleRunsSearchesPlaybacksAndDownloads)
 
     yd_cloud_start_param no_cb{"{}", {member(1)}};
     EXPECT_EQ(f->start_playback(&no_cb), -8);
-    yd_cloud_start_param play{R"({"android_surface_width":320})", {member(1), member(2), member(3)}};
+    yd_cloud_start_param play{R"({"android_surface_width":320})",
+                              {member(1), member(2), member(3), member(4), member(5), member(6), member(7), member(8)}};
     ASSERT_EQ(f->start_playback(&play), 0);
     auto stream = last;
     EXPECT_EQ(f->play(), stream);
     EXPECT_EQ(stream->kind(), kind_remote_cs);
-    EXPECT_EQ(stream->param().is_cloud_storage, 1);
-    EXPECT_EQ(stream->param().android_surface_width, 320);
-    EXPECT_EQ(stream->param().status_callback, member(2));
+    EXPECT_TRUE(stream->params().cloud_storage);
+    EXPECT_EQ(stream->params().surface_width, 320);
+    // Windows, status and split come from the caller; a cloud playback has
+    // no draw callback and no cover picture even when the record holds them.
+    const stream_params &cp = stream->params();
+    const void *got[8] = {cp.window, cp.status_callback, cp.user, cp.second_window,
+                          member(cp.split_percent), cp.draw_callback, cp.cover_bitmap,
+                          member(cp.cover_bitmap_size)};
+    const intptr_t want[8] = {1, 2, 3, 4, 5, 0, 0, 0};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(got[i], member(want[i])) << "field " << i;
     EXPECT_EQ(stream->dev.did, "cloud-7");
     EXPECT_EQ(stream->dev.channel, 5);
     EXPECT_EQ(f->speed_playback(), client_impl::default_cloud_speeds());
@@ -410,8 +424,8 @@ TEST_F(FacadeTest, CloudStorageHandleRunsSearchesPlaybacksAndDownloads)
     EXPECT_EQ(f->start_download(&dl_missing, true), -8);
     ASSERT_EQ(f->start_download(&dl, true), 0);
     EXPECT_EQ(f->download()->kind(), kind_download_file);
-    EXPECT_EQ(f->download()->param().is_by_file, 1);
-    EXPECT_EQ(f->download()->param().is_cloud_storage, 1);
+    EXPECT_TRUE(f->download()->params().by_file);
+    EXPECT_TRUE(f->download()->params().cloud_storage);
 
     // A playback the transport refuses takes the installed download with it.
     auto download = std::static_pointer_cast<fake_stream>(f->download());
@@ -589,8 +603,10 @@ TEST_F(FacadeTest, SpeedChangesOfARemotePlaybackRestartOnlyWhenTheClassChanges)
     for (const auto &s : steps) {
         SCOPED_TRACE(s.name);
         last->calls.clear();
+        last->previous_modes.clear();
         last->now_ms = 1704110400000;
         auto net = f->net();
+        const int32_t mode_before = f->play_mode();
         const std::string json = std::string(R"({"operation type":")") + s.name + "\"}";
         EXPECT_EQ(f->set_play_mode(json.c_str()), s.want);
         EXPECT_EQ(f->net() != net, s.restart);
@@ -605,6 +621,9 @@ TEST_F(FacadeTest, SpeedChangesOfARemotePlaybackRestartOnlyWhenTheClassChanges)
             EXPECT_EQ(f->net()->info().begin_time, local_second(last->now_ms));
         } else
             EXPECT_EQ(last->calls, std::vector<std::string>{"mode:" + std::to_string(mode)});
+        // The stream hears which mode the new one replaces.
+        if (s.want == 0)
+            EXPECT_EQ(last->previous_modes, std::vector<int32_t>{mode_before});
     }
     f->stop();
 }

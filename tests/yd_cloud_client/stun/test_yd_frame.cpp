@@ -196,7 +196,7 @@ void on_status(const char *json, void *user)
 
 class probe_stream : public stream_base {
 public:
-    probe_stream(io_context &ctx, const stream_param &p) : stream_base(ctx, p, kind_live, "stream_live") {}
+    probe_stream(io_context &ctx, const stream_params &p) : stream_base(ctx, kind_live, "stream_live", p) {}
     int32_t start(const Json::Value &, const p2p_device_info &) override
     {
         set_running(true);
@@ -207,6 +207,7 @@ public:
         set_running(false);
         return 0;
     }
+    void input_frame(yd_frame &&) override {}
 };
 
 struct loop {
@@ -251,9 +252,9 @@ TEST(PlayStatus, OneCompactLineWithTheMembersTheCodeAndPercentCall)
     };
     io_context ctx;
     status_rec rec;
-    stream_param p;
+    stream_params p;
     p.status_callback = reinterpret_cast<void *>(&on_status);
-    p.status_user = &rec;
+    p.user = &rec;
     auto s = std::make_shared<probe_stream>(ctx, p);
     s->start({}, {});
     for (const auto &r : rows)
@@ -270,17 +271,17 @@ TEST(PlayStatus, NothingIsSentWhileStoppedOrWithoutACallback)
 {
     io_context ctx;
     status_rec rec;
-    stream_param with_cb;
+    stream_params with_cb;
     with_cb.status_callback = reinterpret_cast<void *>(&on_status);
-    with_cb.status_user = &rec;
+    with_cb.user = &rec;
     auto never_started = std::make_shared<probe_stream>(ctx, with_cb);
     never_started->notify_play_status("success", -1, 0);
     auto stopped = std::make_shared<probe_stream>(ctx, with_cb);
     stopped->start({}, {});
     stopped->stop({});
     stopped->notify_play_status("success", -1, 0);
-    stream_param no_cb;
-    no_cb.status_user = &rec;
+    stream_params no_cb;
+    no_cb.user = &rec;
     auto silent = std::make_shared<probe_stream>(ctx, no_cb);
     silent->start({}, {});
     silent->notify_play_status("success", -1, 0);
@@ -291,9 +292,9 @@ TEST(PlayStatus, NetStatusIsPostedToTheStreamLoopAndNamed)
 {
     loop l;
     status_rec rec;
-    stream_param p;
+    stream_params p;
     p.status_callback = reinterpret_cast<void *>(&on_status);
-    p.status_user = &rec;
+    p.user = &rec;
     auto s = std::make_shared<probe_stream>(l.ctx, p);
     s->start({}, {});
     for (int32_t st : {1, 4, 2, 0, 3, -1})
@@ -309,7 +310,7 @@ TEST(PlayStatus, NetStatusIsPostedToTheStreamLoopAndNamed)
 TEST(PlayStatus, NetStatusOfAStreamNotHeldSharedIsRefused)
 {
     io_context ctx;
-    stream_param p;
+    stream_params p;
     probe_stream s(ctx, p);
     EXPECT_THROW(s.notify_net_status(1), std::bad_weak_ptr);
 }
