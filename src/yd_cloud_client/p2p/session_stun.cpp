@@ -177,27 +177,6 @@ int32_t session_stun::send_probe(const p2p_batch_addr &addr, int32_t kind, uint3
     return 0;
 }
 
-// Channels on the punched path are opened by the channel layer, which
-// builds on this session's pseudo-TCP multiplexer.
-int32_t session_stun::start_channel(const std::string &msg, const p2p_task &task, const std::string &)
-{
-    YDC_ERROR(net, "[{}] <start_channel>, msg:{}, conn_id:{}, but_no_channel_layer", m_log_prefix, msg,
-              task.conn_id);
-    return -1;
-}
-
-void session_stun::stop_channel(const std::string &, uint32_t) {}
-void session_stun::stop_cache_msg(uint32_t) {}
-void session_stun::request_more_packet(uint32_t) {}
-bool session_stun::channel_open(uint32_t) const
-{
-    return false;
-}
-int32_t session_stun::send_talk(uint32_t, buffer &)
-{
-    return -1;
-}
-
 void session_stun::after_return_foreground()
 {
     if (!m_success)
@@ -707,7 +686,10 @@ int32_t session_stun::select_this_stun(const udp::endpoint &sender, const char *
     summary["send_keepalive"] = Json::UInt(now);
     m_log_enabled = true;
     std::weak_ptr<session_stun> weak = self<session_stun>();
-    const uint16_t mtu = uint16_t(std::min<uint32_t>(m_config ? m_config->mtu_size : 1400, 0xFFFF));
+    // Settings without "mtu_size" read 0, which would leave every
+    // conversation without room for one byte: the default stands in.
+    const uint32_t mtu_setting = m_config && m_config->mtu_size != 0 ? m_config->mtu_size : 1400;
+    const uint16_t mtu = uint16_t(std::min<uint32_t>(mtu_setting, 0xFFFF));
     try {
         m_ptcp = std::make_shared<yd_ptcp::ptcp_io>(m_ctx, mtu, [weak](uint32_t conv, yd_ptcp::ptcp_state st) {
             if (auto me = weak.lock())
@@ -759,18 +741,19 @@ int session_stun::handle_net_status(int status)
     if (status == status_close) {
         m_success = false;
         // A closed session lets go of its timers (and of itself) at once.
-        m_syn_timer.cancel();
-        m_verify_timer.cancel();
+        // Every conversation is closed before the multiplexer stops; the
+        // streams' last frames go to the manager with the close.
+        auto resume = stop_channels();
         if (m_ptcp) {
             m_ptcp->stop();
             m_ptcp.reset();
         }
-        report_close();
+        report_close(std::move(resume));
     }
     return 0;
 }
 
-void session_stun::report_close()
+void session_stun::report_close(std::optional<last_frame_map> resume)
 {
     if (m_close_reported)
         return;
@@ -778,10 +761,10 @@ void session_stun::report_close()
     // Posted: the manager may be the one stopping this session.
     std::weak_ptr<session_stun_mng_impl> weak = m_mng;
     auto me = self<session_stun>();
-    m_ctx.post_fn([weak, me] {
+    m_ctx.post_fn([weak, me, resume] {
         try {
             if (auto mng = weak.lock())
-                mng->notify_stun_status(pm_fail, me.get(), me->m_chosen_kind, std::nullopt);
+                mng->notify_stun_status(pm_fail, me.get(), me->m_chosen_kind, resume);
         } catch (const std::exception &e) {
             YDC_ERROR(net, "[{}] <report_close>, exception:{}", me->m_log_prefix, e.what());
         }
@@ -801,12 +784,6 @@ void session_stun::ptcp_send_cb_type_fun(hl::shared_buffer &segment, std::functi
     }
     if (done)
         m_ctx.post_fn([done] { done(true); });
-}
-
-void session_stun::ptcp_notify_cb_type_fun(uint32_t conv, yd_ptcp::ptcp_state state, bool)
-{
-    YDC_INFO(net, "[{}] <ptcp_notify>, conv:{}, state:{}", m_log_prefix, conv,
-             yd_ptcp::ptcp_state_print_name(uint8_t(state)));
 }
 
 } // namespace yd_cloud

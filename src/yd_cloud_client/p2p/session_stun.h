@@ -8,7 +8,9 @@
 // manager, which keeps it as the winner or refuses it (then it stops).
 // Everything runs on the manager's io context.
 
+#include <atomic>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -19,10 +21,38 @@
 #include "client_net_udp.h"
 #include "clock.h"
 #include "ptcp.h"
+#include "session_p2p_channel.h"
 #include "session_stun_mng.h"
 #include "stun_msg.h"
 
 namespace yd_cloud {
+
+// One stream carried on the punched path: one pseudo-TCP conversation and
+// the channel messages exchanged with the device on it.
+struct stun_channel : session_p2p_util {
+    uint32_t conn_id = 0;
+    uint32_t conv_id = 0;
+    bool is_switching = false;
+    bool change_ack = false;
+    bool first_msg_sent = false;
+    std::string business_error;
+    bool readable = false, writable = false;
+    std::deque<buffer> send_queue;
+    buffer current;            // the buffer last handed to the conversation
+    bool current_done = true;  // ... and taken whole
+    buffer recv;               // read and not yet cut into messages
+    std::deque<buffer> switch_cache;
+    std::string tag;
+};
+
+// Conversation numbers count up from 1 across every session of the library.
+uint32_t next_conv_id();
+
+// The stream object a channel feeds, from the shared reference a stream's
+// task carries. The media layer installs it; without it channels run and
+// their frames go nowhere.
+using channel_stream_resolver = std::function<std::shared_ptr<channel_stream>(const std::shared_ptr<void> &)>;
+void set_channel_stream_resolver(channel_stream_resolver r);
 
 class session_stun : public client_net_udp, public stun_session {
 public:
@@ -86,6 +116,18 @@ public:
     uint32_t socket_id() { return uint32_t(native_socket()); }
     const std::shared_ptr<yd_ptcp::ptcp_io> &ptcp_io() const { return m_ptcp; }
 
+    // Channels (the stream's binding given directly; the manager's call
+    // builds it from the task).
+    int32_t start_channel(const std::string &msg, const stream_binding &binding,
+                          const std::optional<std::string> &switch_uuid);
+    int32_t close_channel(const std::string &msg, uint32_t conn_id);
+    int32_t ptcp_send(stun_channel &ch, buffer &&buf);
+    const std::map<uint32_t, stun_channel> &channels() const { return m_channels; }
+    const std::map<uint32_t, uint32_t> &conversations() const { return m_conversations; }
+    const last_frame_map &resume_map() const { return m_resume; }
+    uint32_t frame_counter() const { return m_frame_counter; }
+    bool business_timers() const { return m_business; }
+
 protected:
     int packer(buffer &buf) override;
     int packer_heart_beat(buffer &buf, uint32_t recv_idle_ms, uint32_t elapsed_ms) override;
@@ -114,7 +156,18 @@ private:
     int server_index(const udp::endpoint &sender);
     void ptcp_send_cb_type_fun(hl::shared_buffer &segment, std::function<void(bool)> done);
     void ptcp_notify_cb_type_fun(uint32_t conv, yd_ptcp::ptcp_state state, bool bound);
-    void report_close();
+    void report_close(std::optional<last_frame_map> resume = std::nullopt);
+
+    // Channel steps.
+    void on_opened(stun_channel &ch);
+    int32_t ptcp_send_app_data(stun_channel &ch, bool restart);
+    int32_t ptcp_get_app_data(stun_channel &ch);
+    int32_t notify_ptcp_data(stun_channel &ch);
+    int32_t dispatch_msg(const uint8_t *msg, size_t size, stun_channel &ch);
+    int32_t notify_ptcp_status(uint32_t conn_id, uint32_t conv, void *handle, int32_t kind, const std::string &msg);
+    void fail_from_self(stun_channel &ch);
+    std::optional<last_frame_map> stop_channels();
+    stun_channel *channel_of_conv(uint32_t conv);
 
     bool m_is_fd0;
     bool m_is_easy;
@@ -135,6 +188,12 @@ private:
         bool verify = false, ok = false, candidate = false;
     };
     std::map<std::string, report_flags> m_report_flags;
+
+    std::map<uint32_t, uint32_t> m_conversations; // conv id -> conn id
+    std::map<uint32_t, stun_channel> m_channels;  // conn id -> channel
+    last_frame_map m_resume;
+    uint32_t m_frame_counter = 0;
+    bool m_business = false;
 };
 
 } // namespace yd_cloud

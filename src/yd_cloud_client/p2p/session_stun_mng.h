@@ -159,6 +159,10 @@ public:
     // Called by the sessions on the manager's io context.
     int32_t notify_stun_status(int32_t status, stun_session *session, int32_t kind,
                                const std::optional<last_frame_map> &last_frames);
+    // A channel event of one stream on the punched path (kinds 1 success,
+    // 2 fail, 3 all end, 4 business error, 5 change ack).
+    int32_t notify_channel_status(const std::string &msg, int32_t kind, void *stream_handle, uint32_t conn_id,
+                                  uint32_t conv, const std::optional<resume_info> &resume);
     int32_t notify_start_batch_port();
     int32_t notify_start_batch_fd();
     int32_t notify_stop_batch();

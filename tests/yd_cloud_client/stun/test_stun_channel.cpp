@@ -1,0 +1,470 @@
+// The channels of a punched path: pseudo-TCP conversations to the simulated
+// device on loopback, the channel messages on them and what the stream and
+// the task manager hear.
+
+#include <thread>
+
+#include "session_stun.h"
+#include "stream_net.h"
+#include "stun_mng_fixture.h"
+
+using namespace yd_cloud;
+using namespace ydc_test;
+
+namespace {
+
+using bytes = std::vector<uint8_t>;
+
+bytes channel_hex_bytes(const QString &hex)
+{
+    const QByteArray b = QByteArray::fromHex(hex.toLatin1());
+    return bytes(b.begin(), b.end());
+}
+
+QJsonObject json_of(const bytes &b)
+{
+    return QJsonDocument::fromJson(QByteArray(reinterpret_cast<const char *>(b.data()), int(b.size()))).object();
+}
+
+// The stream object a channel feeds: what arrived, in order.
+struct recording_stream : channel_stream {
+    explicit recording_stream(io_context &c) : ctx(c) {}
+    io_context &stream_ctx() override { return ctx; }
+    void push_frame(const yd_frame &f) override
+    {
+        std::lock_guard<std::mutex> l(m);
+        events.push_back({f.type, f.empty() ? bytes() : bytes(f.data(), f.data() + f.size)});
+    }
+    void notify_play_status(const std::string &text, int32_t, int32_t code) override
+    {
+        std::lock_guard<std::mutex> l(m);
+        play.push_back({text, code});
+    }
+    std::vector<std::pair<int32_t, bytes>> media()
+    {
+        std::lock_guard<std::mutex> l(m);
+        std::vector<std::pair<int32_t, bytes>> out;
+        for (const auto &e : events)
+            if (e.first == frame_event_kind::media)
+                out.push_back(e);
+        return out;
+    }
+    std::vector<int32_t> kinds()
+    {
+        std::lock_guard<std::mutex> l(m);
+        std::vector<int32_t> out;
+        for (const auto &e : events)
+            out.push_back(e.first);
+        return out;
+    }
+    std::vector<std::pair<std::string, int32_t>> plays()
+    {
+        std::lock_guard<std::mutex> l(m);
+        return play;
+    }
+
+    io_context &ctx;
+    std::mutex m;
+    std::vector<std::pair<int32_t, bytes>> events;
+    std::vector<std::pair<std::string, int32_t>> play;
+};
+
+// 40 bytes of stream key: AES key and the first half of the IV.
+const std::string k_key = "0123456789abcdef0123456789abcdefIVHEAD01";
+
+QString key_hex()
+{
+    return QString::fromLatin1(QByteArray(k_key.data(), int(k_key.size())).toHex());
+}
+
+// A media frame item of the device's plan; the clear payload starts with a
+// start code so that the frame is taken as a video frame.
+const QString k_tail = "aabbccdd00112233445566778899aabbccddeeff0102030405060708";
+
+// Larger than a segment and than the receive buffer's first growth.
+const QString k_big = QString("0123456789abcdef").repeated(700);
+
+QJsonObject frame_item(const char *mark, int no, qint64 stamp, const QString &tail = k_tail)
+{
+    return QJsonObject{{"frame", QJsonObject{{"mark", mark},
+                                             {"codec", 1},
+                                             {"no", no},
+                                             {"stamp", stamp},
+                                             {"payload_hex", "00000001" + tail},
+                                             {"key_hex", key_hex()}}}};
+}
+
+QJsonObject msg_item(int type, const QJsonObject &json = {})
+{
+    return QJsonObject{{"msg", type}, {"json", json}};
+}
+
+class StunChannelTest : public StunMngTest {
+protected:
+    void SetUp() override
+    {
+        StunMngTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        site = sim.command("punch_site").value("site").toObject();
+        const QJsonArray servers = site.value("servers").toArray();
+        const QString settings =
+            QStringLiteral(R"({"server_list":[{"ip":"127.0.0.1","port":%1},{"ip":"127.0.0.1","port":%2}],)"
+                           R"("retransmit":[50],"create_time":5000,"pair_timeout":3000,"heartbeat_time":1000,)"
+                           R"("client_heartbeat_timeout":20000,"work_heartbeat_timeout":30000,"uuid":"att-9",)"
+                           R"("random":99,"report_log":false,"socket_number":2,"times_per_ip":4})")
+                .arg(servers[0].toInt())
+                .arg(servers[1].toInt());
+        const QString cand =
+            QStringLiteral(R"({"candidate":[{"ip":"127.0.0.1","port":%1}]})").arg(site.value("device").toInt());
+        site_cmd({{"device_mode", "echo"}, {"server_answer", true}, {"channel_plan", QJsonObject{}}});
+        set_punch({{"ok", settings}, {"ok", cand}});
+        m = make_stun(false, true, true);
+        m->start("test");
+        ASSERT_TRUE(advance_until([&] { return statuses.size() > 0; }, 5000));
+        ASSERT_EQ(statuses.all()[0].status, pm_success) << statuses.all()[0].msg;
+        on_loop(m, [&] { w = dynamic_cast<session_stun *>(m->winner()); });
+        ASSERT_TRUE(w);
+        stream = std::make_shared<recording_stream>(p2p_pool().at(0));
+    }
+
+    QJsonObject site_cmd(const QJsonObject &args = {}) { return sim.command("punch_site", args); }
+
+    // The device's view of one conversation.
+    QJsonObject device_conv(uint32_t conv) { return site_cmd().value("channels").toObject().value(QString::number(conv)).toObject(); }
+    std::vector<std::pair<int, bytes>> device_messages(uint32_t conv)
+    {
+        std::vector<std::pair<int, bytes>> out;
+        for (const auto &v : device_conv(conv).value("messages").toArray())
+            out.push_back({v.toObject().value("type").toInt(), channel_hex_bytes(v.toObject().value("hex").toString())});
+        return out;
+    }
+
+    template <class F> bool advance_until(F done, uint64_t budget_ms)
+    {
+        uint64_t spent = 0;
+        return yd::test::waitUntil(
+            [&] {
+                if (done())
+                    return true;
+                if (spent < budget_ms) {
+                    clk->advance(10);
+                    spent += 10;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                }
+                return done();
+            },
+            30000);
+    }
+
+    // A stream transport with its parameters (live by default).
+    std::shared_ptr<stream_net> make_net(int32_t kind = 1, const std::string &unique_id = "live_1")
+    {
+        auto net = std::make_shared<stream_net>(p2p_pool().at(0), nullptr, kind);
+        stream_net_info r = net->info();
+        r.did = k_did;
+        r.uid = "U-1";
+        r.stream_key = k_key;
+        r.stream_encryption = {1};
+        r.msg_id = "m-1";
+        r.channel = 1;
+        r.stream_type = "main";
+        r.begin_time = "2026-12-19 10:00:00";
+        r.end_time = "2026-12-19 11:00:00";
+        r.kind = kind;
+        r.unique_id = unique_id;
+        EXPECT_EQ(net->set_stream_net_info(r), 0);
+        nets.push_back(net);
+        return net;
+    }
+
+    // Opens a channel on the winner; its conversation id (0 on failure).
+    uint32_t open(uint32_t conn_id, const std::shared_ptr<stream_net> &net,
+                  const std::optional<std::string> &switch_uuid = std::nullopt, int32_t *ret = nullptr)
+    {
+        uint32_t conv = 0;
+        on_loop(m, [&] {
+            stream_binding b{net.get(), conn_id, net, stream};
+            const int32_t r = w->start_channel("test", b, switch_uuid);
+            if (ret)
+                *ret = r;
+            auto it = w->channels().find(conn_id);
+            if (r == 0 && it != w->channels().end())
+                conv = it->second.conv_id;
+        });
+        return conv;
+    }
+
+    std::vector<port_map_status> channel_statuses(uint32_t conn_id)
+    {
+        std::vector<port_map_status> out;
+        for (const auto &s : statuses.all())
+            if (s.conn_id == conn_id)
+                out.push_back(s);
+        return out;
+    }
+
+    bool has_channel(uint32_t conn_id)
+    {
+        bool r = false;
+        on_loop(m, [&] { r = w->channels().count(conn_id) != 0; });
+        return r;
+    }
+
+    QJsonObject site;
+    std::shared_ptr<session_stun_mng_impl> m;
+    session_stun *w = nullptr;
+    std::shared_ptr<recording_stream> stream;
+    std::vector<std::shared_ptr<stream_net>> nets;
+};
+
+} // namespace
+
+TEST_F(StunChannelTest, ALiveStreamSendsItsRequestAndReceivesDecryptedFramesAndPacketEnds)
+{
+    // A bad frame between two good ones is dropped and the stream goes on.
+    site_cmd({{"channel_plan",
+               QJsonObject{{"1", QJsonArray{frame_item("J", 1, 1000000), msg_item(9, {{"not", "a frame"}}),
+                                             frame_item("P", 2, 1040000, "0102"), msg_item(4)}},
+                           {"3", QJsonArray{frame_item("P", 3, 1080000, k_big), msg_item(4)}}}}});
+    auto net = make_net();
+    const uint32_t conv = open(7, net);
+    ASSERT_NE(conv, 0u);
+    ASSERT_TRUE(advance_until([&] { return stream->kinds().size() >= 4; }, 3000));
+
+    const auto opened = channel_statuses(7);
+    ASSERT_FALSE(opened.empty());
+    EXPECT_EQ(opened[0].status, pm_success);
+    EXPECT_EQ(opened[0].ptcp, conv);
+    EXPECT_EQ(opened[0].net, net.get());
+
+    // The device read the business request first.
+    const auto got = device_messages(conv);
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got[0].first, 1);
+    const QJsonObject req = json_of(got[0].second);
+    EXPECT_EQ(req.value("msg").toString(), "preview");
+    EXPECT_EQ(req.value("uid").toString(), "U-1");
+    EXPECT_EQ(req.value("msg_id").toString(), "m-1");
+    EXPECT_EQ(req.value("stream_type").toString(), "main");
+
+    // First-frame notice, the two good frames (the key frame decrypted),
+    // then the packet end.
+    EXPECT_EQ(stream->kinds(), (std::vector<int32_t>{frame_event_kind::first_data, frame_event_kind::media,
+                                                     frame_event_kind::media, frame_event_kind::batch_done}));
+    const auto media = stream->media();
+    ASSERT_EQ(media.size(), 2u);
+    EXPECT_EQ(media[0].second[4], 'I');
+    EXPECT_EQ(bytes(media[0].second.begin() + 40, media[0].second.end()), channel_hex_bytes("00000001" + k_tail));
+    EXPECT_EQ(bytes(media[1].second.begin() + 40, media[1].second.end()), (bytes{0, 0, 0, 1, 1, 2}));
+    EXPECT_TRUE(has_channel(7));
+    on_loop(m, [&] {
+        EXPECT_EQ(w->frame_counter(), 0u) << "reset by the packet end";
+        EXPECT_TRUE(w->business_timers());
+        EXPECT_TRUE(w->channels().at(7).first_msg_sent);
+    });
+
+    // More frames on request.
+    on_loop(m, [&] { w->request_more_packet(7); });
+    // This frame spans several segments and reads: it arrives whole.
+    ASSERT_TRUE(advance_until([&] { return stream->media().size() == 3; }, 3000));
+    const bytes big = stream->media()[2].second;
+    EXPECT_EQ(bytes(big.begin() + 40, big.end()), channel_hex_bytes("00000001" + k_big));
+    const auto after = device_messages(conv);
+    ASSERT_GE(after.size(), 2u);
+    EXPECT_EQ(after[1].first, 3);
+    EXPECT_EQ(json_of(after[1].second), (QJsonObject{{"need_frame_num", 200}}));
+
+    // A talk frame goes out encrypted as a type 9 message; the caller's
+    // bytes are free as soon as the call returns.
+    bytes talk(40 + 32, 0x5a);
+    const bytes head = {'Y', 'D', 'F', 'm', 'A', 0, 0, 0, 42, 0, 0, 0, 32, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 0};
+    std::copy(head.begin(), head.end(), talk.begin());
+    const bytes clear = talk;
+    m->send_talk_data(talk.data(), talk.size(), 7);
+    std::fill(talk.begin(), talk.end(), 0);
+    ASSERT_TRUE(advance_until([&] { return device_messages(conv).size() >= 3; }, 3000));
+    const bytes sent = device_messages(conv)[2].second;
+    EXPECT_EQ(device_messages(conv)[2].first, 9);
+    ASSERT_EQ(sent.size(), clear.size());
+    EXPECT_EQ(sent[4], 'B');
+    EXPECT_EQ(sent[8], 42);
+    EXPECT_TRUE(std::equal(clear.begin() + 8, clear.begin() + 40, sent.begin() + 8)) << "the header stays clear";
+    EXPECT_NE(bytes(sent.begin() + 40, sent.end()), bytes(clear.begin() + 40, clear.end())) << "the payload is not";
+}
+
+TEST_F(StunChannelTest, ConversationIdsCountUpAndAConnIdInUseIsRefused)
+{
+    auto net = make_net();
+    const uint32_t a = open(1, net);
+    const uint32_t b = open(2, make_net(1, "live_2"));
+    ASSERT_NE(a, 0u);
+    EXPECT_EQ(b, a + 1);
+    int32_t ret = 0;
+    EXPECT_EQ(open(1, make_net(1, "live_3"), std::nullopt, &ret), 0u);
+    EXPECT_EQ(ret, -1);
+    on_loop(m, [&] {
+        EXPECT_EQ(w->channels().at(1).conv_id, a) << "the present channel stays";
+        EXPECT_EQ(w->conversations().size(), 2u);
+        EXPECT_EQ(w->ptcp_io()->size(), 2u);
+    });
+
+    // The manager's stop of one stream closes its conversation alone, and
+    // reports nothing for it.
+    ASSERT_TRUE(advance_until([&] { return device_messages(b).size() == 1; }, 2000));
+    m->stop("bye", 2);
+    EXPECT_TRUE(advance_until([&] { return device_conv(b).value("reset").toBool(); }, 2000));
+    EXPECT_FALSE(has_channel(2));
+    EXPECT_TRUE(has_channel(1));
+    EXPECT_EQ(channel_statuses(2).size(), 1u) << "only its opening";
+
+    // An empty segment from the peer is taken; it is a sign of life.
+    on_loop(m, [&] {
+        const bytes empty = {154, 0, 0, 0, 0};
+        bool arrived = false;
+        EXPECT_EQ(w->unpacker_udp_msg(empty.data(), empty.size(), w->remote_endpoint(), arrived), 0);
+        EXPECT_TRUE(arrived);
+    });
+
+    // A session that has not paired opens nothing.
+    auto idle = std::make_shared<session_stun>(p2p_pool().at(0), k_did, std::weak_ptr<session_stun_mng_impl>(), 0,
+                                               true, false);
+    on_loop(m, [&] {
+        stream_binding bind{net.get(), 9, net, stream};
+        EXPECT_EQ(idle->start_channel("test", bind, std::nullopt), -1);
+    });
+}
+
+TEST_F(StunChannelTest, MessagesThatEndAChannelReportTheirKindAndCloseTheConversation)
+{
+    struct row {
+        const char *name;
+        QJsonObject item;
+        int32_t kind;
+        std::string play; // the business error text the stream is told, if any
+    };
+    const std::vector<row> rows = {
+        {"device resets", QJsonObject{{"reset", true}}, pm_fail, ""},
+        {"unknown type", msg_item(77), pm_fail, ""},
+        {"too long", QJsonObject{{"raw_hex", "09ffffff01"}}, pm_fail, ""},
+        {"business error", msg_item(10, {{"ret", "no_record"}}), pm_business_error, "no_record"},
+        {"business error not json", QJsonObject{{"msg", 10}, {"hex", "6e6f74206a736f6e"}}, pm_business_error, "empty"},
+    };
+    uint32_t conn_id = 20;
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        ++conn_id;
+        stream = std::make_shared<recording_stream>(p2p_pool().at(0));
+        site_cmd({{"channel_plan", QJsonObject{{"1", QJsonArray{frame_item("I", 1, 1000000), r.item}}}}});
+        const uint32_t conv = open(conn_id, make_net());
+        ASSERT_NE(conv, 0u);
+        ASSERT_TRUE(advance_until([&] { return channel_statuses(conn_id).size() >= 2; }, 3000));
+        const auto st = channel_statuses(conn_id);
+        EXPECT_EQ(st[0].status, pm_success);
+        EXPECT_EQ(st[1].status, r.kind) << st[1].msg;
+        EXPECT_EQ(st[1].ptcp, conv);
+        // The frame that came first is the stream's place to resume from.
+        ASSERT_TRUE(st[1].last_frame_info.has_value());
+        EXPECT_EQ(st[1].last_frame_info->last_video_frame_no, 1u);
+        EXPECT_EQ(st[1].last_frame_info->last_key_frame_time, 1000000u);
+        EXPECT_FALSE(has_channel(conn_id));
+        // The device sees its conversation reset.
+        ASSERT_TRUE(advance_until([&] { return device_conv(conv).value("reset").toBool(); }, 2000));
+        if (!r.play.empty()) {
+            ASSERT_TRUE(yd::test::waitUntil([&] { return !stream->plays().empty(); }));
+            EXPECT_EQ(stream->plays().back(), std::make_pair(r.play, int32_t(4)));
+        }
+    }
+    // The last channel gone, the session is back on its idle timers.
+    on_loop(m, [&] { EXPECT_FALSE(w->business_timers()); });
+}
+
+TEST_F(StunChannelTest, ASwitchingChannelCachesTheDevicesMessagesUntilItIsToldToStop)
+{
+    site_cmd({{"channel_plan",
+               QJsonObject{{"12", QJsonArray{frame_item("I", 5, 2000000), frame_item("P", 6, 2040000, "06"),
+                                              msg_item(14), msg_item(14), msg_item(4)}}}}});
+    auto net = make_net();
+    const uint32_t conv = open(3, net, std::string("relay-7"));
+    ASSERT_NE(conv, 0u);
+    ASSERT_TRUE(advance_until([&] { return channel_statuses(3).size() >= 2; }, 3000));
+    const auto st = channel_statuses(3);
+    EXPECT_EQ(st[1].status, pm_change_ack);
+    const auto got = device_messages(conv);
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got[0].first, 12);
+    EXPECT_EQ(json_of(got[0].second), (QJsonObject{{"uuid", "relay-7"}}));
+    // Let everything arrive: a second ack only warns, the frames wait.
+    for (int i = 0; i < 30; ++i) {
+        clk->advance(10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(channel_statuses(3).size(), 2u);
+    EXPECT_TRUE(stream->kinds().empty());
+    on_loop(m, [&] { EXPECT_EQ(w->channels().at(3).switch_cache.size(), 3u); });
+
+    on_loop(m, [&] { w->stop_cache_msg(3); });
+    ASSERT_TRUE(yd::test::waitUntil([&] { return stream->kinds().size() == 4; }));
+    const auto media = stream->media();
+    ASSERT_EQ(media.size(), 2u);
+    EXPECT_EQ(media[0].second[8], 5);
+    EXPECT_EQ(media[1].second[8], 6);
+    EXPECT_EQ(stream->kinds().back(), frame_event_kind::batch_done);
+    on_loop(m, [&] {
+        EXPECT_FALSE(w->channels().at(3).is_switching);
+        EXPECT_TRUE(w->channels().at(3).switch_cache.empty());
+    });
+}
+
+TEST_F(StunChannelTest, ClosingTheSessionReportsTheResumePointOfEveryStreamThatHadFrames)
+{
+    site_cmd({{"channel_plan", QJsonObject{{"2", QJsonArray{frame_item("I", 9, 3000000), msg_item(5)}},
+                                           {"1", QJsonArray{}}}}});
+    auto playback = make_net(3, "playback_1");
+    const uint32_t a = open(4, playback);
+    const uint32_t b = open(5, make_net());
+    ASSERT_NE(a, 0u);
+    ASSERT_NE(b, 0u);
+    // The playback ends with a total file end: reported and given to the stream.
+    ASSERT_TRUE(advance_until([&] { return channel_statuses(4).size() >= 2; }, 3000));
+    EXPECT_EQ(channel_statuses(4)[1].status, pm_all_end);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !stream->kinds().empty() && stream->kinds().back() == frame_event_kind::end_of_data; }));
+    ASSERT_TRUE(advance_until([&] { return device_messages(b).size() == 1; }, 2000));
+
+    const size_t before = statuses.size();
+    on_loop(m, [&] { w->stop("test close", 0); });
+    ASSERT_TRUE(advance_until([&] { return statuses.size() > before; }, 2000));
+    const auto last = statuses.all().back();
+    EXPECT_EQ(last.status, pm_fail);
+    EXPECT_EQ(last.conn_id, 0u);
+    ASSERT_TRUE(last.last_frame_infos.has_value()) << last.msg;
+    ASSERT_EQ(last.last_frame_infos->count(4), 1u) << "the stream that had frames";
+    EXPECT_EQ(last.last_frame_infos->at(4).second.last_video_frame_no, 9u);
+    EXPECT_EQ(last.last_frame_infos->count(5), 0u) << "no frames, nothing to resume from";
+}
+
+TEST_F(StunChannelTest, TheManagersBusinessStartOpensAChannelForTheTasksStream)
+{
+    // The task carries the stream as an opaque reference; the media layer's
+    // resolver turns it into the object the channel feeds.
+    auto opaque = std::make_shared<int>(0);
+    set_channel_stream_resolver([this, opaque](const std::shared_ptr<void> &ref) -> std::shared_ptr<channel_stream> {
+        return ref == opaque ? stream : nullptr;
+    });
+    site_cmd({{"channel_plan", QJsonObject{{"1", QJsonArray{frame_item("I", 1, 1000000)}}}}});
+    auto net = make_net();
+    p2p_task t;
+    t.did = k_did;
+    t.net = net.get();
+    t.conn_id = 11;
+    t.net_ref = net;
+    t.stream_ref = opaque;
+    m->start_business("biz", t, "");
+    const bool got = advance_until([&] { return stream->media().size() == 1; }, 3000);
+    set_channel_stream_resolver(nullptr);
+    ASSERT_TRUE(got);
+    const auto st = channel_statuses(11);
+    ASSERT_FALSE(st.empty());
+    EXPECT_EQ(st[0].status, pm_success);
+    EXPECT_EQ(st[0].net, net.get());
+}
