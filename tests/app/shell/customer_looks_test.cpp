@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -101,19 +102,21 @@ TEST(CustomerLooks, StartUpGivesTheBoardsAndSwitchPagesTheRecordLooks)
             c.set(record);
         applyCustomerLooks(record);
 
+        // Compared as plain text, so that a failure prints the styles.
+        const auto text = [](const QString &style) { return style.toStdString(); };
         ydAIsceneAttendancedata tile(nullptr, QStringLiteral("Group"));
-        EXPECT_EQ(tile.swatchLabel()->styleSheet(), QLatin1String(c.tileText));
+        EXPECT_EQ(text(tile.swatchLabel()->styleSheet()), c.tileText);
         VHDVideoWidget board;
-        EXPECT_EQ(board.channelButton()->styleSheet(), QLatin1String(c.buttons));
-        EXPECT_EQ(VHDVideoWidget::chooserStyle(), QLatin1String(c.chooser));
+        EXPECT_EQ(text(board.channelButton()->styleSheet()), c.buttons);
+        EXPECT_EQ(text(VHDVideoWidget::chooserStyle()), c.chooser);
 
         ydRemoteSwitchSettingSysMain system;
-        EXPECT_EQ(sectionLineStyle(system), lineStyle(c.accent));
-        EXPECT_EQ(system.progressBar()->styleSheet(), QLatin1String(c.bar));
+        EXPECT_EQ(text(sectionLineStyle(system)), text(lineStyle(c.accent)));
+        EXPECT_EQ(text(system.progressBar()->styleSheet()), c.bar);
         ydRemoteSwitchSettingAdvancedConfig advanced;
         // The advanced page draws the pages' teal a shade apart.
-        EXPECT_EQ(advanced.separator()->styleSheet(),
-                  lineStyle(qstrcmp(c.accent, "#23a4a4") == 0 ? "#23a3a4" : c.accent));
+        EXPECT_EQ(text(advanced.separator()->styleSheet()),
+                  text(lineStyle(qstrcmp(c.accent, "#23a4a4") == 0 ? "#23a3a4" : c.accent)));
     }
     sceneLookFlags() = ydSceneLookFlags();
     yd::sw::switchStyleFlags() = yd::sw::SwitchStyleFlags();
