@@ -150,6 +150,31 @@ public:
     bool brandMainStream = false;
     // The password-recovery page does not offer the super-code way.
     bool hideSuperCodeRecovery = false;
+    // The customer looks of the AI scene boards, cards and tiles; each widget
+    // tests them in its own order and the first set one picks its colours.
+    // Start-up hands them to the boards (applyCustomerLooks of the shell).
+    bool lightOrangeLook = false;   // accent #fa4616, light buttons #f0f0f0
+    bool whiteGreenLook = false;    // accent #00b450, white backgrounds
+    bool goldLook = false;          // #D3A166
+    bool orangeLook = false;        // #f05a24
+    bool maroonLook = false;        // #932900
+    bool graphiteLook = false;      // texts #dddddd on #282828
+    bool amberLook = false;         // #D2AF1F, panels #414143
+    bool redLook = false;           // #de1f26
+    bool violetLook = false;        // #a52dfb
+    bool tangerineLook = false;     // #f36c21
+    bool tealLook = false;          // #23a3a4, #1e6467
+    bool navyLook = false;          // #1F439A
+    bool slateLook = false;         // buttons #42545D
+    bool greyLook = false;          // panels rgb(126,126,126) and (73,73,73)
+    // The five styles of the PoE switch pages, tested in this order for the
+    // accent colour of their section lines; the third is the dark style,
+    // which also darkens the progress bars.
+    bool switchGraphiteStyle = false;   // #16272f
+    bool switchTanStyle = false;        // #c99580
+    bool switchDarkStyle = false;       // #dddddd
+    bool switchLilacStyle = false;      // #8f32d2
+    bool switchTealStyle = false;       // #23a4a4
     QString customerId;
     QString productVersion;
     QString languageCode;

@@ -15,6 +15,7 @@
 #include "recoverpswinitpage.h"
 
 #include "comm_texts.h"
+#include "customer_looks.h"
 #include "csingleapp.h"
 #include "databasewrap.h"
 #include "dbhooks.h"
@@ -590,6 +591,7 @@ int runProgram(int argc, char **argv)
 
     startSettings(QCoreApplication::applicationFilePath());
     Model_Settings *record = Model_Settings::instance();
+    applyCustomerLooks(*record);
     if (createUserIniIfMissing(programDir + "/default.ini", record->backupDir()) != 0)
         return -1;
     if (!yd::services::loadInstallationKeys(QFileInfo(Model_Settings::userIniPath()).absolutePath()))
