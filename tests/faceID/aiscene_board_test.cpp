@@ -375,15 +375,21 @@ TEST_F(BoardTest, SceneComesBackFromTheTableAndIsSavedPerDevice)
         ASSERT_TRUE(yd::test::waitUntil([&] { return board->form().widget->selectedChannels() == board->channelList(); }));
     }
 
-    // The chooser's choice is stored; a second save updates the same row.
-    board->saveCurChnInfo({chans[2], chans[0]});
-    board->saveCurChnInfo({chans[1]});
-    EXPECT_EQ(scalarBase("SELECT COUNT(*) FROM TAttendanceScene WHERE DeviceID = 7").toInt(), 1);
-    std::unique_ptr<AttendanceSceneInfo> row(table->getScene(7, 2));
-    EXPECT_EQ(row->ChannelIDList, "1");
-    EXPECT_EQ(row->ThemeName, "lobby");
-    EXPECT_EQ(row->GroupIDList, "");
-    EXPECT_EQ(row->StartTime, board->startTime().toString("yyyy-MM-dd hh:mm:ss"));
+    // The chooser's choice is stored; a second save updates the same row,
+    // also for a device without a name, so the newest choice comes back.
+    for (const QString name : {QStringLiteral("lobby"), QString()}) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(execBase("DELETE FROM TAttendanceScene"));
+        dev->m_name = name;
+        board->saveCurChnInfo({chans[2], chans[0]});
+        board->saveCurChnInfo({chans[1]});
+        EXPECT_EQ(scalarBase("SELECT COUNT(*) FROM TAttendanceScene WHERE DeviceID = 7").toInt(), 1);
+        std::unique_ptr<AttendanceSceneInfo> row(table->getScene(7, 2));
+        EXPECT_EQ(row->ChannelIDList, "1");
+        EXPECT_EQ(row->ThemeName, name);
+        EXPECT_EQ(row->GroupIDList, "");
+        EXPECT_EQ(row->StartTime, board->startTime().toString("yyyy-MM-dd hh:mm:ss"));
+    }
     // Another scene type of the device is another row.
     std::unique_ptr<AttendanceSceneInfo> other(table->getScene(7, 1));
     EXPECT_EQ(other->ID, 0);

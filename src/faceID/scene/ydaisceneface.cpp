@@ -733,7 +733,10 @@ void ydAISceneFace::saveScene()
     row.IndexTime = m_spanIndex;
     ydAttentdanceSceneTable *table = ydAttentdanceSceneTable::instance();
     std::unique_ptr<AttendanceSceneInfo> old(table->getScene(dev->m_id, kSceneType));
-    if (!old->ThemeName.isEmpty()) {
+    // The stored row is found by its id: a device without a name has an
+    // empty theme name, and a new row per save would never come back (the
+    // read takes the first row).
+    if (old->ID > 0) {
         row.ID = old->ID;
         table->updateScene(&row);
     } else {
