@@ -6,6 +6,7 @@
 
 #include "dialog_base.h"
 #include "faceoperateobj.h"
+#include "httpobj.h"
 #include "vhdvideowidget.h"
 #include "ydaisceneattendancepic.h"
 #include "ydaisceneattendancewid.h"
@@ -24,7 +25,12 @@
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
+#include <QHostAddress>
+#include <QNetworkAccessManager>
+#include <QTcpServer>
+#include <QTcpSocket>
 
+#include <functional>
 #include <memory>
 
 using namespace boardtest;
@@ -369,15 +375,21 @@ TEST_F(BoardTest, SceneComesBackFromTheTableAndIsSavedPerDevice)
         ASSERT_TRUE(yd::test::waitUntil([&] { return board->form().widget->selectedChannels() == board->channelList(); }));
     }
 
-    // The chooser's choice is stored; a second save updates the same row.
-    board->saveCurChnInfo({chans[2], chans[0]});
-    board->saveCurChnInfo({chans[1]});
-    EXPECT_EQ(scalarBase("SELECT COUNT(*) FROM TAttendanceScene WHERE DeviceID = 7").toInt(), 1);
-    std::unique_ptr<AttendanceSceneInfo> row(table->getScene(7, 2));
-    EXPECT_EQ(row->ChannelIDList, "1");
-    EXPECT_EQ(row->ThemeName, "lobby");
-    EXPECT_EQ(row->GroupIDList, "");
-    EXPECT_EQ(row->StartTime, board->startTime().toString("yyyy-MM-dd hh:mm:ss"));
+    // The chooser's choice is stored; a second save updates the same row,
+    // also for a device without a name, so the newest choice comes back.
+    for (const QString name : {QStringLiteral("lobby"), QString()}) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(execBase("DELETE FROM TAttendanceScene"));
+        dev->m_name = name;
+        board->saveCurChnInfo({chans[2], chans[0]});
+        board->saveCurChnInfo({chans[1]});
+        EXPECT_EQ(scalarBase("SELECT COUNT(*) FROM TAttendanceScene WHERE DeviceID = 7").toInt(), 1);
+        std::unique_ptr<AttendanceSceneInfo> row(table->getScene(7, 2));
+        EXPECT_EQ(row->ChannelIDList, "1");
+        EXPECT_EQ(row->ThemeName, name);
+        EXPECT_EQ(row->GroupIDList, "");
+        EXPECT_EQ(row->StartTime, board->startTime().toString("yyyy-MM-dd hh:mm:ss"));
+    }
     // Another scene type of the device is another row.
     std::unique_ptr<AttendanceSceneInfo> other(table->getScene(7, 1));
     EXPECT_EQ(other->ID, 0);
@@ -507,6 +519,110 @@ TEST_F(BoardTest, TunnelCountRepliesReachTheBoardThroughTheHubByTheirOwnId)
     tunnel(board->tunnelMsgId(), {{"Result", 0}, {"Count", QJsonArray{2}}});
     EXPECT_EQ(counters(*board), QStringList({"2", "0", "0", "0"}));
     EXPECT_EQ(board->category(), 1);
+}
+
+// A web server that holds every request until the test answers it, so that
+// replies can come in the order a slow recorder sends them.
+class HoldingServer : public QObject {
+public:
+    HoldingServer()
+    {
+        server.listen(QHostAddress::LocalHost);
+        connect(&server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *s = server.nextPendingConnection())
+                connect(s, &QTcpSocket::readyRead, this, [this, s] { take(s); });
+        });
+    }
+    quint16 port() const { return server.serverPort(); }
+    int received() const { return requests.size(); }
+    // Answers request `i` (0-based, in order of arrival) with `body`.
+    void answer(int i, const QJsonObject &body)
+    {
+        QTcpSocket *s = requests.value(i);
+        if (!s || s->state() != QAbstractSocket::ConnectedState)
+            return;
+        const QByteArray json = QJsonDocument(body).toJson(QJsonDocument::Compact);
+        s->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
+                 + QByteArray::number(json.size()) + "\r\n\r\n" + json);
+        s->flush();
+    }
+
+private:
+    void take(QTcpSocket *s)
+    {
+        QByteArray &buf = pending[s];
+        buf += s->readAll();
+        for (;;) {
+            const int end = buf.indexOf("\r\n\r\n");
+            if (end < 0)
+                return;
+            int length = 0;
+            for (const QByteArray &line : buf.left(end).split('\n'))
+                if (line.toLower().startsWith("content-length:"))
+                    length = line.mid(15).trimmed().toInt();
+            if (buf.size() < end + 4 + length)
+                return;
+            buf.remove(0, end + 4 + length);
+            requests << s;
+        }
+    }
+    QTcpServer server;
+    QHash<QTcpSocket *, QByteArray> pending;
+    QList<QTcpSocket *> requests;
+};
+
+TEST_F(BoardTest, ACountReplyOfAChainLeftBehindIsNotTakenForTheNewOne)
+{
+    // The ways the board leaves its device and comes back to it while the
+    // first face count is still out.
+    const struct {
+        const char *what;
+        std::function<void(ydAISceneFace &, DeviceIteminfo &)> leaveAndReturn;
+    } cases[] = {
+        {"another choice and back",
+         [](ydAISceneFace &b, DeviceIteminfo &d) {
+             b.curDeviceChange(nullptr);
+             b.curDeviceChange(&d);
+         }},
+        {"logout and login",
+         [](ydAISceneFace &b, DeviceIteminfo &d) {
+             d.m_loggedIn = false;
+             d.m_connStatus = 2;
+             emit b.form().m_pLabCustomName->setCurDevStatus();
+             d.m_loggedIn = true;
+             d.m_connStatus = 1;
+             emit b.form().m_pLabCustomName->setCurDevStatus();
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        HoldingServer recorder;
+        ASSERT_NE(recorder.port(), 0);
+        // The manager goes with the client, after the client's own clean-up.
+        auto *nam = new QNetworkAccessManager;
+        dev->m_address = "127.0.0.1";
+        dev->m_webPort = recorder.port();
+        dev->m_portType = 0;
+        delete dev->m_httpObj;
+        dev->m_httpObj = new httpObj(dev.get(), dev.get(), nam);
+        nam->setParent(dev->m_httpObj);
+        QObject::connect(dev->m_httpObj, &httpObj::HttpResp, dev.get(), &DeviceIteminfo::recHttpResp);
+        chooseDevice();
+        ASSERT_TRUE(yd::test::waitUntil([&] { return recorder.received() == 1; }));
+        c.leaveAndReturn(*board, *dev);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return recorder.received() == 2; }));
+        // The recorder answers both, the old one first.
+        recorder.answer(0, countReply(QJsonArray{7}));
+        QTest::qWait(200);
+        recorder.answer(1, countReply(QJsonArray{4}));
+        ASSERT_TRUE(yd::test::waitUntil([&] { return recorder.received() == 3; }));
+        QTest::qWait(200);
+        // The new chain's face count is shown as faces, and nothing as humans.
+        EXPECT_EQ(counters(*board), QStringList({"4", "0", "0", "0"}));
+        EXPECT_EQ(board->category(), ydAISceneFace::Human);
+        EXPECT_EQ(recorder.received(), 3);
+        board.reset();
+    }
 }
 
 TEST_F(BoardTest, ShowSwitchesHideTheirPanelsAndTheVehicleRowsShareTheScrollArea)

@@ -169,6 +169,15 @@ bool refused(const QJsonObject &reply)
     return code.isDouble() && code.toDouble() != 0;
 }
 
+// Count requests still out on a device the board leaves: their replies
+// would come back on the same index as the next chain's and be taken for
+// its answers.
+void abandonCounts(DeviceIteminfo *dev)
+{
+    if (dev && dev->m_httpObj)
+        dev->m_httpObj->abortRequests(ydAISceneFace::kCountIndex);
+}
+
 QIcon boardIcon(const QString &name) { return QIcon(imagePath(name)); }
 
 // The pictures of the four show switches, on and off.
@@ -642,6 +651,7 @@ void ydAISceneFace::curDeviceChange(DeviceIteminfo *dev)
         if (m_device)
             disconnect(m_device, &QObject::destroyed, this, &ydAISceneFace::deviceGone);
         m_awaitingLogin = false;
+        abandonCounts(m_device);
         m_device = dev;
         if (dev)
             connect(dev, &QObject::destroyed, this, &ydAISceneFace::deviceGone);
@@ -723,7 +733,10 @@ void ydAISceneFace::saveScene()
     row.IndexTime = m_spanIndex;
     ydAttentdanceSceneTable *table = ydAttentdanceSceneTable::instance();
     std::unique_ptr<AttendanceSceneInfo> old(table->getScene(dev->m_id, kSceneType));
-    if (!old->ThemeName.isEmpty()) {
+    // The stored row is found by its id: a device without a name has an
+    // empty theme name, and a new row per save would never come back (the
+    // read takes the first row).
+    if (old->ID > 0) {
         row.ID = old->ID;
         table->updateScene(&row);
     } else {
@@ -786,6 +799,7 @@ void ydAISceneFace::setCurDeviceStatus()
         // The login went: what the board shows of it is no longer true, and
         // replies still out must not fill it again.
         disconnectDevice();
+        abandonCounts(dev);
         clearBoard();
         m_awaitingLogin = true;
     } else if (online && m_awaitingLogin && dev->m_faceOperate) {
