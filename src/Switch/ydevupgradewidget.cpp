@@ -159,8 +159,10 @@ void YdDevUpgradeWidget::buildForm()
 
 QString YdDevUpgradeWidget::normalisedAddress(const QString &address)
 {
+    // \z, not $: "$" also matches before a closing line end, and a text
+    // with one is no address.
     static const QRegularExpression ipv4(QStringLiteral(
-        "^\\b(?:(?:25[0-5]|2[0-4][0-9]|[01]?[0-9][0-9]?)\\.){3}(?:25[0-5]|2[0-4][0-9]|[01]?[0-9][0-9]?)\\b$"));
+        "\\A\\b(?:(?:25[0-5]|2[0-4][0-9]|[01]?[0-9][0-9]?)\\.){3}(?:25[0-5]|2[0-4][0-9]|[01]?[0-9][0-9]?)\\b\\z"));
     if (!ipv4.match(address).hasMatch())
         return address;
     QStringList parts = address.split(QLatin1Char('.'));

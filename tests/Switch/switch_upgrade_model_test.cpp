@@ -252,6 +252,8 @@ TEST(UpgradeAddress, ZeroPaddedAddressesAreWrittenPlain)
         {"1.2.3", "1.2.3"},
         {"1.2.3.4.5", "1.2.3.4.5"},
         {" 1.2.3.4", " 1.2.3.4"},
+        // The whole text must be the address: a line end after it is text.
+        {"192.168.001.010\n", "192.168.001.010\n"},
         {"AB12CD34EF", "AB12CD34EF"},
         {"", ""},
     };
