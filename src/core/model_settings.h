@@ -150,6 +150,10 @@ public:
     bool brandMainStream = false;
     // The password-recovery page does not offer the super-code way.
     bool hideSuperCodeRecovery = false;
+    // The devices' face alarm reports reach the AI hub's live intake.
+    bool faceAlarmReportFlag = true;
+    // Face and plate alarms of the live AI intake also go to the live alarm list.
+    bool aiAlarmForwardFlag = false;
     QString customerId;
     QString productVersion;
     QString languageCode;
