@@ -3,13 +3,25 @@
 // scene pictures the device's own hub, and the build's flags decide
 // whether reports are taken and whether alarms go on to the alarm list.
 
+#include "databasewrap.h"
+#include "dbrecords.h"
 #include "deviceiteminfo.h"
 #include "devicerecordenv.h"
 #include "faceoperateobj.h"
 #include "model_servicelocator.h"
 #include "model_settings.h"
 #include "program_alarms.h"
+#include "program_device_models.h"
 #include "shell_fixture.h"
+#include "ydchannelalarmconfig.h"
+#include "ydchanneldata.h"
+#include "ydequipmentmodel.h"
+#include "ydequipmenttable.h"
+#include "ydtreemodel.h"
+
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
 
 #include <QJsonArray>
 #include <QSignalSpy>
@@ -91,6 +103,107 @@ TEST_F(FaceAlarmWiring, ReportsAndSnapshotsOfARecordReachTheProgramsHub)
         arrays << o.value("alarmType").toString();
     EXPECT_EQ(arrays, (QStringList{"FaceInfo", "SnapedObjInfo", "PlateInfo"}));
     EXPECT_EQ(scene.size(), 1) << "the snapshot arrays show no scene picture";
+}
+
+// A listed recorder with two channels, as the device page stores one.
+quint64 addRecorder()
+{
+    YdEquipmentTable::NewDeviceMap entries;
+    auto *dev = new YdDeviceRecord;
+    dev->Name = QStringLiteral("Dock");
+    dev->Address = QStringLiteral("127.0.0.1");
+    dev->Port = 1;
+    dev->ChannelNum = 2;
+    auto *group = new YdGroupRecord;
+    group->Name = dev->Name;
+    group->parentID = 1;
+    group->GroupType = 1;
+    QList<YdChannelRecord *> channels;
+    for (int c = 0; c < 2; ++c) {
+        auto *ch = new YdChannelRecord;
+        ch->Name = QStringLiteral("Dock CH%1").arg(c + 1);
+        ch->NO = quint64(c);
+        channels << ch;
+    }
+    entries.insert(0, {dev, group, channels});
+    YdEquipmentTable().addDevices(&entries, nullptr);
+    DataBaseWrap::instance(QStringLiteral("base"))->sendSql({});
+    const quint64 id = quint64(dev->ID);
+    delete dev;
+    delete group;
+    qDeleteAll(channels);
+    return id;
+}
+
+QList<QPair<int, qint64>> alarmLogRows()
+{
+    QList<QPair<int, qint64>> rows;
+    DataBaseWrap::instance("Alarm")->sendSql([&](ydDataBase *db) {
+        QSqlQuery q(db->database());
+        if (!q.exec("SELECT LogType, GroupChannelID FROM TAlarmLog ORDER BY ID"))
+            qWarning() << "alarm log query" << q.lastError().text();
+        else
+            while (q.next())
+                rows.append({q.value(0).toInt(), q.value(1).toLongLong()});
+    });
+    return rows;
+}
+
+// The channel's alarm linkage decides, and the accepted alarms of a linked
+// channel become rows of the alarm log in one batch.
+TEST_F(FaceAlarmWiring, LinkedChannelsLogTheirAcceptedAlarmsInTheAlarmDatabase)
+{
+    const QString alarmDb = dir.file("Alarm.db");
+    ASSERT_TRUE(QFile::copy(yd::test::binDir() + "/sqldatabase/Alarm.db", alarmDb));
+    QFile::setPermissions(alarmDb, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    DataBaseWrap::instance("Alarm")->open(alarmDb);
+    const quint64 id = addRecorder();
+    ASSERT_GT(id, 0u);
+    ProgramDeviceModels models;
+    Model_ServiceLocator::installDeviceModels(&models);
+    YdChannelAlarmConfig *config = nullptr;
+    {
+        Model_ServiceLocator inner;
+        inner.createModels();
+        ydTreeModel *tree = Model_ServiceLocator::treeModel();
+        ASSERT_NE(tree, nullptr);
+        Model_ServiceLocator::startLoading(&inner);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return !tree->buildPending(); }, 10000));
+        DeviceIteminfo *record = Model_ServiceLocator::equipmentModel()->findDevice(id);
+        ASSERT_NE(record, nullptr);
+        ydChannelData *second = nullptr;
+        for (ydChannelData *c : tree->channelsOfDeviceAll(id))
+            if (c && c->channelIndex() == 1)
+                second = c;
+        ASSERT_NE(second, nullptr);
+        // Channel 2 captures faces at all times, not plates; channel 1 has
+        // no linkage at all.
+        config = new YdChannelAlarmConfig(second->id(), true);
+        config->fillDefaults();
+        config->TriggerCapture.set(35);
+        config->TriggerCapture.set(34, false);
+        config->ScheduleID[35] = kScheduleAlways;
+        channelAlarmConfigMap().insert(ChannelConfigKey(second->id(), true), config);
+
+        FaceOperateObj *hub = Model_ServiceLocator::faceOperateObj();
+        const QByteArray report = R"({"FaceInfo": [{"SnapId": 1, "Chn": 1}, {"SnapId": 2, "Chn": 0}],
+                                      "PlateInfo": [{"SnapId": 3, "Chn": 1}]})";
+        yd::shell::programRecordEnv()->faceAlarmPush(report, R"({"report type": 1})", record);
+        QList<int> snaps;
+        for (const QJsonObject &o : drain(hub))
+            snaps << o.value("SnapId").toInt();
+        EXPECT_EQ(snaps, (QList<int>{1, 2})) << "the plate is not captured on channel 2";
+        EXPECT_EQ(hub->pendingLogRowCount(), 1) << "only the linked channel logs";
+        hub->addAIAlarmLog();
+        // The alarm connection writes its batches every 5 s.
+        ASSERT_TRUE(yd::test::waitUntil([] { return alarmLogRows().size() == 1; }, 15000));
+        EXPECT_EQ(alarmLogRows()[0].first, 59) << "the face alarm's log type";
+        EXPECT_EQ(alarmLogRows()[0].second, qint64(second->id()));
+        channelAlarmConfigMap().remove(ChannelConfigKey(second->id(), true));
+    }
+    delete config;
+    Model_ServiceLocator::installDeviceModels(nullptr);
+    DataBaseWrap::release("Alarm");
 }
 
 } // namespace
