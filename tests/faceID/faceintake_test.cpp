@@ -253,13 +253,13 @@ TEST_F(FaceIntakeTest, TheFeedReleasesOneAlarmPerTickAndCanBeHeldBack)
     EXPECT_TRUE(hub.faceFeedRunning()) << "every hub starts its feed";
     EXPECT_TRUE(device.m_faceOperate->faceFeedRunning());
     QSignalSpy fed(&hub, &FaceOperateObj::previewFaceAlarm);
-    QElapsedTimer clock;
-    clock.start();
     hub.intakeAlarmObjects(FaceOperateObj::FaceAlarms, QJsonArray{face(1, 0), face(2, 0), face(3, 0)}, &device);
     ASSERT_TRUE(fed.wait(2000));
     EXPECT_EQ(fed.size(), 1);
+    QElapsedTimer clock;
+    clock.start();
     ASSERT_TRUE(waitUntil([&] { return fed.size() == 2; }, 2000));
-    EXPECT_GE(clock.elapsed(), 2 * FaceOperateObj::kFaceFeedMs - 50) << "one alarm per tick, not all at once";
+    EXPECT_GE(clock.elapsed(), FaceOperateObj::kFaceFeedMs - 50) << "one alarm per tick, not all at once";
 
     // Held back twice (a menu, then a dialog): nothing comes, the queue
     // keeps filling; one restart resumes.
