@@ -135,7 +135,7 @@ void DeviceIteminfo::customEvent(QEvent *e)
     case 1033: {
         auto *d = static_cast<QDevDataEvent *>(e);
         if (DeviceRecordEnv::config().aiAlarmPush)
-            DeviceRecordEnv::instance()->faceAlarmPush(d->payload(), d->name, d->user);
+            DeviceRecordEnv::instance()->faceAlarmPush(d->payload(), d->name, this);
         break;
     }
     case 1034:

@@ -175,6 +175,10 @@ public:
     bool switchDarkStyle = false;       // #dddddd
     bool switchLilacStyle = false;      // #8f32d2
     bool switchTealStyle = false;       // #23a4a4
+    // The devices' face alarm reports reach the AI hub's live intake.
+    bool faceAlarmReportFlag = true;
+    // Face and plate alarms of the live AI intake also go to the live alarm list.
+    bool aiAlarmForwardFlag = false;
     QString customerId;
     QString productVersion;
     QString languageCode;

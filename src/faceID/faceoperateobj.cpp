@@ -60,6 +60,12 @@ FaceGroupHooks &FaceGroupHooks::get()
     return hooks;
 }
 
+FaceAlarmHooks &FaceAlarmHooks::get()
+{
+    static FaceAlarmHooks hooks;
+    return hooks;
+}
+
 FaceOperateObj::FaceOperateObj(QObject *owner) : QObject(nullptr), m_owner(owner)
 {
     qRegisterMetaType<facePicData>("facePicData");
@@ -68,9 +74,17 @@ FaceOperateObj::FaceOperateObj(QObject *owner) : QObject(nullptr), m_owner(owner
             m_owner = nullptr;
             delete this;
         });
+    // Every hub runs both timers; only the global one gets alarms to feed.
+    connect(&m_faceFeedTimer, &QTimer::timeout, this, &FaceOperateObj::onFacePicShow);
+    connect(&m_alarmLogTimer, &QTimer::timeout, this, &FaceOperateObj::addAIAlarmLog);
+    m_faceFeedTimer.start(kFaceFeedMs);
+    m_alarmLogTimer.start(kAlarmLogMs);
 }
 
-FaceOperateObj::~FaceOperateObj() = default;
+FaceOperateObj::~FaceOperateObj()
+{
+    flushAlarms();
+}
 
 DeviceIteminfo *FaceOperateObj::currentDevice() const
 {
@@ -304,4 +318,156 @@ void FaceOperateObj::customEvent(QEvent *event)
     // A device hub's tunnel replies are its own device's.
     auto *device = qobject_cast<DeviceIteminfo *>(m_owner);
     routeTunnelReply(e->payload(), device ? device : m_currentDevice.data());
+}
+
+// ---- live AI alarm intake ----
+
+namespace {
+
+constexpr int kFaceKind = 35;
+constexpr int kPlateKind = 34;
+constexpr int kOtherObjectKind = 24; // not tied to a channel's linkage
+// Object "Type" 1 to 9.
+const int kObjectKinds[9] = {31, 32, 25, 26, 28, 29, 33, 27, 30};
+
+QJsonObject parseObjectText(const QByteArray &text, bool *ok)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
+    *ok = error.error == QJsonParseError::NoError && doc.isObject();
+    return doc.object();
+}
+
+} // namespace
+
+int FaceOperateObj::alarmKind(AlarmArray array, int type)
+{
+    switch (array) {
+    case FaceAlarms: return kFaceKind;
+    case PlateAlarms: return kPlateKind;
+    case ObjectAlarms: break;
+    }
+    if (type >= 1 && type <= 9)
+        return kObjectKinds[type - 1];
+    if (type >= 11 && type <= 19)
+        return type + 38;
+    return kOtherObjectKind;
+}
+
+QString FaceOperateObj::arrayName(AlarmArray array)
+{
+    switch (array) {
+    case FaceAlarms: return QStringLiteral("FaceInfo");
+    case ObjectAlarms: return QStringLiteral("SnapedObjInfo");
+    case PlateAlarms: return QStringLiteral("PlateInfo");
+    }
+    return QString();
+}
+
+void FaceOperateObj::parseAlarmPush(const QByteArray &body, const QString &header, DeviceIteminfo *device)
+{
+    if (!device)
+        return;
+    bool ok = false;
+    const QJsonObject head = parseObjectText(header.toLatin1(), &ok);
+    if (!ok || head.value(QLatin1String("report type")).isNull())
+        return;
+    const int nul = body.indexOf('\0');
+    const QJsonObject report = parseObjectText(nul < 0 ? body : body.left(nul), &ok);
+    if (!ok)
+        return;
+    FaceOperateObj *deviceHub = device->m_faceOperate;
+    const QJsonValue faces = report.value(QLatin1String("FaceInfo"));
+    if (!faces.isNull() && !faces.isUndefined()) {
+        if (deviceHub)
+            emit deviceHub->AISceneShowPic(1, report);
+        intakeAlarmObjects(FaceAlarms, faces.toArray(), device);
+    }
+    const QJsonValue objects = report.value(QLatin1String("SnapedObjInfo"));
+    if (!objects.isNull() && !objects.isUndefined()) {
+        if (deviceHub)
+            emit deviceHub->AISceneShowPic(0, report);
+        intakeAlarmObjects(ObjectAlarms, objects.toArray(), device);
+    }
+    const QJsonValue plates = report.value(QLatin1String("PlateInfo"));
+    if (!plates.isNull() && !plates.isUndefined())
+        intakeAlarmObjects(PlateAlarms, plates.toArray(), device);
+}
+
+void FaceOperateObj::intakeAlarmObjects(AlarmArray array, const QJsonArray &items, DeviceIteminfo *device)
+{
+    if (!device)
+        return;
+    FaceAlarmHooks &hooks = FaceAlarmHooks::get();
+    FaceOperateObj *deviceHub = device->m_faceOperate;
+    for (const QJsonValue &item : items) {
+        QJsonObject alarm = item.toObject();
+        if (array == FaceAlarms && deviceHub)
+            emit deviceHub->UpdataAttendancePic(alarm);
+        if (array != ObjectAlarms) {
+            // A group the device never named (or a device that never
+            // answered) alarms; only a group switched off is silent.
+            const QMap<qint64, bool> &groups =
+                array == FaceAlarms ? device->m_faceAlarmGroups : device->m_plateAlarmGroups;
+            const qint64 group = alarm.value(QLatin1String("GrpId")).toVariant().toLongLong();
+            const auto it = groups.constFind(group);
+            if (it != groups.constEnd() && !it.value())
+                continue;
+        }
+        const int kind = alarmKind(array, alarm.value(QLatin1String("Type")).toInt());
+        const int channel = alarm.value(QLatin1String("Chn")).toInt();
+        if (kind != kOtherObjectKind && hooks.linkage) {
+            FaceAlarmLogRow row;
+            const FaceAlarmHooks::Linkage verdict = hooks.linkage(device, channel, kind, &row);
+            if (verdict == FaceAlarmHooks::Refused)
+                continue;
+            if (verdict == FaceAlarmHooks::Accepted && !row.sql.isEmpty())
+                m_pendingLogRows.append(row);
+        }
+        alarm.insert(QLatin1String("devId"), QString::number(device->m_id));
+        alarm.insert(QLatin1String("alarmType"), arrayName(array));
+        alarm.insert(QLatin1String("DeviceName"), device->m_name);
+        alarm.remove(QLatin1String("Image3"));
+        while (m_faceAlarms.size() >= kFaceQueueLimit)
+            m_faceAlarms.removeFirst();
+        m_faceAlarms.append(alarm);
+        if (array != ObjectAlarms && hooks.pushAlarm && hooks.forwardAlarms && hooks.forwardAlarms())
+            hooks.pushAlarm(device, channel, alarm, kind);
+    }
+}
+
+void FaceOperateObj::onFacePicShow()
+{
+    if (m_faceAlarms.isEmpty())
+        return;
+    emit previewFaceAlarm(m_faceAlarms.takeFirst());
+}
+
+void FaceOperateObj::PauseFaceTimer()
+{
+    if (m_faceFeedTimer.isActive())
+        m_faceFeedTimer.stop();
+}
+
+void FaceOperateObj::RestartFaceTimer()
+{
+    if (!m_faceFeedTimer.isActive())
+        m_faceFeedTimer.start(kFaceFeedMs);
+}
+
+void FaceOperateObj::addAIAlarmLog()
+{
+    const QList<FaceAlarmLogRow> rows = std::move(m_pendingLogRows);
+    m_pendingLogRows.clear();
+    if (rows.isEmpty())
+        return;
+    if (FaceAlarmHooks::get().writeRows)
+        FaceAlarmHooks::get().writeRows(rows);
+}
+
+void FaceOperateObj::flushAlarms()
+{
+    while (!m_faceAlarms.isEmpty())
+        emit previewFaceAlarm(m_faceAlarms.takeFirst());
+    addAIAlarmLog();
 }

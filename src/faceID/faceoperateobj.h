@@ -16,6 +16,8 @@
 #include <QMetaType>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
+#include <QVariantList>
 
 #include <functional>
 
@@ -35,6 +37,32 @@ struct FaceGroupHooks {
     static FaceGroupHooks &get();
 };
 
+// One alarm log row of an accepted live AI alarm: the insert and its values,
+// as the alarm log writer builds them.
+struct FaceAlarmLogRow {
+    QString sql;
+    QVariantList values;
+};
+
+// What the live AI alarm intake needs of the program: the channels' alarm
+// linkage, the alarm log writer and the live alarm list. Unset hooks accept
+// every alarm, write nothing and forward nothing.
+struct FaceAlarmHooks {
+    enum Linkage {
+        NoLinkage, // no channel record or no alarm configuration: accepted, no row
+        Accepted,  // the configuration captures the kind now: `row` is its log row
+        Refused,   // the configuration does not capture the kind, or not now
+    };
+    std::function<Linkage(DeviceIteminfo *device, int channel, int kind, FaceAlarmLogRow *row)> linkage;
+    // Writes all rows in one job on the alarm database thread.
+    std::function<void(const QList<FaceAlarmLogRow> &rows)> writeRows;
+    // Whether face and plate alarms also go to the live alarm list, and the
+    // hand-over itself.
+    std::function<bool()> forwardAlarms;
+    std::function<void(DeviceIteminfo *device, int channel, const QJsonObject &alarm, int kind)> pushAlarm;
+    static FaceAlarmHooks &get();
+};
+
 class FaceOperateObj : public QObject, public DeviceAiReplyReceiver {
     Q_OBJECT
 public:
@@ -44,6 +72,14 @@ public:
     static constexpr int kTunnelIndex = -1;
     // UI text of the failed-request toast.
     static constexpr int kTextRequestFailed = 1201;
+
+    // The live AI alarm feed: one queued alarm per tick, at most this many
+    // waiting; log rows are written in one batch per log tick.
+    static constexpr int kFaceFeedMs = 300;
+    static constexpr int kAlarmLogMs = 5000;
+    static constexpr int kFaceQueueLimit = 200;
+    // The report arrays of a live AI push.
+    enum AlarmArray { FaceAlarms, ObjectAlarms, PlateAlarms };
 
     // `owner` is kept, not used; when it is destroyed, so is the hub.
     explicit FaceOperateObj(QObject *owner = nullptr);
@@ -83,12 +119,39 @@ public:
     // Whether `reply` counts as failed (transport result or "Result").
     static bool replyFailed(const QJsonObject &reply, int res);
 
+    // A face alarm report of `device`'s report session: the header text
+    // ("report type") and the body (JSON text up to the first NUL) with
+    // "FaceInfo", "SnapedObjInfo" and "PlateInfo". Called on the global hub.
+    void parseAlarmPush(const QByteArray &body, const QString &header, DeviceIteminfo *device);
+    // One report array: filtered by the device's alarm groups and the
+    // channels' alarm linkage, logged and queued for the live face list.
+    void intakeAlarmObjects(AlarmArray array, const QJsonArray &items, DeviceIteminfo *device);
+    // The alarm kind of an element of `array` ("Type" for objects).
+    static int alarmKind(AlarmArray array, int type);
+    static QString arrayName(AlarmArray array);
+
+    int queuedAlarmCount() const { return m_faceAlarms.size(); }
+    int pendingLogRowCount() const { return m_pendingLogRows.size(); }
+    bool faceFeedRunning() const { return m_faceFeedTimer.isActive(); }
+    // Hands every queued alarm to the face list and writes the pending log
+    // rows now (the hub is going away; nothing waits for a tick).
+    void flushAlarms();
+
 public slots:
     // Sends `data` as compact JSON over the SDK HTTP-client session of
     // `dev`; false (nothing sent) without a device, session or device object.
     bool OnOperateRsp(QJsonObject data, DeviceIteminfo *dev = nullptr);
 
     void switchBroadcastReply(const QJsonObject &reply, DeviceIteminfo *device, int res) override;
+
+    // The face feed: the oldest queued alarm goes out by previewFaceAlarm.
+    void onFacePicShow();
+    // The live face list holds the feed back while its menus and dialogs
+    // are open; alarms keep queueing meanwhile.
+    void PauseFaceTimer();
+    void RestartFaceTimer();
+    // Writes the rows gathered since the last batch in one job.
+    void addAIAlarmLog();
 
 signals:
     void FaceID_Req(QJsonObject obj);
@@ -115,6 +178,12 @@ signals:
     void AISceneShowPic(int cmd, QJsonObject obj);
     void Req_Failed(int index = 0);
     void SwitchBroadcastInfo_Req(QJsonObject obj, DeviceIteminfo *dev, int res);
+    // The live AI intake: the face list's feed (global hub), the AI boards'
+    // whole reports (cmd 1 faces, 0 objects) and the attendance board's
+    // faces (device hub).
+    void previewFaceAlarm(QJsonObject obj);
+    void AISceneShowPic(int cmd, QJsonObject obj);
+    void UpdataAttendancePic(QJsonObject obj);
     // Declared for the pages; the hub never emits it.
     void QueryFaceScene(QJsonObject obj);
 
@@ -127,4 +196,8 @@ private:
 
     QObject *m_owner = nullptr;
     QPointer<DeviceIteminfo> m_currentDevice;
+    QList<QJsonObject> m_faceAlarms;
+    QList<FaceAlarmLogRow> m_pendingLogRows;
+    QTimer m_faceFeedTimer;
+    QTimer m_alarmLogTimer;
 };

@@ -18,6 +18,7 @@
 #include "live_view_state.h"
 #include "model_msghelper.h"
 #include "model_servicelocator.h"
+#include "faceoperateobj.h"
 #include "model_settings.h"
 #include "monitormanage.h"
 #include "openpreviewregistry.h"
@@ -778,6 +779,10 @@ void MainWindow::closeWindowRespone(bool rep)
         d->stopCacheTimer();
     if (alarm_tablemodel *list = alarm_tablemodel::existing())
         list->stopWork();
+    // The AI alarms still queued go to the face list and their log rows to
+    // the alarm database while it is there (the hub itself goes later).
+    if (FaceOperateObj *hub = Model_ServiceLocator::faceOperateObj())
+        hub->flushAlarms();
     // The recorder stores its channels' flags and closes its files, then the
     // disk job ends its run, while the databases are still there.
     if (DeviceLoginMode == 0)

@@ -158,6 +158,36 @@ public:
             if (FaceOperateObj *hub = Model_ServiceLocator::faceOperateObj())
                 hub->routeTunnelReply(event->payload(), nullptr);
     }
+    // Face alarm reports of the devices' report sessions go to the program's
+    // hub while the build lets them; the hub filters, logs and feeds them.
+    void faceAlarmPush(const QByteArray &payload, const QString &name, void *user) override
+    {
+        const Model_Settings *settings = Model_Settings::instance();
+        if (settings && !settings->faceAlarmReportFlag)
+            return;
+        auto *device = qobject_cast<DeviceIteminfo *>(static_cast<QObject *>(user));
+        if (FaceOperateObj *hub = device ? Model_ServiceLocator::faceOperateObj() : nullptr)
+            hub->parseAlarmPush(payload, name, device);
+    }
+    // "ai_snap_picture" messages: the whole message to the device's boards,
+    // the arrays (1 faces, 0 objects, 7 plates) to the program's intake.
+    void aiScenePicture(DeviceIteminfo *device, int kind, const QJsonObject &json) override
+    {
+        if (device && device->m_faceOperate)
+            emit device->m_faceOperate->AISceneShowPic(kind, json);
+    }
+    void aiSnapshot(DeviceIteminfo *device, int kind, const QJsonArray &items) override
+    {
+        FaceOperateObj *hub = device ? Model_ServiceLocator::faceOperateObj() : nullptr;
+        if (!hub)
+            return;
+        if (kind == 1)
+            hub->intakeAlarmObjects(FaceOperateObj::FaceAlarms, items, device);
+        else if (kind == 0)
+            hub->intakeAlarmObjects(FaceOperateObj::ObjectAlarms, items, device);
+        else if (kind == 7)
+            hub->intakeAlarmObjects(FaceOperateObj::PlateAlarms, items, device);
+    }
     // The group configurations asked for at login and on the pages' behalf:
     // their replies come to the program's hub.
     void requestFaceGroupConfig(DeviceIteminfo *device, const QString &msgId, int index) override
@@ -493,9 +523,48 @@ void installFaceGroupHooks()
     };
 }
 
+// The live AI intake: a channel's alarm linkage decides and its alarm log
+// row is built at once (the channel may be gone by the batch write).
+void installFaceAlarmHooks()
+{
+    FaceAlarmHooks &h = FaceAlarmHooks::get();
+    h.linkage = [](DeviceIteminfo *device, int channel, int kind, FaceAlarmLogRow *row) {
+        ydChannelData *c = channelOf(device, channel);
+        const YdChannelAlarmConfig *r = c ? channelAlarmConfigMap().value(ChannelConfigKey(c->id(), true)) : nullptr;
+        if (!r)
+            return FaceAlarmHooks::NoLinkage;
+        if (!r->TriggerCapture.has(kind) || !r->isArmedNow(kind))
+            return FaceAlarmHooks::Refused;
+        if (YdLog *log = YdLog::instance()) {
+            const LogStatement s = log->buildAlarmLog(kind, logChannelOf(*c), QDateTime::currentDateTime());
+            row->sql = s.sql;
+            row->values = s.values;
+        }
+        return FaceAlarmHooks::Accepted;
+    };
+    h.writeRows = [](const QList<FaceAlarmLogRow> &rows) {
+        QList<LogStatement> statements;
+        for (const FaceAlarmLogRow &r : rows)
+            statements.append(LogStatement{r.sql, r.values});
+        YdAlarmLogTable::postAlarmDbJob(statements);
+    };
+    h.forwardAlarms = [] {
+        const Model_Settings *s = Model_Settings::instance();
+        return s && s->aiAlarmForwardFlag;
+    };
+    h.pushAlarm = [](DeviceIteminfo *device, int channel, const QJsonObject &alarm, int kind) {
+        if (DevMsgDistributor *d = Model_ServiceLocator::devMsgDistributor())
+            d->pushJsonAlarm(device, channel, alarm, kind);
+    };
+}
+
 void installProgramAlarms()
 {
     installFaceGroupHooks();
+    installFaceAlarmHooks();
+    // The program has the AI hub: the devices' face alarm reports go to it
+    // (the build's own flag is read per report).
+    DeviceRecordEnv::config().aiAlarmPush = true;
     static ProgramAlarmEnv env;
     AlarmEnv::install(&env);
     installAlarmBarHooks();

@@ -251,8 +251,16 @@ def command(face, msg):
             return {'report_links': len(report_links), 'param_links': len(param_links),
                     'subscriptions': st['subscriptions'], 'face_params': list(st['face_params'])}
     if cmd == 'face_report':
-        header = msg.get('header', [0, 2])
-        data = bytes([int(header[0]) & 0xff, int(header[1]) & 0xff]) + bytes.fromhex(msg.get('hex', ''))
+        arrays = {k: msg[k] for k in ('FaceInfo', 'SnapedObjInfo', 'PlateInfo') if k in msg}
+        if arrays:
+            # A live AI push in the JSON form (report types 1 and up pass
+            # the stand-in unread).
+            header = msg.get('header', [1, 5])
+            body = json.dumps(arrays).encode()
+        else:
+            header = msg.get('header', [0, 2])
+            body = bytes.fromhex(msg.get('hex', ''))
+        data = bytes([int(header[0]) & 0xff, int(header[1]) & 0xff]) + body
         return {'sent': _broadcast(face, report_links, _encode(ALARM_DATA, data))}
     if cmd == 'face_answer':
         return {'sent': _broadcast(face, param_links, _encode(ALARM_DATA, msg.get('text', '').encode()))}
