@@ -173,9 +173,6 @@ signals:
     void EmapTracking_Rsp(QJsonObject obj);
     // The AI scene board's count replies that came through the tunnel.
     void AISceneCount_Rsp(QJsonObject obj);
-    // A pushed report of the device for the live AI boards: cmd 1 with
-    // "FaceInfo", cmd 0 with "SnapedObjInfo".
-    void AISceneShowPic(int cmd, QJsonObject obj);
     void Req_Failed(int index = 0);
     void SwitchBroadcastInfo_Req(QJsonObject obj, DeviceIteminfo *dev, int res);
     // The live AI intake: the face list's feed (global hub), the AI boards'

@@ -106,12 +106,6 @@ AlarmLogStatement rowStatement(DeviceIteminfo *device, const AlarmCacheEntry &en
 
 class ProgramRecordEnv final : public YdModelRecordEnv {
 public:
-    // Pushed snapshots go to the live AI boards through the device's hub.
-    void aiScenePicture(DeviceIteminfo *device, int kind, const QJsonObject &json) override
-    {
-        if (device && device->m_faceOperate)
-            emit device->m_faceOperate->AISceneShowPic(kind, json);
-    }
     void pushAlarm(QObject *device, int kind, int channel, int state, const QDateTime &time) override
     {
         if (DevMsgDistributor *d = Model_ServiceLocator::devMsgDistributor())
