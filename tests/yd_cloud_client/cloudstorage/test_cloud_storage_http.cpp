@@ -172,6 +172,20 @@ TEST(CloudStorageHttpParse, ResponsesFromTable)
     }
 }
 
+TEST(CloudStorageHttpParse, RequestLogTextLastsUntilTheResponse)
+{
+    io_context ctx;
+    auto client = std::make_shared<parse_client>(ctx, std::weak_ptr<cloud_storage_http_pool>());
+    const std::string plain = client->log_prefix();
+    int code = 0;
+    client->start_get("/a", "h", [&](const cs_callback_data &d) { code = d.http_code; }, 1, 0, "[ch:2-seg:[0-3]");
+    EXPECT_EQ(client->log_prefix(), plain + ", [ch:2-seg:[0-3]");
+    EXPECT_EQ(client->feed(head("HTTP/1.1 200 OK\r\nContent-Length: 0")), 0);
+    EXPECT_EQ(code, 200);
+    EXPECT_EQ(client->log_prefix(), plain + ", ");
+    EXPECT_FALSE(client->read_pending());
+}
+
 TEST(CloudStorageHttpParse, ServerOfAddress)
 {
     struct {
@@ -460,6 +474,17 @@ TEST_F(FaultServer, PoolReusesKeptConnectionsAndDropsClosedOnes)
     ASSERT_EQ(done2->get_future().get(), 200);
     EXPECT_EQ(idle(5), 2u);
     ASSERT_TRUE(yd::test::waitUntil([&] { return first->status() == status_close; }, 5000));
+    // A closed client answers a read at once with a failure, never silence.
+    auto done3 = std::make_shared<std::promise<int>>();
+    EXPECT_EQ(on_loop([&] {
+                  return first->start_get(url("/ok/3"), "cs.iot.test",
+                                          [done3](const cs_callback_data &d) { done3->set_value(d.http_code); }, 3, 0,
+                                          "");
+              }),
+              0);
+    auto f3 = done3->get_future();
+    ASSERT_EQ(f3.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_EQ(f3.get(), -1);
     std::shared_ptr<cloud_storage_http> got = on_loop([&] { return pool->get_http_client(5); });
     EXPECT_EQ(got, second);
     EXPECT_EQ(idle(5), 0u);
