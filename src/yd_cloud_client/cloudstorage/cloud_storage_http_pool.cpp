@@ -155,7 +155,8 @@ int cloud_storage_http::start_get(const std::string &target, const std::string &
     m_read_index = read_index;
     m_range_end = range_end;
 
-    // The port: the one an absolute target names, else the host's, else 443.
+    // The port: the one an absolute target names (443 when it names none),
+    // else the host's, else 443.
     std::string name;
     uint16_t port = 0;
     bool good = !has_line_break(target) && !has_line_break(host) && split_authority(host, name, port) &&

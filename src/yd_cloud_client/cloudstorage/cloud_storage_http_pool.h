@@ -59,8 +59,9 @@ public:
 
     // Starts one read on the client's loop. `target` is written after "GET "
     // as given; a range end of 0 reads the whole object, any other value the
-    // bytes 0 to range_end. The port is the one of an absolute target, else
-    // the one of "host:port", else 443. 0, or -2 when the target or host
+    // bytes 0 to range_end. The port is the one an absolute target names
+    // (443 when it names none); for a target that is a path, the one of
+    // "host:port", else 443. 0, or -2 when the target or host
     // holds a line break or a bad port: the read is then answered with
     // http_code -1 from the loop, never sent.
     int start_get(const std::string &target, const std::string &host, callback_type cb, uint32_t read_index,

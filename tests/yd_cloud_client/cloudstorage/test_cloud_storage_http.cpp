@@ -393,15 +393,18 @@ TEST_F(FaultServer, RequestTextPortAndRange)
         bool port_in_url;
         std::string host_arg;
         uint64_t range_end;
+        bool path_only;
     } cases[] = {
-        {true, "cs.iot.test", 0},
-        {true, "cs.iot.test", 1023},
+        {true, "cs.iot.test", 0, false},
+        {true, "cs.iot.test", 1023, false},
         // No port in the address: 443 (which the test resolver maps here).
-        {false, "cs.iot.test", 0},
+        {false, "cs.iot.test", 0, false},
+        // A target that is a path takes the port of the host text.
+        {true, "cs.iot.test:" + std::to_string(port), 99, true},
     };
     uint64_t key = 10;
     for (const auto &c : cases) {
-        const std::string u = url("/ok/2000", c.port_in_url);
+        const std::string u = c.path_only ? "/ok/2000" : url("/ok/2000", c.port_in_url);
         const result r = fetch(u, c.host_arg, c.range_end, ++key);
         ASSERT_FALSE(r.timed_out);
         EXPECT_EQ(r.code, c.range_end ? 206 : 200);
