@@ -51,6 +51,8 @@ def reply(path, headers):
     if kind == 'status':
         text = b'denied'
         return [b'HTTP/1.1 %d Status\r\nContent-Length: %d\r\n\r\n' % (n, len(text)) + text], 0, False
+    if kind == 'silent':
+        return [], 0, False
     if kind == 'bigchunk':
         # 2^32 + 5: read in 32 bits it would be a chunk of 5.
         return [b'HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n100000005\r\nhello\r\n0\r\n\r\n'], 0, False

@@ -520,6 +520,38 @@ TEST_F(FaultServer, NoServerGivesAFailure)
     EXPECT_FALSE(r.keep_alive);
 }
 
+TEST_F(FaultServer, ServerThatNeverAnswersEndsWithTheReceiveTimeOut)
+{
+    // On the manual clock: the client's timers follow it from their making.
+    auto clk = std::make_shared<manual_clock>();
+    clock::set_instance(clk);
+    struct restore {
+        ~restore() { clock::set_instance(nullptr); }
+    } restore_clock;
+    std::shared_ptr<cloud_storage_http> c = on_loop([&] { return pool->get_http_client(9); });
+    auto done = std::make_shared<std::promise<int>>();
+    on_loop([&] {
+        return c->start_get(url("/silent"), "cs.iot.test",
+                            [done](const cs_callback_data &d) { done->set_value(d.http_code); }, 1, 0, "");
+    });
+    ASSERT_TRUE(yd::test::waitUntil([&] {
+        auto r = requests();
+        return !r.empty() && r.back()["line"].toString().contains("/silent");
+    }));
+    auto f = done->get_future();
+    // 25 s of silence are allowed; the second after them ends the read.
+    for (int s = 0; s < 25; ++s) {
+        clk->advance(1000);
+        on_loop([] { return 0; });
+    }
+    EXPECT_EQ(f.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+    clk->advance(1000);
+    ASSERT_EQ(f.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_EQ(f.get(), -1);
+    EXPECT_EQ(c->last_stop_reason(), "recv_time_out");
+    EXPECT_EQ(idle(9), 0u);
+}
+
 // nginx serving files made here, curl reading the same bytes.
 class NginxStore : public CloudStorageNet {
 protected:
