@@ -2,6 +2,7 @@
 // of the winning session, the result reports, batch punching and the
 // streams it carries, against the simulated platform.
 
+#include <unistd.h>
 #include <QJsonDocument>
 
 #include <algorithm>
@@ -399,6 +400,11 @@ TEST_F(StunMngTest, TheFirstFailureWithoutAWinnerReportsAllFailedAndStopsTheRest
             EXPECT_EQ(m->batch_session_count(), 0u);
         });
         drain_net_pool();
+        // The report reaches the platform over its own connection: it is
+        // waited for, not taken to be there once the pool has drained.
+        if (r.reports)
+            ASSERT_TRUE(yd::test::waitUntil(
+                [&] { return int(heads_for("/iot/p2p/punch/log").size()) == reports_before + r.reports; }));
         EXPECT_EQ(heads_for("/iot/p2p/punch/log").size(), reports_before + r.reports);
         if (r.reports) {
             const QJsonObject log = body_of(heads_for("/iot/p2p/punch/log").last());
@@ -733,7 +739,7 @@ TEST(PunchReply, HeadSequenceAndBodyDecideWhatAReplyCarries)
 
 TEST_F(StunMngTest, ThePairingValueNeverReachesTheLog)
 {
-    const std::string path = ::testing::TempDir() + "stun_mng_log.txt";
+    const std::string path = ::testing::TempDir() + "stun_mng_log_" + std::to_string(getpid()) + ".txt";
     std::remove(path.c_str());
     log::start(log::instance(), path, 1, 1);
     auto m = punching(R"(,"report_log":true)" R"(,"random":918273645546)");
@@ -787,7 +793,7 @@ TEST_F(StunMngTest, ASecondReplyIsTakenAsItComesWithoutRestartingThePairing)
     ASSERT_TRUE(started(b));
     on_loop(b, [&] { b->notify_stun_status(pm_success, b->first(), addr_local_candidate, std::nullopt); });
     ASSERT_EQ(wait_statuses(1).size(), 1u);
-    const std::string path = ::testing::TempDir() + "stun_mng_again_log.txt";
+    const std::string path = ::testing::TempDir() + "stun_mng_again_log_" + std::to_string(getpid()) + ".txt";
     std::remove(path.c_str());
     log::start(log::instance(), path, 1, 1);
     sim.command("punch_reply", QJsonObject{{"body", candidates()}});
