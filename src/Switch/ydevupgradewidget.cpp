@@ -2,6 +2,7 @@
 
 #include "deviceiteminfo.h"
 #include "dialog_base.h"
+#include "framecloseguard.h"
 #include "httpobj.h"
 #include "language_text.h"
 #include "switchportstatus.h"
@@ -74,6 +75,8 @@ QString dashedMac(QString mac)
 YdDevUpgradeWidget::YdDevUpgradeWidget(DeviceIteminfo *device, QWidget *parent)
     : Widget_DialogBase(parent), m_device(device)
 {
+    // Closing the frame destroys every session: it asks first while one is under way.
+    m_closeGuard = new FrameCloseGuard(this, [this] { return confirmClose(); });
     m_model = new YdDevUpgradeModel(this);
     m_header = new YdEquipmentHeadView(0, Qt::Horizontal, this);
     m_delegate = new YdDevUpgradeDelegate(this);
@@ -384,39 +387,9 @@ bool YdDevUpgradeWidget::confirmClose()
 void YdDevUpgradeWidget::showEvent(QShowEvent *e)
 {
     Widget_DialogBase::showEvent(e);
-    guardFrameClose();
+    m_closeGuard->attach();
 }
 
-void YdDevUpgradeWidget::guardFrameClose()
-{
-    auto *frame = qobject_cast<Dialog_Base *>(window());
-    if (m_frameGuarded || !frame || !frame->titleBar())
-        return;
-    m_frameGuarded = true;
-    // Closing the frame destroys every session: its close button and a
-    // close by the window system ask first while one is under way.
-    disconnect(frame->titleBar(), &Dialog_TitleBar::closeRequest, frame, nullptr);
-    const QPointer<Dialog_Base> f(frame);
-    connect(frame->titleBar(), &Dialog_TitleBar::closeRequest, this, [this, f] {
-        if (!f || !confirmClose())
-            return;
-        m_closeConfirmed = true;
-        f->closeDialog();
-    });
-    frame->installEventFilter(this);
-}
-
-bool YdDevUpgradeWidget::eventFilter(QObject *watched, QEvent *e)
-{
-    if (e->type() == QEvent::Close && watched == window() && !m_closeConfirmed) {
-        if (!confirmClose()) {
-            e->ignore();
-            return true;
-        }
-        m_closeConfirmed = true;
-    }
-    return Widget_DialogBase::eventFilter(watched, e);
-}
 
 namespace yd::sw {
 

@@ -15,6 +15,7 @@
 
 #include <functional>
 
+class FrameCloseGuard;
 class DeviceIteminfo;
 class QLabel;
 class QLineEdit;
@@ -73,7 +74,6 @@ public slots:
 
 protected:
     void showEvent(QShowEvent *e) override;
-    bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
     void buildForm();
@@ -83,7 +83,6 @@ private:
     // Reads the chosen file whole; false (with its toast) when it cannot be
     // read, is empty, or is larger than a firmware image may be.
     bool readFile(const QString &path);
-    void guardFrameClose();
 
     QPointer<DeviceIteminfo> m_device;
     YdDevUpgradeModel *m_model = nullptr;
@@ -99,8 +98,7 @@ private:
     QPushButton *m_upgrade = nullptr;
     QLabel *m_hint = nullptr;
     bool m_listBuilt = false;
-    bool m_frameGuarded = false;
-    bool m_closeConfirmed = false;
+    FrameCloseGuard *m_closeGuard = nullptr;
 
     QString m_fileName;
     qint64 m_fileSize = 0;

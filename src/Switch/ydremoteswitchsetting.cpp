@@ -3,6 +3,7 @@
 #include "devauthcontext.h"
 #include "deviceiteminfo.h"
 #include "dialog_base.h"
+#include "framecloseguard.h"
 #include "httpobj.h"
 #include "language_text.h"
 #include "skin_paths.h"
@@ -119,6 +120,8 @@ QJsonObject firstKeyOf(const QJsonArray &list, const QString &type)
 ydRemoteSwitchSetting::ydRemoteSwitchSetting(DeviceIteminfo *device, QWidget *parent)
     : Widget_DialogBase(parent), m_device(device)
 {
+    // An upgrade under way is not cut off by closing the frame unasked.
+    m_closeGuard = new FrameCloseGuard(this, [this] { return confirmClose(); });
     buildForm();
     connectPages();
     connectSystemPages();
@@ -871,36 +874,6 @@ bool ydRemoteSwitchSetting::confirmClose()
 void ydRemoteSwitchSetting::showEvent(QShowEvent *e)
 {
     Widget_DialogBase::showEvent(e);
-    guardFrameClose();
+    m_closeGuard->attach();
 }
 
-void ydRemoteSwitchSetting::guardFrameClose()
-{
-    auto *frame = qobject_cast<Dialog_Base *>(window());
-    if (m_frameGuarded || !frame || !frame->titleBar())
-        return;
-    m_frameGuarded = true;
-    // The frame's close button and a close by the window system ask first
-    // while an upgrade runs (the frame leaves Escape alone).
-    disconnect(frame->titleBar(), &Dialog_TitleBar::closeRequest, frame, nullptr);
-    const QPointer<Dialog_Base> f(frame);
-    connect(frame->titleBar(), &Dialog_TitleBar::closeRequest, this, [this, f] {
-        if (!f || !confirmClose())
-            return;
-        m_closeConfirmed = true;
-        f->closeDialog();
-    });
-    frame->installEventFilter(this);
-}
-
-bool ydRemoteSwitchSetting::eventFilter(QObject *watched, QEvent *e)
-{
-    if (e->type() == QEvent::Close && watched == window() && !m_closeConfirmed) {
-        if (!confirmClose()) {
-            e->ignore();
-            return true;
-        }
-        m_closeConfirmed = true;
-    }
-    return Widget_DialogBase::eventFilter(watched, e);
-}

@@ -16,6 +16,7 @@
 
 #include <functional>
 
+class FrameCloseGuard;
 class DeviceIteminfo;
 class QGridLayout;
 class QListWidget;
@@ -126,7 +127,6 @@ signals:
 
 protected:
     void showEvent(QShowEvent *e) override;
-    bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
     void buildForm();
@@ -134,7 +134,6 @@ private:
     void networkChanged();
     void passwordChanged();
     void storeDevice();
-    void guardFrameClose();
     void connectPages();
     QWidget *unbuiltPage(int titleText);
     ydSwitchBtn *makeTab(const char *name, int text);
@@ -175,6 +174,5 @@ private:
     ydRemoteSwitchSettingSysMain *m_sysMain = nullptr;
     ydRemoteSwitchSettingNetWork *m_network = nullptr;
     ydRemoteSwitchSettingUser *m_user = nullptr;
-    bool m_frameGuarded = false;
-    bool m_closeConfirmed = false;
+    FrameCloseGuard *m_closeGuard = nullptr;
 };

@@ -35,7 +35,7 @@ namespace {
 constexpr int kTextAll = 14;
 constexpr int kTextBadReply = 2384;
 constexpr int kTextStartAfterEnd = 473, kTextSearched = 1642, kTextExported = 1855, kTextCannotWrite = 1854;
-const char *const kAll = "All";
+constexpr const char *kAll = "All";
 
 // Main types: the combo's order, the text that offers each, its code.
 struct MainType {
