@@ -21,6 +21,7 @@
 #include "clock.h"
 #include "io_pool.h"
 #include "stream_base.h"
+#include "test_stream_loop.h"
 #include "yd_cloud_lifecycle.h"
 
 using namespace yd_cloud;
@@ -103,29 +104,7 @@ std::vector<intptr_t> members(const stream_params &p)
             p.cover_bitmap_size};
 }
 
-// A stream loop of the test's own: one thread running one io context.
-struct loop {
-    io_context ctx;
-    std::thread thread;
-    loop()
-    {
-        thread = std::thread([this] {
-            auto work = boost::asio::make_work_guard(ctx);
-            ctx.run();
-        });
-    }
-    ~loop()
-    {
-        ctx.stop();
-        thread.join();
-    }
-    void drain()
-    {
-        std::promise<void> done;
-        ctx.post_fn([&done] { done.set_value(); });
-        done.get_future().wait();
-    }
-};
+using cloud_test::loop;
 
 } // namespace
 

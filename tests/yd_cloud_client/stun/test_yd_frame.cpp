@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "stream_base.h"
+#include "test_stream_loop.h"
 #include "yd_frame.h"
 
 using namespace yd_cloud;
@@ -210,29 +211,7 @@ public:
     void input_frame(yd_frame &&) override {}
 };
 
-struct loop {
-    io_context ctx;
-    std::thread thread;
-    loop()
-    {
-        thread = std::thread([this] {
-            auto work = boost::asio::make_work_guard(ctx);
-            ctx.run();
-        });
-    }
-    ~loop()
-    {
-        ctx.stop();
-        thread.join();
-    }
-    // Waits for what was posted before.
-    void drain()
-    {
-        std::promise<void> p;
-        ctx.post_fn([&p] { p.set_value(); });
-        p.get_future().wait();
-    }
-};
+using cloud_test::loop;
 
 } // namespace
 
