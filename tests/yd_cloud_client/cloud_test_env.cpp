@@ -1,5 +1,8 @@
 #include "cloud_test_env.h"
 
+#include <chrono>
+#include <thread>
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -190,6 +193,23 @@ void advance_seconds(yd_cloud::manual_clock &clk, int seconds)
         clk.advance(1000);
         drain_net_pool();
     }
+}
+
+bool advance_until(yd_cloud::manual_clock &clk, const std::function<bool()> &done, uint64_t budget_ms, int pause_ms)
+{
+    uint64_t spent = 0;
+    return yd::test::waitUntil(
+        [&] {
+            if (done())
+                return true;
+            if (spent < budget_ms) {
+                clk.advance(10);
+                spent += 10;
+                std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
+            }
+            return done();
+        },
+        30000);
 }
 
 } // namespace ydc_test

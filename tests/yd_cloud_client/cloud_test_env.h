@@ -1,4 +1,6 @@
 #pragma once
+
+#include <functional>
 // Test environment of the cloud library: a test CA with a server
 // certificate for the simulated platform, the cloud-platform simulator
 // process, the name-resolution seam pointed at it, and a manual clock.
@@ -74,6 +76,11 @@ void trust_system_ca();
 // Moves the manual clock by whole seconds, letting the io threads work
 // through what each second fired.
 void advance_seconds(yd_cloud::manual_clock &clk, int seconds);
+// Moves the manual clock 10 ms at a time, pausing `pause_ms` of real time
+// after each step, until `done` holds or `budget_ms` of manual time is used
+// (30 s of real time at most); whether `done` held.
+bool advance_until(yd_cloud::manual_clock &clk, const std::function<bool()> &done, uint64_t budget_ms,
+                   int pause_ms = 2);
 // Waits until every handler queued on the net pool so far has run.
 void drain_net_pool();
 

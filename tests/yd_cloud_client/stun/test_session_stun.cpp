@@ -155,38 +155,14 @@ protected:
     // manual time budget is used.
     bool run_until_status(uint64_t budget_ms)
     {
-        uint64_t spent = 0;
-        return yd::test::waitUntil(
-            [&] {
-                if (statuses.size() > 0)
-                    return true;
-                if (spent < budget_ms) {
-                    clk->advance(10);
-                    spent += 10;
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                }
-                return statuses.size() > 0;
-            },
-            30000);
+        return ydc_test::advance_until(*clk, [&] { return statuses.size() > 0; }, budget_ms, 1);
     }
 
     // Moves the manual clock 10 ms at a time (resends of verify codes and
     // syns) until `done`, within a manual time budget.
     template <class F> bool advance_until(F done, uint64_t budget_ms)
     {
-        uint64_t spent = 0;
-        return yd::test::waitUntil(
-            [&] {
-                if (done())
-                    return true;
-                if (spent < budget_ms) {
-                    clk->advance(10);
-                    spent += 10;
-                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                }
-                return done();
-            },
-            30000);
+        return ydc_test::advance_until(*clk, done, budget_ms);
     }
 
     QJsonObject site;

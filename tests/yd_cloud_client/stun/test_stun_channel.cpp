@@ -142,19 +142,7 @@ protected:
 
     template <class F> bool advance_until(F done, uint64_t budget_ms)
     {
-        uint64_t spent = 0;
-        return yd::test::waitUntil(
-            [&] {
-                if (done())
-                    return true;
-                if (spent < budget_ms) {
-                    clk->advance(10);
-                    spent += 10;
-                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                }
-                return done();
-            },
-            30000);
+        return ydc_test::advance_until(*clk, done, budget_ms);
     }
 
     // A stream transport with its parameters (live by default).
