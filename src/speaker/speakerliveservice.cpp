@@ -58,6 +58,7 @@ bool SpeakerLiveService::startBroadcast(DeviceIteminfo *speaker, ydChannelData *
 {
     if (!speaker || !channel || audioFile.isEmpty())
         return false;
+    m_cutEnded.remove(cell);
     m_plays.insert(cell, remainingPlays);
     m_offset.remove(cell);
     m_played.remove(cell);
@@ -111,6 +112,8 @@ void SpeakerLiveService::status(QObject *owner, DeviceIteminfo *speaker, int cod
     static const int ending[] = {2, 3, 4, 100, 102, 103, 104};
     if (std::find(std::begin(ending), std::end(ending), code) == std::end(ending))
         return;
+    if (m_cutEnded.remove(cell))
+        return;
     const int total = m_plays.take(cell);
     const int played = m_played.take(cell);
     m_offset.remove(cell);
@@ -137,6 +140,8 @@ void SpeakerLiveService::status(QObject *owner, DeviceIteminfo *speaker, int cod
     // the speaker's return or the next change.
     if (keep)
         m_offline->addTask(task);
+    if (cut)
+        m_cutEnded.insert(cell);
     forgetSpokenFile(file);
     if (!text.isEmpty())
         YdPreviewEnv::instance()->showMessage(text, false);

@@ -7,6 +7,7 @@
 #include "ipspeakerservice.h"
 
 #include <QHash>
+#include <QSet>
 #include <QObject>
 #include <QPointer>
 
@@ -43,6 +44,9 @@ private:
     textToAudioFileManager *m_tts;
     ipspeakerOfflineTaskManager *m_offline = nullptr;
     QHash<QObject *, int> m_plays;       // cell -> plays asked
+    // Cells whose use a failed link ended: the end their closed link reports
+    // afterwards belongs to that same change and lets no waiting play go on.
+    QSet<QObject *> m_cutEnded;
     QHash<QObject *, int> m_played;      // cell -> plays done (with those before a cut)
     QHash<QObject *, int> m_offset;      // cell -> plays done before a cut
     QHash<QObject *, QString> m_files;   // cell -> file it plays

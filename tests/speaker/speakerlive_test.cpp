@@ -344,22 +344,22 @@ TEST_F(SpeakerLive, TheEndOfACellsSpeakerTalkLetsAHeldPlayGoOn)
 // dialled again and again).
 TEST_F(SpeakerLive, APlayWhoseLinkFailedWaitsInsteadOfRedialingAtOnce)
 {
-    const QString tone = spktest::makeTone(dir, 600, 0.3);
+    // A tone long enough that its first play is still on when the link
+    // fails: a second play that began on its own is no redial.
+    const QString tone = spktest::makeTone(dir, 600, 3.0);
     ASSERT_FALSE(tone.isEmpty());
     VoiceTask task;
     task.isFile = 1;
     task.playCount = 3;
     task.content = tone;
     ASSERT_TRUE(tools.resumeSpeakerBroadcast(video, task));
-    const int sessions = [&] {
-        waitFor([&] { return !heard().isEmpty(); });
-        return int(heard().size());
-    }();
+    ASSERT_TRUE(waitFor([&] { return !heard().isEmpty(); }));
+    const int sessions = int(heard().size());
     emit manager->ipSpeakerStatusSig(video, speaker.get(), IPSpeakerManager::LinkError, QString(), 0, 0);
     EXPECT_FALSE(tools.speakerTalkOn(video)) << "the cell's use ended";
     ASSERT_EQ(service->offlineTasks()->tasks().size(), 1) << "the play waits";
     QCoreApplication::processEvents();
-    EXPECT_EQ(heard().size(), sessions) << "no new link at once";
+    EXPECT_EQ(heard().size(), sessions) << "no new link at once: " << QJsonDocument(heard()).toJson(QJsonDocument::Compact).toStdString();
 }
 
 } // namespace
