@@ -11,7 +11,6 @@
 class QWidget;
 
 class FrameCloseGuard : public QObject {
-    Q_OBJECT
 public:
     // `mayClose` asks the operator when needed; true lets the frame close.
     FrameCloseGuard(QWidget *page, std::function<bool()> mayClose);
