@@ -2,6 +2,8 @@
 
 #include "language_text.h"
 
+#include <QDebug>
+#include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -42,6 +44,32 @@ void addButtonRow(QGridLayout *grid, int row, QPushButton *save, QPushButton *re
     info->setVisible(!info->text().isEmpty());
     line->addStretch(1);
     grid->addLayout(line, row, 0, 1, -1);
+}
+
+FirmwareRead readFirmwareFile(const QString &path, qint64 maxBytes, QByteArray &out, const char *what)
+{
+    constexpr qint64 piece = 1024;
+    out.clear();
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return FirmwareRead::CannotOpen;
+    const qint64 size = f.size();
+    if (size > maxBytes) {
+        qWarning() << what << path << "of" << size << "bytes is too large";
+        return FirmwareRead::TooLarge;
+    }
+    QByteArray data;
+    data.reserve(int(size));
+    while (data.size() < size) {
+        const QByteArray part = f.read(qMin<qint64>(piece, size - data.size()));
+        if (part.isEmpty()) {
+            qWarning() << what << path << "ended after" << data.size() << "of" << size << "bytes";
+            return FirmwareRead::EndedEarly;
+        }
+        data += part;
+    }
+    out = data;
+    return FirmwareRead::Ok;
 }
 
 } // namespace yd::sw

@@ -5,6 +5,7 @@
 #include "framecloseguard.h"
 #include "httpobj.h"
 #include "language_text.h"
+#include "switchpagecommon.h"
 #include "switchportstatus.h"
 #include "switchreplycheck.h"
 #include "switchtoast.h"
@@ -42,7 +43,6 @@ constexpr int kNoDeviceText = 1847, kNoFileText = 1833, kNoUserText = 576, kNoPa
               kNotChosenText = 1665, kRefreshedText = 209, kTooLargeText = 2394, kBadReplyText = 2384,
               kStopUpgradeText = 2368;
 constexpr int kColumnWidths[] = {20, 30, 200, 110, 100, 250, 100};
-constexpr int kReadPiece = 1024;
 
 std::function<YdNetTopology *()> &topologyFinder()
 {
@@ -316,35 +316,20 @@ bool YdDevUpgradeWidget::readFile(const QString &path)
     m_fileName = parts.isEmpty() ? QString() : parts.last();
     m_fileSize = 0;
     m_fileContent.clear();
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        yd::sw::switchToast(languageText(kNoFileText), false);
-        return false;
-    }
-    const qint64 size = f.size();
-    if (size > kMaxFileBytes) {
-        qWarning() << "sub-device upgrade file" << path << "of" << size << "bytes is too large";
+    QByteArray data;
+    switch (yd::sw::readFirmwareFile(path, kMaxFileBytes, data, "sub-device upgrade file")) {
+    case yd::sw::FirmwareRead::TooLarge:
         yd::sw::switchToast(languageText(kTooLargeText), false);
         return false;
-    }
-    QByteArray data;
-    data.reserve(int(size));
-    while (data.size() < size) {
-        const QByteArray piece = f.read(qMin<qint64>(kReadPiece, size - data.size()));
-        // A file that ends before its announced size (or cannot be read on)
-        // would reach the devices cut short: nothing of it is kept.
-        if (piece.isEmpty()) {
-            qWarning() << "sub-device upgrade file" << path << "ended after" << data.size() << "of" << size << "bytes";
-            data.clear();
+    case yd::sw::FirmwareRead::Ok:
+        if (!data.isEmpty())
             break;
-        }
-        data += piece;
-    }
-    if (data.isEmpty()) {
+        [[fallthrough]];
+    default:
         yd::sw::switchToast(languageText(kNoFileText), false);
         return false;
     }
-    m_fileSize = size;
+    m_fileSize = data.size();
     m_fileContent = data;
     return true;
 }

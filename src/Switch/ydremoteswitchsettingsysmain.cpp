@@ -1,5 +1,7 @@
 #include "ydremoteswitchsettingsysmain.h"
 
+#include "switchpagecommon.h"
+
 #include "dialog_base.h"
 #include "language_text.h"
 #include "switchaccent.h"
@@ -28,7 +30,6 @@ constexpr int kTitleText = 1659, kRestoreText = 358, kRebootText = 356, kDownloa
               kPasswordTitleText = 1664, kNoFileText = 1665, kUpgradedText = 2004, kTooLargeText = 2394,
               kBadFileText = 2377;
 constexpr int kResetSet = 154, kRebootSet = 155, kUpgradeToken = 156;
-constexpr int kReadPiece = 1024;
 
 QString &lastDialogFolder()
 {
@@ -189,29 +190,21 @@ bool ydRemoteSwitchSettingSysMain::loadFile(const QString &path)
 {
     upgradeFileSize = 0;
     upgradeFileData.clear();
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    QByteArray data;
+    switch (yd::sw::readFirmwareFile(path, kMaxUpgradeFileSize, data, "switch upgrade file")) {
+    case yd::sw::FirmwareRead::Ok:
+        break;
+    case yd::sw::FirmwareRead::CannotOpen:
         return false;
-    const qint64 size = f.size();
-    if (size > kMaxUpgradeFileSize) {
-        qWarning() << "switch upgrade file" << path << "of" << size << "bytes is too large";
+    case yd::sw::FirmwareRead::TooLarge:
         yd::sw::switchToast(languageText(kTooLargeText), false);
         return false;
+    case yd::sw::FirmwareRead::EndedEarly:
+        // A file that ends early is not the file that was chosen.
+        yd::sw::switchToast(languageText(kBadFileText), false);
+        return false;
     }
-    QByteArray data;
-    data.reserve(int(size));
-    while (data.size() < size) {
-        const QByteArray piece = f.read(qMin<qint64>(kReadPiece, size - data.size()));
-        // A file that ends early (or cannot be read on) is not the file
-        // that was chosen: nothing of it is kept.
-        if (piece.isEmpty()) {
-            qWarning() << "switch upgrade file" << path << "ended after" << data.size() << "of" << size << "bytes";
-            yd::sw::switchToast(languageText(kBadFileText), false);
-            return false;
-        }
-        data += piece;
-    }
-    upgradeFileSize = size;
+    upgradeFileSize = data.size();
     upgradeFileData = data;
     return true;
 }
