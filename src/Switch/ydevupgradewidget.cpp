@@ -57,7 +57,7 @@ QString &lastDialogFolder()
     return folder;
 }
 
-QPushButton *tableButton(const QString &text, QWidget *parent)
+QPushButton *makeTableButton(const QString &text, QWidget *parent)
 {
     auto *b = new QPushButton(text, parent);
     b->setObjectName(QStringLiteral("tablebtn"));
@@ -119,7 +119,7 @@ void YdDevUpgradeWidget::buildForm()
     m_path->setReadOnly(true);
     m_path->setMinimumSize(600, 35);
     top->addWidget(m_path);
-    m_open = tableButton(languageText(kOpenText), this);
+    m_open = makeTableButton(languageText(kOpenText), this);
     top->addWidget(m_open);
     top->addWidget(new QLabel(languageText(kUserText), this));
     m_user = new ydBaseLineEdit(this);
@@ -133,8 +133,8 @@ void YdDevUpgradeWidget::buildForm()
     m_password->setMinimumHeight(35);
     top->addWidget(m_password);
     top->addStretch();
-    m_refresh = tableButton(languageText(kRefreshText), this);
-    m_upgrade = tableButton(languageText(kUpgradeText), this);
+    m_refresh = makeTableButton(languageText(kRefreshText), this);
+    m_upgrade = makeTableButton(languageText(kUpgradeText), this);
     top->addWidget(m_refresh);
     top->addWidget(m_upgrade);
     column->addLayout(top);
