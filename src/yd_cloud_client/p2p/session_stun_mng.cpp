@@ -345,16 +345,23 @@ void session_stun_mng_impl::stop_p2p(const std::string &msg)
         m_winner->stop(msg, 0);
     if (m_first && m_first != m_winner)
         m_first->stop(msg, 0);
+    stop_batch_sessions(msg, 0);
+    m_winner.reset();
+    m_first.reset();
+    m_fd_cursor_started = false;
+}
+
+// Stops every batch session but the winner, returning their ports to the
+// pool, and forgets them.
+void session_stun_mng_impl::stop_batch_sessions(const std::string &why, int32_t code)
+{
     for (auto &e : m_batch_sessions) {
         if (!e.second.session || e.second.session == m_winner)
             continue;
         collect_port(*e.second.session);
-        e.second.session->stop(msg, 0);
+        e.second.session->stop(why, code);
     }
-    m_winner.reset();
-    m_first.reset();
     m_batch_sessions.clear();
-    m_fd_cursor_started = false;
 }
 
 std::shared_ptr<stun_session> session_stun_mng_impl::make_session(bool is_first)
@@ -395,13 +402,7 @@ int32_t session_stun_mng_impl::notify_stun_status(int32_t status, stun_session *
         if (session && batch != m_batch_sessions.end() && batch->second.session) {
             message = fmt::format("fdx:{} =is_win=, {}", static_cast<const void *>(session), p2p_addr_kind_name(kind));
             m_winner = std::move(batch->second.session);
-            for (auto &e : m_batch_sessions) {
-                if (!e.second.session)
-                    continue;
-                collect_port(*e.second.session);
-                e.second.session->stop(message, 0);
-            }
-            m_batch_sessions.clear();
+            stop_batch_sessions(message, 0);
             m_fd_cursor_started = false;
             m_ports.erase(m_winner->bound_port());
             if (m_first) {
@@ -411,13 +412,7 @@ int32_t session_stun_mng_impl::notify_stun_status(int32_t status, stun_session *
         } else if (session && session == m_first.get()) {
             message = fmt::format("fd0:{} =is_win=, {}", static_cast<const void *>(session), p2p_addr_kind_name(kind));
             m_winner = std::move(m_first);
-            for (auto &e : m_batch_sessions) {
-                if (!e.second.session)
-                    continue;
-                collect_port(*e.second.session);
-                e.second.session->stop(message, 0);
-            }
-            m_batch_sessions.clear();
+            stop_batch_sessions(message, 0);
             m_fd_cursor_started = false;
         } else {
             return -35;
@@ -425,13 +420,7 @@ int32_t session_stun_mng_impl::notify_stun_status(int32_t status, stun_session *
         const int32_t r = notify_status(pm_success, message);
         if (r != 0) {
             const std::string why = "stun_notify_success_to_stream_net_failed";
-            for (auto &e : m_batch_sessions) {
-                if (!e.second.session)
-                    continue;
-                collect_port(*e.second.session);
-                e.second.session->stop(why, 0);
-            }
-            m_batch_sessions.clear();
+            stop_batch_sessions(why, 0);
             if (m_first) {
                 m_first->stop(why, 0);
                 m_first.reset();

@@ -197,6 +197,7 @@ private:
     uint16_t bind_first();
     std::shared_ptr<stun_session> make_session(bool is_first);
     void collect_port(stun_session &s);
+    void stop_batch_sessions(const std::string &why, int32_t code);
     void resize_recv_buffer(uint32_t id, size_t count);
 
     // Platform exchange.

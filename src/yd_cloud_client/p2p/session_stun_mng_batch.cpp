@@ -128,13 +128,7 @@ int32_t session_stun_mng_impl::notify_stop_batch()
         m_batch_timer.cancel();
         m_batch_timer_armed = false;
     }
-    for (auto &e : m_batch_sessions) {
-        if (!e.second.session)
-            continue;
-        collect_port(*e.second.session);
-        e.second.session->stop("<notify_stop_batch>", 1);
-    }
-    m_batch_sessions.clear();
+    stop_batch_sessions("<notify_stop_batch>", 1);
     m_fd_cursor_started = false;
     return 0;
 }
