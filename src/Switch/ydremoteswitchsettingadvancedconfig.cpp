@@ -366,6 +366,26 @@ int ydRemoteSwitchSettingAdvancedConfig::runEntry(ydRemoteSwitchSettingVlanItem 
     return m_runEntry ? m_runEntry(content, this) : -1;
 }
 
+// Runs the entry dialog on `entry`; `accepted` takes its values when the
+// operator confirmed and both the dialog and this page are still there.
+void ydRemoteSwitchSettingAdvancedConfig::editEntry(const VlanEntry &entry,
+                                                    const std::function<void(ydRemoteSwitchSettingVlanItem *)> &accepted)
+{
+    auto *content = new ydRemoteSwitchSettingVlanItem;
+    const QPointer<ydRemoteSwitchSettingVlanItem> alive(content);
+    content->setVlanEntry(entry);
+    content->setVlanData(m_vlanMembers, m_portPvids);
+    const QPointer<ydRemoteSwitchSettingAdvancedConfig> self(this);
+    const int result = runEntry(content);
+    if (!self || !alive) {
+        delete alive.data();
+        return;
+    }
+    if (result == 1)
+        accepted(content);
+    delete content;
+}
+
 void ydRemoteSwitchSettingAdvancedConfig::AddVlanID()
 {
     // Every slot taken: the switch could not keep another entry.
@@ -374,17 +394,7 @@ void ydRemoteSwitchSettingAdvancedConfig::AddVlanID()
         yd::sw::switchToast(languageText(kNoSlotText), false);
         return;
     }
-    auto *content = new ydRemoteSwitchSettingVlanItem;
-    const QPointer<ydRemoteSwitchSettingVlanItem> alive(content);
-    content->setVlanEntry(VlanEntry());
-    content->setVlanData(m_vlanMembers, m_portPvids);
-    const QPointer<ydRemoteSwitchSettingAdvancedConfig> self(this);
-    const int result = runEntry(content);
-    if (!self || !alive) {
-        delete alive.data();
-        return;
-    }
-    if (result == 1) {
+    editEntry(VlanEntry(), [&](ydRemoteSwitchSettingVlanItem *content) {
         m_vlanMembers = content->vlanMembers();
         const int id = content->vlanId();
         const QString name = content->entryName();
@@ -409,8 +419,7 @@ void ydRemoteSwitchSettingAdvancedConfig::AddVlanID()
         m_portPvids = content->portPvids();
         saveAdvanceConfig(AddChange, change);
         refreshVlanTable();
-    }
-    delete content;
+    });
 }
 
 void ydRemoteSwitchSettingAdvancedConfig::ModifyVlanID(int row)
@@ -418,17 +427,7 @@ void ydRemoteSwitchSettingAdvancedConfig::ModifyVlanID(int row)
     if (row < 0 || row >= m_vlanEntries.size())
         return;
     const VlanEntry entry = m_vlanEntries.at(row);
-    auto *content = new ydRemoteSwitchSettingVlanItem;
-    const QPointer<ydRemoteSwitchSettingVlanItem> alive(content);
-    content->setVlanEntry(entry);
-    content->setVlanData(m_vlanMembers, m_portPvids);
-    const QPointer<ydRemoteSwitchSettingAdvancedConfig> self(this);
-    const int result = runEntry(content);
-    if (!self || !alive) {
-        delete alive.data();
-        return;
-    }
-    if (result == 1) {
+    editEntry(entry, [&](ydRemoteSwitchSettingVlanItem *content) {
         m_vlanMembers = content->vlanMembers();
         const QString name = content->entryName();
         QJsonArray change;
@@ -443,8 +442,7 @@ void ydRemoteSwitchSettingAdvancedConfig::ModifyVlanID(int row)
         m_portPvids = content->portPvids();
         saveAdvanceConfig(ModifyChange, change);
         refreshVlanTable();
-    }
-    delete content;
+    });
 }
 
 void ydRemoteSwitchSettingAdvancedConfig::deleteVlanID(int row)

@@ -101,6 +101,7 @@ private:
     void rebuildPvidList();
     void halveColumns();
     int runEntry(ydRemoteSwitchSettingVlanItem *content);
+    void editEntry(const VlanEntry &entry, const std::function<void(ydRemoteSwitchSettingVlanItem *)> &accepted);
     void emitSet(const QJsonObject &advanceConfig);
 
     QJsonArray m_vlanMembers;
