@@ -53,7 +53,7 @@ QString screenshotDir()
 
 // ---- the device choice ------------------------------------------------------------
 
-struct DeviceSpec {
+struct DeviceRow {
     qint64 id;
     const char *name;
     int loginState; // 0 logged in, 1 logged out, 2 not logged in
@@ -76,7 +76,7 @@ protected:
     }
     void TearDown() override { YdApplyToDeviceModel::deviceSource() = saved; }
 
-    DeviceIteminfo *add(const DeviceSpec &s)
+    DeviceIteminfo *add(const DeviceRow &s)
     {
         devices.push_back(std::make_unique<DeviceIteminfo>(false));
         DeviceIteminfo *d = devices.back().get();
@@ -116,7 +116,7 @@ protected:
 TEST_F(ApplyToDeviceTest, OnlyLoggedInFaceDevicesAreOfferedWithTheirOnlineFlag)
 {
     struct Case {
-        DeviceSpec device;
+        DeviceRow device;
         bool offered;
         bool online;
     };
