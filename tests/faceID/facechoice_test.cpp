@@ -552,6 +552,22 @@ TEST_F(DeviceTabTest, PointerAndPressStatesFollowTheirProperties)
     EXPECT_EQ(clicked.size(), 1);
 }
 
+// The close button shows the whole close picture at its size, not a slice
+// of it taken for a sprite of states.
+TEST_F(DeviceTabTest, TheCloseButtonShowsTheClosePicture)
+{
+    YdClientSvgPushBtn *close = button.closeButton();
+    EXPECT_EQ(close->width(), 20);
+    EXPECT_EQ(close->iconSize(), QSize(16, 16));
+    ASSERT_FALSE(close->icon().isNull());
+    const QImage picture(imagePath(QStringLiteral("faceID/close")));
+    ASSERT_FALSE(picture.isNull());
+    const QColor crossing = picture.pixelColor(picture.width() / 2, picture.height() / 2);
+    ASSERT_EQ(crossing.alpha(), 255) << "the picture's arms cross in its middle";
+    const QImage shown = close->grab().toImage();
+    EXPECT_EQ(shown.pixelColor(shown.width() / 2, shown.height() / 2).rgb(), crossing.rgb());
+}
+
 TEST_F(DeviceTabTest, TextHoverModeRecoloursTheLabelOfAnUnselectedTab)
 {
     button.setTextHoverMode(true);
