@@ -15,6 +15,8 @@
 #include "ydfacedevbtn.h"
 #include "ydclientsvgpushbtn.h"
 #include "ydpbdownloadfilemodel.h"
+#include "ydequipmentmodel.h"
+#include "ydtreemodel.h"
 
 #include <gtest/gtest.h>
 
@@ -165,6 +167,29 @@ TEST_F(ApplyToDeviceTest, OnlyLoggedInFaceDevicesAreOfferedWithTheirOnlineFlag)
     EXPECT_EQ(model.flags(QModelIndex()), Qt::NoItemFlags);
     EXPECT_FALSE(model.index(0, 2).data().isValid()) << "the icon cell shows no text";
     EXPECT_FALSE(model.index(0, 1).data(YdApplyToDeviceModel::kOnlineRole).isValid());
+}
+
+// Without a source of its own the table reads the program's device list, in
+// device-id order whatever order the devices were added in.
+TEST_F(ApplyToDeviceTest, TheProgramsDeviceListIsReadInIdOrder)
+{
+    YdApplyToDeviceModel::deviceSource() = saved;
+    std::vector<std::unique_ptr<DeviceIteminfo>> added; // outlives the list that points at them
+    ydTreeModel tree;
+    YdEquipmentModel list;
+    for (const DeviceRow &r : {DeviceRow{9, "Nine", 0, true, true, true}, DeviceRow{3, "Three", 0, true, true, true},
+                               DeviceRow{7, "Seven", 1, true, true, true}, DeviceRow{5, "Five", 0, true, false, true}}) {
+        added.push_back(std::make_unique<DeviceIteminfo>(false));
+        DeviceIteminfo *d = added.back().get();
+        d->m_id = r.id;
+        d->m_groupId = 1000 + r.id;
+        d->m_name = QString::fromUtf8(r.name);
+        d->m_onlineState = r.loginState;
+        d->m_supportFaceOp = r.face;
+        list.addDevice(d, false);
+    }
+    model.reloadDevices();
+    EXPECT_EQ(names(), (QStringList{"Three", "Five", "Nine"}));
 }
 
 TEST_F(ApplyToDeviceTest, TheChoiceOutlivesAReloadWhileTheDeviceStaysEligible)
