@@ -45,11 +45,11 @@ void FaceItemInfo::OnBtnAddImgClicked()
         const bool useImage1 = pic.contains(QLatin1String("Image1"))
                                || (pic.contains(QLatin1String("bFaceImage"))
                                    && !pic.value(QLatin1String("bFaceImage")).toBool());
-        elements.append(QJsonObject{
-            {"Id", -1},
-            {"FaceId", m_record.value(QLatin1String("Id"))},
-            {"Image", useImage1 ? pic.value(QLatin1String("Image1")) : pic.value(QLatin1String("FaceImage"))},
-        });
+        QJsonValue image = pic.value(QLatin1String(useImage1 ? "Image1" : "FaceImage"));
+        // A record without the picture still names its place, as null.
+        if (image.isUndefined())
+            image = QJsonValue(QJsonValue::Null);
+        elements.append(QJsonObject{{"Id", -1}, {"FaceId", m_record.value(QLatin1String("Id"))}, {"Image", image}});
     }
     // Sent even for a cancelled choice: the reply refreshes the strip.
     sendRequest(QStringLiteral("/API/AI/ExtraFaces/Add"), QStringLiteral("AI_addExtraFaces"),

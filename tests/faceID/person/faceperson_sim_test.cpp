@@ -7,6 +7,7 @@
 #include "addfacetogrpwidget.h"
 #include "addoptiondialog.h"
 #include "alarmprocesswidgets.h"
+#include "facepictures.h"
 #include "language_text.h"
 #include "ydcombobox.h"
 #include "ydcomparepicwidget.h"
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 
 using namespace persontest;
 
@@ -243,6 +245,87 @@ TEST_F(PersonDialogSim, ExtraPicturesAreAddedAndRemovedOnTheRecorder)
               QColor(Qt::magenta).name());
     EXPECT_EQ(modify->extraFaces().size(), 1);
     modify->form().m_BtnExitModify->click();
+}
+
+// Device pictures come from the captured-picture picker: a face crop is
+// sent as its "FaceImage", a record marked as having none as null, which
+// the recorder refuses; the failure is counted and the strip kept.
+TEST_F(PersonDialogSim, PickedDevicePicturesAndAPartlyRefusedAdd)
+{
+    const qint64 id = storePerson({{"Name", "Hal"}, {"GrpId", 7}, {"Image1", pictureText(Qt::blue)}});
+    const QString crop = pictureText(Qt::darkMagenta);
+    int engineWhilePicking = -1;
+    facepic::devicePicker() = [&](DeviceIteminfo *device, QWidget *, QList<QJsonObject> &pictures) {
+        EXPECT_EQ(device, dev);
+        engineWhilePicking = selDevPicEngine;
+        pictures.append(QJsonObject{{"Id", -1}, {"FaceImage", crop}, {"bFaceImage", true}});
+        pictures.append(QJsonObject{{"Id", -1}, {"FaceImage", "unused"}, {"bFaceImage", false}});
+        return true;
+    };
+    auto *modify = new FaceItemInfo(FaceItemInfo::ModifyPerson, dev, {{"Id", id}});
+    modify->setModifyMode();
+    Dialog_Base frame(modify, languageText(2112));
+    frame.show();
+    ASSERT_TRUE(settle());
+    onNextDialog([](Dialog_Base *dlg) {
+        auto *option = qobject_cast<AddOptionDialog *>(dlg->content());
+        ASSERT_TRUE(option);
+        QTest::mouseClick(option->capturedButton(), Qt::LeftButton);
+    });
+    QTest::mouseClick(modify->form().m_BtnAddImg, Qt::LeftButton);
+    facepic::devicePicker() = nullptr;
+    EXPECT_EQ(engineWhilePicking, 1);
+    EXPECT_EQ(selDevPicEngine, 0);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return toastText() == languageText(1687).arg(1); }));
+    const QJsonObject sent = lastBody("/API/AI/ExtraFaces/Add").value("data").toObject();
+    EXPECT_EQ(sent.value("Count").toInt(), 2);
+    const QJsonArray elements = sent.value("ExtFaceInfo").toArray();
+    ASSERT_EQ(elements.size(), 2);
+    EXPECT_EQ(elements[0].toObject().value("Image").toString(), crop);
+    EXPECT_EQ(elements[0].toObject().value("FaceId").toVariant().toLongLong(), id);
+    EXPECT_TRUE(elements[1].toObject().value("Image").isNull());
+    // The stored one joins the list with the recorder's id; no refresh.
+    const QJsonArray stored = query(QStringLiteral("SELECT Id FROM extra_faces WHERE FaceId=%1").arg(id));
+    ASSERT_EQ(stored.size(), 1);
+    ASSERT_EQ(modify->extraFaces().size(), 1);
+    EXPECT_EQ(modify->extraFaces().first().value("Id").toVariant().toLongLong(),
+              stored.first().toObject().value("Id").toVariant().toLongLong());
+    EXPECT_EQ(modify->form().m_WidgetImage->count(), 0);
+}
+
+// Recorders reached only through the SDK session get nothing over HTTP; a
+// closed group choice opens no add dialog.
+TEST_F(PersonDialogSim, SdkOnlyRecorderAndAClosedGroupChoiceSendNothing)
+{
+    FaceItemInfo sdkOnly(FaceItemInfo::ModifyPerson, dev, {{"Id", 1}});
+    dev->m_portType = 2;
+    sdkOnly.setModifyMode();
+    dev->m_portType = 0;
+    ASSERT_TRUE(settle());
+    EXPECT_FALSE(paths().contains("/API/AI/AddedFaces/GetById"));
+
+    auto *details = new FaceItemInfo(FaceItemInfo::ShowLiveFace, dev, {{"Type", 0}, {"Image2", pictureText(Qt::red)}});
+    details->showSnapInfo(false);
+    Dialog_Base frame(details, languageText(920));
+    frame.show();
+    bool second = false;
+    QObject watch; // the watchdog's life: it fires only within this test
+    onNextDialog([&](Dialog_Base *chooser) {
+        chooser->titleBar()->closeButton()->click();
+        // A dialog still open a moment later would be the add dialog.
+        QTimer::singleShot(1500, &watch, [&] {
+            auto *dlg = qobject_cast<Dialog_Base *>(QApplication::activeModalWidget());
+            if (dlg && dlg != &frame) {
+                second = true;
+                dlg->done(-1);
+            }
+        });
+    }, &frame);
+    QTest::mouseClick(details->form().m_BtnAddTo, Qt::LeftButton);
+    QTest::qWait(1600);
+    EXPECT_FALSE(second);
+    ASSERT_TRUE(settle());
+    EXPECT_FALSE(paths().contains("/API/AI/Faces/Add"));
 }
 
 TEST_F(PersonDialogSim, MatchedDetailsShowThePersonAndOpenModify)
