@@ -36,7 +36,7 @@ public:
     // Whether a face group can take faces ("Stranger" and group 4 cannot).
     static bool usableFaceGroup(qint64 id, const QJsonObject &group);
 
-public slots:
+    // The add button: the current item's group, then the end of the run.
     void onBtnAddClicked();
 
 private:

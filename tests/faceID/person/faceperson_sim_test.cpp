@@ -93,6 +93,7 @@ TEST_F(PersonDialogSim, AddToGroupFromTheDetailsStoresThePerson)
             auto *chooser = qobject_cast<AddFaceToGrpWidget *>(chooserFrame->content());
             ASSERT_TRUE(chooser);
             chooser->form().m_ComGrp->setCurrentIndex(chooser->form().m_ComGrp->findText("Visitors"));
+            chooserFrame->grab().save(screenshotPath("face_person_addtogroup.png"));
             onNextDialog(
                 [&](Dialog_Base *addFrame) {
                     auto *add = qobject_cast<FaceItemInfo *>(addFrame->content());
@@ -109,6 +110,8 @@ TEST_F(PersonDialogSim, AddToGroupFromTheDetailsStoresThePerson)
                     QTest::keyClicks(add->form().m_EdtAge, "42");
                     add->form().m_ComSex->setCurrentIndex(1);
                     QTest::keyClicks(add->form().m_EdtPhoneNum, "555-0100");
+                    QTest::qWait(50);
+                    add->grab().save(screenshotPath("face_person_add.png"));
                     QTest::mouseClick(add->form().m_BtnOK, Qt::LeftButton);
                 },
                 chooserFrame);
