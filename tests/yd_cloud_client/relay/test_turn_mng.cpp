@@ -238,7 +238,7 @@ TEST_F(TurnMngTest, RequestTimeOutAndBusinessWithoutAWinner)
     on_mng(m2, [&] { EXPECT_FALSE(m2->is_running()); });
 }
 
-TEST_F(TurnMngTest, StopWhilePairingAndAStrangerSuccess)
+TEST_F(TurnMngTest, AStrangerSuccessStopsThePairingSessionsAndLateReportsFindAStoppedManager)
 {
     const std::vector<int> ports = start_relays(QJsonArray{QJsonObject{{"pair", "silent"}}});
     auto m = started(ports, {0}, "");
@@ -254,7 +254,11 @@ TEST_F(TurnMngTest, StopWhilePairingAndAStrangerSuccess)
         EXPECT_FALSE(m->winner());
         EXPECT_FALSE(m->turns()[0]) << "the session in the slot was stopped";
     });
-    EXPECT_EQ(statuses.size(), 0u);
+    // The stopped session's own close then ends the attempt: it was the last.
+    const auto st = wait_statuses(1);
+    ASSERT_EQ(st.size(), 1u);
+    EXPECT_EQ(st[0].msg, "all_turns_failed");
+    EXPECT_EQ(st[0].status, pm_fail);
 
     m->stop("bye");
     on_mng(m, [&] {
@@ -319,4 +323,40 @@ TEST_F(TurnMngTest, TheWinnerCarriesTheBusinessAndItsEndAck)
         EXPECT_TRUE(m->is_running()) << "an end ack does not stop the manager";
         EXPECT_FALSE(m->winner());
     });
+}
+
+TEST_F(TurnMngTest, StopWhilePairingStopsEverySessionAndReportsNothing)
+{
+    const std::vector<int> ports =
+        start_relays(QJsonArray{QJsonObject{{"pair", "silent"}}, QJsonObject{{"pair", "silent"}}});
+    auto m = started(ports, {0, 0}, R"(,"report_log":true)");
+    ASSERT_TRUE(relay_got(0, relay_msg_type::pair_req));
+    ASSERT_TRUE(relay_got(1, relay_msg_type::pair_req));
+    std::vector<std::shared_ptr<session_turn>> sessions;
+    on_mng(m, [&] { sessions = m->turns(); });
+    ASSERT_EQ(sessions.size(), 2u);
+
+    m->stop("bye");
+    on_mng(m, [&] {
+        EXPECT_FALSE(m->is_running());
+        EXPECT_FALSE(m->started());
+        EXPECT_TRUE(m->turns().empty());
+        EXPECT_EQ(m->seq(), 0) << "the relay request is cancelled";
+    });
+    for (auto &s : sessions)
+        ASSERT_TRUE(yd::test::waitUntil([&] {
+            bool stopped = false;
+            on_mng(m, [&] { stopped = !s->is_running(); });
+            return stopped;
+        }));
+    on_mng(m, [&] {
+        turn_session_status st;
+        st.status = pm_success;
+        st.session = sessions[0].get();
+        EXPECT_EQ(m->handle_turn_status(st), -33);
+    });
+    clk->advance(20000);
+    on_mng(m, [] {});
+    EXPECT_EQ(statuses.size(), 0u) << "a stopped manager reports nothing";
+    EXPECT_EQ(heads_for("/iot/p2p/relay/log").size(), 0);
 }
