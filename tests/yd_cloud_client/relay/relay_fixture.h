@@ -199,12 +199,12 @@ protected:
         return s;
     }
     // The task of a stream of `kind` whose transport holds a full request.
-    p2p_task business_task(uint32_t conn_id, int32_t kind = 3)
+    p2p_task business_task(uint32_t conn_id, int32_t kind = 3, const std::string &did = k_did)
     {
         auto net = std::make_shared<stream_net>(net_pool().at(1), reinterpret_cast<void *>(1), kind);
         stream_net_info info;
         info.kind = kind;
-        info.did = k_did;
+        info.did = did;
         info.channel = 1;
         info.uid = "u-100";
         info.stream_key = std::string(40, 'k');
@@ -214,7 +214,7 @@ protected:
         net->set_stream_net_info(info);
         nets.push_back(net);
         p2p_task task;
-        task.did = k_did;
+        task.did = did;
         task.conn_id = conn_id;
         task.net = net.get();
         task.net_ref = net;
