@@ -170,7 +170,11 @@ void session_turn::start_pair(uint32_t create_time, uint32_t delay)
             if (ec || !(me->is_running() || me->m_start_pending))
                 return;
             me->m_start_pending = 0;
-            me->start("start_pair", false);
+            try {
+                me->start("start_pair", false);
+            } catch (const std::exception &e) {
+                YDC_ERROR(p2p, "[{}] <start_pair>, exception:{}", me->m_log_prefix, e.what());
+            }
         });
     } else {
         m_start_pending = 0;
@@ -182,7 +186,11 @@ void session_turn::start_pair(uint32_t create_time, uint32_t delay)
         me->m_pair_timer_armed = false;
         if (ec || !(me->is_running() || me->m_start_pending))
             return;
-        me->stop_in_loop("create_timeout", {}, 0);
+        try {
+            me->stop_in_loop("create_timeout", {}, 0);
+        } catch (const std::exception &e) {
+            YDC_ERROR(p2p, "[{}] <pair_timer>, exception:{}", me->m_log_prefix, e.what());
+        }
     });
 }
 
@@ -289,7 +297,13 @@ int session_turn::unpacker(buffer &buf, bool &alive)
             ret = -33;
             break;
         }
-        ret = dispatch_msg(v.type, v.payload, v.length, alive);
+        try {
+            ret = dispatch_msg(v.type, v.payload, v.length, alive);
+        } catch (const std::exception &e) {
+            // Nothing thrown by a message's handling leaves the read handler.
+            YDC_ERROR(p2p, "[{}] <dispatch_msg>, exception:{}", m_log_prefix, e.what());
+            ret = -1;
+        }
         if (ret != 0)
             break;
         buf.read_pos += v.total;

@@ -2,6 +2,13 @@
 // its reply, the race of its sessions, its reports to the registry and the
 // step report, and the business it forwards to the winner.
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "log.h"
 #include "relay_fixture.h"
 
 using namespace yd_cloud;
@@ -359,4 +366,23 @@ TEST_F(TurnMngTest, StopWhilePairingStopsEverySessionAndReportsNothing)
     on_mng(m, [] {});
     EXPECT_EQ(statuses.size(), 0u) << "a stopped manager reports nothing";
     EXPECT_EQ(heads_for("/iot/p2p/relay/log").size(), 0);
+}
+
+TEST_F(TurnMngTest, PairingValuesNeverReachTheLog)
+{
+    const std::string path = ::testing::TempDir() + "relay_secret_log_" + std::to_string(getpid()) + ".txt";
+    std::remove(path.c_str());
+    log::start(log::instance(), path, 1, 1);
+    const std::vector<int> ports = start_relays(QJsonArray{QJsonObject{}});
+    auto m = started(ports, {0}, R"(,"report_log":true)");
+    ASSERT_EQ(wait_statuses(1).size(), 1u);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return heads_for("/iot/p2p/relay/log").size() == 1; }));
+    on_mng(m, [] {});
+    log::release(log::instance());
+    std::ifstream in(path);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::remove(path.c_str());
+    ASSERT_NE(text.find("<handle_log_success>, uuid:relay-uuid-1"), std::string::npos) << "the log was written";
+    EXPECT_EQ(text.find(std::to_string(k_random)), std::string::npos) << "\"random\" is a pairing value";
+    EXPECT_EQ(text.find(k_pair_id), std::string::npos) << "the relay id is a pairing value";
 }
