@@ -3,6 +3,8 @@
 // relay manager pairs with a relay server, a playback stream is bound to it
 // and its frames arrive batch by batch up to the end of the file.
 
+#include <algorithm>
+
 #include "iot_observer.h"
 #include "relay_fixture.h"
 
@@ -11,18 +13,38 @@ using namespace ydc_test;
 
 namespace {
 
-// A punching attempt that never gets anywhere: the device is behind a NAT
-// that drops UDP.
-struct unreachable_stun : session_stun_mng {
+// A punching attempt that gets nowhere unless the test says it paired (the
+// device is behind a NAT that drops UDP until then); it records what the
+// task manager asks of it.
+struct scripted_stun : session_stun_mng {
+    p2p_manager_args args;
+    std::mutex m;
+    std::vector<std::string> calls;
+    void note(const std::string &c)
+    {
+        std::lock_guard<std::mutex> l(m);
+        calls.push_back(c);
+    }
+    bool called(const std::string &c)
+    {
+        std::lock_guard<std::mutex> l(m);
+        return std::find(calls.begin(), calls.end(), c) != calls.end();
+    }
     void start(const std::string &) override {}
     void stop(const std::string &, uint32_t) override {}
-    void start_business(const std::string &, const p2p_task &, const std::string &) override {}
+    void start_business(const std::string &msg, const p2p_task &task, const std::string &uuid) override
+    {
+        note("business:" + std::to_string(task.conn_id) + ":" + uuid + ":" + msg);
+    }
     void add_stream_count(uint32_t, const std::string &) override {}
     void del_stream_count(uint32_t, const std::string &) override {}
-    bool can_add_stream() override { return false; }
-    void stop_cache_msg(uint32_t) override {}
+    bool can_add_stream() override { return true; }
+    void stop_cache_msg(uint32_t conn_id) override { note("stop_cache_msg:" + std::to_string(conn_id)); }
     void after_return_foreground() override {}
 };
+
+std::mutex g_stuns_mutex;
+std::vector<std::shared_ptr<scripted_stun>> g_stuns;
 
 } // namespace
 
@@ -36,13 +58,48 @@ protected:
         p2p_util::instance().set_session_factory([](io_context &ctx, const std::string &did) {
             auto s = std::make_shared<session_p2p>(ctx, did);
             p2p_manager_factory f;
-            f.make_stun = [](const p2p_manager_args &) { return std::make_shared<unreachable_stun>(); };
+            f.make_stun = [](const p2p_manager_args &a) {
+                auto m = std::make_shared<scripted_stun>();
+                m->args = a;
+                std::lock_guard<std::mutex> l(g_stuns_mutex);
+                g_stuns.push_back(m);
+                return m;
+            };
             f.make_turn = &session_turn_mng_impl::make; // the default relay manager
             s->set_manager_factory(f);
             return s;
         });
         iot = signed_in_iot();
         ASSERT_TRUE(iot);
+    }
+
+    void TearDown() override
+    {
+        {
+            std::lock_guard<std::mutex> l(g_stuns_mutex);
+            g_stuns.clear();
+        }
+        RelayFixture::TearDown();
+    }
+
+    std::shared_ptr<scripted_stun> first_stun()
+    {
+        std::lock_guard<std::mutex> l(g_stuns_mutex);
+        return g_stuns.empty() ? nullptr : g_stuns.front();
+    }
+
+    // The device comes online with a relay of the given settings.
+    void bring_online(const std::vector<int> &ports)
+    {
+        set_relay_replies({{"ok", relay_body(ports, {0}, R"(,"create_time":5000,"report_log":true)")}});
+        const std::string key = QByteArray(40, 'k').toBase64().toStdString();
+        ASSERT_EQ(deliver("/usr/sub_usr_info",
+                          fmt::format(R"({{"devs":[{{"did":"{}","name":"cam","cloud_id":"c-1","KI":"{}",)"
+                                      R"("dev_info":{{"device_info":{{}},"channel_info":[]}}}}]}})",
+                                      k_path_did, key)),
+                  0);
+        ASSERT_EQ(deliver("/usr/sub_dev_state", fmt::format(R"([{{"did":"{}","online":true}}])", k_path_did)), 0);
+        ASSERT_TRUE(relay_got(0, relay_msg_type::ready)) << "the relay paired";
     }
 
     // A device of its own: the fixture's device has a recording task manager.
@@ -109,4 +166,51 @@ TEST_F(RelayPathTest, PlaybackOverARelayRunsInBatchesToTheEndOfTheFile)
         EXPECT_EQ(body.value("uid").toString(), "u-100");
     }
     EXPECT_TRUE(found);
+}
+
+TEST_F(RelayPathTest, ARelayedStreamMovesToAPunchedPathOnTheDevicesAcknowledgement)
+{
+    const std::vector<int> ports = start_relays(QJsonArray{QJsonObject{{"frames_per_batch", 3}}});
+    bring_online(ports);
+    p2p_task task = business_task(31, 1, k_path_did); // a live view
+    ASSERT_EQ(p2p_util::instance().add_task("test", task), 0);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return stream->frames.size() >= 3; }));
+    auto stun = first_stun();
+    ASSERT_TRUE(stun) << "a punching slot was started too";
+
+    // The punched path comes up: the relayed stream starts over it with the
+    // relay's uuid and stays bound to the relay.
+    port_map_status up;
+    up.is_turn = false;
+    up.did = k_path_did;
+    up.status = pm_success;
+    up.manager = static_cast<const session_stun_mng *>(stun.get());
+    up.slot_id = stun->args.serial;
+    ASSERT_EQ(p2p_util::instance().handle_port_map_status(up), 0);
+    EXPECT_TRUE(stun->called("business:31:relay-uuid-1:<turn_switch_to_stun>"));
+    EXPECT_TRUE(task.net_ref->current_binding().turn);
+
+    // The device acknowledges the change on the punched path: the relay is
+    // asked to end the stream, which the relay acknowledges in turn.
+    port_map_status ack = up;
+    ack.status = pm_change_ack;
+    ack.conn_id = 31;
+    ack.net = task.net;
+    ack.ptcp = 9;
+    ack.uuid = "relay-uuid-1";
+    ASSERT_EQ(p2p_util::instance().handle_port_map_status(ack), 0);
+    ASSERT_TRUE(relay_got(0, channel_msg_type::relay_end));
+    for (const auto &m : relay_messages(0)) {
+        const QJsonObject o = m.toObject();
+        if (o.value("type").toInt() != channel_msg_type::relay_end)
+            continue;
+        const QJsonObject body = QJsonDocument::fromJson(o.value("text").toString().toUtf8()).object();
+        EXPECT_EQ(body.value("uuid").toString(), "relay-uuid-1");
+        EXPECT_EQ(body.value("conv").toInt(), 9);
+    }
+    ASSERT_TRUE(yd::test::waitUntil([&] { return stun->called("stop_cache_msg:31"); }))
+        << "the end ack completes the move";
+    ASSERT_TRUE(yd::test::waitUntil([&] { return task.net_ref->current_binding().switched; }));
+    EXPECT_TRUE(task.net_ref->current_binding().stun);
+    EXPECT_FALSE(task.net_ref->current_binding().turn);
 }
