@@ -338,3 +338,33 @@ TEST_F(TurnSessionTest, OversizedLengthEndsTheSession)
     ASSERT_TRUE(yd::test::waitUntil([&] { return sink->reports.size() >= 2; }));
     on_loop(s, [&] { EXPECT_EQ(s->last_stop_reason(), "<unpacker> err"); });
 }
+
+TEST_F(TurnSessionTest, TheRelayJoinsTheClientWithTheDevicesLeg)
+{
+    const std::vector<int> ports =
+        start_relays(QJsonArray{QJsonObject{{"two_legs", true}, {"frames_per_batch", 2}, {"batches", 1}}});
+    auto s = make_session(ports[0], relay_config(ports));
+    ASSERT_TRUE(relay_got(0, relay_msg_type::pair_req));
+    on_loop(s, [&] { EXPECT_FALSE(s->paired()) << "no pair ok before the device's leg is there"; });
+    EXPECT_EQ(sink->reports.size(), 0u);
+
+    sim.command("relay_site", QJsonObject{{"op", "device"}, {"server", 0}});
+    ASSERT_TRUE(paired(s));
+    on_loop(s, [&] { s->start_business_in_loop(business_task(51, 3)); });
+    ASSERT_TRUE(yd::test::waitUntil([&] { return stream->frames.size() >= 4; }));
+    const auto frames = stream->frames.all();
+    EXPECT_EQ(frames[0].number, 0u);
+    EXPECT_EQ(frames[1].number, 1u);
+    EXPECT_EQ(frames[2].type, batch_done);
+    EXPECT_EQ(frames[3].type, end_of_data);
+
+    const QJsonArray received =
+        sim.command("relay_site", QJsonObject{{"op", "device_log"}, {"device", 0}}).value("received").toArray();
+    QList<int> types;
+    for (const auto &t : received)
+        types << t.toInt();
+    EXPECT_TRUE(types.contains(relay_msg_type::pair_ok));
+    EXPECT_TRUE(types.contains(relay_msg_type::ready)) << "the client's ready crossed to the device";
+    EXPECT_TRUE(types.contains(channel_msg_type::playback));
+    EXPECT_FALSE(types.contains(relay_msg_type::heart_beat)) << "the relay answers heartbeats itself";
+}
