@@ -368,3 +368,49 @@ TEST_F(TurnSessionTest, TheRelayJoinsTheClientWithTheDevicesLeg)
     EXPECT_TRUE(types.contains(channel_msg_type::playback));
     EXPECT_FALSE(types.contains(relay_msg_type::heart_beat)) << "the relay answers heartbeats itself";
 }
+
+TEST_F(TurnSessionTest, EachStreamKindSendsItsBusinessRequestAndBatchedKindsGetPacketEnds)
+{
+    struct row {
+        int32_t kind;
+        int type;
+        const char *msg;
+        bool batched;
+    } rows[] = {
+        {1, channel_msg_type::preview, "preview", false},
+        {3, channel_msg_type::playback, "playback", true},
+        {8, channel_msg_type::playback, "download", true},
+        {9, channel_msg_type::playback, "download", true},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.kind);
+        stream->frames.clear();
+        const std::vector<int> ports = start_relays(QJsonArray{QJsonObject{{"frames_per_batch", 2}, {"batches", 3}}});
+        auto s = make_session(ports[0], relay_config(ports));
+        ASSERT_TRUE(paired(s));
+        on_loop(s, [&] { s->start_business_in_loop(business_task(60, r.kind)); });
+        ASSERT_TRUE(relay_got(0, r.type));
+        for (const auto &m : relay_messages(0)) {
+            const QJsonObject o = m.toObject();
+            if (o.value("type").toInt() == r.type) {
+                const QJsonObject body = QJsonDocument::fromJson(o.value("text").toString().toUtf8()).object();
+                EXPECT_EQ(body.value("msg").toString(), r.msg);
+            }
+        }
+        ASSERT_TRUE(yd::test::waitUntil([&] { return stream->frames.size() >= 2; }));
+        on_loop(s, [] {});
+        if (r.batched) {
+            ASSERT_TRUE(yd::test::waitUntil([&] { return stream->frames.size() >= 3; }));
+            EXPECT_EQ(stream->frames.all()[2].type, batch_done);
+            on_loop(s, [&] { s->request_more_packet(); });
+            ASSERT_TRUE(yd::test::waitUntil([&] { return stream->frames.size() >= 6; }));
+            EXPECT_EQ(stream->frames.all()[3].number, 2u);
+            EXPECT_EQ(stream->frames.all()[5].type, batch_done);
+        } else {
+            for (const auto &f : stream->frames.all())
+                EXPECT_EQ(f.type, 1) << "a live view has no batches";
+        }
+        s->stop("next kind");
+        on_loop(s, [] {});
+    }
+}
