@@ -414,3 +414,34 @@ TEST_F(TurnSessionTest, EachStreamKindSendsItsBusinessRequestAndBatchedKindsGetP
         on_loop(s, [] {});
     }
 }
+
+TEST_F(TurnSessionTest, PairingTimeOutsComeFromTheSettingsWithinTheirBounds)
+{
+    struct row {
+        uint32_t create, free_hb, free_to;
+        uint32_t conn_out, hb_out, recv_out;
+    } rows[] = {
+        {0, 0, 0, 15000, 10000, 25000},     // nothing given: the client's own
+        {500, 999, 1000, 1000, 1000, 1000}, // under a second: one second
+        {3000, 40000, 60000, 3000, 40000, 60000},
+    };
+    for (const row &r : rows) {
+        auto c = std::make_shared<p2p_turn_config>();
+        c->create_time = r.create;
+        c->free_heartbeat_time = r.free_hb;
+        c->free_heartbeat_timeout = r.free_to;
+        auto s = std::make_shared<session_turn>(net_pool().at(0), k_did, sink, 0);
+        on_loop(s, [&] {
+            s->set_addr("127.0.0.1", 9);
+            EXPECT_EQ(s->prepare_pair(c), 0);
+            EXPECT_EQ(s->conn_time_out(), r.conn_out) << r.create;
+            EXPECT_EQ(s->heart_beat_interval(), r.hb_out) << r.free_hb;
+            EXPECT_EQ(s->recv_time_out(), r.recv_out) << r.free_to;
+            const auto &log = s->pairs();
+            ASSERT_EQ(log.size(), 1u);
+            EXPECT_EQ(log.begin()->first, "127.0.0.1:9");
+            EXPECT_EQ(log.begin()->second.json["state"].asString(), "pair wait");
+            EXPECT_EQ(log.begin()->second.kind, 1);
+        });
+    }
+}
