@@ -386,3 +386,37 @@ TEST_F(TurnMngTest, PairingValuesNeverReachTheLog)
     EXPECT_EQ(text.find(std::to_string(k_random)), std::string::npos) << "\"random\" is a pairing value";
     EXPECT_EQ(text.find(k_pair_id), std::string::npos) << "the relay id is a pairing value";
 }
+
+TEST_F(TurnMngTest, TalkCrossesTheRelayToTheDevice)
+{
+    const std::vector<int> ports = start_relays(QJsonArray{QJsonObject{{"two_legs", true}}});
+    sim.command("relay_site", QJsonObject{{"op", "device"}, {"server", 0}});
+    auto m = started(ports, {0}, R"(,"create_time":5000)");
+    const auto st = wait_statuses(1);
+    ASSERT_EQ(st.size(), 1u);
+    ASSERT_EQ(st[0].status, pm_success);
+
+    m->start_business("talk", business_task(8, 6));
+    auto device_got = [&](int type) {
+        return yd::test::waitUntil([&] {
+            const QJsonArray r =
+                sim.command("relay_site", QJsonObject{{"op", "device_log"}, {"device", 0}}).value("received").toArray();
+            for (const auto &t : r)
+                if (t.toInt() == type)
+                    return true;
+            return false;
+        });
+    };
+    ASSERT_TRUE(device_got(channel_msg_type::dual_talk)) << "the talk request reached the device";
+    const std::vector<uint8_t> talk = talk_frame(48);
+    for (int i = 0; i < 3; ++i)
+        m->send_talk_data(talk.data(), talk.size(), 8);
+    ASSERT_TRUE(device_got(channel_msg_type::frame));
+    size_t frames = 0;
+    ASSERT_TRUE(yd::test::waitUntil([&] {
+        frames = 0;
+        for (const auto &msg : relay_messages(0))
+            frames += msg.toObject().value("type").toInt() == channel_msg_type::frame;
+        return frames == 3;
+    })) << frames;
+}
