@@ -2,6 +2,13 @@
 // the business with its frames and flow control, the end of a stream moved
 // to a punched path, and the ways a session ends.
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "log.h"
 #include "relay_fixture.h"
 
 using namespace yd_cloud;
@@ -444,4 +451,38 @@ TEST_F(TurnSessionTest, PairingTimeOutsComeFromTheSettingsWithinTheirBounds)
             EXPECT_EQ(log.begin()->second.kind, 1);
         });
     }
+}
+
+TEST_F(TurnSessionTest, HeartbeatsEverySecondKeepTheRelayAliveWithOneLogLinePerFifteenSeconds)
+{
+    const std::vector<int> ports = start_relays(QJsonArray{QJsonObject{}});
+    auto config = relay_config(ports);
+    config->free_heartbeat_time = 1000;
+    config->free_heartbeat_timeout = 3000;
+    const std::string path = ::testing::TempDir() + "relay_heartbeat_log_" + std::to_string(getpid()) + ".txt";
+    std::remove(path.c_str());
+    log::start(log::instance(), path, 1, 1);
+    auto s = make_session(ports[0], config);
+    ASSERT_TRUE(paired(s));
+    ASSERT_TRUE(relay_got(0, relay_msg_type::heart_beat, 1));
+    auto heartbeat_lines = [&] {
+        std::ifstream in(path);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        size_t n = 0;
+        for (size_t at = text.find("recv_heartbeat"); at != std::string::npos; at = text.find("recv_heartbeat", at + 1))
+            ++n;
+        return n;
+    };
+    for (int i = 1; i <= 31; ++i) {
+        clk->advance(1000);
+        // The relay echoes each heartbeat; the time-out allows 3 s without one.
+        ASSERT_TRUE(relay_got(0, relay_msg_type::heart_beat, size_t(1 + i))) << i;
+    }
+    // The echo of the heartbeat sent at 30 s writes the second line.
+    ASSERT_TRUE(yd::test::waitUntil([&] { return heartbeat_lines() >= 2; }));
+    on_loop(s, [&] { EXPECT_TRUE(s->is_running()) << "every echo counts as alive"; });
+    log::release(log::instance());
+    const size_t lines = heartbeat_lines();
+    std::remove(path.c_str());
+    EXPECT_EQ(lines, 2u) << "31 s of heartbeats: at 15 s and at 30 s";
 }
