@@ -318,6 +318,7 @@ TEST_F(TurnSessionTest, AfterTheSendEndHeartbeatsNoLongerKeepTheRelayAlive)
     for (int i = 0; i < 3; ++i) {
         clk->advance(1000);
         ASSERT_TRUE(relay_got(0, relay_msg_type::heart_beat, size_t(2 + i)));
+        on_loop(s, [] {}); // the tick has re-armed before the clock moves on
     }
     on_loop(s, [&] { EXPECT_TRUE(s->is_running()) << "echoed heartbeats keep it alive"; });
     on_loop(s, [&] { s->send_end(4, "u"); });
@@ -477,6 +478,8 @@ TEST_F(TurnSessionTest, HeartbeatsEverySecondKeepTheRelayAliveWithOneLogLinePerF
         clk->advance(1000);
         // The relay echoes each heartbeat; the time-out allows 3 s without one.
         ASSERT_TRUE(relay_got(0, relay_msg_type::heart_beat, size_t(1 + i))) << i;
+        // The tick that sent it has re-armed before the clock moves on.
+        on_loop(s, [] {});
     }
     // The echo of the heartbeat sent at 30 s writes the second line.
     ASSERT_TRUE(yd::test::waitUntil([&] { return heartbeat_lines() >= 2; }));
