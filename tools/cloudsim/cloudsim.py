@@ -17,7 +17,7 @@ It serves, on 127.0.0.1 with free ports:
   * on command "punch_site", two UDP punch servers and a device's punching
     peer (punchsim.py), with the datagrams each received;
   * the relay service's answers to "/iot/p2p/relay" (command "set_relay",
-    like "set_punch") and the recording of the "/iot/p2p/relay/log" step
+    like "set_punch"; a reply {"silent": true} sends nothing) and the recording of the "/iot/p2p/relay/log" step
     reports; on command "relay_site", TCP relay servers that pair a client
     and answer for the device (relaysim.py).
 
