@@ -38,7 +38,9 @@ The failures of a path (no JSON, silence, an HTTP error) come from the
 face's "mode" command.
 
 The AI scene boards' log counts (/API/AI/VhdLogCount/Get) and their pushed
-snapshots: http_api_aiscene.py.
+snapshots: http_api_aiscene.py. The crowd-control scenario (real-time
+counts, statistics, configuration, map, signage images, channel types):
+http_api_crowdcontrol.py.
 """
 import base64
 import binascii
@@ -48,6 +50,7 @@ from datetime import datetime, timezone
 
 from .http_api_preview import ok
 from . import http_api_aiscene
+from . import http_api_crowdcontrol
 
 DEFAULT_STATE = {
     'ai_snaps': [],
@@ -69,7 +72,9 @@ PLATE_GROUPS = '/API/AI/PlateGroup/Get'
 
 
 def defaults():
-    return copy.deepcopy(DEFAULT_STATE)
+    state = copy.deepcopy(DEFAULT_STATE)
+    state.update(http_api_crowdcontrol.defaults())
+    return state
 
 
 def _seconds(text):
@@ -105,6 +110,9 @@ def answer(state, path, req):
     scene = http_api_aiscene.answer(state, path, req)
     if scene is not None:
         return scene
+    crowd = http_api_crowdcontrol.answer(state, path, req)
+    if crowd is not None:
+        return crowd
     data = req.get('data') if isinstance(req, dict) else None
     if path in (ADD, SEARCH, GET):
         if not isinstance(data, dict):
