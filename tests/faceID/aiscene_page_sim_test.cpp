@@ -247,7 +247,7 @@ TEST_F(SceneSim, ThePollSkipsATickWhileItsRequestIsOut)
     ASSERT_TRUE(waitUntil([&] { return page->realTimePending(); }, 5000));
     page->getCCScenario();
     page->getCCScenario();
-    emit page->pollTimer()->timeout();
+    QMetaObject::invokeMethod(page->pollTimer(), "timeout");
     ASSERT_TRUE(waitUntil([&] { return form().m_pGroupChanelScene->realTimeReplies() == 1; }, 10000));
     EXPECT_EQ(bodies(kRealTime).size(), 1);
     EXPECT_FALSE(page->realTimePending());
@@ -281,18 +281,20 @@ TEST_F(SceneSim, RefusedAndBrokenRepliesLeaveClearStates)
         makePage();
         hideToast(toasts);
         clickDevice();
-        if (c.chainGoesOn)
+        if (c.chainGoesOn) {
             ASSERT_TRUE(waitUntil([&] { return !form().m_pGroupChanelScene->m_channelTypeMap.isEmpty(); }, 10000));
-        else
+        } else {
             ASSERT_TRUE(waitUntil([&] { return busy.hidden >= busy.shown && !bodies(kRange).isEmpty() && toastOf(toasts) == c.toast; }, 10000));
+        }
         ASSERT_TRUE(waitUntil([&] { return !bodies(kRealTime).isEmpty(); }, 10000));
         QTest::qWait(300);
         EXPECT_EQ(!bodies(kConfig).isEmpty(), c.chainGoesOn);
         EXPECT_EQ(form().m_pGroupChanelScene->channelCounts().isEmpty(), !c.countsShown);
         // A refused real-time reply asks for no figures of today.
         EXPECT_EQ(bodies(kStatistics).isEmpty(), !c.countsShown);
-        if (!c.chainGoesOn)
+        if (!c.chainGoesOn) {
             EXPECT_EQ(toastOf(toasts), c.toast);
+        }
         EXPECT_EQ(busy.hidden, busy.shown);
     }
 }
@@ -308,7 +310,7 @@ TEST_F(SceneSim, ALogoutInTheMiddleOfTheChainStopsItAndThePoll)
     QTest::qWait(1200);
     EXPECT_TRUE(bodies(kConfig).isEmpty());
     const int polls = bodies(kRealTime).size();
-    emit page->pollTimer()->timeout();
+    QMetaObject::invokeMethod(page->pollTimer(), "timeout");
     QTest::qWait(300);
     EXPECT_EQ(bodies(kRealTime).size(), polls);
     EXPECT_TRUE(form().m_pSetupScene->config().isEmpty());

@@ -16,10 +16,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QGridLayout>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QListWidget>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
@@ -384,8 +386,10 @@ TEST_F(AIScenePageTest, WindowEventsMoveTheLivePageAndSwitchOffItsMarks)
     EXPECT_GT(live->windowMoves(), moves);
     for (const auto &c : {std::make_pair(50, true), std::make_pair(49, false)}) {
         live->setAiMarkVisible(true);
-        page->resize(c.first, 400);
-        QCoreApplication::processEvents();
+        // The window's layout keeps it wider than that; the event is what
+        // the window system sends when it shrinks the window anyway.
+        QResizeEvent event(QSize(c.first, 400), page->size());
+        QCoreApplication::sendEvent(page.get(), &event);
         EXPECT_EQ(live->aiMarkVisible(), c.second) << c.first;
     }
     live->setAiMarkVisible(true);

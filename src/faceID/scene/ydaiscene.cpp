@@ -46,6 +46,8 @@ enum Text {
 constexpr int kDeviceIconRole = 361;
 // Below this width the window counts as hidden and the marks go off.
 constexpr int kMarksMinWidth = 50;
+// Width of a device entry (the list is at least 235 wide).
+constexpr int kEntryWidth = 200;
 
 enum Scene { SceneCross = 0, SceneHumanVehicle = 1, SceneAttendance = 2 };
 
@@ -385,7 +387,8 @@ void ydAIScene::fillDeviceList(bool onlineOnly)
         item->setText(d->m_name);
         item->setData(kDeviceIdRole, QVariant::fromValue(quint64(d->m_id)));
         item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-        item->setSizeHint(QSize(item->sizeHint().width(), 30));
+        // A size hint needs a valid width to be kept at all.
+        item->setSizeHint(QSize(kEntryWidth, 30));
         m_form->m_pListGroup->addItem(item);
     }
 }
