@@ -67,7 +67,10 @@ protected:
     // qualify: one without the scenario, one reached over the SDK only.
     bool start()
     {
-        if (!startDevice(4, QJsonObject{{"device_info", QJsonObject{{"support_cc_scenario", 1}}}}))
+        // A recorder of the web API kind whose login says it has the scenario.
+        const QJsonObject info{{"result", "success"}, {"data", QJsonObject{{"support_cc_scenario", true}}}};
+        if (!startDevice(4, QJsonObject{{"login_code", 151},
+                                        {"device_info_text", QString::fromUtf8(QJsonDocument(info).toJson(QJsonDocument::Compact))}}))
             return false;
         deviceList = std::make_unique<YdEquipmentModel>();
         deviceList->addDevice(device.get(), false);
@@ -89,6 +92,9 @@ protected:
             deviceList->addDevice(d, false);
             fakes << d;
         }
+        EXPECT_TRUE(device->m_supportCcScenario);
+        EXPECT_TRUE(device->m_httpObj);
+        EXPECT_NE(device->m_portType, 2);
         return device->m_supportCcScenario && device->m_httpObj && device->m_portType != 2;
     }
     void makePage()
@@ -221,7 +227,9 @@ TEST_F(SceneSim, ListsOnlyTheQualifyingRecorderAndHandsItAndItsRepliesToTheCrowd
     EXPECT_EQ(asked.value("Channels").toArray(), expectedChannels);
     EXPECT_EQ(asked.value("Groups").toArray(), expectedGroups);
     EXPECT_EQ(asked.value("Date").toString(), yd::Clock::instance().now().date().toString("yyyy-MM-dd"));
-    EXPECT_EQ(live->todayChannels().keys(), QSet<int>(channelIds.begin(), channelIds.end()).values());
+    QList<int> sortedIds = channelIds;
+    std::sort(sortedIds.begin(), sortedIds.end());
+    EXPECT_EQ(live->todayChannels().keys(), sortedIds);
     EXPECT_EQ(live->todayChannels().value(0).first().toInt(), channels.value(0).value("EnterCnt").toInt());
 
     // Screenshots of each scene.
@@ -277,7 +285,10 @@ TEST_F(SceneSim, RefusedAndBrokenRepliesLeaveClearStates)
         page.reset();
         clearRequests();
         setState({{"cc_failed", c.reason ? QJsonObject{{c.path, c.reason}} : QJsonObject{}}});
-        setMode(c.path, c.mode.isEmpty() ? QJsonObject{{"mode", "auto"}} : c.mode);
+        for (const char *path : {kRange, kRealTime})
+            setMode(path, {{"mode", "auto"}});
+        if (!c.mode.isEmpty())
+            setMode(c.path, c.mode);
         makePage();
         hideToast(toasts);
         clickDevice();

@@ -195,6 +195,14 @@ void ydAIScene::recHttpResp(int index, QJsonObject obj, int res)
         sceneToastText(obj.value(QStringLiteral("reason")).toString(), false);
         return;
     }
+    // A refusal in the setup chain ends it as a broken reply does: the
+    // operator reads the device's reason instead of a half-filled page.
+    if ((index == ConfigRange || index == ConfigGet) &&
+        obj.value(QStringLiteral("result")).toString() == QLatin1String("failed")) {
+        hideBusy();
+        sceneToastText(obj.value(QStringLiteral("reason")).toString(), false);
+        return;
+    }
     switch (index) {
     case RealTimeGet:
         f.m_pGroupChanelScene->applyRealTimeData(obj, livePageShown(), true);
