@@ -192,6 +192,8 @@ public:
     void setCurCommuteTime();
     // Where on-duty and off-duty times come from (the attendance rules).
     static void setCommuteTimeSource(std::function<QPair<QTime, QTime>()> source);
+    // Who else files every page of today's snaps (the attendance records).
+    static void setSnapedFacesSink(std::function<void(const QJsonArray &)> sink);
 
 signals:
     void toSetupWidget(DeviceIteminfo *dev);
@@ -241,7 +243,7 @@ private:
     void deleteDetails();
     void endCycle();
     bool sendRequest(const QString &path, const QString &msgType, const QJsonObject &data);
-    int runPicker(ydAlarmOutWidget *content, QPushButton *anchor, int titleText);
+    int runPicker(ydAlarmOutWidget *content, QPushButton *anchor, int titleText, QStringList *checked);
 
     void loadScene();
     void buildGroupTotals();

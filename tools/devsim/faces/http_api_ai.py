@@ -38,7 +38,8 @@ The failures of a path (no JSON, silence, an HTTP error) come from the
 face's "mode" command.
 
 The AI scene boards' log counts (/API/AI/VhdLogCount/Get) and their pushed
-snapshots: http_api_aiscene.py.
+snapshots: http_api_aiscene.py. The attendance board's persons and the
+day's recognitions: http_api_attendance.py.
 """
 import base64
 import binascii
@@ -48,6 +49,7 @@ from datetime import datetime, timezone
 
 from .http_api_preview import ok
 from . import http_api_aiscene
+from . import http_api_attendance
 
 DEFAULT_STATE = {
     'ai_snaps': [],
@@ -105,6 +107,10 @@ def answer(state, path, req):
     scene = http_api_aiscene.answer(state, path, req)
     if scene is not None:
         return scene
+    # The attendance board's persons and recognitions (http_api_attendance.py).
+    attendance = http_api_attendance.answer(state, path, req)
+    if attendance is not None:
+        return attendance
     data = req.get('data') if isinstance(req, dict) else None
     if path in (ADD, SEARCH, GET):
         if not isinstance(data, dict):
