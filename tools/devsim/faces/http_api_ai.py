@@ -38,9 +38,10 @@ The failures of a path (no JSON, silence, an HTTP error) come from the
 face's "mode" command.
 
 The AI scene boards' log counts (/API/AI/VhdLogCount/Get) and their pushed
-snapshots: http_api_aiscene.py. The crowd-control scenario (real-time
-counts, statistics, configuration, map, signage images, channel types):
-http_api_crowdcontrol.py.
+snapshots: http_api_aiscene.py. The attendance board's persons and the
+day's recognitions: http_api_attendance.py. The crowd-control scenario
+(real-time counts, statistics, configuration, map, signage images, channel
+types): http_api_crowdcontrol.py.
 """
 import base64
 import binascii
@@ -50,6 +51,7 @@ from datetime import datetime, timezone
 
 from .http_api_preview import ok
 from . import http_api_aiscene
+from . import http_api_attendance
 from . import http_api_crowdcontrol
 
 DEFAULT_STATE = {
@@ -110,6 +112,10 @@ def answer(state, path, req):
     scene = http_api_aiscene.answer(state, path, req)
     if scene is not None:
         return scene
+    # The attendance board's persons and recognitions (http_api_attendance.py).
+    attendance = http_api_attendance.answer(state, path, req)
+    if attendance is not None:
+        return attendance
     crowd = http_api_crowdcontrol.answer(state, path, req)
     if crowd is not None:
         return crowd
