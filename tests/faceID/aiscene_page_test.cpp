@@ -8,6 +8,7 @@
 
 #include "deviceiteminfo.h"
 #include "scenetabbutton.h"
+#include "ydaisceneattendance.h"
 #include "ydaisceneface.h"
 #include "ydequipmentmodel.h"
 #include "ydscenegroupchannel.h"
@@ -130,7 +131,6 @@ protected:
     {
         page.reset();
         ydAIScene::installBusyIndicator(nullptr);
-        ydAIScene::setAttendanceBoardMaker(nullptr);
         Model_MsgHelper::setInstance(nullptr);
         const QList<DeviceIteminfo *> devices = m_list->allDevices();
         m_list.reset();
@@ -311,11 +311,6 @@ TEST_F(AIScenePageTest, RemovalOfTheCurrentRecorderStopsThePollAndClearsThePages
 
 TEST_F(AIScenePageTest, ScenesSwitchTheOuterPageAndMakeEachBoardOnce)
 {
-    int made = 0;
-    ydAIScene::setAttendanceBoardMaker([&made](QWidget *parent) {
-        ++made;
-        return new QWidget(parent);
-    });
     makePage();
     EXPECT_EQ(form().m_pBtnCCScene->text(), languageText(1377));
     EXPECT_TRUE(form().m_pBtnCCScene->styleSheet().endsWith(".QPushButton{color: #FF336ED3}"));
@@ -325,7 +320,7 @@ TEST_F(AIScenePageTest, ScenesSwitchTheOuterPageAndMakeEachBoardOnce)
     } steps[] = {{form().m_pBtnFaceScene, 1}, {form().m_pBtnFaceAttendance, 2}, {form().m_pBtnFaceScene, 1},
                  {form().m_pBtnFaceAttendance, 2}, {form().m_pBtnCCScene, 0}};
     ydAISceneFace *firstFace = nullptr;
-    QWidget *firstAttendance = nullptr;
+    ydAISceneAttendance *firstAttendance = nullptr;
     for (const Step &s : steps) {
         QTest::mouseClick(s.button, Qt::LeftButton);
         EXPECT_EQ(form().stackedWidget_2->currentIndex(), s.page);
@@ -338,7 +333,10 @@ TEST_F(AIScenePageTest, ScenesSwitchTheOuterPageAndMakeEachBoardOnce)
     }
     EXPECT_EQ(page->faceBoard(), firstFace);
     EXPECT_EQ(page->attendanceBoard(), firstAttendance);
-    EXPECT_EQ(made, 1);
+    ASSERT_NE(firstFace, nullptr);
+    ASSERT_NE(firstAttendance, nullptr);
+    EXPECT_EQ(page->findChildren<ydAISceneAttendance *>().size(), 1);
+    EXPECT_EQ(page->findChildren<ydAISceneFace *>().size(), 1);
     EXPECT_EQ(firstFace->parentWidget(), form().m_pAIFaceScene->parentWidget());
     EXPECT_EQ(firstAttendance->parentWidget(), form().m_pAttnedanceScene->parentWidget());
 }

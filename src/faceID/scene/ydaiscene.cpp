@@ -5,6 +5,7 @@
 #include "language_text.h"
 #include "scenetabbutton.h"
 #include "skin_paths.h"
+#include "ydaisceneattendance.h"
 #include "ydaisceneface.h"
 #include "ydequipmentmodel.h"
 #include "ydgroupdata.h"
@@ -109,12 +110,6 @@ ydAIScene::BusyIndicator *&busyIndicator()
     return busy;
 }
 
-ydAIScene::BoardMaker &attendanceMaker()
-{
-    static ydAIScene::BoardMaker maker;
-    return maker;
-}
-
 QPushButton *sceneButton(QWidget *parent)
 {
     auto *b = new QPushButton(parent);
@@ -154,7 +149,6 @@ QWidget *zeroMarginPage(QStackedWidget *stack, const char *name, QWidget *conten
 
 void ydAIScene::installBusyIndicator(BusyIndicator *busy) { busyIndicator() = busy; }
 ydAIScene::BusyIndicator *ydAIScene::busyIndicatorOf() { return busyIndicator(); }
-void ydAIScene::setAttendanceBoardMaker(BoardMaker maker) { attendanceMaker() = std::move(maker); }
 
 ydAIScene::ydAIScene(QWidget *parent)
     : QWidget(parent)
@@ -495,10 +489,9 @@ void ydAIScene::showScene(int scene)
         m_faceBoard = new ydAISceneFace(this);
         f.m_pAIFaceScene->addWidget(m_faceBoard);
     }
-    if (scene == SceneAttendance && !m_attendanceBoard && attendanceMaker()) {
-        m_attendanceBoard = attendanceMaker()(this);
-        if (m_attendanceBoard)
-            f.m_pAttnedanceScene->addWidget(m_attendanceBoard);
+    if (scene == SceneAttendance && !m_attendanceBoard) {
+        m_attendanceBoard = new ydAISceneAttendance(this);
+        f.m_pAttnedanceScene->addWidget(m_attendanceBoard);
     }
 }
 

@@ -15,7 +15,6 @@
 #include <QStringList>
 #include <QWidget>
 
-#include <functional>
 
 class DeviceIteminfo;
 class QFrame;
@@ -26,6 +25,7 @@ class QPushButton;
 class QStackedWidget;
 class QTimer;
 class SceneTabButton;
+class ydAISceneAttendance;
 class ydAISceneFace;
 class ydSceneGroupChannel;
 class ydSceneSearch;
@@ -65,10 +65,6 @@ public:
     };
     static void installBusyIndicator(BusyIndicator *busy);
     static BusyIndicator *busyIndicatorOf();
-    // Makes the attendance board of the third scene (null: the scene stays
-    // empty).
-    using BoardMaker = std::function<QWidget *(QWidget *parent)>;
-    static void setAttendanceBoardMaker(BoardMaker maker);
 
     struct Form {
         QPushButton *m_pBtnCCScene = nullptr;
@@ -98,7 +94,7 @@ public:
     DeviceIteminfo *currentDevice() const { return m_curDev; }
     QTimer *pollTimer() const { return m_pollTimer; }
     ydAISceneFace *faceBoard() const { return m_faceBoard; }
-    QWidget *attendanceBoard() const { return m_attendanceBoard; }
+    ydAISceneAttendance *attendanceBoard() const { return m_attendanceBoard; }
     QMap<QString, QByteArray> imageMap() const { return m_imageMap; }
     QWidget *imageWidget() const { return m_imageWidget; }
     // A real-time request is out and not answered yet.
@@ -170,7 +166,7 @@ private:
     QMap<QString, QByteArray> m_imageMap;
     QStringList m_pendingUploads;
     ydAISceneFace *m_faceBoard = nullptr;
-    QWidget *m_attendanceBoard = nullptr;
+    ydAISceneAttendance *m_attendanceBoard = nullptr;
     bool m_realTimePending = false;
     QString m_selectedColour;
 };
