@@ -72,6 +72,8 @@ protected:
         if (!startDevice(4, QJsonObject{{"login_code", 151},
                                         {"device_info_text", QString::fromUtf8(QJsonDocument(info).toJson(QJsonDocument::Compact))}}))
             return false;
+        // The channel tree gives the list its device icons.
+        buildTree();
         deviceList = std::make_unique<YdEquipmentModel>();
         deviceList->addDevice(device.get(), false);
         const struct {
@@ -175,6 +177,7 @@ TEST_F(SceneSim, ListsOnlyTheQualifyingRecorderAndHandsItAndItsRepliesToTheCrowd
     makePage();
     ASSERT_EQ(form().m_pListGroup->count(), 1);
     EXPECT_EQ(form().m_pListGroup->item(0)->text(), device->m_name);
+    EXPECT_FALSE(form().m_pListGroup->item(0)->icon().isNull());
     clickDevice();
     ASSERT_TRUE(chainDone());
     ydSceneGroupChannel *live = form().m_pGroupChanelScene;

@@ -7,7 +7,12 @@
 #include "widget_popup.h"
 #include "ydaiscene.h"
 
+#include <QJsonDocument>
+
 namespace scenepagetest {
+
+// A reply or body written as JSON text.
+inline QJsonObject json(const char *text) { return QJsonDocument::fromJson(QByteArray(text)).object(); }
 
 // Counts the shows and hides; never blocks.
 class CountingBusy : public ydAIScene::BusyIndicator {

@@ -31,7 +31,6 @@ using namespace scenepagetest;
 
 namespace {
 
-QJsonObject json(const char *text) { return QJsonDocument::fromJson(QByteArray(text)).object(); }
 
 // ---- today's statistics ----
 
