@@ -266,6 +266,27 @@ TEST_F(SceneSim, ThePollSkipsATickWhileItsRequestIsOut)
     EXPECT_TRUE(waitUntil([&] { return bodies(kRealTime).size() == 2; }, 5000));
 }
 
+TEST_F(SceneSim, ClickingTheCurrentRecorderAgainStartsItsChainAndPollAfresh)
+{
+    ASSERT_TRUE(start());
+    makePage();
+    clickDevice();
+    ASSERT_TRUE(chainDone());
+    form().m_pSetupScene->spinBox()->setValue(20);
+    clearRequests();
+    clickDevice();
+    EXPECT_EQ(form().m_pSetupScene->spinBox()->value(), 3);
+    ASSERT_TRUE(waitUntil([&] { return bodies(kTypes).size() == 1; }, 10000));
+    EXPECT_EQ(bodies(kRange).size(), 1);
+    EXPECT_EQ(bodies(kRealTime).size(), 1);
+    // One connection: each reply is handled once.
+    const int replies = form().m_pGroupChanelScene->realTimeReplies();
+    page->getCCScenario();
+    ASSERT_TRUE(waitUntil([&] { return form().m_pGroupChanelScene->realTimeReplies() > replies; }, 10000));
+    QTest::qWait(200);
+    EXPECT_EQ(form().m_pGroupChanelScene->realTimeReplies(), replies + 1);
+}
+
 TEST_F(SceneSim, RefusedAndBrokenRepliesLeaveClearStates)
 {
     ASSERT_TRUE(start());
