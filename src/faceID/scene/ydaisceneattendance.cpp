@@ -130,7 +130,7 @@ YdClientSvgPushBtn *pageButton(QWidget *parent, int side, const char *sprite, in
     auto *b = new YdClientSvgPushBtn(parent);
     b->setFixedSize(side, side);
     b->setIconSize(QSize(side, side));
-    b->setImage(svgImagePath(QLatin1String(sprite)), QString(), 4, 2);
+    b->setImage(imagePath(QLatin1String(sprite)), QString(), 4, 2);
     b->setToolTip(languageText(tip));
     return b;
 }
@@ -840,7 +840,7 @@ void ydAISceneAttendance::loadScene()
     const QList<ydChannelData *> all = tree ? tree->channelsOfDeviceAll(quint64(dev->m_id)) : QList<ydChannelData *>();
     std::unique_ptr<AttendanceSceneInfo> scene(ydAttentdanceSceneTable::instance()->getScene(dev->m_id, kSceneType));
     if (scene->ID > 0) {
-        for (const QString &part : scene->ChannelIDList.split(QLatin1Char('-'), QString::SkipEmptyParts)) {
+        for (const QString &part : scene->ChannelIDList.split(QLatin1Char('-'), Qt::SkipEmptyParts)) {
             bool ok = false;
             const int number = part.toInt(&ok);
             if (ok)
@@ -848,7 +848,7 @@ void ydAISceneAttendance::loadScene()
                     if (ch->channelIndex() == number)
                         m_selectedChannels << QPointer<ydChannelData>(ch);
         }
-        for (const QString &part : scene->GroupIDList.split(QLatin1Char('-'), QString::SkipEmptyParts)) {
+        for (const QString &part : scene->GroupIDList.split(QLatin1Char('-'), Qt::SkipEmptyParts)) {
             bool ok = false;
             const qint64 id = part.toLongLong(&ok);
             if (ok && dev->m_faceGroups.contains(id) && !m_selectedGroups.contains(int(id)))
