@@ -27,6 +27,7 @@
 
 #include <QApplication>
 #include <QDebug>
+#include <QFile>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -636,10 +637,18 @@ void ydAISceneAttendance::paintEvent(QPaintEvent *event)
     } backs[] = {{"faceID/attendance_table", m_form->widget_2},
                  {"faceID/attendance_preview", m_form->widget},
                  {"faceID/attendance_picShow", m_form->widget_3}};
+    // Each picture is read once: the board repaints with every clock tick.
+    static QHash<QString, std::shared_ptr<QSvgRenderer>> pictures;
     for (const auto &b : backs) {
-        QSvgRenderer svg(svgImagePath(QLatin1String(b.picture)));
-        if (svg.isValid())
-            svg.render(&painter, QRectF(b.under->mapTo(this, QPoint(0, 0)), b.under->size()));
+        const QString path = svgImagePath(QLatin1String(b.picture));
+        std::shared_ptr<QSvgRenderer> &svg = pictures[path];
+        if (!svg) {
+            svg = std::make_shared<QSvgRenderer>();
+            if (QFile::exists(path))
+                svg->load(path);
+        }
+        if (svg->isValid())
+            svg->render(&painter, QRectF(b.under->mapTo(this, QPoint(0, 0)), b.under->size()));
     }
     QWidget::paintEvent(event);
 }
