@@ -104,6 +104,7 @@
 #include <QJsonObject>
 #include "ydremoteparametersetting.h"
 #include "remote_config_opener.h"
+#include "ydaisceneattendance.h"
 
 #include <QLocale>
 #include <QTextCodec>
@@ -390,6 +391,8 @@ void installProgramServices()
     // ONVIF devices open their parameter window from the device list and the live view.
     setOnvifParametersMaker(&makeOnvifParameterWindow);
     yd::shell::registerPageMaker(8, [](QWidget *parent) { return new CruiseSetting(parent); });
+    // Today's attendance live, as its own tab.
+    yd::shell::registerPageMaker(16, [](QWidget *parent) { return new ydAISceneAttendance(parent); });
     installProgramPlayback();
     installProgramEmaps();
     installProgramAiScene();

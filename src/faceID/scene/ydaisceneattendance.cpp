@@ -27,6 +27,7 @@
 
 #include <QApplication>
 #include <QDebug>
+#include <QFile>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -130,7 +131,7 @@ YdClientSvgPushBtn *pageButton(QWidget *parent, int side, const char *sprite, in
     auto *b = new YdClientSvgPushBtn(parent);
     b->setFixedSize(side, side);
     b->setIconSize(QSize(side, side));
-    b->setImage(svgImagePath(QLatin1String(sprite)), QString(), 4, 2);
+    b->setImage(imagePath(QLatin1String(sprite)), QString(), 4, 2);
     b->setToolTip(languageText(tip));
     return b;
 }
@@ -636,10 +637,18 @@ void ydAISceneAttendance::paintEvent(QPaintEvent *event)
     } backs[] = {{"faceID/attendance_table", m_form->widget_2},
                  {"faceID/attendance_preview", m_form->widget},
                  {"faceID/attendance_picShow", m_form->widget_3}};
+    // Each picture is read once: the board repaints with every clock tick.
+    static QHash<QString, std::shared_ptr<QSvgRenderer>> pictures;
     for (const auto &b : backs) {
-        QSvgRenderer svg(svgImagePath(QLatin1String(b.picture)));
-        if (svg.isValid())
-            svg.render(&painter, QRectF(b.under->mapTo(this, QPoint(0, 0)), b.under->size()));
+        const QString path = svgImagePath(QLatin1String(b.picture));
+        std::shared_ptr<QSvgRenderer> &svg = pictures[path];
+        if (!svg) {
+            svg = std::make_shared<QSvgRenderer>();
+            if (QFile::exists(path))
+                svg->load(path);
+        }
+        if (svg->isValid())
+            svg->render(&painter, QRectF(b.under->mapTo(this, QPoint(0, 0)), b.under->size()));
     }
     QWidget::paintEvent(event);
 }
@@ -840,7 +849,7 @@ void ydAISceneAttendance::loadScene()
     const QList<ydChannelData *> all = tree ? tree->channelsOfDeviceAll(quint64(dev->m_id)) : QList<ydChannelData *>();
     std::unique_ptr<AttendanceSceneInfo> scene(ydAttentdanceSceneTable::instance()->getScene(dev->m_id, kSceneType));
     if (scene->ID > 0) {
-        for (const QString &part : scene->ChannelIDList.split(QLatin1Char('-'), QString::SkipEmptyParts)) {
+        for (const QString &part : scene->ChannelIDList.split(QLatin1Char('-'), Qt::SkipEmptyParts)) {
             bool ok = false;
             const int number = part.toInt(&ok);
             if (ok)
@@ -848,7 +857,7 @@ void ydAISceneAttendance::loadScene()
                     if (ch->channelIndex() == number)
                         m_selectedChannels << QPointer<ydChannelData>(ch);
         }
-        for (const QString &part : scene->GroupIDList.split(QLatin1Char('-'), QString::SkipEmptyParts)) {
+        for (const QString &part : scene->GroupIDList.split(QLatin1Char('-'), Qt::SkipEmptyParts)) {
             bool ok = false;
             const qint64 id = part.toLongLong(&ok);
             if (ok && dev->m_faceGroups.contains(id) && !m_selectedGroups.contains(int(id)))
