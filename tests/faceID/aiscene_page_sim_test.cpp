@@ -266,6 +266,30 @@ TEST_F(SceneSim, ThePollSkipsATickWhileItsRequestIsOut)
     EXPECT_TRUE(waitUntil([&] { return bodies(kRealTime).size() == 2; }, 5000));
 }
 
+TEST_F(SceneSim, ASilentRecorderIsAskedAgainOnlyOnceTheClientGivesUp)
+{
+    ASSERT_TRUE(start());
+    yd::ManualClock clock(QDateTime::currentDateTime());
+    yd::ScopedClock scoped(clock);
+    setMode(kRealTime, {{"mode", "silence"}});
+    makePage();
+    clickDevice();
+    ASSERT_TRUE(waitUntil([&] { return !form().m_pGroupChanelScene->m_channelTypeMap.isEmpty(); }, 10000));
+    ASSERT_TRUE(page->realTimePending());
+    for (int tick = 0; tick < 3; ++tick)
+        QMetaObject::invokeMethod(page->pollTimer(), "timeout");
+    QTest::qWait(200);
+    EXPECT_EQ(bodies(kRealTime).size(), 1);
+    // The client's 20 s run out: the window hears of it and asks again at
+    // the next tick; the pages hold nothing of the silent answer.
+    clock.advance(21000);
+    ASSERT_TRUE(waitUntil([&] { return !page->realTimePending(); }, 5000));
+    EXPECT_TRUE(form().m_pGroupChanelScene->channelCounts().isEmpty());
+    EXPECT_TRUE(toastOf(toasts).isEmpty());
+    QMetaObject::invokeMethod(page->pollTimer(), "timeout");
+    EXPECT_TRUE(waitUntil([&] { return bodies(kRealTime).size() == 2; }, 5000));
+}
+
 TEST_F(SceneSim, ClickingTheCurrentRecorderAgainStartsItsChainAndPollAfresh)
 {
     ASSERT_TRUE(start());

@@ -404,7 +404,6 @@ void ydAIScene::releaseDevice()
     if (m_curDev)
         disconnect(m_curDev, &DeviceIteminfo::sendHttpObjSigAISceneCC, this, &ydAIScene::recHttpResp);
     m_pollTimer->stop();
-    m_realTimePending = false;
 }
 
 void ydAIScene::clearPages()

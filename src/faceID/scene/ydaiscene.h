@@ -98,7 +98,7 @@ public:
     QMap<QString, QByteArray> imageMap() const { return m_imageMap; }
     QWidget *imageWidget() const { return m_imageWidget; }
     // A real-time request is out and not answered yet.
-    bool realTimePending() const { return m_realTimePending; }
+    bool realTimePending() const;
     // Whether the device is logged in and online.
     bool deviceReady() const;
 
@@ -167,6 +167,5 @@ private:
     QStringList m_pendingUploads;
     ydAISceneFace *m_faceBoard = nullptr;
     ydAISceneAttendance *m_attendanceBoard = nullptr;
-    bool m_realTimePending = false;
     QString m_selectedColour;
 };

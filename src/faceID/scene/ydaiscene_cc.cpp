@@ -67,6 +67,11 @@ QJsonObject dataOf(const QJsonObject &obj) { return obj.value(QStringLiteral("da
 
 bool ydAIScene::deviceReady() const { return m_curDev && m_curDev->m_loggedIn && m_curDev->isOnline(); }
 
+bool ydAIScene::realTimePending() const
+{
+    return m_curDev && m_curDev->m_httpObj && m_curDev->m_httpObj->hasPendingRequest(RealTimeGet);
+}
+
 bool ydAIScene::post(const QString &path, const QJsonObject &body, int index, int timeout)
 {
     if (!m_curDev || !m_curDev->m_httpObj)
@@ -90,11 +95,13 @@ void ydAIScene::hideBusy()
 
 void ydAIScene::getCCScenario()
 {
-    // One real-time request at a time: a tick while one is out is skipped.
-    if (!deviceReady() || m_realTimePending)
+    // One real-time request at a time: a tick while one is out (until its
+    // answer or the client's time-out) is skipped, so that a slow recorder
+    // does not pile up requests.
+    if (!deviceReady() || realTimePending())
         return;
     const QJsonObject body = versioned({{QStringLiteral("msgType"), QStringLiteral("get_CCScenario_RTData")}});
-    m_realTimePending = post(QLatin1String(kRealTimePath), body, RealTimeGet, kShortTimeout);
+    post(QLatin1String(kRealTimePath), body, RealTimeGet, kShortTimeout);
 }
 
 void ydAIScene::getCCSetupData()
@@ -188,8 +195,6 @@ QMap<int, QString> ydAIScene::channelTypesOf(const QJsonObject &reply)
 void ydAIScene::recHttpResp(int index, QJsonObject obj, int res)
 {
     Form &f = *m_form;
-    if (index == RealTimeGet)
-        m_realTimePending = false;
     if (index != RealTimeGet && index != TodayStatistics && (res == 1 || obj.isEmpty())) {
         hideBusy();
         sceneToastText(obj.value(QStringLiteral("reason")).toString(), false);
