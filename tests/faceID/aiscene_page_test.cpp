@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QGridLayout>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -399,6 +400,37 @@ TEST_F(AIScenePageTest, WindowEventsMoveTheLivePageAndSwitchOffItsMarks)
     EXPECT_TRUE(page->windowFlags() & Qt::FramelessWindowHint);
 }
 
+TEST_F(AIScenePageTest, CustomerLooksRecolourTheWindowAndTheChosenScene)
+{
+    struct Case {
+        AISceneLook look;
+        QColor background;
+        const char *listBorder;
+        const char *selected;
+    } cases[] = {
+        {AISceneLook::Standard, QColor(24, 32, 40), "#9cb7c4", "#FF336ED3"},
+        {AISceneLook::Graphite, QColor(83, 83, 83), "#424242", "#f36c21"},
+        {AISceneLook::Grey, QColor(119, 119, 119), "#9cb7c4", "#932900"},
+        {AISceneLook::Violet, QColor(24, 32, 40), "#a587ba", "#FF9604fb"},
+        {AISceneLook::Teal, QColor(211, 229, 218), "#9cb7c4", "#FF23a3a4"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.look));
+        aiscenetest::LookScope scope(c.look);
+        makePage();
+        EXPECT_EQ(page->palette().color(QPalette::Active, QPalette::Window), c.background);
+        EXPECT_EQ(page->palette().color(QPalette::Inactive, QPalette::Window), c.background);
+        EXPECT_TRUE(form().m_pListGroup->styleSheet().contains(c.listBorder));
+        const QString chosen = QString(".QPushButton{color: %1}").arg(c.selected);
+        EXPECT_TRUE(form().m_pBtnCCScene->styleSheet().endsWith(chosen));
+        // The same colour marks whichever scene is chosen.
+        QTest::mouseClick(form().m_pBtnFaceAttendance, Qt::LeftButton);
+        EXPECT_TRUE(form().m_pBtnFaceAttendance->styleSheet().endsWith(chosen));
+        EXPECT_TRUE(form().m_pBtnCCScene->styleSheet().endsWith(".QPushButton{color: #FF95A5B9}"));
+        page.reset();
+    }
+}
+
 TEST_F(AIScenePageTest, AFailedReplyHidesBusyAndShowsTheDevicesReason)
 {
     add({1, "rec", true, 0, 1, true});
@@ -469,6 +501,42 @@ TEST_F(AIScenePageTest, ImageQueueEndsAsIfAMissingImageHadBeenRead)
     page->recHttpResp(ydAIScene::ImageData, json(R"({"result":"failed","reason":"disk error"})"), 0);
     EXPECT_EQ(busy.hidden, hidden + 1);
     EXPECT_TRUE(toastOf(toasts).isEmpty());
+}
+
+TEST_F(AIScenePageTest, UploadsStopOnceTheRecorderHoldsSixteenImages)
+{
+    add({1, "rec", true, 0, 1, true});
+    makePage();
+    click("rec");
+    QWidget widget;
+    page->getImageSlot(&widget);
+    QJsonArray names;
+    for (int i = 0; i < 16; ++i)
+        names.append(QString("img%1.jpg").arg(i));
+    page->recHttpResp(ydAIScene::ImageList,
+                      QJsonObject{{"result", "success"}, {"data", QJsonObject{{"image_list", names}}}}, 0);
+    for (const QJsonValue &n : names)
+        page->recHttpResp(ydAIScene::ImageData,
+                          QJsonObject{{"result", "success"},
+                                      {"data", QJsonObject{{"image_name", n}, {"image_data", "QUFB"}}}},
+                          0);
+    ASSERT_EQ(page->imageMap().size(), 16);
+    hideToast(toasts);
+    yd::test::TempDir dir;
+    QFile f(dir.file("new.jpg"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("picture");
+    f.close();
+    page->addImagesSlot({dir.file("new.jpg")}, &widget);
+    EXPECT_EQ(toastOf(toasts), languageText(1298));
+    // A file that cannot be opened is named as such.
+    page->deleteImageSlot({"img0.jpg"}, &widget);
+    page->recHttpResp(ydAIScene::ImageDelete,
+                      QJsonObject{{"result", "success"}, {"data", QJsonObject{{"img0.jpg", "Delete success!"}}}}, 0);
+    ASSERT_EQ(page->imageMap().size(), 15);
+    hideToast(toasts);
+    page->addImagesSlot({dir.file("missing.jpg")}, &widget);
+    EXPECT_EQ(toastOf(toasts), languageText(2507));
 }
 
 TEST_F(AIScenePageTest, RequestsThatNeedAReadyDeviceSayItIsNot)
