@@ -7,6 +7,7 @@
 // and the pickers' names.
 #include "aiscene_board_support.h"
 
+#include "deviceapienv.h"
 #include "faceoperateobj.h"
 #include "httpobj.h"
 #include "language_text.h"
@@ -19,6 +20,7 @@
 #include "ydlineedit.h"
 #include "ydselectdevicelabel.h"
 #include "ydvideoscreenlayout.h"
+#include "yddev.h"
 
 #include <QTest>
 
@@ -370,6 +372,68 @@ TEST_F(AttendanceBoard, ARebuildOfManyPersonsTakesLinearTime)
     EXPECT_LT(clock.elapsed(), 3000);
     EXPECT_EQ(board->cards().size(), n);
     EXPECT_EQ(board->cards().first()->faceId, n);
+}
+
+// Recorders reached only through the SDK get every request through the
+// hub's tunnel, the search by the persons' ids, and answer there.
+TEST_F(AttendanceBoard, SdkOnlyRecordersAreAskedThroughTheTunnel)
+{
+    struct TunnelEnv : DeviceApiEnv {
+        QList<QJsonObject> sent;
+        int sendSessionData(DeviceIteminfo *, void *, const char *bytes, int length) override
+        {
+            sent << QJsonDocument::fromJson(QByteArray(bytes, length)).object();
+            return 0;
+        }
+    } env;
+    DeviceApiEnv::install(&env);
+    ydDev conn(99);
+    int session = 0;
+    dev->m_portType = 2;
+    dev->m_conn = &conn;
+    dev->m_httpClientSession = &session;
+    auto tunnelReply = [&](const char *msgId, QJsonObject data) {
+        data.insert("MsgId", msgId);
+        data.insert("Result", 0);
+        dev->m_faceOperate->routeTunnelReply(QJsonDocument(QJsonObject{{"data", data}}).toJson(), dev.get());
+    };
+    makeBoard();
+    board->onRefreshClicked();
+    dev->m_faceGroups = {{1, QJsonObject{{"Id", 1}, {"Name", "A"}}}};
+    board->updateGroup(7);
+    tunnelReply("Attendance_GetAddedFacesId_ZEZ", {{"FaceIds", QJsonArray{5, 6}}});
+    tunnelReply("Attendance_SearchSnapedFaces_ZEZ", {{"Count", 1}});
+    tunnelReply("Attendance_GetSnapedFaces_ZEZ", {{"Count", 1}, {"SnapedFaceInfo", QJsonArray{snapOf(6, at(8, 0))}}});
+    tunnelReply("Attendance_GetAddedFacesById_ZEZ", {{"FaceInfo", QJsonArray{personOf(6, 1, "six")}}});
+    EXPECT_EQ(board->awaitedStep(), ydAISceneAttendance::Step::Idle);
+    EXPECT_EQ(board->cards().size(), 1);
+    EXPECT_EQ(totals(), (QList<int>{2, 1, 1}));
+
+    QStringList types;
+    for (const QJsonObject &b : env.sent)
+        types << b.value("msgType").toString();
+    EXPECT_EQ(types, (QStringList{"AI_getAddedFacesId", "AI_searchSnapedFaces", "AI_getSnapedFaces",
+                                  "AI_getAddedFacesById"}));
+    ASSERT_EQ(env.sent.size(), 4);
+    const QJsonObject search = env.sent.at(1).value("data").toObject();
+    EXPECT_EQ(search.value("FaceInfo").toArray(), (QJsonArray{QJsonObject{{"Id", 5}}, QJsonObject{{"Id", 6}}}));
+    EXPECT_EQ(search.value("count").toInt(), 2);
+    EXPECT_FALSE(search.contains("AlarmGroup"));
+    QTest::qWait(100);
+    EXPECT_TRUE(server.bodies.isEmpty());
+
+    // Without its hub nothing is sent and the cycle ends.
+    env.sent.clear();
+    FaceOperateObj *hub = dev->m_faceOperate;
+    dev->m_faceOperate = nullptr;
+    board->onRefreshClicked();
+    board->updateGroup(7);
+    EXPECT_TRUE(env.sent.isEmpty());
+    EXPECT_EQ(board->awaitedStep(), ydAISceneAttendance::Step::Idle);
+    dev->m_faceOperate = hub;
+    dev->m_conn = nullptr;
+    dev->m_httpClientSession = nullptr;
+    DeviceApiEnv::install(nullptr);
 }
 
 TEST_F(AttendanceBoard, DeviceChoiceAndStatus)
