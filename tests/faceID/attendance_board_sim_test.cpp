@@ -38,7 +38,7 @@
 using namespace boardtest;
 using yd::test::waitUntil;
 
-namespace {
+namespace attendance_sim {
 
 const bool kZonePinned = [] {
     qputenv("TZ", "Pacific/Kiritimati");
@@ -560,4 +560,4 @@ TEST_F(AttendanceSim, WithoutADeviceThePickersAndButtonsOnlyToast)
     EXPECT_EQ(totals(), (QList<int>{0, 0, 0}));
 }
 
-} // namespace
+} // namespace attendance_sim

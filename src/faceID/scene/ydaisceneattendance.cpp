@@ -1,5 +1,6 @@
 #include "ydaisceneattendance.h"
 
+#include "aisceneframes.h"
 #include "aisearchstate.h"
 #include "date_text.h"
 #include "deviceiteminfo.h"
@@ -637,19 +638,8 @@ void ydAISceneAttendance::paintEvent(QPaintEvent *event)
     } backs[] = {{"faceID/attendance_table", m_form->widget_2},
                  {"faceID/attendance_preview", m_form->widget},
                  {"faceID/attendance_picShow", m_form->widget_3}};
-    // Each picture is read once: the board repaints with every clock tick.
-    static QHash<QString, std::shared_ptr<QSvgRenderer>> pictures;
-    for (const auto &b : backs) {
-        const QString path = svgImagePath(QLatin1String(b.picture));
-        std::shared_ptr<QSvgRenderer> &svg = pictures[path];
-        if (!svg) {
-            svg = std::make_shared<QSvgRenderer>();
-            if (QFile::exists(path))
-                svg->load(path);
-        }
-        if (svg->isValid())
-            svg->render(&painter, QRectF(b.under->mapTo(this, QPoint(0, 0)), b.under->size()));
-    }
+    for (const auto &b : backs)
+        aisceneframes::draw(painter, QLatin1String(b.picture), QRectF(b.under->mapTo(this, QPoint(0, 0)), b.under->size()));
     QWidget::paintEvent(event);
 }
 
