@@ -38,7 +38,10 @@ The failures of a path (no JSON, silence, an HTTP error) come from the
 face's "mode" command.
 
 The AI scene boards' log counts (/API/AI/VhdLogCount/Get) and their pushed
-snapshots: http_api_aiscene.py.
+snapshots: http_api_aiscene.py. The attendance board's persons and the
+day's recognitions: http_api_attendance.py. The crowd-control scenario
+(real-time counts, statistics, configuration, map, signage images, channel
+types): http_api_crowdcontrol.py.
 """
 import base64
 import binascii
@@ -49,6 +52,8 @@ from datetime import datetime, timezone
 from .http_api_preview import ok
 from . import http_api_aiscene
 from . import http_api_aiperson
+from . import http_api_attendance
+from . import http_api_crowdcontrol
 
 DEFAULT_STATE = {
     'ai_snaps': [],
@@ -72,6 +77,7 @@ PLATE_GROUPS = '/API/AI/PlateGroup/Get'
 def defaults():
     state = copy.deepcopy(DEFAULT_STATE)
     state.update(http_api_aiperson.defaults())
+    state.update(http_api_crowdcontrol.defaults())
     return state
 
 
@@ -109,9 +115,19 @@ def answer(state, path, req):
     if scene is not None:
         return scene
     # The face library's persons and extra faces (http_api_aiperson.py).
-    person = http_api_aiperson.answer(state, path, req)
-    if person is not None:
-        return person
+    # Persons given as state (the attendance board's) answer GetById
+    # before the face library file does.
+    if not (path == http_api_aiperson.FACES_BY_ID and state.get('ai_persons')):
+        person = http_api_aiperson.answer(state, path, req)
+        if person is not None:
+            return person
+    # The attendance board's persons and recognitions (http_api_attendance.py).
+    attendance = http_api_attendance.answer(state, path, req)
+    if attendance is not None:
+        return attendance
+    crowd = http_api_crowdcontrol.answer(state, path, req)
+    if crowd is not None:
+        return crowd
     data = req.get('data') if isinstance(req, dict) else None
     if path in (ADD, SEARCH, GET):
         if not isinstance(data, dict):
