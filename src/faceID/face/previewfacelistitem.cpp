@@ -460,7 +460,10 @@ void PreViewFaceListItem::buildPlateAttributes()
     int widest = 0;
     for (int text : {940, 2228, 481, 2229, 796}) {
         const QString t = languageText(text) + QStringLiteral(":");
-        captions->addWidget(new QLabel(t, m_plateCaptions));
+        auto *label = new QLabel(t, m_plateCaptions);
+        // Drawn in the font the column is measured in, so that no caption is cut.
+        label->setFont(verdana);
+        captions->addWidget(label);
         widest = qMax(widest, fm.horizontalAdvance(t));
     }
     m_plateCaptions->setFixedWidth(widest);
