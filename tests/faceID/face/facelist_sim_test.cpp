@@ -8,6 +8,9 @@
 
 #include "alarmprocesswidgets.h"
 #include "faceoperateobj.h"
+#include "lpinfo.h"
+#include "model_msghelper.h"
+#include "widget_popup.h"
 #include "preview_fixture.h"
 #include "previewfacelist.h"
 #include "previewfacelistitem.h"
@@ -19,6 +22,7 @@
 
 #include <QJsonArray>
 #include <QLabel>
+#include <QScrollBar>
 #include <QTest>
 
 namespace {
@@ -168,6 +172,90 @@ TEST_F(FaceListSim, PushedReportsBecomeCardsNewestFirstBesideThePlayingWall)
     emit tree->removeFaceList(device.get());
     EXPECT_EQ(faces->count(), 0);
     EXPECT_TRUE(hub.faceFeedRunning());
+}
+
+// The plate library of the simulated recorder as its web API keeps it.
+QJsonArray storedPlates(yd::test::DevSimProcess &sim)
+{
+    return sim.command("http_api", "device").value("device").toObject().value("ai_plates").toArray();
+}
+
+TEST_F(FaceListSim, PlateAddAndModifyFromACardChangeTheRecordersPlateLibrary)
+{
+    otherFaces["http_api"] = QJsonObject();
+    loginOverWebApi = true;
+    ASSERT_TRUE(startDevice(1));
+    ASSERT_NE(device->m_httpObj, nullptr);
+    ASSERT_NE(device->m_portType, 2);
+    buildTree();
+    list = std::make_unique<YdEquipmentModel>();
+    list->addDevice(device.get(), false);
+    device->m_plateGroups = {{1, QJsonObject{{"Name", "Residents"}}}, {3, QJsonObject{{"Name", "Visitors"}}}};
+    Model_MsgHelper toasts;
+    Model_MsgHelper::setInstance(&toasts);
+    auto toast = [&] { return toasts.popup() ? toasts.popup()->messageText() : QString(); };
+    auto clearToast = [&] {
+        if (toasts.popup())
+            toasts.popup()->setMessage(QString(), 0);
+    };
+
+    PreViewFaceList faces(nullptr, &hub);
+    faces.resize(300, 600);
+    faces.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&faces));
+    auto pressTop = [&] {
+        const QPoint at = faces.visualItemRect(faces.item(0)).center();
+        QTest::mousePress(faces.viewport(), Qt::RightButton, Qt::NoModifier, at);
+        QTest::mouseRelease(faces.viewport(), Qt::RightButton, Qt::NoModifier, at);
+    };
+    QString owner = "Bo";
+    FaceListHooks &h = FaceListHooks::get();
+    h.chooseGroup = [](DeviceIteminfo *, bool, QWidget *, qint64 *g) {
+        *g = 1;
+        return true;
+    };
+    h.editPlate = [&](LPInfo *r, DeviceIteminfo *, bool, qint64, QWidget *) {
+        r->Owner = owner;
+        r->Phone = "555 0100";
+        return true;
+    };
+
+    // A visitor's plate (group 3) is added to the residents.
+    faces.receiveFaceAlarm(facelisttest::plateAlarm(7, 3, "ZX100"));
+    ASSERT_EQ(faces.count(), 1);
+    pressTop();
+    faces.slotAdd();
+    ASSERT_TRUE(waitUntil([&] { return toast() == languageText(1017); }, 5000)) << toast().toStdString();
+    QJsonArray plates = storedPlates(sim);
+    ASSERT_EQ(plates.size(), 1);
+    EXPECT_EQ(plates[0].toObject().value("Id").toString(), "ZX100");
+    EXPECT_EQ(plates[0].toObject().value("GrpId").toInt(), 1);
+    EXPECT_EQ(plates[0].toObject().value("Owner").toString(), "Bo");
+
+    // The same number again: the recorder refuses it.
+    clearToast();
+    faces.slotAdd();
+    ASSERT_TRUE(waitUntil([&] { return toast() == languageText(1061); }, 5000)) << toast().toStdString();
+    EXPECT_EQ(storedPlates(sim).size(), 1);
+
+    // The resident's card edits the stored plate.
+    clearToast();
+    owner = "Cy";
+    faces.receiveFaceAlarm(facelisttest::plateAlarm(7, 1, "ZX100"));
+    pressTop();
+    faces.slotModifyInfo();
+    ASSERT_TRUE(waitUntil([&] { return toast() == languageText(1017); }, 5000)) << toast().toStdString();
+    EXPECT_EQ(storedPlates(sim)[0].toObject().value("Owner").toString(), "Cy");
+
+    // A failing recorder: the failure is shown and nothing changes.
+    clearToast();
+    sim.command("http_api", "device",
+                QJsonObject{{"set", QJsonObject{{"ai_result", QJsonObject{{"/API/AI/Plates/Modify", -12}}}}}});
+    owner = "Di";
+    faces.slotModifyInfo();
+    ASSERT_TRUE(waitUntil([&] { return toast() == languageText(1061); }, 5000)) << toast().toStdString();
+    EXPECT_EQ(storedPlates(sim)[0].toObject().value("Owner").toString(), "Cy");
+    Model_MsgHelper::setInstance(nullptr);
 }
 
 } // namespace
