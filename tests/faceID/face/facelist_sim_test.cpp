@@ -23,6 +23,8 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QScrollBar>
+#include <QSplitter>
+#include <QVBoxLayout>
 #include <QTest>
 
 namespace {
@@ -174,6 +176,66 @@ TEST_F(FaceListSim, PushedReportsBecomeCardsNewestFirstBesideThePlayingWall)
     EXPECT_TRUE(hub.faceFeedRunning());
 }
 
+// Program windows as the panel sees them: a title bar that asks for
+// maximise and restore.
+class WindowTitleBar : public QObject {
+    Q_OBJECT
+signals:
+    void showMinRequest();
+    void showMaxRequest();
+};
+
+class ProgramWindow : public QWidget {
+public:
+    explicit ProgramWindow(int width)
+    {
+        resize(width, 800);
+        new QVBoxLayout(this);
+    }
+    WindowTitleBar bar;
+};
+
+TEST_F(FaceListSim, DraggingTheLivePageIntoANarrowerWindowNarrowsThePanelAndFollowsTheNewTitleBar)
+{
+    YdFaceAlarmReport::resetFirstConnection();
+    FaceListHooks::get().windowTitleBar = [](QWidget *w) -> QObject * {
+        auto *win = dynamic_cast<ProgramWindow *>(w);
+        return win ? &win->bar : nullptr;
+    };
+    ProgramWindow wide(1600);
+    ProgramWindow narrow(1200);
+    page = std::make_unique<YdPreview>(&wide);
+    wide.layout()->addWidget(page.get());
+    auto *panel = qobject_cast<YdFaceAlarmReport *>(page->facePanel());
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->connectedWindow(), &wide);
+    panel->show();
+    wide.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&wide));
+    auto *splitter = qobject_cast<QSplitter *>(panel->parentWidget());
+    ASSERT_NE(splitter, nullptr);
+    ASSERT_EQ(splitter->indexOf(panel), 1);
+    splitter->handle(1)->setEnabled(true);
+    splitter->setSizes({splitter->width() - 540 - splitter->handleWidth(), 540});
+    QTest::qWait(10);
+    ASSERT_EQ(panel->width(), 540);
+
+    // The live-view tab moves into the narrower window.
+    narrow.layout()->addWidget(page.get());
+    narrow.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&narrow));
+    EXPECT_EQ(panel->connectedWindow(), &narrow);
+    EXPECT_EQ(panel->maximumWidth(), 540);
+    EXPECT_EQ(splitter->sizes().last(), YdFaceAlarmReport::restoredWidth(540));
+    const int narrowed = splitter->sizes().last();
+    emit wide.bar.showMaxRequest();
+    EXPECT_EQ(splitter->sizes().last(), narrowed) << "the old window's requests no longer reach the panel";
+    emit narrow.bar.showMaxRequest();
+    EXPECT_EQ(panel->maximumWidth(), 800);
+    EXPECT_EQ(splitter->sizes().last(), YdFaceAlarmReport::maximisedWidth(narrowed));
+    page.reset();
+}
+
 // The plate library of the simulated recorder as its web API keeps it.
 QJsonArray storedPlates(yd::test::DevSimProcess &sim)
 {
@@ -259,3 +321,5 @@ TEST_F(FaceListSim, PlateAddAndModifyFromACardChangeTheRecordersPlateLibrary)
 }
 
 } // namespace
+
+#include "facelist_sim_test.moc"
