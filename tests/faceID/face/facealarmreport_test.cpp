@@ -6,6 +6,7 @@
 #include "facelist_support.h"
 
 #include "device_login_mode.h"
+#include "model_settings.h"
 #include "previewfacelist.h"
 #include "ydfacealarmreport.h"
 
@@ -132,6 +133,41 @@ TEST_F(FaceAlarmReportTest, SetupButtonOnlyForAlarmConfiguratorsOutsideDeviceLog
         QSignalSpy open(&panel, &YdFaceAlarmReport::OpenAlarmConfigReq);
         setup->click();
         EXPECT_EQ(open.size(), c.shown ? 1 : 0);
+    }
+}
+
+TEST_F(FaceAlarmReportTest, BackgroundFollowsTheFirstSetCustomerLook)
+{
+    Model_Settings *settings = Model_Settings::instance();
+    ASSERT_NE(settings, nullptr);
+    bool Model_Settings::*const flags[] = {&Model_Settings::greyLook, &Model_Settings::graphiteLook,
+                                           &Model_Settings::violetLook, &Model_Settings::tangerineLook,
+                                           &Model_Settings::amberLook};
+    struct Case {
+        const char *what;
+        QList<int> set; // indexes into flags
+        QColor colour;
+    };
+    const Case cases[] = {
+        {"standard", {}, QColor(213, 230, 239)},
+        {"grey", {0}, QColor(193, 193, 193)},
+        {"graphite", {1}, QColor(83, 83, 83)},
+        {"violet", {2}, QColor(227, 210, 238)},
+        {"tangerine", {3}, QColor(242, 225, 207)},
+        {"amber", {4}, QColor(119, 119, 119)},
+        {"grey wins over amber", {4, 0}, QColor(193, 193, 193)},
+        {"violet wins over tangerine", {3, 2}, QColor(227, 210, 238)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int i : c.set)
+            settings->*flags[i] = true;
+        YdFaceAlarmReport panel;
+        for (auto f : flags)
+            settings->*f = false;
+        EXPECT_TRUE(panel.autoFillBackground());
+        for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            EXPECT_EQ(panel.palette().color(g, QPalette::Window), c.colour);
     }
 }
 

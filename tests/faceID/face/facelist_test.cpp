@@ -232,6 +232,35 @@ TEST_F(FaceListTest, MenuEntriesFollowTheCardKindAndTheFeedIsHeldBack)
     }
 }
 
+TEST_F(FaceListTest, AChosenEntryResumesTheFeedOnceWhenItsActionEnds)
+{
+    list->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));
+    int shown = 0;
+    FaceListHooks::get().showRecord = [&](int, bool, DeviceIteminfo *, const QJsonObject &, QWidget *) { ++shown; };
+    feed(faceAlarm(42, 2, 5), 1);
+    press(0);
+    QSignalSpy in(list.get(), &PreViewFaceList::mouseMoveinList);
+    QSignalSpy out(list.get(), &PreViewFaceList::mouseMoveoutList);
+    press(0);
+    EXPECT_EQ(in.size(), 1) << "a right press on a current card holds the feed back";
+    // The operator picks Details: the menu hides with an active entry, then
+    // the entry's action runs.
+    QTimer::singleShot(0, [&] {
+        ASSERT_NE(list->menu(), nullptr);
+        list->menu()->setActiveAction(list->detailsAction());
+        list->menu()->hide();
+    });
+    QContextMenuEvent ev(QContextMenuEvent::Mouse, rowCentre(0), list->viewport()->mapToGlobal(rowCentre(0)));
+    QApplication::sendEvent(list->viewport(), &ev);
+    EXPECT_EQ(out.size(), 0) << "hiding with a chosen entry leaves the resume to the action";
+    list->detailsAction()->trigger();
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(out.size(), 1);
+    QTest::qWait(10);
+    EXPECT_EQ(list->menu(), nullptr) << "each menu is deleted after use";
+}
+
 TEST_F(FaceListTest, HoldBackStopsTheHubsFeedAndResumesIt)
 {
     hub.RestartFaceTimer();
