@@ -265,12 +265,19 @@ void PreViewFaceListItem::buildFromAlarm()
 
 void PreViewFaceListItem::showUnmatchedPicture()
 {
-    QImage placeholder(imagePath(QStringLiteral("preview/UnmatchFace")));
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    placeholder.save(&buffer, "PNG");
-    m_form.m_pFaceMatch->setPicData(png);
+    // Every stranger card shows the same picture: encoded once per skin path.
+    static QString cachedPath;
+    static QByteArray cachedPng;
+    const QString path = imagePath(QStringLiteral("preview/UnmatchFace"));
+    if (path != cachedPath || cachedPng.isEmpty()) {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QImage(path).save(&buffer, "PNG");
+        cachedPath = path;
+        cachedPng = png;
+    }
+    m_form.m_pFaceMatch->setPicData(cachedPng);
     for (QLabel *l : {m_form.m_pLabGroup, m_form.m_pLabGroupValue, m_form.m_pLabSimilar, m_form.m_pLabSimilarValue})
         l->hide();
 }
