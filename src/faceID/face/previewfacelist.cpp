@@ -221,6 +221,8 @@ void PreViewFaceList::contextMenuEvent(QContextMenuEvent *event)
         menu->addAction(a);
     menu->exec(event->globalPos());
     menu->deleteLater();
+    // The list answered the request: no parent shows a menu of its own.
+    event->accept();
 }
 
 void PreViewFaceList::slotAdd()
