@@ -1,0 +1,765 @@
+// The playing streams over their core: pacing by time stamps and play mode
+// (on the manual clock), live catch-up, the drop policy, status texts, the
+// play time, the recording tap, the local file reader with its batches and
+// its seek, and the download stream's percent, end texts and file. Video is
+// real H.264 made by ffmpeg and drawn into memory windows.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "client_wrapper.h"
+#include "clock.h"
+#include "json_util.h"
+#include "log.h"
+#include "record_test_util.h"
+#include "recorder.h"
+#include "stream_download.h"
+#include "stream_install.h"
+#include "stream_kinds.h"
+#include "stream_play.h"
+#include "test_stream_loop.h"
+#include "yd_cloud_window.h"
+
+using namespace yd_cloud;
+
+namespace {
+
+constexpr uint64_t k_base_time = 1700000000000000ull; // microseconds since 1970
+
+yd_frame media_frame(uint8_t type, uint32_t seq, uint64_t ts, const std::vector<uint8_t> &payload, uint16_t w = 176,
+                     uint16_t h = 144, uint8_t codec = 1)
+{
+    yd_frame f;
+    f.init_size(yd_frame_header::size + payload.size());
+    yd_frame_header hd;
+    hd.set_magic();
+    hd.set_frame_type(type);
+    hd.set_codec(codec);
+    hd.set_sequence(seq);
+    hd.set_payload_length(uint32_t(payload.size()));
+    hd.set_absolute_time(k_base_time + ts);
+    hd.set_time_stamp(ts);
+    if (type != yd_frame_header::type_audio) {
+        hd.set_width(w);
+        hd.set_height(h);
+    }
+    std::memcpy(f.data(), hd.bytes, yd_frame_header::size);
+    if (!payload.empty())
+        std::memcpy(f.data() + yd_frame_header::size, payload.data(), payload.size());
+    f.size = yd_frame_header::size + payload.size();
+    return f;
+}
+
+yd_frame event(int32_t kind, int32_t value = 0)
+{
+    yd_frame f;
+    f.type = kind;
+    f.value = value;
+    return f;
+}
+
+// What a stream told its caller, in order.
+struct status_log {
+    std::mutex m;
+    std::condition_variable cv;
+    std::vector<std::string> texts;
+    std::vector<int> percents;
+
+    static void callback(const char *json, void *user)
+    {
+        auto *self = static_cast<status_log *>(user);
+        Json::Value v;
+        ASSERT_TRUE(parse_json(json, &v));
+        std::lock_guard<std::mutex> lock(self->m);
+        self->texts.push_back(v["status"].asString());
+        self->percents.push_back(v.isMember("percent") ? v["percent"].asInt() : -1);
+        self->cv.notify_all();
+    }
+    size_t count(const std::string &text)
+    {
+        std::lock_guard<std::mutex> lock(m);
+        size_t n = 0;
+        for (auto &t : texts)
+            n += t == text;
+        return n;
+    }
+    bool wait_for(const std::string &text, size_t times = 1, int ms = 10000)
+    {
+        std::unique_lock<std::mutex> lock(m);
+        return cv.wait_for(lock, std::chrono::milliseconds(ms), [&] {
+            size_t n = 0;
+            for (auto &t : texts)
+                n += t == text;
+            return n >= times;
+        });
+    }
+    std::vector<std::string> snapshot()
+    {
+        std::lock_guard<std::mutex> lock(m);
+        return texts;
+    }
+};
+
+struct memory_window {
+    memory_window(int w = 176, int h = 144) : pixels(size_t(w) * size_t(h), 0)
+    {
+        rec.kind = YD_CLOUD_WINDOW_MEMORY;
+        rec.visible = 1;
+        rec.right = w;
+        rec.bottom = h;
+        rec.pixels = pixels.data();
+        rec.stride = w * 4;
+    }
+    uint64_t presented() const { return __atomic_load_n(&rec.presented, __ATOMIC_ACQUIRE); }
+    std::vector<uint32_t> pixels;
+    yd_cloud_window rec{};
+};
+
+template <class P> bool eventually(P pred, int ms = 10000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+        if (pred())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return pred();
+}
+
+// H.264 made once for the whole program: 176x144, a key frame every 5.
+const std::vector<record_test::media_unit> &h264_units()
+{
+    static record_test::temp_dir dir;
+    static const std::vector<record_test::media_unit> units = record_test::make_video(dir, "libx264", 20, 5, 176, 144);
+    return units;
+}
+
+// Frame `i` of the H.264 stream, 40 ms apart.
+yd_frame video(size_t i, uint64_t step_us = 40000)
+{
+    const auto &u = h264_units().at(i);
+    return media_frame(u.key ? 'I' : 'P', uint32_t(i + 1), (i + 1) * step_us, u.payload);
+}
+
+std::vector<uint8_t> junk(size_t n) { return std::vector<uint8_t>(n, 0x5A); }
+
+stream_params params_with(status_log *log, void *window = nullptr)
+{
+    stream_params p;
+    p.status_callback = reinterpret_cast<void *>(&status_log::callback);
+    p.user = log;
+    p.window = window;
+    return p;
+}
+
+// The manual clock for the tests that look at pacing; the real one again
+// afterwards.
+struct manual_time {
+    std::shared_ptr<manual_clock> clock = std::make_shared<manual_clock>();
+    manual_time() { clock::set_instance(clock); }
+    ~manual_time() { clock::set_instance(nullptr); }
+};
+
+} // namespace
+
+// ---- pacing rules ------------------------------------------------------------------------
+
+TEST(StreamPacing, IntervalFollowsModeGapAndLiveBacklog)
+{
+    struct row {
+        const char *what;
+        int64_t interval;
+        bool key_only, live;
+        int32_t mode;
+        int64_t backlog;
+        int64_t expected;
+    };
+    const row rows[] = {
+        {"normal", 40, false, false, 1, -1, 40},
+        {"16 times slower", 40, false, false, 4, -1, 640},
+        {"2 times slower", 40, false, false, 7, -1, 80},
+        {"2 times faster", 40, false, false, 8, -1, 20},
+        {"16 times faster", 4000, true, false, 11, -1, 250},
+        {"reverse as is", 40, true, false, 12, -1, 40},
+        {"8 times reverse", 400, true, false, 15, -1, 50},
+        {"gap of 5 s shown as 40 ms", 5000, false, false, 1, -1, 40},
+        {"key frames only: 20 s gap kept, then scaled", 20000, true, false, 9, -1, 5000},
+        {"key frames only: beyond 20 s clamped", 20001, true, false, 9, -1, 10},
+        {"live below 500 ms", 40, false, true, 1, 499, 40},
+        {"live 600 ms at 95 %", 40, false, true, 1, 600, 38},
+        {"live 800 ms at 85 %", 40, false, true, 1, 800, 34},
+        {"live from 1000 ms at 75 %", 40, false, true, 1, 1000, 30},
+        {"live ignores the speed", 40, false, true, 4, -1, 40},
+        {"unknown mode unchanged", 40, false, false, 99, -1, 40},
+    };
+    for (const row &r : rows)
+        EXPECT_EQ(stream_play::pace_interval(r.interval, r.key_only, r.live, r.mode, r.backlog), r.expected) << r.what;
+}
+
+TEST(StreamPacing, FullQueueKeepsOnlyKeyFramesOfItsOlderHalf)
+{
+    // 251 events (one above the live mark): the first 125 hold two key
+    // frames and a 'V'; audio, 'P' and events go, the later half stays.
+    std::deque<yd_frame> q;
+    for (int i = 0; i < 251; ++i) {
+        uint8_t t = i % 3 == 0 ? 'A' : 'P';
+        if (i == 10 || i == 70)
+            t = 'I';
+        if (i == 40)
+            t = 'V';
+        if (i == 20) {
+            q.push_back(event(batch_done));
+            continue;
+        }
+        q.push_back(media_frame(t, uint32_t(i), uint64_t(i), junk(4)));
+    }
+    EXPECT_EQ(stream_play::thin_input(q), 122u);
+    ASSERT_EQ(q.size(), 129u);
+    EXPECT_EQ(yd_frame_header::from(q[0].data()).sequence(), 10u);
+    EXPECT_EQ(yd_frame_header::from(q[1].data()).sequence(), 40u);
+    EXPECT_EQ(yd_frame_header::from(q[2].data()).sequence(), 70u);
+    EXPECT_EQ(yd_frame_header::from(q[3].data()).sequence(), 125u);
+}
+
+TEST(StreamPacing, SeekTimeReadsTheZoneTheTimeIsReportedIn)
+{
+    const char *old = std::getenv("TZ");
+    const std::string saved = old ? old : "";
+    for (const char *zone : {"UTC", "Asia/Shanghai", "America/New_York", "Europe/Berlin"}) {
+        setenv("TZ", zone, 1);
+        tzset();
+        for (int64_t secs : {int64_t(1700000000), int64_t(1719835200), int64_t(4102444800)}) { // 2100: past 2038
+            const std::string text = usec_to_time_string(secs * 1000000);
+            EXPECT_EQ(time_string_to_usec(text), uint64_t(secs) * 1000000u) << zone << " " << text;
+        }
+    }
+    EXPECT_EQ(time_string_to_usec("not a time"), 0u);
+    if (old)
+        setenv("TZ", saved.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+}
+
+// ---- the core on its loop -----------------------------------------------------------------
+
+class StreamCore : public ::testing::Test {
+protected:
+    void SetUp() override { h264_units(); }
+    cloud_test::loop loop;
+    status_log log;
+    memory_window window;
+};
+
+TEST_F(StreamCore, PicturesFollowTheirTimeStampsAndTheSpeed)
+{
+    manual_time mt;
+    auto s = std::make_shared<stream_remote>(loop.ctx, kind_remote, params_with(&log, &window.rec));
+    p2p_device_info dev;
+    dev.did = "DEV1";
+    dev.channel = 3;
+    ASSERT_EQ(s->start(Json::Value(Json::objectValue), dev), 0);
+    EXPECT_EQ(s->unique_id(), "remote_3");
+    s->input_frame(event(first_data));
+    for (size_t i = 0; i < 12; ++i)
+        s->input_frame(video(i));
+    ASSERT_TRUE(eventually([&] { return s->get_current_time_millisecond() != 0; }));
+    EXPECT_GT(window.presented(), 0u);
+
+    // Steps of 10 ms of the manual clock, each given time to settle: the
+    // milliseconds until the next picture shows.
+    auto shown = [&] { return (uint64_t(s->get_current_time_millisecond()) * 1000 - k_base_time) / 40000; };
+    auto ms_to_next = [&](int limit) {
+        const uint64_t before = shown();
+        for (int ms = 10; ms <= limit; ms += 10) {
+            mt.clock->advance(10);
+            std::this_thread::sleep_for(std::chrono::milliseconds(15));
+            if (shown() != before) {
+                EXPECT_EQ(shown(), before + 1) << "pictures are shown one by one, in order";
+                return ms;
+            }
+        }
+        return -1;
+    };
+    EXPECT_EQ(ms_to_next(200), 40);
+    EXPECT_EQ(ms_to_next(200), 40);
+
+    // A new speed counts from the next picture on: the one already timed
+    // keeps its time.
+    s->set_play_mode(4, 1); // 16 times slower
+    loop.drain();
+    EXPECT_EQ(ms_to_next(200), 40);
+    EXPECT_EQ(ms_to_next(1000), 640);
+
+    s->set_play_mode(2, 4); // pause: repainted, never advanced
+    loop.drain();
+    const uint64_t painted = window.presented();
+    EXPECT_EQ(ms_to_next(400), -1);
+    EXPECT_GT(window.presented(), painted + 5);
+
+    s->set_play_mode(3, 2); // one picture, then paused again
+    loop.drain();
+    EXPECT_GE(ms_to_next(200), 0);
+    EXPECT_EQ(ms_to_next(400), -1);
+    EXPECT_EQ(s->play_mode(), 2);
+
+    // 2 times faster: late after the pause, the next picture comes with the
+    // next repaint at the latest; then they are paced.
+    s->set_play_mode(8, 2);
+    loop.drain();
+    const int first = ms_to_next(200);
+    EXPECT_GE(first, 10);
+    EXPECT_LE(first, 40);
+    EXPECT_EQ(ms_to_next(200), 20);
+    EXPECT_EQ(ms_to_next(200), 20);
+    s->stop(Json::Value());
+}
+
+TEST_F(StreamCore, PlayTimeNeedsTheFirstDataNoticeAndStopClearsIt)
+{
+    auto s = std::make_shared<stream_live>(loop.ctx, kind_live, params_with(&log, &window.rec));
+    p2p_device_info dev;
+    dev.channel = 0;
+    ASSERT_EQ(s->start(Json::Value(Json::objectValue), dev), 0);
+    for (size_t i = 0; i < 5; ++i)
+        s->input_frame(video(i));
+    ASSERT_TRUE(eventually([&] { return window.presented() >= 3; }));
+    char buf[32];
+    EXPECT_EQ(s->get_current_time(buf, sizeof buf), -1) << "no time before the source's first-data notice";
+    EXPECT_EQ(s->get_current_time_millisecond(), 0);
+
+    s->input_frame(event(first_data));
+    for (size_t i = 5; i < 10; ++i)
+        s->input_frame(video(i));
+    ASSERT_TRUE(eventually([&] { return s->get_current_time_millisecond() != 0; }));
+    EXPECT_TRUE(log.wait_for("network frame arrieved"));
+    const int64_t ms = s->get_current_time_millisecond();
+    // Pictures decoded before the notice may be the first to give the time.
+    EXPECT_GE(ms, int64_t((k_base_time + 40000) / 1000));
+    EXPECT_LE(ms, int64_t((k_base_time + 10 * 40000) / 1000));
+    ASSERT_EQ(s->get_current_time(buf, 20), 0);
+    EXPECT_EQ(std::string(buf), usec_to_time_string(ms * 1000));
+    EXPECT_EQ(s->get_current_time(buf, 19), -10) << "19 characters and the zero do not fit in 19 bytes";
+
+    // A picture with pixels was drawn into the caller's memory.
+    bool drawn = false;
+    for (uint32_t p : window.pixels)
+        drawn |= p != 0;
+    EXPECT_TRUE(drawn);
+
+    s->stop(Json::Value());
+    EXPECT_EQ(s->get_current_time_millisecond(), 0);
+    EXPECT_EQ(s->get_current_time(buf, sizeof buf), -1);
+}
+
+TEST_F(StreamCore, EndOfDataIsToldWhenItArrivesAndWhenItIsReached)
+{
+    auto s = std::make_shared<stream_remote>(loop.ctx, kind_remote, params_with(&log));
+    ASSERT_EQ(s->start(Json::Value(Json::objectValue), p2p_device_info()), 0);
+    s->input_frame(event(first_data));
+    for (size_t i = 0; i < 6; ++i)
+        s->input_frame(video(i));
+    s->input_frame(event(end_of_data));
+    ASSERT_TRUE(log.wait_for("file play end"));
+    const auto texts = log.snapshot();
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[0], "network frame arrieved");
+    EXPECT_EQ(texts[1], "file net end");
+    EXPECT_EQ(texts[2], "file play end");
+
+    // Zero-length frames are dropped; events after stop are released unread.
+    s->input_frame(media_frame('I', 1, 1, {}));
+    s->stop(Json::Value());
+    s->input_frame(event(end_of_data));
+    loop.drain();
+    EXPECT_EQ(log.count("file net end"), 1u);
+    EXPECT_EQ(s->queued_frames(), 0u);
+}
+
+TEST_F(StreamCore, AudioReachesThePumpOnlyWithSoundOpenAtNormalSpeed)
+{
+    // No window and no sound device: what counts is whether the pump made
+    // its playback device for the frames.
+    setenv("YD_CLOUD_AUDIO", "null", 1);
+    auto s = std::make_shared<stream_live>(loop.ctx, kind_live, params_with(&log));
+    ASSERT_EQ(s->start(Json::Value(Json::objectValue), p2p_device_info()), 0);
+    auto audio = [&](uint32_t n) {
+        yd_frame f = media_frame('A', n, n * 20000, std::vector<uint8_t>(160, 0xD5));
+        uint8_t *h = f.data();
+        yd_frame_header::put(h, yd_frame_header::off_sample_rate, 4, 8000);
+        h[yd_frame_header::off_channels] = 1;
+        h[yd_frame_header::off_bits] = 16;
+        return f;
+    };
+    // Frames are taken as video decoding pulls them: a video frame behind
+    // the audio pulls it through.
+    s->input_frame(audio(1));
+    s->input_frame(video(0));
+    ASSERT_TRUE(eventually([&] { return s->queued_frames() == 0; }));
+    loop.drain();
+    EXPECT_EQ(s->audio().playback_device(), nullptr) << "sound closed: dropped";
+
+    ASSERT_EQ(s->open_sound(), 0);
+    s->set_play_mode(2, 1);
+    s->input_frame(audio(2));
+    s->input_frame(video(1));
+    ASSERT_TRUE(eventually([&] { return s->queued_frames() == 0; }));
+    loop.drain();
+    EXPECT_EQ(s->audio().playback_device(), nullptr) << "paused: dropped";
+
+    s->set_play_mode(1, 2);
+    s->input_frame(audio(3));
+    s->input_frame(video(2));
+    EXPECT_TRUE(eventually([&] { return s->audio().playback_device() != nullptr; }));
+    s->stop(Json::Value());
+}
+
+TEST_F(StreamCore, RecordingBeginsAtAKeyFrameAndReadsBack)
+{
+    record_test::temp_dir dir;
+    auto s = std::make_shared<stream_live>(loop.ctx, kind_live, params_with(&log));
+    ASSERT_EQ(s->start(Json::Value(Json::objectValue), p2p_device_info()), 0);
+
+    yd_cloud_callback_param bad{"{\"file name\": \"no_extension\"}", nullptr, nullptr};
+    EXPECT_EQ(s->start_record(&bad), recorder::error_no_extension) << "the recorder's refusal reaches the caller";
+    yd_cloud_callback_param broken{"{not json", nullptr, nullptr};
+    EXPECT_EQ(s->start_record(&broken), -3);
+
+    struct c {
+        const char *what;
+        std::vector<uint8_t> types; // fed before the recording starts, then after
+        std::vector<uint8_t> after;
+        std::vector<uint8_t> expected; // frame types read back
+        bool first_decode_only;
+    };
+    const c cases[] = {
+        {"'P' frames wait for the next key frame", {'I'}, {'P', 'P', 'I', 'P'}, {'I', 'P'}, false},
+        {"a 'V' frame starts with the kept key frame", {'I', 'P'}, {'V', 'P'}, {'I', 'V', 'P'}, true},
+    };
+    uint32_t seq = 1;
+    int n = 0;
+    for (const c &k : cases) {
+        for (uint8_t t : k.types) {
+            s->input_frame(media_frame(t, seq, uint64_t(seq) * 40000, junk(100)));
+            ++seq;
+        }
+        ASSERT_TRUE(eventually([&] { return s->queued_frames() == 0; }));
+        const std::string path = dir.path("rec" + std::to_string(n++) + ".ydf");
+        const std::string json = "{\"file name\": \"" + path + "\"}";
+        yd_cloud_callback_param rec{json.c_str(), nullptr, nullptr};
+        ASSERT_EQ(s->start_record(&rec), 0) << k.what;
+        for (uint8_t t : k.after) {
+            s->input_frame(media_frame(t, seq, uint64_t(seq) * 40000, junk(100)));
+            ++seq;
+        }
+        loop.drain();
+        ASSERT_EQ(s->stop_record(), 0);
+
+        recorder rd;
+        ASSERT_EQ(rd.open(path.c_str(), nullptr, 0, true), 0) << k.what;
+        std::vector<uint8_t> got;
+        bool first_flag = false;
+        for (;;) {
+            yd_frame f = rd.read_frame();
+            if (f.type != media)
+                break;
+            if (got.empty())
+                first_flag = (f.data()[yd_frame_header::off_flags] & yd_frame_header::flag_decode_only) != 0;
+            got.push_back(f.data()[yd_frame_header::off_frame_type]);
+        }
+        EXPECT_EQ(got, k.expected) << k.what;
+        EXPECT_EQ(first_flag, k.first_decode_only) << k.what;
+    }
+    s->stop(Json::Value());
+}
+
+// ---- the local file -------------------------------------------------------------------------
+
+class LocalStream : public StreamCore {
+protected:
+    // A private record file of `frames` undecodable key frames, 40 ms apart.
+    std::string write_file(int frames)
+    {
+        const std::string path = dir.path("local.ydf");
+        recorder w;
+        EXPECT_EQ(w.open(path.c_str(), nullptr, 0, false), 0);
+        for (int i = 0; i < frames; ++i)
+            EXPECT_EQ(w.write_frame(media_frame('I', uint32_t(i + 1), uint64_t(i) * 40000, junk(64))), 0);
+        w.close();
+        return path;
+    }
+    std::shared_ptr<stream_local> start_local(const std::string &json, int32_t *result)
+    {
+        auto s = std::make_shared<stream_local>(loop.ctx, params_with(&log));
+        owner = std::make_shared<client_impl>(loop.ctx);
+        s->set_owner(owner);
+        Json::Value v;
+        EXPECT_TRUE(parse_json(json.c_str(), &v));
+        *result = s->start(v, p2p_device_info());
+        return s;
+    }
+    record_test::temp_dir dir;
+    std::shared_ptr<client_impl> owner;
+};
+
+TEST_F(LocalStream, FileIsReadInBatchesToItsEnd)
+{
+    const std::string path = write_file(450);
+    int32_t r = 1;
+    auto s = start_local("{\"file name\": \"" + path + "\"}", &r);
+    ASSERT_EQ(r, 0);
+    EXPECT_EQ(s->unique_id(), "local_0");
+    // Without the batch handshake the reader would stop after 200 frames.
+    ASSERT_TRUE(log.wait_for("file play end"));
+    EXPECT_EQ(log.count("network frame arrieved"), 1u);
+    EXPECT_EQ(log.count("file net end"), 1u);
+
+    // A seek reads again from the new place and tells its first data again.
+    ASSERT_EQ(s->seek_by_time(usec_to_time_string(int64_t(k_base_time))), 0);
+    EXPECT_TRUE(log.wait_for("network frame arrieved", 2));
+    EXPECT_TRUE(log.wait_for("file play end", 2));
+    s->stop(Json::Value());
+}
+
+TEST_F(LocalStream, StartResultsAndSyncMembers)
+{
+    const std::string path = write_file(10);
+    struct c {
+        std::string json;
+        int32_t expected;
+    };
+    const c cases[] = {
+        {"{}", recorder::error_no_extension},
+        {"{\"file name\": \"" + dir.path("missing.ydf") + "\"}", recorder::error_no_file},
+        {"{\"file name\": \"" + path + "\", \"sync play\": true}", 0},
+    };
+    for (const c &k : cases) {
+        int32_t r = 1;
+        auto s = start_local(k.json, &r);
+        EXPECT_EQ(r, k.expected) << k.json;
+        if (r == 0) {
+            EXPECT_TRUE(s->sync_member());
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            EXPECT_EQ(log.count("network frame arrieved"), 0u) << "a sync member is opened but never read";
+            EXPECT_FALSE(s->is_running());
+        }
+        s->stop(Json::Value());
+    }
+}
+
+// ---- the kinds the facade makes ----------------------------------------------------------------
+
+TEST(StreamKinds, FactoryMakesEachKind)
+{
+    cloud_test::loop loop;
+    struct c {
+        int32_t kind;
+        const char *type; // null: not made
+    };
+    const c cases[] = {{kind_live, "stream_live"},         {kind_local, "stream_local"},
+                       {kind_remote, "stream_remote"},     {kind_remote_cs, "stream_remote"},
+                       {kind_sync, "stream_sync"},         {kind_download_file, "stream_download"},
+                       {kind_download_time, "stream_download"}, {42, nullptr}};
+    for (const c &k : cases) {
+        auto s = make_stream_of_kind(loop.ctx, stream_params(), k.kind);
+        if (!k.type) {
+            EXPECT_EQ(s, nullptr) << k.kind;
+            continue;
+        }
+        ASSERT_NE(s, nullptr) << k.kind;
+        EXPECT_EQ(s->type_name(), k.type);
+        EXPECT_EQ(s->kind(), k.kind);
+    }
+    auto sync = make_stream_of_kind(loop.ctx, stream_params(), kind_sync);
+    char buf[32];
+    EXPECT_EQ(sync->get_current_time(buf, sizeof buf), -1);
+    EXPECT_EQ(sync->seek_by_time("2024-01-01 00:00:00"), -1);
+    EXPECT_EQ(sync->switch_stream_type("main"), -1);
+    EXPECT_EQ(sync->set_play_mode(1, 1), -1);
+    EXPECT_EQ(sync->open_sound(), -17);
+}
+
+// ---- downloads -----------------------------------------------------------------------------------
+
+class Download : public ::testing::Test {
+protected:
+    std::shared_ptr<stream_download> make(bool cloud, const std::string &json, int32_t *result, int32_t kind = 9)
+    {
+        stream_params p = params_with(&log);
+        p.cloud_storage = cloud;
+        auto s = std::make_shared<stream_download>(loop.ctx, kind, p);
+        Json::Value v;
+        EXPECT_TRUE(parse_json(json.c_str(), &v));
+        p2p_device_info dev;
+        dev.channel = 2;
+        *result = s->start(v, dev);
+        loop.drain();
+        return s;
+    }
+    std::vector<int> percents()
+    {
+        std::vector<int> out;
+        std::lock_guard<std::mutex> lock(log.m);
+        for (size_t i = 0; i < log.texts.size(); ++i)
+            if (log.texts[i] == "download percent")
+                out.push_back(log.percents[i]);
+        return out;
+    }
+    cloud_test::loop loop;
+    status_log log;
+    record_test::temp_dir dir;
+};
+
+TEST_F(Download, PercentFollowsTheBytesReceived)
+{
+    struct c {
+        const char *what;
+        uint64_t total;
+        std::vector<std::pair<uint8_t, size_t>> frames; // type, payload
+        std::vector<int> expected;
+    };
+    const c cases[] = {
+        {"three tenths", 1000, {{'I', 60}, {'P', 60}, {'P', 60}}, {10, 20, 30}},
+        {"unchanged percent told once", 10000, {{'I', 60}, {'P', 60}, {'P', 1}, {'P', 60}}, {1, 2, 3}},
+        {"past the total: 100 every frame", 100, {{'I', 60}, {'P', 60}, {'P', 60}}, {100, 100, 100}},
+        {"'P' frames before the key frame count too", 1000, {{'P', 60}, {'I', 60}}, {10, 20}},
+    };
+    for (const c &k : cases) {
+        log.texts.clear();
+        log.percents.clear();
+        int32_t r = 1;
+        const std::string json = "{\"file name\": \"" + dir.path("p.ydf") + "\", \"total_size\": " +
+                                 std::to_string(k.total) + "}";
+        auto s = make(false, json, &r);
+        ASSERT_EQ(r, 0);
+        EXPECT_EQ(s->unique_id(), "download_time_2");
+        uint32_t seq = 1;
+        for (auto &f : k.frames) {
+            s->input_frame(media_frame(f.first, seq, uint64_t(seq) * 40000, junk(f.second)));
+            ++seq;
+        }
+        loop.drain();
+        EXPECT_EQ(percents(), k.expected) << k.what;
+        s->stop(Json::Value());
+        loop.drain();
+    }
+}
+
+TEST_F(Download, StartNeedsTheTotalOfAPeerDownload)
+{
+    int32_t r = 0;
+    make(false, "{\"file name\": \"x.ydf\"}", &r);
+    EXPECT_EQ(r, -40);
+    make(false, "{\"file name\": \"x.ydf\", \"total_size\": 0}", &r);
+    EXPECT_EQ(r, -40);
+    make(true, "{\"file name\": \"x.ydf\"}", &r);
+    EXPECT_EQ(r, 0) << "cloud storage reports its own percent";
+}
+
+// Reads the output file back at the moment the caller hears "download ok".
+struct ok_probe {
+    static void callback(const char *json, void *user)
+    {
+        auto *self = static_cast<ok_probe *>(user);
+        if (std::strstr(json, "download ok")) {
+            recorder rd;
+            if (rd.open(self->path.c_str(), nullptr, 0, true) == 0)
+                for (yd_frame f = rd.read_frame(); f.type == media; f = rd.read_frame())
+                    self->types.push_back(f.data()[yd_frame_header::off_frame_type]);
+        }
+        status_log::callback(json, &self->log);
+    }
+    status_log log;
+    std::string path;
+    std::vector<uint8_t> types;
+};
+
+TEST_F(Download, CloudPercentsAreTheEnginesAndOkComesAfterTheFile)
+{
+    ok_probe probe;
+    probe.path = dir.path("cloud.ydf");
+    stream_params p;
+    p.status_callback = reinterpret_cast<void *>(&ok_probe::callback);
+    p.user = &probe;
+    p.cloud_storage = true;
+    p.by_file = true;
+    auto s = std::make_shared<stream_download>(loop.ctx, kind_download_file, p);
+    Json::Value v;
+    ASSERT_TRUE(parse_json(("{\"file name\": \"" + probe.path + "\", \"total_size\": 1}").c_str(), &v));
+    p2p_device_info dev;
+    dev.channel = 2;
+    ASSERT_EQ(s->start(v, dev), 0);
+    EXPECT_EQ(s->unique_id(), "download_file_2");
+    loop.drain();
+    s->input_frame(event(first_data));
+    uint32_t seq = 1;
+    for (uint8_t t : {'P', 'I', 'P', 'P', 'I', 'P'}) {
+        s->input_frame(media_frame(t, seq, uint64_t(seq) * 40000, junk(500)));
+        ++seq;
+    }
+    s->input_frame(event(progress, 37));
+    s->input_frame(event(progress, 90));
+    s->input_frame(event(end_of_data));
+    ASSERT_TRUE(probe.log.wait_for("download ok"));
+    const std::vector<std::string> expected = {"network frame arrieved", "download percent", "download percent",
+                                               "download percent", "file net end", "download ok"};
+    EXPECT_EQ(probe.log.snapshot(), expected);
+    {
+        std::lock_guard<std::mutex> lock(probe.log.m);
+        EXPECT_EQ(probe.log.percents[1], 37);
+        EXPECT_EQ(probe.log.percents[2], 90);
+        EXPECT_EQ(probe.log.percents[3], 100);
+    }
+    // Complete when told: the first 'P' had no key frame to start from.
+    EXPECT_EQ(probe.types, (std::vector<uint8_t>{'I', 'P', 'P', 'I', 'P'}));
+    s->stop(Json::Value());
+    loop.drain();
+}
+
+TEST_F(Download, UnopenableFileIsAnErrorNotOk)
+{
+    int32_t r = 1;
+    // A folder that cannot be made: a plain file stands in its place.
+    const std::string blocker = dir.path("plain_file");
+    std::fclose(std::fopen(blocker.c_str(), "w"));
+    auto s = make(true, "{\"file name\": \"" + blocker + "/x.ydf\"}", &r);
+    ASSERT_EQ(r, 0);
+    s->input_frame(media_frame('I', 1, 1, junk(10)));
+    s->input_frame(event(end_of_data));
+    ASSERT_TRUE(log.wait_for("file net end"));
+    loop.drain();
+    EXPECT_EQ(log.count("download ok"), 0u);
+    EXPECT_GE(log.count("download failed"), 1u);
+
+    // A stop before the end tells none of the end texts.
+    status_log other;
+    stream_params p = params_with(&other);
+    p.cloud_storage = true;
+    auto t = std::make_shared<stream_download>(loop.ctx, kind_download_time, p);
+    Json::Value v;
+    parse_json(("{\"file name\": \"" + dir.path("early.ydf") + "\"}").c_str(), &v);
+    ASSERT_EQ(t->start(v, p2p_device_info()), 0);
+    loop.drain();
+    t->input_frame(media_frame('I', 1, 1, junk(10)));
+    loop.drain();
+    t->stop(Json::Value());
+    t->input_frame(event(end_of_data));
+    loop.drain();
+    EXPECT_TRUE(other.snapshot().empty());
+    recorder rd;
+    EXPECT_EQ(rd.open(dir.path("early.ydf").c_str(), nullptr, 0, true), 0) << "the stop finished the file";
+    s->stop(Json::Value());
+}
