@@ -763,3 +763,66 @@ TEST_F(Download, UnopenableFileIsAnErrorNotOk)
     EXPECT_EQ(rd.open(dir.path("early.ydf").c_str(), nullptr, 0, true), 0) << "the stop finished the file";
     s->stop(Json::Value());
 }
+
+// ---- the facade around a cloud-storage download ------------------------------------------------
+
+namespace {
+
+// A cloud-storage transport that only counts what the facade asks of it.
+struct counting_cloud : cloud_storage_net {
+    using cloud_storage_net::cloud_storage_net;
+    int32_t start(const Json::Value &) override { return 0; }
+    int32_t start_search(void *, void *) override { return 0; }
+    int32_t stop_search() override { return 0; }
+    int32_t start_playback(const Json::Value &, const std::shared_ptr<stream_base> &, const std::string &) override
+    {
+        return 0;
+    }
+    int32_t start_download(const Json::Value &, const std::shared_ptr<stream_base> &s, const std::string &) override
+    {
+        fed.push_back(s);
+        return 0;
+    }
+    int32_t stop_playback(const std::string &) override { return 0; }
+    int32_t stop_download() override { return 0; }
+    int32_t stop() override { return 0; }
+    int32_t set_play_mode(int32_t) override { return 0; }
+    std::vector<std::shared_ptr<stream_base>> fed;
+};
+
+} // namespace
+
+TEST(CloudDownloadFacade, ASecondDownloadIsRefusedWhileOneRuns)
+{
+    cloud_test::loop loop;
+    record_test::temp_dir dir;
+    status_log log;
+    std::shared_ptr<counting_cloud> cloud;
+    auto old_cloud = set_cloud_storage_factory([&](io_context &ctx, void *caller) {
+        cloud = std::make_shared<counting_cloud>(ctx, caller);
+        return cloud;
+    });
+    auto old_streams = set_stream_factory(&make_stream_of_kind);
+
+    auto facade = std::make_shared<client_impl>(loop.ctx);
+    int caller = 0;
+    const yd_cloud_start_param create{R"({"cloud_id":"C1","channel":2})", {}};
+    ASSERT_EQ(facade->start(&caller, &create), 0);
+    const std::string json = "{\"file name\": \"" + dir.path("cs.ydf") + "\"}";
+    const yd_cloud_start_param dl{json.c_str(), {reinterpret_cast<void *>(&status_log::callback), &log}};
+    ASSERT_EQ(facade->start_download(&dl, true), 0);
+    const auto first = facade->download();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->kind(), kind_download_file);
+
+    EXPECT_EQ(facade->start_download(&dl, false), -15);
+    EXPECT_EQ(facade->download(), first) << "the running download keeps its stream";
+    EXPECT_EQ(cloud->fed.size(), 1u) << "the engine was not started a second time";
+
+    EXPECT_EQ(facade->stop_download(), 0);
+    EXPECT_EQ(facade->start_download(&dl, false), 0) << "after a stop a new download may start";
+    EXPECT_EQ(facade->download()->kind(), kind_download_time);
+    EXPECT_EQ(facade->stop(), 0);
+    set_cloud_storage_factory(old_cloud);
+    set_stream_factory(old_streams);
+}
