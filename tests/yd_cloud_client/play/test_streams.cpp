@@ -826,3 +826,36 @@ TEST(CloudDownloadFacade, ASecondDownloadIsRefusedWhileOneRuns)
     set_cloud_storage_factory(old_cloud);
     set_stream_factory(old_streams);
 }
+
+TEST_F(LocalStream, SeekPlaysOnFromTheTimeAsked)
+{
+    // Four seconds of real H.264 at 40 ms, a key frame every 5; played at
+    // its own pace, a seek to second 3 shows second 3 long before playing
+    // could reach it.
+    const std::string path = dir.path("h264.ydf");
+    {
+        recorder w;
+        ASSERT_EQ(w.open(path.c_str(), nullptr, 0, false), 0);
+        const auto &units = h264_units();
+        for (size_t i = 0; i < 100; ++i) {
+            const auto &u = units[i % units.size()];
+            ASSERT_EQ(w.write_frame(media_frame(u.key ? 'I' : 'P', uint32_t(i + 1), i * 40000, u.payload)), 0);
+        }
+        w.close();
+    }
+    memory_window shown_in;
+    auto s = std::make_shared<stream_local>(loop.ctx, params_with(&log, &shown_in.rec));
+    owner = std::make_shared<client_impl>(loop.ctx);
+    s->set_owner(owner);
+    Json::Value v;
+    v["file name"] = path;
+    ASSERT_EQ(s->start(v, p2p_device_info()), 0);
+    ASSERT_TRUE(eventually([&] { return s->get_current_time_millisecond() != 0; }));
+    EXPECT_LT(s->get_current_time_millisecond(), int64_t(k_base_time / 1000 + 1000));
+
+    const uint64_t target = k_base_time + 3000000;
+    ASSERT_EQ(s->seek_by_time(usec_to_time_string(int64_t(target))), 0);
+    EXPECT_TRUE(eventually([&] { return s->get_current_time_millisecond() >= int64_t(target / 1000); }, 800));
+    EXPECT_TRUE(log.wait_for("network frame arrieved", 2));
+    s->stop(Json::Value());
+}
