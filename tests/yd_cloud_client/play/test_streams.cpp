@@ -859,3 +859,118 @@ TEST_F(LocalStream, SeekPlaysOnFromTheTimeAsked)
     EXPECT_TRUE(log.wait_for("network frame arrieved", 2));
     s->stop(Json::Value());
 }
+
+namespace {
+
+// A 24-bit BMP of one colour (bottom-up rows, as files store them).
+std::vector<uint8_t> solid_bmp(int w, int h, uint8_t r, uint8_t g, uint8_t b)
+{
+    const uint32_t row = uint32_t(w * 3 + 3) & ~3u;
+    std::vector<uint8_t> out(54 + size_t(row) * size_t(h), 0);
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            out[at + size_t(i)] = uint8_t(v >> (8 * i));
+    };
+    out[0] = 'B';
+    out[1] = 'M';
+    put32(2, uint32_t(out.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, uint32_t(w));
+    put32(22, uint32_t(h));
+    out[26] = 1;
+    out[28] = 24;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t *p = &out[54 + size_t(y) * row + size_t(x) * 3];
+            p[0] = b;
+            p[1] = g;
+            p[2] = r;
+        }
+    return out;
+}
+
+} // namespace
+
+TEST_F(StreamCore, CoverIsRepaintedUntilTheFirstPictureAndGivesNoTime)
+{
+    manual_time mt;
+    const std::vector<uint8_t> bmp = solid_bmp(64, 48, 250, 20, 20);
+    stream_params p = params_with(&log, &window.rec);
+    p.cover_bitmap = bmp.data();
+    p.cover_bitmap_size = int32_t(bmp.size());
+    auto s = std::make_shared<stream_live>(loop.ctx, kind_live, p);
+    ASSERT_EQ(s->start(Json::Value(Json::objectValue), p2p_device_info()), 0);
+    s->input_frame(event(first_data));
+    loop.drain();
+    ASSERT_TRUE(eventually([&] {
+        mt.clock->advance(10);
+        return window.presented() >= 1;
+    }));
+    const uint32_t mid = window.pixels[size_t(72) * 176 + 88];
+    EXPECT_GT((mid >> 16) & 0xFF, 200u) << "the cover's red";
+    EXPECT_LT((mid >> 8) & 0xFF, 80u);
+    const uint64_t first = window.presented();
+    for (int i = 0; i < 4; ++i) {
+        mt.clock->advance(40);
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    }
+    EXPECT_GE(window.presented(), first + 3) << "repainted every 40 ms";
+    EXPECT_EQ(s->get_current_time_millisecond(), 0) << "a cover is no play time";
+    char buf[32];
+    EXPECT_EQ(s->get_current_time(buf, sizeof buf), -1);
+    auto picture = s->get_current_picture();
+    ASSERT_NE(picture, nullptr);
+    EXPECT_TRUE(picture->empty()) << "a capture never takes the cover";
+
+    s->input_frame(video(0));
+    ASSERT_TRUE(eventually([&] {
+        mt.clock->advance(10);
+        return s->get_current_time_millisecond() != 0;
+    }));
+    EXPECT_FALSE(s->get_current_picture()->empty());
+    s->stop(Json::Value());
+}
+
+TEST_F(StreamCore, LiveStatisticsCountEachSecondOfVideo)
+{
+    manual_time mt;
+    auto s = std::make_shared<stream_live>(loop.ctx, kind_live, params_with(&log));
+    ASSERT_EQ(s->start(Json::Value(Json::objectValue), p2p_device_info()), 0);
+    char info[128];
+    ASSERT_EQ(s->get_net_stream_info(info, sizeof info), 0);
+    EXPECT_STREQ(info, R"({"frame rate": 0, "bit rate": 0, "width": 0, "height": 0})");
+    mt.clock->advance(1); // a window never starts at the clock's zero
+    // 25 video frames of 460 bytes (with their headers) 42 ms apart, audio
+    // beside them: the 25th is past the second and publishes.
+    for (uint32_t i = 0; i < 25; ++i) {
+        s->input_frame(media_frame('P', i + 1, i * 40000, junk(420), 640, 360));
+        s->input_frame(media_frame('A', i + 1, i * 40000, junk(100)));
+        loop.drain();
+        if (i < 24)
+            mt.clock->advance(42);
+    }
+    ASSERT_EQ(s->get_net_stream_info(info, sizeof info), 0);
+    Json::Value v;
+    ASSERT_TRUE(parse_json(info, &v)) << info;
+    EXPECT_EQ(v["frame rate"].asInt(), 25);
+    EXPECT_EQ(v["bit rate"].asInt(), int(25.0 * 460 * 8 * 1000.0 / (24 * 42)));
+    EXPECT_EQ(v["width"].asInt(), 640);
+    EXPECT_EQ(v["height"].asInt(), 360);
+    char small[16];
+    ASSERT_EQ(s->get_net_stream_info(small, sizeof small), 0);
+    EXPECT_STREQ(small, "") << "a text that does not fit leaves an empty buffer";
+    s->stop(Json::Value());
+
+    // Other kinds keep no statistics.
+    auto r = std::make_shared<stream_remote>(loop.ctx, kind_remote, params_with(&log));
+    ASSERT_EQ(r->start(Json::Value(Json::objectValue), p2p_device_info()), 0);
+    for (uint32_t i = 0; i < 5; ++i) {
+        r->input_frame(media_frame('P', i + 1, i * 40000, junk(420), 640, 360));
+        loop.drain();
+        mt.clock->advance(400);
+    }
+    ASSERT_EQ(r->get_net_stream_info(info, sizeof info), 0);
+    EXPECT_STREQ(info, R"({"frame rate": 0, "bit rate": 0, "width": 0, "height": 0})");
+    r->stop(Json::Value());
+}
