@@ -24,8 +24,11 @@
 #include "clock.h"
 #include "json_util.h"
 #include "log.h"
+#include "p2p_managers.h"
+#include "p2p_types.h"
 #include "record_test_util.h"
 #include "recorder.h"
+#include "stream_net.h"
 #include "stream_download.h"
 #include "stream_install.h"
 #include "stream_kinds.h"
@@ -973,4 +976,87 @@ TEST_F(StreamCore, LiveStatisticsCountEachSecondOfVideo)
     ASSERT_EQ(r->get_net_stream_info(info, sizeof info), 0);
     EXPECT_STREQ(info, R"({"frame rate": 0, "bit rate": 0, "width": 0, "height": 0})");
     r->stop(Json::Value());
+}
+
+// ---- asking the source for more ---------------------------------------------------------------
+
+namespace {
+
+struct counting_path : session_stun_mng {
+    void start(const std::string &) override {}
+    void stop(const std::string &, uint32_t) override {}
+    void start_business(const std::string &, const p2p_task &, const std::string &) override {}
+    void add_stream_count(uint32_t, const std::string &) override {}
+    void del_stream_count(uint32_t, const std::string &) override {}
+    bool can_add_stream() override { return true; }
+    void stop_cache_msg(uint32_t) override {}
+    void after_return_foreground() override {}
+    void request_more_packet(uint32_t conn_id) override { asked.push_back(conn_id); }
+    std::vector<uint32_t> asked; // on the transport's loop only
+};
+
+} // namespace
+
+TEST(SourcePacing, TransportAsksItsPathForMoreOnlyWhileRunningAndBound)
+{
+    cloud_test::loop loop;
+    static int caller;
+    auto net = std::make_shared<stream_net>(loop.ctx, &caller, kind_remote);
+    auto path = std::make_shared<counting_path>();
+    net->notify_net_frame_status();
+    loop.drain();
+    p2p_device_info dev;
+    dev.did = "D1";
+    ASSERT_EQ(net->start(R"({"msg_id":"m1","stream type":"main","begin time":"1","end time":"2"})", dev, "test"), 0);
+    net->notify_net_frame_status(); // running, not bound yet
+    loop.drain();
+    EXPECT_TRUE(path->asked.empty());
+    net->bind_p2p(std::shared_ptr<session_stun_mng>(path), 0);
+    net->notify_net_frame_status();
+    loop.drain();
+    EXPECT_EQ(path->asked, (std::vector<uint32_t>{net->serial()}));
+    net->stop("test");
+    net->notify_net_frame_status();
+    loop.drain();
+    EXPECT_EQ(path->asked.size(), 1u) << "a stopped transport asks nothing";
+}
+
+TEST(SourcePacing, CloudPlaybackAsksTheEngineAgainOnceItsQueueDrained)
+{
+    cloud_test::loop loop;
+    struct waking_cloud : counting_cloud {
+        using counting_cloud::counting_cloud;
+        void notify_net_frame_status(int32_t kind) override { kinds.push_back(kind); }
+        std::vector<int32_t> kinds;
+    };
+    std::shared_ptr<waking_cloud> cloud;
+    auto old_cloud = set_cloud_storage_factory([&](io_context &ctx, void *caller) {
+        cloud = std::make_shared<waking_cloud>(ctx, caller);
+        return cloud;
+    });
+    auto old_streams = set_stream_factory(&make_stream_of_kind);
+    auto facade = std::make_shared<client_impl>(loop.ctx);
+    int caller = 0;
+    status_log log;
+    const yd_cloud_start_param create{R"({"cloud_id":"C1","channel":2})", {}};
+    ASSERT_EQ(facade->start(&caller, &create), 0);
+    const yd_cloud_start_param play{"{}", {nullptr, reinterpret_cast<void *>(&status_log::callback), &log}};
+    ASSERT_EQ(facade->start_playback(&play), 0);
+    auto stream = facade->play();
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(stream->unique_id(), "remote_cs_2");
+    loop.drain();
+
+    // The engine's quota is done while few frames wait: asked again at once.
+    for (uint32_t i = 0; i < 3; ++i)
+        stream->input_frame(media_frame('P', i + 1, i * 40000, junk(10)));
+    stream->input_frame(event(batch_done));
+    ASSERT_TRUE(eventually([&] {
+        loop.drain();
+        return !cloud->kinds.empty();
+    }));
+    EXPECT_EQ(cloud->kinds, (std::vector<int32_t>{kind_remote_cs}));
+    EXPECT_EQ(facade->stop(), 0);
+    set_cloud_storage_factory(old_cloud);
+    set_stream_factory(old_streams);
 }
