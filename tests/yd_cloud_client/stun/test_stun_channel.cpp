@@ -463,6 +463,23 @@ TEST_F(StunChannelTest, TheManagersBusinessStartOpensAChannelForTheTasksStream)
     EXPECT_EQ(st[0].net, net.get());
 }
 
+// What one of the library's streams tells its caller, as JSON texts.
+struct status_texts {
+    static void callback(const char *json, void *user)
+    {
+        auto *self = static_cast<status_texts *>(user);
+        std::lock_guard<std::mutex> l(self->m);
+        self->texts.push_back(json);
+    }
+    std::vector<std::string> all()
+    {
+        std::lock_guard<std::mutex> l(m);
+        return texts;
+    }
+    std::mutex m;
+    std::vector<std::string> texts;
+};
+
 // The stream objects of the library itself behind a channel: the resolver
 // they install hands the channel a download stream, which writes the
 // device's frames, decrypted and in order, into its file and tells the end.
@@ -471,23 +488,9 @@ TEST_F(StunChannelTest, ADownloadStreamWritesTheChannelsFramesIntoItsFile)
     install_stream_kinds();
     record_test::temp_dir dir;
     const std::string path = dir.path("from_device.ydf");
-    struct told {
-        static void callback(const char *json, void *user)
-        {
-            auto *self = static_cast<told *>(user);
-            std::lock_guard<std::mutex> l(self->m);
-            self->texts.push_back(json);
-        }
-        std::vector<std::string> all()
-        {
-            std::lock_guard<std::mutex> l(m);
-            return texts;
-        }
-        std::mutex m;
-        std::vector<std::string> texts;
-    } statuses_told;
+    status_texts statuses_told;
     stream_params p;
-    p.status_callback = reinterpret_cast<void *>(&told::callback);
+    p.status_callback = reinterpret_cast<void *>(&status_texts::callback);
     p.user = &statuses_told;
     cloud_test::loop download_loop;
     auto download = make_stream_of_kind(download_loop.ctx, p, kind_download_time);
@@ -532,4 +535,42 @@ TEST_F(StunChannelTest, ADownloadStreamWritesTheChannelsFramesIntoItsFile)
     }
     EXPECT_EQ(numbers, (std::vector<uint32_t>{1, 2, 3}));
     download->stop(Json::Value());
+}
+
+// A device playback behind a channel: the playback core takes the frames
+// and tells their arrival, the end of the recording and the end of play.
+TEST_F(StunChannelTest, ARemotePlaybackStreamPlaysTheChannelsRecordingToItsEnd)
+{
+    install_stream_kinds();
+    status_texts told;
+    stream_params p;
+    p.status_callback = reinterpret_cast<void *>(&status_texts::callback);
+    p.user = &told;
+    cloud_test::loop play_loop;
+    auto remote = make_stream_of_kind(play_loop.ctx, p, kind_remote);
+    ASSERT_NE(remote, nullptr);
+    ASSERT_EQ(remote->start(Json::Value(Json::objectValue), p2p_device_info()), 0);
+    site_cmd({{"channel_plan", QJsonObject{{"2", QJsonArray{frame_item("I", 1, 1000000), frame_item("P", 2, 1040000),
+                                                            msg_item(5)}}}}});
+    auto net = make_net(3, "playback_1");
+    p2p_task t;
+    t.did = k_did;
+    t.net = net.get();
+    t.conn_id = 13;
+    t.net_ref = net;
+    t.stream_ref = remote;
+    m->start_business("biz", t, "");
+    const bool ended = advance_until(
+        [&] {
+            const auto all = told.all();
+            return !all.empty() && all.back() == R"({"status":"file play end"})";
+        },
+        3000);
+    set_channel_stream_resolver(nullptr);
+    set_stream_factory(nullptr);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(told.all(), (std::vector<std::string>{R"({"status":"network frame arrieved"})",
+                                                    R"({"status":"file net end"})",
+                                                    R"({"status":"file play end"})"}));
+    remote->stop(Json::Value());
 }
