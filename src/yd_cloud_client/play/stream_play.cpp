@@ -81,6 +81,13 @@ void stream_play::stop()
 {
     YDC_INFO(play, "[{}] <stop>, msg:{}", log_prefix(), "app call <stop>");
     m_running.exchange(0);
+    if (ctx().on_own_thread()) {
+        // Stopped from a status callback: waiting here would hold up the
+        // very loop the decode and draw chains end on. Their steps hold the
+        // stream, so it lives until they have run.
+        stop_step();
+        return;
+    }
     post_step([this] { stop_step(); });
     // The steps already on the pool end quickly once the flag is clear; the
     // group lock is taken once to wait for a draw still in progress.
@@ -578,8 +585,9 @@ int32_t stream_play::start_record(const yd_cloud_callback_param *record)
     const int32_t size = ydjson::int_or<int32_t>(ydjson::at(root, "max single file size"), 0);
     // What the recorder would refuse at the first key frame is told now, so
     // that a caller does not wait for a file that will never come.
-    if (recorder::file_extension(file).empty())
-        return recorder::error_no_extension;
+    const int32_t target = recorder::check_write_target(file.c_str());
+    if (target != recorder::ok)
+        return target;
     void *cb = record->callback, *user = record->user;
     post_step([this, file, picture, size, cb, user] {
         m_recording = true;

@@ -280,16 +280,18 @@ TEST_F(StreamCore, PicturesFollowTheirTimeStampsAndTheSpeed)
     for (size_t i = 0; i < 12; ++i)
         s->input_frame(video(i));
     ASSERT_TRUE(eventually([&] { return s->get_current_time_millisecond() != 0; }));
-    EXPECT_GT(window.presented(), 0u);
+    EXPECT_TRUE(eventually([&] { return window.presented() > 0; }));
 
-    // Steps of 10 ms of the manual clock, each given time to settle: the
-    // milliseconds until the next picture shows.
+    // Steps of 10 ms of the manual clock: the milliseconds until the next
+    // picture shows.
     auto shown = [&] { return (uint64_t(s->get_current_time_millisecond()) * 1000 - k_base_time) / 40000; };
     auto ms_to_next = [&](int limit) {
         const uint64_t before = shown();
         for (int ms = 10; ms <= limit; ms += 10) {
             mt.clock->advance(10);
-            std::this_thread::sleep_for(std::chrono::milliseconds(15));
+            // Settled once the render chain waits on its timer again (one
+            // chain per stream: then nothing of it is in flight).
+            EXPECT_TRUE(eventually([&] { return mt.clock->pending() > 0; }));
             if (shown() != before) {
                 EXPECT_EQ(shown(), before + 1) << "pictures are shown one by one, in order";
                 return ms;
@@ -436,8 +438,22 @@ TEST_F(StreamCore, RecordingBeginsAtAKeyFrameAndReadsBack)
     auto s = std::make_shared<stream_live>(loop.ctx, kind_live, params_with(&log));
     ASSERT_EQ(s->start(Json::Value(Json::objectValue), p2p_device_info()), 0);
 
-    yd_cloud_callback_param bad{"{\"file name\": \"no_extension\"}", nullptr, nullptr};
-    EXPECT_EQ(s->start_record(&bad), recorder::error_no_extension) << "the recorder's refusal reaches the caller";
+    // The recorder's refusals reach the caller at once.
+    const std::string blocker = dir.path("plain_file");
+    std::fclose(std::fopen(blocker.c_str(), "w"));
+    struct refused {
+        std::string json;
+        int32_t code;
+    };
+    const refused refusals[] = {
+        {"{\"file name\": \"" + dir.path("no_extension") + "\"}", recorder::error_no_extension},
+        {"{}", recorder::error_no_extension},
+        {"{\"file name\": \"" + blocker + "/x.ydf\"}", recorder::error_directory},
+    };
+    for (const refused &r : refusals) {
+        yd_cloud_callback_param bad{r.json.c_str(), nullptr, nullptr};
+        EXPECT_EQ(s->start_record(&bad), r.code) << r.json;
+    }
     yd_cloud_callback_param broken{"{not json", nullptr, nullptr};
     EXPECT_EQ(s->start_record(&broken), -3);
 
@@ -1059,4 +1075,36 @@ TEST(SourcePacing, CloudPlaybackAsksTheEngineAgainOnceItsQueueDrained)
     EXPECT_EQ(facade->stop(), 0);
     set_cloud_storage_factory(old_cloud);
     set_stream_factory(old_streams);
+}
+
+TEST_F(StreamCore, StopFromTheStatusCallbackDoesNotHang)
+{
+    // An application that stops the stream when it hears the end of play:
+    // the callback runs on the stream loop.
+    struct stopper {
+        static void callback(const char *json, void *user)
+        {
+            auto *self = static_cast<stopper *>(user);
+            if (std::strstr(json, "file play end")) {
+                self->stream->stop(Json::Value());
+                self->stopped = true;
+            }
+        }
+        std::shared_ptr<stream_base> stream;
+        std::atomic<bool> stopped{false};
+    } app;
+    stream_params p;
+    p.window = &window.rec;
+    p.status_callback = reinterpret_cast<void *>(&stopper::callback);
+    p.user = &app;
+    auto s = std::make_shared<stream_remote>(loop.ctx, kind_remote, p);
+    app.stream = s;
+    ASSERT_EQ(s->start(Json::Value(Json::objectValue), p2p_device_info()), 0);
+    for (size_t i = 0; i < 4; ++i)
+        s->input_frame(video(i));
+    s->input_frame(event(end_of_data));
+    ASSERT_TRUE(eventually([&] { return app.stopped.load(); }));
+    loop.drain();
+    EXPECT_FALSE(s->is_running());
+    app.stream.reset();
 }
