@@ -348,7 +348,7 @@ TEST(SharedLibraryProgram, PlaysSeeksPausesAndRecordsALocalFile)
     EXPECT_FALSE(prog.take_event(status("network frame arrieved")).isEmpty());
     const auto time_ms = [&] { return prog.command("time_ms").value("ret").toVariant().toLongLong(); };
     ASSERT_TRUE(yd::test::waitUntil([&] { return time_ms() != 0; }));
-    EXPECT_GT(prog.command("presented").value("ret").toInt(), 0);
+    EXPECT_TRUE(yd::test::waitUntil([&] { return prog.command("presented").value("ret").toInt() > 0; }));
     const QJsonObject t = prog.command("time");
     EXPECT_EQ(t.value("ret"), 0);
     EXPECT_EQ(t.value("text").toString().size(), 19);
@@ -367,11 +367,13 @@ TEST(SharedLibraryProgram, PlaysSeeksPausesAndRecordsALocalFile)
 
     // From the start again at normal speed, recorded for a while.
     EXPECT_EQ(prog.command(R"(mode {"operation type":"normal"})").value("ret"), 0);
-    EXPECT_EQ(prog.command("seek " + QString::fromStdString(yd_cloud::usec_to_time_string(int64_t(base)))).value("ret"), 0);
+    // The recording taps what arrives: asked before the seek, it takes the
+    // frames read from the new place on.
     const std::string out = dir.path("recorded.ydf");
     const QString rec = QJsonDocument(QJsonObject{{"file name", QString::fromStdString(out)}})
                             .toJson(QJsonDocument::Compact);
     EXPECT_EQ(prog.command("record " + rec).value("ret"), 0);
+    EXPECT_EQ(prog.command("seek " + QString::fromStdString(yd_cloud::usec_to_time_string(int64_t(base)))).value("ret"), 0);
     EXPECT_FALSE(prog.take_event([](const QJsonObject &e) { return e.value("event") == "recorded"; }).isEmpty());
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(prog.command("stop_record").value("ret"), 0);

@@ -164,6 +164,11 @@ int32_t stream_play::set_play_mode(int32_t mode, int32_t previous)
             m_key_frames_only.store(false);
         else if ((mode >= 9 && mode <= 11) || (mode >= 12 && mode <= 16))
             m_key_frames_only.store(true);
+        // A pause that came before the first picture ended the render chain
+        // with the decoded pictures held back; without a new start here they
+        // would wait for ever (nothing else decodes or draws while the
+        // pictures ahead are full).
+        schedule_render();
     });
     return 0;
 }

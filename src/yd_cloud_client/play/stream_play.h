@@ -78,8 +78,10 @@ public:
     render_group &renders() { return m_render_group; }
     audio_wrapper &audio() { return m_audio; }
     bool key_frames_only() const { return m_key_frames_only.load(); }
-    // Queue sizes as the stream loop last left them (tests).
+    // Queue sizes as the stream loop last left them, and whether a decode is
+    // on the pool (tests).
     size_t queued_frames() const { return m_queued.load(); }
+    bool decode_in_flight() const { return m_decoding.load(); }
 
 protected:
     // The decoder's mode for the kinds that let the caller turn off

@@ -290,8 +290,12 @@ TEST_F(StreamCore, PicturesFollowTheirTimeStampsAndTheSpeed)
         for (int ms = 10; ms <= limit; ms += 10) {
             mt.clock->advance(10);
             // Settled once the render chain waits on its timer again (one
-            // chain per stream: then nothing of it is in flight).
-            EXPECT_TRUE(eventually([&] { return mt.clock->pending() > 0; }));
+            // chain per stream: then nothing of it is in flight) and the
+            // decoder has caught up (its two pictures ahead are ready).
+            EXPECT_TRUE(eventually([&] {
+                loop.drain();
+                return mt.clock->pending() > 0 && !s->decode_in_flight();
+            }));
             if (shown() != before) {
                 EXPECT_EQ(shown(), before + 1) << "pictures are shown one by one, in order";
                 return ms;
@@ -1107,4 +1111,23 @@ TEST_F(StreamCore, StopFromTheStatusCallbackDoesNotHang)
     loop.drain();
     EXPECT_FALSE(s->is_running());
     app.stream.reset();
+}
+
+TEST_F(StreamCore, PlayResumesAfterAPauseThatCameBeforeTheFirstPicture)
+{
+    auto s = std::make_shared<stream_live>(loop.ctx, kind_live, params_with(&log, &window.rec));
+    ASSERT_EQ(s->start(Json::Value(Json::objectValue), p2p_device_info()), 0);
+    s->set_play_mode(2, 1);
+    for (size_t i = 0; i < 4; ++i)
+        s->input_frame(video(i));
+    // Two pictures decoded ahead, nothing on screen yet: the stream waits.
+    ASSERT_TRUE(eventually([&] {
+        loop.drain();
+        return s->queued_frames() == 2 && !s->decode_in_flight();
+    }));
+    EXPECT_EQ(window.presented(), 0u);
+    s->set_play_mode(1, 2);
+    EXPECT_TRUE(eventually([&] { return window.presented() > 0; }));
+    EXPECT_TRUE(eventually([&] { return s->queued_frames() == 0; })) << "and goes on through the rest";
+    s->stop(Json::Value());
 }
