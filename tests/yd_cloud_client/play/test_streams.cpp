@@ -810,7 +810,19 @@ struct counting_cloud : cloud_storage_net {
     int32_t stop_download() override { return 0; }
     int32_t stop() override { return 0; }
     int32_t set_play_mode(int32_t) override { return 0; }
+    void notify_net_frame_status(int32_t kind) override
+    {
+        std::lock_guard<std::mutex> lock(m);
+        kinds.push_back(kind);
+    }
+    std::vector<int32_t> woken()
+    {
+        std::lock_guard<std::mutex> lock(m);
+        return kinds;
+    }
     std::vector<std::shared_ptr<stream_base>> fed;
+    std::mutex m;
+    std::vector<int32_t> kinds;
 };
 
 } // namespace
@@ -841,6 +853,12 @@ TEST(CloudDownloadFacade, ASecondDownloadIsRefusedWhileOneRuns)
     EXPECT_EQ(facade->start_download(&dl, false), -15);
     EXPECT_EQ(facade->download(), first) << "the running download keeps its stream";
     EXPECT_EQ(cloud->fed.size(), 1u) << "the engine was not started a second time";
+
+    // The engine's quota is done: the download asks it for more at once.
+    loop.drain();
+    first->input_frame(event(batch_done));
+    loop.drain();
+    EXPECT_EQ(cloud->woken(), (std::vector<int32_t>{kind_download_file}));
 
     EXPECT_EQ(facade->stop_download(), 0);
     EXPECT_EQ(facade->start_download(&dl, false), 0) << "after a stop a new download may start";
@@ -1044,14 +1062,9 @@ TEST(SourcePacing, TransportAsksItsPathForMoreOnlyWhileRunningAndBound)
 TEST(SourcePacing, CloudPlaybackAsksTheEngineAgainOnceItsQueueDrained)
 {
     cloud_test::loop loop;
-    struct waking_cloud : counting_cloud {
-        using counting_cloud::counting_cloud;
-        void notify_net_frame_status(int32_t kind) override { kinds.push_back(kind); }
-        std::vector<int32_t> kinds;
-    };
-    std::shared_ptr<waking_cloud> cloud;
+    std::shared_ptr<counting_cloud> cloud;
     auto old_cloud = set_cloud_storage_factory([&](io_context &ctx, void *caller) {
-        cloud = std::make_shared<waking_cloud>(ctx, caller);
+        cloud = std::make_shared<counting_cloud>(ctx, caller);
         return cloud;
     });
     auto old_streams = set_stream_factory(&make_stream_of_kind);
@@ -1073,9 +1086,9 @@ TEST(SourcePacing, CloudPlaybackAsksTheEngineAgainOnceItsQueueDrained)
     stream->input_frame(event(batch_done));
     ASSERT_TRUE(eventually([&] {
         loop.drain();
-        return !cloud->kinds.empty();
+        return !cloud->woken().empty();
     }));
-    EXPECT_EQ(cloud->kinds, (std::vector<int32_t>{kind_remote_cs}));
+    EXPECT_EQ(cloud->woken(), (std::vector<int32_t>{kind_remote_cs}));
     EXPECT_EQ(facade->stop(), 0);
     set_cloud_storage_factory(old_cloud);
     set_stream_factory(old_streams);
@@ -1130,4 +1143,28 @@ TEST_F(StreamCore, PlayResumesAfterAPauseThatCameBeforeTheFirstPicture)
     EXPECT_TRUE(eventually([&] { return window.presented() > 0; }));
     EXPECT_TRUE(eventually([&] { return s->queued_frames() == 0; })) << "and goes on through the rest";
     s->stop(Json::Value());
+}
+
+TEST(StreamKinds, HardwareDecodingCanBeTurnedOffAtTheStart)
+{
+    cloud_test::loop loop;
+    struct c {
+        int32_t kind;
+        const char *json;
+        int32_t mode;
+    };
+    const c cases[] = {
+        {kind_live, "{}", hardware_first},
+        {kind_live, R"({"disable hardware decode": true})", software_only},
+        {kind_remote, R"({"disable hardware decode": true})", software_only},
+        {kind_remote_cs, R"({"disable hardware decode": false})", hardware_first},
+    };
+    for (const c &k : cases) {
+        auto s = std::static_pointer_cast<stream_play>(make_stream_of_kind(loop.ctx, stream_params(), k.kind));
+        Json::Value v;
+        ASSERT_TRUE(parse_json(k.json, &v));
+        ASSERT_EQ(s->start(v, p2p_device_info()), 0);
+        EXPECT_EQ(s->slot().mode(), k.mode) << k.kind << " " << k.json;
+        s->stop(Json::Value());
+    }
 }
