@@ -1168,3 +1168,41 @@ TEST(StreamKinds, HardwareDecodingCanBeTurnedOffAtTheStart)
         s->stop(Json::Value());
     }
 }
+
+TEST_F(StreamCore, LiveViewCatchesUpOnABacklog)
+{
+    manual_time mt;
+    auto s = std::make_shared<stream_live>(loop.ctx, kind_live, params_with(&log, &window.rec));
+    ASSERT_EQ(s->start(Json::Value(Json::objectValue), p2p_device_info()), 0);
+    s->input_frame(event(first_data));
+    // 30 frames 40 ms apart arrive at once: 1.2 s behind the newest.
+    const auto &units = h264_units();
+    for (size_t i = 0; i < 30; ++i) {
+        const auto &u = units[i % units.size()];
+        s->input_frame(media_frame(u.key ? 'I' : 'P', uint32_t(i + 1), (i + 1) * 40000, u.payload));
+    }
+    ASSERT_TRUE(eventually([&] { return s->get_current_time_millisecond() != 0; }));
+    auto shown = [&] { return s->get_current_time_millisecond(); };
+    auto ms_to_next = [&] {
+        const int64_t before = shown();
+        for (int ms = 1; ms <= 100; ++ms) {
+            mt.clock->advance(1);
+            EXPECT_TRUE(eventually([&] {
+                loop.drain();
+                return mt.clock->pending() > 0 && !s->decode_in_flight();
+            }));
+            if (shown() != before)
+                return ms;
+        }
+        return -1;
+    };
+    // The second picture may wait for the decoder's start; from the third
+    // on, a backlog from 1000 ms is shown at 75 % of the frame interval, from
+    // 750 ms at 85 % (each picture shown takes 40 ms off the backlog).
+    EXPECT_GT(ms_to_next(), 0);
+    std::vector<int> got;
+    for (int k = 0; k < 7; ++k)
+        got.push_back(ms_to_next());
+    EXPECT_EQ(got, (std::vector<int>{30, 30, 30, 30, 34, 34, 34}));
+    s->stop(Json::Value());
+}
