@@ -285,17 +285,21 @@ TEST_F(StreamCore, PicturesFollowTheirTimeStampsAndTheSpeed)
     // Steps of 10 ms of the manual clock: the milliseconds until the next
     // picture shows.
     auto shown = [&] { return (uint64_t(s->get_current_time_millisecond()) * 1000 - k_base_time) / 40000; };
+    // Settled once the render chain waits on its timer again (one chain per
+    // stream: then nothing of it is in flight) and the decoder has caught up
+    // (its two pictures ahead are ready).
+    auto settle = [&] {
+        EXPECT_TRUE(eventually([&] {
+            loop.drain();
+            return mt.clock->pending() > 0 && !s->decode_in_flight();
+        }));
+    };
     auto ms_to_next = [&](int limit) {
+        settle();
         const uint64_t before = shown();
         for (int ms = 10; ms <= limit; ms += 10) {
             mt.clock->advance(10);
-            // Settled once the render chain waits on its timer again (one
-            // chain per stream: then nothing of it is in flight) and the
-            // decoder has caught up (its two pictures ahead are ready).
-            EXPECT_TRUE(eventually([&] {
-                loop.drain();
-                return mt.clock->pending() > 0 && !s->decode_in_flight();
-            }));
+            settle();
             if (shown() != before) {
                 EXPECT_EQ(shown(), before + 1) << "pictures are shown one by one, in order";
                 return ms;
