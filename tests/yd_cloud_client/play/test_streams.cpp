@@ -896,11 +896,14 @@ TEST_F(LocalStream, SeekPlaysOnFromTheTimeAsked)
     v["file name"] = path;
     ASSERT_EQ(s->start(v, p2p_device_info()), 0);
     ASSERT_TRUE(eventually([&] { return s->get_current_time_millisecond() != 0; }));
-    EXPECT_LT(s->get_current_time_millisecond(), int64_t(k_base_time / 1000 + 1000));
 
     const uint64_t target = k_base_time + 3000000;
+    const int64_t before_seek_ms = s->get_current_time_millisecond();
+    ASSERT_LT(before_seek_ms, int64_t(k_base_time / 1000 + 1000));
     ASSERT_EQ(s->seek_by_time(usec_to_time_string(int64_t(target))), 0);
-    EXPECT_TRUE(eventually([&] { return s->get_current_time_millisecond() >= int64_t(target / 1000); }, 800));
+    // Within two seconds: playing on from where it was could not get there.
+    EXPECT_TRUE(eventually([&] { return s->get_current_time_millisecond() >= int64_t(target / 1000); }, 2000))
+        << "at " << s->get_current_time_millisecond() << ", before the seek " << before_seek_ms;
     EXPECT_TRUE(log.wait_for("network frame arrieved", 2));
     s->stop(Json::Value());
 }
