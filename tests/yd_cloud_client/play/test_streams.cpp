@@ -262,6 +262,35 @@ TEST(StreamPacing, SeekTimeReadsTheZoneTheTimeIsReportedIn)
 class StreamCore : public ::testing::Test {
 protected:
     void SetUp() override { h264_units(); }
+
+    // Moves the manual clock on `step` ms at a time until the stream shows
+    // its next picture; the milliseconds that took (-1 past `limit`), and in
+    // `advanced` how far the play time moved. Each step settles first: the
+    // render chain waits on its timer again (one chain per stream: nothing
+    // of it is in flight) and the decoder has caught up.
+    int ms_to_next(manual_clock &clk, stream_play &s, int step, int limit, int64_t *advanced = nullptr)
+    {
+        auto settle = [&] {
+            EXPECT_TRUE(eventually([&] {
+                loop.drain();
+                return clk.pending() > 0 && !s.decode_in_flight();
+            }));
+        };
+        settle();
+        const int64_t before = s.get_current_time_millisecond();
+        for (int ms = step; ms <= limit; ms += step) {
+            clk.advance(uint64_t(step));
+            settle();
+            const int64_t now = s.get_current_time_millisecond();
+            if (now != before) {
+                if (advanced)
+                    *advanced = now - before;
+                return ms;
+            }
+        }
+        return -1;
+    }
+
     cloud_test::loop loop;
     status_log log;
     memory_window window;
@@ -283,61 +312,45 @@ TEST_F(StreamCore, PicturesFollowTheirTimeStampsAndTheSpeed)
     EXPECT_TRUE(eventually([&] { return window.presented() > 0; }));
 
     // Steps of 10 ms of the manual clock: the milliseconds until the next
-    // picture shows.
-    auto shown = [&] { return (uint64_t(s->get_current_time_millisecond()) * 1000 - k_base_time) / 40000; };
-    // Settled once the render chain waits on its timer again (one chain per
-    // stream: then nothing of it is in flight) and the decoder has caught up
-    // (its two pictures ahead are ready).
-    auto settle = [&] {
-        EXPECT_TRUE(eventually([&] {
-            loop.drain();
-            return mt.clock->pending() > 0 && !s->decode_in_flight();
-        }));
+    // picture shows; pictures come one by one, in order.
+    auto next = [&](int limit) {
+        int64_t advanced = 0;
+        const int ms = ms_to_next(*mt.clock, *s, 10, limit, &advanced);
+        if (ms > 0)
+            EXPECT_EQ(advanced, 40) << "one picture on";
+        return ms;
     };
-    auto ms_to_next = [&](int limit) {
-        settle();
-        const uint64_t before = shown();
-        for (int ms = 10; ms <= limit; ms += 10) {
-            mt.clock->advance(10);
-            settle();
-            if (shown() != before) {
-                EXPECT_EQ(shown(), before + 1) << "pictures are shown one by one, in order";
-                return ms;
-            }
-        }
-        return -1;
-    };
-    EXPECT_EQ(ms_to_next(200), 40);
-    EXPECT_EQ(ms_to_next(200), 40);
+    EXPECT_EQ(next(200), 40);
+    EXPECT_EQ(next(200), 40);
 
     // A new speed counts from the next picture on: the one already timed
     // keeps its time.
     s->set_play_mode(4, 1); // 16 times slower
     loop.drain();
-    EXPECT_EQ(ms_to_next(200), 40);
-    EXPECT_EQ(ms_to_next(1000), 640);
+    EXPECT_EQ(next(200), 40);
+    EXPECT_EQ(next(1000), 640);
 
     s->set_play_mode(2, 4); // pause: repainted, never advanced
     loop.drain();
     const uint64_t painted = window.presented();
-    EXPECT_EQ(ms_to_next(400), -1);
+    EXPECT_EQ(next(400), -1);
     EXPECT_GT(window.presented(), painted + 5);
 
     s->set_play_mode(3, 2); // one picture, then paused again
     loop.drain();
-    EXPECT_GE(ms_to_next(200), 0);
-    EXPECT_EQ(ms_to_next(400), -1);
+    EXPECT_GE(next(200), 0);
+    EXPECT_EQ(next(400), -1);
     EXPECT_EQ(s->play_mode(), 2);
 
     // 2 times faster: late after the pause, the next picture comes with the
     // next repaint at the latest; then they are paced.
     s->set_play_mode(8, 2);
     loop.drain();
-    const int first = ms_to_next(200);
+    const int first = next(200);
     EXPECT_GE(first, 10);
     EXPECT_LE(first, 40);
-    EXPECT_EQ(ms_to_next(200), 20);
-    EXPECT_EQ(ms_to_next(200), 20);
+    EXPECT_EQ(next(200), 20);
+    EXPECT_EQ(next(200), 20);
     s->stop(Json::Value());
 }
 
@@ -1189,27 +1202,13 @@ TEST_F(StreamCore, LiveViewCatchesUpOnABacklog)
         s->input_frame(media_frame(u.key ? 'I' : 'P', uint32_t(i + 1), (i + 1) * 40000, u.payload));
     }
     ASSERT_TRUE(eventually([&] { return s->get_current_time_millisecond() != 0; }));
-    auto shown = [&] { return s->get_current_time_millisecond(); };
-    auto ms_to_next = [&] {
-        const int64_t before = shown();
-        for (int ms = 1; ms <= 100; ++ms) {
-            mt.clock->advance(1);
-            EXPECT_TRUE(eventually([&] {
-                loop.drain();
-                return mt.clock->pending() > 0 && !s->decode_in_flight();
-            }));
-            if (shown() != before)
-                return ms;
-        }
-        return -1;
-    };
     // The second picture may wait for the decoder's start; from the third
     // on, a backlog from 1000 ms is shown at 75 % of the frame interval, from
     // 750 ms at 85 % (each picture shown takes 40 ms off the backlog).
-    EXPECT_GT(ms_to_next(), 0);
+    EXPECT_GT(ms_to_next(*mt.clock, *s, 1, 100), 0);
     std::vector<int> got;
     for (int k = 0; k < 7; ++k)
-        got.push_back(ms_to_next());
+        got.push_back(ms_to_next(*mt.clock, *s, 1, 100));
     EXPECT_EQ(got, (std::vector<int>{30, 30, 30, 30, 34, 34, 34}));
     s->stop(Json::Value());
 }
