@@ -463,6 +463,51 @@ TEST_F(StunChannelTest, TheManagersBusinessStartOpensAChannelForTheTasksStream)
     EXPECT_EQ(st[0].net, net.get());
 }
 
+TEST_F(StunChannelTest, ANewStreamStartsAtAKeyFrameAndATakenOverOneGoesOnAtOnce)
+{
+    struct row {
+        const char *name;
+        std::optional<std::string> switch_uuid;
+        std::vector<int> want; // frame numbers the stream is given
+    };
+    const std::vector<row> rows = {
+        {"new stream", std::nullopt, {2, 3}},
+        {"taken over from the relay", std::string("relay-9"), {1, 2, 3}},
+    };
+    uint32_t conn_id = 40;
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.name);
+        ++conn_id;
+        stream = std::make_shared<recording_stream>(p2p_pool().at(0));
+        const QJsonArray frames = {frame_item("P", 1, 1000000, "01"), frame_item("I", 2, 1040000),
+                                   frame_item("P", 3, 1080000, "03"), msg_item(4)};
+        QJsonArray plan;
+        if (r.switch_uuid)
+            plan.append(msg_item(14));
+        for (const auto &f : frames)
+            plan.append(f);
+        site_cmd({{"channel_plan", QJsonObject{{r.switch_uuid ? "12" : "1", plan}}}});
+        const uint32_t conv = open(conn_id, make_net(), r.switch_uuid);
+        ASSERT_NE(conv, 0u);
+        if (r.switch_uuid) {
+            ASSERT_TRUE(advance_until(
+                [&] {
+                    size_t cached = 0;
+                    on_loop(m, [&] { cached = w->channels().at(conn_id).switch_cache.size(); });
+                    return cached == 4;
+                },
+                3000));
+            on_loop(m, [&] { w->stop_cache_msg(conn_id); });
+        }
+        ASSERT_TRUE(advance_until(
+            [&] { return !stream->kinds().empty() && stream->kinds().back() == frame_event_kind::batch_done; }, 3000));
+        std::vector<int> got;
+        for (const auto &f : stream->media())
+            got.push_back(f.second[8]);
+        EXPECT_EQ(got, r.want);
+    }
+}
+
 // What one of the library's streams tells its caller, as JSON texts.
 struct status_texts {
     static void callback(const char *json, void *user)
