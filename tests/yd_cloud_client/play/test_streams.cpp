@@ -1053,6 +1053,17 @@ struct counting_path : session_stun_mng {
     std::vector<uint32_t> asked; // on the transport's loop only
 };
 
+struct counting_relay : session_turn_mng {
+    void start(const std::string &) override {}
+    void stop(const std::string &) override {}
+    void start_business(const std::string &, const p2p_task &) override {}
+    std::string get_uuid() override { return "r"; }
+    void send_end(uint32_t, const std::string &) override {}
+    void after_return_foreground() override {}
+    void request_more_packet(uint32_t conn_id) override { asked.push_back(conn_id); }
+    std::vector<uint32_t> asked; // on the transport's loop only
+};
+
 } // namespace
 
 TEST(SourcePacing, TransportAsksItsPathForMoreOnlyWhileRunningAndBound)
@@ -1073,10 +1084,19 @@ TEST(SourcePacing, TransportAsksItsPathForMoreOnlyWhileRunningAndBound)
     net->notify_net_frame_status();
     loop.drain();
     EXPECT_EQ(path->asked, (std::vector<uint32_t>{net->serial()}));
+
+    // Moved to a relay: the relay is asked instead.
+    auto relay = std::make_shared<counting_relay>();
+    net->bind_p2p(std::shared_ptr<session_turn_mng>(relay), 0);
+    net->notify_net_frame_status();
+    loop.drain();
+    EXPECT_EQ(relay->asked, (std::vector<uint32_t>{net->serial()}));
+    EXPECT_EQ(path->asked.size(), 1u);
+
     net->stop("test");
     net->notify_net_frame_status();
     loop.drain();
-    EXPECT_EQ(path->asked.size(), 1u) << "a stopped transport asks nothing";
+    EXPECT_EQ(path->asked.size() + relay->asked.size(), 2u) << "a stopped transport asks nothing";
 }
 
 TEST(SourcePacing, CloudPlaybackAsksTheEngineAgainOnceItsQueueDrained)
