@@ -144,6 +144,7 @@ TEST_F(PersonDialogTest, SnappedRecordViews)
         QString channel, start, captureType, gender, expression, age, plateId, similarity, group, policy;
         bool addButtons, personSide, scoreRow, snapIdRow;
         QString snapPictureKey;
+        QString deviceName = QStringLiteral("Gate NVR");
     };
     const QJsonObject face{{"Type", 0},        {"Chn", 2},        {"StartTime", 0},      {"EndTime", 90061},
                            {"Gender", 2},      {"Expression", 5}, {"fAttrAge", -1},      {"Score", 88},
@@ -166,6 +167,10 @@ TEST_F(PersonDialogTest, SnappedRecordViews)
                             {"PlateImg", snap}, {"BgImg", back},           {"Image2", back}, {"Chn", 0}};
     const QJsonObject plateNoIds{{"Type", 10}, {"alarmType", "PlateInfo"}};
     const QJsonObject object{{"Type", 20}, {"ObjectImage", snap}, {"Background", back}, {"SnapId", 4}};
+    QJsonObject namedDevice = face;
+    namedDevice.insert("DeviceName", "Yard NVR");
+    QJsonObject nullDevice = face;
+    nullDevice.insert("DeviceName", QJsonValue::Null);
     const Case cases[] = {
         {"unmatched face", 2, false, face, "CH3", "1970-01-01 00:00:00", languageText(2445), languageText(927),
          languageText(1356), languageText(648), "", "", "", "", true, false, true, false, "Image2"},
@@ -186,6 +191,12 @@ TEST_F(PersonDialogTest, SnappedRecordViews)
          languageText(648), "", "", "", false, false, false, false, "PlateImg"},
         {"object search hit", 5, false, object, "CH1", "1970-01-01 00:00:00", "", "", "", "", "", "", "", "",
          false, false, false, true, "ObjectImage"},
+        {"the record's device name", 2, false, namedDevice, "CH3", "1970-01-01 00:00:00", languageText(2445),
+         languageText(927), languageText(1356), languageText(648), "", "", "", "", true, false, true, false, "Image2",
+         "Yard NVR"},
+        {"a null device name is no name: the device's own", 2, false, nullDevice, "CH3", "1970-01-01 00:00:00",
+         languageText(2445), languageText(927), languageText(1356), languageText(648), "", "", "", "", true, false,
+         true, false, "Image2"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -193,7 +204,7 @@ TEST_F(PersonDialogTest, SnappedRecordViews)
         dialog.showSnapInfo(c.matched);
         dialog.show();
         const FaceItemInfo::Form &f = dialog.form();
-        EXPECT_EQ(f.m_LeftEdtSnapDev->text(), "Gate NVR");
+        EXPECT_EQ(f.m_LeftEdtSnapDev->text(), c.deviceName);
         EXPECT_EQ(f.m_LeftEdtSnapCh->text(), c.channel);
         EXPECT_EQ(f.m_LeftEdtSnapStartTime->text(), c.start);
         EXPECT_EQ(f.m_LeftEdtCapType->text(), c.captureType);
