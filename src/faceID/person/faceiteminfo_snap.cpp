@@ -117,7 +117,7 @@ void FaceItemInfo::showSnapInfo(bool matched)
 
     // A null name is no name: the device record's own stands in for it.
     const QString deviceName = present(r, "DeviceName") ? r.value(QLatin1String("DeviceName")).toString()
-                                   : (m_device ? m_device->m_name : QString());
+                                                        : (m_device ? m_device->m_name : QString());
     const int chn = r.value(QLatin1String("Chn")).toInt();
     const QString chName = channelName(chn);
 
