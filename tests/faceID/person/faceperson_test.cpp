@@ -8,8 +8,12 @@
 #include "facepictures.h"
 #include "language_text.h"
 #include "ydcombobox.h"
+#include "ydchanneldata.h"
 #include "ydcomparepicwidget.h"
+#include "ydequipmentmodel.h"
+#include "ydgroupdata.h"
 #include "ydlineedit.h"
+#include "ydtreemodel.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -229,6 +233,55 @@ TEST_F(PersonDialogTest, SnappedRecordViews)
             EXPECT_TRUE(f.m_EdtName->isReadOnly());
             EXPECT_FALSE(f.m_ComSex->isEnabled());
         }
+    }
+}
+
+// The channel row takes the device tree's name of the record's channel on
+// the dialog's own device; only without one does it read "CH" and a number.
+TEST_F(PersonDialogTest, ChannelNameComesFromTheDeviceTree)
+{
+    ydTreeModel tree;
+    YdEquipmentModel list;
+    DeviceIteminfo other(false);
+    device.m_id = 21;
+    other.m_id = 22;
+    // The tree leaves out channels of devices of unknown kind.
+    device.m_devType = other.m_devType = 1;
+    list.addDevice(&device, false);
+    list.addDevice(&other, false);
+    auto *group = new ydGroupData;
+    group->setId(500);
+    group->setName("Site");
+    ASSERT_TRUE(tree.addGroup(group, false));
+    const struct {
+        qint64 deviceId;
+        int number;
+        const char *name;
+    } channels[] = {{21, 0, "Door"}, {21, 2, "Yard"}, {22, 1, "Other recorder's"}};
+    quint64 id = 900;
+    for (const auto &c : channels) {
+        auto *ch = new ydChannelData;
+        ch->row.ID = ++id;
+        ch->row.GroupID = 500;
+        ch->row.DeviceID = c.deviceId;
+        ch->row.NO = quint64(c.number);
+        ch->row.Name = QString::fromLatin1(c.name);
+        ASSERT_TRUE(tree.addChannel(ch, false));
+    }
+    const struct {
+        const char *what;
+        QJsonObject record;
+        QString shown;
+    } cases[] = {
+        {"no channel number is channel 0", QJsonObject{{"Type", 0}}, "Door"},
+        {"a named channel", QJsonObject{{"Type", 0}, {"Chn", 2}}, "Yard"},
+        {"another device's channel is not this one's", QJsonObject{{"Type", 0}, {"Chn", 1}}, "CH2"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        FaceItemInfo dialog(FaceItemInfo::ShowLiveFace, &device, c.record);
+        dialog.showSnapInfo(false);
+        EXPECT_EQ(dialog.form().m_LeftEdtSnapCh->text(), c.shown);
     }
 }
 
