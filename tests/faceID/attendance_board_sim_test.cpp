@@ -470,16 +470,20 @@ TEST_F(AttendanceSim, RecordersThatRefuseOrStaySilentLeaveAClearBoard)
         toasts.popup() ? toasts.popup()->hide() : void();
     }
 
-    // A logout while the pages are out: choosing the device again shows it
-    // off line and empty, and late replies fill nothing.
+    // A logout while the pages are out empties the board, and late replies
+    // fill nothing; choosing the device again shows it off line and empty.
     sim.command("http_api", "mode", {{"path", "/API/AI/SnapedFaces/GetByIndex"}, {"mode", "auto"}, {"delay", 1.0}});
     makeBoard();
     ASSERT_TRUE(waitUntil([&] { return board->awaitedStep() == ydAISceneAttendance::Step::SnapPage; }, 20000));
+    ASSERT_EQ(totals(), (QList<int>{58, 0, 58}));
     device->logout(false, false, true, true);
     ASSERT_TRUE(waitUntil([&] { return !device->m_loggedIn; }));
+    emit board->form().m_pLabCustomName->setCurDevStatus();
+    EXPECT_EQ(totals(), (QList<int>{0, 0, 0}));
+    QTest::qWait(2500);
+    EXPECT_TRUE(board->persons().isEmpty());
     board->curDeviceChange(nullptr);
     board->curDeviceChange(device.get());
-    QTest::qWait(2500);
     EXPECT_EQ(board->form().m_pLabStatus->text(), languageText(1006));
     EXPECT_TRUE(board->cards().isEmpty());
     EXPECT_TRUE(board->tallies().isEmpty());

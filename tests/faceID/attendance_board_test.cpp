@@ -458,11 +458,25 @@ TEST_F(AttendanceBoard, DeviceChoiceAndStatus)
     EXPECT_EQ(server.bodies.size(), sent);
     EXPECT_EQ(board->cards().size(), 1);
 
-    // A status change only changes the status text.
+    // A logout empties the board, and replies still out fill nothing; the
+    // login coming back loads the day again.
     dev->m_loggedIn = false;
     emit f.m_pLabCustomName->setCurDevStatus();
     EXPECT_EQ(f.m_pLabStatus->text(), languageText(1006));
-    EXPECT_EQ(board->cards().size(), 1);
+    EXPECT_TRUE(board->cards().isEmpty());
+    EXPECT_EQ(totals(), (QList<int>{0, 0, 0}));
+    reply("Attendance_GetAddedFacesById_ZEZ", {{"FaceInfo", QJsonArray{personOf(1, 1, "one")}}});
+    emit dev->m_faceOperate->UpdataAttendancePic(
+        QJsonObject{{"Id", 1}, {"GrpId", 1}, {"Name", "one"}, {"StartTime", at(9, 0)}});
+    EXPECT_TRUE(board->cards().isEmpty());
+    EXPECT_TRUE(board->persons().isEmpty());
+    EXPECT_EQ(board->awaitedStep(), ydAISceneAttendance::Step::Idle);
+    dev->m_loggedIn = true;
+    emit f.m_pLabCustomName->setCurDevStatus();
+    EXPECT_EQ(f.m_pLabStatus->text(), languageText(1688));
+    EXPECT_EQ(board->awaitedStep(), ydAISceneAttendance::Step::Groups);
+    board->updateGroup(7);
+    EXPECT_EQ(board->awaitedStep(), ydAISceneAttendance::Step::FaceIds);
 
     // Another device that is not logged in: an empty board in red.
     DeviceIteminfo other(false);
@@ -482,6 +496,23 @@ TEST_F(AttendanceBoard, DeviceChoiceAndStatus)
     EXPECT_TRUE(board->allFaceIds().isEmpty());
     board->onSetupClicked();
     EXPECT_EQ(toastText(), languageText(1199));
+    // Its login later changes only the status text.
+    other.m_loggedIn = true;
+    other.m_connStatus = 1;
+    emit f.m_pLabCustomName->setCurDevStatus();
+    EXPECT_EQ(f.m_pLabStatus->text(), languageText(1688));
+    EXPECT_EQ(board->awaitedStep(), ydAISceneAttendance::Step::Idle);
+    // A device deleted while on show leaves nothing of it.
+    board->curDeviceChange(dev.get());
+    ASSERT_EQ(board->awaitedStep(), ydAISceneAttendance::Step::Groups);
+    board->updateGroup(7);
+    reply("Attendance_GetAddedFacesId_ZEZ", {{"FaceIds", QJsonArray{1}}});
+    ASSERT_EQ(totals(), (QList<int>{1, 0, 1}));
+    dev.reset();
+    EXPECT_EQ(board->currentDevice(), nullptr);
+    EXPECT_EQ(totals(), (QList<int>{0, 0, 0}));
+    EXPECT_TRUE(board->tallies().isEmpty());
+    EXPECT_EQ(f.m_pLabStatus->text(), languageText(1006));
 }
 
 TEST_F(AttendanceBoard, LayoutsTallyPagesAndPageSizes)

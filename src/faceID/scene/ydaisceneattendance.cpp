@@ -451,8 +451,12 @@ void ydAISceneAttendance::curDeviceChange(DeviceIteminfo *dev)
     disconnectDevice();
     // The old device's cycle ends with it; its late replies are dropped.
     clearBoard();
+    if (m_device)
+        disconnect(m_device, &QObject::destroyed, this, &ydAISceneAttendance::deviceGone);
+    m_awaitingLogin = false;
     m_device = dev;
     if (dev) {
+        connect(dev, &QObject::destroyed, this, &ydAISceneAttendance::deviceGone);
         selector->clear();
         selector->addItem(QIcon(), dev->m_name);
         selector->setCurrentIndex(0);
@@ -479,6 +483,28 @@ void ydAISceneAttendance::setCurDeviceStatus()
     const bool online = loggedIn(m_device);
     m_form->m_pLabStatus->setStyleSheet(QLatin1String(online ? kAccentStatus : kRedStatus));
     m_form->m_pLabStatus->setText(languageText(online ? TextOnline : TextOffline));
+    if (!m_device)
+        return;
+    if (!online && m_connectedHub) {
+        // What the board shows of a device that logged out is no longer
+        // true, and replies still out must not fill it again.
+        disconnectDevice();
+        clearBoard();
+        m_awaitingLogin = true;
+    } else if (online && m_awaitingLogin && m_device->m_faceOperate) {
+        m_awaitingLogin = false;
+        connectDevice();
+        onRefreshClicked();
+    }
+}
+
+void ydAISceneAttendance::deviceGone()
+{
+    // The device was deleted from the list: nothing of it stays on show.
+    m_connectedHub.clear();
+    m_awaitingLogin = false;
+    clearBoard();
+    setCurDeviceStatus();
 }
 
 // ---- clock, layouts, pages ----
