@@ -515,6 +515,23 @@ TEST_F(AttendanceBoard, DeviceChoiceAndStatus)
     EXPECT_EQ(f.m_pLabStatus->text(), languageText(1006));
 }
 
+// The board's clock starts the new day's load by itself after midnight.
+TEST_F(AttendanceBoard, TheClockLoadsTheNewDay)
+{
+    Recorder r;
+    r.groups = {{1, "A"}};
+    r.members = {{1, QJsonArray{1}}};
+    r.snaps = {snapOf(1, at(8, 0))};
+    r.persons = {{1, personOf(1, 1, "one")}};
+    load(r);
+    ASSERT_EQ(board->cards().size(), 1);
+    QTest::qWait(1500);
+    EXPECT_EQ(board->awaitedStep(), ydAISceneAttendance::Step::Idle);
+    board->setTodaySource([] { return kDay.addDays(1); });
+    ASSERT_TRUE(waitUntil([&] { return board->awaitedStep() == ydAISceneAttendance::Step::Groups; }, 3000));
+    EXPECT_EQ(board->cycleDay(), kDay.addDays(1));
+}
+
 TEST_F(AttendanceBoard, LayoutsTallyPagesAndPageSizes)
 {
     Recorder r;

@@ -516,6 +516,11 @@ void ydAISceneAttendance::showTime()
     m_form->m_pLabDate->setText(formatDateForLanguage(now.date(), QStringLiteral("yyyy-MM-dd")));
     // texts: 1553-1559
     m_form->m_pLabWeek->setText(languageText(TextMonday + now.date().dayOfWeek() - 1));
+    // The day the board shows ended: load the new one, also when no disk
+    // job is there to announce midnight.
+    const QDate today = m_today ? m_today() : QDate::currentDate();
+    if (loggedIn(m_device) && m_connectedHub && m_day.isValid() && today != m_day)
+        onRefreshClicked();
 }
 
 void ydAISceneAttendance::switchScreenLayout1()
