@@ -556,6 +556,7 @@ TEST_F(AttendanceSim, WithoutADeviceThePickersAndButtonsOnlyToast)
     board = std::make_unique<ydAISceneAttendance>();
     board->curDeviceChange(nullptr);
     EXPECT_EQ(board->form().m_pLabCustomName->currentText(), languageText(1694));
+    EXPECT_EQ(board->form().m_pLabStatus->text(), languageText(1006));
     QTest::mouseClick(board->form().m_pBtnSelectChn, Qt::LeftButton);
     EXPECT_EQ(toastText(), languageText(621));
     toasts.popup()->hide();

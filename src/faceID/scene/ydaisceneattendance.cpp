@@ -328,6 +328,10 @@ void ydAISceneAttendance::initStyle()
     f.m_pBtnSearch->hide();
     f.m_pBtnRefresh->hide();
     f.m_pBtnSetup->hide();
+    // The totals of all groups have no group colour to show.
+    f.m_pWidAllGroupdata->swatchLabel()->hide();
+    // No device yet reads as a device that is not logged in.
+    setCurDeviceStatus();
     showTime();
 }
 
