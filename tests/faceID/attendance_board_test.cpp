@@ -274,6 +274,24 @@ TEST_F(AttendanceBoard, TotalsTalliesAndCardsCountEachPersonOnce)
     EXPECT_EQ(cardOf(10)->info.checkOutTime, QTime(11, 0));
     EXPECT_TRUE(board->pendingFaceIds().isEmpty());
 
+    // Someone added to a chosen group after the load is one more member,
+    // present, and has a card once the fetch tick's details come.
+    emit dev->m_faceOperate->UpdataAttendancePic(
+        QJsonObject{{"Id", 30}, {"GrpId", 3}, {"Name", "Eve"}, {"StartTime", at(13, 0)}, {"EndTime", at(13, 0)}});
+    EXPECT_EQ(board->pendingFaceIds(), (QList<qint64>{30}));
+    EXPECT_TRUE(board->fetchTimerActive());
+    ASSERT_TRUE(waitUntil([&] { return server.bodies.size() == 7; }, 8000));
+    const QJsonObject fetch = server.bodies.last().value("data").toObject();
+    EXPECT_EQ(fetch.value("MsgId").toString(), "Attendance_NewGetAddedFacesById_ZEZ");
+    EXPECT_EQ(fetch.value("FacesId").toArray(), (QJsonArray{30}));
+    EXPECT_TRUE(board->pendingFaceIds().isEmpty());
+    reply("Attendance_NewGetAddedFacesById_ZEZ", {{"FaceInfo", QJsonArray{personOf(30, 3, "Eve")}}});
+    EXPECT_EQ(totals(), (QList<int>{7, 5, 2}));
+    EXPECT_EQ(tallies().last(), (QList<int>{3, 1, 1, 0}));
+    ASSERT_TRUE(cardOf(30));
+    EXPECT_EQ(board->cards().first()->faceId, 30);
+    server.bodies.removeLast();
+
     // The requests: one face-id request per group, the search of the day
     // by groups, pages and one batch of details with pictures.
     QStringList msgIds;
