@@ -114,6 +114,9 @@ public:
 
     int32_t bind_stream(const stream_net_info &request, const stream_binding &binding, const std::string &log_name,
                         const std::optional<std::string> &switch_uuid = std::nullopt);
+    // A fresh channel drops what comes before the first key frame; a
+    // binding with a switch uuid clears the wait again.
+    void set_wait_for_key_frame(bool on) { m_wait_for_key_frame = on; }
 
     // One received media frame (the body of a type 7, 8 or 9 message): 0
     // taken or dropped on purpose, -1 a bad frame (dropped).

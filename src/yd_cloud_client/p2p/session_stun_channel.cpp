@@ -62,6 +62,11 @@ static std::shared_ptr<channel_stream> resolve_stream(const std::shared_ptr<void
     return r && ref ? r(ref) : nullptr;
 }
 
+std::shared_ptr<channel_stream> resolve_channel_stream(const std::shared_ptr<void> &ref)
+{
+    return resolve_stream(ref);
+}
+
 // ---- opening and closing -----------------------------------------------------------
 
 int32_t session_stun::start_channel(const std::string &msg, const p2p_task &task, const std::string &turn_uuid)
@@ -103,6 +108,9 @@ int32_t session_stun::start_channel(const std::string &msg, const stream_binding
             YDC_ERROR(net, "[{}] <start_business_in_loop>, uid_or_KI_or_stream_encrypt_is_empty", m_log_prefix);
     }
     stun_channel ch;
+    // A stream opened here starts at the device's next key frame; one taken
+    // over from the relay goes on where the relay left it.
+    ch.set_wait_for_key_frame(true);
     ch.bind_stream(info, binding, fmt::format("{}, {}", m_log_prefix, info.unique_id), switch_uuid);
     ch.conn_id = binding.conn_id;
     ch.conv_id = conv;

@@ -494,8 +494,10 @@ void session_stun_mng_impl::start_business_in_loop(const std::string &msg, const
         return;
     if (m_winner && m_winner->start_channel(msg, task, turn_uuid) == 0)
         return;
-    notify_status(pm_fail, m_winner ? "<start_business_in_loop>, but_start_channel_failed"
-                                    : "<start_business_in_loop>, but_stun_is_null");
+    // The failure is the stream's: the path and its other streams go on.
+    notify_channel_status(m_winner ? "<start_business_in_loop>, but_start_channel_failed"
+                                   : "<start_business_in_loop>, but_stun_is_null",
+                          pm_fail, const_cast<stream_net *>(task.net), task.conn_id, 0, std::nullopt);
 }
 
 } // namespace yd_cloud

@@ -455,14 +455,57 @@ TEST_F(StunMngTest, ChannelsOnTheWinnerAndStopsByConnId)
         EXPECT_EQ(after_pairing, (std::vector<std::string>{"channel:5:", "channel:6:relay-uuid", "more:5",
                                                            "stop_cache:6", "foreground", "stop_channel:5"}));
         EXPECT_TRUE(m->is_running()) << "stopping one channel keeps the path";
-        w->channel_result = -1;
     });
-    t.conn_id = 7;
-    m->start_business("<start_business>", t, "");
-    const auto st = wait_statuses(2);
-    ASSERT_EQ(st.size(), 2u);
-    EXPECT_EQ(st[1].msg, "<start_business_in_loop>, but_start_channel_failed");
-    on_loop(m, [&] { EXPECT_FALSE(m->is_running()); });
+}
+
+TEST_F(StunMngTest, AStreamWhoseBusinessCannotStartFailsAloneAndThePathGoesOn)
+{
+    struct row {
+        const char *name;
+        bool paired;
+        const char *msg;
+    };
+    const row rows[] = {
+        {"the winner refuses the channel", true, "<start_business_in_loop>, but_start_channel_failed"},
+        {"no winner yet", false, "<start_business_in_loop>, but_stun_is_null"},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.name);
+        statuses.clear();
+        auto m = punching();
+        fake_stun_session *w = nullptr;
+        on_loop(m, [&] {
+            w = first_of(m);
+            if (r.paired) {
+                m->notify_stun_status(pm_success, w, addr_local_candidate, std::nullopt);
+                w->ready = true;
+                w->open_channels = {5};
+                w->channel_result = -1;
+            }
+        });
+        const size_t before = r.paired ? 1 : 0; // the path's own success
+        auto net = std::make_shared<int>(0);
+        p2p_task t;
+        t.did = k_did;
+        t.conn_id = 7;
+        t.net = reinterpret_cast<const stream_net *>(net.get());
+        m->start_business("<start_business>", t, "");
+        const auto st = wait_statuses(before + 1);
+        ASSERT_EQ(st.size(), before + 1);
+        EXPECT_EQ(st[before].msg, r.msg);
+        EXPECT_EQ(st[before].status, pm_fail);
+        EXPECT_EQ(st[before].conn_id, 7u) << "reported for the stream, not for the whole path";
+        EXPECT_EQ(st[before].net, t.net);
+        on_loop(m, [&] {
+            EXPECT_TRUE(m->is_running());
+            if (r.paired) {
+                EXPECT_EQ(m->winner(), w);
+                EXPECT_EQ(w->open_channels, (std::set<uint32_t>{5})) << "the other stream keeps its channel";
+            }
+        });
+        m->stop("next", 0);
+        on_loop(m, [] {});
+    }
 }
 
 TEST_F(StunMngTest, TalkDataIsCopiedAndSentOnlyOnAReadyWinnersOpenChannel)
