@@ -242,6 +242,7 @@ private:
     void deletePersons();
     void deleteDetails();
     void endCycle();
+    void deviceGone();
     bool sendRequest(const QString &path, const QString &msgType, const QJsonObject &data);
     int runPicker(ydAlarmOutWidget *content, QPushButton *anchor, int titleText, QStringList *checked);
 
@@ -295,6 +296,9 @@ private:
     Form *m_form = nullptr;
 
     Step m_step = Step::Idle;
+    // The current device's login went while it was on show: the board was
+    // cleared and loads again when the login comes back.
+    bool m_awaitingLogin = false;
     QDate m_day;
     int m_shownTotals[3] = {0, 0, 0};
     std::function<QDate()> m_today;
