@@ -17,6 +17,7 @@
 
 #include "ydaiscenecardinfo.h"
 #include "ydaiscenewidgetshow.h"
+#include "ydwindowpage.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -86,7 +87,7 @@ struct AttendanceCard {
     ydAISceneCardInfo info; // name, group name, first and last time, picture
 };
 
-class ydAISceneAttendance : public QWidget {
+class ydAISceneAttendance : public QWidget, public YdWindowPage {
     Q_OBJECT
 public:
     // Request index of the board's requests on the device's HTTP client,
@@ -146,6 +147,9 @@ public:
     ~ydAISceneAttendance() override;
 
     void setAiMarkVisible(bool visible);
+    // The window shows the AI marks of the board's video only while its tab
+    // is the current one.
+    void setActive(bool active) override { setAiMarkVisible(active); }
 
     // The day change that reloads the board (the disk job's worker in the
     // program; connected at construction when it runs).
