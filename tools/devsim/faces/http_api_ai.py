@@ -37,6 +37,9 @@ State lives in the device state dict of http_api_device.py, under these keys
 The failures of a path (no JSON, silence, an HTTP error) come from the
 face's "mode" command.
 
+Removing persons, and the face database file's backup and import:
+http_api_aifacedb.py.
+
 The AI scene boards' log counts (/API/AI/VhdLogCount/Get) and their pushed
 snapshots: http_api_aiscene.py.
 """
@@ -48,6 +51,7 @@ from datetime import datetime, timezone
 
 from .http_api_preview import ok
 from . import http_api_aiscene
+from . import http_api_aifacedb
 
 DEFAULT_STATE = {
     'ai_snaps': [],
@@ -69,7 +73,10 @@ PLATE_GROUPS = '/API/AI/PlateGroup/Get'
 
 
 def defaults():
-    return copy.deepcopy(DEFAULT_STATE)
+    state = copy.deepcopy(DEFAULT_STATE)
+    state.setdefault('ai_face_db', '')
+    state.update(http_api_aifacedb.defaults())
+    return state
 
 
 def _seconds(text):
@@ -129,7 +136,9 @@ def answer(state, path, req):
         return _reply({'Group': copy.deepcopy(groups)}, msg_id)
     if path == MONTH and isinstance(data, dict) and data.get('search_type') == 'FD':
         return _month(state, data)
-    return None
+    # Removing persons and the database file's backup and import
+    # (http_api_aifacedb.py).
+    return http_api_aifacedb.answer(state, path, req)
 
 
 def _add(state, data, msg_id):

@@ -1,0 +1,105 @@
+#include "ydfacelistpage.h"
+
+#include "dialog_base.h"
+#include "deviceiteminfo.h"
+#include "faceconfighooks.h"
+#include "language_text.h"
+#include "ydapplytodevicemodel.h"
+#include "ydfaceconfigdevicedialog.h"
+#include "ydfaceconfigmodel.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QScreen>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kTextDelete = 54;
+
+int runInFrame(QWidget *content, const QString &title, QWidget *parent)
+{
+    const FaceConfigHooks &h = FaceConfigHooks::get();
+    if (h.runDialog)
+        return h.runDialog(content, title, parent);
+    Dialog_Base frame(content, title, parent);
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        frame.move(screen->geometry().center() - frame.rect().center());
+    frame.raise();
+    frame.activateWindow();
+    return frame.exec();
+}
+} // namespace
+
+YdFaceListPage::YdFaceListPage(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("YdFaceListPage"));
+    auto *layout = new QVBoxLayout(this);
+    auto *bar = new QHBoxLayout;
+    m_delete = new QPushButton(languageText(kTextDelete), this);
+    m_delete->setObjectName(QStringLiteral("tablebtn"));
+    bar->addWidget(m_delete);
+    bar->addStretch();
+    layout->addLayout(bar);
+    m_view = new QTableView(this);
+    m_view->setObjectName(QStringLiteral("m_pFaceView"));
+    m_view->setFocusPolicy(Qt::NoFocus);
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_view->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_view->verticalHeader()->hide();
+    m_view->setMouseTracking(true);
+    m_view->setModel(FaceConfigHooks::faceModel());
+    m_delegate = new YdFaceConfigDelegate(m_view);
+    m_view->setItemDelegate(m_delegate);
+    m_view->horizontalHeader()->setStretchLastSection(true);
+    layout->addWidget(m_view);
+
+    connect(m_delete, &QPushButton::clicked, this, &YdFaceListPage::deleteChecked);
+    connect(m_delegate, &YdFaceConfigDelegate::DelInfo, this, &YdFaceListPage::deleteRow);
+    connect(m_delegate, &YdFaceConfigDelegate::EditInfo, this, &YdFaceListPage::editRow);
+}
+
+void YdFaceListPage::deleteChecked()
+{
+    YdFaceConfigModel *model = FaceConfigHooks::faceModel();
+    QList<QJsonObject> faces;
+    for (int row : model->checkedRows()) {
+        const QJsonObject r = model->record(row);
+        if (!r.isEmpty()) // checked rows may point past a shorter list
+            faces.append(r);
+    }
+    if (!faces.isEmpty())
+        openDeletion(faces);
+}
+
+void YdFaceListPage::deleteRow(int row)
+{
+    const QJsonObject r = FaceConfigHooks::faceModel()->record(row);
+    if (!r.isEmpty())
+        openDeletion({r});
+}
+
+void YdFaceListPage::editRow(int row)
+{
+    const QJsonObject r = FaceConfigHooks::faceModel()->record(row);
+    const FaceConfigHooks &h = FaceConfigHooks::get();
+    if (r.isEmpty() || !h.openFaceDialog)
+        return;
+    if (h.openFaceDialog(m_device.data(), r, this) == 1)
+        emit reloadRequested();
+}
+
+void YdFaceListPage::openDeletion(const QList<QJsonObject> &faces)
+{
+    auto *dialog = new YdFaceConfigDeviceDialog(nullptr, m_device.data());
+    dialog->setFaceList(faces);
+    runInFrame(dialog, languageText(kTextDelete), this);
+    // The frame owned the content when it ran; a hook may have kept it.
+    YdApplyToDeviceModel *devices = FaceConfigHooks::deviceModel();
+    devices->clearSelection();
+    FaceConfigHooks::faceModel()->clearCheckedRows();
+    emit reloadRequested();
+}
