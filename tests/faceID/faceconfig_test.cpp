@@ -2,6 +2,7 @@
 // list's check boxes and row buttons, and the deletion of faces on several
 // recorders against simulated recorders that keep their faces in SQLite.
 
+#include "database.h"
 #include "deviceapi_test_support.h"
 #include "faceconfighooks.h"
 #include "faceoperateobj.h"
@@ -10,6 +11,7 @@
 #include "test_support.h"
 #include "ydapplytodevicemodel.h"
 #include "ydfaceconfig.h"
+#include "ydfaceconfigdatebasemodel.h"
 #include "ydfaceconfigdevicedialog.h"
 #include "ydfaceconfigmodel.h"
 #include "ydfacelistpage.h"
@@ -18,7 +20,10 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QComboBox>
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QHeaderView>
 #include <QProcess>
 #include <QPushButton>
@@ -321,16 +326,21 @@ protected:
         FaceConfigHooks::get().showBusy = [this](QWidget *, int s) { busy << s; };
         FaceConfigHooks::get().hideBusy = [this] { busy << 0; };
         savedSource = YdApplyToDeviceModel::deviceSource();
-        YdApplyToDeviceModel::deviceSource() = [this] {
+        savedDbSource = YdFaceConfigDateBaseModel::deviceSource();
+        YdApplyToDeviceModel::deviceSource() = YdFaceConfigDateBaseModel::deviceSource() = [this] {
             QList<DeviceIteminfo *> out;
             for (auto &r : recorders)
                 out << r->device.get();
             return out;
         };
+        FaceConfigHooks::get().message = [this](const QString &text, bool success, int kind) {
+            toasts << Toast{text, success, kind};
+        };
     }
     void TearDown() override
     {
         YdApplyToDeviceModel::deviceSource() = savedSource;
+        YdFaceConfigDateBaseModel::deviceSource() = savedDbSource;
         FaceConfigHooks::get() = saved;
         for (auto &r : recorders)
             delete r->device->m_faceOperate;
@@ -366,6 +376,7 @@ protected:
         d->m_onlineState = 0;
         d->m_loggedIn = true;
         d->m_supportFaceOp = true;
+        d->m_connStatus = 1;
         d->m_faceOperate = FaceOperateObj::createForDevice(d);
         return r;
     }
@@ -382,6 +393,20 @@ protected:
     QTemporaryDir dir;
     FaceConfigHooks saved;
     std::function<QList<DeviceIteminfo *>()> savedSource;
+    std::function<QList<DeviceIteminfo *>()> savedDbSource;
+    struct Toast {
+        QString text;
+        bool success;
+        int kind;
+    };
+    QList<Toast> toasts;
+    bool toasted(int text, bool success) const
+    {
+        for (const Toast &t : toasts)
+            if (t.text == languageText(text) && t.success == success)
+                return true;
+        return false;
+    }
     YdApplyToDeviceModel choice;
     std::vector<std::unique_ptr<Recorder>> recorders;
     QList<int> busy;
@@ -509,6 +534,282 @@ TEST_F(FaceDeletionTest, ARepliesOfOtherDevicesOrDialogsAreIgnored)
     EXPECT_TRUE(resultOf(hall->device.get()).isEmpty());
     EXPECT_TRUE(busy.isEmpty());
     EXPECT_EQ(names(hall), QStringList{"Person 1"});
+}
+
+// ---- database backup and import --------------------------------------------------
+
+QString md5sum(const QString &path)
+{
+    QProcess p;
+    p.start("md5sum", {path});
+    p.waitForFinished(10000);
+    return QString::fromLatin1(p.readAllStandardOutput()).section(' ', 0, 0).toUpper();
+}
+
+class FaceDatabaseTest : public FaceDeletionTest {
+protected:
+    // The maintenance requests a recorder got: (OpType, Pos, Size).
+    static QList<QList<qint64>> maintenance(Recorder *r)
+    {
+        QList<QList<qint64>> out;
+        for (const QJsonValue &v : r->sim.command("http_api", "requests").value("requests").toArray()) {
+            const QJsonObject q = v.toObject();
+            if (q.value("path").toString() != "/API/AI/MaintainDB/Config")
+                continue;
+            const QJsonObject d =
+                QJsonDocument::fromJson(q.value("body").toString().toUtf8()).object().value("data").toObject();
+            out << QList<qint64>{d.value("OpType").toVariant().toLongLong(), d.value("Pos").toVariant().toLongLong(),
+                                 d.value("Size").toVariant().toLongLong()};
+        }
+        return out;
+    }
+    static bool settled(const DataBase *w)
+    {
+        return yd::test::waitUntil([&] { return w->m_status != DataBase::Running; }, 20000);
+    }
+    // Makes the recorder's file larger than two pieces.
+    static void grow(Recorder *r)
+    {
+        r->sql("INSERT INTO persons (GrpId, Name, Image1) VALUES (5, 'Big', hex(randomblob(300000)));");
+    }
+};
+
+TEST_F(FaceDatabaseTest, ABackupIsTheDevicesFileByteForByte)
+{
+    Recorder *hall = addRecorder("Hall", people(2));
+    grow(hall);
+    YdFaceConfigDateBaseModel model(0);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model.updateDeviceList();
+    ASSERT_EQ(model.rowCount(), 1);
+    model.m_operateType = 0;
+    model.setData(model.index(0, 0), 2, Qt::CheckStateRole);
+    DataBase *worker = model.workers().first();
+    QList<int> percentages;
+    QObject::connect(worker, &DataBase::RefreshItem, [&] {
+        if (worker->m_status == DataBase::Running)
+            percentages << model.index(0, 4).data(YdFaceConfigDateBaseModel::kProgressRole).toInt();
+    });
+    QTemporaryDir folder;
+    model.transDbInfo(folder.path(), "Admin123!");
+    ASSERT_TRUE(settled(worker));
+    EXPECT_EQ(worker->m_status, DataBase::Succeeded);
+    EXPECT_TRUE(worker->m_SelPath.startsWith(folder.path() + "/Hall_")) << worker->m_SelPath.toStdString();
+    EXPECT_FALSE(QFileInfo(worker->m_SelPath).fileName().contains(':'));
+    EXPECT_EQ(md5sum(worker->m_SelPath), md5sum(hall->db));
+    const qint64 size = QFileInfo(hall->db).size();
+    ASSERT_GT(size, 2 * DataBase::kPieceSize);
+    QList<QList<qint64>> expected{{0, 0, 0}};
+    QList<int> expectedPercent{0}; // the start, then each piece asked
+    for (qint64 pos = 0; pos < size; pos += DataBase::kPieceSize) {
+        expected << QList<qint64>{1, pos, qMin(DataBase::kPieceSize, size - pos)};
+        expectedPercent << int(pos * 100 / size);
+    }
+    EXPECT_EQ(maintenance(hall), expected);
+    EXPECT_EQ(percentages, expectedPercent);
+    EXPECT_EQ(model.index(0, 4).data().toString(), languageText(2268));
+    ASSERT_FALSE(toasts.isEmpty());
+    EXPECT_EQ(toasts.last().text, worker->m_SelPath) << "the backup's path as a link";
+    EXPECT_EQ(toasts.last().kind, 3);
+}
+
+TEST_F(FaceDatabaseTest, AChangedFileImportsBackAndAMismatchIsRefused)
+{
+    Recorder *hall = addRecorder("Hall", people(1));
+    grow(hall);
+    QTemporaryDir folder;
+    const QString changed = folder.filePath("changed.db");
+    ASSERT_TRUE(QFile::copy(hall->db, changed));
+    Recorder copy{};
+    copy.db = changed;
+    copy.sql("INSERT INTO persons (GrpId, Name, IdCode) VALUES (5, 'Newcomer', 'N1');");
+
+    YdFaceConfigDateBaseModel model(0);
+    model.updateDeviceList();
+    DataBase *worker = model.workers().first();
+    ASSERT_EQ(worker->m_opType, DataBase::Import);
+    worker->m_opType = DataBase::Import;
+    worker->OnBtnSelPathClick("Admin123!", changed);
+    EXPECT_EQ(model.index(0, 4).data(YdFaceConfigDateBaseModel::kProgressRole).toInt(), 0) << "running shows progress";
+    ASSERT_TRUE(settled(worker));
+    EXPECT_EQ(worker->m_status, DataBase::Succeeded);
+    EXPECT_EQ(md5sum(hall->db), md5sum(changed));
+    EXPECT_TRUE(names(hall).contains("Newcomer"));
+    EXPECT_FALSE(worker->importOpen());
+    const QList<QList<qint64>> steps = maintenance(hall);
+    ASSERT_GE(steps.size(), 4);
+    EXPECT_EQ(steps.first()[0], 2);
+    EXPECT_EQ(steps.last()[0], 4);
+    EXPECT_TRUE(toasted(2262, true));
+    EXPECT_FALSE(model.index(0, 4).data(YdFaceConfigDateBaseModel::kProgressRole).isValid());
+
+    // A device that refuses a piece: the stop closes the import, and the
+    // import is a failure even though the stop itself went through.
+    hall->sim.command("http_api", "mode",
+                      {{"path", "/API/AI/MaintainDB/Config"}, {"mode", "reply"},
+                       {"body", QJsonObject{{"result", "success"},
+                                            {"data", QJsonObject{{"MsgId", "DataBase_StartUpload_ZEZ"},
+                                                                 {"Result", QJsonArray{-12}}}}}}});
+    toasts.clear();
+    hall->sim.command("http_api", "clear");
+    worker->OnBtnSelPathClick("Admin123!", changed);
+    // The stop reply comes in under the forced reply's MsgId: not ours, so the
+    // worker waits; answer it as a device would.
+    ASSERT_TRUE(yd::test::waitUntil(
+        [&] { return !maintenance(hall).isEmpty() && maintenance(hall).last()[0] == 4; }, 15000));
+    worker->OnDBOperatRespondProcess(
+        QJsonObject{{"data", QJsonObject{{"MsgId", "DataBase_StopImport_ZEZ"}, {"Result", 0}}}}, 0);
+    EXPECT_EQ(worker->m_status, DataBase::Failed);
+    EXPECT_TRUE(toasted(2264, false));
+}
+
+// Every way a transfer can end badly gives its row a state that says so.
+TEST_F(FaceDatabaseTest, FailuresGiveClearRowStates)
+{
+    Recorder *ok = addRecorder("Ok", people(1));
+    Recorder *wrong = addRecorder("Wrong password", people(1));
+    Recorder *broken = addRecorder("Broken", people(1));
+    Recorder *refused = addRecorder("Refused", people(1));
+    Recorder *offline = addRecorder("Offline", people(1));
+    offline->device->m_connStatus = 0;
+    broken->sim.command("http_api", "mode", {{"path", "/API/AI/MaintainDB/Config"}, {"mode", "nonjson"}});
+    refused->sim.command("http_api", "device",
+                         {{"set", QJsonObject{{"ai_result", QJsonObject{{"/API/AI/MaintainDB/Config", -12}}}}}});
+    wrong->device->m_password = "Other456!";
+    YdFaceConfigDateBaseModel model(0);
+    model.updateDeviceList();
+    ASSERT_EQ(model.rowCount(), 5);
+    model.m_operateType = 0;
+    model.onCheckStateChange(2);
+    QTemporaryDir folder;
+    model.transDbInfo(folder.path(), "Admin123!");
+    EXPECT_TRUE(toasted(1199, false)) << "the offline device is named";
+    EXPECT_EQ(model.index(1, 4).data().toString(), languageText(2168));
+    for (int row : {0, 2, 3})
+        ASSERT_TRUE(settled(model.workers()[row]));
+    EXPECT_EQ(model.index(0, 4).data().toString(), languageText(2268));
+    EXPECT_EQ(model.index(2, 4).data().toString(), languageText(2267)) << "not JSON";
+    EXPECT_EQ(model.index(3, 4).data().toString(), languageText(2267)) << "-12";
+    EXPECT_EQ(model.index(4, 4).data().toString(), languageText(2266)) << "never started";
+    EXPECT_TRUE(toasted(2263, false));
+    EXPECT_TRUE(maintenance(offline).isEmpty());
+    EXPECT_TRUE(maintenance(wrong).isEmpty());
+    (void)ok;
+
+    // A row that runs is not started again.
+    Recorder *slow = addRecorder("Slow", people(1));
+    slow->sim.command("http_api", "mode", {{"path", "/API/AI/MaintainDB/Config"}, {"mode", "auto"}, {"delay", 0.5}});
+    model.updateDeviceList();
+    ASSERT_EQ(model.rowCount(), 6);
+    toasts.clear();
+    model.m_operateType = 0;
+    DataBase *w = model.workers()[5];
+    w->m_opType = 0;
+    w->OnBtnSelPathClick("Admin123!", folder.path());
+    model.OperateBase(5, "Admin123!");
+    EXPECT_TRUE(toasted(2269, true));
+    model.OperateBase(4, "Admin123!");
+    EXPECT_TRUE(toasted(1199, false));
+    ASSERT_TRUE(settled(w));
+}
+
+TEST_F(FaceDatabaseTest, OnlyAWorkerThatStartedAnImportStopsItWhenItGoes)
+{
+    Recorder *hall = addRecorder("Hall", people(1));
+    Recorder *gate = addRecorder("Gate", people(1));
+    grow(hall);
+    hall->sim.command("http_api", "mode", {{"path", "/API/AI/MaintainDB/Config"}, {"mode", "auto"}, {"delay", 0.3}});
+    QTemporaryDir folder;
+    const QString file = folder.filePath("import.db");
+    ASSERT_TRUE(QFile::copy(hall->db, file));
+    {
+        YdFaceConfigDateBaseModel model(0);
+        model.updateDeviceList();
+        model.workers()[0]->OnBtnSelPathClick("Admin123!", file);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return maintenance(hall).size() >= 2; }, 15000));
+    }
+    ASSERT_TRUE(yd::test::waitUntil([&] { return maintenance(hall).last()[0] == 4; }, 15000))
+        << "closing mid-import sends the stop";
+    EXPECT_TRUE(maintenance(gate).isEmpty()) << "a worker that imported nothing stops nothing";
+}
+
+TEST_F(FaceDatabaseTest, TheListKeepsEligibleRecordersAndTellsTheHeader)
+{
+    Recorder *hall = addRecorder("Hall", {});
+    Recorder *camera = addRecorder("Camera", {});
+    camera->device->m_devType = 4;
+    Recorder *noFaces = addRecorder("No faces", {});
+    noFaces->device->m_supportFaceOp = false;
+    Recorder *sdk = addRecorder("Sdk only", {});
+    sdk->device->m_portType = 2;
+    sdk->device->m_supportLicensePlate = true;
+    hall->device->m_supportLicensePlate = true;
+    YdFaceConfigDateBaseModel faces(0), plates(2);
+    QAbstractItemModelTester tester(&faces, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy header(&faces, &YdFaceConfigDateBaseModel::checkStateToHeaderView);
+    faces.updateDeviceList();
+    plates.updateDeviceList();
+    ASSERT_EQ(faces.rowCount(), 2);
+    EXPECT_EQ(faces.index(0, 2).data().toString(), "Hall");
+    EXPECT_EQ(faces.index(1, 2).data().toString(), "Sdk only");
+    EXPECT_EQ(faces.index(1, 1).data().toInt(), 2);
+    ASSERT_EQ(plates.rowCount(), 1) << "no plate database through the SDK road";
+    EXPECT_EQ(plates.workers()[0]->m_requestIndex, 229);
+    EXPECT_EQ(faces.workers()[0]->m_requestIndex, 104);
+    EXPECT_EQ(header.takeLast().first().toInt(), 0);
+    faces.setData(faces.index(0, 0), 2, Qt::CheckStateRole);
+    EXPECT_EQ(header.takeLast().first().toInt(), 1);
+    faces.setData(faces.index(1, 0), 2, Qt::CheckStateRole);
+    EXPECT_EQ(header.takeLast().first().toInt(), 2);
+    EXPECT_FALSE(faces.setData(faces.index(0, 0), 2, Qt::DisplayRole));
+    EXPECT_EQ(faces.columnCount(), 6);
+    for (int c = 1; c < 6; ++c)
+        EXPECT_FALSE(faces.headerData(c, Qt::Horizontal).toString().isEmpty()) << c;
+    EXPECT_EQ(faces.index(0, 3).data(YdFaceConfigDateBaseModel::kOnlineRole).toInt(), 1);
+    EXPECT_EQ(faces.index(0, 4).data().toString(), languageText(2266));
+
+    DataBase *kept = faces.workers()[0];
+    sdk->device->m_supportFaceOp = false;
+    faces.updateDeviceList();
+    ASSERT_EQ(faces.rowCount(), 1);
+    EXPECT_EQ(faces.workers()[0], kept) << "a kept device keeps its worker and its check";
+    EXPECT_EQ(kept->m_checkState, 2);
+}
+
+// The database list as the operator sees it on the face list page, after a
+// backup on one recorder and a refused one on the other.
+TEST_F(FaceDatabaseTest, TheDatabaseListOnThePage)
+{
+    Recorder *hall = addRecorder("Hall", people(1));
+    Recorder *gate = addRecorder("Gate", people(1));
+    gate->sim.command("http_api", "mode", {{"path", "/API/AI/MaintainDB/Config"}, {"mode", "nonjson"}});
+    (void)hall;
+    FaceConfigHooks::get().askPassword = [](QWidget *) { return QString("Admin123!"); };
+    QTemporaryDir folder;
+    FaceConfigHooks::get().chooseSaveFile = [&](const QString &) { return folder.filePath("hall.db"); };
+    FaceConfigHooks::get().faceConfigModel = [] {
+        static YdFaceConfigModel faces;
+        return &faces;
+    };
+    FaceConfigHooks::faceModel()->setDataList(people(3));
+    YdFaceListPage page;
+    page.resize(900, 520);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    page.operationBox()->setCurrentIndex(page.operationBox()->findData(0));
+    EXPECT_EQ(page.databaseModel()->m_operateType, 0);
+    for (int row = 0; row < 2; ++row) {
+        const QRect cell = page.databaseView()->visualRect(page.databaseModel()->index(row, 5));
+        QTest::mousePress(page.databaseView()->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseRelease(page.databaseView()->viewport(), Qt::LeftButton, {}, cell.center());
+    }
+    for (DataBase *w : page.databaseModel()->workers())
+        ASSERT_TRUE(settled(w));
+    EXPECT_EQ(page.databaseModel()->index(0, 4).data().toString(), languageText(2268));
+    EXPECT_EQ(page.databaseModel()->index(1, 4).data().toString(), languageText(2267));
+    EXPECT_EQ(md5sum(folder.filePath("hall.db")), md5sum(hall->db));
+    page.databaseModel()->setData(page.databaseModel()->index(0, 0), 2, Qt::CheckStateRole);
+    EXPECT_TRUE(page.grab().save(screenshotDir() + "/faceconfig_database_list.png"));
 }
 
 } // namespace

@@ -48,7 +48,9 @@ qint64 firstCode(const QJsonValue &v)
 
 qint64 firstInt(const QJsonValue &v)
 {
-    return v.isArray() ? v.toArray().first().toVariant().toLongLong() : v.toVariant().toLongLong();
+    if (v.isArray())
+        return v.toArray().isEmpty() ? -1 : v.toArray().first().toVariant().toLongLong();
+    return v.isDouble() ? v.toVariant().toLongLong() : -1;
 }
 } // namespace
 

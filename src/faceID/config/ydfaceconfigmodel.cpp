@@ -181,7 +181,9 @@ void YdFaceConfigDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
                     button.state |= QStyle::State_Sunken;
             }
             SSPushButton *source = i == EditButton ? m_editButton.get() : m_deleteButton.get();
-            style->drawControl(QStyle::CE_PushButton, &button, painter, source);
+            // The button's own style reads its style sheet, where its
+            // pictures are.
+            source->style()->drawControl(QStyle::CE_PushButton, &button, painter, source);
         }
         return;
     }

@@ -6,10 +6,14 @@
 #include "language_text.h"
 #include "ydapplytodevicemodel.h"
 #include "ydfaceconfigdevicedialog.h"
+#include "ydfaceconfigdatebasemodel.h"
 #include "ydfaceconfigmodel.h"
 
 #include <QGuiApplication>
+#include <QComboBox>
 #include <QHBoxLayout>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QScreen>
@@ -18,6 +22,18 @@
 
 namespace {
 constexpr int kTextDelete = 54;
+constexpr int kTextImport = 758;
+constexpr int kTextBackup = 1156;
+constexpr int kTextPassword = 174;
+
+QString askPassword(QWidget *parent)
+{
+    const FaceConfigHooks &h = FaceConfigHooks::get();
+    if (h.askPassword)
+        return h.askPassword(parent);
+    return QInputDialog::getText(parent, languageText(kTextPassword), languageText(kTextPassword),
+                                 QLineEdit::Password);
+}
 
 int runInFrame(QWidget *content, const QString &title, QWidget *parent)
 {
@@ -55,7 +71,41 @@ YdFaceListPage::YdFaceListPage(QWidget *parent) : QWidget(parent)
     m_delegate = new YdFaceConfigDelegate(m_view);
     m_view->setItemDelegate(m_delegate);
     m_view->horizontalHeader()->setStretchLastSection(true);
-    layout->addWidget(m_view);
+    layout->addWidget(m_view, 2);
+
+    // The recorders' face databases: back up or import, per row.
+    auto *dbBar = new QHBoxLayout;
+    m_operation = new QComboBox(this);
+    m_operation->setObjectName(QStringLiteral("m_pComboOperate"));
+    m_operation->addItem(languageText(kTextImport), 1);
+    m_operation->addItem(languageText(kTextBackup), 0);
+    dbBar->addWidget(m_operation);
+    dbBar->addStretch();
+    layout->addLayout(dbBar);
+    m_dbModel = new YdFaceConfigDateBaseModel(0, this);
+    m_dbView = new QTableView(this);
+    m_dbView->setObjectName(QStringLiteral("m_pDataBaseView"));
+    m_dbView->setFocusPolicy(Qt::NoFocus);
+    m_dbView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_dbView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_dbView->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_dbView->verticalHeader()->hide();
+    m_dbView->setMouseTracking(true);
+    m_dbView->setModel(m_dbModel);
+    m_dbDelegate = new YdFaceConfigDataBaseDelegate(m_dbView);
+    m_dbView->setItemDelegate(m_dbDelegate);
+    m_dbView->horizontalHeader()->setStretchLastSection(true);
+    m_dbView->setColumnWidth(YdFaceConfigDateBaseModel::CheckColumn, 40);
+    m_dbView->setColumnWidth(YdFaceConfigDateBaseModel::NumberColumn, 60);
+    m_dbView->setColumnWidth(YdFaceConfigDateBaseModel::NameColumn, 200);
+    m_dbView->setColumnWidth(YdFaceConfigDateBaseModel::StatusColumn, 220);
+    layout->addWidget(m_dbView, 1);
+    m_dbModel->updateDeviceList();
+    connect(m_operation, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this] {
+        m_dbModel->m_operateType = m_operation->currentData().toInt();
+        m_dbView->viewport()->update();
+    });
+    connect(m_dbDelegate, &YdFaceConfigDataBaseDelegate::SendloadDate, this, &YdFaceListPage::startDatabaseRow);
 
     connect(m_delete, &QPushButton::clicked, this, &YdFaceListPage::deleteChecked);
     connect(m_delegate, &YdFaceConfigDelegate::DelInfo, this, &YdFaceListPage::deleteRow);
@@ -90,6 +140,13 @@ void YdFaceListPage::editRow(int row)
         return;
     if (h.openFaceDialog(m_device.data(), r, this) == 1)
         emit reloadRequested();
+}
+
+void YdFaceListPage::startDatabaseRow(int row)
+{
+    const QString password = askPassword(this);
+    if (!password.isEmpty())
+        m_dbModel->OperateBase(row, password);
 }
 
 void YdFaceListPage::openDeletion(const QList<QJsonObject> &faces)

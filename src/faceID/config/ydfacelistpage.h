@@ -12,8 +12,11 @@
 #include <QWidget>
 
 #include "deviceiteminfo.h"
+class QComboBox;
 class QPushButton;
 class QTableView;
+class YdFaceConfigDataBaseDelegate;
+class YdFaceConfigDateBaseModel;
 class YdFaceConfigDelegate;
 
 class YdFaceListPage : public QWidget {
@@ -29,6 +32,9 @@ public:
     QTableView *faceView() const { return m_view; }
     QPushButton *deleteButton() const { return m_delete; }
     YdFaceConfigDelegate *delegate() const { return m_delegate; }
+    QTableView *databaseView() const { return m_dbView; }
+    QComboBox *operationBox() const { return m_operation; }
+    YdFaceConfigDateBaseModel *databaseModel() const { return m_dbModel; }
 
 signals:
     // After a dialog changed the device's faces: the face list is to be read
@@ -39,6 +45,8 @@ public slots:
     void deleteChecked();
     void deleteRow(int row);
     void editRow(int row);
+    // The operation button of a database row: the device password first.
+    void startDatabaseRow(int row);
 
 private:
     void openDeletion(const QList<QJsonObject> &faces);
@@ -47,4 +55,8 @@ private:
     QTableView *m_view = nullptr;
     QPushButton *m_delete = nullptr;
     YdFaceConfigDelegate *m_delegate = nullptr;
+    QComboBox *m_operation = nullptr;
+    QTableView *m_dbView = nullptr;
+    YdFaceConfigDateBaseModel *m_dbModel = nullptr;
+    YdFaceConfigDataBaseDelegate *m_dbDelegate = nullptr;
 };
