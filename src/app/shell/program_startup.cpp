@@ -76,6 +76,7 @@
 #include "deviceupgradejobs.h"
 #include "program_titlebar_device.h"
 #include "program_emap.h"
+#include "program_faceconfig.h"
 #include "ydpreviewdevctl.h"
 #include "ydsplashscreen.h"
 #include "ydwaitingdialog.h"
@@ -391,6 +392,7 @@ void installProgramServices()
     yd::shell::registerPageMaker(8, [](QWidget *parent) { return new CruiseSetting(parent); });
     installProgramPlayback();
     installProgramEmaps();
+    installProgramFaceConfig();
     // The LAN search lives in the device-management page's second tab and
     // marks the devices the list already holds.
     YdEquipmentmanagement::setOnlinePageMaker([](QWidget *parent) -> QWidget * {

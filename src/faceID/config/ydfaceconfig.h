@@ -4,13 +4,15 @@
 // customers without attendance). The library page is made at once, the
 // attendance page on first need; neither is made twice.
 
+#include "ydwindowpage.h"
+
 #include <QFrame>
 
 class DeviceIteminfo;
 class QHBoxLayout;
 class QTabWidget;
 
-class YdFaceConfig : public QFrame {
+class YdFaceConfig : public QFrame, public YdWindowPage {
     Q_OBJECT
 public:
     static constexpr int kLibraryTab = 0;
@@ -24,6 +26,8 @@ public:
     // The attendance page stores its leave types and settings; nothing while
     // it was never made (the main window calls it on closing the tab).
     void saveAttendanceConfig();
+    // Closing the tab saves the attendance settings first.
+    void pageClosing() override { saveAttendanceConfig(); }
 
     QTabWidget *tabWidget() const { return m_tabs; }
     QWidget *libraryPage() const { return m_library; }
