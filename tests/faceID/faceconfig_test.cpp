@@ -331,7 +331,7 @@ protected:
             QList<DeviceIteminfo *> out;
             for (auto &r : recorders)
                 out << r->device.get();
-            return out;
+            return out + extra;
         };
         FaceConfigHooks::get().message = [this](const QString &text, bool success, int kind) {
             toasts << Toast{text, success, kind};
@@ -409,6 +409,7 @@ protected:
     }
     YdApplyToDeviceModel choice;
     std::vector<std::unique_ptr<Recorder>> recorders;
+    QList<DeviceIteminfo *> extra; // devices of the program besides the recorders
     QList<int> busy;
 };
 
@@ -774,6 +775,81 @@ TEST_F(FaceDatabaseTest, TheListKeepsEligibleRecordersAndTellsTheHeader)
     ASSERT_EQ(faces.rowCount(), 1);
     EXPECT_EQ(faces.workers()[0], kept) << "a kept device keeps its worker and its check";
     EXPECT_EQ(kept->m_checkState, 2);
+
+    // A device that leaves the program's list and is destroyed takes its row.
+    auto *gone = new DeviceIteminfo(false);
+    gone->m_id = 900;
+    gone->m_name = "Gone";
+    gone->m_supportFaceOp = true;
+    extra << gone;
+    faces.updateDeviceList();
+    ASSERT_EQ(faces.rowCount(), 2);
+    extra.clear();
+    delete gone;
+    faces.updateDeviceList();
+    ASSERT_EQ(faces.rowCount(), 1);
+    EXPECT_EQ(faces.index(0, 2).data().toString(), "Hall");
+}
+
+// The face list page opens the deletion for a row or for the checked rows,
+// and the add or modify dialog for a row's edit button; after a deletion the
+// device choice and the checks are cleared and the list is read again.
+TEST_F(FaceDeletionTest, TheFaceListPageOpensTheDialogsOfItsRows)
+{
+    Recorder *hall = addRecorder("Hall", people(3));
+    FaceConfigHooks &h = FaceConfigHooks::get();
+    static YdFaceConfigModel faces;
+    h.faceConfigModel = [] { return &faces; };
+    faces.clearCheckedRows();
+    faces.setDataList(people(3));
+    QList<QList<QJsonObject>> opened;
+    QStringList titles;
+    h.runDialog = [&](QWidget *content, const QString &title, QWidget *) {
+        auto *dialog = qobject_cast<YdFaceConfigDeviceDialog *>(content);
+        titles << title;
+        if (dialog) {
+            EXPECT_EQ(choice.getSelectedList().size(), 1) << "the page's device comes chosen";
+            dialog->OnBtnOkClick();
+            EXPECT_TRUE(yd::test::waitUntil([&] { return dialog->pendingDevices().isEmpty(); }, 15000));
+        }
+        delete content;
+        return 0;
+    };
+    QList<QJsonObject> edited;
+    h.openFaceDialog = [&](DeviceIteminfo *d, const QJsonObject &face, QWidget *) {
+        EXPECT_EQ(d, hall->device.get());
+        edited << face;
+        return 1;
+    };
+    YdFaceListPage page;
+    page.setCurrentDevice(hall->device.get());
+    QSignalSpy reload(&page, &YdFaceListPage::reloadRequested);
+    page.resize(800, 400);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    const QRect cell = page.faceView()->visualRect(faces.index(1, 4));
+    const QPoint edit = YdFaceConfigDelegate::buttonRect(cell, 0).center();
+    const QPoint del = YdFaceConfigDelegate::buttonRect(cell, 1).center();
+    QTest::mouseClick(page.faceView()->viewport(), Qt::LeftButton, {}, edit);
+    ASSERT_EQ(edited.size(), 1);
+    EXPECT_EQ(edited.first().value("Name").toString(), "Person 2");
+    EXPECT_EQ(reload.size(), 1) << "the device took the change";
+
+    QTest::mouseClick(page.faceView()->viewport(), Qt::LeftButton, {}, del);
+    EXPECT_EQ(titles, QStringList{languageText(54)});
+    EXPECT_EQ(names(hall), (QStringList{"Person 1", "Person 3"}));
+    EXPECT_TRUE(choice.getSelectedList().isEmpty()) << "the choice is emptied after the dialog";
+    EXPECT_EQ(reload.size(), 2);
+
+    // Checked rows; one of them points past a list that got shorter.
+    faces.setData(faces.index(2, 0), 2, YdFaceConfigModel::kCheckRole);
+    faces.setData(faces.index(0, 0), 2, YdFaceConfigModel::kCheckRole);
+    faces.setDataList(people(1));
+    QTest::mouseClick(page.deleteButton(), Qt::LeftButton);
+    EXPECT_EQ(names(hall), QStringList{"Person 3"}) << "only the row still there";
+    EXPECT_TRUE(faces.checkedRows().isEmpty());
+    QTest::mouseClick(page.deleteButton(), Qt::LeftButton);
+    EXPECT_EQ(titles.size(), 2) << "nothing checked opens nothing";
 }
 
 // The database list as the operator sees it on the face list page, after a

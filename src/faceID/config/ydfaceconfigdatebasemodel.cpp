@@ -109,7 +109,7 @@ void YdFaceConfigDateBaseModel::updateDeviceList()
     for (auto it = m_dbMap.begin(); it != m_dbMap.end();) {
         // A worker whose device went (or is another device under the same id)
         // goes with it; a transfer it ran stops there.
-        if (keep.value(it.key()) != it.value()->device()) {
+        if (!keep.contains(it.key()) || keep.value(it.key()) != it.value()->device()) {
             delete it.value();
             it = m_dbMap.erase(it);
         } else {

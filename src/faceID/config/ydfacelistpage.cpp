@@ -5,6 +5,7 @@
 #include "faceconfighooks.h"
 #include "language_text.h"
 #include "ydapplytodevicemodel.h"
+#include "ydequipmentmodel.h"
 #include "ydfaceconfigdevicedialog.h"
 #include "ydfaceconfigdatebasemodel.h"
 #include "ydfaceconfigmodel.h"
@@ -106,6 +107,14 @@ YdFaceListPage::YdFaceListPage(QWidget *parent) : QWidget(parent)
         m_dbView->viewport()->update();
     });
     connect(m_dbDelegate, &YdFaceConfigDataBaseDelegate::SendloadDate, this, &YdFaceListPage::startDatabaseRow);
+    // The list follows the program's devices: added, removed, or learning
+    // what they support at login. Queued, so the device list is done first.
+    if (YdEquipmentModel *devices = YdEquipmentModel::instance()) {
+        const auto update = [this] { m_dbModel->updateDeviceList(); };
+        connect(devices, &YdEquipmentModel::addDev, this, update, Qt::QueuedConnection);
+        connect(devices, &YdEquipmentModel::delDevForZEZOpReq, this, update, Qt::QueuedConnection);
+        connect(devices, &YdEquipmentModel::devConnectStatusChange, this, update, Qt::QueuedConnection);
+    }
 
     connect(m_delete, &QPushButton::clicked, this, &YdFaceListPage::deleteChecked);
     connect(m_delegate, &YdFaceConfigDelegate::DelInfo, this, &YdFaceListPage::deleteRow);
