@@ -15,6 +15,7 @@
 #include "ydfaceconfigdevicedialog.h"
 #include "ydfaceconfigmodel.h"
 #include "ydfacelistpage.h"
+#include "yddev.h"
 #include "ydpbdownloadfilemodel.h"
 
 #include <gtest/gtest.h>
@@ -886,6 +887,151 @@ TEST_F(FaceDatabaseTest, TheDatabaseListOnThePage)
     EXPECT_EQ(md5sum(folder.filePath("hall.db")), md5sum(hall->db));
     page.databaseModel()->setData(page.databaseModel()->index(0, 0), 2, Qt::CheckStateRole);
     EXPECT_TRUE(page.grab().save(screenshotDir() + "/faceconfig_database_list.png"));
+}
+
+// ---- recorders reached only through the SDK session -------------------------------
+
+// The requests go through the device hub's tunnel as JSON text, and the
+// device's answers come back as tunnel replies to the same hub.
+class FaceTunnelTest : public ::testing::Test {
+protected:
+    struct TunnelEnv : DeviceApiEnv {
+        QList<QJsonObject> sent;
+        int sendSessionData(DeviceIteminfo *, void *, const char *bytes, int length) override
+        {
+            sent << QJsonDocument::fromJson(QByteArray(bytes, length)).object();
+            return 0;
+        }
+    };
+    static void SetUpTestSuite() { loadTexts(); }
+    void SetUp() override
+    {
+        saved = FaceConfigHooks::get();
+        FaceConfigHooks::get().applyToDeviceModel = [this] { return &choice; };
+        FaceConfigHooks::get().message = [this](const QString &text, bool, int) { toasts << text; };
+        savedSource = YdApplyToDeviceModel::deviceSource();
+        YdApplyToDeviceModel::deviceSource() = [this] { return QList<DeviceIteminfo *>{&device}; };
+        DeviceApiEnv::install(&env);
+        device.m_id = 5;
+        device.m_name = "Sdk recorder";
+        device.m_portType = 2;
+        device.m_loginPortType = 2;
+        device.m_onlineState = 0;
+        device.m_loggedIn = true;
+        device.m_connStatus = 1;
+        device.m_supportFaceOp = true;
+        device.m_password = "Admin123!";
+        device.m_conn = &conn;
+        device.m_httpClientSession = &session;
+        device.m_faceOperate = FaceOperateObj::createForDevice(&device);
+    }
+    void TearDown() override
+    {
+        delete device.m_faceOperate;
+        device.m_conn = nullptr;
+        device.m_httpClientSession = nullptr;
+        DeviceApiEnv::install(nullptr);
+        YdApplyToDeviceModel::deviceSource() = savedSource;
+        FaceConfigHooks::get() = saved;
+    }
+    // The device answers the last request with `data` (its MsgId added).
+    void answer(QJsonObject data)
+    {
+        data.insert("MsgId", env.sent.last().value("data").toObject().value("MsgId"));
+        device.m_faceOperate->routeTunnelReply(QJsonDocument(QJsonObject{{"data", data}}).toJson(), &device);
+    }
+    QJsonObject lastData() const { return env.sent.last().value("data").toObject(); }
+
+    TunnelEnv env;
+    ydDev conn{99};
+    int session = 0;
+    DeviceIteminfo device{false};
+    FaceConfigHooks saved;
+    std::function<QList<DeviceIteminfo *>()> savedSource;
+    YdApplyToDeviceModel choice;
+    QStringList toasts;
+};
+
+TEST_F(FaceTunnelTest, TheDeletionGoesThroughTheTunnel)
+{
+    YdFaceConfigDeviceDialog dialog(nullptr, &device);
+    dialog.setFaceList(people(2));
+    dialog.OnBtnOkClick();
+    ASSERT_EQ(env.sent.size(), 1);
+    EXPECT_EQ(env.sent.first().value("msgType").toString(), "AI_deleteFaces");
+    EXPECT_EQ(lastData().value("Count").toInt(), 2);
+    EXPECT_EQ(lastData().value("FaceInfo").toArray().size(), 2);
+    ASSERT_EQ(dialog.pendingDevices(), QList<DeviceIteminfo *>{&device});
+    answer({{"Result", QJsonArray{0, 0}}});
+    EXPECT_TRUE(dialog.pendingDevices().isEmpty());
+    EXPECT_EQ(choice.entries().first()->result, languageText(1307));
+}
+
+// A device that sends fewer bytes than asked: the requests stop once the
+// whole size was asked for, and the MD5 tells the backup failed.
+TEST_F(FaceTunnelTest, ABackupThroughTheTunnelChecksTheDevicesMd5)
+{
+    const QByteArray file = QByteArray(300000, 'z');
+    const QString md5 = QString::fromLatin1(QCryptographicHash::hash(file, QCryptographicHash::Md5).toHex().toUpper());
+    QTemporaryDir folder;
+    struct Case {
+        const char *name;
+        int shortBy; // bytes the device leaves out of each piece
+        int status;
+    };
+    for (const Case &c : {Case{"whole", 0, DataBase::Succeeded}, Case{"short pieces", 1000, DataBase::Failed}}) {
+        SCOPED_TRACE(c.name);
+        env.sent.clear();
+        DataBase worker(&device, DataBase::Faces);
+        worker.m_opType = DataBase::Backup;
+        worker.OnBtnSelPathClick("Admin123!", folder.path());
+        ASSERT_EQ(env.sent.size(), 1);
+        EXPECT_EQ(env.sent.last().value("msgType").toString(), "AI_maintainDB");
+        EXPECT_EQ(lastData().value("OpType").toInt(), 0);
+        answer({{"MD5", md5}, {"FileSize", file.size()}});
+        QList<qint64> asked;
+        while (lastData().value("OpType").toInt() == 1 && asked.size() < 10) {
+            const qint64 pos = lastData().value("Pos").toVariant().toLongLong();
+            const qint64 size = lastData().value("Size").toVariant().toLongLong();
+            asked << pos;
+            const QByteArray piece = file.mid(int(pos), int(size - c.shortBy));
+            const int before = env.sent.size();
+            answer({{"Result", QJsonArray{0}}, {"Data", QString::fromLatin1(piece.toBase64())}});
+            if (env.sent.size() == before)
+                break;
+        }
+        EXPECT_EQ(worker.m_status, c.status);
+        if (c.shortBy == 0) {
+            EXPECT_EQ(asked, (QList<qint64>{0, DataBase::kPieceSize}));
+            QFile saved(worker.m_SelPath);
+            ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+            EXPECT_EQ(saved.readAll(), file);
+        } else {
+            EXPECT_EQ(asked, (QList<qint64>{0, DataBase::kPieceSize - 1000})) << "positions follow what came";
+            EXPECT_TRUE(toasts.contains(languageText(2263)));
+        }
+    }
+}
+
+// A reply to a request this worker did not send, or one that came after it
+// ended, changes nothing.
+TEST_F(FaceTunnelTest, AWorkerTakesOnlyTheAnswerToItsOwnRequest)
+{
+    QTemporaryDir folder;
+    DataBase worker(&device, DataBase::Faces);
+    worker.m_opType = DataBase::Backup;
+    worker.OnBtnSelPathClick("Admin123!", folder.path());
+    ASSERT_EQ(worker.m_status, DataBase::Running);
+    worker.OnDBOperatRespondProcess(
+        QJsonObject{{"data", QJsonObject{{"MsgId", "DataBase_StopImport_ZEZ"}, {"Result", 1}}}}, 0);
+    EXPECT_EQ(worker.m_status, DataBase::Running) << "another worker's stop";
+    worker.OnDBOperatRespondProcess(QJsonObject{}, 2);
+    EXPECT_EQ(worker.m_status, DataBase::Failed) << "its own request timed out";
+    const int sent = env.sent.size();
+    worker.OnDBOperatRespondProcess(
+        QJsonObject{{"data", QJsonObject{{"MsgId", "DataBase_Get_ZEZ"}, {"MD5", "X"}, {"FileSize", 10}}}}, 0);
+    EXPECT_EQ(env.sent.size(), sent) << "a late answer starts nothing";
+    EXPECT_EQ(worker.m_status, DataBase::Failed);
 }
 
 } // namespace
