@@ -665,6 +665,24 @@ TEST_F(FaceDatabaseTest, AChangedFileImportsBackAndAMismatchIsRefused)
     EXPECT_TRUE(toasted(2264, false));
 }
 
+// A device's name is the device's text: in a backup's file name it stays
+// inside the chosen folder.
+TEST(FaceDatabaseName, TheDeviceNameBecomesASafeBaseName)
+{
+    const QDateTime at(QDate(2026, 12, 3), QTime(9, 5, 7));
+    struct Case {
+        const char *name;
+        const char *file;
+    };
+    const Case cases[] = {{"Hall", "/f/Hall_2026-12-03 09-05-07.db"},
+                          {"../up", "/f/.._up_2026-12-03 09-05-07.db"},
+                          {"a/b\\c:d", "/f/a_b_c_d_2026-12-03 09-05-07.db"},
+                          {"..", "/f/device_2026-12-03 09-05-07.db"},
+                          {"", "/f/device_2026-12-03 09-05-07.db"}};
+    for (const Case &c : cases)
+        EXPECT_EQ(DataBase::backupFileName("/f", QString::fromUtf8(c.name), at), QString::fromUtf8(c.file)) << c.name;
+}
+
 // Every way a transfer can end badly gives its row a state that says so.
 TEST_F(FaceDatabaseTest, FailuresGiveClearRowStates)
 {
