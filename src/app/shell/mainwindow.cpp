@@ -52,6 +52,7 @@
 #include "ydlocalrecordfileinfotable.h"
 #include "program_localrecord.h"
 #include "program_emap.h"
+#include "program_faceconfig.h"
 #include "repairrecfile.h"
 #include "ydsplashscreen.h"
 #include "ydlog.h"
@@ -811,6 +812,10 @@ void MainWindow::closeWindowRespone(bool rep)
     yd::shell::saveEmapPagesOnClose(this);
     for (YdWindBase *w : qAsConst(secondaryWindows()))
         yd::shell::saveEmapPagesOnClose(w);
+    // So do the face configuration pages their attendance settings.
+    yd::shell::saveFaceConfigPagesOnClose(this);
+    for (YdWindBase *w : qAsConst(secondaryWindows()))
+        yd::shell::saveFaceConfigPagesOnClose(w);
     if (DeviceLoginMode == 0) {
         quitMain();
         if (YdLocalManualRecordFileInfoTable *t = Model_ServiceLocator::manualRecordFileTable())

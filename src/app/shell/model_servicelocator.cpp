@@ -1,5 +1,6 @@
 #include "model_servicelocator.h"
 #include "ydapplytodevicemodel.h"
+#include "ydfaceconfigmodel.h"
 
 #include "faceoperateobj.h"
 
@@ -85,6 +86,7 @@ struct Objects {
     QPointer<YdPicOperateObj> picOperateObj;
     FaceOperateObj *faceHub = nullptr;
     YdApplyToDeviceModel *applyToDevices = nullptr;
+    YdFaceConfigModel *faceConfig = nullptr;
     QPointer<ydLocalTreeModel> localTree;
     bool deviceModelsCreated = false;
     bool loadFinished = false;
@@ -148,6 +150,7 @@ Model_ServiceLocator::~Model_ServiceLocator()
     deleteAndClear(o.channelAlarm);
     deleteAndClear(o.faceHub);
     deleteAndClear(o.applyToDevices);
+    deleteAndClear(o.faceConfig);
     // The manager's timer and SMTP client need the application object, and
     // its store the main database: it goes with the locator.
     YdEMailManager::destroyInstance();
@@ -344,6 +347,15 @@ YdApplyToDeviceModel *Model_ServiceLocator::applyToDeviceModel()
     if (!o.applyToDevices)
         o.applyToDevices = new YdApplyToDeviceModel;
     return o.applyToDevices;
+}
+
+// The face list of the face library pages: one for the program.
+YdFaceConfigModel *Model_ServiceLocator::faceConfigModel()
+{
+    Objects &o = objects();
+    if (!o.faceConfig)
+        o.faceConfig = new YdFaceConfigModel;
+    return o.faceConfig;
 }
 
 DevMsgDistributor *Model_ServiceLocator::devMsgDistributor()
