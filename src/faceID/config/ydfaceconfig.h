@@ -22,7 +22,7 @@ public:
 
     // Hands `device` to the attendance page's personnel management; nothing
     // while there is no attendance page.
-    void selectAttendanceDevice(DeviceIteminfo *device);
+    Q_INVOKABLE void selectAttendanceDevice(DeviceIteminfo *device);
     // The attendance page stores its leave types and settings; nothing while
     // it was never made (the main window calls it on closing the tab).
     void saveAttendanceConfig();
