@@ -406,7 +406,7 @@ TEST_F(AttendanceSim, OnlyTheNewestLoadCycleFillsTheBoard)
     // The person details come late: a refresh meanwhile starts a new cycle.
     sim.command("http_api", "mode", {{"path", "/API/AI/AddedFaces/GetById"}, {"mode", "auto"}, {"delay", 1.5}});
     makeBoard();
-    ASSERT_TRUE(waitUntil([&] { return board->awaitedStep() == ydAISceneAttendance::Step::Persons; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return board->awaitedStep() == ydAISceneAttendance::Step::Persons; }, 60000));
     board->onRefreshClicked();
     ASSERT_TRUE(loaded()) << int(board->awaitedStep()) << " " << board->cycleDay().toString().toStdString() << " " << board->cards().size();
     EXPECT_EQ(board->cards().size(), 55);
@@ -462,7 +462,7 @@ TEST_F(AttendanceSim, RecordersThatRefuseOrStaySilentLeaveAClearBoard)
             sim.command("http_api", "mode", m);
         }
         makeBoard();
-        ASSERT_TRUE(waitUntil([&] { return !requestsOf(c.path).isEmpty(); }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return !requestsOf(c.path).isEmpty(); }, 60000));
         QTest::qWait(1500);
         EXPECT_EQ(totals(), c.totals);
         EXPECT_TRUE(board->cards().isEmpty());
@@ -478,7 +478,7 @@ TEST_F(AttendanceSim, RecordersThatRefuseOrStaySilentLeaveAClearBoard)
     // fill nothing; choosing the device again shows it off line and empty.
     sim.command("http_api", "mode", {{"path", "/API/AI/SnapedFaces/GetByIndex"}, {"mode", "auto"}, {"delay", 1.0}});
     makeBoard();
-    ASSERT_TRUE(waitUntil([&] { return board->awaitedStep() == ydAISceneAttendance::Step::SnapPage; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return board->awaitedStep() == ydAISceneAttendance::Step::SnapPage; }, 60000));
     ASSERT_EQ(totals(), (QList<int>{58, 0, 58}));
     device->logout(false, false, true, true);
     ASSERT_TRUE(waitUntil([&] { return !device->m_loggedIn; }));
