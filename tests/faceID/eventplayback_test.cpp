@@ -19,6 +19,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
@@ -178,6 +179,15 @@ TEST_F(EventPane, ItsSetUpAndTheEventWindowPaddedByFiveSeconds)
     EXPECT_FALSE(pane->pauseButton()->isEnabled());
     QDir().mkpath(screenshotDir());
     EXPECT_TRUE(pane->grab().save(QDir(screenshotDir()).filePath("face_event_playback_snapshot.png")));
+
+    // The program's style sheet colours the bar and the play-mode text.
+    QFile qss(skinResourcePath("Trelmark_gray1", SkinQss, true));
+    ASSERT_TRUE(qss.open(QIODevice::ReadOnly));
+    pane->setStyleSheet(QString::fromUtf8(qss.readAll()));
+    pane->speedLabel()->setText(languageText(244));
+    EXPECT_EQ(pane->controlBar()->grab().toImage().pixelColor(1, 1), QColor(32, 37, 41));
+    EXPECT_EQ(pane->speedLabel()->palette().color(QPalette::WindowText), QColor("#f5f7f8"));
+    pane->speedLabel()->clear();
 
     pane->setPlaybackInfo(nullptr, QDateTime(), QDateTime(), QByteArray());
     EXPECT_FALSE(pane->playButton()->isEnabled());
