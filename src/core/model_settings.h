@@ -179,6 +179,8 @@ public:
     bool faceAlarmReportFlag = true;
     // Face and plate alarms of the live AI intake also go to the live alarm list.
     bool aiAlarmForwardFlag = false;
+    // Style sheets draw the check boxes from the PNG pictures, not the vector ones.
+    bool pngIconFlag = false;
     QString customerId;
     QString productVersion;
     QString languageCode;

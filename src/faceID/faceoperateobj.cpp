@@ -396,7 +396,7 @@ void FaceOperateObj::parseAlarmPush(const QByteArray &body, const QString &heade
 
 void FaceOperateObj::intakeAlarmObjects(AlarmArray array, const QJsonArray &items, DeviceIteminfo *device)
 {
-    if (!device)
+    if (!device || m_intakeClosed)
         return;
     FaceAlarmHooks &hooks = FaceAlarmHooks::get();
     FaceOperateObj *deviceHub = device->m_faceOperate;
@@ -451,7 +451,7 @@ void FaceOperateObj::PauseFaceTimer()
 
 void FaceOperateObj::RestartFaceTimer()
 {
-    if (!m_faceFeedTimer.isActive())
+    if (!m_intakeClosed && !m_faceFeedTimer.isActive())
         m_faceFeedTimer.start(kFaceFeedMs);
 }
 
@@ -470,4 +470,12 @@ void FaceOperateObj::flushAlarms()
     while (!m_faceAlarms.isEmpty())
         emit previewFaceAlarm(m_faceAlarms.takeFirst());
     addAIAlarmLog();
+}
+
+void FaceOperateObj::closeAlarmIntake()
+{
+    flushAlarms();
+    m_intakeClosed = true;
+    m_faceFeedTimer.stop();
+    m_alarmLogTimer.stop();
 }

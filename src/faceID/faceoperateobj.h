@@ -136,6 +136,10 @@ public:
     // Hands every queued alarm to the face list and writes the pending log
     // rows now (the hub is going away; nothing waits for a tick).
     void flushAlarms();
+    // At the program's close: flushes, then takes no more alarms and stops
+    // both timers, so nothing is written after the alarm database is gone.
+    void closeAlarmIntake();
+    bool alarmIntakeClosed() const { return m_intakeClosed; }
 
 public slots:
     // Sends `data` as compact JSON over the SDK HTTP-client session of
@@ -195,6 +199,7 @@ private:
     QPointer<DeviceIteminfo> m_currentDevice;
     QList<QJsonObject> m_faceAlarms;
     QList<FaceAlarmLogRow> m_pendingLogRows;
+    bool m_intakeClosed = false;
     QTimer m_faceFeedTimer;
     QTimer m_alarmLogTimer;
 };

@@ -4,6 +4,7 @@
 #include "ydclientsvgpushbtn.h"
 
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QStyle>
@@ -24,7 +25,8 @@ YdFaceDevBtn::YdFaceDevBtn(QWidget *parent) : QFrame(parent)
     m_pBtnClose = new YdClientSvgPushBtn(this);
     m_pBtnClose->setObjectName(QStringLiteral("m_pBtnClose"));
     m_pBtnClose->setFixedWidth(20);
-    m_pBtnClose->setImage(imagePath(QStringLiteral("faceID/close")), QString(), 4, 2);
+    // One picture, not a sprite of states: it is the button's icon.
+    m_pBtnClose->setIcon(QIcon(imagePath(QStringLiteral("faceID/close"))));
     m_pBtnClose->setIconSize(QSize(16, 16));
     horizontalLayout->addWidget(m_pLabName);
     horizontalLayout->addWidget(m_pBtnClose);

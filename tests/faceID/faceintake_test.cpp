@@ -329,6 +329,28 @@ TEST_F(FaceIntakeTest, AGoingHubHandsOnWhatItStillHolds)
     EXPECT_EQ(log.batches[0].size(), 1);
 }
 
+TEST_F(FaceIntakeTest, AClosedIntakeFlushesOnceAndThenTakesNothing)
+{
+    verdicts[1] = FaceAlarmHooks::Accepted;
+    QList<int> fed;
+    QObject::connect(&hub, &FaceOperateObj::previewFaceAlarm, [&](QJsonObject o) { fed << o.value("SnapId").toInt(); });
+    hub.intakeAlarmObjects(FaceOperateObj::FaceAlarms, QJsonArray{face(1, 0, 1)}, &device);
+    hub.closeAlarmIntake();
+    EXPECT_EQ(fed, (QList<int>{1}));
+    ASSERT_EQ(log.batches.size(), 1);
+
+    // What arrives while the program's workers stop would otherwise be
+    // written after the alarm database is released.
+    hub.intakeAlarmObjects(FaceOperateObj::FaceAlarms, QJsonArray{face(2, 0, 1)}, &device);
+    hub.RestartFaceTimer();
+    EXPECT_FALSE(hub.faceFeedRunning());
+    EXPECT_EQ(hub.queuedAlarmCount(), 0);
+    EXPECT_EQ(hub.pendingLogRowCount(), 0);
+    hub.flushAlarms();
+    EXPECT_EQ(fed, (QList<int>{1}));
+    EXPECT_EQ(log.batches.size(), 1);
+}
+
 // ---- whole reports ------------------------------------------------------------
 
 TEST_F(FaceIntakeTest, ReportsAreReadByTheirHeaderAndArrays)

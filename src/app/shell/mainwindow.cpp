@@ -780,9 +780,11 @@ void MainWindow::closeWindowRespone(bool rep)
     if (alarm_tablemodel *list = alarm_tablemodel::existing())
         list->stopWork();
     // The AI alarms still queued go to the face list and their log rows to
-    // the alarm database while it is there (the hub itself goes later).
+    // the alarm database while it is there (the hub itself goes later);
+    // alarms still arriving while the workers stop would reach a released
+    // database, so the hub takes no more.
     if (FaceOperateObj *hub = Model_ServiceLocator::faceOperateObj())
-        hub->flushAlarms();
+        hub->closeAlarmIntake();
     // The recorder stores its channels' flags and closes its files, then the
     // disk job ends its run, while the databases are still there.
     if (DeviceLoginMode == 0)

@@ -1,4 +1,5 @@
 #include "model_servicelocator.h"
+#include "ydapplytodevicemodel.h"
 
 #include "faceoperateobj.h"
 
@@ -83,6 +84,7 @@ struct Objects {
     QPointer<localrecordscheduleModelMng> recordSchedules;
     QPointer<YdPicOperateObj> picOperateObj;
     FaceOperateObj *faceHub = nullptr;
+    YdApplyToDeviceModel *applyToDevices = nullptr;
     QPointer<ydLocalTreeModel> localTree;
     bool deviceModelsCreated = false;
     bool loadFinished = false;
@@ -145,6 +147,7 @@ Model_ServiceLocator::~Model_ServiceLocator()
     deleteAndClear(o.scheduleModel);
     deleteAndClear(o.channelAlarm);
     deleteAndClear(o.faceHub);
+    deleteAndClear(o.applyToDevices);
     // The manager's timer and SMTP client need the application object, and
     // its store the main database: it goes with the locator.
     YdEMailManager::destroyInstance();
@@ -331,6 +334,16 @@ FaceOperateObj *Model_ServiceLocator::faceOperateObj()
     if (!o.faceHub)
         o.faceHub = new FaceOperateObj;
     return o.faceHub;
+}
+
+// The face dialogs share one device choice: what they chose and wrote
+// stays between them.
+YdApplyToDeviceModel *Model_ServiceLocator::applyToDeviceModel()
+{
+    Objects &o = objects();
+    if (!o.applyToDevices)
+        o.applyToDevices = new YdApplyToDeviceModel;
+    return o.applyToDevices;
 }
 
 DevMsgDistributor *Model_ServiceLocator::devMsgDistributor()

@@ -23,6 +23,7 @@ class YdLocalAlarmRecordFileInfoTable;
 class YdLocalAlarmTable;
 class YdPicOperateObj;
 class FaceOperateObj;
+class YdApplyToDeviceModel;
 class YdLogTimer;
 class YdLocalManualRecordFileInfoTable;
 class YdSplashScreen;
@@ -120,6 +121,7 @@ public:
     // The program's AI request hub (alarm replies, group configurations, the
     // switch broadcast replies): made by createModels or on first access.
     static FaceOperateObj *faceOperateObj();
+    static YdApplyToDeviceModel *applyToDeviceModel();
     // The alarm linkage records (normal mode, made by createModels).
     static ydChannelAlarm *channelAlarm();
     // Strategies, channel bindings and alarm/manual channels of local recording.

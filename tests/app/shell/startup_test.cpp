@@ -460,6 +460,19 @@ TEST_F(StartedProfile, TheLogPageFindsTheLogInsAndLogOutsOfThisAndTheLastStart)
     EXPECT_TRUE(QFileInfo::exists(yd::test::sourceDir() + "/build/screenshots/log_page_program.png"));
 }
 
+// A live face alarm still waiting for the AI hub's log tick when the program
+// closes is written by the close sequence, while the alarm database is open:
+// the next start finds its row.
+TEST_F(StartedProfile, AFaceAlarmQueuedAtCloseIsInTheAlarmLogOfTheNextStart)
+{
+    Profile::Run closing = profile.run("face-close");
+    ASSERT_EQ(closing.exitCode, 0) << closing.errors.toStdString();
+    EXPECT_EQ(starting(closing.lines, "FACEQUEUED"), QStringList{"FACEQUEUED 1 rows 1"});
+    Profile::Run next = profile.run("face-log");
+    ASSERT_EQ(next.exitCode, 0) << next.errors.toStdString();
+    EXPECT_EQ(starting(next.lines, "FACELOG"), (QStringList{"FACELOG 59 9003", "FACELOG END"}));
+}
+
 // The configuration page is the program's page 11 with its four tabs (the
 // e-mail feature is on after an account log-in); what it saves is what the
 // next start shows.

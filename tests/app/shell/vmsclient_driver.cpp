@@ -21,6 +21,12 @@
 #include "ydclientsvgpushbtn.h"
 #include "ydcombobox.h"
 #include "ydequipmentmodel.h"
+#include "faceoperateobj.h"
+#include "logenv.h"
+#include "ydlog.h"
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSqlQuery>
 #include "ydhomepage.h"
 #include "ydlocallogsmodel.h"
 #include "ydlocalsetrecpath.h"
@@ -453,6 +459,44 @@ void searchTodaysSystemLog(MainWindow *w)
     watch->start(50);
 }
 
+// A live face alarm of a linked channel is taken in and the program is
+// closed at once, long before the AI hub's next log tick: only the close
+// sequence can still write its alarm log row.
+void closeWithAQueuedFaceAlarm(MainWindow *w)
+{
+    FaceOperateObj *hub = Model_ServiceLocator::faceOperateObj();
+    FaceAlarmHooks::get().linkage = [](DeviceIteminfo *, int channel, int kind, FaceAlarmLogRow *row) {
+        LogChannel c;
+        c.id = 9000 + channel;
+        c.groupId = 9000;
+        c.deviceId = 77;
+        c.name = QStringLiteral("Gate CH%1").arg(channel + 1);
+        const LogStatement s = YdLog::instance()->buildAlarmLog(kind, c, QDateTime::currentDateTime());
+        row->sql = s.sql;
+        row->values = s.values;
+        return FaceAlarmHooks::Accepted;
+    };
+    DeviceIteminfo device(false);
+    device.m_id = 77;
+    device.m_name = QStringLiteral("Gate");
+    hub->intakeAlarmObjects(FaceOperateObj::FaceAlarms, QJsonArray{QJsonObject{{"SnapId", 1}, {"Chn", 3}}}, &device);
+    report(QString("FACEQUEUED %1 rows %2").arg(hub->queuedAlarmCount()).arg(hub->pendingLogRowCount()));
+    QTest::mouseClick(w->titleBar()->closeButton(), Qt::LeftButton);
+}
+
+// The face alarm rows of the alarm log, then the program closes.
+void reportFaceAlarmLog(MainWindow *w)
+{
+    DataBaseWrap::instance("Alarm")->sendSql([](ydDataBase *db) {
+        QSqlQuery q(db->database());
+        if (q.exec("SELECT LogType, GroupChannelID FROM TAlarmLog WHERE GroupChannelID = 9003"))
+            while (q.next())
+                report(QString("FACELOG %1 %2").arg(q.value(0).toInt()).arg(q.value(1).toLongLong()));
+    });
+    report("FACELOG END");
+    QTest::mouseClick(w->titleBar()->closeButton(), Qt::LeftButton);
+}
+
 // Opens the configuration page, reports its tabs and the stored log keeping
 // it shows, moves that one step on and saves, then closes the program.
 void saveConfiguration(MainWindow *w)
@@ -814,6 +858,14 @@ void runMainWindowScenario(MainWindow *w)
     }
     if (scenario() == "logs") {
         searchTodaysSystemLog(w);
+        return;
+    }
+    if (scenario() == "face-close") {
+        closeWithAQueuedFaceAlarm(w);
+        return;
+    }
+    if (scenario() == "face-log") {
+        reportFaceAlarmLog(w);
         return;
     }
     if (scenario() == "serve") {

@@ -48,6 +48,7 @@ from datetime import datetime, timezone
 
 from .http_api_preview import ok
 from . import http_api_aiscene
+from . import http_api_aiperson
 
 DEFAULT_STATE = {
     'ai_snaps': [],
@@ -69,7 +70,9 @@ PLATE_GROUPS = '/API/AI/PlateGroup/Get'
 
 
 def defaults():
-    return copy.deepcopy(DEFAULT_STATE)
+    state = copy.deepcopy(DEFAULT_STATE)
+    state.update(http_api_aiperson.defaults())
+    return state
 
 
 def _seconds(text):
@@ -105,6 +108,10 @@ def answer(state, path, req):
     scene = http_api_aiscene.answer(state, path, req)
     if scene is not None:
         return scene
+    # The face library's persons and extra faces (http_api_aiperson.py).
+    person = http_api_aiperson.answer(state, path, req)
+    if person is not None:
+        return person
     data = req.get('data') if isinstance(req, dict) else None
     if path in (ADD, SEARCH, GET):
         if not isinstance(data, dict):
