@@ -95,15 +95,13 @@ ydWaitingDialog *&ydPicSelwidget::busyIndicator()
     return installed;
 }
 
-namespace {
-ydWaitingDialog *busy()
+ydWaitingDialog *ydPicSelwidget::busy()
 {
     ydWaitingDialog *&b = ydPicSelwidget::busyIndicator();
     if (!b)
         b = new ydWaitingDialog(qApp);
     return b;
 }
-} // namespace
 
 ydPicSelwidget::ydPicSelwidget(QWidget *parent) : QWidget(parent)
 {

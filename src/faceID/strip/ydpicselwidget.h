@@ -62,6 +62,8 @@ public:
     // The busy indicator the strip shows while a deletion waits (the
     // program's own when installed, else one of the strip's process).
     static ydWaitingDialog *&busyIndicator();
+    // The installed busy indicator, or one of the strip's process made on first use.
+    static ydWaitingDialog *busy();
 
     // ---- what its users and tests read ----
     QListWidget *list() const { return m_list; }
