@@ -49,6 +49,7 @@ from datetime import datetime, timezone
 from .http_api_preview import ok
 from . import http_api_aiscene
 from . import http_api_aiperson
+from . import http_api_aigroups
 
 DEFAULT_STATE = {
     'ai_snaps': [],
@@ -108,6 +109,10 @@ def answer(state, path, req):
     scene = http_api_aiscene.answer(state, path, req)
     if scene is not None:
         return scene
+    # Face groups made by the face dialogs (http_api_aigroups.py).
+    made = http_api_aigroups.answer(state, path, req)
+    if made is not None:
+        return made
     # The face library's persons and extra faces (http_api_aiperson.py).
     person = http_api_aiperson.answer(state, path, req)
     if person is not None:
