@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QRegExpValidator>
 #include <QScreen>
+#include <QSet>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -456,7 +457,8 @@ QList<DeviceIteminfo *> YdFaceConfigAddFaceDialog::selectedDevices() const
         if (e->online && e->device)
             chosen.insert(e->device->m_id);
     QList<DeviceIteminfo *> out;
-    for (DeviceIteminfo *d : YdApplyToDeviceModel::deviceSource()())
+    const auto &source = YdApplyToDeviceModel::deviceSource();
+    for (DeviceIteminfo *d : source ? source() : QList<DeviceIteminfo *>())
         if (d && d->m_loggedIn && chosen.contains(d->m_id) && !out.contains(d))
             out.append(d);
     return out;
@@ -626,7 +628,23 @@ void YdFaceConfigAddFaceDialog::OnFaceConfigFaceReq(QJsonObject rootObj, QObject
     ydPicSelwidget::busy()->hideWaiting();
 }
 
-void YdFaceConfigAddFaceDialog::OnSearchFail(int) { ydPicSelwidget::busy()->hideWaiting(); }
+void YdFaceConfigAddFaceDialog::OnSearchFail(int)
+{
+    // The hub took the failed reply for itself: the rows of its recorder
+    // that still wait say that they failed, rather than waiting for ever.
+    if (auto *hub = qobject_cast<FaceOperateObj *>(sender())) {
+        for (YdApplyToDeviceEntry *row : m_pDevModel->getSelectedList()) {
+            if (!row->device || row->device->m_faceOperate != hub)
+                continue;
+            if (row->result == QLatin1String(kStatusAdding))
+                row->result = QString::fromLatin1(kStatusAddFailed);
+            else if (row->result == QLatin1String(kStatusEditing))
+                row->result = QString::fromLatin1(kStatusEditFailed);
+        }
+        repaintTable();
+    }
+    ydPicSelwidget::busy()->hideWaiting();
+}
 
 // ---- the header box ------------------------------------------------------------------
 
