@@ -439,6 +439,13 @@ void ydPicSelwidget::removeRepeatPics(bool all)
 void ydPicSelwidget::OnPicIsClickReq(int id)
 {
     Q_UNUSED(id)
+    // The choices run once the press on the add tile is handled, for the
+    // same reason as a deletion's confirmation.
+    QTimer::singleShot(0, this, &ydPicSelwidget::chooseExtraFaces);
+}
+
+void ydPicSelwidget::chooseExtraFaces()
+{
     QPointer<ydPicSelwidget> guard(this);
     auto *option = new AddOptionDialog;
     Dialog_Base dlg(option, languageText(TextPictureSource), this);
@@ -545,11 +552,29 @@ void ydPicSelwidget::OnDelPicReq(YdRepeatVisitorsFaceImage *tile)
 {
     if (!m_extraTiles.contains(tile))
         return;
+    // The confirmation runs once the click on the tile's button is handled:
+    // a reload of the strip while it waits deletes the tile, which must not
+    // happen under the button's own handler.
+    QPointer<YdRepeatVisitorsFaceImage> pending(tile);
+    QTimer::singleShot(0, this, [this, pending] {
+        if (pending && m_extraTiles.contains(pending.data()))
+            deleteExtraFace(pending.data());
+    });
+}
+
+void ydPicSelwidget::deleteExtraFace(YdRepeatVisitorsFaceImage *tile)
+{
     deletingExtraFace = m_extraTiles.value(tile);
     QPointer<ydPicSelwidget> guard(this);
     QPointer<YdRepeatVisitorsFaceImage> tileGuard(tile);
-    if (!confirm(TextConfirmDelete) || !guard || !tileGuard || !m_extraTiles.contains(tile))
+    if (!confirm(TextConfirmDelete) || !guard)
         return;
+    if (!tileGuard || !m_extraTiles.contains(tile)) {
+        // The strip was reloaded while the box was open: the same face's new tile.
+        tile = m_extraTiles.key(deletingExtraFace, nullptr);
+        if (!tile || deletingExtraFace.isEmpty())
+            return;
+    }
     QListWidgetItem *item = m_extraItems.take(tile);
     m_extraTiles.remove(tile);
     if (item) {
@@ -560,15 +585,10 @@ void ydPicSelwidget::OnDelPicReq(YdRepeatVisitorsFaceImage *tile)
     const QJsonObject body{{"msgType", "AI_deleteExtraFaces"},
                            {"data", QJsonObject{{"MsgId", kDeleteMsgId},
                                                 {"ExtFaceInfo", QJsonArray{deletingExtraFace}}}}};
-    // Sent once this handler of the tile's own button has returned: the busy
-    // indicator's wait runs the event loop, which would delete the button
-    // whose click is still being handled.
-    QTimer::singleShot(0, this, [this, body] {
-        if (!send(QStringLiteral("/API/AI/ExtraFaces/Remove"), body))
-            return;
-        const QPoint corner = mapToGlobal(QPoint(0, 0));
-        busy()->showAtPoint(QPoint(corner.x() + width() / 2, corner.y() + height()), kBusySecs);
-    });
+    if (!send(QStringLiteral("/API/AI/ExtraFaces/Remove"), body))
+        return;
+    const QPoint corner = mapToGlobal(QPoint(0, 0));
+    busy()->showAtPoint(QPoint(corner.x() + width() / 2, corner.y() + height()), kBusySecs);
 }
 
 void ydPicSelwidget::RepeatVisitor_rspSlot(QJsonObject reply)

@@ -103,6 +103,8 @@ private:
     void highlightPic();
     void appendAddPicTile(DeviceIteminfo *device);
     void removeRepeatPics(bool all);
+    void chooseExtraFaces();
+    void deleteExtraFace(YdRepeatVisitorsFaceImage *tile);
     bool chooseLocalPics(QList<QJsonObject> &out);
     bool chooseSnapedPics(QList<QJsonObject> &out);
     void addExtraFaces(const QList<QJsonObject> &records);

@@ -11,6 +11,7 @@
 #include "facepictures.h"
 #include "language_text.h"
 #include "ydapplytodevicemodel.h"
+#include "ydclientsvgpushbtn.h"
 #include "ydcombobox.h"
 #include "ydfaceconfigaddfacedialog.h"
 #include "ydlineedit.h"
@@ -409,6 +410,68 @@ TEST_F(AddFaceSim, AFailedGroupOrPersonAndTheSingleDeviceMode)
     EXPECT_EQ(content->lastFaceInfo().value("Name").toString(), "Di D");
     EXPECT_EQ(query(QStringLiteral("SELECT Name FROM persons WHERE Id=%1").arg(id)).at(0).toObject().value("Name").toString(),
               "Di D");
+}
+
+TEST_F(AddFaceSim, ThePersonsExtraPicturesAddedAndDeletedThroughTheStrip)
+{
+    const qint64 id = storePerson(QJsonObject{{"Name", "Ed"}, {"Age", 50}, {"GrpId", 7}, {"Image1", pictureText(Qt::red)}});
+    // One extra face already on the device.
+    const QJsonObject seed{{"msgType", "AI_addExtraFaces"},
+                           {"data", QJsonObject{{"MsgId", "RepeatDetail_seed_ZEZ"},
+                                                {"Count", 1},
+                                                {"ExtFaceInfo", QJsonArray{QJsonObject{{"FaceId", id},
+                                                                                       {"Image", pictureText(Qt::cyan)}}}}}}};
+    dev->m_httpObj->postJson("/API/AI/ExtraFaces/Add", seed, 101, 20);
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(yd::test::waitUntil([&] { return query("SELECT Id FROM extra_faces").size() == 1; }));
+
+    open(1);
+    dialog->setFaceInfo(QJsonObject{{"Id", id}, {"Name", "Ed"}, {"Age", 50}, {"GrpId", 7},
+                                    {"Image1", pictureText(Qt::red)}});
+    ydPicSelwidget *strip = dialog->form().m_pAddPicEditPage;
+    ASSERT_TRUE(yd::test::waitUntil([&] { return strip->extraTiles().size() == 2; }));
+    EXPECT_EQ(dialog->extraFaces().size(), 1);
+    EXPECT_FALSE(strip->extraTiles().at(0)->picture()->picData().isEmpty()) << "the device's picture is shown";
+
+    // Add one from a file: the dialog keeps it and reads the device again.
+    const QString path = headFile(Qt::magenta);
+    onNextDialog([path](Dialog_Base *dlg) {
+        auto *option = qobject_cast<AddOptionDialog *>(dlg->content());
+        ASSERT_TRUE(option);
+        auto *timer = new QTimer;
+        timer->setInterval(20);
+        QObject::connect(timer, &QTimer::timeout, [timer, path] {
+            auto *fd = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!fd)
+                return;
+            fd->setDirectory(QFileInfo(path).absolutePath());
+            if (auto *name = fd->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                name->setText(QFileInfo(path).fileName());
+            if (fd->selectedFiles() != QStringList{path})
+                return;
+            timer->stop();
+            timer->deleteLater();
+            onNextDialog([](Dialog_Base *box) {
+                qobject_cast<Widget_ConfirmBox *>(box->content())->yesButton()->click();
+            });
+            static_cast<QDialog *>(fd)->accept();
+        });
+        timer->start();
+        QTest::mouseClick(option->localButton(), Qt::LeftButton);
+    });
+    QTest::mouseClick(strip->extraTiles().last(), Qt::LeftButton, Qt::NoModifier, QPoint(40, 40));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return query("SELECT Id FROM extra_faces").size() == 2; }));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return strip->extraTiles().size() == 3 && dialog->extraFaces().size() == 2; }));
+    EXPECT_TRUE(strip->pendingExtraFaces.isEmpty()) << "the dialog took them";
+    EXPECT_TRUE(dialog->grab().save(screenshotPath("face_modify_dialog_extra.png")));
+
+    // Delete the first: gone from the device and from the dialog's list.
+    onNextDialog([](Dialog_Base *box) { qobject_cast<Widget_ConfirmBox *>(box->content())->yesButton()->click(); });
+    QTest::mouseClick(strip->extraTiles().at(0)->deleteButton(), Qt::LeftButton);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return query("SELECT Id FROM extra_faces").size() == 1; }));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return dialog->extraFaces().size() == 1; }));
+    EXPECT_TRUE(yd::test::waitUntil([&] { return ydPicSelwidget::busy()->pendingWaits() == 0; }))
+        << "the dialog ended the wait";
 }
 
 } // namespace

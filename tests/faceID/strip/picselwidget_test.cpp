@@ -46,14 +46,16 @@ QByteArray bytesOf(const QJsonObject &o, const char *key)
 }
 
 // Answers the next confirmation box with yes (true) or cancel.
-void answerConfirm(bool yes, QString *text = nullptr)
+void answerConfirm(bool yes, QString *text = nullptr, bool *answered = nullptr)
 {
-    onNextDialog([yes, text](Dialog_Base *dlg) {
+    onNextDialog([yes, text, answered](Dialog_Base *dlg) {
         auto *box = qobject_cast<Widget_ConfirmBox *>(dlg->content());
         ASSERT_TRUE(box);
         EXPECT_EQ(dlg->titleBar()->titleLabel()->text(), languageText(1268));
         if (text)
             *text = box->messageLabel()->text();
+        if (answered)
+            *answered = true;
         (yes ? box->yesButton() : box->cancelButton())->click();
     });
 }
@@ -386,7 +388,7 @@ protected:
         return n;
     }
     // The add tile pressed, the local choice and these files picked.
-    void addFromFiles(const QStringList &paths, bool confirmYes)
+    void addFromFiles(const QStringList &paths, bool confirmYes, bool *answered = nullptr)
     {
         onNextDialog([=](Dialog_Base *dlg) {
             auto *option = qobject_cast<AddOptionDialog *>(dlg->content());
@@ -409,7 +411,7 @@ protected:
                 timer->stop();
                 timer->deleteLater();
                 if (paths.size() <= 30)
-                    answerConfirm(confirmYes);
+                    answerConfirm(confirmYes, nullptr, answered);
                 static_cast<QDialog *>(files)->accept();
             });
             timer->start();
@@ -458,8 +460,10 @@ TEST_F(PicStripSim, ExtraFacesAddedFromFilesAndDeletedOnTheRecorder)
     EXPECT_TRUE(strip->grab().save(screenshotPath("face_picture_strip.png")));
 
     // A cancelled deletion keeps every tile and sends nothing.
-    answerConfirm(false);
+    bool answered = false;
+    answerConfirm(false, nullptr, &answered);
     QTest::mouseClick(strip->extraTiles().at(0)->deleteButton(), Qt::LeftButton);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return answered && !QApplication::activeModalWidget(); }));
     EXPECT_EQ(strip->extraTiles().size(), 3);
     EXPECT_EQ(sent("/API/AI/ExtraFaces/Remove"), 0);
 
@@ -471,7 +475,6 @@ TEST_F(PicStripSim, ExtraFacesAddedFromFilesAndDeletedOnTheRecorder)
     QString asked;
     answerConfirm(true, &asked);
     QTest::mouseClick(strip->extraTiles().at(0)->deleteButton(), Qt::LeftButton);
-    EXPECT_EQ(strip->extraTiles().size(), 2) << "the tile goes before the device answers";
     ASSERT_TRUE(yd::test::waitUntil([&] { return deleted.count() > 0; }, 20000));
     QObject::disconnect(c);
     EXPECT_EQ(asked, languageText(1269));
@@ -481,6 +484,23 @@ TEST_F(PicStripSim, ExtraFacesAddedFromFilesAndDeletedOnTheRecorder)
     EXPECT_EQ(toastText(), languageText(1307));
     EXPECT_EQ(extraFaces().size(), 1);
     EXPECT_EQ(extraFaces().at(0).value("Id"), stored.at(1).value("Id"));
+
+    // A reload of the strip while the box is open (the owner read the device
+    // again) takes the tile away under the box: the same face is deleted.
+    stored = extraFaces();
+    strip->setRepeatVisitorPics(stored, dev, owner);
+    deleted.clear();
+    c = QObject::connect(strip.get(), &ydPicSelwidget::DelPicFinish,
+                         [] { ydPicSelwidget::busyIndicator()->hideWaiting(); });
+    onNextDialog([&](Dialog_Base *dlg) {
+        strip->setRepeatVisitorPics(stored, dev, owner);
+        qobject_cast<Widget_ConfirmBox *>(dlg->content())->yesButton()->click();
+    });
+    QTest::mouseClick(strip->extraTiles().at(0)->deleteButton(), Qt::LeftButton);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return deleted.count() > 0; }, 20000));
+    QObject::disconnect(c);
+    EXPECT_TRUE(extraFaces().isEmpty());
+    EXPECT_EQ(strip->extraTiles().size(), 1) << "the add tile";
 }
 
 TEST_F(PicStripSim, TooManyFilesOrACancelledAddSendNothing)
@@ -495,10 +515,12 @@ TEST_F(PicStripSim, TooManyFilesOrACancelledAddSendNothing)
     }
     strip->setRepeatVisitorPics({}, dev, QJsonObject{{"Id", person}});
     addFromFiles(many, true);
-    EXPECT_EQ(toastText(), languageText(1709));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return toastText() == languageText(1709); }));
     EXPECT_EQ(sent("/API/AI/ExtraFaces/Add"), 0);
 
-    addFromFiles(many.mid(0, 2), false);
+    bool answered = false;
+    addFromFiles(many.mid(0, 2), false, &answered);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return answered && !QApplication::activeModalWidget(); }));
     EXPECT_EQ(sent("/API/AI/ExtraFaces/Add"), 0) << "the confirmation was cancelled";
     EXPECT_TRUE(strip->pendingExtraFaces.isEmpty());
     EXPECT_TRUE(extraFaces().isEmpty());
@@ -526,10 +548,10 @@ TEST_F(PicStripSim, SnapshotsFromThePickerBecomeExtraFaces)
         QTest::mouseClick(option->capturedButton(), Qt::LeftButton);
     });
     QTest::mouseClick(strip->extraTiles().last(), Qt::LeftButton, Qt::NoModifier, QPoint(40, 40));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return added.count() > 0; }, 20000));
     ydPicSelwidget::snapPicker() = nullptr;
     EXPECT_EQ(engineWhilePicking, 1);
     EXPECT_EQ(selDevPicEngine, 0);
-    ASSERT_TRUE(yd::test::waitUntil([&] { return added.count() > 0; }, 20000));
     const QJsonArray sentFaces = lastBody("/API/AI/ExtraFaces/Add").value("data").toObject().value("ExtFaceInfo").toArray();
     ASSERT_EQ(sentFaces.size(), 2);
     EXPECT_EQ(sentFaces.at(0).toObject().value("Image").toString(), face1);
