@@ -86,7 +86,7 @@ const char kStatusAddFailed[] = "Failed to add";
 const char kStatusEditFailed[] = "Failed to Edit";
 const char kStatusUnsupported[] = "Device unsupport";
 
-void toast(const QString &text)
+void showFailure(const QString &text)
 {
     if (Model_MsgHelper *helper = Model_MsgHelper::instance())
         helper->showMessage(text, false, 0, false, 3000, true);
@@ -163,7 +163,7 @@ YdFaceConfigAddFaceDialog::YdFaceConfigAddFaceDialog(QWidget *parent, DeviceItem
         }
     }
     if (!device || device->m_faceGroups.isEmpty())
-        toast(languageText(TextNoGroups));
+        showFailure(languageText(TextNoGroups));
     ui.m_pAddPicEditPage->setBtnsDisabled(true);
 
     connect(ui.m_pAddPicEditPage, &ydPicSelwidget::AddPicFinish, this, &YdFaceConfigAddFaceDialog::OnAddPinFinish);
@@ -415,7 +415,7 @@ bool YdFaceConfigAddFaceDialog::chooseLocalPicture(QList<QJsonObject> &out)
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     const QStringList files = dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
     if (files.size() != 1) {
-        toast(languageText(TextNoPictureChosen));
+        showFailure(languageText(TextNoPictureChosen));
         return false;
     }
     lastPictureFolder = QFileInfo(files.first()).absolutePath();
@@ -437,7 +437,7 @@ bool YdFaceConfigAddFaceDialog::chooseSnapedPicture(QList<QJsonObject> &out)
     if (!accepted)
         return false;
     if (records.size() != 1) {
-        toast(languageText(TextNoPictureChosen));
+        showFailure(languageText(TextNoPictureChosen));
         return false;
     }
     const QJsonObject r = records.first();
@@ -489,11 +489,11 @@ void YdFaceConfigAddFaceDialog::OnBtnSaveClick()
     const bool modify = m_mode != 0;
     const QJsonValue head = modify ? m_curFaceInfo.value(QLatin1String("Image1")) : QJsonValue();
     if ((modify && (head.isNull() || head.isUndefined())) || (!modify && m_newFaceInfo.isEmpty())) {
-        toast(languageText(TextNoHeadPicture));
+        showFailure(languageText(TextNoHeadPicture));
         return;
     }
     if (ui.m_pLineNameEditPage->text().isEmpty() || ui.m_pLineAgeEditPage->text().isEmpty()) {
-        toast(languageText(TextNameAndAge));
+        showFailure(languageText(TextNameAndAge));
         return;
     }
     bool sent = false;
@@ -600,7 +600,7 @@ void YdFaceConfigAddFaceDialog::OnAddGroupFinish(QJsonObject subObj, DeviceItemi
         curDev->m_faceGroups.insert(g.value(QLatin1String("Id")).toVariant().toLongLong(), g);
     }
     if (firstResult(subObj) != 0) {
-        toast(curDev->m_name + QLatin1Char(' ') + languageText(TextGroupFailed));
+        showFailure(curDev->m_name + QLatin1Char(' ') + languageText(TextGroupFailed));
         ydPicSelwidget::busy()->hideWaiting();
         return;
     }

@@ -556,9 +556,14 @@ void ydPicSelwidget::OnDelPicReq(YdRepeatVisitorsFaceImage *tile)
     // a reload of the strip while it waits deletes the tile, which must not
     // happen under the button's own handler.
     QPointer<YdRepeatVisitorsFaceImage> pending(tile);
-    QTimer::singleShot(0, this, [this, pending] {
-        if (pending && m_extraTiles.contains(pending.data()))
-            deleteExtraFace(pending.data());
+    const QJsonObject record = m_extraTiles.value(tile);
+    QTimer::singleShot(0, this, [this, pending, record] {
+        // A reload in between shows the same face on a new tile.
+        YdRepeatVisitorsFaceImage *t = pending && m_extraTiles.contains(pending.data())
+                                           ? pending.data()
+                                           : m_extraTiles.key(record, nullptr);
+        if (t && !record.isEmpty())
+            deleteExtraFace(t);
     });
 }
 

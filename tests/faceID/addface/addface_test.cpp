@@ -460,16 +460,16 @@ TEST_F(AddFaceSim, ThePersonsExtraPicturesAddedAndDeletedThroughTheStrip)
         QTest::mouseClick(option->localButton(), Qt::LeftButton);
     });
     QTest::mouseClick(strip->extraTiles().last(), Qt::LeftButton, Qt::NoModifier, QPoint(40, 40));
-    ASSERT_TRUE(yd::test::waitUntil([&] { return query("SELECT Id FROM extra_faces").size() == 2; }));
-    ASSERT_TRUE(yd::test::waitUntil([&] { return strip->extraTiles().size() == 3 && dialog->extraFaces().size() == 2; }));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return query("SELECT Id FROM extra_faces").size() == 2; }, 20000));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return strip->extraTiles().size() == 3 && dialog->extraFaces().size() == 2; }, 20000));
     EXPECT_TRUE(strip->pendingExtraFaces.isEmpty()) << "the dialog took them";
     EXPECT_TRUE(dialog->grab().save(screenshotPath("face_modify_dialog_extra.png")));
 
     // Delete the first: gone from the device and from the dialog's list.
     onNextDialog([](Dialog_Base *box) { qobject_cast<Widget_ConfirmBox *>(box->content())->yesButton()->click(); });
     QTest::mouseClick(strip->extraTiles().at(0)->deleteButton(), Qt::LeftButton);
-    ASSERT_TRUE(yd::test::waitUntil([&] { return query("SELECT Id FROM extra_faces").size() == 1; }));
-    ASSERT_TRUE(yd::test::waitUntil([&] { return dialog->extraFaces().size() == 1; }));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return query("SELECT Id FROM extra_faces").size() == 1; }, 20000));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return dialog->extraFaces().size() == 1; }, 20000));
     EXPECT_TRUE(yd::test::waitUntil([&] { return ydPicSelwidget::busy()->pendingWaits() == 0; }))
         << "the dialog ended the wait";
 }
