@@ -15,7 +15,11 @@ It serves, on 127.0.0.1 with free ports:
     "/iot/p2p/punch/log" result reports; on command "punch_reply", one more
     reply to the latest punch request;
   * on command "punch_site", two UDP punch servers and a device's punching
-    peer (punchsim.py), with the datagrams each received.
+    peer (punchsim.py), with the datagrams each received;
+  * the relay service's answers to "/iot/p2p/relay" (command "set_relay",
+    like "set_punch"; a reply {"silent": true} sends nothing) and the recording of the "/iot/p2p/relay/log" step
+    reports; on command "relay_site", TCP relay servers that pair a client
+    and answer for the device (relaysim.py).
 
 Start: cloudsim.py --cert CERT --key KEY [--config JSON] [--https-port N]
 (discovery on port N, 443 inside a test's network namespace; a free port
@@ -65,6 +69,8 @@ class State:
         # other request. "/iot/p2p/punch/log" reports are only recorded.
         self.punch_replies = cfg.get('punch_replies')
         self.last_punch = None  # (connection, request) of the latest punch request
+        # Answers of the relay service to "/iot/p2p/relay", as for punching.
+        self.relay_replies = cfg.get('relay_replies')
         # The account's device list, answered to the "/usr/sub_usr_info"
         # subscription (a JSON text).
         self.devices = cfg.get('devices', '{"devs":[]}')
@@ -72,6 +78,7 @@ class State:
 
 STATE = None
 SITE = None  # punch servers and the device's punching peer, made on demand
+RELAYS = None  # relay servers, made on demand
 
 
 def frame(head, body=b''):
@@ -133,6 +140,17 @@ class IotConn:
             body = gzip.compress(body)
         self.send(frame(head, body))
 
+    def relay_reply(self, req):
+        with STATE.lock:
+            replies = list(STATE.relay_replies) if STATE.relay_replies is not None else None
+        if replies is None:
+            return False
+        for r in replies:
+            if r.get('silent'):
+                continue
+            self.reply(req, r.get('ret', 'ok'), r.get('body', '').encode())
+        return True
+
     def handle(self, head, body):
         if not head and not body:
             with STATE.lock:
@@ -186,8 +204,10 @@ class IotConn:
             for n in range(3):
                 self.reply(req, 'ok', json.dumps({'step': n}).encode())
             return
-        if url == '/iot/p2p/punch/log':
+        if url in ('/iot/p2p/punch/log', '/iot/p2p/relay/log'):
             # Recorded with the heads above; the library expects no answer.
+            return
+        if url == '/iot/p2p/relay' and self.relay_reply(req):
             return
         with STATE.lock:
             punch = list(STATE.punch_replies) if STATE.punch_replies is not None else None
@@ -317,6 +337,9 @@ def command(msg):
         if cmd == 'set_devices':
             STATE.devices = msg['body']
             return {'ok': True}
+        if cmd == 'set_relay':
+            STATE.relay_replies = msg.get('replies')
+            return {'ok': True}
         if cmd == 'set_punch':
             STATE.punch_replies = msg.get('replies')
             return {'ok': True}
@@ -354,6 +377,13 @@ def command(msg):
             import punchsim
             SITE = punchsim.PunchSite()
         return SITE.command(msg)
+    if cmd == 'relay_site':
+        global RELAYS
+        if RELAYS is None:
+            sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+            import relaysim
+            RELAYS = relaysim.RelaySite()
+        return RELAYS.command(msg)
     if cmd == 'kill_connections':
         for c in conns:
             c.close()

@@ -76,6 +76,7 @@
 #include "deviceupgradejobs.h"
 #include "program_titlebar_device.h"
 #include "program_emap.h"
+#include "program_aiscene.h"
 #include "ydpreviewdevctl.h"
 #include "ydsplashscreen.h"
 #include "ydwaitingdialog.h"
@@ -103,6 +104,7 @@
 #include <QJsonObject>
 #include "ydremoteparametersetting.h"
 #include "remote_config_opener.h"
+#include "ydaisceneattendance.h"
 
 #include <QLocale>
 #include <QTextCodec>
@@ -389,8 +391,11 @@ void installProgramServices()
     // ONVIF devices open their parameter window from the device list and the live view.
     setOnvifParametersMaker(&makeOnvifParameterWindow);
     yd::shell::registerPageMaker(8, [](QWidget *parent) { return new CruiseSetting(parent); });
+    // Today's attendance live, as its own tab.
+    yd::shell::registerPageMaker(16, [](QWidget *parent) { return new ydAISceneAttendance(parent); });
     installProgramPlayback();
     installProgramEmaps();
+    installProgramAiScene();
     // The LAN search lives in the device-management page's second tab and
     // marks the devices the list already holds.
     YdEquipmentmanagement::setOnlinePageMaker([](QWidget *parent) -> QWidget * {

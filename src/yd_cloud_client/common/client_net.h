@@ -116,6 +116,13 @@ protected:
     virtual int unpacker(buffer &buf, bool &message_arrived) { return -1; }
 
     void set_remote_endpoint(const tcp::endpoint &ep);
+    // The socket's own address; a default endpoint when it has none.
+    tcp::endpoint local_endpoint() const
+    {
+        boost::system::error_code ec;
+        tcp::endpoint ep = m_socket.local_endpoint(ec);
+        return ec ? tcp::endpoint() : ep;
+    }
 
 private:
     void start_in_loop() override;

@@ -57,6 +57,15 @@ public:
     // Ends a stream on the relay once it runs on a punched path.
     virtual void send_end(uint32_t ptcp, const std::string &uuid) = 0;
     virtual void after_return_foreground() = 0;
+    // From the stream transport, as on the punched path: the next batch of
+    // frames, or one talk frame (copied before the call returns).
+    virtual void request_more_packet(uint32_t conn_id) { (void)conn_id; }
+    virtual void send_talk_data(const uint8_t *data, size_t length, uint32_t conn_id)
+    {
+        (void)data;
+        (void)length;
+        (void)conn_id;
+    }
 };
 
 // What a new manager is made with.

@@ -1,5 +1,6 @@
 #include "session_p2p.h"
 #include "session_stun_mng.h"
+#include "session_turn_mng.h"
 
 #include <algorithm>
 #include <optional>
@@ -34,6 +35,7 @@ session_p2p::session_p2p(io_context &ctx, const std::string &did) : client_base(
 {
     set_did(did);
     m_factory.make_stun = &session_stun_mng_impl::make;
+    m_factory.make_turn = &session_turn_mng_impl::make;
 }
 
 void session_p2p::set_manager_factory(p2p_manager_factory factory) { m_factory = std::move(factory); }

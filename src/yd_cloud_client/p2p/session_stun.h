@@ -53,6 +53,9 @@ uint32_t next_conv_id();
 // their frames go nowhere.
 using channel_stream_resolver = std::function<std::shared_ptr<channel_stream>(const std::shared_ptr<void> &)>;
 void set_channel_stream_resolver(channel_stream_resolver r);
+// The installed resolver applied to a task's stream reference (relay
+// sessions feed the same stream objects).
+std::shared_ptr<channel_stream> resolve_channel_stream(const std::shared_ptr<void> &ref);
 
 class session_stun : public client_net_udp, public stun_session {
 public:

@@ -62,6 +62,11 @@ static std::shared_ptr<channel_stream> resolve_stream(const std::shared_ptr<void
     return r && ref ? r(ref) : nullptr;
 }
 
+std::shared_ptr<channel_stream> resolve_channel_stream(const std::shared_ptr<void> &ref)
+{
+    return resolve_stream(ref);
+}
+
 // ---- opening and closing -----------------------------------------------------------
 
 int32_t session_stun::start_channel(const std::string &msg, const p2p_task &task, const std::string &turn_uuid)

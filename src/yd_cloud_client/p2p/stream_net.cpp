@@ -245,6 +245,26 @@ void stream_net::turn_switch_to_stun()
     });
 }
 
+void stream_net::notify_net_frame_status()
+{
+    if (!is_running())
+        return;
+    auto me = self<stream_net>();
+    m_ctx.post_fn([me] {
+        std::shared_ptr<session_stun_mng> stun;
+        std::shared_ptr<session_turn_mng> turn;
+        {
+            std::lock_guard<std::mutex> lock(me->m_lock);
+            stun = me->m_binding.stun;
+            turn = me->m_binding.turn;
+        }
+        if (stun)
+            stun->request_more_packet(me->m_serial);
+        else if (turn)
+            turn->request_more_packet(me->m_serial);
+    });
+}
+
 stream_net::binding stream_net::current_binding() const
 {
     std::lock_guard<std::mutex> lock(m_lock);

@@ -43,6 +43,10 @@ public:
     // A copy taken under the lock.
     stream_net_info info() const;
 
+    // The stream has room for more frames: the path it is bound to asks the
+    // device for its next packet of them. Nothing while stopped or unbound.
+    void notify_net_frame_status();
+
     // The stream this transport feeds; its tasks carry it so the stream
     // lives as long as a path may still hand it frames.
     void set_stream(std::shared_ptr<void> stream);

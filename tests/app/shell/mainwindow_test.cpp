@@ -25,6 +25,8 @@
 #include "deviceiteminfo.h"
 #include "language_text.h"
 #include "program_startup.h"
+#include "program_aiscene.h"
+#include "ydaiscene.h"
 #include "model_servicelocator.h"
 #include "ydequipmentmanagement.h"
 #include "ydequipmentmodel.h"
@@ -643,6 +645,34 @@ TEST_F(MainWindowTest, ThePageTableMakesEachPageOnce)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(scene);
     EXPECT_EQ(window->aiSceneWindow(), nullptr);
+}
+
+// Page 20 is the AI scene window itself: frameless, titled, every control
+// with a text or an icon, and a new window after each close.
+TEST_F(MainWindowTest, TheAISceneIsItsOwnWindowMadeAfreshAfterEachClose)
+{
+    yd::shell::installProgramAiScene();
+    ASSERT_TRUE(yd::shell::pageIsBuilt(20));
+    open();
+    int deleted = 0;
+    QList<const QObject *> made;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        window->openSubWindow(20);
+        auto *scene = qobject_cast<ydAIScene *>(window->aiSceneWindow());
+        ASSERT_NE(scene, nullptr) << "not the plain page of an unbuilt subsystem";
+        EXPECT_FALSE(made.contains(scene));
+        made << scene;
+        QObject::connect(scene, &QObject::destroyed, [&deleted] { ++deleted; });
+        EXPECT_TRUE(scene->isWindow());
+        EXPECT_TRUE(scene->windowFlags() & Qt::FramelessWindowHint);
+        EXPECT_EQ(scene->windowTitle(), languageText(1531));
+        EXPECT_EQ(walk::emptyControls(scene, "AI_Scene"), QStringList());
+        QTest::mouseClick(scene->form().m_pBtnCloseW, Qt::LeftButton);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(window->aiSceneWindow(), nullptr);
+        EXPECT_EQ(deleted, round + 1);
+    }
 }
 
 // Hands the maps' load answers to the maps model, as the service locator

@@ -1,0 +1,154 @@
+// The crowd-control pages as the scene window feeds them: which replies they
+// take, the channel keys they read, the poll's group refresh, the setup
+// page's reset and models, and the signage widget's file checks.
+#include "aiscene_page_support.h"
+
+#include "ydscenegroupchannel.h"
+#include "ydsceneimagewidget.h"
+#include "ydscenesearch.h"
+#include "ydscenesetup.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QFile>
+#include <QJsonDocument>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QStandardItemModel>
+
+using namespace scenepagetest;
+
+namespace {
+
+
+TEST(SceneCrowdPages, RepliesThatAreEmptyNullOrFailedAreIgnored)
+{
+    struct Case {
+        const char *reply;
+        bool usable;
+    } cases[] = {
+        {"{}", false},
+        {R"({"result":"success","data":null})", false},
+        {R"({"htt_status":200})", false},
+        {R"({"result":"failed","data":{"CCScenarioRTInfo":[{"Channels":[{"ChnId":1}]}]}})", false},
+        {R"({"result":"success","data":{"CCScenarioRTInfo":[{"Channels":[{"ChnId":1}]}]}})", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.reply);
+        EXPECT_EQ(crowdReplyUsable(json(c.reply)), c.usable);
+        ydSceneGroupChannel live;
+        ydSceneSearch search;
+        live.applyRealTimeData(json(c.reply), true, true);
+        search.applyRealTimeData(json(c.reply));
+        EXPECT_EQ(live.channelCounts().isEmpty(), !c.usable);
+        EXPECT_EQ(search.channelIds().isEmpty(), !c.usable);
+    }
+}
+
+TEST(SceneCrowdPages, ChannelKeysNameTheChannelIndexFromZero)
+{
+    struct Case {
+        const char *key;
+        int index;   // -1: no entry
+    } cases[] = {{"CH1", 0}, {"IP_CH3", 2}, {"CH16", 15}, {"CH0", -1}, {"CHx", -1}, {"", -1}};
+    for (const Case &c : cases) {
+        ydSceneGroupChannel live;
+        live.setChannelType(c.key, "Entrance");
+        EXPECT_EQ(live.m_channelTypeMap.keys(), c.index < 0 ? QList<int>() : QList<int>{c.index}) << c.key;
+    }
+}
+
+TEST(SceneCrowdPages, APollReplaceTheGroupsWhileAClearReplyAddsToThem)
+{
+    const QJsonObject first = json(R"({"data":{"CCScenarioRTInfo":[{"Groups":[{"GroupId":1},{"GroupId":2}]}]}})");
+    const QJsonObject second = json(R"({"data":{"CCScenarioRTInfo":[{"Groups":[{"GroupId":3}]}]}})");
+    for (bool fromPoll : {true, false}) {
+        ydSceneGroupChannel live;
+        live.setAiMarkVisible(true);
+        live.applyRealTimeData(first, true, fromPoll);
+        live.applyRealTimeData(second, true, fromPoll);
+        EXPECT_EQ(live.groupCounts().keys(), fromPoll ? QList<qint64>{3} : QList<qint64>({1, 2, 3}));
+        EXPECT_TRUE(live.aiMarkVisible());
+        // A reply while the live page is not shown takes its marks off.
+        live.applyRealTimeData(second, false, fromPoll);
+        EXPECT_FALSE(live.aiMarkVisible());
+    }
+}
+
+TEST(SceneCrowdPages, SetupResetClearsModelsOptionsAndActions)
+{
+    aiscenetest::loadTexts();
+    ydSceneSetup setup;
+    DeviceIteminfo *none = nullptr;
+    setup.setCurDevice(none);
+    setup.applyRange(json(R"({"data":{"channel_info":[{"ChnId":0},{"ChnId":2}]}})"));
+    QSignalSpy config(&setup, &ydSceneSetup::imageConfigChange);
+    setup.applyConfig(json(R"({"data":{"channel_info":[{"ChnId":2}],"group_info":[{"GroupId":4,"Name":"Hall"}],
+                                        "adSwitch":true,"ad_displayMode":1,"ad_seqTime":9}})"));
+    ASSERT_EQ(config.size(), 1);
+    EXPECT_EQ(config.at(0), (QList<QVariant>{true, true, 9}));
+    setup.reloadChannelModels();
+    ASSERT_EQ(setup.channelModel()->rowCount(), 2);
+    EXPECT_EQ(setup.channelModel()->item(0)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(setup.channelModel()->item(1)->checkState(), Qt::Checked);
+    EXPECT_EQ(setup.groupModel()->item(0)->text(), "Hall");
+    EXPECT_EQ(setup.spinBox()->value(), 9);
+    setup.resetPage();
+    EXPECT_EQ(setup.channelModel()->rowCount(), 0);
+    EXPECT_EQ(setup.groupModel()->rowCount(), 0);
+    EXPECT_FALSE(setup.signageBox()->isChecked());
+    EXPECT_EQ(setup.spinBox()->value(), 3);
+    EXPECT_FALSE(setup.saveButton()->isEnabled());
+}
+
+TEST(SceneCrowdPages, SignageWidgetOffersOnlyPicturesWithinTheLimits)
+{
+    aiscenetest::loadTexts();
+    Model_MsgHelper toasts;
+    Model_MsgHelper::setInstance(&toasts);
+    yd::test::TempDir dir;
+    auto write = [&](const QString &name, int size) {
+        QFile f(dir.file(name));
+        f.open(QIODevice::WriteOnly);
+        f.write(QByteArray(size, 'x'));
+        return dir.file(name);
+    };
+    const QString small = write("a.png", 100);
+    const QString other = write("b.BMP", 100);
+    const QString text = write("c.txt", 100);
+    const QString big = write("d.jpg", int(ydSceneImageWidget::kMaxImageBytes) + 1);
+    const QString limit = write("e.jpg", int(ydSceneImageWidget::kMaxImageBytes));
+    struct Case {
+        const char *name;
+        int held;
+        QStringList chosen;
+        QStringList offered;
+        int toast;   // -1: none
+    } cases[] = {
+        {"pictures pass, other files are left out", 0, {small, text, other, limit}, {small, other, limit}, -1},
+        {"too large", 0, {big, small}, {small}, 1541},
+        {"room for one more", 15, {small, other}, {small}, 1298},
+        {"full", 16, {small}, {}, 1298},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        hideToast(toasts);
+        ydSceneImageWidget widget;
+        QMap<QString, QByteArray> images;
+        for (int i = 0; i < c.held; ++i)
+            images.insert(QString("img%1.jpg").arg(i), "bm90IGEgcGljdHVyZQ==");
+        widget.setImages(images);
+        // Pictures that do not decode show the idle picture.
+        if (c.held)
+            EXPECT_FALSE(widget.thumbnailDecoded("img0.jpg"));
+        QSignalSpy offered(&widget, &ydSceneImageWidget::addImagesSig);
+        widget.addFiles(c.chosen);
+        EXPECT_EQ(offered.isEmpty() ? QStringList() : offered.at(0).at(0).toStringList(), c.offered);
+        EXPECT_EQ(toastOf(toasts), c.toast < 0 ? QString() : languageText(c.toast));
+    }
+    Model_MsgHelper::setInstance(nullptr);
+}
+
+} // namespace
