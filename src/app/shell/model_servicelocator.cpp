@@ -42,6 +42,8 @@
 #include "ydsplashscreen.h"
 #include "ydstylesheet.h"
 #include "ydwaitingdialog.h"
+#include "ydfaceconfigaddfacedialog.h"
+#include "ydpicselwidget.h"
 #include "ydemailmanager.h"
 #include "mainwindow.h"
 #include "window_common.h"
@@ -130,6 +132,8 @@ Model_ServiceLocator::~Model_ServiceLocator()
         o.deviceModels->destroy();
     o.deviceModelsCreated = false;
     deleteAndClear(o.ipcRelationModel);
+    if (ydPicSelwidget::busyIndicator() == o.waitingDialog)
+        ydPicSelwidget::busyIndicator() = nullptr;
     deleteAndClear(o.waitingDialog);
     deleteAndClear(o.manualRecordFiles);
     deleteAndClear(o.alarmRecordFiles);
@@ -149,6 +153,8 @@ Model_ServiceLocator::~Model_ServiceLocator()
     deleteAndClear(o.scheduleModel);
     deleteAndClear(o.channelAlarm);
     deleteAndClear(o.faceHub);
+    if (YdFaceConfigAddFaceDialog::deviceModel() == o.applyToDevices)
+        YdFaceConfigAddFaceDialog::deviceModel() = nullptr;
     deleteAndClear(o.applyToDevices);
     deleteAndClear(o.faceConfig);
     // The manager's timer and SMTP client need the application object, and
@@ -250,6 +256,9 @@ void Model_ServiceLocator::upgradeLocalRecordTables()
 void Model_ServiceLocator::createModels()
 {
     Objects &o = objects();
+    // The face dialogs share the program's device choice and busy indicator.
+    YdFaceConfigAddFaceDialog::deviceModel() = applyToDeviceModel();
+    ydPicSelwidget::busyIndicator() = waitingDialog();
     if (DeviceLoginMode == 0 && o.deviceModels && !o.deviceModelsCreated) {
         o.deviceModels->create(this);
         o.deviceModelsCreated = true;

@@ -57,6 +57,7 @@ from .http_api_preview import ok
 from . import http_api_aiscene
 from . import http_api_aifacedb
 from . import http_api_aiperson
+from . import http_api_aigroups
 from . import http_api_attendance
 from . import http_api_crowdcontrol
 
@@ -123,6 +124,10 @@ def answer(state, path, req):
     scene = http_api_aiscene.answer(state, path, req)
     if scene is not None:
         return scene
+    # Face groups made by the face dialogs (http_api_aigroups.py).
+    made = http_api_aigroups.answer(state, path, req)
+    if made is not None:
+        return made
     # The face library's persons and extra faces (http_api_aiperson.py).
     # Persons given as state (the attendance board's) answer GetById
     # before the face library file does.
