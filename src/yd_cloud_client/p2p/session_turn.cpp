@@ -183,8 +183,12 @@ void session_turn::start_pair(uint32_t create_time, uint32_t delay)
     m_pair_timer_armed = true;
     m_pair_timer.expires_after(std::chrono::milliseconds(uint64_t(create_time) + delay));
     m_pair_timer.async_wait([me](const boost::system::error_code &ec) {
+        // An expiry already queued when the pair ok cancelled the timer
+        // completes without an error all the same: the mark says whether it
+        // still counts.
+        const bool armed = me->m_pair_timer_armed;
         me->m_pair_timer_armed = false;
-        if (ec || !(me->is_running() || me->m_start_pending))
+        if (ec || !armed || !(me->is_running() || me->m_start_pending))
             return;
         try {
             me->stop_in_loop("create_timeout", {}, 0);

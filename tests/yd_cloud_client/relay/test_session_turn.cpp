@@ -131,6 +131,32 @@ TEST_F(TurnSessionTest, RefusedSuccessAndPairTimeOutEndTheSessionWithAFailReport
     on_loop(silent, [&] { EXPECT_EQ(silent->last_stop_reason(), "create_timeout"); });
 }
 
+// The pair timer's expiry can already be queued when the pair ok cancels
+// it; the wait then completes without an error, and the paired session must
+// stay.
+TEST_F(TurnSessionTest, APairTimerThatCameDueAsThePairOkArrivedChangesNothing)
+{
+    // The relay's own pair ok comes late, after this test's one.
+    const std::vector<int> ports = start_relays(QJsonArray{QJsonObject{{"pair_delay_ms", 1500}}});
+    auto s = make_session(ports[0], relay_config(ports, 2000));
+    ASSERT_TRUE(relay_got(0, relay_msg_type::pair_req));
+    on_loop(s, [&] {
+        clk->advance(2000); // the pair timer's expiry is queued behind this step
+        bool alive = false;
+        EXPECT_EQ(s->dispatch_msg(relay_msg_type::pair_ok, nullptr, 0, alive), 0);
+        EXPECT_TRUE(alive);
+    });
+    on_loop(s, [] {});
+    on_loop(s, [&] {
+        EXPECT_TRUE(s->paired());
+        EXPECT_TRUE(s->is_running());
+        EXPECT_EQ(s->last_stop_reason(), "");
+    });
+    const auto reports = sink->reports.all();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].status, pm_success);
+}
+
 TEST_F(TurnSessionTest, DelayedStartWaitsAndAStopWhileWaitingNeverConnects)
 {
     const std::vector<int> ports = start_relays(QJsonArray{QJsonObject{}});
