@@ -306,8 +306,11 @@ void session_turn_mng_impl::handle_reply(const std::string &head, const std::str
 
 void session_turn_mng_impl::on_iot_timer(const boost::system::error_code &ec)
 {
+    // A wait that came due just as the relay reply cancelled it completes
+    // without an error all the same: the mark says whether it still counts.
+    const bool armed = m_iot_timer_armed;
     m_iot_timer_armed = false;
-    if (ec == boost::asio::error::operation_aborted || !is_running())
+    if (ec == boost::asio::error::operation_aborted || !armed || !is_running())
         return;
     if (ec) {
         notify_fail(fmt::format("timer_iot_get_list_time_had_error, ec:{}", ec.message()));
@@ -362,8 +365,10 @@ void session_turn_mng_impl::start_p2p(const std::string &msg)
 
 void session_turn_mng_impl::on_pair_timer(const boost::system::error_code &ec)
 {
+    // Likewise after the first success cancelled it: the winner stays.
+    const bool armed = m_pair_timer_armed;
     m_pair_timer_armed = false;
-    if (ec == boost::asio::error::operation_aborted || !is_running())
+    if (ec == boost::asio::error::operation_aborted || !armed || !is_running())
         return;
     if (ec) {
         notify_fail(fmt::format("timer_create_time_had_error, ec:{}", ec.message()));
