@@ -278,7 +278,15 @@ int session_turn::handle_net_status(int status)
             st.conn_id = m_task_conn_id;
             st.last_frame = last;
             st.kind = m_addr_kind;
-            mng->handle_turn_status(st);
+            // The close runs inside whatever ended the connection (a stop, a
+            // tick, a failed read): nothing thrown by the report leaves it.
+            try {
+                mng->handle_turn_status(st);
+            } catch (const std::exception &e) {
+                YDC_ERROR(p2p, "[{}] <handle_net_status>, close_report_exception:{}", m_log_prefix, e.what());
+            } catch (...) {
+                YDC_ERROR(p2p, "[{}] <handle_net_status>, close_report_unknown_exception", m_log_prefix);
+            }
         }
         m_manager.reset();
         return 0;
