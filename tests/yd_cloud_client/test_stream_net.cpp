@@ -155,7 +155,7 @@ TEST(StreamNet, ResumeInfoReplacesOnlyTheContinuityFields)
 namespace {
 
 // What a manager was asked by the transport.
-struct route_log {
+struct transport_route_log {
     std::mutex m;
     std::vector<std::string> calls;
     void add(const std::string &s)
@@ -170,9 +170,9 @@ struct route_log {
     }
 };
 
-class fake_stun : public session_stun_mng {
+class routed_stun : public session_stun_mng {
 public:
-    explicit fake_stun(route_log &log) : m_log(log) {}
+    explicit routed_stun(transport_route_log &log) : m_log(log) {}
     void start(const std::string &) override {}
     void stop(const std::string &, uint32_t) override {}
     void start_business(const std::string &, const p2p_task &, const std::string &) override {}
@@ -189,12 +189,12 @@ public:
     }
 
 private:
-    route_log &m_log;
+    transport_route_log &m_log;
 };
 
-class fake_turn : public session_turn_mng {
+class routed_turn : public session_turn_mng {
 public:
-    explicit fake_turn(route_log &log) : m_log(log) {}
+    explicit routed_turn(transport_route_log &log) : m_log(log) {}
     void start(const std::string &) override {}
     void stop(const std::string &) override {}
     void start_business(const std::string &, const p2p_task &) override {}
@@ -208,20 +208,20 @@ public:
     }
 
 private:
-    route_log &m_log;
+    transport_route_log &m_log;
 };
 
 // A transport started the facade's way on a loop of its own, with a
 // recording stream of the library's stream type behind it.
-struct started {
+struct started_transport_case {
     cloud_test::loop net_loop, stream_loop;
-    route_log log;
-    std::shared_ptr<fake_stun> stun = std::make_shared<fake_stun>(log);
-    std::shared_ptr<fake_turn> turn = std::make_shared<fake_turn>(log);
+    transport_route_log log;
+    std::shared_ptr<routed_stun> stun = std::make_shared<routed_stun>(log);
+    std::shared_ptr<routed_turn> turn = std::make_shared<routed_turn>(log);
     std::shared_ptr<transport_test::recording_stream> stream;
     std::shared_ptr<stream_net> net;
 
-    explicit started(int32_t kind, const std::string &json = R"({"msg_id":"m1","talk mode":"full duplex"})")
+    explicit started_transport_case(int32_t kind, const std::string &json = R"({"msg_id":"m1","talk mode":"full duplex"})")
     {
         stream = std::make_shared<transport_test::recording_stream>(stream_loop.ctx, kind);
         net = std::make_shared<stream_net>(net_loop.ctx, &caller_value_storage, kind);
@@ -229,7 +229,7 @@ struct started {
         EXPECT_EQ(net->start(json, device(1), "app call <start>"), 0);
         settle();
     }
-    ~started()
+    ~started_transport_case()
     {
         if (net->is_running())
             net->stop("test end");
@@ -266,30 +266,30 @@ TEST(StreamTransport, StatusesTellTheCallerWhichPathCarriesTheStream)
                       connecting = R"({"status":"connecting"})";
     struct row {
         const char *name;
-        std::function<void(started &)> act;
+        std::function<void(started_transport_case &)> act;
         texts want;
     } rows[] = {
-        {"relay bound", [](started &s) { s.net->bind_p2p(s.turn, 0); }, {success, relay}},
-        {"punched path found", [](started &s) { s.net->bind_p2p(s.stun, 0); }, {success, p2p}},
-        {"punched path came up", [](started &s) { s.net->bind_p2p(s.stun, 1); }, {success, p2p}},
+        {"relay bound", [](started_transport_case &s) { s.net->bind_p2p(s.turn, 0); }, {success, relay}},
+        {"punched path found", [](started_transport_case &s) { s.net->bind_p2p(s.stun, 0); }, {success, p2p}},
+        {"punched path came up", [](started_transport_case &s) { s.net->bind_p2p(s.stun, 1); }, {success, p2p}},
         // A stream moved over from the relay ran on: only its mode changes.
         {"moved from the relay",
-         [](started &s) {
+         [](started_transport_case &s) {
              s.net->bind_p2p(s.turn, 1);
              s.net->bind_p2p(s.stun, 2);
          },
          {success, relay, p2p}},
         {"path ended, tried again",
-         [](started &s) {
+         [](started_transport_case &s) {
              s.net->bind_p2p(s.turn, 0);
              s.net->unbind_p2p(false);
          },
          {success, relay, close, connecting}},
-        {"business refused", [](started &s) { s.net->unbind_p2p(true); }, {close}},
+        {"business refused", [](started_transport_case &s) { s.net->unbind_p2p(true); }, {close}},
     };
     for (const auto &r : rows) {
         SCOPED_TRACE(r.name);
-        started s(kind_live);
+        started_transport_case s(kind_live);
         r.act(s);
         s.settle();
         EXPECT_EQ(s.stream->statuses(), r.want);
@@ -302,41 +302,41 @@ TEST(StreamTransport, RequestsAndTalkFramesFollowTheBoundPathPunchedFirst)
         const char *name;
         int32_t kind;
         const char *json;
-        std::function<void(started &)> bind;
+        std::function<void(started_transport_case &)> bind;
         std::vector<std::string> want;
     } rows[] = {
-        {"unbound: dropped", kind_talk_device, R"({"msg_id":"m","talk mode":"full duplex"})", [](started &) {}, {}},
+        {"unbound: dropped", kind_talk_device, R"({"msg_id":"m","talk mode":"full duplex"})", [](started_transport_case &) {}, {}},
         {"relay", kind_talk_device, R"({"msg_id":"m","talk mode":"full duplex"})",
-         [](started &s) { s.net->bind_p2p(s.turn, 0); }, {"turn more", "turn talk hello"}},
+         [](started_transport_case &s) { s.net->bind_p2p(s.turn, 0); }, {"turn more", "turn talk hello"}},
         {"punched", kind_talk_device, R"({"msg_id":"m","talk mode":"full duplex"})",
-         [](started &s) { s.net->bind_p2p(s.stun, 1); }, {"stun more {id}", "stun talk hello {id}"}},
+         [](started_transport_case &s) { s.net->bind_p2p(s.stun, 1); }, {"stun more {id}", "stun talk hello {id}"}},
         // During a move both bindings exist: the punched path takes all.
         {"moving", kind_talk_device, R"({"msg_id":"m","talk mode":"full duplex"})",
-         [](started &s) {
+         [](started_transport_case &s) {
              s.net->bind_p2p(s.turn, 0);
              s.net->bind_p2p(s.stun, 2);
          },
          {"stun more {id}", "stun talk hello {id}"}},
         {"moved, relay acknowledged", kind_talk_device, R"({"msg_id":"m","talk mode":"full duplex"})",
-         [](started &s) {
+         [](started_transport_case &s) {
              s.net->bind_p2p(s.turn, 0);
              s.net->bind_p2p(s.stun, 2);
              s.net->turn_switch_to_stun();
          },
          {"stun more {id}", "stun talk hello {id}"}},
         {"ended", kind_talk_device, R"({"msg_id":"m","talk mode":"full duplex"})",
-         [](started &s) {
+         [](started_transport_case &s) {
              s.net->bind_p2p(s.stun, 0);
              s.net->unbind_p2p(false);
          },
          {}},
         // Half duplex: nothing is said until the caller takes the floor.
         {"half duplex, floor not taken", kind_talk_device, R"({"msg_id":"m","talk mode":"half duplex"})",
-         [](started &s) { s.net->bind_p2p(s.turn, 0); }, {"turn more"}},
+         [](started_transport_case &s) { s.net->bind_p2p(s.turn, 0); }, {"turn more"}},
     };
     for (const auto &r : rows) {
         SCOPED_TRACE(r.name);
-        started s(r.kind, r.json);
+        started_transport_case s(r.kind, r.json);
         r.bind(s);
         s.settle();
         s.net->request_more_packet();
@@ -365,7 +365,7 @@ TEST(StreamTransport, HalfDuplexTalkSendsOnlyWhileTheCallerHoldsTheFloor)
     };
     for (const auto &r : rows) {
         SCOPED_TRACE(r.mode);
-        started s(kind_talk_channel, std::string(R"({"msg_id":"m","channel":0,"talk mode":")") + r.mode + "\"}");
+        started_transport_case s(kind_talk_channel, std::string(R"({"msg_id":"m","channel":0,"talk mode":")") + r.mode + "\"}");
         s.net->bind_p2p(s.turn, 0);
         s.settle();
         EXPECT_EQ(s.net->current_binding().send_now, std::string(r.mode) != "half duplex")
@@ -385,7 +385,7 @@ TEST(StreamTransport, NothingBindsOrRoutesBeforeTheStartRanOrAfterTheStop)
 {
     // Stopped: the stream is let go, later bindings and requests go nowhere.
     {
-        started s(kind_live);
+        started_transport_case s(kind_live);
         EXPECT_TRUE(s.net->is_running());
         EXPECT_EQ(s.net->stop("app call <stop>"), 0);
         EXPECT_FALSE(s.net->is_running());
@@ -418,8 +418,8 @@ TEST(StreamTransport, NothingBindsOrRoutesBeforeTheStartRanOrAfterTheStop)
     // Not yet started: a binding finds nobody to serve.
     {
         cloud_test::loop l, sl;
-        route_log log;
-        auto turn = std::make_shared<fake_turn>(log);
+        transport_route_log log;
+        auto turn = std::make_shared<routed_turn>(log);
         auto stream = std::make_shared<transport_test::recording_stream>(sl.ctx, kind_live);
         auto net = std::make_shared<stream_net>(l.ctx, &caller_value_storage, kind_live);
         net->set_stream(stream);

@@ -242,7 +242,7 @@ bool stream_net::half_duplex() const
 namespace {
 // A status for the stream's caller; a failure to queue it must not leave
 // the loop's step.
-void post_stream_status(const std::string &prefix, const stream_net::stream_hooks &h, const std::string &text,
+void transport_post_status(const std::string &prefix, const stream_net::stream_hooks &h, const std::string &text,
                         int32_t code)
 {
     if (!h.post_status)
@@ -254,7 +254,7 @@ void post_stream_status(const std::string &prefix, const stream_net::stream_hook
     }
 }
 
-const void *addr(const void *p) { return p; }
+const void *transport_addr(const void *p) { return p; }
 } // namespace
 
 void stream_net::bind_p2p(const std::shared_ptr<session_turn_mng> &turn, int32_t code)
@@ -279,9 +279,9 @@ void stream_net::bind_p2p(const std::shared_ptr<session_turn_mng> &turn, int32_t
         YDC_INFO(p2p,
                  "[{}] <bind_p2p>, net:{}, did:{}, conn_id:{}, {}, type:{}, turn_mng:{}, turn:{}, "
                  "turn-local-remote:[{}-{}]",
-                 me->m_log_prefix, addr(me.get()), me->m_did, me->m_serial, bind_reason_name(code), "turn",
-                 addr(turn.get()), e.session, e.local_port, e.remote_port);
-        post_stream_status(me->m_log_prefix, s, "relay mode", 2);
+                 me->m_log_prefix, transport_addr(me.get()), me->m_did, me->m_serial, bind_reason_name(code), "turn",
+                 transport_addr(turn.get()), e.session, e.local_port, e.remote_port);
+        transport_post_status(me->m_log_prefix, s, "relay mode", 2);
     });
 }
 
@@ -307,11 +307,11 @@ void stream_net::bind_p2p(const std::shared_ptr<session_stun_mng> &stun, int32_t
         YDC_INFO(p2p,
                  "[{}] <bind_p2p>, net:{}, did:{}, conn_id:{}, {}, type:{}, stun_mng:{}, stun:{}, "
                  "stun-local-remote:[{}-{}]",
-                 me->m_log_prefix, addr(me.get()), me->m_did, me->m_serial, bind_reason_name(code), "stun",
-                 addr(stun.get()), e.session, e.local_port, e.remote_port);
+                 me->m_log_prefix, transport_addr(me.get()), me->m_did, me->m_serial, bind_reason_name(code), "stun",
+                 transport_addr(stun.get()), e.session, e.local_port, e.remote_port);
         // A stream that moved over from the relay was never interrupted: it
         // only learns its new mode.
-        post_stream_status(me->m_log_prefix, s, "p2p mode", code == 2 ? 0 : 2);
+        transport_post_status(me->m_log_prefix, s, "p2p mode", code == 2 ? 0 : 2);
     });
 }
 
@@ -331,15 +331,15 @@ void stream_net::unbind_p2p(bool business_failed)
             ++me->m_binding.unbinds;
             me->m_binding.last_unbind_business_failed = business_failed;
         }
-        YDC_INFO(p2p, "[{}] <unbind_p2p>, net:{}, did:{}, conn_id:{}, {}", me->m_log_prefix, addr(me.get()),
+        YDC_INFO(p2p, "[{}] <unbind_p2p>, net:{}, did:{}, conn_id:{}, {}", me->m_log_prefix, transport_addr(me.get()),
                  me->m_did, me->m_serial, attached ? s.log_prefix() : std::string("empty"));
         if (!me->is_running() || !attached)
             return;
-        post_stream_status(me->m_log_prefix, s, std::string(), net_close);
+        transport_post_status(me->m_log_prefix, s, std::string(), net_close);
         // A business refusal will not heal by itself; anything else is tried
         // again by the task manager.
         if (!business_failed)
-            post_stream_status(me->m_log_prefix, s, std::string(), net_connecting);
+            transport_post_status(me->m_log_prefix, s, std::string(), net_connecting);
     });
 }
 
@@ -355,7 +355,7 @@ void stream_net::turn_switch_to_stun()
         stream_hooks s;
         const bool attached = me->stream(&s);
         YDC_INFO(p2p, "[{}] <turn_switch_to_stun>, net:{}, did:{}, conn_id:{}, {}", me->m_log_prefix,
-                 addr(me.get()), me->m_did, me->m_serial, attached ? s.log_prefix() : std::string("empty"));
+                 transport_addr(me.get()), me->m_did, me->m_serial, attached ? s.log_prefix() : std::string("empty"));
     });
 }
 
