@@ -19,14 +19,6 @@ namespace yd_cloud {
 class client_mng_iot;
 struct p2p_task;
 
-// The session a manager's path runs on and its two ports, for log lines;
-// all zero while it has none.
-struct path_ends {
-    const void *session = nullptr;
-    uint16_t local_port = 0;
-    uint16_t remote_port = 0;
-};
-
 class session_stun_mng {
 public:
     virtual ~session_stun_mng() = default;
@@ -52,7 +44,6 @@ public:
         (void)length;
         (void)conn_id;
     }
-    virtual path_ends winning_path() const { return {}; }
 };
 
 class session_turn_mng {
@@ -75,7 +66,6 @@ public:
         (void)length;
         (void)conn_id;
     }
-    virtual path_ends winning_path() const { return {}; }
 };
 
 // What a new manager is made with.

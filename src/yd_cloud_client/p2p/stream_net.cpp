@@ -3,6 +3,8 @@
 #include "json_util.h"
 #include "log.h"
 #include "session_p2p_util.h"
+#include "session_stun_mng.h"
+#include "session_turn_mng.h"
 
 namespace yd_cloud {
 
@@ -275,12 +277,21 @@ void stream_net::bind_p2p(const std::shared_ptr<session_turn_mng> &turn, int32_t
             if (send)
                 me->m_binding.send_now = true;
         }
-        const path_ends e = turn->winning_path();
-        YDC_INFO(p2p,
-                 "[{}] <bind_p2p>, net:{}, did:{}, conn_id:{}, {}, type:{}, turn_mng:{}, turn:{}, "
-                 "turn-local-remote:[{}-{}]",
-                 me->m_log_prefix, transport_addr(me.get()), me->m_did, me->m_serial, bind_reason_name(code), "turn",
-                 transport_addr(turn.get()), e.session, e.local_port, e.remote_port);
+        // The winning session belongs to the manager's loop: the line is
+        // written there.
+        const std::string head = fmt::format("[{}] <bind_p2p>, net:{}, did:{}, conn_id:{}, {}, type:turn", me->m_log_prefix,
+                                             transport_addr(me.get()), me->m_did, me->m_serial, bind_reason_name(code));
+        if (auto impl = std::dynamic_pointer_cast<session_turn_mng_impl>(turn)) {
+            impl->ctx().post_fn([impl, head] {
+                const session_turn *w = impl->winner().get();
+                YDC_INFO(p2p, "{}, turn_mng:{}, turn:{}, turn-local-remote:[{}-{}]", head,
+                         transport_addr(impl.get()), transport_addr(w), w ? w->local_port() : 0,
+                         w ? w->remote_port() : 0);
+            });
+        } else {
+            YDC_INFO(p2p, "{}, turn_mng:{}, turn:{}, turn-local-remote:[0-0]", head, transport_addr(turn.get()),
+                     transport_addr(nullptr));
+        }
         transport_post_status(me->m_log_prefix, s, "relay mode", 2);
     });
 }
@@ -303,12 +314,19 @@ void stream_net::bind_p2p(const std::shared_ptr<session_stun_mng> &stun, int32_t
             if (send)
                 me->m_binding.send_now = true;
         }
-        const path_ends e = stun->winning_path();
-        YDC_INFO(p2p,
-                 "[{}] <bind_p2p>, net:{}, did:{}, conn_id:{}, {}, type:{}, stun_mng:{}, stun:{}, "
-                 "stun-local-remote:[{}-{}]",
-                 me->m_log_prefix, transport_addr(me.get()), me->m_did, me->m_serial, bind_reason_name(code), "stun",
-                 transport_addr(stun.get()), e.session, e.local_port, e.remote_port);
+        const std::string head = fmt::format("[{}] <bind_p2p>, net:{}, did:{}, conn_id:{}, {}, type:stun", me->m_log_prefix,
+                                             transport_addr(me.get()), me->m_did, me->m_serial, bind_reason_name(code));
+        if (auto impl = std::dynamic_pointer_cast<session_stun_mng_impl>(stun)) {
+            impl->ctx().post_fn([impl, head] {
+                const stun_session *w = impl->winner();
+                // The peer's port is the session's own business.
+                YDC_INFO(p2p, "{}, stun_mng:{}, stun:{}, stun-local-remote:[{}-{}]", head, transport_addr(impl.get()),
+                         transport_addr(w), w ? w->bound_port() : 0, 0);
+            });
+        } else {
+            YDC_INFO(p2p, "{}, stun_mng:{}, stun:{}, stun-local-remote:[0-0]", head, transport_addr(stun.get()),
+                     transport_addr(nullptr));
+        }
         // A stream that moved over from the relay was never interrupted: it
         // only learns its new mode.
         transport_post_status(me->m_log_prefix, s, "p2p mode", code == 2 ? 0 : 2);
