@@ -61,6 +61,7 @@ struct side {
     udp::socket sock{io};
     udp::endpoint peer, from;
     std::vector<uint8_t> rx = std::vector<uint8_t>(65536);
+    std::vector<std::vector<uint8_t>> more = std::vector<std::vector<uint8_t>>(63, std::vector<uint8_t>(2048));
     std::shared_ptr<yd_ptcp::ptcp_io> mux;
 
     void open()
@@ -75,21 +76,18 @@ struct side {
         sock.async_receive_from(boost::asio::buffer(rx), from, [this](boost::system::error_code ec, size_t n) {
             if (ec)
                 return;
-            // Take every datagram already queued in one batch.
-            std::vector<std::vector<uint8_t>> more;
+            // Take every datagram already queued in one batch, into buffers
+            // kept for it.
             std::vector<yd_ptcp::packet_range> batch{{rx.data(), n}};
-            for (;;) {
+            for (auto &d : more) {
                 boost::system::error_code e2;
-                if (sock.available(e2) == 0 || e2 || more.size() >= 64)
+                if (sock.available(e2) == 0 || e2)
                     break;
-                more.emplace_back(65536);
-                const size_t m = sock.receive_from(boost::asio::buffer(more.back()), from, 0, e2);
+                const size_t m = sock.receive_from(boost::asio::buffer(d), from, 0, e2);
                 if (e2)
                     break;
-                more.back().resize(m);
+                batch.push_back({d.data(), m});
             }
-            for (auto &d : more)
-                batch.push_back({d.data(), d.size()});
             if (mux)
                 mux->notify_packet(batch);
             receive();
@@ -284,23 +282,42 @@ int lossy_child()
         std::printf("LOSSY refused loopback\n");
         return 0;
     }
+    const uint64_t total = 32ull << 20;
+    // The same namespace without the rule first: what the loss alone costs.
+    {
+        const result p = best_of(2, [&] { return ptcp_round(total, 120); });
+        const result t = best_of(2, [&] { return tcp_round(total); });
+        std::printf("CLEAN %d %.3f %.3f %.3f %.3f\n", int(p.ok && t.ok), p.mib_s, p.cpu_ms_per_mib, t.mib_s,
+                    t.cpu_ms_per_mib);
+        std::fflush(stdout);
+    }
     if (!sh("nft add table inet ydbench") ||
         !sh("nft 'add chain inet ydbench in { type filter hook input priority 0 ; policy accept ; }'") ||
-        !sh("nft add rule inet ydbench in iifname lo numgen random mod 100 == 0 drop")) {
+        !sh("nft add rule inet ydbench in iifname lo numgen random mod 100 == 0 counter drop")) {
         std::printf("LOSSY refused nftables\n");
         return 0;
     }
-    const uint64_t total = 32ull << 20;
     const result p = best_of(2, [&] { return ptcp_round(total, 120); });
     const result t = best_of(2, [&] { return tcp_round(total); });
-    std::printf("LOSSY %d %.3f %.3f %.3f %.3f\n", int(p.ok && t.ok), p.mib_s, p.cpu_ms_per_mib, t.mib_s,
-                t.cpu_ms_per_mib);
+    // What the rule dropped, as evidence that the loss was there.
+    unsigned long long dropped = 0;
+    if (FILE *f = popen("nft list chain inet ydbench in 2>/dev/null", "r")) {
+        char line[512];
+        while (std::fgets(line, sizeof line, f))
+            if (const char *at = std::strstr(line, "packets "))
+                dropped = std::strtoull(at + 8, nullptr, 10);
+        pclose(f);
+    }
+    std::printf("LOSSY %d %.3f %.3f %.3f %.3f %llu\n", int(p.ok && t.ok), p.mib_s, p.cpu_ms_per_mib, t.mib_s,
+                t.cpu_ms_per_mib, dropped);
     return 0;
 }
 
 struct lossy_figures {
     bool ran = false;
+    unsigned long long dropped = 0;
     std::string why;
+    std::string clean; // the namespace's own figures without the rule
     result ptcp, tcp;
 };
 
@@ -321,6 +338,8 @@ lossy_figures run_lossy(const char *self)
     while (std::fgets(line, sizeof line, p)) {
         if (std::strncmp(line, "LOSSY", 5) == 0)
             last = line;
+        if (std::strncmp(line, "CLEAN", 5) == 0)
+            f.clean = line;
     }
     const int rc = pclose(p);
     if (last.empty()) {
@@ -328,8 +347,8 @@ lossy_figures run_lossy(const char *self)
         return f;
     }
     int ok = 0;
-    if (std::sscanf(last.c_str(), "LOSSY %d %lf %lf %lf %lf", &ok, &f.ptcp.mib_s, &f.ptcp.cpu_ms_per_mib,
-                    &f.tcp.mib_s, &f.tcp.cpu_ms_per_mib) == 5) {
+    if (std::sscanf(last.c_str(), "LOSSY %d %lf %lf %lf %lf %llu", &ok, &f.ptcp.mib_s, &f.ptcp.cpu_ms_per_mib,
+                    &f.tcp.mib_s, &f.tcp.cpu_ms_per_mib, &f.dropped) == 6) {
         f.ran = ok != 0;
         f.ptcp.ok = f.tcp.ok = f.ran;
         if (!f.ran)
@@ -364,10 +383,20 @@ int main(int argc, char **argv)
     self[n > 0 ? n : 0] = 0;
     const lossy_figures l = run_lossy(self);
     std::string lossy_text;
+    {
+        int ok = 0;
+        result cp, ct;
+        if (std::sscanf(l.clean.c_str(), "CLEAN %d %lf %lf %lf %lf", &ok, &cp.mib_s, &cp.cpu_ms_per_mib, &ct.mib_s,
+                        &ct.cpu_ms_per_mib) == 5 &&
+            ok)
+            std::printf("0 %% loss in the namespace, before the rule: pseudo-TCP %.1f MiB/s, %.2f ms CPU/MiB; "
+                        "kernel TCP %.1f MiB/s, %.2f ms CPU/MiB (ratio %.2f)\n",
+                        cp.mib_s, cp.cpu_ms_per_mib, ct.mib_s, ct.cpu_ms_per_mib, cp.mib_s / ct.mib_s);
+    }
     if (l.ran) {
-        std::printf("1 %% loss (own namespace, nftables drop): pseudo-TCP %.1f MiB/s, %.2f ms CPU/MiB; "
-                    "kernel TCP %.1f MiB/s, %.2f ms CPU/MiB\n",
-                    l.ptcp.mib_s, l.ptcp.cpu_ms_per_mib, l.tcp.mib_s, l.tcp.cpu_ms_per_mib);
+        std::printf("1 %% loss (own namespace, nftables drop, %llu packets dropped): pseudo-TCP %.1f MiB/s, "
+                    "%.2f ms CPU/MiB; kernel TCP %.1f MiB/s, %.2f ms CPU/MiB\n",
+                    l.dropped, l.ptcp.mib_s, l.ptcp.cpu_ms_per_mib, l.tcp.mib_s, l.tcp.cpu_ms_per_mib);
         char b[256];
         std::snprintf(b, sizeof b, "; 1%% loss: %.1f vs %.1f MiB/s, ratio %.2f, CPU/MiB ratio %.2f", l.ptcp.mib_s,
                       l.tcp.mib_s, l.ptcp.mib_s / l.tcp.mib_s, l.ptcp.cpu_ms_per_mib / l.tcp.cpu_ms_per_mib);
