@@ -438,6 +438,15 @@ void YdVideoScreen::setFaceReportPanel(QWidget *panel)
     m_facePanel = panel;
     if (panel)
         panel->hide();
+    // A panel with an auto-hide timer asks to go while the wall is full screen.
+    if (panel && panel->metaObject()->indexOfSignal("HideFaceReport()") >= 0)
+        connect(panel, SIGNAL(HideFaceReport()), this, SLOT(hideFaceReportInFullScreen()));
+}
+
+void YdVideoScreen::hideFaceReportInFullScreen()
+{
+    if (m_fullScreen && m_facePanel)
+        m_facePanel->hide();
 }
 
 void YdVideoScreen::OnSwitchVideoScale(int index)

@@ -170,6 +170,8 @@ signals:
 
 public slots:
     void setSelectedVideo(PreviewVideoFrame *cell);
+    // The face panel's auto-hide: only a full-screen wall hides it.
+    void hideFaceReportInFullScreen();
     void dofullOrRestoreScreen();
     void maxmizeOrRestoreVideo(bool bIgnoreZeroChn = false);
     void prevScreenPage();

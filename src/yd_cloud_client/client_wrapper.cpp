@@ -289,7 +289,9 @@ int32_t client_impl::start_playback(const yd_cloud_start_param *block)
 int32_t client_impl::start_download(const yd_cloud_start_param *block, bool by_file)
 {
     std::lock_guard<std::recursive_mutex> op(m_op);
-    if (m_play)
+    // One download at a time: a second one would orphan the first, whose
+    // engine would go on feeding a stream nobody stops.
+    if (m_play || m_download)
         return k_err_installed;
     if (!block || !block->json || !block->members[0])
         return k_err_bad_param;

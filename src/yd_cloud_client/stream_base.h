@@ -210,6 +210,9 @@ public:
     virtual int32_t stop_download() = 0;
     virtual int32_t stop() = 0;
     virtual int32_t set_play_mode(int32_t mode) = 0;
+    // A stream of this kind drained its queue and wants the engine to
+    // deliver again.
+    virtual void notify_net_frame_status(int32_t kind) { (void)kind; }
 
 private:
     void *m_caller_value;

@@ -107,6 +107,19 @@ template <class R> R stream_call(yd_cloud_handle h, R not_a_handle, R no_stream)
     return known ? no_stream : not_a_handle;
 }
 
+// A stream handle function the stream object answers: `not_a_handle` for a
+// pointer that is no live stream cell, `no_stream` for a cell whose facade
+// holds no playing stream.
+template <class R, class F> R play_call(yd_cloud_handle h, R not_a_handle, R no_stream, F &&fn)
+{
+    bool known = false;
+    auto f = facade_of(h, cell_kind::stream, &known);
+    if (!known)
+        return not_a_handle;
+    auto play = f ? f->play() : nullptr;
+    return play ? fn(*play) : no_stream;
+}
+
 // The restarts and the cloud-storage functions go to the facade: -1 for a
 // pointer that is no live cell of the kind, -16 for an empty cell.
 template <class F> int32_t facade_call(yd_cloud_handle h, cell_kind kind, F &&fn)
@@ -383,7 +396,10 @@ int32_t yd_cloud_adjust_render_frame_rect(yd_cloud_handle h, const void *) { ret
 int32_t yd_cloud_adjust_window_split_percent(yd_cloud_handle h, const void *) { return stream_call(h, k_err_null, k_err_no_facade); }
 int32_t yd_cloud_capture_picture(yd_cloud_handle h, const char *) { return stream_call(h, k_err_null, k_err_no_facade); }
 int32_t yd_cloud_capture_picture_v1(yd_cloud_handle h, const yd_cloud_callback_param *) { return stream_call(h, k_err_null, k_err_no_facade); }
-int32_t yd_cloud_close_sound(yd_cloud_handle h) { return stream_call(h, k_err_null, k_err_no_facade); }
+int32_t yd_cloud_close_sound(yd_cloud_handle h)
+{
+    return play_call(h, k_err_null, k_err_no_facade, [](yd_cloud::stream_base &s) { return s.close_sound(); });
+}
 int32_t yd_cloud_close_talk_record(yd_cloud_handle h) { return stream_call(h, k_err_null, k_err_no_facade); }
 int32_t yd_cloud_delete_picture(yd_cloud_handle h, int32_t) { return stream_call(h, k_err_null, k_err_no_facade); }
 int32_t yd_cloud_draw_hollow_circle(yd_cloud_handle h, const void *, int32_t) { return stream_call(h, k_err_null, k_err_no_facade); }
@@ -394,9 +410,16 @@ int32_t yd_cloud_draw_solid_rect(yd_cloud_handle h, const void *, int32_t, float
 int32_t yd_cloud_draw_text(yd_cloud_handle h, const char *, const void *) { return stream_call(h, k_err_null, k_err_no_facade); }
 int32_t yd_cloud_fisheye_mouse_control(yd_cloud_handle h, const char *) { return stream_call(h, k_err_null, k_err_no_facade); }
 int32_t yd_cloud_fisheye_ptz_control(yd_cloud_handle h, const char *) { return stream_call(h, k_err_null, k_err_no_facade); }
-int32_t yd_cloud_get_net_stream_info(yd_cloud_handle h, char *, int32_t) { return stream_call(h, k_err_no_facade, k_err_no_facade); }
+int32_t yd_cloud_get_net_stream_info(yd_cloud_handle h, char *buffer, int32_t length)
+{
+    return play_call(h, k_err_no_facade, k_err_no_facade,
+                     [&](yd_cloud::stream_base &s) { return s.get_net_stream_info(buffer, length); });
+}
 int32_t yd_cloud_get_volume(yd_cloud_handle h) { return stream_call(h, 0, 0); }
-int32_t yd_cloud_open_sound(yd_cloud_handle h) { return stream_call(h, k_err_null, k_err_no_facade); }
+int32_t yd_cloud_open_sound(yd_cloud_handle h)
+{
+    return play_call(h, k_err_null, k_err_no_facade, [](yd_cloud::stream_base &s) { return s.open_sound(); });
+}
 int32_t yd_cloud_open_talk_record(yd_cloud_handle h) { return stream_call(h, k_err_null, k_err_no_facade); }
 int32_t yd_cloud_send_talk_data(yd_cloud_handle h, const void *, int32_t) { return stream_call(h, k_err_null, k_err_no_facade); }
 int32_t yd_cloud_set_color(yd_cloud_handle h, const void *) { return stream_call(h, k_err_null, k_err_no_facade); }
@@ -405,8 +428,15 @@ int32_t yd_cloud_set_mute_off(yd_cloud_handle h) { return stream_call(h, k_err_n
 int32_t yd_cloud_set_mute_on(yd_cloud_handle h) { return stream_call(h, k_err_null, k_err_no_facade); }
 int32_t yd_cloud_set_video_proportion(yd_cloud_handle h, const char *) { return stream_call(h, k_err_null, k_err_no_facade); }
 int32_t yd_cloud_set_volume(yd_cloud_handle h, int32_t) { return stream_call(h, k_err_null, k_err_no_facade); }
-int32_t yd_cloud_start_record(yd_cloud_handle h, const yd_cloud_callback_param *) { return stream_call(h, k_err_null, k_err_no_facade); }
-int32_t yd_cloud_stop_record(yd_cloud_handle h) { return stream_call(h, k_err_null, k_err_no_facade); }
+int32_t yd_cloud_start_record(yd_cloud_handle h, const yd_cloud_callback_param *record)
+{
+    return play_call(h, k_err_null, k_err_no_facade,
+                     [&](yd_cloud::stream_base &s) { return s.start_record(record); });
+}
+int32_t yd_cloud_stop_record(yd_cloud_handle h)
+{
+    return play_call(h, k_err_null, k_err_no_facade, [](yd_cloud::stream_base &s) { return s.stop_record(); });
+}
 int32_t yd_cloud_talk_voice_change(yd_cloud_handle h, const yd_cloud_callback_param *) { return stream_call(h, k_err_null, k_err_no_facade); }
 int32_t yd_cloud_upload_picture_from_memory(yd_cloud_handle h, const void *, int32_t) { return stream_call(h, 0, 0); }
 bool yd_cloud_window_in_zoom_status(yd_cloud_handle h) { return stream_call(h, false, false); }

@@ -839,14 +839,18 @@ TEST(FacadeExports, RefuseNullForeignAndOtherKindsOfHandles)
     EXPECT_EQ(yd_cloud_operate_call(queue, &call), -14);
     EXPECT_EQ(yd_cloud_operate_queue_destroy(queue), 0);
 
-    // Without the media layer no stream and no cloud-storage transport can
-    // be made: every start that passes its checks fails and hands out nothing.
+    // The stream kinds are made; a local playback without its file and a
+    // cloud-storage handle without its transport still hand out nothing.
     int caller_value = 0;
     const yd_cloud_start_param good{R"({"did":"D1","channel":1,"msg_id":"m","cloud_id":"c"})",
                                     {&junk, &junk}};
-    EXPECT_EQ(yd_cloud_start_preview(&caller_value, &good), nullptr);
+    yd_cloud_handle live = yd_cloud_start_preview(&caller_value, &good);
+    EXPECT_NE(live, nullptr);
+    EXPECT_EQ(yd_cloud_stop_preview(live), 0);
     EXPECT_EQ(yd_cloud_start_local_playback(&good), nullptr);
-    EXPECT_EQ(yd_cloud_start_sync_playback(&good), nullptr);
+    yd_cloud_handle sync = yd_cloud_start_sync_playback(&good);
+    EXPECT_NE(sync, nullptr);
+    EXPECT_EQ(yd_cloud_stop_playback(sync), 0);
     EXPECT_EQ(yd_cloud_storage_create(&caller_value, &good), nullptr);
     EXPECT_EQ(yd_cloud_client_uninit(nullptr), 0);
 }

@@ -136,7 +136,7 @@ TEST_F(ExportsTest, HandleFunctionsRefuseNullAndForeignHandlesWithTheirCodes)
     EXPECT_EQ(reinterpret_cast<const char *>(foreign())[0], 1) << "the foreign memory is not written";
 }
 
-TEST_F(ExportsTest, StartsCheckTheirArgumentsAndFailWhereNoStreamCanBeMade)
+TEST_F(ExportsTest, StartsCheckTheirArgumentsAndFailWhereNoObjectCanBeMade)
 {
     int caller = 0;
     const yd_cloud_start_param no_json{nullptr, {}};
@@ -144,11 +144,16 @@ TEST_F(ExportsTest, StartsCheckTheirArgumentsAndFailWhereNoStreamCanBeMade)
     EXPECT_EQ(yd_cloud_start_preview(nullptr, &block), nullptr);
     EXPECT_EQ(yd_cloud_start_preview(&caller, &no_json), nullptr);
     EXPECT_EQ(yd_cloud_start_preview(&caller, nullptr), nullptr);
-    EXPECT_EQ(yd_cloud_start_preview(&caller, &block), nullptr);
-    EXPECT_EQ(yd_cloud_start_remote_playback(&caller, &block), nullptr);
+    // The playing kinds are made and started (the device need not be
+    // reachable for that); what has no stream kind yet still fails.
+    for (auto start : {&yd_cloud_start_preview, &yd_cloud_start_remote_playback}) {
+        yd_cloud_handle h = start(&caller, &block);
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(yd_cloud_stop_preview(h), 0);
+    }
     EXPECT_EQ(yd_cloud_start_download_by_file(nullptr, &block), nullptr);
     EXPECT_EQ(yd_cloud_start_talk_to_device(&caller, &block), nullptr);
-    EXPECT_EQ(yd_cloud_start_sync_playback(&block), nullptr);
+    EXPECT_EQ(yd_cloud_start_sync_playback(&block), nullptr) << "no first member";
     EXPECT_EQ(yd_cloud_storage_create(&caller, &block), nullptr);
     EXPECT_EQ(yd_cloud_start_multi_search(nullptr), nullptr);
     const yd_cloud_callback_param no_search_json{nullptr, nullptr, nullptr};

@@ -18,10 +18,16 @@
 
 #include <unistd.h>
 
+#include <chrono>
+#include <cstring>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "../search/netns_lab.h"
+#include "log.h"
+#include "record_file.h"
+#include "record_test_util.h"
 #include "cloud_test_env.h"
 #include "devsim_process.h"
 #include "test_support.h"
@@ -66,6 +72,13 @@ public:
             m_proc.kill();
             m_proc.waitForFinished(3000);
         }
+    }
+    // Outside any namespace: for what needs no network.
+    bool start_here()
+    {
+        m_proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_proc.start(YD_CLOUD_SO_PROGRAM, QStringList());
+        return m_proc.waitForStarted(10000);
     }
     bool start(const QString &ns)
     {
@@ -291,4 +304,91 @@ TEST(SharedLibraryProgram, SignsInFollowsDeviceStatesSearchesTheLanAndEnds)
     EXPECT_EQ(prog.command("uninit").value("ret"), 0);
     EXPECT_EQ(prog.finish(), 0);
     EXPECT_FALSE(QDir(cache.path()).entryList(QDir::Files).isEmpty()) << "discovery answers are cached";
+}
+
+// The program plays a local record file as an application does: pictures
+// reach its memory window, the play time follows a seek, a pause holds it,
+// and a recording made on request reads back.
+TEST(SharedLibraryProgram, PlaysSeeksPausesAndRecordsALocalFile)
+{
+    record_test::temp_dir dir;
+    const std::string path = dir.path("four_seconds.ydf");
+    constexpr uint64_t base = 1700000000000000ull;
+    {
+        const auto units = record_test::make_video(dir, "libx264", 20, 5, 176, 144);
+        ASSERT_FALSE(units.empty());
+        // The desktop player's writer: the library plays what it records.
+        ydplay::RecordWriter w;
+        ASSERT_TRUE(w.create(path));
+        for (size_t i = 0; i < 100; ++i) {
+            const auto &u = units[i % units.size()];
+            std::vector<uint8_t> f =
+                record_test::video_frame(1, u.key, base + i * 40000, u.payload, 176, 144);
+            yd_cloud::yd_frame_header::put(f.data(), yd_cloud::yd_frame_header::off_sequence, 4, i + 1);
+            yd_cloud::yd_frame_header::put(f.data(), yd_cloud::yd_frame_header::off_time_stamp, 8, i * 40000);
+            ASSERT_TRUE(w.write(f.data(), f.size()));
+        }
+        ASSERT_TRUE(w.close());
+    }
+    yd::test::TempDir cache;
+    SoProgram prog;
+    ASSERT_TRUE(prog.start_here());
+    ASSERT_EQ(prog.command("init " + QJsonDocument(QJsonObject{{"cache_directory", cache.path()}})
+                                         .toJson(QJsonDocument::Compact))
+                  .value("ret"),
+              0);
+    const QString start = QJsonDocument(QJsonObject{{"file name", QString::fromStdString(path)}})
+                              .toJson(QJsonDocument::Compact);
+    ASSERT_TRUE(prog.command("local " + start).value("ok").toBool());
+    const auto status = [](const char *text) {
+        return [text](const QJsonObject &e) {
+            return e.value("event") == "status" && parsed(e.value("json")).toObject().value("status") == text;
+        };
+    };
+    EXPECT_FALSE(prog.take_event(status("network frame arrieved")).isEmpty());
+    const auto time_ms = [&] { return prog.command("time_ms").value("ret").toVariant().toLongLong(); };
+    ASSERT_TRUE(yd::test::waitUntil([&] { return time_ms() != 0; }));
+    EXPECT_TRUE(yd::test::waitUntil([&] { return prog.command("presented").value("ret").toInt() > 0; }));
+    const QJsonObject t = prog.command("time");
+    EXPECT_EQ(t.value("ret"), 0);
+    EXPECT_EQ(t.value("text").toString().size(), 19);
+
+    const qint64 target_ms = qint64(base / 1000) + 3000;
+    const QString seek_text = QString::fromStdString(yd_cloud::usec_to_time_string(target_ms * 1000));
+    EXPECT_EQ(prog.command("seek " + seek_text).value("ret"), 0);
+    EXPECT_TRUE(yd::test::waitUntil([&] { return time_ms() >= target_ms; }, 1500));
+
+    EXPECT_EQ(prog.command(R"(mode {"operation type":"pause"})").value("ret"), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const qint64 held = time_ms();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(time_ms(), held) << "a pause holds the picture";
+    EXPECT_EQ(prog.command(R"(mode {"operation type":"no such mode"})").value("ret"), -8);
+
+    // From the start again at normal speed, recorded for a while.
+    EXPECT_EQ(prog.command(R"(mode {"operation type":"normal"})").value("ret"), 0);
+    // The recording taps what arrives: asked before the seek, it takes the
+    // frames read from the new place on.
+    const std::string out = dir.path("recorded.ydf");
+    const QString rec = QJsonDocument(QJsonObject{{"file name", QString::fromStdString(out)}})
+                            .toJson(QJsonDocument::Compact);
+    EXPECT_EQ(prog.command("record " + rec).value("ret"), 0);
+    EXPECT_EQ(prog.command("seek " + QString::fromStdString(yd_cloud::usec_to_time_string(int64_t(base)))).value("ret"), 0);
+    EXPECT_FALSE(prog.take_event([](const QJsonObject &e) { return e.value("event") == "recorded"; }).isEmpty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(prog.command("stop_record").value("ret"), 0);
+    // The player's reader finds the recording's key frames and their times.
+    ydplay::RecordReader rd;
+    ASSERT_EQ(rd.open(out), ydplay::OpenError::None);
+    EXPECT_GE(rd.beginTime(), base);
+    EXPECT_GT(rd.endTime(), rd.beginTime());
+    std::vector<uint8_t> first;
+    ASSERT_TRUE(rd.readFrame(first));
+    ASSERT_GT(first.size(), yd_cloud::yd_frame_header::size);
+    EXPECT_EQ(first[yd_cloud::yd_frame_header::off_frame_type], 'I') << "a recording begins with a key frame";
+    rd.close();
+
+    EXPECT_EQ(prog.command("stop_play").value("ret"), 0);
+    EXPECT_EQ(prog.command("uninit").value("ret"), 0);
+    EXPECT_EQ(prog.finish(), 0);
 }

@@ -1,4 +1,5 @@
 #include "program_preview.h"
+#include "program_facelist.h"
 
 #include "device_login_mode.h"
 #include "deviceiteminfo.h"
@@ -137,6 +138,7 @@ void installProgramPreview()
     // The control bar's PTZ button opens one PTZ window per wall.
     static YdPtzControlBarHooks barHooks;
     YdControlBarHooks::install(&barHooks);
+    installProgramFaceList();
 }
 
 } // namespace yd::shell

@@ -95,6 +95,26 @@ std::string recorder::part_path(const std::string &path, int n)
     return path.substr(0, dot) + suffix + path.substr(dot);
 }
 
+int32_t recorder::check_write_target(const char *path)
+{
+    if (!path)
+        return error_null_argument;
+    const std::string p(path);
+    if (file_extension(p).empty())
+        return error_no_extension;
+    const std::string dir = directory_part(p);
+    if (dir.empty())
+        return error_directory;
+    std::error_code ec;
+    const auto d = std::filesystem::u8path(dir);
+    if (!std::filesystem::is_directory(d, ec)) {
+        std::filesystem::create_directories(d, ec);
+        if (!std::filesystem::is_directory(d, ec))
+            return error_directory;
+    }
+    return ok;
+}
+
 int32_t recorder::open(const char *path, const char *cover_path, int32_t max_file_mib, bool read_mode)
 {
     if (!path)
@@ -108,15 +128,9 @@ int32_t recorder::open(const char *path, const char *cover_path, int32_t max_fil
         if (!std::filesystem::exists(std::filesystem::u8path(p), ec))
             return error_no_file;
     } else {
-        const std::string dir = directory_part(p);
-        if (dir.empty())
-            return error_directory;
-        const auto d = std::filesystem::u8path(dir);
-        if (!std::filesystem::is_directory(d, ec)) {
-            std::filesystem::create_directories(d, ec);
-            if (!std::filesystem::is_directory(d, ec))
-                return error_directory;
-        }
+        const int32_t checked = check_write_target(path);
+        if (checked != ok)
+            return checked;
     }
     m_is_mp4 = ext == ".mp4";
     m_read_mode = read_mode;

@@ -48,6 +48,9 @@ public:
     // reached it the recording goes on at the next key frame in a new file
     // named after the first one with "_1", "_2", ... before its extension.
     int32_t open(const char *path, const char *cover_path, int32_t max_file_mib, bool read_mode);
+    // What `open` for writing checks before it makes the file: the name's
+    // extension and its folder (made when missing). 0 or open's code.
+    static int32_t check_write_target(const char *path);
     int32_t write_frame(const yd_frame &frame);
     // A media event with the next record, or an end_of_data event.
     yd_frame read_frame();

@@ -21,12 +21,25 @@
 //   full_classes           {"cmd":"full_classes","ok":bool,"why":"..."}
 //   destroy_queue          {"cmd":"destroy_queue","ret":n}
 //   uninit                 {"cmd":"uninit","ret":n}
+// and a local record file played into a memory window of 176x144:
+//   local <json>           {"cmd":"local","ok":bool}           (start JSON)
+//   time                   {"cmd":"time","ret":n,"text":"..."}
+//   time_ms                {"cmd":"time_ms","ret":ms}
+//   seek <time text>       {"cmd":"seek","ret":n}
+//   mode <json>            {"cmd":"mode","ret":n}              (play mode)
+//   record <json>          {"cmd":"record","ret":n}
+//   stop_record            {"cmd":"stop_record","ret":n}
+//   presented              {"cmd":"presented","ret":n}         (pictures drawn)
+//   stop_play              {"cmd":"stop_play","ret":n}
 // Callbacks: {"event":"notice","json":"..."} (queue), {"event":"result",
 // "seq":n,"reason":"...","head":"...","body":"..."} (calls and their
-// subscriptions), {"event":"found","json":"..."} and {"event":"search_end"}.
+// subscriptions), {"event":"found","json":"..."} and {"event":"search_end"},
+// {"event":"status","json":"..."} (the playing stream) and
+// {"event":"recorded","json":"..."} (its recording's progress).
 // End of stdin ends the program (exit 0); a command it does not know, 2.
 
 #include "yd_cloud_client.h"
+#include "yd_cloud_window.h"
 
 #include "multicast.pb.h"
 
@@ -37,6 +50,7 @@
 #include <mutex>
 #include <string>
 #include <typeinfo>
+#include <vector>
 
 namespace {
 
@@ -85,6 +99,16 @@ void on_result(const yd_cloud_operate_result *r)
     const std::string body = r->body ? quoted(r->body, size_t(r->body_len > 0 ? r->body_len : 0)) : "null";
     emit("{\"event\":\"result\",\"seq\":" + std::to_string(r->seq) + ",\"reason\":" + quoted(r->reason) +
          ",\"head\":" + head + ",\"body\":" + body + "}");
+}
+
+void on_status(const char *json, void *)
+{
+    emit("{\"event\":\"status\",\"json\":" + quoted(json) + "}");
+}
+
+void on_recorded(const char *json, void *)
+{
+    emit("{\"event\":\"recorded\",\"json\":" + quoted(json) + "}");
 }
 
 void on_found(const char *json, void *)
@@ -157,7 +181,15 @@ std::string ok_line(const char *cmd, bool ok)
 
 int main()
 {
-    yd_cloud_handle queue = nullptr, search = nullptr;
+    yd_cloud_handle queue = nullptr, search = nullptr, play = nullptr;
+    std::vector<uint32_t> pixels(176 * 144, 0);
+    yd_cloud_window window{};
+    window.kind = YD_CLOUD_WINDOW_MEMORY;
+    window.visible = 1;
+    window.right = 176;
+    window.bottom = 144;
+    window.pixels = pixels.data();
+    window.stride = 176 * 4;
     std::string line;
     while (std::getline(std::cin, line)) {
         const size_t space = line.find(' ');
@@ -197,6 +229,30 @@ int main()
         } else if (cmd == "destroy_queue") {
             emit(ret_line("destroy_queue", yd_cloud_operate_queue_destroy(queue)));
             queue = nullptr;
+        } else if (cmd == "local") {
+            const yd_cloud_start_param p{arg.c_str(), {&window, reinterpret_cast<void *>(&on_status)}};
+            play = yd_cloud_start_local_playback(&p);
+            emit(ok_line("local", play != nullptr));
+        } else if (cmd == "time") {
+            char text[32] = {};
+            const int32_t r = yd_cloud_get_current_time(play, text, sizeof text);
+            emit("{\"cmd\":\"time\",\"ret\":" + std::to_string(r) + ",\"text\":" + quoted(text) + "}");
+        } else if (cmd == "time_ms") {
+            emit(ret_line("time_ms", yd_cloud_get_current_time_millisecond(play)));
+        } else if (cmd == "seek") {
+            emit(ret_line("seek", yd_cloud_seek_by_time(play, arg.c_str())));
+        } else if (cmd == "mode") {
+            emit(ret_line("mode", yd_cloud_set_play_mode(play, arg.c_str())));
+        } else if (cmd == "record") {
+            const yd_cloud_callback_param p{arg.c_str(), reinterpret_cast<void *>(&on_recorded), nullptr};
+            emit(ret_line("record", yd_cloud_start_record(play, &p)));
+        } else if (cmd == "stop_record") {
+            emit(ret_line("stop_record", yd_cloud_stop_record(play)));
+        } else if (cmd == "presented") {
+            emit(ret_line("presented", (long long)__atomic_load_n(&window.presented, __ATOMIC_ACQUIRE)));
+        } else if (cmd == "stop_play") {
+            emit(ret_line("stop_play", yd_cloud_stop_playback(play)));
+            play = nullptr;
         } else if (cmd == "uninit") {
             emit(ret_line("uninit", yd_cloud_client_uninit(nullptr)));
         } else {

@@ -4,10 +4,16 @@
 
 #include <thread>
 
+#include <cstring>
+
+#include "record_test_util.h"
+#include "recorder.h"
 #include "session_stun.h"
+#include "stream_install.h"
 #include "stream_net.h"
 #include "p2p/transport_stand_in.h"
 #include "stun_mng_fixture.h"
+#include "test_stream_loop.h"
 
 using namespace yd_cloud;
 using namespace ydc_test;
@@ -537,4 +543,116 @@ TEST_F(StunChannelTest, ANewStreamStartsAtAKeyFrameAndATakenOverOneGoesOnAtOnce)
             got.push_back(f.second[8]);
         EXPECT_EQ(got, r.want);
     }
+}
+
+// What one of the library's streams tells its caller, as JSON texts.
+struct status_texts {
+    static void callback(const char *json, void *user)
+    {
+        auto *self = static_cast<status_texts *>(user);
+        std::lock_guard<std::mutex> l(self->m);
+        self->texts.push_back(json);
+    }
+    std::vector<std::string> all()
+    {
+        std::lock_guard<std::mutex> l(m);
+        return texts;
+    }
+    std::mutex m;
+    std::vector<std::string> texts;
+};
+
+// The stream objects of the library itself behind a channel: the resolver
+// they install hands the channel a download stream, which writes the
+// device's frames, decrypted and in order, into its file and tells the end.
+TEST_F(StunChannelTest, ADownloadStreamWritesTheChannelsFramesIntoItsFile)
+{
+    install_stream_kinds();
+    record_test::temp_dir dir;
+    const std::string path = dir.path("from_device.ydf");
+    status_texts statuses_told;
+    stream_params p;
+    p.status_callback = reinterpret_cast<void *>(&status_texts::callback);
+    p.user = &statuses_told;
+    cloud_test::loop download_loop;
+    auto download = make_stream_of_kind(download_loop.ctx, p, kind_download_time);
+    ASSERT_NE(download, nullptr);
+    Json::Value start;
+    start["file name"] = path;
+    start["total_size"] = 1000000;
+    ASSERT_EQ(download->start(start, p2p_device_info()), 0);
+
+    site_cmd({{"channel_plan", QJsonObject{{"2", QJsonArray{frame_item("I", 1, 1000000), frame_item("P", 2, 1040000),
+                                                            frame_item("P", 3, 1080000), msg_item(5)}}}}});
+    auto net = make_net(3, "playback_1");
+    p2p_task t;
+    t.did = k_did;
+    t.net = net.get();
+    t.conn_id = 12;
+    t.net_ref = net;
+    t.stream_ref = download;
+    m->start_business("biz", t, "");
+    const bool ended = advance_until(
+        [&] {
+            const auto all = statuses_told.all();
+            return !all.empty() && all.back().find("download") != std::string::npos &&
+                   all.back().find("percent") == std::string::npos;
+        },
+        3000);
+    set_channel_stream_resolver(nullptr);
+    set_stream_factory(nullptr);
+    ASSERT_TRUE(ended);
+    const auto all = statuses_told.all();
+    EXPECT_EQ(all.front(), R"({"status":"network frame arrieved"})");
+    EXPECT_EQ(all.back(), R"({"status":"download ok"})");
+
+    recorder rd;
+    ASSERT_EQ(rd.open(path.c_str(), nullptr, 0, true), 0);
+    std::vector<uint32_t> numbers;
+    for (yd_frame f = rd.read_frame(); f.type == frame_event_kind::media; f = rd.read_frame()) {
+        const yd_frame_header h = yd_frame_header::from(f.data());
+        numbers.push_back(h.sequence());
+        // Decrypted: the clear payload begins with its start code.
+        EXPECT_EQ(std::memcmp(f.data() + yd_frame_header::size, "\0\0\0\1", 4), 0);
+    }
+    EXPECT_EQ(numbers, (std::vector<uint32_t>{1, 2, 3}));
+    download->stop(Json::Value());
+}
+
+// A device playback behind a channel: the playback core takes the frames
+// and tells their arrival, the end of the recording and the end of play.
+TEST_F(StunChannelTest, ARemotePlaybackStreamPlaysTheChannelsRecordingToItsEnd)
+{
+    install_stream_kinds();
+    status_texts told;
+    stream_params p;
+    p.status_callback = reinterpret_cast<void *>(&status_texts::callback);
+    p.user = &told;
+    cloud_test::loop play_loop;
+    auto remote = make_stream_of_kind(play_loop.ctx, p, kind_remote);
+    ASSERT_NE(remote, nullptr);
+    ASSERT_EQ(remote->start(Json::Value(Json::objectValue), p2p_device_info()), 0);
+    site_cmd({{"channel_plan", QJsonObject{{"2", QJsonArray{frame_item("I", 1, 1000000), frame_item("P", 2, 1040000),
+                                                            msg_item(5)}}}}});
+    auto net = make_net(3, "playback_1");
+    p2p_task t;
+    t.did = k_did;
+    t.net = net.get();
+    t.conn_id = 13;
+    t.net_ref = net;
+    t.stream_ref = remote;
+    m->start_business("biz", t, "");
+    const bool ended = advance_until(
+        [&] {
+            const auto all = told.all();
+            return !all.empty() && all.back() == R"({"status":"file play end"})";
+        },
+        3000);
+    set_channel_stream_resolver(nullptr);
+    set_stream_factory(nullptr);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(told.all(), (std::vector<std::string>{R"({"status":"network frame arrieved"})",
+                                                    R"({"status":"file net end"})",
+                                                    R"({"status":"file play end"})"}));
+    remote->stop(Json::Value());
 }

@@ -18,6 +18,7 @@ the "MsgId" and carries "Result", 0 for success):
                                  "EndTime" (seconds since 1970), "Similarity"}]
   /API/AI/FDGroup/Get            the face groups as "Group" [{"Id", "Name", ...}]
   /API/AI/PlateGroup/Get         the plate groups as "Group"
+  /API/AI/Plates/Add, /Modify    the plate library ("ai_plates"), see _plates
   /API/Playback/SearchMonth/Get  with "search_type" "FD": the days of the
                                  month of "start_date" ("MM/dd/yyyy") on which
                                  one of the "channel" cameras ("CH1"...) has a
@@ -37,6 +38,9 @@ State lives in the device state dict of http_api_device.py, under these keys
 The failures of a path (no JSON, silence, an HTTP error) come from the
 face's "mode" command.
 
+Removing persons, and the face database file's backup and import:
+http_api_aifacedb.py.
+
 The AI scene boards' log counts (/API/AI/VhdLogCount/Get) and their pushed
 snapshots: http_api_aiscene.py. The attendance board's persons and the
 day's recognitions: http_api_attendance.py. The crowd-control scenario
@@ -51,7 +55,9 @@ from datetime import datetime, timezone
 
 from .http_api_preview import ok
 from . import http_api_aiscene
+from . import http_api_aifacedb
 from . import http_api_aiperson
+from . import http_api_aigroups
 from . import http_api_attendance
 from . import http_api_crowdcontrol
 
@@ -64,6 +70,7 @@ DEFAULT_STATE = {
     'ai_plate_groups': [],
     'fd_record_days': {},
     'fd_months': [],
+    'ai_plates': [],
 }
 
 ADD = '/API/AI/CompareFaces/Add'
@@ -72,12 +79,15 @@ GET = '/API/AI/SnapedFaces/GetByIndex'
 MONTH = '/API/Playback/SearchMonth/Get'
 FACE_GROUPS = '/API/AI/FDGroup/Get'
 PLATE_GROUPS = '/API/AI/PlateGroup/Get'
+PLATES_ADD = '/API/AI/Plates/Add'
+PLATES_MODIFY = '/API/AI/Plates/Modify'
 
 
 def defaults():
     state = copy.deepcopy(DEFAULT_STATE)
     state.update(http_api_aiperson.defaults())
     state.update(http_api_crowdcontrol.defaults())
+    state.update(http_api_aifacedb.defaults())
     return state
 
 
@@ -114,6 +124,10 @@ def answer(state, path, req):
     scene = http_api_aiscene.answer(state, path, req)
     if scene is not None:
         return scene
+    # Face groups made by the face dialogs (http_api_aigroups.py).
+    made = http_api_aigroups.answer(state, path, req)
+    if made is not None:
+        return made
     # The face library's persons and extra faces (http_api_aiperson.py).
     # Persons given as state (the attendance board's) answer GetById
     # before the face library file does.
@@ -129,6 +143,8 @@ def answer(state, path, req):
     if crowd is not None:
         return crowd
     data = req.get('data') if isinstance(req, dict) else None
+    if path in (PLATES_ADD, PLATES_MODIFY):
+        return _plates(state, path, data)
     if path in (ADD, SEARCH, GET):
         if not isinstance(data, dict):
             return {'result': 'error', 'reason': 'data'}
@@ -152,7 +168,9 @@ def answer(state, path, req):
         return _reply({'Group': copy.deepcopy(groups)}, msg_id)
     if path == MONTH and isinstance(data, dict) and data.get('search_type') == 'FD':
         return _month(state, data)
-    return None
+    # Removing persons and the database file's backup and import
+    # (http_api_aifacedb.py).
+    return http_api_aifacedb.answer(state, path, req)
 
 
 def _add(state, data, msg_id):
@@ -216,3 +234,35 @@ def _month(state, data):
             if d.year == asked.year and d.month == asked.month:
                 days[d.day - 1] = 1
     return ok({'is_has_rec': days})
+
+
+def _plates(state, path, data):
+    """The plate library's add and modify ("ai_plates": the stored plates, one
+    dict per plate as the request sent it). The request carries no "MsgId":
+    the reply is {"Count": n, "Result": [one per "PlateInfo" element]}, 0 for
+    a stored plate; an add of a number already stored, or a modify of a
+    number not stored, answers 1 for that element. A forced "ai_result" of
+    the path answers every element with it and stores nothing."""
+    if not isinstance(data, dict) or not isinstance(data.get('PlateInfo'), list):
+        return {'result': 'error', 'reason': 'data'}
+    items = data['PlateInfo']
+    forced = state['ai_result'].get(path)
+    if forced:
+        return {'result': 'success', 'data': {'Count': len(items), 'Result': [forced] * len(items)}}
+    stored = state['ai_plates']
+    results = []
+    for item in items:
+        number = item.get('Id') if isinstance(item, dict) else None
+        if not isinstance(number, str) or not number:
+            results.append(1)
+            continue
+        at = next((i for i, p in enumerate(stored) if p.get('Id') == number), None)
+        if (path == PLATES_ADD) == (at is not None):
+            results.append(1)
+            continue
+        if at is None:
+            stored.append(copy.deepcopy(item))
+        else:
+            stored[at] = copy.deepcopy(item)
+        results.append(0)
+    return {'result': 'success', 'data': {'Count': len(items), 'Result': results}}

@@ -1,0 +1,7 @@
+#include "facelisthooks.h"
+
+FaceListHooks &FaceListHooks::get()
+{
+    static FaceListHooks hooks;
+    return hooks;
+}

@@ -1,0 +1,50 @@
+#pragma once
+// The stream behind a download: the frames of a device record file, of a
+// device time range or of a cloud-storage recording are written into a
+// record file (ours, or MP4 for a ".mp4" name) from the first key frame on,
+// and the caller hears the percent and the end of the delivery.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "recorder.h"
+#include "stream_base.h"
+
+namespace yd_cloud {
+
+class stream_download : public stream_base {
+public:
+    stream_download(io_context &ctx, int32_t kind, const stream_params &params)
+        : stream_base(ctx, kind, "stream_download", params)
+    {
+    }
+    ~stream_download() override;
+
+    // 0, or -40 for a P2P download without a "total_size".
+    int32_t start(const Json::Value &json, const p2p_device_info &dev) override;
+    int32_t stop(const Json::Value &json) override;
+    void input_frame(yd_frame &&frame) override;
+
+    // Read on the stream loop only (tests wait for it there).
+    uint64_t received() const { return m_received; }
+    bool file_written() const { return m_written; }
+
+private:
+    void input_step(yd_frame &frame);
+    void write_media(const yd_frame &frame);
+    void finish_file();
+
+    std::unique_ptr<recorder> m_recorder;
+    std::string m_file_name;
+    std::string m_picture_name;
+    int32_t m_max_file_size = 0;
+    uint64_t m_total_size = 0;
+    uint64_t m_received = 0;
+    int32_t m_last_percent = 0;
+    // The output file was opened: frames reached it.
+    bool m_written = false;
+    bool m_open_failed = false;
+};
+
+} // namespace yd_cloud

@@ -1,0 +1,471 @@
+// The live face list: which fed alarms become cards, newest first and at
+// most 200 (the current card survives), the user's place kept while
+// scrolled, the menu entries by card kind with the feed held back and
+// resumed, the actions through the dialog seam, the plate request and its
+// reply, the event video's search window and the removal by device.
+
+#include "facelist_support.h"
+
+#include "device_login_mode.h"
+#include "faceoperateobj.h"
+#include "lpinfo.h"
+#include "previewfacelist.h"
+#include "previewfacelistitem.h"
+#include "widget_playback_fisheye.h"
+#include "ydpopupdialog.h"
+#include "ydwidgetaction.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QContextMenuEvent>
+#include <QJsonArray>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+using namespace facelisttest;
+
+namespace {
+
+class FaceListTest : public DeviceListTest {
+protected:
+    void SetUp() override
+    {
+        DeviceListTest::SetUp();
+        DeviceLoginMode = 0;
+        gate = addDevice(42, "Gate");
+        yard = addDevice(43, "Yard");
+        gate->m_faceGroups = {{2, QJsonObject{{"Name", "Staff"}}}};
+        list = std::make_unique<PreViewFaceList>(nullptr, &hub);
+        list->resize(300, 700);
+    }
+    void TearDown() override
+    {
+        list.reset();
+        DeviceLoginMode = 0;
+        DeviceListTest::TearDown();
+    }
+    QList<QString> snapIds() const
+    {
+        QList<QString> out;
+        for (int r = 0; r < list->count(); ++r)
+            out << list->cardAt(r)->alarmJson().value("SnapId").toVariant().toString();
+        return out;
+    }
+    void feed(QJsonObject alarm, int snap)
+    {
+        alarm["SnapId"] = snap;
+        list->receiveFaceAlarm(alarm);
+    }
+    QPoint rowCentre(int row) const { return list->visualItemRect(list->item(row)).center(); }
+    void press(int row, Qt::MouseButton button = Qt::RightButton)
+    {
+        QTest::mousePress(list->viewport(), button, Qt::NoModifier, rowCentre(row));
+        QTest::mouseRelease(list->viewport(), button, Qt::NoModifier, rowCentre(row));
+    }
+    // Opens the context menu at `row` and closes it without a choice; the
+    // entries it offered, in order.
+    QList<YdWidgetAction *> menuAt(int row)
+    {
+        press(row);
+        QList<YdWidgetAction *> offered;
+        QTimer::singleShot(0, [&] {
+            offered = list->menuActions();
+            if (list->menu())
+                list->menu()->hide();
+        });
+        QContextMenuEvent ev(QContextMenuEvent::Mouse, rowCentre(row), list->viewport()->mapToGlobal(rowCentre(row)));
+        QApplication::sendEvent(list->viewport(), &ev);
+        return offered;
+    }
+
+    FaceOperateObj hub;
+    DeviceIteminfo *gate = nullptr;
+    DeviceIteminfo *yard = nullptr;
+    std::unique_ptr<PreViewFaceList> list;
+};
+
+TEST_F(FaceListTest, OnlyAlarmsWithPictureAndKnownDeviceBecomeCards)
+{
+    QJsonObject noKeys = faceAlarm(42, 2, 5);
+    noKeys.remove("GrpId");
+    noKeys.remove("Id");
+    QJsonObject objectNoKeys = objectAlarm(42, 1);
+    QJsonObject noPicture = faceAlarm(42, 2, 5);
+    noPicture.remove("Image2");
+    QJsonObject backgroundOnly = objectAlarm(42, 1, {{"Background", picture(Qt::red)}});
+    backgroundOnly.remove("ObjectImage");
+    QJsonObject noDevice = faceAlarm(42, 2, 5);
+    noDevice.remove("devId");
+    struct Case {
+        const char *what;
+        QJsonObject alarm;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"face without GrpId and Id", noKeys, false},
+        {"object without them", objectNoKeys, true},
+        {"no picture key", noPicture, false},
+        {"background only", backgroundOnly, true},
+        {"no devId", noDevice, false},
+        {"unknown device", faceAlarm(99, 2, 5), false},
+        {"plate", plateAlarm(43, 1, "AB1"), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const int before = list->count();
+        list->receiveFaceAlarm(c.alarm);
+        EXPECT_EQ(list->count() - before, c.shown ? 1 : 0);
+    }
+    DeviceLoginMode = 1;
+    const int before = list->count();
+    list->receiveFaceAlarm(faceAlarm(42, 2, 5));
+    list->receiveFaceAlarm(plateAlarm(43, 1, "AB1"));
+    EXPECT_EQ(list->count(), before) << "device-login mode shows no cards";
+}
+
+TEST_F(FaceListTest, TheHubsFeedInsertsNewestFirstAndKeepsTheCurrentCardAtTheLimit)
+{
+    list->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));
+    // Through the hub's signal, as the program connects it.
+    for (int i = 1; i <= 3; ++i) {
+        QJsonObject a = faceAlarm(42, 2, 5);
+        a["SnapId"] = i;
+        emit hub.previewFaceAlarm(a);
+    }
+    EXPECT_EQ(snapIds(), (QList<QString>{"3", "2", "1"}));
+    for (int i = 4; i <= PreViewFaceList::kMaxCards; ++i)
+        feed(faceAlarm(42, -1, -1), i);
+    ASSERT_EQ(list->count(), PreViewFaceList::kMaxCards);
+    feed(faceAlarm(42, -1, -1), 201);
+    EXPECT_EQ(list->count(), PreViewFaceList::kMaxCards);
+    EXPECT_EQ(snapIds().front(), "201");
+    EXPECT_EQ(snapIds().back(), "2") << "the 201st pushed out the oldest";
+
+    // The bottom card is the current one: the card above it goes instead.
+    list->scrollToBottom();
+    QTest::qWait(20);
+    const int last = list->count() - 1;
+    press(last, Qt::LeftButton);
+    ASSERT_EQ(list->currentCard(), list->cardAt(last));
+    QPointer<PreViewFaceListItem> current = list->currentCard();
+    QPointer<PreViewFaceListItem> above = list->cardAt(last - 1);
+    feed(faceAlarm(42, -1, -1), 202);
+    EXPECT_EQ(list->count(), PreViewFaceList::kMaxCards);
+    EXPECT_TRUE(current);
+    EXPECT_FALSE(above) << "the removed card is deleted";
+    EXPECT_EQ(snapIds().back(), "2");
+    // Every card is fitted to the list's width.
+    const int width = list->cardAt(0)->width();
+    EXPECT_LE(width, list->width() - 16);
+    EXPECT_GT(width, 200);
+}
+
+TEST_F(FaceListTest, ScrolledDownTheCardsInViewStayAtTheTopTheNewOneShows)
+{
+    list->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));
+    for (int i = 1; i <= 30; ++i)
+        feed(faceAlarm(42, -1, -1), i);
+    QScrollBar *bar = list->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 10);
+    EXPECT_EQ(bar->value(), 0);
+    feed(faceAlarm(42, -1, -1), 31);
+    EXPECT_EQ(bar->value(), 0) << "at the top the newest card is in view";
+    EXPECT_EQ(list->itemAt(QPoint(20, 20)), list->item(0));
+
+    bar->setValue(5);
+    QListWidgetItem *inView = list->itemAt(QPoint(20, 20));
+    feed(faceAlarm(42, -1, -1), 32);
+    EXPECT_EQ(bar->value(), 6);
+    EXPECT_EQ(list->itemAt(QPoint(20, 20)), inView) << "the cards in view do not move";
+}
+
+TEST_F(FaceListTest, MenuEntriesFollowTheCardKindAndTheFeedIsHeldBack)
+{
+    list->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));
+    yard->m_portType = 2; // reached only over the media protocol
+    struct Case {
+        const char *what;
+        QJsonObject alarm;
+        QList<int> first; // 0 add, 1 modify
+    };
+    const Case cases[] = {
+        {"stranger", faceAlarm(42, -1, -1), {0}},
+        {"matched", faceAlarm(42, 2, 5), {1}},
+        {"matched with id 0", faceAlarm(42, 2, 0), {}},
+        {"object", objectAlarm(42, 3), {}},
+        {"plate of group 3", plateAlarm(42, 3, "AB1"), {0}},
+        {"plate without group", plateAlarm(42, -1, "AB1"), {0}},
+        {"plate of group 1", plateAlarm(42, 1, "AB1"), {1}},
+        {"plate without number", plateAlarm(42, 1, ""), {}},
+        {"plate of a media-protocol device", plateAlarm(43, 1, "AB1"), {}},
+    };
+    QSignalSpy in(list.get(), &PreViewFaceList::mouseMoveinList);
+    QSignalSpy out(list.get(), &PreViewFaceList::mouseMoveoutList);
+    bool first = true;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        list->clear();
+        list->receiveFaceAlarm(c.alarm);
+        in.clear();
+        out.clear();
+        const QList<YdWidgetAction *> offered = menuAt(0);
+        QList<YdWidgetAction *> expected;
+        for (int f : c.first)
+            expected << (f == 0 ? list->addAction() : list->modifyAction());
+        expected << list->detailsAction() << list->videoAction();
+        EXPECT_EQ(offered, expected);
+        EXPECT_EQ(in.size(), first ? 0 : 1) << "the first press finds no current card to hold back for";
+        EXPECT_EQ(out.size(), 1) << "closing the menu without a choice resumes the feed";
+        first = false;
+    }
+    const int texts[] = {919, 720, 920, 2173};
+    const YdWidgetAction *actions[] = {list->modifyAction(), list->addAction(), list->detailsAction(),
+                                       list->videoAction()};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_FALSE(languageText(texts[i]).isEmpty());
+        EXPECT_EQ(actions[i]->row()->textLabel()->text(), languageText(texts[i]));
+    }
+}
+
+TEST_F(FaceListTest, AChosenEntryResumesTheFeedOnceWhenItsActionEnds)
+{
+    list->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));
+    int shown = 0;
+    FaceListHooks::get().showRecord = [&](int, bool, DeviceIteminfo *, const QJsonObject &, QWidget *) { ++shown; };
+    feed(faceAlarm(42, 2, 5), 1);
+    press(0);
+    QSignalSpy in(list.get(), &PreViewFaceList::mouseMoveinList);
+    QSignalSpy out(list.get(), &PreViewFaceList::mouseMoveoutList);
+    press(0);
+    EXPECT_EQ(in.size(), 1) << "a right press on a current card holds the feed back";
+    // The operator picks Details: the menu hides with an active entry, then
+    // the entry's action runs.
+    QTimer::singleShot(0, [&] {
+        ASSERT_NE(list->menu(), nullptr);
+        list->menu()->setActiveAction(list->detailsAction());
+        list->menu()->hide();
+    });
+    QContextMenuEvent ev(QContextMenuEvent::Mouse, rowCentre(0), list->viewport()->mapToGlobal(rowCentre(0)));
+    QApplication::sendEvent(list->viewport(), &ev);
+    EXPECT_EQ(out.size(), 0) << "hiding with a chosen entry leaves the resume to the action";
+    list->detailsAction()->trigger();
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(out.size(), 1);
+    QTest::qWait(10);
+    EXPECT_EQ(list->menu(), nullptr) << "each menu is deleted after use";
+}
+
+TEST_F(FaceListTest, HoldBackStopsTheHubsFeedAndResumesIt)
+{
+    hub.RestartFaceTimer();
+    ASSERT_TRUE(hub.faceFeedRunning());
+    emit list->mouseMoveinList();
+    EXPECT_FALSE(hub.faceFeedRunning());
+    emit list->mouseMoveoutList();
+    EXPECT_TRUE(hub.faceFeedRunning());
+}
+
+TEST_F(FaceListTest, AddNeedsAGroupThenOpensThePersonDialogForTheChosenGroup)
+{
+    list->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));
+    struct Chosen {
+        int mode;
+        qint64 group;
+        QJsonObject alarm;
+    };
+    QList<Chosen> opened;
+    bool accept = true;
+    FaceListHooks &h = FaceListHooks::get();
+    h.chooseGroup = [&](DeviceIteminfo *d, bool plate, QWidget *, qint64 *g) {
+        EXPECT_EQ(d, gate);
+        EXPECT_FALSE(plate);
+        *g = 5000000000LL;
+        return true;
+    };
+    h.editPerson = [&](int mode, DeviceIteminfo *, const QJsonObject &a, qint64 g, QWidget *) {
+        opened << Chosen{mode, g, a};
+        return accept;
+    };
+    QSignalSpy out(list.get(), &PreViewFaceList::mouseMoveoutList);
+
+    // Only the stranger and the blocked-stranger groups: nothing to add to.
+    gate->m_faceGroups = {{4, QJsonObject{{"Name", "Blocked strangers"}}}, {1, QJsonObject{{"Name", "Stranger"}}}};
+    feed(faceAlarm(42, -1, -1), 9);
+    press(0);
+    list->slotAdd();
+    EXPECT_EQ(toast(), languageText(2238));
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(out.size(), 1);
+
+    gate->m_faceGroups.insert(2, QJsonObject{{"Name", "Staff"}});
+    list->slotAdd();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0].mode, 1);
+    EXPECT_EQ(opened[0].group, 5000000000LL) << "64-bit group ids";
+    EXPECT_EQ(opened[0].alarm.value("SnapId").toInt(), 9);
+    EXPECT_EQ(toast(), languageText(923));
+    EXPECT_EQ(out.size(), 2);
+
+    // Modify and Details of a matched face; a cancelled dialog shows nothing.
+    accept = false;
+    feed(faceAlarm(42, 2, 5), 10);
+    press(0);
+    QList<int> recordModes;
+    h.showRecord = [&](int mode, bool matched, DeviceIteminfo *, const QJsonObject &, QWidget *) {
+        recordModes << mode << int(matched);
+    };
+    list->slotModifyInfo();
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened[1].mode, 0);
+    list->slotShowInfo();
+    EXPECT_EQ(recordModes, (QList<int>{2, 1}));
+    EXPECT_EQ(out.size(), 4) << "every action ends with the feed resumed";
+    feed(objectAlarm(42, 4), 11);
+    press(0);
+    list->slotShowInfo();
+    EXPECT_EQ(recordModes.mid(2), (QList<int>{3, 0}));
+}
+
+TEST_F(FaceListTest, PlateModifyCarriesTheAlarmsFactsAndTheOneChannelArray)
+{
+    list->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));
+    const QJsonArray channels{3, 0};
+    feed(plateAlarm(42, 1, "AB123",
+                    {{"Owner", "Bo"}, {"Phone", "555"}, {"PlateColor", 4}, {"Sex", 1}, {"Enablechannelarray", channels},
+                     {"EnableChnAlarm", QJsonArray{255}}, {"VoicePromptsChn", QJsonArray{255, 255}}}),
+         1);
+    press(0);
+    LPInfo edited;
+    qint64 editedGroup = 0;
+    bool editedAdd = true;
+    FaceListHooks::get().editPlate = [&](LPInfo *r, DeviceIteminfo *d, bool add, qint64 g, QWidget *) {
+        EXPECT_EQ(d, gate);
+        edited = *r;
+        editedGroup = g;
+        editedAdd = add;
+        return true;
+    };
+    QSignalSpy out(list.get(), &PreViewFaceList::mouseMoveoutList);
+    list->slotModifyInfo();
+    EXPECT_FALSE(editedAdd);
+    EXPECT_EQ(editedGroup, 1);
+    EXPECT_EQ(edited.Id, "AB123");
+    EXPECT_EQ(edited.Owner, "Bo");
+    EXPECT_EQ(edited.Phone, "555");
+    EXPECT_EQ(edited.PlateColor, 4);
+    EXPECT_EQ(edited.Sex, 1);
+    EXPECT_EQ(edited.EnableChnAlarm, channels) << "\"Enablechannelarray\" supersedes the alarm's own";
+    EXPECT_EQ(out.size(), 1);
+
+    const QJsonObject body = PreViewFaceList::plateRequestBody(edited, 7);
+    const QJsonArray plates = body.value("data").toObject().value("PlateInfo").toArray();
+    ASSERT_EQ(plates.size(), 1);
+    const QJsonObject p = plates[0].toObject();
+    EXPECT_EQ(p.value("Id").toString(), "AB123");
+    EXPECT_EQ(p.value("GrpId").toInt(), 7);
+    EXPECT_EQ(p.value("EnableChnAlarm").toArray(), channels);
+    EXPECT_EQ(p.value("Enablechannelarray").toArray(), channels);
+    EXPECT_FALSE(body.contains("msgType"));
+
+    // A plate add from a stranger plate names the snapped number.
+    FaceListHooks::get().chooseGroup = [](DeviceIteminfo *, bool plate, QWidget *, qint64 *g) {
+        EXPECT_TRUE(plate);
+        *g = 1;
+        return true;
+    };
+    gate->m_plateGroups = {{3, QJsonObject{{"Name", "Visitors"}}}};
+    feed(plateAlarm(42, 3, "ZZ9"), 2);
+    press(0);
+    editedAdd = false;
+    edited = LPInfo();
+    list->slotAdd();
+    EXPECT_EQ(toast(), languageText(2238)) << "group 3 is no group to add a plate to";
+    gate->m_plateGroups.insert(1, QJsonObject{{"Name", "Residents"}});
+    list->slotAdd();
+    EXPECT_TRUE(editedAdd);
+    EXPECT_EQ(edited.Id, "2") << "the number is the alarm's \"SnapId\"";
+}
+
+TEST_F(FaceListTest, PlateRepliesShowSavedOrFailed)
+{
+    struct Case {
+        int index;
+        int count;
+        QJsonArray result;
+        int text; // 0: none
+        bool success;
+    };
+    const Case cases[] = {
+        {224, 1, {0}, 1017, true},  {228, 1, {0}, 1017, true},  {224, 2, {0}, 0, false},
+        {224, 1, {-12}, 1061, false}, {228, 3, {2, 0}, 1061, false}, {100, 1, {1}, 0, false},
+        {224, 0, {}, 0, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.index * 100 + c.count);
+        if (m_toasts->popup())
+            m_toasts->popup()->setMessage(QString(), 0);
+        const QString before = toast();
+        list->analysisDataInfo(c.index, QJsonObject{{"data", QJsonObject{{"Count", c.count}, {"Result", c.result}}}}, 0);
+        EXPECT_EQ(toast(), c.text ? languageText(c.text) : before);
+    }
+}
+
+TEST_F(FaceListTest, EventVideoIsSearchedOverAtLeastTenSeconds)
+{
+    struct Case {
+        quint32 start, end;
+        qint64 from, to;
+    };
+    const Case cases[] = {{1000, 1000, 995, 1005}, {1000, 1009, 999, 1010}, {1000, 1007, 998, 1009},
+                          {1000, 1015, 1000, 1015}, {1000, 1010, 1000, 1010}};
+    for (const Case &c : cases) {
+        QDateTime from, to;
+        PreViewFaceList::eventVideoWindow(c.start, c.end, from, to);
+        EXPECT_EQ(from.toSecsSinceEpoch(), c.from) << c.start << "-" << c.end;
+        EXPECT_EQ(to.toSecsSinceEpoch(), c.to);
+        EXPECT_EQ(from.timeSpec(), Qt::UTC);
+    }
+    // A channel the device does not have starts no search; the feed resumes.
+    list->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));
+    feed(faceAlarm(42, -1, -1, {{"Chn", 6}}), 1);
+    press(0);
+    QSignalSpy out(list.get(), &PreViewFaceList::mouseMoveoutList);
+    list->openEventVideo();
+    EXPECT_EQ(out.size(), 1);
+    EXPECT_TRUE(list->findChildren<Widget_Playback_Fisheye *>().isEmpty());
+    EXPECT_EQ(PreViewFaceList::eventVideoDialog(), nullptr);
+}
+
+TEST_F(FaceListTest, RemovingADevicesCardsKeepsTheOthersInOrder)
+{
+    list->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));
+    feed(faceAlarm(42, -1, -1), 1);
+    feed(faceAlarm(43, -1, -1), 2);
+    feed(plateAlarm(42, 1, "P"), 3);
+    feed(objectAlarm(43, 1), 4);
+    feed(faceAlarm(42, 2, 5), 5);
+    press(1); // yard's object card
+    ASSERT_EQ(list->currentCard()->device(), yard);
+    QSignalSpy in(list.get(), &PreViewFaceList::mouseMoveinList);
+    QSignalSpy out(list.get(), &PreViewFaceList::mouseMoveoutList);
+    list->removeFaceListByDev(nullptr);
+    EXPECT_EQ(in.size(), 0);
+    // As the device list announces a device's removal.
+    emit m_tree->removeFaceList(yard);
+    EXPECT_EQ(snapIds(), (QList<QString>{"5", "3", "1"}));
+    EXPECT_EQ(list->currentCard(), nullptr);
+    EXPECT_EQ(in.size(), 1);
+    EXPECT_EQ(out.size(), 1) << "the feed runs again afterwards";
+}
+
+} // namespace
