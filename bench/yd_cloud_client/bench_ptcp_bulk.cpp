@@ -61,7 +61,6 @@ struct side {
     udp::socket sock{io};
     udp::endpoint peer, from;
     std::vector<uint8_t> rx = std::vector<uint8_t>(65536);
-    std::vector<std::vector<uint8_t>> more = std::vector<std::vector<uint8_t>>(63, std::vector<uint8_t>(2048));
     std::shared_ptr<yd_ptcp::ptcp_io> mux;
 
     void open()
@@ -76,18 +75,9 @@ struct side {
         sock.async_receive_from(boost::asio::buffer(rx), from, [this](boost::system::error_code ec, size_t n) {
             if (ec)
                 return;
-            // Take every datagram already queued in one batch, into buffers
-            // kept for it.
+            // One datagram per batch, as the punching session hands them
+            // over: each one's acknowledgement decision is taken at once.
             std::vector<yd_ptcp::packet_range> batch{{rx.data(), n}};
-            for (auto &d : more) {
-                boost::system::error_code e2;
-                if (sock.available(e2) == 0 || e2)
-                    break;
-                const size_t m = sock.receive_from(boost::asio::buffer(d), from, 0, e2);
-                if (e2)
-                    break;
-                batch.push_back({d.data(), m});
-            }
             if (mux)
                 mux->notify_packet(batch);
             receive();
