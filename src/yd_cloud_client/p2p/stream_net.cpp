@@ -113,6 +113,9 @@ int32_t stream_net::stop(const std::string &reason)
     auto me = self<stream_net>();
     m_ctx.sync_post(
         [me, reason] {
+            // A tunnel start that was already past its check when the stop
+            // came has run by now: the transport ends stopped all the same.
+            me->m_running = 0;
             std::shared_ptr<void> gone;
             {
                 std::lock_guard<std::mutex> lock(me->m_lock);
