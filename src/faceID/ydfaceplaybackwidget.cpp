@@ -6,6 +6,7 @@
 #include "devevents.h"
 #include "deviceiteminfo.h"
 #include "language_text.h"
+#include "model_settings.h"
 #include "playbackenv.h"
 #include "playbackrecords.h"
 #include "previewalarmsound.h"
@@ -310,13 +311,16 @@ YdFacePlaybackWidget::RequestOptions YdFacePlaybackWidget::requestOptions(Device
     o.channel = m_channel ? m_channel->channelIndex() : 0;
     o.begin = m_begin.toString(kFaceTimeFormat);
     o.end = m_end.toString(kFaceTimeFormat);
-    // The build that plays AI events from the sub stream, on a device that asks for it.
-    o.subStream = device && env->buildOption(PlaybackBuildOption::CustomerProfileA) && device->m_aiPlaybackStreamType != 0;
+    const Model_Settings *settings = Model_Settings::instance();
+    // The customers without attendance play AI events from the sub stream,
+    // on a device that asks for it.
+    o.subStream = device && settings && settings->noAttendanceTabFlag && device->m_aiPlaybackStreamType != 0;
     o.tunnelOnly = device && device->m_portType == kFacePortTunnelOnly;
     o.detailInfo = device && device->paramWrap() && device->paramWrap()->supportNewRecordDetail();
+    // The build's two play-strategy switches; the amber look plays by the second.
     if (env->buildOption(PlaybackBuildOption::CustomerProfileC))
         o.strategy = 1;
-    else if (env->buildOption(PlaybackBuildOption::GreySkin) || env->buildOption(PlaybackBuildOption::CustomerProfileF))
+    else if ((settings && settings->amberLook) || env->buildOption(PlaybackBuildOption::CustomerProfileF))
         o.strategy = 2;
     return o;
 }

@@ -8,7 +8,9 @@
 #include "../playback/playback_fixture.h"
 
 #include "alarmprocesswidgets.h"
+#include "deviceiteminfo.h"
 #include "language_text.h"
+#include "model_settings.h"
 #include "skin_paths.h"
 #include "widget_playback_video.h"
 #include "ydchanneldata.h"
@@ -100,6 +102,53 @@ TEST(EventPlaybackRequests, SearchAndPlaybackFieldsFollowTheDeviceAndTheBuild)
         o.strategy = strategy;
         EXPECT_EQ(YdFacePlaybackWidget::playbackRequest(o).value("strategy").toInt(-1), strategy);
     }
+}
+
+// The customer flags of the settings record choose the stream and the play
+// strategy of the pane's requests; the other playback pages' switches do not.
+TEST(EventPlaybackRequests, TheCustomersFlagsChooseTheStreamAndTheStrategy)
+{
+    struct Case {
+        const char *name;
+        bool noAttendance, amber;
+        int deviceStream;
+        QList<PlaybackBuildOption> options;
+        bool subStream;
+        int strategy;
+    };
+    using B = PlaybackBuildOption;
+    const QList<Case> cases{
+        {"standard build", false, false, 1, {}, false, 0},
+        {"no attendance, the device asks for the sub stream", true, false, 1, {}, true, 0},
+        {"no attendance, the device asks for nothing", true, false, 0, {}, false, 0},
+        {"the single-frame label's switch is no stream choice", false, false, 1, {B::CustomerProfileA}, false, 0},
+        {"strategy 1", false, false, 0, {B::CustomerProfileC}, false, 1},
+        {"strategy 2", false, false, 0, {B::CustomerProfileF}, false, 2},
+        {"the amber look plays by strategy 2", false, true, 0, {}, false, 2},
+        {"strategy 1 is tested first", false, true, 0, {B::CustomerProfileC}, false, 1},
+        {"the grey skin is no strategy of this pane", false, false, 0, {B::GreySkin}, false, 0},
+    };
+    Model_Settings *settings = Model_Settings::instance();
+    ASSERT_NE(settings, nullptr);
+    const bool noAttendanceWas = settings->noAttendanceTabFlag, amberWas = settings->amberLook;
+    TestPlaybackEnv env;
+    YdPlaybackEnv::install(&env);
+    DeviceIteminfo device(false);
+    YdFacePlaybackWidget pane;
+    for (const Case &c : cases) {
+        settings->noAttendanceTabFlag = c.noAttendance;
+        settings->amberLook = c.amber;
+        env.options.clear();
+        for (B b : c.options)
+            env.options.insert(int(b), true);
+        device.m_aiPlaybackStreamType = c.deviceStream;
+        const YdFacePlaybackWidget::RequestOptions o = pane.requestOptions(&device);
+        EXPECT_EQ(o.subStream, c.subStream) << c.name;
+        EXPECT_EQ(o.strategy, c.strategy) << c.name;
+    }
+    settings->noAttendanceTabFlag = noAttendanceWas;
+    settings->amberLook = amberWas;
+    YdPlaybackEnv::install(nullptr);
 }
 
 // ---- the pane over the simulated recorder ---------------------------------------------
