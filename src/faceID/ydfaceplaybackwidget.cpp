@@ -197,6 +197,9 @@ YdFacePlaybackWidget::~YdFacePlaybackWidget()
         FaceDrawGuard::release(this);
         if (ydDev *dev = deviceObject())
             dev->closeRemotePlayback(m_playID);
+        // The log holds a stop for every start, also when the pane's window closes mid-play.
+        if (m_channel)
+            YdPlaybackEnv::instance()->logPlayback(m_channel, true, false);
         m_playID = nullptr;
     }
 }

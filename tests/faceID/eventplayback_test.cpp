@@ -311,6 +311,17 @@ TEST_F(EventPane, EventPlaybackPlaysTheClipAroundTheEvent)
     EXPECT_TRUE(waitUntil([&] { return yd_dev_session_count() == sessions; })) << "the session closed";
 }
 
+TEST_F(EventPane, ClosingThePaneWhilePlayingEndsItsSessionAndLogsTheStop)
+{
+    const int sessions = yd_dev_session_count();
+    ASSERT_TRUE(play("2026-12-01 10:03:00", "2026-12-01 10:03:40"));
+    const QString stop = QStringLiteral("remote stop %1").arg(channel(0)->row.ID);
+    EXPECT_FALSE(pbEnv.logs.contains(stop));
+    pane.reset();
+    EXPECT_TRUE(pbEnv.logs.contains(stop)) << "a start without its stop";
+    EXPECT_TRUE(waitUntil([&] { return yd_dev_session_count() == sessions; })) << "the session closed";
+}
+
 TEST_F(EventPane, TheEndOfTheFileBringsTheSnapshotBack)
 {
     QSignalSpy ended(pane.get(), &YdFacePlaybackWidget::FilePlayEndSignal);
