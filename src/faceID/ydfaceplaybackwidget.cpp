@@ -223,6 +223,8 @@ void YdFacePlaybackWidget::setChannel(ydChannelData *channel)
     // it is let go, and its late rows are dropped by their serial.
     stopSearches();
     m_records.clear();
+    // What the search let go found is no record of the new window.
+    m_recordFound = false;
     m_channel = channel;
     if (DeviceIteminfo *device = deviceRecord())
         m_logoutLink = connect(device, &DeviceIteminfo::DevLogout, this, &YdFacePlaybackWidget::stopPlayBackStream);

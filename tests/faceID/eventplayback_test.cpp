@@ -368,6 +368,53 @@ TEST_F(EventPane, NoRecordNoRightAndASecondSearchKeepingTheFirstBegin)
     EXPECT_EQ(pane->foundEnd(), "2026-12-01 10:30:00");
 }
 
+// Hands the pane the first row of its next search, then gives it another
+// event before that search ends.
+class NewEventAfterTheFirstRow : public QObject {
+public:
+    std::function<void()> then;
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (m_done || int(e->type()) != DevEventType::RecordSearchByDay)
+            return false;
+        const QJsonDocument row = QJsonDocument::fromJson(static_cast<QDevDataEvent *>(e)->payload());
+        if (!row.isObject() || row.object().isEmpty())
+            return false;
+        m_done = true;
+        QCoreApplication::sendEvent(o, e);
+        then();
+        return true;
+    }
+
+private:
+    bool m_done = false;
+};
+
+TEST_F(EventPane, ARecordOfAnEventLetGoDoesNotPlayTheNextEventWithoutRecords)
+{
+    QSignalSpy none(pane.get(), &YdFacePlaybackWidget::NoVideoFileSignal);
+    QSignalSpy total(pane.get(), &YdFacePlaybackWidget::UpdateTotalTimeSignal);
+    NewEventAfterTheFirstRow filter;
+    // Between the two recordings of the day.
+    filter.then = [&] {
+        pane->setPlaybackInfo(channel(0), local("2026-12-01 10:15:00"), local("2026-12-01 10:15:10"), pictureBytes());
+    };
+    pane->installEventFilter(&filter);
+    pane->setPlaybackInfo(channel(0), local("2026-12-01 10:03:00"), local("2026-12-01 10:03:10"), pictureBytes());
+    QTest::mouseClick(pane->playButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !pane->isSearching(); }, 10000));
+    pane->removeEventFilter(&filter);
+    EXPECT_EQ(none.count(), 0);
+
+    QTest::mouseClick(pane->playButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return none.count() > 0 || total.count() > 0; }, 10000));
+    EXPECT_EQ(none.count(), 1) << "the new event has no record";
+    EXPECT_EQ(total.count(), 0);
+    EXPECT_TRUE(pbEnv.sawToast(languageText(151)));
+    EXPECT_FALSE(pane->isPlaying());
+    EXPECT_TRUE(plays().isEmpty());
+}
+
 TEST_F(EventPane, TheDevicesLogoutStopsItForTheDeviceOrItsChannel)
 {
     struct Case {
