@@ -6,6 +6,7 @@
 #include "devevents.h"
 #include "deviceiteminfo.h"
 #include "language_text.h"
+#include "model_settings.h"
 #include "playbackenv.h"
 #include "playbackrecords.h"
 #include "previewalarmsound.h"
@@ -196,6 +197,9 @@ YdFacePlaybackWidget::~YdFacePlaybackWidget()
         FaceDrawGuard::release(this);
         if (ydDev *dev = deviceObject())
             dev->closeRemotePlayback(m_playID);
+        // The log holds a stop for every start, also when the pane's window closes mid-play.
+        if (m_channel)
+            YdPlaybackEnv::instance()->logPlayback(m_channel, true, false);
         m_playID = nullptr;
     }
 }
@@ -219,6 +223,8 @@ void YdFacePlaybackWidget::setChannel(ydChannelData *channel)
     // it is let go, and its late rows are dropped by their serial.
     stopSearches();
     m_records.clear();
+    // What the search let go found is no record of the new window.
+    m_recordFound = false;
     m_channel = channel;
     if (DeviceIteminfo *device = deviceRecord())
         m_logoutLink = connect(device, &DeviceIteminfo::DevLogout, this, &YdFacePlaybackWidget::stopPlayBackStream);
@@ -310,13 +316,16 @@ YdFacePlaybackWidget::RequestOptions YdFacePlaybackWidget::requestOptions(Device
     o.channel = m_channel ? m_channel->channelIndex() : 0;
     o.begin = m_begin.toString(kFaceTimeFormat);
     o.end = m_end.toString(kFaceTimeFormat);
-    // The build that plays AI events from the sub stream, on a device that asks for it.
-    o.subStream = device && env->buildOption(PlaybackBuildOption::CustomerProfileA) && device->m_aiPlaybackStreamType != 0;
+    const Model_Settings *settings = Model_Settings::instance();
+    // The customers without attendance play AI events from the sub stream,
+    // on a device that asks for it.
+    o.subStream = device && settings && settings->noAttendanceTabFlag && device->m_aiPlaybackStreamType != 0;
     o.tunnelOnly = device && device->m_portType == kFacePortTunnelOnly;
     o.detailInfo = device && device->paramWrap() && device->paramWrap()->supportNewRecordDetail();
+    // The build's two play-strategy switches; the amber look plays by the second.
     if (env->buildOption(PlaybackBuildOption::CustomerProfileC))
         o.strategy = 1;
-    else if (env->buildOption(PlaybackBuildOption::GreySkin) || env->buildOption(PlaybackBuildOption::CustomerProfileF))
+    else if ((settings && settings->amberLook) || env->buildOption(PlaybackBuildOption::CustomerProfileF))
         o.strategy = 2;
     return o;
 }

@@ -120,6 +120,9 @@ public:
     };
     static QJsonObject searchRequest(const RequestOptions &o);
     static QJsonObject playbackRequest(const RequestOptions &o);
+    // The options of this pane's window on that device under the build's
+    // customer flags.
+    RequestOptions requestOptions(DeviceIteminfo *device) const;
 
 signals:
     void OnFullScreenReq();
@@ -161,7 +164,6 @@ private:
     void toggleSound();
     void streamLimitReached();
     void setSoundImage(const QString &name);
-    RequestOptions requestOptions(DeviceIteminfo *device) const;
     DeviceIteminfo *deviceRecord() const;
     ydDev *deviceObject() const;
     static void drawCallback(const void *info, void *user);

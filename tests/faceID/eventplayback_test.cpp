@@ -8,7 +8,9 @@
 #include "../playback/playback_fixture.h"
 
 #include "alarmprocesswidgets.h"
+#include "deviceiteminfo.h"
 #include "language_text.h"
+#include "model_settings.h"
 #include "skin_paths.h"
 #include "widget_playback_video.h"
 #include "ydchanneldata.h"
@@ -100,6 +102,53 @@ TEST(EventPlaybackRequests, SearchAndPlaybackFieldsFollowTheDeviceAndTheBuild)
         o.strategy = strategy;
         EXPECT_EQ(YdFacePlaybackWidget::playbackRequest(o).value("strategy").toInt(-1), strategy);
     }
+}
+
+// The customer flags of the settings record choose the stream and the play
+// strategy of the pane's requests; the other playback pages' switches do not.
+TEST(EventPlaybackRequests, TheCustomersFlagsChooseTheStreamAndTheStrategy)
+{
+    struct Case {
+        const char *name;
+        bool noAttendance, amber;
+        int deviceStream;
+        QList<PlaybackBuildOption> options;
+        bool subStream;
+        int strategy;
+    };
+    using B = PlaybackBuildOption;
+    const QList<Case> cases{
+        {"standard build", false, false, 1, {}, false, 0},
+        {"no attendance, the device asks for the sub stream", true, false, 1, {}, true, 0},
+        {"no attendance, the device asks for nothing", true, false, 0, {}, false, 0},
+        {"the single-frame label's switch is no stream choice", false, false, 1, {B::CustomerProfileA}, false, 0},
+        {"strategy 1", false, false, 0, {B::CustomerProfileC}, false, 1},
+        {"strategy 2", false, false, 0, {B::CustomerProfileF}, false, 2},
+        {"the amber look plays by strategy 2", false, true, 0, {}, false, 2},
+        {"strategy 1 is tested first", false, true, 0, {B::CustomerProfileC}, false, 1},
+        {"the grey skin is no strategy of this pane", false, false, 0, {B::GreySkin}, false, 0},
+    };
+    Model_Settings *settings = Model_Settings::instance();
+    ASSERT_NE(settings, nullptr);
+    const bool noAttendanceWas = settings->noAttendanceTabFlag, amberWas = settings->amberLook;
+    TestPlaybackEnv env;
+    YdPlaybackEnv::install(&env);
+    DeviceIteminfo device(false);
+    YdFacePlaybackWidget pane;
+    for (const Case &c : cases) {
+        settings->noAttendanceTabFlag = c.noAttendance;
+        settings->amberLook = c.amber;
+        env.options.clear();
+        for (B b : c.options)
+            env.options.insert(int(b), true);
+        device.m_aiPlaybackStreamType = c.deviceStream;
+        const YdFacePlaybackWidget::RequestOptions o = pane.requestOptions(&device);
+        EXPECT_EQ(o.subStream, c.subStream) << c.name;
+        EXPECT_EQ(o.strategy, c.strategy) << c.name;
+    }
+    settings->noAttendanceTabFlag = noAttendanceWas;
+    settings->amberLook = amberWas;
+    YdPlaybackEnv::install(nullptr);
 }
 
 // ---- the pane over the simulated recorder ---------------------------------------------
@@ -262,6 +311,17 @@ TEST_F(EventPane, EventPlaybackPlaysTheClipAroundTheEvent)
     EXPECT_TRUE(waitUntil([&] { return yd_dev_session_count() == sessions; })) << "the session closed";
 }
 
+TEST_F(EventPane, ClosingThePaneWhilePlayingEndsItsSessionAndLogsTheStop)
+{
+    const int sessions = yd_dev_session_count();
+    ASSERT_TRUE(play("2026-12-01 10:03:00", "2026-12-01 10:03:40"));
+    const QString stop = QStringLiteral("remote stop %1").arg(channel(0)->row.ID);
+    EXPECT_FALSE(pbEnv.logs.contains(stop));
+    pane.reset();
+    EXPECT_TRUE(pbEnv.logs.contains(stop)) << "a start without its stop";
+    EXPECT_TRUE(waitUntil([&] { return yd_dev_session_count() == sessions; })) << "the session closed";
+}
+
 TEST_F(EventPane, TheEndOfTheFileBringsTheSnapshotBack)
 {
     QSignalSpy ended(pane.get(), &YdFacePlaybackWidget::FilePlayEndSignal);
@@ -306,6 +366,53 @@ TEST_F(EventPane, NoRecordNoRightAndASecondSearchKeepingTheFirstBegin)
     ASSERT_TRUE(waitUntil([&] { return pane->isPlaying(); }, 20000));
     EXPECT_EQ(pane->foundBegin(), "2026-12-01 10:00:00");
     EXPECT_EQ(pane->foundEnd(), "2026-12-01 10:30:00");
+}
+
+// Hands the pane the first row of its next search, then gives it another
+// event before that search ends.
+class NewEventAfterTheFirstRow : public QObject {
+public:
+    std::function<void()> then;
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (m_done || int(e->type()) != DevEventType::RecordSearchByDay)
+            return false;
+        const QJsonDocument row = QJsonDocument::fromJson(static_cast<QDevDataEvent *>(e)->payload());
+        if (!row.isObject() || row.object().isEmpty())
+            return false;
+        m_done = true;
+        QCoreApplication::sendEvent(o, e);
+        then();
+        return true;
+    }
+
+private:
+    bool m_done = false;
+};
+
+TEST_F(EventPane, ARecordOfAnEventLetGoDoesNotPlayTheNextEventWithoutRecords)
+{
+    QSignalSpy none(pane.get(), &YdFacePlaybackWidget::NoVideoFileSignal);
+    QSignalSpy total(pane.get(), &YdFacePlaybackWidget::UpdateTotalTimeSignal);
+    NewEventAfterTheFirstRow filter;
+    // Between the two recordings of the day.
+    filter.then = [&] {
+        pane->setPlaybackInfo(channel(0), local("2026-12-01 10:15:00"), local("2026-12-01 10:15:10"), pictureBytes());
+    };
+    pane->installEventFilter(&filter);
+    pane->setPlaybackInfo(channel(0), local("2026-12-01 10:03:00"), local("2026-12-01 10:03:10"), pictureBytes());
+    QTest::mouseClick(pane->playButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !pane->isSearching(); }, 10000));
+    pane->removeEventFilter(&filter);
+    EXPECT_EQ(none.count(), 0);
+
+    QTest::mouseClick(pane->playButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return none.count() > 0 || total.count() > 0; }, 10000));
+    EXPECT_EQ(none.count(), 1) << "the new event has no record";
+    EXPECT_EQ(total.count(), 0);
+    EXPECT_TRUE(pbEnv.sawToast(languageText(151)));
+    EXPECT_FALSE(pane->isPlaying());
+    EXPECT_TRUE(plays().isEmpty());
 }
 
 TEST_F(EventPane, TheDevicesLogoutStopsItForTheDeviceOrItsChannel)
