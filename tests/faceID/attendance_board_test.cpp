@@ -17,6 +17,7 @@
 #include "ydaiscenescreen.h"
 #include "ydalarmoutwidget.h"
 #include "ydclientsvgpushbtn.h"
+#include "yddiskworkthread.h"
 #include "ydlineedit.h"
 #include "ydselectdevicelabel.h"
 #include "ydvideoscreenlayout.h"
@@ -623,6 +624,149 @@ TEST_F(AttendanceBoard, PickersOfferChannelsAndGroupsByName)
     chans[1]->row.NO = 0;
     board->applyChannelPick({board->channelDisplayName(chans[0])});
     EXPECT_EQ(board->selectedChannels().size(), 2);
+}
+
+// A refused request ends the load cycle: the board keeps what it showed and
+// goes on with the recorder's pushes, whose new persons still get cards.
+// Failures of the device's other requests end nothing.
+TEST_F(AttendanceBoard, AFailedRequestEndsTheLoadCycle)
+{
+    using Step = ydAISceneAttendance::Step;
+    struct Case {
+        const char *what;
+        Step failing; // the step whose request fails
+        int index;    // of the failed request
+        Step after;
+        bool push; // a new person pushed afterwards gets a card
+    };
+    const Case cases[] = {
+        {"face ids refused", Step::FaceIds, 102, Step::Idle, false},
+        {"search refused", Step::Search, 102, Step::Idle, true},
+        {"a page refused", Step::SnapPage, 102, Step::Idle, false},
+        {"details refused", Step::Persons, 102, Step::Idle, false},
+        {"another page's request failed", Step::Search, 273, Step::Search, false},
+    };
+    makeBoard();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        board->onRefreshClicked();
+        dev->m_faceGroups = {{1, QJsonObject{{"Id", 1}, {"Name", "A"}}}};
+        board->updateGroup(7);
+        for (int guard = 0; guard < 10 && board->awaitedStep() != c.failing; ++guard) {
+            switch (board->awaitedStep()) {
+            case Step::FaceIds: reply("Attendance_GetAddedFacesId_ZEZ", {{"FaceIds", QJsonArray{1, 2}}}); break;
+            case Step::Search: reply("Attendance_SearchSnapedFaces_ZEZ", {{"Count", 1}}); break;
+            case Step::SnapPage:
+                reply("Attendance_GetSnapedFaces_ZEZ", {{"Count", 1}, {"SnapedFaceInfo", QJsonArray{snapOf(1, at(8, 0))}}});
+                break;
+            default: break;
+            }
+        }
+        ASSERT_EQ(board->awaitedStep(), c.failing);
+        // The recorder answered the step's request with a refusal.
+        ASSERT_TRUE(waitUntil([&] { return !dev->m_httpObj->hasPendingRequest(102); }, 5000));
+        dev->m_faceOperate->routeReply(
+            QJsonObject{{"result", "success"}, {"data", QJsonObject{{"MsgId", "Attendance_Refused_ZEZ"}, {"Result", 1}}}},
+            dev.get(), 0, true, c.index);
+        EXPECT_EQ(toastText(), languageText(1201));
+        EXPECT_EQ(board->awaitedStep(), c.after);
+        if (!c.push)
+            continue;
+        const int sent = server.bodies.size();
+        emit dev->m_faceOperate->UpdataAttendancePic(
+            QJsonObject{{"Id", 2}, {"GrpId", 1}, {"Name", "two"}, {"StartTime", at(9, 0)}, {"EndTime", at(9, 0)}});
+        ASSERT_TRUE(waitUntil([&] {
+            return server.bodies.size() > sent
+                   && server.bodies.last().value("data").toObject().value("MsgId") == "Attendance_NewGetAddedFacesById_ZEZ";
+        }, 8000));
+        reply("Attendance_NewGetAddedFacesById_ZEZ", {{"FaceInfo", QJsonArray{personOf(2, 1, "two")}}});
+        ASSERT_TRUE(cardOf(2));
+        EXPECT_EQ(cardOf(2)->info.checkOutTime, QTime(9, 0));
+        EXPECT_EQ(board->form().m_pWidFaceShow->recordCards().size(), 1);
+    }
+}
+
+// The new day's load starts from nothing: when it ends early, or the
+// recorder refuses it, a push of someone seen the day before brings back
+// none of the day before's cards.
+TEST_F(AttendanceBoard, ANewDayKeepsNothingOfTheDayBefore)
+{
+    struct Case {
+        const char *what;
+        bool refuseSearch; // else the new day's group lists nobody
+    };
+    const Case cases[] = {{"the group lists nobody any more", false}, {"the search is refused", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        board.reset();
+        Recorder r;
+        r.groups = {{1, "A"}};
+        r.members = {{1, QJsonArray{1, 2}}};
+        r.snaps = {snapOf(1, at(8, 0)), snapOf(2, at(8, 30))};
+        r.persons = {{1, personOf(1, 1, "one")}, {2, personOf(2, 1, "two")}};
+        load(r);
+        ASSERT_EQ(board->cards().size(), 2);
+
+        const QDate next = kDay.addDays(1);
+        board->setTodaySource([next] { return next; });
+        board->onRefreshClicked();
+        board->updateGroup(7);
+        ASSERT_EQ(board->awaitedStep(), ydAISceneAttendance::Step::FaceIds);
+        // Every request of this case has reached the recorder before the next.
+        ASSERT_FALSE(nextRequest().isEmpty());
+        if (c.refuseSearch) {
+            reply("Attendance_GetAddedFacesId_ZEZ", {{"FaceIds", QJsonArray{1, 2}}});
+            ASSERT_TRUE(waitUntil([&] { return !dev->m_httpObj->hasPendingRequest(102); }, 5000));
+            dev->m_faceOperate->routeReply(
+                QJsonObject{{"data", QJsonObject{{"MsgId", "Attendance_SearchSnapedFaces_ZEZ"}, {"Result", 1}}}},
+                dev.get(), 0, true, 102);
+        } else {
+            reply("Attendance_GetAddedFacesId_ZEZ", {{"FaceIds", QJsonArray{}}});
+        }
+        const qint64 nineNextDay = QDateTime(next, QTime(9, 0), Qt::UTC).toSecsSinceEpoch();
+        emit dev->m_faceOperate->UpdataAttendancePic(
+            QJsonObject{{"Id", 1}, {"GrpId", 1}, {"Name", "one"}, {"StartTime", nineNextDay}, {"EndTime", nineNextDay}});
+        EXPECT_TRUE(board->form().m_pWidFaceShow->recordCards().isEmpty());
+        EXPECT_FALSE(cardOf(2));
+        EXPECT_FALSE(cardOf(1));
+        // Only the new day's snap stands for the person.
+        ASSERT_TRUE(board->persons().contains(1));
+        EXPECT_EQ(board->persons().value(1)->snaps.keys(), QList<QDate>{next});
+        EXPECT_FALSE(board->persons().contains(2));
+    }
+}
+
+// A device that is not logged in keeps its empty board: neither the day
+// change nor a group choice asks it anything or opens its video.
+TEST_F(AttendanceBoard, ADeviceNotLoggedInLoadsNothing)
+{
+    ydDiskWorkThreadWrap dayChange;
+    struct Case {
+        const char *what;
+        std::function<void()> trigger;
+    };
+    const Case cases[] = {
+        {"day change", [&] { emit dayChange.timeoutoneday(); }},
+        {"group choice", [&] { board->applyGroupPick({"A"}); }},
+    };
+    dev->m_loggedIn = false;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        board.reset();
+        makeBoard();
+        board->watchDayChange(&dayChange);
+        ASSERT_EQ(board->form().m_pLabStatus->text(), languageText(1006));
+        dev->m_faceGroups = {{1, QJsonObject{{"Id", 1}, {"Name", "A"}}}};
+        c.trigger();
+        // The groups come back, as the program's hub announces them.
+        board->updateGroup(7);
+        QTest::qWait(200);
+        EXPECT_EQ(board->awaitedStep(), ydAISceneAttendance::Step::Idle);
+        EXPECT_TRUE(server.bodies.isEmpty());
+        EXPECT_TRUE(board->form().m_pWidPreview->channelList().isEmpty());
+        EXPECT_TRUE(board->tallies().isEmpty());
+        EXPECT_EQ(totals(), (QList<int>{0, 0, 0}));
+    }
 }
 
 } // namespace attendance_unit

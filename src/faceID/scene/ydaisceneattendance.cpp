@@ -407,7 +407,27 @@ void ydAISceneAttendance::connectDevice()
             Qt::UniqueConnection);
     connect(hub, &FaceOperateObj::UpdataAttendancePic, this, &ydAISceneAttendance::curDeviceattendanceChange,
             Qt::UniqueConnection);
+    connect(hub, &FaceOperateObj::Req_Failed, this, &ydAISceneAttendance::onRequestFailed, Qt::UniqueConnection);
     m_connectedHub = hub;
+}
+
+void ydAISceneAttendance::onRequestFailed(int index)
+{
+    if (index == kRequestIndex)
+        endCycleWithoutReply();
+}
+
+void ydAISceneAttendance::endCycleWithoutReply()
+{
+    // The hub tells only the request index of a failure, and the details of
+    // newly pushed persons share it: the cycle's own request failed when
+    // none of the board's requests is out any more while a step still
+    // waits. A failed step ends the cycle; what is shown stays, and the
+    // pushes' new persons are rebuilt into it again.
+    if (m_step == Step::Idle || m_step == Step::Groups || !m_device || m_device->m_portType == 2
+        || !m_device->m_httpObj || m_device->m_httpObj->hasPendingRequest(kRequestIndex))
+        return;
+    m_step = Step::Idle;
 }
 
 void ydAISceneAttendance::endCycle()
@@ -870,6 +890,11 @@ void ydAISceneAttendance::loadScene()
     m_form->m_pWidFaceShow->clearAll();
     m_form->m_pWidGroup->clearAll();
     setTotals(0, 0, 0);
+    // The records of the cleared board go with it: a cycle that ends early
+    // or fails must not let a push bring back the day before's cards.
+    deleteCards();
+    deletePersons();
+    deleteDetails();
     ydTreeModel *tree = ydTreeModel::instance();
     const QList<ydChannelData *> all = tree ? tree->channelsOfDeviceAll(quint64(dev->m_id)) : QList<ydChannelData *>();
     std::unique_ptr<AttendanceSceneInfo> scene(ydAttentdanceSceneTable::instance()->getScene(dev->m_id, kSceneType));
@@ -933,7 +958,9 @@ void ydAISceneAttendance::onRefreshClicked()
     m_allFaceIds = QJsonArray();
     m_members.clear();
     m_day = m_today ? m_today() : QDate::currentDate();
-    if (!m_device)
+    // A device that is not logged in, or whose replies the board does not
+    // hear, keeps its empty board: nothing is asked, no video opened.
+    if (!loggedIn(m_device) || !m_connectedHub)
         return;
     m_step = Step::Groups;
     if (DeviceRecordEnv *env = DeviceRecordEnv::instance())
@@ -1225,7 +1252,9 @@ void ydAISceneAttendance::onNewFacesByIdReply(const QJsonObject &data)
         if (!o.isEmpty())
             m_details << new QJsonObject(o);
     }
-    // A cycle under way rebuilds the board itself from what it fetches.
+    // A cycle under way rebuilds the board itself from what it fetches;
+    // one whose request failed while these details were out is over.
+    endCycleWithoutReply();
     if (m_step == Step::Idle)
         rebuildBoard();
 }

@@ -246,6 +246,8 @@ private:
     void deletePersons();
     void deleteDetails();
     void endCycle();
+    void endCycleWithoutReply();
+    void onRequestFailed(int index);
     void deviceGone();
     bool sendRequest(const QString &path, const QString &msgType, const QJsonObject &data);
     int runPicker(ydAlarmOutWidget *content, QPushButton *anchor, int titleText, QStringList *checked);
