@@ -733,6 +733,35 @@ TEST_F(FaceDatabaseTest, FailuresGiveClearRowStates)
     ASSERT_TRUE(settled(w));
 }
 
+// The recorder serves backup pieces of either size its clients ask: the
+// list's workers ask 0x40000 bytes, the one-device restore dialog twice that.
+TEST_F(FaceDatabaseTest, TheRecorderServesBackupPiecesOfEitherSize)
+{
+    Recorder *hall = addRecorder("Hall", people(1));
+    grow(hall);
+    QFile db(hall->db);
+    ASSERT_TRUE(db.open(QIODevice::ReadOnly));
+    const QByteArray file = db.readAll();
+    ASSERT_GT(file.size(), 0x80000 + 1000);
+    DeviceIteminfo *d = hall->device.get();
+    QSignalSpy replies(d->m_faceOperate, &FaceOperateObj::DBOperatRespondProcess);
+    for (const qint64 pos : {qint64(0), qint64(1000)}) {
+        for (const qint64 size : {qint64(0x40000), qint64(0x80000)}) {
+            SCOPED_TRACE(testing::Message() << "Pos " << pos << " Size " << size);
+            replies.clear();
+            const QJsonObject body{{"msgType", "AI_maintainDB"},
+                                   {"data", QJsonObject{{"MsgId", "DataBase_Backup_ZEZ"}, {"OpType", 1},
+                                                        {"DetectType", 0}, {"Pos", pos}, {"Size", size}}}};
+            ASSERT_TRUE(d->m_httpObj->postJson("/API/AI/MaintainDB/Config", body, 104, 20, -1));
+            ASSERT_TRUE(yd::test::waitUntil([&] { return !replies.isEmpty(); }, 10000));
+            EXPECT_EQ(replies.first().at(1).toInt(), 0);
+            const QJsonObject data = replies.first().first().toJsonObject().value("data").toObject();
+            EXPECT_EQ(data.value("Result").toArray(), QJsonArray{0});
+            EXPECT_EQ(QByteArray::fromBase64(data.value("Data").toString().toLatin1()), file.mid(int(pos), int(size)));
+        }
+    }
+}
+
 TEST_F(FaceDatabaseTest, OnlyAWorkerThatStartedAnImportStopsItWhenItGoes)
 {
     Recorder *hall = addRecorder("Hall", people(1));
