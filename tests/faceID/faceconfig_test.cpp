@@ -683,6 +683,19 @@ TEST(FaceDatabaseName, TheDeviceNameBecomesASafeBaseName)
         EXPECT_EQ(DataBase::backupFileName("/f", QString::fromUtf8(c.name), at), QString::fromUtf8(c.file)) << c.name;
 }
 
+// A backup never takes the name of a file already in the folder.
+TEST(FaceDatabaseName, AnExistingFileIsNeverOverwritten)
+{
+    QTemporaryDir folder;
+    const QString first = folder.filePath("Hall_2026-12-03 09-05-07.db");
+    EXPECT_EQ(DataBase::freeFileName(first), first);
+    for (const char *taken : {"Hall_2026-12-03 09-05-07.db", "Hall_2026-12-03 09-05-07(2).db"}) {
+        QFile f(folder.filePath(taken));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    EXPECT_EQ(DataBase::freeFileName(first), folder.filePath("Hall_2026-12-03 09-05-07(3).db"));
+}
+
 // Every way a transfer can end badly gives its row a state that says so.
 TEST_F(FaceDatabaseTest, FailuresGiveClearRowStates)
 {
@@ -760,6 +773,33 @@ TEST_F(FaceDatabaseTest, TheRecorderServesBackupPiecesOfEitherSize)
             EXPECT_EQ(QByteArray::fromBase64(data.value("Data").toString().toLatin1()), file.mid(int(pos), int(size)));
         }
     }
+}
+
+// Recorders of one name backed up into one folder at the same moment: each
+// gets a file of its own, and none overwrites another.
+TEST_F(FaceDatabaseTest, RecordersOfOneNameBackUpIntoFilesOfTheirOwn)
+{
+    Recorder *first = addRecorder("Hall", people(1));
+    Recorder *second = addRecorder("Hall", people(2));
+    grow(second);
+    YdFaceConfigDateBaseModel model(0);
+    model.updateDeviceList();
+    ASSERT_EQ(model.rowCount(), 2);
+    model.m_operateType = 0;
+    model.onCheckStateChange(2);
+    QTemporaryDir folder;
+    model.transDbInfo(folder.path(), "Admin123!");
+    for (DataBase *w : model.workers())
+        ASSERT_TRUE(settled(w));
+    const QString a = model.workers()[0]->m_SelPath, b = model.workers()[1]->m_SelPath;
+    EXPECT_NE(a, b);
+    for (const QString &path : {a, b})
+        EXPECT_TRUE(path.startsWith(folder.path() + "/Hall_")) << path.toStdString();
+    EXPECT_EQ(model.workers()[0]->m_status, DataBase::Succeeded);
+    EXPECT_EQ(model.workers()[1]->m_status, DataBase::Succeeded);
+    EXPECT_EQ(md5sum(a), md5sum(first->db));
+    EXPECT_EQ(md5sum(b), md5sum(second->db));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), 2);
 }
 
 TEST_F(FaceDatabaseTest, OnlyAWorkerThatStartedAnImportStopsItWhenItGoes)
