@@ -802,6 +802,54 @@ TEST_F(FaceDatabaseTest, RecordersOfOneNameBackUpIntoFilesOfTheirOwn)
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), 2);
 }
 
+// An answer that names no request (an error object of the device, or data
+// without its "MsgId") ends the run as failed instead of leaving the row
+// running; an import the device may hold open is stopped first.
+TEST_F(FaceDatabaseTest, AnAnswerWithoutItsMessageIdEndsTheRun)
+{
+    struct Case {
+        const char *name;
+        int opType;
+        QJsonObject body;
+        int failureText;
+    };
+    const Case cases[] = {
+        {"error object, backup", 0, QJsonObject{{"result", "error"}, {"reason", "token"}}, 2263},
+        {"data without MsgId, backup", 0, QJsonObject{{"result", "success"}, {"data", QJsonObject{{"Result", -1}}}},
+         2263},
+        {"error object, import", 1, QJsonObject{{"result", "error"}, {"reason", "token"}}, 2264},
+    };
+    QTemporaryDir folder;
+    const QString file = folder.filePath("import.db");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(1000, 'x'));
+    }
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        recorders.clear();
+        toasts.clear();
+        Recorder *hall = addRecorder("Hall", people(1));
+        hall->sim.command("http_api", "mode",
+                          {{"path", "/API/AI/MaintainDB/Config"}, {"mode", "reply"}, {"body", c.body}});
+        YdFaceConfigDateBaseModel model(0);
+        model.updateDeviceList();
+        DataBase *worker = model.workers().first();
+        worker->m_opType = c.opType;
+        worker->OnBtnSelPathClick("Admin123!", c.opType == 0 ? folder.path() : file);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return worker->m_status != DataBase::Running; }, 8000))
+            << "the row stays running";
+        EXPECT_EQ(worker->m_status, DataBase::Failed);
+        EXPECT_EQ(model.index(0, 4).data().toString(), languageText(2267));
+        EXPECT_TRUE(toasted(c.failureText, false));
+        if (c.opType == 1) {
+            ASSERT_TRUE(yd::test::waitUntil([&] { return maintenance(hall).size() >= 2; }, 8000));
+            EXPECT_EQ(maintenance(hall).last()[0], 4) << "the import is stopped";
+        }
+    }
+}
+
 TEST_F(FaceDatabaseTest, OnlyAWorkerThatStartedAnImportStopsItWhenItGoes)
 {
     Recorder *hall = addRecorder("Hall", people(1));

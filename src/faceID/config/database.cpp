@@ -384,10 +384,13 @@ void DataBase::OnDBOperatRespondProcess(QJsonObject resObj, int res)
         return;
     const QJsonObject data = resObj.value(QLatin1String("data")).toObject();
     const QString msgId = data.value(QLatin1String("MsgId")).toString();
-    if (res == 0 && msgId != m_awaiting)
+    // A well-formed answer echoes its MsgId; one that names no request (an
+    // error object of the device, data without "MsgId") is the failure of the
+    // request out, or the row would show it running for good.
+    if (res == 0 && !msgId.isEmpty() && msgId != m_awaiting)
         return;
     m_awaiting.clear();
-    if (res != 0) {
+    if (res != 0 || msgId.isEmpty()) {
         // An import the device may still hold open is closed first.
         if (m_importOpen)
             stopImport();
