@@ -523,6 +523,33 @@ TEST_F(FaceDeletionTest, OnlyChosenOnlineDevicesWithAHubAreAsked)
     EXPECT_EQ(names(offline), QStringList{"Person 1"});
 }
 
+// A device whose request cannot be handed to its transport (here reachable
+// only through an SDK session it does not have) says so in its row at once
+// instead of showing the deletion running; nothing waits for it.
+TEST_F(FaceDeletionTest, ARequestThatCannotBeSentSaysSoInItsRow)
+{
+    const QList<QJsonObject> list = people(1);
+    struct Case {
+        const char *name;
+        bool listDevice; // the deletion itself, or the check of the ids first
+    };
+    for (const Case &c : {Case{"the list's device", true}, Case{"another device", false}}) {
+        SCOPED_TRACE(c.name);
+        recorders.clear();
+        busy.clear();
+        Recorder *hall = addRecorder("Hall", list);
+        hall->device->m_portType = 2;
+        YdFaceConfigDeviceDialog dialog(nullptr, c.listDevice ? hall->device.get() : nullptr);
+        dialog.setFaceList(list);
+        chooseAll();
+        dialog.OnBtnOkClick();
+        EXPECT_TRUE(dialog.pendingDevices().isEmpty());
+        EXPECT_TRUE(busy.isEmpty());
+        EXPECT_EQ(resultOf(hall->device.get()), languageText(3448));
+        EXPECT_EQ(names(hall), QStringList{"Person 1"});
+    }
+}
+
 // A reply that this dialog did not ask for changes nothing.
 TEST_F(FaceDeletionTest, ARepliesOfOtherDevicesOrDialogsAreIgnored)
 {
