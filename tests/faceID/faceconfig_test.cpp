@@ -523,6 +523,33 @@ TEST_F(FaceDeletionTest, OnlyChosenOnlineDevicesWithAHubAreAsked)
     EXPECT_EQ(names(offline), QStringList{"Person 1"});
 }
 
+// A device whose request cannot be handed to its transport (here reachable
+// only through an SDK session it does not have) says so in its row at once
+// instead of showing the deletion running; nothing waits for it.
+TEST_F(FaceDeletionTest, ARequestThatCannotBeSentSaysSoInItsRow)
+{
+    const QList<QJsonObject> list = people(1);
+    struct Case {
+        const char *name;
+        bool listDevice; // the deletion itself, or the check of the ids first
+    };
+    for (const Case &c : {Case{"the list's device", true}, Case{"another device", false}}) {
+        SCOPED_TRACE(c.name);
+        recorders.clear();
+        busy.clear();
+        Recorder *hall = addRecorder("Hall", list);
+        hall->device->m_portType = 2;
+        YdFaceConfigDeviceDialog dialog(nullptr, c.listDevice ? hall->device.get() : nullptr);
+        dialog.setFaceList(list);
+        chooseAll();
+        dialog.OnBtnOkClick();
+        EXPECT_TRUE(dialog.pendingDevices().isEmpty());
+        EXPECT_TRUE(busy.isEmpty());
+        EXPECT_EQ(resultOf(hall->device.get()), languageText(3448));
+        EXPECT_EQ(names(hall), QStringList{"Person 1"});
+    }
+}
+
 // A reply that this dialog did not ask for changes nothing.
 TEST_F(FaceDeletionTest, ARepliesOfOtherDevicesOrDialogsAreIgnored)
 {
@@ -683,6 +710,19 @@ TEST(FaceDatabaseName, TheDeviceNameBecomesASafeBaseName)
         EXPECT_EQ(DataBase::backupFileName("/f", QString::fromUtf8(c.name), at), QString::fromUtf8(c.file)) << c.name;
 }
 
+// A backup never takes the name of a file already in the folder.
+TEST(FaceDatabaseName, AnExistingFileIsNeverOverwritten)
+{
+    QTemporaryDir folder;
+    const QString first = folder.filePath("Hall_2026-12-03 09-05-07.db");
+    EXPECT_EQ(DataBase::freeFileName(first), first);
+    for (const char *taken : {"Hall_2026-12-03 09-05-07.db", "Hall_2026-12-03 09-05-07(2).db"}) {
+        QFile f(folder.filePath(taken));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    EXPECT_EQ(DataBase::freeFileName(first), folder.filePath("Hall_2026-12-03 09-05-07(3).db"));
+}
+
 // Every way a transfer can end badly gives its row a state that says so.
 TEST_F(FaceDatabaseTest, FailuresGiveClearRowStates)
 {
@@ -731,6 +771,110 @@ TEST_F(FaceDatabaseTest, FailuresGiveClearRowStates)
     model.OperateBase(4, "Admin123!");
     EXPECT_TRUE(toasted(1199, false));
     ASSERT_TRUE(settled(w));
+}
+
+// The recorder serves backup pieces of either size its clients ask: the
+// list's workers ask 0x40000 bytes, the one-device restore dialog twice that.
+TEST_F(FaceDatabaseTest, TheRecorderServesBackupPiecesOfEitherSize)
+{
+    Recorder *hall = addRecorder("Hall", people(1));
+    grow(hall);
+    QFile db(hall->db);
+    ASSERT_TRUE(db.open(QIODevice::ReadOnly));
+    const QByteArray file = db.readAll();
+    ASSERT_GT(file.size(), 0x80000 + 1000);
+    DeviceIteminfo *d = hall->device.get();
+    QSignalSpy replies(d->m_faceOperate, &FaceOperateObj::DBOperatRespondProcess);
+    for (const qint64 pos : {qint64(0), qint64(1000)}) {
+        for (const qint64 size : {qint64(0x40000), qint64(0x80000)}) {
+            SCOPED_TRACE(testing::Message() << "Pos " << pos << " Size " << size);
+            replies.clear();
+            const QJsonObject body{{"msgType", "AI_maintainDB"},
+                                   {"data", QJsonObject{{"MsgId", "DataBase_Backup_ZEZ"}, {"OpType", 1},
+                                                        {"DetectType", 0}, {"Pos", pos}, {"Size", size}}}};
+            ASSERT_TRUE(d->m_httpObj->postJson("/API/AI/MaintainDB/Config", body, 104, 20, -1));
+            ASSERT_TRUE(yd::test::waitUntil([&] { return !replies.isEmpty(); }, 10000));
+            EXPECT_EQ(replies.first().at(1).toInt(), 0);
+            const QJsonObject data = replies.first().first().toJsonObject().value("data").toObject();
+            EXPECT_EQ(data.value("Result").toArray(), QJsonArray{0});
+            EXPECT_EQ(QByteArray::fromBase64(data.value("Data").toString().toLatin1()), file.mid(int(pos), int(size)));
+        }
+    }
+}
+
+// Recorders of one name backed up into one folder at the same moment: each
+// gets a file of its own, and none overwrites another.
+TEST_F(FaceDatabaseTest, RecordersOfOneNameBackUpIntoFilesOfTheirOwn)
+{
+    Recorder *first = addRecorder("Hall", people(1));
+    Recorder *second = addRecorder("Hall", people(2));
+    grow(second);
+    YdFaceConfigDateBaseModel model(0);
+    model.updateDeviceList();
+    ASSERT_EQ(model.rowCount(), 2);
+    model.m_operateType = 0;
+    model.onCheckStateChange(2);
+    QTemporaryDir folder;
+    model.transDbInfo(folder.path(), "Admin123!");
+    for (DataBase *w : model.workers())
+        ASSERT_TRUE(settled(w));
+    const QString a = model.workers()[0]->m_SelPath, b = model.workers()[1]->m_SelPath;
+    EXPECT_NE(a, b);
+    for (const QString &path : {a, b})
+        EXPECT_TRUE(path.startsWith(folder.path() + "/Hall_")) << path.toStdString();
+    EXPECT_EQ(model.workers()[0]->m_status, DataBase::Succeeded);
+    EXPECT_EQ(model.workers()[1]->m_status, DataBase::Succeeded);
+    EXPECT_EQ(md5sum(a), md5sum(first->db));
+    EXPECT_EQ(md5sum(b), md5sum(second->db));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), 2);
+}
+
+// An answer that names no request (an error object of the device, or data
+// without its "MsgId") ends the run as failed instead of leaving the row
+// running; an import the device may hold open is stopped first.
+TEST_F(FaceDatabaseTest, AnAnswerWithoutItsMessageIdEndsTheRun)
+{
+    struct Case {
+        const char *name;
+        int opType;
+        QJsonObject body;
+        int failureText;
+    };
+    const Case cases[] = {
+        {"error object, backup", 0, QJsonObject{{"result", "error"}, {"reason", "token"}}, 2263},
+        {"data without MsgId, backup", 0, QJsonObject{{"result", "success"}, {"data", QJsonObject{{"Result", -1}}}},
+         2263},
+        {"error object, import", 1, QJsonObject{{"result", "error"}, {"reason", "token"}}, 2264},
+    };
+    QTemporaryDir folder;
+    const QString file = folder.filePath("import.db");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(1000, 'x'));
+    }
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        recorders.clear();
+        toasts.clear();
+        Recorder *hall = addRecorder("Hall", people(1));
+        hall->sim.command("http_api", "mode",
+                          {{"path", "/API/AI/MaintainDB/Config"}, {"mode", "reply"}, {"body", c.body}});
+        YdFaceConfigDateBaseModel model(0);
+        model.updateDeviceList();
+        DataBase *worker = model.workers().first();
+        worker->m_opType = c.opType;
+        worker->OnBtnSelPathClick("Admin123!", c.opType == 0 ? folder.path() : file);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return worker->m_status != DataBase::Running; }, 8000))
+            << "the row stays running";
+        EXPECT_EQ(worker->m_status, DataBase::Failed);
+        EXPECT_EQ(model.index(0, 4).data().toString(), languageText(2267));
+        EXPECT_TRUE(toasted(c.failureText, false));
+        if (c.opType == 1) {
+            ASSERT_TRUE(yd::test::waitUntil([&] { return maintenance(hall).size() >= 2; }, 8000));
+            EXPECT_EQ(maintenance(hall).last()[0], 4) << "the import is stopped";
+        }
+    }
 }
 
 TEST_F(FaceDatabaseTest, OnlyAWorkerThatStartedAnImportStopsItWhenItGoes)

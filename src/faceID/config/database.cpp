@@ -89,6 +89,22 @@ QString DataBase::backupFileName(const QString &folder, const QString &name, con
     return QStringLiteral("%1/%2_%3.db").arg(folder, base, stamp);
 }
 
+QString DataBase::freeFileName(const QString &path)
+{
+    // Devices of one name backed up into one folder in the same second would
+    // share a file and write their pieces over each other; an existing file
+    // is never overwritten either. The worker that starts first creates its
+    // file at once, so the next one finds the name taken.
+    if (!QFileInfo::exists(path))
+        return path;
+    const QString stem = path.left(path.size() - int(qstrlen(".db")));
+    for (int n = 2;; ++n) {
+        const QString candidate = stem + QStringLiteral("(%1).db").arg(n);
+        if (!QFileInfo::exists(candidate))
+            return candidate;
+    }
+}
+
 void DataBase::message(int text, bool success)
 {
     const FaceConfigHooks &h = FaceConfigHooks::get();
@@ -121,7 +137,7 @@ void DataBase::OnBtnSelPathClick(const QString &password, const QString &path)
         return;
     }
     if (!path.isEmpty()) {
-        m_SelPath = backupFileName(path, m_pDev->m_name, QDateTime::currentDateTime());
+        m_SelPath = freeFileName(backupFileName(path, m_pDev->m_name, QDateTime::currentDateTime()));
         qDebug() << "DataBase::OnBtnSelPathClick" << __LINE__ << "export path:" << path;
     } else {
         const QString target = h.chooseSaveFile ? h.chooseSaveFile(QStringLiteral("*.db")) : QString();
@@ -368,10 +384,13 @@ void DataBase::OnDBOperatRespondProcess(QJsonObject resObj, int res)
         return;
     const QJsonObject data = resObj.value(QLatin1String("data")).toObject();
     const QString msgId = data.value(QLatin1String("MsgId")).toString();
-    if (res == 0 && msgId != m_awaiting)
+    // A well-formed answer echoes its MsgId; one that names no request (an
+    // error object of the device, data without "MsgId") is the failure of the
+    // request out, or the row would show it running for good.
+    if (res == 0 && !msgId.isEmpty() && msgId != m_awaiting)
         return;
     m_awaiting.clear();
-    if (res != 0) {
+    if (res != 0 || msgId.isEmpty()) {
         // An import the device may still hold open is closed first.
         if (m_importOpen)
             stopImport();

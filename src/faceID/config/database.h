@@ -66,6 +66,9 @@ public:
 
     // The backup file name in `folder` for a device of `name` at `time`.
     static QString backupFileName(const QString &folder, const QString &name, const QDateTime &time);
+    // `path` (a ".db" file) when no file has that name, else the first free
+    // "name(2).db", "name(3).db"...
+    static QString freeFileName(const QString &path);
 
 signals:
     void RefreshItem();

@@ -201,6 +201,10 @@ void YdFaceConfigDeviceDialog::OnBtnOkClick()
             else if (e->device == device)
                 e->result = languageText(kTextDeleting);
         }
+        // Nothing will answer a request the transport did not take: the row
+        // says it failed rather than showing the deletion running.
+        if (!accepted)
+            setRowTexts(device, languageText(kTextNoAnswer), true);
         repaint();
     }
     if (sentAny && FaceConfigHooks::get().showBusy) {

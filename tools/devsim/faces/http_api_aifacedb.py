@@ -11,8 +11,8 @@ reply echoes the "MsgId"):
                              the face library does)
   /API/AI/MaintainDB/Config  "OpType" 0 MD5 and size of the database file
                              ("MD5" upper-case hex, "FileSize"); 1 a backup
-                             piece "Pos"/"Size" (at most PIECE bytes) as
-                             base64 "Data"; 2 start of an import ("FileSize",
+                             piece "Pos"/"Size" (at most LARGE_PIECE bytes)
+                             as base64 "Data"; 2 start of an import ("FileSize",
                              "MD5"), "Pos" [0]; 3 an import piece "Pos",
                              "Size", "Data"; 4 end of the import: the file
                              replaces the database only when its size and MD5
@@ -22,7 +22,8 @@ State (the web API face's device state):
   ai_face_db       path of the database file (shared with the person paths;
                    made on first use when empty)
   ai_result        {path: number}: that path answers with this "Result"
-  ai_db_piece      the largest backup piece the device sends (default PIECE)
+  ai_db_piece      the largest backup piece the device sends (default: what
+                   is asked)
   ai_db_imports    what each finished import did: {"kept": bool, "size"}
 """
 import atexit
@@ -37,9 +38,9 @@ REMOVE = '/API/AI/Faces/Remove'
 BY_ID = '/API/AI/AddedFaces/GetById'
 MAINTAIN = '/API/AI/MaintainDB/Config'
 
-PIECE = 0x40000
-# Import pieces may be twice as large (the one-device restore sends those).
-IMPORT_PIECE = 0x80000
+# The list's workers move pieces of 0x40000 bytes; the one-device backup and
+# restore dialog asks and sends twice that, either way.
+LARGE_PIECE = 0x80000
 ERR_NO_PERSON = 4
 ERR_STATE = -1
 
@@ -57,7 +58,7 @@ FIELDS = ('Id', 'GrpId', 'Chn', 'Name', 'Age', 'Sex', 'Nation', 'Phone', 'Countr
 
 
 def defaults():
-    return {'ai_db_piece': PIECE, 'ai_db_imports': [], 'ai_db_upload': None}
+    return {'ai_db_piece': None, 'ai_db_imports': [], 'ai_db_upload': None}
 
 
 def _reply(data, msg_id, result=0):
@@ -158,11 +159,11 @@ def _maintain(state, data, msg_id):
         return _reply({'MD5': _md5_of(path), 'FileSize': os.path.getsize(path)}, msg_id)
     if op == 1:
         pos, size = _int(data.get('Pos')), _int(data.get('Size'))
-        if pos is None or size is None or pos < 0 or size < 0 or size > PIECE:
+        if pos is None or size is None or pos < 0 or size < 0 or size > LARGE_PIECE:
             return _reply({}, msg_id, [ERR_STATE])
         with open(path, 'rb') as f:
             f.seek(pos)
-            piece = f.read(min(size, _int(state.get('ai_db_piece')) or PIECE))
+            piece = f.read(min(size, _int(state.get('ai_db_piece')) or size))
         return _reply({'Data': base64.b64encode(piece).decode('ascii')}, msg_id, [0])
     if op == 2:
         size, md5 = _int(data.get('FileSize')), data.get('MD5')
@@ -177,7 +178,7 @@ def _maintain(state, data, msg_id):
             piece = base64.b64decode(data.get('Data') or '', validate=True)
         except (binascii.Error, ValueError, TypeError):
             piece = None
-        if up is None or piece is None or pos != len(up['bytes']) or size != len(piece) or size > IMPORT_PIECE:
+        if up is None or piece is None or pos != len(up['bytes']) or size != len(piece) or size > LARGE_PIECE:
             return _reply({}, msg_id, ERR_STATE)
         up['bytes'] += piece
         return _reply({'Pos': len(up['bytes']), 'Size': len(piece)}, msg_id, 0)
