@@ -436,4 +436,32 @@ TEST_F(SceneSim, SignageImagesAreListedUploadedUnderFreeNamesAndDeleted)
     EXPECT_TRUE(waitUntil([&] { return form().m_pGroupChanelScene->advertisingConfig().size() == 5; }, 10000));
 }
 
+TEST_F(SceneSim, AnUploadBatchThatStopsAtARefusedFileTakesItsBusyIndicatorDown)
+{
+    ASSERT_TRUE(start());
+    makePage();
+    clickDevice();
+    ASSERT_TRUE(chainDone());
+    ydSceneImageWidget *widget = form().m_pSetupScene->openImageWidget();
+    ASSERT_TRUE(waitUntil([&] { return toastOf(toasts) == languageText(1642); }, 10000));
+    const QString good = writeFile("good.jpg", jpeg(QColor(40, 200, 40)));
+    const QString big = writeFile("huge.jpg", QByteArray(int(ydSceneImageWidget::kMaxImageBytes) + 1, 'x'));
+    struct Case {
+        const char *what;
+        QString second;
+        int toast;
+    } cases[] = {{"too large", big, 1541}, {"unreadable", dir.file("absent.jpg"), 2507}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const int shown = busy.shown;
+        const int hidden = busy.hidden;
+        hideToast(toasts);
+        // The first file goes up; the second is refused once its turn comes.
+        page->addImagesSlot({good, c.second}, widget);
+        ASSERT_TRUE(waitUntil([&] { return toastOf(toasts) == languageText(c.toast); }, 10000));
+        EXPECT_GT(busy.shown, shown);
+        EXPECT_EQ(busy.hidden - hidden, busy.shown - shown);
+    }
+}
+
 } // namespace

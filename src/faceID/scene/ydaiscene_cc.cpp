@@ -433,6 +433,10 @@ void ydAIScene::uploadReply(const QJsonObject &obj)
     m_imageMap.insert(m_pendingImageName, m_pendingImageData);
     handImagesToWidget();
     if (!m_pendingUploads.isEmpty()) {
+        // Down between two files: the next one may be refused (too large,
+        // unreadable, one too many) or the widget gone, and the batch then
+        // ends without another request that would take it down.
+        hideBusy();
         addImagesSlot(m_pendingUploads, m_imageWidget);
         return;
     }
