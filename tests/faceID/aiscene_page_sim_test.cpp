@@ -368,6 +368,8 @@ TEST_F(SceneSim, ALogoutInTheMiddleOfTheChainStopsItAndThePoll)
     device->logout(false, false, true, true);
     QTest::qWait(1200);
     EXPECT_TRUE(bodies(kConfig).isEmpty());
+    // The chain is over: its busy indicator is down.
+    EXPECT_EQ(busy.hidden, busy.shown);
     const int polls = bodies(kRealTime).size();
     QMetaObject::invokeMethod(page->pollTimer(), "timeout");
     QTest::qWait(300);

@@ -237,6 +237,10 @@ void ydAIScene::recHttpResp(int index, QJsonObject obj, int res)
         if (deviceReady()) {
             f.m_pSetupScene->applyRange(obj);
             post(QLatin1String(kConfigPath), versioned(QJsonObject{}), ConfigGet, kShortTimeout);
+        } else {
+            // The recorder went while its range was asked for: the chain
+            // ends here, and so does its busy indicator.
+            hideBusy();
         }
         break;
     case ConfigGet:
