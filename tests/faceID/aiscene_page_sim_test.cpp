@@ -438,7 +438,7 @@ TEST_F(SceneSim, SignageImagesAreListedUploadedUnderFreeNamesAndDeleted)
     EXPECT_TRUE(waitUntil([&] { return form().m_pGroupChanelScene->advertisingConfig().size() == 5; }, 10000));
 }
 
-TEST_F(SceneSim, AnUploadBatchThatStopsAtARefusedFileTakesItsBusyIndicatorDown)
+TEST_F(SceneSim, AnUploadBatchTakesDownEveryBusyIndicatorItPutsUp)
 {
     ASSERT_TRUE(start());
     makePage();
@@ -452,13 +452,14 @@ TEST_F(SceneSim, AnUploadBatchThatStopsAtARefusedFileTakesItsBusyIndicatorDown)
         const char *what;
         QString second;
         int toast;
-    } cases[] = {{"too large", big, 1541}, {"unreadable", dir.file("absent.jpg"), 2507}};
+    } cases[] = {{"too large", big, 1541}, {"unreadable", dir.file("absent.jpg"), 2507}, {"both sent", good, 1172}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         const int shown = busy.shown;
         const int hidden = busy.hidden;
         hideToast(toasts);
-        // The first file goes up; the second is refused once its turn comes.
+        // The first file goes up; the second is refused once its turn comes,
+        // or goes up as well. Each indicator taken down (one each per file).
         page->addImagesSlot({good, c.second}, widget);
         ASSERT_TRUE(waitUntil([&] { return toastOf(toasts) == languageText(c.toast); }, 10000));
         EXPECT_GT(busy.shown, shown);
