@@ -77,6 +77,26 @@ TEST(SceneCrowdPages, APollReplaceTheGroupsWhileAClearReplyAddsToThem)
     }
 }
 
+TEST(SceneCrowdPages, APollKeepsTheGroupsOfEveryEntryOfItsReply)
+{
+    // A recorder that counts several scenes lists each scene's groups in an
+    // entry of its own: the poll's refresh drops the groups of the former
+    // reply, not those of the entries before the last.
+    const QJsonObject former = json(R"({"data":{"CCScenarioRTInfo":[{"Groups":[{"GroupId":9}]}]}})");
+    const QJsonObject twoEntries = json(R"({"data":{"CCScenarioRTInfo":[
+        {"Channels":[{"ChnId":0}],"Groups":[{"GroupId":1},{"GroupId":2}]},
+        {"Channels":[{"ChnId":2}]},
+        {"Channels":[{"ChnId":3}],"Groups":[{"GroupId":4}]}]}})");
+    ydSceneGroupChannel live;
+    live.applyRealTimeData(former, true, true);
+    live.applyRealTimeData(twoEntries, true, true);
+    EXPECT_EQ(live.groupCounts().keys(), QList<qint64>({1, 2, 4}));
+    EXPECT_EQ(live.channelCounts().keys(), QList<int>({0, 2, 3}));
+    // A reply whose entries list no group leaves the groups as they were.
+    live.applyRealTimeData(json(R"({"data":{"CCScenarioRTInfo":[{"Channels":[{"ChnId":0}]}]}})"), true, true);
+    EXPECT_EQ(live.groupCounts().keys(), QList<qint64>({1, 2, 4}));
+}
+
 TEST(SceneCrowdPages, SetupResetClearsModelsOptionsAndActions)
 {
     aiscenetest::loadTexts();

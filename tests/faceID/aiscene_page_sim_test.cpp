@@ -368,6 +368,8 @@ TEST_F(SceneSim, ALogoutInTheMiddleOfTheChainStopsItAndThePoll)
     device->logout(false, false, true, true);
     QTest::qWait(1200);
     EXPECT_TRUE(bodies(kConfig).isEmpty());
+    // The chain is over: its busy indicator is down.
+    EXPECT_EQ(busy.hidden, busy.shown);
     const int polls = bodies(kRealTime).size();
     QMetaObject::invokeMethod(page->pollTimer(), "timeout");
     QTest::qWait(300);
@@ -434,6 +436,35 @@ TEST_F(SceneSim, SignageImagesAreListedUploadedUnderFreeNamesAndDeleted)
     EXPECT_EQ(page->imageWidget(), nullptr);
     emit form().m_pGroupChanelScene->togetImage();
     EXPECT_TRUE(waitUntil([&] { return form().m_pGroupChanelScene->advertisingConfig().size() == 5; }, 10000));
+}
+
+TEST_F(SceneSim, AnUploadBatchTakesDownEveryBusyIndicatorItPutsUp)
+{
+    ASSERT_TRUE(start());
+    makePage();
+    clickDevice();
+    ASSERT_TRUE(chainDone());
+    ydSceneImageWidget *widget = form().m_pSetupScene->openImageWidget();
+    ASSERT_TRUE(waitUntil([&] { return toastOf(toasts) == languageText(1642); }, 10000));
+    const QString good = writeFile("good.jpg", jpeg(QColor(40, 200, 40)));
+    const QString big = writeFile("huge.jpg", QByteArray(int(ydSceneImageWidget::kMaxImageBytes) + 1, 'x'));
+    struct Case {
+        const char *what;
+        QString second;
+        int toast;
+    } cases[] = {{"too large", big, 1541}, {"unreadable", dir.file("absent.jpg"), 2507}, {"both sent", good, 1172}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const int shown = busy.shown;
+        const int hidden = busy.hidden;
+        hideToast(toasts);
+        // The first file goes up; the second is refused once its turn comes,
+        // or goes up as well. Each indicator taken down (one each per file).
+        page->addImagesSlot({good, c.second}, widget);
+        ASSERT_TRUE(waitUntil([&] { return toastOf(toasts) == languageText(c.toast); }, 10000));
+        EXPECT_GT(busy.shown, shown);
+        EXPECT_EQ(busy.hidden - hidden, busy.shown - shown);
+    }
 }
 
 } // namespace

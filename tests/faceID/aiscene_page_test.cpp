@@ -190,6 +190,16 @@ protected:
              "Groups":[{"GroupId":5,"ObjType":1,"EnterCnt":4}]}]}})"), 0);
     }
 
+    // The current recorder's channel types, and the group types its setup
+    // page hands on.
+    void feedTypes()
+    {
+        page->recHttpResp(ydAIScene::ChannelTypes, json(R"({"data":{"channel_info":{"CH1":{"type":"Entrance"}}}})"), 0);
+        emit form().m_pSetupScene->setgroupType({{1, QStringLiteral("Hall")}});
+        ASSERT_FALSE(form().m_pGroupChanelScene->m_channelTypeMap.isEmpty());
+        ASSERT_FALSE(form().m_pGroupChanelScene->m_groupTypeMap.isEmpty());
+    }
+
     std::unique_ptr<YdEquipmentModel> m_list;
     std::unique_ptr<ydAIScene> page;
     Model_MsgHelper toasts;
@@ -262,8 +272,12 @@ TEST_F(AIScenePageTest, ChoosingARecorderThatIsNotLoggedInClearsThePreviousRecor
     makePage();
     click("rec");
     feedRealTime();
+    feedTypes();
     ASSERT_FALSE(form().m_pGroupChanelScene->channelCounts().isEmpty());
     click("out");
+    // The channel and group types were the former recorder's as well.
+    EXPECT_TRUE(form().m_pGroupChanelScene->m_channelTypeMap.isEmpty());
+    EXPECT_TRUE(form().m_pGroupChanelScene->m_groupTypeMap.isEmpty());
     EXPECT_EQ(page->currentDevice(), out);
     EXPECT_FALSE(page->pollTimer()->isActive());
     EXPECT_EQ(form().m_pGroupChanelScene->curDevice(), nullptr);
@@ -299,7 +313,10 @@ TEST_F(AIScenePageTest, RemovalOfTheCurrentRecorderStopsThePollAndClearsThePages
     emit m_list->delDevForZEZOpReq(2);
     EXPECT_EQ(page->currentDevice(), d);
     EXPECT_TRUE(page->pollTimer()->isActive());
+    feedTypes();
     emit m_list->delDevForZEZOpReq(1);
+    EXPECT_TRUE(form().m_pGroupChanelScene->m_channelTypeMap.isEmpty());
+    EXPECT_TRUE(form().m_pGroupChanelScene->m_groupTypeMap.isEmpty());
     EXPECT_EQ(page->currentDevice(), nullptr);
     EXPECT_FALSE(page->pollTimer()->isActive());
     EXPECT_EQ(form().m_pGroupChanelScene->curDevice(), nullptr);

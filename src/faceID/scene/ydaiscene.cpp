@@ -413,6 +413,10 @@ void ydAIScene::clearPages()
     f.m_pSetupScene->setCurDevice(nullptr);
     f.m_pSearchScene->setCurDevice(nullptr);
     f.m_pSetupScene->resetPage();
+    // The type maps came from the former recorder as well; nothing refills
+    // them until a logged-in recorder's chain runs.
+    f.m_pGroupChanelScene->m_channelTypeMap.clear();
+    f.m_pGroupChanelScene->m_groupTypeMap.clear();
 }
 
 void ydAIScene::OnSingleClicked(QListWidgetItem *item)

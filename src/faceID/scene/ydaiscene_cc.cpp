@@ -237,6 +237,10 @@ void ydAIScene::recHttpResp(int index, QJsonObject obj, int res)
         if (deviceReady()) {
             f.m_pSetupScene->applyRange(obj);
             post(QLatin1String(kConfigPath), versioned(QJsonObject{}), ConfigGet, kShortTimeout);
+        } else {
+            // The recorder went while its range was asked for: the chain
+            // ends here, and so does its busy indicator.
+            hideBusy();
         }
         break;
     case ConfigGet:
@@ -433,6 +437,10 @@ void ydAIScene::uploadReply(const QJsonObject &obj)
     m_imageMap.insert(m_pendingImageName, m_pendingImageData);
     handImagesToWidget();
     if (!m_pendingUploads.isEmpty()) {
+        // Down between two files: the next one may be refused (too large,
+        // unreadable, one too many) or the widget gone, and the batch then
+        // ends without another request that would take it down.
+        hideBusy();
         addImagesSlot(m_pendingUploads, m_imageWidget);
         return;
     }

@@ -80,11 +80,18 @@ void ydSceneGroupChannel::applyRealTimeData(const QJsonObject &reply, bool liveS
         return;
     ++m_realTimeReplies;
     const QJsonArray entries = reply.value(QStringLiteral("data")).toObject().value(QStringLiteral("CCScenarioRTInfo")).toArray();
+    // A poll's reply replaces the groups as a whole, once, before its first
+    // entry: every entry lists the groups of its own scene.
+    if (fromPoll) {
+        for (const QJsonValue &e : entries)
+            if (!e.toObject().value(QStringLiteral("Groups")).toArray().isEmpty()) {
+                m_groups.clear();
+                break;
+            }
+    }
     for (const QJsonValue &e : entries) {
         const QJsonObject entry = e.toObject();
         const QJsonArray groups = entry.value(QStringLiteral("Groups")).toArray();
-        if (fromPoll && !groups.isEmpty())
-            m_groups.clear();
         for (const QJsonValue &c : entry.value(QStringLiteral("Channels")).toArray()) {
             const QJsonObject ch = c.toObject();
             if (ch.contains(QStringLiteral("ChnId")))
