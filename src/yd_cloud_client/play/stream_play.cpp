@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include "client_wrapper.h"
@@ -593,6 +594,10 @@ int32_t stream_play::start_record(const yd_cloud_callback_param *record)
     const int32_t target = recorder::check_write_target(file.c_str());
     if (target != recorder::ok)
         return target;
+    // A folder of that name can never be opened as the file.
+    std::error_code ec;
+    if (std::filesystem::is_directory(std::filesystem::u8path(file), ec))
+        return recorder::error_open;
     void *cb = record->callback, *user = record->user;
     post_step([this, file, picture, size, cb, user] {
         m_recording = true;

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -470,7 +471,10 @@ TEST_F(StreamCore, RecordingBeginsAtAKeyFrameAndReadsBack)
         {"{\"file name\": \"" + dir.path("no_extension") + "\"}", recorder::error_no_extension},
         {"{}", recorder::error_no_extension},
         {"{\"file name\": \"" + blocker + "/x.ydf\"}", recorder::error_directory},
+        // A folder of that name: the file could never be made.
+        {"{\"file name\": \"" + dir.path("folder.ydf") + "\"}", recorder::error_open},
     };
+    ASSERT_TRUE(std::filesystem::create_directory(dir.path("folder.ydf")));
     for (const refused &r : refusals) {
         yd_cloud_callback_param bad{r.json.c_str(), nullptr, nullptr};
         EXPECT_EQ(s->start_record(&bad), r.code) << r.json;
