@@ -31,13 +31,19 @@ int32_t stream_download::start(const Json::Value &json, const p2p_device_info &d
         if (m_total_size == 0)
             return -40;
     }
-    post_step([this] { m_running.exchange(1); });
+    // A stop that comes before the loop has run this step wins.
+    const uint32_t stops = m_stops.load();
+    post_step([this, stops] {
+        if (m_stops.load() == stops)
+            m_running.exchange(1);
+    });
     return 0;
 }
 
 int32_t stream_download::stop(const Json::Value &)
 {
     YDC_INFO(play, "[{}] <start>, msg:app call <stop>", log_prefix());
+    m_stops.fetch_add(1);
     m_running.exchange(0);
     post_step([this] { finish_file(); });
     return 0;

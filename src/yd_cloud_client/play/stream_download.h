@@ -4,6 +4,7 @@
 // record file (ours, or MP4 for a ".mp4" name) from the first key frame on,
 // and the caller hears the percent and the end of the delivery.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -45,6 +46,9 @@ private:
     // The output file was opened: frames reached it.
     bool m_written = false;
     bool m_open_failed = false;
+    // Counts the stops: a start's step that runs after a later stop leaves
+    // the stream stopped.
+    std::atomic<uint32_t> m_stops{0};
 };
 
 } // namespace yd_cloud

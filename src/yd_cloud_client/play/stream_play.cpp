@@ -63,11 +63,15 @@ void stream_play::start()
 {
     YDC_INFO(play, "[{}] <start>, msg:{}", log_prefix(), "app call <start>");
     m_audio.set_type(type_name());
-    post_step([this] { start_step(); });
+    const uint32_t stops = m_stops.load();
+    post_step([this, stops] { start_step(stops); });
 }
 
-void stream_play::start_step()
+void stream_play::start_step(uint32_t stops)
 {
+    // A stop that came after this start, before the loop got here, wins.
+    if (m_stops.load() != stops)
+        return;
     m_running.exchange(1);
     start_read();
     if (m_cover_picture.kind == yd_picture::kind_cover && !m_cover_picture.empty()) {
@@ -81,6 +85,7 @@ void stream_play::start_step()
 void stream_play::stop()
 {
     YDC_INFO(play, "[{}] <stop>, msg:{}", log_prefix(), "app call <stop>");
+    m_stops.fetch_add(1);
     m_running.exchange(0);
     if (ctx().on_own_thread()) {
         // Stopped from a status callback: waiting here would hold up the

@@ -89,7 +89,7 @@ protected:
     void set_decoder_mode(int32_t mode) { m_decode_slot = decode_slot(mode); }
 
 private:
-    void start_step();
+    void start_step(uint32_t stops);
     void stop_step();
     void input_step(yd_frame &frame);
     void take_media(yd_frame &frame);
@@ -154,6 +154,9 @@ private:
     uint16_t m_video_height = 0;
 
     std::atomic<size_t> m_queued{0};
+    // Counts the stops, so that a start's step that runs after a later stop
+    // leaves the stream stopped.
+    std::atomic<uint32_t> m_stops{0};
 };
 
 } // namespace yd_cloud

@@ -14,6 +14,8 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <future>
+#include <functional>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -1187,6 +1189,44 @@ TEST_F(StreamCore, PlayResumesAfterAPauseThatCameBeforeTheFirstPicture)
     EXPECT_TRUE(eventually([&] { return window.presented() > 0; }));
     EXPECT_TRUE(eventually([&] { return s->queued_frames() == 0; })) << "and goes on through the rest";
     s->stop(Json::Value());
+}
+
+// A stop that comes before the stream loop has run the start's step (the
+// facade stops a stream at once when its transport refuses to start) leaves
+// the stream stopped: nothing it is handed afterwards reaches the caller.
+TEST(StreamKinds, AStopBeforeTheStartStepRanLeavesTheStreamStopped)
+{
+    cloud_test::loop loop;
+    record_test::temp_dir dir;
+    struct c {
+        const char *what;
+        std::function<std::shared_ptr<stream_base>(status_log *)> make;
+        std::string json;
+    };
+    const c cases[] = {
+        {"live", [&](status_log *log) { return std::make_shared<stream_live>(loop.ctx, kind_live, params_with(log)); },
+         "{}"},
+        {"download",
+         [&](status_log *log) { return std::make_shared<stream_download>(loop.ctx, kind_download_time, params_with(log)); },
+         "{\"file name\": \"" + dir.path("d.ydf") + "\", \"total_size\": 1000}"},
+    };
+    for (const c &k : cases) {
+        status_log log;
+        auto s = k.make(&log);
+        std::promise<void> gate;
+        std::shared_future<void> held = gate.get_future().share();
+        loop.ctx.post_fn([held] { held.wait(); });
+        Json::Value v;
+        ASSERT_TRUE(parse_json(k.json.c_str(), &v));
+        ASSERT_EQ(s->start(v, p2p_device_info()), 0) << k.what;
+        EXPECT_EQ(s->stop(Json::Value()), 0) << k.what;
+        gate.set_value();
+        loop.drain();
+        EXPECT_FALSE(s->is_running()) << k.what;
+        s->input_frame(event(first_data));
+        loop.drain();
+        EXPECT_EQ(log.count("network frame arrieved"), 0u) << k.what;
+    }
 }
 
 TEST(StreamKinds, HardwareDecodingCanBeTurnedOffAtTheStart)
