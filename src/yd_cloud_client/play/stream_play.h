@@ -87,6 +87,9 @@ protected:
     // The decoder's mode for the kinds that let the caller turn off
     // hardware decoding.
     void set_decoder_mode(int32_t mode) { m_decode_slot = decode_slot(mode); }
+    // The input step itself, for a kind that posts its events to the stream
+    // loop on its own terms (on the stream loop only).
+    void input_on_loop(yd_frame &frame) { input_step(frame); }
 
 private:
     void start_step(uint32_t stops);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -889,6 +890,56 @@ TEST(CloudDownloadFacade, ASecondDownloadIsRefusedWhileOneRuns)
     EXPECT_EQ(facade->stop(), 0);
     set_cloud_storage_factory(old_cloud);
     set_stream_factory(old_streams);
+}
+
+namespace {
+// Holds the file reader when it hands on its first end of data, until the
+// test lets it go.
+struct gated_local : stream_local {
+    using stream_local::stream_local;
+    void input_frame(yd_frame &&frame) override
+    {
+        if (frame.type == end_of_data && !gated.exchange(true)) {
+            reached.set_value();
+            release.wait();
+        }
+        stream_local::input_frame(std::move(frame));
+    }
+    std::atomic<bool> gated{false};
+    std::promise<void> reached;
+    std::shared_future<void> release;
+};
+} // namespace
+
+TEST_F(LocalStream, SeekDropsWhatTheReaderStillHadInHand)
+{
+    // The reader has the file's end in hand when the seek comes: the seek
+    // waits for it, and that end must not be told after the seek.
+    const std::string path = write_file(20);
+    auto s = std::make_shared<gated_local>(loop.ctx, params_with(&log));
+    std::promise<void> go;
+    s->release = go.get_future().share();
+    owner = std::make_shared<client_impl>(loop.ctx);
+    s->set_owner(owner);
+    Json::Value v;
+    v["file name"] = path;
+    ASSERT_EQ(s->start(v, p2p_device_info()), 0);
+    s->reached.get_future().wait();
+
+    int32_t seek_result = 1;
+    std::thread seeker([&] { seek_result = s->seek_by_time(usec_to_time_string(int64_t(k_base_time + 400000))); });
+    // Long enough for the seek to be waiting on the reader.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    go.set_value();
+    seeker.join();
+    ASSERT_EQ(seek_result, 0);
+    ASSERT_TRUE(log.wait_for("file play end"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    loop.drain();
+    EXPECT_EQ(log.count("file net end"), 1u) << "the end read before the seek was told after it";
+    EXPECT_EQ(log.count("file play end"), 1u);
+    EXPECT_EQ(log.count("network frame arrieved"), 2u);
+    s->stop(Json::Value());
 }
 
 TEST_F(LocalStream, SeekPlaysOnFromTheTimeAsked)
