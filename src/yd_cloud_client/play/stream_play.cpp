@@ -108,6 +108,7 @@ void stream_play::stop()
 
 void stream_play::stop_step()
 {
+    ++m_clears;
     stop_read();
     m_render_timer.cancel();
     m_input_frames.clear();
@@ -148,6 +149,7 @@ void stream_play::clear_decode_frame()
 {
     auto me = self<stream_play>();
     auto step = [me] {
+        ++me->m_clears;
         me->m_time_pending.store(true);
         me->m_first_data_seen.store(false);
         {
@@ -333,10 +335,11 @@ void stream_play::decode_next()
         m_decoding.store(false);
         return;
     }
-    post_on_pool([f = std::move(f)](stream_play &me) mutable { me.decode_on_pool(std::move(f)); });
+    const uint32_t clears = m_clears;
+    post_on_pool([f = std::move(f), clears](stream_play &me) mutable { me.decode_on_pool(std::move(f), clears); });
 }
 
-void stream_play::decode_on_pool(yd_frame frame)
+void stream_play::decode_on_pool(yd_frame frame, uint32_t clears)
 {
     yd_picture picture;
     yd_frame key;
@@ -356,17 +359,19 @@ void stream_play::decode_on_pool(yd_frame frame)
             key = std::move(frame);
     }
     auto me = self<stream_play>();
-    ctx().post_fn([me, p = std::move(picture), k = std::move(key)]() mutable {
-        me->on_decoded(std::move(p), std::move(k));
+    ctx().post_fn([me, p = std::move(picture), k = std::move(key), clears]() mutable {
+        me->on_decoded(std::move(p), std::move(k), clears);
     });
 }
 
-void stream_play::on_decoded(yd_picture picture, yd_frame key)
+void stream_play::on_decoded(yd_picture picture, yd_frame key, uint32_t clears)
 {
     if (!key.empty() && is_running())
         m_key_frame = std::move(key);
     m_decoding.store(false);
-    if (!picture.empty()) {
+    // A picture of a frame from before the queues were emptied belongs with
+    // the pictures that went then.
+    if (!picture.empty() && clears == m_clears) {
         m_decoded_pictures.push_back(std::move(picture));
         schedule_render();
     }

@@ -99,8 +99,8 @@ private:
     bool take_next_frame(yd_frame &out);
     void wake_source();
     void decode_next();
-    void decode_on_pool(yd_frame frame);
-    void on_decoded(yd_picture picture, yd_frame key);
+    void decode_on_pool(yd_frame frame, uint32_t clears);
+    void on_decoded(yd_picture picture, yd_frame key, uint32_t clears);
     void schedule_render();
     int64_t adjust_interval(int64_t interval_ms) const;
     void render_after(yd_picture picture, int64_t delay_ms, bool is_new);
@@ -160,6 +160,10 @@ private:
     // Counts the stops, so that a start's step that runs after a later stop
     // leaves the stream stopped.
     std::atomic<uint32_t> m_stops{0};
+    // Counts the clears of the queues (and the stops), so that a picture
+    // decoded from a frame taken before one is not shown after it (stream
+    // loop only).
+    uint32_t m_clears = 0;
 };
 
 } // namespace yd_cloud

@@ -28,6 +28,7 @@
 #include "clock.h"
 #include "json_util.h"
 #include "log.h"
+#include "media_pool.h"
 #include "p2p_managers.h"
 #include "p2p_types.h"
 #include "record_test_util.h"
@@ -393,6 +394,46 @@ TEST_F(StreamCore, PlayTimeNeedsTheFirstDataNoticeAndStopClearsIt)
     s->stop(Json::Value());
     EXPECT_EQ(s->get_current_time_millisecond(), 0);
     EXPECT_EQ(s->get_current_time(buf, sizeof buf), -1);
+}
+
+TEST_F(StreamCore, APictureDecodedFromBeforeAClearIsNotShownAfterIt)
+{
+    auto s = std::make_shared<stream_live>(loop.ctx, kind_live, params_with(&log, &window.rec));
+    ASSERT_EQ(s->start(Json::Value(Json::objectValue), p2p_device_info()), 0);
+    s->input_frame(event(first_data));
+    s->input_frame(video(0));
+    ASSERT_TRUE(eventually([&] { return s->get_current_time_millisecond() != 0; }));
+
+    // Every worker of the media pool held: the next frame's decode waits
+    // there while the source restarts (a seek, a new speed).
+    std::promise<void> gate;
+    std::shared_future<void> held = gate.get_future().share();
+    std::atomic<int> holding{0};
+    for (size_t i = 0; i < media_worker_pool::thread_count; ++i)
+        media_pool().post([held, &holding] {
+            ++holding;
+            held.wait();
+        });
+    ASSERT_TRUE(eventually([&] { return holding.load() == int(media_worker_pool::thread_count); }));
+    s->input_frame(video(5));
+    ASSERT_TRUE(eventually([&] {
+        loop.drain();
+        return s->decode_in_flight();
+    }));
+    s->clear_decode_frame();
+    s->input_frame(event(first_data));
+    loop.drain();
+    EXPECT_EQ(s->get_current_time_millisecond(), 0);
+
+    gate.set_value();
+    ASSERT_TRUE(eventually([&] {
+        loop.drain();
+        return !s->decode_in_flight();
+    }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    loop.drain();
+    EXPECT_EQ(s->get_current_time_millisecond(), 0) << "the picture of a frame from before the clear was shown";
+    s->stop(Json::Value());
 }
 
 TEST_F(StreamCore, EndOfDataIsToldWhenItArrivesAndWhenItIsReached)
