@@ -335,7 +335,7 @@ void stream_play::decode_next()
         m_decoding.store(false);
         return;
     }
-    const uint32_t clears = m_clears;
+    const uint32_t clears = m_clears.load();
     post_on_pool([f = std::move(f), clears](stream_play &me) mutable { me.decode_on_pool(std::move(f), clears); });
 }
 
@@ -371,7 +371,7 @@ void stream_play::on_decoded(yd_picture picture, yd_frame key, uint32_t clears)
     m_decoding.store(false);
     // A picture of a frame from before the queues were emptied belongs with
     // the pictures that went then.
-    if (!picture.empty() && clears == m_clears) {
+    if (!picture.empty() && clears == m_clears.load()) {
         m_decoded_pictures.push_back(std::move(picture));
         schedule_render();
     }
@@ -494,23 +494,26 @@ void stream_play::schedule_render()
 
 void stream_play::render_after(yd_picture picture, int64_t delay_ms, bool is_new)
 {
+    const uint32_t clears = m_clears.load();
     if (delay_ms > 3) {
         m_render_timer.expires_after(std::chrono::milliseconds(delay_ms));
         auto me = self<stream_play>();
-        m_render_timer.async_wait([me, p = std::move(picture), is_new](const boost::system::error_code &ec) {
+        m_render_timer.async_wait([me, p = std::move(picture), is_new, clears](const boost::system::error_code &ec) {
             if (me->is_running() && !ec)
-                me->post_on_pool([p, is_new](stream_play &s) { s.render_on_pool(p, is_new); });
+                me->post_on_pool([p, is_new, clears](stream_play &s) { s.render_on_pool(p, is_new, clears); });
             else
                 me->m_render_scheduled.store(false);
         });
         return;
     }
-    post_on_pool([p = std::move(picture), is_new](stream_play &s) { s.render_on_pool(p, is_new); });
+    post_on_pool([p = std::move(picture), is_new, clears](stream_play &s) { s.render_on_pool(p, is_new, clears); });
 }
 
-void stream_play::render_on_pool(const yd_picture &picture, bool is_new)
+void stream_play::render_on_pool(const yd_picture &picture, bool is_new, uint32_t clears)
 {
-    render_video_picture(picture, is_new);
+    // A picture taken for drawing before the queues were emptied is shown,
+    // but it is no news of the delivery that follows.
+    render_video_picture(picture, is_new && clears == m_clears.load());
     auto me = self<stream_play>();
     ctx().post_fn([me] {
         me->m_render_scheduled.store(false);

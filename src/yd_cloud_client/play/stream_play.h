@@ -104,7 +104,7 @@ private:
     void schedule_render();
     int64_t adjust_interval(int64_t interval_ms) const;
     void render_after(yd_picture picture, int64_t delay_ms, bool is_new);
-    void render_on_pool(const yd_picture &picture, bool is_new);
+    void render_on_pool(const yd_picture &picture, bool is_new, uint32_t clears);
     void render_video_picture(const yd_picture &picture, bool is_new);
     void record_frame(const yd_frame &frame);
     void count_statistics(const yd_frame_header &h);
@@ -161,9 +161,9 @@ private:
     // leaves the stream stopped.
     std::atomic<uint32_t> m_stops{0};
     // Counts the clears of the queues (and the stops), so that a picture
-    // decoded from a frame taken before one is not shown after it (stream
-    // loop only).
-    uint32_t m_clears = 0;
+    // decoded from a frame taken before one is not shown after it, and one
+    // taken for drawing before it does not give the play time after it.
+    std::atomic<uint32_t> m_clears{0};
 };
 
 } // namespace yd_cloud

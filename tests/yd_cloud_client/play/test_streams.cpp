@@ -436,6 +436,40 @@ TEST_F(StreamCore, APictureDecodedFromBeforeAClearIsNotShownAfterIt)
     s->stop(Json::Value());
 }
 
+TEST_F(StreamCore, APictureDueBeforeAClearGivesNoPlayTimeAfterIt)
+{
+    manual_time mt;
+    auto s = std::make_shared<stream_live>(loop.ctx, kind_live, params_with(&log, &window.rec));
+    ASSERT_EQ(s->start(Json::Value(Json::objectValue), p2p_device_info()), 0);
+    // Paused before the first picture: both pictures wait decoded.
+    s->set_play_mode(2, 1);
+    s->input_frame(event(first_data));
+    s->input_frame(video(0));
+    s->input_frame(video(1));
+    ASSERT_TRUE(eventually([&] {
+        loop.drain();
+        return s->queued_frames() == 0 && !s->decode_in_flight();
+    }));
+    // On again: the first is shown at once, the second waits 40 ms on the
+    // timer.
+    s->set_play_mode(1, 2);
+    ASSERT_TRUE(eventually([&] {
+        loop.drain();
+        return s->get_current_time_millisecond() != 0 && mt.clock->pending() > 0;
+    }));
+    const uint64_t drawn = window.presented();
+
+    // The source restarts while that picture is due.
+    s->clear_decode_frame();
+    s->input_frame(event(first_data));
+    loop.drain();
+    mt.clock->advance(40);
+    ASSERT_TRUE(eventually([&] { return window.presented() > drawn; }));
+    loop.drain();
+    EXPECT_EQ(s->get_current_time_millisecond(), 0) << "a picture taken before the restart gave the play time";
+    s->stop(Json::Value());
+}
+
 TEST_F(StreamCore, EndOfDataIsToldWhenItArrivesAndWhenItIsReached)
 {
     auto s = std::make_shared<stream_remote>(loop.ctx, kind_remote, params_with(&log));
