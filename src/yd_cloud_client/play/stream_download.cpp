@@ -45,7 +45,10 @@ int32_t stream_download::stop(const Json::Value &)
     YDC_INFO(play, "[{}] <start>, msg:app call <stop>", log_prefix());
     m_stops.fetch_add(1);
     m_running.exchange(0);
-    post_step([this] { finish_file(); });
+    // The caller may take the file the moment we return: it is finished by
+    // then (at once when called on the stream loop itself).
+    auto me = std::static_pointer_cast<stream_download>(shared_from_this());
+    sync_step([me] { me->finish_file(); }, "yd_cloud::stream_download::stop", __LINE__);
     return 0;
 }
 

@@ -94,11 +94,17 @@ void stream_play::stop()
         stop_step();
         return;
     }
-    post_step([this] { stop_step(); });
+    // The caller may take the recording the moment we return: the stop step
+    // (which closes it) has run by then.
+    auto stopped = std::make_shared<std::atomic<bool>>(false);
+    post_step([this, stopped] {
+        stop_step();
+        stopped->store(true);
+    });
     // The steps already on the pool end quickly once the flag is clear; the
     // group lock is taken once to wait for a draw still in progress.
     for (;;) {
-        if (!m_decoding.load() && !m_render_scheduled.load()) {
+        if (stopped->load() && !m_decoding.load() && !m_render_scheduled.load()) {
             std::lock_guard<std::mutex> wait_draw(m_render_group.lock());
             return;
         }

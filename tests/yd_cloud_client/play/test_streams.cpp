@@ -1345,13 +1345,79 @@ TEST(StreamKinds, AStopBeforeTheStartStepRanLeavesTheStreamStopped)
         Json::Value v;
         ASSERT_TRUE(parse_json(k.json.c_str(), &v));
         ASSERT_EQ(s->start(v, p2p_device_info()), 0) << k.what;
-        EXPECT_EQ(s->stop(Json::Value()), 0) << k.what;
+        // The stop waits for its own step, which the loop runs after the
+        // start's.
+        std::thread stopper([&] { EXPECT_EQ(s->stop(Json::Value()), 0) << k.what; });
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
         gate.set_value();
+        stopper.join();
         loop.drain();
         EXPECT_FALSE(s->is_running()) << k.what;
         s->input_frame(event(first_data));
         loop.drain();
         EXPECT_EQ(log.count("network frame arrieved"), 0u) << k.what;
+    }
+}
+
+// The caller may take the file the moment its stop returns (move it, read
+// it): a recording and a download are finished by then, also while the
+// stream loop is busy. MP4 has its index written only at the close.
+TEST(StreamKinds, AStopReturnsWithTheFileFinished)
+{
+    cloud_test::loop loop;
+    record_test::temp_dir dir;
+    struct c {
+        const char *what;
+        std::function<std::shared_ptr<stream_base>(status_log *)> make;
+        std::string json;
+        bool record; // the file comes from start_record, not from the start
+    };
+    const std::string recorded = dir.path("recorded.mp4"), downloaded = dir.path("downloaded.mp4");
+    const c cases[] = {
+        {"live recording",
+         [&](status_log *log) { return std::make_shared<stream_live>(loop.ctx, kind_live, params_with(log)); }, "{}",
+         true},
+        {"download",
+         [&](status_log *log) { return std::make_shared<stream_download>(loop.ctx, kind_download_time, params_with(log)); },
+         "{\"file name\": \"" + downloaded + "\", \"total_size\": 100000}", false},
+    };
+    for (const c &k : cases) {
+        status_log log;
+        auto s = k.make(&log);
+        Json::Value v;
+        ASSERT_TRUE(parse_json(k.json.c_str(), &v));
+        ASSERT_EQ(s->start(v, p2p_device_info()), 0) << k.what;
+        const std::string path = k.record ? recorded : downloaded;
+        if (k.record) {
+            // Paused before the first picture: nothing is drawn, so no draw
+            // holds the stop up either.
+            s->set_play_mode(2, 1);
+            const std::string rec_json = "{\"file name\": \"" + path + "\"}";
+            yd_cloud_callback_param rec{rec_json.c_str(), nullptr, nullptr};
+            ASSERT_EQ(s->start_record(&rec), 0);
+        }
+        loop.drain();
+        for (size_t i = 0; i < 5; ++i)
+            s->input_frame(video(i));
+        loop.drain();
+
+        std::promise<void> gate;
+        std::shared_future<void> held = gate.get_future().share();
+        loop.ctx.post_fn([held] { held.wait(); });
+        int32_t opened = 1;
+        size_t frames = 0;
+        std::thread stopper([&] {
+            s->stop(Json::Value());
+            recorder rd;
+            opened = rd.open(path.c_str(), nullptr, 0, true);
+            for (yd_frame f = rd.read_frame(); opened == 0 && f.type == media; f = rd.read_frame())
+                ++frames;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        gate.set_value();
+        stopper.join();
+        EXPECT_EQ(opened, 0) << k.what;
+        EXPECT_EQ(frames, 5u) << k.what;
     }
 }
 
