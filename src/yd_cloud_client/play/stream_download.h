@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "recorder.h"
@@ -33,9 +34,13 @@ public:
 
 private:
     void input_step(yd_frame &frame);
-    void write_media(const yd_frame &frame);
+    // False when the output file could not be opened now.
+    bool write_media(const yd_frame &frame);
     void finish_file();
 
+    // The output is written on the stream loop and finished by a stop on the
+    // caller's thread.
+    std::mutex m_record_lock;
     std::unique_ptr<recorder> m_recorder;
     std::string m_file_name;
     std::string m_picture_name;
