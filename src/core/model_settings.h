@@ -167,6 +167,9 @@ public:
     bool navyLook = false;          // #1F439A
     bool slateLook = false;         // buttons #42545D
     bool greyLook = false;          // panels rgb(126,126,126) and (73,73,73)
+    // Customers without attendance: the face configuration page has no
+    // attendance tab.
+    bool noAttendanceTabFlag = false;
     // The five styles of the PoE switch pages, tested in this order for the
     // accent colour of their section lines; the third is the dark style,
     // which also darkens the progress bars.

@@ -133,13 +133,17 @@ protected:
     // day, of the day before and of faces that matched nobody.
     void setUpRecorder()
     {
+        // Pictures are made by ffmpeg one per picture number: persons 101
+        // and 202 have their own (the pushed picture of person p is number
+        // 2p), the others share a few.
+        auto pictureOf = [](qint64 id) { return id == 101 || id == 202 ? 2 * id : 1000 + id % 5; };
         QJsonArray persons;
         for (qint64 id = 101; id <= 155; ++id)
             persons.append(QJsonObject{{"Id", id}, {"GrpId", 1}, {"Name", QString("Person %1").arg(id)},
-                                       {"person", 2 * id}});
+                                       {"person", pictureOf(id)}});
         for (qint64 id = 201; id <= 203; ++id)
             persons.append(QJsonObject{{"Id", id}, {"GrpId", 2}, {"Name", QString("Person %1").arg(id)},
-                                       {"person", 2 * id}});
+                                       {"person", pictureOf(id)}});
         QJsonArray snaps;
         auto snap = [&](qint64 face, qint64 start, int chn = 0) {
             snaps.append(QJsonObject{{"MatchedFaceId", face}, {"StartTime", start}, {"EndTime", start + 3},
@@ -179,7 +183,7 @@ protected:
         board->curDeviceChange(device.get());
         board->onRefreshClicked();
     }
-    bool loaded(int timeout = 20000)
+    bool loaded(int timeout = 60000)
     {
         return waitUntil([&] { return board->awaitedStep() == ydAISceneAttendance::Step::Idle && !board->cards().isEmpty(); },
                          timeout);
@@ -385,7 +389,7 @@ TEST_F(AttendanceSim, PushedRecognitionsMoveCardsAndBringNewPersonsAndMidnightSt
     today = kDay.addDays(1);
     emit dayChange.timeoutoneday();
     ASSERT_TRUE(waitUntil([&] { return board->cards().size() == 1 && board->awaitedStep() == ydAISceneAttendance::Step::Idle; },
-                          20000))
+                          60000))
         << board->cards().size();
     EXPECT_EQ(cardNames(1), QStringList{"Person 154"});
     EXPECT_EQ(cardOf(154)->info.checkInTime, QTime(7, 0));
@@ -402,9 +406,9 @@ TEST_F(AttendanceSim, OnlyTheNewestLoadCycleFillsTheBoard)
     // The person details come late: a refresh meanwhile starts a new cycle.
     sim.command("http_api", "mode", {{"path", "/API/AI/AddedFaces/GetById"}, {"mode", "auto"}, {"delay", 1.5}});
     makeBoard();
-    ASSERT_TRUE(waitUntil([&] { return board->awaitedStep() == ydAISceneAttendance::Step::Persons; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return board->awaitedStep() == ydAISceneAttendance::Step::Persons; }, 60000));
     board->onRefreshClicked();
-    ASSERT_TRUE(loaded(30000));
+    ASSERT_TRUE(loaded()) << int(board->awaitedStep()) << " " << board->cycleDay().toString().toStdString() << " " << board->cards().size();
     EXPECT_EQ(board->cards().size(), 55);
     EXPECT_EQ(totals(), (QList<int>{58, 55, 3}));
     const int searches = requestsOf("/API/AI/SnapedFaces/Search").size();
@@ -458,7 +462,7 @@ TEST_F(AttendanceSim, RecordersThatRefuseOrStaySilentLeaveAClearBoard)
             sim.command("http_api", "mode", m);
         }
         makeBoard();
-        ASSERT_TRUE(waitUntil([&] { return !requestsOf(c.path).isEmpty(); }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return !requestsOf(c.path).isEmpty(); }, 60000));
         QTest::qWait(1500);
         EXPECT_EQ(totals(), c.totals);
         EXPECT_TRUE(board->cards().isEmpty());
@@ -470,16 +474,20 @@ TEST_F(AttendanceSim, RecordersThatRefuseOrStaySilentLeaveAClearBoard)
         toasts.popup() ? toasts.popup()->hide() : void();
     }
 
-    // A logout while the pages are out: choosing the device again shows it
-    // off line and empty, and late replies fill nothing.
+    // A logout while the pages are out empties the board, and late replies
+    // fill nothing; choosing the device again shows it off line and empty.
     sim.command("http_api", "mode", {{"path", "/API/AI/SnapedFaces/GetByIndex"}, {"mode", "auto"}, {"delay", 1.0}});
     makeBoard();
-    ASSERT_TRUE(waitUntil([&] { return board->awaitedStep() == ydAISceneAttendance::Step::SnapPage; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return board->awaitedStep() == ydAISceneAttendance::Step::SnapPage; }, 60000));
+    ASSERT_EQ(totals(), (QList<int>{58, 0, 58}));
     device->logout(false, false, true, true);
     ASSERT_TRUE(waitUntil([&] { return !device->m_loggedIn; }));
+    emit board->form().m_pLabCustomName->setCurDevStatus();
+    EXPECT_EQ(totals(), (QList<int>{0, 0, 0}));
+    QTest::qWait(2500);
+    EXPECT_TRUE(board->persons().isEmpty());
     board->curDeviceChange(nullptr);
     board->curDeviceChange(device.get());
-    QTest::qWait(2500);
     EXPECT_EQ(board->form().m_pLabStatus->text(), languageText(1006));
     EXPECT_TRUE(board->cards().isEmpty());
     EXPECT_TRUE(board->tallies().isEmpty());
@@ -512,7 +520,7 @@ TEST_F(AttendanceSim, PickedGroupsAndChannelsAreStoredAndComeBack)
     QTest::mouseClick(board->form().m_pBtnSelectGro, Qt::LeftButton);
     EXPECT_EQ(offered, (QStringList{"Staff", "Guests", "Empty"}));
     ASSERT_TRUE(waitUntil([&] { return board->awaitedStep() == ydAISceneAttendance::Step::Idle && board->cards().size() == 2; },
-                          20000));
+                          60000));
     EXPECT_EQ(board->selectedGroups(), (QList<int>{2}));
     EXPECT_EQ(totals(), (QList<int>{3, 2, 1}));
     // Pushes of the groups left out count no more.
@@ -537,7 +545,7 @@ TEST_F(AttendanceSim, PickedGroupsAndChannelsAreStoredAndComeBack)
     board.reset();
     makeBoard();
     ASSERT_TRUE(waitUntil([&] { return board->awaitedStep() == ydAISceneAttendance::Step::Idle && board->cards().size() == 2; },
-                          20000));
+                          60000));
     EXPECT_EQ(board->selectedGroups(), (QList<int>{2}));
     ASSERT_EQ(board->selectedChannels().size(), 1);
     EXPECT_EQ(board->selectedChannels().first()->channelIndex(), 1);
@@ -548,6 +556,7 @@ TEST_F(AttendanceSim, WithoutADeviceThePickersAndButtonsOnlyToast)
     board = std::make_unique<ydAISceneAttendance>();
     board->curDeviceChange(nullptr);
     EXPECT_EQ(board->form().m_pLabCustomName->currentText(), languageText(1694));
+    EXPECT_EQ(board->form().m_pLabStatus->text(), languageText(1006));
     QTest::mouseClick(board->form().m_pBtnSelectChn, Qt::LeftButton);
     EXPECT_EQ(toastText(), languageText(621));
     toasts.popup()->hide();

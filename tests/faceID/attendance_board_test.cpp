@@ -274,6 +274,24 @@ TEST_F(AttendanceBoard, TotalsTalliesAndCardsCountEachPersonOnce)
     EXPECT_EQ(cardOf(10)->info.checkOutTime, QTime(11, 0));
     EXPECT_TRUE(board->pendingFaceIds().isEmpty());
 
+    // Someone added to a chosen group after the load is one more member,
+    // present, and has a card once the fetch tick's details come.
+    emit dev->m_faceOperate->UpdataAttendancePic(
+        QJsonObject{{"Id", 30}, {"GrpId", 3}, {"Name", "Eve"}, {"StartTime", at(13, 0)}, {"EndTime", at(13, 0)}});
+    EXPECT_EQ(board->pendingFaceIds(), (QList<qint64>{30}));
+    EXPECT_TRUE(board->fetchTimerActive());
+    ASSERT_TRUE(waitUntil([&] { return server.bodies.size() == 7; }, 8000));
+    const QJsonObject fetch = server.bodies.last().value("data").toObject();
+    EXPECT_EQ(fetch.value("MsgId").toString(), "Attendance_NewGetAddedFacesById_ZEZ");
+    EXPECT_EQ(fetch.value("FacesId").toArray(), (QJsonArray{30}));
+    EXPECT_TRUE(board->pendingFaceIds().isEmpty());
+    reply("Attendance_NewGetAddedFacesById_ZEZ", {{"FaceInfo", QJsonArray{personOf(30, 3, "Eve")}}});
+    EXPECT_EQ(totals(), (QList<int>{7, 5, 2}));
+    EXPECT_EQ(tallies().last(), (QList<int>{3, 1, 1, 0}));
+    ASSERT_TRUE(cardOf(30));
+    EXPECT_EQ(board->cards().first()->faceId, 30);
+    server.bodies.removeLast();
+
     // The requests: one face-id request per group, the search of the day
     // by groups, pages and one batch of details with pictures.
     QStringList msgIds;
@@ -458,11 +476,25 @@ TEST_F(AttendanceBoard, DeviceChoiceAndStatus)
     EXPECT_EQ(server.bodies.size(), sent);
     EXPECT_EQ(board->cards().size(), 1);
 
-    // A status change only changes the status text.
+    // A logout empties the board, and replies still out fill nothing; the
+    // login coming back loads the day again.
     dev->m_loggedIn = false;
     emit f.m_pLabCustomName->setCurDevStatus();
     EXPECT_EQ(f.m_pLabStatus->text(), languageText(1006));
-    EXPECT_EQ(board->cards().size(), 1);
+    EXPECT_TRUE(board->cards().isEmpty());
+    EXPECT_EQ(totals(), (QList<int>{0, 0, 0}));
+    reply("Attendance_GetAddedFacesById_ZEZ", {{"FaceInfo", QJsonArray{personOf(1, 1, "one")}}});
+    emit dev->m_faceOperate->UpdataAttendancePic(
+        QJsonObject{{"Id", 1}, {"GrpId", 1}, {"Name", "one"}, {"StartTime", at(9, 0)}});
+    EXPECT_TRUE(board->cards().isEmpty());
+    EXPECT_TRUE(board->persons().isEmpty());
+    EXPECT_EQ(board->awaitedStep(), ydAISceneAttendance::Step::Idle);
+    dev->m_loggedIn = true;
+    emit f.m_pLabCustomName->setCurDevStatus();
+    EXPECT_EQ(f.m_pLabStatus->text(), languageText(1688));
+    EXPECT_EQ(board->awaitedStep(), ydAISceneAttendance::Step::Groups);
+    board->updateGroup(7);
+    EXPECT_EQ(board->awaitedStep(), ydAISceneAttendance::Step::FaceIds);
 
     // Another device that is not logged in: an empty board in red.
     DeviceIteminfo other(false);
@@ -482,6 +514,40 @@ TEST_F(AttendanceBoard, DeviceChoiceAndStatus)
     EXPECT_TRUE(board->allFaceIds().isEmpty());
     board->onSetupClicked();
     EXPECT_EQ(toastText(), languageText(1199));
+    // Its login later changes only the status text.
+    other.m_loggedIn = true;
+    other.m_connStatus = 1;
+    emit f.m_pLabCustomName->setCurDevStatus();
+    EXPECT_EQ(f.m_pLabStatus->text(), languageText(1688));
+    EXPECT_EQ(board->awaitedStep(), ydAISceneAttendance::Step::Idle);
+    // A device deleted while on show leaves nothing of it.
+    board->curDeviceChange(dev.get());
+    ASSERT_EQ(board->awaitedStep(), ydAISceneAttendance::Step::Groups);
+    board->updateGroup(7);
+    reply("Attendance_GetAddedFacesId_ZEZ", {{"FaceIds", QJsonArray{1}}});
+    ASSERT_EQ(totals(), (QList<int>{1, 0, 1}));
+    dev.reset();
+    EXPECT_EQ(board->currentDevice(), nullptr);
+    EXPECT_EQ(totals(), (QList<int>{0, 0, 0}));
+    EXPECT_TRUE(board->tallies().isEmpty());
+    EXPECT_EQ(f.m_pLabStatus->text(), languageText(1006));
+}
+
+// The board's clock starts the new day's load by itself after midnight.
+TEST_F(AttendanceBoard, TheClockLoadsTheNewDay)
+{
+    Recorder r;
+    r.groups = {{1, "A"}};
+    r.members = {{1, QJsonArray{1}}};
+    r.snaps = {snapOf(1, at(8, 0))};
+    r.persons = {{1, personOf(1, 1, "one")}};
+    load(r);
+    ASSERT_EQ(board->cards().size(), 1);
+    QTest::qWait(1500);
+    EXPECT_EQ(board->awaitedStep(), ydAISceneAttendance::Step::Idle);
+    board->setTodaySource([] { return kDay.addDays(1); });
+    ASSERT_TRUE(waitUntil([&] { return board->awaitedStep() == ydAISceneAttendance::Step::Groups; }, 3000));
+    EXPECT_EQ(board->cycleDay(), kDay.addDays(1));
 }
 
 TEST_F(AttendanceBoard, LayoutsTallyPagesAndPageSizes)

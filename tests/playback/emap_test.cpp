@@ -493,9 +493,11 @@ TEST_F(FacePane, NoRightNoSearchAndHiddenControlsLetTheMouseThrough)
     pbEnv.denied << PlaybackRight::Playback;
     QSignalSpy none(pane.get(), &YdFacePlaybackWidget::NoVideoFileSignal);
     QTest::mouseClick(pane->playButton(), Qt::LeftButton);
-    EXPECT_FALSE(pane->isSearching());
+    // The recording is found, but the right is asked before anything plays.
+    ASSERT_TRUE(waitUntil([&] { return !pane->isSearching(); }, 10000));
     EXPECT_FALSE(pane->isPlaying());
-    EXPECT_TRUE(pbEnv.sawToast(languageText(180)));
+    EXPECT_EQ(pane->playId(), nullptr);
+    EXPECT_TRUE(pbEnv.sawToast(languageText(252)));
     EXPECT_EQ(none.count(), 0);
 
     pane->setControlsVisible(false);

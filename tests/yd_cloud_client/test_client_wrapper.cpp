@@ -789,7 +789,10 @@ TEST_F(FacadeTest, EveryTransportAsksTheRegistryForAPathCarryingTheStream)
                                [&](const task_recorder::entry &x) { return x.add == w.add && x.net == w.net; });
         ASSERT_NE(it, e.end());
         EXPECT_EQ(it->conn_id, w.net->serial());
-        EXPECT_EQ(it->stream, stream) << "the request keeps the stream alive while a path may feed it";
+        if (w.add)
+            EXPECT_EQ(it->stream, stream) << "the request keeps the stream alive while a path may feed it";
+        else
+            EXPECT_EQ(it->stream, nullptr) << "a stopping transport lets its stream go before it leaves the registry";
     }
 }
 

@@ -116,6 +116,10 @@ protected:
             Recorder<result_rec> login;
             signed_in(login);
         }
+        // The fresh route list is refreshed at once in the background; that
+        // fetch is let through first, or it may land after the caller has
+        // counted the fetches.
+        EXPECT_TRUE(yd::test::waitUntil([&] { return http_gets("routeeu.iot.test") >= 2; }));
         stop_library();
     }
 
@@ -503,7 +507,8 @@ TEST_F(IotTest, RestartConnectsFromTheCacheWithoutFetchingTheRegionFile)
     EXPECT_EQ(http_gets("info.iot.test"), 1) << "the region file came from the cache";
     // The cached route list served the connection and is refreshed in the
     // background.
-    ASSERT_TRUE(yd::test::waitUntil([&] { return http_gets("routeeu.iot.test") == route_gets + 1; }));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return http_gets("routeeu.iot.test") == route_gets + 1; }))
+        << http_gets("routeeu.iot.test") << " route list fetches after " << route_gets;
 }
 
 TEST_F(IotTest, ForegroundAfterAShortAbsenceBeatsAfterALongOneReconnects)

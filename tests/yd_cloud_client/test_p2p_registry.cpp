@@ -442,7 +442,8 @@ TEST_F(P2pRegistryTest, AStreamTransportHandsItsTaskToTheRegistryAndTakesItBack)
     EXPECT_EQ(s->task_count(), 1u);
     EXPECT_EQ(net.use_count(), 2) << "the task keeps the transport while it waits for a path";
 
-    net->stop("app call <stop>");
+    // The stop waits for the transport's loop: here the test's own one.
+    ctx.post_fn([net] { net->stop("app call <stop>"); });
     ctx.restart();
     ctx.poll();
     EXPECT_EQ(s->task_count(), 0u);

@@ -10,6 +10,7 @@
 
 #include "session_p2p.h"
 #include "stream_net.h"
+#include "p2p/transport_stand_in.h"
 
 using namespace yd_cloud;
 
@@ -96,7 +97,8 @@ protected:
 
     std::shared_ptr<stream_net> stream()
     {
-        auto net = std::make_shared<stream_net>(ctx, this, 1);
+        // Started, with a stream: a binding is taken only then.
+        std::shared_ptr<stream_net> net = transport_test::started_transport::make(ctx, this, 1, ctx);
         p2p_task t;
         t.did = "did-1";
         t.net = net.get();

@@ -17,9 +17,11 @@ It serves, on 127.0.0.1 with free ports:
   * on command "punch_site", two UDP punch servers and a device's punching
     peer (punchsim.py), with the datagrams each received;
   * the relay service's answers to "/iot/p2p/relay" (command "set_relay",
-    like "set_punch"; a reply {"silent": true} sends nothing) and the recording of the "/iot/p2p/relay/log" step
-    reports; on command "relay_site", TCP relay servers that pair a client
-    and answer for the device (relaysim.py).
+    like "set_punch"; a reply {"silent": true} sends nothing; on command
+    "relay_reply", one more reply to the latest relay request) and the
+    recording of the "/iot/p2p/relay/log" step reports; on command
+    "relay_site", TCP relay servers that pair a client and answer for the
+    device (relaysim.py).
 
 Start: cloudsim.py --cert CERT --key KEY [--config JSON] [--https-port N]
 (discovery on port N, 443 inside a test's network namespace; a free port
@@ -71,6 +73,7 @@ class State:
         self.last_punch = None  # (connection, request) of the latest punch request
         # Answers of the relay service to "/iot/p2p/relay", as for punching.
         self.relay_replies = cfg.get('relay_replies')
+        self.last_relay = None  # (connection, request) of the latest relay request
         # The account's device list, answered to the "/usr/sub_usr_info"
         # subscription (a JSON text).
         self.devices = cfg.get('devices', '{"devs":[]}')
@@ -143,6 +146,7 @@ class IotConn:
     def relay_reply(self, req):
         with STATE.lock:
             replies = list(STATE.relay_replies) if STATE.relay_replies is not None else None
+            STATE.last_relay = (self, req)
         if replies is None:
             return False
         for r in replies:
@@ -368,6 +372,14 @@ def command(msg):
             last = STATE.last_punch
         if last is None:
             return {'error': 'no punch request'}
+        last[0].reply(last[1], msg.get('ret', 'ok'), msg.get('body', '').encode())
+        return {'ok': True}
+    if cmd == 'relay_reply':
+        # One more reply to the latest relay request, whenever a test wants it.
+        with STATE.lock:
+            last = STATE.last_relay
+        if last is None:
+            return {'error': 'no relay request'}
         last[0].reply(last[1], msg.get('ret', 'ok'), msg.get('body', '').encode())
         return {'ok': True}
     if cmd == 'punch_site':

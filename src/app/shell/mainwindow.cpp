@@ -18,6 +18,7 @@
 #include "live_view_state.h"
 #include "model_msghelper.h"
 #include "model_servicelocator.h"
+#include "ydcuruserright.h"
 #include "faceoperateobj.h"
 #include "model_settings.h"
 #include "monitormanage.h"
@@ -51,6 +52,7 @@
 #include "ydlocalrecordfileinfotable.h"
 #include "program_localrecord.h"
 #include "program_emap.h"
+#include "program_faceconfig.h"
 #include "repairrecfile.h"
 #include "ydsplashscreen.h"
 #include "ydlog.h"
@@ -143,6 +145,28 @@ void connectPageRequests(QObject *window, QWidget *page)
     if (m->indexOfSignal("OpenAIAlarmConfig()") >= 0)
         QObject::connect(page, SIGNAL(OpenAIAlarmConfig()), window, SLOT(OpenAlarmConfigPage()),
                          Qt::UniqueConnection);
+    if (page->objectName() == QLatin1String("Face_Attendance")) {
+        if (m->indexOfSlot("windowBaseMoveRes()") >= 0)
+            QObject::connect(window, SIGNAL(windowBaseMove()), page, SLOT(windowBaseMoveRes()), Qt::UniqueConnection);
+        if (m->indexOfSignal("toSearchWidget(DeviceIteminfo*)") >= 0)
+            QObject::connect(page, SIGNAL(toSearchWidget(DeviceIteminfo*)), window,
+                             SLOT(quickOpenAISearch(DeviceIteminfo*)), Qt::UniqueConnection);
+        if (m->indexOfSignal("toSetupWidget(DeviceIteminfo*)") >= 0)
+            QObject::connect(page, SIGNAL(toSetupWidget(DeviceIteminfo*)), window,
+                             SLOT(quickOpenAIConfig(DeviceIteminfo*)), Qt::UniqueConnection);
+    }
+}
+
+// Calls `method` of `page` with the device when the page has it (a page not
+// part of this build has none).
+void handPageDevice(QWidget *page, const char *method, DeviceIteminfo *dev)
+{
+    const QMetaObject *m = page->metaObject();
+    const QByteArray withDevice = QByteArray(method) + "(DeviceIteminfo*)";
+    if (m->indexOfMethod(withDevice.constData()) >= 0)
+        QMetaObject::invokeMethod(page, method, Qt::DirectConnection, Q_ARG(DeviceIteminfo *, dev));
+    else if (m->indexOfMethod((QByteArray(method) + "()").constData()) >= 0)
+        QMetaObject::invokeMethod(page, method, Qt::DirectConnection);
 }
 
 } // namespace
@@ -360,6 +384,42 @@ void MainWindow::openSubWindow(int index, bool btn)
     if (index == 10 && !yd::shell::localRecordPathChosen(this))
         return;
     createPage(index);
+}
+
+void MainWindow::quickOpenAIConfig(DeviceIteminfo *dev)
+{
+    YdCurUserRight *rights = Model_ServiceLocator::curUserRight();
+    if (!rights || !rights->canConfigureAI()) {
+        toast(1752);
+        return;
+    }
+    QWidget *page = findPage(QStringLiteral("Face_Config"));
+    if (page)
+        bringForward(page);
+    else
+        page = createPage(18);
+    if (!page)
+        return;
+    handPageDevice(page, "quickOpenPage", nullptr);
+    handPageDevice(page, "selectAttendanceDevice", dev);
+}
+
+void MainWindow::quickOpenAISearch(DeviceIteminfo *dev)
+{
+    YdCurUserRight *rights = Model_ServiceLocator::curUserRight();
+    if (!rights || !rights->canAnalyzeData()) {
+        toast(1751);
+        return;
+    }
+    QWidget *page = findPage(QStringLiteral("Data_Analysis"));
+    if (page)
+        bringForward(page);
+    else
+        page = createPage(19);
+    if (!page)
+        return;
+    handPageDevice(page, "onAttendanceBtnClicked", nullptr);
+    handPageDevice(page, "openRecordForDevice", dev);
 }
 
 void MainWindow::OpenAlarmConfigPage()
@@ -752,6 +812,10 @@ void MainWindow::closeWindowRespone(bool rep)
     yd::shell::saveEmapPagesOnClose(this);
     for (YdWindBase *w : qAsConst(secondaryWindows()))
         yd::shell::saveEmapPagesOnClose(w);
+    // So do the face configuration pages their attendance settings.
+    yd::shell::saveFaceConfigPagesOnClose(this);
+    for (YdWindBase *w : qAsConst(secondaryWindows()))
+        yd::shell::saveFaceConfigPagesOnClose(w);
     if (DeviceLoginMode == 0) {
         quitMain();
         if (YdLocalManualRecordFileInfoTable *t = Model_ServiceLocator::manualRecordFileTable())

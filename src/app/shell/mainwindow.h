@@ -13,6 +13,7 @@
 
 #include <functional>
 
+class DeviceIteminfo;
 class AlarmDock;
 class YdCloseFlash;
 class Widget_StatusBar;
@@ -104,6 +105,10 @@ public slots:
     void LockResponse();
     void UnlockResponse();
     void OpenAlarmConfigPage();
+    // The attendance board's quick entries: the AI configuration (page 18)
+    // or the attendance records of the data analysis (page 19) of `dev`.
+    void quickOpenAIConfig(DeviceIteminfo *dev);
+    void quickOpenAISearch(DeviceIteminfo *dev);
     void rebootRequested();
     void changePasswordReboot();
     // A load report of the title bar's monitor (normal mode).

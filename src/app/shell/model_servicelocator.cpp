@@ -1,5 +1,6 @@
 #include "model_servicelocator.h"
 #include "ydapplytodevicemodel.h"
+#include "ydfaceconfigmodel.h"
 
 #include "faceoperateobj.h"
 
@@ -41,6 +42,8 @@
 #include "ydsplashscreen.h"
 #include "ydstylesheet.h"
 #include "ydwaitingdialog.h"
+#include "ydfaceconfigaddfacedialog.h"
+#include "ydpicselwidget.h"
 #include "ydemailmanager.h"
 #include "mainwindow.h"
 #include "window_common.h"
@@ -85,6 +88,7 @@ struct Objects {
     QPointer<YdPicOperateObj> picOperateObj;
     FaceOperateObj *faceHub = nullptr;
     YdApplyToDeviceModel *applyToDevices = nullptr;
+    YdFaceConfigModel *faceConfig = nullptr;
     QPointer<ydLocalTreeModel> localTree;
     bool deviceModelsCreated = false;
     bool loadFinished = false;
@@ -128,6 +132,8 @@ Model_ServiceLocator::~Model_ServiceLocator()
         o.deviceModels->destroy();
     o.deviceModelsCreated = false;
     deleteAndClear(o.ipcRelationModel);
+    if (ydPicSelwidget::busyIndicator() == o.waitingDialog)
+        ydPicSelwidget::busyIndicator() = nullptr;
     deleteAndClear(o.waitingDialog);
     deleteAndClear(o.manualRecordFiles);
     deleteAndClear(o.alarmRecordFiles);
@@ -147,7 +153,10 @@ Model_ServiceLocator::~Model_ServiceLocator()
     deleteAndClear(o.scheduleModel);
     deleteAndClear(o.channelAlarm);
     deleteAndClear(o.faceHub);
+    if (YdFaceConfigAddFaceDialog::deviceModel() == o.applyToDevices)
+        YdFaceConfigAddFaceDialog::deviceModel() = nullptr;
     deleteAndClear(o.applyToDevices);
+    deleteAndClear(o.faceConfig);
     // The manager's timer and SMTP client need the application object, and
     // its store the main database: it goes with the locator.
     YdEMailManager::destroyInstance();
@@ -247,6 +256,9 @@ void Model_ServiceLocator::upgradeLocalRecordTables()
 void Model_ServiceLocator::createModels()
 {
     Objects &o = objects();
+    // The face dialogs share the program's device choice and busy indicator.
+    YdFaceConfigAddFaceDialog::deviceModel() = applyToDeviceModel();
+    ydPicSelwidget::busyIndicator() = waitingDialog();
     if (DeviceLoginMode == 0 && o.deviceModels && !o.deviceModelsCreated) {
         o.deviceModels->create(this);
         o.deviceModelsCreated = true;
@@ -344,6 +356,15 @@ YdApplyToDeviceModel *Model_ServiceLocator::applyToDeviceModel()
     if (!o.applyToDevices)
         o.applyToDevices = new YdApplyToDeviceModel;
     return o.applyToDevices;
+}
+
+// The face list of the face library pages: one for the program.
+YdFaceConfigModel *Model_ServiceLocator::faceConfigModel()
+{
+    Objects &o = objects();
+    if (!o.faceConfig)
+        o.faceConfig = new YdFaceConfigModel;
+    return o.faceConfig;
 }
 
 DevMsgDistributor *Model_ServiceLocator::devMsgDistributor()

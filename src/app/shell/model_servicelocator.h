@@ -24,6 +24,7 @@ class YdLocalAlarmTable;
 class YdPicOperateObj;
 class FaceOperateObj;
 class YdApplyToDeviceModel;
+class YdFaceConfigModel;
 class YdLogTimer;
 class YdLocalManualRecordFileInfoTable;
 class YdSplashScreen;
@@ -122,6 +123,7 @@ public:
     // switch broadcast replies): made by createModels or on first access.
     static FaceOperateObj *faceOperateObj();
     static YdApplyToDeviceModel *applyToDeviceModel();
+    static YdFaceConfigModel *faceConfigModel();
     // The alarm linkage records (normal mode, made by createModels).
     static ydChannelAlarm *channelAlarm();
     // Strategies, channel bindings and alarm/manual channels of local recording.

@@ -76,6 +76,7 @@
 #include "deviceupgradejobs.h"
 #include "program_titlebar_device.h"
 #include "program_emap.h"
+#include "program_faceconfig.h"
 #include "program_aiscene.h"
 #include "ydpreviewdevctl.h"
 #include "ydsplashscreen.h"
@@ -395,6 +396,7 @@ void installProgramServices()
     yd::shell::registerPageMaker(16, [](QWidget *parent) { return new ydAISceneAttendance(parent); });
     installProgramPlayback();
     installProgramEmaps();
+    installProgramFaceConfig();
     installProgramAiScene();
     // The LAN search lives in the device-management page's second tab and
     // marks the devices the list already holds.

@@ -115,9 +115,9 @@ void FaceItemInfo::showSnapInfo(bool matched)
         e->setReadOnly(true);
     f.m_ComSex->setEnabled(false);
 
-    const QString deviceName = r.contains(QLatin1String("DeviceName"))
-                                   ? r.value(QLatin1String("DeviceName")).toString()
-                                   : (m_device ? m_device->m_name : QString());
+    // A null name is no name: the device record's own stands in for it.
+    const QString deviceName = present(r, "DeviceName") ? r.value(QLatin1String("DeviceName")).toString()
+                                                        : (m_device ? m_device->m_name : QString());
     const int chn = r.value(QLatin1String("Chn")).toInt();
     const QString chName = channelName(chn);
 

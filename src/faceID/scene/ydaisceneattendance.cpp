@@ -328,6 +328,10 @@ void ydAISceneAttendance::initStyle()
     f.m_pBtnSearch->hide();
     f.m_pBtnRefresh->hide();
     f.m_pBtnSetup->hide();
+    // The totals of all groups have no group colour to show.
+    f.m_pWidAllGroupdata->swatchLabel()->hide();
+    // No device yet reads as a device that is not logged in.
+    setCurDeviceStatus();
     showTime();
 }
 
@@ -451,8 +455,12 @@ void ydAISceneAttendance::curDeviceChange(DeviceIteminfo *dev)
     disconnectDevice();
     // The old device's cycle ends with it; its late replies are dropped.
     clearBoard();
+    if (m_device)
+        disconnect(m_device, &QObject::destroyed, this, &ydAISceneAttendance::deviceGone);
+    m_awaitingLogin = false;
     m_device = dev;
     if (dev) {
+        connect(dev, &QObject::destroyed, this, &ydAISceneAttendance::deviceGone);
         selector->clear();
         selector->addItem(QIcon(), dev->m_name);
         selector->setCurrentIndex(0);
@@ -479,6 +487,28 @@ void ydAISceneAttendance::setCurDeviceStatus()
     const bool online = loggedIn(m_device);
     m_form->m_pLabStatus->setStyleSheet(QLatin1String(online ? kAccentStatus : kRedStatus));
     m_form->m_pLabStatus->setText(languageText(online ? TextOnline : TextOffline));
+    if (!m_device)
+        return;
+    if (!online && m_connectedHub) {
+        // What the board shows of a device that logged out is no longer
+        // true, and replies still out must not fill it again.
+        disconnectDevice();
+        clearBoard();
+        m_awaitingLogin = true;
+    } else if (online && m_awaitingLogin && m_device->m_faceOperate) {
+        m_awaitingLogin = false;
+        connectDevice();
+        onRefreshClicked();
+    }
+}
+
+void ydAISceneAttendance::deviceGone()
+{
+    // The device was deleted from the list: nothing of it stays on show.
+    m_connectedHub.clear();
+    m_awaitingLogin = false;
+    clearBoard();
+    setCurDeviceStatus();
 }
 
 // ---- clock, layouts, pages ----
@@ -490,6 +520,11 @@ void ydAISceneAttendance::showTime()
     m_form->m_pLabDate->setText(formatDateForLanguage(now.date(), QStringLiteral("yyyy-MM-dd")));
     // texts: 1553-1559
     m_form->m_pLabWeek->setText(languageText(TextMonday + now.date().dayOfWeek() - 1));
+    // The day the board shows ended: load the new one, also when no disk
+    // job is there to announce midnight.
+    const QDate today = m_today ? m_today() : QDate::currentDate();
+    if (loggedIn(m_device) && m_connectedHub && m_day.isValid() && today != m_day)
+        onRefreshClicked();
 }
 
 void ydAISceneAttendance::switchScreenLayout1()

@@ -17,6 +17,7 @@
 
 #include "ydaiscenecardinfo.h"
 #include "ydaiscenewidgetshow.h"
+#include "ydwindowpage.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -86,7 +87,7 @@ struct AttendanceCard {
     ydAISceneCardInfo info; // name, group name, first and last time, picture
 };
 
-class ydAISceneAttendance : public QWidget {
+class ydAISceneAttendance : public QWidget, public YdWindowPage {
     Q_OBJECT
 public:
     // Request index of the board's requests on the device's HTTP client,
@@ -146,6 +147,9 @@ public:
     ~ydAISceneAttendance() override;
 
     void setAiMarkVisible(bool visible);
+    // The window shows the AI marks of the board's video only while its tab
+    // is the current one.
+    void setActive(bool active) override { setAiMarkVisible(active); }
 
     // The day change that reloads the board (the disk job's worker in the
     // program; connected at construction when it runs).
@@ -242,6 +246,7 @@ private:
     void deletePersons();
     void deleteDetails();
     void endCycle();
+    void deviceGone();
     bool sendRequest(const QString &path, const QString &msgType, const QJsonObject &data);
     int runPicker(ydAlarmOutWidget *content, QPushButton *anchor, int titleText, QStringList *checked);
 
@@ -295,6 +300,9 @@ private:
     Form *m_form = nullptr;
 
     Step m_step = Step::Idle;
+    // The current device's login went while it was on show: the board was
+    // cleared and loads again when the login comes back.
+    bool m_awaitingLogin = false;
     QDate m_day;
     int m_shownTotals[3] = {0, 0, 0};
     std::function<QDate()> m_today;

@@ -183,8 +183,12 @@ void session_turn::start_pair(uint32_t create_time, uint32_t delay)
     m_pair_timer_armed = true;
     m_pair_timer.expires_after(std::chrono::milliseconds(uint64_t(create_time) + delay));
     m_pair_timer.async_wait([me](const boost::system::error_code &ec) {
+        // An expiry already queued when the pair ok cancelled the timer
+        // completes without an error all the same: the mark says whether it
+        // still counts.
+        const bool armed = me->m_pair_timer_armed;
         me->m_pair_timer_armed = false;
-        if (ec || !(me->is_running() || me->m_start_pending))
+        if (ec || !armed || !(me->is_running() || me->m_start_pending))
             return;
         try {
             me->stop_in_loop("create_timeout", {}, 0);
@@ -274,7 +278,15 @@ int session_turn::handle_net_status(int status)
             st.conn_id = m_task_conn_id;
             st.last_frame = last;
             st.kind = m_addr_kind;
-            mng->handle_turn_status(st);
+            // The close runs inside whatever ended the connection (a stop, a
+            // tick, a failed read): nothing thrown by the report leaves it.
+            try {
+                mng->handle_turn_status(st);
+            } catch (const std::exception &e) {
+                YDC_ERROR(p2p, "[{}] <handle_net_status>, close_report_exception:{}", m_log_prefix, e.what());
+            } catch (...) {
+                YDC_ERROR(p2p, "[{}] <handle_net_status>, close_report_unknown_exception", m_log_prefix);
+            }
         }
         m_manager.reset();
         return 0;

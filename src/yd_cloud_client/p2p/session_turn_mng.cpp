@@ -29,6 +29,33 @@ template <class F> void turn_mng_guarded(const std::string &prefix, const char *
     }
 }
 
+// A number of the relay reply that is there but negative, not whole or no
+// number at all leaves nothing sound to read: the whole body is refused
+// rather than read as 0 (a start delay or time-out of 0 means "at once").
+template <class T> bool turn_number_usable(const Json::Value &obj, const char *key)
+{
+    const Json::Value *v = ydjson::present(obj, key);
+    T out{};
+    return !v || ydjson::to_int<T>(*v, out);
+}
+
+bool turn_numbers_usable(const Json::Value &body)
+{
+    for (const char *k : {"create_time", "free_heartbeat_time", "free_heartbeat_timeout", "work_heartbeat_time",
+                          "work_heartbeat_timeout"})
+        if (!turn_number_usable<uint32_t>(body, k))
+            return false;
+    if (!turn_number_usable<uint64_t>(body, "random"))
+        return false;
+    const Json::Value &list = ydjson::at(body, "server_list");
+    for (Json::ArrayIndex i = 0; i < ydjson::items(list); ++i) {
+        const Json::Value &e = ydjson::at(list, i);
+        if (!turn_number_usable<uint32_t>(e, "port") || !turn_number_usable<uint32_t>(e, "time"))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 std::string read_relay_reply(const std::string &head_text, const std::string &body_text, int32_t seq,
@@ -44,7 +71,7 @@ std::string read_relay_reply(const std::string &head_text, const std::string &bo
         return fmt::format("<iot_sess_callback>, seq_is_not_equal:{}-{}, json_body_len:{}", seq, expected_seq,
                            body_text.size());
     Json::Value body;
-    if (!parse_json(body_text.data(), body_text.size(), &body) || !body.isObject())
+    if (!parse_json(body_text.data(), body_text.size(), &body) || !body.isObject() || !turn_numbers_usable(body))
         return "<iot_sess_callback>, parse_json_body_error";
     // Read into a copy: a refused reply leaves the settings as they were.
     p2p_turn_config fresh = config;
@@ -306,8 +333,11 @@ void session_turn_mng_impl::handle_reply(const std::string &head, const std::str
 
 void session_turn_mng_impl::on_iot_timer(const boost::system::error_code &ec)
 {
+    // A wait that came due just as the relay reply cancelled it completes
+    // without an error all the same: the mark says whether it still counts.
+    const bool armed = m_iot_timer_armed;
     m_iot_timer_armed = false;
-    if (ec == boost::asio::error::operation_aborted || !is_running())
+    if (ec == boost::asio::error::operation_aborted || !armed || !is_running())
         return;
     if (ec) {
         notify_fail(fmt::format("timer_iot_get_list_time_had_error, ec:{}", ec.message()));
@@ -362,8 +392,10 @@ void session_turn_mng_impl::start_p2p(const std::string &msg)
 
 void session_turn_mng_impl::on_pair_timer(const boost::system::error_code &ec)
 {
+    // Likewise after the first success cancelled it: the winner stays.
+    const bool armed = m_pair_timer_armed;
     m_pair_timer_armed = false;
-    if (ec == boost::asio::error::operation_aborted || !is_running())
+    if (ec == boost::asio::error::operation_aborted || !armed || !is_running())
         return;
     if (ec) {
         notify_fail(fmt::format("timer_create_time_had_error, ec:{}", ec.message()));

@@ -3,6 +3,8 @@
 #include "json_util.h"
 #include "log.h"
 #include "session_p2p_util.h"
+#include "session_stun_mng.h"
+#include "session_turn_mng.h"
 
 namespace yd_cloud {
 
@@ -93,29 +95,48 @@ int32_t stream_net::start(const std::string &json, const p2p_device_info &dev, c
         YDC_ERROR(none, "[{}] <start> error, msg:{}, msg_id_not_found", m_log_prefix, reason);
         return k_err_no_msg_id;
     }
+    // Not yet known to the P2P layer: nobody else reads the record now.
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_info = rec;
     }
-    m_running = 1;
     return async_start_p2p_tunnel(reason);
 }
 
 int32_t stream_net::stop(const std::string &reason)
 {
-    YDC_INFO(none, "[{}] <stop>, msg:{}", m_log_prefix, reason);
+    YDC_INFO(p2p, "[{}] <stop>, msg:{}", m_log_prefix, reason);
+    m_stopped = true;
     m_running = 0;
-    // The registry must not keep the task (and with it this transport)
-    // once the stream is gone.
+    // The registry must not keep the task (and with it this transport and
+    // its stream) once the caller has let the stream go.
     auto me = self<stream_net>();
-    m_ctx.post_fn([me, reason] { me->stop_p2p_tunnel(reason); });
+    m_ctx.sync_post(
+        [me, reason] {
+            // A tunnel start that was already past its check when the stop
+            // came has run by now: the transport ends stopped all the same.
+            me->m_running = 0;
+            std::shared_ptr<void> gone;
+            {
+                std::lock_guard<std::mutex> lock(me->m_lock);
+                gone.swap(me->m_stream);
+                me->m_hooks = stream_hooks();
+            }
+            me->stop_p2p_tunnel(reason);
+        },
+        __func__, __LINE__);
     return 0;
 }
 
 int32_t stream_net::async_start_p2p_tunnel(const std::string &reason)
 {
     auto me = self<stream_net>();
-    m_ctx.post_fn([me, reason] { me->start_p2p_tunnel(reason); });
+    m_ctx.post_fn([me, reason] {
+        if (me->m_stopped)
+            return;
+        me->m_running = 1;
+        me->start_p2p_tunnel(reason);
+    });
     return 0;
 }
 
@@ -139,12 +160,26 @@ p2p_task stream_net::make_task()
 
 int32_t stream_net::start_p2p_tunnel(const std::string &reason)
 {
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_binding.bound = false;
+        m_binding.stun.reset();
+        m_binding.turn.reset();
+    }
+    YDC_INFO(p2p, "[{}] <start_p2p_tunnel>, msg:{}", m_log_prefix, reason);
     p2p_util::instance().add_task(reason, make_task());
     return 0;
 }
 
 int32_t stream_net::stop_p2p_tunnel(const std::string &reason)
 {
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_binding.bound = false;
+        m_binding.stun.reset();
+        m_binding.turn.reset();
+    }
+    YDC_INFO(p2p, "[{}] <stop_p2p_tunnel>, msg:{}", m_log_prefix, reason);
     p2p_util::instance().remove_task(reason, make_task());
     return 0;
 }
@@ -169,10 +204,11 @@ int32_t stream_net::set_stream_net_info(const std::optional<resume_info> &resume
     return 0;
 }
 
-void stream_net::set_stream(std::shared_ptr<void> stream)
+void stream_net::set_stream(std::shared_ptr<void> stream, stream_hooks hooks)
 {
     std::lock_guard<std::mutex> lock(m_lock);
     m_stream = std::move(stream);
+    m_hooks = m_stream ? std::move(hooks) : stream_hooks();
 }
 
 stream_net_info stream_net::info() const
@@ -193,29 +229,110 @@ const char *bind_reason_name(int32_t code)
 }
 } // namespace
 
-void stream_net::bind_p2p(const std::shared_ptr<session_stun_mng> &stun, int32_t code)
+bool stream_net::stream(stream_hooks *out) const
 {
-    auto me = self<stream_net>();
-    m_ctx.post_fn([me, stun, code] {
-        YDC_INFO(p2p, "[{}] <bind_p2p>, conn_id:{}, {}, type:stun, stun_mng:{}", me->m_log_prefix, me->m_serial,
-                 bind_reason_name(code), static_cast<const void *>(stun.get()));
-        std::lock_guard<std::mutex> lock(me->m_lock);
-        me->m_binding.stun = stun;
-        me->m_binding.turn.reset();
-        me->m_binding.code = code;
-    });
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (!m_stream)
+        return false;
+    *out = m_hooks;
+    return true;
 }
+
+bool stream_net::half_duplex() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_info.talk_mode == "half duplex";
+}
+
+namespace {
+// A status for the stream's caller; a failure to queue it must not leave
+// the loop's step.
+void transport_post_status(const std::string &prefix, const stream_net::stream_hooks &h, const std::string &text,
+                        int32_t code)
+{
+    if (!h.post_status)
+        return;
+    try {
+        h.post_status(text, code);
+    } catch (const std::exception &e) {
+        YDC_ERROR(p2p, "[{}] <post_stream_status>, exception:{}", prefix, e.what());
+    }
+}
+
+const void *transport_addr(const void *p) { return p; }
+} // namespace
 
 void stream_net::bind_p2p(const std::shared_ptr<session_turn_mng> &turn, int32_t code)
 {
     auto me = self<stream_net>();
     m_ctx.post_fn([me, turn, code] {
-        YDC_INFO(p2p, "[{}] <bind_p2p>, conn_id:{}, {}, type:turn, turn_mng:{}", me->m_log_prefix, me->m_serial,
-                 bind_reason_name(code), static_cast<const void *>(turn.get()));
-        std::lock_guard<std::mutex> lock(me->m_lock);
-        me->m_binding.turn = turn;
-        me->m_binding.stun.reset();
-        me->m_binding.code = code;
+        stream_hooks s;
+        // A binding that arrives after the stop (or before the start) has
+        // nobody to serve.
+        if (!me->is_running() || !me->stream(&s) || !turn)
+            return;
+        const bool send = !me->half_duplex();
+        {
+            std::lock_guard<std::mutex> lock(me->m_lock);
+            me->m_binding.turn = turn;
+            me->m_binding.bound = true;
+            me->m_binding.code = code;
+            if (send)
+                me->m_binding.send_now = true;
+        }
+        // The winning session belongs to the manager's loop: the line is
+        // written there.
+        const std::string head = fmt::format("[{}] <bind_p2p>, net:{}, did:{}, conn_id:{}, {}, type:turn", me->m_log_prefix,
+                                             transport_addr(me.get()), me->m_did, me->m_serial, bind_reason_name(code));
+        if (auto impl = std::dynamic_pointer_cast<session_turn_mng_impl>(turn)) {
+            impl->ctx().post_fn([impl, head] {
+                const session_turn *w = impl->winner().get();
+                YDC_INFO(p2p, "{}, turn_mng:{}, turn:{}, turn-local-remote:[{}-{}]", head,
+                         transport_addr(impl.get()), transport_addr(w), w ? w->local_port() : 0,
+                         w ? w->remote_port() : 0);
+            });
+        } else {
+            YDC_INFO(p2p, "{}, turn_mng:{}, turn:{}, turn-local-remote:[0-0]", head, transport_addr(turn.get()),
+                     transport_addr(nullptr));
+        }
+        transport_post_status(me->m_log_prefix, s, "relay mode", 2);
+    });
+}
+
+void stream_net::bind_p2p(const std::shared_ptr<session_stun_mng> &stun, int32_t code)
+{
+    auto me = self<stream_net>();
+    m_ctx.post_fn([me, stun, code] {
+        stream_hooks s;
+        if (!me->is_running() || !me->stream(&s) || !stun)
+            return;
+        const bool send = !me->half_duplex();
+        {
+            // The relay binding stays: during a move both exist until the
+            // relay has acknowledged the end of the stream.
+            std::lock_guard<std::mutex> lock(me->m_lock);
+            me->m_binding.stun = stun;
+            me->m_binding.bound = true;
+            me->m_binding.code = code;
+            if (send)
+                me->m_binding.send_now = true;
+        }
+        const std::string head = fmt::format("[{}] <bind_p2p>, net:{}, did:{}, conn_id:{}, {}, type:stun", me->m_log_prefix,
+                                             transport_addr(me.get()), me->m_did, me->m_serial, bind_reason_name(code));
+        if (auto impl = std::dynamic_pointer_cast<session_stun_mng_impl>(stun)) {
+            impl->ctx().post_fn([impl, head] {
+                const stun_session *w = impl->winner();
+                // The peer's port is the session's own business.
+                YDC_INFO(p2p, "{}, stun_mng:{}, stun:{}, stun-local-remote:[{}-{}]", head, transport_addr(impl.get()),
+                         transport_addr(w), w ? w->bound_port() : 0, 0);
+            });
+        } else {
+            YDC_INFO(p2p, "{}, stun_mng:{}, stun:{}, stun-local-remote:[0-0]", head, transport_addr(stun.get()),
+                     transport_addr(nullptr));
+        }
+        // A stream that moved over from the relay was never interrupted: it
+        // only learns its new mode.
+        transport_post_status(me->m_log_prefix, s, "p2p mode", code == 2 ? 0 : 2);
     });
 }
 
@@ -223,15 +340,27 @@ void stream_net::unbind_p2p(bool business_failed)
 {
     auto me = self<stream_net>();
     m_ctx.post_fn([me, business_failed] {
-        YDC_INFO(p2p, "[{}] <unbind_p2p>, conn_id:{}, business_failed:{}", me->m_log_prefix, me->m_serial,
-                 business_failed);
-        std::lock_guard<std::mutex> lock(me->m_lock);
-        me->m_binding.stun.reset();
-        me->m_binding.turn.reset();
-        me->m_binding.code = -1;
-        me->m_binding.switched = false;
-        ++me->m_binding.unbinds;
-        me->m_binding.last_unbind_business_failed = business_failed;
+        stream_hooks s;
+        const bool attached = me->stream(&s);
+        {
+            std::lock_guard<std::mutex> lock(me->m_lock);
+            me->m_binding.stun.reset();
+            me->m_binding.turn.reset();
+            me->m_binding.bound = false;
+            me->m_binding.code = -1;
+            me->m_binding.switched = false;
+            ++me->m_binding.unbinds;
+            me->m_binding.last_unbind_business_failed = business_failed;
+        }
+        YDC_INFO(p2p, "[{}] <unbind_p2p>, net:{}, did:{}, conn_id:{}, {}", me->m_log_prefix, transport_addr(me.get()),
+                 me->m_did, me->m_serial, attached ? s.log_prefix() : std::string("empty"));
+        if (!me->is_running() || !attached)
+            return;
+        transport_post_status(me->m_log_prefix, s, std::string(), net_close);
+        // A business refusal will not heal by itself; anything else is tried
+        // again by the task manager.
+        if (!business_failed)
+            transport_post_status(me->m_log_prefix, s, std::string(), net_connecting);
     });
 }
 
@@ -239,30 +368,87 @@ void stream_net::turn_switch_to_stun()
 {
     auto me = self<stream_net>();
     m_ctx.post_fn([me] {
-        YDC_INFO(p2p, "[{}] <turn_switch_to_stun>, conn_id:{}", me->m_log_prefix, me->m_serial);
-        std::lock_guard<std::mutex> lock(me->m_lock);
-        me->m_binding.switched = true;
+        {
+            std::lock_guard<std::mutex> lock(me->m_lock);
+            me->m_binding.turn.reset();
+            me->m_binding.switched = true;
+        }
+        stream_hooks s;
+        const bool attached = me->stream(&s);
+        YDC_INFO(p2p, "[{}] <turn_switch_to_stun>, net:{}, did:{}, conn_id:{}, {}", me->m_log_prefix,
+                 transport_addr(me.get()), me->m_did, me->m_serial, attached ? s.log_prefix() : std::string("empty"));
     });
 }
 
-void stream_net::notify_net_frame_status()
+void stream_net::request_more_packet()
 {
     if (!is_running())
         return;
     auto me = self<stream_net>();
     m_ctx.post_fn([me] {
-        std::shared_ptr<session_stun_mng> stun;
-        std::shared_ptr<session_turn_mng> turn;
-        {
-            std::lock_guard<std::mutex> lock(me->m_lock);
-            stun = me->m_binding.stun;
-            turn = me->m_binding.turn;
-        }
-        if (stun)
-            stun->request_more_packet(me->m_serial);
-        else if (turn)
-            turn->request_more_packet(me->m_serial);
+        binding b = me->current_binding();
+        if (!b.bound)
+            return;
+        if (b.stun)
+            b.stun->request_more_packet(me->m_serial);
+        else if (b.turn)
+            b.turn->request_more_packet(me->m_serial);
     });
+}
+
+void stream_net::send_talk_data(const uint8_t *data, size_t length)
+{
+    if (!data || length == 0 || !is_running() || !current_binding().bound)
+        return;
+    auto me = self<stream_net>();
+    auto copy = std::make_shared<std::vector<uint8_t>>(data, data + length);
+    m_ctx.post_fn([me, copy] {
+        binding b = me->current_binding();
+        if (!b.bound || !b.send_now)
+            return;
+        if (b.stun)
+            b.stun->send_talk_data(copy->data(), copy->size(), me->m_serial);
+        else if (b.turn)
+            b.turn->send_talk_data(copy->data(), copy->size(), me->m_serial);
+    });
+}
+
+int32_t stream_net::start_send_talk_data()
+{
+    auto me = self<stream_net>();
+    m_ctx.sync_post(
+        [me] {
+            const bool half = me->half_duplex();
+            bool now;
+            {
+                std::lock_guard<std::mutex> lock(me->m_lock);
+                if (half)
+                    me->m_binding.send_now = true;
+                now = me->m_binding.send_now;
+            }
+            YDC_INFO(p2p, "[{}] <start_send_talk_data>, send_now:{}", me->m_log_prefix, now);
+        },
+        __func__, __LINE__);
+    return 0;
+}
+
+int32_t stream_net::stop_send_talk_data()
+{
+    auto me = self<stream_net>();
+    m_ctx.sync_post(
+        [me] {
+            const bool half = me->half_duplex();
+            bool now;
+            {
+                std::lock_guard<std::mutex> lock(me->m_lock);
+                if (half)
+                    me->m_binding.send_now = false;
+                now = me->m_binding.send_now;
+            }
+            YDC_INFO(p2p, "[{}] <stop_send_talk_data>, send_now:{}", me->m_log_prefix, now);
+        },
+        __func__, __LINE__);
+    return 0;
 }
 
 stream_net::binding stream_net::current_binding() const

@@ -1,9 +1,14 @@
 #pragma once
-// The transport of one P2P stream, as far as the facade and the registry
-// need it: its parameter record (filled from the caller's start JSON and the
-// device's P2P data, guarded by the transport's own lock) and the hand-over
-// of that record between an old and a new transport on restarts.
+// The transport of one P2P stream: its parameter record (filled from the
+// caller's start JSON and the device's P2P data, guarded by the transport's
+// own lock, handed over between an old and a new transport on restarts),
+// its task in the P2P registry, and the path the device's task manager binds
+// it to. Talk frames and requests for more frames go from the stream through
+// here to the bound manager; received frames never pass through.
 
+#include <atomic>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -26,6 +31,8 @@ public:
     // -41 download by file without its ids, -42 talk without a channel,
     // -44 no "msg_id").
     int32_t start(const std::string &json, const p2p_device_info &dev, const std::string &reason);
+    // Ends the transport for good: the stream is let go and the task leaves
+    // the registry before the call returns.
     int32_t stop(const std::string &reason);
 
     // Takes over `record` except the unique id, which stays this
@@ -43,13 +50,47 @@ public:
     // A copy taken under the lock.
     stream_net_info info() const;
 
-    // The stream has room for more frames: the path it is bound to asks the
-    // device for its next packet of them. Nothing while stopped or unbound.
-    void notify_net_frame_status();
-
+    // How the stream's caller is told a status, on the stream's own loop:
+    // with a text, the codes 1 to 3 first report their network state and
+    // then the text with the code as its kind; without a text, the code
+    // alone is a network state (1 "connecting", 3 "close").
+    struct stream_hooks {
+        std::function<void(const std::string &text, int32_t code)> post_status;
+        std::function<std::string()> log_prefix;
+    };
     // The stream this transport feeds; its tasks carry it so the stream
     // lives as long as a path may still hand it frames.
-    void set_stream(std::shared_ptr<void> stream);
+    void set_stream(std::shared_ptr<void> stream, stream_hooks hooks);
+    // A stream object of the library (a `stream_base`, or anything with its
+    // status operations).
+    template <class S> void set_stream(const std::shared_ptr<S> &s)
+    {
+        std::weak_ptr<S> w = s;
+        stream_hooks h;
+        h.post_status = [w](const std::string &text, int32_t code) {
+            std::shared_ptr<S> p = w.lock();
+            if (!p)
+                return;
+            if (text.empty()) {
+                p->notify_net_status(code);
+                return;
+            }
+            p->ctx().post_fn([p, text, code] {
+                if (code == 1)
+                    p->notify_play_status("connecting", -1, 0);
+                else if (code == 2)
+                    p->notify_play_status("success", -1, 0);
+                else if (code == 3)
+                    p->notify_play_status("close", -1, 0);
+                p->notify_play_status(text, -1, code);
+            });
+        };
+        h.log_prefix = [w]() {
+            std::shared_ptr<S> p = w.lock();
+            return p ? p->log_prefix() : std::string("empty");
+        };
+        set_stream(std::shared_ptr<void>(s), std::move(h));
+    }
 
     // The path the stream runs on, set by the device's task manager; each is
     // posted to the transport's loop. Bind codes: 0 the path existed when the
@@ -62,10 +103,24 @@ public:
     // The relay ended the stream after its move to the punched path.
     void turn_switch_to_stun();
 
+    // From the stream: the next batch of frames is wanted. Goes to the
+    // punched path when it is bound, else to the relay; dropped while
+    // unbound or stopped.
+    void request_more_packet();
+    // From the talk stream: one outgoing talk frame, copied before the call
+    // returns; dropped while unbound, stopped or (half duplex) not sending.
+    void send_talk_data(const uint8_t *data, size_t length);
+    // Half-duplex talk: the caller holds the floor from start to stop. Both
+    // return once the loop has taken them.
+    int32_t start_send_talk_data();
+    int32_t stop_send_talk_data();
+
     struct binding {
         std::shared_ptr<session_stun_mng> stun;
         std::shared_ptr<session_turn_mng> turn;
         int32_t code = -1;
+        bool bound = false;
+        bool send_now = false;
         bool switched = false;
         uint32_t unbinds = 0;
         bool last_unbind_business_failed = false;
@@ -74,11 +129,20 @@ public:
 
 private:
     struct p2p_task make_task();
+    // The stream's hooks when a stream is attached.
+    bool stream(stream_hooks *out) const;
+    bool half_duplex() const;
 
     mutable std::mutex m_lock;
     stream_net_info m_info;
+    // Changed on the transport's loop only; the lock lets other threads
+    // look at it.
     binding m_binding;
     std::shared_ptr<void> m_stream;
+    stream_hooks m_hooks;
+    // Set by the first stop: a tunnel start still queued then does nothing,
+    // so no task outlives its transport's stop.
+    std::atomic<bool> m_stopped{false};
 };
 
 } // namespace yd_cloud

@@ -110,7 +110,7 @@ void stream_download::input_step(yd_frame &frame)
         if (!owner_ref || !owner_ref->is_running())
             break;
         if (auto net = owner_ref->net())
-            net->notify_net_frame_status();
+            net->request_more_packet();
         else if (auto cs = owner_ref->cloud_net())
             cs->notify_net_frame_status(kind());
         break;

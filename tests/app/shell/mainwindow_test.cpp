@@ -27,6 +27,10 @@
 #include "program_startup.h"
 #include "program_aiscene.h"
 #include "ydaiscene.h"
+#include "ydaisceneattendance.h"
+#include "faceconfighooks.h"
+#include "program_faceconfig.h"
+#include "ydfaceconfig.h"
 #include "model_servicelocator.h"
 #include "ydequipmentmanagement.h"
 #include "ydequipmentmodel.h"
@@ -673,6 +677,52 @@ TEST_F(MainWindowTest, TheAISceneIsItsOwnWindowMadeAfreshAfterEachClose)
         EXPECT_EQ(window->aiSceneWindow(), nullptr);
         EXPECT_EQ(deleted, round + 1);
     }
+}
+
+TEST_F(MainWindowTest, TheAttendanceTabsQuickEntriesAskTheirRightsAndHandOnTheDevice)
+{
+    yd::shell::registerPageMaker(16, [](QWidget *parent) { return new ydAISceneAttendance(parent); });
+    yd::shell::installProgramFaceConfig();
+    FaceConfigHooks &hooks = FaceConfigHooks::get();
+    const FaceConfigHooks saved = hooks;
+    DeviceIteminfo *handed = nullptr;
+    hooks.makeAttendancePage = [](QWidget *parent) { return new QWidget(parent); };
+    hooks.selectPersonnelDevice = [&](QWidget *, DeviceIteminfo *d) { handed = d; };
+    open(
+        [](YdUser &u) {
+            u.AttendanceOP = true;
+            u.AIConfigOP = false;
+            u.DataAnalyzeOP = false;
+        },
+        1);
+    window->openSubWindow(16);
+    auto *board = qobject_cast<ydAISceneAttendance *>(window->findPage("Face_Attendance"));
+    ASSERT_NE(board, nullptr);
+    DeviceIteminfo device(false);
+
+    emit board->toSetupWidget(&device);
+    EXPECT_EQ(lastToast(), languageText(1752));
+    EXPECT_EQ(window->findPage("Face_Config"), nullptr);
+    emit board->toSearchWidget(&device);
+    EXPECT_EQ(lastToast(), languageText(1751));
+    EXPECT_EQ(window->findPage("Data_Analysis"), nullptr);
+
+    LoginContext::instance().currentUser()->AIConfigOP = true;
+    LoginContext::instance().currentUser()->DataAnalyzeOP = true;
+    emit board->toSetupWidget(&device);
+    auto *config = qobject_cast<YdFaceConfig *>(window->findPage("Face_Config"));
+    ASSERT_NE(config, nullptr);
+    EXPECT_EQ(current(), "Face_Config");
+    EXPECT_EQ(config->tabWidget()->currentIndex(), YdFaceConfig::kAttendanceTab);
+    EXPECT_EQ(handed, &device);
+    // A second entry raises the same page.
+    window->openSubWindow(16);
+    emit board->toSetupWidget(&device);
+    EXPECT_EQ(window->findPage("Face_Config"), config);
+    EXPECT_EQ(current(), "Face_Config");
+    emit board->toSearchWidget(&device);
+    EXPECT_EQ(current(), "Data_Analysis") << "the page of that name, built or not";
+    hooks = saved;
 }
 
 // Hands the maps' load answers to the maps model, as the service locator

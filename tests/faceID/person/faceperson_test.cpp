@@ -8,8 +8,12 @@
 #include "facepictures.h"
 #include "language_text.h"
 #include "ydcombobox.h"
+#include "ydchanneldata.h"
 #include "ydcomparepicwidget.h"
+#include "ydequipmentmodel.h"
+#include "ydgroupdata.h"
 #include "ydlineedit.h"
+#include "ydtreemodel.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -144,6 +148,7 @@ TEST_F(PersonDialogTest, SnappedRecordViews)
         QString channel, start, captureType, gender, expression, age, plateId, similarity, group, policy;
         bool addButtons, personSide, scoreRow, snapIdRow;
         QString snapPictureKey;
+        QString deviceName = QStringLiteral("Gate NVR");
     };
     const QJsonObject face{{"Type", 0},        {"Chn", 2},        {"StartTime", 0},      {"EndTime", 90061},
                            {"Gender", 2},      {"Expression", 5}, {"fAttrAge", -1},      {"Score", 88},
@@ -166,6 +171,10 @@ TEST_F(PersonDialogTest, SnappedRecordViews)
                             {"PlateImg", snap}, {"BgImg", back},           {"Image2", back}, {"Chn", 0}};
     const QJsonObject plateNoIds{{"Type", 10}, {"alarmType", "PlateInfo"}};
     const QJsonObject object{{"Type", 20}, {"ObjectImage", snap}, {"Background", back}, {"SnapId", 4}};
+    QJsonObject namedDevice = face;
+    namedDevice.insert("DeviceName", "Yard NVR");
+    QJsonObject nullDevice = face;
+    nullDevice.insert("DeviceName", QJsonValue::Null);
     const Case cases[] = {
         {"unmatched face", 2, false, face, "CH3", "1970-01-01 00:00:00", languageText(2445), languageText(927),
          languageText(1356), languageText(648), "", "", "", "", true, false, true, false, "Image2"},
@@ -186,6 +195,12 @@ TEST_F(PersonDialogTest, SnappedRecordViews)
          languageText(648), "", "", "", false, false, false, false, "PlateImg"},
         {"object search hit", 5, false, object, "CH1", "1970-01-01 00:00:00", "", "", "", "", "", "", "", "",
          false, false, false, true, "ObjectImage"},
+        {"the record's device name", 2, false, namedDevice, "CH3", "1970-01-01 00:00:00", languageText(2445),
+         languageText(927), languageText(1356), languageText(648), "", "", "", "", true, false, true, false, "Image2",
+         "Yard NVR"},
+        {"a null device name is no name: the device's own", 2, false, nullDevice, "CH3", "1970-01-01 00:00:00",
+         languageText(2445), languageText(927), languageText(1356), languageText(648), "", "", "", "", true, false,
+         true, false, "Image2"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -193,7 +208,7 @@ TEST_F(PersonDialogTest, SnappedRecordViews)
         dialog.showSnapInfo(c.matched);
         dialog.show();
         const FaceItemInfo::Form &f = dialog.form();
-        EXPECT_EQ(f.m_LeftEdtSnapDev->text(), "Gate NVR");
+        EXPECT_EQ(f.m_LeftEdtSnapDev->text(), c.deviceName);
         EXPECT_EQ(f.m_LeftEdtSnapCh->text(), c.channel);
         EXPECT_EQ(f.m_LeftEdtSnapStartTime->text(), c.start);
         EXPECT_EQ(f.m_LeftEdtCapType->text(), c.captureType);
@@ -218,6 +233,55 @@ TEST_F(PersonDialogTest, SnappedRecordViews)
             EXPECT_TRUE(f.m_EdtName->isReadOnly());
             EXPECT_FALSE(f.m_ComSex->isEnabled());
         }
+    }
+}
+
+// The channel row takes the device tree's name of the record's channel on
+// the dialog's own device; only without one does it read "CH" and a number.
+TEST_F(PersonDialogTest, ChannelNameComesFromTheDeviceTree)
+{
+    ydTreeModel tree;
+    YdEquipmentModel list;
+    DeviceIteminfo other(false);
+    device.m_id = 21;
+    other.m_id = 22;
+    // The tree leaves out channels of devices of unknown kind.
+    device.m_devType = other.m_devType = 1;
+    list.addDevice(&device, false);
+    list.addDevice(&other, false);
+    auto *group = new ydGroupData;
+    group->setId(500);
+    group->setName("Site");
+    ASSERT_TRUE(tree.addGroup(group, false));
+    const struct {
+        qint64 deviceId;
+        int number;
+        const char *name;
+    } channels[] = {{21, 0, "Door"}, {21, 2, "Yard"}, {22, 1, "Other recorder's"}};
+    quint64 id = 900;
+    for (const auto &c : channels) {
+        auto *ch = new ydChannelData;
+        ch->row.ID = ++id;
+        ch->row.GroupID = 500;
+        ch->row.DeviceID = c.deviceId;
+        ch->row.NO = quint64(c.number);
+        ch->row.Name = QString::fromLatin1(c.name);
+        ASSERT_TRUE(tree.addChannel(ch, false));
+    }
+    const struct {
+        const char *what;
+        QJsonObject record;
+        QString shown;
+    } cases[] = {
+        {"no channel number is channel 0", QJsonObject{{"Type", 0}}, "Door"},
+        {"a named channel", QJsonObject{{"Type", 0}, {"Chn", 2}}, "Yard"},
+        {"another device's channel is not this one's", QJsonObject{{"Type", 0}, {"Chn", 1}}, "CH2"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        FaceItemInfo dialog(FaceItemInfo::ShowLiveFace, &device, c.record);
+        dialog.showSnapInfo(false);
+        EXPECT_EQ(dialog.form().m_LeftEdtSnapCh->text(), c.shown);
     }
 }
 

@@ -34,6 +34,7 @@
 #include "record_test_util.h"
 #include "recorder.h"
 #include "stream_net.h"
+#include "p2p/transport_stand_in.h"
 #include "stream_download.h"
 #include "stream_install.h"
 #include "stream_kinds.h"
@@ -1204,29 +1205,33 @@ TEST(SourcePacing, TransportAsksItsPathForMoreOnlyWhileRunningAndBound)
     static int caller;
     auto net = std::make_shared<stream_net>(loop.ctx, &caller, kind_remote);
     auto path = std::make_shared<counting_path>();
-    net->notify_net_frame_status();
+    // A binding serves a transport with a stream only.
+    auto stream = std::make_shared<transport_test::recording_stream>(loop.ctx, kind_remote);
+    net->set_stream(stream);
+    net->request_more_packet();
     loop.drain();
     p2p_device_info dev;
     dev.did = "D1";
     ASSERT_EQ(net->start(R"({"msg_id":"m1","stream type":"main","begin time":"1","end time":"2"})", dev, "test"), 0);
-    net->notify_net_frame_status(); // running, not bound yet
+    net->request_more_packet(); // running, not bound yet
     loop.drain();
     EXPECT_TRUE(path->asked.empty());
     net->bind_p2p(std::shared_ptr<session_stun_mng>(path), 0);
-    net->notify_net_frame_status();
+    net->request_more_packet();
     loop.drain();
     EXPECT_EQ(path->asked, (std::vector<uint32_t>{net->serial()}));
 
-    // Moved to a relay: the relay is asked instead.
+    // The path ended and a relay took over: the relay is asked instead.
     auto relay = std::make_shared<counting_relay>();
+    net->unbind_p2p(false);
     net->bind_p2p(std::shared_ptr<session_turn_mng>(relay), 0);
-    net->notify_net_frame_status();
+    net->request_more_packet();
     loop.drain();
     EXPECT_EQ(relay->asked, (std::vector<uint32_t>{net->serial()}));
     EXPECT_EQ(path->asked.size(), 1u);
 
     net->stop("test");
-    net->notify_net_frame_status();
+    net->request_more_packet();
     loop.drain();
     EXPECT_EQ(path->asked.size() + relay->asked.size(), 2u) << "a stopped transport asks nothing";
 }

@@ -19,6 +19,7 @@
 #include "session_turn.h"
 #include "session_turn_mng.h"
 #include "stream_net.h"
+#include "p2p/transport_stand_in.h"
 
 namespace ydc_test {
 
@@ -201,7 +202,8 @@ protected:
     // The task of a stream of `kind` whose transport holds a full request.
     p2p_task business_task(uint32_t conn_id, int32_t kind = 3, const std::string &did = k_did)
     {
-        auto net = std::make_shared<stream_net>(net_pool().at(1), reinterpret_cast<void *>(1), kind);
+        std::shared_ptr<stream_net> net =
+            transport_test::started_transport::make(net_pool().at(1), reinterpret_cast<void *>(1), kind, net_pool().at(1));
         stream_net_info info;
         info.kind = kind;
         info.did = did;

@@ -214,3 +214,42 @@ TEST_F(RelayPathTest, ARelayedStreamMovesToAPunchedPathOnTheDevicesAcknowledgeme
     EXPECT_TRUE(task.net_ref->current_binding().stun);
     EXPECT_FALSE(task.net_ref->current_binding().turn);
 }
+
+// A relayed talk as its streams drive it: the transport is bound to the
+// relay by the task manager, tells its stream so, and carries the stream's
+// talk frames and requests for more frames to the relay server.
+TEST_F(RelayPathTest, TheStreamTransportCarriesTalkFramesAndRequestsOverTheRelay)
+{
+    const std::vector<int> ports = start_relays(QJsonArray{QJsonObject{{"frames_per_batch", 2}}});
+    bring_online(ports);
+    p2p_task task = business_task(41, 6, k_path_did); // a talk to the device
+    auto net = std::static_pointer_cast<transport_test::started_transport>(task.net_ref);
+    ASSERT_EQ(p2p_util::instance().add_task("test", task), 0);
+    ASSERT_TRUE(relay_got(0, channel_msg_type::dual_talk));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return net->recorder()->statuses().size() >= 2; }));
+    EXPECT_EQ(net->recorder()->statuses(),
+              (std::vector<std::string>{R"({"status":"success"})", R"({"status":"relay mode"})"}));
+
+    // A clear audio frame as the talk stream hands it over.
+    std::vector<uint8_t> talk(40 + 24, 0x22);
+    std::memcpy(talk.data(), "YDFm", 4);
+    talk[4] = 'A';
+    std::fill(talk.begin() + 5, talk.begin() + 40, 0);
+    talk[12] = 24;
+    talk[16] = 1;
+    net->send_talk_data(talk.data(), talk.size());
+    std::fill(talk.begin(), talk.end(), 0); // the talk stream reuses its buffer at once
+    net->request_more_packet();
+    ASSERT_TRUE(relay_got(0, channel_msg_type::frame));
+    ASSERT_TRUE(relay_got(0, channel_msg_type::need_frame));
+    size_t frames = 0;
+    for (const auto &m : relay_messages(0)) {
+        const QJsonObject o = m.toObject();
+        if (o.value("type").toInt() != channel_msg_type::frame)
+            continue;
+        ++frames;
+        EXPECT_EQ(o.value("length").toInt(), 64);
+        EXPECT_TRUE(o.value("hex").toString().startsWith("5944466d")) << "the frame as it was handed over";
+    }
+    EXPECT_EQ(frames, 1u);
+}

@@ -137,6 +137,20 @@ TEST(RelayReply, RefusedRepliesNameTheirReason)
         {"no usable server", R"({"ret":"ok"})",
          R"({"server_list":[{"ip":"","port":4000},{"ip":"127.0.0.1","port":0},{"ip":"127.0.0.1","port":65536}]})", 5,
          "<iot_sess_callback>, <init_turn_info> failed"},
+        // Numbers that are negative or no numbers at all make the body unusable.
+        {"negative start delay", R"({"ret":"ok"})",
+         R"({"server_list":[{"ip":"127.0.0.1","port":4000,"time":-1}],"create_time":3000})", 5,
+         "<iot_sess_callback>, parse_json_body_error"},
+        {"port as text", R"({"ret":"ok"})", R"({"server_list":[{"ip":"127.0.0.1","port":"4000","time":0}]})", 5,
+         "<iot_sess_callback>, parse_json_body_error"},
+        {"negative create time", R"({"ret":"ok"})",
+         R"({"server_list":[{"ip":"127.0.0.1","port":4000,"time":0}],"create_time":-5000})", 5,
+         "<iot_sess_callback>, parse_json_body_error"},
+        {"heartbeat time-out not whole", R"({"ret":"ok"})",
+         R"({"server_list":[{"ip":"127.0.0.1","port":4000}],"work_heartbeat_timeout":2.5})", 5,
+         "<iot_sess_callback>, parse_json_body_error"},
+        {"random negative", R"({"ret":"ok"})", R"({"server_list":[{"ip":"127.0.0.1","port":4000}],"random":-7})", 5,
+         "<iot_sess_callback>, parse_json_body_error"},
     };
     for (const row &r : rows) {
         p2p_turn_config c;

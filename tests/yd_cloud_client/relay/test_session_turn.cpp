@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 
 #include "log.h"
 #include "relay_fixture.h"
@@ -129,6 +130,69 @@ TEST_F(TurnSessionTest, RefusedSuccessAndPairTimeOutEndTheSessionWithAFailReport
     ASSERT_TRUE(yd::test::waitUntil([&] { return sink->reports.size() >= 1; }));
     EXPECT_EQ(sink->reports.all()[0].status, pm_fail);
     on_loop(silent, [&] { EXPECT_EQ(silent->last_stop_reason(), "create_timeout"); });
+}
+
+// The pair timer's expiry can already be queued when the pair ok cancels
+// it; the wait then completes without an error, and the paired session must
+// stay.
+TEST_F(TurnSessionTest, APairTimerThatCameDueAsThePairOkArrivedChangesNothing)
+{
+    // The relay's own pair ok comes late, after this test's one.
+    const std::vector<int> ports = start_relays(QJsonArray{QJsonObject{{"pair_delay_ms", 1500}}});
+    auto s = make_session(ports[0], relay_config(ports, 2000));
+    ASSERT_TRUE(relay_got(0, relay_msg_type::pair_req));
+    on_loop(s, [&] {
+        clk->advance(2000); // the pair timer's expiry is queued behind this step
+        bool alive = false;
+        EXPECT_EQ(s->dispatch_msg(relay_msg_type::pair_ok, nullptr, 0, alive), 0);
+        EXPECT_TRUE(alive);
+    });
+    on_loop(s, [] {});
+    on_loop(s, [&] {
+        EXPECT_TRUE(s->paired());
+        EXPECT_TRUE(s->is_running());
+        EXPECT_EQ(s->last_stop_reason(), "");
+    });
+    const auto reports = sink->reports.all();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].status, pm_success);
+}
+
+// The close report runs inside whatever ended the connection (a stop, a
+// tick, a failed read); a manager that throws there must not take the
+// session's loop, and with it the process, down.
+TEST_F(TurnSessionTest, AManagerThatThrowsOnTheCloseReportLeavesTheLoopRunning)
+{
+    struct throwing_sink : turn_status_sink {
+        int32_t handle_turn_status(const turn_session_status &st) override
+        {
+            reports.add(st);
+            if (st.status != pm_success)
+                throw std::runtime_error("close report refused");
+            return 0;
+        }
+        Recorder<turn_session_status> reports;
+    };
+    auto thrower = std::make_shared<throwing_sink>();
+    const std::vector<int> ports = start_relays(QJsonArray{QJsonObject{}});
+    auto config = relay_config(ports);
+    auto s = std::make_shared<session_turn>(net_pool().at(0), k_did, thrower, clk->steady_ms());
+    relay_sessions.push_back(s);
+    on_loop(s, [&] {
+        s->set_addr("127.0.0.1", ports[0]);
+        s->prepare_pair(config);
+        s->start_pair(config->create_time, 0);
+    });
+    ASSERT_TRUE(paired(s));
+    s->stop("test");
+    ASSERT_TRUE(yd::test::waitUntil([&] { return thrower->reports.size() >= 2; }));
+    on_loop(s, [&] {
+        EXPECT_FALSE(s->is_running());
+        EXPECT_FALSE(s->paired());
+    });
+    const auto reports = thrower->reports.all();
+    EXPECT_EQ(reports[0].status, pm_success);
+    EXPECT_EQ(reports[1].status, pm_fail);
 }
 
 TEST_F(TurnSessionTest, DelayedStartWaitsAndAStopWhileWaitingNeverConnects)

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <future>
 #include <iterator>
 
 #include "log.h"
@@ -195,6 +196,89 @@ TEST_F(TurnMngTest, PairTimerTextNamesTheCreateTimeAndListsTheServers)
     EXPECT_EQ(st[0].status, pm_fail);
     EXPECT_TRUE(st[0].msg == "timer_create_time_timeout:0" || st[0].msg == "all_turns_failed") << st[0].msg;
     EXPECT_EQ(heads_for("/iot/p2p/relay/log").size(), 0) << "report_log false sends no report";
+}
+
+// A wait that came due just as its timer was cancelled still completes
+// without an error; the step that cancelled it decides, not the late expiry.
+TEST_F(TurnMngTest, ATimerThatCameDueAsItWasCancelledChangesNothing)
+{
+    // The first relay's own pair ok comes late, after this test's one; the
+    // second never pairs.
+    const std::vector<int> ports =
+        start_relays(QJsonArray{QJsonObject{{"pair_delay_ms", 1500}}, QJsonObject{{"pair", "silent"}}});
+
+    // Pair timer against the first success: the winner stays.
+    {
+        auto m = started({ports[0]}, {0}, R"(,"create_time":2000)");
+        ASSERT_TRUE(relay_got(0, relay_msg_type::pair_req));
+        on_mng(m, [&] {
+            ASSERT_EQ(m->pair_timeout_ms(), 2000u);
+            ASSERT_EQ(m->turns().size(), 1u);
+            std::shared_ptr<session_turn> s = m->turns()[0];
+            ASSERT_TRUE(s);
+            clk->advance(2000); // both pair timers' expiries are queued behind this step
+            bool alive = false;
+            EXPECT_EQ(s->dispatch_msg(relay_msg_type::pair_ok, nullptr, 0, alive), 0);
+        });
+        on_mng(m, [] {});
+        drain_net_pool();
+        const auto st = statuses.all();
+        ASSERT_EQ(st.size(), 1u);
+        EXPECT_EQ(st[0].status, pm_success);
+        on_mng(m, [&] {
+            EXPECT_TRUE(m->is_running());
+            ASSERT_TRUE(m->winner());
+            EXPECT_TRUE(m->winner()->paired());
+            for (const auto &e : m->iot_log())
+                EXPECT_NE(e["msg"].asString(), "pair_timeout");
+        });
+        m->stop("next");
+        on_mng(m, [] {});
+        drain_net_pool();
+    }
+    statuses.clear();
+
+    // Request timer against the relay reply: pairing goes on.
+    sim.command("set_relay", QJsonObject{{"replies", QJsonArray{QJsonObject{{"silent", true}}}}});
+    const int asked = heads_for("/iot/p2p/relay").size();
+    // On the loop the IoT request manager does not run on: that one must
+    // go on while this one is held.
+    io_context &loop = &iot->ctx() == &net_pool().at(0) ? net_pool().at(1) : net_pool().at(0);
+    auto m = std::make_shared<session_turn_mng_impl>(loop, k_did, iot, client_base::take_serial());
+    relay_managers.push_back(m);
+    m->start("test");
+    ASSERT_TRUE(yd::test::waitUntil([&] { return heads_for("/iot/p2p/relay").size() == asked + 1; }));
+    const size_t requests = iot->take_snapshot().requests;
+    ASSERT_GT(requests, 0u);
+    // Hold the manager's loop while the reply is posted to it and the
+    // request timer comes due behind that.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::promise<void> holding;
+    m->ctx().post_fn([released, &holding] {
+        holding.set_value();
+        released.wait();
+    });
+    holding.get_future().wait();
+    {
+        // The loop goes on however this block ends.
+        std::unique_ptr<std::promise<void>, void (*)(std::promise<void> *)> go(&release,
+                                                                             [](std::promise<void> *p) { p->set_value(); });
+        sim.command("relay_reply", QJsonObject{{"body", relay_body({ports[1]}, {0}, R"(,"create_time":5000)")}});
+        ASSERT_TRUE(yd::test::waitUntil([&] { return iot->take_snapshot().requests < requests; }));
+        iot->ctx().sync_post([] {}, __func__, __LINE__); // the reply's dispatch has posted its handling
+        clk->advance(15000);
+    }
+    on_mng(m, [] {});
+    drain_net_pool();
+    EXPECT_EQ(statuses.size(), 0u);
+    on_mng(m, [&] {
+        EXPECT_TRUE(m->is_running());
+        ASSERT_EQ(m->turns().size(), 1u);
+        EXPECT_TRUE(m->turns()[0]);
+        for (const auto &e : m->iot_log())
+            EXPECT_NE(e["msg"].asString(), "iot_timeout");
+    });
 }
 
 TEST_F(TurnMngTest, AllSessionsFailingReportsOnceWithTheLastStatus)

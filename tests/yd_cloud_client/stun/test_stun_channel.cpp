@@ -11,6 +11,7 @@
 #include "session_stun.h"
 #include "stream_install.h"
 #include "stream_net.h"
+#include "p2p/transport_stand_in.h"
 #include "stun_mng_fixture.h"
 #include "test_stream_loop.h"
 
@@ -285,6 +286,42 @@ TEST_F(StunChannelTest, ALiveStreamSendsItsRequestAndReceivesDecryptedFramesAndP
     EXPECT_EQ(sent[8], 42);
     EXPECT_TRUE(std::equal(clear.begin() + 8, clear.begin() + 40, sent.begin() + 8)) << "the header stays clear";
     EXPECT_NE(bytes(sent.begin() + 40, sent.end()), bytes(clear.begin() + 40, clear.end())) << "the payload is not";
+}
+
+// The stream's side of a punched path: once the task manager has bound its
+// transport to this manager, the stream's requests for more frames and its
+// talk frames reach the device on the stream's own channel.
+TEST_F(StunChannelTest, AStreamTransportBoundToThePathCarriesTheStreamsRequestsAndTalk)
+{
+    site_cmd({{"channel_plan", QJsonObject{{"1", QJsonArray{frame_item("I", 1, 1000000), msg_item(4)}},
+                                           {"3", QJsonArray{frame_item("P", 2, 1040000), msg_item(4)}}}}});
+    // A live view (the device answers it with frames) that also talks.
+    auto bound = transport_test::started_transport::make(p2p_pool().at(0), this, kind_live, p2p_pool().at(0));
+    std::shared_ptr<stream_net> net = bound;
+    net->set_stream_net_info(make_net()->info());
+    // The transport names its stream's channel by its own serial number.
+    const uint32_t conv = open(net->serial(), net);
+    ASSERT_NE(conv, 0u);
+    ASSERT_TRUE(advance_until([&] { return stream->media().size() == 1; }, 3000));
+    net->bind_p2p(std::static_pointer_cast<session_stun_mng>(m), 1);
+    ASSERT_TRUE(advance_until([&] { return bound->recorder()->statuses().size() == 2; }, 3000));
+    EXPECT_EQ(bound->recorder()->statuses(),
+              (std::vector<std::string>{R"({"status":"success"})", R"({"status":"p2p mode"})"}));
+
+    net->request_more_packet();
+    ASSERT_TRUE(advance_until([&] { return stream->media().size() == 2; }, 3000)) << "the next batch came";
+    bytes talk(40 + 16, 0x33);
+    const bytes head = {'Y', 'D', 'F', 'm', 'A', 0, 0, 0, 7, 0, 0, 0, 16, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 0};
+    std::copy(head.begin(), head.end(), talk.begin());
+    net->send_talk_data(talk.data(), talk.size());
+    std::fill(talk.begin(), talk.end(), 0);
+    ASSERT_TRUE(advance_until([&] { return device_messages(conv).size() >= 3; }, 3000));
+    const auto got = device_messages(conv);
+    EXPECT_EQ(got[1].first, 3);
+    EXPECT_EQ(got[2].first, 9);
+    EXPECT_EQ(got[2].second.size(), 56u);
+    EXPECT_EQ(got[2].second[8], 7) << "the talk frame as the stream handed it over";
+    net->stop("test end");
 }
 
 TEST_F(StunChannelTest, ConversationIdsCountUpAndAConnIdInUseIsRefused)

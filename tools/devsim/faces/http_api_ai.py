@@ -38,6 +38,9 @@ State lives in the device state dict of http_api_device.py, under these keys
 The failures of a path (no JSON, silence, an HTTP error) come from the
 face's "mode" command.
 
+Removing persons, and the face database file's backup and import:
+http_api_aifacedb.py.
+
 The AI scene boards' log counts (/API/AI/VhdLogCount/Get) and their pushed
 snapshots: http_api_aiscene.py. The attendance board's persons and the
 day's recognitions: http_api_attendance.py. The crowd-control scenario
@@ -52,7 +55,9 @@ from datetime import datetime, timezone
 
 from .http_api_preview import ok
 from . import http_api_aiscene
+from . import http_api_aifacedb
 from . import http_api_aiperson
+from . import http_api_aigroups
 from . import http_api_attendance
 from . import http_api_crowdcontrol
 
@@ -82,6 +87,7 @@ def defaults():
     state = copy.deepcopy(DEFAULT_STATE)
     state.update(http_api_aiperson.defaults())
     state.update(http_api_crowdcontrol.defaults())
+    state.update(http_api_aifacedb.defaults())
     return state
 
 
@@ -118,6 +124,10 @@ def answer(state, path, req):
     scene = http_api_aiscene.answer(state, path, req)
     if scene is not None:
         return scene
+    # Face groups made by the face dialogs (http_api_aigroups.py).
+    made = http_api_aigroups.answer(state, path, req)
+    if made is not None:
+        return made
     # The face library's persons and extra faces (http_api_aiperson.py).
     # Persons given as state (the attendance board's) answer GetById
     # before the face library file does.
@@ -158,7 +168,9 @@ def answer(state, path, req):
         return _reply({'Group': copy.deepcopy(groups)}, msg_id)
     if path == MONTH and isinstance(data, dict) and data.get('search_type') == 'FD':
         return _month(state, data)
-    return None
+    # Removing persons and the database file's backup and import
+    # (http_api_aifacedb.py).
+    return http_api_aifacedb.answer(state, path, req)
 
 
 def _add(state, data, msg_id):

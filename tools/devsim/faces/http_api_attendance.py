@@ -61,6 +61,10 @@ def _ints(value):
 
 
 def _is_attendance_search(data):
+    # A compare search (the person tracking's) names a "Similarity": it is
+    # answered by the compared faces of http_api_ai.py.
+    if 'Similarity' in data:
+        return False
     return 'AlarmGroup' in data or ('count' in data and isinstance(data.get('FaceInfo'), list))
 
 

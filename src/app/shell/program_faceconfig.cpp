@@ -1,0 +1,47 @@
+#include "program_faceconfig.h"
+
+#include "faceconfighooks.h"
+#include "model_msghelper.h"
+#include "model_servicelocator.h"
+#include "page_table.h"
+#include "ydfaceconfig.h"
+#include "ydwaitingdialog.h"
+
+#include <QWidget>
+
+namespace yd::shell {
+
+namespace {
+// "Face_Config" of the page table.
+constexpr int kFaceConfigPage = 18;
+} // namespace
+
+void installProgramFaceConfig()
+{
+    FaceConfigHooks &h = FaceConfigHooks::get();
+    h.faceConfigModel = [] { return Model_ServiceLocator::faceConfigModel(); };
+    h.applyToDeviceModel = [] { return Model_ServiceLocator::applyToDeviceModel(); };
+    h.showBusy = [](QWidget *anchor, int seconds) {
+        if (ydWaitingDialog *w = Model_ServiceLocator::waitingDialog())
+            w->showWaiting(anchor, seconds);
+    };
+    h.hideBusy = [] {
+        if (ydWaitingDialog *w = Model_ServiceLocator::waitingDialog())
+            w->hideWaiting();
+    };
+    h.message = [](const QString &text, bool success, int kind) {
+        if (Model_MsgHelper *toasts = Model_MsgHelper::instance())
+            toasts->showMessage(text, success, kind, false, 3000);
+    };
+    registerPageMaker(kFaceConfigPage, [](QWidget *parent) -> QWidget * { return new YdFaceConfig(parent); });
+}
+
+void saveFaceConfigPagesOnClose(QWidget *window)
+{
+    if (!window)
+        return;
+    for (YdFaceConfig *page : window->findChildren<YdFaceConfig *>())
+        page->saveAttendanceConfig();
+}
+
+} // namespace yd::shell

@@ -1,0 +1,461 @@
+#include "database.h"
+
+#include "date_text.h"
+#include "deviceiteminfo.h"
+#include "faceconfighooks.h"
+#include "faceoperateobj.h"
+#include "httpobj.h"
+#include "language_text.h"
+
+#include <QCryptographicHash>
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+
+namespace {
+const char kPath[] = "/API/AI/MaintainDB/Config";
+const char kGet[] = "DataBase_Get_ZEZ";
+const char kBackup[] = "DataBase_Backup_ZEZ";
+const char kStartUpload[] = "DataBase_StartUpload_ZEZ";
+const char kDoingImport[] = "DataBase_DoingImport_ZEZ";
+const char kStopImport[] = "DataBase_StopImport_ZEZ";
+constexpr int kSdkOnly = 2;
+constexpr int kMd5Block = 4096;
+// Below this size the import shows no percentage (the sizes are counted
+// in 256-byte units).
+constexpr qint64 kPercentUnit = 256;
+
+constexpr int kTextWrongPassword = 2168;
+constexpr int kTextOffline = 1199;
+constexpr int kTextNoPath = 111;
+constexpr int kTextNotOneFile = 1206;
+constexpr int kTextCannotOpen = 1207;
+constexpr int kTextCannotCreate = 1303;
+constexpr int kTextImportFailed = 2264;
+constexpr int kTextBackupFailed = 2263;
+constexpr int kTextImported = 2262;
+constexpr int kTextBackedUp = 2261;
+constexpr int kToastFileLink = 3;
+
+// The first element of an array "Result", or the number itself.
+qint64 firstCode(const QJsonValue &v)
+{
+    if (v.isArray())
+        return v.toArray().isEmpty() ? 0 : v.toArray().first().toVariant().toLongLong();
+    return v.toVariant().toLongLong();
+}
+
+qint64 firstInt(const QJsonValue &v)
+{
+    if (v.isArray())
+        return v.toArray().isEmpty() ? -1 : v.toArray().first().toVariant().toLongLong();
+    return v.isDouble() ? v.toVariant().toLongLong() : -1;
+}
+} // namespace
+
+DataBase::DataBase(DeviceIteminfo *device, int detectType)
+    : m_requestIndex(detectType == Plates ? kPlateIndex : kFaceIndex), m_pDev(device), m_DetectType(detectType)
+{
+}
+
+DataBase::~DataBase()
+{
+    if (m_pFile)
+        m_pFile->close();
+    // An import left half-way would hold the device's import open: only a
+    // worker that started one stops it.
+    if (m_importOpen && m_pDev && m_pDev->isOnline())
+        stopImport();
+    if (m_pDev) {
+        disconnect(m_pDev, nullptr, this, nullptr);
+        if (m_pDev->m_faceOperate)
+            disconnect(m_pDev->m_faceOperate, nullptr, this, nullptr);
+    }
+}
+
+QString DataBase::backupFileName(const QString &folder, const QString &name, const QDateTime &time)
+{
+    QString stamp = formatDateTime(time, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    stamp.replace(QLatin1Char(':'), QLatin1Char('-'));
+    // A device name is the device's text: it names a file only once it is
+    // safe as one (no folders, no separators).
+    QString base = name;
+    for (QChar &c : base)
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') || c.category() == QChar::Other_Control)
+            c = QLatin1Char('_');
+    if (base.isEmpty() || base == QLatin1String(".") || base == QLatin1String(".."))
+        base = QStringLiteral("device");
+    return QStringLiteral("%1/%2_%3.db").arg(folder, base, stamp);
+}
+
+void DataBase::message(int text, bool success)
+{
+    const FaceConfigHooks &h = FaceConfigHooks::get();
+    if (h.message)
+        h.message(languageText(text), success, 0);
+}
+
+void DataBase::OnBtnSelPathClick(const QString &password, const QString &path)
+{
+    if (!m_pDev || password != m_pDev->m_password) {
+        setStatus(WrongPassword);
+        message(kTextWrongPassword, false);
+        return;
+    }
+    const FaceConfigHooks &h = FaceConfigHooks::get();
+    if (m_opType == Import) {
+        QString source = path;
+        if (source.isEmpty()) {
+            const QStringList files = h.chooseFiles ? h.chooseFiles(QStringLiteral("*.db"), lastPictureFolder())
+                                                    : QStringList();
+            if (files.size() != 1) {
+                message(kTextNotOneFile, false);
+                return;
+            }
+            source = files.first();
+            lastPictureFolder() = QFileInfo(source).absolutePath();
+        }
+        m_SelPath = source;
+        startUpLoad();
+        return;
+    }
+    if (!path.isEmpty()) {
+        m_SelPath = backupFileName(path, m_pDev->m_name, QDateTime::currentDateTime());
+        qDebug() << "DataBase::OnBtnSelPathClick" << __LINE__ << "export path:" << path;
+    } else {
+        const QString target = h.chooseSaveFile ? h.chooseSaveFile(QStringLiteral("*.db")) : QString();
+        if (target.isEmpty()) {
+            message(kTextNoPath, false);
+            return;
+        }
+        m_SelPath = target;
+    }
+    startBackup();
+}
+
+bool DataBase::connectReplies()
+{
+    if (!m_pDev)
+        return false;
+    if (m_DetectType == Faces) {
+        FaceOperateObj *hub = m_pDev->m_faceOperate;
+        if (!hub)
+            return false;
+        connect(hub, &FaceOperateObj::DBOperatRespondProcess, this, &DataBase::OnDBOperatRespondProcess,
+                Qt::UniqueConnection);
+        connect(m_pDev.data(), &DeviceIteminfo::AttendanceSearchFail, this, &DataBase::OnSearchFail,
+                Qt::UniqueConnection);
+        return true;
+    }
+    if (m_DetectType == Plates) {
+        connect(m_pDev.data(), &DeviceIteminfo::SendHttpLpdDataBaseInfo, this, &DataBase::OnDBOperatRespondProcess,
+                Qt::UniqueConnection);
+        return true;
+    }
+    return false;
+}
+
+void DataBase::enterRunning()
+{
+    if (m_status == Running)
+        return;
+    m_status = Running;
+    m_curPercentage = 0;
+    m_FileSeek = m_pUploadSize = m_remainSize = m_ReqPos = m_DataBaseSize = 0;
+    emit RefreshItem();
+}
+
+bool DataBase::send(int opType, const QString &msgId, QJsonObject fields)
+{
+    if (!m_pDev)
+        return false;
+    fields.insert(QStringLiteral("MsgId"), msgId);
+    fields.insert(QStringLiteral("OpType"), opType);
+    fields.insert(QStringLiteral("DetectType"), m_DetectType);
+    const QJsonObject body{{"msgType", "AI_maintainDB"}, {"data", fields}};
+    m_awaiting = msgId;
+    if (m_pDev->m_portType == kSdkOnly)
+        return m_pDev->m_faceOperate && m_pDev->m_faceOperate->OnOperateRsp(body, m_pDev.data());
+    return m_pDev->m_httpObj
+           && m_pDev->m_httpObj->postJson(QLatin1String(kPath), body, m_requestIndex, kTimeoutSeconds, -1);
+}
+
+void DataBase::startBackup()
+{
+    if (!m_pDev || !m_pDev->isOnline()) {
+        setStatus(Failed);
+        message(kTextOffline, false);
+        return;
+    }
+    if (m_SelPath.isEmpty()) {
+        setStatus(Failed);
+        message(kTextNoPath, false);
+        return;
+    }
+    QFile target(m_SelPath);
+    if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        setStatus(Failed);
+        message(kTextCannotCreate, false);
+        return;
+    }
+    target.close();
+    if (!connectReplies())
+        return;
+    enterRunning();
+    if (!send(0, QLatin1String(kGet), {}))
+        setStatus(Failed);
+}
+
+void DataBase::onGet(const QJsonObject &data)
+{
+    m_md5 = data.value(QLatin1String("MD5")).toString();
+    m_remainSize = m_DataBaseSize = qMax<qint64>(0, data.value(QLatin1String("FileSize")).toVariant().toLongLong());
+    m_ReqPos = 0;
+    BackupDataBaseByIndex();
+}
+
+void DataBase::BackupDataBaseByIndex()
+{
+    if (m_ReqPos < m_DataBaseSize && m_remainSize != 0) {
+        m_chunkSize = qMin(m_remainSize, kPieceSize);
+        m_remainSize -= m_chunkSize;
+        m_curPercentage = int(m_ReqPos * 100 / m_DataBaseSize);
+        qDebug() << "DataBase::BackupDataBaseByIndex" << __LINE__ << "m_curPercentage:" << m_curPercentage;
+        emit RefreshItem();
+        if (!send(1, QLatin1String(kBackup), {{"Pos", m_ReqPos}, {"Size", m_chunkSize}}))
+            setStatus(Failed);
+        return;
+    }
+    QString md5;
+    fileMd5(md5);
+    setStatus(md5 == m_md5 && !md5.isEmpty() ? Succeeded : Failed);
+}
+
+void DataBase::OnBackupByIndex(const QJsonObject &data)
+{
+    // A refused piece carries nothing worth keeping: the file gets only the
+    // pieces the device confirmed.
+    if (firstCode(data.value(QLatin1String("Result"))) != 0) {
+        setStatus(Failed);
+        return;
+    }
+    const QByteArray bytes = QByteArray::fromBase64(data.value(QLatin1String("Data")).toString().toLatin1());
+    QFile target(m_SelPath);
+    if (!target.open(QIODevice::Append)) {
+        message(kTextCannotOpen, false);
+        setStatus(Failed);
+        return;
+    }
+    const bool written = target.write(bytes) == bytes.size();
+    target.close();
+    if (!written) {
+        setStatus(Failed);
+        return;
+    }
+    m_ReqPos += bytes.size();
+    qDebug() << "DataBase::OnBackupByIndex" << __LINE__ << "m_DetectType:" << m_DetectType
+             << "data size:" << bytes.size() << "m_ReqPos:" << m_ReqPos;
+    BackupDataBaseByIndex();
+}
+
+void DataBase::startUpLoad()
+{
+    if (!m_pDev || !m_pDev->isOnline()) {
+        setStatus(Failed);
+        message(kTextOffline, false);
+        return;
+    }
+    if (m_SelPath.isEmpty()) {
+        setStatus(Failed);
+        message(kTextNoPath, false);
+        return;
+    }
+    m_pFile.reset(new QFile(m_SelPath));
+    if (!m_pFile->open(QIODevice::ReadOnly)) {
+        m_pFile.reset();
+        setStatus(Failed);
+        return;
+    }
+    if (!connectReplies())
+        return;
+    enterRunning();
+    QString md5;
+    m_DataBaseSize = fileMd5(md5);
+    qDebug() << "DataBase::startUpLoad" << __LINE__ << "m_DataBaseSize =" << m_DataBaseSize;
+    m_importFailed = false;
+    if (m_DataBaseSize < 0 || !send(2, QLatin1String(kStartUpload), {{"FileSize", m_DataBaseSize}, {"MD5", md5}})) {
+        setStatus(Failed);
+        return;
+    }
+    m_importOpen = true;
+}
+
+void DataBase::onStartUpload(const QJsonObject &data)
+{
+    if (firstCode(data.value(QLatin1String("Result"))) != 0) {
+        m_importFailed = true;
+        stopImport();
+        return;
+    }
+    m_FileSeek = firstInt(data.value(QLatin1String("Pos")));
+    importByIndex();
+}
+
+void DataBase::importByIndex()
+{
+    if (!m_pFile || m_FileSeek < 0 || m_FileSeek > m_pFile->size() || !m_pFile->seek(m_FileSeek)) {
+        m_importFailed = true;
+        stopImport();
+        return;
+    }
+    const QByteArray piece = m_pFile->read(kPieceSize);
+    if (!send(3, QLatin1String(kDoingImport),
+              {{"Pos", m_FileSeek}, {"Size", piece.size()}, {"Data", QString::fromLatin1(piece.toBase64())}}))
+        setStatus(Failed);
+}
+
+void DataBase::OnDoingImport(const QJsonObject &data)
+{
+    if (data.value(QLatin1String("Result")).toVariant().toLongLong() != 0) {
+        m_importFailed = true;
+        stopImport();
+        return;
+    }
+    m_FileSeek = data.value(QLatin1String("Pos")).toVariant().toLongLong();
+    const qint64 n = data.value(QLatin1String("Size")).toVariant().toLongLong();
+    if (n == 0) {
+        stopImport();
+        return;
+    }
+    m_pUploadSize += n;
+    if (m_DataBaseSize >= kPercentUnit)
+        m_curPercentage = int(float(m_FileSeek / kPercentUnit) / float(m_DataBaseSize / kPercentUnit) * 100.0f);
+    qDebug() << "DataBase::OnDoingImport" << __LINE__ << "m_FileSeek =" << m_FileSeek
+             << "m_pUploadSize =" << m_pUploadSize << "m_DataBaseSize =" << m_DataBaseSize;
+    emit RefreshItem();
+    if (m_pFile && !m_pFile->atEnd())
+        importByIndex();
+    else
+        stopImport();
+}
+
+void DataBase::stopImport()
+{
+    if (!send(4, QLatin1String(kStopImport), {}))
+        setStatus(Failed);
+    m_importOpen = false;
+}
+
+void DataBase::onStopImport(const QJsonObject &data)
+{
+    // A stop that closes a refused import does not make it a success.
+    if (data.value(QLatin1String("Result")).toVariant().toLongLong() == 0 && !m_importFailed) {
+        if (m_pDev && m_pDev->m_faceOperate)
+            FaceOperateObj::getFaceGroupConfigReq(m_pDev->m_faceOperate, m_pDev.data(),
+                                                  QStringLiteral("FDGroup_getGroupConfig_ZEZ"), 99);
+        setStatus(Succeeded);
+    } else {
+        setStatus(Failed);
+    }
+}
+
+void DataBase::OnDBOperatRespondProcess(QJsonObject resObj, int res)
+{
+    // Every maintenance reply of the device reaches every worker of it:
+    // only the answer to the request this worker has out is ours.
+    if (m_status != Running || m_awaiting.isEmpty())
+        return;
+    const QJsonObject data = resObj.value(QLatin1String("data")).toObject();
+    const QString msgId = data.value(QLatin1String("MsgId")).toString();
+    if (res == 0 && msgId != m_awaiting)
+        return;
+    m_awaiting.clear();
+    if (res != 0) {
+        // An import the device may still hold open is closed first.
+        if (m_importOpen)
+            stopImport();
+        setStatus(Failed);
+        return;
+    }
+    const QJsonValue result = data.value(QLatin1String("Result"));
+    const bool error = !result.isNull() && !result.isUndefined() && !result.isArray()
+                       && result.toVariant().toLongLong() != 0;
+    if (error) {
+        if (m_opType == Import && msgId != QLatin1String(kStopImport) && m_importOpen) {
+            m_importFailed = true;
+            stopImport();
+        }
+        else
+            setStatus(Failed);
+        return;
+    }
+    if (msgId == QLatin1String(kGet))
+        onGet(data);
+    else if (msgId == QLatin1String(kBackup))
+        OnBackupByIndex(data);
+    else if (msgId == QLatin1String(kStartUpload))
+        onStartUpload(data);
+    else if (msgId == QLatin1String(kDoingImport))
+        OnDoingImport(data);
+    else if (msgId == QLatin1String(kStopImport))
+        onStopImport(data);
+}
+
+void DataBase::OnSearchFail()
+{
+    if (m_status != Running)
+        return;
+    setStatus(Failed);
+}
+
+qint64 DataBase::fileMd5(QString &md5)
+{
+    QFile file(m_SelPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        message(kTextCannotOpen, false);
+        return -1;
+    }
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    const qint64 size = file.size();
+    qint64 read = 0;
+    while (read < size) {
+        const QByteArray block = file.read(kMd5Block);
+        if (block.isEmpty())
+            break;
+        hash.addData(block);
+        read += block.size();
+    }
+    md5 = QString::fromLatin1(hash.result().toHex().toUpper());
+    file.close();
+    return size;
+}
+
+void DataBase::setStatus(int status)
+{
+    if (status == m_status)
+        return;
+    m_status = status;
+    if (status < Failed) {
+        m_curPercentage = 0;
+        m_FileSeek = m_pUploadSize = m_remainSize = m_ReqPos = m_DataBaseSize = 0;
+    }
+    if (status != Running)
+        m_awaiting.clear();
+    if (status != Running && m_pFile) {
+        m_pFile->close();
+        m_pFile.reset();
+    }
+    const FaceConfigHooks &h = FaceConfigHooks::get();
+    if (status == Failed) {
+        message(m_opType == Import ? kTextImportFailed : kTextBackupFailed, false);
+    } else if (status == Succeeded) {
+        if (m_opType == Import)
+            message(kTextImported, true);
+        else if (!m_SelPath.isEmpty() && h.message)
+            h.message(m_SelPath, true, kToastFileLink);
+        else
+            message(kTextBackedUp, true);
+    }
+    emit RefreshItem();
+}

@@ -1,0 +1,477 @@
+// The add or modify person dialog: its form and group choice, the age
+// field, the picture choices, the save checks, and against two simulated
+// recorders: a person added to both (the group made on the one that lacks
+// it), a modify that changes the own recorder and adds to the other, a
+// failed group, the single-device mode, and the extra pictures of a person.
+
+#include "faceperson_support.h"
+
+#include "addoptiondialog.h"
+#include "alarmprocesswidgets.h"
+#include "facepictures.h"
+#include "language_text.h"
+#include "ydapplytodevicemodel.h"
+#include "ydclientsvgpushbtn.h"
+#include "ydcombobox.h"
+#include "ydfaceconfigaddfacedialog.h"
+#include "ydlineedit.h"
+#include "ydpicselwidget.h"
+#include "ydrepeatvisitorsfaceimage.h"
+#include "ydwaitingdialog.h"
+
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+
+using namespace persontest;
+
+namespace {
+
+class AddFaceSim : public PersonSim {
+protected:
+    void SetUp() override
+    {
+        PersonSim::SetUp();
+        dev->m_onlineState = 0;
+        dev->m_loggedIn = true;
+        dev->m_supportFaceOp = true;
+        // A second recorder of its own, without the "Visitors" group.
+        ASSERT_TRUE(sim2.start({"http_api"})) << sim2.error().toStdString();
+        dev2 = new DeviceIteminfo(true);
+        wire(dev2);
+        dev2->m_id = 78;
+        dev2->m_webPort = sim2.port("http_api");
+        dev2->m_name = QStringLiteral("Gate NVR");
+        dev2->m_onlineState = 0;
+        dev2->m_loggedIn = true;
+        dev2->m_supportFaceOp = true;
+        hub2 = FaceOperateObj::createForDevice(dev2);
+        dev2->m_faceOperate = hub2;
+        db2 = dbDir.file("faces2.db");
+        sim2.command("http_api", "device",
+                     QJsonObject{{"set", QJsonObject{{"ai_face_db", db2},
+                                                     {"ai_face_groups", QJsonArray{groupsJson().at(0),
+                                                                                   groupsJson().at(1)}}}}});
+        dev2->m_faceGroups.clear();
+        for (const QJsonValue &v : QJsonArray{groupsJson().at(0), groupsJson().at(1)})
+            dev2->m_faceGroups.insert(v.toObject().value("Id").toInt(), v.toObject());
+        YdApplyToDeviceModel::deviceSource() = [this] { return QList<DeviceIteminfo *>{dev, dev2}; };
+        // The busy indicator never blocks a test for long.
+        ydPicSelwidget::busy();
+    }
+    void TearDown() override
+    {
+        dialog.reset();
+        YdApplyToDeviceModel::deviceSource() = nullptr;
+        delete dev2;
+        PersonSim::TearDown();
+    }
+    QJsonArray query2(const QString &sql)
+    {
+        QProcess p;
+        p.start(QStringLiteral("sqlite3"), {QStringLiteral("-json"), db2, sql});
+        p.waitForFinished(10000);
+        return QJsonDocument::fromJson(p.readAllStandardOutput()).array();
+    }
+    QJsonObject lastBody2(const QString &path)
+    {
+        QJsonObject body;
+        for (const QJsonValue &v : sim2.command("http_api", "requests").value("requests").toArray())
+            if (v.toObject().value("path").toString() == path)
+                body = QJsonDocument::fromJson(v.toObject().value("body").toString().toUtf8()).object();
+        return body;
+    }
+    void open(int mode)
+    {
+        dialog = std::make_unique<YdFaceConfigAddFaceDialog>(nullptr, dev);
+        dialog->m_mode = mode;
+        dialog->resize(900, 900);
+        dialog->show();
+    }
+    // Chooses the recorders of the table by id (the dialog's own is chosen).
+    void choose(DeviceIteminfo *d)
+    {
+        YdApplyToDeviceModel *m = YdFaceConfigAddFaceDialog::deviceModel();
+        for (int r = 0; r < m->rowCount(); ++r)
+            if (m->entries().at(r)->device == d)
+                m->setData(m->index(r, 0), 2, YdApplyToDeviceModel::kChosenRole);
+    }
+    QString status(DeviceIteminfo *d) const
+    {
+        for (const YdApplyToDeviceEntry *e : YdFaceConfigAddFaceDialog::deviceModel()->entries())
+            if (e->device == d)
+                return e->result;
+        return QString();
+    }
+    void fill(const char *name, const char *age)
+    {
+        dialog->form().m_pLineNameEditPage->setText(QString::fromLatin1(name));
+        dialog->form().m_pLineAgeEditPage->setText(QString::fromLatin1(age));
+    }
+    // The head picture from a local file, through the real choices.
+    void pickHead(const QString &path)
+    {
+        onNextDialog([path](Dialog_Base *dlg) {
+            auto *option = qobject_cast<AddOptionDialog *>(dlg->content());
+            ASSERT_TRUE(option);
+            auto *timer = new QTimer;
+            timer->setInterval(20);
+            QObject::connect(timer, &QTimer::timeout, [timer, path] {
+                auto *files = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+                if (!files)
+                    return;
+                files->setDirectory(QFileInfo(path).absolutePath());
+                if (auto *name = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                    name->setText(QFileInfo(path).fileName());
+                if (files->selectedFiles() != QStringList{path})
+                    return;
+                timer->stop();
+                timer->deleteLater();
+                static_cast<QDialog *>(files)->accept();
+            });
+            timer->start();
+            QTest::mouseClick(option->localButton(), Qt::LeftButton);
+        });
+        QTest::mouseClick(dialog->form().m_pBtnChangeHead, Qt::LeftButton);
+    }
+    QString headFile(QColor colour)
+    {
+        QImage img(60, 80, QImage::Format_RGB32);
+        img.fill(colour);
+        const QString path = dbDir.file(QStringLiteral("head_%1.jpg").arg(colour.name().mid(1)));
+        img.save(path);
+        return path;
+    }
+    bool settleBoth()
+    {
+        return yd::test::waitUntil([&] {
+            return dev->m_serial->isEmpty() && dev->m_httpObj->pendingCount() == 0 && dev2->m_serial->isEmpty() &&
+                   dev2->m_httpObj->pendingCount() == 0 && ydPicSelwidget::busy()->pendingWaits() == 0;
+        });
+    }
+
+    yd::test::DevSimProcess sim2;
+    DeviceIteminfo *dev2 = nullptr;
+    FaceOperateObj *hub2 = nullptr;
+    QString db2;
+    std::unique_ptr<YdFaceConfigAddFaceDialog> dialog;
+};
+
+TEST_F(AddFaceSim, ItsFormGroupsAndFields)
+{
+    open(0);
+    const auto &f = dialog->form();
+    QStringList groups;
+    for (int i = 0; i < f.m_pComboxGroup->count(); ++i)
+        groups << f.m_pComboxGroup->itemText(i);
+    EXPECT_EQ(groups, (QStringList{"Staff", "Visitors"})) << "the stranger group takes no persons";
+    EXPECT_EQ(f.m_pComboxGroup->itemData(1).toInt(), 1) << "a running index, not the id";
+    EXPECT_EQ(f.m_pComboSexEditPage->itemText(0), languageText(926));
+    EXPECT_EQ(f.m_pComboSexEditPage->itemText(1), languageText(927));
+    EXPECT_EQ(f.m_pLabApply->text(), "Sync to Device");
+    EXPECT_EQ(f.m_pLabAddGroup->text(), languageText(937) + " " + languageText(940));
+    EXPECT_EQ(f.m_PicWidEditPage->size(), QSize(150, 154));
+    for (QWidget *w : f.m_EditPageWidget->findChildren<ydBaseLineEdit *>())
+        EXPECT_GE(w->minimumHeight(), 35) << w->objectName().toStdString();
+    EXPECT_TRUE(dialog->headerCheckBox()->isTristate());
+    EXPECT_EQ(dialog->headerCheckBox()->geometry(), QRect(6, 6, 20, 20));
+    EXPECT_FALSE(f.m_pAddPicEditPage->backwardButton()->isEnabled());
+    EXPECT_EQ(YdFaceConfigAddFaceDialog::deviceModel()->chosenIds(), QList<qint64>{dev->m_id})
+        << "the dialog's own recorder is chosen";
+
+    // The age field: 000 to 255, one or two digits.
+    struct Age {
+        const char *typed;
+        const char *kept;
+    };
+    for (const Age &a : {Age{"7", "7"}, Age{"42", "42"}, Age{"255", "255"}, Age{"256", "25"}, Age{"300", "30"},
+                         Age{"4a", "4"}}) {
+        f.m_pLineAgeEditPage->clear();
+        QTest::keyClicks(f.m_pLineAgeEditPage, QString::fromLatin1(a.typed));
+        EXPECT_EQ(f.m_pLineAgeEditPage->text(), a.kept) << a.typed;
+    }
+    f.m_pLinePhoneNumEditPage->clear();
+    QTest::keyClicks(f.m_pLinePhoneNumEditPage, "12ab34");
+    EXPECT_EQ(f.m_pLinePhoneNumEditPage->text(), "1234");
+
+    // The header box follows the table and drives it.
+    choose(dev2);
+    EXPECT_EQ(dialog->headerCheckBox()->checkState(), Qt::Checked);
+    QTest::mouseClick(dialog->headerCheckBox(), Qt::LeftButton);
+    EXPECT_TRUE(YdFaceConfigAddFaceDialog::deviceModel()->chosenIds().isEmpty());
+    choose(dev);
+    EXPECT_EQ(dialog->headerCheckBox()->checkState(), Qt::PartiallyChecked);
+    QTest::mouseClick(dialog->headerCheckBox(), Qt::LeftButton);
+    EXPECT_EQ(YdFaceConfigAddFaceDialog::deviceModel()->chosenIds().size(), 2) << "partial becomes all";
+    EXPECT_TRUE(dialog->grab().save(screenshotPath("face_add_dialog.png")));
+
+    dialog.reset();
+    EXPECT_TRUE(YdFaceConfigAddFaceDialog::deviceModel()->chosenIds().isEmpty()) << "closing clears the choice";
+}
+
+TEST_F(AddFaceSim, SaveChecksAndPictureChoices)
+{
+    open(0);
+    fill("Ann", "31");
+    QTest::mouseClick(dialog->form().m_pBtnSaveEditPage, Qt::LeftButton);
+    EXPECT_EQ(toastText(), languageText(1204)) << "no head picture";
+    hideToast();
+
+    // Two local files are no head picture.
+    yd::test::TempDir files;
+    QStringList two;
+    for (int i = 0; i < 2; ++i) {
+        QImage img(20, 20, QImage::Format_RGB32);
+        img.fill(Qt::red);
+        two << files.file(QStringLiteral("h%1.png").arg(i));
+        img.save(two.last());
+    }
+    onNextDialog([two](Dialog_Base *dlg) {
+        auto *option = qobject_cast<AddOptionDialog *>(dlg->content());
+        ASSERT_TRUE(option);
+        auto *timer = new QTimer;
+        timer->setInterval(20);
+        QObject::connect(timer, &QTimer::timeout, [timer, two] {
+            auto *fd = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!fd)
+                return;
+            fd->setDirectory(QFileInfo(two.first()).absolutePath());
+            if (auto *name = fd->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                name->setText("\"h0.png\" \"h1.png\"");
+            if (fd->selectedFiles().size() != 2)
+                return;
+            timer->stop();
+            timer->deleteLater();
+            static_cast<QDialog *>(fd)->accept();
+        });
+        timer->start();
+        QTest::mouseClick(option->localButton(), Qt::LeftButton);
+    });
+    QTest::mouseClick(dialog->form().m_pBtnChangeHead, Qt::LeftButton);
+    EXPECT_EQ(toastText(), languageText(1170));
+    EXPECT_TRUE(dialog->form().m_PicWidEditPage->picData().isEmpty()) << "head picture unchanged";
+
+    // A snapshot: its crop, or the whole picture when the crop is flagged unusable.
+    struct Snap {
+        const char *name;
+        QJsonObject record;
+        const char *key;
+    };
+    const QJsonObject crop{{"FaceImage", pictureText(Qt::green)}, {"Image1", pictureText(Qt::blue)}};
+    QJsonObject whole = crop;
+    whole["bFaceImage"] = false;
+    for (const Snap &s : {Snap{"no flag: the crop", crop, "FaceImage"}, Snap{"flag false: the whole", whole, "Image1"}}) {
+        int engine = -1;
+        YdFaceConfigAddFaceDialog::snapPicker() = [&](DeviceIteminfo *d, QWidget *, QList<QJsonObject> &out) {
+            engine = selDevPicEngine;
+            EXPECT_EQ(d, dev);
+            out << s.record;
+            return true;
+        };
+        onNextDialog([](Dialog_Base *dlg) {
+            QTest::mouseClick(qobject_cast<AddOptionDialog *>(dlg->content())->capturedButton(), Qt::LeftButton);
+        });
+        QTest::mouseClick(dialog->form().m_pBtnChangeHead, Qt::LeftButton);
+        EXPECT_EQ(engine, 1) << s.name;
+        EXPECT_EQ(selDevPicEngine, 0) << s.name;
+        EXPECT_EQ(dialog->newFaceInfo().value("Image1"), s.record.value(s.key)) << s.name;
+    }
+    YdFaceConfigAddFaceDialog::snapPicker() = nullptr;
+
+    fill("", "31");
+    QTest::mouseClick(dialog->form().m_pBtnSaveEditPage, Qt::LeftButton);
+    EXPECT_EQ(toastText(), languageText(1205));
+    fill("Ann", "");
+    QTest::mouseClick(dialog->form().m_pBtnSaveEditPage, Qt::LeftButton);
+    EXPECT_EQ(toastText(), languageText(1205));
+    EXPECT_FALSE(paths().contains("/API/AI/Faces/Add")) << "nothing was sent";
+}
+
+TEST_F(AddFaceSim, APersonAddedToTwoRecordersTheGroupMadeWhereMissing)
+{
+    open(0);
+    choose(dev2);
+    pickHead(headFile(Qt::darkGreen));
+    ASSERT_FALSE(dialog->newFaceInfo().value("Image1").toString().isEmpty());
+    fill("Ann", "7");
+    dialog->form().m_pComboxGroup->setCurrentIndex(dialog->form().m_pComboxGroup->findText("Visitors"));
+    QTest::mouseClick(dialog->form().m_pBtnSaveEditPage, Qt::LeftButton);
+    ASSERT_TRUE(settleBoth());
+    ASSERT_TRUE(yd::test::waitUntil([&] { return query2("SELECT Name FROM persons").size() == 1; }));
+
+    // The own recorder: the person in its "Visitors" group (9).
+    const QJsonArray own = query("SELECT Name, Age, GrpId FROM persons");
+    ASSERT_EQ(own.size(), 1);
+    EXPECT_EQ(own.at(0).toObject().value("Name").toString(), "Ann");
+    EXPECT_EQ(own.at(0).toObject().value("Age").toInt(), 7);
+    EXPECT_EQ(own.at(0).toObject().value("GrpId").toInt(), 9);
+    EXPECT_TRUE(lastBody2("/API/AI/FDGroup/Add").value("msgType") == "AI_addGroup");
+    const QJsonObject made =
+        lastBody2("/API/AI/FDGroup/Add").value("data").toObject().value("Group").toArray().first().toObject();
+    EXPECT_EQ(made.value("Name").toString(), "Visitors");
+    EXPECT_EQ(made.value("DetectType").toInt(-1), 0);
+    EXPECT_EQ(made.value("Id").toInt(), -1);
+    // The other: the group made first, then the person in it.
+    const qint64 newGroup = dev2->m_faceGroups.lastKey();
+    EXPECT_EQ(dev2->m_faceGroups.value(newGroup).value("Name").toString(), "Visitors");
+    const QJsonArray other = query2("SELECT Name, GrpId FROM persons");
+    EXPECT_EQ(other.at(0).toObject().value("GrpId").toVariant().toLongLong(), newGroup);
+    EXPECT_FALSE(lastBody2("/API/AI/Faces/Add").value("data").toObject().value("FaceInfo").toArray().first()
+                     .toObject()
+                     .contains("Id"));
+    EXPECT_EQ(status(dev), languageText(1695));
+    EXPECT_EQ(status(dev2), languageText(1695));
+    EXPECT_EQ(dialog->lastFaceInfo().value("Name").toString(), "Ann");
+    EXPECT_TRUE(dialog->isVisible()) << "the dialog stays for more";
+}
+
+TEST_F(AddFaceSim, AModifyChangesTheOwnRecorderAndAddsToTheOther)
+{
+    const qint64 id = storePerson(QJsonObject{{"Name", "Bo"}, {"Age", 40}, {"GrpId", 7}, {"Sex", 1},
+                                              {"Phone", "555"}, {"Image1", pictureText(Qt::red)}});
+    open(1);
+    QJsonObject record = query(QStringLiteral("SELECT Id, Name, Age, GrpId, Sex, Phone, Image1 FROM persons")).at(0).toObject();
+    dialog->setFaceInfo(record);
+    EXPECT_EQ(dialog->form().m_pLineNameEditPage->text(), "Bo");
+    EXPECT_EQ(dialog->form().m_pLineAgeEditPage->text(), "40");
+    EXPECT_EQ(dialog->form().m_pComboSexEditPage->currentIndex(), 1);
+    EXPECT_EQ(dialog->form().m_pComboxGroup->currentText(), "Staff");
+    EXPECT_FALSE(dialog->form().m_PicWidEditPage->picData().isEmpty());
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(lastBody("/API/AI/ExtraFaces/Get").value("data").toObject().value("FaceId").toVariant().toLongLong(), id);
+    EXPECT_EQ(dialog->form().m_pAddPicEditPage->extraTiles().size(), 1) << "the add tile only";
+
+    choose(dev2);
+    fill("Bo B", "41");
+    QTest::mouseClick(dialog->form().m_pBtnSaveEditPage, Qt::LeftButton);
+    ASSERT_TRUE(settleBoth());
+    ASSERT_TRUE(yd::test::waitUntil([&] { return status(dev2) == languageText(1695); }));
+    const QJsonObject mod = lastBody("/API/AI/Faces/Modify");
+    EXPECT_EQ(mod.value("msgType").toString(), "AI_modifyFaces");
+    EXPECT_EQ(mod.value("data").toObject().value("FaceInfo").toArray().first().toObject().value("Id").toVariant()
+                  .toLongLong(),
+              id);
+    EXPECT_EQ(query("SELECT Name FROM persons").at(0).toObject().value("Name").toString(), "Bo B");
+    const QJsonObject add2 = lastBody2("/API/AI/Faces/Add");
+    EXPECT_EQ(add2.value("msgType").toString(), "AI_addFaces");
+    EXPECT_FALSE(add2.value("data").toObject().value("FaceInfo").toArray().first().toObject().contains("Id"));
+    EXPECT_EQ(add2.value("data").toObject().value("FaceInfo").toArray().first().toObject().value("GrpId").toInt(), 7);
+    EXPECT_EQ(query2("SELECT Name FROM persons").at(0).toObject().value("Name").toString(), "Bo B");
+    EXPECT_EQ(status(dev), languageText(1695));
+}
+
+TEST_F(AddFaceSim, AFailedGroupOrPersonAndTheSingleDeviceMode)
+{
+    // The second recorder refuses to make the group: its person is not sent.
+    sim2.command("http_api", "device",
+                 QJsonObject{{"set", QJsonObject{{"ai_result", QJsonObject{{"/API/AI/FDGroup/Add", 3}}}}}});
+    open(0);
+    choose(dev2);
+    pickHead(headFile(Qt::darkBlue));
+    fill("Cy", "22");
+    dialog->form().m_pComboxGroup->setCurrentIndex(dialog->form().m_pComboxGroup->findText("Visitors"));
+    QTest::mouseClick(dialog->form().m_pBtnSaveEditPage, Qt::LeftButton);
+    ASSERT_TRUE(settleBoth());
+    ASSERT_TRUE(yd::test::waitUntil([&] { return query("SELECT Name FROM persons").size() == 1; }));
+    EXPECT_TRUE(lastBody2("/API/AI/Faces/Add").isEmpty());
+    EXPECT_TRUE(query2("SELECT Name FROM persons").isEmpty());
+    EXPECT_EQ(status(dev), languageText(1695));
+
+    // A person the device refuses: the row says so.
+    setDevice({{"ai_result", QJsonObject{{"/API/AI/Faces/Add", 2}}}});
+    YdFaceConfigAddFaceDialog::deviceModel()->clearSelection();
+    choose(dev);
+    QTest::mouseClick(dialog->form().m_pBtnSaveEditPage, Qt::LeftButton);
+    ASSERT_TRUE(settleBoth());
+    ASSERT_TRUE(yd::test::waitUntil([&] { return status(dev) == "Failed to add"; })) << status(dev).toStdString();
+    dialog.reset();
+
+    // Single device: no table, and the first reply ends the dialog.
+    setDevice({{"ai_result", QJsonObject{}}});
+    const qint64 id = storePerson(QJsonObject{{"Name", "Di"}, {"Age", 30}, {"GrpId", 7}, {"Image1", pictureText(Qt::red)}});
+    auto *content = new YdFaceConfigAddFaceDialog(nullptr, dev);
+    content->m_mode = 1;
+    content->setFaceInfo(QJsonObject{{"Id", id}, {"Name", "Di"}, {"Age", 30}, {"GrpId", 7},
+                                     {"Image1", pictureText(Qt::red)}});
+    content->setSingleDeviceMode();
+    Dialog_Base frame(content, QStringLiteral("modify"));
+    frame.show();
+    EXPECT_FALSE(content->form().m_pTableDev->isVisible());
+    EXPECT_FALSE(content->form().m_pLabApply->isVisible());
+    content->form().m_pLineNameEditPage->setText("Di D");
+    QTimer::singleShot(0, content, [content] { QTest::mouseClick(content->form().m_pBtnSaveEditPage, Qt::LeftButton); });
+    EXPECT_EQ(frame.exec(), 1);
+    EXPECT_EQ(content->lastFaceInfo().value("Name").toString(), "Di D");
+    EXPECT_EQ(query(QStringLiteral("SELECT Name FROM persons WHERE Id=%1").arg(id)).at(0).toObject().value("Name").toString(),
+              "Di D");
+}
+
+TEST_F(AddFaceSim, ThePersonsExtraPicturesAddedAndDeletedThroughTheStrip)
+{
+    const qint64 id = storePerson(QJsonObject{{"Name", "Ed"}, {"Age", 50}, {"GrpId", 7}, {"Image1", pictureText(Qt::red)}});
+    // One extra face already on the device.
+    const QJsonObject seed{{"msgType", "AI_addExtraFaces"},
+                           {"data", QJsonObject{{"MsgId", "RepeatDetail_seed_ZEZ"},
+                                                {"Count", 1},
+                                                {"ExtFaceInfo", QJsonArray{QJsonObject{{"FaceId", id},
+                                                                                       {"Image", pictureText(Qt::cyan)}}}}}}};
+    dev->m_httpObj->postJson("/API/AI/ExtraFaces/Add", seed, 101, 20);
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(yd::test::waitUntil([&] { return query("SELECT Id FROM extra_faces").size() == 1; }));
+
+    open(1);
+    dialog->setFaceInfo(QJsonObject{{"Id", id}, {"Name", "Ed"}, {"Age", 50}, {"GrpId", 7},
+                                    {"Image1", pictureText(Qt::red)}});
+    ydPicSelwidget *strip = dialog->form().m_pAddPicEditPage;
+    ASSERT_TRUE(yd::test::waitUntil([&] { return strip->extraTiles().size() == 2; }));
+    EXPECT_EQ(dialog->extraFaces().size(), 1);
+    EXPECT_FALSE(strip->extraTiles().at(0)->picture()->picData().isEmpty()) << "the device's picture is shown";
+
+    // Add one from a file: the dialog keeps it and reads the device again.
+    const QString path = headFile(Qt::magenta);
+    onNextDialog([path](Dialog_Base *dlg) {
+        auto *option = qobject_cast<AddOptionDialog *>(dlg->content());
+        ASSERT_TRUE(option);
+        auto *timer = new QTimer;
+        timer->setInterval(20);
+        QObject::connect(timer, &QTimer::timeout, [timer, path] {
+            auto *fd = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!fd)
+                return;
+            fd->setDirectory(QFileInfo(path).absolutePath());
+            if (auto *name = fd->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                name->setText(QFileInfo(path).fileName());
+            if (fd->selectedFiles() != QStringList{path})
+                return;
+            timer->stop();
+            timer->deleteLater();
+            onNextDialog([](Dialog_Base *box) {
+                qobject_cast<Widget_ConfirmBox *>(box->content())->yesButton()->click();
+            });
+            static_cast<QDialog *>(fd)->accept();
+        });
+        timer->start();
+        QTest::mouseClick(option->localButton(), Qt::LeftButton);
+    });
+    QTest::mouseClick(strip->extraTiles().last(), Qt::LeftButton, Qt::NoModifier, QPoint(40, 40));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return query("SELECT Id FROM extra_faces").size() == 2; }, 20000));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return strip->extraTiles().size() == 3 && dialog->extraFaces().size() == 2; }, 20000));
+    EXPECT_TRUE(strip->pendingExtraFaces.isEmpty()) << "the dialog took them";
+    EXPECT_TRUE(dialog->grab().save(screenshotPath("face_modify_dialog_extra.png")));
+
+    // Delete the first: gone from the device and from the dialog's list.
+    onNextDialog([](Dialog_Base *box) { qobject_cast<Widget_ConfirmBox *>(box->content())->yesButton()->click(); });
+    QTest::mouseClick(strip->extraTiles().at(0)->deleteButton(), Qt::LeftButton);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return query("SELECT Id FROM extra_faces").size() == 1; }, 20000));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return dialog->extraFaces().size() == 1; }, 20000));
+    EXPECT_TRUE(yd::test::waitUntil([&] { return ydPicSelwidget::busy()->pendingWaits() == 0; }))
+        << "the dialog ended the wait";
+}
+
+} // namespace
