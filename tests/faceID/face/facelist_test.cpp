@@ -181,6 +181,15 @@ TEST_F(FaceListTest, ScrolledDownTheCardsInViewStayAtTheTopTheNewOneShows)
     feed(faceAlarm(42, -1, -1), 32);
     EXPECT_EQ(bar->value(), 6);
     EXPECT_EQ(list->itemAt(QPoint(20, 20)), inView) << "the cards in view do not move";
+
+    // Scrolled to the very bottom: the new card makes room below, so the
+    // place is kept there too.
+    bar->setValue(bar->maximum());
+    const int bottom = bar->value();
+    inView = list->itemAt(QPoint(20, 20));
+    feed(faceAlarm(42, -1, -1), 33);
+    EXPECT_EQ(bar->value(), bottom + 1);
+    EXPECT_EQ(list->itemAt(QPoint(20, 20)), inView) << "the cards in view do not move";
 }
 
 TEST_F(FaceListTest, MenuEntriesFollowTheCardKindAndTheFeedIsHeldBack)
