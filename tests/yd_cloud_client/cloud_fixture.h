@@ -38,6 +38,9 @@ protected:
                 .toJson(QJsonDocument::Compact));
     }
 
+    // Where the library finds the simulated platform.
+    virtual const char *platform_address() const { return "127.0.0.1"; }
+
     void SetUp() override
     {
         clk = std::make_shared<yd_cloud::manual_clock>();
@@ -61,7 +64,7 @@ protected:
         }
         if (cfg.contains("region"))
             sim.command("set_region", cfg.value("region").toObject());
-        point_platform_at(sim.https_port());
+        point_platform_at(sim.https_port(), platform_address());
         start_library();
     }
 

@@ -19,7 +19,6 @@
 #include <unistd.h>
 
 #include "cloud_test_env.h"
-#include "net_resolve.h"
 #include "thread_in_namespace.h"
 
 namespace ydc_test {
@@ -78,6 +77,8 @@ protected:
     virtual const char *client_nat() const { return "fullcone"; }
     virtual const char *device_nat() const { return "fullcone"; }
 
+    const char *platform_address() const override { return k_internet_ip; }
+
     QJsonObject sim_config() const override
     {
         QJsonObject routes{{"eu-DE", QJsonObject{{"status", 200}, {"body", this->route_body({k_internet_ip})}}}};
@@ -102,25 +103,14 @@ protected:
         ASSERT_TRUE(in_client->ok()) << "cannot enter " << net->ns("cl").toStdString();
         started = true;
         Base::SetUp();
-        if (this->HasFatalFailure())
-            return;
-        const quint16 https = this->sim.https_port();
-        yd_cloud::set_resolve_override(
-            [https](const std::string &host, uint16_t port) -> std::optional<boost::asio::ip::tcp::endpoint> {
-                const std::string suffix = std::string(".") + k_host;
-                const bool ours = host == k_host || (host.size() > suffix.size() &&
-                                                     host.compare(host.size() - suffix.size(), suffix.size(), suffix) == 0);
-                if (!ours)
-                    return std::nullopt;
-                return boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address(k_internet_ip),
-                                                      port == 443 ? https : port);
-            });
     }
 
     void TearDown() override
     {
         if (started)
             Base::TearDown();
+        // The simulator ends before its namespaces go.
+        this->sim.stop();
         in_client.reset();
         net.reset();
     }

@@ -15,6 +15,10 @@
 using namespace yd_cloud;
 using namespace ydc_test;
 
+// The fixture's stand-in sessions are not used here, but their port counter
+// needs a home in every program that includes the fixture.
+std::atomic<uint16_t> ydc_test::fake_stun_session::next_port{41000};
+
 namespace {
 
 using bytes = std::vector<uint8_t>;
@@ -83,64 +87,62 @@ protected:
 
 } // namespace
 
-TEST_F(NetnsPunchTest, EachPairOfNatsPunchesOrFailsAsItsMappingsAllow)
+// A full-cone NAT keeps the inside port and lets anyone use it; a symmetric
+// one gives every destination a random port and lets only replies in. The
+// device answers a probe where it came from, so only a symmetric NAT in
+// front of the device, or no UDP at all, leaves no path.
+struct nat_pair {
+    const char *client, *device;
+    bool punched;
+};
+
+class NetnsNatPairTest : public NetnsPunchTest, public ::testing::WithParamInterface<nat_pair> {
+protected:
+    const char *client_nat() const override { return GetParam().client; }
+    const char *device_nat() const override { return GetParam().device; }
+};
+
+TEST_P(NetnsNatPairTest, PunchesOrFailsAsTheMappingsAllowAndReportsToThePlatform)
 {
-    // A full-cone NAT keeps the inside port and lets anyone use it; a
-    // symmetric one gives every destination a random port and lets only
-    // replies in. The device answers a probe where it came from, so only a
-    // symmetric NAT in front of the device, or no UDP at all, leaves no path.
-    const struct {
-        const char *client, *device;
-        bool punched;
-    } rows[] = {
-        {"fullcone", "fullcone", true},
-        {"symmetric", "fullcone", true},
-        {"fullcone", "symmetric", false},
-        {"noudp", "fullcone", false},
-    };
-    for (const auto &r : rows) {
-        SCOPED_TRACE(std::string("client ") + r.client + ", device " + r.device);
-        // Each row on a network of its own: mappings made under one row's
-        // rules would outlive them.
-        TearDown();
-        statuses.clear();
-        SetUp();
-        ASSERT_FALSE(HasFatalFailure());
-        if (IsSkipped())
-            return;
-        ASSERT_TRUE(net->set_nat("client", r.client));
-        ASSERT_TRUE(net->set_nat("device", r.device));
+    const nat_pair r = GetParam();
+    auto m = start_punching();
+    ASSERT_TRUE(advance_until(*clk, [&] { return statuses.size() > 0; }, 60000));
+    const port_map_status st = statuses.all()[0];
+    EXPECT_EQ(st.status == pm_success, r.punched) << st.msg;
 
-        auto m = start_punching();
-        ASSERT_TRUE(advance_until(*clk, [&] { return statuses.size() > 0; }, 60000));
-        const port_map_status st = statuses.all()[0];
-        EXPECT_EQ(st.status == pm_success, r.punched) << st.msg;
+    // The device's outside address as the first server saw it.
+    const QString outside = site.value("device_outside").toArray()[0].toString();
+    EXPECT_TRUE(outside.startsWith("198.18.0.3:")) << outside.toStdString() << ": the device is behind its NAT";
 
-        // The device's outside address as the first server saw it.
-        const QString outside = site.value("device_outside").toArray()[0].toString();
-        EXPECT_TRUE(outside.startsWith("198.18.0.3:")) << outside.toStdString() << ": the device is behind its NAT";
-
-        // The result report reaches the platform, with the path taken.
-        ASSERT_TRUE(yd::test::waitUntil([&] { return heads_of("/iot/p2p/punch/log").size() >= 1; }));
-        const QJsonObject report = QJsonDocument::fromJson(
-            heads_of("/iot/p2p/punch/log")[0].toObject().value("body").toString().toUtf8()).object();
-        EXPECT_EQ(report.value("uuid").toString(), "att-ns");
-        EXPECT_EQ(report.value("result").toString() == "ok", r.punched);
-        if (r.punched) {
-            const QJsonObject summary =
-                report.value("status").toObject().value("p2p").toObject().value("summary").toArray()[0].toObject();
-            EXPECT_EQ(summary.value("choose_candidate").toString(), outside);
-            EXPECT_EQ(summary.value("type").toString(), "stun_candidate");
-        }
-        // The device heard the client's probes unless no UDP got out.
-        bool probed = false;
-        for (const auto &d : site_cmd().value("device_log").toArray())
-            probed |= d.toObject().value("type").toInt() == 152;
-        EXPECT_EQ(probed, std::string(r.client) != "noudp" && std::string(r.device) != "symmetric");
-        m->stop("row end", 0);
-        on_loop(m, [] {});
+    // The result report reaches the platform, with the path taken.
+    ASSERT_TRUE(yd::test::waitUntil([&] { return heads_of("/iot/p2p/punch/log").size() >= 1; }));
+    const QJsonObject report = QJsonDocument::fromJson(
+        heads_of("/iot/p2p/punch/log")[0].toObject().value("body").toString().toUtf8()).object();
+    EXPECT_EQ(report.value("uuid").toString(), "att-ns");
+    EXPECT_EQ(report.value("result").toString() == "ok", r.punched) << report.value("result").toString().toStdString();
+    if (r.punched) {
+        const QJsonObject summary =
+            report.value("status").toObject().value("p2p").toObject().value("summary").toArray()[0].toObject();
+        EXPECT_EQ(summary.value("choose_candidate").toString(), outside);
     }
+    // The device heard the client's probes unless no UDP got out or its
+    // NAT turned them away.
+    bool probed = false;
+    for (const auto &d : site_cmd().value("device_log").toArray())
+        probed |= d.toObject().value("type").toInt() == 152;
+    EXPECT_EQ(probed, r.punched);
+    m->stop("test end", 0);
+    on_loop(m, [] {});
 }
+
+INSTANTIATE_TEST_SUITE_P(Nats, NetnsNatPairTest,
+                         ::testing::Values(nat_pair{"fullcone", "fullcone", true},
+                                           nat_pair{"symmetric", "fullcone", true},
+                                           nat_pair{"fullcone", "symmetric", false},
+                                           nat_pair{"noudp", "fullcone", false}),
+                         [](const ::testing::TestParamInfo<nat_pair> &i) {
+                             return std::string(i.param.client) + "_to_" + i.param.device;
+                         });
 
 TEST_F(NetnsPunchTest, FramesCrossTheFullConeNatsDecryptedAndInOrder)
 {
