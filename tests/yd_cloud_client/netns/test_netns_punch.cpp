@@ -90,10 +90,13 @@ protected:
 // A full-cone NAT keeps the inside port and lets anyone use it; a symmetric
 // one gives every destination a random port and lets only replies in. The
 // device answers a probe where it came from, so only a symmetric NAT in
-// front of the device, or no UDP at all, leaves no path.
+// front of the device, or no UDP at all, leaves no path. Two punch servers
+// that see the device at one address start batch-socket punching; at two
+// ports of one address (a symmetric mapping), batch-port punching.
 struct nat_pair {
     const char *client, *device;
     bool punched;
+    const char *batch; // "socket", "port" or "none"
 };
 
 class NetnsNatPairTest : public NetnsPunchTest, public ::testing::WithParamInterface<nat_pair> {
@@ -109,6 +112,13 @@ TEST_P(NetnsNatPairTest, PunchesOrFailsAsTheMappingsAllowAndReportsToThePlatform
     ASSERT_TRUE(advance_until(*clk, [&] { return statuses.size() > 0; }, 60000));
     const port_map_status st = statuses.all()[0];
     EXPECT_EQ(st.status == pm_success, r.punched) << st.msg;
+    bool by_socket = false, by_port = false;
+    on_loop(m, [&] {
+        by_socket = m->config()->batch_fd_started;
+        by_port = m->config()->batch_port_started;
+    });
+    EXPECT_EQ(by_socket, std::string(r.batch) == "socket");
+    EXPECT_EQ(by_port, std::string(r.batch) == "port");
 
     // The device's outside address as the first server saw it.
     const QString outside = site.value("device_outside").toArray()[0].toString();
@@ -136,10 +146,11 @@ TEST_P(NetnsNatPairTest, PunchesOrFailsAsTheMappingsAllowAndReportsToThePlatform
 }
 
 INSTANTIATE_TEST_SUITE_P(Nats, NetnsNatPairTest,
-                         ::testing::Values(nat_pair{"fullcone", "fullcone", true},
-                                           nat_pair{"symmetric", "fullcone", true},
-                                           nat_pair{"fullcone", "symmetric", false},
-                                           nat_pair{"noudp", "fullcone", false}),
+                         ::testing::Values(nat_pair{"fullcone", "fullcone", true, "socket"},
+                                           nat_pair{"symmetric", "fullcone", true, "socket"},
+                                           nat_pair{"fullcone", "symmetric", false, "port"},
+                                           nat_pair{"symmetric", "symmetric", false, "port"},
+                                           nat_pair{"noudp", "fullcone", false, "none"}),
                          [](const ::testing::TestParamInfo<nat_pair> &i) {
                              return std::string(i.param.client) + "_to_" + i.param.device;
                          });
