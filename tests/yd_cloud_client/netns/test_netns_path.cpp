@@ -4,14 +4,35 @@
 
 #include <QJsonDocument>
 
+#include "client_wrapper.h"
 #include "iot_observer.h"
 #include "netns_cloud_fixture.h"
 #include "relay_fixture.h"
+#include "stream_install.h"
 
 using namespace yd_cloud;
 using namespace ydc_test;
 
 namespace {
+
+// The stream object the facade makes for a live view: it only records the
+// numbers of the media frames its source hands it.
+struct recording_live_stream : stream_base {
+    recording_live_stream(io_context &ctx, const stream_params &p, int32_t kind)
+        : stream_base(ctx, kind, "recording_live_stream", p)
+    {
+    }
+    int32_t start(const Json::Value &, const p2p_device_info &) override { return 0; }
+    int32_t stop(const Json::Value &) override { return 0; }
+    void input_frame(yd_frame &&f) override
+    {
+        if (f.type != frame_event_kind::media || f.empty() || f.size < 12)
+            return;
+        const uint8_t *d = f.data();
+        numbers.add(uint32_t(d[8]) | uint32_t(d[9]) << 8 | uint32_t(d[10]) << 16 | uint32_t(d[11]) << 24);
+    }
+    Recorder<uint32_t> numbers;
+};
 
 struct path_case {
     const char *client_nat, *device_nat;
@@ -32,6 +53,23 @@ protected:
         p2p_util::instance().set_session_factory(nullptr); // the real managers
         iot = signed_in_iot();
         ASSERT_TRUE(iot);
+    }
+
+    void TearDown() override
+    {
+        // The device goes offline while the loops still run, so that its
+        // task manager stops its punching and relay managers before the
+        // library shuts down.
+        if (iot) {
+            deliver("/usr/sub_dev_state", fmt::format(R"([{{"did":"{}","online":false}}])", k_path_did));
+            for (int i = 0; i < 3; ++i) {
+                drain_net_pool();
+                for (size_t j = 0; j < p2p_pool().size(); ++j)
+                    p2p_pool().at(j).sync_post([] {}, __func__, __LINE__);
+            }
+        }
+        set_stream_factory(nullptr);
+        NetnsCloud<RelayFixture>::TearDown();
     }
 
     int32_t deliver(const std::string &url, const std::string &body)
@@ -135,6 +173,74 @@ TEST_P(NetnsPathTest, ALiveViewEndsOnThePathTheNatsLeave)
         ASSERT_TRUE(yd::test::waitUntil([&] { return heads_of("/iot/p2p/relay/log").size() >= 1; }));
     }
     p2p_util::instance().remove_task("test", task);
+}
+
+TEST_P(NetnsPathTest, ALiveViewStartedThroughTheFacadeGetsItsFramesOverThatPath)
+{
+    const path_case c = GetParam();
+    const std::vector<int> ports = start_relays(QJsonArray{QJsonObject{{"frames_per_batch", 3}}});
+    QJsonArray list{QJsonObject{{"ip", k_internet_ip}, {"port", ports[0]}, {"time", 0}}};
+    QString relay = QString::fromUtf8(QJsonDocument(QJsonObject{{"server_list", list}}).toJson(QJsonDocument::Compact));
+    relay.chop(1);
+    relay += QStringLiteral(R"(,"random":%1,"id":"%2","uuid":"relay-uuid-1","create_time":5000})")
+                 .arg(QString::number(k_random), k_pair_id);
+    set_relay_replies({{"ok", relay}});
+    set_punch_replies();
+    set_device_plan();
+
+    // The library's own wiring from a channel to the stream it feeds, with
+    // a recording stream in place of a player.
+    install_stream_kinds();
+    std::shared_ptr<recording_live_stream> made;
+    std::mutex made_mutex;
+    set_stream_factory([&](io_context &ctx, const stream_params &p, int32_t kind) -> std::shared_ptr<stream_base> {
+        auto s = std::make_shared<recording_live_stream>(ctx, p, kind);
+        std::lock_guard<std::mutex> l(made_mutex);
+        made = s;
+        return s;
+    });
+    auto the_stream = [&] {
+        std::lock_guard<std::mutex> l(made_mutex);
+        return made;
+    };
+
+    const std::string key = QByteArray(40, 'k').toBase64().toStdString();
+    ASSERT_EQ(deliver("/usr/sub_usr_info",
+                      fmt::format(R"({{"devs":[{{"did":"{}","name":"cam","cloud_id":"c-1","KI":"{}",)"
+                                  R"("dev_info":{{"device_info":{{}},"channel_info":[]}}}}]}})",
+                                  k_path_did, key)),
+              0);
+    ASSERT_EQ(deliver("/usr/sub_dev_state", fmt::format(R"([{{"did":"{}","online":true}}])", k_path_did)), 0);
+    ASSERT_TRUE(advance_until(*clk, [&] { return heads_of("/iot/p2p/punch").size() >= 1; }, 20000));
+
+    auto facade = client_impl::create();
+    int caller = 0;
+    const std::string json = fmt::format(R"({{"did":"{}","channel":1,"msg_id":"m-ns","stream type":"main"}})",
+                                         k_path_did);
+    yd_cloud_start_param p{json.c_str(), {}};
+    ASSERT_EQ(facade->start(start_kind::preview, &caller, &p), 0);
+    ASSERT_TRUE(the_stream());
+
+    // The punched path's frames are numbered from 1000, the relay's from 0.
+    auto count = [&](bool punched) {
+        size_t n = 0;
+        for (uint32_t no : the_stream()->numbers.all())
+            n += (no >= 1000) == punched;
+        return n;
+    };
+    ASSERT_TRUE(advance_until(*clk, [&] { return count(c.punched) >= 3; }, 20000))
+        << "frames over " << (c.punched ? "the punched path" : "the relay");
+    if (!c.punched)
+        EXPECT_EQ(count(true), 0u) << "nothing came over a punched path";
+    // Over either path each frame comes once and in order.
+    std::vector<uint32_t> seen;
+    for (uint32_t no : the_stream()->numbers.all())
+        if ((no >= 1000) == c.punched)
+            seen.push_back(no);
+    for (size_t i = 1; i < seen.size(); ++i)
+        EXPECT_EQ(seen[i], seen[i - 1] + 1) << "at " << i;
+    facade->stop();
+    set_stream_factory(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, NetnsPathTest,
