@@ -1,6 +1,7 @@
 #pragma once
 // A started library on a manual clock, trusting the test CA, with the
-// simulated platform running and its names pointed at 127.0.0.1.
+// simulated platform running and its names pointed at 127.0.0.1 (or where
+// a fixture says it is).
 
 #include <gtest/gtest.h>
 

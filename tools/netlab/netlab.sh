@@ -66,6 +66,9 @@ table ip zez_filter {
 
 up() {
     t=$1
+    # A lab of this name can only be left by a dead process whose id this
+    # one got again.
+    down "$t"
     ip netns add "$t-cl" 2>/dev/null || exit 2
     trap 'down "$t"' EXIT
     for s in cn in dn dv; do ip netns add "$t-$s" || die "cannot add namespace $t-$s"; done
