@@ -37,31 +37,38 @@ down() {
 }
 
 # nat NS WAN_ADDR INSIDE_HOST MODE
+# The NAT chains stay and only their rules change: removing a NAT hook would
+# also drop the mappings of connections already open (the client's signalling
+# connection), which a change of rules leaves alone.
 load_nat() {
     ns=$1 wan=$2 inside=$3 mode=$4
     case $mode in
     fullcone | noudp)
-        rules="table ip zez_nat {
-    chain post { type nat hook postrouting priority 100; oifname \"wan\" snat to $wan; }
-    chain pre { type nat hook prerouting priority -100; iifname \"wan\" udp dport 1024-65535 dnat to $inside; }
-}"
+        post="oifname \"wan\" snat to $wan"
+        pre="iifname \"wan\" udp dport 1024-65535 dnat to $inside"
         ;;
     symmetric)
-        rules="table ip zez_nat {
-    chain post { type nat hook postrouting priority 100; oifname \"wan\" masquerade fully-random; }
-}"
+        post="oifname \"wan\" masquerade fully-random"
+        pre=""
         ;;
     *) die "unknown NAT mode $mode" ;;
     esac
-    if [ "$mode" = noudp ]; then
-        rules="$rules
-table ip zez_filter {
-    chain drop_udp { type filter hook forward priority 0; meta l4proto udp drop; }
+    rules="table ip zez_nat {
+    chain post { type nat hook postrouting priority 100; }
+    chain pre { type nat hook prerouting priority -100; }
+}
+flush table ip zez_nat
+table ip zez_nat {
+    chain post { $post; }
+    chain pre { $pre; }
 }"
-    fi
-    ip netns exec "$ns" nft delete table ip zez_nat 2>/dev/null
-    ip netns exec "$ns" nft delete table ip zez_filter 2>/dev/null
     printf '%s\n' "$rules" | ip netns exec "$ns" nft -f - || die "nft refused the $mode rules in $ns"
+    ip netns exec "$ns" nft delete table ip zez_filter 2>/dev/null
+    if [ "$mode" = noudp ]; then
+        printf '%s\n' "table ip zez_filter {
+    chain drop_udp { type filter hook forward priority 0; meta l4proto udp drop; }
+}" | ip netns exec "$ns" nft -f - || die "nft refused the UDP drop rule in $ns"
+    fi
 }
 
 up() {

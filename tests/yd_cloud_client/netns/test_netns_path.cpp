@@ -251,3 +251,79 @@ INSTANTIATE_TEST_SUITE_P(Paths, NetnsPathTest,
                          [](const ::testing::TestParamInfo<path_case> &i) {
                              return std::string(i.param.client_nat) + "_to_" + i.param.device_nat;
                          });
+
+namespace {
+
+// No UDP leaves the client at first; later it does.
+class NetnsMoveTest : public NetnsPathTest {
+protected:
+    const char *client_nat() const override { return "noudp"; }
+    const char *device_nat() const override { return "fullcone"; }
+};
+
+} // namespace
+
+TEST_F(NetnsMoveTest, ARelayedLiveViewMovesToThePunchedPathOnceUdpGetsThrough)
+{
+    const std::vector<int> ports = start_relays(QJsonArray{QJsonObject{{"frames_per_batch", 3}}});
+    QJsonArray list{QJsonObject{{"ip", k_internet_ip}, {"port", ports[0]}, {"time", 0}}};
+    QString relay = QString::fromUtf8(QJsonDocument(QJsonObject{{"server_list", list}}).toJson(QJsonDocument::Compact));
+    relay.chop(1);
+    relay += QStringLiteral(R"(,"random":%1,"id":"%2","uuid":"relay-uuid-1","create_time":5000})")
+                 .arg(QString::number(k_random), k_pair_id);
+    set_relay_replies({{"ok", relay}});
+    set_punch_replies();
+    set_device_plan();
+    const std::string key = QByteArray(40, 'k').toBase64().toStdString();
+    ASSERT_EQ(deliver("/usr/sub_usr_info",
+                      fmt::format(R"({{"devs":[{{"did":"{}","name":"cam","cloud_id":"c-1","KI":"{}",)"
+                                  R"("dev_info":{{"device_info":{{}},"channel_info":[]}}}}]}})",
+                                  k_path_did, key)),
+              0);
+    ASSERT_EQ(deliver("/usr/sub_dev_state", fmt::format(R"([{{"did":"{}","online":true}}])", k_path_did)), 0);
+    ASSERT_TRUE(advance_until(*clk, [&] { return heads_of("/iot/p2p/punch/log").size() >= 1; }, 20000));
+
+    p2p_task task = business_task(41, 1, k_path_did);
+    // The frames of each stream apart: the moved one's land in `stream`.
+    auto other = std::make_shared<relay_recording_stream>();
+    const std::shared_ptr<void> moved_ref = task.stream_ref;
+    std::shared_ptr<relay_recording_stream> moved = stream;
+    set_channel_stream_resolver([moved, other, moved_ref](const std::shared_ptr<void> &ref) -> std::shared_ptr<channel_stream> {
+        return ref == moved_ref ? std::static_pointer_cast<channel_stream>(moved) : other;
+    });
+    ASSERT_EQ(p2p_util::instance().add_task("test", task), 0);
+    ASSERT_TRUE(advance_until(*clk, [&] { return bool(task.net_ref->current_binding().turn); }, 20000));
+    ASSERT_TRUE(advance_until(*clk, [&] { return stream->frames.size() >= 3; }, 10000));
+
+    // UDP gets through now; a second stream starts the next punching
+    // attempt, which finds the path, and the first stream moves over once
+    // the device acknowledges.
+    ASSERT_TRUE(net->set_nat("client", "fullcone"));
+    set_punch_replies();
+    p2p_task second = business_task(42, 1, k_path_did);
+    ASSERT_EQ(p2p_util::instance().add_task("test", second), 0);
+    ASSERT_TRUE(advance_until(
+        *clk,
+        [&] {
+            const auto b = task.net_ref->current_binding();
+            return b.switched && b.stun && !b.turn;
+        },
+        100000))
+        << "the relayed stream moved to the punched path";
+    EXPECT_TRUE(relay_got(0, channel_msg_type::relay_end));
+    // The device's frames on the punched path follow, each once and in order.
+    auto punched = [&] {
+        std::vector<uint32_t> out;
+        for (const auto &f : stream->frames.all())
+            if (f.number >= 1000)
+                out.push_back(f.number);
+        return out;
+    };
+    EXPECT_TRUE(advance_until(*clk, [&] { return punched().size() >= 6; }, 10000))
+        << punched().size() << " frames came over the punched path";
+    const std::vector<uint32_t> got = punched();
+    for (size_t i = 1; i < got.size(); ++i)
+        EXPECT_EQ(got[i], got[i - 1] + 1) << "at " << i;
+    p2p_util::instance().remove_task("test", second);
+    p2p_util::instance().remove_task("test", task);
+}
