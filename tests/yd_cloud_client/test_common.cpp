@@ -351,6 +351,28 @@ TEST(CloudIoContext, SyncPostCallsTheFunctionItWasGivenWithoutCopies)
     EXPECT_EQ(copies, 0);
 }
 
+TEST(CloudIoContext, SyncPostOntoALoopWhosePoolStoppedRunsOnTheCallersThread)
+{
+    // A manager stopped during the library's shut-down asks a loop that has
+    // already ended; waiting for it would hang the shut-down for good.
+    struct state {
+        io_pool pool{1};
+        std::atomic<bool> ran{false}, returned{false};
+    };
+    auto *st = new state; // left behind if the caller hangs
+    st->pool.start();
+    st->pool.stop(0);
+    std::thread([st] {
+        st->pool.at(0).sync_post([st] { st->ran = true; }, "after stop", __LINE__);
+        st->returned = true;
+    }).detach();
+    for (int i = 0; i < 300 && !st->returned; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(st->returned.load()) << "the caller still waits for a loop that has ended";
+    EXPECT_TRUE(st->ran.load());
+    delete st;
+}
+
 // ------------------------------------------------------------------ clock
 
 TEST(CloudClock, ManualTimersFireInDeadlineOrderAndCancelAborts)

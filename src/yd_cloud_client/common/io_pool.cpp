@@ -97,7 +97,10 @@ private:
 void io_context::sync_post_ref(void *fn, void (*call)(void *), const char *fun, int line)
 {
     YDC_INFO(none, "[this:{}] <sync_post> begin, fun:{}, line:{}", static_cast<const void *>(this), fun, line);
-    if (on_own_thread()) {
+    // A loop that has ended (its pool stopped) runs nothing posted to it any
+    // more: a stop that reaches it during shut-down runs on the caller's
+    // thread instead of waiting for good. Nobody else runs on that loop now.
+    if (on_own_thread() || stopped()) {
         call(fn);
     } else {
         completion done;

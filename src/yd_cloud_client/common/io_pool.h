@@ -24,7 +24,8 @@ class io_context : public boost::asio::io_context {
 public:
     io_context() : boost::asio::io_context(1) {}
     // Runs `fn` on this context and returns once it has run; inline when the
-    // caller is already on the context's thread. `fn` is called where it
+    // caller is already on the context's thread, or when the context's loop
+    // has ended. `fn` is called where it
     // lies (the caller waits for it), so it is neither copied nor moved.
     template <class F> void sync_post(F &&fn, const char *fun, int line)
     {
