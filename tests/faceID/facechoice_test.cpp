@@ -33,6 +33,7 @@
 #include <QTest>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -345,6 +346,36 @@ TEST_F(ApplyToDeviceTest, TheDelegateTicksOnALeftPressInTheBoxAndDrawsTheRows)
         EXPECT_GT(inked, 3) << "the row number is drawn in its colour";
     }
     s->graphiteLook = false;
+
+    // The online cell: the green online picture for a device with its hub,
+    // the grey one with its red cross for the other, centred in the cell.
+    const QImage onlinePicture(imagePath(QStringLiteral("Equipmentmanagement/Online")));
+    QColor online;
+    for (int y = 0; y < onlinePicture.height() && !online.isValid(); ++y)
+        for (int x = 0; x < onlinePicture.width() && !online.isValid(); ++x)
+            if (onlinePicture.pixelColor(x, y).alpha() == 255)
+                online = onlinePicture.pixelColor(x, y);
+    ASSERT_TRUE(online.isValid()) << "the online picture has solid ink";
+    for (int row : {0, 1}) {
+        SCOPED_TRACE(row == 0 ? "online" : "offline");
+        QImage cell(101, 40, QImage::Format_ARGB32);
+        cell.fill(Qt::white);
+        QPainter p(&cell);
+        QStyleOptionViewItem o;
+        o.rect = cell.rect();
+        delegate.paint(&p, o, model.index(row, YdApplyToDeviceModel::OnlineColumn));
+        p.end();
+        const QRect icon = YdApplyToDeviceDelegate::iconRect(cell.rect());
+        int green = 0, outside = 0;
+        for (int y = 0; y < cell.height(); ++y)
+            for (int x = 0; x < cell.width(); ++x) {
+                if (cell.pixelColor(x, y).rgb() != online.rgb())
+                    continue;
+                icon.contains(x, y) ? ++green : ++outside;
+            }
+        EXPECT_EQ(green > 0, row == 0);
+        EXPECT_EQ(outside, 0);
+    }
     EXPECT_EQ(YdApplyToDeviceDelegate::iconRect(QRect(10, 20, 101, 40)), QRect(48, 27, 25, 25));
     view.grab().save(screenshotDir() + "/face_device_choice.png");
 }
@@ -575,6 +606,53 @@ TEST_F(DeviceTabTest, PointerAndPressStatesFollowTheirProperties)
     EXPECT_FALSE(button.property("pressed").toBool());
     QTest::mouseRelease(&button, Qt::RightButton);
     EXPECT_EQ(clicked.size(), 1);
+}
+
+// The count after the name, the re-colouring on selection and the close
+// button's request.
+TEST_F(DeviceTabTest, TheNameCountSelectionAndCloseRequestFollowTheirRules)
+{
+    button.updateBtnName(5);
+    EXPECT_EQ(button.nameLabel()->text(), "Gate[5]");
+    button.hide();
+    button.updateBtnName(7);
+    EXPECT_EQ(button.nameLabel()->text(), "Gate[5]") << "a hidden tab keeps its label";
+    button.show();
+    button.setName("Dock");
+    EXPECT_EQ(button.name(), "Dock");
+    button.updateBtnName(2);
+    EXPECT_EQ(button.nameLabel()->text(), "Dock[2]") << "the count follows the name, not the old label";
+
+    // The same state again re-colours only when forced: another colour put
+    // on the label in between shows which calls re-coloured it.
+    struct Step {
+        bool selected, force;
+        const char *label;
+    };
+    const Step steps[] = {
+        {true, false, YdFaceDevBtn::kSelectedColour},
+        {true, false, "color: #dddddd;"},
+        {true, true, YdFaceDevBtn::kSelectedColour},
+        {false, false, YdFaceDevBtn::kUnselectedColour},
+        {false, false, "color: #dddddd;"},
+        {false, true, YdFaceDevBtn::kUnselectedColour},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(std::string(s.selected ? "select" : "unselect") + (s.force ? ", forced" : ""));
+        button.setSelected(s.selected, s.force);
+        EXPECT_EQ(button.isSelected(), s.selected);
+        EXPECT_EQ(button.property("selected").toBool(), s.selected);
+        EXPECT_EQ(button.nameLabel()->styleSheet(), QString::fromLatin1(s.label));
+        button.setLightStyle(true);
+    }
+
+    QSignalSpy close(&button, &YdFaceDevBtn::closeTabReq);
+    QSignalSpy clicked(&button, &YdFaceDevBtn::btnClicked);
+    QTest::mouseClick(button.closeButton(), Qt::LeftButton);
+    EXPECT_EQ(close.size(), 1);
+    EXPECT_EQ(clicked.size(), 0) << "closing is not a click on the tab";
+    button.hideCloseBtn();
+    EXPECT_FALSE(button.closeButton()->isVisible());
 }
 
 // The close button shows the whole close picture at its size, not a slice
