@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
-#include <exception>
 
 #include <fmt/format.h>
 
 #include "client_mng_iot.h"
 #include "global_config.h"
+#include "iot_exchange.h"
 #include "json_util.h"
 #include "log.h"
 #include "session_stun.h"
@@ -18,18 +18,6 @@ namespace {
 
 std::mutex g_maker_mutex;
 stun_session_maker g_default_maker;
-
-// Runs a posted step; nothing it throws leaves the io context's handler.
-template <class F> void guarded(const std::string &prefix, const char *step, F &&f)
-{
-    try {
-        f();
-    } catch (const std::exception &e) {
-        YDC_ERROR(net, "[{}] <{}>, exception:{}", prefix, step, e.what());
-    } catch (...) {
-        YDC_ERROR(net, "[{}] <{}>, unknown_exception", prefix, step);
-    }
-}
 
 } // namespace
 
@@ -78,7 +66,7 @@ void session_stun_mng_impl::start(const std::string &msg)
 {
     YDC_INFO(net, "[{}] <start>, msg:{}", m_log_prefix, msg);
     auto me = self<session_stun_mng_impl>();
-    m_ctx.post_fn([me, msg] { guarded(me->m_log_prefix, "start_in_loop", [&] { me->start_in_loop(msg); }); });
+    m_ctx.post_fn([me, msg] { guarded_step(me->m_log_prefix, "start_in_loop", [&] { me->start_in_loop(msg); }); });
 }
 
 void session_stun_mng_impl::stop(const std::string &msg, uint32_t conn_id)
@@ -86,7 +74,7 @@ void session_stun_mng_impl::stop(const std::string &msg, uint32_t conn_id)
     YDC_INFO(net, "[{}] <stop>, msg:{}, conn_id:{}", m_log_prefix, msg, conn_id);
     auto me = self<session_stun_mng_impl>();
     m_ctx.post_fn([me, msg, conn_id] {
-        guarded(me->m_log_prefix, "stop_in_loop", [&] { me->stop_in_loop(msg, conn_id); });
+        guarded_step(me->m_log_prefix, "stop_in_loop", [&] { me->stop_in_loop(msg, conn_id); });
     });
 }
 
@@ -96,7 +84,7 @@ void session_stun_mng_impl::start_business(const std::string &msg, const p2p_tas
     YDC_INFO(net, "[{}] <start_business>, msg:{}", m_log_prefix, msg);
     auto me = self<session_stun_mng_impl>();
     m_ctx.post_fn([me, msg, task, turn_uuid] {
-        guarded(me->m_log_prefix, "start_business_in_loop",
+        guarded_step(me->m_log_prefix, "start_business_in_loop",
                 [&] { me->start_business_in_loop(msg, task, turn_uuid); });
     });
 }
@@ -105,7 +93,7 @@ void session_stun_mng_impl::request_more_packet(uint32_t conn_id)
 {
     auto me = self<session_stun_mng_impl>();
     m_ctx.post_fn([me, conn_id] {
-        guarded(me->m_log_prefix, "request_more_packet", [&] {
+        guarded_step(me->m_log_prefix, "request_more_packet", [&] {
             if (me->is_running() && me->m_winner)
                 me->m_winner->request_more_packet(conn_id);
         });
@@ -116,7 +104,7 @@ void session_stun_mng_impl::stop_cache_msg(uint32_t conn_id)
 {
     auto me = self<session_stun_mng_impl>();
     m_ctx.post_fn([me, conn_id] {
-        guarded(me->m_log_prefix, "stop_cache_msg", [&] {
+        guarded_step(me->m_log_prefix, "stop_cache_msg", [&] {
             if (me->is_running() && me->m_winner)
                 me->m_winner->stop_cache_msg(conn_id);
         });
@@ -127,7 +115,7 @@ void session_stun_mng_impl::after_return_foreground()
 {
     auto me = self<session_stun_mng_impl>();
     m_ctx.post_fn([me] {
-        guarded(me->m_log_prefix, "after_return_foreground", [&] {
+        guarded_step(me->m_log_prefix, "after_return_foreground", [&] {
             if (me->is_running() && me->m_winner)
                 me->m_winner->after_return_foreground();
         });
@@ -148,7 +136,7 @@ void session_stun_mng_impl::send_talk_data(const uint8_t *data, size_t length, u
     buf->write_pos += length;
     auto me = self<session_stun_mng_impl>();
     m_ctx.post_fn([me, buf, conn_id] {
-        guarded(me->m_log_prefix, "send_talk_data", [&] {
+        guarded_step(me->m_log_prefix, "send_talk_data", [&] {
             if (!me->is_running() || !me->m_winner)
                 return;
             stun_session &w = *me->m_winner;
@@ -175,7 +163,7 @@ void session_stun_mng_impl::add_stream_count(uint32_t id, const std::string &msg
         return;
     auto me = self<session_stun_mng_impl>();
     m_ctx.post_fn([me, id, count] {
-        guarded(me->m_log_prefix, "add_stream_count", [&] { me->resize_recv_buffer(id, count); });
+        guarded_step(me->m_log_prefix, "add_stream_count", [&] { me->resize_recv_buffer(id, count); });
     });
 }
 
@@ -195,7 +183,7 @@ void session_stun_mng_impl::del_stream_count(uint32_t id, const std::string &msg
         return;
     auto me = self<session_stun_mng_impl>();
     m_ctx.post_fn([me, id, count] {
-        guarded(me->m_log_prefix, "del_stream_count", [&] {
+        guarded_step(me->m_log_prefix, "del_stream_count", [&] {
             // The last stream leaving keeps the buffer as it was.
             if (count != 0)
                 me->resize_recv_buffer(id, count);
@@ -266,7 +254,7 @@ int32_t session_stun_mng_impl::iot_token_callback()
              m_is_easy_stun);
     auto me = self<session_stun_mng_impl>();
     m_ctx.post_fn([me] {
-        guarded(me->m_log_prefix, "start_iot", [&] {
+        guarded_step(me->m_log_prefix, "start_iot", [&] {
             if (!me->is_running())
                 return;
             me->m_start_ms = clock::instance()->steady_ms();
