@@ -7,12 +7,14 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <future>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "cloud_fixture.h"
+#include "io_pool.h"
 #include "session_p2p.h"
 #include "session_p2p_util.h"
 
@@ -30,6 +32,28 @@ struct recording_task_manager : yd_cloud::session_p2p {
         return 0;
     }
     void handle_timer(uint32_t) override {}
+};
+
+// Holds a loop from its making until it goes, however the test's block
+// ends: what is posted to the loop meanwhile waits behind the hold.
+class loop_hold {
+public:
+    explicit loop_hold(yd_cloud::io_context &ctx)
+    {
+        std::shared_future<void> released = m_release.get_future().share();
+        std::promise<void> *holding = &m_holding;
+        ctx.post_fn([released, holding] {
+            holding->set_value();
+            released.wait();
+        });
+        m_holding.get_future().wait();
+    }
+    ~loop_hold() { m_release.set_value(); }
+    loop_hold(const loop_hold &) = delete;
+    loop_hold &operator=(const loop_hold &) = delete;
+
+private:
+    std::promise<void> m_release, m_holding;
 };
 
 class P2pMngFixture : public CloudFixture {
