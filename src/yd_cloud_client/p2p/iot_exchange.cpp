@@ -8,6 +8,15 @@
 
 namespace yd_cloud {
 
+void cancel_iot_request(const std::weak_ptr<client_mng_iot> &iot, int32_t &seq)
+{
+    auto m = iot.lock();
+    if (m && seq != 0) {
+        m->cancel(seq);
+        seq = 0;
+    }
+}
+
 iot_reply_copy copy_iot_reply(const req_result &r)
 {
     iot_reply_copy out;

@@ -7,11 +7,13 @@
 
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <json/json.h>
 
+#include "clock.h"
 #include "log.h"
 #include "session_p2p_util.h"
 
@@ -31,6 +33,20 @@ template <class F> void guarded_step(const std::string &prefix, const char *step
         YDC_ERROR(net, "[{}] <{}>, unknown_exception", prefix, step);
     }
 }
+
+// Cancels a wait of `t` that `armed` marks as pending and clears the mark:
+// a wait that came due just as it was cancelled finds the mark cleared.
+inline void disarm(timer &t, bool &armed)
+{
+    if (armed) {
+        t.cancel();
+        armed = false;
+    }
+}
+
+// Withdraws the pending platform request `seq` (0 for none) from the
+// request manager while there is one, and forgets it.
+void cancel_iot_request(const std::weak_ptr<client_mng_iot> &iot, int32_t &seq);
 
 // A platform reply copied off the IoT manager's thread: its buffers are gone
 // once the callback returns. Without a head only `failure` is set.

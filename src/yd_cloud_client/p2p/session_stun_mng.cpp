@@ -300,18 +300,9 @@ void session_stun_mng_impl::stop_in_loop(const std::string &msg, uint32_t conn_i
     }
     m_running.store(0);
     m_started = false;
-    if (m_iot_timer_armed) {
-        m_iot_timer.cancel();
-        m_iot_timer_armed = false;
-    }
-    if (m_pair_timer_armed) {
-        m_pair_timer.cancel();
-        m_pair_timer_armed = false;
-    }
-    if (m_batch_timer_armed) {
-        m_batch_timer.cancel();
-        m_batch_timer_armed = false;
-    }
+    disarm(m_iot_timer, m_iot_timer_armed);
+    disarm(m_pair_timer, m_pair_timer_armed);
+    disarm(m_batch_timer, m_batch_timer_armed);
     stop_iot(msg);
     stop_p2p(msg);
 }
@@ -319,11 +310,7 @@ void session_stun_mng_impl::stop_in_loop(const std::string &msg, uint32_t conn_i
 void session_stun_mng_impl::stop_iot(const std::string &msg)
 {
     YDC_INFO(net, "[{}] <stop_iot>, msg:{}", m_log_prefix, msg);
-    auto iot = m_iot.lock();
-    if (iot && m_seq != 0) {
-        iot->cancel(m_seq);
-        m_seq = 0;
-    }
+    cancel_iot_request(m_iot, m_seq);
 }
 
 void session_stun_mng_impl::stop_p2p(const std::string &msg)
@@ -449,14 +436,8 @@ int32_t session_stun_mng_impl::notify_status(int32_t status, const std::string &
     if (status == pm_fail) {
         stop_in_loop(msg, 0);
     } else if (status == pm_success) {
-        if (m_pair_timer_armed) {
-            m_pair_timer.cancel();
-            m_pair_timer_armed = false;
-        }
-        if (m_batch_timer_armed) {
-            m_batch_timer.cancel();
-            m_batch_timer_armed = false;
-        }
+        disarm(m_pair_timer, m_pair_timer_armed);
+        disarm(m_batch_timer, m_batch_timer_armed);
     }
     port_map_status st;
     st.is_turn = false;

@@ -186,10 +186,7 @@ void session_stun_mng_impl::start_p2p(const std::string &msg)
     }
     m_first->set_stun_config(m_config);
     m_first->start("start_pair", false);
-    if (m_iot_timer_armed) {
-        m_iot_timer.cancel();
-        m_iot_timer_armed = false;
-    }
+    disarm(m_iot_timer, m_iot_timer_armed);
     m_pair_timer_armed = true;
     m_pair_timer.expires_after(std::chrono::milliseconds(m_config->create_time));
     auto me = self<session_stun_mng_impl>();

@@ -231,14 +231,8 @@ void session_turn_mng_impl::stop_in_loop(const std::string &msg)
 {
     m_running.exchange(0);
     m_started = false;
-    if (m_iot_timer_armed) {
-        m_iot_timer.cancel();
-        m_iot_timer_armed = false;
-    }
-    if (m_pair_timer_armed) {
-        m_pair_timer.cancel();
-        m_pair_timer_armed = false;
-    }
+    disarm(m_iot_timer, m_iot_timer_armed);
+    disarm(m_pair_timer, m_pair_timer_armed);
     stop_iot(msg);
     stop_p2p(msg);
 }
@@ -246,11 +240,7 @@ void session_turn_mng_impl::stop_in_loop(const std::string &msg)
 void session_turn_mng_impl::stop_iot(const std::string &msg)
 {
     YDC_INFO(net, "[{}] <stop_iot>, msg:{}", m_log_prefix, msg);
-    auto iot = m_iot.lock();
-    if (iot && m_iot_seq != 0) {
-        iot->cancel(m_iot_seq);
-        m_iot_seq = 0;
-    }
+    cancel_iot_request(m_iot, m_iot_seq);
 }
 
 void session_turn_mng_impl::stop_p2p(const std::string &msg)
@@ -341,10 +331,7 @@ void session_turn_mng_impl::start_p2p(const std::string &msg)
         s->start_pair(m_config->create_time, list[i].time);
         longest = std::max(longest, list[i].time);
     }
-    if (m_iot_timer_armed) {
-        m_iot_timer.cancel();
-        m_iot_timer_armed = false;
-    }
+    disarm(m_iot_timer, m_iot_timer_armed);
     // The attempt lasts as long as its slowest server may take: with the
     // last server's delay alone an earlier, later-starting server would be
     // cut off before its own pairing time ran out.
