@@ -366,20 +366,14 @@ def command(msg):
             c.send(frame(head, body))
             n += 1
         return {'sent': n}
-    if cmd == 'punch_reply':
-        # One more reply to the latest punch request, whenever a test wants it.
+    if cmd in ('punch_reply', 'relay_reply'):
+        # One more reply to the latest punch or relay request, whenever a
+        # test wants it.
+        kind = cmd[:-len('_reply')]
         with STATE.lock:
-            last = STATE.last_punch
+            last = STATE.last_punch if kind == 'punch' else STATE.last_relay
         if last is None:
-            return {'error': 'no punch request'}
-        last[0].reply(last[1], msg.get('ret', 'ok'), msg.get('body', '').encode())
-        return {'ok': True}
-    if cmd == 'relay_reply':
-        # One more reply to the latest relay request, whenever a test wants it.
-        with STATE.lock:
-            last = STATE.last_relay
-        if last is None:
-            return {'error': 'no relay request'}
+            return {'error': 'no %s request' % kind}
         last[0].reply(last[1], msg.get('ret', 'ok'), msg.get('body', '').encode())
         return {'ok': True}
     if cmd == 'punch_site':
