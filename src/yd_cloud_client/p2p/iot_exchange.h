@@ -34,6 +34,13 @@ template <class F> void guarded_step(const std::string &prefix, const char *step
     }
 }
 
+// Posts `f` to the loop of `owner` (a client_base), run there under the
+// step guard; the owner stays alive until it ran.
+template <class M, class F> void post_guarded(const std::shared_ptr<M> &owner, const char *step, F f)
+{
+    owner->ctx().post_fn([owner, step, f = std::move(f)] { guarded_step(owner->log_prefix(), step, f); });
+}
+
 // Cancels a wait of `t` that `armed` marks as pending and clears the mark:
 // a wait that came due just as it was cancelled finds the mark cleared.
 inline void disarm(timer &t, bool &armed)

@@ -66,16 +66,14 @@ void session_stun_mng_impl::start(const std::string &msg)
 {
     YDC_INFO(net, "[{}] <start>, msg:{}", m_log_prefix, msg);
     auto me = self<session_stun_mng_impl>();
-    m_ctx.post_fn([me, msg] { guarded_step(me->m_log_prefix, "start_in_loop", [&] { me->start_in_loop(msg); }); });
+    post_guarded(me, "start_in_loop", [me, msg] { me->start_in_loop(msg); });
 }
 
 void session_stun_mng_impl::stop(const std::string &msg, uint32_t conn_id)
 {
     YDC_INFO(net, "[{}] <stop>, msg:{}, conn_id:{}", m_log_prefix, msg, conn_id);
     auto me = self<session_stun_mng_impl>();
-    m_ctx.post_fn([me, msg, conn_id] {
-        guarded_step(me->m_log_prefix, "stop_in_loop", [&] { me->stop_in_loop(msg, conn_id); });
-    });
+    post_guarded(me, "stop_in_loop", [me, msg, conn_id] { me->stop_in_loop(msg, conn_id); });
 }
 
 void session_stun_mng_impl::start_business(const std::string &msg, const p2p_task &task,
@@ -83,42 +81,34 @@ void session_stun_mng_impl::start_business(const std::string &msg, const p2p_tas
 {
     YDC_INFO(net, "[{}] <start_business>, msg:{}", m_log_prefix, msg);
     auto me = self<session_stun_mng_impl>();
-    m_ctx.post_fn([me, msg, task, turn_uuid] {
-        guarded_step(me->m_log_prefix, "start_business_in_loop",
-                [&] { me->start_business_in_loop(msg, task, turn_uuid); });
-    });
+    post_guarded(me, "start_business_in_loop",
+                 [me, msg, task, turn_uuid] { me->start_business_in_loop(msg, task, turn_uuid); });
 }
 
 void session_stun_mng_impl::request_more_packet(uint32_t conn_id)
 {
     auto me = self<session_stun_mng_impl>();
-    m_ctx.post_fn([me, conn_id] {
-        guarded_step(me->m_log_prefix, "request_more_packet", [&] {
-            if (me->is_running() && me->m_winner)
-                me->m_winner->request_more_packet(conn_id);
-        });
+    post_guarded(me, "request_more_packet", [me, conn_id] {
+        if (me->is_running() && me->m_winner)
+            me->m_winner->request_more_packet(conn_id);
     });
 }
 
 void session_stun_mng_impl::stop_cache_msg(uint32_t conn_id)
 {
     auto me = self<session_stun_mng_impl>();
-    m_ctx.post_fn([me, conn_id] {
-        guarded_step(me->m_log_prefix, "stop_cache_msg", [&] {
-            if (me->is_running() && me->m_winner)
-                me->m_winner->stop_cache_msg(conn_id);
-        });
+    post_guarded(me, "stop_cache_msg", [me, conn_id] {
+        if (me->is_running() && me->m_winner)
+            me->m_winner->stop_cache_msg(conn_id);
     });
 }
 
 void session_stun_mng_impl::after_return_foreground()
 {
     auto me = self<session_stun_mng_impl>();
-    m_ctx.post_fn([me] {
-        guarded_step(me->m_log_prefix, "after_return_foreground", [&] {
-            if (me->is_running() && me->m_winner)
-                me->m_winner->after_return_foreground();
-        });
+    post_guarded(me, "after_return_foreground", [me] {
+        if (me->is_running() && me->m_winner)
+            me->m_winner->after_return_foreground();
     });
 }
 
@@ -135,15 +125,13 @@ void session_stun_mng_impl::send_talk_data(const uint8_t *data, size_t length, u
     std::memcpy(buf->write_ptr(), data, length);
     buf->write_pos += length;
     auto me = self<session_stun_mng_impl>();
-    m_ctx.post_fn([me, buf, conn_id] {
-        guarded_step(me->m_log_prefix, "send_talk_data", [&] {
-            if (!me->is_running() || !me->m_winner)
-                return;
-            stun_session &w = *me->m_winner;
-            if (!w.ready || !w.channel_open(conn_id))
-                return;
-            w.send_talk(conn_id, *buf);
-        });
+    post_guarded(me, "send_talk_data", [me, buf, conn_id] {
+        if (!me->is_running() || !me->m_winner)
+            return;
+        stun_session &w = *me->m_winner;
+        if (!w.ready || !w.channel_open(conn_id))
+            return;
+        w.send_talk(conn_id, *buf);
     });
 }
 
@@ -162,9 +150,7 @@ void session_stun_mng_impl::add_stream_count(uint32_t id, const std::string &msg
     if (!is_running())
         return;
     auto me = self<session_stun_mng_impl>();
-    m_ctx.post_fn([me, id, count] {
-        guarded_step(me->m_log_prefix, "add_stream_count", [&] { me->resize_recv_buffer(id, count); });
-    });
+    post_guarded(me, "add_stream_count", [me, id, count] { me->resize_recv_buffer(id, count); });
 }
 
 void session_stun_mng_impl::del_stream_count(uint32_t id, const std::string &msg)
@@ -182,12 +168,10 @@ void session_stun_mng_impl::del_stream_count(uint32_t id, const std::string &msg
     if (!is_running())
         return;
     auto me = self<session_stun_mng_impl>();
-    m_ctx.post_fn([me, id, count] {
-        guarded_step(me->m_log_prefix, "del_stream_count", [&] {
-            // The last stream leaving keeps the buffer as it was.
-            if (count != 0)
-                me->resize_recv_buffer(id, count);
-        });
+    post_guarded(me, "del_stream_count", [me, id, count] {
+        // The last stream leaving keeps the buffer as it was.
+        if (count != 0)
+            me->resize_recv_buffer(id, count);
     });
 }
 
@@ -253,13 +237,11 @@ int32_t session_stun_mng_impl::iot_token_callback()
     YDC_INFO(net, "[{}] token, callback, port_num:{}, is_easy_stun:{}", m_log_prefix, m_ports.size(),
              m_is_easy_stun);
     auto me = self<session_stun_mng_impl>();
-    m_ctx.post_fn([me] {
-        guarded_step(me->m_log_prefix, "start_iot", [&] {
-            if (!me->is_running())
-                return;
-            me->m_start_ms = clock::instance()->steady_ms();
-            me->start_iot();
-        });
+    post_guarded(me, "start_iot", [me] {
+        if (!me->is_running())
+            return;
+        me->m_start_ms = clock::instance()->steady_ms();
+        me->start_iot();
     });
     return 0;
 }

@@ -90,13 +90,11 @@ void session_stun_mng_impl::iot_sess_callback(const req_result *r)
     if (!r || !is_running())
         return;
     auto me = self<session_stun_mng_impl>();
-    m_ctx.post_fn([me, reply = copy_iot_reply(*r)] {
-        guarded_step(me->m_log_prefix, "iot_sess_callback", [&] {
-            if (reply.failure.empty())
-                me->handle_reply(reply.head, reply.body, reply.seq);
-            else
-                me->notify_status(pm_fail, reply.failure);
-        });
+    post_guarded(me, "iot_sess_callback", [me, reply = copy_iot_reply(*r)] {
+        if (reply.failure.empty())
+            me->handle_reply(reply.head, reply.body, reply.seq);
+        else
+            me->notify_status(pm_fail, reply.failure);
     });
 }
 

@@ -91,30 +91,28 @@ void session_turn_mng_impl::start(const std::string &msg)
 {
     YDC_INFO(net, "[{}] <start>, msg:{}", m_log_prefix, msg);
     auto me = self<session_turn_mng_impl>();
-    m_ctx.post_fn([me, msg] { guarded_step(me->m_log_prefix, "start_in_loop", [&] { me->start_in_loop(msg); }); });
+    post_guarded(me, "start_in_loop", [me, msg] { me->start_in_loop(msg); });
 }
 
 void session_turn_mng_impl::stop(const std::string &msg)
 {
     YDC_INFO(net, "[{}] <stop>, msg:{}", m_log_prefix, msg);
     auto me = self<session_turn_mng_impl>();
-    m_ctx.post_fn([me, msg] { guarded_step(me->m_log_prefix, "stop_in_loop", [&] { me->stop_in_loop(msg); }); });
+    post_guarded(me, "stop_in_loop", [me, msg] { me->stop_in_loop(msg); });
 }
 
 void session_turn_mng_impl::start_business(const std::string &msg, const p2p_task &task)
 {
     YDC_INFO(net, "[{}] <start_business>, msg:{}", m_log_prefix, msg);
     auto me = self<session_turn_mng_impl>();
-    m_ctx.post_fn([me, task] {
-        guarded_step(me->m_log_prefix, "start_business_in_loop", [&] {
-            if (!me->is_running())
-                return;
-            if (!me->m_turn) {
-                me->notify_fail("<start_business_in_loop>, but_turn_is_null");
-                return;
-            }
-            me->m_turn->start_business_in_loop(task);
-        });
+    post_guarded(me, "start_business_in_loop", [me, task] {
+        if (!me->is_running())
+            return;
+        if (!me->m_turn) {
+            me->notify_fail("<start_business_in_loop>, but_turn_is_null");
+            return;
+        }
+        me->m_turn->start_business_in_loop(task);
     });
 }
 
@@ -127,33 +125,27 @@ std::string session_turn_mng_impl::get_uuid()
 void session_turn_mng_impl::send_end(uint32_t ptcp, const std::string &uuid)
 {
     auto me = self<session_turn_mng_impl>();
-    m_ctx.post_fn([me, ptcp, uuid] {
-        guarded_step(me->m_log_prefix, "send_end", [&] {
-            if (me->is_running() && me->m_turn)
-                me->m_turn->send_end(ptcp, uuid);
-        });
+    post_guarded(me, "send_end", [me, ptcp, uuid] {
+        if (me->is_running() && me->m_turn)
+            me->m_turn->send_end(ptcp, uuid);
     });
 }
 
 void session_turn_mng_impl::after_return_foreground()
 {
     auto me = self<session_turn_mng_impl>();
-    m_ctx.post_fn([me] {
-        guarded_step(me->m_log_prefix, "after_return_foreground", [&] {
-            if (me->is_running() && me->m_turn)
-                me->m_turn->after_return_foreground();
-        });
+    post_guarded(me, "after_return_foreground", [me] {
+        if (me->is_running() && me->m_turn)
+            me->m_turn->after_return_foreground();
     });
 }
 
 void session_turn_mng_impl::request_more_packet(uint32_t)
 {
     auto me = self<session_turn_mng_impl>();
-    m_ctx.post_fn([me] {
-        guarded_step(me->m_log_prefix, "request_more_packet", [&] {
-            if (me->is_running() && me->m_turn)
-                me->m_turn->request_more_packet();
-        });
+    post_guarded(me, "request_more_packet", [me] {
+        if (me->is_running() && me->m_turn)
+            me->m_turn->request_more_packet();
     });
 }
 
@@ -170,12 +162,10 @@ void session_turn_mng_impl::send_talk_data(const uint8_t *data, size_t length, u
     if (buf->append(data, length) != 0)
         return;
     auto me = self<session_turn_mng_impl>();
-    m_ctx.post_fn([me, buf] {
-        guarded_step(me->m_log_prefix, "send_talk_data", [&] {
-            if (!me->is_running() || !me->m_turn || !me->m_turn->paired() || !me->m_turn->business_started())
-                return;
-            me->m_turn->send_talk(std::move(*buf));
-        });
+    post_guarded(me, "send_talk_data", [me, buf] {
+        if (!me->is_running() || !me->m_turn || !me->m_turn->paired() || !me->m_turn->business_started())
+            return;
+        me->m_turn->send_talk(std::move(*buf));
     });
 }
 
@@ -263,13 +253,11 @@ void session_turn_mng_impl::iot_sess_callback(const req_result *r)
     if (!r || !is_running())
         return;
     auto me = self<session_turn_mng_impl>();
-    m_ctx.post_fn([me, reply = copy_iot_reply(*r)] {
-        guarded_step(me->m_log_prefix, "iot_sess_callback", [&] {
-            if (reply.failure.empty())
-                me->handle_reply(reply.head, reply.body, reply.seq);
-            else
-                me->notify_fail(reply.failure);
-        });
+    post_guarded(me, "iot_sess_callback", [me, reply = copy_iot_reply(*r)] {
+        if (reply.failure.empty())
+            me->handle_reply(reply.head, reply.body, reply.seq);
+        else
+            me->notify_fail(reply.failure);
     });
 }
 
