@@ -105,6 +105,16 @@ protected:
         return m;
     }
 
+    // The requests to `url` the simulated platform has taken, oldest first.
+    QJsonArray heads_for(const QString &url)
+    {
+        QJsonArray out;
+        for (const auto &h : sim.command("heads").value("heads").toArray())
+            if (h.toObject().value("msg").toString() == url)
+                out.append(h);
+        return out;
+    }
+
     QStringList cache_files() const
     {
         return QDir(cache.path()).entryList(QDir::Files, QDir::Name);

@@ -123,15 +123,6 @@ protected:
         stop_library();
     }
 
-    QJsonArray heads_for(const QString &url)
-    {
-        QJsonArray out;
-        for (const auto &h : sim.command("heads").value("heads").toArray())
-            if (h.toObject().value("msg").toString() == url)
-                out.append(h);
-        return out;
-    }
-
     Recorder<std::string> notices;
 };
 

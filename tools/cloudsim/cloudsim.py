@@ -34,6 +34,7 @@ stdin line with one JSON line on stdout. Closing stdin ends it.
 """
 import argparse
 import gzip
+import importlib
 import json
 import socket
 import ssl
@@ -86,8 +87,10 @@ class State:
 
 
 STATE = None
-SITE = None  # punch servers and the device's punching peer, made on demand
-RELAYS = None  # relay servers, made on demand
+# The sites made on demand by their command: "punch_site" the punch servers
+# and the device's punching peer, "relay_site" the relay servers.
+SITES = {}
+SITE_KINDS = {'punch_site': ('punchsim', 'PunchSite'), 'relay_site': ('relaysim', 'RelaySite')}
 
 
 def frame(head, body=b''):
@@ -372,36 +375,22 @@ def command(msg):
             c.send(frame(head, body))
             n += 1
         return {'sent': n}
-    if cmd == 'punch_reply':
-        # One more reply to the latest punch request, whenever a test wants it.
+    if cmd in ('punch_reply', 'relay_reply'):
+        # One more reply to the latest punch or relay request, whenever a
+        # test wants it.
+        kind = cmd[:-len('_reply')]
         with STATE.lock:
-            last = STATE.last_punch
+            last = STATE.last_punch if kind == 'punch' else STATE.last_relay
         if last is None:
-            return {'error': 'no punch request'}
+            return {'error': 'no %s request' % kind}
         last[0].reply(last[1], msg.get('ret', 'ok'), msg.get('body', '').encode())
         return {'ok': True}
-    if cmd == 'relay_reply':
-        # One more reply to the latest relay request, whenever a test wants it.
-        with STATE.lock:
-            last = STATE.last_relay
-        if last is None:
-            return {'error': 'no relay request'}
-        last[0].reply(last[1], msg.get('ret', 'ok'), msg.get('body', '').encode())
-        return {'ok': True}
-    if cmd == 'punch_site':
-        global SITE
-        if SITE is None:
+    if cmd in SITE_KINDS:
+        if cmd not in SITES:
             sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-            import punchsim
-            SITE = punchsim.PunchSite()
-        return SITE.command(msg)
-    if cmd == 'relay_site':
-        global RELAYS
-        if RELAYS is None:
-            sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-            import relaysim
-            RELAYS = relaysim.RelaySite()
-        return RELAYS.command(msg)
+            module, cls = SITE_KINDS[cmd]
+            SITES[cmd] = getattr(importlib.import_module(module), cls)()
+        return SITES[cmd].command(msg)
     if cmd == 'kill_connections':
         for c in conns:
             c.close()

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
-#include <exception>
 
 #include <fmt/format.h>
 
 #include "client_mng_iot.h"
 #include "global_config.h"
+#include "iot_exchange.h"
 #include "json_util.h"
 #include "log.h"
 #include "session_stun.h"
@@ -18,18 +18,6 @@ namespace {
 
 std::mutex g_maker_mutex;
 stun_session_maker g_default_maker;
-
-// Runs a posted step; nothing it throws leaves the io context's handler.
-template <class F> void guarded(const std::string &prefix, const char *step, F &&f)
-{
-    try {
-        f();
-    } catch (const std::exception &e) {
-        YDC_ERROR(net, "[{}] <{}>, exception:{}", prefix, step, e.what());
-    } catch (...) {
-        YDC_ERROR(net, "[{}] <{}>, unknown_exception", prefix, step);
-    }
-}
 
 } // namespace
 
@@ -78,16 +66,14 @@ void session_stun_mng_impl::start(const std::string &msg)
 {
     YDC_INFO(net, "[{}] <start>, msg:{}", m_log_prefix, msg);
     auto me = self<session_stun_mng_impl>();
-    m_ctx.post_fn([me, msg] { guarded(me->m_log_prefix, "start_in_loop", [&] { me->start_in_loop(msg); }); });
+    post_guarded(me, "start_in_loop", [me, msg] { me->start_in_loop(msg); });
 }
 
 void session_stun_mng_impl::stop(const std::string &msg, uint32_t conn_id)
 {
     YDC_INFO(net, "[{}] <stop>, msg:{}, conn_id:{}", m_log_prefix, msg, conn_id);
     auto me = self<session_stun_mng_impl>();
-    m_ctx.post_fn([me, msg, conn_id] {
-        guarded(me->m_log_prefix, "stop_in_loop", [&] { me->stop_in_loop(msg, conn_id); });
-    });
+    post_guarded(me, "stop_in_loop", [me, msg, conn_id] { me->stop_in_loop(msg, conn_id); });
 }
 
 void session_stun_mng_impl::start_business(const std::string &msg, const p2p_task &task,
@@ -95,42 +81,34 @@ void session_stun_mng_impl::start_business(const std::string &msg, const p2p_tas
 {
     YDC_INFO(net, "[{}] <start_business>, msg:{}", m_log_prefix, msg);
     auto me = self<session_stun_mng_impl>();
-    m_ctx.post_fn([me, msg, task, turn_uuid] {
-        guarded(me->m_log_prefix, "start_business_in_loop",
-                [&] { me->start_business_in_loop(msg, task, turn_uuid); });
-    });
+    post_guarded(me, "start_business_in_loop",
+                 [me, msg, task, turn_uuid] { me->start_business_in_loop(msg, task, turn_uuid); });
 }
 
 void session_stun_mng_impl::request_more_packet(uint32_t conn_id)
 {
     auto me = self<session_stun_mng_impl>();
-    m_ctx.post_fn([me, conn_id] {
-        guarded(me->m_log_prefix, "request_more_packet", [&] {
-            if (me->is_running() && me->m_winner)
-                me->m_winner->request_more_packet(conn_id);
-        });
+    post_guarded(me, "request_more_packet", [me, conn_id] {
+        if (me->is_running() && me->m_winner)
+            me->m_winner->request_more_packet(conn_id);
     });
 }
 
 void session_stun_mng_impl::stop_cache_msg(uint32_t conn_id)
 {
     auto me = self<session_stun_mng_impl>();
-    m_ctx.post_fn([me, conn_id] {
-        guarded(me->m_log_prefix, "stop_cache_msg", [&] {
-            if (me->is_running() && me->m_winner)
-                me->m_winner->stop_cache_msg(conn_id);
-        });
+    post_guarded(me, "stop_cache_msg", [me, conn_id] {
+        if (me->is_running() && me->m_winner)
+            me->m_winner->stop_cache_msg(conn_id);
     });
 }
 
 void session_stun_mng_impl::after_return_foreground()
 {
     auto me = self<session_stun_mng_impl>();
-    m_ctx.post_fn([me] {
-        guarded(me->m_log_prefix, "after_return_foreground", [&] {
-            if (me->is_running() && me->m_winner)
-                me->m_winner->after_return_foreground();
-        });
+    post_guarded(me, "after_return_foreground", [me] {
+        if (me->is_running() && me->m_winner)
+            me->m_winner->after_return_foreground();
     });
 }
 
@@ -147,15 +125,13 @@ void session_stun_mng_impl::send_talk_data(const uint8_t *data, size_t length, u
     std::memcpy(buf->write_ptr(), data, length);
     buf->write_pos += length;
     auto me = self<session_stun_mng_impl>();
-    m_ctx.post_fn([me, buf, conn_id] {
-        guarded(me->m_log_prefix, "send_talk_data", [&] {
-            if (!me->is_running() || !me->m_winner)
-                return;
-            stun_session &w = *me->m_winner;
-            if (!w.ready || !w.channel_open(conn_id))
-                return;
-            w.send_talk(conn_id, *buf);
-        });
+    post_guarded(me, "send_talk_data", [me, buf, conn_id] {
+        if (!me->is_running() || !me->m_winner)
+            return;
+        stun_session &w = *me->m_winner;
+        if (!w.ready || !w.channel_open(conn_id))
+            return;
+        w.send_talk(conn_id, *buf);
     });
 }
 
@@ -174,9 +150,7 @@ void session_stun_mng_impl::add_stream_count(uint32_t id, const std::string &msg
     if (!is_running())
         return;
     auto me = self<session_stun_mng_impl>();
-    m_ctx.post_fn([me, id, count] {
-        guarded(me->m_log_prefix, "add_stream_count", [&] { me->resize_recv_buffer(id, count); });
-    });
+    post_guarded(me, "add_stream_count", [me, id, count] { me->resize_recv_buffer(id, count); });
 }
 
 void session_stun_mng_impl::del_stream_count(uint32_t id, const std::string &msg)
@@ -194,12 +168,10 @@ void session_stun_mng_impl::del_stream_count(uint32_t id, const std::string &msg
     if (!is_running())
         return;
     auto me = self<session_stun_mng_impl>();
-    m_ctx.post_fn([me, id, count] {
-        guarded(me->m_log_prefix, "del_stream_count", [&] {
-            // The last stream leaving keeps the buffer as it was.
-            if (count != 0)
-                me->resize_recv_buffer(id, count);
-        });
+    post_guarded(me, "del_stream_count", [me, id, count] {
+        // The last stream leaving keeps the buffer as it was.
+        if (count != 0)
+            me->resize_recv_buffer(id, count);
     });
 }
 
@@ -265,13 +237,11 @@ int32_t session_stun_mng_impl::iot_token_callback()
     YDC_INFO(net, "[{}] token, callback, port_num:{}, is_easy_stun:{}", m_log_prefix, m_ports.size(),
              m_is_easy_stun);
     auto me = self<session_stun_mng_impl>();
-    m_ctx.post_fn([me] {
-        guarded(me->m_log_prefix, "start_iot", [&] {
-            if (!me->is_running())
-                return;
-            me->m_start_ms = clock::instance()->steady_ms();
-            me->start_iot();
-        });
+    post_guarded(me, "start_iot", [me] {
+        if (!me->is_running())
+            return;
+        me->m_start_ms = clock::instance()->steady_ms();
+        me->start_iot();
     });
     return 0;
 }
@@ -312,18 +282,9 @@ void session_stun_mng_impl::stop_in_loop(const std::string &msg, uint32_t conn_i
     }
     m_running.store(0);
     m_started = false;
-    if (m_iot_timer_armed) {
-        m_iot_timer.cancel();
-        m_iot_timer_armed = false;
-    }
-    if (m_pair_timer_armed) {
-        m_pair_timer.cancel();
-        m_pair_timer_armed = false;
-    }
-    if (m_batch_timer_armed) {
-        m_batch_timer.cancel();
-        m_batch_timer_armed = false;
-    }
+    disarm(m_iot_timer, m_iot_timer_armed);
+    disarm(m_pair_timer, m_pair_timer_armed);
+    disarm(m_batch_timer, m_batch_timer_armed);
     stop_iot(msg);
     stop_p2p(msg);
 }
@@ -331,11 +292,7 @@ void session_stun_mng_impl::stop_in_loop(const std::string &msg, uint32_t conn_i
 void session_stun_mng_impl::stop_iot(const std::string &msg)
 {
     YDC_INFO(net, "[{}] <stop_iot>, msg:{}", m_log_prefix, msg);
-    auto iot = m_iot.lock();
-    if (iot && m_seq != 0) {
-        iot->cancel(m_seq);
-        m_seq = 0;
-    }
+    cancel_iot_request(m_iot, m_seq);
 }
 
 void session_stun_mng_impl::stop_p2p(const std::string &msg)
@@ -461,14 +418,8 @@ int32_t session_stun_mng_impl::notify_status(int32_t status, const std::string &
     if (status == pm_fail) {
         stop_in_loop(msg, 0);
     } else if (status == pm_success) {
-        if (m_pair_timer_armed) {
-            m_pair_timer.cancel();
-            m_pair_timer_armed = false;
-        }
-        if (m_batch_timer_armed) {
-            m_batch_timer.cancel();
-            m_batch_timer_armed = false;
-        }
+        disarm(m_pair_timer, m_pair_timer_armed);
+        disarm(m_batch_timer, m_batch_timer_armed);
     }
     port_map_status st;
     st.is_turn = false;

@@ -207,7 +207,6 @@ private:
     void start_p2p(const std::string &msg);
     void on_iot_timer(const boost::system::error_code &ec);
     void on_pair_timer(const boost::system::error_code &ec);
-    uint32_t elapsed_ms() const;
     void add_event(const char *msg);
 
     // Result reports.

@@ -6,6 +6,7 @@
 #include <exception>
 #include <random>
 
+#include "iot_exchange.h"
 #include "log.h"
 #include "session_stun_mng.h"
 
@@ -124,10 +125,7 @@ int32_t session_stun_mng_impl::notify_start_batch_fd()
 int32_t session_stun_mng_impl::notify_stop_batch()
 {
     YDC_INFO(net, "[{}] <notify_stop_batch>", m_log_prefix);
-    if (m_batch_timer_armed) {
-        m_batch_timer.cancel();
-        m_batch_timer_armed = false;
-    }
+    disarm(m_batch_timer, m_batch_timer_armed);
     stop_batch_sessions("<notify_stop_batch>", 1);
     m_fd_cursor_started = false;
     return 0;

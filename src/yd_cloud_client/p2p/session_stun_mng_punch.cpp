@@ -1,12 +1,11 @@
 // The STUN manager's exchange with the platform's punch service and the
 // result report of the attempt.
 
-#include <exception>
-
 #include <fmt/format.h>
 
 #include "client_mng_iot.h"
 #include "global_config.h"
+#include "iot_exchange.h"
 #include "json_util.h"
 #include "log.h"
 #include "session_stun_mng.h"
@@ -17,17 +16,6 @@ namespace {
 
 constexpr const char *k_punch_url = "/iot/p2p/punch";
 constexpr const char *k_punch_log_url = "/iot/p2p/punch/log";
-
-template <class F> void guarded_step(const std::string &prefix, const char *step, F &&f)
-{
-    try {
-        f();
-    } catch (const std::exception &e) {
-        YDC_ERROR(net, "[{}] <{}>, exception:{}", prefix, step, e.what());
-    } catch (...) {
-        YDC_ERROR(net, "[{}] <{}>, unknown_exception", prefix, step);
-    }
-}
 
 bool summary_present(const Json::Value &v)
 {
@@ -40,18 +28,9 @@ bool summary_present(const Json::Value &v)
 
 } // namespace
 
-uint32_t session_stun_mng_impl::elapsed_ms() const
-{
-    const uint64_t now = clock::instance()->steady_ms();
-    return now >= m_start_ms ? uint32_t(now - m_start_ms) : 0;
-}
-
 void session_stun_mng_impl::add_event(const char *msg)
 {
-    Json::Value e(Json::objectValue);
-    e["msg"] = msg;
-    e["time"] = Json::UInt(elapsed_ms());
-    m_iot_events.append(e);
+    m_iot_events.append(iot_step_event(msg, m_start_ms));
 }
 
 // ---- "/iot/p2p/punch" ---------------------------------------------------------------
@@ -111,19 +90,11 @@ void session_stun_mng_impl::iot_sess_callback(const req_result *r)
     if (!r || !is_running())
         return;
     auto me = self<session_stun_mng_impl>();
-    if (r->head_len > 0 && r->head) {
-        std::string head(r->head, size_t(r->head_len));
-        std::string body = r->body && r->body_len > 0 ? std::string(r->body, size_t(r->body_len)) : std::string();
-        const int32_t seq = r->seq;
-        m_ctx.post_fn([me, head = std::move(head), body = std::move(body), seq] {
-            guarded_step(me->m_log_prefix, "iot_sess_callback", [&] { me->handle_reply(head, body, seq); });
-        });
-        return;
-    }
-    const std::string text =
-        fmt::format("<iot_sess_callback>, json_head_is_0, error_code:{}", r->reason ? r->reason : "");
-    m_ctx.post_fn([me, text] {
-        guarded_step(me->m_log_prefix, "iot_sess_callback", [&] { me->notify_status(pm_fail, text); });
+    post_guarded(me, "iot_sess_callback", [me, reply = copy_iot_reply(*r)] {
+        if (reply.failure.empty())
+            me->handle_reply(reply.head, reply.body, reply.seq);
+        else
+            me->notify_status(pm_fail, reply.failure);
     });
 }
 
@@ -131,21 +102,9 @@ punch_reply read_punch_reply(const std::string &head_text, const std::string &bo
                              int32_t expected_seq)
 {
     punch_reply out;
-    Json::Value head;
-    if (!parse_json(head_text.data(), head_text.size(), &head) || !head.isObject()) {
-        out.failure = "<iot_sess_callback>, parse_json_head_error";
+    out.failure = check_iot_reply(head_text, body_text, seq, expected_seq);
+    if (!out.failure.empty())
         return out;
-    }
-    const std::string ret = json_text(head["ret"]);
-    if (ret != "ok") {
-        out.failure = fmt::format("<iot_sess_callback>, get_iot_list_cb_ret_error:{}", ret);
-        return out;
-    }
-    if (seq != expected_seq || body_text.empty()) {
-        out.failure = fmt::format("<iot_sess_callback>, seq_is_not_equal:{}-{}, json_body_len:{}", seq,
-                                  expected_seq, body_text.size());
-        return out;
-    }
     if (!parse_json(body_text.data(), body_text.size(), &out.body) || !out.body.isObject()) {
         out.body = Json::Value();
         out.failure = "<iot_sess_callback>, parse_json_body_error";
@@ -225,10 +184,7 @@ void session_stun_mng_impl::start_p2p(const std::string &msg)
     }
     m_first->set_stun_config(m_config);
     m_first->start("start_pair", false);
-    if (m_iot_timer_armed) {
-        m_iot_timer.cancel();
-        m_iot_timer_armed = false;
-    }
+    disarm(m_iot_timer, m_iot_timer_armed);
     m_pair_timer_armed = true;
     m_pair_timer.expires_after(std::chrono::milliseconds(m_config->create_time));
     auto me = self<session_stun_mng_impl>();
@@ -264,14 +220,8 @@ void session_stun_mng_impl::on_pair_timer(const boost::system::error_code &ec)
     }
     m_pair_timer_armed = false;
     add_event("pair_timeout");
-    if (m_config && !m_config->server_list.empty()) {
-        std::string text;
-        for (const auto &s : m_config->server_list)
-            text += fmt::format("{}:{} ", s.ip, s.port);
-        Json::Value e(Json::objectValue);
-        e["server_list"] = text;
-        m_iot_events.append(e);
-    }
+    if (m_config && !m_config->server_list.empty())
+        m_iot_events.append(server_list_event(m_config->server_list));
     handle_log_fail(nullptr);
     notify_status(pm_fail, fmt::format("timer_create_time_timeout:{}", m_config ? m_config->create_time : 0));
 }
@@ -346,21 +296,13 @@ void session_stun_mng_impl::send_log(const char *result)
     p2p["summary"] = std::move(m_summaries);
     p2p["resend_list"] = std::move(resend);
     Json::Value status(Json::objectValue);
-    status["uuid"] = m_config->uuid;
     status["iot"] = std::move(m_iot_events);
     status["stun"] = std::move(stun);
     status["p2p"] = std::move(p2p);
-    Json::Value body(Json::objectValue);
-    body["uuid"] = m_config->uuid;
-    body["result"] = result;
-    body["status"] = std::move(status);
     m_iot_events = Json::Value(Json::arrayValue);
     m_summaries = Json::Value();
     m_log_sent = true;
-    req_param req;
-    req.msg = k_punch_log_url;
-    req.body = write_json(body);
-    iot->call_impl(nullptr, &req);
+    post_step_log(*iot, k_punch_log_url, m_config->uuid, result, std::move(status));
 }
 
 } // namespace yd_cloud

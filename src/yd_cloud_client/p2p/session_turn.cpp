@@ -233,6 +233,16 @@ int32_t session_turn::report(const turn_session_status &st)
     return mng->handle_turn_status(st);
 }
 
+turn_session_status session_turn::status_of(int32_t status)
+{
+    turn_session_status st;
+    st.status = status;
+    st.session = this;
+    st.net = m_task_net;
+    st.conn_id = m_task_conn_id;
+    return st;
+}
+
 int session_turn::handle_net_status(int status)
 {
     if (status == status_send_ready) {
@@ -241,11 +251,7 @@ int session_turn::handle_net_status(int status)
         auto mng = m_manager.lock();
         if (!mng)
             return -1;
-        turn_session_status st;
-        st.status = pm_success;
-        st.session = this;
-        st.net = m_task_net;
-        st.conn_id = m_task_conn_id;
+        turn_session_status st = status_of(pm_success);
         st.kind = m_addr_kind;
         const int32_t r = mng->handle_turn_status(st);
         if (r != 0)
@@ -271,11 +277,7 @@ int session_turn::handle_net_status(int status)
         // Detaches the stream and wipes the channel's copy of the stream key.
         m_business.bind_stream(stream_net_info{}, stream_binding{}, m_log_prefix);
         if (auto mng = m_manager.lock()) {
-            turn_session_status st;
-            st.status = m_close_status;
-            st.session = this;
-            st.net = m_task_net;
-            st.conn_id = m_task_conn_id;
+            turn_session_status st = status_of(m_close_status);
             st.last_frame = last;
             st.kind = m_addr_kind;
             // The close runs inside whatever ended the connection (a stop, a
@@ -399,12 +401,7 @@ int32_t session_turn::dispatch_msg(uint8_t type, const uint8_t *payload, uint32_
         break;
     case channel_msg_type::file_end: {
         YDC_INFO(p2p, "[{}] <dispatch_msg> recv_total_file_end", m_log_prefix);
-        turn_session_status st;
-        st.status = pm_all_end;
-        st.session = this;
-        st.net = m_task_net;
-        st.conn_id = m_task_conn_id;
-        report(st);
+        report(status_of(pm_all_end));
         if (m_business.stream())
             m_business.stream()->push_frame(relay_event_frame(end_of_data));
         break;

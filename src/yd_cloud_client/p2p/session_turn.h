@@ -135,6 +135,8 @@ protected:
 private:
     std::string server_key() const;
     uint32_t since_start() const;
+    // A report of `status` about this session and its task.
+    turn_session_status status_of(int32_t status);
     void apply_time_outs(uint32_t conn, uint32_t heart_beat, uint32_t recv);
     void cancel_timers();
     int32_t on_pair_ok();

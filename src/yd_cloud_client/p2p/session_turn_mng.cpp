@@ -1,12 +1,12 @@
 #include "session_turn_mng.h"
 
 #include <algorithm>
-#include <exception>
 
 #include <fmt/format.h>
 
 #include "client_mng_iot.h"
 #include "json_util.h"
+#include "iot_exchange.h"
 #include "log.h"
 #include "session_stun_mng.h"
 
@@ -16,18 +16,6 @@ namespace {
 
 constexpr const char *k_relay_url = "/iot/p2p/relay";
 constexpr const char *k_relay_log_url = "/iot/p2p/relay/log";
-
-// Runs a posted step; nothing it throws leaves the io context's handler.
-template <class F> void turn_mng_guarded(const std::string &prefix, const char *step, F &&f)
-{
-    try {
-        f();
-    } catch (const std::exception &e) {
-        YDC_ERROR(net, "[{}] <{}>, exception:{}", prefix, step, e.what());
-    } catch (...) {
-        YDC_ERROR(net, "[{}] <{}>, unknown_exception", prefix, step);
-    }
-}
 
 // A number of the relay reply that is there but negative, not whole or no
 // number at all leaves nothing sound to read: the whole body is refused
@@ -61,15 +49,9 @@ bool turn_numbers_usable(const Json::Value &body)
 std::string read_relay_reply(const std::string &head_text, const std::string &body_text, int32_t seq,
                              int32_t expected_seq, const std::string &log_prefix, p2p_turn_config &config)
 {
-    Json::Value head;
-    if (!parse_json(head_text.data(), head_text.size(), &head) || !head.isObject())
-        return "<iot_sess_callback>, parse_json_head_error";
-    const std::string ret = json_text(head["ret"]);
-    if (ret != "ok")
-        return fmt::format("<iot_sess_callback>, get_iot_list_cb_ret_error:{}", ret);
-    if (seq != expected_seq || body_text.empty())
-        return fmt::format("<iot_sess_callback>, seq_is_not_equal:{}-{}, json_body_len:{}", seq, expected_seq,
-                           body_text.size());
+    std::string failure = check_iot_reply(head_text, body_text, seq, expected_seq);
+    if (!failure.empty())
+        return failure;
     Json::Value body;
     if (!parse_json(body_text.data(), body_text.size(), &body) || !body.isObject() || !turn_numbers_usable(body))
         return "<iot_sess_callback>, parse_json_body_error";
@@ -109,30 +91,28 @@ void session_turn_mng_impl::start(const std::string &msg)
 {
     YDC_INFO(net, "[{}] <start>, msg:{}", m_log_prefix, msg);
     auto me = self<session_turn_mng_impl>();
-    m_ctx.post_fn([me, msg] { turn_mng_guarded(me->m_log_prefix, "start_in_loop", [&] { me->start_in_loop(msg); }); });
+    post_guarded(me, "start_in_loop", [me, msg] { me->start_in_loop(msg); });
 }
 
 void session_turn_mng_impl::stop(const std::string &msg)
 {
     YDC_INFO(net, "[{}] <stop>, msg:{}", m_log_prefix, msg);
     auto me = self<session_turn_mng_impl>();
-    m_ctx.post_fn([me, msg] { turn_mng_guarded(me->m_log_prefix, "stop_in_loop", [&] { me->stop_in_loop(msg); }); });
+    post_guarded(me, "stop_in_loop", [me, msg] { me->stop_in_loop(msg); });
 }
 
 void session_turn_mng_impl::start_business(const std::string &msg, const p2p_task &task)
 {
     YDC_INFO(net, "[{}] <start_business>, msg:{}", m_log_prefix, msg);
     auto me = self<session_turn_mng_impl>();
-    m_ctx.post_fn([me, task] {
-        turn_mng_guarded(me->m_log_prefix, "start_business_in_loop", [&] {
-            if (!me->is_running())
-                return;
-            if (!me->m_turn) {
-                me->notify_fail("<start_business_in_loop>, but_turn_is_null");
-                return;
-            }
-            me->m_turn->start_business_in_loop(task);
-        });
+    post_guarded(me, "start_business_in_loop", [me, task] {
+        if (!me->is_running())
+            return;
+        if (!me->m_turn) {
+            me->notify_fail("<start_business_in_loop>, but_turn_is_null");
+            return;
+        }
+        me->m_turn->start_business_in_loop(task);
     });
 }
 
@@ -145,33 +125,27 @@ std::string session_turn_mng_impl::get_uuid()
 void session_turn_mng_impl::send_end(uint32_t ptcp, const std::string &uuid)
 {
     auto me = self<session_turn_mng_impl>();
-    m_ctx.post_fn([me, ptcp, uuid] {
-        turn_mng_guarded(me->m_log_prefix, "send_end", [&] {
-            if (me->is_running() && me->m_turn)
-                me->m_turn->send_end(ptcp, uuid);
-        });
+    post_guarded(me, "send_end", [me, ptcp, uuid] {
+        if (me->is_running() && me->m_turn)
+            me->m_turn->send_end(ptcp, uuid);
     });
 }
 
 void session_turn_mng_impl::after_return_foreground()
 {
     auto me = self<session_turn_mng_impl>();
-    m_ctx.post_fn([me] {
-        turn_mng_guarded(me->m_log_prefix, "after_return_foreground", [&] {
-            if (me->is_running() && me->m_turn)
-                me->m_turn->after_return_foreground();
-        });
+    post_guarded(me, "after_return_foreground", [me] {
+        if (me->is_running() && me->m_turn)
+            me->m_turn->after_return_foreground();
     });
 }
 
 void session_turn_mng_impl::request_more_packet(uint32_t)
 {
     auto me = self<session_turn_mng_impl>();
-    m_ctx.post_fn([me] {
-        turn_mng_guarded(me->m_log_prefix, "request_more_packet", [&] {
-            if (me->is_running() && me->m_turn)
-                me->m_turn->request_more_packet();
-        });
+    post_guarded(me, "request_more_packet", [me] {
+        if (me->is_running() && me->m_turn)
+            me->m_turn->request_more_packet();
     });
 }
 
@@ -188,29 +162,18 @@ void session_turn_mng_impl::send_talk_data(const uint8_t *data, size_t length, u
     if (buf->append(data, length) != 0)
         return;
     auto me = self<session_turn_mng_impl>();
-    m_ctx.post_fn([me, buf] {
-        turn_mng_guarded(me->m_log_prefix, "send_talk_data", [&] {
-            if (!me->is_running() || !me->m_turn || !me->m_turn->paired() || !me->m_turn->business_started())
-                return;
-            me->m_turn->send_talk(std::move(*buf));
-        });
+    post_guarded(me, "send_talk_data", [me, buf] {
+        if (!me->is_running() || !me->m_turn || !me->m_turn->paired() || !me->m_turn->business_started())
+            return;
+        me->m_turn->send_talk(std::move(*buf));
     });
 }
 
 // ---- start and stop ------------------------------------------------------------
 
-uint32_t session_turn_mng_impl::elapsed_ms() const
-{
-    const uint64_t now = clock::instance()->steady_ms();
-    return now >= m_start_ms ? uint32_t(now - m_start_ms) : 0;
-}
-
 void session_turn_mng_impl::add_event(const char *msg)
 {
-    Json::Value e(Json::objectValue);
-    e["msg"] = msg;
-    e["time"] = Json::UInt(elapsed_ms());
-    m_iot_log.append(e);
+    m_iot_log.append(iot_step_event(msg, m_start_ms));
 }
 
 void session_turn_mng_impl::start_in_loop(const std::string &msg)
@@ -250,7 +213,7 @@ void session_turn_mng_impl::start_iot(const std::string &msg)
     m_iot_timer.expires_after(std::chrono::milliseconds(k_iot_timeout_ms));
     auto me = self<session_turn_mng_impl>();
     m_iot_timer.async_wait([me](const boost::system::error_code &ec) {
-        turn_mng_guarded(me->m_log_prefix, "iot_timer", [&] { me->on_iot_timer(ec); });
+        guarded_step(me->m_log_prefix, "iot_timer", [&] { me->on_iot_timer(ec); });
     });
 }
 
@@ -258,14 +221,8 @@ void session_turn_mng_impl::stop_in_loop(const std::string &msg)
 {
     m_running.exchange(0);
     m_started = false;
-    if (m_iot_timer_armed) {
-        m_iot_timer.cancel();
-        m_iot_timer_armed = false;
-    }
-    if (m_pair_timer_armed) {
-        m_pair_timer.cancel();
-        m_pair_timer_armed = false;
-    }
+    disarm(m_iot_timer, m_iot_timer_armed);
+    disarm(m_pair_timer, m_pair_timer_armed);
     stop_iot(msg);
     stop_p2p(msg);
 }
@@ -273,11 +230,7 @@ void session_turn_mng_impl::stop_in_loop(const std::string &msg)
 void session_turn_mng_impl::stop_iot(const std::string &msg)
 {
     YDC_INFO(net, "[{}] <stop_iot>, msg:{}", m_log_prefix, msg);
-    auto iot = m_iot.lock();
-    if (iot && m_iot_seq != 0) {
-        iot->cancel(m_iot_seq);
-        m_iot_seq = 0;
-    }
+    cancel_iot_request(m_iot, m_iot_seq);
 }
 
 void session_turn_mng_impl::stop_p2p(const std::string &msg)
@@ -300,19 +253,11 @@ void session_turn_mng_impl::iot_sess_callback(const req_result *r)
     if (!r || !is_running())
         return;
     auto me = self<session_turn_mng_impl>();
-    if (r->head_len > 0 && r->head) {
-        std::string head(r->head, size_t(r->head_len));
-        std::string body = r->body && r->body_len > 0 ? std::string(r->body, size_t(r->body_len)) : std::string();
-        const int32_t seq = r->seq;
-        m_ctx.post_fn([me, head = std::move(head), body = std::move(body), seq] {
-            turn_mng_guarded(me->m_log_prefix, "iot_sess_callback", [&] { me->handle_reply(head, body, seq); });
-        });
-        return;
-    }
-    const std::string text =
-        fmt::format("<iot_sess_callback>, json_head_is_0, error_code:{}", r->reason ? r->reason : "");
-    m_ctx.post_fn([me, text] {
-        turn_mng_guarded(me->m_log_prefix, "iot_sess_callback", [&] { me->notify_fail(text); });
+    post_guarded(me, "iot_sess_callback", [me, reply = copy_iot_reply(*r)] {
+        if (reply.failure.empty())
+            me->handle_reply(reply.head, reply.body, reply.seq);
+        else
+            me->notify_fail(reply.failure);
     });
 }
 
@@ -374,10 +319,7 @@ void session_turn_mng_impl::start_p2p(const std::string &msg)
         s->start_pair(m_config->create_time, list[i].time);
         longest = std::max(longest, list[i].time);
     }
-    if (m_iot_timer_armed) {
-        m_iot_timer.cancel();
-        m_iot_timer_armed = false;
-    }
+    disarm(m_iot_timer, m_iot_timer_armed);
     // The attempt lasts as long as its slowest server may take: with the
     // last server's delay alone an earlier, later-starting server would be
     // cut off before its own pairing time ran out.
@@ -386,7 +328,7 @@ void session_turn_mng_impl::start_p2p(const std::string &msg)
     m_pair_timer.expires_after(std::chrono::milliseconds(m_pair_timeout_ms));
     auto me = self<session_turn_mng_impl>();
     m_pair_timer.async_wait([me](const boost::system::error_code &ec) {
-        turn_mng_guarded(me->m_log_prefix, "pair_timer", [&] { me->on_pair_timer(ec); });
+        guarded_step(me->m_log_prefix, "pair_timer", [&] { me->on_pair_timer(ec); });
     });
 }
 
@@ -402,14 +344,8 @@ void session_turn_mng_impl::on_pair_timer(const boost::system::error_code &ec)
         return;
     }
     add_event("pair_timeout");
-    if (!m_config->server_list.empty()) {
-        std::string text;
-        for (const auto &s : m_config->server_list)
-            text += fmt::format("{}:{} ", s.ip, s.port);
-        Json::Value e(Json::objectValue);
-        e["server_list"] = text;
-        m_iot_log.append(e);
-    }
+    if (!m_config->server_list.empty())
+        m_iot_log.append(server_list_event(m_config->server_list));
     const std::string text = fmt::format("timer_create_time_timeout:{}", m_config->create_time);
     handle_log_fail(nullptr);
     notify_fail(text);
@@ -562,19 +498,11 @@ void session_turn_mng_impl::send_log(const char *result)
         for (const auto &entry : per_session.second)
             turn.append(entry.second.json);
     Json::Value status(Json::objectValue);
-    status["uuid"] = m_config->uuid;
     status["iot"] = std::move(m_iot_log);
     status["turn"] = std::move(turn);
     m_iot_log = Json::Value(Json::arrayValue);
-    Json::Value body(Json::objectValue);
-    body["uuid"] = m_config->uuid;
-    body["result"] = result;
-    body["status"] = std::move(status);
     m_log_sent = true;
-    req_param req;
-    req.msg = k_relay_log_url;
-    req.body = write_json(body);
-    iot->call_impl(nullptr, &req);
+    post_step_log(*iot, k_relay_log_url, m_config->uuid, result, std::move(status));
 }
 
 } // namespace yd_cloud

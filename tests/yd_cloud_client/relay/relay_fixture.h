@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "cloud_fixture.h"
 #include "session_p2p_util.h"
 #include "session_stun.h"
 #include "session_turn.h"
 #include "session_turn_mng.h"
 #include "stream_net.h"
+#include "p2p/p2p_mng_fixture.h"
 #include "p2p/transport_stand_in.h"
 
 namespace ydc_test {
@@ -72,21 +72,7 @@ struct relay_recording_sink : turn_status_sink {
     Recorder<turn_session_status> reports;
 };
 
-// The device's task manager: records the relay manager's reports.
-struct relay_recording_task_manager : session_p2p {
-    using session_p2p::session_p2p;
-    Recorder<port_map_status> *statuses = nullptr;
-    int32_t add_task(const p2p_task &) override { return 0; }
-    int32_t remove_task(const p2p_task &) override { return 0; }
-    int32_t handle_port_map_status(const port_map_status &st, uint32_t) override
-    {
-        statuses->add(st);
-        return 0;
-    }
-    void handle_timer(uint32_t) override {}
-};
-
-class RelayFixture : public CloudFixture {
+class RelayFixture : public P2pMngFixture {
 protected:
     static constexpr const char *k_did = "D-relay";
     static constexpr uint64_t k_random = 9007199254740993ull;
@@ -94,21 +80,13 @@ protected:
 
     void SetUp() override
     {
-        CloudFixture::SetUp();
+        P2pMngFixture::SetUp();
         if (HasFatalFailure())
             return;
         stream = std::make_shared<relay_recording_stream>();
         std::shared_ptr<relay_recording_stream> s = stream;
         set_channel_stream_resolver([s](const std::shared_ptr<void> &) -> std::shared_ptr<channel_stream> { return s; });
-        p2p_util::instance().set_session_factory([this](io_context &ctx, const std::string &did) {
-            auto m = std::make_shared<relay_recording_task_manager>(ctx, did);
-            m->statuses = &statuses;
-            return m;
-        });
-        p2p_task t;
-        t.did = k_did;
-        t.conn_id = 1;
-        ASSERT_EQ(p2p_util::instance().add_task("test", t), 0);
+        add_recorded_device(k_did);
     }
 
     void TearDown() override
@@ -124,8 +102,7 @@ protected:
             s->ctx().sync_post([] {}, __func__, __LINE__);
         relay_sessions.clear();
         set_channel_stream_resolver(nullptr);
-        p2p_util::instance().set_session_factory(nullptr);
-        CloudFixture::TearDown();
+        P2pMngFixture::TearDown();
     }
 
     // Starts relay servers with the given options; their ports.
@@ -246,23 +223,9 @@ protected:
         });
     }
 
-    std::shared_ptr<client_mng_iot> signed_in_iot()
-    {
-        auto m = make_manager();
-        if (!m)
-            return m;
-        yd_cloud_operate_call_param p{"/usr/auth_pwd", R"({"usr":"a","pwd":"secret"})", nullptr, 0, nullptr,
-                                      nullptr, 0};
-        EXPECT_GT(m->call_impl(&p, nullptr), 0);
-        EXPECT_TRUE(yd::test::waitUntil([&] { return m->take_snapshot().iot_status == status_subscribed; }));
-        return m;
-    }
     void set_relay_replies(const std::vector<std::pair<QString, QString>> &replies)
     {
-        QJsonArray arr;
-        for (const auto &r : replies)
-            arr.append(QJsonObject{{"ret", r.first}, {"body", r.second}});
-        sim.command("set_relay", QJsonObject{{"replies", arr}});
+        set_iot_replies("set_relay", replies);
     }
     static QString relay_body(const std::vector<int> &ports, const std::vector<int> &times, const QString &extra)
     {
@@ -284,23 +247,9 @@ protected:
     {
         m->ctx().sync_post(f, __func__, __LINE__);
     }
-    QJsonArray heads_for(const QString &url)
-    {
-        QJsonArray out;
-        for (const auto &h : sim.command("heads").value("heads").toArray())
-            if (h.toObject().value("msg").toString() == url)
-                out.append(h);
-        return out;
-    }
-    std::vector<port_map_status> wait_statuses(size_t n)
-    {
-        yd::test::waitUntil([&] { return statuses.size() >= n; });
-        return statuses.all();
-    }
 
     std::shared_ptr<relay_recording_sink> sink = std::make_shared<relay_recording_sink>();
     std::shared_ptr<relay_recording_stream> stream;
-    Recorder<port_map_status> statuses;
     std::vector<std::shared_ptr<session_turn>> relay_sessions;
     std::vector<std::shared_ptr<session_turn_mng_impl>> relay_managers;
     std::vector<std::shared_ptr<stream_net>> nets;

@@ -117,17 +117,8 @@ protected:
 TEST_F(RelayPathTest, PlaybackOverARelayRunsInBatchesToTheEndOfTheFile)
 {
     const std::vector<int> ports = start_relays(QJsonArray{QJsonObject{{"frames_per_batch", 4}, {"batches", 2}}});
-    set_relay_replies({{"ok", relay_body(ports, {0}, R"(,"create_time":5000,"report_log":true)")}});
-
     // The account lists the device; it comes online: a relay slot starts.
-    const std::string key = QByteArray(40, 'k').toBase64().toStdString();
-    ASSERT_EQ(deliver("/usr/sub_usr_info",
-                      fmt::format(R"({{"devs":[{{"did":"{}","name":"cam","cloud_id":"c-1","KI":"{}",)"
-                                  R"("dev_info":{{"device_info":{{}},"channel_info":[]}}}}]}})",
-                                  k_path_did, key)),
-              0);
-    ASSERT_EQ(deliver("/usr/sub_dev_state", fmt::format(R"([{{"did":"{}","online":true}}])", k_path_did)), 0);
-    ASSERT_TRUE(relay_got(0, relay_msg_type::ready)) << "the relay paired";
+    ASSERT_NO_FATAL_FAILURE(bring_online(ports));
     ASSERT_TRUE(yd::test::waitUntil([&] { return heads_for("/iot/p2p/relay/log").size() == 1; }));
 
     // A playback stream asks for a path and gets the parked relay.

@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <fstream>
-#include <future>
 #include <iterator>
 
 #include "log.h"
@@ -252,18 +251,8 @@ TEST_F(TurnMngTest, ATimerThatCameDueAsItWasCancelledChangesNothing)
     ASSERT_GT(requests, 0u);
     // Hold the manager's loop while the reply is posted to it and the
     // request timer comes due behind that.
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    std::promise<void> holding;
-    m->ctx().post_fn([released, &holding] {
-        holding.set_value();
-        released.wait();
-    });
-    holding.get_future().wait();
     {
-        // The loop goes on however this block ends.
-        std::unique_ptr<std::promise<void>, void (*)(std::promise<void> *)> go(&release,
-                                                                             [](std::promise<void> *p) { p->set_value(); });
+        loop_hold hold(m->ctx());
         sim.command("relay_reply", QJsonObject{{"body", relay_body({ports[1]}, {0}, R"(,"create_time":5000)")}});
         ASSERT_TRUE(yd::test::waitUntil([&] { return iot->take_snapshot().requests < requests; }));
         iot->ctx().sync_post([] {}, __func__, __LINE__); // the reply's dispatch has posted its handling

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "client_net.h"
-#include "cloud_fixture.h"
+#include "p2p/p2p_mng_fixture.h"
 #include "json_util.h"
 #include "session_p2p_util.h"
 #include "session_stun_mng.h"
@@ -117,38 +117,16 @@ struct fake_stun_session : stun_session {
     }
 };
 
-// The device's task manager: records the manager's reports.
-struct recording_task_manager : session_p2p {
-    using session_p2p::session_p2p;
-    Recorder<port_map_status> *statuses = nullptr;
-    int32_t add_task(const p2p_task &) override { return 0; }
-    int32_t remove_task(const p2p_task &) override { return 0; }
-    int32_t handle_port_map_status(const port_map_status &st, uint32_t) override
-    {
-        statuses->add(st);
-        return 0;
-    }
-    void handle_timer(uint32_t) override {}
-};
-
-class StunMngTest : public CloudFixture {
+class StunMngTest : public P2pMngFixture {
 protected:
     static constexpr const char *k_did = "D-stun";
 
     void SetUp() override
     {
-        CloudFixture::SetUp();
+        P2pMngFixture::SetUp();
         if (HasFatalFailure())
             return;
-        p2p_util::instance().set_session_factory([this](io_context &ctx, const std::string &did) {
-            auto s = std::make_shared<recording_task_manager>(ctx, did);
-            s->statuses = &statuses;
-            return s;
-        });
-        p2p_task t;
-        t.did = k_did;
-        t.conn_id = 1;
-        ASSERT_EQ(p2p_util::instance().add_task("test", t), 0);
+        ASSERT_NO_FATAL_FAILURE(add_recorded_device(k_did));
         iot = signed_in_iot();
         ASSERT_TRUE(iot);
         {
@@ -168,35 +146,14 @@ protected:
             std::lock_guard<std::mutex> l(sessions_mutex);
             sessions.clear();
         }
-        p2p_util::instance().set_session_factory(nullptr);
         {
             std::lock_guard<std::mutex> l(global_config::instance().port_tokens_mutex);
             global_config::instance().port_tokens.clear();
         }
-        CloudFixture::TearDown();
+        P2pMngFixture::TearDown();
     }
 
-    // Signs a request manager in at the simulator.
-    std::shared_ptr<client_mng_iot> signed_in_iot()
-    {
-        auto m = make_manager();
-        if (!m)
-            return m;
-        static Recorder<int> none;
-        yd_cloud_operate_call_param p{"/usr/auth_pwd", R"({"usr":"a","pwd":"secret"})", nullptr, 0, nullptr,
-                                      nullptr, 0};
-        EXPECT_GT(m->call_impl(&p, nullptr), 0);
-        EXPECT_TRUE(yd::test::waitUntil([&] { return m->take_snapshot().iot_status == status_subscribed; }));
-        return m;
-    }
-
-    void set_punch(const std::vector<std::pair<QString, QString>> &replies)
-    {
-        QJsonArray arr;
-        for (const auto &r : replies)
-            arr.append(QJsonObject{{"ret", r.first}, {"body", r.second}});
-        sim.command("set_punch", QJsonObject{{"replies", arr}});
-    }
+    void set_punch(const std::vector<std::pair<QString, QString>> &replies) { set_iot_replies("set_punch", replies); }
 
     static QString settings(const QString &extra = {})
     {
@@ -270,26 +227,11 @@ protected:
         return static_cast<fake_stun_session *>(m->first());
     }
 
-    std::vector<port_map_status> wait_statuses(size_t n)
-    {
-        yd::test::waitUntil([&] { return statuses.size() >= n; });
-        return statuses.all();
-    }
-
-    QJsonArray heads_for(const QString &url)
-    {
-        QJsonArray out;
-        for (const auto &h : sim.command("heads").value("heads").toArray())
-            if (h.toObject().value("msg").toString() == url)
-                out.append(h);
-        return out;
-    }
     static QJsonObject body_of(const QJsonValue &head)
     {
         return QJsonDocument::fromJson(head.toObject().value("body").toString().toUtf8()).object();
     }
 
-    Recorder<port_map_status> statuses;
     std::shared_ptr<client_mng_iot> iot;
     std::vector<std::shared_ptr<session_stun_mng_impl>> stun_managers;
     std::mutex sessions_mutex;

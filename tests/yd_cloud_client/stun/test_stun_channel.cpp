@@ -106,6 +106,31 @@ QJsonObject msg_item(int type, const QJsonObject &json = {})
     return QJsonObject{{"msg", type}, {"json", json}};
 }
 
+// What one of the library's streams tells its caller, as JSON texts.
+struct status_texts {
+    static void callback(const char *json, void *user)
+    {
+        auto *self = static_cast<status_texts *>(user);
+        std::lock_guard<std::mutex> l(self->m);
+        self->texts.push_back(json);
+    }
+    std::vector<std::string> all()
+    {
+        std::lock_guard<std::mutex> l(m);
+        return texts;
+    }
+    // Stream parameters whose status texts land here.
+    stream_params params()
+    {
+        stream_params p;
+        p.status_callback = reinterpret_cast<void *>(&status_texts::callback);
+        p.user = this;
+        return p;
+    }
+    std::mutex m;
+    std::vector<std::string> texts;
+};
+
 class StunChannelTest : public StunMngTest {
 protected:
     void SetUp() override
@@ -171,6 +196,35 @@ protected:
         EXPECT_EQ(net->set_stream_net_info(r), 0);
         nets.push_back(net);
         return net;
+    }
+    // Starts the manager's business for a task on connection `conn_id`
+    // whose stream is `stream_ref`, over a new transport; the transport.
+    std::shared_ptr<stream_net> start_task(uint32_t conn_id, std::shared_ptr<void> stream_ref, int32_t kind = 1,
+                                           const std::string &unique_id = "live_1")
+    {
+        auto net = make_net(kind, unique_id);
+        p2p_task t;
+        t.did = k_did;
+        t.net = net.get();
+        t.conn_id = conn_id;
+        t.net_ref = net;
+        t.stream_ref = std::move(stream_ref);
+        m->start_business("biz", t, "");
+        return net;
+    }
+    // Advances until the stream's last status text satisfies `done`, then
+    // takes the library's stream kinds out again, whatever came of it.
+    template <class F> bool play_until(status_texts &told, F done)
+    {
+        const bool ended = advance_until(
+            [&] {
+                const auto all = told.all();
+                return !all.empty() && done(all.back());
+            },
+            3000);
+        set_channel_stream_resolver(nullptr);
+        set_stream_factory(nullptr);
+        return ended;
     }
 
     // Opens a channel on the winner; its conversation id (0 on failure).
@@ -483,14 +537,7 @@ TEST_F(StunChannelTest, TheManagersBusinessStartOpensAChannelForTheTasksStream)
         return ref == opaque ? stream : nullptr;
     });
     site_cmd({{"channel_plan", QJsonObject{{"1", QJsonArray{frame_item("I", 1, 1000000)}}}}});
-    auto net = make_net();
-    p2p_task t;
-    t.did = k_did;
-    t.net = net.get();
-    t.conn_id = 11;
-    t.net_ref = net;
-    t.stream_ref = opaque;
-    m->start_business("biz", t, "");
+    auto net = start_task(11, opaque);
     const bool got = advance_until([&] { return stream->media().size() == 1; }, 3000);
     set_channel_stream_resolver(nullptr);
     ASSERT_TRUE(got);
@@ -545,23 +592,6 @@ TEST_F(StunChannelTest, ANewStreamStartsAtAKeyFrameAndATakenOverOneGoesOnAtOnce)
     }
 }
 
-// What one of the library's streams tells its caller, as JSON texts.
-struct status_texts {
-    static void callback(const char *json, void *user)
-    {
-        auto *self = static_cast<status_texts *>(user);
-        std::lock_guard<std::mutex> l(self->m);
-        self->texts.push_back(json);
-    }
-    std::vector<std::string> all()
-    {
-        std::lock_guard<std::mutex> l(m);
-        return texts;
-    }
-    std::mutex m;
-    std::vector<std::string> texts;
-};
-
 // The stream objects of the library itself behind a channel: the resolver
 // they install hands the channel a download stream, which writes the
 // device's frames, decrypted and in order, into its file and tells the end.
@@ -571,9 +601,7 @@ TEST_F(StunChannelTest, ADownloadStreamWritesTheChannelsFramesIntoItsFile)
     record_test::temp_dir dir;
     const std::string path = dir.path("from_device.ydf");
     status_texts statuses_told;
-    stream_params p;
-    p.status_callback = reinterpret_cast<void *>(&status_texts::callback);
-    p.user = &statuses_told;
+    stream_params p = statuses_told.params();
     cloud_test::loop download_loop;
     auto download = make_stream_of_kind(download_loop.ctx, p, kind_download_time);
     ASSERT_NE(download, nullptr);
@@ -584,24 +612,10 @@ TEST_F(StunChannelTest, ADownloadStreamWritesTheChannelsFramesIntoItsFile)
 
     site_cmd({{"channel_plan", QJsonObject{{"2", QJsonArray{frame_item("I", 1, 1000000), frame_item("P", 2, 1040000),
                                                             frame_item("P", 3, 1080000), msg_item(5)}}}}});
-    auto net = make_net(3, "playback_1");
-    p2p_task t;
-    t.did = k_did;
-    t.net = net.get();
-    t.conn_id = 12;
-    t.net_ref = net;
-    t.stream_ref = download;
-    m->start_business("biz", t, "");
-    const bool ended = advance_until(
-        [&] {
-            const auto all = statuses_told.all();
-            return !all.empty() && all.back().find("download") != std::string::npos &&
-                   all.back().find("percent") == std::string::npos;
-        },
-        3000);
-    set_channel_stream_resolver(nullptr);
-    set_stream_factory(nullptr);
-    ASSERT_TRUE(ended);
+    start_task(12, download, 3, "playback_1");
+    ASSERT_TRUE(play_until(statuses_told, [](const std::string &last) {
+        return last.find("download") != std::string::npos && last.find("percent") == std::string::npos;
+    }));
     const auto all = statuses_told.all();
     EXPECT_EQ(all.front(), R"({"status":"network frame arrieved"})");
     EXPECT_EQ(all.back(), R"({"status":"download ok"})");
@@ -625,32 +639,15 @@ TEST_F(StunChannelTest, ARemotePlaybackStreamPlaysTheChannelsRecordingToItsEnd)
 {
     install_stream_kinds();
     status_texts told;
-    stream_params p;
-    p.status_callback = reinterpret_cast<void *>(&status_texts::callback);
-    p.user = &told;
+    stream_params p = told.params();
     cloud_test::loop play_loop;
     auto remote = make_stream_of_kind(play_loop.ctx, p, kind_remote);
     ASSERT_NE(remote, nullptr);
     ASSERT_EQ(remote->start(Json::Value(Json::objectValue), p2p_device_info()), 0);
     site_cmd({{"channel_plan", QJsonObject{{"2", QJsonArray{frame_item("I", 1, 1000000), frame_item("P", 2, 1040000),
                                                             msg_item(5)}}}}});
-    auto net = make_net(3, "playback_1");
-    p2p_task t;
-    t.did = k_did;
-    t.net = net.get();
-    t.conn_id = 13;
-    t.net_ref = net;
-    t.stream_ref = remote;
-    m->start_business("biz", t, "");
-    const bool ended = advance_until(
-        [&] {
-            const auto all = told.all();
-            return !all.empty() && all.back() == R"({"status":"file play end"})";
-        },
-        3000);
-    set_channel_stream_resolver(nullptr);
-    set_stream_factory(nullptr);
-    ASSERT_TRUE(ended);
+    start_task(13, remote, 3, "playback_1");
+    ASSERT_TRUE(play_until(told, [](const std::string &last) { return last == R"({"status":"file play end"})"; }));
     EXPECT_EQ(told.all(), (std::vector<std::string>{R"({"status":"network frame arrieved"})",
                                                     R"({"status":"file net end"})",
                                                     R"({"status":"file play end"})"}));

@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <future>
 #include <iterator>
 #include <thread>
 
@@ -212,18 +211,8 @@ TEST_F(StunMngTest, ATimerThatCameDueAsItWasCancelledChangesNothing)
     }));
     // Hold the manager's loop while the settings reply is posted to it and
     // the IoT timer comes due behind that.
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    std::promise<void> holding;
-    m->ctx().post_fn([released, &holding] {
-        holding.set_value();
-        released.wait();
-    });
-    holding.get_future().wait();
     {
-        // The loop goes on however this block ends.
-        std::unique_ptr<std::promise<void>, void (*)(std::promise<void> *)> go(&release,
-                                                                             [](std::promise<void> *p) { p->set_value(); });
+        loop_hold hold(m->ctx());
         ASSERT_EQ(iot->take_snapshot().punch_pending, 1u) << "the punch request still takes replies";
         sim.command("punch_reply", QJsonObject{{"body", settings()}});
         ASSERT_TRUE(yd::test::waitUntil([&] { return iot->take_snapshot().punch_pending == 0; }));
