@@ -38,6 +38,11 @@ TEST(StreamNet, StartReadsTheKeysOfEachKindAndRefusesWhatIsMissing)
         {8, R"({"msg_id":"m1","record_id":5,"disk_event_id":7})", true, 0},
         {8, R"({"msg_id":"m1","record_id":5})", true, -41},
         {8, R"({"msg_id":"m1","disk_event_id":7})", true, -41},
+        // The kind's own refusal comes before the caller value's.
+        {8, R"({"msg_id":"m1","record_id":5})", false, -41},
+        // Ids that no 32-bit field holds are refused, not thrown.
+        {8, R"({"msg_id":"m1","record_id":3000000000,"disk_event_id":7})", true, -41},
+        {8, R"({"msg_id":"m1","record_id":5,"disk_event_id":-1e12})", true, -41},
         {6, R"({"msg_id":"m1","talk mode":"analogue audio"})", true, -42},
         {6, R"({"msg_id":"m1","talk mode":"analogue audio","channel":1})", true, 0},
         {6, R"({"msg_id":"m1","talk mode":"digital"})", true, 0},

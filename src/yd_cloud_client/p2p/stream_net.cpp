@@ -60,12 +60,11 @@ int32_t stream_net::start(const std::string &json, const p2p_device_info &dev, c
         rec.end_time = rec.first_end_time = text_at(root, "end time");
         rec.record_type = ydjson::at(root, "record type");
         if (rec.kind == 8) {
-            const Json::Value &rid = ydjson::at(root, "record_id");
-            const Json::Value &eid = ydjson::at(root, "disk_event_id");
-            if (!rid.isIntegral() || !eid.isIntegral())
+            // Read without a throwing conversion: an id beyond 32 bits names
+            // no recording and must not leave the start as an exception.
+            if (!ydjson::to_int<int32_t>(ydjson::at(root, "record_id"), rec.record_id) ||
+                !ydjson::to_int<int32_t>(ydjson::at(root, "disk_event_id"), rec.disk_event_id))
                 return k_err_missing_record_id;
-            rec.record_id = rid.asInt();
-            rec.disk_event_id = eid.asInt();
         }
         break;
     case 6:
