@@ -96,20 +96,21 @@ TEST(StreamNet, HandOverKeepsTheOwnUniqueIdAndCopiesDeeply)
     rec.record_type.append("alarm");
     rec.last_frame_type = 'I';
     rec.last_video_frame_no = 77;
-    rec.unique_id = "other_9";
 
-    // A new transport of a restart has no unique id of its own and keeps it.
+    // A new transport of a restart has no unique id of its own: it goes on
+    // under the one the old transport's start gave the stream.
     auto fresh = std::make_shared<stream_net>(ctx, &caller_value_storage, 1);
     EXPECT_EQ(fresh->set_stream_net_info(rec), 0);
     rec.record_type[0] = "changed";
     rec.msg_id = "changed";
     stream_net_info got = fresh->info();
-    EXPECT_EQ(got.unique_id, "");
+    EXPECT_EQ(got.unique_id, "live_2");
     EXPECT_EQ(got.msg_id, "m1");
     EXPECT_EQ(got.record_type[0].asString(), "alarm");
     EXPECT_EQ(got.last_video_frame_no, 77u);
 
     // Into a started transport: its own id stays.
+    rec.unique_id = "other_9";
     EXPECT_EQ(old_net->set_stream_net_info(rec), 0);
     EXPECT_EQ(old_net->info().unique_id, "live_2");
     EXPECT_EQ(old_net->info().msg_id, "changed");

@@ -187,7 +187,9 @@ int32_t stream_net::set_stream_net_info(const stream_net_info &record)
 {
     log_continuity(m_log_prefix, record.resume());
     std::lock_guard<std::mutex> lock(m_lock);
-    const std::string own = m_info.unique_id;
+    // A transport's own name stays; the new transport of a restart has
+    // none yet and carries on under the stream's.
+    const std::string own = m_info.unique_id.empty() ? record.unique_id : m_info.unique_id;
     m_info = record;
     m_info.unique_id = own;
     return 0;
