@@ -96,6 +96,7 @@ TEST(StreamNet, HandOverKeepsTheOwnUniqueIdAndCopiesDeeply)
     rec.record_type.append("alarm");
     rec.last_frame_type = 'I';
     rec.last_video_frame_no = 77;
+    rec.file_id = 0x1234567890ull;
 
     // A new transport of a restart has no unique id of its own: it goes on
     // under the one the old transport's start gave the stream.
@@ -108,6 +109,7 @@ TEST(StreamNet, HandOverKeepsTheOwnUniqueIdAndCopiesDeeply)
     EXPECT_EQ(got.msg_id, "m1");
     EXPECT_EQ(got.record_type[0].asString(), "alarm");
     EXPECT_EQ(got.last_video_frame_no, 77u);
+    EXPECT_EQ(got.file_id, 0x1234567890ull);
 
     // Into a started transport: its own id stays.
     rec.unique_id = "other_9";
