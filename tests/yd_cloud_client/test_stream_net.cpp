@@ -461,3 +461,38 @@ TEST(StreamTransportRecord, UniqueIdsNameTheKindAndTheChannel)
         EXPECT_EQ(net->did(), "dev-1");
     }
 }
+
+// The transport's lines are filed under the P2P source, where a reader of
+// the log looks for a stream's path.
+#include <fstream>
+#include <unistd.h>
+
+#include "log.h"
+
+TEST(StreamTransportRecord, RefusedStartsAndRecordWritesLogUnderTheP2pSource)
+{
+    const std::string path = ::testing::TempDir() + "stream_net_log_" + std::to_string(getpid()) + ".txt";
+    std::remove(path.c_str());
+    if (log::instance().active())
+        GTEST_SKIP() << "a logger of another test is running";
+    log::start(log::instance(), path, 1, 1);
+    io_context ctx;
+    auto no_caller = std::make_shared<stream_net>(ctx, nullptr, 1);
+    EXPECT_EQ(no_caller->start(R"({"msg_id":"m1"})", device(1), "app call <start>"), -8);
+    auto no_msg_id = std::make_shared<stream_net>(ctx, &caller_value_storage, 1);
+    EXPECT_EQ(no_msg_id->start(R"({"stream type":"main"})", device(1), "app call <start>"), -44);
+    no_msg_id->set_stream_net_info(no_msg_id->info());
+    no_msg_id->set_stream_net_info(std::optional<resume_info>(resume_info{}));
+    log::release(log::instance());
+    std::ifstream in(path);
+    std::string line;
+    int seen = 0;
+    while (std::getline(in, line)) {
+        if (line.find("<start> error") == std::string::npos && line.find("<set_stream_net_info>") == std::string::npos)
+            continue;
+        ++seen;
+        EXPECT_NE(line.find("[p2p  ]"), std::string::npos) << line;
+    }
+    std::remove(path.c_str());
+    EXPECT_EQ(seen, 4) << "two refusals and two record writes";
+}

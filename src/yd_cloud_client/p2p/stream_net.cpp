@@ -23,7 +23,7 @@ std::string text_at(const Json::Value &root, const char *key)
 
 void log_continuity(const std::string &prefix, const resume_info &r)
 {
-    YDC_INFO(none, "[{}] <set_stream_net_info>, last_frame_type:{}, last_key_frame_time:{}, "
+    YDC_INFO(p2p, "[{}] <set_stream_net_info>, last_frame_type:{}, last_key_frame_time:{}, "
                    "last_video_frame_time:{}, last_video_frame_no:{}",
              prefix, int(r.last_frame_type), r.last_key_frame_time, r.last_video_frame_time, r.last_video_frame_no);
 }
@@ -83,7 +83,7 @@ int32_t stream_net::start(const std::string &json, const p2p_device_info &dev, c
         return k_err_unsupported;
     }
     if (!rec.caller_value) {
-        YDC_ERROR(none, "[{}] <start> error, msg:{}, param_err", m_log_prefix, reason);
+        YDC_ERROR(p2p, "[{}] <start> error, msg:{}, param_err", m_log_prefix, reason);
         return k_err_bad_param;
     }
     const std::string uid = fmt::format("{}_{}", stream_kind_name(rec.kind), rec.channel);
@@ -91,7 +91,7 @@ int32_t stream_net::start(const std::string &json, const p2p_device_info &dev, c
     set_unique_id(uid);
     set_did(rec.did);
     if (rec.msg_id.empty()) {
-        YDC_ERROR(none, "[{}] <start> error, msg:{}, msg_id_not_found", m_log_prefix, reason);
+        YDC_ERROR(p2p, "[{}] <start> error, msg:{}, msg_id_not_found", m_log_prefix, reason);
         return k_err_no_msg_id;
     }
     // Not yet known to the P2P layer: nobody else reads the record now.
