@@ -38,6 +38,11 @@ TEST(StreamNet, StartReadsTheKeysOfEachKindAndRefusesWhatIsMissing)
         {8, R"({"msg_id":"m1","record_id":5,"disk_event_id":7})", true, 0},
         {8, R"({"msg_id":"m1","record_id":5})", true, -41},
         {8, R"({"msg_id":"m1","disk_event_id":7})", true, -41},
+        // The kind's own refusal comes before the caller value's.
+        {8, R"({"msg_id":"m1","record_id":5})", false, -41},
+        // Ids that no 32-bit field holds are refused, not thrown.
+        {8, R"({"msg_id":"m1","record_id":3000000000,"disk_event_id":7})", true, -41},
+        {8, R"({"msg_id":"m1","record_id":5,"disk_event_id":-1e12})", true, -41},
         {6, R"({"msg_id":"m1","talk mode":"analogue audio"})", true, -42},
         {6, R"({"msg_id":"m1","talk mode":"analogue audio","channel":1})", true, 0},
         {6, R"({"msg_id":"m1","talk mode":"digital"})", true, 0},
@@ -91,20 +96,23 @@ TEST(StreamNet, HandOverKeepsTheOwnUniqueIdAndCopiesDeeply)
     rec.record_type.append("alarm");
     rec.last_frame_type = 'I';
     rec.last_video_frame_no = 77;
-    rec.unique_id = "other_9";
+    rec.file_id = 0x1234567890ull;
 
-    // A new transport of a restart has no unique id of its own and keeps it.
+    // A new transport of a restart has no unique id of its own: it goes on
+    // under the one the old transport's start gave the stream.
     auto fresh = std::make_shared<stream_net>(ctx, &caller_value_storage, 1);
     EXPECT_EQ(fresh->set_stream_net_info(rec), 0);
     rec.record_type[0] = "changed";
     rec.msg_id = "changed";
     stream_net_info got = fresh->info();
-    EXPECT_EQ(got.unique_id, "");
+    EXPECT_EQ(got.unique_id, "live_2");
     EXPECT_EQ(got.msg_id, "m1");
     EXPECT_EQ(got.record_type[0].asString(), "alarm");
     EXPECT_EQ(got.last_video_frame_no, 77u);
+    EXPECT_EQ(got.file_id, 0x1234567890ull);
 
     // Into a started transport: its own id stays.
+    rec.unique_id = "other_9";
     EXPECT_EQ(old_net->set_stream_net_info(rec), 0);
     EXPECT_EQ(old_net->info().unique_id, "live_2");
     EXPECT_EQ(old_net->info().msg_id, "changed");
@@ -452,4 +460,39 @@ TEST(StreamTransportRecord, UniqueIdsNameTheKindAndTheChannel)
         EXPECT_EQ(net->unique_id(), r.want);
         EXPECT_EQ(net->did(), "dev-1");
     }
+}
+
+// The transport's lines are filed under the P2P source, where a reader of
+// the log looks for a stream's path.
+#include <fstream>
+#include <unistd.h>
+
+#include "log.h"
+
+TEST(StreamTransportRecord, RefusedStartsAndRecordWritesLogUnderTheP2pSource)
+{
+    const std::string path = ::testing::TempDir() + "stream_net_log_" + std::to_string(getpid()) + ".txt";
+    std::remove(path.c_str());
+    if (log::instance().active())
+        GTEST_SKIP() << "a logger of another test is running";
+    log::start(log::instance(), path, 1, 1);
+    io_context ctx;
+    auto no_caller = std::make_shared<stream_net>(ctx, nullptr, 1);
+    EXPECT_EQ(no_caller->start(R"({"msg_id":"m1"})", device(1), "app call <start>"), -8);
+    auto no_msg_id = std::make_shared<stream_net>(ctx, &caller_value_storage, 1);
+    EXPECT_EQ(no_msg_id->start(R"({"stream type":"main"})", device(1), "app call <start>"), -44);
+    no_msg_id->set_stream_net_info(no_msg_id->info());
+    no_msg_id->set_stream_net_info(std::optional<resume_info>(resume_info{}));
+    log::release(log::instance());
+    std::ifstream in(path);
+    std::string line;
+    int seen = 0;
+    while (std::getline(in, line)) {
+        if (line.find("<start> error") == std::string::npos && line.find("<set_stream_net_info>") == std::string::npos)
+            continue;
+        ++seen;
+        EXPECT_NE(line.find("[p2p  ]"), std::string::npos) << line;
+    }
+    std::remove(path.c_str());
+    EXPECT_EQ(seen, 4) << "two refusals and two record writes";
 }

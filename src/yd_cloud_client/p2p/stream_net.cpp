@@ -23,7 +23,7 @@ std::string text_at(const Json::Value &root, const char *key)
 
 void log_continuity(const std::string &prefix, const resume_info &r)
 {
-    YDC_INFO(none, "[{}] <set_stream_net_info>, last_frame_type:{}, last_key_frame_time:{}, "
+    YDC_INFO(p2p, "[{}] <set_stream_net_info>, last_frame_type:{}, last_key_frame_time:{}, "
                    "last_video_frame_time:{}, last_video_frame_no:{}",
              prefix, int(r.last_frame_type), r.last_key_frame_time, r.last_video_frame_time, r.last_video_frame_no);
 }
@@ -60,12 +60,11 @@ int32_t stream_net::start(const std::string &json, const p2p_device_info &dev, c
         rec.end_time = rec.first_end_time = text_at(root, "end time");
         rec.record_type = ydjson::at(root, "record type");
         if (rec.kind == 8) {
-            const Json::Value &rid = ydjson::at(root, "record_id");
-            const Json::Value &eid = ydjson::at(root, "disk_event_id");
-            if (!rid.isIntegral() || !eid.isIntegral())
+            // Read without a throwing conversion: an id beyond 32 bits names
+            // no recording and must not leave the start as an exception.
+            if (!ydjson::to_int<int32_t>(ydjson::at(root, "record_id"), rec.record_id) ||
+                !ydjson::to_int<int32_t>(ydjson::at(root, "disk_event_id"), rec.disk_event_id))
                 return k_err_missing_record_id;
-            rec.record_id = rid.asInt();
-            rec.disk_event_id = eid.asInt();
         }
         break;
     case 6:
@@ -84,7 +83,7 @@ int32_t stream_net::start(const std::string &json, const p2p_device_info &dev, c
         return k_err_unsupported;
     }
     if (!rec.caller_value) {
-        YDC_ERROR(none, "[{}] <start> error, msg:{}, param_err", m_log_prefix, reason);
+        YDC_ERROR(p2p, "[{}] <start> error, msg:{}, param_err", m_log_prefix, reason);
         return k_err_bad_param;
     }
     const std::string uid = fmt::format("{}_{}", stream_kind_name(rec.kind), rec.channel);
@@ -92,7 +91,7 @@ int32_t stream_net::start(const std::string &json, const p2p_device_info &dev, c
     set_unique_id(uid);
     set_did(rec.did);
     if (rec.msg_id.empty()) {
-        YDC_ERROR(none, "[{}] <start> error, msg:{}, msg_id_not_found", m_log_prefix, reason);
+        YDC_ERROR(p2p, "[{}] <start> error, msg:{}, msg_id_not_found", m_log_prefix, reason);
         return k_err_no_msg_id;
     }
     // Not yet known to the P2P layer: nobody else reads the record now.
@@ -188,7 +187,9 @@ int32_t stream_net::set_stream_net_info(const stream_net_info &record)
 {
     log_continuity(m_log_prefix, record.resume());
     std::lock_guard<std::mutex> lock(m_lock);
-    const std::string own = m_info.unique_id;
+    // A transport's own name stays; the new transport of a restart has
+    // none yet and carries on under the stream's.
+    const std::string own = m_info.unique_id.empty() ? record.unique_id : m_info.unique_id;
     m_info = record;
     m_info.unique_id = own;
     return 0;

@@ -36,7 +36,7 @@ public:
     int32_t stop(const std::string &reason);
 
     // Takes over `record` except the unique id, which stays this
-    // transport's own.
+    // transport's own once its start named it (before that, the record's).
     int32_t set_stream_net_info(const stream_net_info &record);
     // Takes over only the continuity fields; nothing without a value.
     int32_t set_stream_net_info(const std::optional<resume_info> &resume);

@@ -51,7 +51,9 @@ struct stream_net_info {
     Json::Value record_type; // kept as given
     int32_t record_id = 0;
     int32_t disk_event_id = 0;
-    int32_t reserved = 0;
+    // The cloud-storage file a download takes (its ids run past 32 bits);
+    // the transport only carries it.
+    uint64_t file_id = 0;
     std::vector<int32_t> stream_encryption;
     // From here to last_video_frame_no: the resume_info fields, in order.
     int32_t kind = 0;
