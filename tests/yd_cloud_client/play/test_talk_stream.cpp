@@ -2,7 +2,8 @@
 // audio pump encodes reaches the transport, which hands it to a punched
 // path of the test's own; the two talk modes, the microphone switch, the
 // voice change, application sound, the events of its source, and the floor
-// of a half-duplex talk taken through a facade.
+// of a half-duplex talk taken through a facade; and the frames crossing a
+// relay of the simulated platform to its simulated device.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -23,6 +24,7 @@
 #include "client_wrapper.h"
 #include "clock.h"
 #include "p2p_managers.h"
+#include "relay_fixture.h"
 #include "session_p2p_util.h"
 #include "stream_install.h"
 #include "stream_net.h"
@@ -227,7 +229,8 @@ protected:
 TEST_F(TalkStream, HalfDuplexCapturesOnlyOnTheCaptureStartAndSendsWhileTheFloorIsHeld)
 {
     auto s = start(R"({"msg_id":"m","talk mode":"half duplex"})");
-    EXPECT_NE(s->log_prefix().find("unique_id:talk_device_4294967295"), std::string::npos) << s->log_prefix();
+    EXPECT_EQ(s->unique_id(), "talk_device_4294967295");
+    EXPECT_NE(s->log_prefix().find("talk_device_4294967295"), std::string::npos) << s->log_prefix();
     EXPECT_NE(s->audio().log_prefix().find("did:D1, type:stream_talk"), std::string::npos);
     ASSERT_NE(s->audio().capture_device(), nullptr);
     for (int i = 0; i < 3; ++i)
@@ -382,7 +385,7 @@ TEST_F(TalkStream, VoiceChangeAndApplicationSoundAnswerByTheRunningState)
 TEST_F(TalkStream, SourceEventsBecomeStatusesOnlyWhileRunning)
 {
     auto s = start(R"({"msg_id":"m","channel":2})", kind_talk_channel);
-    EXPECT_NE(s->log_prefix().find("unique_id:talk_channel_2"), std::string::npos);
+    EXPECT_EQ(s->unique_id(), "talk_channel_2");
     s->input_frame(device_frame(frame_codec::alaw, 'I')); // video: dropped
     s->input_frame(event(first_data));
     s->input_frame(event(end_of_data));
@@ -449,4 +452,130 @@ TEST_F(TalkFacade, TakingTheFloorOpensTheMicrophoneOfAHalfDuplexTalk)
     auto idle = client_impl::create();
     EXPECT_EQ(talk_floor(*idle, true), -16);
     EXPECT_EQ(talk_floor(*idle, false), -16);
+}
+
+// ---- to the simulated device across a relay ------------------------------------------------
+
+namespace {
+
+// The talk's transport as the facade leaves it after its start: running,
+// feeding the talk stream, its request filled in.
+class talk_net : public stream_net {
+public:
+    talk_net(io_context &ctx, int32_t kind) : stream_net(ctx, reinterpret_cast<void *>(1), kind) { m_running = 1; }
+};
+
+class TalkToDevice : public ydc_test::RelayFixture {
+protected:
+    void SetUp() override
+    {
+        RelayFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        iot = signed_in_iot();
+        ASSERT_TRUE(iot);
+    }
+    void TearDown() override
+    {
+        if (talk)
+            talk->stop(Json::Value());
+        if (net && net->is_running())
+            net->stop("test end");
+        RelayFixture::TearDown();
+    }
+    bool device_got(int type)
+    {
+        return yd::test::waitUntil([&] {
+            const QJsonArray r =
+                sim.command("relay_site", QJsonObject{{"op", "device_log"}, {"device", 0}}).value("received").toArray();
+            for (const auto &t : r)
+                if (t.toInt() == type)
+                    return true;
+            return false;
+        });
+    }
+    // The headers of the talk frames the relay carried, in order, with the
+    // length of each frame.
+    std::vector<std::pair<H, int>> carried()
+    {
+        std::vector<std::pair<H, int>> out;
+        for (const auto &m : relay_messages(0)) {
+            const QJsonObject o = m.toObject();
+            if (o.value("type").toInt() != channel_msg_type::frame)
+                continue;
+            const QByteArray head = QByteArray::fromHex(o.value("hex").toString().toLatin1());
+            if (head.size() < int(H::size))
+                continue;
+            out.emplace_back(H::from(reinterpret_cast<const uint8_t *>(head.constData())), o.value("length").toInt());
+        }
+        return out;
+    }
+
+    talk_dir dir;
+    talk_back_end back{dir};
+    cloud_test::loop net_loop, stream_loop;
+    std::shared_ptr<client_mng_iot> iot;
+    std::shared_ptr<talk_net> net;
+    std::shared_ptr<owned_talk> talk;
+};
+
+} // namespace
+
+TEST_F(TalkToDevice, MicrophoneFramesOfAlawCrossTheRelayNumberedFromTwo)
+{
+    const std::vector<int> ports = start_relays(QJsonArray{QJsonObject{{"two_legs", true}}});
+    sim.command("relay_site", QJsonObject{{"op", "device"}, {"server", 0}});
+    set_relay_replies({{"ok", relay_body(ports, {0}, R"(,"create_time":5000)")}});
+    auto m = make_manager_for(iot);
+    m->start("test");
+    const auto st = wait_statuses(1);
+    ASSERT_EQ(st.size(), 1u);
+    ASSERT_EQ(st[0].status, pm_success);
+
+    stream_params p;
+    talk = std::make_shared<owned_talk>(stream_loop.ctx, kind_talk_device, p);
+    net = std::make_shared<talk_net>(net_loop.ctx, kind_talk_device);
+    net->set_stream(talk);
+    stream_net_info info;
+    info.kind = kind_talk_device;
+    info.did = k_did;
+    info.channel = uint32_t(-1);
+    info.uid = "u-100";
+    info.stream_key = std::string(40, 'k');
+    info.stream_encryption = {1};
+    info.talk_mode = "full duplex";
+    net->set_stream_net_info(info);
+    p2p_task task;
+    task.did = k_did;
+    task.conn_id = net->serial();
+    task.net = net.get();
+    task.net_ref = net;
+    task.stream_ref = talk;
+    m->start_business("talk", task);
+    ASSERT_TRUE(device_got(channel_msg_type::dual_talk)) << "the talk request reached the device";
+    net->bind_p2p(std::shared_ptr<session_turn_mng>(m), 0);
+    talk->net = net;
+    p2p_device_info dev;
+    dev.did = k_did;
+    dev.channel = uint32_t(-1);
+    Json::Value json;
+    ASSERT_TRUE(ydjson::parse(R"({"msg_id":"m","talk mode":"full duplex"})", json));
+    ASSERT_EQ(talk->start(json, dev), 0);
+
+    // The device's first audio frame opens the talk.
+    talk->input_frame(device_frame(frame_codec::alaw));
+    ASSERT_TRUE(device_got(channel_msg_type::frame));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return carried().size() >= 3; }));
+    const auto frames = carried();
+    for (size_t i = 0; i < frames.size(); ++i) {
+        SCOPED_TRACE(i);
+        const H &h = frames[i].first;
+        EXPECT_EQ(std::string(reinterpret_cast<const char *>(h.bytes), 4), "YDFm");
+        // On the wire the type byte carries the cipher's mark (AES-128).
+        EXPECT_EQ(h.frame_type(), uint8_t('B'));
+        EXPECT_EQ(h.codec(), frame_codec::alaw);
+        EXPECT_EQ(frames[i].second, 1008);
+        EXPECT_EQ(h.payload_length(), 1008u - H::size);
+        EXPECT_EQ(h.sequence(), uint32_t(i + 2));
+    }
 }
