@@ -125,6 +125,7 @@ void FaceOperateObj::routeReply(const QJsonObject &reply, DeviceIteminfo *device
                          && !msgId.contains(QLatin1String(kDataBase));
     if (checked && replyFailed(reply, res)) {
         reportFailure(index);
+        emit Req_FailedReply(index, msgId, device);
         return;
     }
     const Family *family = nullptr;

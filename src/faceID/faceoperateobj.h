@@ -178,6 +178,9 @@ signals:
     // The AI scene board's count replies that came through the tunnel.
     void AISceneCount_Rsp(QJsonObject obj);
     void Req_Failed(int index = 0);
+    // The same failure with the MsgId of the failed reply and its device, for
+    // pages whose requests share an index (the SDK tunnel's) with others.
+    void Req_FailedReply(int index, const QString &msgId, DeviceIteminfo *device);
     void SwitchBroadcastInfo_Req(QJsonObject obj, DeviceIteminfo *dev, int res);
     // The live AI intake: the face list's feed (global hub), the AI boards'
     // whole reports (cmd 1 faces, 0 objects) and the attendance board's

@@ -686,6 +686,43 @@ TEST_F(AttendanceBoard, AFailedRequestEndsTheLoadCycle)
     }
 }
 
+// A recorder reached through the SDK tunnel answers every page under one
+// index: a refusal ends the cycle only when it names the awaited step.
+TEST_F(AttendanceBoard, ATunnelRefusalEndsTheCycleOnlyForTheAwaitedStep)
+{
+    using Step = ydAISceneAttendance::Step;
+    struct Case {
+        const char *what;
+        const char *refused; // MsgId of the refused reply
+        DeviceIteminfo *device; // null: the board's own
+        Step after;
+    };
+    DeviceIteminfo other(false);
+    const Case cases[] = {
+        {"the awaited search", "Attendance_SearchSnapedFaces_ZEZ", nullptr, Step::Idle},
+        {"another step's request", "Attendance_GetSnapedFaces_ZEZ", nullptr, Step::Search},
+        {"another page's request", "FaceItemInfo_Add_ZEZ", nullptr, Step::Search},
+        {"another recorder's search", "Attendance_SearchSnapedFaces_ZEZ", &other, Step::Search},
+    };
+    makeBoard();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        dev->m_portType = 0;
+        board->onRefreshClicked();
+        dev->m_faceGroups = {{1, QJsonObject{{"Id", 1}, {"Name", "A"}}}};
+        board->updateGroup(7);
+        if (board->awaitedStep() == Step::FaceIds)
+            reply("Attendance_GetAddedFacesId_ZEZ", {{"FaceIds", QJsonArray{1, 2}}});
+        ASSERT_EQ(board->awaitedStep(), Step::Search);
+        dev->m_portType = 2;
+        dev->m_faceOperate->routeReply(
+            QJsonObject{{"result", "success"}, {"data", QJsonObject{{"MsgId", c.refused}, {"Result", 1}}}},
+            c.device ? c.device : dev.get(), 0, true, FaceOperateObj::kTunnelIndex);
+        EXPECT_EQ(board->awaitedStep(), c.after);
+    }
+    dev->m_portType = 0;
+}
+
 // The new day's load starts from nothing: when it ends early, or the
 // recorder refuses it, a push of someone seen the day before brings back
 // none of the day before's cards.

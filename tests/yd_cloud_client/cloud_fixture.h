@@ -1,6 +1,7 @@
 #pragma once
 // A started library on a manual clock, trusting the test CA, with the
-// simulated platform running and its names pointed at 127.0.0.1.
+// simulated platform running and its names pointed at 127.0.0.1 (or where
+// a fixture says it is).
 
 #include <gtest/gtest.h>
 
@@ -38,6 +39,9 @@ protected:
                 .toJson(QJsonDocument::Compact));
     }
 
+    // Where the library finds the simulated platform.
+    virtual const char *platform_address() const { return "127.0.0.1"; }
+
     void SetUp() override
     {
         clk = std::make_shared<yd_cloud::manual_clock>();
@@ -61,7 +65,7 @@ protected:
         }
         if (cfg.contains("region"))
             sim.command("set_region", cfg.value("region").toObject());
-        point_platform_at(sim.https_port());
+        point_platform_at(sim.https_port(), platform_address());
         start_library();
     }
 

@@ -146,17 +146,17 @@ void CloudSim::stop()
     }
 }
 
-void point_platform_at(quint16 https_port)
+void point_platform_at(quint16 https_port, const char *address)
 {
+    const auto ip = boost::asio::ip::make_address(address);
     yd_cloud::set_resolve_override(
-        [https_port](const std::string &host, uint16_t port) -> std::optional<boost::asio::ip::tcp::endpoint> {
+        [https_port, ip](const std::string &host, uint16_t port) -> std::optional<boost::asio::ip::tcp::endpoint> {
             const std::string suffix = std::string(".") + k_host;
             const bool ours = host == k_host ||
                               (host.size() > suffix.size() && host.compare(host.size() - suffix.size(), suffix.size(), suffix) == 0);
             if (!ours)
                 return std::nullopt;
-            return boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"),
-                                                  port == 443 ? https_port : port);
+            return boost::asio::ip::tcp::endpoint(ip, port == 443 ? https_port : port);
         });
 }
 

@@ -65,8 +65,9 @@ private:
     std::unique_ptr<yd::test::TempDir> m_tmp;
 };
 
-// Routes every "*.iot.test" name (port 443) to the simulator's HTTPS port.
-void point_platform_at(quint16 https_port);
+// Routes every "*.iot.test" name (port 443) to the simulator's HTTPS port
+// at `address`.
+void point_platform_at(quint16 https_port, const char *address = "127.0.0.1");
 void clear_platform_override();
 
 // Trust the test CA (or the system bundle again).

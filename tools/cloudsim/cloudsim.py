@@ -23,6 +23,9 @@ It serves, on 127.0.0.1 with free ports:
     "relay_site", TCP relay servers that pair a client and answer for the
     device (relaysim.py).
 
+In a test's own network (simnet.py) the servers listen on CLOUDSIM_BIND
+and the device peers live in the namespace CLOUDSIM_DEVICE_NETNS.
+
 Start: cloudsim.py --cert CERT --key KEY [--config JSON] [--https-port N]
 (discovery on port N, 443 inside a test's network namespace; a free port
 when absent). It prints one line
@@ -40,6 +43,9 @@ import threading
 import zlib
 import os
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import simnet  # noqa: E402
 
 
 class State:
@@ -428,14 +434,14 @@ def main():
         except ssl.SSLError:
             pass
 
-    httpd = ThreadingHTTPServer(('127.0.0.1', args.https_port), Discovery)
+    httpd = ThreadingHTTPServer((simnet.BIND, args.https_port), Discovery)
     httpd.daemon_threads = True
     httpd.socket = ctx.wrap_socket(httpd.socket, server_side=True)
     threading.Thread(target=httpd.serve_forever, daemon=True).start()
 
     lsock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     lsock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    lsock.bind(('127.0.0.1', 0))
+    lsock.bind((simnet.BIND, 0))
     lsock.listen(16)
     threading.Thread(target=serve_iot, args=(ctx, lsock), daemon=True).start()
 

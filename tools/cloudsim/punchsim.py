@@ -29,6 +29,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import simnet  # noqa: E402
 import ydframe  # noqa: E402
 
 PTCP_HEADER = 24
@@ -47,11 +48,21 @@ def ip_bytes(ip):
     return socket.inet_aton(ip)
 
 
+# A device behind a NAT announces itself to each punch server with this
+# simulator-only type, so that the server reports the device at the address
+# the NAT gave it.
+DEVICE_HERE = 240
+
+
 class UdpPeer:
-    def __init__(self, name):
+    def __init__(self, name, on_device=False):
         self.name = name
-        self.sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-        self.sock.bind(('127.0.0.1', 0))
+        if on_device:
+            self.sock = simnet.device_socket(socket.SOCK_DGRAM)
+            self.sock.bind((simnet.device_bind_address(), 0))
+        else:
+            self.sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+            self.sock.bind((simnet.BIND, 0))
         self.port = self.sock.getsockname()[1]
         self.lock = threading.RLock()
         self.received = []
@@ -91,6 +102,9 @@ class PunchServer(UdpPeer):
         self.answer = True
 
     def handle(self, data, addr):
+        if len(data) >= 5 and data[0] == DEVICE_HERE:
+            self.device = addr
+            return
         if len(data) < 5 or data[0] != 201 or not self.answer:
             return
         self.sock.sendto(prefix(202, b''), addr)
@@ -101,13 +115,13 @@ class PunchServer(UdpPeer):
 
 class DevicePeer(UdpPeer):
     def __init__(self, name):
-        super().__init__(name)
+        super().__init__(name, on_device=True)
         # "echo": a proper synack; "wrong_uuid": another attempt's uuid;
         # "other_sender": a proper synack sent from another socket;
         # "silent": no answer.
         self.mode = 'echo'
-        self.other = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-        self.other.bind(('127.0.0.1', 0))
+        self.other = simnet.device_socket(socket.SOCK_DGRAM)
+        self.other.bind((simnet.device_bind_address(), 0))
         self.convs = {}
         self.closed = []
         self.plan = ChannelPlan()
@@ -310,11 +324,25 @@ class PunchSite:
         # loopback address), which the client then probes too.
         self.servers = [PunchServer('server0', ('127.0.0.1', self.device.port)),
                         PunchServer('server1', ('127.0.0.2', self.device.port))]
+        if simnet.DEVICE_NETNS:
+            self.announce()
+
+    def announce(self):
+        # Each server learns the device's outside address from the device
+        # itself; again on command, as a device's keep-alive would.
+        for s in self.servers:
+            self.device.sock.sendto(prefix(DEVICE_HERE, b''), (simnet.BIND, s.port))
+        deadline = time.monotonic() + 2
+        while time.monotonic() < deadline and any(s.device[0].startswith('127.') for s in self.servers):
+            time.sleep(0.01)
 
     def describe(self):
-        return {'device': self.device.port, 'servers': [s.port for s in self.servers]}
+        return {'device': self.device.port, 'servers': [s.port for s in self.servers],
+                'device_outside': ['%s:%d' % s.device for s in self.servers]}
 
     def command(self, msg):
+        if msg.get('announce'):
+            self.announce()
         if 'device_mode' in msg:
             self.device.mode = msg['device_mode']
         if 'server_answer' in msg:

@@ -43,6 +43,8 @@ import struct
 import threading
 import time
 
+import simnet
+
 HEADER = 40
 PAIR_OK, PAIR_REQ, READY, HEART_BEAT = 102, 101, 103, 100
 END_ACK = 13
@@ -244,7 +246,10 @@ class DevicePeer:
     """A device reaching a relay server as its second leg."""
 
     def __init__(self, port, rand, relay_id, options):
-        self.sock = socket.create_connection(('127.0.0.1', port))
+        self.sock = simnet.device_socket(socket.SOCK_STREAM)
+        self.sock.settimeout(10)
+        self.sock.connect((simnet.BIND, port))
+        self.sock.settimeout(None)
         self.sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         self.brain = DeviceBrain(options)
         self.received = []
@@ -288,7 +293,7 @@ class RelayServer:
         self.waiting = {}  # (relay id, role) -> a leg waiting for its other half
         self.lsock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
         self.lsock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        self.lsock.bind(('127.0.0.1', 0))
+        self.lsock.bind((simnet.BIND, 0))
         self.lsock.listen(16)
         self.port = self.lsock.getsockname()[1]
         threading.Thread(target=self.accept, daemon=True).start()

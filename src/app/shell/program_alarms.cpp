@@ -25,6 +25,7 @@
 #include "widget_localplayback.h"
 #include "alarm_tablemodel.h"
 #include "alarmpopuphost.h"
+#include "facelisthooks.h"
 #include "alarmdownloadrec.h"
 #include "localsession.h"
 #include "yddevparamwrap.h"
@@ -411,6 +412,11 @@ void setupAlarmList(alarm_tablemodel *list)
         return host;
     }();
     popups->install(h);
+    // A live face list card of a blocked face or plate shows its hit in the
+    // same pop-up window.
+    FaceListHooks::get().showBlackListAlarm = [](ydChannelData *c, const QJsonObject &o) {
+        popups->showAiAlarmDetails(c, o);
+    };
     // The device's own recording of an alarm period, for channels the device
     // records (customer profiles that ask for it).
     h.deviceRecordsChannel = [](ydChannelData *c) {

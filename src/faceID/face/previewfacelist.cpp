@@ -175,8 +175,10 @@ void PreViewFaceList::mousePressEvent(QMouseEvent *event)
 {
     QListWidget::mousePressEvent(event);
     QListWidgetItem *it = itemAt(event->pos());
-    if (event->button() == Qt::RightButton && m_currentCard)
+    if (event->button() == Qt::RightButton && m_currentCard) {
+        m_pressHeld = true;
         emit mouseMoveinList();
+    }
     if (!it)
         return;
     if (DeviceIteminfo *old = currentDevice())
@@ -191,8 +193,15 @@ void PreViewFaceList::mousePressEvent(QMouseEvent *event)
 void PreViewFaceList::contextMenuEvent(QContextMenuEvent *event)
 {
     QListWidget::contextMenuEvent(event);
-    if (!m_currentCard || m_currentAlarm.isEmpty())
+    const bool held = m_pressHeld;
+    m_pressHeld = false;
+    if (!m_currentCard || m_currentAlarm.isEmpty()) {
+        // No menu will hide to resume the feed the press held back (a right
+        // press beside the cards after only left presses on them).
+        if (held)
+            emit mouseMoveoutList();
         return;
+    }
     auto *menu = new ydPopMenuWidget(this);
     m_menu = menu;
     connect(menu, &QMenu::aboutToHide, this, [this, menu] {

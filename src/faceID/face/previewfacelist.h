@@ -92,4 +92,6 @@ private:
     QList<YdWidgetAction *> m_menuActions;
     QScrollBar *m_vbar = nullptr;
     int m_scrollBarWidth = 0;
+    // The last right press held the feed back and no menu has answered it yet.
+    bool m_pressHeld = false;
 };

@@ -98,7 +98,8 @@ void PreViewFaceListItem::buildForm()
         l->setFixedHeight(28);
     f.titleLayout->addWidget(f.m_pLabFaceName);
     f.titleRow = new QHBoxLayout;
-    f.titleRow->setSpacing(6);
+    // The row keeps the band's spacing, which the channel label's room counts.
+    f.titleRow->setSpacing(3);
     f.titleRow->addWidget(f.m_pLabTime);
     f.titleRow->addItem(new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
     f.titleRow->addWidget(f.m_pLabCh);
@@ -548,7 +549,7 @@ void PreViewFaceListItem::elideLabel(QLabel *label)
     if (label == f.m_pLabFaceName) {
         w = width() - band.left() - band.right();
     } else if (label == f.m_pLabCh) {
-        w = width() - band.left() - band.right() - f.titleRow->spacing() -
+        w = width() - band.left() - band.right() - f.titleLayout->spacing() -
             QFontMetrics(f.m_pLabTime->font()).horizontalAdvance(f.m_pLabTime->text());
     } else if (name.endsWith(QLatin1String("PlateAttr")) && m_plateGrid) {
         w = width() - m_plateGrid->contentsMargins().right() - pics.right() - 2 * f.m_PicLayout->spacing() -

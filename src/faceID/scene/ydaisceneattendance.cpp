@@ -408,6 +408,7 @@ void ydAISceneAttendance::connectDevice()
     connect(hub, &FaceOperateObj::UpdataAttendancePic, this, &ydAISceneAttendance::curDeviceattendanceChange,
             Qt::UniqueConnection);
     connect(hub, &FaceOperateObj::Req_Failed, this, &ydAISceneAttendance::onRequestFailed, Qt::UniqueConnection);
+    connect(hub, &FaceOperateObj::Req_FailedReply, this, &ydAISceneAttendance::onReplyFailed, Qt::UniqueConnection);
     m_connectedHub = hub;
 }
 
@@ -415,6 +416,20 @@ void ydAISceneAttendance::onRequestFailed(int index)
 {
     if (index == kRequestIndex)
         endCycleWithoutReply();
+}
+
+void ydAISceneAttendance::onReplyFailed(int, const QString &msgId, DeviceIteminfo *device)
+{
+    // A recorder reached through the SDK tunnel answers every page under one
+    // index: its refusal is the cycle's own when it names the awaited step.
+    if (!m_device || device != m_device || m_device->m_portType != 2)
+        return;
+    const bool awaited = (m_step == Step::FaceIds && msgId == QLatin1String(kMsgFaceIds))
+                         || (m_step == Step::Persons && msgId == QLatin1String(kMsgFacesById))
+                         || (m_step == Step::Search && msgId == QLatin1String(kMsgSearch))
+                         || (m_step == Step::SnapPage && msgId == QLatin1String(kMsgSnapPage));
+    if (awaited)
+        m_step = Step::Idle;
 }
 
 void ydAISceneAttendance::endCycleWithoutReply()

@@ -248,6 +248,7 @@ private:
     void endCycle();
     void endCycleWithoutReply();
     void onRequestFailed(int index);
+    void onReplyFailed(int index, const QString &msgId, DeviceIteminfo *device);
     void deviceGone();
     bool sendRequest(const QString &path, const QString &msgType, const QJsonObject &data);
     int runPicker(ydAlarmOutWidget *content, QPushButton *anchor, int titleText, QStringList *checked);

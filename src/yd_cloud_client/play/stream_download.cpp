@@ -31,20 +31,30 @@ int32_t stream_download::start(const Json::Value &json, const p2p_device_info &d
         if (m_total_size == 0)
             return -40;
     }
-    post_step([this] { m_running.exchange(1); });
+    // A stop that comes before the loop has run this step wins.
+    const uint32_t stops = m_stops.load();
+    post_step([this, stops] {
+        if (m_stops.load() == stops)
+            m_running.exchange(1);
+    });
     return 0;
 }
 
 int32_t stream_download::stop(const Json::Value &)
 {
     YDC_INFO(play, "[{}] <start>, msg:app call <stop>", log_prefix());
+    m_stops.fetch_add(1);
     m_running.exchange(0);
-    post_step([this] { finish_file(); });
+    // The caller may take the file the moment we return, so it is finished
+    // here rather than in a step that a busy loop may run later; waiting for
+    // the loop instead could hang a caller whose status callback is running.
+    finish_file();
     return 0;
 }
 
 void stream_download::finish_file()
 {
+    std::lock_guard<std::mutex> lock(m_record_lock);
     if (!m_recorder)
         return;
     m_recorder->close();
@@ -66,7 +76,10 @@ void stream_download::input_step(yd_frame &frame)
     case media: {
         if (frame.empty() || frame.size < yd_frame_header::size)
             return;
-        write_media(frame);
+        if (!write_media(frame)) {
+            YDC_ERROR(play, "[{}] <write_frame>, open:{}", log_prefix(), m_file_name);
+            notify_play_status(k_download_failed, -1, k_status_error);
+        }
         if (params().cloud_storage)
             return;
         m_received += uint64_t(yd_frame_header::from(frame.data()).payload_length()) + 40;
@@ -114,27 +127,30 @@ void stream_download::input_step(yd_frame &frame)
     }
 }
 
-void stream_download::write_media(const yd_frame &frame)
+bool stream_download::write_media(const yd_frame &frame)
 {
+    std::lock_guard<std::mutex> lock(m_record_lock);
+    // A stop on the caller's thread may have finished the file while this
+    // frame was on its way: it must not begin the file again.
+    if (!is_running())
+        return true;
     if (m_recorder) {
         m_recorder->write_frame(frame);
-        return;
+        return true;
     }
     // A finished (or refused) output is not begun again by a late frame.
     if (m_written || m_open_failed)
-        return;
+        return true;
     if (frame.data()[yd_frame_header::off_frame_type] != yd_frame_header::type_key)
-        return;
+        return true;
     m_recorder = std::make_unique<recorder>();
-    const int32_t r = m_recorder->open(m_file_name.c_str(), m_picture_name.c_str(), m_max_file_size, false);
-    if (r != 0) {
+    if (m_recorder->open(m_file_name.c_str(), m_picture_name.c_str(), m_max_file_size, false) != 0) {
         m_open_failed = true;
-        YDC_ERROR(play, "[{}] <write_frame>, open:{}, ret:{}", log_prefix(), m_file_name, r);
-        notify_play_status(k_download_failed, -1, k_status_error);
-        return;
+        return false;
     }
     m_written = true;
     m_recorder->write_frame(frame);
+    return true;
 }
 
 } // namespace yd_cloud

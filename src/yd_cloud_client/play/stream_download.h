@@ -4,8 +4,10 @@
 // record file (ours, or MP4 for a ".mp4" name) from the first key frame on,
 // and the caller hears the percent and the end of the delivery.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "recorder.h"
@@ -32,9 +34,13 @@ public:
 
 private:
     void input_step(yd_frame &frame);
-    void write_media(const yd_frame &frame);
+    // False when the output file could not be opened now.
+    bool write_media(const yd_frame &frame);
     void finish_file();
 
+    // The output is written on the stream loop and finished by a stop on the
+    // caller's thread.
+    std::mutex m_record_lock;
     std::unique_ptr<recorder> m_recorder;
     std::string m_file_name;
     std::string m_picture_name;
@@ -45,6 +51,9 @@ private:
     // The output file was opened: frames reached it.
     bool m_written = false;
     bool m_open_failed = false;
+    // Counts the stops: a start's step that runs after a later stop leaves
+    // the stream stopped.
+    std::atomic<uint32_t> m_stops{0};
 };
 
 } // namespace yd_cloud

@@ -75,6 +75,17 @@ int32_t stream_local::start(const Json::Value &json, const p2p_device_info &dev)
     return r;
 }
 
+void stream_local::input_frame(yd_frame &&frame)
+{
+    const uint32_t generation = m_read_generation.load();
+    yd_frame taken(std::move(frame));
+    auto me = self<stream_local>();
+    ctx().post_fn([me, generation, f = std::move(taken)]() mutable {
+        if (generation == me->m_read_generation.load())
+            me->input_on_loop(f);
+    });
+}
+
 void stream_local::start_read()
 {
     m_reading.store(true);
@@ -141,6 +152,9 @@ int32_t stream_local::seek_by_time(const std::string &time_text)
     auto step = [me, &time_text] {
         me->m_reading.store(false);
         me->wait_read_task();
+        // What the reader handed on while we waited is queued behind this
+        // step and belongs to the place we leave.
+        me->m_read_generation.fetch_add(1);
         if (me->m_reader && me->m_reader->file())
             me->m_reader->file()->seek(time_string_to_usec(time_text));
         me->clear_decode_frame();

@@ -58,6 +58,9 @@ public:
 
     int32_t start(const Json::Value &json, const p2p_device_info &dev) override;
     int32_t seek_by_time(const std::string &time_text) override;
+    // The reader's events; one handed on while a seek waited for the reader
+    // comes to the loop after the seek and is dropped there.
+    void input_frame(yd_frame &&frame) override;
     void start_read() override;
     void stop_read() override;
     void request_data(int32_t kind) override;
@@ -71,6 +74,8 @@ private:
     std::atomic<bool> m_reading{false};
     std::shared_future<void> m_read_task_done;
     bool m_has_read_task = false;
+    // Moved on by each seek once the reader before it has ended.
+    std::atomic<uint32_t> m_read_generation{0};
 };
 
 class stream_sync : public stream_base {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include "client_wrapper.h"
@@ -62,11 +63,15 @@ void stream_play::start()
 {
     YDC_INFO(play, "[{}] <start>, msg:{}", log_prefix(), "app call <start>");
     m_audio.set_type(type_name());
-    post_step([this] { start_step(); });
+    const uint32_t stops = m_stops.load();
+    post_step([this, stops] { start_step(stops); });
 }
 
-void stream_play::start_step()
+void stream_play::start_step(uint32_t stops)
 {
+    // A stop that came after this start, before the loop got here, wins.
+    if (m_stops.load() != stops)
+        return;
     m_running.exchange(1);
     start_read();
     if (m_cover_picture.kind == yd_picture::kind_cover && !m_cover_picture.empty()) {
@@ -80,6 +85,7 @@ void stream_play::start_step()
 void stream_play::stop()
 {
     YDC_INFO(play, "[{}] <stop>, msg:{}", log_prefix(), "app call <stop>");
+    m_stops.fetch_add(1);
     m_running.exchange(0);
     if (ctx().on_own_thread()) {
         // Stopped from a status callback: waiting here would hold up the
@@ -88,11 +94,17 @@ void stream_play::stop()
         stop_step();
         return;
     }
-    post_step([this] { stop_step(); });
+    // The caller may take the recording the moment we return: the stop step
+    // (which closes it) has run by then.
+    auto stopped = std::make_shared<std::atomic<bool>>(false);
+    post_step([this, stopped] {
+        stop_step();
+        stopped->store(true);
+    });
     // The steps already on the pool end quickly once the flag is clear; the
     // group lock is taken once to wait for a draw still in progress.
     for (;;) {
-        if (!m_decoding.load() && !m_render_scheduled.load()) {
+        if (stopped->load() && !m_decoding.load() && !m_render_scheduled.load()) {
             std::lock_guard<std::mutex> wait_draw(m_render_group.lock());
             return;
         }
@@ -102,6 +114,7 @@ void stream_play::stop()
 
 void stream_play::stop_step()
 {
+    ++m_clears;
     stop_read();
     m_render_timer.cancel();
     m_input_frames.clear();
@@ -142,6 +155,7 @@ void stream_play::clear_decode_frame()
 {
     auto me = self<stream_play>();
     auto step = [me] {
+        ++me->m_clears;
         me->m_time_pending.store(true);
         me->m_first_data_seen.store(false);
         {
@@ -327,10 +341,11 @@ void stream_play::decode_next()
         m_decoding.store(false);
         return;
     }
-    post_on_pool([f = std::move(f)](stream_play &me) mutable { me.decode_on_pool(std::move(f)); });
+    const uint32_t clears = m_clears.load();
+    post_on_pool([f = std::move(f), clears](stream_play &me) mutable { me.decode_on_pool(std::move(f), clears); });
 }
 
-void stream_play::decode_on_pool(yd_frame frame)
+void stream_play::decode_on_pool(yd_frame frame, uint32_t clears)
 {
     yd_picture picture;
     yd_frame key;
@@ -350,17 +365,19 @@ void stream_play::decode_on_pool(yd_frame frame)
             key = std::move(frame);
     }
     auto me = self<stream_play>();
-    ctx().post_fn([me, p = std::move(picture), k = std::move(key)]() mutable {
-        me->on_decoded(std::move(p), std::move(k));
+    ctx().post_fn([me, p = std::move(picture), k = std::move(key), clears]() mutable {
+        me->on_decoded(std::move(p), std::move(k), clears);
     });
 }
 
-void stream_play::on_decoded(yd_picture picture, yd_frame key)
+void stream_play::on_decoded(yd_picture picture, yd_frame key, uint32_t clears)
 {
     if (!key.empty() && is_running())
         m_key_frame = std::move(key);
     m_decoding.store(false);
-    if (!picture.empty()) {
+    // A picture of a frame from before the queues were emptied belongs with
+    // the pictures that went then.
+    if (!picture.empty() && clears == m_clears.load()) {
         m_decoded_pictures.push_back(std::move(picture));
         schedule_render();
     }
@@ -483,23 +500,26 @@ void stream_play::schedule_render()
 
 void stream_play::render_after(yd_picture picture, int64_t delay_ms, bool is_new)
 {
+    const uint32_t clears = m_clears.load();
     if (delay_ms > 3) {
         m_render_timer.expires_after(std::chrono::milliseconds(delay_ms));
         auto me = self<stream_play>();
-        m_render_timer.async_wait([me, p = std::move(picture), is_new](const boost::system::error_code &ec) {
+        m_render_timer.async_wait([me, p = std::move(picture), is_new, clears](const boost::system::error_code &ec) {
             if (me->is_running() && !ec)
-                me->post_on_pool([p, is_new](stream_play &s) { s.render_on_pool(p, is_new); });
+                me->post_on_pool([p, is_new, clears](stream_play &s) { s.render_on_pool(p, is_new, clears); });
             else
                 me->m_render_scheduled.store(false);
         });
         return;
     }
-    post_on_pool([p = std::move(picture), is_new](stream_play &s) { s.render_on_pool(p, is_new); });
+    post_on_pool([p = std::move(picture), is_new, clears](stream_play &s) { s.render_on_pool(p, is_new, clears); });
 }
 
-void stream_play::render_on_pool(const yd_picture &picture, bool is_new)
+void stream_play::render_on_pool(const yd_picture &picture, bool is_new, uint32_t clears)
 {
-    render_video_picture(picture, is_new);
+    // A picture taken for drawing before the queues were emptied is shown,
+    // but it is no news of the delivery that follows.
+    render_video_picture(picture, is_new && clears == m_clears.load());
     auto me = self<stream_play>();
     ctx().post_fn([me] {
         me->m_render_scheduled.store(false);
@@ -593,6 +613,10 @@ int32_t stream_play::start_record(const yd_cloud_callback_param *record)
     const int32_t target = recorder::check_write_target(file.c_str());
     if (target != recorder::ok)
         return target;
+    // A folder of that name can never be opened as the file.
+    std::error_code ec;
+    if (std::filesystem::is_directory(std::filesystem::u8path(file), ec))
+        return recorder::error_open;
     void *cb = record->callback, *user = record->user;
     post_step([this, file, picture, size, cb, user] {
         m_recording = true;

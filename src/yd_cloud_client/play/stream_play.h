@@ -87,21 +87,24 @@ protected:
     // The decoder's mode for the kinds that let the caller turn off
     // hardware decoding.
     void set_decoder_mode(int32_t mode) { m_decode_slot = decode_slot(mode); }
+    // The input step itself, for a kind that posts its events to the stream
+    // loop on its own terms (on the stream loop only).
+    void input_on_loop(yd_frame &frame) { input_step(frame); }
 
 private:
-    void start_step();
+    void start_step(uint32_t stops);
     void stop_step();
     void input_step(yd_frame &frame);
     void take_media(yd_frame &frame);
     bool take_next_frame(yd_frame &out);
     void wake_source();
     void decode_next();
-    void decode_on_pool(yd_frame frame);
-    void on_decoded(yd_picture picture, yd_frame key);
+    void decode_on_pool(yd_frame frame, uint32_t clears);
+    void on_decoded(yd_picture picture, yd_frame key, uint32_t clears);
     void schedule_render();
     int64_t adjust_interval(int64_t interval_ms) const;
     void render_after(yd_picture picture, int64_t delay_ms, bool is_new);
-    void render_on_pool(const yd_picture &picture, bool is_new);
+    void render_on_pool(const yd_picture &picture, bool is_new, uint32_t clears);
     void render_video_picture(const yd_picture &picture, bool is_new);
     void record_frame(const yd_frame &frame);
     void count_statistics(const yd_frame_header &h);
@@ -154,6 +157,13 @@ private:
     uint16_t m_video_height = 0;
 
     std::atomic<size_t> m_queued{0};
+    // Counts the stops, so that a start's step that runs after a later stop
+    // leaves the stream stopped.
+    std::atomic<uint32_t> m_stops{0};
+    // Counts the clears of the queues (and the stops), so that a picture
+    // decoded from a frame taken before one is not shown after it, and one
+    // taken for drawing before it does not give the play time after it.
+    std::atomic<uint32_t> m_clears{0};
 };
 
 } // namespace yd_cloud

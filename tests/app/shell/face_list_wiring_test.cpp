@@ -4,11 +4,15 @@
 // library's dialogs.
 
 #include "addfacetogrpwidget.h"
+#include "alarmvideonewscreen.h"
 #include "deviceiteminfo.h"
 #include "faceiteminfo.h"
 #include "facelisthooks.h"
+#include "model_servicelocator.h"
 #include "program_facelist.h"
+#include "shell_fixture.h"
 #include "titlebar.h"
+#include "ydchanneldata.h"
 #include "ydfacealarmreport.h"
 #include "ydwindbase.h"
 
@@ -100,6 +104,47 @@ TEST(FaceListWiring, ACardsPersonActionsOpenTheFaceLibraryDialogs)
         },
         0, &ran));
     FaceListHooks::get() = FaceListHooks();
+}
+
+// A card of a blocked face or plate hands its hit to the alarm list's
+// pop-up window, which the program makes with its models.
+class FaceListPopupWiring : public ShellDatabaseTest {
+protected:
+    void TearDown() override
+    {
+        FaceListHooks::get() = FaceListHooks();
+        ShellDatabaseTest::TearDown();
+    }
+};
+
+TEST_F(FaceListPopupWiring, ABlockedCardsHitReachesTheAlarmPopupWindow)
+{
+    Model_ServiceLocator locator;
+    locator.createCoreServices();
+    locator.createModels();
+    const FaceListHooks &h = FaceListHooks::get();
+    ASSERT_TRUE(bool(h.showBlackListAlarm)) << "the program's cards open the block-list pop-up";
+
+    ydChannelData channel;
+    channel.row.ID = 4711;
+    channel.row.Name = QStringLiteral("Gate");
+    h.showBlackListAlarm(&channel, QJsonObject{{"isFaceBlack", true},
+                                               {"isBlacklist", true},
+                                               {"BlockListTimeOut", 30},
+                                               {"Similarity", 93.5},
+                                               {"Chname", "Gate"},
+                                               {"Devname", "Lobby"}});
+    AlarmVideoNewScreen *screen = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *s = w->findChild<AlarmVideoNewScreen *>())
+            screen = s;
+    ASSERT_NE(screen, nullptr);
+    const QList<BlackListInfo *> hits = screen->entriesOf(&channel);
+    ASSERT_EQ(hits.size(), 1);
+    EXPECT_FLOAT_EQ(hits[0]->similarity, 93.5f);
+    EXPECT_EQ(hits[0]->deviceName, QStringLiteral("Lobby"));
+    EXPECT_TRUE(screen->window()->isVisible());
+    screen->window()->hide();
 }
 
 } // namespace

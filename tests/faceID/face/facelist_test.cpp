@@ -181,6 +181,15 @@ TEST_F(FaceListTest, ScrolledDownTheCardsInViewStayAtTheTopTheNewOneShows)
     feed(faceAlarm(42, -1, -1), 32);
     EXPECT_EQ(bar->value(), 6);
     EXPECT_EQ(list->itemAt(QPoint(20, 20)), inView) << "the cards in view do not move";
+
+    // Scrolled to the very bottom: the new card makes room below, so the
+    // place is kept there too.
+    bar->setValue(bar->maximum());
+    const int bottom = bar->value();
+    inView = list->itemAt(QPoint(20, 20));
+    feed(faceAlarm(42, -1, -1), 33);
+    EXPECT_EQ(bar->value(), bottom + 1);
+    EXPECT_EQ(list->itemAt(QPoint(20, 20)), inView) << "the cards in view do not move";
 }
 
 TEST_F(FaceListTest, MenuEntriesFollowTheCardKindAndTheFeedIsHeldBack)
@@ -269,6 +278,37 @@ TEST_F(FaceListTest, HoldBackStopsTheHubsFeedAndResumesIt)
     EXPECT_FALSE(hub.faceFeedRunning());
     emit list->mouseMoveoutList();
     EXPECT_TRUE(hub.faceFeedRunning());
+}
+
+TEST_F(FaceListTest, ARightPressBesideTheCardsThatOpensNoMenuLeavesTheFeedRunning)
+{
+    list->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));
+    feed(faceAlarm(42, 2, 5), 1);
+    hub.RestartFaceTimer();
+    // Only a left press so far: a current card, but no alarm for a menu.
+    press(0, Qt::LeftButton);
+    ASSERT_NE(list->currentCard(), nullptr);
+    ASSERT_TRUE(list->currentAlarm().isEmpty());
+    const QPoint below(20, list->viewport()->height() - 5);
+    ASSERT_EQ(list->itemAt(below), nullptr);
+    QSignalSpy in(list.get(), &PreViewFaceList::mouseMoveinList);
+    QSignalSpy out(list.get(), &PreViewFaceList::mouseMoveoutList);
+    QTest::mousePress(list->viewport(), Qt::RightButton, Qt::NoModifier, below);
+    QTest::mouseRelease(list->viewport(), Qt::RightButton, Qt::NoModifier, below);
+    EXPECT_EQ(in.size(), 1);
+    QContextMenuEvent ev(QContextMenuEvent::Mouse, below, list->viewport()->mapToGlobal(below));
+    QApplication::sendEvent(list->viewport(), &ev);
+    EXPECT_EQ(list->menu(), nullptr) << "no menu without a card's alarm";
+    EXPECT_EQ(out.size(), 1);
+    EXPECT_TRUE(hub.faceFeedRunning()) << "cards keep coming";
+
+    // A menu key without a press holds nothing back and resumes nothing.
+    in.clear();
+    out.clear();
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, below, list->viewport()->mapToGlobal(below));
+    QApplication::sendEvent(list->viewport(), &key);
+    EXPECT_EQ(in.size() + out.size(), 0);
 }
 
 TEST_F(FaceListTest, AddNeedsAGroupThenOpensThePersonDialogForTheChosenGroup)

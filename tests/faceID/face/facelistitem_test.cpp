@@ -9,9 +9,12 @@
 #include "model_settings.h"
 #include "previewfacelistitem.h"
 
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QLabel>
 #include <QTest>
+
+#include <functional>
 
 using namespace facelisttest;
 
@@ -277,6 +280,53 @@ TEST_F(FaceListItemTest, LongTextsAreElidedWithTheirFullTextAsTooltip)
     QTest::qWait(20);
     EXPECT_EQ(ch->text(), full);
     EXPECT_TRUE(ch->toolTip().isEmpty());
+}
+
+// Each elided label keeps its whole text while it fits the room the card
+// leaves it, and is cut one pixel short of that.
+TEST_F(FaceListItemTest, ALabelIsElidedExactlyWhenItsTextOutgrowsItsRoom)
+{
+    addChannels(*m_tree, dev, {{0, "Loading bay north"}});
+    const auto width = [](const QLabel *l, const QString &text) { return QFontMetrics(l->font()).horizontalAdvance(text); };
+    struct Case {
+        const char *what;
+        QJsonObject alarm;
+        const char *label;
+        // The card's width less the label's room.
+        std::function<int(const PreViewFaceListItem &)> besides;
+    };
+    const Case cases[] = {
+        {"title", faceAlarm(42, -1, -1), "m_pLabFaceName", [](const PreViewFaceListItem &) { return 6 + 6; }},
+        {"channel", faceAlarm(42, -1, -1), "m_pLabCh",
+         [&](const PreViewFaceListItem &c) {
+             const QLabel *time = c.form().m_pLabTime;
+             return 6 + 6 + 3 + width(time, time->text());
+         }},
+        {"plate owner", plateAlarm(42, 1, "AB1", {{"Owner", "Margarethe Oberndorfer"}}), "2PlateAttr",
+         [](const PreViewFaceListItem &c) {
+             return 2 + 2 + 2 * 6 + 6 + 110 + c.findChild<QWidget *>("LPRLeftLabelWidget")->width() + 2;
+         }},
+        {"object device", objectAlarm(42, 3, {{"DeviceName", "Warehouse recorder east"}}), "SnapedObjInfo_DeviceName",
+         [](const PreViewFaceListItem &) { return 6 + 2 + 110 + 6 + 12; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        PreViewFaceListItem card(c.alarm);
+        auto *label = card.findChild<QLabel *>(c.label);
+        ASSERT_NE(label, nullptr);
+        const QString full = card.fullText(label);
+        ASSERT_FALSE(full.isEmpty());
+        card.setFixedWidth(400);
+        card.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
+        const int fits = width(label, full) + c.besides(card);
+        card.setFixedWidth(fits);
+        EXPECT_EQ(label->text(), full);
+        EXPECT_TRUE(label->toolTip().isEmpty());
+        card.setFixedWidth(fits - 1);
+        EXPECT_NE(label->text(), full);
+        EXPECT_EQ(label->toolTip(), full);
+    }
 }
 
 TEST(FaceListItemPictures, PicturesAreDecodedOnlyWithinTheirLimits)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -14,6 +15,9 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <future>
+#include <functional>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -24,6 +28,7 @@
 #include "clock.h"
 #include "json_util.h"
 #include "log.h"
+#include "media_pool.h"
 #include "p2p_managers.h"
 #include "p2p_types.h"
 #include "record_test_util.h"
@@ -392,6 +397,80 @@ TEST_F(StreamCore, PlayTimeNeedsTheFirstDataNoticeAndStopClearsIt)
     EXPECT_EQ(s->get_current_time(buf, sizeof buf), -1);
 }
 
+TEST_F(StreamCore, APictureDecodedFromBeforeAClearIsNotShownAfterIt)
+{
+    auto s = std::make_shared<stream_live>(loop.ctx, kind_live, params_with(&log, &window.rec));
+    ASSERT_EQ(s->start(Json::Value(Json::objectValue), p2p_device_info()), 0);
+    s->input_frame(event(first_data));
+    s->input_frame(video(0));
+    ASSERT_TRUE(eventually([&] { return s->get_current_time_millisecond() != 0; }));
+
+    // Every worker of the media pool held: the next frame's decode waits
+    // there while the source restarts (a seek, a new speed).
+    std::promise<void> gate;
+    std::shared_future<void> held = gate.get_future().share();
+    std::atomic<int> holding{0};
+    for (size_t i = 0; i < media_worker_pool::thread_count; ++i)
+        media_pool().post([held, &holding] {
+            ++holding;
+            held.wait();
+        });
+    ASSERT_TRUE(eventually([&] { return holding.load() == int(media_worker_pool::thread_count); }));
+    s->input_frame(video(5));
+    ASSERT_TRUE(eventually([&] {
+        loop.drain();
+        return s->decode_in_flight();
+    }));
+    s->clear_decode_frame();
+    s->input_frame(event(first_data));
+    loop.drain();
+    EXPECT_EQ(s->get_current_time_millisecond(), 0);
+
+    gate.set_value();
+    ASSERT_TRUE(eventually([&] {
+        loop.drain();
+        return !s->decode_in_flight();
+    }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    loop.drain();
+    EXPECT_EQ(s->get_current_time_millisecond(), 0) << "the picture of a frame from before the clear was shown";
+    s->stop(Json::Value());
+}
+
+TEST_F(StreamCore, APictureDueBeforeAClearGivesNoPlayTimeAfterIt)
+{
+    manual_time mt;
+    auto s = std::make_shared<stream_live>(loop.ctx, kind_live, params_with(&log, &window.rec));
+    ASSERT_EQ(s->start(Json::Value(Json::objectValue), p2p_device_info()), 0);
+    // Paused before the first picture: both pictures wait decoded.
+    s->set_play_mode(2, 1);
+    s->input_frame(event(first_data));
+    s->input_frame(video(0));
+    s->input_frame(video(1));
+    ASSERT_TRUE(eventually([&] {
+        loop.drain();
+        return s->queued_frames() == 0 && !s->decode_in_flight();
+    }));
+    // On again: the first is shown at once, the second waits 40 ms on the
+    // timer.
+    s->set_play_mode(1, 2);
+    ASSERT_TRUE(eventually([&] {
+        loop.drain();
+        return s->get_current_time_millisecond() != 0 && mt.clock->pending() > 0;
+    }));
+    const uint64_t drawn = window.presented();
+
+    // The source restarts while that picture is due.
+    s->clear_decode_frame();
+    s->input_frame(event(first_data));
+    loop.drain();
+    mt.clock->advance(40);
+    ASSERT_TRUE(eventually([&] { return window.presented() > drawn; }));
+    loop.drain();
+    EXPECT_EQ(s->get_current_time_millisecond(), 0) << "a picture taken before the restart gave the play time";
+    s->stop(Json::Value());
+}
+
 TEST_F(StreamCore, EndOfDataIsToldWhenItArrivesAndWhenItIsReached)
 {
     auto s = std::make_shared<stream_remote>(loop.ctx, kind_remote, params_with(&log));
@@ -471,7 +550,10 @@ TEST_F(StreamCore, RecordingBeginsAtAKeyFrameAndReadsBack)
         {"{\"file name\": \"" + dir.path("no_extension") + "\"}", recorder::error_no_extension},
         {"{}", recorder::error_no_extension},
         {"{\"file name\": \"" + blocker + "/x.ydf\"}", recorder::error_directory},
+        // A folder of that name: the file could never be made.
+        {"{\"file name\": \"" + dir.path("folder.ydf") + "\"}", recorder::error_open},
     };
+    ASSERT_TRUE(std::filesystem::create_directory(dir.path("folder.ydf")));
     for (const refused &r : refusals) {
         yd_cloud_callback_param bad{r.json.c_str(), nullptr, nullptr};
         EXPECT_EQ(s->start_record(&bad), r.code) << r.json;
@@ -887,6 +969,56 @@ TEST(CloudDownloadFacade, ASecondDownloadIsRefusedWhileOneRuns)
     set_stream_factory(old_streams);
 }
 
+namespace {
+// Holds the file reader when it hands on its first end of data, until the
+// test lets it go.
+struct gated_local : stream_local {
+    using stream_local::stream_local;
+    void input_frame(yd_frame &&frame) override
+    {
+        if (frame.type == end_of_data && !gated.exchange(true)) {
+            reached.set_value();
+            release.wait();
+        }
+        stream_local::input_frame(std::move(frame));
+    }
+    std::atomic<bool> gated{false};
+    std::promise<void> reached;
+    std::shared_future<void> release;
+};
+} // namespace
+
+TEST_F(LocalStream, SeekDropsWhatTheReaderStillHadInHand)
+{
+    // The reader has the file's end in hand when the seek comes: the seek
+    // waits for it, and that end must not be told after the seek.
+    const std::string path = write_file(20);
+    auto s = std::make_shared<gated_local>(loop.ctx, params_with(&log));
+    std::promise<void> go;
+    s->release = go.get_future().share();
+    owner = std::make_shared<client_impl>(loop.ctx);
+    s->set_owner(owner);
+    Json::Value v;
+    v["file name"] = path;
+    ASSERT_EQ(s->start(v, p2p_device_info()), 0);
+    s->reached.get_future().wait();
+
+    int32_t seek_result = 1;
+    std::thread seeker([&] { seek_result = s->seek_by_time(usec_to_time_string(int64_t(k_base_time + 400000))); });
+    // Long enough for the seek to be waiting on the reader.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    go.set_value();
+    seeker.join();
+    ASSERT_EQ(seek_result, 0);
+    ASSERT_TRUE(log.wait_for("file play end"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    loop.drain();
+    EXPECT_EQ(log.count("file net end"), 1u) << "the end read before the seek was told after it";
+    EXPECT_EQ(log.count("file play end"), 1u);
+    EXPECT_EQ(log.count("network frame arrieved"), 2u);
+    s->stop(Json::Value());
+}
+
 TEST_F(LocalStream, SeekPlaysOnFromTheTimeAsked)
 {
     // Four seconds of real H.264 at 40 ms, a key frame every 5; played at
@@ -1189,6 +1321,110 @@ TEST_F(StreamCore, PlayResumesAfterAPauseThatCameBeforeTheFirstPicture)
     EXPECT_TRUE(eventually([&] { return window.presented() > 0; }));
     EXPECT_TRUE(eventually([&] { return s->queued_frames() == 0; })) << "and goes on through the rest";
     s->stop(Json::Value());
+}
+
+// A stop that comes before the stream loop has run the start's step (the
+// facade stops a stream at once when its transport refuses to start) leaves
+// the stream stopped: nothing it is handed afterwards reaches the caller.
+TEST(StreamKinds, AStopBeforeTheStartStepRanLeavesTheStreamStopped)
+{
+    cloud_test::loop loop;
+    record_test::temp_dir dir;
+    struct c {
+        const char *what;
+        std::function<std::shared_ptr<stream_base>(status_log *)> make;
+        std::string json;
+    };
+    const c cases[] = {
+        {"live", [&](status_log *log) { return std::make_shared<stream_live>(loop.ctx, kind_live, params_with(log)); },
+         "{}"},
+        {"download",
+         [&](status_log *log) { return std::make_shared<stream_download>(loop.ctx, kind_download_time, params_with(log)); },
+         "{\"file name\": \"" + dir.path("d.ydf") + "\", \"total_size\": 1000}"},
+    };
+    for (const c &k : cases) {
+        status_log log;
+        auto s = k.make(&log);
+        std::promise<void> gate;
+        std::shared_future<void> held = gate.get_future().share();
+        loop.ctx.post_fn([held] { held.wait(); });
+        Json::Value v;
+        ASSERT_TRUE(parse_json(k.json.c_str(), &v));
+        ASSERT_EQ(s->start(v, p2p_device_info()), 0) << k.what;
+        // The stop waits for its own step, which the loop runs after the
+        // start's.
+        std::thread stopper([&] { EXPECT_EQ(s->stop(Json::Value()), 0) << k.what; });
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        gate.set_value();
+        stopper.join();
+        loop.drain();
+        EXPECT_FALSE(s->is_running()) << k.what;
+        s->input_frame(event(first_data));
+        loop.drain();
+        EXPECT_EQ(log.count("network frame arrieved"), 0u) << k.what;
+    }
+}
+
+// The caller may take the file the moment its stop returns (move it, read
+// it): a recording and a download are finished by then, also while the
+// stream loop is busy. MP4 has its index written only at the close.
+TEST(StreamKinds, AStopReturnsWithTheFileFinished)
+{
+    cloud_test::loop loop;
+    record_test::temp_dir dir;
+    struct c {
+        const char *what;
+        std::function<std::shared_ptr<stream_base>(status_log *)> make;
+        std::string json;
+        bool record; // the file comes from start_record, not from the start
+    };
+    const std::string recorded = dir.path("recorded.mp4"), downloaded = dir.path("downloaded.mp4");
+    const c cases[] = {
+        {"live recording",
+         [&](status_log *log) { return std::make_shared<stream_live>(loop.ctx, kind_live, params_with(log)); }, "{}",
+         true},
+        {"download",
+         [&](status_log *log) { return std::make_shared<stream_download>(loop.ctx, kind_download_time, params_with(log)); },
+         "{\"file name\": \"" + downloaded + "\", \"total_size\": 100000}", false},
+    };
+    for (const c &k : cases) {
+        status_log log;
+        auto s = k.make(&log);
+        Json::Value v;
+        ASSERT_TRUE(parse_json(k.json.c_str(), &v));
+        ASSERT_EQ(s->start(v, p2p_device_info()), 0) << k.what;
+        const std::string path = k.record ? recorded : downloaded;
+        if (k.record) {
+            // Paused before the first picture: nothing is drawn, so no draw
+            // holds the stop up either.
+            s->set_play_mode(2, 1);
+            const std::string rec_json = "{\"file name\": \"" + path + "\"}";
+            yd_cloud_callback_param rec{rec_json.c_str(), nullptr, nullptr};
+            ASSERT_EQ(s->start_record(&rec), 0);
+        }
+        loop.drain();
+        for (size_t i = 0; i < 5; ++i)
+            s->input_frame(video(i));
+        loop.drain();
+
+        std::promise<void> gate;
+        std::shared_future<void> held = gate.get_future().share();
+        loop.ctx.post_fn([held] { held.wait(); });
+        int32_t opened = 1;
+        size_t frames = 0;
+        std::thread stopper([&] {
+            s->stop(Json::Value());
+            recorder rd;
+            opened = rd.open(path.c_str(), nullptr, 0, true);
+            for (yd_frame f = rd.read_frame(); opened == 0 && f.type == media; f = rd.read_frame())
+                ++frames;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        gate.set_value();
+        stopper.join();
+        EXPECT_EQ(opened, 0) << k.what;
+        EXPECT_EQ(frames, 5u) << k.what;
+    }
 }
 
 TEST(StreamKinds, HardwareDecodingCanBeTurnedOffAtTheStart)
