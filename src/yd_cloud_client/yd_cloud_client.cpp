@@ -17,6 +17,7 @@
 #include "log.h"
 #include "session_multi.h"
 #include "session_p2p_util.h"
+#include "stream_talk.h"
 #include "yd_cloud_lifecycle.h"
 
 #include "record_file.h"
@@ -400,7 +401,10 @@ int32_t yd_cloud_close_sound(yd_cloud_handle h)
 {
     return play_call(h, k_err_null, k_err_no_facade, [](yd_cloud::stream_base &s) { return s.close_sound(); });
 }
-int32_t yd_cloud_close_talk_record(yd_cloud_handle h) { return stream_call(h, k_err_null, k_err_no_facade); }
+int32_t yd_cloud_close_talk_record(yd_cloud_handle h)
+{
+    return play_call(h, k_err_null, k_err_no_facade, [](yd_cloud::stream_base &s) { return s.close_talk_record(); });
+}
 int32_t yd_cloud_delete_picture(yd_cloud_handle h, int32_t) { return stream_call(h, k_err_null, k_err_no_facade); }
 int32_t yd_cloud_draw_hollow_circle(yd_cloud_handle h, const void *, int32_t) { return stream_call(h, k_err_null, k_err_no_facade); }
 int32_t yd_cloud_draw_line(yd_cloud_handle h, const void *, int32_t) { return stream_call(h, k_err_null, k_err_no_facade); }
@@ -420,8 +424,16 @@ int32_t yd_cloud_open_sound(yd_cloud_handle h)
 {
     return play_call(h, k_err_null, k_err_no_facade, [](yd_cloud::stream_base &s) { return s.open_sound(); });
 }
-int32_t yd_cloud_open_talk_record(yd_cloud_handle h) { return stream_call(h, k_err_null, k_err_no_facade); }
-int32_t yd_cloud_send_talk_data(yd_cloud_handle h, const void *, int32_t) { return stream_call(h, k_err_null, k_err_no_facade); }
+int32_t yd_cloud_open_talk_record(yd_cloud_handle h)
+{
+    return play_call(h, k_err_null, k_err_no_facade, [](yd_cloud::stream_base &s) { return s.open_talk_record(); });
+}
+int32_t yd_cloud_send_talk_data(yd_cloud_handle h, const void *data, int32_t length)
+{
+    return play_call(h, k_err_null, k_err_no_facade, [&](yd_cloud::stream_base &s) {
+        return s.send_talk_data(static_cast<const uint8_t *>(data), length);
+    });
+}
 int32_t yd_cloud_set_color(yd_cloud_handle h, const void *) { return stream_call(h, k_err_null, k_err_no_facade); }
 int32_t yd_cloud_set_fishsye_mode(yd_cloud_handle h, int32_t) { return stream_call(h, k_err_null, k_err_no_facade); }
 int32_t yd_cloud_set_mute_off(yd_cloud_handle h) { return stream_call(h, k_err_null, k_err_no_facade); }
@@ -437,12 +449,28 @@ int32_t yd_cloud_stop_record(yd_cloud_handle h)
 {
     return play_call(h, k_err_null, k_err_no_facade, [](yd_cloud::stream_base &s) { return s.stop_record(); });
 }
-int32_t yd_cloud_talk_voice_change(yd_cloud_handle h, const yd_cloud_callback_param *) { return stream_call(h, k_err_null, k_err_no_facade); }
+int32_t yd_cloud_talk_voice_change(yd_cloud_handle h, const yd_cloud_callback_param *record)
+{
+    return play_call(h, k_err_null, k_err_no_facade,
+                     [&](yd_cloud::stream_base &s) { return s.talk_voice_change(record); });
+}
 int32_t yd_cloud_upload_picture_from_memory(yd_cloud_handle h, const void *, int32_t) { return stream_call(h, 0, 0); }
 bool yd_cloud_window_in_zoom_status(yd_cloud_handle h) { return stream_call(h, false, false); }
 bool yd_cloud_window_in_zoom_status_v1(yd_cloud_handle h, const void *) { return stream_call(h, false, false); }
-int32_t yd_cloud_start_send_talk_data(yd_cloud_handle h) { return stream_call(h, k_err_no_facade, k_err_no_facade); }
-int32_t yd_cloud_stop_send_talk_data(yd_cloud_handle h) { return stream_call(h, k_err_no_facade, k_err_no_facade); }
+// The floor of a half-duplex talk is the transport's: -16 for a null
+// handle, an empty cell and a facade without transport alike.
+int32_t yd_cloud_start_send_talk_data(yd_cloud_handle h)
+{
+    bool known = false;
+    auto f = facade_of(h, cell_kind::stream, &known);
+    return f ? yd_cloud::talk_floor(*f, true) : k_err_no_facade;
+}
+int32_t yd_cloud_stop_send_talk_data(yd_cloud_handle h)
+{
+    bool known = false;
+    auto f = facade_of(h, cell_kind::stream, &known);
+    return f ? yd_cloud::talk_floor(*f, false) : k_err_no_facade;
+}
 
 // ---- cloud storage ---------------------------------------------------------------------
 

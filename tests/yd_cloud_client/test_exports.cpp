@@ -116,6 +116,10 @@ TEST_F(ExportsTest, HandleFunctionsRefuseNullAndForeignHandlesWithTheirCodes)
         EXPECT_EQ(yd_cloud_get_net_stream_info(h, nullptr, 0), -16);
         EXPECT_EQ(yd_cloud_start_send_talk_data(h), -16);
         EXPECT_EQ(yd_cloud_stop_send_talk_data(h), -16);
+        EXPECT_EQ(yd_cloud_open_talk_record(h), -1);
+        EXPECT_EQ(yd_cloud_close_talk_record(h), -1);
+        EXPECT_EQ(yd_cloud_send_talk_data(h, "xx", 2), -1);
+        EXPECT_EQ(yd_cloud_talk_voice_change(h, nullptr), -1);
         EXPECT_EQ(yd_cloud_get_current_time_millisecond(h), 0);
         EXPECT_EQ(yd_cloud_get_volume(h), 0);
         EXPECT_EQ(yd_cloud_upload_picture_from_memory(h, "x", 1), 0);
@@ -149,6 +153,12 @@ TEST_F(ExportsTest, StartsCheckTheirArgumentsAndFailWhereNoObjectCanBeMade)
     for (auto start : {&yd_cloud_start_preview, &yd_cloud_start_remote_playback}) {
         yd_cloud_handle h = start(&caller, &block);
         ASSERT_NE(h, nullptr);
+        // A transport without a half-duplex talk lets the floor calls pass;
+        // a stream that is no talk refuses the talk operations.
+        EXPECT_EQ(yd_cloud_start_send_talk_data(h), 0);
+        EXPECT_EQ(yd_cloud_stop_send_talk_data(h), 0);
+        EXPECT_EQ(yd_cloud_send_talk_data(h, "xx", 2), -17);
+        EXPECT_EQ(yd_cloud_open_talk_record(h), -17);
         EXPECT_EQ(yd_cloud_stop_preview(h), 0);
     }
     EXPECT_EQ(yd_cloud_start_download_by_file(nullptr, &block), nullptr);

@@ -175,7 +175,7 @@ std::function<bool(const QJsonObject &)> status_notice(const QString &status)
 QString account_device(const QString &did)
 {
     return QString(R"({"did":"%1","cloud_id":"c-%1","KI":"a2V5","name":"cam %1",)"
-                   R"("dev_info":{"device_info":{},"channel_info":[]}})")
+                   R"("dev_info":{"device_info":{"stream_encryption":["AES-128-CBC"]},"channel_info":[]}})")
         .arg(did);
 }
 
@@ -298,6 +298,19 @@ TEST(SharedLibraryProgram, SignsInFollowsDeviceStatesSearchesTheLanAndEnds)
     EXPECT_FALSE(prog.take_event([](const QJsonObject &o) { return o.value("event") == "search_end"; }).isEmpty());
     const QJsonObject full = prog.command("full_classes");
     EXPECT_TRUE(full.value("ok").toBool()) << full.value("why").toString().toStdString();
+
+    // A half-duplex talk to D1 as an application drives it: the floor, its
+    // own sound, the voice and the microphone switch, then the stop.
+    ASSERT_TRUE(prog.command(R"(talk {"did":"D1","msg_id":"t1","talk mode":"half duplex"})").value("ok").toBool());
+    EXPECT_EQ(prog.command("talk_floor").value("ret"), 0);
+    EXPECT_EQ(prog.command("talk_data").value("ret"), 0);
+    EXPECT_EQ(prog.command(R"(talk_voice {"mode":"old_uncle"})").value("ret"), 0);
+    EXPECT_EQ(prog.command("talk_voice not json").value("ret"), -3);
+    EXPECT_EQ(prog.command("talk_mic off").value("ret"), 0);
+    EXPECT_EQ(prog.command("talk_mic on").value("ret"), 0);
+    EXPECT_EQ(prog.command("talk_unfloor").value("ret"), 0);
+    EXPECT_EQ(prog.command("stop_talk").value("ret"), 0);
+    EXPECT_EQ(prog.command("talk_floor").value("ret"), -16) << "the handle is gone";
 
     // A clean end: the queue goes, the library stops, the program exits.
     EXPECT_EQ(prog.command("destroy_queue").value("ret"), 0);

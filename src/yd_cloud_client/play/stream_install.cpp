@@ -4,6 +4,7 @@
 #include "session_stun.h"
 #include "stream_download.h"
 #include "stream_kinds.h"
+#include "stream_talk.h"
 
 namespace yd_cloud {
 
@@ -40,6 +41,8 @@ std::shared_ptr<stream_base> make_stream_of_kind(io_context &ctx, const stream_p
     case kind_sync: return std::make_shared<stream_sync>(ctx, params);
     case kind_download_file:
     case kind_download_time: return std::make_shared<stream_download>(ctx, kind, params);
+    case kind_talk_device:
+    case kind_talk_channel: return std::make_shared<stream_talk>(ctx, kind, params);
     default: return nullptr;
     }
 }

@@ -9,8 +9,7 @@
 
 namespace yd_cloud {
 
-// The stream object of a kind; null for a kind this library cannot play
-// (the talk kinds).
+// The stream object of a kind; null for a number that is no stream kind.
 std::shared_ptr<stream_base> make_stream_of_kind(io_context &ctx, const stream_params &params, int32_t kind);
 void install_stream_kinds();
 

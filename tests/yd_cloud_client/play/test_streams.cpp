@@ -695,7 +695,8 @@ TEST(StreamKinds, FactoryMakesEachKind)
     const c cases[] = {{kind_live, "stream_live"},         {kind_local, "stream_local"},
                        {kind_remote, "stream_remote"},     {kind_remote_cs, "stream_remote"},
                        {kind_sync, "stream_sync"},         {kind_download_file, "stream_download"},
-                       {kind_download_time, "stream_download"}, {42, nullptr}};
+                       {kind_download_time, "stream_download"}, {kind_talk_device, "stream_talk"},
+                       {kind_talk_channel, "stream_talk"}, {42, nullptr}};
     for (const c &k : cases) {
         auto s = make_stream_of_kind(loop.ctx, stream_params(), k.kind);
         if (!k.type) {

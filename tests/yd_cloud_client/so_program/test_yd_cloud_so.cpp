@@ -31,6 +31,13 @@
 //   stop_record            {"cmd":"stop_record","ret":n}
 //   presented              {"cmd":"presented","ret":n}         (pictures drawn)
 //   stop_play              {"cmd":"stop_play","ret":n}
+// and a talk to a device of the account, fed with the program's own sound:
+//   talk <json>            {"cmd":"talk","ok":bool}            (start JSON)
+//   talk_floor / talk_unfloor  {"cmd":...,"ret":n}             (half duplex)
+//   talk_data              {"cmd":"talk_data","ret":n}         (0.1 s of tone)
+//   talk_voice <json>      {"cmd":"talk_voice","ret":n}
+//   talk_mic on|off        {"cmd":"talk_mic","ret":n}
+//   stop_talk              {"cmd":"stop_talk","ret":n}
 // Callbacks: {"event":"notice","json":"..."} (queue), {"event":"result",
 // "seq":n,"reason":"...","head":"...","body":"..."} (calls and their
 // subscriptions), {"event":"found","json":"..."} and {"event":"search_end"},
@@ -181,7 +188,7 @@ std::string ok_line(const char *cmd, bool ok)
 
 int main()
 {
-    yd_cloud_handle queue = nullptr, search = nullptr, play = nullptr;
+    yd_cloud_handle queue = nullptr, search = nullptr, play = nullptr, talk = nullptr;
     std::vector<uint32_t> pixels(176 * 144, 0);
     yd_cloud_window window{};
     window.kind = YD_CLOUD_WINDOW_MEMORY;
@@ -253,6 +260,28 @@ int main()
         } else if (cmd == "stop_play") {
             emit(ret_line("stop_play", yd_cloud_stop_playback(play)));
             play = nullptr;
+        } else if (cmd == "talk") {
+            const yd_cloud_start_param p{arg.c_str(), {nullptr, reinterpret_cast<void *>(&on_status)}};
+            static int talk_caller;
+            talk = yd_cloud_start_talk_to_device(&talk_caller, &p);
+            emit(ok_line("talk", talk != nullptr));
+        } else if (cmd == "talk_floor") {
+            emit(ret_line("talk_floor", yd_cloud_start_send_talk_data(talk)));
+        } else if (cmd == "talk_unfloor") {
+            emit(ret_line("talk_unfloor", yd_cloud_stop_send_talk_data(talk)));
+        } else if (cmd == "talk_data") {
+            std::vector<int16_t> tone(800);
+            for (size_t i = 0; i < tone.size(); ++i)
+                tone[i] = int16_t((i % 16 < 8) ? 3000 : -3000);
+            emit(ret_line("talk_data", yd_cloud_send_talk_data(talk, tone.data(), int32_t(tone.size() * 2))));
+        } else if (cmd == "talk_voice") {
+            const yd_cloud_callback_param p{arg.c_str(), nullptr, nullptr};
+            emit(ret_line("talk_voice", yd_cloud_talk_voice_change(talk, &p)));
+        } else if (cmd == "talk_mic") {
+            emit(ret_line("talk_mic", arg == "off" ? yd_cloud_close_talk_record(talk) : yd_cloud_open_talk_record(talk)));
+        } else if (cmd == "stop_talk") {
+            emit(ret_line("stop_talk", yd_cloud_stop_talk(talk)));
+            talk = nullptr;
         } else if (cmd == "uninit") {
             emit(ret_line("uninit", yd_cloud_client_uninit(nullptr)));
         } else {
