@@ -1,0 +1,133 @@
+// The picture export by snapshot ids against the simulated recorder: the
+// requests it sends, the pictures and plate lists it writes from the
+// replies, and a recorder that fails every fetch.
+
+#include "deviceapi_test_support.h"
+#include "ydexportfacepicdlg.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+using apitest::DeviceApiTest;
+
+QString redJpeg(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG");
+    return QString::fromLatin1(bytes.toBase64());
+}
+
+class ExportByIdTest : public DeviceApiTest {
+protected:
+    void SetUp() override
+    {
+        DeviceApiTest::SetUp();
+        loadLanguageTable(yd::test::sourceDir() + "/src/core/data/Language/ENU.xml");
+        dev->m_connStatus = 1;
+        dev->m_loggedIn = true;
+    }
+    void answer(const QString &path, const QJsonObject &body)
+    {
+        sim.command("http_api", "mode", {{"path", path}, {"mode", "reply"}, {"body", body}});
+    }
+    // The "UUIds" of each request to `path`, in order.
+    QList<QStringList> requested(const QString &path)
+    {
+        QList<QStringList> out;
+        for (const QJsonValue &v : sim.command("http_api", "requests").value("requests").toArray()) {
+            const QJsonObject q = v.toObject();
+            if (q.value("path").toString() != path)
+                continue;
+            QStringList ids;
+            const QJsonObject d =
+                QJsonDocument::fromJson(q.value("body").toString().toUtf8()).object().value("data").toObject();
+            for (const QJsonValue &id : d.value("UUIds").toArray())
+                ids << id.toString();
+            out << ids;
+        }
+        return out;
+    }
+    bool runToEnd(YdExportFacePicDlg &dlg, const char *extension, int ms = 20000)
+    {
+        dlg.setFolder(dir.path());
+        dlg.typeButton(extension)->setChecked(true);
+        QSignalSpy done(&dlg, &Widget_DialogBase::doneRequest);
+        QTest::mouseClick(dlg.startButton(), Qt::LeftButton);
+        return yd::test::waitUntil([&] { return done.count() > 0; }, ms);
+    }
+    QStringList files() const { return QDir(dir.path()).entryList(QDir::Files, QDir::Name); }
+    QTemporaryDir dir;
+};
+
+TEST_F(ExportByIdTest, FacesAreFetchedOneIdARequestAndSavedAtTheirSize)
+{
+    answer("/API/AI/SnapedFaces/GetById",
+           QJsonObject{{"result", "success"},
+                       {"data", QJsonObject{{"MsgId", "Face_GetById_ZEZ"},
+                                            {"SnapedFaceInfo", QJsonArray{QJsonObject{{"FaceImage", redJpeg(40, 30)}}}}}}});
+    YdExportFacePicDlg dlg(dev, {QVariant("a"), QVariant("b"), QVariant(7)}, YdExportFacePicDlg::Faces);
+    ASSERT_TRUE(runToEnd(dlg, "bmp"));
+    EXPECT_EQ(requested("/API/AI/SnapedFaces/GetById"), (QList<QStringList>{{"a"}, {"b"}, {"7"}}));
+    ASSERT_EQ(files().size(), 3);
+    for (const QString &f : files()) {
+        EXPECT_TRUE(f.endsWith(".bmp"));
+        EXPECT_EQ(QImage(dir.filePath(f)).size(), QSize(40, 30));
+    }
+    EXPECT_EQ(dlg.successCount(), 3);
+    EXPECT_EQ(dlg.resultCount(), 3);
+}
+
+// A recorder that answers no fetch: the export ends, with every item failed.
+TEST_F(ExportByIdTest, FailedFetchesFailTheirItemsInsteadOfHanging)
+{
+    sim.command("http_api", "mode", {{"path", "/API/AI/SnapedObjects/GetById"}, {"mode", "nonjson"}});
+    YdExportFacePicDlg dlg(dev, {QVariant("a"), QVariant("b")}, YdExportFacePicDlg::Objects);
+    ASSERT_TRUE(runToEnd(dlg, "png", 30000));
+    EXPECT_TRUE(files().isEmpty());
+    EXPECT_EQ(dlg.successCount(), 0);
+    EXPECT_EQ(dlg.resultCount(), 2);
+}
+
+// 120 plate ids go in batches of 50, 50 and 20, one after the other; the
+// snapshots become a CSV list.
+TEST_F(ExportByIdTest, PlatesGoInBatchesOfFiftyIntoAList)
+{
+    answer("/API/AI/SnapedObjects/GetById",
+           QJsonObject{{"result", "success"},
+                       {"data", QJsonObject{{"MsgId", "LPD_GetById_ZEZ"},
+                                            {"SnapedObjInfo", QJsonArray{QJsonObject{{"Plate", "=AB1"},
+                                                                                     {"StartTime", 1715003110}}}}}}});
+    QList<QVariant> ids;
+    for (int i = 0; i < 120; ++i)
+        ids << QVariant(QString("p%1").arg(i));
+    YdExportFacePicDlg dlg(dev, ids, YdExportFacePicDlg::Plates);
+    dlg.showListTypes();
+    ASSERT_TRUE(runToEnd(dlg, "csv"));
+    const QList<QStringList> batches = requested("/API/AI/SnapedObjects/GetById");
+    ASSERT_EQ(batches.size(), 3);
+    EXPECT_EQ(batches[0].size(), 50);
+    EXPECT_EQ(batches[1].first(), "p50");
+    EXPECT_EQ(batches[2].size(), 20);
+    ASSERT_EQ(files().size(), 1);
+    EXPECT_TRUE(files().first().endsWith(".csv"));
+    QFile list(dir.filePath(files().first()));
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = list.readAll().split('\n');
+    EXPECT_EQ(lines.size(), 5) << "header, three snapshots, end";
+    EXPECT_TRUE(lines[1].contains("\"'=AB1\"")) << lines[1].toStdString();
+    EXPECT_EQ(dlg.lastPath(), dir.filePath(files().first()));
+}
+
+} // namespace
