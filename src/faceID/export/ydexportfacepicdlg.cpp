@@ -304,6 +304,7 @@ void YdExportFacePicDlg::run(const QString &base, const QString &extension, cons
     m_processedCount = 0;
     m_failedItems = 0;
     m_runResults = 0;
+    m_listPending = false;
     m_running = true;
     auto report = [this](const QString &path, int done, int total) {
         QMetaObject::invokeMethod(
@@ -346,6 +347,7 @@ void YdExportFacePicDlg::run(const QString &base, const QString &extension, cons
             const bool xlsx = extension.contains(QLatin1String("xlsx"));
             const QString path = faceexport::freePath(folder, base, xlsx ? QStringLiteral("xlsx") : QStringLiteral("csv"));
             m_lastPath = path;
+            m_listPending = true;
             const faceexport::ListResult r = xlsx ? faceexport::writePlateXlsx(listInput(), path)
                                                   : faceexport::writePlateCsv(listInput(), path);
             if (r == faceexport::ListResult::Stopped)
@@ -548,6 +550,7 @@ void YdExportFacePicDlg::handlePlates(const QJsonObject &reply)
         const bool xlsx = m_extension.contains(QLatin1String("xlsx"));
         const QString path = faceexport::freePath(m_folder, stamp, xlsx ? QStringLiteral("xlsx") : QStringLiteral("csv"));
         m_lastPath = path;
+        m_listPending = true;
         const faceexport::ListResult r = xlsx ? faceexport::writePlateXlsx(listInput(), path)
                                               : faceexport::writePlateCsv(listInput(), path);
         if (r == faceexport::ListResult::Stopped)
@@ -608,6 +611,7 @@ void YdExportFacePicDlg::ParseLPHttpRes(int index, QJsonObject obj, int Res)
         ++m_processedCount;
         QMetaObject::invokeMethod(this, [this, done, count] { showCount(done, count); }, Qt::QueuedConnection);
     };
+    m_listPending = true;
     m_worker->postWork([this, in, path, xlsx] {
         const faceexport::ListResult r =
             xlsx ? faceexport::writePlateDetailXlsx(in, path) : faceexport::writePlateDetailCsv(in, path);
@@ -624,9 +628,9 @@ void YdExportFacePicDlg::onResult(bool ok)
         ++m_successCount;
     ++m_resultCount;
     ++m_runResults;
-    if (m_extension == QLatin1String("xlsx") || m_extension == QLatin1String("csv")) {
-        if (m_running && !m_cancelled && (m_fetchKind != Plates || m_ids.isEmpty() || m_requestedCount >= m_ids.size()))
-            finish();
+    if (m_listPending) {
+        m_listPending = false;
+        finish();
     }
 }
 

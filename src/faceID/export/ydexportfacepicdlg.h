@@ -129,6 +129,8 @@ private:
     int m_runResults = 0;
     // Set by Cancel: the id run sends nothing more.
     bool m_cancelled = false;
+    // A plate list writer runs: its report ends the run.
+    bool m_listPending = false;
     bool m_running = false;
     bool m_ended = false;
 };

@@ -3,7 +3,10 @@
 // replies, and a recorder that fails every fetch.
 
 #include "deviceapi_test_support.h"
+#include "model_settings.h"
 #include "ydexportfacepicdlg.h"
+
+#include <QProcess>
 
 #include <QBuffer>
 #include <QDir>
@@ -128,6 +131,49 @@ TEST_F(ExportByIdTest, PlatesGoInBatchesOfFiftyIntoAList)
     EXPECT_EQ(lines.size(), 5) << "header, three snapshots, end";
     EXPECT_TRUE(lines[1].contains("\"'=AB1\"")) << lines[1].toStdString();
     EXPECT_EQ(dlg.lastPath(), dir.filePath(files().first()));
+}
+
+// With the detailed lists of the customer flag, the matched plates' library
+// entries are asked in a second phase and the workbook carries them with
+// each snapshot's picture.
+TEST_F(ExportByIdTest, DetailedPlateWorkbookCarriesLibraryAndPictures)
+{
+    Model_Settings *settings = Model_Settings::instance();
+    ASSERT_NE(settings, nullptr);
+    const bool savedFlag = settings->tangerineLook;
+    settings->tangerineLook = true;
+    dev->m_plateGroups.insert(4, QJsonObject{{"Id", 4}, {"Name", "Visitors"}});
+    answer("/API/AI/SnapedObjects/GetById",
+           QJsonObject{{"result", "success"},
+                       {"data", QJsonObject{{"MsgId", "LPD_GetById_ZEZ"},
+                                            {"SnapedObjInfo",
+                                             QJsonArray{QJsonObject{{"Plate", "AB1"}, {"MatchedPlate", "AB1"},
+                                                                    {"GrpId", 4}, {"Direct", 1},
+                                                                    {"StartTime", 1715003110},
+                                                                    {"ObjectImage", redJpeg(50, 30)}}}}}}});
+    answer("/API/AI/AddedPlates/GetById",
+           QJsonObject{{"result", "success"},
+                       {"data", QJsonObject{{"PlateInfo", QJsonArray{QJsonObject{{"Id", "AB1"}, {"PlateColor", 2},
+                                                                                 {"Owner", "Kim"}, {"Sex", 1}}}}}}});
+    YdExportFacePicDlg dlg(dev, {QVariant("s1"), QVariant("s2")}, YdExportFacePicDlg::Plates);
+    dlg.showListTypes();
+    const bool ended = runToEnd(dlg, "xlsx");
+    settings->tangerineLook = savedFlag;
+    ASSERT_TRUE(ended);
+    ASSERT_EQ(files().size(), 1);
+    const QString book = dir.filePath(files().first());
+    EXPECT_TRUE(book.endsWith(".xlsx"));
+    QProcess p;
+    p.start("/usr/bin/python3", {"-c",
+                                 "import sys, openpyxl\n"
+                                 "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+                                 "rows = list(ws.iter_rows(values_only=True))\n"
+                                 "print(len(rows), rows[1][6], rows[1][7], rows[1][8], rows[1][11], rows[1][12], "
+                                 "len(ws._images), ws._images[0].anchor._from.row + 1, ws._images[0].height)",
+                                 book});
+    p.waitForFinished(30000);
+    EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()).trimmed().toStdString(), "2 Visitors Yellow IN Kim female 1 2 30")
+        << p.readAllStandardError().toStdString();
 }
 
 } // namespace
