@@ -133,6 +133,29 @@ TEST_F(ExportByIdTest, PlatesGoInBatchesOfFiftyIntoAList)
     EXPECT_EQ(dlg.lastPath(), dir.filePath(files().first()));
 }
 
+// Cancel while a plate batch is out: its answer sends no further batch.
+TEST_F(ExportByIdTest, NothingIsSentAfterCancel)
+{
+    sim.command("http_api", "mode",
+                {{"path", "/API/AI/SnapedObjects/GetById"}, {"mode", "reply"}, {"delay", 1},
+                 {"body", QJsonObject{{"result", "success"},
+                                      {"data", QJsonObject{{"MsgId", "LPD_GetById_ZEZ"}, {"SnapedObjInfo", QJsonArray{}}}}}}});
+    QList<QVariant> ids;
+    for (int i = 0; i < 120; ++i)
+        ids << QVariant(QString("p%1").arg(i));
+    YdExportFacePicDlg dlg(dev, ids, YdExportFacePicDlg::Plates);
+    dlg.showListTypes();
+    dlg.setFolder(dir.path());
+    dlg.typeButton("csv")->setChecked(true);
+    QTest::mouseClick(dlg.startButton(), Qt::LeftButton);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return requested("/API/AI/SnapedObjects/GetById").size() == 1; }, 5000));
+    QTest::mouseClick(dlg.cancelButton(), Qt::LeftButton);
+    EXPECT_TRUE(dlg.startButton()->isEnabled());
+    QTest::qWait(2500);
+    EXPECT_EQ(requested("/API/AI/SnapedObjects/GetById").size(), 1);
+    EXPECT_TRUE(files().isEmpty());
+}
+
 // With the detailed lists of the customer flag, the matched plates' library
 // entries are asked in a second phase and the workbook carries them with
 // each snapshot's picture.
