@@ -262,6 +262,39 @@ TEST_F(BackupDialogTest, OnlyTheAnswerToTheRequestOutCounts)
     EXPECT_EQ(md5sum(saveAnswer), md5sum(db));
 }
 
+// A failed request pauses the transfer; the device back online re-enables
+// the button, the rest counted from the file on disk, and the resume asks
+// again from where the file ends.
+TEST_F(BackupDialogTest, AFailedRequestPausesAndTheDeviceBackOnlineResumes)
+{
+    grow(4);
+    YdFaceConfigBackupDataBaseDialog dialog(dev, 2);
+    dialog.setOperateType(YdFaceConfigBackupDataBaseDialog::Backup);
+    QList<int> done;
+    QObject::connect(&dialog, &Widget_DialogBase::doneRequest, [&](int r, QObject *) { done << r; });
+    saveAnswer = dir.filePath("interrupted.db");
+    QTest::mouseClick(dialog.pathButton(), Qt::LeftButton);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return maintenance().size() >= 2; }, 15000));
+    emit dev->AttendanceSearchFail();
+    EXPECT_TRUE(toasted(1208, false));
+    EXPECT_FALSE(dialog.pauseButton()->isEnabled());
+    EXPECT_EQ(dialog.m_bRunning, 0);
+    QTest::qWait(500);
+    const qint64 onDisk = QFileInfo(saveAnswer).size();
+    EXPECT_EQ(onDisk % YdFaceConfigBackupDataBaseDialog::kPieceSize, 0);
+
+    emit dev->sendConnectStatus(0, false, 0);
+    EXPECT_FALSE(toasted(1209, true));
+    emit dev->sendConnectStatus(1, false, 0);
+    EXPECT_TRUE(toasted(1209, true));
+    EXPECT_TRUE(dialog.pauseButton()->isEnabled());
+    EXPECT_EQ(dialog.m_remainSize, dialog.m_DataBaseSize - onDisk);
+    dialog.pauseButton()->click();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !done.isEmpty(); }, 20000));
+    EXPECT_EQ(done.first(), 1);
+    EXPECT_EQ(md5sum(saveAnswer), md5sum(db));
+}
+
 // Each way a transfer cannot start or go on is told, and nothing false lands
 // in the chosen file.
 TEST_F(BackupDialogTest, FailuresAreShownAndKeepNoRefusedBytes)
