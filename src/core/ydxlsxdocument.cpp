@@ -1,6 +1,8 @@
 #include "ydxlsxdocument.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
@@ -331,6 +333,45 @@ void YdXlsxDocument::write(int row, int column, const QVariant &value)
     current()->cells.insert({row, column}, value);
 }
 
+bool YdXlsxDocument::insertImage(int row, int column, const QByteArray &picture)
+{
+    if (row < 1 || row > kMaxRows || column < 1 || column > kMaxColumns)
+        return false;
+    QImage image;
+    if (!image.loadFromData(picture))
+        return false;
+    // One format in the package whatever the source was: the reader of the
+    // workbook needs no BMP support.
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG"))
+        return false;
+    current()->pictures.insert({row, column}, png);
+    return true;
+}
+
+bool YdXlsxDocument::setColumnWidth(int column, double width)
+{
+    if (column < 1 || column > kMaxColumns || width < 0)
+        return false;
+    current()->columnWidths.insert(column, width);
+    return true;
+}
+
+bool YdXlsxDocument::setRowHeight(int row, double height)
+{
+    if (row < 1 || row > kMaxRows || height < 0)
+        return false;
+    current()->rowHeights.insert(row, height);
+    return true;
+}
+
+void YdXlsxDocument::setCellAlignment(Qt::Alignment alignment)
+{
+    current()->alignment = alignment;
+}
+
 QVariant YdXlsxDocument::read(int row, int column) const
 {
     if (m_current < 0)
@@ -556,14 +597,40 @@ bool YdXlsxDocument::saveAs(const QString &path) const
         const QByteArray name = s.name.toUtf8();
         lxw_worksheet *ws = workbook_add_worksheet(wb, name.constData());
         written = written && ws != nullptr;
+        lxw_format *format = nullptr;
+        if (written && s.alignment) {
+            format = workbook_add_format(wb);
+            if (s.alignment & Qt::AlignHCenter)
+                format_set_align(format, LXW_ALIGN_CENTER);
+            else if (s.alignment & Qt::AlignRight)
+                format_set_align(format, LXW_ALIGN_RIGHT);
+            else if (s.alignment & Qt::AlignLeft)
+                format_set_align(format, LXW_ALIGN_LEFT);
+            if (s.alignment & Qt::AlignTop)
+                format_set_align(format, LXW_ALIGN_VERTICAL_TOP);
+            else if (s.alignment & Qt::AlignVCenter)
+                format_set_align(format, LXW_ALIGN_VERTICAL_CENTER);
+            else if (s.alignment & Qt::AlignBottom)
+                format_set_align(format, LXW_ALIGN_VERTICAL_BOTTOM);
+        }
+        for (auto it = s.columnWidths.cbegin(); written && it != s.columnWidths.cend(); ++it)
+            written = worksheet_set_column(ws, lxw_col_t(it.key() - 1), lxw_col_t(it.key() - 1), it.value(), nullptr)
+                      == LXW_NO_ERROR;
+        for (auto it = s.rowHeights.cbegin(); written && it != s.rowHeights.cend(); ++it)
+            written = worksheet_set_row(ws, lxw_row_t(it.key() - 1), it.value(), nullptr) == LXW_NO_ERROR;
+        for (auto it = s.pictures.cbegin(); written && it != s.pictures.cend(); ++it)
+            written = worksheet_insert_image_buffer(ws, lxw_row_t(it.key().first - 1), lxw_col_t(it.key().second - 1),
+                                                    reinterpret_cast<const unsigned char *>(it.value().constData()),
+                                                    size_t(it.value().size()))
+                      == LXW_NO_ERROR;
         for (auto it = s.cells.cbegin(); written && it != s.cells.cend(); ++it) {
             const auto row = lxw_row_t(it.key().first - 1);
             const auto column = lxw_col_t(it.key().second - 1);
             if (isNumber(it.value())) {
-                written = worksheet_write_number(ws, row, column, it.value().toDouble(), nullptr) == LXW_NO_ERROR;
+                written = worksheet_write_number(ws, row, column, it.value().toDouble(), format) == LXW_NO_ERROR;
             } else {
                 const QByteArray text = it.value().toString().toUtf8();
-                written = worksheet_write_string(ws, row, column, text.constData(), nullptr) == LXW_NO_ERROR;
+                written = worksheet_write_string(ws, row, column, text.constData(), format) == LXW_NO_ERROR;
             }
         }
     }

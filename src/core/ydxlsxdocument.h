@@ -4,6 +4,7 @@
 // and looked up by name; cells are addressed from row 1 and column 1 on the
 // selected sheet and hold texts or numbers.
 
+#include <QByteArray>
 #include <QMap>
 #include <QPair>
 #include <QString>
@@ -62,6 +63,17 @@ public:
     // The used range of the selected sheet (all zero when it holds no cell).
     Range dimension() const;
 
+    // A picture anchored at the top left of the cell (PNG, JPEG or BMP
+    // bytes, kept as PNG); false when the bytes are no picture.
+    bool insertImage(int row, int column, const QByteArray &picture);
+    // Column width in characters and row height in points of the selected
+    // sheet; false for a cell address outside the sheet.
+    bool setColumnWidth(int column, double width);
+    bool setRowHeight(int row, double height);
+    // The alignment every cell of the selected sheet is written with
+    // (Qt::AlignLeft/HCenter/Right combined with AlignTop/VCenter/Bottom).
+    void setCellAlignment(Qt::Alignment alignment);
+
     // Writes the workbook to `path`; false when it cannot be saved.
     bool saveAs(const QString &path) const;
 
@@ -69,6 +81,10 @@ private:
     struct Sheet {
         QString name;
         QMap<QPair<int, int>, QVariant> cells;
+        QMap<QPair<int, int>, QByteArray> pictures; // PNG bytes
+        QMap<int, double> columnWidths;
+        QMap<int, double> rowHeights;
+        Qt::Alignment alignment;
     };
     Sheet *current();
     bool load(const QString &path, const Progress &progress);

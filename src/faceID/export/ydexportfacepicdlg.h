@@ -1,0 +1,136 @@
+#pragma once
+// Saves snapshot pictures to a local folder and, for licence plates, writes
+// a plate list (xlsx or CSV). Three modes by constructor: records carrying
+// their pictures, local picture files, or snapshot ids fetched from one
+// recorder. Decoding, saving, copying and the detailed lists run on the
+// dialog's disk worker.
+
+#include "exportfiles.h"
+#include "widget_dialogbase.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QPointer>
+#include <QStringList>
+#include <QVariant>
+
+#include <atomic>
+
+class DeviceIteminfo;
+class QGridLayout;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QTimer;
+class ydBaseLineEdit;
+class ydDiskWorkThreadWrap;
+
+class YdExportFacePicDlg : public Widget_DialogBase {
+    Q_OBJECT
+public:
+    enum ExportKind { FaceRecord = 0, ObjectRecord = 1, PlaybackPicture = 2, LibraryMember = 3, LocalFiles = 4 };
+    enum FetchKind { Faces = 0, Objects = 1, Plates = 2 };
+    static constexpr int kPictureIndex = 277;
+    static constexpr int kPlateDetailIndex = 195;
+    static constexpr int kBatch = 50;
+
+    YdExportFacePicDlg(const QList<QJsonObject> &records, QWidget *parent = nullptr);
+    YdExportFacePicDlg(QObject *device, const QList<QVariant> &ids, int fetchKind, QWidget *parent = nullptr);
+    YdExportFacePicDlg(const QStringList &files, QWidget *parent = nullptr);
+    ~YdExportFacePicDlg() override;
+
+    void setExportType(int kind);
+    void showListTypes();
+
+    // The widgets, for the page that opens the dialog and for tests.
+    QRadioButton *typeButton(const QString &extension) const;
+    QPushButton *startButton() const { return m_pStart; }
+    QPushButton *cancelButton() const { return m_pBtnCancel; }
+    QPushButton *folderButton() const { return m_pSelPath; }
+    ydBaseLineEdit *pathEdit() const { return m_pLineeditPath; }
+    QProgressBar *progressBar() const { return m_pProgressBar; }
+    QLabel *countLabel() const { return m_pLabShowCount; }
+    QWidget *typeWidget() const { return m_typeWidget; }
+    QString lastPath() const { return m_lastPath; }
+    int resultCount() const { return m_resultCount; }
+    int successCount() const { return m_successCount; }
+
+    // Sets the target folder as the folder choice does.
+    void setFolder(const QString &folder);
+
+signals:
+    void exportPicPro(bool bSuccess);
+    void exportPicID(bool bSuccess);
+    void SendStopExport();
+
+public slots:
+    void GetPicbyID(int index, QJsonObject obj, int res);
+    void ParseLPHttpRes(int index, QJsonObject obj, int Res);
+
+private:
+    void build();
+    void onChooseFolder();
+    void onStart();
+    void onCancel();
+    void run(const QString &base, const QString &extension, const QString &folder);
+    void sendRequests();
+    void sendPlateBatch();
+    void sendDetailBatch();
+    void handlePictures(const QJsonObject &reply, const QString &arrayKey, const QString &pictureKey);
+    void handlePlates(const QJsonObject &reply);
+    void itemFailed(int count);
+    void onResult(bool ok);
+    void tick();
+    void finish();
+    void stopEnding();
+    bool listChosen() const;
+    void showCount(int done, int total);
+    void toast(const QString &text, bool success, int kind = 0);
+    int total() const;
+    faceexport::PlateListInput listInput() const;
+
+    QGridLayout *m_grid = nullptr;
+    QWidget *m_typeWidget = nullptr;
+    QLabel *m_pLabType = nullptr;
+    QRadioButton *m_pBtnPNG = nullptr, *m_pBtnJPG = nullptr, *m_pBtnBMP = nullptr, *m_pBtnXlsx = nullptr,
+                 *m_pBtnCSV = nullptr;
+    QLabel *m_plabPlease = nullptr;
+    ydBaseLineEdit *m_pLineeditPath = nullptr;
+    QPushButton *m_pSelPath = nullptr;
+    QProgressBar *m_pProgressBar = nullptr;
+    QLabel *m_pLabShowCount = nullptr;
+    QPushButton *m_pStart = nullptr;
+    QPushButton *m_pBtnCancel = nullptr;
+
+    ydDiskWorkThreadWrap *m_worker = nullptr;
+    QList<QJsonObject> m_records;
+    QList<PlateSnapshotRecord> m_plateSnapshots;
+    QList<QVariant> m_ids;
+    QMap<QString, LPInfo> m_plateInfos;
+    QStringList m_files;
+    QString m_lastPath;
+    QString m_folder;
+    QString m_extension;
+    int m_resultCount = 0;
+    int m_successCount = 0;
+    int m_exportKind = -1;
+    int m_fetchKind = Faces;
+    std::atomic<bool> m_stopRequested{false};
+    QPointer<DeviceIteminfo> m_device;
+    QTimer *m_progressTimer = nullptr;
+    std::atomic<int> m_processedCount{0};
+    int m_requestedCount = 0;
+    // Items of this run that failed (a refused fetch, no HTTP client): they
+    // count as processed so the run ends instead of waiting for good.
+    int m_failedItems = 0;
+    // Results of this run: a picture run ends once each item has reported.
+    int m_runResults = 0;
+    // Set by Cancel: the id run sends nothing more.
+    bool m_cancelled = false;
+    // A plate list writer runs: its report ends the run.
+    bool m_listPending = false;
+    bool m_running = false;
+    bool m_ended = false;
+};

@@ -1,0 +1,202 @@
+// The picture export by snapshot ids against the simulated recorder: the
+// requests it sends, the pictures and plate lists it writes from the
+// replies, and a recorder that fails every fetch.
+
+#include "deviceapi_test_support.h"
+#include "model_settings.h"
+#include "ydexportfacepicdlg.h"
+
+#include <QProcess>
+
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+using apitest::DeviceApiTest;
+
+QString redJpeg(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG");
+    return QString::fromLatin1(bytes.toBase64());
+}
+
+class ExportByIdTest : public DeviceApiTest {
+protected:
+    void SetUp() override
+    {
+        DeviceApiTest::SetUp();
+        loadLanguageTable(yd::test::sourceDir() + "/src/core/data/Language/ENU.xml");
+        dev->m_connStatus = 1;
+        dev->m_loggedIn = true;
+    }
+    void answer(const QString &path, const QJsonObject &body)
+    {
+        sim.command("http_api", "mode", {{"path", path}, {"mode", "reply"}, {"body", body}});
+    }
+    // The "UUIds" of each request to `path`, in order.
+    QList<QStringList> requested(const QString &path)
+    {
+        QList<QStringList> out;
+        for (const QJsonValue &v : sim.command("http_api", "requests").value("requests").toArray()) {
+            const QJsonObject q = v.toObject();
+            if (q.value("path").toString() != path)
+                continue;
+            QStringList ids;
+            const QJsonObject d =
+                QJsonDocument::fromJson(q.value("body").toString().toUtf8()).object().value("data").toObject();
+            for (const QJsonValue &id : d.value("UUIds").toArray())
+                ids << id.toString();
+            out << ids;
+        }
+        return out;
+    }
+    bool runToEnd(YdExportFacePicDlg &dlg, const char *extension, int ms = 20000)
+    {
+        dlg.setFolder(dir.path());
+        dlg.typeButton(extension)->setChecked(true);
+        QSignalSpy done(&dlg, &Widget_DialogBase::doneRequest);
+        QTest::mouseClick(dlg.startButton(), Qt::LeftButton);
+        return yd::test::waitUntil([&] { return done.count() > 0; }, ms);
+    }
+    QStringList files() const { return QDir(dir.path()).entryList(QDir::Files, QDir::Name); }
+    QTemporaryDir dir;
+};
+
+TEST_F(ExportByIdTest, FacesAreFetchedOneIdARequestAndSavedAtTheirSize)
+{
+    answer("/API/AI/SnapedFaces/GetById",
+           QJsonObject{{"result", "success"},
+                       {"data", QJsonObject{{"MsgId", "Face_GetById_ZEZ"},
+                                            {"SnapedFaceInfo", QJsonArray{QJsonObject{{"FaceImage", redJpeg(40, 30)}}}}}}});
+    YdExportFacePicDlg dlg(dev, {QVariant("a"), QVariant("b"), QVariant(7)}, YdExportFacePicDlg::Faces);
+    ASSERT_TRUE(runToEnd(dlg, "bmp"));
+    EXPECT_EQ(requested("/API/AI/SnapedFaces/GetById"), (QList<QStringList>{{"a"}, {"b"}, {"7"}}));
+    ASSERT_EQ(files().size(), 3);
+    for (const QString &f : files()) {
+        EXPECT_TRUE(f.endsWith(".bmp"));
+        EXPECT_EQ(QImage(dir.filePath(f)).size(), QSize(40, 30));
+    }
+    EXPECT_EQ(dlg.successCount(), 3);
+    EXPECT_EQ(dlg.resultCount(), 3);
+}
+
+// A recorder that answers no fetch: the export ends, with every item failed.
+TEST_F(ExportByIdTest, FailedFetchesFailTheirItemsInsteadOfHanging)
+{
+    sim.command("http_api", "mode", {{"path", "/API/AI/SnapedObjects/GetById"}, {"mode", "nonjson"}});
+    YdExportFacePicDlg dlg(dev, {QVariant("a"), QVariant("b")}, YdExportFacePicDlg::Objects);
+    ASSERT_TRUE(runToEnd(dlg, "png", 30000));
+    EXPECT_TRUE(files().isEmpty());
+    EXPECT_EQ(dlg.successCount(), 0);
+    EXPECT_EQ(dlg.resultCount(), 2);
+}
+
+// 120 plate ids go in batches of 50, 50 and 20, one after the other; the
+// snapshots become a CSV list.
+TEST_F(ExportByIdTest, PlatesGoInBatchesOfFiftyIntoAList)
+{
+    answer("/API/AI/SnapedObjects/GetById",
+           QJsonObject{{"result", "success"},
+                       {"data", QJsonObject{{"MsgId", "LPD_GetById_ZEZ"},
+                                            {"SnapedObjInfo", QJsonArray{QJsonObject{{"Plate", "=AB1"},
+                                                                                     {"StartTime", 1715003110}}}}}}});
+    QList<QVariant> ids;
+    for (int i = 0; i < 120; ++i)
+        ids << QVariant(QString("p%1").arg(i));
+    YdExportFacePicDlg dlg(dev, ids, YdExportFacePicDlg::Plates);
+    dlg.showListTypes();
+    ASSERT_TRUE(runToEnd(dlg, "csv"));
+    const QList<QStringList> batches = requested("/API/AI/SnapedObjects/GetById");
+    ASSERT_EQ(batches.size(), 3);
+    EXPECT_EQ(batches[0].size(), 50);
+    EXPECT_EQ(batches[1].first(), "p50");
+    EXPECT_EQ(batches[2].size(), 20);
+    ASSERT_EQ(files().size(), 1);
+    EXPECT_TRUE(files().first().endsWith(".csv"));
+    QFile list(dir.filePath(files().first()));
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = list.readAll().split('\n');
+    EXPECT_EQ(lines.size(), 5) << "header, three snapshots, end";
+    EXPECT_TRUE(lines[1].contains("\"'=AB1\"")) << lines[1].toStdString();
+    EXPECT_EQ(dlg.lastPath(), dir.filePath(files().first()));
+}
+
+// Cancel while a plate batch is out: its answer sends no further batch.
+TEST_F(ExportByIdTest, NothingIsSentAfterCancel)
+{
+    sim.command("http_api", "mode",
+                {{"path", "/API/AI/SnapedObjects/GetById"}, {"mode", "reply"}, {"delay", 1},
+                 {"body", QJsonObject{{"result", "success"},
+                                      {"data", QJsonObject{{"MsgId", "LPD_GetById_ZEZ"}, {"SnapedObjInfo", QJsonArray{}}}}}}});
+    QList<QVariant> ids;
+    for (int i = 0; i < 120; ++i)
+        ids << QVariant(QString("p%1").arg(i));
+    YdExportFacePicDlg dlg(dev, ids, YdExportFacePicDlg::Plates);
+    dlg.showListTypes();
+    dlg.setFolder(dir.path());
+    dlg.typeButton("csv")->setChecked(true);
+    QTest::mouseClick(dlg.startButton(), Qt::LeftButton);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return requested("/API/AI/SnapedObjects/GetById").size() == 1; }, 5000));
+    QTest::mouseClick(dlg.cancelButton(), Qt::LeftButton);
+    EXPECT_TRUE(dlg.startButton()->isEnabled());
+    QTest::qWait(2500);
+    EXPECT_EQ(requested("/API/AI/SnapedObjects/GetById").size(), 1);
+    EXPECT_TRUE(files().isEmpty());
+}
+
+// With the detailed lists of the customer flag, the matched plates' library
+// entries are asked in a second phase and the workbook carries them with
+// each snapshot's picture.
+TEST_F(ExportByIdTest, DetailedPlateWorkbookCarriesLibraryAndPictures)
+{
+    Model_Settings *settings = Model_Settings::instance();
+    ASSERT_NE(settings, nullptr);
+    const bool savedFlag = settings->tangerineLook;
+    settings->tangerineLook = true;
+    dev->m_plateGroups.insert(4, QJsonObject{{"Id", 4}, {"Name", "Visitors"}});
+    answer("/API/AI/SnapedObjects/GetById",
+           QJsonObject{{"result", "success"},
+                       {"data", QJsonObject{{"MsgId", "LPD_GetById_ZEZ"},
+                                            {"SnapedObjInfo",
+                                             QJsonArray{QJsonObject{{"Plate", "AB1"}, {"MatchedPlate", "AB1"},
+                                                                    {"GrpId", 4}, {"Direct", 1},
+                                                                    {"StartTime", 1715003110},
+                                                                    {"ObjectImage", redJpeg(50, 30)}}}}}}});
+    answer("/API/AI/AddedPlates/GetById",
+           QJsonObject{{"result", "success"},
+                       {"data", QJsonObject{{"PlateInfo", QJsonArray{QJsonObject{{"Id", "AB1"}, {"PlateColor", 2},
+                                                                                 {"Owner", "Kim"}, {"Sex", 1}}}}}}});
+    YdExportFacePicDlg dlg(dev, {QVariant("s1"), QVariant("s2")}, YdExportFacePicDlg::Plates);
+    dlg.showListTypes();
+    const bool ended = runToEnd(dlg, "xlsx");
+    settings->tangerineLook = savedFlag;
+    ASSERT_TRUE(ended);
+    ASSERT_EQ(files().size(), 1);
+    const QString book = dir.filePath(files().first());
+    EXPECT_TRUE(book.endsWith(".xlsx"));
+    QProcess p;
+    p.start("/usr/bin/python3", {"-c",
+                                 "import sys, openpyxl\n"
+                                 "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+                                 "rows = list(ws.iter_rows(values_only=True))\n"
+                                 "print(len(rows), rows[1][6], rows[1][7], rows[1][8], rows[1][11], rows[1][12], "
+                                 "len(ws._images), ws._images[0].anchor._from.row + 1, ws._images[0].height)",
+                                 book});
+    p.waitForFinished(30000);
+    EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()).trimmed().toStdString(), "2 Visitors Yellow IN Kim female 1 2 30")
+        << p.readAllStandardError().toStdString();
+}
+
+} // namespace
