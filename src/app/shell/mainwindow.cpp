@@ -419,7 +419,7 @@ void MainWindow::quickOpenAISearch(DeviceIteminfo *dev)
     if (!page)
         return;
     handPageDevice(page, "onAttendanceBtnClicked", nullptr);
-    handPageDevice(page, "openRecordForDevice", dev);
+    handPageDevice(page, "openAttendanceForDevice", dev);
 }
 
 void MainWindow::OpenAlarmConfigPage()

@@ -14,17 +14,24 @@
 
 #include <QPointer>
 
+#include <functional>
+
 namespace yd::shell {
 namespace {
 
-int runFramed(QWidget *content, const QString &title, QWidget *parent)
+// The frame owns `content` and deletes it on return: what the caller needs
+// of the content is read by `ended` while it is still there.
+int runFramed(QWidget *content, const QString &title, QWidget *parent, const std::function<void()> &ended = {})
 {
     Dialog_Base frame(content, title, parent);
     frame.setWindowModality(Qt::ApplicationModal);
     frame.show();
     frame.raise();
     frame.activateWindow();
-    return frame.exec();
+    const int result = frame.exec();
+    if (ended)
+        ended();
+    return result;
 }
 
 } // namespace
@@ -43,9 +50,14 @@ void installProgramFaceList()
         auto *chooser = new AddFaceToGrpWidget(device, plate ? AddFaceToGrpWidget::PlateGroups
                                                              : AddFaceToGrpWidget::FaceGroups);
         QPointer<AddFaceToGrpWidget> guard(chooser);
-        if (runFramed(chooser, languageText(720), parent) != 1 || !guard || chooser->groupId() < 0)
+        qint64 chosen = -1;
+        const int result = runFramed(chooser, languageText(720), parent, [&] {
+            if (guard)
+                chosen = guard->groupId();
+        });
+        if (result != 1 || chosen < 0)
             return false;
-        *groupId = chooser->groupId();
+        *groupId = chosen;
         return true;
     };
     h.editPerson = [](int mode, DeviceIteminfo *device, const QJsonObject &alarm, qint64 groupId, QWidget *parent) {

@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QPushButton>
 #include <QSplitter>
 #include <QTimer>
 #include <QToolButton>
@@ -90,6 +91,17 @@ TEST(FaceListWiring, ACardsPersonActionsOpenTheFaceLibraryDialogs)
                                                &ran));
     EXPECT_FALSE(ran) << "a chooser closed without a choice chooses nothing";
     EXPECT_EQ(group, -1);
+    // The add button's choice outlives the dialog frame that held the chooser.
+    QTimer::singleShot(50, [] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        auto *chooser = dialog ? dialog->findChild<AddFaceToGrpWidget *>() : nullptr;
+        if (chooser)
+            QTest::mouseClick(chooser->form().m_BtnAdd, Qt::LeftButton);
+        else if (dialog)
+            dialog->done(0);
+    });
+    EXPECT_TRUE(h.chooseGroup(&device, false, nullptr, &group)) << "a group chosen with the add button is handed on";
+    EXPECT_EQ(group, 2);
 
     for (int mode : {0, 1}) {
         SCOPED_TRACE(mode);

@@ -28,6 +28,7 @@
 #include "program_aiscene.h"
 #include "ydaiscene.h"
 #include "ydaisceneattendance.h"
+#include "data_analysis_standin.h"
 #include "faceconfighooks.h"
 #include "program_faceconfig.h"
 #include "ydfaceconfig.h"
@@ -682,6 +683,7 @@ TEST_F(MainWindowTest, TheAISceneIsItsOwnWindowMadeAfreshAfterEachClose)
 TEST_F(MainWindowTest, TheAttendanceTabsQuickEntriesAskTheirRightsAndHandOnTheDevice)
 {
     yd::shell::registerPageMaker(16, [](QWidget *parent) { return new ydAISceneAttendance(parent); });
+    yd::shell::registerPageMaker(19, [](QWidget *parent) { return new DataAnalysisStandIn(parent); });
     yd::shell::installProgramFaceConfig();
     FaceConfigHooks &hooks = FaceConfigHooks::get();
     const FaceConfigHooks saved = hooks;
@@ -722,6 +724,13 @@ TEST_F(MainWindowTest, TheAttendanceTabsQuickEntriesAskTheirRightsAndHandOnTheDe
     EXPECT_EQ(current(), "Face_Config");
     emit board->toSearchWidget(&device);
     EXPECT_EQ(current(), "Data_Analysis") << "the page of that name, built or not";
+    auto *analysis = qobject_cast<DataAnalysisStandIn *>(window->findPage("Data_Analysis"));
+    ASSERT_NE(analysis, nullptr);
+    EXPECT_EQ(analysis->calls.join(' '), "onAttendanceBtnClicked openAttendanceForDevice")
+        << "its attendance view first, then the device's records";
+    EXPECT_EQ(analysis->device, &device);
+    // Back to the page this build does not have.
+    yd::shell::registerPageMaker(19, [](QWidget *) -> QWidget * { return nullptr; });
     hooks = saved;
 }
 
