@@ -5,7 +5,7 @@
 
 namespace yd_cloud {
 
-cloud_storage_impl::cloud_storage_impl(io_context &ctx, std::weak_ptr<cloud_storage_net> net,
+cloud_storage_impl::cloud_storage_impl(io_context &ctx, std::weak_ptr<cs_net> net,
                                        std::shared_ptr<stream_base> stream,
                                        std::shared_ptr<cloud_storage_http_pool> pool, const cs_params &params,
                                        size_t record_count)

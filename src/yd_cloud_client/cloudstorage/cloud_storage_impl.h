@@ -13,7 +13,7 @@
 namespace yd_cloud {
 
 class stream_base;
-class cloud_storage_net;
+class cs_net;
 class cloud_storage_http_pool;
 
 // What a search or a start request asked for; shared by both engines.
@@ -43,7 +43,7 @@ struct cs_range {
 
 class cloud_storage_impl : public client_base {
 public:
-    cloud_storage_impl(io_context &ctx, std::weak_ptr<cloud_storage_net> net, std::shared_ptr<stream_base> stream,
+    cloud_storage_impl(io_context &ctx, std::weak_ptr<cs_net> net, std::shared_ptr<stream_base> stream,
                        std::shared_ptr<cloud_storage_http_pool> pool, const cs_params &params, size_t record_count);
     ~cloud_storage_impl() override;
 
@@ -70,7 +70,7 @@ public:
 protected:
     bool takes(uint32_t tag) const { return is_running() && tag == m_tag; }
 
-    std::weak_ptr<cloud_storage_net> m_net;
+    std::weak_ptr<cs_net> m_net;
     std::shared_ptr<stream_base> m_stream;
     std::shared_ptr<cloud_storage_http_pool> m_pool;
     cs_params m_params;

@@ -30,29 +30,29 @@ void read_request(const Json::Value &obj, cs_params &req)
 
 } // namespace
 
-cloud_storage_net::cloud_storage_net(io_context &ctx) : client_base(ctx, "cs_net")
+cs_net::cs_net(io_context &ctx, void *caller) : cloud_storage_net(ctx, caller, "cs_net")
 {
-    m_factory = [](io_context &c, std::weak_ptr<cloud_storage_net> net, std::shared_ptr<stream_base> stream,
+    m_factory = [](io_context &c, std::weak_ptr<cs_net> net, std::shared_ptr<stream_base> stream,
                    std::shared_ptr<cloud_storage_http_pool> pool, const cs_params &params, size_t n) {
         return std::make_shared<cloud_storage_impl>(c, std::move(net), std::move(stream), std::move(pool), params,
                                                     n);
     };
 }
 
-cloud_storage_net::~cloud_storage_net() = default;
+cs_net::~cs_net() = default;
 
-void cloud_storage_net::set_iot(iot_send_fn send, iot_cancel_fn cancel)
+void cs_net::set_iot(iot_send_fn send, iot_cancel_fn cancel)
 {
     m_iot_send = std::move(send);
     m_iot_cancel = std::move(cancel);
 }
 
-std::shared_ptr<cloud_storage_net> cloud_storage_net::strong()
+std::shared_ptr<cs_net> cs_net::strong()
 {
-    return std::static_pointer_cast<cloud_storage_net>(weak_from_this().lock());
+    return std::static_pointer_cast<cs_net>(weak_from_this().lock());
 }
 
-template <class T, class Step> T cloud_storage_net::post_and_wait(Step step)
+template <class T, class Step> T cs_net::post_and_wait(Step step)
 {
     auto promise = std::make_shared<std::promise<T>>();
     std::future<T> fut = promise->get_future();
@@ -67,10 +67,9 @@ template <class T, class Step> T cloud_storage_net::post_and_wait(Step step)
     return fut.get();
 }
 
-int cloud_storage_net::start(const std::string &json)
+int32_t cs_net::start(const Json::Value &json)
 {
-    Json::Value obj;
-    ydjson::parse_object(json, obj);
+    const Json::Value obj = json.isObject() ? json : Json::Value(Json::objectValue);
     cs_params p;
     p.cloud_id = ydjson::text_or(obj["cloud_id"]);
     p.channel = ydjson::int_or<int32_t>(obj["channel"], 0);
@@ -86,7 +85,7 @@ int cloud_storage_net::start(const std::string &json)
     return 0;
 }
 
-int cloud_storage_net::stop()
+int32_t cs_net::stop()
 {
     YDC_INFO(cloud, "[{}] <stop>, msg:{}", m_log_prefix, "app call <stop>");
     m_running.exchange(0);
@@ -103,22 +102,22 @@ int cloud_storage_net::stop()
     return 0;
 }
 
-int cloud_storage_net::start_search(const std::string &json)
+int32_t cs_net::start_search(void *callback, void *user)
 {
     YDC_INFO(cloud, "[{}] <start_search>, msg:{}", m_log_prefix, "app call <start>");
     if (!is_running())
         return -33;
     if (!m_iot_send)
         return -11;
-    Json::Value obj;
-    ydjson::parse_object(json, obj);
-    Json::Value body;
-    body["nch_cloud_id"] = ydjson::text_or(obj["cloud_id"], m_play_params.cloud_id);
-    body["begin_time"] = ydjson::text_or(obj["begin time"], m_play_params.begin_time);
-    body["end_time"] = ydjson::text_or(obj["end time"], m_play_params.end_time);
-    body["type"] = ydjson::int_or<int32_t>(obj["record type"], m_play_params.record_type);
-    std::string text = compact(body);
-    int32_t rc = post_and_wait<int32_t>([this, text](std::promise<int32_t> &pr) {
+    int32_t rc = post_and_wait<int32_t>([this, callback, user](std::promise<int32_t> &pr) {
+        m_search_callback = callback;
+        m_search_user = user;
+        Json::Value body;
+        body["nch_cloud_id"] = m_play_params.cloud_id;
+        body["begin_time"] = m_play_params.begin_time;
+        body["end_time"] = m_play_params.end_time;
+        body["type"] = m_play_params.record_type;
+        const std::string text = compact(body);
         uint32_t no = 0;
         int r = m_iot_send("/usr/get_cloud_storage_msg", text, no);
         if (r == 0) {
@@ -132,7 +131,7 @@ int cloud_storage_net::start_search(const std::string &json)
     return rc;
 }
 
-int cloud_storage_net::stop_search()
+int32_t cs_net::stop_search()
 {
     YDC_INFO(cloud, "[{}] <stop_search>, msg:{}", m_log_prefix, "app call <stop>");
     if (!is_running())
@@ -149,7 +148,7 @@ int cloud_storage_net::stop_search()
     return 0;
 }
 
-bool cloud_storage_net::ensure_pool()
+bool cs_net::ensure_pool()
 {
     if (m_pool)
         return true;
@@ -162,7 +161,7 @@ bool cloud_storage_net::ensure_pool()
     return bool(m_pool);
 }
 
-int cloud_storage_net::start_engine(bool playback, std::shared_ptr<stream_base> stream, const cs_params &req)
+int cs_net::start_engine(bool playback, std::shared_ptr<stream_base> stream, const cs_params &req)
 {
     std::shared_ptr<cloud_storage_impl> &slot = playback ? m_playback : m_download;
     if (slot)
@@ -180,7 +179,7 @@ int cloud_storage_net::start_engine(bool playback, std::shared_ptr<stream_base> 
         params.end_time = req.end_time;
         params.file_id = req.file_id;
     }
-    auto engine = m_factory(m_ctx, std::static_pointer_cast<cloud_storage_net>(shared_from_this()),
+    auto engine = m_factory(m_ctx, std::static_pointer_cast<cs_net>(shared_from_this()),
                             std::move(stream), m_pool, params, m_records.size());
     if (!engine)
         return -7;
@@ -193,14 +192,12 @@ int cloud_storage_net::start_engine(bool playback, std::shared_ptr<stream_base> 
     return rc;
 }
 
-int cloud_storage_net::start_playback(const std::string &json, std::shared_ptr<stream_base> stream,
-                                      const std::string &text)
+int32_t cs_net::start_playback(const Json::Value &json, const std::shared_ptr<stream_base> &stream,
+                           const std::string &text)
 {
     YDC_INFO(cloud, "[{}] <start_playback>, msg:{}", m_log_prefix, text);
-    Json::Value obj;
-    ydjson::parse_object(json, obj);
     cs_params req;
-    read_request(obj, req);
+    read_request(json.isObject() ? json : Json::Value(Json::objectValue), req);
     if (!is_running())
         return -33;
     if (!m_iot_send)
@@ -210,7 +207,7 @@ int cloud_storage_net::start_playback(const std::string &json, std::shared_ptr<s
     });
 }
 
-void cloud_storage_net::stop_engine(std::shared_ptr<cloud_storage_impl> &engine, const std::string &text)
+void cs_net::stop_engine(std::shared_ptr<cloud_storage_impl> &engine, const std::string &text)
 {
     if (!engine)
         return;
@@ -218,7 +215,7 @@ void cloud_storage_net::stop_engine(std::shared_ptr<cloud_storage_impl> &engine,
     engine.reset();
 }
 
-int cloud_storage_net::stop_playback(const std::string &text)
+int32_t cs_net::stop_playback(const std::string &text)
 {
     YDC_INFO(cloud, "[{}] <stop_playback>, msg:{}", m_log_prefix, text);
     if (!is_running())
@@ -230,14 +227,12 @@ int cloud_storage_net::stop_playback(const std::string &text)
     return 0;
 }
 
-int cloud_storage_net::start_download(const std::string &json, std::shared_ptr<stream_base> stream,
-                                      const std::string &text)
+int32_t cs_net::start_download(const Json::Value &json, const std::shared_ptr<stream_base> &stream,
+                           const std::string &text)
 {
     YDC_INFO(cloud, "[{}] <start_download>, msg:{}", m_log_prefix, text);
-    Json::Value obj;
-    ydjson::parse_object(json, obj);
     cs_params req;
-    read_request(obj, req);
+    read_request(json.isObject() ? json : Json::Value(Json::objectValue), req);
     if ((req.begin_time.empty() || req.end_time.empty()) && req.file_id.empty())
         return -8;
     if (!is_running())
@@ -249,7 +244,7 @@ int cloud_storage_net::start_download(const std::string &json, std::shared_ptr<s
     });
 }
 
-int cloud_storage_net::stop_download()
+int32_t cs_net::stop_download()
 {
     YDC_INFO(cloud, "[{}] <stop_download>, msg:{}", m_log_prefix, "app call <stop>");
     if (!is_running())
@@ -262,7 +257,7 @@ int cloud_storage_net::stop_download()
     return 0;
 }
 
-void cloud_storage_net::step_play_mode(int32_t mode)
+void cs_net::step_play_mode(int32_t mode)
 {
     auto engine = m_playback;
     if (!engine || !engine->is_running() || !engine->has_stream())
@@ -271,7 +266,7 @@ void cloud_storage_net::step_play_mode(int32_t mode)
     engine->apply_play_mode(mode);
 }
 
-int cloud_storage_net::set_play_mode(int32_t mode)
+int32_t cs_net::set_play_mode(int32_t mode)
 {
     if (!is_running())
         return -33;
@@ -280,7 +275,7 @@ int cloud_storage_net::set_play_mode(int32_t mode)
     return 0;
 }
 
-void cloud_storage_net::step_empty_range(int64_t first, int64_t last, uint32_t tag, bool sign)
+void cs_net::step_empty_range(int64_t first, int64_t last, uint32_t tag, bool sign)
 {
     // Both engines are offered the result; each keeps only its own tag.
     for (auto *engine : {&m_playback, &m_download}) {
@@ -294,7 +289,7 @@ void cloud_storage_net::step_empty_range(int64_t first, int64_t last, uint32_t t
     }
 }
 
-int cloud_storage_net::get_seg(int64_t first, int64_t last, uint32_t tag)
+int cs_net::get_seg(int64_t first, int64_t last, uint32_t tag)
 {
     if (last < first) {
         auto keep = strong();
@@ -314,7 +309,7 @@ int cloud_storage_net::get_seg(int64_t first, int64_t last, uint32_t tag)
     return m_iot_send("/usr/get_msg_index", compact(body), no) == 0 ? 0 : -56;
 }
 
-int cloud_storage_net::get_sign(int64_t first, int64_t last, uint32_t tag)
+int cs_net::get_sign(int64_t first, int64_t last, uint32_t tag)
 {
     if (last < first) {
         auto keep = strong();
@@ -334,7 +329,7 @@ int cloud_storage_net::get_sign(int64_t first, int64_t last, uint32_t tag)
     return m_iot_send("/usr/get_presigned_url", compact(body), no) == 0 ? 0 : -56;
 }
 
-void cloud_storage_net::step_iot_reply(const std::string &msg)
+void cs_net::step_iot_reply(const std::string &msg)
 {
     Json::Value obj;
     if (!ydjson::parse_object(msg, obj)) {
@@ -345,7 +340,7 @@ void cloud_storage_net::step_iot_reply(const std::string &msg)
     m_search_requests.erase(no);
 }
 
-int cloud_storage_net::iot_sess_callback(const std::string &msg)
+int cs_net::iot_sess_callback(const std::string &msg)
 {
     if (!is_running())
         return 0;
@@ -354,7 +349,7 @@ int cloud_storage_net::iot_sess_callback(const std::string &msg)
     return 0;
 }
 
-void cloud_storage_net::step_frame_status(int32_t status, int32_t kind)
+void cs_net::step_frame_status(int32_t status, int32_t kind)
 {
     (void)status;
     if (kind == 4 || kind == 8 || kind == 9)
@@ -362,7 +357,7 @@ void cloud_storage_net::step_frame_status(int32_t status, int32_t kind)
     YDC_INFO(cloud, "[{}] <notify_net_frame_status>, unknown_type:{}", m_log_prefix, kind);
 }
 
-void cloud_storage_net::notify_net_frame_status(int32_t kind)
+void cs_net::notify_net_frame_status(int32_t kind)
 {
     if (!is_running())
         return;

@@ -14,6 +14,7 @@
 #include "cloud_storage_http_pool.h"
 #include "cloud_storage_net.h"
 #include "io_pool.h"
+#include "ydjson.h"
 
 using namespace yd_cloud;
 
@@ -58,6 +59,13 @@ std::shared_ptr<stream_base> fake_stream()
     return std::shared_ptr<stream_base>(holder, reinterpret_cast<stream_base *>(holder.get()));
 }
 
+Json::Value js(const std::string &text)
+{
+    Json::Value v;
+    ydjson::parse_object(text, v);
+    return v;
+}
+
 struct iot_log {
     std::vector<std::string> paths;
     std::vector<std::string> bodies;
@@ -70,7 +78,7 @@ struct fixture : ::testing::Test {
     loop_thread loop;
     iot_log iot;
     std::atomic<int> made{0};
-    std::shared_ptr<cloud_storage_net> net = std::make_shared<cloud_storage_net>(loop.ctx);
+    std::shared_ptr<cs_net> net = std::make_shared<cs_net>(loop.ctx);
 
     void SetUp() override
     {
@@ -82,7 +90,7 @@ struct fixture : ::testing::Test {
                 return iot.result;
             },
             [this](uint32_t no) { iot.cancelled.push_back(no); });
-        net->set_engine_factory([this](io_context &c, std::weak_ptr<cloud_storage_net> n,
+        net->set_engine_factory([this](io_context &c, std::weak_ptr<cs_net> n,
                                        std::shared_ptr<stream_base> s, std::shared_ptr<cloud_storage_http_pool> p,
                                        const cs_params &params, size_t count) {
             ++made;
@@ -96,8 +104,8 @@ struct fixture : ::testing::Test {
     }
     void start_with_records(size_t n = 3)
     {
-        ASSERT_EQ(net->start(R"({"cloud_id":"cid7","channel":2,"begin time":"2026-01-01 00:00:00",)"
-                             R"("end time":"2026-01-01 01:00:00","record type":1})"),
+        ASSERT_EQ(net->start(js(R"({"cloud_id":"cid7","channel":2,"begin time":"2026-01-01 00:00:00",)"
+                                R"("end time":"2026-01-01 01:00:00","record type":1})")),
                   0);
         std::vector<cs_record_entry> list(n);
         for (size_t i = 0; i < n; ++i)
@@ -107,7 +115,7 @@ struct fixture : ::testing::Test {
             return 0;
         });
     }
-    const std::string times = R"({"begin time":"2026-01-01 00:10:00","end time":"2026-01-01 00:20:00"})";
+    const Json::Value times = js(R"({"begin time":"2026-01-01 00:10:00","end time":"2026-01-01 00:20:00"})");
 };
 
 using CloudStorageNet = fixture;
@@ -121,7 +129,7 @@ TEST_F(CloudStorageNet, EveryGatedOperationRefusesWhenNotRunningAndPostsNothing)
             net->stop();
         }
         SCOPED_TRACE(round);
-        EXPECT_EQ(net->start_search("{}"), -33);
+        EXPECT_EQ(net->start_search(nullptr, nullptr), -33);
         EXPECT_EQ(net->stop_search(), -33);
         EXPECT_EQ(net->start_playback(times, fake_stream(), "t"), -33);
         EXPECT_EQ(net->stop_playback("t"), -33);
@@ -155,7 +163,7 @@ TEST_F(CloudStorageNet, StartTakesIdentityAndCopiesSearchIntoBothRecords)
 
 TEST_F(CloudStorageNet, EngineSlotsAndTheSharedPool)
 {
-    ASSERT_EQ(net->start(R"({"cloud_id":"cid7","channel":2})"), 0);
+    ASSERT_EQ(net->start(js(R"({"cloud_id":"cid7","channel":2})")), 0);
     EXPECT_EQ(net->start_playback(times, fake_stream(), "t"), -55) << "no search results";
     EXPECT_EQ(made.load(), 0);
     loop.on_loop([&] {
@@ -163,10 +171,10 @@ TEST_F(CloudStorageNet, EngineSlotsAndTheSharedPool)
         net->set_search_results({cs_record_entry{"m0", 0, 10}});
         return 0;
     });
-    EXPECT_EQ(net->start_playback(R"({"operation type":8})", fake_stream(), "t"), 0);
+    EXPECT_EQ(net->start_playback(js(R"({"operation type":8})"), fake_stream(), "t"), 0);
     EXPECT_EQ(net->start_playback(times, fake_stream(), "t"), -53);
-    EXPECT_EQ(net->start_download("{}", fake_stream(), "t"), -8) << "neither times nor id";
-    EXPECT_EQ(net->start_download(R"({"id":"f9"})", fake_stream(), "t"), 0);
+    EXPECT_EQ(net->start_download(js("{}"), fake_stream(), "t"), -8) << "neither times nor id";
+    EXPECT_EQ(net->start_download(js(R"({"id":"f9"})"), fake_stream(), "t"), 0);
     EXPECT_EQ(net->start_download(times, fake_stream(), "t"), -54);
     EXPECT_EQ(made.load(), 2);
     loop.on_loop([&] {
@@ -229,7 +237,7 @@ TEST_F(CloudStorageNet, FailedEngineStartLeavesTheSlotEmpty)
 {
     start_with_records();
     bool fail = true;
-    net->set_engine_factory([&](io_context &c, std::weak_ptr<cloud_storage_net> n, std::shared_ptr<stream_base> s,
+    net->set_engine_factory([&](io_context &c, std::weak_ptr<cs_net> n, std::shared_ptr<stream_base> s,
                                 std::shared_ptr<cloud_storage_http_pool> p, const cs_params &params, size_t count)
                                 -> std::shared_ptr<cloud_storage_impl> {
         if (fail)
@@ -345,7 +353,7 @@ TEST_F(CloudStorageNet, QueuedStepKeepsAFreedClientAlive)
     ASSERT_EQ(net->start_playback(times, fake_stream(), "t"), 0);
     uint32_t tag = loop.on_loop([&] { return net->playback_engine()->next_tag(); });
     auto engine = loop.on_loop([&] { return net->playback_engine(); });
-    std::weak_ptr<cloud_storage_net> watch = net;
+    std::weak_ptr<cs_net> watch = net;
     auto gate = loop.block();
     EXPECT_EQ(net->get_sign(3, 2, tag), 0);
     net.reset(); // the handle lets go while the step waits
@@ -359,13 +367,15 @@ TEST_F(CloudStorageNet, QueuedStepKeepsAFreedClientAlive)
 TEST_F(CloudStorageNet, SearchRequestsAndTheirCancellation)
 {
     start_with_records();
-    EXPECT_EQ(net->start_search("{}"), 0);
-    EXPECT_EQ(net->start_search(R"({"begin time":"2026-02-01 00:00:00"})"), 0);
+    EXPECT_EQ(net->start_search(nullptr, nullptr), 0);
+    int cb_marker = 0;
+    EXPECT_EQ(net->start_search(&cb_marker, nullptr), 0);
     ASSERT_EQ(iot.paths.size(), 2u);
     EXPECT_EQ(iot.paths[0], "/usr/get_cloud_storage_msg");
     EXPECT_EQ(iot.bodies[0], R"({"begin_time":"2026-01-01 00:00:00","end_time":"2026-01-01 01:00:00",)"
                              R"("nch_cloud_id":"cid7","type":1})");
-    EXPECT_NE(iot.bodies[1].find(R"("begin_time":"2026-02-01 00:00:00")"), std::string::npos);
+    EXPECT_EQ(iot.bodies[1], iot.bodies[0]) << "a search runs on the keys given at start";
+    EXPECT_EQ(loop.on_loop([&] { return net->search_callback(); }), &cb_marker);
     // An answered request is no longer pending; stop_search cancels the rest.
     EXPECT_EQ(net->iot_sess_callback(R"({"request_no":100})"), 0);
     EXPECT_EQ(net->stop_search(), 0);
@@ -376,11 +386,11 @@ TEST_F(CloudStorageNet, SearchRequestsAndTheirCancellation)
     });
     EXPECT_EQ(iot.cancelled, std::vector<uint32_t>{101});
     iot.result = -4;
-    EXPECT_EQ(net->start_search("{}"), -56);
+    EXPECT_EQ(net->start_search(nullptr, nullptr), -56);
 
-    auto bare = std::make_shared<cloud_storage_net>(loop.ctx);
-    ASSERT_EQ(bare->start("{}"), 0);
-    EXPECT_EQ(bare->start_search("{}"), -11) << "no IoT client";
+    auto bare = std::make_shared<cs_net>(loop.ctx);
+    ASSERT_EQ(bare->start(js("{}")), 0);
+    EXPECT_EQ(bare->start_search(nullptr, nullptr), -11) << "no IoT client";
     EXPECT_EQ(bare->start_playback(times, fake_stream(), "t"), -11);
     EXPECT_EQ(bare->start_download(times, fake_stream(), "t"), -11);
     EXPECT_EQ(bare->get_seg(0, 0, 1), -11);
@@ -391,8 +401,8 @@ TEST(CloudStorageNetEndedLoop, WaitingOperationsDoNotHangOnAnEndedLoop)
 {
     io_context ctx; // never run: its loop has ended before it began
     ctx.stop();
-    auto net = std::make_shared<cloud_storage_net>(ctx);
-    ASSERT_EQ(net->start(R"({"cloud_id":"c","channel":1})"), 0);
+    auto net = std::make_shared<cs_net>(ctx);
+    ASSERT_EQ(net->start(js(R"({"cloud_id":"c","channel":1})")), 0);
     EXPECT_EQ(net->stop_playback("t"), 0);
     EXPECT_EQ(net->stop(), 0);
 }
