@@ -52,6 +52,9 @@ public:
     void handle_seg(int64_t first, int64_t last, uint32_t tag);
     void handle_sign(int64_t first, int64_t last, uint32_t tag);
     void apply_play_mode(int32_t mode);
+    // The stream drained its queue: delivery may go on.
+    virtual void resume_delivery() { ++m_resumes; }
+    uint32_t resumes() const { return m_resumes; }
 
     void set_play_mode(int32_t mode) { m_params.play_mode = mode; }
     int32_t play_mode() const { return m_params.play_mode; }
@@ -80,6 +83,7 @@ protected:
     cs_range m_sign;
     int64_t m_limits[4] = {5000, 10000, 10000, 1000};
     uint8_t m_whole_files = 1;
+    uint32_t m_resumes = 0;
 };
 
 } // namespace yd_cloud

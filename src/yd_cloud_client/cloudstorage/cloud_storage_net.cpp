@@ -266,6 +266,16 @@ void cs_net::step_play_mode(int32_t mode)
     engine->apply_play_mode(mode);
 }
 
+bool cs_net::take_search_results(std::vector<cs_record_entry> list)
+{
+    // The engines index the list they were started on: a late reply must not
+    // move entries under them.
+    if (m_playback || m_download)
+        return false;
+    m_records = std::move(list);
+    return true;
+}
+
 int32_t cs_net::set_play_mode(int32_t mode)
 {
     if (!is_running())
@@ -352,8 +362,12 @@ int cs_net::iot_sess_callback(const std::string &msg)
 void cs_net::step_frame_status(int32_t status, int32_t kind)
 {
     (void)status;
-    if (kind == 4 || kind == 8 || kind == 9)
-        return; // delivery resumes in the engine's own pacing
+    if (kind == 4 || kind == 8 || kind == 9) {
+        auto engine = kind == 4 ? m_playback : m_download;
+        if (engine)
+            engine->resume_delivery();
+        return;
+    }
     YDC_INFO(cloud, "[{}] <notify_net_frame_status>, unknown_type:{}", m_log_prefix, kind);
 }
 

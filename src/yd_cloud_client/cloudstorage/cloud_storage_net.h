@@ -63,7 +63,9 @@ public:
     const std::shared_ptr<cloud_storage_http_pool> &pool() const { return m_pool; }
     const cs_params &playback_params() const { return m_play_params; }
     const cs_params &download_params() const { return m_down_params; }
-    void set_search_results(std::vector<cs_record_entry> list) { m_records = std::move(list); }
+    // Where a search's list lands (on the io context); false, and the list
+    // kept, while an engine runs.
+    bool take_search_results(std::vector<cs_record_entry> list);
     size_t record_count() const { return m_records.size(); }
     void *search_callback() const { return m_search_callback; }
     const std::set<uint32_t> &pending_searches() const { return m_search_requests; }

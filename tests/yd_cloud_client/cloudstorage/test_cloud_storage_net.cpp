@@ -111,7 +111,7 @@ struct fixture : ::testing::Test {
         for (size_t i = 0; i < n; ++i)
             list[i].msg_id = "m" + std::to_string(i);
         loop.on_loop([&] {
-            net->set_search_results(list);
+            EXPECT_TRUE(net->take_search_results(list));
             return 0;
         });
     }
@@ -168,7 +168,7 @@ TEST_F(CloudStorageNet, EngineSlotsAndTheSharedPool)
     EXPECT_EQ(made.load(), 0);
     loop.on_loop([&] {
         EXPECT_FALSE(net->pool());
-        net->set_search_results({cs_record_entry{"m0", 0, 10}});
+        EXPECT_TRUE(net->take_search_results({cs_record_entry{"m0", 0, 10}}));
         return 0;
     });
     EXPECT_EQ(net->start_playback(js(R"({"operation type":8})"), fake_stream(), "t"), 0);
@@ -395,6 +395,48 @@ TEST_F(CloudStorageNet, SearchRequestsAndTheirCancellation)
     EXPECT_EQ(bare->start_download(times, fake_stream(), "t"), -11);
     EXPECT_EQ(bare->get_seg(0, 0, 1), -11);
     bare->stop();
+}
+
+TEST_F(CloudStorageNet, FrameStatusResumesTheEngineOfItsKind)
+{
+    start_with_records();
+    ASSERT_EQ(net->start_playback(times, fake_stream(), "t"), 0);
+    ASSERT_EQ(net->start_download(times, fake_stream(), "t"), 0);
+    struct row {
+        int32_t kind;
+        uint32_t play, down; // resumes afterwards
+    };
+    const row rows[] = {{4, 1, 0}, {8, 1, 1}, {9, 1, 2}, {3, 1, 2}, {0, 1, 2}};
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.kind);
+        net->notify_net_frame_status(r.kind);
+        loop.on_loop([&] {
+            EXPECT_EQ(net->playback_engine()->resumes(), r.play);
+            EXPECT_EQ(net->download_engine()->resumes(), r.down);
+            return 0;
+        });
+    }
+}
+
+TEST_F(CloudStorageNet, LateSearchReplyLeavesTheListUnderARunningEngine)
+{
+    start_with_records(3);
+    ASSERT_EQ(net->start_download(times, fake_stream(), "t"), 0);
+    loop.on_loop([&] {
+        EXPECT_FALSE(net->take_search_results({cs_record_entry{"late", 0, 1}}));
+        EXPECT_EQ(net->record_count(), 3u);
+        return 0;
+    });
+    // Indexes still refer to the list the engine started on.
+    EXPECT_EQ(net->get_seg(2, 2, 1), 0);
+    ASSERT_EQ(iot.bodies.size(), 1u);
+    EXPECT_EQ(iot.bodies[0], R"({"ids":["m2"]})");
+    ASSERT_EQ(net->stop_download(), 0);
+    loop.on_loop([&] {
+        EXPECT_TRUE(net->take_search_results({cs_record_entry{"new", 0, 1}}));
+        EXPECT_EQ(net->record_count(), 1u);
+        return 0;
+    });
 }
 
 TEST(CloudStorageNetEndedLoop, WaitingOperationsDoNotHangOnAnEndedLoop)
