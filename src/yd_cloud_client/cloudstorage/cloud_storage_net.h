@@ -52,6 +52,9 @@ public:
                            const std::string &text) override;
     int32_t stop_download() override;
     int32_t set_play_mode(int32_t mode) override;
+    // Asked by the engines, on the io context (a non-empty range reads the
+    // search list there); an empty range is answered to both engines by a
+    // posted step.
     int get_seg(int64_t first, int64_t last, uint32_t tag);
     int get_sign(int64_t first, int64_t last, uint32_t tag);
     int iot_sess_callback(const std::string &msg);
