@@ -197,6 +197,10 @@ public:
         : client_base(ctx, "cloud_storage_net"), m_caller_value(caller_value)
     {
     }
+    cloud_storage_net(io_context &ctx, void *caller_value, const std::string &type_name)
+        : client_base(ctx, type_name), m_caller_value(caller_value)
+    {
+    }
     void *caller_value() const { return m_caller_value; }
 
     virtual int32_t start(const Json::Value &json) = 0;
