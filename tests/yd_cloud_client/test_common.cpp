@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <future>
+#include <mutex>
 #include <thread>
 
 #include <zlib.h>
@@ -407,6 +409,55 @@ TEST(CloudClock, ManualTimersFireInDeadlineOrderAndCancelAborts)
     }
     clock::set_instance(nullptr);
     EXPECT_EQ(fired, (std::vector<std::string>{"t2:ok", "t3:ok", "t1:aborted"}));
+}
+
+// The unlocked read keeps a clock per thread: a replaced clock must be seen
+// by the thread that replaced it and by one that had already read the old.
+TEST(CloudClock, UnlockedReadFollowsEveryReplacementOnEveryThread)
+{
+    auto first = std::make_shared<manual_clock>();
+    first->advance(5000);
+    auto second = std::make_shared<manual_clock>();
+    second->advance(90000);
+
+    std::mutex m;
+    std::condition_variable cv;
+    int step = 0;
+    std::vector<uint64_t> seen; // by the other thread, one per step
+    std::thread other([&] {
+        for (int want = 1; want <= 3; ++want) {
+            std::unique_lock<std::mutex> l(m);
+            cv.wait(l, [&] { return step == want; });
+            seen.push_back(clock::now_steady_ms());
+            step = -want;
+            cv.notify_all();
+        }
+    });
+    auto run_step = [&](int n) {
+        std::unique_lock<std::mutex> l(m);
+        step = n;
+        cv.notify_all();
+        cv.wait(l, [&] { return step == -n; });
+    };
+
+    clock::set_instance(first);
+    EXPECT_EQ(clock::now_steady_ms(), 5000u);
+    run_step(1);
+    first->advance(7); // the kept clock is the live one, not a copy of its time
+    EXPECT_EQ(clock::now_steady_ms(), 5007u);
+    clock::set_instance(second);
+    EXPECT_EQ(clock::now_steady_ms(), 90000u);
+    run_step(2);
+    clock::set_instance(nullptr);
+    const uint64_t real_before = clock::instance()->steady_ms();
+    EXPECT_GE(clock::now_steady_ms(), real_before);
+    run_step(3);
+    other.join();
+
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0], 5000u);
+    EXPECT_EQ(seen[1], 90000u);
+    EXPECT_GE(seen[2], real_before);
 }
 
 // ------------------------------------------------------------ iot frames

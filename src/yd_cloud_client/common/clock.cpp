@@ -1,5 +1,6 @@
 #include "clock.h"
 
+#include <atomic>
 #include <vector>
 
 #include <boost/asio/error.hpp>
@@ -9,6 +10,8 @@ namespace yd_cloud {
 
 namespace {
 std::mutex g_clock_mutex;
+// Moved on by every set_instance, after the slot has the new clock.
+std::atomic<uint64_t> g_clock_generation{1};
 std::shared_ptr<clock> &clock_slot()
 {
     static std::shared_ptr<clock> c = std::make_shared<real_clock>();
@@ -26,6 +29,19 @@ void clock::set_instance(std::shared_ptr<clock> c)
 {
     std::lock_guard<std::mutex> lock(g_clock_mutex);
     clock_slot() = c ? std::move(c) : std::make_shared<real_clock>();
+    g_clock_generation.fetch_add(1, std::memory_order_release);
+}
+
+uint64_t clock::now_steady_ms()
+{
+    thread_local std::shared_ptr<clock> cached;
+    thread_local uint64_t cached_generation = 0;
+    const uint64_t generation = g_clock_generation.load(std::memory_order_acquire);
+    if (generation != cached_generation || !cached) {
+        cached = instance();
+        cached_generation = generation;
+    }
+    return cached->steady_ms();
 }
 
 uint64_t real_clock::steady_ms() const

@@ -28,6 +28,10 @@ public:
 
     // The clock objects read when they are made (timers) or when they ask.
     static std::shared_ptr<clock> instance();
+    // `instance()->steady_ms()` without the lock and the reference count:
+    // each thread keeps the clock it last read and takes it again only after
+    // a `set_instance`. For readers on every datagram.
+    static uint64_t now_steady_ms();
     // Replaces the process-wide clock; null restores the real one.
     static void set_instance(std::shared_ptr<clock> c);
 };

@@ -64,7 +64,12 @@ constexpr uint32_t k_window_drop_note = 1284;
 
 uint32_t now_ms()
 {
-    const uint32_t now = uint32_t(yd_cloud::clock::instance()->steady_ms());
+    // Read on every segment by every conversation's thread: no lock, and the
+    // shared last value is written only when the millisecond has changed, so
+    // the threads do not fight over its cache line.
+    const uint32_t now = uint32_t(yd_cloud::clock::now_steady_ms());
+    if (g_last_ms.load(std::memory_order_relaxed) == now)
+        return now;
     const uint32_t prev = g_last_ms.exchange(now);
     if (now < 0x0FFFFFFFu && prev > 0xF0000000u)
         g_wraps.fetch_add(1);
@@ -106,6 +111,13 @@ hl::shared_buffer ack_buffer::get()
 {
     uint8_t *block = nullptr;
     uint32_t size = 0;
+    // One lock per acknowledgement: the block is taken and counted as lent
+    // together (the count is given back when no block can be made).
+    auto unlend = [this] {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        if (m_state->lent)
+            --m_state->lent;
+    };
     {
         std::lock_guard<std::mutex> lock(m_state->mutex);
         size = m_state->size;
@@ -113,11 +125,14 @@ hl::shared_buffer ack_buffer::get()
             block = m_state->idle.front();
             m_state->idle.erase(m_state->idle.begin());
         }
+        ++m_state->lent;
     }
     if (!block)
         block = static_cast<uint8_t *>(std::malloc(size));
-    if (!block)
+    if (!block) {
+        unlend();
         return {};
+    }
     std::shared_ptr<pool_state> st = m_state;
     std::shared_ptr<void> owner;
     try {
@@ -138,11 +153,8 @@ hl::shared_buffer ack_buffer::get()
                 PTCP_LOGC(conv, "!!!omg{}, {}", static_cast<void *>(b), size);
         });
     } catch (...) {
+        // The deleter has run on the block when the owner could not be made.
         return {};
-    }
-    {
-        std::lock_guard<std::mutex> lock(m_state->mutex);
-        ++m_state->lent;
     }
     return hl::shared_buffer(block, std::move(owner), size);
 }

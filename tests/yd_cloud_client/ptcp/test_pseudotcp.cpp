@@ -737,4 +737,36 @@ TEST_F(PtcpProtocol, CloseTwiceReportsOnce)
     EXPECT_EQ(tcp->Send("a", 1), -1);
 }
 
+// The control-packet pool: a block is lent once and counted while held,
+// released blocks are lent again oldest first, and a block still held when
+// the pool closes is freed on release instead of returning.
+TEST(PtcpAckPool, LendsCountsReusesOldestFirstAndFreesAfterClose)
+{
+    yd_ptcp::ack_buffer pool(9);
+    pool.set_size(4);
+    hl::shared_buffer a = pool.get(), b = pool.get(), c = pool.get();
+    ASSERT_TRUE(a.data && b.data && c.data);
+    EXPECT_EQ(a.size, 4u + yd_ptcp::PTCP_HEADER_SIZE);
+    EXPECT_NE(a.data, b.data);
+    EXPECT_EQ(pool.lent_count(), 3u);
+    EXPECT_EQ(pool.idle_count(), 0u);
+
+    uint8_t *const first_back = b.data, *const second_back = a.data;
+    b = hl::shared_buffer();
+    a = hl::shared_buffer();
+    EXPECT_EQ(pool.lent_count(), 1u);
+    EXPECT_EQ(pool.idle_count(), 2u);
+    hl::shared_buffer d = pool.get();
+    EXPECT_EQ(d.data, first_back) << "the oldest idle block goes out first";
+    hl::shared_buffer e = pool.get();
+    EXPECT_EQ(e.data, second_back);
+    EXPECT_EQ(pool.lent_count(), 3u);
+    EXPECT_EQ(pool.idle_count(), 0u);
+
+    pool.close();
+    d = hl::shared_buffer();
+    EXPECT_EQ(pool.lent_count(), 2u);
+    EXPECT_EQ(pool.idle_count(), 0u) << "a closed pool keeps nothing";
+}
+
 } // namespace
