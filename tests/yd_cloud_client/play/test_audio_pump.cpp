@@ -61,7 +61,9 @@ struct pump_back_end {
 
 // The library logger writing to a file of its own for one test.
 struct pump_log {
-  std::string path = ::testing::TempDir() + "audio_pump_log.txt";
+  // Of this process only: ctest runs the suite's groups side by side, and a
+  // shared file was removed and rewritten under another group's reading.
+  std::string path = ::testing::TempDir() + "audio_pump_log_" + std::to_string(getpid()) + ".txt";
   pump_log() {
     std::remove(path.c_str());
     log::start(log::instance(), path, 1, 1);
