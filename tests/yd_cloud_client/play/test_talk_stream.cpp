@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "audio_codec.h"
+#include "audio_converter.h"
 #include "client_wrapper.h"
 #include "clock.h"
 #include "p2p_managers.h"
@@ -577,5 +578,55 @@ TEST_F(TalkToDevice, MicrophoneFramesOfAlawCrossTheRelayNumberedFromTwo)
         EXPECT_EQ(frames[i].second, 1008);
         EXPECT_EQ(h.payload_length(), 1008u - H::size);
         EXPECT_EQ(h.sequence(), uint32_t(i + 2));
+    }
+}
+
+// What the talk sends must be the microphone in the codec its header names:
+// decoding a sent frame with that codec gives back a run of microphone
+// samples (G.711 within its quantisation), or sound at all (AAC).
+TEST_F(TalkStream, SentFramesDecodeToTheMicrophoneInTheirCodec)
+{
+    const uint8_t codecs[] = {frame_codec::alaw, frame_codec::ulaw, frame_codec::aac};
+    for (const uint8_t codec : codecs) {
+        SCOPED_TRACE(int(codec));
+        path = std::make_shared<talk_path>();
+        auto s = start(R"({"msg_id":"m"})");
+        s->input_frame(device_frame(codec));
+        ASSERT_TRUE(eventually([&] { return path->count() >= 4; }));
+        s->stop(Json::Value());
+        audio_converter decoder(codec);
+        int peak = 0;
+        for (const auto &bytes : path->frames()) {
+            yd_frame f;
+            ASSERT_EQ(f.init_size(bytes.size()), 0);
+            std::copy(bytes.begin(), bytes.end(), f.data());
+            f.size = bytes.size();
+            buffer pcm;
+            ASSERT_EQ(decoder.decode_to_pcm(f, pcm), audio_converter::ok);
+            const auto *d = reinterpret_cast<const int16_t *>(pcm.read_ptr());
+            const size_t n = pcm.readable() / 2;
+            if (codec == frame_codec::aac) {
+                // Lossy: the microphone's loudness must come back, not its
+                // samples.
+                for (size_t i = 0; i < n; ++i)
+                    peak = std::max(peak, std::abs(int(d[i])));
+                continue;
+            }
+            ASSERT_GE(n, 100u);
+            // Where in the microphone file this run starts.
+            bool found = false;
+            for (size_t k = 0; k < 96000 - n && !found; ++k) {
+                size_t j = 0;
+                while (j < 64 && std::abs(int(d[j]) - int(mic_sample(k + j))) <= 1 + std::abs(int(mic_sample(k + j))) / 16)
+                    ++j;
+                found = j == 64;
+            }
+            EXPECT_TRUE(found) << "a sent frame that is not the microphone";
+        }
+        if (codec == frame_codec::aac) {
+            EXPECT_GT(peak, 3000) << "AAC frames that carry no sound";
+        }
+        net->stop("next case");
+        talk.reset();
     }
 }
