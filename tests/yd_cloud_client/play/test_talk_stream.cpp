@@ -630,3 +630,43 @@ TEST_F(TalkStream, SentFramesDecodeToTheMicrophoneInTheirCodec)
         talk.reset();
     }
 }
+
+// A device frame in another format remakes the devices and the encoder: what
+// is sent afterwards follows the new format.
+TEST_F(TalkStream, AnotherDeviceFormatReopensTheTalkInIt)
+{
+    const struct {
+        uint8_t codec;
+        uint32_t rate;
+        uint8_t channels;
+    } cases[] = {
+        {frame_codec::ulaw, 8000, 1},
+        {frame_codec::alaw, 16000, 1},
+        {frame_codec::alaw, 8000, 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.codec) + " " + std::to_string(c.rate) + " " + std::to_string(c.channels));
+        path = std::make_shared<talk_path>();
+        auto s = start(R"({"msg_id":"m"})");
+        s->input_frame(device_frame(frame_codec::alaw));
+        ASSERT_TRUE(eventually([&] { return path->count() >= 2; }));
+        yd_frame next = device_frame(c.codec);
+        H h = H::from(next.data());
+        h.set_sample_rate(c.rate);
+        h.set_channels(c.channels);
+        std::copy(h.bytes, h.bytes + H::size, next.data());
+        s->input_frame(std::move(next));
+        settle();
+        const size_t from = path->count();
+        ASSERT_TRUE(eventually([&] { return path->count() >= from + 2; }));
+        const auto frames = path->frames();
+        const H last = H::from(frames.back().data());
+        EXPECT_EQ(last.codec(), c.codec);
+        EXPECT_EQ(last.sample_rate(), c.rate);
+        EXPECT_EQ(last.channels(), c.channels);
+        EXPECT_TRUE(s->audio().capture_device()->capturing());
+        s->stop(Json::Value());
+        net->stop("next case");
+        talk.reset();
+    }
+}
