@@ -413,7 +413,8 @@ protected:
         old_factory = set_stream_factory(&make_stream_of_kind);
         const iot_push list{R"({"msg":"/usr/sub_usr_info","ret":"ok"})",
                             R"({"devs":[{"did":"D1","cloud_id":"c","KI":"a2V5","dev_info":{"device_info":)"
-                            R"({"stream_encryption":["AES-128-CBC"]},"channel_info":[]}}]})"};
+                            R"({"stream_encryption":["AES-128-CBC"]},"channel_info":[)"
+                            R"({"channel":"1","stream_encryption":["AES-128-CBC"]}]}}]})"};
         ASSERT_EQ(p2p_util::instance().handle_iot_status(nullptr, &list, "u"), 0);
     }
     void TearDown() override
@@ -453,6 +454,39 @@ TEST_F(TalkFacade, TakingTheFloorOpensTheMicrophoneOfAHalfDuplexTalk)
     auto idle = client_impl::create();
     EXPECT_EQ(talk_floor(*idle, true), -16);
     EXPECT_EQ(talk_floor(*idle, false), -16);
+}
+
+// A start the transport refuses leaves no talk behind: the stream that was
+// already started (a half-duplex one has its capture thread) is stopped and
+// released.
+TEST_F(TalkFacade, ATalkTheTransportRefusesIsStoppedAndReleased)
+{
+    const struct {
+        start_kind kind;
+        const char *json;
+    } cases[] = {
+        {start_kind::talk_to_channel, R"({"did":"D1","msg_id":"m","talk mode":"half duplex"})"},
+        {start_kind::talk_to_device, R"({"did":"D1","msg_id":"m","talk mode":"analogue audio"})"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.json);
+        std::shared_ptr<stream_base> made;
+        set_stream_factory([&](io_context &ctx, const stream_params &p, int32_t kind) {
+            made = make_stream_of_kind(ctx, p, kind);
+            return made;
+        });
+        auto f = client_impl::create();
+        ASSERT_NE(f, nullptr);
+        const yd_cloud_start_param p{c.json, {}};
+        EXPECT_EQ(f->start(c.kind, &caller, &p), -42);
+        EXPECT_EQ(f->play(), nullptr);
+        EXPECT_EQ(f->net(), nullptr);
+        auto s = std::dynamic_pointer_cast<stream_talk>(made);
+        ASSERT_NE(s, nullptr);
+        EXPECT_FALSE(s->is_running());
+        EXPECT_FALSE(s->audio().capture_thread_running());
+        EXPECT_EQ(s->send_talk_data(reinterpret_cast<const uint8_t *>("ab"), 2), -33);
+    }
 }
 
 // ---- to the simulated device across a relay ------------------------------------------------
