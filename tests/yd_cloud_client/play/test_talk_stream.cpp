@@ -347,6 +347,11 @@ TEST_F(TalkStream, VoiceChangeAndApplicationSoundAnswerByTheRunningState)
         {R"({"mode":"robot"})", 0, -33, 0},
         {R"({"mode":"little_girl"})", 0, -33, 2},
         {R"({})", 0, -33, 0},
+        // Valid JSON that holds no mode text: no mode, never a crash.
+        {R"({"mode":"old_uncle"})", 0, -33, 1},
+        {R"(["old_uncle"])", 0, -33, 0},
+        {R"({"mode":["old_uncle"]})", 0, -33, 0},
+        {R"({"mode":1})", 0, -33, 0},
         {"not json", -3, -3, -1},
         {nullptr, -3, -3, -1},
     };
