@@ -268,6 +268,38 @@ TEST_F(TalkStream, HalfDuplexCapturesOnlyOnTheCaptureStartAndSendsWhileTheFloorI
     }
 }
 
+// A half-duplex talk captures at the rate asked at its start, 8000 Hz when
+// none or 0 is asked, and says so in every frame it sends.
+TEST_F(TalkStream, HalfDuplexSendsAtTheAskedSampleRate)
+{
+    const struct {
+        const char *json;
+        uint32_t rate;
+    } cases[] = {
+        {R"({"msg_id":"m","talk mode":"half duplex","sample rate":16000})", 16000},
+        {R"({"msg_id":"m","talk mode":"half duplex","sample rate":0})", 8000},
+        {R"({"msg_id":"m","talk mode":"half duplex"})", 8000},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.json);
+        path = std::make_shared<talk_path>();
+        auto s = start(c.json);
+        s->input_frame(event(capture_start));
+        ASSERT_EQ(net->start_send_talk_data(), 0);
+        ASSERT_TRUE(eventually([&] { return path->count() >= 2; }));
+        for (const auto &f : path->frames()) {
+            const H h = H::from(f.data());
+            EXPECT_EQ(h.sample_rate(), c.rate);
+            EXPECT_EQ(h.channels(), 1u);
+            EXPECT_EQ(h.bits_per_sample(), 16u);
+            EXPECT_EQ(h.codec(), frame_codec::alaw);
+        }
+        s->stop(Json::Value());
+        net->stop("next case");
+        talk.reset();
+    }
+}
+
 TEST_F(TalkStream, FullDuplexOpensOnTheFirstDeviceFrameAndAnswersInItsCodec)
 {
     const struct {
