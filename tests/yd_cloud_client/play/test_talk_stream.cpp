@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "audio_codec.h"
+#include "audio_converter.h"
 #include "client_wrapper.h"
 #include "clock.h"
 #include "p2p_managers.h"
@@ -267,6 +268,38 @@ TEST_F(TalkStream, HalfDuplexCapturesOnlyOnTheCaptureStartAndSendsWhileTheFloorI
     }
 }
 
+// A half-duplex talk captures at the rate asked at its start, 8000 Hz when
+// none or 0 is asked, and says so in every frame it sends.
+TEST_F(TalkStream, HalfDuplexSendsAtTheAskedSampleRate)
+{
+    const struct {
+        const char *json;
+        uint32_t rate;
+    } cases[] = {
+        {R"({"msg_id":"m","talk mode":"half duplex","sample rate":16000})", 16000},
+        {R"({"msg_id":"m","talk mode":"half duplex","sample rate":0})", 8000},
+        {R"({"msg_id":"m","talk mode":"half duplex"})", 8000},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.json);
+        path = std::make_shared<talk_path>();
+        auto s = start(c.json);
+        s->input_frame(event(capture_start));
+        ASSERT_EQ(net->start_send_talk_data(), 0);
+        ASSERT_TRUE(eventually([&] { return path->count() >= 2; }));
+        for (const auto &f : path->frames()) {
+            const H h = H::from(f.data());
+            EXPECT_EQ(h.sample_rate(), c.rate);
+            EXPECT_EQ(h.channels(), 1u);
+            EXPECT_EQ(h.bits_per_sample(), 16u);
+            EXPECT_EQ(h.codec(), frame_codec::alaw);
+        }
+        s->stop(Json::Value());
+        net->stop("next case");
+        talk.reset();
+    }
+}
+
 TEST_F(TalkStream, FullDuplexOpensOnTheFirstDeviceFrameAndAnswersInItsCodec)
 {
     const struct {
@@ -346,6 +379,11 @@ TEST_F(TalkStream, VoiceChangeAndApplicationSoundAnswerByTheRunningState)
         {R"({"mode":"robot"})", 0, -33, 0},
         {R"({"mode":"little_girl"})", 0, -33, 2},
         {R"({})", 0, -33, 0},
+        // Valid JSON that holds no mode text: no mode, never a crash.
+        {R"({"mode":"old_uncle"})", 0, -33, 1},
+        {R"(["old_uncle"])", 0, -33, 0},
+        {R"({"mode":["old_uncle"]})", 0, -33, 0},
+        {R"({"mode":1})", 0, -33, 0},
         {"not json", -3, -3, -1},
         {nullptr, -3, -3, -1},
     };
@@ -412,7 +450,8 @@ protected:
         old_factory = set_stream_factory(&make_stream_of_kind);
         const iot_push list{R"({"msg":"/usr/sub_usr_info","ret":"ok"})",
                             R"({"devs":[{"did":"D1","cloud_id":"c","KI":"a2V5","dev_info":{"device_info":)"
-                            R"({"stream_encryption":["AES-128-CBC"]},"channel_info":[]}}]})"};
+                            R"({"stream_encryption":["AES-128-CBC"]},"channel_info":[)"
+                            R"({"channel":"1","stream_encryption":["AES-128-CBC"]}]}}]})"};
         ASSERT_EQ(p2p_util::instance().handle_iot_status(nullptr, &list, "u"), 0);
     }
     void TearDown() override
@@ -452,6 +491,39 @@ TEST_F(TalkFacade, TakingTheFloorOpensTheMicrophoneOfAHalfDuplexTalk)
     auto idle = client_impl::create();
     EXPECT_EQ(talk_floor(*idle, true), -16);
     EXPECT_EQ(talk_floor(*idle, false), -16);
+}
+
+// A start the transport refuses leaves no talk behind: the stream that was
+// already started (a half-duplex one has its capture thread) is stopped and
+// released.
+TEST_F(TalkFacade, ATalkTheTransportRefusesIsStoppedAndReleased)
+{
+    const struct {
+        start_kind kind;
+        const char *json;
+    } cases[] = {
+        {start_kind::talk_to_channel, R"({"did":"D1","msg_id":"m","talk mode":"half duplex"})"},
+        {start_kind::talk_to_device, R"({"did":"D1","msg_id":"m","talk mode":"analogue audio"})"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.json);
+        std::shared_ptr<stream_base> made;
+        set_stream_factory([&](io_context &ctx, const stream_params &p, int32_t kind) {
+            made = make_stream_of_kind(ctx, p, kind);
+            return made;
+        });
+        auto f = client_impl::create();
+        ASSERT_NE(f, nullptr);
+        const yd_cloud_start_param p{c.json, {}};
+        EXPECT_EQ(f->start(c.kind, &caller, &p), -42);
+        EXPECT_EQ(f->play(), nullptr);
+        EXPECT_EQ(f->net(), nullptr);
+        auto s = std::dynamic_pointer_cast<stream_talk>(made);
+        ASSERT_NE(s, nullptr);
+        EXPECT_FALSE(s->is_running());
+        EXPECT_FALSE(s->audio().capture_thread_running());
+        EXPECT_EQ(s->send_talk_data(reinterpret_cast<const uint8_t *>("ab"), 2), -33);
+    }
 }
 
 // ---- to the simulated device across a relay ------------------------------------------------
@@ -577,5 +649,95 @@ TEST_F(TalkToDevice, MicrophoneFramesOfAlawCrossTheRelayNumberedFromTwo)
         EXPECT_EQ(frames[i].second, 1008);
         EXPECT_EQ(h.payload_length(), 1008u - H::size);
         EXPECT_EQ(h.sequence(), uint32_t(i + 2));
+    }
+}
+
+// What the talk sends must be the microphone in the codec its header names:
+// decoding a sent frame with that codec gives back a run of microphone
+// samples (G.711 within its quantisation), or sound at all (AAC).
+TEST_F(TalkStream, SentFramesDecodeToTheMicrophoneInTheirCodec)
+{
+    const uint8_t codecs[] = {frame_codec::alaw, frame_codec::ulaw, frame_codec::aac};
+    for (const uint8_t codec : codecs) {
+        SCOPED_TRACE(int(codec));
+        path = std::make_shared<talk_path>();
+        auto s = start(R"({"msg_id":"m"})");
+        s->input_frame(device_frame(codec));
+        ASSERT_TRUE(eventually([&] { return path->count() >= 4; }));
+        s->stop(Json::Value());
+        audio_converter decoder(codec);
+        int peak = 0;
+        for (const auto &bytes : path->frames()) {
+            yd_frame f;
+            ASSERT_EQ(f.init_size(bytes.size()), 0);
+            std::copy(bytes.begin(), bytes.end(), f.data());
+            f.size = bytes.size();
+            buffer pcm;
+            ASSERT_EQ(decoder.decode_to_pcm(f, pcm), audio_converter::ok);
+            const auto *d = reinterpret_cast<const int16_t *>(pcm.read_ptr());
+            const size_t n = pcm.readable() / 2;
+            if (codec == frame_codec::aac) {
+                // Lossy: the microphone's loudness must come back, not its
+                // samples.
+                for (size_t i = 0; i < n; ++i)
+                    peak = std::max(peak, std::abs(int(d[i])));
+                continue;
+            }
+            ASSERT_GE(n, 100u);
+            // Where in the microphone file this run starts.
+            bool found = false;
+            for (size_t k = 0; k < 96000 - n && !found; ++k) {
+                size_t j = 0;
+                while (j < 64 && std::abs(int(d[j]) - int(mic_sample(k + j))) <= 1 + std::abs(int(mic_sample(k + j))) / 16)
+                    ++j;
+                found = j == 64;
+            }
+            EXPECT_TRUE(found) << "a sent frame that is not the microphone";
+        }
+        if (codec == frame_codec::aac) {
+            EXPECT_GT(peak, 3000) << "AAC frames that carry no sound";
+        }
+        net->stop("next case");
+        talk.reset();
+    }
+}
+
+// A device frame in another format remakes the devices and the encoder: what
+// is sent afterwards follows the new format.
+TEST_F(TalkStream, AnotherDeviceFormatReopensTheTalkInIt)
+{
+    const struct {
+        uint8_t codec;
+        uint32_t rate;
+        uint8_t channels;
+    } cases[] = {
+        {frame_codec::ulaw, 8000, 1},
+        {frame_codec::alaw, 16000, 1},
+        {frame_codec::alaw, 8000, 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.codec) + " " + std::to_string(c.rate) + " " + std::to_string(c.channels));
+        path = std::make_shared<talk_path>();
+        auto s = start(R"({"msg_id":"m"})");
+        s->input_frame(device_frame(frame_codec::alaw));
+        ASSERT_TRUE(eventually([&] { return path->count() >= 2; }));
+        yd_frame next = device_frame(c.codec);
+        H h = H::from(next.data());
+        h.set_sample_rate(c.rate);
+        h.set_channels(c.channels);
+        std::copy(h.bytes, h.bytes + H::size, next.data());
+        s->input_frame(std::move(next));
+        settle();
+        const size_t from = path->count();
+        ASSERT_TRUE(eventually([&] { return path->count() >= from + 2; }));
+        const auto frames = path->frames();
+        const H last = H::from(frames.back().data());
+        EXPECT_EQ(last.codec(), c.codec);
+        EXPECT_EQ(last.sample_rate(), c.rate);
+        EXPECT_EQ(last.channels(), c.channels);
+        EXPECT_TRUE(s->audio().capture_device()->capturing());
+        s->stop(Json::Value());
+        net->stop("next case");
+        talk.reset();
     }
 }
