@@ -88,6 +88,13 @@ const char kDarkButton[] = ".QPushButton{background-color: #182028; border:none}
 const char kGroupButton[] = ".QPushButton{background-color: #2c3742; border:none}";
 const char kPickerFrame[] = ".Dialog_Base{background-color: #2b3741; border:1px solid #0f4cb2;}";
 
+// A short notice at the foot of the main window.
+void notify(int text)
+{
+    if (Model_MsgHelper *h = Model_MsgHelper::instance())
+        h->showMessage(languageText(text), false, 0, false, 3000, true);
+}
+
 constexpr int kWideCardArea = 855;
 
 std::function<QPair<QTime, QTime>()> &commuteSource()
@@ -700,32 +707,29 @@ void ydAISceneAttendance::paintEvent(QPaintEvent *event)
 
 // ---- search and setup ----
 
+bool ydAISceneAttendance::deviceReadyOrTold() const
+{
+    if (!m_device) {
+        notify(TextNoDevice);
+        return false;
+    }
+    if (!loggedIn(m_device)) {
+        notify(TextNotLoggedIn);
+        return false;
+    }
+    return true;
+}
+
 void ydAISceneAttendance::onSearchClicked()
 {
-    Model_MsgHelper *h = Model_MsgHelper::instance();
-    if (!m_device) {
-        if (h)
-            h->showMessage(languageText(TextNoDevice), false, 0, false, 3000, true);
-    } else if (!loggedIn(m_device)) {
-        if (h)
-            h->showMessage(languageText(TextNotLoggedIn), false, 0, false, 3000, true);
-    } else {
+    if (deviceReadyOrTold())
         emit toSearchWidget(m_device);
-    }
 }
 
 void ydAISceneAttendance::onSetupClicked()
 {
-    Model_MsgHelper *h = Model_MsgHelper::instance();
-    if (!m_device) {
-        if (h)
-            h->showMessage(languageText(TextNoDevice), false, 0, false, 3000, true);
-    } else if (!loggedIn(m_device)) {
-        if (h)
-            h->showMessage(languageText(TextNotLoggedIn), false, 0, false, 3000, true);
-    } else {
+    if (deviceReadyOrTold())
         emit toSetupWidget(m_device);
-    }
 }
 
 // ---- pickers ----
@@ -767,8 +771,7 @@ int ydAISceneAttendance::runPicker(ydAlarmOutWidget *content, QPushButton *ancho
 void ydAISceneAttendance::openChannelPicker()
 {
     if (!m_device) {
-        if (Model_MsgHelper *h = Model_MsgHelper::instance())
-            h->showMessage(languageText(TextNoDeviceSelected), false, 0, false, 3000, true);
+        notify(TextNoDeviceSelected);
         return;
     }
     QStringList names;
@@ -819,8 +822,7 @@ QStringList ydAISceneAttendance::offeredGroupNames() const
 void ydAISceneAttendance::openGroupPicker()
 {
     if (!m_device) {
-        if (Model_MsgHelper *h = Model_MsgHelper::instance())
-            h->showMessage(languageText(TextNoDeviceSelected), false, 0, false, 3000, true);
+        notify(TextNoDeviceSelected);
         return;
     }
     QStringList checked;
@@ -1019,8 +1021,7 @@ void ydAISceneAttendance::OnAttendanceGroupPicAdd()
 {
     m_fetchTimer->stop();
     if (!m_device) {
-        if (Model_MsgHelper *h = Model_MsgHelper::instance())
-            h->showMessage(languageText(TextNoDevice), false, 0, false, 3000, true);
+        notify(TextNoDevice);
         return;
     }
     if (m_selectedGroups.isEmpty()) {
