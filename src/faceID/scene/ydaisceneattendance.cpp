@@ -14,6 +14,7 @@
 #include "model_settings.h"
 #include "skin_paths.h"
 #include "ydaisceneattendancedata.h"
+#include "ydaisceneattendancestore.h"
 #include "ydaiscenescreen.h"
 #include "ydalarmoutwidget.h"
 #include "ydattentdancescenetable.h"
@@ -864,22 +865,10 @@ void ydAISceneAttendance::saveScene()
     for (int id : qAsConst(m_selectedGroups))
         groups << QString::number(id);
     row.GroupIDList = groups.join(QLatin1Char('-'));
-    QStringList channels;
-    for (ydChannelData *ch : selectedChannels())
-        channels << QString::number(ch->channelIndex());
-    row.ChannelIDList = channels.join(QLatin1Char('-'));
+    row.ChannelIDList = attendancestore::channelNumbers(selectedChannels());
     row.Type = kSceneType;
     row.IndexTime = 0;
-    ydAttentdanceSceneTable *table = ydAttentdanceSceneTable::instance();
-    std::unique_ptr<AttendanceSceneInfo> old(table->getScene(dev->m_id, kSceneType));
-    // Found by its id: a device without a name stores an empty theme name,
-    // and a new row per save would never be read back.
-    if (old->ID > 0) {
-        row.ID = old->ID;
-        table->updateScene(&row);
-    } else {
-        table->insertScene(&row);
-    }
+    attendancestore::saveScene(&row);
 }
 
 void ydAISceneAttendance::loadScene()
@@ -901,14 +890,7 @@ void ydAISceneAttendance::loadScene()
     const QList<ydChannelData *> all = tree ? tree->channelsOfDeviceAll(quint64(dev->m_id)) : QList<ydChannelData *>();
     std::unique_ptr<AttendanceSceneInfo> scene(ydAttentdanceSceneTable::instance()->getScene(dev->m_id, kSceneType));
     if (scene->ID > 0) {
-        for (const QString &part : scene->ChannelIDList.split(QLatin1Char('-'), Qt::SkipEmptyParts)) {
-            bool ok = false;
-            const int number = part.toInt(&ok);
-            if (ok)
-                for (ydChannelData *ch : all)
-                    if (ch->channelIndex() == number)
-                        m_selectedChannels << QPointer<ydChannelData>(ch);
-        }
+        m_selectedChannels = attendancestore::channelsOfNumbers(scene->ChannelIDList, all);
         for (const QString &part : scene->GroupIDList.split(QLatin1Char('-'), Qt::SkipEmptyParts)) {
             bool ok = false;
             const qint64 id = part.toLongLong(&ok);
