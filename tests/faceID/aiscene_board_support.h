@@ -8,17 +8,71 @@
 #include "preview_fixture.h"
 
 #include "databasewrap.h"
+#include "deviceiteminfo.h"
+#include "faceoperateobj.h"
 #include "model_msghelper.h"
 #include "widget_popup.h"
 #include "ydaisceneattendancewid.h"
 #include "ydaisceneface.h"
 #include "ydaiscenefacelist.h"
+#include "ydalarmhandling.h"
 #include "ydequipmenttable.h"
 
 #include <QFile>
+#include <QHash>
+#include <QHostAddress>
 #include <QSqlQuery>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 namespace boardtest {
+
+// A web server on loopback that cuts the board's requests out of their
+// connections (headers, then a body of the Content-Length) and hands each
+// to `onRequest`; what it answers is the test's.
+class RequestServer : public QObject {
+public:
+    RequestServer()
+    {
+        server.listen(QHostAddress::LocalHost);
+        connect(&server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *s = server.nextPendingConnection())
+                connect(s, &QTcpSocket::readyRead, this, [this, s] { take(s); });
+        });
+    }
+    quint16 port() const { return server.serverPort(); }
+
+protected:
+    virtual void onRequest(QTcpSocket *s, const QByteArray &body) = 0;
+    static void reply(QTcpSocket *s, const QByteArray &json)
+    {
+        s->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
+                 + QByteArray::number(json.size()) + "\r\n\r\n" + json);
+    }
+
+private:
+    void take(QTcpSocket *s)
+    {
+        QByteArray &buf = pending[s];
+        buf += s->readAll();
+        for (;;) {
+            const int end = buf.indexOf("\r\n\r\n");
+            if (end < 0)
+                return;
+            int length = 0;
+            for (const QByteArray &line : buf.left(end).split('\n'))
+                if (line.toLower().startsWith("content-length:"))
+                    length = line.mid(15).trimmed().toInt();
+            if (buf.size() < end + 4 + length)
+                return;
+            const QByteArray body = buf.mid(end + 4, length);
+            buf.remove(0, end + 4 + length);
+            onRequest(s, body);
+        }
+    }
+    QTcpServer server;
+    QHash<QTcpSocket *, QByteArray> pending;
+};
 
 class BoardFixture : public previewtest::LiveSim {
 protected:

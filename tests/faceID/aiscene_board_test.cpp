@@ -523,17 +523,8 @@ TEST_F(BoardTest, TunnelCountRepliesReachTheBoardThroughTheHubByTheirOwnId)
 
 // A web server that holds every request until the test answers it, so that
 // replies can come in the order a slow recorder sends them.
-class HoldingServer : public QObject {
+class HoldingServer : public RequestServer {
 public:
-    HoldingServer()
-    {
-        server.listen(QHostAddress::LocalHost);
-        connect(&server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *s = server.nextPendingConnection())
-                connect(s, &QTcpSocket::readyRead, this, [this, s] { take(s); });
-        });
-    }
-    quint16 port() const { return server.serverPort(); }
     int received() const { return requests.size(); }
     // Answers request `i` (0-based, in order of arrival) with `body`.
     void answer(int i, const QJsonObject &body)
@@ -541,33 +532,14 @@ public:
         QTcpSocket *s = requests.value(i);
         if (!s || s->state() != QAbstractSocket::ConnectedState)
             return;
-        const QByteArray json = QJsonDocument(body).toJson(QJsonDocument::Compact);
-        s->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
-                 + QByteArray::number(json.size()) + "\r\n\r\n" + json);
+        reply(s, QJsonDocument(body).toJson(QJsonDocument::Compact));
         s->flush();
     }
 
+protected:
+    void onRequest(QTcpSocket *s, const QByteArray &) override { requests << s; }
+
 private:
-    void take(QTcpSocket *s)
-    {
-        QByteArray &buf = pending[s];
-        buf += s->readAll();
-        for (;;) {
-            const int end = buf.indexOf("\r\n\r\n");
-            if (end < 0)
-                return;
-            int length = 0;
-            for (const QByteArray &line : buf.left(end).split('\n'))
-                if (line.toLower().startsWith("content-length:"))
-                    length = line.mid(15).trimmed().toInt();
-            if (buf.size() < end + 4 + length)
-                return;
-            buf.remove(0, end + 4 + length);
-            requests << s;
-        }
-    }
-    QTcpServer server;
-    QHash<QTcpSocket *, QByteArray> pending;
     QList<QTcpSocket *> requests;
 };
 

@@ -56,43 +56,16 @@ qint64 at(int h, int m, int s = 0) { return QDateTime(kDay, QTime(h, m, s), Qt::
 
 // Keeps the JSON bodies of the requests it receives and answers each with a
 // reply that names no page, so that the test hands the board its replies.
-class KeepingServer : public QObject {
+class KeepingServer : public RequestServer {
 public:
-    KeepingServer()
-    {
-        server.listen(QHostAddress::LocalHost);
-        connect(&server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *s = server.nextPendingConnection())
-                connect(s, &QTcpSocket::readyRead, this, [this, s] { take(s); });
-        });
-    }
-    quint16 port() const { return server.serverPort(); }
     QList<QJsonObject> bodies;
 
-private:
-    void take(QTcpSocket *s)
+protected:
+    void onRequest(QTcpSocket *s, const QByteArray &body) override
     {
-        QByteArray &buf = pending[s];
-        buf += s->readAll();
-        for (;;) {
-            const int end = buf.indexOf("\r\n\r\n");
-            if (end < 0)
-                return;
-            int length = 0;
-            for (const QByteArray &line : buf.left(end).split('\n'))
-                if (line.toLower().startsWith("content-length:"))
-                    length = line.mid(15).trimmed().toInt();
-            if (buf.size() < end + 4 + length)
-                return;
-            bodies << QJsonDocument::fromJson(buf.mid(end + 4, length)).object();
-            buf.remove(0, end + 4 + length);
-            const QByteArray json = R"({"result":"success","data":{"MsgId":"Keep_ZEZ"}})";
-            s->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
-                     + QByteArray::number(json.size()) + "\r\n\r\n" + json);
-        }
+        bodies << QJsonDocument::fromJson(body).object();
+        reply(s, R"({"result":"success","data":{"MsgId":"Keep_ZEZ"}})");
     }
-    QTcpServer server;
-    QHash<QTcpSocket *, QByteArray> pending;
 };
 
 // What the recorder knows of one day.
