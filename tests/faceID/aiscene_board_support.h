@@ -121,6 +121,50 @@ protected:
     Model_MsgHelper toasts;
 };
 
+// The recorder of the boards' unit tests: device 7, "lobby", logged in,
+// with its own hub.
+inline std::unique_ptr<DeviceIteminfo> lobbyRecorder()
+{
+    auto dev = std::make_unique<DeviceIteminfo>(false);
+    dev->m_id = 7;
+    dev->m_name = "lobby";
+    dev->m_devType = 3;
+    dev->m_loggedIn = true;
+    dev->m_connStatus = 1;
+    dev->m_faceOperate = FaceOperateObj::createForDevice(dev.get());
+    return dev;
+}
+
+// Its four channels "CH1" to "CH4" (numbers 0 to 3), for a tree to own.
+inline QList<ydChannelData *> lobbyChannels()
+{
+    QList<ydChannelData *> chans;
+    for (int i = 0; i < 4; ++i) {
+        auto *ch = new ydChannelData;
+        ch->row.ID = 2000 + i;
+        ch->row.DeviceID = 7;
+        ch->row.GroupID = 70;
+        ch->row.NO = i;
+        ch->row.Name = QStringLiteral("CH%1").arg(i + 1);
+        chans << ch;
+    }
+    return chans;
+}
+
+// Starts the program's alarm distributor and hands the recorder's SDK pushes
+// it delivers to the device `device` holds at the time (none when empty or
+// another device's). The caller disconnects before the device goes.
+inline QMetaObject::Connection routePushesTo(QObject *context, const std::unique_ptr<DeviceIteminfo> &device)
+{
+    installAlarmHandling();
+    YdAlarmHandling::instance()->startWorker();
+    return QObject::connect(YdAlarmHandling::instance(), &YdAlarmHandling::processFinished, context,
+                            [&device](quint64 id, int type, QJsonObject json) {
+                                if (device && quint64(device->m_id) == id)
+                                    device->dispatchDeviceMessage(type, json);
+                            });
+}
+
 // The four counters' texts: faces, humans, motor and non-motor vehicles.
 inline QStringList counters(const ydAISceneFace &b)
 {

@@ -50,22 +50,8 @@ protected:
     void SetUp() override
     {
         BoardFixture::SetUp();
-        dev = std::make_unique<DeviceIteminfo>(false);
-        dev->m_id = 7;
-        dev->m_name = "lobby";
-        dev->m_devType = 3;
-        dev->m_loggedIn = true;
-        dev->m_connStatus = 1;
-        dev->m_faceOperate = FaceOperateObj::createForDevice(dev.get());
-        for (int i = 0; i < 4; ++i) {
-            auto *ch = new ydChannelData;
-            ch->row.ID = 2000 + i;
-            ch->row.DeviceID = 7;
-            ch->row.GroupID = 70;
-            ch->row.NO = i;
-            ch->row.Name = QStringLiteral("CH%1").arg(i + 1);
-            chans << ch;
-        }
+        dev = lobbyRecorder();
+        chans = lobbyChannels();
         tree = previewtest::makeSimTree(chans, true);
     }
     void TearDown() override

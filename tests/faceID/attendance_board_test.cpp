@@ -90,28 +90,14 @@ protected:
         BoardFixture::SetUp();
         (void)kZonePinned;
         ASSERT_NE(server.port(), 0);
-        dev = std::make_unique<DeviceIteminfo>(false);
-        dev->m_id = 7;
-        dev->m_name = "lobby";
-        dev->m_devType = 3;
-        dev->m_loggedIn = true;
-        dev->m_connStatus = 1;
+        dev = lobbyRecorder();
         dev->m_address = "127.0.0.1";
         dev->m_webPort = server.port();
         dev->m_portType = 0;
-        dev->m_faceOperate = FaceOperateObj::createForDevice(dev.get());
         auto *nam = new QNetworkAccessManager;
         dev->m_httpObj = new httpObj(dev.get(), dev.get(), nam);
         nam->setParent(dev->m_httpObj);
-        for (int i = 0; i < 4; ++i) {
-            auto *ch = new ydChannelData;
-            ch->row.ID = 2000 + i;
-            ch->row.DeviceID = 7;
-            ch->row.GroupID = 70;
-            ch->row.NO = i;
-            ch->row.Name = QStringLiteral("CH%1").arg(i + 1);
-            chans << ch;
-        }
+        chans = lobbyChannels();
         tree = previewtest::makeSimTree(chans, true);
     }
     void TearDown() override
