@@ -11,7 +11,6 @@
 #include "model_msghelper.h"
 #include "ydapplytodevicemodel.h"
 #include "ydcombobox.h"
-#include "ydfiledialog.h"
 #include "ydlineedit.h"
 #include "ydpicselwidget.h"
 #include "ydwaitingdialog.h"
@@ -19,7 +18,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDesktopWidget>
-#include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -406,24 +404,15 @@ void YdFaceConfigAddFaceDialog::OnBtnChangeHeadClick()
 
 bool YdFaceConfigAddFaceDialog::chooseLocalPicture(QList<QJsonObject> &out)
 {
-    QString filter;
-    for (const char *suffix : {"jpg", "jpeg", "png"})
-        filter += QStringLiteral("*.") + QLatin1String(suffix) + QLatin1Char(' ');
-    YdMacFileDialog dialog(this, QString(), lastPictureFolder, filter);
-    dialog.setObjectName(QStringLiteral("YdFaceConfigAddFaceDialogFileDialog"));
-    dialog.setFileMode(QFileDialog::ExistingFiles);
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    const QStringList files = dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
+    const QStringList files =
+        facepic::choosePictureFiles(this, QStringLiteral("YdFaceConfigAddFaceDialogFileDialog"));
     if (files.size() != 1) {
         showFailure(languageText(TextNoPictureChosen));
         return false;
     }
     lastPictureFolder = QFileInfo(files.first()).absolutePath();
-    QByteArray bytes;
-    QFile f(files.first());
     // A file that cannot be read, or is far larger than a picture, gives no picture.
-    if (f.size() <= facepic::kMaxPictureFileBytes && f.open(QIODevice::ReadOnly))
-        bytes = f.readAll();
+    const QByteArray bytes = facepic::boundedFileBytes(files.first());
     out.append(QJsonObject{{"Image1", QString::fromLatin1(bytes.toBase64())}});
     return true;
 }

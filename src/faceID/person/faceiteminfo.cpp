@@ -418,10 +418,7 @@ QJsonObject FaceItemInfo::pictureFileRecord(const QString &path)
 
 void FaceItemInfo::chooseLocalPictures(QList<QJsonObject> &pictures)
 {
-    QString filter;
-    for (const char *suffix : {"jpg", "jpeg", "png"})
-        filter += QStringLiteral("*.") + QLatin1String(suffix) + QLatin1Char(' ');
-    YdMacFileDialog dialog(this, QString(), lastPictureFolder, filter);
+    YdMacFileDialog dialog(this, QString(), lastPictureFolder, facepic::pictureFileFilter());
     dialog.setObjectName(QStringLiteral("FaceItemInfoFileDialog"));
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
