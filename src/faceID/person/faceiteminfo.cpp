@@ -288,20 +288,16 @@ void FaceItemInfo::FaceItemInfoDialogSlot(QJsonObject obj, DeviceIteminfo *dev)
                             << "Result:" << data.value(QLatin1String("Result")).toVariant();
     if (action == QLatin1String("getAddedFacesById")) {
         onGetAddedFacesByIdRsp(data);
-    } else if (action == QLatin1String("addFaces")) {
-        if (m_mode != AddPerson)
+    } else if (action == QLatin1String("addFaces") || action == QLatin1String("modifyFaces")) {
+        // The save of the person this dialog adds or modifies; the other's
+        // reply is not this dialog's.
+        const bool add = action == QLatin1String("addFaces");
+        if (m_mode != (add ? AddPerson : ModifyPerson))
             return;
         if (firstResultOk(data))
             emit doneRequest(1, nullptr);
         else
-            toast(TextAddFailed, false);
-    } else if (action == QLatin1String("modifyFaces")) {
-        if (m_mode != ModifyPerson)
-            return;
-        if (firstResultOk(data))
-            emit doneRequest(1, nullptr);
-        else
-            toast(TextModifyFailed, false);
+            toast(add ? TextAddFailed : TextModifyFailed, false);
     } else if (action == QLatin1String("addExtraFaces")) {
         onAddExtraFacesRsp(data);
     } else if (action == QLatin1String("deleteExtraFaces")) {
