@@ -72,13 +72,8 @@ protected:
         delete dev2;
         PersonSim::TearDown();
     }
-    QJsonArray query2(const QString &sql)
-    {
-        QProcess p;
-        p.start(QStringLiteral("sqlite3"), {QStringLiteral("-json"), db2, sql});
-        p.waitForFinished(10000);
-        return QJsonDocument::fromJson(p.readAllStandardOutput()).array();
-    }
+    // Rows of the second recorder's face database.
+    QJsonArray query2(const QString &sql) { return rowsOf(db2, sql); }
     QJsonObject lastBody2(const QString &path)
     {
         QJsonObject body;

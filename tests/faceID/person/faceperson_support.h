@@ -145,14 +145,16 @@ protected:
         for (const QJsonValue &v : groupsJson())
             dev->m_faceGroups.insert(v.toObject().value("Id").toInt(), v.toObject());
     }
-    // Rows of the simulator's face database.
-    QJsonArray query(const QString &sql)
+    // Rows of a simulator's face database file, read with the sqlite3 tool.
+    static QJsonArray rowsOf(const QString &db, const QString &sql)
     {
         QProcess p;
-        p.start(QStringLiteral("sqlite3"), {QStringLiteral("-json"), dbPath, sql});
+        p.start(QStringLiteral("sqlite3"), {QStringLiteral("-json"), db, sql});
         p.waitForFinished(10000);
         return QJsonDocument::fromJson(p.readAllStandardOutput()).array();
     }
+    // Rows of the simulator's face database.
+    QJsonArray query(const QString &sql) { return rowsOf(dbPath, sql); }
     // A person stored on the simulator through its web API; its id.
     qint64 storePerson(const QJsonObject &person)
     {
