@@ -83,6 +83,17 @@ QJsonObject personOf(qint64 id, qint64 group, const QString &name)
     return {{"Id", id}, {"GrpId", group}, {"Name", name}, {"Image1", QString(aiscenetest::snapshot(Qt::red).toBase64())}};
 }
 
+// A day of one group "A" whose one member was seen at 08:00.
+Recorder onePersonSeen()
+{
+    Recorder r;
+    r.groups = {{1, "A"}};
+    r.members = {{1, QJsonArray{1}}};
+    r.snaps = {snapOf(1, at(8, 0))};
+    r.persons = {{1, personOf(1, 1, "one")}};
+    return r;
+}
+
 class AttendanceBoard : public BoardFixture {
 protected:
     void SetUp() override
@@ -416,12 +427,7 @@ TEST_F(AttendanceBoard, SdkOnlyRecordersAreAskedThroughTheTunnel)
 
 TEST_F(AttendanceBoard, DeviceChoiceAndStatus)
 {
-    Recorder r;
-    r.groups = {{1, "A"}};
-    r.members = {{1, QJsonArray{1}}};
-    r.snaps = {snapOf(1, at(8, 0))};
-    r.persons = {{1, personOf(1, 1, "one")}};
-    load(r);
+    load(onePersonSeen());
     ASSERT_EQ(board->cards().size(), 1);
     const ydAISceneAttendance::Form &f = board->form();
     EXPECT_EQ(f.m_pLabStatus->text(), languageText(1688));
@@ -496,12 +502,7 @@ TEST_F(AttendanceBoard, DeviceChoiceAndStatus)
 // The board's clock starts the new day's load by itself after midnight.
 TEST_F(AttendanceBoard, TheClockLoadsTheNewDay)
 {
-    Recorder r;
-    r.groups = {{1, "A"}};
-    r.members = {{1, QJsonArray{1}}};
-    r.snaps = {snapOf(1, at(8, 0))};
-    r.persons = {{1, personOf(1, 1, "one")}};
-    load(r);
+    load(onePersonSeen());
     ASSERT_EQ(board->cards().size(), 1);
     QTest::qWait(1500);
     EXPECT_EQ(board->awaitedStep(), ydAISceneAttendance::Step::Idle);
