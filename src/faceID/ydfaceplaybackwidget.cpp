@@ -76,6 +76,20 @@ using FaceDrawGuard = DrawCallbackGuard<YdFacePlaybackWidget>;
 
 quintptr face_g_nextSerial = 1;
 
+// The search and the playback name the same records: channel, record types,
+// stream and time range.
+QJsonObject rangeRequest(const YdFacePlaybackWidget::RequestOptions &o)
+{
+    QJsonObject request;
+    request[QStringLiteral("channel")] = o.channel;
+    request[QStringLiteral("record type")] = kFaceAllRecordTypes;
+    request[QStringLiteral("record type ex")] = QJsonArray{kFaceAllRecordTypes};
+    request[QStringLiteral("stream type")] = o.subStream ? QStringLiteral("sub stream") : QStringLiteral("main stream");
+    request[QStringLiteral("begin time")] = o.begin;
+    request[QStringLiteral("end time")] = o.end;
+    return request;
+}
+
 } // namespace
 
 YdFacePlaybackWidget::YdFacePlaybackWidget(QWidget *parent) : QWidget(parent)
@@ -278,13 +292,7 @@ void YdFacePlaybackWidget::setControlsVisible(bool visible)
 
 QJsonObject YdFacePlaybackWidget::searchRequest(const RequestOptions &o)
 {
-    QJsonObject request;
-    request[QStringLiteral("channel")] = o.channel;
-    request[QStringLiteral("record type")] = kFaceAllRecordTypes;
-    request[QStringLiteral("record type ex")] = QJsonArray{kFaceAllRecordTypes};
-    request[QStringLiteral("stream type")] = o.subStream ? QStringLiteral("sub stream") : QStringLiteral("main stream");
-    request[QStringLiteral("begin time")] = o.begin;
-    request[QStringLiteral("end time")] = o.end;
+    QJsonObject request = rangeRequest(o);
     if (!o.tunnelOnly) {
         request[QStringLiteral("fusion type")] = 1;
         request[QStringLiteral("record type arr")] = QJsonArray{QStringLiteral("all")};
@@ -296,13 +304,7 @@ QJsonObject YdFacePlaybackWidget::searchRequest(const RequestOptions &o)
 
 QJsonObject YdFacePlaybackWidget::playbackRequest(const RequestOptions &o)
 {
-    QJsonObject request;
-    request[QStringLiteral("channel")] = o.channel;
-    request[QStringLiteral("record type")] = kFaceAllRecordTypes;
-    request[QStringLiteral("record type ex")] = QJsonArray{kFaceAllRecordTypes};
-    request[QStringLiteral("stream type")] = o.subStream ? QStringLiteral("sub stream") : QStringLiteral("main stream");
-    request[QStringLiteral("begin time")] = o.begin;
-    request[QStringLiteral("end time")] = o.end;
+    QJsonObject request = rangeRequest(o);
     // Not synchronised with other windows; the SDK takes this switch as a boolean.
     request[QStringLiteral("sync play")] = false;
     request[QStringLiteral("strategy")] = o.strategy;

@@ -57,13 +57,7 @@ protected:
         DeviceRecordEnv::install(&boardEnv);
         // Device messages of the SDK pushes reach the record as the
         // program's distributor hands them over.
-        installAlarmHandling();
-        YdAlarmHandling::instance()->startWorker();
-        pushes = QObject::connect(YdAlarmHandling::instance(), &YdAlarmHandling::processFinished, &gui,
-                                  [this](quint64 id, int type, QJsonObject json) {
-                                      if (device && quint64(device->m_id) == id)
-                                          device->dispatchDeviceMessage(type, json);
-                                  });
+        pushes = routePushesTo(&gui, device);
         otherFaces["http_api"] = QJsonObject{};
         loginOverWebApi = true;
     }

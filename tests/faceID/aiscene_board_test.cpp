@@ -50,22 +50,8 @@ protected:
     void SetUp() override
     {
         BoardFixture::SetUp();
-        dev = std::make_unique<DeviceIteminfo>(false);
-        dev->m_id = 7;
-        dev->m_name = "lobby";
-        dev->m_devType = 3;
-        dev->m_loggedIn = true;
-        dev->m_connStatus = 1;
-        dev->m_faceOperate = FaceOperateObj::createForDevice(dev.get());
-        for (int i = 0; i < 4; ++i) {
-            auto *ch = new ydChannelData;
-            ch->row.ID = 2000 + i;
-            ch->row.DeviceID = 7;
-            ch->row.GroupID = 70;
-            ch->row.NO = i;
-            ch->row.Name = QStringLiteral("CH%1").arg(i + 1);
-            chans << ch;
-        }
+        dev = lobbyRecorder();
+        chans = lobbyChannels();
         tree = previewtest::makeSimTree(chans, true);
     }
     void TearDown() override
@@ -523,17 +509,8 @@ TEST_F(BoardTest, TunnelCountRepliesReachTheBoardThroughTheHubByTheirOwnId)
 
 // A web server that holds every request until the test answers it, so that
 // replies can come in the order a slow recorder sends them.
-class HoldingServer : public QObject {
+class HoldingServer : public RequestServer {
 public:
-    HoldingServer()
-    {
-        server.listen(QHostAddress::LocalHost);
-        connect(&server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *s = server.nextPendingConnection())
-                connect(s, &QTcpSocket::readyRead, this, [this, s] { take(s); });
-        });
-    }
-    quint16 port() const { return server.serverPort(); }
     int received() const { return requests.size(); }
     // Answers request `i` (0-based, in order of arrival) with `body`.
     void answer(int i, const QJsonObject &body)
@@ -541,33 +518,14 @@ public:
         QTcpSocket *s = requests.value(i);
         if (!s || s->state() != QAbstractSocket::ConnectedState)
             return;
-        const QByteArray json = QJsonDocument(body).toJson(QJsonDocument::Compact);
-        s->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
-                 + QByteArray::number(json.size()) + "\r\n\r\n" + json);
+        reply(s, QJsonDocument(body).toJson(QJsonDocument::Compact));
         s->flush();
     }
 
+protected:
+    void onRequest(QTcpSocket *s, const QByteArray &) override { requests << s; }
+
 private:
-    void take(QTcpSocket *s)
-    {
-        QByteArray &buf = pending[s];
-        buf += s->readAll();
-        for (;;) {
-            const int end = buf.indexOf("\r\n\r\n");
-            if (end < 0)
-                return;
-            int length = 0;
-            for (const QByteArray &line : buf.left(end).split('\n'))
-                if (line.toLower().startsWith("content-length:"))
-                    length = line.mid(15).trimmed().toInt();
-            if (buf.size() < end + 4 + length)
-                return;
-            buf.remove(0, end + 4 + length);
-            requests << s;
-        }
-    }
-    QTcpServer server;
-    QHash<QTcpSocket *, QByteArray> pending;
     QList<QTcpSocket *> requests;
 };
 

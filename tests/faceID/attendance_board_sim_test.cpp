@@ -93,13 +93,7 @@ protected:
         apiEnv.globalHub = &globalHub;
         DeviceRecordEnv::install(&recordEnv);
         DeviceApiEnv::install(&apiEnv);
-        installAlarmHandling();
-        YdAlarmHandling::instance()->startWorker();
-        pushes = QObject::connect(YdAlarmHandling::instance(), &YdAlarmHandling::processFinished, &gui,
-                                  [this](quint64 id, int type, QJsonObject json) {
-                                      if (device && quint64(device->m_id) == id)
-                                          device->dispatchDeviceMessage(type, json);
-                                  });
+        pushes = routePushesTo(&gui, device);
         otherFaces["http_api"] = QJsonObject{};
         loginOverWebApi = true;
         ydAISceneAttendance::setCommuteTimeSource([] { return qMakePair(QTime(9, 0), QTime(17, 0)); });

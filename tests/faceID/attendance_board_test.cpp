@@ -56,43 +56,16 @@ qint64 at(int h, int m, int s = 0) { return QDateTime(kDay, QTime(h, m, s), Qt::
 
 // Keeps the JSON bodies of the requests it receives and answers each with a
 // reply that names no page, so that the test hands the board its replies.
-class KeepingServer : public QObject {
+class KeepingServer : public RequestServer {
 public:
-    KeepingServer()
-    {
-        server.listen(QHostAddress::LocalHost);
-        connect(&server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *s = server.nextPendingConnection())
-                connect(s, &QTcpSocket::readyRead, this, [this, s] { take(s); });
-        });
-    }
-    quint16 port() const { return server.serverPort(); }
     QList<QJsonObject> bodies;
 
-private:
-    void take(QTcpSocket *s)
+protected:
+    void onRequest(QTcpSocket *s, const QByteArray &body) override
     {
-        QByteArray &buf = pending[s];
-        buf += s->readAll();
-        for (;;) {
-            const int end = buf.indexOf("\r\n\r\n");
-            if (end < 0)
-                return;
-            int length = 0;
-            for (const QByteArray &line : buf.left(end).split('\n'))
-                if (line.toLower().startsWith("content-length:"))
-                    length = line.mid(15).trimmed().toInt();
-            if (buf.size() < end + 4 + length)
-                return;
-            bodies << QJsonDocument::fromJson(buf.mid(end + 4, length)).object();
-            buf.remove(0, end + 4 + length);
-            const QByteArray json = R"({"result":"success","data":{"MsgId":"Keep_ZEZ"}})";
-            s->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
-                     + QByteArray::number(json.size()) + "\r\n\r\n" + json);
-        }
+        bodies << QJsonDocument::fromJson(body).object();
+        reply(s, R"({"result":"success","data":{"MsgId":"Keep_ZEZ"}})");
     }
-    QTcpServer server;
-    QHash<QTcpSocket *, QByteArray> pending;
 };
 
 // What the recorder knows of one day.
@@ -110,6 +83,17 @@ QJsonObject personOf(qint64 id, qint64 group, const QString &name)
     return {{"Id", id}, {"GrpId", group}, {"Name", name}, {"Image1", QString(aiscenetest::snapshot(Qt::red).toBase64())}};
 }
 
+// A day of one group "A" whose one member was seen at 08:00.
+Recorder onePersonSeen()
+{
+    Recorder r;
+    r.groups = {{1, "A"}};
+    r.members = {{1, QJsonArray{1}}};
+    r.snaps = {snapOf(1, at(8, 0))};
+    r.persons = {{1, personOf(1, 1, "one")}};
+    return r;
+}
+
 class AttendanceBoard : public BoardFixture {
 protected:
     void SetUp() override
@@ -117,28 +101,14 @@ protected:
         BoardFixture::SetUp();
         (void)kZonePinned;
         ASSERT_NE(server.port(), 0);
-        dev = std::make_unique<DeviceIteminfo>(false);
-        dev->m_id = 7;
-        dev->m_name = "lobby";
-        dev->m_devType = 3;
-        dev->m_loggedIn = true;
-        dev->m_connStatus = 1;
+        dev = lobbyRecorder();
         dev->m_address = "127.0.0.1";
         dev->m_webPort = server.port();
         dev->m_portType = 0;
-        dev->m_faceOperate = FaceOperateObj::createForDevice(dev.get());
         auto *nam = new QNetworkAccessManager;
         dev->m_httpObj = new httpObj(dev.get(), dev.get(), nam);
         nam->setParent(dev->m_httpObj);
-        for (int i = 0; i < 4; ++i) {
-            auto *ch = new ydChannelData;
-            ch->row.ID = 2000 + i;
-            ch->row.DeviceID = 7;
-            ch->row.GroupID = 70;
-            ch->row.NO = i;
-            ch->row.Name = QStringLiteral("CH%1").arg(i + 1);
-            chans << ch;
-        }
+        chans = lobbyChannels();
         tree = previewtest::makeSimTree(chans, true);
     }
     void TearDown() override
@@ -457,12 +427,7 @@ TEST_F(AttendanceBoard, SdkOnlyRecordersAreAskedThroughTheTunnel)
 
 TEST_F(AttendanceBoard, DeviceChoiceAndStatus)
 {
-    Recorder r;
-    r.groups = {{1, "A"}};
-    r.members = {{1, QJsonArray{1}}};
-    r.snaps = {snapOf(1, at(8, 0))};
-    r.persons = {{1, personOf(1, 1, "one")}};
-    load(r);
+    load(onePersonSeen());
     ASSERT_EQ(board->cards().size(), 1);
     const ydAISceneAttendance::Form &f = board->form();
     EXPECT_EQ(f.m_pLabStatus->text(), languageText(1688));
@@ -537,12 +502,7 @@ TEST_F(AttendanceBoard, DeviceChoiceAndStatus)
 // The board's clock starts the new day's load by itself after midnight.
 TEST_F(AttendanceBoard, TheClockLoadsTheNewDay)
 {
-    Recorder r;
-    r.groups = {{1, "A"}};
-    r.members = {{1, QJsonArray{1}}};
-    r.snaps = {snapOf(1, at(8, 0))};
-    r.persons = {{1, personOf(1, 1, "one")}};
-    load(r);
+    load(onePersonSeen());
     ASSERT_EQ(board->cards().size(), 1);
     QTest::qWait(1500);
     EXPECT_EQ(board->awaitedStep(), ydAISceneAttendance::Step::Idle);

@@ -11,7 +11,6 @@
 #include "model_msghelper.h"
 #include "ydapplytodevicemodel.h"
 #include "ydcombobox.h"
-#include "ydfiledialog.h"
 #include "ydlineedit.h"
 #include "ydpicselwidget.h"
 #include "ydwaitingdialog.h"
@@ -19,7 +18,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDesktopWidget>
-#include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -214,63 +212,54 @@ void YdFaceConfigAddFaceDialog::setupForm()
         l->setObjectName(QString::fromLatin1(name));
         return l;
     };
-    auto edit = [pw](const char *name) {
-        auto *e = new ydBaseLineEdit(pw);
-        e->setObjectName(QString::fromLatin1(name));
-        e->setMinimumHeight(35);
-        return e;
+    // The person's fields in the order they are made (and tabbed through):
+    // a label and its entry on one grid row, the entry spanning `span` columns.
+    struct Field {
+        const char *labelName;
+        int text;
+        QLabel *Form::*label;
+        const char *editName;
+        ydBaseLineEdit *Form::*edit;   // none: the sex choice
+        int row, labelColumn, editColumn, span;
     };
-    ui.m_pLabNameEditPage = label("m_pLabNameEditPage", TextName);
-    ui.m_pLineNameEditPage = edit("m_pLineNameEditPage");
-    ui.m_pLabSexEditPage = label("m_pLabSexEditPage", TextSex);
-    ui.m_pComboSexEditPage = new YdXPComboBox(pw);
-    ui.m_pComboSexEditPage->setObjectName(QStringLiteral("m_pComboSexEditPage"));
-    ui.m_pComboSexEditPage->setMinimumHeight(35);
-    ui.m_pLabAgeEditPage = label("m_pLabAgeEditPage", TextAge);
-    ui.m_pLineAgeEditPage = edit("m_pLineAgeEditPage");
-    ui.m_pLabCountryEditPage = label("m_pLabCountryEditPage", TextCountry);
-    ui.m_pLineCountryEditPage = edit("m_pLineCountryEditPage");
-    ui.m_pLabNationalityEditPage = label("m_pLabNationalityEditPage", TextNation);
-    ui.m_pLineNationalityEditPage = edit("m_pLineNationalityEditPage");
-    ui.m_pLabNativePlaceEditPage = label("m_pLabNativePlaceEditPage", TextNativePlace);
-    ui.m_pLineNativePlaceEditPage = edit("m_pLineNativePlaceEditPage");
-    ui.m_pLabIdCodeEditPage = label("m_pLabIdCodeEditPage", TextIdCode);
-    ui.m_pLineIdCodeEditPage = edit("m_pLineIdCodeEditPage");
-    ui.m_pLabOccupationEditPage = label("m_pLabOccupationEditPage", TextOccupation);
-    ui.m_pLineOccupationEditPage = edit("m_pLineOccupationEditPage");
-    ui.m_pLabPhoneNumEditPage = label("m_pLabPhoneNumEditPage", TextPhone);
-    ui.m_pLinePhoneNumEditPage = edit("m_pLinePhoneNumEditPage");
-    ui.m_pLabEmailEditPage = label("m_pLabEmailEditPage", TextEmail);
-    ui.m_pLineEmailEditPage = edit("m_pLineEmailEditPage");
-    ui.m_pLabResidenceEditPage = label("m_pLabResidenceEditPage", TextResidence);
-    ui.m_pLineResidenceEditPage = edit("m_pLineResidenceEditPage");
-    ui.m_pLabRemarkEditPage = label("m_pLabRemarkEditPage", TextRemark);
-    ui.m_pLineRemarkEditPage = edit("m_pLineRemarkEditPage");
-
-    grid->addWidget(ui.m_pLabNameEditPage, 0, 0);
-    grid->addWidget(ui.m_pLineNameEditPage, 0, 1);
-    grid->addWidget(ui.m_pLabSexEditPage, 0, 2);
-    grid->addWidget(ui.m_pComboSexEditPage, 0, 4);
-    grid->addWidget(ui.m_pLabAgeEditPage, 1, 0);
-    grid->addWidget(ui.m_pLineAgeEditPage, 1, 1);
-    grid->addWidget(ui.m_pLabCountryEditPage, 1, 2);
-    grid->addWidget(ui.m_pLineCountryEditPage, 1, 4);
-    grid->addWidget(ui.m_pLabNationalityEditPage, 2, 0);
-    grid->addWidget(ui.m_pLineNationalityEditPage, 2, 1);
-    grid->addWidget(ui.m_pLabNativePlaceEditPage, 2, 2);
-    grid->addWidget(ui.m_pLineNativePlaceEditPage, 2, 4);
-    grid->addWidget(ui.m_pLabIdCodeEditPage, 3, 0);
-    grid->addWidget(ui.m_pLineIdCodeEditPage, 3, 1);
-    grid->addWidget(ui.m_pLabOccupationEditPage, 4, 0);
-    grid->addWidget(ui.m_pLineOccupationEditPage, 4, 1);
-    grid->addWidget(ui.m_pLabPhoneNumEditPage, 5, 0);
-    grid->addWidget(ui.m_pLinePhoneNumEditPage, 5, 1);
-    grid->addWidget(ui.m_pLabEmailEditPage, 5, 2);
-    grid->addWidget(ui.m_pLineEmailEditPage, 5, 3);
-    grid->addWidget(ui.m_pLabResidenceEditPage, 6, 0);
-    grid->addWidget(ui.m_pLineResidenceEditPage, 6, 1, 1, 4);
-    grid->addWidget(ui.m_pLabRemarkEditPage, 7, 0);
-    grid->addWidget(ui.m_pLineRemarkEditPage, 7, 1, 1, 4);
+    const Field fields[] = {
+        {"m_pLabNameEditPage", TextName, &Form::m_pLabNameEditPage, "m_pLineNameEditPage", &Form::m_pLineNameEditPage, 0, 0, 1, 1},
+        {"m_pLabSexEditPage", TextSex, &Form::m_pLabSexEditPage, "m_pComboSexEditPage", nullptr, 0, 2, 4, 1},
+        {"m_pLabAgeEditPage", TextAge, &Form::m_pLabAgeEditPage, "m_pLineAgeEditPage", &Form::m_pLineAgeEditPage, 1, 0, 1, 1},
+        {"m_pLabCountryEditPage", TextCountry, &Form::m_pLabCountryEditPage, "m_pLineCountryEditPage",
+         &Form::m_pLineCountryEditPage, 1, 2, 4, 1},
+        {"m_pLabNationalityEditPage", TextNation, &Form::m_pLabNationalityEditPage, "m_pLineNationalityEditPage",
+         &Form::m_pLineNationalityEditPage, 2, 0, 1, 1},
+        {"m_pLabNativePlaceEditPage", TextNativePlace, &Form::m_pLabNativePlaceEditPage, "m_pLineNativePlaceEditPage",
+         &Form::m_pLineNativePlaceEditPage, 2, 2, 4, 1},
+        {"m_pLabIdCodeEditPage", TextIdCode, &Form::m_pLabIdCodeEditPage, "m_pLineIdCodeEditPage",
+         &Form::m_pLineIdCodeEditPage, 3, 0, 1, 1},
+        {"m_pLabOccupationEditPage", TextOccupation, &Form::m_pLabOccupationEditPage, "m_pLineOccupationEditPage",
+         &Form::m_pLineOccupationEditPage, 4, 0, 1, 1},
+        {"m_pLabPhoneNumEditPage", TextPhone, &Form::m_pLabPhoneNumEditPage, "m_pLinePhoneNumEditPage",
+         &Form::m_pLinePhoneNumEditPage, 5, 0, 1, 1},
+        {"m_pLabEmailEditPage", TextEmail, &Form::m_pLabEmailEditPage, "m_pLineEmailEditPage",
+         &Form::m_pLineEmailEditPage, 5, 2, 3, 1},
+        {"m_pLabResidenceEditPage", TextResidence, &Form::m_pLabResidenceEditPage, "m_pLineResidenceEditPage",
+         &Form::m_pLineResidenceEditPage, 6, 0, 1, 4},
+        {"m_pLabRemarkEditPage", TextRemark, &Form::m_pLabRemarkEditPage, "m_pLineRemarkEditPage",
+         &Form::m_pLineRemarkEditPage, 7, 0, 1, 4},
+    };
+    for (const Field &f : fields) {
+        QLabel *l = ui.*f.label = label(f.labelName, f.text);
+        QWidget *entry;
+        if (f.edit) {
+            auto *e = new ydBaseLineEdit(pw);
+            ui.*f.edit = e;
+            entry = e;
+        } else {
+            entry = ui.m_pComboSexEditPage = new YdXPComboBox(pw);
+        }
+        entry->setObjectName(QString::fromLatin1(f.editName));
+        entry->setMinimumHeight(35);
+        grid->addWidget(l, f.row, f.labelColumn);
+        grid->addWidget(entry, f.row, f.editColumn, 1, f.span);
+    }
 
     ui.m_EditHeadPic = new QWidget(pw);
     ui.m_EditHeadPic->setObjectName(QStringLiteral("m_EditHeadPic"));
@@ -406,24 +395,15 @@ void YdFaceConfigAddFaceDialog::OnBtnChangeHeadClick()
 
 bool YdFaceConfigAddFaceDialog::chooseLocalPicture(QList<QJsonObject> &out)
 {
-    QString filter;
-    for (const char *suffix : {"jpg", "jpeg", "png"})
-        filter += QStringLiteral("*.") + QLatin1String(suffix) + QLatin1Char(' ');
-    YdMacFileDialog dialog(this, QString(), lastPictureFolder, filter);
-    dialog.setObjectName(QStringLiteral("YdFaceConfigAddFaceDialogFileDialog"));
-    dialog.setFileMode(QFileDialog::ExistingFiles);
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    const QStringList files = dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
+    const QStringList files =
+        facepic::choosePictureFiles(this, QStringLiteral("YdFaceConfigAddFaceDialogFileDialog"));
     if (files.size() != 1) {
         showFailure(languageText(TextNoPictureChosen));
         return false;
     }
     lastPictureFolder = QFileInfo(files.first()).absolutePath();
-    QByteArray bytes;
-    QFile f(files.first());
     // A file that cannot be read, or is far larger than a picture, gives no picture.
-    if (f.size() <= facepic::kMaxPictureFileBytes && f.open(QIODevice::ReadOnly))
-        bytes = f.readAll();
+    const QByteArray bytes = facepic::boundedFileBytes(files.first());
     out.append(QJsonObject{{"Image1", QString::fromLatin1(bytes.toBase64())}});
     return true;
 }

@@ -288,20 +288,16 @@ void FaceItemInfo::FaceItemInfoDialogSlot(QJsonObject obj, DeviceIteminfo *dev)
                             << "Result:" << data.value(QLatin1String("Result")).toVariant();
     if (action == QLatin1String("getAddedFacesById")) {
         onGetAddedFacesByIdRsp(data);
-    } else if (action == QLatin1String("addFaces")) {
-        if (m_mode != AddPerson)
+    } else if (action == QLatin1String("addFaces") || action == QLatin1String("modifyFaces")) {
+        // The save of the person this dialog adds or modifies; the other's
+        // reply is not this dialog's.
+        const bool add = action == QLatin1String("addFaces");
+        if (m_mode != (add ? AddPerson : ModifyPerson))
             return;
         if (firstResultOk(data))
             emit doneRequest(1, nullptr);
         else
-            toast(TextAddFailed, false);
-    } else if (action == QLatin1String("modifyFaces")) {
-        if (m_mode != ModifyPerson)
-            return;
-        if (firstResultOk(data))
-            emit doneRequest(1, nullptr);
-        else
-            toast(TextModifyFailed, false);
+            toast(add ? TextAddFailed : TextModifyFailed, false);
     } else if (action == QLatin1String("addExtraFaces")) {
         onAddExtraFacesRsp(data);
     } else if (action == QLatin1String("deleteExtraFaces")) {
@@ -418,10 +414,7 @@ QJsonObject FaceItemInfo::pictureFileRecord(const QString &path)
 
 void FaceItemInfo::chooseLocalPictures(QList<QJsonObject> &pictures)
 {
-    QString filter;
-    for (const char *suffix : {"jpg", "jpeg", "png"})
-        filter += QStringLiteral("*.") + QLatin1String(suffix) + QLatin1Char(' ');
-    YdMacFileDialog dialog(this, QString(), lastPictureFolder, filter);
+    YdMacFileDialog dialog(this, QString(), lastPictureFolder, facepic::pictureFileFilter());
     dialog.setObjectName(QStringLiteral("FaceItemInfoFileDialog"));
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);

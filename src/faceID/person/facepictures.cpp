@@ -1,7 +1,10 @@
 #include "facepictures.h"
 
+#include "ydfiledialog.h"
+
 #include <QBuffer>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
@@ -21,6 +24,31 @@ bool boundedPicture(QIODevice *device)
 }
 
 } // namespace
+
+QString pictureFileFilter()
+{
+    QString filter;
+    for (const char *suffix : {"jpg", "jpeg", "png"})
+        filter += QStringLiteral("*.") + QLatin1String(suffix) + QLatin1Char(' ');
+    return filter;
+}
+
+QStringList choosePictureFiles(QWidget *parent, const QString &objectName)
+{
+    YdMacFileDialog dialog(parent, QString(), lastPictureFolder, pictureFileFilter());
+    dialog.setObjectName(objectName);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
+}
+
+QByteArray boundedFileBytes(const QString &path)
+{
+    QFile f(path);
+    if (f.size() <= kMaxPictureFileBytes && f.open(QIODevice::ReadOnly))
+        return f.readAll();
+    return {};
+}
 
 QByteArray pictureBytes(const QJsonValue &base64)
 {

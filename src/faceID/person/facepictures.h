@@ -8,6 +8,7 @@
 #include <QJsonValue>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -36,6 +37,18 @@ QByteArray pictureBytes(const QJsonValue &base64);
 // format its suffix names and base64-encoded; empty when it cannot be read
 // (or is over the bounds above).
 QString pictureFileBase64(const QString &path);
+
+// The file dialog filter of the picture choosers: JPEG and PNG files.
+QString pictureFileFilter();
+
+// Picture files chosen in the program's file dialog (named `objectName`,
+// over `parent`, several at once), opened in the last picture folder; none
+// when the operator cancels. The caller moves the folder once it takes them.
+QStringList choosePictureFiles(QWidget *parent, const QString &objectName);
+
+// A picture file's bytes as they are sent; empty when it cannot be read or
+// is larger than a picture file may be.
+QByteArray boundedFileBytes(const QString &path);
 
 // The device picture picker of the captured-picture choice. The AI search
 // pages install it; it runs its picker for `device` over `parent` and

@@ -14,6 +14,7 @@
 #include "model_settings.h"
 #include "skin_paths.h"
 #include "ydaisceneattendancedata.h"
+#include "ydaisceneattendancestore.h"
 #include "ydaiscenescreen.h"
 #include "ydalarmoutwidget.h"
 #include "ydattentdancescenetable.h"
@@ -87,6 +88,13 @@ const char kRedStatus[] = "font-size: 30px; color:#ff0000;";
 const char kDarkButton[] = ".QPushButton{background-color: #182028; border:none}";
 const char kGroupButton[] = ".QPushButton{background-color: #2c3742; border:none}";
 const char kPickerFrame[] = ".Dialog_Base{background-color: #2b3741; border:1px solid #0f4cb2;}";
+
+// A short notice at the foot of the main window.
+void notify(int text)
+{
+    if (Model_MsgHelper *h = Model_MsgHelper::instance())
+        h->showMessage(languageText(text), false, 0, false, 3000, true);
+}
 
 constexpr int kWideCardArea = 855;
 
@@ -715,32 +723,29 @@ void ydAISceneAttendance::paintEvent(QPaintEvent *event)
 
 // ---- search and setup ----
 
+bool ydAISceneAttendance::deviceReadyOrTold() const
+{
+    if (!m_device) {
+        notify(TextNoDevice);
+        return false;
+    }
+    if (!loggedIn(m_device)) {
+        notify(TextNotLoggedIn);
+        return false;
+    }
+    return true;
+}
+
 void ydAISceneAttendance::onSearchClicked()
 {
-    Model_MsgHelper *h = Model_MsgHelper::instance();
-    if (!m_device) {
-        if (h)
-            h->showMessage(languageText(TextNoDevice), false, 0, false, 3000, true);
-    } else if (!loggedIn(m_device)) {
-        if (h)
-            h->showMessage(languageText(TextNotLoggedIn), false, 0, false, 3000, true);
-    } else {
+    if (deviceReadyOrTold())
         emit toSearchWidget(m_device);
-    }
 }
 
 void ydAISceneAttendance::onSetupClicked()
 {
-    Model_MsgHelper *h = Model_MsgHelper::instance();
-    if (!m_device) {
-        if (h)
-            h->showMessage(languageText(TextNoDevice), false, 0, false, 3000, true);
-    } else if (!loggedIn(m_device)) {
-        if (h)
-            h->showMessage(languageText(TextNotLoggedIn), false, 0, false, 3000, true);
-    } else {
+    if (deviceReadyOrTold())
         emit toSetupWidget(m_device);
-    }
 }
 
 // ---- pickers ----
@@ -782,8 +787,7 @@ int ydAISceneAttendance::runPicker(ydAlarmOutWidget *content, QPushButton *ancho
 void ydAISceneAttendance::openChannelPicker()
 {
     if (!m_device) {
-        if (Model_MsgHelper *h = Model_MsgHelper::instance())
-            h->showMessage(languageText(TextNoDeviceSelected), false, 0, false, 3000, true);
+        notify(TextNoDeviceSelected);
         return;
     }
     QStringList names;
@@ -834,8 +838,7 @@ QStringList ydAISceneAttendance::offeredGroupNames() const
 void ydAISceneAttendance::openGroupPicker()
 {
     if (!m_device) {
-        if (Model_MsgHelper *h = Model_MsgHelper::instance())
-            h->showMessage(languageText(TextNoDeviceSelected), false, 0, false, 3000, true);
+        notify(TextNoDeviceSelected);
         return;
     }
     QStringList checked;
@@ -877,22 +880,10 @@ void ydAISceneAttendance::saveScene()
     for (int id : qAsConst(m_selectedGroups))
         groups << QString::number(id);
     row.GroupIDList = groups.join(QLatin1Char('-'));
-    QStringList channels;
-    for (ydChannelData *ch : selectedChannels())
-        channels << QString::number(ch->channelIndex());
-    row.ChannelIDList = channels.join(QLatin1Char('-'));
+    row.ChannelIDList = attendancestore::channelNumbers(selectedChannels());
     row.Type = kSceneType;
     row.IndexTime = 0;
-    ydAttentdanceSceneTable *table = ydAttentdanceSceneTable::instance();
-    std::unique_ptr<AttendanceSceneInfo> old(table->getScene(dev->m_id, kSceneType));
-    // Found by its id: a device without a name stores an empty theme name,
-    // and a new row per save would never be read back.
-    if (old->ID > 0) {
-        row.ID = old->ID;
-        table->updateScene(&row);
-    } else {
-        table->insertScene(&row);
-    }
+    attendancestore::saveScene(&row);
 }
 
 void ydAISceneAttendance::loadScene()
@@ -914,14 +905,7 @@ void ydAISceneAttendance::loadScene()
     const QList<ydChannelData *> all = tree ? tree->channelsOfDeviceAll(quint64(dev->m_id)) : QList<ydChannelData *>();
     std::unique_ptr<AttendanceSceneInfo> scene(ydAttentdanceSceneTable::instance()->getScene(dev->m_id, kSceneType));
     if (scene->ID > 0) {
-        for (const QString &part : scene->ChannelIDList.split(QLatin1Char('-'), Qt::SkipEmptyParts)) {
-            bool ok = false;
-            const int number = part.toInt(&ok);
-            if (ok)
-                for (ydChannelData *ch : all)
-                    if (ch->channelIndex() == number)
-                        m_selectedChannels << QPointer<ydChannelData>(ch);
-        }
+        m_selectedChannels = attendancestore::channelsOfNumbers(scene->ChannelIDList, all);
         for (const QString &part : scene->GroupIDList.split(QLatin1Char('-'), Qt::SkipEmptyParts)) {
             bool ok = false;
             const qint64 id = part.toLongLong(&ok);
@@ -1034,8 +1018,7 @@ void ydAISceneAttendance::OnAttendanceGroupPicAdd()
 {
     m_fetchTimer->stop();
     if (!m_device) {
-        if (Model_MsgHelper *h = Model_MsgHelper::instance())
-            h->showMessage(languageText(TextNoDevice), false, 0, false, 3000, true);
+        notify(TextNoDevice);
         return;
     }
     if (m_selectedGroups.isEmpty()) {

@@ -268,6 +268,8 @@ private:
     void requestNewFacesById();
     void rebuildBoard();
     static bool loggedIn(const DeviceIteminfo *dev);
+    // A device is chosen and logged in; otherwise the operator is told which is missing.
+    bool deviceReadyOrTold() const;
 
     bool m_fourCells = true;
     int m_recordPageCount = 0;

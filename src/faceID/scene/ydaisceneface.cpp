@@ -12,6 +12,7 @@
 #include "ydaiscenecardinfo.h"
 #include "ydaiscenefacelist.h"
 #include "ydaiscenefacesearch.h"
+#include "ydaisceneattendancestore.h"
 #include "ydattentdancescenetable.h"
 #include "ydchanneldata.h"
 #include "ydselectdevicelabel.h"
@@ -692,15 +693,7 @@ void ydAISceneFace::restoreScene()
     ydTreeModel *tree = ydTreeModel::instance();
     const QList<ydChannelData *> all = tree ? tree->channelsOfDeviceAll(quint64(dev->m_id)) : QList<ydChannelData *>();
     if (!scene->ChannelIDList.isEmpty()) {
-        for (const QString &part : scene->ChannelIDList.split(QLatin1Char('-'))) {
-            bool ok = false;
-            const int number = part.toInt(&ok);
-            if (!ok)
-                continue;
-            for (ydChannelData *ch : all)
-                if (ch->channelIndex() == number)
-                    m_channels << QPointer<ydChannelData>(ch);
-        }
+        m_channels = attendancestore::channelsOfNumbers(scene->ChannelIDList, all);
         m_start = QDateTime::fromString(scene->StartTime, QLatin1String(kTimeFormat));
         m_end = QDateTime::fromString(scene->EndTime, QLatin1String(kTimeFormat));
         m_spanIndex = scene->IndexTime;
@@ -723,25 +716,12 @@ void ydAISceneFace::saveScene()
     AttendanceSceneInfo row;
     row.DeviceID = dev->m_id;
     row.ThemeName = dev->m_name;
-    QStringList numbers;
-    for (ydChannelData *ch : channelList())
-        numbers << QString::number(ch->channelIndex());
-    row.ChannelIDList = numbers.join(QLatin1Char('-'));
+    row.ChannelIDList = attendancestore::channelNumbers(channelList());
     row.Type = kSceneType;
     row.StartTime = formatDateTime(m_start, QLatin1String(kTimeFormat));
     row.EndTime = formatDateTime(m_end, QLatin1String(kTimeFormat));
     row.IndexTime = m_spanIndex;
-    ydAttentdanceSceneTable *table = ydAttentdanceSceneTable::instance();
-    std::unique_ptr<AttendanceSceneInfo> old(table->getScene(dev->m_id, kSceneType));
-    // The stored row is found by its id: a device without a name has an
-    // empty theme name, and a new row per save would never come back (the
-    // read takes the first row).
-    if (old->ID > 0) {
-        row.ID = old->ID;
-        table->updateScene(&row);
-    } else {
-        table->insertScene(&row);
-    }
+    attendancestore::saveScene(&row);
 }
 
 void ydAISceneFace::saveCurChnInfo(QList<ydChannelData *> list)

@@ -11,12 +11,10 @@
 #include "skin_paths.h"
 #include "widget_dialogbase.h"
 #include "ydfaceimagewidget.h"
-#include "ydfiledialog.h"
 #include "ydrepeatvisitorsfaceimage.h"
 #include "ydwaitingdialog.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QJsonArray>
@@ -469,14 +467,7 @@ void ydPicSelwidget::chooseExtraFaces()
 
 bool ydPicSelwidget::chooseLocalPics(QList<QJsonObject> &out)
 {
-    QString filter;
-    for (const char *suffix : {"jpg", "jpeg", "png"})
-        filter += QStringLiteral("*.") + QLatin1String(suffix) + QLatin1Char(' ');
-    YdMacFileDialog dialog(this, QString(), lastPictureFolder, filter);
-    dialog.setObjectName(QStringLiteral("ydPicSelwidgetFileDialog"));
-    dialog.setFileMode(QFileDialog::ExistingFiles);
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    const QStringList files = dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
+    const QStringList files = facepic::choosePictureFiles(this, QStringLiteral("ydPicSelwidgetFileDialog"));
     if (files.isEmpty() || files.size() > kMaxLocalPictures) {
         toast(TextPictureCount, false);
         return false;
@@ -484,11 +475,8 @@ bool ydPicSelwidget::chooseLocalPics(QList<QJsonObject> &out)
     lastPictureFolder = QFileInfo(files.first()).absolutePath();
     const QJsonValue owner = m_owner.value(QLatin1String("Id"));
     for (const QString &path : files) {
-        QByteArray bytes;
-        QFile f(path);
         // A file that cannot be read, or is far larger than a picture, is sent empty.
-        if (f.size() <= facepic::kMaxPictureFileBytes && f.open(QIODevice::ReadOnly))
-            bytes = f.readAll();
+        const QByteArray bytes = facepic::boundedFileBytes(path);
         out.append(QJsonObject{{"Id", -1}, {"FaceId", owner}, {"Image", QString::fromLatin1(bytes.toBase64())}});
     }
     return true;

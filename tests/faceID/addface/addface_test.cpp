@@ -72,13 +72,8 @@ protected:
         delete dev2;
         PersonSim::TearDown();
     }
-    QJsonArray query2(const QString &sql)
-    {
-        QProcess p;
-        p.start(QStringLiteral("sqlite3"), {QStringLiteral("-json"), db2, sql});
-        p.waitForFinished(10000);
-        return QJsonDocument::fromJson(p.readAllStandardOutput()).array();
-    }
+    // Rows of the second recorder's face database.
+    QJsonArray query2(const QString &sql) { return rowsOf(db2, sql); }
     QJsonObject lastBody2(const QString &path)
     {
         QJsonObject body;
@@ -117,27 +112,7 @@ protected:
     // The head picture from a local file, through the real choices.
     void pickHead(const QString &path)
     {
-        onNextDialog([path](Dialog_Base *dlg) {
-            auto *option = qobject_cast<AddOptionDialog *>(dlg->content());
-            ASSERT_TRUE(option);
-            auto *timer = new QTimer;
-            timer->setInterval(20);
-            QObject::connect(timer, &QTimer::timeout, [timer, path] {
-                auto *files = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-                if (!files)
-                    return;
-                files->setDirectory(QFileInfo(path).absolutePath());
-                if (auto *name = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
-                    name->setText(QFileInfo(path).fileName());
-                if (files->selectedFiles() != QStringList{path})
-                    return;
-                timer->stop();
-                timer->deleteLater();
-                static_cast<QDialog *>(files)->accept();
-            });
-            timer->start();
-            QTest::mouseClick(option->localButton(), Qt::LeftButton);
-        });
+        chooseLocalFile(path);
         QTest::mouseClick(dialog->form().m_pBtnChangeHead, Qt::LeftButton);
     }
     QString headFile(QColor colour)
@@ -232,27 +207,8 @@ TEST_F(AddFaceSim, SaveChecksAndPictureChoices)
         two << files.file(QStringLiteral("h%1.png").arg(i));
         img.save(two.last());
     }
-    onNextDialog([two](Dialog_Base *dlg) {
-        auto *option = qobject_cast<AddOptionDialog *>(dlg->content());
-        ASSERT_TRUE(option);
-        auto *timer = new QTimer;
-        timer->setInterval(20);
-        QObject::connect(timer, &QTimer::timeout, [timer, two] {
-            auto *fd = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-            if (!fd)
-                return;
-            fd->setDirectory(QFileInfo(two.first()).absolutePath());
-            if (auto *name = fd->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
-                name->setText("\"h0.png\" \"h1.png\"");
-            if (fd->selectedFiles().size() != 2)
-                return;
-            timer->stop();
-            timer->deleteLater();
-            static_cast<QDialog *>(fd)->accept();
-        });
-        timer->start();
-        QTest::mouseClick(option->localButton(), Qt::LeftButton);
-    });
+    chooseLocalFiles(QFileInfo(two.first()).absolutePath(), "\"h0.png\" \"h1.png\"",
+                     [](const QStringList &selected) { return selected.size() == 2; });
     QTest::mouseClick(dialog->form().m_pBtnChangeHead, Qt::LeftButton);
     EXPECT_EQ(toastText(), languageText(1170));
     EXPECT_TRUE(dialog->form().m_PicWidEditPage->picData().isEmpty()) << "head picture unchanged";
@@ -435,29 +391,8 @@ TEST_F(AddFaceSim, ThePersonsExtraPicturesAddedAndDeletedThroughTheStrip)
 
     // Add one from a file: the dialog keeps it and reads the device again.
     const QString path = headFile(Qt::magenta);
-    onNextDialog([path](Dialog_Base *dlg) {
-        auto *option = qobject_cast<AddOptionDialog *>(dlg->content());
-        ASSERT_TRUE(option);
-        auto *timer = new QTimer;
-        timer->setInterval(20);
-        QObject::connect(timer, &QTimer::timeout, [timer, path] {
-            auto *fd = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-            if (!fd)
-                return;
-            fd->setDirectory(QFileInfo(path).absolutePath());
-            if (auto *name = fd->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
-                name->setText(QFileInfo(path).fileName());
-            if (fd->selectedFiles() != QStringList{path})
-                return;
-            timer->stop();
-            timer->deleteLater();
-            onNextDialog([](Dialog_Base *box) {
-                qobject_cast<Widget_ConfirmBox *>(box->content())->yesButton()->click();
-            });
-            static_cast<QDialog *>(fd)->accept();
-        });
-        timer->start();
-        QTest::mouseClick(option->localButton(), Qt::LeftButton);
+    chooseLocalFile(path, {}, [] {
+        onNextDialog([](Dialog_Base *box) { qobject_cast<Widget_ConfirmBox *>(box->content())->yesButton()->click(); });
     });
     QTest::mouseClick(strip->extraTiles().last(), Qt::LeftButton, Qt::NoModifier, QPoint(40, 40));
     ASSERT_TRUE(yd::test::waitUntil([&] { return query("SELECT Id FROM extra_faces").size() == 2; }, 20000));

@@ -29,29 +29,8 @@ namespace {
 // Picks a local file in the picture source choice and the file dialog.
 void pickLocalFile(const QString &path)
 {
-    onNextDialog([path](Dialog_Base *dlg) {
-        auto *option = qobject_cast<AddOptionDialog *>(dlg->content());
-        ASSERT_TRUE(option);
+    chooseLocalFile(path, [](Dialog_Base *dlg) {
         EXPECT_EQ(dlg->titleBar()->titleLabel()->text(), languageText(607));
-        auto *timer = new QTimer;
-        timer->setInterval(20);
-        QObject::connect(timer, &QTimer::timeout, [timer, path] {
-            auto *files = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-            if (!files)
-                return;
-            // The file name field takes the name as the user types it (the
-            // dialog does not overwrite a focused field).
-            files->setDirectory(QFileInfo(path).absolutePath());
-            if (auto *name = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
-                name->setText(QFileInfo(path).fileName());
-            if (files->selectedFiles() != QStringList{path})
-                return;
-            timer->stop();
-            timer->deleteLater();
-            static_cast<QDialog *>(files)->accept();
-        });
-        timer->start();
-        QTest::mouseClick(option->localButton(), Qt::LeftButton);
     });
 }
 

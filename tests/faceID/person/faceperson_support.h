@@ -6,6 +6,7 @@
 
 #include "deviceapi_test_support.h"
 
+#include "addoptiondialog.h"
 #include "dialog_base.h"
 #include "faceiteminfo.h"
 #include "faceoperateobj.h"
@@ -15,9 +16,13 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
 #include <QProcess>
+#include <QTest>
 #include <QTimer>
 
 namespace persontest {
@@ -60,6 +65,53 @@ inline void onNextDialog(std::function<void(Dialog_Base *)> drive, QWidget *belo
     timer->start();
 }
 
+// Drives the next picture source choice to its local files: `onChoice` sees
+// the choice's frame first; then the file dialog, in `folder`, is given
+// `typed` in its file name field and accepted once `chosen` takes its
+// selection (`beforeAccept` runs just before, for dialogs the accept opens).
+inline void chooseLocalFiles(const QString &folder, const QString &typed,
+                             std::function<bool(const QStringList &)> chosen,
+                             std::function<void(Dialog_Base *)> onChoice = {},
+                             std::function<void()> beforeAccept = {})
+{
+    onNextDialog([=](Dialog_Base *dlg) {
+        auto *option = qobject_cast<AddOptionDialog *>(dlg->content());
+        ASSERT_TRUE(option);
+        if (onChoice)
+            onChoice(dlg);
+        auto *timer = new QTimer;
+        timer->setInterval(20);
+        QObject::connect(timer, &QTimer::timeout, [=] {
+            auto *files = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!files)
+                return;
+            // The file name field takes the name as the user types it (the
+            // dialog does not overwrite a focused field).
+            files->setDirectory(folder);
+            if (auto *name = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                name->setText(typed);
+            if (!chosen(files->selectedFiles()))
+                return;
+            timer->stop();
+            timer->deleteLater();
+            if (beforeAccept)
+                beforeAccept();
+            static_cast<QDialog *>(files)->accept();
+        });
+        timer->start();
+        QTest::mouseClick(option->localButton(), Qt::LeftButton);
+    });
+}
+
+// The same for the one file `path`.
+inline void chooseLocalFile(const QString &path, std::function<void(Dialog_Base *)> onChoice = {},
+                            std::function<void()> beforeAccept = {})
+{
+    chooseLocalFiles(QFileInfo(path).absolutePath(), QFileInfo(path).fileName(),
+                     [path](const QStringList &selected) { return selected == QStringList{path}; },
+                     std::move(onChoice), std::move(beforeAccept));
+}
+
 class PersonSim : public apitest::DeviceApiTest {
 protected:
     void SetUp() override
@@ -93,14 +145,16 @@ protected:
         for (const QJsonValue &v : groupsJson())
             dev->m_faceGroups.insert(v.toObject().value("Id").toInt(), v.toObject());
     }
-    // Rows of the simulator's face database.
-    QJsonArray query(const QString &sql)
+    // Rows of a simulator's face database file, read with the sqlite3 tool.
+    static QJsonArray rowsOf(const QString &db, const QString &sql)
     {
         QProcess p;
-        p.start(QStringLiteral("sqlite3"), {QStringLiteral("-json"), dbPath, sql});
+        p.start(QStringLiteral("sqlite3"), {QStringLiteral("-json"), db, sql});
         p.waitForFinished(10000);
         return QJsonDocument::fromJson(p.readAllStandardOutput()).array();
     }
+    // Rows of the simulator's face database.
+    QJsonArray query(const QString &sql) { return rowsOf(dbPath, sql); }
     // A person stored on the simulator through its web API; its id.
     qint64 storePerson(const QJsonObject &person)
     {

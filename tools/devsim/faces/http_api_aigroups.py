@@ -12,6 +12,8 @@ that "Result" for the whole request.
 """
 import copy
 
+from . import ai_envelope
+
 GROUP_ADD = '/API/AI/FDGroup/Add'
 ERR_GROUP = 3
 
@@ -20,11 +22,10 @@ def answer(state, path, req):
     """The reply for the path above, None for any other path."""
     if path != GROUP_ADD:
         return None
-    data = req.get('data') if isinstance(req, dict) else None
-    if not isinstance(data, dict):
-        return {'result': 'error', 'reason': 'data'}
-    msg_id = data.get('MsgId', '')
-    forced = state.get('ai_result', {}).get(path)
+    request = ai_envelope.unwrap(state, path, req)
+    if request is None:
+        return ai_envelope.refusal()
+    data, msg_id, forced = request
     if forced:
         return {'result': 'success', 'data': {'MsgId': msg_id, 'Result': [forced]}}
     groups = state.setdefault('ai_face_groups', [])

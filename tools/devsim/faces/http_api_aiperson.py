@@ -35,6 +35,9 @@ import os
 import sqlite3
 import tempfile
 
+from . import ai_envelope
+from .ai_envelope import reply as _reply
+
 FACES_ADD = '/API/AI/Faces/Add'
 FACES_MODIFY = '/API/AI/Faces/Modify'
 FACES_BY_ID = '/API/AI/AddedFaces/GetById'
@@ -66,12 +69,6 @@ CREATE TABLE IF NOT EXISTS extra_faces (
 
 def defaults():
     return {'ai_face_db': ''}
-
-
-def _reply(data, msg_id, result=0):
-    body = {'MsgId': msg_id, 'Result': result}
-    body.update(data)
-    return {'result': 'success', 'data': body}
 
 
 def _picture_ok(text):
@@ -120,11 +117,10 @@ def answer(state, path, req):
     """The reply for one of the paths above, None for any other path."""
     if path not in PATHS:
         return None
-    data = req.get('data') if isinstance(req, dict) else None
-    if not isinstance(data, dict):
-        return {'result': 'error', 'reason': 'data'}
-    msg_id = data.get('MsgId', '')
-    forced = state.get('ai_result', {}).get(path)
+    request = ai_envelope.unwrap(state, path, req)
+    if request is None:
+        return ai_envelope.refusal()
+    data, msg_id, forced = request
     if forced:
         return _reply({}, msg_id, forced)
     db = _db(state)

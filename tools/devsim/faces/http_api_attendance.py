@@ -34,7 +34,9 @@ with "Id", "GrpId", "Name", "StartTime", "EndTime", "Chn", "SnapId").
 """
 import copy
 
+from . import ai_envelope
 from . import http_api_aiscene
+from .ai_envelope import reply as _reply
 
 GET_ID = '/API/AI/AddedFaces/GetId'
 GET_BY_ID = '/API/AI/AddedFaces/GetById'
@@ -48,12 +50,6 @@ DEFAULT_STATE = {
 
 def defaults():
     return copy.deepcopy(DEFAULT_STATE)
-
-
-def _reply(data, msg_id, result=0):
-    body = {'MsgId': msg_id, 'Result': result}
-    body.update(data)
-    return {'result': 'success', 'data': body}
 
 
 def _ints(value):
@@ -78,10 +74,10 @@ def answer(state, path, req):
         return None
     for key, value in DEFAULT_STATE.items():
         state.setdefault(key, copy.deepcopy(value))
-    if not isinstance(data, dict):
-        return {'result': 'error', 'reason': 'data'}
-    msg_id = data.get('MsgId', '')
-    forced = state.get('ai_result', {}).get(path)
+    request = ai_envelope.unwrap(state, path, req)
+    if request is None:
+        return ai_envelope.refusal()
+    data, msg_id, forced = request
     if forced:
         return _reply({}, msg_id, forced)
     persons = state['ai_persons']
