@@ -299,11 +299,11 @@ void cs_net::step_empty_range(int64_t first, int64_t last, uint32_t tag, bool si
     }
 }
 
-int cs_net::get_seg(int64_t first, int64_t last, uint32_t tag)
+int cs_net::request_range(int64_t first, int64_t last, uint32_t tag, bool sign)
 {
     if (last < first) {
         auto keep = strong();
-        m_ctx.post_fn([this, keep, first, last, tag] { step_empty_range(first, last, tag, false); });
+        m_ctx.post_fn([this, keep, first, last, tag, sign] { step_empty_range(first, last, tag, sign); });
         return 0;
     }
     if (!m_iot_send)
@@ -314,30 +314,15 @@ int cs_net::get_seg(int64_t first, int64_t last, uint32_t tag)
     Json::Value ids(Json::arrayValue);
     for (int64_t i = first; i <= last; ++i)
         ids.append(m_records[size_t(i)].msg_id);
-    body["ids"] = ids;
+    // Index and signed-address requests differ only in their path and key.
+    body[sign ? "files" : "ids"] = ids;
     uint32_t no = 0;
-    return m_iot_send("/usr/get_msg_index", compact(body), no) == 0 ? 0 : -56;
+    return m_iot_send(sign ? "/usr/get_presigned_url" : "/usr/get_msg_index", compact(body), no) == 0 ? 0 : -56;
 }
 
-int cs_net::get_sign(int64_t first, int64_t last, uint32_t tag)
-{
-    if (last < first) {
-        auto keep = strong();
-        m_ctx.post_fn([this, keep, first, last, tag] { step_empty_range(first, last, tag, true); });
-        return 0;
-    }
-    if (!m_iot_send)
-        return -11;
-    if (first < 0 || size_t(last) >= m_records.size())
-        return -56;
-    Json::Value body;
-    Json::Value files(Json::arrayValue);
-    for (int64_t i = first; i <= last; ++i)
-        files.append(m_records[size_t(i)].msg_id);
-    body["files"] = files;
-    uint32_t no = 0;
-    return m_iot_send("/usr/get_presigned_url", compact(body), no) == 0 ? 0 : -56;
-}
+int cs_net::get_seg(int64_t first, int64_t last, uint32_t tag) { return request_range(first, last, tag, false); }
+
+int cs_net::get_sign(int64_t first, int64_t last, uint32_t tag) { return request_range(first, last, tag, true); }
 
 void cs_net::step_iot_reply(const std::string &msg)
 {

@@ -82,6 +82,7 @@ private:
     void stop_engine(std::shared_ptr<cloud_storage_impl> &engine, const std::string &text);
     void step_play_mode(int32_t mode);
     void step_empty_range(int64_t first, int64_t last, uint32_t tag, bool sign);
+    int request_range(int64_t first, int64_t last, uint32_t tag, bool sign);
     void step_iot_reply(const std::string &msg);
     void step_frame_status(int32_t status, int32_t kind);
 
