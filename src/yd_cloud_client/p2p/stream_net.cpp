@@ -263,6 +263,21 @@ void transport_post_status(const std::string &prefix, const stream_net::stream_h
 const void *transport_addr(const void *p) { return p; }
 } // namespace
 
+std::string stream_net::record_binding(int32_t code, const char *type, const std::function<void(binding &)> &attach)
+{
+    const bool send = !half_duplex();
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        attach(m_binding);
+        m_binding.bound = true;
+        m_binding.code = code;
+        if (send)
+            m_binding.send_now = true;
+    }
+    return fmt::format("[{}] <bind_p2p>, net:{}, did:{}, conn_id:{}, {}, type:{}", m_log_prefix, transport_addr(this),
+                       m_did, m_serial, bind_reason_name(code), type);
+}
+
 void stream_net::bind_p2p(const std::shared_ptr<session_turn_mng> &turn, int32_t code)
 {
     auto me = self<stream_net>();
@@ -272,19 +287,9 @@ void stream_net::bind_p2p(const std::shared_ptr<session_turn_mng> &turn, int32_t
         // nobody to serve.
         if (!me->is_running() || !me->stream(&s) || !turn)
             return;
-        const bool send = !me->half_duplex();
-        {
-            std::lock_guard<std::mutex> lock(me->m_lock);
-            me->m_binding.turn = turn;
-            me->m_binding.bound = true;
-            me->m_binding.code = code;
-            if (send)
-                me->m_binding.send_now = true;
-        }
         // The winning session belongs to the manager's loop: the line is
         // written there.
-        const std::string head = fmt::format("[{}] <bind_p2p>, net:{}, did:{}, conn_id:{}, {}, type:turn", me->m_log_prefix,
-                                             transport_addr(me.get()), me->m_did, me->m_serial, bind_reason_name(code));
+        const std::string head = me->record_binding(code, "turn", [&turn](binding &b) { b.turn = turn; });
         if (auto impl = std::dynamic_pointer_cast<session_turn_mng_impl>(turn)) {
             impl->ctx().post_fn([impl, head] {
                 const session_turn *w = impl->winner().get();
@@ -307,19 +312,9 @@ void stream_net::bind_p2p(const std::shared_ptr<session_stun_mng> &stun, int32_t
         stream_hooks s;
         if (!me->is_running() || !me->stream(&s) || !stun)
             return;
-        const bool send = !me->half_duplex();
-        {
-            // The relay binding stays: during a move both exist until the
-            // relay has acknowledged the end of the stream.
-            std::lock_guard<std::mutex> lock(me->m_lock);
-            me->m_binding.stun = stun;
-            me->m_binding.bound = true;
-            me->m_binding.code = code;
-            if (send)
-                me->m_binding.send_now = true;
-        }
-        const std::string head = fmt::format("[{}] <bind_p2p>, net:{}, did:{}, conn_id:{}, {}, type:stun", me->m_log_prefix,
-                                             transport_addr(me.get()), me->m_did, me->m_serial, bind_reason_name(code));
+        // The relay binding stays: during a move both exist until the relay
+        // has acknowledged the end of the stream.
+        const std::string head = me->record_binding(code, "stun", [&stun](binding &b) { b.stun = stun; });
         if (auto impl = std::dynamic_pointer_cast<session_stun_mng_impl>(stun)) {
             impl->ctx().post_fn([impl, head] {
                 const stun_session *w = impl->winner();
