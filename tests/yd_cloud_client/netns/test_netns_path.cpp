@@ -118,6 +118,35 @@ protected:
         sim.command("punch_site", QJsonObject{{"channel_plan", QJsonObject{{"1", frames}, {"12", take_over}}}});
     }
 
+    // One relay with its offer (asking for a log report or not), the
+    // punching replies and the device's plan.
+    void offer_relay_and_punch(bool report_log)
+    {
+        const std::vector<int> ports = start_relays(QJsonArray{QJsonObject{{"frames_per_batch", 3}}});
+        QJsonArray list{QJsonObject{{"ip", k_internet_ip}, {"port", ports[0]}, {"time", 0}}};
+        QString relay =
+            QString::fromUtf8(QJsonDocument(QJsonObject{{"server_list", list}}).toJson(QJsonDocument::Compact));
+        relay.chop(1);
+        relay += QStringLiteral(R"(,"random":%1,"id":"%2","uuid":"relay-uuid-1","create_time":5000%3})")
+                     .arg(QString::number(k_random), k_pair_id,
+                          report_log ? QStringLiteral(R"(,"report_log":true)") : QString());
+        set_relay_replies({{"ok", relay}});
+        set_punch_replies();
+        set_device_plan();
+    }
+
+    // The account lists the path's device, which then comes online.
+    void bring_device_online()
+    {
+        const std::string key = QByteArray(40, 'k').toBase64().toStdString();
+        ASSERT_EQ(deliver("/usr/sub_usr_info",
+                          fmt::format(R"({{"devs":[{{"did":"{}","name":"cam","cloud_id":"c-1","KI":"{}",)"
+                                      R"("dev_info":{{"device_info":{{}},"channel_info":[]}}}}]}})",
+                                      k_path_did, key)),
+                  0);
+        ASSERT_EQ(deliver("/usr/sub_dev_state", fmt::format(R"([{{"did":"{}","online":true}}])", k_path_did)), 0);
+    }
+
     std::shared_ptr<client_mng_iot> iot;
 };
 
@@ -126,24 +155,10 @@ protected:
 TEST_P(NetnsPathTest, ALiveViewEndsOnThePathTheNatsLeave)
 {
     const path_case c = GetParam();
-    const std::vector<int> ports = start_relays(QJsonArray{QJsonObject{{"frames_per_batch", 3}}});
-    QJsonArray list{QJsonObject{{"ip", k_internet_ip}, {"port", ports[0]}, {"time", 0}}};
-    QString relay = QString::fromUtf8(QJsonDocument(QJsonObject{{"server_list", list}}).toJson(QJsonDocument::Compact));
-    relay.chop(1);
-    relay += QStringLiteral(R"(,"random":%1,"id":"%2","uuid":"relay-uuid-1","create_time":5000,"report_log":true})")
-                 .arg(QString::number(k_random), k_pair_id);
-    set_relay_replies({{"ok", relay}});
-    set_punch_replies();
-    set_device_plan();
+    offer_relay_and_punch(true);
 
     // The account lists the device; it comes online: both paths are sought.
-    const std::string key = QByteArray(40, 'k').toBase64().toStdString();
-    ASSERT_EQ(deliver("/usr/sub_usr_info",
-                      fmt::format(R"({{"devs":[{{"did":"{}","name":"cam","cloud_id":"c-1","KI":"{}",)"
-                                  R"("dev_info":{{"device_info":{{}},"channel_info":[]}}}}]}})",
-                                  k_path_did, key)),
-              0);
-    ASSERT_EQ(deliver("/usr/sub_dev_state", fmt::format(R"([{{"did":"{}","online":true}}])", k_path_did)), 0);
+    ASSERT_NO_FATAL_FAILURE(bring_device_online());
     ASSERT_TRUE(advance_until(*clk, [&] { return heads_of("/iot/p2p/punch/log").size() >= 1; }, 20000))
         << "the punching attempt ends and is reported";
     const QJsonObject report = QJsonDocument::fromJson(
@@ -178,15 +193,7 @@ TEST_P(NetnsPathTest, ALiveViewEndsOnThePathTheNatsLeave)
 TEST_P(NetnsPathTest, ALiveViewStartedThroughTheFacadeGetsItsFramesOverThatPath)
 {
     const path_case c = GetParam();
-    const std::vector<int> ports = start_relays(QJsonArray{QJsonObject{{"frames_per_batch", 3}}});
-    QJsonArray list{QJsonObject{{"ip", k_internet_ip}, {"port", ports[0]}, {"time", 0}}};
-    QString relay = QString::fromUtf8(QJsonDocument(QJsonObject{{"server_list", list}}).toJson(QJsonDocument::Compact));
-    relay.chop(1);
-    relay += QStringLiteral(R"(,"random":%1,"id":"%2","uuid":"relay-uuid-1","create_time":5000})")
-                 .arg(QString::number(k_random), k_pair_id);
-    set_relay_replies({{"ok", relay}});
-    set_punch_replies();
-    set_device_plan();
+    offer_relay_and_punch(false);
 
     // The library's own wiring from a channel to the stream it feeds, with
     // a recording stream in place of a player.
@@ -204,13 +211,7 @@ TEST_P(NetnsPathTest, ALiveViewStartedThroughTheFacadeGetsItsFramesOverThatPath)
         return made;
     };
 
-    const std::string key = QByteArray(40, 'k').toBase64().toStdString();
-    ASSERT_EQ(deliver("/usr/sub_usr_info",
-                      fmt::format(R"({{"devs":[{{"did":"{}","name":"cam","cloud_id":"c-1","KI":"{}",)"
-                                  R"("dev_info":{{"device_info":{{}},"channel_info":[]}}}}]}})",
-                                  k_path_did, key)),
-              0);
-    ASSERT_EQ(deliver("/usr/sub_dev_state", fmt::format(R"([{{"did":"{}","online":true}}])", k_path_did)), 0);
+    ASSERT_NO_FATAL_FAILURE(bring_device_online());
     ASSERT_TRUE(advance_until(*clk, [&] { return heads_of("/iot/p2p/punch").size() >= 1; }, 20000));
 
     auto facade = client_impl::create();
@@ -265,22 +266,8 @@ protected:
 
 TEST_F(NetnsMoveTest, ARelayedLiveViewMovesToThePunchedPathOnceUdpGetsThrough)
 {
-    const std::vector<int> ports = start_relays(QJsonArray{QJsonObject{{"frames_per_batch", 3}}});
-    QJsonArray list{QJsonObject{{"ip", k_internet_ip}, {"port", ports[0]}, {"time", 0}}};
-    QString relay = QString::fromUtf8(QJsonDocument(QJsonObject{{"server_list", list}}).toJson(QJsonDocument::Compact));
-    relay.chop(1);
-    relay += QStringLiteral(R"(,"random":%1,"id":"%2","uuid":"relay-uuid-1","create_time":5000})")
-                 .arg(QString::number(k_random), k_pair_id);
-    set_relay_replies({{"ok", relay}});
-    set_punch_replies();
-    set_device_plan();
-    const std::string key = QByteArray(40, 'k').toBase64().toStdString();
-    ASSERT_EQ(deliver("/usr/sub_usr_info",
-                      fmt::format(R"({{"devs":[{{"did":"{}","name":"cam","cloud_id":"c-1","KI":"{}",)"
-                                  R"("dev_info":{{"device_info":{{}},"channel_info":[]}}}}]}})",
-                                  k_path_did, key)),
-              0);
-    ASSERT_EQ(deliver("/usr/sub_dev_state", fmt::format(R"([{{"did":"{}","online":true}}])", k_path_did)), 0);
+    offer_relay_and_punch(false);
+    ASSERT_NO_FATAL_FAILURE(bring_device_online());
     ASSERT_TRUE(advance_until(*clk, [&] { return heads_of("/iot/p2p/punch/log").size() >= 1; }, 20000));
 
     p2p_task task = business_task(41, 1, k_path_did);
