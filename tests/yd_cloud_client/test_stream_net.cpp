@@ -157,6 +157,7 @@ TEST(StreamNet, ResumeInfoReplacesOnlyTheContinuityFields)
 #include <thread>
 
 #include "p2p/transport_stand_in.h"
+#include "idle_stun_mng.h"
 #include "p2p_managers.h"
 #include "test_stream_loop.h"
 
@@ -178,17 +179,9 @@ struct transport_route_log {
     }
 };
 
-class routed_stun : public session_stun_mng {
+class routed_stun : public ydc_test::idle_stun_mng {
 public:
     explicit routed_stun(transport_route_log &log) : m_log(log) {}
-    void start(const std::string &) override {}
-    void stop(const std::string &, uint32_t) override {}
-    void start_business(const std::string &, const p2p_task &, const std::string &) override {}
-    void add_stream_count(uint32_t, const std::string &) override {}
-    void del_stream_count(uint32_t, const std::string &) override {}
-    bool can_add_stream() override { return true; }
-    void stop_cache_msg(uint32_t) override {}
-    void after_return_foreground() override {}
     void request_more_packet(uint32_t conn_id) override { m_log.add("stun more " + std::to_string(conn_id)); }
     void send_talk_data(const uint8_t *data, size_t length, uint32_t conn_id) override
     {

@@ -29,6 +29,7 @@
 #include "json_util.h"
 #include "log.h"
 #include "media_pool.h"
+#include "idle_stun_mng.h"
 #include "p2p_managers.h"
 #include "p2p_types.h"
 #include "record_test_util.h"
@@ -1174,15 +1175,7 @@ TEST_F(StreamCore, LiveStatisticsCountEachSecondOfVideo)
 
 namespace {
 
-struct counting_path : session_stun_mng {
-    void start(const std::string &) override {}
-    void stop(const std::string &, uint32_t) override {}
-    void start_business(const std::string &, const p2p_task &, const std::string &) override {}
-    void add_stream_count(uint32_t, const std::string &) override {}
-    void del_stream_count(uint32_t, const std::string &) override {}
-    bool can_add_stream() override { return true; }
-    void stop_cache_msg(uint32_t) override {}
-    void after_return_foreground() override {}
+struct counting_path : ydc_test::idle_stun_mng {
     void request_more_packet(uint32_t conn_id) override { asked.push_back(conn_id); }
     std::vector<uint32_t> asked; // on the transport's loop only
 };

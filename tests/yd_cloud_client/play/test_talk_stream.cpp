@@ -24,6 +24,7 @@
 #include "audio_converter.h"
 #include "client_wrapper.h"
 #include "clock.h"
+#include "idle_stun_mng.h"
 #include "p2p_managers.h"
 #include "relay_fixture.h"
 #include "session_p2p_util.h"
@@ -107,15 +108,7 @@ yd_frame event(int32_t kind)
 }
 
 // The punched path the transport is bound to: what would go to the device.
-struct talk_path : session_stun_mng {
-    void start(const std::string &) override {}
-    void stop(const std::string &, uint32_t) override {}
-    void start_business(const std::string &, const p2p_task &, const std::string &) override {}
-    void add_stream_count(uint32_t, const std::string &) override {}
-    void del_stream_count(uint32_t, const std::string &) override {}
-    bool can_add_stream() override { return true; }
-    void stop_cache_msg(uint32_t) override {}
-    void after_return_foreground() override {}
+struct talk_path : ydc_test::idle_stun_mng {
     void send_talk_data(const uint8_t *data, size_t length, uint32_t) override
     {
         std::lock_guard<std::mutex> l(m);
