@@ -71,6 +71,26 @@ private:
     int m_status = -1;
 };
 
+// The punch servers' settings for a site the simulator lays out, and the
+// device's only candidate, its LAN address, on that site.
+inline QString netns_punch_settings(const QJsonObject &site, const char *uuid)
+{
+    const QJsonArray servers = site.value("servers").toArray();
+    return QStringLiteral(R"({"server_list":[{"ip":"%1","port":%2},{"ip":"%1","port":%3}],)"
+                          R"("retransmit":[50],"create_time":5000,"pair_timeout":3000,"heartbeat_time":1000,)"
+                          R"("client_heartbeat_timeout":20000,"work_heartbeat_timeout":30000,"uuid":"%4",)"
+                          R"("random":99,"report_log":true,"socket_number":2,"times_per_ip":4})")
+        .arg(k_internet_ip)
+        .arg(servers[0].toInt())
+        .arg(servers[1].toInt())
+        .arg(QString::fromLatin1(uuid));
+}
+
+inline QString netns_lan_candidate(const QJsonObject &site)
+{
+    return QStringLiteral(R"({"candidate":[{"ip":"198.19.2.2","port":%1}]})").arg(site.value("device").toInt());
+}
+
 template <class Base> class NetnsCloud : public Base {
 protected:
     // The NATs a test starts with; a test may change them later.

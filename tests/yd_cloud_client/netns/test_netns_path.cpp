@@ -83,17 +83,8 @@ protected:
     void set_punch_replies()
     {
         const QJsonObject site = sim.command("punch_site").value("site").toObject();
-        const QJsonArray servers = site.value("servers").toArray();
-        const QString settings =
-            QStringLiteral(R"({"server_list":[{"ip":"%1","port":%2},{"ip":"%1","port":%3}],)"
-                           R"("retransmit":[50],"create_time":5000,"pair_timeout":3000,"heartbeat_time":1000,)"
-                           R"("client_heartbeat_timeout":20000,"work_heartbeat_timeout":30000,"uuid":"att-path",)"
-                           R"("random":99,"report_log":true,"socket_number":2,"times_per_ip":4})")
-                .arg(k_internet_ip)
-                .arg(servers[0].toInt())
-                .arg(servers[1].toInt());
-        const QString cand =
-            QStringLiteral(R"({"candidate":[{"ip":"198.19.2.2","port":%1}]})").arg(site.value("device").toInt());
+        const QString settings = netns_punch_settings(site, "att-path");
+        const QString cand = netns_lan_candidate(site);
         QJsonArray arr{QJsonObject{{"ret", "ok"}, {"body", settings}}, QJsonObject{{"ret", "ok"}, {"body", cand}}};
         sim.command("set_punch", QJsonObject{{"replies", arr}});
     }

@@ -65,17 +65,8 @@ protected:
     std::shared_ptr<session_stun_mng_impl> start_punching()
     {
         site = site_cmd().value("site").toObject();
-        const QJsonArray servers = site.value("servers").toArray();
-        const QString settings =
-            QStringLiteral(R"({"server_list":[{"ip":"%1","port":%2},{"ip":"%1","port":%3}],)"
-                           R"("retransmit":[50],"create_time":5000,"pair_timeout":3000,"heartbeat_time":1000,)"
-                           R"("client_heartbeat_timeout":20000,"work_heartbeat_timeout":30000,"uuid":"att-ns",)"
-                           R"("random":99,"report_log":true,"socket_number":2,"times_per_ip":4})")
-                .arg(k_internet_ip)
-                .arg(servers[0].toInt())
-                .arg(servers[1].toInt());
-        const QString cand =
-            QStringLiteral(R"({"candidate":[{"ip":"198.19.2.2","port":%1}]})").arg(site.value("device").toInt());
+        const QString settings = netns_punch_settings(site, "att-ns");
+        const QString cand = netns_lan_candidate(site);
         set_punch({{"ok", settings}, {"ok", cand}});
         auto m = make_stun(false, true, true);
         m->start("test");
