@@ -7,6 +7,7 @@
 #include "client_wrapper.h"
 #include "iot_observer.h"
 #include "netns_cloud_fixture.h"
+#include "device_push.h"
 #include "relay_fixture.h"
 #include "stream_install.h"
 
@@ -72,11 +73,7 @@ protected:
         NetnsCloud<RelayFixture>::TearDown();
     }
 
-    int32_t deliver(const std::string &url, const std::string &body)
-    {
-        iot_push p{fmt::format(R"({{"msg":"{}","ret":"ok"}})", url), body};
-        return p2p_util::instance().handle_iot_status(iot, &p, "u-100");
-    }
+    int32_t deliver(const std::string &url, const std::string &body) { return deliver_push(iot, url, body); }
 
     // Punch settings naming the site's servers; the device lists only its
     // LAN address.
@@ -129,13 +126,7 @@ protected:
     // The account lists the path's device, which then comes online.
     void bring_device_online()
     {
-        const std::string key = QByteArray(40, 'k').toBase64().toStdString();
-        ASSERT_EQ(deliver("/usr/sub_usr_info",
-                          fmt::format(R"({{"devs":[{{"did":"{}","name":"cam","cloud_id":"c-1","KI":"{}",)"
-                                      R"("dev_info":{{"device_info":{{}},"channel_info":[]}}}}]}})",
-                                      k_path_did, key)),
-                  0);
-        ASSERT_EQ(deliver("/usr/sub_dev_state", fmt::format(R"([{{"did":"{}","online":true}}])", k_path_did)), 0);
+        ASSERT_NO_FATAL_FAILURE(push_device_online(iot, k_path_did));
     }
 
     std::shared_ptr<client_mng_iot> iot;

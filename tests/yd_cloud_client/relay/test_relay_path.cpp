@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "iot_observer.h"
+#include "device_push.h"
 #include "relay_fixture.h"
 
 using namespace yd_cloud;
@@ -92,24 +93,14 @@ protected:
     void bring_online(const std::vector<int> &ports)
     {
         set_relay_replies({{"ok", relay_body(ports, {0}, R"(,"create_time":5000,"report_log":true)")}});
-        const std::string key = QByteArray(40, 'k').toBase64().toStdString();
-        ASSERT_EQ(deliver("/usr/sub_usr_info",
-                          fmt::format(R"({{"devs":[{{"did":"{}","name":"cam","cloud_id":"c-1","KI":"{}",)"
-                                      R"("dev_info":{{"device_info":{{}},"channel_info":[]}}}}]}})",
-                                      k_path_did, key)),
-                  0);
-        ASSERT_EQ(deliver("/usr/sub_dev_state", fmt::format(R"([{{"did":"{}","online":true}}])", k_path_did)), 0);
+        ASSERT_NO_FATAL_FAILURE(push_device_online(iot, k_path_did));
         ASSERT_TRUE(relay_got(0, relay_msg_type::ready)) << "the relay paired";
     }
 
     // A device of its own: the fixture's device has a recording task manager.
     static constexpr const char *k_path_did = "D-relay-path";
 
-    int32_t deliver(const std::string &url, const std::string &body)
-    {
-        iot_push p{fmt::format(R"({{"msg":"{}","ret":"ok"}})", url), body};
-        return p2p_util::instance().handle_iot_status(iot, &p, "u-100");
-    }
+    int32_t deliver(const std::string &url, const std::string &body) { return deliver_push(iot, url, body); }
 
     std::shared_ptr<client_mng_iot> iot;
 };
