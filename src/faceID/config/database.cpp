@@ -197,18 +197,25 @@ bool DataBase::send(int opType, const QString &msgId, QJsonObject fields)
            && m_pDev->m_httpObj->postJson(QLatin1String(kPath), body, m_requestIndex, kTimeoutSeconds, -1);
 }
 
-void DataBase::startBackup()
+bool DataBase::canStart()
 {
     if (!m_pDev || !m_pDev->isOnline()) {
         setStatus(Failed);
         message(kTextOffline, false);
-        return;
+        return false;
     }
     if (m_SelPath.isEmpty()) {
         setStatus(Failed);
         message(kTextNoPath, false);
-        return;
+        return false;
     }
+    return true;
+}
+
+void DataBase::startBackup()
+{
+    if (!canStart())
+        return;
     QFile target(m_SelPath);
     if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         setStatus(Failed);
@@ -277,16 +284,8 @@ void DataBase::OnBackupByIndex(const QJsonObject &data)
 
 void DataBase::startUpLoad()
 {
-    if (!m_pDev || !m_pDev->isOnline()) {
-        setStatus(Failed);
-        message(kTextOffline, false);
+    if (!canStart())
         return;
-    }
-    if (m_SelPath.isEmpty()) {
-        setStatus(Failed);
-        message(kTextNoPath, false);
-        return;
-    }
     m_pFile.reset(new QFile(m_SelPath));
     if (!m_pFile->open(QIODevice::ReadOnly)) {
         m_pFile.reset();

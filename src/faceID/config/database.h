@@ -80,6 +80,9 @@ public slots:
 private:
     bool send(int opType, const QString &msgId, QJsonObject fields);
     void enterRunning();
+    // Whether the device is online and a path is chosen; else fails with
+    // the message saying which.
+    bool canStart();
     void onGet(const QJsonObject &data);
     void OnBackupByIndex(const QJsonObject &data);
     void onStartUpload(const QJsonObject &data);
