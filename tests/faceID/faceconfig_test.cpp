@@ -6,6 +6,7 @@
 #include "deviceapi_test_support.h"
 #include "faceconfighooks.h"
 #include "faceoperateobj.h"
+#include "facepage_support.h"
 #include "language_text.h"
 #include "model_settings.h"
 #include "test_support.h"
@@ -42,21 +43,8 @@ namespace {
 
 using apitest::DeviceApiTest;
 
-void loadTexts()
-{
-    static const bool loaded = [] {
-        loadLanguageTable(yd::test::sourceDir() + "/src/core/data/Language/ENU.xml");
-        return true;
-    }();
-    (void)loaded;
-}
-
-QString screenshotDir()
-{
-    const QString dir = yd::test::binDir() + "/../screenshots";
-    QDir().mkpath(dir);
-    return dir;
-}
+using facepagetest::loadTexts;
+using facepagetest::screenshotDir;
 
 QList<QJsonObject> people(int n)
 {
