@@ -429,11 +429,17 @@ void DataBase::OnSearchFail()
 
 qint64 DataBase::fileMd5(QString &md5)
 {
-    QFile file(m_SelPath);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const qint64 size = fileMd5(m_SelPath, md5);
+    if (size < 0)
         message(kTextCannotOpen, false);
+    return size;
+}
+
+qint64 DataBase::fileMd5(const QString &path, QString &md5)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
         return -1;
-    }
     QCryptographicHash hash(QCryptographicHash::Md5);
     const qint64 size = file.size();
     qint64 read = 0;
@@ -445,7 +451,6 @@ qint64 DataBase::fileMd5(QString &md5)
         read += block.size();
     }
     md5 = QString::fromLatin1(hash.result().toHex().toUpper());
-    file.close();
     return size;
 }
 

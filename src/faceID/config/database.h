@@ -61,6 +61,8 @@ public:
     // MD5 of the file at m_SelPath as upper-case hex into `md5`; its size,
     // -1 when it cannot be read.
     qint64 fileMd5(QString &md5);
+    // The same for the file at `path`, with no message.
+    static qint64 fileMd5(const QString &path, QString &md5);
     bool connectReplies();
     void setStatus(int status);
 
