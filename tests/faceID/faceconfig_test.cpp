@@ -568,17 +568,7 @@ protected:
     // The maintenance requests a recorder got: (OpType, Pos, Size).
     static QList<QList<qint64>> maintenance(Recorder *r)
     {
-        QList<QList<qint64>> out;
-        for (const QJsonValue &v : r->sim.command("http_api", "requests").value("requests").toArray()) {
-            const QJsonObject q = v.toObject();
-            if (q.value("path").toString() != "/API/AI/MaintainDB/Config")
-                continue;
-            const QJsonObject d =
-                QJsonDocument::fromJson(q.value("body").toString().toUtf8()).object().value("data").toObject();
-            out << QList<qint64>{d.value("OpType").toVariant().toLongLong(), d.value("Pos").toVariant().toLongLong(),
-                                 d.value("Size").toVariant().toLongLong()};
-        }
-        return out;
+        return facepagetest::maintenanceRequests(r->sim.command("http_api", "requests"));
     }
     static bool settled(const DataBase *w)
     {
