@@ -7,6 +7,7 @@
 #include "alarmgrpwidget.h"
 #include "deviceiteminfo.h"
 #include "faceoperateobj.h"
+#include "facepage_support.h"
 #include "language_text.h"
 #include "model_settings.h"
 #include "skin_paths.h"
@@ -38,21 +39,8 @@
 
 namespace {
 
-void loadTexts()
-{
-    static const bool loaded = [] {
-        loadLanguageTable(yd::test::sourceDir() + "/src/core/data/Language/ENU.xml");
-        return true;
-    }();
-    (void)loaded;
-}
-
-QString screenshotDir()
-{
-    const QString dir = yd::test::binDir() + "/../screenshots";
-    QDir().mkpath(dir);
-    return dir;
-}
+using facepagetest::loadTexts;
+using facepagetest::screenshotDir;
 
 // ---- the device choice ------------------------------------------------------------
 

@@ -6,6 +6,7 @@
 #include "deviceapi_test_support.h"
 #include "faceconfighooks.h"
 #include "faceoperateobj.h"
+#include "facepage_support.h"
 #include "language_text.h"
 #include "model_settings.h"
 #include "test_support.h"
@@ -42,21 +43,8 @@ namespace {
 
 using apitest::DeviceApiTest;
 
-void loadTexts()
-{
-    static const bool loaded = [] {
-        loadLanguageTable(yd::test::sourceDir() + "/src/core/data/Language/ENU.xml");
-        return true;
-    }();
-    (void)loaded;
-}
-
-QString screenshotDir()
-{
-    const QString dir = yd::test::binDir() + "/../screenshots";
-    QDir().mkpath(dir);
-    return dir;
-}
+using facepagetest::loadTexts;
+using facepagetest::screenshotDir;
 
 QList<QJsonObject> people(int n)
 {
@@ -580,17 +568,7 @@ protected:
     // The maintenance requests a recorder got: (OpType, Pos, Size).
     static QList<QList<qint64>> maintenance(Recorder *r)
     {
-        QList<QList<qint64>> out;
-        for (const QJsonValue &v : r->sim.command("http_api", "requests").value("requests").toArray()) {
-            const QJsonObject q = v.toObject();
-            if (q.value("path").toString() != "/API/AI/MaintainDB/Config")
-                continue;
-            const QJsonObject d =
-                QJsonDocument::fromJson(q.value("body").toString().toUtf8()).object().value("data").toObject();
-            out << QList<qint64>{d.value("OpType").toVariant().toLongLong(), d.value("Pos").toVariant().toLongLong(),
-                                 d.value("Size").toVariant().toLongLong()};
-        }
-        return out;
+        return facepagetest::maintenanceRequests(r->sim.command("http_api", "requests"));
     }
     static bool settled(const DataBase *w)
     {

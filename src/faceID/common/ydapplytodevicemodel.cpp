@@ -1,5 +1,6 @@
 #include "ydapplytodevicemodel.h"
 
+#include "checkedtable.h"
 #include "deviceiteminfo.h"
 #include "language_text.h"
 #include "model_settings.h"
@@ -24,7 +25,9 @@ constexpr int kLoggedOut = 1;
 constexpr int kNotLoggedIn = 2;
 constexpr int kCentred = Qt::AlignCenter; // 132
 
-QList<DeviceIteminfo *> programDevices()
+} // namespace
+
+QList<DeviceIteminfo *> YdApplyToDeviceModel::programDevices()
 {
     QList<DeviceIteminfo *> out;
     if (YdEquipmentModel *list = YdEquipmentModel::instance())
@@ -33,8 +36,6 @@ QList<DeviceIteminfo *> programDevices()
               [](const DeviceIteminfo *a, const DeviceIteminfo *b) { return a->m_id < b->m_id; });
     return out;
 }
-
-} // namespace
 
 std::function<QList<DeviceIteminfo *>()> &YdApplyToDeviceModel::deviceSource()
 {
@@ -184,20 +185,12 @@ bool YdApplyToDeviceModel::setData(const QModelIndex &index, const QVariant &val
 
 QVariant YdApplyToDeviceModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (role == Qt::TextAlignmentRole)
-        return kCentred;
-    if (role == Qt::DisplayRole && orientation == Qt::Horizontal)
-        return m_headers.value(section);
-    return QVariant();
+    return checkedtable::headerData(m_headers, section, orientation, role);
 }
 
 Qt::ItemFlags YdApplyToDeviceModel::flags(const QModelIndex &index) const
 {
-    if (!index.isValid())
-        return Qt::NoItemFlags;
-    if (index.column() == CheckColumn)
-        return Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled;
-    return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+    return checkedtable::flags(index, CheckColumn);
 }
 
 // ---------------------------------------------------------------- delegate

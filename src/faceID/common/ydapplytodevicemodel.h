@@ -38,6 +38,9 @@ public:
     // Where the candidates come from: every configured device, in ascending
     // id order (the program's device list unless a test gives its own).
     static std::function<QList<DeviceIteminfo *>()> &deviceSource();
+    // The program's device list in ascending id order (the default source,
+    // which the other face device tables use as well).
+    static QList<DeviceIteminfo *> programDevices();
 
     void reloadDevices();
     void clearSelection();

@@ -197,18 +197,25 @@ bool DataBase::send(int opType, const QString &msgId, QJsonObject fields)
            && m_pDev->m_httpObj->postJson(QLatin1String(kPath), body, m_requestIndex, kTimeoutSeconds, -1);
 }
 
-void DataBase::startBackup()
+bool DataBase::canStart()
 {
     if (!m_pDev || !m_pDev->isOnline()) {
         setStatus(Failed);
         message(kTextOffline, false);
-        return;
+        return false;
     }
     if (m_SelPath.isEmpty()) {
         setStatus(Failed);
         message(kTextNoPath, false);
-        return;
+        return false;
     }
+    return true;
+}
+
+void DataBase::startBackup()
+{
+    if (!canStart())
+        return;
     QFile target(m_SelPath);
     if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         setStatus(Failed);
@@ -277,16 +284,8 @@ void DataBase::OnBackupByIndex(const QJsonObject &data)
 
 void DataBase::startUpLoad()
 {
-    if (!m_pDev || !m_pDev->isOnline()) {
-        setStatus(Failed);
-        message(kTextOffline, false);
+    if (!canStart())
         return;
-    }
-    if (m_SelPath.isEmpty()) {
-        setStatus(Failed);
-        message(kTextNoPath, false);
-        return;
-    }
     m_pFile.reset(new QFile(m_SelPath));
     if (!m_pFile->open(QIODevice::ReadOnly)) {
         m_pFile.reset();
@@ -430,11 +429,17 @@ void DataBase::OnSearchFail()
 
 qint64 DataBase::fileMd5(QString &md5)
 {
-    QFile file(m_SelPath);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const qint64 size = fileMd5(m_SelPath, md5);
+    if (size < 0)
         message(kTextCannotOpen, false);
+    return size;
+}
+
+qint64 DataBase::fileMd5(const QString &path, QString &md5)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
         return -1;
-    }
     QCryptographicHash hash(QCryptographicHash::Md5);
     const qint64 size = file.size();
     qint64 read = 0;
@@ -446,7 +451,6 @@ qint64 DataBase::fileMd5(QString &md5)
         read += block.size();
     }
     md5 = QString::fromLatin1(hash.result().toHex().toUpper());
-    file.close();
     return size;
 }
 

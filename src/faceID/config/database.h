@@ -61,6 +61,8 @@ public:
     // MD5 of the file at m_SelPath as upper-case hex into `md5`; its size,
     // -1 when it cannot be read.
     qint64 fileMd5(QString &md5);
+    // The same for the file at `path`, with no message.
+    static qint64 fileMd5(const QString &path, QString &md5);
     bool connectReplies();
     void setStatus(int status);
 
@@ -80,6 +82,9 @@ public slots:
 private:
     bool send(int opType, const QString &msgId, QJsonObject fields);
     void enterRunning();
+    // Whether the device is online and a path is chosen; else fails with
+    // the message saying which.
+    bool canStart();
     void onGet(const QJsonObject &data);
     void OnBackupByIndex(const QJsonObject &data);
     void onStartUpload(const QJsonObject &data);

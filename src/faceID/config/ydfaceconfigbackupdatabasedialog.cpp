@@ -1,5 +1,6 @@
 #include "ydfaceconfigbackupdatabasedialog.h"
 
+#include "database.h"
 #include "deviceiteminfo.h"
 #include "faceconfighooks.h"
 #include "faceoperateobj.h"
@@ -9,7 +10,6 @@
 #include "ydclientsvgpushbtn.h"
 #include "ydfiledialog.h"
 
-#include <QCryptographicHash>
 #include <QDebug>
 #include <QFile>
 #include <QFileDialog>
@@ -27,7 +27,6 @@ const char kStartUpload[] = "DataBase_StartUpload_ZEZ";
 const char kDoingImport[] = "DataBase_DoingImport_ZEZ";
 const char kStopImport[] = "DataBase_StopImport_ZEZ";
 constexpr int kSdkOnly = 2;
-constexpr int kMd5Block = 4096;
 constexpr int kMultiFileMode = 3;
 
 constexpr int kTextSelectPath = 1071;
@@ -445,17 +444,5 @@ void YdFaceConfigBackupDataBaseDialog::recvDevConnectStatus(int status, bool, in
 
 qint64 YdFaceConfigBackupDataBaseDialog::fileMd5(QString &md5)
 {
-    QFile file(m_SelPath);
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    QCryptographicHash hash(QCryptographicHash::Md5);
-    const qint64 size = file.size();
-    while (!file.atEnd()) {
-        const QByteArray block = file.read(kMd5Block);
-        if (block.isEmpty())
-            break;
-        hash.addData(block);
-    }
-    md5 = QString::fromLatin1(hash.result().toHex().toUpper());
-    return size;
+    return DataBase::fileMd5(m_SelPath, md5);
 }

@@ -1,12 +1,13 @@
 #include "ydfaceconfigdatebasemodel.h"
 
+#include "checkedtable.h"
 #include "database.h"
 #include "deviceiteminfo.h"
 #include "faceconfighooks.h"
 #include "language_text.h"
 #include "skin_paths.h"
 #include "sspushbutton.h"
-#include "ydequipmentmodel.h"
+#include "ydapplytodevicemodel.h"
 
 #include <QApplication>
 #include <QHelpEvent>
@@ -44,16 +45,6 @@ int statusText(int status)
     }
 }
 
-QList<DeviceIteminfo *> programDevices()
-{
-    QList<DeviceIteminfo *> out;
-    if (YdEquipmentModel *list = YdEquipmentModel::instance())
-        out = list->allDevices();
-    std::sort(out.begin(), out.end(),
-              [](const DeviceIteminfo *a, const DeviceIteminfo *b) { return a->m_id < b->m_id; });
-    return out;
-}
-
 void toast(int text, bool success)
 {
     const FaceConfigHooks &h = FaceConfigHooks::get();
@@ -64,7 +55,7 @@ void toast(int text, bool success)
 
 std::function<QList<DeviceIteminfo *>()> &YdFaceConfigDateBaseModel::deviceSource()
 {
-    static std::function<QList<DeviceIteminfo *>()> source = programDevices;
+    static std::function<QList<DeviceIteminfo *>()> source = YdApplyToDeviceModel::programDevices;
     return source;
 }
 
@@ -235,11 +226,7 @@ bool YdFaceConfigDateBaseModel::setData(const QModelIndex &index, const QVariant
 
 QVariant YdFaceConfigDateBaseModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
-        return m_headerList.value(section);
-    if (role == Qt::TextAlignmentRole)
-        return kCentred;
-    return QVariant();
+    return checkedtable::headerData(m_headerList, section, orientation, role);
 }
 
 // ---------------------------------------------------------------- delegate

@@ -1,5 +1,6 @@
 #include "ydfaceconfigmodel.h"
 
+#include "checkedtable.h"
 #include "language_text.h"
 #include "skin_paths.h"
 #include "sspushbutton.h"
@@ -118,20 +119,12 @@ bool YdFaceConfigModel::setData(const QModelIndex &index, const QVariant &value,
 
 QVariant YdFaceConfigModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (role == Qt::TextAlignmentRole)
-        return kCentred;
-    if (role == Qt::DisplayRole && orientation == Qt::Horizontal)
-        return m_headers.value(section);
-    return QVariant();
+    return checkedtable::headerData(m_headers, section, orientation, role);
 }
 
 Qt::ItemFlags YdFaceConfigModel::flags(const QModelIndex &index) const
 {
-    if (!index.isValid())
-        return Qt::NoItemFlags;
-    if (index.column() == CheckColumn)
-        return Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled;
-    return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+    return checkedtable::flags(index, CheckColumn);
 }
 
 // ---------------------------------------------------------------- delegate

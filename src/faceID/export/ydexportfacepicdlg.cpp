@@ -344,16 +344,7 @@ void YdExportFacePicDlg::run(const QString &base, const QString &extension, cons
     }
     if (!m_plateSnapshots.isEmpty()) {
         if (extension.contains(QLatin1String("xlsx")) || extension.contains(QLatin1String("csv"))) {
-            const bool xlsx = extension.contains(QLatin1String("xlsx"));
-            const QString path = faceexport::freePath(folder, base, xlsx ? QStringLiteral("xlsx") : QStringLiteral("csv"));
-            m_lastPath = path;
-            m_listPending = true;
-            const faceexport::ListResult r = xlsx ? faceexport::writePlateXlsx(listInput(), path)
-                                                  : faceexport::writePlateCsv(listInput(), path);
-            if (r == faceexport::ListResult::Stopped)
-                emit SendStopExport();
-            else
-                emit exportPicPro(r == faceexport::ListResult::Written);
+            writePlateList(folder, base, extension.contains(QLatin1String("xlsx")));
             return;
         }
         const QList<PlateSnapshotRecord> snapshots = m_plateSnapshots;
@@ -395,6 +386,22 @@ void YdExportFacePicDlg::run(const QString &base, const QString &extension, cons
         m_requestedCount = 0;
         sendRequests();
     }
+}
+
+void YdExportFacePicDlg::writePlateList(const QString &folder, const QString &base, bool xlsx)
+{
+    const QString path = faceexport::freePath(folder, base, xlsx ? QStringLiteral("xlsx") : QStringLiteral("csv"));
+    m_lastPath = path;
+    m_listPending = true;
+    reportList(xlsx ? faceexport::writePlateXlsx(listInput(), path) : faceexport::writePlateCsv(listInput(), path));
+}
+
+void YdExportFacePicDlg::reportList(faceexport::ListResult result)
+{
+    if (result == faceexport::ListResult::Stopped)
+        emit SendStopExport();
+    else
+        emit exportPicPro(result == faceexport::ListResult::Written);
 }
 
 void YdExportFacePicDlg::sendRequests()
@@ -547,16 +554,7 @@ void YdExportFacePicDlg::handlePlates(const QJsonObject &reply)
         return;
     }
     if (list) {
-        const bool xlsx = m_extension.contains(QLatin1String("xlsx"));
-        const QString path = faceexport::freePath(m_folder, stamp, xlsx ? QStringLiteral("xlsx") : QStringLiteral("csv"));
-        m_lastPath = path;
-        m_listPending = true;
-        const faceexport::ListResult r = xlsx ? faceexport::writePlateXlsx(listInput(), path)
-                                              : faceexport::writePlateCsv(listInput(), path);
-        if (r == faceexport::ListResult::Stopped)
-            emit SendStopExport();
-        else
-            emit exportPicPro(r == faceexport::ListResult::Written);
+        writePlateList(m_folder, stamp, m_extension.contains(QLatin1String("xlsx")));
         return;
     }
     finish();
@@ -613,12 +611,7 @@ void YdExportFacePicDlg::ParseLPHttpRes(int index, QJsonObject obj, int Res)
     };
     m_listPending = true;
     m_worker->postWork([this, in, path, xlsx] {
-        const faceexport::ListResult r =
-            xlsx ? faceexport::writePlateDetailXlsx(in, path) : faceexport::writePlateDetailCsv(in, path);
-        if (r == faceexport::ListResult::Stopped)
-            emit SendStopExport();
-        else
-            emit exportPicPro(r == faceexport::ListResult::Written);
+        reportList(xlsx ? faceexport::writePlateDetailXlsx(in, path) : faceexport::writePlateDetailCsv(in, path));
     });
 }
 

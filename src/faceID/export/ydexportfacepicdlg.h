@@ -90,6 +90,12 @@ private:
     void toast(const QString &text, bool success, int kind = 0);
     int total() const;
     faceexport::PlateListInput listInput() const;
+    // Writes the plate list (xlsx or csv) at a free name in `folder` and
+    // reports how it ended.
+    void writePlateList(const QString &folder, const QString &base, bool xlsx);
+    // Stopped, written or failed, as the signals the progress follows; also
+    // called from the worker thread.
+    void reportList(faceexport::ListResult result);
 
     QGridLayout *m_grid = nullptr;
     QWidget *m_typeWidget = nullptr;

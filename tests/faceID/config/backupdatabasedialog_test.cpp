@@ -6,6 +6,7 @@
 #include "deviceapi_test_support.h"
 #include "faceconfighooks.h"
 #include "faceoperateobj.h"
+#include "../facepage_support.h"
 #include "language_text.h"
 #include "test_support.h"
 #include "ydclientsvgpushbtn.h"
@@ -84,17 +85,7 @@ protected:
     // The maintenance requests the recorder got: (OpType, Pos, Size).
     QList<QList<qint64>> maintenance()
     {
-        QList<QList<qint64>> out;
-        for (const QJsonValue &v : sim.command("http_api", "requests").value("requests").toArray()) {
-            const QJsonObject q = v.toObject();
-            if (q.value("path").toString() != "/API/AI/MaintainDB/Config")
-                continue;
-            const QJsonObject d =
-                QJsonDocument::fromJson(q.value("body").toString().toUtf8()).object().value("data").toObject();
-            out << QList<qint64>{d.value("OpType").toVariant().toLongLong(), d.value("Pos").toVariant().toLongLong(),
-                                 d.value("Size").toVariant().toLongLong()};
-        }
-        return out;
+        return facepagetest::maintenanceRequests(sim.command("http_api", "requests"));
     }
     bool toasted(int text, bool success) const { return toasts.contains(qMakePair(languageText(text), success)); }
 

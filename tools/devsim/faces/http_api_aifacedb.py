@@ -26,13 +26,14 @@ State (the web API face's device state):
                    is asked)
   ai_db_imports    what each finished import did: {"kept": bool, "size"}
 """
-import atexit
 import base64
 import binascii
 import hashlib
 import os
-import sqlite3
-import tempfile
+
+from . import ai_envelope
+from .ai_envelope import reply as _reply
+from .ai_person_db import connect as _db, int_or_none as _int, path as _path
 
 REMOVE = '/API/AI/Faces/Remove'
 BY_ID = '/API/AI/AddedFaces/GetById'
@@ -44,15 +45,6 @@ LARGE_PIECE = 0x80000
 ERR_NO_PERSON = 4
 ERR_STATE = -1
 
-# The person tables as the face library paths make them.
-SCHEMA = '''
-CREATE TABLE IF NOT EXISTS persons (
-  Id INTEGER PRIMARY KEY AUTOINCREMENT, GrpId INTEGER NOT NULL, Chn INTEGER, Name TEXT, Age INTEGER,
-  Sex INTEGER, Nation TEXT, Phone TEXT, Country TEXT, NativePlace TEXT, IdCode TEXT, Job TEXT,
-  Domicile TEXT, Remark TEXT, Email TEXT, Image1 TEXT, Feature TEXT, FtVersion TEXT);
-CREATE TABLE IF NOT EXISTS extra_faces (
-  Id INTEGER PRIMARY KEY AUTOINCREMENT, FaceId INTEGER NOT NULL, Image1 TEXT NOT NULL);
-'''
 FIELDS = ('Id', 'GrpId', 'Chn', 'Name', 'Age', 'Sex', 'Nation', 'Phone', 'Country', 'NativePlace',
           'IdCode', 'Job', 'Domicile', 'Remark', 'Email')
 
@@ -61,50 +53,15 @@ def defaults():
     return {'ai_db_piece': None, 'ai_db_imports': [], 'ai_db_upload': None}
 
 
-def _reply(data, msg_id, result=0):
-    body = {'MsgId': msg_id, 'Result': result}
-    body.update(data)
-    return {'result': 'success', 'data': body}
-
-
-def _int(value):
-    return value if isinstance(value, int) and not isinstance(value, bool) else None
-
-
-def _path(state):
-    path = state.get('ai_face_db') or ''
-    if not path:
-        fd, path = tempfile.mkstemp(prefix='devsim_faces_', suffix='.db')
-        os.close(fd)
-        state['ai_face_db'] = path
-        atexit.register(_remove, path)
-    return path
-
-
-def _remove(path):
-    try:
-        os.remove(path)
-    except OSError:
-        pass
-
-
-def _db(state):
-    db = sqlite3.connect(_path(state))
-    db.row_factory = sqlite3.Row
-    db.executescript(SCHEMA)
-    return db
-
-
 def answer(state, path, req, handled_elsewhere=()):
     """The reply for one of the paths above, None for any other path (and
     for the paths another module answers)."""
     if path not in (REMOVE, BY_ID, MAINTAIN) or path in handled_elsewhere:
         return None
-    data = req.get('data') if isinstance(req, dict) else None
-    if not isinstance(data, dict):
-        return {'result': 'error', 'reason': 'data'}
-    msg_id = data.get('MsgId', '')
-    forced = state.get('ai_result', {}).get(path)
+    request = ai_envelope.unwrap(state, path, req)
+    if request is None:
+        return ai_envelope.refusal()
+    data, msg_id, forced = request
     if forced:
         return _reply({}, msg_id, forced)
     if path == MAINTAIN:

@@ -28,15 +28,12 @@ State (the web API face's device state):
                with http_api_ai.py)
   ai_face_groups  the face groups (http_api_ai.py)
 """
-import atexit
 import base64
 import binascii
-import os
-import sqlite3
-import tempfile
 
 from . import ai_envelope
 from .ai_envelope import reply as _reply
+from .ai_person_db import connect as _db, int_or_none as _int
 
 FACES_ADD = '/API/AI/Faces/Add'
 FACES_MODIFY = '/API/AI/Faces/Modify'
@@ -57,15 +54,6 @@ TEXT_FIELDS = ('Name', 'Nation', 'Phone', 'Country', 'NativePlace', 'IdCode', 'J
                'Remark', 'Email', 'Feature', 'FtVersion')
 INT_FIELDS = ('Age', 'Sex', 'Chn')
 
-SCHEMA = '''
-CREATE TABLE IF NOT EXISTS persons (
-  Id INTEGER PRIMARY KEY AUTOINCREMENT, GrpId INTEGER NOT NULL, Chn INTEGER, Name TEXT, Age INTEGER,
-  Sex INTEGER, Nation TEXT, Phone TEXT, Country TEXT, NativePlace TEXT, IdCode TEXT, Job TEXT,
-  Domicile TEXT, Remark TEXT, Email TEXT, Image1 TEXT, Feature TEXT, FtVersion TEXT);
-CREATE TABLE IF NOT EXISTS extra_faces (
-  Id INTEGER PRIMARY KEY AUTOINCREMENT, FaceId INTEGER NOT NULL, Image1 TEXT NOT NULL);
-'''
-
 
 def defaults():
     return {'ai_face_db': ''}
@@ -78,30 +66,6 @@ def _picture_ok(text):
         return len(base64.b64decode(text, validate=True)) > 0
     except (binascii.Error, ValueError):
         return False
-
-
-def _int(value):
-    return value if isinstance(value, int) and not isinstance(value, bool) else None
-
-
-def _db(state):
-    path = state.get('ai_face_db') or ''
-    if not path:
-        fd, path = tempfile.mkstemp(prefix='devsim_faces_', suffix='.db')
-        os.close(fd)
-        state['ai_face_db'] = path
-        atexit.register(_remove, path)
-    db = sqlite3.connect(path)
-    db.row_factory = sqlite3.Row
-    db.executescript(SCHEMA)
-    return db
-
-
-def _remove(path):
-    try:
-        os.remove(path)
-    except OSError:
-        pass
 
 
 def _group_takes_faces(state, grp_id):
