@@ -27,4 +27,11 @@ inline Qt::ItemFlags flags(const QModelIndex &index, int checkColumn)
     return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
 }
 
+// The header box's state for `checked` of `rows` rows ticked: 0 none,
+// 1 some, 2 all.
+inline int headerState(int checked, int rows)
+{
+    return checked == 0 ? 0 : checked == rows ? 2 : 1;
+}
+
 } // namespace checkedtable

@@ -167,7 +167,7 @@ void YdFaceConfigDateBaseModel::updateHeaderCheckState()
     int n = 0;
     for (const DataBase *worker : qAsConst(m_dbList))
         n += worker->m_checkState == 2 ? 1 : 0;
-    emit checkStateToHeaderView(n == 0 ? 0 : n == m_dbList.size() ? 2 : 1);
+    emit checkStateToHeaderView(checkedtable::headerState(n, m_dbList.size()));
 }
 
 int YdFaceConfigDateBaseModel::rowCount(const QModelIndex &parent) const

@@ -108,12 +108,7 @@ bool YdFaceConfigModel::setData(const QModelIndex &index, const QVariant &value,
     else
         m_checked.removeOne(index.row());
     emit dataChanged(index, index);
-    int state = 1;
-    if (m_checked.isEmpty())
-        state = 0;
-    else if (m_checked.size() == m_rows.size())
-        state = 2;
-    emit checkStateToHeaderView(state);
+    emit checkStateToHeaderView(checkedtable::headerState(m_checked.size(), m_rows.size()));
     return true;
 }
 
