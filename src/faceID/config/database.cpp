@@ -14,13 +14,7 @@
 #include <QJsonArray>
 
 namespace {
-const char kPath[] = "/API/AI/MaintainDB/Config";
-const char kGet[] = "DataBase_Get_ZEZ";
-const char kBackup[] = "DataBase_Backup_ZEZ";
-const char kStartUpload[] = "DataBase_StartUpload_ZEZ";
-const char kDoingImport[] = "DataBase_DoingImport_ZEZ";
-const char kStopImport[] = "DataBase_StopImport_ZEZ";
-constexpr int kSdkOnly = 2;
+using namespace facedb;
 constexpr int kMd5Block = 4096;
 // Below this size the import shows no percentage (the sizes are counted
 // in 256-byte units).

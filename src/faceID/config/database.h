@@ -14,6 +14,19 @@
 #include "deviceiteminfo.h"
 class QFile;
 
+// The recorder's face-database maintenance exchange: its path, the MsgIds of
+// its steps, and the login kind reached only through the SDK tunnel. The
+// worker and the one-device backup dialog speak it alike.
+namespace facedb {
+inline constexpr char kPath[] = "/API/AI/MaintainDB/Config";
+inline constexpr char kGet[] = "DataBase_Get_ZEZ";
+inline constexpr char kBackup[] = "DataBase_Backup_ZEZ";
+inline constexpr char kStartUpload[] = "DataBase_StartUpload_ZEZ";
+inline constexpr char kDoingImport[] = "DataBase_DoingImport_ZEZ";
+inline constexpr char kStopImport[] = "DataBase_StopImport_ZEZ";
+inline constexpr int kSdkOnly = 2;
+} // namespace facedb
+
 class DataBase : public QObject {
     Q_OBJECT
 public:

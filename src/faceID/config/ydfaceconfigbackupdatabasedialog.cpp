@@ -20,13 +20,7 @@
 #include <QToolButton>
 
 namespace {
-const char kPath[] = "/API/AI/MaintainDB/Config";
-const char kGet[] = "DataBase_Get_ZEZ";
-const char kBackup[] = "DataBase_Backup_ZEZ";
-const char kStartUpload[] = "DataBase_StartUpload_ZEZ";
-const char kDoingImport[] = "DataBase_DoingImport_ZEZ";
-const char kStopImport[] = "DataBase_StopImport_ZEZ";
-constexpr int kSdkOnly = 2;
+using namespace facedb;
 constexpr int kMultiFileMode = 3;
 
 constexpr int kTextSelectPath = 1071;
