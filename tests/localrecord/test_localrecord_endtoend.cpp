@@ -75,7 +75,9 @@ private:
         t.start();
         return t;
     }();
-    std::atomic<qint64> m_offsetMs{0};
+    // Starts at noon of today, so that the minutes a test moves on never
+    // cross midnight into another day's folder and table.
+    std::atomic<qint64> m_offsetMs{QDateTime::currentDateTime().msecsTo(QDateTime(QDate::currentDate(), QTime(12, 0)))};
 };
 
 // The tree's enrolment of channels goes to the recorder, as in the program.
