@@ -32,6 +32,15 @@ SaveFileChooser &installedChooser()
 
 } // namespace
 
+bool isEmptyReply(const QJsonObject &obj)
+{
+    for (auto it = obj.begin(); it != obj.end(); ++it)
+        if (it.key() != QLatin1String("currentIndex") && it.key() != QLatin1String("htt_status") &&
+            it.key() != QLatin1String("x-download-token"))
+            return false;
+    return true;
+}
+
 void installBusyIndicator(BusyIndicator *busy) { installedBusy() = busy; }
 BusyIndicator *busyIndicator() { return installedBusy(); }
 

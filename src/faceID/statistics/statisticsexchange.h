@@ -3,6 +3,7 @@
 // indicator they show while a request is out, the toasts, the save-file
 // question and the export of a table as a workbook or a PDF report.
 
+#include <QJsonObject>
 #include <QPixmap>
 #include <QString>
 #include <QStringList>
@@ -32,6 +33,11 @@ void installBusyIndicator(BusyIndicator *busy);
 BusyIndicator *busyIndicator();
 void showBusy(QWidget *anchor);
 void hideBusy();
+
+// A reply without a key of the device's own: the web client adds
+// "currentIndex", "htt_status" and "x-download-token" to every reply, so a
+// device that answered {} leaves only those.
+bool isEmptyReply(const QJsonObject &obj);
 
 // 3000 ms toasts: a failure or warning by text number, and the saved path.
 void showFailure(int textNumber);

@@ -266,6 +266,8 @@ void ydDataAnalysisCross::setResultsVisible(bool on)
     m_form->m_ExportBtn->setVisible(on);
 }
 
+DeviceIteminfo *ydDataAnalysisCross::currentDevice() const { return m_device; }
+
 // ---- the channel tree ----
 
 void ydDataAnalysisCross::onTreeViewDoubleClicked(const QModelIndex &index)
@@ -364,7 +366,7 @@ void ydDataAnalysisCross::recHttpResp(int index, QJsonObject obj, int res)
         statistics::showFailure(1387);
         return;
     }
-    if (res == httpObj::ResultNotJson || obj.isEmpty()) {
+    if (res == httpObj::ResultNotJson || statistics::isEmptyReply(obj)) {
         statistics::hideBusy();
         statistics::showFailure(1385);
         return;

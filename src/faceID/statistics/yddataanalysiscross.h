@@ -68,7 +68,7 @@ public:
     ~ydDataAnalysisCross() override;
 
     const Form &form() const { return *m_form; }
-    DeviceIteminfo *currentDevice() const { return m_device; }
+    DeviceIteminfo *currentDevice() const;
     ydChannelData *currentChannel() const { return m_channel; }
     QVector<qint64> reportValues() const { return m_values; }
     QStringList timeLabels() const { return m_timeLabels; }

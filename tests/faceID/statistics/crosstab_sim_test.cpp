@@ -89,6 +89,13 @@ protected:
     {
         if (!startDevice(3))
             return false;
+        // The recorder's menu says where it files its statistics, and its
+        // channel configuration names the channel keys.
+        if (!waitUntil([this] {
+                return device->reportPageKind() == crossreport::IntelligentAnalysis &&
+                       !device->m_channelConfigNames.isEmpty();
+            }, 10000))
+            return false;
         buildTree();
         ydGroupData *group = tree->findGroup(70);
         group->crossCountCapability = 1;

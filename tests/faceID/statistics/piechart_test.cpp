@@ -138,7 +138,9 @@ TEST_F(PieChartTest, AverageModeAsksTheOwnerAndShowsWhatItHandsBack)
 {
     ydHollowPieChart chart;
     QSignalSpy asked(&chart, &ydHollowPieChart::getAverage);
-    QObject::connect(&chart, &ydHollowPieChart::getAverage, &chart, [&chart](Values v, double total) {
+    Values askedFor;
+    QObject::connect(&chart, &ydHollowPieChart::getAverage, &chart, [&chart, &askedFor](Values v, double total) {
+        askedFor = v;
         for (auto it = v.begin(); it != v.end(); ++it)
             it.value() = it.value() / total;
         chart.setPieData(v, total, false);
@@ -150,7 +152,8 @@ TEST_F(PieChartTest, AverageModeAsksTheOwnerAndShowsWhatItHandsBack)
 
     chart.form().m_pBtnAverage->click();
     ASSERT_EQ(asked.count(), 1);
-    EXPECT_EQ(asked.last().at(0).value<Values>(), counts);
+    EXPECT_EQ(askedFor, counts);
+    EXPECT_EQ(asked.last().at(1).toDouble(), 3);
     EXPECT_EQ(chart.values(), Values({{0, 10}, {1, 20}}));
     EXPECT_EQ(chart.storedValues(), counts);
 
