@@ -265,6 +265,38 @@ TEST_F(CrossTabSim, DailyCountsOfTheCheckedChannelAreChartedAndListed)
     EXPECT_GT(countColour(form().qwtPlotLine->grab().toImage(), QColor(0, 155, 255), 30), 100);
 }
 
+TEST_F(CrossTabSim, EveryReportTypeAndDetectionTypeIsAskedAndCharted)
+{
+    ASSERT_TRUE(start());
+    check(0);
+    const QDate day(2024, 2, 14);
+    form().dateTimeEdit->setDate(day);
+    const char *const reports[] = {"Daily report", "Weekly report", "Monthly report", "Annual report"};
+    const char *const detections[] = {"Person", "Motion", "Vehicle", "Non-motorized Vehicle"};
+    ASSERT_EQ(form().comboBox_3->count(), 4);
+    for (int type = 0; type < 4; ++type) {
+        SCOPED_TRACE(reports[type]);
+        form().comboBox->setCurrentIndex(type);
+        form().comboBox_3->setCurrentIndex(type);
+        clearRequests();
+        ASSERT_TRUE(search());
+        ASSERT_EQ(bodies(kStatsPath).size(), 1);
+        const QJsonObject q =
+            bodies(kStatsPath)[0].value("data").toObject().value("channel_info").toObject().value(key(0)).toObject();
+        EXPECT_EQ(q.value("report_type").toString(), reports[type]);
+        EXPECT_EQ(q.value("detection_type").toString(), detections[type]);
+        EXPECT_EQ(q.value("search_date").toString(), "2024-02-14");
+        // One count per bucket, as the recorder counts them.
+        const int buckets = crossreport::timeLabels(type, day).size();
+        EXPECT_EQ(page->reportValues().size(), buckets);
+        EXPECT_EQ(page->tableModel()->rowCount(), buckets);
+        EXPECT_EQ(form().qwtPlotBar->axisScaleDiv(QwtPlot::xBottom).upperBound(), buckets - 1);
+        QTest::qWait(30);
+        EXPECT_GT(countColour(form().qwtPlotBar->grab().toImage(), QColor(0, 155, 255), 2), 100);
+    }
+    saveShot(page->grab(), "statistics_cross_annual.png");
+}
+
 TEST_F(CrossTabSim, RecordersFilingUnderCrossCountStatisticsAreAskedThere)
 {
     ASSERT_TRUE(start());
@@ -471,8 +503,11 @@ TEST_F(CrossTabSim, ExportsPairTheShownLabelsWithTheirCounts)
         EXPECT_TRUE(text.contains(languageText(1377)));
         EXPECT_TRUE(text.contains(page->tableModel()->index(3, 1).data().toString()));
         EXPECT_TRUE(text.contains(QString::number(counts[3])));
-        runTool("pdftoppm", {"-r", "40", "-png", "-singlefile", savePath,
-                             QDir(screenshotDir()).filePath("statistics_cross_report")});
+        const QString shot = QDir(screenshotDir()).filePath("statistics_cross_report");
+        runTool("pdftoppm", {"-r", "40", "-png", "-singlefile", savePath, shot});
+        const QImage report(shot + ".png");
+        EXPECT_GT(countColour(report, QColor(80, 124, 20), 10), 100);
+        EXPECT_GT(countColour(report, QColor(0, 155, 255), 10), 100);
     }
 
     // Another suffix: nothing written.

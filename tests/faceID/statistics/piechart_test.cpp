@@ -3,6 +3,7 @@
 // the Total / Average modes with the owner's averages.
 #include "statistics_support.h"
 
+#include "model_settings.h"
 #include "ydhollowpiechart.h"
 
 #include <gtest/gtest.h>
@@ -183,6 +184,40 @@ TEST_F(PieChartTest, AverageOnlyShowsStoredValuesAndAsksNothing)
     chart.applyStaticStyle();
     EXPECT_TRUE(chart.form().m_pBtnAverage->isHidden());
     EXPECT_EQ(chart.palette().color(QPalette::Window), QColor(Qt::white));
+}
+
+TEST_F(PieChartTest, BackgroundsFollowTheColourSchemeInTheirOrder)
+{
+    Model_Settings *settings = Model_Settings::instance();
+    ASSERT_TRUE(settings);
+    struct Flags {
+        bool grey, lightGrey, darkGrey, dark;
+    };
+    const struct {
+        Flags flags;
+        QColor live, still;
+        const char *buttons;
+    } cases[] = {
+        {{false, false, false, false}, QColor(24, 32, 40), QColor(Qt::white), "color:#ffffff"},
+        {{true, true, true, true}, QColor(119, 119, 119), QColor(119, 119, 119), ""},
+        {{false, true, false, false}, QColor(24, 32, 40), QColor(185, 185, 185), "color:#ffffff"},
+        {{false, true, true, true}, QColor(73, 73, 73), QColor(185, 185, 185), ""},
+        {{false, false, true, true}, QColor(73, 73, 73), QColor(73, 73, 73), ""},
+        {{false, false, false, true}, QColor(83, 83, 83), QColor(40, 40, 40), "color:#dddddd"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.live.name().toStdString() + c.still.name().toStdString());
+        settings->greyScheme = c.flags.grey;
+        settings->lightGreyScheme = c.flags.lightGrey;
+        settings->darkGreyScheme = c.flags.darkGrey;
+        settings->darkScheme = c.flags.dark;
+        ydHollowPieChart chart;
+        EXPECT_EQ(chart.palette().color(QPalette::Window), c.live);
+        EXPECT_EQ(chart.form().m_pBtnAverage->styleSheet(), c.buttons);
+        chart.applyStaticStyle();
+        EXPECT_EQ(chart.palette().color(QPalette::Window), c.still);
+    }
+    settings->greyScheme = settings->lightGreyScheme = settings->darkGreyScheme = settings->darkScheme = false;
 }
 
 TEST_F(PieChartTest, FormHoldsItsNamedParts)
