@@ -20,6 +20,7 @@
 #include "yddataanalysiscross.h"
 #include "yddevparamwrap.h"
 #include "ydequipmentmodel.h"
+#include "model_settings.h"
 #include "ydgroupdata.h"
 #include "ydtreemodel.h"
 #include "ydtreemodelproxy.h"
@@ -134,6 +135,7 @@ protected:
         YdTreeView *view = form().m_pGrpTree;
         const QModelIndex idx = page->treeProxy()->mapFromSource(tree->indexOfItem(channel(ch)));
         ASSERT_TRUE(idx.isValid());
+        view->expandAll();
         view->scrollTo(idx);
         QStyleOptionViewItem opt;
         opt.initFrom(view);
@@ -523,6 +525,76 @@ TEST_F(CrossTabSim, ExportsPairTheShownLabelsWithTheirCounts)
     hideToast();
     QTest::mouseClick(form().m_ExportBtn, Qt::LeftButton);
     EXPECT_TRUE(toast().isEmpty());
+}
+
+TEST_F(CrossTabSim, FilterShowsMatchingChannelsAndDoubleClickFoldsGroups)
+{
+    ASSERT_TRUE(start());
+    YdTreeView *view = form().m_pGrpTree;
+    ydTreeModelProxy *proxy = page->treeProxy();
+    const auto visible = [&](int ch) {
+        return page->treeProxy()->mapFromSource(tree->indexOfItem(channel(ch))).isValid();
+    };
+    for (int ch = 0; ch < 3; ++ch)
+        EXPECT_TRUE(visible(ch));
+    const QString name = channel(1)->row.Name;
+    QTest::keyClicks(form().m_FilterHeapEdit, name);
+    for (int ch = 0; ch < 3; ++ch)
+        EXPECT_EQ(visible(ch), channel(ch)->row.Name.contains(name, Qt::CaseInsensitive)) << ch;
+    // The group of the match is open.
+    const QModelIndex group = proxy->mapFromSource(tree->indexOfItem(tree->findGroup(70)));
+    ASSERT_TRUE(group.isValid());
+    EXPECT_TRUE(view->isExpanded(group));
+    form().m_FilterHeapEdit->clear();
+    EXPECT_TRUE(visible(0));
+
+    // A double click folds and unfolds a group, never a channel.
+    const QModelIndex g = proxy->mapFromSource(tree->indexOfItem(tree->findGroup(70)));
+    view->expand(g);
+    page->onTreeViewDoubleClicked(g);
+    EXPECT_FALSE(view->isExpanded(g));
+    page->onTreeViewDoubleClicked(g);
+    EXPECT_TRUE(view->isExpanded(g));
+    const QModelIndex ch = proxy->mapFromSource(tree->indexOfItem(channel(0)));
+    page->onTreeViewDoubleClicked(ch);
+    EXPECT_FALSE(view->isExpanded(ch));
+    EXPECT_TRUE(view->isExpanded(g));
+
+    // Closing the tab takes its mark off the channel.
+    check(2);
+    page.reset();
+    EXPECT_EQ(channel(2)->checkState(YdCheckRole::CrossCount), 0);
+}
+
+TEST_F(CrossTabSim, PartnerBuildOffersThreeDetectionTypesAndStartsOnTheSecond)
+{
+    Model_Settings *settings = Model_Settings::instance();
+    ASSERT_TRUE(settings);
+    settings->partnerVariant = true;
+    const bool started = start();
+    settings->partnerVariant = false;
+    ASSERT_TRUE(started);
+    EXPECT_EQ(form().comboBox_3->count(), 3);
+    EXPECT_EQ(form().comboBox_3->currentIndex(), 1);
+    EXPECT_EQ(form().comboBox_3->currentText(), languageText(2225));
+    check(0);
+    clearRequests();
+    ASSERT_TRUE(search());
+    ASSERT_EQ(bodies(kStatsPath).size(), 1);
+    EXPECT_EQ(bodies(kStatsPath)[0]
+                  .value("data")
+                  .toObject()
+                  .value("channel_info")
+                  .toObject()
+                  .value(key(0))
+                  .toObject()
+                  .value("detection_type")
+                  .toString(),
+              "Motion");
+    // Bars and lines in the partner's colour.
+    QTest::qWait(30);
+    EXPECT_GT(countColour(form().qwtPlotBar->grab().toImage(), QColor(248, 48, 0), 2), 100);
+    EXPECT_EQ(countColour(form().qwtPlotBar->grab().toImage(), QColor(0, 155, 255), 2), 0);
 }
 
 } // namespace
