@@ -214,8 +214,8 @@ TEST_F(SignageTest, ShowsThePictureBesideTheCounts)
     const QRect at = ydSceneAdvertising::pictureRect(s.form().m_pWidImage->size(), QSize(320, 160), true);
     EXPECT_TRUE(closeTo(img.pixelColor(at.center()), QColor(200, 40, 40)));
     // Above the letter-boxed picture: the screen's own background.
-    if (at.top() > 4)
-        EXPECT_TRUE(closeTo(img.pixelColor(at.center().x(), at.top() - 3), QColor(214, 226, 236), 2));
+    ASSERT_GT(at.top(), 4);
+    EXPECT_TRUE(closeTo(img.pixelColor(at.center().x(), at.top() - 3), QColor(214, 226, 236), 2));
     EXPECT_EQ(s.form().m_pIntEnter_2->text(), "12");
     EXPECT_TRUE(s.form().m_pLabCh_2->isHidden());
     s.setCountTexts("1", "2", "3", "4", "Gate");

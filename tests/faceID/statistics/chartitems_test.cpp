@@ -97,8 +97,9 @@ TEST(ColumnSymbolTest, ValueLabelSitsAboveTheBarAndIsAtLeastFiftyWide)
         EXPECT_EQ(l, c.label);
         EXPECT_GE(l.width(), 50);
         // Centred on the bar for the narrow ones.
-        if (c.bar.width() < 46)
+        if (c.bar.width() < 46) {
             EXPECT_LE(std::abs(l.center().x() - int(c.bar.center().x())), 2);
+        }
     }
 }
 

@@ -403,8 +403,9 @@ TEST_F(CrossTabSim, RefusalsAndBrokenRepliesEndTheWaitWithTheirMessage)
         EXPECT_EQ(toast(), languageText(c.text));
         EXPECT_EQ(bodies(kStatsPath).size(), c.statisticsAsked ? 1 : 0);
         EXPECT_EQ(page->reportValues(), first);
-        if (c.statisticsAsked)
+        if (c.statisticsAsked) {
             EXPECT_TRUE(form().m_pheatMapChart->isHidden());
+        }
     }
     // The chart type brings back the earlier counts.
     form().comboBox_5->setCurrentIndex(1);
