@@ -36,9 +36,6 @@ struct FaceConfigHooks {
     // Opens the add or modify face dialog for `device` (`face` empty: add);
     // returns its result (1 when the device took the change).
     std::function<int(DeviceIteminfo *device, const QJsonObject &face, QWidget *parent)> openFaceDialog;
-    // Opens the picture export for the checked face-library members (their
-    // pictures named after each person); unset: no export.
-    std::function<void(const QList<QJsonObject> &members, QWidget *parent)> exportMembers;
     // Runs a dialog content in a frame titled `title` and returns its result.
     std::function<int(QWidget *content, const QString &title, QWidget *parent)> runDialog;
 

@@ -6,6 +6,7 @@
 #include "language_text.h"
 #include "database.h"
 #include "ydapplytodevicemodel.h"
+#include "ydexportfacepicdlg.h"
 #include "ydfaceconfigbackupdatabasedialog.h"
 #include "ydequipmentmodel.h"
 #include "ydfaceconfigdevicedialog.h"
@@ -216,9 +217,18 @@ void YdFaceListPage::exportChecked()
         toast(kTextNoCheckedFace, false);
         return;
     }
+    auto *dialog = new YdExportFacePicDlg(faces, nullptr);
+    dialog->setExportType(YdExportFacePicDlg::LibraryMember);
     const FaceConfigHooks &h = FaceConfigHooks::get();
-    if (h.exportMembers)
-        h.exportMembers(faces, this);
+    if (h.runDialog) {
+        h.runDialog(dialog, languageText(kTextExport), this);
+        return;
+    }
+    Dialog_Base frame(dialog, languageText(kTextExport), this);
+    frame.setWindowModality(Qt::ApplicationModal);
+    frame.activateWindow();
+    frame.raise();
+    frame.exec();
 }
 
 DeviceIteminfo *YdFaceListPage::databaseDevice() const

@@ -11,6 +11,7 @@
 #include "../facepage_support.h"
 #include "language_text.h"
 #include "test_support.h"
+#include "ydexportfacepicdlg.h"
 #include "ydfaceconfigbackupdatabasedialog.h"
 #include "ydfaceconfigdatebasemodel.h"
 #include "ydfaceconfigmodel.h"
@@ -23,6 +24,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QTableView>
@@ -175,20 +177,38 @@ TEST_F(FaceListDialogsTest, TheDatabaseButtonsOpenTheTransferForTheChosenRecorde
     EXPECT_FALSE(toasted(1198, true)) << "the import that was not run is not reported";
 }
 
-// The export takes the checked members only, in the order they were
-// checked; nothing checked opens nothing.
-TEST_F(FaceListDialogsTest, TheExportButtonTakesTheCheckedMembers)
+// The export takes the checked members only and names each picture after
+// the person; nothing checked opens nothing.
+TEST_F(FaceListDialogsTest, TheExportButtonSavesTheCheckedMembers)
 {
     faces.clearCheckedRows();
     faces.setDataList({QJsonObject{{"Name", "Anna"}, {"Age", 30}, {"Sex", 1}, {"Image1", picture(20, 30)}},
                        QJsonObject{{"Name", "Ben"}, {"Age", 41}, {"Sex", 0}, {"Image1", picture(24, 16)}},
                        QJsonObject{{"Name", "Cleo"}, {"Age", 25}, {"Sex", 1}, {"Image1", picture(10, 10)}}});
-    QList<QStringList> exported;
-    FaceConfigHooks::get().exportMembers = [&](const QList<QJsonObject> &members, QWidget *) {
-        QStringList names;
-        for (const QJsonObject &m : members)
-            names << m.value("Name").toString();
-        exported << names;
+    QTemporaryDir folder;
+    int runs = 0;
+    QString title;
+    FaceConfigHooks::get().runDialog = [&](QWidget *content, const QString &t, QWidget *parent) {
+        ++runs;
+        title = t;
+        auto *dialog = qobject_cast<YdExportFacePicDlg *>(content);
+        EXPECT_NE(dialog, nullptr);
+        if (!dialog) {
+            delete content;
+            return 0;
+        }
+        Dialog_Base frame(dialog, t, parent);
+        frame.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&frame));
+        EXPECT_FALSE(dialog->typeWidget()->isVisible()) << "members are always PNG";
+        EXPECT_EQ(dialog->countLabel()->text(), "0/2");
+        EXPECT_TRUE(frame.grab().save(facepagetest::screenshotDir() + "/faceconfig_export_dialog.png"));
+        dialog->setFolder(folder.path());
+        int result = 0;
+        QObject::connect(dialog, &Widget_DialogBase::doneRequest, [&](int r, QObject *) { result = r; });
+        QTest::mouseClick(dialog->startButton(), Qt::LeftButton);
+        EXPECT_TRUE(yd::test::waitUntil([&] { return result != 0; }, 10000));
+        return result;
     };
     YdFaceListPage page;
     page.resize(900, 520);
@@ -196,7 +216,7 @@ TEST_F(FaceListDialogsTest, TheExportButtonTakesTheCheckedMembers)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
 
     QTest::mouseClick(page.exportButton(), Qt::LeftButton);
-    EXPECT_TRUE(exported.isEmpty());
+    EXPECT_EQ(runs, 0);
     EXPECT_TRUE(toasted(610, false));
 
     for (int row : {2, 0}) {
@@ -206,7 +226,11 @@ TEST_F(FaceListDialogsTest, TheExportButtonTakesTheCheckedMembers)
     }
     ASSERT_EQ(faces.checkedRows(), (QList<int>{2, 0}));
     QTest::mouseClick(page.exportButton(), Qt::LeftButton);
-    EXPECT_EQ(exported, (QList<QStringList>{{"Cleo", "Anna"}}));
+    ASSERT_EQ(runs, 1);
+    EXPECT_EQ(title, languageText(2276));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files, QDir::Name),
+              (QStringList{"Anna!@30!@1!@.png", "Cleo!@25!@1!@.png"}));
+    EXPECT_EQ(QImage(folder.filePath("Anna!@30!@1!@.png")).size(), QSize(20, 30));
 }
 
 } // namespace facelistdialogs
