@@ -557,19 +557,29 @@ protected:
         return out;
     }
     bool lastToastIs(int id) const { return !pbEnv.toasts.isEmpty() && pbEnv.toasts.last().text == languageText(id); }
-    // Answers the export dialog: folder, then its OK button.
-    void exportInto(const QString &folder)
+    // Answers the export dialog: folder and picture type, then Start, and
+    // waits for the dialog to end itself.
+    void exportInto(const QString &folder, const char *extension = "jpg")
     {
         pbEnv.answer = [=](QDialog *d) {
             auto *frame = qobject_cast<Dialog_Base *>(d);
             auto *dlg = frame ? qobject_cast<YdExportFacePicDlg *>(frame->content()) : nullptr;
             if (!dlg)
                 return -1;
-            dlg->folderEdit()->setText(folder);
-            QTest::mouseClick(dlg->okButton(), Qt::LeftButton);
-            return 0;
+            QDir().mkpath(folder);
+            dlg->setFolder(folder);
+            dlg->typeButton(extension)->setChecked(true);
+            int result = 0;
+            QObject::connect(dlg, &Widget_DialogBase::doneRequest, [&](int r, QObject *) { result = r; });
+            QTest::mouseClick(dlg->startButton(), Qt::LeftButton);
+            waitUntil([&] { return result != 0; }, 10000);
+            exportResult = result;
+            exportSuccesses = dlg->successCount();
+            return result;
         };
     }
+    int exportResult = 0;
+    int exportSuccesses = 0;
 
     PictureRecordEnv picEnv;
     YdPicOperateObj pictures;
@@ -622,10 +632,16 @@ TEST_F(ImageTabSim, PicturePagesOfThirtyAreShownPagedAndSavedOverTheWebApi)
     click(tab->saveButton());
     const QStringList written = QDir(out).entryList(QDir::Files, QDir::Name);
     ASSERT_EQ(written.size(), 3) << "the checked pictures of both pages";
-    EXPECT_TRUE(written.first().startsWith("2026_12_01_08_00_00")) << written.first().toStdString();
+    // Named after the export's start: the time, then its numbered followers.
+    const QString base = written.first().section('.', 0, 0);
+    bool digits = false;
+    base.toLongLong(&digits);
+    EXPECT_TRUE(digits) << written.first().toStdString();
+    EXPECT_EQ(written, (QStringList{base + ".jpg", base + "_1.jpg", base + "_2.jpg"}));
     for (const QString &f : written)
         EXPECT_FALSE(QImage(out + "/" + f).isNull()) << f.toStdString();
-    EXPECT_TRUE(pbEnv.toasts.last().success);
+    EXPECT_EQ(exportResult, 1);
+    EXPECT_EQ(exportSuccesses, 3);
 }
 
 TEST_F(ImageTabSim, PicturePagesOfThirtyComeOverTheMakersSdk)

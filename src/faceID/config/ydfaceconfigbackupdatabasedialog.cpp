@@ -196,7 +196,7 @@ void YdFaceConfigBackupDataBaseDialog::startBackup()
     connect(m_pDev.data(), &DeviceIteminfo::AttendanceSearchFail, this,
             &YdFaceConfigBackupDataBaseDialog::OnSearchFail, Qt::UniqueConnection);
     connect(m_pDev->m_faceOperate, &FaceOperateObj::DBOperatRespondProcess, this,
-            &YdFaceConfigBackupDataBaseDialog::OnDBOperatRespondProcess, Qt::UniqueConnection);
+            &YdFaceConfigBackupDataBaseDialog::onHubReply, Qt::UniqueConnection);
     connect(m_pDev.data(), &DeviceIteminfo::sendConnectStatus, this,
             &YdFaceConfigBackupDataBaseDialog::recvDevConnectStatus, Qt::UniqueConnection);
     QFile target(m_SelPath);
@@ -220,7 +220,7 @@ void YdFaceConfigBackupDataBaseDialog::startUpLoad()
         return;
     }
     connect(m_pDev->m_faceOperate, &FaceOperateObj::DBOperatRespondProcess, this,
-            &YdFaceConfigBackupDataBaseDialog::OnDBOperatRespondProcess, Qt::UniqueConnection);
+            &YdFaceConfigBackupDataBaseDialog::onHubReply, Qt::UniqueConnection);
     connect(m_pDev.data(), &DeviceIteminfo::AttendanceSearchFail, this,
             &YdFaceConfigBackupDataBaseDialog::OnSearchFail, Qt::UniqueConnection);
     QString md5;
@@ -236,6 +236,38 @@ void YdFaceConfigBackupDataBaseDialog::startUpLoad()
         return;
     }
     m_importOpen = true;
+}
+
+void YdFaceConfigBackupDataBaseDialog::onHubReply(const QJsonObject &resObj, int res)
+{
+    const QString msgId =
+        resObj.value(QLatin1String("data")).toObject().value(QLatin1String("MsgId")).toString();
+    if (res == 0 && !msgId.isEmpty()) {
+        OnDBOperatRespondProcess(resObj);
+        return;
+    }
+    // A time-out, a reply that is no JSON or an error page names no request:
+    // it is the failure of the one out, or the dialog would wait for good.
+    if (m_awaiting.isEmpty() || (!msgId.isEmpty() && msgId != m_awaiting))
+        return;
+    const bool stopping = m_awaiting == QLatin1String(kStopImport);
+    m_awaiting.clear();
+    if (m_operateType == Backup) {
+        fail(kTextBackupFailed);
+        return;
+    }
+    // One notice per failed import: the stop that follows a failure may fail too.
+    if (!(stopping && m_importFailed))
+        message(kTextImportFailed, false);
+    m_importFailed = true;
+    if (m_importOpen && !stopping) {
+        // The device may hold the import open: it is told to stop.
+        stopImport();
+        return;
+    }
+    m_bRunning = 0;
+    setPlayPicture(false);
+    m_pBtnCancel->setEnabled(false);
 }
 
 void YdFaceConfigBackupDataBaseDialog::OnDBOperatRespondProcess(QJsonObject resObj)
@@ -257,6 +289,7 @@ void YdFaceConfigBackupDataBaseDialog::OnDBOperatRespondProcess(QJsonObject resO
             fail(kTextBackupFailed);
             return;
         }
+        m_sizeKnown = true;
         backupByIndex();
     } else if (msgId == QLatin1String(kBackup)) {
         // A refused piece carries nothing worth keeping: the file gets only
@@ -316,6 +349,14 @@ void YdFaceConfigBackupDataBaseDialog::backupByIndex()
     // or resume meanwhile must not judge a transfer whose size is unknown.
     if (!m_awaiting.isEmpty())
         return;
+    // A start that failed before the device told its size (no hub, a target
+    // that could not be made, a lost or refused size request): a resume
+    // starts over rather than judge an empty file against no MD5.
+    if (!m_sizeKnown) {
+        if (m_bRunning == 1)
+            startBackup();
+        return;
+    }
     if (m_ReqPos >= m_DataBaseSize || m_remainSize <= 0) {
         QString md5;
         fileMd5(md5);

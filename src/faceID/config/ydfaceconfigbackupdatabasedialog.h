@@ -73,6 +73,8 @@ private:
     void backupByIndex();
     void importByIndex();
     void OnDoingImport(const QJsonObject &data);
+    // Every maintenance reply of the device's hub with its transport result.
+    void onHubReply(const QJsonObject &resObj, int res);
     void stopImport();
     void fail(int text);
     bool send(int opType, const QString &msgId, QJsonObject fields);
@@ -85,4 +87,7 @@ private:
     bool m_importOpen = false;
     // A step of the import was refused: its stop does not end it accepted.
     bool m_importFailed = false;
+    // The device told the size and MD5 of its file: only then can a backup
+    // be judged complete.
+    bool m_sizeKnown = false;
 };

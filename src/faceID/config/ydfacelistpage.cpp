@@ -4,7 +4,10 @@
 #include "deviceiteminfo.h"
 #include "faceconfighooks.h"
 #include "language_text.h"
+#include "database.h"
 #include "ydapplytodevicemodel.h"
+#include "ydexportfacepicdlg.h"
+#include "ydfaceconfigbackupdatabasedialog.h"
 #include "ydequipmentmodel.h"
 #include "ydfaceconfigdevicedialog.h"
 #include "ydfaceconfigdatebasemodel.h"
@@ -16,6 +19,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableView>
@@ -26,6 +30,22 @@ constexpr int kTextDelete = 54;
 constexpr int kTextImport = 758;
 constexpr int kTextBackup = 1156;
 constexpr int kTextPassword = 174;
+constexpr int kTextExport = 2276;
+constexpr int kTextNoCheckedFace = 610;
+constexpr int kTextNotLoggedIn = 1199;
+constexpr int kTextImportTitle = 1245;
+constexpr int kTextBackupTitle = 1246;
+constexpr int kTextBackedUp = 1197;
+constexpr int kTextImported = 1198;
+// The detect type the face library gives the one-device transfer.
+constexpr int kLibraryDetectType = 2;
+
+void toast(int text, bool success)
+{
+    const FaceConfigHooks &h = FaceConfigHooks::get();
+    if (h.message)
+        h.message(languageText(text), success, 0);
+}
 
 QString askPassword(QWidget *parent)
 {
@@ -58,6 +78,9 @@ YdFaceListPage::YdFaceListPage(QWidget *parent) : QWidget(parent)
     m_delete = new QPushButton(languageText(kTextDelete), this);
     m_delete->setObjectName(QStringLiteral("tablebtn"));
     bar->addWidget(m_delete);
+    m_export = new QPushButton(languageText(kTextExport), this);
+    m_export->setObjectName(QStringLiteral("tablebtn"));
+    bar->addWidget(m_export);
     bar->addStretch();
     layout->addLayout(bar);
     m_view = new QTableView(this);
@@ -81,6 +104,12 @@ YdFaceListPage::YdFaceListPage(QWidget *parent) : QWidget(parent)
     m_operation->addItem(languageText(kTextImport), 1);
     m_operation->addItem(languageText(kTextBackup), 0);
     dbBar->addWidget(m_operation);
+    m_backupOne = new QPushButton(languageText(kTextBackupTitle), this);
+    m_backupOne->setObjectName(QStringLiteral("tablebtn"));
+    dbBar->addWidget(m_backupOne);
+    m_importOne = new QPushButton(languageText(kTextImportTitle), this);
+    m_importOne->setObjectName(QStringLiteral("tablebtn"));
+    dbBar->addWidget(m_importOne);
     dbBar->addStretch();
     layout->addLayout(dbBar);
     m_dbModel = new YdFaceConfigDateBaseModel(0, this);
@@ -117,6 +146,11 @@ YdFaceListPage::YdFaceListPage(QWidget *parent) : QWidget(parent)
     }
 
     connect(m_delete, &QPushButton::clicked, this, &YdFaceListPage::deleteChecked);
+    connect(m_export, &QPushButton::clicked, this, &YdFaceListPage::exportChecked);
+    connect(m_backupOne, &QPushButton::clicked, this,
+            [this] { openDatabaseDialog(YdFaceConfigBackupDataBaseDialog::Backup); });
+    connect(m_importOne, &QPushButton::clicked, this,
+            [this] { openDatabaseDialog(YdFaceConfigBackupDataBaseDialog::Import); });
     connect(m_delegate, &YdFaceConfigDelegate::DelInfo, this, &YdFaceListPage::deleteRow);
     connect(m_delegate, &YdFaceConfigDelegate::EditInfo, this, &YdFaceListPage::editRow);
 }
@@ -168,4 +202,55 @@ void YdFaceListPage::openDeletion(const QList<QJsonObject> &faces)
     devices->clearSelection();
     FaceConfigHooks::faceModel()->clearCheckedRows();
     emit reloadRequested();
+}
+
+void YdFaceListPage::exportChecked()
+{
+    YdFaceConfigModel *model = FaceConfigHooks::faceModel();
+    QList<QJsonObject> faces;
+    for (int row : model->checkedRows()) {
+        const QJsonObject r = model->record(row);
+        if (!r.isEmpty())
+            faces.append(r);
+    }
+    if (faces.isEmpty()) {
+        toast(kTextNoCheckedFace, false);
+        return;
+    }
+    auto *dialog = new YdExportFacePicDlg(faces, nullptr);
+    dialog->setExportType(YdExportFacePicDlg::LibraryMember);
+    const FaceConfigHooks &h = FaceConfigHooks::get();
+    if (h.runDialog) {
+        h.runDialog(dialog, languageText(kTextExport), this);
+        return;
+    }
+    Dialog_Base frame(dialog, languageText(kTextExport), this);
+    frame.setWindowModality(Qt::ApplicationModal);
+    frame.activateWindow();
+    frame.raise();
+    frame.exec();
+}
+
+DeviceIteminfo *YdFaceListPage::databaseDevice() const
+{
+    const QModelIndex current = m_dbView->selectionModel() ? m_dbView->selectionModel()->currentIndex()
+                                                           : QModelIndex();
+    const QList<DataBase *> &rows = m_dbModel->workers();
+    if (current.isValid() && current.row() < rows.size() && rows.at(current.row())->device())
+        return rows.at(current.row())->device();
+    return m_device.data();
+}
+
+void YdFaceListPage::openDatabaseDialog(int operateType)
+{
+    DeviceIteminfo *device = databaseDevice();
+    if (!device) {
+        toast(kTextNotLoggedIn, false);
+        return;
+    }
+    const bool backup = operateType == YdFaceConfigBackupDataBaseDialog::Backup;
+    auto *dialog = new YdFaceConfigBackupDataBaseDialog(device, kLibraryDetectType, nullptr);
+    dialog->setOperateType(operateType);
+    if (runInFrame(dialog, languageText(backup ? kTextBackupTitle : kTextImportTitle), this) == 1)
+        toast(backup ? kTextBackedUp : kTextImported, true);
 }

@@ -4,6 +4,7 @@
 #include "language_text.h"
 #include "ydxlsxdocument.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -174,7 +175,22 @@ bool copyPicture(const QString &source, const QString &path)
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         return false;
-    return savePicture(in.readAll(), path);
+    const QByteArray bytes = in.readAll();
+    // Already in the format of the chosen extension: the file keeps its
+    // bytes; otherwise it is written anew in that format.
+    QByteArray format = QFileInfo(path).suffix().toLower().toLatin1();
+    if (format == "jpg")
+        format = "jpeg";
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    if (!format.isEmpty() && QImageReader::imageFormat(&buffer) == format && QImage::fromData(bytes).width() > 0) {
+        QSaveFile out(path);
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+            return false;
+        return out.commit();
+    }
+    return savePicture(bytes, path);
 }
 
 QString csvField(const QString &value)

@@ -50,7 +50,8 @@ QString freePath(const QString &folder, const QString &base, const QString &exte
 // the bytes are no picture or the file cannot be written.
 bool savePicture(const QByteArray &picture, const QString &path);
 // Copies a local picture file to `path` in the format of its suffix (a
-// copied JPEG saved as ".bmp" is a BMP).
+// copied JPEG saved as ".bmp" is a BMP); a file already in that format
+// keeps its bytes.
 bool copyPicture(const QString &source, const QString &path);
 
 // One CSV field: quoted, inner quotes doubled, a leading = + - @ (or tab,

@@ -223,9 +223,11 @@ void YdExportFacePicDlg::showCount(int done, int total)
     m_pLabShowCount->setText(QStringLiteral("%1/%2").arg(done).arg(total));
 }
 
-int YdExportFacePicDlg::total() const
+QString YdExportFacePicDlg::pictureMsgId() const
 {
-    return !m_ids.isEmpty() ? m_ids.size() : !m_files.isEmpty() ? m_files.size() : m_records.size();
+    return m_fetchKind == Faces     ? QStringLiteral("Face_GetById_ZEZ")
+           : m_fetchKind == Objects ? QStringLiteral("HV_GetById_ZEZ")
+                                    : QStringLiteral("LPD_GetById_ZEZ");
 }
 
 bool YdExportFacePicDlg::listChosen() const
@@ -304,6 +306,9 @@ void YdExportFacePicDlg::run(const QString &base, const QString &extension, cons
     m_processedCount = 0;
     m_failedItems = 0;
     m_runResults = 0;
+    m_runTotal = 0;
+    m_tickEnds = false;
+    m_idRun = false;
     m_listPending = false;
     m_running = true;
     auto report = [this](const QString &path, int done, int total) {
@@ -319,6 +324,8 @@ void YdExportFacePicDlg::run(const QString &base, const QString &extension, cons
     if (!m_records.isEmpty()) {
         const QList<QJsonObject> records = m_records;
         const int kind = m_exportKind;
+        m_runTotal = records.size();
+        m_tickEnds = true;
         m_worker->postWork([this, records, kind, base, extension, folder, report] {
             for (int i = 0; i < records.size(); ++i) {
                 if (m_stopRequested.exchange(false)) {
@@ -349,6 +356,9 @@ void YdExportFacePicDlg::run(const QString &base, const QString &extension, cons
         }
         const QList<PlateSnapshotRecord> snapshots = m_plateSnapshots;
         m_pProgressBar->setRange(0, snapshots.size());
+        // The snapshots kept from a plate run are the items now, not its ids.
+        m_runTotal = snapshots.size();
+        m_tickEnds = true;
         m_worker->postWork([this, snapshots, base, extension, folder, report] {
             for (int i = 0; i < snapshots.size(); ++i) {
                 if (m_stopRequested.exchange(false)) {
@@ -366,6 +376,8 @@ void YdExportFacePicDlg::run(const QString &base, const QString &extension, cons
     }
     if (!m_files.isEmpty()) {
         const QStringList files = m_files;
+        m_runTotal = files.size();
+        m_tickEnds = true;
         m_worker->postWork([this, files, base, extension, folder, report] {
             for (int i = 0; i < files.size(); ++i) {
                 if (m_stopRequested.exchange(false)) {
@@ -384,6 +396,10 @@ void YdExportFacePicDlg::run(const QString &base, const QString &extension, cons
     if (!m_ids.isEmpty()) {
         m_processedCount = 0;
         m_requestedCount = 0;
+        m_runTotal = m_ids.size();
+        m_idRun = true;
+        // Plate runs end with their last batch or their list.
+        m_tickEnds = m_fetchKind != Plates;
         sendRequests();
     }
 }
@@ -465,12 +481,10 @@ void YdExportFacePicDlg::itemFailed(int count)
 
 void YdExportFacePicDlg::GetPicbyID(int index, QJsonObject obj, int res)
 {
-    if (index != kPictureIndex || !m_running || m_cancelled || m_ended)
+    if (index != kPictureIndex || !m_running || !m_idRun || m_cancelled || m_ended)
         return;
     const QString msgId = obj.value(QLatin1String("data")).toObject().value(QLatin1String("MsgId")).toString();
-    const QString mine = m_fetchKind == Faces   ? QStringLiteral("Face_GetById_ZEZ")
-                         : m_fetchKind == Objects ? QStringLiteral("HV_GetById_ZEZ")
-                                                  : QStringLiteral("LPD_GetById_ZEZ");
+    const QString mine = pictureMsgId();
     // Another page's reply on this request index is none of ours; a failed
     // request carries no MsgId and fails the item it was for.
     if (!msgId.isEmpty() && msgId != mine)
@@ -505,6 +519,8 @@ void YdExportFacePicDlg::handlePictures(const QJsonObject &reply, const QString 
     }
     showCount(m_processedCount, m_ids.size());
     ++m_processedCount;
+    if (m_processedCount >= m_ids.size())
+        showCount(m_ids.size(), m_ids.size());
     // One result per id: written when a picture of its reply was.
     emit exportPicPro(any);
     if (m_processedCount >= m_ids.size())
@@ -562,31 +578,42 @@ void YdExportFacePicDlg::handlePlates(const QJsonObject &reply)
 
 void YdExportFacePicDlg::sendDetailBatch()
 {
-    if (m_cancelled || !m_device || !m_device->m_httpObj)
+    if (m_cancelled)
         return;
+    if (!m_device || !m_device->m_httpObj) {
+        detailFailed();
+        return;
+    }
     QJsonArray plates;
     while (m_requestedCount < m_plateSnapshots.size() && plates.size() < kBatch) {
         const QString matched = m_plateSnapshots[m_requestedCount++].matchedPlate;
         if (!matched.isEmpty() && !plates.contains(matched))
             plates << matched;
     }
-    m_device->m_httpObj->postJson(QStringLiteral("/API/AI/AddedPlates/GetById"),
-                                  QJsonObject{{"data", QJsonObject{{"PlatesId", plates}}}}, kPlateDetailIndex, kTimeout,
-                                  -1);
+    if (!m_device->m_httpObj->postJson(QStringLiteral("/API/AI/AddedPlates/GetById"),
+                                       QJsonObject{{"data", QJsonObject{{"PlatesId", plates}}}}, kPlateDetailIndex,
+                                       kTimeout, -1))
+        detailFailed();
+}
+
+void YdExportFacePicDlg::detailFailed()
+{
+    // The snapshots stay: a new Start writes the short list from them.
+    toast(languageText(kTextDetailFailed), false);
+    m_pSelPath->setEnabled(true);
+    m_pStart->setEnabled(true);
+    m_pBtnCancel->setEnabled(false);
+    m_running = false;
 }
 
 void YdExportFacePicDlg::ParseLPHttpRes(int index, QJsonObject obj, int Res)
 {
-    if (index != kPlateDetailIndex || !m_running || m_cancelled || m_ended)
+    if (index != kPlateDetailIndex || !m_running || !m_idRun || m_cancelled || m_ended)
         return;
     const QJsonValue status = obj.value(QLatin1String("htt_status"));
     const int http = status.isUndefined() || status.isNull() ? 0 : status.toInt();
     if (Res != 0 || http != 200) {
-        toast(languageText(kTextDetailFailed), false);
-        m_pSelPath->setEnabled(true);
-        m_pStart->setEnabled(true);
-        m_pBtnCancel->setEnabled(false);
-        m_running = false;
+        detailFailed();
         return;
     }
     for (const QJsonValue &v : obj.value(QLatin1String("data")).toObject().value(QLatin1String("PlateInfo")).toArray()) {
@@ -632,8 +659,7 @@ void YdExportFacePicDlg::tick()
     m_pProgressBar->setValue(qMin(m_processedCount.load(), m_pProgressBar->maximum()));
     // Only the files written count: a picture export ends once every item
     // has been processed, whatever its result.
-    if (!listChosen() && m_running && !m_cancelled && m_runResults >= total() && total() > 0
-        && (m_fetchKind != Plates || m_ids.isEmpty()))
+    if (!listChosen() && m_running && !m_cancelled && m_tickEnds && m_runTotal > 0 && m_runResults >= m_runTotal)
         finish();
 }
 
@@ -672,8 +698,9 @@ void YdExportFacePicDlg::onCancel()
     m_stopRequested = true;
     m_cancelled = true;
     // Requests still in the device's queue are not sent any more.
+    // Only this dialog's: other pages share the request index.
     if (m_device)
-        m_device->removeQueuedRequests(kPictureIndex);
+        m_device->removeQueuedRequests(kPictureIndex, pictureMsgId());
     m_pStart->setEnabled(true);
     m_pSelPath->setEnabled(true);
     m_pBtnCancel->setEnabled(false);

@@ -78,6 +78,9 @@ private:
     void sendRequests();
     void sendPlateBatch();
     void sendDetailBatch();
+    // A detail request that failed or could not be sent: back to idle.
+    void detailFailed();
+    QString pictureMsgId() const;
     void handlePictures(const QJsonObject &reply, const QString &arrayKey, const QString &pictureKey);
     void handlePlates(const QJsonObject &reply);
     void itemFailed(int count);
@@ -88,7 +91,6 @@ private:
     bool listChosen() const;
     void showCount(int done, int total);
     void toast(const QString &text, bool success, int kind = 0);
-    int total() const;
     faceexport::PlateListInput listInput() const;
     // Writes the plate list (xlsx or csv) at a free name in `folder` and
     // reports how it ended.
@@ -133,6 +135,13 @@ private:
     int m_failedItems = 0;
     // Results of this run: a picture run ends once each item has reported.
     int m_runResults = 0;
+    // Items of this run (records, stored snapshots, files or ids), and
+    // whether the progress tick ends it (a picture run) or a list writer or
+    // the last plate batch does.
+    int m_runTotal = 0;
+    bool m_tickEnds = false;
+    // The run fetches by id: only then are the device's replies its own.
+    bool m_idRun = false;
     // Set by Cancel: the id run sends nothing more.
     bool m_cancelled = false;
     // A plate list writer runs: its report ends the run.

@@ -28,6 +28,8 @@ namespace {
 
 using apitest::DeviceApiTest;
 
+const char kMaintainPath[] = "/API/AI/MaintainDB/Config";
+
 QString run(const QString &program, const QStringList &args)
 {
     QProcess p;
@@ -321,11 +323,18 @@ TEST_F(BackupDialogTest, FailuresAreShownAndKeepNoRefusedBytes)
                             {{"set", QJsonObject{{"ai_result", QJsonObject{{"/API/AI/MaintainDB/Config", -12}}}}}});
          },
          1210, true},
+        // Failures of the exchange itself name no request: they are the one out.
+        {"recorder answers no JSON", 1,
+         [this] { sim.command("http_api", "mode", {{"path", kMaintainPath}, {"mode", "nonjson"}}); }, 2263, true},
+        {"recorder answers an error page", 2,
+         [this] { sim.command("http_api", "mode", {{"path", kMaintainPath}, {"mode", "error"}, {"status", 500}}); },
+         1210, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         toasts.clear();
         sim.command("http_api", "clear");
+        sim.command("http_api", "mode", {{"path", kMaintainPath}, {"mode", "auto"}});
         sim.command("http_api", "device", {{"set", QJsonObject{{"ai_result", QJsonObject{}}}}});
         dev->m_connStatus = 1;
         if (!dev->m_faceOperate)
@@ -344,6 +353,14 @@ TEST_F(BackupDialogTest, FailuresAreShownAndKeepNoRefusedBytes)
             yd::test::waitUntil([&] { return dialog.awaiting().isEmpty(); }, 15000);
             QTest::qWait(200);
             EXPECT_EQ(done.count(), 0);
+            // The button still offers a resume: it must not turn the failure
+            // into a backup that seems to have succeeded.
+            if (dialog.pauseButton()->isEnabled()) {
+                QTest::mouseClick(dialog.pauseButton(), Qt::LeftButton);
+                yd::test::waitUntil([&] { return dialog.awaiting().isEmpty(); }, 15000);
+                QTest::qWait(200);
+                EXPECT_EQ(done.count(), 0) << "a resume after the failure";
+            }
             if (c.type == 1 && !saveAnswer.isEmpty() && QFileInfo::exists(saveAnswer))
                 EXPECT_EQ(QFileInfo(saveAnswer).size(), 0) << "refused pieces are not kept";
         }

@@ -131,6 +131,18 @@ TEST(ExportPictures, EachExtensionGetsItsFormatAtTheRightSize)
         f.close();
         ASSERT_TRUE(copyPicture(source, copied));
         EXPECT_EQ(run("identify", {"-format", "%m %w %h", copied}), QString("%1 30 20").arg(c.magick));
+        // A file already in that format is copied unchanged.
+        const QByteArray original = picture(30, 20, QByteArray(c.extension).toUpper().constData());
+        const QString same = dir.filePath(QString("same_source.%1").arg(c.extension));
+        QFile g(same);
+        ASSERT_TRUE(g.open(QIODevice::WriteOnly));
+        g.write(original);
+        g.close();
+        const QString kept = freePath(dir.path(), "kept", c.extension);
+        ASSERT_TRUE(copyPicture(same, kept));
+        QFile k(kept);
+        ASSERT_TRUE(k.open(QIODevice::ReadOnly));
+        EXPECT_EQ(k.readAll(), original);
     }
     EXPECT_FALSE(savePicture("not a picture", dir.filePath("broken.png")));
     EXPECT_FALSE(QFile::exists(dir.filePath("broken.png"))) << "a failed picture leaves no file";

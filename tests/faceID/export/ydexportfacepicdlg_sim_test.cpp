@@ -11,6 +11,8 @@
 #include <QBuffer>
 #include <QDir>
 #include <QImage>
+#include <QJsonArray>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -90,6 +92,31 @@ TEST_F(ExportByIdTest, FacesAreFetchedOneIdARequestAndSavedAtTheirSize)
     }
     EXPECT_EQ(dlg.successCount(), 3);
     EXPECT_EQ(dlg.resultCount(), 3);
+    EXPECT_EQ(dlg.countLabel()->text(), "3/3") << "the last reply counts itself";
+}
+
+// Cancel empties the device's queue of this dialog's fetches only: another
+// page's request on the same index still goes out.
+TEST_F(ExportByIdTest, CancelLeavesOtherPagesRequestsInTheQueue)
+{
+    const QString path = "/API/AI/SnapedFaces/GetById";
+    sim.command("http_api", "mode",
+                {{"path", path}, {"mode", "reply"}, {"delay", 1},
+                 {"body", QJsonObject{{"result", "success"},
+                                      {"data", QJsonObject{{"MsgId", "Face_GetById_ZEZ"},
+                                                           {"SnapedFaceInfo", QJsonArray{}}}}}}});
+    YdExportFacePicDlg dlg(dev, {QVariant("a"), QVariant("b"), QVariant("c")}, YdExportFacePicDlg::Faces);
+    dlg.setFolder(dir.path());
+    QTest::mouseClick(dlg.startButton(), Qt::LeftButton);
+    dev->postHttpRequest(path, QJsonObject{{"data", QJsonObject{{"MsgId", "SelDevPicDialog_GetById_ZEZ"},
+                                                                 {"UUIds", QJsonArray{"x"}}}}},
+                         YdExportFacePicDlg::kPictureIndex);
+    QTest::mouseClick(dlg.cancelButton(), Qt::LeftButton);
+    EXPECT_TRUE(yd::test::waitUntil([&] { return requested(path).contains(QStringList{"x"}); }, 6000))
+        << "the other page's request was dropped";
+    QTest::qWait(1500);
+    for (const QString &id : {"b", "c"})
+        EXPECT_FALSE(requested(path).contains(QStringList{id})) << "sent after Cancel: " << id.toStdString();
 }
 
 // A recorder that answers no fetch: the export ends, with every item failed.
@@ -154,6 +181,68 @@ TEST_F(ExportByIdTest, NothingIsSentAfterCancel)
     QTest::qWait(2500);
     EXPECT_EQ(requested("/API/AI/SnapedObjects/GetById").size(), 1);
     EXPECT_TRUE(files().isEmpty());
+}
+
+// A plate list fetch cancelled half-way keeps the snapshots it had; saved as
+// pictures afterwards they are the run's items, and the run ends once they
+// are written.
+TEST_F(ExportByIdTest, SnapshotsKeptFromACancelledListAreSavedAsPictures)
+{
+    const QString path = "/API/AI/SnapedObjects/GetById";
+    sim.command("http_api", "mode",
+                {{"path", path}, {"mode", "reply"}, {"delay", 1},
+                 {"body", QJsonObject{{"result", "success"},
+                                      {"data", QJsonObject{{"MsgId", "LPD_GetById_ZEZ"},
+                                                           {"SnapedObjInfo",
+                                                            QJsonArray{QJsonObject{{"Plate", "AB1"},
+                                                                                   {"ObjectImage", redJpeg(44, 22)}}}}}}}}});
+    QList<QVariant> ids;
+    for (int i = 0; i < 120; ++i)
+        ids << QVariant(QString("p%1").arg(i));
+    YdExportFacePicDlg dlg(dev, ids, YdExportFacePicDlg::Plates);
+    dlg.showListTypes();
+    dlg.setFolder(dir.path());
+    dlg.typeButton("csv")->setChecked(true);
+    QTest::mouseClick(dlg.startButton(), Qt::LeftButton);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return requested(path).size() == 2; }, 6000));
+    QTest::mouseClick(dlg.cancelButton(), Qt::LeftButton);
+    QTest::qWait(1500); // the second batch's answer comes and is not taken
+    EXPECT_TRUE(files().isEmpty());
+
+    dlg.typeButton("png")->setChecked(true);
+    QSignalSpy done(&dlg, &Widget_DialogBase::doneRequest);
+    QTest::mouseClick(dlg.startButton(), Qt::LeftButton);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return done.count() > 0; }, 5000));
+    ASSERT_EQ(files().size(), 1);
+    EXPECT_TRUE(files().first().endsWith(".png"));
+    EXPECT_EQ(QImage(dir.filePath(files().first())).size(), QSize(44, 22));
+    EXPECT_EQ(dlg.successCount(), 1);
+    EXPECT_EQ(dlg.resultCount(), 1);
+    EXPECT_EQ(requested(path).size(), 2) << "nothing more asked";
+}
+
+// A recorder reached only through the SDK session takes no plate request:
+// every batch fails, and the detail phase says so and goes back to idle
+// instead of waiting for good.
+TEST_F(ExportByIdTest, PlateDetailsThatCannotBeAskedReturnToIdle)
+{
+    Model_Settings *settings = Model_Settings::instance();
+    ASSERT_NE(settings, nullptr);
+    const bool savedFlag = settings->tangerineLook;
+    settings->tangerineLook = true;
+    dev->m_portType = 2;
+    YdExportFacePicDlg dlg(dev, {QVariant("s1"), QVariant("s2"), QVariant("s3")}, YdExportFacePicDlg::Plates);
+    dlg.showListTypes();
+    dlg.setFolder(dir.path());
+    dlg.typeButton("csv")->setChecked(true);
+    QTest::mouseClick(dlg.startButton(), Qt::LeftButton);
+    const bool idle = yd::test::waitUntil([&] { return dlg.startButton()->isEnabled(); }, 3000);
+    settings->tangerineLook = savedFlag;
+    EXPECT_TRUE(idle);
+    EXPECT_FALSE(dlg.cancelButton()->isEnabled());
+    EXPECT_TRUE(dlg.folderButton()->isEnabled());
+    EXPECT_TRUE(requested("/API/AI/SnapedObjects/GetById").isEmpty());
+    EXPECT_TRUE(requested("/API/AI/AddedPlates/GetById").isEmpty());
 }
 
 // With the detailed lists of the customer flag, the matched plates' library
