@@ -5,6 +5,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFile>
 #include <QListWidget>
 #include <QVBoxLayout>
 
@@ -30,7 +31,9 @@ QString PopupListWidget::indicatorStyleSheet(bool png)
         "QListWidget:indicator:checked{image: url(:/png/res/darkgreen/png/playback/Checkbox_selected.svg);}"
         "QListWidget:indicator:indeterminate{image: "
         "url(:/png/res/darkgreen/png/playback/Checkbox_partialselected.svg);}");
-    if (png)
+    // A skin that carries only the PNG pictures gets those: an indicator
+    // whose picture is missing would not show at all.
+    if (png || !QFile::exists(QStringLiteral(":/png/res/darkgreen/png/playback/Checkbox_selected.svg")))
         sheet.replace(QStringLiteral(".svg"), QStringLiteral(".png"));
     return sheet;
 }

@@ -166,7 +166,9 @@ void YdRepeatVisitorsTableDelegate::paint(QPainter *painter, const QStyleOptionV
         else if (m_state == 1)
             button.state |= QStyle::State_Sunken;
     }
-    QApplication::style()->drawControl(QStyle::CE_PushButton, &button, painter, m_template.get());
+    // The template's own style carries its style sheet, whose picture the
+    // button shows.
+    m_template->style()->drawControl(QStyle::CE_PushButton, &button, painter, m_template.get());
 }
 
 bool YdRepeatVisitorsTableDelegate::editorEvent(QEvent *event, QAbstractItemModel *, const QStyleOptionViewItem &option,

@@ -5,6 +5,7 @@
 #include "../../core/settings_sandbox.h"
 
 #include "language_text.h"
+#include "skin_paths.h"
 #include "test_support.h"
 #include "popuplistwidget.h"
 #include "ydaddlptogrpwidget.h"
@@ -13,6 +14,11 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPainter>
+#include <QSet>
+#include <QStyleOptionButton>
 #include <QHeaderView>
 #include <QJsonArray>
 #include <QListWidget>
@@ -35,6 +41,16 @@ const bool kAisDlChoosersZone = [] {
     qRegisterMetaType<ResultType>("ResultType");
     return true;
 }();
+
+// The texts of the language file the program ships.
+void aisdlChooserTexts()
+{
+    static const bool loaded = [] {
+        loadLanguageTable(yd::test::binDir() + "/Language/ENU.xml");
+        return true;
+    }();
+    (void)loaded;
+}
 
 QJsonObject plGroup(int id, const char *name) { return QJsonObject{{"Id", id}, {"Name", name}}; }
 
@@ -65,10 +81,12 @@ QList<Qt::CheckState> plStates(const PopupListWidget &w)
 
 TEST(PlateGroupPopup, RowsFollowTheGroupsAndTheAllRowFollowsThem)
 {
+    aisdlChooserTexts();
     PopupListWidget w;
     w.setGroupList({}, {});
     ASSERT_EQ(w.listWidget()->count(), 1);
     EXPECT_EQ(w.listWidget()->item(0)->text(), languageText(14));
+    EXPECT_FALSE(w.listWidget()->item(0)->text().isEmpty());
     EXPECT_EQ(w.listWidget()->item(0)->checkState(), Qt::Checked) << "no group: all of none are checked";
 
     w.setGroupList({plGroup(1, "staff"), plGroup(2, "guests"), plGroup(4, "blocked")}, {1, 4});
@@ -100,6 +118,9 @@ TEST(PlateGroupPopup, RowsFollowTheGroupsAndTheAllRowFollowsThem)
     ids = w.checkedGroupIds();
     std::sort(ids.begin(), ids.end());
     EXPECT_EQ(ids, (QList<qint64>{2, 4}));
+    const QString shots = yd::test::binDir() + "/../screenshots/aisearch";
+    QDir().mkpath(shots);
+    EXPECT_TRUE(w.grab().save(QDir(shots).filePath("plate_group_popup.png")));
 
     // Refilled from the device's JSON list: nothing checked but an empty list.
     w.setGroupListFromJson(QJsonArray{plGroup(7, "vans"), plGroup(9, "trucks")});
@@ -123,7 +144,14 @@ TEST(PlateGroupPopup, ClosingOrAClickOutsideOnlyHidesIt)
     popup->move(page.mapToGlobal(QPoint(10, 10)));
     EXPECT_TRUE(popup->windowFlags() & Qt::Popup);
     EXPECT_EQ(popup->listWidget()->objectName(), "m_pListAlarmGrp");
-    EXPECT_TRUE(popup->styleSheet().contains("Checkbox_selected.svg"));
+    // The pictures the sheet names exist in the program's resources.
+    const QString sheet = popup->styleSheet();
+    for (const char *name : {"Checkbox_unselected", "Checkbox_selected", "Checkbox_partialselected"}) {
+        const int at = sheet.indexOf(QLatin1String(name));
+        ASSERT_GE(at, 0) << name;
+        const int open = sheet.lastIndexOf("url(", at) + 4, close = sheet.indexOf(')', at);
+        EXPECT_TRUE(QFile::exists(sheet.mid(open, close - open))) << sheet.mid(open, close - open).toStdString();
+    }
     popup->setGroupList({plGroup(1, "staff")}, {1});
     for (int round = 0; round < 2; ++round) {
         popup->show();
@@ -198,12 +226,14 @@ qint64 rvUtc(int y, int mo, int d, int h, int mi, int s)
 
 TEST(RepeatVisitorTable, RowsShowTheSnapshotsInUtcWhateverTheZone)
 {
+    aisdlChooserTexts();
     YdRepeatVisitorsTableModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     EXPECT_EQ(model.columnCount(), 5);
     const int headers[] = {154, 751, 264, 77, 190};
     for (int c = 0; c < 5; ++c) {
         EXPECT_EQ(model.headerData(c, Qt::Horizontal).toString(), languageText(headers[c]));
+        EXPECT_FALSE(model.headerData(c, Qt::Horizontal).toString().isEmpty()) << c;
         EXPECT_EQ(model.headerData(c, Qt::Horizontal, Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
     }
     EXPECT_FALSE(model.headerData(0, Qt::Vertical).isValid());
@@ -277,7 +307,21 @@ TEST(RepeatVisitorTable, OnlyAReleaseInsideThePlayButtonPlaysItsRow)
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     QSignalSpy plays(delegate, &YdRepeatVisitorsTableDelegate::playVideo);
+    EXPECT_TRUE(QFile::exists(imagePath("faceID/attendanceplay", true))) << "the play button has its picture";
     const QRect cell = view.visualRect(model.index(1, 4));
+    // The painted button shows its picture, not the style's plain button.
+    const QRect square = YdRepeatVisitorsTableDelegate::buttonRect(cell);
+    const QImage shot = view.viewport()->grab(square).toImage().convertToFormat(QImage::Format_RGB32);
+    QImage plain(shot.size(), QImage::Format_RGB32);
+    plain.fill(shot.pixel(0, 0));
+    {
+        QPainter p(&plain);
+        QStyleOptionButton opt;
+        opt.rect = QRect(QPoint(0, 0), square.size());
+        opt.state = QStyle::State_Enabled;
+        QApplication::style()->drawControl(QStyle::CE_PushButton, &opt, &p, nullptr);
+    }
+    EXPECT_NE(shot, plain);
     const QPoint button = YdRepeatVisitorsTableDelegate::buttonRect(cell).center();
     const QPoint beside(cell.left() + 2, cell.top() + 2);
     ASSERT_FALSE(YdRepeatVisitorsTableDelegate::buttonRect(cell).contains(beside));

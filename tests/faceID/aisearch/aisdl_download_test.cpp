@@ -45,6 +45,23 @@ const bool kAisDlDownloadZone = [] {
     return true;
 }();
 
+// The texts of the language file the program ships.
+void aisdlDownloadTexts()
+{
+    static const bool loaded = [] {
+        loadLanguageTable(yd::test::binDir() + "/Language/ENU.xml");
+        return true;
+    }();
+    (void)loaded;
+}
+
+QString dlShots()
+{
+    const QString d = yd::test::binDir() + "/../screenshots/aisearch";
+    QDir().mkpath(d);
+    return QDir(d).absolutePath();
+}
+
 QDateTime dlWall(const char *text) { return YdBackupFaceRecordWidget::wallClock(QLatin1String(text)); }
 
 qint64 dlEpoch(const char *text) { return dlWall(text).toSecsSinceEpoch(); }
@@ -164,6 +181,7 @@ protected:
     // 12:00:12 on 2026-12-01, channel 1 10:00:00 to 10:10:00.
     bool start(QJsonObject extra = {})
     {
+        aisdlDownloadTexts();
         pbEnv.folder = dir.path();
         extra["records"] = QJsonArray{
             QJsonObject{{"channel", 0}, {"begin", "2026-12-01 10:00:00"}, {"end", "2026-12-01 10:10:00"}, {"type", 1},
@@ -406,8 +424,7 @@ TEST_F(EventDownloadSim, TheFormShowsItsChoicesAndTheSavedFormat)
     EXPECT_EQ(w.cancelButton()->text(), languageText(28));
     EXPECT_FALSE(w.tipsLabel()->text().isEmpty());
     EXPECT_TRUE(w.tipsLabel()->wordWrap());
-    QDir().mkpath(screenshotDir());
-    w.grab().save(QDir(screenshotDir()).filePath("aisearch_event_download.png"));
+    EXPECT_TRUE(w.grab().save(QDir(dlShots()).filePath("event_download.png")));
 }
 
 } // namespace

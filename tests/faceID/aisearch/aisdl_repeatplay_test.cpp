@@ -29,6 +29,16 @@ const bool kAisDlRepeatZone = [] {
     return true;
 }();
 
+// The texts of the language file the program ships.
+void aisdlRepeatTexts()
+{
+    static const bool loaded = [] {
+        loadLanguageTable(yd::test::binDir() + "/Language/ENU.xml");
+        return true;
+    }();
+    (void)loaded;
+}
+
 QDateTime rpWall(const char *text)
 {
     return QDateTime::fromString(QLatin1String(text), "yyyy-MM-dd hh:mm:ss");
@@ -62,6 +72,7 @@ class RepeatPlaybackSim : public PlaybackSim {
 protected:
     bool start()
     {
+        aisdlRepeatTexts();
         if (!startRecorder(2))
             return false;
         pbEnv.deviceFor[channel(0)] = device.get();
@@ -121,8 +132,9 @@ TEST_F(RepeatPlaybackSim, ASnapshotPlaysItsEventAndTheTableWaitsForTheSearch)
     EXPECT_TRUE(!widget->player()->sidePanel() || !widget->player()->sidePanel()->isVisible());
     EXPECT_EQ(widget->player()->playWindowBegin(), rpWall("2026-12-01 10:04:50"));
     EXPECT_EQ(widget->player()->playWindowEnd(), rpWall("2026-12-01 10:05:04"));
-    QDir().mkpath(screenshotDir());
-    widget->grab().save(QDir(screenshotDir()).filePath("aisearch_repeat_visitor_playback.png"));
+    const QString shots = yd::test::binDir() + "/../screenshots/aisearch";
+    QDir().mkpath(shots);
+    EXPECT_TRUE(widget->grab().save(QDir(shots).filePath("repeat_visitor_playback.png")));
 
     // Through the play button of row 2 (00:00:05): from midnight of its day.
     QTableView *t = widget->table();
