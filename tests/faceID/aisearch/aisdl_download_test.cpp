@@ -19,6 +19,10 @@
 #include "ydcombobox.h"
 #include "ydpbbackuprecordmodel.h"
 #include "ydplayvideobackupwidget.h"
+#include "widget_dialogbase.h"
+
+#include <QDialog>
+#include <QLabel>
 
 #include <QDir>
 #include <QFileInfo>
@@ -405,6 +409,29 @@ TEST_F(EventDownloadSim, LogoutCancelAndAMissingPlaybackPageEndWithoutTasks)
     EXPECT_EQ(result(), 0);
     EXPECT_TRUE(dialog->handedTasks().isEmpty());
     EXPECT_TRUE(pbEnv.sawToast(languageText(2263)));
+}
+
+// Our own record format asks whether to protect the files before the tasks
+// join the queue; declining queues them without a password.
+TEST_F(EventDownloadSim, ThePrivateFormatAsksForProtectionFirst)
+{
+    ASSERT_TRUE(start());
+    makePage();
+    QStringList asked;
+    pbEnv.answer = [&](QDialog *d) {
+        if (auto *box = d->findChild<Widget_ConfirmBox *>())
+            asked << box->messageLabel()->text();
+        return -1;
+    };
+    const qint64 a = dlEpoch("2026-12-01 10:05:00");
+    open({item(0, double(a), double(a))}, 0);
+    ASSERT_TRUE(ended());
+    EXPECT_EQ(result(), 1);
+    EXPECT_EQ(asked, QStringList{languageText(2399)});
+    ASSERT_EQ(queue()->rowCount(), 1);
+    EXPECT_TRUE(queue()->task(0)->targetPath.endsWith(".rf"));
+    EXPECT_TRUE(queue()->task(0)->password.isEmpty());
+    EXPECT_EQ(queue()->task(0)->kind, 1) << "downloaded by time";
 }
 
 TEST_F(EventDownloadSim, TheFormShowsItsChoicesAndTheSavedFormat)
