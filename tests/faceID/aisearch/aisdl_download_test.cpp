@@ -12,6 +12,7 @@
 #include "deviceiteminfo.h"
 #include "language_text.h"
 #include "playbackbackupqueue.h"
+#include "playbackcontrolsenv.h"
 #include "playbackdownloadevents.h"
 #include "widget_playback.h"
 #include "ydbackupfacerecordwidget.h"
@@ -409,6 +410,28 @@ TEST_F(EventDownloadSim, LogoutCancelAndAMissingPlaybackPageEndWithoutTasks)
     EXPECT_EQ(result(), 0);
     EXPECT_TRUE(dialog->handedTasks().isEmpty());
     EXPECT_TRUE(pbEnv.sawToast(languageText(2263)));
+}
+
+// The customer edition whose device names its AI playback stream searches
+// and downloads that stream.
+TEST_F(EventDownloadSim, TheDevicesAiPlaybackStreamIsSearchedInThatEdition)
+{
+    ASSERT_TRUE(start());
+    makePage();
+    struct Restore {
+        ~Restore() { playbackControlFlags().customerKoral = false; }
+    } restore;
+    const qint64 a = dlEpoch("2026-12-01 10:05:00");
+    for (int edition : {0, 1}) {
+        playbackControlFlags().customerKoral = edition == 1;
+        device->m_aiPlaybackStreamType = 1;
+        open({item(0, double(a + edition * 60), double(a + edition * 60))});
+        ASSERT_TRUE(ended()) << edition;
+        EXPECT_EQ(result(), 1) << edition;
+        EXPECT_EQ(dialog->subStreamFlag(), edition) << edition;
+        ASSERT_EQ(dialog->handedTasks().size(), 1) << edition;
+        EXPECT_EQ(dialog->handedTasks().first().streamType, edition) << edition;
+    }
 }
 
 // Our own record format asks whether to protect the files before the tasks
