@@ -118,7 +118,10 @@ TEST_F(RepeatPlaybackSim, ASnapshotPlaysItsEventAndTheTableWaitsForTheSearch)
     make();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(widget.get()));
     EXPECT_EQ(widget->table()->model(), model());
-    EXPECT_FALSE(model()->rows().first().channelLabel.isEmpty()) << "the tree names the channel";
+    EXPECT_TRUE(model()->rows().first().channelLabel.startsWith(channel(0)->name() + "("))
+        << model()->rows().first().channelLabel.toStdString();
+    EXPECT_TRUE(model()->rows().at(3).channelLabel.isEmpty()) << "a channel the device lacks has no name";
+    EXPECT_EQ(model()->data(model()->index(3, 2)).toString(), "2026-12-01 10:05:00") << "its times still show";
     QSignalSpy reports(widget->player(), &Widget_Playback_Fisheye::getRecSuccess);
     widget->playSnapshot(QString("s1"));
     EXPECT_EQ(widget->currentRow(), 0);
