@@ -410,6 +410,18 @@ TEST_F(EventDownloadSim, LogoutCancelAndAMissingPlaybackPageEndWithoutTasks)
     EXPECT_EQ(result(), 0);
     EXPECT_TRUE(dialog->handedTasks().isEmpty());
     EXPECT_TRUE(pbEnv.sawToast(languageText(2263)));
+
+    // A device without its connection starts no search: nothing found.
+    dialog.reset();
+    device->logout();
+    ASSERT_TRUE(waitUntil([&] { return device->connection() == nullptr; }, 10000));
+    pbEnv.toasts.clear();
+    open({item(0, double(a), double(a))});
+    ASSERT_EQ(done->count(), 1);
+    EXPECT_EQ(result(), 0);
+    EXPECT_EQ(dialog->openSearches(), 0);
+    EXPECT_TRUE(dialog->channelRecords().isEmpty());
+    EXPECT_TRUE(pbEnv.sawToast(languageText(151)));
 }
 
 // The customer edition whose device names its AI playback stream searches
