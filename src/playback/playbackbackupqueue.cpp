@@ -132,6 +132,12 @@ void PlaybackBackupQueue::addClipsWithPassword(const ClipMap &clips, const QStri
     m_model->addRemotePlaybackBackupByTime(allowed, password);
 }
 
+void PlaybackBackupQueue::addBackupTasks(DeviceIteminfo *device, const QList<RecordBackupTask> &tasks,
+                                         const QString &password)
+{
+    m_model->addFaceVideoBackup(device, tasks, password);
+}
+
 void PlaybackBackupQueue::addLocalFiles(ydChannelData *channel, const LocalFileMap &files)
 {
     if (queue_mayDownload(channel))

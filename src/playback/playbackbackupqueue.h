@@ -33,6 +33,13 @@ public:
     void addClipRecords(const BackupClipMap &clips, const QString &password = QString());
     // The event tab's records (its backup window's result).
     void addEventRecords(const EventRecordMap &records, bool remote, const QString &password = QString());
+    // The AI pages' event downloads of one device (by time).
+    void addBackupTasks(DeviceIteminfo *device, const QList<RecordBackupTask> &tasks, bool privateFormat) override
+    {
+        addBackupTasks(device, tasks, QString());
+        (void)privateFormat;
+    }
+    void addBackupTasks(DeviceIteminfo *device, const QList<RecordBackupTask> &tasks, const QString &password);
     // As addClips and addRecordFiles, the tasks carrying the file password.
     void addClipsWithPassword(const ClipMap &clips, const QString &password);
     void addRecordFilesWithPassword(ydChannelData *channel, const RecordFileMap &files, session_id session,

@@ -297,3 +297,21 @@ void Widget_Playback::addEventPlaybackBackup(EventRecordMap records, bool bremot
     if (PlaybackBackupList *backup = backupList())
         backup->addEventPlaybackBackup(records, bremote, bencry);
 }
+
+bool Widget_Playback::addBackupTasks(QObject *device, const QList<RecordBackupTask *> &tasks, bool privateFormat)
+{
+    auto *record = qobject_cast<DeviceIteminfo *>(device);
+    PlaybackBackupList *backup = backupList();
+    if (!record || !backup)
+        return false;
+    QList<RecordBackupTask> copies;
+    for (const RecordBackupTask *t : tasks)
+        if (t)
+            copies << *t;
+    if (QWidget *tab = tabOfText(kTextBackup))
+        for (int i = 0; i < m_tabs->count(); ++i)
+            if (m_tabs->widget(i) == tab || m_tabs->widget(i)->isAncestorOf(tab))
+                m_tabs->setCurrentIndex(i);
+    backup->addBackupTasks(record, copies, privateFormat);
+    return true;
+}

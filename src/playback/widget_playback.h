@@ -12,6 +12,7 @@
 // implements PlaybackBackupList (the event tab's records join with that tab).
 
 #include "playbackdownloads.h"
+#include "recordbackuptask.h"
 #include "ydeventdownloadwidget.h"
 #include "ydwindowpage.h"
 
@@ -48,6 +49,9 @@ public:
     virtual void searchTimeOut() {}
     // The event tab's records (copies keyed by their channels).
     virtual void addEventPlaybackBackup(const EventRecordMap &records, bool remote, bool encrypt) {}
+    // Downloads by time of one device's event recordings (the AI pages'
+    // event downloads); `privateFormat` asks for the file password first.
+    virtual void addBackupTasks(DeviceIteminfo *device, const QList<RecordBackupTask> &tasks, bool privateFormat) {}
 };
 
 // What the page takes from the program.
@@ -107,6 +111,12 @@ public slots:
     void addRemotePlaybackBackupByFile(ydChannelData *channel, RecordFileMap recfileMap, session_id sessid,
                                        bool bencry);
     void addEventPlaybackBackup(EventRecordMap records, bool bremote, bool bencry);
+
+public:
+    // Shows the backup tab and hands it copies of the tasks of `device` (a
+    // DeviceIteminfo); false when the page has no backup tab or the device
+    // is no device record, so that nothing was queued.
+    bool addBackupTasks(QObject *device, const QList<RecordBackupTask *> &tasks, bool privateFormat);
 
 private:
     void addTab(QWidget *content, const char *pageName, int textId);

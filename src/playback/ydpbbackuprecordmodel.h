@@ -15,6 +15,7 @@
 // the next waiting task starts. Passwords never reach the log.
 
 #include "playbackdownloads.h"
+#include "recordbackuptask.h"
 #include "ydcutbackuprecordwidget.h"
 #include "ydeventdownloadwidget.h"
 
@@ -71,19 +72,7 @@ struct BackupRecordItem {
 
 // One face record's video to back up, as the face record pages build it:
 // downloaded by time from the record's device.
-struct FaceVideoBackupInfo {
-    qint32 channelNumber = 0;
-    qint32 index = 0;
-    qint32 streamType = 0;
-    qint32 unionFlag = 1;
-    quint64 size = 0;             // bytes
-    QString channelName;
-    QString targetPath;
-    QDateTime begin, end;
-    qint32 recordTypeBits = -1;   // -1: every type (face records)
-    QJsonArray extendedTypes;
-    QByteArray descriptor;        // the record's detail block
-};
+using FaceVideoBackupInfo = RecordBackupTask;
 
 // The user value of one started session: it outlives the task, so a late
 // report never meets a freed context.

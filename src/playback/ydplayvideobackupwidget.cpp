@@ -464,3 +464,10 @@ void ydPlayVideoBackupWidget::addEventPlaybackBackup(const EventRecordMap &recor
     if (const std::optional<QString> password = askDownloadPassword(encrypt))
         m_queue->addEventRecords(records, remote, *password);
 }
+
+void ydPlayVideoBackupWidget::addBackupTasks(DeviceIteminfo *device, const QList<RecordBackupTask> &tasks,
+                                             bool privateFormat)
+{
+    if (const std::optional<QString> password = askDownloadPassword(privateFormat))
+        m_queue->addBackupTasks(device, tasks, *password);
+}

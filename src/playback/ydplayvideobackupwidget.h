@@ -43,6 +43,7 @@ public:
                         bool encrypt) override;
     void searchTimeOut() override { m_search->searchTimeOut(); }
     void addEventPlaybackBackup(const EventRecordMap &records, bool remote, bool encrypt) override;
+    void addBackupTasks(DeviceIteminfo *device, const QList<RecordBackupTask> &tasks, bool privateFormat) override;
 
     // Registers the page as the playback page's backup tab, with the
     // download windows behind the basic tab.

@@ -1,4 +1,5 @@
 #include "model_servicelocator.h"
+#include "ydrepeatvisitorstablemodel.h"
 #include "ydapplytodevicemodel.h"
 #include "ydfaceconfigmodel.h"
 
@@ -365,6 +366,11 @@ YdFaceConfigModel *Model_ServiceLocator::faceConfigModel()
     if (!o.faceConfig)
         o.faceConfig = new YdFaceConfigModel;
     return o.faceConfig;
+}
+
+YdRepeatVisitorsTableModel *Model_ServiceLocator::repeatVisitorsModel()
+{
+    return YdRepeatVisitorsTableModel::instance();
 }
 
 DevMsgDistributor *Model_ServiceLocator::devMsgDistributor()

@@ -22,6 +22,7 @@ class YdDevForCMSLogins;
 class YdLocalAlarmRecordFileInfoTable;
 class YdLocalAlarmTable;
 class YdPicOperateObj;
+class YdRepeatVisitorsTableModel;
 class FaceOperateObj;
 class YdApplyToDeviceModel;
 class YdFaceConfigModel;
@@ -124,6 +125,8 @@ public:
     static FaceOperateObj *faceOperateObj();
     static YdApplyToDeviceModel *applyToDeviceModel();
     static YdFaceConfigModel *faceConfigModel();
+    // The repeat visitor's snapshots, shared by its page and playback dialog.
+    static YdRepeatVisitorsTableModel *repeatVisitorsModel();
     // The alarm linkage records (normal mode, made by createModels).
     static ydChannelAlarm *channelAlarm();
     // Strategies, channel bindings and alarm/manual channels of local recording.

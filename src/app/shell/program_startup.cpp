@@ -77,6 +77,7 @@
 #include "program_titlebar_device.h"
 #include "program_emap.h"
 #include "program_faceconfig.h"
+#include "ydbackupfacerecordwidget.h"
 #include "program_aiscene.h"
 #include "ydpreviewdevctl.h"
 #include "ydsplashscreen.h"
@@ -703,6 +704,14 @@ void installProgramPlayback()
     registerPageMaker(1, [](QWidget *parent) { return new Widget_Playback(parent); });
     // The backup page searches and backs up recordings and takes the tabs' downloads.
     ydPlayVideoBackupWidget::install();
+    // The AI pages' event downloads land in this page's backup list.
+    YdBackupFaceRecordWidget::Hooks::get().openPlaybackPage = []() -> QWidget * {
+        auto *window = qobject_cast<MainWindow *>(firstMainWindow);
+        if (!window)
+            return nullptr;
+        window->openSubWindow(1, true);
+        return window->findPage(QStringLiteral("Remote_PlayBack"));
+    };
 }
 
 } // namespace yd::shell
