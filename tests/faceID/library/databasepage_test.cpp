@@ -1,0 +1,248 @@
+// The database file tab: its direction, paths and checks, the password
+// prompt, and whole plate libraries moved between two simulated recorders
+// in 262144-byte pieces, with a corrupted piece and a refused export.
+
+#include "database.h"
+#include "library_support.h"
+#include "ydequipmentheadview.h"
+#include "ydfaceconfigdatebasemodel.h"
+#include "ydfacelpddatabasewidget.h"
+#include "ydverifypassword.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+using librarytest::LibraryTest;
+using librarytest::SimRecorder;
+
+class DatabasePageTest : public LibraryTest {
+protected:
+    void SetUp() override
+    {
+        LibraryTest::SetUp();
+        savedSource = YdFaceConfigDateBaseModel::deviceSource();
+        YdFaceConfigDateBaseModel::deviceSource() = [this] { return devices(); };
+    }
+    void TearDown() override
+    {
+        YdFaceConfigDateBaseModel::deviceSource() = savedSource;
+        LibraryTest::TearDown();
+    }
+    static bool settled(const DataBase *w)
+    {
+        return yd::test::waitUntil([&] { return w->m_status != DataBase::Running; }, 30000);
+    }
+    std::function<QList<DeviceIteminfo *>()> savedSource;
+    QStringList chosen;
+};
+
+TEST_F(DatabasePageTest, EachDirectionKeepsItsPathAndItsButton)
+{
+    addRecorder("Gate");
+    YdFaceLpdDataBaseWidget page(2);
+    LibraryHooks::get().choosePaths = [&](int mode, const QString &filter, const QString &) {
+        return mode == LibraryHooks::ExistingFiles && filter == "*.db" ? chosen
+               : mode == LibraryHooks::Folder                          ? QStringList{dir.path()}
+                                                                       : QStringList();
+    };
+    EXPECT_EQ(page.model()->rowCount(), 1);
+    EXPECT_TRUE(page.importButton()->isEnabled());
+    EXPECT_FALSE(page.exportButton()->isEnabled());
+    chosen = QStringList{dir.filePath("a.db")};
+    page.SelPath();
+    EXPECT_EQ(page.lineEdit()->text(), dir.filePath("a.db"));
+    chosen = QStringList{dir.filePath("b.db"), dir.filePath("c.db")};
+    page.SelPath();
+    EXPECT_EQ(page.importPath(), dir.filePath("a.db")) << "two files keep the old path";
+    EXPECT_TRUE(toasts.isEmpty()) << "no message while a path is set";
+    page.comboBox()->setCurrentIndex(page.comboBox()->findData(YdFaceLpdDataBaseWidget::Export));
+    EXPECT_EQ(page.model()->m_operateType, 0);
+    EXPECT_TRUE(page.lineEdit()->text().isEmpty());
+    EXPECT_FALSE(page.importButton()->isEnabled());
+    EXPECT_TRUE(page.exportButton()->isEnabled());
+    page.SelPath();
+    EXPECT_EQ(page.exportPath(), dir.path());
+    page.comboBox()->setCurrentIndex(0);
+    EXPECT_EQ(page.lineEdit()->text(), dir.filePath("a.db")) << "the import path was kept";
+    YdFaceLpdDataBaseWidget fresh(0);
+    chosen.clear();
+    fresh.SelPath();
+    EXPECT_TRUE(toasted(1206));
+}
+
+TEST_F(DatabasePageTest, ATransferNeedsADevicePathRightAndPassword)
+{
+    SimRecorder *r = addRecorder("Gate");
+    YdFaceLpdDataBaseWidget page(2);
+    page.resize(666, 308);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    QTest::mouseClick(page.importButton(), Qt::LeftButton);
+    EXPECT_TRUE(toasted(474)) << "no device checked";
+    QTest::mousePress(page.header()->viewport(), Qt::LeftButton, {}, page.header()->checkBoxRect().center());
+    ASSERT_EQ(page.header()->checkState(), 2);
+    QTest::mouseClick(page.importButton(), Qt::LeftButton);
+    EXPECT_TRUE(toasted(2271));
+    page.comboBox()->setCurrentIndex(1);
+    QTest::mouseClick(page.exportButton(), Qt::LeftButton);
+    EXPECT_TRUE(toasted(2272));
+    LibraryHooks::get().choosePaths = [&](int, const QString &, const QString &) { return QStringList{dir.path()}; };
+    page.SelPath();
+    mayConfigure = false;
+    QTest::mouseClick(page.exportButton(), Qt::LeftButton);
+    EXPECT_TRUE(toasted(1752));
+    mayConfigure = true;
+    password.clear();
+    QTest::mouseClick(page.exportButton(), Qt::LeftButton);
+    EXPECT_EQ(page.model()->workers().first()->m_status, DataBase::Idle) << "no password: nothing starts";
+    EXPECT_FALSE(r->paths().contains("/API/AI/MaintainDB/Config"));
+}
+
+// The prompt as the operator sees it: typed into and confirmed by events.
+TEST_F(DatabasePageTest, ThePasswordPromptGivesWhatWasTyped)
+{
+    for (bool confirm : {true, false}) {
+        QTimer::singleShot(0, [confirm] {
+            QTest::qWait(50);
+            auto *entry = QApplication::activeModalWidget()
+                              ? QApplication::activeModalWidget()->findChild<ydVerifyPassWord *>()
+                              : nullptr;
+            ASSERT_NE(entry, nullptr);
+            QTest::keyClicks(entry->entry(), "Secret99!");
+            if (confirm)
+                QTest::mouseClick(entry->okButton(), Qt::LeftButton);
+            else
+                QApplication::activeModalWidget()->close();
+        });
+        EXPECT_EQ(YdFaceLpdDataBaseWidget::askPassword(nullptr), confirm ? "Secret99!" : "") << confirm;
+    }
+}
+
+// A 1 MB plate library goes from one recorder to a file and from the file
+// into another recorder, byte for byte, in pieces of 262144 bytes.
+TEST_F(DatabasePageTest, APlateLibraryMovesBetweenRecordersByteForByte)
+{
+    SimRecorder *gate = addRecorder("Gate");
+    SimRecorder *hall = addRecorder("Hall");
+    gate->set({{"ai_plates", makePlates(1000, 1, 1, 1000)}});
+    const QString folder = dir.filePath("backups");
+    QDir().mkpath(folder);
+    YdFaceLpdDataBaseWidget page(2);
+    page.resize(666, 308);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    ASSERT_EQ(page.model()->rowCount(), 2);
+    LibraryHooks::get().choosePaths = [&](int, const QString &, const QString &) { return chosen; };
+    page.comboBox()->setCurrentIndex(1);
+    chosen = QStringList{folder};
+    page.SelPath();
+    page.model()->setData(page.model()->index(0, 0), 2, Qt::CheckStateRole);
+    QTest::mouseClick(page.exportButton(), Qt::LeftButton);
+    DataBase *out = page.model()->workers().at(0);
+    ASSERT_TRUE(settled(out));
+    ASSERT_EQ(out->m_status, DataBase::Succeeded);
+    const QStringList files = QDir(folder).entryList({"*.db"}, QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_TRUE(files.first().startsWith("Gate_"));
+    const QString backup = QDir(folder).filePath(files.first());
+    EXPECT_GT(QFileInfo(backup).size(), 1000000);
+    EXPECT_EQ(librarytest::md5Of(backup), librarytest::md5Of(gate->plateDb));
+    QList<qint64> pieces;
+    for (const QJsonObject &b : gate->bodies("/API/AI/MaintainDB/Config"))
+        if (b.value("OpType").toInt() == 1)
+            pieces << b.value("Size").toVariant().toLongLong();
+    ASSERT_GE(pieces.size(), 4);
+    for (int i = 0; i + 1 < pieces.size(); ++i)
+        EXPECT_EQ(pieces[i], 262144);
+    EXPECT_EQ(gate->bodies("/API/AI/MaintainDB/Config").first().value("DetectType").toInt(), 2);
+
+    page.comboBox()->setCurrentIndex(0);
+    chosen = QStringList{backup};
+    page.SelPath();
+    page.model()->onCheckStateChange(0);
+    page.model()->setData(page.model()->index(1, 0), 2, Qt::CheckStateRole);
+    QTest::mouseClick(page.importButton(), Qt::LeftButton);
+    DataBase *in = page.model()->workers().at(1);
+    ASSERT_TRUE(settled(in));
+    EXPECT_EQ(in->m_status, DataBase::Succeeded);
+    EXPECT_EQ(librarytest::md5Of(hall->plateDb), librarytest::md5Of(backup));
+    EXPECT_EQ(hall->plates(), gate->plates()) << "the recorder took the library's plates";
+    QList<qint64> sent;
+    for (const QJsonObject &b : hall->bodies("/API/AI/MaintainDB/Config"))
+        if (b.value("OpType").toInt() == 3)
+            sent << b.value("Pos").toVariant().toLongLong();
+    ASSERT_GE(sent.size(), 4);
+    for (int i = 0; i < sent.size(); ++i)
+        EXPECT_EQ(sent[i], i * 262144LL);
+    EXPECT_TRUE(page.grab().save(facepagetest::screenshotDir() + "/library_database_page.png"));
+}
+
+// What came from the device is no backup when it does not match the
+// device's MD5, or when the device refused: no file is left.
+TEST_F(DatabasePageTest, ACorruptedOrRefusedExportLeavesNoFile)
+{
+    struct Case {
+        const char *name;
+        QJsonObject state;
+        int text;
+    };
+    const Case cases[] = {
+        {"corrupted piece", {{"ai_plate_db_corrupt_piece", 1}}, 3580},
+        {"refused", {{"ai_result", QJsonObject{{"/API/AI/MaintainDB/Config", -12}}}}, 2263},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        recorders.clear();
+        toasts.clear();
+        SimRecorder *gate = addRecorder("Gate");
+        gate->set({{"ai_plates", makePlates(600, 1, 1, 1000)}});
+        gate->set(c.state);
+        const QString folder = dir.filePath(c.name);
+        QDir().mkpath(folder);
+        YdFaceLpdDataBaseWidget page(2);
+        page.comboBox()->setCurrentIndex(1);
+        page.model()->onCheckStateChange(2);
+        page.model()->transDbInfo(folder, password);
+        DataBase *out = page.model()->workers().first();
+        ASSERT_TRUE(settled(out));
+        EXPECT_EQ(out->m_status, DataBase::Failed);
+        EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty()) << QDir(folder).entryList().join(' ').toStdString();
+        EXPECT_TRUE(toasted(c.text));
+    }
+}
+
+// A row's own button asks for the file itself, without a path or a check.
+TEST_F(DatabasePageTest, ARowsButtonWorksWithoutPathOrCheck)
+{
+    SimRecorder *gate = addRecorder("Gate");
+    gate->set({{"ai_plates", makePlates(5, 1)}});
+    const QString target = dir.filePath("own.db");
+    FaceConfigHooks::get().chooseSaveFile = [&](const QString &filter) {
+        EXPECT_EQ(filter, "*.db");
+        return target;
+    };
+    YdFaceLpdDataBaseWidget page(2);
+    page.comboBox()->setCurrentIndex(1);
+    page.recvloadData(0);
+    DataBase *out = page.model()->workers().first();
+    ASSERT_TRUE(settled(out));
+    EXPECT_EQ(out->m_status, DataBase::Succeeded);
+    EXPECT_EQ(librarytest::md5Of(target), librarytest::md5Of(gate->plateDb));
+    mayConfigure = false;
+    toasts.clear();
+    page.comboBox()->setCurrentIndex(0);
+    page.recvloadData(0);
+    EXPECT_TRUE(toasted(1752));
+}
+
+} // namespace
