@@ -7,6 +7,7 @@
 #include "ydfacegroupsconfigmodel.h"
 #include "ydfacemodelconfiguration.h"
 #include "ydswitchdelegates.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -175,8 +176,8 @@ TEST_F(GroupTableTest, TheDelegateDrivesTheTableThroughItsRoles)
     auto *btn = qobject_cast<YdAlarmConfigBtn *>(view.indexWidget(model.index(1, 4)));
     ASSERT_NE(btn, nullptr);
     EXPECT_TRUE(btn->getStatus()) << "set from Enabled";
-    QTest::mouseClick(btn, Qt::LeftButton);
-    EXPECT_EQ(model.groupAt(1).value("Enabled").toInt(), 0);
+    QTest::mouseClick(btn, Qt::LeftButton); // the switch reports once its knob has slid
+    EXPECT_TRUE(yd::test::waitUntil([&] { return model.groupAt(1).value("Enabled").toInt() == 0; }, 3000));
 }
 
 TEST(GroupNames, ASaveNeedsNonEmptyDistinctNames)
@@ -271,10 +272,14 @@ TEST_F(ModelTableTest, OneModelsSwitchesGoTogetherThroughTheDelegate)
     auto *second = qobject_cast<YdAlarmConfigBtn *>(view.indexWidget(model.index(1, 3)));
     ASSERT_NE(second, nullptr);
     QTest::mouseClick(second, Qt::LeftButton);
-    QList<bool> on;
-    for (const ModelConfigRow *row : model.rows())
-        on << row->enable_face_recognition;
-    EXPECT_EQ(on, (QList<bool>{false, true, false, true})) << "the rows of model B";
+    auto states = [&] {
+        QList<bool> on;
+        for (const ModelConfigRow *row : model.rows())
+            on << row->enable_face_recognition;
+        return on;
+    };
+    yd::test::waitUntil([&] { return states().at(1); }, 3000);
+    EXPECT_EQ(states(), (QList<bool>{false, true, false, true})) << "the rows of model B";
 }
 
 } // namespace

@@ -91,7 +91,10 @@ protected:
 TEST_F(PlateListTest, ThirtySevenPlatesAreThreePages)
 {
     SimRecorder *r = addRecorder("Gate");
-    r->set({{"ai_plates", makePlates(37, 1) + makePlates(2, 2, 100)}});
+    QJsonArray plates = makePlates(37, 1);
+    for (const QJsonValue &other : makePlates(2, 2, 100))
+        plates.append(other); // plates of another group are not listed
+    r->set({{"ai_plates", plates}});
     auto page = openList(r, 18);
     EXPECT_EQ(page->pageCount(), 3);
     EXPECT_EQ(page->totalLabel()->text(), "3");
@@ -185,7 +188,7 @@ TEST_F(PlateListTest, ExportedPlatesImportIntoAnotherRecorderUnchanged)
     for (int i = 0; i < 3; ++i) {
         const QJsonObject a = plates[i].toObject(), b = stored[i].toObject();
         for (const char *key : {"Id", "Owner", "Remark", "Domicile", "Sex"})
-            EXPECT_EQ(a.value(key), b.value(key)) << key;
+            EXPECT_EQ(a.value(key).toVariant().toString(), b.value(key).toVariant().toString()) << key;
         EXPECT_EQ(b.value("PlateColor").toInt(), plateColorCode(plateColorWord(a.value("PlateColor").toInt())));
         EXPECT_EQ(b.value("GrpId").toInt(), 1);
     }

@@ -10,7 +10,6 @@
 
 #include <QJsonArray>
 #include <QPushButton>
-#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -42,7 +41,8 @@ TEST_F(MoveToGroupTest, TheStrangersAreNeverOfferedAndTheChoiceNamesItsGroup)
     EXPECT_EQ(offered(dialog), (QStringList{"Staff", "Staff2"}));
     EXPECT_EQ(dialog.form().m_pBtnMoveto->text(), languageText(1419));
     device.m_faceGroups.clear(); // the dialog keeps the copy it took
-    QSignalSpy done(&dialog, &Widget_DialogBase::doneRequest);
+    QList<int> done;
+    QObject::connect(&dialog, &Widget_DialogBase::doneRequest, [&](int r, QObject *) { done << r; });
     struct Case {
         int index;
         int group;
@@ -52,10 +52,10 @@ TEST_F(MoveToGroupTest, TheStrangersAreNeverOfferedAndTheChoiceNamesItsGroup)
         QTest::mouseClick(dialog.form().m_pBtnMoveto, Qt::LeftButton);
         EXPECT_EQ(dialog.chosenGroupId(), c.group);
         ASSERT_FALSE(done.isEmpty());
-        EXPECT_EQ(done.last().first().toInt(), 1);
+        EXPECT_EQ(done.last(), 1);
     }
     QTest::mouseClick(dialog.form().m_pBtnCancel, Qt::LeftButton);
-    EXPECT_EQ(done.last().first().toInt(), -1);
+    EXPECT_EQ(done.last(), -1);
 
     const QJsonObject face{{"Id", 12}, {"GrpId", 1}, {"Name", "Ann"}, {"Extra", "kept"}};
     const QJsonObject request = YdSelectFaceGroupDialog::moveRequest(face, 3);
@@ -69,19 +69,21 @@ TEST_F(MoveToGroupTest, TheStrangersAreNeverOfferedAndTheChoiceNamesItsGroup)
 TEST_F(MoveToGroupTest, ADeviceWithoutGroupsLeavesButtonsThatDoNothing)
 {
     YdSelectFaceGroupDialog dialog(nullptr, &device);
-    QSignalSpy done(&dialog, &Widget_DialogBase::doneRequest);
+    int done = 0;
+    QObject::connect(&dialog, &Widget_DialogBase::doneRequest, [&](int, QObject *) { ++done; });
     EXPECT_TRUE(offered(dialog).isEmpty());
     EXPECT_TRUE(dialog.form().m_pBtnMoveto->text().isEmpty());
     QTest::mouseClick(dialog.form().m_pBtnMoveto, Qt::LeftButton);
     QTest::mouseClick(dialog.form().m_pBtnCancel, Qt::LeftButton);
-    EXPECT_TRUE(done.isEmpty());
+    EXPECT_EQ(done, 0);
     EXPECT_EQ(dialog.chosenGroupId(), -1);
 
     addGroup(4, "Visitors"); // only an excluded group
     YdSelectFaceGroupDialog onlyExcluded(nullptr, &device);
-    QSignalSpy none(&onlyExcluded, &Widget_DialogBase::doneRequest);
+    int none = 0;
+    QObject::connect(&onlyExcluded, &Widget_DialogBase::doneRequest, [&](int, QObject *) { ++none; });
     QTest::mouseClick(onlyExcluded.form().m_pBtnMoveto, Qt::LeftButton);
-    EXPECT_TRUE(none.isEmpty()) << "nothing chosen, the dialog stays";
+    EXPECT_EQ(none, 0) << "nothing chosen, the dialog stays";
 }
 
 } // namespace

@@ -209,14 +209,15 @@ def _group_remove(state, path, data, msg_id):
 
 def _plate_ids(state, data, msg_id):
     wanted = data.get('GrpId') if isinstance(data.get('GrpId'), list) else []
-    ids = [p['Id'] for p in state.get('ai_plates', []) if p.get('GrpId') in wanted and isinstance(p.get('Id'), str)]
+    ids = [p['Id'] for p in state.get('ai_plates', [])
+           if isinstance(p, dict) and p.get('GrpId') in wanted and isinstance(p.get('Id'), str)]
     return _reply({'PlatesId': ids}, msg_id)
 
 
 def _plates_by_id(state, data, msg_id):
     asked = data.get('PlatesId') if isinstance(data.get('PlatesId'), list) else []
     numbers = [a.get('Id') if isinstance(a, dict) else a for a in asked]
-    stored = {p.get('Id'): p for p in state.get('ai_plates', [])}
+    stored = {p.get('Id'): p for p in state.get('ai_plates', []) if isinstance(p, dict)}
     out = [copy.deepcopy(stored[n]) for n in numbers if isinstance(n, str) and n in stored]
     return _reply({'PlateInfo': out, 'Count': len(out)}, msg_id)
 
