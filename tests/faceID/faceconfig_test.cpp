@@ -1150,7 +1150,7 @@ TEST_F(FaceTunnelTest, ABackupThroughTheTunnelChecksTheDevicesMd5)
             EXPECT_EQ(saved.readAll(), file);
         } else {
             EXPECT_EQ(asked, (QList<qint64>{0, DataBase::kPieceSize - 1000})) << "positions follow what came";
-            EXPECT_TRUE(toasts.contains(languageText(3580))) << "the mismatch is named";
+            EXPECT_TRUE(toasts.contains(languageText(3463))) << "the mismatch is named";
             EXPECT_FALSE(QFile::exists(worker.m_SelPath)) << "what came is not kept as a backup";
         }
     }

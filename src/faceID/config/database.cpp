@@ -32,7 +32,7 @@ constexpr int kTextImported = 2262;
 constexpr int kTextBackedUp = 2261;
 constexpr int kToastFileLink = 3;
 constexpr int kTextNoRight = 1752;
-constexpr int kTextChecksumMismatch = 3580;
+constexpr int kTextChecksumMismatch = 3463;
 
 // The first element of an array "Result", or the number itself.
 qint64 firstCode(const QJsonValue &v)

@@ -59,8 +59,8 @@ constexpr int kTextLibraryFull = 3097;
 constexpr int kTextSucceeded = 923;
 constexpr int kTextDeleteAsk = 21;
 constexpr int kTextNoRight = 1752;
-constexpr int kTextBatchRefused = 3581;
-constexpr int kTextBadLines = 3582;
+constexpr int kTextBatchRefused = 3464;
+constexpr int kTextBadLines = 3465;
 constexpr int kToastFileLink = 3;
 // A refused line list names at most this many lines.
 constexpr int kMaxNamedLines = 20;
@@ -71,7 +71,7 @@ constexpr int kHttpOk = 200;
 // The details fields: label text and the field each shows.
 const int kDetailTexts[] = {2020, 796, 2234, 2235, 2228, 1342, 2236, 947, 948, 1234, 950};
 
-void toast(const QString &text, bool success = false, int kind = 0)
+void toastText(const QString &text, bool success = false, int kind = 0)
 {
     const FaceConfigHooks &h = FaceConfigHooks::get();
     if (h.message)
@@ -80,7 +80,7 @@ void toast(const QString &text, bool success = false, int kind = 0)
 
 void toast(int text, bool success = false)
 {
-    toast(languageText(text), success);
+    toastText(languageText(text), success);
 }
 
 QList<int> codesOf(const QJsonObject &data)
@@ -442,7 +442,7 @@ void ydLPwidget::startImport(const QList<PlateRecord *> &records)
         for (PlateRecord *r : records)
             r->importStatus = YdLPTableModel::NotImported;
         m_model->setMarkedRows({});
-        toast(languageText(kTextBadLines).arg(badLineList()));
+        toastText(languageText(kTextBadLines).arg(badLineList()));
         m_LPtableview->viewport()->update();
         return;
     }
@@ -473,7 +473,7 @@ void ydLPwidget::endImport(bool refused)
     if (was)
         m_pLabInfo->setText(languageText(kTextImportDone));
     if (refused)
-        toast(languageText(kTextBatchRefused).arg(m_importedCount).arg(m_importTotal));
+        toastText(languageText(kTextBatchRefused).arg(m_importedCount).arg(m_importTotal));
 }
 
 void ydLPwidget::ModifyLPInfo(int index)
@@ -598,7 +598,7 @@ void ydLPwidget::WriteLPInfoCSV(const QJsonArray &plates)
     for (int c = m_model->firstFieldColumn(); c < m_model->columnCount(); ++c)
         titles << m_model->headerData(c, Qt::Horizontal).toString();
     if (platecsv::writeFile(m_exportPath, titles, plates))
-        toast(m_exportPath, true, kToastFileLink);
+        toastText(m_exportPath, true, kToastFileLink);
 }
 
 // ---- replies ----------------------------------------------------------------

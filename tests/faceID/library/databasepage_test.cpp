@@ -197,7 +197,7 @@ TEST_F(DatabasePageTest, ACorruptedOrRefusedExportLeavesNoFile)
         int text;
     };
     const Case cases[] = {
-        {"corrupted piece", {{"ai_plate_db_corrupt_piece", 1}}, 3580},
+        {"corrupted piece", {{"ai_plate_db_corrupt_piece", 1}}, 3463},
         {"refused", {{"ai_result", QJsonObject{{"/API/AI/MaintainDB/Config", -12}}}}, 2263},
     };
     for (const Case &c : cases) {

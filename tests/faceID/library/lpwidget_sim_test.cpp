@@ -233,7 +233,7 @@ TEST_F(PlateListTest, AFileWithABadLineNamesItAndSendsNothing)
     EXPECT_TRUE(r->bodies("/API/AI/Plates/Add").isEmpty());
     bool named = false;
     for (const auto &t : toasts)
-        named = named || t.text == languageText(3582).arg("5");
+        named = named || t.text == languageText(3465).arg("5");
     EXPECT_TRUE(named) << "the toast names line 5";
     EXPECT_EQ(previewStatuses.count(0), previewStatuses.size()) << "no row shows as importing";
 }
@@ -272,7 +272,7 @@ TEST_F(PlateListTest, ARefusedBatchStopsAndSaysHowManyWentIn)
         EXPECT_EQ(r->plates().size(), c.stored);
         bool told = false;
         for (const auto &t : toasts)
-            told = told || t.text == languageText(3581).arg(c.stored).arg(3200);
+            told = told || t.text == languageText(3464).arg(c.stored).arg(3200);
         EXPECT_TRUE(told);
         EXPECT_EQ(previewStatuses.count(3), c.stored);
         page.reset();

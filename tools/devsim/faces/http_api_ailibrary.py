@@ -28,7 +28,7 @@ requests carry only {"data": {...}}):
   /API/AI/Model/Get            {"result": "success", "data": {"rows": the AI
                                model rows, "auto_select_enable" when set}}
   /API/AI/Model/Set            "rows" replace the model rows
-  /API/AI/MaintainDB/Config    with "DetectType" 2: the plate library file
+  /API/AI/MaintainDB/Config    with "DetectType" 2 and "ai_plate_db" set: the plate library file
                                (an SQLite file of the plates), backed up in
                                pieces and imported back: pieces must follow one
                                another ("Pos" the bytes so far), and the stop
@@ -43,7 +43,8 @@ State (the device state dict; set with {"cmd": "device", "set": {...}}):
   ai_model_rows      the AI model rows (default: four channels, switched off)
   ai_model_auto      "auto_select_enable" of the model reply (None: absent)
   ai_model_sets      every Model/Set "data" received
-  ai_plate_db        path of the plate library file (made when missing)
+  ai_plate_db        path of the plate library file (empty: the face database
+                     answers every library type)
   ai_plate_imports   what each finished plate import did: {"kept", "size"}
   ai_plate_db_corrupt_piece  the backup piece (0-based, by position / Size)
                      whose first byte the recorder sends flipped (None: none)
@@ -115,7 +116,10 @@ def answer(state, path, req):
     if path not in (FD_ADD, FD_MODIFY, FD_REMOVE, PG_ADD, PG_MODIFY, PG_REMOVE, GET_ID, GET_BY_ID, PLATES_ADD,
                     PLATES_REMOVE, PLATES_CHANGE, MODEL_SET, MAINTAIN):
         return None
-    if path == MAINTAIN and (not isinstance(data, dict) or _int(data.get('DetectType')) != PLATE_DETECT_TYPE):
+    # Recorders whose test gave no plate library file answer every library
+    # type from their face database, as before plate libraries were kept.
+    if path == MAINTAIN and (not isinstance(data, dict) or _int(data.get('DetectType')) != PLATE_DETECT_TYPE
+                             or not state.get('ai_plate_db')):
         return None
     if path == FD_ADD and len(state.get('ai_face_groups', [])) < MAX_FACE_GROUPS:
         return None
