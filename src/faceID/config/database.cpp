@@ -16,6 +16,7 @@
 namespace {
 using namespace facedb;
 constexpr int kMd5Block = 4096;
+constexpr int kMaxNameBytes = 150;
 // Below this size the import shows no percentage (the sizes are counted
 // in 256-byte units).
 constexpr qint64 kPercentUnit = 256;
@@ -85,6 +86,10 @@ QString DataBase::backupFileName(const QString &folder, const QString &name, con
             c = QLatin1Char('_');
     if (base.isEmpty() || base == QLatin1String(".") || base == QLatin1String(".."))
         base = QStringLiteral("device");
+    // A file name holds at most 255 bytes: a long name is cut (whole
+    // characters) so that the stamp and suffix still fit.
+    while (base.toUtf8().size() > kMaxNameBytes)
+        base.chop(base.size() >= 2 && base.at(base.size() - 1).isLowSurrogate() ? 2 : 1);
     return QStringLiteral("%1/%2_%3.db").arg(folder, base, stamp);
 }
 

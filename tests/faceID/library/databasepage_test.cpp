@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -221,6 +222,31 @@ TEST_F(DatabasePageTest, ACorruptedOrRefusedExportLeavesNoFile)
     }
 }
 
+// Whoever starts an import (this page, the face list's database list), the
+// recorder's library is rewritten only for an operator who may configure AI.
+TEST_F(DatabasePageTest, AnImportNeedsTheRightWhoeverStartsIt)
+{
+    SimRecorder *gate = addRecorder("Gate");
+    const QString file = dir.filePath("library.db");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(300000, 'q'));
+    }
+    DataBase worker(gate->device.get(), DataBase::Plates);
+    worker.m_opType = DataBase::Import;
+    mayConfigure = false;
+    worker.OnBtnSelPathClick(password, file);
+    EXPECT_TRUE(toasted(1752));
+    EXPECT_EQ(worker.m_status, DataBase::Idle);
+    EXPECT_FALSE(gate->paths().contains("/API/AI/MaintainDB/Config"));
+    mayConfigure = true;
+    worker.OnBtnSelPathClick(password, file);
+    ASSERT_TRUE(settled(&worker));
+    EXPECT_EQ(worker.m_status, DataBase::Succeeded);
+    EXPECT_EQ(librarytest::md5Of(gate->plateDb), librarytest::md5Of(file));
+}
+
 // A row's own button asks for the file itself, without a path or a check.
 TEST_F(DatabasePageTest, ARowsButtonWorksWithoutPathOrCheck)
 {
@@ -243,6 +269,28 @@ TEST_F(DatabasePageTest, ARowsButtonWorksWithoutPathOrCheck)
     page.comboBox()->setCurrentIndex(0);
     page.recvloadData(0);
     EXPECT_TRUE(toasted(1752));
+}
+
+} // namespace
+
+namespace {
+
+// Whatever the device is called, its backup is one file of a valid length in
+// the chosen folder.
+TEST(LibraryBackupName, ALongOrOddNameStaysOneFileInItsFolder)
+{
+    const QDateTime at(QDate(2026, 12, 20), QTime(1, 2, 3));
+    QTemporaryDir folder;
+    for (const QString &name : {QString(300, QChar(0x5317)), QString(200, 'a') + "/../x", QString("\xF0\x9F\x98\x80").repeated(80)}) {
+        const QString path = DataBase::backupFileName(folder.path(), name, at);
+        const QFileInfo info(path);
+        EXPECT_EQ(info.absolutePath(), QFileInfo(folder.path()).absoluteFilePath());
+        EXPECT_LE(info.fileName().toUtf8().size(), 255);
+        EXPECT_TRUE(info.fileName().endsWith("_2026-12-20 01-02-03.db"));
+        EXPECT_FALSE(info.fileName().contains(QChar(0xFFFD))) << "no character is cut in half";
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    }
 }
 
 } // namespace

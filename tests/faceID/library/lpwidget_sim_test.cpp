@@ -364,6 +364,41 @@ TEST_F(PlateListTest, DeletesAskFirstAndMovesGoToTheChosenGroup)
     EXPECT_EQ(inTwo, 1);
 }
 
+// Plate numbers picked from snapshots open a preview of bare plates; the
+// checked ones go to the device.
+TEST_F(PlateListTest, CapturedPlateNumbersImportFromTheirPreview)
+{
+    SimRecorder *r = addRecorder("Gate");
+    auto page = openList(r, 0);
+    LibraryHooks::get().pickPlateSnapshots = [&](DeviceIteminfo *device, QWidget *, QStringList &plates) {
+        EXPECT_EQ(device, r->device.get());
+        plates = QStringList{"CAP1", "CAP2", "CAP3"};
+        return true;
+    };
+    QString title;
+    LibraryHooks::get().runDialog = [&](QWidget *content, const QString &t, QWidget *) {
+        title = t;
+        auto *preview = qobject_cast<ydLPwidget *>(content);
+        EXPECT_NE(preview, nullptr);
+        if (!preview)
+            return -1;
+        EXPECT_EQ(preview->mode(), ydLPwidget::CapturePreview);
+        EXPECT_FALSE(preview->button("m_pBtnImportAll")->isVisibleTo(preview));
+        preview->model()->setData(preview->model()->index(0, 0), 2, Qt::CheckStateRole);
+        preview->model()->setData(preview->model()->index(2, 0), 2, Qt::CheckStateRole);
+        QTest::mouseClick(preview->button("m_pBtnImport"), Qt::LeftButton);
+        EXPECT_TRUE(yd::test::waitUntil([&] { return !preview->importing(); }));
+        return -1;
+    };
+    QTest::mouseClick(page->button("m_pBtnCapImport"), Qt::LeftButton);
+    EXPECT_EQ(title, "import By Capture");
+    QStringList ids;
+    for (const QJsonValue &p : r->plates())
+        ids << p.toObject().value("Id").toString();
+    EXPECT_EQ(ids, (QStringList{"CAP1", "CAP3"}));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return page->model()->rowCount() == 2; })) << "the list is loaded again";
+}
+
 TEST_F(PlateListTest, WithoutTheRightNothingIsWritten)
 {
     SimRecorder *r = addRecorder("Gate");
