@@ -8,6 +8,7 @@
 #include "platecsv.h"
 #include "skin_paths.h"
 #include "ydaddlptogrpwidget.h"
+#include "ydclientsvgpushbtn.h"
 #include "ydequipmentheadview.h"
 #include "ydlptablemodel.h"
 #include "ydmodifylpinfowidget.h"
@@ -172,11 +173,11 @@ void ydLPwidget::setupUi()
     left->addWidget(m_LPtableview);
 
     auto *bar = new QHBoxLayout;
-    auto pageButton = [this](const char *icon, int tip) {
-        auto *b = new QPushButton(this);
-        b->setIcon(QIcon(imagePath(QString::fromLatin1(icon))));
+    // The pager pictures are strips of four states, two per row.
+    auto pageButton = [this](const char *sprite, int tip) {
+        auto *b = new YdClientSvgPushBtn(this);
+        b->setImage(imagePath(QLatin1String(sprite)), QString(), 4, 2);
         b->setToolTip(languageText(tip));
-        b->setFixedSize(30, 30);
         return b;
     };
     m_pBtnFirst = pageButton("faceID/first", kTextFirst);
