@@ -399,6 +399,83 @@ TEST_F(PlateListTest, CapturedPlateNumbersImportFromTheirPreview)
     ASSERT_TRUE(yd::test::waitUntil([&] { return page->model()->rowCount() == 2; })) << "the list is loaded again";
 }
 
+// One plate's add and modify: an unchanged number is one modify; a number the
+// device refuses with -12 is said and the list is not loaded again.
+TEST_F(PlateListTest, AddsAndModifiesOfOnePlate)
+{
+    SimRecorder *r = addRecorder("Gate");
+    r->set({{"ai_plates", makePlates(2, 1)}});
+    auto page = openList(r, 2);
+    LibraryHooks::get().runDialog = [&](QWidget *content, const QString &, QWidget *) {
+        auto *form = qobject_cast<ydModifyLPInfoWidget *>(content);
+        if (!form)
+            return -1;
+        if (form->addMode())
+            form->record()->Id = "ADD9";
+        else
+            form->record()->Owner = "New owner";
+        return 1;
+    };
+    r->sim.command("http_api", "clear");
+    page->ModifyLPInfo(0);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(r->paths().filter("/API/AI/Plates/"), QStringList{"/API/AI/Plates/Modify"});
+    EXPECT_EQ(r->plates().first().toObject().value("Owner").toString(), "New owner");
+
+    QTest::mouseClick(page->button("m_pBtnImport"), Qt::LeftButton);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return page->model()->rowCount() == 3; }));
+    const QJsonObject added = r->bodies("/API/AI/Plates/Add").last().value("PlateInfo").toArray().first().toObject();
+    EXPECT_EQ(added.value("Id").toString(), "ADD9");
+    EXPECT_EQ(added.value("GrpId").toInt(), 1);
+    EXPECT_EQ(added.value("VoicePromptsTm").toArray().size(), 0) << "the form fills the schedule only on its own Save";
+
+    r->set({{"ai_result", QJsonObject{{"/API/AI/Plates/Add", -12}}}});
+    r->sim.command("http_api", "clear");
+    QTest::mouseClick(page->button("m_pBtnImport"), Qt::LeftButton);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return toasted(1420); }));
+    ASSERT_TRUE(settle());
+    EXPECT_FALSE(r->paths().contains("/API/AI/AddedPlates/GetId")) << "no reload";
+
+    // Export with nothing checked asks for no plates.
+    const QString path = dir.filePath("none.csv");
+    LibraryHooks::get().choosePaths = [&](int, const QString &, const QString &) { return QStringList{path}; };
+    QTest::mouseClick(page->button("m_pBtnExport"), Qt::LeftButton);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return QFile::exists(path); }));
+    EXPECT_EQ(r->bodies("/API/AI/AddedPlates/GetById").last().value("PlatesId").toArray(), QJsonArray{});
+}
+
+TEST_F(PlateListTest, AFailedPageFetchIsSaid)
+{
+    SimRecorder *r = addRecorder("Gate");
+    r->set({{"ai_plates", makePlates(20, 1)}});
+    r->sim.command("http_api", "mode", {{"path", "/API/AI/AddedPlates/GetById"}, {"mode", "error"}, {"status", 500}});
+    auto page = openList(r, 0);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return toasted(2419); }));
+    EXPECT_FALSE(toasted(2418));
+    EXPECT_EQ(page->pageCount(), 2) << "the ids came";
+}
+
+// Rows deleted in a preview go locally; a page left empty falls back to the
+// new last page.
+TEST_F(PlateListTest, APreviewDeleteFallsBackToTheLastPage)
+{
+    SimRecorder *r = addRecorder("Gate");
+    const QString path = writeCsv("local.csv", makePlates(37, 1));
+    ydLPwidget preview(r->device.get(), 1, {}, path, ydLPwidget::CsvPreview);
+    EXPECT_EQ(preview.pageCount(), 3);
+    preview.pageEdit()->setText("3");
+    QTest::keyClick(&preview, Qt::Key_Return);
+    ASSERT_EQ(preview.model()->rowCount(), 1);
+    preview.model()->onCheckStateChange(2);
+    QTest::mouseClick(preview.button("m_pBtnDelete"), Qt::LeftButton);
+    EXPECT_EQ(preview.model()->allPlates().size(), 36);
+    EXPECT_EQ(preview.pageCount(), 2);
+    EXPECT_EQ(preview.curPage(), 2);
+    EXPECT_EQ(preview.model()->rowCount(), 18);
+    EXPECT_EQ(preview.model()->getPlateInfo(17)->Id, "P0036");
+    EXPECT_TRUE(r->paths().isEmpty()) << "nothing goes to the device";
+}
+
 TEST_F(PlateListTest, WithoutTheRightNothingIsWritten)
 {
     SimRecorder *r = addRecorder("Gate");
