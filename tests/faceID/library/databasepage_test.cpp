@@ -8,6 +8,10 @@
 #include "ydfaceconfigdatebasemodel.h"
 #include "ydfacelpddatabasewidget.h"
 #include "ydverifypassword.h"
+#include "yddev.h"
+
+#include <QNetworkReply>
+#include <QNetworkRequest>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +23,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QProcess>
 #include <QTimer>
 
 namespace {
@@ -245,6 +250,96 @@ TEST_F(DatabasePageTest, AnImportNeedsTheRightWhoeverStartsIt)
     ASSERT_TRUE(settled(&worker));
     EXPECT_EQ(worker.m_status, DataBase::Succeeded);
     EXPECT_EQ(librarytest::md5Of(gate->plateDb), librarytest::md5Of(file));
+}
+
+// A recorder reached only through the SDK session: what the page sends it
+// goes through the tunnel, and the tunnel's far end is a simulated recorder
+// that answers it on its web API.
+class TunnelToSimulator : public apitest::RecordingApiEnv {
+public:
+    DeviceIteminfo *device = nullptr;
+    quint16 port = 0;
+    QNetworkAccessManager nam;
+    int sent = 0;
+    int sendSessionData(DeviceIteminfo *d, void *, const char *bytes, int length) override
+    {
+        const QJsonObject request = QJsonDocument::fromJson(QByteArray(bytes, length)).object();
+        if (d != device || request.value("msgType").toString() != "AI_maintainDB")
+            return -1;
+        ++sent;
+        QNetworkRequest post(QUrl(QString("http://127.0.0.1:%1/API/AI/MaintainDB/Config").arg(port)));
+        post.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+        QNetworkReply *reply = nam.post(post, QByteArray(bytes, length));
+        QObject::connect(reply, &QNetworkReply::finished, [this, reply] {
+            reply->deleteLater();
+            if (device && device->m_faceOperate)
+                device->m_faceOperate->routeTunnelReply(reply->readAll(), device);
+        });
+        return 0;
+    }
+};
+
+// The face library of a recorder over HTTP and of one over the tunnel: both
+// back up byte for byte, and one's file imports into the other.
+TEST_F(DatabasePageTest, FaceLibrariesMoveOverHttpAndOverTheTunnel)
+{
+    SimRecorder *hall = addRecorder("Hall");
+    SimRecorder *gate = addRecorder("Gate");
+    const QString hallFaces = dir.filePath("faces1.db"), gateFaces = dir.filePath("faces2.db");
+    for (const QString &db : {hallFaces, gateFaces}) {
+        QProcess p;
+        p.start("sqlite3", {db, "CREATE TABLE persons (Id INTEGER PRIMARY KEY, GrpId INTEGER, Name TEXT, Image1 TEXT);"
+                                "INSERT INTO persons (GrpId, Name, Image1) VALUES (1, 'X', hex(randomblob(" +
+                                    QString::number(db == hallFaces ? 400000 : 200000) + ")));"});
+        ASSERT_TRUE(p.waitForFinished(20000));
+    }
+    TunnelToSimulator tunnel;
+    DeviceApiEnv::install(&tunnel);
+    DeviceIteminfo *sdk = gate->device.get();
+    ydDev conn{99};
+    int session = 0;
+    sdk->m_portType = 2;
+    sdk->m_loginPortType = 2;
+    sdk->m_conn = &conn;
+    sdk->m_httpClientSession = &session;
+    tunnel.device = sdk;
+    tunnel.port = gate->sim.port("http_api");
+
+    YdFaceLpdDataBaseWidget page(0);
+    ASSERT_EQ(page.model()->rowCount(), 2) << "the tunnel's recorder is listed for faces";
+    page.comboBox()->setCurrentIndex(1);
+    const QString folder = dir.filePath("faces");
+    QDir().mkpath(folder);
+    page.model()->onCheckStateChange(2);
+    page.model()->transDbInfo(folder, password);
+    for (DataBase *w : page.model()->workers())
+        ASSERT_TRUE(settled(w));
+    QMap<QString, QString> byDevice;
+    for (DataBase *w : page.model()->workers()) {
+        EXPECT_EQ(w->m_status, DataBase::Succeeded) << w->device()->m_name.toStdString();
+        byDevice.insert(w->device()->m_name, w->m_SelPath);
+    }
+    EXPECT_EQ(librarytest::md5Of(byDevice.value("Hall")), librarytest::md5Of(hallFaces));
+    EXPECT_EQ(librarytest::md5Of(byDevice.value("Gate")), librarytest::md5Of(gateFaces));
+    EXPECT_GT(tunnel.sent, 2) << "the tunnel carried the backup";
+    EXPECT_FALSE(gate->paths().isEmpty());
+
+    page.comboBox()->setCurrentIndex(0);
+    page.model()->onCheckStateChange(0);
+    DataBase *toGate = nullptr;
+    for (DataBase *w : page.model()->workers())
+        if (w->device() == sdk)
+            toGate = w;
+    ASSERT_NE(toGate, nullptr);
+    toGate->m_checkState = 2;
+    page.model()->transDbInfo(byDevice.value("Hall"), password);
+    ASSERT_TRUE(settled(toGate));
+    EXPECT_EQ(toGate->m_status, DataBase::Succeeded);
+    EXPECT_EQ(librarytest::md5Of(gateFaces), librarytest::md5Of(hallFaces)) << "imported through the tunnel";
+    sdk->m_conn = nullptr;
+    sdk->m_httpClientSession = nullptr;
+    tunnel.device = nullptr;
+    DeviceApiEnv::install(&apiEnv);
 }
 
 // A row's own button asks for the file itself, without a path or a check.
