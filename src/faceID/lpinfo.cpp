@@ -15,6 +15,30 @@ QJsonArray arrayOf(const QJsonObject &o, const char *key)
 
 } // namespace
 
+QString plateColorWord(int code)
+{
+    static const char *const words[] = {"Blue", "Green", "Yellow", "Black", "White"};
+    return code >= PlateBlue && code < PlateOtherColor ? QString::fromLatin1(words[code]) : QStringLiteral("Other");
+}
+
+int plateColorCode(const QString &word)
+{
+    for (int code = PlateBlue; code < PlateOtherColor; ++code)
+        if (word.compare(plateColorWord(code), Qt::CaseInsensitive) == 0)
+            return code;
+    return PlateOtherColor;
+}
+
+QString plateSexWord(int code)
+{
+    return code == 0 ? QStringLiteral("Male") : QStringLiteral("Female");
+}
+
+int plateSexCode(const QString &word)
+{
+    return word.compare(QLatin1String("Female"), Qt::CaseInsensitive) == 0 ? 1 : 0;
+}
+
 QJsonObject lpInfoToJson(const LPInfo &info, qint64 groupId)
 {
     QJsonObject o;

@@ -1,6 +1,6 @@
 #pragma once
 // One plate of a recorder's plate library, as the plate edit form edits it and
-// the plate requests and lists carry it.
+// the plate requests, lists and CSV files carry it.
 
 #include <QJsonArray>
 #include <QByteArray>
@@ -12,8 +12,8 @@ class DeviceIteminfo;
 
 struct LPInfo {
     DeviceIteminfo *device = nullptr; // owning device record, not owned
-    int index = 0;                    // the list row the record came from
-    int reserved = 0;
+    int checkState = 0;               // row check box: 0 unchecked, 2 checked
+    int importStatus = 0;             // preview pages: 0 not imported, 1 importing, 2 failed, 3 imported
     QString Id;                       // the plate number
     int PlateColor = 0;
     QString CarBrand;
@@ -30,6 +30,22 @@ struct LPInfo {
     QJsonArray VoicePromptsSel; // four words of the output mask
     QJsonArray VoicePromptsTm;  // one {"StartHour" ... "EndSecond"} per period
 };
+
+// The plate library pages call the record by what it is.
+using PlateRecord = LPInfo;
+
+// Plate colour codes as the device numbers them; any other code is "Other".
+enum PlateColorCode { PlateBlue = 0, PlateGreen, PlateYellow, PlateBlack, PlateWhite, PlateOtherColor };
+
+// The English word of a colour code ("Other" for any code but 0 to 4), as the
+// plate table, the details panel and the CSV file show it.
+QString plateColorWord(int code);
+// The code of a colour word, ignoring letter case; any other word is 5.
+int plateColorCode(const QString &word);
+// "Male" for 0, "Female" for any other code.
+QString plateSexWord(int code);
+// "Male" 0, "Female" 1 (ignoring letter case), anything else 0.
+int plateSexCode(const QString &word);
 
 // Periods of a plate's voice-prompt schedule.
 constexpr int kLPVoicePromptPeriods = 12;

@@ -314,6 +314,8 @@ protected:
         FaceConfigHooks::get().applyToDeviceModel = [this] { return &choice; };
         FaceConfigHooks::get().showBusy = [this](QWidget *, int s) { busy << s; };
         FaceConfigHooks::get().hideBusy = [this] { busy << 0; };
+        // The operator of these cases may configure AI (imports write libraries).
+        FaceConfigHooks::get().canConfigureAI = [] { return true; };
         savedSource = YdApplyToDeviceModel::deviceSource();
         savedDbSource = YdFaceConfigDateBaseModel::deviceSource();
         YdApplyToDeviceModel::deviceSource() = YdFaceConfigDateBaseModel::deviceSource() = [this] {
@@ -1148,7 +1150,8 @@ TEST_F(FaceTunnelTest, ABackupThroughTheTunnelChecksTheDevicesMd5)
             EXPECT_EQ(saved.readAll(), file);
         } else {
             EXPECT_EQ(asked, (QList<qint64>{0, DataBase::kPieceSize - 1000})) << "positions follow what came";
-            EXPECT_TRUE(toasts.contains(languageText(2263)));
+            EXPECT_TRUE(toasts.contains(languageText(3463))) << "the mismatch is named";
+            EXPECT_FALSE(QFile::exists(worker.m_SelPath)) << "what came is not kept as a backup";
         }
     }
 }

@@ -4,6 +4,7 @@
 #include "model_msghelper.h"
 #include "model_servicelocator.h"
 #include "page_table.h"
+#include "ydcuruserright.h"
 #include "ydfaceconfig.h"
 #include "ydwaitingdialog.h"
 
@@ -32,6 +33,10 @@ void installProgramFaceConfig()
     h.message = [](const QString &text, bool success, int kind) {
         if (Model_MsgHelper *toasts = Model_MsgHelper::instance())
             toasts->showMessage(text, success, kind, false, 3000);
+    };
+    h.canConfigureAI = [] {
+        YdCurUserRight *r = Model_ServiceLocator::curUserRight();
+        return r && r->canConfigureAI();
     };
     registerPageMaker(kFaceConfigPage, [](QWidget *parent) -> QWidget * { return new YdFaceConfig(parent); });
 }

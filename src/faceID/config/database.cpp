@@ -16,6 +16,7 @@
 namespace {
 using namespace facedb;
 constexpr int kMd5Block = 4096;
+constexpr int kMaxNameBytes = 150;
 // Below this size the import shows no percentage (the sizes are counted
 // in 256-byte units).
 constexpr qint64 kPercentUnit = 256;
@@ -31,6 +32,8 @@ constexpr int kTextBackupFailed = 2263;
 constexpr int kTextImported = 2262;
 constexpr int kTextBackedUp = 2261;
 constexpr int kToastFileLink = 3;
+constexpr int kTextNoRight = 1752;
+constexpr int kTextChecksumMismatch = 3463;
 
 // The first element of an array "Result", or the number itself.
 qint64 firstCode(const QJsonValue &v)
@@ -57,6 +60,9 @@ DataBase::~DataBase()
 {
     if (m_pFile)
         m_pFile->close();
+    // A backup cut off half-way is no backup.
+    if (m_status == Running && m_opType == Backup && !m_createdTarget.isEmpty())
+        QFile::remove(m_createdTarget);
     // An import left half-way would hold the device's import open: only a
     // worker that started one stops it.
     if (m_importOpen && m_pDev && m_pDev->isOnline())
@@ -80,6 +86,10 @@ QString DataBase::backupFileName(const QString &folder, const QString &name, con
             c = QLatin1Char('_');
     if (base.isEmpty() || base == QLatin1String(".") || base == QLatin1String(".."))
         base = QStringLiteral("device");
+    // A file name holds at most 255 bytes: a long name is cut (whole
+    // characters) so that the stamp and suffix still fit.
+    while (base.toUtf8().size() > kMaxNameBytes)
+        base.chop(base.size() >= 2 && base.at(base.size() - 1).isLowSurrogate() ? 2 : 1);
     return QStringLiteral("%1/%2_%3.db").arg(folder, base, stamp);
 }
 
@@ -108,6 +118,11 @@ void DataBase::message(int text, bool success)
 
 void DataBase::OnBtnSelPathClick(const QString &password, const QString &path)
 {
+    // An import rewrites the recorder's whole library.
+    if (m_opType == Import && !FaceConfigHooks::aiConfigAllowed()) {
+        message(kTextNoRight, false);
+        return;
+    }
     if (!m_pDev || password != m_pDev->m_password) {
         setStatus(WrongPassword);
         message(kTextWrongPassword, false);
@@ -217,8 +232,13 @@ void DataBase::startBackup()
         return;
     }
     target.close();
-    if (!connectReplies())
+    m_createdTarget = m_SelPath;
+    m_checksumMismatch = false;
+    if (!connectReplies()) {
+        QFile::remove(m_createdTarget);
+        m_createdTarget.clear();
         return;
+    }
     enterRunning();
     if (!send(0, QLatin1String(kGet), {}))
         setStatus(Failed);
@@ -246,7 +266,13 @@ void DataBase::BackupDataBaseByIndex()
     }
     QString md5;
     fileMd5(md5);
-    setStatus(md5 == m_md5 && !md5.isEmpty() ? Succeeded : Failed);
+    if (md5.isEmpty() || md5.compare(m_md5, Qt::CaseInsensitive) != 0) {
+        // What came is not the device's file: it is not kept as a backup.
+        m_checksumMismatch = true;
+        setStatus(Failed);
+        return;
+    }
+    setStatus(Succeeded);
 }
 
 void DataBase::OnBackupByIndex(const QJsonObject &data)
@@ -464,8 +490,19 @@ void DataBase::setStatus(int status)
         m_pFile.reset();
     }
     const FaceConfigHooks &h = FaceConfigHooks::get();
+    if (status == Failed && m_opType == Backup && !m_createdTarget.isEmpty()) {
+        // A failed backup leaves no file behind: half a database is no backup.
+        QFile::remove(m_createdTarget);
+        m_createdTarget.clear();
+    } else if (status == Succeeded || status == Idle) {
+        m_createdTarget.clear();
+    }
     if (status == Failed) {
-        message(m_opType == Import ? kTextImportFailed : kTextBackupFailed, false);
+        if (m_checksumMismatch)
+            message(kTextChecksumMismatch, false);
+        else
+            message(m_opType == Import ? kTextImportFailed : kTextBackupFailed, false);
+        m_checksumMismatch = false;
     } else if (status == Succeeded) {
         if (m_opType == Import)
             message(kTextImported, true);

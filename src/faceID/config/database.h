@@ -109,4 +109,8 @@ private:
     bool m_importOpen = false;
     // A step of the running import was refused: its stop ends it as failed.
     bool m_importFailed = false;
+    // The backup file this worker created: a backup that fails leaves none.
+    QString m_createdTarget;
+    // The backup's file did not match the device's MD5 (said as such).
+    bool m_checksumMismatch = false;
 };

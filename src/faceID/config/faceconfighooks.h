@@ -48,6 +48,10 @@ struct FaceConfigHooks {
     // The device password a database transfer is confirmed with; empty:
     // the user cancelled.
     std::function<QString(QWidget *parent)> askPassword;
+    // Whether the current user may configure AI (every write to a recorder's
+    // library); unset: nobody may.
+    std::function<bool()> canConfigureAI;
+    static bool aiConfigAllowed() { return get().canConfigureAI && get().canConfigureAI(); }
 
     static FaceConfigHooks &get();
     static YdFaceConfigModel *faceModel();

@@ -208,8 +208,7 @@ QString csvField(const QString &value)
 
 QString plateColourName(int colour)
 {
-    static const char *const names[] = {"Blue", "Green", "Yellow", "Black", "White"};
-    return colour >= 0 && colour < 5 ? QString::fromLatin1(names[colour]) : QStringLiteral("Other");
+    return plateColorWord(colour);
 }
 
 QString directionName(int direction)

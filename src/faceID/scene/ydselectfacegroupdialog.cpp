@@ -1,7 +1,11 @@
 #include "ydselectfacegroupdialog.h"
 
+#include "deviceiteminfo.h"
 #include "language_text.h"
 #include "ydcombobox.h"
+#include "ydsceneimagewidget.h"
+
+#include <QJsonArray>
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -13,7 +17,10 @@ namespace {
 enum : int {
     TextMoveTo = 1419,
     TextCancel = 28,
+    TextNoGroups = 1203,
 };
+
+const char kStrangerName[] = "Stranger";
 
 } // namespace
 
@@ -56,6 +63,52 @@ YdSelectFaceGroupDialog::YdSelectFaceGroupDialog(QWidget *parent) : Widget_Dialo
     // The application style sheet styles table buttons by this name.
     m_form.m_pBtnMoveto->setObjectName(QStringLiteral("tablebtn"));
     m_form.m_pBtnCancel->setObjectName(QStringLiteral("tablebtn"));
+}
+
+YdSelectFaceGroupDialog::YdSelectFaceGroupDialog(QWidget *parent, DeviceIteminfo *device)
+    : Widget_DialogBase(parent), m_device(device), m_forDevice(true)
+{
+    setupForm(m_form, this);
+    m_form.m_pBtnMoveto->setObjectName(QStringLiteral("tablebtn"));
+    m_form.m_pBtnCancel->setObjectName(QStringLiteral("tablebtn"));
+    if (device)
+        m_groups = device->m_faceGroups;
+    if (m_groups.isEmpty()) {
+        sceneToast(TextNoGroups, false);
+        return;
+    }
+    int position = 0;
+    for (auto it = m_groups.cbegin(); it != m_groups.cend(); ++it) {
+        const QString name = it.value().value(QLatin1String("Name")).toString();
+        if (name == QLatin1String(kStrangerName) || it.key() == kStrangerGroupId)
+            continue;
+        m_form.m_pComboxGroup->addItem(name, position++);
+    }
+    m_form.m_pBtnMoveto->setText(languageText(TextMoveTo));
+    m_form.m_pBtnCancel->setText(languageText(TextCancel));
+    m_cancelStep = [this] { emit doneRequest(-1, nullptr); };
+    m_moveToStep = [this] {
+        const QString chosen = m_form.m_pComboxGroup->currentText();
+        for (auto it = m_groups.cbegin(); it != m_groups.cend(); ++it) {
+            if (it.value().value(QLatin1String("Name")).toString() != chosen)
+                continue;
+            // Only a group that was offered: an excluded one of the same name
+            // is never the target.
+            if (it.key() == kStrangerGroupId || chosen == QLatin1String(kStrangerName))
+                continue;
+            m_chosenGroupId = it.value().value(QLatin1String("Id")).toInt();
+            emit doneRequest(1, nullptr);
+            return;
+        }
+    };
+}
+
+QJsonObject YdSelectFaceGroupDialog::moveRequest(const QJsonObject &face, int groupId)
+{
+    return QJsonObject{{QStringLiteral("version"), QStringLiteral("1.0")},
+                       {QStringLiteral("data"), QJsonObject{{QStringLiteral("Count"), 1},
+                                                            {QStringLiteral("FaceInfo"), QJsonArray{face}},
+                                                            {QStringLiteral("Group"), groupId}}}};
 }
 
 void YdSelectFaceGroupDialog::moveToclicked()

@@ -1,12 +1,19 @@
 #pragma once
 // The dialog content with which the face group member editor lets the user
 // pick another face group of the device as the target of moving faces: the
-// groups in a combo box, "move to" and "cancel". The editor fills the groups
-// and sets what the two buttons do.
+// groups in a combo box, "move to" and "cancel". Built for a device it lists
+// that device's groups itself and ends with 1 on the chosen one; otherwise
+// the editor fills the groups and sets what the two buttons do.
 
 #include "widget_dialogbase.h"
 
+#include <QJsonObject>
+#include <QMap>
+#include <QPointer>
+
 #include <functional>
+
+class DeviceIteminfo;
 
 class QGridLayout;
 class QHBoxLayout;
@@ -30,7 +37,20 @@ public:
     // named moveToclicked() and cancelclicked().
     static void setupForm(Form &form, QWidget *w);
 
+    // The group the device keeps for unknown faces: never a target, by id
+    // or by its name.
+    static constexpr int kStrangerGroupId = 4;
+
     explicit YdSelectFaceGroupDialog(QWidget *parent = nullptr);
+    // Lists the device's face groups (a copy taken now) in ascending id,
+    // without the strangers' group; a device without groups is told (text
+    // 1203) and leaves the buttons without action.
+    YdSelectFaceGroupDialog(QWidget *parent, DeviceIteminfo *device);
+
+    // The chosen group's id after a run that ended with 1 (-1 before).
+    int chosenGroupId() const { return m_chosenGroupId; }
+    // The move request of the chosen group for `face` (as the grid holds it).
+    static QJsonObject moveRequest(const QJsonObject &face, int groupId);
 
     const Form &form() const { return m_form; }
 
@@ -45,6 +65,10 @@ public slots:
 
 private:
     Form m_form;
+    QPointer<DeviceIteminfo> m_device;
+    QMap<qint64, QJsonObject> m_groups;
+    bool m_forDevice = false;
+    int m_chosenGroupId = -1;
     std::function<void()> m_moveToStep;
     std::function<void()> m_cancelStep;
 };

@@ -39,7 +39,8 @@ The failures of a path (no JSON, silence, an HTTP error) come from the
 face's "mode" command.
 
 Removing persons, and the face database file's backup and import:
-http_api_aifacedb.py.
+http_api_aifacedb.py. The library pages' groups, plates, AI models and the
+plate library file: http_api_ailibrary.py.
 
 The AI scene boards' log counts (/API/AI/VhdLogCount/Get) and their pushed
 snapshots: http_api_aiscene.py. The attendance board's persons and the
@@ -62,6 +63,7 @@ from . import http_api_aigroups
 from . import http_api_attendance
 from . import http_api_crowdcontrol
 from . import http_api_ccstatistics
+from . import http_api_ailibrary
 
 DEFAULT_STATE = {
     'ai_snaps': [],
@@ -91,6 +93,7 @@ def defaults():
     state.update(http_api_crowdcontrol.defaults())
     state.update(http_api_ccstatistics.defaults())
     state.update(http_api_aifacedb.defaults())
+    state.update(http_api_ailibrary.defaults())
     return state
 
 
@@ -123,6 +126,11 @@ def _int(value, default=0):
 
 def answer(state, path, req):
     """The reply for one of the paths above, None for any other path."""
+    # The face and plate libraries' groups, plates, models and plate file
+    # (http_api_ailibrary.py).
+    library = http_api_ailibrary.answer(state, path, req)
+    if library is not None:
+        return library
     # The AI scene boards' log counts (http_api_aiscene.py).
     scene = http_api_aiscene.answer(state, path, req)
     if scene is not None:
