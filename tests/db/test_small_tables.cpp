@@ -78,11 +78,11 @@ TEST_F(SmallTablesTest, FillChecksKeepTheirIdThroughEdits)
     YdFillCheckInfo a, b;
     a.personId = b.personId = 7;
     a.remark = "late";
-    ASSERT_TRUE(t.addYdFillCheckInfos(&a));
-    ASSERT_TRUE(t.addYdFillCheckInfos(&b));
+    ASSERT_TRUE(t.addFillCheckInfos(&a));
+    ASSERT_TRUE(t.addFillCheckInfos(&b));
     EXPECT_NE(a.id, b.id);
     a.remark = "edited";
-    t.modifyYdFillCheckInfo({&a});
+    t.modifyFillCheckInfo({&a});
     QList<YdFillCheckInfo *> out;
     t.getFillChecks(&out, 7);
     ASSERT_EQ(out.size(), 2);

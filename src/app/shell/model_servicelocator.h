@@ -23,6 +23,9 @@ class YdLocalAlarmRecordFileInfoTable;
 class YdLocalAlarmTable;
 class YdPicOperateObj;
 class FaceOperateObj;
+class YdPersonManagementModel;
+class ydAttendanceConfigTable;
+class ydAttentdanceSceneTable;
 class YdApplyToDeviceModel;
 class YdFaceConfigModel;
 class YdLogTimer;
@@ -124,6 +127,11 @@ public:
     static FaceOperateObj *faceOperateObj();
     static YdApplyToDeviceModel *applyToDeviceModel();
     static YdFaceConfigModel *faceConfigModel();
+    // The attendance rules, the board scenes and the persons of the
+    // attendance pages (program_attendance.cpp).
+    static ydAttendanceConfigTable *attendanceConfigTable();
+    static ydAttentdanceSceneTable *attendanceSceneTable();
+    static YdPersonManagementModel *personManagementModel();
     // The alarm linkage records (normal mode, made by createModels).
     static ydChannelAlarm *channelAlarm();
     // Strategies, channel bindings and alarm/manual channels of local recording.

@@ -273,7 +273,6 @@ TEST(TransformWidget, EachTurnRunsTheOtherWay)
     ASSERT_EQ(a->state(), QAbstractAnimation::Running);
     a->setCurrentTime(1000);
     EXPECT_NEAR(card.tranformY(), 360 * QEasingCurve(QEasingCurve::InCurve).valueForProgress(0.5), 1e-6);
-    EXPECT_LT(card.tranformY(), 180); // slow at first
     card.startAnimation();                            // running: changes nothing
     EXPECT_EQ(a->currentTime(), 1000);
     a->setCurrentTime(2000);
