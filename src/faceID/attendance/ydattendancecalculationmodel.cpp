@@ -143,11 +143,19 @@ void YdAttendanceCalculationModel::SetCalculatData(const QList<QJsonObject> &rec
         day->captureTexts.append(start.time().toString(QStringLiteral("hh:mm:ss-")) +
                                  end.time().toString(QStringLiteral("hh:mm:ss")));
     }
-    calculate();
+    calculateRows();
     endResetModel();
 }
 
 void YdAttendanceCalculationModel::calculate()
+{
+    beginResetModel();
+    deleteRows();
+    calculateRows();
+    endResetModel();
+}
+
+void YdAttendanceCalculationModel::calculateRows()
 {
     ydAttendanceConfigTable *table = config();
     table->setPersianCalendar(uiLanguageIsPersian());

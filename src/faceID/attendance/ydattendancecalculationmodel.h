@@ -68,6 +68,7 @@ public:
     void setPersonDays(const QList<int> &personIds, const QDate &from, const QDate &to);
     void SetCalculatData(const QList<QJsonObject> &records, const QMap<int, QString> &personNames,
                          const QMap<int, YdPersonData *> &persons);
+    // Judges every person and day of the last data again (in a model reset).
     void calculate();
 
     const QList<YdAttendanceCalculationObj *> &rows() const { return m_rows; }
@@ -94,6 +95,7 @@ public slots:
 
 private:
     void deleteRows();
+    void calculateRows();
     void setRowChecked(YdAttendanceCalculationObj *row, int state);
     ydAttendanceConfigTable *config() const;
 

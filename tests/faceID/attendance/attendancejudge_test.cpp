@@ -333,3 +333,42 @@ TEST_F(AttendanceVerdicts, HoursAreWeightedAndShownRounded)
     EXPECT_EQ(model.index(2, YdAttendanceCalculationModel::HoursColumn).data().toDouble(), 0.17f);
     EXPECT_EQ(model.index(2, YdAttendanceCalculationModel::WeightedHoursColumn).data().toDouble(), 0.25f);
 }
+
+// In Persian a yearly holiday recurs on its Persian date: Nowruz of 1403
+// (20 March 2024, four days) covers 21 to 24 March 2025, so Monday the 24th
+// is a rest day; in the Gregorian calendar it recurs on 20 to 23 March and
+// the 24th stays a workday.
+TEST_F(AttendanceVerdicts, YearlyHolidaysFollowTheInterfacesCalendar)
+{
+    ASSERT_TRUE(config->setBasicRules(baseRules()));
+    YdAttendanceHoliday nowruz = holidayOn(QDate(2024, 3, 20), 1);
+    nowruz.days = 4;
+    nowruz.annualCycle = true;
+    ASSERT_TRUE(config->setHolidays({nowruz}));
+    YdAttendanceCalculationModel model;
+    model.setConfigTable(config.get());
+    YdPersonData ann;
+    ann.faceId = kFace;
+    ann.faceName = "Ann";
+    const QDate monday(2025, 3, 24);
+    const QList<QJsonObject> punches = {capture(kFace, monday, QTime(10, 0)), capture(kFace, monday, QTime(15, 0))};
+    struct Case {
+        bool persian;
+        bool workday;
+        int status;
+        const char *date;
+    } cases[] = {{true, false, RestDayWork, "1404-01-04"}, {false, true, Absent, "2025-03-24"}};
+    for (const Case &c : cases) {
+        setPersian(c.persian);
+        model.setPersonDays({kFace}, monday, monday);
+        model.SetCalculatData(punches, {{kFace, "Ann"}}, {{kFace, &ann}});
+        ASSERT_EQ(model.rowCount(), 1);
+        EXPECT_EQ(model.rows()[0]->isWorkday, c.workday) << c.persian;
+        EXPECT_EQ(model.rows()[0]->status, c.status) << c.persian;
+        EXPECT_EQ(model.index(0, YdAttendanceCalculationModel::DateColumn).data().toString(), QString(c.date));
+        // Judging again changes nothing.
+        model.calculate();
+        ASSERT_EQ(model.rowCount(), 1);
+        EXPECT_EQ(model.rows()[0]->status, c.status) << c.persian;
+    }
+}
