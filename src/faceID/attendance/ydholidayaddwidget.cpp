@@ -110,7 +110,7 @@ void ydHolidayAddWidget::buildForm()
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     f.widget = new QWidget(this);
-    f.widget->setFixedSize(326, 381);
+    f.widget->setMinimumSize(326, 381); // grows with longer texts
     outer->addWidget(f.widget);
     QWidget *w = f.widget;
     f.gridLayout = new QGridLayout(w);
