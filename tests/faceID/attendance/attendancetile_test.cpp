@@ -3,6 +3,7 @@
 #include "attendance_support.h"
 #include "alarmprocesswidgets.h"
 #include "ydattendancefaceimagewidget.h"
+#include "ydcomparepicwidget.h"
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QJsonObject>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QSignalSpy>
@@ -157,4 +159,48 @@ TEST(AttendanceTile, TheBorderShowsTheSelectionOnly)
     EXPECT_EQ(at(tile, edge), QColor("#336ed3"));
     tile->setSelected(false);
     EXPECT_EQ(at(tile, edge), QColor("#9fc3d6"));
+}
+
+// The compare strip makes one tile per record: numbered, checked and marked
+// from the record, one tile selected at a time, and the record follows the
+// tile's box.
+TEST(AttendanceTile, TheCompareStripNumbersChecksAndSelectsItsTiles)
+{
+    TileHost host;
+    auto *strip = new YdComparePicWidget(&host);
+    host.layout()->addWidget(strip);
+    host.resize(400, 300);
+    const QString png = QString::fromLatin1(pngOf(Qt::green).toBase64());
+    strip->showPictures({QJsonObject{{"Id", 1}, {"FaceImage", png}, {"bUpload", false}},
+                         QJsonObject{{"Id", 2}, {"FaceImage", png}, {"bSelOnUi", true}},
+                         QJsonObject{{"Id", 3}, {"Image1", png}}},
+                        true);
+    host.show();
+    ASSERT_EQ(strip->count(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(strip->tile(i)->form().m_pLabTime->text(), QString::number(i + 1));
+    EXPECT_FALSE(strip->tile(0)->property("upload").toBool());
+    EXPECT_TRUE(strip->tile(1)->property("upload").toBool());
+    EXPECT_TRUE(strip->tile(1)->isChecked());
+    EXPECT_FALSE(strip->tile(2)->isChecked());
+
+    QSignalSpy sel(strip, &YdComparePicWidget::picSelReq);
+    QTest::mouseClick(strip->tile(2)->form().m_pWidgetPic, Qt::LeftButton);
+    EXPECT_EQ(sel.count(), 1);
+    EXPECT_TRUE(strip->tile(2)->selected());
+    QTest::mouseClick(strip->tile(0)->form().m_pWidgetPic, Qt::LeftButton);
+    EXPECT_TRUE(strip->tile(0)->selected());
+    EXPECT_FALSE(strip->tile(2)->selected());
+    QList<QJsonObject> checked;
+    strip->getPicList(checked, true);
+    ASSERT_EQ(checked.size(), 3);
+    EXPECT_TRUE(checked[2].value("bSelOnUi").toBool());
+
+    QTest::mouseClick(strip->tile(1)->form().m_pWidgetPic, Qt::LeftButton); // unchecks the second
+    QList<QJsonObject> taken;
+    strip->takeCheckedPictures(taken);
+    EXPECT_EQ(taken.size(), 2);
+    ASSERT_EQ(strip->count(), 1);
+    EXPECT_EQ(strip->tile(0)->form().m_pLabTime->text(), QString("1")); // numbered again
+    EXPECT_EQ(strip->tile(0)->property("upload").toBool(), true);
 }
