@@ -23,6 +23,9 @@ void bindInfo(QSqlQuery &q, const YdFillCheckInfo &i)
 
 bool ydPersonelFillCheckTable::addFillCheckInfos(YdFillCheckInfo *info)
 {
+    // An entry of no stored person would belong to nobody and never show.
+    if (info->personId <= 0)
+        return false;
     bool ok = false;
     yddb::baseDb()->sendSql([&](ydDataBase *db) {
         if (!db)

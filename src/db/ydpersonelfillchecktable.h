@@ -10,7 +10,8 @@ class ydPersonelFillCheckTable : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
-    // Blocking; on success the entry's id becomes the new row's.
+    // Blocking; on success the entry's id becomes the new row's. An entry
+    // without a stored person (personId 0) is refused.
     bool addFillCheckInfos(YdFillCheckInfo *info);
     // Queued, on copies taken now: the caller may change or delete its
     // entries at once. All updates in one transaction; when one fails none

@@ -470,6 +470,11 @@ TEST_F(AttendanceTablesTest, MakeUpEditsRunOnCopiesAndAllOrNothing)
     ASSERT_TRUE(t.addFillCheckInfos(a));
     ASSERT_TRUE(t.addFillCheckInfos(b));
     const int idA = a->id;
+    // A person without a stored row gets no entries.
+    YdFillCheckInfo orphan;
+    EXPECT_FALSE(t.addFillCheckInfos(&orphan));
+    EXPECT_EQ(orphan.id, 0);
+    EXPECT_EQ(rows("TAttendanceFillCheck"), 2);
 
     // The entries may be gone before the queued job runs.
     a->remark = "a2";
