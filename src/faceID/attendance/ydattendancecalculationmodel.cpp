@@ -17,6 +17,8 @@
 #include <iterator>
 #include <cmath>
 
+using namespace YdAttendanceStatus;
+
 namespace {
 
 enum Text {

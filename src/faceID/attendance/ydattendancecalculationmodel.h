@@ -22,7 +22,7 @@ class ydAttendanceConfigTable;
 class YdAttendanceCalculationObj : public QObject {
 public:
     bool isWorkday = true;
-    int status = Absent;
+    int status = YdAttendanceStatus::Absent;
     QTime signInTime = QTime(8, 30);
     QTime signOutTime = QTime(17, 30);
     QString makeUpType;

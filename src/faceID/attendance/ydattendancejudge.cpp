@@ -2,6 +2,8 @@
 
 #include <QVector>
 
+using namespace YdAttendanceStatus;
+
 namespace {
 
 constexpr int kSecondsPerMinute = 60;

@@ -23,7 +23,9 @@ struct YdAttendanceDayRecord {
     QStringList captureTexts;                 // "hh:mm:ss-hh:mm:ss" per capture
 };
 
-enum YdAttendanceStatus {
+// The status of a row.
+namespace YdAttendanceStatus {
+enum Code : int {
     Absent = 0,
     Normal = 1,
     Late = 2,
@@ -32,6 +34,7 @@ enum YdAttendanceStatus {
     RestDayWork = 5,
     Rest = 6,
 };
+}
 
 // The three rest periods of the rules' Rest_time text that its restConfig
 // bits switch on. Period numbers are 1 to 3; 0 means none.
@@ -54,7 +57,7 @@ private:
 };
 
 struct YdAttendanceVerdict {
-    int status = Absent;
+    int status = YdAttendanceStatus::Absent;
     QTime signInTime; // invalid: none
     QTime signOutTime;
     float hours = 0; // overtime on a workday, hours worked on a rest day

@@ -12,6 +12,7 @@
 #include <functional>
 
 using namespace atttest;
+using namespace YdAttendanceStatus;
 
 namespace {
 
