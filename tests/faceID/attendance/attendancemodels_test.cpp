@@ -9,10 +9,15 @@
 #include "ydfacedetailinfoobj.h"
 #include "ydpersonelfillchecktable.h"
 #include "ydpersonmanagementmodel.h"
+#include "ydattendancedelegates.h"
+#include "ydequipmentheadview.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
+#include <QDir>
+#include <QTableView>
 #include <QTableWidget>
+#include <QTest>
 
 using namespace atttest;
 
@@ -315,4 +320,74 @@ TEST_F(AttendanceModels, CalculationRowsCheckAndOpenTheirDetails)
 
     setPersian(true);
     EXPECT_EQ(model.index(0, YdAttendanceCalculationModel::DateColumn).data().toString(), QString("1403-02-17"));
+}
+
+// On a table with the check-all header and the details delegate, as the
+// calculation tab shows it: a row's box tells the header "some", the header
+// box checks every row, and the row's details button opens its details.
+TEST_F(AttendanceModels, TheCalculationTableWorksWithItsHeaderAndDelegate)
+{
+    YdPersonManagementModel persons;
+    ASSERT_TRUE(load(persons, {face(7, "Ann"), face(9, "Bob")}, 3));
+    YdAttendanceBasicRules rules;
+    rules.weekendSettings = 96;
+    rules.late = rules.leaveEarly = 10;
+    rules.inEffectiveStart = QTime(7, 0);
+    rules.inEffectiveEnd = QTime(9, 0);
+    rules.outEffectiveStart = QTime(17, 30);
+    rules.outEffectiveEnd = QTime(23, 0);
+    ASSERT_TRUE(config->setBasicRules(rules));
+    YdAttendanceCalculationModel model;
+    model.setConfigTable(config.get());
+    model.setPersonModel(&persons);
+    const QDate monday(2024, 5, 6), friday(2024, 5, 10);
+    model.setPersonDays({7, 9}, monday, friday);
+    QList<QJsonObject> records;
+    for (QDate d = monday; d <= friday; d = d.addDays(1)) {
+        records << capture(7, d, QTime(d.day() % 2 ? 8 : 9, d.day() % 2 ? 0 : 15)) << capture(7, d, QTime(17, 40));
+        records << capture(9, d, QTime(9, 5)) << capture(9, d, QTime(17, 20));
+    }
+    model.SetCalculatData(records, {{7, "Ann"}, {9, "Bob"}}, persons.personsByName(""));
+    ASSERT_EQ(model.rowCount(), 10);
+
+    QTableView view;
+    auto *header = new YdEquipmentHeadView(0, Qt::Horizontal, &view);
+    view.setHorizontalHeader(header);
+    view.setModel(&model);
+    auto *delegate = new YdRecordCalculationDelegate(1, &view);
+    view.setItemDelegate(delegate);
+    QObject::connect(header, &YdEquipmentHeadView::checkStateChange, &model,
+                     &YdAttendanceCalculationModel::oncheckstatechange);
+    QObject::connect(&model, &YdAttendanceCalculationModel::checkstatetoheadview, header,
+                     &YdEquipmentHeadView::onCheckStateChangeToTable);
+    QObject::connect(delegate, &YdRecordCalculationDelegate::detailinfo, &model,
+                     &YdAttendanceCalculationModel::ShowDetailinfo);
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    view.resize(1500, 420);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+
+    QStringList shown;
+    AttendanceHooks::get().runDialog = [&](QWidget *content, const QString &, QWidget *) {
+        if (auto *d = qobject_cast<YdFaceDetailinfoObj *>(content))
+            shown << d->fieldText(717);
+        delete content;
+        return -1;
+    };
+    const QRect details = view.visualRect(model.index(6, YdAttendanceCalculationModel::DetailsColumn));
+    ASSERT_TRUE(view.viewport()->rect().contains(details)) << "the details column is in sight";
+    const QRect button = delegate->buttonRect(details, 0);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, button.center());
+    AttendanceHooks::get().runDialog = nullptr;
+    EXPECT_EQ(shown, QStringList{model.rows()[6]->name});
+
+    model.setData(model.index(2, 0), Qt::Checked, Qt::CheckStateRole);
+    EXPECT_EQ(header->checkState(), 1);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, header->checkBoxRect().center());
+    EXPECT_EQ(model.checkedRows().size(), 10);
+    EXPECT_EQ(header->checkState(), 2);
+
+    const QString dir = yd::test::binDir() + "/../screenshots";
+    QDir().mkpath(dir);
+    view.grab().save(dir + "/attendance_calculation_table.png");
 }
