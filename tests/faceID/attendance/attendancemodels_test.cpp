@@ -391,3 +391,68 @@ TEST_F(AttendanceModels, TheCalculationTableWorksWithItsHeaderAndDelegate)
     QDir().mkpath(dir);
     view.grab().save(dir + "/attendance_calculation_table.png");
 }
+
+// The person and make-up tables in views with their delegates: the
+// buttons of a row report that row.
+TEST_F(AttendanceModels, PersonAndMakeUpTablesShowTheirRowsButtons)
+{
+    YdPersonManagementModel persons;
+    ASSERT_TRUE(load(persons, {face(7, "Ann", 3), face(9, "Bob"), face(11, "Cleo", 3)}, 3));
+    auto device = std::make_unique<DeviceIteminfo>(false);
+    device->m_faceGroups.insert(3, QJsonObject{{"Id", 3}, {"Name", "Staff"}});
+    persons.setDevice(device.get());
+    QTableView people;
+    people.setHorizontalHeader(new YdEquipmentHeadView(0, Qt::Horizontal, &people));
+    people.setModel(&persons);
+    auto *buttons = new YdPersonnelManagementDelegate(&people);
+    people.setItemDelegate(buttons);
+    people.horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    people.horizontalHeader()->setSectionResizeMode(YdPersonManagementModel::OperationColumn, QHeaderView::Fixed);
+    people.setColumnWidth(YdPersonManagementModel::OperationColumn, 140);
+    people.resize(900, 300);
+    people.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&people));
+    QList<int> modified, deleted, madeUp;
+    QObject::connect(buttons, &YdPersonnelManagementDelegate::ModifyInfo, [&](int r) { modified << r; });
+    QObject::connect(buttons, &YdPersonnelManagementDelegate::deleteInfo, [&](int r) { deleted << r; });
+    QObject::connect(buttons, &YdPersonnelManagementDelegate::RemoteInfo, [&](int r) { madeUp << r; });
+    const QRect cell = people.visualRect(persons.index(1, YdPersonManagementModel::OperationColumn));
+    for (int b = 0; b < 3; ++b)
+        QTest::mouseClick(people.viewport(), Qt::LeftButton, {}, buttons->buttonRect(cell, b).center());
+    EXPECT_EQ(modified, QList<int>{1});
+    EXPECT_EQ(deleted, QList<int>{1});
+    EXPECT_EQ(madeUp, QList<int>{1});
+
+    const QString dir = yd::test::binDir() + "/../screenshots";
+    QDir().mkpath(dir);
+    people.grab().save(dir + "/attendance_personnel_table.png");
+
+    YdFillCheckInfo a, b;
+    a.mainType = "leave";
+    a.subType = "sick";
+    a.startTime = "2024-05-06 08:00:00";
+    a.endTime = "2024-05-06 12:00:00";
+    a.remark = "flu";
+    b.mainType = "away";
+    b.subType = "trip";
+    b.startTime = "2024-05-07 09:00:00";
+    b.endTime = "2024-05-08 18:00:00";
+    YdPersonFillCheckModel makeUps;
+    makeUps.setDataList({&a, &b});
+    QTableView table;
+    table.setModel(&makeUps);
+    auto *edit = new ydPersonFillCheckDelegate(&table);
+    table.setItemDelegate(edit);
+    table.horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table.horizontalHeader()->setSectionResizeMode(YdPersonFillCheckModel::EditColumn, QHeaderView::Fixed);
+    table.setColumnWidth(YdPersonFillCheckModel::EditColumn, 60);
+    table.resize(800, 200);
+    table.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&table));
+    QList<int> edited;
+    QObject::connect(edit, &ydPersonFillCheckDelegate::ModifyInfo, [&](int r) { edited << r; });
+    const QRect editCell = table.visualRect(makeUps.index(1, YdPersonFillCheckModel::EditColumn));
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, edit->buttonRect(editCell, 0).center());
+    EXPECT_EQ(edited, QList<int>{1});
+    table.grab().save(dir + "/attendance_makeup_table.png");
+}
