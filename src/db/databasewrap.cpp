@@ -441,6 +441,14 @@ bool SqlTransaction::commit()
     return true;
 }
 
+void SqlTransaction::rollback()
+{
+    if (!m_began)
+        return;
+    m_began = false;
+    m_db->rollbackOpen();
+}
+
 SqlTransaction::~SqlTransaction()
 {
     if (!m_began)

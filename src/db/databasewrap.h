@@ -102,6 +102,8 @@ public:
     bool began() const { return m_began; }
     // Ends the scope early: COMMIT; false when it failed (then rolled back).
     bool commit();
+    // Ends the scope early: nothing of it is kept.
+    void rollback();
 
 private:
     ydDataBase *m_db;

@@ -82,18 +82,3 @@ struct YdLocalRecordPlanRecord {
     bool IsChecked = false;
     bool IsStart = false;
 };
-
-// One attendance person.
-struct YdPersonRecord {
-    int ID = 0;
-    QString faceName;
-    int groupId = 0;
-    int sex = 0;
-    int age = 0;
-    QString idCode;
-    QString phone;
-    QString feature;
-    int featureVersion = 0;
-    int deviceId = 0;
-    int faceId = 0;
-};

@@ -1,6 +1,7 @@
 #include "dbupgrade.h"
 
 #include "databasewrap.h"
+#include "ydattendanceconfigtable.h"
 #include "ydattentdancescenetable.h"
 #include "ydequipmenttable.h"
 #include "ydgroupchtable.h"
@@ -53,6 +54,7 @@ bool upgradeBaseDatabase()
         YdUserTable::upgradeSchema(q);
         ydAttentdanceSceneTable::upgradeSchema(q);
         addViewTables(q);
+        ydAttendanceConfigTable::upgradeSchema(q);
     });
 }
 

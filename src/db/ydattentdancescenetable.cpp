@@ -9,16 +9,16 @@
 
 namespace {
 
-void bindRow(QSqlQuery &q, const AttendanceSceneInfo *r)
+void bindRow(QSqlQuery &q, const YdAttendanceScene *r)
 {
-    q.bindValue(QStringLiteral(":DeviceID"), r->DeviceID);
-    q.bindValue(QStringLiteral(":ThemeName"), r->ThemeName);
-    q.bindValue(QStringLiteral(":GroupIDList"), r->GroupIDList);
-    q.bindValue(QStringLiteral(":ChannelIDList"), r->ChannelIDList);
-    q.bindValue(QStringLiteral(":Type"), r->Type);
-    q.bindValue(QStringLiteral(":StartTime"), r->StartTime);
-    q.bindValue(QStringLiteral(":EndTime"), r->EndTime);
-    q.bindValue(QStringLiteral(":IndexTime"), r->IndexTime);
+    q.bindValue(QStringLiteral(":DeviceID"), r->deviceId);
+    q.bindValue(QStringLiteral(":ThemeName"), r->themeName);
+    q.bindValue(QStringLiteral(":GroupIDList"), r->groupIdList);
+    q.bindValue(QStringLiteral(":ChannelIDList"), r->channelIdList);
+    q.bindValue(QStringLiteral(":Type"), r->type);
+    q.bindValue(QStringLiteral(":StartTime"), r->startTime);
+    q.bindValue(QStringLiteral(":EndTime"), r->endTime);
+    q.bindValue(QStringLiteral(":IndexTime"), r->indexTime);
 }
 
 } // namespace
@@ -29,36 +29,37 @@ ydAttentdanceSceneTable *ydAttentdanceSceneTable::instance()
     return &table;
 }
 
-AttendanceSceneInfo *ydAttentdanceSceneTable::getScene(qint64 deviceId, int type)
+YdAttendanceScene *ydAttentdanceSceneTable::getScene(quint64 deviceId, int type)
 {
-    auto *row = new AttendanceSceneInfo;
-    row->DeviceID = deviceId;
-    row->Type = type;
+    auto *row = new YdAttendanceScene;
     yddb::baseDb()->sendSql([&](ydDataBase *db) {
+        if (!db)
+            return;
         QSqlQuery q(db->database());
         q.prepare(QStringLiteral("SELECT ID, ThemeName, GroupIDList, ChannelIDList, Type, StartTime, EndTime, IndexTime "
-                                 "FROM TAttendanceScene WHERE DeviceID = :DeviceID AND Type = :Type LIMIT 1"));
+                                 "FROM TAttendanceScene WHERE DeviceID = :DeviceID"));
         q.bindValue(QStringLiteral(":DeviceID"), deviceId);
-        q.bindValue(QStringLiteral(":Type"), type);
         if (!q.exec()) {
             qDebug() << "sql errno:" << q.lastError().text();
             return;
         }
-        if (!q.next())
-            return;
-        row->ID = q.value(0).toInt();
-        row->ThemeName = q.value(1).toString();
-        row->GroupIDList = q.value(2).toString();
-        row->ChannelIDList = q.value(3).toString();
-        row->Type = q.value(4).toInt();
-        row->StartTime = q.value(5).toString();
-        row->EndTime = q.value(6).toString();
-        row->IndexTime = q.value(7).toInt();
+        while (q.next()) {
+            if (q.value(4).toInt() != type)
+                continue;
+            row->id = q.value(0).toLongLong();
+            row->themeName = q.value(1).toString();
+            row->groupIdList = q.value(2).toString();
+            row->channelIdList = q.value(3).toString();
+            row->type = q.value(4).toInt();
+            row->startTime = q.value(5).toString();
+            row->endTime = q.value(6).toString();
+            row->indexTime = q.value(7).toInt();
+        }
     });
     return row;
 }
 
-bool ydAttentdanceSceneTable::insertScene(AttendanceSceneInfo *row)
+bool ydAttentdanceSceneTable::insertScene(YdAttendanceScene *row)
 {
     bool ok = false;
     yddb::baseDb()->sendSql([&](ydDataBase *db) {
@@ -72,12 +73,12 @@ bool ydAttentdanceSceneTable::insertScene(AttendanceSceneInfo *row)
             qDebug() << "sql errno:" << q.lastError().text();
             return;
         }
-        row->ID = q.lastInsertId().toInt();
+        row->id = q.lastInsertId().toLongLong();
     });
     return ok;
 }
 
-bool ydAttentdanceSceneTable::updateScene(const AttendanceSceneInfo *row)
+bool ydAttentdanceSceneTable::updateScene(const YdAttendanceScene *row)
 {
     bool ok = false;
     yddb::baseDb()->sendSql([&](ydDataBase *db) {
@@ -86,7 +87,7 @@ bool ydAttentdanceSceneTable::updateScene(const AttendanceSceneInfo *row)
                                  "GroupIDList = :GroupIDList, ChannelIDList = :ChannelIDList, Type = :Type, "
                                  "StartTime = :StartTime, EndTime = :EndTime, IndexTime = :IndexTime WHERE ID = :ID"));
         bindRow(q, row);
-        q.bindValue(QStringLiteral(":ID"), row->ID);
+        q.bindValue(QStringLiteral(":ID"), row->id);
         ok = q.exec() && q.numRowsAffected() > 0;
         if (!ok)
             qDebug() << "sql errno:" << q.lastError().text();

@@ -8,16 +8,16 @@
 
 class QSqlQuery;
 
-struct AttendanceSceneInfo {
-    qint32 ID = 0;
-    qint64 DeviceID = 0;
-    QString ThemeName;
-    QString GroupIDList;
-    QString ChannelIDList;
-    qint32 Type = 1;
-    QString StartTime;
-    QString EndTime;
-    qint32 IndexTime = 0;
+struct YdAttendanceScene {
+    qint64 id = 0;
+    quint64 deviceId = 0;
+    int type = 0; // 1 live attendance board, 2 face board
+    QString themeName; // empty: no scene stored
+    QString groupIdList;   // decimal ids joined by "-"
+    QString channelIdList; // decimal ids joined by "-"
+    QString startTime; // face board: "yyyy-MM-dd hh:mm:ss"
+    QString endTime;
+    int indexTime = 0; // face board: the span option chosen
 };
 
 class ydAttentdanceSceneTable : public QObject {
@@ -28,13 +28,14 @@ public:
     // The process-wide table object.
     static ydAttentdanceSceneTable *instance();
 
-    // Blocking. The device's row of scene type `type`; a new record the
-    // caller owns, with empty texts and index 0 when there is no such row.
-    AttendanceSceneInfo *getScene(qint64 deviceId, int type);
+    // Blocking. The device's row of scene type `type` (the last one when
+    // there are several); a new record the caller owns, with empty texts and
+    // every number 0 when there is no such row.
+    YdAttendanceScene *getScene(quint64 deviceId, int type);
     // Blocking; on success the row's ID becomes the new row's.
-    bool insertScene(AttendanceSceneInfo *row);
+    bool insertScene(YdAttendanceScene *row);
     // Blocking; all columns of the row with that ID.
-    bool updateScene(const AttendanceSceneInfo *row);
+    bool updateScene(const YdAttendanceScene *row);
 
     // Databases made before the scenes existed get the table; tables made
     // before the type and time span columns get them with their defaults.

@@ -6,66 +6,90 @@
 #include <QDebug>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QVector>
 
 namespace {
 
-void bindInfo(QSqlQuery &q, const FillCheckInfo *i)
+void bindInfo(QSqlQuery &q, const YdFillCheckInfo &i)
 {
-    q.bindValue(QStringLiteral(":personID"), i->personID);
-    q.bindValue(QStringLiteral(":StartTime"), i->StartTime);
-    q.bindValue(QStringLiteral(":EndTime"), i->EndTime);
-    q.bindValue(QStringLiteral(":MainType"), i->MainType);
-    q.bindValue(QStringLiteral(":SubType"), i->SubType);
-    q.bindValue(QStringLiteral(":Remark"), i->Remark);
+    q.bindValue(QStringLiteral(":personID"), i.personId);
+    q.bindValue(QStringLiteral(":StartTime"), i.startTime);
+    q.bindValue(QStringLiteral(":EndTime"), i.endTime);
+    q.bindValue(QStringLiteral(":MainType"), i.mainType);
+    q.bindValue(QStringLiteral(":SubType"), i.subType);
+    q.bindValue(QStringLiteral(":Remark"), i.remark);
 }
 } // namespace
 
-bool ydPersonelFillCheckTable::addFillCheckInfos(FillCheckInfo *info)
+bool ydPersonelFillCheckTable::addFillCheckInfos(YdFillCheckInfo *info)
 {
+    // An entry of no stored person would belong to nobody and never show.
+    if (info->personId <= 0)
+        return false;
     bool ok = false;
     yddb::baseDb()->sendSql([&](ydDataBase *db) {
-        qDebug() << "ydPersonelFillCheckTable::addFillCheckInfos" << info->personID;
+        if (!db)
+            return;
+        qDebug() << "ydPersonelFillCheckTable::addFillCheckInfos" << info->personId;
         QSqlQuery q(db->database());
         q.prepare(QStringLiteral("INSERT INTO TAttendanceFillCheck(personID,StartTime,EndTime,MainType,SubType,Remark) "
                                  "VALUES(:personID,:StartTime,:EndTime,:MainType,:SubType,:Remark)"));
-        bindInfo(q, info);
+        bindInfo(q, *info);
         ok = q.exec();
         if (!ok) {
-            qDebug() << "sql errno:" << q.lastError().text();
+            qDebug() << "ydPersonelFillCheckTable::addFillCheckInfos sql errno:" << q.lastError().text();
             return;
         }
-        info->ID = q.lastInsertId().toInt();
+        info->id = q.lastInsertId().toInt();
     });
     return ok;
 }
 
-void ydPersonelFillCheckTable::modifyFillCheckInfo(QList<FillCheckInfo *> list)
+void ydPersonelFillCheckTable::modifyFillCheckInfo(const QList<YdFillCheckInfo *> &list)
 {
-    yddb::baseDb()->postSql([list](ydDataBase *db) {
+    QVector<YdFillCheckInfo> copies;
+    copies.reserve(list.size());
+    for (const YdFillCheckInfo *i : list)
+        copies.append(*i);
+    yddb::baseDb()->postSql([copies](ydDataBase *db) {
+        if (!db)
+            return;
         SqlTransaction t(db);
         QSqlQuery q(db->database());
         q.prepare(QStringLiteral("UPDATE TAttendanceFillCheck set personID = :personID,StartTime =:StartTime,EndTime =:EndTime,"
                                  "MainType =:MainType,SubType =:SubType,Remark =:Remark WHERE ID =:ID"));
-        for (const FillCheckInfo *i : list) {
+        for (const YdFillCheckInfo &i : copies) {
             bindInfo(q, i);
-            q.bindValue(QStringLiteral(":ID"), i->ID);
-            if (!q.exec())
-                qDebug() << "sql errno:" << q.lastError().text();
+            q.bindValue(QStringLiteral(":ID"), i.id);
+            if (!q.exec()) {
+                qDebug() << "ydPersonelFillCheckTable::modifyFillCheckInfo sql errno:" << q.lastError().text();
+                // Half an edit would leave a person's entries in a state the
+                // operator never saw.
+                t.rollback();
+                return;
+            }
         }
     });
 }
 
-void ydPersonelFillCheckTable::deleteFillChecks(const QList<FillCheckInfo *> &list)
+bool ydPersonelFillCheckTable::deleteFillCheckInfos(const QList<YdFillCheckInfo *> &list)
 {
-    QList<qint32> ids;
-    for (const FillCheckInfo *i : list)
-        ids.append(i->ID);
-    yddb::baseDb()->sendSql([&](ydDataBase *db) { yddb::deleteRowsById(db, QStringLiteral("TAttendanceFillCheck"), ids); });
+    QList<int> ids;
+    for (const YdFillCheckInfo *i : list)
+        ids.append(i->id);
+    bool ok = true;
+    yddb::baseDb()->sendSql([&](ydDataBase *db) {
+        if (db)
+            ok = yddb::deleteRowsById(db, QStringLiteral("TAttendanceFillCheck"), ids);
+    });
+    return ok;
 }
 
-void ydPersonelFillCheckTable::getFillChecks(QList<FillCheckInfo *> *out, qint32 personId)
+void ydPersonelFillCheckTable::getFillChecks(QList<YdFillCheckInfo *> *out, int personId)
 {
     yddb::baseDb()->sendSql([&](ydDataBase *db) {
+        if (!db)
+            return;
         QSqlQuery q(db->database());
         q.prepare(QStringLiteral("SELECT ID, personID, StartTime, EndTime, MainType, SubType, Remark FROM TAttendanceFillCheck "
                                  "WHERE personID = :personID;"));
@@ -75,14 +99,14 @@ void ydPersonelFillCheckTable::getFillChecks(QList<FillCheckInfo *> *out, qint32
             return;
         }
         while (q.next()) {
-            auto *i = new FillCheckInfo;
-            i->ID = q.value(0).toInt();
-            i->personID = q.value(1).toInt();
-            i->StartTime = q.value(2).toString();
-            i->EndTime = q.value(3).toString();
-            i->MainType = q.value(4).toString();
-            i->SubType = q.value(5).toString();
-            i->Remark = q.value(6).toString();
+            auto *i = new YdFillCheckInfo;
+            i->id = q.value(0).toInt();
+            i->personId = q.value(1).toInt();
+            i->startTime = q.value(2).toString();
+            i->endTime = q.value(3).toString();
+            i->mainType = q.value(4).toString();
+            i->subType = q.value(5).toString();
+            i->remark = q.value(6).toString();
             out->append(i);
         }
     });

@@ -75,26 +75,26 @@ TEST_F(SmallTablesTest, RecordingPlansRoundTrip)
 TEST_F(SmallTablesTest, FillChecksKeepTheirIdThroughEdits)
 {
     ydPersonelFillCheckTable t;
-    FillCheckInfo a, b;
-    a.personID = b.personID = 7;
-    a.Remark = "late";
+    YdFillCheckInfo a, b;
+    a.personId = b.personId = 7;
+    a.remark = "late";
     ASSERT_TRUE(t.addFillCheckInfos(&a));
     ASSERT_TRUE(t.addFillCheckInfos(&b));
-    EXPECT_NE(a.ID, b.ID);
-    a.Remark = "edited";
+    EXPECT_NE(a.id, b.id);
+    a.remark = "edited";
     t.modifyFillCheckInfo({&a});
-    QList<FillCheckInfo *> out;
+    QList<YdFillCheckInfo *> out;
     t.getFillChecks(&out, 7);
     ASSERT_EQ(out.size(), 2);
-    EXPECT_EQ(out[0]->ID, a.ID);
-    EXPECT_EQ(out[0]->Remark, QStringLiteral("edited"));
+    EXPECT_EQ(out[0]->id, a.id);
+    EXPECT_EQ(out[0]->remark, QStringLiteral("edited"));
     qDeleteAll(out);
     out.clear();
     t.getFillChecks(&out, 8);
     EXPECT_TRUE(out.isEmpty());
-    FillCheckInfo gone;
-    gone.ID = 999;
-    t.deleteFillChecks({&gone, &b});
+    YdFillCheckInfo gone;
+    gone.id = 999;
+    t.deleteFillCheckInfos({&gone, &b});
     t.getFillChecks(&out, 7);
     EXPECT_EQ(out.size(), 1);
     qDeleteAll(out);
@@ -205,7 +205,7 @@ TEST_F(SmallTablesTest, RelayBoxEntriesUpdateOnlyTheirRowsAndCommandsGoPerEntry)
 TEST_F(SmallTablesTest, PersonnelBatchAppliesRemovalsModificationsInsertions)
 {
     YdPersonnelManagementTable t;
-    YdPersonRecord p1, p2;
+    YdPersonData p1, p2;
     p1.faceName = "ann";
     p1.faceId = 1;
     p1.deviceId = 3;
@@ -213,25 +213,25 @@ TEST_F(SmallTablesTest, PersonnelBatchAppliesRemovalsModificationsInsertions)
     p2.faceId = 1; // same face id: the later row wins in the map
     p2.deviceId = 3;
     ASSERT_TRUE(t.updataPerSonnelInfo({&p1, &p2}, {}, {}));
-    const int oldId = p1.ID;
+    const int oldId = p1.id;
     // Removing and inserting the same person again gives it a new ID.
     ASSERT_TRUE(t.updataPerSonnelInfo({&p1}, {&p2}, {&p1}));
-    EXPECT_NE(p1.ID, oldId);
+    EXPECT_NE(p1.id, oldId);
     YdPersonnelManagementTable::PersonMap map;
     EventSink sink;
     t.loadPersonnel(&map, &sink, 3);
     ASSERT_TRUE(waitEvents(sink, 1));
     EXPECT_EQ(sink.got[0].type, 1032);
     ASSERT_EQ(map.size(), 1);
-    EXPECT_EQ(map.value(1)->ID, p1.ID);
+    EXPECT_EQ(map.value(1)->id, p1.id);
     qDeleteAll(map);
 
-    YdPersonRecord ghost;
-    ghost.ID = 1;
+    YdPersonData ghost;
+    ghost.id = 1;
     ghost.faceName = "x";
     ASSERT_TRUE(execOn("base", "CREATE TRIGGER nope BEFORE INSERT ON TPersonnelManagement WHEN NEW.FACENAME = 'bad' "
                                "BEGIN SELECT RAISE(ABORT, 'no'); END"));
-    YdPersonRecord bad;
+    YdPersonData bad;
     bad.faceName = "bad";
     EXPECT_FALSE(t.updataPerSonnelInfo({&bad}, {}, {}));
 }

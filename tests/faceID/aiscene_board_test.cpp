@@ -331,14 +331,14 @@ TEST_F(BoardTest, SceneComesBackFromTheTableAndIsSavedPerDevice)
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(execBase("DELETE FROM TAttendanceScene"));
         if (!c.stored.isNull()) {
-            AttendanceSceneInfo row;
-            row.DeviceID = 7;
-            row.ThemeName = "lobby";
-            row.ChannelIDList = c.stored;
-            row.Type = 2;
-            row.StartTime = "2026-12-01 00:00:00";
-            row.EndTime = "2026-12-18 12:30:00";
-            row.IndexTime = 4;
+            YdAttendanceScene row;
+            row.deviceId = 7;
+            row.themeName = "lobby";
+            row.channelIdList = c.stored;
+            row.type = 2;
+            row.startTime = "2026-12-01 00:00:00";
+            row.endTime = "2026-12-18 12:30:00";
+            row.indexTime = 4;
             ASSERT_TRUE(table->insertScene(&row));
         }
         const QDateTime before = QDateTime::currentDateTime();
@@ -370,16 +370,16 @@ TEST_F(BoardTest, SceneComesBackFromTheTableAndIsSavedPerDevice)
         board->saveCurChnInfo({chans[2], chans[0]});
         board->saveCurChnInfo({chans[1]});
         EXPECT_EQ(scalarBase("SELECT COUNT(*) FROM TAttendanceScene WHERE DeviceID = 7").toInt(), 1);
-        std::unique_ptr<AttendanceSceneInfo> row(table->getScene(7, 2));
-        EXPECT_EQ(row->ChannelIDList, "1");
-        EXPECT_EQ(row->ThemeName, name);
-        EXPECT_EQ(row->GroupIDList, "");
-        EXPECT_EQ(row->StartTime, board->startTime().toString("yyyy-MM-dd hh:mm:ss"));
+        std::unique_ptr<YdAttendanceScene> row(table->getScene(7, 2));
+        EXPECT_EQ(row->channelIdList, "1");
+        EXPECT_EQ(row->themeName, name);
+        EXPECT_EQ(row->groupIdList, "");
+        EXPECT_EQ(row->startTime, board->startTime().toString("yyyy-MM-dd hh:mm:ss"));
     }
     // Another scene type of the device is another row.
-    std::unique_ptr<AttendanceSceneInfo> other(table->getScene(7, 1));
-    EXPECT_EQ(other->ID, 0);
-    EXPECT_TRUE(other->ChannelIDList.isEmpty());
+    std::unique_ptr<YdAttendanceScene> other(table->getScene(7, 1));
+    EXPECT_EQ(other->id, 0);
+    EXPECT_TRUE(other->channelIdList.isEmpty());
 }
 
 TEST_F(BoardTest, SpanDialogSetsTheSpanSavesItAndStartsANewChain)
@@ -406,8 +406,8 @@ TEST_F(BoardTest, SpanDialogSetsTheSpanSavesItAndStartsANewChain)
     EXPECT_EQ(board->startTime(), ydAISceneFaceSearch::spanStart(ydAISceneFaceSearch::SpanLastSevenDays, now));
     EXPECT_EQ(board->category(), 0);
     EXPECT_EQ(counters(*board)[0], "0"); // the new span's chain starts from zero
-    std::unique_ptr<AttendanceSceneInfo> row(ydAttentdanceSceneTable::instance()->getScene(7, 2));
-    EXPECT_EQ(row->IndexTime, int(ydAISceneFaceSearch::SpanLastSevenDays));
+    std::unique_ptr<YdAttendanceScene> row(ydAttentdanceSceneTable::instance()->getScene(7, 2));
+    EXPECT_EQ(row->indexTime, int(ydAISceneFaceSearch::SpanLastSevenDays));
 
     // Cancelled: nothing changes; the stored index is preset next time.
     board->setSpanDialogRunner([&](ydAISceneFaceSearch *content) {
@@ -461,13 +461,13 @@ TEST_F(BoardTest, SpanDialogRunsModallyInTheLooksFrameAndItsOkTakesTheSpan)
 
 TEST_F(BoardTest, StartAfterEndSendsNothingAndSaysSo)
 {
-    AttendanceSceneInfo row;
-    row.DeviceID = 7;
-    row.ThemeName = "lobby";
-    row.ChannelIDList = "0";
-    row.Type = 2;
-    row.StartTime = "2026-12-18 00:00:00";
-    row.EndTime = "2026-12-17 00:00:00";
+    YdAttendanceScene row;
+    row.deviceId = 7;
+    row.themeName = "lobby";
+    row.channelIdList = "0";
+    row.type = 2;
+    row.startTime = "2026-12-18 00:00:00";
+    row.endTime = "2026-12-17 00:00:00";
     ASSERT_TRUE(ydAttentdanceSceneTable::instance()->insertScene(&row));
     chooseDevice();
     EXPECT_EQ(toastText(), languageText(1237));

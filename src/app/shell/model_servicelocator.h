@@ -24,6 +24,9 @@ class YdLocalAlarmTable;
 class YdPicOperateObj;
 class YdRepeatVisitorsTableModel;
 class FaceOperateObj;
+class YdPersonManagementModel;
+class ydAttendanceConfigTable;
+class ydAttentdanceSceneTable;
 class YdApplyToDeviceModel;
 class YdFaceConfigModel;
 class YdLogTimer;
@@ -127,6 +130,11 @@ public:
     static YdFaceConfigModel *faceConfigModel();
     // The repeat visitor's snapshots, shared by its page and playback dialog.
     static YdRepeatVisitorsTableModel *repeatVisitorsModel();
+    // The attendance rules, the board scenes and the persons of the
+    // attendance pages (program_attendance.cpp).
+    static ydAttendanceConfigTable *attendanceConfigTable();
+    static ydAttentdanceSceneTable *attendanceSceneTable();
+    static YdPersonManagementModel *personManagementModel();
     // The alarm linkage records (normal mode, made by createModels).
     static ydChannelAlarm *channelAlarm();
     // Strategies, channel bindings and alarm/manual channels of local recording.

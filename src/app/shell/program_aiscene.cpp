@@ -2,6 +2,7 @@
 
 #include "model_servicelocator.h"
 #include "page_table.h"
+#include "program_attendance.h"
 #include "ydaiscene.h"
 #include "ydwaitingdialog.h"
 
@@ -30,6 +31,7 @@ void installProgramAiScene()
 {
     static ProgramSceneBusy busy;
     ydAIScene::installBusyIndicator(&busy);
+    installProgramAttendance();
     // A top-level window of its own: made without a parent.
     registerPageMaker(kAiScenePage, [](QWidget *) -> QWidget * { return new ydAIScene(nullptr); });
 }

@@ -109,6 +109,57 @@ CREATE TABLE TUser(
     UploadCloudOP INTEGER DEFAULT 1
 );
 
+CREATE TABLE TAttendanceBasicRules(
+    ID INTEGER PRIMARY KEY AUTOINCREMENT,
+    Weekend_settings INTEGER,
+    Late INTEGER,
+    Leave_early INTEGER,
+    No_sign_in INTEGER,
+    Not_signed_out INTEGER,
+    On_duty_time TEXT,
+    Off_duty_time TEXT,
+    Out_effective_time TEXT,
+    In_effective_time TEXT,
+    Rest_time TEXT,
+    Rest_config INTEGER
+);
+
+CREATE TABLE TAttendanceHolidaySetting(
+    ID INTEGER PRIMARY KEY AUTOINCREMENT,
+    Holiday TEXT,
+    Days INTEGER,
+    Holiday_type INTEGER,
+    Date TEXT,
+    Grade INTEGER,
+    Annual_cycle INTEGER
+);
+
+CREATE TABLE TAttendanceOvertimeSetting(
+    ID INTEGER PRIMARY KEY AUTOINCREMENT,
+    Overtime_level INTEGER,
+    Level_state INTEGER,
+    Mon TEXT,
+    Tue TEXT,
+    Wed TEXT,
+    Thu TEXT,
+    Fri TEXT,
+    Sat TEXT,
+    Sun TEXT,
+    Hour_ratio REAL,
+    Weekend_overtime INTEGER
+);
+
+CREATE TABLE TAttendanceLeaveSetting(
+    ID INTEGER PRIMARY KEY AUTOINCREMENT,
+    Leave_Type TEXT
+);
+
+CREATE TABLE TAttendanceType(
+    ID INTEGER PRIMARY KEY AUTOINCREMENT,
+    L_Type TEXT,
+    Type TEXT
+);
+
 CREATE TABLE TAttendanceFillCheck(
     ID INTEGER PRIMARY KEY AUTOINCREMENT,
     personID INTEGER,

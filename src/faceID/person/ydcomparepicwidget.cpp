@@ -2,6 +2,7 @@
 
 #include "alarmprocesswidgets.h"
 #include "facepictures.h"
+#include "ydattendancefaceimagewidget.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -25,43 +26,42 @@ void YdComparePicWidget::showPictures(const QList<QJsonObject> &pictures, bool c
             break;
         Item item;
         item.record = record;
-        item.frame = new QWidget(this);
-        item.frame->setFixedSize(kItemWidth, kItemHeight);
-        auto *box = new QVBoxLayout(item.frame);
-        box->setContentsMargins(0, 0, 0, 0);
-        box->setSpacing(2);
-        item.picture = new YdFacePicWidget(item.frame);
-        item.picture->setFixedSize(kItemWidth, kItemHeight - 24);
         QJsonValue bytes = record.value(QLatin1String("FaceImage"));
         if (!bytes.isString())
             bytes = record.value(QLatin1String("Image1"));
         if (!bytes.isString())
             bytes = record.value(QLatin1String("Image"));
-        item.picture->setPicData(facepic::pictureBytes(bytes));
-        box->addWidget(item.picture);
-        if (m_kind != kKindNoCheckBox) {
-            item.check = new QCheckBox(item.frame);
-            item.check->setObjectName(QStringLiteral("m_pChkPic"));
-            box->addWidget(item.check, 0, Qt::AlignHCenter);
-        } else {
-            box->addStretch();
-        }
+        item.frame = new ydAttendanceFaceImageWidget(facepic::pictureBytes(bytes), m_kind, this);
+        item.frame->setFixedSize(kItemWidth, kItemHeight);
+        if (record.contains(QLatin1String("bUpload")))
+            item.frame->setUpload(record.value(QLatin1String("bUpload")).toBool());
+        item.frame->setChecked(record.value(QLatin1String("bSelOnUi")).toBool());
+        ydAttendanceFaceImageWidget *tile = item.frame;
+        connect(tile, &ydAttendanceFaceImageWidget::sendChkStatus, this, &YdComparePicWidget::picSelReq,
+                Qt::UniqueConnection);
+        connect(tile, &ydAttendanceFaceImageWidget::sendChkStatus, this, [this, tile](int state) {
+            for (Item &i : m_items)
+                if (i.frame == tile)
+                    i.record.insert(QStringLiteral("bSelOnUi"), state != 0);
+        });
+        connect(tile, &ydAttendanceFaceImageWidget::LeftbtnClicked, this, [this, tile] { selectOnly(tile); });
         m_items.append(item);
     }
+    renumber();
     relayout();
 }
 
 void YdComparePicWidget::getPicList(QList<QJsonObject> &out, bool checkedOnly) const
 {
     for (const Item &item : m_items)
-        if (!checkedOnly || (item.check && item.check->isChecked()))
+        if (!checkedOnly || (item.frame->mode() != kKindNoCheckBox && item.frame->isChecked()))
             out.append(item.record);
 }
 
 void YdComparePicWidget::takeCheckedPictures(QList<QJsonObject> &out)
 {
     for (int i = 0; i < m_items.size();) {
-        if (m_items[i].check && m_items[i].check->isChecked()) {
+        if (m_items[i].frame->mode() != kKindNoCheckBox && m_items[i].frame->isChecked()) {
             out.append(m_items[i].record);
             delete m_items[i].frame;
             m_items.removeAt(i);
@@ -69,17 +69,40 @@ void YdComparePicWidget::takeCheckedPictures(QList<QJsonObject> &out)
             ++i;
         }
     }
+    renumber();
     relayout();
 }
 
 QCheckBox *YdComparePicWidget::checkBox(int i) const
 {
-    return i >= 0 && i < m_items.size() ? m_items[i].check : nullptr;
+    if (i < 0 || i >= m_items.size() || m_items[i].frame->mode() == kKindNoCheckBox)
+        return nullptr;
+    return m_items[i].frame->form().m_pChkSel;
 }
 
 YdFacePicWidget *YdComparePicWidget::picture(int i) const
 {
-    return i >= 0 && i < m_items.size() ? m_items[i].picture : nullptr;
+    return i >= 0 && i < m_items.size() ? m_items[i].frame->form().m_pWidgetPic : nullptr;
+}
+
+ydAttendanceFaceImageWidget *YdComparePicWidget::tile(int i) const
+{
+    return i >= 0 && i < m_items.size() ? m_items[i].frame : nullptr;
+}
+
+void YdComparePicWidget::renumber()
+{
+    for (int i = 0; i < m_items.size(); ++i)
+        m_items[i].frame->setTitleText(QString::number(i + 1));
+}
+
+void YdComparePicWidget::selectOnly(ydAttendanceFaceImageWidget *tile)
+{
+    if (tile->selected())
+        return;
+    for (const Item &i : qAsConst(m_items))
+        i.frame->setSelected(false);
+    tile->setSelected(true);
 }
 
 void YdComparePicWidget::resizeEvent(QResizeEvent *event)

@@ -1,7 +1,8 @@
 #pragma once
-// A strip of face pictures, one JSON picture record per item, laid out in
-// rows that wrap with the strip's width. Items carry a check box unless the
-// item kind says otherwise.
+// A strip of face pictures, one JSON picture record per tile, laid out in
+// rows that wrap with the strip's width. Tiles carry a check box unless the
+// item kind says otherwise; a click on a tile toggles it and selects that
+// tile alone.
 
 #include <QJsonObject>
 #include <QList>
@@ -11,6 +12,7 @@
 class QCheckBox;
 class QGridLayout;
 class YdFacePicWidget;
+class ydAttendanceFaceImageWidget;
 
 class YdComparePicWidget : public QWidget {
     Q_OBJECT
@@ -18,8 +20,8 @@ public:
     // Items of this kind have no check box.
     static constexpr int kKindNoCheckBox = 5;
     static constexpr int kMaxItems = 200;
-    static constexpr int kItemWidth = 110;
-    static constexpr int kItemHeight = 150;
+    static constexpr int kItemWidth = 74;
+    static constexpr int kItemHeight = 116;
 
     explicit YdComparePicWidget(QWidget *parent = nullptr);
 
@@ -41,18 +43,23 @@ public:
     // tick pictures.
     QCheckBox *checkBox(int i) const;
     YdFacePicWidget *picture(int i) const;
+    ydAttendanceFaceImageWidget *tile(int i) const;
+
+signals:
+    // A tile's check box changed (its new state).
+    void picSelReq(int state);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     struct Item {
-        QWidget *frame = nullptr;
-        YdFacePicWidget *picture = nullptr;
-        QCheckBox *check = nullptr;
+        ydAttendanceFaceImageWidget *frame = nullptr;
         QJsonObject record;
     };
     void relayout();
+    void renumber();
+    void selectOnly(ydAttendanceFaceImageWidget *tile);
     void clear();
 
     QGridLayout *m_layout = nullptr;

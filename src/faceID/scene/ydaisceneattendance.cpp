@@ -873,16 +873,16 @@ void ydAISceneAttendance::saveScene()
     DeviceIteminfo *dev = m_device;
     if (!dev)
         return;
-    AttendanceSceneInfo row;
-    row.DeviceID = dev->m_id;
-    row.ThemeName = dev->m_name;
+    YdAttendanceScene row;
+    row.deviceId = dev->m_id;
+    row.themeName = dev->m_name;
     QStringList groups;
     for (int id : qAsConst(m_selectedGroups))
         groups << QString::number(id);
-    row.GroupIDList = groups.join(QLatin1Char('-'));
-    row.ChannelIDList = attendancestore::channelNumbers(selectedChannels());
-    row.Type = kSceneType;
-    row.IndexTime = 0;
+    row.groupIdList = groups.join(QLatin1Char('-'));
+    row.channelIdList = attendancestore::channelNumbers(selectedChannels());
+    row.type = kSceneType;
+    row.indexTime = 0;
     attendancestore::saveScene(&row);
 }
 
@@ -903,10 +903,10 @@ void ydAISceneAttendance::loadScene()
     deleteDetails();
     ydTreeModel *tree = ydTreeModel::instance();
     const QList<ydChannelData *> all = tree ? tree->channelsOfDeviceAll(quint64(dev->m_id)) : QList<ydChannelData *>();
-    std::unique_ptr<AttendanceSceneInfo> scene(ydAttentdanceSceneTable::instance()->getScene(dev->m_id, kSceneType));
-    if (scene->ID > 0) {
-        m_selectedChannels = attendancestore::channelsOfNumbers(scene->ChannelIDList, all);
-        for (const QString &part : scene->GroupIDList.split(QLatin1Char('-'), Qt::SkipEmptyParts)) {
+    std::unique_ptr<YdAttendanceScene> scene(ydAttentdanceSceneTable::instance()->getScene(dev->m_id, kSceneType));
+    if (scene->id > 0) {
+        m_selectedChannels = attendancestore::channelsOfNumbers(scene->channelIdList, all);
+        for (const QString &part : scene->groupIdList.split(QLatin1Char('-'), Qt::SkipEmptyParts)) {
             bool ok = false;
             const qint64 id = part.toLongLong(&ok);
             if (ok && dev->m_faceGroups.contains(id) && !m_selectedGroups.contains(int(id)))

@@ -32,15 +32,15 @@ QList<QPointer<ydChannelData>> channelsOfNumbers(const QString &numbers, const Q
     return channels;
 }
 
-void saveScene(AttendanceSceneInfo *row)
+void saveScene(YdAttendanceScene *row)
 {
     ydAttentdanceSceneTable *table = ydAttentdanceSceneTable::instance();
-    std::unique_ptr<AttendanceSceneInfo> old(table->getScene(row->DeviceID, row->Type));
+    std::unique_ptr<YdAttendanceScene> old(table->getScene(row->deviceId, row->type));
     // Found by its id: a device without a name stores an empty theme name,
     // and a new row per save would never be read back (the read takes the
     // first row).
-    if (old->ID > 0) {
-        row->ID = old->ID;
+    if (old->id > 0) {
+        row->id = old->id;
         table->updateScene(row);
     } else {
         table->insertScene(row);

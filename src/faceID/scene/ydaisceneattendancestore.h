@@ -7,7 +7,7 @@
 #include <QPointer>
 #include <QString>
 
-struct AttendanceSceneInfo;
+struct YdAttendanceScene;
 class ydChannelData;
 
 namespace attendancestore {
@@ -19,8 +19,8 @@ QString channelNumbers(const QList<ydChannelData *> &channels);
 // parts that are not numbers are passed over.
 QList<QPointer<ydChannelData>> channelsOfNumbers(const QString &numbers, const QList<ydChannelData *> &all);
 
-// Writes the row of `row->DeviceID` and `row->Type`: over the stored one when
+// Writes the row of `row->deviceId` and `row->type`: over the stored one when
 // there is one (found by its id), else as a new row.
-void saveScene(AttendanceSceneInfo *row);
+void saveScene(YdAttendanceScene *row);
 
 } // namespace attendancestore

@@ -689,14 +689,14 @@ void ydAISceneFace::restoreScene()
     if (!dev)
         return;
     m_channels.clear();
-    std::unique_ptr<AttendanceSceneInfo> scene(ydAttentdanceSceneTable::instance()->getScene(dev->m_id, kSceneType));
+    std::unique_ptr<YdAttendanceScene> scene(ydAttentdanceSceneTable::instance()->getScene(dev->m_id, kSceneType));
     ydTreeModel *tree = ydTreeModel::instance();
     const QList<ydChannelData *> all = tree ? tree->channelsOfDeviceAll(quint64(dev->m_id)) : QList<ydChannelData *>();
-    if (!scene->ChannelIDList.isEmpty()) {
-        m_channels = attendancestore::channelsOfNumbers(scene->ChannelIDList, all);
-        m_start = QDateTime::fromString(scene->StartTime, QLatin1String(kTimeFormat));
-        m_end = QDateTime::fromString(scene->EndTime, QLatin1String(kTimeFormat));
-        m_spanIndex = scene->IndexTime;
+    if (!scene->channelIdList.isEmpty()) {
+        m_channels = attendancestore::channelsOfNumbers(scene->channelIdList, all);
+        m_start = QDateTime::fromString(scene->startTime, QLatin1String(kTimeFormat));
+        m_end = QDateTime::fromString(scene->endTime, QLatin1String(kTimeFormat));
+        m_spanIndex = scene->indexTime;
     } else {
         for (ydChannelData *ch : all)
             m_channels << QPointer<ydChannelData>(ch);
@@ -713,14 +713,14 @@ void ydAISceneFace::saveScene()
     DeviceIteminfo *dev = m_device;
     if (!dev)
         return;
-    AttendanceSceneInfo row;
-    row.DeviceID = dev->m_id;
-    row.ThemeName = dev->m_name;
-    row.ChannelIDList = attendancestore::channelNumbers(channelList());
-    row.Type = kSceneType;
-    row.StartTime = formatDateTime(m_start, QLatin1String(kTimeFormat));
-    row.EndTime = formatDateTime(m_end, QLatin1String(kTimeFormat));
-    row.IndexTime = m_spanIndex;
+    YdAttendanceScene row;
+    row.deviceId = dev->m_id;
+    row.themeName = dev->m_name;
+    row.channelIdList = attendancestore::channelNumbers(channelList());
+    row.type = kSceneType;
+    row.startTime = formatDateTime(m_start, QLatin1String(kTimeFormat));
+    row.endTime = formatDateTime(m_end, QLatin1String(kTimeFormat));
+    row.indexTime = m_spanIndex;
     attendancestore::saveScene(&row);
 }
 

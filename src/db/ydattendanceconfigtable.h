@@ -1,0 +1,128 @@
+#pragma once
+// The attendance rules in base.db: basic working-time rules, holidays,
+// overtime levels, leave types and attendance types. The basic rules,
+// holidays and levels are read once and served from memory, so the
+// calculation never waits for the database.
+
+#include <QDate>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QTime>
+
+class QSqlQuery;
+
+struct YdAttendanceBasicRules {
+    int weekendSettings = 0; // bit (dayOfWeek - 1) set: a rest day
+    int restConfig = 0;      // bit 1, 2, 4: rest period 1, 2, 3 applies
+    int late = 0;            // minutes of tolerance
+    int leaveEarly = 0;      // minutes of tolerance
+    int noSignIn = 0;        // non-zero: a missing sign-in only counts as late
+    int notSignedOut = 0;    // non-zero: a missing sign-out only counts as early
+    QTime onDutyTime;
+    QTime offDutyTime;
+    QTime outEffectiveStart;
+    QTime outEffectiveEnd;
+    QTime inEffectiveStart;
+    QTime inEffectiveEnd;
+    QString restTime; // "hh:mm-hh:mm hh:mm-hh:mm hh:mm-hh:mm"
+};
+
+struct YdAttendanceHoliday {
+    QString holiday;
+    int days = 0;
+    int holidayType = 0; // 1 fixed date, 2 n-th weekday of a month, 0 none
+    int grade = 0;       // overtime level of the holiday, 0 none
+    QDate date;          // first day
+    bool annualCycle = false;
+};
+
+struct YdOvertimeLevel {
+    bool levelState = false;
+    // Per weekday, the band of overtime hours the level covers: "from-to".
+    QString mon, tue, wed, thu, fri, sat, sun;
+    double hourRatio = 1.0;
+    // 1 on the chosen weekend level, 0 on the others, as stored. Records
+    // handed to setOvertimeLevels may instead carry the chosen level's
+    // number in every record; the save turns that into the stored form.
+    int weekendOvertime = 0;
+
+    const QString &band(int dayOfWeek) const;
+};
+
+class ydAttendanceConfigTable : public QObject {
+    Q_OBJECT
+public:
+    using LevelMap = QMap<int, YdOvertimeLevel *>;
+
+    // Reads the basic rules, holidays and levels (three blocking jobs).
+    explicit ydAttendanceConfigTable(QObject *parent = nullptr);
+    ~ydAttendanceConfigTable() override;
+
+    // The program's one table object, made on first use (after the
+    // database is open and upgraded).
+    static ydAttendanceConfigTable *instance();
+    // Tests and a database swap drop it; the next instance() reads anew.
+    static void resetInstance();
+
+    YdAttendanceBasicRules basicRules() const { return m_rules; }
+    // Blocking, one transaction: every row is replaced by one. False (cache
+    // unchanged, nothing kept) when a statement failed.
+    bool setBasicRules(const YdAttendanceBasicRules &rules);
+
+    QList<YdAttendanceHoliday> holidays() const { return m_holidays; }
+    // Blocking, one transaction; false (cache unchanged) on a failure.
+    bool setHolidays(const QList<YdAttendanceHoliday> &list);
+    // The first holiday of the list covering the date (a yearly one also in
+    // the years after its own), else the empty holiday.
+    YdAttendanceHoliday findHoliday(const QDate &date) const;
+    // Yearly holidays recur in the Persian calendar (a fixed holiday keeps
+    // its Persian month and day) while this is on.
+    void setPersianCalendar(bool on) { m_persian = on; }
+
+    // The cached map; the records stay valid as long as the table lives.
+    LevelMap overtimeLevels() const { return m_levels; }
+    // Blocking, one transaction. Takes over the records. On success the
+    // cache holds the given levels (an empty map keeps the cached levels
+    // while the table is emptied); false, with cache and table unchanged,
+    // when a statement failed.
+    bool setOvertimeLevels(const LevelMap &levels);
+    // The weighted hours of `hours` overtime on `date`.
+    float overtimeHours(const QDate &date, float hours) const;
+    // The number of the chosen weekend level, 0 for none.
+    int weekendLevel() const;
+
+    void loadAttendanceTypes(QMap<QString, QStringList> *out);
+    bool deleteAttendanceTypes();
+    void insertAttendanceTypes(const QMap<QString, QStringList> &types, const QStringList &leaveTypes);
+    void loadLeaveTypes(QStringList *out);
+    bool deleteLeaveTypes();
+    void insertLeaveTypes(const QStringList &leaveTypes);
+    // Blocking: leave types and attendance types replaced in one
+    // transaction; false, nothing kept, when a statement failed.
+    bool replaceTypes(const QStringList &leaveTypes, const QMap<QString, QStringList> &types);
+
+    // Creates the attendance tables an older file lacks and adds the rest
+    // period columns, on the query of the one upgrade transaction.
+    static void upgradeSchema(QSqlQuery &q);
+
+private:
+    void loadBasicRules();
+    void loadHolidays();
+    void loadLevels();
+    // Where a yearly holiday starts in the year `year` of the calendar in
+    // use; invalid when it has no day that year.
+    QDate occurrence(const YdAttendanceHoliday &h, int year) const;
+
+    YdAttendanceBasicRules m_rules;
+    QList<YdAttendanceHoliday> m_holidays;
+    LevelMap m_levels;
+    // Every level record the table was handed or read: copies of the map
+    // handed out may still point to replaced ones, so they live as long as
+    // the table.
+    QSet<YdOvertimeLevel *> m_ownedLevels;
+    bool m_persian = false;
+};
