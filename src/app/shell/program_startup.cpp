@@ -77,6 +77,7 @@
 #include "program_titlebar_device.h"
 #include "program_emap.h"
 #include "program_faceconfig.h"
+#include "facepickers.h"
 #include "program_aiscene.h"
 #include "ydpreviewdevctl.h"
 #include "ydsplashscreen.h"
@@ -398,6 +399,8 @@ void installProgramServices()
     installProgramEmaps();
     installProgramFaceConfig();
     installProgramAiScene();
+    // The face dialogs pick captured pictures in the device face-picture picker.
+    installDeviceFacePicker();
     // The LAN search lives in the device-management page's second tab and
     // marks the devices the list already holds.
     YdEquipmentmanagement::setOnlinePageMaker([](QWidget *parent) -> QWidget * {

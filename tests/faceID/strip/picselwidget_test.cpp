@@ -136,7 +136,7 @@ TEST_F(PicStrip, ResetNumbersNamesAndPictureKeys)
             EXPECT_EQ(tiles.at(i)->size(), QSize(135, 160)) << c.name;
             EXPECT_TRUE(tiles.at(i)->isChecked()) << c.name;
         }
-        EXPECT_EQ(tiles.at(0)->id, QVariant(5)) << c.name;
+        EXPECT_EQ(tiles.at(0)->m_id, QVariant(5)) << c.name;
         EXPECT_EQ(tiles.at(0)->picture()->picData(), bytesOf(face(5, "Alice", Qt::red), "Image1")) << c.name;
         EXPECT_EQ(tiles.at(2)->picture()->picData(), bytesOf(snap, "FaceImage")) << c.name << ": null Image1";
         EXPECT_EQ(strip->list()->item(0)->sizeHint(), QSize(135, 160)) << c.name;

@@ -60,6 +60,7 @@ from . import http_api_aiperson
 from . import http_api_aigroups
 from . import http_api_attendance
 from . import http_api_crowdcontrol
+from . import http_api_aisnaps
 
 DEFAULT_STATE = {
     'ai_snaps': [],
@@ -88,6 +89,7 @@ def defaults():
     state.update(http_api_aiperson.defaults())
     state.update(http_api_crowdcontrol.defaults())
     state.update(http_api_aifacedb.defaults())
+    state.update(http_api_aisnaps.defaults())
     return state
 
 
@@ -124,6 +126,10 @@ def answer(state, path, req):
     scene = http_api_aiscene.answer(state, path, req)
     if scene is not None:
         return scene
+    # Plain snapped-face searches and face group members (http_api_aisnaps.py).
+    snaps = http_api_aisnaps.answer(state, path, req)
+    if snaps is not None:
+        return snaps
     # Face groups made by the face dialogs (http_api_aigroups.py).
     made = http_api_aigroups.answer(state, path, req)
     if made is not None:
