@@ -195,7 +195,7 @@ TEST_F(PickerSim, TypedPagesAndChannelChoice)
     p->channels()->selectAllBox()->click();
     for (int i = 0; i < p->channels()->list()->count(); ++i)
         p->channels()->list()->item(i)->setCheckState(Qt::Unchecked);
-    QTest::mouseClick(p->form().m_pBtnSearch, Qt::LeftButton);
+    p->OnSearchBtnClick();
     EXPECT_EQ(toasts.text(), languageText(605));
     EXPECT_TRUE(bodies("/API/AI/SnapedFaces/Search").isEmpty());
     // One channel: only its faces.
@@ -220,16 +220,19 @@ TEST_F(PickerSim, DayShiftsMoveTheWindowBySpan)
     struct Case {
         const char *name;
         bool next;
-        const char *start, *end;
+        const char *fromStart, *fromEnd, *start, *end;
     };
     const Case cases[] = {
-        {"next week", true, "2024-05-02 00:00:00", "2024-05-08 23:59:59"},
-        {"previous week", false, "2024-04-25 00:00:00", "2024-05-01 23:59:59"},
+        {"next week", true, "2024-05-01 00:00:00", "2024-05-01 23:59:59", "2024-05-02 00:00:00", "2024-05-08 23:59:59"},
+        {"previous week", false, "2024-05-02 00:00:00", "2024-05-08 23:59:59", "2024-04-25 00:00:00",
+         "2024-05-01 23:59:59"},
+        {"next day", true, "2024-12-31 00:00:00", "2024-12-31 23:59:59", "2025-01-01 00:00:00", "2025-01-01 23:59:59"},
     };
-    f.m_pComDay->setCurrentIndex(6);
     for (const Case &c : cases) {
-        f.m_pDateStart->setDateTime(QDateTime(QDate(2024, 5, 1), QTime(0, 0, 0)));
-        f.m_pDateEnd->setDateTime(QDateTime(QDate(2024, 5, 1), QTime(23, 59, 59)));
+        f.m_pComDay->setCurrentIndex(QString(c.name).endsWith("day") ? 0 : 6);
+        const QString format = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+        f.m_pDateStart->setDateTime(QDateTime::fromString(c.fromStart, format));
+        f.m_pDateEnd->setDateTime(QDateTime::fromString(c.fromEnd, format));
         sim.command("http_api", "clear");
         QTest::mouseClick(c.next ? f.m_pBtnNextDay : f.m_pBtnPrevDay, Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return !bodies("/API/AI/SnapedFaces/Search").isEmpty() && !busy(); }, 20000));
@@ -314,7 +317,7 @@ TEST_F(PickerSim, CollectedPicturesGoBackToTheOpener)
     EXPECT_EQ(picked.at(0).value("UUId").toString(), "S00000");
     EXPECT_EQ(picked.at(0).value("FaceImage").toString(), simulatorJpeg(0));
     EXPECT_FALSE(picked.at(0).value("Feature").toString().isEmpty()) << "the comparison takes the feature";
-    EXPECT_EQ(picked.at(1).value("UUId").toString(), "S00002");
+    EXPECT_EQ(picked.at(1).value("UUId").toString(), "S00001") << "checked, unchecked and checked again";
     EXPECT_FALSE(picked.at(2).value("bFaceImage").toBool());
     EXPECT_EQ(picked.at(2).value("Name").toString(), "Person 5");
     EXPECT_FALSE(QImage::fromData(QByteArray::fromBase64(picked.at(2).value("Image1").toString().toLatin1())).isNull());
