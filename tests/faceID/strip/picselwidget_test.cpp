@@ -246,6 +246,21 @@ TEST_F(PicStrip, RemovePicMatchesBySnapIdOnlyWithoutId)
     }
 }
 
+// Snapped records may carry neither "Id" nor "SnapId": two records that
+// both lack a key are not the same picture.
+TEST_F(PicStrip, RemovePicWithoutIdOrSnapIdMatchesByUuidOnly)
+{
+    const QJsonObject a{{"UUId", "u1"}, {"bFaceImage", true}, {"FaceImage", pictureText(Qt::red)}};
+    const QJsonObject b{{"UUId", "u2"}, {"bFaceImage", true}, {"FaceImage", pictureText(Qt::green)}};
+    strip->addSelPics({a, b}, true);
+    strip->removePic(QJsonObject{{"bFaceImage", true}});
+    EXPECT_EQ(strip->faceTiles().size(), 2) << "a record without any key removes nothing";
+    strip->removePic(b);
+    ASSERT_EQ(strip->faceTiles().size(), 1);
+    EXPECT_EQ(strip->recordOf(strip->faceTiles().at(0)), a);
+    EXPECT_EQ(strip->selectedRecords().keys(), QStringList{"u1"});
+}
+
 TEST_F(PicStrip, AClickSelectsOneTile)
 {
     strip->resetSelPics({face(1, "a", Qt::red), face(2, "b", Qt::green)});
