@@ -210,6 +210,24 @@ TEST_F(GridTest, SnappedFacePagesShowTimesChannelsSimilarityAndMatches)
     }
 }
 
+TEST_F(GridTest, RecordTimesShowInThePersianCalendarWhenTheUiIsPersian)
+{
+    const qint64 t = utc(2024, 5, 1, 8, 30, 0);
+    for (unsigned language : {1u, LanguageScope::kPersian}) {
+        LanguageScope scope(language);
+        YdSearchPicWidget grid;
+        grid.resize(1200, 600);
+        grid.addSnapedFacePics({snap("A", t, 0, Qt::red)}, {});
+        grid.addObjectPics({});
+        grid.addSnapedFacePics({snap("A", t, 0, Qt::red)}, {});
+        const QString shown = grid.tiles().at(0)->timeText();
+        if (language == LanguageScope::kPersian)
+            EXPECT_EQ(shown, "1403-02-12 08:30:00");
+        else
+            EXPECT_EQ(shown, "2024-05-01 08:30:00");
+    }
+}
+
 TEST_F(GridTest, TheOtherBuildersKindsIdsAndTexts)
 {
     YdSearchPicWidget grid;

@@ -134,6 +134,13 @@ TEST_F(PickerSim, OpeningSearchesTodayOnEveryChannelAndShowsTheFirstPage)
         distinct.insert(t->picture()->picData());
     }
     EXPECT_EQ(distinct.size(), 28);
+    // ImageMagick reads them as the JPEGs they are.
+    yd::test::TempDir pictures;
+    const QString file = pictures.write("face.jpg", tiles.at(5)->picture()->picData());
+    QProcess identify;
+    identify.start("identify", {"-format", "%m %w %h", file});
+    ASSERT_TRUE(identify.waitForFinished(20000));
+    EXPECT_EQ(QString::fromLatin1(identify.readAllStandardOutput()).trimmed(), "JPEG 96 128");
     EXPECT_EQ(tiles.first()->timeText(), today + " 08:00:00");
     p->grab().save(screenshotPath("aisearch_face_picker.png"));
 
