@@ -39,7 +39,9 @@ The failures of a path (no JSON, silence, an HTTP error) come from the
 face's "mode" command.
 
 Removing persons, and the face database file's backup and import:
-http_api_aifacedb.py.
+http_api_aifacedb.py. Plain snapped-face searches (by time and channel),
+the snapped faces' details by id with a JPEG of their own each, and the
+members of a face group by index: http_api_aisnaps.py.
 
 The AI scene boards' log counts (/API/AI/VhdLogCount/Get) and their pushed
 snapshots: http_api_aiscene.py. The attendance board's persons and the
