@@ -151,6 +151,11 @@ public:
     YdDevParamWrap *paramWrap() const { return m_paramWrap; }
     DeviceReportHandler *reportHandler() const { return m_reportHandler; }
     httpObj *httpClient() const { return m_httpObj; }
+    // The device's web API access: 0 http, 1 https, 2 none ("media").
+    int apiProtocol() const { return m_portType; }
+    // Where the recorder files its cross-counting statistics: 1 its
+    // "chn_intelligent_analysis" page, 0 "ai_cc_statistics".
+    int reportPageKind() const { return m_chnIntelligentAnalysis ? 1 : 0; }
     YdNetworkSerial *serialQueue() const { return m_serial; }
 
     // Process-wide tables of P2P kinds and OEM types (built on first use).

@@ -187,6 +187,16 @@ void YdDevParamWrap::AnalysisAbilityArray(int ch, const QJsonArray &array)
     }
 }
 
+bool YdDevParamWrap::supportCrossCount(int ch) const
+{
+    return ch >= 0 && ch < intelligentAbilities.size() && intelligentAbilities[ch]->crossCount;
+}
+
+bool YdDevParamWrap::supportHeatMap(int ch) const
+{
+    return ch >= 0 && ch < intelligentAbilities.size() && intelligentAbilities[ch]->heatMap;
+}
+
 void YdDevParamWrap::applyIntelligentAbilities(int ch, const QJsonArray &array)
 {
     if (ch < 0 || ch >= intelligentAbilities.size())

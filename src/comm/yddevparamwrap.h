@@ -99,6 +99,10 @@ public:
     void init(int deviceKind, const QJsonObject &loginReply, int loginType, bool isHttpApi);
     void AnalysisAbilityArray(int channel, const QJsonArray &array);
     void applyIntelligentAbilities(int channel, const QJsonArray &array);
+    // The channel's intelligent abilities name cross counting (heat maps);
+    // false for an index out of range.
+    bool supportCrossCount(int channel) const;
+    bool supportHeatMap(int channel) const;
     void applyChannelAbilities(const QJsonArray &json);
     void applyChannelParams(const QJsonObject &reply);
     void applyChannelStatus(const QJsonObject &json);

@@ -7,6 +7,12 @@
 
 namespace {
 
+// Qt 5 makes the Gregorian calendar that every date text is written with on
+// its first use, without a lock: threads that write their first date texts
+// at the same moment can get an empty text back (or crash). Made here, while
+// the program is still loading on one thread, it is only read later.
+[[maybe_unused]] const bool calendarMadeAtLoad = QCalendar().isValid();
+
 PersianCalendarConverter &converterSlot()
 {
     static PersianCalendarConverter c;

@@ -186,6 +186,22 @@ public:
     bool aiAlarmForwardFlag = false;
     // Style sheets draw the check boxes from the PNG pictures, not the vector ones.
     bool pngIconFlag = false;
+    // The colour schemes of the statistics page, its charts, the pie charts
+    // and the crowd-control signage; each widget tests them in its own order.
+    bool greyScheme = false;        // (119,119,119)
+    bool lightGreyScheme = false;   // (185,185,185)
+    bool darkGreyScheme = false;    // (73,73,73)
+    bool darkScheme = false;        // (83,83,83), light texts
+    bool paleGreyScheme = false;    // (234,234,234)
+    bool mintScheme = false;        // (211,229,218)
+    bool lavenderScheme = false;    // (221,208,231), bars (143,0,245)
+    bool sandScheme = false;        // (242,225,207), bars (243,108,33)
+    // A partner's build of the statistics: its own series colour, three
+    // cross-counting detection types, six human/vehicle types.
+    bool partnerVariant = false;
+    bool greyThirdColour = false;
+    bool cyanThirdColour = false;
+    bool periodLabelOption = false;
     QString customerId;
     QString productVersion;
     QString languageCode;

@@ -5,6 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include "test_support.h"
+
+#include <QProcess>
+
+#include <memory>
+#include <vector>
+
 namespace {
 
 TEST(DateText, FixedLocaleWhateverTheDefault)
@@ -58,6 +65,33 @@ TEST(DateText, PersianCalendarOnlyForPersianInterface)
     EXPECT_EQ(formatDateForLanguage(date, "yyyy-MM-dd"), QString("conv:2024-03-05"));
     setPersianCalendarConverter(nullptr);
     Model_Settings::qsettings()->remove(record->customizeLanguageCurrent.key);
+}
+
+// Threads that write the first date texts of a process at the same moment
+// all get whole texts. The race is in the first use only, so every run is a
+// process of its own; it showed in a few runs out of a hundred, so many runs
+// are made, three at a time.
+TEST(DateText, ThreadsWritingTheFirstDateTextsAtOnceAllGetWholeTexts)
+{
+    constexpr int kRuns = 240, kAtOnce = 3;
+    int failed = 0;
+    QByteArray firstErrors;
+    for (int done = 0; done < kRuns; done += kAtOnce) {
+        std::vector<std::unique_ptr<QProcess>> runs;
+        for (int k = 0; k < kAtOnce; ++k) {
+            runs.push_back(std::make_unique<QProcess>());
+            runs.back()->start(yd::test::binDir() + QStringLiteral("/first_dates_probe"), QStringList());
+        }
+        for (auto &p : runs) {
+            ASSERT_TRUE(p->waitForFinished(20000)); // a guard against a hang, not a wait
+            if (p->exitStatus() != QProcess::NormalExit || p->exitCode() != 0) {
+                if (!failed)
+                    firstErrors = p->readAllStandardError();
+                ++failed;
+            }
+        }
+    }
+    EXPECT_EQ(failed, 0) << firstErrors.constData();
 }
 
 } // namespace

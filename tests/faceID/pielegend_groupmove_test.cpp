@@ -76,6 +76,27 @@ TEST_F(SmallFormsTest, LegendRowShowsShareWithTwoDecimalsAndTheCount)
     }
 }
 
+TEST_F(SmallFormsTest, LongGroupNameIsCutToItsLabelAndShownWholeAsTip)
+{
+    const QString longName = QStringLiteral("Visitors of the north entrance and the car park");
+    YdPieProportionItem row(QColor(1, 2, 3), longName, 0.5, 4);
+    const QLabel *name = row.form().labGroupName;
+    EXPECT_NE(name->text(), longName);
+    EXPECT_TRUE(name->text().endsWith(QChar(0x2026)));
+    EXPECT_LE(name->fontMetrics().horizontalAdvance(name->text()), name->width());
+    EXPECT_EQ(name->toolTip(), longName);
+    // The share and count stay whole.
+    EXPECT_EQ(row.form().labPercentage->text(), "50.00%");
+
+    YdPieProportionItem shortRow(QColor(1, 2, 3), QStringLiteral("Hall"), 0.5, 4);
+    EXPECT_EQ(shortRow.form().labGroupName->text(), "Hall");
+    EXPECT_TRUE(shortRow.form().labGroupName->toolTip().isEmpty());
+
+    // The swatch-and-name row never cuts.
+    YdPieProportionItem plain(QColor(1, 2, 3), longName);
+    EXPECT_EQ(plain.form().labGroupName->text(), longName);
+}
+
 TEST_F(SmallFormsTest, SwatchAndNameRowHidesShareAndCount)
 {
     YdPieProportionItem row(QColor(255, 0, 128), QStringLiteral("Entrance"));

@@ -375,6 +375,55 @@ TEST(CloudIoContext, SyncPostOntoALoopWhosePoolStoppedRunsOnTheCallersThread)
     delete st;
 }
 
+TEST(CloudIoContext, SyncPostBesideAForcedStopRunsAfterTheLastHandlerAndReleasesEveryCaller)
+{
+    // A forced stop marks the loop stopped while a long handler still runs
+    // on its thread. A call queued before the stop and one made after it
+    // must both run, after that handler and never beside it, and both
+    // callers must return.
+    struct state {
+        io_pool pool{1};
+        std::atomic<bool> inside{false}, release{false};
+        std::atomic<int> ran{0}, beside{0}, returned{0};
+        std::thread stopper;
+    };
+    auto *st = new state; // left behind if a caller hangs
+    st->pool.start();
+    st->pool.at(0).post_fn([st] {
+        st->inside = true;
+        while (!st->release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        st->inside = false;
+    });
+    while (!st->inside)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    auto caller = [st] {
+        st->pool.at(0).sync_post(
+            [st] {
+                ++st->ran;
+                if (st->inside)
+                    ++st->beside;
+            },
+            "beside a forced stop", __LINE__);
+        ++st->returned;
+    };
+    std::thread(caller).detach(); // queued behind the long handler
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    st->stopper = std::thread([st] { st->pool.stop(0); });
+    while (!st->pool.at(0).stopped())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::thread(caller).detach(); // the loop is stopped, its thread still busy
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    st->release = true;
+    for (int i = 0; i < 300 && st->returned < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(st->returned.load(), 2) << "a caller still waits for a loop that a forced stop ended";
+    st->stopper.join();
+    EXPECT_EQ(st->ran.load(), 2);
+    EXPECT_EQ(st->beside.load(), 0) << "a call ran beside the handler the forced stop interrupted";
+    delete st;
+}
+
 // ------------------------------------------------------------------ clock
 
 TEST(CloudClock, ManualTimersFireInDeadlineOrderAndCancelAborts)

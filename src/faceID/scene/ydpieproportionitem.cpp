@@ -1,5 +1,6 @@
 #include "ydpieproportionitem.h"
 
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QLabel>
 
@@ -54,6 +55,15 @@ YdPieProportionItem::YdPieProportionItem(const QColor &colour, const QString &gr
     : QWidget(parent)
 {
     fillCommon(colour, groupName);
+    // A long group name must not push the share and count out of the row:
+    // it is cut to the label's width and shown whole as the tool tip.
+    const QFontMetrics fm(m_form.labGroupName->font());
+    const int width = m_form.labGroupName->width();
+    if (fm.horizontalAdvance(groupName) > width) {
+        m_form.labGroupName->setText(
+            fm.elidedText(groupName, Qt::ElideRight, width - fm.horizontalAdvance(QStringLiteral("..."))));
+        m_form.labGroupName->setToolTip(groupName);
+    }
     m_form.labPercentage->setText(shareText(share));
     m_form.labCount->setText(QString::number(count));
 }

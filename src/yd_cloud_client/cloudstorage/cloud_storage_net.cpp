@@ -1,5 +1,6 @@
 #include "cloud_storage_net.h"
 
+#include <chrono>
 #include <future>
 
 #include <json/json.h>
@@ -54,16 +55,18 @@ std::shared_ptr<cs_net> cs_net::strong()
 
 template <class T, class Step> T cs_net::post_and_wait(Step step)
 {
-    auto promise = std::make_shared<std::promise<T>>();
-    std::future<T> fut = promise->get_future();
+    std::promise<T> promise;
+    std::future<T> fut = promise.get_future();
     auto keep = strong();
-    // A loop that has ended runs nothing posted to it: the step then runs
-    // here, as nobody else is on that loop any more.
-    if (m_ctx.stopped()) {
-        step(*promise);
-        return fut.get();
-    }
-    m_ctx.post_fn([this, keep, promise, step = std::move(step)]() mutable { step(*promise); });
+    // The context's synchronous call queues the step and waits for it. It
+    // also covers a loop that has ended (the step runs here, as nobody is on
+    // that loop any more) and one that a forced stop ends while the step is
+    // queued (the leaving thread runs it), so a waiting caller neither runs
+    // beside the loop's last handler nor waits for good.
+    m_ctx.sync_post([keep, &promise, &step] { step(promise); }, __func__, __LINE__);
+    // Released without the step having run: the context was torn down.
+    if (fut.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return T(-33);
     return fut.get();
 }
 

@@ -4,8 +4,8 @@
 // HTTP client pool and its search results are touched only on its own io
 // context; every public operation checks the running flag on the caller's
 // thread, then hands its work to that context as a posted step that keeps
-// the object alive until it has run. The waiting operations must not be
-// called on the context's own thread (they would wait for themselves).
+// the object alive until it has run. The waiting operations are meant for
+// other threads (on the context's own thread they run their step at once).
 
 #include <cstdint>
 #include <functional>

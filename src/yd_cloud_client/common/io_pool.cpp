@@ -66,46 +66,124 @@ private:
 #endif
 };
 
-// The queued handler. One that is destroyed without having run (its
-// context torn down with work still queued) releases the caller as well.
+} // namespace
+
+struct io_context::sync_entry {
+    void *fn;
+    void (*call)(void *);
+    completion *done;
+    uint64_t id;
+    sync_entry *next;
+};
+
+namespace {
+
+// The queued handler. It runs its call only if the call is still waiting:
+// a thread leaving a stopped loop may have run it already, and the handler
+// may then meet a restarted loop long after its caller has returned.
 class sync_handler {
 public:
-    sync_handler(void *fn, void (*call)(void *), completion *done) : m_fn(fn), m_call(call), m_done(done) {}
-    sync_handler(sync_handler &&o) noexcept : m_fn(o.m_fn), m_call(o.m_call), m_done(std::exchange(o.m_done, nullptr)) {}
-    sync_handler(const sync_handler &) = delete;
-    sync_handler &operator=(const sync_handler &) = delete;
-    sync_handler &operator=(sync_handler &&) = delete;
-    ~sync_handler()
-    {
-        if (m_done)
-            m_done->fire();
-    }
+    sync_handler(io_context *ctx, io_context::sync_entry *e, uint64_t id) : m_ctx(ctx), m_entry(e), m_id(id) {}
     void operator()()
     {
-        m_call(m_fn);
-        std::exchange(m_done, nullptr)->fire();
+        if (!m_ctx->take_sync(m_entry, m_id))
+            return;
+        m_entry->call(m_entry->fn);
+        m_entry->done->fire();
     }
 
 private:
-    void *m_fn;
-    void (*m_call)(void *);
-    completion *m_done;
+    io_context *m_ctx;
+    io_context::sync_entry *m_entry;
+    uint64_t m_id;
 };
 
 } // namespace
 
+io_context::~io_context()
+{
+    // Torn down with calls still queued: release their callers (the calls
+    // are not run). The queued handlers are destroyed after this and touch
+    // nothing.
+    std::lock_guard<std::mutex> lock(m_sync_mutex);
+    for (sync_entry *e = m_sync_waiting; e;) {
+        sync_entry *next = e->next;
+        e->done->fire();
+        e = next;
+    }
+    m_sync_waiting = nullptr;
+}
+
+bool io_context::take_sync(sync_entry *e, uint64_t id)
+{
+    std::lock_guard<std::mutex> lock(m_sync_mutex);
+    // Compared by address first: an entry that was taken is gone from its
+    // caller's stack and must not be read.
+    for (sync_entry **p = &m_sync_waiting; *p; p = &(*p)->next) {
+        if (*p == e && e->id == id) {
+            *p = e->next;
+            return true;
+        }
+    }
+    return false;
+}
+
+void io_context::loop_entered()
+{
+    std::lock_guard<std::mutex> lock(m_sync_mutex);
+    ++m_loop_threads;
+}
+
+void io_context::loop_left()
+{
+    sync_entry *left = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_sync_mutex);
+        if (--m_loop_threads == 0) {
+            left = m_sync_waiting;
+            m_sync_waiting = nullptr;
+        }
+    }
+    // The loop has ended (its run returned) and nothing else runs on it: the
+    // calls that were queued behind the stop run here, in their order.
+    std::vector<sync_entry *> order;
+    for (sync_entry *e = left; e; e = e->next)
+        order.push_back(e);
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        sync_entry *e = *it;
+        e->call(e->fn);
+        e->done->fire();
+    }
+}
+
 void io_context::sync_post_ref(void *fn, void (*call)(void *), const char *fun, int line)
 {
     YDC_INFO(none, "[this:{}] <sync_post> begin, fun:{}, line:{}", static_cast<const void *>(this), fun, line);
-    // A loop that has ended (its pool stopped) runs nothing posted to it any
-    // more: a stop that reaches it during shut-down runs on the caller's
-    // thread instead of waiting for good. Nobody else runs on that loop now.
-    if (on_own_thread() || stopped()) {
+    if (on_own_thread()) {
         call(fn);
     } else {
         completion done;
-        boost::asio::post(*this, sync_handler(fn, call, &done));
-        done.wait();
+        sync_entry entry{fn, call, &done, 0, nullptr};
+        bool ended;
+        {
+            std::lock_guard<std::mutex> lock(m_sync_mutex);
+            // A loop that has ended (its pool stopped) runs nothing posted
+            // to it any more: a stop that reaches it during shut-down runs on
+            // the caller's thread instead of waiting for good. A loop that a
+            // forced stop marked stopped while a handler still runs on its
+            // thread has not ended: the call waits for that thread.
+            ended = stopped() && m_loop_threads == 0;
+            if (!ended) {
+                entry.id = ++m_sync_ids;
+                entry.next = m_sync_waiting;
+                m_sync_waiting = &entry;
+                boost::asio::post(*this, sync_handler(this, &entry, entry.id));
+            }
+        }
+        if (ended)
+            call(fn);
+        else
+            done.wait();
     }
     YDC_INFO(none, "[this:{}] <sync_post> end, fun:{}, line:{}", static_cast<const void *>(this), fun, line);
 }
@@ -139,8 +217,12 @@ void io_pool::start()
             ctx.restart();
         s.work.emplace(boost::asio::make_work_guard(ctx));
         s.done = false;
+        // Counted before the thread exists, so a stop that comes first still
+        // finds the loop occupied until the thread has left it.
+        ctx.loop_entered();
         s.thread = std::thread([this, &ctx, i] {
             ctx.run(); // an error escaping a handler ends the process, as a system error would
+            ctx.loop_left();
             std::lock_guard<std::mutex> lock(m_mutex);
             m_slots[i].done = true;
             m_cv.notify_all();

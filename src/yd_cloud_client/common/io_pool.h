@@ -23,9 +23,12 @@ namespace yd_cloud {
 class io_context : public boost::asio::io_context {
 public:
     io_context() : boost::asio::io_context(1) {}
+    ~io_context();
     // Runs `fn` on this context and returns once it has run; inline when the
     // caller is already on the context's thread, or when the context's loop
-    // has ended. `fn` is called where it
+    // has ended (stopped, and no pool thread still inside it). A call still
+    // queued when a pool thread leaves the stopped loop is run by that thread
+    // on its way out. `fn` is called where it
     // lies (the caller waits for it), so it is neither copied nor moved.
     template <class F> void sync_post(F &&fn, const char *fun, int line)
     {
@@ -37,8 +40,23 @@ public:
     template <class F> void post_fn(F &&f) { boost::asio::post(*this, std::forward<F>(f)); }
     template <class F> void dispatch_fn(F &&f) { boost::asio::dispatch(*this, std::forward<F>(f)); }
 
+    // A pool thread brackets its run of the loop with these: a forced stop
+    // marks the loop stopped while a handler may still be running on it.
+    void loop_entered();
+    void loop_left();
+
+    struct sync_entry;
+    // Takes a queued synchronous call out of the waiting list; false when it
+    // was already taken (run by the thread that left the loop).
+    bool take_sync(sync_entry *e, uint64_t id);
+
 private:
     void sync_post_ref(void *fn, void (*call)(void *), const char *fun, int line);
+
+    std::mutex m_sync_mutex;
+    sync_entry *m_sync_waiting = nullptr; // entries live on their callers' stacks
+    uint64_t m_sync_ids = 0;
+    int m_loop_threads = 0;
 };
 
 class io_pool {

@@ -20,6 +20,8 @@
 #include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QThread>
+#include <QTime>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -440,7 +442,15 @@ TEST_F(StartedProfile, ChannelsTheDeviceAccountMayNotWatchAreRefused)
 // the close sequence before the databases go).
 TEST_F(StartedProfile, TheLogPageFindsTheLogInsAndLogOutsOfThisAndTheLastStart)
 {
-    Profile::Run r = profile.run("logs");
+    // The page searches the current day, so both starts must fall in one:
+    // the suite's first start may be from before midnight, and close to
+    // midnight the test waits for the new day before starting twice itself.
+    const int left = QTime::currentTime().secsTo(QTime(23, 59, 59)) + 1;
+    if (left < 60)
+        QThread::sleep(unsigned(left + 1));
+    Profile own;
+    ASSERT_EQ(own.run("first").exitCode, 0);
+    Profile::Run r = own.run("logs");
     ASSERT_EQ(r.exitCode, 0) << r.errors.toStdString();
     EXPECT_EQ(starting(r.lines, "LOGPAGE"), QStringList{"LOGPAGE Local_Log"});
     const QString today = QDate::currentDate().toString("yyyy-MM-dd");

@@ -449,4 +449,54 @@ TEST(CloudStorageNetEndedLoop, WaitingOperationsDoNotHangOnAnEndedLoop)
     EXPECT_EQ(net->stop(), 0);
 }
 
+TEST(CloudStorageNetEndedLoop, AStepQueuedWhenAForcedStopEndsTheLoopStillRunsAndReleasesItsCaller)
+{
+    // The pool's forced stop at shut-down ends a loop whose thread is still
+    // in a long handler; a stop of the client queued behind it (and one made
+    // after the stop) must still run its step, after that handler, and return.
+    struct state {
+        io_pool pool{1};
+        std::shared_ptr<cs_net> net;
+        std::atomic<bool> inside{false}, release{false};
+        std::atomic<int> returned{0}, beside{0};
+        std::thread stopper;
+    };
+    auto *st = new state; // left behind if a caller hangs
+    st->pool.start();
+    st->net = std::make_shared<cs_net>(st->pool.at(0));
+    ASSERT_EQ(st->net->start(js(R"({"cloud_id":"c","channel":1})")), 0);
+    st->pool.at(0).post_fn([st] {
+        st->inside = true;
+        while (!st->release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        st->inside = false;
+    });
+    while (!st->inside)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    auto caller = [st] {
+        // The step of stop_search reads the engines' state; it must not run
+        // beside the handler that still holds the loop.
+        st->net->stop_search();
+        if (st->inside)
+            ++st->beside;
+        ++st->returned;
+    };
+    std::thread(caller).detach();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    st->stopper = std::thread([st] { st->pool.stop(0); });
+    while (!st->pool.at(0).stopped())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::thread(caller).detach();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    st->release = true;
+    for (int i = 0; i < 300 && st->returned < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(st->returned.load(), 2) << "a waiting operation hangs on a loop that a forced stop ended";
+    st->stopper.join();
+    EXPECT_EQ(st->beside.load(), 0) << "a step ran while the loop's last handler still ran";
+    EXPECT_EQ(st->net->stop(), 0);
+    st->net.reset();
+    delete st;
+}
+
 } // namespace

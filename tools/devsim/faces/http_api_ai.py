@@ -47,7 +47,8 @@ The AI scene boards' log counts (/API/AI/VhdLogCount/Get) and their pushed
 snapshots: http_api_aiscene.py. The attendance board's persons and the
 day's recognitions: http_api_attendance.py. The crowd-control scenario
 (real-time counts, statistics, configuration, map, signage images, channel
-types): http_api_crowdcontrol.py.
+types): http_api_crowdcontrol.py. The cross-counting statistics:
+http_api_ccstatistics.py.
 """
 import base64
 import binascii
@@ -63,6 +64,7 @@ from . import http_api_aigroups
 from . import http_api_attendance
 from . import http_api_crowdcontrol
 from . import http_api_aisnaps
+from . import http_api_ccstatistics
 
 DEFAULT_STATE = {
     'ai_snaps': [],
@@ -90,6 +92,7 @@ def defaults():
     state = copy.deepcopy(DEFAULT_STATE)
     state.update(http_api_aiperson.defaults())
     state.update(http_api_crowdcontrol.defaults())
+    state.update(http_api_ccstatistics.defaults())
     state.update(http_api_aifacedb.defaults())
     state.update(http_api_aisnaps.defaults())
     return state
@@ -150,6 +153,10 @@ def answer(state, path, req):
     crowd = http_api_crowdcontrol.answer(state, path, req)
     if crowd is not None:
         return crowd
+    # Cross-counting statistics (http_api_ccstatistics.py).
+    counted = http_api_ccstatistics.answer(state, path, req)
+    if counted is not None:
+        return counted
     data = req.get('data') if isinstance(req, dict) else None
     if path in (PLATES_ADD, PLATES_MODIFY):
         return _plates(state, path, data)

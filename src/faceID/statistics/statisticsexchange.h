@@ -1,0 +1,74 @@
+#pragma once
+// What the statistics tabs share around their device exchange: the busy
+// indicator they show while a request is out, the toasts, the save-file
+// question and the export of a table as a workbook or a PDF report.
+
+#include <QJsonObject>
+#include <QPixmap>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+
+class QStandardItemModel;
+class QWidget;
+
+namespace statistics {
+
+// Request time-out of every statistics request, and how long the busy
+// indicator may stay at most.
+constexpr int kRequestTimeoutSeconds = 20;
+constexpr int kBusySeconds = 35;
+
+// The busy indicator the tabs show while a request is out. The program
+// installs one over its application-wide indicator; without one nothing shows.
+class BusyIndicator {
+public:
+    virtual ~BusyIndicator() = default;
+    virtual void showWaiting(QWidget *anchor, int seconds) = 0;
+    virtual void hideWaiting() = 0;
+};
+void installBusyIndicator(BusyIndicator *busy);
+BusyIndicator *busyIndicator();
+void showBusy(QWidget *anchor);
+void hideBusy();
+
+// A reply without a key of the device's own: the web client adds
+// "currentIndex", "htt_status" and "x-download-token" to every reply, so a
+// device that answered {} leaves only those.
+bool isEmptyReply(const QJsonObject &obj);
+
+// 3000 ms toasts: a failure or warning by text number, and the saved path.
+void showFailure(int textNumber);
+void showSaved(const QString &path);
+
+// The save-file question of the exports (the file dialog confirms an
+// overwrite); tests install their own answer.
+using SaveFileChooser = std::function<QString(QWidget *parent, const QString &filter)>;
+void installSaveFileChooser(SaveFileChooser chooser);
+QString chooseSaveFile(QWidget *parent, const QString &filter);
+inline QString exportFilter() { return QStringLiteral("xlsx File(*.xlsx);;pdf File(*.pdf)"); }
+
+// The header texts and the cells (row by row) of a table model, as shown.
+QStringList headerTexts(const QStandardItemModel *model);
+QStringList cellTexts(const QStandardItemModel *model);
+// The same cells as the model holds them: counts stay numbers.
+QVariantList cellValues(const QStandardItemModel *model);
+
+enum class ExportKind { None, Workbook, Pdf };
+// By the last suffix of the name ("week.12.xlsx" is a workbook).
+ExportKind exportKindOf(const QString &path);
+
+// Writes the file beside `path` first and only then replaces `path`, so a
+// failed export leaves an existing file as it was. `write` writes the whole
+// file to the path it is given and says whether it succeeded.
+bool replaceAfterWriting(const QString &path, const std::function<bool(const QString &)> &write);
+
+// The table as a workbook: headers in row 1, the cells from row 2 on.
+bool writeTableWorkbook(const QString &path, const QStringList &headers, const QVariantList &cells);
+// The table under the chart picture as a PDF report titled `title`.
+bool writeTableReport(const QString &path, const QString &title, const QPixmap &chart, const QStringList &headers,
+                      const QStringList &cells);
+
+} // namespace statistics

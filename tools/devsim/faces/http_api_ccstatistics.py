@@ -1,0 +1,116 @@
+"""The cross-counting statistics of a simulated recorder, on its web API
+(bodies {"version": "1.0", "data": {...}}), under either of the two page
+kinds a recorder's menu names:
+
+  /API/AI/CCStatistics/Get, /API/Intelligent/IntelligentAnalysis/Get
+        with "page_type" "ChannelConfig": "data": {"channel_info":
+        ccs_channels} (per channel key {"ai_cross_count": bool})
+  /API/AI/CCStatistics/Set, /API/Intelligent/IntelligentAnalysis/Set
+        "data": {"channel_info": {key: {"cross_type", "report_type",
+        "detection_type", "search_date"}}}; the reply gives every asked key
+        {"report": [...]}: one count per bucket of the report type (24
+        hours, 7 days, the days of the month of "search_date", 12 months)
+
+State (in the web API face's device state, set with {"cmd": "device",
+"set": {...}}):
+  ccs_channels   the channel configuration the Get paths answer
+  ccs_reports    {key: [counts]}: the counts of that key, whatever the
+                 report type (default: counts made from the bucket number,
+                 the direction and the detection type)
+  ccs_requests   every Set request's "data", in order (the simulator fills it)
+  ccs_failed     {path: reason}: that path answers {"result": "failed",
+                 "reason": reason}
+  ccs_error_code a Set answers {"result": "failed", "error_code": it}
+                 ("no_data_in_time": nothing counted in that time)
+  ccs_empty      [path, ...]: that path answers {}
+Silence and replies that are no JSON come from the face's "mode" command.
+"""
+import calendar
+import copy
+from datetime import date
+
+PATHS = {
+    '/API/AI/CCStatistics/Get': 'config',
+    '/API/Intelligent/IntelligentAnalysis/Get': 'config',
+    '/API/AI/CCStatistics/Set': 'statistics',
+    '/API/Intelligent/IntelligentAnalysis/Set': 'statistics',
+}
+
+DEFAULT_STATE = {
+    'ccs_channels': {'CH1': {'ai_cross_count': True}, 'CH2': {'ai_cross_count': False},
+                     'CH3': {'ai_cross_count': True}},
+    'ccs_reports': {},
+    'ccs_requests': [],
+    'ccs_failed': {},
+    'ccs_error_code': '',
+    'ccs_empty': [],
+}
+
+CROSS_TYPES = ('Cross In', 'Cross Out', 'Number of in', 'Number of out')
+DETECTIONS = ('Person', 'Motion', 'Vehicle', 'Non-motorized Vehicle', 'Non-Vehicle')
+
+
+def defaults():
+    return copy.deepcopy(DEFAULT_STATE)
+
+
+def buckets(report_type, search_date):
+    """How many counts a report of that type and day has (0: unknown type)."""
+    if report_type == 'Daily report':
+        return 24
+    if report_type == 'Weekly report':
+        return 7
+    if report_type == 'Annual report':
+        return 12
+    if report_type == 'Monthly report':
+        try:
+            d = date.fromisoformat(search_date)
+        except (TypeError, ValueError):
+            return 0
+        return calendar.monthrange(d.year, d.month)[1]
+    return 0
+
+
+def _made_counts(n, query):
+    # Different for in and out and for each detection type, so that a
+    # request that asked for the wrong one shows.
+    shift = 3 if query.get('cross_type') in ('Cross Out', 'Number of out') else 0
+    kind = DETECTIONS.index(query['detection_type']) if query.get('detection_type') in DETECTIONS else 0
+    return [(i * 7 + shift + kind * 11) % 40 for i in range(n)]
+
+
+def answer(state, path, req):
+    """The reply for one of the statistics paths, None for any other."""
+    role = PATHS.get(path)
+    if role is None:
+        return None
+    if path in state['ccs_empty']:
+        return {}
+    reason = state['ccs_failed'].get(path)
+    if reason:
+        return {'result': 'failed', 'reason': reason}
+    data = req.get('data') if isinstance(req, dict) else None
+    if not isinstance(data, dict):
+        return {'result': 'failed', 'reason': 'The request data error!'}
+    if role == 'config':
+        if data.get('page_type') != 'ChannelConfig':
+            return {'result': 'failed', 'reason': 'The request data error!'}
+        return {'result': 'success', 'data': {'channel_info': copy.deepcopy(state['ccs_channels'])}}
+    state['ccs_requests'].append(copy.deepcopy(data))
+    if state['ccs_error_code']:
+        return {'result': 'failed', 'error_code': state['ccs_error_code']}
+    asked = data.get('channel_info')
+    if not isinstance(asked, dict) or not asked:
+        return {'result': 'failed', 'reason': 'Search failed!'}
+    out = {}
+    for key, query in asked.items():
+        if not isinstance(query, dict) or query.get('cross_type') not in CROSS_TYPES:
+            return {'result': 'failed', 'reason': 'Search failed!'}
+        if key in state['ccs_reports']:
+            out[key] = {'report': list(state['ccs_reports'][key])}
+            continue
+        n = buckets(query.get('report_type'), query.get('search_date'))
+        if n == 0:
+            return {'result': 'failed', 'reason': 'Search failed!'}
+        out[key] = {'report': _made_counts(n, query)}
+    return {'result': 'success', 'data': {'channel_info': out}}
