@@ -158,6 +158,16 @@ TEST_F(PickerSim, OpeningSearchesTodayOnEveryChannelAndShowsTheFirstPage)
     emit f.m_pBtnNext->clicked();
     QApplication::processEvents();
     EXPECT_TRUE(bodies(kById).isEmpty());
+
+    // A click on the device's own row only enables the search button.
+    const QModelIndex deviceRow = p->proxy()->index(0, 0);
+    ASSERT_EQ(deviceRow.data().toString(), dev->m_name);
+    QTest::mouseClick(f.faceTree->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      f.faceTree->visualRect(deviceRow).center());
+    QApplication::processEvents();
+    EXPECT_TRUE(f.m_pBtnSearch->isEnabled());
+    EXPECT_TRUE(requests().isEmpty());
+    EXPECT_EQ(grid()->tiles().size(), 2);
 }
 
 TEST_F(PickerSim, NothingFoundResetsThePager)
