@@ -463,6 +463,14 @@ TEST_F(GridTest, HighlightAndTextFilter)
     EXPECT_TRUE(tiles.at(0)->isVisible());
     EXPECT_FALSE(tiles.at(1)->isVisible());
     EXPECT_TRUE(tiles.at(2)->isVisible());
+    // The tiles left close up: the last one alone takes the first place.
+    grid.filterPicsByText(QString());
+    QApplication::processEvents();
+    const QPoint first = tiles.at(0)->pos();
+    grid.filterPicsByText(QStringLiteral("alicia"));
+    QApplication::processEvents();
+    EXPECT_FALSE(tiles.at(0)->isVisible());
+    EXPECT_EQ(tiles.at(2)->pos(), first) << "no room, not even spacing, is kept for hidden tiles";
     grid.filterPicsByText(QString());
     EXPECT_TRUE(tiles.at(1)->isVisible());
 }
