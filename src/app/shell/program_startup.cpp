@@ -78,6 +78,7 @@
 #include "program_emap.h"
 #include "program_faceconfig.h"
 #include "ydbackupfacerecordwidget.h"
+#include "facepickers.h"
 #include "program_aiscene.h"
 #include "ydpreviewdevctl.h"
 #include "ydsplashscreen.h"
@@ -399,6 +400,8 @@ void installProgramServices()
     installProgramEmaps();
     installProgramFaceConfig();
     installProgramAiScene();
+    // The face dialogs pick captured pictures in the device face-picture picker.
+    installDeviceFacePicker();
     // The LAN search lives in the device-management page's second tab and
     // marks the devices the list already holds.
     YdEquipmentmanagement::setOnlinePageMaker([](QWidget *parent) -> QWidget * {

@@ -41,6 +41,9 @@ face's "mode" command.
 Removing persons, and the face database file's backup and import:
 http_api_aifacedb.py. The library pages' groups, plates, AI models and the
 plate library file: http_api_ailibrary.py.
+http_api_aifacedb.py. Plain snapped-face searches (by time and channel),
+the snapped faces' details by id with a JPEG of their own each, and the
+members of a face group by index: http_api_aisnaps.py.
 
 The AI scene boards' log counts (/API/AI/VhdLogCount/Get) and their pushed
 snapshots: http_api_aiscene.py. The attendance board's persons and the
@@ -62,6 +65,7 @@ from . import http_api_aiperson
 from . import http_api_aigroups
 from . import http_api_attendance
 from . import http_api_crowdcontrol
+from . import http_api_aisnaps
 from . import http_api_ccstatistics
 from . import http_api_ailibrary
 
@@ -94,6 +98,7 @@ def defaults():
     state.update(http_api_ccstatistics.defaults())
     state.update(http_api_aifacedb.defaults())
     state.update(http_api_ailibrary.defaults())
+    state.update(http_api_aisnaps.defaults())
     return state
 
 
@@ -135,6 +140,10 @@ def answer(state, path, req):
     scene = http_api_aiscene.answer(state, path, req)
     if scene is not None:
         return scene
+    # Plain snapped-face searches and face group members (http_api_aisnaps.py).
+    snaps = http_api_aisnaps.answer(state, path, req)
+    if snaps is not None:
+        return snaps
     # Face groups made by the face dialogs (http_api_aigroups.py).
     made = http_api_aigroups.answer(state, path, req)
     if made is not None:
