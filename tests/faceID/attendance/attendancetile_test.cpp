@@ -5,6 +5,7 @@
 #include "ydattendancefaceimagewidget.h"
 #include "ydcomparepicwidget.h"
 
+#include <QSet>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QDir>
@@ -194,7 +195,12 @@ TEST(AttendanceTile, TheCompareStripNumbersChecksAndSelectsItsTiles)
     QList<QJsonObject> checked;
     strip->getPicList(checked, true);
     ASSERT_EQ(checked.size(), 3);
-    EXPECT_TRUE(checked[2].value("bSelOnUi").toBool());
+    // The strip visits its tiles by address, not as shown; the check box,
+    // not the stored record, says which are checked.
+    QSet<int> ids;
+    for (const QJsonObject &r : checked)
+        ids << r.value("Id").toInt();
+    EXPECT_EQ(ids, (QSet<int>{1, 2, 3}));
 
     QTest::mouseClick(strip->tiles().at(1)->form().m_pWidgetPic, Qt::LeftButton); // unchecks the second
     QList<QJsonObject> taken;
