@@ -78,6 +78,7 @@
 #include "program_emap.h"
 #include "program_faceconfig.h"
 #include "program_aiscene.h"
+#include "program_aisearch.h"
 #include "ydpreviewdevctl.h"
 #include "ydsplashscreen.h"
 #include "ydwaitingdialog.h"
@@ -398,6 +399,7 @@ void installProgramServices()
     installProgramEmaps();
     installProgramFaceConfig();
     installProgramAiScene();
+    installProgramAiSearch();
     // The LAN search lives in the device-management page's second tab and
     // marks the devices the list already holds.
     YdEquipmentmanagement::setOnlinePageMaker([](QWidget *parent) -> QWidget * {
