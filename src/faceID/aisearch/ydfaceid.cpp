@@ -14,6 +14,7 @@
 #include "yddatetimeedit.h"
 #include "ydfacedevbtn.h"
 #include "ydfaceidmodeldelege.h"
+#include "ydchanneldata.h"
 #include "ydfaceplaybackwidget.h"
 #include "ydlineedit.h"
 #include "ydtreemodel.h"
@@ -320,6 +321,10 @@ void YdFaceID::initTabKind()
 }
 
 void YdFaceID::keyPressEvent(QKeyEvent *event) { event->accept(); }
+
+DeviceIteminfo *YdFaceID::currentDevice() const { return m_pCurDev.data(); }
+
+DeviceIteminfo *YdFaceID::compareSourceDevice() const { return m_pCompareSrcDev.data(); }
 
 // ---- compare strip ----
 

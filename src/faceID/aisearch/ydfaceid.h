@@ -130,7 +130,7 @@ public:
 
     const Form &form() const { return *ui; }
     bool isFaceKind() const { return m_bFaceID; }
-    DeviceIteminfo *currentDevice() const { return m_pCurDev.data(); }
+    DeviceIteminfo *currentDevice() const;
     // The device buttons in row order.
     QList<YdFaceDevBtn *> devButtons() const;
     const FaceDevTab *devTab(YdFaceDevBtn *button) const { return m_devBtnMap.value(button); }
@@ -169,7 +169,7 @@ public:
     // Adds a device's record of a compare picture under its key (a new key
     // joins the added order).
     void putComparePicture(const QString &key, DeviceIteminfo *dev, const QJsonObject &record);
-    DeviceIteminfo *compareSourceDevice() const { return m_pCompareSrcDev.data(); }
+    DeviceIteminfo *compareSourceDevice() const;
     void setCompareSourceDevice(DeviceIteminfo *dev);
     QList<QVariant> &checkedPicIds() { return m_checkedPicIds; }
     QMap<DeviceIteminfo *, QList<qint64>> &filterGroups() { return m_filterGrpMap; }

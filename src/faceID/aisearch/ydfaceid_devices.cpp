@@ -9,6 +9,7 @@
 #include "faceoperateobj.h"
 #include "language_text.h"
 #include "ydchanneldata.h"
+#include "ydclientsvgpushbtn.h"
 #include "ydfacedevbtn.h"
 #include "ydfaceplaybackwidget.h"
 #include "yditemdata.h"

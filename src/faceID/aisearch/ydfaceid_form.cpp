@@ -7,6 +7,7 @@
 #include "ydclientsvgpushbtn.h"
 #include "ydcombobox.h"
 #include "yddatetimeedit.h"
+#include "ydchanneldata.h"
 #include "ydfaceplaybackwidget.h"
 #include "ydlineedit.h"
 

@@ -4,10 +4,12 @@
 
 #include "aisearchhooks.h"
 #include "alarmprocesswidgets.h"
+#include "deviceiteminfo.h"
 #include "language_text.h"
 #include "ydclientsvgpushbtn.h"
 #include "ydcombobox.h"
 #include "ydcomparepicwidget.h"
+#include "ydchanneldata.h"
 #include "ydfaceplaybackwidget.h"
 #include "ydlineedit.h"
 

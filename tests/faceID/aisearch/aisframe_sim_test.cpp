@@ -16,6 +16,8 @@
 #include "ydnetworkserial.h"
 
 #include <QBuffer>
+#include <QHBoxLayout>
+#include "ydcombobox.h"
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -40,16 +42,6 @@ public:
     }
 };
 
-QString jpeg(QColor colour)
-{
-    QImage img(48, 64, QImage::Format_RGB32);
-    img.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    img.save(&buffer, "JPG");
-    return QString::fromLatin1(bytes.toBase64());
-}
 
 QJsonObject compareRequest(QColor colour)
 {
@@ -107,7 +99,10 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return device->m_httpClientSession != nullptr && device->m_faceOperate; }, 20000));
         ASSERT_EQ(device->m_portType, YdFaceID::kAccessSdkOnly);
         device->m_name = "NVR-Tunnel";
+        ASSERT_NE(device->m_devType, 10) << "the login tells the kind of device";
         buildTree();
+        tree->findGroup(70)->faceCapability = 1;
+        tree->findGroup(70)->humanVehicleCapability = 1;
         ASSERT_TRUE(sim1.start({"http_api"})) << sim1.error().toStdString();
         ASSERT_TRUE(sim2.start({"http_api"})) << sim2.error().toStdString();
         addWebRecorder("NVR-Web-1", sim1);
@@ -142,6 +137,9 @@ protected:
         group->parentId = 1;
         group->setName(name);
         group->offline = 0;
+        // The recorder reports the face and the human-vehicle abilities.
+        group->faceCapability = 1;
+        group->humanVehicleCapability = 1;
         tree->addGroup(group, false);
         QList<ydChannelData *> made;
         for (int i = 0; i < 2; ++i) {
@@ -288,7 +286,6 @@ TEST_F(SimTab, LateRepliesNeverLandInTheOtherTab)
     waitUntil([] { return false; }, 3000);
     EXPECT_EQ(repliesFrom(face), 1) << "the hidden tab took nothing late";
     EXPECT_EQ(repliesFrom(hv), 1) << "the shown tab took only its own reply";
-    // Back on the face tab: the duplicate of the tunnel is not taken twice.
     QTest::mouseClick(page->form().m_pBtnFace, Qt::LeftButton);
     EXPECT_TRUE(page->form().m_pBtnFace->property("selected").toBool());
     page->grab().save(screenshotDir() + "/aisearch_face_tab_devices.png");

@@ -19,7 +19,9 @@
 #include "ydtreemodel.h"
 #include "ydtreemodelproxy.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QImage>
 #include <QStyleOptionViewItem>
 #include <QTest>
 #include <QTreeView>
@@ -42,6 +44,18 @@ inline void loadTexts()
         return true;
     }();
     (void)loaded;
+}
+
+// A small picture of one colour, as base64 JPEG text.
+inline QString jpeg(QColor colour)
+{
+    QImage img(48, 64, QImage::Format_RGB32);
+    img.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    img.save(&buffer, "JPG");
+    return QString::fromLatin1(bytes.toBase64());
 }
 
 inline QString screenshotDir()
@@ -116,6 +130,7 @@ public:
         dev->m_name = name;
         dev->m_address = QStringLiteral("127.0.0.1");
         dev->m_portType = sdkOnly ? 2 : 0;
+        dev->m_devType = 3; // a recorder
         dev->m_connStatus = 1;
         dev->m_loggedIn = true;
         dev->m_faceOperate = FaceOperateObj::createForDevice(dev.get());
@@ -124,6 +139,9 @@ public:
         group->parentId = 1;
         group->setName(name);
         group->offline = 0;
+        // The recorder reports the face and the human-vehicle abilities.
+        group->faceCapability = 1;
+        group->humanVehicleCapability = 1;
         tree->addGroup(group, false);
         QList<ydChannelData *> made;
         for (int i = 0; i < channels; ++i) {

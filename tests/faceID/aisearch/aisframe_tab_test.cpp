@@ -13,6 +13,8 @@
 #include "ydlineedit.h"
 
 #include <QBuffer>
+#include <QHBoxLayout>
+#include "ydcombobox.h"
 #include <QCheckBox>
 #include <QImage>
 #include <QJsonArray>
@@ -27,16 +29,6 @@ using namespace aistest;
 
 namespace {
 
-QString jpeg(QColor colour)
-{
-    QImage img(40, 50, QImage::Format_RGB32);
-    img.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    img.save(&buffer, "JPG");
-    return QString::fromLatin1(bytes.toBase64());
-}
 
 // What the features were asked, recorded by the test's own features.
 struct FeatureLog {
@@ -188,6 +180,7 @@ TEST_F(TabTest, ClosingButtonsSelectsANeighbourOnlyForTheSelectedOne)
     EXPECT_TRUE(tab->devButtons().isEmpty());
     EXPECT_EQ(tab->currentDevice(), nullptr);
     // Closed buttons go later, by the queued signal.
+    QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(tab->findChildren<YdFaceDevBtn *>().isEmpty());
 }
@@ -408,8 +401,9 @@ TEST_F(TabTest, GroupPopupsOpenOnTheirButtonsBottomEdge)
     AlarmGrpWidget *filter = tab->filterGroupWidget();
     ASSERT_TRUE(filter->isVisible());
     const QPushButton *anchor = tab->form().m_btnfiltergrp;
-    EXPECT_EQ(filter->geometry().bottom(), anchor->mapToGlobal(QPoint(0, anchor->height() - 1)).y());
-    EXPECT_EQ(filter->x(), anchor->mapToGlobal(QPoint(0, 0)).x());
+    // Within the 2 pixels the offscreen screen adds to a window's place.
+    EXPECT_NEAR(filter->geometry().bottom(), anchor->mapToGlobal(QPoint(0, anchor->height() - 1)).y(), 2);
+    EXPECT_NEAR(filter->x(), anchor->mapToGlobal(QPoint(0, 0)).x(), 2);
     EXPECT_EQ(filter->list()->count(), 3) << "all, and both groups: strangers are a result filter";
     filter->hide();
     QTest::mouseClick(tab->form().m_btnpicgrps, Qt::LeftButton);
@@ -510,7 +504,8 @@ TEST_F(TabTest, TheAttributePopupOpensBesideItsButton)
     YdAttributesWidget *panel = tab->attributesWidget();
     ASSERT_TRUE(panel->isVisible());
     const QPushButton *button = tab->form().m_pBtnAttributes;
-    EXPECT_EQ(panel->x(), button->mapToGlobal(QPoint(button->width(), 0)).x());
+    EXPECT_NEAR(panel->x(), button->mapToGlobal(QPoint(button->width(), 0)).x(), 2);
+    EXPECT_NEAR(panel->geometry().center().y(), button->mapToGlobal(QPoint(0, 0)).y(), 3) << "its middle on the top edge";
     panel->hide();
 }
 

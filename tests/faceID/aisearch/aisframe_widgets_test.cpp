@@ -5,7 +5,9 @@
 #include "ydattributeswidget.h"
 
 #include <QCheckBox>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QMouseEvent>
 #include <QJsonArray>
 #include <QStandardItemModel>
 
@@ -30,10 +32,11 @@ class AttributePanelTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        loadTexts();
         panel.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
     }
+    // The texts are there before the panel takes them.
+    const bool textsLoaded = (loadTexts(), true);
     YdAttributesWidget panel;
     const YdAttributesWidget::Form &f = panel.form();
 };
@@ -170,7 +173,13 @@ TEST_P(TreeCheckTest, ADoubleClickTogglesTwice)
     } cases[] = {{2, 2}, {1, 0}, {0, 0}};
     for (const auto &c : cases) {
         setState(1, c.from);
-        QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, box(1).center());
+        const QPoint at = box(1).center();
+        QTest::mousePress(view.viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, at);
+        QMouseEvent twice(QEvent::MouseButtonDblClick, at, view.viewport()->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view.viewport(), &twice);
+        QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, at);
         EXPECT_EQ(state(1), c.to) << "from " << c.from;
     }
 }
@@ -191,6 +200,7 @@ TEST_P(TreeCheckTest, RightButtonsKeysAndPressesBesideTheBoxLeaveTheState)
 
 TEST_P(TreeCheckTest, ItemsWithoutABoxHaveNoIndicatorToHit)
 {
+    setState(0, 0);
     EXPECT_FALSE(box(0).isEmpty());
     EXPECT_TRUE(box(3).isEmpty()) << "no indicator";
     // A press where the box would be changes nothing.
