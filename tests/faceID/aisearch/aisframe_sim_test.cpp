@@ -24,6 +24,7 @@
 #include <QNetworkAccessManager>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QToolButton>
 
 using namespace aistest;
@@ -182,6 +183,15 @@ protected:
             n += r.tab == t;
         return n;
     }
+    // The operator opens the edit's calendar (a calendar just closed or just
+    // made does not open again within its guard time).
+    static void openCalendar(YdDateTimeEdit *edit)
+    {
+        waitUntil([] { return false; }, 350);
+        QSignalSpy turned(edit, &YdDateTimeEdit::monthChanged);
+        edit->popupShow();
+        EXPECT_EQ(turned.count(), 1) << "the calendar opened";
+    }
     static QList<int> marked(YdDateTimeEdit *edit)
     {
         QList<int> out;
@@ -237,20 +247,27 @@ TEST_F(SimTab, FailuresEndTheBusyIndicatorOnEveryTransport)
     startSite();
     openTab(true);
     tickAll(YdCheckRole::FaceSearch);
-    // The web recorder refuses, the tunnel answers bytes that are no JSON.
+    // Both roads refuse: the web recorder and the tunnel answer "Result" 5.
     sim1.command("http_api", "device", {{"set", QJsonObject{{"ai_result", QJsonObject{{kAdd, 5}}}}}});
-    sim.command("sdk", "ai_tunnel", {{"corrupt", QJsonArray{"AI_addCompareFaces"}}});
+    sim.command("sdk", "ai_state", {{"set", QJsonObject{{"ai_result", QJsonObject{{kAdd, 5}}}}}});
     tab->faceRequestCount() = 2;
     ASSERT_TRUE(tab->sendRequest(web1(), kAdd, compareRequest(Qt::green)));
     ASSERT_TRUE(tab->sendRequest(device.get(), kAdd, compareRequest(Qt::green)));
-    ASSERT_TRUE(waitUntil([&] { return hooks->busyHidden >= 2; }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return hooks->busyHidden >= 2; }, 15000)) << hooks->busyHidden;
     EXPECT_TRUE(replies.isEmpty());
-    EXPECT_EQ(tab->faceRequestCount(), 1) << "only the web failure has the tab's index";
+    EXPECT_EQ(tab->faceRequestCount(), 1) << "only the web failure carries the tab's index";
     EXPECT_EQ(tab->awaitedReplies(web1(), "FaceID_Add_ComparePic_ZEZ"), 0) << "a refused reply is no longer awaited";
-    // A recorder that never answers times out the same way.
+    EXPECT_EQ(tab->awaitedReplies(device.get(), "FaceID_Add_ComparePic_ZEZ"), 0);
+    // Bytes that are no JSON over the tunnel reach no tab.
+    sim.command("sdk", "ai_state", {{"set", QJsonObject{{"ai_result", QJsonObject()}}}});
+    sim.command("sdk", "ai_tunnel", {{"corrupt", QJsonArray{"AI_addCompareFaces"}}});
+    ASSERT_TRUE(tab->sendRequest(device.get(), kAdd, compareRequest(Qt::green)));
+    waitUntil([] { return false; }, 1000);
+    EXPECT_TRUE(replies.isEmpty());
+    // A recorder that never answers times out the same way as a refusal.
     sim2.command("http_api", "mode", {{"path", kAdd}, {"mode", "silence"}});
-    web2()->httpClient()->postJson(kAdd, compareRequest(Qt::blue), YdFaceID::kRequestIndex, 1, -1);
     const int hidden = hooks->busyHidden;
+    web2()->httpClient()->postJson(kAdd, compareRequest(Qt::blue), YdFaceID::kRequestIndex, 1, -1);
     EXPECT_TRUE(waitUntil([&] { return hooks->busyHidden > hidden; }, 8000));
 }
 
@@ -355,7 +372,7 @@ TEST_F(SimTab, CalendarsMarkTheRecordersDays)
     start->setDateTime(QDateTime(QDate(2024, 3, 10), QTime(0, 0)));
     end->setDateTime(QDateTime(QDate(2024, 4, 10), QTime(23, 59, 59)));
     // The operator opens the start calendar on March.
-    start->popupShow();
+    openCalendar(start);
     ASSERT_TRUE(waitUntil([&] { return marked(start) == QList<int>({2, 4, 31}); }, 10000)) << marked(start).size();
     start->popup()->hide();
     EXPECT_TRUE(marked(hv->form().m_pDateStart).isEmpty()) << "the face tab's answers are not the other tab's";
@@ -370,7 +387,7 @@ TEST_F(SimTab, CalendarsMarkTheRecordersDays)
     EXPECT_EQ(first.value("stream_type").toString(), "Mainstream");
     EXPECT_TRUE(tunnelState().value("asked").toArray().isEmpty());
     // The end calendar turns to February: its marks go to the end edit.
-    end->popupShow();
+    openCalendar(end);
     QTest::mouseClick(end->calendar()->inner()->prevButton(), Qt::LeftButton);
     QTest::mouseClick(end->calendar()->inner()->prevButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return marked(end) == QList<int>{11}; }, 10000));
@@ -379,14 +396,14 @@ TEST_F(SimTab, CalendarsMarkTheRecordersDays)
     // The human-vehicle tab asks for its own kind.
     QTest::mouseClick(page->form().m_pBtnHumanVehicle, Qt::LeftButton);
     hv->form().m_pDateStart->setDateTime(QDateTime(QDate(2024, 3, 1), QTime(0, 0)));
-    hv->form().m_pDateStart->popupShow();
+    openCalendar(hv->form().m_pDateStart);
     ASSERT_TRUE(waitUntil([&] { return marked(hv->form().m_pDateStart) == QList<int>{20}; }, 10000));
     hv->form().m_pDateStart->popup()->hide();
     // A reply that is no JSON marks nothing and leaves no record behind.
     sim1.command("http_api", "mode", {{"path", "/API/Playback/SearchMonth/Get"}, {"mode", "nonjson"}});
     sim2.command("http_api", "mode", {{"path", "/API/Playback/SearchMonth/Get"}, {"mode", "nonjson"}});
     QTest::mouseClick(page->form().m_pBtnFace, Qt::LeftButton);
-    start->popupShow();
+    openCalendar(start);
     ASSERT_TRUE(waitUntil([&] { return face->pendingMonthRequests() == 0; }, 10000));
     start->popup()->hide();
     EXPECT_TRUE(marked(start).isEmpty());
@@ -403,7 +420,7 @@ TEST_F(SimTab, APersianCalendarAlsoAsksForTheMonthBefore)
     tickAll(YdCheckRole::FaceSearch);
     YdDateTimeEdit *start = tab->form().m_pDateStart;
     start->setDateTime(QDateTime(QDate(2024, 3, 10), QTime(0, 0)));
-    start->popupShow();
+    openCalendar(start);
     ASSERT_TRUE(waitUntil([&] { return httpState(sim1).value("fd_months").toArray().size() >= 2; }, 10000));
     ASSERT_TRUE(waitUntil([&] { return tab->pendingMonthRequests() == 0; }, 10000));
     start->popup()->hide();

@@ -57,6 +57,8 @@ def answers(face, request):
         impair = dict(st['impair'])
     if reply is None:
         reply = {'result': 'error', 'reason': 'path'}
+    # The device's tunnel answers name the operation they answer.
+    reply = dict(reply, msgType=kind)
     if kind in impair.get('drop', []):
         return []
     body = b'{"data": {"MsgId"' if kind in impair.get('corrupt', []) else json.dumps(reply).encode()
