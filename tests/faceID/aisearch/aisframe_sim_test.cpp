@@ -300,6 +300,7 @@ TEST_F(SimTab, LateRepliesNeverLandInTheOtherTab)
     // that tab asks the same recorder the same thing.
     QTest::mouseClick(page->form().m_pBtnHumanVehicle, Qt::LeftButton);
     ASSERT_TRUE(hv->sendRequest(web2(), kAdd, compareRequest(Qt::yellow)));
+    page->grab().save(screenshotDir() + "/aisearch_human_vehicle_tab_devices.png");
     waitUntil([] { return false; }, 3000);
     EXPECT_EQ(repliesFrom(face), 1) << "the hidden tab took nothing late";
     EXPECT_EQ(repliesFrom(hv), 1) << "the shown tab took only its own reply";
@@ -374,6 +375,7 @@ TEST_F(SimTab, CalendarsMarkTheRecordersDays)
     // The operator opens the start calendar on March.
     openCalendar(start);
     ASSERT_TRUE(waitUntil([&] { return marked(start) == QList<int>({2, 4, 31}); }, 10000)) << marked(start).size();
+    start->popup()->grab().save(screenshotDir() + "/aisearch_calendar_marks.png");
     start->popup()->hide();
     EXPECT_TRUE(marked(hv->form().m_pDateStart).isEmpty()) << "the face tab's answers are not the other tab's";
     EXPECT_EQ(face->pendingMonthRequests(), 0) << "every record is released";

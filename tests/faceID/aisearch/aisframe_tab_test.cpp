@@ -299,6 +299,10 @@ TEST_F(TabTest, ThePageMakesEachTabOnItsFirstShowAndKeepsIt)
     QTest::mouseClick(page->form().m_pBtnFace, Qt::LeftButton);
     EXPECT_EQ(page->form().stackedWidget->currentIndex(), 0);
     EXPECT_EQ(buttonNames(*page->faceTab()), QStringList{"NVR-A"});
+    QTest::mouseClick(page->faceTab()->form().m_pBtnAttributes, Qt::LeftButton);
+    page->grab().save(screenshotDir() + "/aisearch_page_face_tab.png");
+    page->faceTab()->attributesWidget()->grab().save(screenshotDir() + "/aisearch_attribute_filter.png");
+    page->faceTab()->attributesWidget()->hide();
     for (QPushButton *button : {page->form().m_pBtnFace, page->form().m_pBtnHumanVehicle,
                                 page->form().m_pBtnRepeatVisitors, page->form().m_pBtnLicensePlate})
         EXPECT_FALSE(button->icon().isNull() || button->toolTip().isEmpty());
