@@ -108,6 +108,9 @@ void YdFaceID::initWidgets()
     f.m_pChkAll->setText(languageText(1225));
     f.m_pBtnAdd->setIcon(QIcon(imagePath(QStringLiteral("Equipmentmanagement/AddDevice"))));
     f.m_pBtnDel->setIcon(QIcon(imagePath(QStringLiteral("Equipmentmanagement/DeleteDevice"))));
+    // Picture-only buttons say what they do.
+    f.m_pBtnAdd->setToolTip(languageText(720));
+    f.m_pBtnDel->setToolTip(languageText(39));
     f.m_btnpicgrps->setIcon(QIcon(imagePath(QStringLiteral("faceID/GroupPicAdd"))));
     f.m_btnpicgrps->setToolTip(languageText(2683));
     f.m_pLabSimilarity->setText(languageText(743));

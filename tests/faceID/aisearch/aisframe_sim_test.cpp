@@ -384,7 +384,8 @@ TEST_F(SimTab, CalendarsMarkTheRecordersDays)
     ASSERT_FALSE(months.isEmpty());
     const QJsonObject first = months.first().toObject();
     EXPECT_EQ(first.value("search_type").toString(), "FD");
-    EXPECT_EQ(first.value("start_date").toString().left(2), "03");
+    EXPECT_TRUE(QRegExp("03/\\d\\d/2024").exactMatch(first.value("start_date").toString()))
+        << "month first: " << first.value("start_date").toString().toStdString();
     EXPECT_EQ(first.value("channel").toArray(), QJsonArray());
     EXPECT_EQ(first.value("stream_type").toString(), "Mainstream");
     EXPECT_TRUE(tunnelState().value("asked").toArray().isEmpty());

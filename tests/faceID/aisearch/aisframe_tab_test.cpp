@@ -474,10 +474,15 @@ TEST_F(TabTest, EachKindShowsItsOwnControls)
     EXPECT_TRUE(g.m_pDateEnd->isVisible());
     EXPECT_TRUE(g.comboBox_FaceType->isVisible());
     EXPECT_FALSE(g.radioPD->isVisible());
-    // Every control shown has a text or an icon.
-    for (QAbstractButton *w : tab->findChildren<QAbstractButton *>())
-        if (w->isVisible() && !qobject_cast<YdClientSvgPushBtn *>(w))
-            EXPECT_TRUE(!w->text().isEmpty() || !w->icon().isNull()) << w->objectName().toStdString();
+    // Every control shown has a text, or an icon and a tool tip (the line
+    // edits' own action buttons show their actions' icons).
+    for (QAbstractButton *w : tab->findChildren<QAbstractButton *>()) {
+        if (!w->isVisible() || qobject_cast<YdClientSvgPushBtn *>(w) || w->inherits("QLineEditIconButton"))
+            continue;
+        EXPECT_TRUE(!w->text().isEmpty() || !w->icon().isNull()) << w->objectName().toStdString();
+        if (w->text().isEmpty())
+            EXPECT_FALSE(w->toolTip().isEmpty()) << w->objectName().toStdString();
+    }
 }
 
 TEST_F(TabTest, KeysNoChildTakesStopAtTheTab)
