@@ -518,6 +518,27 @@ TEST_F(TabTest, TheAttributePopupOpensBesideItsButton)
     panel->hide();
 }
 
+TEST_F(TabTest, TheFilterEditNarrowsTheTreeByName)
+{
+    open();
+    QTreeView *view = tab->form().m_pGrpTree;
+    const auto shownGroups = [&] {
+        QStringList names;
+        const QModelIndex top = tab->treeProxy()->index(0, 0);
+        for (int r = 0; r < tab->treeProxy()->rowCount(top); ++r)
+            names << tab->treeProxy()->index(r, 0, top).data().toString();
+        return names;
+    };
+    EXPECT_EQ(shownGroups().size(), 4);
+    QTest::keyClicks(tab->form().m_FilterEdit, "nvr-b ch2");
+    EXPECT_EQ(shownGroups(), QStringList{"NVR-B"}) << "case-insensitive, as typed";
+    const QModelIndex group = tab->treeProxy()->index(0, 0, tab->treeProxy()->index(0, 0));
+    EXPECT_TRUE(view->isExpanded(group)) << "the match is opened";
+    EXPECT_EQ(tab->treeProxy()->rowCount(group), 1);
+    tab->form().m_FilterEdit->clear();
+    EXPECT_EQ(shownGroups().size(), 4);
+}
+
 TEST_F(TabTest, DestroyingTheTabClearsItsTicks)
 {
     open();
