@@ -366,8 +366,19 @@ TEST_F(SimTab, CalendarsMarkTheRecordersDays)
     QTest::mouseClick(page->form().m_pBtnFace, Qt::LeftButton);
     YdFaceID *face = page->faceTab();
     YdFaceID *hv = page->humanVehicleTab();
+    // The face tab of its own page holds the same recorders and hears the
+    // same device signal.
+    openTab(true);
     tickAll(YdCheckRole::FaceSearch);
     tickAll(YdCheckRole::ObjectSearch);
+    ASSERT_EQ(tab->devices().size(), 3);
+    YdBaseCalendar *other = tab->form().m_pDateStart->calendar()->inner();
+    {
+        // It shows March too, without asking for it.
+        const QSignalBlocker quiet(other);
+        other->setSelectedDate(QDate(2024, 3, 10));
+    }
+    ASSERT_EQ(other->currentDate().month(), 3);
     YdDateTimeEdit *start = face->form().m_pDateStart;
     YdDateTimeEdit *end = face->form().m_pDateEnd;
     start->setDateTime(QDateTime(QDate(2024, 3, 10), QTime(0, 0)));
@@ -378,6 +389,8 @@ TEST_F(SimTab, CalendarsMarkTheRecordersDays)
     start->popup()->grab().save(screenshotDir() + "/aisearch_calendar_marks.png");
     start->popup()->hide();
     EXPECT_TRUE(marked(hv->form().m_pDateStart).isEmpty()) << "the face tab's answers are not the other tab's";
+    EXPECT_FALSE(other->hasMarkedDays()) << "nor those of the other face tab";
+    EXPECT_EQ(tab->pendingMonthRequests(), 0);
     EXPECT_EQ(face->pendingMonthRequests(), 0) << "every record is released";
     // What went out: one request per web recorder, none through the tunnel.
     const QJsonArray months = httpState(sim1).value("fd_months").toArray();
