@@ -18,13 +18,14 @@ namespace {
 
 struct TabLook {
     int tooltip;
-    const char *icon; // "_on" / "_off" are appended
+    const char *shown;
+    const char *hidden;
 };
 const TabLook kTabs[] = {
-    {1310, "faceID/Faceid"},
-    {1492, "faceID/humanAndvehicle"},
-    {1160, "faceID/Repeat_Visitors"},
-    {2029, "faceID/plate_search"},
+    {1310, "faceID/Faceid_on", "faceID/Faceid_off"},
+    {1492, "faceID/humanAndvehicle_on", "faceID/humanAndvehicle_off"},
+    {1160, "faceID/Repeat_Visitors_on", "faceID/Repeat_Visitors_off"},
+    {2029, "faceID/plate_search_on", "faceID/plate_search_off"},
 };
 
 // The page's background, and the customer themes that replace it.
@@ -153,8 +154,7 @@ void ydFaceSearch::showTab(int index)
     QPushButton *buttons[] = {f.m_pBtnFace, f.m_pBtnHumanVehicle, f.m_pBtnRepeatVisitors, f.m_pBtnLicensePlate};
     for (int i = 0; i < 4; ++i) {
         const bool on = i == shown;
-        buttons[i]->setIcon(
-            QIcon(imagePath(QLatin1String(kTabs[i].icon) + (on ? QStringLiteral("_on") : QStringLiteral("_off")))));
+        buttons[i]->setIcon(QIcon(imagePath(QLatin1String(on ? kTabs[i].shown : kTabs[i].hidden))));
         buttons[i]->setProperty("selected", on);
         buttons[i]->style()->unpolish(buttons[i]);
         buttons[i]->style()->polish(buttons[i]);
