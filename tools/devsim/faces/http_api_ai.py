@@ -68,6 +68,7 @@ from . import http_api_crowdcontrol
 from . import http_api_aisnaps
 from . import http_api_ccstatistics
 from . import http_api_ailibrary
+from . import http_api_aisearch_tab
 
 DEFAULT_STATE = {
     'ai_snaps': [],
@@ -99,6 +100,7 @@ def defaults():
     state.update(http_api_aifacedb.defaults())
     state.update(http_api_ailibrary.defaults())
     state.update(http_api_aisnaps.defaults())
+    state.update(http_api_aisearch_tab.defaults())
     return state
 
 
@@ -190,6 +192,10 @@ def answer(state, path, req):
             return _reply({}, msg_id, forced)
         groups = state['ai_face_groups'] if path == FACE_GROUPS else state['ai_plate_groups']
         return _reply({'Group': copy.deepcopy(groups)}, msg_id)
+    # The search tab's stop requests and month searches (http_api_aisearch_tab.py).
+    tab = http_api_aisearch_tab.answer(state, path, req)
+    if tab is not None:
+        return tab
     if path == MONTH and isinstance(data, dict) and data.get('search_type') == 'FD':
         return _month(state, data)
     # Removing persons and the database file's backup and import
