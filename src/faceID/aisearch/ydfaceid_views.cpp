@@ -29,7 +29,7 @@ constexpr int kTextSortWhilePlaying = 604;
 void showOnStrip(QWidget *strip, const QList<QJsonObject> &records, const QStringList &keys)
 {
     if (auto *s = qobject_cast<YdComparePicWidget *>(strip))
-        s->showPictures(records, true, keys);
+        s->addPicList(records, true, keys);
 }
 
 void stripChecks(QWidget *strip, int &total, QList<QJsonObject> &checked)
