@@ -276,6 +276,13 @@ TEST_F(CrossTabSim, EveryReportTypeAndDetectionTypeIsAskedAndCharted)
     const char *const reports[] = {"Daily report", "Weekly report", "Monthly report", "Annual report"};
     const char *const detections[] = {"Person", "Motion", "Vehicle", "Non-motorized Vehicle"};
     ASSERT_EQ(form().comboBox_3->count(), 4);
+    // The operator tells the detection types apart by their texts alone.
+    QStringList shown;
+    for (int i = 0; i < form().comboBox_3->count(); ++i) {
+        EXPECT_FALSE(form().comboBox_3->itemText(i).isEmpty()) << i;
+        EXPECT_FALSE(shown.contains(form().comboBox_3->itemText(i))) << form().comboBox_3->itemText(i).toStdString();
+        shown << form().comboBox_3->itemText(i);
+    }
     for (int type = 0; type < 4; ++type) {
         SCOPED_TRACE(reports[type]);
         form().comboBox->setCurrentIndex(type);
