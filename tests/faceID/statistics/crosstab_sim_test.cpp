@@ -453,6 +453,29 @@ TEST_F(CrossTabSim, AnotherTabsFailureOnTheSameRecorderLeavesThisWaitAlone)
     EXPECT_EQ(toast(), languageText(1387));
 }
 
+// What the reply slot writes to the diagnostic log.
+QStringList g_logLines;
+void keepLogLine(QtMsgType, const QMessageLogContext &, const QString &text) { g_logLines << text; }
+
+TEST_F(CrossTabSim, ReplyLogLinesLeaveOutTheDownloadToken)
+{
+    ASSERT_TRUE(start());
+    check(0);
+    const QString token = QStringLiteral("tok-5f1e9a77c0");
+    g_logLines.clear();
+    const QtMessageHandler before = qInstallMessageHandler(keepLogLine);
+    for (int index : {crossreport::kConfigIndex, crossreport::kStatisticsIndex})
+        emit device->sendHttpObjSigConfig(
+            index, QJsonObject{{"result", "failed"}, {"currentIndex", index}, {"x-download-token", token}}, 0);
+    qInstallMessageHandler(before);
+    const QStringList lines = g_logLines.filter(QStringLiteral("ydDataAnalysisCross::recHttpResp"));
+    ASSERT_EQ(lines.size(), 2);
+    for (const QString &line : lines) {
+        EXPECT_TRUE(line.contains(QStringLiteral("failed"))) << line.toStdString();
+        EXPECT_FALSE(line.contains(token)) << line.toStdString();
+    }
+}
+
 TEST_F(CrossTabSim, UncheckingKeepsTheRecorderCheckingAnotherMovesOn)
 {
     ASSERT_TRUE(start());
