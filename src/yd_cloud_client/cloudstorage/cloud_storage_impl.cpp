@@ -637,7 +637,10 @@ void cloud_storage_impl::handle_timer(const boost::system::error_code &ec)
         return;
     }
     ++m_ticks;
-    for (size_t n = m_retry.size(); n > 0 && !m_retry.empty() && !is_window_full(); --n) {
+    // A retried read is already counted in flight: only the client limit
+    // holds it back. Held back by a full window it could never come, and
+    // the reads issued after it would wait behind it for good.
+    for (size_t n = m_retry.size(); n > 0 && !m_retry.empty() && m_clients.size() < k_max_clients; --n) {
         const uint32_t index = m_retry.front();
         m_retry.pop_front();
         auto it = m_reads.find(index);

@@ -93,7 +93,7 @@ class cloud_storage_impl : public client_base {
 public:
     // Failures of one fetch after which the engine gives up and tells the
     // application (a refused address is asked afresh before that).
-    static constexpr uint32_t k_max_fetch_failures = 8;
+    static constexpr uint32_t k_max_fetch_failures = 4;
     static constexpr size_t k_max_clients = 20;
 
     cloud_storage_impl(io_context &ctx, std::shared_ptr<cs_net> net, std::shared_ptr<stream_base> stream,
