@@ -101,9 +101,9 @@ public:
                        cs_id_index &ids);
     ~cloud_storage_impl() override;
 
-    int start(const std::string &msg, const std::string &begin, const std::string &end);
+    virtual int start(const std::string &msg, const std::string &begin, const std::string &end);
     int stop(const std::string &msg);
-    void notify_net_frame_status(int status);
+    virtual void notify_net_frame_status(int status);
     void handle_seg(int64_t first, int64_t last, int32_t id);
     void handle_sign(int64_t first, int64_t last, int32_t id);
     void set_speed_params(int32_t mode);
