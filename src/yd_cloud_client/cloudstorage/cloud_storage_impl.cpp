@@ -294,8 +294,54 @@ void cloud_storage_impl::start_get_sign()
         post_self([id](cloud_storage_impl &me) { me.handle_sign(-1, -1, id); });
 }
 
+bool cloud_storage_impl::ask_fresh_address(uint32_t read_index)
+{
+    // A presigned address that has expired is refused with 403: the record's
+    // segments are signed again. Guessed records are signed only in batches.
+    auto it = m_reads.find(read_index);
+    if (it == m_reads.end() || it->second.resigning || !m_ext.empty() || !m_net)
+        return false;
+    const int32_t id = int32_t(take_serial());
+    const int64_t file = int64_t(it->second.file);
+    m_resign[id] = read_index;
+    if (m_net->get_sign(file, file, id) != 0) {
+        m_resign.erase(id);
+        return false;
+    }
+    it->second.resigning = true;
+    return true;
+}
+
+bool cloud_storage_impl::take_fresh_address(int64_t first, int32_t id)
+{
+    auto rs = m_resign.find(id);
+    if (rs == m_resign.end())
+        return false;
+    const uint32_t index = rs->second;
+    m_resign.erase(rs);
+    auto it = m_reads.find(index);
+    if (it == m_reads.end())
+        return true;
+    cs_read_request &r = it->second;
+    r.resigning = false;
+    cs_record_list &l = list();
+    if (first != -1 && r.file < l.size() && r.seg < l[r.file].segs.size()) {
+        r.url = l[r.file].segs[r.seg].url;
+        cs_server server;
+        if (parse_cs_server(r.url, server)) {
+            r.host = server.host;
+            r.host_key = cs_pool_key(server.host, server.port);
+        }
+    }
+    r.retry_after = m_ticks;
+    m_retry.push_back(index);
+    return true;
+}
+
 void cloud_storage_impl::handle_sign(int64_t first, int64_t last, int32_t id)
 {
+    if (is_running() && take_fresh_address(first, id))
+        return;
     if (!is_running() || id != m_sign_id || !m_sign_out)
         return;
     m_sign_out = false;
@@ -529,6 +575,8 @@ void cloud_storage_impl::handle_data(const cs_callback_data &data)
         ++r.failures;
         if (r.failures >= k_max_fetch_failures) {
             give_up(data.read_index, code);
+        } else if (code == 403 && ask_fresh_address(data.read_index)) {
+            // Retried once the new address has come.
         } else {
             r.retry_after = m_ticks + r.failures;
             m_retry.push_back(data.read_index);
@@ -669,6 +717,7 @@ int cloud_storage_impl::stop(const std::string &msg)
     m_pool.reset();
     m_reads.clear();
     m_retry.clear();
+    m_resign.clear();
     for (auto &kv : m_clients)
         if (auto c = std::static_pointer_cast<cloud_storage_http>(kv.second.lock()))
             c->stop(msg);

@@ -86,6 +86,7 @@ struct cs_read_request {
     uint32_t failures = 0;
     uint64_t retry_after = 0; // timer ticks
     bool failed = false;
+    bool resigning = false; // a fresh address is asked for
     std::deque<yd_frame> frames;
 };
 
@@ -149,6 +150,8 @@ private:
     void send_event(int32_t type, int32_t value = 0);
     void maybe_end();
     void give_up(uint32_t read_index, int32_t code);
+    bool ask_fresh_address(uint32_t read_index);
+    bool take_fresh_address(int64_t first, int32_t id);
     // A new index or URL request id, posting its failure when not issued.
     template <class F> void post_self(F f);
 
@@ -178,6 +181,8 @@ private:
     std::map<uint32_t, cs_read_request> m_reads;
     std::map<uint32_t, std::weak_ptr<client_base>> m_clients;
     std::deque<uint32_t> m_retry;
+    // Address requests for one refused read: request id -> read index.
+    std::map<int32_t, uint32_t> m_resign;
     cs_record_list m_ext;
     cs_id_index m_ext_ids;
     timer m_timer;

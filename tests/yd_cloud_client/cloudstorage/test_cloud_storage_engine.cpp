@@ -14,6 +14,7 @@
 #include <future>
 #include <mutex>
 #include <random>
+#include <set>
 #include <thread>
 
 #include <boost/asio/executor_work_guard.hpp>
@@ -135,7 +136,7 @@ http {
   client_body_temp_path %1; proxy_temp_path %1; fastcgi_temp_path %1; uwsgi_temp_path %1; scgi_temp_path %1;
   server { listen 127.0.0.1:%2 ssl; server_name cs.iot.test; ssl_certificate %3; ssl_certificate_key %4;
            root %1/site; keepalive_requests 1000;
-           location /fail/ { return 503; } }
+           location /fail/ { return 503; } location /expired/ { return 403; } }
 }
 )")
                                  .arg(tmp.path())
@@ -193,8 +194,12 @@ http {
             out["files"] = Json::Value(Json::objectValue);
             const Json::Value &files = req["files"];
             for (const auto &name : files.getMemberNames())
-                for (const auto &object : files[name])
-                    out["files"][name].append(url_of(object.asString()));
+                for (const auto &object : files[name]) {
+                    // An address handed out once more than it may be is stale.
+                    const std::string o = object.asString();
+                    const bool stale = expire_first.count(o) && signed_count[o]++ == 0;
+                    out["files"][name].append(stale ? url_of("expired/" + o) : url_of(o));
+                }
         }
         cs_iot_reply reply;
         reply.head = R"({"ret":"ok"})";
@@ -267,6 +272,8 @@ http {
     std::vector<record_def> records;
     std::map<std::string, bytes> extra_files;
     std::map<std::string, std::string> redirect;
+    std::set<std::string> expire_first;
+    std::map<std::string, int> signed_count;
     yd::test::TempDir tmp;
     QProcess nginx;
     quint16 port = 0;
@@ -458,6 +465,25 @@ TEST_F(CloudStorageEngine, ASegmentThatKeepsFailingIsToldAndWhatCameBeforeStays)
     for (size_t i = 0; i < want.size(); ++i)
         EXPECT_TRUE(got.frames[i] == want[i]) << "frame " << i;
     EXPECT_FALSE(ended(got)) << "a lost segment is no end of data";
+}
+
+TEST_F(CloudStorageEngine, AnExpiredAddressIsSignedAgainAndTheSegmentFetched)
+{
+    expire_first.insert(records[0].folder + "4.seg");
+    search();
+    auto s = stream(kind_download_time);
+    ASSERT_EQ(net->start_download(js("{\"begin time\":\"" + text_at(1) + "\",\"end time\":\"" + text_at(1, 10) +
+                                     "\"}"),
+                                  s, "t"),
+              0);
+    ASSERT_TRUE(s->wait_for(ended));
+    const seen got = s->snapshot();
+    const std::vector<bytes> want = frames_of(0, 0, 9);
+    ASSERT_EQ(got.frames.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i)
+        EXPECT_TRUE(got.frames[i] == want[i]) << "frame " << i;
+    EXPECT_EQ(signed_count[records[0].folder + "4.seg"], 2) << "signed once more after the refusal";
+    EXPECT_TRUE(got.statuses.empty());
 }
 
 TEST_F(CloudStorageEngine, AnIndexReplyWithoutHeadIsRetriedNotSilent)
