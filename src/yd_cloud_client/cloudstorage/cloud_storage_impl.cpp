@@ -546,7 +546,7 @@ void cloud_storage_impl::handle_data(const cs_callback_data &data)
         if (!r.done) {
             r.done = true;
             if (code != 404) {
-                const uint8_t *p = data.data->read_ptr();
+                const uint8_t *p = data.data ? data.data->read_ptr() : nullptr;
                 uint64_t pos = 0;
                 while (body_len - pos >= yd_frame_header::size) {
                     const uint64_t payload = read_le32(p + pos + yd_frame_header::off_payload_length);
