@@ -136,7 +136,7 @@ http {
   client_body_temp_path %1; proxy_temp_path %1; fastcgi_temp_path %1; uwsgi_temp_path %1; scgi_temp_path %1;
   server { listen 127.0.0.1:%2 ssl; server_name cs.iot.test; ssl_certificate %3; ssl_certificate_key %4;
            root %1/site; keepalive_requests 1000;
-           location /fail/ { return 503; } location /expired/ { return 403; } }
+           location /fail/ { return 503; } location /expired/ { return 403; } location /slow/ { limit_rate 4k; } }
 }
 )")
                                  .arg(tmp.path())
@@ -484,6 +484,30 @@ TEST_F(CloudStorageEngine, AnExpiredAddressIsSignedAgainAndTheSegmentFetched)
         EXPECT_TRUE(got.frames[i] == want[i]) << "frame " << i;
     EXPECT_EQ(signed_count[records[0].folder + "4.seg"], 2) << "signed once more after the refusal";
     EXPECT_TRUE(got.statuses.empty());
+}
+
+TEST_F(CloudStorageEngine, ASlowEarlySegmentHoldsBackTheFramesOfLaterOnes)
+{
+    // The second segment comes at a crawl; the ones after it finish first.
+    const std::string slow = records[0].folder + "1.seg";
+    redirect[slow] = "slow/" + slow;
+    tmp.write(QString::fromStdString("site/slow/" + slow), QByteArray::fromStdString(records[0].segs[1].file));
+    search();
+    auto s = stream(kind_download_time);
+    ASSERT_EQ(net->start_download(js("{\"begin time\":\"" + text_at(1) + "\",\"end time\":\"" + text_at(1, 10) +
+                                     "\"}"),
+                                  s, "t"),
+              0);
+    // While the slow one runs, only the first segment's frames are out.
+    ASSERT_TRUE(s->wait_for([](const seen &x) { return !x.frames.empty(); }, 10000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(s->snapshot().frames.size(), records[0].segs[0].frames.size());
+    ASSERT_TRUE(s->wait_for(ended, 30000));
+    const seen got = s->snapshot();
+    const std::vector<bytes> want = frames_of(0, 0, 9);
+    ASSERT_EQ(got.frames.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i)
+        EXPECT_TRUE(got.frames[i] == want[i]) << "frame " << i;
 }
 
 TEST_F(CloudStorageEngine, AnIndexReplyWithoutHeadIsRetriedNotSilent)
