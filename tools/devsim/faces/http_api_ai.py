@@ -40,7 +40,8 @@ face's "mode" command.
 
 Removing persons, and the face database file's backup and import:
 http_api_aifacedb.py. The library pages' groups, plates, AI models and the
-plate library file: http_api_ailibrary.py.
+plate library file: http_api_ailibrary.py. The repeat-visitor chain over
+known visitors: http_api_repeat.py.
 
 The AI scene boards' log counts (/API/AI/VhdLogCount/Get) and their pushed
 snapshots: http_api_aiscene.py. The attendance board's persons and the
@@ -64,6 +65,7 @@ from . import http_api_attendance
 from . import http_api_crowdcontrol
 from . import http_api_ccstatistics
 from . import http_api_ailibrary
+from . import http_api_repeat
 
 DEFAULT_STATE = {
     'ai_snaps': [],
@@ -94,6 +96,7 @@ def defaults():
     state.update(http_api_ccstatistics.defaults())
     state.update(http_api_aifacedb.defaults())
     state.update(http_api_ailibrary.defaults())
+    state.update(http_api_repeat.defaults())
     return state
 
 
@@ -126,6 +129,10 @@ def _int(value, default=0):
 
 def answer(state, path, req):
     """The reply for one of the paths above, None for any other path."""
+    # The repeat-visitor chain and its tunnel (http_api_repeat.py).
+    repeat = http_api_repeat.answer(state, path, req)
+    if repeat is not None:
+        return repeat
     # The face and plate libraries' groups, plates, models and plate file
     # (http_api_ailibrary.py).
     library = http_api_ailibrary.answer(state, path, req)
