@@ -135,8 +135,7 @@ TEST_P(RepeatSearchTest, VisitorsAreFoundCountedMergedAndSorted)
     EXPECT_EQ(countsOf(page.shownVisitors()), ascending);
 
     if (!GetParam().tunnel) {
-        QDir().mkpath("build/screenshots");
-        page.grab().save("build/screenshots/repeat_visitors_page.png");
+        EXPECT_TRUE(page.grab().save(facepagetest::screenshotDir() + "/repeat_visitors_page.png"));
     }
 }
 
