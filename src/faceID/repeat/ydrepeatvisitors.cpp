@@ -300,8 +300,10 @@ void YdRepeatVisitors::buildForm()
     m_pComboBox = new YdXPComboBox(this);
     m_pComboBox->setObjectName("m_pComboBox");
     m_pComboBox->setMinimumWidth(150);
-    for (int i = 0; i < 4; ++i)
-        m_pComboBox->addItem(languageText(1623 + i), i);
+    m_pComboBox->addItem(languageText(1623), 0);
+    m_pComboBox->addItem(languageText(1624), 1);
+    m_pComboBox->addItem(languageText(1625), 2);
+    m_pComboBox->addItem(languageText(1626), 3);
     m_pComboBox->setCurrentIndex(3);
     tools->addWidget(m_pComboBox);
     tools->addWidget(label(1241, "m_pLabMinimum"));
