@@ -6,6 +6,11 @@
 
 #include <functional>
 
+#include <QJsonObject>
+#include <QList>
+#include <QVariant>
+
+class DeviceIteminfo;
 class QString;
 class QWidget;
 class ydTreeModel;
@@ -17,6 +22,17 @@ struct RepeatVisitorsHooks {
     std::function<void()> hideBusy;
     std::function<ydTreeModel *()> treeModel;
     std::function<YdRepeatVisitorsTableModel *()> tableModel;
+    // The playback dialog over the shared snapshot table, playing `uuid`
+    // (the first row when invalid); returns when it closes.
+    std::function<void(DeviceIteminfo *device, const QVariant &uuid, QWidget *parent)> openPlayback;
+    // The video backup of the snapshots, queued as backup tasks.
+    std::function<void(const QList<QJsonObject> &records, DeviceIteminfo *device, QWidget *parent)> openVideoBackup;
+    // The face item dialog of a snapshot (to add the visitor to the face
+    // library); returns the dialog's result.
+    std::function<int(DeviceIteminfo *device, const QJsonObject &snap, bool knownPerson, QWidget *parent)>
+        openFaceItem;
+    // The UI language setting (0x200000: Persian).
+    std::function<int()> language;
 
     static RepeatVisitorsHooks &get();
     static void showToast(const QString &text);

@@ -151,6 +151,7 @@ YdRepeatVisitors::YdRepeatVisitors(QWidget *parent)
     setObjectName("YdRepeatVisitors");
     buildForm();
     m_minOccurrences = intOf(m_pLineOccurrences->text());
+    m_twoMonthMarks = RepeatVisitorsHooks::get().language && RepeatVisitorsHooks::get().language() == 0x200000;
 
     m_pTreeModel = RepeatVisitorsHooks::tree();
     m_pTreeProxy = new ydTreeModelProxy(true, this);
@@ -188,6 +189,11 @@ YdRepeatVisitors::YdRepeatVisitors(QWidget *parent)
     for (YdClientSvgPushBtn *b : {m_pBtnFirst, m_pBtnPrev, m_pBtnNext, m_pBtnLast})
         connect(b, &QAbstractButton::clicked, this, &YdRepeatVisitors::OnPageBtnClick);
     connect(m_pBtnExit, &QAbstractButton::clicked, this, &YdRepeatVisitors::OnExitClick);
+    connect(m_pDateStart, &YdDateTimeEdit::monthChanged, this, &YdRepeatVisitors::onCalenderDateChange);
+    connect(m_pDateEnd, &YdDateTimeEdit::monthChanged, this, &YdRepeatVisitors::onCalenderDateChange);
+    connect(m_FilterEdit, &QLineEdit::textChanged, this, &YdRepeatVisitors::SearchFilter);
+    connect(m_pCheckAll, &QCheckBox::clicked, this, &YdRepeatVisitors::onCheckAllClicked);
+    connect(m_BtnVideoBackUp, &QToolButton::clicked, this, &YdRepeatVisitors::onVideoBackupClicked);
     for (ydBaseLineEdit *e : {m_pLineSimilarity, m_pLineInterval})
         connect(e, &QLineEdit::textChanged, e, [e](const QString &t) {
             if (t.isEmpty())
@@ -582,6 +588,8 @@ void YdRepeatVisitors::OnExitClick()
     m_PicWidget->setCurrentIndex(0);
     for (QWidget *w : std::initializer_list<QWidget *>{m_pBtnExit, m_pCheckAll, m_pBtnBackup, m_BtnVideoBackUp})
         w->hide();
+    m_detailSnaps.clear();
+    emit detailShown({});
     updatePageButtons();
 }
 

@@ -15,6 +15,8 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QDate>
+#include <QMultiMap>
 #include <QList>
 #include <QMap>
 #include <QPointer>
@@ -113,7 +115,19 @@ public:
     YdClientSvgPushBtn *m_pBtnNext = nullptr;
     YdClientSvgPushBtn *m_pBtnLast = nullptr;
 
+    // ---- a shown visitor's snapshots, backups and calendar marks ----
+    bool requestSnapsByIds(const QJsonArray &uuids, const QString &msgId, bool withPictures);
+    void showBackupVideoDialog(const QList<QJsonObject> &records);
+    void requestVisitorBackground(const QVariant &uuid);
+    void searchRepeatMonth(QDate date, int mode);
+    bool inDetail() const { return m_inDetail; }
+    const QMultiMap<qint64, QJsonObject> &clickedSnaps() const { return m_clickedSnaps; }
+    const QMultiMap<qint64, QJsonObject> &detailSnaps() const { return m_detailSnaps; }
+    int pendingMonthQueries() const { return m_monthQueries.size(); }
+
 signals:
+    // The detail page's snapshots with their pictures, in time order.
+    void detailShown(const QList<QJsonObject> &records);
     // A page of visitors is complete (pictures and library names in); the
     // picture grid shows them.
     void visitorsShown(const QList<RepeatVisitorInfo> &visitors);
@@ -128,6 +142,17 @@ public slots:
     void OnPageBtnClick();
     void OnExitClick();
     void onDeviceChosen(DeviceIteminfo *device);
+    // A visitor tile's playback button and double click.
+    void onVisitorPlay(const QVariant &id);
+    void onVisitorDoubleClick(const QVariant &id);
+    bool OnPicClickRsp(const QVariant &id);
+    void OnOpenInfoPageReq(const QVariant &id);
+    void ShowPlayBackDialog(const QVariant &playUUId = QVariant());
+    void onCalenderDateChange(QDate date);
+    void recvRepeatMonthSearch(int index, QJsonObject obj, int res, qlonglong param);
+    void SearchFilter();
+    void onCheckAllClicked(bool checked);
+    void onVideoBackupClicked();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -158,6 +183,10 @@ private:
     void parseGroupDetails(const QJsonObject &d);
     void parsePictureReply(const QJsonObject &d);
     void parseAddedFaces(const QJsonObject &d);
+    void parseClickedSnaps(const QJsonObject &d);
+    void parseDetailSnaps(const QJsonObject &d);
+    void parseBackground(const QJsonObject &d);
+    void askDetailPage();
 
     // Search state.
     QPointer<DeviceIteminfo> m_curDevice;
@@ -194,4 +223,21 @@ private:
     ydTreeModelProxy *m_pTreeProxy = nullptr;
     YdRepeatVisitorsDelegate *m_pTreeDelegate = nullptr;
     YdRepeatVisitorsTableModel *m_pTableModel = nullptr;
+    bool m_checkAllRunning = false;
+    bool m_twoMonthMarks = false;
+    bool m_startCalendarAsked = true;
+
+    // The clicked visitor's snapshots and the shown detail page's, by start.
+    QMultiMap<qint64, QJsonObject> m_clickedSnaps;
+    QMultiMap<qint64, QJsonObject> m_detailSnaps;
+    // The month queries this page sent, by the parameter that comes back
+    // with the reply: every page of a device hears every month reply, and
+    // acts on (and forgets) only its own.
+    struct MonthQuery {
+        QDate date;
+        int mode = 1;
+        bool startCalendar = true;
+    };
+    QHash<qlonglong, MonthQuery> m_monthQueries;
+    QPointer<DeviceIteminfo> m_monthDevice;
 };

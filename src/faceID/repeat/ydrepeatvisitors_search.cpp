@@ -239,6 +239,12 @@ void YdRepeatVisitors::RepeatVisitor_rspSlot(QJsonObject obj)
         parsePictureReply(d);
     else if (id == "Repeat_GetAddedFacesById_ZEZ")
         parseAddedFaces(d);
+    else if (id == "Repeat_GetInfoByTableClick_ZEZ")
+        parseClickedSnaps(d);
+    else if (id == "Repeat_GetInfoByDouble_ZEZ")
+        parseDetailSnaps(d);
+    else if (id == "Repeat_GetSnapedFacesWithBackground_ZEZ")
+        parseBackground(d);
 }
 
 // ---- plain search ----
@@ -685,8 +691,11 @@ void YdRepeatVisitors::parseAddedFaces(const QJsonObject &d)
 
 void YdRepeatVisitors::showPageVisitors()
 {
-    if (m_inDetail)
+    if (m_inDetail) {
+        if (!m_detailUuids.isEmpty())
+            askDetailPage();
         return;
+    }
     assemblePage();
     if (m_searching)
         RepeatVisitorsHooks::busy(this, 90);

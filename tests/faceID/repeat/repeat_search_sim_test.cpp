@@ -135,6 +135,7 @@ TEST_P(RepeatSearchTest, VisitorsAreFoundCountedMergedAndSorted)
     EXPECT_EQ(countsOf(page.shownVisitors()), ascending);
 
     if (!GetParam().tunnel) {
+        page.m_pDeviceTree->expandAll();
         EXPECT_TRUE(page.grab().save(facepagetest::screenshotDir() + "/repeat_visitors_page.png"));
     }
 }

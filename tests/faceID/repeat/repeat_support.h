@@ -158,6 +158,7 @@ protected:
         group->parentId = 1;
         group->setName(name);
         group->offline = 0;
+        group->faceCapability = 1;
         tree->addGroup(group, false);
         QList<ydChannelData *> channels;
         for (int c = 0; c < 2; ++c) {

@@ -23,6 +23,9 @@ added faces. Every request whose "MsgId" starts with "Repeat_" lands here
   /API/AI/AddedFaces/GetId          "FaceIds" of the added faces in "GrpId"
   /API/AI/AddedFaces/GetById        "FaceInfo" of "FacesId"
   /API/AI/SnapedFaces/StopSearch    counted in "repeat_stops"
+  /API/Playback/SearchMonth/Get     with "search_type" "Repeat": the days of
+                                    the month of "start_date" ("MM/dd/yyyy")
+                                    in "repeat_record_days", as "is_has_rec"
 
 Over the SDK tunnel the client sends the envelope with no path: TUNNEL
 takes it and finds the path by "msgType" and, where one msgType serves two
@@ -38,6 +41,7 @@ State (set with {"cmd": "device", "set": {...}}):
                    "MatchedIds"; "zero": every "Counting" is 0; "ftids": the
                    "FtIds" are one short
   repeat_stops     how many stop requests came
+  repeat_record_days  ["2026-12-03", ...] days with visitor recordings
 """
 import copy
 from datetime import datetime, timezone
@@ -54,6 +58,7 @@ MATCH = '/API/AI/MatchAddedFaces/Get'
 FACE_IDS = '/API/AI/AddedFaces/GetId'
 FACES_BY_ID = '/API/AI/AddedFaces/GetById'
 STOP = '/API/AI/SnapedFaces/StopSearch'
+MONTH = '/API/Playback/SearchMonth/Get'
 
 PATHS = (SEARCH, FEATURES, FILTER, BY_ID, BY_INDEX, MATCH, FACE_IDS, FACES_BY_ID, STOP)
 
@@ -72,7 +77,7 @@ BY_MSG_TYPE = {
 
 def defaults():
     return {'repeat_visitors': [], 'repeat_faces': [], 'repeat_ftids': True, 'repeat_fault': '',
-            'repeat_stops': 0, 'repeat_last': []}
+            'repeat_stops': 0, 'repeat_last': [], 'repeat_record_days': []}
 
 
 def tunnel_path(req):
@@ -233,6 +238,8 @@ def _match(state, data, msg_id):
 
 def answer(state, path, req):
     """The reply for a repeat-visitor request, None for any other."""
+    if path == MONTH:
+        return _month(state, req)
     if path == TUNNEL:
         path = tunnel_path(req)
         if path is None:
@@ -270,3 +277,22 @@ def answer(state, path, req):
     wanted = set(_ints(data.get('FacesId')))
     faces = [copy.deepcopy(f) for f in state.get('repeat_faces', []) if f.get('Id') in wanted]
     return _reply({'FaceInfo': faces}, msg_id)
+
+
+def _month(state, req):
+    data = req.get('data') if isinstance(req, dict) else None
+    if not isinstance(data, dict) or data.get('search_type') != 'Repeat':
+        return None
+    try:
+        first = datetime.strptime(data.get('start_date', ''), '%m/%d/%Y')
+    except (TypeError, ValueError):
+        return {'result': 'error', 'reason': 'start_date'}
+    days = set(state.get('repeat_record_days', []))
+    marks = []
+    for d in range(1, 32):
+        try:
+            day = first.replace(day=d)
+        except ValueError:
+            break
+        marks.append(1 if day.strftime('%Y-%m-%d') in days else 0)
+    return {'result': 'success', 'data': {'is_has_rec': marks}}
