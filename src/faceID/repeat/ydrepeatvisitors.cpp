@@ -6,6 +6,7 @@
 #include "repeatvisitorshooks.h"
 #include "ydrepeatvisitorstablemodel.h"
 
+#include "alarmgrpwidget.h"
 #include "deviceiteminfo.h"
 #include "faceoperateobj.h"
 #include "httpobj.h"
@@ -153,6 +154,11 @@ YdRepeatVisitors::YdRepeatVisitors(QWidget *parent)
     m_minOccurrences = intOf(m_pLineOccurrences->text());
     m_twoMonthMarks = RepeatVisitorsHooks::get().language && RepeatVisitorsHooks::get().language() == 0x200000;
 
+    m_pGroupWidget = new AlarmGrpWidget(this);
+    m_pGroupWidget->setObjectName("AlarmAttendance");
+    m_pGroupWidget->setWindowFlags(Qt::Popup);
+    m_pGroupWidget->hide();
+
     m_pTreeModel = RepeatVisitorsHooks::tree();
     m_pTreeProxy = new ydTreeModelProxy(true, this);
     m_pTreeProxy->setFilterMode(5);
@@ -192,6 +198,8 @@ YdRepeatVisitors::YdRepeatVisitors(QWidget *parent)
     connect(m_pDateStart, &YdDateTimeEdit::monthChanged, this, &YdRepeatVisitors::onCalenderDateChange);
     connect(m_pDateEnd, &YdDateTimeEdit::monthChanged, this, &YdRepeatVisitors::onCalenderDateChange);
     connect(m_FilterEdit, &QLineEdit::textChanged, this, &YdRepeatVisitors::SearchFilter);
+    connect(m_pBtnGroup, &QPushButton::clicked, this, &YdRepeatVisitors::OnBtnGroupClick);
+    connect(m_pGroupWidget, &AlarmGrpWidget::clickedGroup, this, &YdRepeatVisitors::getGroupId);
     connect(m_pCheckAll, &QCheckBox::clicked, this, &YdRepeatVisitors::onCheckAllClicked);
     connect(m_BtnVideoBackUp, &QToolButton::clicked, this, &YdRepeatVisitors::onVideoBackupClicked);
     for (ydBaseLineEdit *e : {m_pLineSimilarity, m_pLineInterval})

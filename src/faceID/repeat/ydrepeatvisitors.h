@@ -24,7 +24,9 @@
 #include <QVariant>
 
 #include "deviceiteminfo.h"
+class AlarmGrpWidget;
 class QCheckBox;
+class QListWidgetItem;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
@@ -114,6 +116,7 @@ public:
     QLabel *m_pLabPage = nullptr;
     YdClientSvgPushBtn *m_pBtnNext = nullptr;
     YdClientSvgPushBtn *m_pBtnLast = nullptr;
+    AlarmGrpWidget *m_pGroupWidget = nullptr;
 
     // ---- a shown visitor's snapshots, backups and calendar marks ----
     bool requestSnapsByIds(const QJsonArray &uuids, const QString &msgId, bool withPictures);
@@ -152,6 +155,9 @@ public slots:
     void recvRepeatMonthSearch(int index, QJsonObject obj, int res, qlonglong param);
     void SearchFilter();
     void onCheckAllClicked(bool checked);
+    void OnBtnGroupClick();
+    void updateGroup(quint64 devid);
+    void getGroupId(QList<QListWidgetItem *> items);
     void onVideoBackupClicked();
 
 protected:

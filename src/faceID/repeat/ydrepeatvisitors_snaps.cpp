@@ -9,6 +9,8 @@
 #include "ydrepeatvisitorstablemodel.h"
 
 #include "aisearchstate.h"
+#include "alarmgrpwidget.h"
+#include "deviceapienv.h"
 #include "deviceiteminfo.h"
 #include "faceoperateobj.h"
 #include "httpobj.h"
@@ -22,6 +24,7 @@
 #include "ydtreemodelproxy.h"
 
 #include <QCheckBox>
+#include <QListWidgetItem>
 #include <QDebug>
 #include <QLabel>
 #include <QStackedWidget>
@@ -315,4 +318,71 @@ void YdRepeatVisitors::onVideoBackupClicked()
         if (m_checkedUuids.contains(o.value("UUId").toVariant()))
             records << o;
     showBackupVideoDialog(records);
+}
+
+// ---- the face-group filter ----
+
+namespace {
+// The device's groups as the popup lists them: without the strangers'.
+void fillGroups(AlarmGrpWidget *popup, DeviceIteminfo *device, const QList<qint64> &checked)
+{
+    QMap<qint64, QJsonObject> groups;
+    for (auto it = device->m_faceGroups.cbegin(); it != device->m_faceGroups.cend(); ++it)
+        if (it.key() != 4 && it->value("Name").toString() != QLatin1String("Stranger"))
+            groups.insert(it.key(), *it);
+    popup->setGroupList(groups, true, 0, false, checked);
+}
+} // namespace
+
+void YdRepeatVisitors::OnBtnGroupClick()
+{
+    if (!m_selDevice) {
+        RepeatVisitorsHooks::showToast(languageText(621));
+        return;
+    }
+    const QPoint corner = m_PicWidget->mapToGlobal(QPoint(0, m_PicWidget->height() - m_pGroupWidget->height()));
+    m_pGroupWidget->move(corner);
+    if (!m_selDevice->m_faceGroups.isEmpty()) {
+        fillGroups(m_pGroupWidget, m_selDevice, m_groupIds);
+        m_pGroupWidget->show();
+        return;
+    }
+    // The groups' reply goes to the program's AI hub, which tells when the
+    // device's group list is in.
+    auto *hub = dynamic_cast<FaceOperateObj *>(DeviceApiEnv::instance()->globalAiHub());
+    if (!hub)
+        return;
+    connect(hub, &FaceOperateObj::updateAlarmGrpReq, this, &YdRepeatVisitors::updateGroup, Qt::UniqueConnection);
+    FaceOperateObj::getFaceGroupConfigReq(hub, m_selDevice, "FDGroup_getInitGroupConfig_ZEZ", 123);
+}
+
+void YdRepeatVisitors::updateGroup(quint64)
+{
+    if (auto *hub = qobject_cast<FaceOperateObj *>(sender()))
+        disconnect(hub, &FaceOperateObj::updateAlarmGrpReq, this, &YdRepeatVisitors::updateGroup);
+    // The device may have been deleted while its groups were asked.
+    if (!m_selDevice)
+        return;
+    if (m_selDevice->m_faceGroups.isEmpty()) {
+        RepeatVisitorsHooks::showToast(languageText(1186));
+        return;
+    }
+    m_groupIds.clear();
+    for (auto it = m_selDevice->m_faceGroups.cbegin(); it != m_selDevice->m_faceGroups.cend(); ++it)
+        m_groupIds << qint64(it->value("Id").toDouble());
+    fillGroups(m_pGroupWidget, m_selDevice, m_groupIds);
+    m_pGroupWidget->show();
+}
+
+void YdRepeatVisitors::getGroupId(QList<QListWidgetItem *> items)
+{
+    m_groupIds.clear();
+    for (QListWidgetItem *item : items) {
+        if (!item || item->checkState() != Qt::Checked || !m_selDevice)
+            continue;
+        for (const QJsonObject &g : qAsConst(m_selDevice->m_faceGroups))
+            if (g.value("Name").toString() == item->text())
+                m_groupIds << qint64(g.value("Id").toDouble());
+    }
+    m_pLineSimilarity->setEnabled(m_groupIds.isEmpty() || !m_selDevice || isTunnel(m_selDevice));
 }

@@ -5,11 +5,13 @@
 
 #include "repeat_support.h"
 
+#include "alarmgrpwidget.h"
 #include "ydcombobox.h"
 #include "ydlineedit.h"
 
 #include <gtest/gtest.h>
 
+#include <QListWidget>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
@@ -198,6 +200,51 @@ TEST_F(RepeatTest, TheTreeCheckBoxSetsTheMark)
     EXPECT_EQ(page.selectedDevice(), hall);
     QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, box.center());
     EXPECT_EQ(index.data(YdCheckRole::RepeatVisitors).toInt(), 0);
+}
+
+// A device whose groups are not known yet is asked for them; the reply
+// chooses all and opens the popup without the strangers' group. Unticking
+// one leaves the rest and, on a web device, takes the similarity away (its
+// group search sends none). A device with no group says so.
+TEST_F(RepeatTest, TheGroupButtonAsksTheDeviceForItsGroups)
+{
+    setState(hall, {{"ai_face_groups", QJsonArray{QJsonObject{{"Id", 4}, {"Name", "Stranger"}},
+                                                  QJsonObject{{"Id", 9}, {"Name", "Staff"}},
+                                                  QJsonObject{{"Id", 10}, {"Name", "VIP"}}}}});
+    YdRepeatVisitors page;
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    QTest::mouseClick(page.m_pBtnGroup, Qt::LeftButton);
+    EXPECT_TRUE(toasted(621)) << "no device chosen";
+    mark(hall, 0);
+    QTest::mouseClick(page.m_pBtnGroup, Qt::LeftButton);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return page.m_pGroupWidget->isVisible(); }, 10000));
+    EXPECT_EQ(page.groupIds(), (QList<qint64>{4, 9, 10}));
+    QStringList listed;
+    QListWidgetItem *vip = nullptr;
+    QListWidget *list = page.m_pGroupWidget->list();
+    for (int i = 0; i < list->count(); ++i) {
+        listed << list->item(i)->text();
+        if (list->item(i)->text() == "VIP")
+            vip = list->item(i);
+    }
+    EXPECT_FALSE(listed.contains("Stranger"));
+    ASSERT_NE(vip, nullptr);
+    vip->setCheckState(Qt::Unchecked);
+    page.m_pGroupWidget->hide(); // the popup hands its choice over as it closes
+    QList<qint64> ids = page.groupIds();
+    EXPECT_TRUE(ids.contains(9) && !ids.contains(10)) << "Staff stays, VIP goes";
+    EXPECT_FALSE(page.m_pLineSimilarity->isEnabled());
+
+    toasts.clear();
+    setState(gate, {{"ai_face_groups", QJsonArray()}});
+    mark(gate, 0);
+    setState(hall, {{"ai_face_groups", QJsonArray()}});
+    hall->m_faceGroups.clear();
+    mark(hall, 0);
+    QTest::mouseClick(page.m_pBtnGroup, Qt::LeftButton);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return toasted(1186); }, 10000));
+    EXPECT_FALSE(page.m_pGroupWidget->isVisible());
 }
 
 } // namespace

@@ -36,6 +36,9 @@ public:
     quint16 port = 0;
     QNetworkAccessManager nam;
     QList<QJsonObject> sent;
+    // The program's AI hub, which gets the replies of index 123.
+    FaceOperateObj *appHub = nullptr;
+    DeviceAiReplyReceiver *globalAiHub() override { return appHub; }
     int sendSessionData(DeviceIteminfo *d, void *, const char *bytes, int length) override
     {
         if (d != device)
@@ -109,6 +112,8 @@ protected:
         gate->m_conn = &gateConn;
         gate->m_httpClientSession = &gateSession;
         tunnel.device = gate;
+        appHub = std::make_unique<FaceOperateObj>();
+        tunnel.appHub = appHub.get();
         tunnel.port = gateSim.port("http_api");
         DeviceApiEnv::install(&tunnel);
     }
@@ -116,6 +121,8 @@ protected:
     {
         RepeatVisitorsHooks::get() = saved;
         tunnel.device = nullptr;
+        tunnel.appHub = nullptr;
+        appHub.reset();
         for (DeviceIteminfo *d : {hall, gate}) {
             delete d->m_faceOperate;
             d->m_faceOperate = nullptr;
@@ -230,6 +237,7 @@ protected:
     ydDev gateConn{99};
     int gateSession = 0;
     TunnelEnv tunnel;
+    std::unique_ptr<FaceOperateObj> appHub;
     QStringList toasts;
     int busyShown = 0;
     int busyHidden = 0;
