@@ -9,6 +9,7 @@
 #include "page_table.h"
 #include "repeatvisitorshooks.h"
 #include "ydbackupfacerecordwidget.h"
+#include "ydexportfacepicdlg.h"
 #include "ydrepeatvisitors.h"
 #include "ydrepeatvisitorsplaybackwidget.h"
 #include "ydwaitingdialog.h"
@@ -55,6 +56,17 @@ void runVideoBackup(const QList<QJsonObject> &records, DeviceIteminfo *device, Q
     dialog.exec();
 }
 
+void runPictureExport(const QList<QJsonObject> &records, DeviceIteminfo *device, const QList<QVariant> &ids,
+                      QWidget *parent)
+{
+    // With ids the export fetches each picture from the device itself.
+    auto *content = ids.isEmpty() ? new YdExportFacePicDlg(records, nullptr)
+                                  : new YdExportFacePicDlg(device, ids, 0, nullptr);
+    content->setExportType(0);
+    Dialog_Base dialog(content, languageText(2276), ids.isEmpty() ? parent : nullptr);
+    dialog.exec();
+}
+
 int runFaceItem(DeviceIteminfo *device, const QJsonObject &snap, bool known, QWidget *parent)
 {
     auto *content = new FaceItemInfo(4, device, snap, nullptr);
@@ -86,6 +98,7 @@ void installProgramRepeatVisitors()
     h.openPlayback = runPlayback;
     h.openVideoBackup = runVideoBackup;
     h.openFaceItem = runFaceItem;
+    h.openPictureExport = runPictureExport;
     h.language = [] { return int(settingUIntValue(SettingEntry{"function-customize/LanguageCurrent", 1})); };
     registerPageMaker(kRepeatVisitorsPage, [](QWidget *parent) -> QWidget * { return new YdRepeatVisitors(parent); });
 }

@@ -27,6 +27,11 @@ struct RepeatVisitorsHooks {
     std::function<void(DeviceIteminfo *device, const QVariant &uuid, QWidget *parent)> openPlayback;
     // The video backup of the snapshots, queued as backup tasks.
     std::function<void(const QList<QJsonObject> &records, DeviceIteminfo *device, QWidget *parent)> openVideoBackup;
+    // The picture export of snapshot records (pictures included), or, with
+    // ids, of snapshots the export fetches from the device itself.
+    std::function<void(const QList<QJsonObject> &records, DeviceIteminfo *device, const QList<QVariant> &ids,
+                       QWidget *parent)>
+        openPictureExport;
     // The face item dialog of a snapshot (to add the visitor to the face
     // library); returns the dialog's result.
     std::function<int(DeviceIteminfo *device, const QJsonObject &snap, bool knownPerson, QWidget *parent)>

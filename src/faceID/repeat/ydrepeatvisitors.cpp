@@ -202,6 +202,7 @@ YdRepeatVisitors::YdRepeatVisitors(QWidget *parent)
     connect(m_pGroupWidget, &AlarmGrpWidget::clickedGroup, this, &YdRepeatVisitors::getGroupId);
     connect(m_pCheckAll, &QCheckBox::clicked, this, &YdRepeatVisitors::onCheckAllClicked);
     connect(m_BtnVideoBackUp, &QToolButton::clicked, this, &YdRepeatVisitors::onVideoBackupClicked);
+    connect(m_pBtnBackup, &QToolButton::clicked, this, &YdRepeatVisitors::onPictureBackupClicked);
     for (ydBaseLineEdit *e : {m_pLineSimilarity, m_pLineInterval})
         connect(e, &QLineEdit::textChanged, e, [e](const QString &t) {
             if (t.isEmpty())
@@ -597,6 +598,7 @@ void YdRepeatVisitors::OnExitClick()
     for (QWidget *w : std::initializer_list<QWidget *>{m_pBtnExit, m_pCheckAll, m_pBtnBackup, m_BtnVideoBackUp})
         w->hide();
     m_detailSnaps.clear();
+    m_detailChecked.clear();
     emit detailShown({});
     updatePageButtons();
 }

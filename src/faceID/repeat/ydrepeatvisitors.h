@@ -159,6 +159,9 @@ public slots:
     void updateGroup(quint64 devid);
     void getGroupId(QList<QListWidgetItem *> items);
     void onVideoBackupClicked();
+    void onPictureBackupClicked();
+    // A detail picture's check box changed (state 2: checked).
+    void selPicObj(int state, QJsonObject record);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -193,6 +196,7 @@ private:
     void parseDetailSnaps(const QJsonObject &d);
     void parseBackground(const QJsonObject &d);
     void askDetailPage();
+    QList<QJsonObject> checkedDetailRecords() const;
 
     // Search state.
     QPointer<DeviceIteminfo> m_curDevice;
@@ -230,6 +234,8 @@ private:
     YdRepeatVisitorsDelegate *m_pTreeDelegate = nullptr;
     YdRepeatVisitorsTableModel *m_pTableModel = nullptr;
     bool m_checkAllRunning = false;
+    // The detail grid's checked pictures (UUIds) on the shown page.
+    QList<QVariant> m_detailChecked;
     bool m_twoMonthMarks = false;
     bool m_startCalendarAsked = true;
 

@@ -150,6 +150,11 @@ void YdRepeatVisitors::parseDetailSnaps(const QJsonObject &d)
     RepeatVisitorsHooks::idle();
     setControlsEnabled(true, true);
     m_checkAllRunning = true;
+    // The pictures chosen across pages stay chosen on this page.
+    m_detailChecked.clear();
+    for (const QJsonObject &o : qAsConst(m_detailSnaps))
+        if (m_checkedUuids.contains(o.value("UUId").toVariant()))
+            m_detailChecked << o.value("UUId").toVariant();
     emit detailShown(m_detailSnaps.values());
     m_checkAllRunning = false;
 }
@@ -300,7 +305,41 @@ void YdRepeatVisitors::onCheckAllClicked(bool checked)
     if (checked)
         for (const QJsonValue &u : m_detailUuids)
             m_checkedUuids << u.toVariant();
+    m_checkAllRunning = true;
+    m_detailChecked.clear();
+    if (checked)
+        for (const QJsonObject &o : qAsConst(m_detailSnaps))
+            m_detailChecked << o.value("UUId").toVariant();
     m_checkAllRunning = false;
+}
+
+void YdRepeatVisitors::selPicObj(int state, QJsonObject record)
+{
+    const QVariant u = record.value("UUId").toVariant();
+    m_detailChecked.removeAll(u);
+    if (state == 2)
+        m_detailChecked << u;
+    if (!m_checkedUuids.isEmpty() && !m_checkAllRunning) {
+        if (state == 2)
+            m_checkedUuids << u;
+        else
+            m_checkedUuids.removeAll(u);
+    }
+    const int total = m_detailUuids.size(), all = m_checkedUuids.size(), shown = m_detailChecked.size();
+    const QSignalBlocker quiet(m_pCheckAll);
+    if (all == 0 && shown == 0)
+        m_pCheckAll->setCheckState(Qt::Unchecked);
+    else
+        m_pCheckAll->setCheckState(all == total ? Qt::Checked : Qt::PartiallyChecked);
+}
+
+QList<QJsonObject> YdRepeatVisitors::checkedDetailRecords() const
+{
+    QList<QJsonObject> records;
+    for (const QJsonObject &o : m_detailSnaps)
+        if (m_detailChecked.contains(o.value("UUId").toVariant()))
+            records << o;
+    return records;
 }
 
 void YdRepeatVisitors::onVideoBackupClicked()
@@ -313,11 +352,24 @@ void YdRepeatVisitors::onVideoBackupClicked()
         RepeatVisitorsHooks::showToast(languageText(1720));
         return;
     }
-    QList<QJsonObject> records;
-    for (const QJsonObject &o : m_detailSnaps)
-        if (m_checkedUuids.contains(o.value("UUId").toVariant()))
-            records << o;
-    showBackupVideoDialog(records);
+    showBackupVideoDialog(checkedDetailRecords());
+}
+
+void YdRepeatVisitors::onPictureBackupClicked()
+{
+    auto &open = RepeatVisitorsHooks::get().openPictureExport;
+    if (m_checkedUuids.isEmpty()) {
+        const QList<QJsonObject> records = checkedDetailRecords();
+        if (records.isEmpty()) {
+            RepeatVisitorsHooks::showToast(languageText(1122));
+            return;
+        }
+        if (open)
+            open(records, nullptr, {}, this);
+        return;
+    }
+    if (open && m_curDevice)
+        open({}, m_curDevice.data(), m_checkedUuids, this);
 }
 
 // ---- the face-group filter ----

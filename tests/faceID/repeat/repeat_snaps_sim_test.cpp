@@ -37,6 +37,12 @@ protected:
         RepeatVisitorsHooks::get().openVideoBackup = [this](const QList<QJsonObject> &r, DeviceIteminfo *, QWidget *) {
             backedUp = r;
         };
+        RepeatVisitorsHooks::get().openPictureExport = [this](const QList<QJsonObject> &r, DeviceIteminfo *d,
+                                                              const QList<QVariant> &ids, QWidget *) {
+            exported = r;
+            exportedIds = ids;
+            exportedFrom = d;
+        };
         RepeatVisitorsHooks::get().openFaceItem = [this](DeviceIteminfo *, const QJsonObject &s, bool known, QWidget *) {
             faceItem = s;
             faceItemKnown = known;
@@ -59,6 +65,9 @@ protected:
     QList<QJsonObject> backedUp;
     QJsonObject faceItem;
     bool faceItemKnown = false;
+    QList<QJsonObject> exported;
+    QList<QVariant> exportedIds;
+    DeviceIteminfo *exportedFrom = nullptr;
 };
 
 // 60 snapshots of one visitor on an HTTP recorder: 60 requests one after
@@ -121,12 +130,31 @@ TEST_F(RepeatSnapsTest, ADoubleClickPagesTheVisitorsSnapshotsWithPictures)
     ASSERT_TRUE(yd::test::waitUntil([&] { return shown.size() == 2; }, 20000));
     EXPECT_EQ(shown.last().size(), 45 - page.pageSize());
 
-    // Select-all across pages, then the video backup takes the shown page's
-    // chosen snapshots.
+    // Select-all across pages: the picture backup exports every snapshot of
+    // the visitor by id through the device, the video backup the shown
+    // page's. Unchecking one shown picture leaves the box partly checked.
     QTest::mouseClick(page.m_pCheckAll, Qt::LeftButton);
+    QTest::mouseClick(page.m_pBtnBackup, Qt::LeftButton);
+    EXPECT_EQ(exportedIds.size(), 45);
+    EXPECT_EQ(exportedFrom, hall);
     QTest::mouseClick(page.m_BtnVideoBackUp, Qt::LeftButton);
     EXPECT_EQ(backedUp.size(), 45 - page.pageSize());
+    page.selPicObj(0, shown.last().first());
+    EXPECT_EQ(page.m_pCheckAll->checkState(), Qt::PartiallyChecked);
+    QTest::mouseClick(page.m_pBtnBackup, Qt::LeftButton);
+    EXPECT_EQ(exportedIds.size(), 44);
     QTest::mouseClick(page.m_pCheckAll, Qt::LeftButton);
+    QTest::mouseClick(page.m_pCheckAll, Qt::LeftButton);
+    ASSERT_EQ(page.m_pCheckAll->checkState(), Qt::Unchecked);
+
+    // Without select-all, only the pictures checked on the shown page.
+    page.selPicObj(2, shown.last().at(1));
+    exportedIds.clear();
+    QTest::mouseClick(page.m_pBtnBackup, Qt::LeftButton);
+    EXPECT_TRUE(exportedIds.isEmpty());
+    ASSERT_EQ(exported.size(), 1);
+    EXPECT_EQ(exported.first().value("UUId"), shown.last().at(1).value("UUId"));
+    page.selPicObj(0, shown.last().at(1));
     backedUp.clear();
     QTest::mouseClick(page.m_BtnVideoBackUp, Qt::LeftButton);
     EXPECT_TRUE(backedUp.isEmpty());
