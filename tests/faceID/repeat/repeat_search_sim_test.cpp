@@ -135,6 +135,18 @@ TEST_P(RepeatSearchTest, VisitorsAreFoundCountedMergedAndSorted)
     std::reverse(ascending.begin(), ascending.end());
     EXPECT_EQ(countsOf(page.shownVisitors()), ascending);
 
+    // A threshold above every visitor empties the page, and its grid.
+    QList<QList<RepeatVisitorInfo>> emitted;
+    QObject::connect(&page, &YdRepeatVisitors::visitorsShown,
+                     [&](const QList<RepeatVisitorInfo> &v) { emitted << v; });
+    page.m_pLineOccurrences->setText("9");
+    EXPECT_TRUE(page.shownVisitors().isEmpty());
+    ASSERT_FALSE(emitted.isEmpty());
+    EXPECT_TRUE(emitted.last().isEmpty());
+    EXPECT_EQ(page.m_pLabPage->text(), "/1");
+    page.m_pLineOccurrences->setText("3");
+    ASSERT_TRUE(done(page));
+
     if (!GetParam().tunnel) {
         page.m_pDeviceTree->expandAll();
         EXPECT_TRUE(page.grab().save(facepagetest::screenshotDir() + "/repeat_visitors_page.png"));
