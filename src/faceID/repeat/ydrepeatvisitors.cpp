@@ -212,6 +212,9 @@ YdRepeatVisitors::YdRepeatVisitors(QWidget *parent)
 
 YdRepeatVisitors::~YdRepeatVisitors()
 {
+    // An open group popup hands its choice over as it closes, which would
+    // reach this page while its children are being deleted.
+    disconnect(m_pGroupWidget, nullptr, this, nullptr);
     if (m_pTreeModel)
         m_pTreeModel->clearRepeatVisitorsSelection();
     if (DeviceIteminfo *d = m_curDevice.data()) {
