@@ -245,7 +245,6 @@ TEST_F(RepeatTest, TheGroupButtonAsksTheDeviceForItsGroups)
     QTest::mouseClick(page.m_pBtnGroup, Qt::LeftButton);
     ASSERT_TRUE(yd::test::waitUntil([&] { return toasted(1186); }, 10000));
     EXPECT_FALSE(page.m_pGroupWidget->isVisible());
-
 }
 
 } // namespace
