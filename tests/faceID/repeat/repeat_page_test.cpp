@@ -229,6 +229,8 @@ TEST_F(RepeatTest, TheGroupButtonAsksTheDeviceForItsGroups)
             vip = list->item(i);
     }
     EXPECT_FALSE(listed.contains("Stranger"));
+    EXPECT_TRUE(page.window()->grab().save(facepagetest::screenshotDir() + "/repeat_visitors_page_groups.png"));
+    EXPECT_TRUE(page.m_pGroupWidget->grab().save(facepagetest::screenshotDir() + "/repeat_visitors_group_popup.png"));
     ASSERT_NE(vip, nullptr);
     vip->setCheckState(Qt::Unchecked);
     page.m_pGroupWidget->hide(); // the popup hands its choice over as it closes
