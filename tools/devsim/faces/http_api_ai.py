@@ -44,6 +44,8 @@ plate library file: http_api_ailibrary.py.
 http_api_aifacedb.py. Plain snapped-face searches (by time and channel),
 the snapped faces' details by id with a JPEG of their own each, and the
 members of a face group by index: http_api_aisnaps.py.
+plate library file: http_api_ailibrary.py. The repeat-visitor chain over
+known visitors: http_api_repeat.py.
 
 The AI scene boards' log counts (/API/AI/VhdLogCount/Get) and their pushed
 snapshots: http_api_aiscene.py. The attendance board's persons and the
@@ -69,6 +71,7 @@ from . import http_api_aisnaps
 from . import http_api_ccstatistics
 from . import http_api_ailibrary
 from . import http_api_aisearch_tab
+from . import http_api_repeat
 
 DEFAULT_STATE = {
     'ai_snaps': [],
@@ -101,6 +104,7 @@ def defaults():
     state.update(http_api_ailibrary.defaults())
     state.update(http_api_aisnaps.defaults())
     state.update(http_api_aisearch_tab.defaults())
+    state.update(http_api_repeat.defaults())
     return state
 
 
@@ -133,6 +137,10 @@ def _int(value, default=0):
 
 def answer(state, path, req):
     """The reply for one of the paths above, None for any other path."""
+    # The repeat-visitor chain and its tunnel (http_api_repeat.py).
+    repeat = http_api_repeat.answer(state, path, req)
+    if repeat is not None:
+        return repeat
     # The face and plate libraries' groups, plates, models and plate file
     # (http_api_ailibrary.py).
     library = http_api_ailibrary.answer(state, path, req)
