@@ -6,6 +6,7 @@
 #include "page_table.h"
 #include "ydcuruserright.h"
 #include "ydfaceconfig.h"
+#include "ydrecognition.h"
 #include "ydwaitingdialog.h"
 
 #include <QWidget>
@@ -38,6 +39,8 @@ void installProgramFaceConfig()
         YdCurUserRight *r = Model_ServiceLocator::curUserRight();
         return r && r->canConfigureAI();
     };
+    // Tab 0 of the configuration page: the recorders' face and plate libraries.
+    h.makeLibraryPage = [](QWidget *parent) -> QWidget * { return new ydRecognition(parent); };
     registerPageMaker(kFaceConfigPage, [](QWidget *parent) -> QWidget * { return new YdFaceConfig(parent); });
 }
 
