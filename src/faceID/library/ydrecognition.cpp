@@ -10,6 +10,7 @@
 #include "model_settings.h"
 #include "skin_paths.h"
 #include "widget_dialogbase.h"
+#include "ydchangegroupface.h"
 #include "ydalarmconfigbtn.h"
 #include "ydapplytodevicemodel.h"
 #include "ydchanneldata.h"
@@ -155,12 +156,6 @@ std::function<QList<DeviceIteminfo *>()> &ydRecognition::deviceSource()
 {
     static std::function<QList<DeviceIteminfo *>()> source = YdApplyToDeviceModel::programDevices;
     return source;
-}
-
-std::function<Widget_DialogBase *(DeviceIteminfo *, int, QWidget *)> &ydRecognition::memberEditorMaker()
-{
-    static std::function<Widget_DialogBase *(DeviceIteminfo *, int, QWidget *)> maker;
-    return maker;
 }
 
 ydRecognition::ydRecognition(QWidget *parent) : QWidget(parent)
@@ -991,11 +986,9 @@ void ydRecognition::EditFGroupFace(int id, QString name)
         toast(kTextOffline);
         return;
     }
-    if (!memberEditorMaker())
-        return;
-    Widget_DialogBase *editor = memberEditorMaker()(m_device.data(), id, this);
-    if (!editor)
-        return;
+    auto *editor = new ydChangeGroupFace(nullptr, m_device.data());
+    connect(editor, &ydChangeGroupFace::raiseFGwidget, this, [this] { window()->activateWindow(); });
+    editor->SearchFaces(id, this);
     LibraryHooks::run(editor, name, this);
     if (YdApplyToDeviceModel *targets = FaceConfigHooks::deviceModel())
         targets->clearSelection();

@@ -47,10 +47,6 @@ public:
 
     // The devices the list is made from (ascending id); unset: the program's.
     static std::function<QList<DeviceIteminfo *>()> &deviceSource();
-    // The face group member editor of a group on a device, loading it with
-    // `anchor` as its busy indicator's anchor; unset: no editor opens.
-    static std::function<Widget_DialogBase *(DeviceIteminfo *device, int groupId, QWidget *anchor)> &
-    memberEditorMaker();
 
     // Shows stack page `page` as its page button does.
     void switchPage(int page);

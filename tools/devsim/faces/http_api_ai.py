@@ -64,6 +64,7 @@ from . import http_api_attendance
 from . import http_api_crowdcontrol
 from . import http_api_ccstatistics
 from . import http_api_ailibrary
+from . import http_api_aimembers
 
 DEFAULT_STATE = {
     'ai_snaps': [],
@@ -94,6 +95,7 @@ def defaults():
     state.update(http_api_ccstatistics.defaults())
     state.update(http_api_aifacedb.defaults())
     state.update(http_api_ailibrary.defaults())
+    state.update(http_api_aimembers.defaults())
     return state
 
 
@@ -131,6 +133,10 @@ def answer(state, path, req):
     library = http_api_ailibrary.answer(state, path, req)
     if library is not None:
         return library
+    # The members of a face group, listed by page and moved (http_api_aimembers.py).
+    members = http_api_aimembers.answer(state, path, req)
+    if members is not None:
+        return members
     # The AI scene boards' log counts (http_api_aiscene.py).
     scene = http_api_aiscene.answer(state, path, req)
     if scene is not None:
