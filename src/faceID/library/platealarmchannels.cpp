@@ -4,6 +4,8 @@
 #include "facegroups.h"
 #include "language_text.h"
 #include "libraryhooks.h"
+#include "lpinforecord.h"
+#include "widget_voiceprompts.h"
 #include "ydalarmoutwidget.h"
 #include "ydmodifylpinfowidget.h"
 
@@ -11,6 +13,8 @@ namespace platealarm {
 
 namespace {
 constexpr int kTextAlarmChannels = 1425;
+constexpr int kTextVoicePrompts = 2233;
+constexpr int kPlateKind = 2;
 } // namespace
 
 QJsonArray groupAlarmChannels(const DeviceIteminfo *device, qint64 groupId)
@@ -74,6 +78,26 @@ void installChannelStep(ydModifyLPInfoWidget *form)
         if (LibraryHooks::run(chooser, languageText(kTextAlarmChannels), form) != 0)
             return;
         record->EnableChnAlarm = mergeChoice(record->EnableChnAlarm, bits, names.size(), group);
+    });
+    form->setVoicePromptsStep([form] {
+        LPInfo *record = form->record();
+        if (!record)
+            return;
+        // The editor writes the schedule as soon as it is confirmed, whatever
+        // ends the form afterwards.
+        LPInfoRecord edited;
+        edited.device = record->device ? record->device : form->device();
+        edited.plate = record->Id;
+        edited.VoicePromptsChn = record->VoicePromptsChn;
+        edited.VoicePromptsSel = record->VoicePromptsSel;
+        edited.VoicePromptsTm = record->VoicePromptsTm;
+        auto *dialog = new Widget_VoicePrompts(&edited, kPlateKind);
+        QObject::connect(form, &ydModifyLPInfoWidget::sendwidgetPromptsRes, dialog, &Widget_VoicePrompts::ParseSendJson);
+        if (LibraryHooks::run(dialog, languageText(kTextVoicePrompts), form) != 1)
+            return;
+        record->VoicePromptsChn = edited.VoicePromptsChn;
+        record->VoicePromptsSel = edited.VoicePromptsSel;
+        record->VoicePromptsTm = edited.VoicePromptsTm;
     });
 }
 

@@ -23,7 +23,8 @@ QList<int> channelsOf(const QJsonArray &bytes);
 // stay; the result is empty when it equals the group's array over its length.
 QJsonArray mergeChoice(const QJsonArray &current, const QList<quint8> &chosen, int channelCount,
                        const QJsonArray &group);
-// Puts the chooser behind the form's channel button (titled text 1425).
+// Puts the chooser behind the form's channel button (titled text 1425) and
+// the voice-prompt schedule editor behind its prompts button (text 2233).
 void installChannelStep(ydModifyLPInfoWidget *form);
 
 } // namespace platealarm

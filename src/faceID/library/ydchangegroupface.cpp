@@ -15,6 +15,8 @@
 #include "ydexportfacepicdlg.h"
 #include "ydfaceconfigdevicedialog.h"
 #include "ydgroupfacegrid.h"
+#include "lpinforecord.h"
+#include "widget_voiceprompts.h"
 #include "ydlineedit.h"
 #include "ydpicselwidget.h"
 #include "ydselectfacegroupdialog.h"
@@ -396,9 +398,6 @@ void ydChangeGroupFace::initUi()
                            static_cast<QWidget *>(m_labAlarm), static_cast<QWidget *>(m_LabPrompts)})
             w->hide();
     }
-    // Voice prompts are edited in the live face dialog of the recorder; this
-    // editor keeps the face's schedule as it is.
-    m_PromptsBtn->setEnabled(false);
     m_pEditPage->installEventFilter(this);
 }
 
@@ -409,6 +408,7 @@ void ydChangeGroupFace::initConnections()
         connect(m_pDev.data(), &DeviceIteminfo::sendPromptsPageRes, this, &ydChangeGroupFace::sendwidgetPromptsRes);
     }
     connect(m_AlarmChannelbtn, &QPushButton::clicked, this, &ydChangeGroupFace::ShowChannelList);
+    connect(m_PromptsBtn, &QPushButton::clicked, this, &ydChangeGroupFace::VoicePrompts);
     for (QPushButton *b : {static_cast<QPushButton *>(m_pBtnFirst), static_cast<QPushButton *>(m_pBtnLast),
                            static_cast<QPushButton *>(m_pBtnPrev), static_cast<QPushButton *>(m_pBtnNext)})
         connect(b, &QPushButton::clicked, this, &ydChangeGroupFace::OnPageBtnClick);
@@ -831,6 +831,23 @@ void ydChangeGroupFace::ShowChannelList()
     if (LibraryHooks::run(chooser, languageText(kTextAlarm), this) != 0)
         return;
     m_enableChnAlarm = platealarm::mergeChoice(m_enableChnAlarm, bits, names.size(), group);
+}
+
+void ydChangeGroupFace::VoicePrompts()
+{
+    // The schedule is edited on a copy; it reaches the recorder with Save.
+    LPInfoRecord edited;
+    edited.device = m_pDev.data();
+    edited.VoicePromptsChn = m_voicePromptsChn;
+    edited.VoicePromptsSel = m_voicePromptsSel;
+    edited.VoicePromptsTm = m_voicePromptsTm;
+    auto *dialog = new Widget_VoicePrompts(&edited, 1);
+    connect(this, &ydChangeGroupFace::sendwidgetPromptsRes, dialog, &Widget_VoicePrompts::ParseSendJson);
+    if (LibraryHooks::run(dialog, languageText(kTextPrompts), this) != 1)
+        return;
+    m_voicePromptsChn = edited.VoicePromptsChn;
+    m_voicePromptsSel = edited.VoicePromptsSel;
+    m_voicePromptsTm = edited.VoicePromptsTm;
 }
 
 // ---- save ----

@@ -122,6 +122,7 @@ public slots:
     void FaceConfigAddFaceDialogSlot(QJsonObject obj, DeviceIteminfo *dev);
     void OnSearchFail(int index);
     void ShowChannelList();
+    void VoicePrompts();
     void OnAddPinFinish();
     void OnDelPicFinish();
 

@@ -5,6 +5,7 @@
 #include "platealarmchannels.h"
 #include "ydalarmoutwidget.h"
 #include "ydclientsvgpushbtn.h"
+#include "widget_voiceprompts.h"
 #include "ydmodifylpinfowidget.h"
 
 #include <gtest/gtest.h>
@@ -101,6 +102,45 @@ TEST_F(PlateAlarmFormTest, TheChannelButtonEditsTheRecord)
     QTest::mouseClick(form.form().m_AlarmChannelbtn, Qt::LeftButton);
     EXPECT_TRUE(record.EnableChnAlarm.isEmpty()) << "back to the group's channels";
     EXPECT_EQ(record.Id, "AB123") << "the dialog writes no typed text";
+}
+
+} // namespace
+
+namespace {
+
+// The prompts button opens the schedule editor on the plate's arrays; only
+// a confirmed run writes them back.
+TEST_F(PlateAlarmFormTest, ThePromptsButtonEditsTheSchedule)
+{
+    DeviceIteminfo *d = addRecorder("Recorder A")->device.get();
+    d->m_channelNum = 4;
+    LPInfo record;
+    record.Id = "CD456";
+    ydModifyLPInfoWidget form(&record, d, 0, true);
+    platealarm::installChannelStep(&form);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    bool confirm = false;
+    int opened = 0;
+    LibraryHooks::get().runDialog = [&](QWidget *content, const QString &title, QWidget *) {
+        auto *editor = qobject_cast<Widget_VoicePrompts *>(content);
+        if (!editor)
+            return -1;
+        ++opened;
+        EXPECT_EQ(title, languageText(2233));
+        int result = -1;
+        QObject::connect(editor, &Widget_DialogBase::doneRequest, [&result](int r, QObject *) { result = r; });
+        QTest::mouseClick(confirm ? editor->okButton() : editor->cancelButton(), Qt::LeftButton);
+        return result;
+    };
+    QTest::mouseClick(form.form().m_PromptsBtn, Qt::LeftButton);
+    EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(record.VoicePromptsTm.isEmpty()) << "cancelled";
+    confirm = true;
+    QTest::mouseClick(form.form().m_PromptsBtn, Qt::LeftButton);
+    EXPECT_EQ(opened, 2);
+    EXPECT_EQ(record.VoicePromptsChn.size(), record.VoicePromptsTm.size());
+    EXPECT_FALSE(record.VoicePromptsTm.isEmpty()) << "the editor's schedule is the plate's now";
 }
 
 } // namespace
