@@ -15,6 +15,7 @@
 #include "ydexportfacepicdlg.h"
 #include "ydfaceconfigdevicedialog.h"
 #include "ydgroupfacegrid.h"
+#include "ydfaceconfigwidget.h"
 #include "lpinforecord.h"
 #include "widget_voiceprompts.h"
 #include "ydlineedit.h"
@@ -96,6 +97,7 @@ constexpr int kTextRequestFailed = 226;
 constexpr int kTextNoRight = 1752;
 constexpr int kTextDeleteAsk = 21;
 constexpr int kTextMissingFile = 3433;
+constexpr int kTextOnePicture = 1170;
 
 const char kExtraFacesTag[] = "FaceConfigImage_getExtraFaces_ZEZ";
 const char kModifyFacesTag[] = "FaceConfigImage_modifyFaces_ZEZ";
@@ -215,11 +217,9 @@ void ydChangeGroupFace::setupUi()
     int row = 0;
     m_labInformation = new QLabel(formPage);
     grid->addWidget(m_labInformation, row++, 0, 1, 2);
-    m_PicWidEditPage = new QLabel(formPage);
+    m_PicWidEditPage = new ydFaceConfigWidget(formPage);
     m_PicWidEditPage->setObjectName(QStringLiteral("m_PicWidEditPage"));
-    m_PicWidEditPage->setMinimumSize(160, 160);
-    m_PicWidEditPage->setAlignment(Qt::AlignCenter);
-    m_PicWidEditPage->setFrameShape(QFrame::Box);
+    m_PicWidEditPage->setMinimumSize(160, 200);
     grid->addWidget(m_PicWidEditPage, row++, 0, 1, 2, Qt::AlignHCenter);
     m_pLabGroup = new QLabel(formPage);
     m_pComGroup = new YdXPComboBox(formPage);
@@ -433,6 +433,7 @@ void ydChangeGroupFace::initConnections()
                 &ydChangeGroupFace::tableItemChangedRsp);
     }
     connect(m_pHeaderChk, &QCheckBox::clicked, this, &ydChangeGroupFace::headerCheckBoxRsp);
+    connect(m_PicWidEditPage, &ydFaceConfigWidget::getLocalPicture, this, &ydChangeGroupFace::getLocalPicSLOT);
     connect(m_pAddPicEditPage, &ydPicSelwidget::AddPicFinish, this, &ydChangeGroupFace::OnAddPinFinish);
     connect(m_pAddPicEditPage, &ydPicSelwidget::DelPicFinish, this, &ydChangeGroupFace::OnDelPicFinish);
     if (m_pDev)
@@ -703,13 +704,9 @@ void ydChangeGroupFace::initDataByObj(QJsonObject record)
     m_voicePromptsChn = record.value(QLatin1String("VoicePromptsChn")).toArray();
     m_voicePromptsSel = record.value(QLatin1String("VoicePromptsSel")).toArray();
     m_enableChnAlarm = record.value(QLatin1String("EnableChnAlarm")).toArray();
-    QPixmap picture;
     const QJsonValue image = record.value(QLatin1String("Image1"));
-    if (image.isString())
-        picture.loadFromData(QByteArray::fromBase64(image.toString().toLatin1()));
-    m_PicWidEditPage->setPixmap(picture.isNull() ? QPixmap()
-                                                 : picture.scaled(160, 160, Qt::KeepAspectRatio,
-                                                                  Qt::SmoothTransformation));
+    m_PicWidEditPage->setPicture(image.isString() ? QByteArray::fromBase64(image.toString().toLatin1())
+                                                  : QByteArray());
     if (record.isEmpty()) {
         onExtraPicturesReply({});
     } else {
@@ -848,6 +845,25 @@ void ydChangeGroupFace::VoicePrompts()
     m_voicePromptsChn = edited.VoicePromptsChn;
     m_voicePromptsSel = edited.VoicePromptsSel;
     m_voicePromptsTm = edited.VoicePromptsTm;
+}
+
+void ydChangeGroupFace::getLocalPicSLOT()
+{
+    const QStringList files = LibraryHooks::choose(LibraryHooks::ExistingFiles,
+                                                   QStringLiteral("*.jpg *.jpeg *.png "), lastPictureFolder());
+    if (files.size() != 1) {
+        toast(kTextOnePicture);
+        return;
+    }
+    lastPictureFolder() = QFileInfo(files.first()).absolutePath();
+    QFile file(files.first());
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly))
+        bytes = file.readAll();
+    // The picture goes as read; an empty file leaves the face without one.
+    m_curFace.insert(QStringLiteral("Image1"), bytes.isEmpty() ? QJsonValue(QJsonValue::Null)
+                                                               : QJsonValue(QString::fromLatin1(bytes.toBase64())));
+    m_PicWidEditPage->setPicture(bytes);
 }
 
 // ---- save ----

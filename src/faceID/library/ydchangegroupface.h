@@ -31,6 +31,7 @@ class YdGroupFaceGrid;
 class YdXPComboBox;
 class ydBaseLineEdit;
 class ydPicSelwidget;
+class ydFaceConfigWidget;
 
 class ydChangeGroupFace : public Widget_DialogBase {
     Q_OBJECT
@@ -95,7 +96,7 @@ public:
     QCheckBox *checkAllBox() const { return m_pChkAll; }
     QCheckBox *headerCheckBox() const { return m_pHeaderChk; }
     QLabel *pageLabel() const { return m_pLabPage; }
-    QLabel *facePicture() const { return m_PicWidEditPage; }
+    ydFaceConfigWidget *facePicture() const { return m_PicWidEditPage; }
     QTableView *deviceTable() const { return m_pTableDev; }
     ydPicSelwidget *extraStrip() const { return m_pAddPicEditPage; }
 
@@ -123,6 +124,8 @@ public slots:
     void OnSearchFail(int index);
     void ShowChannelList();
     void VoicePrompts();
+    // One local picture becomes the form's face picture (sent with Save).
+    void getLocalPicSLOT();
     void OnAddPinFinish();
     void OnDelPicFinish();
 
@@ -185,7 +188,7 @@ private:
     ydBaseLineEdit *m_pLineName = nullptr;
     ydBaseLineEdit *m_pLineAge = nullptr;
     QTextEdit *m_pTextRemark = nullptr;
-    QLabel *m_PicWidEditPage = nullptr;
+    ydFaceConfigWidget *m_PicWidEditPage = nullptr;
     QLabel *m_pLabAddFace = nullptr;
     ydPicSelwidget *m_pAddPicEditPage = nullptr;
     QLabel *m_labAlarm = nullptr;

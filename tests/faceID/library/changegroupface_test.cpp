@@ -9,6 +9,8 @@
 #include "ydchangegroupface.h"
 #include "ydcombobox.h"
 #include "ydgroupfacegrid.h"
+#include "ydfaceconfigwidget.h"
+#include "ydpopupdialog.h"
 #include "ydlineedit.h"
 #include "ydselectfacegroupdialog.h"
 
@@ -262,7 +264,7 @@ TEST_F(MemberEditorTest, AnEditedFaceIsSavedToBothRecorders)
     EXPECT_TRUE(editor->groupBox()->isVisible());
     EXPECT_EQ(editor->groupBox()->currentText(), "Staff");
     EXPECT_TRUE(a->paths().contains("/API/AI/ExtraFaces/Get"));
-    EXPECT_FALSE(editor->facePicture()->pixmap() == nullptr || editor->facePicture()->pixmap()->isNull());
+    EXPECT_EQ(editor->facePicture()->picture().toBase64(), grid->records.at(1).value("Image1").toString().toLatin1());
     editor->lineEdit("m_pLineName")->setText("Ann Lee");
     editor->lineEdit("m_pLineAge")->setText("34");
     editor->lineEdit("m_pLinePhone")->setText("555-0100");
@@ -349,6 +351,50 @@ TEST_F(MemberEditorTest, FacesAreMovedDeletedAndChecked)
     EXPECT_TRUE(toasted(1200));
     QTest::mouseClick(editor->button("m_pBtnExport"), Qt::LeftButton);
     EXPECT_TRUE(toasted(610));
+}
+
+// The face picture: stretched over the widget, its menu on a left or right
+// click only; a local picture becomes the face's picture for the next Save.
+TEST_F(MemberEditorTest, TheFacePictureTakesALocalPicture)
+{
+    SimRecorder *a = recorder("Recorder A", kGroups);
+    open(a, 1);
+    ASSERT_TRUE(settle());
+    ydFaceConfigWidget *pic = editor->facePicture();
+    QImage red(10, 40, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    const QString file = dir.filePath("red.png");
+    ASSERT_TRUE(red.save(file));
+    QStringList chosen;
+    LibraryHooks::get().choosePaths = [&](int mode, const QString &filter, const QString &) {
+        EXPECT_EQ(mode, int(LibraryHooks::ExistingFiles));
+        EXPECT_TRUE(filter.contains("*.png"));
+        return chosen;
+    };
+    struct Case {
+        QStringList files;
+        bool taken;
+    };
+    for (const Case &c : {Case{{}, false}, Case{{file, file}, false}, Case{{file}, true}}) {
+        toasts.clear();
+        chosen = c.files;
+        emit pic->getLocalPicture();
+        EXPECT_EQ(toasted(1170), !c.taken) << c.files.size();
+        EXPECT_EQ(!pic->picture().isEmpty(), c.taken) << c.files.size();
+    }
+    const QImage shown = pic->grab().toImage();
+    EXPECT_EQ(QColor(shown.pixel(shown.width() - 2, 2)), QColor(Qt::red)) << "stretched over the whole widget";
+    EXPECT_EQ(editor->currentFace().value("Image1").toString().toLatin1(), pic->picture().toBase64());
+
+    QTest::mouseClick(pic, Qt::MiddleButton);
+    EXPECT_FALSE(pic->menu()->isVisible());
+    QTest::mouseClick(pic, Qt::RightButton);
+    EXPECT_TRUE(yd::test::waitUntil([&] { return pic->menu()->isVisible(); }, 2000));
+    pic->menu()->hide();
+    int remote = 0;
+    QObject::connect(pic, &ydFaceConfigWidget::getRemotePicture, [&] { ++remote; });
+    pic->menu()->actions().at(1)->trigger();
+    EXPECT_EQ(remote, 1);
 }
 
 TEST(MemberEditorNames, AFileNameGivesNameAgeAndSex)
