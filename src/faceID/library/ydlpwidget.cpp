@@ -535,7 +535,7 @@ void ydLPwidget::MoveToOtherGroup()
     int target = -1;
     connect(chooser, &Widget_DialogBase::doneRequest, this, [&target, chooser](int r, QObject *) {
         if (r == 1)
-            target = chooser->groupId();
+            target = chooser->selectedGroupId();
     });
     if (LibraryHooks::run(chooser, QStringLiteral("MoveTo"), this) != 1 || target < 0)
         return;
