@@ -65,6 +65,7 @@ from . import http_api_crowdcontrol
 from . import http_api_ccstatistics
 from . import http_api_ailibrary
 from . import http_api_aimembers
+from . import http_api_aiplatesnaps
 
 DEFAULT_STATE = {
     'ai_snaps': [],
@@ -96,6 +97,7 @@ def defaults():
     state.update(http_api_aifacedb.defaults())
     state.update(http_api_ailibrary.defaults())
     state.update(http_api_aimembers.defaults())
+    state.update(http_api_aiplatesnaps.defaults())
     return state
 
 
@@ -137,6 +139,10 @@ def answer(state, path, req):
     members = http_api_aimembers.answer(state, path, req)
     if members is not None:
         return members
+    # The plate snapshots of the plate snapshot search (http_api_aiplatesnaps.py).
+    snaps = http_api_aiplatesnaps.answer(state, path, req)
+    if snaps is not None:
+        return snaps
     # The AI scene boards' log counts (http_api_aiscene.py).
     scene = http_api_aiscene.answer(state, path, req)
     if scene is not None:
