@@ -16,6 +16,7 @@
 #include "ydfaceconfigdevicedialog.h"
 #include "ydgroupfacegrid.h"
 #include "ydfaceconfigwidget.h"
+#include "ydimportdeviceimageinfo.h"
 #include "lpinforecord.h"
 #include "widget_voiceprompts.h"
 #include "ydlineedit.h"
@@ -434,6 +435,7 @@ void ydChangeGroupFace::initConnections()
     }
     connect(m_pHeaderChk, &QCheckBox::clicked, this, &ydChangeGroupFace::headerCheckBoxRsp);
     connect(m_PicWidEditPage, &ydFaceConfigWidget::getLocalPicture, this, &ydChangeGroupFace::getLocalPicSLOT);
+    connect(m_PicWidEditPage, &ydFaceConfigWidget::getRemotePicture, this, &ydChangeGroupFace::getRemotePicSLOT);
     connect(m_pAddPicEditPage, &ydPicSelwidget::AddPicFinish, this, &ydChangeGroupFace::OnAddPinFinish);
     connect(m_pAddPicEditPage, &ydPicSelwidget::DelPicFinish, this, &ydChangeGroupFace::OnDelPicFinish);
     if (m_pDev)
@@ -864,6 +866,72 @@ void ydChangeGroupFace::getLocalPicSLOT()
     m_curFace.insert(QStringLiteral("Image1"), bytes.isEmpty() ? QJsonValue(QJsonValue::Null)
                                                                : QJsonValue(QString::fromLatin1(bytes.toBase64())));
     m_PicWidEditPage->setPicture(bytes);
+}
+
+namespace {
+// The picture of a snapped face: "FaceImage", or "Image1" when the record
+// says its face picture is not there.
+QString snapshotPicture(const QJsonObject &snap)
+{
+    const QJsonValue flag = snap.value(QLatin1String("bFaceImage"));
+    const bool inImage1 = flag.isBool() && !flag.toBool();
+    return snap.value(QLatin1String(inImage1 ? "Image1" : "FaceImage")).toString();
+}
+
+int int32Of(const QJsonValue &v)
+{
+    const double d = v.toDouble();
+    return d == double(int(d)) ? int(d) : 0;
+}
+} // namespace
+
+QJsonObject ydChangeGroupFace::snapshotFaces(const QList<QJsonObject> &snapshots, qint64 groupId)
+{
+    QJsonArray faces;
+    for (const QJsonObject &snap : snapshots) {
+        QJsonObject face = BulkAddInit();
+        face.insert(QStringLiteral("Name"), QString::number(int32Of(snap.value(QLatin1String("EndTime")))));
+        face.insert(QStringLiteral("Age"), int32Of(snap.value(QLatin1String("fAttrAge"))));
+        face.insert(QStringLiteral("Image1"), snapshotPicture(snap));
+        face.insert(QStringLiteral("Sex"), int32Of(snap.value(QLatin1String("Gender"))));
+        face.insert(QStringLiteral("GrpId"), double(groupId));
+        faces << face;
+    }
+    return {{QStringLiteral("msgType"), QStringLiteral("AI_addFaces")},
+            {QStringLiteral("data"), QJsonObject{{QStringLiteral("MsgId"), QLatin1String(kModifyFacesTag)},
+                                                 {QStringLiteral("FaceInfo"), faces}}}};
+}
+
+void ydChangeGroupFace::getRemotePicSLOT()
+{
+    if (!writeAllowed())
+        return;
+    QList<QJsonObject> snapshots;
+    const ydPicSelwidget::SnapPicker &picker = ydPicSelwidget::snapPicker();
+    if (!picker || !picker(m_pDev.data(), m_curFace, this, snapshots))
+        return;
+    if (snapshots.isEmpty()) {
+        toast(kTextOnePicture);
+        return;
+    }
+    QJsonObject body;
+    if (snapshots.size() == 1) {
+        auto *form = new ydImportDeviceImageInfo(QByteArray::fromBase64(snapshotPicture(snapshots.first()).toLatin1()));
+        form->setDevice(m_pDev.data());
+        form->setGroupId(int(m_grpId));
+        QPointer<ydImportDeviceImageInfo> guard(form);
+        connect(form, &Widget_DialogBase::doneRequest, this, [guard, &body](int result, QObject *) {
+            if (result == 1 && guard)
+                body = guard->resultBody();
+        });
+        if (LibraryHooks::run(form, QString(), this) != 1 || body.isEmpty())
+            return;
+    } else {
+        body = snapshotFaces(snapshots, m_grpId);
+    }
+    if (m_pDev && m_pDev->apiProtocol() != 2)
+        post(m_pDev.data(), QStringLiteral("/API/AI/Faces/Add"), body, AiHub, kTimeoutSeconds);
+    showBusy(this, kBusySeconds);
 }
 
 // ---- save ----

@@ -126,6 +126,11 @@ public slots:
     void VoicePrompts();
     // One local picture becomes the form's face picture (sent with Save).
     void getLocalPicSLOT();
+    // The recorder's snapped faces as new faces: one through the person
+    // form, several at once with the bulk defaults.
+    void getRemotePicSLOT();
+    // The add request of several snapshots (names from their end times).
+    static QJsonObject snapshotFaces(const QList<QJsonObject> &snapshots, qint64 groupId);
     void OnAddPinFinish();
     void OnDelPicFinish();
 
