@@ -21,8 +21,10 @@
 #include "widget_voiceprompts.h"
 #include "ydlineedit.h"
 #include "ydpicselwidget.h"
+#include "ydpopupdialog.h"
 #include "ydselectfacegroupdialog.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QDebug>
 #include <QDir>
@@ -99,6 +101,8 @@ constexpr int kTextNoRight = 1752;
 constexpr int kTextDeleteAsk = 21;
 constexpr int kTextMissingFile = 3433;
 constexpr int kTextOnePicture = 1170;
+constexpr int kTextSnapshots = 740;
+constexpr int kTextFolder = 3432;
 
 const char kExtraFacesTag[] = "FaceConfigImage_getExtraFaces_ZEZ";
 const char kModifyFacesTag[] = "FaceConfigImage_modifyFaces_ZEZ";
@@ -1257,7 +1261,22 @@ void ydChangeGroupFace::OnExportBtnClick()
 
 void ydChangeGroupFace::OnImportBtnClick()
 {
-    const QStringList chosen = LibraryHooks::choose(LibraryHooks::Folder, QString(), lastPictureFolder());
+    // The sources of new faces: the recorder's snapped faces or a folder.
+    if (!m_importMenu) {
+        m_importMenu = new ydPopMenuWidget(this);
+        m_importMenu->setObjectName(QStringLiteral("importMenu"));
+        connect(m_importMenu->addAction(languageText(kTextSnapshots)), &QAction::triggered, this,
+                &ydChangeGroupFace::getRemotePicSLOT);
+        connect(m_importMenu->addAction(languageText(kTextFolder)), &QAction::triggered, this,
+                &ydChangeGroupFace::OnImportLocalDir);
+    }
+    QWidget *b = button("m_pBtnImport");
+    m_importMenu->popup(b->mapToGlobal(b->rect().bottomLeft()));
+}
+
+void ydChangeGroupFace::OnImportLocalDir()
+{
+    const QStringList chosen = LibraryHooks::choose(LibraryHooks::Folder, QString(), QString());
     if (chosen.isEmpty())
         return;
     lastPictureFolder() = chosen.first();

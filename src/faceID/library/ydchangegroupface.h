@@ -31,6 +31,7 @@ class YdGroupFaceGrid;
 class YdXPComboBox;
 class ydBaseLineEdit;
 class ydPicSelwidget;
+class ydPopMenuWidget;
 class ydFaceConfigWidget;
 
 class ydChangeGroupFace : public Widget_DialogBase {
@@ -99,6 +100,7 @@ public:
     ydFaceConfigWidget *facePicture() const { return m_PicWidEditPage; }
     QTableView *deviceTable() const { return m_pTableDev; }
     ydPicSelwidget *extraStrip() const { return m_pAddPicEditPage; }
+    ydPopMenuWidget *importMenu() const { return m_importMenu; }
 
 signals:
     void headerViewStateChange(int state);
@@ -117,6 +119,7 @@ public slots:
     void OnDeleteBtnClick();
     void OnExportBtnClick();
     void OnImportBtnClick();
+    void OnImportLocalDir();
     void OnBtnSaveClick();
     void DeleteFaceInfoSlot(QJsonObject obj);
     void MoveToFaceInfoSlot(QJsonObject obj);
@@ -208,4 +211,5 @@ private:
     YdClientSvgPushBtn *m_pBtnLast = nullptr;
     ydBaseLineEdit *m_pEditPage = nullptr;
     QLabel *m_pLabPage = nullptr;
+    ydPopMenuWidget *m_importMenu = nullptr;
 };

@@ -769,7 +769,20 @@ QString ydRecognition::nextFaceGroupName(const QList<QJsonObject> &groups, const
         if (ok && v > n)
             n = v < facegroup::kMaxFaceGroups ? v : 0;
     }
-    return base + QLatin1Char(' ') + QString::number(n + 1);
+    // The running number can fall back onto a name in use ("T 1", "T 20"
+    // gives T 1 again): the recorder refuses a taken name, so the smallest
+    // free number is taken then.
+    QSet<QString> names;
+    for (const QJsonObject &g : groups)
+        names.insert(g.value(QLatin1String("Name")).toString());
+    const QString candidate = base + QLatin1Char(' ') + QString::number(n + 1);
+    if (!names.contains(candidate))
+        return candidate;
+    for (int i = 1;; ++i) {
+        const QString free = base + QLatin1Char(' ') + QString::number(i);
+        if (!names.contains(free))
+            return free;
+    }
 }
 
 QString ydRecognition::nextPlateGroupName(const QList<QJsonObject> &groups, const QString &base)

@@ -177,7 +177,17 @@ TEST_F(MemberEditorTest, AFolderGoesInBatchesAndTheGroupPagesBy28)
         groupNames << editor->groupBox()->itemText(i);
     EXPECT_EQ(groupNames, QStringList({"Staff", "Visitors"})) << "the strangers' group is no choice";
 
-    editor->importFolder(pictures("sixty", 60));
+    // Through the import button's menu: the folder entry.
+    const QString sixty = pictures("sixty", 60);
+    LibraryHooks::get().choosePaths = [&](int mode, const QString &, const QString &) {
+        EXPECT_EQ(mode, int(LibraryHooks::Folder));
+        return QStringList{sixty};
+    };
+    QTest::mouseClick(editor->button("m_pBtnImport"), Qt::LeftButton);
+    ASSERT_NE(editor->importMenu(), nullptr);
+    ASSERT_EQ(editor->importMenu()->actions().size(), 2);
+    editor->importMenu()->hide();
+    editor->importMenu()->actions().at(1)->trigger();
     ASSERT_TRUE(yd::test::waitUntil([&] { return editor->totalFaces() == 60; }, 30000)) << editor->totalFaces();
     ASSERT_TRUE(settle());
     EXPECT_EQ(addSizes(a), QList<int>({28, 28, 4}));

@@ -459,6 +459,7 @@ TEST(RecognitionNames, NewGroupsTakeAFreeNumber)
         {{"Group 1", "Group 2", "Group 4"}, "Group 5", "Group 3"},
         {{"Staff", "Group x"}, "Group 1", "Group 1"},
         {{"group 2"}, "Group 1", "Group 1"}, // names compare exactly
+        {{"Group 1", "Group 20"}, "Group 2", "Group 2"}, // the rule's T 1 is taken: a free number
     };
     for (const Case &c : cases) {
         EXPECT_EQ(ydRecognition::nextFaceGroupName(groups(c.names), T), c.face) << c.names.join(",").toStdString();
