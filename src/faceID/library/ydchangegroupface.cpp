@@ -111,7 +111,7 @@ const char kStatusUnsupported[] = "Device unsupport";
 const char kStatusEditing[] = "Editing face";
 const char kStatusFailed[] = "Failed to Edit";
 
-void toast(const QString &text, bool success = false)
+void toastText(const QString &text, bool success = false)
 {
     const FaceConfigHooks &h = FaceConfigHooks::get();
     if (h.message)
@@ -120,7 +120,7 @@ void toast(const QString &text, bool success = false)
 
 void toast(int text, bool success = false)
 {
-    toast(languageText(text), success);
+    toastText(languageText(text), success);
 }
 
 QJsonObject versioned(const QJsonObject &data)
@@ -1083,13 +1083,13 @@ void ydChangeGroupFace::onAddGroupReply(const QJsonObject &data, DeviceIteminfo 
         dev->m_faceGroups.insert(idOf(v.toObject()), v.toObject());
     const QList<int> results = resultsOf(data);
     if (results.isEmpty() || results.first() != 0) {
-        toast(dev->m_address + QLatin1Char(' ') + languageText(kTextGroupFailed));
+        toastText(dev->m_address + QLatin1Char(' ') + languageText(kTextGroupFailed));
         hideBusy();
         return;
     }
     const qint64 group = chosenGroupId(dev->m_faceGroups);
     if (group == -1) { // the recorder said yes but named no such group
-        toast(dev->m_address + QLatin1Char(' ') + languageText(kTextGroupFailed));
+        toastText(dev->m_address + QLatin1Char(' ') + languageText(kTextGroupFailed));
         hideBusy();
         return;
     }
@@ -1107,7 +1107,7 @@ void ydChangeGroupFace::onModifyReply(const QJsonObject &data, DeviceIteminfo *d
     case -14: toast(kTextTooMany); break;
     case -12: toast(kTextLimit); break;
     case -26: toast(kTextLibraryFull); break;
-    default: toast(languageText(kTextRequestFailed)); break;
+    default: toast(kTextRequestFailed); break;
     }
     if (m_batchOut) {
         // The reply of a folder batch: the next batch only after a success,
@@ -1347,7 +1347,7 @@ void ydChangeGroupFace::BulkAddFaces()
         faces << faceFromFile(path, m_grpId);
     }
     if (!missing.isEmpty())
-        toast(languageText(kTextMissingFile).arg(missing.join(QStringLiteral(", "))));
+        toastText(languageText(kTextMissingFile).arg(missing.join(QStringLiteral(", "))));
     if (faces.isEmpty()) {
         if (!m_pendingPicFiles.isEmpty()) {
             BulkAddFaces();

@@ -112,9 +112,11 @@ void ydImportDeviceImageInfo::setupUi()
     root->addLayout(settings);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    for (const auto &b : {std::make_pair("m_pBtnAdd", kTextAdd), std::make_pair("m_pBtnCancel", kTextCancel)}) {
-        auto *btn = new QPushButton(languageText(b.second), this);
-        btn->setObjectName(QLatin1String(b.first));
+    auto *add = new QPushButton(languageText(kTextAdd), this);
+    add->setObjectName(QStringLiteral("m_pBtnAdd"));
+    auto *cancel = new QPushButton(languageText(kTextCancel), this);
+    cancel->setObjectName(QStringLiteral("m_pBtnCancel"));
+    for (QPushButton *btn : {add, cancel}) {
         btn->setProperty("tablebtn", true);
         buttons->addWidget(btn);
     }

@@ -148,8 +148,11 @@ void setGroupWidths(QTableView *view)
         view->setColumnWidth(c, widths[c]);
 }
 
-const char *const kPageIcons[] = {"faceID/modelConfig", "faceID/groDataBase", "faceID/dataBase",
-                                  "faceID/licenseplateconfig"};
+// Each page button's picture, idle and chosen.
+const char *const kPageIcons[][2] = {{"faceID/modelConfig_off", "faceID/modelConfig_on"},
+                                     {"faceID/groDataBase_off", "faceID/groDataBase_on"},
+                                     {"faceID/dataBase_off", "faceID/dataBase_on"},
+                                     {"faceID/licenseplateconfig_off", "faceID/licenseplateconfig_on"}};
 } // namespace
 
 std::function<QList<DeviceIteminfo *>()> &ydRecognition::deviceSource()
@@ -405,7 +408,7 @@ void ydRecognition::switchPage(int page)
         b->style()->unpolish(b);
         b->style()->polish(b);
         b->update();
-        b->setIcon(QIcon(imagePath(QLatin1String(kPageIcons[i]) + (i == page ? "_on" : "_off"))));
+        b->setIcon(QIcon(imagePath(QLatin1String(kPageIcons[i][i == page ? 1 : 0]))));
     }
     m_pListGroup->setVisible(page != DataBasePage);
     if (page == ModelPage)
