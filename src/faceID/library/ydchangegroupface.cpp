@@ -21,10 +21,12 @@
 #include "widget_voiceprompts.h"
 #include "ydlineedit.h"
 #include "ydpicselwidget.h"
-#include "ydpopupdialog.h"
+#include "ydbatchimportpic.h"
 #include "ydselectfacegroupdialog.h"
 
-#include <QAction>
+#include <QCoreApplication>
+#include <QImage>
+#include <QTextCodec>
 #include <QCheckBox>
 #include <QDebug>
 #include <QDir>
@@ -101,8 +103,8 @@ constexpr int kTextNoRight = 1752;
 constexpr int kTextDeleteAsk = 21;
 constexpr int kTextMissingFile = 3433;
 constexpr int kTextOnePicture = 1170;
-constexpr int kTextSnapshots = 740;
-constexpr int kTextFolder = 3432;
+constexpr int kTextTemplateSaved = 2286;
+constexpr int kTextTemplateFailed = 2287;
 
 const char kExtraFacesTag[] = "FaceConfigImage_getExtraFaces_ZEZ";
 const char kModifyFacesTag[] = "FaceConfigImage_modifyFaces_ZEZ";
@@ -421,6 +423,7 @@ void ydChangeGroupFace::initConnections()
     connect(button("m_pBtnRefresh"), &QPushButton::clicked, this, &ydChangeGroupFace::OnRefreshBtnClick);
     connect(button("m_pBtnImport"), &QPushButton::clicked, this, &ydChangeGroupFace::OnImportBtnClick);
     connect(button("m_pBtnExport"), &QPushButton::clicked, this, &ydChangeGroupFace::OnExportBtnClick);
+    connect(button("m_pBtnDownTemp"), &QPushButton::clicked, this, &ydChangeGroupFace::OnDownTempBtnClick);
     connect(button("m_pBtnSave"), &QPushButton::clicked, this, &ydChangeGroupFace::OnBtnSaveClick);
     if (m_grid) {
         connect(m_grid, &YdGroupFaceGrid::addPicFinish, this, &ydChangeGroupFace::hideBusy);
@@ -1116,10 +1119,16 @@ void ydChangeGroupFace::onModifyReply(const QJsonObject &data, DeviceIteminfo *d
         bool allOk = !results.isEmpty();
         for (int r : results)
             allOk = allOk && r == 0;
-        if (!allOk)
+        if (!allOk) {
             m_pendingPicFiles.clear();
+            m_pendingCsvFaces.clear();
+        }
         if (!m_pendingPicFiles.isEmpty()) {
             BulkAddFaces();
+            return;
+        }
+        if (!m_pendingCsvFaces.isEmpty()) {
+            sendNextCsvBatch();
             return;
         }
         hideBusy();
@@ -1141,6 +1150,7 @@ void ydChangeGroupFace::OnSearchFail(int)
     if (m_batchOut) {
         m_batchOut = false;
         m_pendingPicFiles.clear();
+        m_pendingCsvFaces.clear();
     }
     hideBusy();
 }
@@ -1261,17 +1271,174 @@ void ydChangeGroupFace::OnExportBtnClick()
 
 void ydChangeGroupFace::OnImportBtnClick()
 {
-    // The sources of new faces: the recorder's snapped faces or a folder.
-    if (!m_importMenu) {
-        m_importMenu = new ydPopMenuWidget(this);
-        m_importMenu->setObjectName(QStringLiteral("importMenu"));
-        connect(m_importMenu->addAction(languageText(kTextSnapshots)), &QAction::triggered, this,
-                &ydChangeGroupFace::getRemotePicSLOT);
-        connect(m_importMenu->addAction(languageText(kTextFolder)), &QAction::triggered, this,
-                &ydChangeGroupFace::OnImportLocalDir);
+    auto *chooser = new ydBatchImportPic;
+    QPointer<ydBatchImportPic> guard(chooser);
+    int source = ydBatchImportPic::None;
+    connect(chooser, &Widget_DialogBase::doneRequest, this, [guard, &source](int result, QObject *) {
+        if (result == 1 && guard)
+            source = guard->importType();
+    });
+    if (LibraryHooks::run(chooser, languageText(kTextImport), this) != 1)
+        return;
+    if (source == ydBatchImportPic::Snapshots)
+        getRemotePicSLOT();
+    else if (source == ydBatchImportPic::LocalFile)
+        OnImportLocalPic();
+    else if (source == ydBatchImportPic::Folder)
+        OnImportLocalDir();
+}
+
+void ydChangeGroupFace::OnImportLocalPic()
+{
+    const QStringList chosen = LibraryHooks::choose(
+        LibraryHooks::ExistingFiles, QStringLiteral("*.csv;;*.png;;*.jpg;;*.jpeg;;*.bmp"), lastPictureFolder());
+    if (chosen.isEmpty())
+        return;
+    const QString path = chosen.first();
+    lastPictureFolder() = QFileInfo(path).absolutePath();
+    // Told by the file's suffix, not by a word anywhere in its path.
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("csv")) {
+        importFacesFromCsv(readFaceCsv(path), path);
+        return;
     }
-    QWidget *b = button("m_pBtnImport");
-    m_importMenu->popup(b->mapToGlobal(b->rect().bottomLeft()));
+    if (!QStringList{QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("bmp")}
+             .contains(suffix))
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    auto *form = new ydImportDeviceImageInfo(file.readAll());
+    form->setDevice(m_pDev.data());
+    form->setGroupId(int(m_grpId));
+    const QJsonObject named = faceFromFile(path, m_grpId);
+    if (named.contains(QLatin1String("Name")) && QFileInfo(path).completeBaseName().contains(QLatin1String("!@")))
+        form->setPersonInfo(named.value(QLatin1String("Name")).toString(),
+                            QString::number(named.value(QLatin1String("Age")).toInt()),
+                            named.value(QLatin1String("Sex")).toInt());
+    QPointer<ydImportDeviceImageInfo> guard(form);
+    QJsonObject body;
+    connect(form, &Widget_DialogBase::doneRequest, this, [guard, &body](int result, QObject *) {
+        if (result == 1 && guard)
+            body = guard->resultBody();
+    });
+    if (LibraryHooks::run(form, QString(), this) != 1 || body.isEmpty())
+        return;
+    if (m_pDev && m_pDev->apiProtocol() != 2)
+        post(m_pDev.data(), QStringLiteral("/API/AI/Faces/Add"), body, AiHub, kTimeoutSeconds);
+    showBusy(this, kBusySeconds);
+}
+
+QList<QStringList> ydChangeGroupFace::readFaceCsv(const QString &path)
+{
+    QList<QStringList> rows;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return rows;
+    QTextCodec *codec = QTextCodec::codecForName("GB2312");
+    const QString text = codec ? codec->toUnicode(file.readAll()) : QString::fromLocal8Bit(file.readAll());
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (int i = 0; i < lines.size(); ++i) {
+        QString line = lines.at(i);
+        line.remove(QLatin1Char('\r'));
+        if (i == 0) {
+            rows << line.split(QLatin1Char(','));
+            continue;
+        }
+        if (line.isEmpty())
+            continue;
+        const QStringList pieces = line.split(QLatin1Char('"'), QString::SkipEmptyParts);
+        if (pieces.size() <= 1) {
+            rows << line.split(QLatin1Char(','));
+            continue;
+        }
+        QStringList fields = pieces.first().split(QLatin1Char(','));
+        if (!fields.isEmpty() && fields.last().isEmpty())
+            fields.removeLast();
+        fields << pieces.last();
+        rows << fields;
+    }
+    return rows;
+}
+
+void ydChangeGroupFace::importFacesFromCsv(const QList<QStringList> &rows, const QString &csvPath)
+{
+    if (rows.size() < 2 || !writeAllowed())
+        return;
+    // A picture is read only from the list's own folder, and only when it
+    // decodes: a list cannot make the program send any other file.
+    const QString folder = QFileInfo(csvPath).canonicalPath();
+    QStringList refused;
+    for (int i = 1; i < rows.size(); ++i) {
+        const QStringList &f = rows.at(i);
+        if (f.size() != 13)
+            continue;
+        const QFileInfo picture(QDir(folder).filePath(QFileInfo(f.at(3)).fileName()));
+        QByteArray bytes;
+        if (picture.exists() && picture.canonicalPath() == folder) {
+            QFile file(picture.canonicalFilePath());
+            if (file.open(QIODevice::ReadOnly))
+                bytes = file.readAll();
+        }
+        if (bytes.isEmpty() || QImage::fromData(bytes).isNull()) {
+            refused << f.at(3);
+            continue;
+        }
+        QJsonObject face = BulkAddInit();
+        face.insert(QStringLiteral("Name"), f.at(0));
+        face.insert(QStringLiteral("Sex"), f.at(1) == QLatin1String("male") ? 0 : 1);
+        face.insert(QStringLiteral("Age"), f.at(2).toInt());
+        face.insert(QStringLiteral("Country"), f.at(4));
+        face.insert(QStringLiteral("Nation"), f.at(5));
+        face.insert(QStringLiteral("NativePlace"), f.at(6));
+        face.insert(QStringLiteral("IdCode"), f.at(7));
+        face.insert(QStringLiteral("Job"), f.at(8));
+        face.insert(QStringLiteral("Phone"), f.at(9));
+        face.insert(QStringLiteral("Email"), f.at(10));
+        face.insert(QStringLiteral("Domicile"), f.at(11));
+        face.insert(QStringLiteral("Remark"), f.at(12));
+        face.insert(QStringLiteral("GrpId"), double(m_grpId));
+        face.insert(QStringLiteral("Image1"), QString::fromLatin1(bytes.toBase64()));
+        m_pendingCsvFaces << face;
+    }
+    if (!refused.isEmpty())
+        toastText(languageText(kTextMissingFile).arg(refused.join(QStringLiteral(", "))));
+    if (!m_batchOut)
+        sendNextCsvBatch();
+}
+
+void ydChangeGroupFace::sendNextCsvBatch()
+{
+    if (m_pendingCsvFaces.isEmpty())
+        return;
+    QJsonArray faces;
+    for (int i = 0; i < kPageSize && !m_pendingCsvFaces.isEmpty(); ++i)
+        faces << m_pendingCsvFaces.takeFirst();
+    const QJsonObject body{{QStringLiteral("msgType"), QStringLiteral("AI_addFaces")},
+                           {QStringLiteral("data"), QJsonObject{{QStringLiteral("MsgId"), QLatin1String(kModifyFacesTag)},
+                                                                {QStringLiteral("FaceInfo"), faces}}}};
+    if (m_pDev && m_pDev->apiProtocol() != 2 &&
+        post(m_pDev.data(), QStringLiteral("/API/AI/Faces/Add"), body, AiHub, kTimeoutSeconds)) {
+        m_batchOut = true;
+        showBusy(this, kBusySeconds);
+    } else {
+        m_pendingCsvFaces.clear();
+    }
+}
+
+void ydChangeGroupFace::OnDownTempBtnClick()
+{
+    const QString source = QCoreApplication::applicationDirPath() + QStringLiteral("/import_template_enu.zip");
+    const QStringList chosen = LibraryHooks::choose(LibraryHooks::Folder, QString(), lastPictureFolder());
+    if (chosen.isEmpty())
+        return;
+    lastPictureFolder() = chosen.first();
+    if (!QFileInfo::exists(source))
+        return;
+    const QString target = chosen.first() + QStringLiteral("/import_template_enu.zip");
+    QFile::remove(target);
+    const bool copied = QFile::copy(source, target);
+    toast(copied ? kTextTemplateSaved : kTextTemplateFailed, copied);
 }
 
 void ydChangeGroupFace::OnImportLocalDir()

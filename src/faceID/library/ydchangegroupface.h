@@ -31,7 +31,6 @@ class YdGroupFaceGrid;
 class YdXPComboBox;
 class ydBaseLineEdit;
 class ydPicSelwidget;
-class ydPopMenuWidget;
 class ydFaceConfigWidget;
 
 class ydChangeGroupFace : public Widget_DialogBase {
@@ -73,6 +72,11 @@ public:
     // Appends the folder's pictures (name order) and sends the first batch.
     void importFolder(const QString &folder);
     void BulkAddFaces();
+    // The rows of a face list (CSV, GB2312): row 0 the header.
+    static QList<QStringList> readFaceCsv(const QString &path);
+    // Queues the list's valid rows and sends them 28 a request.
+    void importFacesFromCsv(const QList<QStringList> &rows, const QString &csvPath);
+    int pendingCsvFaces() const { return m_pendingCsvFaces.size(); }
 
     // ---- what the tests and the host read ----
     DeviceIteminfo *device() const { return m_pDev.data(); }
@@ -100,7 +104,6 @@ public:
     ydFaceConfigWidget *facePicture() const { return m_PicWidEditPage; }
     QTableView *deviceTable() const { return m_pTableDev; }
     ydPicSelwidget *extraStrip() const { return m_pAddPicEditPage; }
-    ydPopMenuWidget *importMenu() const { return m_importMenu; }
 
 signals:
     void headerViewStateChange(int state);
@@ -120,6 +123,8 @@ public slots:
     void OnExportBtnClick();
     void OnImportBtnClick();
     void OnImportLocalDir();
+    void OnImportLocalPic();
+    void OnDownTempBtnClick();
     void OnBtnSaveClick();
     void DeleteFaceInfoSlot(QJsonObject obj);
     void MoveToFaceInfoSlot(QJsonObject obj);
@@ -148,6 +153,7 @@ private:
     void showBusy(QWidget *anchor, int seconds);
     void hideBusy();
     void reload();
+    void sendNextCsvBatch();
     void showFacePage(const QList<QJsonObject> &faces, const QList<qint64> &ids);
     void onSearchReply(const QJsonObject &obj, int res);
     void onFacesByIndexReply(const QJsonObject &obj, int res);
@@ -180,6 +186,7 @@ private:
     QJsonArray m_voicePromptsSel;
     QJsonArray m_voicePromptsTm;
     QStringList m_pendingPicFiles;
+    QList<QJsonObject> m_pendingCsvFaces;
     // A folder batch is out: only its reply sends the next one.
     bool m_batchOut = false;
     // The hubs this editor listens to (its device's and every save target's).
@@ -211,5 +218,4 @@ private:
     YdClientSvgPushBtn *m_pBtnLast = nullptr;
     ydBaseLineEdit *m_pEditPage = nullptr;
     QLabel *m_pLabPage = nullptr;
-    ydPopMenuWidget *m_importMenu = nullptr;
 };

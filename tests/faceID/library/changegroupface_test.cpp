@@ -6,6 +6,7 @@
 #include "library_support.h"
 #include "widget_dialogbase.h"
 #include "ydapplytodevicemodel.h"
+#include "ydbatchimportpic.h"
 #include "ydchangegroupface.h"
 #include "ydcombobox.h"
 #include "ydgroupfacegrid.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QProcess>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
@@ -78,6 +80,12 @@ protected:
         LibraryHooks::get().runDialog = [this](QWidget *content, const QString &, QWidget *) {
             if (qobject_cast<Widget_ConfirmBox *>(content))
                 return ++questions, 0;
+            if (auto *chooser = qobject_cast<ydBatchImportPic *>(content)) {
+                int result = -1;
+                QObject::connect(chooser, &Widget_DialogBase::doneRequest, [&result](int r, QObject *) { result = r; });
+                QTest::mouseClick(chooser->button(importSource), Qt::LeftButton);
+                return result;
+            }
             if (auto *move = qobject_cast<YdSelectFaceGroupDialog *>(content)) {
                 move->form().m_pComboxGroup->setCurrentText(moveTarget);
                 QTest::mouseClick(move->form().m_pBtnMoveto, Qt::LeftButton);
@@ -154,6 +162,7 @@ protected:
     std::unique_ptr<ydChangeGroupFace> editor;
     TestGrid *grid = nullptr;
     QString moveTarget = "Visitors";
+    int importSource = ydBatchImportPic::Folder;
     int questions = 0;
 };
 
@@ -183,11 +192,8 @@ TEST_F(MemberEditorTest, AFolderGoesInBatchesAndTheGroupPagesBy28)
         EXPECT_EQ(mode, int(LibraryHooks::Folder));
         return QStringList{sixty};
     };
+    importSource = ydBatchImportPic::Folder;
     QTest::mouseClick(editor->button("m_pBtnImport"), Qt::LeftButton);
-    ASSERT_NE(editor->importMenu(), nullptr);
-    ASSERT_EQ(editor->importMenu()->actions().size(), 2);
-    editor->importMenu()->hide();
-    editor->importMenu()->actions().at(1)->trigger();
     ASSERT_TRUE(yd::test::waitUntil([&] { return editor->totalFaces() == 60; }, 30000)) << editor->totalFaces();
     ASSERT_TRUE(settle());
     EXPECT_EQ(addSizes(a), QList<int>({28, 28, 4}));
@@ -405,6 +411,66 @@ TEST_F(MemberEditorTest, TheFacePictureTakesALocalPicture)
     QObject::connect(pic, &ydFaceConfigWidget::getRemotePicture, [&] { ++remote; });
     pic->menu()->actions().at(1)->trigger();
     EXPECT_EQ(remote, 1);
+}
+
+// A face list written in GB2312 (by iconv): each valid row a face, pictures
+// only from the list's own folder and only when they decode, 28 a request.
+TEST_F(MemberEditorTest, AFaceListImportsItsValidRows)
+{
+    SimRecorder *a = recorder("Recorder A", kGroups);
+    open(a, 1);
+    ASSERT_TRUE(settle());
+    const QString folder = pictures("list", 30, "f");
+    const QString outside = pictures("elsewhere", 1, "x") + "/x00.png";
+    QFile broken(folder + "/broken.png");
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("not a picture");
+    broken.close();
+    QStringList lines{"name,sex,age,picture,country,nation,native,id,job,phone,mail,domicile,remark"};
+    for (int i = 0; i < 30; ++i)
+        lines << QString::fromUtf8("张%1,%2,%3,f%4.png,中国,汉,北京,ID%1,工程师,555,a@b.c,上海,\"late, shift\"")
+                     .arg(i)
+                     .arg(i == 0 ? "male" : "Male")
+                     .arg(20 + i)
+                     .arg(i, 2, 10, QChar('0'));
+    lines << "short,male,1,f00.png";                                       // 4 fields
+    lines << QString("far,male,1,%1,,,,,,,,,").arg(outside);                // outside the folder
+    lines << "bad,male,1,broken.png,,,,,,,,,";                               // does not decode
+    lines << "gone,male,1,missing.png,,,,,,,,,";                             // no such file
+    const QString utf8 = dir.filePath("list_utf8.csv");
+    QFile out(utf8);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(lines.join("\r\n").toUtf8());
+    out.close();
+    const QString csv = folder + "/people.csv";
+    QProcess iconv;
+    iconv.setStandardOutputFile(csv);
+    iconv.start("iconv", {"-f", "UTF-8", "-t", "GB2312", utf8});
+    ASSERT_TRUE(iconv.waitForFinished(10000));
+    ASSERT_EQ(iconv.exitCode(), 0);
+
+    importSource = ydBatchImportPic::LocalFile;
+    LibraryHooks::get().choosePaths = [&](int, const QString &filter, const QString &) {
+        EXPECT_TRUE(filter.startsWith("*.csv"));
+        return QStringList{csv};
+    };
+    toasts.clear();
+    QTest::mouseClick(editor->button("m_pBtnImport"), Qt::LeftButton);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return editor->totalFaces() == 30; }, 30000)) << editor->totalFaces();
+    EXPECT_EQ(addSizes(a), QList<int>({28, 2}));
+    const QJsonObject first = a->bodies("/API/AI/Faces/Add").value(0).value("FaceInfo").toArray().at(0).toObject();
+    EXPECT_EQ(first.value("Name").toString(), QString::fromUtf8("张0"));
+    EXPECT_EQ(first.value("Sex"), QJsonValue(0));
+    EXPECT_EQ(first.value("Age"), QJsonValue(20));
+    EXPECT_EQ(first.value("Job").toString(), QString::fromUtf8("工程师"));
+    EXPECT_EQ(first.value("Remark").toString(), "late, shift") << "a quoted last field keeps its comma";
+    EXPECT_EQ(a->bodies("/API/AI/Faces/Add").value(0).value("FaceInfo").toArray().at(1).toObject().value("Sex"),
+              QJsonValue(1))
+        << "only \"male\" is 0";
+    bool named = false;
+    for (const Toast &t : toasts)
+        named = named || (t.text.contains("broken.png") && t.text.contains("missing.png") && t.text.contains("x00.png"));
+    EXPECT_TRUE(named) << "the refused pictures are named";
 }
 
 TEST(MemberEditorNames, AFileNameGivesNameAgeAndSex)
