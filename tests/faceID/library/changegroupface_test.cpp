@@ -473,6 +473,28 @@ TEST_F(MemberEditorTest, AFaceListImportsItsValidRows)
     EXPECT_TRUE(named) << "the refused pictures are named";
 }
 
+// The template button copies the archive beside the program into the
+// chosen folder, over an older copy.
+TEST_F(MemberEditorTest, TheTemplateIsCopiedIntoTheChosenFolder)
+{
+    SimRecorder *a = recorder("Recorder A", kGroups);
+    open(a, 1);
+    const QString source = QCoreApplication::applicationDirPath() + "/import_template_enu.zip";
+    ASSERT_TRUE(QFileInfo::exists(source)) << "built with the library";
+    const QString target = dir.filePath("import_template_enu.zip");
+    QFile old(target);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    LibraryHooks::get().choosePaths = [&](int mode, const QString &, const QString &) {
+        EXPECT_EQ(mode, int(LibraryHooks::Folder));
+        return QStringList{dir.path()};
+    };
+    QTest::mouseClick(editor->button("m_pBtnDownTemp"), Qt::LeftButton);
+    EXPECT_TRUE(toasted(2286));
+    EXPECT_EQ(librarytest::md5Of(target), librarytest::md5Of(source));
+}
+
 TEST(MemberEditorNames, AFileNameGivesNameAgeAndSex)
 {
     struct Case {
