@@ -1002,10 +1002,14 @@ void ydRecognition::EditFGroupFace(int id, QString name)
         toast(kTextOffline);
         return;
     }
+    // The edit cell reports no text of its own: the frame is titled with the
+    // group's name as the device gave it.
+    const QString title =
+        name.isEmpty() ? m_device->m_faceGroups.value(id).value(QLatin1String("Name")).toString() : name;
     auto *editor = new ydChangeGroupFace(nullptr, m_device.data());
     connect(editor, &ydChangeGroupFace::raiseFGwidget, this, [this] { window()->activateWindow(); });
     editor->SearchFaces(id, this);
-    LibraryHooks::run(editor, name, this);
+    LibraryHooks::run(editor, title, this);
     if (YdApplyToDeviceModel *targets = FaceConfigHooks::deviceModel())
         targets->clearSelection();
 }
@@ -1029,5 +1033,7 @@ void ydRecognition::openPlateList(int id, const QString &name)
     auto *list = new ydLPwidget(m_device.data(), id, others, QString(), ydLPwidget::DeviceList, QStringList());
     // The list is a window of its own: raising it brings this page's window along.
     connect(list, &ydLPwidget::raiselpwidget, this, [this] { window()->activateWindow(); });
-    LibraryHooks::run(list, name, this);
+    LibraryHooks::run(list, name.isEmpty() ? m_device->m_plateGroups.value(id).value(QLatin1String("Name")).toString()
+                                           : name,
+                      this);
 }

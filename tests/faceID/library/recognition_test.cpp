@@ -9,6 +9,8 @@
 #include "ydfacegroupsconfigmodel.h"
 #include "ydfacemodelconfiguration.h"
 #include "ydrecognition.h"
+#include "ydchangegroupface.h"
+#include "ydlpwidget.h"
 #include "ydswitchdelegates.h"
 
 #include <gtest/gtest.h>
@@ -435,6 +437,44 @@ TEST_F(RecognitionTest, TheConfigurationPageHostsItAndItsEndStopsTheSearch)
         config.grab().save(facepagetest::screenshotDir() + "/library_recognition_page.png");
     }
     ASSERT_TRUE(yd::test::waitUntil([&] { return a->paths().contains("/API/AI/SnapedFaces/StopSearch"); }, 10000));
+}
+
+// A row's edit button opens the group's members: the face group member
+// editor loading that group, or the plate list with the other groups as
+// move targets (never the unknown plates' group).
+TEST_F(RecognitionTest, EditButtonsOpenTheGroupsMembers)
+{
+    SimRecorder *a = addRecorder("Recorder A");
+    a->set({{"ai_face_groups", QJsonArray{group(1, "Staff"), group(2, "Guests")}},
+            {"ai_plate_groups", QJsonArray{group(1, "Lot"), group(2, "Bay"), group(3, "Unkown")}}});
+    openPage();
+    click("m_pBtnGroupPage");
+    choose("Recorder A");
+    ASSERT_TRUE(yd::test::waitUntil([&] { return page->faceModel()->rowCount() == 2; }, 10000));
+    ASSERT_TRUE(settle());
+    QStringList opened;
+    QMap<int, QString> others;
+    LibraryHooks::get().runDialog = [&](QWidget *content, const QString &title, QWidget *) {
+        if (auto *editor = qobject_cast<ydChangeGroupFace *>(content)) {
+            opened << "faces " + title;
+            EXPECT_EQ(editor->groupId(), 2);
+            EXPECT_EQ(editor->device(), a->device.get());
+        } else if (auto *list = qobject_cast<ydLPwidget *>(content)) {
+            opened << "plates " + title;
+            Q_UNUSED(list)
+        }
+        return -1;
+    };
+    clickCell(page->faceView(), 1, YdFaceGroupsConfigModel::EditColumn);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(opened, QStringList({"faces Guests"}));
+    EXPECT_TRUE(a->paths().contains("/API/AI/AddedFaces/Search"));
+
+    click("m_pBtnLPPage");
+    ASSERT_TRUE(yd::test::waitUntil([&] { return page->plateModel()->rowCount() == 3; }, 10000));
+    ASSERT_TRUE(settle());
+    clickCell(page->plateView(), 0, YdFaceGroupsConfigModel::EditColumn);
+    EXPECT_EQ(opened, QStringList({"faces Guests", "plates Lot"}));
 }
 
 TEST(RecognitionNames, NewGroupsTakeAFreeNumber)
