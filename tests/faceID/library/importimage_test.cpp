@@ -66,6 +66,7 @@ TEST_F(ImportImageTest, AddBuildsTheWholeFace)
 
     form.setPersonInfo("  x ", "abc", 1);
     form.field("m_EdtPhoneNum")->setText("555");
+    form.grab().save(facepagetest::screenshotDir() + "/library_face_from_snapshot.png");
     const QJsonObject face = add(form);
     ASSERT_FALSE(face.isEmpty());
     EXPECT_EQ(face.value("Name").toString(), "  x ") << "as typed";

@@ -285,6 +285,7 @@ TEST_F(RecognitionTest, PlateGroupsAreSavedInChunksOfFive)
     ASSERT_TRUE(yd::test::waitUntil([&] { return page->plateModel()->rowCount() == 12; }, 10000));
     ASSERT_TRUE(settle());
     EXPECT_EQ(a->device->m_plateGroups.size(), 12);
+    page->grab().save(facepagetest::screenshotDir() + "/library_recognition_plate_groups.png");
 
     click("m_addLPBtn");
     ASSERT_TRUE(yd::test::waitUntil([&] { return page->plateModel()->rowCount() == 13; }, 10000));
