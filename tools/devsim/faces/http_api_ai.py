@@ -72,6 +72,8 @@ from . import http_api_ccstatistics
 from . import http_api_ailibrary
 from . import http_api_aisearch_tab
 from . import http_api_repeat
+from . import http_api_aimembers
+from . import http_api_aiplatesnaps
 
 DEFAULT_STATE = {
     'ai_snaps': [],
@@ -105,6 +107,8 @@ def defaults():
     state.update(http_api_aisnaps.defaults())
     state.update(http_api_aisearch_tab.defaults())
     state.update(http_api_repeat.defaults())
+    state.update(http_api_aimembers.defaults())
+    state.update(http_api_aiplatesnaps.defaults())
     return state
 
 
@@ -146,6 +150,14 @@ def answer(state, path, req):
     library = http_api_ailibrary.answer(state, path, req)
     if library is not None:
         return library
+    # The members of a face group, listed by page and moved (http_api_aimembers.py).
+    members = http_api_aimembers.answer(state, path, req)
+    if members is not None:
+        return members
+    # The plate snapshots of the plate snapshot search (http_api_aiplatesnaps.py).
+    snaps = http_api_aiplatesnaps.answer(state, path, req)
+    if snaps is not None:
+        return snaps
     # The AI scene boards' log counts (http_api_aiscene.py).
     scene = http_api_aiscene.answer(state, path, req)
     if scene is not None:
