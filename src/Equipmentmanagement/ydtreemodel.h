@@ -120,6 +120,8 @@ public:
     // ---- per-page selections ----
     QList<ydChannelData *> playbackSelection(bool smart) const { return smart ? m_smartList : m_playbackList; }
     QList<ydChannelData *> localPlaybackSelection() const { return m_localPlaybackList; }
+    // The channels marked for face or human/vehicle statistics, in tree order.
+    QList<ydChannelData *> faceStatisticsChannels() const { return m_faceStatisticsList; }
     void eventPlaybackChannels(QList<ydChannelData *> &out) const { channelsWithState(YdCheckRole::EventPlayback, out); }
     void imagePlaybackChannels(QList<ydChannelData *> &out) const { channelsWithState(YdCheckRole::ImagePlayback, out); }
     void tagPlaybackChannels(QList<ydChannelData *> &out) const { channelsWithState(YdCheckRole::TagPlayback, out); }

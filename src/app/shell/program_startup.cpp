@@ -79,6 +79,7 @@
 #include "program_faceconfig.h"
 #include "ydbackupfacerecordwidget.h"
 #include "program_aiscene.h"
+#include "program_statistics.h"
 #include "ydpreviewdevctl.h"
 #include "ydsplashscreen.h"
 #include "ydwaitingdialog.h"
@@ -399,6 +400,7 @@ void installProgramServices()
     installProgramEmaps();
     installProgramFaceConfig();
     installProgramAiScene();
+    installProgramStatistics();
     // The LAN search lives in the device-management page's second tab and
     // marks the devices the list already holds.
     YdEquipmentmanagement::setOnlinePageMaker([](QWidget *parent) -> QWidget * {

@@ -63,6 +63,7 @@ from . import http_api_aigroups
 from . import http_api_attendance
 from . import http_api_crowdcontrol
 from . import http_api_ccstatistics
+from . import http_api_objstatistics
 from . import http_api_ailibrary
 
 DEFAULT_STATE = {
@@ -92,6 +93,7 @@ def defaults():
     state.update(http_api_aiperson.defaults())
     state.update(http_api_crowdcontrol.defaults())
     state.update(http_api_ccstatistics.defaults())
+    state.update(http_api_objstatistics.defaults())
     state.update(http_api_aifacedb.defaults())
     state.update(http_api_ailibrary.defaults())
     return state
@@ -157,6 +159,10 @@ def answer(state, path, req):
     counted = http_api_ccstatistics.answer(state, path, req)
     if counted is not None:
         return counted
+    # Human and vehicle statistics (http_api_objstatistics.py).
+    objects = http_api_objstatistics.answer(state, path, req)
+    if objects is not None:
+        return objects
     data = req.get('data') if isinstance(req, dict) else None
     if path in (PLATES_ADD, PLATES_MODIFY):
         return _plates(state, path, data)
