@@ -4,6 +4,7 @@
 #include "skin_paths.h"
 #include "statisticslook.h"
 #include "yddataanalysiscross.h"
+#include "yddataanalysisheatmap.h"
 #include "yddataanalysishumanvehicle.h"
 #include "ydtreemodel.h"
 
@@ -134,6 +135,8 @@ void ydDataAnalysis::setupForm()
             w = maker(m_tree);
         else if (index == HumanVehicleTab)
             w = new ydDataAnalysisHumanVehicle(m_tree);
+        else if (index == HeatMapTab)
+            w = new ydDataAnalysisHeatMap(m_tree);
         else if (index == CrossTab)
             w = new ydDataAnalysisCross(m_tree);
         if (!w)

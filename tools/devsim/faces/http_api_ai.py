@@ -64,6 +64,7 @@ from . import http_api_attendance
 from . import http_api_crowdcontrol
 from . import http_api_ccstatistics
 from . import http_api_objstatistics
+from . import http_api_heatmapstatistics
 from . import http_api_ailibrary
 
 DEFAULT_STATE = {
@@ -94,6 +95,7 @@ def defaults():
     state.update(http_api_crowdcontrol.defaults())
     state.update(http_api_ccstatistics.defaults())
     state.update(http_api_objstatistics.defaults())
+    state.update(http_api_heatmapstatistics.defaults())
     state.update(http_api_aifacedb.defaults())
     state.update(http_api_ailibrary.defaults())
     return state
@@ -163,6 +165,10 @@ def answer(state, path, req):
     objects = http_api_objstatistics.answer(state, path, req)
     if objects is not None:
         return objects
+    # Heat-map statistics (http_api_heatmapstatistics.py).
+    heat = http_api_heatmapstatistics.answer(state, path, req)
+    if heat is not None:
+        return heat
     data = req.get('data') if isinstance(req, dict) else None
     if path in (PLATES_ADD, PLATES_MODIFY):
         return _plates(state, path, data)
