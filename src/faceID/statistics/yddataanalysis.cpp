@@ -4,6 +4,7 @@
 #include "skin_paths.h"
 #include "statisticslook.h"
 #include "yddataanalysiscross.h"
+#include "yddataanalysisface.h"
 #include "yddataanalysisheatmap.h"
 #include "yddataanalysishumanvehicle.h"
 #include "ydtreemodel.h"
@@ -133,6 +134,8 @@ void ydDataAnalysis::setupForm()
         const TabMaker maker = tabMakers().value(index);
         if (maker)
             w = maker(m_tree);
+        else if (index == FaceTab)
+            w = new ydDataAnalysisFace(m_tree);
         else if (index == HumanVehicleTab)
             w = new ydDataAnalysisHumanVehicle(m_tree);
         else if (index == HeatMapTab)

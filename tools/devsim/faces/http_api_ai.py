@@ -65,6 +65,7 @@ from . import http_api_crowdcontrol
 from . import http_api_ccstatistics
 from . import http_api_objstatistics
 from . import http_api_heatmapstatistics
+from . import http_api_facestatistics
 from . import http_api_ailibrary
 
 DEFAULT_STATE = {
@@ -96,6 +97,7 @@ def defaults():
     state.update(http_api_ccstatistics.defaults())
     state.update(http_api_objstatistics.defaults())
     state.update(http_api_heatmapstatistics.defaults())
+    state.update(http_api_facestatistics.defaults())
     state.update(http_api_aifacedb.defaults())
     state.update(http_api_ailibrary.defaults())
     return state
@@ -169,6 +171,10 @@ def answer(state, path, req):
     heat = http_api_heatmapstatistics.answer(state, path, req)
     if heat is not None:
         return heat
+    # Face statistics (http_api_facestatistics.py).
+    faces = http_api_facestatistics.answer(state, path, req)
+    if faces is not None:
+        return faces
     data = req.get('data') if isinstance(req, dict) else None
     if path in (PLATES_ADD, PLATES_MODIFY):
         return _plates(state, path, data)
