@@ -206,8 +206,10 @@ void ydDataAnalysisHeatMap::initControls()
 {
     Form &f = *m_form;
     f.m_FilterHeapEdit->setClearButtonEnabled(true);
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 4; ++i) {
+        // texts: 1362-1365
         f.comboBox->addItem(languageText(1362 + i), i);
+    }
     f.comboBox_2->addItem(languageText(1366), 0);
     f.comboBox_2->addItem(languageText(1367), 1);
     f.comboBox_3->addItem(languageText(2059), 0);

@@ -124,8 +124,9 @@ void ydDataAnalysisHumanVehicle::initControls()
     f.m_btnVehicleIntelligent->setText(languageText(m_look.partnerVariant ? 2684 : 109));
     f.m_BtnVehicleSearch->setText(languageText(475));
     f.m_ExportVehicle->setText(languageText(1156));
+    const int reportTexts[] = {909, 911, 912, 1358, 1359};
     for (int i = 0; i < 5; ++i)
-        f.comboBox_VehicleType->addItem(languageText(QList<int>{909, 911, 912, 1358, 1359}.at(i)), i);
+        f.comboBox_VehicleType->addItem(languageText(reportTexts[i]), i);
     f.dateTimeEdit_Vehicle->setDateOnly(true);
     f.dateTimeEdit_Vehicle->setDate(QDate::currentDate());
     setResultsVisible(false);
@@ -193,6 +194,7 @@ void ydDataAnalysisHumanVehicle::buildTypeTable()
     m_codeOfText.clear();
     m_types.clear();
     for (const humanvehicle::ObjectType &t : humanvehicle::objectTypes(m_look.partnerVariant)) {
+        // texts: 1491 2199 1294-1297 2190 2195 2196 2832-2840
         const QString text = languageText(t.textNumber);
         texts << text;
         m_codeOfText.insert(text, t.code);
