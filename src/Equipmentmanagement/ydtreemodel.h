@@ -158,6 +158,7 @@ public:
     void resetSearchSelection(bool face);
     void removeFromPlaybackSelection(quint64 deviceId, quint64 channelNo);
     void removeDeviceFromRepeatVisitors(quint64 deviceId);
+    void removeDeviceFromFaceStatistics(quint64 deviceId);
     void checkAllChannelRights();
     void setCurrentScheduleId(qint64 id) { m_scheduleId = id; }
     qint64 currentScheduleId() const { return m_scheduleId; }

@@ -356,6 +356,9 @@ void ydDataAnalysisFace::delFaceDevByIDRes(quint64 id)
     const bool searched = m_searchDevice && quint64(m_searchDevice->m_id) == id;
     if (!cur && !searched)
         return;
+    // Its channels leave the tree with it: a later search must not find them.
+    if (m_treeModel)
+        m_treeModel->removeDeviceFromFaceStatistics(id);
     m_form->m_pFaceChart->hide();
     if (cur)
         m_curDevice = nullptr;

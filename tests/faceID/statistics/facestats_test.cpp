@@ -476,4 +476,28 @@ TEST_F(FaceStatsSim, APageNobodyAskedForIsNotCountedAndOtherTabsRepliesAreIgnore
     EXPECT_EQ(page->tally().bucketCounts()[4], 0);
 }
 
+TEST_F(FaceStatsSim, ARemovedDeviceIsForgottenWithItsMarkedChannels)
+{
+    ASSERT_TRUE(start());
+    check(0);
+    form().dateTimeEdit_Face->setDate(QDate(2024, 3, 5));
+    setState({{"fs_records", QJsonArray{QJsonObject{{"Time", double(utcAt(2024, 3, 5, 4).toSecsSinceEpoch())},
+                                                    {"Group", 1}}}}});
+    ASSERT_TRUE(search());
+    ASSERT_FALSE(form().m_pFaceChart->isHidden());
+    ASSERT_FALSE(tree->faceStatisticsChannels().isEmpty());
+    // Another device's removal changes nothing.
+    emit tree->delDevByIDSig(quint64(device->m_id) + 1);
+    EXPECT_EQ(page->searchDevice(), device.get());
+    emit tree->delDevByIDSig(quint64(device->m_id));
+    EXPECT_EQ(page->currentDevice(), nullptr);
+    EXPECT_EQ(page->searchDevice(), nullptr);
+    EXPECT_TRUE(form().m_pFaceChart->isHidden());
+    EXPECT_TRUE(tree->faceStatisticsChannels().isEmpty());
+    // Its replies no longer reach the tab.
+    const int hidden = busy.hidden;
+    emit device->sendHttpObjSigConfig(facestatistics::kSearchIndex, QJsonObject(), 2);
+    EXPECT_EQ(busy.hidden, hidden);
+}
+
 } // namespace
