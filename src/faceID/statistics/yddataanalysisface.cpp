@@ -282,11 +282,20 @@ void ydDataAnalysisFace::OnFaceBtnGroup()
         m_groupPopup->show();
         return;
     }
-    if (!m_hub)
-        return;
-    connect(m_hub, &FaceOperateObj::updateAlarmGrpReq, this, &ydDataAnalysisFace::updateFaceGrpInfo,
-            Qt::UniqueConnection);
+    listenForGroups();
     FaceOperateObj::getFaceGroupConfigReq(m_hub, m_curDevice, QLatin1String(kInitGroupMsg), kInitGroupIndex);
+}
+
+void ydDataAnalysisFace::listenForGroups()
+{
+    // The program-wide hub announces the groups; a reply that reached the
+    // device's own hub is announced there, so both are heard.
+    if (m_hub)
+        connect(m_hub, &FaceOperateObj::updateAlarmGrpReq, this, &ydDataAnalysisFace::updateFaceGrpInfo,
+                Qt::UniqueConnection);
+    if (m_curDevice && m_curDevice->m_faceOperate && m_curDevice->m_faceOperate != m_hub)
+        connect(m_curDevice->m_faceOperate, &FaceOperateObj::updateAlarmGrpReq, this,
+                &ydDataAnalysisFace::updateFaceGrpInfo, Qt::UniqueConnection);
 }
 
 void ydDataAnalysisFace::updateGroupSlot()
@@ -294,9 +303,7 @@ void ydDataAnalysisFace::updateGroupSlot()
     if (!m_curDevice || !m_curDevice->m_faceOperate)
         return;
     m_groupPopup->statusLabel()->setText(languageText(1235));
-    if (m_hub)
-        connect(m_hub, &FaceOperateObj::updateAlarmGrpReq, this, &ydDataAnalysisFace::updateFaceGrpInfo,
-                Qt::UniqueConnection);
+    listenForGroups();
     FaceOperateObj::getFaceGroupConfigReq(m_curDevice->m_faceOperate, m_curDevice, QLatin1String(kGroupMsg),
                                           kGroupIndex);
 }
@@ -307,6 +314,9 @@ void ydDataAnalysisFace::updateFaceGrpInfo(quint64 id)
         return;
     if (m_hub)
         disconnect(m_hub, &FaceOperateObj::updateAlarmGrpReq, this, &ydDataAnalysisFace::updateFaceGrpInfo);
+    if (m_curDevice->m_faceOperate)
+        disconnect(m_curDevice->m_faceOperate, &FaceOperateObj::updateAlarmGrpReq, this,
+                   &ydDataAnalysisFace::updateFaceGrpInfo);
     if (m_curDevice->m_faceGroups.isEmpty()) {
         statistics::showFailure(1186);
         return;

@@ -87,6 +87,7 @@ private:
     void onFaceDeviceChanged(DeviceIteminfo *device);
     void applyChannelFilter();
     void fillGroupPopup();
+    void listenForGroups();
     void analyzeFaceSearch(const QJsonObject &obj);
     void handleStatisticsReply(const QJsonObject &obj);
     void draw();

@@ -9,6 +9,7 @@
 #include "alarmgrpwidget.h"
 #include "chartitems.h"
 #include "deviceiteminfo.h"
+#include "faceoperateobj.h"
 #include "facestatisticsreport.h"
 #include "model_msghelper.h"
 #include "statisticsexchange.h"
@@ -498,6 +499,54 @@ TEST_F(FaceStatsSim, ARemovedDeviceIsForgottenWithItsMarkedChannels)
     const int hidden = busy.hidden;
     emit device->sendHttpObjSigConfig(facestatistics::kSearchIndex, QJsonObject(), 2);
     EXPECT_EQ(busy.hidden, hidden);
+}
+
+TEST_F(FaceStatsSim, UnknownGroupsAreAskedForAndTheHubsAnswerChoosesThemAll)
+{
+    ASSERT_TRUE(start());
+    FaceOperateObj hub;
+    ydDataAnalysisFace tab(tree.get(), &hub);
+    check(0);
+    ASSERT_EQ(tab.currentDevice(), device.get());
+    device->m_faceGroups.clear();
+    clearRequests();
+    // Groups not known yet: they are asked for, the pop-up stays closed.
+    QTest::mouseClick(tab.form().m_btnGroup, Qt::LeftButton);
+    EXPECT_FALSE(tab.groupPopup()->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return !asked("/API/AI/FDGroup/Get").isEmpty(); }, 5000));
+    EXPECT_EQ(asked("/API/AI/FDGroup/Get")[0].value("MsgId").toString(), "FDGroup_getInitGroupConfig_ZEZ");
+
+    // Another device's announcement changes nothing; an empty answer says so.
+    emit hub.updateAlarmGrpReq(qulonglong(device->m_id) + 1);
+    EXPECT_TRUE(toast().isEmpty());
+    emit hub.updateAlarmGrpReq(qulonglong(device->m_id));
+    EXPECT_EQ(toast(), languageText(1186));
+    // The hub stored groups and announces them: all are chosen.
+    QTest::mouseClick(tab.form().m_btnGroup, Qt::LeftButton);
+    device->m_faceGroups = {{3, QJsonObject{{"Id", 3}, {"Name", "staff"}}},
+                            {8, QJsonObject{{"Id", 8}, {"Name", "visitors"}}}};
+    emit hub.updateAlarmGrpReq(qulonglong(device->m_id));
+    EXPECT_EQ(tab.groupIds(), (QList<qint64>{3, 8}));
+    EXPECT_EQ(tab.groupPopup()->statusLabel()->text(), languageText(1236));
+    // Answered once: the connection is gone.
+    device->m_faceGroups.clear();
+    hideToast();
+    emit hub.updateAlarmGrpReq(qulonglong(device->m_id));
+    EXPECT_TRUE(toast().isEmpty());
+    EXPECT_EQ(tab.groupIds(), (QList<qint64>{3, 8}));
+
+    // Known groups: the pop-up opens with the chosen ones checked.
+    device->m_faceGroups = {{3, QJsonObject{{"Id", 3}, {"Name", "staff"}}},
+                            {8, QJsonObject{{"Id", 8}, {"Name", "visitors"}}}};
+    tab.show();
+    QTest::mouseClick(tab.form().m_btnGroup, Qt::LeftButton);
+    ASSERT_TRUE(tab.groupPopup()->isVisible());
+    QList<qint64> ids;
+    tab.groupPopup()->selectedGroupIds(ids);
+    EXPECT_EQ(ids, (QList<qint64>{3, 8}));
+    QTest::qWait(30);
+    saveShot(tab.groupPopup()->grab(), "statistics_face_groups.png");
+    tab.groupPopup()->hide();
 }
 
 } // namespace
