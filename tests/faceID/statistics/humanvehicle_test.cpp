@@ -25,6 +25,7 @@
 #include "ydtreemodel.h"
 #include "ydtreemodelproxy.h"
 #include "ydviews.h"
+#include "model_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -596,6 +597,31 @@ TEST_F(HumanVehicleSim, FaceAndHumanVehicleButtonsOfThePageClearTheTreesMarks)
         EXPECT_EQ(channel(1)->checkState(YdCheckRole::FaceStatistics) == 0, c.clears);
         EXPECT_EQ(tree->faceStatisticsChannels().isEmpty(), c.clears);
     }
+}
+
+TEST_F(HumanVehicleSim, PartnerBuildOffersSixTypesInItsColour)
+{
+    Model_Settings *settings = Model_Settings::instance();
+    ASSERT_TRUE(settings);
+    settings->partnerVariant = true;
+    const bool started = start();
+    settings->partnerVariant = false;
+    ASSERT_TRUE(started);
+    EXPECT_EQ(page->typePopup()->list()->count(), 7);
+    EXPECT_EQ(form().m_btnVehicleIntelligent->text(), languageText(2684));
+    check(0);
+    giveCounts(24, 3);
+    clearRequests();
+    ASSERT_TRUE(search());
+    QList<qint64> sent;
+    for (const QJsonValue &v : bodies()[0].value("data").toObject().value("Type").toArray())
+        sent << qint64(v.toDouble());
+    std::sort(sent.begin(), sent.end());
+    EXPECT_EQ(sent, (QList<qint64>{1, 2, 3, 4, 5, 6}));
+    QTest::qWait(30);
+    const QImage bars = form().qwtPlot->grab().toImage();
+    EXPECT_GT(countColour(bars, QColor(248, 48, 0), 2), 100);
+    EXPECT_EQ(countColour(bars, QColor(0, 155, 255), 2), 0);
 }
 
 } // namespace
