@@ -120,6 +120,8 @@ public:
     // ---- per-page selections ----
     QList<ydChannelData *> playbackSelection(bool smart) const { return smart ? m_smartList : m_playbackList; }
     QList<ydChannelData *> localPlaybackSelection() const { return m_localPlaybackList; }
+    // The channels marked for face or human/vehicle statistics, in tree order.
+    QList<ydChannelData *> faceStatisticsChannels() const { return m_faceStatisticsList; }
     void eventPlaybackChannels(QList<ydChannelData *> &out) const { channelsWithState(YdCheckRole::EventPlayback, out); }
     void imagePlaybackChannels(QList<ydChannelData *> &out) const { channelsWithState(YdCheckRole::ImagePlayback, out); }
     void tagPlaybackChannels(QList<ydChannelData *> &out) const { channelsWithState(YdCheckRole::TagPlayback, out); }
@@ -157,6 +159,7 @@ public:
     void resetSearchSelection(bool face);
     void removeFromPlaybackSelection(quint64 deviceId, quint64 channelNo);
     void removeDeviceFromRepeatVisitors(quint64 deviceId);
+    void removeDeviceFromFaceStatistics(quint64 deviceId);
     void checkAllChannelRights();
     void setCurrentScheduleId(qint64 id) { m_scheduleId = id; }
     qint64 currentScheduleId() const { return m_scheduleId; }

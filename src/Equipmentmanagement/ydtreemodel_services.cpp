@@ -129,6 +129,16 @@ void ydTreeModel::removeDeviceFromRepeatVisitors(quint64 deviceId)
                                m_repeatVisitorsList.end());
 }
 
+void ydTreeModel::removeDeviceFromFaceStatistics(quint64 deviceId)
+{
+    m_faceStatisticsList.erase(std::remove_if(m_faceStatisticsList.begin(), m_faceStatisticsList.end(),
+                                              [deviceId](ydChannelData *c) {
+                                                  DeviceIteminfo *d = device_of_channel(c);
+                                                  return !d || quint64(d->m_id) == deviceId;
+                                              }),
+                               m_faceStatisticsList.end());
+}
+
 void ydTreeModel::checkAllChannelRights()
 {
     const QList<ydChannelData *> all = m_channels.values();

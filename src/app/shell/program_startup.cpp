@@ -82,6 +82,7 @@
 #include "program_aiscene.h"
 #include "program_aisearch.h"
 #include "program_repeatvisitors.h"
+#include "program_statistics.h"
 #include "ydpreviewdevctl.h"
 #include "ydsplashscreen.h"
 #include "ydwaitingdialog.h"
@@ -406,6 +407,7 @@ void installProgramServices()
     installDeviceFacePicker();
     installProgramAiSearch();
     installProgramRepeatVisitors();
+    installProgramStatistics();
     // The LAN search lives in the device-management page's second tab and
     // marks the devices the list already holds.
     YdEquipmentmanagement::setOnlinePageMaker([](QWidget *parent) -> QWidget * {

@@ -69,6 +69,9 @@ from . import http_api_attendance
 from . import http_api_crowdcontrol
 from . import http_api_aisnaps
 from . import http_api_ccstatistics
+from . import http_api_objstatistics
+from . import http_api_heatmapstatistics
+from . import http_api_facestatistics
 from . import http_api_ailibrary
 from . import http_api_aisearch_tab
 from . import http_api_repeat
@@ -102,6 +105,9 @@ def defaults():
     state.update(http_api_aiperson.defaults())
     state.update(http_api_crowdcontrol.defaults())
     state.update(http_api_ccstatistics.defaults())
+    state.update(http_api_objstatistics.defaults())
+    state.update(http_api_heatmapstatistics.defaults())
+    state.update(http_api_facestatistics.defaults())
     state.update(http_api_aifacedb.defaults())
     state.update(http_api_ailibrary.defaults())
     state.update(http_api_aisnaps.defaults())
@@ -188,6 +194,18 @@ def answer(state, path, req):
     counted = http_api_ccstatistics.answer(state, path, req)
     if counted is not None:
         return counted
+    # Human and vehicle statistics (http_api_objstatistics.py).
+    objects = http_api_objstatistics.answer(state, path, req)
+    if objects is not None:
+        return objects
+    # Heat-map statistics (http_api_heatmapstatistics.py).
+    heat = http_api_heatmapstatistics.answer(state, path, req)
+    if heat is not None:
+        return heat
+    # Face statistics (http_api_facestatistics.py).
+    faces = http_api_facestatistics.answer(state, path, req)
+    if faces is not None:
+        return faces
     data = req.get('data') if isinstance(req, dict) else None
     if path in (PLATES_ADD, PLATES_MODIFY):
         return _plates(state, path, data)

@@ -1,0 +1,37 @@
+#include "program_statistics.h"
+
+#include "model_servicelocator.h"
+#include "page_table.h"
+#include "statisticsexchange.h"
+#include "yddataanalysis.h"
+#include "ydwaitingdialog.h"
+
+namespace yd::shell {
+
+namespace {
+// "Data_Analysis" of the page table.
+constexpr int kStatisticsPage = 19;
+
+class ProgramStatisticsBusy : public statistics::BusyIndicator {
+public:
+    void showWaiting(QWidget *anchor, int seconds) override
+    {
+        if (ydWaitingDialog *w = Model_ServiceLocator::waitingDialog())
+            w->showWaiting(anchor, seconds);
+    }
+    void hideWaiting() override
+    {
+        if (ydWaitingDialog *w = Model_ServiceLocator::waitingDialog())
+            w->hideWaiting();
+    }
+};
+} // namespace
+
+void installProgramStatistics()
+{
+    static ProgramStatisticsBusy busy;
+    statistics::installBusyIndicator(&busy);
+    registerPageMaker(kStatisticsPage, [](QWidget *parent) -> QWidget * { return new ydDataAnalysis(parent); });
+}
+
+} // namespace yd::shell

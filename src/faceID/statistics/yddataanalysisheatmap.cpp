@@ -1,0 +1,609 @@
+#include "yddataanalysisheatmap.h"
+
+#include "chartitems.h"
+#include "crossreport.h"
+#include "date_text.h"
+#include "httpobj.h"
+#include "language_text.h"
+#include "skin_paths.h"
+#include "statisticsexchange.h"
+#include "ydchanneldata.h"
+#include "ydcheckdelegates.h"
+#include "ydcombobox.h"
+#include "yddatetimeedit.h"
+#include "yddevparamwrap.h"
+#include "ydequipmentmodel.h"
+#include "ydheatmapviewer.h"
+#include "ydlineedit.h"
+#include "ydpdfgenerator.h"
+#include "ydtreemodel.h"
+#include "ydtreemodelproxy.h"
+#include "ydviews.h"
+
+#include <QAction>
+#include <QDebug>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QJsonArray>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+
+#include <qwt_plot.h>
+#include <qwt_plot_grid.h>
+
+namespace {
+
+constexpr int kHeatMapFilterMode = 11;
+constexpr int kChannelItem = 4;
+constexpr int kInvalidItem = 9;
+constexpr int kDefaultGroupItem = 1;
+constexpr int kGroupItem = 3;
+// A recorder's kind code.
+constexpr int kNvrKind = 3;
+
+QLabel *label(QWidget *parent, const char *name)
+{
+    auto *l = new QLabel(parent);
+    l->setObjectName(QLatin1String(name));
+    return l;
+}
+
+YdXPComboBox *combo(QWidget *parent, const char *name)
+{
+    auto *c = new YdXPComboBox(parent);
+    c->setObjectName(QLatin1String(name));
+    c->setFixedWidth(180);
+    c->setMinimumHeight(35);
+    return c;
+}
+
+QTimeEdit *timeEdit(QWidget *parent, const char *name, QTime t)
+{
+    auto *e = new QTimeEdit(parent);
+    e->setObjectName(QLatin1String(name));
+    e->setDisplayFormat(QStringLiteral("HH:mm"));
+    e->setMinimumHeight(35);
+    e->setTime(t);
+    return e;
+}
+
+QString twoDigits(int n) { return n < 10 ? QStringLiteral("0%1").arg(n) : QString::number(n); }
+
+} // namespace
+
+ydDataAnalysisHeatMap::ydDataAnalysisHeatMap(ydTreeModel *tree, QWidget *parent)
+    : QWidget(parent), m_form(new Form), m_tree(tree ? tree : ydTreeModel::instance()), m_look(StatisticsLook::current())
+{
+    setupForm();
+    initControls();
+    connectSignals();
+}
+
+ydDataAnalysisHeatMap::~ydDataAnalysisHeatMap()
+{
+    delete m_bars;
+    delete m_grid;
+    if (m_tree && m_channel)
+        m_tree->clearHeatMapState(m_channel);
+    delete m_form;
+}
+
+void ydDataAnalysisHeatMap::setupForm()
+{
+    Form &f = *m_form;
+    if (objectName().isEmpty())
+        setObjectName(QStringLiteral("ydDataAnalysisHeatMap"));
+    resize(936, 684);
+    setLocale(QLocale(QLocale::English, QLocale::World));
+    setWindowTitle(QStringLiteral("Form"));
+    auto *columns = new QHBoxLayout(this);
+
+    auto *left = new QVBoxLayout;
+    f.m_FilterHeapEdit = new ydBaseLineEdit(this);
+    f.m_FilterHeapEdit->setObjectName(QStringLiteral("m_FilterHeapEdit"));
+    f.m_FilterHeapEdit->setMinimumHeight(35);
+    left->addWidget(f.m_FilterHeapEdit);
+    f.m_pGrpTree = new YdTreeView(this);
+    f.m_pGrpTree->setObjectName(QStringLiteral("m_pGrpTree"));
+    left->addWidget(f.m_pGrpTree);
+    const auto addRow = [&](QLabel *l, QWidget *control) {
+        auto *row = new QHBoxLayout;
+        row->addWidget(l);
+        row->addWidget(control);
+        left->addLayout(row);
+    };
+    f.m_labType = label(this, "m_labType");
+    f.comboBox = combo(this, "comboBox");
+    addRow(f.m_labType, f.comboBox);
+    f.m_labMapType = label(this, "m_labMapType");
+    f.comboBox_2 = combo(this, "comboBox_2");
+    addRow(f.m_labMapType, f.comboBox_2);
+    f.m_labDetectionType = label(this, "m_labDetectionType");
+    f.comboBox_3 = combo(this, "comboBox_3");
+    addRow(f.m_labDetectionType, f.comboBox_3);
+    f.m_labTime = label(this, "m_labTime");
+    f.dateTimeEdit = new YdDateTimeEdit(this);
+    f.dateTimeEdit->setObjectName(QStringLiteral("dateTimeEdit"));
+    f.dateTimeEdit->setMaximumWidth(180);
+    f.dateTimeEdit->setMinimumHeight(35);
+    addRow(f.m_labTime, f.dateTimeEdit);
+    auto *times = new QGridLayout;
+    f.m_labStartTime = label(this, "m_labStartTime");
+    f.m_LineStartTime = timeEdit(this, "m_LineStartTime", QTime(0, 0));
+    f.m_LineStartTime->setMinimumWidth(180);
+    f.m_labEndTime = label(this, "m_labEndTime");
+    f.m_LineEndTime = timeEdit(this, "m_LineEndTime", QTime(23, 59));
+    times->addWidget(f.m_labStartTime, 0, 0);
+    times->addWidget(f.m_LineStartTime, 0, 1);
+    times->addWidget(f.m_labEndTime, 1, 0);
+    times->addWidget(f.m_LineEndTime, 1, 1);
+    left->addLayout(times);
+    f.m_SearchHeatMapBtn = new QPushButton(this);
+    f.m_SearchHeatMapBtn->setObjectName(QStringLiteral("tablebtn"));
+    f.m_SearchHeatMapBtn->setMaximumWidth(325);
+    f.m_SearchHeatMapBtn->setMinimumHeight(35);
+    left->addWidget(f.m_SearchHeatMapBtn);
+    columns->addLayout(left);
+
+    f.stackedWidget = new QStackedWidget(this);
+    f.stackedWidget->setObjectName(QStringLiteral("stackedWidget"));
+    auto *page = new QWidget(f.stackedWidget);
+    page->setObjectName(QStringLiteral("page"));
+    auto *pageColumn = new QVBoxLayout(page);
+    auto *top = new QHBoxLayout;
+    top->addSpacerItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    f.m_ExportBtn = new QPushButton(page);
+    f.m_ExportBtn->setObjectName(QStringLiteral("tablebtn"));
+    f.m_ExportBtn->setMinimumHeight(25);
+    top->addWidget(f.m_ExportBtn);
+    pageColumn->addLayout(top);
+    f.m_pheatMapChart = new QWidget(page);
+    f.m_pheatMapChart->setObjectName(QStringLiteral("m_pheatMapChart"));
+    auto *chartLayout = new QVBoxLayout(f.m_pheatMapChart);
+    chartLayout->setContentsMargins(0, 0, 0, 0);
+    f.qwtPlot = new QwtPlot(f.m_pheatMapChart);
+    f.qwtPlot->setObjectName(QStringLiteral("qwtPlot"));
+    f.qwtPlot->setFrameShape(QFrame::StyledPanel);
+    f.qwtPlot->setFrameShadow(QFrame::Raised);
+    chartLayout->addWidget(f.qwtPlot);
+    pageColumn->addWidget(f.m_pheatMapChart, 1);
+    f.tableView = new QTableView(page);
+    f.tableView->setObjectName(QStringLiteral("tableView"));
+    pageColumn->addWidget(f.tableView, 1);
+    f.stackedWidget->addWidget(page);
+    auto *page2 = new QWidget(f.stackedWidget);
+    page2->setObjectName(QStringLiteral("page_2"));
+    auto *page2Column = new QVBoxLayout(page2);
+    page2Column->setContentsMargins(0, 0, 0, 0);
+    f.m_pheatMapWidget = new ydHeatMapViewer(page2);
+    f.m_pheatMapWidget->setObjectName(QStringLiteral("m_pheatMapWidget"));
+    page2Column->addWidget(f.m_pheatMapWidget);
+    f.stackedWidget->addWidget(page2);
+    columns->addWidget(f.stackedWidget, 1);
+    retranslateForm();
+}
+
+void ydDataAnalysisHeatMap::retranslateForm()
+{
+    Form &f = *m_form;
+    f.m_labType->setText(languageText(1374));
+    f.m_labMapType->setText(languageText(1373));
+    f.m_labDetectionType->setText(languageText(1422));
+    f.m_labTime->setText(languageText(1375));
+    f.m_labStartTime->setText(languageText(264));
+    f.m_labEndTime->setText(languageText(77));
+    f.m_SearchHeatMapBtn->setText(languageText(475));
+    f.m_ExportBtn->setText(languageText(1156));
+    f.m_FilterHeapEdit->setPlaceholderText(languageText(475));
+}
+
+void ydDataAnalysisHeatMap::initControls()
+{
+    Form &f = *m_form;
+    f.m_FilterHeapEdit->setClearButtonEnabled(true);
+    for (int i = 0; i < 4; ++i) {
+        // texts: 1362-1365
+        f.comboBox->addItem(languageText(1362 + i), i);
+    }
+    f.comboBox_2->addItem(languageText(1366), 0);
+    f.comboBox_2->addItem(languageText(1367), 1);
+    f.comboBox_3->addItem(languageText(2059), 0);
+    f.comboBox_3->addItem(languageText(1310), 1);
+    f.m_labDetectionType->hide();
+    f.comboBox_3->hide();
+    f.dateTimeEdit->setDateOnly(true);
+    f.dateTimeEdit->setDate(QDate::currentDate());
+    setChartVisible(false);
+    f.tableView->hide();
+    f.stackedWidget->setCurrentIndex(1);
+
+    m_searchAction = new QAction(QIcon(imagePath(QStringLiteral("preview/Zoom"))), QString(), this);
+    f.m_FilterHeapEdit->addAction(m_searchAction, QLineEdit::TrailingPosition);
+
+    m_proxy = new ydTreeModelProxy(true, this);
+    if (m_tree)
+        m_proxy->setSourceModel(m_tree);
+    m_proxy->setFilterMode(kHeatMapFilterMode);
+    m_proxy->setDynamicSortFilter(true);
+    m_proxy->update();
+    YdTreeView *view = f.m_pGrpTree;
+    view->setModel(m_proxy);
+    view->setProxyModel(m_proxy);
+    view->setChannelDragEnabled(true);
+    view->setFocusPolicy(Qt::NoFocus);
+    view->header()->hide();
+    view->header()->setStretchLastSection(true);
+    view->setItemDelegate(new YdHeatMapDelegate(view));
+
+    m_grid = statchart::setupPlot(f.qwtPlot, languageText(1376), m_look);
+    m_bars = statchart::makeBarChart(m_look);
+    if (m_look.partnerVariant)
+        m_bars->colours = {QColor(248, 48, 0)};
+    else if (m_look.lavenderScheme)
+        m_bars->colours = {QColor(143, 0, 245)};
+    else if (m_look.sandScheme)
+        m_bars->colours = {QColor(243, 108, 33)};
+    else
+        m_bars->colours = {QColor(0, 155, 255)};
+    heatMapTimeChange(0);
+}
+
+void ydDataAnalysisHeatMap::connectSignals()
+{
+    Form &f = *m_form;
+    connect(f.m_ExportBtn, &QPushButton::clicked, this, &ydDataAnalysisHeatMap::OnBtnExportClick);
+    connect(f.comboBox_2, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &ydDataAnalysisHeatMap::curHeatTypeChange);
+    connect(f.m_SearchHeatMapBtn, &QPushButton::clicked, this, &ydDataAnalysisHeatMap::SearchHeatMap);
+    connect(f.m_pGrpTree, &QTreeView::doubleClicked, this, &ydDataAnalysisHeatMap::onTreeViewDoubleClicked);
+    connect(f.comboBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &ydDataAnalysisHeatMap::heatMapTimeChange);
+    connect(m_searchAction, &QAction::triggered, this, &ydDataAnalysisHeatMap::applyChannelFilter);
+    connect(f.m_FilterHeapEdit, &QLineEdit::textChanged, this, &ydDataAnalysisHeatMap::applyChannelFilter);
+    if (YdEquipmentModel *devices = YdEquipmentModel::instance())
+        connect(devices, &YdEquipmentModel::devConnectStatusChange, m_proxy, &ydTreeModelProxy::update);
+    if (m_tree) {
+        connect(m_tree, &ydTreeModel::updataHeatMap, this, &ydDataAnalysisHeatMap::onHeatMapChannelChanged);
+        // The channels of a removed device leave the tree: forget the one
+        // marked here before it is freed.
+        connect(m_tree, &ydTreeModel::delDevByIDSig, this, [this](quint64 id) {
+            if (m_channel && quint64(m_channel->deviceId()) == id)
+                m_channel = nullptr;
+        });
+    }
+    connect(f.dateTimeEdit, &YdDateTimeEdit::dateChangeEvent, this,
+            [this] { heatMapTimeChange(m_form->comboBox->currentIndex()); });
+}
+
+void ydDataAnalysisHeatMap::setChartVisible(bool on)
+{
+    m_form->m_pheatMapChart->setVisible(on);
+    m_form->m_ExportBtn->setVisible(on);
+}
+
+QJsonObject ydDataAnalysisHeatMap::configBody()
+{
+    return QJsonObject{{QStringLiteral("version"), QStringLiteral("1.0")},
+                       {QStringLiteral("data"), QJsonObject{{QStringLiteral("page_type"), QStringLiteral("ChannelConfig")}}}};
+}
+
+QString ydDataAnalysisHeatMap::reportTypeText(int reportType)
+{
+    static const char *texts[] = {"Daily report", "Weekly report", "Monthly report", "Annual report"};
+    return QLatin1String(texts[qBound(0, reportType, 3)]);
+}
+
+QString ydDataAnalysisHeatMap::bucketTimeText(int reportType, const QDate &date, int row)
+{
+    switch (reportType) {
+    case 0:
+        return QStringLiteral("%1 %2:00-%3:59")
+            .arg(formatDateForLanguage(date, QStringLiteral("yyyy-MM-dd")))
+            .arg(row)
+            .arg(row);
+    case 1:
+        return formatDateForLanguage(date.addDays(1 - date.dayOfWeek()).addDays(row), QStringLiteral("yyyy-MM-dd"));
+    case 2:
+        return formatDateForLanguage(date, QStringLiteral("yyyy-MM-%1").arg(twoDigits(row + 1)));
+    default:
+        return formatDateForLanguage(date, QStringLiteral("yyyy-%1").arg(twoDigits(row + 1)));
+    }
+}
+
+// ---- the channel tree ----
+
+void ydDataAnalysisHeatMap::onTreeViewDoubleClicked(QModelIndex index)
+{
+    if (!index.isValid() || !m_tree)
+        return;
+    const int type = ydTreeModel::itemTypeOf(m_proxy->mapToSource(index));
+    if (type == kChannelItem || type == kInvalidItem)
+        return;
+    YdTreeView *view = m_form->m_pGrpTree;
+    view->setExpanded(index, !view->isExpanded(index));
+}
+
+void ydDataAnalysisHeatMap::onHeatMapChannelChanged(ydChannelData *channel, bool on)
+{
+    // At most one channel carries the mark.
+    if (m_tree && m_channel && m_channel != channel)
+        m_tree->clearHeatMapState(m_channel);
+    m_form->m_pGrpTree->viewport()->update();
+    if (!on || !channel) {
+        m_channel = nullptr;
+        if (m_device)
+            disconnect(m_device, &DeviceIteminfo::sendHttpObjSigConfig, this, &ydDataAnalysisHeatMap::recHttpResp);
+        m_device = nullptr;
+        return;
+    }
+    if (channel == m_channel)
+        return;
+    m_channel = channel;
+    if (m_device)
+        disconnect(m_device, &DeviceIteminfo::sendHttpObjSigConfig, this, &ydDataAnalysisHeatMap::recHttpResp);
+    m_device = device_of_channel(channel);
+    if (m_device)
+        connect(m_device, &DeviceIteminfo::sendHttpObjSigConfig, this, &ydDataAnalysisHeatMap::recHttpResp,
+                Qt::UniqueConnection);
+}
+
+void ydDataAnalysisHeatMap::applyChannelFilter()
+{
+    const QString text = m_form->m_FilterHeapEdit->text();
+    m_proxy->setSearchExp(QRegExp(text, Qt::CaseInsensitive, QRegExp::FixedString));
+    m_proxy->update();
+    YdTreeView *view = m_form->m_pGrpTree;
+    view->collapseAll();
+    if (!m_tree)
+        return;
+    const QMap<QModelIndex, int> found = m_tree->findChannelsByName(text);
+    for (auto it = found.cbegin(); it != found.cend(); ++it)
+        if (it.value() == kDefaultGroupItem || it.value() == kGroupItem)
+            view->expandRecursively(m_proxy->mapFromSource(it.key()), 1);
+}
+
+// ---- report type, map type and date ----
+
+void ydDataAnalysisHeatMap::heatMapTimeChange(int index)
+{
+    Form &f = *m_form;
+    const bool times = index == 0 && f.comboBox_2->currentIndex() == 0;
+    for (QWidget *w : {static_cast<QWidget *>(f.m_labStartTime), static_cast<QWidget *>(f.m_LineStartTime),
+                       static_cast<QWidget *>(f.m_labEndTime), static_cast<QWidget *>(f.m_LineEndTime)})
+        w->setVisible(times);
+    fillTimeLabels();
+}
+
+void ydDataAnalysisHeatMap::fillTimeLabels()
+{
+    m_labels = crossreport::timeLabels(m_form->comboBox->currentIndex(), m_form->dateTimeEdit->date());
+}
+
+void ydDataAnalysisHeatMap::curHeatTypeChange(int index)
+{
+    Form &f = *m_form;
+    const bool times = index == 0 && f.comboBox->currentIndex() == 0;
+    f.stackedWidget->setCurrentIndex(index == 1 ? 0 : 1);
+    for (QWidget *w : {static_cast<QWidget *>(f.m_labStartTime), static_cast<QWidget *>(f.m_LineStartTime),
+                       static_cast<QWidget *>(f.m_labEndTime), static_cast<QWidget *>(f.m_LineEndTime)})
+        w->setVisible(times);
+}
+
+// ---- the exchange ----
+
+QString ydDataAnalysisHeatMap::channelKey() const
+{
+    return m_device && m_channel ? m_device->channelName(uint(m_channel->channelIndex())) : QString();
+}
+
+bool ydDataAnalysisHeatMap::timesRefused() const
+{
+    const Form &f = *m_form;
+    return f.comboBox->currentIndex() == 0 && f.comboBox_2->currentIndex() == 0 &&
+           f.m_LineStartTime->time() > f.m_LineEndTime->time();
+}
+
+void ydDataAnalysisHeatMap::SearchHeatMap()
+{
+    if (!m_channel) {
+        statistics::showFailure(605);
+        return;
+    }
+    if (timesRefused()) {
+        statistics::hideBusy();
+        statistics::showFailure(473);
+        return;
+    }
+    if (!m_device || !m_device->httpClient()) {
+        statistics::showFailure(605);
+        return;
+    }
+    if (!m_device->paramWrap() || !m_device->paramWrap()->supportHeatMap(m_channel->channelIndex())) {
+        statistics::showFailure(1456);
+        return;
+    }
+    if (m_device->httpClient()->postJson(QStringLiteral("/API/AI/HeatMapStatistics/Get"), configBody(), kConfigIndex,
+                                         statistics::kRequestTimeoutSeconds, -1))
+        statistics::showBusy(this);
+}
+
+void ydDataAnalysisHeatMap::recHttpResp(int index, QJsonObject obj, int res)
+{
+    qDebug() << "ydDataAnalysisHeatMap::recHttpResp" << "-------------" << obj;
+    // The device's signal carries the other statistics tabs' replies too:
+    // only this tab's requests may end this tab's wait.
+    if (index != kStatisticsIndex && index != kConfigIndex)
+        return;
+    if (res == httpObj::ResultFailed) {
+        statistics::hideBusy();
+        statistics::showFailure(1387);
+        return;
+    }
+    if (res == httpObj::ResultNotJson || statistics::isEmptyReply(obj)) {
+        statistics::hideBusy();
+        statistics::showFailure(1385);
+        return;
+    }
+    if (index == kStatisticsIndex) {
+        handleStatisticsReply(obj);
+        statistics::hideBusy();
+    } else if (handleChannelConfigReply(obj)) {
+        statistics::hideBusy();
+    }
+}
+
+bool ydDataAnalysisHeatMap::handleChannelConfigReply(const QJsonObject &obj)
+{
+    if (obj.value(QLatin1String("result")).toString() != QLatin1String("success")) {
+        statistics::showFailure(1456);
+        return true;
+    }
+    if (!m_channel || !m_device) {
+        statistics::showFailure(605);
+        return true;
+    }
+    const QJsonObject channels =
+        obj.value(QLatin1String("data")).toObject().value(QLatin1String("channel_info")).toObject();
+    if (!channels.contains(channelKey()))
+        return true;
+    const QJsonValue type = channels.value(channelKey()).toObject().value(QLatin1String("heat_map_type"));
+    if (type.isNull() || type.isUndefined()) {
+        statistics::showFailure(1421);
+        return true;
+    }
+    return !sendStatisticsQuery();
+}
+
+bool ydDataAnalysisHeatMap::sendStatisticsQuery()
+{
+    const Form &f = *m_form;
+    setChartVisible(false);
+    f.tableView->hide();
+    if (!m_device || !m_channel)
+        return false;
+    if (m_device->apiProtocol() == 2) {
+        statistics::showFailure(1500);
+        return false;
+    }
+    if (!m_device->m_supportHeatMap && m_device->m_devType == kNvrKind) {
+        statistics::showFailure(1456);
+        return false;
+    }
+    if (timesRefused()) {
+        statistics::hideBusy();
+        statistics::showFailure(473);
+        return false;
+    }
+    if (!m_device->httpClient())
+        return false;
+    const QTime start = f.m_LineStartTime->time();
+    const QTime end = f.m_LineEndTime->time();
+    const QJsonObject query{
+        {QStringLiteral("date"), formatDate(f.dateTimeEdit->date(), QStringLiteral("yyyy-MM-dd"))},
+        {QStringLiteral("start_hour"), start.hour()},
+        {QStringLiteral("end_hour"), end.hour()},
+        {QStringLiteral("start_time"), formatTime(start, QStringLiteral("hh:mm"))},
+        {QStringLiteral("end_time"), formatTime(end, QStringLiteral("hh:mm"))},
+        {QStringLiteral("report_type"), reportTypeText(f.comboBox->currentIndex())},
+        {QStringLiteral("detection_type"), f.comboBox_3->currentIndex() != 0 ? QStringLiteral("Face")
+                                                                             : QStringLiteral("Motion")},
+        {QStringLiteral("heat_map_type"), f.comboBox_2->currentIndex() == 0 ? 1 : 0},
+    };
+    const QJsonObject body{
+        {QStringLiteral("data"),
+         QJsonObject{{QStringLiteral("channel_info"), QJsonObject{{channelKey(), query}}}}}};
+    if (!m_device->httpClient()->postJson(QStringLiteral("/API/AI/HeatMapStatistics/Set"), body, kStatisticsIndex,
+                                          statistics::kRequestTimeoutSeconds, -1))
+        return false;
+    m_asked.reportType = f.comboBox->currentIndex();
+    m_asked.date = f.dateTimeEdit->date();
+    m_asked.labels = m_labels;
+    return true;
+}
+
+void ydDataAnalysisHeatMap::handleStatisticsReply(const QJsonObject &obj)
+{
+    // A refusal is a failure whatever reason the recorder gives.
+    if (obj.value(QLatin1String("result")).toString() == QLatin1String("failed")) {
+        statistics::showFailure(obj.value(QLatin1String("error_code")).toString() == QLatin1String("no_data_in_time")
+                                    ? 1421
+                                    : 1456);
+        return;
+    }
+    const QJsonObject entry = obj.value(QLatin1String("data"))
+                                  .toObject()
+                                  .value(QLatin1String("channel_info"))
+                                  .toObject()
+                                  .value(channelKey())
+                                  .toObject();
+    if (entry.value(QLatin1String("heat_map_type")).toInt(0) == 1) {
+        ydHeatMapViewer *viewer = m_form->m_pheatMapWidget;
+        QPixmap picture;
+        if (picture.loadFromData(QByteArray::fromBase64(entry.value(QLatin1String("background")).toString().toLatin1())))
+            viewer->setBackground(picture);
+        viewer->setHeatMapSize(entry.value(QLatin1String("heat_map_width")).toInt(),
+                               entry.value(QLatin1String("heat_map_height")).toInt());
+        QByteArray cells;
+        const QJsonArray values = entry.value(QLatin1String("space_heat_map")).toArray();
+        cells.reserve(values.size());
+        for (const QJsonValue &v : values)
+            cells.append(char(quint8(quint64(qMax(0.0, v.toDouble())) % 256)));
+        viewer->setHeatMapData(cells);
+        return;
+    }
+    m_counts.clear();
+    for (const QJsonValue &v : entry.value(QLatin1String("time_heat_map")).toArray()) {
+        const double d = v.toDouble(0);
+        m_counts.append(d >= 0 && d <= 4294967295.0 ? qint64(d) : 0);
+    }
+    m_shownLabels = m_asked.labels;
+    m_shownType = m_asked.reportType;
+    m_shownDate = m_asked.date;
+    buildTimeChart();
+}
+
+void ydDataAnalysisHeatMap::buildTimeChart()
+{
+    setChartVisible(true);
+    statchart::buildBars(m_form->qwtPlot, m_bars, m_counts, m_shownLabels, m_look);
+}
+
+// ---- export ----
+
+void ydDataAnalysisHeatMap::OnBtnExportClick()
+{
+    const QString path = statistics::chooseSaveFile(this, statistics::exportFilter());
+    if (path.isEmpty())
+        return;
+    bool ok = false;
+    switch (statistics::exportKindOf(path)) {
+    case statistics::ExportKind::Workbook: {
+        // The rows of the counts shown, with the labels they were asked for.
+        const QStringList headers = {languageText(154), languageText(482), languageText(1382)};
+        QVariantList cells;
+        for (int i = 0; i < m_shownLabels.size(); ++i)
+            cells << QVariant(i + 1) << bucketTimeText(m_shownType, m_shownDate, i)
+                  << QVariant(qlonglong(i < m_counts.size() ? m_counts.at(i) : 0));
+        ok = statistics::writeTableWorkbook(path, headers, cells);
+        break;
+    }
+    case statistics::ExportKind::Pdf: {
+        const QPixmap chart = m_form->m_pheatMapChart->grab();
+        ok = statistics::replaceAfterWriting(path, [&](const QString &out) {
+            return ydPDFGenerator::writePicturePdf(out, languageText(1378), chart) == ydPDFGenerator::Written;
+        });
+        break;
+    }
+    case statistics::ExportKind::None:
+        break;
+    }
+    if (ok)
+        statistics::showSaved(path);
+    else
+        statistics::showFailure(470);
+}
