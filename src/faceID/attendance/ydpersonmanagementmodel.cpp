@@ -67,6 +67,7 @@ void YdPersonManagementModel::clearData()
     beginResetModel();
     deletePersons();
     endResetModel();
+    m_listCleared = true;
 }
 
 void YdPersonManagementModel::setPersonList(const QList<QJsonObject> &faces, quint64 deviceId)
@@ -102,6 +103,7 @@ void YdPersonManagementModel::setPersonList(const QList<QJsonObject> &faces, qui
     m_storedByFaceId.clear();
     auto *load = new PersonMap;
     m_pendingLoads.append(load);
+    m_listCleared = false;
     YdPersonnelManagementTable().loadPersonnel(load, this, deviceId);
 }
 
@@ -116,7 +118,7 @@ void YdPersonManagementModel::customEvent(QEvent *e)
     // Loads answer in the order they were handed over.
     PersonMap *load = m_pendingLoads.takeFirst();
     const bool newest = m_pendingLoads.isEmpty();
-    if (!newest || !event->ok()) {
+    if (!newest || !event->ok() || m_listCleared) {
         qDeleteAll(*load);
         delete load;
         return;

@@ -84,6 +84,9 @@ private:
     // Each belongs to that thread until its completion event arrived; only
     // the newest load's answer is used, older ones are dropped on arrival.
     QList<PersonMap *> m_pendingLoads;
+    // A clearData after the last setPersonList: the pending loads were for a
+    // list that is gone, so their answers must not sync the table with none.
+    bool m_listCleared = false;
 };
 
 // The make-up records of one person in the make-up dialog; the dialog owns

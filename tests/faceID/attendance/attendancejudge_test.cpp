@@ -144,6 +144,30 @@ const QList<DayCase> &dayCases()
          "02:30:00", "17:40:00", 0, true},
         {"a make-up of another day does not count", kMonday, nullptr, {{"08:00", 0, "17:40", kTuesday}}, Absent, "", "",
          0, true},
+        // Overtime of a second pair: the sign-in after the out window opens the
+        // interval, the sign-out closes it (23:10-23:30).
+        {"a second pair after the out window is overtime", kMonday, nullptr,
+         {{"08:00"}, {"17:40"}, {"23:10"}, {"23:30"}}, Normal, "08:00:00", "23:30:00", 20.0 / 60, true},
+        {"overtime opened inside a rest period starts at its end", kMonday,
+         [](YdAttendanceBasicRules &r) { r.restTime = "08:00-08:30 12:00-13:00 23:05-23:20"; r.restConfig = 4; },
+         {{"08:00"}, {"17:40"}, {"23:10"}, {"23:30"}}, Normal, "08:00:00", "23:30:00", 10.0 / 60, true},
+        // The make-up signs in and excuses 09:00-12:30; the enabled lunch period
+        // 12:00-13:00 widens that to 13:00, so 13:05 is within the tolerance.
+        {"an excused range widened by the rest period it ends in", kMonday,
+         [](YdAttendanceBasicRules &r) { r.restConfig = 2; }, {{"08:00", 0, "12:30"}, {"13:05"}, {"17:40"}}, Late,
+         "13:05:00", "17:40:00", 0, true},
+        {"the same excused range without rest periods", kMonday, nullptr, {{"08:00", 0, "12:30"}, {"13:05"}, {"17:40"}},
+         Absent, "13:05:00", "17:40:00", 0, true},
+        // Leaving within the tolerance before an excused range starts (09:00).
+        {"out just before the excused range is early", kMonday, nullptr, {{"08:00", 0, "12:00"}, {"08:30"}, {"08:55"}},
+         LeftEarly, "08:00:00", "08:56:00", 0, true},
+        {"out well before the excused range is not judged", kMonday, nullptr,
+         {{"08:00", 0, "12:00"}, {"08:30"}, {"08:45"}}, Absent, "08:00:00", "", 0, true},
+        // A rest day counts from the end of the in window, make-up ranges too.
+        {"rest day from a make-up before the in window ends", kSaturday, nullptr, {{"08:00", 0, "12:00"}, {"15:00"}},
+         RestDayWork, "08:00:00", "15:00:00", 6, false},
+        {"rest day punches around the out window's start are no work", kSaturday, nullptr, {{"17:25", 10}, {"20:00"}},
+         Rest, "17:25:00", "20:00:00", 0, false},
     };
     return cases;
 }

@@ -136,6 +136,32 @@ TEST_F(AttendanceModels, ANewerListWinsOverALoadStillPending)
     EXPECT_EQ(scalarBase("SELECT count(*) FROM TPersonnelManagement WHERE DeviceID = 5").toInt(), 0);
 }
 
+// A list cleared while its load is pending (the page asks the recorder
+// again) is no empty list: the load's answer must not delete the stored
+// persons, whose row ids link their make-up records.
+TEST_F(AttendanceModels, AListClearedWhileItsLoadIsPendingSyncsNothing)
+{
+    YdPersonManagementModel model;
+    ASSERT_TRUE(load(model, {face(1, "Ann"), face(2, "Bob")}, 3));
+    const int annId = storedId(3, 1);
+    ASSERT_GT(annId, 0);
+    QSignalSpy done(&model, &YdPersonManagementModel::SaveFaceInfoFinished);
+    model.setPersonList({face(1, "Ann"), face(2, "Bob")}, 3);
+    model.clearData();
+    // Every job handed over before this one has run, and its answer is queued.
+    DataBaseWrap::instance("base")->sendSql([](ydDataBase *) {});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(done.count(), 0);
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_EQ(storedNames(3), QString("1:Ann,2:Bob"));
+    EXPECT_EQ(storedId(3, 1), annId);
+
+    // The next list syncs as usual and keeps the stored row ids.
+    ASSERT_TRUE(load(model, {face(1, "Ann")}, 3));
+    EXPECT_EQ(storedNames(3), QString("1:Ann"));
+    EXPECT_EQ(model.findPerson(1)->id, annId);
+}
+
 TEST_F(AttendanceModels, PersonsAreFoundByNameAndCheckedByHand)
 {
     YdPersonManagementModel model;
