@@ -142,6 +142,7 @@ private:
     void hideBusy();
     void toast(int text) const;
     void shiftWindow(bool forward);
+    void forgetPageDetails();
 
     QList<qint64> addedFaceIds;
     QList<QVariant> snapUuids;
@@ -163,4 +164,7 @@ private:
     QPointer<FaceOperateObj> m_hub;
     QList<QVariant> m_pageUuids;
     QList<QString> m_pendingUuids;
+    // Set while a page's details are asked over the SDK connection, where a
+    // page is one answer; a new search clears it.
+    bool m_awaitingDetails = false;
 };

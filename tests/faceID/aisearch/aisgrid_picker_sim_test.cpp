@@ -489,4 +489,91 @@ TEST_F(PickerSim, OverTheSdkConnectionAPageIsOneRequest)
     EXPECT_TRUE(bodies(kById).isEmpty()) << "nothing over HTTP";
 }
 
+// A group chosen while a page's details are still on their way: their late
+// answer must not replace the group's faces.
+TEST_F(PickerSim, ALatePageAnswerDoesNotReplaceTheGroupChosenMeanwhile)
+{
+    struct TunnelEnv : apitest::RecordingApiEnv {
+        QList<QJsonObject> sent;
+        int sendSessionData(DeviceIteminfo *, void *, const char *bytes, int length) override
+        {
+            sent << QJsonDocument::fromJson(QByteArray(bytes, length)).object();
+            return 0;
+        }
+    } tunnel;
+    // A connection and session that only the fake environment sees, given
+    // back however the test ends.
+    struct Restore {
+        std::function<void()> undo;
+        ~Restore() { undo(); }
+    } restore{[&] {
+        dev->m_conn = nullptr;
+        dev->m_httpClientSession = nullptr;
+        dev->m_portType = 0;
+        DeviceApiEnv::install(&apiEnv);
+    }};
+    DeviceApiEnv::install(&tunnel);
+    dev->m_portType = 2;
+    dev->m_conn = reinterpret_cast<ydDev *>(0x1);
+    dev->m_httpClientSession = reinterpret_cast<void *>(0x2);
+    dev->m_aiGroupMap.insert(7, QStringLiteral("Staff"));
+    const auto answer = [&](QJsonObject data) {
+        data.insert("Result", 0);
+        hub->routeTunnelReply(QJsonDocument(QJsonObject{{"data", data}}).toJson(), dev);
+    };
+    const auto face = [](const QString &id, int n) {
+        return QJsonObject{{"UUId", id}, {"Chn", 0}, {"StartTime", 100 + n},
+                           {"FaceImage", pictureText(QColor::fromHsv(n * 40, 200, 200))}};
+    };
+    // Answers everything at once except the page details, which it holds.
+    QJsonObject heldDetails;
+    QTimer device;
+    device.setInterval(10);
+    int answered = 0;
+    QObject::connect(&device, &QTimer::timeout, [&] {
+        while (answered < tunnel.sent.size()) {
+            const QJsonObject asked = tunnel.sent.at(answered++);
+            const QString kind = asked.value("msgType").toString();
+            const QString id = asked.value("data").toObject().value("MsgId").toString();
+            if (kind == "AI_searchSnapedFaces")
+                answer({{"MsgId", id}, {"Count", 2}});
+            else if (kind == "AI_getSnapedFaces")
+                answer({{"MsgId", id}, {"SnapedFaceInfo", QJsonArray{face("T1", 1), face("T2", 2)}}});
+            else if (kind == "AI_getSnapedFacesById")
+                heldDetails = QJsonObject{{"MsgId", id}, {"SnapedFaceInfo", QJsonArray{face("T1", 1), face("T2", 2)}}};
+            else if (kind == "AI_searchAddedFaces")
+                answer({{"MsgId", id}, {"Count", 1}});
+            else if (kind == "AI_getAddedFaces")
+                answer({{"MsgId", id}, {"Count", 1}, {"FaceInfo", QJsonArray{QJsonObject{{"Id", 31}}}}});
+            else if (kind == "AI_getAddedFacesById")
+                answer({{"MsgId", id},
+                        {"Count", 1},
+                        {"FaceInfo", QJsonArray{QJsonObject{{"Id", 31}, {"Name", "Member 31"},
+                                                            {"Image1", pictureText(Qt::darkCyan)}}}}});
+        }
+    });
+    device.start();
+    SelDevFacePicDialog *p = open(false);
+    ASSERT_TRUE(waitUntil([&] { return !heldDetails.isEmpty(); }, 10000)) << "the first page's details were asked";
+
+    QModelIndex staff;
+    for (int r = 0; r < tree->rowCount(); ++r) {
+        const QModelIndex node = tree->index(r, 0);
+        for (int i = 0; i < tree->rowCount(node); ++i)
+            if (tree->index(i, 0, node).data().toString() == "Staff")
+                staff = tree->index(i, 0, node);
+    }
+    ASSERT_TRUE(staff.isValid());
+    p->doTreeItemClicked(staff);
+    ASSERT_TRUE(waitUntil([&] { return grid()->tiles().size() == 1; }, 10000));
+    ASSERT_EQ(grid()->tiles().first()->timeText(), "Member 31");
+
+    answer(heldDetails);
+    QApplication::processEvents();
+    ASSERT_EQ(grid()->tiles().size(), 1) << "the late snapped page replaced the group's faces";
+    EXPECT_EQ(grid()->tiles().first()->timeText(), "Member 31");
+    EXPECT_EQ(p->form().m_pRightStack->currentIndex(), 0);
+    picker.reset();
+}
+
 } // namespace aisgrid_picker
