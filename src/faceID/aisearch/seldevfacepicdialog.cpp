@@ -594,6 +594,9 @@ bool SelDevFacePicDialog::sendGetAddedFacesByIdReq(int start)
 // nor, when the last of them fails, bring the old page back.
 void SelDevFacePicDialog::forgetPageDetails()
 {
+    // The wait for that page ends with it.
+    if (m_awaitingDetails)
+        hideBusy();
     snapPageFaces.clear();
     pendingById = 0;
     m_pageUuids.clear();
@@ -664,9 +667,15 @@ void SelDevFacePicDialog::parseObj_GetSnapedFaces(QJsonObject data)
 void SelDevFacePicDialog::parseObj_GetSnapedFacesById(QJsonObject data)
 {
     const QJsonArray faces = data.value(QLatin1String("SnapedFaceInfo")).toArray();
-    bool ours = m_awaitingDetails && device && device->m_portType == kPortSdkOnly;
+    const bool sdk = device && device->m_portType == kPortSdkOnly;
+    // Over the SDK connection the page is one answer: it is the awaited one
+    // when it holds a face of the page (or no face at all).
+    bool ours = m_awaitingDetails && sdk && faces.isEmpty();
     for (const QJsonValue &v : faces) {
         const QString id = uuidText(v.toObject().value(QLatin1String("UUId")));
+        if (m_awaitingDetails && sdk)
+            for (const QVariant &u : qAsConst(m_pageUuids))
+                ours = ours || u.toString() == id;
         // Only an answer the page is waiting for counts: a late one of an
         // earlier page or search is dropped.
         if (m_pendingUuids.removeOne(id)) {
@@ -687,8 +696,10 @@ void SelDevFacePicDialog::parseObj_GetSnapedFacesById(QJsonObject data)
                 snapPageFaces.append(record);
         }
     }
-    if ((device && device->m_portType == kPortSdkOnly) || pendingById == 0)
+    if (sdk || pendingById == 0) {
+        m_awaitingDetails = false;
         updatePicForPageRsp();
+    }
 }
 
 void SelDevFacePicDialog::parseObj_SearchAddedFaces(QJsonObject data)
@@ -728,6 +739,8 @@ void SelDevFacePicDialog::On_Req_Failed_Slot(int index)
         if (pendingById == 0 && !snapPageFaces.isEmpty())
             updatePicForPageRsp();
     }
+    if (pendingById == 0)
+        m_awaitingDetails = false;
     hideBusy();
 }
 

@@ -164,7 +164,7 @@ private:
     QPointer<FaceOperateObj> m_hub;
     QList<QVariant> m_pageUuids;
     QList<QString> m_pendingUuids;
-    // Set while a page's details are asked over the SDK connection, where a
-    // page is one answer; a new search clears it.
+    // Set from asking a page's details until that page shows or its last
+    // request failed; a new search or page clears it.
     bool m_awaitingDetails = false;
 };

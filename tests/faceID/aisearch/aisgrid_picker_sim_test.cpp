@@ -23,6 +23,7 @@
 #include "ydwaitingdialog.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -525,8 +526,11 @@ TEST_F(PickerSim, ALatePageAnswerDoesNotReplaceTheGroupChosenMeanwhile)
         return QJsonObject{{"UUId", id}, {"Chn", 0}, {"StartTime", 100 + n},
                            {"FaceImage", pictureText(QColor::fromHsv(n * 40, 200, 200))}};
     };
-    // Answers everything at once except the page details, which it holds.
+    // Answers everything at once except the page details, which it holds;
+    // meanwhile the operator chooses the group (the picker still waits for
+    // the page).
     QJsonObject heldDetails;
+    QModelIndex staff;
     QTimer device;
     device.setInterval(10);
     int answered = 0;
@@ -539,9 +543,10 @@ TEST_F(PickerSim, ALatePageAnswerDoesNotReplaceTheGroupChosenMeanwhile)
                 answer({{"MsgId", id}, {"Count", 2}});
             else if (kind == "AI_getSnapedFaces")
                 answer({{"MsgId", id}, {"SnapedFaceInfo", QJsonArray{face("T1", 1), face("T2", 2)}}});
-            else if (kind == "AI_getSnapedFacesById")
+            else if (kind == "AI_getSnapedFacesById") {
                 heldDetails = QJsonObject{{"MsgId", id}, {"SnapedFaceInfo", QJsonArray{face("T1", 1), face("T2", 2)}}};
-            else if (kind == "AI_searchAddedFaces")
+                QTimer::singleShot(0, picker.get(), [&] { picker->doTreeItemClicked(staff); });
+            } else if (kind == "AI_searchAddedFaces")
                 answer({{"MsgId", id}, {"Count", 1}});
             else if (kind == "AI_getAddedFaces")
                 answer({{"MsgId", id}, {"Count", 1}, {"FaceInfo", QJsonArray{QJsonObject{{"Id", 31}}}}});
@@ -552,11 +557,7 @@ TEST_F(PickerSim, ALatePageAnswerDoesNotReplaceTheGroupChosenMeanwhile)
                                                             {"Image1", pictureText(Qt::darkCyan)}}}}});
         }
     });
-    device.start();
     SelDevFacePicDialog *p = open(false);
-    ASSERT_TRUE(waitUntil([&] { return !heldDetails.isEmpty(); }, 10000)) << "the first page's details were asked";
-
-    QModelIndex staff;
     for (int r = 0; r < tree->rowCount(); ++r) {
         const QModelIndex node = tree->index(r, 0);
         for (int i = 0; i < tree->rowCount(node); ++i)
@@ -564,9 +565,16 @@ TEST_F(PickerSim, ALatePageAnswerDoesNotReplaceTheGroupChosenMeanwhile)
                 staff = tree->index(i, 0, node);
     }
     ASSERT_TRUE(staff.isValid());
-    p->doTreeItemClicked(staff);
+    QElapsedTimer clock;
+    clock.start();
+    device.start();
+
     ASSERT_TRUE(waitUntil([&] { return grid()->tiles().size() == 1; }, 10000));
+    // The wait for the forgotten page ends with it, well before its 35 s.
+    EXPECT_LT(clock.elapsed(), 20000);
+    EXPECT_FALSE(busy());
     ASSERT_EQ(grid()->tiles().first()->timeText(), "Member 31");
+    ASSERT_FALSE(heldDetails.isEmpty()) << "the first page's details were asked";
 
     answer(heldDetails);
     QApplication::processEvents();
