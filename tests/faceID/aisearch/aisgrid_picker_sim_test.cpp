@@ -531,6 +531,9 @@ TEST_F(PickerSim, ALatePageAnswerDoesNotReplaceTheGroupChosenMeanwhile)
     // the page).
     QJsonObject heldDetails;
     QModelIndex staff;
+    int detailsAsked = 0;
+    bool blankAfterLate = false;
+    bool busyAfterLate = false;
     QTimer device;
     device.setInterval(10);
     int answered = 0;
@@ -539,13 +542,30 @@ TEST_F(PickerSim, ALatePageAnswerDoesNotReplaceTheGroupChosenMeanwhile)
             const QJsonObject asked = tunnel.sent.at(answered++);
             const QString kind = asked.value("msgType").toString();
             const QString id = asked.value("data").toObject().value("MsgId").toString();
-            if (kind == "AI_searchSnapedFaces")
-                answer({{"MsgId", id}, {"Count", 2}});
-            else if (kind == "AI_getSnapedFaces")
-                answer({{"MsgId", id}, {"SnapedFaceInfo", QJsonArray{face("T1", 1), face("T2", 2)}}});
-            else if (kind == "AI_getSnapedFacesById") {
-                heldDetails = QJsonObject{{"MsgId", id}, {"SnapedFaceInfo", QJsonArray{face("T1", 1), face("T2", 2)}}};
-                QTimer::singleShot(0, picker.get(), [&] { picker->doTreeItemClicked(staff); });
+            if (kind == "AI_searchSnapedFaces") {
+                answer({{"MsgId", id}, {"Count", 30}});
+            } else if (kind == "AI_getSnapedFaces") {
+                QJsonArray brief;
+                for (int n = 0; n < 30; ++n)
+                    brief.append(QJsonObject{{"UUId", QStringLiteral("T%1").arg(n)}});
+                answer({{"MsgId", id}, {"SnapedFaceInfo", brief}});
+            } else if (kind == "AI_getSnapedFacesById") {
+                QJsonArray faces;
+                for (const QJsonValue &u : asked.value("data").toObject().value("UUIds").toArray())
+                    faces.append(face(u.toString(), faces.size()));
+                const QJsonObject reply{{"MsgId", id}, {"SnapedFaceInfo", faces}};
+                if (++detailsAsked == 1) {
+                    heldDetails = reply;
+                    QTimer::singleShot(0, picker.get(), [&] { picker->doTreeItemClicked(staff); });
+                } else if (detailsAsked == 3) {
+                    // The next page is awaited: the first page's answer comes late.
+                    answer(heldDetails);
+                    blankAfterLate = grid()->tiles().isEmpty();
+                    busyAfterLate = busy();
+                    answer(reply);
+                } else {
+                    answer(reply);
+                }
             } else if (kind == "AI_searchAddedFaces")
                 answer({{"MsgId", id}, {"Count", 1}});
             else if (kind == "AI_getAddedFaces")
@@ -581,6 +601,18 @@ TEST_F(PickerSim, ALatePageAnswerDoesNotReplaceTheGroupChosenMeanwhile)
     ASSERT_EQ(grid()->tiles().size(), 1) << "the late snapped page replaced the group's faces";
     EXPECT_EQ(grid()->tiles().first()->timeText(), "Member 31");
     EXPECT_EQ(p->form().m_pRightStack->currentIndex(), 0);
+
+    // Back to the snapped faces, then the next page: the first page's late
+    // answer neither blanks the grid nor ends the next page's wait.
+    QModelIndex snapped = staff.sibling(0, 0);
+    ASSERT_EQ(snapped.data().toString(), languageText(913));
+    p->doTreeItemClicked(snapped);
+    ASSERT_TRUE(waitUntil([&] { return grid()->tiles().size() == 28; }, 10000));
+    QTest::mouseClick(p->form().m_pBtnNext, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return tileIds() == QStringList({"T28", "T29"}); }, 10000));
+    EXPECT_EQ(detailsAsked, 3);
+    EXPECT_FALSE(blankAfterLate) << "the late answer showed an empty page";
+    EXPECT_TRUE(busyAfterLate) << "the late answer ended the next page's wait";
     picker.reset();
 }
 
