@@ -497,6 +497,7 @@ void SelDevFacePicDialog::sendSearchSnapedFacesReq()
         toast(TextNoChannel);
         return;
     }
+    forgetPageDetails();
     QJsonArray chn;
     for (int c : qAsConst(channels))
         chn.append(c);
@@ -531,12 +532,11 @@ void SelDevFacePicDialog::sendGetSnapedFacesReq(int count)
 
 bool SelDevFacePicDialog::sendGetSnapedFacesByIdReq(DeviceIteminfo *dev, int start)
 {
-    snapPageFaces.clear();
-    pendingById = 0;
+    forgetPageDetails();
     m_pageUuids = snapUuids.mid(start, kPageSize);
-    m_pendingUuids.clear();
     if (!dev)
         return false;
+    m_awaitingDetails = true;
     const auto fields = [](const QJsonArray &ids) {
         return QJsonObject{{"MsgId", QLatin1String(kGetSnapedById)},
                            {"Engine", facePickFlag},
@@ -566,6 +566,7 @@ bool SelDevFacePicDialog::sendGetSnapedFacesByIdReq(DeviceIteminfo *dev, int sta
 
 void SelDevFacePicDialog::sendSearchAddedFacesReq(qint64 groupId)
 {
+    forgetPageDetails();
     if (send(QStringLiteral("AI_searchAddedFaces"), QStringLiteral("/API/AI/AddedFaces/Search"),
              QLatin1String(kSearchAdded), QJsonObject{{"FaceInfo", QJsonArray{QJsonObject{{"GrpId", groupId}}}}}))
         showBusy();
@@ -586,6 +587,21 @@ bool SelDevFacePicDialog::sendGetAddedFacesByIdReq(int start)
     return send(QStringLiteral("AI_getAddedFacesById"), QStringLiteral("/API/AI/AddedFaces/GetById"),
                 QLatin1String(kGetAddedById),
                 QJsonObject{{"FacesId", ids}, {"SimpleInfo", 0}, {"WithImage", 1}, {"WithFeature", 1}});
+}
+
+// A new search or group: the details of the page before it that are still on
+// their way are not wanted; their answers must land neither on the new page
+// nor, when the last of them fails, bring the old page back.
+void SelDevFacePicDialog::forgetPageDetails()
+{
+    // The wait for that page ends with it.
+    if (m_awaitingDetails)
+        hideBusy();
+    snapPageFaces.clear();
+    pendingById = 0;
+    m_pageUuids.clear();
+    m_pendingUuids.clear();
+    m_awaitingDetails = false;
 }
 
 bool SelDevFacePicDialog::requestPage(int start)
@@ -651,9 +667,15 @@ void SelDevFacePicDialog::parseObj_GetSnapedFaces(QJsonObject data)
 void SelDevFacePicDialog::parseObj_GetSnapedFacesById(QJsonObject data)
 {
     const QJsonArray faces = data.value(QLatin1String("SnapedFaceInfo")).toArray();
-    bool ours = device && device->m_portType == kPortSdkOnly;
+    const bool sdk = device && device->m_portType == kPortSdkOnly;
+    // Over the SDK connection the page is one answer: it is the awaited one
+    // when it holds a face of the page (or no face at all).
+    bool ours = m_awaitingDetails && sdk && faces.isEmpty();
     for (const QJsonValue &v : faces) {
         const QString id = uuidText(v.toObject().value(QLatin1String("UUId")));
+        if (m_awaitingDetails && sdk)
+            for (const QVariant &u : qAsConst(m_pageUuids))
+                ours = ours || u.toString() == id;
         // Only an answer the page is waiting for counts: a late one of an
         // earlier page or search is dropped.
         if (m_pendingUuids.removeOne(id)) {
@@ -674,8 +696,10 @@ void SelDevFacePicDialog::parseObj_GetSnapedFacesById(QJsonObject data)
                 snapPageFaces.append(record);
         }
     }
-    if ((device && device->m_portType == kPortSdkOnly) || pendingById == 0)
+    if (sdk || pendingById == 0) {
+        m_awaitingDetails = false;
         updatePicForPageRsp();
+    }
 }
 
 void SelDevFacePicDialog::parseObj_SearchAddedFaces(QJsonObject data)
@@ -715,6 +739,8 @@ void SelDevFacePicDialog::On_Req_Failed_Slot(int index)
         if (pendingById == 0 && !snapPageFaces.isEmpty())
             updatePicForPageRsp();
     }
+    if (pendingById == 0)
+        m_awaitingDetails = false;
     hideBusy();
 }
 

@@ -142,6 +142,7 @@ private:
     void hideBusy();
     void toast(int text) const;
     void shiftWindow(bool forward);
+    void forgetPageDetails();
 
     QList<qint64> addedFaceIds;
     QList<QVariant> snapUuids;
@@ -163,4 +164,7 @@ private:
     QPointer<FaceOperateObj> m_hub;
     QList<QVariant> m_pageUuids;
     QList<QString> m_pendingUuids;
+    // Set from asking a page's details until that page shows or its last
+    // request failed; a new search or page clears it.
+    bool m_awaitingDetails = false;
 };

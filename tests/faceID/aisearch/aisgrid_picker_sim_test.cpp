@@ -23,6 +23,7 @@
 #include "ydwaitingdialog.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -487,6 +488,132 @@ TEST_F(PickerSim, OverTheSdkConnectionAPageIsOneRequest)
     EXPECT_EQ(grid()->tiles().first()->m_id, QVariant(1000));
     EXPECT_FALSE(busy());
     EXPECT_TRUE(bodies(kById).isEmpty()) << "nothing over HTTP";
+}
+
+// A group chosen while a page's details are still on their way: their late
+// answer must not replace the group's faces.
+TEST_F(PickerSim, ALatePageAnswerDoesNotReplaceTheGroupChosenMeanwhile)
+{
+    struct TunnelEnv : apitest::RecordingApiEnv {
+        QList<QJsonObject> sent;
+        int sendSessionData(DeviceIteminfo *, void *, const char *bytes, int length) override
+        {
+            sent << QJsonDocument::fromJson(QByteArray(bytes, length)).object();
+            return 0;
+        }
+    } tunnel;
+    // A connection and session that only the fake environment sees, given
+    // back however the test ends.
+    struct Restore {
+        std::function<void()> undo;
+        ~Restore() { undo(); }
+    } restore{[&] {
+        dev->m_conn = nullptr;
+        dev->m_httpClientSession = nullptr;
+        dev->m_portType = 0;
+        DeviceApiEnv::install(&apiEnv);
+    }};
+    DeviceApiEnv::install(&tunnel);
+    dev->m_portType = 2;
+    dev->m_conn = reinterpret_cast<ydDev *>(0x1);
+    dev->m_httpClientSession = reinterpret_cast<void *>(0x2);
+    dev->m_aiGroupMap.insert(7, QStringLiteral("Staff"));
+    const auto answer = [&](QJsonObject data) {
+        data.insert("Result", 0);
+        hub->routeTunnelReply(QJsonDocument(QJsonObject{{"data", data}}).toJson(), dev);
+    };
+    const auto face = [](const QString &id, int n) {
+        return QJsonObject{{"UUId", id}, {"Chn", 0}, {"StartTime", 100 + n},
+                           {"FaceImage", pictureText(QColor::fromHsv(n * 40, 200, 200))}};
+    };
+    // Answers everything at once except the page details, which it holds;
+    // meanwhile the operator chooses the group (the picker still waits for
+    // the page).
+    QJsonObject heldDetails;
+    QModelIndex staff;
+    int detailsAsked = 0;
+    bool blankAfterLate = false;
+    bool busyAfterLate = false;
+    QTimer device;
+    device.setInterval(10);
+    int answered = 0;
+    QObject::connect(&device, &QTimer::timeout, [&] {
+        while (answered < tunnel.sent.size()) {
+            const QJsonObject asked = tunnel.sent.at(answered++);
+            const QString kind = asked.value("msgType").toString();
+            const QString id = asked.value("data").toObject().value("MsgId").toString();
+            if (kind == "AI_searchSnapedFaces") {
+                answer({{"MsgId", id}, {"Count", 30}});
+            } else if (kind == "AI_getSnapedFaces") {
+                QJsonArray brief;
+                for (int n = 0; n < 30; ++n)
+                    brief.append(QJsonObject{{"UUId", QStringLiteral("T%1").arg(n)}});
+                answer({{"MsgId", id}, {"SnapedFaceInfo", brief}});
+            } else if (kind == "AI_getSnapedFacesById") {
+                QJsonArray faces;
+                for (const QJsonValue &u : asked.value("data").toObject().value("UUIds").toArray())
+                    faces.append(face(u.toString(), faces.size()));
+                const QJsonObject reply{{"MsgId", id}, {"SnapedFaceInfo", faces}};
+                if (++detailsAsked == 1) {
+                    heldDetails = reply;
+                    QTimer::singleShot(0, picker.get(), [&] { picker->doTreeItemClicked(staff); });
+                } else if (detailsAsked == 3) {
+                    // The next page is awaited: the first page's answer comes late.
+                    answer(heldDetails);
+                    blankAfterLate = grid()->tiles().isEmpty();
+                    busyAfterLate = busy();
+                    answer(reply);
+                } else {
+                    answer(reply);
+                }
+            } else if (kind == "AI_searchAddedFaces")
+                answer({{"MsgId", id}, {"Count", 1}});
+            else if (kind == "AI_getAddedFaces")
+                answer({{"MsgId", id}, {"Count", 1}, {"FaceInfo", QJsonArray{QJsonObject{{"Id", 31}}}}});
+            else if (kind == "AI_getAddedFacesById")
+                answer({{"MsgId", id},
+                        {"Count", 1},
+                        {"FaceInfo", QJsonArray{QJsonObject{{"Id", 31}, {"Name", "Member 31"},
+                                                            {"Image1", pictureText(Qt::darkCyan)}}}}});
+        }
+    });
+    SelDevFacePicDialog *p = open(false);
+    for (int r = 0; r < tree->rowCount(); ++r) {
+        const QModelIndex node = tree->index(r, 0);
+        for (int i = 0; i < tree->rowCount(node); ++i)
+            if (tree->index(i, 0, node).data().toString() == "Staff")
+                staff = tree->index(i, 0, node);
+    }
+    ASSERT_TRUE(staff.isValid());
+    QElapsedTimer clock;
+    clock.start();
+    device.start();
+
+    ASSERT_TRUE(waitUntil([&] { return grid()->tiles().size() == 1; }, 10000));
+    // The wait for the forgotten page ends with it, well before its 35 s.
+    EXPECT_LT(clock.elapsed(), 20000);
+    EXPECT_FALSE(busy());
+    ASSERT_EQ(grid()->tiles().first()->timeText(), "Member 31");
+    ASSERT_FALSE(heldDetails.isEmpty()) << "the first page's details were asked";
+
+    answer(heldDetails);
+    QApplication::processEvents();
+    ASSERT_EQ(grid()->tiles().size(), 1) << "the late snapped page replaced the group's faces";
+    EXPECT_EQ(grid()->tiles().first()->timeText(), "Member 31");
+    EXPECT_EQ(p->form().m_pRightStack->currentIndex(), 0);
+
+    // Back to the snapped faces, then the next page: the first page's late
+    // answer neither blanks the grid nor ends the next page's wait.
+    QModelIndex snapped = staff.sibling(0, 0);
+    ASSERT_EQ(snapped.data().toString(), languageText(913));
+    p->doTreeItemClicked(snapped);
+    ASSERT_TRUE(waitUntil([&] { return grid()->tiles().size() == 28; }, 10000));
+    QTest::mouseClick(p->form().m_pBtnNext, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return tileIds() == QStringList({"T28", "T29"}); }, 10000));
+    EXPECT_EQ(detailsAsked, 3);
+    EXPECT_FALSE(blankAfterLate) << "the late answer showed an empty page";
+    EXPECT_TRUE(busyAfterLate) << "the late answer ended the next page's wait";
+    picker.reset();
 }
 
 } // namespace aisgrid_picker
