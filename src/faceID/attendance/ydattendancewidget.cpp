@@ -1,6 +1,7 @@
 #include "ydattendancewidget.h"
 
 #include "attendance_basicsetupwidget.h"
+#include "attendance_holidaysetupwidget.h"
 #include "attendance_leavesetupwidget.h"
 #include "attendance_workovertimesetupwidget.h"
 #include "language_text.h"
@@ -48,12 +49,6 @@ const QList<QPair<QString, int>> &builtInLeaveTypeNames()
         {QStringLiteral("Absences"), 2213},
     };
     return names;
-}
-
-ydAttendanceWidget::HolidayPageApi &ydAttendanceWidget::holidayPageApi()
-{
-    static HolidayPageApi api;
-    return api;
 }
 
 ydAttendanceWidget::PersonnelPageApi &ydAttendanceWidget::personnelPageApi()
@@ -108,9 +103,8 @@ ydAttendanceWidget::ydAttendanceWidget(QWidget *parent, ydAttendanceConfigTable 
     overtimeLayout->addWidget(scrollArea);
     stackedWidget->addWidget(workOverTimeSetupPage);
 
-    const HolidayPageApi &hapi = holidayPageApi();
-    m_holiday = hapi.make ? hapi.make(nullptr) : nullptr;
-    stackedWidget->addWidget(m_holiday ? m_holiday : new QWidget);
+    m_holiday = new Attendance_HolidaySetupWidget;
+    stackedWidget->addWidget(m_holiday);
 
     m_leave = new Attendance_LeaveSetupWidget;
     stackedWidget->addWidget(m_leave);
@@ -129,7 +123,6 @@ ydAttendanceWidget::ydAttendanceWidget(QWidget *parent, ydAttendanceConfigTable 
         m_buttons[i]->setNameAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
     // A page that is not part of this program has no button.
-    m_buttons[HolidayPage]->setVisible(m_holiday != nullptr);
     m_buttons[PersonnelPage]->setVisible(m_personnel != nullptr);
 
     for (const auto &row : builtInLeaveTypeNames())
@@ -230,6 +223,11 @@ QMap<QString, QStringList> ydAttendanceWidget::storedToDisplayMap(const QMap<QSt
 void ydAttendanceWidget::loadBasicRules()
 {
     const YdAttendanceBasicRules r = m_table->basicRules();
+    // No stored row yet (every time unset): the form keeps its defaults
+    // rather than showing zero minutes and no weekend.
+    if (!r.onDutyTime.isValid() && !r.offDutyTime.isValid() && !r.inEffectiveStart.isValid()
+        && !r.outEffectiveEnd.isValid())
+        return;
     m_basic->setWeekendSettings(r.weekendSettings);
     m_basic->setLate(r.late);
     m_basic->setLeaveEarly(r.leaveEarly);
@@ -268,12 +266,7 @@ void ydAttendanceWidget::loadOvertimeRules()
 
 void ydAttendanceWidget::loadHolidays()
 {
-    const HolidayPageApi &api = holidayPageApi();
-    if (m_holiday && api.setHolidayList) {
-        const QList<YdAttendanceHoliday> list = m_table->holidays();
-        if (!list.isEmpty())
-            api.setHolidayList(m_holiday, list);
-    }
+    m_holiday->setHolidayList(m_table->holidays());
 }
 
 void ydAttendanceWidget::loadLeaveGroups()
@@ -345,8 +338,7 @@ bool ydAttendanceWidget::saveLeaveSettings()
 
 void ydAttendanceWidget::saveHolidaysAndLeaveSettings()
 {
-    const HolidayPageApi &api = holidayPageApi();
-    if (m_holiday && api.holidayList && !m_table->setHolidays(api.holidayList(m_holiday)))
+    if (!m_table->setHolidays(m_holiday->holidayList()))
         toast(kSaveFailed, false);
     saveLeaveSettings();
 }

@@ -15,13 +15,13 @@
 #include <functional>
 
 class Attendance_BasicSetupWidget;
+class Attendance_HolidaySetupWidget;
 class Attendance_LeaveSetupWidget;
 class Attendance_WorkOvertimeSetupWidget;
 class DeviceIteminfo;
 class QStackedWidget;
 class YdFaceDevBtn;
 class ydAttendanceConfigTable;
-struct YdAttendanceHoliday;
 
 // The sixteen built-in leave names: stored key and UI text number.
 const QList<QPair<QString, int>> &builtInLeaveTypeNames();
@@ -31,18 +31,12 @@ class ydAttendanceWidget : public QWidget {
 public:
     enum Page { BasicPage, WorkOvertimePage, HolidayPage, LeavePage, PersonnelPage };
 
-    // The holiday and personnel pages come from their own modules; the host
-    // of the program registers them. Without one, that page's button hides.
-    struct HolidayPageApi {
-        std::function<QWidget *(QWidget *parent)> make;
-        std::function<QList<YdAttendanceHoliday>(QWidget *page)> holidayList;
-        std::function<void(QWidget *page, const QList<YdAttendanceHoliday> &list)> setHolidayList;
-    };
+    // The personnel page comes from a module of its own, registered by the
+    // program; without one its button hides.
     struct PersonnelPageApi {
         std::function<QWidget *()> make;
         std::function<void(QWidget *page, DeviceIteminfo *device)> openForDevice;
     };
-    static HolidayPageApi &holidayPageApi();
     static PersonnelPageApi &personnelPageApi();
 
     // `table` null: the program's one rule table.
@@ -65,7 +59,7 @@ public:
     Attendance_BasicSetupWidget *basicPage() const { return m_basic; }
     Attendance_WorkOvertimeSetupWidget *overtimePage() const { return m_overtime; }
     Attendance_LeaveSetupWidget *leavePage() const { return m_leave; }
-    QWidget *holidayPage() const { return m_holiday; }
+    Attendance_HolidaySetupWidget *holidayPage() const { return m_holiday; }
     QWidget *personnelPage() const { return m_personnel; }
 
 public slots:
@@ -92,6 +86,6 @@ private:
     Attendance_BasicSetupWidget *m_basic = nullptr;
     Attendance_WorkOvertimeSetupWidget *m_overtime = nullptr;
     Attendance_LeaveSetupWidget *m_leave = nullptr;
-    QWidget *m_holiday = nullptr;
+    Attendance_HolidaySetupWidget *m_holiday = nullptr;
     QWidget *m_personnel = nullptr;
 };

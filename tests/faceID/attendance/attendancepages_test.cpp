@@ -3,8 +3,10 @@
 // cross-check, the overtime levels on the schedule chart, the leave groups
 // and types, and the host that loads them once and writes them back.
 #include "attendance_basicsetupwidget.h"
+#include "attendance_holidaysetupwidget.h"
 #include "attendance_leavesetupwidget.h"
 #include "attendance_support.h"
+#include "attpages_support.h"
 #include "attendance_workovertimesetupwidget.h"
 #include "model_msghelper.h"
 #include "sspushbutton.h"
@@ -14,6 +16,7 @@
 #include "ydattendancescheduleframe.h"
 #include "ydattendancewidget.h"
 #include "ydcheckallheaderview.h"
+#include "ydholidaycalendar.h"
 #include "ydfacedevbtn.h"
 
 #include <QApplication>
@@ -36,24 +39,29 @@ using namespace atttest;
 
 namespace {
 
-void screenshot(QWidget &w, const QString &name)
+
+// Inside the year calendar, which paints its day cells and arrows itself.
+bool inCalendar(QWidget *w)
 {
-    const QString dir = yd::test::binDir() + "/../screenshots";
-    QDir().mkpath(dir);
-    w.grab().save(dir + "/" + name + ".png");
+    for (QWidget *p = w; p; p = p->parentWidget())
+        if (qobject_cast<YdHolidayCalendar *>(p))
+            return true;
+    return false;
 }
 
 // Every label, button and box of a page shows a text or an icon.
 void expectNoBlankControls(QWidget &page)
 {
     for (QAbstractButton *b : page.findChildren<QAbstractButton *>()) {
-        if (!b->isVisibleTo(&page) || qobject_cast<QCheckBox *>(b))
+        if (!b->isVisibleTo(&page) || qobject_cast<QCheckBox *>(b) || inCalendar(b))
             continue;
-        EXPECT_TRUE(!b->text().isEmpty() || !b->icon().isNull()) << b->objectName().toStdString();
+        EXPECT_TRUE(!b->text().isEmpty() || !b->icon().isNull())
+            << b->objectName().toStdString() << " " << b->metaObject()->className();
     }
     for (QLabel *l : page.findChildren<QLabel *>())
-        if (l->isVisibleTo(&page) && !l->pixmap())
-            EXPECT_FALSE(l->text().isEmpty()) << l->objectName().toStdString();
+        if (l->isVisibleTo(&page) && !l->pixmap() && !inCalendar(l))
+            EXPECT_FALSE(l->text().isEmpty())
+                << l->objectName().toStdString() << " in " << l->parentWidget()->metaObject()->className();
 }
 
 class AttPages : public AttendanceDb {
@@ -425,9 +433,13 @@ protected:
 TEST_F(AttSettings, PageButtonsSwitchTheStack)
 {
     auto page = makePage();
+    // Nothing stored yet: the form's own defaults, not zeros.
+    EXPECT_EQ(page->basicPage()->weekendSettings(), 96);
+    EXPECT_EQ(page->basicPage()->late(), 30);
     EXPECT_EQ(page->currentPage(), ydAttendanceWidget::BasicPage);
     EXPECT_TRUE(page->pageButton(ydAttendanceWidget::BasicPage)->isSelected());
-    for (auto p : {ydAttendanceWidget::WorkOvertimePage, ydAttendanceWidget::LeavePage, ydAttendanceWidget::BasicPage}) {
+    for (auto p : {ydAttendanceWidget::WorkOvertimePage, ydAttendanceWidget::HolidayPage, ydAttendanceWidget::LeavePage,
+                   ydAttendanceWidget::BasicPage}) {
         click(page->pageButton(p));
         EXPECT_EQ(page->currentPage(), p);
         for (int i = 0; i < 5; ++i)
@@ -438,6 +450,7 @@ TEST_F(AttSettings, PageButtonsSwitchTheStack)
     expectNoBlankControls(*page->basicPage());
     expectNoBlankControls(*page->overtimePage());
     expectNoBlankControls(*page->leavePage());
+    expectNoBlankControls(*page->holidayPage());
     screenshot(*page, "attendance_settings_basic");
     click(page->pageButton(ydAttendanceWidget::WorkOvertimePage));
     QTest::mouseClick(page->overtimePage()->gradeBox(1), Qt::LeftButton, {}, QPoint(5, 8));
