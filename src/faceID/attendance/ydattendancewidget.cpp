@@ -3,6 +3,7 @@
 #include "attendance_basicsetupwidget.h"
 #include "attendance_holidaysetupwidget.h"
 #include "attendance_leavesetupwidget.h"
+#include "attendance_personnelmanagementwidget.h"
 #include "attendance_workovertimesetupwidget.h"
 #include "language_text.h"
 #include "model_msghelper.h"
@@ -49,12 +50,6 @@ const QList<QPair<QString, int>> &builtInLeaveTypeNames()
         {QStringLiteral("Absences"), 2213},
     };
     return names;
-}
-
-ydAttendanceWidget::PersonnelPageApi &ydAttendanceWidget::personnelPageApi()
-{
-    static PersonnelPageApi api;
-    return api;
 }
 
 ydAttendanceWidget::ydAttendanceWidget(QWidget *parent, ydAttendanceConfigTable *table)
@@ -109,9 +104,8 @@ ydAttendanceWidget::ydAttendanceWidget(QWidget *parent, ydAttendanceConfigTable 
     m_leave = new Attendance_LeaveSetupWidget;
     stackedWidget->addWidget(m_leave);
 
-    const PersonnelPageApi &papi = personnelPageApi();
-    m_personnel = papi.make ? papi.make() : nullptr;
-    stackedWidget->addWidget(m_personnel ? m_personnel : new QWidget);
+    m_personnel = new Attendance_PersonnelManagementWidget;
+    stackedWidget->addWidget(m_personnel);
 
     // Page 0 first, its button the only one selected.
     stackedWidget->setCurrentIndex(BasicPage);
@@ -122,8 +116,6 @@ ydAttendanceWidget::ydAttendanceWidget(QWidget *parent, ydAttendanceConfigTable 
         m_buttons[i]->setNameWordWrap(true);
         m_buttons[i]->setNameAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
-    // A page that is not part of this program has no button.
-    m_buttons[PersonnelPage]->setVisible(m_personnel != nullptr);
 
     for (const auto &row : builtInLeaveTypeNames())
         leaveTypeNames.insert(row.first, languageText(row.second));
@@ -345,7 +337,5 @@ void ydAttendanceWidget::saveHolidaysAndLeaveSettings()
 
 void ydAttendanceWidget::setPersonnelDevice(DeviceIteminfo *device)
 {
-    const PersonnelPageApi &api = personnelPageApi();
-    if (m_personnel && api.openForDevice)
-        api.openForDevice(m_personnel, device);
+    m_personnel->openForDevice(device);
 }

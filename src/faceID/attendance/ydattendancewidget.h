@@ -17,6 +17,7 @@
 class Attendance_BasicSetupWidget;
 class Attendance_HolidaySetupWidget;
 class Attendance_LeaveSetupWidget;
+class Attendance_PersonnelManagementWidget;
 class Attendance_WorkOvertimeSetupWidget;
 class DeviceIteminfo;
 class QStackedWidget;
@@ -31,13 +32,6 @@ class ydAttendanceWidget : public QWidget {
 public:
     enum Page { BasicPage, WorkOvertimePage, HolidayPage, LeavePage, PersonnelPage };
 
-    // The personnel page comes from a module of its own, registered by the
-    // program; without one its button hides.
-    struct PersonnelPageApi {
-        std::function<QWidget *()> make;
-        std::function<void(QWidget *page, DeviceIteminfo *device)> openForDevice;
-    };
-    static PersonnelPageApi &personnelPageApi();
 
     // `table` null: the program's one rule table.
     explicit ydAttendanceWidget(QWidget *parent = nullptr, ydAttendanceConfigTable *table = nullptr);
@@ -60,7 +54,7 @@ public:
     Attendance_WorkOvertimeSetupWidget *overtimePage() const { return m_overtime; }
     Attendance_LeaveSetupWidget *leavePage() const { return m_leave; }
     Attendance_HolidaySetupWidget *holidayPage() const { return m_holiday; }
-    QWidget *personnelPage() const { return m_personnel; }
+    Attendance_PersonnelManagementWidget *personnelPage() const { return m_personnel; }
 
 public slots:
     void OnBasicPageClick();
@@ -87,5 +81,5 @@ private:
     Attendance_WorkOvertimeSetupWidget *m_overtime = nullptr;
     Attendance_LeaveSetupWidget *m_leave = nullptr;
     Attendance_HolidaySetupWidget *m_holiday = nullptr;
-    QWidget *m_personnel = nullptr;
+    Attendance_PersonnelManagementWidget *m_personnel = nullptr;
 };
