@@ -108,7 +108,8 @@ Attendance_BasicSetupWidget::Attendance_BasicSetupWidget(QWidget *parent)
     auto *rest = new QGridLayout;
     const QTime defaults[3][2] = {{QTime(8, 0), QTime(8, 30)}, {QTime(12, 0), QTime(13, 0)}, {QTime(17, 0), QTime(18, 0)}};
     for (int i = 0; i < 3; ++i) {
-        m_restBox[i] = new QCheckBox(this);
+        // The period's number: a box the operator can tell apart.
+        m_restBox[i] = new QCheckBox(QString::number(i + 1), this);
         m_restBox[i]->setObjectName(i == 0 ? QStringLiteral("checkBoxRest") : QStringLiteral("checkBoxRest%1").arg(i));
         m_restStart[i] = timeEdit(defaults[i][0], this);
         m_restStart[i]->setMaximumTime(QTime(23, 59, 59));
@@ -135,6 +136,7 @@ Attendance_BasicSetupWidget::Attendance_BasicSetupWidget(QWidget *parent)
     auto *week = new QHBoxLayout;
     week->addWidget(new QLabel(languageText(kWeekSetup), this));
     for (int i = 0; i < 7; ++i) {
+        // texts: 1553-1559
         m_week[i] = new QCheckBox(languageText(kMonday + i), this);
         m_week[i]->setChecked(i >= 5);
         week->addWidget(m_week[i]);

@@ -57,6 +57,7 @@ Attendance_WorkOvertimeSetupWidget::Attendance_WorkOvertimeSetupWidget(QWidget *
     auto *grades = new QHBoxLayout;
     grades->addWidget(new QLabel(languageText(kGrades), this));
     for (int i = 0; i < 3; ++i) {
+        // texts: 1575-1577
         m_chk[i] = new QCheckBox(languageText(kLevel1 + i), this);
         m_chk[i]->setIcon(levelIcon(i + 1));
         m_chk[i]->setIconSize(QSize(20, 20));
@@ -74,6 +75,7 @@ Attendance_WorkOvertimeSetupWidget::Attendance_WorkOvertimeSetupWidget(QWidget *
     auto *ratios = new QHBoxLayout;
     ratios->addWidget(new QLabel(languageText(kMagnification), this));
     for (int i = 0; i < 3; ++i) {
+        // texts: 1575-1577
         ratios->addWidget(new QLabel(languageText(kLevel1 + i), this));
         m_ratio[i] = new QDoubleSpinBox(this);
         m_ratio[i]->setDecimals(1);
@@ -94,6 +96,7 @@ Attendance_WorkOvertimeSetupWidget::Attendance_WorkOvertimeSetupWidget(QWidget *
     m_weekendGroup = new QButtonGroup(this);
     m_weekendGroup->setExclusive(true);
     for (int id = 0; id < 4; ++id) {
+        // texts: 1575-1578
         m_weekend[id] = new QRadioButton(languageText(id == 0 ? kNormal : kLevel1 + id - 1), this);
         m_weekendGroup->addButton(m_weekend[id], id);
         week->addWidget(m_weekend[id]);

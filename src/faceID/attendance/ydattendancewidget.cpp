@@ -110,6 +110,7 @@ ydAttendanceWidget::ydAttendanceWidget(QWidget *parent, ydAttendanceConfigTable 
     // Page 0 first, its button the only one selected.
     stackedWidget->setCurrentIndex(BasicPage);
     for (int i = 0; i < 5; ++i) {
+        // texts: 1593-1597
         m_buttons[i]->setName(languageText(kBasic + i));
         m_buttons[i]->setSelected(i == BasicPage, true);
         m_buttons[i]->hideCloseBtn();

@@ -53,7 +53,7 @@ bool inCalendar(QWidget *w)
 void expectNoBlankControls(QWidget &page)
 {
     for (QAbstractButton *b : page.findChildren<QAbstractButton *>()) {
-        if (!b->isVisibleTo(&page) || qobject_cast<QCheckBox *>(b) || inCalendar(b))
+        if (!b->isVisibleTo(&page) || inCalendar(b))
             continue;
         EXPECT_TRUE(!b->text().isEmpty() || !b->icon().isNull())
             << b->objectName().toStdString() << " " << b->metaObject()->className();
