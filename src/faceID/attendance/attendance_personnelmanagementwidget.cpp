@@ -1,6 +1,9 @@
 #include "attendance_personnelmanagementwidget.h"
 
+#include "attendancehooks.h"
 #include "deviceiteminfo.h"
+#include "dialog_base.h"
+#include "ydaiattendancefillcheck.h"
 #include "faceconfighooks.h"
 #include "faceoperateobj.h"
 #include "httpobj.h"
@@ -46,6 +49,7 @@ enum Texts {
     kAskDelete = 21,
     kDelete = 54,
     kNoRight = 313,
+    kFillCheckTitle = 1635,
 };
 
 constexpr int kRequestIndex = 102;
@@ -322,8 +326,21 @@ void Attendance_PersonnelManagementWidget::ModifyInfo(int row)
 void Attendance_PersonnelManagementWidget::FillCheckSetting(int row)
 {
     YdPersonData *p = m_model->personAt(row);
-    if (p && fillCheckOpener())
+    if (!p)
+        return;
+    if (fillCheckOpener()) {
         fillCheckOpener()(p->id, this);
+        return;
+    }
+    auto *content = new ydAIAttendanceFillCheck;
+    content->setPersonId(p->id);
+    const AttendanceHooks &hooks = AttendanceHooks::get();
+    if (hooks.runDialog) {
+        hooks.runDialog(content, languageText(kFillCheckTitle), this);
+        return;
+    }
+    Dialog_Base frame(content, languageText(kFillCheckTitle), this, 1);
+    frame.exec();
 }
 
 void Attendance_PersonnelManagementWidget::deleteInfo(int row)

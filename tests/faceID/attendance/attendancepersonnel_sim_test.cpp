@@ -3,6 +3,9 @@
 // and the personnel table, following renames, removals and new faces,
 // deleting on the recorder (right and confirmation first) and the export.
 #include "attendance_personnelmanagementwidget.h"
+#include "attendancehooks.h"
+#include "ydaiattendancefillcheck.h"
+#include "ydattendanceconfigtable.h"
 #include "attpages_support.h"
 #include "databasewrap.h"
 #include "library_support.h"
@@ -249,6 +252,33 @@ TEST_F(PersonnelSim, ExportOfTheCheckedPersons)
     toasts.clear();
     QTest::mouseClick(page.exportButton(), Qt::LeftButton);
     EXPECT_TRUE(toasted(691));
+}
+
+TEST_F(PersonnelSim, CorrectionsOpenForTheStoredPerson)
+{
+    Attendance_PersonnelManagementWidget page(nullptr, &model());
+    page.show();
+    ASSERT_TRUE(obtain(page, 20));
+    YdPersonData *p = model().personAt(2);
+    ASSERT_GT(p->id, 0);
+    DataBaseWrap::instance("base")->sendSql([&](ydDataBase *db) {
+        QSqlQuery(db->database())
+            .exec(QStringLiteral("INSERT INTO TAttendanceFillCheck(personID, StartTime, EndTime, MainType, SubType, Remark) "
+                                 "VALUES (%1, '2024-03-01 08:00:00', '2024-03-01 12:00:00', 'Own', 'Trip', 'x')")
+                      .arg(p->id));
+    });
+    int shown = -1;
+    AttendanceHooks::get().runDialog = [&](QWidget *content, const QString &title, QWidget *) {
+        auto *d = qobject_cast<ydAIAttendanceFillCheck *>(content);
+        shown = d ? d->records().size() : -2;
+        EXPECT_EQ(title, languageText(1635));
+        delete content;
+        return 0;
+    };
+    page.FillCheckSetting(2);
+    AttendanceHooks::get().runDialog = nullptr;
+    ydAttendanceConfigTable::resetInstance();
+    EXPECT_EQ(shown, 1);
 }
 
 TEST_F(PersonnelSim, OpenForADeviceLoadsOnlyTheFirstTime)
