@@ -77,21 +77,9 @@ YdFillCheckInfo storedCopy(const YdFillCheckInfo &r)
 
 } // namespace
 
-QString ydAIAttendanceFillCheck::displayName(const QString &stored)
-{
-    for (const auto &row : builtInLeaveTypeNames())
-        if (row.first == stored)
-            return languageText(row.second);
-    return stored;
-}
+QString ydAIAttendanceFillCheck::displayName(const QString &stored) { return builtInLeaveTypeText(stored); }
 
-QString ydAIAttendanceFillCheck::storedName(const QString &display)
-{
-    for (const auto &row : builtInLeaveTypeNames())
-        if (languageText(row.second) == display)
-            return row.first;
-    return display;
-}
+QString ydAIAttendanceFillCheck::storedName(const QString &display) { return builtInLeaveTypeKey(display); }
 
 ydAIAttendanceFillCheck::ydAIAttendanceFillCheck(QWidget *parent)
     : Widget_DialogBase(parent)

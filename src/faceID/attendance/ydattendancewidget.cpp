@@ -52,6 +52,22 @@ const QList<QPair<QString, int>> &builtInLeaveTypeNames()
     return names;
 }
 
+QString builtInLeaveTypeText(const QString &stored)
+{
+    for (const auto &row : builtInLeaveTypeNames())
+        if (row.first == stored)
+            return languageText(row.second);
+    return stored;
+}
+
+QString builtInLeaveTypeKey(const QString &display)
+{
+    for (const auto &row : builtInLeaveTypeNames())
+        if (languageText(row.second) == display)
+            return row.first;
+    return display;
+}
+
 ydAttendanceWidget::ydAttendanceWidget(QWidget *parent, ydAttendanceConfigTable *table)
     : QWidget(parent)
     , m_table(table ? table : ydAttendanceConfigTable::instance())

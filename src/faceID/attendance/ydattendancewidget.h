@@ -26,6 +26,10 @@ class ydAttendanceConfigTable;
 
 // The sixteen built-in leave names: stored key and UI text number.
 const QList<QPair<QString, int>> &builtInLeaveTypeNames();
+// The text of a built-in key in the UI language, and the key of a text;
+// any other name comes back unchanged.
+QString builtInLeaveTypeText(const QString &stored);
+QString builtInLeaveTypeKey(const QString &display);
 
 class ydAttendanceWidget : public QWidget {
     Q_OBJECT
