@@ -128,6 +128,8 @@ public:
     bool ipSpeakerFeature = false;
     // Grey backgrounds (#777777) of the map trees and tool boxes.
     bool greyTheme = false;
+    // The grey skin of one customer build: picture tiles write their time white.
+    bool greySkin = false;
     // Box-camera hot spots drawn as an arrow turned by the camera's angle.
     bool directionalHotSpots = false;
     // The four customer flags that offer online maps (any one is enough),

@@ -76,6 +76,9 @@ int YdFlowlayout::doLayout(const QRect &rect, bool testOnly) const
     int y = area.y();
     int lineHeight = 0;
     for (QLayoutItem *item : m_items) {
+        // A hidden widget takes no place, not even its spacing.
+        if (item->isEmpty())
+            continue;
         const QWidget *wid = item->widget();
         int spaceX = horizontalSpacing();
         if (spaceX == -1 && wid)

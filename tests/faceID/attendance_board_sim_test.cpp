@@ -171,10 +171,11 @@ protected:
         board = std::make_unique<ydAISceneAttendance>();
         board->setTodaySource([this] { return today; });
         board->resize(1500, 900);
-        // The selector chose the listed device at construction, whose cycle
-        // read the computer's date; the board reads the test's day now.
-        EXPECT_EQ(board->currentDevice(), device.get());
+        // Whatever the selector chose at construction (a device saved by an
+        // earlier choice, or the first listed one) read the computer's date;
+        // the board takes the test's device and day now.
         board->curDeviceChange(device.get());
+        EXPECT_EQ(board->currentDevice(), device.get());
         board->onRefreshClicked();
     }
     bool loaded(int timeout = 60000)

@@ -3,6 +3,8 @@
 // the first entry of their environment list, so the rest is set here when the
 // test was started without it (the simulators it starts read it too).
 #include <QApplication>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -21,5 +23,11 @@ int main(int argc, char **argv)
     setDefault("ZEZ_BIN_DIR", ZEZ_BIN_DIR_DEFAULT);
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
+    // The program's settings of one test process are its own: test processes
+    // run side by side, and one that switches the interface to Persian in the
+    // user's settings file would change the dates another one reads.
+    QTemporaryDir settings;
+    if (settings.isValid())
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
     return RUN_ALL_TESTS();
 }

@@ -78,7 +78,9 @@
 #include "program_emap.h"
 #include "program_faceconfig.h"
 #include "ydbackupfacerecordwidget.h"
+#include "facepickers.h"
 #include "program_aiscene.h"
+#include "program_aisearch.h"
 #include "ydpreviewdevctl.h"
 #include "ydsplashscreen.h"
 #include "ydwaitingdialog.h"
@@ -399,6 +401,9 @@ void installProgramServices()
     installProgramEmaps();
     installProgramFaceConfig();
     installProgramAiScene();
+    // The face dialogs pick captured pictures in the device face-picture picker.
+    installDeviceFacePicker();
+    installProgramAiSearch();
     // The LAN search lives in the device-management page's second tab and
     // marks the devices the list already holds.
     YdEquipmentmanagement::setOnlinePageMaker([](QWidget *parent) -> QWidget * {

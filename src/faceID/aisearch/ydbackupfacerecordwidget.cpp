@@ -389,9 +389,22 @@ void YdBackupFaceRecordWidget::customEvent(QEvent *event)
     recordFound(context, e->payload(), hasPayload);
 }
 
+// A search's end is an empty object, or an event without any text; taken
+// for a record, it would hold the dialog until the time-out.
+static bool bfEndsSearch(bool hasPayload, const QByteArray &payload)
+{
+    if (!hasPayload)
+        return true;
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(payload, &error);
+    return error.error == QJsonParseError::NoError && !(doc.isObject() && !doc.object().isEmpty());
+}
+
 void YdBackupFaceRecordWidget::recordFound(RecordSearchContext *context, const QByteArray &payload, bool hasPayload)
 {
-    const playbackrecords::DayResult r = playbackrecords::parseDayResult(hasPayload, payload);
+    playbackrecords::DayResult r = playbackrecords::parseDayResult(hasPayload, payload);
+    if (r.kind != playbackrecords::DayResult::Closed && bfEndsSearch(hasPayload, payload))
+        r.kind = playbackrecords::DayResult::Closed;
     if (r.kind == playbackrecords::DayResult::Closed) {
         if (context->closed)
             return; // a repeated end counts once

@@ -43,6 +43,16 @@ public:
     bool selected() const { return m_selected; }
     int mode() const { return m_mode; }
     const Form &form() const { return *m_form; }
+    // The names the compare strip and its owners use.
+    bool isSelected() const { return m_selected; }
+    int displayMode() const { return m_mode; }
+    void setUploaded(bool upload) { setUpload(upload); }
+    void setIndexText(const QString &text) { setTitleText(text); }
+    QCheckBox *checkBox() const { return m_form->m_pChkSel; }
+    QLabel *titleLabel() const { return m_form->m_pLabTime; }
+    QFrame *titleFrame() const { return m_form->m_pFrameTitle; }
+    QFrame *bottomFrame() const { return m_form->m_pFrameBottom; }
+    YdFacePicWidget *picture() const { return m_form->m_pWidgetPic; }
 
 signals:
     void sendChkStatus(int state);

@@ -32,7 +32,7 @@ void FaceItemInfo::updateRemoveButton()
 void FaceItemInfo::onGetExtraFacesRsp(const QList<QJsonObject> &faces)
 {
     m_extraFaces = faces;
-    m_form->m_WidgetImage->showPictures(faces, true);
+    m_form->m_WidgetImage->addPicList(faces, true);
     updateRemoveButton();
 }
 
@@ -108,6 +108,6 @@ void FaceItemInfo::OnBtnRemoveClicked()
 
 void FaceItemInfo::onDeleteExtraFacesRsp(const QJsonObject &)
 {
-    m_form->m_WidgetImage->takeCheckedPictures(m_picturesToRemove);
+    m_form->m_WidgetImage->removeCheckedPics(m_picturesToRemove);
     updateRemoveButton();
 }

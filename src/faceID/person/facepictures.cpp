@@ -1,5 +1,6 @@
 #include "facepictures.h"
 
+#include "aisearchstate.h"
 #include "ydfiledialog.h"
 
 #include <QBuffer>
@@ -10,7 +11,8 @@
 #include <QImageReader>
 
 QString lastPictureFolder;
-int selDevPicEngine = 0;
+// One flag with the AI search's picker flag.
+int &selDevPicEngine = facePickFlag;
 
 namespace facepic {
 

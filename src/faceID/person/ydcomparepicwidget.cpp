@@ -1,132 +1,214 @@
 #include "ydcomparepicwidget.h"
 
 #include "alarmprocesswidgets.h"
-#include "facepictures.h"
+#include "language_text.h"
+#include "model_msghelper.h"
 #include "ydattendancefaceimagewidget.h"
+#include "ydflowlayout.h"
+#include "ydpopupdialog.h"
 
+#include <QAction>
 #include <QCheckBox>
-#include <QGridLayout>
-#include <QResizeEvent>
-#include <QVBoxLayout>
+#include <QMouseEvent>
 
-YdComparePicWidget::YdComparePicWidget(QWidget *parent) : QWidget(parent)
+namespace {
+enum Text { TextUpload = 1125, TextTooManyPictures = 1298 };
+constexpr int kToastMs = 3000;
+
+QByteArray pictureOf(const QJsonObject &record)
 {
-    m_layout = new QGridLayout(this);
-    m_layout->setContentsMargins(4, 4, 4, 4);
-    m_layout->setSpacing(6);
-    m_layout->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    const char *key = "Image";
+    if (!record.value(QLatin1String("FaceImage")).isNull() && !record.value(QLatin1String("FaceImage")).isUndefined())
+        key = "FaceImage";
+    else if (!record.value(QLatin1String("Image1")).isNull() && !record.value(QLatin1String("Image1")).isUndefined())
+        key = "Image1";
+    return QByteArray::fromBase64(record.value(QLatin1String(key)).toString().toLatin1());
+}
+} // namespace
+
+YdComparePicWidget::YdComparePicWidget(QWidget *parent) : QFrame(parent)
+{
+    qRegisterMetaType<QJsonObject>("QJsonObject");
+    m_pLayout = new YdFlowlayout(this, -1, -1, -1);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    m_pMenu = new ydPopMenuWidget(this);
+    m_pUploadAction = new QAction(languageText(TextUpload), m_pMenu);
+    m_pMenu->addAction(m_pUploadAction);
+    connect(m_pUploadAction, &QAction::triggered, this, &YdComparePicWidget::onUploadTriggered);
 }
 
-void YdComparePicWidget::showPictures(const QList<QJsonObject> &pictures, bool clearFirst, const QStringList &)
+YdComparePicWidget::~YdComparePicWidget() = default;
+
+void YdComparePicWidget::addPicList(const QList<QJsonObject> &pics, bool clear, const QStringList &keys)
 {
-    if (clearFirst)
-        clear();
-    for (const QJsonObject &record : pictures) {
-        if (m_items.size() >= kMaxItems)
-            break;
-        Item item;
-        item.record = record;
-        QJsonValue bytes = record.value(QLatin1String("FaceImage"));
-        if (!bytes.isString())
-            bytes = record.value(QLatin1String("Image1"));
-        if (!bytes.isString())
-            bytes = record.value(QLatin1String("Image"));
-        item.frame = new ydAttendanceFaceImageWidget(facepic::pictureBytes(bytes), m_kind, this);
-        item.frame->setFixedSize(kItemWidth, kItemHeight);
+    if (clear) {
+        const QList<ydAttendanceFaceImageWidget *> all = m_picMap.keys();
+        for (ydAttendanceFaceImageWidget *t : all)
+            removeTile(t);
+        m_picMap.clear();
+        m_keyMap.clear();
+    }
+    if (pics.isEmpty()) {
+        emit picSelReq(0);
+        emit addPicFinish();
+        return;
+    }
+    for (int i = 0; i < pics.size(); ++i) {
+        if (m_picMap.size() >= kMaxItems) {
+            emit addPicFinish();
+            if (Model_MsgHelper *toasts = Model_MsgHelper::instance())
+                toasts->showMessage(languageText(TextTooManyPictures), false, 0, false, kToastMs, true);
+            return;
+        }
+        const QJsonObject &record = pics.at(i);
+        const QString key = i < keys.size() ? keys.at(i) : QString();
+        auto *tile = new ydAttendanceFaceImageWidget(pictureOf(record), m_picType, this);
+        const bool uploaded = record.value(QLatin1String("bUpload")).toBool(false);
         if (record.contains(QLatin1String("bUpload")))
-            item.frame->setUpload(record.value(QLatin1String("bUpload")).toBool());
-        item.frame->setChecked(record.value(QLatin1String("bSelOnUi")).toBool());
-        ydAttendanceFaceImageWidget *tile = item.frame;
+            tile->setUpload(uploaded);
+        if (!uploaded)
+            tile->installEventFilter(this);
+        tile->setChecked(record.value(QLatin1String("bSelOnUi")).toBool(false));
         connect(tile, &ydAttendanceFaceImageWidget::sendChkStatus, this, &YdComparePicWidget::picSelReq,
                 Qt::UniqueConnection);
-        connect(tile, &ydAttendanceFaceImageWidget::sendChkStatus, this, [this, tile](int state) {
-            for (Item &i : m_items)
-                if (i.frame == tile)
-                    i.record.insert(QStringLiteral("bSelOnUi"), state != 0);
-        });
-        connect(tile, &ydAttendanceFaceImageWidget::LeftbtnClicked, this, [this, tile] { selectOnly(tile); });
-        m_items.append(item);
+        connect(tile, &ydAttendanceFaceImageWidget::sendChkStatus, this, &YdComparePicWidget::onPicCheckChanged);
+        connect(tile, &ydAttendanceFaceImageWidget::LeftbtnClicked, this, &YdComparePicWidget::onPicLeftClicked);
+        tile->setTitleText(QString::number(m_picMap.size() + 1));
+        m_pLayout->addWidget(tile);
+        m_picMap.insert(tile, record);
+        if (!key.isEmpty())
+            m_keyMap.insert(tile, key);
     }
-    renumber();
-    relayout();
+    emit picSelReq(0);
+    emit addPicFinish();
 }
 
-void YdComparePicWidget::getPicList(QList<QJsonObject> &out, bool checkedOnly) const
+void YdComparePicWidget::getPicList(QList<QJsonObject> &out, bool onlyChecked) const
 {
-    for (const Item &item : m_items)
-        if (!checkedOnly || (item.frame->mode() != kKindNoCheckBox && item.frame->isChecked()))
-            out.append(item.record);
+    for (auto it = m_picMap.cbegin(); it != m_picMap.cend(); ++it)
+        if (!onlyChecked || it.key()->isChecked())
+            out.append(it.value());
 }
 
-void YdComparePicWidget::takeCheckedPictures(QList<QJsonObject> &out)
+void YdComparePicWidget::getKeyList(QStringList &out, bool onlyChecked) const
 {
-    for (int i = 0; i < m_items.size();) {
-        if (m_items[i].frame->mode() != kKindNoCheckBox && m_items[i].frame->isChecked()) {
-            out.append(m_items[i].record);
-            delete m_items[i].frame;
-            m_items.removeAt(i);
-        } else {
-            ++i;
+    for (auto it = m_keyMap.cbegin(); it != m_keyMap.cend(); ++it)
+        if (!onlyChecked || it.key()->isChecked())
+            out.append(it.value());
+}
+
+void YdComparePicWidget::removeTile(ydAttendanceFaceImageWidget *tile)
+{
+    if (m_pMenuPic == tile)
+        m_pMenuPic = nullptr;
+    m_pLayout->removeWidget(tile);
+    m_picMap.remove(tile);
+    m_keyMap.remove(tile);
+    delete tile;
+}
+
+void YdComparePicWidget::removeCheckedPics(QList<QJsonObject> &out)
+{
+    for (;;) {
+        ydAttendanceFaceImageWidget *checked = nullptr;
+        for (auto it = m_picMap.cbegin(); it != m_picMap.cend() && !checked; ++it)
+            if (it.key()->isChecked())
+                checked = it.key();
+        if (!checked)
+            return;
+        out.append(m_picMap.value(checked));
+        removeTile(checked);
+    }
+}
+
+void YdComparePicWidget::removeCheckedKeys(QStringList &out)
+{
+    for (;;) {
+        ydAttendanceFaceImageWidget *checked = nullptr;
+        for (auto it = m_keyMap.cbegin(); it != m_keyMap.cend() && !checked; ++it)
+            if (it.key()->isChecked())
+                checked = it.key();
+        if (!checked)
+            return;
+        out.append(m_keyMap.value(checked));
+        removeTile(checked);
+    }
+}
+
+void YdComparePicWidget::renumberPics()
+{
+    for (ydAttendanceFaceImageWidget *t : m_picMap.keys())
+        t->setTitleText(QString::number(m_pLayout->indexOf(t) + 1));
+}
+
+void YdComparePicWidget::setAllChecked(bool checked)
+{
+    for (ydAttendanceFaceImageWidget *t : m_picMap.keys())
+        t->setChecked(checked);
+}
+
+bool YdComparePicWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonPress) {
+        auto *tile = qobject_cast<ydAttendanceFaceImageWidget *>(watched);
+        auto *press = static_cast<QMouseEvent *>(event);
+        if (tile && press->button() == Qt::RightButton) {
+            m_pMenuPic = tile;
+            m_pMenu->popup(press->globalPos() + QPoint(2, 2));
         }
     }
-    renumber();
-    relayout();
+    return QFrame::eventFilter(watched, event);
 }
+
+void YdComparePicWidget::onUploadTriggered()
+{
+    if (!m_pMenuPic)
+        return;
+    emit uploadPicReq(m_keyMap.value(m_pMenuPic), m_picMap.value(m_pMenuPic));
+}
+
+void YdComparePicWidget::onPicCheckChanged(int state)
+{
+    auto *tile = qobject_cast<ydAttendanceFaceImageWidget *>(sender());
+    QJsonObject copy = m_picMap.value(tile);
+    const bool on = state != 0;
+    copy.insert(QStringLiteral("bSelOnUi"), on);
+    emit updataCurPicStatus(copy);
+    if (!m_keyMap.isEmpty())
+        emit updataCurPicStatusByStr(m_keyMap.value(tile), on);
+}
+
+void YdComparePicWidget::onPicLeftClicked()
+{
+    auto *tile = qobject_cast<ydAttendanceFaceImageWidget *>(sender());
+    if (!tile || tile->isSelected())
+        return;
+    for (ydAttendanceFaceImageWidget *t : m_picMap.keys())
+        t->setSelected(false);
+    tile->setSelected(true);
+}
+
+QList<ydAttendanceFaceImageWidget *> YdComparePicWidget::tiles() const
+{
+    QList<ydAttendanceFaceImageWidget *> out;
+    for (int i = 0; i < m_pLayout->count(); ++i)
+        if (auto *t = qobject_cast<ydAttendanceFaceImageWidget *>(m_pLayout->itemAt(i)->widget()))
+            out.append(t);
+    return out;
+}
+
+int YdComparePicWidget::count() const { return m_picMap.size(); }
 
 QCheckBox *YdComparePicWidget::checkBox(int i) const
 {
-    if (i < 0 || i >= m_items.size() || m_items[i].frame->mode() == kKindNoCheckBox)
+    const QList<ydAttendanceFaceImageWidget *> all = tiles();
+    if (i < 0 || i >= all.size() || all.at(i)->displayMode() == kKindNoCheckBox)
         return nullptr;
-    return m_items[i].frame->form().m_pChkSel;
+    return all.at(i)->checkBox();
 }
 
 YdFacePicWidget *YdComparePicWidget::picture(int i) const
 {
-    return i >= 0 && i < m_items.size() ? m_items[i].frame->form().m_pWidgetPic : nullptr;
-}
-
-ydAttendanceFaceImageWidget *YdComparePicWidget::tile(int i) const
-{
-    return i >= 0 && i < m_items.size() ? m_items[i].frame : nullptr;
-}
-
-void YdComparePicWidget::renumber()
-{
-    for (int i = 0; i < m_items.size(); ++i)
-        m_items[i].frame->setTitleText(QString::number(i + 1));
-}
-
-void YdComparePicWidget::selectOnly(ydAttendanceFaceImageWidget *tile)
-{
-    if (tile->selected())
-        return;
-    for (const Item &i : qAsConst(m_items))
-        i.frame->setSelected(false);
-    tile->setSelected(true);
-}
-
-void YdComparePicWidget::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    const int columns = qMax(1, (width() - 8) / (kItemWidth + m_layout->spacing()));
-    if (columns != m_columns)
-        relayout();
-}
-
-void YdComparePicWidget::relayout()
-{
-    for (const Item &item : m_items)
-        m_layout->removeWidget(item.frame);
-    m_columns = qMax(1, (width() - 8) / (kItemWidth + m_layout->spacing()));
-    for (int i = 0; i < m_items.size(); ++i)
-        m_layout->addWidget(m_items[i].frame, i / m_columns, i % m_columns);
-    const int rows = (m_items.size() + m_columns - 1) / m_columns;
-    setMinimumHeight(rows * (kItemHeight + m_layout->spacing()) + 8);
-}
-
-void YdComparePicWidget::clear()
-{
-    for (const Item &item : m_items)
-        delete item.frame;
-    m_items.clear();
+    const QList<ydAttendanceFaceImageWidget *> all = tiles();
+    return i >= 0 && i < all.size() ? all.at(i)->picture() : nullptr;
 }

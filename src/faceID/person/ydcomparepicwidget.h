@@ -1,69 +1,82 @@
 #pragma once
-// A strip of face pictures, one JSON picture record per tile, laid out in
-// rows that wrap with the strip's width. Tiles carry a check box unless the
-// item kind says otherwise; a click on a tile toggles it and selects that
-// tile alone.
+// The compare-picture strip: small checkable picture tiles that flow and
+// wrap with the strip's width, one per JSON picture record, each with its
+// index number and optionally a key chosen by the owner (the search tab's
+// compare-picture key). Tiles whose picture is not on the device yet have a
+// context menu that asks the owner to upload it. Check changes are reported
+// as the whole record and, while tiles have keys, as key and state. The
+// strip sends nothing to devices.
 
+#include <QFrame>
 #include <QJsonObject>
 #include <QList>
+#include <QMap>
 #include <QStringList>
-#include <QWidget>
 
+class QAction;
 class QCheckBox;
-class QGridLayout;
 class YdFacePicWidget;
+class YdFlowlayout;
 class ydAttendanceFaceImageWidget;
+class ydPopMenuWidget;
 
-class YdComparePicWidget : public QWidget {
+class YdComparePicWidget : public QFrame {
     Q_OBJECT
 public:
-    // Items of this kind have no check box.
+    // Tiles of this mode have no check box.
     static constexpr int kKindNoCheckBox = 5;
     static constexpr int kMaxItems = 200;
-    static constexpr int kItemWidth = 74;
-    static constexpr int kItemHeight = 116;
 
     explicit YdComparePicWidget(QWidget *parent = nullptr);
+    ~YdComparePicWidget() override;
 
-    // The kind given to every item created afterwards.
-    void setItemKind(int kind) { m_kind = kind; }
-    int itemKind() const { return m_kind; }
+    // The mode given to every tile made afterwards (0 unless the owner sets one).
+    void setItemKind(int kind) { m_picType = kind; }
+    int itemKind() const { return m_picType; }
 
-    // Clears the strip when asked, then adds one item per record while it
-    // holds fewer than kMaxItems; each shows the record's base64 picture
-    // ("FaceImage", "Image1" or "Image").
-    void showPictures(const QList<QJsonObject> &pictures, bool clearFirst, const QStringList &texts = {});
-    // Appends the records of all items, or of the checked ones, in order.
-    void getPicList(QList<QJsonObject> &out, bool checkedOnly) const;
-    // Removes every checked item and appends its record to `out`.
-    void takeCheckedPictures(QList<QJsonObject> &out);
+    // Adds one tile per record ("FaceImage", else "Image1", else "Image"),
+    // clearing the strip first when asked; `keys` is empty or one per record.
+    void addPicList(const QList<QJsonObject> &pics, bool clear, const QStringList &keys = {});
+    void getPicList(QList<QJsonObject> &out, bool onlyChecked) const;
+    void getKeyList(QStringList &out, bool onlyChecked) const;
+    void removeCheckedPics(QList<QJsonObject> &out);
+    void removeCheckedKeys(QStringList &out);
+    void renumberPics();
+    void setAllChecked(bool checked);
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
-    int count() const { return m_items.size(); }
-    // The item's check box (null for items without one), for the views that
-    // tick pictures.
+    // What the owners and tests read, in display order.
+    int count() const;
+    QList<ydAttendanceFaceImageWidget *> tiles() const;
+    // The tile's check box; null when the tile shows none.
     QCheckBox *checkBox(int i) const;
     YdFacePicWidget *picture(int i) const;
-    ydAttendanceFaceImageWidget *tile(int i) const;
+    QJsonObject recordOf(ydAttendanceFaceImageWidget *tile) const { return m_picMap.value(tile); }
+    QString keyOf(ydAttendanceFaceImageWidget *tile) const { return m_keyMap.value(tile); }
+    ydPopMenuWidget *menu() const { return m_pMenu; }
+    QAction *uploadAction() const { return m_pUploadAction; }
+    YdFlowlayout *flowLayout() const { return m_pLayout; }
 
 signals:
-    // A tile's check box changed (its new state).
+    void addPicFinish();
     void picSelReq(int state);
+    void uploadPicReq(QString key, QJsonObject record);
+    void updataCurPicStatus(QJsonObject record);
+    void updataCurPicStatusByStr(QString faceIdStr, bool bSelOnUi);
 
-protected:
-    void resizeEvent(QResizeEvent *event) override;
+private slots:
+    void onUploadTriggered();
+    void onPicCheckChanged(int state);
+    void onPicLeftClicked();
 
 private:
-    struct Item {
-        ydAttendanceFaceImageWidget *frame = nullptr;
-        QJsonObject record;
-    };
-    void relayout();
-    void renumber();
-    void selectOnly(ydAttendanceFaceImageWidget *tile);
-    void clear();
+    void removeTile(ydAttendanceFaceImageWidget *tile);
 
-    QGridLayout *m_layout = nullptr;
-    QList<Item> m_items;
-    int m_kind = 0;
-    int m_columns = 0;
+    YdFlowlayout *m_pLayout = nullptr;
+    QMap<ydAttendanceFaceImageWidget *, QJsonObject> m_picMap;
+    QMap<ydAttendanceFaceImageWidget *, QString> m_keyMap;
+    int m_picType = 0;
+    ydPopMenuWidget *m_pMenu = nullptr;
+    QAction *m_pUploadAction = nullptr;
+    ydAttendanceFaceImageWidget *m_pMenuPic = nullptr;
 };

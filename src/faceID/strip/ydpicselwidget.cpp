@@ -250,7 +250,7 @@ void ydPicSelwidget::resetSelPics(const QList<QJsonObject> &records)
         connect(tile, &YdFaceImageWidget::picIsClick, this, &ydPicSelwidget::HeadPicClickReq);
         tile->setNameText(QString::number(i) + record.value(QLatin1String("Name")).toString());
         tile->number = i;
-        tile->id = record.value(QLatin1String("Id")).toVariant();
+        tile->m_id = record.value(QLatin1String("Id")).toVariant();
         tile->setSimilarityText(QString());
     }
 }
@@ -270,7 +270,7 @@ void ydPicSelwidget::appendSelPic(const QList<QJsonObject> &records)
     connect(tile, &YdFaceImageWidget::sendChkStatus, this, &ydPicSelwidget::HeadPicSelReq);
     tile->number = n + 1;
     tile->setNameText(QString::number(n + 1) + record.value(QLatin1String("Name")).toString());
-    tile->id = record.value(QLatin1String("Id")).toVariant();
+    tile->m_id = record.value(QLatin1String("Id")).toVariant();
 }
 
 void ydPicSelwidget::addSelPics(const QList<QJsonObject> &records, bool clear)
@@ -292,10 +292,35 @@ void ydPicSelwidget::addSelPics(const QList<QJsonObject> &records, bool clear)
     }
 }
 
+namespace {
+// The key a record is known by: "Id", else "SnapId", else "UUId" (empty
+// when it has none of them).
+QString identityKey(const QJsonObject &record)
+{
+    for (const char *key : {"Id", "SnapId", "UUId"})
+        if (hasValue(record, key))
+            return QString::fromLatin1(key);
+    return QString();
+}
+} // namespace
+
+QMap<QString, QJsonObject> ydPicSelwidget::selectedRecords() const
+{
+    QMap<QString, QJsonObject> out;
+    for (const QJsonObject &r : m_faceTiles) {
+        const QString key = identityKey(r);
+        out.insert(key.isEmpty() ? QString() : r.value(key).toVariant().toString(), r);
+    }
+    return out;
+}
+
 void ydPicSelwidget::removePic(const QJsonObject &record)
 {
-    const bool bySnap = !hasValue(record, "Id");
-    const QString key = bySnap ? QStringLiteral("SnapId") : QStringLiteral("Id");
+    // A record without any of the keys matches nothing: two records that
+    // both lack a key are not the same picture.
+    const QString key = identityKey(record);
+    if (key.isEmpty())
+        return;
     for (auto it = m_faceTiles.cbegin(); it != m_faceTiles.cend(); ++it) {
         if (it.value().value(key) != record.value(key))
             continue;
@@ -338,7 +363,7 @@ QList<QJsonObject> ydPicSelwidget::getSelPicList() const
 void ydPicSelwidget::togglePicById(const QVariant &id)
 {
     for (YdFaceImageWidget *t : m_faceTiles.keys()) {
-        if (t->id != id)
+        if (t->m_id != id)
             continue;
         t->setChecked(!t->isChecked());
         emit HeadPicSelReq(0);

@@ -37,6 +37,8 @@ public:
     void addSelPics(const QList<QJsonObject> &records, bool clear);
     void removePic(const QJsonObject &record);
     QList<QJsonObject> getSelPicList() const;
+    // The records the strip shows, by their "Id", else "SnapId", else "UUId".
+    QMap<QString, QJsonObject> selectedRecords() const;
     void togglePicById(const QVariant &id);
 
     // ---- extra faces ----

@@ -161,6 +161,9 @@ TEST_F(MaintenancePages, HealthRowsShowRecordersAndCamerasButNoSwitch)
     QTest::mouseClick(page.refreshButton(), Qt::LeftButton);
     EXPECT_FALSE(page.refreshButton()->isEnabled());
     ASSERT_TRUE(yd::test::waitUntil([&] { return page.refreshButton()->isEnabled(); }));
+    // The button comes back after its delay, not after the answer: on a
+    // loaded machine the second query may reach the recorder only later.
+    EXPECT_TRUE(yd::test::waitUntil([&] { return disksAsked() >= 2; }));
     EXPECT_EQ(disksAsked(), 2);
     EXPECT_EQ(env.toasts, QStringList{languageText(209)});
 

@@ -3,6 +3,9 @@
 #include "language_text.h"
 #include "logincontext.h"
 #include "page_table.h"
+#include "program_aisearch.h"
+#include "ydfaceid.h"
+#include "ydfacesearch.h"
 #include "program_startup.h"
 #include "widget_playback.h"
 #include "shell_fixture.h"
@@ -62,14 +65,14 @@ TEST(PageTable, UnbuiltPagesSayTheyAreNotInThisBuild)
     EXPECT_EQ(pageIndexOf("Device_Management"), 6);
     EXPECT_EQ(pageIndexOf("nothing"), -1);
 
-    ASSERT_FALSE(pageIsBuilt(5));
-    QWidget *page = makePage(5, &parent);
+    ASSERT_FALSE(pageIsBuilt(17));
+    QWidget *page = makePage(17, &parent);
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(page->objectName(), "Face_ID");
+    EXPECT_EQ(page->objectName(), "Repeat_Visitors");
     EXPECT_EQ(page->parent(), &parent);
     auto *unbuilt = qobject_cast<Widget_UnbuiltPage *>(page);
     ASSERT_NE(unbuilt, nullptr);
-    EXPECT_EQ(unbuilt->text(), "Face Recognition is not part of this build yet.");
+    EXPECT_EQ(unbuilt->text(), "Repeat Visitors is not part of this build yet.");
 
     // The intelligent search tab is an empty page of its own, not a notice.
     ASSERT_TRUE(pageIsBuilt(12));
@@ -85,6 +88,24 @@ TEST(PageTable, UnbuiltPagesSayTheyAreNotInThisBuild)
     EXPECT_TRUE(pageIsBuilt(17));
     EXPECT_EQ(makePage(17, &parent), made);
     EXPECT_EQ(made->objectName(), "Repeat_Visitors");
+}
+
+// The AI search page and the face search tab of its own are real pages.
+TEST(PageTable, AiSearchPagesAreTheSearchPageAndItsFaceTab)
+{
+    useProgramTexts();
+    installProgramAiSearch();
+    QWidget parent;
+    ASSERT_TRUE(pageIsBuilt(15));
+    QWidget *search = makePage(15, &parent);
+    ASSERT_NE(qobject_cast<ydFaceSearch *>(search), nullptr);
+    EXPECT_EQ(search->objectName(), "AI_Search");
+    ASSERT_TRUE(pageIsBuilt(5));
+    auto *face = qobject_cast<YdFaceID *>(makePage(5, &parent));
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->objectName(), "Face_ID");
+    EXPECT_TRUE(face->isFaceKind());
+    EXPECT_EQ(face->currentDevice(), nullptr);
 }
 
 TEST(PageTable, RemotePlaybackOpensThePlaybackPage)

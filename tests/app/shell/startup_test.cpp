@@ -193,6 +193,8 @@ TEST_F(StartedProfile, EveryPageOpensFromThePageTable)
     EXPECT_TRUE(pages.contains("PAGE 13 Emap_Config YdEmapPage built"));
     EXPECT_TRUE(pages.contains("PAGE 14 Emap_Config YdEmapPage unbuilt")) << "14 opens nothing";
     EXPECT_TRUE(pages.contains("PAGE 22 Emap_View YdEmapMonitorPage built"));
+    EXPECT_TRUE(pages.contains("PAGE 5 Face_ID YdFaceID built"));
+    EXPECT_TRUE(pages.contains("PAGE 15 AI_Search ydFaceSearch built"));
     // The home page plus 21 pages, each once.
     EXPECT_EQ(starting(r.lines, "TABS"), QStringList{"TABS 22"});
 }

@@ -9,6 +9,7 @@
 
 #include "../../playback/playback_fixture.h"
 
+#include "devevents.h"
 #include "deviceiteminfo.h"
 #include "language_text.h"
 #include "playbackbackupqueue.h"
@@ -159,26 +160,6 @@ TEST(EventDownloadNames, NamesCarryChannelDeviceAndWindowAndStayInTheFolder)
 
 // ---- against the simulated recorder ----------------------------------------------------
 
-struct DlProbe {
-    QString codec;
-    double duration = -1;
-};
-
-DlProbe dlProbe(const QString &path)
-{
-    QProcess p;
-    p.start("ffprobe", {"-v", "error", "-show_entries", "stream=codec_name,codec_type:format=duration", "-of", "json",
-                        path});
-    DlProbe out;
-    if (!p.waitForFinished(30000))
-        return out;
-    const QJsonObject o = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
-    for (const QJsonValue &s : o.value("streams").toArray())
-        if (s.toObject().value("codec_type").toString() == "video")
-            out.codec = s.toObject().value("codec_name").toString();
-    out.duration = o.value("format").toObject().value("duration").toString().toDouble();
-    return out;
-}
 
 class EventDownloadSim : public PlaybackSim {
 protected:
@@ -299,7 +280,7 @@ TEST_F(EventDownloadSim, OneSearchPerChannelAndOneDownloadPerEventReadBackByFfpr
     for (int row = 0; row < 3; ++row) {
         ASSERT_TRUE(waitUntil([&] { return DownloadState::isEnd(m->task(row)->state); }, 90000)) << row;
         EXPECT_EQ(m->task(row)->state, DownloadState::Finished) << row;
-        const DlProbe p = dlProbe(tasks.at(row).targetPath);
+        const VideoProbe p = probeVideo(tasks.at(row).targetPath);
         EXPECT_EQ(p.codec, "h264") << row;
         EXPECT_NEAR(p.duration, tasks.at(row).begin.secsTo(tasks.at(row).end), 1.5) << row;
     }
@@ -377,6 +358,55 @@ TEST_F(EventDownloadSim, ASearchThatNeverEndsTimesOutWithWhatArrived)
     EXPECT_EQ(dialog->handedTasks().first().channelNumber, 0);
     EXPECT_EQ(dialog->openSearches(), 0) << "the silent search is stopped too";
     EXPECT_EQ(sim.command("sdk", "stats").value("silent_searches").toArray(), QJsonArray{1});
+}
+
+// Hands the dialog each end of a search (an event without text) as the
+// given text instead, as a device that ends with an empty object would.
+class DlEndAsText : public QObject {
+public:
+    explicit DlEndAsText(const char *text) : m_text(text) {}
+    int replaced = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (int(event->type()) != DevEventType::RecordSearchByDay || static_cast<QDevDataEvent *>(event)->data)
+            return false;
+        ++replaced;
+        QCoreApplication::postEvent(watched, new QDevDataEvent(DevEventType::RecordSearchByDay, m_text.constData(),
+                                                               static_cast<QDevDataEvent *>(event)->user));
+        return true;
+    }
+
+private:
+    QByteArray m_text;
+};
+
+TEST_F(EventDownloadSim, AnEmptyObjectEndsASearch)
+{
+    ASSERT_TRUE(start());
+    makePage();
+    const qint64 a = dlEpoch("2026-12-01 10:05:00");
+    for (const char *endText : {"{}", " { } ", "[]"}) {
+        dialog = std::make_unique<YdBackupFaceRecordWidget>(
+            QList<QJsonObject>{item(0, double(a), double(a)), item(1, double(a), double(a))}, device.get());
+        // Far beyond the wait below: only the ends themselves may finish it.
+        dialog->setSearchTimeoutMs(120000);
+        DlEndAsText filter(endText);
+        dialog->installEventFilter(&filter);
+        done = std::make_unique<QSignalSpy>(dialog.get(), &Widget_DialogBase::doneRequest);
+        dialog->folderBox()->insertItem(0, dir.path());
+        dialog->folderBox()->setCurrentIndex(0);
+        dialog->formatButton(2)->setChecked(true);
+        QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
+        EXPECT_EQ(dialog->openSearches(), 2) << endText;
+        ASSERT_TRUE(ended()) << endText;
+        EXPECT_EQ(filter.replaced, 2) << endText;
+        EXPECT_EQ(result(), 1) << endText;
+        EXPECT_EQ(dialog->handedTasks().size(), 2) << endText;
+        EXPECT_EQ(dialog->openSearches(), 0) << endText;
+        dialog->removeEventFilter(&filter);
+    }
 }
 
 TEST_F(EventDownloadSim, LogoutCancelAndAMissingPlaybackPageEndWithoutTasks)

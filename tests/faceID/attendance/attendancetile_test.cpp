@@ -5,6 +5,7 @@
 #include "ydattendancefaceimagewidget.h"
 #include "ydcomparepicwidget.h"
 
+#include <QSet>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QDir>
@@ -171,36 +172,44 @@ TEST(AttendanceTile, TheCompareStripNumbersChecksAndSelectsItsTiles)
     host.layout()->addWidget(strip);
     host.resize(400, 300);
     const QString png = QString::fromLatin1(pngOf(Qt::green).toBase64());
-    strip->showPictures({QJsonObject{{"Id", 1}, {"FaceImage", png}, {"bUpload", false}},
+    strip->addPicList({QJsonObject{{"Id", 1}, {"FaceImage", png}, {"bUpload", false}},
                          QJsonObject{{"Id", 2}, {"FaceImage", png}, {"bSelOnUi", true}},
                          QJsonObject{{"Id", 3}, {"Image1", png}}},
                         true);
     host.show();
     ASSERT_EQ(strip->count(), 3);
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(strip->tile(i)->form().m_pLabTime->text(), QString::number(i + 1));
-    EXPECT_FALSE(strip->tile(0)->property("upload").toBool());
-    EXPECT_TRUE(strip->tile(1)->property("upload").toBool());
-    EXPECT_TRUE(strip->tile(1)->isChecked());
-    EXPECT_FALSE(strip->tile(2)->isChecked());
+        EXPECT_EQ(strip->tiles().at(i)->form().m_pLabTime->text(), QString::number(i + 1));
+    EXPECT_FALSE(strip->tiles().at(0)->property("upload").toBool());
+    EXPECT_TRUE(strip->tiles().at(1)->property("upload").toBool());
+    EXPECT_TRUE(strip->tiles().at(1)->isChecked());
+    EXPECT_FALSE(strip->tiles().at(2)->isChecked());
 
     QSignalSpy sel(strip, &YdComparePicWidget::picSelReq);
-    QTest::mouseClick(strip->tile(2)->form().m_pWidgetPic, Qt::LeftButton);
+    QTest::mouseClick(strip->tiles().at(2)->form().m_pWidgetPic, Qt::LeftButton);
     EXPECT_EQ(sel.count(), 1);
-    EXPECT_TRUE(strip->tile(2)->selected());
-    QTest::mouseClick(strip->tile(0)->form().m_pWidgetPic, Qt::LeftButton);
-    EXPECT_TRUE(strip->tile(0)->selected());
-    EXPECT_FALSE(strip->tile(2)->selected());
+    EXPECT_TRUE(strip->tiles().at(2)->selected());
+    QTest::mouseClick(strip->tiles().at(0)->form().m_pWidgetPic, Qt::LeftButton);
+    EXPECT_TRUE(strip->tiles().at(0)->selected());
+    EXPECT_FALSE(strip->tiles().at(2)->selected());
     QList<QJsonObject> checked;
     strip->getPicList(checked, true);
     ASSERT_EQ(checked.size(), 3);
-    EXPECT_TRUE(checked[2].value("bSelOnUi").toBool());
+    // The strip visits its tiles by address, not as shown; the check box,
+    // not the stored record, says which are checked.
+    QSet<int> ids;
+    for (const QJsonObject &r : checked)
+        ids << r.value("Id").toInt();
+    EXPECT_EQ(ids, (QSet<int>{1, 2, 3}));
 
-    QTest::mouseClick(strip->tile(1)->form().m_pWidgetPic, Qt::LeftButton); // unchecks the second
+    QTest::mouseClick(strip->tiles().at(1)->form().m_pWidgetPic, Qt::LeftButton); // unchecks the second
     QList<QJsonObject> taken;
-    strip->takeCheckedPictures(taken);
+    strip->removeCheckedPics(taken);
     EXPECT_EQ(taken.size(), 2);
     ASSERT_EQ(strip->count(), 1);
-    EXPECT_EQ(strip->tile(0)->form().m_pLabTime->text(), QString("1")); // numbered again
-    EXPECT_EQ(strip->tile(0)->property("upload").toBool(), true);
+    // The owner numbers the tiles again after a removal.
+    EXPECT_EQ(strip->tiles().at(0)->form().m_pLabTime->text(), QString("2"));
+    strip->renumberPics();
+    EXPECT_EQ(strip->tiles().at(0)->form().m_pLabTime->text(), QString("1"));
+    EXPECT_EQ(strip->tiles().at(0)->property("upload").toBool(), true);
 }

@@ -136,7 +136,7 @@ TEST_F(PicStrip, ResetNumbersNamesAndPictureKeys)
             EXPECT_EQ(tiles.at(i)->size(), QSize(135, 160)) << c.name;
             EXPECT_TRUE(tiles.at(i)->isChecked()) << c.name;
         }
-        EXPECT_EQ(tiles.at(0)->id, QVariant(5)) << c.name;
+        EXPECT_EQ(tiles.at(0)->m_id, QVariant(5)) << c.name;
         EXPECT_EQ(tiles.at(0)->picture()->picData(), bytesOf(face(5, "Alice", Qt::red), "Image1")) << c.name;
         EXPECT_EQ(tiles.at(2)->picture()->picData(), bytesOf(snap, "FaceImage")) << c.name << ": null Image1";
         EXPECT_EQ(strip->list()->item(0)->sizeHint(), QSize(135, 160)) << c.name;
@@ -244,6 +244,21 @@ TEST_F(PicStrip, RemovePicMatchesBySnapIdOnlyWithoutId)
         EXPECT_EQ(strip->faceTiles().size(), c.left) << c.name;
         EXPECT_EQ(strip->addedRecords().size(), c.left) << c.name;
     }
+}
+
+// Snapped records may carry neither "Id" nor "SnapId": two records that
+// both lack a key are not the same picture.
+TEST_F(PicStrip, RemovePicWithoutIdOrSnapIdMatchesByUuidOnly)
+{
+    const QJsonObject a{{"UUId", "u1"}, {"bFaceImage", true}, {"FaceImage", pictureText(Qt::red)}};
+    const QJsonObject b{{"UUId", "u2"}, {"bFaceImage", true}, {"FaceImage", pictureText(Qt::green)}};
+    strip->addSelPics({a, b}, true);
+    strip->removePic(QJsonObject{{"bFaceImage", true}});
+    EXPECT_EQ(strip->faceTiles().size(), 2) << "a record without any key removes nothing";
+    strip->removePic(b);
+    ASSERT_EQ(strip->faceTiles().size(), 1);
+    EXPECT_EQ(strip->recordOf(strip->faceTiles().at(0)), a);
+    EXPECT_EQ(strip->selectedRecords().keys(), QStringList{"u1"});
 }
 
 TEST_F(PicStrip, AClickSelectsOneTile)

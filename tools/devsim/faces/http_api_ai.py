@@ -41,6 +41,9 @@ face's "mode" command.
 Removing persons, and the face database file's backup and import:
 http_api_aifacedb.py. The library pages' groups, plates, AI models and the
 plate library file: http_api_ailibrary.py.
+http_api_aifacedb.py. Plain snapped-face searches (by time and channel),
+the snapped faces' details by id with a JPEG of their own each, and the
+members of a face group by index: http_api_aisnaps.py.
 
 The AI scene boards' log counts (/API/AI/VhdLogCount/Get) and their pushed
 snapshots: http_api_aiscene.py. The attendance board's persons and the
@@ -62,8 +65,10 @@ from . import http_api_aiperson
 from . import http_api_aigroups
 from . import http_api_attendance
 from . import http_api_crowdcontrol
+from . import http_api_aisnaps
 from . import http_api_ccstatistics
 from . import http_api_ailibrary
+from . import http_api_aisearch_tab
 
 DEFAULT_STATE = {
     'ai_snaps': [],
@@ -94,6 +99,8 @@ def defaults():
     state.update(http_api_ccstatistics.defaults())
     state.update(http_api_aifacedb.defaults())
     state.update(http_api_ailibrary.defaults())
+    state.update(http_api_aisnaps.defaults())
+    state.update(http_api_aisearch_tab.defaults())
     return state
 
 
@@ -135,6 +142,10 @@ def answer(state, path, req):
     scene = http_api_aiscene.answer(state, path, req)
     if scene is not None:
         return scene
+    # Plain snapped-face searches and face group members (http_api_aisnaps.py).
+    snaps = http_api_aisnaps.answer(state, path, req)
+    if snaps is not None:
+        return snaps
     # Face groups made by the face dialogs (http_api_aigroups.py).
     made = http_api_aigroups.answer(state, path, req)
     if made is not None:
@@ -181,6 +192,10 @@ def answer(state, path, req):
             return _reply({}, msg_id, forced)
         groups = state['ai_face_groups'] if path == FACE_GROUPS else state['ai_plate_groups']
         return _reply({'Group': copy.deepcopy(groups)}, msg_id)
+    # The search tab's stop requests and month searches (http_api_aisearch_tab.py).
+    tab = http_api_aisearch_tab.answer(state, path, req)
+    if tab is not None:
+        return tab
     if path == MONTH and isinstance(data, dict) and data.get('search_type') == 'FD':
         return _month(state, data)
     # Removing persons and the database file's backup and import

@@ -47,6 +47,7 @@ from . import sdk_webipc
 from . import sdk_livecell
 from . import sdk_switch
 from . import http_api_aiscene
+from . import sdk_aitunnel
 from . import wire
 from .wire import encode, read_message
 
@@ -449,6 +450,8 @@ class Face:
             body = http_api_aiscene.snap_message(msg)
             text = json.dumps({'result': 'success', 'data': {'ai_snap_picture': body}}, separators=(',', ':'))
             return {'sent': self._broadcast(REPORT, {'kind': 65502, 'text': text}), 'message': body}
+        if cmd in sdk_aitunnel.COMMANDS:
+            return sdk_aitunnel.command(self, msg)
         if cmd in sdk_alarm.COMMANDS:
             return sdk_alarm.command(self, msg)
         if cmd in sdk_switch.COMMANDS:

@@ -17,6 +17,7 @@ import struct
 import threading
 import time
 
+from . import sdk_aitunnel
 from . import sdk_pictures
 from .wire import encode, read_message
 
@@ -194,6 +195,11 @@ def _alarm(face, conn, msg):
                 request = json.loads(text)
             except ValueError:
                 request = None
+            # AI requests of the search pages, dispatched by "msgType" (sdk_aitunnel.py).
+            ai = sdk_aitunnel.answers(face, request)
+            if ai is not None:
+                sdk_aitunnel.send(ai, lambda body: _deliver(lock, conn, body))
+                continue
             page = sdk_pictures.answer(face, request)
             if page is not None:
                 if page:
@@ -206,6 +212,13 @@ def _alarm(face, conn, msg):
         with face.lock:
             if entry in st['alarm_links']:
                 st['alarm_links'].remove(entry)
+
+
+def _deliver(lock, conn, body):
+    try:
+        _send(lock, conn, _encode(ALARM_DATA, body))
+    except OSError:
+        pass
 
 
 def _broadcast(face, links, data):

@@ -1,0 +1,159 @@
+// How the tab's AI requests reach a recorder and how their replies come
+// back: over the recorder's web client with index 100, whose replies the
+// device record hands to the recorder's hub; or, for recorders reached only
+// through the SDK connection, through the hub itself. The hub checks the
+// result and emits FaceID_Req; the tab dispatches by "MsgId". Replies carry
+// no tab identity, so only the tab on screen stays connected.
+#include "ydfaceid.h"
+
+#include "aisearchhooks.h"
+#include "deviceiteminfo.h"
+#include "faceoperateobj.h"
+#include "httpobj.h"
+#include "ydfacedevbtn.h"
+#include "ydtreemodel.h"
+
+#include <QDebug>
+#include <QJsonArray>
+
+const QStringList &YdFaceID::routedMsgIds()
+{
+    static const QStringList ids{
+        QStringLiteral("FaceID_searchSnapedFaces_ZEZ"),     QStringLiteral("FaceID_SnapedFacesCompare_ZEZ"),
+        QStringLiteral("FaceID_getSnapedFaces_ZEZ"),        QStringLiteral("FaceID_getSnapedFacesById_ZEZ"),
+        QStringLiteral("FaceID_Add_ComparePic_ZEZ"),        QStringLiteral("FaceID_Add_ManualComparePic_ZEZ"),
+        QStringLiteral("FaceID_SearchSnapedObjects_ZEZ"),   QStringLiteral("FaceID_GetSnapedObjects_ZEZ"),
+        QStringLiteral("FaceID_GetSnapedObjectsById_ZEZ"),  QStringLiteral("FaceID_GetAddedFacesId_ZEZ"),
+        QStringLiteral("FaceID_GetAddedFacesById_ZEZ"),     QStringLiteral("FaceID_GeGrpFaceInfosById_ZEZ"),
+    };
+    return ids;
+}
+
+bool YdFaceID::sendRequest(DeviceIteminfo *dev, const QString &path, const QJsonObject &request)
+{
+    if (!dev)
+        return false;
+    bool sent = false;
+    if (dev->m_portType == kAccessSdkOnly) {
+        sent = dev->m_faceOperate && dev->m_faceOperate->OnOperateRsp(request, dev);
+    } else {
+        httpObj *http = dev->httpClient();
+        sent = http && http->postJson(path, request, kRequestIndex, kRequestTimeout, -1);
+    }
+    const QString msgId = request.value(QStringLiteral("data")).toObject().value(QStringLiteral("MsgId")).toString();
+    if (sent && routedMsgIds().contains(msgId))
+        ++m_awaited[qMakePair(dev, msgId)];
+    return sent;
+}
+
+int YdFaceID::awaitedReplies(DeviceIteminfo *dev, const QString &msgId) const
+{
+    return m_awaited.value(qMakePair(dev, msgId));
+}
+
+void YdFaceID::On_FaceID_Req_Slot(QJsonObject obj)
+{
+    const QJsonObject data = obj.value(QStringLiteral("data")).toObject();
+    const QString msgId = data.value(QStringLiteral("MsgId")).toString();
+    if (!routedMsgIds().contains(msgId))
+        return;
+    // Message ids name an action, not a tab: both tabs of a page may have a
+    // device in common, so a tab takes only what it asked that device for.
+    auto *hub = qobject_cast<FaceOperateObj *>(sender());
+    DeviceIteminfo *dev = hub ? qobject_cast<DeviceIteminfo *>(hub->owner()) : nullptr;
+    const auto key = qMakePair(dev, msgId);
+    const auto it = m_awaited.find(key);
+    if (it == m_awaited.end())
+        return;
+    if (--it.value() <= 0)
+        m_awaited.erase(it);
+    const YdFaceIDFeatures::ReplyHandler handler = YdFaceIDFeatures::get().replies.value(msgId);
+    if (handler)
+        handler(this, data, msgId);
+}
+
+void YdFaceID::onReplyFailed(int index, const QString &msgId, DeviceIteminfo *dev)
+{
+    Q_UNUSED(index);
+    const auto it = m_awaited.find(qMakePair(dev, msgId));
+    if (it != m_awaited.end() && --it.value() <= 0)
+        m_awaited.erase(it);
+}
+
+void YdFaceID::On_Req_Failed_Slot(int index)
+{
+    if (index == kRequestIndex) {
+        if (m_hvReqCount > 0)
+            --m_hvReqCount;
+        if (m_faceReqCount > 0)
+            --m_faceReqCount;
+    }
+    AiSearchHooks::idle();
+}
+
+void YdFaceID::connectDevice(DeviceIteminfo *dev)
+{
+    if (!dev)
+        return;
+    if (FaceOperateObj *hub = dev->m_faceOperate) {
+        connect(hub, &FaceOperateObj::FaceID_Req, this, &YdFaceID::On_FaceID_Req_Slot, Qt::UniqueConnection);
+        connect(hub, &FaceOperateObj::Req_Failed, this, &YdFaceID::On_Req_Failed_Slot, Qt::UniqueConnection);
+        connect(hub, &FaceOperateObj::Req_FailedReply, this, &YdFaceID::onReplyFailed, Qt::UniqueConnection);
+    }
+    connect(dev, &DeviceIteminfo::FaceMonthSearchReq, this, &YdFaceID::recvFaceMonthSearch, Qt::UniqueConnection);
+}
+
+void YdFaceID::disconnectDevice(DeviceIteminfo *dev)
+{
+    if (!dev)
+        return;
+    if (FaceOperateObj *hub = dev->m_faceOperate) {
+        disconnect(hub, &FaceOperateObj::FaceID_Req, this, &YdFaceID::On_FaceID_Req_Slot);
+        disconnect(hub, &FaceOperateObj::Req_Failed, this, &YdFaceID::On_Req_Failed_Slot);
+        disconnect(hub, &FaceOperateObj::Req_FailedReply, this, &YdFaceID::onReplyFailed);
+    }
+    disconnect(dev, &DeviceIteminfo::FaceMonthSearchReq, this, &YdFaceID::recvFaceMonthSearch);
+}
+
+void YdFaceID::setActive(bool active)
+{
+    QList<DeviceIteminfo *> targets = devices();
+    // The compare pictures' source device answers for the pictures it gave.
+    if (m_pCompareSrcDev && !targets.contains(m_pCompareSrcDev.data()))
+        targets << m_pCompareSrcDev.data();
+    for (DeviceIteminfo *dev : qAsConst(targets)) {
+        FaceOperateObj *hub = dev ? dev->m_faceOperate : nullptr;
+        if (!hub)
+            continue;
+        disconnect(hub, &FaceOperateObj::FaceID_Req, this, &YdFaceID::On_FaceID_Req_Slot);
+        disconnect(hub, &FaceOperateObj::Req_Failed, this, &YdFaceID::On_Req_Failed_Slot);
+        if (active) {
+            connect(hub, &FaceOperateObj::FaceID_Req, this, &YdFaceID::On_FaceID_Req_Slot, Qt::UniqueConnection);
+            connect(hub, &FaceOperateObj::Req_Failed, this, &YdFaceID::On_Req_Failed_Slot, Qt::UniqueConnection);
+        }
+    }
+}
+
+YdFaceID::~YdFaceID()
+{
+    // A closing tab stops what its recorders still search for it.
+    const QJsonObject stop{
+        {QStringLiteral("msgType"),
+         m_bFaceID ? QStringLiteral("AI_stopSearchSnapedFaces") : QStringLiteral("AI_stopSearchSnapedObjects")},
+        {QStringLiteral("data"), QJsonObject{{QStringLiteral("MsgId"), QStringLiteral("ZEZ")},
+                                             {QStringLiteral("Engine"), QJsonArray{0}}}}};
+    const QString path =
+        m_bFaceID ? QStringLiteral("/API/AI/SnapedFaces/StopSearch") : QStringLiteral("/API/AI/SnapedObjects/StopSearch");
+    for (DeviceIteminfo *dev : devices()) {
+        if (!dev || !dev->m_faceOperate)
+            continue;
+        sendRequest(dev, path, stop);
+        dev->m_faceOperate->m_comparePics.clear();
+    }
+    // The tab's ticks leave the whole tree with it.
+    if (m_pTreeModel)
+        m_pTreeModel->resetSearchSelection(m_bFaceID);
+    qDeleteAll(m_devBtnMap);
+    m_devBtnMap.clear();
+    delete ui;
+}

@@ -1,0 +1,452 @@
+// The search tab against three simulated recorders, two over their web API
+// and one through the SDK tunnel: replies routed to the tab that asked, the
+// tab on screen only, failures, stop requests when a tab closes, and the
+// calendar marks of the recorders' days, also in a Persian calendar; a
+// screenshot of the page with its devices.
+#include "aisframe_support.h"
+#include "preview_fixture.h"
+
+#include "devevents.h"
+#include "httpobj.h"
+#include "model_settings.h"
+#include "ydbasecalendar.h"
+#include "ydcalendarbutton.h"
+#include "yddatetimeedit.h"
+#include "ydfacesearch.h"
+#include "ydnetworkserial.h"
+
+#include <QBuffer>
+#include <QHBoxLayout>
+#include "ydcombobox.h"
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QToolButton>
+
+using namespace aistest;
+using yd::test::waitUntil;
+
+namespace {
+
+// A recorder's hub and its tunnel replies, as the program wires them.
+class SiteRecordEnv : public previewtest::TestRecordEnv {
+public:
+    FaceOperateObj *createFaceOperate(DeviceIteminfo *d) override { return FaceOperateObj::createForDevice(d); }
+    void faceHttpClientReply(DeviceIteminfo *device, QDevDataEvent *event) override
+    {
+        if (device && device->m_faceOperate)
+            device->m_faceOperate->routeTunnelReply(event->payload(), device);
+    }
+};
+
+
+QJsonObject compareRequest(QColor colour)
+{
+    return {{"msgType", "AI_addCompareFaces"},
+            {"data", QJsonObject{{"MsgId", "FaceID_Add_ComparePic_ZEZ"},
+                                 {"WithImage", 0},
+                                 {"FaceInfo", QJsonArray{QJsonObject{{"GrpId", 1}, {"Image1", jpeg(colour)}}}}}}};
+}
+
+const char kAdd[] = "/API/AI/CompareFaces/Add";
+
+class SimTab : public previewtest::LiveSim {
+protected:
+    void SetUp() override
+    {
+        LiveSim::SetUp();
+        loadTexts();
+        DeviceRecordEnv::install(&siteEnv);
+        store = Model_Settings::qsettings();
+        language = store->value("function-customize/LanguageCurrent");
+        YdFaceIDFeatures &f = YdFaceIDFeatures::get();
+        saved = f;
+        for (const QString &id : YdFaceID::routedMsgIds())
+            f.replies.insert(id, [this](YdFaceID *tab, const QJsonObject &data, const QString &msgId) {
+                replies.append({tab, msgId, data});
+            });
+    }
+    void TearDown() override
+    {
+        page.reset();
+        tab.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        YdFaceIDFeatures::get() = saved;
+        hooks.reset();
+        if (language.isValid())
+            store->setValue("function-customize/LanguageCurrent", language);
+        else
+            store->remove("function-customize/LanguageCurrent");
+        for (auto &d : web) {
+            QList<quint64> removed;
+            if (tree)
+                tree->removeDeviceChannels(quint64(d->m_id), removed);
+        }
+        deviceList.reset();
+        web.clear();
+        LiveSim::TearDown();
+        sim1.stop();
+        sim2.stop();
+    }
+    // The tunnel recorder (SDK only), then two recorders of the web API.
+    void startSite()
+    {
+        ASSERT_TRUE(startDevice(2, QJsonObject{{"device_info", QJsonObject{{"ControlBitArray0", 1 << 11}}}}));
+        siteEnv.channels = recEnv.channels;
+        ASSERT_TRUE(waitUntil([&] { return device->m_httpClientSession != nullptr && device->m_faceOperate; }, 20000));
+        ASSERT_EQ(device->m_portType, YdFaceID::kAccessSdkOnly);
+        device->m_name = "NVR-Tunnel";
+        ASSERT_NE(device->m_devType, 10) << "the login tells the kind of device";
+        buildTree();
+        tree->findGroup(70)->faceCapability = 1;
+        tree->findGroup(70)->humanVehicleCapability = 1;
+        ASSERT_TRUE(sim1.start({"http_api"})) << sim1.error().toStdString();
+        ASSERT_TRUE(sim2.start({"http_api"})) << sim2.error().toStdString();
+        addWebRecorder("NVR-Web-1", sim1);
+        addWebRecorder("NVR-Web-2", sim2);
+        deviceList = std::make_unique<YdEquipmentModel>();
+        deviceList->addDevice(device.get(), false);
+        for (auto &d : web)
+            deviceList->addDevice(d.get(), false);
+        hooks = std::make_unique<HookRecorder>(tree.get());
+    }
+    void addWebRecorder(const QString &name, yd::test::DevSimProcess &s)
+    {
+        const int n = int(web.size()) + 1;
+        auto d = std::make_unique<DeviceIteminfo>(true);
+        d->m_id = 7 + n;
+        d->m_groupId = 70 + n;
+        d->m_name = name;
+        d->m_portType = 0;
+        d->m_devType = 3;
+        d->m_connStatus = 1;
+        d->m_loggedIn = true;
+        d->m_address = "127.0.0.1";
+        d->m_webPort = s.port("http_api");
+        d->m_password = "Admin123!";
+        d->m_httpObj = new httpObj(d.get(), d.get(), &nam);
+        d->m_serial = new YdNetworkSerial(d.get(), d->m_httpObj);
+        QObject::connect(d->m_httpObj, &httpObj::HttpResp, d.get(), &DeviceIteminfo::recHttpResp);
+        QObject::connect(d->m_httpObj, &httpObj::httpRespWithParam, d.get(), &DeviceIteminfo::recHttpRespWithParam);
+        d->m_faceOperate = FaceOperateObj::createForDevice(d.get());
+        auto *group = new ydGroupData;
+        group->setId(quint64(70 + n));
+        group->parentId = 1;
+        group->setName(name);
+        group->offline = 0;
+        // The recorder reports the face and the human-vehicle abilities.
+        group->faceCapability = 1;
+        group->humanVehicleCapability = 1;
+        tree->addGroup(group, false);
+        QList<ydChannelData *> made;
+        for (int i = 0; i < 2; ++i) {
+            auto *ch = new ydChannelData;
+            ch->row.ID = quint64(2000 + n * 10 + i);
+            ch->row.DeviceID = quint64(d->m_id);
+            ch->row.GroupID = quint64(70 + n);
+            ch->row.NO = i;
+            ch->row.Name = QStringLiteral("%1 CH%2").arg(name).arg(i + 1);
+            ch->online = 1;
+            made << ch;
+        }
+        tree->addChannels(made);
+        web.push_back(std::move(d));
+    }
+    DeviceIteminfo *web1() const { return web.at(0).get(); }
+    DeviceIteminfo *web2() const { return web.at(1).get(); }
+    void tickAll(int role)
+    {
+        for (DeviceIteminfo *d : {device.get(), web1(), web2()}) {
+            QList<ydChannelData *> ch;
+            tree->channelsOfDevice(quint64(d->m_id), ch, -1, 2);
+            ASSERT_FALSE(ch.isEmpty());
+            tree->setData(tree->modelIndexOf(ch.first()), 2, role);
+        }
+    }
+    void openTab(bool face)
+    {
+        tab = std::make_unique<YdFaceID>(face, nullptr);
+        tab->resize(1280, 900);
+        tab->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(tab.get()));
+    }
+    QJsonObject httpState(yd::test::DevSimProcess &s) { return s.command("http_api", "device").value("device").toObject(); }
+    QJsonObject tunnelState() { return sim.command("sdk", "ai_state"); }
+    int repliesFrom(YdFaceID *t) const
+    {
+        int n = 0;
+        for (const Reply &r : replies)
+            n += r.tab == t;
+        return n;
+    }
+    // The operator opens the edit's calendar (a calendar just closed or just
+    // made does not open again within its guard time).
+    static void openCalendar(YdDateTimeEdit *edit)
+    {
+        waitUntil([] { return false; }, 350);
+        QSignalSpy turned(edit, &YdDateTimeEdit::monthChanged);
+        edit->popupShow();
+        EXPECT_EQ(turned.count(), 1) << "the calendar opened";
+    }
+    static QList<int> marked(YdDateTimeEdit *edit)
+    {
+        QList<int> out;
+        YdBaseCalendar *inner = edit->calendar()->inner();
+        for (YdCalendarButton *b : inner->dayCells())
+            if (b->isMarked() && b->date().month() == inner->currentDate().month())
+                out << b->date().day();
+        return out;
+    }
+
+    struct Reply {
+        YdFaceID *tab;
+        QString msgId;
+        QJsonObject data;
+    };
+    SiteRecordEnv siteEnv;
+    yd::test::DevSimProcess sim1, sim2;
+    QNetworkAccessManager nam;
+    std::vector<std::unique_ptr<DeviceIteminfo>> web;
+    std::unique_ptr<YdEquipmentModel> deviceList;
+    std::unique_ptr<HookRecorder> hooks;
+    std::unique_ptr<YdFaceID> tab;
+    std::unique_ptr<ydFaceSearch> page;
+    YdFaceIDFeatures saved;
+    QList<Reply> replies;
+    QSettings *store = nullptr;
+    QVariant language;
+};
+
+TEST_F(SimTab, RepliesOfEveryTransportReachTheTabThatAsked)
+{
+    startSite();
+    openTab(true);
+    tickAll(YdCheckRole::FaceSearch);
+    ASSERT_EQ(buttonNames(*tab), (QStringList{"NVR-Tunnel", "NVR-Web-1", "NVR-Web-2"}));
+    for (DeviceIteminfo *d : tab->devices())
+        ASSERT_TRUE(tab->sendRequest(d, kAdd, compareRequest(Qt::red))) << d->m_name.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return replies.size() == 3; }, 15000)) << replies.size();
+    for (const Reply &r : replies) {
+        EXPECT_EQ(r.msgId, "FaceID_Add_ComparePic_ZEZ");
+        EXPECT_EQ(r.data.value("FaceInfo").toArray().size(), 1) << "the recorder's own answer";
+    }
+    for (DeviceIteminfo *d : tab->devices())
+        EXPECT_EQ(tab->awaitedReplies(d, "FaceID_Add_ComparePic_ZEZ"), 0);
+    // What went over the tunnel was dispatched there by its "msgType".
+    const QJsonArray asked = tunnelState().value("asked").toArray();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked.first().toObject().value("msgType").toString(), "AI_addCompareFaces");
+}
+
+TEST_F(SimTab, FailuresEndTheBusyIndicatorOnEveryTransport)
+{
+    startSite();
+    openTab(true);
+    tickAll(YdCheckRole::FaceSearch);
+    // Both roads refuse: the web recorder and the tunnel answer "Result" 5.
+    sim1.command("http_api", "device", {{"set", QJsonObject{{"ai_result", QJsonObject{{kAdd, 5}}}}}});
+    sim.command("sdk", "ai_state", {{"set", QJsonObject{{"ai_result", QJsonObject{{kAdd, 5}}}}}});
+    tab->faceRequestCount() = 2;
+    ASSERT_TRUE(tab->sendRequest(web1(), kAdd, compareRequest(Qt::green)));
+    ASSERT_TRUE(tab->sendRequest(device.get(), kAdd, compareRequest(Qt::green)));
+    ASSERT_TRUE(waitUntil([&] { return hooks->busyHidden >= 2; }, 15000)) << hooks->busyHidden;
+    EXPECT_TRUE(replies.isEmpty());
+    EXPECT_EQ(tab->faceRequestCount(), 1) << "only the web failure carries the tab's index";
+    EXPECT_EQ(tab->awaitedReplies(web1(), "FaceID_Add_ComparePic_ZEZ"), 0) << "a refused reply is no longer awaited";
+    EXPECT_EQ(tab->awaitedReplies(device.get(), "FaceID_Add_ComparePic_ZEZ"), 0);
+    // Bytes that are no JSON over the tunnel reach no tab.
+    sim.command("sdk", "ai_state", {{"set", QJsonObject{{"ai_result", QJsonObject()}}}});
+    sim.command("sdk", "ai_tunnel", {{"corrupt", QJsonArray{"AI_addCompareFaces"}}});
+    ASSERT_TRUE(tab->sendRequest(device.get(), kAdd, compareRequest(Qt::green)));
+    waitUntil([] { return false; }, 1000);
+    EXPECT_TRUE(replies.isEmpty());
+    // A recorder that never answers times out the same way as a refusal.
+    sim2.command("http_api", "mode", {{"path", kAdd}, {"mode", "silence"}});
+    const int hidden = hooks->busyHidden;
+    web2()->httpClient()->postJson(kAdd, compareRequest(Qt::blue), YdFaceID::kRequestIndex, 1, -1);
+    EXPECT_TRUE(waitUntil([&] { return hooks->busyHidden > hidden; }, 8000));
+}
+
+// Delayed and reordered replies while the operator switches tabs: the
+// hidden tab takes none, and the shown tab only what it asked for.
+TEST_F(SimTab, LateRepliesNeverLandInTheOtherTab)
+{
+    startSite();
+    page = std::make_unique<ydFaceSearch>();
+    page->resize(1500, 950);
+    page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    QTest::mouseClick(page->form().m_pBtnHumanVehicle, Qt::LeftButton);
+    QTest::mouseClick(page->form().m_pBtnFace, Qt::LeftButton);
+    YdFaceID *face = page->faceTab();
+    YdFaceID *hv = page->humanVehicleTab();
+    tickAll(YdCheckRole::FaceSearch);
+    tickAll(YdCheckRole::ObjectSearch);
+    ASSERT_EQ(buttonNames(*hv).size(), 3);
+    QTest::mouseClick(page->form().m_pBtnFace, Qt::LeftButton);
+    sim1.command("http_api", "mode", {{"path", kAdd}, {"mode", "auto"}, {"delay", 1.5}});
+    sim.command("sdk", "ai_tunnel", {{"delay", QJsonObject{{"AI_addCompareFaces", 1.5}}}, {"duplicate", QJsonArray{"AI_addCompareFaces"}}});
+    ASSERT_TRUE(face->sendRequest(web1(), kAdd, compareRequest(Qt::red)));
+    ASSERT_TRUE(face->sendRequest(device.get(), kAdd, compareRequest(Qt::red)));
+    ASSERT_TRUE(face->sendRequest(web2(), kAdd, compareRequest(Qt::red)));
+    // The undelayed one overtakes the others.
+    ASSERT_TRUE(waitUntil([&] { return replies.size() == 1; }, 8000));
+    EXPECT_EQ(replies.first().tab, face);
+    // The operator goes to the other tab before the late ones arrive, and
+    // that tab asks the same recorder the same thing.
+    QTest::mouseClick(page->form().m_pBtnHumanVehicle, Qt::LeftButton);
+    ASSERT_TRUE(hv->sendRequest(web2(), kAdd, compareRequest(Qt::yellow)));
+    page->grab().save(screenshotDir() + "/aisearch_human_vehicle_tab_devices.png");
+    waitUntil([] { return false; }, 3000);
+    EXPECT_EQ(repliesFrom(face), 1) << "the hidden tab took nothing late";
+    EXPECT_EQ(repliesFrom(hv), 1) << "the shown tab took only its own reply";
+    QTest::mouseClick(page->form().m_pBtnFace, Qt::LeftButton);
+    EXPECT_TRUE(page->form().m_pBtnFace->property("selected").toBool());
+    page->grab().save(screenshotDir() + "/aisearch_face_tab_devices.png");
+}
+
+TEST_F(SimTab, AClosingTabStopsTheSearchesOfEachDeviceOverItsOwnRoad)
+{
+    startSite();
+    for (bool face : {true, false}) {
+        openTab(face);
+        tickAll(face ? YdCheckRole::FaceSearch : YdCheckRole::ObjectSearch);
+        ASSERT_EQ(tab->devices().size(), 3);
+        for (DeviceIteminfo *d : tab->devices())
+            d->m_faceOperate->m_comparePics = {QJsonObject{{"UIid", 1}}};
+        tab.reset();
+        const QString path = face ? "/API/AI/SnapedFaces/StopSearch" : "/API/AI/SnapedObjects/StopSearch";
+        const QString type = face ? "AI_stopSearchSnapedFaces" : "AI_stopSearchSnapedObjects";
+        for (yd::test::DevSimProcess *s : {&sim1, &sim2}) {
+            ASSERT_TRUE(waitUntil([&] {
+                for (const QJsonValue &v : httpState(*s).value("ai_stops").toArray())
+                    if (v.toObject().value("path").toString() == path)
+                        return true;
+                return false;
+            }, 10000)) << path.toStdString();
+        }
+        ASSERT_TRUE(waitUntil([&] {
+            for (const QJsonValue &v : tunnelState().value("asked").toArray())
+                if (v.toObject().value("msgType").toString() == type)
+                    return true;
+            return false;
+        }, 10000));
+        QJsonObject stop;
+        for (const QJsonValue &v : httpState(sim1).value("ai_stops").toArray())
+            if (v.toObject().value("path").toString() == path)
+                stop = v.toObject().value("data").toObject();
+        EXPECT_EQ(stop.value("MsgId").toString(), "ZEZ");
+        EXPECT_EQ(stop.value("Engine").toArray(), QJsonArray{0});
+        for (DeviceIteminfo *d : {device.get(), web1(), web2()})
+            EXPECT_TRUE(d->m_faceOperate->m_comparePics.isEmpty());
+    }
+    int stops = 0;
+    for (yd::test::DevSimProcess *s : {&sim1, &sim2})
+        stops += httpState(*s).value("ai_stops").toArray().size();
+    EXPECT_EQ(stops, 4) << "one per recorder and tab kind";
+}
+
+TEST_F(SimTab, CalendarsMarkTheRecordersDays)
+{
+    startSite();
+    sim1.command("http_api", "device",
+                 {{"set", QJsonObject{{"record_days", QJsonObject{{"FD", QJsonArray{"2024-03-02", "2024-03-04"}},
+                                                                 {"PVD", QJsonArray{"2024-03-20"}}}}}}});
+    sim2.command("http_api", "device",
+                 {{"set", QJsonObject{{"record_days", QJsonObject{{"FD", QJsonArray{"2024-02-11", "2024-03-31"}}}}}}});
+    page = std::make_unique<ydFaceSearch>();
+    page->resize(1500, 950);
+    page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    QTest::mouseClick(page->form().m_pBtnHumanVehicle, Qt::LeftButton);
+    QTest::mouseClick(page->form().m_pBtnFace, Qt::LeftButton);
+    YdFaceID *face = page->faceTab();
+    YdFaceID *hv = page->humanVehicleTab();
+    // The face tab of its own page holds the same recorders and hears the
+    // same device signal.
+    openTab(true);
+    tickAll(YdCheckRole::FaceSearch);
+    tickAll(YdCheckRole::ObjectSearch);
+    ASSERT_EQ(tab->devices().size(), 3);
+    YdBaseCalendar *other = tab->form().m_pDateStart->calendar()->inner();
+    {
+        // It shows March too, without asking for it.
+        const QSignalBlocker quiet(other);
+        other->setSelectedDate(QDate(2024, 3, 10));
+    }
+    ASSERT_EQ(other->currentDate().month(), 3);
+    YdDateTimeEdit *start = face->form().m_pDateStart;
+    YdDateTimeEdit *end = face->form().m_pDateEnd;
+    start->setDateTime(QDateTime(QDate(2024, 3, 10), QTime(0, 0)));
+    end->setDateTime(QDateTime(QDate(2024, 4, 10), QTime(23, 59, 59)));
+    // The operator opens the start calendar on March.
+    openCalendar(start);
+    ASSERT_TRUE(waitUntil([&] { return marked(start) == QList<int>({2, 4, 31}); }, 10000)) << marked(start).size();
+    start->popup()->grab().save(screenshotDir() + "/aisearch_calendar_marks.png");
+    start->popup()->hide();
+    EXPECT_TRUE(marked(hv->form().m_pDateStart).isEmpty()) << "the face tab's answers are not the other tab's";
+    EXPECT_FALSE(other->hasMarkedDays()) << "nor those of the other face tab";
+    EXPECT_EQ(tab->pendingMonthRequests(), 0);
+    EXPECT_EQ(face->pendingMonthRequests(), 0) << "every record is released";
+    // What went out: one request per web recorder, none through the tunnel.
+    const QJsonArray months = httpState(sim1).value("fd_months").toArray();
+    ASSERT_FALSE(months.isEmpty());
+    const QJsonObject first = months.first().toObject();
+    EXPECT_EQ(first.value("search_type").toString(), "FD");
+    EXPECT_TRUE(QRegExp("03/\\d\\d/2024").exactMatch(first.value("start_date").toString()))
+        << "month first: " << first.value("start_date").toString().toStdString();
+    EXPECT_EQ(first.value("channel").toArray(), QJsonArray());
+    EXPECT_EQ(first.value("stream_type").toString(), "Mainstream");
+    EXPECT_TRUE(tunnelState().value("asked").toArray().isEmpty());
+    // The end calendar turns to February: its marks go to the end edit.
+    openCalendar(end);
+    QTest::mouseClick(end->calendar()->inner()->prevButton(), Qt::LeftButton);
+    QTest::mouseClick(end->calendar()->inner()->prevButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return marked(end) == QList<int>{11}; }, 10000));
+    end->popup()->hide();
+    EXPECT_EQ(marked(start), (QList<int>{2, 4, 31})) << "the start edit keeps its marks";
+    // The human-vehicle tab asks for its own kind.
+    QTest::mouseClick(page->form().m_pBtnHumanVehicle, Qt::LeftButton);
+    hv->form().m_pDateStart->setDateTime(QDateTime(QDate(2024, 3, 1), QTime(0, 0)));
+    openCalendar(hv->form().m_pDateStart);
+    ASSERT_TRUE(waitUntil([&] { return marked(hv->form().m_pDateStart) == QList<int>{20}; }, 10000));
+    hv->form().m_pDateStart->popup()->hide();
+    // A reply that is no JSON marks nothing and leaves no record behind.
+    sim1.command("http_api", "mode", {{"path", "/API/Playback/SearchMonth/Get"}, {"mode", "nonjson"}});
+    sim2.command("http_api", "mode", {{"path", "/API/Playback/SearchMonth/Get"}, {"mode", "nonjson"}});
+    QTest::mouseClick(page->form().m_pBtnFace, Qt::LeftButton);
+    openCalendar(start);
+    ASSERT_TRUE(waitUntil([&] { return face->pendingMonthRequests() == 0; }, 10000));
+    start->popup()->hide();
+    EXPECT_TRUE(marked(start).isEmpty());
+}
+
+TEST_F(SimTab, APersianCalendarAlsoAsksForTheMonthBefore)
+{
+    store->setValue("function-customize/LanguageCurrent", kPersianLanguage);
+    startSite();
+    sim1.command("http_api", "device",
+                 {{"set", QJsonObject{{"record_days", QJsonObject{{"FD", QJsonArray{"2024-02-25", "2024-03-05"}}}}}}});
+    openTab(true);
+    ASSERT_TRUE(tab->persianCalendar());
+    tickAll(YdCheckRole::FaceSearch);
+    YdDateTimeEdit *start = tab->form().m_pDateStart;
+    start->setDateTime(QDateTime(QDate(2024, 3, 10), QTime(0, 0)));
+    openCalendar(start);
+    ASSERT_TRUE(waitUntil([&] { return httpState(sim1).value("fd_months").toArray().size() >= 2; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return tab->pendingMonthRequests() == 0; }, 10000));
+    start->popup()->hide();
+    QStringList dates;
+    for (const QJsonValue &v : httpState(sim1).value("fd_months").toArray())
+        dates << v.toObject().value("start_date").toString().left(2);
+    EXPECT_EQ(dates, (QStringList{"03", "02"})) << "the shown month, then the one before";
+    EXPECT_EQ(httpState(sim2).value("fd_months").toArray().size(), 2);
+    // Both months' marks stay: the calendar shows March's here.
+    EXPECT_TRUE(marked(start).contains(5));
+}
+
+} // namespace

@@ -1,0 +1,94 @@
+"""The AI requests a client sends over the SDK face's parameter link
+(sdk_talk.py): the same envelope as the web API's AI paths, {"msgType": ...,
+"data": {"MsgId": ...}}, but without a path, so the "msgType" names the path
+whose answer of http_api_ai.py it gets. The answer goes back on the link as
+JSON text.
+
+The tunnel keeps its own AI state (http_api_ai.defaults()), changed by the
+"ai_state" command: {"cmd": "ai_state", "set": {...}} merges keys into it;
+the answer is the whole state.
+
+"ai_tunnel" sets how answers go wrong, by "msgType":
+  {"cmd": "ai_tunnel", "delay": {msgType: seconds}, "drop": [msgType],
+   "duplicate": [msgType], "corrupt": [msgType]}
+delay holds the answer that long (answers of other requests overtake it),
+drop sends none, duplicate sends it twice, corrupt sends bytes that are no
+JSON. Each key replaces what it set before; {} clears.
+"""
+import json
+import threading
+
+from . import http_api_ai
+
+COMMANDS = ('ai_state', 'ai_tunnel')
+
+PATHS = {
+    'AI_addCompareFaces': '/API/AI/CompareFaces/Add',
+    'AI_searchSnapedFaces': '/API/AI/SnapedFaces/Search',
+    'AI_getSnapedFaces': '/API/AI/SnapedFaces/GetByIndex',
+    'AI_stopSearchSnapedFaces': '/API/AI/SnapedFaces/StopSearch',
+    'AI_stopSearchSnapedObjects': '/API/AI/SnapedObjects/StopSearch',
+    'AI_getGroupConfig': '/API/AI/FDGroup/Get',
+}
+
+
+def _tunnel(face):
+    with face.lock:
+        st = getattr(face, 'ai_tunnel_state', None)
+        if st is None:
+            st = {'state': http_api_ai.defaults(), 'impair': {}, 'asked': []}
+            face.ai_tunnel_state = st
+        return st
+
+
+def answers(face, request):
+    """[(delay seconds, bytes)] for an AI request, None when the request is
+    not one of the tunnel's AI requests."""
+    if not isinstance(request, dict):
+        return None
+    kind = request.get('msgType')
+    path = PATHS.get(kind)
+    if path is None:
+        return None
+    st = _tunnel(face)
+    with face.lock:
+        st['asked'].append(request)
+        reply = http_api_ai.answer(st['state'], path, request)
+        impair = dict(st['impair'])
+    if reply is None:
+        reply = {'result': 'error', 'reason': 'path'}
+    # The device's tunnel answers name the operation they answer.
+    reply = dict(reply, msgType=kind)
+    if kind in impair.get('drop', []):
+        return []
+    body = b'{"data": {"MsgId"' if kind in impair.get('corrupt', []) else json.dumps(reply).encode()
+    delay = float(impair.get('delay', {}).get(kind, 0) or 0)
+    out = [(delay, body)]
+    if kind in impair.get('duplicate', []):
+        out.append((delay, body))
+    return out
+
+
+def send(answers_list, deliver):
+    """Delivers each answer, the delayed ones from a timer of their own."""
+    for delay, body in answers_list:
+        if delay > 0:
+            timer = threading.Timer(delay, deliver, args=(body,))
+            timer.daemon = True
+            timer.start()
+        else:
+            deliver(body)
+
+
+def command(face, msg):
+    st = _tunnel(face)
+    with face.lock:
+        if msg.get('cmd') == 'ai_state':
+            st['state'].update(msg.get('set', {}))
+            return {'state': json.loads(json.dumps(st['state'])), 'asked': list(st['asked'])}
+        for key in ('delay', 'drop', 'duplicate', 'corrupt'):
+            if key in msg:
+                st['impair'][key] = msg[key]
+        if not any(k in msg for k in ('delay', 'drop', 'duplicate', 'corrupt')):
+            st['impair'] = {}
+        return {'impair': dict(st['impair'])}
