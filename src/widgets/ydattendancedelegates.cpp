@@ -207,7 +207,8 @@ void ydLeaveTypeListWidgetDelegate::paint(QPainter *painter, const QStyleOptionV
         QStyleOptionButton b;
         b.rect = QRect(r.x() + r.width() - 15, r.y() + 2, 15, r.height() - 5);
         b.state = QStyle::State_Enabled;
-        QApplication::style()->drawControl(QStyle::CE_PushButton, &b, painter, m_edit);
+        m_edit->ensurePolished();
+        m_edit->style()->drawControl(QStyle::CE_PushButton, &b, painter, m_edit);
     }
     painter->restore();
 }

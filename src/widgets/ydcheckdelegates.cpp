@@ -247,7 +247,10 @@ void YdRowCheckDelegate::drawButton(QPainter *painter, const QRect &rect, SSPush
         else if (pressState == 1)
             b.state |= QStyle::State_Sunken;
     }
-    QApplication::style()->drawControl(QStyle::CE_PushButton, &b, painter, button);
+    // The state pictures live in the button's own style sheet, which only
+    // the button's style (not the application's) knows how to draw.
+    button->ensurePolished();
+    button->style()->drawControl(QStyle::CE_PushButton, &b, painter, button);
 }
 
 SSPushButton *YdRowCheckDelegate::makeButton(const char *picture, int slice)

@@ -7,7 +7,9 @@
 #include "model_servicelocator.h"
 #include "ydaisceneattendance.h"
 
+#include "faceconfighooks.h"
 #include "ydattendanceconfigtable.h"
+#include "ydattendancewidget.h"
 #include "ydattentdancescenetable.h"
 #include "ydpersonmanagementmodel.h"
 
@@ -28,6 +30,22 @@ void installProgramAttendance()
         return qMakePair(rules.onDutyTime, rules.offDutyTime);
     });
     AttendanceHooks::get().mainWindow = [] { return qobject_cast<QWidget *>(Model_ServiceLocator::mainWindow()); };
+
+    // The attendance settings page is the face configuration page's second tab.
+    FaceConfigHooks &fc = FaceConfigHooks::get();
+    fc.makeAttendancePage = [](QWidget *parent) -> QWidget * { return new ydAttendanceWidget(parent); };
+    fc.saveAttendanceSettings = [](QWidget *page) {
+        if (auto *w = qobject_cast<ydAttendanceWidget *>(page))
+            w->saveHolidaysAndLeaveSettings();
+    };
+    fc.selectPersonnelDevice = [](QWidget *page, DeviceIteminfo *device) {
+        if (auto *w = qobject_cast<ydAttendanceWidget *>(page))
+            w->setPersonnelDevice(device);
+    };
+    fc.showPersonnelPage = [](QWidget *page) {
+        if (auto *w = qobject_cast<ydAttendanceWidget *>(page))
+            w->OnPersonnelPageClick();
+    };
 }
 
 } // namespace yd::shell

@@ -1,0 +1,394 @@
+// The holiday table model and the holiday page: which holidays a year and a
+// day show, the conflict rules, the check marks and the sort, and the page
+// driven by events with the holiday dialog, in both calendars.
+#include "attendance_holidaysetupwidget.h"
+#include "attendance_support.h"
+#include "attpages_support.h"
+#include "attendancehooks.h"
+#include "model_msghelper.h"
+#include "widget_dialogbase.h"
+#include "widget_popup.h"
+#include "ydattendancewidget.h"
+#include "ydholidayaddwidget.h"
+#include "ydholidaycalendar.h"
+#include "ydholidaysetupmodel.h"
+#include "yddatetimeedit.h"
+#include "ydlineedit.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+
+using namespace atttest;
+
+namespace {
+
+YdAttendanceHoliday holiday(const QString &name, const QDate &first, int days, bool yearly = false, int grade = 0,
+                            int type = 1)
+{
+    YdAttendanceHoliday h;
+    h.holiday = name;
+    h.date = first;
+    h.days = days;
+    h.annualCycle = yearly;
+    h.grade = grade;
+    h.holidayType = type;
+    return h;
+}
+
+QStringList names(const QList<YdAttendanceHoliday> &list)
+{
+    QStringList out;
+    for (const YdAttendanceHoliday &h : list)
+        out.append(h.holiday);
+    return out;
+}
+
+QStringList column1(const YdHolidaySetupModel &m)
+{
+    QStringList out;
+    for (int r = 0; r < m.rowCount(); ++r)
+        out.append(m.index(r, 1).data().toString());
+    return out;
+}
+
+
+using Page = Attendance_HolidaySetupWidget;
+
+TEST(HolidayRules, WhichYearsShowAHoliday)
+{
+    const QList<YdAttendanceHoliday> list = {
+        holiday("Leap", QDate(2024, 2, 29), 1, true),
+        holiday("Once", QDate(2025, 5, 1), 2),
+        holiday("Yearly", QDate(2022, 10, 3), 1, true),
+        holiday("Undated", QDate(), 1, true),
+    };
+    struct Case {
+        int year;
+        QStringList shown;
+    } cases[] = {
+        {2021, {}},
+        {2022, {"Yearly"}},
+        {2023, {"Yearly"}},
+        {2024, {"Leap", "Yearly"}},
+        {2025, {"Once", "Yearly"}},
+        {2027, {"Yearly"}},
+        {2028, {"Leap", "Yearly"}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(names(Page::holidaysOfYear(list, c.year)), c.shown) << c.year;
+}
+
+TEST(HolidayRules, WhichDaysAHolidayCovers)
+{
+    const QList<YdAttendanceHoliday> list = {
+        holiday("Turn", QDate(2024, 12, 30), 3, true),
+        holiday("Fixed", QDate(2024, 12, 31), 2),
+        holiday("Leap", QDate(2024, 2, 28), 2, true),
+    };
+    struct Case {
+        QDate day;
+        QStringList found;
+    } cases[] = {
+        {QDate(2024, 12, 29), {}},
+        {QDate(2024, 12, 30), {"Turn"}},
+        {QDate(2025, 1, 1), {"Fixed"}}, // the first span runs over, later ones do not
+        {QDate(2024, 12, 31), {"Turn", "Fixed"}},
+        {QDate(2025, 12, 31), {"Turn"}},
+        {QDate(2026, 1, 1), {}},
+        {QDate(2023, 12, 30), {}},
+        {QDate(2024, 2, 29), {"Leap"}},
+        {QDate(2025, 2, 28), {}}, // 29 February cannot move to 2025
+        {QDate(2028, 2, 29), {"Leap"}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(names(Page::holidaysOnDate(list, c.day)), c.found) << c.day.toString(Qt::ISODate).toStdString();
+}
+
+TEST(HolidayRules, ConflictsBetweenFixedAndYearlyHolidays)
+{
+    struct Case {
+        const char *name;
+        YdAttendanceHoliday existing, added;
+        bool conflict;
+    } cases[] = {
+        {"yearly inside yearly", holiday("May", QDate(2024, 5, 1), 10, true), holiday("New", QDate(2025, 5, 8), 2, true), true},
+        {"yearly over the start of yearly", holiday("May", QDate(2024, 5, 10), 5, true),
+         holiday("New", QDate(2024, 5, 1), 10, true), true},
+        {"yearly next to yearly", holiday("May", QDate(2024, 5, 10), 5, true), holiday("New", QDate(2024, 5, 1), 9, true),
+         false},
+        {"fixed over fixed", holiday("A", QDate(2025, 1, 1), 3), holiday("B", QDate(2025, 1, 3), 1), true},
+        {"fixed before fixed", holiday("A", QDate(2025, 1, 1), 3), holiday("B", QDate(2025, 1, 4), 1), false},
+        {"fixed in a later year of a yearly", holiday("Y", QDate(2020, 7, 4), 1, true), holiday("F", QDate(2025, 7, 4), 1),
+         true},
+        {"yearly after an earlier fixed one", holiday("F", QDate(2020, 7, 4), 1), holiday("Y", QDate(2021, 7, 4), 1, true),
+         false},
+        {"yearly leap days meet in a leap year", holiday("L", QDate(2024, 2, 29), 1, true),
+         holiday("M", QDate(2025, 2, 28), 2, true), true},
+    };
+    for (const Case &c : cases) {
+        const QList<YdAttendanceHoliday> list{c.existing, c.added};
+        EXPECT_EQ(Page::hasHolidayConflict(c.added, list), c.conflict) << c.name;
+    }
+}
+
+class HolidayModel : public AttendanceDb {};
+
+TEST_F(HolidayModel, SpanTextsInBothCalendars)
+{
+    YdHolidaySetupModel m;
+    m.setHolidayList({holiday("Turn", QDate(2024, 12, 30), 3), holiday("Bad", QDate(), 2),
+                      holiday("Nowruz", QDate(2023, 3, 21), 4, true, 2, 2)});
+    // Earliest first; the undated one sorts before every date.
+    EXPECT_EQ(column1(m), QStringList({"Bad", "Nowruz", "Turn"}));
+    EXPECT_EQ(m.index(0, 4).data().toString(), QString());
+    EXPECT_EQ(m.index(2, 4).data().toString(), "12/30-01/01");
+    EXPECT_EQ(m.index(1, 3).data().toString(), languageText(1569));
+    EXPECT_EQ(m.index(2, 3).data().toString(), languageText(1570));
+    EXPECT_EQ(m.index(1, 5).data().toString(), languageText(312));
+    EXPECT_EQ(m.index(2, 5).data().toString(), languageText(1731));
+    EXPECT_EQ(m.index(1, 4).data(YdHolidaySetupModel::CheckRole).toDate(), QDate(2023, 3, 21));
+    setPersian(true);
+    EXPECT_EQ(m.index(1, 4).data().toString(), "01/01-01/04");
+    // 21 to 24 March 2023 are 1 to 4 Farvardin 1402.
+}
+
+TEST_F(HolidayModel, CheckMarksAndSorting)
+{
+    YdHolidaySetupModel m;
+    m.setHolidayList({holiday("A", QDate(2025, 3, 1), 5), holiday("B", QDate(2025, 1, 1), 1, true, 0, 2),
+                      holiday("C", QDate(2025, 2, 1), 3)});
+    qRegisterMetaType<Qt::CheckState>("Qt::CheckState");
+    QSignalSpy state(&m, &YdHolidaySetupModel::changeCheckBox);
+    ASSERT_TRUE(state.isValid());
+    QSignalSpy enable(&m, &YdHolidaySetupModel::deleteBtnEnableSig);
+    const QStringList order = column1(m);
+    struct Step {
+        int row;
+        bool on;
+        Qt::CheckState state;
+        bool enabled;
+    } steps[] = {{0, true, Qt::PartiallyChecked, true}, {1, true, Qt::PartiallyChecked, true}, {2, true, Qt::Checked, true},
+                 {0, false, Qt::PartiallyChecked, true}, {1, false, Qt::PartiallyChecked, true}, {2, false, Qt::Unchecked, false}};
+    for (const Step &s : steps) {
+        ASSERT_TRUE(m.setData(m.index(s.row, 0), s.on, YdHolidaySetupModel::CheckRole));
+        EXPECT_EQ(state.takeLast().at(0).toInt(), int(s.state)) << s.row;
+        EXPECT_EQ(enable.takeLast().at(0).toBool(), s.enabled) << s.row;
+    }
+    EXPECT_FALSE(m.setData(m.index(0, 1), true, YdHolidaySetupModel::CheckRole));
+    EXPECT_FALSE(m.setData(m.index(0, 0), true, Qt::CheckStateRole));
+
+    // Marks stay with their names across a sort.
+    m.setData(m.index(0, 0), true, YdHolidaySetupModel::CheckRole);
+    const QString marked = m.index(0, 1).data().toString();
+    m.sortByColumnRes(2);
+    EXPECT_EQ(column1(m), QStringList({"A", "C", "B"})); // most days first
+    m.sortByColumnRes(2);
+    EXPECT_EQ(column1(m), QStringList({"B", "C", "A"}));
+    EXPECT_EQ(m.checkedHolidayNames(), QStringList({marked}));
+    m.sortByColumnRes(4);
+    EXPECT_EQ(column1(m), QStringList({"A", "C", "B"})); // latest first after a list was set
+    for (int ignored : {0, 1, 6}) {
+        const QStringList before = column1(m);
+        m.sortByColumnRes(ignored);
+        EXPECT_EQ(column1(m), before) << ignored;
+    }
+    m.sortByColumnRes(5);
+    EXPECT_EQ(column1(m).last(), "B"); // non-cycling first
+    m.sortByColumnRes(3);
+    EXPECT_EQ(column1(m).first(), "B"); // weekday rules first
+    // A new list starts earliest first and unmarked.
+    m.setHolidayList({holiday("A", QDate(2025, 3, 1), 5), holiday("C", QDate(2025, 2, 1), 3)});
+    EXPECT_EQ(column1(m), QStringList({"C", "A"}));
+    EXPECT_TRUE(m.checkedHolidayNames().isEmpty());
+    Q_UNUSED(order);
+
+    YdHolidaySetupModel empty;
+    QSignalSpy emptyEnable(&empty, &YdHolidaySetupModel::deleteBtnEnableSig);
+    QSignalSpy emptyState(&empty, &YdHolidaySetupModel::changeCheckBox);
+    empty.changeSubCheckBox(Qt::Checked);
+    ASSERT_EQ(emptyEnable.count(), 1);
+    EXPECT_TRUE(emptyEnable.at(0).at(0).toBool());
+    EXPECT_EQ(emptyState.count(), 0);
+}
+
+// ---- the page ----
+
+class HolidayPage : public AttendanceDb {
+protected:
+    void SetUp() override
+    {
+        AttendanceDb::SetUp();
+        Model_MsgHelper::setInstance(&toasts);
+        AttendanceHooks::get().runDialog = [this](QWidget *content, const QString &, QWidget *) {
+            std::unique_ptr<QWidget> owner(content);
+            ++dialogs;
+            if (auto *add = qobject_cast<ydHolidayAddWidget *>(content)) {
+                if (!fill)
+                    return -1;
+                int result = -1;
+                QObject::connect(add, &Widget_DialogBase::doneRequest, [&](int r, QObject *) { result = r; });
+                fill(*add);
+                QTest::mouseClick(add->form().m_btnOK, Qt::LeftButton);
+                return result;
+            }
+            return confirmAnswer;
+        };
+    }
+    void TearDown() override
+    {
+        AttendanceHooks::get().runDialog = nullptr;
+        Model_MsgHelper::setInstance(nullptr);
+        AttendanceDb::TearDown();
+    }
+    QString toastText() const
+    {
+        return toasts.popup() && toasts.popup()->isVisible() ? toasts.popup()->messageText() : QString();
+    }
+    Model_MsgHelper toasts;
+    std::function<void(ydHolidayAddWidget &)> fill;
+    int confirmAnswer = 0;
+    int dialogs = 0;
+};
+
+TEST_F(HolidayPage, DayPanelListsUpToThreeHolidays)
+{
+    Page page;
+    page.resize(1100, 700);
+    page.show();
+    const QDate day(QDate::currentDate().year(), 6, 10);
+    QList<YdAttendanceHoliday> list;
+    for (int i = 0; i < 4; ++i)
+        list.append(holiday(QStringLiteral("H%1").arg(i), day.addDays(-i), 1 + i, false, i));
+    page.setHolidayList(list);
+    EXPECT_EQ(page.shownYear(), day.year());
+    page.calendar()->setCurrentDate(day);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(page.nameLabel(i)->isVisibleTo(&page)) << i;
+        EXPECT_TRUE(page.detailLabel(i)->text().startsWith(QStringLiteral("H%1 ").arg(i))) << i;
+    }
+    EXPECT_TRUE(page.nameLabel(3)->isVisibleTo(&page));
+    EXPECT_EQ(page.nameLabel(3)->text(), "...");
+    EXPECT_TRUE(page.hintButton()->isVisibleTo(&page));
+    EXPECT_TRUE(page.detailLabel(2)->text().endsWith(languageText(1576)));
+    screenshot(page, "attendance_holiday_page");
+
+    page.calendar()->setCurrentDate(day.addDays(-2));
+    EXPECT_TRUE(page.hintButton()->isVisibleTo(&page)); // exactly two
+    EXPECT_FALSE(page.nameLabel(2)->isVisibleTo(&page));
+    page.calendar()->setCurrentDate(day.addDays(20));
+    EXPECT_EQ(page.detailLabel(0)->text(), languageText(1574));
+    EXPECT_FALSE(page.hintButton()->isVisibleTo(&page));
+
+    // The panel and calendar fold away and come back.
+    QTest::mouseClick(page.showButton(), Qt::LeftButton);
+    EXPECT_FALSE(page.detailArea()->isVisibleTo(&page));
+    QTest::mouseClick(page.showButton(), Qt::LeftButton);
+    EXPECT_TRUE(page.detailArea()->isVisibleTo(&page));
+}
+
+TEST_F(HolidayPage, AnotherYearSwitchesTheTable)
+{
+    Page page;
+    page.show();
+    const int year = QDate::currentDate().year();
+    page.setHolidayList({holiday("Old yearly", QDate(year - 3, 8, 1), 1, true), holiday("Next", QDate(year + 1, 3, 5), 2),
+                         holiday("Next too", QDate(year + 1, 1, 9), 1)});
+    page.calendar()->setCurrentDate(QDate(year + 1, 11, 11));
+    EXPECT_EQ(page.shownYear(), year + 1);
+    EXPECT_EQ(column1(*page.model()), QStringList({"Old yearly", "Next too", "Next"}));
+    // The first row's day, moved to the shown year, is picked.
+    EXPECT_EQ(page.calendar()->currentDate(), QDate(year + 1, 8, 1));
+
+    // A list of other years only leaves the table empty on this year.
+    Page other;
+    other.calendar()->setCurrentDate(QDate(2040, 4, 4));
+    other.setHolidayList({holiday("Far", QDate(2030, 1, 1), 1)});
+    EXPECT_EQ(other.shownYear(), 2040);
+    EXPECT_EQ(other.model()->rowCount(), 0);
+    EXPECT_EQ(other.calendar()->currentDate(), QDate(2040, 4, 4));
+    other.setHolidayList({});
+    EXPECT_EQ(other.holidayList().size(), 1);
+}
+
+TEST_F(HolidayPage, AddModifyAndDeleteThroughTheDialog)
+{
+    Page page;
+    page.resize(1100, 700);
+    page.show();
+    const int year = QDate::currentDate().year();
+    page.setHolidayList({holiday("Spring", QDate(year + 2, 4, 1), 3)});
+    // An overlapping new holiday is added, shown in its year and selected.
+    fill = [&](ydHolidayAddWidget &w) {
+        w.form().m_lineName->setText("Overlap");
+        w.form().m_editStartTime->setDate(QDate(year + 2, 4, 3));
+        w.form().m_sBoxDays->setValue(2);
+    };
+    QTest::mouseClick(page.addButton(), Qt::LeftButton);
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(names(page.holidayList()), QStringList({"Spring", "Overlap"}));
+    EXPECT_EQ(toastText(), languageText(1592));
+    EXPECT_EQ(page.shownYear(), year + 2);
+    EXPECT_EQ(page.table()->currentIndex().data().toString(), QString());
+    EXPECT_EQ(page.model()->index(page.table()->currentIndex().row(), 1).data().toString(), "Overlap");
+
+    // A cancelled dialog changes nothing.
+    fill = nullptr;
+    QTest::mouseClick(page.addButton(), Qt::LeftButton);
+    EXPECT_EQ(page.holidayList().size(), 2);
+
+    // Modify keeps the place in the list.
+    fill = [&](ydHolidayAddWidget &w) {
+        w.form().m_lineName->setText("Spring break");
+        w.form().m_sBoxDays->setValue(1);
+    };
+    page.modifyHoliday("Spring");
+    EXPECT_EQ(names(page.holidayList()), QStringList({"Spring break", "Overlap"}));
+    EXPECT_EQ(page.holidayList().first().days, 1);
+
+    // Delete asks first; a "no" keeps both.
+    page.model()->changeSubCheckBox(Qt::Checked);
+    EXPECT_TRUE(page.deleteButton()->isEnabled());
+    confirmAnswer = -1;
+    QTest::mouseClick(page.deleteButton(), Qt::LeftButton);
+    EXPECT_EQ(page.holidayList().size(), 2);
+    confirmAnswer = 0;
+    QTest::mouseClick(page.deleteButton(), Qt::LeftButton);
+    EXPECT_TRUE(page.holidayList().isEmpty());
+    EXPECT_EQ(page.model()->rowCount(), 0);
+}
+
+TEST_F(HolidayPage, TheSettingsPageStoresHolidaysOnClose)
+{
+    const int year = QDate::currentDate().year();
+    {
+        ydAttendanceWidget w(nullptr, config.get());
+        fill = [&](ydHolidayAddWidget &d) {
+            d.form().m_lineName->setText("Founders");
+            d.form().m_editStartTime->setDate(QDate(year, 9, 9));
+            d.form().m_chkLoop->setChecked(true);
+        };
+        w.show();
+        QTest::mouseClick(w.holidayPage()->addButton(), Qt::LeftButton);
+        w.saveHolidaysAndLeaveSettings();
+    }
+    EXPECT_EQ(scalarBase("SELECT Holiday || '/' || Date || '/' || Annual_cycle FROM TAttendanceHolidaySetting").toString(),
+              QStringLiteral("Founders/%1/1").arg(QDate(year, 9, 9).toString("yyyy-MM-dd")));
+    config = std::make_unique<ydAttendanceConfigTable>();
+    {
+        ydAttendanceWidget w(nullptr, config.get());
+        EXPECT_EQ(names(w.holidayPage()->holidayList()), QStringList({"Founders"}));
+        w.holidayPage()->model()->changeSubCheckBox(Qt::Checked);
+        w.holidayPage()->deleteHoliday();
+        w.saveHolidaysAndLeaveSettings();
+    }
+    EXPECT_EQ(scalarBase("SELECT COUNT(*) FROM TAttendanceHolidaySetting").toInt(), 0);
+}
+
+} // namespace

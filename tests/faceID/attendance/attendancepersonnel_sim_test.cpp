@@ -1,0 +1,296 @@
+// The personnel page against a simulated recorder with enrolled persons:
+// the device chooser, obtaining the recorder's faces into the person model
+// and the personnel table, following renames, removals and new faces,
+// deleting on the recorder (right and confirmation first) and the export.
+#include "attendance_personnelmanagementwidget.h"
+#include "attendancehooks.h"
+#include "ydaiattendancefillcheck.h"
+#include "ydattendanceconfigtable.h"
+#include "attpages_support.h"
+#include "databasewrap.h"
+#include "library_support.h"
+#include "model_settings.h"
+#include "ydcombobox.h"
+#include "ydequipmentmodel.h"
+#include "ydpersondata.h"
+#include "ydpersonmanagementmodel.h"
+#include "ydxlsxdocument.h"
+
+#include <QPushButton>
+#include <QSettings>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTest>
+
+using namespace librarytest;
+
+namespace {
+
+class PersonnelSim : public LibraryTest {
+protected:
+    void SetUp() override
+    {
+        LibraryTest::SetUp();
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath("config"));
+        Model_Settings::setOrganizationName("zeztest");
+        Model_Settings::setApplicationName("vmsclient");
+        Model_Settings::resetStore();
+        DataBaseWrap::setDatabaseKey("TestKey0123456789abc");
+        const QString target = dir.filePath("base.db");
+        ASSERT_TRUE(QFile::copy(yd::test::binDir() + "/sqldatabase/base.db", target));
+        QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        DataBaseWrap *w = DataBaseWrap::instance("base");
+        w->setCreateKey(true);
+        w->open(target);
+        FaceConfigHooks::get().showBusy = [this](QWidget *, int) { ++busyShown; };
+        FaceConfigHooks::get().hideBusy = [this] { ++busyHidden; };
+        FaceConfigHooks::get().runDialog = [this](QWidget *content, const QString &, QWidget *) {
+            delete content;
+            ++confirmations;
+            return confirmAnswer;
+        };
+        FaceConfigHooks::get().chooseSaveFile = [this](const QString &) { return saveTo; };
+        Attendance_PersonnelManagementWidget::autoLoadDone() = false;
+        modelOwner = std::make_unique<YdPersonManagementModel>();
+        rec = addRecorder("Gate recorder");
+        rec->device->m_faceGroups.insert(1, QJsonObject{{"Id", 1}, {"Name", "Staff"}});
+        QJsonArray persons;
+        for (int i = 1; i <= 20; ++i)
+            persons.append(QJsonObject{{"Id", 100 + i}, {"GrpId", 1}, {"Name", QString("Person %1").arg(i)}});
+        rec->set({{"ai_persons", persons}});
+        list = std::make_unique<YdEquipmentModel>();
+        list->addDevice(rec->device.get(), false);
+    }
+    void TearDown() override
+    {
+        list.reset();
+        modelOwner.reset();
+        DataBaseWrap::release("base");
+        Model_Settings::resetStore();
+        LibraryTest::TearDown();
+    }
+    QStringList rowNames()
+    {
+        QStringList out;
+        for (YdPersonData *p : model().rows())
+            out.append(p->faceName);
+        return out;
+    }
+    QStringList storedNames()
+    {
+        QStringList out;
+        DataBaseWrap::instance("base")->sendSql([&](ydDataBase *db) {
+            QSqlQuery q(db->database());
+            if (q.exec("SELECT FACENAME FROM TPersonnelManagement ORDER BY FACEID"))
+                while (q.next())
+                    out.append(q.value(0).toString());
+        });
+        return out;
+    }
+    QStringList recorderNames()
+    {
+        QStringList out;
+        for (const QJsonValue &v : rec->state().value("device").toObject().value("ai_persons").toArray())
+            out.append(v.toObject().value("Name").toString());
+        return out;
+    }
+    bool obtain(Attendance_PersonnelManagementWidget &page, int rows)
+    {
+        const int finished = busyHidden;
+        QTest::mouseClick(page.obtainButton(), Qt::LeftButton);
+        return yd::test::waitUntil([&] { return busyHidden > finished && model().rowCount() == rows; });
+    }
+
+    SimRecorder *rec = nullptr;
+    std::unique_ptr<YdEquipmentModel> list;
+    // Made after the texts are loaded: its headers are read when it is built.
+    std::unique_ptr<YdPersonManagementModel> modelOwner;
+    YdPersonManagementModel &model() { return *modelOwner; }
+    int busyShown = 0, busyHidden = 0, confirmations = 0, confirmAnswer = 0;
+    QString saveTo;
+};
+
+TEST_F(PersonnelSim, TheListFollowsTheRecorder)
+{
+    Attendance_PersonnelManagementWidget page(nullptr, &model());
+    page.resize(900, 500);
+    page.show();
+    ASSERT_EQ(page.deviceChooser()->count(), 1);
+    EXPECT_EQ(page.deviceChooser()->itemText(0), "Gate recorder");
+    ASSERT_TRUE(obtain(page, 20));
+    EXPECT_EQ(rec->bodies("/API/AI/AddedFaces/GetId").last().value("GrpId").toArray(), QJsonArray({1}));
+    EXPECT_EQ(rowNames(), recorderNames());
+    EXPECT_EQ(storedNames(), recorderNames());
+    atttest::screenshot(page, "attendance_personnel_page");
+    EXPECT_FALSE(page.obtainButton()->text().isEmpty());
+    for (int c = 1; c < model().columnCount(); ++c)
+        EXPECT_FALSE(model().headerData(c, Qt::Horizontal, Qt::DisplayRole).toString().isEmpty()) << c;
+
+    // The recorder renames one, loses one and enrols a new face.
+    QJsonArray persons = rec->state().value("device").toObject().value("ai_persons").toArray();
+    QJsonObject renamed = persons[4].toObject();
+    renamed["Name"] = "Renamed five";
+    persons[4] = renamed;
+    persons.removeAt(6);
+    persons.append(QJsonObject{{"Id", 130}, {"GrpId", 1}, {"Name", "Newcomer"}});
+    rec->set({{"ai_persons", persons}});
+    const int storedIdOfFive = [&] {
+        for (YdPersonData *p : model().rows())
+            if (p->faceId == 105)
+                return p->id;
+        return 0;
+    }();
+    ASSERT_GT(storedIdOfFive, 0);
+    ASSERT_TRUE(obtain(page, 20));
+    EXPECT_EQ(rowNames(), recorderNames());
+    EXPECT_EQ(storedNames(), recorderNames());
+    // A renamed person keeps its stored row (its corrections hang on it).
+    EXPECT_EQ(model().findPerson(105)->id, storedIdOfFive);
+    EXPECT_EQ(model().findPerson(107), nullptr);
+}
+
+TEST_F(PersonnelSim, ARecorderWithoutGroupsOrFaces)
+{
+    rec->device->m_faceGroups.clear();
+    Attendance_PersonnelManagementWidget page(nullptr, &model());
+    page.show();
+    QTest::mouseClick(page.obtainButton(), Qt::LeftButton);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return toasted(1201); }));
+    EXPECT_EQ(rec->bodies("/API/AI/AddedFaces/GetId").last().value("GrpId").toArray(), QJsonArray());
+    EXPECT_EQ(busyHidden, 1);
+    EXPECT_EQ(model().rowCount(), 0);
+
+    // An offline recorder leaves the chooser at the next status change and
+    // sends nothing.
+    rec->device->m_connStatus = 0;
+    page.updataDevLogin(rec->device->m_id);
+    EXPECT_EQ(page.deviceChooser()->count(), 0);
+    const int sent = rec->paths().size();
+    QTest::mouseClick(page.obtainButton(), Qt::LeftButton);
+    QTest::qWait(100);
+    EXPECT_EQ(rec->paths().size(), sent);
+}
+
+TEST_F(PersonnelSim, DeletingNeedsTheRightAndAYes)
+{
+    Attendance_PersonnelManagementWidget page(nullptr, &model());
+    page.show();
+    ASSERT_TRUE(obtain(page, 20));
+    mayConfigure = false;
+    page.deleteInfo(0);
+    EXPECT_TRUE(toasted(313));
+    EXPECT_EQ(confirmations, 0);
+    mayConfigure = true;
+    confirmAnswer = -1;
+    page.deleteInfo(0);
+    EXPECT_EQ(confirmations, 1);
+    EXPECT_TRUE(rec->bodies("/API/AI/Faces/Remove").isEmpty());
+    confirmAnswer = 0;
+    const int faceId = model().personAt(0)->faceId;
+    page.deleteInfo(0);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !rec->bodies("/API/AI/Faces/Remove").isEmpty(); }));
+    const QJsonObject sent = rec->bodies("/API/AI/Faces/Remove").last();
+    EXPECT_EQ(sent.value("Count").toInt(), 1);
+    EXPECT_EQ(sent.value("FaceInfo").toArray().at(0).toObject().value("Id").toInt(), faceId);
+
+    // Any non-zero per-entry result is a failure; none (or only zeros) reloads.
+    struct Case {
+        QJsonArray result;
+        bool reloads;
+    } cases[] = {{QJsonArray{0, 5}, false}, {QJsonArray{}, true}, {QJsonArray{0}, true}};
+    for (const Case &c : cases) {
+        toasts.clear();
+        const int asked = rec->bodies("/API/AI/AddedFaces/GetId").size();
+        page.Personnel_rspSlot(QJsonObject{
+            {"data", QJsonObject{{"MsgId", "PersonnelManagement_RemoveFace_ZEZ"}, {"Result", c.result}}}});
+        EXPECT_EQ(toasted(1417), !c.reloads);
+        if (c.reloads)
+            EXPECT_TRUE(yd::test::waitUntil([&] { return rec->bodies("/API/AI/AddedFaces/GetId").size() > asked; }));
+        else
+            EXPECT_EQ(rec->bodies("/API/AI/AddedFaces/GetId").size(), asked);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return model().rowCount() == 20; }));
+    }
+}
+
+TEST_F(PersonnelSim, ExportOfTheCheckedPersons)
+{
+    Attendance_PersonnelManagementWidget page(nullptr, &model());
+    page.show();
+    ASSERT_TRUE(obtain(page, 20));
+    QTest::mouseClick(page.exportButton(), Qt::LeftButton);
+    EXPECT_TRUE(toasted(1616));
+
+    model().personAt(1)->sex = 1;
+    model().personAt(1)->age = 41;
+    model().personAt(1)->phone = "555-0102";
+    model().setData(model().index(1, 0), 2, Qt::CheckStateRole);
+    model().setData(model().index(3, 0), 2, Qt::CheckStateRole);
+    ASSERT_EQ(model().checkedPersons().size(), 2);
+    QDir(dir.path()).mkpath("my.exports");
+    saveTo = dir.filePath("my.exports/persons.old");
+    toasts.clear();
+    QTest::mouseClick(page.exportButton(), Qt::LeftButton);
+    const QString written = dir.filePath("my.exports/persons.xlsx");
+    ASSERT_FALSE(toasts.isEmpty());
+    EXPECT_EQ(toasts.last().text, written);
+    EXPECT_TRUE(toasts.last().success);
+    YdXlsxDocument doc(written);
+    ASSERT_TRUE(doc.isLoaded());
+    EXPECT_EQ(doc.read(1, 2).toString(), languageText(717));
+    EXPECT_EQ(doc.read(2, 1).toString(), "1");
+    EXPECT_EQ(doc.read(2, 2).toString(), model().personAt(1)->faceName);
+    EXPECT_EQ(doc.read(2, 3).toString(), "1");
+    EXPECT_EQ(doc.read(2, 4).toString(), languageText(927));
+    EXPECT_EQ(doc.read(2, 5).toString(), "41");
+    EXPECT_EQ(doc.read(2, 7).toString(), "555-0102");
+    EXPECT_EQ(doc.read(3, 2).toString(), model().personAt(3)->faceName);
+    EXPECT_EQ(doc.read(3, 4).toString(), languageText(926));
+    EXPECT_TRUE(doc.read(4, 1).toString().isEmpty());
+
+    // An unwritable place fails visibly.
+    saveTo = dir.filePath("missing/folder/persons");
+    toasts.clear();
+    QTest::mouseClick(page.exportButton(), Qt::LeftButton);
+    EXPECT_TRUE(toasted(691));
+}
+
+TEST_F(PersonnelSim, CorrectionsOpenForTheStoredPerson)
+{
+    Attendance_PersonnelManagementWidget page(nullptr, &model());
+    page.show();
+    ASSERT_TRUE(obtain(page, 20));
+    YdPersonData *p = model().personAt(2);
+    ASSERT_GT(p->id, 0);
+    DataBaseWrap::instance("base")->sendSql([&](ydDataBase *db) {
+        QSqlQuery(db->database())
+            .exec(QStringLiteral("INSERT INTO TAttendanceFillCheck(personID, StartTime, EndTime, MainType, SubType, Remark) "
+                                 "VALUES (%1, '2024-03-01 08:00:00', '2024-03-01 12:00:00', 'Own', 'Trip', 'x')")
+                      .arg(p->id));
+    });
+    int shown = -1;
+    AttendanceHooks::get().runDialog = [&](QWidget *content, const QString &title, QWidget *) {
+        auto *d = qobject_cast<ydAIAttendanceFillCheck *>(content);
+        shown = d ? d->records().size() : -2;
+        EXPECT_EQ(title, languageText(1635));
+        delete content;
+        return 0;
+    };
+    page.FillCheckSetting(2);
+    AttendanceHooks::get().runDialog = nullptr;
+    ydAttendanceConfigTable::resetInstance();
+    EXPECT_EQ(shown, 1);
+}
+
+TEST_F(PersonnelSim, OpenForADeviceLoadsOnlyTheFirstTime)
+{
+    Attendance_PersonnelManagementWidget page(nullptr, &model());
+    page.openForDevice(rec->device.get());
+    EXPECT_EQ(page.currentDevice(), rec->device.get());
+    ASSERT_TRUE(yd::test::waitUntil([&] { return model().rowCount() == 20; }));
+    const int asked = rec->bodies("/API/AI/AddedFaces/GetId").size();
+    page.openForDevice(rec->device.get());
+    QTest::qWait(100);
+    EXPECT_EQ(rec->bodies("/API/AI/AddedFaces/GetId").size(), asked);
+}
+
+} // namespace
