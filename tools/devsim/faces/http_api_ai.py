@@ -69,6 +69,7 @@ from . import http_api_aisnaps
 from . import http_api_ccstatistics
 from . import http_api_ailibrary
 from . import http_api_aisearch_tab
+from . import http_api_aisresults
 
 DEFAULT_STATE = {
     'ai_snaps': [],
@@ -101,6 +102,7 @@ def defaults():
     state.update(http_api_ailibrary.defaults())
     state.update(http_api_aisnaps.defaults())
     state.update(http_api_aisearch_tab.defaults())
+    state.update(http_api_aisresults.defaults())
     return state
 
 
@@ -142,6 +144,11 @@ def answer(state, path, req):
     scene = http_api_aiscene.answer(state, path, req)
     if scene is not None:
         return scene
+    # The search tab's time searches of faces, people and vehicles
+    # (http_api_aisresults.py).
+    results = http_api_aisresults.answer(state, path, req)
+    if results is not None:
+        return results
     # Plain snapped-face searches and face group members (http_api_aisnaps.py).
     snaps = http_api_aisnaps.answer(state, path, req)
     if snaps is not None:

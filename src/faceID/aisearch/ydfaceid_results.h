@@ -1,0 +1,121 @@
+#pragma once
+// The searches of the face and object search tab and their result pages:
+// every recorder with ticked channels counts its matches, the tab fetches
+// the index of all of them without pictures, and the pictures of one page
+// of 28 for the recorder whose button is selected. Results stay per
+// recorder; the operator pages and sorts them without searching again.
+//
+// One YdFaceIDResults rides on every tab (a child object); it is installed
+// into the tab's features by installFaceSearchFeatures(), which also makes
+// the tab's result grid.
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QVariant>
+
+class DeviceIteminfo;
+class YdFaceID;
+class YdSearchPicWidget;
+
+// What a recorder answered to the last face search.
+struct FaceSearchState {
+    QList<QVariant> uuids;
+    QList<QJsonObject> pageRecords;
+    QList<QJsonObject> indexRecords;
+    QList<QVariant> matchedIds;
+    QMap<QString, QJsonObject> matchedFaces;
+};
+
+// What a recorder answered to the last human and vehicle search.
+struct HvSearchState {
+    QList<QVariant> uuids;
+    QList<QJsonObject> pageRecords;
+    QList<QJsonObject> indexRecords;
+};
+
+// The page at `offset` of an index: 28 records from the start, or, newest
+// first (sort item 1), counted from the end.
+QList<QJsonObject> cutResultPage(const QList<QJsonObject> &index, int offset, int sortItem);
+// Orders a page by "StartTime": item 0 oldest first, item 1 newest first
+// (records of equal time trade places), others unchanged.
+void sortPageRecords(QList<QJsonObject> &records, int sortItem);
+// The day (0), week from Monday (1) or month (2) around `date`.
+void searchPeriod(int kind, QDate date, QDateTime &start, QDateTime &end);
+// The type codes of the object search for the ticked object kinds under
+// one detection (0 PD, 1 PID, 2 line crossing, 3 intrusion, 4 entrance,
+// 5 exit).
+QList<int> objectTypeCodes(int detection, bool human, bool vehicle, bool nonMotor);
+
+class YdFaceIDResults : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kTextNoChannel = 605;
+    static constexpr int kTextBadWindow = 473;
+    static constexpr int kTextVideoPlaying = 1260;
+    static constexpr int kTextNoObjectKind = 1305;
+    // An empty result is no failure: it says so.
+    static constexpr int kTextNoResult = 151;
+
+    explicit YdFaceIDResults(YdFaceID *tab);
+    // The one that rides on `tab` (made on first use).
+    static YdFaceIDResults *of(YdFaceID *tab);
+
+    // ---- faces ----
+    void OnSearchBtnClick();
+    void searchSnapedFaces();
+    bool requestFacePage(DeviceIteminfo *dev, int offset);
+    void searchSnapedFacesRsp(const QJsonObject &data);
+    void getSnapedFacesRsp(const QJsonObject &data);
+    void getSnapedFacesByIdRsp(const QJsonObject &data);
+    void updatePicForPageRsp(DeviceIteminfo *pdev = nullptr);
+    void onFaceGroupChosen();
+
+    // ---- people and vehicles ----
+    void OnHVSearchBtnClick();
+    bool requestObjectPage(DeviceIteminfo *dev, int offset);
+    void searchSnapedObjectsRsp(const QJsonObject &data);
+    void getSnapedObjectsRsp(const QJsonObject &data);
+    void getSnapedObjectsByIdRsp(const QJsonObject &data);
+    void updateHVPicForPageRsp();
+
+    // ---- shared ----
+    void devicesOfCheckedChannels(QList<DeviceIteminfo *> &out, int kind) const;
+    DeviceIteminfo *deviceOfFaceOperateObj(DeviceIteminfo *replying, int kind) const;
+    // The page of the kind on show; the number of results kept for paging.
+    bool requestPage(DeviceIteminfo *dev, int offset);
+    int pagedResultCount(DeviceIteminfo *dev) const;
+
+    const QMap<DeviceIteminfo *, FaceSearchState> &faceStates() const { return m_faceSearchMap; }
+    const QMap<DeviceIteminfo *, HvSearchState> &objectStates() const { return m_hvSearchMap; }
+    bool compareSearch() const { return m_bCompareSearch; }
+    YdSearchPicWidget *grid() const;
+
+private:
+    int sortItem() const;
+    bool videoPlaying() const;
+    void forgetClosedDevices();
+    // The window of the face search; false (toasted) when it is empty.
+    bool searchWindow(QDateTime &start, QDateTime &end, bool periodMode) const;
+    QList<int> checkedChannelNumbers(DeviceIteminfo *dev, int kind) const;
+    bool postPictures(DeviceIteminfo *dev, const QString &path, const QString &msgType, QJsonObject data,
+                      const QList<QVariant> &ids, int &counter);
+
+    YdFaceID *m_tab = nullptr;
+    QMap<DeviceIteminfo *, FaceSearchState> m_faceSearchMap;
+    QMap<DeviceIteminfo *, HvSearchState> m_hvSearchMap;
+    // The ids of the page asked last per device: a late reply of an earlier
+    // page cannot slip into the page on show.
+    QMap<DeviceIteminfo *, QSet<QString>> m_askedFaceIds, m_askedObjectIds;
+    // The groups the last search used per device (a new choice searches).
+    QMap<DeviceIteminfo *, QList<qint64>> m_searchedGroups;
+    bool m_bCompareSearch = false;
+};
+
+// Registers the result grid, the reply handlers and the page requests of
+// the searches in the tabs' features.
+void installFaceSearchFeatures();

@@ -1,0 +1,530 @@
+// The face and the human and vehicle searches of the search tab: the page
+// rules (cut, order, period, object codes) alone, then the real tab driven
+// by clicks against three simulated recorders, one over the SDK tunnel:
+// counts, index, pictures page by page with the recorders' own JPEGs, no
+// match, repeated answers, the search fields, and screenshots of the pages.
+#include "aisframe_support.h"
+#include "preview_fixture.h"
+
+#include "aisearchstate.h"
+#include "alarmgrpwidget.h"
+#include "ydattributeswidget.h"
+#include "ydclientsvgpushbtn.h"
+#include "devevents.h"
+#include "httpobj.h"
+#include "ydcombobox.h"
+#include "yddatetimeedit.h"
+#include "ydfaceid_results.h"
+#include "ydfaceimagewidget.h"
+#include "ydlineedit.h"
+#include "ydnetworkserial.h"
+#include "ydsearchpicwidget.h"
+
+#include <QCheckBox>
+#include <QJsonArray>
+#include <QLabel>
+#include <QNetworkAccessManager>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+
+using namespace aistest;
+using yd::test::waitUntil;
+
+namespace {
+
+QList<QJsonObject> records(const QList<qint64> &times)
+{
+    QList<QJsonObject> out;
+    for (int i = 0; i < times.size(); ++i)
+        out << QJsonObject{{"UUId", QString("R%1").arg(i + 1)}, {"StartTime", times.at(i)}};
+    return out;
+}
+
+QStringList ids(const QList<QJsonObject> &list)
+{
+    QStringList out;
+    for (const QJsonObject &r : list)
+        out << r.value("UUId").toString();
+    return out;
+}
+
+QStringList idRange(int first, int last)
+{
+    QStringList out;
+    for (int i = first; i <= last; ++i)
+        out << QString("R%1").arg(i);
+    return out;
+}
+
+} // namespace
+
+TEST(ResultPageRules, PagesAreCutFromEitherEndOfTheIndex)
+{
+    QList<qint64> times;
+    for (int i = 0; i < 30; ++i)
+        times << 1000 + i;
+    const QList<QJsonObject> index = records(times);
+    struct Case {
+        int offset, sort;
+        QStringList want;
+    } cases[] = {
+        {0, 0, idRange(1, 28)},  {28, 0, idRange(29, 30)}, {0, 1, idRange(3, 30)},
+        {28, 1, idRange(1, 2)},  {56, 0, {}},              {56, 1, {}},
+        {0, 5, idRange(1, 28)},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ids(cutResultPage(index, c.offset, c.sort)), c.want) << c.offset << " sort " << c.sort;
+    EXPECT_TRUE(cutResultPage({}, 0, 1).isEmpty());
+}
+
+TEST(ResultPageRules, APageIsOrderedByItsStartTimes)
+{
+    // R2 and R3 share a time: oldest first keeps them, newest first swaps them.
+    struct Case {
+        int sort;
+        QStringList want;
+    } cases[] = {{0, {"R4", "R2", "R3", "R1"}}, {1, {"R1", "R3", "R2", "R4"}}, {7, {"R1", "R2", "R3", "R4"}}};
+    for (const Case &c : cases) {
+        QList<QJsonObject> page = records({300, 200, 200, 100});
+        sortPageRecords(page, c.sort);
+        EXPECT_EQ(ids(page), c.want) << "sort " << c.sort;
+    }
+    // Seconds past 2^31 are unsigned, not negative.
+    QList<QJsonObject> late = records({qint64(3000000000LL), 100});
+    sortPageRecords(late, 0);
+    EXPECT_EQ(ids(late), (QStringList{"R2", "R1"}));
+}
+
+TEST(ResultPageRules, PeriodsRunFromTheirFirstToTheirLastSecond)
+{
+    struct Case {
+        int kind;
+        QDate date, first, last;
+    } cases[] = {
+        {0, {2026, 12, 16}, {2026, 12, 16}, {2026, 12, 16}},
+        {1, {2026, 12, 16}, {2026, 12, 14}, {2026, 12, 20}}, // a Wednesday
+        {1, {2026, 12, 20}, {2026, 12, 14}, {2026, 12, 20}}, // a Sunday
+        {2, {2026, 12, 16}, {2026, 12, 1}, {2026, 12, 31}},
+        {2, {2028, 2, 10}, {2028, 2, 1}, {2028, 2, 29}},
+    };
+    for (const Case &c : cases) {
+        QDateTime start, end;
+        searchPeriod(c.kind, c.date, start, end);
+        EXPECT_EQ(start, QDateTime(c.first, QTime(0, 0, 0))) << c.kind;
+        EXPECT_EQ(end, QDateTime(c.last, QTime(23, 59, 59))) << c.kind;
+    }
+}
+
+TEST(ResultPageRules, ObjectCodesFollowTheDetectionAndTheKinds)
+{
+    struct Case {
+        int detection;
+        bool human, vehicle, nonMotor;
+        QList<int> want;
+    } cases[] = {
+        {1, true, true, false, {3, 4}},   {5, true, true, true, {17, 18, 19}}, {2, false, false, true, {9}},
+        {0, true, true, true, {1, 2, 7}}, {3, false, true, false, {12}},       {4, true, false, false, {14}},
+        {-1, true, false, true, {5, 9}},  {0, false, false, false, {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(objectTypeCodes(c.detection, c.human, c.vehicle, c.nonMotor), c.want) << c.detection;
+}
+
+namespace {
+
+class SiteRecordEnv : public previewtest::TestRecordEnv {
+public:
+    FaceOperateObj *createFaceOperate(DeviceIteminfo *d) override { return FaceOperateObj::createForDevice(d); }
+    void faceHttpClientReply(DeviceIteminfo *device, QDevDataEvent *event) override
+    {
+        if (device && device->m_faceOperate)
+            device->m_faceOperate->routeTunnelReply(event->payload(), device);
+    }
+};
+
+const QString kDay = "2026-12-19";
+
+// 50 faces on each of two cameras: 100 matches a day.
+QJsonObject hundredFaces()
+{
+    return {{"day", kDay}, {"channels", QJsonArray{0, 1}}, {"count", 50}, {"groups", QJsonArray{1, 2}}};
+}
+
+class SearchSim : public previewtest::LiveSim {
+protected:
+    void SetUp() override
+    {
+        LiveSim::SetUp();
+        loadTexts();
+        DeviceRecordEnv::install(&siteEnv);
+        saved = YdFaceIDFeatures::get();
+        installFaceSearchFeatures();
+    }
+    void TearDown() override
+    {
+        tab.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        YdFaceIDFeatures::get() = saved;
+        hooks.reset();
+        for (auto &d : web) {
+            QList<quint64> removed;
+            if (tree)
+                tree->removeDeviceChannels(quint64(d->m_id), removed);
+        }
+        deviceList.reset();
+        web.clear();
+        LiveSim::TearDown();
+        sim1.stop();
+        sim2.stop();
+    }
+    void startSite()
+    {
+        ASSERT_TRUE(startDevice(2, QJsonObject{{"device_info", QJsonObject{{"ControlBitArray0", 1 << 11}}}}));
+        siteEnv.channels = recEnv.channels;
+        ASSERT_TRUE(waitUntil([&] { return device->m_httpClientSession != nullptr && device->m_faceOperate; }, 20000));
+        ASSERT_EQ(device->m_portType, YdFaceID::kAccessSdkOnly);
+        device->m_name = "NVR-Tunnel";
+        buildTree();
+        tree->findGroup(70)->faceCapability = 1;
+        tree->findGroup(70)->humanVehicleCapability = 1;
+        ASSERT_TRUE(sim1.start({"http_api"})) << sim1.error().toStdString();
+        ASSERT_TRUE(sim2.start({"http_api"})) << sim2.error().toStdString();
+        addWebRecorder("NVR-Web-1", sim1);
+        addWebRecorder("NVR-Web-2", sim2);
+        deviceList = std::make_unique<YdEquipmentModel>();
+        deviceList->addDevice(device.get(), false);
+        for (auto &d : web)
+            deviceList->addDevice(d.get(), false);
+        hooks = std::make_unique<HookRecorder>(tree.get());
+    }
+    void addWebRecorder(const QString &name, yd::test::DevSimProcess &s)
+    {
+        const int n = int(web.size()) + 1;
+        auto d = std::make_unique<DeviceIteminfo>(true);
+        d->m_id = 7 + n;
+        d->m_groupId = 70 + n;
+        d->m_name = name;
+        d->m_portType = 0;
+        d->m_devType = 3;
+        d->m_connStatus = 1;
+        d->m_loggedIn = true;
+        d->m_address = "127.0.0.1";
+        d->m_webPort = s.port("http_api");
+        d->m_password = "Admin123!";
+        d->m_httpObj = new httpObj(d.get(), d.get(), &nam);
+        d->m_serial = new YdNetworkSerial(d.get(), d->m_httpObj);
+        QObject::connect(d->m_httpObj, &httpObj::HttpResp, d.get(), &DeviceIteminfo::recHttpResp);
+        QObject::connect(d->m_httpObj, &httpObj::httpRespWithParam, d.get(), &DeviceIteminfo::recHttpRespWithParam);
+        d->m_faceOperate = FaceOperateObj::createForDevice(d.get());
+        auto *group = new ydGroupData;
+        group->setId(quint64(70 + n));
+        group->parentId = 1;
+        group->setName(name);
+        group->offline = 0;
+        group->faceCapability = 1;
+        group->humanVehicleCapability = 1;
+        tree->addGroup(group, false);
+        QList<ydChannelData *> made;
+        for (int i = 0; i < 2; ++i) {
+            auto *ch = new ydChannelData;
+            ch->row.ID = quint64(2000 + n * 10 + i);
+            ch->row.DeviceID = quint64(d->m_id);
+            ch->row.GroupID = quint64(70 + n);
+            ch->row.NO = i;
+            ch->row.Name = QStringLiteral("%1 CH%2").arg(name).arg(i + 1);
+            ch->online = 1;
+            made << ch;
+        }
+        tree->addChannels(made);
+        web.push_back(std::move(d));
+    }
+    DeviceIteminfo *web1() const { return web.at(0).get(); }
+    DeviceIteminfo *web2() const { return web.at(1).get(); }
+    void setState(yd::test::DevSimProcess &s, const QJsonObject &set) { s.command("http_api", "device", {{"set", set}}); }
+    void setTunnel(const QJsonObject &set) { sim.command("sdk", "ai_state", {{"set", set}}); }
+    QJsonObject httpState(yd::test::DevSimProcess &s) { return s.command("http_api", "device").value("device").toObject(); }
+    // The operator ticks the channels of these devices in the tab's tree.
+    void tick(const QList<DeviceIteminfo *> &devs, bool face, int perDevice = 2)
+    {
+        for (DeviceIteminfo *d : devs) {
+            QList<ydChannelData *> ch;
+            tree->channelsOfDevice(quint64(d->m_id), ch, -1, 2);
+            ASSERT_GE(ch.size(), perDevice);
+            for (int i = 0; i < perDevice; ++i)
+                clickCheck(*tab, tree.get(), ch.at(i));
+        }
+        (void)face;
+    }
+    void openTab(bool face)
+    {
+        tab = std::make_unique<YdFaceID>(face, nullptr);
+        tab->resize(1400, 950);
+        tab->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(tab.get()));
+        QCoreApplication::processEvents();
+        const YdFaceID::Form &f = tab->form();
+        f.m_pDateStart->setDateTime(QDateTime(QDate::fromString(kDay, Qt::ISODate), QTime(0, 0, 0)));
+        f.m_pDateEnd->setDateTime(QDateTime(QDate::fromString(kDay, Qt::ISODate), QTime(23, 59, 59)));
+    }
+    YdSearchPicWidget *grid() const { return qobject_cast<YdSearchPicWidget *>(tab->form().m_pSearchPic); }
+    QStringList shownIds() const
+    {
+        QStringList out;
+        for (YdFaceImageWidget *t : grid()->tiles())
+            out << grid()->recordOf(t).value("UUId").toString();
+        return out;
+    }
+    QString buttonLabel(const DeviceIteminfo *d) const
+    {
+        YdFaceDevBtn *b = tab->buttonOf(d);
+        QString out;
+        if (b)
+            for (QLabel *l : b->findChildren<QLabel *>())
+                if (l->text().startsWith(d->m_name))
+                    out = l->text();
+        return out;
+    }
+    // Waits for a page of `n` tiles that differs from `before`.
+    bool pageShown(int n, const QStringList &before = {})
+    {
+        return waitUntil([&] { return grid()->tiles().size() == n && shownIds() != before && hooks->busyHidden > 0; },
+                         20000);
+    }
+    void click(QWidget *w) { QTest::mouseClick(w, Qt::LeftButton); }
+
+    SiteRecordEnv siteEnv;
+    yd::test::DevSimProcess sim1, sim2;
+    QNetworkAccessManager nam;
+    std::vector<std::unique_ptr<DeviceIteminfo>> web;
+    std::unique_ptr<YdEquipmentModel> deviceList;
+    std::unique_ptr<HookRecorder> hooks;
+    std::unique_ptr<YdFaceID> tab;
+    YdFaceIDFeatures saved;
+};
+
+} // namespace
+
+TEST_F(SearchSim, AHundredMatchesPageAsFourPagesWithTheRecordersOwnPictures)
+{
+    startSite();
+    setTunnel({{"ai_snapshots", hundredFaces()}});
+    setState(sim1, {{"ai_snapshots", hundredFaces()}});
+    setState(sim2, {{"ai_snapshots", QJsonObject{{"day", kDay}, {"channels", QJsonArray{0}}, {"count", 3}}}});
+    openTab(true);
+    tick({device.get(), web1(), web2()}, true);
+    ASSERT_EQ(buttonNames(*tab), (QStringList{"NVR-Tunnel", "NVR-Web-1", "NVR-Web-2"}));
+    const YdFaceID::Form &f = tab->form();
+    ASSERT_TRUE(f.m_pBtnSearch->isEnabled());
+    click(f.m_pBtnSearch);
+    EXPECT_GE(hooks->busyShown, 1);
+    ASSERT_TRUE(pageShown(28)) << grid()->tiles().size();
+    EXPECT_TRUE(waitUntil([&] { return buttonLabel(web2()) == "NVR-Web-2[3]"; }, 10000)) << buttonLabel(web2()).toStdString();
+    EXPECT_EQ(buttonLabel(device.get()), "NVR-Tunnel[100]");
+    EXPECT_EQ(buttonLabel(web1()), "NVR-Web-1[100]");
+    EXPECT_EQ(f.m_pLabPage->text(), "/4");
+
+    // Page by page from the tunnel recorder: 28/28/28/16, all 100 once.
+    QSet<QString> seen;
+    QStringList before;
+    const QList<int> sizes{28, 28, 28, 16};
+    for (int p = 0; p < sizes.size(); ++p) {
+        if (p > 0) {
+            hooks->busyHidden = 0;
+            click(f.m_pBtnNext);
+            ASSERT_TRUE(pageShown(sizes.at(p), before)) << "page " << p + 1 << " " << grid()->tiles().size();
+        }
+        EXPECT_EQ(f.m_pEditPage->text(), QString::number(p + 1));
+        before = shownIds();
+        QSet<QByteArray> pictures;
+        qint64 previous = -1;
+        for (YdFaceImageWidget *t : grid()->tiles()) {
+            const QJsonObject r = grid()->recordOf(t);
+            const QByteArray jpeg = QByteArray::fromBase64(r.value("FaceImage").toString().toLatin1());
+            const QImage img = QImage::fromData(jpeg, "JPG");
+            ASSERT_FALSE(img.isNull()) << r.value("UUId").toString().toStdString();
+            EXPECT_EQ(img.size(), QSize(96, 128)) << "the recorder's own picture";
+            pictures.insert(jpeg);
+            const qint64 start = r.value("StartTime").toVariant().toLongLong();
+            EXPECT_GE(start, previous) << "oldest first";
+            previous = start;
+            seen.insert(r.value("UUId").toString());
+        }
+        EXPECT_EQ(pictures.size(), sizes.at(p)) << "every face its own picture";
+    }
+    EXPECT_EQ(seen.size(), 100);
+    EXPECT_FALSE(f.m_pBtnNext->isEnabled());
+    grid()->grab().save(screenshotDir() + "/aisearch_face_results_last_page.png");
+    // Over the tunnel a page is one request holding all its ids.
+    QJsonArray asked;
+    for (const QJsonValue &v : sim.command("sdk", "ai_state").value("asked").toArray())
+        if (v.toObject().value("msgType").toString() == "AI_getSnapedFacesById")
+            asked.append(v);
+    ASSERT_EQ(asked.size(), 4);
+    EXPECT_EQ(asked.at(0).toObject().value("data").toObject().value("UUIds").toArray().size(), 28);
+
+    // Newest first: page 4 is cut from the other end, in falling time.
+    click(f.m_pBtnFirst);
+    ASSERT_TRUE(pageShown(28, before));
+    before = shownIds();
+    hooks->busyHidden = 0;
+    f.m_pSortComboBox->setCurrentIndex(1);
+    ASSERT_TRUE(pageShown(28, before));
+    const QList<YdFaceImageWidget *> tiles = grid()->tiles();
+    EXPECT_EQ(grid()->recordOf(tiles.first()).value("UUId").toString(), "S00099");
+    EXPECT_EQ(grid()->recordOf(tiles.last()).value("UUId").toString(), "S00072");
+
+    // The web recorder: one id per request, through its queue.
+    before = shownIds();
+    hooks->busyHidden = 0;
+    tab->buttonOf(web1())->btnClicked();
+    ASSERT_TRUE(pageShown(28, before));
+    EXPECT_EQ(tab->currentDevice(), web1());
+    const QJsonArray webAsked = httpState(sim1).value("ai_snap_asked").toArray();
+    ASSERT_EQ(webAsked.size(), 28);
+    for (const QJsonValue &v : webAsked)
+        EXPECT_EQ(v.toArray().size(), 1);
+    EXPECT_EQ(httpState(sim2).value("ai_snap_asked").toArray().size(), 0) << "only the selected recorder is asked";
+    tab->grab().save(screenshotDir() + "/aisearch_face_results.png");
+}
+
+TEST_F(SearchSim, TheSearchCarriesEachRecordersOwnChannelsGroupsAndAttributes)
+{
+    startSite();
+    setState(sim1, {{"ai_snapshots", hundredFaces()}});
+    openTab(true);
+    tick({web1()}, true, 1);
+    tick({web2()}, true, 2);
+    const YdFaceID::Form &f = tab->form();
+    // A man wearing glasses, among the attribute choices.
+    click(tab->attributesWidget()->form().m_CheMale);
+    click(tab->attributesWidget()->form().m_CheExistGlasses);
+    click(f.m_pBtnSearch);
+    ASSERT_TRUE(waitUntil([&] { return httpState(sim2).value("ai_tab_searches").toArray().size() == 1; }, 10000));
+    const QJsonObject one = httpState(sim1).value("ai_tab_searches").toArray().first().toObject();
+    const QJsonObject two = httpState(sim2).value("ai_tab_searches").toArray().first().toObject();
+    EXPECT_EQ(one.value("Chn").toArray(), (QJsonArray{0}));
+    EXPECT_EQ(two.value("Chn").toArray(), (QJsonArray{0, 1}));
+    EXPECT_EQ(one.value("StartTime").toString(), kDay + " 00:00:00") << "the edits' wall time, not UTC";
+    EXPECT_EQ(one.value("EndTime").toString(), kDay + " 23:59:59");
+    EXPECT_FALSE(one.value("Gender").toArray().isEmpty());
+    EXPECT_FALSE(one.value("GlassesType").toArray().isEmpty());
+    EXPECT_TRUE(one.value("MouthMask").toArray().isEmpty());
+    EXPECT_TRUE(one.value("AlarmGroup").toArray().isEmpty());
+    ASSERT_TRUE(pageShown(28)) << "50 faces on the one ticked camera";
+    EXPECT_EQ(buttonLabel(web1()), "NVR-Web-1[50]");
+
+    // Choosing a face group searches again at once, with that group only;
+    // the same choice again searches nothing.
+    web1()->m_faceGroups.insert(1, QJsonObject{{"Id", 1}, {"Name", "Guests"}});
+    web1()->m_faceGroups.insert(2, QJsonObject{{"Id", 2}, {"Name", "Staff"}});
+    tab->filterGroupWidget()->setGroupList(web1()->m_faceGroups, false, 0, true, {2});
+    emit tab->filterGroupWidget()->clickedGroup({});
+    ASSERT_TRUE(waitUntil([&] { return httpState(sim1).value("ai_tab_searches").toArray().size() == 2; }, 10000));
+    EXPECT_EQ(httpState(sim1).value("ai_tab_searches").toArray().at(1).toObject().value("AlarmGroup").toArray(),
+              (QJsonArray{2}));
+    EXPECT_TRUE(waitUntil([&] { return buttonLabel(web1()) == "NVR-Web-1[25]"; }, 10000)) << buttonLabel(web1()).toStdString();
+    emit tab->filterGroupWidget()->clickedGroup({});
+    waitUntil([] { return false; }, 500);
+    EXPECT_EQ(httpState(sim1).value("ai_tab_searches").toArray().size(), 2);
+}
+
+TEST_F(SearchSim, RefusedSearchesSendNothing)
+{
+    startSite();
+    openTab(true);
+    const YdFaceID::Form &f = tab->form();
+    // Nothing ticked (the button is disabled then; the search refuses too).
+    EXPECT_FALSE(f.m_pBtnSearch->isEnabled());
+    YdFaceIDResults::of(tab.get())->OnSearchBtnClick();
+    EXPECT_TRUE(hooks->toasted(YdFaceIDResults::kTextNoChannel));
+    tick({web1()}, true, 1);
+    f.m_pDateEnd->setDateTime(f.m_pDateStart->dateTime());
+    click(f.m_pBtnSearch);
+    EXPECT_TRUE(hooks->toasted(YdFaceIDResults::kTextBadWindow));
+    waitUntil([] { return false; }, 300);
+    EXPECT_TRUE(httpState(sim1).value("ai_tab_searches").toArray().isEmpty());
+    EXPECT_EQ(hooks->busyShown, 0);
+}
+
+TEST_F(SearchSim, NoMatchSaysNoResultAndARepeatedAnswerShowsOnce)
+{
+    startSite();
+    // No faces that day on the first recorders; the second answers every
+    // picture twice, and so does the tunnel.
+    setState(sim1, {{"ai_snapshots", QJsonObject{{"day", "2026-12-01"}, {"channels", QJsonArray{0}}, {"count", 5}}}});
+    setState(sim2, {{"ai_snapshots", hundredFaces()}, {"ai_snap_duplicate", true}});
+    setTunnel({{"ai_snapshots", hundredFaces()}});
+    sim.command("sdk", "ai_tunnel", {{"duplicate", QJsonArray{"AI_getSnapedFacesById"}}});
+    openTab(true);
+    tick({web1()}, true);
+    const YdFaceID::Form &f = tab->form();
+    click(f.m_pBtnSearch);
+    ASSERT_TRUE(waitUntil([&] { return hooks->toasted(YdFaceIDResults::kTextNoResult); }, 10000));
+    EXPECT_FALSE(hooks->toasted(1201)) << "an empty result is no failure";
+    EXPECT_EQ(buttonLabel(web1()), "NVR-Web-1[0]");
+    EXPECT_EQ(f.m_pLabPage->text(), "/1");
+    EXPECT_FALSE(f.m_pBtnNext->isEnabled());
+    EXPECT_GE(hooks->busyHidden, 1);
+    EXPECT_TRUE(grid()->tiles().isEmpty());
+
+    for (DeviceIteminfo *d : {web2(), device.get()}) {
+        tab.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        hooks->busyHidden = 0;
+        openTab(true);
+        tick({d}, true);
+        click(tab->form().m_pBtnSearch);
+        ASSERT_TRUE(pageShown(28)) << d->m_name.toStdString();
+        waitUntil([] { return false; }, 500);
+        const QStringList shown = shownIds();
+        EXPECT_EQ(shown.size(), 28) << d->m_name.toStdString();
+        EXPECT_EQ(QSet<QString>(shown.begin(), shown.end()).size(), 28) << "each record once";
+    }
+}
+
+TEST_F(SearchSim, PeopleAndVehiclesBySearchKindPageThroughTheirPictures)
+{
+    startSite();
+    const QJsonObject objects{{"day", kDay}, {"channels", QJsonArray{0, 1}}, {"count", 30}, {"types", QJsonArray{3, 4, 8}}};
+    setState(sim1, {{"ai_objects", objects}});
+    setTunnel({{"ai_objects", objects}});
+    openTab(false);
+    const YdFaceID::Form &f = tab->form();
+    tick({device.get(), web1()}, false);
+    ASSERT_EQ(buttonNames(*tab), (QStringList{"NVR-Tunnel", "NVR-Web-1"}));
+    // No kind of object: nothing is asked.
+    for (QCheckBox *b : {f.m_pChkHuman, f.m_pChkVehicle, f.m_pChkNoVehicle})
+        b->setChecked(false);
+    click(f.m_pBtnSearchHV);
+    EXPECT_TRUE(hooks->toasted(YdFaceIDResults::kTextNoObjectKind));
+    // People and motor vehicles by intrusion detection: types 3 and 4.
+    f.m_pChkHuman->setChecked(true);
+    f.m_pChkVehicle->setChecked(true);
+    f.radioPID->setChecked(true);
+    click(f.m_pBtnSearchHV);
+    ASSERT_TRUE(waitUntil([&] { return httpState(sim1).value("ai_object_searches").toArray().size() == 1; }, 10000));
+    EXPECT_EQ(httpState(sim1).value("ai_object_searches").toArray().first().toObject().value("Type").toArray(),
+              (QJsonArray{3, 4}));
+    // 60 objects, two of every three kinds asked: 40 on the tunnel recorder.
+    ASSERT_TRUE(pageShown(28)) << grid()->tiles().size();
+    EXPECT_EQ(buttonLabel(device.get()), "NVR-Tunnel[40]");
+    EXPECT_EQ(f.m_pLabPage->text(), "/2");
+    for (YdFaceImageWidget *t : grid()->tiles()) {
+        const QJsonObject r = grid()->recordOf(t);
+        EXPECT_FALSE(QImage::fromData(QByteArray::fromBase64(r.value("ObjectImage").toString().toLatin1())).isNull());
+        EXPECT_NE(r.value("Type").toInt(), 8);
+    }
+    const QStringList first = shownIds();
+    hooks->busyHidden = 0;
+    click(f.m_pBtnNext);
+    ASSERT_TRUE(pageShown(12, first));
+    tab->grab().save(screenshotDir() + "/aisearch_human_vehicle_results.png");
+    // The web recorder's pages, one id per request.
+    hooks->busyHidden = 0;
+    tab->buttonOf(web1())->btnClicked();
+    ASSERT_TRUE(pageShown(28, shownIds()));
+    const QJsonArray asked = httpState(sim1).value("ai_object_asked").toArray();
+    ASSERT_EQ(asked.size(), 28);
+    EXPECT_EQ(asked.first().toArray().size(), 1);
+}
