@@ -80,13 +80,20 @@ TEST(ResultPageRules, PagesAreCutFromEitherEndOfTheIndex)
 
 TEST(ResultPageRules, APageIsOrderedByItsStartTimes)
 {
-    // R2 and R3 share a time: oldest first keeps them, newest first swaps them.
     struct Case {
+        QList<qint64> times;
         int sort;
         QStringList want;
-    } cases[] = {{0, {"R4", "R2", "R3", "R1"}}, {1, {"R1", "R3", "R2", "R4"}}, {7, {"R1", "R2", "R3", "R4"}}};
+    } cases[] = {
+        {{300, 100, 400, 200}, 0, {"R2", "R4", "R1", "R3"}},
+        {{300, 100, 400, 200}, 1, {"R3", "R1", "R4", "R2"}},
+        {{300, 100, 400, 200}, 7, {"R1", "R2", "R3", "R4"}},
+        // Equal times keep their order oldest first and trade places newest first.
+        {{200, 200}, 0, {"R1", "R2"}},
+        {{200, 200}, 1, {"R2", "R1"}},
+    };
     for (const Case &c : cases) {
-        QList<QJsonObject> page = records({300, 200, 200, 100});
+        QList<QJsonObject> page = records(c.times);
         sortPageRecords(page, c.sort);
         EXPECT_EQ(ids(page), c.want) << "sort " << c.sort;
     }
@@ -378,7 +385,9 @@ TEST_F(SearchSim, AHundredMatchesPageAsFourPagesWithTheRecordersOwnPictures)
     before = shownIds();
     hooks->busyHidden = 0;
     tab->buttonOf(web1())->btnClicked();
-    ASSERT_TRUE(pageShown(28, before));
+    // Both recorders name their faces alike: the new page is the one
+    // drawn after the switch.
+    ASSERT_TRUE(waitUntil([&] { return grid()->tiles().size() == 28 && hooks->busyHidden > 0; }, 20000));
     EXPECT_EQ(tab->currentDevice(), web1());
     const QJsonArray webAsked = httpState(sim1).value("ai_snap_asked").toArray();
     ASSERT_EQ(webAsked.size(), 28);
@@ -391,7 +400,9 @@ TEST_F(SearchSim, AHundredMatchesPageAsFourPagesWithTheRecordersOwnPictures)
 TEST_F(SearchSim, TheSearchCarriesEachRecordersOwnChannelsGroupsAndAttributes)
 {
     startSite();
-    setState(sim1, {{"ai_snapshots", hundredFaces()}});
+    // 50 faces on the first camera, every second one in group 2.
+    setState(sim1, {{"ai_snapshots", QJsonObject{{"day", kDay}, {"channels", QJsonArray{0}}, {"count", 50},
+                                                 {"groups", QJsonArray{1, 2}}}}});
     openTab(true);
     tick({web1()}, true, 1);
     tick({web2()}, true, 2);
