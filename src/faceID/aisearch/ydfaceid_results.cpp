@@ -18,6 +18,10 @@
 #include "ydlineedit.h"
 #include "ydsearchpicwidget.h"
 #include "yditemdata.h"
+#include "dialog_base.h"
+#include "faceiteminfo.h"
+#include "ydbackupfacerecordwidget.h"
+#include "ydexportfacepicdlg.h"
 #include "ydtreemodel.h"
 
 #include <QCheckBox>
@@ -128,6 +132,7 @@ YdFaceIDResults::YdFaceIDResults(YdFaceID *tab)
     const YdFaceID::Form &f = tab->form();
     connect(f.m_pBtnSearch, &QPushButton::clicked, this, &YdFaceIDResults::OnSearchBtnClick);
     connect(f.m_pBtnSearchHV, &QPushButton::clicked, this, &YdFaceIDResults::OnHVSearchBtnClick);
+    wireGrid();
     // After the tab stored the choice.
     if (AlarmGrpWidget *groups = tab->filterGroupWidget())
         connect(groups, &AlarmGrpWidget::clickedGroup, this, &YdFaceIDResults::onFaceGroupChosen);
@@ -460,7 +465,9 @@ void YdFaceIDResults::updatePicForPageRsp(DeviceIteminfo *pdev)
     const QMap<QString, QJsonObject> matches = m_bCompareSearch ? QMap<QString, QJsonObject>() : state.matchedFaces;
     m_tab->showResultPager(true);
     g->addSnapedFacePics(records, matches);
+    m_bRestoringChecks = true;
     g->checkPicsByIds(m_tab->checkedPicIds());
+    m_bRestoringChecks = false;
 }
 
 void YdFaceIDResults::onFaceGroupChosen()
@@ -670,7 +677,247 @@ void YdFaceIDResults::updateHVPicForPageRsp()
     sortPageRecords(records, sortItem());
     g->setDevice(dev);
     g->addObjectPics(records);
+    m_bRestoringChecks = true;
     g->checkPicsByIds(m_tab->checkedPicIds());
+    m_bRestoringChecks = false;
+}
+
+// ---- details, selection and export ----
+
+FaceResultDialogs &FaceResultDialogs::get()
+{
+    static FaceResultDialogs dialogs = [] {
+        FaceResultDialogs d;
+        d.run = [](QWidget *content, const QString &title, QWidget *parent) {
+            Dialog_Base frame(content, title, parent);
+            frame.setWindowModality(Qt::ApplicationModal);
+            frame.show();
+            frame.activateWindow();
+            frame.raise();
+            return frame.exec();
+        };
+        d.exportPictures = [](YdFaceID *tab, DeviceIteminfo *device, const QList<QVariant> &ids,
+                              const QList<QJsonObject> &records, int kind) {
+            YdExportFacePicDlg *dlg = nullptr;
+            if (ids.isEmpty()) {
+                dlg = new YdExportFacePicDlg(records);
+                dlg->setExportType(kind);
+            } else {
+                dlg = new YdExportFacePicDlg(device, ids, kind);
+            }
+            FaceResultDialogs::get().run(dlg, languageText(2276), tab);
+        };
+        d.downloadRecords = [](YdFaceID *tab, DeviceIteminfo *device, const QList<QJsonObject> &records) {
+            FaceResultDialogs::get().run(new YdBackupFaceRecordWidget(records, device), languageText(757), tab);
+        };
+        return d;
+    }();
+    return dialogs;
+}
+
+void YdFaceIDResults::wireGrid()
+{
+    YdSearchPicWidget *g = grid();
+    if (!g)
+        return;
+    connect(g, &YdSearchPicWidget::picClickReq, this, &YdFaceIDResults::picClickRsp, Qt::UniqueConnection);
+    connect(g, &YdSearchPicWidget::FaceIdShowInfoSig, this, &YdFaceIDResults::ShowInfoDialog, Qt::UniqueConnection);
+    connect(g, &YdSearchPicWidget::selPicObj, this, &YdFaceIDResults::onResultPicSelChanged, Qt::UniqueConnection);
+    // The manual comparison of checked results needs a check.
+    connect(g, &YdSearchPicWidget::picSelReq, m_tab->form().m_pBtnMCompare, [this] {
+        m_tab->form().m_pBtnMCompare->setEnabled(true);
+    });
+    const YdFaceID::Form &f = m_tab->form();
+    connect(f.m_pChkAllEx, &QCheckBox::clicked, this, &YdFaceIDResults::selectAllResults);
+    connect(f.m_pBtnBackup, &QAbstractButton::clicked, this, &YdFaceIDResults::exportSelectedPics);
+    connect(f.m_pBtnRecordBackup, &QAbstractButton::clicked, this, &YdFaceIDResults::OnExportRecord);
+}
+
+bool YdFaceIDResults::humanPage() const { return m_tab->form().stackedWidget->currentIndex() == 1; }
+
+QJsonObject YdFaceIDResults::pageRecord(const QVariant &id) const
+{
+    DeviceIteminfo *dev = m_tab->currentDevice();
+    const QList<QJsonObject> page =
+        humanPage() ? m_hvSearchMap.value(dev).pageRecords : m_faceSearchMap.value(dev).pageRecords;
+    const QString wanted = idText(id);
+    for (const QJsonObject &r : page)
+        if (idText(r.value(QStringLiteral("UUId"))) == wanted)
+            return r;
+    return {};
+}
+
+ydChannelData *YdFaceIDResults::channelOfRecord(const QVariant &id, bool objects) const
+{
+    Q_UNUSED(objects);
+    DeviceIteminfo *dev = m_tab->currentDevice();
+    ydTreeModel *tree = AiSearchHooks::tree();
+    const QJsonObject r = pageRecord(id);
+    if (!dev || !tree || r.isEmpty())
+        return nullptr;
+    QList<ydChannelData *> channels;
+    tree->channelsOfDevice(quint64(dev->m_id), channels, r.value(QStringLiteral("Chn")).toInt(), 2);
+    return channels.isEmpty() ? nullptr : channels.first();
+}
+
+QString YdFaceIDResults::objectTypeName(int type)
+{
+    static const int texts[] = {1310, 1491, 917, 1295, 1294, 1296, 1297, 2190, 2196, 2195};
+    return type >= 0 && type < 10 ? languageText(texts[type]) : QStringLiteral(" ");
+}
+
+void YdFaceIDResults::picClickRsp(const QVariant &id)
+{
+    const YdFaceID::Form &f = m_tab->form();
+    if (videoPlaying()) {
+        AiSearchHooks::showToast(languageText(kTextVideoPlaying));
+        return;
+    }
+    DeviceIteminfo *dev = m_tab->currentDevice();
+    if (!dev || !dev->m_faceOperate)
+        return;
+    const QJsonObject r = pageRecord(id);
+    m_curPicId = id;
+    const auto utc = [&r](const char *key) {
+        return QDateTime::fromSecsSinceEpoch(qint64(quint32(r.value(QLatin1String(key)).toVariant().toLongLong())),
+                                             Qt::UTC);
+    };
+    const QDateTime start = subtractSecondsSameDay(utc("StartTime"), 10);
+    const QDateTime end = utc("EndTime");
+    m_picStartTime = start;
+    m_picEndTime = end;
+    ydChannelData *channel = channelOfRecord(id, humanPage());
+    const int chn = r.value(QStringLiteral("Chn")).toInt() + 1;
+    const QString startText = formatDateTimeForLanguage(start, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const auto decode = [&r](const char *key) {
+        return QByteArray::fromBase64(r.value(QLatin1String(key)).toString().toLatin1());
+    };
+    if (humanPage()) {
+        QByteArray scene = decode("Background");
+        if (scene.isEmpty())
+            scene = decode("ObjectImage");
+        f.m_pHVPicWidget->setPicData(scene);
+        f.m_pEditCh->setText(QStringLiteral("CH%1").arg(chn));
+        f.m_pVideo->setPlaybackInfo(channel, start, end, scene);
+        f.m_pEditStart->setText(startText);
+        f.m_pEditID->setText(QString::number(r.value(QStringLiteral("SnapId")).toVariant().toLongLong()));
+        f.m_pEditType->setText(objectTypeName(r.value(QStringLiteral("Type")).toInt(-1)));
+        f.m_pEditDevName->setText(dev->m_name);
+    } else {
+        f.m_pVideo->setPlaybackInfo(channel, start, end, decode("Background"));
+        const QString name = channel ? channel->row.Name : QString();
+        f.m_pEditChEx->setText(QStringLiteral("%1(CH%2)").arg(name).arg(chn));
+        f.m_pEditStartEx->setText(startText);
+        f.m_pEditDevNameEx->setText(dev->m_name);
+        f.m_pEditSimi->setText(
+            QStringLiteral("%1%").arg(QString::number(r.value(QStringLiteral("Similarity")).toDouble(), 'g', 6)));
+        f.m_pFacePicWidget->setPicData(decode("FaceImage"));
+    }
+    m_curPicJson = r;
+}
+
+void YdFaceIDResults::ShowInfoDialog()
+{
+    const YdFaceID::Form &f = m_tab->form();
+    DeviceIteminfo *dev = m_tab->currentDevice();
+    QJsonObject record = m_curPicJson;
+    FaceItemInfo *info = nullptr;
+    if (f.m_pInfoStacked->currentIndex() == 1) {
+        info = new FaceItemInfo(5, dev, record);
+        info->showSnapInfo(false);
+    } else {
+        bool matched = false;
+        const QJsonObject match = m_faceSearchMap.value(dev).matchedFaces.value(idText(m_curPicId));
+        if (!match.isEmpty()) {
+            record.insert(QStringLiteral("Id"), match.value(QStringLiteral("Id")));
+            record.insert(QStringLiteral("GrpId"), match.value(QStringLiteral("GrpId")));
+            record.remove(QStringLiteral("Similarity"));
+            matched = true;
+        }
+        info = new FaceItemInfo(4, dev, record);
+        info->showSnapInfo(matched);
+        if (m_bCompareSearch)
+            info->hideEditWidgets();
+    }
+    FaceResultDialogs::get().run(info, languageText(920), m_tab);
+}
+
+void YdFaceIDResults::selectAllResults(bool checked)
+{
+    QList<QVariant> &ids = m_tab->checkedPicIds();
+    ids.clear();
+    DeviceIteminfo *dev = m_tab->currentDevice();
+    if (checked)
+        ids = humanPage() ? m_hvSearchMap.value(dev).uuids : m_faceSearchMap.value(dev).uuids;
+    m_bRestoringChecks = true;
+    if (YdSearchPicWidget *g = grid())
+        g->setAllChecked(checked);
+    m_bRestoringChecks = false;
+    if (!m_tab->comparePicKeys().isEmpty())
+        m_tab->form().m_pBtnDel->setEnabled(true);
+}
+
+void YdFaceIDResults::onResultPicSelChanged(int state, const QJsonObject &record)
+{
+    QList<QVariant> &ids = m_tab->checkedPicIds();
+    if (!ids.isEmpty() && !m_bRestoringChecks) {
+        const QVariant id = record.value(QStringLiteral("UUId")).toVariant();
+        if (state == Qt::Checked) {
+            ids << id;
+        } else {
+            const QString text = idText(id);
+            for (int i = ids.size() - 1; i >= 0; --i)
+                if (idText(ids.at(i)) == text)
+                    ids.removeAt(i);
+        }
+    }
+    QList<QJsonObject> checked;
+    if (YdSearchPicWidget *g = grid())
+        g->getCheckedPics(checked);
+    DeviceIteminfo *dev = m_tab->currentDevice();
+    const int total = humanPage() ? m_hvSearchMap.value(dev).uuids.size() : m_faceSearchMap.value(dev).uuids.size();
+    Qt::CheckState box = Qt::Unchecked;
+    if (!ids.isEmpty() || !checked.isEmpty())
+        box = total == ids.size() ? Qt::Checked : Qt::PartiallyChecked;
+    m_tab->form().m_pChkAllEx->setCheckState(box);
+}
+
+void YdFaceIDResults::exportSelectedPics()
+{
+    QList<QJsonObject> records;
+    if (YdSearchPicWidget *g = grid())
+        g->getCheckedPics(records);
+    if (records.isEmpty()) {
+        AiSearchHooks::showToast(languageText(1122));
+        return;
+    }
+    const int kind = humanPage() ? 1 : 0;
+    const QList<QVariant> ids = m_tab->checkedPicIds();
+    if (FaceResultDialogs::get().exportPictures)
+        FaceResultDialogs::get().exportPictures(m_tab, m_tab->currentDevice(), ids, records,
+                                                ids.isEmpty() ? (m_tab->isFaceKind() ? 0 : 1) : kind);
+}
+
+void YdFaceIDResults::OnExportRecord()
+{
+    QList<QJsonObject> records;
+    if (YdSearchPicWidget *g = grid())
+        g->getCheckedPics(records);
+    if (records.isEmpty()) {
+        AiSearchHooks::showToast(languageText(1122));
+        return;
+    }
+    DeviceIteminfo *dev = m_tab->currentDevice();
+    if (!dev) {
+        AiSearchHooks::showToast(languageText(474));
+        return;
+    }
+    if (!dev->isOnline()) {
+        AiSearchHooks::showToast(languageText(1720));
+        return;
+    }
+    if (FaceResultDialogs::get().downloadRecords)
+        FaceResultDialogs::get().downloadRecords(m_tab, dev, records);
 }
 
 // ---- features ----

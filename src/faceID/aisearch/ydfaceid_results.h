@@ -18,6 +18,8 @@
 #include <QSet>
 #include <QVariant>
 
+#include <functional>
+
 class DeviceIteminfo;
 class YdFaceID;
 class YdSearchPicWidget;
@@ -51,6 +53,20 @@ void searchPeriod(int kind, QDate date, QDateTime &start, QDateTime &end);
 // 5 exit).
 QList<int> objectTypeCodes(int detection, bool human, bool vehicle, bool nonMotor);
 
+// How the result actions run their dialogs; tests put their own.
+struct FaceResultDialogs {
+    // The picture export of checked records (`ids` empty) or of ids the
+    // dialog fetches itself from `device`; `kind` 0 faces, 1 objects.
+    std::function<void(YdFaceID *tab, DeviceIteminfo *device, const QList<QVariant> &ids,
+                       const QList<QJsonObject> &records, int kind)>
+        exportPictures;
+    // The download of the checked records' event recordings.
+    std::function<void(YdFaceID *tab, DeviceIteminfo *device, const QList<QJsonObject> &records)> downloadRecords;
+    // Runs a dialog content in its frame titled `title` over the tab.
+    std::function<int(QWidget *content, const QString &title, QWidget *parent)> run;
+    static FaceResultDialogs &get();
+};
+
 class YdFaceIDResults : public QObject {
     Q_OBJECT
 public:
@@ -83,6 +99,20 @@ public:
     void getSnapedObjectsByIdRsp(const QJsonObject &data);
     void updateHVPicForPageRsp();
 
+    // ---- details, selection and export ----
+    void picClickRsp(const QVariant &id);
+    void ShowInfoDialog();
+    void OnExportRecord();
+    void exportSelectedPics();
+    void onResultPicSelChanged(int state, const QJsonObject &record);
+    void selectAllResults(bool checked);
+    class ydChannelData *channelOfRecord(const QVariant &id, bool objects) const;
+    QJsonObject currentRecord() const { return m_curPicJson; }
+    QDateTime eventStart() const { return m_picStartTime; }
+    QDateTime eventEnd() const { return m_picEndTime; }
+    // The name of an object kind code.
+    static QString objectTypeName(int type);
+
     // ---- shared ----
     void devicesOfCheckedChannels(QList<DeviceIteminfo *> &out, int kind) const;
     DeviceIteminfo *deviceOfFaceOperateObj(DeviceIteminfo *replying, int kind) const;
@@ -114,6 +144,13 @@ private:
     // The groups the last search used per device (a new choice searches).
     QMap<DeviceIteminfo *, QList<qint64>> m_searchedGroups;
     bool m_bCompareSearch = false;
+    bool m_bRestoringChecks = false;
+    QVariant m_curPicId;
+    QJsonObject m_curPicJson;
+    QDateTime m_picStartTime, m_picEndTime;
+    bool humanPage() const;
+    QJsonObject pageRecord(const QVariant &id) const;
+    void wireGrid();
 };
 
 // Registers the result grid, the reply handlers and the page requests of
