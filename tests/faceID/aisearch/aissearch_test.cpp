@@ -10,6 +10,8 @@
 #include "alarmgrpwidget.h"
 #include "ydattributeswidget.h"
 #include "ydclientsvgpushbtn.h"
+#include "dialog_base.h"
+#include <QFileInfo>
 #include "devevents.h"
 #include "httpobj.h"
 #include "ydcombobox.h"
@@ -538,4 +540,169 @@ TEST_F(SearchSim, PeopleAndVehiclesBySearchKindPageThroughTheirPictures)
     const QJsonArray asked = httpState(sim1).value("ai_object_asked").toArray();
     ASSERT_EQ(asked.size(), 28);
     EXPECT_EQ(asked.first().toArray().size(), 1);
+}
+
+namespace {
+
+// What the result actions handed to their dialogs.
+struct DialogLog {
+    QList<QVariant> exportIds;
+    QList<QJsonObject> exportRecords, downloadRecords;
+    int exportKind = -1, exports = 0, downloads = 0;
+    DeviceIteminfo *downloadDevice = nullptr;
+    QStringList titles;
+    QString shotName;
+    FaceResultDialogs saved = FaceResultDialogs::get();
+    DialogLog()
+    {
+        FaceResultDialogs &d = FaceResultDialogs::get();
+        d.exportPictures = [this](YdFaceID *, DeviceIteminfo *, const QList<QVariant> &ids,
+                                  const QList<QJsonObject> &records, int kind) {
+            ++exports;
+            exportIds = ids;
+            exportRecords = records;
+            exportKind = kind;
+        };
+        d.downloadRecords = [this](YdFaceID *, DeviceIteminfo *device, const QList<QJsonObject> &records) {
+            ++downloads;
+            downloadDevice = device;
+            downloadRecords = records;
+        };
+        d.run = [this](QWidget *content, const QString &title, QWidget *parent) {
+            titles << title;
+            Dialog_Base frame(content, title, parent);
+            frame.show();
+            QCoreApplication::processEvents();
+            if (!shotName.isEmpty())
+                frame.grab().save(screenshotDir() + "/" + shotName);
+            return 0;
+        };
+    }
+    ~DialogLog() { FaceResultDialogs::get() = saved; }
+};
+
+} // namespace
+
+TEST_F(SearchSim, AClickedResultShowsItsDetailsAndItsEventWindowInUtc)
+{
+    startSite();
+    // Faces from 00:00:05: the first event window cannot start the day before.
+    setState(sim1, {{"ai_snapshots", QJsonObject{{"day", kDay}, {"channels", QJsonArray{0, 1}}, {"count", 20},
+                                                 {"start", "00:00:05"}}}});
+    openTab(true);
+    tick({web1()}, true);
+    const YdFaceID::Form &f = tab->form();
+    click(f.m_pBtnSearch);
+    ASSERT_TRUE(pageShown(28));
+    YdFaceIDResults *results = YdFaceIDResults::of(tab.get());
+    struct Case {
+        int tile;
+        QString start;
+    } cases[] = {{0, kDay + " 00:00:00"}, {2, kDay + " 00:00:55"}, {27, kDay + " 00:12:55"}};
+    for (const Case &c : cases) {
+        YdFaceImageWidget *t = grid()->tiles().at(c.tile);
+        const QJsonObject r = grid()->recordOf(t);
+        QTest::mouseClick(t, Qt::LeftButton, {}, QPoint(t->width() / 2, t->height() / 3));
+        ASSERT_EQ(results->currentRecord().value("UUId"), r.value("UUId")) << c.tile;
+        EXPECT_EQ(f.m_pEditStartEx->text(), c.start) << "the window start as UTC wall time, 10 s early";
+        EXPECT_EQ(results->eventStart().timeSpec(), Qt::UTC);
+        const int chn = r.value("Chn").toInt() + 1;
+        EXPECT_EQ(f.m_pEditChEx->text(), QString("NVR-Web-1 CH%1(CH%1)").arg(chn));
+        EXPECT_EQ(f.m_pEditDevNameEx->text(), "NVR-Web-1");
+        EXPECT_TRUE(f.m_pEditSimi->text().endsWith('%'));
+    }
+    // The details dialog of the clicked face.
+    DialogLog log;
+    log.shotName = "aisearch_face_details_dialog.png";
+    emit grid()->FaceIdShowInfoSig(results->currentRecord().value("UUId").toVariant());
+    EXPECT_EQ(log.titles, QStringList{languageText(920)});
+    EXPECT_TRUE(QFileInfo(screenshotDir() + "/aisearch_face_details_dialog.png").size() > 0);
+}
+
+TEST_F(SearchSim, SelectAllSpansEveryPageAndExportCarriesEveryId)
+{
+    startSite();
+    setState(sim1, {{"ai_snapshots", hundredFaces()}});
+    openTab(true);
+    tick({web1()}, true);
+    const YdFaceID::Form &f = tab->form();
+    DialogLog log;
+    // Nothing checked: nothing to export or download.
+    click(f.m_pBtnSearch);
+    ASSERT_TRUE(pageShown(28));
+    click(f.m_pBtnBackup);
+    click(f.m_pBtnRecordBackup);
+    EXPECT_TRUE(hooks->toasted(1122));
+    EXPECT_EQ(log.exports + log.downloads, 0);
+
+    // A check by hand stays on its page: the download takes that record.
+    click(grid()->tiles().at(3)->checkBox());
+    click(f.m_pBtnRecordBackup);
+    ASSERT_EQ(log.downloads, 1);
+    EXPECT_EQ(log.downloadDevice, web1());
+    ASSERT_EQ(log.downloadRecords.size(), 1);
+    EXPECT_EQ(log.downloadRecords.first().value("UUId"), grid()->recordOf(grid()->tiles().at(3)).value("UUId"));
+    EXPECT_EQ(f.m_pChkAllEx->checkState(), Qt::PartiallyChecked);
+
+    click(f.m_pChkAllEx);
+    ASSERT_EQ(f.m_pChkAllEx->checkState(), Qt::Checked);
+    QStringList before = shownIds();
+    hooks->busyHidden = 0;
+    click(f.m_pBtnNext);
+    ASSERT_TRUE(pageShown(28, before));
+    for (YdFaceImageWidget *t : grid()->tiles())
+        EXPECT_TRUE(t->checkBox()->isChecked()) << "page 2 comes checked";
+    click(f.m_pBtnBackup);
+    ASSERT_EQ(log.exports, 1);
+    QSet<QString> exported;
+    for (const QVariant &v : log.exportIds)
+        exported.insert(v.toString());
+    EXPECT_EQ(exported.size(), 100) << "all results, not the page on show";
+    EXPECT_TRUE(exported.contains("S00000") && exported.contains("S00099"));
+    EXPECT_EQ(log.exportKind, 0);
+
+    // One tile unchecked on page 2: the box goes partial, and the tile
+    // comes back unchecked.
+    const QString dropped = grid()->recordOf(grid()->tiles().at(5)).value("UUId").toString();
+    click(grid()->tiles().at(5)->checkBox());
+    EXPECT_EQ(f.m_pChkAllEx->checkState(), Qt::PartiallyChecked);
+    EXPECT_EQ(tab->checkedPicIds().size(), 99);
+    before = shownIds();
+    hooks->busyHidden = 0;
+    click(f.m_pBtnPrev);
+    ASSERT_TRUE(pageShown(28, before));
+    before = shownIds();
+    hooks->busyHidden = 0;
+    click(f.m_pBtnNext);
+    ASSERT_TRUE(pageShown(28, before));
+    for (YdFaceImageWidget *t : grid()->tiles())
+        EXPECT_EQ(t->checkBox()->isChecked(), grid()->recordOf(t).value("UUId").toString() != dropped);
+
+    // An offline recorder downloads nothing.
+    web1()->m_connStatus = 0;
+    click(f.m_pBtnRecordBackup);
+    EXPECT_TRUE(hooks->toasted(1720));
+    EXPECT_EQ(log.downloads, 1);
+}
+
+TEST_F(SearchSim, AClickedObjectShowsItsKindSnapIdAndScene)
+{
+    startSite();
+    setState(sim1, {{"ai_objects", QJsonObject{{"day", kDay}, {"channels", QJsonArray{1}}, {"count", 4},
+                                               {"types", QJsonArray{1, 2}}}}});
+    openTab(false);
+    tick({web1()}, false);
+    const YdFaceID::Form &f = tab->form();
+    click(f.m_pBtnSearchHV);
+    ASSERT_TRUE(pageShown(4));
+    for (YdFaceImageWidget *t : grid()->tiles()) {
+        const QJsonObject r = grid()->recordOf(t);
+        QTest::mouseClick(t, Qt::LeftButton, {}, QPoint(t->width() / 2, t->height() / 3));
+        EXPECT_EQ(f.m_pEditType->text(), languageText(r.value("Type").toInt() == 1 ? 1491 : 917));
+        EXPECT_EQ(f.m_pEditID->text(), QString::number(r.value("SnapId").toVariant().toLongLong()));
+        EXPECT_EQ(f.m_pEditCh->text(), "CH2");
+        EXPECT_EQ(f.m_pEditDevName->text(), "NVR-Web-1");
+    }
+    EXPECT_EQ(YdFaceIDResults::objectTypeName(12), " ");
+    tab->grab().save(screenshotDir() + "/aisearch_human_vehicle_details.png");
 }
