@@ -392,6 +392,7 @@ bool YdFaceIDResults::requestFacePage(DeviceIteminfo *dev, int offset)
         asked.insert(idText(r.value(QStringLiteral("UUId"))));
     }
     m_askedFaceIds.insert(dev, asked);
+    m_facePageDev = dev;
     const QJsonObject data{{QStringLiteral("MsgId"), kFaceByIdId},
                            {QStringLiteral("Engine"), facePickFlag},
                            {QStringLiteral("WithFaceImage"), 1},
@@ -408,7 +409,7 @@ void YdFaceIDResults::getSnapedFacesByIdRsp(const QJsonObject &data)
     if (pending <= 0)
         return;
     DeviceIteminfo *dev = deviceOfFaceOperateObj(m_tab->replyDevice(), 0);
-    if (!dev || !m_faceSearchMap.contains(dev))
+    if (!dev || dev != m_facePageDev || !m_faceSearchMap.contains(dev))
         return;
     --pending;
     FaceSearchState &state = m_faceSearchMap[dev];
@@ -618,6 +619,7 @@ bool YdFaceIDResults::requestObjectPage(DeviceIteminfo *dev, int offset)
         asked.insert(idText(r.value(QStringLiteral("UUId"))));
     }
     m_askedObjectIds.insert(dev, asked);
+    m_objectPageDev = dev;
     const QJsonObject data{{QStringLiteral("MsgId"), kObjectByIdId},
                            {QStringLiteral("Engine"), 0},
                            {QStringLiteral("WithObjectImage"), 1},
@@ -632,7 +634,7 @@ void YdFaceIDResults::getSnapedObjectsByIdRsp(const QJsonObject &data)
     if (pending <= 0)
         return;
     DeviceIteminfo *dev = deviceOfFaceOperateObj(m_tab->replyDevice(), 1);
-    if (!dev || !m_hvSearchMap.contains(dev))
+    if (!dev || dev != m_objectPageDev || !m_hvSearchMap.contains(dev))
         return;
     --pending;
     HvSearchState &state = m_hvSearchMap[dev];

@@ -141,6 +141,11 @@ private:
     // The ids of the page asked last per device: a late reply of an earlier
     // page cannot slip into the page on show.
     QMap<DeviceIteminfo *, QSet<QString>> m_askedFaceIds, m_askedObjectIds;
+    // The device whose page the picture counters wait for: the counters are
+    // shared, so a late reply of the device switched away from must not
+    // count down the new device's page.
+    DeviceIteminfo *m_facePageDev = nullptr;
+    DeviceIteminfo *m_objectPageDev = nullptr;
     // The groups the last search used per device (a new choice searches).
     QMap<DeviceIteminfo *, QList<qint64>> m_searchedGroups;
     bool m_bCompareSearch = false;

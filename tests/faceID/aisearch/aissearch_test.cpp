@@ -706,3 +706,33 @@ TEST_F(SearchSim, AClickedObjectShowsItsKindSnapIdAndScene)
     EXPECT_EQ(YdFaceIDResults::objectTypeName(12), " ");
     tab->grab().save(screenshotDir() + "/aisearch_human_vehicle_details.png");
 }
+
+// The operator switches recorders while the pictures of the page left are
+// still on their way: the late answer neither counts for the new page nor
+// shows on it.
+TEST_F(SearchSim, ALatePageOfTheRecorderLeftNeitherCountsNorShowsOnTheNewOne)
+{
+    startSite();
+    setTunnel({{"ai_snapshots", hundredFaces()}});
+    setState(sim1, {{"ai_snapshots", hundredFaces()}});
+    openTab(true);
+    tick({device.get(), web1()}, true);
+    const YdFaceID::Form &f = tab->form();
+    click(f.m_pBtnSearch);
+    ASSERT_TRUE(pageShown(28));
+    ASSERT_EQ(tab->currentDevice(), device.get());
+    // The tunnel answers page 2 late; the web recorder answers slowly.
+    sim.command("sdk", "ai_tunnel", {{"delay", QJsonObject{{"AI_getSnapedFacesById", 1.5}}}});
+    sim1.command("http_api", "mode", {{"path", "/API/AI/SnapedFaces/GetById"}, {"mode", "auto"}, {"delay", 0.15}});
+    click(f.m_pBtnNext);
+    hooks->busyHidden = 0;
+    tab->buttonOf(web1())->btnClicked();
+    ASSERT_EQ(tab->currentDevice(), web1());
+    ASSERT_TRUE(waitUntil([&] { return grid()->tiles().size() == 28 && hooks->busyHidden > 0; }, 20000))
+        << grid()->tiles().size();
+    waitUntil([] { return false; }, 1000);
+    EXPECT_EQ(grid()->tiles().size(), 28);
+    const QStringList shown = shownIds();
+    EXPECT_EQ(shown.first(), "S00000") << "the web recorder's first page";
+    EXPECT_EQ(QSet<QString>(shown.begin(), shown.end()).size(), 28);
+}
