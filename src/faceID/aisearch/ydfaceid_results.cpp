@@ -22,6 +22,7 @@
 #include "faceiteminfo.h"
 #include "ydbackupfacerecordwidget.h"
 #include "ydexportfacepicdlg.h"
+#include "widget_playback_fisheye.h"
 #include "ydtreemodel.h"
 
 #include <QCheckBox>
@@ -729,7 +730,10 @@ void YdFaceIDResults::wireGrid()
     connect(g, &YdSearchPicWidget::picSelReq, m_tab->form().m_pBtnMCompare, [this] {
         m_tab->form().m_pBtnMCompare->setEnabled(true);
     });
+    connect(g, &YdSearchPicWidget::FaceIdShowPlaybackSig, this, &YdFaceIDResults::OnFullScreenRsp,
+            Qt::UniqueConnection);
     const YdFaceID::Form &f = m_tab->form();
+    connect(f.m_pVideo, &YdFacePlaybackWidget::OnFullScreenReq, this, &YdFaceIDResults::OnFullScreenRsp);
     connect(f.m_pChkAllEx, &QCheckBox::clicked, this, &YdFaceIDResults::selectAllResults);
     connect(f.m_pBtnBackup, &QAbstractButton::clicked, this, &YdFaceIDResults::exportSelectedPics);
     connect(f.m_pBtnRecordBackup, &QAbstractButton::clicked, this, &YdFaceIDResults::OnExportRecord);
@@ -920,6 +924,94 @@ void YdFaceIDResults::OnExportRecord()
     }
     if (FaceResultDialogs::get().downloadRecords)
         FaceResultDialogs::get().downloadRecords(m_tab, dev, records);
+}
+
+// ---- large event view ----
+
+QPointer<QWidget> fullScreenDialog;
+
+void eventViewWindows(QDateTime &begin, QDateTime &end, QDateTime &from, QDateTime &to)
+{
+    const qint64 length = begin.secsTo(end);
+    if (length < 10) {
+        const qint64 k = (10 - length + 1) / 2;
+        begin = begin.addSecs(-k);
+        end = end.addSecs(k);
+    }
+    // Whole seconds.
+    begin = begin.addMSecs(-begin.time().msec());
+    end = end.addMSecs(-end.time().msec());
+    from = begin.addSecs(-600);
+    if (from.date() != begin.date())
+        from = QDateTime(begin.date(), QTime(0, 0, 0), begin.timeSpec());
+    to = end.addSecs(600);
+    if (to.date() != end.date())
+        to = QDateTime(end.date(), QTime(23, 59, 59), end.timeSpec());
+}
+
+YdFaceIDResults::~YdFaceIDResults() { closeFullScreenDialog(); }
+
+void YdFaceIDResults::OnFullScreenRsp()
+{
+    DeviceIteminfo *dev = m_tab->currentDevice();
+    if (!dev || !dev->m_faceOperate)
+        return;
+    const YdFaceID::Form &f = m_tab->form();
+    ydChannelData *channel = channelOfRecord(m_curPicId, humanPage());
+    if (f.m_pVideo->isPlaying())
+        f.m_pVideo->OnStopBtnClick();
+    QDateTime from, to;
+    eventViewWindows(m_picStartTime, m_picEndTime, from, to);
+    auto *player = new Widget_Playback_Fisheye(m_tab, 1);
+    player->hide();
+    player->setObjectName(QStringLiteral("eventViewPlayer"));
+    player->setPlayMode(1);
+    player->setTimeRange(m_picStartTime, m_picEndTime);
+    player->setFixedSize(1027, 768);
+    connect(player, &Widget_Playback_Fisheye::getRecSuccess, this, &YdFaceIDResults::openFisheyeVideo,
+            Qt::QueuedConnection);
+    player->searchRecFile(channel, 0, from, to, 1);
+    // A search that did not start reports nothing: the hidden player goes.
+    if (player->pendingSearches() == 0)
+        player->deleteLater();
+}
+
+void YdFaceIDResults::openFisheyeVideo(bool b)
+{
+    auto *player = qobject_cast<Widget_Playback_Fisheye *>(sender());
+    if (!player)
+        return;
+    if (!b) {
+        player->deleteLater();
+        return;
+    }
+    // One large view at a time: a second report of the same player (or of
+    // another one) while a view is open is not shown.
+    disconnect(player, &Widget_Playback_Fisheye::getRecSuccess, this, &YdFaceIDResults::openFisheyeVideo);
+    if (fullScreenDialog) {
+        player->deleteLater();
+        return;
+    }
+    player->seekTo(QTime());
+    player->hideSidePanel();
+    auto *frame = new Dialog_Base(player, languageText(422), m_tab);
+    fullScreenDialog = frame;
+    frame->setWindowModality(Qt::WindowModal);
+    frame->show();
+    frame->activateWindow();
+    frame->raise();
+    frame->exec();
+    closeFullScreenDialog();
+}
+
+void YdFaceIDResults::closeFullScreenDialog()
+{
+    if (!fullScreenDialog || fullScreenDialog->parentWidget() != m_tab)
+        return;
+    QWidget *dialog = fullScreenDialog.data();
+    fullScreenDialog = nullptr;
+    dialog->setParent(nullptr);
+    dialog->deleteLater();
 }
 
 // ---- features ----

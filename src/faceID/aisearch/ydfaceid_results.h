@@ -113,6 +113,12 @@ public:
     // The name of an object kind code.
     static QString objectTypeName(int type);
 
+    // ---- large event view ----
+    void OnFullScreenRsp();
+    void openFisheyeVideo(bool b);
+    void closeFullScreenDialog();
+    ~YdFaceIDResults() override;
+
     // ---- shared ----
     void devicesOfCheckedChannels(QList<DeviceIteminfo *> &out, int kind) const;
     DeviceIteminfo *deviceOfFaceOperateObj(DeviceIteminfo *replying, int kind) const;
@@ -157,6 +163,12 @@ private:
     QJsonObject pageRecord(const QVariant &id) const;
     void wireGrid();
 };
+
+// The large view of an event: its play window (at least 10 s, whole
+// seconds) and the search window 10 minutes either side within its days.
+void eventViewWindows(QDateTime &begin, QDateTime &end, QDateTime &from, QDateTime &to);
+// The one large event view open in the program (null when none).
+extern QPointer<QWidget> fullScreenDialog;
 
 // Registers the result grid, the reply handlers and the page requests of
 // the searches in the tabs' features.

@@ -21,6 +21,8 @@
 #include "ydlineedit.h"
 #include "ydnetworkserial.h"
 #include "ydsearchpicwidget.h"
+#include "widget_playback_fisheye.h"
+#include <QTimer>
 
 #include <QCheckBox>
 #include <QJsonArray>
@@ -735,4 +737,70 @@ TEST_F(SearchSim, ALatePageOfTheRecorderLeftNeitherCountsNorShowsOnTheNewOne)
     const QStringList shown = shownIds();
     EXPECT_EQ(shown.first(), "S00000") << "the web recorder's first page";
     EXPECT_EQ(QSet<QString>(shown.begin(), shown.end()).size(), 28);
+}
+
+TEST(ResultPageRules, TheLargeEventViewPlaysTenSecondsAtLeastAndSearchesTenMinutesAroundWithinTheDay)
+{
+    const QDate day(2026, 12, 19);
+    const auto at = [&](const char *t) { return QDateTime(day, QTime::fromString(t, "hh:mm:ss.zzz"), Qt::UTC); };
+    struct Case {
+        const char *begin, *end, *wantBegin, *wantEnd, *wantFrom, *wantTo;
+    } cases[] = {
+        {"12:00:00.000", "12:00:00.000", "11:59:55.000", "12:00:05.000", "11:49:55.000", "12:10:05.000"},
+        {"12:00:00.000", "12:00:03.000", "11:59:56.000", "12:00:07.000", "11:49:56.000", "12:10:07.000"},
+        {"12:00:00.000", "12:00:30.000", "12:00:00.000", "12:00:30.000", "11:50:00.000", "12:10:30.000"},
+        {"00:05:00.000", "00:05:20.000", "00:05:00.000", "00:05:20.000", "00:00:00.000", "00:15:20.000"},
+        {"23:55:00.000", "23:55:20.000", "23:55:00.000", "23:55:20.000", "23:45:00.000", "23:59:59.000"},
+        {"10:00:00.400", "10:00:20.900", "10:00:00.000", "10:00:20.000", "09:50:00.000", "10:10:20.000"},
+    };
+    for (const Case &c : cases) {
+        QDateTime begin = at(c.begin), end = at(c.end), from, to;
+        eventViewWindows(begin, end, from, to);
+        EXPECT_EQ(begin, at(c.wantBegin)) << c.begin;
+        EXPECT_EQ(end, at(c.wantEnd)) << c.begin;
+        EXPECT_EQ(from, at(c.wantFrom)) << c.begin;
+        EXPECT_EQ(to, at(c.wantTo)) << c.begin;
+    }
+}
+
+TEST_F(SearchSim, TheLargeViewOfAClickedResultSearchesItsWindowAndOpensOnlyWithRecordings)
+{
+    startSite();
+    setTunnel({{"ai_snapshots", QJsonObject{{"day", kDay}, {"channels", QJsonArray{0}}, {"count", 3}}}});
+    openTab(true);
+    tick({device.get()}, true, 1);
+    click(tab->form().m_pBtnSearch);
+    ASSERT_TRUE(pageShown(3));
+    YdFaceImageWidget *t = grid()->tiles().first();
+    QTest::mouseClick(t, Qt::LeftButton, {}, QPoint(t->width() / 2, t->height() / 3));
+    YdFaceIDResults *results = YdFaceIDResults::of(tab.get());
+    // The face lasts 3 s from 08:00:00: 10 s early, so the window is long enough.
+    const QDateTime begin = results->eventStart();
+    emit grid()->FaceIdShowPlaybackSig(results->currentRecord().value("UUId").toVariant());
+    QPointer<Widget_Playback_Fisheye> player = tab->findChild<Widget_Playback_Fisheye *>("eventViewPlayer");
+    ASSERT_FALSE(player.isNull());
+    EXPECT_EQ(player->searchWindowBegin().toUTC(), begin.addSecs(-600).toUTC());
+    EXPECT_FALSE(player->isVisible()) << "hidden until recordings are found";
+    // No recording: the player goes without a dialog.
+    emit player->getRecSuccess(false);
+    EXPECT_TRUE(waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return tab->findChild<Widget_Playback_Fisheye *>("eventViewPlayer") == nullptr;
+    }, 5000));
+    EXPECT_TRUE(fullScreenDialog.isNull());
+
+    // Recordings found: one dialog over the tab until it is closed.
+    emit grid()->FaceIdShowPlaybackSig(results->currentRecord().value("UUId").toVariant());
+    QPointer<Widget_Playback_Fisheye> second = tab->findChild<Widget_Playback_Fisheye *>("eventViewPlayer");
+    ASSERT_FALSE(second.isNull()) << "a search that starts keeps its hidden player";
+    bool opened = false;
+    QTimer::singleShot(300, [&] {
+        opened = !fullScreenDialog.isNull() && fullScreenDialog->isVisible();
+        if (fullScreenDialog)
+            fullScreenDialog->grab().save(screenshotDir() + "/aisearch_event_large_view.png");
+        if (auto *d = qobject_cast<QDialog *>(fullScreenDialog.data()))
+            d->reject();
+    });
+    emit second->getRecSuccess(true);
+    EXPECT_TRUE(waitUntil([&] { return opened && fullScreenDialog.isNull(); }, 5000));
 }
