@@ -11,6 +11,8 @@
 #include "ydattributeswidget.h"
 #include "ydclientsvgpushbtn.h"
 #include "dialog_base.h"
+#include "model_settings.h"
+#include <QCalendar>
 #include <QFileInfo>
 #include "devevents.h"
 #include "httpobj.h"
@@ -613,6 +615,17 @@ TEST_F(SearchSim, AClickedResultShowsItsDetailsAndItsEventWindowInUtc)
         EXPECT_EQ(f.m_pEditDevNameEx->text(), "NVR-Web-1");
         EXPECT_TRUE(f.m_pEditSimi->text().endsWith('%'));
     }
+    // A Persian interface writes the window start in its calendar.
+    Model_Settings *record = Model_Settings::instance();
+    ASSERT_NE(record, nullptr);
+    Model_Settings::qsettings()->setValue(record->customizeLanguageCurrent.key, kPersianLanguage);
+    YdFaceImageWidget *first = grid()->tiles().first();
+    QTest::mouseClick(first, Qt::LeftButton, {}, QPoint(first->width() / 2, first->height() / 3));
+    const QString persianDay =
+        QDate::fromString(kDay, Qt::ISODate).toString("yyyy-MM-dd", QCalendar(QCalendar::System::Jalali));
+    ASSERT_TRUE(persianDay.startsWith("14")) << persianDay.toStdString();
+    EXPECT_EQ(f.m_pEditStartEx->text(), persianDay + " 00:00:00");
+    Model_Settings::qsettings()->remove(record->customizeLanguageCurrent.key);
     // The details dialog of the clicked face.
     DialogLog log;
     log.shotName = "aisearch_face_details_dialog.png";
