@@ -23,6 +23,7 @@
 #include "ydbackupfacerecordwidget.h"
 #include "ydexportfacepicdlg.h"
 #include "widget_playback_fisheye.h"
+#include "ydfaceplaybackpopwidget.h"
 #include "ydtreemodel.h"
 
 #include <QCheckBox>
@@ -960,6 +961,17 @@ void YdFaceIDResults::OnFullScreenRsp()
     ydChannelData *channel = channelOfRecord(m_curPicId, humanPage());
     if (f.m_pVideo->isPlaying())
         f.m_pVideo->OnStopBtnClick();
+    if (AiSearchSwitches::get().customerReducedAi) {
+        auto *popup = new YdFacePlaybackPopWidget(channel, m_picStartTime, m_picEndTime);
+        popup->setObjectName(QStringLiteral("eventViewPopup"));
+        popup->setFixedSize(1027, 768);
+        connect(popup, &YdFacePlaybackPopWidget::sendRecSuccess, this, &YdFaceIDResults::onPopupRecSuccess);
+        // Without parent it must go with the tab.
+        connect(this, &QObject::destroyed, popup, &QObject::deleteLater);
+        if (popup->player()->pendingSearches() == 0)
+            popup->deleteLater();
+        return;
+    }
     QDateTime from, to;
     eventViewWindows(m_picStartTime, m_picEndTime, from, to);
     auto *player = new Widget_Playback_Fisheye(m_tab, 1);
@@ -995,6 +1007,30 @@ void YdFaceIDResults::openFisheyeVideo(bool b)
     player->seekTo(QTime());
     player->hideSidePanel();
     auto *frame = new Dialog_Base(player, languageText(422), m_tab);
+    fullScreenDialog = frame;
+    frame->setWindowModality(Qt::WindowModal);
+    frame->show();
+    frame->activateWindow();
+    frame->raise();
+    frame->exec();
+    closeFullScreenDialog();
+}
+
+void YdFaceIDResults::onPopupRecSuccess(bool b)
+{
+    auto *popup = qobject_cast<YdFacePlaybackPopWidget *>(sender());
+    if (!popup)
+        return;
+    if (!b) {
+        popup->deleteLater();
+        return;
+    }
+    popup->detachRecSuccess();
+    if (fullScreenDialog) {
+        popup->deleteLater();
+        return;
+    }
+    auto *frame = new Dialog_Base(popup, languageText(422), m_tab);
     fullScreenDialog = frame;
     frame->setWindowModality(Qt::WindowModal);
     frame->show();

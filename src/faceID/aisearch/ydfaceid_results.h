@@ -117,6 +117,7 @@ public:
     void OnFullScreenRsp();
     void openFisheyeVideo(bool b);
     void closeFullScreenDialog();
+    void onPopupRecSuccess(bool b);
     ~YdFaceIDResults() override;
 
     // ---- shared ----

@@ -23,6 +23,9 @@
 #include "ydlineedit.h"
 #include "ydnetworkserial.h"
 #include "ydsearchpicwidget.h"
+#include "ydfaceplaybackpopwidget.h"
+#include <QApplication>
+#include <QTableWidget>
 #include "widget_playback_fisheye.h"
 #include <QTimer>
 
@@ -816,4 +819,57 @@ TEST_F(SearchSim, TheLargeViewOfAClickedResultSearchesItsWindowAndOpensOnlyWithR
     });
     emit second->getRecSuccess(true);
     EXPECT_TRUE(waitUntil([&] { return opened && fullScreenDialog.isNull(); }, 5000));
+}
+
+// One edition shows the event in a pop-up that plays the event widened by
+// the seconds chosen before and after it.
+TEST_F(SearchSim, ThePopupPlaysTheEventWidenedByTheChosenSeconds)
+{
+    startSite();
+    setTunnel({{"ai_snapshots", QJsonObject{{"day", kDay}, {"channels", QJsonArray{0}}, {"count", 3}}}});
+    openTab(true);
+    AiSearchSwitches::get().customerReducedAi = true;
+    tick({device.get()}, true, 1);
+    click(tab->form().m_pBtnSearch);
+    ASSERT_TRUE(pageShown(3));
+    YdFaceImageWidget *t = grid()->tiles().at(1);
+    QTest::mouseClick(t, Qt::LeftButton, {}, QPoint(t->width() / 2, t->height() / 3));
+    YdFaceIDResults *results = YdFaceIDResults::of(tab.get());
+    const QDateTime begin = results->eventStart(), end = results->eventEnd();
+    emit grid()->FaceIdShowPlaybackSig(results->currentRecord().value("UUId").toVariant());
+    QPointer<YdFacePlaybackPopWidget> popup;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *p = qobject_cast<YdFacePlaybackPopWidget *>(w))
+            popup = p;
+    ASSERT_FALSE(popup.isNull());
+    EXPECT_FALSE(popup->isVisible()) << "hidden until recordings are found";
+    EXPECT_EQ(popup->beforeBox()->currentData().toInt(), 30);
+    EXPECT_EQ(popup->afterBox()->currentData().toInt(), 30);
+    EXPECT_EQ(popup->player()->searchWindowBegin().toUTC(), begin.addSecs(-30).toUTC());
+    EXPECT_EQ(popup->player()->searchWindowEnd().toUTC(), end.addSecs(30).toUTC());
+    EXPECT_EQ(popup->table()->item(0, 1)->text(), "CH1");
+    EXPECT_EQ(popup->table()->item(0, 2)->text(), begin.toString("yyyy-MM-dd hh:mm:ss"));
+
+    // Recordings: one dialog; 10 minutes before and play searches again
+    // within it, and its report opens nothing more.
+    int dialogs = 0;
+    QTimer::singleShot(300, [&] {
+        dialogs += !fullScreenDialog.isNull();
+        popup->beforeBox()->setCurrentIndex(popup->beforeBox()->findData(600));
+        QTest::mouseClick(popup->playButton(), Qt::LeftButton);
+        EXPECT_EQ(popup->player()->searchWindowBegin().toUTC(), begin.addSecs(-600).toUTC());
+        emit popup->player()->getRecSuccess(true);
+        QTimer::singleShot(300, [&] {
+            if (fullScreenDialog)
+                fullScreenDialog->grab().save(screenshotDir() + "/aisearch_event_popup.png");
+            if (auto *d = qobject_cast<QDialog *>(fullScreenDialog.data()))
+                d->reject();
+        });
+    });
+    emit popup->player()->getRecSuccess(true);
+    EXPECT_TRUE(waitUntil([&] { return dialogs == 1 && fullScreenDialog.isNull(); }, 5000));
+    EXPECT_TRUE(waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return popup.isNull();
+    }, 5000)) << "the closed dialog takes its pop-up";
 }
