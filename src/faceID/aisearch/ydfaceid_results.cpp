@@ -135,6 +135,8 @@ YdFaceIDResults::YdFaceIDResults(YdFaceID *tab)
     connect(f.m_pBtnSearch, &QPushButton::clicked, this, &YdFaceIDResults::OnSearchBtnClick);
     connect(f.m_pBtnSearchHV, &QPushButton::clicked, this, &YdFaceIDResults::OnHVSearchBtnClick);
     wireGrid();
+    // A closed device button takes its device's results with it.
+    connect(tab, &YdFaceID::removeDevBtn, this, &YdFaceIDResults::forgetClosedDevices);
     // After the tab stored the choice.
     if (AlarmGrpWidget *groups = tab->filterGroupWidget())
         connect(groups, &AlarmGrpWidget::clickedGroup, this, &YdFaceIDResults::onFaceGroupChosen);

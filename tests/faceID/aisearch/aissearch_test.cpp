@@ -307,7 +307,12 @@ protected:
         return waitUntil([&] { return grid()->tiles().size() == n && shownIds() != before && hooks->busyHidden > 0; },
                          20000);
     }
-    void click(QWidget *w) { QTest::mouseClick(w, Qt::LeftButton); }
+    // Clicks as the operator, once the widget is laid out and shown.
+    void click(QWidget *w)
+    {
+        waitUntil([w] { return w->isVisible() && !w->size().isEmpty(); }, 3000);
+        QTest::mouseClick(w, Qt::LeftButton);
+    }
 
     SiteRecordEnv siteEnv;
     yd::test::DevSimProcess sim1, sim2;
@@ -701,6 +706,15 @@ TEST_F(SearchSim, SelectAllSpansEveryPageAndExportCarriesEveryId)
     click(f.m_pBtnRecordBackup);
     EXPECT_TRUE(hooks->toasted(1720));
     EXPECT_EQ(log.downloads, 1);
+
+    // Closing the recorder's button forgets its results: ticked again, it
+    // has none to page until it is searched.
+    ASSERT_TRUE(YdFaceIDResults::of(tab.get())->faceStates().contains(web1()));
+    emit tab->buttonOf(web1())->closeTabReq();
+    EXPECT_FALSE(YdFaceIDResults::of(tab.get())->faceStates().contains(web1()));
+    tick({web1()}, true, 1);
+    ASSERT_NE(tab->buttonOf(web1()), nullptr);
+    EXPECT_EQ(YdFaceIDFeatures::get().pagedResultCount(tab.get(), web1()), 0);
 }
 
 TEST_F(SearchSim, AClickedObjectShowsItsKindSnapIdAndScene)
