@@ -23,6 +23,10 @@
 #include "ydlineedit.h"
 #include "ydnetworkserial.h"
 #include "ydsearchpicwidget.h"
+#include "ydexportfacepicdlg.h"
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include "ydfaceplaybackpopwidget.h"
 #include <QApplication>
 #include <QTableWidget>
@@ -886,4 +890,58 @@ TEST_F(SearchSim, ThePopupPlaysTheEventWidenedByTheChosenSeconds)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return popup.isNull();
     }, 5000)) << "the closed dialog takes its pop-up";
+}
+
+// Select-all then export, through the real export dialog: every one of the
+// 100 results is fetched from the recorder and written as a picture that Qt
+// and ImageMagick both read.
+TEST_F(SearchSim, SelectAllThenExportWritesEveryResultsPicture)
+{
+    startSite();
+    setState(sim1, {{"ai_snapshots", hundredFaces()}});
+    openTab(true);
+    tick({web1()}, true);
+    const YdFaceID::Form &f = tab->form();
+    click(f.m_pBtnSearch);
+    ASSERT_TRUE(pageShown(28));
+    click(f.m_pChkAllEx);
+    QTemporaryDir out;
+    FaceResultDialogs saved = FaceResultDialogs::get();
+    bool finished = false;
+    QString title;
+    FaceResultDialogs::get().run = [&](QWidget *content, const QString &t, QWidget *parent) {
+        title = t;
+        Dialog_Base frame(content, t, parent);
+        auto *dlg = qobject_cast<YdExportFacePicDlg *>(content);
+        if (!dlg)
+            return 0;
+        frame.show();
+        dlg->setFolder(out.path());
+        dlg->typeButton("jpg")->setChecked(true);
+        QSignalSpy done(dlg, &Widget_DialogBase::doneRequest);
+        QTest::mouseClick(dlg->startButton(), Qt::LeftButton);
+        finished = waitUntil([&] { return done.count() > 0; }, 60000);
+        return 1;
+    };
+    click(f.m_pBtnBackup);
+    FaceResultDialogs::get() = saved;
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(title, languageText(2276));
+    const QStringList files = QDir(out.path()).entryList(QDir::Files, QDir::Name);
+    ASSERT_EQ(files.size(), 100);
+    QSet<QByteArray> contents;
+    for (const QString &name : files) {
+        QFile file(QDir(out.path()).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        contents.insert(file.readAll());
+        EXPECT_EQ(QImage(file.fileName()).size(), QSize(96, 128)) << name.toStdString();
+    }
+    EXPECT_EQ(contents.size(), 100) << "each result its own picture";
+    QProcess identify;
+    identify.start("identify", QStringList{"-format", "%m %wx%h\n"} + QStringList{QDir(out.path()).filePath(files.first()),
+                                                                                 QDir(out.path()).filePath(files.last())});
+    ASSERT_TRUE(identify.waitForFinished(20000));
+    EXPECT_EQ(identify.exitCode(), 0);
+    EXPECT_EQ(QString::fromLatin1(identify.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts),
+              (QStringList{"JPEG 96x128", "JPEG 96x128"}));
 }
