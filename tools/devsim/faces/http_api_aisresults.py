@@ -2,7 +2,8 @@
 vehicles on a simulated recorder (AI request envelope as in ai_envelope.py):
 
   /API/AI/SnapedFaces/Search     the tab's time search (it names
-                                 "WithRecord" and no "FaceInfo"): the
+                                 "WithRecord" and "AlarmGroup", no
+                                 "FaceInfo"): the
                                  snapped faces of http_api_aisnaps.py on the
                                  "Chn" cameras between "StartTime" and
                                  "EndTime"; a non-empty "AlarmGroup" keeps
@@ -56,7 +57,10 @@ def _ints(value):
 
 
 def _tab_face_search(data):
-    return isinstance(data, dict) and 'WithRecord' in data and data.get('FaceInfo') is None
+    # The tab always names its groups, even none; the picker's search names
+    # none and stays http_api_aisnaps.py's.
+    return (isinstance(data, dict) and 'WithRecord' in data and 'AlarmGroup' in data
+            and data.get('FaceInfo') is None)
 
 
 def objects(state):
