@@ -6,6 +6,7 @@
 #include "model_servicelocator.h"
 #include "page_table.h"
 #include "ydfaceid.h"
+#include "ydfaceid_results.h"
 #include "ydfacesearch.h"
 #include "ydwaitingdialog.h"
 
@@ -33,6 +34,7 @@ void installProgramAiSearch()
             w->hideWaiting();
     };
     h.appHub = [] { return Model_ServiceLocator::faceOperateObj(); };
+    installFaceSearchFeatures();
     registerPageMaker(kAiSearchPage, [](QWidget *parent) -> QWidget * { return new ydFaceSearch(parent); });
     registerPageMaker(kFaceIdPage, [](QWidget *parent) -> QWidget * { return new YdFaceID(true, nullptr, parent); });
 }

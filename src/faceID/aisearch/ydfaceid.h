@@ -148,6 +148,11 @@ public:
     void setActive(bool active);
     // Replies this tab still awaits from `dev` for `msgId`.
     int awaitedReplies(DeviceIteminfo *dev, const QString &msgId) const;
+    // Requests a feature queued on the device itself: their replies are
+    // awaited like those sendRequest sent.
+    void expectReplies(DeviceIteminfo *dev, const QString &msgId, int count);
+    // The device whose hub delivered the reply being handled (null outside).
+    DeviceIteminfo *replyDevice() const;
     int &faceRequestCount() { return m_faceReqCount; }
     int &objectRequestCount() { return m_hvReqCount; }
 
@@ -289,6 +294,7 @@ private:
     QMap<quintptr, MonthRequest> m_monthRequests;
     // Replies awaited per device and message id (see On_FaceID_Req_Slot).
     QHash<QPair<DeviceIteminfo *, QString>, int> m_awaited;
+    QPointer<DeviceIteminfo> m_replyDev;
 };
 
 // The widgets of the tab, by their form names.

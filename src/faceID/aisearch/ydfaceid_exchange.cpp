@@ -68,8 +68,19 @@ void YdFaceID::On_FaceID_Req_Slot(QJsonObject obj)
     if (--it.value() <= 0)
         m_awaited.erase(it);
     const YdFaceIDFeatures::ReplyHandler handler = YdFaceIDFeatures::get().replies.value(msgId);
-    if (handler)
+    if (handler) {
+        m_replyDev = dev;
         handler(this, data, msgId);
+        m_replyDev = nullptr;
+    }
+}
+
+DeviceIteminfo *YdFaceID::replyDevice() const { return m_replyDev.data(); }
+
+void YdFaceID::expectReplies(DeviceIteminfo *dev, const QString &msgId, int count)
+{
+    if (dev && count > 0)
+        m_awaited[qMakePair(dev, msgId)] += count;
 }
 
 void YdFaceID::onReplyFailed(int index, const QString &msgId, DeviceIteminfo *dev)

@@ -77,6 +77,7 @@ from . import http_api_aisearch_tab
 from . import http_api_repeat
 from . import http_api_aimembers
 from . import http_api_aiplatesnaps
+from . import http_api_aisresults
 
 DEFAULT_STATE = {
     'ai_snaps': [],
@@ -115,6 +116,7 @@ def defaults():
     state.update(http_api_repeat.defaults())
     state.update(http_api_aimembers.defaults())
     state.update(http_api_aiplatesnaps.defaults())
+    state.update(http_api_aisresults.defaults())
     return state
 
 
@@ -168,6 +170,11 @@ def answer(state, path, req):
     scene = http_api_aiscene.answer(state, path, req)
     if scene is not None:
         return scene
+    # The search tab's time searches of faces, people and vehicles
+    # (http_api_aisresults.py).
+    results = http_api_aisresults.answer(state, path, req)
+    if results is not None:
+        return results
     # Plain snapped-face searches and face group members (http_api_aisnaps.py).
     snaps = http_api_aisnaps.answer(state, path, req)
     if snaps is not None:

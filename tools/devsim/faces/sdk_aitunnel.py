@@ -29,6 +29,10 @@ PATHS = {
     'AI_stopSearchSnapedFaces': '/API/AI/SnapedFaces/StopSearch',
     'AI_stopSearchSnapedObjects': '/API/AI/SnapedObjects/StopSearch',
     'AI_getGroupConfig': '/API/AI/FDGroup/Get',
+    'AI_getSnapedFacesById': '/API/AI/SnapedFaces/GetById',
+    'AI_searchSnapedObjects': '/API/AI/SnapedObjects/Search',
+    'AI_getSnapedObjects': '/API/AI/SnapedObjects/GetByIndex',
+    'AI_getSnapedObjectsById': '/API/AI/SnapedObjects/GetById',
 }
 
 

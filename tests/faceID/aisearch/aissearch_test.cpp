@@ -1,0 +1,947 @@
+// The face and the human and vehicle searches of the search tab: the page
+// rules (cut, order, period, object codes) alone, then the real tab driven
+// by clicks against three simulated recorders, one over the SDK tunnel:
+// counts, index, pictures page by page with the recorders' own JPEGs, no
+// match, repeated answers, the search fields, and screenshots of the pages.
+#include "aisframe_support.h"
+#include "preview_fixture.h"
+
+#include "aisearchstate.h"
+#include "alarmgrpwidget.h"
+#include "ydattributeswidget.h"
+#include "ydclientsvgpushbtn.h"
+#include "dialog_base.h"
+#include "model_settings.h"
+#include <QCalendar>
+#include <QFileInfo>
+#include "devevents.h"
+#include "httpobj.h"
+#include "ydcombobox.h"
+#include "yddatetimeedit.h"
+#include "ydfaceid_results.h"
+#include "ydfaceimagewidget.h"
+#include "ydlineedit.h"
+#include "ydnetworkserial.h"
+#include "ydsearchpicwidget.h"
+#include "ydexportfacepicdlg.h"
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include "ydfaceplaybackpopwidget.h"
+#include <QApplication>
+#include <QTableWidget>
+#include "widget_playback_fisheye.h"
+#include <QTimer>
+
+#include <QCheckBox>
+#include <QJsonArray>
+#include <QLabel>
+#include <QNetworkAccessManager>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+
+using namespace aistest;
+using yd::test::waitUntil;
+
+namespace {
+
+QList<QJsonObject> records(const QList<qint64> &times)
+{
+    QList<QJsonObject> out;
+    for (int i = 0; i < times.size(); ++i)
+        out << QJsonObject{{"UUId", QString("R%1").arg(i + 1)}, {"StartTime", times.at(i)}};
+    return out;
+}
+
+QStringList ids(const QList<QJsonObject> &list)
+{
+    QStringList out;
+    for (const QJsonObject &r : list)
+        out << r.value("UUId").toString();
+    return out;
+}
+
+QStringList idRange(int first, int last)
+{
+    QStringList out;
+    for (int i = first; i <= last; ++i)
+        out << QString("R%1").arg(i);
+    return out;
+}
+
+} // namespace
+
+TEST(ResultPageRules, PagesAreCutFromEitherEndOfTheIndex)
+{
+    QList<qint64> times;
+    for (int i = 0; i < 30; ++i)
+        times << 1000 + i;
+    const QList<QJsonObject> index = records(times);
+    struct Case {
+        int offset, sort;
+        QStringList want;
+    } cases[] = {
+        {0, 0, idRange(1, 28)},  {28, 0, idRange(29, 30)}, {0, 1, idRange(3, 30)},
+        {28, 1, idRange(1, 2)},  {56, 0, {}},              {56, 1, {}},
+        {0, 5, idRange(1, 28)},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ids(cutResultPage(index, c.offset, c.sort)), c.want) << c.offset << " sort " << c.sort;
+    EXPECT_TRUE(cutResultPage({}, 0, 1).isEmpty());
+}
+
+TEST(ResultPageRules, APageIsOrderedByItsStartTimes)
+{
+    struct Case {
+        QList<qint64> times;
+        int sort;
+        QStringList want;
+    } cases[] = {
+        {{300, 100, 400, 200}, 0, {"R2", "R4", "R1", "R3"}},
+        {{300, 100, 400, 200}, 1, {"R3", "R1", "R4", "R2"}},
+        {{300, 100, 400, 200}, 7, {"R1", "R2", "R3", "R4"}},
+        // Equal times keep their order oldest first and trade places newest first.
+        {{200, 200}, 0, {"R1", "R2"}},
+        {{200, 200}, 1, {"R2", "R1"}},
+    };
+    for (const Case &c : cases) {
+        QList<QJsonObject> page = records(c.times);
+        sortPageRecords(page, c.sort);
+        EXPECT_EQ(ids(page), c.want) << "sort " << c.sort;
+    }
+    // Seconds past 2^31 are unsigned, not negative.
+    QList<QJsonObject> late = records({qint64(3000000000LL), 100});
+    sortPageRecords(late, 0);
+    EXPECT_EQ(ids(late), (QStringList{"R2", "R1"}));
+}
+
+TEST(ResultPageRules, PeriodsRunFromTheirFirstToTheirLastSecond)
+{
+    struct Case {
+        int kind;
+        QDate date, first, last;
+    } cases[] = {
+        {0, {2026, 12, 16}, {2026, 12, 16}, {2026, 12, 16}},
+        {1, {2026, 12, 16}, {2026, 12, 14}, {2026, 12, 20}}, // a Wednesday
+        {1, {2026, 12, 20}, {2026, 12, 14}, {2026, 12, 20}}, // a Sunday
+        {2, {2026, 12, 16}, {2026, 12, 1}, {2026, 12, 31}},
+        {2, {2028, 2, 10}, {2028, 2, 1}, {2028, 2, 29}},
+    };
+    for (const Case &c : cases) {
+        QDateTime start, end;
+        searchPeriod(c.kind, c.date, start, end);
+        EXPECT_EQ(start, QDateTime(c.first, QTime(0, 0, 0))) << c.kind;
+        EXPECT_EQ(end, QDateTime(c.last, QTime(23, 59, 59))) << c.kind;
+    }
+}
+
+TEST(ResultPageRules, ObjectCodesFollowTheDetectionAndTheKinds)
+{
+    struct Case {
+        int detection;
+        bool human, vehicle, nonMotor;
+        QList<int> want;
+    } cases[] = {
+        {1, true, true, false, {3, 4}},   {5, true, true, true, {17, 18, 19}}, {2, false, false, true, {9}},
+        {0, true, true, true, {1, 2, 7}}, {3, false, true, false, {12}},       {4, true, false, false, {14}},
+        {-1, true, false, true, {5, 9}},  {0, false, false, false, {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(objectTypeCodes(c.detection, c.human, c.vehicle, c.nonMotor), c.want) << c.detection;
+}
+
+namespace {
+
+class SiteRecordEnv : public previewtest::TestRecordEnv {
+public:
+    FaceOperateObj *createFaceOperate(DeviceIteminfo *d) override { return FaceOperateObj::createForDevice(d); }
+    void faceHttpClientReply(DeviceIteminfo *device, QDevDataEvent *event) override
+    {
+        if (device && device->m_faceOperate)
+            device->m_faceOperate->routeTunnelReply(event->payload(), device);
+    }
+};
+
+const QString kDay = "2026-12-19";
+
+// 50 faces on each of two cameras: 100 matches a day.
+QJsonObject hundredFaces()
+{
+    return {{"day", kDay}, {"channels", QJsonArray{0, 1}}, {"count", 50}, {"groups", QJsonArray{1, 2}}};
+}
+
+class SearchSim : public previewtest::LiveSim {
+protected:
+    void SetUp() override
+    {
+        LiveSim::SetUp();
+        loadTexts();
+        DeviceRecordEnv::install(&siteEnv);
+        saved = YdFaceIDFeatures::get();
+        installFaceSearchFeatures();
+    }
+    void TearDown() override
+    {
+        tab.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        YdFaceIDFeatures::get() = saved;
+        hooks.reset();
+        for (auto &d : web) {
+            QList<quint64> removed;
+            if (tree)
+                tree->removeDeviceChannels(quint64(d->m_id), removed);
+        }
+        deviceList.reset();
+        web.clear();
+        LiveSim::TearDown();
+        sim1.stop();
+        sim2.stop();
+    }
+    void startSite()
+    {
+        ASSERT_TRUE(startDevice(2, QJsonObject{{"device_info", QJsonObject{{"ControlBitArray0", 1 << 11}}}}));
+        siteEnv.channels = recEnv.channels;
+        ASSERT_TRUE(waitUntil([&] { return device->m_httpClientSession != nullptr && device->m_faceOperate; }, 20000));
+        ASSERT_EQ(device->m_portType, YdFaceID::kAccessSdkOnly);
+        device->m_name = "NVR-Tunnel";
+        buildTree();
+        tree->findGroup(70)->faceCapability = 1;
+        tree->findGroup(70)->humanVehicleCapability = 1;
+        ASSERT_TRUE(sim1.start({"http_api"})) << sim1.error().toStdString();
+        ASSERT_TRUE(sim2.start({"http_api"})) << sim2.error().toStdString();
+        addWebRecorder("NVR-Web-1", sim1);
+        addWebRecorder("NVR-Web-2", sim2);
+        deviceList = std::make_unique<YdEquipmentModel>();
+        deviceList->addDevice(device.get(), false);
+        for (auto &d : web)
+            deviceList->addDevice(d.get(), false);
+        hooks = std::make_unique<HookRecorder>(tree.get());
+    }
+    void addWebRecorder(const QString &name, yd::test::DevSimProcess &s)
+    {
+        const int n = int(web.size()) + 1;
+        auto d = std::make_unique<DeviceIteminfo>(true);
+        d->m_id = 7 + n;
+        d->m_groupId = 70 + n;
+        d->m_name = name;
+        d->m_portType = 0;
+        d->m_devType = 3;
+        d->m_connStatus = 1;
+        d->m_loggedIn = true;
+        d->m_address = "127.0.0.1";
+        d->m_webPort = s.port("http_api");
+        d->m_password = "Admin123!";
+        d->m_httpObj = new httpObj(d.get(), d.get(), &nam);
+        d->m_serial = new YdNetworkSerial(d.get(), d->m_httpObj);
+        QObject::connect(d->m_httpObj, &httpObj::HttpResp, d.get(), &DeviceIteminfo::recHttpResp);
+        QObject::connect(d->m_httpObj, &httpObj::httpRespWithParam, d.get(), &DeviceIteminfo::recHttpRespWithParam);
+        d->m_faceOperate = FaceOperateObj::createForDevice(d.get());
+        auto *group = new ydGroupData;
+        group->setId(quint64(70 + n));
+        group->parentId = 1;
+        group->setName(name);
+        group->offline = 0;
+        group->faceCapability = 1;
+        group->humanVehicleCapability = 1;
+        tree->addGroup(group, false);
+        QList<ydChannelData *> made;
+        for (int i = 0; i < 2; ++i) {
+            auto *ch = new ydChannelData;
+            ch->row.ID = quint64(2000 + n * 10 + i);
+            ch->row.DeviceID = quint64(d->m_id);
+            ch->row.GroupID = quint64(70 + n);
+            ch->row.NO = i;
+            ch->row.Name = QStringLiteral("%1 CH%2").arg(name).arg(i + 1);
+            ch->online = 1;
+            made << ch;
+        }
+        tree->addChannels(made);
+        web.push_back(std::move(d));
+    }
+    DeviceIteminfo *web1() const { return web.at(0).get(); }
+    DeviceIteminfo *web2() const { return web.at(1).get(); }
+    void setState(yd::test::DevSimProcess &s, const QJsonObject &set) { s.command("http_api", "device", {{"set", set}}); }
+    void setTunnel(const QJsonObject &set) { sim.command("sdk", "ai_state", {{"set", set}}); }
+    QJsonObject httpState(yd::test::DevSimProcess &s) { return s.command("http_api", "device").value("device").toObject(); }
+    // The operator ticks the channels of these devices in the tab's tree.
+    void tick(const QList<DeviceIteminfo *> &devs, bool face, int perDevice = 2)
+    {
+        for (DeviceIteminfo *d : devs) {
+            QList<ydChannelData *> ch;
+            tree->channelsOfDevice(quint64(d->m_id), ch, -1, 2);
+            ASSERT_GE(ch.size(), perDevice);
+            for (int i = 0; i < perDevice; ++i)
+                clickCheck(*tab, tree.get(), ch.at(i));
+        }
+        (void)face;
+    }
+    void openTab(bool face)
+    {
+        tab = std::make_unique<YdFaceID>(face, nullptr);
+        tab->resize(1400, 950);
+        tab->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(tab.get()));
+        QCoreApplication::processEvents();
+        const YdFaceID::Form &f = tab->form();
+        f.m_pDateStart->setDateTime(QDateTime(QDate::fromString(kDay, Qt::ISODate), QTime(0, 0, 0)));
+        f.m_pDateEnd->setDateTime(QDateTime(QDate::fromString(kDay, Qt::ISODate), QTime(23, 59, 59)));
+    }
+    YdSearchPicWidget *grid() const { return qobject_cast<YdSearchPicWidget *>(tab->form().m_pSearchPic); }
+    QStringList shownIds() const
+    {
+        QStringList out;
+        for (YdFaceImageWidget *t : grid()->tiles())
+            out << grid()->recordOf(t).value("UUId").toString();
+        return out;
+    }
+    QString buttonLabel(const DeviceIteminfo *d) const
+    {
+        YdFaceDevBtn *b = tab->buttonOf(d);
+        QString out;
+        if (b)
+            for (QLabel *l : b->findChildren<QLabel *>())
+                if (l->text().startsWith(d->m_name))
+                    out = l->text();
+        return out;
+    }
+    // Waits for a page of `n` tiles that differs from `before`.
+    bool pageShown(int n, const QStringList &before = {})
+    {
+        return waitUntil([&] { return grid()->tiles().size() == n && shownIds() != before && hooks->busyHidden > 0; },
+                         20000);
+    }
+    // Clicks as the operator, once the widget is laid out and shown.
+    void click(QWidget *w)
+    {
+        waitUntil([w] { return w->isVisible() && !w->size().isEmpty(); }, 3000);
+        QTest::mouseClick(w, Qt::LeftButton);
+    }
+
+    SiteRecordEnv siteEnv;
+    yd::test::DevSimProcess sim1, sim2;
+    QNetworkAccessManager nam;
+    std::vector<std::unique_ptr<DeviceIteminfo>> web;
+    std::unique_ptr<YdEquipmentModel> deviceList;
+    std::unique_ptr<HookRecorder> hooks;
+    std::unique_ptr<YdFaceID> tab;
+    YdFaceIDFeatures saved;
+};
+
+} // namespace
+
+TEST_F(SearchSim, AHundredMatchesPageAsFourPagesWithTheRecordersOwnPictures)
+{
+    startSite();
+    setTunnel({{"ai_snapshots", hundredFaces()}});
+    setState(sim1, {{"ai_snapshots", hundredFaces()}});
+    setState(sim2, {{"ai_snapshots", QJsonObject{{"day", kDay}, {"channels", QJsonArray{0}}, {"count", 3}}}});
+    openTab(true);
+    tick({device.get(), web1(), web2()}, true);
+    ASSERT_EQ(buttonNames(*tab), (QStringList{"NVR-Tunnel", "NVR-Web-1", "NVR-Web-2"}));
+    const YdFaceID::Form &f = tab->form();
+    ASSERT_TRUE(f.m_pBtnSearch->isEnabled());
+    click(f.m_pBtnSearch);
+    EXPECT_GE(hooks->busyShown, 1);
+    ASSERT_TRUE(pageShown(28)) << grid()->tiles().size();
+    EXPECT_TRUE(waitUntil([&] { return buttonLabel(web2()) == "NVR-Web-2[3]"; }, 10000)) << buttonLabel(web2()).toStdString();
+    EXPECT_EQ(buttonLabel(device.get()), "NVR-Tunnel[100]");
+    EXPECT_EQ(buttonLabel(web1()), "NVR-Web-1[100]");
+    EXPECT_EQ(f.m_pLabPage->text(), "/4");
+
+    // Page by page from the tunnel recorder: 28/28/28/16, all 100 once.
+    QSet<QString> seen;
+    QStringList before;
+    const QList<int> sizes{28, 28, 28, 16};
+    for (int p = 0; p < sizes.size(); ++p) {
+        if (p > 0) {
+            hooks->busyHidden = 0;
+            click(f.m_pBtnNext);
+            ASSERT_TRUE(pageShown(sizes.at(p), before)) << "page " << p + 1 << " " << grid()->tiles().size();
+        }
+        EXPECT_EQ(f.m_pEditPage->text(), QString::number(p + 1));
+        before = shownIds();
+        QSet<QByteArray> pictures;
+        qint64 previous = -1;
+        for (YdFaceImageWidget *t : grid()->tiles()) {
+            const QJsonObject r = grid()->recordOf(t);
+            const QByteArray jpeg = QByteArray::fromBase64(r.value("FaceImage").toString().toLatin1());
+            const QImage img = QImage::fromData(jpeg, "JPG");
+            ASSERT_FALSE(img.isNull()) << r.value("UUId").toString().toStdString();
+            EXPECT_EQ(img.size(), QSize(96, 128)) << "the recorder's own picture";
+            pictures.insert(jpeg);
+            const qint64 start = r.value("StartTime").toVariant().toLongLong();
+            EXPECT_GE(start, previous) << "oldest first";
+            previous = start;
+            seen.insert(r.value("UUId").toString());
+        }
+        EXPECT_EQ(pictures.size(), sizes.at(p)) << "every face its own picture";
+    }
+    EXPECT_EQ(seen.size(), 100);
+    EXPECT_FALSE(f.m_pBtnNext->isEnabled());
+    grid()->grab().save(screenshotDir() + "/aisearch_face_results_last_page.png");
+    // Over the tunnel a page is one request holding all its ids.
+    QJsonArray asked;
+    for (const QJsonValue &v : sim.command("sdk", "ai_state").value("asked").toArray())
+        if (v.toObject().value("msgType").toString() == "AI_getSnapedFacesById")
+            asked.append(v);
+    ASSERT_EQ(asked.size(), 4);
+    EXPECT_EQ(asked.at(0).toObject().value("data").toObject().value("UUIds").toArray().size(), 28);
+
+    // Newest first: page 4 is cut from the other end, in falling time.
+    click(f.m_pBtnFirst);
+    ASSERT_TRUE(pageShown(28, before));
+    before = shownIds();
+    hooks->busyHidden = 0;
+    f.m_pSortComboBox->setCurrentIndex(1);
+    ASSERT_TRUE(pageShown(28, before));
+    const QList<YdFaceImageWidget *> tiles = grid()->tiles();
+    EXPECT_EQ(grid()->recordOf(tiles.first()).value("UUId").toString(), "S00099");
+    EXPECT_EQ(grid()->recordOf(tiles.last()).value("UUId").toString(), "S00072");
+
+    // The web recorder: one id per request, through its queue.
+    before = shownIds();
+    hooks->busyHidden = 0;
+    tab->buttonOf(web1())->btnClicked();
+    // Both recorders name their faces alike: the new page is the one
+    // drawn after the switch.
+    ASSERT_TRUE(waitUntil([&] { return grid()->tiles().size() == 28 && hooks->busyHidden > 0; }, 20000));
+    EXPECT_EQ(tab->currentDevice(), web1());
+    const QJsonArray webAsked = httpState(sim1).value("ai_snap_asked").toArray();
+    ASSERT_EQ(webAsked.size(), 28);
+    for (const QJsonValue &v : webAsked)
+        EXPECT_EQ(v.toArray().size(), 1);
+    EXPECT_EQ(httpState(sim2).value("ai_snap_asked").toArray().size(), 0) << "only the selected recorder is asked";
+    tab->grab().save(screenshotDir() + "/aisearch_face_results.png");
+}
+
+TEST_F(SearchSim, TheSearchCarriesEachRecordersOwnChannelsGroupsAndAttributes)
+{
+    startSite();
+    // 50 faces on the first camera, every second one in group 2.
+    setState(sim1, {{"ai_snapshots", QJsonObject{{"day", kDay}, {"channels", QJsonArray{0}}, {"count", 50},
+                                                 {"groups", QJsonArray{1, 2}}}}});
+    openTab(true);
+    tick({web1()}, true, 1);
+    tick({web2()}, true, 2);
+    const YdFaceID::Form &f = tab->form();
+    // A man wearing glasses, among the attribute choices.
+    click(tab->attributesWidget()->form().m_CheMale);
+    click(tab->attributesWidget()->form().m_CheExistGlasses);
+    click(f.m_pBtnSearch);
+    ASSERT_TRUE(waitUntil([&] { return httpState(sim2).value("ai_tab_searches").toArray().size() == 1; }, 10000));
+    const QJsonObject one = httpState(sim1).value("ai_tab_searches").toArray().first().toObject();
+    const QJsonObject two = httpState(sim2).value("ai_tab_searches").toArray().first().toObject();
+    EXPECT_EQ(one.value("Chn").toArray(), (QJsonArray{0}));
+    EXPECT_EQ(two.value("Chn").toArray(), (QJsonArray{0, 1}));
+    EXPECT_EQ(one.value("StartTime").toString(), kDay + " 00:00:00") << "the edits' wall time, not UTC";
+    EXPECT_EQ(one.value("EndTime").toString(), kDay + " 23:59:59");
+    EXPECT_FALSE(one.value("Gender").toArray().isEmpty());
+    EXPECT_FALSE(one.value("GlassesType").toArray().isEmpty());
+    EXPECT_TRUE(one.value("MouthMask").toArray().isEmpty());
+    EXPECT_TRUE(one.value("AlarmGroup").toArray().isEmpty());
+    ASSERT_TRUE(pageShown(28)) << "50 faces on the one ticked camera";
+    EXPECT_EQ(buttonLabel(web1()), "NVR-Web-1[50]");
+
+    // Choosing a face group searches again at once, with that group only;
+    // the same choice again searches nothing.
+    web1()->m_faceGroups.insert(1, QJsonObject{{"Id", 1}, {"Name", "Guests"}});
+    web1()->m_faceGroups.insert(2, QJsonObject{{"Id", 2}, {"Name", "Staff"}});
+    tab->filterGroupWidget()->setGroupList(web1()->m_faceGroups, false, 0, true, {2});
+    emit tab->filterGroupWidget()->clickedGroup({});
+    ASSERT_TRUE(waitUntil([&] { return httpState(sim1).value("ai_tab_searches").toArray().size() == 2; }, 10000));
+    EXPECT_EQ(httpState(sim1).value("ai_tab_searches").toArray().at(1).toObject().value("AlarmGroup").toArray(),
+              (QJsonArray{2}));
+    EXPECT_TRUE(waitUntil([&] { return buttonLabel(web1()) == "NVR-Web-1[25]"; }, 10000)) << buttonLabel(web1()).toStdString();
+    emit tab->filterGroupWidget()->clickedGroup({});
+    waitUntil([] { return false; }, 500);
+    EXPECT_EQ(httpState(sim1).value("ai_tab_searches").toArray().size(), 2);
+}
+
+TEST_F(SearchSim, RefusedSearchesSendNothing)
+{
+    startSite();
+    openTab(true);
+    const YdFaceID::Form &f = tab->form();
+    // Nothing ticked (the button is disabled then; the search refuses too).
+    EXPECT_FALSE(f.m_pBtnSearch->isEnabled());
+    YdFaceIDResults::of(tab.get())->OnSearchBtnClick();
+    EXPECT_TRUE(hooks->toasted(YdFaceIDResults::kTextNoChannel));
+    tick({web1()}, true, 1);
+    f.m_pDateEnd->setDateTime(f.m_pDateStart->dateTime());
+    click(f.m_pBtnSearch);
+    EXPECT_TRUE(hooks->toasted(YdFaceIDResults::kTextBadWindow));
+    waitUntil([] { return false; }, 300);
+    EXPECT_TRUE(httpState(sim1).value("ai_tab_searches").toArray().isEmpty());
+    EXPECT_EQ(hooks->busyShown, 0);
+}
+
+TEST_F(SearchSim, NoMatchSaysNoResultAndARepeatedAnswerShowsOnce)
+{
+    startSite();
+    // No faces that day on the first recorders; the second answers every
+    // picture twice, and so does the tunnel.
+    setState(sim1, {{"ai_snapshots", QJsonObject{{"day", "2026-12-01"}, {"channels", QJsonArray{0}}, {"count", 5}}}});
+    setState(sim2, {{"ai_snapshots", hundredFaces()}, {"ai_snap_duplicate", true}});
+    setTunnel({{"ai_snapshots", hundredFaces()}});
+    sim.command("sdk", "ai_tunnel", {{"duplicate", QJsonArray{"AI_getSnapedFacesById"}}});
+    openTab(true);
+    tick({web1()}, true);
+    const YdFaceID::Form &f = tab->form();
+    click(f.m_pBtnSearch);
+    ASSERT_TRUE(waitUntil([&] { return hooks->toasted(YdFaceIDResults::kTextNoResult); }, 10000));
+    EXPECT_FALSE(hooks->toasted(1201)) << "an empty result is no failure";
+    EXPECT_EQ(buttonLabel(web1()), "NVR-Web-1[0]");
+    EXPECT_EQ(f.m_pLabPage->text(), "/1");
+    EXPECT_FALSE(f.m_pBtnNext->isEnabled());
+    EXPECT_GE(hooks->busyHidden, 1);
+    EXPECT_TRUE(grid()->tiles().isEmpty());
+
+    for (DeviceIteminfo *d : {web2(), device.get()}) {
+        tab.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        hooks->busyHidden = 0;
+        openTab(true);
+        tick({d}, true);
+        click(tab->form().m_pBtnSearch);
+        ASSERT_TRUE(pageShown(28)) << d->m_name.toStdString();
+        waitUntil([] { return false; }, 500);
+        const QStringList shown = shownIds();
+        EXPECT_EQ(shown.size(), 28) << d->m_name.toStdString();
+        EXPECT_EQ(QSet<QString>(shown.begin(), shown.end()).size(), 28) << "each record once";
+    }
+}
+
+TEST_F(SearchSim, PeopleAndVehiclesBySearchKindPageThroughTheirPictures)
+{
+    startSite();
+    const QJsonObject objects{{"day", kDay}, {"channels", QJsonArray{0, 1}}, {"count", 30}, {"types", QJsonArray{3, 4, 8}}};
+    setState(sim1, {{"ai_objects", objects}});
+    setTunnel({{"ai_objects", objects}});
+    openTab(false);
+    const YdFaceID::Form &f = tab->form();
+    tick({device.get(), web1()}, false);
+    ASSERT_EQ(buttonNames(*tab), (QStringList{"NVR-Tunnel", "NVR-Web-1"}));
+    // No kind of object: nothing is asked.
+    for (QCheckBox *b : {f.m_pChkHuman, f.m_pChkVehicle, f.m_pChkNoVehicle})
+        b->setChecked(false);
+    click(f.m_pBtnSearchHV);
+    EXPECT_TRUE(hooks->toasted(YdFaceIDResults::kTextNoObjectKind));
+    // People and motor vehicles by intrusion detection: types 3 and 4.
+    f.m_pChkHuman->setChecked(true);
+    f.m_pChkVehicle->setChecked(true);
+    f.radioPID->setChecked(true);
+    click(f.m_pBtnSearchHV);
+    ASSERT_TRUE(waitUntil([&] { return httpState(sim1).value("ai_object_searches").toArray().size() == 1; }, 10000));
+    EXPECT_EQ(httpState(sim1).value("ai_object_searches").toArray().first().toObject().value("Type").toArray(),
+              (QJsonArray{3, 4}));
+    // 60 objects, two of every three kinds asked: 40 on the tunnel recorder.
+    ASSERT_TRUE(pageShown(28)) << grid()->tiles().size();
+    EXPECT_EQ(buttonLabel(device.get()), "NVR-Tunnel[40]");
+    EXPECT_EQ(f.m_pLabPage->text(), "/2");
+    for (YdFaceImageWidget *t : grid()->tiles()) {
+        const QJsonObject r = grid()->recordOf(t);
+        EXPECT_FALSE(QImage::fromData(QByteArray::fromBase64(r.value("ObjectImage").toString().toLatin1())).isNull());
+        EXPECT_NE(r.value("Type").toInt(), 8);
+    }
+    const QStringList first = shownIds();
+    hooks->busyHidden = 0;
+    click(f.m_pBtnNext);
+    ASSERT_TRUE(pageShown(12, first));
+    tab->grab().save(screenshotDir() + "/aisearch_human_vehicle_results.png");
+    // The web recorder's pages, one id per request.
+    hooks->busyHidden = 0;
+    tab->buttonOf(web1())->btnClicked();
+    ASSERT_TRUE(pageShown(28, shownIds()));
+    const QJsonArray asked = httpState(sim1).value("ai_object_asked").toArray();
+    ASSERT_EQ(asked.size(), 28);
+    EXPECT_EQ(asked.first().toArray().size(), 1);
+}
+
+namespace {
+
+// What the result actions handed to their dialogs.
+struct DialogLog {
+    QList<QVariant> exportIds;
+    QList<QJsonObject> exportRecords, downloadRecords;
+    int exportKind = -1, exports = 0, downloads = 0;
+    DeviceIteminfo *downloadDevice = nullptr;
+    QStringList titles;
+    QString shotName;
+    FaceResultDialogs saved = FaceResultDialogs::get();
+    DialogLog()
+    {
+        FaceResultDialogs &d = FaceResultDialogs::get();
+        d.exportPictures = [this](YdFaceID *, DeviceIteminfo *, const QList<QVariant> &ids,
+                                  const QList<QJsonObject> &records, int kind) {
+            ++exports;
+            exportIds = ids;
+            exportRecords = records;
+            exportKind = kind;
+        };
+        d.downloadRecords = [this](YdFaceID *, DeviceIteminfo *device, const QList<QJsonObject> &records) {
+            ++downloads;
+            downloadDevice = device;
+            downloadRecords = records;
+        };
+        d.run = [this](QWidget *content, const QString &title, QWidget *parent) {
+            titles << title;
+            Dialog_Base frame(content, title, parent);
+            frame.show();
+            QCoreApplication::processEvents();
+            if (!shotName.isEmpty())
+                frame.grab().save(screenshotDir() + "/" + shotName);
+            return 0;
+        };
+    }
+    ~DialogLog() { FaceResultDialogs::get() = saved; }
+};
+
+} // namespace
+
+TEST_F(SearchSim, AClickedResultShowsItsDetailsAndItsEventWindowInUtc)
+{
+    startSite();
+    // Faces from 00:00:05: the first event window cannot start the day before.
+    setState(sim1, {{"ai_snapshots", QJsonObject{{"day", kDay}, {"channels", QJsonArray{0, 1}}, {"count", 20},
+                                                 {"start", "00:00:05"}}}});
+    openTab(true);
+    tick({web1()}, true);
+    const YdFaceID::Form &f = tab->form();
+    click(f.m_pBtnSearch);
+    ASSERT_TRUE(pageShown(28));
+    YdFaceIDResults *results = YdFaceIDResults::of(tab.get());
+    struct Case {
+        int tile;
+        QString start;
+    } cases[] = {{0, kDay + " 00:00:00"}, {2, kDay + " 00:00:55"}, {27, kDay + " 00:12:55"}};
+    for (const Case &c : cases) {
+        YdFaceImageWidget *t = grid()->tiles().at(c.tile);
+        const QJsonObject r = grid()->recordOf(t);
+        QTest::mouseClick(t, Qt::LeftButton, {}, QPoint(t->width() / 2, t->height() / 3));
+        ASSERT_EQ(results->currentRecord().value("UUId"), r.value("UUId")) << c.tile;
+        EXPECT_EQ(f.m_pEditStartEx->text(), c.start) << "the window start as UTC wall time, 10 s early";
+        EXPECT_EQ(results->eventStart().timeSpec(), Qt::UTC);
+        const int chn = r.value("Chn").toInt() + 1;
+        EXPECT_EQ(f.m_pEditChEx->text(), QString("NVR-Web-1 CH%1(CH%1)").arg(chn));
+        EXPECT_EQ(f.m_pEditDevNameEx->text(), "NVR-Web-1");
+        EXPECT_TRUE(f.m_pEditSimi->text().endsWith('%'));
+    }
+    // A Persian interface writes the window start in its calendar.
+    Model_Settings *record = Model_Settings::instance();
+    ASSERT_NE(record, nullptr);
+    Model_Settings::qsettings()->setValue(record->customizeLanguageCurrent.key, kPersianLanguage);
+    YdFaceImageWidget *first = grid()->tiles().first();
+    QTest::mouseClick(first, Qt::LeftButton, {}, QPoint(first->width() / 2, first->height() / 3));
+    const QString persianDay =
+        QDate::fromString(kDay, Qt::ISODate).toString("yyyy-MM-dd", QCalendar(QCalendar::System::Jalali));
+    ASSERT_TRUE(persianDay.startsWith("14")) << persianDay.toStdString();
+    EXPECT_EQ(f.m_pEditStartEx->text(), persianDay + " 00:00:00");
+    Model_Settings::qsettings()->remove(record->customizeLanguageCurrent.key);
+    // The details dialog of the clicked face.
+    DialogLog log;
+    log.shotName = "aisearch_face_details_dialog.png";
+    emit grid()->FaceIdShowInfoSig(results->currentRecord().value("UUId").toVariant());
+    EXPECT_EQ(log.titles, QStringList{languageText(920)});
+    EXPECT_TRUE(QFileInfo(screenshotDir() + "/aisearch_face_details_dialog.png").size() > 0);
+}
+
+TEST_F(SearchSim, SelectAllSpansEveryPageAndExportCarriesEveryId)
+{
+    startSite();
+    setState(sim1, {{"ai_snapshots", hundredFaces()}});
+    openTab(true);
+    tick({web1()}, true);
+    const YdFaceID::Form &f = tab->form();
+    DialogLog log;
+    // Nothing checked: nothing to export or download.
+    click(f.m_pBtnSearch);
+    ASSERT_TRUE(pageShown(28));
+    click(f.m_pBtnBackup);
+    click(f.m_pBtnRecordBackup);
+    EXPECT_TRUE(hooks->toasted(1122));
+    EXPECT_EQ(log.exports + log.downloads, 0);
+
+    // A check by hand stays on its page: the download takes that record.
+    click(grid()->tiles().at(3)->checkBox());
+    click(f.m_pBtnRecordBackup);
+    ASSERT_EQ(log.downloads, 1);
+    EXPECT_EQ(log.downloadDevice, web1());
+    ASSERT_EQ(log.downloadRecords.size(), 1);
+    EXPECT_EQ(log.downloadRecords.first().value("UUId"), grid()->recordOf(grid()->tiles().at(3)).value("UUId"));
+    EXPECT_EQ(f.m_pChkAllEx->checkState(), Qt::PartiallyChecked);
+
+    click(f.m_pChkAllEx);
+    ASSERT_EQ(f.m_pChkAllEx->checkState(), Qt::Checked);
+    QStringList before = shownIds();
+    hooks->busyHidden = 0;
+    click(f.m_pBtnNext);
+    ASSERT_TRUE(pageShown(28, before));
+    for (YdFaceImageWidget *t : grid()->tiles())
+        EXPECT_TRUE(t->checkBox()->isChecked()) << "page 2 comes checked";
+    click(f.m_pBtnBackup);
+    ASSERT_EQ(log.exports, 1);
+    QSet<QString> exported;
+    for (const QVariant &v : log.exportIds)
+        exported.insert(v.toString());
+    EXPECT_EQ(exported.size(), 100) << "all results, not the page on show";
+    EXPECT_TRUE(exported.contains("S00000") && exported.contains("S00099"));
+    EXPECT_EQ(log.exportKind, 0);
+
+    // One tile unchecked on page 2: the box goes partial, and the tile
+    // comes back unchecked.
+    const QString dropped = grid()->recordOf(grid()->tiles().at(5)).value("UUId").toString();
+    click(grid()->tiles().at(5)->checkBox());
+    EXPECT_EQ(f.m_pChkAllEx->checkState(), Qt::PartiallyChecked);
+    EXPECT_EQ(tab->checkedPicIds().size(), 99);
+    before = shownIds();
+    hooks->busyHidden = 0;
+    click(f.m_pBtnPrev);
+    ASSERT_TRUE(pageShown(28, before));
+    before = shownIds();
+    hooks->busyHidden = 0;
+    click(f.m_pBtnNext);
+    ASSERT_TRUE(pageShown(28, before));
+    for (YdFaceImageWidget *t : grid()->tiles())
+        EXPECT_EQ(t->checkBox()->isChecked(), grid()->recordOf(t).value("UUId").toString() != dropped);
+
+    // An offline recorder downloads nothing.
+    web1()->m_connStatus = 0;
+    click(f.m_pBtnRecordBackup);
+    EXPECT_TRUE(hooks->toasted(1720));
+    EXPECT_EQ(log.downloads, 1);
+
+    // Closing the recorder's button forgets its results: ticked again, it
+    // has none to page until it is searched.
+    ASSERT_TRUE(YdFaceIDResults::of(tab.get())->faceStates().contains(web1()));
+    emit tab->buttonOf(web1())->closeTabReq();
+    EXPECT_FALSE(YdFaceIDResults::of(tab.get())->faceStates().contains(web1()));
+    tick({web1()}, true, 1);
+    ASSERT_NE(tab->buttonOf(web1()), nullptr);
+    EXPECT_EQ(YdFaceIDFeatures::get().pagedResultCount(tab.get(), web1()), 0);
+}
+
+TEST_F(SearchSim, AClickedObjectShowsItsKindSnapIdAndScene)
+{
+    startSite();
+    setState(sim1, {{"ai_objects", QJsonObject{{"day", kDay}, {"channels", QJsonArray{1}}, {"count", 4},
+                                               {"types", QJsonArray{1, 2}}}}});
+    openTab(false);
+    tick({web1()}, false);
+    const YdFaceID::Form &f = tab->form();
+    click(f.m_pBtnSearchHV);
+    ASSERT_TRUE(pageShown(4));
+    for (YdFaceImageWidget *t : grid()->tiles()) {
+        const QJsonObject r = grid()->recordOf(t);
+        QTest::mouseClick(t, Qt::LeftButton, {}, QPoint(t->width() / 2, t->height() / 3));
+        EXPECT_EQ(f.m_pEditType->text(), languageText(r.value("Type").toInt() == 1 ? 1491 : 917));
+        EXPECT_EQ(f.m_pEditID->text(), QString::number(r.value("SnapId").toVariant().toLongLong()));
+        EXPECT_EQ(f.m_pEditCh->text(), "CH2");
+        EXPECT_EQ(f.m_pEditDevName->text(), "NVR-Web-1");
+    }
+    EXPECT_EQ(YdFaceIDResults::objectTypeName(12), " ");
+    tab->grab().save(screenshotDir() + "/aisearch_human_vehicle_details.png");
+}
+
+// The operator switches recorders while the pictures of the page left are
+// still on their way: the late answer neither counts for the new page nor
+// shows on it.
+TEST_F(SearchSim, ALatePageOfTheRecorderLeftNeitherCountsNorShowsOnTheNewOne)
+{
+    startSite();
+    setTunnel({{"ai_snapshots", hundredFaces()}});
+    setState(sim1, {{"ai_snapshots", hundredFaces()}});
+    openTab(true);
+    tick({device.get(), web1()}, true);
+    const YdFaceID::Form &f = tab->form();
+    click(f.m_pBtnSearch);
+    ASSERT_TRUE(pageShown(28));
+    ASSERT_EQ(tab->currentDevice(), device.get());
+    // The tunnel answers page 2 late; the web recorder answers slowly.
+    sim.command("sdk", "ai_tunnel", {{"delay", QJsonObject{{"AI_getSnapedFacesById", 1.5}}}});
+    sim1.command("http_api", "mode", {{"path", "/API/AI/SnapedFaces/GetById"}, {"mode", "auto"}, {"delay", 0.15}});
+    click(f.m_pBtnNext);
+    hooks->busyHidden = 0;
+    tab->buttonOf(web1())->btnClicked();
+    ASSERT_EQ(tab->currentDevice(), web1());
+    ASSERT_TRUE(waitUntil([&] { return grid()->tiles().size() == 28 && hooks->busyHidden > 0; }, 20000))
+        << grid()->tiles().size();
+    waitUntil([] { return false; }, 1000);
+    EXPECT_EQ(grid()->tiles().size(), 28);
+    const QStringList shown = shownIds();
+    EXPECT_EQ(shown.first(), "S00000") << "the web recorder's first page";
+    EXPECT_EQ(QSet<QString>(shown.begin(), shown.end()).size(), 28);
+}
+
+TEST(ResultPageRules, TheLargeEventViewPlaysTenSecondsAtLeastAndSearchesTenMinutesAroundWithinTheDay)
+{
+    const QDate day(2026, 12, 19);
+    const auto at = [&](const char *t) { return QDateTime(day, QTime::fromString(t, "hh:mm:ss.zzz"), Qt::UTC); };
+    struct Case {
+        const char *begin, *end, *wantBegin, *wantEnd, *wantFrom, *wantTo;
+    } cases[] = {
+        {"12:00:00.000", "12:00:00.000", "11:59:55.000", "12:00:05.000", "11:49:55.000", "12:10:05.000"},
+        {"12:00:00.000", "12:00:03.000", "11:59:56.000", "12:00:07.000", "11:49:56.000", "12:10:07.000"},
+        {"12:00:00.000", "12:00:30.000", "12:00:00.000", "12:00:30.000", "11:50:00.000", "12:10:30.000"},
+        {"00:05:00.000", "00:05:20.000", "00:05:00.000", "00:05:20.000", "00:00:00.000", "00:15:20.000"},
+        {"23:55:00.000", "23:55:20.000", "23:55:00.000", "23:55:20.000", "23:45:00.000", "23:59:59.000"},
+        {"10:00:00.400", "10:00:20.900", "10:00:00.000", "10:00:20.000", "09:50:00.000", "10:10:20.000"},
+    };
+    for (const Case &c : cases) {
+        QDateTime begin = at(c.begin), end = at(c.end), from, to;
+        eventViewWindows(begin, end, from, to);
+        EXPECT_EQ(begin, at(c.wantBegin)) << c.begin;
+        EXPECT_EQ(end, at(c.wantEnd)) << c.begin;
+        EXPECT_EQ(from, at(c.wantFrom)) << c.begin;
+        EXPECT_EQ(to, at(c.wantTo)) << c.begin;
+    }
+}
+
+TEST_F(SearchSim, TheLargeViewOfAClickedResultSearchesItsWindowAndOpensOnlyWithRecordings)
+{
+    startSite();
+    setTunnel({{"ai_snapshots", QJsonObject{{"day", kDay}, {"channels", QJsonArray{0}}, {"count", 3}}}});
+    openTab(true);
+    tick({device.get()}, true, 1);
+    click(tab->form().m_pBtnSearch);
+    ASSERT_TRUE(pageShown(3));
+    YdFaceImageWidget *t = grid()->tiles().first();
+    QTest::mouseClick(t, Qt::LeftButton, {}, QPoint(t->width() / 2, t->height() / 3));
+    YdFaceIDResults *results = YdFaceIDResults::of(tab.get());
+    // The face lasts 3 s from 08:00:00: 10 s early, so the window is long enough.
+    const QDateTime begin = results->eventStart();
+    emit grid()->FaceIdShowPlaybackSig(results->currentRecord().value("UUId").toVariant());
+    QPointer<Widget_Playback_Fisheye> player = tab->findChild<Widget_Playback_Fisheye *>("eventViewPlayer");
+    ASSERT_FALSE(player.isNull());
+    EXPECT_EQ(player->searchWindowBegin().toUTC(), begin.addSecs(-600).toUTC());
+    EXPECT_FALSE(player->isVisible()) << "hidden until recordings are found";
+    // No recording: the player goes without a dialog.
+    emit player->getRecSuccess(false);
+    EXPECT_TRUE(waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return tab->findChild<Widget_Playback_Fisheye *>("eventViewPlayer") == nullptr;
+    }, 5000));
+    EXPECT_TRUE(fullScreenDialog.isNull());
+
+    // Recordings found: one dialog over the tab until it is closed.
+    emit grid()->FaceIdShowPlaybackSig(results->currentRecord().value("UUId").toVariant());
+    QPointer<Widget_Playback_Fisheye> second = tab->findChild<Widget_Playback_Fisheye *>("eventViewPlayer");
+    ASSERT_FALSE(second.isNull()) << "a search that starts keeps its hidden player";
+    bool opened = false;
+    QTimer::singleShot(300, [&] {
+        opened = !fullScreenDialog.isNull() && fullScreenDialog->isVisible();
+        if (fullScreenDialog)
+            fullScreenDialog->grab().save(screenshotDir() + "/aisearch_event_large_view.png");
+        if (auto *d = qobject_cast<QDialog *>(fullScreenDialog.data()))
+            d->reject();
+    });
+    emit second->getRecSuccess(true);
+    EXPECT_TRUE(waitUntil([&] { return opened && fullScreenDialog.isNull(); }, 5000));
+}
+
+// One edition shows the event in a pop-up that plays the event widened by
+// the seconds chosen before and after it.
+TEST_F(SearchSim, ThePopupPlaysTheEventWidenedByTheChosenSeconds)
+{
+    startSite();
+    setTunnel({{"ai_snapshots", QJsonObject{{"day", kDay}, {"channels", QJsonArray{0}}, {"count", 3}}}});
+    openTab(true);
+    AiSearchSwitches::get().customerReducedAi = true;
+    tick({device.get()}, true, 1);
+    click(tab->form().m_pBtnSearch);
+    ASSERT_TRUE(pageShown(3));
+    YdFaceImageWidget *t = grid()->tiles().at(1);
+    QTest::mouseClick(t, Qt::LeftButton, {}, QPoint(t->width() / 2, t->height() / 3));
+    YdFaceIDResults *results = YdFaceIDResults::of(tab.get());
+    const QDateTime begin = results->eventStart(), end = results->eventEnd();
+    emit grid()->FaceIdShowPlaybackSig(results->currentRecord().value("UUId").toVariant());
+    QPointer<YdFacePlaybackPopWidget> popup;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *p = qobject_cast<YdFacePlaybackPopWidget *>(w))
+            popup = p;
+    ASSERT_FALSE(popup.isNull());
+    EXPECT_FALSE(popup->isVisible()) << "hidden until recordings are found";
+    EXPECT_EQ(popup->beforeBox()->currentData().toInt(), 30);
+    EXPECT_EQ(popup->afterBox()->currentData().toInt(), 30);
+    EXPECT_EQ(popup->player()->searchWindowBegin().toUTC(), begin.addSecs(-30).toUTC());
+    EXPECT_EQ(popup->player()->searchWindowEnd().toUTC(), end.addSecs(30).toUTC());
+    EXPECT_EQ(popup->table()->item(0, 1)->text(), "CH1");
+    EXPECT_EQ(popup->table()->item(0, 2)->text(), begin.toString("yyyy-MM-dd hh:mm:ss"));
+
+    // Recordings: one dialog; 10 minutes before and play searches again
+    // within it, and its report opens nothing more.
+    int dialogs = 0;
+    QTimer::singleShot(300, [&] {
+        dialogs += !fullScreenDialog.isNull();
+        popup->beforeBox()->setCurrentIndex(popup->beforeBox()->findData(600));
+        QTest::mouseClick(popup->playButton(), Qt::LeftButton);
+        EXPECT_EQ(popup->player()->searchWindowBegin().toUTC(), begin.addSecs(-600).toUTC());
+        emit popup->player()->getRecSuccess(true);
+        QTimer::singleShot(300, [&] {
+            if (fullScreenDialog)
+                fullScreenDialog->grab().save(screenshotDir() + "/aisearch_event_popup.png");
+            if (auto *d = qobject_cast<QDialog *>(fullScreenDialog.data()))
+                d->reject();
+        });
+    });
+    emit popup->player()->getRecSuccess(true);
+    EXPECT_TRUE(waitUntil([&] { return dialogs == 1 && fullScreenDialog.isNull(); }, 5000));
+    EXPECT_TRUE(waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return popup.isNull();
+    }, 5000)) << "the closed dialog takes its pop-up";
+}
+
+// Select-all then export, through the real export dialog: every one of the
+// 100 results is fetched from the recorder and written as a picture that Qt
+// and ImageMagick both read.
+TEST_F(SearchSim, SelectAllThenExportWritesEveryResultsPicture)
+{
+    startSite();
+    setState(sim1, {{"ai_snapshots", hundredFaces()}});
+    openTab(true);
+    tick({web1()}, true);
+    const YdFaceID::Form &f = tab->form();
+    click(f.m_pBtnSearch);
+    ASSERT_TRUE(pageShown(28));
+    click(f.m_pChkAllEx);
+    QTemporaryDir out;
+    FaceResultDialogs saved = FaceResultDialogs::get();
+    bool finished = false;
+    QString title;
+    FaceResultDialogs::get().run = [&](QWidget *content, const QString &t, QWidget *parent) {
+        title = t;
+        Dialog_Base frame(content, t, parent);
+        auto *dlg = qobject_cast<YdExportFacePicDlg *>(content);
+        if (!dlg)
+            return 0;
+        frame.show();
+        dlg->setFolder(out.path());
+        dlg->typeButton("jpg")->setChecked(true);
+        QSignalSpy done(dlg, &Widget_DialogBase::doneRequest);
+        QTest::mouseClick(dlg->startButton(), Qt::LeftButton);
+        finished = waitUntil([&] { return done.count() > 0; }, 60000);
+        return 1;
+    };
+    click(f.m_pBtnBackup);
+    FaceResultDialogs::get() = saved;
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(title, languageText(2276));
+    const QStringList files = QDir(out.path()).entryList(QDir::Files, QDir::Name);
+    ASSERT_EQ(files.size(), 100);
+    QSet<QByteArray> contents;
+    for (const QString &name : files) {
+        QFile file(QDir(out.path()).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        contents.insert(file.readAll());
+        EXPECT_EQ(QImage(file.fileName()).size(), QSize(96, 128)) << name.toStdString();
+    }
+    EXPECT_EQ(contents.size(), 100) << "each result its own picture";
+    QProcess identify;
+    identify.start("identify", QStringList{"-format", "%m %wx%h\n"} + QStringList{QDir(out.path()).filePath(files.first()),
+                                                                                 QDir(out.path()).filePath(files.last())});
+    ASSERT_TRUE(identify.waitForFinished(20000));
+    EXPECT_EQ(identify.exitCode(), 0);
+    EXPECT_EQ(QString::fromLatin1(identify.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts),
+              (QStringList{"JPEG 96x128", "JPEG 96x128"}));
+}
