@@ -69,6 +69,7 @@ from . import http_api_aisnaps
 from . import http_api_ccstatistics
 from . import http_api_ailibrary
 from . import http_api_aisearch_tab
+from . import http_api_aiplates
 
 DEFAULT_STATE = {
     'ai_snaps': [],
@@ -101,6 +102,7 @@ def defaults():
     state.update(http_api_ailibrary.defaults())
     state.update(http_api_aisnaps.defaults())
     state.update(http_api_aisearch_tab.defaults())
+    state.update(http_api_aiplates.defaults())
     return state
 
 
@@ -138,6 +140,10 @@ def answer(state, path, req):
     library = http_api_ailibrary.answer(state, path, req)
     if library is not None:
         return library
+    # The licence-plate search and its month marks (http_api_aiplates.py).
+    plates = http_api_aiplates.answer(state, path, req)
+    if plates is not None:
+        return plates
     # The AI scene boards' log counts (http_api_aiscene.py).
     scene = http_api_aiscene.answer(state, path, req)
     if scene is not None:
