@@ -291,8 +291,12 @@ void License_Plate_Dection::initWidgets()
     m_pTreeProxy = new ydTreeModelProxy(true, this);
     m_pTreeProxy->setFilterMode(kPlateTreeMode);
     m_pTreeProxy->setDynamicSortFilter(true);
-    if (m_pTreeModel)
+    if (m_pTreeModel) {
         m_pTreeProxy->setSourceModel(m_pTreeModel);
+        // Devices come and go, log in and out: the plate-capable ones are
+        // chosen again whenever the tree says so.
+        connect(m_pTreeModel, &ydTreeModel::sendrefreshmodelsig, m_pTreeProxy, &ydTreeModelProxy::update);
+    }
     f.treeView->setModel(m_pTreeProxy);
     m_pTreeDelegate = new YdLicensePlateDelegate;
     m_pTreeDelegate->setParent(this);

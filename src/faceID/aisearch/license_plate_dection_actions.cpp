@@ -262,6 +262,9 @@ void License_Plate_Dection::onBtnExportClicked()
         return;
     }
     auto *content = new YdExportFacePicDlg(m_pCurDev, QList<QVariant>(m_checkedUuids), YdExportFacePicDlg::Plates);
+    const AiSearchSwitches &sw = AiSearchSwitches::get();
+    if (sw.exportListOptions[0] || sw.exportListOptions[1])
+        content->showListTypes();
     Dialog_Base dialog(content, languageText(2276), this);
     dialog.setWindowModality(Qt::ApplicationModal);
     runDialog(&dialog);

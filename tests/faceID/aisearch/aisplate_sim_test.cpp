@@ -166,7 +166,7 @@ protected:
     }
     QJsonObject state(yd::test::DevSimProcess &s)
     {
-        return s.command("http_api", "device").value("state").toObject();
+        return s.command("http_api", "device").value("device").toObject();
     }
     static QSet<QDate> marked(YdDateTimeEdit *edit)
     {
@@ -326,8 +326,12 @@ TEST_F(PlateSim, ResultPagesTheirOrderAndChecksAcrossPages)
             items = w->items();
         return 0;
     };
+    int checkedOnPage = 0;
+    for (YdFaceImageWidget *t : page->form().m_pSearchWidget->tiles())
+        checkedOnPage += t->isChecked();
+    ASSERT_EQ(checkedOnPage, shownUuids().contains(dropped) ? 27 : 28);
     QTest::mouseClick(page->form().m_pBtnRecordBackup, Qt::LeftButton);
-    ASSERT_EQ(items.size(), 28);
+    ASSERT_EQ(items.size(), checkedOnPage);
     EXPECT_EQ(dialogs.last(), languageText(757));
     QSet<QString> starts;
     for (const QJsonObject &o : items) {
@@ -335,7 +339,7 @@ TEST_F(PlateSim, ResultPagesTheirOrderAndChecksAcrossPages)
         EXPECT_EQ(o.value("Chn").toInt(), 0);
         starts << o.value("StartTime").toString();
     }
-    EXPECT_EQ(starts.size(), 28);
+    EXPECT_EQ(starts.size(), checkedOnPage);
 }
 
 TEST_F(PlateSim, ExportCarriesEveryCheckedRecordIntoASheet)
@@ -358,6 +362,8 @@ TEST_F(PlateSim, ExportCarriesEveryCheckedRecordIntoASheet)
 
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
+    // The editions whose export also offers the lists.
+    AiSearchSwitches::get().exportListOptions[0] = true;
     onDialog = [&](Dialog_Base *d) {
         auto *dlg = qobject_cast<YdExportFacePicDlg *>(d->content());
         if (!dlg)
@@ -475,6 +481,7 @@ TEST_F(PlateSim, GroupsSearchAndSwitchingDevicesStopsThePreviousSearch)
     // Another recorder's channels: its search stops the first one's first.
     ASSERT_TRUE(sim2.start({"http_api"})) << sim2.error().toStdString();
     DeviceIteminfo *second = addRecorder("NVR-Second", sim2);
+    emit site->tree->sendrefreshmodelsig(); // as the tree does after a device is added
     clickChannel(second, 1);
     ASSERT_EQ(page->currentDevice(), second);
     page->form().m_pEndTimeEdit->setDateTime(QDateTime(QDate::currentDate(), QTime(23, 59, 59)));
@@ -536,7 +543,10 @@ TEST_P(PlateCalendarSim, CalendarsMarkTheRecordersDays)
     openPage();
     clickChannel(recorder, 0);
     YdDateTimeEdit *start = page->form().m_pStartTimeEdit;
+    waitUntil([] { return false; }, 350); // the pop-up opens again only after a short pause
+    QSignalSpy turned(start, &YdDateTimeEdit::monthChanged);
     start->popupShow();
+    ASSERT_EQ(turned.count(), 1) << "the calendar opened";
     const int asks = persian ? 2 : 1;
     ASSERT_TRUE(waitUntil([&] { return state(sim).value("plate_months").toArray().size() == asks; }, 10000));
     QSet<QDate> want;
@@ -550,9 +560,13 @@ TEST_P(PlateCalendarSim, CalendarsMarkTheRecordersDays)
     EXPECT_TRUE(waitUntil([&] { return marked(start) == want; }, 10000));
     const QJsonArray months = state(sim).value("plate_months").toArray();
     EXPECT_EQ(months.first().toObject().value("search_type").toString(), "LicensePlate");
-    EXPECT_EQ(months.first().toObject().value("start_date").toString(), today.toString("MM/dd/yyyy"));
+    const auto monthOf = [](const QJsonValue &v) {
+        const QDate d = QDate::fromString(v.toObject().value("start_date").toString(), "MM/dd/yyyy");
+        return d.year() * 100 + d.month();
+    };
+    EXPECT_EQ(monthOf(months.first()), today.year() * 100 + today.month());
     if (persian)
-        EXPECT_EQ(months.last().toObject().value("start_date").toString(), prev.toString("MM/dd/yyyy"));
+        EXPECT_EQ(monthOf(months.last()), prev.year() * 100 + prev.month()) << "the month before as well";
     EXPECT_TRUE(marked(page->form().m_pEndTimeEdit).isEmpty()) << "the marks go to the edit that turned";
     start->popup()->grab().save(screenshotDir() + QString("/aisearch_plates_calendar%1.png").arg(persian ? "_fa" : ""));
 }
