@@ -20,6 +20,7 @@
 #include "ydcombobox.h"
 #include "yddatetimeedit.h"
 #include "ydexportfacepicdlg.h"
+#include "widget_playback_fisheye.h"
 #include "ydfaceimagewidget.h"
 #include "ydlineedit.h"
 #include "ydnetworkserial.h"
@@ -508,10 +509,9 @@ TEST_F(PlateSim, DetailsShowTheRecordWithBothPictures)
     QJsonObject shown;
     onDialog = [&](Dialog_Base *d) {
         if (auto *info = qobject_cast<FaceItemInfo *>(d->content())) {
-            Q_UNUSED(info);
             d->show();
             d->grab().save(screenshotDir() + "/aisearch_plates_details.png");
-            shown = QJsonObject{{"shown", true}};
+            shown = info->record();
         }
         return 0;
     };
@@ -519,11 +519,48 @@ TEST_F(PlateSim, DetailsShowTheRecordWithBothPictures)
     QTest::mouseClick(tile->faceInfoButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !shown.isEmpty(); }, 10000));
     EXPECT_EQ(dialogs.last(), languageText(920));
+    const PlateSnapRecord r = page->form().m_pSearchWidget->plateOf(tile);
+    EXPECT_EQ(shown.value("DeviceName").toString(), "NVR-Plates");
+    EXPECT_EQ(shown.value("SnapId").toString(), "DT777");
+    EXPECT_EQ(shown.value("StartTime").toString(), QString::number(r.startTime));
+    EXPECT_EQ(shown.value("EndTime").toString(), QString::number(r.startTime + 8));
+    EXPECT_EQ(shown.value("alarmType").toString(), "PlateInfo");
+    // The plate picture is the tile's; the scene picture is a picture of its own.
+    EXPECT_EQ(QByteArray::fromBase64(shown.value("PlateImg").toString().toLatin1()), r.objectImage);
+    const QByteArray scene = QByteArray::fromBase64(shown.value("BgImg").toString().toLatin1());
+    EXPECT_FALSE(QImage::fromData(scene).isNull());
+    EXPECT_NE(scene, r.objectImage);
     const QJsonObject asked = bodies(kById, sim).last().value("data").toObject();
     EXPECT_EQ(asked.value("MsgId").toString(), "LicensePlateDection_GetInfoById_ZEZ");
     EXPECT_EQ(asked.value("WithBackgroud").toInt(), 1);
     EXPECT_EQ(asked.value("UUIds").toArray().first().toString(),
               page->form().m_pSearchWidget->plateOf(tile).uuid);
+}
+
+TEST_F(PlateSim, ActionsRefuseWithoutCheckedRecordsAnOfflineDeviceOrARecordingSearch)
+{
+    setPlates({snap("RF100", 0, base + 30, 2), snap("RF101", 0, base + 90, 2)});
+    openPage();
+    clickChannel(recorder, 0);
+    search(QString(), 0);
+    ASSERT_TRUE(pageDone());
+    QTest::mouseClick(page->form().m_pBtnRecordBackup, Qt::LeftButton);
+    EXPECT_TRUE(hooks->toasted(1122)) << "nothing checked";
+    page->form().m_pSearchWidget->tiles().first()->checkBox()->click();
+    recorder->m_connStatus = 0;
+    ASSERT_FALSE(recorder->isOnline());
+    QTest::mouseClick(page->form().m_pBtnRecordBackup, Qt::LeftButton);
+    EXPECT_TRUE(hooks->toasted(1720));
+    EXPECT_TRUE(dialogs.isEmpty());
+    recorder->m_connStatus = 1;
+
+    // A recorder without its live connection plays nothing, and the clip
+    // view made for it does not linger.
+    QTest::mouseClick(page->form().m_pSearchWidget->tiles().first(), Qt::LeftButton);
+    QTest::mouseClick(page->form().m_pBtnPlay, Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(page->findChildren<Widget_Playback_Fisheye *>().isEmpty());
+    EXPECT_TRUE(dialogs.isEmpty());
 }
 
 class PlateCalendarSim : public PlateSim, public ::testing::WithParamInterface<bool> {};

@@ -45,6 +45,9 @@ http_api_aifacedb.py. Plain snapped-face searches (by time and channel),
 the snapped faces' details by id with a JPEG of their own each, and the
 members of a face group by index: http_api_aisnaps.py.
 
+The licence-plate search (SearchPlate with tolerated wrong characters, the
+plate records by index and id) and its month marks: http_api_aiplates.py.
+
 The AI scene boards' log counts (/API/AI/VhdLogCount/Get) and their pushed
 snapshots: http_api_aiscene.py. The attendance board's persons and the
 day's recognitions: http_api_attendance.py. The crowd-control scenario
