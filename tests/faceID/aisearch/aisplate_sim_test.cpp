@@ -563,6 +563,33 @@ TEST_F(PlateSim, ActionsRefuseWithoutCheckedRecordsAnOfflineDeviceOrARecordingSe
     EXPECT_TRUE(dialogs.isEmpty());
 }
 
+TEST_F(PlateSim, PlateHistoryKeepsTheLastTwentyDistinctTextsAndForgetsRemovedRows)
+{
+    openPage();
+    YdComboBox *box = page->form().m_pLicenseCombox;
+    QStringList typed;
+    for (int i = 0; i < 21; ++i) {
+        typed << QString("H%1X").arg(i);
+        box->setEditText(typed.last());
+        page->onPlatesIdAdd();
+        box->setEditText(typed.last()); // the same text again: no second row
+        page->onPlatesIdAdd();
+    }
+    EXPECT_EQ(page->plateHistory(), typed.mid(1)) << "the oldest text went";
+    ASSERT_EQ(box->itemCount(), 20);
+    EXPECT_EQ(box->itemAt(0)->text(), typed.at(1));
+    EXPECT_EQ(box->currentText(), typed.last());
+    // A history row removed in the combo box leaves the history too, without asking.
+    box->SlotRemoveItem(box->itemAt(3)->id());
+    EXPECT_EQ(box->itemCount(), 19);
+    EXPECT_FALSE(page->plateHistory().contains(typed.at(4)));
+    EXPECT_EQ(page->plateHistory().size(), 19);
+    // Return in the plate box neither searches nor adds a row.
+    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(box->itemCount(), 19);
+    EXPECT_TRUE(bodies(kSearch, sim).isEmpty());
+}
+
 class PlateCalendarSim : public PlateSim, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(PlateCalendarSim, CalendarsMarkTheRecordersDays)
