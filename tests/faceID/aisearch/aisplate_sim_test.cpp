@@ -590,6 +590,25 @@ TEST_F(PlateSim, PlateHistoryKeepsTheLastTwentyDistinctTextsAndForgetsRemovedRow
     EXPECT_TRUE(bodies(kSearch, sim).isEmpty());
 }
 
+TEST_F(PlateSim, TreeFilterShowsAndOpensTheChannelsByName)
+{
+    openPage();
+    QTreeView *view = page->form().treeView;
+    auto *proxy = qobject_cast<QSortFilterProxyModel *>(view->model());
+    const QList<ydChannelData *> channels = site->channelsOf(recorder);
+    const auto shown = [&](ydChannelData *c) {
+        const QModelIndex i = proxy->mapFromSource(site->tree->modelIndexOf(c));
+        return i.isValid() && !view->visualRect(i).isEmpty();
+    };
+    view->collapseAll();
+    QTest::keyClicks(page->form().m_pFilerEdit, "ch2");
+    EXPECT_TRUE(shown(channels.at(1))) << "found without regard to case, and opened";
+    EXPECT_FALSE(shown(channels.at(0)));
+    page->form().m_pFilerEdit->clear();
+    view->expandAll();
+    EXPECT_TRUE(shown(channels.at(0)));
+}
+
 class PlateCalendarSim : public PlateSim, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(PlateCalendarSim, CalendarsMarkTheRecordersDays)
