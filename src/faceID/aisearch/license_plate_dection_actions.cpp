@@ -158,7 +158,6 @@ void License_Plate_Dection::play()
         return;
     auto *clip = new Widget_Playback_Fisheye(this, 1);
     clip->setPlayMode(1);
-    clip->hide();
     auto drop = [clip] { clip->deleteLater(); };
     if (!m_pCurDev->connection()) {
         drop();
