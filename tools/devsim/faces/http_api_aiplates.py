@@ -28,8 +28,10 @@ id, "LPD_": the picture export) take the object paths here; the human and vehicl
 
 State (set with {"cmd": "device", "set": {...}}):
   ai_plate_snaps      [{"Plate", "Chn", "StartTime", "EndTime" (seconds),
-                      "GrpId", "StrChn", "Type", "MatchedPlate", "UUId"}];
-                      a missing "UUId" is "plate-<position>"
+                      "GrpId", "StrChn", "Type", "MatchedPlate", "UUId",
+                      "ObjectImage", "Background" (Base64)}]; a missing
+                      "UUId" is "plate-<position>", a missing picture a
+                      JPEG drawn for the plate"
   ai_plate_searches   every plate search's "data", in order (filled here)
   ai_plate_asked      every uuid a record request named, in order
   ai_plate_twins      {uuid: other uuid}: the record request of uuid answers
@@ -170,10 +172,11 @@ def _record(snap, data):
                                              ('MatchedPlate', ''), ('StrChn', ''), ('UUId', ''))}
     if not record['StrChn']:
         record['StrChn'] = 'CH%d' % (_int(record['Chn']) + 1)
+    # Pictures the state gives are kept; the others are drawn, one of their own each.
     if data.get('WithObjectImage') == 1:
-        record['ObjectImage'] = http_api_aisnaps._b64(PICTURE_BASE + 2 * n)
+        record['ObjectImage'] = snap.get('ObjectImage') or http_api_aisnaps._b64(PICTURE_BASE + 2 * n)
     if data.get('WithBackgroud') == 1:
-        record['Background'] = http_api_aisnaps._b64(PICTURE_BASE + 2 * n + 1)
+        record['Background'] = snap.get('Background') or http_api_aisnaps._b64(PICTURE_BASE + 2 * n + 1)
     return record
 
 
