@@ -123,6 +123,7 @@ public:
     void eventPlaybackChannels(QList<ydChannelData *> &out) const { channelsWithState(YdCheckRole::EventPlayback, out); }
     void imagePlaybackChannels(QList<ydChannelData *> &out) const { channelsWithState(YdCheckRole::ImagePlayback, out); }
     void tagPlaybackChannels(QList<ydChannelData *> &out) const { channelsWithState(YdCheckRole::TagPlayback, out); }
+    void repeatVisitorChannels(QList<ydChannelData *> &out) const { channelsWithState(YdCheckRole::RepeatVisitors, out); }
     QList<ydChannelData *> smartPlaybackChannels() const;
     void backupChannels(QList<ydChannelData *> &out) const { channelsWithState(YdCheckRole::Backup, out); }
     DeviceIteminfo *backupDevice() const { return firstDeviceWithState(YdCheckRole::Backup); }

@@ -172,6 +172,9 @@ public:
     // Customers without attendance: the face configuration page has no
     // attendance tab.
     bool noAttendanceTabFlag = false;
+    // Builds without plates: the recognition library page shows no plate
+    // group page and no plate database tab.
+    bool hidePlateFunctions = false;
     // The five styles of the PoE switch pages, tested in this order for the
     // accent colour of their section lines; the third is the dark style,
     // which also darkens the progress bars.

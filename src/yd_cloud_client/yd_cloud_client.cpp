@@ -252,6 +252,21 @@ int32_t yd_cloud_operate_cancel(yd_cloud_handle queue, int32_t seq)
     return std::static_pointer_cast<yd_cloud::client_mng_iot>(obj)->cancel(seq);
 }
 
+// ---- cloud storage ------------------------------------------------------------
+
+extern "C++" {
+namespace yd_cloud {
+// The request manager of an operate-queue handle; null for a pointer that is
+// no live queue handle, so a cloud-storage client is never made on one.
+std::shared_ptr<client_mng_iot> iot_manager_of_handle(void *caller)
+{
+    bool known = false;
+    auto obj = handle_table::instance().find(static_cast<yd_cloud_handle>(caller), cell_kind::queue, &known);
+    return known ? std::static_pointer_cast<client_mng_iot>(obj) : nullptr;
+}
+} // namespace yd_cloud
+}
+
 // ---- LAN search ----------------------------------------------------------------
 
 yd_cloud_handle yd_cloud_start_multi_search(const yd_cloud_callback_param *block)

@@ -54,26 +54,6 @@ namespace {
 
 constexpr int kBackupWaitMs = 60000;
 
-struct BackupProbe {
-    QString codec;
-    double duration = -1;
-};
-
-BackupProbe backupProbe(const QString &path)
-{
-    QProcess p;
-    p.start("ffprobe", {"-v", "error", "-show_entries", "stream=codec_name,codec_type:format=duration", "-of", "json",
-                        path});
-    BackupProbe out;
-    if (!p.waitForFinished(30000))
-        return out;
-    const QJsonObject o = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
-    for (const QJsonValue &s : o.value("streams").toArray())
-        if (s.toObject().value("codec_type").toString() == "video")
-            out.codec = s.toObject().value("codec_name").toString();
-    out.duration = o.value("format").toObject().value("duration").toString().toDouble();
-    return out;
-}
 
 // Messages of the process while a test looks at them.
 std::mutex g_backupLogLock;
@@ -167,7 +147,7 @@ TEST_F(BackupSim, ClipsDownloadOneAtATimeAndReadBackWhole)
         double seconds;
     } expected[] = {{"a.mp4", 8}, {"b.mp4", 5}};
     for (const auto &e : expected) {
-        const BackupProbe p = backupProbe(target(e.name));
+        const VideoProbe p = probeVideo(target(e.name));
         EXPECT_EQ(p.codec, "h264") << e.name;
         EXPECT_NEAR(p.duration, e.seconds, 1.0) << e.name;
         EXPECT_TRUE(pbEnv.sawToast(target(e.name))) << e.name;
@@ -204,7 +184,7 @@ TEST_F(BackupSim, AFoundRecordDownloadsThroughItsSearchCopy)
         double seconds;
     } expected[] = {{"found-short.avi", 12}, {"found-tenminutes.avi", 600}};
     for (const auto &e : expected) {
-        const BackupProbe p = backupProbe(target(e.name));
+        const VideoProbe p = probeVideo(target(e.name));
         EXPECT_EQ(p.codec, "h264") << e.name;
         EXPECT_NEAR(p.duration, e.seconds, 1.0) << e.name;
     }
@@ -560,7 +540,7 @@ TEST_F(BackupSim, TheBasicTabsClipLandsInTheQueueAndDownloads)
         << m->task(0)->state;
     const QString path = m->task(0)->targetPath;
     EXPECT_TRUE(path.startsWith(dir.path() + "/") && path.endsWith(".mp4")) << path.toStdString();
-    const BackupProbe p = backupProbe(path);
+    const VideoProbe p = probeVideo(path);
     EXPECT_EQ(p.codec, "h264");
     EXPECT_NEAR(p.duration, 6, 1.0);
     Widget_Playback::setTabMaker(Widget_Playback::kTextBackup, nullptr);
@@ -599,7 +579,7 @@ TEST_F(BackupSim, LocalFilesAreConvertedAndABrokenOneFails)
     // The converter refuses a file it cannot read at once.
     ASSERT_TRUE(waitEnded(1));
     EXPECT_EQ(state(1), DownloadState::NotStarted);
-    const BackupProbe p = backupProbe(target("a-converted.mp4"));
+    const VideoProbe p = probeVideo(target("a-converted.mp4"));
     EXPECT_EQ(p.codec, "h264");
     EXPECT_NEAR(p.duration, 3, 1.0);
     EXPECT_FALSE(QFileInfo::exists(target("b-broken.mp4")));
@@ -776,7 +756,7 @@ TEST_F(BackupSim, EventRecordsDownloadFromTheDeviceOrConvertLocally)
         ydPBBackupRecordModel *m = queue.model();
         ASSERT_TRUE(waitUntil([&] { return DownloadState::isEnd(m->task(row)->state); }, kBackupWaitMs));
         EXPECT_EQ(m->task(row)->state, DownloadState::Finished) << c.remote;
-        const BackupProbe p = backupProbe(w.result().first().targetPath);
+        const VideoProbe p = probeVideo(w.result().first().targetPath);
         EXPECT_EQ(p.codec, "h264") << c.remote;
         EXPECT_NEAR(p.duration, c.seconds, 1.0) << c.remote;
         ++row;
@@ -811,7 +791,7 @@ TEST_F(BackupSim, ABackupPageClipDownloadsItsNarrowedRange)
     ASSERT_EQ(m->rowCount(), 1);
     ASSERT_TRUE(waitUntil([&] { return DownloadState::isEnd(m->task(0)->state); }, kBackupWaitMs));
     EXPECT_EQ(m->task(0)->state, DownloadState::Finished);
-    const BackupProbe p = backupProbe(clips.firstKey());
+    const VideoProbe p = probeVideo(clips.firstKey());
     EXPECT_EQ(p.codec, "h264");
     EXPECT_NEAR(p.duration, 7, 1.0);
     const QJsonObject open = stats().value("downloads").toArray().first().toObject();
@@ -844,7 +824,7 @@ TEST_F(BackupSim, AFaceRecordsVideoDownloadsFromItsDevice)
     EXPECT_EQ(m->task(0)->recordTypeBits, 0xFFFFFFFFu);
     ASSERT_TRUE(waitUntil([&] { return DownloadState::isEnd(m->task(0)->state); }, kBackupWaitMs));
     EXPECT_EQ(m->task(0)->state, DownloadState::Finished);
-    const BackupProbe p = backupProbe(face.targetPath);
+    const VideoProbe p = probeVideo(face.targetPath);
     EXPECT_EQ(p.codec, "h264");
     EXPECT_NEAR(p.duration, 5, 1.0);
     const QJsonArray opened = stats().value("downloads").toArray();

@@ -5,6 +5,10 @@
 
 #include <QDir>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QSet>
 
 namespace playbacktest {
@@ -90,6 +94,22 @@ QString screenshotDir()
     const QString d = yd::test::binDir() + "/../screenshots/playback";
     QDir().mkpath(d);
     return QDir(d).absolutePath();
+}
+
+VideoProbe probeVideo(const QString &path)
+{
+    QProcess p;
+    p.start("ffprobe", {"-v", "error", "-show_entries", "stream=codec_name,codec_type:format=duration", "-of", "json",
+                        path});
+    VideoProbe out;
+    if (!p.waitForFinished(30000))
+        return out;
+    const QJsonObject o = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    for (const QJsonValue &s : o.value("streams").toArray())
+        if (s.toObject().value("codec_type").toString() == "video")
+            out.codec = s.toObject().value("codec_name").toString();
+    out.duration = o.value("format").toObject().value("duration").toString().toDouble();
+    return out;
 }
 
 } // namespace playbacktest

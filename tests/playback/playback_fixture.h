@@ -190,4 +190,12 @@ QImage grabSurface(Widget_Playback_Video *w);
 int distinctColours(const QImage &img);
 QString screenshotDir();
 
+// The video codec and the duration (seconds) ffprobe reads from a file; an
+// empty codec and -1 when it reads none.
+struct VideoProbe {
+    QString codec;
+    double duration = -1;
+};
+VideoProbe probeVideo(const QString &path);
+
 } // namespace playbacktest

@@ -49,27 +49,6 @@ namespace {
 
 constexpr int kTagPlayWaitMs = 60000;
 
-struct TagClipProbe {
-    QString codec;
-    double duration = -1;
-};
-
-// The video codec and the duration ffprobe reads from a downloaded file.
-TagClipProbe tagClipProbe(const QString &path)
-{
-    QProcess p;
-    p.start("ffprobe", {"-v", "error", "-show_entries", "stream=codec_name,codec_type:format=duration", "-of", "json",
-                        path});
-    TagClipProbe out;
-    if (!p.waitForFinished(30000))
-        return out;
-    const QJsonObject o = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
-    for (const QJsonValue &s : o.value("streams").toArray())
-        if (s.toObject().value("codec_type").toString() == "video")
-            out.codec = s.toObject().value("codec_name").toString();
-    out.duration = o.value("format").toObject().value("duration").toString().toDouble();
-    return out;
-}
 
 QDateTime tp(const char *text) { return QDateTime::fromString(QLatin1String(text), "yyyy-MM-dd hh:mm:ss"); }
 
@@ -250,7 +229,7 @@ TEST_F(TagPlaySim, ATagIsPlayedInItsWindowAndItsClipDownloadedWhole)
     EXPECT_EQ(m->task(0)->state, DownloadState::Finished);
     const QString path = m->task(0)->targetPath;
     EXPECT_TRUE(path.startsWith(dir.path() + "/") && path.endsWith(".mp4")) << path.toStdString();
-    const TagClipProbe p = tagClipProbe(path);
+    const VideoProbe p = probeVideo(path);
     EXPECT_EQ(p.codec, "h264");
     EXPECT_NEAR(p.duration, 60, 1.0) << "the tag's play window, 10:04:30 to 10:05:30";
 
@@ -336,7 +315,7 @@ TEST_F(TagPlaySim, TheTagListDialogPlaysDeletesRenamesAndDownloadsByTagIndex)
     ASSERT_EQ(m->rowCount(), 1);
     ASSERT_TRUE(waitUntil([&] { return DownloadState::isEnd(m->task(0)->state); }, kTagPlayWaitMs));
     EXPECT_EQ(m->task(0)->state, DownloadState::Finished);
-    const TagClipProbe p = tagClipProbe(m->task(0)->targetPath);
+    const VideoProbe p = probeVideo(m->task(0)->targetPath);
     EXPECT_EQ(p.codec, "h264");
     EXPECT_NEAR(p.duration, 40, 1.0);
 }

@@ -229,6 +229,30 @@ QString localSecond(std::uint64_t usec)
 // The file time was a stub that answered -1 for every file, and its only
 // test used a missing file: a record file written by the player's recorder,
 // finished or cut off before its index, reports its first and last key frame.
+TEST_F(ExportsTest, CloudStorageHandleIsMadeOnAQueueHandleAndSendsThroughItsManager)
+{
+    const yd_cloud_operate_queue_param unreadable{"{", nullptr, nullptr};
+    yd_cloud_handle q = yd_cloud_operate_queue_create(&unreadable);
+    ASSERT_NE(q, nullptr);
+    const yd_cloud_start_param create{R"({"cloud_id":"C1","channel":1,"begin time":"2026-01-01 00:00:00",)"
+                                      R"("end time":"2026-01-01 01:00:00"})",
+                                      {}};
+    yd_cloud_handle cs = yd_cloud_storage_create(q, &create);
+    ASSERT_NE(cs, nullptr) << "a queue handle carries a request manager";
+    int marker = 0;
+    const yd_cloud_start_param search{"{}", {reinterpret_cast<void *>(+[](const yd_cloud_operate_result *) {}),
+                                             &marker}};
+    // This manager refuses every call: the search is not sent.
+    EXPECT_EQ(yd_cloud_storage_start_search(cs, &search), -56);
+    const yd_cloud_start_param play{R"({"begin time":"2026-01-01 00:00:00"})",
+                                    {nullptr, reinterpret_cast<void *>(+[](const char *, void *) {}), nullptr}};
+    EXPECT_EQ(yd_cloud_storage_start_playback(cs, &play), -1) << "nothing found to play";
+    // Once the queue is gone the client has no manager.
+    EXPECT_EQ(yd_cloud_operate_queue_destroy(q), 0);
+    EXPECT_EQ(yd_cloud_storage_start_search(cs, &search), -11);
+    EXPECT_EQ(yd_cloud_storage_destroy(cs), 0);
+}
+
 TEST_F(ExportsTest, FileTimeReadsTheKeyFrameRangeOfARecordFile)
 {
     yd::test::TempDir dir;

@@ -47,6 +47,7 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import simnet  # noqa: E402
+import cloudsim_storage  # noqa: E402
 
 
 class State:
@@ -231,6 +232,9 @@ class IotConn:
             for r in punch:
                 self.reply(req, r.get('ret', 'ok'), r.get('body', '').encode())
             return
+        if url in cloudsim_storage.PATHS:
+            self.reply(req, 'ok', cloudsim_storage.STORE.answer(url, body).encode())
+            return
         if url == '/iot/get_base_info':
             # A body given as text goes out as it is (numbers past a double's range).
             body = STATE.init_body if isinstance(STATE.init_body, str) else json.dumps(STATE.init_body)
@@ -385,6 +389,8 @@ def command(msg):
             return {'error': 'no %s request' % kind}
         last[0].reply(last[1], msg.get('ret', 'ok'), msg.get('body', '').encode())
         return {'ok': True}
+    if cmd in ('cs_records', 'cs_requests'):
+        return cloudsim_storage.STORE.command(msg)
     if cmd in SITE_KINDS:
         if cmd not in SITES:
             sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))

@@ -2,6 +2,7 @@
 #include "ydrepeatvisitorstablemodel.h"
 #include "ydapplytodevicemodel.h"
 #include "ydfaceconfigmodel.h"
+#include "ydfacemodelconfiguration.h"
 
 #include "faceoperateobj.h"
 
@@ -366,6 +367,11 @@ YdFaceConfigModel *Model_ServiceLocator::faceConfigModel()
     if (!o.faceConfig)
         o.faceConfig = new YdFaceConfigModel;
     return o.faceConfig;
+}
+
+YdFaceModelConfiguration *Model_ServiceLocator::faceModelConfiguration()
+{
+    return YdFaceModelConfiguration::programTable();
 }
 
 YdRepeatVisitorsTableModel *Model_ServiceLocator::repeatVisitorsModel()

@@ -29,6 +29,7 @@ class ydAttendanceConfigTable;
 class ydAttentdanceSceneTable;
 class YdApplyToDeviceModel;
 class YdFaceConfigModel;
+class YdFaceModelConfiguration;
 class YdLogTimer;
 class YdLocalManualRecordFileInfoTable;
 class YdSplashScreen;
@@ -128,6 +129,8 @@ public:
     static FaceOperateObj *faceOperateObj();
     static YdApplyToDeviceModel *applyToDeviceModel();
     static YdFaceConfigModel *faceConfigModel();
+    // The one AI model table of the program (no parent, gone at exit).
+    static YdFaceModelConfiguration *faceModelConfiguration();
     // The repeat visitor's snapshots, shared by its page and playback dialog.
     static YdRepeatVisitorsTableModel *repeatVisitorsModel();
     // The attendance rules, the board scenes and the persons of the

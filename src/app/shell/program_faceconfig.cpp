@@ -4,10 +4,16 @@
 #include "model_msghelper.h"
 #include "model_servicelocator.h"
 #include "page_table.h"
+#include "selchannelwidget.h"
+#include "deviceiteminfo.h"
 #include "ydcuruserright.h"
 #include "ydfaceconfig.h"
+#include "libraryhooks.h"
+#include "ydlpdpicdialog.h"
+#include "ydrecognition.h"
 #include "ydwaitingdialog.h"
 
+#include <QListWidget>
 #include <QWidget>
 
 namespace yd::shell {
@@ -38,6 +44,19 @@ void installProgramFaceConfig()
         YdCurUserRight *r = Model_ServiceLocator::curUserRight();
         return r && r->canConfigureAI();
     };
+    // Tab 0 of the configuration page: the recorders' face and plate libraries.
+    h.makeLibraryPage = [](QWidget *parent) -> QWidget * { return new ydRecognition(parent); };
+    // The plate list's capture import picks its plates from the recorder's snapshots.
+    LibraryHooks::get().pickPlateSnapshots = YdLpdPicDialog::pickPlates;
+    // The channel pickers list a device's channels in channel order.
+    SelChannelWidget::setChannelFiller([](QListWidget *list, DeviceIteminfo *device, bool numbered) {
+        const QStringList names = device->defaultChannelNames();
+        for (int i = 0; i < names.size(); ++i) {
+            auto *item = new QListWidgetItem(numbered ? QStringLiteral("CH%1").arg(i + 1) : names.at(i), list);
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            item->setCheckState(Qt::Checked);
+        }
+    });
     registerPageMaker(kFaceConfigPage, [](QWidget *parent) -> QWidget * { return new YdFaceConfig(parent); });
 }
 

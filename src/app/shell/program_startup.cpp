@@ -81,6 +81,7 @@
 #include "facepickers.h"
 #include "program_aiscene.h"
 #include "program_aisearch.h"
+#include "program_repeatvisitors.h"
 #include "ydpreviewdevctl.h"
 #include "ydsplashscreen.h"
 #include "ydwaitingdialog.h"
@@ -404,6 +405,7 @@ void installProgramServices()
     // The face dialogs pick captured pictures in the device face-picture picker.
     installDeviceFacePicker();
     installProgramAiSearch();
+    installProgramRepeatVisitors();
     // The LAN search lives in the device-management page's second tab and
     // marks the devices the list already holds.
     YdEquipmentmanagement::setOnlinePageMaker([](QWidget *parent) -> QWidget * {

@@ -357,21 +357,21 @@ void YdSearchPicWidget::addRepeatVisitorPics(const QList<RepeatVisitorInfo> &rec
     clearPics();
     const QSize size = calcPicSize();
     for (const RepeatVisitorInfo &r : records) {
-        const QJsonValue picture = r.snapshot.contains(QLatin1String("Image1"))
-                                       ? r.snapshot.value(QLatin1String("Image1"))
-                                       : r.snapshot.value(QLatin1String("FaceImage"));
-        YdFaceImageWidget *tile = newTile(decoded(picture), pickedKind(), size, r.id, true);
+        const QJsonValue picture = r.snapInfo.contains(QLatin1String("Image1"))
+                                       ? r.snapInfo.value(QLatin1String("Image1"))
+                                       : r.snapInfo.value(QLatin1String("FaceImage"));
+        YdFaceImageWidget *tile = newTile(decoded(picture), pickedKind(), size, r.uuid, true);
         tile->setCheckBoxVisible(showCheckBox);
         connect(tile, &YdFaceImageWidget::DoubleClicked, this, &YdSearchPicWidget::picDoubleClickReq,
                 Qt::UniqueConnection);
         connect(tile, &YdFaceImageWidget::OpenInfo, this, &YdSearchPicWidget::OpenInfoPage, Qt::UniqueConnection);
         if (showName)
-            tile->setNameText(r.stranger ? languageText(TextStranger)
-                                         : r.person.value(QLatin1String("Name")).toString());
-        tile->setChText(languageText(TextTimesSeen) + QLatin1Char(':') + QString::number(r.occurrences.size()));
+            tile->setNameText(r.isStranger ? languageText(TextStranger)
+                                           : r.addedFaceInfo.value(QLatin1String("Name")).toString());
+        tile->setChText(languageText(TextTimesSeen) + QLatin1Char(':') + QString::number(r.occurrences()));
         tile->setSimilarityText(QString());
         m_pFlowLayout->addWidget(tile);
-        m_picMap.insert(tile, r.snapshot);
+        m_picMap.insert(tile, r.snapInfo);
         connect(tile, &YdFaceImageWidget::LeftbtnClicked, this, [this, tile] { setCurrentPic(tile); });
     }
     finishPage(!records.isEmpty(), true);

@@ -241,13 +241,7 @@ QVariant YdAttendanceCalculationModel::data(const QModelIndex &index, int role) 
 
 void YdAttendanceCalculationModel::setRowChecked(YdAttendanceCalculationObj *row, int state)
 {
-    row->checkState = state;
-    if (state == Qt::Checked) {
-        if (!m_checkedRows.contains(row))
-            m_checkedRows.append(row);
-    } else if (state == Qt::Unchecked) {
-        m_checkedRows.removeAll(row);
-    }
+    checkedtable::setRowChecked(row, state, m_checkedRows);
 }
 
 bool YdAttendanceCalculationModel::setData(const QModelIndex &index, const QVariant &value, int role)
@@ -256,10 +250,7 @@ bool YdAttendanceCalculationModel::setData(const QModelIndex &index, const QVari
         return false;
     setRowChecked(m_rows.at(index.row()), value.toInt());
     emit dataChanged(index, index, {Qt::CheckStateRole});
-    int checked = 0;
-    for (const YdAttendanceCalculationObj *r : m_rows)
-        checked += r->checkState == Qt::Checked ? 1 : 0;
-    emit checkstatetoheadview(checkedtable::headerState(checked, m_rows.size()));
+    emit checkstatetoheadview(checkedtable::headerStateOf(m_rows));
     return true;
 }
 

@@ -82,13 +82,7 @@ QVariant YdAttendanceDataModel::data(const QModelIndex &index, int role) const
 
 void YdAttendanceDataModel::setRowChecked(YdAttendanceRecordObj *row, int state)
 {
-    row->checkState = state;
-    if (state == Qt::Checked) {
-        if (!m_checkedRows.contains(row))
-            m_checkedRows.append(row);
-    } else if (state == Qt::Unchecked) {
-        m_checkedRows.removeAll(row);
-    }
+    checkedtable::setRowChecked(row, state, m_checkedRows);
 }
 
 bool YdAttendanceDataModel::setData(const QModelIndex &index, const QVariant &value, int role)
@@ -97,10 +91,7 @@ bool YdAttendanceDataModel::setData(const QModelIndex &index, const QVariant &va
         return false;
     setRowChecked(m_rows.at(index.row()), value.toInt());
     emit dataChanged(index, index, {Qt::CheckStateRole});
-    int checked = 0;
-    for (const YdAttendanceRecordObj *r : m_rows)
-        checked += r->checkState == Qt::Checked ? 1 : 0;
-    emit checkstatetoheadview(checkedtable::headerState(checked, m_rows.size()));
+    emit checkstatetoheadview(checkedtable::headerStateOf(m_rows));
     return true;
 }
 

@@ -207,13 +207,7 @@ QVariant YdPersonManagementModel::data(const QModelIndex &index, int role) const
     }
 }
 
-int YdPersonManagementModel::headerState() const
-{
-    int checked = 0;
-    for (const YdPersonData *p : m_rows)
-        checked += p->checkState == Qt::Checked ? 1 : 0;
-    return checkedtable::headerState(checked, m_rows.size());
-}
+int YdPersonManagementModel::headerState() const { return checkedtable::headerStateOf(m_rows); }
 
 bool YdPersonManagementModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {

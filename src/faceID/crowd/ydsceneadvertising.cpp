@@ -16,6 +16,17 @@
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
+// The loading picture is compiled into this library too: the signage may be
+// the first screen to show it, before any live cell has registered its own.
+static void registerSignagePictures()
+{
+    static const bool done = [] {
+        Q_INIT_RESOURCE(faceidcrowd);
+        return true;
+    }();
+    (void)done;
+}
+
 namespace {
 
 const char kCountStyle[] = "font-size: 25px;";
@@ -61,6 +72,7 @@ QColor backgroundColour()
 
 ydSceneAdvertising::ydSceneAdvertising(QWidget *parent) : QWidget(parent), m_slideTimer(this)
 {
+    registerSignagePictures();
     Form &f = m_form;
     setObjectName(QStringLiteral("ydSceneAdvertising"));
     resize(860, 555);
@@ -157,23 +169,20 @@ void ydSceneAdvertising::setCounts(const displayNumbar &counts)
     m_form.m_pIntStay_2->setText(QString::number(counts.StayCnt));
     m_form.m_pIntEnter_2->setText(QString::number(counts.EnterCnt));
     m_form.m_pIntExit_2->setText(QString::number(counts.ExitCnt));
+    // The colour says whether there is room, whatever has entered so far:
+    // a place that is full before anyone entered (capacity 0, counts just
+    // cleared) must not show green.
     const bool room = counts.AvailableCnt != 0;
-    if (counts.EnterCnt == 0) {
-        applyState(State::GreenPerson);
-        return;
-    }
-    switch (counts.ObjType) {
-    case 0:
-    case 1:
-        applyState(room ? State::GreenPerson : State::RedPerson);
-        break;
-    case 2:
+    bool vehicle = m_state == State::GreenVehicle || m_state == State::RedVehicle;
+    if (counts.ObjType == 0 || counts.ObjType == 1)
+        vehicle = false;
+    else if (counts.ObjType == 2)
+        vehicle = true;
+    // Any other object type keeps the icon's kind.
+    if (vehicle)
         applyState(room ? State::GreenVehicle : State::RedVehicle);
-        break;
-    default:
-        // An object type this screen does not know keeps the colours it had.
-        break;
-    }
+    else
+        applyState(room ? State::GreenPerson : State::RedPerson);
 }
 
 void ydSceneAdvertising::setCountTexts(const QString &enter, const QString &exit, const QString &stay,

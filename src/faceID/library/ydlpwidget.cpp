@@ -5,6 +5,7 @@
 #include "httpobj.h"
 #include "language_text.h"
 #include "libraryhooks.h"
+#include "platealarmchannels.h"
 #include "platecsv.h"
 #include "skin_paths.h"
 #include "ydaddlptogrpwidget.h"
@@ -423,6 +424,7 @@ void ydLPwidget::AddSingerLPInfo()
     record.device = m_device.data();
     auto *form = new ydModifyLPInfoWidget(&record, m_device.data(), m_mode, true);
     form->setGroupId(m_groupId);
+    platealarm::installChannelStep(form);
     if (LibraryHooks::run(form, languageText(kTextPlateInfo), this) != 1 || !writeAllowed())
         return;
     ModifyLPInfo(record, false);
@@ -485,6 +487,7 @@ void ydLPwidget::ModifyLPInfo(int index)
     const QString oldNumber = record->Id;
     auto *form = new ydModifyLPInfoWidget(record, m_device.data(), m_mode, false);
     form->setGroupId(m_groupId);
+    platealarm::installChannelStep(form);
     if (LibraryHooks::run(form, languageText(kTextPlateInfo), this) != 1 || m_mode != DeviceList)
         return;
     if (!writeAllowed())
@@ -532,7 +535,7 @@ void ydLPwidget::MoveToOtherGroup()
     int target = -1;
     connect(chooser, &Widget_DialogBase::doneRequest, this, [&target, chooser](int r, QObject *) {
         if (r == 1)
-            target = chooser->groupId();
+            target = chooser->selectedGroupId();
     });
     if (LibraryHooks::run(chooser, QStringLiteral("MoveTo"), this) != 1 || target < 0)
         return;

@@ -41,6 +41,12 @@ bool isEmptyReply(const QJsonObject &obj)
     return true;
 }
 
+QJsonObject loggable(QJsonObject obj)
+{
+    obj.remove(QStringLiteral("x-download-token"));
+    return obj;
+}
+
 void installBusyIndicator(BusyIndicator *busy) { installedBusy() = busy; }
 BusyIndicator *busyIndicator() { return installedBusy(); }
 

@@ -39,6 +39,10 @@ void hideBusy();
 // device that answered {} leaves only those.
 bool isEmptyReply(const QJsonObject &obj);
 
+// The reply as the diagnostic log may hold it: without the download token
+// the web client adds to every reply.
+QJsonObject loggable(QJsonObject obj);
+
 // 3000 ms toasts: a failure or warning by text number, and the saved path.
 void showFailure(int textNumber);
 void showSaved(const QString &path);

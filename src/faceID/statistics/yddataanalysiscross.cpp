@@ -356,7 +356,7 @@ void ydDataAnalysisCross::onSreachClicked()
 
 void ydDataAnalysisCross::recHttpResp(int index, QJsonObject obj, int res)
 {
-    qDebug() << "ydDataAnalysisCross::recHttpResp" << "-------------" << obj;
+    qDebug() << "ydDataAnalysisCross::recHttpResp" << "-------------" << statistics::loggable(obj);
     // The device's signal carries the other statistics tabs' replies too:
     // only this tab's requests may end this tab's wait.
     if (index != crossreport::kStatisticsIndex && index != crossreport::kConfigIndex)

@@ -1,20 +1,30 @@
 #pragma once
-// One playback or download engine of a cloud-storage client. What the client
-// relies on lives here: the running flag, the stream it feeds, its play mode
-// and fetch limits, and the gate that takes answered index and address
-// ranges only for the engine's own current request.
+// One playback or download engine of a cloud-storage client: it picks the
+// recorded files and segments of the asked range, has the client ask the
+// platform for their segment indexes and presigned addresses a batch at a
+// time, fetches the segments over pooled HTTPS clients and hands their
+// frames to its stream in the order the fetches were issued, at the pace the
+// stream asks for. Everything runs on the client's io context, without locks.
 
 #include <cstdint>
+#include <deque>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include <json/json.h>
 
 #include "client_base.h"
+#include "clock.h"
+#include "yd_frame.h"
 
 namespace yd_cloud {
 
 class stream_base;
 class cs_net;
 class cloud_storage_http_pool;
+struct cs_callback_data;
 
 // What a search or a start request asked for; shared by both engines.
 struct cs_params {
@@ -22,68 +32,162 @@ struct cs_params {
     int32_t channel = 0;
     std::string begin_time;
     std::string end_time;
-    int32_t record_type = 0;
+    // The search's own range (copies of the creation times).
+    std::string second_begin_time;
+    std::string second_end_time;
+    Json::Value record_type;
     int32_t play_mode = 1;
-    std::string file_id;
+    // A download of one found record by its id; 0 for a range of time.
+    uint64_t file_id = 0;
+};
+
+// One stored piece of a recording.
+struct cloud_storage_seg {
+    std::string name;
+    std::string url;
+    uint64_t a = 0; // bytes of its leading key-frame part
+    uint64_t b = 0; // start, seconds since 1970 (UTC)
+    uint64_t c = 0; // 1-based segment whose key frame it needs; 0 for none
 };
 
 // One recording the search found.
-struct cs_record_entry {
-    std::string msg_id;
-    int64_t begin_sec = 0;
-    int64_t end_sec = 0;
+struct cloud_storage_msg {
+    uint64_t id = 0;
+    std::string folder;
+    uint64_t s_time = 0;
+    uint64_t e_time = 0;
+    uint8_t index_present = 0;
+    uint8_t urls_present = 0;
+    uint8_t is_end = 0;
+    int64_t avg_seg_ms = 0;
+    uint64_t duration = 0; // ms
+    std::vector<cloud_storage_seg> segs;
+    std::map<std::string, int32_t> seg_names;
 };
 
-// A range of the index or address list that an engine was answered.
-struct cs_range {
-    int64_t first = -1;
-    int64_t last = -1;
-    uint32_t count = 0; // answers taken
+using cs_record_list = std::vector<cloud_storage_msg>;
+using cs_id_index = std::map<uint64_t, int32_t>;
+
+// Ids above this are the engine's guessed continuation records.
+constexpr uint64_t k_cs_synthetic_base = 18000000000000000000ull;
+
+// One issued fetch, kept until its frames went to the stream.
+struct cs_read_request {
+    std::string url;
+    std::string host;
+    uint64_t host_key = 0;
+    uint64_t file = 0;
+    uint64_t seg = 0;
+    uint64_t range_end = 0;
+    bool reference = false;
+    int64_t duration = 0;
+    uint64_t seg_count = 0;
+    bool done = false;
+    uint32_t failures = 0;
+    uint64_t retry_after = 0; // timer ticks
+    bool failed = false;
+    bool resigning = false; // a fresh address is asked for
+    std::deque<yd_frame> frames;
 };
 
 class cloud_storage_impl : public client_base {
 public:
-    cloud_storage_impl(io_context &ctx, std::weak_ptr<cs_net> net, std::shared_ptr<stream_base> stream,
-                       std::shared_ptr<cloud_storage_http_pool> pool, const cs_params &params, size_t record_count);
+    // Failures of one fetch after which the engine gives up and tells the
+    // application (a refused address is asked afresh before that).
+    static constexpr uint32_t k_max_fetch_failures = 4;
+    static constexpr size_t k_max_clients = 20;
+
+    cloud_storage_impl(io_context &ctx, std::shared_ptr<cs_net> net, std::shared_ptr<stream_base> stream,
+                       std::shared_ptr<cloud_storage_http_pool> pool, cs_params &params, cs_record_list &files,
+                       cs_id_index &ids);
     ~cloud_storage_impl() override;
 
-    virtual int start();
+    virtual int start(const std::string &msg, const std::string &begin, const std::string &end);
     int stop(const std::string &msg);
-    void handle_seg(int64_t first, int64_t last, uint32_t tag);
-    void handle_sign(int64_t first, int64_t last, uint32_t tag);
-    void apply_play_mode(int32_t mode);
-    // The stream drained its queue: delivery may go on.
-    virtual void resume_delivery() { ++m_resumes; }
-    uint32_t resumes() const { return m_resumes; }
+    virtual void notify_net_frame_status(int status);
+    void handle_seg(int64_t first, int64_t last, int32_t id);
+    void handle_sign(int64_t first, int64_t last, int32_t id);
+    void set_speed_params(int32_t mode);
+    void handle_data(const cs_callback_data &data);
 
-    void set_play_mode(int32_t mode) { m_params.play_mode = mode; }
-    int32_t play_mode() const { return m_params.play_mode; }
+    // What the client serves guessed records from.
+    cs_record_list &extension_list() { return m_ext; }
+    cs_id_index &synthetic_ids() { return m_ext_ids; }
+    int32_t sign_request_id() const { return m_sign_id; }
+    int32_t seg_request_id() const { return m_seg_id; }
     bool has_stream() const { return bool(m_stream); }
-    bool has_pool() const { return bool(m_pool); }
-    uint32_t current_tag() const { return m_tag; }
-    // A new request makes its tag current; older answers are dropped.
-    uint32_t next_tag() { return ++m_tag; }
-    const cs_range &seg_range() const { return m_seg; }
-    const cs_range &sign_range() const { return m_sign; }
-    const cs_params &params() const { return m_params; }
-    // The four fetch limits and whether file requests fetch whole files.
-    const int64_t *limits() const { return m_limits; }
-    bool whole_files() const { return m_whole_files != 0; }
+    bool is_playback() const { return m_playback; }
 
-protected:
-    bool takes(uint32_t tag) const { return is_running() && tag == m_tag; }
+    // State for tests, read on the io context.
+    struct limits {
+        int64_t look_ahead, batch, in_flight, quota;
+        bool all_frames;
+    };
+    limits speed() const { return {m_look_limit, m_batch, m_flight_limit, m_quota, m_all_frames}; }
+    uint64_t first_file() const { return m_first; }
+    uint64_t last_file() const { return m_last; }
+    int64_t current_segment() const { return m_cur_seg; }
+    int64_t end_segment() const { return m_end_seg; }
+    bool paused() const { return m_paused; }
+    size_t read_requests() const { return m_reads.size(); }
+    size_t active_clients() const { return m_clients.size(); }
+    bool end_reported() const { return m_end_reported; }
 
-    std::weak_ptr<cs_net> m_net;
+private:
+    cs_record_list &list() { return m_ext.empty() ? m_files : m_ext; }
+    bool is_window_full() const;
+    void arm_timer();
+    void handle_timer(const boost::system::error_code &ec);
+    void start_get_seg();
+    void start_get_sign();
+    void start_get_file();
+    bool start_get_frame(uint32_t read_index);
+    void deliver_frames();
+    bool extend_files();
+    void issue_read(uint64_t file, uint64_t seg, uint64_t range_end, bool reference, bool start_now,
+                    bool &started);
+    int64_t locate(const cloud_storage_msg &f, uint64_t when) const;
+    void send_event(int32_t type, int32_t value = 0);
+    void maybe_end();
+    void give_up(uint32_t read_index, int32_t code);
+    bool ask_fresh_address(uint32_t read_index);
+    bool take_fresh_address(int64_t first, int32_t id);
+    // A new index or URL request id, posting its failure when not issued.
+    template <class F> void post_self(F f);
+
+    std::shared_ptr<cs_net> m_net;
     std::shared_ptr<stream_base> m_stream;
     std::shared_ptr<cloud_storage_http_pool> m_pool;
-    cs_params m_params;
-    size_t m_record_count;
-    uint32_t m_tag = 0;
-    cs_range m_seg;
-    cs_range m_sign;
-    int64_t m_limits[4] = {5000, 10000, 10000, 1000};
-    uint8_t m_whole_files = 1;
-    uint32_t m_resumes = 0;
+    cs_params &m_params;
+    cs_record_list &m_files;
+    cs_id_index &m_ids;
+    bool m_playback = false;
+
+    uint64_t m_win_start = 0, m_win_end = 0;
+    uint64_t m_first = 0, m_last = 0, m_next_index = 0, m_next_sign = 0, m_cur_file = 0;
+    int64_t m_cur_seg = 0, m_end_seg = -1;
+    bool m_locate_start = true, m_locate_end = true, m_ref_first = false;
+    int64_t m_ref_seg = 0;
+    bool m_seg_out = false, m_sign_out = false;
+    int32_t m_seg_id = 0, m_sign_id = 0;
+    uint32_t m_next_read = 1;
+    int64_t m_index_ahead = 0, m_sign_ahead = 0, m_in_flight = 0, m_delivered = 0;
+    int64_t m_req_file_index = 0, m_req_file_sign = 0;
+    int64_t m_look_limit = 5000, m_batch = 10000, m_flight_limit = 10000, m_quota = 1000;
+    bool m_all_frames = true;
+    bool m_all_requested = false, m_end_reported = false, m_paused = false, m_first_data = false,
+         m_eod_found = false, m_ext_tried = false, m_failed = false;
+    uint64_t m_total_segs = 0, m_delivered_reqs = 0;
+    std::map<uint32_t, cs_read_request> m_reads;
+    std::map<uint32_t, std::weak_ptr<client_base>> m_clients;
+    std::deque<uint32_t> m_retry;
+    // Address requests for one refused read: request id -> read index.
+    std::map<int32_t, uint32_t> m_resign;
+    cs_record_list m_ext;
+    cs_id_index m_ext_ids;
+    timer m_timer;
+    bool m_timer_armed = false;
+    uint64_t m_ticks = 0;
 };
 
 } // namespace yd_cloud

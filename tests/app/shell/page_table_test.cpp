@@ -4,6 +4,8 @@
 #include "logincontext.h"
 #include "page_table.h"
 #include "program_aisearch.h"
+#include "program_repeatvisitors.h"
+#include "ydrepeatvisitors.h"
 #include "ydfaceid.h"
 #include "ydfacesearch.h"
 #include "program_startup.h"
@@ -106,6 +108,21 @@ TEST(PageTable, AiSearchPagesAreTheSearchPageAndItsFaceTab)
     EXPECT_EQ(face->objectName(), "Face_ID");
     EXPECT_TRUE(face->isFaceKind());
     EXPECT_EQ(face->currentDevice(), nullptr);
+}
+
+// The search page's third tab is the repeat-visitor page, made when first
+// shown.
+TEST(PageTable, TheAiSearchPagesThirdTabIsTheRepeatVisitorPage)
+{
+    useProgramTexts();
+    installProgramAiSearch();
+    installProgramRepeatVisitors();
+    QWidget parent;
+    auto *search = qobject_cast<ydFaceSearch *>(makePage(15, &parent));
+    ASSERT_NE(search, nullptr);
+    EXPECT_EQ(search->repeatVisitorsTab(), nullptr);
+    search->stackedWidgetChange(2);
+    EXPECT_NE(qobject_cast<YdRepeatVisitors *>(search->repeatVisitorsTab()), nullptr);
 }
 
 TEST(PageTable, RemotePlaybackOpensThePlaybackPage)

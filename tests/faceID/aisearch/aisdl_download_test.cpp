@@ -160,26 +160,6 @@ TEST(EventDownloadNames, NamesCarryChannelDeviceAndWindowAndStayInTheFolder)
 
 // ---- against the simulated recorder ----------------------------------------------------
 
-struct DlProbe {
-    QString codec;
-    double duration = -1;
-};
-
-DlProbe dlProbe(const QString &path)
-{
-    QProcess p;
-    p.start("ffprobe", {"-v", "error", "-show_entries", "stream=codec_name,codec_type:format=duration", "-of", "json",
-                        path});
-    DlProbe out;
-    if (!p.waitForFinished(30000))
-        return out;
-    const QJsonObject o = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
-    for (const QJsonValue &s : o.value("streams").toArray())
-        if (s.toObject().value("codec_type").toString() == "video")
-            out.codec = s.toObject().value("codec_name").toString();
-    out.duration = o.value("format").toObject().value("duration").toString().toDouble();
-    return out;
-}
 
 class EventDownloadSim : public PlaybackSim {
 protected:
@@ -300,7 +280,7 @@ TEST_F(EventDownloadSim, OneSearchPerChannelAndOneDownloadPerEventReadBackByFfpr
     for (int row = 0; row < 3; ++row) {
         ASSERT_TRUE(waitUntil([&] { return DownloadState::isEnd(m->task(row)->state); }, 90000)) << row;
         EXPECT_EQ(m->task(row)->state, DownloadState::Finished) << row;
-        const DlProbe p = dlProbe(tasks.at(row).targetPath);
+        const VideoProbe p = probeVideo(tasks.at(row).targetPath);
         EXPECT_EQ(p.codec, "h264") << row;
         EXPECT_NEAR(p.duration, tasks.at(row).begin.secsTo(tasks.at(row).end), 1.5) << row;
     }

@@ -4,6 +4,7 @@
 // of the simulator in the device list and the tree, reached over its web
 // API with its AI hub.
 
+#include "../device_tree_support.h"
 #include "deviceapi_test_support.h"
 
 #include "aisearchstate.h"
@@ -112,37 +113,7 @@ public:
     Model_MsgHelper helper;
 };
 
-// The tree of one device with named channels (number, name), as the
-// device list builds it.
-inline void addDeviceChannels(ydTreeModel &tree, DeviceIteminfo *d, const QList<QPair<int, QString>> &channels)
-{
-    if (!tree.findGroup(1)) {
-        auto *top = new ydGroupData;
-        top->setId(1);
-        top->setItemType(YdItemType::DefaultGroup);
-        top->setName(QStringLiteral("All"));
-        top->offline = 0;
-        tree.addGroup(top, false);
-        tree.insertChildren({top}, nullptr);
-    }
-    auto *group = new ydGroupData;
-    group->setId(quint64(d->m_groupId));
-    group->parentId = 1;
-    group->setName(d->m_name);
-    group->offline = 0;
-    tree.addGroup(group, false);
-    QList<ydChannelData *> list;
-    for (const auto &c : channels) {
-        auto *ch = new ydChannelData;
-        ch->row.ID = quint64(d->m_id * 100 + c.first);
-        ch->row.DeviceID = quint64(d->m_id);
-        ch->row.GroupID = quint64(d->m_groupId);
-        ch->row.NO = quint64(c.first);
-        ch->row.Name = c.second;
-        list << ch;
-    }
-    tree.addChannels(list);
-}
+using faceidtest::addDeviceChannels;
 
 // A recorder of the simulator with four channels ("Gate", "Hall", "Yard",
 // "Dock"), online and able to keep faces, in the device list and the tree,

@@ -79,8 +79,8 @@ TEST_F(SignageTest, ColoursFollowTheRoomLeftAndTheObjectType)
     } cases[] = {
         {5, 3, 1, S::GreenPerson}, {0, 3, 1, S::RedPerson},   {0, 3, 0, S::RedPerson},
         {4, 2, 2, S::GreenVehicle}, {0, 2, 2, S::RedVehicle}, {-1, 2, 2, S::GreenVehicle},
-        // Nobody entered yet: green whatever is left.
-        {0, 0, 2, S::GreenPerson},
+        // Nobody entered yet: the colour still follows the room left.
+        {0, 0, 2, S::RedVehicle}, {0, 0, 1, S::RedPerson}, {3, 0, 1, S::GreenPerson},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.available * 100 + c.enter * 10 + c.type);
@@ -100,15 +100,23 @@ TEST_F(SignageTest, ColoursFollowTheRoomLeftAndTheObjectType)
     }
 }
 
-TEST_F(SignageTest, UnknownObjectTypeUpdatesTheNumbersButKeepsTheColours)
+TEST_F(SignageTest, UnknownObjectTypeKeepsTheIconKindWhileTheColourFollowsTheRoom)
 {
+    using S = ydSceneAdvertising::State;
     ydSceneAdvertising s;
     s.setCounts(counts(0, 4, 2));
-    ASSERT_EQ(s.state(), ydSceneAdvertising::State::RedVehicle);
-    s.setCounts(counts(9, 6, 7));
-    EXPECT_EQ(s.state(), ydSceneAdvertising::State::RedVehicle);
-    EXPECT_EQ(s.form().m_pIntAvailable_2->text(), "9");
-    EXPECT_EQ(s.form().m_pLabAvailable_2->styleSheet(), "color:red;");
+    ASSERT_EQ(s.state(), S::RedVehicle);
+    const struct {
+        int available, enter;
+        S state;
+    } steps[] = {{9, 6, S::GreenVehicle}, {0, 6, S::RedVehicle}, {0, 0, S::RedVehicle}, {2, 0, S::GreenVehicle}};
+    for (const auto &st : steps) {
+        SCOPED_TRACE(st.available * 10 + st.enter);
+        s.setCounts(counts(st.available, st.enter, 7));
+        EXPECT_EQ(s.state(), st.state);
+        EXPECT_EQ(s.form().m_pIntAvailable_2->text(), QString::number(st.available));
+        EXPECT_EQ(s.form().m_pLabAvailable_2->styleSheet(), st.available ? "color:green;" : "color:red;");
+    }
 }
 
 TEST_F(SignageTest, SlideShowStepsThroughThePicturesInNameOrder)
@@ -163,6 +171,10 @@ TEST_F(SignageTest, WithoutPicturesTheLoadingPictureWaitsAndStepsChangeNothing)
     s.setImageMap({});
     EXPECT_TRUE(s.loading());
     EXPECT_EQ(s.imageMap().keys(), QStringList{"Loading"});
+    // The built-in picture is there to be shown, as BMP file bytes.
+    const QByteArray loadingBytes = s.imageMap().value("Loading");
+    EXPECT_TRUE(loadingBytes.startsWith("BM"));
+    EXPECT_FALSE(QImage::fromData(loadingBytes).isNull());
     s.setNextImage();
     // The advert's text is not shown as the loading picture.
     EXPECT_EQ(s.currentImage(), advert);

@@ -2,6 +2,7 @@
 // What the live face list tests share: texts, a device list and tree of the
 // test's own, alarms as the AI hub feeds them and the toast on screen.
 
+#include "../device_tree_support.h"
 #include "deviceiteminfo.h"
 #include "facelisthooks.h"
 #include "language_text.h"
@@ -139,36 +140,9 @@ protected:
 
 namespace facelisttest {
 
-// The tree of one device with named channels (number -> name), as the
-// device list builds it.
 inline void addChannels(ydTreeModel &tree, DeviceIteminfo *d, const QList<QPair<int, QString>> &channels)
 {
-    if (!tree.findGroup(1)) {
-        auto *top = new ydGroupData;
-        top->setId(1);
-        top->setItemType(YdItemType::DefaultGroup);
-        top->setName(QStringLiteral("All"));
-        top->offline = 0;
-        tree.addGroup(top, false);
-        tree.insertChildren({top}, nullptr);
-    }
-    auto *group = new ydGroupData;
-    group->setId(quint64(d->m_groupId));
-    group->parentId = 1;
-    group->setName(d->m_name);
-    group->offline = 0;
-    tree.addGroup(group, false);
-    QList<ydChannelData *> list;
-    for (const auto &c : channels) {
-        auto *ch = new ydChannelData;
-        ch->row.ID = quint64(d->m_id * 100 + c.first);
-        ch->row.DeviceID = quint64(d->m_id);
-        ch->row.GroupID = quint64(d->m_groupId);
-        ch->row.NO = c.first;
-        ch->row.Name = c.second;
-        list << ch;
-    }
-    tree.addChannels(list);
+    faceidtest::addDeviceChannels(tree, d, channels);
 }
 
 } // namespace facelisttest

@@ -336,8 +336,8 @@ TEST_F(PlateListTest, DeletesAskFirstAndMovesGoToTheChosenGroup)
     LibraryHooks::get().runDialog = [&](QWidget *content, const QString &title, QWidget *) {
         asked << title;
         if (auto *chooser = qobject_cast<ydAddLPtoGrpWidget *>(content)) {
-            EXPECT_EQ(chooser->comboBox()->count(), 1) << "group 3 is never a target";
-            QTest::mouseClick(chooser->confirmButton(), Qt::LeftButton);
+            EXPECT_EQ(chooser->groupBox()->count(), 1) << "group 3 is never a target";
+            QTest::mouseClick(chooser->okButton(), Qt::LeftButton);
             return 1;
         }
         EXPECT_NE(qobject_cast<Widget_ConfirmBox *>(content), nullptr);

@@ -276,6 +276,13 @@ TEST_F(CrossTabSim, EveryReportTypeAndDetectionTypeIsAskedAndCharted)
     const char *const reports[] = {"Daily report", "Weekly report", "Monthly report", "Annual report"};
     const char *const detections[] = {"Person", "Motion", "Vehicle", "Non-motorized Vehicle"};
     ASSERT_EQ(form().comboBox_3->count(), 4);
+    // The operator tells the detection types apart by their texts alone.
+    QStringList shown;
+    for (int i = 0; i < form().comboBox_3->count(); ++i) {
+        EXPECT_FALSE(form().comboBox_3->itemText(i).isEmpty()) << i;
+        EXPECT_FALSE(shown.contains(form().comboBox_3->itemText(i))) << form().comboBox_3->itemText(i).toStdString();
+        shown << form().comboBox_3->itemText(i);
+    }
     for (int type = 0; type < 4; ++type) {
         SCOPED_TRACE(reports[type]);
         form().comboBox->setCurrentIndex(type);
@@ -444,6 +451,29 @@ TEST_F(CrossTabSim, AnotherTabsFailureOnTheSameRecorderLeavesThisWaitAlone)
     emit device->sendHttpObjSigConfig(crossreport::kConfigIndex, QJsonObject(), 2);
     EXPECT_EQ(busy.hidden, 1);
     EXPECT_EQ(toast(), languageText(1387));
+}
+
+// What the reply slot writes to the diagnostic log.
+QStringList g_logLines;
+void keepLogLine(QtMsgType, const QMessageLogContext &, const QString &text) { g_logLines << text; }
+
+TEST_F(CrossTabSim, ReplyLogLinesLeaveOutTheDownloadToken)
+{
+    ASSERT_TRUE(start());
+    check(0);
+    const QString token = QStringLiteral("tok-5f1e9a77c0");
+    g_logLines.clear();
+    const QtMessageHandler before = qInstallMessageHandler(keepLogLine);
+    for (int index : {crossreport::kConfigIndex, crossreport::kStatisticsIndex})
+        emit device->sendHttpObjSigConfig(
+            index, QJsonObject{{"result", "failed"}, {"currentIndex", index}, {"x-download-token", token}}, 0);
+    qInstallMessageHandler(before);
+    const QStringList lines = g_logLines.filter(QStringLiteral("ydDataAnalysisCross::recHttpResp"));
+    ASSERT_EQ(lines.size(), 2);
+    for (const QString &line : lines) {
+        EXPECT_TRUE(line.contains(QStringLiteral("failed"))) << line.toStdString();
+        EXPECT_FALSE(line.contains(token)) << line.toStdString();
+    }
 }
 
 TEST_F(CrossTabSim, UncheckingKeepsTheRecorderCheckingAnotherMovesOn)

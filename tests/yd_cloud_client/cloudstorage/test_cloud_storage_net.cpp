@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <future>
 #include <thread>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "cloud_storage_http_pool.h"
 #include "cloud_storage_net.h"
 #include "io_pool.h"
+#include "test_support.h"
 #include "ydjson.h"
 
 using namespace yd_cloud;
@@ -51,50 +53,114 @@ private:
     std::thread m_thread;
 };
 
-// The engines here are never asked to feed a stream: a non-empty reference
-// is all they keep of it.
-std::shared_ptr<stream_base> fake_stream()
+// A stream that only keeps what it is handed; these tests look at the
+// client's routing, not at delivery.
+class quiet_stream : public stream_base {
+public:
+    quiet_stream(io_context &ctx, int32_t kind) : stream_base(ctx, kind, "quiet", stream_params()) {}
+    int32_t start(const Json::Value &, const p2p_device_info &) override { return 0; }
+    int32_t stop(const Json::Value &) override { return 0; }
+    void input_frame(yd_frame &&frame) override { yd_frame gone(std::move(frame)); }
+};
+
+io_context &stream_loop()
 {
-    auto holder = std::make_shared<int>(0);
-    return std::shared_ptr<stream_base>(holder, reinterpret_cast<stream_base *>(holder.get()));
+    static io_context never_run;
+    return never_run;
 }
+
+std::shared_ptr<stream_base> play_stream() { return std::make_shared<quiet_stream>(stream_loop(), kind_remote_cs); }
+std::shared_ptr<stream_base> down_stream() { return std::make_shared<quiet_stream>(stream_loop(), kind_download_time); }
 
 Json::Value js(const std::string &text)
 {
     Json::Value v;
-    ydjson::parse_object(text, v);
+    ydjson::parse(text, v);
     return v;
 }
 
+struct sent {
+    std::string path;
+    Json::Value body;
+    uint64_t user1, user2;
+    int32_t seq;
+};
+
 struct iot_log {
-    std::vector<std::string> paths;
-    std::vector<std::string> bodies;
-    std::vector<uint32_t> cancelled;
-    int result = 0;
-    uint32_t next = 100;
+    std::mutex m;
+    std::vector<sent> calls;
+    std::vector<int32_t> cancelled;
+    int32_t result = 0; // 0: hand out sequence numbers from `next`
+    int32_t next = 100;
+};
+
+// Counts what the client routes to it; its start can be made to fail.
+class probe_engine : public cloud_storage_impl {
+public:
+    using cloud_storage_impl::cloud_storage_impl;
+    int start(const std::string &msg, const std::string &b, const std::string &e) override
+    {
+        begin = b;
+        end = e;
+        if (fail)
+            return fail;
+        return cloud_storage_impl::start(msg, b, e);
+    }
+    void notify_net_frame_status(int status) override
+    {
+        ++resumes;
+        cloud_storage_impl::notify_net_frame_status(status);
+    }
+    int fail = 0;
+    int resumes = 0;
+    std::string begin, end;
+};
+
+// What a search callback was handed.
+struct search_seen {
+    std::mutex m;
+    std::vector<std::string> heads, bodies, errors;
+    std::vector<int32_t> seqs;
+    std::vector<void *> users;
+    static void cb(const yd_cloud_operate_result *r)
+    {
+        auto *me = static_cast<search_seen *>(r->user);
+        std::lock_guard<std::mutex> lock(me->m);
+        me->heads.push_back(r->head ? std::string(r->head, size_t(r->head_len)) : "<none>");
+        me->bodies.push_back(r->body ? std::string(r->body, size_t(r->body_len)) : "<none>");
+        me->errors.push_back(r->reason ? r->reason : "");
+        me->seqs.push_back(r->seq);
+        me->users.push_back(r->user);
+    }
 };
 
 struct fixture : ::testing::Test {
     loop_thread loop;
     iot_log iot;
     std::atomic<int> made{0};
+    int fail_next = 0;
     std::shared_ptr<cs_net> net = std::make_shared<cs_net>(loop.ctx);
 
     void SetUp() override
     {
         net->set_iot(
-            [this](const std::string &path, const std::string &body, uint32_t &no) {
-                iot.paths.push_back(path);
-                iot.bodies.push_back(body);
-                no = iot.next++;
-                return iot.result;
+            [this](const std::string &path, const std::string &body, uint64_t u1, uint64_t u2) -> int32_t {
+                std::lock_guard<std::mutex> lock(iot.m);
+                const int32_t seq = iot.result != 0 ? iot.result : iot.next++;
+                iot.calls.push_back({path, js(body), u1, u2, seq});
+                return seq;
             },
-            [this](uint32_t no) { iot.cancelled.push_back(no); });
-        net->set_engine_factory([this](io_context &c, std::weak_ptr<cs_net> n,
-                                       std::shared_ptr<stream_base> s, std::shared_ptr<cloud_storage_http_pool> p,
-                                       const cs_params &params, size_t count) {
+            [this](int32_t no) {
+                std::lock_guard<std::mutex> lock(iot.m);
+                iot.cancelled.push_back(no);
+            });
+        net->set_engine_factory([this](io_context &c, std::shared_ptr<cs_net> n, std::shared_ptr<stream_base> s,
+                                       std::shared_ptr<cloud_storage_http_pool> p, cs_params &params,
+                                       cs_record_list &files, cs_id_index &ids) {
             ++made;
-            return std::make_shared<cloud_storage_impl>(c, std::move(n), std::move(s), std::move(p), params, count);
+            auto e = std::make_shared<probe_engine>(c, std::move(n), std::move(s), std::move(p), params, files, ids);
+            e->fail = fail_next;
+            return e;
         });
     }
     void TearDown() override
@@ -102,20 +168,61 @@ struct fixture : ::testing::Test {
         if (net && net->is_running())
             net->stop();
     }
-    void start_with_records(size_t n = 3)
+    void start_net()
     {
         ASSERT_EQ(net->start(js(R"({"cloud_id":"cid7","channel":2,"begin time":"2026-01-01 00:00:00",)"
                                 R"("end time":"2026-01-01 01:00:00","record type":1})")),
                   0);
-        std::vector<cs_record_entry> list(n);
-        for (size_t i = 0; i < n; ++i)
-            list[i].msg_id = "m" + std::to_string(i);
-        loop.on_loop([&] {
-            EXPECT_TRUE(net->take_search_results(list));
-            return 0;
+    }
+    // A reply as the request manager hands it over, processed on the loop.
+    void reply(int32_t seq, const std::string &body, const std::string &head = R"({"ret":"ok"})", uint64_t u1 = 0,
+               uint64_t u2 = 0)
+    {
+        cs_iot_reply r;
+        r.head = head;
+        r.body = body;
+        r.seq = seq;
+        r.user1 = u1;
+        r.user2 = u2;
+        net->iot_sess_callback(r);
+        loop.on_loop([] { return 0; });
+    }
+    sent last_call()
+    {
+        std::lock_guard<std::mutex> lock(iot.m);
+        return iot.calls.empty() ? sent{} : iot.calls.back();
+    }
+    size_t call_count()
+    {
+        std::lock_guard<std::mutex> lock(iot.m);
+        return iot.calls.size();
+    }
+    // Records m0..m{n-1} with ids 10, 11, ..., one hour apart from 00:00.
+    void start_with_records(size_t n = 3)
+    {
+        start_net();
+        ASSERT_EQ(net->start_search(nullptr, nullptr), 0);
+        Json::Value msgs(Json::arrayValue);
+        for (size_t i = n; i-- > 0;) {
+            Json::Value m;
+            m["id"] = Json::UInt64(10 + i);
+            m["folder"] = "f" + std::to_string(i) + "/";
+            m["s_time"] = Json::UInt64(1767225600 + 600 * i);
+            m["e_time"] = Json::UInt64(1767225600 + 600 * i + 300);
+            msgs.append(m);
+        }
+        Json::Value body;
+        body["msgs"] = msgs;
+        reply(last_call().seq, Json::writeString(Json::StreamWriterBuilder(), body));
+        ASSERT_EQ(loop.on_loop([&] { return net->record_count(); }), n);
+    }
+    std::shared_ptr<probe_engine> engine(bool playback)
+    {
+        return loop.on_loop([&] {
+            return std::static_pointer_cast<probe_engine>(playback ? net->playback_engine() : net->download_engine());
         });
     }
-    const Json::Value times = js(R"({"begin time":"2026-01-01 00:10:00","end time":"2026-01-01 00:20:00"})");
+    const Json::Value times = js(R"({"begin time":"2026-01-01 00:00:00","end time":"2026-01-01 00:20:00"})");
 };
 
 using CloudStorageNet = fixture;
@@ -129,91 +236,238 @@ TEST_F(CloudStorageNet, EveryGatedOperationRefusesWhenNotRunningAndPostsNothing)
             net->stop();
         }
         SCOPED_TRACE(round);
+        const size_t calls = call_count();
         EXPECT_EQ(net->start_search(nullptr, nullptr), -33);
         EXPECT_EQ(net->stop_search(), -33);
-        EXPECT_EQ(net->start_playback(times, fake_stream(), "t"), -33);
+        EXPECT_EQ(net->start_playback(times, play_stream(), "t"), -33);
         EXPECT_EQ(net->stop_playback("t"), -33);
-        EXPECT_EQ(net->start_download(times, fake_stream(), "t"), -33);
+        EXPECT_EQ(net->start_download(times, down_stream(), "t"), -33);
         EXPECT_EQ(net->stop_download(), -33);
         EXPECT_EQ(net->set_play_mode(9), -33);
-        EXPECT_EQ(net->iot_sess_callback(R"({"request_no":1})"), 0);
+        EXPECT_EQ(net->start_download(js("{}"), down_stream(), "t"), -8) << "checked before the running flag";
         net->notify_net_frame_status(4);
         EXPECT_EQ(made.load(), 0);
-        EXPECT_TRUE(iot.paths.empty());
+        EXPECT_EQ(call_count(), calls);
     }
 }
 
-TEST_F(CloudStorageNet, StartTakesIdentityAndCopiesSearchIntoBothRecords)
+TEST_F(CloudStorageNet, StartTakesIdentityAndCopiesTheCreationIntoEveryRecord)
 {
-    start_with_records();
+    start_net();
     EXPECT_TRUE(net->is_running());
-    EXPECT_EQ(net->unique_id(), "cs_net_2");
+    EXPECT_EQ(net->unique_id(), "unknown_2");
     EXPECT_EQ(net->did(), "cid7");
     loop.on_loop([&] {
-        for (const cs_params *p : {&net->playback_params(), &net->download_params()}) {
+        for (const cs_params *p : {&net->base_params(), &net->playback_params(), &net->download_params()}) {
             EXPECT_EQ(p->cloud_id, "cid7");
             EXPECT_EQ(p->channel, 2);
             EXPECT_EQ(p->begin_time, "2026-01-01 00:00:00");
-            EXPECT_EQ(p->end_time, "2026-01-01 01:00:00");
-            EXPECT_EQ(p->record_type, 1);
+            EXPECT_EQ(p->second_end_time, "2026-01-01 01:00:00");
+            EXPECT_EQ(p->record_type, Json::Value(1));
+            EXPECT_EQ(p->play_mode, 1);
+            EXPECT_EQ(p->file_id, 0u);
         }
+        return 0;
+    });
+}
+
+TEST_F(CloudStorageNet, TimeTextsAreReadAsUtcBeyond2038)
+{
+    struct row {
+        const char *text;
+        int64_t usec;
+    } rows[] = {
+        {"1970-01-01 00:00:00", 0},
+        {"2000-02-29 12:00:00", 951825600000000},
+        {"2024-01-01 00:00:00", 1704067200000000},
+        {"2024-1-1 0:0:0", 1704067200000000},
+        {"2038-01-19 03:14:08", 2147483648000000},
+        {"2100-03-01 00:00:00", 4107542400000000},
+        {"2024-13-01 00:00:00", 0},
+        {"not a time", 0},
+    };
+    for (const row &r : rows)
+        EXPECT_EQ(cloud_storage::time_string_to_usec(r.text), r.usec) << r.text;
+}
+
+TEST_F(CloudStorageNet, SearchBodyRepliesAndTheFoundList)
+{
+    start_net();
+    search_seen seen;
+    ASSERT_EQ(net->start_search(reinterpret_cast<void *>(&search_seen::cb), &seen), 0);
+    const sent req = last_call();
+    EXPECT_EQ(req.path, "/usr/get_cloud_storage_msg");
+    EXPECT_EQ(req.body["begin_time"].asUInt64(), 1767225600u);
+    EXPECT_EQ(req.body["end_time"].asUInt64(), 1767229200u);
+    EXPECT_EQ(req.body["type"], Json::Value(1));
+    EXPECT_EQ(req.body["nch_cloud_id"], js(R"([{"cid7":[2]}])"));
+    EXPECT_EQ(loop.on_loop([&] { return net->pending_searches(); }), 1u);
+
+    // Replies that fail reach the callback as a failure and leave the list.
+    struct bad {
+        const char *head;
+        const char *body;
+    } bads[] = {{"not json", R"({"msgs":[{"id":1}]})"},
+                {R"({"ret":"fail"})", R"({"msgs":[{"id":1}]})"},
+                {R"({"ret":"ok"})", "{broken"}};
+    for (const bad &b : bads) {
+        ASSERT_EQ(net->start_search(reinterpret_cast<void *>(&search_seen::cb), &seen), 0);
+        reply(last_call().seq, b.body, b.head);
+    }
+    ASSERT_EQ(seen.errors.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(seen.errors[i].empty());
+        EXPECT_EQ(seen.heads[i], "<none>");
+        EXPECT_EQ(seen.bodies[i], "<none>");
+        EXPECT_EQ(seen.users[i], &seen);
+    }
+    EXPECT_EQ(loop.on_loop([&] { return net->record_count(); }), 0u);
+
+    // A good reply: the list holds the records in reverse order; a repeated
+    // id keeps the position filled first.
+    ASSERT_EQ(net->start_search(reinterpret_cast<void *>(&search_seen::cb), &seen), 0);
+    const int32_t seq = last_call().seq;
+    const std::string body = R"({"msgs":[{"id":5,"folder":"a/","s_time":100,"e_time":160},)"
+                             R"({"id":6,"folder":"b/","s_time":90,"e_time":30},)"
+                             R"({"id":5,"folder":"c/","s_time":10,"e_time":20}]})";
+    reply(seq, body);
+    ASSERT_EQ(seen.heads.size(), 4u);
+    EXPECT_EQ(seen.heads.back(), R"({"ret":"ok"})");
+    EXPECT_EQ(seen.bodies.back(), body);
+    EXPECT_TRUE(seen.errors.back().empty());
+    EXPECT_EQ(seen.seqs.back(), seq);
+    loop.on_loop([&] {
+        const cs_record_list &l = net->records();
+        EXPECT_EQ(l.size(), 3u);
+        if (l.size() == 3) {
+            EXPECT_EQ(l[0].folder, "c/");
+            EXPECT_EQ(l[1].id, 6u);
+            EXPECT_EQ(l[1].duration, 60000u) << "the difference either way";
+            EXPECT_EQ(l[2].folder, "a/");
+        }
+        EXPECT_EQ(net->record_ids().at(5), 0);
+        EXPECT_EQ(net->record_ids().at(6), 1);
+        EXPECT_EQ(net->pending_searches(), 1u) << "the first search is still unanswered";
+        return 0;
+    });
+    // A reply to nothing pending changes nothing.
+    reply(seq, R"({"msgs":[{"id":9}]})");
+    EXPECT_EQ(seen.heads.size(), 4u);
+    EXPECT_EQ(loop.on_loop([&] { return net->record_count(); }), 3u);
+}
+
+TEST_F(CloudStorageNet, IndexAndAddressRequestsAndTheirReplies)
+{
+    start_with_records(3);
+    auto calls_to = [&](const std::string &path) {
+        std::lock_guard<std::mutex> lock(iot.m);
+        std::vector<sent> out;
+        for (const auto &c : iot.calls)
+            if (c.path == path)
+                out.push_back(c);
+        return out;
+    };
+    ASSERT_EQ(net->start_playback(times, play_stream(), "t"), 0);
+    // A batch is ten seconds of media: one five-minute record.
+    auto segs = calls_to("/usr/get_msg_index");
+    ASSERT_EQ(segs.size(), 1u);
+    EXPECT_EQ(segs[0].body, js(R"({"ids":[10]})"));
+    EXPECT_EQ(segs[0].user1, 0u);
+    EXPECT_EQ(segs[0].user2, 0u);
+    // A refused reply is a failure the engine hears of: it asks again.
+    reply(segs[0].seq, "{}", R"({"ret":"busy"})", 0, 0);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return calls_to("/usr/get_msg_index").size() == 2; }, 3000));
+    segs = calls_to("/usr/get_msg_index");
+    EXPECT_EQ(segs[1].body, segs[0].body);
+    // Bad values are skipped; an unknown id is dropped.
+    reply(segs[1].seq,
+          R"({"indexs":[{"id":10,"is_end":true,"index":{"0.seg":"100_1767225600_0","1.seg":"5_6",)"
+          R"("2.seg":"7_8_x","3.seg":"200_1767225750_1"}},{"id":99,"index":{"0.seg":"1_2_3"}}]})",
+          R"({"ret":"ok"})", 0, 0);
+    loop.on_loop([&] {
+        const cloud_storage_msg &m = net->records()[0];
+        EXPECT_TRUE(m.index_present);
+        EXPECT_TRUE(m.is_end);
+        EXPECT_EQ(m.segs.size(), 2u);
+        if (m.segs.size() == 2) {
+            EXPECT_EQ(m.segs[1].name, "3.seg");
+            EXPECT_EQ(m.segs[1].a, 200u);
+            EXPECT_EQ(m.segs[1].b, 1767225750u);
+            EXPECT_EQ(m.segs[1].c, 1u);
+        }
+        EXPECT_EQ(m.avg_seg_ms, 150000) << "300 s over two segments";
+        EXPECT_EQ(m.seg_names.at("3.seg"), 1);
+        EXPECT_FALSE(net->records()[1].index_present);
+        return 0;
+    });
+    // A playback asks for addresses as soon as a batch is indexed, each
+    // object named with its record's folder.
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !calls_to("/usr/get_presigned_url").empty(); }, 3000));
+    sent sign = calls_to("/usr/get_presigned_url")[0];
+    EXPECT_EQ(sign.body, js(R"({"files":{"10":["f0/0.seg","f0/3.seg"]}})"));
+    // Too few addresses sign nothing; the engine asks again.
+    reply(sign.seq, R"({"files":{"10":["u0"],"":[],"77":["w"]}})", R"({"ret":"ok"})", sign.user1, sign.user2);
+    loop.on_loop([&] {
+        EXPECT_FALSE(net->records()[0].urls_present);
+        return 0;
+    });
+    ASSERT_TRUE(yd::test::waitUntil([&] { return calls_to("/usr/get_presigned_url").size() == 2; }, 3000));
+    sign = calls_to("/usr/get_presigned_url")[1];
+    reply(sign.seq, R"({"files":{"10":["u0","u1"]}})", R"({"ret":"ok"})", sign.user1, sign.user2);
+    loop.on_loop([&] {
+        EXPECT_TRUE(net->records()[0].urls_present);
+        EXPECT_EQ(net->records()[0].segs[1].url, "u1");
         return 0;
     });
 }
 
 TEST_F(CloudStorageNet, EngineSlotsAndTheSharedPool)
 {
-    ASSERT_EQ(net->start(js(R"({"cloud_id":"cid7","channel":2})")), 0);
-    EXPECT_EQ(net->start_playback(times, fake_stream(), "t"), -55) << "no search results";
+    start_net();
+    EXPECT_EQ(net->start_playback(times, play_stream(), "t"), -55) << "no search results";
     EXPECT_EQ(made.load(), 0);
-    loop.on_loop([&] {
-        EXPECT_FALSE(net->pool());
-        EXPECT_TRUE(net->take_search_results({cs_record_entry{"m0", 0, 10}}));
-        return 0;
-    });
-    EXPECT_EQ(net->start_playback(js(R"({"operation type":8})"), fake_stream(), "t"), 0);
-    EXPECT_EQ(net->start_playback(times, fake_stream(), "t"), -53);
-    EXPECT_EQ(net->start_download(js("{}"), fake_stream(), "t"), -8) << "neither times nor id";
-    EXPECT_EQ(net->start_download(js(R"({"id":"f9"})"), fake_stream(), "t"), 0);
-    EXPECT_EQ(net->start_download(times, fake_stream(), "t"), -54);
+    net->stop();
+    net = std::make_shared<cs_net>(loop.ctx);
+    SetUp();
+    start_with_records();
+    EXPECT_EQ(net->start_playback(js(R"({"operation type":"fast2"})"), play_stream(), "t"), 0);
+    EXPECT_EQ(net->start_playback(times, play_stream(), "t"), -53);
+    EXPECT_EQ(net->start_download(js(R"({"begin time":"x"})"), down_stream(), "t"), -8) << "one time is no range";
+    EXPECT_EQ(net->start_download(js(R"({"id":11})"), down_stream(), "t"), 0);
+    EXPECT_EQ(net->start_download(times, down_stream(), "t"), -54);
+    EXPECT_EQ(net->start_search(nullptr, nullptr), -53) << "the list stays under running engines";
     EXPECT_EQ(made.load(), 2);
     loop.on_loop([&] {
         auto pool = net->pool();
         EXPECT_TRUE(pool);
         if (pool) {
             EXPECT_EQ(pool->type_name(), "cs_https_pool");
-            EXPECT_EQ(pool->unique_id(), "cs_net_2");
             EXPECT_EQ(pool->did(), "cid7");
         }
-        EXPECT_EQ(net->playback_engine()->play_mode(), 8);
-        EXPECT_EQ(net->download_params().file_id, "f9");
-        EXPECT_TRUE(net->playback_engine()->has_pool());
-        EXPECT_TRUE(net->download_engine()->has_pool());
+        EXPECT_EQ(net->playback_params().play_mode, 8);
+        EXPECT_EQ(net->download_params().file_id, 11u);
+        EXPECT_EQ(net->playback_engine()->unique_id(), "remote_cs_2");
+        EXPECT_EQ(net->playback_engine()->speed().look_ahead, 10000);
+        EXPECT_EQ(net->records().size(), 3u);
         return 0;
     });
 
     // Stopping the playback leaves the download and the pool; a new playback
     // shares the same pool.
-    auto old = loop.on_loop([&] { return net->playback_engine(); });
+    auto old = engine(true);
     EXPECT_EQ(net->stop_playback("bye"), 0);
     EXPECT_FALSE(old->is_running());
-    EXPECT_FALSE(old->has_pool()) << "a stopped engine lets go of the pool";
+    EXPECT_FALSE(old->has_stream()) << "a stopped engine lets go of its stream";
     auto pool_before = loop.on_loop([&] { return net->pool(); });
-    loop.on_loop([&] {
-        EXPECT_FALSE(net->playback_engine());
-        EXPECT_TRUE(net->download_engine());
-        return 0;
-    });
+    EXPECT_EQ(net->start_search(nullptr, nullptr), -54) << "the download still runs";
     EXPECT_EQ(net->stop_playback("again"), 0) << "no engine: still released";
-    EXPECT_EQ(net->start_playback(times, fake_stream(), "t"), 0);
-    loop.on_loop([&] {
-        EXPECT_EQ(net->pool(), pool_before);
-        return 0;
-    });
+    EXPECT_EQ(net->start_playback(times, play_stream(), "t"), 0);
+    EXPECT_EQ(loop.on_loop([&] { return net->pool(); }), pool_before);
 
     // Stop takes down both engines and the pool.
-    auto play = loop.on_loop([&] { return net->playback_engine(); });
-    auto down = loop.on_loop([&] { return net->download_engine(); });
+    auto play = engine(true);
+    auto down = engine(false);
     EXPECT_EQ(net->stop(), 0);
     EXPECT_FALSE(play->is_running());
     EXPECT_FALSE(down->is_running());
@@ -226,37 +480,22 @@ TEST_F(CloudStorageNet, EngineSlotsAndTheSharedPool)
     EXPECT_EQ(net->stop_playback("late"), -33);
 }
 
-// An engine whose start fails.
-class failing_engine : public cloud_storage_impl {
-public:
-    using cloud_storage_impl::cloud_storage_impl;
-    int start() override { return -3; }
-};
-
 TEST_F(CloudStorageNet, FailedEngineStartLeavesTheSlotEmpty)
 {
     start_with_records();
-    bool fail = true;
-    net->set_engine_factory([&](io_context &c, std::weak_ptr<cs_net> n, std::shared_ptr<stream_base> s,
-                                std::shared_ptr<cloud_storage_http_pool> p, const cs_params &params, size_t count)
-                                -> std::shared_ptr<cloud_storage_impl> {
-        if (fail)
-            return std::make_shared<failing_engine>(c, n, s, p, params, count);
-        return std::make_shared<cloud_storage_impl>(c, n, s, p, params, count);
-    });
     for (bool playback : {true, false}) {
         SCOPED_TRACE(playback);
-        fail = true;
+        fail_next = -57;
         auto start = [&] {
-            return playback ? net->start_playback(times, fake_stream(), "t")
-                            : net->start_download(times, fake_stream(), "t");
+            return playback ? net->start_playback(times, play_stream(), "t")
+                            : net->start_download(times, down_stream(), "t");
         };
-        EXPECT_EQ(start(), -3);
+        EXPECT_EQ(start(), -57);
         loop.on_loop([&] {
             EXPECT_FALSE(playback ? net->playback_engine() : net->download_engine());
             return 0;
         });
-        fail = false;
+        fail_next = 0;
         EXPECT_EQ(start(), 0) << "the slot is free for a new try";
     }
 }
@@ -264,155 +503,133 @@ TEST_F(CloudStorageNet, FailedEngineStartLeavesTheSlotEmpty)
 TEST_F(CloudStorageNet, PlayModeReachesOnlyARunningPlaybackWithAStream)
 {
     start_with_records();
-    // Without a stream: nothing changes.
-    ASSERT_EQ(net->start_playback(times, nullptr, "t"), 0);
-    EXPECT_EQ(net->set_play_mode(10), 0);
-    loop.on_loop([&] {
-        EXPECT_EQ(net->playback_engine()->play_mode(), 1);
-        EXPECT_EQ(net->playback_engine()->limits()[0], 5000);
-        return 0;
-    });
-    ASSERT_EQ(net->stop_playback("t"), 0);
-    ASSERT_EQ(net->start_playback(times, fake_stream(), "t"), 0);
-    ASSERT_EQ(net->start_download(times, fake_stream(), "t"), 0);
-
+    ASSERT_EQ(net->start_playback(times, play_stream(), "t"), 0);
+    ASSERT_EQ(net->start_download(times, down_stream(), "t"), 0);
     struct row {
         int32_t mode;
-        int32_t stored; // play mode afterwards
-        int64_t factor; // of the mode-1 limits
-        bool whole;
+        int64_t factor; // of the normal limits
+        bool all;
     };
-    // Modes that set no limits still become the reported play mode.
-    const row rows[] = {{9, 9, 4, false}, {1, 1, 1, true}, {11, 11, 16, false},
-                        {8, 8, 2, true},  {10, 10, 8, false}, {2, 2, 8, false}};
-    const int64_t base[4] = {5000, 10000, 10000, 1000};
+    // Modes without limits of their own keep the last ones.
+    const row rows[] = {{9, 4, false}, {1, 1, true},  {11, 16, false},
+                        {8, 2, true},  {10, 8, false}, {2, 8, false}, {13, 8, false}};
     for (const row &r : rows) {
         SCOPED_TRACE(r.mode);
         EXPECT_EQ(net->set_play_mode(r.mode), 0);
         loop.on_loop([&] {
-            auto e = net->playback_engine();
-            EXPECT_EQ(e->play_mode(), r.stored);
-            for (int i = 0; i < 4; ++i)
-                EXPECT_EQ(e->limits()[i], base[i] * r.factor);
-            EXPECT_EQ(e->whole_files(), r.whole);
-            auto d = net->download_engine();
-            EXPECT_EQ(d->play_mode(), 1) << "the download is never touched";
-            EXPECT_EQ(d->limits()[0], 5000);
+            auto l = net->playback_engine()->speed();
+            EXPECT_EQ(net->playback_params().play_mode, r.mode);
+            EXPECT_EQ(l.look_ahead, 5000 * r.factor);
+            EXPECT_EQ(l.batch, 10000 * r.factor);
+            EXPECT_EQ(l.in_flight, 10000 * r.factor);
+            EXPECT_EQ(l.quota, 1000 * r.factor);
+            EXPECT_EQ(l.all_frames, r.all);
+            EXPECT_EQ(net->download_params().play_mode, 1) << "the download is never touched";
+            EXPECT_EQ(net->download_engine()->speed().look_ahead, 5000);
             return 0;
         });
     }
+    // A stopped playback hears nothing.
+    ASSERT_EQ(net->stop_playback("t"), 0);
+    EXPECT_EQ(net->set_play_mode(9), 0);
+    EXPECT_EQ(loop.on_loop([&] { return net->playback_params().play_mode; }), 13) << "the last mode set";
 }
 
 TEST_F(CloudStorageNet, EmptyRangeIsOfferedToBothEnginesWithoutARequest)
 {
     start_with_records();
-    ASSERT_EQ(net->start_playback(times, fake_stream(), "t"), 0);
-    ASSERT_EQ(net->start_download(times, fake_stream(), "t"), 0);
-    uint32_t play_tag = 0, down_tag = 0;
+    ASSERT_EQ(net->start_playback(times, play_stream(), "t"), 0);
+    ASSERT_EQ(net->start_download(times, down_stream(), "t"), 0);
+    const size_t calls = call_count();
+    EXPECT_EQ(net->get_seg(5, 4, 1), 0);
+    EXPECT_EQ(net->get_sign(7, 6, 1), 0);
+    loop.on_loop([] { return 0; });
+    EXPECT_EQ(call_count(), calls);
+    // Positions outside the list are refused rather than read.
     loop.on_loop([&] {
-        play_tag = net->playback_engine()->next_tag();
-        down_tag = net->download_engine()->next_tag();
-        down_tag = net->download_engine()->next_tag();
+        EXPECT_EQ(net->get_seg(1, 3, 1), -56);
+        EXPECT_EQ(net->get_sign(-1, 0, 1), -56);
         return 0;
     });
-    ASSERT_NE(play_tag, down_tag);
-    EXPECT_EQ(net->get_seg(5, 4, play_tag), 0);
-    EXPECT_EQ(net->get_sign(7, 6, down_tag), 0);
-    EXPECT_EQ(net->get_seg(5, 4, 999), 0);
-    loop.on_loop([&] {
-        auto p = net->playback_engine(), d = net->download_engine();
-        EXPECT_EQ(p->seg_range().count, 1u);
-        EXPECT_EQ(p->seg_range().first, 5);
-        EXPECT_EQ(p->seg_range().last, 4);
-        EXPECT_EQ(p->sign_range().count, 0u);
-        EXPECT_EQ(d->seg_range().count, 0u);
-        EXPECT_EQ(d->sign_range().count, 1u);
-        EXPECT_EQ(d->sign_range().first, 7);
-        return 0;
-    });
-    EXPECT_TRUE(iot.paths.empty());
-
-    // Non-empty ranges ask the IoT service for the entries' ids; a range
-    // beyond the list is refused rather than read past its end.
-    EXPECT_EQ(net->get_seg(0, 1, play_tag), 0);
-    EXPECT_EQ(net->get_sign(2, 2, play_tag), 0);
-    EXPECT_EQ(net->get_seg(1, 3, play_tag), -56);
-    EXPECT_EQ(net->get_sign(-1, 0, play_tag), -56);
-    ASSERT_EQ(iot.paths.size(), 2u);
-    EXPECT_EQ(iot.paths[0], "/usr/get_msg_index");
-    EXPECT_EQ(iot.bodies[0], R"({"ids":["m0","m1"]})");
-    EXPECT_EQ(iot.paths[1], "/usr/get_presigned_url");
-    EXPECT_EQ(iot.bodies[1], R"({"files":["m2"]})");
+    EXPECT_EQ(call_count(), calls);
     iot.result = -1;
-    EXPECT_EQ(net->get_seg(0, 0, play_tag), -56) << "a failed IoT call";
+    EXPECT_EQ(loop.on_loop([&] { return net->get_seg(0, 0, 1); }), -56) << "a refused IoT call";
 }
 
 TEST_F(CloudStorageNet, QueuedStepKeepsAFreedClientAlive)
 {
     start_with_records();
-    ASSERT_EQ(net->start_playback(times, fake_stream(), "t"), 0);
-    uint32_t tag = loop.on_loop([&] { return net->playback_engine()->next_tag(); });
-    auto engine = loop.on_loop([&] { return net->playback_engine(); });
     std::weak_ptr<cs_net> watch = net;
     auto gate = loop.block();
-    EXPECT_EQ(net->get_sign(3, 2, tag), 0);
-    net.reset(); // the handle lets go while the step waits
+    EXPECT_EQ(net->get_sign(3, 2, 1), 0);
+    net->notify_net_frame_status(4);
+    net.reset(); // the handle lets go while the steps wait
     EXPECT_FALSE(watch.expired());
     gate->set_value();
     loop.on_loop([] { return 0; });
-    EXPECT_EQ(engine->sign_range().count, 1u) << "the step ran on a live client";
-    EXPECT_TRUE(watch.expired()) << "and released it afterwards";
+    EXPECT_TRUE(watch.expired()) << "released once its steps ran";
 }
 
 TEST_F(CloudStorageNet, SearchRequestsAndTheirCancellation)
 {
-    start_with_records();
+    start_net();
+    search_seen seen;
     EXPECT_EQ(net->start_search(nullptr, nullptr), 0);
-    int cb_marker = 0;
-    EXPECT_EQ(net->start_search(&cb_marker, nullptr), 0);
-    ASSERT_EQ(iot.paths.size(), 2u);
-    EXPECT_EQ(iot.paths[0], "/usr/get_cloud_storage_msg");
-    EXPECT_EQ(iot.bodies[0], R"({"begin_time":"2026-01-01 00:00:00","end_time":"2026-01-01 01:00:00",)"
-                             R"("nch_cloud_id":"cid7","type":1})");
-    EXPECT_EQ(iot.bodies[1], iot.bodies[0]) << "a search runs on the keys given at start";
-    EXPECT_EQ(loop.on_loop([&] { return net->search_callback(); }), &cb_marker);
-    // An answered request is no longer pending; stop_search cancels the rest.
-    EXPECT_EQ(net->iot_sess_callback(R"({"request_no":100})"), 0);
+    EXPECT_EQ(net->start_search(reinterpret_cast<void *>(&search_seen::cb), &seen), 0);
+    ASSERT_EQ(call_count(), 2u);
+    EXPECT_EQ(iot.calls[1].body, iot.calls[0].body) << "a search runs on the keys given at start";
+    // Both pending replies reach the current callback and fill the list.
+    reply(iot.calls[0].seq, R"({"msgs":[{"id":1,"s_time":1,"e_time":2}]})");
+    EXPECT_EQ(seen.seqs, std::vector<int32_t>{iot.calls[0].seq});
+    EXPECT_EQ(loop.on_loop([&] { return net->record_count(); }), 1u);
+    EXPECT_EQ(net->start_search(reinterpret_cast<void *>(&search_seen::cb), &seen), 0);
+    EXPECT_EQ(loop.on_loop([&] { return net->record_count(); }), 0u) << "a new search empties the list";
     EXPECT_EQ(net->stop_search(), 0);
-    // The caller is released before the cancellations, which follow on the loop.
     loop.on_loop([&] {
-        EXPECT_TRUE(net->pending_searches().empty());
+        EXPECT_EQ(net->pending_searches(), 0u);
+        EXPECT_EQ(net->search_callback_value(), nullptr);
         return 0;
     });
-    EXPECT_EQ(iot.cancelled, std::vector<uint32_t>{101});
+    EXPECT_EQ(iot.cancelled, (std::vector<int32_t>{iot.calls[1].seq, iot.calls[2].seq}));
+    reply(iot.calls[1].seq, R"({"msgs":[{"id":1}]})");
+    EXPECT_EQ(seen.seqs.size(), 1u) << "a cancelled search tells nothing";
     iot.result = -4;
     EXPECT_EQ(net->start_search(nullptr, nullptr), -56);
 
     auto bare = std::make_shared<cs_net>(loop.ctx);
     ASSERT_EQ(bare->start(js("{}")), 0);
     EXPECT_EQ(bare->start_search(nullptr, nullptr), -11) << "no IoT client";
-    EXPECT_EQ(bare->start_playback(times, fake_stream(), "t"), -11);
-    EXPECT_EQ(bare->start_download(times, fake_stream(), "t"), -11);
+    EXPECT_EQ(bare->start_playback(times, play_stream(), "t"), -11);
+    EXPECT_EQ(bare->start_download(times, down_stream(), "t"), -11);
     EXPECT_EQ(bare->get_seg(0, 0, 1), -11);
     bare->stop();
+
+    // A manager that is gone counts as none.
+    auto gone = std::make_shared<cs_net>(loop.ctx);
+    gone->set_iot([](const std::string &, const std::string &, uint64_t, uint64_t) { return 1; }, nullptr,
+                  [] { return false; });
+    ASSERT_EQ(gone->start(js("{}")), 0);
+    EXPECT_EQ(gone->start_search(nullptr, nullptr), -11);
+    gone->stop();
 }
 
 TEST_F(CloudStorageNet, FrameStatusResumesTheEngineOfItsKind)
 {
     start_with_records();
-    ASSERT_EQ(net->start_playback(times, fake_stream(), "t"), 0);
-    ASSERT_EQ(net->start_download(times, fake_stream(), "t"), 0);
+    ASSERT_EQ(net->start_playback(times, play_stream(), "t"), 0);
+    ASSERT_EQ(net->start_download(times, down_stream(), "t"), 0);
+    auto play = engine(true), down = engine(false);
     struct row {
         int32_t kind;
-        uint32_t play, down; // resumes afterwards
+        int play, down; // resumes afterwards
     };
     const row rows[] = {{4, 1, 0}, {8, 1, 1}, {9, 1, 2}, {3, 1, 2}, {0, 1, 2}};
     for (const row &r : rows) {
         SCOPED_TRACE(r.kind);
         net->notify_net_frame_status(r.kind);
         loop.on_loop([&] {
-            EXPECT_EQ(net->playback_engine()->resumes(), r.play);
-            EXPECT_EQ(net->download_engine()->resumes(), r.down);
+            EXPECT_EQ(play->resumes, r.play);
+            EXPECT_EQ(down->resumes, r.down);
             return 0;
         });
     }
@@ -420,21 +637,16 @@ TEST_F(CloudStorageNet, FrameStatusResumesTheEngineOfItsKind)
 
 TEST_F(CloudStorageNet, LateSearchReplyLeavesTheListUnderARunningEngine)
 {
-    start_with_records(3);
-    ASSERT_EQ(net->start_download(times, fake_stream(), "t"), 0);
+    start_net();
+    ASSERT_EQ(net->start_search(nullptr, nullptr), 0);
+    const int32_t early = last_call().seq;
+    ASSERT_EQ(net->start_search(nullptr, nullptr), 0);
+    reply(last_call().seq, R"({"msgs":[{"id":1,"s_time":1767225600,"e_time":1767226000}]})");
+    ASSERT_EQ(net->start_download(times, down_stream(), "t"), 0);
+    reply(early, R"({"msgs":[{"id":7},{"id":8}]})");
     loop.on_loop([&] {
-        EXPECT_FALSE(net->take_search_results({cs_record_entry{"late", 0, 1}}));
-        EXPECT_EQ(net->record_count(), 3u);
-        return 0;
-    });
-    // Indexes still refer to the list the engine started on.
-    EXPECT_EQ(net->get_seg(2, 2, 1), 0);
-    ASSERT_EQ(iot.bodies.size(), 1u);
-    EXPECT_EQ(iot.bodies[0], R"({"ids":["m2"]})");
-    ASSERT_EQ(net->stop_download(), 0);
-    loop.on_loop([&] {
-        EXPECT_TRUE(net->take_search_results({cs_record_entry{"new", 0, 1}}));
         EXPECT_EQ(net->record_count(), 1u);
+        EXPECT_EQ(net->records()[0].id, 1u);
         return 0;
     });
 }

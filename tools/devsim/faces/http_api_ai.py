@@ -44,6 +44,8 @@ plate library file: http_api_ailibrary.py.
 http_api_aifacedb.py. Plain snapped-face searches (by time and channel),
 the snapped faces' details by id with a JPEG of their own each, and the
 members of a face group by index: http_api_aisnaps.py.
+plate library file: http_api_ailibrary.py. The repeat-visitor chain over
+known visitors: http_api_repeat.py.
 
 The licence-plate search (SearchPlate with tolerated wrong characters, the
 plate records by index and id) and its month marks: http_api_aiplates.py.
@@ -73,6 +75,9 @@ from . import http_api_ccstatistics
 from . import http_api_ailibrary
 from . import http_api_aisearch_tab
 from . import http_api_aiplates
+from . import http_api_repeat
+from . import http_api_aimembers
+from . import http_api_aiplatesnaps
 
 DEFAULT_STATE = {
     'ai_snaps': [],
@@ -106,6 +111,9 @@ def defaults():
     state.update(http_api_aisnaps.defaults())
     state.update(http_api_aisearch_tab.defaults())
     state.update(http_api_aiplates.defaults())
+    state.update(http_api_repeat.defaults())
+    state.update(http_api_aimembers.defaults())
+    state.update(http_api_aiplatesnaps.defaults())
     return state
 
 
@@ -138,6 +146,10 @@ def _int(value, default=0):
 
 def answer(state, path, req):
     """The reply for one of the paths above, None for any other path."""
+    # The repeat-visitor chain and its tunnel (http_api_repeat.py).
+    repeat = http_api_repeat.answer(state, path, req)
+    if repeat is not None:
+        return repeat
     # The face and plate libraries' groups, plates, models and plate file
     # (http_api_ailibrary.py).
     library = http_api_ailibrary.answer(state, path, req)
@@ -147,6 +159,14 @@ def answer(state, path, req):
     plates = http_api_aiplates.answer(state, path, req)
     if plates is not None:
         return plates
+    # The members of a face group, listed by page and moved (http_api_aimembers.py).
+    members = http_api_aimembers.answer(state, path, req)
+    if members is not None:
+        return members
+    # The plate snapshots of the plate snapshot search (http_api_aiplatesnaps.py).
+    snaps = http_api_aiplatesnaps.answer(state, path, req)
+    if snaps is not None:
+        return snaps
     # The AI scene boards' log counts (http_api_aiscene.py).
     scene = http_api_aiscene.answer(state, path, req)
     if scene is not None:

@@ -31,7 +31,7 @@ State (set with {"cmd": "device", "set": {...}}):
                       "GrpId", "StrChn", "Type", "MatchedPlate", "UUId",
                       "ObjectImage", "Background" (Base64)}]; a missing
                       "UUId" is "plate-<position>", a missing picture a
-                      JPEG drawn for the plate"
+                      JPEG drawn for the plate
   ai_plate_searches   every plate search's "data", in order (filled here)
   ai_plate_asked      every uuid a record request named, in order
   ai_plate_twins      {uuid: other uuid}: the record request of uuid answers

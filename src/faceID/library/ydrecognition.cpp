@@ -1,0 +1,1039 @@
+#include "ydrecognition.h"
+
+#include "deviceiteminfo.h"
+#include "facegroups.h"
+#include "faceconfighooks.h"
+#include "faceoperateobj.h"
+#include "httpobj.h"
+#include "language_text.h"
+#include "libraryhooks.h"
+#include "model_settings.h"
+#include "skin_paths.h"
+#include "widget_dialogbase.h"
+#include "ydchangegroupface.h"
+#include "ydalarmconfigbtn.h"
+#include "ydapplytodevicemodel.h"
+#include "ydchanneldata.h"
+#include "ydequipmentmodel.h"
+#include "ydfaceconfigmodel.h"
+#include "ydfacegroupsconfigmodel.h"
+#include "ydfacelpddatabasewidget.h"
+#include "ydfacemodelconfiguration.h"
+#include "ydlpwidget.h"
+#include "ydswitchdelegates.h"
+#include "ydtreemodel.h"
+
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSet>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kTipModels = 1394;
+constexpr int kTipGroups = 1395;
+constexpr int kTipDataBase = 1396;
+constexpr int kTipPlates = 2223;
+constexpr int kTextSave = 221;
+constexpr int kTextRefresh = 1231;
+constexpr int kTextAutoSelect = 1637;
+constexpr int kTextAdd = 720;
+constexpr int kTextFaceDbTab = 1310;
+constexpr int kTextPlateDbTab = 2020;
+constexpr int kTextGroupBase = 940;
+constexpr int kTextNoDevice = 474;
+constexpr int kTextNoDeviceModels = 621;
+constexpr int kTextOffline = 1199;
+constexpr int kTextLimit = 1420;
+constexpr int kTextEmptyName = 284;
+constexpr int kTextSameName = 1257;
+constexpr int kTextNoModelRows = 1421;
+constexpr int kTextTransportFailed = 2506;
+constexpr int kTextLoadFailed = 1397;
+constexpr int kTextLoaded = 209;
+constexpr int kTextNoFaceGroup = 1186;
+constexpr int kTextNoPlateGroup = 2606;
+constexpr int kTextAddFailed = 1399;
+constexpr int kTextAdded = 1172;
+constexpr int kTextRemoveFailed = 1398;
+constexpr int kTextRemoved = 1307;
+constexpr int kTextSaveFailed = 1061;
+constexpr int kTextSaved = 1171;
+constexpr int kTextNoRight = 1752;
+constexpr int kTextDeleteAsk = 21;
+constexpr int kTextDelete = 54;
+// The plate group load of this page is told from other windows' by its tag.
+const char kPlateTag[] = "ydRecognition";
+
+void toast(int text, bool success = false)
+{
+    const FaceConfigHooks &h = FaceConfigHooks::get();
+    if (h.message)
+        h.message(languageText(text), success, 0);
+}
+
+QJsonObject versioned(const QJsonObject &data = QJsonObject())
+{
+    QJsonObject body{{QStringLiteral("version"), QStringLiteral("1.0")}};
+    if (!data.isEmpty())
+        body.insert(QStringLiteral("data"), data);
+    return body;
+}
+
+// "Result" of a reply's "data": a number, or for a multi-entry modify every
+// element (an empty list when there is none).
+QList<int> resultsOf(const QJsonObject &data)
+{
+    QList<int> out;
+    const QJsonValue r = data.value(QLatin1String("Result"));
+    if (r.isArray()) {
+        for (const QJsonValue &v : r.toArray())
+            out << (v.isDouble() ? v.toInt() : -1);
+    } else if (r.isDouble()) {
+        out << r.toInt();
+    }
+    return out;
+}
+
+bool allZero(const QList<int> &results)
+{
+    if (results.isEmpty())
+        return false;
+    for (int r : results)
+        if (r != 0)
+            return false;
+    return true;
+}
+
+// Recorders answer a one-group add or remove with a number or with a list of
+// one result per group; either way every entry must be 0.
+bool resultOk(const QJsonObject &data)
+{
+    return allZero(resultsOf(data));
+}
+
+QList<QJsonObject> recordsOf(const YdFaceGroupsConfigModel *model)
+{
+    QList<QJsonObject> out;
+    for (int row = 0; row < model->rowCount(); ++row)
+        out << model->groupAt(row);
+    return out;
+}
+
+void styleGroupTable(QTableView *view)
+{
+    view->setFocusPolicy(Qt::NoFocus);
+    view->horizontalHeader()->setFixedHeight(30);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->verticalHeader()->hide();
+    view->setEditTriggers(QAbstractItemView::CurrentChanged);
+    view->horizontalHeader()->setStretchLastSection(true);
+}
+
+void setGroupWidths(QTableView *view)
+{
+    const int widths[] = {100, 400, 100, 100};
+    for (int c = 0; c < 4; ++c)
+        view->setColumnWidth(c, widths[c]);
+}
+
+// Each page button's picture, idle and chosen.
+const char *const kPageIcons[][2] = {{"faceID/modelConfig_off", "faceID/modelConfig_on"},
+                                     {"faceID/groDataBase_off", "faceID/groDataBase_on"},
+                                     {"faceID/dataBase_off", "faceID/dataBase_on"},
+                                     {"faceID/licenseplateconfig_off", "faceID/licenseplateconfig_on"}};
+} // namespace
+
+std::function<QList<DeviceIteminfo *>()> &ydRecognition::deviceSource()
+{
+    static std::function<QList<DeviceIteminfo *>()> source = YdApplyToDeviceModel::programDevices;
+    return source;
+}
+
+ydRecognition::ydRecognition(QWidget *parent) : QWidget(parent)
+{
+    m_modelTable = YdFaceModelConfiguration::programTable();
+    setupUi();
+    buildDataBaseTabs();
+    connectAll();
+    switchPage(ModelPage);
+}
+
+ydRecognition::~ydRecognition()
+{
+    if (YdFaceConfigModel *faces = FaceConfigHooks::faceModel())
+        faces->setDataList({});
+    // The table outlives the page; it must not keep rows for a device the
+    // page no longer shows.
+    clearModelRows();
+    DeviceIteminfo *d = m_device.data();
+    if (!d)
+        return;
+    const QJsonObject stop{{QStringLiteral("msgType"), QStringLiteral("AI_stopSearchSnapedFaces")},
+                           {QStringLiteral("data"), QJsonObject{{QStringLiteral("MsgId"), QStringLiteral("ZEZ")},
+                                                               {QStringLiteral("Engine"), QJsonArray{0, 1}}}}};
+    if (d->apiProtocol() != 2) {
+        if (d->httpClient())
+            d->httpClient()->postJson(QStringLiteral("/API/AI/SnapedFaces/StopSearch"), stop, StopSnapSearch,
+                                      kTimeoutSeconds, -1);
+    } else if (d->m_faceOperate) {
+        d->m_faceOperate->OnOperateRsp(stop, d);
+    }
+}
+
+QPushButton *ydRecognition::button(const char *name) const
+{
+    return findChild<QPushButton *>(QLatin1String(name));
+}
+
+void ydRecognition::setupUi()
+{
+    setObjectName(QStringLiteral("ydRecognition"));
+    resize(853, 671);
+    auto *root = new QHBoxLayout(this);
+    root->setContentsMargins(4, 4, 4, 4);
+
+    auto *left = new QVBoxLayout;
+    auto *pageButtons = new QHBoxLayout;
+    auto makePageButton = [&](const char *name, int tip) {
+        auto *b = new QPushButton(this);
+        b->setObjectName(QLatin1String(name));
+        b->setProperty("tabbutton", true);
+        b->setFixedSize(48, 48);
+        b->setIconSize(QSize(48, 48));
+        b->setToolTip(languageText(tip));
+        b->setStyleSheet(QStringLiteral("border:none;"));
+        pageButtons->addWidget(b);
+        return b;
+    };
+    m_pBtnModelPage = makePageButton("m_pBtnModelPage", kTipModels);
+    m_pBtnGroupPage = makePageButton("m_pBtnGroupPage", kTipGroups);
+    m_pBtnUploadPage = makePageButton("m_pBtnUploadPage", kTipDataBase);
+    m_pBtnLPPage = makePageButton("m_pBtnLPPage", kTipPlates);
+    pageButtons->addStretch();
+    left->addLayout(pageButtons);
+    m_pListGroup = new QListWidget(this);
+    m_pListGroup->setObjectName(QStringLiteral("m_pListGroup"));
+    m_pListGroup->setSortingEnabled(true);
+    m_pListGroup->setFixedWidth(230);
+    left->addWidget(m_pListGroup);
+    root->addLayout(left);
+
+    m_stack = new QStackedWidget(this);
+    m_stack->setObjectName(QStringLiteral("stackedWidget"));
+    root->addWidget(m_stack, 1);
+
+    auto makeButton = [this](QWidget *page, const char *name, int text) {
+        auto *b = new QPushButton(languageText(text), page);
+        b->setObjectName(QLatin1String(name));
+        b->setProperty("tablebtn", true);
+        b->setMinimumWidth(90);
+        return b;
+    };
+    for (auto *b : {m_pBtnModelPage, m_pBtnGroupPage, m_pBtnUploadPage, m_pBtnLPPage}) {
+        // The style hook is the object name the style sheet knows.
+        b->setProperty("styleName", QStringLiteral("tabbutton"));
+    }
+
+    // Page 0: AI models.
+    auto *models = new QWidget(m_stack);
+    auto *mLayout = new QVBoxLayout(models);
+    auto *mBar = new QHBoxLayout;
+    m_pBtnModelSave = makeButton(models, "m_pBtnModelSave", kTextSave);
+    m_pBtnModelRefresh = makeButton(models, "m_pBtnModelRefresh", kTextRefresh);
+    m_plabAutoSelect = new QLabel(languageText(kTextAutoSelect), models);
+    m_plabAutoSelect->setObjectName(QStringLiteral("m_plabAutoSelect"));
+    m_plabAutoSelect->setMinimumWidth(200);
+    m_pBtnAutoSelect = new YdAlarmConfigBtn(models);
+    m_pBtnAutoSelect->setObjectName(QStringLiteral("m_pBtnAutoSelect"));
+    mBar->addWidget(m_pBtnModelSave);
+    mBar->addWidget(m_pBtnModelRefresh);
+    mBar->addStretch();
+    mBar->addWidget(m_plabAutoSelect);
+    mBar->addWidget(m_pBtnAutoSelect);
+    mLayout->addLayout(mBar);
+    m_pModelView = new QTableView(models);
+    m_pModelView->setObjectName(QStringLiteral("m_pModelView"));
+    m_pModelView->setFocusPolicy(Qt::NoFocus);
+    m_pModelView->horizontalHeader()->setFixedHeight(30);
+    m_pModelView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_pModelView->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_pModelView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_pModelView->verticalHeader()->hide();
+    m_pModelView->horizontalHeader()->setStretchLastSection(true);
+    m_modelDelegate = new ydFaceConfigurationDelegate(this);
+    m_pModelView->setModel(m_modelTable);
+    m_pModelView->setItemDelegate(m_modelDelegate);
+    for (int c = 0; c < 4; ++c)
+        m_pModelView->setColumnWidth(c, 200);
+    mLayout->addWidget(m_pModelView);
+    m_plabAutoSelect->hide();
+    m_pBtnAutoSelect->hide();
+    m_stack->addWidget(models);
+
+    // Page 1: face groups.
+    auto *faces = new QWidget(m_stack);
+    auto *fLayout = new QVBoxLayout(faces);
+    auto *fBar = new QHBoxLayout;
+    m_pBtnAdd = makeButton(faces, "m_pBtnAdd", kTextAdd);
+    m_pBtnSaveGroupInfo = makeButton(faces, "m_pBtnSaveGroupInfo", kTextSave);
+    m_pBtnRefresh = makeButton(faces, "m_pBtnRefresh", kTextRefresh);
+    fBar->addWidget(m_pBtnAdd);
+    fBar->addWidget(m_pBtnSaveGroupInfo);
+    fBar->addWidget(m_pBtnRefresh);
+    fBar->addStretch();
+    fLayout->addLayout(fBar);
+    m_faceModel = new YdFaceGroupsConfigModel(this);
+    m_faceDelegate = new YdFaceGroupsDelegate(this);
+    m_pFaceView = new QTableView(faces);
+    m_pFaceView->setObjectName(QStringLiteral("m_pFaceView"));
+    styleGroupTable(m_pFaceView);
+    m_pFaceView->setAlternatingRowColors(true);
+    m_pFaceView->setShowGrid(false);
+    m_pFaceView->setModel(m_faceModel);
+    m_pFaceView->setItemDelegate(m_faceDelegate);
+    setGroupWidths(m_pFaceView);
+    fLayout->addWidget(m_pFaceView);
+    m_pageBar = new QWidget(faces);
+    m_pageBar->setObjectName(QStringLiteral("pageBar"));
+    fLayout->addWidget(m_pageBar);
+    m_pageBar->hide();
+    m_stack->addWidget(faces);
+
+    // Page 2: database files.
+    auto *dbPage = new QWidget(m_stack);
+    auto *dLayout = new QVBoxLayout(dbPage);
+    dLayout->setContentsMargins(0, 0, 0, 0);
+    m_dbTabs = new QTabWidget(dbPage);
+    m_dbTabs->setObjectName(QStringLiteral("dataBaseTabs"));
+    m_dbTabs->setStyleSheet(QStringLiteral("QTabBar::tab{min-width:200}"));
+    m_dbTabs->tabBar()->setObjectName(QStringLiteral("tabbar"));
+    dLayout->addWidget(m_dbTabs);
+    m_stack->addWidget(dbPage);
+
+    // Page 3: plate groups.
+    auto *plates = new QWidget(m_stack);
+    auto *pLayout = new QVBoxLayout(plates);
+    auto *pBar = new QHBoxLayout;
+    m_addLPBtn = makeButton(plates, "m_addLPBtn", kTextAdd);
+    m_saveLPBtn = makeButton(plates, "m_saveLPBtn", kTextSave);
+    m_refreshLPBtn = makeButton(plates, "m_refreshLPBtn", kTextRefresh);
+    pBar->addWidget(m_addLPBtn);
+    pBar->addWidget(m_saveLPBtn);
+    pBar->addWidget(m_refreshLPBtn);
+    pBar->addStretch();
+    pLayout->addLayout(pBar);
+    m_plateModel = new YdFaceGroupsConfigModel(this);
+    m_plateDelegate = new YdFaceGroupsDelegate(this);
+    m_LPView = new QTableView(plates);
+    m_LPView->setObjectName(QStringLiteral("m_LPView"));
+    styleGroupTable(m_LPView);
+    m_LPView->setModel(m_plateModel);
+    m_LPView->setItemDelegate(m_plateDelegate);
+    setGroupWidths(m_LPView);
+    pLayout->addWidget(m_LPView);
+    m_stack->addWidget(plates);
+
+    const Model_Settings *s = Model_Settings::instance();
+    if (s && s->hidePlateFunctions)
+        m_pBtnLPPage->hide();
+}
+
+void ydRecognition::buildDataBaseTabs()
+{
+    m_dbTabs->addTab(new YdFaceLpdDataBaseWidget(0, m_dbTabs), languageText(kTextFaceDbTab));
+    const Model_Settings *s = Model_Settings::instance();
+    if (!(s && s->hidePlateFunctions))
+        m_dbTabs->addTab(new YdFaceLpdDataBaseWidget(2, m_dbTabs), languageText(kTextPlateDbTab));
+}
+
+void ydRecognition::connectAll()
+{
+    connect(m_pBtnAdd, &QPushButton::clicked, this, &ydRecognition::AddFaceGroupforDev);
+    connect(m_pBtnRefresh, &QPushButton::clicked, this, [this] { loadFaceGroups(true); });
+    connect(m_pBtnSaveGroupInfo, &QPushButton::clicked, this, &ydRecognition::SaveFaceGroupInfo);
+    connect(m_addLPBtn, &QPushButton::clicked, this, &ydRecognition::AddLPGroupforDev);
+    connect(m_refreshLPBtn, &QPushButton::clicked, this, &ydRecognition::OnBtnLPRefreshClick);
+    connect(m_saveLPBtn, &QPushButton::clicked, this, &ydRecognition::SaveLPGroupInfo);
+    connect(m_pBtnModelRefresh, &QPushButton::clicked, this, &ydRecognition::OnBtnModelRefreshClick);
+    connect(m_pBtnModelSave, &QPushButton::clicked, this, &ydRecognition::OnBtnSaveClick);
+    connect(m_pListGroup, &QListWidget::itemClicked, this, &ydRecognition::OnSingleClicked);
+    const QList<QPushButton *> pages{m_pBtnModelPage, m_pBtnGroupPage, m_pBtnUploadPage, m_pBtnLPPage};
+    for (int i = 0; i < pages.size(); ++i)
+        connect(pages.at(i), &QPushButton::clicked, this, [this, i] { switchPage(i); });
+    if (YdEquipmentModel *devices = YdEquipmentModel::instance())
+        connect(devices, &YdEquipmentModel::devConnectStatusChange, this,
+                [this](qulonglong id) { updataDevLogin(quint64(id)); });
+    if (ydTreeModel *tree = ydTreeModel::instance())
+        connect(tree, &ydTreeModel::UpdataConfig, this, QOverload<>::of(&ydRecognition::updataDevLogin));
+
+    connect(m_faceDelegate, &YdFaceGroupsDelegate::DeleteGroupFace, this, &ydRecognition::DeleteFaceGroupInfo);
+    connect(m_faceDelegate, &YdFaceGroupsDelegate::EditFGroupFace, this,
+            [this](int id, const QString &name) { EditFGroupFace(id, name); });
+    connect(m_faceDelegate, &YdSwitchCellDelegate::setModelDatesig, m_faceModel,
+            &YdFaceGroupsConfigModel::setdataChange);
+    connect(m_plateDelegate, &YdFaceGroupsDelegate::DeleteGroupFace, this, &ydRecognition::DeleteLPGroupInfo);
+    connect(m_plateDelegate, &YdFaceGroupsDelegate::EditFGroupFace, this,
+            [this](int id, const QString &name) { openPlateList(id, name); });
+    connect(m_plateDelegate, &YdSwitchCellDelegate::setModelDatesig, m_plateModel,
+            &YdFaceGroupsConfigModel::setdataChange);
+    connect(m_modelDelegate, &YdSwitchCellDelegate::setModelDatesig, this, &ydRecognition::onModelSwitch);
+    connect(m_pBtnAutoSelect, &YdAlarmConfigBtn::statusChange, m_modelDelegate,
+            &YdSwitchCellDelegate::setAutoSelectmodel);
+}
+
+// ---- pages and the device list ----
+
+void ydRecognition::switchPage(int page)
+{
+    if (page < ModelPage || page > PlateGroupPage)
+        return;
+    m_stack->setCurrentIndex(page);
+    updataDevLogin();
+    const QList<QPushButton *> pages{m_pBtnModelPage, m_pBtnGroupPage, m_pBtnUploadPage, m_pBtnLPPage};
+    for (int i = 0; i < pages.size(); ++i) {
+        QPushButton *b = pages.at(i);
+        b->setProperty("selected", i == page);
+        b->style()->unpolish(b);
+        b->style()->polish(b);
+        b->update();
+        b->setIcon(QIcon(imagePath(QLatin1String(kPageIcons[i][i == page ? 1 : 0]))));
+    }
+    m_pListGroup->setVisible(page != DataBasePage);
+    if (page == ModelPage)
+        GetModelInfo();
+    else if (page == FaceGroupPage)
+        loadFaceGroups(true);
+    else if (page == PlateGroupPage)
+        loadPlateGroups(true);
+}
+
+bool ydRecognition::listed(DeviceIteminfo *d) const
+{
+    if (!d || !d->isOnline() || d->apiProtocol() == 2)
+        return false;
+    switch (m_stack->currentIndex()) {
+    case ModelPage:
+        return d->m_supportFaceOp && !d->isIpc();
+    case PlateGroupPage:
+        return d->m_supportLicensePlate;
+    default:
+        return d->m_supportFaceOp;
+    }
+}
+
+void ydRecognition::updataDevLogin(quint64)
+{
+    updataDevLogin();
+}
+
+void ydRecognition::updataDevLogin()
+{
+    m_pListGroup->clear();
+    bool currentListed = false;
+    const QList<DeviceIteminfo *> all = deviceSource() ? deviceSource()() : QList<DeviceIteminfo *>();
+    ydTreeModel *tree = ydTreeModel::instance();
+    for (DeviceIteminfo *d : all) {
+        if (!listed(d))
+            continue;
+        auto *item = new QListWidgetItem(d->m_name);
+        item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+        item->setSizeHint(QSize(0, 30));
+        if (tree)
+            if (ydChannelData *node = tree->findChannelById(quint64(d->m_id), 2))
+                item->setIcon(node->icon(Qt::DecorationRole));
+        m_pListGroup->addItem(item);
+        if (m_device && d == m_device.data()) {
+            currentListed = true;
+            item->setSelected(true);
+        }
+    }
+    if (!currentListed && m_device) {
+        disconnect(m_device.data(), &DeviceIteminfo::sendHttpObjSigCognition, this, &ydRecognition::recHttpResp);
+        m_device.clear();
+    }
+}
+
+void ydRecognition::OnSingleClicked(QListWidgetItem *item)
+{
+    if (!item)
+        return;
+    if (m_device)
+        disconnect(m_device.data(), &DeviceIteminfo::sendHttpObjSigCognition, this, &ydRecognition::recHttpResp);
+    m_device.clear();
+    const QList<DeviceIteminfo *> all = deviceSource() ? deviceSource()() : QList<DeviceIteminfo *>();
+    for (DeviceIteminfo *d : all)
+        if (d && d->m_name == item->text()) {
+            m_device = d;
+            break;
+        }
+    m_plabAutoSelect->hide();
+    m_pBtnAutoSelect->hide();
+    clearModelRows();
+    if (!m_device)
+        return;
+    connect(m_device.data(), &DeviceIteminfo::sendHttpObjSigCognition, this, &ydRecognition::recHttpResp,
+            Qt::UniqueConnection);
+    switch (m_stack->currentIndex()) {
+    case ModelPage:
+        GetModelInfo();
+        break;
+    case FaceGroupPage:
+        loadFaceGroups(false);
+        break;
+    case PlateGroupPage:
+        loadPlateGroups(false);
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- requests ----
+
+bool ydRecognition::deviceReady() const
+{
+    return m_device && m_device->m_loggedIn && m_device->isOnline();
+}
+
+bool ydRecognition::post(const QString &path, const QJsonObject &body, int index, bool busy)
+{
+    if (!m_device || !m_device->httpClient())
+        return false;
+    if (!m_device->httpClient()->postJson(path, body, index, kTimeoutSeconds, -1))
+        return false;
+    if (busy)
+        showBusy();
+    return true;
+}
+
+void ydRecognition::showBusy()
+{
+    const FaceConfigHooks &h = FaceConfigHooks::get();
+    if (h.showBusy)
+        h.showBusy(this, kBusySeconds);
+}
+
+void ydRecognition::hideBusy()
+{
+    const FaceConfigHooks &h = FaceConfigHooks::get();
+    if (h.hideBusy)
+        h.hideBusy();
+}
+
+void ydRecognition::clearModelRows()
+{
+    // The table frees the rows it held; the page's list pointed at them.
+    m_modelRows.clear();
+    m_modelTable->setModelList({});
+}
+
+void ydRecognition::openEditors(QTableView *view, int column, int rows)
+{
+    for (int row = 0; row < rows && row < view->model()->rowCount(); ++row)
+        view->openPersistentEditor(view->model()->index(row, column));
+}
+
+void ydRecognition::recHttpResp(int index, QJsonObject obj, int res)
+{
+    // Group and model replies carry no personal data; the face editor's do
+    // and are not routed here.
+    qDebug().noquote() << "recognition reply" << index << res
+                       << QString::fromUtf8(QJsonDocument(obj).toJson(QJsonDocument::Compact)).left(512);
+    if (!m_device)
+        return;
+    QJsonObject reply = obj;
+    reply.remove(QStringLiteral("htt_status"));
+    reply.remove(QStringLiteral("vmssendobj"));
+    if (res == 2 || res == 1 || reply.isEmpty()) {
+        hideBusy();
+        toast(kTextTransportFailed);
+        m_silentReload = false;
+        return;
+    }
+    switch (index) {
+    case ModelGet: onModelGet(obj); break;
+    case ModelSet: onModelSet(obj); break;
+    case FaceGroupGet: onGroupGet(obj, false); break;
+    case FaceGroupAdd: onGroupAdd(obj, false); break;
+    case FaceGroupModify: onFaceGroupModify(obj); break;
+    case FaceGroupRemove: onGroupRemove(obj, false); break;
+    case PlateGroupGet: onGroupGet(obj, true); break;
+    case PlateGroupAdd: onGroupAdd(obj, true); break;
+    case PlateGroupModify: onPlateGroupModify(obj); break;
+    case PlateGroupRemove: onGroupRemove(obj, true); break;
+    default: break;
+    }
+}
+
+// ---- AI models ----
+
+void ydRecognition::OnBtnModelRefreshClick()
+{
+    GetModelInfo();
+}
+
+void ydRecognition::GetModelInfo()
+{
+    if (!m_device) {
+        toast(kTextNoDeviceModels);
+        return;
+    }
+    if (!deviceReady()) {
+        toast(kTextOffline);
+        return;
+    }
+    m_pBtnModelRefresh->setEnabled(false);
+    m_pBtnModelSave->setEnabled(false);
+    clearModelRows();
+    post(QStringLiteral("/API/AI/Model/Get"), versioned(), ModelGet);
+}
+
+void ydRecognition::onModelGet(const QJsonObject &obj)
+{
+    if (obj.value(QLatin1String("result")).toString() != QLatin1String("success")) {
+        hideBusy();
+        toast(kTextLoadFailed);
+        return;
+    }
+    m_pBtnModelRefresh->setEnabled(true);
+    m_pBtnModelSave->setEnabled(true);
+    const QJsonObject data = obj.value(QLatin1String("data")).toObject();
+    const QJsonValue autoSel = data.value(QLatin1String("auto_select_enable"));
+    const bool showAuto = !autoSel.isUndefined() && !autoSel.isNull();
+    m_plabAutoSelect->setVisible(showAuto);
+    m_pBtnAutoSelect->setVisible(showAuto);
+    if (showAuto) {
+        const QSignalBlocker block(m_pBtnAutoSelect);
+        m_pBtnAutoSelect->setStatus(autoSel.toBool());
+    }
+    QList<ModelConfigRow *> rows;
+    QList<QJsonObject> channels;
+    for (const QJsonValue &v : data.value(QLatin1String("rows")).toArray()) {
+        rows << new ModelConfigRow(ModelConfigRow::fromJson(v.toObject()));
+        channels << v.toObject();
+    }
+    hideBusy();
+    m_modelTable->setModelList(rows); // frees what it held: the old editors go with the reset
+    m_modelRows = rows;
+    openEditors(m_pModelView, YdFaceModelConfiguration::EnableColumn, rows.size());
+    m_modelDelegate->setGroupKeys(channels);
+    if (showAuto)
+        m_modelDelegate->setAutoSelectmodel(m_pBtnAutoSelect->getStatus());
+}
+
+void ydRecognition::onModelSwitch(YdAlarmConfigBtn *btn)
+{
+    if (!btn)
+        return;
+    const QList<ModelConfigRow *> &rows = m_modelTable->rows();
+    if (btn->row >= 0 && btn->row < rows.size())
+        rows.at(btn->row)->enable_face_recognition = btn->getStatus();
+}
+
+void ydRecognition::OnBtnSaveClick()
+{
+    if (!FaceConfigHooks::aiConfigAllowed()) {
+        toast(kTextNoRight);
+        return;
+    }
+    if (m_modelTable->rows().isEmpty()) {
+        // Nothing to switch: an empty table would switch every channel off.
+        toast(kTextNoModelRows);
+        return;
+    }
+    m_modelRows = m_modelTable->rows();
+    QJsonArray rows;
+    for (const ModelConfigRow *r : qAsConst(m_modelRows))
+        rows << r->toJson();
+    QJsonObject data{{QStringLiteral("rows"), rows}};
+    if (!m_pBtnAutoSelect->isHidden())
+        data.insert(QStringLiteral("auto_select_enable"), m_pBtnAutoSelect->getStatus());
+    post(QStringLiteral("/API/AI/Model/Set"), versioned(data), ModelSet);
+}
+
+void ydRecognition::onModelSet(const QJsonObject &obj)
+{
+    hideBusy();
+    const bool ok = obj.value(QLatin1String("result")).toString() == QLatin1String("success");
+    toast(ok ? kTextSaved : kTextSaveFailed, ok);
+}
+
+// ---- face and plate groups ----
+
+void ydRecognition::GetFaceGroupsInfo()
+{
+    loadFaceGroups(false);
+}
+
+void ydRecognition::loadFaceGroups(bool fromButton)
+{
+    if (!m_device) {
+        hideBusy();
+        toast(kTextNoDevice);
+        return;
+    }
+    if (fromButton)
+        m_silentReload = false;
+    m_pBtnAdd->setEnabled(false);
+    m_pBtnRefresh->setEnabled(false);
+    m_pBtnSaveGroupInfo->setEnabled(false);
+    m_faceModel->clearData();
+    if (!deviceReady()) {
+        hideBusy();
+        toast(kTextOffline);
+        return;
+    }
+    post(QStringLiteral("/API/AI/FDGroup/Get"),
+         versioned({{QStringLiteral("TypeFlags"), 1}, {QStringLiteral("DefaultVal"), 0},
+                    {QStringLiteral("WithInternal"), 0}, {QStringLiteral("SimpleInfo"), 0}}),
+         FaceGroupGet);
+}
+
+void ydRecognition::OnBtnLPRefreshClick()
+{
+    loadPlateGroups(true);
+}
+
+void ydRecognition::loadPlateGroups(bool)
+{
+    if (!m_device) {
+        m_silentReload = false;
+        hideBusy();
+        toast(kTextNoDevice);
+        return;
+    }
+    m_addLPBtn->setEnabled(false);
+    m_refreshLPBtn->setEnabled(false);
+    m_saveLPBtn->setEnabled(false);
+    m_plateModel->clearData();
+    if (!deviceReady()) {
+        m_silentReload = false;
+        hideBusy();
+        toast(kTextOffline);
+        return;
+    }
+    post(QStringLiteral("/API/AI/PlateGroup/Get"),
+         versioned({{QStringLiteral("MsgId"), QLatin1String(kPlateTag)}, {QStringLiteral("DefaultVal"), 0},
+                    {QStringLiteral("SimpleInfo"), 0}}),
+         PlateGroupGet);
+}
+
+void ydRecognition::onGroupGet(const QJsonObject &obj, bool plate)
+{
+    const QJsonObject data = obj.value(QLatin1String("data")).toObject();
+    if (plate && data.value(QLatin1String("MsgId")).toString() != QLatin1String(kPlateTag))
+        return;
+    if (data.isEmpty() || !resultOk(data)) {
+        hideBusy();
+        if (!m_silentReload)
+            toast(kTextLoadFailed);
+        m_silentReload = false;
+        return;
+    }
+    if (!m_silentReload)
+        toast(kTextLoaded, true);
+    m_silentReload = false;
+    QMap<qint64, QJsonObject> &groups = plate ? m_device->m_plateGroups : m_device->m_faceGroups;
+    groups = facegroup::groupMap(data.value(QLatin1String("Group")).toArray());
+    YdFaceGroupsConfigModel *model = plate ? m_plateModel : m_faceModel;
+    QTableView *view = plate ? m_LPView : m_pFaceView;
+    model->setGroups(groups);
+    openEditors(view, YdFaceGroupsConfigModel::EnabledColumn, model->rowCount());
+    (plate ? m_addLPBtn : m_pBtnAdd)->setEnabled(!groups.isEmpty());
+    (plate ? m_saveLPBtn : m_pBtnSaveGroupInfo)->setEnabled(!groups.isEmpty());
+    (plate ? m_refreshLPBtn : m_pBtnRefresh)->setEnabled(true);
+    if (groups.isEmpty())
+        toast(plate ? kTextNoPlateGroup : kTextNoFaceGroup);
+    hideBusy();
+}
+
+QString ydRecognition::nextFaceGroupName(const QList<QJsonObject> &groups, const QString &base)
+{
+    int n = 0;
+    for (const QJsonObject &g : groups) {
+        QString name = g.value(QLatin1String("Name")).toString();
+        if (!name.contains(base))
+            continue;
+        name.remove(base + QLatin1Char(' '));
+        bool ok = false;
+        const int v = name.toInt(&ok, 10);
+        if (ok && v > n)
+            n = v < facegroup::kMaxFaceGroups ? v : 0;
+    }
+    // The running number can fall back onto a name in use ("T 1", "T 20"
+    // gives T 1 again): the recorder refuses a taken name, so the smallest
+    // free number is taken then.
+    QSet<QString> names;
+    for (const QJsonObject &g : groups)
+        names.insert(g.value(QLatin1String("Name")).toString());
+    const QString candidate = base + QLatin1Char(' ') + QString::number(n + 1);
+    if (!names.contains(candidate))
+        return candidate;
+    for (int i = 1;; ++i) {
+        const QString free = base + QLatin1Char(' ') + QString::number(i);
+        if (!names.contains(free))
+            return free;
+    }
+}
+
+QString ydRecognition::nextPlateGroupName(const QList<QJsonObject> &groups, const QString &base)
+{
+    QSet<QString> names;
+    for (const QJsonObject &g : groups)
+        names.insert(g.value(QLatin1String("Name")).toString());
+    for (int i = 1; i <= facegroup::kMaxPlateGroups; ++i) {
+        const QString candidate = base + QLatin1Char(' ') + QString::number(i);
+        if (!names.contains(candidate))
+            return candidate;
+    }
+    return base + QLatin1Char(' ') + QString::number(facegroup::kMaxPlateGroups + 1);
+}
+
+void ydRecognition::AddFaceGroupforDev()
+{
+    addGroup(false);
+}
+
+void ydRecognition::AddLPGroupforDev()
+{
+    addGroup(true);
+}
+
+void ydRecognition::addGroup(bool plate)
+{
+    YdFaceGroupsConfigModel *model = plate ? m_plateModel : m_faceModel;
+    if (!m_device) {
+        toast(kTextNoDevice);
+        return;
+    }
+    if (model->rowCount() >= (plate ? facegroup::kMaxPlateGroups : facegroup::kMaxFaceGroups)) {
+        toast(kTextLimit);
+        return;
+    }
+    if (!deviceReady()) {
+        toast(kTextOffline);
+        return;
+    }
+    if (!FaceConfigHooks::aiConfigAllowed()) {
+        toast(kTextNoRight);
+        return;
+    }
+    const QString base = languageText(kTextGroupBase);
+    const QList<QJsonObject> records = recordsOf(model);
+    QJsonObject group{{QStringLiteral("Name"), plate ? nextPlateGroupName(records, base)
+                                                      : nextFaceGroupName(records, base)}};
+    if (!plate)
+        group.insert(QStringLiteral("DetectType"), 0);
+    post(plate ? QStringLiteral("/API/AI/PlateGroup/Add") : QStringLiteral("/API/AI/FDGroup/Add"),
+         versioned({{QStringLiteral("Group"), QJsonArray{group}}}), plate ? PlateGroupAdd : FaceGroupAdd);
+}
+
+void ydRecognition::onGroupAdd(const QJsonObject &obj, bool plate)
+{
+    const QJsonObject data = obj.value(QLatin1String("data")).toObject();
+    if (!resultOk(data)) {
+        hideBusy();
+        toast(kTextAddFailed);
+        return;
+    }
+    toast(kTextAdded, true);
+    YdFaceGroupsConfigModel *model = plate ? m_plateModel : m_faceModel;
+    QMap<qint64, QJsonObject> &groups = plate ? m_device->m_plateGroups : m_device->m_faceGroups;
+    for (const QJsonValue &v : data.value(QLatin1String("Group")).toArray()) {
+        const QJsonObject g = v.toObject();
+        model->addGroup(g);
+        groups.insert(facegroup::idOf(g), g);
+    }
+    openEditors(plate ? m_LPView : m_pFaceView, YdFaceGroupsConfigModel::EnabledColumn, groups.size());
+    hideBusy();
+}
+
+void ydRecognition::SaveFaceGroupInfo()
+{
+    saveGroups(false);
+}
+
+void ydRecognition::SaveLPGroupInfo()
+{
+    saveGroups(true);
+}
+
+void ydRecognition::saveGroups(bool plate)
+{
+    if (!m_device) {
+        toast(kTextNoDevice);
+        return;
+    }
+    if (!deviceReady()) {
+        toast(kTextOffline);
+        return;
+    }
+    if (!FaceConfigHooks::aiConfigAllowed()) {
+        toast(kTextNoRight);
+        return;
+    }
+    YdFaceGroupsConfigModel *model = plate ? m_plateModel : m_faceModel;
+    int failed = 0;
+    if (!facegroup::namesValid(recordsOf(model), &failed)) {
+        toast(failed);
+        return;
+    }
+    if (!plate) {
+        QJsonArray all;
+        model->getAllGroups(all);
+        post(QStringLiteral("/API/AI/FDGroup/Modify"), versioned({{QStringLiteral("Group"), all}}), FaceGroupModify);
+        return;
+    }
+    m_plateSaveStart = 0;
+    if (!m_device->httpClient())
+        return;
+    m_silentReload = true;
+    postPlateChunk();
+}
+
+void ydRecognition::postPlateChunk()
+{
+    QJsonArray chunk;
+    m_plateModel->getGroupsPage(chunk, m_plateSaveStart);
+    // Only the first chunk brings the busy indicator up.
+    post(QStringLiteral("/API/AI/PlateGroup/Modify"), versioned({{QStringLiteral("Group"), chunk}}),
+         PlateGroupModify, m_plateSaveStart == 0);
+}
+
+void ydRecognition::onFaceGroupModify(const QJsonObject &obj)
+{
+    const bool ok = allZero(resultsOf(obj.value(QLatin1String("data")).toObject()));
+    toast(ok ? kTextSaved : kTextSaveFailed, ok);
+    m_silentReload = true;
+    loadFaceGroups(false);
+}
+
+void ydRecognition::onPlateGroupModify(const QJsonObject &obj)
+{
+    if (!allZero(resultsOf(obj.value(QLatin1String("data")).toObject()))) {
+        toast(kTextSaveFailed);
+        loadPlateGroups(false);
+        return;
+    }
+    m_plateSaveStart += YdFaceGroupsConfigModel::kPageSize;
+    if (m_plateSaveStart < m_plateModel->rowCount()) {
+        postPlateChunk();
+        return;
+    }
+    toast(kTextSaved, true);
+    loadPlateGroups(false);
+}
+
+void ydRecognition::DeleteFaceGroupInfo(int GroupID)
+{
+    deleteGroup(GroupID, false);
+}
+
+void ydRecognition::DeleteLPGroupInfo(int GroupID)
+{
+    deleteGroup(GroupID, true);
+}
+
+void ydRecognition::deleteGroup(int id, bool plate)
+{
+    if (!m_device) {
+        toast(kTextNoDevice);
+        return;
+    }
+    if (!deviceReady()) {
+        toast(kTextOffline);
+        return;
+    }
+    if (!FaceConfigHooks::aiConfigAllowed()) {
+        toast(kTextNoRight);
+        return;
+    }
+    // A removed group takes its members with it on the recorder: ask first
+    // (0: the operator confirmed).
+    if (LibraryHooks::run(new Widget_ConfirmBox(languageText(kTextDeleteAsk)), languageText(kTextDelete), this) != 0)
+        return;
+    post(plate ? QStringLiteral("/API/AI/PlateGroup/Remove") : QStringLiteral("/API/AI/FDGroup/Remove"),
+         versioned({{QStringLiteral("Group"), QJsonArray{QJsonObject{{QStringLiteral("Id"), id}}}}}),
+         plate ? PlateGroupRemove : FaceGroupRemove);
+}
+
+void ydRecognition::onGroupRemove(const QJsonObject &obj, bool plate)
+{
+    const QJsonObject data = obj.value(QLatin1String("data")).toObject();
+    if (!resultOk(data)) {
+        hideBusy();
+        toast(kTextRemoveFailed);
+        return;
+    }
+    toast(kTextRemoved, true);
+    YdFaceGroupsConfigModel *model = plate ? m_plateModel : m_faceModel;
+    QMap<qint64, QJsonObject> &groups = plate ? m_device->m_plateGroups : m_device->m_faceGroups;
+    const QJsonObject sent = obj.value(QLatin1String("vmssendobj")).toObject();
+    for (const QJsonValue &v : sent.value(QLatin1String("data")).toObject().value(QLatin1String("Group")).toArray()) {
+        const qint64 id = facegroup::idOf(v.toObject());
+        model->removeGroup(int(id));
+        groups.remove(id);
+    }
+    openEditors(plate ? m_LPView : m_pFaceView, YdFaceGroupsConfigModel::EnabledColumn, groups.size());
+    hideBusy();
+}
+
+// ---- the member editor and the plate list ----
+
+void ydRecognition::EditFGroupFace(int id, QString name)
+{
+    if (!m_device) {
+        toast(kTextNoDevice);
+        return;
+    }
+    if (!deviceReady()) {
+        toast(kTextOffline);
+        return;
+    }
+    // The edit cell reports no text of its own: the frame is titled with the
+    // group's name as the device gave it.
+    const QString title =
+        name.isEmpty() ? m_device->m_faceGroups.value(id).value(QLatin1String("Name")).toString() : name;
+    auto *editor = new ydChangeGroupFace(nullptr, m_device.data());
+    connect(editor, &ydChangeGroupFace::raiseFGwidget, this, [this] { window()->activateWindow(); });
+    editor->SearchFaces(id, this);
+    LibraryHooks::run(editor, title, this);
+    if (YdApplyToDeviceModel *targets = FaceConfigHooks::deviceModel())
+        targets->clearSelection();
+}
+
+void ydRecognition::openPlateList(int id, const QString &name)
+{
+    if (!m_device) {
+        toast(kTextNoDevice);
+        return;
+    }
+    if (!deviceReady()) {
+        toast(kTextOffline);
+        return;
+    }
+    QMap<int, QString> others;
+    for (auto it = m_device->m_plateGroups.cbegin(); it != m_device->m_plateGroups.cend(); ++it) {
+        const QString groupName = it.value().value(QLatin1String("Name")).toString();
+        if (facegroup::idOf(it.value()) != id && groupName != QLatin1String(facegroup::kUnknownPlateGroup))
+            others.insert(int(facegroup::idOf(it.value())), groupName);
+    }
+    auto *list = new ydLPwidget(m_device.data(), id, others, QString(), ydLPwidget::DeviceList, QStringList());
+    // The list is a window of its own: raising it brings this page's window along.
+    connect(list, &ydLPwidget::raiselpwidget, this, [this] { window()->activateWindow(); });
+    LibraryHooks::run(list, name.isEmpty() ? m_device->m_plateGroups.value(id).value(QLatin1String("Name")).toString()
+                                           : name,
+                      this);
+}

@@ -1,0 +1,702 @@
+// The search of the repeat-visitor page: the requests to the recorder, the
+// chain that each reply continues, and how visitors are formed, merged,
+// filtered and paged.
+
+#include "ydrepeatvisitors.h"
+
+#include "repeatvisitorshooks.h"
+
+#include "aisearchstate.h"
+#include "deviceiteminfo.h"
+#include "faceoperateobj.h"
+#include "httpobj.h"
+#include "language_text.h"
+#include "ydchanneldata.h"
+#include "yddatetimeedit.h"
+#include "ydlineedit.h"
+#include "ydtreemodel.h"
+#include "ydcombobox.h"
+#include "ydfacedevbtn.h"
+
+#include <QCheckBox>
+#include <QDebug>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+constexpr int kRequestIndex = 101;
+constexpr int kTimeout = 20;
+constexpr int kFeaturesPage = 5000;
+constexpr int kSnapsPage = 10000;
+
+QJsonObject envelope(const QString &msgType, const QJsonObject &data)
+{
+    return QJsonObject{{"msgType", msgType}, {"data", data}};
+}
+
+QDateTime utcSeconds(const QJsonValue &v)
+{
+    return QDateTime::fromSecsSinceEpoch(qint64(quint32(v.toDouble())), Qt::UTC);
+}
+
+QJsonArray toArray(const QList<qint64> &ids)
+{
+    QJsonArray out;
+    for (qint64 id : ids)
+        out << id;
+    return out;
+}
+
+int intOf(const QString &text)
+{
+    bool ok = false;
+    const int v = text.toInt(&ok);
+    return ok ? v : 0;
+}
+
+} // namespace
+
+bool YdRepeatVisitors::isTunnel(DeviceIteminfo *device) const
+{
+    return device && device->apiProtocol() == 2;
+}
+
+void YdRepeatVisitors::sendRequest(const QString &path, const QJsonObject &body)
+{
+    DeviceIteminfo *d = m_curDevice.data();
+    if (!d)
+        return;
+    m_expected[body.value("data").toObject().value("MsgId").toString()] += 1;
+    if (isTunnel(d)) {
+        if (d->m_faceOperate)
+            d->m_faceOperate->OnOperateRsp(body, d);
+        return;
+    }
+    if (httpObj *http = d->httpClient())
+        http->postJson(path, body, kRequestIndex, kTimeout, -1);
+}
+
+QList<int> YdRepeatVisitors::checkedChannels() const
+{
+    QList<int> out;
+    if (!m_pTreeModel)
+        return out;
+    QList<ydChannelData *> marked;
+    m_pTreeModel->repeatVisitorChannels(marked);
+    for (ydChannelData *c : marked)
+        if (!m_curDevice || device_of_channel(c) == m_curDevice.data())
+            out << c->channelIndex();
+    return out;
+}
+
+bool YdRepeatVisitors::validateSearch()
+{
+    if (!m_selDevice) {
+        RepeatVisitorsHooks::showToast(languageText(605));
+        return false;
+    }
+    if (!m_selDevice->m_faceOperate) {
+        RepeatVisitorsHooks::showToast(languageText(989));
+        return false;
+    }
+    bool anyChannel = false;
+    if (m_pTreeModel) {
+        QList<ydChannelData *> marked;
+        m_pTreeModel->repeatVisitorChannels(marked);
+        for (ydChannelData *c : marked)
+            anyChannel = anyChannel || device_of_channel(c) == m_selDevice.data();
+    }
+    if (!anyChannel) {
+        RepeatVisitorsHooks::showToast(languageText(605));
+        return false;
+    }
+    if (m_pDateStart->dateTime() > m_pDateEnd->dateTime()) {
+        RepeatVisitorsHooks::showToast(languageText(1237));
+        return false;
+    }
+    return true;
+}
+
+void YdRepeatVisitors::OnSearchClick()
+{
+    if (!validateSearch())
+        return;
+    m_pCheckAll->setChecked(false);
+    m_checkedUuids.clear();
+    if (!(m_pDateStart->dateTime() < m_pDateEnd->dateTime())) {
+        RepeatVisitorsHooks::showToast(languageText(473));
+        return;
+    }
+    resetResults();
+    if (m_curDevice && m_curDevice->m_faceOperate) {
+        disconnect(m_curDevice->m_faceOperate, &FaceOperateObj::Req_Failed, this,
+                   &YdRepeatVisitors::On_Req_Failed_Slot);
+        disconnect(m_curDevice->m_faceOperate, &FaceOperateObj::RepeatVisitor_rsp, this,
+                   &YdRepeatVisitors::RepeatVisitor_rspSlot);
+    }
+    FaceOperateObj *hub = m_selDevice->m_faceOperate;
+    connect(hub, &FaceOperateObj::Req_Failed, this, &YdRepeatVisitors::On_Req_Failed_Slot, Qt::UniqueConnection);
+    connect(hub, &FaceOperateObj::RepeatVisitor_rsp, this, &YdRepeatVisitors::RepeatVisitor_rspSlot,
+            Qt::UniqueConnection);
+    m_curDevice = m_selDevice;
+    m_pDevname->setName(m_curDevice->m_name);
+    m_pDevname->show();
+    m_groupFilterOn = !m_groupIds.isEmpty();
+    m_searching = true;
+    if (m_groupFilterOn) {
+        const bool tunnel = isTunnel(m_curDevice);
+        const QJsonObject data{{"MsgId", tunnel ? "Repeat_getAddedFacesId_ZEZ" : "Repeat_searchSnapedFacesIds_ZEZ"},
+                               {"GrpId", toArray(m_groupIds)}};
+        sendRequest("/API/AI/AddedFaces/GetId",
+                    envelope(tunnel ? "AI_getAddedFacesId" : "AI_searchSnapedFaces", data));
+    } else {
+        sendSearchRequest();
+    }
+    setPagingVisible(true);
+    if (m_searching)
+        RepeatVisitorsHooks::busy(this, 90);
+}
+
+void YdRepeatVisitors::sendSearchRequest()
+{
+    faceSearchEngine = 0;
+    QJsonObject data;
+    const bool tunnel = isTunnel(m_curDevice);
+    const int similarity = intOf(m_pLineSimilarity->text());
+    if (m_groupFilterOn) {
+        data["MsgId"] = "Repeat_searchSnapedFacesGrp_ZEZ";
+        if (tunnel) {
+            QJsonArray faces;
+            for (const QJsonValue &id : m_faceIds)
+                faces << QJsonObject{{"Id", qint64(id.toDouble())}};
+            data["Similarity"] = similarity;
+            data["FaceInfo"] = faces;
+            data["count"] = faces.size();
+        } else {
+            data["AlarmGroup"] = toArray(m_groupIds);
+            data["count"] = 0;
+        }
+    } else {
+        data["MsgId"] = "Repeat_searchSnapedFaces_ZEZ";
+        data["Similarity"] = similarity;
+        data["count"] = 0;
+    }
+    data["StartTime"] = m_pDateStart->dateTime().toString("yyyy-MM-dd hh:mm:ss");
+    data["EndTime"] = m_pDateEnd->dateTime().toString("yyyy-MM-dd hh:mm:ss");
+    QJsonArray chn;
+    for (int c : checkedChannels())
+        chn << c;
+    data["Chn"] = chn;
+    data["WithRecord"] = 0;
+    data["Engine"] = 0;
+    // The attribute popup's choice: no option ticked is no filter.
+    for (const char *key : {"Gender", "fAttrAge", "MouthMask", "GlassesType", "Expression"})
+        data[key] = m_attributeChoice.value(key).toArray();
+    sendRequest("/API/AI/SnapedFaces/Search", envelope("AI_searchSnapedFaces", data));
+}
+
+void YdRepeatVisitors::endSearch()
+{
+    m_searching = false;
+    m_expected.clear();
+    setControlsEnabled(true, true);
+    RepeatVisitorsHooks::idle();
+}
+
+void YdRepeatVisitors::RepeatVisitor_rspSlot(QJsonObject obj)
+{
+    // Replies of a search this page no longer runs (or never ran) are stale.
+    if (sender() && m_curDevice && sender() != m_curDevice->m_faceOperate)
+        return;
+    const QJsonObject d = obj.value("data").toObject();
+    const QString id = d.value("MsgId").toString();
+    auto expected = m_expected.find(id);
+    if (expected == m_expected.end() || *expected <= 0)
+        return;
+    --*expected;
+    if (id == "Repeat_searchSnapedFaces_ZEZ")
+        parseSearchReply(d);
+    else if (id == "Repeat_GetSnapedFeaturesId_ZEZ")
+        parseRepeatObj_GetSnapedFeaturesId(d);
+    else if (id == "Repeat_FilterSnapedFaces_ZEZ")
+        parseRepeatObj_FilterSnapedFaces(d);
+    else if (id == "Repeat_GetSnapedFacesById_ZEZ")
+        parseDetailReply(d);
+    else if (id == "Repeat_MatchAddedFaces_ZEZ")
+        parseRepeatObj_MatchAddedFaces(d);
+    else if (id == "Repeat_getAddedFacesId_ZEZ")
+        parseAddedFaceIds(d, true);
+    else if (id == "Repeat_searchSnapedFacesIds_ZEZ")
+        parseAddedFaceIds(d, false);
+    else if (id == "Repeat_searchSnapedFacesGrp_ZEZ")
+        parseGroupSearchReply(d);
+    else if (id == "Repeat_GetSnapedFaces_ZEZ")
+        parseSnapsByIndex(d);
+    else if (id == "Repeat_GetGrpSnapedFacesById_ZEZ")
+        parseGroupDetails(d);
+    else if (id == "Repeat_GetSnapedFacesByIdWithImage_ZEZ")
+        parsePictureReply(d);
+    else if (id == "Repeat_GetAddedFacesById_ZEZ")
+        parseAddedFaces(d);
+    else if (id == "Repeat_GetInfoByTableClick_ZEZ")
+        parseClickedSnaps(d);
+    else if (id == "Repeat_GetInfoByDouble_ZEZ")
+        parseDetailSnaps(d);
+    else if (id == "Repeat_GetSnapedFacesWithBackground_ZEZ")
+        parseBackground(d);
+}
+
+// ---- plain search ----
+
+void YdRepeatVisitors::parseSearchReply(const QJsonObject &d)
+{
+    if (!m_searching)
+        return;
+    const int n = d.value("Count").toInt();
+    if (n <= 0) {
+        RepeatVisitorsHooks::showToast(languageText(1201));
+        endSearch();
+        return;
+    }
+    m_remainCount = n;
+    m_startIndex = 0;
+    sendFeaturesPage();
+}
+
+void YdRepeatVisitors::sendFeaturesPage()
+{
+    const int c = qMin(m_remainCount, kFeaturesPage);
+    m_remainCount -= c;
+    sendRequest("/API/AI/SnapedFeaturesId/Get",
+                envelope("AI_getSnapedFeaturesId", QJsonObject{{"MsgId", "Repeat_GetSnapedFeaturesId_ZEZ"},
+                                                                {"Engine", 0},
+                                                                {"StartIndex", m_startIndex},
+                                                                {"Count", c}}));
+}
+
+void YdRepeatVisitors::parseRepeatObj_GetSnapedFeaturesId(const QJsonObject &d)
+{
+    if (!m_searching)
+        return;
+    const QJsonArray uuids = d.value("UUIds").toArray();
+    const bool hasFt = d.contains("FtIds");
+    const QJsonArray ft = d.value("FtIds").toArray();
+    qDebug() << "FeaturesIds: " << uuids.size() << "ids";
+    if (hasFt && ft.size() != uuids.size()) {
+        RepeatVisitorsHooks::showToast(languageText(1168));
+        endSearch();
+        return;
+    }
+    m_startIndex += uuids.size();
+    for (int i = 0; i < uuids.size(); ++i) {
+        m_pendingUuids << uuids.at(i).toVariant();
+        if (hasFt)
+            m_pendingFtIds << quint32(ft.at(i).toDouble());
+    }
+    // A page that brought nothing would never shrink what is left to fetch
+    // by itself; what was counted but not delivered is given up.
+    if (m_remainCount > 0 && !uuids.isEmpty()) {
+        sendFeaturesPage();
+        return;
+    }
+    m_remainCount = 0;
+    if (m_pendingUuids.isEmpty()) {
+        RepeatVisitorsHooks::showToast(languageText(1201));
+        endSearch();
+        return;
+    }
+    sendGroupingPass();
+}
+
+void YdRepeatVisitors::sendGroupingPass()
+{
+    QJsonArray uuids, ftIds;
+    for (const QVariant &u : qAsConst(m_pendingUuids))
+        uuids << QJsonValue::fromVariant(u);
+    for (quint32 f : qAsConst(m_pendingFtIds))
+        ftIds << qint64(f);
+    QJsonObject filter{{"UUId", QJsonValue::fromVariant(m_pendingUuids.first())}};
+    if (!m_pendingFtIds.isEmpty())
+        filter["FtId"] = qint64(m_pendingFtIds.first());
+    QJsonObject body = envelope("AI_filterSnapedFaces",
+                                QJsonObject{{"MsgId", "Repeat_FilterSnapedFaces_ZEZ"},
+                                            {"Engine", 0},
+                                            {"MinInterval", intOf(m_pLineInterval->text())},
+                                            {"Similarity", intOf(m_pLineSimilarity->text())},
+                                            {"FtIdSet", QJsonObject{{"UUIds", uuids}, {"FtIds", ftIds}}},
+                                            {"Filter", filter}});
+    body["version"] = 1;
+    sendRequest("/API/AI/FilterSnapedFaces/Get", body);
+}
+
+void YdRepeatVisitors::parseRepeatObj_FilterSnapedFaces(const QJsonObject &d)
+{
+    if (!m_searching || m_pendingUuids.isEmpty())
+        return;
+    qDebug() << "FilterSnapedFaces:" << d.value("Count").toInt() << "matched";
+    QJsonArray matched = d.value("MatchedIds").toArray();
+    const QJsonArray counting = d.value("Counting").toArray();
+    const QVariant filterUuid = m_pendingUuids.first();
+    const int count = qMin(d.value("Count").toInt(), matched.size());
+    bool filterListed = false;
+    bool anyCounted = false;
+    for (int n = count - 1; n >= 0; --n) {
+        const QVariant u = matched.at(n).toVariant();
+        filterListed = filterListed || u == filterUuid;
+        const int at = m_pendingUuids.indexOf(u);
+        if (at >= 0) {
+            m_pendingUuids.removeAt(at);
+            if (at < m_pendingFtIds.size())
+                m_pendingFtIds.removeAt(at);
+        }
+        if (n < counting.size() && counting.at(n).toDouble() == 0)
+            matched.removeAt(n);
+        else
+            anyCounted = true;
+    }
+    // The recorder must list the filter snapshot in its own group; a reply
+    // that leaves it out, or counts none of its matches, would let the
+    // grouping go round for ever or make a visitor without a first snapshot.
+    if (!filterListed || !anyCounted) {
+        RepeatVisitorsHooks::showToast(languageText(1168));
+        endSearch();
+        return;
+    }
+    RepeatVisitorInfo v;
+    v.snapUuids = QJsonArray();
+    for (int i = 0; i < matched.size() && i < count; ++i)
+        v.snapUuids << matched.at(i);
+    v.uuid = v.snapUuids.first().toVariant();
+    m_visitors.insert(v.uuid.toString(), v);
+    QJsonObject data{{"MsgId", "Repeat_GetSnapedFacesById_ZEZ"},
+                     {"Engine", faceSearchEngine},
+                     {"WithFaceImage", 0},
+                     {"WithBodyImage", 0},
+                     {"WithBackgroud", 0},
+                     {"WithFeature", 0}};
+    data["UUIds"] = QJsonArray{QJsonValue::fromVariant(v.uuid)};
+    sendRequest("/API/AI/SnapedFaces/GetById", envelope("AI_getSnapedFacesById", data));
+    if (!m_pendingUuids.isEmpty())
+        sendGroupingPass();
+}
+
+void YdRepeatVisitors::parseDetailReply(const QJsonObject &d)
+{
+    if (!m_searching)
+        return;
+    m_remainCount += 1;
+    for (const QJsonValue &x : d.value("SnapedFaceInfo").toArray()) {
+        const QJsonObject o = x.toObject();
+        const QString key = o.value("UUId").toString();
+        RepeatVisitorInfo &v = m_visitors[key];
+        if (!v.uuid.isValid()) {
+            v.uuid = key;
+            v.snapUuids = QJsonArray{key};
+        }
+        v.snapId = qint64(o.value("SnapId").toDouble());
+        v.startTime = utcSeconds(o.value("StartTime"));
+        v.endTime = utcSeconds(o.value("EndTime"));
+    }
+    if (m_visitors.size() == m_remainCount && m_pendingUuids.isEmpty())
+        sendMatching();
+}
+
+void YdRepeatVisitors::sendMatching()
+{
+    QJsonArray keys;
+    for (auto it = m_visitors.cbegin(); it != m_visitors.cend(); ++it)
+        keys << QJsonValue::fromVariant(it->uuid);
+    sendRequest("/API/AI/MatchAddedFaces/Get",
+                envelope("AI_matchAddedFaces", QJsonObject{{"MsgId", "Repeat_MatchAddedFaces_ZEZ"},
+                                                           {"Engine", 0},
+                                                           {"Similarity", intOf(m_pLineSimilarity->text())},
+                                                           {"UUIds", keys}}));
+}
+
+void YdRepeatVisitors::parseRepeatObj_MatchAddedFaces(const QJsonObject &d)
+{
+    if (!m_searching)
+        return;
+    const QJsonArray faceIds = d.value("FaceIds").toArray();
+    qDebug() << "MatchAddedFaces:" << faceIds << "count:" << faceIds.size();
+    if (faceIds.size() != m_visitors.size()) {
+        RepeatVisitorsHooks::showToast(languageText(1168));
+        endSearch();
+        return;
+    }
+    const QStringList keys = m_visitors.keys();
+    QMap<qint64, QString> owner;
+    for (int i = 0; i < keys.size(); ++i) {
+        const qint64 f = qint64(faceIds.at(i).toDouble());
+        if (f == -1)
+            continue;
+        if (!owner.contains(f)) {
+            owner.insert(f, keys.at(i));
+            RepeatVisitorInfo &v = m_visitors[keys.at(i)];
+            v.matchedFaceId = f;
+            v.isStranger = false;
+            continue;
+        }
+        RepeatVisitorInfo &keep = m_visitors[owner.value(f)];
+        for (const QJsonValue &u : m_visitors.value(keys.at(i)).snapUuids)
+            keep.snapUuids << u;
+        m_visitors.remove(keys.at(i));
+    }
+    computePageSize();
+    setPage(1);
+    m_pLinePage->setText("1");
+    assemblePage();
+}
+
+// ---- search within face groups ----
+
+void YdRepeatVisitors::parseAddedFaceIds(const QJsonObject &d, bool tunnel)
+{
+    if (!m_searching)
+        return;
+    if (tunnel) {
+        m_faceIds = d.value("FaceIds").toArray();
+        if (m_faceIds.isEmpty()) {
+            RepeatVisitorsHooks::showToast(languageText(1201));
+            endSearch();
+            return;
+        }
+    }
+    sendSearchRequest();
+}
+
+void YdRepeatVisitors::parseGroupSearchReply(const QJsonObject &d)
+{
+    if (!m_searching)
+        return;
+    m_remainCount = d.value("Count").toInt();
+    if (m_remainCount <= 0) {
+        RepeatVisitorsHooks::showToast(languageText(1201));
+        endSearch();
+        return;
+    }
+    m_startIndex = 0;
+    m_matchedGroups.clear();
+    sendSnapsByIndexPage();
+}
+
+void YdRepeatVisitors::sendSnapsByIndexPage()
+{
+    const int c = qMin(m_remainCount, kSnapsPage);
+    m_remainCount -= c;
+    sendRequest("/API/AI/SnapedFaces/GetByIndex",
+                envelope("AI_getSnapedFaces", QJsonObject{{"MsgId", "Repeat_GetSnapedFaces_ZEZ"},
+                                                          {"Engine", 0},
+                                                          {"MatchedFaces", 1},
+                                                          {"StartIndex", m_startIndex},
+                                                          {"Count", c},
+                                                          {"SimpleInfo", 1},
+                                                          {"WithFaceImage", 0},
+                                                          {"WithBodyImage", 0},
+                                                          {"WithBackgroud", 0},
+                                                          {"WithFeature", 0}}));
+}
+
+void YdRepeatVisitors::parseSnapsByIndex(const QJsonObject &d)
+{
+    if (!m_searching)
+        return;
+    for (const QJsonValue &x : d.value("SnapedFaceInfo").toArray()) {
+        const QJsonObject o = x.toObject();
+        const QJsonValue f = o.value("MatchedFaceId");
+        if (f.isUndefined() || f.isNull())
+            continue;
+        m_matchedGroups[f.toInt()] << o.value("UUId");
+    }
+    const int got = d.value("Count").toInt();
+    m_startIndex += got;
+    if (m_remainCount > 0 && got > 0) {
+        sendSnapsByIndexPage();
+        return;
+    }
+    m_remainCount = 0;
+    for (auto it = m_matchedGroups.cbegin(); it != m_matchedGroups.cend(); ++it) {
+        if (it->isEmpty())
+            continue;
+        RepeatVisitorInfo v;
+        v.snapUuids = *it;
+        v.isStranger = false;
+        v.matchedFaceId = it.key();
+        v.uuid = it->first().toVariant();
+        m_visitors.insert(v.uuid.toString(), v);
+    }
+    if (m_visitors.isEmpty()) {
+        RepeatVisitorsHooks::showToast(languageText(1201));
+        endSearch();
+        return;
+    }
+    QJsonArray keys;
+    for (auto it = m_visitors.cbegin(); it != m_visitors.cend(); ++it)
+        keys << QJsonValue::fromVariant(it->uuid);
+    getPicByUUID(envelope("AI_getSnapedFacesById", QJsonObject()),
+                 QJsonObject{{"MsgId", "Repeat_GetGrpSnapedFacesById_ZEZ"},
+                             {"Engine", faceSearchEngine},
+                             {"WithFaceImage", 0},
+                             {"WithBodyImage", 0},
+                             {"WithBackgroud", 0},
+                             {"WithFeature", 0}},
+                 keys);
+}
+
+void YdRepeatVisitors::parseGroupDetails(const QJsonObject &d)
+{
+    if (!m_searching)
+        return;
+    if (m_pendingReplies > 0)
+        --m_pendingReplies;
+    for (const QJsonValue &x : d.value("SnapedFaceInfo").toArray()) {
+        const QJsonObject o = x.toObject();
+        const QString key = o.value("UUId").toString();
+        if (!m_visitors.contains(key))
+            continue;
+        RepeatVisitorInfo &v = m_visitors[key];
+        v.snapId = qint64(o.value("SnapId").toDouble());
+        v.startTime = utcSeconds(o.value("StartTime"));
+        v.endTime = utcSeconds(o.value("EndTime"));
+    }
+    if (isTunnel(m_curDevice) || m_pendingReplies == 0) {
+        computePageSize();
+        setPage(1);
+        assemblePage();
+    }
+}
+
+// ---- the shown page ----
+
+bool YdRepeatVisitors::getPicByUUID(QJsonObject picFromUUId, QJsonObject data, const QJsonArray &uuids)
+{
+    m_pendingReplies = 0;
+    DeviceIteminfo *d = m_curDevice.data();
+    if (!d)
+        return false;
+    const QString msgId = data.value("MsgId").toString();
+    if (isTunnel(d)) {
+        data["UUIds"] = uuids;
+        picFromUUId["data"] = data;
+        m_expected[msgId] += 1;
+        return d->m_faceOperate && d->m_faceOperate->OnOperateRsp(picFromUUId, d);
+    }
+    for (const QJsonValue &u : uuids) {
+        data["UUIds"] = QJsonArray{u.toString()};
+        picFromUUId["data"] = data;
+        d->postHttpRequest("/API/AI/SnapedFaces/GetById", picFromUUId, kRequestIndex, kTimeout);
+        m_expected[msgId] += 1;
+        ++m_pendingReplies;
+    }
+    RepeatVisitorsHooks::busy(nullptr, 35);
+    return false;
+}
+
+QList<RepeatVisitorInfo> YdRepeatVisitors::buildVisitorPage()
+{
+    const int n = intOf(m_pLineOccurrences->text());
+    QList<RepeatVisitorInfo> kept;
+    for (const RepeatVisitorInfo &v : qAsConst(m_visitors))
+        if (v.uuid.isNull() || v.snapUuids.size() >= n)
+            kept << v;
+    sortVisitors(m_pComboBox->currentIndex(), kept);
+    const int p = intOf(m_pLinePage->text());
+    const int from = (p - 1) * m_pageSize;
+    if (from < 0 || from >= kept.size())
+        return {};
+    return kept.mid(from, m_pageSize);
+}
+
+void YdRepeatVisitors::refillQueues(const QList<RepeatVisitorInfo> &page)
+{
+    m_picQueue.clear();
+    m_faceIds = QJsonArray();
+    for (const RepeatVisitorInfo &v : page) {
+        m_picQueue << v.uuid;
+        if (v.matchedFaceId != -1)
+            m_faceIds << v.matchedFaceId;
+    }
+}
+
+void YdRepeatVisitors::assemblePage()
+{
+    refillQueues(buildVisitorPage());
+    fetchNextPagePic();
+}
+
+void YdRepeatVisitors::fetchNextPagePic()
+{
+    if (m_picQueue.isEmpty()) {
+        m_shownVisitors.clear();
+        emit visitorsShown(m_shownVisitors);
+        endSearch();
+        return;
+    }
+    m_searching = true;
+    const QVariant head = m_picQueue.takeFirst();
+    getPicByUUID(envelope("AI_getSnapedFacesById", QJsonObject()),
+                 QJsonObject{{"MsgId", "Repeat_GetSnapedFacesByIdWithImage_ZEZ"},
+                             {"Engine", faceSearchEngine},
+                             {"WithFaceImage", 1},
+                             {"WithBodyImage", 0},
+                             {"WithBackgroud", 0},
+                             {"WithFeature", 0}},
+                 QJsonArray{QJsonValue::fromVariant(head)});
+}
+
+void YdRepeatVisitors::parsePictureReply(const QJsonObject &d)
+{
+    if (!m_searching)
+        return;
+    for (const QJsonValue &x : d.value("SnapedFaceInfo").toArray()) {
+        const QJsonObject o = x.toObject();
+        const QString key = o.value("UUId").toString();
+        RepeatVisitorInfo &v = m_visitors[key];
+        if (!v.uuid.isValid()) {
+            v.uuid = key;
+            v.snapUuids = QJsonArray{key};
+        }
+        v.snapInfo = o;
+    }
+    if (!m_picQueue.isEmpty()) {
+        fetchNextPagePic();
+        return;
+    }
+    faceSearchEngine = 0;
+    sendRequest("/API/AI/AddedFaces/GetById",
+                envelope("AI_getAddedFacesById", QJsonObject{{"MsgId", "Repeat_GetAddedFacesById_ZEZ"},
+                                                             {"FacesId", m_faceIds},
+                                                             {"SimpleInfo", 1},
+                                                             {"WithImage", 0},
+                                                             {"WithFeature", 0},
+                                                             {"NeedMD5", 0}}));
+}
+
+void YdRepeatVisitors::parseAddedFaces(const QJsonObject &d)
+{
+    if (!m_searching)
+        return;
+    QMap<qint64, QJsonObject> byId;
+    for (const QJsonValue &x : d.value("FaceInfo").toArray())
+        byId.insert(qint64(x.toObject().value("Id").toDouble()), x.toObject());
+    for (RepeatVisitorInfo &v : m_visitors)
+        if (byId.contains(v.matchedFaceId))
+            v.addedFaceInfo = byId.value(v.matchedFaceId);
+    endSearch();
+    m_pCheckAll->setEnabled(true);
+    m_shownVisitors = buildVisitorPage();
+    emit visitorsShown(m_shownVisitors);
+}
+
+void YdRepeatVisitors::showPageVisitors()
+{
+    if (m_inDetail) {
+        if (!m_detailUuids.isEmpty())
+            askDetailPage();
+        return;
+    }
+    assemblePage();
+    if (m_searching)
+        RepeatVisitorsHooks::busy(this, 90);
+}

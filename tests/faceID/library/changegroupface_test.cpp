@@ -1,0 +1,523 @@
+// The face group member editor against simulated recorders: a folder of
+// pictures imported in batches of 28, the group listed and paged, a face
+// loaded into the form and saved to two recorders (the second lacking the
+// group), moved and deleted; the checks and the check boxes.
+
+#include "library_support.h"
+#include "widget_dialogbase.h"
+#include "ydapplytodevicemodel.h"
+#include "ydbatchimportpic.h"
+#include "ydchangegroupface.h"
+#include "ydcombobox.h"
+#include "ydgroupfacegrid.h"
+#include "ydfaceconfigwidget.h"
+#include "ydpopupdialog.h"
+#include "ydlineedit.h"
+#include "ydselectfacegroupdialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QProcess>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTextEdit>
+
+namespace {
+
+using librarytest::LibraryTest;
+using librarytest::SimRecorder;
+
+// The editor's picture grid as the test sees it: the page it was given, and
+// the check boxes and clicks of its tiles.
+class TestGrid : public YdGroupFaceGrid {
+public:
+    using YdGroupFaceGrid::YdGroupFaceGrid;
+    void clearPics() override { records.clear(); }
+    void addFacePics(const QList<QJsonObject> &r, const QList<qint64> &, bool manage) override
+    {
+        records = r;
+        managed = manage;
+        ++pages;
+        emit addPicFinish();
+    }
+    void setAllChecked(bool checked) override
+    {
+        for (const QJsonObject &r : records)
+            check(r, checked);
+    }
+    int picCount() const override { return records.size(); }
+    void check(const QJsonObject &r, bool on)
+    {
+        emit selPicObj(on ? 2 : 0, r);
+        emit picSelReq(on ? 2 : 0);
+    }
+    void click(int i) { emit showinfo(records.at(i)); }
+    void menuMove(int i) { emit MoveToFaceInfoSig(records.at(i)); }
+    void menuDelete(int i) { emit DeleteFaceInfoSig(records.at(i)); }
+
+    QList<QJsonObject> records;
+    bool managed = false;
+    int pages = 0;
+};
+
+class MemberEditorTest : public LibraryTest {
+protected:
+    void SetUp() override
+    {
+        LibraryTest::SetUp();
+        savedGrid = ydChangeGroupFace::gridMaker();
+        ydChangeGroupFace::gridMaker() = [this](QWidget *parent) {
+            grid = new TestGrid(parent);
+            return grid;
+        };
+        savedTargets = YdApplyToDeviceModel::deviceSource();
+        YdApplyToDeviceModel::deviceSource() = [this] { return devices(); };
+        FaceConfigHooks::get().applyToDeviceModel = [this] { return &targets; };
+        LibraryHooks::get().runDialog = [this](QWidget *content, const QString &, QWidget *) {
+            if (qobject_cast<Widget_ConfirmBox *>(content))
+                return ++questions, 0;
+            if (auto *chooser = qobject_cast<ydBatchImportPic *>(content)) {
+                int result = -1;
+                QObject::connect(chooser, &Widget_DialogBase::doneRequest, [&result](int r, QObject *) { result = r; });
+                QTest::mouseClick(chooser->button(importSource), Qt::LeftButton);
+                return result;
+            }
+            if (auto *move = qobject_cast<YdSelectFaceGroupDialog *>(content)) {
+                move->form().m_pComboxGroup->setCurrentText(moveTarget);
+                QTest::mouseClick(move->form().m_pBtnMoveto, Qt::LeftButton);
+                return move->chosenGroupId() >= 0 ? 1 : -1;
+            }
+            return -1;
+        };
+    }
+    void TearDown() override
+    {
+        editor.reset();
+        ydChangeGroupFace::gridMaker() = savedGrid;
+        YdApplyToDeviceModel::deviceSource() = savedTargets;
+        LibraryTest::TearDown();
+    }
+    SimRecorder *recorder(const QString &name, const QJsonArray &groups)
+    {
+        SimRecorder *r = addRecorder(name);
+        r->set({{"ai_face_groups", groups}});
+        r->device->m_faceGroups = facegroup::groupMap(groups);
+        return r;
+    }
+    void open(SimRecorder *r, qint64 group)
+    {
+        editor = std::make_unique<ydChangeGroupFace>(nullptr, r->device.get());
+        editor->resize(1226, 900);
+        editor->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.get()));
+        editor->SearchFaces(group, editor.get());
+    }
+    bool settle()
+    {
+        return yd::test::waitUntil([&] {
+            for (auto &r : recorders)
+                if (r->device->m_httpObj->pendingCount() != 0)
+                    return false;
+            return true;
+        });
+    }
+    // `n` small distinct pictures named "<prefix>NN.png".
+    QString pictures(const QString &folder, int n, const QString &prefix = "guest")
+    {
+        const QString path = dir.filePath(folder);
+        QDir().mkpath(path);
+        for (int i = 0; i < n; ++i) {
+            QImage img(24, 24, QImage::Format_RGB32);
+            img.fill(QColor(i * 4, 255 - i * 4, 90));
+            EXPECT_TRUE(img.save(QString("%1/%2%3.png").arg(path, prefix).arg(i, 2, 10, QChar('0'))));
+        }
+        return path;
+    }
+    QList<int> addSizes(SimRecorder *r)
+    {
+        QList<int> out;
+        for (const QJsonObject &b : r->bodies("/API/AI/Faces/Add"))
+            out << b.value("FaceInfo").toArray().size();
+        return out;
+    }
+    QJsonObject lastBody(SimRecorder *r, const QString &path)
+    {
+        const QList<QJsonObject> all = r->bodies(path);
+        return all.isEmpty() ? QJsonObject() : all.last();
+    }
+    void chooseTarget(DeviceIteminfo *d)
+    {
+        for (int row = 0; row < targets.rowCount(); ++row)
+            if (targets.entries().at(row)->device == d)
+                ASSERT_TRUE(targets.setData(targets.index(row, 0), 2, YdApplyToDeviceModel::kChosenRole));
+    }
+
+    std::function<YdGroupFaceGrid *(QWidget *)> savedGrid;
+    std::function<QList<DeviceIteminfo *>()> savedTargets;
+    YdApplyToDeviceModel targets;
+    std::unique_ptr<ydChangeGroupFace> editor;
+    TestGrid *grid = nullptr;
+    QString moveTarget = "Visitors";
+    int importSource = ydBatchImportPic::Folder;
+    int questions = 0;
+};
+
+const QJsonArray kGroups{QJsonObject{{"Id", 1}, {"Name", "Staff"}, {"EnableChnAlarm", QJsonArray{5}}},
+                         QJsonObject{{"Id", 2}, {"Name", "Visitors"}},
+                         QJsonObject{{"Id", 4}, {"Name", "Stranger"}}};
+
+// A folder of 60 pictures goes in as 28, 28 and 4 faces, each batch after
+// the previous reply; the group then lists as three pages, paged by the
+// buttons and the page box.
+TEST_F(MemberEditorTest, AFolderGoesInBatchesAndTheGroupPagesBy28)
+{
+    SimRecorder *a = recorder("Recorder A", kGroups);
+    open(a, 1);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(editor->totalFaces(), 0);
+    EXPECT_EQ(editor->pageLabel()->text(), "/1");
+    EXPECT_TRUE(a->bodies("/API/AI/AddedFaces/GetByIndex").isEmpty()) << "an empty group asks for no page";
+    QStringList groupNames;
+    for (int i = 0; i < editor->groupBox()->count(); ++i)
+        groupNames << editor->groupBox()->itemText(i);
+    EXPECT_EQ(groupNames, QStringList({"Staff", "Visitors"})) << "the strangers' group is no choice";
+
+    // Through the import button's menu: the folder entry.
+    const QString sixty = pictures("sixty", 60);
+    LibraryHooks::get().choosePaths = [&](int mode, const QString &, const QString &) {
+        EXPECT_EQ(mode, int(LibraryHooks::Folder));
+        return QStringList{sixty};
+    };
+    importSource = ydBatchImportPic::Folder;
+    QTest::mouseClick(editor->button("m_pBtnImport"), Qt::LeftButton);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return editor->totalFaces() == 60; }, 30000)) << editor->totalFaces();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(addSizes(a), QList<int>({28, 28, 4}));
+    const QJsonObject firstFace = a->bodies("/API/AI/Faces/Add").value(0).value("FaceInfo").toArray().at(0).toObject();
+    EXPECT_EQ(firstFace.value("Name").toString(), "guest00");
+    EXPECT_EQ(firstFace.value("GrpId").toInt(), 1);
+    EXPECT_EQ(firstFace.value("VoicePromptsChn").toArray().size(), 12);
+    EXPECT_EQ(editor->pageCount(), 3);
+    EXPECT_EQ(editor->pageLabel()->text(), "/3");
+    ASSERT_TRUE(yd::test::waitUntil([&] { return grid->records.size() == 28; }, 10000));
+    EXPECT_TRUE(grid->managed);
+    EXPECT_EQ(lastBody(a, "/API/AI/AddedFaces/GetByIndex").value("StartIndex").toInt(), 0);
+
+    QTest::mouseClick(editor->findChild<QPushButton *>("m_pBtnLast"), Qt::LeftButton);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return grid->records.size() == 4; }, 10000));
+    QJsonObject asked = lastBody(a, "/API/AI/AddedFaces/GetByIndex");
+    EXPECT_EQ(asked.value("StartIndex").toInt(), 56);
+    EXPECT_EQ(asked.value("Count").toInt(), 4);
+    EXPECT_EQ(editor->lineEdit("m_pEditPage")->text(), "3");
+    QTest::mouseClick(editor->findChild<QPushButton *>("m_pBtnNext"), Qt::LeftButton);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(editor->curPage(), 2) << "next on the last page does nothing";
+
+    const int asks = a->bodies("/API/AI/AddedFaces/GetByIndex").size();
+    for (const char *typed : {"0", "abc", "4"}) {
+        toasts.clear();
+        editor->lineEdit("m_pEditPage")->setText(typed);
+        QTest::keyClick(editor->lineEdit("m_pEditPage"), Qt::Key_Return);
+        EXPECT_TRUE(toasted(192)) << typed;
+    }
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(a->bodies("/API/AI/AddedFaces/GetByIndex").size(), asks);
+    QTest::mouseClick(editor->findChild<QPushButton *>("m_pBtnPrev"), Qt::LeftButton);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return grid->records.size() == 28; }, 10000));
+    EXPECT_EQ(lastBody(a, "/API/AI/AddedFaces/GetByIndex").value("StartIndex").toInt(), 28)
+        << "the previous page of the last one";
+    editor->grab().save(facepagetest::screenshotDir() + "/library_member_editor.png");
+}
+
+// A picture that disappears before its batch goes is named and left out;
+// the rest of the batch is sent. A refused batch ends the import.
+TEST_F(MemberEditorTest, AMissingPictureIsNamedAndARefusedBatchEndsTheImport)
+{
+    SimRecorder *a = recorder("Recorder A", kGroups);
+    open(a, 1);
+    ASSERT_TRUE(settle());
+    const QString folder = pictures("thirty", 30, "p");
+    editor->importFolder(folder);
+    ASSERT_TRUE(QFile::remove(folder + "/p29.png")); // in the second batch
+    ASSERT_TRUE(yd::test::waitUntil([&] { return editor->totalFaces() == 29; }, 30000));
+    EXPECT_EQ(addSizes(a), QList<int>({28, 1}));
+    bool named = false;
+    for (const Toast &t : toasts)
+        named = named || t.text.contains("p29.png");
+    EXPECT_TRUE(named);
+
+    // The recorder refuses: the pictures after the refused batch stay home.
+    a->set({{"ai_result", QJsonObject{{"/API/AI/Faces/Add", 5}}}});
+    editor->importFolder(pictures("more", 40, "m"));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return editor->pendingPicFiles().isEmpty(); }, 20000));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(addSizes(a).size(), 3) << "no batch after the refused one";
+    a->set({{"ai_result", QJsonObject()}});
+    // A later save's reply does not resume it either.
+    EXPECT_TRUE(editor->pendingPicFiles().isEmpty());
+}
+
+// A face clicked in the grid fills the form; Save modifies it on its own
+// recorder and adds it to the second one, making the group there first.
+TEST_F(MemberEditorTest, AnEditedFaceIsSavedToBothRecorders)
+{
+    SimRecorder *a = recorder("Recorder A", kGroups);
+    SimRecorder *b = recorder("Recorder B", QJsonArray{QJsonObject{{"Id", 1}, {"Name", "Other"}}});
+    open(a, 1);
+    ASSERT_TRUE(settle());
+    editor->importFolder(pictures("three", 3, "ann!@3"));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return grid->records.size() == 3; }, 20000));
+    ASSERT_TRUE(settle());
+    // "ann!@3NN" has two parts only: none of the three keys.
+    EXPECT_FALSE(a->bodies("/API/AI/Faces/Add").value(0).value("FaceInfo").toArray().at(0).toObject().contains("Name"));
+
+    grid->click(1);
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(editor->groupBox()->isVisible());
+    EXPECT_EQ(editor->groupBox()->currentText(), "Staff");
+    EXPECT_TRUE(a->paths().contains("/API/AI/ExtraFaces/Get"));
+    EXPECT_EQ(editor->facePicture()->picture().toBase64(), grid->records.at(1).value("Image1").toString().toLatin1());
+    editor->lineEdit("m_pLineName")->setText("Ann Lee");
+    editor->lineEdit("m_pLineAge")->setText("34");
+    editor->lineEdit("m_pLinePhone")->setText("555-0100");
+    editor->sexBox()->setCurrentIndex(1);
+    editor->remarkEdit()->setPlainText("night shift");
+
+    ASSERT_EQ(targets.getSelectedList().size(), 1) << "the editor's own recorder comes chosen";
+    EXPECT_EQ(targets.getSelectedList().at(0)->device, a->device.get());
+    targets.clearSelection();
+    toasts.clear();
+    QTest::mouseClick(editor->button("m_pBtnSave"), Qt::LeftButton);
+    EXPECT_TRUE(toasted(474)) << "no device chosen in the table";
+    chooseTarget(a->device.get());
+    chooseTarget(b->device.get());
+    mayConfigure = false;
+    QTest::mouseClick(editor->button("m_pBtnSave"), Qt::LeftButton);
+    EXPECT_TRUE(toasted(1752));
+    EXPECT_TRUE(a->bodies("/API/AI/Faces/Modify").isEmpty());
+    mayConfigure = true;
+    const qint64 id = qint64(grid->records.at(1).value("Id").toDouble());
+    QTest::mouseClick(editor->button("m_pBtnSave"), Qt::LeftButton);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !b->bodies("/API/AI/Faces/Add").isEmpty(); }, 20000));
+    ASSERT_TRUE(settle());
+
+    const QJsonObject modified = lastBody(a, "/API/AI/Faces/Modify").value("FaceInfo").toArray().at(0).toObject();
+    EXPECT_EQ(qint64(modified.value("Id").toDouble()), id);
+    EXPECT_EQ(modified.value("Name").toString(), "Ann Lee");
+    EXPECT_EQ(modified.value("Sex").toInt(), 1);
+    EXPECT_EQ(modified.value("Remark").toString(), "night shift");
+    EXPECT_EQ(lastBody(b, "/API/AI/FDGroup/Add").value("Group").toArray().at(0).toObject().value("Name").toString(),
+              "Staff");
+    const QJsonObject copied = lastBody(b, "/API/AI/Faces/Add").value("FaceInfo").toArray().at(0).toObject();
+    EXPECT_FALSE(copied.contains("Id"));
+    EXPECT_EQ(copied.value("Name").toString(), "Ann Lee");
+    EXPECT_EQ(copied.value("GrpId").toInt(), facegroup::idOf(b->device->m_faceGroups.last()))
+        << "into the group made there";
+    EXPECT_EQ(copied.value("Image1"), modified.value("Image1"));
+    EXPECT_TRUE(toasted(222));
+    int edited = 0;
+    for (const YdApplyToDeviceEntry *e : targets.getSelectedList())
+        edited += e->result == languageText(1695);
+    EXPECT_EQ(edited, 2);
+
+    // Name and age are needed, and a picture.
+    toasts.clear();
+    editor->lineEdit("m_pLineAge")->clear();
+    QTest::mouseClick(editor->button("m_pBtnSave"), Qt::LeftButton);
+    EXPECT_TRUE(toasted(1205));
+}
+
+// Move and delete from a tile's menu; the delete asks first; check boxes.
+TEST_F(MemberEditorTest, FacesAreMovedDeletedAndChecked)
+{
+    SimRecorder *a = recorder("Recorder A", kGroups);
+    open(a, 1);
+    ASSERT_TRUE(settle());
+    editor->importFolder(pictures("four", 4));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return grid->records.size() == 4; }, 20000));
+    ASSERT_TRUE(settle());
+
+    for (int i = 0; i < 4; ++i) {
+        grid->check(grid->records.at(i), true);
+        EXPECT_EQ(editor->checkAllBox()->checkState(), i < 3 ? Qt::PartiallyChecked : Qt::Checked) << i;
+    }
+    EXPECT_EQ(editor->checkedFaces().size(), 4);
+    grid->check(grid->records.at(0), false);
+    EXPECT_EQ(editor->checkAllBox()->checkState(), Qt::PartiallyChecked);
+    EXPECT_EQ(editor->checkedFaces().size(), 3);
+
+    grid->menuMove(0);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return grid->records.size() == 3; }, 10000));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(lastBody(a, "/API/AI/FDGroup/Change").value("Group").toInt(), 2);
+    EXPECT_TRUE(editor->checkedFaces().isEmpty()) << "a reload clears the checks";
+
+    grid->menuDelete(0);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return grid->records.size() == 2; }, 10000));
+    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(editor->totalFaces(), 2);
+    EXPECT_TRUE(editor->currentFace().isEmpty());
+
+    toasts.clear();
+    QTest::mouseClick(editor->button("m_pBtnDelete"), Qt::LeftButton);
+    EXPECT_TRUE(toasted(1200));
+    QTest::mouseClick(editor->button("m_pBtnExport"), Qt::LeftButton);
+    EXPECT_TRUE(toasted(610));
+}
+
+// The face picture: stretched over the widget, its menu on a left or right
+// click only; a local picture becomes the face's picture for the next Save.
+TEST_F(MemberEditorTest, TheFacePictureTakesALocalPicture)
+{
+    SimRecorder *a = recorder("Recorder A", kGroups);
+    open(a, 1);
+    ASSERT_TRUE(settle());
+    ydFaceConfigWidget *pic = editor->facePicture();
+    QImage red(10, 40, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    const QString file = dir.filePath("red.png");
+    ASSERT_TRUE(red.save(file));
+    QStringList chosen;
+    LibraryHooks::get().choosePaths = [&](int mode, const QString &filter, const QString &) {
+        EXPECT_EQ(mode, int(LibraryHooks::ExistingFiles));
+        EXPECT_TRUE(filter.contains("*.png"));
+        return chosen;
+    };
+    struct Case {
+        QStringList files;
+        bool taken;
+    };
+    for (const Case &c : {Case{{}, false}, Case{{file, file}, false}, Case{{file}, true}}) {
+        toasts.clear();
+        chosen = c.files;
+        emit pic->getLocalPicture();
+        EXPECT_EQ(toasted(1170), !c.taken) << c.files.size();
+        EXPECT_EQ(!pic->picture().isEmpty(), c.taken) << c.files.size();
+    }
+    const QImage shown = pic->grab().toImage();
+    EXPECT_EQ(QColor(shown.pixel(shown.width() - 2, 2)), QColor(Qt::red)) << "stretched over the whole widget";
+    EXPECT_EQ(editor->currentFace().value("Image1").toString().toLatin1(), pic->picture().toBase64());
+
+    QTest::mouseClick(pic, Qt::MiddleButton);
+    EXPECT_FALSE(pic->menu()->isVisible());
+    QTest::mouseClick(pic, Qt::RightButton);
+    EXPECT_TRUE(yd::test::waitUntil([&] { return pic->menu()->isVisible(); }, 2000));
+    pic->menu()->hide();
+    int remote = 0;
+    QObject::connect(pic, &ydFaceConfigWidget::getRemotePicture, [&] { ++remote; });
+    pic->menu()->actions().at(1)->trigger();
+    EXPECT_EQ(remote, 1);
+}
+
+// A face list written in GB2312 (by iconv): each valid row a face, pictures
+// only from the list's own folder and only when they decode, 28 a request.
+TEST_F(MemberEditorTest, AFaceListImportsItsValidRows)
+{
+    SimRecorder *a = recorder("Recorder A", kGroups);
+    open(a, 1);
+    ASSERT_TRUE(settle());
+    const QString folder = pictures("list", 30, "f");
+    const QString outside = pictures("elsewhere", 1, "x") + "/x00.png";
+    QFile broken(folder + "/broken.png");
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("not a picture");
+    broken.close();
+    QStringList lines{"name,sex,age,picture,country,nation,native,id,job,phone,mail,domicile,remark"};
+    for (int i = 0; i < 30; ++i)
+        lines << QString::fromUtf8("张%1,%2,%3,f%4.png,中国,汉,北京,ID%1,工程师,555,a@b.c,上海,\"late, shift\"")
+                     .arg(i)
+                     .arg(i == 0 ? "male" : "Male")
+                     .arg(20 + i)
+                     .arg(i, 2, 10, QChar('0'));
+    lines << "short,male,1,f00.png";                                       // 4 fields
+    lines << QString("far,male,1,%1,,,,,,,,,").arg(outside);                // outside the folder
+    lines << "bad,male,1,broken.png,,,,,,,,,";                               // does not decode
+    lines << "gone,male,1,missing.png,,,,,,,,,";                             // no such file
+    const QString utf8 = dir.filePath("list_utf8.csv");
+    QFile out(utf8);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(lines.join("\r\n").toUtf8());
+    out.close();
+    const QString csv = folder + "/people.csv";
+    QProcess iconv;
+    iconv.setStandardOutputFile(csv);
+    iconv.start("iconv", {"-f", "UTF-8", "-t", "GB2312", utf8});
+    ASSERT_TRUE(iconv.waitForFinished(10000));
+    ASSERT_EQ(iconv.exitCode(), 0);
+
+    importSource = ydBatchImportPic::LocalFile;
+    LibraryHooks::get().choosePaths = [&](int, const QString &filter, const QString &) {
+        EXPECT_TRUE(filter.startsWith("*.csv"));
+        return QStringList{csv};
+    };
+    toasts.clear();
+    QTest::mouseClick(editor->button("m_pBtnImport"), Qt::LeftButton);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return editor->totalFaces() == 30; }, 30000)) << editor->totalFaces();
+    EXPECT_EQ(addSizes(a), QList<int>({28, 2}));
+    const QJsonObject first = a->bodies("/API/AI/Faces/Add").value(0).value("FaceInfo").toArray().at(0).toObject();
+    EXPECT_EQ(first.value("Name").toString(), QString::fromUtf8("张0"));
+    EXPECT_EQ(first.value("Sex"), QJsonValue(0));
+    EXPECT_EQ(first.value("Age"), QJsonValue(20));
+    EXPECT_EQ(first.value("Job").toString(), QString::fromUtf8("工程师"));
+    EXPECT_EQ(first.value("Remark").toString(), "late, shift") << "a quoted last field keeps its comma";
+    EXPECT_EQ(a->bodies("/API/AI/Faces/Add").value(0).value("FaceInfo").toArray().at(1).toObject().value("Sex"),
+              QJsonValue(1))
+        << "only \"male\" is 0";
+    bool named = false;
+    for (const Toast &t : toasts)
+        named = named || (t.text.contains("broken.png") && t.text.contains("missing.png") && t.text.contains("x00.png"));
+    EXPECT_TRUE(named) << "the refused pictures are named";
+}
+
+// The template button copies the archive beside the program into the
+// chosen folder, over an older copy.
+TEST_F(MemberEditorTest, TheTemplateIsCopiedIntoTheChosenFolder)
+{
+    SimRecorder *a = recorder("Recorder A", kGroups);
+    open(a, 1);
+    const QString source = QCoreApplication::applicationDirPath() + "/import_template_enu.zip";
+    ASSERT_TRUE(QFileInfo::exists(source)) << "built with the library";
+    const QString target = dir.filePath("import_template_enu.zip");
+    QFile old(target);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    LibraryHooks::get().choosePaths = [&](int mode, const QString &, const QString &) {
+        EXPECT_EQ(mode, int(LibraryHooks::Folder));
+        return QStringList{dir.path()};
+    };
+    QTest::mouseClick(editor->button("m_pBtnDownTemp"), Qt::LeftButton);
+    EXPECT_TRUE(toasted(2286));
+    EXPECT_EQ(librarytest::md5Of(target), librarytest::md5Of(source));
+}
+
+TEST(MemberEditorNames, AFileNameGivesNameAgeAndSex)
+{
+    struct Case {
+        QString path;
+        QJsonValue name, age, sex;
+    };
+    const QJsonValue none(QJsonValue::Undefined);
+    const Case cases[] = {
+        {"/p/guest!@35!@1.jpg", "guest", 35, 1},
+        {"/p/guest!@35.jpg", none, none, none},
+        {"/p/guest.png", "guest", 0, 0},
+        {"/p/guest!@x!@1.bmp", "guest", 0, 1},
+        {"/p/photo.jpeg", "photo", 0, 0},
+        {"photo.jpg", none, none, none},
+    };
+    for (const Case &c : cases) {
+        const QJsonObject f = ydChangeGroupFace::faceFromFile(c.path, 7);
+        EXPECT_EQ(f.value("Name"), c.name) << c.path.toStdString();
+        EXPECT_EQ(f.value("Age"), c.age) << c.path.toStdString();
+        EXPECT_EQ(f.value("Sex"), c.sex) << c.path.toStdString();
+        EXPECT_EQ(f.value("GrpId").toInt(), 7);
+        EXPECT_TRUE(f.value("Image1").isNull()) << "no such file: no picture";
+    }
+}
+
+} // namespace

@@ -1,0 +1,237 @@
+// What the page asks from a shown result, against the simulated recorders:
+// a clicked visitor's snapshots fill the playback table only once all are
+// in; a double click opens the visitor's detail grid page by page with
+// pictures; the snapshot with background opens the face item for the
+// library; the calendars mark the recorder's record days, each page only
+// from its own queries; video backup takes the chosen snapshots.
+
+#include "repeat_support.h"
+
+#include "ydclientsvgpushbtn.h"
+#include "ydlineedit.h"
+#include "ydrepeatvisitorstablemodel.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+using repeattest::RepeatTest;
+using repeattest::visitor;
+
+class RepeatSnapsTest : public RepeatTest {
+protected:
+    void SetUp() override
+    {
+        RepeatTest::SetUp();
+        RepeatVisitorsHooks::get().openPlayback = [this](DeviceIteminfo *d, const QVariant &uuid, QWidget *) {
+            played << uuid;
+            playedOn = d;
+            playedRows = YdRepeatVisitorsTableModel::instance()->rowCount();
+        };
+        RepeatVisitorsHooks::get().openVideoBackup = [this](const QList<QJsonObject> &r, DeviceIteminfo *, QWidget *) {
+            backedUp = r;
+        };
+        RepeatVisitorsHooks::get().openPictureExport = [this](const QList<QJsonObject> &r, DeviceIteminfo *d,
+                                                              const QList<QVariant> &ids, QWidget *) {
+            exported = r;
+            exportedIds = ids;
+            exportedFrom = d;
+        };
+        RepeatVisitorsHooks::get().openFaceItem = [this](DeviceIteminfo *, const QJsonObject &s, bool known, QWidget *) {
+            faceItem = s;
+            faceItemKnown = known;
+            return 0;
+        };
+    }
+    // A finished search of `d` whose visitors are `visitors`.
+    void search(YdRepeatVisitors &page, DeviceIteminfo *d, const QJsonArray &visitors, const QJsonArray &faces = {})
+    {
+        setState(d, {{"repeat_visitors", visitors}, {"repeat_faces", faces}});
+        mark(d, 0);
+        day(page);
+        page.OnSearchClick();
+        ASSERT_TRUE(done(page));
+        ASSERT_FALSE(page.visitors().isEmpty());
+    }
+    QList<QVariant> played;
+    DeviceIteminfo *playedOn = nullptr;
+    int playedRows = -1;
+    QList<QJsonObject> backedUp;
+    QJsonObject faceItem;
+    bool faceItemKnown = false;
+    QList<QJsonObject> exported;
+    QList<QVariant> exportedIds;
+    DeviceIteminfo *exportedFrom = nullptr;
+};
+
+// 60 snapshots of one visitor on an HTTP recorder: 60 requests one after
+// the other through the device's queue, and only the last reply fills the
+// table and opens the playback; over the tunnel one request does it all.
+// Two snapshots taken in the same second are both kept.
+TEST_F(RepeatSnapsTest, AClickedVisitorsSnapshotsFillThePlaybackTableOnceAllAreIn)
+{
+    for (DeviceIteminfo *d : {hall, gate}) {
+        SCOPED_TRACE(d->m_name.toStdString());
+        played.clear();
+        QJsonObject many = visitor(1, 60);
+        QJsonArray snaps = many.value("snaps").toArray();
+        QJsonObject twin = snaps.at(5).toObject();
+        twin["StartTime"] = snaps.at(4).toObject().value("StartTime");
+        snaps[5] = twin;
+        many["snaps"] = snaps;
+        YdRepeatVisitors page;
+        search(page, d, QJsonArray{visitor(0, 2), many});
+        const int before = bodies(d, "/API/AI/SnapedFaces/GetById", "Repeat_GetInfoByTableClick_ZEZ").size();
+        page.onVisitorPlay("v001-s000");
+        ASSERT_TRUE(yd::test::waitUntil([&] { return !played.isEmpty(); }, 20000));
+        const QList<QJsonObject> asked = bodies(d, "/API/AI/SnapedFaces/GetById", "Repeat_GetInfoByTableClick_ZEZ");
+        EXPECT_EQ(asked.size() - before, d == gate ? 1 : 60);
+        EXPECT_EQ(playedRows, 60) << "the table was full when the playback opened";
+        EXPECT_EQ(playedOn, d);
+        EXPECT_FALSE(played.first().isValid()) << "the first row plays";
+        EXPECT_EQ(page.clickedSnaps().size(), 60);
+        EXPECT_EQ(page.clickedSnaps().count(snaps.at(4).toObject().value("StartTime").toInt()), 2);
+        const QList<qint64> times = page.clickedSnaps().keys();
+        EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
+    }
+}
+
+// A double click opens the detail grid: the visitor's snapshots paged by
+// the page size, with their pictures; the back button returns to the list
+// with its page numbers.
+TEST_F(RepeatSnapsTest, ADoubleClickPagesTheVisitorsSnapshotsWithPictures)
+{
+    YdRepeatVisitors page;
+    page.resize(930, 700);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    search(page, hall, QJsonArray{visitor(0, 45), visitor(1, 2)});
+    QList<QList<QJsonObject>> shown;
+    QObject::connect(&page, &YdRepeatVisitors::detailShown, [&](const QList<QJsonObject> &r) {
+        if (!r.isEmpty())
+            shown << r;
+    });
+    page.onVisitorDoubleClick("v000-s000");
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !shown.isEmpty(); }, 20000));
+    EXPECT_TRUE(page.inDetail());
+    EXPECT_EQ(page.m_PicWidget->currentIndex(), 1);
+    EXPECT_TRUE(page.m_pBtnExit->isVisible());
+    EXPECT_EQ(page.m_pLabPage->text(), "/2");
+    ASSERT_EQ(shown.last().size(), page.pageSize());
+    for (const QJsonObject &o : shown.last())
+        EXPECT_FALSE(o.value("FaceImage").toString().isEmpty());
+    QTest::mouseClick(page.m_pBtnNext, Qt::LeftButton);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return shown.size() == 2; }, 20000));
+    EXPECT_EQ(shown.last().size(), 45 - page.pageSize());
+
+    // Select-all across pages: the picture backup exports every snapshot of
+    // the visitor by id through the device, the video backup the shown
+    // page's. Unchecking one shown picture leaves the box partly checked.
+    QTest::mouseClick(page.m_pCheckAll, Qt::LeftButton);
+    QTest::mouseClick(page.m_pBtnBackup, Qt::LeftButton);
+    EXPECT_EQ(exportedIds.size(), 45);
+    EXPECT_EQ(exportedFrom, hall);
+    QTest::mouseClick(page.m_BtnVideoBackUp, Qt::LeftButton);
+    EXPECT_EQ(backedUp.size(), 45 - page.pageSize());
+    page.selPicObj(0, shown.last().first());
+    EXPECT_EQ(page.m_pCheckAll->checkState(), Qt::PartiallyChecked);
+    QTest::mouseClick(page.m_pBtnBackup, Qt::LeftButton);
+    EXPECT_EQ(exportedIds.size(), 44);
+    QTest::mouseClick(page.m_pCheckAll, Qt::LeftButton);
+    QTest::mouseClick(page.m_pCheckAll, Qt::LeftButton);
+    ASSERT_EQ(page.m_pCheckAll->checkState(), Qt::Unchecked);
+
+    // Without select-all, only the pictures checked on the shown page.
+    page.selPicObj(2, shown.last().at(1));
+    exportedIds.clear();
+    QTest::mouseClick(page.m_pBtnBackup, Qt::LeftButton);
+    EXPECT_TRUE(exportedIds.isEmpty());
+    ASSERT_EQ(exported.size(), 1);
+    EXPECT_EQ(exported.first().value("UUId"), shown.last().at(1).value("UUId"));
+    page.selPicObj(0, shown.last().at(1));
+    backedUp.clear();
+    QTest::mouseClick(page.m_BtnVideoBackUp, Qt::LeftButton);
+    EXPECT_TRUE(backedUp.isEmpty());
+    EXPECT_TRUE(toasted(1122)) << "nothing chosen";
+
+    page.m_pBtnExit->click();
+    EXPECT_FALSE(page.inDetail());
+    EXPECT_EQ(page.m_PicWidget->currentIndex(), 0);
+    EXPECT_EQ(page.m_pLabPage->text(), "/1");
+    EXPECT_FALSE(page.m_BtnVideoBackUp->isVisible());
+}
+
+// The snapshot with background of a library person carries the person's
+// "Id" and "GrpId" and the repeat-visitor mark; a stranger's carries no id.
+TEST_F(RepeatSnapsTest, TheBackgroundSnapshotOpensTheFaceItem)
+{
+    YdRepeatVisitors page;
+    search(page, gate, QJsonArray{visitor(0, 3, 21), visitor(1, 2)},
+           QJsonArray{QJsonObject{{"Id", 21}, {"GrpId", 6}, {"Name", "Fay"}}});
+    for (const char *key : {"v000-s000", "v001-s000"}) {
+        SCOPED_TRACE(key);
+        faceItem = QJsonObject();
+        page.OnOpenInfoPageReq(QString(key));
+        ASSERT_TRUE(yd::test::waitUntil([&] { return !faceItem.isEmpty(); }, 10000));
+        const bool person = QString(key) == "v000-s000";
+        EXPECT_EQ(faceItemKnown, person);
+        EXPECT_EQ(faceItem.value("bRepeator"), QJsonValue(true));
+        EXPECT_EQ(faceItem.value("UUId").toString(), key);
+        EXPECT_EQ(faceItem.contains("GrpId"), person);
+        if (person)
+            EXPECT_EQ(faceItem.value("Id").toInt(), 21);
+        EXPECT_FALSE(faceItem.value("FaceImage").toString().isEmpty());
+    }
+    faceItem = QJsonObject();
+    page.OnOpenInfoPageReq(QString("nobody"));
+    QTest::qWait(300);
+    EXPECT_TRUE(faceItem.isEmpty()) << "an unknown visitor asks nothing";
+}
+
+// A calendar's month change marks that calendar's record days; in Persian
+// the month before is asked too. A second page on the same device takes
+// none of the first page's replies, and nothing is asked without a channel.
+TEST_F(RepeatSnapsTest, CalendarsMarkTheRecordDaysOfTheirOwnQueries)
+{
+    setState(hall, {{"repeat_record_days", QJsonArray{"2026-11-30", "2026-12-03", "2026-12-17"}}});
+    for (bool persian : {false, true}) {
+        SCOPED_TRACE(persian ? "Persian" : "English");
+        RepeatVisitorsHooks::get().language = [persian] { return persian ? 0x200000 : 1; };
+        YdRepeatVisitors page, other;
+        emit page.m_pDateEnd->monthChanged(QDate(2026, 12, 1));
+        QTest::qWait(200);
+        EXPECT_EQ(page.pendingMonthQueries(), 0) << "no channel: nothing asked";
+        mark(hall, 0);
+        const int before = bodies(hall, "/API/Playback/SearchMonth/Get").size();
+        emit page.m_pDateEnd->monthChanged(QDate(2026, 12, 1));
+        ASSERT_TRUE(yd::test::waitUntil([&] { return page.pendingMonthQueries() == 0; }, 10000));
+        QTest::qWait(200);
+        EXPECT_EQ(page.pendingMonthQueries(), 0);
+        const QList<QJsonObject> asked = bodies(hall, "/API/Playback/SearchMonth/Get");
+        ASSERT_EQ(asked.size() - before, persian ? 2 : 1);
+        EXPECT_EQ(asked.at(before).value("data").toObject().value("search_type").toString(), "Repeat");
+        EXPECT_EQ(asked.at(before).value("version").toString(), "1.0");
+        YdCalendar *end = page.m_pDateEnd->calendar();
+        // Looking at another month would ask for that month's marks.
+        const QSignalBlocker quietEdit(page.m_pDateEnd), quietCalendar(end);
+        if (persian)
+            EXPECT_EQ(asked.at(before + 1).value("data").toObject().value("start_date").toString(), "11/01/2026")
+                << "the month before";
+        for (const QDate &day : {QDate(2026, 12, 3), QDate(2026, 12, 17), QDate(2026, 12, 4)}) {
+            end->setSelectedDate(day);
+            const bool expected = day != QDate(2026, 12, 4);
+            EXPECT_EQ(end->isSelectedDayMarked(), expected) << day.toString(Qt::ISODate).toStdString();
+        }
+        EXPECT_FALSE(page.m_pDateStart->calendar()->hasMarkedDays()) << "only the calendar that asked";
+        EXPECT_FALSE(other.m_pDateEnd->calendar()->hasMarkedDays()) << "the other page took nothing";
+        tree->clearRepeatVisitorsSelection();
+    }
+}
+
+} // namespace

@@ -1,0 +1,252 @@
+// A cloud-storage download through the client facade: the facade makes the
+// cloud-storage client and the download stream, the engine fetches H.264
+// segments from nginx, the stream writes them to a file, and ffprobe reads
+// back every frame.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <fmt/format.h>
+
+#include <thread>
+
+#include "client_wrapper.h"
+#include "cloud_storage_net.h"
+#include "cloud_test_env.h"
+#include "io_pool.h"
+#include "record_test_util.h"
+#include "stream_install.h"
+#include "test_support.h"
+#include "yd_cloud_lifecycle.h"
+#include "ydjson.h"
+
+using namespace yd_cloud;
+
+namespace {
+
+struct texts {
+    std::mutex m;
+    std::vector<std::string> items;
+    static void status(const char *json, void *user)
+    {
+        Json::Value v;
+        ydjson::parse_object(json, v);
+        auto *me = static_cast<texts *>(user);
+        std::lock_guard<std::mutex> lock(me->m);
+        me->items.push_back(ydjson::text_or(v["status"]));
+    }
+    static void search(const yd_cloud_operate_result *r)
+    {
+        auto *me = static_cast<texts *>(r->user);
+        std::lock_guard<std::mutex> lock(me->m);
+        me->items.push_back(r->body ? std::string(r->body, size_t(r->body_len)) : std::string("failed"));
+    }
+    bool has(const std::string &t)
+    {
+        std::lock_guard<std::mutex> lock(m);
+        return std::find(items.begin(), items.end(), t) != items.end();
+    }
+    size_t size()
+    {
+        std::lock_guard<std::mutex> lock(m);
+        return items.size();
+    }
+};
+
+struct segment {
+    std::string name, file;
+    uint64_t key_end = 0, start = 0;
+};
+
+class CloudStorageFacade : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(ydc_test::test_certs().error.isEmpty());
+        ydc_test::trust_test_ca();
+        const auto units = record_test::make_video(dir, "libx264", frames, gop, 176, 144);
+        ASSERT_EQ(units.size(), size_t(frames));
+        // One segment per group of pictures, each frame padded to 8.
+        for (int i = 0; i < frames; ++i) {
+            if (i % gop == 0)
+                segs.push_back({std::to_string(i / gop) + ".seg", std::string(), 0, s_time + uint64_t(i / gop)});
+            auto f = record_test::video_frame(yd_cloud::frame_codec::h264_a, units[size_t(i)].key,
+                                              (s_time * 1000000) + uint64_t(i) * 40000, units[size_t(i)].payload, 176,
+                                              144);
+            f.resize((f.size() + 7) & ~size_t(7), 0);
+            segs.back().file.append(reinterpret_cast<const char *>(f.data()), f.size());
+            if (i % gop == 0)
+                segs.back().key_end = segs.back().file.size() - 1;
+        }
+
+        {
+            QTcpServer s;
+            ASSERT_TRUE(s.listen(QHostAddress::LocalHost, 0));
+            port = s.serverPort();
+        }
+        for (const auto &s : segs)
+            site.write(QString::fromStdString("site/cid/0/" + s.name), QByteArray::fromStdString(s.file));
+        const auto &c = ydc_test::test_certs();
+        site.write("nginx.conf", QString(R"(user root;
+    daemon off;
+    pid %1/nginx.pid;
+    error_log %1/error.log;
+    events { worker_connections 64; }
+    http {
+      access_log %1/access.log;
+      client_body_temp_path %1; proxy_temp_path %1; fastcgi_temp_path %1; uwsgi_temp_path %1; scgi_temp_path %1;
+      server { listen 127.0.0.1:%2 ssl; server_name cs.iot.test; ssl_certificate %3; ssl_certificate_key %4;
+               root %1/site; keepalive_requests 1000; }
+    }
+    )")
+                                     .arg(site.path())
+                                     .arg(port)
+                                     .arg(c.server_cert, c.server_key)
+                                     .toUtf8());
+        nginx.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        nginx.start("nginx", {"-p", site.path(), "-c", site.file("nginx.conf")});
+        ASSERT_TRUE(nginx.waitForStarted(5000));
+        ASSERT_TRUE(yd::test::waitUntil(
+            [&] {
+                QTcpSocket s;
+                s.connectToHost(QHostAddress::LocalHost, port);
+                return s.waitForConnected(200);
+            },
+            10000));
+        ydc_test::point_platform_at(port);
+
+        const std::string init = fmt::format(R"({{"cache_directory": "{}"}})", dir.path("cache"));
+        const yd_cloud_init_param ip{init.c_str()};
+        ASSERT_EQ(client_init(&ip), 0);
+        install_stream_kinds();
+        // The platform: one recording of four segments.
+        auto platform = [port = port, segs = segs, s_time = s_time](const std::weak_ptr<cs_net> &weak, const std::string &path,
+                                              const std::string &body, uint64_t u1, uint64_t u2, int32_t seq) {
+            Json::Value req, out(Json::objectValue);
+            ydjson::parse_object(body, req);
+            if (path == "/usr/get_cloud_storage_msg") {
+                Json::Value m;
+                m["id"] = 42;
+                m["folder"] = "cid/0/";
+                m["s_time"] = Json::UInt64(s_time);
+                m["e_time"] = Json::UInt64(s_time + segs.size());
+                out["msgs"].append(m);
+            } else if (path == "/usr/get_msg_index") {
+                Json::Value e;
+                e["id"] = 42;
+                for (const auto &s : segs)
+                    e["index"][s.name] = fmt::format("{}_{}_0", s.key_end, s.start);
+                out["indexs"].append(e);
+            } else {
+                for (const auto &o : req["files"]["42"])
+                    out["files"]["42"].append(fmt::format("https://cs.iot.test:{}/{}?X-Signature=1", port, o.asString()));
+            }
+            cs_iot_reply r;
+            r.head = R"({"ret":"ok"})";
+            r.body = Json::writeString(Json::StreamWriterBuilder(), out);
+            r.seq = seq;
+            r.user1 = u1;
+            r.user2 = u2;
+            if (auto n = weak.lock())
+                n->iot_sess_callback(r);
+        };
+        old = set_cloud_storage_factory([&](io_context &ctx, void *caller) -> std::shared_ptr<cloud_storage_net> {
+            auto n = std::make_shared<cs_net>(ctx, caller);
+            std::weak_ptr<cs_net> weak = n;
+            auto seq = std::make_shared<std::atomic<int32_t>>(0);
+            n->set_iot(
+                [weak, seq, platform](const std::string &path, const std::string &body, uint64_t u1, uint64_t u2) {
+                    const int32_t s = ++*seq;
+                    platform(weak, path, body, u1, u2, s);
+                    return s;
+                },
+                nullptr);
+            return n;
+        });
+
+        client = std::make_shared<client_impl>(net_pool().next());
+        const yd_cloud_start_param create{R"({"cloud_id":"cid","channel":0,"begin time":"2027-01-15 08:00:00",)"
+                                          R"("end time":"2027-01-15 09:00:00"})",
+                                          {}};
+        ASSERT_EQ(client->start(&caller, &create), 0);
+        const yd_cloud_start_param search{"{}", {reinterpret_cast<void *>(&texts::search), &found}};
+        ASSERT_EQ(client->start_search(&search), 0);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return found.size() == 1; }, 5000));
+    }
+    void TearDown() override
+    {
+        if (client)
+            client->stop();
+        set_cloud_storage_factory(old);
+        client.reset();
+        client_uninit(nullptr);
+        ydc_test::clear_platform_override();
+        nginx.terminate();
+        nginx.waitForFinished(5000);
+    }
+    // The segment names nginx served so far, in order.
+    std::vector<std::string> served()
+    {
+        QFile f(site.file("access.log"));
+        std::vector<std::string> out;
+        if (!f.open(QIODevice::ReadOnly))
+            return out;
+        for (const QByteArray &line : f.readAll().split('\n')) {
+            const int at = line.indexOf("/cid/0/");
+            if (at >= 0)
+                out.push_back(line.mid(at + 7, line.indexOf('?', at) - at - 7).toStdString());
+        }
+        return out;
+    }
+
+    record_test::temp_dir dir;
+    const int frames = 40, gop = 10;
+    const uint64_t s_time = 1800000000;
+    std::vector<segment> segs;
+    yd::test::TempDir site;
+    quint16 port = 0;
+    QProcess nginx;
+    cloud_storage_factory old;
+    std::shared_ptr<client_impl> client;
+    int caller = 0;
+    texts found, status;
+};
+
+TEST_F(CloudStorageFacade, ADownloadByTimeWritesAFileThatFfprobeReads)
+{
+    const std::string file = dir.path("cloud.mp4");
+    const std::string json = R"({"begin time":"2027-01-15 08:00:00","end time":"2027-01-15 09:00:00","file name":")" +
+                             file + "\"}";
+    const yd_cloud_start_param down{json.c_str(), {reinterpret_cast<void *>(&texts::status), &status}};
+    ASSERT_EQ(client->start_download(&down, false), 0);
+    EXPECT_NE(client->start_download(&down, false), 0) << "one download at a time";
+    EXPECT_TRUE(yd::test::waitUntil([&] { return status.has("download ok"); }, 20000));
+    EXPECT_TRUE(status.has("network frame arrieved"));
+    EXPECT_FALSE(status.has("download failed"));
+    client->stop();
+
+    const auto packets = record_test::probe_packets(file, "v");
+    EXPECT_EQ(packets.size(), size_t(frames)) << "every frame reads back";
+    EXPECT_EQ(std::count_if(packets.begin(), packets.end(), [](const auto &p) { return p.key; }), frames / gop);
+}
+
+TEST_F(CloudStorageFacade, PlaybackSeeksByRestartingTheEngineAtTheSegmentOfTheNewTime)
+{
+    const yd_cloud_start_param play{"{}", {nullptr, reinterpret_cast<void *>(&texts::status), &status}};
+    ASSERT_EQ(client->start_playback(&play), 0);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return status.has("file net end"); }, 20000));
+    const auto first = served();
+    EXPECT_EQ(first, (std::vector<std::string>{"0.seg", "1.seg", "2.seg", "3.seg"}));
+    // Two seconds in: the third segment and the one after it.
+    ASSERT_EQ(client->seek_by_time("2027-01-15 08:00:02"), 0);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return served().size() == first.size() + 2; }, 10000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto all = served();
+    EXPECT_EQ(std::vector<std::string>(all.begin() + long(first.size()), all.end()),
+              (std::vector<std::string>{"2.seg", "3.seg"}));
+}
+
+} // namespace

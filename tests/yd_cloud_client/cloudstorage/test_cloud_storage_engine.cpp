@@ -1,0 +1,527 @@
+// The cloud-storage engine end to end: a client on a real loop, a platform
+// stand-in that answers the search, index and presigned-address requests
+// from a table of recordings, nginx serving the segment files over HTTPS on
+// 127.0.0.1, and a stream that records what it is handed. Frames are checked
+// byte for byte against the segment files they were cut from.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <random>
+#include <set>
+#include <thread>
+
+#include <boost/asio/executor_work_guard.hpp>
+
+#include "cloud_storage_http_pool.h"
+#include "cloud_storage_net.h"
+#include "cloud_test_env.h"
+#include "cs_test_media.h"
+#include "io_pool.h"
+#include "test_support.h"
+#include "yd_frame_header.h"
+#include "ydjson.h"
+
+using namespace yd_cloud;
+using namespace cs_test;
+
+namespace {
+
+class CloudStorageEngine : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(ydc_test::test_certs().error.isEmpty()) << ydc_test::test_certs().error.toStdString();
+        ydc_test::trust_test_ca();
+        guard = std::make_unique<work_guard>(ctx.get_executor());
+        loop = std::thread([this] { ctx.run(); });
+        build_records();
+        start_nginx();
+        net = std::make_shared<cs_net>(ctx);
+        net->set_iot([this](const std::string &path, const std::string &body, uint64_t u1,
+                            uint64_t u2) { return answer(path, body, u1, u2); },
+                     [](int32_t) {});
+        ASSERT_EQ(net->start(js(R"({"cloud_id":"cidE","channel":3,"begin time":"2026-03-01 10:00:00",)"
+                                R"("end time":"2026-03-01 11:00:00","record type":0})")),
+                  0);
+    }
+    void TearDown() override
+    {
+        if (net)
+            net->stop();
+        net.reset();
+        ydc_test::clear_platform_override();
+        ydc_test::trust_system_ca();
+        guard.reset();
+        ctx.stop();
+        loop.join();
+        nginx.terminate();
+        nginx.waitForFinished(5000);
+    }
+    static Json::Value js(const std::string &text)
+    {
+        Json::Value v;
+        ydjson::parse_object(text, v);
+        return v;
+    }
+    static uint64_t at(int minute, int second = 0)
+    {
+        return uint64_t(cloud_storage::time_string_to_usec("2026-03-01 10:00:00") / 1000000) + minute * 60 + second;
+    }
+    static std::string text_at(int minute, int second = 0)
+    {
+        char b[32];
+        std::snprintf(b, sizeof b, "2026-03-01 10:%02d:%02d", minute, second);
+        return b;
+    }
+
+    // Three recordings of ten one-second segments: r1 at minute 1, r2 at
+    // minute 3, r3 at minute 5. A segment is a key frame and three others,
+    // its second half needing the key frame of its first segment.
+    void build_records()
+    {
+        std::mt19937 gen(11);
+        uint32_t number = 0;
+        for (int r = 0; r < 3; ++r) {
+            record_def rec{uint64_t(7000 + r), "dev/r" + std::to_string(r + 1) + "/", at(1 + 2 * r),
+                           at(1 + 2 * r, 10)};
+            for (int k = 0; k < 10; ++k)
+                rec.segs.push_back(make_seg(std::to_string(k) + ".seg", rec.s_time + k, k >= 5 ? 6 : 0, gen,
+                                            number));
+            records.push_back(std::move(rec));
+        }
+    }
+    seg_def make_seg(const std::string &name, uint64_t start, uint64_t ref, std::mt19937 &gen, uint32_t &number)
+    {
+        seg_def s;
+        s.name = name;
+        s.start = start;
+        s.ref = ref;
+        for (int f = 0; f < 4; ++f) {
+            bytes raw;
+            const uint32_t payload = uint32_t(gen() % 3000) + (f == 0 ? 900 : 1);
+            s.file += make_frame(f == 0 ? 'I' : 'P', number++, payload, gen, &raw);
+            s.frames.push_back(raw);
+            if (f == 0)
+                s.key_end = s.file.size() - 1;
+        }
+        return s;
+    }
+    void start_nginx()
+    {
+        const auto &c = ydc_test::test_certs();
+        {
+            QTcpServer s;
+            ASSERT_TRUE(s.listen(QHostAddress::LocalHost, 0));
+            port = s.serverPort();
+        }
+        for (const auto &r : records)
+            for (const auto &s : r.segs)
+                tmp.write(QString::fromStdString("site/" + r.folder + s.name), QByteArray::fromStdString(s.file));
+        for (const auto &[name, data] : extra_files)
+            tmp.write(QString::fromStdString("site/" + name), QByteArray::fromStdString(data));
+        const QString conf = QString(R"(user root;
+daemon off;
+pid %1/nginx.pid;
+error_log %1/error.log;
+events { worker_connections 64; }
+http {
+  access_log off;
+  client_body_temp_path %1; proxy_temp_path %1; fastcgi_temp_path %1; uwsgi_temp_path %1; scgi_temp_path %1;
+  server { listen 127.0.0.1:%2 ssl; server_name cs.iot.test; ssl_certificate %3; ssl_certificate_key %4;
+           root %1/site; keepalive_requests 1000;
+           location /fail/ { return 503; } location /expired/ { return 403; } location /slow/ { limit_rate 4k; } }
+}
+)")
+                                 .arg(tmp.path())
+                                 .arg(port)
+                                 .arg(c.server_cert, c.server_key);
+        tmp.write("nginx.conf", conf.toUtf8());
+        nginx.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        nginx.start("nginx", {"-p", tmp.path(), "-c", tmp.file("nginx.conf")});
+        ASSERT_TRUE(nginx.waitForStarted(5000));
+        ASSERT_TRUE(yd::test::waitUntil(
+            [&] {
+                QTcpSocket s;
+                s.connectToHost(QHostAddress::LocalHost, port);
+                return s.waitForConnected(200);
+            },
+            10000));
+        ydc_test::point_platform_at(port);
+    }
+
+    // The platform: every request is answered from the table, by a reply
+    // that arrives as the request manager would deliver it.
+    int32_t answer(const std::string &path, const std::string &body, uint64_t u1, uint64_t u2)
+    {
+        std::lock_guard<std::mutex> lock(iot_mutex);
+        const int32_t seq = ++next_seq;
+        paths.push_back(path);
+        Json::Value req;
+        ydjson::parse_object(body, req);
+        Json::Value out(Json::objectValue);
+        if (path == "/usr/get_cloud_storage_msg") {
+            out["msgs"] = Json::Value(Json::arrayValue);
+            // Newest first, as the platform lists them.
+            for (auto r = records.rbegin(); r != records.rend(); ++r) {
+                Json::Value m;
+                m["id"] = Json::UInt64(r->id);
+                m["folder"] = r->folder;
+                m["s_time"] = Json::UInt64(r->s_time);
+                m["e_time"] = Json::UInt64(r->e_time);
+                out["msgs"].append(m);
+            }
+        } else if (path == "/usr/get_msg_index") {
+            out["indexs"] = Json::Value(Json::arrayValue);
+            for (const auto &id : req["ids"])
+                for (const auto &r : records)
+                    if (r.id == id.asUInt64()) {
+                        Json::Value e;
+                        e["id"] = Json::UInt64(r.id);
+                        e["is_end"] = r.is_end;
+                        for (const auto &s : r.segs)
+                            e["index"][s.name] = std::to_string(s.key_end) + "_" + std::to_string(s.start) + "_" +
+                                                 std::to_string(s.ref);
+                        out["indexs"].append(e);
+                    }
+        } else if (path == "/usr/get_presigned_url") {
+            out["files"] = Json::Value(Json::objectValue);
+            const Json::Value &files = req["files"];
+            for (const auto &name : files.getMemberNames())
+                for (const auto &object : files[name]) {
+                    // An address handed out once more than it may be is stale.
+                    const std::string o = object.asString();
+                    const bool stale = expire_first.count(o) && signed_count[o]++ == 0;
+                    out["files"][name].append(stale ? url_of("expired/" + o) : url_of(o));
+                }
+        }
+        cs_iot_reply reply;
+        reply.head = R"({"ret":"ok"})";
+        reply.body = Json::writeString(Json::StreamWriterBuilder(), out);
+        reply.seq = seq;
+        reply.user1 = u1;
+        reply.user2 = u2;
+        if (drop_next) {
+            // A request that dies on its way: no head.
+            drop_next = false;
+            reply.head.clear();
+            reply.error = "yd_cloud_timeout";
+        }
+        net->iot_sess_callback(reply);
+        return seq;
+    }
+    std::string url_of(const std::string &object) const
+    {
+        auto it = redirect.find(object);
+        const std::string path = it == redirect.end() ? object : it->second;
+        return "https://cs.iot.test:" + std::to_string(port) + "/" + path + "?X-Sig=abc";
+    }
+
+    std::shared_ptr<recording_stream> stream(int32_t kind)
+    {
+        auto out = std::make_shared<sink>();
+        sinks.push_back(out);
+        stream_params p;
+        p.cloud_storage = true;
+        p.status_callback = reinterpret_cast<void *>(&sink::status_cb);
+        p.user = out.get();
+        auto s = std::make_shared<recording_stream>(stream_ctx, kind, p, out);
+        s->start(Json::Value(), p2p_device_info());
+        // Resumed when it reports its quota, as the streams do.
+        auto n = net;
+        s->on_quota = [n, kind] { n->notify_net_frame_status(kind); };
+        return s;
+    }
+    void search()
+    {
+        ASSERT_EQ(net->start_search(nullptr, nullptr), 0);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return on_loop([&] { return net->record_count(); }) == 3; }, 5000));
+    }
+    template <class F> auto on_loop(F f) -> decltype(f())
+    {
+        std::packaged_task<decltype(f())()> t(std::move(f));
+        auto fut = t.get_future();
+        ctx.post_fn([&t] { t(); });
+        return fut.get();
+    }
+    // The frames a stream must get for segments [from, to] of a record.
+    std::vector<bytes> frames_of(int rec, int from, int to, bool key_only = false) const
+    {
+        std::vector<bytes> out;
+        for (int k = from; k <= to; ++k)
+            for (size_t f = 0; f < (key_only ? 1 : records[size_t(rec)].segs[size_t(k)].frames.size()); ++f)
+                out.push_back(records[size_t(rec)].segs[size_t(k)].frames[f]);
+        return out;
+    }
+    static bool ended(const seen &s)
+    {
+        return std::find(s.events.begin(), s.events.end(), end_of_data) != s.events.end();
+    }
+
+    using work_guard = boost::asio::executor_work_guard<boost::asio::io_context::executor_type>;
+    io_context ctx;
+    io_context stream_ctx; // the streams' posted steps are never run here
+    std::unique_ptr<work_guard> guard;
+    std::thread loop;
+    std::vector<record_def> records;
+    std::map<std::string, bytes> extra_files;
+    std::map<std::string, std::string> redirect;
+    std::set<std::string> expire_first;
+    std::map<std::string, int> signed_count;
+    yd::test::TempDir tmp;
+    QProcess nginx;
+    quint16 port = 0;
+    std::shared_ptr<cs_net> net;
+    std::mutex iot_mutex;
+    int32_t next_seq = 0;
+    bool drop_next = false;
+    std::vector<std::string> paths;
+    std::vector<std::shared_ptr<sink>> sinks;
+};
+
+TEST_F(CloudStorageEngine, PlaybackOfARangeDeliversEveryFrameInOrderAndEndsOnce)
+{
+    search();
+    auto s = stream(kind_remote_cs);
+    // From the start of r1 to the end of r2: r3 lies outside.
+    ASSERT_EQ(net->start_playback(js("{\"begin time\":\"" + text_at(1) + "\",\"end time\":\"" + text_at(3, 10) +
+                                     "\"}"),
+                                  s, "app call <start>"),
+              0);
+    ASSERT_TRUE(s->wait_for(ended));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const seen got = s->snapshot();
+    std::vector<bytes> want = frames_of(0, 0, 9);
+    for (auto &f : frames_of(1, 0, 9))
+        want.push_back(f);
+    ASSERT_EQ(got.frames.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i)
+        EXPECT_TRUE(got.frames[i] == want[i]) << "frame " << i;
+    // First data before the first frame; the end exactly once and last; the
+    // quota of one second paused delivery and the resumes carried it on.
+    ASSERT_FALSE(got.events.empty());
+    EXPECT_EQ(got.events.front(), first_data);
+    EXPECT_EQ(got.events.back(), end_of_data);
+    EXPECT_EQ(std::count(got.events.begin(), got.events.end(), end_of_data), 1);
+    EXPECT_GE(std::count(got.events.begin(), got.events.end(), batch_done), 10);
+    EXPECT_TRUE(got.percent.empty()) << "a playback tells no percent";
+    EXPECT_EQ(std::count(paths.begin(), paths.end(), "/usr/get_cloud_storage_msg"), 1);
+    EXPECT_GE(std::count(paths.begin(), paths.end(), "/usr/get_msg_index"), 1);
+    EXPECT_GE(std::count(paths.begin(), paths.end(), "/usr/get_presigned_url"), 1);
+    on_loop([&] {
+        auto e = net->playback_engine();
+        EXPECT_TRUE(e);
+        if (e) {
+            EXPECT_EQ(e->read_requests(), 0u);
+            EXPECT_EQ(e->active_clients(), 0u);
+        }
+        return 0;
+    });
+}
+
+TEST_F(CloudStorageEngine, StartInsideASegmentFetchesItsReferenceKeyFrameFirst)
+{
+    search();
+    auto s = stream(kind_remote_cs);
+    // Second 7 of r2: segment 7, whose key frame is in segment 6 (c = 6 is
+    // 1-based: the sixth segment, position 5).
+    ASSERT_EQ(net->start_playback(js("{\"begin time\":\"" + text_at(3, 7) + "\",\"end time\":\"" + text_at(3, 10) +
+                                     "\"}"),
+                                  s, "t"),
+              0);
+    ASSERT_TRUE(s->wait_for(ended));
+    const seen got = s->snapshot();
+    std::vector<bytes> want = frames_of(1, 5, 5, true);
+    want[0][yd_frame_header::off_flags] = char(want[0][yd_frame_header::off_flags] | 1);
+    for (auto &f : frames_of(1, 7, 9))
+        want.push_back(f);
+    ASSERT_EQ(got.frames.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i)
+        EXPECT_TRUE(got.frames[i] == want[i]) << "frame " << i;
+}
+
+TEST_F(CloudStorageEngine, FastModesFetchOnlyTheKeyFrameOfEachSegment)
+{
+    search();
+    struct row {
+        const char *mode;
+        bool key_only;
+    } rows[] = {{"fast4", true}, {"fast2", false}, {"fast16", true}};
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.mode);
+        auto s = stream(kind_remote_cs);
+        ASSERT_EQ(net->start_playback(js(std::string("{\"operation type\":\"") + r.mode + "\",\"begin time\":\"" +
+                                         text_at(5) + "\",\"end time\":\"" + text_at(5, 10) + "\"}"),
+                                      s, "t"),
+                  0);
+        ASSERT_TRUE(s->wait_for(ended));
+        const seen got = s->snapshot();
+        const std::vector<bytes> want = frames_of(2, 0, 9, r.key_only);
+        ASSERT_EQ(got.frames.size(), want.size());
+        for (size_t i = 0; i < want.size(); ++i)
+            EXPECT_TRUE(got.frames[i] == want[i]) << "frame " << i;
+        ASSERT_EQ(net->stop_playback("t"), 0);
+    }
+}
+
+TEST_F(CloudStorageEngine, DownloadByFileTellsRisingPercentAndEnds)
+{
+    search();
+    auto s = stream(kind_download_file);
+    ASSERT_EQ(net->start_download(js(R"({"id":7001})"), s, "t"), 0);
+    ASSERT_TRUE(s->wait_for(ended));
+    const seen got = s->snapshot();
+    const std::vector<bytes> want = frames_of(1, 0, 9);
+    ASSERT_EQ(got.frames.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i)
+        EXPECT_TRUE(got.frames[i] == want[i]) << "frame " << i;
+    ASSERT_EQ(got.percent.size(), 10u) << "one per delivered request";
+    for (size_t i = 1; i < got.percent.size(); ++i)
+        EXPECT_GT(got.percent[i], got.percent[i - 1]);
+    EXPECT_EQ(got.percent.back(), 100);
+    // A download asks for no address before the whole range is indexed.
+    const auto first_sign = std::find(paths.begin(), paths.end(), "/usr/get_presigned_url");
+    EXPECT_EQ(std::find(first_sign, paths.end(), "/usr/get_msg_index"), paths.end());
+}
+
+TEST_F(CloudStorageEngine, StartsThatFindNothingToFetch)
+{
+    search();
+    struct row {
+        std::string json;
+        int code;
+    } rows[] = {
+        {R"({"id":1234})", -58},
+        {"{\"begin time\":\"" + text_at(20) + "\",\"end time\":\"" + text_at(30) + "\"}", -57},
+        {R"({"begin time":"2026-03-01 09:00:00","end time":"2026-03-01 09:59:00"})", -57},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.json);
+        auto s = stream(kind_download_time);
+        EXPECT_EQ(net->start_download(js(r.json), s, "t"), r.code);
+        // The slot stays free for the next try.
+        on_loop([&] {
+            EXPECT_FALSE(net->download_engine());
+            return 0;
+        });
+    }
+    auto s = stream(kind_download_time);
+    EXPECT_EQ(net->start_download(js("{\"begin time\":\"" + text_at(5, 2) + "\",\"end time\":\"" + text_at(5, 4) +
+                                     "\"}"),
+                                  s, "t"),
+              0);
+    ASSERT_TRUE(s->wait_for(ended));
+    // Segments 2 to 4 of r3 (the window ends at the start of segment 4).
+    const std::vector<bytes> want = frames_of(2, 2, 4);
+    EXPECT_EQ(s->snapshot().frames.size(), want.size());
+}
+
+TEST_F(CloudStorageEngine, GuessedContinuationPlaysUntilTheFirstMissingSegment)
+{
+    records[2].is_end = true;
+    std::mt19937 gen(3);
+    uint32_t number = 90000;
+    // The recording goes on past what the index knew: 10.seg and 11.seg.
+    std::vector<seg_def> more = {make_seg("10.seg", 0, 0, gen, number), make_seg("11.seg", 0, 0, gen, number)};
+    for (const auto &m : more)
+        tmp.write(QString::fromStdString("site/" + records[2].folder + m.name), QByteArray::fromStdString(m.file));
+    search();
+    auto s = stream(kind_remote_cs);
+    ASSERT_EQ(net->start_playback(js("{\"begin time\":\"" + text_at(5) + "\",\"end time\":\"" + text_at(5, 10) +
+                                     "\"}"),
+                                  s, "t"),
+              0);
+    ASSERT_TRUE(s->wait_for(ended));
+    const seen got = s->snapshot();
+    std::vector<bytes> want = frames_of(2, 0, 9);
+    for (const auto &m : more)
+        for (const auto &f : m.frames)
+            want.push_back(f);
+    ASSERT_EQ(got.frames.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i)
+        EXPECT_TRUE(got.frames[i] == want[i]) << "frame " << i;
+}
+
+TEST_F(CloudStorageEngine, ASegmentThatKeepsFailingIsToldAndWhatCameBeforeStays)
+{
+    redirect[records[0].folder + "3.seg"] = "fail/3.seg";
+    search();
+    auto s = stream(kind_remote_cs);
+    ASSERT_EQ(net->start_playback(js("{\"begin time\":\"" + text_at(1) + "\",\"end time\":\"" + text_at(1, 10) +
+                                     "\"}"),
+                                  s, "t"),
+              0);
+    ASSERT_TRUE(s->wait_for([](const seen &x) { return !x.statuses.empty(); }, 30000));
+    const seen got = s->snapshot();
+    EXPECT_EQ(got.statuses.back(), "cloud storage fetch failed");
+    const std::vector<bytes> want = frames_of(0, 0, 2);
+    ASSERT_EQ(got.frames.size(), want.size()) << "segments before the lost one are delivered, nothing after";
+    for (size_t i = 0; i < want.size(); ++i)
+        EXPECT_TRUE(got.frames[i] == want[i]) << "frame " << i;
+    EXPECT_FALSE(ended(got)) << "a lost segment is no end of data";
+}
+
+TEST_F(CloudStorageEngine, AnExpiredAddressIsSignedAgainAndTheSegmentFetched)
+{
+    expire_first.insert(records[0].folder + "4.seg");
+    search();
+    auto s = stream(kind_download_time);
+    ASSERT_EQ(net->start_download(js("{\"begin time\":\"" + text_at(1) + "\",\"end time\":\"" + text_at(1, 10) +
+                                     "\"}"),
+                                  s, "t"),
+              0);
+    ASSERT_TRUE(s->wait_for(ended));
+    const seen got = s->snapshot();
+    const std::vector<bytes> want = frames_of(0, 0, 9);
+    ASSERT_EQ(got.frames.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i)
+        EXPECT_TRUE(got.frames[i] == want[i]) << "frame " << i;
+    EXPECT_EQ(signed_count[records[0].folder + "4.seg"], 2) << "signed once more after the refusal";
+    EXPECT_TRUE(got.statuses.empty());
+}
+
+TEST_F(CloudStorageEngine, ASlowEarlySegmentHoldsBackTheFramesOfLaterOnes)
+{
+    // The second segment comes at a crawl; the ones after it finish first.
+    const std::string slow = records[0].folder + "1.seg";
+    redirect[slow] = "slow/" + slow;
+    tmp.write(QString::fromStdString("site/slow/" + slow), QByteArray::fromStdString(records[0].segs[1].file));
+    search();
+    auto s = stream(kind_download_time);
+    ASSERT_EQ(net->start_download(js("{\"begin time\":\"" + text_at(1) + "\",\"end time\":\"" + text_at(1, 10) +
+                                     "\"}"),
+                                  s, "t"),
+              0);
+    // While the slow one runs, only the first segment's frames are out.
+    ASSERT_TRUE(s->wait_for([](const seen &x) { return !x.frames.empty(); }, 10000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(s->snapshot().frames.size(), records[0].segs[0].frames.size());
+    ASSERT_TRUE(s->wait_for(ended, 30000));
+    const seen got = s->snapshot();
+    const std::vector<bytes> want = frames_of(0, 0, 9);
+    ASSERT_EQ(got.frames.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i)
+        EXPECT_TRUE(got.frames[i] == want[i]) << "frame " << i;
+}
+
+TEST_F(CloudStorageEngine, AnIndexReplyWithoutHeadIsRetriedNotSilent)
+{
+    search();
+    drop_next = true;
+    auto s = stream(kind_remote_cs);
+    ASSERT_EQ(net->start_playback(js("{\"begin time\":\"" + text_at(1) + "\",\"end time\":\"" + text_at(1, 10) +
+                                     "\"}"),
+                                  s, "t"),
+              0);
+    ASSERT_TRUE(s->wait_for(ended));
+    EXPECT_EQ(s->snapshot().frames.size(), frames_of(0, 0, 9).size());
+    EXPECT_GE(std::count(paths.begin(), paths.end(), "/usr/get_msg_index"), 2) << "the lost request was asked again";
+}
+
+} // namespace
