@@ -2,6 +2,7 @@
 
 #include "aisearchhooks.h"
 #include "faceoperateobj.h"
+#include "license_plate_dection.h"
 #include "model_msghelper.h"
 #include "model_servicelocator.h"
 #include "page_table.h"
@@ -35,6 +36,7 @@ void installProgramAiSearch()
     };
     h.appHub = [] { return Model_ServiceLocator::faceOperateObj(); };
     installFaceSearchFeatures();
+    h.makePlateTab = [](QWidget *parent) -> QWidget * { return new License_Plate_Dection(parent); };
     registerPageMaker(kAiSearchPage, [](QWidget *parent) -> QWidget * { return new ydFaceSearch(parent); });
     registerPageMaker(kFaceIdPage, [](QWidget *parent) -> QWidget * { return new YdFaceID(true, nullptr, parent); });
 }

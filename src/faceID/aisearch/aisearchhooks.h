@@ -49,6 +49,9 @@ struct AiSearchSwitches {
     bool customerPeriodSearch = false;
     // One brand: pop-ups on a grey background.
     bool greyPopupStyle = false;
+    // Two editions: the picture export of plate records also offers the
+    // sheet and CSV lists.
+    bool exportListOptions[2] = {};
     // The eight colour themes of the page, tried in order.
     bool colourThemes[8] = {};
 

@@ -67,6 +67,9 @@ public:
 
     void setSearchTimeoutMs(int ms) { m_timeout.setInterval(ms); }
 
+    // The events the dialog downloads, as the opener gave them.
+    const QList<QJsonObject> &items() const { return m_items; }
+
     // ---- pure rules, for the dialog and its tests ----
     // Clips [begin, end] to the files; the estimated bytes (0: no file meets
     // the window), and begin and end narrowed to the hull of the overlaps.

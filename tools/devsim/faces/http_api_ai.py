@@ -47,6 +47,9 @@ members of a face group by index: http_api_aisnaps.py.
 plate library file: http_api_ailibrary.py. The repeat-visitor chain over
 known visitors: http_api_repeat.py.
 
+The licence-plate search (SearchPlate with tolerated wrong characters, the
+plate records by index and id) and its month marks: http_api_aiplates.py.
+
 The AI scene boards' log counts (/API/AI/VhdLogCount/Get) and their pushed
 snapshots: http_api_aiscene.py. The attendance board's persons and the
 day's recognitions: http_api_attendance.py. The crowd-control scenario
@@ -74,6 +77,7 @@ from . import http_api_heatmapstatistics
 from . import http_api_facestatistics
 from . import http_api_ailibrary
 from . import http_api_aisearch_tab
+from . import http_api_aiplates
 from . import http_api_repeat
 from . import http_api_aimembers
 from . import http_api_aiplatesnaps
@@ -113,6 +117,7 @@ def defaults():
     state.update(http_api_ailibrary.defaults())
     state.update(http_api_aisnaps.defaults())
     state.update(http_api_aisearch_tab.defaults())
+    state.update(http_api_aiplates.defaults())
     state.update(http_api_repeat.defaults())
     state.update(http_api_aimembers.defaults())
     state.update(http_api_aiplatesnaps.defaults())
@@ -158,6 +163,10 @@ def answer(state, path, req):
     library = http_api_ailibrary.answer(state, path, req)
     if library is not None:
         return library
+    # The licence-plate search and its month marks (http_api_aiplates.py).
+    plates = http_api_aiplates.answer(state, path, req)
+    if plates is not None:
+        return plates
     # The members of a face group, listed by page and moved (http_api_aimembers.py).
     members = http_api_aimembers.answer(state, path, req)
     if members is not None:

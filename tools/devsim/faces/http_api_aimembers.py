@@ -37,6 +37,10 @@ def answer(state, path, req):
     if request is None:
         return ai_envelope.refusal()
     data, msg_id, forced = request
+    # The device face-picture picker lists group members too; its requests
+    # are answered with the snapped faces' pictures (http_api_aisnaps.py).
+    if isinstance(msg_id, str) and msg_id.startswith('SelDevPicDialog_'):
+        return None
     if forced:
         return _reply({}, msg_id, forced)
     db = _db(state)

@@ -30,6 +30,7 @@ BY_INDEX = '/API/AI/SnapedObjects/GetByIndex'
 BY_ID = '/API/AI/SnapedObjects/GetById'
 STOP = '/API/AI/SnapedObjects/StopSearch'
 PATHS = (SEARCH, BY_INDEX, BY_ID, STOP)
+OWN_PREFIX = 'YdLpdPicDialog_'
 
 
 def defaults():
@@ -54,8 +55,13 @@ def answer(state, path, req):
         return None
     request = ai_envelope.unwrap(state, path, req)
     if request is None:
-        return ai_envelope.refusal()
+        return None
     data, msg_id, forced = request
+    # The object paths serve the human and vehicle search, the pickers and
+    # the plate tab too: only the plate snapshot dialog's own requests are
+    # answered here.
+    if not (isinstance(msg_id, str) and msg_id.startswith(OWN_PREFIX)):
+        return None
     if forced:
         return _reply({}, msg_id, forced)
     snaps = [s for s in state.get('ai_plate_snaps', []) if isinstance(s, dict)]

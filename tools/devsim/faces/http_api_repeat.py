@@ -252,6 +252,9 @@ def answer(state, path, req):
         if req.get('msgType') != 'AI_stopSearchSnapedFaces':
             return None
         state['repeat_stops'] = state.get('repeat_stops', 0) + 1
+        # The face search tab stops the same way: its stops are kept as the
+        # search tab's module keeps them (http_api_aisearch_tab.py).
+        state.setdefault('ai_stops', []).append({'path': path, 'data': data})
         return _reply({}, msg_id)
     if not isinstance(msg_id, str) or not msg_id.startswith('Repeat_'):
         return None

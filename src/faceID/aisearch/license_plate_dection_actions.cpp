@@ -1,0 +1,340 @@
+// The licence-plate tab's actions on the records it found (details, event
+// clip, recording download, picture export) and the record marks of its two
+// date edits.
+#include "license_plate_dection.h"
+
+#include "aisearchhooks.h"
+#include "deviceiteminfo.h"
+#include "dialog_base.h"
+#include "faceiteminfo.h"
+#include "httpobj.h"
+#include "language_text.h"
+#include "widget_playback_fisheye.h"
+#include "ydbackupfacerecordwidget.h"
+#include "ydchanneldata.h"
+#include "yddatetimeedit.h"
+#include "ydexportfacepicdlg.h"
+#include "yditemdata.h"
+#include "ydsearchpicwidget.h"
+#include "ydtreemodel.h"
+
+#include <QDebug>
+#include <QJsonArray>
+#include <QLocale>
+#include <QTimeZone>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+const char kByIdPath[] = "/API/AI/SnapedObjects/GetById";
+const char kMonthPath[] = "/API/Playback/SearchMonth/Get";
+const QString kMsgInfo = QStringLiteral("LicensePlateDection_GetInfoById_ZEZ");
+constexpr int kTimeout = 20;
+// The clip lasts at least this long (seconds), and its recording search
+// reaches this far on either side.
+constexpr int kShortestClip = 10;
+constexpr int kSearchMargin = 600;
+
+License_Plate_Dection::DialogRunner &runner()
+{
+    static License_Plate_Dection::DialogRunner r;
+    return r;
+}
+
+int runDialog(Dialog_Base *dialog)
+{
+    if (runner())
+        return runner()(dialog);
+    dialog->activateWindow();
+    dialog->raise();
+    return dialog->exec();
+}
+
+QString decimal(const QJsonValue &v)
+{
+    const double d = v.toDouble(0);
+    return QString::number(d >= 0 && d <= 4294967295.0 ? quint32(d) : 0u);
+}
+
+// Wall-clock fields of a UTC time as a local time.
+QDateTime asLocal(const QDateTime &utc)
+{
+    return QDateTime(utc.date(), utc.time(), Qt::LocalTime);
+}
+} // namespace
+
+void License_Plate_Dection::setDialogRunner(DialogRunner r)
+{
+    runner() = std::move(r);
+}
+
+QJsonObject License_Plate_Dection::detailRecord(const QJsonObject &reply, const QString &deviceName)
+{
+    const QString object = reply.value(QLatin1String("ObjectImage")).toString();
+    const QString background = reply.value(QLatin1String("Background")).toString();
+    return QJsonObject{{"DeviceName", deviceName},
+                       {"Chn", reply.value(QLatin1String("Chn")).toInt()},
+                       {"StartTime", decimal(reply.value(QLatin1String("StartTime")))},
+                       {"EndTime", decimal(reply.value(QLatin1String("EndTime")))},
+                       {"Type", 10},
+                       {"SnapId", reply.value(QLatin1String("Plate")).toString()},
+                       {"alarmType", "PlateInfo"},
+                       {"ObjectImage", object},
+                       {"PlateImg", object},
+                       {"Background", background},
+                       {"BgImg", background}};
+}
+
+QList<QJsonObject> License_Plate_Dection::downloadList(const QList<PlateSnapRecord> &records)
+{
+    QList<QJsonObject> out;
+    for (const PlateSnapRecord &r : records)
+        out << QJsonObject{{"StartTime", QString::number(r.startTime)},
+                           {"EndTime", QString::number(r.endTime)},
+                           {"StrChn", r.strChn},
+                           {"Chn", r.chn}};
+    return out;
+}
+
+License_Plate_Dection::ClipWindow License_Plate_Dection::clipWindow(quint32 startTime, quint32 endTime)
+{
+    QDateTime start = QDateTime::fromSecsSinceEpoch(qint64(startTime), Qt::UTC);
+    QDateTime end = QDateTime::fromSecsSinceEpoch(qint64(endTime), Qt::UTC);
+    const qint64 d = qint64(endTime) - qint64(startTime);
+    if (d < kShortestClip) {
+        const qint64 k = qint64(std::ceil(double(kShortestClip - d) / 2.0));
+        start = start.addSecs(-k);
+        end = end.addSecs(k);
+    }
+    ClipWindow w;
+    w.start = asLocal(start);
+    w.end = asLocal(end);
+    // The margins stay within the event's days (by their wall-clock dates).
+    const QDateTime from = start.addSecs(-kSearchMargin);
+    w.from = from.date() == start.date() ? asLocal(from) : QDateTime(start.date(), QTime(0, 0, 0), Qt::LocalTime);
+    const QDateTime to = end.addSecs(kSearchMargin);
+    w.to = to.date() == end.date() ? asLocal(to) : QDateTime(end.date(), QTime(23, 59, 59), Qt::LocalTime);
+    return w;
+}
+
+// ---- details ------------------------------------------------------------------------------
+
+void License_Plate_Dection::ShowInfoDialog()
+{
+    if (!m_pCurDev || !m_pCurDev->m_httpObj || m_curUuid.isEmpty())
+        return;
+    const QJsonObject body{{"version", "1.0"},
+                           {"data", QJsonObject{{"Engine", 1},
+                                                {"MsgId", kMsgInfo},
+                                                {"WithBackgroud", 1},
+                                                {"WithObjectImage", 1},
+                                                {"UUIds", QJsonArray{m_curUuid}}}}};
+    if (m_pCurDev->m_httpObj->postJson(QLatin1String(kByIdPath), body, kSearchIndex, kTimeout))
+        ++m_detailsOut;
+}
+
+void License_Plate_Dection::recvLicensePlateInfo(QJsonObject obj)
+{
+    AiSearchHooks::idle();
+    const QJsonArray info =
+        obj.value(QLatin1String("data")).toObject().value(QLatin1String("SnapedObjInfo")).toArray();
+    if (info.isEmpty() || !m_pCurDev)
+        return;
+    const QJsonObject record = detailRecord(info.first().toObject(), m_pCurDev->m_name);
+    auto *content = new FaceItemInfo(3, m_pCurDev, record);
+    content->showSnapInfo(false);
+    content->hideEditWidgets();
+    Dialog_Base dialog(content, languageText(920), this);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    runDialog(&dialog);
+}
+
+// ---- event clip ---------------------------------------------------------------------------
+
+void License_Plate_Dection::play()
+{
+    if (!m_pCurDev)
+        return;
+    auto *clip = new Widget_Playback_Fisheye(this, 1);
+    clip->setPlayMode(1);
+    auto drop = [clip] { clip->deleteLater(); };
+    if (!m_pCurDev->connection()) {
+        drop();
+        return;
+    }
+    const PlateSnapRecord *record = nullptr;
+    for (const PlateSnapRecord &r : qAsConst(m_pageRecords))
+        if (r.uuid == m_curUuid) {
+            record = &r;
+            break;
+        }
+    if (!record) {
+        drop();
+        return;
+    }
+    ydChannelData *channel = nullptr;
+    if (QList<ydChannelData *> *list = m_pTreeModel ? m_pTreeModel->selectionList(YdCheckRole::LicensePlate) : nullptr)
+        for (ydChannelData *c : qAsConst(*list))
+            if (c->channelIndex() == record->chn) {
+                channel = c;
+                break;
+            }
+    if (!channel) {
+        drop();
+        return;
+    }
+    const ClipWindow w = clipWindow(record->startTime, record->endTime);
+    clip->setFixedSize(1028, 768);
+    clip->setTimeRange(w.start, w.end);
+    m_pClip = clip;
+    connect(clip, &Widget_Playback_Fisheye::getRecSuccess, this, &License_Plate_Dection::recvRecordFile,
+            Qt::QueuedConnection);
+    clip->searchRecFile(channel, 0, w.from, w.to, 1);
+}
+
+namespace {
+// The one open clip dialog.
+QPointer<Dialog_Base> m_pClipDialog;
+} // namespace
+
+void License_Plate_Dection::recvRecordFile(bool bSuccess)
+{
+    auto *clip = qobject_cast<Widget_Playback_Fisheye *>(sender());
+    if (!clip)
+        clip = m_pClip;
+    if (!clip || !m_pCurDev || !m_pCurDev->connection())
+        return;
+    if (!bSuccess) {
+        clip->deleteLater();
+        return;
+    }
+    if (!clip->playWindowBegin().isValid() || m_pClipDialog)
+        return;
+    clip->seekTo(QTime());
+    clip->hideSidePanel();
+    m_pClipDialog = new Dialog_Base(clip, languageText(422), this);
+    m_pClipDialog->setWindowModality(Qt::WindowModal);
+    runDialog(m_pClipDialog);
+    closelpddialog();
+}
+
+void License_Plate_Dection::closelpddialog()
+{
+    if (!m_pClipDialog)
+        return;
+    Dialog_Base *d = m_pClipDialog;
+    m_pClipDialog = nullptr;
+    d->setParent(nullptr);
+    delete d;
+}
+
+// ---- download and export ------------------------------------------------------------------
+
+void License_Plate_Dection::OnExportRecord()
+{
+    const QList<PlateSnapRecord> checked = ui->m_pSearchWidget->getCheckedPlateList();
+    if (checked.isEmpty()) {
+        AiSearchHooks::showToast(languageText(1122));
+        return;
+    }
+    const QList<QJsonObject> list = downloadList(checked);
+    if (!m_pCurDev) {
+        qDebug() << "License_Plate_Dection::OnExportRecord" << "Please Select a device!";
+        AiSearchHooks::showToast(languageText(474));
+        return;
+    }
+    if (!m_pCurDev->isOnline()) {
+        AiSearchHooks::showToast(languageText(1720));
+        return;
+    }
+    auto *content = new YdBackupFaceRecordWidget(list, m_pCurDev);
+    Dialog_Base dialog(content, languageText(757), this);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    runDialog(&dialog);
+}
+
+void License_Plate_Dection::onBtnExportClicked()
+{
+    if (m_checkedUuids.isEmpty()) {
+        AiSearchHooks::showToast(languageText(1122));
+        return;
+    }
+    auto *content = new YdExportFacePicDlg(m_pCurDev, QList<QVariant>(m_checkedUuids), YdExportFacePicDlg::Plates);
+    const AiSearchSwitches &sw = AiSearchSwitches::get();
+    if (sw.exportListOptions[0] || sw.exportListOptions[1])
+        content->showListTypes();
+    Dialog_Base dialog(content, languageText(2276), this);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    runDialog(&dialog);
+}
+
+// ---- calendar marks -----------------------------------------------------------------------
+
+YdDateTimeEdit *License_Plate_Dection::markedEdit() const
+{
+    return m_bStartCalendar ? ui->m_pStartTimeEdit : ui->m_pEndTimeEdit;
+}
+
+void License_Plate_Dection::onCalenderDateChange(QDate date)
+{
+    m_bStartCalendar = sender() != ui->m_pEndTimeEdit;
+    requestMonthRecords(date, 1);
+}
+
+void License_Plate_Dection::requestMonthRecords(QDate date, int kind)
+{
+    if (kind == 1)
+        markedEdit()->clearRecordMarks();
+    else
+        date = date.addMonths(-1);
+    if (!date.isValid())
+        return;
+    const QJsonObject body{
+        {"version", "1.0"},
+        {"data", QJsonObject{{"channel", QJsonArray()},
+                             {"search_type", "LicensePlate"},
+                             {"start_date", QLocale(QLocale::English, QLocale::UnitedStates)
+                                                .toString(date, QStringLiteral("MM/dd/yyyy"))},
+                             {"stream_type", "Mainstream"}}}};
+    if (!m_pCurDev || !m_pCurDev->m_httpObj)
+        return;
+    // The record says what was asked by value; the client frees it when the
+    // request fails, the answer below when it comes.
+    auto *record = new HttpCallerObject;
+    record->first = date.toJulianDay();
+    record->second = kind;
+    m_monthAsks.insert(quintptr(record), MonthAsk{date, kind});
+    m_pCurDev->m_httpObj->postJsonWithParam(QLatin1String(kMonthPath), body, kMonthIndex, qint64(quintptr(record)),
+                                            kTimeout, -1);
+}
+
+void License_Plate_Dection::recvLicensePlateMothSearch(int index, QJsonObject obj, int res, qlonglong parameter)
+{
+    if (index != kMonthIndex)
+        return;
+    const quintptr key = quintptr(parameter);
+    const auto it = m_monthAsks.find(key);
+    if (it == m_monthAsks.end())
+        return; // not this page's request
+    const MonthAsk asked = it.value();
+    m_monthAsks.erase(it);
+    // A record the client released on a failure may have left its address
+    // to another: only a record that still says what was asked is ours.
+    auto *raw = reinterpret_cast<HttpCallerObject *>(key);
+    if (raw->first != asked.date.toJulianDay() || raw->second != asked.kind)
+        return;
+    const std::unique_ptr<HttpCallerObject> record(raw);
+    if (res != 0) {
+        qDebug() << "License_Plate_Dection::recvLicensePlateMothSearch" << "search plate month record fail!";
+        return;
+    }
+    const QJsonArray days =
+        obj.value(QLatin1String("data")).toObject().value(QLatin1String("is_has_rec")).toArray();
+    if (m_bPersianCalendar && asked.kind == 1)
+        requestMonthRecords(asked.date, 2);
+    YdDateTimeEdit *target = markedEdit();
+    for (int i = 0; i < days.size() && i < asked.date.daysInMonth(); ++i)
+        if (days.at(i).toInt() != 0)
+            target->markRecordDay(QDate(asked.date.year(), asked.date.month(), i + 1));
+}

@@ -1,0 +1,693 @@
+// The licence-plate tab against simulated recorders over their web API: the
+// plate text with tolerated wrong characters, result pages and their order,
+// checks across pages, late, duplicate, empty and unreadable record replies,
+// the plate groups, the stop request on a device switch, the record actions
+// (details, download, picture export read back by openpyxl) and the calendar
+// marks of the recorder's days, also with the Persian calendar.
+#include "aisframe_support.h"
+#include "deviceapi_test_support.h"
+
+#include "dialog_base.h"
+#include "faceiteminfo.h"
+#include "httpobj.h"
+#include "license_plate_dection.h"
+#include "model_settings.h"
+#include "popuplistwidget.h"
+#include "ydbackupfacerecordwidget.h"
+#include "ydbasecalendar.h"
+#include "ydcalendarbutton.h"
+#include "ydclientsvgpushbtn.h"
+#include "ydcombobox.h"
+#include "yddatetimeedit.h"
+#include "ydexportfacepicdlg.h"
+#include "widget_playback_fisheye.h"
+#include "ydfaceimagewidget.h"
+#include "ydlineedit.h"
+#include "ydnetworkserial.h"
+#include "ydplatedelegates.h"
+#include "ydsearchpicwidget.h"
+
+#include <QCheckBox>
+#include <QJsonArray>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSet>
+#include <QSettings>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+using namespace aistest;
+using yd::test::waitUntil;
+
+namespace {
+
+const char kSearch[] = "/API/AI/SnapedObjects/SearchPlate";
+const char kById[] = "/API/AI/SnapedObjects/GetById";
+const char kStop[] = "/API/AI/SnapedObjects/StopSearch";
+
+// A snapped plate of the simulated recorder.
+QJsonObject snap(const QString &plate, int chn, qint64 start, qint64 length = 4, int group = 1)
+{
+    return {{"Plate", plate}, {"Chn", chn}, {"StartTime", start}, {"EndTime", start + length}, {"GrpId", group}};
+}
+
+class PlateSim : public apitest::DeviceApiTest {
+protected:
+    void SetUp() override
+    {
+        DeviceApiTest::SetUp();
+        loadTexts();
+        store = Model_Settings::qsettings();
+        language = store->value("function-customize/LanguageCurrent");
+        site = std::make_unique<Site>();
+        hooks = std::make_unique<HookRecorder>(site->tree.get());
+        AiSearchHooks::get().appHub = [this] { return &hub; };
+        recorder = addRecorder("NVR-Plates", sim);
+        base = QDateTime(QDate::currentDate(), QTime(8, 0, 0), Qt::UTC).toSecsSinceEpoch();
+        License_Plate_Dection::setDialogRunner([this](Dialog_Base *d) {
+            dialogs << d->windowTitle();
+            return onDialog ? onDialog(d) : 0;
+        });
+    }
+    void TearDown() override
+    {
+        License_Plate_Dection::setDialogRunner(nullptr);
+        page.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        hooks.reset();
+        site.reset();
+        if (language.isValid())
+            store->setValue("function-customize/LanguageCurrent", language);
+        else
+            store->remove("function-customize/LanguageCurrent");
+        sim2.stop();
+        DeviceApiTest::TearDown();
+    }
+    // A recorder of the site whose web API is the simulator `s`.
+    DeviceIteminfo *addRecorder(const QString &name, yd::test::DevSimProcess &s)
+    {
+        DeviceIteminfo *d = site->add(name, 2);
+        site->tree->findGroup(quint64(d->m_groupId))->licensePlateCapability = 1;
+        d->m_webPort = s.port("http_api");
+        d->m_password = "Admin123!";
+        d->m_httpObj = new httpObj(d, d, &nam);
+        d->m_serial = new YdNetworkSerial(d, d->m_httpObj);
+        QObject::connect(d->m_httpObj, &httpObj::HttpResp, d, &DeviceIteminfo::recHttpResp);
+        QObject::connect(d->m_httpObj, &httpObj::httpRespWithParam, d, &DeviceIteminfo::recHttpRespWithParam);
+        return d;
+    }
+    void openPage()
+    {
+        page = std::make_unique<License_Plate_Dection>();
+        page->resize(1400, 800);
+        page->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    }
+    // Ticks a channel's plate-search box in the page's tree, as the operator.
+    void clickChannel(DeviceIteminfo *d, int channel)
+    {
+        QTreeView *view = page->form().treeView;
+        view->expandAll();
+        ydChannelData *item = site->channelsOf(d).value(channel);
+        ASSERT_NE(item, nullptr);
+        auto *proxy = qobject_cast<QSortFilterProxyModel *>(view->model());
+        const QModelIndex shown = proxy->mapFromSource(site->tree->modelIndexOf(item));
+        ASSERT_TRUE(shown.isValid()) << "the plate tree shows the channel";
+        view->scrollTo(shown);
+        auto *delegate = qobject_cast<YdRoleCheckDelegate *>(view->itemDelegate());
+        ASSERT_NE(delegate, nullptr);
+        QStyleOptionViewItem option;
+        option.initFrom(view);
+        option.widget = view;
+        option.rect = view->visualRect(shown);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, delegate->checkRect(option, shown).center());
+    }
+    void setPlates(const QJsonArray &plates, QJsonObject more = {})
+    {
+        more.insert("ai_plate_snaps", plates);
+        setDevice(more);
+    }
+    void search(const QString &text, int tolerance)
+    {
+        page->form().m_pLicenseCombox->setEditText(text);
+        page->form().m_pSpintolerants->setValue(tolerance);
+        busyBefore = hooks->busyHidden;
+        QTest::mouseClick(page->form().m_pBtnSearch, Qt::LeftButton);
+    }
+    // Waits until the page on screen is complete (the busy indicator ended
+    // after the search or page switch and no record is still asked).
+    bool pageDone(int ms = 20000)
+    {
+        return waitUntil([&] { return hooks->busyHidden > busyBefore && page->pendingCount() == 0; }, ms);
+    }
+    QStringList shownPlates() const
+    {
+        QStringList out;
+        for (YdFaceImageWidget *t : page->form().m_pSearchWidget->tiles())
+            out << page->form().m_pSearchWidget->plateOf(t).plate;
+        return out;
+    }
+    QStringList shownUuids() const
+    {
+        QStringList out;
+        for (YdFaceImageWidget *t : page->form().m_pSearchWidget->tiles())
+            out << page->form().m_pSearchWidget->plateOf(t).uuid;
+        return out;
+    }
+    QList<QJsonObject> bodies(const QString &path, yd::test::DevSimProcess &s)
+    {
+        QList<QJsonObject> out;
+        for (const QJsonValue &v : s.command("http_api", "requests").value("requests").toArray())
+            if (v.toObject().value("path").toString() == path)
+                out << QJsonDocument::fromJson(v.toObject().value("body").toString().toUtf8()).object();
+        return out;
+    }
+    QJsonObject state(yd::test::DevSimProcess &s)
+    {
+        return s.command("http_api", "device").value("device").toObject();
+    }
+    static QSet<QDate> marked(YdDateTimeEdit *edit)
+    {
+        QSet<QDate> out;
+        for (YdCalendarButton *b : edit->calendar()->inner()->dayCells())
+            if (b->isMarked())
+                out << b->date();
+        return out;
+    }
+    static QSet<QDate> shownDays(YdDateTimeEdit *edit)
+    {
+        QSet<QDate> out;
+        for (YdCalendarButton *b : edit->calendar()->inner()->dayCells())
+            out << b->date();
+        return out;
+    }
+
+    QSettings *store = nullptr;
+    QVariant language;
+    std::unique_ptr<Site> site;
+    std::unique_ptr<HookRecorder> hooks;
+    FaceOperateObj hub;
+    DeviceIteminfo *recorder = nullptr;
+    std::unique_ptr<License_Plate_Dection> page;
+    yd::test::DevSimProcess sim2;
+    qint64 base = 0;
+    int busyBefore = 0;
+    QStringList dialogs;
+    std::function<int(Dialog_Base *)> onDialog;
+};
+
+TEST_F(PlateSim, ToleranceOneFindsExactlyThePlatesWithinOneCharacterOnTheCheckedChannels)
+{
+    struct Row {
+        const char *plate;
+        int chn;
+        qint64 offset;
+        bool found;
+    };
+    const Row rows[] = {
+        {"ABC123", 0, 10, true},      // the text itself
+        {"ABC124", 0, 20, true},      // one character changed
+        {"ABC12", 0, 30, true},       // one missing
+        {"ABC1234", 0, 40, true},     // one extra
+        {"ABD124", 0, 50, false},     // two changed
+        {"XYZ999", 0, 60, false},     // nothing alike
+        {"ABC123", 1, 70, false},     // a channel not checked
+        {"ABC123", 0, -86400, false}, // before the start time
+    };
+    QJsonArray plates;
+    QStringList expected;
+    for (const Row &r : rows) {
+        plates << snap(r.plate, r.chn, base + r.offset);
+        if (r.found)
+            expected << r.plate;
+    }
+    setPlates(plates);
+    openPage();
+    clickChannel(recorder, 0);
+    ASSERT_EQ(page->currentDevice(), recorder);
+    search("ABC123", 1);
+    ASSERT_TRUE(pageDone());
+    QStringList shown = shownPlates();
+    std::sort(shown.begin(), shown.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(shown, expected);
+
+    const QJsonObject data = bodies(kSearch, sim).last().value("data").toObject();
+    EXPECT_EQ(data.value("Chn").toArray(), QJsonArray{0});
+    EXPECT_EQ(data.value("PlatesId").toArray(), QJsonArray{"ABC123"});
+    EXPECT_EQ(data.value("MaxErrorCharCnt").toInt(), 1);
+    EXPECT_EQ(data.value("StartTime").toString(), QDate::currentDate().toString("yyyy-MM-dd") + " 00:00:00");
+
+    // The tiles show the recorder's own pictures, one of its own each.
+    QSet<QByteArray> pictures;
+    for (YdFaceImageWidget *t : page->form().m_pSearchWidget->tiles()) {
+        const QByteArray bytes = page->form().m_pSearchWidget->plateOf(t).objectImage;
+        EXPECT_FALSE(QImage::fromData(bytes).isNull());
+        pictures << bytes;
+    }
+    EXPECT_EQ(pictures.size(), expected.size());
+    EXPECT_EQ(page->plateHistory(), QStringList{"ABC123"});
+
+    // The same text again adds no history row; tolerance 0 finds the text alone.
+    search("ABC123", 0);
+    ASSERT_TRUE(pageDone());
+    EXPECT_EQ(shownPlates(), QStringList{"ABC123"});
+    EXPECT_EQ(page->plateHistory(), QStringList{"ABC123"});
+    EXPECT_EQ(page->form().m_pLicenseCombox->itemCount(), 1);
+    page->grab().save(screenshotDir() + "/aisearch_plates_results.png");
+}
+
+TEST_F(PlateSim, ResultPagesTheirOrderAndChecksAcrossPages)
+{
+    QJsonArray plates;
+    for (int i = 0; i < 30; ++i)
+        plates << snap(QString("P%1").arg(i, 4, 10, QChar('0')), 0, base + 100 * i);
+    setPlates(plates);
+    openPage();
+    clickChannel(recorder, 0);
+    search(QString(), 3);
+    ASSERT_TRUE(pageDone());
+    const QList<QVariant> all = page->allUuids();
+    ASSERT_EQ(all.size(), 30);
+    EXPECT_EQ(page->form().m_pLabPage->text(), "/2");
+    // Sort choice 0: the last 28 of the device's list, by ascending start time.
+    QStringList want;
+    for (int i = 2; i < 30; ++i)
+        want << all.at(i).toString();
+    EXPECT_EQ(shownUuids(), want);
+    EXPECT_FALSE(page->form().m_pBtnPrev->isEnabled());
+    EXPECT_TRUE(page->form().m_pBtnNext->isEnabled());
+
+    busyBefore = hooks->busyHidden;
+    QTest::mouseClick(page->form().m_pBtnNext, Qt::LeftButton);
+    ASSERT_TRUE(pageDone());
+    EXPECT_EQ(shownUuids(), (QStringList{all.at(0).toString(), all.at(1).toString()}));
+    EXPECT_EQ(page->form().m_pEditPage->text(), "2");
+
+    // A page number beyond the result: toast 192, nothing changes.
+    page->form().m_pEditPage->setText("3");
+    QTest::keyClick(page->form().m_pEditPage, Qt::Key_Return);
+    EXPECT_TRUE(hooks->toasted(192));
+    EXPECT_EQ(page->currentPage(), 1);
+
+    // Select all takes the whole result; one picture unchecked leaves the rest.
+    page->form().checkAll->click();
+    EXPECT_EQ(page->checkedUuids().size(), 30);
+    YdFaceImageWidget *first = page->form().m_pSearchWidget->tiles().first();
+    const QString dropped = page->form().m_pSearchWidget->plateOf(first).uuid;
+    first->checkBox()->click();
+    EXPECT_EQ(page->form().checkAll->checkState(), Qt::PartiallyChecked);
+    EXPECT_EQ(page->checkedUuids().size(), 29);
+    EXPECT_FALSE(page->checkedUuids().contains(dropped));
+
+    // Back on page 1 the other page's checks are still there.
+    busyBefore = hooks->busyHidden;
+    QTest::mouseClick(page->form().m_pBtnFirst, Qt::LeftButton);
+    ASSERT_TRUE(pageDone());
+    for (YdFaceImageWidget *t : page->form().m_pSearchWidget->tiles())
+        EXPECT_TRUE(t->isChecked());
+
+    // Sort choice 1: the device's first 28, newest first.
+    busyBefore = hooks->busyHidden;
+    page->form().m_pSortComboBox->setCurrentIndex(1);
+    ASSERT_TRUE(pageDone());
+    want.clear();
+    for (int i = 27; i >= 0; --i)
+        want << all.at(i).toString();
+    EXPECT_EQ(shownUuids(), want);
+
+    // The download takes the checked records of the page on screen, each
+    // with its own window and channel.
+    QList<QJsonObject> items;
+    onDialog = [&](Dialog_Base *d) {
+        if (auto *w = qobject_cast<YdBackupFaceRecordWidget *>(d->content()))
+            items = w->items();
+        return 0;
+    };
+    int checkedOnPage = 0;
+    for (YdFaceImageWidget *t : page->form().m_pSearchWidget->tiles())
+        checkedOnPage += t->isChecked();
+    ASSERT_EQ(checkedOnPage, shownUuids().contains(dropped) ? 27 : 28);
+    QTest::mouseClick(page->form().m_pBtnRecordBackup, Qt::LeftButton);
+    ASSERT_EQ(items.size(), checkedOnPage);
+    EXPECT_EQ(dialogs.last(), languageText(757));
+    QSet<QString> starts;
+    for (const QJsonObject &o : items) {
+        EXPECT_EQ(o.value("EndTime").toString().toLongLong() - o.value("StartTime").toString().toLongLong(), 4);
+        EXPECT_EQ(o.value("Chn").toInt(), 0);
+        starts << o.value("StartTime").toString();
+    }
+    EXPECT_EQ(starts.size(), checkedOnPage);
+}
+
+TEST_F(PlateSim, ExportCarriesEveryCheckedRecordIntoASheet)
+{
+    QJsonArray plates;
+    for (int i = 0; i < 33; ++i)
+        plates << snap(QString("EX%1").arg(i, 3, 10, QChar('0')), 0, base + 60 * i);
+    setPlates(plates);
+    openPage();
+    QTest::mouseClick(page->form().m_pBtnExport, Qt::LeftButton);
+    EXPECT_TRUE(hooks->toasted(1122)) << "nothing checked";
+    clickChannel(recorder, 0);
+    search(QString(), 0);
+    ASSERT_TRUE(pageDone());
+    page->form().checkAll->click();
+    YdFaceImageWidget *first = page->form().m_pSearchWidget->tiles().first();
+    const QString left = page->form().m_pSearchWidget->plateOf(first).plate;
+    first->checkBox()->click();
+    ASSERT_EQ(page->checkedUuids().size(), 32);
+
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    // The editions whose export also offers the lists.
+    AiSearchSwitches::get().exportListOptions[0] = true;
+    onDialog = [&](Dialog_Base *d) {
+        auto *dlg = qobject_cast<YdExportFacePicDlg *>(d->content());
+        if (!dlg)
+            return 0;
+        d->show();
+        dlg->setFolder(folder.path());
+        dlg->typeButton("xlsx")->click();
+        QTest::mouseClick(dlg->startButton(), Qt::LeftButton);
+        waitUntil([&] { return !QDir(folder.path()).entryList({"*.xlsx"}).isEmpty(); }, 20000);
+        d->grab().save(screenshotDir() + "/aisearch_plates_export.png");
+        return 1;
+    };
+    QTest::mouseClick(page->form().m_pBtnExport, Qt::LeftButton);
+    const QStringList sheets = QDir(folder.path()).entryList({"*.xlsx"});
+    ASSERT_EQ(sheets.size(), 1);
+    QProcess py;
+    py.start("/usr/bin/python3",
+             {"-c", "import sys, openpyxl\n"
+                    "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+                    "for r in ws.iter_rows(min_row=2, values_only=True):\n"
+                    "    print(r[2])\n",
+              folder.filePath(sheets.first())});
+    ASSERT_TRUE(py.waitForFinished(30000));
+    ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+    QStringList read = QString::fromUtf8(py.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    std::sort(read.begin(), read.end());
+    QStringList want;
+    for (const QJsonValue &v : plates)
+        if (v.toObject().value("Plate").toString() != left)
+            want << v.toObject().value("Plate").toString();
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(read, want);
+}
+
+TEST_F(PlateSim, LateDuplicateEmptyAndUnreadableRecordRepliesStillCompleteTheRightPage)
+{
+    QJsonArray plates;
+    for (int i = 0; i < 40; ++i)
+        plates << snap(QString("L%1").arg(i, 3, 10, QChar('0')), 0, base + 10 * i);
+    setPlates(plates);
+    openPage();
+    clickChannel(recorder, 0);
+
+    // Page 1's records answer late: the operator is on page 2 by then.
+    mode(kById, "auto", {{"delay", 0.05}});
+    search(QString(), 0);
+    ASSERT_TRUE(waitUntil([&] { return page->pendingCount() > 0 && !page->allUuids().isEmpty(); }, 10000));
+    const QList<QVariant> all = page->allUuids();
+    busyBefore = hooks->busyHidden;
+    QTest::mouseClick(page->form().m_pBtnNext, Qt::LeftButton);
+    ASSERT_TRUE(pageDone(30000));
+    ASSERT_TRUE(settle(30000));
+    QStringList want;
+    for (int i = 11; i >= 0; --i)
+        want << all.at(i).toString();
+    std::reverse(want.begin(), want.end());
+    EXPECT_EQ(shownUuids(), want) << "only page 2's records, none of the late page 1";
+    mode(kById, "auto");
+
+    // A record answered with another's (a duplicate) and one answered with
+    // nothing: the page still completes with the others.
+    const QString twin = all.at(39).toString(), other = all.at(38).toString(), empty = all.at(37).toString();
+    setDevice({{"ai_plate_twins", QJsonObject{{twin, other}}}, {"ai_plate_empty", QJsonArray{empty}}});
+    search(QString(), 0);
+    ASSERT_TRUE(pageDone());
+    QStringList shown = shownUuids();
+    EXPECT_EQ(shown.size(), 26);
+    EXPECT_EQ(shown.count(other), 1);
+    EXPECT_FALSE(shown.contains(empty));
+    EXPECT_FALSE(hooks->toasts.contains("Incomplete image search"));
+
+    // Unreadable record replies: an empty page that says so, busy ended.
+    mode(kById, "nonjson");
+    search(QString(), 0);
+    ASSERT_TRUE(pageDone());
+    EXPECT_TRUE(shownUuids().isEmpty());
+    EXPECT_TRUE(hooks->toasts.contains("Incomplete image search"));
+}
+
+TEST_F(PlateSim, GroupsSearchAndSwitchingDevicesStopsThePreviousSearch)
+{
+    openPage();
+    QTest::mouseClick(page->form().m_pBtnSearch, Qt::LeftButton);
+    EXPECT_TRUE(hooks->toasted(474));
+    QTest::mouseClick(page->form().m_pGroupButton, Qt::LeftButton);
+    EXPECT_TRUE(hooks->toasted(605));
+
+    const QJsonArray groups{QJsonObject{{"Id", 2}, {"Name", "staff"}}, QJsonObject{{"Id", 6}, {"Name", "vans"}}};
+    setPlates({snap("G1", 0, base, 4, 2), snap("G2", 0, base + 5, 4, 6), snap("G3", 0, base + 9, 4, 9)},
+              {{"ai_plate_groups", groups}});
+    clickChannel(recorder, 0);
+    QTest::mouseClick(page->form().m_pGroupButton, Qt::LeftButton);
+    // The group query goes to the device; its answer comes back through the hub.
+    ASSERT_TRUE(waitUntil([&] { return !apiEnv.hub.calls.isEmpty(); }, 10000));
+    const apitest::Call reply = apiEnv.hub.calls.first();
+    hub.routeReply(reply.obj, recorder, reply.a, false, -1);
+    ASSERT_TRUE(waitUntil([&] { return page->groupPopup()->isVisible(); }, 5000));
+    EXPECT_EQ(page->groupPopup()->listWidget()->count(), 3);
+    page->groupPopup()->grab().save(screenshotDir() + "/aisearch_plates_groups.png");
+    // Unchecking "vans" searches group 2 alone.
+    QListWidgetItem *vans = page->groupPopup()->listWidget()->item(2);
+    ASSERT_EQ(vans->text(), "vans");
+    vans->setCheckState(Qt::Unchecked);
+    page->groupPopup()->hide();
+    search(QString(), 0);
+    ASSERT_TRUE(pageDone());
+    EXPECT_EQ(shownPlates(), QStringList{"G1"});
+    EXPECT_EQ(bodies(kSearch, sim).last().value("data").toObject().value("AlarmGroup").toArray(), QJsonArray{2});
+
+    // Start not before end.
+    page->form().m_pEndTimeEdit->setDateTime(page->form().m_pStartTimeEdit->dateTime());
+    QTest::mouseClick(page->form().m_pBtnSearch, Qt::LeftButton);
+    EXPECT_TRUE(hooks->toasted(473));
+
+    // Another recorder's channels: its search stops the first one's first.
+    ASSERT_TRUE(sim2.start({"http_api"})) << sim2.error().toStdString();
+    DeviceIteminfo *second = addRecorder("NVR-Second", sim2);
+    emit site->tree->sendrefreshmodelsig(); // as the tree does after a device is added
+    clickChannel(second, 1);
+    ASSERT_EQ(page->currentDevice(), second);
+    page->form().m_pEndTimeEdit->setDateTime(QDateTime(QDate::currentDate(), QTime(23, 59, 59)));
+    const int stopsBefore = bodies(kStop, sim).size();
+    search(QString(), 0);
+    ASSERT_TRUE(waitUntil([&] { return bodies(kStop, sim).size() == stopsBefore + 1; }, 10000));
+    EXPECT_EQ(bodies(kStop, sim).last().value("data").toObject().value("MsgId").toString(),
+              "LicensePlateDection_StopSearch_ZEZ");
+    ASSERT_TRUE(waitUntil([&] { return !bodies(kSearch, sim2).isEmpty(); }, 10000));
+    EXPECT_TRUE(bodies(kStop, sim2).isEmpty());
+    EXPECT_EQ(bodies(kSearch, sim2).last().value("data").toObject().value("Chn").toArray(), QJsonArray{1});
+    EXPECT_EQ(page->searchDevice(), second);
+}
+
+TEST_F(PlateSim, DetailsShowTheRecordWithBothPictures)
+{
+    setPlates({snap("DT777", 0, base + 30, 8)});
+    openPage();
+    clickChannel(recorder, 0);
+    search(QString(), 0);
+    ASSERT_TRUE(pageDone());
+    ASSERT_EQ(page->form().m_pSearchWidget->tiles().size(), 1);
+    YdFaceImageWidget *tile = page->form().m_pSearchWidget->tiles().first();
+    QJsonObject shown;
+    onDialog = [&](Dialog_Base *d) {
+        if (auto *info = qobject_cast<FaceItemInfo *>(d->content())) {
+            d->show();
+            d->grab().save(screenshotDir() + "/aisearch_plates_details.png");
+            shown = info->record();
+        }
+        return 0;
+    };
+    QTest::mouseClick(tile, Qt::LeftButton);
+    QTest::mouseClick(tile->faceInfoButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !shown.isEmpty(); }, 10000));
+    EXPECT_EQ(dialogs.last(), languageText(920));
+    const PlateSnapRecord r = page->form().m_pSearchWidget->plateOf(tile);
+    EXPECT_EQ(shown.value("DeviceName").toString(), "NVR-Plates");
+    EXPECT_EQ(shown.value("SnapId").toString(), "DT777");
+    EXPECT_EQ(shown.value("StartTime").toString(), QString::number(r.startTime));
+    EXPECT_EQ(shown.value("EndTime").toString(), QString::number(r.startTime + 8));
+    EXPECT_EQ(shown.value("alarmType").toString(), "PlateInfo");
+    // The plate picture is the tile's; the scene picture is a picture of its own.
+    EXPECT_EQ(QByteArray::fromBase64(shown.value("PlateImg").toString().toLatin1()), r.objectImage);
+    const QByteArray scene = QByteArray::fromBase64(shown.value("BgImg").toString().toLatin1());
+    EXPECT_FALSE(QImage::fromData(scene).isNull());
+    EXPECT_NE(scene, r.objectImage);
+    const QJsonObject asked = bodies(kById, sim).last().value("data").toObject();
+    EXPECT_EQ(asked.value("MsgId").toString(), "LicensePlateDection_GetInfoById_ZEZ");
+    EXPECT_EQ(asked.value("WithBackgroud").toInt(), 1);
+    EXPECT_EQ(asked.value("UUIds").toArray().first().toString(),
+              page->form().m_pSearchWidget->plateOf(tile).uuid);
+}
+
+TEST_F(PlateSim, ActionsRefuseWithoutCheckedRecordsAnOfflineDeviceOrARecordingSearch)
+{
+    setPlates({snap("RF100", 0, base + 30, 2), snap("RF101", 0, base + 90, 2)});
+    openPage();
+    clickChannel(recorder, 0);
+    search(QString(), 0);
+    ASSERT_TRUE(pageDone());
+    QTest::mouseClick(page->form().m_pBtnRecordBackup, Qt::LeftButton);
+    EXPECT_TRUE(hooks->toasted(1122)) << "nothing checked";
+    page->form().m_pSearchWidget->tiles().first()->checkBox()->click();
+    recorder->m_connStatus = 0;
+    ASSERT_FALSE(recorder->isOnline());
+    QTest::mouseClick(page->form().m_pBtnRecordBackup, Qt::LeftButton);
+    EXPECT_TRUE(hooks->toasted(1720));
+    EXPECT_TRUE(dialogs.isEmpty());
+    recorder->m_connStatus = 1;
+
+    // A recorder without its live connection plays nothing, and the clip
+    // view made for it does not linger.
+    QTest::mouseClick(page->form().m_pSearchWidget->tiles().first(), Qt::LeftButton);
+    QTest::mouseClick(page->form().m_pBtnPlay, Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(page->findChildren<Widget_Playback_Fisheye *>().isEmpty());
+    EXPECT_TRUE(dialogs.isEmpty());
+}
+
+TEST_F(PlateSim, PlateHistoryKeepsTheLastTwentyDistinctTextsAndForgetsRemovedRows)
+{
+    openPage();
+    YdComboBox *box = page->form().m_pLicenseCombox;
+    QStringList typed;
+    for (int i = 0; i < 21; ++i) {
+        typed << QString("H%1X").arg(i);
+        box->setEditText(typed.last());
+        page->onPlatesIdAdd();
+        box->setEditText(typed.last()); // the same text again: no second row
+        page->onPlatesIdAdd();
+    }
+    EXPECT_EQ(page->plateHistory(), typed.mid(1)) << "the oldest text went";
+    ASSERT_EQ(box->itemCount(), 20);
+    EXPECT_EQ(box->itemAt(0)->text(), typed.at(1));
+    EXPECT_EQ(box->currentText(), typed.last());
+    // A history row removed in the combo box leaves the history too, without asking.
+    box->SlotRemoveItem(box->itemAt(3)->id());
+    EXPECT_EQ(box->itemCount(), 19);
+    EXPECT_FALSE(page->plateHistory().contains(typed.at(4)));
+    EXPECT_EQ(page->plateHistory().size(), 19);
+    // Return in the plate box neither searches nor adds a row.
+    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(box->itemCount(), 19);
+    EXPECT_TRUE(bodies(kSearch, sim).isEmpty());
+}
+
+TEST_F(PlateSim, TreeFilterShowsAndOpensTheChannelsByName)
+{
+    openPage();
+    QTreeView *view = page->form().treeView;
+    auto *proxy = qobject_cast<QSortFilterProxyModel *>(view->model());
+    const QList<ydChannelData *> channels = site->channelsOf(recorder);
+    const auto shown = [&](ydChannelData *c) {
+        const QModelIndex i = proxy->mapFromSource(site->tree->modelIndexOf(c));
+        return i.isValid() && !view->visualRect(i).isEmpty();
+    };
+    view->collapseAll();
+    QTest::keyClicks(page->form().m_pFilerEdit, "ch2");
+    EXPECT_TRUE(shown(channels.at(1))) << "found without regard to case, and opened";
+    EXPECT_FALSE(shown(channels.at(0)));
+    page->form().m_pFilerEdit->clear();
+    view->expandAll();
+    EXPECT_TRUE(shown(channels.at(0)));
+}
+
+class PlateCalendarSim : public PlateSim, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PlateCalendarSim, CalendarsMarkTheRecordersDays)
+{
+    const bool persian = GetParam();
+    store->setValue("function-customize/LanguageCurrent", persian ? 0x200000 : 1);
+    const QDate today = QDate::currentDate();
+    const QDate prev = today.addMonths(-1);
+    const QList<QDate> days{QDate(today.year(), today.month(), 2), QDate(today.year(), today.month(), 17),
+                            QDate(prev.year(), prev.month(), 25), QDate(prev.year(), prev.month(), 5)};
+    QJsonArray texts;
+    for (const QDate &d : days)
+        texts << d.toString("yyyy-MM-dd");
+    setDevice({{"plate_record_days", texts}});
+    openPage();
+    clickChannel(recorder, 0);
+    YdDateTimeEdit *start = page->form().m_pStartTimeEdit;
+    waitUntil([] { return false; }, 350); // the pop-up opens again only after a short pause
+    QSignalSpy turned(start, &YdDateTimeEdit::monthChanged);
+    start->popupShow();
+    ASSERT_EQ(turned.count(), 1) << "the calendar opened";
+    const int asks = persian ? 2 : 1;
+    ASSERT_TRUE(waitUntil([&] { return state(sim).value("plate_months").toArray().size() == asks; }, 10000));
+    QSet<QDate> want;
+    const QSet<QDate> cells = shownDays(start);
+    for (const QDate &d : days) {
+        const bool asked = d.month() == today.month() || persian;
+        if (asked && cells.contains(d))
+            want << d;
+    }
+    ASSERT_FALSE(want.isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return marked(start) == want; }, 10000));
+    const QJsonArray months = state(sim).value("plate_months").toArray();
+    EXPECT_EQ(months.first().toObject().value("search_type").toString(), "LicensePlate");
+    const auto monthOf = [](const QJsonValue &v) {
+        const QDate d = QDate::fromString(v.toObject().value("start_date").toString(), "MM/dd/yyyy");
+        return d.year() * 100 + d.month();
+    };
+    EXPECT_EQ(monthOf(months.first()), today.year() * 100 + today.month());
+    if (persian)
+        EXPECT_EQ(monthOf(months.last()), prev.year() * 100 + prev.month()) << "the month before as well";
+    EXPECT_TRUE(marked(page->form().m_pEndTimeEdit).isEmpty()) << "the marks go to the edit that turned";
+    start->popup()->grab().save(screenshotDir() + QString("/aisearch_plates_calendar%1.png").arg(persian ? "_fa" : ""));
+}
+
+INSTANTIATE_TEST_SUITE_P(Calendars, PlateCalendarSim, ::testing::Values(false, true));
+
+// The clip of a record: at least 10 s, and a recording search that reaches
+// 600 s further without leaving the event's day.
+TEST(PlateClipWindow, WidensShortEventsAndKeepsTheSearchWithinTheDay)
+{
+    const QDate day(2026, 12, 3);
+    const auto at = [&](int h, int m, int s) {
+        return quint32(QDateTime(day, QTime(h, m, s), Qt::UTC).toSecsSinceEpoch());
+    };
+    const auto local = [&](quint32 t) {
+        const QDateTime u = QDateTime::fromSecsSinceEpoch(t, Qt::UTC);
+        return QDateTime(u.date(), u.time(), Qt::LocalTime);
+    };
+    struct Case {
+        quint32 start, end;
+        qint64 wantStart, wantEnd; // offsets from start / end
+        QDateTime from, to;
+    };
+    const quint32 noon = at(12, 0, 0);
+    const Case cases[] = {
+        {noon + 100, noon + 104, -3, 3, local(noon + 97 - 600), local(noon + 107 + 600)},
+        {noon, noon, -5, 5, local(noon - 605), local(noon + 605)},
+        {noon, noon + 60, 0, 0, local(noon - 600), local(noon + 660)},
+        {at(0, 5, 0), at(0, 5, 30), 0, 0, QDateTime(day, QTime(0, 0, 0), Qt::LocalTime), local(at(0, 15, 30))},
+        {at(23, 54, 0), at(23, 55, 0), 0, 0, local(at(23, 44, 0)), QDateTime(day, QTime(23, 59, 59), Qt::LocalTime)},
+    };
+    for (const Case &c : cases) {
+        const License_Plate_Dection::ClipWindow w = License_Plate_Dection::clipWindow(c.start, c.end);
+        EXPECT_EQ(w.start, local(quint32(qint64(c.start) + c.wantStart))) << c.start;
+        EXPECT_EQ(w.end, local(quint32(qint64(c.end) + c.wantEnd))) << c.start;
+        EXPECT_EQ(w.from, c.from) << c.start;
+        EXPECT_EQ(w.to, c.to) << c.start;
+    }
+}
+
+} // namespace
