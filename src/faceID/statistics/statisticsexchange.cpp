@@ -62,6 +62,19 @@ void hideBusy()
         b->hideWaiting();
 }
 
+bool refusesDevice(const DeviceIteminfo *device, bool capable, int incapableText)
+{
+    if (device->apiProtocol() == 2) {
+        showFailure(1500);
+        return true;
+    }
+    if (!capable) {
+        showFailure(incapableText);
+        return true;
+    }
+    return false;
+}
+
 void showFailure(int textNumber)
 {
     if (Model_MsgHelper *m = Model_MsgHelper::instance())

@@ -3,7 +3,10 @@
 // indicator they show while a request is out, the toasts, the save-file
 // question and the export of a table as a workbook or a PDF report.
 
+#include "deviceiteminfo.h"
+
 #include <QJsonObject>
+#include <QPointer>
 #include <QPixmap>
 #include <QString>
 #include <QStringList>
@@ -45,6 +48,10 @@ QJsonObject loggable(QJsonObject obj);
 
 // 3000 ms toasts: a failure or warning by text number, and the saved path.
 void showFailure(int textNumber);
+// True, after its toast, when the tabs may not ask `device`: a recorder
+// reached only through the SDK (1500), or one without the statistics the tab
+// needs (`incapableText`).
+bool refusesDevice(const DeviceIteminfo *device, bool capable, int incapableText);
 void showSaved(const QString &path);
 
 // The save-file question of the exports (the file dialog confirms an
@@ -74,5 +81,16 @@ bool writeTableWorkbook(const QString &path, const QStringList &headers, const Q
 // The table under the chart picture as a PDF report titled `title`.
 bool writeTableReport(const QString &path, const QString &title, const QPixmap &chart, const QStringList &headers,
                       const QStringList &cells);
+
+// Moves a tab's reply slot from the device it asked before to `device`, so
+// that only the asked device's replies reach the tab.
+template <class Tab, class Slot>
+void listenTo(QPointer<DeviceIteminfo> &asked, DeviceIteminfo *device, Tab *tab, Slot slot)
+{
+    if (asked && asked != device)
+        QObject::disconnect(asked, &DeviceIteminfo::sendHttpObjSigConfig, tab, slot);
+    asked = device;
+    QObject::connect(device, &DeviceIteminfo::sendHttpObjSigConfig, tab, slot, Qt::UniqueConnection);
+}
 
 } // namespace statistics

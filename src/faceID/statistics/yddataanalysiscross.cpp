@@ -405,14 +405,9 @@ bool ydDataAnalysisCross::sendStatisticsQuery()
         return false;
     setResultsVisible(false);
     const int channel = m_channel->channelIndex();
-    if (m_device->apiProtocol() == 2) {
-        statistics::showFailure(1500);
+    if (statistics::refusesDevice(m_device, m_device->paramWrap() && m_device->paramWrap()->supportCrossCount(channel),
+                                  1457))
         return false;
-    }
-    if (!m_device->paramWrap() || !m_device->paramWrap()->supportCrossCount(channel)) {
-        statistics::showFailure(1457);
-        return false;
-    }
     if (!m_device->httpClient())
         return false;
     Query asked;

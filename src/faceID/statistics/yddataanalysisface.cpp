@@ -384,19 +384,9 @@ void ydDataAnalysisFace::SearchFaceGroup()
 {
     if (!m_curDevice)
         return;
-    if (m_curDevice->apiProtocol() == 2) {
-        statistics::showFailure(1500);
+    if (statistics::refusesDevice(m_curDevice, m_curDevice->m_supportFaceConfig, 1640))
         return;
-    }
-    if (!m_curDevice->m_supportFaceConfig) {
-        statistics::showFailure(1640);
-        return;
-    }
-    if (m_searchDevice && m_searchDevice != m_curDevice)
-        disconnect(m_searchDevice, &DeviceIteminfo::sendHttpObjSigConfig, this, &ydDataAnalysisFace::recHttpResp);
-    m_searchDevice = m_curDevice;
-    connect(m_searchDevice, &DeviceIteminfo::sendHttpObjSigConfig, this, &ydDataAnalysisFace::recHttpResp,
-            Qt::UniqueConnection);
+    statistics::listenTo(m_searchDevice, m_curDevice.data(), this, &ydDataAnalysisFace::recHttpResp);
     FaceSearchRes();
 }
 

@@ -486,14 +486,8 @@ bool ydDataAnalysisHeatMap::sendStatisticsQuery()
     f.tableView->hide();
     if (!m_device || !m_channel)
         return false;
-    if (m_device->apiProtocol() == 2) {
-        statistics::showFailure(1500);
+    if (statistics::refusesDevice(m_device, m_device->m_supportHeatMap || m_device->m_devType != kNvrKind, 1456))
         return false;
-    }
-    if (!m_device->m_supportHeatMap && m_device->m_devType == kNvrKind) {
-        statistics::showFailure(1456);
-        return false;
-    }
     if (timesRefused()) {
         statistics::hideBusy();
         statistics::showFailure(473);

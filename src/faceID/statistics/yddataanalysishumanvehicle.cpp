@@ -280,19 +280,9 @@ void ydDataAnalysisHumanVehicle::VehicleSearchRes()
 {
     if (!m_marked)
         return;
-    if (m_marked->apiProtocol() == 2) {
-        statistics::showFailure(1500);
+    if (statistics::refusesDevice(m_marked, m_marked->m_supportHumanVehicleSearch, 1641))
         return;
-    }
-    if (!m_marked->m_supportHumanVehicleSearch) {
-        statistics::showFailure(1641);
-        return;
-    }
-    if (m_searched && m_searched != m_marked)
-        disconnect(m_searched, &DeviceIteminfo::sendHttpObjSigConfig, this, &ydDataAnalysisHumanVehicle::recHttpResp);
-    m_searched = m_marked;
-    connect(m_searched, &DeviceIteminfo::sendHttpObjSigConfig, this, &ydDataAnalysisHumanVehicle::recHttpResp,
-            Qt::UniqueConnection);
+    statistics::listenTo(m_searched, m_marked.data(), this, &ydDataAnalysisHumanVehicle::recHttpResp);
 
     const QList<ydChannelData *> marked = m_tree ? m_tree->faceStatisticsChannels() : QList<ydChannelData *>();
     if (marked.isEmpty()) {
