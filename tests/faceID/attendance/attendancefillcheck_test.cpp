@@ -12,7 +12,10 @@
 #include "ydpersondata.h"
 #include "ydpersonmanagementmodel.h"
 
+#include <QCoreApplication>
 #include <QLabel>
+#include <QLocale>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QSignalSpy>
@@ -132,6 +135,39 @@ TEST_F(FillCheck, SavingSpansAndTheTimeCheck)
     EXPECT_EQ(rows().value(0), "7|2024-03-01 08:00:00|2024-03-03 17:30:00|Own group|Custom|three days");
     EXPECT_EQ(rows().value(1), "7|2024-03-05 09:00:00|2024-03-05 09:00:00|Own group|Custom|equal times");
     screenshot(d, "attendance_fillcheck");
+}
+
+// The times are stored in Western digits whatever the computer's locale:
+// each locale runs in a child process of this test, started with it.
+TEST_F(FillCheck, TimesAreStoredInFixedDigitsUnderAnySystemLocale)
+{
+    if (qEnvironmentVariableIsSet("ZEZ_FILLCHECK_LOCALE_CHILD")) {
+        ydAIAttendanceFillCheck d;
+        d.setPersonId(9);
+        d.calendar()->setSelectedDates(span(QDate(2024, 3, 1), 2));
+        d.startTime()->setTime(QTime(8, 5));
+        d.endTime()->setTime(QTime(17, 30));
+        choose(d, "Own group", "Custom");
+        QTest::mouseClick(d.saveButton(), Qt::LeftButton);
+        EXPECT_EQ(rows(), QStringList({"9|2024-03-01 08:05:00|2024-03-02 17:30:00|Own group|Custom|"}))
+            << QLocale::system().name().toStdString();
+        return;
+    }
+    for (const char *locale : {"fa_IR.UTF-8", "ar_EG.UTF-8", "en_US.UTF-8"}) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("LC_ALL", locale);
+        env.insert("LANG", locale);
+        env.insert("ZEZ_FILLCHECK_LOCALE_CHILD", "1");
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {"--gtest_filter=FillCheck.TimesAreStoredInFixedDigitsUnderAnySystemLocale"});
+        ASSERT_TRUE(child.waitForFinished(60000)) << locale;
+        const QByteArray said = child.readAll();
+        EXPECT_EQ(child.exitCode(), 0) << locale << "\n" << said.right(3000).toStdString();
+        EXPECT_TRUE(said.contains("[  PASSED  ] 1 test")) << locale;
+    }
 }
 
 TEST_F(FillCheck, BuiltInTypesAreStoredByKeyAndOldRowsStillRead)
