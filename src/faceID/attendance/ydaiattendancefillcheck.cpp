@@ -182,6 +182,8 @@ ydAIAttendanceFillCheck::ydAIAttendanceFillCheck(QWidget *parent)
     m_timer = new QTimer(this);
     m_timer->setInterval(3000);
     m_flip = new ydTransformWidget(m_ptransWidget);
+    m_flip->setFrontWidget(m_ptransWidget);
+    m_flip->setBackWidget(m_ptransWidget);
     m_flip->hide();
 
     connect(m_model, &YdPersonFillCheckModel::checkstatetoheadview, m_header, &YdEquipmentHeadView::onCheckStateChangeToTable);

@@ -11,6 +11,8 @@
 #include "yddatetimeedit.h"
 #include "ydpersondata.h"
 #include "ydpersonmanagementmodel.h"
+#include "ydtransformwidget.h"
+#include <QPropertyAnimation>
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -219,6 +221,34 @@ TEST_F(FillCheck, ModifyingASpanKeepsItsDays)
     EXPECT_EQ(rows(), QStringList({"4|2024-03-01 08:00:00|2024-03-03 17:30:00|Own group|Custom|trip"}));
     d.modfiyRow(5); // no such row
     EXPECT_TRUE(d.isModifying());
+}
+
+// Switching to modify mode turns the editing panel over: the card must show
+// the panel, not an empty square over it.
+TEST_F(FillCheck, TheTurningCardShowsTheEditingPanel)
+{
+    ASSERT_TRUE(execBase("INSERT INTO TAttendanceFillCheck(personID, StartTime, EndTime, MainType, SubType, Remark) "
+                         "VALUES (6, '2024-03-01 08:00:00', '2024-03-01 17:30:00', 'Own group', 'Custom', '')"));
+    ydAIAttendanceFillCheck d;
+    d.setPersonId(6);
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    d.modfiyRow(0);
+    ydTransformWidget *card = d.findChild<ydTransformWidget *>();
+    ASSERT_TRUE(card);
+    ASSERT_TRUE(card->isVisible());
+    card->animation()->pause();
+    card->setTranformY(0);
+    const QImage shot = card->grab().toImage();
+    QWidget *panel = card->parentWidget();
+    const QImage plain = panel->grab().toImage();
+    // The card's picture is the panel's own, title and calendar included.
+    int same = 0, total = 0;
+    for (int y = 0; y < shot.height(); y += 10)
+        for (int x = 0; x < shot.width(); x += 10, ++total)
+            same += shot.pixel(x, y) == plain.pixel(x, y);
+    EXPECT_GT(same, total * 9 / 10);
+    EXPECT_EQ(QColor(shot.pixel(5, shot.height() - 5)), panel->palette().color(QPalette::Window));
 }
 
 TEST_F(FillCheck, DeletingAsksAndLeavesModifyMode)
