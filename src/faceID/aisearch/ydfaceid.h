@@ -247,6 +247,8 @@ private:
     // request went out (the busy indicator then shows).
     bool requestCurrentPage();
     bool videoPlaying() const;
+    // Gives up the month records still out (the tab goes away).
+    void releaseMonthRequests();
 
     // One month request: the month asked and whether it is the shown month
     // (1) or the one before it of a Persian calendar (2).

@@ -161,6 +161,7 @@ YdFaceID::~YdFaceID()
         sendRequest(dev, path, stop);
         dev->m_faceOperate->m_comparePics.clear();
     }
+    releaseMonthRequests();
     // The tab's ticks leave the whole tree with it.
     if (m_pTreeModel)
         m_pTreeModel->resetSearchSelection(m_bFaceID);

@@ -425,6 +425,49 @@ TEST_F(SimTab, CalendarsMarkTheRecordersDays)
     EXPECT_TRUE(marked(start).isEmpty());
 }
 
+// Two face tabs share the recorders' ticks and hear the same device signal.
+// A recorder whose client cannot send frees the record at once; the next
+// record, of the other tab, may take its address: each tab still marks only
+// the answers to its own requests.
+TEST_F(SimTab, AMonthRecordTheClientFreedIsNeverTakenForTheOtherTabs)
+{
+    startSite();
+    sim1.command("http_api", "device",
+                 {{"set", QJsonObject{{"record_days", QJsonObject{{"FD", QJsonArray{"2024-03-02", "2024-03-04"}}}}}}});
+    // A second web recorder whose client has no network: nothing leaves.
+    addWebRecorder("NVR-Dead", sim2);
+    DeviceIteminfo *dead = web.back().get();
+    dead->m_httpObj = new httpObj(dead, dead, nullptr);
+    deviceList->addDevice(dead, false);
+    page = std::make_unique<ydFaceSearch>();
+    page->resize(1500, 950);
+    page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    YdFaceID *first = page->faceTab();
+    openTab(true);
+    YdFaceID *second = tab.get();
+    for (DeviceIteminfo *d : {web1(), dead}) {
+        QList<ydChannelData *> ch;
+        tree->channelsOfDevice(quint64(d->m_id), ch, -1, 2);
+        tree->setData(tree->modelIndexOf(ch.first()), 2, YdCheckRole::FaceSearch);
+    }
+    ASSERT_EQ(buttonNames(*first), (QStringList{"NVR-Web-1", "NVR-Dead"}));
+    ASSERT_EQ(buttonNames(*second), (QStringList{"NVR-Web-1", "NVR-Dead"}));
+    const QDate march(2024, 3, 1);
+    for (YdFaceID *t : {first, second}) {
+        YdBaseCalendar *inner = t->form().m_pDateStart->calendar()->inner();
+        const QSignalBlocker quiet(inner);
+        inner->setSelectedDate(QDate(2024, 3, 10));
+    }
+    // Both ask for March, one after the other, as two calendar turns do.
+    first->requestMonthRecords(march, 1, nullptr);
+    second->requestMonthRecords(march, 1, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return httpState(sim1).value("fd_months").toArray().size() == 2; }, 10000));
+    for (YdFaceID *t : {first, second})
+        EXPECT_TRUE(waitUntil([&] { return marked(t->form().m_pDateStart) == QList<int>({2, 4}); }, 10000))
+            << (t == first ? "the page's tab: " : "the own page's tab: ") << marked(t->form().m_pDateStart).size();
+}
+
 TEST_F(SimTab, APersianCalendarAlsoAsksForTheMonthBefore)
 {
     store->setValue("function-customize/LanguageCurrent", kPersianLanguage);
