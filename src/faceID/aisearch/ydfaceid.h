@@ -294,8 +294,11 @@ private:
     // The caller records of the month requests this tab sent (other pages
     // listen to the same device signal with the same index).
     QMap<quintptr, MonthRequest> m_monthRequests;
-    // Replies awaited per device and message id (see On_FaceID_Req_Slot).
-    QHash<QPair<DeviceIteminfo *, QString>, int> m_awaited;
+    // Replies awaited per device and message id (see On_FaceID_Req_Slot),
+    // one entry per request: when it went over the web client, else -1.
+    QHash<QPair<DeviceIteminfo *, QString>, QList<qint64>> m_awaited;
+    // Drops the waits of `key` for requests the web client gave up on.
+    void dropExpiredWaits(const QPair<DeviceIteminfo *, QString> &key);
     QPointer<DeviceIteminfo> m_replyDev;
 };
 

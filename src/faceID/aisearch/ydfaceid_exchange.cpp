@@ -13,8 +13,18 @@
 #include "ydfacedevbtn.h"
 #include "ydtreemodel.h"
 
+#include "yd_clock.h"
+
 #include <QDebug>
 #include <QJsonArray>
+
+#include <algorithm>
+
+namespace {
+// The web client aborts a request once it is older than its time-out, at its
+// next check of the second; no answer comes after that.
+constexpr qint64 kGiveUpMarginMs = 5000;
+} // namespace
 
 const QStringList &YdFaceID::routedMsgIds()
 {
@@ -42,13 +52,34 @@ bool YdFaceID::sendRequest(DeviceIteminfo *dev, const QString &path, const QJson
     }
     const QString msgId = request.value(QStringLiteral("data")).toObject().value(QStringLiteral("MsgId")).toString();
     if (sent && routedMsgIds().contains(msgId))
-        ++m_awaited[qMakePair(dev, msgId)];
+        m_awaited[qMakePair(dev, msgId)]
+            << (dev->m_portType == kAccessSdkOnly ? qint64(-1) : yd::Clock::instance().monotonicMs());
     return sent;
+}
+
+void YdFaceID::dropExpiredWaits(const QPair<DeviceIteminfo *, QString> &key)
+{
+    const auto it = m_awaited.find(key);
+    if (it == m_awaited.end())
+        return;
+    const qint64 now = yd::Clock::instance().monotonicMs();
+    QList<qint64> &sent = it.value();
+    sent.erase(std::remove_if(sent.begin(), sent.end(),
+                              [now](qint64 at) {
+                                  return at >= 0 && now - at > kRequestTimeout * 1000 + kGiveUpMarginMs;
+                              }),
+               sent.end());
+    if (sent.isEmpty())
+        m_awaited.erase(it);
 }
 
 int YdFaceID::awaitedReplies(DeviceIteminfo *dev, const QString &msgId) const
 {
-    return m_awaited.value(qMakePair(dev, msgId));
+    const qint64 now = yd::Clock::instance().monotonicMs();
+    int n = 0;
+    for (qint64 at : m_awaited.value(qMakePair(dev, msgId)))
+        n += at < 0 || now - at <= kRequestTimeout * 1000 + kGiveUpMarginMs;
+    return n;
 }
 
 void YdFaceID::On_FaceID_Req_Slot(QJsonObject obj)
@@ -62,10 +93,13 @@ void YdFaceID::On_FaceID_Req_Slot(QJsonObject obj)
     auto *hub = qobject_cast<FaceOperateObj *>(sender());
     DeviceIteminfo *dev = hub ? qobject_cast<DeviceIteminfo *>(hub->owner()) : nullptr;
     const auto key = qMakePair(dev, msgId);
+    // A request the client gave up on has no answer: a reply now is another's.
+    dropExpiredWaits(key);
     const auto it = m_awaited.find(key);
     if (it == m_awaited.end())
         return;
-    if (--it.value() <= 0)
+    it.value().removeFirst();
+    if (it.value().isEmpty())
         m_awaited.erase(it);
     const YdFaceIDFeatures::ReplyHandler handler = YdFaceIDFeatures::get().replies.value(msgId);
     if (handler) {
@@ -79,15 +113,23 @@ DeviceIteminfo *YdFaceID::replyDevice() const { return m_replyDev.data(); }
 
 void YdFaceID::expectReplies(DeviceIteminfo *dev, const QString &msgId, int count)
 {
-    if (dev && count > 0)
-        m_awaited[qMakePair(dev, msgId)] += count;
+    if (dev && count > 0) {
+        QList<qint64> &waits = m_awaited[qMakePair(dev, msgId)];
+        for (int i = 0; i < count; ++i)
+            waits << -1;
+    }
 }
 
 void YdFaceID::onReplyFailed(int index, const QString &msgId, DeviceIteminfo *dev)
 {
     Q_UNUSED(index);
-    const auto it = m_awaited.find(qMakePair(dev, msgId));
-    if (it != m_awaited.end() && --it.value() <= 0)
+    const auto key = qMakePair(dev, msgId);
+    dropExpiredWaits(key);
+    const auto it = m_awaited.find(key);
+    if (it == m_awaited.end())
+        return;
+    it.value().removeFirst();
+    if (it.value().isEmpty())
         m_awaited.erase(it);
 }
 

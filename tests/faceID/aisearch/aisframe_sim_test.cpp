@@ -14,6 +14,7 @@
 #include "yddatetimeedit.h"
 #include "ydfacesearch.h"
 #include "ydnetworkserial.h"
+#include "yd_clock.h"
 
 #include <QBuffer>
 #include <QHBoxLayout>
@@ -307,6 +308,39 @@ TEST_F(SimTab, LateRepliesNeverLandInTheOtherTab)
     QTest::mouseClick(page->form().m_pBtnFace, Qt::LeftButton);
     EXPECT_TRUE(page->form().m_pBtnFace->property("selected").toBool());
     page->grab().save(screenshotDir() + "/aisearch_face_tab_devices.png");
+}
+
+// A request the web client gave up on (its time-out) is never answered: the
+// tab stops waiting for it, so the same request of the other face tab to the
+// same recorder is not taken for its answer.
+TEST_F(SimTab, ARequestTheClientGaveUpOnLeavesNoWaitBehind)
+{
+    startSite();
+    page = std::make_unique<ydFaceSearch>();
+    page->resize(1500, 950);
+    page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    YdFaceID *first = page->faceTab();
+    openTab(true);
+    YdFaceID *second = tab.get();
+    tickAll(YdCheckRole::FaceSearch);
+    ASSERT_EQ(first->devices().size(), 3);
+    ASSERT_EQ(second->devices().size(), 3);
+    const QString id = "FaceID_Add_ComparePic_ZEZ";
+    yd::ManualClock clock;
+    const yd::ScopedClock scoped(clock);
+    sim1.command("http_api", "mode", {{"path", kAdd}, {"mode", "silence"}});
+    const int hidden = hooks->busyHidden;
+    ASSERT_TRUE(first->sendRequest(web1(), kAdd, compareRequest(Qt::red)));
+    EXPECT_EQ(first->awaitedReplies(web1(), id), 1);
+    clock.advance((YdFaceID::kRequestTimeout + 10) * 1000);
+    ASSERT_TRUE(waitUntil([&] { return hooks->busyHidden > hidden; }, 8000)) << "the client gave up";
+    EXPECT_EQ(first->awaitedReplies(web1(), id), 0);
+    sim1.command("http_api", "mode", {{"path", kAdd}, {"mode", "auto"}});
+    ASSERT_TRUE(second->sendRequest(web1(), kAdd, compareRequest(Qt::blue)));
+    ASSERT_TRUE(waitUntil([&] { return repliesFrom(second) == 1; }, 8000));
+    waitUntil([] { return false; }, 500);
+    EXPECT_EQ(repliesFrom(first), 0) << "the other tab's answer is not the one given up on";
 }
 
 TEST_F(SimTab, AClosingTabStopsTheSearchesOfEachDeviceOverItsOwnRoad)
