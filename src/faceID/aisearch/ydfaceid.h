@@ -295,7 +295,8 @@ private:
     // listen to the same device signal with the same index).
     QMap<quintptr, MonthRequest> m_monthRequests;
     // Replies awaited per device and message id (see On_FaceID_Req_Slot),
-    // one entry per request: when it went over the web client, else -1.
+    // one entry per request: when it was sent, or -1 for one queued on the
+    // device (it waits there for its turn).
     QHash<QPair<DeviceIteminfo *, QString>, QList<qint64>> m_awaited;
     // Drops the waits of `key` for requests the web client gave up on.
     void dropExpiredWaits(const QPair<DeviceIteminfo *, QString> &key);

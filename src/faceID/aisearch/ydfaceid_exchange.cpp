@@ -22,7 +22,9 @@
 
 namespace {
 // The web client aborts a request once it is older than its time-out, at its
-// next check of the second; no answer comes after that.
+// next check of the second; no answer comes after that. An answer through the
+// SDK connection that came as no JSON names no request: its wait, too, ends
+// with the time-out.
 constexpr qint64 kGiveUpMarginMs = 5000;
 } // namespace
 
@@ -52,8 +54,7 @@ bool YdFaceID::sendRequest(DeviceIteminfo *dev, const QString &path, const QJson
     }
     const QString msgId = request.value(QStringLiteral("data")).toObject().value(QStringLiteral("MsgId")).toString();
     if (sent && routedMsgIds().contains(msgId))
-        m_awaited[qMakePair(dev, msgId)]
-            << (dev->m_portType == kAccessSdkOnly ? qint64(-1) : yd::Clock::instance().monotonicMs());
+        m_awaited[qMakePair(dev, msgId)] << yd::Clock::instance().monotonicMs();
     return sent;
 }
 
