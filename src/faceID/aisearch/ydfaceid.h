@@ -225,6 +225,9 @@ private slots:
     void onStripPicturesShown();
     // A failed reply with its message id: no longer awaited.
     void onReplyFailed(int index, const QString &msgId, DeviceIteminfo *dev);
+    // A reply that comes while the tab is not on screen: not handled, and no
+    // longer awaited.
+    void onHiddenReply(QJsonObject obj);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -300,6 +303,9 @@ private:
     QHash<QPair<DeviceIteminfo *, QString>, QList<qint64>> m_awaited;
     // Drops the waits of `key` for requests the web client gave up on.
     void dropExpiredWaits(const QPair<DeviceIteminfo *, QString> &key);
+    // Takes one wait of the reply's device and message id; false when the
+    // reply was not awaited.
+    bool takeWait(DeviceIteminfo *dev, const QString &msgId);
     QPointer<DeviceIteminfo> m_replyDev;
 };
 

@@ -93,21 +93,35 @@ void YdFaceID::On_FaceID_Req_Slot(QJsonObject obj)
     // device in common, so a tab takes only what it asked that device for.
     auto *hub = qobject_cast<FaceOperateObj *>(sender());
     DeviceIteminfo *dev = hub ? qobject_cast<DeviceIteminfo *>(hub->owner()) : nullptr;
-    const auto key = qMakePair(dev, msgId);
-    // A request the client gave up on has no answer: a reply now is another's.
-    dropExpiredWaits(key);
-    const auto it = m_awaited.find(key);
-    if (it == m_awaited.end())
+    if (!takeWait(dev, msgId))
         return;
-    it.value().removeFirst();
-    if (it.value().isEmpty())
-        m_awaited.erase(it);
     const YdFaceIDFeatures::ReplyHandler handler = YdFaceIDFeatures::get().replies.value(msgId);
     if (handler) {
         m_replyDev = dev;
         handler(this, data, msgId);
         m_replyDev = nullptr;
     }
+}
+
+bool YdFaceID::takeWait(DeviceIteminfo *dev, const QString &msgId)
+{
+    const auto key = qMakePair(dev, msgId);
+    // A request the client gave up on has no answer: a reply now is another's.
+    dropExpiredWaits(key);
+    const auto it = m_awaited.find(key);
+    if (it == m_awaited.end())
+        return false;
+    it.value().removeFirst();
+    if (it.value().isEmpty())
+        m_awaited.erase(it);
+    return true;
+}
+
+void YdFaceID::onHiddenReply(QJsonObject obj)
+{
+    auto *hub = qobject_cast<FaceOperateObj *>(sender());
+    DeviceIteminfo *dev = hub ? qobject_cast<DeviceIteminfo *>(hub->owner()) : nullptr;
+    takeWait(dev, obj.value(QStringLiteral("data")).toObject().value(QStringLiteral("MsgId")).toString());
 }
 
 DeviceIteminfo *YdFaceID::replyDevice() const { return m_replyDev.data(); }
@@ -150,6 +164,7 @@ void YdFaceID::connectDevice(DeviceIteminfo *dev)
     if (!dev)
         return;
     if (FaceOperateObj *hub = dev->m_faceOperate) {
+        disconnect(hub, &FaceOperateObj::FaceID_Req, this, &YdFaceID::onHiddenReply);
         connect(hub, &FaceOperateObj::FaceID_Req, this, &YdFaceID::On_FaceID_Req_Slot, Qt::UniqueConnection);
         connect(hub, &FaceOperateObj::Req_Failed, this, &YdFaceID::On_Req_Failed_Slot, Qt::UniqueConnection);
         connect(hub, &FaceOperateObj::Req_FailedReply, this, &YdFaceID::onReplyFailed, Qt::UniqueConnection);
@@ -163,6 +178,7 @@ void YdFaceID::disconnectDevice(DeviceIteminfo *dev)
         return;
     if (FaceOperateObj *hub = dev->m_faceOperate) {
         disconnect(hub, &FaceOperateObj::FaceID_Req, this, &YdFaceID::On_FaceID_Req_Slot);
+        disconnect(hub, &FaceOperateObj::FaceID_Req, this, &YdFaceID::onHiddenReply);
         disconnect(hub, &FaceOperateObj::Req_Failed, this, &YdFaceID::On_Req_Failed_Slot);
         disconnect(hub, &FaceOperateObj::Req_FailedReply, this, &YdFaceID::onReplyFailed);
     }
@@ -180,10 +196,14 @@ void YdFaceID::setActive(bool active)
         if (!hub)
             continue;
         disconnect(hub, &FaceOperateObj::FaceID_Req, this, &YdFaceID::On_FaceID_Req_Slot);
+        disconnect(hub, &FaceOperateObj::FaceID_Req, this, &YdFaceID::onHiddenReply);
         disconnect(hub, &FaceOperateObj::Req_Failed, this, &YdFaceID::On_Req_Failed_Slot);
         if (active) {
             connect(hub, &FaceOperateObj::FaceID_Req, this, &YdFaceID::On_FaceID_Req_Slot, Qt::UniqueConnection);
             connect(hub, &FaceOperateObj::Req_Failed, this, &YdFaceID::On_Req_Failed_Slot, Qt::UniqueConnection);
+        } else {
+            // What comes now is not handled, but no longer awaited either.
+            connect(hub, &FaceOperateObj::FaceID_Req, this, &YdFaceID::onHiddenReply, Qt::UniqueConnection);
         }
     }
 }

@@ -377,6 +377,42 @@ TEST_F(SimTab, ATunnelWaitEndsWithTheRequestsTimeOut)
     EXPECT_EQ(repliesFrom(first), 0) << "the tunnel's answer to the other tab";
 }
 
+// An answer that comes while the other search tab is on screen is not the
+// hidden tab's to handle, nor does the hidden tab go on waiting for it: back
+// on screen, it does not take the other face tab's answer to the same request.
+TEST_F(SimTab, AnAnswerMissedWhileHiddenIsNoLongerAwaited)
+{
+    startSite();
+    page = std::make_unique<ydFaceSearch>();
+    page->resize(1500, 950);
+    page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    QTest::mouseClick(page->form().m_pBtnHumanVehicle, Qt::LeftButton);
+    QTest::mouseClick(page->form().m_pBtnFace, Qt::LeftButton);
+    YdFaceID *first = page->faceTab();
+    openTab(true);
+    YdFaceID *second = tab.get();
+    tickAll(YdCheckRole::FaceSearch);
+    ASSERT_EQ(first->devices().size(), 3);
+    const QString id = "FaceID_Add_ComparePic_ZEZ";
+    sim1.command("http_api", "mode", {{"path", kAdd}, {"mode", "auto"}, {"delay", 1.0}});
+    sim.command("sdk", "ai_tunnel", {{"delay", QJsonObject{{"AI_addCompareFaces", 1.0}}}});
+    for (DeviceIteminfo *d : {web1(), device.get()})
+        ASSERT_TRUE(first->sendRequest(d, kAdd, compareRequest(Qt::red)));
+    QTest::mouseClick(page->form().m_pBtnHumanVehicle, Qt::LeftButton);
+    waitUntil([] { return false; }, 2500);
+    QTest::mouseClick(page->form().m_pBtnFace, Qt::LeftButton);
+    sim1.command("http_api", "mode", {{"path", kAdd}, {"mode", "auto"}});
+    sim.command("sdk", "ai_tunnel", QJsonObject());
+    for (DeviceIteminfo *d : {web1(), device.get()}) {
+        EXPECT_EQ(first->awaitedReplies(d, id), 0) << d->m_name.toStdString();
+        ASSERT_TRUE(second->sendRequest(d, kAdd, compareRequest(Qt::blue)));
+    }
+    ASSERT_TRUE(waitUntil([&] { return repliesFrom(second) == 2; }, 8000));
+    waitUntil([] { return false; }, 500);
+    EXPECT_EQ(repliesFrom(first), 0) << "neither the missed answers nor the other tab's";
+}
+
 TEST_F(SimTab, AClosingTabStopsTheSearchesOfEachDeviceOverItsOwnRoad)
 {
     startSite();
