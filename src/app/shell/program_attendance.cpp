@@ -3,6 +3,7 @@
 // when it is made.
 #include "program_attendance.h"
 
+#include "attendance_personnelmanagementwidget.h"
 #include "attendancehooks.h"
 #include "model_servicelocator.h"
 #include "ydaisceneattendance.h"
@@ -29,6 +30,7 @@ void installProgramAttendance()
         const YdAttendanceBasicRules rules = Model_ServiceLocator::attendanceConfigTable()->basicRules();
         return qMakePair(rules.onDutyTime, rules.offDutyTime);
     });
+    ydAISceneAttendance::setDeviceSwitchSink([] { Attendance_PersonnelManagementWidget::autoLoadDone() = false; });
     AttendanceHooks::get().mainWindow = [] { return qobject_cast<QWidget *>(Model_ServiceLocator::mainWindow()); };
 
     // The attendance settings page is the face configuration page's second tab.

@@ -10,7 +10,7 @@
 #include <QPointer>
 #include <QWidget>
 
-class DeviceIteminfo;
+#include "deviceiteminfo.h"
 class QStackedWidget;
 class YdAttendanceRecordOrCalculation;
 class YdFaceDevBtn;

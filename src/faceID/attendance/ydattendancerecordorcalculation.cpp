@@ -131,6 +131,8 @@ bool &YdAttendanceRecordOrCalculation::autoLoadDone() { return Attendance_Person
 
 Dialog_Base *YdAttendanceRecordOrCalculation::playbackDialog() { return sharedPlaybackDialog(); }
 
+Widget_Playback_Fisheye *YdAttendanceRecordOrCalculation::pendingPlayback() const { return m_pendingPlayback; }
+
 YdAttendanceRecordOrCalculation::SaveFileChooser &YdAttendanceRecordOrCalculation::saveFileChooser()
 {
     static SaveFileChooser chooser;

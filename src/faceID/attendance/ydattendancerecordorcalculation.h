@@ -17,7 +17,7 @@
 
 #include <functional>
 
-class DeviceIteminfo;
+#include "deviceiteminfo.h"
 class Dialog_Base;
 class QLabel;
 class QLineEdit;
@@ -81,7 +81,7 @@ public:
     QTableView *table() const { return AttendanceTable; }
     YdEquipmentHeadView *header() const { return m_header; }
     YdRecordCalculationDelegate *delegate() const { return m_delegate; }
-    Widget_Playback_Fisheye *pendingPlayback() const { return m_pendingPlayback; }
+    Widget_Playback_Fisheye *pendingPlayback() const;
 
     // The file name an export is saved under: everything from the first "."
     // of the last path component dropped, then ".xlsx".

@@ -110,6 +110,12 @@ std::function<void(const QJsonArray &)> &snapsSink()
     return sink;
 }
 
+std::function<void()> &deviceSwitchSink()
+{
+    static std::function<void()> sink;
+    return sink;
+}
+
 QIcon boardIcon(const QString &name) { return QIcon(imagePath(name)); }
 
 qint64 int64Of(const QJsonValue &v)
@@ -156,6 +162,8 @@ void ydAISceneAttendance::setSnapedFacesSink(std::function<void(const QJsonArray
 {
     snapsSink() = std::move(sink);
 }
+
+void ydAISceneAttendance::setDeviceSwitchSink(std::function<void()> sink) { deviceSwitchSink() = std::move(sink); }
 
 ydAISceneAttendance::ydAISceneAttendance(QWidget *parent) : QWidget(parent), m_form(new Form)
 {
@@ -502,6 +510,10 @@ void ydAISceneAttendance::curDeviceChange(DeviceIteminfo *dev)
         disconnect(m_device, &QObject::destroyed, this, &ydAISceneAttendance::deviceGone);
     m_awaitingLogin = false;
     m_device = dev;
+    // The attendance pages load the new device's persons at their next
+    // quick open.
+    if (deviceSwitchSink())
+        deviceSwitchSink()();
     if (dev) {
         connect(dev, &QObject::destroyed, this, &ydAISceneAttendance::deviceGone);
         selector->clear();

@@ -285,7 +285,7 @@ TEST_F(AttDataPage, TheChooserListsOnlyUsableRecorders)
         {"Second recorder", [](DeviceIteminfo *) {}},
     };
     for (const Case &c : cases) {
-        SimRecorder *r = addRecorder(c.name);
+        librarytest::SimRecorder *r = addRecorder(c.name);
         c.make(r->device.get());
         list->addDevice(r->device.get(), false);
     }

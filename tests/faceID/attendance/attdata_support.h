@@ -17,11 +17,15 @@
 #include "ydequipmentmodel.h"
 #include "ydpersonmanagementmodel.h"
 #include "ydxlsxdocument.h"
+#include "yddatetimeedit.h"
+#include "ydlineedit.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QSettings>
+#include <QPushButton>
+#include <QTest>
 
 #include <memory>
 
@@ -176,7 +180,7 @@ protected:
         return yd::test::waitUntil([&] { return busyHidden > hidden && !tab.isSearching(); }, 15000);
     }
 
-    SimRecorder *rec = nullptr;
+    librarytest::SimRecorder *rec = nullptr;
     std::unique_ptr<YdEquipmentModel> list;
     std::unique_ptr<YdPersonManagementModel> persons;
     std::unique_ptr<ydAttendanceConfigTable> config;
