@@ -13,6 +13,10 @@
 #include "ydlineedit.h"
 #include "ydpersondata.h"
 
+#include "yddev.h"
+
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableView>
@@ -410,6 +414,79 @@ TEST_F(AttDataPage, PersianDatesAndTheSameVerdicts)
         EXPECT_EQ(row->status, expectedStatus(row->personId, row->date))
             << row->personId << " " << row->date.toString(Qt::ISODate).toStdString();
     atttest::screenshot(p, "attendance_data_calculation_persian");
+}
+
+// A recorder reached only through the SDK: every session message goes to
+// the simulator's tunnel path and its reply comes back as a tunnel reply.
+class TunnelEnv : public apitest::RecordingApiEnv {
+public:
+    DeviceIteminfo *device = nullptr;
+    quint16 port = 0;
+    QNetworkAccessManager nam;
+    QList<QJsonObject> sent;
+    int sendSessionData(DeviceIteminfo *d, void *, const char *bytes, int length) override
+    {
+        if (d != device)
+            return -1;
+        sent << QJsonDocument::fromJson(QByteArray(bytes, length)).object();
+        QNetworkRequest post(QUrl(QString("http://127.0.0.1:%1/API/AI/SdkTunnel").arg(port)));
+        post.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+        QNetworkReply *reply = nam.post(post, QByteArray(bytes, length));
+        QPointer<DeviceIteminfo> target(device);
+        QObject::connect(reply, &QNetworkReply::finished, [target, reply] {
+            reply->deleteLater();
+            if (target && target->m_faceOperate)
+                target->m_faceOperate->routeTunnelReply(reply->readAll(), target);
+        });
+        return 0;
+    }
+};
+
+TEST_F(AttDataPage, ARecorderReachedOnlyThroughTheSdk)
+{
+    TunnelEnv tunnel;
+    ydDev conn{98};
+    int session = 0;
+    DeviceIteminfo *d = rec->device.get();
+    d->m_portType = 2;
+    d->m_loginPortType = 2;
+    d->m_conn = &conn;
+    d->m_httpClientSession = &session;
+    tunnel.device = d;
+    tunnel.port = rec->sim.port("http_api");
+    DeviceApiEnv::install(&tunnel);
+    seed(weekSeeds());
+
+    ydAttendanceDataAnalysis &p = makePage();
+    p.OnAttendanceDataCalculationClick();
+    const bool done = search(*p.calculationPage(), kFriday, kMonday);
+    d->m_conn = nullptr;
+    d->m_httpClientSession = nullptr;
+    DeviceApiEnv::install(nullptr);
+    ASSERT_TRUE(done);
+    // Nothing went over HTTP; the search names every person, not groups.
+    EXPECT_TRUE(rec->bodies("/API/AI/SnapedFaces/Search").isEmpty());
+    QJsonObject search;
+    for (const QJsonObject &o : qAsConst(tunnel.sent))
+        if (o.value("msgType").toString() == "AI_searchSnapedFaces")
+            search = o.value("data").toObject();
+    ASSERT_FALSE(search.isEmpty());
+    EXPECT_FALSE(search.contains("AlarmGroup"));
+    EXPECT_EQ(search.value("count").toInt(), kPersons);
+    const QJsonArray faces = search.value("FaceInfo").toArray();
+    ASSERT_EQ(faces.size(), kPersons);
+    for (int i = 0; i < kPersons; ++i)
+        EXPECT_EQ(faces.at(i).toObject().value("Id").toInt(), kFirstFace + i);
+    ASSERT_EQ(p.calculationPage()->calculationModel()->rows().size(), kPersons * 4);
+    for (const YdAttendanceCalculationObj *row : p.calculationPage()->calculationModel()->rows())
+        EXPECT_EQ(row->status, expectedStatus(row->personId, row->date));
+
+    // Without a session nothing is sent, and no busy indicator shows.
+    const int shown = busyShown;
+    const int sent = tunnel.sent.size();
+    QTest::mouseClick(p.calculationPage()->searchButton(), Qt::LeftButton);
+    EXPECT_EQ(busyShown, shown);
+    EXPECT_EQ(tunnel.sent.size(), sent);
 }
 
 } // namespace

@@ -16,6 +16,12 @@ envelope as in http_api_ai.py):
                                  asked for); every page asked for is logged
                                  in "att_pages" as [StartIndex, Count]
 
+  /API/AI/SdkTunnel             the same requests of these pages ("MsgId"
+                                 beginning "Clock_", "Calculat_" or
+                                 "getCurModel_") as a recorder reached only
+                                 through the SDK gets them: the path follows
+                                 from "msgType", the reply is the path's
+
 State (in the web API face's device state, set with {"cmd": "device",
 "set": {...}}):
   att_punches   [{"Id": face id (0: matched nobody), "date": "yyyy-MM-dd",
@@ -32,7 +38,15 @@ from .ai_envelope import reply as _reply
 
 SEARCH = '/API/AI/SnapedFaces/Search'
 GET = '/API/AI/SnapedFaces/GetByIndex'
+TUNNEL = '/API/AI/SdkTunnel'
 TAB_TAGS = ('Clock_', 'Calculat_')
+PAGE_TAGS = TAB_TAGS + ('getCurModel_',)
+BY_MSG_TYPE = {
+    'AI_searchSnapedFaces': SEARCH,
+    'AI_getSnapedFaces': GET,
+    'AI_getAddedFacesId': '/API/AI/AddedFaces/GetId',
+    'AI_getAddedFacesById': '/API/AI/AddedFaces/GetById',
+}
 PAGE_LIMIT = 500
 TOO_MANY = 5
 
@@ -75,6 +89,8 @@ def _seed(state):
 def answer(state, path, req):
     """The reply of a tab's page request; None for anything else (a search
     only gets its punches seeded)."""
+    if path == TUNNEL:
+        return _tunnel(state, req)
     if path == SEARCH:
         _seed(state)
         return None
@@ -98,3 +114,16 @@ def answer(state, path, req):
         count = min(count, cap)
     page = state.get('ai_last_matches', [])[first:first + count]
     return _reply({'Count': len(page), 'SnapedFaceInfo': page}, msg_id)
+
+
+def _tunnel(state, req):
+    data = req.get('data') if isinstance(req, dict) else None
+    msg_id = data.get('MsgId') if isinstance(data, dict) else None
+    if not isinstance(msg_id, str) or not msg_id.startswith(PAGE_TAGS):
+        return None
+    path = BY_MSG_TYPE.get(req.get('msgType'))
+    if path is None:
+        return {'result': 'error', 'reason': 'msgType'}
+    # The AI face answers the path as it answers the web API.
+    from . import http_api_ai
+    return http_api_ai.answer(state, path, req)
