@@ -582,6 +582,35 @@ void YdAttendanceRecordOrCalculation::openForDevice(DeviceIteminfo *device)
     }
 }
 
+YdAttendanceRecordOrCalculation::PlaybackWindows
+YdAttendanceRecordOrCalculation::playbackWindows(const QDateTime &passageStart, const QDateTime &passageEnd)
+{
+    // A passage shorter than the shortest clip is widened on both sides.
+    QDateTime start = passageStart;
+    QDateTime end = passageEnd;
+    const qint64 span = start.secsTo(end);
+    if (span < kShortestPlay) {
+        const qint64 c = kShortestPlay - span;
+        const qint64 half = (c + 1) / 2;
+        start = start.addSecs(-half);
+        end = end.addSecs(half);
+    }
+    // The recordings run on the same wall clock the tables show.
+    PlaybackWindows w;
+    w.playBegin = QDateTime(start.date(), QTime(start.time().hour(), start.time().minute(), start.time().second()),
+                            Qt::LocalTime);
+    w.playEnd = QDateTime(end.date(), QTime(end.time().hour(), end.time().minute(), end.time().second()),
+                          Qt::LocalTime);
+    // The search reaches ten minutes around it, but not into another day.
+    w.searchBegin = w.playBegin.addSecs(-kSearchMargin);
+    if (w.searchBegin.date() < w.playBegin.date())
+        w.searchBegin = QDateTime(w.playBegin.date(), QTime(0, 0, 0), Qt::LocalTime);
+    w.searchEnd = w.playEnd.addSecs(kSearchMargin);
+    if (w.searchEnd.date() > w.playEnd.date())
+        w.searchEnd = QDateTime(w.playEnd.date(), QTime(23, 59, 59), Qt::LocalTime);
+    return w;
+}
+
 void YdAttendanceRecordOrCalculation::PlayRecordVideo(int row)
 {
     if (!m_recordModel || !m_device || row < 0 || row >= m_recordModel->rows().size())
@@ -594,38 +623,17 @@ void YdAttendanceRecordOrCalculation::PlayRecordVideo(int row)
         tree->channelsOfDevice(quint64(m_device->m_id), channels, r->channel, 2);
     if (channels.isEmpty())
         return;
-    // A passage shorter than the shortest clip is widened on both sides.
-    QDateTime start = r->startTime;
-    QDateTime end = r->endTime;
-    const qint64 span = start.secsTo(end);
-    if (span < kShortestPlay) {
-        const qint64 c = kShortestPlay - span;
-        const qint64 half = (c + 1) / 2;
-        start = start.addSecs(-half);
-        end = end.addSecs(half);
-    }
-    // The recordings run on the same wall clock the tables show.
-    const QDateTime playBegin(start.date(), QTime(start.time().hour(), start.time().minute(), start.time().second()),
-                              Qt::LocalTime);
-    const QDateTime playEnd(end.date(), QTime(end.time().hour(), end.time().minute(), end.time().second()),
-                            Qt::LocalTime);
-    QDateTime searchBegin = playBegin.addSecs(-kSearchMargin);
-    if (searchBegin.date() < playBegin.date())
-        searchBegin = QDateTime(playBegin.date(), QTime(0, 0, 0), Qt::LocalTime);
-    QDateTime searchEnd = playEnd.addSecs(kSearchMargin);
-    if (searchEnd.date() > playEnd.date())
-        searchEnd = QDateTime(playEnd.date(), QTime(23, 59, 59), Qt::LocalTime);
-
+    const PlaybackWindows w = playbackWindows(r->startTime, r->endTime);
     if (m_pendingPlayback)
         m_pendingPlayback->deleteLater();
     auto *view = new Widget_Playback_Fisheye(this, 1);
     m_pendingPlayback = view;
     view->setPlayMode(1);
-    view->setTimeRange(playBegin, playEnd);
+    view->setTimeRange(w.playBegin, w.playEnd);
     view->setFixedSize(1027, 768);
     connect(view, &Widget_Playback_Fisheye::getRecSuccess, this, &YdAttendanceRecordOrCalculation::openFisheyeVideo,
             Qt::QueuedConnection);
-    view->searchRecFile(channels.first(), 0, searchBegin, searchEnd, 1);
+    view->searchRecFile(channels.first(), 0, w.searchBegin, w.searchEnd, 1);
 }
 
 void YdAttendanceRecordOrCalculation::openFisheyeVideo(bool found)

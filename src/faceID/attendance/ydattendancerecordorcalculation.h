@@ -9,6 +9,7 @@
 // calculation tab also writes a per-date statistics report.
 
 #include <QDate>
+#include <QDateTime>
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
@@ -86,6 +87,14 @@ public:
     // The file name an export is saved under: everything from the first "."
     // of the last path component dropped, then ".xlsx".
     static QString workbookPath(const QString &chosen);
+
+    // What the event playback of a passage plays (at least 10 s, on the
+    // client's clock with the table's digits) and where it looks for the
+    // recording (600 s around, within the same days).
+    struct PlaybackWindows {
+        QDateTime playBegin, playEnd, searchBegin, searchEnd;
+    };
+    static PlaybackWindows playbackWindows(const QDateTime &passageStart, const QDateTime &passageEnd);
 
 signals:
     void updataCurModel(DeviceIteminfo *device);

@@ -13,6 +13,8 @@
 #include "ydlineedit.h"
 #include "ydpersondata.h"
 
+#include "device_tree_support.h"
+#include "widget_playback_fisheye.h"
 #include "yddev.h"
 
 #include <QNetworkReply>
@@ -487,6 +489,73 @@ TEST_F(AttDataPage, ARecorderReachedOnlyThroughTheSdk)
     QTest::mouseClick(p.calculationPage()->searchButton(), Qt::LeftButton);
     EXPECT_EQ(busyShown, shown);
     EXPECT_EQ(tunnel.sent.size(), sent);
+}
+
+TEST(AttDataPlayback, TheWindowsOfAPassage)
+{
+    atttest::ScopedTimeZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
+    const auto device = [](int h, int m, int sec, const QDate &d = kFriday) { return QDateTime(d, QTime(h, m, sec), Qt::UTC); };
+    const auto local = [](int h, int m, int sec, const QDate &d = kFriday) {
+        return QDateTime(d, QTime(h, m, sec), Qt::LocalTime);
+    };
+    struct Case {
+        const char *what;
+        QDateTime start, end;
+        QDateTime playBegin, playEnd, searchBegin, searchEnd;
+    } cases[] = {
+        {"3 s play 11 s", device(10, 0, 0), device(10, 0, 3), local(9, 59, 56), local(10, 0, 7), local(9, 49, 56),
+         local(10, 10, 7)},
+        {"0 s play 10 s", device(10, 0, 0), device(10, 0, 0), local(9, 59, 55), local(10, 0, 5), local(9, 49, 55),
+         local(10, 10, 5)},
+        {"a long passage plays as it is", device(12, 0, 0), device(12, 0, 40), local(12, 0, 0), local(12, 0, 40),
+         local(11, 50, 0), local(12, 10, 40)},
+        {"just after midnight", device(0, 5, 0), device(0, 5, 20), local(0, 5, 0), local(0, 5, 20), local(0, 0, 0),
+         local(0, 15, 20)},
+        {"just before midnight", device(23, 55, 0), device(23, 55, 20), local(23, 55, 0), local(23, 55, 20),
+         local(23, 45, 0), local(23, 59, 59)},
+        {"the night the clocks go back", device(2, 30, 0, kSunday), device(2, 31, 0, kSunday), local(2, 30, 0, kSunday),
+         local(2, 31, 0, kSunday), local(2, 20, 0, kSunday), local(2, 41, 0, kSunday)},
+    };
+    for (const Case &c : cases) {
+        const auto w = YdAttendanceRecordOrCalculation::playbackWindows(c.start, c.end);
+        // The same digits on the client's clock.
+        EXPECT_EQ(w.playBegin.toString("yyyy-MM-dd hh:mm:ss"), c.playBegin.toString("yyyy-MM-dd hh:mm:ss")) << c.what;
+        EXPECT_EQ(w.playEnd.toString("yyyy-MM-dd hh:mm:ss"), c.playEnd.toString("yyyy-MM-dd hh:mm:ss")) << c.what;
+        EXPECT_EQ(w.searchBegin.toString("yyyy-MM-dd hh:mm:ss"), c.searchBegin.toString("yyyy-MM-dd hh:mm:ss"))
+            << c.what;
+        EXPECT_EQ(w.searchEnd.toString("yyyy-MM-dd hh:mm:ss"), c.searchEnd.toString("yyyy-MM-dd hh:mm:ss")) << c.what;
+        EXPECT_EQ(w.playBegin.timeSpec(), Qt::LocalTime) << c.what;
+    }
+}
+
+TEST_F(AttDataPage, APlaybackNeedsTheRecordsChannel)
+{
+    ydTreeModel tree;
+    // Only camera 0 of the recorder is in the tree; the second punch came
+    // from camera 2.
+    rec->set({{"att_punches",
+               QJsonArray{QJsonObject{{"Id", 101}, {"date", "2026-10-23"}, {"times", QJsonArray{"08:00"}}, {"Chn", 0}},
+                          QJsonObject{{"Id", 102}, {"date", "2026-10-23"}, {"times", QJsonArray{"08:05"}}, {"Chn", 2}}}}});
+    faceidtest::addDeviceChannels(tree, rec->device.get(), {{0, "Door"}});
+    ydAttendanceDataAnalysis &p = makePage();
+    YdAttendanceRecordOrCalculation &records = *p.recordPage();
+    ASSERT_TRUE(search(records, kFriday, kFriday));
+    ASSERT_EQ(records.recordModel()->rowCount(), 2);
+
+    struct Case {
+        int row;
+        bool plays;
+    } cases[] = {{-1, false}, {2, false}, {1, false}, {0, true}};
+    for (const Case &c : cases) {
+        records.PlayRecordVideo(c.row);
+        EXPECT_EQ(records.pendingPlayback() != nullptr, c.plays) << c.row;
+    }
+    Widget_Playback_Fisheye *view = records.pendingPlayback();
+    ASSERT_TRUE(view);
+    // A 30 s passage plays as it is, on the table's digits.
+    EXPECT_EQ(view->playWindowBegin().toString("yyyy-MM-dd hh:mm:ss"), "2026-10-23 08:00:00");
+    EXPECT_EQ(view->playWindowEnd().toString("yyyy-MM-dd hh:mm:ss"), "2026-10-23 08:00:30");
+    EXPECT_EQ(YdAttendanceRecordOrCalculation::playbackDialog(), nullptr);
 }
 
 } // namespace
