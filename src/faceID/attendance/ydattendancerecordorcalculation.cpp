@@ -23,6 +23,7 @@
 #include "ydpersondata.h"
 #include "ydpersonmanagementmodel.h"
 #include "ydtreemodel.h"
+#include "ydviews.h"
 #include "ydxlsxdocument.h"
 
 #include <QCoreApplication>
@@ -708,6 +709,7 @@ QString YdAttendanceRecordOrCalculation::chooseFile(bool keepFolder)
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setNameFilter(QStringLiteral(".xlsx"));
+        dialog.setItemDelegate(new YdItemDelegate(&dialog));
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return QString();
         chosen = dialog.selectedFiles().first();

@@ -8,6 +8,7 @@
 #include "ydattendancedataanalysis.h"
 #include "ydattendancedatamodel.h"
 #include "ydcombobox.h"
+#include "ydequipmentheadview.h"
 #include "yddatetimeedit.h"
 #include "ydfacedevbtn.h"
 #include "ydlineedit.h"
@@ -104,7 +105,7 @@ protected:
     ydAttendanceDataAnalysis &makePage()
     {
         page = std::make_unique<ydAttendanceDataAnalysis>(nullptr, persons.get(), config.get());
-        page->resize(1200, 700);
+        page->resize(1400, 700);
         page->show();
         return *page;
     }
@@ -223,6 +224,17 @@ TEST_F(AttDataPage, NothingFoundStillGivesTheDays)
     ASSERT_EQ(calc.calculationModel()->rows().size(), kPersons * 3);
     for (const YdAttendanceCalculationObj *row : calc.calculationModel()->rows())
         EXPECT_EQ(row->status, row->date == kFriday ? S::Absent : S::Rest);
+
+    // The header's box checks every row, and a row unchecked shows "some".
+    YdEquipmentHeadView *header = calc.header();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, header->checkBoxRect().center());
+    EXPECT_EQ(calc.calculationModel()->checkedRows().size(), kPersons * 3);
+    calc.calculationModel()->setData(calc.calculationModel()->index(0, 0), 0, Qt::CheckStateRole);
+    EXPECT_EQ(header->checkState(), 1);
+    // A new search starts unchecked.
+    ASSERT_TRUE(search(calc, kFriday, kFriday));
+    EXPECT_EQ(header->checkState(), 0);
+    EXPECT_TRUE(calc.calculationModel()->checkedRows().isEmpty());
 }
 
 TEST_F(AttDataPage, TheNameFilterAndTheChecksBeforeASearch)
@@ -275,6 +287,15 @@ TEST_F(AttDataPage, TheNameFilterAndTheChecksBeforeASearch)
         EXPECT_TRUE(toasted(c.text)) << c.filter;
         EXPECT_FALSE(records.isSearching());
     }
+    // A chosen recorder that went offline is not searched, silently.
+    toasts.clear();
+    records.startEdit()->setDate(kFriday);
+    records.endEdit()->setDate(kFriday);
+    records.nameEdit()->clear();
+    rec->device->m_connStatus = 0;
+    QTest::mouseClick(records.searchButton(), Qt::LeftButton);
+    EXPECT_TRUE(toasts.isEmpty());
+    EXPECT_FALSE(records.isSearching());
     QTest::qWait(200);
     EXPECT_EQ(rec->bodies("/API/AI/SnapedFaces/Search").size(), searches);
 }
