@@ -766,4 +766,26 @@ TEST_F(AttendanceBoard, ADeviceNotLoggedInLoadsNothing)
     }
 }
 
+// The attendance record pages load a device's persons again on their next
+// quick open after the board switched device: the board tells every switch,
+// and only a switch.
+TEST_F(AttendanceBoard, EverySwitchOfDeviceIsTold)
+{
+    int told = 0;
+    ydAISceneAttendance::setDeviceSwitchSink([&] { ++told; });
+    makeBoard();
+    EXPECT_EQ(told, 1);
+    board->curDeviceChange(dev.get());
+    EXPECT_EQ(told, 1);
+    DeviceIteminfo other(false);
+    other.m_id = 8;
+    other.m_name = "yard";
+    board->curDeviceChange(&other);
+    EXPECT_EQ(told, 2);
+    board->curDeviceChange(dev.get());
+    EXPECT_EQ(told, 3);
+    board.reset();
+    ydAISceneAttendance::setDeviceSwitchSink(nullptr);
+}
+
 } // namespace attendance_unit
