@@ -384,6 +384,31 @@ TEST_F(AttDataPage, TheQuickOpenLoadsThePersonsOnlyTheFirstTime)
     EXPECT_EQ(rec->bodies("/API/AI/SnapedFaces/Search").size(), 2);
 }
 
+TEST_F(AttDataPage, ASecondPersonLoadReplacesTheFirst)
+{
+    librarytest::SimRecorder *yard = addRecorder("Yard recorder");
+    yard->device->m_faceGroups.insert(1, QJsonObject{{"Id", 1}, {"Name", "Staff"}});
+    yard->device->m_channelNum = 1;
+    yard->set({{"ai_persons", QJsonArray{QJsonObject{{"Id", 7}, {"GrpId", 1}, {"Name", "Guard"}}}}});
+    list->addDevice(yard->device.get(), false);
+    ydAttendanceDataAnalysis &p = makePage();
+    p.calculationPage()->deviceChooser()->setCurrentIndex(p.calculationPage()->deviceChooser()->findText("Yard recorder"));
+    // Both tabs ask before either load has come back.
+    emit p.recordPage()->updataCurModel(rec->device.get());
+    emit p.calculationPage()->updataCurModel(yard->device.get());
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !yard->bodies("/API/AI/SnapedFaces/Search").isEmpty(); }));
+    QTest::qWait(300);
+    EXPECT_EQ(p.currentDevice(), yard->device.get());
+    ASSERT_EQ(persons->rowCount(), 1);
+    EXPECT_EQ(persons->personAt(0)->faceName, "Guard");
+    // The first recorder's replies reached nobody: no search of it.
+    EXPECT_TRUE(rec->bodies("/API/AI/SnapedFaces/Search").isEmpty());
+    EXPECT_EQ(yard->bodies("/API/AI/SnapedFaces/Search").last().value("MsgId").toString(),
+              "Calculat_SearchSnapedFaces_ZEZ");
+    // All face ids in one request.
+    EXPECT_EQ(yard->bodies("/API/AI/AddedFaces/GetById").size(), 1);
+}
+
 TEST_F(AttDataPage, ARecorderWithoutFacesGivesAMessage)
 {
     rec->device->m_faceGroups.clear();
