@@ -23,12 +23,7 @@
 #include "ydpersondata.h"
 #include "ydpersonmanagementmodel.h"
 #include "ydtreemodel.h"
-#include "ydviews.h"
-#include "ydxlsxdocument.h"
 
-#include <QCoreApplication>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QJsonArray>
@@ -54,38 +49,12 @@ enum Texts {
     kExport = 1156,
     kStartAfterEnd = 1237,
     kNoMatch = 1201,
-    kNoRows = 1712,
-    // Text 470 of this language file speaks of logs: the general one.
-    kSaveFailed = 691,
     kPlayback = 422,
     kFirstPage = 2714,
     kPrevPage = 958,
     kNextPage = 959,
     kLastPage = 2715,
     kSearchEnded = 3466,
-    kNumber = 154,
-    kPerson = 717,
-    kCaptureStart = 1681,
-    kCaptureEnd = 1682,
-    kDate = 1233,
-    kDayType = 1636,
-    kWorkday = 2242,
-    kRestDay = 2243,
-    kResult = 1609,
-    kSignIn = 1610,
-    kSignOut = 1611,
-    kMakeUpType = 1613,
-    kMadeUp = 1614,
-    kOvertime = 1615,
-    kWeighted = 2762,
-    kYes = 1729,
-    kNo = 1731,
-    kMembers = 1535,
-    kShouldAttend = 1726,
-    kAttended = 1727,
-    kLate = 1226,
-    kLeftEarly = 1227,
-    kAbsent = 1728,
 };
 
 constexpr int kRecordSearchIndex = 134;
@@ -108,13 +77,6 @@ QPointer<Dialog_Base> &sharedPlaybackDialog()
 {
     static QPointer<Dialog_Base> dialog;
     return dialog;
-}
-
-// The result kind as the export writes it; unknown kinds read as absent.
-int resultText(int kind)
-{
-    static const int texts[] = {kAbsent, 1578, kLate, kLeftEarly, 1238, kOvertime, 1730};
-    return kind >= 0 && kind < 7 ? texts[kind] : kAbsent;
 }
 
 QToolButton *pagingButton(QWidget *parent, const char *name, const char *icon, int tip)
@@ -149,7 +111,8 @@ YdAttendanceRecordOrCalculation::YdAttendanceRecordOrCalculation(QWidget *parent
         connect(equipment, &YdEquipmentModel::devConnectStatusChange, this,
                 QOverload<quint64>::of(&YdAttendanceRecordOrCalculation::updataDevLogin));
     if (ydTreeModel *tree = ydTreeModel::instance())
-        connect(tree, &ydTreeModel::UpdataConfig, this, QOverload<>::of(&YdAttendanceRecordOrCalculation::updataDevLogin));
+        connect(tree, &ydTreeModel::UpdataConfig, this,
+                QOverload<>::of(&YdAttendanceRecordOrCalculation::updataDevLogin));
     connect(btnSearch, &QPushButton::clicked, this, &YdAttendanceRecordOrCalculation::OnSearchAttendanceRecord);
     connect(btnExport, &QPushButton::clicked, this, &YdAttendanceRecordOrCalculation::exportTable);
     connect(btnReport, &QPushButton::clicked, this, &YdAttendanceRecordOrCalculation::generateReport);
@@ -683,175 +646,4 @@ void YdAttendanceRecordOrCalculation::resizeEvent(QResizeEvent *e)
     const int w = (AttendanceTable->width() - 200) / (n - 2);
     for (int c = 3; c < n; ++c)
         AttendanceTable->setColumnWidth(c, std::max(0, w));
-}
-
-// ---- exports ----
-
-QString YdAttendanceRecordOrCalculation::workbookPath(const QString &chosen)
-{
-    const QFileInfo info(chosen);
-    QString name = info.fileName();
-    const int dot = name.indexOf(QLatin1Char('.'));
-    if (dot >= 0)
-        name.truncate(dot);
-    const QString folder = chosen.left(chosen.size() - info.fileName().size());
-    return folder + name + QStringLiteral(".xlsx");
-}
-
-QString YdAttendanceRecordOrCalculation::chooseFile(bool keepFolder)
-{
-    QString chosen;
-    if (saveFileChooser()) {
-        chosen = saveFileChooser()();
-    } else {
-        QFileDialog dialog(nullptr, QString(), QString(), QString());
-        dialog.setDirectory(lastPictureFolder());
-        dialog.setFileMode(QFileDialog::AnyFile);
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setNameFilter(QStringLiteral(".xlsx"));
-        dialog.setItemDelegate(new YdItemDelegate(&dialog));
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return QString();
-        chosen = dialog.selectedFiles().first();
-    }
-    if (chosen.isEmpty())
-        return QString();
-    if (keepFolder)
-        lastPictureFolder() = QFileInfo(chosen).absolutePath();
-    return workbookPath(chosen);
-}
-
-bool YdAttendanceRecordOrCalculation::saveWorkbook(const YdXlsxDocument &doc, const QString &path)
-{
-    const bool saved = doc.saveAs(path);
-    const FaceConfigHooks &h = FaceConfigHooks::get();
-    if (saved) {
-        if (h.message)
-            h.message(path, true, 3);
-    } else {
-        toast(kSaveFailed);
-    }
-    return saved;
-}
-
-void YdAttendanceRecordOrCalculation::exportTable()
-{
-    const bool empty = m_mode ? (!m_recordModel || m_recordModel->rows().isEmpty())
-                              : (!m_calcModel || m_calcModel->rows().isEmpty());
-    if (empty) {
-        toast(kNoRows);
-        return;
-    }
-    // Only the record export remembers its folder.
-    const QString path = chooseFile(m_mode);
-    if (path.isEmpty())
-        return;
-    if (m_mode)
-        exportRecords(path);
-    else
-        exportCalculation(path);
-}
-
-void YdAttendanceRecordOrCalculation::exportRecords(const QString &path)
-{
-    YdXlsxDocument doc;
-    const int headers[] = {kNumber, kPerson, kCaptureStart, kCaptureEnd};
-    for (int c = 0; c < 4; ++c)
-        doc.write(1, c + 1, languageText(headers[c]));
-    const QString form = QStringLiteral("yyyy-MM-dd hh:mm:ss");
-    int n = 0;
-    for (const YdAttendanceRecordObj *r : m_recordModel->rows()) {
-        ++n;
-        doc.write(n + 1, 1, QString::number(n));
-        doc.write(n + 1, 2, r->name);
-        doc.write(n + 1, 3, formatDateTimeForLanguage(r->startTime, form));
-        doc.write(n + 1, 4, formatDateTimeForLanguage(r->endTime, form));
-    }
-    saveWorkbook(doc, path);
-}
-
-void YdAttendanceRecordOrCalculation::exportCalculation(const QString &path)
-{
-    YdXlsxDocument doc;
-    const int headers[] = {kNumber, kPerson, kDate, kDayType, kResult, kSignIn,
-                           kSignOut, kMakeUpType, kMadeUp, kOvertime, kWeighted};
-    for (int c = 0; c < 11; ++c)
-        doc.write(1, c + 1, languageText(headers[c]));
-    int n = 0;
-    for (const YdAttendanceCalculationObj *r : m_calcModel->rows()) {
-        ++n;
-        const int row = n + 1;
-        doc.write(row, 1, QString::number(n));
-        doc.write(row, 2, r->name);
-        doc.write(row, 3, formatDateForLanguage(r->date, QStringLiteral("yyyy-MM-dd")));
-        doc.write(row, 4, languageText(r->isWorkday ? kWorkday : kRestDay));
-        doc.write(row, 5, languageText(resultText(r->status)));
-        doc.write(row, 6, formatTime(r->signInTime, QString()));
-        doc.write(row, 7, formatTime(r->signOutTime, QString()));
-        doc.write(row, 8, r->makeUpType);
-        doc.write(row, 9, languageText(r->madeUp ? kYes : kNo));
-        doc.write(row, 10, r->hours);
-        doc.write(row, 11, r->weightedHours);
-    }
-    saveWorkbook(doc, path);
-}
-
-void YdAttendanceRecordOrCalculation::generateReport()
-{
-    if (m_mode || !m_calcModel)
-        return;
-    struct Counts {
-        int members = 0, shouldAttend = 0, attended = 0, late = 0, leftEarly = 0, absent = 0, overtime = 0,
-            madeUp = 0;
-    };
-    QMap<QDate, Counts> byDate;
-    QDate earliest, latest;
-    const int members = m_matched.size();
-    for (const YdAttendanceCalculationObj *r : m_calcModel->rows()) {
-        if (!earliest.isValid() || r->date < earliest)
-            earliest = r->date;
-        if (!latest.isValid() || r->date > latest)
-            latest = r->date;
-        Counts &c = byDate[r->date];
-        c.members = members;
-        if (r->isWorkday)
-            c.shouldAttend = members;
-        if (r->status != YdAttendanceStatus::Absent && r->status != YdAttendanceStatus::Rest)
-            ++c.attended;
-        if (r->status == YdAttendanceStatus::Late || r->status == YdAttendanceStatus::LateAndLeftEarly)
-            ++c.late;
-        if (r->status == YdAttendanceStatus::LeftEarly || r->status == YdAttendanceStatus::LateAndLeftEarly)
-            ++c.leftEarly;
-        if (r->status == YdAttendanceStatus::Absent)
-            ++c.absent;
-        if (r->hours != 0)
-            ++c.overtime;
-        if (r->madeUp)
-            ++c.madeUp;
-    }
-    const QString path = chooseFile(true);
-    if (path.isEmpty())
-        return;
-    YdXlsxDocument doc;
-    QString title;
-    if (m_device && !m_device->m_name.isEmpty())
-        title = m_device->m_name + QLatin1Char(' ');
-    title += QCoreApplication::translate("YdAttendanceRecordOrCalculation", "Attendance statistics report");
-    doc.write(1, 5, title);
-    const QString form = QStringLiteral("yyyy-MM-dd");
-    doc.write(2, 5, QStringLiteral("%1 - %2").arg(earliest.isValid() ? formatDateForLanguage(earliest, form) : QString(),
-                                                  latest.isValid() ? formatDateForLanguage(latest, form) : QString()));
-    const int headers[] = {kDate, kMembers, kShouldAttend, kAttended, kLate, kLeftEarly, kAbsent, kOvertime, kYes};
-    for (int c = 0; c < 9; ++c)
-        doc.write(3, c + 1, languageText(headers[c]));
-    int row = 4;
-    for (auto it = byDate.cbegin(); it != byDate.cend(); ++it, ++row) {
-        const Counts &c = it.value();
-        doc.write(row, 1, formatDateForLanguage(it.key(), form));
-        const int counts[] = {c.members, c.shouldAttend, c.attended, c.late, c.leftEarly, c.absent, c.overtime,
-                              c.madeUp};
-        for (int k = 0; k < 8; ++k)
-            doc.write(row, k + 2, QString::number(counts[k]));
-    }
-    saveWorkbook(doc, path);
 }

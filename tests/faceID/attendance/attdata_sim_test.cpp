@@ -392,7 +392,8 @@ TEST_F(AttDataPage, ASecondPersonLoadReplacesTheFirst)
     yard->set({{"ai_persons", QJsonArray{QJsonObject{{"Id", 7}, {"GrpId", 1}, {"Name", "Guard"}}}}});
     list->addDevice(yard->device.get(), false);
     ydAttendanceDataAnalysis &p = makePage();
-    p.calculationPage()->deviceChooser()->setCurrentIndex(p.calculationPage()->deviceChooser()->findText("Yard recorder"));
+    YdXPComboBox *chooser = p.calculationPage()->deviceChooser();
+    chooser->setCurrentIndex(chooser->findText("Yard recorder"));
     // Both tabs ask before either load has come back.
     emit p.recordPage()->updataCurModel(rec->device.get());
     emit p.calculationPage()->updataCurModel(yard->device.get());
@@ -540,7 +541,9 @@ TEST_F(AttDataPage, ARecorderReachedOnlyThroughTheSdk)
 TEST(AttDataPlayback, TheWindowsOfAPassage)
 {
     atttest::ScopedTimeZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
-    const auto device = [](int h, int m, int sec, const QDate &d = kFriday) { return QDateTime(d, QTime(h, m, sec), Qt::UTC); };
+    const auto device = [](int h, int m, int sec, const QDate &d = kFriday) {
+        return QDateTime(d, QTime(h, m, sec), Qt::UTC);
+    };
     const auto local = [](int h, int m, int sec, const QDate &d = kFriday) {
         return QDateTime(d, QTime(h, m, sec), Qt::LocalTime);
     };
@@ -581,7 +584,8 @@ TEST_F(AttDataPage, APlaybackNeedsTheRecordsChannel)
     // from camera 2.
     rec->set({{"att_punches",
                QJsonArray{QJsonObject{{"Id", 101}, {"date", "2026-10-23"}, {"times", QJsonArray{"08:00"}}, {"Chn", 0}},
-                          QJsonObject{{"Id", 102}, {"date", "2026-10-23"}, {"times", QJsonArray{"08:05"}}, {"Chn", 2}}}}});
+                          QJsonObject{{"Id", 102}, {"date", "2026-10-23"}, {"times", QJsonArray{"08:05"}},
+                                      {"Chn", 2}}}}});
     faceidtest::addDeviceChannels(tree, rec->device.get(), {{0, "Door"}});
     ydAttendanceDataAnalysis &p = makePage();
     YdAttendanceRecordOrCalculation &records = *p.recordPage();
