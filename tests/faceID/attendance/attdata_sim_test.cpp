@@ -4,7 +4,9 @@
 // chooser, the quick open, and a device status change during a search.
 #include "attdata_support.h"
 
+#include "attendancehooks.h"
 #include "ydattendancecalculationmodel.h"
+#include "ydfacedetailinfoobj.h"
 #include "ydattendancedataanalysis.h"
 #include "ydattendancedatamodel.h"
 #include "ydcombobox.h"
@@ -23,6 +25,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 
 using namespace attdatatest;
@@ -173,6 +176,42 @@ TEST_F(AttDataPage, TheTabsShowTheVerdictsOfTheSeededPunches)
     }
     EXPECT_TRUE(calc.reportButton()->isVisible());
     atttest::screenshot(p, "attendance_data_calculation");
+}
+
+TEST_F(AttDataPage, TheDetailsButtonShowsThePersonsCapturesOfTheDay)
+{
+    seed(weekSeeds());
+    const AttendanceHooks saved = AttendanceHooks::get();
+    QStringList captures;
+    QString title;
+    AttendanceHooks::get().runDialog = [&](QWidget *content, const QString &t, QWidget *) {
+        title = t;
+        if (auto *card = qobject_cast<YdFaceDetailinfoObj *>(content))
+            for (int r = 0; r < card->captureTable()->rowCount(); ++r)
+                for (int c = 0; c < card->captureTable()->columnCount(); ++c)
+                    if (QTableWidgetItem *item = card->captureTable()->item(r, c))
+                        captures << item->text();
+        delete content;
+        return 0;
+    };
+    ydAttendanceDataAnalysis &p = makePage();
+    p.OnAttendanceDataCalculationClick();
+    YdAttendanceRecordOrCalculation &calc = *p.calculationPage();
+    ASSERT_TRUE(search(calc, kFriday, kFriday, "Person 2"));
+    // Person 2's Friday: late in, on time out.
+    int row = -1;
+    for (int r = 0; r < calc.calculationModel()->rows().size(); ++r)
+        if (calc.calculationModel()->rows().at(r)->personId == 102)
+            row = r;
+    ASSERT_GE(row, 0);
+    QTableView *table = calc.table();
+    const QRect cell =
+        table->visualRect(calc.calculationModel()->index(row, YdAttendanceCalculationModel::DetailsColumn));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+    AttendanceHooks::get() = saved;
+    EXPECT_FALSE(title.isEmpty());
+    EXPECT_TRUE(captures.join(' ').contains("09:05:00")) << captures.join(' ').toStdString();
+    EXPECT_TRUE(captures.join(' ').contains("17:40:00")) << captures.join(' ').toStdString();
 }
 
 TEST_F(AttDataPage, PagesFollowTheSearchCount)
@@ -595,11 +634,15 @@ TEST_F(AttDataPage, APlaybackNeedsTheRecordsChannel)
     struct Case {
         int row;
         bool plays;
-    } cases[] = {{-1, false}, {2, false}, {1, false}, {0, true}};
+    } cases[] = {{-1, false}, {2, false}, {1, false}};
     for (const Case &c : cases) {
         records.PlayRecordVideo(c.row);
         EXPECT_EQ(records.pendingPlayback() != nullptr, c.plays) << c.row;
     }
+    // The play button of the first row, clicked.
+    QTableView *table = records.table();
+    const QRect cell = table->visualRect(records.recordModel()->index(0, YdAttendanceDataModel::PlayColumn));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
     Widget_Playback_Fisheye *view = records.pendingPlayback();
     ASSERT_TRUE(view);
     // A 30 s passage plays as it is, on the table's digits.
