@@ -459,6 +459,8 @@ void YdAttendanceRecordOrCalculation::CalculatAnalysisRes(QJsonObject reply)
 
 void YdAttendanceRecordOrCalculation::ParseRecord_SearchSnapedFaces(QJsonObject data)
 {
+    if (!m_searching)
+        return; // the answer to a search that has ended
     m_remaining = data.value(QLatin1String("Count")).toInt();
     if (m_remaining > 0) {
         m_nextStart = 0;

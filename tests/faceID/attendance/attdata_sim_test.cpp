@@ -393,6 +393,15 @@ TEST_F(AttDataPage, AStatusChangeEndsTheSearchWithAMessage)
     QTest::qWait(300);
     EXPECT_TRUE(pagesAsked().isEmpty());
     EXPECT_EQ(records.recordModel()->rowCount(), 0);
+    // Answers to the ended search, however they come, ask for nothing.
+    records.ParseRecord_SearchSnapedFaces(QJsonObject{{"MsgId", "Clock_SearchSnapedFaces_ZEZ"}, {"Count", 12}});
+    records.ParseRecord_GetSnapedFaces(QJsonObject{{"MsgId", "Clock_GetSnapedFaces_ZEZ"},
+                                                   {"Count", 1},
+                                                   {"SnapedFaceInfo", QJsonArray{QJsonObject{{"MatchedFaceId", 101}}}}});
+    QTest::qWait(200);
+    EXPECT_TRUE(pagesAsked().isEmpty());
+    EXPECT_EQ(records.recordModel()->rowCount(), 0);
+    EXPECT_FALSE(records.isSearching());
 
     // The next search runs normally.
     onBusy = nullptr;
