@@ -3,6 +3,7 @@
 // when it is made.
 #include "program_attendance.h"
 
+#include "attendance_personnelmanagementwidget.h"
 #include "attendancehooks.h"
 #include "model_servicelocator.h"
 #include "ydaisceneattendance.h"

@@ -158,6 +158,7 @@ void ydAISceneAttendance::setSnapedFacesSink(std::function<void(const QJsonArray
     snapsSink() = std::move(sink);
 }
 
+
 ydAISceneAttendance::ydAISceneAttendance(QWidget *parent) : QWidget(parent), m_form(new Form)
 {
     setupForm();

@@ -69,6 +69,7 @@ from . import http_api_aifacedb
 from . import http_api_aiperson
 from . import http_api_aigroups
 from . import http_api_attendance
+from . import http_api_attdata
 from . import http_api_crowdcontrol
 from . import http_api_aisnaps
 from . import http_api_ccstatistics
@@ -154,6 +155,11 @@ def _int(value, default=0):
 
 def answer(state, path, req):
     """The reply for one of the paths above, None for any other path."""
+    # The attendance data page's seeded punches and page limits
+    # (http_api_attdata.py).
+    attdata = http_api_attdata.answer(state, path, req)
+    if attdata is not None:
+        return attdata
     # The repeat-visitor chain and its tunnel (http_api_repeat.py).
     repeat = http_api_repeat.answer(state, path, req)
     if repeat is not None:
