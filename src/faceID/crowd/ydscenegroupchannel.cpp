@@ -700,15 +700,25 @@ void ydSceneGroupChannel::applyRealtimeReply(const QJsonObject &reply, bool live
     Form &f = *m_form;
     const QJsonArray entries =
         reply.value(QStringLiteral("data")).toObject().value(QStringLiteral("CCScenarioRTInfo")).toArray();
+    // A recorder that counts several scenes lists each in an entry of its
+    // own: the channels, groups and names of all entries are shown together,
+    // and a realtime reply replaces the groups once, before its first entry.
+    if (replaceGroups) {
+        for (const QJsonValue &e : entries)
+            if (!e.toObject().value(QStringLiteral("Groups")).toArray().isEmpty()) {
+                m_groups.clear();
+                break;
+            }
+    }
+    QList<displayNumbar> records;
+    QList<ydChannelData *> channels;
+    QMap<qint64, QString> names;
+    bool named = false;
     for (const QJsonValue &e : entries) {
         const QJsonObject entry = e.toObject();
         if (entry.isEmpty())
             continue;
-        const QJsonArray groups = entry.value(QStringLiteral("Groups")).toArray();
-        if (replaceGroups && !groups.isEmpty())
-            m_groups.clear();
-        QList<displayNumbar> records;
-        QList<ydChannelData *> channels;
+        named = true;
         for (const QJsonValue &c : entry.value(QStringLiteral("Channels")).toArray()) {
             const QJsonObject ch = c.toObject();
             if (ch.isEmpty())
@@ -718,8 +728,7 @@ void ydSceneGroupChannel::applyRealtimeReply(const QJsonObject &reply, bool live
             m_lastChannels.insert(int(n.GroupId), ch);
             channels << channelRecordsOf(int(n.GroupId));
         }
-        QMap<qint64, QString> names;
-        for (const QJsonValue &g : groups) {
+        for (const QJsonValue &g : entry.value(QStringLiteral("Groups")).toArray()) {
             const QJsonObject group = g.toObject();
             if (group.isEmpty())
                 continue;
@@ -728,6 +737,8 @@ void ydSceneGroupChannel::applyRealtimeReply(const QJsonObject &reply, bool live
             if (!group.value(QStringLiteral("ChnDetail")).toArray().isEmpty())
                 names.insert(id, languageText(TextGroup) + QString::number(id + 1));
         }
+    }
+    if (named) {
         if (names != m_groupNames) {
             m_groupNames = names;
             {

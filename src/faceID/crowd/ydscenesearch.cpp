@@ -459,6 +459,12 @@ void ydSceneSearch::addGroupEntries(int count)
 
 void ydSceneSearch::setCurDevice(DeviceIteminfo *device)
 {
+    // The former recorder's channels would be searched on the new one: they
+    // go, and the next realtime reply lists the new recorder's.
+    if (device != m_device) {
+        m_channelIds.clear();
+        rebuildChannelList();
+    }
     m_form->m_pListWidgetGroup->clear();
     m_device = device;
     m_form->m_pListWidgetGroup->addItem(checkItem(languageText(TextAll), kAllEntry));
@@ -482,9 +488,10 @@ void ydSceneSearch::onRealtimeInfo(const QJsonObject &reply)
     const QJsonValue data = reply.value(QStringLiteral("data"));
     if (data.isNull() || data.isUndefined() || reply.value(QStringLiteral("result")).toString() == QLatin1String("failed"))
         return;
+    // The channels of every entry, in order: a recorder that counts several
+    // scenes lists each in an entry of its own, and all are searchable.
     QList<int> ids;
     for (const QJsonValue &e : data.toObject().value(QStringLiteral("CCScenarioRTInfo")).toArray()) {
-        ids.clear();
         const QJsonObject entry = e.toObject();
         if (entry.isEmpty())
             continue;

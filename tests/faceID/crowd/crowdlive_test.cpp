@@ -278,6 +278,12 @@ TEST_F(CrowdLive, ChannelListFollowsTheRealtimeIdsAndLimitsTheChecksToEight)
     // A failed reply keeps the list.
     search.onRealtimeInfo(json(R"({"result":"failed","data":{"CCScenarioRTInfo":[]}})"));
     EXPECT_EQ(search.channelIds().size(), 5);
+    // Another recorder's search never sends these channels.
+    DeviceIteminfo other(false);
+    search.setCurDevice(&other);
+    EXPECT_EQ(list->count(), 0);
+    EXPECT_TRUE(search.channelIds().isEmpty());
+    search.setCurDevice(nullptr);
 }
 
 TEST_F(CrowdLive, AveragesDivideByTheBucketsBegun)
@@ -285,11 +291,12 @@ TEST_F(CrowdLive, AveragesDivideByTheBucketsBegun)
     yd::ManualClock clock(QDateTime(QDate(2024, 6, 12), QTime(0, 30)));   // a Wednesday
     yd::ScopedClock scoped(clock);
     ydSceneSearch search;
+    DeviceIteminfo device(false);
+    search.setCurDevice(&device);
     search.onRealtimeInfo(realtimeWith({0}));
     QListWidget *list = search.form().m_pListWidgetChannel;
     click(search, list, entry(list, 0));
-    // Searching without a device sets nothing; the averages read the date
-    // and period of the last search sent.
+    // The averages read the date and period of the last search sent.
     struct Case {
         int period;
         QDate date;
@@ -301,16 +308,14 @@ TEST_F(CrowdLive, AveragesDivideByTheBucketsBegun)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE((c.date.toString() + " " + QString::number(c.period)).toStdString());
-        DeviceIteminfo device(false);
-        search.setCurDevice(&device);
         search.form().m_pComDate->setCurrentIndex(c.period);
         search.form().m_pDateTimeEdit->setDate(c.date);
         search.onSearchClicked();
         EXPECT_EQ(search.searchDate(), c.date.toString("yyyy-MM-dd"));
         EXPECT_DOUBLE_EQ(search.averagePerBucket(60, search.bucketCount()), 60 / c.divisor);
         EXPECT_EQ(search.averagePerBucket(0, search.bucketCount()), 0);
-        search.setCurDevice(nullptr);
     }
+    search.setCurDevice(nullptr);
 }
 
 TEST_F(CrowdLive, SearchRefusalsSendNothing)
