@@ -18,6 +18,7 @@
 #include "ydxlsxdocument.h"
 
 #include <QAbstractItemView>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -359,9 +360,15 @@ void ydSceneSearch::initWidgets()
     f.m_pListWidgetGroup->addItem(checkItem(languageText(TextAll), kAllEntry));
     addGroupEntries(8);
 
-    const QString checks = QLatin1String(settings && settings->mintScheme ? kCheckPng : kCheckSvg);
-    f.m_pListWidgetChannel->setStyleSheet(checks);
-    f.m_pListWidgetGroup->setStyleSheet(checks);
+    const bool png = settings && settings->mintScheme;
+    // A skin without the check-box pictures keeps the style's own boxes:
+    // a style sheet naming missing pictures would draw no box at all.
+    if (QFile::exists(png ? QStringLiteral(":/png/res/darkgreen/png/playback/Checkbox_unselected.png")
+                          : QStringLiteral(":/png/res/darkgreen/png/playback/Checkbox_unselected.svg"))) {
+        const QString checks = QLatin1String(png ? kCheckPng : kCheckSvg);
+        f.m_pListWidgetChannel->setStyleSheet(checks);
+        f.m_pListWidgetGroup->setStyleSheet(checks);
+    }
     for (QWidget *w : {static_cast<QWidget *>(t->horizontalHeader()), static_cast<QWidget *>(t),
                        static_cast<QWidget *>(f.m_pComDate), static_cast<QWidget *>(f.m_pComDate->view()),
                        static_cast<QWidget *>(f.m_pDateTimeEdit), static_cast<QWidget *>(f.m_pComType),
