@@ -1098,8 +1098,16 @@ void ydSceneGroupChannel::keyReleaseEvent(QKeyEvent *event)
 
 void ydSceneGroupChannel::showLayoutMenu()
 {
-    if (DeviceLoginMode == 0)
+    if (DeviceLoginMode == 0 && !m_layoutMenuRaised) {
+        // The pop-up only ever hides layouts: raising its limit means a
+        // pop-up made with the larger one.
+        m_layoutMenuRaised = true;
+        delete m_layoutMenu;
+        m_layoutMenu = new YdVideoScreenLayoutMenu(nullptr);
         m_layoutMenu->setMaxWindowNum(kLayoutLimitAll);
+        connect(m_layoutMenu, &YdVideoScreenLayoutMenu::currentIndexChanged, this,
+                &ydSceneGroupChannel::switchScreenLayout);
+    }
     m_layoutMenu->setFixedHeight(80);
     const QPoint at = m_form->m_pBtnLayout->mapToGlobal(QPoint(0, 0));
     m_layoutMenu->move(at.x() - m_form->m_pBtnLayout->width(), at.y() - m_layoutMenu->height());

@@ -202,6 +202,7 @@ private:
     QMap<qint64, QJsonArray> m_hourlyGroups;
     QMap<qint64, QJsonObject> m_groups;
     YdVideoScreenLayoutMenu *m_layoutMenu = nullptr;
+    bool m_layoutMenuRaised = false;
     ydSceneSingleEmap *m_Emap = nullptr;
     QStackedWidget *m_stack = nullptr;
     bool m_stackLooked = false;

@@ -6,6 +6,9 @@
 #include "../aiscene_page_support.h"
 
 #include "chartitems.h"
+#include "device_login_mode.h"
+#include "ydclientsvgpushbtn.h"
+#include "ydvideoscreenlayoutmenu.h"
 #include "statisticsexchange.h"
 #include "yd_clock.h"
 #include "ydhollowpiechart.h"
@@ -20,9 +23,14 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <functional>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
@@ -217,6 +225,111 @@ TEST_F(CrowdLive, SetUpRowTitlesNameTheChannel)
         live.setChannelObjectType(c.title, "Vehicle");
         EXPECT_EQ(live.m_channelTypeMap.keys(), c.channel < 0 ? QList<int>() : QList<int>{c.channel}) << c.title.toStdString();
     }
+}
+
+TEST_F(CrowdLive, DetachedCounterPanelReturnsOnEscapeOrRightClickAndSwallowsOtherKeys)
+{
+    ydSceneGroupChannel live;
+    live.resize(1000, 700);
+    live.show();
+    const auto &f = live.form();
+    live.setnumber(displayNumbar{6, 2, 0, 2, 1, 1});
+    struct Case {
+        const char *name;
+        std::function<void()> act;
+        bool staysDetached;
+    } cases[] = {
+        {"another key is swallowed", [&] { QTest::keyClick(f.m_pWidDisplay, Qt::Key_A); }, true},
+        {"a left click passes", [&] { QTest::mouseClick(f.m_pWidDisplay, Qt::LeftButton); }, true},
+        {"escape returns it", [&] { QTest::keyClick(f.m_pWidDisplay, Qt::Key_Escape); }, false},
+        {"a right click returns it", [&] { QTest::mouseClick(f.m_pWidDisplay, Qt::RightButton); }, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!live.fullScreen())
+            QTest::mouseClick(f.m_pBtnadvertising, Qt::LeftButton);
+        ASSERT_TRUE(live.fullScreen());
+        EXPECT_EQ(f.m_pWidDisplay->parentWidget(), nullptr);
+        EXPECT_EQ(f.m_pLabCh->styleSheet(), "font-size: 80px;");
+        EXPECT_EQ(f.m_pIntAvailable->styleSheet(), "font-size: 100px;color:green;");
+        EXPECT_FALSE(f.m_pBtnadvertising->isVisible());
+        c.act();
+        EXPECT_EQ(live.fullScreen(), c.staysDetached);
+        if (!c.staysDetached) {
+            EXPECT_EQ(f.m_pWidDisplay->parentWidget(), f.stackedWidget_3);
+            EXPECT_EQ(f.stackedWidget_3->currentWidget(), f.m_pWidDisplay);
+            EXPECT_EQ(f.m_pLabCh->styleSheet(), "font-size: 25px;");
+            EXPECT_EQ(f.m_pIntAvailable->styleSheet(), "font-size: 25px;color:green;");
+        }
+    }
+}
+
+TEST_F(CrowdLive, SignageFullScreenAsksForPicturesAndDropsThemOnLeaving)
+{
+    ydSceneGroupChannel live;
+    live.show();
+    const auto &f = live.form();
+    QSignalSpy fetch(&live, &ydSceneGroupChannel::togetImage);
+    QSignalSpy drop(&live, &ydSceneGroupChannel::toClearAPI);
+    live.ImageConfigChangeSlot(true, false, 3);
+    EXPECT_EQ(f.m_pWidAdvertising->interval(), 3000);
+    live.setnumber(displayNumbar{0, 4, 1, 3, 2, 1});
+    QTest::mouseClick(f.m_pBtnadvertising, Qt::LeftButton);
+    ASSERT_TRUE(live.fullScreen());
+    EXPECT_EQ(fetch.size(), 1);
+    EXPECT_EQ(f.m_pWidAdvertising->parentWidget(), nullptr);
+    // The signage shows the panel's counts and state.
+    EXPECT_EQ(f.m_pWidAdvertising->form().m_pIntEnter_2->text(), "4");
+    EXPECT_EQ(f.m_pWidAdvertising->state(), ydSceneAdvertising::State::RedVehicle);
+    live.setAdvertisingConfig({{"a.jpg", QByteArray("QUFB")}});
+    EXPECT_EQ(f.m_pWidAdvertising->imageMap().keys(), QStringList{"a.jpg"});
+    emit f.m_pWidAdvertising->exitFullScreen();
+    EXPECT_FALSE(live.fullScreen());
+    EXPECT_EQ(drop.size(), 1);
+    EXPECT_FALSE(f.m_pWidAdvertising->slideTimer()->isActive());
+    EXPECT_EQ(f.stackedWidget_3->currentWidget(), f.m_pWidDisplay);
+}
+
+TEST_F(CrowdLive, ModesMapViewLayoutLimitAndShowInfo)
+{
+    ydSceneGroupChannel live;
+    live.show();
+    const auto &f = live.form();
+    live.setDisplayMode(1);
+    EXPECT_EQ(f.m_pBtnClearOne->toolTip(), languageText(2734));
+    // The map button without a device only switches the view.
+    QTest::mouseClick(f.m_pBtnMap, Qt::LeftButton);
+    EXPECT_EQ(f.stackedWidget->currentIndex(), 1);
+    EXPECT_TRUE(f.m_pBtnMap->isChecked());
+    EXPECT_FALSE(f.m_pBtnLive->isChecked());
+    EXPECT_FALSE(f.m_pBtnClearAll->isVisible());
+    QTest::mouseClick(f.m_pBtnLive, Qt::LeftButton);
+    EXPECT_EQ(f.stackedWidget->currentIndex(), 0);
+    EXPECT_TRUE(f.m_pBtnClearAll->isVisible());
+    live.setDisplayMode(7);
+    EXPECT_EQ(live.displayMode(), 1);
+    live.setDisplayMode(0);
+    EXPECT_EQ(f.m_pBtnClearOne->toolTip(), languageText(2732));
+
+    // Device-login mode keeps the layouts of at most 9 windows.
+    const int mode = DeviceLoginMode;
+    DeviceLoginMode = 1;
+    live.showLayoutMenu();
+    const int limited = live.layoutMenu()->visibleLayoutButtons();
+    live.layoutMenu()->hide();
+    DeviceLoginMode = 0;
+    live.showLayoutMenu();
+    EXPECT_GT(live.layoutMenu()->visibleLayoutButtons(), limited);
+    EXPECT_EQ(live.layoutMenu()->height(), 80);
+    live.layoutMenu()->hide();
+    DeviceLoginMode = mode;
+
+    // Show-info needs hourly rows of the channel page.
+    live.onShowInfoClicked();
+    EXPECT_TRUE(live.showInfo());
+    live.applyHourlyStatistics(json(R"({"data":{"Channels":[{"ChnId":0,"Num":[]}]}})"));
+    live.onShowInfoClicked();
+    EXPECT_FALSE(live.showInfo());
 }
 
 // ---- the statistics search ----
