@@ -13,6 +13,7 @@
 #include "ydcombobox.h"
 #include "yddatetimeedit.h"
 #include "ydequipmentmodel.h"
+#include "ydlineedit.h"
 #include "ydhollowpiechart.h"
 #include "ydsceneadvertising.h"
 #include "ydscenegroupchannel.h"
@@ -178,6 +179,22 @@ TEST_F(CrowdLiveSim, ThePollCarriesMovingCountsIntoTilesPanelSignageAndTable)
         EXPECT_TRUE(f.m_pLabCh->text().endsWith("(" + live()->defaultChannelText(0) + ")")) << f.m_pLabCh->text().toStdString();
         poll();
     }
+    // One window a page: three pages, and a typed page number jumps there.
+    live()->switchScreenLayout(0);
+    ASSERT_EQ(f.m_ChannelScreen->windowsPerPage(), 1);
+    ASSERT_TRUE(waitUntil([&] { return f.m_pLabPage->text() == "/3"; }, 3000)) << f.m_pLabPage->text().toStdString();
+    const struct {
+        const char *typed;
+        Qt::Key key;
+        int start;   // the screen's first tile afterwards
+    } typed[] = {{"2", Qt::Key_Return, 1}, {"3", Qt::Key_Enter, 2}, {"5", Qt::Key_Return, 2},
+                 {"0", Qt::Key_Return, 2}, {"x", Qt::Key_Return, 2}, {"1", Qt::Key_Tab, 2}, {"1", Qt::Key_Enter, 0}};
+    for (const auto &t : typed) {
+        f.m_pEditPage->setText(t.typed);
+        QTest::keyRelease(live(), t.key);
+        EXPECT_EQ(f.m_ChannelScreen->pageStart(), t.start) << t.typed;
+    }
+    live()->switchScreenLayout(1);
     // Today's table: three rows a channel, the hours of the simulator.
     ASSERT_TRUE(waitUntil([&] { return f.m_DatatableView->model() && f.m_DatatableView->model()->rowCount() == 9; }, 10000));
     const QJsonObject asked = bodies(kStatistics).last().value("data").toObject();

@@ -332,6 +332,51 @@ TEST_F(CrowdLive, ModesMapViewLayoutLimitAndShowInfo)
     EXPECT_FALSE(live.showInfo());
 }
 
+TEST_F(CrowdLive, GroupMapCamerasTakeTheirChannelsCounts)
+{
+    ydSceneGroupChannel live;
+    ydSceneSingleEmap *map = live.emap();
+    const int channels[] = {1, 5};
+    for (int ch : channels) {
+        auto *camera = new ydEditSceneObject(&live);
+        camera->chnId = ch;
+        camera->enterNum = 99;
+        camera->exitNum = 98;
+        map->cameras << camera;
+    }
+    QSignalSpy updated(map, &ydSceneSingleEmap::updateChannelinfo);
+    live.applyRealtimeReply(json(R"({"data":{"CCScenarioRTInfo":[{"Groups":[
+        {"GroupId":0,"ChnDetail":[{"ChnId":1,"EnterCnt":7,"ExitCnt":3},{"ChnId":2,"EnterCnt":4,"ExitCnt":4}]}]}]}})"),
+                            true, true);
+    EXPECT_GE(updated.size(), 1);
+    EXPECT_EQ(map->cameras.at(0)->enterNum, 7);
+    EXPECT_EQ(map->cameras.at(0)->exitNum, 3);
+    // A camera whose channel has no counts keeps what it had.
+    EXPECT_EQ(map->cameras.at(1)->enterNum, 99);
+    EXPECT_EQ(map->cameras.at(1)->exitNum, 98);
+}
+
+TEST_F(CrowdLive, AnotherRecorderStartsFromZeros)
+{
+    ydSceneGroupChannel live;
+    DeviceIteminfo first(false), second(false);
+    live.setCurDevice(&first);
+    live.applyRealtimeReply(json(R"({"data":{"CCScenarioRTInfo":[{"Channels":[{"ChnId":2,"EnterCnt":5,"AvailableCnt":3}],
+        "Groups":[{"GroupId":0,"ChnDetail":[{"ChnId":2}]}]}]}})"), true, true);
+    live.applyHourlyStatistics(json(R"({"data":{"Channels":[{"ChnId":2,"Num":[]}]}})"));
+    ASSERT_EQ(live.form().m_pIntEnter->text(), "5");
+    ASSERT_EQ(live.form().m_pComGroup->count(), 1);
+    live.setCurDevice(&second);
+    const auto &f = live.form();
+    for (QLabel *l : {f.m_pIntAvailable, f.m_pIntEnter, f.m_pIntExit, f.m_pIntStay})
+        EXPECT_EQ(l->text(), "0");
+    EXPECT_TRUE(f.m_pLabCh->text().isEmpty());
+    EXPECT_EQ(f.m_pComGroup->count(), 0);
+    EXPECT_TRUE(live.todayChannels().isEmpty());
+    EXPECT_EQ(f.m_DatatableView->model()->rowCount(), 0);
+    live.setCurDevice(nullptr);
+}
+
 // ---- the statistics search ----
 
 QListWidgetItem *entry(QListWidget *list, int type)
