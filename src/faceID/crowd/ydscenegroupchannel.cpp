@@ -6,6 +6,7 @@
 #include "language_text.h"
 #include "model_settings.h"
 #include "skin_paths.h"
+#include "statisticsexchange.h"
 #include "ydaiscenescreen.h"
 #include "ydchanneldata.h"
 #include "ydclientsvgpushbtn.h"
@@ -696,7 +697,8 @@ void ydSceneGroupChannel::applyRealtimeReply(const QJsonObject &reply, bool live
         m_shownStamp = sentStamp;
     }
     ++m_realTimeReplies;
-    qDebug() << "$$$$$$$$$$$$$$$$$" << QJsonDocument(reply).toJson(QJsonDocument::Compact);
+    // Without the download token the web client adds to every reply.
+    qDebug() << "$$$$$$$$$$$$$$$$$" << QJsonDocument(statistics::loggable(reply)).toJson(QJsonDocument::Compact);
     Form &f = *m_form;
     const QJsonArray entries =
         reply.value(QStringLiteral("data")).toObject().value(QStringLiteral("CCScenarioRTInfo")).toArray();

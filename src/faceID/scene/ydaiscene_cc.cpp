@@ -7,6 +7,7 @@
 #include "deviceiteminfo.h"
 #include "httpobj.h"
 #include "language_text.h"
+#include "statisticsexchange.h"
 #include "yd_clock.h"
 #include "ydsceneimagewidget.h"
 #include "ydscenegroupchannel.h"
@@ -235,7 +236,7 @@ void ydAIScene::recHttpResp(int index, QJsonObject obj, int res)
         break;
     case MapConfigSet:
         hideBusy();
-        qDebug() << "ydAIScene::recHttpResp" << 978 << "Set_CC_GroupEmap index :" << index << "recv obj:" << obj;
+        qDebug() << "ydAIScene::recHttpResp" << 978 << "Set_CC_GroupEmap index :" << index << "recv obj:" << statistics::loggable(obj);
         break;
     case ConfigRange:
         if (deviceReady()) {
@@ -275,7 +276,7 @@ void ydAIScene::recHttpResp(int index, QJsonObject obj, int res)
         deleteReply(obj);
         break;
     case ChannelTypes:
-        qInfo() << "ydAIScene::recHttpResp channel types" << QJsonDocument(obj).toJson(QJsonDocument::Compact);
+        qInfo() << "ydAIScene::recHttpResp channel types" << QJsonDocument(statistics::loggable(obj)).toJson(QJsonDocument::Compact);
         f.m_pGroupChanelScene->m_channelTypeMap = channelTypesOf(obj);
         break;
     default:

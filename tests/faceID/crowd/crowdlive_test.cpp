@@ -253,6 +253,8 @@ TEST_F(CrowdLive, DetachedCounterPanelReturnsOnEscapeOrRightClickAndSwallowsOthe
         EXPECT_EQ(f.m_pLabCh->styleSheet(), "font-size: 80px;");
         EXPECT_EQ(f.m_pIntAvailable->styleSheet(), "font-size: 100px;color:green;");
         EXPECT_FALSE(f.m_pBtnadvertising->isVisible());
+        if (c.staysDetached && QString(c.name).startsWith("another"))
+            EXPECT_TRUE(f.m_pWidDisplay->grab().save(aiscenetest::screenshotPath("crowdlive_panel_fullscreen.png")));
         c.act();
         EXPECT_EQ(live.fullScreen(), c.staysDetached);
         if (!c.staysDetached) {
@@ -283,6 +285,7 @@ TEST_F(CrowdLive, SignageFullScreenAsksForPicturesAndDropsThemOnLeaving)
     EXPECT_EQ(f.m_pWidAdvertising->state(), ydSceneAdvertising::State::RedVehicle);
     live.setAdvertisingConfig({{"a.jpg", QByteArray("QUFB")}});
     EXPECT_EQ(f.m_pWidAdvertising->imageMap().keys(), QStringList{"a.jpg"});
+    EXPECT_TRUE(f.m_pWidAdvertising->grab().save(aiscenetest::screenshotPath("crowdlive_signage_fullscreen.png")));
     emit f.m_pWidAdvertising->exitFullScreen();
     EXPECT_FALSE(live.fullScreen());
     EXPECT_EQ(drop.size(), 1);
@@ -375,6 +378,22 @@ TEST_F(CrowdLive, AnotherRecorderStartsFromZeros)
     EXPECT_TRUE(live.todayChannels().isEmpty());
     EXPECT_EQ(f.m_DatatableView->model()->rowCount(), 0);
     live.setCurDevice(nullptr);
+}
+
+QStringList g_logged;
+void keepMessage(QtMsgType, const QMessageLogContext &, const QString &text) { g_logged << text; }
+
+TEST_F(CrowdLive, TheRepliesLoggedNeverHoldTheDownloadToken)
+{
+    ydSceneGroupChannel live;
+    g_logged.clear();
+    QtMessageHandler before = qInstallMessageHandler(keepMessage);
+    live.applyRealtimeReply(json(R"({"x-download-token":"s3cr3t-t0ken","data":{"CCScenarioRTInfo":[
+        {"Channels":[{"ChnId":0,"EnterCnt":2}]}]}})"), true, true);
+    qInstallMessageHandler(before);
+    ASSERT_FALSE(g_logged.isEmpty());
+    EXPECT_TRUE(g_logged.filter("CCScenarioRTInfo").size() >= 1);
+    EXPECT_TRUE(g_logged.filter("s3cr3t-t0ken").isEmpty());
 }
 
 // ---- the statistics search ----
