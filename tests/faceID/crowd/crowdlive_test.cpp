@@ -30,6 +30,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QRadioButton>
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QTabWidget>
@@ -548,6 +549,14 @@ TEST_F(CrowdLive, AReplyIsReadForTheTabItWasSentFrom)
     // Inside: the Stay sum over the reply's buckets.
     EXPECT_DOUBLE_EQ(search.form().m_pWidInside->values().value(2), 14.0 / 2);
     EXPECT_EQ(search.enterSeries(), (QList<qint32>{4, 6}));
+    // The Enter donut's average view: the sums over the searched week's 7
+    // days; the Inside donut has no total view and keeps its averages.
+    search.form().m_pWidEnter->onAverageClicked();
+    EXPECT_DOUBLE_EQ(search.form().m_pWidEnter->values().value(2), 10.0 / 7);
+    EXPECT_DOUBLE_EQ(search.form().m_pWidEnter->storedValues().value(2), 10);
+    EXPECT_TRUE(search.form().m_pWidInside->form().m_pBtnTotal->isHidden());
+    search.form().m_pWidInside->onAverageClicked();
+    EXPECT_DOUBLE_EQ(search.form().m_pWidInside->values().value(2), 14.0 / 2);
     search.setCurDevice(nullptr);
 }
 
