@@ -842,13 +842,10 @@ void ydSceneSearch::setAxes(QwtPlot *plot, qint64 top, qint64 steps, int n)
 {
     plot->setAxisScale(QwtPlot::yLeft, 0, double(top), double(top / steps));
     plot->setAxisScale(QwtPlot::xBottom, 1, n, 1);
-    QStringList xLabels, yLabels;
-    for (int i = 0; i <= n; ++i)
-        xLabels << QString::number(i);
-    for (qint64 i = 0; i <= top; ++i)
-        yLabels << QString::number(i);
-    auto *x = new DistroScaleDraw(xLabels, false);
-    auto *y = new DistroScaleDraw(yLabels, false);
+    // The labels are the decimal values themselves, made when drawn: a
+    // scale up to millions needs no list of millions of texts.
+    DistroScaleDraw *x = DistroScaleDraw::numbered(n, false);
+    DistroScaleDraw *y = DistroScaleDraw::numbered(top, false);
     for (DistroScaleDraw *draw : {x, y}) {
         draw->enableComponent(QwtAbstractScaleDraw::Backbone, false);
         draw->enableComponent(QwtAbstractScaleDraw::Ticks, false);

@@ -618,8 +618,16 @@ TEST_F(CrowdLive, ThreeSeriesShareOneValueScale)
         {{7, 3, 5}, {37, 0, 1}, {2, 2, 2}, 45, 5},
         {{0, 0}, {0, 0}, {0, 0}, 1, 1},
         {{101, 0}, {0, 0}, {4, 0}, 140, 20},
+        // Large counts keep the value axis's own scale and their labels
+        // (0, 0: whatever that scale gives for the largest count).
+        {{1999999999, 5}, {1, 1}, {0, 0}, 0, 0},
     };
-    for (const Case &c : cases) {
+    for (Case c : cases) {
+        if (c.top == 0) {
+            const ChartValueScale scale = chartValueScale(1999999999);
+            c.top = double(scale.top);
+            c.step = double(scale.top / scale.steps);
+        }
         search.drawSeries(c.enter, c.exit, c.inside);
         for (QwtPlot *plot : {search.form().qwtPlotBar, search.form().qwtPlotLine}) {
             const QwtScaleDiv &y = plot->axisScaleDiv(QwtPlot::yLeft);
@@ -641,6 +649,8 @@ TEST_F(CrowdLive, ThreeSeriesShareOneValueScale)
         EXPECT_EQ(t->item(0, 2)->text(), QString::number(c.exit.at(0)));
         EXPECT_EQ(t->item(0, 3)->text(), QString::number(c.inside.at(0)));
         EXPECT_EQ(search.curve(1)->dataSize(), size_t(c.exit.size()));
+        const auto *labels = static_cast<const DistroScaleDraw *>(search.form().qwtPlotBar->axisScaleDraw(QwtPlot::yLeft));
+        EXPECT_EQ(labels->textAt(c.top), QString::number(qint64(c.top)));
     }
 }
 
