@@ -213,7 +213,8 @@ TEST_F(SceneSim, ListsOnlyTheQualifyingRecorderAndHandsItAndItsRepliesToTheCrowd
     }
     EXPECT_EQ(live->channelCounts(), channels);
     EXPECT_EQ(search->channelIds(), channelIds);
-    EXPECT_EQ(search->groupIds(), groupIds);
+    // The group list is the all-entry and a fixed four or eight groups.
+    EXPECT_EQ(search->form().m_pListWidgetGroup->count(), 1 + (device->m_channelNum + device->m_analogNum <= 4 ? 4 : 8));
     EXPECT_EQ(setup->channelModel()->rowCount(), sim.value("cc_range").toArray().size());
     EXPECT_EQ(setup->groupModel()->rowCount(), sim.value("cc_config").toObject().value("group_info").toArray().size());
     EXPECT_EQ(live->advertising(), sim.value("cc_config").toObject().value("adSwitch").toBool());

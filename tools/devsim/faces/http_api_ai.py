@@ -71,6 +71,7 @@ from . import http_api_aigroups
 from . import http_api_attendance
 from . import http_api_attdata
 from . import http_api_crowdcontrol
+from . import http_api_crowdlive
 from . import http_api_aisnaps
 from . import http_api_ccstatistics
 from . import http_api_objstatistics
@@ -110,6 +111,7 @@ def defaults():
     state = copy.deepcopy(DEFAULT_STATE)
     state.update(http_api_aiperson.defaults())
     state.update(http_api_crowdcontrol.defaults())
+    state.update(http_api_crowdlive.defaults())
     state.update(http_api_ccstatistics.defaults())
     state.update(http_api_objstatistics.defaults())
     state.update(http_api_heatmapstatistics.defaults())
@@ -209,6 +211,10 @@ def answer(state, path, req):
     attendance = http_api_attendance.answer(state, path, req)
     if attendance is not None:
         return attendance
+    # The moving live counts, when asked for (http_api_crowdlive.py).
+    live = http_api_crowdlive.answer(state, path, req)
+    if live is not None:
+        return live
     crowd = http_api_crowdcontrol.answer(state, path, req)
     if crowd is not None:
         return crowd
