@@ -1,7 +1,8 @@
 // The licence-plate tab against simulated recorders over their web API: the
 // plate text with tolerated wrong characters, result pages and their order,
 // checks across pages, late, duplicate, empty and unreadable record replies,
-// the plate groups, the stop request on a device switch, the record actions
+// the plate groups, the stop request on a device switch and the answers a
+// device switched away from still owed, the record actions
 // (details, download, picture export read back by openpyxl) and the calendar
 // marks of the recorder's days, also with the Persian calendar.
 #include "aisframe_support.h"
