@@ -225,7 +225,7 @@ YdRepeatVisitors::YdRepeatVisitors(QWidget *parent)
     if (RepeatVisitorsHooks::get().makeAttributePopup)
         m_pAttributesWidget = RepeatVisitorsHooks::get().makeAttributePopup(this);
     if (m_pAttributesWidget) {
-        m_pAttributesWidget->setWindowFlags(Qt::Popup);
+        m_pAttributesWidget->setWindowFlags(m_pAttributesWidget->windowFlags() | Qt::Popup);
         m_pAttributesWidget->hide();
     }
 

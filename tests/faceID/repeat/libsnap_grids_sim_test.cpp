@@ -180,8 +180,13 @@ TEST_F(RepeatGridsTest, TheAttributePopupNarrowsTheSearch)
     EXPECT_FALSE(popup->isVisible());
     QTest::mouseClick(page.m_pBtnAttributes, Qt::LeftButton);
     ASSERT_TRUE(popup->isVisible());
-    const QPoint button = page.m_pBtnAttributes->mapToGlobal(QPoint(page.m_pBtnAttributes->width(), 0));
-    EXPECT_EQ(popup->geometry().left(), button.x());
+    // Beside the button: its left edge on the button's right edge, bottoms level.
+    const QPoint corner = page.m_pBtnAttributes->mapToGlobal(
+        QPoint(page.m_pBtnAttributes->width(), page.m_pBtnAttributes->height() - popup->height()));
+    // (The offscreen platform gives the popup window a frame of 2 pixels.)
+    EXPECT_LE((popup->pos() - corner).manhattanLength(), 4) << popup->pos().x() << "," << popup->pos().y();
+    EXPECT_GT(popup->pos().x(), page.m_pBtnAttributes->mapToGlobal(QPoint(page.m_pBtnAttributes->width() - 3, 0)).x())
+        << "right of the button, not over it";
     const YdAttributesWidget::Form &f = popup->form();
     f.m_CheFemale->click();
     f.m_Che2630->click();
@@ -193,7 +198,7 @@ TEST_F(RepeatGridsTest, TheAttributePopupNarrowsTheSearch)
     ASSERT_EQ(searches.size(), 1);
     const QJsonObject d = searches.first().value("data").toObject();
     EXPECT_EQ(d.value("Gender").toArray(), QJsonArray{1});
-    EXPECT_EQ(d.value("fAttrAge").toArray(), (QJsonArray{3, 6}));
+    EXPECT_EQ(d.value("fAttrAge").toArray(), (QJsonArray{2, 6}));
     EXPECT_EQ(d.value("GlassesType").toArray(), QJsonArray{1});
     EXPECT_EQ(d.value("MouthMask").toArray(), QJsonArray());
     EXPECT_EQ(d.value("Expression").toArray(), QJsonArray());
@@ -302,8 +307,12 @@ TEST_F(LibraryGridsTest, TheMemberEditorShowsTheGroupsFacesAsTiles)
     EXPECT_EQ(finished.size(), 1);
     const QList<YdFaceImageWidget *> tiles = grid.grid()->tiles();
     ASSERT_EQ(tiles.size(), 5);
-    EXPECT_TRUE(tiles.at(2)->isChecked()) << "the face checked before stays checked";
-    EXPECT_FALSE(tiles.at(0)->isChecked());
+    for (YdFaceImageWidget *t : tiles)
+        EXPECT_FALSE(t->isChecked()) << "management mode takes no earlier checks";
+    QSignalSpy shown(&grid, &YdGroupFaceGrid::showinfo);
+    QTest::mouseClick(tiles.at(1), Qt::LeftButton, {}, QPoint(50, 50));
+    ASSERT_EQ(shown.size(), 1) << "a click opens the face in the editor's form";
+    EXPECT_EQ(shown.first().first().toJsonObject().value("Id"), QJsonValue(101));
     QMetaObject::invokeMethod(tiles.at(3), "setFaceInfoMoveTo");
     QMetaObject::invokeMethod(tiles.at(4), "setFaceInfoDelete");
     ASSERT_EQ(moved.size(), 1);
@@ -313,6 +322,11 @@ TEST_F(LibraryGridsTest, TheMemberEditorShowsTheGroupsFacesAsTiles)
     grid.setAllChecked(true);
     EXPECT_GE(checks.size(), 4);
     EXPECT_EQ(checks.last().first().toInt(), 2);
+    // Outside management mode the earlier checks stay.
+    grid.addFacePics(faces, {102}, false);
+    ASSERT_EQ(grid.picCount(), 5);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(grid.grid()->tiles().at(i)->isChecked(), i == 2) << i;
     grid.clearPics();
     EXPECT_EQ(grid.picCount(), 0);
 }

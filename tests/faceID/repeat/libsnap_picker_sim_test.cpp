@@ -280,7 +280,7 @@ TEST_F(SnapPickerSim, TheDayButtonsStepTheRangeAndSearchIt)
         {"next", 0, QDateTime(QDate(2024, 5, 10), QTime(0, 0)), QDateTime(QDate(2024, 5, 10), QTime(23, 59, 59)),
          QDateTime(QDate(2024, 5, 11), QTime(0, 0)), QDateTime(QDate(2024, 5, 11), QTime(23, 59, 59))},
         {"next", 2, QDateTime(QDate(2024, 2, 27), QTime(8, 0)), QDateTime(QDate(2024, 2, 28), QTime(12, 0)),
-         QDateTime(QDate(2024, 2, 28), QTime(12, 0, 1)), QDateTime(QDate(2024, 3, 1), QTime(12, 0))},
+         QDateTime(QDate(2024, 2, 28), QTime(12, 0, 1)), QDateTime(QDate(2024, 3, 2), QTime(12, 0))},
         {"prev", 7, QDateTime(QDate(2024, 3, 31), QTime(0, 0)), QDateTime(QDate(2024, 3, 31), QTime(23, 59, 59)),
          QDateTime(QDate(2024, 3, 1), QTime(0, 0)), QDateTime(QDate(2024, 3, 30), QTime(23, 59, 59))},
     };

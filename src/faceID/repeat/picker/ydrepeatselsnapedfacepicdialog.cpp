@@ -523,10 +523,15 @@ void YdRepeatSelSnapedFacePicDialog::onSnapedFacesByIdReply(const QJsonObject &d
     for (const QJsonValue &v : d.value(QLatin1String("SnapedFaceInfo")).toArray()) {
         const QJsonObject o = v.toObject();
         const QJsonValue uuid = o.value(QLatin1String("UUId"));
+        // A snapshot already on the page counts for nothing. The rest of the
+        // answer is still taken: a recorder that repeats every record would
+        // otherwise never complete its page.
+        bool repeated = false;
         if (!uuid.isNull() && !uuid.isUndefined())
             for (const QJsonObject *r : qAsConst(pageRecords))
-                if (r->value(QLatin1String("UUId")) == uuid)
-                    return; // a repeated answer: the page is as it was
+                repeated = repeated || r->value(QLatin1String("UUId")) == uuid;
+        if (repeated)
+            continue;
         pageRecords.append(new QJsonObject(o));
         --pendingByIdReplies;
     }
