@@ -17,6 +17,10 @@
 #include "ydattributeswidget.h"
 #include "ydbatchimportpic.h"
 #include "ydchangegroupface.h"
+#include "ydrepeatselsnapedfacepicdialog.h"
+#include "selchannelwidget.h"
+#include "ydpicselwidget.h"
+#include "ydwaitingdialog.h"
 #include "ydlpdpicdialog.h"
 #include "ydfaceimagewidget.h"
 #include "ydlineedit.h"
@@ -26,6 +30,7 @@
 
 #include <QBuffer>
 #include <QCheckBox>
+#include <QListWidget>
 #include <QSignalSpy>
 #include <QDir>
 #include <QLabel>
@@ -203,6 +208,72 @@ TEST_F(RepeatGridsTest, TheAttributePopupNarrowsTheSearch)
     EXPECT_EQ(d.value("MouthMask").toArray(), QJsonArray());
     EXPECT_EQ(d.value("Expression").toArray(), QJsonArray());
 }
+
+// The snapped-face picker and the repeat-visitor page on one recorder share
+// its AI hub: each takes only its own replies, over HTTP and the tunnel.
+class PickerBesidePage : public RepeatGridsTest, public ::testing::WithParamInterface<Target> {
+protected:
+    void SetUp() override
+    {
+        RepeatGridsTest::SetUp();
+        SelChannelWidget::setChannelFiller([](QListWidget *list, DeviceIteminfo *, bool) {
+            for (int i = 0; i < 2; ++i)
+                new QListWidgetItem(QString("Cam %1").arg(i + 1), list);
+        });
+    }
+    void TearDown() override
+    {
+        SelChannelWidget::setChannelFiller({});
+        ydPicSelwidget::busy()->hideWaiting();
+        RepeatGridsTest::TearDown();
+    }
+};
+
+TEST_P(PickerBesidePage, RepliesNeverCross)
+{
+    DeviceIteminfo *d = GetParam().tunnel ? gate : hall;
+    // 30 snapped faces today for the picker, three visitors on 2026-12-03 for the page.
+    setState(d, {{"ai_snapshots", QJsonObject{{"day", QDate::currentDate().toString("yyyy-MM-dd")},
+                                              {"channels", QJsonArray{0}},
+                                              {"count", 30}}},
+                 {"repeat_visitors", QJsonArray{visitor(0, 2), visitor(1, 4), visitor(2, 3)}}});
+    YdRepeatVisitors page;
+    page.resize(1200, 760);
+    page.show();
+    YdRepeatSelSnapedFacePicDialog picker(d);
+    picker.show();
+    mark(d, 0);
+    day(page);
+    // Both start at once; their replies interleave on the one hub.
+    QTest::mouseClick(picker.form().m_pBtnSearch, Qt::LeftButton);
+    QTest::mouseClick(page.m_pBtnSearch, Qt::LeftButton);
+    ASSERT_TRUE(done(page));
+    ASSERT_TRUE(yd::test::waitUntil(
+        [&] { return picker.form().m_pWidSelPic->tiles().size() == 28 && picker.pendingReplies() <= 0; }, 30000));
+    QList<int> counts;
+    for (const RepeatVisitorInfo &v : page.shownVisitors())
+        counts << v.occurrences();
+    EXPECT_EQ(counts, (QList<int>{4, 3, 2})) << "the page's visitors, untouched by the picker's snapshots";
+    EXPECT_EQ(picker.total(), 30);
+    EXPECT_EQ(picker.uuids().size(), 30);
+    for (const QJsonObject &r : picker.shownRecords())
+        EXPECT_TRUE(r.value("UUId").toString().startsWith("S")) << "no visitor snapshot in the picker";
+    EXPECT_EQ(picker.form().m_pLabPage->text(), "/2");
+    if (GetParam().tunnel) {
+        // Through the tunnel a page of pictures is one request.
+        int pages = 0;
+        for (const QJsonObject &o : tunnel.sent)
+            if (o.value("msgType").toString() == "AI_searchSnapedFacesById") {
+                ++pages;
+                EXPECT_EQ(o.value("data").toObject().value("UUIds").toArray().size(), 28);
+            }
+        EXPECT_EQ(pages, 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Recorders, PickerBesidePage,
+                         ::testing::Values(Target{"http", false}, Target{"tunnel", true}),
+                         [](const ::testing::TestParamInfo<Target> &i) { return std::string(i.param.name); });
 
 // ---- the library pages' grids ----
 

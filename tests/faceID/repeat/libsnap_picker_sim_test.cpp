@@ -116,6 +116,7 @@ TEST_F(SnapPickerSim, APlainSearchPagesTheMatchesTwentyEightAtATimeOneIdARequest
                      .isNull())
         << "the pictures are the recorder's own";
     EXPECT_EQ(ydPicSelwidget::busy()->pendingWaits(), 0);
+    EXPECT_TRUE(picker->grab().save(screenshotPath("libsnap_snapshot_picker.png")));
 
     // Page 2 asks exactly the one remaining id; Next on the last page does nothing.
     QTest::mouseClick(f().m_pBtnNext, Qt::LeftButton);
