@@ -112,6 +112,13 @@ TEST_P(RepeatGridsOn, TheVisitorGridDrawsTheShownVisitors)
         EXPECT_FALSE(QImage::fromData(QByteArray::fromBase64(v.snapInfo.value("FaceImage").toString().toLatin1()))
                          .isNull());
     }
+    // The tiles are laid out where the operator sees them.
+    QTest::qWait(100);
+    for (YdFaceImageWidget *t : tiles) {
+        EXPECT_TRUE(t->isVisible());
+        EXPECT_GT(t->width(), 100);
+        EXPECT_TRUE(page.m_PicWidget->rect().contains(t->mapTo(page.m_PicWidget, QPoint(5, 5))));
+    }
     if (!GetParam().tunnel)
         EXPECT_TRUE(page.grab().save(facepagetest::screenshotDir() + "/libsnap_repeat_visitors_grid.png"));
 
