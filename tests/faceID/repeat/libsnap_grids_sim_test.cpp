@@ -360,6 +360,64 @@ TEST_F(LibraryGridsTest, PlatePicturesComeBackCheckedWithTheirFields)
     EXPECT_EQ(grid.picCount(), 0);
 }
 
+// The plate snapshot search over a recorder: a page of its plate pictures
+// drawn in the grid; a checked tile's plate is what the search hands back.
+TEST_F(LibraryGridsTest, ThePlateSearchDrawsTheRecordersPlatesAndHandsBackTheChecked)
+{
+    SelChannelWidget::setChannelFiller([](QListWidget *list, DeviceIteminfo *, bool) {
+        for (int i = 0; i < 2; ++i)
+            new QListWidgetItem(QString("Lane %1").arg(i + 1), list);
+    });
+    SimRecorder *r = addRecorder("Recorder A");
+    QImage img(96, 32, QImage::Format_RGB32);
+    img.fill(QColor(250, 210, 40));
+    QByteArray jpg;
+    QBuffer buf(&jpg);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "JPG");
+    const qint64 midnight = QDateTime(QDate::currentDate(), QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
+    QJsonArray snaps;
+    for (int i = 0; i < 5; ++i)
+        snaps << QJsonObject{{"UUId", QString("L-%1").arg(i)}, {"Chn", 0}, {"GrpId", 1},
+                             {"Plate", QString::fromUtf8("京A%1").arg(100 + i)},
+                             {"StartTime", double(midnight + 3600 + i * 60)}, {"EndTime", double(midnight + 3630 + i * 60)},
+                             {"ObjectImage", QString::fromLatin1(jpg.toBase64())}};
+    r->set({{"ai_plate_snaps", snaps}});
+    YdLpdPicDialog *shown = nullptr;
+    LibraryHooks::get().runDialog = [&](QWidget *content, const QString &, QWidget *) {
+        auto *d = qobject_cast<YdLpdPicDialog *>(content);
+        if (!d)
+            return -1;
+        shown = d;
+        d->resize(1000, 700);
+        d->show();
+        auto *grid = dynamic_cast<YdPlateSnapSearchGrid *>(d->grid());
+        EXPECT_NE(grid, nullptr);
+        if (!grid)
+            return -1;
+        QTest::mouseClick(d->button("m_pBtnSearch"), Qt::LeftButton);
+        EXPECT_TRUE(yd::test::waitUntil([&] { return grid->picCount() == 5; }, 20000));
+        QTest::qWait(100);
+        const QList<YdFaceImageWidget *> tiles = grid->grid()->tiles();
+        if (tiles.size() != 5)
+            return -1;
+        EXPECT_TRUE(tiles.at(0)->isVisible());
+        EXPECT_TRUE(d->grab().save(facepagetest::screenshotDir() + "/libsnap_plate_snapshot_search.png"));
+        // The tiles in time order; the fourth is checked through its tile.
+        tiles.at(3)->setChecked(true);
+        EXPECT_EQ(d->checkAll()->checkState(), Qt::PartiallyChecked);
+        int result = 0;
+        QObject::connect(d, &Widget_DialogBase::doneRequest, [&result](int res, QObject *) { result = res; });
+        QTest::mouseClick(d->button("m_pBtnOk"), Qt::LeftButton);
+        return result;
+    };
+    QStringList plates;
+    ASSERT_TRUE(YdLpdPicDialog::pickPlates(r->device.get(), nullptr, plates));
+    EXPECT_NE(shown, nullptr);
+    EXPECT_EQ(plates, QStringList{QString::fromUtf8("京A103")});
+    SelChannelWidget::setChannelFiller({});
+}
+
 // The member editor's grid: a group's faces as tiles in management mode,
 // whose menu asks the editor to move or delete that face.
 TEST_F(LibraryGridsTest, TheMemberEditorShowsTheGroupsFacesAsTiles)
