@@ -179,6 +179,37 @@ TEST_F(RepeatGridsTest, ADoubleClickedTileOpensTheDetailGrid)
     EXPECT_EQ(list->tiles().size(), 2) << "the visitors stay";
 }
 
+// A visitor tile's playback button plays that visitor's snapshots once all
+// are in; its info button opens the snapshot with background for the library.
+TEST_F(RepeatGridsTest, AVisitorTilesButtonsPlayAndOpenTheVisitor)
+{
+    QJsonObject faceItem;
+    RepeatVisitorsHooks::get().openFaceItem = [&](DeviceIteminfo *, const QJsonObject &snap, bool, QWidget *) {
+        faceItem = snap;
+        return 0;
+    };
+    YdRepeatVisitors page;
+    page.resize(1200, 760);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    search(page, gate, QJsonArray{visitor(0, 4, 12), visitor(1, 2)},
+           QJsonArray{QJsonObject{{"Id", 12}, {"GrpId", 3}, {"Name", "Omid"}}});
+    YdSearchPicWidget *list = gridOf(page.m_pWidPic);
+    ASSERT_TRUE(list && list->tiles().size() == 2);
+    const QVariant first = list->tiles().first()->m_id;
+    QMetaObject::invokeMethod(list, "FaceIdShowPlaybackSig", Q_ARG(QVariant, first));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !played.isEmpty(); }, 20000));
+    EXPECT_FALSE(played.first().isValid()) << "the visitor's first snapshot plays";
+    EXPECT_EQ(page.clickedSnaps().size(), 4);
+    EXPECT_FALSE(page.inDetail());
+
+    QMetaObject::invokeMethod(list, "OpenInfoPage", Q_ARG(QVariant, first));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !faceItem.isEmpty(); }, 20000));
+    EXPECT_EQ(faceItem.value("UUId").toVariant(), first);
+    EXPECT_EQ(faceItem.value("Id"), QJsonValue(12)) << "the library person it was matched to";
+    EXPECT_EQ(faceItem.value("bRepeator"), QJsonValue(true));
+}
+
 // The attribute button opens the popup beside it; what is ticked there is
 // what the search sends, each attribute by the ticked boxes' positions.
 TEST_F(RepeatGridsTest, TheAttributePopupNarrowsTheSearch)
