@@ -186,6 +186,7 @@ TEST_F(SnapPickerSim, CheckedResultsBecomeCompareFacesAndTheNextSearchIsByThem)
     // The recorder matches compare face 1 to S00004 and S00005, face 2 to S00002.
     setDevice({{"libsnap_matches", QJsonObject{{"1", QJsonArray{snapId(4), snapId(5)}}, {"2", QJsonArray{snapId(2)}}}}});
     const QList<YdFaceImageWidget *> tiles = grid()->tiles();
+    const QList<QJsonObject> before = picker->shownRecords();
     tiles.at(1)->setChecked(true);
     tiles.at(3)->setChecked(true);
     EXPECT_EQ(f().m_pChkSelectAll->checkState(), Qt::PartiallyChecked);
@@ -200,8 +201,9 @@ TEST_F(SnapPickerSim, CheckedResultsBecomeCompareFacesAndTheNextSearchIsByThem)
     EXPECT_EQ(c.value("WithImage"), QJsonValue(1));
     const QJsonArray faces = c.value("FaceInfo").toArray();
     ASSERT_EQ(faces.size(), 2);
-    EXPECT_EQ(faces.at(0).toObject().value("Image1").toString(), simulatorJpeg(1)) << "the checked picture, unchanged";
-    EXPECT_EQ(faces.at(1).toObject().value("Image1").toString(), simulatorJpeg(3));
+    EXPECT_EQ(faces.at(0).toObject().value("Image1"), before.at(1).value("FaceImage")) << "the checked picture, unchanged";
+    EXPECT_EQ(faces.at(1).toObject().value("Image1"), before.at(3).value("FaceImage"));
+    EXPECT_FALSE(faces.at(0).toObject().value("Image1").toString().isEmpty());
 
     const QList<QJsonObject> searches = bodies(kSearch);
     ASSERT_EQ(searches.size(), 2) << "the second search only after the compare faces are in";
