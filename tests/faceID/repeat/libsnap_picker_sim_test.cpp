@@ -178,6 +178,25 @@ TEST_F(SnapPickerSim, WithoutAChannelOrAMatchTheOperatorIsTold)
     EXPECT_EQ(toasts.text(), languageText(192));
 }
 
+// A refused request ends the busy indicator and nothing further is asked.
+TEST_F(SnapPickerSim, ARefusedRequestEndsTheWaitAndAsksNoPictures)
+{
+    snapToday(4, {0});
+    open();
+    ASSERT_TRUE(searchAndWait(4));
+    for (const char *path : {kIndex, kSearch}) {
+        SCOPED_TRACE(path);
+        setDevice({{"ai_result", QJsonObject{{QLatin1String(path), 5}}}});
+        toasts.clear();
+        const int asked = bodies(kById).size();
+        QTest::mouseClick(f().m_pBtnSearch, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return toasts.text() == languageText(1201); }, 20000));
+        EXPECT_EQ(ydPicSelwidget::busy()->pendingWaits(), 0);
+        EXPECT_EQ(bodies(kById).size(), asked) << "no picture is asked after a refusal";
+        EXPECT_TRUE(grid()->tiles().isEmpty()) << "the search emptied the grid first";
+    }
+}
+
 TEST_F(SnapPickerSim, CheckedResultsBecomeCompareFacesAndTheNextSearchIsByThem)
 {
     snapToday(6, {0});
@@ -211,6 +230,7 @@ TEST_F(SnapPickerSim, CheckedResultsBecomeCompareFacesAndTheNextSearchIsByThem)
     EXPECT_EQ(s.value("FaceInfo").toArray(), (QJsonArray{QJsonObject{{"Id", 1}}, QJsonObject{{"Id", 2}}}));
     EXPECT_EQ(s.value("count"), QJsonValue(2));
     EXPECT_EQ(tileIds(), (QStringList{snapId(2), snapId(4), snapId(5)}));
+    EXPECT_EQ(ydPicSelwidget::busy()->pendingWaits(), 0) << "the busy indicator goes with the page shown";
     // The head strip shows the two compare faces as query faces, checked.
     ASSERT_EQ(picker->queryFaces().size(), 2);
     EXPECT_EQ(f().m_pHeadPic->getSelPicList().size(), 2);

@@ -664,9 +664,29 @@ bool YdRepeatSelSnapedFacePicDialog::send(const QString &path, const QJsonObject
     return device->httpClient() && device->httpClient()->postJson(path, request, kRequestIndex, kTimeoutSecs, -1);
 }
 
-void YdRepeatSelSnapedFacePicDialog::showBusy() { ydPicSelwidget::busy()->showWaiting(this, kBusySecs); }
+// The busy indicator nests: every show is one wait and every hide ends the
+// innermost. One request chain (compare faces, search, index, pictures) is
+// one wait of this dialog, so the indicator goes when the page shows rather
+// than by its time limit, and a hide of this dialog never ends another
+// page's wait.
+void YdRepeatSelSnapedFacePicDialog::showBusy()
+{
+    if (m_busyShown)
+        return;
+    m_busyShown = true;
+    const QPointer<YdRepeatSelSnapedFacePicDialog> self(this);
+    ydPicSelwidget::busy()->showWaiting(this, kBusySecs);
+    if (self)
+        m_busyShown = false;
+}
 
-void YdRepeatSelSnapedFacePicDialog::hideBusy() { ydPicSelwidget::busy()->hideWaiting(); }
+void YdRepeatSelSnapedFacePicDialog::hideBusy()
+{
+    if (!m_busyShown)
+        return;
+    m_busyShown = false;
+    ydPicSelwidget::busy()->hideWaiting();
+}
 
 void YdRepeatSelSnapedFacePicDialog::toast(int text) const
 {

@@ -140,4 +140,5 @@ private:
     int pendingByIdReplies = 0;
     Form *ui = nullptr;
     QPointer<FaceOperateObj> m_hub;
+    bool m_busyShown = false;
 };
