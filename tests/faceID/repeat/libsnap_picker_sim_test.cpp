@@ -116,6 +116,10 @@ TEST_F(SnapPickerSim, APlainSearchPagesTheMatchesTwentyEightAtATimeOneIdARequest
                      .isNull())
         << "the pictures are the recorder's own";
     EXPECT_EQ(ydPicSelwidget::busy()->pendingWaits(), 0);
+    QTest::qWait(100);
+    for (YdFaceImageWidget *t : grid()->tiles())
+        EXPECT_TRUE(t->isVisible() && t->width() > 100);
+    EXPECT_GE(f().m_pDateStart->width(), 170);
     EXPECT_TRUE(picker->grab().save(screenshotPath("libsnap_snapshot_picker.png")));
 
     // Page 2 asks exactly the one remaining id; Next on the last page does nothing.

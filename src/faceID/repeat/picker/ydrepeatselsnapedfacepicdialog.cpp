@@ -231,8 +231,9 @@ void YdRepeatSelSnapedFacePicDialog::buildForm()
     f.m_pBtnDelete = button("m_pBtnDelete", TextDelete);
     f.m_pBtnDelete->setMinimumHeight(28);
     gridLayout->addWidget(f.m_pBtnDelete, 2, 7);
-    gridLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum), 1, 8, 1, 2);
-    gridLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum), 2, 8, 1, 2);
+    // The spacers keep the strip's buttons together; the time edits take the width.
+    gridLayout->addItem(new QSpacerItem(10, 20, QSizePolicy::Minimum, QSizePolicy::Minimum), 1, 8, 1, 2);
+    gridLayout->addItem(new QSpacerItem(10, 20, QSizePolicy::Minimum, QSizePolicy::Minimum), 2, 8, 1, 2);
     auto *horizontalLayout_2 = new QHBoxLayout;
     horizontalLayout_2->setObjectName(QStringLiteral("horizontalLayout_2"));
     f.m_pLabSimilarity = label("m_pLabSimilarity", languageText(TextSimilarity));
@@ -245,6 +246,9 @@ void YdRepeatSelSnapedFacePicDialog::buildForm()
     f.m_pLabPersent = label("m_pLabPersent", QStringLiteral("%"));
     horizontalLayout_2->addWidget(f.m_pLabPersent);
     gridLayout->addLayout(horizontalLayout_2, 3, 7, 1, 3);
+    // Spare width goes to the two time edits, whose texts are the longest.
+    gridLayout->setColumnStretch(1, 1);
+    gridLayout->setColumnStretch(3, 1);
     verticalLayout->addLayout(gridLayout);
 
     f.scrollArea = new QScrollArea(this);
