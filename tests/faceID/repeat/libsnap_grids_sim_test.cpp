@@ -309,6 +309,35 @@ TEST_P(PickerBesidePage, RepliesNeverCross)
     }
 }
 
+// Over the tunnel the compare faces go first too, and the search by them
+// answers with the faces they match.
+TEST_F(PickerBesidePage, TheTunnelMakesCompareFacesAndSearchesByThem)
+{
+    setState(gate, {{"ai_snapshots", QJsonObject{{"day", QDate::currentDate().toString("yyyy-MM-dd")},
+                                                 {"channels", QJsonArray{0}},
+                                                 {"count", 5}}},
+                    {"libsnap_matches", QJsonObject{{"1", QJsonArray{"S00003", "S00004"}}}}});
+    YdRepeatSelSnapedFacePicDialog picker(gate);
+    picker.show();
+    QTest::mouseClick(picker.form().m_pBtnSearch, Qt::LeftButton);
+    YdSearchPicWidget *grid = picker.form().m_pWidSelPic;
+    ASSERT_TRUE(yd::test::waitUntil([&] { return grid->tiles().size() == 5; }, 20000));
+    grid->tiles().at(0)->setChecked(true);
+    tunnel.sent.clear();
+    QTest::mouseClick(picker.form().m_pBtnSearch, Qt::LeftButton);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return ids(grid) == QStringList({"S00003", "S00004"}); }, 20000))
+        << ids(grid).join(",").toStdString();
+    QStringList kinds;
+    for (const QJsonObject &o : tunnel.sent)
+        kinds << o.value("msgType").toString();
+    EXPECT_EQ(kinds, QStringList({"AI_addCompareFaces", "AI_searchSnapedFaces", "AI_getSnapedFaces",
+                                  "AI_searchSnapedFacesById"}));
+    EXPECT_EQ(tunnel.sent.at(1).value("data").toObject().value("FaceInfo").toArray(),
+              (QJsonArray{QJsonObject{{"Id", 1}}}));
+    EXPECT_EQ(picker.queryFaces().size(), 1) << "the compare face joins the head strip";
+    EXPECT_EQ(ydPicSelwidget::busy()->pendingWaits(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Recorders, PickerBesidePage,
                          ::testing::Values(Target{"http", false}, Target{"tunnel", true}),
                          [](const ::testing::TestParamInfo<Target> &i) { return std::string(i.param.name); });
