@@ -84,6 +84,7 @@ from . import http_api_repeat
 from . import http_api_aimembers
 from . import http_api_aiplatesnaps
 from . import http_api_aisresults
+from . import http_api_libsnap
 
 DEFAULT_STATE = {
     'ai_snaps': [],
@@ -125,6 +126,7 @@ def defaults():
     state.update(http_api_aimembers.defaults())
     state.update(http_api_aiplatesnaps.defaults())
     state.update(http_api_aisresults.defaults())
+    state.update(http_api_libsnap.defaults())
     return state
 
 
@@ -162,6 +164,10 @@ def answer(state, path, req):
     attdata = http_api_attdata.answer(state, path, req)
     if attdata is not None:
         return attdata
+    # The face-library screens' snapped-face picker (http_api_libsnap.py).
+    picker = http_api_libsnap.answer(state, path, req)
+    if picker is not None:
+        return picker
     # The repeat-visitor chain and its tunnel (http_api_repeat.py).
     repeat = http_api_repeat.answer(state, path, req)
     if repeat is not None:
