@@ -352,6 +352,8 @@ void ydSceneGroupChannel::buildForm()
     f.m_pEditPage->setMaximumWidth(60);
     f.m_pEditPage->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     f.m_pLabPage = label(this, "m_pLabPage", Qt::AlignLeft | Qt::AlignVCenter);
+    // One page until the screen reports its pages.
+    f.m_pLabPage->setText(QStringLiteral("/1"));
     f.m_pBtnNext = barButton(this, "m_pBtnNext", true);
     paging->addWidget(f.m_pBtnPrve);
     paging->addWidget(f.m_pEditPage);

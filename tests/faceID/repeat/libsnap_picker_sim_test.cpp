@@ -224,9 +224,14 @@ TEST_F(SnapPickerSim, CheckedResultsBecomeCompareFacesAndTheNextSearchIsByThem)
     EXPECT_EQ(c.value("WithImage"), QJsonValue(1));
     const QJsonArray faces = c.value("FaceInfo").toArray();
     ASSERT_EQ(faces.size(), 2);
-    EXPECT_EQ(faces.at(0).toObject().value("Image1"), before.at(1).value("FaceImage")) << "the checked picture, unchanged";
-    EXPECT_EQ(faces.at(1).toObject().value("Image1"), before.at(3).value("FaceImage"));
-    EXPECT_FALSE(faces.at(0).toObject().value("Image1").toString().isEmpty());
+    // The grid hands its checked records in its own map's order, not the
+    // order on screen: compare them as a set.
+    QStringList sent{faces.at(0).toObject().value("Image1").toString(), faces.at(1).toObject().value("Image1").toString()};
+    QStringList checked{before.at(1).value("FaceImage").toString(), before.at(3).value("FaceImage").toString()};
+    sent.sort();
+    checked.sort();
+    EXPECT_EQ(sent, checked) << "the checked pictures, unchanged";
+    EXPECT_FALSE(sent.contains(QString()));
 
     const QList<QJsonObject> searches = bodies(kSearch);
     ASSERT_EQ(searches.size(), 2) << "the second search only after the compare faces are in";
