@@ -6,7 +6,7 @@
 namespace crowdsetup {
 
 namespace {
-constexpr int kNoRightText = 1751;
+constexpr int kNoRightText = 1752;
 }
 
 Hooks &Hooks::get()

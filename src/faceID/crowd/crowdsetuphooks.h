@@ -31,7 +31,7 @@ struct Hooks {
 // Without an installed check nobody may change the settings: a missing
 // hook never opens a way around the user's rights.
 bool aiConfigAllowed();
-// Shows text 1751 (no right) and returns false when the user may not.
+// Shows text 1752 (no right) and returns false when the user may not.
 bool requireAiConfig();
 bool confirmed(QWidget *parent, const QString &question);
 void showBusy(QWidget *anchor, int seconds);
