@@ -70,6 +70,7 @@ from . import http_api_aiperson
 from . import http_api_aigroups
 from . import http_api_attendance
 from . import http_api_crowdcontrol
+from . import http_api_crowdsetup
 from . import http_api_aisnaps
 from . import http_api_ccstatistics
 from . import http_api_objstatistics
@@ -109,6 +110,7 @@ def defaults():
     state = copy.deepcopy(DEFAULT_STATE)
     state.update(http_api_aiperson.defaults())
     state.update(http_api_crowdcontrol.defaults())
+    state.update(http_api_crowdsetup.defaults())
     state.update(http_api_ccstatistics.defaults())
     state.update(http_api_objstatistics.defaults())
     state.update(http_api_heatmapstatistics.defaults())
@@ -203,6 +205,10 @@ def answer(state, path, req):
     attendance = http_api_attendance.answer(state, path, req)
     if attendance is not None:
         return attendance
+    # The crowd-control set-up and cross-counting rules (http_api_crowdsetup.py).
+    setup = http_api_crowdsetup.answer(state, path, req)
+    if setup is not None:
+        return setup
     crowd = http_api_crowdcontrol.answer(state, path, req)
     if crowd is not None:
         return crowd
