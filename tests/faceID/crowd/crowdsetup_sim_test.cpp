@@ -82,8 +82,10 @@ protected:
         Model_MsgHelper::setInstance(nullptr);
         LiveSim::TearDown();
     }
-    bool start()
+    bool start(bool sceneLogin = false)
     {
+        if (!sceneLogin)
+            return startDevice(4) && device->m_httpObj && device->m_portType != 2;
         const QJsonObject info{{"result", "success"}, {"data", QJsonObject{{"support_cc_scenario", true}}}};
         if (!startDevice(4, QJsonObject{{"login_code", 151},
                                         {"device_info_text", QString::fromUtf8(QJsonDocument(info).toJson(QJsonDocument::Compact))}}))
@@ -223,7 +225,7 @@ TEST_F(CrowdSetupSim, EachDragModeStopsAtItsBounds)
 {
     ASSERT_TRUE(start());
     // A horizontal line of 6000 units with its default-style area.
-    setRules(rule(2000, 5000, 8000, 5000, {4250, 5075, 2750, 5075, 2750, 4925, 4250, 4925}));
+    setRules(rule(2000, 5000, 8000, 5000, {7250, 5075, 2750, 5075, 2750, 4925, 7250, 4925}));
     auto editor = openEditor(0);
     editor->repaint();
     ASSERT_TRUE(editor->ruleShown());
@@ -243,9 +245,9 @@ TEST_F(CrowdSetupSim, EachDragModeStopsAtItsBounds)
     };
     const Case cases[] = {
         {"a 3-pixel move is below the threshold", devToPixel(*editor, 8000, 5000), {3, 3}, ydSceneCCountWidget::LinePoint2, false},
-        {"corner 1 across the line stops", devToPixel(*editor, 4250, 5075), {0, pic.height() / 20}, 1, false},
-        {"corner 1 further out along its side", devToPixel(*editor, 4250, 5075), {0, -30}, 1, false},
-        {"corner 1 outwards", devToPixel(*editor, 4250, 5075), {0, 8}, 1, true},
+        {"corner 1 pulled across the line stops", devToPixel(*editor, 7250, 5075), {0, -20}, 1, false},
+        {"corner 1 past half the line's length stops", devToPixel(*editor, 7250, 5075), {1000 / unitsPerPixelX, 0}, 1, false},
+        {"corner 1 outwards", devToPixel(*editor, 7250, 5075), {0, 8}, 1, true},
         {"line end dragged past half 100", devToPixel(*editor, 8000, 5000), {-(5990 / unitsPerPixelX), 0}, ydSceneCCountWidget::LinePoint2, false},
         {"line end dragged outwards", devToPixel(*editor, 8000, 5000), {20, 0}, ydSceneCCountWidget::LinePoint2, true},
         {"moving everything off the picture", devToPixel(*editor, 5000, 5000), {0, -pic.height()}, ydSceneCCountWidget::MoveAll, false},
@@ -298,7 +300,7 @@ TEST_F(CrowdSetupSim, RefusedFormsAndAreasSendNothingAndRefusalsNameTheConflicts
 
     // Equal times pass; the recorder refuses for two conflicting functions.
     editor->form().m_TimeCCstartTime->setTime(QTime(20, 0));
-    setRules(rule(2000, 5000, 8000, 5000, {4250, 5075, 2750, 5075, 2750, 4925, 4250, 4925}));
+    setRules(rule(2000, 5000, 8000, 5000, {7250, 5075, 2750, 5075, 2750, 4925, 7250, 4925}));
     editor = openEditor(0);
     editor->form().m_TimeCCstartTime->setTime(editor->form().m_TimeCCendTime->time());
     setState({{"cs_cross_refusal", QJsonArray{QJsonObject{{"mutual_array", QJsonArray{"PD&VD", "CC"}}}}}});
@@ -318,10 +320,12 @@ TEST_F(CrowdSetupSim, BrokenRepliesAndAChannelTheRecorderLacksShowTheHint)
         QJsonObject mode;
         int hint;
         int toast;
+        bool stream;
     } cases[] = {
-        {"a channel without cross counting", 3, {{"mode", "auto"}}, 1039, -1},
-        {"a range that is no JSON", 0, {{"mode", "nonjson"}}, 373, 373},
-        {"an empty range", 0, {{"mode", "error"}, {"status", 200}, {"body", QJsonObject{}}}, 373, 373},
+        // The picture still shows where the rule would be drawn.
+        {"a channel without cross counting", 3, {{"mode", "auto"}}, 1039, -1, true},
+        {"a range that is no JSON", 0, {{"mode", "nonjson"}}, 373, 373, false},
+        {"an empty range", 0, {{"mode", "error"}, {"status", 200}, {"body", QJsonObject{}}}, 373, 373, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -334,7 +338,8 @@ TEST_F(CrowdSetupSim, BrokenRepliesAndAChannelTheRecorderLacksShowTheHint)
         ASSERT_TRUE(waitUntil([&] { return editor.form().m_labHint->isVisible(); }, 10000));
         EXPECT_EQ(editor.form().m_labHint->text(), languageText(c.hint));
         EXPECT_FALSE(editor.form().m_BtnCCsave->isVisible());
-        EXPECT_FALSE(editor.streamOpen());
+        QTest::qWait(100);
+        EXPECT_EQ(editor.streamOpen(), c.stream);
         EXPECT_EQ(toastOf(toasts), c.toast < 0 ? QString() : languageText(c.toast));
     }
     sim.command("http_api", "mode", {{"path", "/API/AI/Setup/CrossCount/Range"}, {"mode", "auto"}});
