@@ -9,6 +9,7 @@
 
 #include "crossgeometry.h"
 #include "deviceiteminfo.h"
+#include "scenetabbutton.h"
 #include "ydaiscene.h"
 #include "ydalarmconfigbtn.h"
 #include "ydcombobox.h"
@@ -18,6 +19,7 @@
 #include "ydscenedelegates.h"
 #include "ydscenegroupchannel.h"
 #include "ydsceneimagewidget.h"
+#include "ydscenepopupwidget.h"
 #include "ydscenesetup.h"
 
 #include <gtest/gtest.h>
@@ -383,6 +385,184 @@ TEST_F(CrowdSetupSim, PicturesComeAtMostEveryTwoHundredMillisecondsAndStopWithTh
     QTest::qWait(700);
     QMutexLocker l(&lock);
     EXPECT_EQ(times.size(), count);
+}
+
+// ------------------------------------------------------------ set-up page
+
+class CrowdSetupPage : public CrowdSetupSim {
+protected:
+    bool openPage()
+    {
+        if (!start(true))
+            return false;
+        buildTree();
+        deviceList = std::make_unique<YdEquipmentModel>();
+        deviceList->addDevice(device.get(), false);
+        page = std::make_unique<ydAIScene>();
+        page->resize(1280, 760);
+        page->show();
+        QListWidget *list = page->form().m_pListGroup;
+        if (list->count() != 1)
+            return false;
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+        QTest::mouseClick(page->form().m_pBtnSetup, Qt::LeftButton);
+        return waitUntil([&] { return setup()->channelModel()->rowCount() == 3 && setup()->applyButton()->isEnabled(); }, 15000);
+    }
+    ydSceneSetup *setup() const { return page->form().m_pSetupScene; }
+    QPoint cellPoint(QTableView *t, int row, int column, QRect (*part)(const QRect &))
+    {
+        return part(t->visualRect(t->model()->index(row, column))).center();
+    }
+    void clickCell(QTableView *t, int row, int column, QRect (*part)(const QRect &))
+    {
+        QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, cellPoint(t, row, column, part));
+    }
+    const crowdsetup::ParamMap channelValues(const QString &key) { return setup()->channelModel()->valueMap().value(key); }
+};
+
+TEST_F(CrowdSetupPage, EditsRoundTripWithUnknownKeysAndOtherEntriesIntact)
+{
+    ASSERT_TRUE(openPage());
+    QTableView *channels = setup()->channelTable();
+    QTableView *groups = setup()->groupTable();
+    EXPECT_EQ(setup()->channelModel()->rowKey(2), "IP_CH3");
+    EXPECT_TRUE(setup()->advertiseBox()->isChecked());
+    EXPECT_EQ(setup()->spinBox()->value(), 5);
+
+    // Group1's member pop-up offers the channels that do not count on their
+    // own: CH1 (its member, checked) and IP_CH3; CH2 counts alone.
+    clickCell(groups, 0, 1, &ydSceneGroupDelegate::pictureRect);
+    ydScenePopupWidget *popup = setup()->memberPopup();
+    ASSERT_NE(popup, nullptr);
+    QStringList offered, checked;
+    for (QCheckBox *b : popup->entryBoxes()) {
+        offered << b->text();
+        if (b->isChecked())
+            checked << b->text();
+    }
+    EXPECT_EQ(offered, QStringList({crowdsetup::channelLabel("CH1"), crowdsetup::channelLabel("IP_CH3")}));
+    EXPECT_EQ(checked, QStringList({crowdsetup::channelLabel("CH1")}));
+    popup->grab().save(screenshotPath("crowdsetup_member_popup.png"));
+    for (QCheckBox *b : popup->entryBoxes())
+        if (!b->isChecked())
+            QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(5, b->height() / 2));
+    EXPECT_EQ(channelValues("IP_CH3").value("channel_group").toInt(), 0);
+    EXPECT_FALSE(setup()->channelModel()->index(2, 1).data(crowdsetup::ActiveRole).toBool());
+    popup->close();
+
+    // The switch of a grouped channel does not move; a free one does.
+    clickCell(channels, 0, 1, &ydSceneDelegateBase::checkRect);
+    EXPECT_FALSE(channelValues("CH1").value("channel_switch").toBool());
+    clickCell(channels, 1, 1, &ydSceneDelegateBase::checkRect);
+    EXPECT_FALSE(channelValues("CH2").value("channel_switch").toBool());
+
+    // The alarm linkage: a cancel leaves the row, OK takes the choice.
+    for (bool accept : {false, true}) {
+        onNextModal([accept](QDialog *d) {
+            auto *w = d->findChild<ydSceneAlarmWidget *>();
+            ASSERT_NE(w, nullptr);
+            w->buzzerBox()->setCurrentIndex(2);
+            if (accept)
+                w->grab().save(screenshotPath("crowdsetup_alarm_linkage.png"));
+            QTest::mouseClick(accept ? w->okButton() : w->cancelButton(), Qt::LeftButton);
+        });
+        clickCell(channels, 0, 4, &ydSceneDelegateBase::buttonRect);
+        EXPECT_EQ(channelValues("CH1").value("chn_buzzer").toString(), accept ? "20" : "10") << accept;
+    }
+    EXPECT_TRUE(page->grab().save(screenshotPath("crowdsetup_page.png")));
+
+    hideToast(toasts);
+    QTest::mouseClick(setup()->applyButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return sets("cs_config_sets").size() == 1; }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return toastOf(toasts) == languageText(222); }, 5000));
+    const QJsonObject sent = sets("cs_config_sets").at(0).toObject();
+    EXPECT_EQ(sent.value("ad_seqTime").toInt(), 5);
+    EXPECT_TRUE(sent.value("adSwitch").toBool());
+    const QJsonObject ch = sent.value("channel_info").toObject();
+    EXPECT_EQ(ch.keys(), QStringList({"CH1", "CH2", "IP_CH3"}));
+    for (const QString &k : ch.keys())
+        EXPECT_EQ(ch.value(k).toObject().value("chn_note").toString(), "kept") << k.toStdString();
+    EXPECT_EQ(ch.value("CH1").toObject().value("chn_buzzer").toString(), "20");
+    EXPECT_EQ(ch.value("CH1").toObject().value("chn_alarm_out").toArray(), QJsonArray{"Local->1"});
+    EXPECT_FALSE(ch.value("CH2").toObject().value("channel_switch").toBool());
+    EXPECT_EQ(ch.value("IP_CH3").toObject().value("channel_group").toInt(), 0);
+    const QJsonObject gr = sent.value("group_info").toObject();
+    EXPECT_EQ(gr.value("Group2").toObject().value("alarm_type").toString(), "Vehicle");
+    EXPECT_EQ(gr.value("Group1").toObject().value("grp_note").toString(), "kept");
+    EXPECT_EQ(gr.value("Group1").toObject().value("start_time").toString(), "08:00:00");
+}
+
+TEST_F(CrowdSetupPage, RefusedSavesSendNothing)
+{
+    ASSERT_TRUE(openPage());
+    ydSceneGroupModel *groups = setup()->groupModel();
+    const struct {
+        const char *what;
+        bool allowed;
+        const char *end;
+        int toast;
+    } cases[] = {
+        {"no right", false, "20:00:00", 1752},
+        {"a group that ends before it starts", true, "07:59:59", 473},
+        {"an end that is no time", true, "xx", 473},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        hooks.allowed = c.allowed;
+        groups->setData(groups->index(0, 5), QString(c.end), crowdsetup::ValueRole);
+        hideToast(toasts);
+        QTest::mouseClick(setup()->applyButton(), Qt::LeftButton);
+        EXPECT_EQ(toastOf(toasts), languageText(c.toast));
+    }
+    QTest::qWait(300);
+    EXPECT_TRUE(sets("cs_config_sets").isEmpty());
+    // Equal start and end pass.
+    groups->setData(groups->index(0, 5), QString("08:00:00"), crowdsetup::ValueRole);
+    QTest::mouseClick(setup()->applyButton(), Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return sets("cs_config_sets").size() == 1; }, 10000));
+}
+
+TEST_F(CrowdSetupPage, AConfigurationWithoutADwellTimeTakesTheDefault)
+{
+    ASSERT_TRUE(openPage());
+    QJsonObject config = state().value("cs_config").toObject();
+    config.remove("ad_seqTime");
+    setState({{"cs_config", config}});
+    QTest::mouseClick(setup()->refreshButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return setup()->dwellTime() == ydSceneSetup::kDefaultDwellSeconds; }, 10000));
+    EXPECT_EQ(setup()->spinBox()->value(), ydSceneSetup::kDefaultDwellSeconds);
+    QTest::mouseClick(setup()->applyButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return sets("cs_config_sets").size() == 1; }, 10000));
+    EXPECT_EQ(sets("cs_config_sets").at(0).toObject().value("ad_seqTime").toInt(), ydSceneSetup::kDefaultDwellSeconds);
+}
+
+TEST_F(CrowdSetupPage, TheRuleAndPictureDialogsOpenOverThePage)
+{
+    ASSERT_TRUE(openPage());
+    setRules(rule(2000, 5000, 8000, 5000, {7250, 5075, 2750, 5075, 2750, 4925, 7250, 4925}));
+    QSignalSpy types(setup(), &ydSceneSetup::setchannelType);
+    onNextModal([&](QDialog *d) {
+        auto *editor = d->findChild<ydSceneCCountWidget *>();
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->channelKey(), "CH1");
+        EXPECT_TRUE(waitUntil([&] { return editor->form().m_BtnCCsave->isVisible(); }, 10000));
+        d->grab().save(screenshotPath("crowdsetup_rule_dialog.png"));
+        d->reject();
+    });
+    clickCell(setup()->channelTable(), 0, 3, &ydSceneDelegateBase::buttonRect);
+    ASSERT_EQ(types.size(), 1);
+    EXPECT_EQ(types.at(0), (QList<QVariant>{"CH1", "Vehicle"}));
+
+    onNextModal([&](QDialog *d) {
+        auto *list = d->findChild<ydSceneImageWidget *>();
+        ASSERT_NE(list, nullptr);
+        EXPECT_TRUE(waitUntil([&] { return list->pictures().size() == 3; }, 10000));
+        d->grab().save(screenshotPath("crowdsetup_picture_dialog.png"));
+        d->reject();
+    });
+    QTest::mouseClick(setup()->imageButton(), Qt::LeftButton);
+    // The scene page forgets the list once its dialog is gone.
+    EXPECT_EQ(page->imageWidget(), nullptr);
 }
 
 } // namespace
