@@ -177,6 +177,10 @@ TEST_F(CrowdSetupSim, ARuleIsReadDrawnWithTheMouseAndWrittenBackWithEveryOtherCh
     EXPECT_EQ(ch1.value("type").toString(), "Vehicle");
     EXPECT_EQ(ch1.value("vendor_key").toString(), "kept");
     EXPECT_EQ(ch1.value("alarm_num").toInt(), 7);
+    // The sensitivity the form holds as text goes back as a number.
+    EXPECT_TRUE(ch1.value("sensitivity").isDouble());
+    EXPECT_EQ(ch1.value("sensitivity").toInt(), 3);
+    EXPECT_EQ(ch1.value("iva_lines").toBool(), true);
     const QJsonObject sentRule = ch1.value("rule_info").toObject().value("rule_number1").toObject();
     EXPECT_EQ(sentRule.value("rule_number").toString(), "rule_number1");
     EXPECT_EQ(sentRule.value("rule_colour").toString(), "kept");

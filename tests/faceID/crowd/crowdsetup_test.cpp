@@ -8,6 +8,7 @@
 #include "dialog_base.h"
 #include "ydcombobox.h"
 #include "ydscenealarmwidget.h"
+#include "ydsceneccountwidget.h"
 #include "ydscenechannelmodel.h"
 #include "ydsceneimagewidget.h"
 #include "ydscenepopupwidget.h"
@@ -113,6 +114,28 @@ TEST(CrowdRuleGeometry, RotationKeepsTheDistanceAndTurnsUpOnScreen)
         else
             EXPECT_GT(r.y(), 100) << deg;
     }
+}
+
+TEST(CrowdRuleExchange, ARefusedSetNamesTheConflictingFunctions)
+{
+    loadTexts();
+    const QJsonObject none;
+    const struct {
+        const char *what;
+        QJsonObject reply;
+        QString text;
+    } cases[] = {
+        {"no error list", QJsonObject{{"result", "failed"}}, QString()},
+        {"an error list that is no array", QJsonObject{{"ch_error_code", QJsonObject{}}}, QString()},
+        {"an empty list", QJsonObject{{"ch_error_code", QJsonArray{}}}, QString()},
+        {"an empty first entry", QJsonObject{{"ch_error_code", QJsonArray{none}}}, languageText(1061)},
+        {"two known names", QJsonObject{{"ch_error_code", QJsonArray{QJsonObject{{"mutual_array", QJsonArray{"PD&VD", "CC"}}}}}},
+         languageText(1508) + languageText(1378) + "," + languageText(1448)},
+        {"a name without a text stays", QJsonObject{{"ch_error_code", QJsonArray{QJsonObject{{"mutual_array", QJsonArray{"PID", "LCD", "XYZ"}}}}}},
+         languageText(1508) + languageText(1434) + "," + languageText(1433) + ",XYZ"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ydSceneCCountWidget::setErrorText(c.reply), c.text) << c.what;
 }
 
 // ---------------------------------------------------------------- models
