@@ -6,6 +6,7 @@
 #include "widget_dialogbase.h"
 #include "ydcuruserright.h"
 #include "ydfiledialog.h"
+#include "ydviews.h"
 #include "ydwaitingdialog.h"
 
 namespace yd::shell {
@@ -26,6 +27,7 @@ void installProgramCrowdSetup()
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setViewMode(QFileDialog::Detail);
         dialog.setNameFilters(filters);
+        dialog.setItemDelegate(new YdItemDelegate(&dialog));
         return dialog.exec() == 1 ? dialog.selectedFiles() : QStringList();
     };
     h.showBusy = [](QWidget *anchor, int seconds) {

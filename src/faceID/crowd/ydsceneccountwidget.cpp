@@ -321,6 +321,9 @@ void ydSceneCCountWidget::HttpRespSlot(int index, QJsonObject obj, int res)
     switch (index) {
     case RangeRequest:
         readRangeReply(obj);
+        // The program's indicator waits once per show: the range's wait ends
+        // here, and the Get shows its own.
+        crowdsetup::hideBusy();
         sendHttpReq(GetRequest);
         break;
     case GetRequest:

@@ -143,6 +143,10 @@ TEST_F(CrowdSetupSim, ARuleIsReadDrawnWithTheMouseAndWrittenBackWithEveryOtherCh
     EXPECT_EQ(editor->form().m_CombCCsensitivity->currentText(), "3");
     EXPECT_EQ(editor->form().m_CombCCdynamic->currentIndex(), 1);
     EXPECT_FALSE(editor->ruleShown()) << "an all-zero line is no rule";
+    // Range and Get each put the indicator up for at most 60 s and take it down.
+    EXPECT_EQ(hooks.shown, 2);
+    EXPECT_EQ(hooks.hidden, hooks.shown);
+    EXPECT_EQ(hooks.lastSeconds, 60);
 
     // A line drawn over the picture gets its default area around it.
     drag(editor.get(), at(*editor, 100, 300), at(*editor, 500, 300));
@@ -166,6 +170,8 @@ TEST_F(CrowdSetupSim, ARuleIsReadDrawnWithTheMouseAndWrittenBackWithEveryOtherCh
     QTest::mouseClick(editor->form().m_BtnCCsave, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return sets("cs_cross_sets").size() == 1; }, 10000));
     EXPECT_TRUE(waitUntil([&] { return toastOf(toasts) == languageText(222); }, 5000));
+    EXPECT_EQ(hooks.shown, 3);
+    EXPECT_EQ(hooks.hidden, hooks.shown);
     const QJsonObject sent = sets("cs_cross_sets").at(0).toObject().value("channel_info").toObject();
     EXPECT_EQ(sent.keys(), QStringList({"CH1", "CH2"})) << "the channel reported with a reason is not sent";
     QJsonObject ch2 = channelEntry("Person", rule(1000, 1000, 4000, 4000));
@@ -280,12 +286,19 @@ TEST_F(CrowdSetupSim, RefusedFormsAndAreasSendNothingAndRefusalsNameTheConflicts
     // A bow-tie area, as a recorder might hold it.
     setRules(rule(2000, 5000, 8000, 5000, {4000, 5200, 3000, 4800, 3000, 5200, 4000, 4800}));
     auto editor = openEditor(0);
+    const int status = device->m_connStatus;
     const struct {
         const char *what;
         std::function<void()> prepare;
         int toast;
     } refused[] = {
-        {"no right", [&] { hooks.allowed = false; }, 1752},
+        {"the recorder is offline", [&] { device->m_connStatus = 0; }, 1199},
+        {"no right",
+         [&] {
+             device->m_connStatus = status;
+             hooks.allowed = false;
+         },
+         1752},
         {"a non-convex area", [&] { hooks.allowed = true; }, 1499},
         {"start after end",
          [&] {

@@ -43,6 +43,10 @@ struct TestHooks {
     bool answer = true;
     int questions = 0;
     QStringList files;
+    // The busy indicator's shows and hides (the program's waits once per show).
+    int shown = 0;
+    int hidden = 0;
+    int lastSeconds = 0;
     void install()
     {
         crowdsetup::Hooks &h = crowdsetup::Hooks::get();
@@ -52,8 +56,11 @@ struct TestHooks {
             return answer;
         };
         h.choosePictures = [this](QWidget *, const QString &, const QStringList &) { return files; };
-        h.showBusy = nullptr;
-        h.hideBusy = nullptr;
+        h.showBusy = [this](QWidget *, int seconds) {
+            ++shown;
+            lastSeconds = seconds;
+        };
+        h.hideBusy = [this] { ++hidden; };
     }
     ~TestHooks() { crowdsetup::Hooks::get() = crowdsetup::Hooks(); }
 };
