@@ -299,13 +299,16 @@ void ydSceneCCountWidget::sendHttpReq(int index)
         return;
     qInfo() << "sendHttpReq: " << index << "m_curDev:" << m_curDev->m_name;
     const QJsonObject body = index == SetRequest ? buildSetBody() : pageBody();
-    m_curDev->m_httpObj->postJson(QLatin1String(path), body, index, 20, -1);
+    if (m_curDev->m_httpObj->postJson(QLatin1String(path), body, index, 20, -1))
+        m_pending.insert(index);
     crowdsetup::showBusy(this, kBusySeconds);
 }
 
 void ydSceneCCountWidget::HttpRespSlot(int index, QJsonObject obj, int res)
 {
-    if (index < RangeRequest || index > SetRequest)
+    // The device's signal carries every rule editor's replies: only the
+    // answers to this editor's own requests are its.
+    if (index < RangeRequest || index > SetRequest || !m_pending.remove(index))
         return;
     qInfo() << "ydSceneCCountWidget::HttpRespSlot" << "-------------"
             << QJsonDocument(crowdsetup::loggable(obj)).toJson(QJsonDocument::Compact);

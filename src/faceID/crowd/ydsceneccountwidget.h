@@ -14,6 +14,7 @@
 #include <QPoint>
 #include <QPointer>
 #include <QRect>
+#include <QSet>
 #include <QVariant>
 #include <QWidget>
 
@@ -141,6 +142,8 @@ private:
     // Each channel's entry as the recorder sent it, so that keys this editor
     // does not know go back unchanged.
     QMap<QString, QJsonObject> m_received;
+    // Requests sent and not answered yet.
+    QSet<int> m_pending;
     void *m_stream = nullptr;
     QPixmap m_picture;
     QPoint m_origin;

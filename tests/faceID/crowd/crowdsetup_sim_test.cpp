@@ -400,8 +400,23 @@ TEST_F(CrowdSetupSim, PicturesComeAtMostEveryTwoHundredMillisecondsAndStopWithTh
         count = times.size();
     }
     QTest::qWait(700);
-    QMutexLocker l(&lock);
-    EXPECT_EQ(times.size(), count);
+    {
+        QMutexLocker l(&lock);
+        EXPECT_EQ(times.size(), count);
+    }
+    EXPECT_TRUE(waitUntil([&] { return sim.command("sdk", "stats").value("streams").toInt() == 0; }, 5000));
+
+    // Another editor's replies are not this one's: it keeps its stream shut.
+    // Closing that editor ends its own stream, on the channel it asked for.
+    auto second = openEditor(1);
+    EXPECT_FALSE(editor->streamOpen());
+    ASSERT_TRUE(second->streamOpen());
+    ASSERT_TRUE(waitUntil([&] { return sim.command("sdk", "stats").value("streams").toInt() >= 1; }, 5000)) << sim.command("sdk", "stats").value("streams").toInt();
+    const QJsonArray asked = sim.command("sdk", "stats").value("stream_requests").toArray();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked.at(0).toObject().value("channel").toInt(), 1);
+    second.reset();
+    EXPECT_TRUE(waitUntil([&] { return sim.command("sdk", "stats").value("streams").toInt() == 0; }, 5000)) << QJsonDocument(sim.command("sdk", "stats").value("stream_requests").toArray()).toJson().toStdString();
 }
 
 // ------------------------------------------------------------ set-up page
