@@ -176,10 +176,10 @@ ydSceneSetup::ydSceneSetup(QWidget *parent)
 
 ydSceneSetup::~ydSceneSetup()
 {
-    // The views go with the page's children; the models and delegates they
-    // use are the page's own.
-    m_tableViewChannel->setModel(nullptr);
-    m_tableViewGroup->setModel(nullptr);
+    // The views go first: the models and delegates they use are the page's
+    // own and outlive them.
+    delete m_tableViewChannel;
+    delete m_tableViewGroup;
     delete m_channelDelegate;
     delete m_groupDelegate;
     delete m_channelModel;

@@ -503,6 +503,13 @@ TEST_F(CrowdSetupPage, EditsRoundTripWithUnknownKeysAndOtherEntriesIntact)
     }
     EXPECT_TRUE(page->grab().save(screenshotPath("crowdsetup_page.png")));
 
+    // Not keeping the aspect ratio means stretching: the live page hears it.
+    QSignalSpy signage(setup(), &ydSceneSetup::imageConfigChange);
+    QTest::mouseClick(setup()->keepRatioBox(), Qt::LeftButton);
+    ASSERT_EQ(signage.size(), 1);
+    EXPECT_EQ(signage.at(0), (QList<QVariant>{true, true, 5}));
+    EXPECT_EQ(page->form().m_pGroupChanelScene->advertisingSeconds(), 5);
+
     hideToast(toasts);
     QTest::mouseClick(setup()->applyButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return sets("cs_config_sets").size() == 1; }, 10000));
@@ -510,6 +517,7 @@ TEST_F(CrowdSetupPage, EditsRoundTripWithUnknownKeysAndOtherEntriesIntact)
     const QJsonObject sent = sets("cs_config_sets").at(0).toObject();
     EXPECT_EQ(sent.value("ad_seqTime").toInt(), 5);
     EXPECT_TRUE(sent.value("adSwitch").toBool());
+    EXPECT_TRUE(sent.value("ad_displayMode").toBool());
     const QJsonObject ch = sent.value("channel_info").toObject();
     EXPECT_EQ(ch.keys(), QStringList({"CH1", "CH2", "IP_CH3"}));
     for (const QString &k : ch.keys())
