@@ -411,12 +411,12 @@ TEST_F(CrowdSetupSim, PicturesComeAtMostEveryTwoHundredMillisecondsAndStopWithTh
     auto second = openEditor(1);
     EXPECT_FALSE(editor->streamOpen());
     ASSERT_TRUE(second->streamOpen());
-    ASSERT_TRUE(waitUntil([&] { return sim.command("sdk", "stats").value("streams").toInt() >= 1; }, 5000)) << sim.command("sdk", "stats").value("streams").toInt();
+    ASSERT_TRUE(waitUntil([&] { return sim.command("sdk", "stats").value("streams").toInt() == 1; }, 5000));
     const QJsonArray asked = sim.command("sdk", "stats").value("stream_requests").toArray();
     ASSERT_EQ(asked.size(), 1);
     EXPECT_EQ(asked.at(0).toObject().value("channel").toInt(), 1);
     second.reset();
-    EXPECT_TRUE(waitUntil([&] { return sim.command("sdk", "stats").value("streams").toInt() == 0; }, 5000)) << QJsonDocument(sim.command("sdk", "stats").value("stream_requests").toArray()).toJson().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return sim.command("sdk", "stats").value("streams").toInt() == 0; }, 5000));
 }
 
 // ------------------------------------------------------------ set-up page
