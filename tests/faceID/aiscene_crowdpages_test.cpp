@@ -45,8 +45,8 @@ TEST(SceneCrowdPages, RepliesThatAreEmptyNullOrFailedAreIgnored)
         EXPECT_EQ(crowdReplyUsable(json(c.reply)), c.usable);
         ydSceneGroupChannel live;
         ydSceneSearch search;
-        live.applyRealTimeData(json(c.reply), true, true);
-        search.applyRealTimeData(json(c.reply));
+        live.applyRealtimeReply(json(c.reply), true, true);
+        search.onRealtimeInfo(json(c.reply));
         EXPECT_EQ(live.channelCounts().isEmpty(), !c.usable);
         EXPECT_EQ(search.channelIds().isEmpty(), !c.usable);
     }
@@ -60,7 +60,7 @@ TEST(SceneCrowdPages, ChannelKeysNameTheChannelIndexFromZero)
     } cases[] = {{"CH1", 0}, {"IP_CH3", 2}, {"CH16", 15}, {"CH0", -1}, {"CHx", -1}, {"", -1}};
     for (const Case &c : cases) {
         ydSceneGroupChannel live;
-        live.setChannelType(c.key, "Entrance");
+        live.setChannelObjectType(c.key, "Entrance");
         EXPECT_EQ(live.m_channelTypeMap.keys(), c.index < 0 ? QList<int>() : QList<int>{c.index}) << c.key;
     }
 }
@@ -71,14 +71,14 @@ TEST(SceneCrowdPages, APollReplaceTheGroupsWhileAClearReplyAddsToThem)
     const QJsonObject second = json(R"({"data":{"CCScenarioRTInfo":[{"Groups":[{"GroupId":3}]}]}})");
     for (bool fromPoll : {true, false}) {
         ydSceneGroupChannel live;
-        live.setAiMarkVisible(true);
-        live.applyRealTimeData(first, true, fromPoll);
-        live.applyRealTimeData(second, true, fromPoll);
+        live.setTileOverlaysVisible(true);
+        live.applyRealtimeReply(first, true, fromPoll);
+        live.applyRealtimeReply(second, true, fromPoll);
         EXPECT_EQ(live.groupCounts().keys(), fromPoll ? QList<qint64>{3} : QList<qint64>({1, 2, 3}));
-        EXPECT_TRUE(live.aiMarkVisible());
+        EXPECT_TRUE(live.tileOverlaysVisible());
         // A reply while the live page is not shown takes its marks off.
-        live.applyRealTimeData(second, false, fromPoll);
-        EXPECT_FALSE(live.aiMarkVisible());
+        live.applyRealtimeReply(second, false, fromPoll);
+        EXPECT_FALSE(live.tileOverlaysVisible());
     }
 }
 
@@ -93,12 +93,12 @@ TEST(SceneCrowdPages, APollKeepsTheGroupsOfEveryEntryOfItsReply)
         {"Channels":[{"ChnId":2}]},
         {"Channels":[{"ChnId":3}],"Groups":[{"GroupId":4}]}]}})");
     ydSceneGroupChannel live;
-    live.applyRealTimeData(former, true, true);
-    live.applyRealTimeData(twoEntries, true, true);
+    live.applyRealtimeReply(former, true, true);
+    live.applyRealtimeReply(twoEntries, true, true);
     EXPECT_EQ(live.groupCounts().keys(), QList<qint64>({1, 2, 4}));
     EXPECT_EQ(live.channelCounts().keys(), QList<int>({0, 2, 3}));
     // A reply whose entries list no group leaves the groups as they were.
-    live.applyRealTimeData(json(R"({"data":{"CCScenarioRTInfo":[{"Channels":[{"ChnId":0}]}]}})"), true, true);
+    live.applyRealtimeReply(json(R"({"data":{"CCScenarioRTInfo":[{"Channels":[{"ChnId":0}]}]}})"), true, true);
     EXPECT_EQ(live.groupCounts().keys(), QList<qint64>({1, 2, 4}));
 }
 

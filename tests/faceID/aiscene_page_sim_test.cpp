@@ -214,7 +214,8 @@ TEST_F(SceneSim, ListsOnlyTheQualifyingRecorderAndHandsItAndItsRepliesToTheCrowd
     }
     EXPECT_EQ(live->channelCounts(), channels);
     EXPECT_EQ(search->channelIds(), channelIds);
-    EXPECT_EQ(search->groupIds(), groupIds);
+    // The group list is the all-entry and a fixed four or eight groups.
+    EXPECT_EQ(search->form().m_pListWidgetGroup->count(), 1 + (device->m_channelNum + device->m_analogNum <= 4 ? 4 : 8));
     const QJsonObject range = sim.value("cs_range").toObject(), config = sim.value("cs_config").toObject();
     EXPECT_EQ(setup->channelModel()->rowCount(), range.value("channel_info").toObject().value("items").toObject().size());
     EXPECT_EQ(setup->groupModel()->rowCount(), range.value("group_info").toObject().value("items").toObject().size());
