@@ -474,7 +474,7 @@ TEST_F(AIScenePageTest, AFailedReplyHidesBusyAndShowsTheDevicesReason)
         EXPECT_EQ(busy.hidden > hidden, c.toast);
         EXPECT_EQ(toastOf(toasts), c.toast ? json(c.reply).value("reason").toString() : QString());
     }
-    EXPECT_TRUE(form().m_pSetupScene->range().isEmpty());
+    EXPECT_TRUE(form().m_pSetupScene->rangeStore().isEmpty());
 }
 
 TEST_F(AIScenePageTest, SaveReplyAndChannelTypesReachThePagesAndTheOperator)

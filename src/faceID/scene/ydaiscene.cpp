@@ -511,7 +511,7 @@ void ydAIScene::selectTab(SceneTabButton *tab)
         aiMarksOff();
     } else {
         f.stackedWidget->setCurrentIndex(2);
-        f.m_pSetupScene->reloadChannelModels();
+        f.m_pSetupScene->buildChannelConfig();
         aiMarksOff();
     }
 }

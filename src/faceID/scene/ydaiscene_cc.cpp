@@ -240,7 +240,7 @@ void ydAIScene::recHttpResp(int index, QJsonObject obj, int res)
         break;
     case ConfigRange:
         if (deviceReady()) {
-            f.m_pSetupScene->applyRange(obj);
+            f.m_pSetupScene->onRangeReply(obj);
             post(QLatin1String(kConfigPath), versioned(QJsonObject{}), ConfigGet, kShortTimeout);
         } else {
             // The recorder went while its range was asked for: the chain
@@ -249,8 +249,8 @@ void ydAIScene::recHttpResp(int index, QJsonObject obj, int res)
         }
         break;
     case ConfigGet:
-        f.m_pSetupScene->applyConfig(obj);
-        f.m_pSetupScene->reloadChannelModels();
+        f.m_pSetupScene->onConfigReply(obj);
+        f.m_pSetupScene->buildChannelConfig();
         hideBusy();
         getChannelType();
         break;
@@ -289,7 +289,7 @@ void ydAIScene::recHttpResp(int index, QJsonObject obj, int res)
 void ydAIScene::handImagesToWidget()
 {
     if (auto *w = qobject_cast<ydSceneImageWidget *>(m_imageWidget.data()))
-        w->setImages(m_imageMap);
+        w->setPictures(m_imageMap);
 }
 
 void ydAIScene::getImageSlot(QWidget *widget)

@@ -72,6 +72,7 @@ from . import http_api_attendance
 from . import http_api_attdata
 from . import http_api_crowdcontrol
 from . import http_api_crowdlive
+from . import http_api_crowdsetup
 from . import http_api_aisnaps
 from . import http_api_ccstatistics
 from . import http_api_objstatistics
@@ -113,6 +114,7 @@ def defaults():
     state.update(http_api_aiperson.defaults())
     state.update(http_api_crowdcontrol.defaults())
     state.update(http_api_crowdlive.defaults())
+    state.update(http_api_crowdsetup.defaults())
     state.update(http_api_ccstatistics.defaults())
     state.update(http_api_objstatistics.defaults())
     state.update(http_api_heatmapstatistics.defaults())
@@ -221,6 +223,10 @@ def answer(state, path, req):
     live = http_api_crowdlive.answer(state, path, req)
     if live is not None:
         return live
+    # The crowd-control set-up and cross-counting rules (http_api_crowdsetup.py).
+    setup = http_api_crowdsetup.answer(state, path, req)
+    if setup is not None:
+        return setup
     crowd = http_api_crowdcontrol.answer(state, path, req)
     if crowd is not None:
         return crowd
