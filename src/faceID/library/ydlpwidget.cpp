@@ -440,17 +440,25 @@ void ydLPwidget::startImport(const QList<PlateRecord *> &records)
 {
     // The whole file is checked before anything goes: a file with lines that
     // are no plates sends nothing, and says which lines.
-    const QList<int> &bad = m_model->badLines();
-    if (m_mode == CsvPreview && !bad.isEmpty()) {
+    // Rows that are not sent after all are not left showing "importing".
+    auto unmark = [&] {
         for (PlateRecord *r : records)
             r->importStatus = YdLPTableModel::NotImported;
         m_model->setMarkedRows({});
-        toastText(languageText(kTextBadLines).arg(badLineList()));
         m_LPtableview->viewport()->update();
+    };
+    const QList<int> &bad = m_model->badLines();
+    if (m_mode == CsvPreview && !bad.isEmpty()) {
+        unmark();
+        toastText(languageText(kTextBadLines).arg(badLineList()));
         return;
     }
-    if (records.isEmpty() || !writeAllowed())
+    if (records.isEmpty())
         return;
+    if (!writeAllowed()) {
+        unmark();
+        return;
+    }
     m_importTotal = records.size();
     m_importedCount = 0;
     ModifyLPInfo(records, false);

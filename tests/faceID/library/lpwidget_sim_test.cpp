@@ -592,6 +592,18 @@ TEST_F(PlateListTest, WithoutTheRightNothingIsWritten)
     ASSERT_TRUE(settle());
     EXPECT_TRUE(r->paths().isEmpty()) << r->paths().join(' ').toStdString();
     EXPECT_TRUE(toasted(1752));
+
+    // A preview sends nothing either, and its rows do not stay "importing".
+    ydLPwidget preview(r->device.get(), 1, {}, writeCsv("denied.csv", makePlates(3, 1)), ydLPwidget::CsvPreview);
+    ASSERT_EQ(preview.model()->rowCount(), 3);
+    ASSERT_TRUE(preview.model()->setData(preview.model()->index(1, 0), 2, Qt::CheckStateRole));
+    QTest::mouseClick(preview.button("m_pBtnImport"), Qt::LeftButton);
+    QTest::mouseClick(preview.button("m_pBtnImportAll"), Qt::LeftButton);
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(r->paths().isEmpty()) << r->paths().join(' ').toStdString();
+    EXPECT_FALSE(preview.importing());
+    for (const PlateRecord *p : preview.model()->allPlates())
+        EXPECT_EQ(p->importStatus, int(YdLPTableModel::NotImported)) << p->Id.toStdString();
 }
 
 } // namespace
