@@ -194,7 +194,9 @@ ReadResult parse(const QByteArray &bytes)
         QStringList fields;
         bool bad = rec.broken;
         for (int f = 0; f < rec.fields.size() && f < kFields && !bad; ++f) {
-            QTextCodec::ConverterState state;
+            // The file's own byte-order mark is gone already; one at the start
+            // of a field is part of the field, not a mark to drop silently.
+            QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
             const QString text = utf8->toUnicode(rec.fields.at(f).constData(), rec.fields.at(f).size(), &state);
             if (state.invalidChars > 0 || state.remainingChars > 0)
                 bad = true;

@@ -96,7 +96,9 @@ TEST(PlateCsvFile, AWrittenFileReadsBackAndIsPlainCsv)
                                     csvPlate("B,2", 3, 1, "say \"hi\", then go"),
                                     csvPlate("京A12345", 9, 2, "line one\r\nline two"),
                                     csvPlate("=HYPERLINK(\"x\")", 1, 0, "+1 -2 @3"),
-                                    csvPlate("'quoted", 4, 1, "-minus")};
+                                    csvPlate("'quoted", 4, 1, "-minus"),
+                                    // A mark-like character inside the file stays the field's own.
+                                    csvPlate(QString(QChar(0xFEFF)) + "lead", 2, 0, QString(QChar(0xFEFF)))};
     QJsonArray array;
     for (const QJsonObject &p : plates)
         array << p;
