@@ -618,8 +618,10 @@ void ydChangeGroupFace::onFacesByIdReply(const QJsonObject &obj, int res)
     for (const QJsonValue &v : data.value(QLatin1String("FaceInfo")).toArray())
         m_pageFaces << v.toObject();
     showFacePage(m_pageFaces.mid(0, kPageSize), m_pageFaceIds);
-    if (!m_grid)
-        hideBusy(); // no grid to say it has shown the page
+    // The grid says when it has shown a page; no grid, or no record to
+    // show, and nothing else would end the wait.
+    if (!m_grid || m_pageFaces.isEmpty())
+        hideBusy();
 }
 
 void ydChangeGroupFace::showFacePage(const QList<QJsonObject> &faces, const QList<qint64> &ids)

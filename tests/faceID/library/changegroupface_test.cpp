@@ -495,6 +495,34 @@ TEST_F(MemberEditorTest, TheTemplateIsCopiedIntoTheChosenFolder)
     EXPECT_EQ(librarytest::md5Of(target), librarytest::md5Of(source));
 }
 
+// A listing that ends without a page (no face, no ids, no records, as a
+// refused request answers) takes the busy indicator away: nothing else
+// would before its own time-out.
+TEST_F(MemberEditorTest, AListingWithoutAPageEndsTheWait)
+{
+    SimRecorder *a = recorder("Recorder A", kGroups);
+    bool busy = false;
+    FaceConfigHooks::get().showBusy = [&busy](QWidget *, int) { busy = true; };
+    FaceConfigHooks::get().hideBusy = [&busy] { busy = false; };
+    open(a, 1);
+    ASSERT_TRUE(settle());
+    editor->importFolder(pictures("two", 2));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return grid->records.size() == 2; }, 20000));
+    ASSERT_TRUE(settle());
+    ASSERT_FALSE(busy);
+    for (const char *refused : {"/API/AI/AddedFaces/Search", "/API/AI/AddedFaces/GetByIndex",
+                                "/API/AI/AddedFaces/GetById"}) {
+        a->set({{"ai_result", QJsonObject{{refused, 3}}}});
+        toasts.clear();
+        QTest::mouseClick(editor->button("m_pBtnRefresh"), Qt::LeftButton);
+        EXPECT_TRUE(busy) << refused;
+        ASSERT_TRUE(settle());
+        EXPECT_TRUE(yd::test::waitUntil([&] { return !busy; }, 3000)) << refused;
+        EXPECT_TRUE(toasted(1385)) << refused;
+        a->set({{"ai_result", QJsonObject()}});
+    }
+}
+
 TEST(MemberEditorNames, AFileNameGivesNameAgeAndSex)
 {
     struct Case {
