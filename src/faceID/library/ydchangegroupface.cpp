@@ -1308,7 +1308,7 @@ void ydChangeGroupFace::OnImportLocalPic()
              .contains(suffix))
         return;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly) || !writeAllowed())
         return;
     auto *form = new ydImportDeviceImageInfo(file.readAll());
     form->setDevice(m_pDev.data());

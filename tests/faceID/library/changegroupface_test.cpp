@@ -11,6 +11,7 @@
 #include "ydcombobox.h"
 #include "ydgroupfacegrid.h"
 #include "ydfaceconfigwidget.h"
+#include "ydimportdeviceimageinfo.h"
 #include "ydpopupdialog.h"
 #include "ydlineedit.h"
 #include "ydselectfacegroupdialog.h"
@@ -521,6 +522,62 @@ TEST_F(MemberEditorTest, AListingWithoutAPageEndsTheWait)
         EXPECT_TRUE(toasted(1385)) << refused;
         a->set({{"ai_result", QJsonObject()}});
     }
+}
+
+// A picture or a face list brought in from a file is a write to the
+// recorder like any other: it needs the right to configure AI.
+TEST_F(MemberEditorTest, AnImportedFileNeedsTheRightToConfigure)
+{
+    SimRecorder *a = recorder("Recorder A", kGroups);
+    open(a, 1);
+    ASSERT_TRUE(settle());
+    const QString folder = pictures("one", 1, "x");
+    const QString picture = folder + "/walk!@31!@1.png";
+    ASSERT_TRUE(QFile::rename(folder + "/x00.png", picture));
+    const QString csv = folder + "/people.csv";
+    QFile list(csv);
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write("header\r\nlee,male,40,walk!@31!@1.png,,,,,,,,,\r\n");
+    list.close();
+    auto wrapped = LibraryHooks::get().runDialog;
+    int forms = 0;
+    LibraryHooks::get().runDialog = [&](QWidget *content, const QString &title, QWidget *parent) {
+        auto *form = qobject_cast<ydImportDeviceImageInfo *>(content);
+        if (!form)
+            return wrapped(content, title, parent);
+        ++forms;
+        int result = -1;
+        QObject::connect(form, &Widget_DialogBase::doneRequest, [&result](int r, QObject *) { result = r; });
+        QTest::mouseClick(form->findChild<QPushButton *>("m_pBtnAdd"), Qt::LeftButton);
+        return result;
+    };
+    QString chosen;
+    LibraryHooks::get().choosePaths = [&chosen](int, const QString &, const QString &) { return QStringList{chosen}; };
+    importSource = ydBatchImportPic::LocalFile;
+    struct Case {
+        QString file;
+        bool allowed;
+    };
+    for (const Case &c : {Case{picture, false}, Case{csv, false}, Case{picture, true}, Case{csv, true}}) {
+        const std::string what = QFileInfo(c.file).suffix().toStdString() + (c.allowed ? " allowed" : " refused");
+        chosen = c.file;
+        mayConfigure = c.allowed;
+        toasts.clear();
+        forms = 0;
+        const int before = addSizes(a).size();
+        QTest::mouseClick(editor->button("m_pBtnImport"), Qt::LeftButton);
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(addSizes(a).size() - before, c.allowed ? 1 : 0) << what;
+        EXPECT_EQ(toasted(1752), !c.allowed) << what;
+        if (c.file == picture)
+            EXPECT_EQ(forms, c.allowed ? 1 : 0) << what << ": no form to fill for nothing";
+    }
+    // The picture's file name filled the form: name, age and sex.
+    const QJsonObject fromPicture =
+        a->bodies("/API/AI/Faces/Add").value(0).value("FaceInfo").toArray().at(0).toObject();
+    EXPECT_EQ(fromPicture.value("Name").toString(), "walk");
+    EXPECT_EQ(fromPicture.value("Age"), QJsonValue(31));
+    EXPECT_EQ(fromPicture.value("Sex"), QJsonValue(1));
 }
 
 TEST(MemberEditorNames, AFileNameGivesNameAgeAndSex)
