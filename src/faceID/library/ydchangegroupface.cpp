@@ -1114,7 +1114,9 @@ void ydChangeGroupFace::onModifyReply(const QJsonObject &data, DeviceIteminfo *d
     case -26: toast(kTextLibraryFull); break;
     default: toast(kTextRequestFailed); break;
     }
-    if (m_batchOut) {
+    // Only the editor's own recorder is sent the import; another recorder's
+    // answer is that of a save to it.
+    if (m_batchOut && dev == m_pDev.data()) {
         // The reply of a folder batch: the next batch only after a success,
         // and a refused batch ends the import.
         m_batchOut = false;
@@ -1141,13 +1143,18 @@ void ydChangeGroupFace::onModifyReply(const QJsonObject &data, DeviceIteminfo *d
                  first != 0 ? QLatin1String(kStatusFailed) : languageText(kTextEdited));
     if (dev == m_pDev.data())
         reload();
-    else
-        hideBusy();
+    else if (!m_batchOut)
+        hideBusy(); // while a batch is out its wait goes on
 }
 
 void ydChangeGroupFace::OnSearchFail(int)
 {
     toast(kTextRequestFailed);
+    // The failure of another recorder's hub is that of a save to it: the
+    // import to the editor's recorder and its wait go on.
+    auto *hub = qobject_cast<FaceOperateObj *>(sender());
+    if (m_batchOut && hub && (!m_pDev || hub != m_pDev->m_faceOperate))
+        return;
     // A batch the hub reported as failed is not resumed by a later reply.
     if (m_batchOut) {
         m_batchOut = false;

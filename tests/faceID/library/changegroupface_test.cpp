@@ -580,6 +580,63 @@ TEST_F(MemberEditorTest, AnImportedFileNeedsTheRightToConfigure)
     EXPECT_EQ(fromPicture.value("Sex"), QJsonValue(1));
 }
 
+// A save also goes to a second recorder; its answer, coming while a folder
+// is being sent to the editor's recorder, is that save's answer: it marks
+// the second recorder's row and neither drives nor ends the import.
+TEST_F(MemberEditorTest, AnotherRecordersAnswerLeavesTheImportAlone)
+{
+    const QJsonArray staff{QJsonObject{{"Id", 1}, {"Name", "Staff"}}};
+    SimRecorder *a = recorder("Recorder A", kGroups);
+    SimRecorder *b = recorder("Recorder B", staff);
+    open(a, 1);
+    ASSERT_TRUE(settle());
+    editor->importFolder(pictures("first", 1, "ann"));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return grid->records.size() == 1; }, 20000));
+    ASSERT_TRUE(settle());
+    chooseTarget(b->device.get());
+    YdApplyToDeviceEntry *rowB = nullptr;
+    for (YdApplyToDeviceEntry *e : targets.entries())
+        if (e->device == b->device.get())
+            rowB = e;
+    ASSERT_NE(rowB, nullptr);
+
+    struct Case {
+        const char *what;
+        QJsonArray groupsOnB; // what recorder B itself holds
+        const char *modeOnB;
+        QString rowB;
+    };
+    const Case cases[] = {
+        {"taken", staff, "auto", languageText(1695)},
+        {"refused", QJsonArray(), "auto", "Failed to Edit"},
+        {"not answered", staff, "nonjson", "Editing face"},
+    };
+    int round = 0;
+    for (const Case &c : cases) {
+        b->set({{"ai_face_groups", c.groupsOnB}});
+        b->sim.command("http_api", "mode", {{"path", "/API/AI/Faces/Add"}, {"mode", c.modeOnB}, {"delay", 0.8}});
+        a->sim.command("http_api", "mode", {{"path", "/API/AI/Faces/Add"}, {"mode", "auto"}, {"delay", 2.5}});
+        grid->click(0);
+        ASSERT_TRUE(settle());
+        const int pages = grid->pages;
+        const int before = addSizes(a).size();
+        QTest::mouseClick(editor->button("m_pBtnSave"), Qt::LeftButton);
+        // The editor's own recorder answers at once and the group reloads;
+        // the folder then goes out while recorder B is still silent.
+        ASSERT_TRUE(yd::test::waitUntil([&] { return grid->pages > pages; }, 10000)) << c.what;
+        ASSERT_NE(b->device->m_httpObj->pendingCount(), 0) << c.what << ": recorder B answered too early";
+        const int total = editor->totalFaces();
+        editor->importFolder(pictures(QString("batch%1").arg(round), 40, QString("r%1_").arg(round)));
+        ASSERT_TRUE(yd::test::waitUntil([&] { return editor->totalFaces() == total + 40; }, 30000))
+            << c.what << ": " << editor->totalFaces() - total << " of 40";
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(addSizes(a).mid(before), QList<int>({28, 12})) << c.what;
+        EXPECT_EQ(rowB->result, c.rowB) << c.what;
+        ++round;
+    }
+    a->sim.command("http_api", "mode", {{"path", "/API/AI/Faces/Add"}, {"mode", "auto"}});
+}
+
 TEST(MemberEditorNames, AFileNameGivesNameAgeAndSex)
 {
     struct Case {
