@@ -5,6 +5,7 @@
 
 #include "library_support.h"
 #include "widget_dialogbase.h"
+#include "ydalarmoutwidget.h"
 #include "ydapplytodevicemodel.h"
 #include "ydbatchimportpic.h"
 #include "ydchangegroupface.h"
@@ -635,6 +636,66 @@ TEST_F(MemberEditorTest, AnotherRecordersAnswerLeavesTheImportAlone)
         ++round;
     }
     a->sim.command("http_api", "mode", {{"path", "/API/AI/Faces/Add"}, {"mode", "auto"}});
+}
+
+// The alarm channels of a face start from its group's; the dialog's choice
+// is taken only with OK, and a choice equal to the group's is kept empty
+// so that the face follows its group again. Save sends what was kept.
+TEST_F(MemberEditorTest, AFacesAlarmChannelsFollowItsGroup)
+{
+    const QJsonArray groups{QJsonObject{{"Id", 1}, {"Name", "Staff"}, {"EnableChnAlarm", QJsonArray{5, 1}}}};
+    SimRecorder *a = recorder("Recorder A", groups);
+    a->device->m_channelNum = 12;
+    open(a, 1);
+    ASSERT_TRUE(settle());
+    editor->importFolder(pictures("alarm", 1));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return grid->records.size() == 1; }, 20000));
+    ASSERT_TRUE(settle());
+    grid->click(0);
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(editor->enableChnAlarm().isEmpty());
+
+    struct Case {
+        const char *what;
+        QList<int> startsChecked; // boxes checked when the dialog opens
+        QList<int> choose;        // boxes checked before the dialog ends
+        bool ok;                  // OK, else the frame's own close
+        QJsonArray kept;
+    };
+    const Case cases[] = {
+        {"the group's to start", {0, 2, 8}, {1}, true, QJsonArray{2, 0}},
+        {"closed: kept", {1}, {3, 4}, false, QJsonArray{2, 0}},
+        {"the group's again", {1}, {0, 2, 8}, true, QJsonArray()},
+    };
+    const Case *current = nullptr;
+    LibraryHooks::get().runDialog = [&](QWidget *content, const QString &, QWidget *) {
+        auto *chooser = qobject_cast<ydAlarmOutWidget *>(content);
+        if (!chooser)
+            return -1;
+        QList<int> checked;
+        for (int i = 0; i < chooser->boxes().size(); ++i)
+            if (chooser->boxes().at(i)->isChecked())
+                checked << i;
+        EXPECT_EQ(checked, current->startsChecked) << current->what;
+        for (int i = 0; i < chooser->boxes().size(); ++i)
+            chooser->boxes().at(i)->setChecked(current->choose.contains(i));
+        if (!current->ok)
+            return -1;
+        int result = -1;
+        QObject::connect(chooser, &Widget_DialogBase::doneRequest, [&result](int r, QObject *) { result = r; });
+        QTest::mouseClick(chooser->okButton(), Qt::LeftButton);
+        return result;
+    };
+    for (const Case &c : cases) {
+        current = &c;
+        QTest::mouseClick(editor->findChild<QPushButton *>("m_AlarmChannelbtn"), Qt::LeftButton);
+        EXPECT_EQ(editor->enableChnAlarm(), c.kept) << c.what;
+        QTest::mouseClick(editor->button("m_pBtnSave"), Qt::LeftButton);
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(lastBody(a, "/API/AI/Faces/Modify").value("FaceInfo").toArray().at(0).toObject().value("EnableChnAlarm"),
+                  QJsonValue(c.kept))
+            << c.what;
+    }
 }
 
 TEST(MemberEditorNames, AFileNameGivesNameAgeAndSex)
