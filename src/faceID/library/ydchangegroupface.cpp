@@ -195,6 +195,9 @@ ydChangeGroupFace::~ydChangeGroupFace()
 
 QPushButton *ydChangeGroupFace::button(const char *name) const
 {
+    // The tool and save buttons all carry the style sheet's object name.
+    if (QPushButton *b = m_buttons.value(QLatin1String(name)))
+        return b;
     return findChild<QPushButton *>(QLatin1String(name));
 }
 
@@ -279,8 +282,8 @@ void ydChangeGroupFace::setupUi()
     m_pTableDev->setMinimumHeight(195);
     grid->addWidget(m_pTableDev, row++, 0, 1, 2);
     auto *save = new QPushButton(languageText(kTextSave), formPage);
-    save->setObjectName(QStringLiteral("m_pBtnSave"));
-    save->setProperty("tablebtn", true);
+    save->setObjectName(QStringLiteral("tablebtn"));
+    m_buttons.insert(QStringLiteral("m_pBtnSave"), save);
     grid->addWidget(save, row++, 0, 1, 2, Qt::AlignRight);
     formScroll->setWidget(formPage);
     formScroll->setMinimumWidth(420);
@@ -300,8 +303,8 @@ void ydChangeGroupFace::setupUi()
                        {"m_pBtnImport", kTextImport}, {"m_pBtnExport", kTextExport},   {"m_pBtnDownTemp", kTextTemplate}};
     for (const auto &b : toolButtons) {
         auto *btn = new QPushButton(languageText(b.text), this);
-        btn->setObjectName(QLatin1String(b.name));
-        btn->setProperty("tablebtn", true);
+        btn->setObjectName(QStringLiteral("tablebtn"));
+        m_buttons.insert(QLatin1String(b.name), btn);
         tools->addWidget(btn);
     }
     right->addLayout(tools);

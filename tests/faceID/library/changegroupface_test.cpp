@@ -4,6 +4,7 @@
 // group), moved and deleted; the checks and the check boxes.
 
 #include "library_support.h"
+#include "text_contrast.h"
 #include "widget_dialogbase.h"
 #include "ydalarmoutwidget.h"
 #include "ydapplytodevicemodel.h"
@@ -695,6 +696,25 @@ TEST_F(MemberEditorTest, AFacesAlarmChannelsFollowItsGroup)
         EXPECT_EQ(lastBody(a, "/API/AI/Faces/Modify").value("FaceInfo").toArray().at(0).toObject().value("EnableChnAlarm"),
                   QJsonValue(c.kept))
             << c.what;
+    }
+}
+
+// The editor's tool and save buttons wear the table buttons' look of the
+// program's style sheet, which picks them by their object name.
+TEST_F(MemberEditorTest, TheButtonsTakeTheTableButtonLook)
+{
+    yd::test::SkinStyleSheetScope skin;
+    ASSERT_TRUE(skin.loaded());
+    SimRecorder *a = recorder("Recorder A", kGroups);
+    open(a, 1);
+    ASSERT_TRUE(settle());
+    for (const char *name : {"m_pBtnRefresh", "m_pBtnDelete", "m_pBtnImport", "m_pBtnExport", "m_pBtnDownTemp",
+                             "m_pBtnSave"}) {
+        QPushButton *b = editor->button(name);
+        ASSERT_NE(b, nullptr) << name;
+        EXPECT_FALSE(b->text().isEmpty()) << name;
+        const QImage look = b->grab().toImage();
+        EXPECT_EQ(look.pixelColor(2, look.height() / 2), QColor("#336ed3")) << name;
     }
 }
 
