@@ -718,6 +718,105 @@ TEST_F(MemberEditorTest, TheButtonsTakeTheTableButtonLook)
     }
 }
 
+// Failed listing, move and delete replies are told once and leave the page
+// as it was: the lists keep their records and nothing is reloaded.
+TEST_F(MemberEditorTest, FailedRepliesAreToldAndKeepThePage)
+{
+    SimRecorder *a = recorder("Recorder A", kGroups);
+    bool busy = false;
+    FaceConfigHooks::get().showBusy = [&busy](QWidget *, int) { busy = true; };
+    FaceConfigHooks::get().hideBusy = [&busy] { busy = false; };
+    open(a, 1);
+    ASSERT_TRUE(settle());
+    editor->importFolder(pictures("kept", 2));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return grid->records.size() == 2; }, 20000));
+    ASSERT_TRUE(settle());
+    const QList<qint64> ids = editor->pageFaceIds();
+    const QList<QJsonObject> faces = editor->pageFaces();
+
+    struct Case {
+        const char *what;
+        std::function<void()> fail, act;
+        int text;
+    };
+    auto mode = [&](const char *path, const char *how) {
+        return [=] { a->sim.command("http_api", "mode", {{"path", path}, {"mode", how}}); };
+    };
+    auto forced = [&](const char *path) { return [=] { a->set({{"ai_result", QJsonObject{{path, 3}}}}); }; };
+    auto refresh = [&] { QTest::mouseClick(editor->button("m_pBtnRefresh"), Qt::LeftButton); };
+    // (Move and delete first: a refresh empties the grid before it asks.)
+    const Case cases[] = {
+        {"move refused", forced("/API/AI/FDGroup/Change"), [&] { grid->menuMove(0); }, 1418},
+        {"delete refused", forced("/API/AI/Faces/Remove"), [&] { grid->menuDelete(0); }, 1417},
+        {"search not JSON", mode("/API/AI/AddedFaces/Search", "nonjson"), refresh, 1385},
+        {"page ids not JSON", mode("/API/AI/AddedFaces/GetByIndex", "nonjson"), refresh, 1385},
+        {"records not JSON", mode("/API/AI/AddedFaces/GetById", "nonjson"), refresh, 1385},
+        {"no connection", [] {},
+         [&] {
+             busy = true;
+             editor->recHttpResp(ydChangeGroupFace::ByIndex,
+                                 {{"htt_status", 0}, {"currentIndex", 81}, {"error", "refused"}}, 2);
+         },
+         1387},
+    };
+    for (const Case &c : cases) {
+        c.fail();
+        toasts.clear();
+        const int searches = a->bodies("/API/AI/AddedFaces/Search").size();
+        c.act();
+        ASSERT_TRUE(settle());
+        EXPECT_TRUE(yd::test::waitUntil([&] { return !busy; }, 3000)) << c.what;
+        int told = 0;
+        for (const Toast &t : toasts)
+            told += t.text == languageText(c.text) ? 1 : 0;
+        EXPECT_EQ(told, 1) << c.what;
+        EXPECT_EQ(editor->pageFaceIds(), ids) << c.what;
+        EXPECT_EQ(editor->pageFaces(), faces) << c.what;
+        if (c.text == 1417 || c.text == 1418)
+            EXPECT_EQ(a->bodies("/API/AI/AddedFaces/Search").size(), searches) << c.what << ": no reload";
+        a->sim.command("http_api", "mode", {{"path", "/API/AI/AddedFaces/Search"}, {"mode", "auto"}});
+        a->sim.command("http_api", "mode", {{"path", "/API/AI/AddedFaces/GetByIndex"}, {"mode", "auto"}});
+        a->sim.command("http_api", "mode", {{"path", "/API/AI/AddedFaces/GetById"}, {"mode", "auto"}});
+        a->set({{"ai_result", QJsonObject()}});
+    }
+    EXPECT_EQ(editor->totalFaces(), 2) << "nothing was moved or deleted";
+}
+
+// What the form shows follows the device: a recorder without face groups
+// is told and its page box is not watched; a camera has no alarm channels
+// or voice prompts to set.
+TEST_F(MemberEditorTest, TheFormFollowsTheDevice)
+{
+    struct Case {
+        const char *what;
+        QJsonArray groups;
+        int devType;
+        bool toldNoGroups, pageBoxWatched, settingsShown;
+    };
+    const Case cases[] = {
+        {"recorder", kGroups, 1, false, true, true},
+        {"no groups", QJsonArray(), 1, true, false, false}, // settings not set up: not looked at
+        {"camera", kGroups, 4, false, true, false},
+    };
+    for (const Case &c : cases) {
+        SimRecorder *r = recorder(c.what, c.groups);
+        r->device->m_devType = c.devType;
+        toasts.clear();
+        open(r, 1);
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(toasted(1203), c.toldNoGroups) << c.what;
+        EXPECT_EQ(editor->groupBox()->count(), c.groups.isEmpty() ? 0 : 2) << c.what;
+        toasts.clear();
+        editor->lineEdit("m_pEditPage")->setText("abc");
+        QTest::keyClick(editor->lineEdit("m_pEditPage"), Qt::Key_Return);
+        EXPECT_EQ(toasted(192), c.pageBoxWatched) << c.what;
+        for (const char *name : {"m_AlarmChannelbtn", "m_PromptsBtn"})
+            if (!c.groups.isEmpty())
+                EXPECT_EQ(editor->findChild<QPushButton *>(name)->isVisible(), c.settingsShown) << c.what << " " << name;
+        editor.reset();
+    }
+}
+
 TEST(MemberEditorNames, AFileNameGivesNameAgeAndSex)
 {
     struct Case {
