@@ -179,8 +179,21 @@ ydChangeGroupFace::ydChangeGroupFace(QWidget *parent, DeviceIteminfo *dev) : Wid
     setupUi();
     initUi();
     initConnections();
-    if (m_pSyncModel)
+    if (m_pSyncModel) {
+        const QList<qint64> chosenBefore = m_pSyncModel->chosenIds();
         m_pSyncModel->reloadDevices();
+        // The table chooses the editor's recorder by its name, and with it
+        // any other recorder of that name: a save must not reach those
+        // unless the operator had chosen them.
+        const QList<YdApplyToDeviceEntry *> rows = m_pSyncModel->entries();
+        for (int row = 0; row < rows.size(); ++row) {
+            const YdApplyToDeviceEntry *e = rows.at(row);
+            if (m_pDev && e->device && e->device != m_pDev.data() && e->name == m_pDev->m_name &&
+                !chosenBefore.contains(e->device->m_id))
+                m_pSyncModel->setData(m_pSyncModel->index(row, YdApplyToDeviceModel::CheckColumn), 0,
+                                      YdApplyToDeviceModel::kChosenRole);
+        }
+    }
 }
 
 ydChangeGroupFace::~ydChangeGroupFace()

@@ -817,6 +817,42 @@ TEST_F(MemberEditorTest, TheFormFollowsTheDevice)
     }
 }
 
+// The editor comes with its own recorder chosen in the device table, and
+// only that one: another recorder of the same name is a different device
+// and gets the face only when the operator chooses it.
+TEST_F(MemberEditorTest, OnlyTheEditorsOwnRecorderComesChosen)
+{
+    SimRecorder *a = recorder("NVR", kGroups);
+    SimRecorder *twin = recorder("NVR", kGroups);
+    SimRecorder *other = recorder("Recorder C", kGroups);
+    targets.reloadDevices();
+    chooseTarget(other->device.get()); // chosen earlier by the operator: kept
+    open(a, 1);
+    ASSERT_TRUE(settle());
+    QList<DeviceIteminfo *> chosen;
+    for (const YdApplyToDeviceEntry *e : targets.getSelectedList())
+        chosen << e->device;
+    EXPECT_EQ(chosen, QList<DeviceIteminfo *>({a->device.get(), other->device.get()}));
+
+    targets.clearSelection();
+    editor.reset();
+    open(a, 1);
+    ASSERT_TRUE(settle());
+    editor->importFolder(pictures("twin", 1));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return grid->records.size() == 1; }, 20000));
+    ASSERT_TRUE(settle());
+    grid->click(0);
+    ASSERT_TRUE(settle());
+    QTest::mouseClick(editor->button("m_pBtnSave"), Qt::LeftButton);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(a->bodies("/API/AI/Faces/Modify").size(), 1);
+    EXPECT_TRUE(twin->bodies("/API/AI/Faces/Add").isEmpty()) << "the other recorder of that name was not chosen";
+    chooseTarget(twin->device.get());
+    QTest::mouseClick(editor->button("m_pBtnSave"), Qt::LeftButton);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(twin->bodies("/API/AI/Faces/Add").size(), 1) << "once chosen it is a target";
+}
+
 TEST(MemberEditorNames, AFileNameGivesNameAgeAndSex)
 {
     struct Case {
