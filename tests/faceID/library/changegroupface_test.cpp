@@ -878,4 +878,36 @@ TEST(MemberEditorNames, AFileNameGivesNameAgeAndSex)
     }
 }
 
+// How a face list's lines become fields: only a quoted last field keeps its
+// commas; empty fields are kept, blank lines and carriage returns dropped;
+// the header line is split as it is.
+TEST(MemberEditorCsv, LinesBecomeFields)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Case {
+        QByteArray line;
+        QStringList fields; // empty: the line gives no row
+    };
+    const Case cases[] = {
+        {"a,b,c", {"a", "b", "c"}},
+        {"a,,c,", {"a", "", "c", ""}},
+        {"a,b,\"x, y\"", {"a", "b", "x, y"}},
+        {"a,\"b,c\",d", {"a", ",d"}},
+        {"", {}},
+    };
+    for (const Case &c : cases) {
+        const QString path = dir.filePath("list.csv");
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("name,\"sex\",age\r\n" + c.line + "\r\n");
+        f.close();
+        const QList<QStringList> rows = ydChangeGroupFace::readFaceCsv(path);
+        ASSERT_FALSE(rows.isEmpty()) << c.line.constData();
+        EXPECT_EQ(rows.first(), QStringList({"name", "\"sex\"", "age"})) << "the header is split at every comma";
+        EXPECT_EQ(rows.mid(1), c.fields.isEmpty() ? QList<QStringList>() : QList<QStringList>{c.fields})
+            << c.line.constData();
+    }
+}
+
 } // namespace
