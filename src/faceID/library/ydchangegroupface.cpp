@@ -1120,7 +1120,18 @@ void ydChangeGroupFace::onAddGroupReply(const QJsonObject &data, DeviceIteminfo 
 void ydChangeGroupFace::onModifyReply(const QJsonObject &data, DeviceIteminfo *dev)
 {
     const QList<int> results = resultsOf(data);
-    const int first = results.isEmpty() ? -1 : results.first();
+    const bool batchReply = m_batchOut && dev == m_pDev.data();
+    int first = results.isEmpty() ? -1 : results.first();
+    // A batch that went in only in part is told by its first refusal, not
+    // as a success by its first face.
+    if (batchReply) {
+        for (int r : results) {
+            if (r != 0) {
+                first = r;
+                break;
+            }
+        }
+    }
     // Only 0 is a success; every other code is the recorder's refusal.
     switch (first) {
     case 0: toast(kTextSucceeded, true); break;
@@ -1132,7 +1143,7 @@ void ydChangeGroupFace::onModifyReply(const QJsonObject &data, DeviceIteminfo *d
     }
     // Only the editor's own recorder is sent the import; another recorder's
     // answer is that of a save to it.
-    if (m_batchOut && dev == m_pDev.data()) {
+    if (batchReply) {
         // The reply of a folder batch: the next batch only after a success,
         // and a refused batch ends the import.
         m_batchOut = false;

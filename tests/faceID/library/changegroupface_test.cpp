@@ -853,6 +853,26 @@ TEST_F(MemberEditorTest, OnlyTheEditorsOwnRecorderComesChosen)
     EXPECT_EQ(twin->bodies("/API/AI/Faces/Add").size(), 1) << "once chosen it is a target";
 }
 
+// A folder batch whose first face went in but a later one was refused is
+// not reported as a success: the refusal is what the operator is told.
+TEST_F(MemberEditorTest, APartlyRefusedBatchIsNotReportedAsASuccess)
+{
+    SimRecorder *a = recorder("Recorder A", kGroups);
+    open(a, 1);
+    ASSERT_TRUE(settle());
+    const QString folder = pictures("partly", 5, "p");
+    QFile broken(folder + "/p02.png"); // emptied: a face without a picture, which the recorder refuses
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    broken.close();
+    toasts.clear();
+    editor->importFolder(folder);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return editor->totalFaces() == 4; }, 20000)) << editor->totalFaces();
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(addSizes(a), QList<int>({5}));
+    EXPECT_FALSE(toasted(222));
+    EXPECT_TRUE(toasted(226));
+}
+
 TEST(MemberEditorNames, AFileNameGivesNameAgeAndSex)
 {
     struct Case {
