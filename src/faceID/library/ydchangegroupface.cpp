@@ -179,8 +179,21 @@ ydChangeGroupFace::ydChangeGroupFace(QWidget *parent, DeviceIteminfo *dev) : Wid
     setupUi();
     initUi();
     initConnections();
-    if (m_pSyncModel)
+    if (m_pSyncModel) {
+        const QList<qint64> chosenBefore = m_pSyncModel->chosenIds();
         m_pSyncModel->reloadDevices();
+        // The table chooses the editor's recorder by its name, and with it
+        // any other recorder of that name: a save must not reach those
+        // unless the operator had chosen them.
+        const QList<YdApplyToDeviceEntry *> rows = m_pSyncModel->entries();
+        for (int row = 0; row < rows.size(); ++row) {
+            const YdApplyToDeviceEntry *e = rows.at(row);
+            if (m_pDev && e->device && e->device != m_pDev.data() && e->name == m_pDev->m_name &&
+                !chosenBefore.contains(e->device->m_id))
+                m_pSyncModel->setData(m_pSyncModel->index(row, YdApplyToDeviceModel::CheckColumn), 0,
+                                      YdApplyToDeviceModel::kChosenRole);
+        }
+    }
 }
 
 ydChangeGroupFace::~ydChangeGroupFace()
@@ -195,6 +208,9 @@ ydChangeGroupFace::~ydChangeGroupFace()
 
 QPushButton *ydChangeGroupFace::button(const char *name) const
 {
+    // The tool and save buttons all carry the style sheet's object name.
+    if (QPushButton *b = m_buttons.value(QLatin1String(name)))
+        return b;
     return findChild<QPushButton *>(QLatin1String(name));
 }
 
@@ -279,8 +295,8 @@ void ydChangeGroupFace::setupUi()
     m_pTableDev->setMinimumHeight(195);
     grid->addWidget(m_pTableDev, row++, 0, 1, 2);
     auto *save = new QPushButton(languageText(kTextSave), formPage);
-    save->setObjectName(QStringLiteral("m_pBtnSave"));
-    save->setProperty("tablebtn", true);
+    save->setObjectName(QStringLiteral("tablebtn"));
+    m_buttons.insert(QStringLiteral("m_pBtnSave"), save);
     grid->addWidget(save, row++, 0, 1, 2, Qt::AlignRight);
     formScroll->setWidget(formPage);
     formScroll->setMinimumWidth(420);
@@ -300,8 +316,8 @@ void ydChangeGroupFace::setupUi()
                        {"m_pBtnImport", kTextImport}, {"m_pBtnExport", kTextExport},   {"m_pBtnDownTemp", kTextTemplate}};
     for (const auto &b : toolButtons) {
         auto *btn = new QPushButton(languageText(b.text), this);
-        btn->setObjectName(QLatin1String(b.name));
-        btn->setProperty("tablebtn", true);
+        btn->setObjectName(QStringLiteral("tablebtn"));
+        m_buttons.insert(QLatin1String(b.name), btn);
         tools->addWidget(btn);
     }
     right->addLayout(tools);
@@ -618,8 +634,10 @@ void ydChangeGroupFace::onFacesByIdReply(const QJsonObject &obj, int res)
     for (const QJsonValue &v : data.value(QLatin1String("FaceInfo")).toArray())
         m_pageFaces << v.toObject();
     showFacePage(m_pageFaces.mid(0, kPageSize), m_pageFaceIds);
-    if (!m_grid)
-        hideBusy(); // no grid to say it has shown the page
+    // The grid says when it has shown a page; no grid, or no record to
+    // show, and nothing else would end the wait.
+    if (!m_grid || m_pageFaces.isEmpty())
+        hideBusy();
 }
 
 void ydChangeGroupFace::showFacePage(const QList<QJsonObject> &faces, const QList<qint64> &ids)
@@ -1102,7 +1120,18 @@ void ydChangeGroupFace::onAddGroupReply(const QJsonObject &data, DeviceIteminfo 
 void ydChangeGroupFace::onModifyReply(const QJsonObject &data, DeviceIteminfo *dev)
 {
     const QList<int> results = resultsOf(data);
-    const int first = results.isEmpty() ? -1 : results.first();
+    const bool batchReply = m_batchOut && dev == m_pDev.data();
+    int first = results.isEmpty() ? -1 : results.first();
+    // A batch that went in only in part is told by its first refusal, not
+    // as a success by its first face.
+    if (batchReply) {
+        for (int r : results) {
+            if (r != 0) {
+                first = r;
+                break;
+            }
+        }
+    }
     // Only 0 is a success; every other code is the recorder's refusal.
     switch (first) {
     case 0: toast(kTextSucceeded, true); break;
@@ -1112,7 +1141,9 @@ void ydChangeGroupFace::onModifyReply(const QJsonObject &data, DeviceIteminfo *d
     case -26: toast(kTextLibraryFull); break;
     default: toast(kTextRequestFailed); break;
     }
-    if (m_batchOut) {
+    // Only the editor's own recorder is sent the import; another recorder's
+    // answer is that of a save to it.
+    if (batchReply) {
         // The reply of a folder batch: the next batch only after a success,
         // and a refused batch ends the import.
         m_batchOut = false;
@@ -1139,13 +1170,18 @@ void ydChangeGroupFace::onModifyReply(const QJsonObject &data, DeviceIteminfo *d
                  first != 0 ? QLatin1String(kStatusFailed) : languageText(kTextEdited));
     if (dev == m_pDev.data())
         reload();
-    else
-        hideBusy();
+    else if (!m_batchOut)
+        hideBusy(); // while a batch is out its wait goes on
 }
 
 void ydChangeGroupFace::OnSearchFail(int)
 {
     toast(kTextRequestFailed);
+    // The failure of another recorder's hub is that of a save to it: the
+    // import to the editor's recorder and its wait go on.
+    auto *hub = qobject_cast<FaceOperateObj *>(sender());
+    if (m_batchOut && hub && (!m_pDev || hub != m_pDev->m_faceOperate))
+        return;
     // A batch the hub reported as failed is not resumed by a later reply.
     if (m_batchOut) {
         m_batchOut = false;
@@ -1306,7 +1342,7 @@ void ydChangeGroupFace::OnImportLocalPic()
              .contains(suffix))
         return;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly) || !writeAllowed())
         return;
     auto *form = new ydImportDeviceImageInfo(file.readAll());
     form->setDevice(m_pDev.data());

@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
+#include <QMap>
 #include <QPointer>
 #include <QSet>
 #include <QStringList>
@@ -192,6 +193,9 @@ private:
     // The hubs this editor listens to (its device's and every save target's).
     QList<QPointer<FaceOperateObj>> m_hubs;
 
+    // The tool row's and the save button by their member names (their
+    // object name is the style sheet's "tablebtn").
+    QMap<QString, QPushButton *> m_buttons;
     YdApplyToDeviceModel *m_pSyncModel = nullptr; // the program's, not owned
     YdApplyToDeviceDelegate *m_pSyncDelegate = nullptr;
     YdGroupFaceGrid *m_grid = nullptr;

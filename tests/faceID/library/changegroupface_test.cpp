@@ -4,13 +4,16 @@
 // group), moved and deleted; the checks and the check boxes.
 
 #include "library_support.h"
+#include "text_contrast.h"
 #include "widget_dialogbase.h"
+#include "ydalarmoutwidget.h"
 #include "ydapplytodevicemodel.h"
 #include "ydbatchimportpic.h"
 #include "ydchangegroupface.h"
 #include "ydcombobox.h"
 #include "ydgroupfacegrid.h"
 #include "ydfaceconfigwidget.h"
+#include "ydimportdeviceimageinfo.h"
 #include "ydpopupdialog.h"
 #include "ydlineedit.h"
 #include "ydselectfacegroupdialog.h"
@@ -495,6 +498,381 @@ TEST_F(MemberEditorTest, TheTemplateIsCopiedIntoTheChosenFolder)
     EXPECT_EQ(librarytest::md5Of(target), librarytest::md5Of(source));
 }
 
+// A listing that ends without a page (no face, no ids, no records, as a
+// refused request answers) takes the busy indicator away: nothing else
+// would before its own time-out.
+TEST_F(MemberEditorTest, AListingWithoutAPageEndsTheWait)
+{
+    SimRecorder *a = recorder("Recorder A", kGroups);
+    bool busy = false;
+    FaceConfigHooks::get().showBusy = [&busy](QWidget *, int) { busy = true; };
+    FaceConfigHooks::get().hideBusy = [&busy] { busy = false; };
+    open(a, 1);
+    ASSERT_TRUE(settle());
+    editor->importFolder(pictures("two", 2));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return grid->records.size() == 2; }, 20000));
+    ASSERT_TRUE(settle());
+    ASSERT_FALSE(busy);
+    for (const char *refused : {"/API/AI/AddedFaces/Search", "/API/AI/AddedFaces/GetByIndex",
+                                "/API/AI/AddedFaces/GetById"}) {
+        a->set({{"ai_result", QJsonObject{{refused, 3}}}});
+        toasts.clear();
+        QTest::mouseClick(editor->button("m_pBtnRefresh"), Qt::LeftButton);
+        EXPECT_TRUE(busy) << refused;
+        ASSERT_TRUE(settle());
+        EXPECT_TRUE(yd::test::waitUntil([&] { return !busy; }, 3000)) << refused;
+        EXPECT_TRUE(toasted(1385)) << refused;
+        a->set({{"ai_result", QJsonObject()}});
+    }
+}
+
+// A picture or a face list brought in from a file is a write to the
+// recorder like any other: it needs the right to configure AI.
+TEST_F(MemberEditorTest, AnImportedFileNeedsTheRightToConfigure)
+{
+    SimRecorder *a = recorder("Recorder A", kGroups);
+    open(a, 1);
+    ASSERT_TRUE(settle());
+    const QString folder = pictures("one", 1, "x");
+    const QString picture = folder + "/walk!@31!@1.png";
+    ASSERT_TRUE(QFile::rename(folder + "/x00.png", picture));
+    const QString csv = folder + "/people.csv";
+    QFile list(csv);
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write("header\r\nlee,male,40,walk!@31!@1.png,,,,,,,,,\r\n");
+    list.close();
+    auto wrapped = LibraryHooks::get().runDialog;
+    int forms = 0;
+    LibraryHooks::get().runDialog = [&](QWidget *content, const QString &title, QWidget *parent) {
+        auto *form = qobject_cast<ydImportDeviceImageInfo *>(content);
+        if (!form)
+            return wrapped(content, title, parent);
+        ++forms;
+        int result = -1;
+        QObject::connect(form, &Widget_DialogBase::doneRequest, [&result](int r, QObject *) { result = r; });
+        QTest::mouseClick(form->findChild<QPushButton *>("m_pBtnAdd"), Qt::LeftButton);
+        return result;
+    };
+    QString chosen;
+    LibraryHooks::get().choosePaths = [&chosen](int, const QString &, const QString &) { return QStringList{chosen}; };
+    importSource = ydBatchImportPic::LocalFile;
+    struct Case {
+        QString file;
+        bool allowed;
+    };
+    for (const Case &c : {Case{picture, false}, Case{csv, false}, Case{picture, true}, Case{csv, true}}) {
+        const std::string what = QFileInfo(c.file).suffix().toStdString() + (c.allowed ? " allowed" : " refused");
+        chosen = c.file;
+        mayConfigure = c.allowed;
+        toasts.clear();
+        forms = 0;
+        const int before = addSizes(a).size();
+        QTest::mouseClick(editor->button("m_pBtnImport"), Qt::LeftButton);
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(addSizes(a).size() - before, c.allowed ? 1 : 0) << what;
+        EXPECT_EQ(toasted(1752), !c.allowed) << what;
+        if (c.file == picture)
+            EXPECT_EQ(forms, c.allowed ? 1 : 0) << what << ": no form to fill for nothing";
+    }
+    // The picture's file name filled the form: name, age and sex.
+    const QJsonObject fromPicture =
+        a->bodies("/API/AI/Faces/Add").value(0).value("FaceInfo").toArray().at(0).toObject();
+    EXPECT_EQ(fromPicture.value("Name").toString(), "walk");
+    EXPECT_EQ(fromPicture.value("Age"), QJsonValue(31));
+    EXPECT_EQ(fromPicture.value("Sex"), QJsonValue(1));
+}
+
+// A save also goes to a second recorder; its answer, coming while a folder
+// is being sent to the editor's recorder, is that save's answer: it marks
+// the second recorder's row and neither drives nor ends the import.
+TEST_F(MemberEditorTest, AnotherRecordersAnswerLeavesTheImportAlone)
+{
+    const QJsonArray staff{QJsonObject{{"Id", 1}, {"Name", "Staff"}}};
+    SimRecorder *a = recorder("Recorder A", kGroups);
+    SimRecorder *b = recorder("Recorder B", staff);
+    open(a, 1);
+    ASSERT_TRUE(settle());
+    editor->importFolder(pictures("first", 1, "ann"));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return grid->records.size() == 1; }, 20000));
+    ASSERT_TRUE(settle());
+    chooseTarget(b->device.get());
+    YdApplyToDeviceEntry *rowB = nullptr;
+    for (YdApplyToDeviceEntry *e : targets.entries())
+        if (e->device == b->device.get())
+            rowB = e;
+    ASSERT_NE(rowB, nullptr);
+
+    struct Case {
+        const char *what;
+        QJsonArray groupsOnB; // what recorder B itself holds
+        const char *modeOnB;
+        QString rowB;
+    };
+    const Case cases[] = {
+        {"taken", staff, "auto", languageText(1695)},
+        {"refused", QJsonArray(), "auto", "Failed to Edit"},
+        {"not answered", staff, "nonjson", "Editing face"},
+    };
+    int round = 0;
+    for (const Case &c : cases) {
+        b->set({{"ai_face_groups", c.groupsOnB}});
+        b->sim.command("http_api", "mode", {{"path", "/API/AI/Faces/Add"}, {"mode", c.modeOnB}, {"delay", 0.8}});
+        a->sim.command("http_api", "mode", {{"path", "/API/AI/Faces/Add"}, {"mode", "auto"}, {"delay", 2.5}});
+        grid->click(0);
+        ASSERT_TRUE(settle());
+        const int pages = grid->pages;
+        const int before = addSizes(a).size();
+        QTest::mouseClick(editor->button("m_pBtnSave"), Qt::LeftButton);
+        // The editor's own recorder answers at once and the group reloads;
+        // the folder then goes out while recorder B is still silent.
+        ASSERT_TRUE(yd::test::waitUntil([&] { return grid->pages > pages; }, 10000)) << c.what;
+        ASSERT_NE(b->device->m_httpObj->pendingCount(), 0) << c.what << ": recorder B answered too early";
+        const int total = editor->totalFaces();
+        editor->importFolder(pictures(QString("batch%1").arg(round), 40, QString("r%1_").arg(round)));
+        ASSERT_TRUE(yd::test::waitUntil([&] { return editor->totalFaces() == total + 40; }, 30000))
+            << c.what << ": " << editor->totalFaces() - total << " of 40";
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(addSizes(a).mid(before), QList<int>({28, 12})) << c.what;
+        EXPECT_EQ(rowB->result, c.rowB) << c.what;
+        ++round;
+    }
+    a->sim.command("http_api", "mode", {{"path", "/API/AI/Faces/Add"}, {"mode", "auto"}});
+}
+
+// The alarm channels of a face start from its group's; the dialog's choice
+// is taken only with OK, and a choice equal to the group's is kept empty
+// so that the face follows its group again. Save sends what was kept.
+TEST_F(MemberEditorTest, AFacesAlarmChannelsFollowItsGroup)
+{
+    const QJsonArray groups{QJsonObject{{"Id", 1}, {"Name", "Staff"}, {"EnableChnAlarm", QJsonArray{5, 1}}}};
+    SimRecorder *a = recorder("Recorder A", groups);
+    a->device->m_channelNum = 12;
+    open(a, 1);
+    ASSERT_TRUE(settle());
+    editor->importFolder(pictures("alarm", 1));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return grid->records.size() == 1; }, 20000));
+    ASSERT_TRUE(settle());
+    grid->click(0);
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(editor->enableChnAlarm().isEmpty());
+
+    struct Case {
+        const char *what;
+        QList<int> startsChecked; // boxes checked when the dialog opens
+        QList<int> choose;        // boxes checked before the dialog ends
+        bool ok;                  // OK, else the frame's own close
+        QJsonArray kept;
+    };
+    const Case cases[] = {
+        {"the group's to start", {0, 2, 8}, {1}, true, QJsonArray{2, 0}},
+        {"closed: kept", {1}, {3, 4}, false, QJsonArray{2, 0}},
+        {"the group's again", {1}, {0, 2, 8}, true, QJsonArray()},
+    };
+    const Case *current = nullptr;
+    LibraryHooks::get().runDialog = [&](QWidget *content, const QString &, QWidget *) {
+        auto *chooser = qobject_cast<ydAlarmOutWidget *>(content);
+        if (!chooser)
+            return -1;
+        QList<int> checked;
+        for (int i = 0; i < chooser->boxes().size(); ++i)
+            if (chooser->boxes().at(i)->isChecked())
+                checked << i;
+        EXPECT_EQ(checked, current->startsChecked) << current->what;
+        for (int i = 0; i < chooser->boxes().size(); ++i)
+            chooser->boxes().at(i)->setChecked(current->choose.contains(i));
+        if (!current->ok)
+            return -1;
+        int result = -1;
+        QObject::connect(chooser, &Widget_DialogBase::doneRequest, [&result](int r, QObject *) { result = r; });
+        QTest::mouseClick(chooser->okButton(), Qt::LeftButton);
+        return result;
+    };
+    for (const Case &c : cases) {
+        current = &c;
+        QTest::mouseClick(editor->findChild<QPushButton *>("m_AlarmChannelbtn"), Qt::LeftButton);
+        EXPECT_EQ(editor->enableChnAlarm(), c.kept) << c.what;
+        QTest::mouseClick(editor->button("m_pBtnSave"), Qt::LeftButton);
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(lastBody(a, "/API/AI/Faces/Modify").value("FaceInfo").toArray().at(0).toObject().value("EnableChnAlarm"),
+                  QJsonValue(c.kept))
+            << c.what;
+    }
+}
+
+// The editor's tool and save buttons wear the table buttons' look of the
+// program's style sheet, which picks them by their object name.
+TEST_F(MemberEditorTest, TheButtonsTakeTheTableButtonLook)
+{
+    yd::test::SkinStyleSheetScope skin;
+    ASSERT_TRUE(skin.loaded());
+    SimRecorder *a = recorder("Recorder A", kGroups);
+    open(a, 1);
+    ASSERT_TRUE(settle());
+    for (const char *name : {"m_pBtnRefresh", "m_pBtnDelete", "m_pBtnImport", "m_pBtnExport", "m_pBtnDownTemp",
+                             "m_pBtnSave"}) {
+        QPushButton *b = editor->button(name);
+        ASSERT_NE(b, nullptr) << name;
+        EXPECT_FALSE(b->text().isEmpty()) << name;
+        const QImage look = b->grab().toImage();
+        EXPECT_EQ(look.pixelColor(2, look.height() / 2), QColor("#336ed3")) << name;
+    }
+}
+
+// Failed listing, move and delete replies are told once and leave the page
+// as it was: the lists keep their records and nothing is reloaded.
+TEST_F(MemberEditorTest, FailedRepliesAreToldAndKeepThePage)
+{
+    SimRecorder *a = recorder("Recorder A", kGroups);
+    bool busy = false;
+    FaceConfigHooks::get().showBusy = [&busy](QWidget *, int) { busy = true; };
+    FaceConfigHooks::get().hideBusy = [&busy] { busy = false; };
+    open(a, 1);
+    ASSERT_TRUE(settle());
+    editor->importFolder(pictures("kept", 2));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return grid->records.size() == 2; }, 20000));
+    ASSERT_TRUE(settle());
+    const QList<qint64> ids = editor->pageFaceIds();
+    const QList<QJsonObject> faces = editor->pageFaces();
+
+    struct Case {
+        const char *what;
+        std::function<void()> fail, act;
+        int text;
+    };
+    auto mode = [&](const char *path, const char *how) {
+        return [=] { a->sim.command("http_api", "mode", {{"path", path}, {"mode", how}}); };
+    };
+    auto forced = [&](const char *path) { return [=] { a->set({{"ai_result", QJsonObject{{path, 3}}}}); }; };
+    auto refresh = [&] { QTest::mouseClick(editor->button("m_pBtnRefresh"), Qt::LeftButton); };
+    // (Move and delete first: a refresh empties the grid before it asks.)
+    const Case cases[] = {
+        {"move refused", forced("/API/AI/FDGroup/Change"), [&] { grid->menuMove(0); }, 1418},
+        {"delete refused", forced("/API/AI/Faces/Remove"), [&] { grid->menuDelete(0); }, 1417},
+        {"search not JSON", mode("/API/AI/AddedFaces/Search", "nonjson"), refresh, 1385},
+        {"page ids not JSON", mode("/API/AI/AddedFaces/GetByIndex", "nonjson"), refresh, 1385},
+        {"records not JSON", mode("/API/AI/AddedFaces/GetById", "nonjson"), refresh, 1385},
+        {"no connection", [] {},
+         [&] {
+             busy = true;
+             editor->recHttpResp(ydChangeGroupFace::ByIndex,
+                                 {{"htt_status", 0}, {"currentIndex", 81}, {"error", "refused"}}, 2);
+         },
+         1387},
+    };
+    for (const Case &c : cases) {
+        c.fail();
+        toasts.clear();
+        const int searches = a->bodies("/API/AI/AddedFaces/Search").size();
+        c.act();
+        ASSERT_TRUE(settle());
+        EXPECT_TRUE(yd::test::waitUntil([&] { return !busy; }, 3000)) << c.what;
+        int told = 0;
+        for (const Toast &t : toasts)
+            told += t.text == languageText(c.text) ? 1 : 0;
+        EXPECT_EQ(told, 1) << c.what;
+        EXPECT_EQ(editor->pageFaceIds(), ids) << c.what;
+        EXPECT_EQ(editor->pageFaces(), faces) << c.what;
+        if (c.text == 1417 || c.text == 1418)
+            EXPECT_EQ(a->bodies("/API/AI/AddedFaces/Search").size(), searches) << c.what << ": no reload";
+        a->sim.command("http_api", "mode", {{"path", "/API/AI/AddedFaces/Search"}, {"mode", "auto"}});
+        a->sim.command("http_api", "mode", {{"path", "/API/AI/AddedFaces/GetByIndex"}, {"mode", "auto"}});
+        a->sim.command("http_api", "mode", {{"path", "/API/AI/AddedFaces/GetById"}, {"mode", "auto"}});
+        a->set({{"ai_result", QJsonObject()}});
+    }
+    EXPECT_EQ(editor->totalFaces(), 2) << "nothing was moved or deleted";
+}
+
+// What the form shows follows the device: a recorder without face groups
+// is told and its page box is not watched; a camera has no alarm channels
+// or voice prompts to set.
+TEST_F(MemberEditorTest, TheFormFollowsTheDevice)
+{
+    struct Case {
+        const char *what;
+        QJsonArray groups;
+        int devType;
+        bool toldNoGroups, pageBoxWatched, settingsShown;
+    };
+    const Case cases[] = {
+        {"recorder", kGroups, 1, false, true, true},
+        {"no groups", QJsonArray(), 1, true, false, false}, // settings not set up: not looked at
+        {"camera", kGroups, 4, false, true, false},
+    };
+    for (const Case &c : cases) {
+        SimRecorder *r = recorder(c.what, c.groups);
+        r->device->m_devType = c.devType;
+        toasts.clear();
+        open(r, 1);
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(toasted(1203), c.toldNoGroups) << c.what;
+        EXPECT_EQ(editor->groupBox()->count(), c.groups.isEmpty() ? 0 : 2) << c.what;
+        toasts.clear();
+        editor->lineEdit("m_pEditPage")->setText("abc");
+        QTest::keyClick(editor->lineEdit("m_pEditPage"), Qt::Key_Return);
+        EXPECT_EQ(toasted(192), c.pageBoxWatched) << c.what;
+        for (const char *name : {"m_AlarmChannelbtn", "m_PromptsBtn"})
+            if (!c.groups.isEmpty())
+                EXPECT_EQ(editor->findChild<QPushButton *>(name)->isVisible(), c.settingsShown) << c.what << " " << name;
+        editor.reset();
+    }
+}
+
+// The editor comes with its own recorder chosen in the device table, and
+// only that one: another recorder of the same name is a different device
+// and gets the face only when the operator chooses it.
+TEST_F(MemberEditorTest, OnlyTheEditorsOwnRecorderComesChosen)
+{
+    SimRecorder *a = recorder("NVR", kGroups);
+    SimRecorder *twin = recorder("NVR", kGroups);
+    SimRecorder *other = recorder("Recorder C", kGroups);
+    targets.reloadDevices();
+    chooseTarget(other->device.get()); // chosen earlier by the operator: kept
+    open(a, 1);
+    ASSERT_TRUE(settle());
+    QList<DeviceIteminfo *> chosen;
+    for (const YdApplyToDeviceEntry *e : targets.getSelectedList())
+        chosen << e->device;
+    EXPECT_EQ(chosen, QList<DeviceIteminfo *>({a->device.get(), other->device.get()}));
+
+    targets.clearSelection();
+    editor.reset();
+    open(a, 1);
+    ASSERT_TRUE(settle());
+    editor->importFolder(pictures("twin", 1));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return grid->records.size() == 1; }, 20000));
+    ASSERT_TRUE(settle());
+    grid->click(0);
+    ASSERT_TRUE(settle());
+    QTest::mouseClick(editor->button("m_pBtnSave"), Qt::LeftButton);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(a->bodies("/API/AI/Faces/Modify").size(), 1);
+    EXPECT_TRUE(twin->bodies("/API/AI/Faces/Add").isEmpty()) << "the other recorder of that name was not chosen";
+    chooseTarget(twin->device.get());
+    QTest::mouseClick(editor->button("m_pBtnSave"), Qt::LeftButton);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(twin->bodies("/API/AI/Faces/Add").size(), 1) << "once chosen it is a target";
+}
+
+// A folder batch whose first face went in but a later one was refused is
+// not reported as a success: the refusal is what the operator is told.
+TEST_F(MemberEditorTest, APartlyRefusedBatchIsNotReportedAsASuccess)
+{
+    SimRecorder *a = recorder("Recorder A", kGroups);
+    open(a, 1);
+    ASSERT_TRUE(settle());
+    const QString folder = pictures("partly", 5, "p");
+    QFile broken(folder + "/p02.png"); // emptied: a face without a picture, which the recorder refuses
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    broken.close();
+    toasts.clear();
+    editor->importFolder(folder);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return editor->totalFaces() == 4; }, 20000)) << editor->totalFaces();
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(addSizes(a), QList<int>({5}));
+    EXPECT_FALSE(toasted(222));
+    EXPECT_TRUE(toasted(226));
+}
+
 TEST(MemberEditorNames, AFileNameGivesNameAgeAndSex)
 {
     struct Case {
@@ -517,6 +895,38 @@ TEST(MemberEditorNames, AFileNameGivesNameAgeAndSex)
         EXPECT_EQ(f.value("Sex"), c.sex) << c.path.toStdString();
         EXPECT_EQ(f.value("GrpId").toInt(), 7);
         EXPECT_TRUE(f.value("Image1").isNull()) << "no such file: no picture";
+    }
+}
+
+// How a face list's lines become fields: only a quoted last field keeps its
+// commas; empty fields are kept, blank lines and carriage returns dropped;
+// the header line is split as it is.
+TEST(MemberEditorCsv, LinesBecomeFields)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Case {
+        QByteArray line;
+        QStringList fields; // empty: the line gives no row
+    };
+    const Case cases[] = {
+        {"a,b,c", {"a", "b", "c"}},
+        {"a,,c,", {"a", "", "c", ""}},
+        {"a,b,\"x, y\"", {"a", "b", "x, y"}},
+        {"a,\"b,c\",d", {"a", ",d"}},
+        {"", {}},
+    };
+    for (const Case &c : cases) {
+        const QString path = dir.filePath("list.csv");
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("name,\"sex\",age\r\n" + c.line + "\r\n");
+        f.close();
+        const QList<QStringList> rows = ydChangeGroupFace::readFaceCsv(path);
+        ASSERT_FALSE(rows.isEmpty()) << c.line.constData();
+        EXPECT_EQ(rows.first(), QStringList({"name", "\"sex\"", "age"})) << "the header is split at every comma";
+        EXPECT_EQ(rows.mid(1), c.fields.isEmpty() ? QList<QStringList>() : QList<QStringList>{c.fields})
+            << c.line.constData();
     }
 }
 
