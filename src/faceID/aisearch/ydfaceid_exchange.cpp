@@ -87,8 +87,13 @@ void YdFaceID::onReplyFailed(int index, const QString &msgId, DeviceIteminfo *de
 {
     Q_UNUSED(index);
     const auto it = m_awaited.find(qMakePair(dev, msgId));
-    if (it != m_awaited.end() && --it.value() <= 0)
+    if (it == m_awaited.end())
+        return;
+    if (--it.value() <= 0)
         m_awaited.erase(it);
+    const YdFaceIDFeatures &features = YdFaceIDFeatures::get();
+    if (features.replyFailed)
+        features.replyFailed(this, msgId, dev);
 }
 
 void YdFaceID::On_Req_Failed_Slot(int index)

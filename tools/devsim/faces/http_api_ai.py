@@ -82,6 +82,7 @@ from . import http_api_repeat
 from . import http_api_aimembers
 from . import http_api_aiplatesnaps
 from . import http_api_aisresults
+from . import http_api_aiscmp
 
 DEFAULT_STATE = {
     'ai_snaps': [],
@@ -122,6 +123,7 @@ def defaults():
     state.update(http_api_aimembers.defaults())
     state.update(http_api_aiplatesnaps.defaults())
     state.update(http_api_aisresults.defaults())
+    state.update(http_api_aiscmp.defaults())
     return state
 
 
@@ -154,6 +156,10 @@ def _int(value, default=0):
 
 def answer(state, path, req):
     """The reply for one of the paths above, None for any other path."""
+    # The face search tab's compare pictures (http_api_aiscmp.py).
+    compared = http_api_aiscmp.answer(state, path, req)
+    if compared is not None:
+        return compared
     # The repeat-visitor chain and its tunnel (http_api_repeat.py).
     repeat = http_api_repeat.answer(state, path, req)
     if repeat is not None:
