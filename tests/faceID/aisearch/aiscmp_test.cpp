@@ -13,6 +13,7 @@
 #include "devevents.h"
 #include "facepictures.h"
 #include "httpobj.h"
+#include "model_settings.h"
 #include "ydclientsvgpushbtn.h"
 #include "ydcomparepicwidget.h"
 #include "yddatetimeedit.h"
@@ -415,10 +416,11 @@ TEST_F(CompareSim, GroupMembersPageThroughTheStripAndComeBeforeLocalPictures)
         if (popup->list()->item(i)->text() == "Staff")
             staff = popup->list()->item(i);
     ASSERT_NE(staff, nullptr);
-    QTest::mouseClick(popup->list()->viewport(), Qt::LeftButton, {}, popup->list()->visualItemRect(staff).center());
+    staff->setCheckState(Qt::Checked);
+    // The choice counts when the pop-up closes.
+    popup->hide();
     ASSERT_TRUE(waitUntil([&] { return stripKeys().size() == 12 && keysOn(web2()).size() == 12; }, 20000))
         << stripKeys().size();
-    popup->hide();
     EXPECT_EQ(tab->comparePicKeys().size(), 30);
     EXPECT_EQ(tab->comparePicKeys().first(), "G:5001");
     EXPECT_EQ(tab->compareTotalPages(), 3);
@@ -512,6 +514,17 @@ TEST_F(CompareSim, CheckedResultsBecomeTheComparePicturesAndEachRecorderIsSearch
     EXPECT_FALSE(tunnelFaces.at(0).toObject().isEmpty());
     EXPECT_TRUE(tunnelFaces.at(1).toObject().isEmpty());
     EXPECT_EQ(stateList(web1(), "ai_cmp_searches").at(1).toObject().value("Similarity").toInt(), 55);
+
+    // A Persian interface still sends the window as the recorder reads it.
+    Model_Settings *settings = Model_Settings::instance();
+    ASSERT_NE(settings, nullptr);
+    Model_Settings::qsettings()->setValue(settings->customizeLanguageCurrent.key, kPersianLanguage);
+    YdFaceIDCompare::of(tab.get())->searchByComparePics({"L:1"});
+    Model_Settings::qsettings()->remove(settings->customizeLanguageCurrent.key);
+    ASSERT_TRUE(waitUntil([&] { return stateList(web1(), "ai_cmp_searches").size() == 3; }, 20000));
+    const QJsonObject persian = stateList(web1(), "ai_cmp_searches").at(2).toObject();
+    EXPECT_EQ(persian.value("StartTime").toString(), kDay + " 00:00:00");
+    EXPECT_EQ(persian.value("EndTime").toString(), kDay + " 23:59:59");
     tab->grab().save(screenshotDir() + "/aisearch_compare_results.png");
 }
 
