@@ -443,6 +443,13 @@ TEST_F(CompareSim, GroupMembersPageThroughTheStripAndComeBeforeLocalPictures)
     click(f.m_pBtnFirst_3);
     ASSERT_TRUE(waitUntil([&] { return stripKeys().contains("G:5001"); }, 5000));
     EXPECT_EQ(httpState(sim1).value("ai_cmp_member_asked").toArray().size(), 2);
+    EXPECT_EQ(tab->compareCurrentPage(), 1);
+    EXPECT_FALSE(f.m_pBtnPrev_3->isEnabled());
+    EXPECT_TRUE(f.m_pBtnNext_3->isEnabled());
+    EXPECT_TRUE(f.m_pBtnLast_3->isEnabled());
+    // The strip shows its new tiles once the event loop ran.
+    QTest::qWait(100);
+    tab->grab().save(screenshotDir() + "/aisearch_compare_groups.png");
     // A page out of range typed in the edit.
     f.m_pLinePage_2->setText("9");
     QTest::keyClick(f.m_pLinePage_2, Qt::Key_Return);
@@ -453,7 +460,6 @@ TEST_F(CompareSim, GroupMembersPageThroughTheStripAndComeBeforeLocalPictures)
     ASSERT_TRUE(addsArrived(device.get(), 1));
     const QJsonArray sent = stateList(device.get(), "ai_cmp_adds").at(0).toObject().value("FaceInfo").toArray();
     EXPECT_EQ(sent.size(), 24);
-    tab->grab().save(screenshotDir() + "/aisearch_compare_groups.png");
 }
 
 TEST_F(CompareSim, CheckedResultsBecomeTheComparePicturesAndEachRecorderIsSearchedWithItsOwnRecords)
@@ -497,7 +503,10 @@ TEST_F(CompareSim, CheckedResultsBecomeTheComparePicturesAndEachRecorderIsSearch
     }
     // The results of the comparison show with their similarity.
     ASSERT_TRUE(waitUntil([&] { return !grid()->tiles().isEmpty()
-                                       && grid()->recordOf(grid()->tiles().first()).contains("Similarity"); }, 20000));
+                                       && grid()->recordOf(grid()->tiles().first()).contains("Similarity")
+                                       && hooks->busyHidden > 0; }, 20000));
+    QTest::qWait(100);
+    tab->grab().save(screenshotDir() + "/aisearch_compare_results.png");
 
     // A picture only one recorder holds: the other gets an empty record.
     tab->comparePicMap()["L:9"][web1()] = QJsonObject{{"Id", 77}, {"bSelOnUi", true}};
@@ -525,7 +534,6 @@ TEST_F(CompareSim, CheckedResultsBecomeTheComparePicturesAndEachRecorderIsSearch
     const QJsonObject persian = stateList(web1(), "ai_cmp_searches").at(2).toObject();
     EXPECT_EQ(persian.value("StartTime").toString(), kDay + " 00:00:00");
     EXPECT_EQ(persian.value("EndTime").toString(), kDay + " 23:59:59");
-    tab->grab().save(screenshotDir() + "/aisearch_compare_results.png");
 }
 
 TEST_F(CompareSim, ALateAddAnswerCannotLandUnderANewerBatchAndAFailedAddRedraws)
