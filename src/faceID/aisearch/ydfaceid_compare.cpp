@@ -211,6 +211,10 @@ void YdFaceIDCompare::getLocalComparePics(QList<QJsonObject> &out)
     lastPictureFolder = QFileInfo(files.first()).absolutePath();
     for (const QString &path : files) {
         const QByteArray bytes = comparePictureBytes(path);
+        // A file gone or unreadable meanwhile is no picture: the recorder
+        // would refuse the whole batch for it.
+        if (bytes.isEmpty())
+            continue;
         out.append(QJsonObject{{QStringLiteral("Id"), -1},
                                {QStringLiteral("GrpId"), 1},
                                {QStringLiteral("Image1"), QString::fromLatin1(bytes.toBase64())},

@@ -364,6 +364,15 @@ TEST_F(CompareSim, PicturesFromFilesReachEveryRecorderAlsoOneTickedLater)
     ASSERT_TRUE(waitUntil([&] { return keysOn(web2()).size() == 3; }, 15000));
     const QJsonObject late = stateList(web2(), "ai_cmp_adds").at(0).toObject();
     EXPECT_EQ(late.value("Count").toInt(), 3);
+
+    // A file gone since it was chosen is left out; the others still go.
+    source = 0;
+    makeFiles(1);
+    files.prepend(pics.filePath("gone.png"));
+    click(f.m_pBtnAdd);
+    ASSERT_TRUE(addsArrived(web2(), 2));
+    EXPECT_EQ(stateList(web2(), "ai_cmp_adds").at(1).toObject().value("Count").toInt(), 1);
+    ASSERT_TRUE(waitUntil([&] { return keysOn(web2()).size() == 4; }, 15000));
     tab->grab().save(screenshotDir() + "/aisearch_compare_pictures.png");
 }
 
