@@ -16,6 +16,7 @@
 #include "model_settings.h"
 #include "ydclientsvgpushbtn.h"
 #include "ydcomparepicwidget.h"
+#include "ydattendancefaceimagewidget.h"
 #include "yddatetimeedit.h"
 #include "ydfaceid_compare.h"
 #include "ydfaceid_results.h"
@@ -29,6 +30,8 @@
 #include <QListWidget>
 #include <QNetworkAccessManager>
 #include <QPushButton>
+#include <QAction>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -373,6 +376,43 @@ TEST_F(CompareSim, PicturesFromFilesReachEveryRecorderAlsoOneTickedLater)
     ASSERT_TRUE(addsArrived(web2(), 2));
     EXPECT_EQ(stateList(web2(), "ai_cmp_adds").at(1).toObject().value("Count").toInt(), 1);
     ASSERT_TRUE(waitUntil([&] { return keysOn(web2()).size() == 4; }, 15000));
+
+    // Re-sending a picture from its menu: the current recorder alone, no
+    // busy indicator, and its new record under the same key.
+    ASSERT_EQ(tab->currentDevice(), device.get());
+    QTest::qWait(100);
+    const QStringList shown = stripKeys();
+    ydAttendanceFaceImageWidget *tile = strip()->tiles().at(shown.indexOf("L:2"));
+    QTest::mousePress(tile, Qt::RightButton, {}, tile->rect().center());
+    QTest::mouseRelease(tile, Qt::RightButton, {}, tile->rect().center());
+    const int busyBefore = hooks->busyShown;
+    const int tunnelAdds = stateList(device.get(), "ai_cmp_adds").size();
+    const int webAdds = stateList(web1(), "ai_cmp_adds").size();
+    strip()->uploadAction()->trigger();
+    ASSERT_TRUE(addsArrived(device.get(), tunnelAdds + 1));
+    const QJsonObject resent = stateList(device.get(), "ai_cmp_adds").last().toObject();
+    EXPECT_EQ(resent.value("Count").toInt(), 1);
+    EXPECT_EQ(hooks->busyShown, busyBefore);
+    EXPECT_EQ(stateList(web1(), "ai_cmp_adds").size(), webAdds);
+    const int lastId = stateList(device.get(), "ai_cmp_faces").size();
+    ASSERT_TRUE(waitUntil([&] { return tab->comparePicMap().at("L:2").at(device.get()).value("Id").toInt() == lastId; },
+                          10000));
+
+    // Deleting checked pictures takes them off the strip and out of the set;
+    // the recorders keep their compare faces.
+    f.m_pChkAll->click();
+    if (f.m_pChkAll->isChecked())
+        f.m_pChkAll->click();
+    for (int i = 0; i < strip()->count(); ++i)
+        if (QStringList{"L:1", "L:3"}.contains(stripKeys().at(i)))
+            strip()->checkBox(i)->click();
+    ASSERT_TRUE(f.m_pBtnDel->isEnabled());
+    click(f.m_pBtnDel);
+    EXPECT_EQ(tab->comparePicKeys(), (QStringList{"L:2", "L:4"}));
+    EXPECT_EQ(stripKeys(), (QStringList{"L:2", "L:4"}));
+    EXPECT_EQ(f.m_pChkAll->checkState(), Qt::Unchecked);
+    QTest::qWait(300);
+    EXPECT_EQ(stateList(web1(), "ai_cmp_adds").size(), webAdds) << "nothing is asked of the recorders";
     tab->grab().save(screenshotDir() + "/aisearch_compare_pictures.png");
 }
 
@@ -625,4 +665,65 @@ TEST_F(CompareSim, LibraryMembersMatchedOnAResultPageAreLookedUpForThatPage)
     ASSERT_EQ(state.matchedFaces.size(), expected);
     for (const QJsonObject &m : state.matchedFaces)
         EXPECT_EQ(m.value("Id").toInt(), 6002);
+}
+
+TEST_F(CompareSim, OnOneRecorderMembersStayThereAndPagesNeedTheirSource)
+{
+    startSite();
+    setState(sim1, {{"ai_cmp_groups", QJsonObject{{"5", 14}}}});
+    web1()->m_faceGroups.insert(5, QJsonObject{{"Id", 5}, {"Name", "Staff"}});
+    openTab();
+    tick({web1()});
+    const YdFaceID::Form &f = tab->form();
+    // Fourteen local pictures page by 12 without asking anybody.
+    makeFiles(14);
+    click(f.m_pBtnAdd);
+    ASSERT_TRUE(waitUntil([&] { return keysOn(web1()).size() == 14; }, 15000));
+    EXPECT_EQ(stripKeys().size(), 12);
+    EXPECT_EQ(tab->compareTotalPages(), 2);
+    click(f.m_pBtnLast_3);
+    EXPECT_EQ(stripKeys(), (QStringList{"L:13", "L:14"}));
+    EXPECT_TRUE(httpState(sim1).value("ai_cmp_member_asked").toArray().isEmpty());
+    // Return in the similarity edit moves the slider.
+    f.m_pSliderSimilarity->setValue(10);
+    {
+        const QSignalBlocker quiet(f.m_pEditSimilarity);
+        f.m_pEditSimilarity->setText("85");
+    }
+    QTest::keyClick(f.m_pEditSimilarity, Qt::Key_Return);
+    EXPECT_EQ(f.m_pSliderSimilarity->value(), 85);
+
+    // No group ticked: the compare set stays.
+    AlarmGrpWidget *popup = tab->comparePicGroupWidget();
+    click(f.m_btnpicgrps);
+    ASSERT_TRUE(waitUntil([&] { return popup->isVisible(); }, 5000));
+    popup->hide();
+    EXPECT_EQ(tab->comparePicKeys().size(), 14);
+    // Staff: the members are fetched and shown, and sent nowhere else.
+    const int adds = httpState(sim1).value("ai_cmp_adds").toArray().size();
+    hooks->busyHidden = 0;
+    click(f.m_btnpicgrps);
+    ASSERT_TRUE(waitUntil([&] { return popup->isVisible(); }, 5000));
+    for (int i = 0; i < popup->list()->count(); ++i)
+        if (popup->list()->item(i)->text() == "Staff")
+            popup->list()->item(i)->setCheckState(Qt::Checked);
+    popup->hide();
+    ASSERT_TRUE(waitUntil([&] { return stripKeys().size() == 12 && hooks->busyHidden > 0; }, 15000));
+    EXPECT_EQ(tab->comparePicKeys().size(), 14);
+    EXPECT_TRUE(tab->comparePicKeys().first().startsWith("G:"));
+    EXPECT_EQ(httpState(sim1).value("ai_cmp_adds").toArray().size(), adds);
+    EXPECT_EQ(tab->compareGroups().value(web1()), (QList<qint64>{5}));
+
+    // The library's recorder logged out: its missing members cannot come.
+    web1()->m_loggedIn = false;
+    click(f.m_pBtnNext_3);
+    EXPECT_TRUE(hooks->toasted(YdFaceIDCompare::kTextNoSourceDevice));
+    EXPECT_EQ(httpState(sim1).value("ai_cmp_member_asked").toArray().size(), 1);
+    EXPECT_EQ(stripKeys().size(), 12) << "the strip keeps what it shows";
+    // Logged in again, the page typed in is fetched.
+    web1()->m_loggedIn = true;
+    f.m_pLinePage_2->setText("2");
+    QTest::keyClick(f.m_pLinePage_2, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return stripKeys().size() == 2; }, 15000));
+    EXPECT_EQ(httpState(sim1).value("ai_cmp_member_asked").toArray().size(), 2);
 }
