@@ -504,11 +504,22 @@ TEST_F(CompareSim, GroupMembersPageThroughTheStripAndComeBeforeLocalPictures)
     QTest::keyClick(f.m_pLinePage_2, Qt::Key_Return);
     EXPECT_TRUE(hooks->toasted(YdFaceIDCompare::kTextBadPage));
 
-    // A recorder ticked later gets the members held, "G:" keys first.
+    // A local picture joins the members.
+    makeFiles(1);
+    click(f.m_pBtnAdd);
+    ASSERT_TRUE(waitUntil([&] { return keysOn(web2()).size() == 25; }, 15000));
+    EXPECT_EQ(tab->comparePicKeys().last(), "L:1");
+
+    // A recorder ticked later gets every picture held, "G:" keys first.
     tick({device.get()});
     ASSERT_TRUE(addsArrived(device.get(), 1));
     const QJsonArray sent = stateList(device.get(), "ai_cmp_adds").at(0).toObject().value("FaceInfo").toArray();
-    EXPECT_EQ(sent.size(), 24);
+    ASSERT_EQ(sent.size(), 25);
+    QFile local(files.first());
+    ASSERT_TRUE(local.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QByteArray::fromBase64(sent.last().toObject().value("Image1").toString().toLatin1()), local.readAll());
+    EXPECT_EQ(sent.first().toObject().value("Id").toInt(), 5001) << "the member's own record";
+    ASSERT_TRUE(waitUntil([&] { return keysOn(device.get()).size() == 25; }, 15000));
 }
 
 TEST_F(CompareSim, CheckedResultsBecomeTheComparePicturesAndEachRecorderIsSearchedWithItsOwnRecords)
@@ -726,4 +737,34 @@ TEST_F(CompareSim, OnOneRecorderMembersStayThereAndPagesNeedTheirSource)
     QTest::keyClick(f.m_pLinePage_2, Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return stripKeys().size() == 2; }, 15000));
     EXPECT_EQ(httpState(sim1).value("ai_cmp_member_asked").toArray().size(), 2);
+}
+
+TEST_F(CompareSim, OverTheTunnelARepeatedAddAnswerCountsOnceAndALateOneIsDropped)
+{
+    startSite();
+    openTab();
+    tick({device.get()});
+    const YdFaceID::Form &f = tab->form();
+    QSignalSpy drawn(strip(), &YdComparePicWidget::addPicFinish);
+    sim.command("sdk", "ai_tunnel", {{"duplicate", QJsonArray{"AI_addCompareFaces"}}});
+    makeFiles(2);
+    click(f.m_pBtnAdd);
+    ASSERT_TRUE(waitUntil([&] { return keysOn(device.get()).size() == 2; }, 15000));
+    QTest::qWait(300);
+    EXPECT_EQ(drawn.size(), 1) << "the repeated answer drew the strip again";
+    EXPECT_EQ(YdFaceIDCompare::of(tab.get())->pendingBatches(), 0);
+    const QJsonObject before = tab->comparePicMap().at("L:1").at(device.get());
+
+    // Held long enough that a manual compare replaced the set meanwhile.
+    sim.command("sdk", "ai_tunnel", {{"delay", QJsonObject{{"AI_addCompareFaces", 1.0}}}});
+    makeFiles(1);
+    click(f.m_pBtnAdd);
+    QTest::qWait(100);
+    tab->clearComparePics();
+    sim.command("sdk", "ai_tunnel", QJsonObject{});
+    tab->comparePicMap()["L:1"] = {};
+    tab->comparePicKeys() << "L:1";
+    QTest::qWait(1500);
+    EXPECT_TRUE(tab->comparePicMap().at("L:1").empty()) << "the late answer landed under a key of the new set";
+    EXPECT_FALSE(before.isEmpty());
 }
