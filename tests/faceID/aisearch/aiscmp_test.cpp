@@ -509,6 +509,11 @@ TEST_F(CompareSim, GroupMembersPageThroughTheStripAndComeBeforeLocalPictures)
     click(f.m_pBtnAdd);
     ASSERT_TRUE(waitUntil([&] { return keysOn(web2()).size() == 25; }, 15000));
     EXPECT_EQ(tab->comparePicKeys().last(), "L:1");
+    // What the recorders hold of the first member: the library's own
+    // record, and the other recorder's compare face.
+    const QSet<int> heldIds{tab->comparePicMap().at("G:5001").at(web1()).value("Id").toInt(),
+                            tab->comparePicMap().at("G:5001").at(web2()).value("Id").toInt()};
+    EXPECT_TRUE(heldIds.contains(5001));
 
     // A recorder ticked later gets every picture held, "G:" keys first.
     tick({device.get()});
@@ -518,7 +523,7 @@ TEST_F(CompareSim, GroupMembersPageThroughTheStripAndComeBeforeLocalPictures)
     QFile local(files.first());
     ASSERT_TRUE(local.open(QIODevice::ReadOnly));
     EXPECT_EQ(QByteArray::fromBase64(sent.last().toObject().value("Image1").toString().toLatin1()), local.readAll());
-    EXPECT_EQ(sent.first().toObject().value("Id").toInt(), 5001) << "the member's own record";
+    EXPECT_TRUE(heldIds.contains(sent.first().toObject().value("Id").toInt())) << "a record a recorder holds";
     ASSERT_TRUE(waitUntil([&] { return keysOn(device.get()).size() == 25; }, 15000));
 }
 
@@ -607,7 +612,13 @@ TEST_F(CompareSim, ALateAddAnswerCannotLandUnderANewerBatchAndAFailedAddRedraws)
     sim1.command("http_api", "mode", {{"path", kAddPath}, {"mode", "auto"}, {"delay", 1.5}});
     makeFiles(1);
     click(f.m_pBtnAdd);
-    QTest::qWait(200);
+    // Held once the recorder has it.
+    ASSERT_TRUE(waitUntil([&] {
+        for (const QJsonValue &r : sim1.command("http_api", "requests").value("requests").toArray())
+            if (r.toObject().value("path").toString() == kAddPath)
+                return true;
+        return false;
+    }, 10000));
     sim1.command("http_api", "mode", {{"path", kAddPath}, {"mode", "auto"}});
     tab->clearComparePics();
     makeFiles(2);
@@ -757,14 +768,25 @@ TEST_F(CompareSim, OverTheTunnelARepeatedAddAnswerCountsOnceAndALateOneIsDropped
 
     // Held long enough that a manual compare replaced the set meanwhile.
     sim.command("sdk", "ai_tunnel", {{"delay", QJsonObject{{"AI_addCompareFaces", 1.0}}}});
+    const auto addsAsked = [&] {
+        int n = 0;
+        for (const QJsonValue &v : sim.command("sdk", "ai_state").value("asked").toArray())
+            n += v.toObject().value("msgType").toString() == "AI_addCompareFaces" ? 1 : 0;
+        return n;
+    };
+    const int asked = addsAsked();
     makeFiles(1);
     click(f.m_pBtnAdd);
-    QTest::qWait(100);
+    ASSERT_TRUE(waitUntil([&] { return addsAsked() > asked; }, 10000));
     tab->clearComparePics();
     sim.command("sdk", "ai_tunnel", QJsonObject{});
-    tab->comparePicMap()["L:1"] = {};
-    tab->comparePicKeys() << "L:1";
+    // The new set numbers from 1 again; its picture answers first.
+    click(f.m_pBtnAdd);
+    ASSERT_TRUE(waitUntil([&] { return keysOn(device.get()) == QStringList{"L:1"}; }, 10000));
+    const QJsonObject fresh = tab->comparePicMap().at("L:1").at(device.get());
+    EXPECT_NE(fresh.value("UIid"), before.value("UIid"));
     QTest::qWait(1500);
-    EXPECT_TRUE(tab->comparePicMap().at("L:1").empty()) << "the late answer landed under a key of the new set";
-    EXPECT_FALSE(before.isEmpty());
+    EXPECT_EQ(tab->comparePicMap().at("L:1").at(device.get()).value("UIid"), fresh.value("UIid"))
+        << "the late answer landed under a key of the new set";
+    EXPECT_EQ(tab->comparePicKeys(), QStringList{"L:1"});
 }
