@@ -687,6 +687,18 @@ TEST_F(CompareSim, LibraryMembersMatchedOnAResultPageAreLookedUpForThatPage)
     ASSERT_EQ(state.matchedFaces.size(), expected);
     for (const QJsonObject &m : state.matchedFaces)
         EXPECT_EQ(m.value("Id").toInt(), 6002);
+
+    // A member the library no longer has: its faces keep an empty record.
+    setState(sim1, {{"ai_cmp_matched", 6099}});
+    grid()->clearPics();
+    click(tab->form().m_pBtnSearch);
+    ASSERT_TRUE(waitUntil([&] {
+        return httpState(sim1).value("ai_cmp_member_asked").toArray().size() == 2 && !grid()->tiles().isEmpty();
+    }, 20000));
+    const FaceSearchState gone = YdFaceIDResults::of(tab.get())->faceStates().value(web1());
+    ASSERT_EQ(gone.matchedFaces.size(), expected);
+    for (const QJsonObject &m : gone.matchedFaces)
+        EXPECT_TRUE(m.isEmpty());
 }
 
 TEST_F(CompareSim, OnOneRecorderMembersStayThereAndPagesNeedTheirSource)
