@@ -77,6 +77,8 @@ int runSourceChoice(QWidget *parent)
     auto *choice = new AddOptionDialog;
     QPointer<AddOptionDialog> guard(choice);
     Dialog_Base frame(choice, languageText(YdFaceIDCompare::kTextSourceTitle), parent);
+    // Modal before it shows: a shown frame would stay modeless in exec.
+    frame.setWindowModality(Qt::ApplicationModal);
     frame.show();
     frame.activateWindow();
     frame.raise();

@@ -10,7 +10,9 @@
 
 #include "aisearchstate.h"
 #include "alarmgrpwidget.h"
+#include "addoptiondialog.h"
 #include "devevents.h"
+#include "dialog_base.h"
 #include "facepictures.h"
 #include "httpobj.h"
 #include "model_settings.h"
@@ -31,7 +33,9 @@
 #include <QNetworkAccessManager>
 #include <QPushButton>
 #include <QAction>
+#include <QApplication>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -801,4 +805,56 @@ TEST_F(CompareSim, OverTheTunnelARepeatedAddAnswerCountsOnceAndALateOneIsDropped
     EXPECT_EQ(tab->comparePicMap().at("L:1").at(device.get()).value("UIid"), fresh.value("UIid"))
         << "the late answer landed under a key of the new set";
     EXPECT_EQ(tab->comparePicKeys(), QStringList{"L:1"});
+}
+
+TEST_F(CompareSim, ThePictureSourceIsAskedInItsOwnTitledDialog)
+{
+    startSite();
+    openTab();
+    tick({web1()});
+    // The program's own source choice, answered as the operator would.
+    ComparePictureDialogs::get().chooseSource = {};
+    const auto answerWith = [](bool local, QString &title) {
+        auto *poll = new QTimer;
+        poll->setInterval(20);
+        auto tries = std::make_shared<int>(0);
+        QObject::connect(poll, &QTimer::timeout, [poll, local, &title, tries] {
+            auto *frame = qobject_cast<Dialog_Base *>(QApplication::activeModalWidget());
+            auto *choice = frame ? qobject_cast<AddOptionDialog *>(frame->content()) : nullptr;
+            if (!choice || !frame->isVisible()) {
+                if (++*tries < 500)
+                    return;
+                // No modal choice came: end whatever frame waits, so the test goes on.
+                ADD_FAILURE() << "no modal picture source choice";
+                poll->stop();
+                poll->deleteLater();
+                for (QWidget *w : QApplication::topLevelWidgets())
+                    if (auto *d = qobject_cast<Dialog_Base *>(w))
+                        d->reject();
+                return;
+            }
+            poll->stop();
+            poll->deleteLater();
+            title = frame->titleBar()->titleLabel()->text();
+            if (local)
+                QTest::mouseClick(choice->localButton(), Qt::LeftButton);
+            else
+                frame->close();
+        });
+        poll->start();
+    };
+    makeFiles(2);
+    QString title;
+    answerWith(true, title);
+    click(tab->form().m_pBtnAdd);
+    EXPECT_EQ(title, languageText(YdFaceIDCompare::kTextSourceTitle));
+    ASSERT_TRUE(addsArrived(web1(), 1));
+    EXPECT_EQ(stateList(web1(), "ai_cmp_adds").at(0).toObject().value("Count").toInt(), 2);
+    // Closed without a choice: nothing is sent.
+    title.clear();
+    answerWith(false, title);
+    click(tab->form().m_pBtnAdd);
+    EXPECT_FALSE(title.isEmpty());
+    QTest::qWait(300);
+    EXPECT_EQ(stateList(web1(), "ai_cmp_adds").size(), 1);
 }
