@@ -1,5 +1,8 @@
 #include "ydscenedelegates.h"
 
+#include "skin_paths.h"
+#include <QIcon>
+
 #include "settingreaders.h"
 #include "sspushbutton.h"
 #include "widgets_env.h"
@@ -89,11 +92,16 @@ void ydSceneDelegateBase::paintBase(QPainter *painter, const QStyleOptionViewIte
     paintWithoutFocus(this, painter, option, index);
 }
 
-void ydSceneDelegateBase::paintButton(QPainter *painter, const QRect &cell, bool active) const
+void ydSceneDelegateBase::paintButton(QPainter *painter, const QRect &cell, bool active, const QString &icon) const
 {
     QStyleOptionButton b;
     b.rect = buttonRect(cell);
     b.state = buttonState(cell, active);
+    // The buttons carry no text: their skin picture says what they open.
+    if (!icon.isEmpty()) {
+        b.icon = QIcon(imagePath(icon, true));
+        b.iconSize = QSize(16, 16);
+    }
     QApplication::style()->drawControl(QStyle::CE_PushButton, &b, painter, m_setting);
 }
 
@@ -153,7 +161,8 @@ void ydSceneChannelDelegate::paint(QPainter *painter, const QStyleOptionViewItem
         break;
     case 3:
     case 4:
-        paintButton(painter, option.rect, active);
+        paintButton(painter, option.rect, active,
+                    index.column() == 3 ? QStringLiteral("Equipmentmanagement/Setting") : QStringLiteral("home/Header/AlarmConfigTab"));
         break;
     default:
         break;
@@ -242,7 +251,7 @@ void ydSceneGroupDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
         paintCheck(painter, r, QStyle::State_Enabled | (index.data(ValueRole).toBool() ? QStyle::State_On : QStyle::State_Off));
         break;
     case 7:
-        paintButton(painter, r, true);
+        paintButton(painter, r, true, QStringLiteral("home/Header/AlarmConfigTab"));
         break;
     default:
         break;

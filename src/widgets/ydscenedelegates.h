@@ -50,7 +50,7 @@ public:
 
 protected:
     void paintBase(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;
-    void paintButton(QPainter *painter, const QRect &cell, bool active) const;
+    void paintButton(QPainter *painter, const QRect &cell, bool active, const QString &icon = QString()) const;
     void paintCheck(QPainter *painter, const QRect &cell, QStyle::State state) const;
     // Hover, press and release of a button cell; true when the release
     // clicked the button.

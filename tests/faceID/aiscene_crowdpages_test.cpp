@@ -7,6 +7,11 @@
 #include "ydsceneimagewidget.h"
 #include "ydscenesearch.h"
 #include "ydscenesetup.h"
+#include "crowdsetuphooks.h"
+#include "deviceiteminfo.h"
+#include <QPushButton>
+#include <QSpinBox>
+#include <QCheckBox>
 
 #include <gtest/gtest.h>
 
@@ -40,8 +45,8 @@ TEST(SceneCrowdPages, RepliesThatAreEmptyNullOrFailedAreIgnored)
         EXPECT_EQ(crowdReplyUsable(json(c.reply)), c.usable);
         ydSceneGroupChannel live;
         ydSceneSearch search;
-        live.applyRealTimeData(json(c.reply), true, true);
-        search.applyRealTimeData(json(c.reply));
+        live.applyRealtimeReply(json(c.reply), true, true);
+        search.onRealtimeInfo(json(c.reply));
         EXPECT_EQ(live.channelCounts().isEmpty(), !c.usable);
         EXPECT_EQ(search.channelIds().isEmpty(), !c.usable);
     }
@@ -55,7 +60,7 @@ TEST(SceneCrowdPages, ChannelKeysNameTheChannelIndexFromZero)
     } cases[] = {{"CH1", 0}, {"IP_CH3", 2}, {"CH16", 15}, {"CH0", -1}, {"CHx", -1}, {"", -1}};
     for (const Case &c : cases) {
         ydSceneGroupChannel live;
-        live.setChannelType(c.key, "Entrance");
+        live.setChannelObjectType(c.key, "Entrance");
         EXPECT_EQ(live.m_channelTypeMap.keys(), c.index < 0 ? QList<int>() : QList<int>{c.index}) << c.key;
     }
 }
@@ -66,14 +71,14 @@ TEST(SceneCrowdPages, APollReplaceTheGroupsWhileAClearReplyAddsToThem)
     const QJsonObject second = json(R"({"data":{"CCScenarioRTInfo":[{"Groups":[{"GroupId":3}]}]}})");
     for (bool fromPoll : {true, false}) {
         ydSceneGroupChannel live;
-        live.setAiMarkVisible(true);
-        live.applyRealTimeData(first, true, fromPoll);
-        live.applyRealTimeData(second, true, fromPoll);
+        live.setTileOverlaysVisible(true);
+        live.applyRealtimeReply(first, true, fromPoll);
+        live.applyRealtimeReply(second, true, fromPoll);
         EXPECT_EQ(live.groupCounts().keys(), fromPoll ? QList<qint64>{3} : QList<qint64>({1, 2, 3}));
-        EXPECT_TRUE(live.aiMarkVisible());
+        EXPECT_TRUE(live.tileOverlaysVisible());
         // A reply while the live page is not shown takes its marks off.
-        live.applyRealTimeData(second, false, fromPoll);
-        EXPECT_FALSE(live.aiMarkVisible());
+        live.applyRealtimeReply(second, false, fromPoll);
+        EXPECT_FALSE(live.tileOverlaysVisible());
     }
 }
 
@@ -88,12 +93,12 @@ TEST(SceneCrowdPages, APollKeepsTheGroupsOfEveryEntryOfItsReply)
         {"Channels":[{"ChnId":2}]},
         {"Channels":[{"ChnId":3}],"Groups":[{"GroupId":4}]}]}})");
     ydSceneGroupChannel live;
-    live.applyRealTimeData(former, true, true);
-    live.applyRealTimeData(twoEntries, true, true);
+    live.applyRealtimeReply(former, true, true);
+    live.applyRealtimeReply(twoEntries, true, true);
     EXPECT_EQ(live.groupCounts().keys(), QList<qint64>({1, 2, 4}));
     EXPECT_EQ(live.channelCounts().keys(), QList<int>({0, 2, 3}));
     // A reply whose entries list no group leaves the groups as they were.
-    live.applyRealTimeData(json(R"({"data":{"CCScenarioRTInfo":[{"Channels":[{"ChnId":0}]}]}})"), true, true);
+    live.applyRealtimeReply(json(R"({"data":{"CCScenarioRTInfo":[{"Channels":[{"ChnId":0}]}]}})"), true, true);
     EXPECT_EQ(live.groupCounts().keys(), QList<qint64>({1, 2, 4}));
 }
 
@@ -101,26 +106,30 @@ TEST(SceneCrowdPages, SetupResetClearsModelsOptionsAndActions)
 {
     aiscenetest::loadTexts();
     ydSceneSetup setup;
-    DeviceIteminfo *none = nullptr;
-    setup.setCurDevice(none);
-    setup.applyRange(json(R"({"data":{"channel_info":[{"ChnId":0},{"ChnId":2}]}})"));
+    DeviceIteminfo device(false);
+    setup.setCurDevice(&device);
+    setup.onRangeReply(json(R"({"data":{"channel_info":{"items":{"CH1":{"items":{}},"CH3":{"items":{}}}},
+                                         "group_info":{"items":{"Group4":{"items":{}}}}}})"));
     QSignalSpy config(&setup, &ydSceneSetup::imageConfigChange);
-    setup.applyConfig(json(R"({"data":{"channel_info":[{"ChnId":2}],"group_info":[{"GroupId":4,"Name":"Hall"}],
-                                        "adSwitch":true,"ad_displayMode":1,"ad_seqTime":9}})"));
+    setup.onConfigReply(json(R"({"data":{"channel_info":{"CH3":{"channel_switch":true,"channel_group":-1}},
+                                          "group_info":{"Group4":{"group_switch":true}},
+                                          "adSwitch":true,"ad_displayMode":true,"ad_seqTime":9}})"));
     ASSERT_EQ(config.size(), 1);
     EXPECT_EQ(config.at(0), (QList<QVariant>{true, true, 9}));
-    setup.reloadChannelModels();
+    setup.buildChannelConfig();
     ASSERT_EQ(setup.channelModel()->rowCount(), 2);
-    EXPECT_EQ(setup.channelModel()->item(0)->checkState(), Qt::Unchecked);
-    EXPECT_EQ(setup.channelModel()->item(1)->checkState(), Qt::Checked);
-    EXPECT_EQ(setup.groupModel()->item(0)->text(), "Hall");
+    EXPECT_FALSE(setup.channelModel()->index(0, 1).data(crowdsetup::ValueRole).toBool());
+    EXPECT_TRUE(setup.channelModel()->index(1, 1).data(crowdsetup::ValueRole).toBool());
+    EXPECT_EQ(setup.groupModel()->rowKey(0), "Group4");
     EXPECT_EQ(setup.spinBox()->value(), 9);
+    EXPECT_TRUE(setup.applyButton()->isEnabled());
     setup.resetPage();
     EXPECT_EQ(setup.channelModel()->rowCount(), 0);
     EXPECT_EQ(setup.groupModel()->rowCount(), 0);
-    EXPECT_FALSE(setup.signageBox()->isChecked());
+    EXPECT_FALSE(setup.advertiseBox()->isChecked());
     EXPECT_EQ(setup.spinBox()->value(), 3);
-    EXPECT_FALSE(setup.saveButton()->isEnabled());
+    for (QPushButton *b : {setup.applyButton(), setup.refreshButton(), setup.imageButton()})
+        EXPECT_FALSE(b->isEnabled());
 }
 
 TEST(SceneCrowdPages, SignageWidgetOffersOnlyPicturesWithinTheLimits)
@@ -137,9 +146,13 @@ TEST(SceneCrowdPages, SignageWidgetOffersOnlyPicturesWithinTheLimits)
     };
     const QString small = write("a.png", 100);
     const QString other = write("b.BMP", 100);
-    const QString text = write("c.txt", 100);
     const QString big = write("d.jpg", int(ydSceneImageWidget::kMaxImageBytes) + 1);
     const QString limit = write("e.jpg", int(ydSceneImageWidget::kMaxImageBytes));
+    QStringList chosen;
+    crowdsetup::Hooks::get().choosePictures = [&](QWidget *, const QString &, const QStringList &filters) {
+        EXPECT_EQ(filters, QStringList({"*.png", "*.jpg", "*.bmp"}));
+        return chosen;
+    };
     struct Case {
         const char *name;
         int held;
@@ -147,10 +160,11 @@ TEST(SceneCrowdPages, SignageWidgetOffersOnlyPicturesWithinTheLimits)
         QStringList offered;
         int toast;   // -1: none
     } cases[] = {
-        {"pictures pass, other files are left out", 0, {small, text, other, limit}, {small, other, limit}, -1},
-        {"too large", 0, {big, small}, {small}, 1541},
-        {"room for one more", 15, {small, other}, {small}, 1298},
+        {"pictures up to the limit pass", 0, {small, other, limit}, {small, other, limit}, -1},
+        {"one too large refuses the whole choice", 0, {big, small}, {}, 1541},
+        {"fifteen held: several may still be chosen", 15, {small, other}, {small, other}, -1},
         {"full", 16, {small}, {}, 1298},
+        {"cancelled", 0, {}, {}, -1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -159,15 +173,14 @@ TEST(SceneCrowdPages, SignageWidgetOffersOnlyPicturesWithinTheLimits)
         QMap<QString, QByteArray> images;
         for (int i = 0; i < c.held; ++i)
             images.insert(QString("img%1.jpg").arg(i), "bm90IGEgcGljdHVyZQ==");
-        widget.setImages(images);
-        // Pictures that do not decode show the idle picture.
-        if (c.held)
-            EXPECT_FALSE(widget.thumbnailDecoded("img0.jpg"));
-        QSignalSpy offered(&widget, &ydSceneImageWidget::addImagesSig);
-        widget.addFiles(c.chosen);
+        widget.setPictures(images);
+        QSignalSpy offered(&widget, &ydSceneImageWidget::addImages);
+        chosen = c.chosen;
+        QTest::mouseClick(widget.addButton(), Qt::LeftButton);
         EXPECT_EQ(offered.isEmpty() ? QStringList() : offered.at(0).at(0).toStringList(), c.offered);
         EXPECT_EQ(toastOf(toasts), c.toast < 0 ? QString() : languageText(c.toast));
     }
+    crowdsetup::Hooks::get().choosePictures = nullptr;
     Model_MsgHelper::setInstance(nullptr);
 }
 

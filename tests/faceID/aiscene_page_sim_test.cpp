@@ -17,6 +17,7 @@
 #include "ydsceneimagewidget.h"
 #include "ydscenesearch.h"
 #include "ydscenesetup.h"
+#include "crowdsetuphooks.h"
 
 #include <gtest/gtest.h>
 
@@ -213,11 +214,13 @@ TEST_F(SceneSim, ListsOnlyTheQualifyingRecorderAndHandsItAndItsRepliesToTheCrowd
     }
     EXPECT_EQ(live->channelCounts(), channels);
     EXPECT_EQ(search->channelIds(), channelIds);
-    EXPECT_EQ(search->groupIds(), groupIds);
-    EXPECT_EQ(setup->channelModel()->rowCount(), sim.value("cc_range").toArray().size());
-    EXPECT_EQ(setup->groupModel()->rowCount(), sim.value("cc_config").toObject().value("group_info").toArray().size());
-    EXPECT_EQ(live->advertising(), sim.value("cc_config").toObject().value("adSwitch").toBool());
-    EXPECT_EQ(live->advertisingSeconds(), sim.value("cc_config").toObject().value("ad_seqTime").toInt());
+    // The group list is the all-entry and a fixed four or eight groups.
+    EXPECT_EQ(search->form().m_pListWidgetGroup->count(), 1 + (device->m_channelNum + device->m_analogNum <= 4 ? 4 : 8));
+    const QJsonObject range = sim.value("cs_range").toObject(), config = sim.value("cs_config").toObject();
+    EXPECT_EQ(setup->channelModel()->rowCount(), range.value("channel_info").toObject().value("items").toObject().size());
+    EXPECT_EQ(setup->groupModel()->rowCount(), range.value("group_info").toObject().value("items").toObject().size());
+    EXPECT_EQ(live->advertising(), config.value("adSwitch").toBool());
+    EXPECT_EQ(live->advertisingSeconds(), config.value("ad_seqTime").toInt());
     EXPECT_EQ(live->m_channelTypeMap, (QMap<int, QString>{{0, "Entrance"}, {1, "Exit"}}));
 
     // Today's figures are asked for every entry's channels and groups.
@@ -374,7 +377,7 @@ TEST_F(SceneSim, ALogoutInTheMiddleOfTheChainStopsItAndThePoll)
     QMetaObject::invokeMethod(page->pollTimer(), "timeout");
     QTest::qWait(300);
     EXPECT_EQ(bodies(kRealTime).size(), polls);
-    EXPECT_TRUE(form().m_pSetupScene->config().isEmpty());
+    EXPECT_TRUE(form().m_pSetupScene->valueStore().isEmpty());
 }
 
 TEST_F(SceneSim, SignageImagesAreListedUploadedUnderFreeNamesAndDeleted)
@@ -383,15 +386,25 @@ TEST_F(SceneSim, SignageImagesAreListedUploadedUnderFreeNamesAndDeleted)
     makePage();
     clickDevice();
     ASSERT_TRUE(chainDone());
-    ydSceneImageWidget *widget = form().m_pSetupScene->openImageWidget();
-    ASSERT_TRUE(waitUntil([&] { return widget->images().size() == 3; }, 10000));
+    // The picture list as the setup page opens it: its requests go to the page.
+    auto widget = std::make_unique<ydSceneImageWidget>();
+    QObject::connect(widget.get(), &ydSceneImageWidget::addImages, page.get(),
+            [this](QStringList files, ydSceneImageWidget *w) { page->addImagesSlot(files, w); });
+    QObject::connect(widget.get(), &ydSceneImageWidget::clearWidget, form().m_pSetupScene, &ydSceneSetup::clearWidgetSig);
+    QStringList chosen;
+    crowdsetup::Hooks::get().choosePictures = [&](QWidget *, const QString &, const QStringList &) { return chosen; };
+    page->getImageSlot(widget.get());
+    ASSERT_TRUE(waitUntil([&] { return widget->pictures().size() == 3; }, 10000));
     QMap<QString, QByteArray> held;
     const QJsonObject images = state().value("cc_images").toObject();
     for (auto it = images.begin(); it != images.end(); ++it)
         held.insert(it.key(), it.value().toString().toLatin1());
-    EXPECT_EQ(widget->images(), held);
-    for (const QString &name : held.keys())
-        EXPECT_TRUE(widget->thumbnailDecoded(name)) << name.toStdString();
+    EXPECT_EQ(widget->pictures(), held);
+    // Each picture decodes into its cell: the cell's centre is not the background.
+    widget->show();
+    const QImage shot = widget->grab().toImage();
+    for (int i = 0; i < held.size(); ++i)
+        EXPECT_NE(shot.pixelColor(ydSceneImageWidget::cellRect(i).center()), widget->palette().color(QPalette::Window)) << i;
     EXPECT_TRUE(waitUntil([&] { return toastOf(toasts) == languageText(1642); }, 5000));
 
     // A read-only file, three times in one batch: three free names.
@@ -399,40 +412,42 @@ TEST_F(SceneSim, SignageImagesAreListedUploadedUnderFreeNamesAndDeleted)
     const QString path = writeFile("a.jpg", bytes);
     QFile::setPermissions(path, QFileDevice::ReadOwner);
     hideToast(toasts);
-    widget->addFiles({path, path, path});
+    chosen = QStringList{path, path, path};
+    QTest::mouseClick(widget->addButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return toastOf(toasts) == languageText(1172); }, 10000));
     const QJsonObject after = state().value("cc_images").toObject();
     for (const char *name : {"a.jpg", "a(2).jpg", "a(3).jpg"}) {
         EXPECT_EQ(QByteArray::fromBase64(after.value(name).toString().toLatin1()), bytes) << name;
         EXPECT_TRUE(page->imageMap().contains(name)) << name;
     }
-    EXPECT_EQ(widget->images().size(), 6);
+    EXPECT_EQ(widget->pictures().size(), 6);
 
     // Too large: refused before anything is sent.
     const int ops = state().value("cc_image_ops").toArray().size();
     const QString big = writeFile("big.jpg", QByteArray(int(ydSceneImageWidget::kMaxImageBytes) + 1, 'x'));
     hideToast(toasts);
-    widget->addFiles({big});
+    chosen = QStringList{big};
+    QTest::mouseClick(widget->addButton(), Qt::LeftButton);
     EXPECT_EQ(toastOf(toasts), languageText(1541));
-    page->addImagesSlot({big}, widget);
+    page->addImagesSlot({big}, widget.get());
     EXPECT_EQ(toastOf(toasts), languageText(1541));
     QTest::qWait(200);
     EXPECT_EQ(state().value("cc_image_ops").toArray().size(), ops);
 
     // Two names, one missing on the recorder: both leave, one toast of two lines.
     hideToast(toasts);
-    widget->deleteNames({"ad1.jpg", "gone.jpg"});
+    page->deleteImageSlot({"ad1.jpg", "gone.jpg"}, widget.get());
     ASSERT_TRUE(waitUntil([&] { return !toastOf(toasts).isEmpty(); }, 10000));
     EXPECT_EQ(toastOf(toasts), "ad1.jpg:" + languageText(1307) + "!\ngone.jpg:" + languageText(3116));
     EXPECT_FALSE(page->imageMap().contains("ad1.jpg"));
-    EXPECT_FALSE(widget->images().contains("ad1.jpg"));
+    EXPECT_FALSE(widget->pictures().contains("ad1.jpg"));
     EXPECT_FALSE(state().value("cc_images").toObject().contains("ad1.jpg"));
-    widget->show();
     QCoreApplication::processEvents();
     EXPECT_TRUE(widget->grab().save(aiscenetest::screenshotPath("aiscene_page_signage.png")));
 
     // Once the widget is gone, a new list goes to the live page's signage pane.
-    form().m_pSetupScene->closeImageWidget();
+    widget.reset();
+    crowdsetup::Hooks::get().choosePictures = nullptr;
     EXPECT_EQ(page->imageWidget(), nullptr);
     emit form().m_pGroupChanelScene->togetImage();
     EXPECT_TRUE(waitUntil([&] { return form().m_pGroupChanelScene->advertisingConfig().size() == 5; }, 10000));
@@ -444,7 +459,9 @@ TEST_F(SceneSim, AnUploadBatchTakesDownEveryBusyIndicatorItPutsUp)
     makePage();
     clickDevice();
     ASSERT_TRUE(chainDone());
-    ydSceneImageWidget *widget = form().m_pSetupScene->openImageWidget();
+    auto owned = std::make_unique<ydSceneImageWidget>();
+    ydSceneImageWidget *widget = owned.get();
+    page->getImageSlot(widget);
     ASSERT_TRUE(waitUntil([&] { return toastOf(toasts) == languageText(1642); }, 10000));
     const QString good = writeFile("good.jpg", jpeg(QColor(40, 200, 40)));
     const QString big = writeFile("huge.jpg", QByteArray(int(ydSceneImageWidget::kMaxImageBytes) + 1, 'x'));

@@ -370,21 +370,21 @@ TEST_F(AIScenePageTest, TabsSwitchTheInnerPageTheViewAndTheMarks)
                  {form().m_pBtnChannel, 0, 0}};
     EXPECT_TRUE(form().m_pBtnChannel->isSelected());
     for (const Step &s : steps) {
-        live->setAiMarkVisible(true);
+        live->setTileOverlaysVisible(true);
         clickTab(s.tab);
         EXPECT_EQ(form().stackedWidget->currentIndex(), s.inner);
         EXPECT_EQ(live->displayMode(), s.displayMode);
         // Only the live page keeps its marks.
-        EXPECT_EQ(live->aiMarkVisible(), s.inner == 0);
+        EXPECT_EQ(live->tileOverlaysVisible(), s.inner == 0);
         for (SceneTabButton *b : {form().m_pBtnChannel, form().m_pBtnGroup, form().m_pBtnSearch, form().m_pBtnSetup})
             EXPECT_EQ(b->isSelected(), b == s.tab);
     }
     // The cross-counting button turns the marks on only over the live page.
     QTest::mouseClick(form().m_pBtnCCScene, Qt::LeftButton);
-    EXPECT_TRUE(live->aiMarkVisible());
+    EXPECT_TRUE(live->tileOverlaysVisible());
     clickTab(form().m_pBtnSearch);
     QTest::mouseClick(form().m_pBtnCCScene, Qt::LeftButton);
-    EXPECT_FALSE(live->aiMarkVisible());
+    EXPECT_FALSE(live->tileOverlaysVisible());
     // The live page asks for the setup tab.
     emit live->toSetupWidget();
     EXPECT_EQ(form().stackedWidget->currentIndex(), 2);
@@ -400,19 +400,19 @@ TEST_F(AIScenePageTest, WindowEventsMoveTheLivePageAndSwitchOffItsMarks)
     QCoreApplication::processEvents();
     EXPECT_GT(live->windowMoves(), moves);
     for (const auto &c : {std::make_pair(50, true), std::make_pair(49, false)}) {
-        live->setAiMarkVisible(true);
+        live->setTileOverlaysVisible(true);
         // The window's layout keeps it wider than that; the event is what
         // the window system sends when it shrinks the window anyway.
         QResizeEvent event(QSize(c.first, 400), page->size());
         QCoreApplication::sendEvent(page.get(), &event);
-        EXPECT_EQ(live->aiMarkVisible(), c.second) << c.first;
+        EXPECT_EQ(live->tileOverlaysVisible(), c.second) << c.first;
     }
-    live->setAiMarkVisible(true);
+    live->setTileOverlaysVisible(true);
     int closed = 0;
     QObject::connect(page.get(), &ydAIScene::closewidget, [&closed] { ++closed; });
     QTest::mouseClick(form().m_pBtnCloseW, Qt::LeftButton);
     EXPECT_EQ(closed, 1);
-    EXPECT_FALSE(live->aiMarkVisible());
+    EXPECT_FALSE(live->tileOverlaysVisible());
     EXPECT_FALSE(page->isVisible());
     EXPECT_TRUE(page->windowFlags() & Qt::FramelessWindowHint);
 }
@@ -474,7 +474,7 @@ TEST_F(AIScenePageTest, AFailedReplyHidesBusyAndShowsTheDevicesReason)
         EXPECT_EQ(busy.hidden > hidden, c.toast);
         EXPECT_EQ(toastOf(toasts), c.toast ? json(c.reply).value("reason").toString() : QString());
     }
-    EXPECT_TRUE(form().m_pSetupScene->range().isEmpty());
+    EXPECT_TRUE(form().m_pSetupScene->rangeStore().isEmpty());
 }
 
 TEST_F(AIScenePageTest, SaveReplyAndChannelTypesReachThePagesAndTheOperator)

@@ -5,6 +5,7 @@
 // come, persons of two groups, two persons of one name, a rebuild of many
 // persons, the device choice and status, layouts, tally pages, page sizes
 // and the pickers' names.
+#include "attendanceautoload.h"
 #include "aiscene_board_support.h"
 
 #include "deviceapienv.h"
@@ -497,6 +498,29 @@ TEST_F(AttendanceBoard, DeviceChoiceAndStatus)
     EXPECT_EQ(totals(), (QList<int>{0, 0, 0}));
     EXPECT_TRUE(board->tallies().isEmpty());
     EXPECT_EQ(f.m_pLabStatus->text(), languageText(1006));
+}
+
+// The pages opened from the board load their persons once after each
+// device change of the board: the board clears the shared flag on a change,
+// not when the same device is chosen again.
+TEST_F(AttendanceBoard, ADeviceChangeLetsTheOpenedPagesLoadAgain)
+{
+    DeviceIteminfo other(false);
+    other.m_id = 8;
+    other.m_name = "yard";
+    struct Step {
+        DeviceIteminfo *device;
+        bool clearedAfter;
+    };
+    attendanceAutoLoadDone() = true;
+    makeBoard();
+    EXPECT_FALSE(attendanceAutoLoadDone()) << "first device";
+    const Step steps[] = {{dev.get(), false}, {&other, true}, {&other, false}, {dev.get(), true}, {nullptr, true}};
+    for (const Step &s : steps) {
+        attendanceAutoLoadDone() = true;
+        board->curDeviceChange(s.device);
+        EXPECT_EQ(attendanceAutoLoadDone(), !s.clearedAfter) << (s.device ? s.device->m_name.toStdString() : "none");
+    }
 }
 
 // The board's clock starts the new day's load by itself after midnight.

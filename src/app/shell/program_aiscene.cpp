@@ -3,6 +3,7 @@
 #include "model_servicelocator.h"
 #include "page_table.h"
 #include "program_attendance.h"
+#include "program_crowdsetup.h"
 #include "ydaiscene.h"
 #include "ydwaitingdialog.h"
 
@@ -32,6 +33,7 @@ void installProgramAiScene()
     static ProgramSceneBusy busy;
     ydAIScene::installBusyIndicator(&busy);
     installProgramAttendance();
+    installProgramCrowdSetup();
     // A top-level window of its own: made without a parent.
     registerPageMaker(kAiScenePage, [](QWidget *) -> QWidget * { return new ydAIScene(nullptr); });
 }

@@ -9,6 +9,7 @@
 #include "ydcuruserright.h"
 #include "ydfaceconfig.h"
 #include "libraryhooks.h"
+#include "librarygrids.h"
 #include "ydlpdpicdialog.h"
 #include "ydrecognition.h"
 #include "ydwaitingdialog.h"
@@ -48,6 +49,8 @@ void installProgramFaceConfig()
     h.makeLibraryPage = [](QWidget *parent) -> QWidget * { return new ydRecognition(parent); };
     // The plate list's capture import picks its plates from the recorder's snapshots.
     LibraryHooks::get().pickPlateSnapshots = YdLpdPicDialog::pickPlates;
+    // The member editor and the plate snapshot search show the AI search pages' grid.
+    installLibraryGrids();
     // The channel pickers list a device's channels in channel order.
     SelChannelWidget::setChannelFiller([](QListWidget *list, DeviceIteminfo *device, bool numbered) {
         const QStringList names = device->defaultChannelNames();

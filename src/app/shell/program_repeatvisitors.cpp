@@ -8,6 +8,7 @@
 #include "model_settings.h"
 #include "model_servicelocator.h"
 #include "page_table.h"
+#include "repeatpickers.h"
 #include "repeatvisitorshooks.h"
 #include "ydbackupfacerecordwidget.h"
 #include "ydexportfacepicdlg.h"
@@ -100,6 +101,7 @@ void installProgramRepeatVisitors()
     h.openVideoBackup = runVideoBackup;
     h.openFaceItem = runFaceItem;
     h.openPictureExport = runPictureExport;
+    installRepeatVisitorGrids();
     // The AI search page's third tab is the same page.
     AiSearchHooks::get().makeRepeatVisitorsTab = makeRepeatVisitorsPage;
     h.language = [] { return int(settingUIntValue(SettingEntry{"function-customize/LanguageCurrent", 1})); };

@@ -79,6 +79,7 @@
 #include "program_faceconfig.h"
 #include "ydbackupfacerecordwidget.h"
 #include "facepickers.h"
+#include "repeatpickers.h"
 #include "program_aiscene.h"
 #include "program_aisearch.h"
 #include "program_repeatvisitors.h"
@@ -405,6 +406,8 @@ void installProgramServices()
     installProgramAiScene();
     // The face dialogs pick captured pictures in the device face-picture picker.
     installDeviceFacePicker();
+    // The face-library screens take snapped faces through the repeat visitors' picker.
+    installSnapedFacePicker();
     installProgramAiSearch();
     installProgramRepeatVisitors();
     installProgramStatistics();

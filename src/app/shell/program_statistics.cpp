@@ -3,6 +3,7 @@
 #include "model_servicelocator.h"
 #include "page_table.h"
 #include "statisticsexchange.h"
+#include "ydattendancedataanalysis.h"
 #include "yddataanalysis.h"
 #include "ydwaitingdialog.h"
 
@@ -32,6 +33,13 @@ void installProgramStatistics()
     static ProgramStatisticsBusy busy;
     statistics::installBusyIndicator(&busy);
     registerPageMaker(kStatisticsPage, [](QWidget *parent) -> QWidget * { return new ydDataAnalysis(parent); });
+    // The attendance tab lives above the statistics library.
+    ydDataAnalysis::installTabMaker(ydDataAnalysis::AttendanceTab,
+                                    [](ydTreeModel *) -> QWidget * { return new ydAttendanceDataAnalysis; });
+    ydDataAnalysis::installAttendanceOpener([](QWidget *tab, DeviceIteminfo *device) {
+        if (auto *page = qobject_cast<ydAttendanceDataAnalysis *>(tab))
+            page->openRecordForDevice(device);
+    });
 }
 
 } // namespace yd::shell

@@ -366,6 +366,12 @@ void License_Plate_Dection::onDeviceChanged(DeviceIteminfo *device)
         disconnect(m_pCurDev, &DeviceIteminfo::LicensePlateMonthRes, this,
                    &License_Plate_Dection::recvLicensePlateMothSearch);
     }
+    // The old device's answers no longer reach the page: what it still owes
+    // is forgotten, or the new device's answers would be taken for it.
+    m_recordAsks.clear();
+    m_countsOut = 0;
+    m_indexesOut = 0;
+    m_detailsOut = 0;
     m_pCurDev = device;
     m_pGroupPopup->clearGroupList();
     if (!device)
@@ -627,6 +633,18 @@ void License_Plate_Dection::recvGetPlateById(int, QJsonObject obj, int res)
         return;
     if (m_recordAsks.isEmpty())
         return; // nothing asked: a stray answer
+    if (res == 0) {
+        // A record no request still out names is the late answer of a page
+        // given up on (its device was switched away and back): it takes no
+        // request's place.
+        const QJsonArray info = snapedInfo(obj);
+        if (!info.isEmpty()) {
+            const QString uuid = info.first().toObject().value(QLatin1String("UUId")).toVariant().toString();
+            if (std::none_of(m_recordAsks.cbegin(), m_recordAsks.cend(),
+                             [&](const RecordAsk &a) { return a.uuid == uuid; }))
+                return;
+        }
+    }
     const RecordAsk ask = m_recordAsks.takeFirst();
     if (ask.search != m_searchSeq || ask.page != m_pageSeq)
         return; // an earlier page's or search's answer, arriving late

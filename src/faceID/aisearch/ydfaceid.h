@@ -232,6 +232,9 @@ private slots:
     void onStripPicturesShown();
     // A failed reply with its message id: no longer awaited.
     void onReplyFailed(int index, const QString &msgId, DeviceIteminfo *dev);
+    // A reply that comes while the tab is not on screen: not handled, and no
+    // longer awaited.
+    void onHiddenReply(QJsonObject obj);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -254,6 +257,8 @@ private:
     // request went out (the busy indicator then shows).
     bool requestCurrentPage();
     bool videoPlaying() const;
+    // Gives up the month records still out (the tab goes away).
+    void releaseMonthRequests();
 
     // One month request: the month asked and whether it is the shown month
     // (1) or the one before it of a Persian calendar (2).
@@ -299,8 +304,15 @@ private:
     // The caller records of the month requests this tab sent (other pages
     // listen to the same device signal with the same index).
     QMap<quintptr, MonthRequest> m_monthRequests;
-    // Replies awaited per device and message id (see On_FaceID_Req_Slot).
-    QHash<QPair<DeviceIteminfo *, QString>, int> m_awaited;
+    // Replies awaited per device and message id (see On_FaceID_Req_Slot),
+    // one entry per request: when it was sent, or -1 for one queued on the
+    // device (it waits there for its turn).
+    QHash<QPair<DeviceIteminfo *, QString>, QList<qint64>> m_awaited;
+    // Drops the waits of `key` for requests the web client gave up on.
+    void dropExpiredWaits(const QPair<DeviceIteminfo *, QString> &key);
+    // Takes one wait of the reply's device and message id; false when the
+    // reply was not awaited.
+    bool takeWait(DeviceIteminfo *dev, const QString &msgId);
     QPointer<DeviceIteminfo> m_replyDev;
 };
 

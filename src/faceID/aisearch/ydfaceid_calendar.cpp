@@ -23,6 +23,25 @@ const char kMonthPath[] = "/API/Playback/SearchMonth/Get";
 // is forgotten after this long.
 constexpr qint64 kForgetMs = 60 * 1000;
 
+// The month records out, by address, with the tab that sent each. The client
+// frees a record it gave up on (a time-out, a request it could not send), and
+// the address may come back for the next record of any face tab asking the
+// same recorder: the newest sender alone owns it, so no tab takes another's
+// reply for its own and frees that record.
+QHash<quintptr, YdFaceID *> &monthRecordSenders()
+{
+    static QHash<quintptr, YdFaceID *> senders;
+    return senders;
+}
+
+void forgetSender(quintptr key, const YdFaceID *tab)
+{
+    QHash<quintptr, YdFaceID *> &senders = monthRecordSenders();
+    const auto it = senders.find(key);
+    if (it != senders.end() && it.value() == tab)
+        senders.erase(it);
+}
+
 } // namespace
 
 void YdFaceID::onCalenderDateChange(QDate date)
@@ -49,8 +68,14 @@ void YdFaceID::requestMonthRecords(QDate date, int mode, DeviceIteminfo *dev)
                      {QStringLiteral("stream_type"), QStringLiteral("Mainstream")}}}};
 
     const qint64 now = yd::Clock::instance().monotonicMs();
-    for (auto it = m_monthRequests.begin(); it != m_monthRequests.end();)
-        it = now - it->sentMs > kForgetMs ? m_monthRequests.erase(it) : std::next(it);
+    for (auto it = m_monthRequests.begin(); it != m_monthRequests.end();) {
+        if (now - it->sentMs <= kForgetMs) {
+            ++it;
+            continue;
+        }
+        forgetSender(it.key(), this);
+        it = m_monthRequests.erase(it);
+    }
 
     const QList<DeviceIteminfo *> targets = dev ? QList<DeviceIteminfo *>{dev} : devices();
     for (DeviceIteminfo *d : targets) {
@@ -62,11 +87,23 @@ void YdFaceID::requestMonthRecords(QDate date, int mode, DeviceIteminfo *dev)
         auto *record = new HttpCallerObject;
         record->first = date.toJulianDay();
         record->second = mode;
-        m_monthRequests.insert(quintptr(record), MonthRequest{date, mode, now});
+        const quintptr key = quintptr(record);
+        YdFaceID *&owner = monthRecordSenders()[key];
+        if (owner && owner != this)
+            owner->m_monthRequests.remove(key);
+        owner = this;
+        m_monthRequests.insert(key, MonthRequest{date, mode, now});
         http->postJsonWithParam(QLatin1String(kMonthPath), body,
                                 m_bFaceID ? kMonthIndexFace : kMonthIndexHumanVehicle, qint64(quintptr(record)),
                                 kMonthTimeout, -1);
     }
+}
+
+void YdFaceID::releaseMonthRequests()
+{
+    for (auto it = m_monthRequests.cbegin(); it != m_monthRequests.cend(); ++it)
+        forgetSender(it.key(), this);
+    m_monthRequests.clear();
 }
 
 void YdFaceID::recvFaceMonthSearch(int index, QJsonObject obj, int res, qlonglong param)
@@ -82,6 +119,9 @@ void YdFaceID::recvFaceMonthSearch(int index, QJsonObject obj, int res, qlonglon
         return;
     const MonthRequest asked = it.value();
     m_monthRequests.erase(it);
+    if (monthRecordSenders().value(key) != this)
+        return;
+    forgetSender(key, this);
     // A record the client released on a time-out may have left its address
     // to someone else's: only a record that still says what was asked is ours.
     auto *raw = reinterpret_cast<HttpCallerObject *>(key);

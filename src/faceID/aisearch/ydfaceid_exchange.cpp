@@ -13,8 +13,20 @@
 #include "ydfacedevbtn.h"
 #include "ydtreemodel.h"
 
+#include "yd_clock.h"
+
 #include <QDebug>
 #include <QJsonArray>
+
+#include <algorithm>
+
+namespace {
+// The web client aborts a request once it is older than its time-out, at its
+// next check of the second; no answer comes after that. An answer through the
+// SDK connection that came as no JSON names no request: its wait, too, ends
+// with the time-out.
+constexpr qint64 kGiveUpMarginMs = 5000;
+} // namespace
 
 const QStringList &YdFaceID::routedMsgIds()
 {
@@ -42,13 +54,33 @@ bool YdFaceID::sendRequest(DeviceIteminfo *dev, const QString &path, const QJson
     }
     const QString msgId = request.value(QStringLiteral("data")).toObject().value(QStringLiteral("MsgId")).toString();
     if (sent && routedMsgIds().contains(msgId))
-        ++m_awaited[qMakePair(dev, msgId)];
+        m_awaited[qMakePair(dev, msgId)] << yd::Clock::instance().monotonicMs();
     return sent;
+}
+
+void YdFaceID::dropExpiredWaits(const QPair<DeviceIteminfo *, QString> &key)
+{
+    const auto it = m_awaited.find(key);
+    if (it == m_awaited.end())
+        return;
+    const qint64 now = yd::Clock::instance().monotonicMs();
+    QList<qint64> &sent = it.value();
+    sent.erase(std::remove_if(sent.begin(), sent.end(),
+                              [now](qint64 at) {
+                                  return at >= 0 && now - at > kRequestTimeout * 1000 + kGiveUpMarginMs;
+                              }),
+               sent.end());
+    if (sent.isEmpty())
+        m_awaited.erase(it);
 }
 
 int YdFaceID::awaitedReplies(DeviceIteminfo *dev, const QString &msgId) const
 {
-    return m_awaited.value(qMakePair(dev, msgId));
+    const qint64 now = yd::Clock::instance().monotonicMs();
+    int n = 0;
+    for (qint64 at : m_awaited.value(qMakePair(dev, msgId)))
+        n += at < 0 || now - at <= kRequestTimeout * 1000 + kGiveUpMarginMs;
+    return n;
 }
 
 void YdFaceID::On_FaceID_Req_Slot(QJsonObject obj)
@@ -61,12 +93,8 @@ void YdFaceID::On_FaceID_Req_Slot(QJsonObject obj)
     // device in common, so a tab takes only what it asked that device for.
     auto *hub = qobject_cast<FaceOperateObj *>(sender());
     DeviceIteminfo *dev = hub ? qobject_cast<DeviceIteminfo *>(hub->owner()) : nullptr;
-    const auto key = qMakePair(dev, msgId);
-    const auto it = m_awaited.find(key);
-    if (it == m_awaited.end())
+    if (!takeWait(dev, msgId))
         return;
-    if (--it.value() <= 0)
-        m_awaited.erase(it);
     const YdFaceIDFeatures::ReplyHandler handler = YdFaceIDFeatures::get().replies.value(msgId);
     if (handler) {
         m_replyDev = dev;
@@ -75,21 +103,48 @@ void YdFaceID::On_FaceID_Req_Slot(QJsonObject obj)
     }
 }
 
+bool YdFaceID::takeWait(DeviceIteminfo *dev, const QString &msgId)
+{
+    const auto key = qMakePair(dev, msgId);
+    // A request the client gave up on has no answer: a reply now is another's.
+    dropExpiredWaits(key);
+    const auto it = m_awaited.find(key);
+    if (it == m_awaited.end())
+        return false;
+    it.value().removeFirst();
+    if (it.value().isEmpty())
+        m_awaited.erase(it);
+    return true;
+}
+
+void YdFaceID::onHiddenReply(QJsonObject obj)
+{
+    auto *hub = qobject_cast<FaceOperateObj *>(sender());
+    DeviceIteminfo *dev = hub ? qobject_cast<DeviceIteminfo *>(hub->owner()) : nullptr;
+    takeWait(dev, obj.value(QStringLiteral("data")).toObject().value(QStringLiteral("MsgId")).toString());
+}
+
 DeviceIteminfo *YdFaceID::replyDevice() const { return m_replyDev.data(); }
 
 void YdFaceID::expectReplies(DeviceIteminfo *dev, const QString &msgId, int count)
 {
-    if (dev && count > 0)
-        m_awaited[qMakePair(dev, msgId)] += count;
+    if (dev && count > 0) {
+        QList<qint64> &waits = m_awaited[qMakePair(dev, msgId)];
+        for (int i = 0; i < count; ++i)
+            waits << -1;
+    }
 }
 
 void YdFaceID::onReplyFailed(int index, const QString &msgId, DeviceIteminfo *dev)
 {
     Q_UNUSED(index);
-    const auto it = m_awaited.find(qMakePair(dev, msgId));
+    const auto key = qMakePair(dev, msgId);
+    dropExpiredWaits(key);
+    const auto it = m_awaited.find(key);
     if (it == m_awaited.end())
         return;
-    if (--it.value() <= 0)
+    it.value().removeFirst();
+    if (it.value().isEmpty())
         m_awaited.erase(it);
     const YdFaceIDFeatures &features = YdFaceIDFeatures::get();
     if (features.replyFailed)
@@ -112,6 +167,7 @@ void YdFaceID::connectDevice(DeviceIteminfo *dev)
     if (!dev)
         return;
     if (FaceOperateObj *hub = dev->m_faceOperate) {
+        disconnect(hub, &FaceOperateObj::FaceID_Req, this, &YdFaceID::onHiddenReply);
         connect(hub, &FaceOperateObj::FaceID_Req, this, &YdFaceID::On_FaceID_Req_Slot, Qt::UniqueConnection);
         connect(hub, &FaceOperateObj::Req_Failed, this, &YdFaceID::On_Req_Failed_Slot, Qt::UniqueConnection);
         connect(hub, &FaceOperateObj::Req_FailedReply, this, &YdFaceID::onReplyFailed, Qt::UniqueConnection);
@@ -125,6 +181,7 @@ void YdFaceID::disconnectDevice(DeviceIteminfo *dev)
         return;
     if (FaceOperateObj *hub = dev->m_faceOperate) {
         disconnect(hub, &FaceOperateObj::FaceID_Req, this, &YdFaceID::On_FaceID_Req_Slot);
+        disconnect(hub, &FaceOperateObj::FaceID_Req, this, &YdFaceID::onHiddenReply);
         disconnect(hub, &FaceOperateObj::Req_Failed, this, &YdFaceID::On_Req_Failed_Slot);
         disconnect(hub, &FaceOperateObj::Req_FailedReply, this, &YdFaceID::onReplyFailed);
     }
@@ -142,10 +199,14 @@ void YdFaceID::setActive(bool active)
         if (!hub)
             continue;
         disconnect(hub, &FaceOperateObj::FaceID_Req, this, &YdFaceID::On_FaceID_Req_Slot);
+        disconnect(hub, &FaceOperateObj::FaceID_Req, this, &YdFaceID::onHiddenReply);
         disconnect(hub, &FaceOperateObj::Req_Failed, this, &YdFaceID::On_Req_Failed_Slot);
         if (active) {
             connect(hub, &FaceOperateObj::FaceID_Req, this, &YdFaceID::On_FaceID_Req_Slot, Qt::UniqueConnection);
             connect(hub, &FaceOperateObj::Req_Failed, this, &YdFaceID::On_Req_Failed_Slot, Qt::UniqueConnection);
+        } else {
+            // What comes now is not handled, but no longer awaited either.
+            connect(hub, &FaceOperateObj::FaceID_Req, this, &YdFaceID::onHiddenReply, Qt::UniqueConnection);
         }
     }
 }
@@ -166,6 +227,7 @@ YdFaceID::~YdFaceID()
         sendRequest(dev, path, stop);
         dev->m_faceOperate->m_comparePics.clear();
     }
+    releaseMonthRequests();
     // The tab's ticks leave the whole tree with it.
     if (m_pTreeModel)
         m_pTreeModel->resetSearchSelection(m_bFaceID);

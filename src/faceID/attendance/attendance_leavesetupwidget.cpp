@@ -363,9 +363,10 @@ void Attendance_LeaveSetupWidget::deleteGroup()
     m_selected = QModelIndex();
     const int count = m_groupModel->rowCount();
     QModelIndex next;
+    // With no group current nothing is shown afterwards either.
     if (row >= 0 && row < count)
         next = m_groupModel->index(row);
-    else if (count > 0)
+    else if (row >= 0 && count > 0)
         next = m_groupModel->index(count - 1);
     if (!next.isValid())
         m_groupDelegate->setSelectedRow(-1);

@@ -110,7 +110,10 @@ public slots:
 private:
     QStringList m_groupNames;
     QMap<QString, QStringList> m_groupTypes;
-    QPersistentModelIndex m_selected;
+    // A plain index: the group list resets on every add and delete, which
+    // would void a persistent one before the types of the group left behind
+    // are stored under it.
+    QModelIndex m_selected;
     QString m_oldName;
     QList<int> m_editedRows;
     QLineEdit *m_LinEditSearch = nullptr;

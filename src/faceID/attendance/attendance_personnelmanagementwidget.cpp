@@ -1,5 +1,6 @@
 #include "attendance_personnelmanagementwidget.h"
 
+#include "attendanceautoload.h"
 #include "attendancehooks.h"
 #include "deviceiteminfo.h"
 #include "dialog_base.h"
@@ -12,6 +13,7 @@
 #include "ydcombobox.h"
 #include "ydequipmentheadview.h"
 #include "ydequipmentmodel.h"
+#include "ydtreemodel.h"
 #include "ydpersondata.h"
 #include "ydpersonmanagementmodel.h"
 #include "ydxlsxdocument.h"
@@ -72,11 +74,7 @@ std::function<void(int, QWidget *)> &Attendance_PersonnelManagementWidget::fillC
     return opener;
 }
 
-bool &Attendance_PersonnelManagementWidget::autoLoadDone()
-{
-    static bool done = false;
-    return done;
-}
+bool &Attendance_PersonnelManagementWidget::autoLoadDone() { return attendanceAutoLoadDone(); }
 
 Attendance_PersonnelManagementWidget::Attendance_PersonnelManagementWidget(QWidget *parent, YdPersonManagementModel *model)
     : QWidget(parent)
@@ -137,6 +135,9 @@ Attendance_PersonnelManagementWidget::Attendance_PersonnelManagementWidget(QWidg
     if (YdEquipmentModel *equipment = YdEquipmentModel::instance())
         connect(equipment, &YdEquipmentModel::devConnectStatusChange, this,
                 QOverload<quint64>::of(&Attendance_PersonnelManagementWidget::updataDevLogin));
+    // Devices added, removed or renamed in the configuration.
+    if (ydTreeModel *tree = ydTreeModel::instance())
+        connect(tree, &ydTreeModel::UpdataConfig, this, QOverload<>::of(&Attendance_PersonnelManagementWidget::updataDevLogin));
     connect(m_model, &YdPersonManagementModel::checkstatetoheadview, m_header, &YdEquipmentHeadView::onCheckStateChangeToTable);
     connect(m_model, &YdPersonManagementModel::SaveFaceInfoFinished, this, &Attendance_PersonnelManagementWidget::idle);
     connect(m_header, &YdEquipmentHeadView::checkStateChange, m_model, &YdPersonManagementModel::oncheckstatechange);
@@ -284,6 +285,8 @@ void Attendance_PersonnelManagementWidget::Personnel_rspSlot(QJsonObject reply)
             idle();
     } else if (tag == QLatin1String(kFacesTag)) {
         ParsePersonnelObj_GetAddedFacesById(data);
+    } else if (tag == QLatin1String(kFaceTag)) {
+        ParsePersonnelObj_GetAddedFaceById(data);
     } else if (tag == QLatin1String(kRemoveTag)) {
         ParsePersonnelObj_RemoveFace(data);
     }
@@ -306,14 +309,36 @@ void Attendance_PersonnelManagementWidget::ParsePersonnelObj_GetAddedFacesById(Q
 void Attendance_PersonnelManagementWidget::ModifyInfo(int row)
 {
     YdPersonData *p = m_model->personAt(row);
-    const FaceConfigHooks &h = FaceConfigHooks::get();
-    if (!p || !m_device || !h.openFaceDialog)
+    if (!p || !m_device)
         return;
     if (!FaceConfigHooks::aiConfigAllowed()) {
         toast(kNoRight);
         return;
     }
-    const int result = h.openFaceDialog(m_device, m_model->faceJson(p->faceId), this);
+    // The list was read without pictures; the editor needs the person's
+    // own, which the recorder sends with this one face.
+    const QJsonObject body{{"msgType", "AI_getAddedFacesById"},
+                           {"version", "1.0"},
+                           {"data", QJsonObject{{"MsgId", kFaceTag},
+                                                {"FacesId", QJsonArray{p->faceId}},
+                                                {"SimpleInfo", 0},
+                                                {"WithImage", 1},
+                                                {"WithFeature", 1}}}};
+    send(QStringLiteral("/API/AI/AddedFaces/GetById"), body);
+}
+
+void Attendance_PersonnelManagementWidget::ParsePersonnelObj_GetAddedFaceById(QJsonObject data)
+{
+    const QJsonArray faces = data.value(QStringLiteral("FaceInfo")).toArray();
+    if (faces.isEmpty()) {
+        idle();
+        return;
+    }
+    const QJsonObject face = faces.first().toObject();
+    const FaceConfigHooks &h = FaceConfigHooks::get();
+    if (!m_model->findPerson(face.value(QStringLiteral("Id")).toInt()) || !m_device || !h.openFaceDialog)
+        return;
+    const int result = h.openFaceDialog(m_device, face, this);
     if (result == 1)
         // The recorder's own record is what the personnel table keeps: read
         // the list again rather than copying the editor's fields (its picture

@@ -49,6 +49,7 @@ public slots:
     void FillCheckSetting(int row);
     void RecvDevFaceInfo();
     void Personnel_rspSlot(QJsonObject reply);
+    void ParsePersonnelObj_GetAddedFaceById(QJsonObject data);
     void ParsePersonnelObj_GetAddedFacesById(QJsonObject data);
     void ParsePersonnelObj_RemoveFace(QJsonObject data);
     void updataDevLogin(quint64 id);

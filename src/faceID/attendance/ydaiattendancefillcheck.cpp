@@ -182,6 +182,8 @@ ydAIAttendanceFillCheck::ydAIAttendanceFillCheck(QWidget *parent)
     m_timer = new QTimer(this);
     m_timer->setInterval(3000);
     m_flip = new ydTransformWidget(m_ptransWidget);
+    m_flip->setFrontWidget(m_ptransWidget);
+    m_flip->setBackWidget(m_ptransWidget);
     m_flip->hide();
 
     connect(m_model, &YdPersonFillCheckModel::checkstatetoheadview, m_header, &YdEquipmentHeadView::onCheckStateChangeToTable);
@@ -249,8 +251,10 @@ void ydAIAttendanceFillCheck::onSaveClicked()
         return;
     }
     std::sort(days.begin(), days.end());
-    const QString start = QDateTime(days.first(), m_pTimeStart->time()).toString(kFormat);
-    const QString end = QDateTime(days.last(), m_pTimeEnd->time()).toString(kFormat);
+    // Fixed digits: the computer's own locale may write Persian or Arabic
+    // ones, which the calculation and other computers cannot read.
+    const QString start = formatDateTime(QDateTime(days.first(), m_pTimeStart->time()), kFormat);
+    const QString end = formatDateTime(QDateTime(days.last(), m_pTimeEnd->time()), kFormat);
     auto fill = [&](YdFillCheckInfo *r) {
         r->startTime = start;
         r->endTime = end;

@@ -36,7 +36,8 @@ enum Text {
     kDetailsColumnText = 483,
     kWorkdayText = 2242,
     kRestDayText = 2243,
-    kYesText = 1729,
+    // The plain "yes" of the yes/no cells: 1729 names the leave type "Leave".
+    kYesText = 312,
     kNoText = 1731,
     kDetailsTitle = 920,
 };

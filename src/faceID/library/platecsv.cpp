@@ -49,10 +49,10 @@ struct RawRecord {
 
 // Splits the bytes into records of raw fields. Commas, quotes and line
 // feeds are ASCII, so splitting before decoding is safe for UTF-8.
-QList<RawRecord> split(const QByteArray &bytes)
+QList<RawRecord> split(const QByteArray &bytes, int firstLine = 1)
 {
     QList<RawRecord> out;
-    int line = 1;
+    int line = firstLine;
     int i = 0;
     const int n = bytes.size();
     while (i < n) {
@@ -169,7 +169,25 @@ ReadResult parse(const QByteArray &bytes)
     if (body.startsWith("\xEF\xBB\xBF"))
         body.remove(0, 3);
     QTextCodec *utf8 = QTextCodec::codecForName("UTF-8");
-    const QList<RawRecord> raw = split(body);
+    QList<RawRecord> raw = split(body);
+    if (!raw.isEmpty() && raw.first().broken) {
+        // A header with an open quote would swallow every plate below it:
+        // then the header is its first line alone, whatever it holds.
+        int start = 0;
+        int line = 1;
+        for (;;) {
+            int end = body.indexOf('\n', start);
+            if (end < 0)
+                end = body.size();
+            const QByteArray piece = body.mid(start, end - start);
+            start = end + 1;
+            ++line;
+            if (!QByteArray(piece).replace('\r', QByteArray()).isEmpty() || start >= body.size())
+                break;
+        }
+        raw = split(body.mid(start), line);
+        raw.prepend(RawRecord()); // the header, skipped below
+    }
     for (int r = 1; r < raw.size(); ++r) {
         const RawRecord &rec = raw.at(r);
         ++result.recordLines;

@@ -40,6 +40,7 @@ YdLPTableModel::~YdLPTableModel()
 void YdLPTableModel::clearRows()
 {
     beginResetModel();
+    ++m_rowsVersion;
     m_marked.clear();
     if (m_mode == DeviceList) {
         qDeleteAll(m_rows);
@@ -55,6 +56,7 @@ void YdLPTableModel::clearRows()
 void YdLPTableModel::setPlateInfoList(const QJsonArray &plates)
 {
     beginResetModel();
+    ++m_rowsVersion;
     m_marked.clear();
     qDeleteAll(m_rows);
     m_rows.clear();
@@ -100,6 +102,7 @@ void YdLPTableModel::setCurPage(int page)
         return;
     m_page = qMax(1, page);
     beginResetModel();
+    ++m_rowsVersion;
     m_rows = m_all.mid((m_page - 1) * kPageSize, kPageSize);
     endResetModel();
     updateHeaderCheckState();
@@ -169,6 +172,7 @@ void YdLPTableModel::deleteCheckedPlates()
     if (gone.isEmpty())
         return;
     beginResetModel();
+    ++m_rowsVersion;
     for (PlateRecord *r : qAsConst(gone)) {
         m_all.removeOne(r);
         m_rows.removeOne(r);

@@ -58,6 +58,9 @@ public:
     int setImportResults(const QJsonArray &codes);
     void updateHeaderCheckState();
     void clearRows();
+    // Grows whenever the page rows are replaced or freed: a row pointer taken
+    // before is still one of the rows only while this stays the same.
+    quint64 rowsVersion() const { return m_rowsVersion; }
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -86,4 +89,5 @@ private:
     QList<PlateRecord *> m_marked; // not owned
     QList<int> m_badLines;
     int m_page = 1;
+    quint64 m_rowsVersion = 0;
 };

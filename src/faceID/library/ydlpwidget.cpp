@@ -440,17 +440,25 @@ void ydLPwidget::startImport(const QList<PlateRecord *> &records)
 {
     // The whole file is checked before anything goes: a file with lines that
     // are no plates sends nothing, and says which lines.
-    const QList<int> &bad = m_model->badLines();
-    if (m_mode == CsvPreview && !bad.isEmpty()) {
+    // Rows that are not sent after all are not left showing "importing".
+    auto unmark = [&] {
         for (PlateRecord *r : records)
             r->importStatus = YdLPTableModel::NotImported;
         m_model->setMarkedRows({});
-        toastText(languageText(kTextBadLines).arg(badLineList()));
         m_LPtableview->viewport()->update();
+    };
+    const QList<int> &bad = m_model->badLines();
+    if (m_mode == CsvPreview && !bad.isEmpty()) {
+        unmark();
+        toastText(languageText(kTextBadLines).arg(badLineList()));
         return;
     }
-    if (records.isEmpty() || !writeAllowed())
+    if (records.isEmpty())
         return;
+    if (!writeAllowed()) {
+        unmark();
+        return;
+    }
     m_importTotal = records.size();
     m_importedCount = 0;
     ModifyLPInfo(records, false);
@@ -485,20 +493,28 @@ void ydLPwidget::ModifyLPInfo(int index)
     if (!record)
         return;
     const QString oldNumber = record->Id;
-    auto *form = new ydModifyLPInfoWidget(record, m_device.data(), m_mode, false);
+    // The rows of a recorder's list are replaced by any page reply, also one
+    // that arrives while the form is open: the form then edits a copy, which
+    // goes back into its row only when that row is still on show. A preview
+    // owns its whole list, so its row is edited in place.
+    PlateRecord edited = *record;
+    const quint64 rows = m_model->rowsVersion();
+    auto *form = new ydModifyLPInfoWidget(m_mode == DeviceList ? &edited : record, m_device.data(), m_mode, false);
     form->setGroupId(m_groupId);
     platealarm::installChannelStep(form);
     if (LibraryHooks::run(form, languageText(kTextPlateInfo), this) != 1 || m_mode != DeviceList)
         return;
+    if (m_model->rowsVersion() == rows)
+        *record = edited;
     if (!writeAllowed())
         return;
-    if (record->Id == oldNumber) {
-        ModifyLPInfo(*record, true);
+    if (edited.Id == oldNumber) {
+        ModifyLPInfo(edited, true);
         return;
     }
     // A renumber adds the plate under its new number first: the old one is
     // removed only once the device took it, so a refused add loses nothing.
-    m_pendingRecord = *record;
+    m_pendingRecord = edited;
     m_pendingOldNumber = oldNumber;
     ModifyLPInfo(*m_pendingRecord, false);
 }
@@ -637,10 +653,12 @@ void ydLPwidget::ParseLPHttpRes(int index, QJsonObject obj, int Res)
         onReplyFailed(index);
         return;
     }
-    if (index == GetIds || index == GetPage) {
+    if (index == GetIds || index == GetPage || index == GetExport) {
         const QJsonValue result = data.value(QLatin1String("Result"));
         if (!result.isDouble() || result.toDouble() != 0) {
-            toast(index == GetIds ? kTextListFailed : kTextPageFailed);
+            // A refused export writes no file (and so tells of none).
+            if (index != GetExport)
+                toast(index == GetIds ? kTextListFailed : kTextPageFailed);
             return;
         }
     }
@@ -711,13 +729,22 @@ void ydLPwidget::ParseLPHttpRes(int index, QJsonObject obj, int Res)
         loadList();
         return;
     case ImportBatch: {
-        if (codes.contains(kCodeLibraryFull)) {
-            toast(kTextLibraryFull);
-            m_importedCount += m_model->setImportResults(data.value(QLatin1String("Result")).toArray());
+        // One code per plate; a single code (or none) answers for the whole
+        // batch, and anything but 0 there is a refused batch.
+        const QJsonValue result = data.value(QLatin1String("Result"));
+        QJsonArray perPlate = result.toArray();
+        if (!result.isArray())
+            for (int i = 0; i < m_model->markedRows().size(); ++i)
+                perPlate.append(result.isDouble() ? result : QJsonValue(-1));
+        const bool refused = !result.isArray() && !(result.isDouble() && result.toDouble() == 0);
+        if (codes.contains(kCodeLibraryFull) || refused) {
+            if (codes.contains(kCodeLibraryFull))
+                toast(kTextLibraryFull);
+            m_importedCount += m_model->setImportResults(perPlate);
             endImport(true);
             return;
         }
-        m_importedCount += m_model->setImportResults(data.value(QLatin1String("Result")).toArray());
+        m_importedCount += m_model->setImportResults(perPlate);
         if (m_importing && !m_pendingImport.isEmpty()) {
             m_importing = false;
             ModifyLPInfo(QList<PlateRecord *>(m_pendingImport), false);

@@ -15,6 +15,7 @@ class QString;
 class QWidget;
 class ydTreeModel;
 class YdRepeatVisitorsTableModel;
+class YdRepeatPicGrid;
 
 struct RepeatVisitorsHooks {
     std::function<void(const QString &text)> toast;
@@ -38,6 +39,13 @@ struct RepeatVisitorsHooks {
         openFaceItem;
     // The UI language setting (0x200000: Persian).
     std::function<int()> language;
+    // The visitor and detail grids (the AI search pages' picture grid); unset:
+    // grids that keep the records without pictures.
+    std::function<YdRepeatPicGrid *(QWidget *parent)> makePicGrid;
+    // The attribute filter popup and its choice: arrays of option indexes
+    // under "Gender", "fAttrAge", "MouthMask", "GlassesType", "Expression".
+    std::function<QWidget *(QWidget *parent)> makeAttributePopup;
+    std::function<QJsonObject(QWidget *popup)> attributeChoice;
 
     static RepeatVisitorsHooks &get();
     static void showToast(const QString &text);

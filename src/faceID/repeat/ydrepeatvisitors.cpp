@@ -3,6 +3,7 @@
 
 #include "ydrepeatvisitors.h"
 
+#include "repeatpicgrid.h"
 #include "repeatvisitorshooks.h"
 #include "ydrepeatvisitorstablemodel.h"
 
@@ -71,6 +72,69 @@ YdRepeatVisitorsTableModel *RepeatVisitorsHooks::table()
 {
     return get().tableModel ? get().tableModel() : YdRepeatVisitorsTableModel::instance();
 }
+
+namespace {
+// The grid of a program without the AI search pages' grid: it keeps the
+// records and checks it is given, and draws no pictures.
+class RecordOnlyGrid : public YdRepeatPicGrid {
+public:
+    using YdRepeatPicGrid::YdRepeatPicGrid;
+    void clearPics() override
+    {
+        m_records.clear();
+        m_checked.clear();
+    }
+    void addVisitorPics(const QList<RepeatVisitorInfo> &visitors, bool) override
+    {
+        clearPics();
+        for (const RepeatVisitorInfo &v : visitors)
+            m_records << v.snapInfo;
+        emit addPicFinish();
+    }
+    void addSnapPics(const QList<QJsonObject> &records) override
+    {
+        clearPics();
+        m_records = records;
+        emit addPicFinish();
+    }
+    void setAllChecked(bool checked) override
+    {
+        for (const QJsonObject &r : qAsConst(m_records))
+            setChecked(r, checked);
+    }
+    void checkPics(const QList<QVariant> &ids) override
+    {
+        for (const QJsonObject &r : qAsConst(m_records))
+            if (ids.contains(r.value("UUId").toVariant()))
+                setChecked(r, true);
+    }
+    QList<QJsonObject> checkedPics() const override
+    {
+        QList<QJsonObject> out;
+        for (const QJsonObject &r : m_records)
+            if (m_checked.contains(r.value("UUId").toString()))
+                out << r;
+        return out;
+    }
+    int picCount() const override { return m_records.size(); }
+    void setDevice(DeviceIteminfo *) override {}
+
+private:
+    void setChecked(const QJsonObject &r, bool on)
+    {
+        const QString id = r.value("UUId").toString();
+        if (m_checked.contains(id) == on)
+            return;
+        if (on)
+            m_checked << id;
+        else
+            m_checked.removeAll(id);
+        emit selPicObj(on ? 2 : 0, r);
+    }
+    QList<QJsonObject> m_records;
+    QStringList m_checked;
+};
+} // namespace
 
 QWidget *makeRepeatVisitorsPage(QWidget *parent)
 {
@@ -158,6 +222,12 @@ YdRepeatVisitors::YdRepeatVisitors(QWidget *parent)
     m_pGroupWidget->setObjectName("AlarmAttendance");
     m_pGroupWidget->setWindowFlags(Qt::Popup);
     m_pGroupWidget->hide();
+    if (RepeatVisitorsHooks::get().makeAttributePopup)
+        m_pAttributesWidget = RepeatVisitorsHooks::get().makeAttributePopup(this);
+    if (m_pAttributesWidget) {
+        m_pAttributesWidget->setWindowFlags(m_pAttributesWidget->windowFlags() | Qt::Popup);
+        m_pAttributesWidget->hide();
+    }
 
     m_pTreeModel = RepeatVisitorsHooks::tree();
     m_pTreeProxy = new ydTreeModelProxy(true, this);
@@ -199,6 +269,32 @@ YdRepeatVisitors::YdRepeatVisitors(QWidget *parent)
     connect(m_pDateEnd, &YdDateTimeEdit::monthChanged, this, &YdRepeatVisitors::onCalenderDateChange);
     connect(m_FilterEdit, &QLineEdit::textChanged, this, &YdRepeatVisitors::SearchFilter);
     connect(m_pBtnGroup, &QPushButton::clicked, this, &YdRepeatVisitors::OnBtnGroupClick);
+    connect(m_pBtnAttributes, &QPushButton::clicked, this, &YdRepeatVisitors::OnAttributeRes);
+    // The grids show what the search and the snapshot requests assembled.
+    connect(m_pWidPic, &YdRepeatPicGrid::FaceIdShowPlaybackSig, this, &YdRepeatVisitors::onVisitorPlay);
+    connect(m_pWidPic, &YdRepeatPicGrid::picDoubleClickReq, this, &YdRepeatVisitors::onVisitorDoubleClick);
+    connect(m_pWidPic, &YdRepeatPicGrid::OpenInfoPage, this, &YdRepeatVisitors::OnOpenInfoPageReq);
+    connect(m_pWidPic, &YdRepeatPicGrid::addPicFinish, this, [] { RepeatVisitorsHooks::idle(); });
+    connect(m_pDetail, &YdRepeatPicGrid::selPicObj, this, &YdRepeatVisitors::selPicObj);
+    connect(m_pDetail, &YdRepeatPicGrid::FaceIdShowPlaybackSig, this,
+            [this](const QVariant &uuid) { ShowPlayBackDialog(uuid); });
+    connect(this, &YdRepeatVisitors::visitorsShown, this, [this](const QList<RepeatVisitorInfo> &visitors) {
+        m_pWidPic->setDevice(m_curDevice.data());
+        if (visitors.isEmpty())
+            m_pWidPic->clearPics();
+        else
+            m_pWidPic->addVisitorPics(visitors, true);
+    });
+    connect(this, &YdRepeatVisitors::detailShown, this, [this](const QList<QJsonObject> &records) {
+        const bool running = m_checkAllRunning;
+        m_checkAllRunning = true;
+        const QList<QVariant> keep = m_detailChecked;
+        m_pDetail->setDevice(m_curDevice.data());
+        m_pDetail->addSnapPics(records);
+        m_pDetail->checkPics(keep);
+        m_detailChecked = keep;
+        m_checkAllRunning = running;
+    });
     connect(m_pGroupWidget, &AlarmGrpWidget::clickedGroup, this, &YdRepeatVisitors::getGroupId);
     connect(m_pCheckAll, &QCheckBox::clicked, this, &YdRepeatVisitors::onCheckAllClicked);
     connect(m_BtnVideoBackUp, &QToolButton::clicked, this, &YdRepeatVisitors::onVideoBackupClicked);
@@ -348,10 +444,14 @@ void YdRepeatVisitors::buildForm()
     m_PicWidget = new QStackedWidget(this);
     m_PicWidget->setObjectName("m_PicWidget");
     m_PicWidget->setMinimumHeight(250);
-    for (QWidget **grid : {&m_pWidPic, &m_pDetail}) {
+    const auto &makeGrid = RepeatVisitorsHooks::get().makePicGrid;
+    for (YdRepeatPicGrid **grid : {&m_pWidPic, &m_pDetail}) {
         auto *area = new QScrollArea(m_PicWidget);
         area->setWidgetResizable(true);
-        *grid = new QWidget(area);
+        *grid = makeGrid ? makeGrid(area) : nullptr;
+        if (!*grid)
+            *grid = new RecordOnlyGrid(area);
+        // The tiles of grids by this name carry the playback button.
         (*grid)->setObjectName("ShowPlaybackBtnSearchPicWidget");
         area->setWidget(*grid);
         m_PicWidget->addWidget(area);

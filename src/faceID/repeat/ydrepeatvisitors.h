@@ -39,6 +39,7 @@ class YdFaceDevBtn;
 class ydTreeModel;
 class ydTreeModelProxy;
 class YdRepeatVisitorsTableModel;
+class YdRepeatPicGrid;
 class YdXPComboBox;
 
 // The device tree's check boxes of the repeat-visitor mark (role 374).
@@ -106,8 +107,8 @@ public:
     QToolButton *m_BtnVideoBackUp = nullptr;
     QToolButton *m_pBtnBackup = nullptr;
     QStackedWidget *m_PicWidget = nullptr;
-    QWidget *m_pWidPic = nullptr;
-    QWidget *m_pDetail = nullptr;
+    YdRepeatPicGrid *m_pWidPic = nullptr;
+    YdRepeatPicGrid *m_pDetail = nullptr;
     YdClientSvgPushBtn *m_pBtnExit = nullptr;
     QCheckBox *m_pCheckAll = nullptr;
     YdClientSvgPushBtn *m_pBtnFirst = nullptr;
@@ -117,6 +118,7 @@ public:
     YdClientSvgPushBtn *m_pBtnNext = nullptr;
     YdClientSvgPushBtn *m_pBtnLast = nullptr;
     AlarmGrpWidget *m_pGroupWidget = nullptr;
+    QWidget *m_pAttributesWidget = nullptr;
 
     // ---- a shown visitor's snapshots, backups and calendar marks ----
     bool requestSnapsByIds(const QJsonArray &uuids, const QString &msgId, bool withPictures);
@@ -156,6 +158,7 @@ public slots:
     void SearchFilter();
     void onCheckAllClicked(bool checked);
     void OnBtnGroupClick();
+    void OnAttributeRes();
     void updateGroup(quint64 devid);
     void getGroupId(QList<QListWidgetItem *> items);
     void onVideoBackupClicked();

@@ -191,6 +191,8 @@ void YdRepeatVisitors::sendSearchRequest()
     data["WithRecord"] = 0;
     data["Engine"] = 0;
     // The attribute popup's choice: no option ticked is no filter.
+    if (m_pAttributesWidget && RepeatVisitorsHooks::get().attributeChoice)
+        m_attributeChoice = RepeatVisitorsHooks::get().attributeChoice(m_pAttributesWidget);
     for (const char *key : {"Gender", "fAttrAge", "MouthMask", "GlassesType", "Expression"})
         data[key] = m_attributeChoice.value(key).toArray();
     sendRequest("/API/AI/SnapedFaces/Search", envelope("AI_searchSnapedFaces", data));

@@ -5,6 +5,7 @@
 
 #include "ydrepeatvisitors.h"
 
+#include "repeatpicgrid.h"
 #include "repeatvisitorshooks.h"
 #include "ydrepeatvisitorstablemodel.h"
 
@@ -306,6 +307,7 @@ void YdRepeatVisitors::onCheckAllClicked(bool checked)
         for (const QJsonValue &u : m_detailUuids)
             m_checkedUuids << u.toVariant();
     m_checkAllRunning = true;
+    m_pDetail->setAllChecked(checked);
     m_detailChecked.clear();
     if (checked)
         for (const QJsonObject &o : qAsConst(m_detailSnaps))
@@ -385,6 +387,17 @@ void fillGroups(AlarmGrpWidget *popup, DeviceIteminfo *device, const QList<qint6
     popup->setGroupList(groups, true, 0, false, checked);
 }
 } // namespace
+
+void YdRepeatVisitors::OnAttributeRes()
+{
+    if (!m_pAttributesWidget)
+        return;
+    // Left edge on the button's right edge, bottoms level.
+    const QPoint corner = m_pBtnAttributes->mapToGlobal(
+        QPoint(m_pBtnAttributes->width(), m_pBtnAttributes->height() - m_pAttributesWidget->height()));
+    m_pAttributesWidget->move(corner);
+    m_pAttributesWidget->show();
+}
 
 void YdRepeatVisitors::OnBtnGroupClick()
 {

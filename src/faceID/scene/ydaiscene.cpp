@@ -347,8 +347,8 @@ void ydAIScene::makeConnections()
     connect(setup, &ydSceneSetup::addImagesSig, this, &ydAIScene::addImagesSlot);
     connect(setup, &ydSceneSetup::deleteImageSig, this, &ydAIScene::deleteImageSlot);
     connect(setup, &ydSceneSetup::clearWidgetSig, this, [this] { m_imageWidget = nullptr; });
-    connect(setup, &ydSceneSetup::setgroupType, this, [live](QMap<int, QString> types) { live->m_groupTypeMap = types; });
-    connect(setup, &ydSceneSetup::setchannelType, live, &ydSceneGroupChannel::setChannelType);
+    connect(setup, &ydSceneSetup::setgroupType, live, &ydSceneGroupChannel::setGroupObjectTypes);
+    connect(setup, &ydSceneSetup::setchannelType, live, &ydSceneGroupChannel::setChannelObjectType);
     connect(setup, &ydSceneSetup::getParamConfig, this, &ydAIScene::getCCSetupData);
     connect(f.m_pBtnHide, &QPushButton::clicked, this, &QWidget::showMinimized);
     connect(f.m_pBtnCloseW, &QPushButton::clicked, this, &QWidget::close);
@@ -484,7 +484,7 @@ void ydAIScene::showScene(int scene)
     }
     f.stackedWidget_2->setCurrentIndex(scene);
     if (scene == SceneCross) {
-        f.m_pGroupChanelScene->setAiMarkVisible(f.stackedWidget->currentIndex() == 0);
+        f.m_pGroupChanelScene->setTileOverlaysVisible(f.stackedWidget->currentIndex() == 0);
         return;
     }
     aiMarksOff();
@@ -511,12 +511,12 @@ void ydAIScene::selectTab(SceneTabButton *tab)
         aiMarksOff();
     } else {
         f.stackedWidget->setCurrentIndex(2);
-        f.m_pSetupScene->reloadChannelModels();
+        f.m_pSetupScene->buildChannelConfig();
         aiMarksOff();
     }
 }
 
-void ydAIScene::aiMarksOff() { m_form->m_pGroupChanelScene->setAiMarkVisible(false); }
+void ydAIScene::aiMarksOff() { m_form->m_pGroupChanelScene->setTileOverlaysVisible(false); }
 
 bool ydAIScene::livePageShown() const { return m_form->stackedWidget->currentIndex() == 0; }
 

@@ -168,4 +168,6 @@ private:
     ydAISceneFace *m_faceBoard = nullptr;
     ydAISceneAttendance *m_attendanceBoard = nullptr;
     QString m_selectedColour;
+    // The stamp of the realtime request out (see noteRequestSent).
+    quint64 m_realTimeStamp = 0;
 };

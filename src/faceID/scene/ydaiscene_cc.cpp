@@ -7,6 +7,7 @@
 #include "deviceiteminfo.h"
 #include "httpobj.h"
 #include "language_text.h"
+#include "statisticsexchange.h"
 #include "yd_clock.h"
 #include "ydsceneimagewidget.h"
 #include "ydscenegroupchannel.h"
@@ -101,7 +102,9 @@ void ydAIScene::getCCScenario()
     if (!deviceReady() || realTimePending())
         return;
     const QJsonObject body = versioned({{QStringLiteral("msgType"), QStringLiteral("get_CCScenario_RTData")}});
-    post(QLatin1String(kRealTimePath), body, RealTimeGet, kShortTimeout);
+    const quint64 stamp = m_form->m_pGroupChanelScene->noteRequestSent();
+    if (post(QLatin1String(kRealTimePath), body, RealTimeGet, kShortTimeout))
+        m_realTimeStamp = stamp;
 }
 
 void ydAIScene::getCCSetupData()
@@ -197,6 +200,8 @@ void ydAIScene::recHttpResp(int index, QJsonObject obj, int res)
     Form &f = *m_form;
     if (index != RealTimeGet && index != TodayStatistics && (res == 1 || obj.isEmpty())) {
         hideBusy();
+        if (index == RealTimeSet)
+            f.m_pGroupChanelScene->forgetClearRequest();
         sceneToastText(obj.value(QStringLiteral("reason")).toString(), false);
         return;
     }
@@ -210,19 +215,19 @@ void ydAIScene::recHttpResp(int index, QJsonObject obj, int res)
     }
     switch (index) {
     case RealTimeGet:
-        f.m_pGroupChanelScene->applyRealTimeData(obj, livePageShown(), true);
-        f.m_pSearchScene->applyRealTimeData(obj);
+        f.m_pGroupChanelScene->applyRealtimeReply(obj, livePageShown(), true, m_realTimeStamp);
+        f.m_pSearchScene->onRealtimeInfo(obj);
         sendTodayStatistics(obj);
         break;
     case RealTimeSet:
-        f.m_pGroupChanelScene->applyRealTimeData(obj, livePageShown(), false);
+        f.m_pGroupChanelScene->applyRealtimeReply(obj, livePageShown(), false);
         break;
     case StatisticsSearch:
         hideBusy();
-        f.m_pSearchScene->applyStatistics(obj);
+        f.m_pSearchScene->onStatisticsReply(obj);
         break;
     case TodayStatistics:
-        f.m_pGroupChanelScene->applyTodayStatistics(obj);
+        f.m_pGroupChanelScene->applyHourlyStatistics(obj);
         break;
     case MapConfigGet:
         if (!obj.isEmpty())
@@ -231,11 +236,11 @@ void ydAIScene::recHttpResp(int index, QJsonObject obj, int res)
         break;
     case MapConfigSet:
         hideBusy();
-        qDebug() << "ydAIScene::recHttpResp" << 978 << "Set_CC_GroupEmap index :" << index << "recv obj:" << obj;
+        qDebug() << "ydAIScene::recHttpResp" << 978 << "Set_CC_GroupEmap index :" << index << "recv obj:" << statistics::loggable(obj);
         break;
     case ConfigRange:
         if (deviceReady()) {
-            f.m_pSetupScene->applyRange(obj);
+            f.m_pSetupScene->onRangeReply(obj);
             post(QLatin1String(kConfigPath), versioned(QJsonObject{}), ConfigGet, kShortTimeout);
         } else {
             // The recorder went while its range was asked for: the chain
@@ -244,8 +249,8 @@ void ydAIScene::recHttpResp(int index, QJsonObject obj, int res)
         }
         break;
     case ConfigGet:
-        f.m_pSetupScene->applyConfig(obj);
-        f.m_pSetupScene->reloadChannelModels();
+        f.m_pSetupScene->onConfigReply(obj);
+        f.m_pSetupScene->buildChannelConfig();
         hideBusy();
         getChannelType();
         break;
@@ -271,7 +276,7 @@ void ydAIScene::recHttpResp(int index, QJsonObject obj, int res)
         deleteReply(obj);
         break;
     case ChannelTypes:
-        qInfo() << "ydAIScene::recHttpResp channel types" << QJsonDocument(obj).toJson(QJsonDocument::Compact);
+        qInfo() << "ydAIScene::recHttpResp channel types" << QJsonDocument(statistics::loggable(obj)).toJson(QJsonDocument::Compact);
         f.m_pGroupChanelScene->m_channelTypeMap = channelTypesOf(obj);
         break;
     default:
@@ -284,7 +289,7 @@ void ydAIScene::recHttpResp(int index, QJsonObject obj, int res)
 void ydAIScene::handImagesToWidget()
 {
     if (auto *w = qobject_cast<ydSceneImageWidget *>(m_imageWidget.data()))
-        w->setImages(m_imageMap);
+        w->setPictures(m_imageMap);
 }
 
 void ydAIScene::getImageSlot(QWidget *widget)

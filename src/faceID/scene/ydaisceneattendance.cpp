@@ -1,6 +1,7 @@
 #include "ydaisceneattendance.h"
 
 #include "aisceneframes.h"
+#include "attendanceautoload.h"
 #include "aisearchstate.h"
 #include "date_text.h"
 #include "deviceiteminfo.h"
@@ -156,6 +157,7 @@ void ydAISceneAttendance::setSnapedFacesSink(std::function<void(const QJsonArray
 {
     snapsSink() = std::move(sink);
 }
+
 
 ydAISceneAttendance::ydAISceneAttendance(QWidget *parent) : QWidget(parent), m_form(new Form)
 {
@@ -502,6 +504,9 @@ void ydAISceneAttendance::curDeviceChange(DeviceIteminfo *dev)
         disconnect(m_device, &QObject::destroyed, this, &ydAISceneAttendance::deviceGone);
     m_awaitingLogin = false;
     m_device = dev;
+    // The attendance pages opened from the board load the new device's
+    // persons once more.
+    attendanceAutoLoadDone() = false;
     if (dev) {
         connect(dev, &QObject::destroyed, this, &ydAISceneAttendance::deviceGone);
         selector->clear();

@@ -198,6 +198,7 @@ public:
     static void setCommuteTimeSource(std::function<QPair<QTime, QTime>()> source);
     // Who else files every page of today's snaps (the attendance records).
     static void setSnapedFacesSink(std::function<void(const QJsonArray &)> sink);
+    // Told whenever the board switches its device.
 
 signals:
     void toSetupWidget(DeviceIteminfo *dev);

@@ -38,6 +38,8 @@ public:
     void stopAllVideo();
     void clearScreens();
     ydScenePreview *selectedPreview() const { return m_selected; }
+    // Shows the selected tile's page and tells the page number again.
+    void refreshPageInfo() { updatePageInfo(); }
 
     const QVector<ydScenePreview *> &tiles() const { return m_tiles; }
     // The channels shown that still exist.

@@ -92,6 +92,8 @@ void ydScenePreview::setupForm()
     f.m_pBtnToSetup->setStyleSheet(QStringLiteral("border:0px;background-color:#010101;"));
     f.m_pBtnToSetup->setIcon(QIcon(imagePath(QStringLiteral("faceID/attendance_addFrame"))));
     f.m_pBtnToSetup->setIconSize(QSize(40, 40));
+    // An icon alone on a black tile: the tip says where it leads.
+    f.m_pBtnToSetup->setToolTip(languageText(817));
     f.gridLayout->addWidget(f.m_pBtnToSetup, 1, 1);
     f.gridLayout->addItem(new QSpacerItem(166, 20, QSizePolicy::Expanding, QSizePolicy::Minimum), 1, 2);
     f.gridLayout->addItem(new QSpacerItem(20, 120, QSizePolicy::Minimum, QSizePolicy::Expanding), 2, 1);

@@ -89,6 +89,8 @@ void showSaved(const QString &path)
 
 void installSaveFileChooser(SaveFileChooser chooser) { installedChooser() = std::move(chooser); }
 
+bool saveFileChooserInstalled() { return bool(installedChooser()); }
+
 QString chooseSaveFile(QWidget *parent, const QString &filter)
 {
     if (installedChooser())

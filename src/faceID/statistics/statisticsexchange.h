@@ -59,6 +59,8 @@ void showSaved(const QString &path);
 using SaveFileChooser = std::function<QString(QWidget *parent, const QString &filter)>;
 void installSaveFileChooser(SaveFileChooser chooser);
 QString chooseSaveFile(QWidget *parent, const QString &filter);
+// Whether a test installed its own answer.
+bool saveFileChooserInstalled();
 inline QString exportFilter() { return QStringLiteral("xlsx File(*.xlsx);;pdf File(*.pdf)"); }
 
 // The header texts and the cells (row by row) of a table model, as shown.

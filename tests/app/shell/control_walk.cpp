@@ -37,7 +37,9 @@ bool isMessageLabel(const QLabel *l)
 {
     static const QRegularExpression names(QStringLiteral("tip|hint|error|result|status|warn|count|progress|searching|labtime|logoLabel"),
                                           QRegularExpression::CaseInsensitiveOption);
-    return names.match(l->objectName()).hasMatch();
+    // The crowd-control counter panel names its channel or group only once
+    // a count has come in.
+    return names.match(l->objectName()).hasMatch() || l->objectName() == QLatin1String("m_pLabCh");
 }
 
 // Parts of Qt's own composite controls (spin box arrows, tab scrollers,

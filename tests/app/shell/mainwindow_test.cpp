@@ -672,7 +672,7 @@ TEST_F(MainWindowTest, TheAISceneIsItsOwnWindowMadeAfreshAfterEachClose)
         EXPECT_TRUE(scene->isWindow());
         EXPECT_TRUE(scene->windowFlags() & Qt::FramelessWindowHint);
         EXPECT_EQ(scene->windowTitle(), languageText(1531));
-        EXPECT_EQ(walk::emptyControls(scene, "AI_Scene"), QStringList());
+        EXPECT_EQ(walk::emptyControls(scene, "AI_Scene").join("\n").toStdString(), "");
         QTest::mouseClick(scene->form().m_pBtnCloseW, Qt::LeftButton);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(window->aiSceneWindow(), nullptr);

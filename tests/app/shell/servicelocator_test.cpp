@@ -19,6 +19,8 @@
 #include "databasewrap.h"
 #include "dbrecords.h"
 #include "ydcuruserright.h"
+#include "crowdsetuphooks.h"
+#include "program_crowdsetup.h"
 #include "ydequipmentmodel.h"
 #include "ydequipmenttable.h"
 #include "ydtreemodel.h"
@@ -234,6 +236,30 @@ TEST_F(ServiceLocator, CurrentUserAndItsRightsAreReplacedTogether)
     EXPECT_EQ(Model_ServiceLocator::currentUser()->Name, "second");
     ASSERT_NE(Model_ServiceLocator::curUserRight(), nullptr);
     EXPECT_EQ(Model_ServiceLocator::curUserRight()->user(), Model_ServiceLocator::currentUser());
+}
+
+// The crowd-control set-up asks the current user's right to change AI
+// settings: nobody logged in, or a user without it, may not.
+TEST_F(ServiceLocator, TheCrowdSetupFollowsTheCurrentUsersAIRight)
+{
+    Model_ServiceLocator locator;
+    yd::shell::installProgramCrowdSetup();
+    const struct {
+        const char *who;
+        YdUser *user;
+        bool allowed;
+    } cases[] = {
+        {"nobody", nullptr, false},
+        {"an administrator", addAccount("admin", 0), true},
+        {"a user without the right", addAccount("bob", 1, [](YdUser &u) { u.AIConfigOP = false; }), false},
+        {"a user with it", addAccount("carol", 1, [](YdUser &u) { u.AIConfigOP = true; }), true},
+    };
+    for (const auto &c : cases) {
+        Model_ServiceLocator::setCurrentUser(c.user);
+        EXPECT_EQ(crowdsetup::aiConfigAllowed(), c.allowed) << c.who;
+    }
+    Model_ServiceLocator::setCurrentUser(nullptr);
+    crowdsetup::Hooks::get() = crowdsetup::Hooks();
 }
 
 TEST_F(ServiceLocator, WithoutDeviceModelsTheFirstLoadEndsAtOnce)

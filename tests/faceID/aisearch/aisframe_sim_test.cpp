@@ -14,6 +14,7 @@
 #include "yddatetimeedit.h"
 #include "ydfacesearch.h"
 #include "ydnetworkserial.h"
+#include "yd_clock.h"
 
 #include <QBuffer>
 #include <QHBoxLayout>
@@ -309,6 +310,109 @@ TEST_F(SimTab, LateRepliesNeverLandInTheOtherTab)
     page->grab().save(screenshotDir() + "/aisearch_face_tab_devices.png");
 }
 
+// A request the web client gave up on (its time-out) is never answered: the
+// tab stops waiting for it, so the same request of the other face tab to the
+// same recorder is not taken for its answer.
+TEST_F(SimTab, ARequestTheClientGaveUpOnLeavesNoWaitBehind)
+{
+    startSite();
+    page = std::make_unique<ydFaceSearch>();
+    page->resize(1500, 950);
+    page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    YdFaceID *first = page->faceTab();
+    openTab(true);
+    YdFaceID *second = tab.get();
+    tickAll(YdCheckRole::FaceSearch);
+    ASSERT_EQ(first->devices().size(), 3);
+    ASSERT_EQ(second->devices().size(), 3);
+    const QString id = "FaceID_Add_ComparePic_ZEZ";
+    yd::ManualClock clock;
+    const yd::ScopedClock scoped(clock);
+    sim1.command("http_api", "mode", {{"path", kAdd}, {"mode", "silence"}});
+    const int hidden = hooks->busyHidden;
+    ASSERT_TRUE(first->sendRequest(web1(), kAdd, compareRequest(Qt::red)));
+    EXPECT_EQ(first->awaitedReplies(web1(), id), 1);
+    clock.advance((YdFaceID::kRequestTimeout + 10) * 1000);
+    ASSERT_TRUE(waitUntil([&] { return hooks->busyHidden > hidden; }, 8000)) << "the client gave up";
+    EXPECT_EQ(first->awaitedReplies(web1(), id), 0);
+    sim1.command("http_api", "mode", {{"path", kAdd}, {"mode", "auto"}});
+    ASSERT_TRUE(second->sendRequest(web1(), kAdd, compareRequest(Qt::blue)));
+    ASSERT_TRUE(waitUntil([&] { return repliesFrom(second) == 1; }, 8000));
+    waitUntil([] { return false; }, 500);
+    EXPECT_EQ(repliesFrom(first), 0) << "the other tab's answer is not the one given up on";
+}
+
+// A tunnel answer that came as no JSON leaves a wait nothing can fill but
+// the request's time-out: once it is past, the same request of the other
+// face tab to the same recorder is not taken for it.
+TEST_F(SimTab, ATunnelWaitEndsWithTheRequestsTimeOut)
+{
+    startSite();
+    page = std::make_unique<ydFaceSearch>();
+    page->resize(1500, 950);
+    page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    YdFaceID *first = page->faceTab();
+    openTab(true);
+    YdFaceID *second = tab.get();
+    tickAll(YdCheckRole::FaceSearch);
+    ASSERT_EQ(first->devices().size(), 3);
+    const QString id = "FaceID_Add_ComparePic_ZEZ";
+    yd::ManualClock clock;
+    const yd::ScopedClock scoped(clock);
+    sim.command("sdk", "ai_tunnel", {{"corrupt", QJsonArray{"AI_addCompareFaces"}}});
+    ASSERT_TRUE(first->sendRequest(device.get(), kAdd, compareRequest(Qt::red)));
+    // The answer that is no JSON comes and goes.
+    ASSERT_TRUE(waitUntil([&] { return tunnelState().value("asked").toArray().size() == 1; }, 8000));
+    waitUntil([] { return false; }, 1000);
+    sim.command("sdk", "ai_tunnel", QJsonObject());
+    clock.advance((YdFaceID::kRequestTimeout - 10) * 1000);
+    EXPECT_EQ(first->awaitedReplies(device.get(), id), 1) << "within its time-out an answer may still come";
+    clock.advance(20 * 1000);
+    EXPECT_EQ(first->awaitedReplies(device.get(), id), 0) << "past its time-out";
+    ASSERT_TRUE(second->sendRequest(device.get(), kAdd, compareRequest(Qt::blue)));
+    ASSERT_TRUE(waitUntil([&] { return repliesFrom(second) == 1; }, 8000));
+    waitUntil([] { return false; }, 500);
+    EXPECT_EQ(repliesFrom(first), 0) << "the tunnel's answer to the other tab";
+}
+
+// An answer that comes while the other search tab is on screen is not the
+// hidden tab's to handle, nor does the hidden tab go on waiting for it: back
+// on screen, it does not take the other face tab's answer to the same request.
+TEST_F(SimTab, AnAnswerMissedWhileHiddenIsNoLongerAwaited)
+{
+    startSite();
+    page = std::make_unique<ydFaceSearch>();
+    page->resize(1500, 950);
+    page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    QTest::mouseClick(page->form().m_pBtnHumanVehicle, Qt::LeftButton);
+    QTest::mouseClick(page->form().m_pBtnFace, Qt::LeftButton);
+    YdFaceID *first = page->faceTab();
+    openTab(true);
+    YdFaceID *second = tab.get();
+    tickAll(YdCheckRole::FaceSearch);
+    ASSERT_EQ(first->devices().size(), 3);
+    const QString id = "FaceID_Add_ComparePic_ZEZ";
+    sim1.command("http_api", "mode", {{"path", kAdd}, {"mode", "auto"}, {"delay", 1.0}});
+    sim.command("sdk", "ai_tunnel", {{"delay", QJsonObject{{"AI_addCompareFaces", 1.0}}}});
+    for (DeviceIteminfo *d : {web1(), device.get()})
+        ASSERT_TRUE(first->sendRequest(d, kAdd, compareRequest(Qt::red)));
+    QTest::mouseClick(page->form().m_pBtnHumanVehicle, Qt::LeftButton);
+    waitUntil([] { return false; }, 2500);
+    QTest::mouseClick(page->form().m_pBtnFace, Qt::LeftButton);
+    sim1.command("http_api", "mode", {{"path", kAdd}, {"mode", "auto"}});
+    sim.command("sdk", "ai_tunnel", QJsonObject());
+    for (DeviceIteminfo *d : {web1(), device.get()}) {
+        EXPECT_EQ(first->awaitedReplies(d, id), 0) << d->m_name.toStdString();
+        ASSERT_TRUE(second->sendRequest(d, kAdd, compareRequest(Qt::blue)));
+    }
+    ASSERT_TRUE(waitUntil([&] { return repliesFrom(second) == 2; }, 8000));
+    waitUntil([] { return false; }, 500);
+    EXPECT_EQ(repliesFrom(first), 0) << "neither the missed answers nor the other tab's";
+}
+
 TEST_F(SimTab, AClosingTabStopsTheSearchesOfEachDeviceOverItsOwnRoad)
 {
     startSite();
@@ -423,6 +527,49 @@ TEST_F(SimTab, CalendarsMarkTheRecordersDays)
     ASSERT_TRUE(waitUntil([&] { return face->pendingMonthRequests() == 0; }, 10000));
     start->popup()->hide();
     EXPECT_TRUE(marked(start).isEmpty());
+}
+
+// Two face tabs share the recorders' ticks and hear the same device signal.
+// A recorder whose client cannot send frees the record at once; the next
+// record, of the other tab, may take its address: each tab still marks only
+// the answers to its own requests.
+TEST_F(SimTab, AMonthRecordTheClientFreedIsNeverTakenForTheOtherTabs)
+{
+    startSite();
+    sim1.command("http_api", "device",
+                 {{"set", QJsonObject{{"record_days", QJsonObject{{"FD", QJsonArray{"2024-03-02", "2024-03-04"}}}}}}});
+    // A second web recorder whose client has no network: nothing leaves.
+    addWebRecorder("NVR-Dead", sim2);
+    DeviceIteminfo *dead = web.back().get();
+    dead->m_httpObj = new httpObj(dead, dead, nullptr);
+    deviceList->addDevice(dead, false);
+    page = std::make_unique<ydFaceSearch>();
+    page->resize(1500, 950);
+    page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    YdFaceID *first = page->faceTab();
+    openTab(true);
+    YdFaceID *second = tab.get();
+    for (DeviceIteminfo *d : {web1(), dead}) {
+        QList<ydChannelData *> ch;
+        tree->channelsOfDevice(quint64(d->m_id), ch, -1, 2);
+        tree->setData(tree->modelIndexOf(ch.first()), 2, YdCheckRole::FaceSearch);
+    }
+    ASSERT_EQ(buttonNames(*first), (QStringList{"NVR-Web-1", "NVR-Dead"}));
+    ASSERT_EQ(buttonNames(*second), (QStringList{"NVR-Web-1", "NVR-Dead"}));
+    const QDate march(2024, 3, 1);
+    for (YdFaceID *t : {first, second}) {
+        YdBaseCalendar *inner = t->form().m_pDateStart->calendar()->inner();
+        const QSignalBlocker quiet(inner);
+        inner->setSelectedDate(QDate(2024, 3, 10));
+    }
+    // Both ask for March, one after the other, as two calendar turns do.
+    first->requestMonthRecords(march, 1, nullptr);
+    second->requestMonthRecords(march, 1, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return httpState(sim1).value("fd_months").toArray().size() == 2; }, 10000));
+    for (YdFaceID *t : {first, second})
+        EXPECT_TRUE(waitUntil([&] { return marked(t->form().m_pDateStart) == QList<int>({2, 4}); }, 10000))
+            << (t == first ? "the page's tab: " : "the own page's tab: ") << marked(t->form().m_pDateStart).size();
 }
 
 TEST_F(SimTab, APersianCalendarAlsoAsksForTheMonthBefore)

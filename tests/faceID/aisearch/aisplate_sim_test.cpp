@@ -1,7 +1,8 @@
 // The licence-plate tab against simulated recorders over their web API: the
 // plate text with tolerated wrong characters, result pages and their order,
 // checks across pages, late, duplicate, empty and unreadable record replies,
-// the plate groups, the stop request on a device switch, the record actions
+// the plate groups, the stop request on a device switch and the answers a
+// device switched away from still owed, the record actions
 // (details, download, picture export read back by openpyxl) and the calendar
 // marks of the recorder's days, also with the Persian calendar.
 #include "aisframe_support.h"
@@ -442,6 +443,60 @@ TEST_F(PlateSim, LateDuplicateEmptyAndUnreadableRecordRepliesStillCompleteTheRig
     ASSERT_TRUE(pageDone());
     EXPECT_TRUE(shownUuids().isEmpty());
     EXPECT_TRUE(hooks->toasts.contains("Incomplete image search"));
+}
+
+// The page hears only the device whose channels are ticked: what a device
+// switched away from still owed must neither stall the next device's pages
+// nor, once that device is ticked again, land on its new page.
+TEST_F(PlateSim, ASwitchOfDeviceWhileAnswersAreOutLeavesTheNextSearchWhole)
+{
+    QJsonArray plates;
+    for (int i = 0; i < 40; ++i)
+        plates << snap(QString("F%1").arg(i, 3, 10, QChar('0')), 0, base + 10 * i);
+    setPlates(plates);
+    ASSERT_TRUE(sim2.start({"http_api"})) << sim2.error().toStdString();
+    DeviceIteminfo *second = addRecorder("NVR-Second", sim2);
+    const QJsonArray secondPlates{snap("S1", 1, base + 5), snap("S2", 1, base + 50), snap("S3", 1, base + 500)};
+    sim2.command("http_api", "device", {{"set", QJsonObject{{"ai_plate_snaps", secondPlates}}}});
+    openPage();
+    const auto slow = [](yd::test::DevSimProcess &s, const char *path, double seconds) {
+        s.command("http_api", "mode", {{"path", path}, {"mode", "auto"}, {"delay", seconds}});
+    };
+
+    struct Step {
+        const char *what;
+        DeviceIteminfo *from;    // searched first, its answers held back
+        const char *heldPath;    // what it still owes at the switch
+        DeviceIteminfo *to;      // ticked next and searched
+        QString text;            // the plate text of that search
+        QStringList want;        // its page
+    };
+    const Step steps[] = {
+        {"records of the first device out", recorder, kById, second, QString(), {"S1", "S2", "S3"}},
+        // The first device's queue still answers its given-up page.
+        {"the count of the second device out", second, kSearch, recorder, "F005", {"F005"}},
+    };
+    // The first device answers each record late for the whole test.
+    slow(sim, kById, 0.2);
+    for (const Step &st : steps) {
+        SCOPED_TRACE(st.what);
+        yd::test::DevSimProcess &held = st.from == recorder ? sim : sim2;
+        if (st.heldPath == QString(kSearch))
+            slow(held, kSearch, 1.5);
+        if (page->currentDevice() != st.from) // still ticked from the step before
+            clickChannel(st.from, st.from == recorder ? 0 : 1);
+        ASSERT_EQ(page->currentDevice(), st.from);
+        search(QString(), 0);
+        if (st.heldPath == QString(kById))
+            ASSERT_TRUE(waitUntil([&] { return page->pendingCount() > 20; }, 10000));
+        clickChannel(st.to, st.to == recorder ? 0 : 1);
+        ASSERT_EQ(page->currentDevice(), st.to);
+        search(st.text, 0);
+        ASSERT_TRUE(pageDone(30000)) << "the page of the device ticked now completes";
+        EXPECT_EQ(shownPlates(), st.want);
+        if (st.heldPath == QString(kSearch))
+            held.command("http_api", "mode", {{"path", kSearch}, {"mode", "auto"}});
+    }
 }
 
 TEST_F(PlateSim, GroupsSearchAndSwitchingDevicesStopsThePreviousSearch)

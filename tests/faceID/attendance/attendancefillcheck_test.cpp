@@ -11,8 +11,13 @@
 #include "yddatetimeedit.h"
 #include "ydpersondata.h"
 #include "ydpersonmanagementmodel.h"
+#include "ydtransformwidget.h"
+#include <QPropertyAnimation>
 
+#include <QCoreApplication>
 #include <QLabel>
+#include <QLocale>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QSignalSpy>
@@ -134,6 +139,39 @@ TEST_F(FillCheck, SavingSpansAndTheTimeCheck)
     screenshot(d, "attendance_fillcheck");
 }
 
+// The times are stored in Western digits whatever the computer's locale:
+// each locale runs in a child process of this test, started with it.
+TEST_F(FillCheck, TimesAreStoredInFixedDigitsUnderAnySystemLocale)
+{
+    if (qEnvironmentVariableIsSet("ZEZ_FILLCHECK_LOCALE_CHILD")) {
+        ydAIAttendanceFillCheck d;
+        d.setPersonId(9);
+        d.calendar()->setSelectedDates(span(QDate(2024, 3, 1), 2));
+        d.startTime()->setTime(QTime(8, 5));
+        d.endTime()->setTime(QTime(17, 30));
+        choose(d, "Own group", "Custom");
+        QTest::mouseClick(d.saveButton(), Qt::LeftButton);
+        EXPECT_EQ(rows(), QStringList({"9|2024-03-01 08:05:00|2024-03-02 17:30:00|Own group|Custom|"}))
+            << QLocale::system().name().toStdString();
+        return;
+    }
+    for (const char *locale : {"fa_IR.UTF-8", "ar_EG.UTF-8", "en_US.UTF-8"}) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("LC_ALL", locale);
+        env.insert("LANG", locale);
+        env.insert("ZEZ_FILLCHECK_LOCALE_CHILD", "1");
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {"--gtest_filter=FillCheck.TimesAreStoredInFixedDigitsUnderAnySystemLocale"});
+        ASSERT_TRUE(child.waitForFinished(60000)) << locale;
+        const QByteArray said = child.readAll();
+        EXPECT_EQ(child.exitCode(), 0) << locale << "\n" << said.right(3000).toStdString();
+        EXPECT_TRUE(said.contains("[  PASSED  ] 1 test")) << locale;
+    }
+}
+
 TEST_F(FillCheck, BuiltInTypesAreStoredByKeyAndOldRowsStillRead)
 {
     // A row of an older version, with the display texts it was saved in.
@@ -183,6 +221,34 @@ TEST_F(FillCheck, ModifyingASpanKeepsItsDays)
     EXPECT_EQ(rows(), QStringList({"4|2024-03-01 08:00:00|2024-03-03 17:30:00|Own group|Custom|trip"}));
     d.modfiyRow(5); // no such row
     EXPECT_TRUE(d.isModifying());
+}
+
+// Switching to modify mode turns the editing panel over: the card must show
+// the panel, not an empty square over it.
+TEST_F(FillCheck, TheTurningCardShowsTheEditingPanel)
+{
+    ASSERT_TRUE(execBase("INSERT INTO TAttendanceFillCheck(personID, StartTime, EndTime, MainType, SubType, Remark) "
+                         "VALUES (6, '2024-03-01 08:00:00', '2024-03-01 17:30:00', 'Own group', 'Custom', '')"));
+    ydAIAttendanceFillCheck d;
+    d.setPersonId(6);
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    d.modfiyRow(0);
+    ydTransformWidget *card = d.findChild<ydTransformWidget *>();
+    ASSERT_TRUE(card);
+    ASSERT_TRUE(card->isVisible());
+    card->animation()->pause();
+    card->setTranformY(0);
+    const QImage shot = card->grab().toImage();
+    QWidget *panel = card->parentWidget();
+    const QImage plain = panel->grab().toImage();
+    // The card's picture is the panel's own, title and calendar included.
+    int same = 0, total = 0;
+    for (int y = 0; y < shot.height(); y += 10)
+        for (int x = 0; x < shot.width(); x += 10, ++total)
+            same += shot.pixel(x, y) == plain.pixel(x, y);
+    EXPECT_GT(same, total * 9 / 10);
+    EXPECT_EQ(QColor(shot.pixel(5, shot.height() - 5)), panel->palette().color(QPalette::Window));
 }
 
 TEST_F(FillCheck, DeletingAsksAndLeavesModifyMode)

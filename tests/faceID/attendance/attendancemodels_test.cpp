@@ -6,6 +6,7 @@
 #include "deviceiteminfo.h"
 #include "ydattendancecalculationmodel.h"
 #include "ydattendancedatamodel.h"
+#include "ydattendancewidget.h"
 #include "ydfacedetailinfoobj.h"
 #include "ydpersonelfillchecktable.h"
 #include "ydpersonmanagementmodel.h"
@@ -346,6 +347,53 @@ TEST_F(AttendanceModels, CalculationRowsCheckAndOpenTheirDetails)
 
     setPersian(true);
     EXPECT_EQ(model.index(0, YdAttendanceCalculationModel::DateColumn).data().toString(), QString("1403-02-17"));
+}
+
+// The made-up column reads yes or no: its "yes" is none of the leave type
+// names a make-up record may carry (the first of them is "Leave"), nor its
+// own "no".
+TEST_F(AttendanceModels, AMadeUpDayReadsYesNotALeaveTypeName)
+{
+    YdPersonManagementModel persons;
+    ASSERT_TRUE(load(persons, {face(7, "Ann"), face(9, "Bob")}, 3));
+    YdFillCheckInfo leave;
+    leave.personId = storedId(3, 7);
+    leave.mainType = "Leave";
+    leave.subType = "Sick leave";
+    leave.startTime = "2024-05-06 08:00:00";
+    leave.endTime = "2024-05-06 12:00:00";
+    ASSERT_TRUE(ydPersonelFillCheckTable().addFillCheckInfos(&leave));
+    ASSERT_TRUE(load(persons, {face(7, "Ann"), face(9, "Bob")}, 3));
+    YdAttendanceBasicRules rules;
+    rules.weekendSettings = 96;
+    rules.inEffectiveStart = QTime(7, 0);
+    rules.inEffectiveEnd = QTime(9, 0);
+    rules.outEffectiveStart = QTime(17, 30);
+    rules.outEffectiveEnd = QTime(23, 0);
+    ASSERT_TRUE(config->setBasicRules(rules));
+
+    YdAttendanceCalculationModel model;
+    model.setConfigTable(config.get());
+    model.setPersonModel(&persons);
+    const QDate monday(2024, 5, 6);
+    model.setPersonDays({7, 9}, monday, monday);
+    model.SetCalculatData({capture(7, monday, QTime(13, 0)), capture(7, monday, QTime(17, 40))},
+                          {{7, "Ann"}, {9, "Bob"}}, persons.personsByName(""));
+    ASSERT_EQ(model.rowCount(), 2);
+    int annRow = -1;
+    for (int r = 0; r < model.rowCount(); ++r)
+        if (model.index(r, YdAttendanceCalculationModel::NameColumn).data().toString() == "Ann")
+            annRow = r;
+    ASSERT_GE(annRow, 0);
+    EXPECT_EQ(model.index(annRow, YdAttendanceCalculationModel::MakeUpTypeColumn).data().toString(),
+              QString("Sick leave"));
+    const QString yes = model.index(annRow, YdAttendanceCalculationModel::MadeUpColumn).data().toString();
+    const QString no = model.index(1 - annRow, YdAttendanceCalculationModel::MadeUpColumn).data().toString();
+    EXPECT_FALSE(yes.isEmpty());
+    EXPECT_FALSE(no.isEmpty());
+    EXPECT_NE(yes, no);
+    for (const auto &type : builtInLeaveTypeNames())
+        EXPECT_NE(yes, builtInLeaveTypeText(type.first)) << type.first.toStdString();
 }
 
 // On a table with the check-all header and the details delegate, as the

@@ -380,6 +380,52 @@ TEST_F(AttPages, LeaveTypesRenameAndRemoveChecked)
     screenshot(page, "attendance_leave_types");
 }
 
+// Adding or deleting a group resets the group list; the types typed for the
+// group that was selected must still be stored under it, and a delete with
+// no group current selects nothing.
+TEST_F(AttPages, LeaveGroupListChangesKeepTheTypesOfTheGroupLeft)
+{
+    const QString base = languageText(1619);
+    const QString newType = languageText(1620);
+    struct Case {
+        const char *name;
+        bool selectFirst;
+        bool add; // add a group, else delete
+        QStringList firstTypes; // of group "A" afterwards
+        int selectedAfter;      // row, -1 none
+    } cases[] = {
+        {"add after typing", true, true, {"T", newType}, 2},
+        {"add with nothing selected", false, true, {"T"}, 2},
+        {"delete with nothing current", false, false, {"T"}, -1},
+    };
+    for (const Case &c : cases) {
+        Attendance_LeaveSetupWidget page;
+        page.resize(700, 400);
+        // Filled before it shows, as the settings page does.
+        page.setGroups({"A", "B"}, {{"A", {"T"}}, {"B", {"U"}}});
+        page.show();
+        if (c.selectFirst) {
+            const QRect r0 = page.groupView()->visualRect(page.groupModel()->index(0));
+            QTest::mousePress(page.groupView()->viewport(), Qt::LeftButton, {}, r0.center());
+            QTest::mouseRelease(page.groupView()->viewport(), Qt::LeftButton, {}, r0.center());
+            ASSERT_EQ(page.typeModel()->getDataList(), QStringList({"T"})) << c.name;
+            QTest::mouseClick(page.typeAddButton(), Qt::LeftButton);
+        } else {
+            page.groupView()->setCurrentIndex(QModelIndex());
+        }
+        QTest::mouseClick(c.add ? page.groupAddButton() : page.groupDeleteButton(), Qt::LeftButton);
+        EXPECT_EQ(page.selectedGroup().isValid() ? page.selectedGroup().row() : -1, c.selectedAfter) << c.name;
+        if (c.selectedAfter < 0)
+            EXPECT_EQ(page.typeModel()->rowCount(), 0) << c.name;
+        page.groupNames();
+        const QMap<QString, QStringList> types = page.groupTypes();
+        EXPECT_EQ(types.value("A"), c.firstTypes) << c.name;
+        EXPECT_EQ(types.value("B"), QStringList({"U"})) << c.name;
+        if (c.add)
+            EXPECT_TRUE(types.contains(base)) << c.name;
+    }
+}
+
 // The edit buttons of the attendance tables were drawn by the application's
 // style, which knows nothing of their pictures: blank grey boxes.
 TEST_F(AttPages, DelegateButtonsShowTheirPictures)

@@ -14,6 +14,7 @@
 #include "ydequipmentmodel.h"
 #include "ydpersondata.h"
 #include "ydpersonmanagementmodel.h"
+#include "ydtreemodel.h"
 #include "ydxlsxdocument.h"
 
 #include <QPushButton>
@@ -171,6 +172,23 @@ TEST_F(PersonnelSim, ARecorderWithoutGroupsOrFaces)
     EXPECT_EQ(rec->paths().size(), sent);
 }
 
+// A change of the device configuration refills the chooser at once, as a
+// status change does; the operator's choice stays chosen.
+TEST_F(PersonnelSim, TheChooserFollowsTheDeviceConfiguration)
+{
+    ydTreeModel tree;
+    Attendance_PersonnelManagementWidget page(nullptr, &model());
+    ASSERT_EQ(page.deviceChooser()->count(), 1);
+    SimRecorder *yard = addRecorder("Yard recorder");
+    list->addDevice(yard->device.get(), false);
+    EXPECT_EQ(page.deviceChooser()->count(), 1) << "nothing told the page yet";
+    emit tree.UpdataConfig();
+    ASSERT_EQ(page.deviceChooser()->count(), 2);
+    page.deviceChooser()->setCurrentIndex(1);
+    emit tree.UpdataConfig();
+    EXPECT_EQ(page.deviceChooser()->currentText(), "Yard recorder");
+}
+
 TEST_F(PersonnelSim, DeletingNeedsTheRightAndAYes)
 {
     Attendance_PersonnelManagementWidget page(nullptr, &model());
@@ -210,6 +228,62 @@ TEST_F(PersonnelSim, DeletingNeedsTheRightAndAYes)
             EXPECT_EQ(rec->bodies("/API/AI/AddedFaces/GetId").size(), asked);
         ASSERT_TRUE(yd::test::waitUntil([&] { return model().rowCount() == 20; }));
     }
+}
+
+// The list is read without pictures: the edit button asks the recorder for
+// the one person with its picture and opens the editor on that record; what
+// the editor ends with decides what follows.
+TEST_F(PersonnelSim, EditingAPersonOpensTheEditorWithItsPicture)
+{
+    Attendance_PersonnelManagementWidget page(nullptr, &model());
+    page.show();
+    ASSERT_TRUE(obtain(page, 20));
+    EXPECT_FALSE(model().personAt(3)->faceId == 0);
+    QJsonObject edited;
+    int editorResult = 0, editors = 0;
+    FaceConfigHooks::get().openFaceDialog = [&](DeviceIteminfo *d, const QJsonObject &face, QWidget *) {
+        EXPECT_EQ(d, rec->device.get());
+        edited = face;
+        ++editors;
+        return editorResult;
+    };
+    struct Case {
+        int result;
+        bool listAskedAgain;
+        int toast; // 0 none
+    } cases[] = {{1, true, 0}, {0, false, 17}, {-1, false, 0}};
+    for (const Case &c : cases) {
+        editorResult = c.result;
+        toasts.clear();
+        const int opened = editors;
+        const int askedIds = rec->bodies("/API/AI/AddedFaces/GetId").size();
+        const int faceId = model().personAt(3)->faceId;
+        const int finished = busyHidden;
+        page.ModifyInfo(3);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return editors > opened; })) << c.result;
+        const QJsonObject asked = rec->bodies("/API/AI/AddedFaces/GetById").last();
+        EXPECT_EQ(asked.value("FacesId").toArray(), QJsonArray({faceId}));
+        EXPECT_EQ(asked.value("WithImage").toInt(), 1);
+        EXPECT_EQ(edited.value("Id").toInt(), faceId);
+        EXPECT_FALSE(edited.value("Image1").toString().isEmpty()) << c.result;
+        if (c.listAskedAgain)
+            // Asked again and brought into the table before the next case.
+            EXPECT_TRUE(yd::test::waitUntil([&] {
+                return rec->bodies("/API/AI/AddedFaces/GetId").size() > askedIds && busyHidden > finished;
+            }));
+        else
+            EXPECT_EQ(rec->bodies("/API/AI/AddedFaces/GetId").size(), askedIds);
+        if (c.toast)
+            EXPECT_TRUE(toasted(c.toast)) << c.result;
+        else
+            EXPECT_FALSE(toasted(17)) << c.result;
+        ASSERT_TRUE(yd::test::waitUntil([&] { return model().rowCount() == 20; }));
+    }
+    // A face the list does not hold opens nothing.
+    const int opened = editors;
+    page.Personnel_rspSlot(QJsonObject{{"data", QJsonObject{{"MsgId", "PersonnelManagement_GetAddedFace_ZEZ"},
+                                                            {"FaceInfo", QJsonArray{QJsonObject{{"Id", 999}}}}}}});
+    EXPECT_EQ(editors, opened);
 }
 
 TEST_F(PersonnelSim, ExportOfTheCheckedPersons)

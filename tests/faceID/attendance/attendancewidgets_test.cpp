@@ -264,6 +264,38 @@ TEST(TransformWidget, ShowsFrontOrBackByTheAngle)
     EXPECT_EQ(changed.count(), 1);
 }
 
+// The make-up dialog turns the panel the card itself sits on; the card must
+// show that panel's content, not paint itself again without end.
+TEST(TransformWidget, TurnsThePanelItSitsOn)
+{
+    QWidget panel;
+    panel.setFixedSize(350, 510);
+    panel.setAutoFillBackground(true);
+    QPalette red;
+    red.setColor(QPalette::Window, Qt::red);
+    panel.setPalette(red);
+    QWidget *mark = new QWidget(&panel);
+    mark->setGeometry(20, 20, 60, 60);
+    mark->setAutoFillBackground(true);
+    QPalette green;
+    green.setColor(QPalette::Window, Qt::green);
+    mark->setPalette(green);
+    auto *card = new ydTransformWidget(&panel);
+    card->setFrontWidget(&panel);
+    card->setBackWidget(&panel);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    card->raise();
+    card->setTranformY(0);
+    QImage shot = card->grab().toImage();
+    EXPECT_EQ(QColor(shot.pixel(50, 50)), QColor(Qt::green));
+    EXPECT_EQ(QColor(shot.pixel(200, 300)), QColor(Qt::red));
+    card->setTranformY(180); // seen from behind: the mark is mirrored to the right
+    shot = card->grab().toImage();
+    EXPECT_EQ(QColor(shot.pixel(300, 50)), QColor(Qt::green));
+    EXPECT_EQ(QColor(shot.pixel(50, 50)), QColor(Qt::red));
+}
+
 TEST(TransformWidget, EachTurnRunsTheOtherWay)
 {
     ydTransformWidget card;

@@ -245,13 +245,17 @@ TEST_F(PlateListTest, ARefusedBatchStopsAndSaysHowManyWentIn)
     struct Case {
         const char *name;
         QJsonObject state;
-        bool failBatches;
+        QJsonObject addMode; // how the recorder answers a batch, when not as a library
         QList<int> sizes;
         int stored;
     };
+    const QJsonObject wholeBatchRefused{{"mode", "reply"},
+                                        {"body", QJsonObject{{"result", "success"},
+                                                             {"data", QJsonObject{{"Result", -1}}}}}};
     const Case cases[] = {
-        {"library full", {{"ai_plate_capacity", 2000}}, false, {1500, 1500}, 2000},
-        {"no answer", {}, true, {1500}, 0},
+        {"library full", {{"ai_plate_capacity", 2000}}, {}, {1500, 1500}, 2000},
+        {"no answer", {}, {{"mode", "nonjson"}}, {1500}, 0},
+        {"one code refusing the whole batch", {}, wholeBatchRefused, {1500}, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -259,8 +263,11 @@ TEST_F(PlateListTest, ARefusedBatchStopsAndSaysHowManyWentIn)
         toasts.clear();
         SimRecorder *r = addRecorder("Gate");
         r->set(c.state);
-        if (c.failBatches)
-            r->sim.command("http_api", "mode", {{"path", "/API/AI/Plates/Add"}, {"mode", "nonjson"}});
+        if (!c.addMode.isEmpty()) {
+            QJsonObject mode = c.addMode;
+            mode.insert("path", "/API/AI/Plates/Add");
+            r->sim.command("http_api", "mode", mode);
+        }
         auto page = openList(r, 0);
         chosen = QStringList{writeCsv("full.csv", makePlates(3200, 1))};
         importAllInPreview();
@@ -274,9 +281,98 @@ TEST_F(PlateListTest, ARefusedBatchStopsAndSaysHowManyWentIn)
         for (const auto &t : toasts)
             told = told || t.text == languageText(3464).arg(c.stored).arg(3200);
         EXPECT_TRUE(told);
+        EXPECT_FALSE(toasted(923)) << "no success told";
         EXPECT_EQ(previewStatuses.count(3), c.stored);
         page.reset();
     }
+}
+
+// An export writes the plates the recorder gave, and no file when the
+// recorder refused them or did not answer.
+TEST_F(PlateListTest, AnExportWritesOnlyWhatTheRecorderGave)
+{
+    struct Case {
+        const char *name;
+        QJsonObject state;
+        QJsonObject byIdMode;
+        bool written;
+    };
+    const Case cases[] = {
+        {"given", {}, {}, true},
+        {"refused", {{"ai_result", QJsonObject{{"/API/AI/AddedPlates/GetById", -1}}}}, {}, false},
+        {"HTTP error", {}, {{"mode", "error"}, {"status", 500}}, false},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        recorders.clear();
+        toasts.clear();
+        SimRecorder *r = addRecorder("Gate");
+        r->set({{"ai_plates", makePlates(2, 1)}});
+        auto page = openList(r, 2);
+        check(*page, 1);
+        const QString checkedId = page->model()->getPlateInfo(1)->Id;
+        r->set(c.state);
+        if (!c.byIdMode.isEmpty()) {
+            QJsonObject mode = c.byIdMode;
+            mode.insert("path", "/API/AI/AddedPlates/GetById");
+            r->sim.command("http_api", "mode", mode);
+        }
+        const QString path = dir.filePath(QString("export%1.csv").arg(++n));
+        LibraryHooks::get().choosePaths = [&](int, const QString &, const QString &) { return QStringList{path}; };
+        QTest::mouseClick(page->button("m_pBtnExport"), Qt::LeftButton);
+        ASSERT_TRUE(settle());
+        QTest::qWait(100);
+        EXPECT_EQ(QFile::exists(path), c.written);
+        bool toldPath = false;
+        for (const auto &t : toasts)
+            toldPath = toldPath || t.text == path;
+        EXPECT_EQ(toldPath, c.written);
+        if (c.written) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            const platecsv::ReadResult read = platecsv::parse(f.readAll());
+            ASSERT_EQ(read.records.size(), 1);
+            EXPECT_EQ(read.records.first().Id, checkedId);
+        }
+        page.reset();
+    }
+}
+
+// A page reply that replaces the rows while a plate's form is open: the
+// edit still goes to the plate that was opened, and the rows now on show
+// stay as the recorder gave them.
+TEST_F(PlateListTest, AnEditSurvivesThePageRowsBeingReplaced)
+{
+    SimRecorder *r = addRecorder("Gate");
+    r->set({{"ai_plates", makePlates(2, 1)}});
+    auto page = openList(r, 2);
+    const QString opened = page->model()->getPlateInfo(0)->Id;
+    const QJsonObject latePage{{"htt_status", 200},
+                               {"data", QJsonObject{{"Result", 0},
+                                                    {"PlateInfo", QJsonArray{QJsonObject{{"Id", "LATE1"}},
+                                                                             QJsonObject{{"Id", "LATE2"}}}}}}};
+    LibraryHooks::get().runDialog = [&](QWidget *content, const QString &, QWidget *) {
+        auto *form = qobject_cast<ydModifyLPInfoWidget *>(content);
+        if (!form)
+            return -1;
+        page->ParseLPHttpRes(ydLPwidget::GetPage, latePage, 0);
+        form->record()->Owner = "New owner";
+        return 1;
+    };
+    r->sim.command("http_api", "clear");
+    page->ModifyLPInfo(0);
+    ASSERT_EQ(page->model()->rowCount(), 2);
+    for (int row = 0; row < 2; ++row) {
+        EXPECT_EQ(page->model()->getPlateInfo(row)->Id, QString("LATE%1").arg(row + 1));
+        EXPECT_TRUE(page->model()->getPlateInfo(row)->Owner.isEmpty());
+    }
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(r->paths().filter("/API/AI/Plates/"), QStringList{"/API/AI/Plates/Modify"});
+    ASSERT_FALSE(r->bodies("/API/AI/Plates/Modify").isEmpty());
+    const QJsonObject sent = r->bodies("/API/AI/Plates/Modify").last().value("PlateInfo").toArray().first().toObject();
+    EXPECT_EQ(sent.value("Id").toString(), opened);
+    EXPECT_EQ(sent.value("Owner").toString(), "New owner");
 }
 
 // A renumber adds the plate under its new number before the old one goes; a
@@ -496,6 +592,18 @@ TEST_F(PlateListTest, WithoutTheRightNothingIsWritten)
     ASSERT_TRUE(settle());
     EXPECT_TRUE(r->paths().isEmpty()) << r->paths().join(' ').toStdString();
     EXPECT_TRUE(toasted(1752));
+
+    // A preview sends nothing either, and its rows do not stay "importing".
+    ydLPwidget preview(r->device.get(), 1, {}, writeCsv("denied.csv", makePlates(3, 1)), ydLPwidget::CsvPreview);
+    ASSERT_EQ(preview.model()->rowCount(), 3);
+    ASSERT_TRUE(preview.model()->setData(preview.model()->index(1, 0), 2, Qt::CheckStateRole));
+    QTest::mouseClick(preview.button("m_pBtnImport"), Qt::LeftButton);
+    QTest::mouseClick(preview.button("m_pBtnImportAll"), Qt::LeftButton);
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(r->paths().isEmpty()) << r->paths().join(' ').toStdString();
+    EXPECT_FALSE(preview.importing());
+    for (const PlateRecord *p : preview.model()->allPlates())
+        EXPECT_EQ(p->importStatus, int(YdLPTableModel::NotImported)) << p->Id.toStdString();
 }
 
 } // namespace

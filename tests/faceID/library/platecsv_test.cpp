@@ -206,3 +206,35 @@ TEST(PlateCsvFile, FieldsDefaultAndExtraFieldsAreIgnored)
 }
 
 } // namespace
+
+namespace {
+
+// The first line with anything on it is the header and goes whatever it
+// holds: a stray quote there must not swallow the plates below it, and the
+// lines after it keep their numbers.
+TEST(PlateCsvFile, TheHeaderLineIsSkippedWhateverItHolds)
+{
+    struct Case {
+        const char *name;
+        QByteArray file;
+        QStringList ids;
+        QList<int> bad;
+    };
+    const Case cases[] = {
+        {"open quote in the header", "\"Plate,Colour\nA1,Blue\nB2\n", {"A1", "B2"}, {}},
+        {"quoted line end in the header", "Plate,\"Col\nour\"\nA1\n", {"A1"}, {}},
+        {"blank lines before the header", "\n\r\n\"Plate\nA1\n,x\n", {"A1"}, {5}},
+        {"header only, with an open quote", "\"Plate,Colour\n", {}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const platecsv::ReadResult r = platecsv::parse(c.file);
+        QStringList ids;
+        for (const PlateRecord &p : r.records)
+            ids << p.Id;
+        EXPECT_EQ(ids, c.ids);
+        EXPECT_EQ(r.badLines, c.bad);
+    }
+}
+
+} // namespace

@@ -69,7 +69,10 @@ from . import http_api_aifacedb
 from . import http_api_aiperson
 from . import http_api_aigroups
 from . import http_api_attendance
+from . import http_api_attdata
 from . import http_api_crowdcontrol
+from . import http_api_crowdlive
+from . import http_api_crowdsetup
 from . import http_api_aisnaps
 from . import http_api_ccstatistics
 from . import http_api_objstatistics
@@ -83,6 +86,7 @@ from . import http_api_aimembers
 from . import http_api_aiplatesnaps
 from . import http_api_aisresults
 from . import http_api_aiscmp
+from . import http_api_libsnap
 
 DEFAULT_STATE = {
     'ai_snaps': [],
@@ -110,6 +114,8 @@ def defaults():
     state = copy.deepcopy(DEFAULT_STATE)
     state.update(http_api_aiperson.defaults())
     state.update(http_api_crowdcontrol.defaults())
+    state.update(http_api_crowdlive.defaults())
+    state.update(http_api_crowdsetup.defaults())
     state.update(http_api_ccstatistics.defaults())
     state.update(http_api_objstatistics.defaults())
     state.update(http_api_heatmapstatistics.defaults())
@@ -124,6 +130,7 @@ def defaults():
     state.update(http_api_aiplatesnaps.defaults())
     state.update(http_api_aisresults.defaults())
     state.update(http_api_aiscmp.defaults())
+    state.update(http_api_libsnap.defaults())
     return state
 
 
@@ -160,6 +167,15 @@ def answer(state, path, req):
     compared = http_api_aiscmp.answer(state, path, req)
     if compared is not None:
         return compared
+    # The attendance data page's seeded punches and page limits
+    # (http_api_attdata.py).
+    attdata = http_api_attdata.answer(state, path, req)
+    if attdata is not None:
+        return attdata
+    # The face-library screens' snapped-face picker (http_api_libsnap.py).
+    picker = http_api_libsnap.answer(state, path, req)
+    if picker is not None:
+        return picker
     # The repeat-visitor chain and its tunnel (http_api_repeat.py).
     repeat = http_api_repeat.answer(state, path, req)
     if repeat is not None:
@@ -209,6 +225,14 @@ def answer(state, path, req):
     attendance = http_api_attendance.answer(state, path, req)
     if attendance is not None:
         return attendance
+    # The moving live counts, when asked for (http_api_crowdlive.py).
+    live = http_api_crowdlive.answer(state, path, req)
+    if live is not None:
+        return live
+    # The crowd-control set-up and cross-counting rules (http_api_crowdsetup.py).
+    setup = http_api_crowdsetup.answer(state, path, req)
+    if setup is not None:
+        return setup
     crowd = http_api_crowdcontrol.answer(state, path, req)
     if crowd is not None:
         return crowd

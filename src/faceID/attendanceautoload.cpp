@@ -1,0 +1,7 @@
+#include "attendanceautoload.h"
+
+bool &attendanceAutoLoadDone()
+{
+    static bool done = false;
+    return done;
+}

@@ -1,0 +1,478 @@
+#include "ydscenechannelmodel.h"
+
+#include "deviceiteminfo.h"
+#include "language_text.h"
+
+#include <QDebug>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace crowdsetup {
+
+namespace {
+enum Text {
+    TextChannelPrefix = 1051,
+    TextGroupPrefix = 940,
+    TextLocal = 1520,
+    TextPerson = 1381,
+    TextVehicle = 917,
+    TextMotion = 2059,
+    TextNonMotor = 2190,
+};
+
+const struct {
+    const char *name;
+    int text;
+} kTypes[] = {{"Person", TextPerson}, {"Vehicle", TextVehicle}, {"Motion", TextMotion}, {"Non-motorized Vehicle", TextNonMotor}};
+
+QStringList outputsShown(const QVariant &v)
+{
+    QStringList out;
+    for (const QVariant &e : v.toList())
+        out << outputLabel(e.toString());
+    return out;
+}
+
+QStringList rangeOutputs(const ParamMap &range, const char *key)
+{
+    const QJsonObject r = range.value(QLatin1String(key)).toJsonObject();
+    QStringList out;
+    for (const QJsonValue &v : r.value(QStringLiteral("items")).toObject().value(QStringLiteral("items")).toArray())
+        out << outputLabel(v.toString());
+    return out;
+}
+
+QJsonArray outputsBack(const QVariant &v)
+{
+    QJsonArray out;
+    for (const QString &label : v.toStringList())
+        out.append(outputName(label));
+    return out;
+}
+
+QStringList groupKeysOrdered(const QStringList &keys)
+{
+    QStringList out = keys;
+    std::stable_sort(out.begin(), out.end(), [](const QString &a, const QString &b) { return keyNumber(a) < keyNumber(b); });
+    return out;
+}
+
+} // namespace
+
+int keyNumber(const QString &key)
+{
+    static const QRegularExpression digits(QStringLiteral("(\\d+)$"));
+    const QRegularExpressionMatch m = digits.match(key);
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
+
+QStringList orderedChannelKeys(const QStringList &keys)
+{
+    QStringList out = keys;
+    std::stable_sort(out.begin(), out.end(), [](const QString &a, const QString &b) {
+        const bool ipA = a.contains(QLatin1String("IP_CH")), ipB = b.contains(QLatin1String("IP_CH"));
+        if (ipA != ipB)
+            return !ipA;
+        return keyNumber(a) < keyNumber(b);
+    });
+    return out;
+}
+
+int channelIndexOfKey(const QString &key, int analogChannels)
+{
+    const int n = keyNumber(key);
+    if (n <= 0)
+        return -1;
+    if (key.contains(QLatin1String("IP_CH")) && n <= analogChannels)
+        return analogChannels + n - 1;
+    return n - 1;
+}
+
+QString channelLabel(const QString &key)
+{
+    QString s = key;
+    s.replace(QLatin1Char('_'), QLatin1Char(' '));
+    s.replace(QLatin1String("CH"), languageText(TextChannelPrefix));
+    return s;
+}
+
+QString channelKeyOfLabel(const QString &label)
+{
+    QString s = label;
+    const QString prefix = languageText(TextChannelPrefix);
+    if (!prefix.isEmpty())
+        s.replace(prefix, QStringLiteral("CH"));
+    s.replace(QLatin1Char(' '), QLatin1Char('_'));
+    return s;
+}
+
+QString groupLabel(const QString &key)
+{
+    QString s = key;
+    s.replace(QLatin1String("Group"), languageText(TextGroupPrefix));
+    return s;
+}
+
+QString outputLabel(const QString &name)
+{
+    QString s = name;
+    if (s.contains(QLatin1String("Local")))
+        s.replace(QLatin1String("Local"), languageText(TextLocal));
+    else if (s.contains(QLatin1String("CH")))
+        s.replace(QLatin1String("CH"), languageText(TextChannelPrefix));
+    return s;
+}
+
+QString outputName(const QString &label)
+{
+    QString s = label;
+    const QString local = languageText(TextLocal), ch = languageText(TextChannelPrefix);
+    if (!local.isEmpty() && s.contains(local))
+        s.replace(local, QStringLiteral("Local"));
+    else if (!ch.isEmpty() && s.contains(ch))
+        s.replace(ch, QStringLiteral("CH"));
+    return s;
+}
+
+QString typeLabel(const QString &type)
+{
+    for (const auto &t : kTypes)
+        if (type == QLatin1String(t.name))
+            return languageText(t.text);
+    return type;
+}
+
+QString typeName(const QString &label)
+{
+    for (const auto &t : kTypes)
+        if (label == languageText(t.text))
+            return QLatin1String(t.name);
+    return label;
+}
+
+bool typeHasLabel(const QString &type)
+{
+    for (const auto &t : kTypes)
+        if (type == QLatin1String(t.name))
+            return true;
+    return false;
+}
+
+} // namespace crowdsetup
+
+using namespace crowdsetup;
+
+// ---------------------------------------------------------------- channels
+
+ydSceneChannelModel::ydSceneChannelModel() = default;
+ydSceneChannelModel::~ydSceneChannelModel() = default;
+
+void ydSceneChannelModel::setMaps(const SectionMap &ranges, const SectionMap &values)
+{
+    beginResetModel();
+    m_ranges = ranges;
+    m_values = values;
+    m_keys = orderedChannelKeys(m_ranges.keys());
+    endResetModel();
+}
+
+QString ydSceneChannelModel::rowKey(int row) const { return m_keys.value(row); }
+
+int ydSceneChannelModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : m_keys.size(); }
+
+int ydSceneChannelModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : 5; }
+
+QVariant ydSceneChannelModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || !m_device)
+        return {};
+    if (role == Qt::TextAlignmentRole)
+        return int(Qt::AlignCenter);
+    const QString key = rowKey(index.row());
+    const ParamMap values = m_values.value(key);
+    const ParamMap range = m_ranges.value(key);
+    switch (index.column()) {
+    case 0:
+        if (role == Qt::DisplayRole)
+            return channelLabel(key);
+        break;
+    case 1:
+        if (role == ActiveRole)
+            return values.value(QStringLiteral("channel_group")).toInt() == -1;
+        if (role == ValueRole)
+            return values.value(QStringLiteral("channel_switch")).toBool();
+        break;
+    case 2:
+        if (role == ValueRole)
+            return values.value(QStringLiteral("channel_capacity")).toInt();
+        break;
+    case 3:
+        if (role == ActiveRole)
+            return values.value(QStringLiteral("chn_set_enable")).toBool();
+        break;
+    case 4:
+        switch (role) {
+        case ActiveRole: return values.value(QStringLiteral("chn_set_enable")).toBool();
+        case ValueRole: return values.value(QStringLiteral("chn_buzzer")).toString();
+        case LatchRole: return values.value(QStringLiteral("chn_latch_time")).toString();
+        case SelectedOutputsRole: return outputsShown(values.value(QStringLiteral("chn_alarm_out")));
+        case AllOutputsRole: return rangeOutputs(range, "chn_alarm_out");
+        default: break;
+        }
+        break;
+    default:
+        break;
+    }
+    return {};
+}
+
+bool ydSceneChannelModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!index.isValid() || !m_device)
+        return false;
+    const QString key = rowKey(index.row());
+    if (m_ranges.value(key).isEmpty() || m_values.value(key).isEmpty())
+        return false;
+    ParamMap entry = m_values.value(key);
+    bool stored = true;
+    const int c = index.column();
+    if (c == 1 && role == ValueRole)
+        entry.insert(QStringLiteral("channel_switch"), value.toBool());
+    else if (c == 2 && role == ValueRole)
+        entry.insert(QStringLiteral("channel_capacity"), value.toInt());
+    else if (c == 4 && role == ValueRole)
+        entry.insert(QStringLiteral("chn_buzzer"), value.toString());
+    else if (c == 4 && role == LatchRole)
+        entry.insert(QStringLiteral("chn_latch_time"), value.toString());
+    else if (c == 4 && role == SelectedOutputsRole)
+        entry.insert(QStringLiteral("chn_alarm_out"), outputsBack(value).toVariantList());
+    else
+        stored = false;
+    m_values.insert(key, entry);
+    emit dataChanged(index, index);
+    return stored;
+}
+
+Qt::ItemFlags ydSceneChannelModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    if (index.column() == 1)
+        return Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled;
+    if (index.column() == 2)
+        return Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsEnabled;
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+}
+
+void ydSceneChannelModel::changeEnableStateSlot(bool state)
+{
+    for (auto it = m_values.begin(); it != m_values.end(); ++it)
+        if (it.value().value(QStringLiteral("channel_group")).toInt() == -1)
+            it.value().insert(QStringLiteral("channel_switch"), state);
+    if (!m_keys.isEmpty())
+        emit dataChanged(index(0, 1), index(m_keys.size() - 1, 1));
+}
+
+void ydSceneChannelModel::setGroupChannel(QString group, QString channel, int state)
+{
+    const QString key = channelKeyOfLabel(channel);
+    if (m_values.value(key).isEmpty())
+        return;
+    ParamMap entry = m_values.value(key);
+    if (state == 0)
+        entry.insert(QStringLiteral("channel_group"), -1);
+    else if (state == 2)
+        entry.insert(QStringLiteral("channel_group"), group.toInt());
+    m_values.insert(key, entry);
+    if (!m_keys.isEmpty())
+        emit dataChanged(index(0, 1), index(m_keys.size() - 1, 1));
+}
+
+void ydSceneChannelModel::changeqspin(int row, int value)
+{
+    qInfo() << "row:" << row << "value:" << value;
+    if (!m_device || m_values.isEmpty())
+        return;
+    const QString key = rowKey(row);
+    if (key.isEmpty() || !m_values.contains(key))
+        return;
+    m_values[key].insert(QStringLiteral("channel_capacity"), value);
+}
+
+// ------------------------------------------------------------------ groups
+
+ydSceneGroupModel::ydSceneGroupModel() = default;
+ydSceneGroupModel::~ydSceneGroupModel() = default;
+
+void ydSceneGroupModel::setMaps(const SectionMap &ranges, const SectionMap &values)
+{
+    beginResetModel();
+    m_ranges = ranges;
+    m_values = values;
+    m_keys = groupKeysOrdered(m_ranges.keys());
+    endResetModel();
+}
+
+QString ydSceneGroupModel::rowKey(int row) const
+{
+    return m_keys.value(row, QStringLiteral("Group%1").arg(row + 1));
+}
+
+int ydSceneGroupModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : m_keys.size(); }
+
+int ydSceneGroupModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : 8; }
+
+QVariant ydSceneGroupModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    if (role == Qt::TextAlignmentRole)
+        return int(Qt::AlignCenter);
+    const QString key = rowKey(index.row());
+    const ParamMap values = m_values.value(key);
+    const ParamMap range = m_ranges.value(key);
+    switch (index.column()) {
+    case 0:
+        if (role == Qt::DisplayRole)
+            return groupLabel(key);
+        break;
+    case 2:
+        if (role == ValueRole)
+            return values.value(QStringLiteral("group_switch")).toBool();
+        break;
+    case 3:
+        if (role == ValueRole)
+            return values.value(QStringLiteral("group_capacity")).toInt();
+        break;
+    case 4:
+        if (role == ValueRole)
+            return values.value(QStringLiteral("start_time")).toString();
+        break;
+    case 5:
+        if (role == ValueRole)
+            return values.value(QStringLiteral("end_time")).toString();
+        break;
+    case 6:
+        if (role == ActiveRole) {
+            QStringList shown;
+            const QJsonObject r = range.value(QStringLiteral("alarm_type")).toJsonObject();
+            for (const QJsonValue &v : r.value(QStringLiteral("items")).toArray())
+                if (typeHasLabel(v.toString()))
+                    shown << typeLabel(v.toString());
+            return shown;
+        }
+        if (role == ValueRole)
+            return typeLabel(values.value(QStringLiteral("alarm_type")).toString());
+        break;
+    case 7:
+        switch (role) {
+        case ValueRole: return values.value(QStringLiteral("grp_buzzer")).toString();
+        case LatchRole: return values.value(QStringLiteral("grp_latch_time")).toString();
+        case SelectedOutputsRole: return outputsShown(values.value(QStringLiteral("grp_alarm_out")));
+        case AllOutputsRole: return rangeOutputs(range, "grp_alarm_out");
+        default: break;
+        }
+        break;
+    default:
+        break;
+    }
+    return {};
+}
+
+bool ydSceneGroupModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!index.isValid())
+        return false;
+    const QString key = rowKey(index.row());
+    ParamMap entry = m_values.value(key);
+    bool stored = true;
+    const int c = index.column();
+    if (c == 2 && role == ValueRole)
+        entry.insert(QStringLiteral("group_switch"), value.toBool());
+    else if (c == 3 && role == ValueRole)
+        entry.insert(QStringLiteral("group_capacity"), value.toInt());
+    else if (c == 4 && role == ValueRole)
+        entry.insert(QStringLiteral("start_time"), value.toString());
+    else if (c == 5 && role == ValueRole)
+        entry.insert(QStringLiteral("end_time"), value.toString());
+    else if (c == 6 && role == ValueRole)
+        entry.insert(QStringLiteral("alarm_type"), typeName(value.toString()));
+    else if (c == 7 && role == ValueRole)
+        entry.insert(QStringLiteral("grp_buzzer"), value.toString());
+    else if (c == 7 && role == LatchRole)
+        entry.insert(QStringLiteral("grp_latch_time"), value.toString());
+    else if (c == 7 && role == SelectedOutputsRole)
+        entry.insert(QStringLiteral("grp_alarm_out"), outputsBack(value).toVariantList());
+    else
+        stored = false;
+    m_ranges.insert(key, m_ranges.value(key));
+    m_values.insert(key, entry);
+    emit dataChanged(index, index);
+    return stored;
+}
+
+Qt::ItemFlags ydSceneGroupModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    if (index.column() >= 2 && index.column() <= 6)
+        return Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsEnabled;
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+}
+
+void ydSceneGroupModel::changeEnableStateSlot(bool state)
+{
+    for (auto it = m_values.begin(); it != m_values.end(); ++it)
+        it.value().insert(QStringLiteral("group_switch"), state);
+    if (!m_keys.isEmpty())
+        emit dataChanged(index(0, 2), index(m_keys.size() - 1, 2));
+}
+
+void ydSceneGroupModel::changeTypeSlot(QString type)
+{
+    for (auto it = m_values.begin(); it != m_values.end(); ++it) {
+        const QJsonObject r = m_ranges.value(it.key()).value(QStringLiteral("alarm_type")).toJsonObject();
+        for (const QJsonValue &v : r.value(QStringLiteral("items")).toArray())
+            if (v.toString() == type) {
+                it.value().insert(QStringLiteral("alarm_type"), type);
+                break;
+            }
+    }
+    if (!m_keys.isEmpty())
+        emit dataChanged(index(0, 6), index(m_keys.size() - 1, 6));
+}
+
+void ydSceneGroupModel::changeqspin(int row, int value)
+{
+    qInfo() << "row:" << row << "value:" << value;
+    if (m_values.isEmpty())
+        return;
+    const QString key = rowKey(row);
+    if (m_values.contains(key))
+        m_values[key].insert(QStringLiteral("group_capacity"), value);
+}
+
+void ydSceneGroupModel::changeTimeedit(QString time, int row, int column)
+{
+    if (m_values.isEmpty())
+        return;
+    const QString key = rowKey(row);
+    if (!m_values.contains(key))
+        return;
+    if (column == 4)
+        m_values[key].insert(QStringLiteral("start_time"), time);
+    else if (column == 5)
+        m_values[key].insert(QStringLiteral("end_time"), time);
+}
+
+void ydSceneGroupModel::changeCombobox(QString type, int row)
+{
+    if (m_values.isEmpty())
+        return;
+    const QString key = rowKey(row);
+    if (m_values.contains(key))
+        m_values[key].insert(QStringLiteral("alarm_type"), typeName(type));
+}

@@ -1,0 +1,379 @@
+// The crowd-control live page and statistics search in the AI scene window
+// against a simulated recorder whose counts move at every poll: the poll
+// fills tiles, counter panel, signage and hourly table; clearing sends what
+// the page and the chosen tile name; a late clear answer never overwrites a
+// newer poll; a search is charted, tabled and exported; screenshots.
+#include "../aiscene_page_support.h"
+#include "preview_fixture.h"
+
+#include "scenetabbutton.h"
+#include "statisticsexchange.h"
+#include "ydaiscenescreen.h"
+#include "ydclientsvgpushbtn.h"
+#include "ydcombobox.h"
+#include "yddatetimeedit.h"
+#include "ydequipmentmodel.h"
+#include "ydlineedit.h"
+#include "ydhollowpiechart.h"
+#include "ydsceneadvertising.h"
+#include "ydscenegroupchannel.h"
+#include "ydscenepreview.h"
+#include "ydscenesearch.h"
+#include "ydxlsxdocument.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStandardItemModel>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+
+#include <qwt_plot.h>
+
+using namespace scenepagetest;
+using yd::test::waitUntil;
+
+namespace {
+
+const char kRealTime[] = "/API/AI/Scenario/CC/RealTime/Get";
+const char kClear[] = "/API/AI/Scenario/CC/RealTime/Set";
+const char kStatistics[] = "/API/AI/Scenario/CC/Statistics/Set";
+
+class CrowdLiveSim : public previewtest::LiveSim {
+protected:
+    void SetUp() override
+    {
+        LiveSim::SetUp();
+        aiscenetest::loadTexts();
+        otherFaces["http_api"] = QJsonObject{};
+        loginOverWebApi = true;
+        Model_MsgHelper::setInstance(&toasts);
+        ydAIScene::installBusyIndicator(&busy);
+    }
+    void TearDown() override
+    {
+        statistics::installSaveFileChooser(nullptr);
+        page.reset();
+        deviceList.reset();
+        ydAIScene::installBusyIndicator(nullptr);
+        Model_MsgHelper::setInstance(nullptr);
+        LiveSim::TearDown();
+    }
+    bool start()
+    {
+        const QJsonObject info{{"result", "success"}, {"data", QJsonObject{{"support_cc_scenario", true}}}};
+        if (!startDevice(4, QJsonObject{{"login_code", 151},
+                                        {"device_info_text", QString::fromUtf8(QJsonDocument(info).toJson(QJsonDocument::Compact))}}))
+            return false;
+        buildTree();
+        deviceList = std::make_unique<YdEquipmentModel>();
+        deviceList->addDevice(device.get(), false);
+        setState({{"cc_live", true}});
+        return device->m_supportCcScenario && device->m_httpObj;
+    }
+    void makePage()
+    {
+        page = std::make_unique<ydAIScene>();
+        page->resize(1400, 800);
+        page->show();
+        QListWidget *list = page->form().m_pListGroup;
+        ASSERT_EQ(list->count(), 1);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+        // The poll runs; the tests then poll by hand, so that no tick of the
+        // 5000 ms timer crosses the requests they compare.
+        ASSERT_TRUE(page->pollTimer()->isActive());
+        page->pollTimer()->stop();
+    }
+    const ydAIScene::Form &form() const { return page->form(); }
+    ydSceneGroupChannel *live() const { return page->form().m_pGroupChanelScene; }
+    ydSceneSearch *search() const { return page->form().m_pSearchScene; }
+    QList<QJsonObject> bodies(const char *path)
+    {
+        QList<QJsonObject> out;
+        for (const QJsonValue &v : sim.command("http_api", "requests").value("requests").toArray())
+            if (v.toObject().value("path").toString() == QLatin1String(path))
+                out << QJsonDocument::fromJson(v.toObject().value("body").toString().toUtf8()).object();
+        return out;
+    }
+    bool allDone(const char *path)
+    {
+        for (const QJsonValue &v : sim.command("http_api", "requests").value("requests").toArray())
+            if (v.toObject().value("path").toString() == QLatin1String(path) && !v.toObject().value("done").toBool())
+                return false;
+        return true;
+    }
+    void setState(const QJsonObject &set) { sim.command("http_api", "device", {{"set", set}}); }
+    QJsonObject state() { return sim.command("http_api", "device", {}).value("device").toObject(); }
+    void setMode(const char *path, const QJsonObject &mode)
+    {
+        QJsonObject m = mode;
+        m["path"] = path;
+        sim.command("http_api", "mode", m);
+    }
+    // The simulator's channel and group objects by id, as it holds them now.
+    QMap<int, QJsonObject> simChannels()
+    {
+        QMap<int, QJsonObject> out;
+        for (const QJsonValue &e : state().value("cc_rt").toArray())
+            for (const QJsonValue &c : e.toObject().value("Channels").toArray())
+                out.insert(c.toObject().value("ChnId").toInt(), c.toObject());
+        return out;
+    }
+    QMap<int, QJsonObject> simGroups()
+    {
+        QMap<int, QJsonObject> out;
+        for (const QJsonValue &e : state().value("cc_rt").toArray())
+            for (const QJsonValue &g : e.toObject().value("Groups").toArray())
+                out.insert(g.toObject().value("GroupId").toInt(), g.toObject());
+        return out;
+    }
+    void poll()
+    {
+        ASSERT_TRUE(waitUntil([&] { return !page->realTimePending(); }, 10000));
+        const int before = live()->realTimeReplies();
+        page->getCCScenario();
+        ASSERT_TRUE(waitUntil([&] { return live()->realTimeReplies() > before; }, 10000));
+    }
+    ydScenePreview *tileOf(ydAISceneScreen *screen, int channel)
+    {
+        for (ydScenePreview *t : screen->tiles())
+            if (t->channel() && t->channelNumber() == channel)
+                return t;
+        return nullptr;
+    }
+
+    Model_MsgHelper toasts;
+    CountingBusy busy;
+    std::unique_ptr<YdEquipmentModel> deviceList;
+    std::unique_ptr<ydAIScene> page;
+};
+
+TEST_F(CrowdLiveSim, ThePollCarriesMovingCountsIntoTilesPanelSignageAndTable)
+{
+    ASSERT_TRUE(start());
+    makePage();
+    ASSERT_TRUE(waitUntil([&] { return live()->realTimeReplies() >= 1 && !live()->todayChannels().isEmpty(); }, 15000));
+    const auto &f = live()->form();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const QMap<int, QJsonObject> channels = simChannels();
+        ASSERT_EQ(channels.size(), 3);
+        for (auto it = channels.cbegin(); it != channels.cend(); ++it) {
+            ydScenePreview *tile = tileOf(f.m_ChannelScreen, it.key());
+            ASSERT_TRUE(tile) << it.key();
+            EXPECT_EQ(tile->countersOverlay()->number().EnterCnt, it.value().value("EnterCnt").toInt());
+            EXPECT_EQ(tile->countersOverlay()->number().AvailableCnt, it.value().value("AvailableCnt").toInt());
+        }
+        // The panel shows the first (then the selected) channel, the signage
+        // screen the same counts.
+        const QJsonObject first = channels.first();
+        EXPECT_EQ(f.m_pIntEnter->text(), QString::number(first.value("EnterCnt").toInt()));
+        EXPECT_EQ(f.m_pIntStay->text(), QString::number(first.value("StayCnt").toInt()));
+        EXPECT_EQ(f.m_pWidAdvertising->form().m_pIntEnter_2->text(), f.m_pIntEnter->text());
+        EXPECT_TRUE(f.m_pLabCh->text().endsWith("(" + live()->defaultChannelText(0) + ")")) << f.m_pLabCh->text().toStdString();
+        poll();
+    }
+    // One window a page: three pages, and a typed page number jumps there.
+    live()->switchScreenLayout(0);
+    ASSERT_EQ(f.m_ChannelScreen->windowsPerPage(), 1);
+    ASSERT_TRUE(waitUntil([&] { return f.m_pLabPage->text() == "/3"; }, 3000)) << f.m_pLabPage->text().toStdString();
+    const struct {
+        const char *typed;
+        Qt::Key key;
+        int start;   // the screen's first tile afterwards
+    } typed[] = {{"2", Qt::Key_Return, 1}, {"3", Qt::Key_Enter, 2}, {"5", Qt::Key_Return, 2},
+                 {"0", Qt::Key_Return, 2}, {"x", Qt::Key_Return, 2}, {"1", Qt::Key_Tab, 2}, {"1", Qt::Key_Enter, 0}};
+    for (const auto &t : typed) {
+        f.m_pEditPage->setText(t.typed);
+        QTest::keyRelease(live(), t.key);
+        EXPECT_EQ(f.m_ChannelScreen->pageStart(), t.start) << t.typed;
+    }
+    live()->switchScreenLayout(1);
+    // Today's table: three rows a channel, the hours of the simulator.
+    ASSERT_TRUE(waitUntil([&] { return f.m_DatatableView->model() && f.m_DatatableView->model()->rowCount() == 9; }, 10000));
+    const QJsonObject asked = bodies(kStatistics).last().value("data").toObject();
+    EXPECT_EQ(asked.value("ReportType").toString(), "Day");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(page->grab().save(aiscenetest::screenshotPath("crowdlive_channels.png")));
+
+    // The group page: the groups with members, the first one's counts.
+    QMetaObject::invokeMethod(form().m_pBtnGroup, "btnClicked");
+    ASSERT_EQ(live()->displayMode(), 1);
+    poll();
+    const QMap<int, QJsonObject> groups = simGroups();
+    ASSERT_EQ(f.m_pComGroup->count(), groups.size());
+    const int shown = f.m_pComGroup->currentData().toInt();
+    EXPECT_EQ(f.m_pIntEnter->text(), QString::number(groups.value(shown).value("EnterCnt").toInt()));
+    EXPECT_EQ(f.m_pLabCh->text(), languageText(940) + QString::number(shown + 1));
+    EXPECT_EQ(live()->currentGroupCounts().size(), groups.value(shown).value("ChnDetail").toArray().size());
+    EXPECT_EQ(f.m_GroupScreen->channelList().size(), groups.value(shown).value("ChnDetail").toArray().size());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(page->grab().save(aiscenetest::screenshotPath("crowdlive_groups.png")));
+    // The map view asks for the group's map.
+    QTest::mouseClick(f.m_pBtnMap, Qt::LeftButton);
+    EXPECT_EQ(f.stackedWidget->currentIndex(), 1);
+    EXPECT_TRUE(waitUntil([&] { return !bodies("/API/AI/Scenario/CC/MapConfig/Get").isEmpty(); }, 5000));
+    EXPECT_FALSE(f.m_pBtnClearAll->isVisibleTo(live()));
+    QTest::mouseClick(f.m_pBtnLive, Qt::LeftButton);
+    EXPECT_TRUE(f.m_pBtnClearAll->isVisibleTo(live()));
+}
+
+TEST_F(CrowdLiveSim, ClearingSendsWhatThePageAndTheChosenTileName)
+{
+    ASSERT_TRUE(start());
+    makePage();
+    ASSERT_TRUE(waitUntil([&] { return live()->realTimeReplies() >= 1; }, 15000));
+    const auto &f = live()->form();
+    struct Case {
+        const char *name;
+        bool groups;
+        bool one;
+        QJsonObject sent;
+    } cases[] = {
+        {"channel page, chosen tile", false, true, {{"clear_type", "Channel"}, {"chnId", 1}}},
+        {"channel page, all", false, false, {{"clear_type", "All Channels"}}},
+        {"group page, current group", true, true, {{"clear_type", "Group"}, {"groupId", 2}}},
+        {"group page, all", true, false, {{"clear_type", "All Groups"}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QMetaObject::invokeMethod(c.groups ? form().m_pBtnGroup : form().m_pBtnChannel, "btnClicked");
+        poll();
+        if (c.groups) {
+            f.m_pComGroup->setCurrentIndex(f.m_pComGroup->findData(2));
+        } else {
+            ydScenePreview *tile = tileOf(f.m_ChannelScreen, 1);
+            ASSERT_TRUE(tile);
+            QTest::mouseClick(tile, Qt::LeftButton);
+            ASSERT_EQ(f.m_ChannelScreen->selectedPreview(), tile);
+        }
+        const int before = state().value("cc_clear_requests").toArray().size();
+        QTest::mouseClick(c.one ? f.m_pBtnClearOne : f.m_pBtnClearAll, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return state().value("cc_clear_requests").toArray().size() == before + 1; }, 5000));
+        QJsonObject sent = state().value("cc_clear_requests").toArray().last().toObject();
+        EXPECT_EQ(sent.take("msgType").toString(), "clear_CCScenario_RTData");
+        EXPECT_EQ(sent, c.sent);
+        // The answer carries the cleared counts, shown at once.
+        if (!c.groups && c.one)
+            EXPECT_TRUE(waitUntil([&] { return tileOf(f.m_ChannelScreen, 1)->countersOverlay()->number().EnterCnt == 0; }, 5000));
+        if (c.groups && c.one)
+            EXPECT_TRUE(waitUntil([&] { return f.m_pIntEnter->text() == "0"; }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return allDone(kClear); }, 5000));
+    }
+}
+
+TEST_F(CrowdLiveSim, ClearOneWithoutATileSendsNothing)
+{
+    ASSERT_TRUE(start());
+    setMode(kRealTime, {{"mode", "silence"}});
+    makePage();
+    QTest::qWait(300);
+    const auto &f = live()->form();
+    ASSERT_EQ(f.m_ChannelScreen->selectedPreview(), nullptr);
+    QTest::mouseClick(f.m_pBtnClearOne, Qt::LeftButton);
+    QTest::qWait(300);
+    EXPECT_TRUE(bodies(kClear).isEmpty());
+    QTest::mouseClick(f.m_pBtnClearAll, Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return bodies(kClear).size() == 1; }, 5000));
+}
+
+TEST_F(CrowdLiveSim, ALateClearAnswerNeverOverwritesANewerPoll)
+{
+    ASSERT_TRUE(start());
+    makePage();
+    ASSERT_TRUE(waitUntil([&] { return live()->realTimeReplies() >= 1; }, 15000));
+    const auto &f = live()->form();
+    setMode(kClear, {{"mode", "auto"}, {"delay", 1.5}});
+    QTest::mouseClick(f.m_pBtnClearAll, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return bodies(kClear).size() == 1; }, 5000));
+    // The poll sent after the clear answers first, with counts not yet cleared.
+    poll();
+    const QString polled = f.m_pIntEnter->text();
+    ASSERT_NE(polled, "0");
+    ASSERT_TRUE(waitUntil([&] { return allDone(kClear); }, 5000));
+    QTest::qWait(200);
+    EXPECT_EQ(f.m_pIntEnter->text(), polled);
+    // The next poll shows what the recorder holds after the clear.
+    poll();
+    EXPECT_EQ(f.m_pIntEnter->text(), QString::number(simChannels().first().value("EnterCnt").toInt()));
+}
+
+TEST_F(CrowdLiveSim, ASearchIsChartedTabledAndExported)
+{
+    ASSERT_TRUE(start());
+    makePage();
+    // Today's figures are in: every later statistics request is the search's.
+    ASSERT_TRUE(waitUntil([&] { return !live()->todayChannels().isEmpty() && allDone(kStatistics); }, 15000));
+    QMetaObject::invokeMethod(form().m_pBtnSearch, "btnClicked");
+    const auto &s = search()->form();
+    ASSERT_EQ(s.m_pListWidgetChannel->count(), 1 + simChannels().size());
+    // All channels (the all-entry), a month report.
+    QListWidgetItem *all = s.m_pListWidgetChannel->item(0);
+    QTest::mouseClick(s.m_pListWidgetChannel->viewport(), Qt::LeftButton, {},
+                      s.m_pListWidgetChannel->visualItemRect(all).topLeft() + QPoint(10, 8));
+    ASSERT_EQ(all->checkState(), Qt::Checked);
+    s.m_pComDate->setCurrentIndex(2);
+    s.m_pDateTimeEdit->setDate(QDate(2024, 2, 10));
+    QTest::mouseClick(s.m_pBtnSearch, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return s.m_pComSelect->count() == simChannels().size(); }, 10000));
+    EXPECT_GE(busy.shown, 1);
+    const QJsonObject asked = bodies(kStatistics).last().value("data").toObject();
+    EXPECT_EQ(asked.value("ReportType").toString(), "Month");
+    EXPECT_EQ(asked.value("Date").toString(), "2024-02-10");
+    EXPECT_EQ(asked.value("Channels").toArray().size(), simChannels().size());
+    EXPECT_EQ(search()->bucketCount(), 29);
+    // The donuts hold each channel's sums of what the recorder answered.
+    const QMap<qint32, QJsonArray> series = search()->channelSeries();
+    ASSERT_EQ(series.size(), simChannels().size());
+    for (auto it = series.cbegin(); it != series.cend(); ++it) {
+        double enter = 0, exit = 0;
+        for (const QJsonValue &b : it.value()) {
+            enter += b.toObject().value("EnterCnt").toInt();
+            exit += b.toObject().value("ExitCnt").toInt();
+        }
+        EXPECT_EQ(it.value().size(), 29);
+        EXPECT_EQ(s.m_pWidEnter->values().value(quint64(it.key())), enter);
+        EXPECT_EQ(s.m_pWidExit->values().value(quint64(it.key())), exit);
+    }
+    // The series view shows the first channel: bars in the Enter colour.
+    ASSERT_EQ(search()->tableModel()->rowCount(), 29);
+    EXPECT_EQ(search()->tableModel()->item(0, 0)->text(), "2024-02-01");
+    QCoreApplication::processEvents();
+    const QImage bars = s.qwtPlotBar->grab().toImage();
+    bool enterBar = false;
+    for (int y = 0; y < bars.height() && !enterBar; y += 2)
+        for (int x = 0; x < bars.width() && !enterBar; x += 2)
+            enterBar = bars.pixelColor(x, y) == ydSceneSearch::enterColour();
+    EXPECT_TRUE(enterBar);
+    EXPECT_TRUE(page->grab().save(aiscenetest::screenshotPath("crowdlive_search_bars.png")));
+    QTest::mouseClick(s.m_pBtnLineChart, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(page->grab().save(aiscenetest::screenshotPath("crowdlive_search_lines.png")));
+    QTest::mouseClick(s.m_pBtnTable, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(page->grab().save(aiscenetest::screenshotPath("crowdlive_search_table.png")));
+    // Another channel in the selector, exported.
+    s.m_pComSelect->setCurrentIndex(1);
+    const QJsonArray second = series.value(s.m_pComSelect->currentData().toInt());
+    EXPECT_EQ(search()->enterSeries().size(), second.size());
+    yd::test::TempDir dir;
+    statistics::installSaveFileChooser([&](QWidget *, const QString &) { return dir.file("feb.2024"); });
+    QTest::mouseClick(s.m_pBtnExport, Qt::LeftButton);
+    YdXlsxDocument doc(dir.file("feb.2024.xlsx"));
+    ASSERT_TRUE(doc.isLoaded());
+    for (int i = 0; i < second.size(); ++i) {
+        const QJsonObject b = second.at(i).toObject();
+        EXPECT_EQ(doc.read(i + 2, 2).toInt(), b.value("EnterCnt").toInt());
+        EXPECT_EQ(doc.read(i + 2, 3).toInt(), b.value("StayCnt").toInt());
+        EXPECT_EQ(doc.read(i + 2, 4).toInt(), b.value("ExitCnt").toInt());
+    }
+    EXPECT_EQ(toastOf(toasts), dir.file("feb.2024.xlsx"));
+}
+
+} // namespace
