@@ -491,6 +491,9 @@ void SelDevFacePicDialog::OnSearchBtnClick() { sendSearchSnapedFacesReq(); }
 void SelDevFacePicDialog::sendSearchSnapedFacesReq()
 {
     matchedFacesFlag = 0;
+    // The group's answers still on their way are no longer wanted.
+    m_askedGroup = -1;
+    m_askedMembers.clear();
     QList<int> channels;
     channelPicker->checkedChannels(channels);
     if (channels.isEmpty()) {
@@ -567,6 +570,8 @@ bool SelDevFacePicDialog::sendGetSnapedFacesByIdReq(DeviceIteminfo *dev, int sta
 void SelDevFacePicDialog::sendSearchAddedFacesReq(qint64 groupId)
 {
     forgetPageDetails();
+    m_askedGroup = groupId;
+    m_askedMembers.clear();
     if (send(QStringLiteral("AI_searchAddedFaces"), QStringLiteral("/API/AI/AddedFaces/Search"),
              QLatin1String(kSearchAdded), QJsonObject{{"FaceInfo", QJsonArray{QJsonObject{{"GrpId", groupId}}}}}))
         showBusy();
@@ -582,7 +587,8 @@ bool SelDevFacePicDialog::sendGetAddedFacesByIdReq(int start)
 {
     addedPageFaces.clear();
     QJsonArray ids;
-    for (qint64 id : addedFaceIds.mid(start, kPageSize))
+    m_askedMembers = addedFaceIds.mid(start, kPageSize);
+    for (qint64 id : qAsConst(m_askedMembers))
         ids.append(id);
     return send(QStringLiteral("AI_getAddedFacesById"), QStringLiteral("/API/AI/AddedFaces/GetById"),
                 QLatin1String(kGetAddedById),
@@ -704,6 +710,8 @@ void SelDevFacePicDialog::parseObj_GetSnapedFacesById(QJsonObject data)
 
 void SelDevFacePicDialog::parseObj_SearchAddedFaces(QJsonObject data)
 {
+    if (!fromAskedDevice() || m_askedGroup < 0)
+        return;
     const int total = countOf(data);
     updatePageCountRsp(total);
     sendGetAddedFacesReq(total);
@@ -711,20 +719,49 @@ void SelDevFacePicDialog::parseObj_SearchAddedFaces(QJsonObject data)
 
 void SelDevFacePicDialog::parseObj_GetAddedFaces(QJsonObject data)
 {
+    if (!fromAskedDevice() || m_askedGroup < 0)
+        return;
     const int count = countOf(data);
     const QJsonArray faces = data.value(QLatin1String("FaceInfo")).toArray();
-    addedFaceIds.clear();
-    for (int i = 0; i < count && i < faces.size(); ++i)
-        addedFaceIds.append(faces.at(i).toObject().value(QLatin1String("Id")).toVariant().toLongLong());
+    QList<qint64> ids;
+    int ofOtherGroups = 0;
+    for (int i = 0; i < count && i < faces.size(); ++i) {
+        const QJsonObject face = faces.at(i).toObject();
+        // A member of another group answers a group chosen before.
+        if (face.contains(QLatin1String("GrpId"))
+            && face.value(QLatin1String("GrpId")).toVariant().toLongLong() != m_askedGroup) {
+            ++ofOtherGroups;
+            continue;
+        }
+        ids.append(face.value(QLatin1String("Id")).toVariant().toLongLong());
+    }
+    if (ids.isEmpty() && ofOtherGroups > 0)
+        return;
+    addedFaceIds = ids;
+    // The count of a late search answer may be another group's.
+    if (pagesFor(ids.size()) != pageCount)
+        updatePageCountRsp(ids.size());
     sendGetAddedFacesByIdReq(0);
 }
 
 void SelDevFacePicDialog::parseObj_GetAddedFacesById(QJsonObject data)
 {
+    if (!fromAskedDevice() || m_askedGroup < 0)
+        return;
     const int count = countOf(data);
     const QJsonArray faces = data.value(QLatin1String("FaceInfo")).toArray();
-    for (int i = 0; i < count && i < faces.size(); ++i)
-        addedPageFaces.append(faces.at(i).toObject());
+    QList<QJsonObject> page;
+    for (int i = 0; i < count && i < faces.size(); ++i) {
+        const QJsonObject face = faces.at(i).toObject();
+        // Only the members the page asked for, each once.
+        if (!m_askedMembers.contains(face.value(QLatin1String("Id")).toVariant().toLongLong()))
+            continue;
+        if (!page.contains(face) && !addedPageFaces.contains(face))
+            page.append(face);
+    }
+    if (page.isEmpty() && !faces.isEmpty())
+        return;
+    addedPageFaces.append(page);
     updateGrpFacePicForPageRsp();
 }
 

@@ -167,4 +167,9 @@ private:
     // Set from asking a page's details until that page shows or its last
     // request failed; a new search or page clears it.
     bool m_awaitingDetails = false;
+    // The face group asked last (-1: none, the snapped faces are on show)
+    // and the members its page asked for: answers name their group and
+    // members, so a late one of a group chosen before is dropped.
+    qint64 m_askedGroup = -1;
+    QList<qint64> m_askedMembers;
 };

@@ -259,12 +259,18 @@ void YdFaceID::initConnections()
         ui->m_pEditSimilarity->setText(QString::number(v));
     });
     connect(f.m_pEditSimilarity, &QLineEdit::textChanged, this, [this](const QString &text) {
+        const QSignalBlocker blocker(ui->m_pSliderSimilarity);
+        // A cleared edit means no least similarity: 0 in both.
+        if (text.isEmpty()) {
+            ui->m_pSliderSimilarity->setValue(0);
+            const QSignalBlocker editBlocker(ui->m_pEditSimilarity);
+            ui->m_pEditSimilarity->setText(QStringLiteral("0"));
+            return;
+        }
         bool ok = false;
         const int v = text.toInt(&ok);
-        if (!ok)
-            return;
-        const QSignalBlocker blocker(ui->m_pSliderSimilarity);
-        ui->m_pSliderSimilarity->setValue(v);
+        if (ok)
+            ui->m_pSliderSimilarity->setValue(v);
     });
     // The grid and the strip tell their news by signals of these names,
     // when the widget the feature made has them.
@@ -373,6 +379,8 @@ void YdFaceID::showComparePage()
         features.showComparePictures(f.m_pComparePic, records, keys);
     const int entries = int(m_comparePicMap.size());
     m_compareTotalPages = qMax(1, (entries + kComparePageSize - 1) / kComparePageSize);
+    // The pager stands on the page drawn.
+    m_compareCurPage = page;
     if (m_compareCurPage > m_compareTotalPages)
         m_compareCurPage = m_compareTotalPages;
     if (m_compareCurPage <= 0)
@@ -392,6 +400,8 @@ void YdFaceID::clearComparePics()
     m_comparePicMap.clear();
     m_comparePicKeys.clear();
     const YdFaceIDFeatures &features = YdFaceIDFeatures::get();
+    if (features.compareSetCleared)
+        features.compareSetCleared(this);
     if (features.showComparePictures)
         features.showComparePictures(f.m_pComparePic, {}, {});
     m_compareCurPage = 1;

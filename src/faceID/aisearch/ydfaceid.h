@@ -100,6 +100,10 @@ struct YdFaceIDFeatures {
     // What follows a choice of groups in a pop-up (the ids are stored by
     // then): the member lookup of the compare groups.
     std::function<void(YdFaceID *tab, DeviceIteminfo *dev, const QList<qint64> &ids)> compareGroupsChosen;
+    // A reply the hub reported failed, by its message id and device.
+    std::function<void(YdFaceID *tab, const QString &msgId, DeviceIteminfo *dev)> replyFailed;
+    // The compare set was emptied: what was on its way for it is forgotten.
+    std::function<void(YdFaceID *tab)> compareSetCleared;
 
     static YdFaceIDFeatures &get();
 };
@@ -175,6 +179,9 @@ public:
     // joins the added order).
     void putComparePicture(const QString &key, DeviceIteminfo *dev, const QJsonObject &record);
     DeviceIteminfo *compareSourceDevice() const;
+    // The last number used in an "L:" key.
+    qint64 &comparePicSeq() { return m_comparePicSeq; }
+    void setCompareCurrentPage(int page) { m_compareCurPage = page; }
     void setCompareSourceDevice(DeviceIteminfo *dev);
     QList<QVariant> &checkedPicIds() { return m_checkedPicIds; }
     QMap<DeviceIteminfo *, QList<qint64>> &filterGroups() { return m_filterGrpMap; }

@@ -146,6 +146,9 @@ void YdFaceID::onReplyFailed(int index, const QString &msgId, DeviceIteminfo *de
     it.value().removeFirst();
     if (it.value().isEmpty())
         m_awaited.erase(it);
+    const YdFaceIDFeatures &features = YdFaceIDFeatures::get();
+    if (features.replyFailed)
+        features.replyFailed(this, msgId, dev);
 }
 
 void YdFaceID::On_Req_Failed_Slot(int index)

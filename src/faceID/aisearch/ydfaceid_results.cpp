@@ -14,6 +14,7 @@
 #include "yddatetimeedit.h"
 #include "ydfacedevbtn.h"
 #include "ydfaceid.h"
+#include "ydfaceid_compare.h"
 #include "ydfaceplaybackwidget.h"
 #include "ydlineedit.h"
 #include "ydsearchpicwidget.h"
@@ -135,6 +136,8 @@ YdFaceIDResults::YdFaceIDResults(YdFaceID *tab)
     connect(f.m_pBtnSearch, &QPushButton::clicked, this, &YdFaceIDResults::OnSearchBtnClick);
     connect(f.m_pBtnSearchHV, &QPushButton::clicked, this, &YdFaceIDResults::OnHVSearchBtnClick);
     wireGrid();
+    // The compare pictures ride beside the results.
+    YdFaceIDCompare::of(tab);
     // A closed device button takes its device's results with it.
     connect(tab, &YdFaceID::removeDevBtn, this, &YdFaceIDResults::forgetClosedDevices);
     // After the tab stored the choice.
@@ -270,9 +273,12 @@ void YdFaceIDResults::OnSearchBtnClick()
     m_tab->checkedPicIds().clear();
     f.m_pChkAllEx->setChecked(false);
     m_tab->showResultPager(true);
-    // Checked compare pictures make it a comparison search, which is the
-    // compare pictures' own; until it is there, a time search runs.
-    searchSnapedFaces();
+    // Checked compare pictures make it a comparison search.
+    const QStringList keys = YdFaceIDCompare::of(m_tab)->checkedKeys();
+    if (!keys.isEmpty())
+        YdFaceIDCompare::of(m_tab)->searchByComparePics(keys);
+    else
+        searchSnapedFaces();
 }
 
 void YdFaceIDResults::searchSnapedFaces()
@@ -343,7 +349,7 @@ void YdFaceIDResults::searchSnapedFacesRsp(const QJsonObject &data)
     }
     const QJsonObject index{{QStringLiteral("MsgId"), kFaceIndexId},
                             {QStringLiteral("Engine"), facePickFlag},
-                            {QStringLiteral("MatchedFaces"), 1},
+                            {QStringLiteral("MatchedFaces"), matchedFacesFlag},
                             {QStringLiteral("StartIndex"), 0},
                             {QStringLiteral("Count"), count},
                             {QStringLiteral("SimpleInfo"), 1},
@@ -446,7 +452,10 @@ void YdFaceIDResults::getSnapedFacesByIdRsp(const QJsonObject &data)
     state.pageRecords << added;
     if (pending < 1) {
         dev->removeQueuedRequests(YdFaceID::kRequestIndex, kFaceByIdId);
-        updatePicForPageRsp(dev);
+        // Faces matched to library members are looked up first; the page
+        // shows on that answer.
+        if (!YdFaceIDCompare::of(m_tab)->requestMatchedFaces(dev, (m_tab->currentPage() - 1) * YdFaceID::kPageSize))
+            updatePicForPageRsp(dev);
     }
 }
 
@@ -496,7 +505,11 @@ void YdFaceIDResults::onFaceGroupChosen()
     m_tab->checkedPicIds().clear();
     m_tab->form().m_pChkAllEx->setChecked(false);
     m_tab->showResultPager(true);
-    searchSnapedFaces();
+    const QStringList keys = YdFaceIDCompare::of(m_tab)->checkedKeys();
+    if (!keys.isEmpty())
+        YdFaceIDCompare::of(m_tab)->searchByComparePics(keys);
+    else
+        searchSnapedFaces();
 }
 
 // ---- people and vehicles ----
@@ -1087,6 +1100,7 @@ void installFaceSearchFeatures()
         {kObjectIndexId, &YdFaceIDResults::getSnapedObjectsRsp},
         {kObjectByIdId, &YdFaceIDResults::getSnapedObjectsByIdRsp},
     };
+    installComparePictureFeatures();
     for (const auto &h : handlers) {
         const H method = h.second;
         f.replies.insert(h.first, [method](YdFaceID *tab, const QJsonObject &data, const QString &) {

@@ -133,6 +133,8 @@ public:
     YdSearchPicWidget *grid() const;
 
 private:
+    // The compare pictures search with the results' channels and window.
+    friend class YdFaceIDCompare;
     int sortItem() const;
     bool videoPlaying() const;
     void forgetClosedDevices();

@@ -85,6 +85,7 @@ from . import http_api_repeat
 from . import http_api_aimembers
 from . import http_api_aiplatesnaps
 from . import http_api_aisresults
+from . import http_api_aiscmp
 from . import http_api_libsnap
 
 DEFAULT_STATE = {
@@ -128,6 +129,7 @@ def defaults():
     state.update(http_api_aimembers.defaults())
     state.update(http_api_aiplatesnaps.defaults())
     state.update(http_api_aisresults.defaults())
+    state.update(http_api_aiscmp.defaults())
     state.update(http_api_libsnap.defaults())
     return state
 
@@ -161,6 +163,10 @@ def _int(value, default=0):
 
 def answer(state, path, req):
     """The reply for one of the paths above, None for any other path."""
+    # The face search tab's compare pictures (http_api_aiscmp.py).
+    compared = http_api_aiscmp.answer(state, path, req)
+    if compared is not None:
+        return compared
     # The attendance data page's seeded punches and page limits
     # (http_api_attdata.py).
     attdata = http_api_attdata.answer(state, path, req)

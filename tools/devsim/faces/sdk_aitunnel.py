@@ -33,6 +33,8 @@ PATHS = {
     'AI_searchSnapedObjects': '/API/AI/SnapedObjects/Search',
     'AI_getSnapedObjects': '/API/AI/SnapedObjects/GetByIndex',
     'AI_getSnapedObjectsById': '/API/AI/SnapedObjects/GetById',
+    'AI_getAddedFacesId': '/API/AI/AddedFaces/GetId',
+    'AI_getAddedFacesById': '/API/AI/AddedFaces/GetById',
 }
 
 
