@@ -443,7 +443,7 @@ bool ydDataAnalysisFace::postPage(const facestatistics::Page &page)
 
 void ydDataAnalysisFace::recHttpResp(int index, QJsonObject obj, int res)
 {
-    qDebug() << "ydDataAnalysisFace::recHttpResp" << "-------------" << obj;
+    qDebug() << "ydDataAnalysisFace::recHttpResp" << "-------------" << statistics::loggable(obj);
     // The device's signal carries the other statistics tabs' replies too.
     if (index != facestatistics::kSearchIndex && index != facestatistics::kPageIndex)
         return;
@@ -465,7 +465,7 @@ void ydDataAnalysisFace::recHttpResp(int index, QJsonObject obj, int res)
 
 void ydDataAnalysisFace::analyzeFaceSearch(const QJsonObject &obj)
 {
-    qDebug() << "ydDataAnalysisFace::analyzeFaceSearch" << obj;
+    qDebug() << "ydDataAnalysisFace::analyzeFaceSearch" << statistics::loggable(obj);
     const QJsonObject data = obj.value(QLatin1String("data")).toObject();
     if (data.value(QLatin1String("Result")).toInt(0) != 0) {
         statistics::hideBusy();

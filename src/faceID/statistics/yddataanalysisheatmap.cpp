@@ -74,6 +74,28 @@ QTimeEdit *timeEdit(QWidget *parent, const char *name, QTime t)
 
 QString twoDigits(int n) { return n < 10 ? QStringLiteral("0%1").arg(n) : QString::number(n); }
 
+// The reply as the diagnostic log may hold it: without the download token,
+// and with the size of each channel's camera picture instead of the picture.
+QJsonObject loggableReply(const QJsonObject &obj)
+{
+    QJsonObject out = statistics::loggable(obj);
+    QJsonObject data = out.value(QLatin1String("data")).toObject();
+    QJsonObject channels = data.value(QLatin1String("channel_info")).toObject();
+    if (channels.isEmpty())
+        return out;
+    for (auto it = channels.begin(); it != channels.end(); ++it) {
+        QJsonObject entry = it.value().toObject();
+        if (!entry.contains(QLatin1String("background")))
+            continue;
+        entry.insert(QStringLiteral("background"),
+                     QStringLiteral("(%1 characters)").arg(entry.value(QLatin1String("background")).toString().size()));
+        it.value() = entry;
+    }
+    data.insert(QStringLiteral("channel_info"), channels);
+    out.insert(QStringLiteral("data"), data);
+    return out;
+}
+
 } // namespace
 
 ydDataAnalysisHeatMap::ydDataAnalysisHeatMap(ydTreeModel *tree, QWidget *parent)
@@ -434,7 +456,7 @@ void ydDataAnalysisHeatMap::SearchHeatMap()
 
 void ydDataAnalysisHeatMap::recHttpResp(int index, QJsonObject obj, int res)
 {
-    qDebug() << "ydDataAnalysisHeatMap::recHttpResp" << "-------------" << obj;
+    qDebug() << "ydDataAnalysisHeatMap::recHttpResp" << "-------------" << loggableReply(obj);
     // The device's signal carries the other statistics tabs' replies too:
     // only this tab's requests may end this tab's wait.
     if (index != kStatisticsIndex && index != kConfigIndex)

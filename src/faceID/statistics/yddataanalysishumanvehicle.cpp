@@ -313,7 +313,7 @@ void ydDataAnalysisHumanVehicle::VehicleSearchRes()
 
 void ydDataAnalysisHumanVehicle::recHttpResp(int index, QJsonObject obj, int res)
 {
-    qDebug() << "ydDataAnalysisHumanVehicle::recHttpResp" << "-------------" << obj;
+    qDebug() << "ydDataAnalysisHumanVehicle::recHttpResp" << "-------------" << statistics::loggable(obj);
     // The device's signal carries the other statistics tabs' replies too:
     // only this tab's request may end this tab's wait.
     if (index != humanvehicle::kStatisticsIndex)

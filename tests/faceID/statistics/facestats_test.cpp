@@ -391,6 +391,55 @@ TEST_F(FaceStatsSim, TwentyFiveThousandRecordsArePagedAndCountedOnce)
     }
 }
 
+TEST_F(FaceStatsSim, EveryReportTypeCountsItsPeriodFromFirstToLastSecond)
+{
+    ASSERT_TRUE(start());
+    check(1);
+    // A Wednesday in November: its week, month, quarter and year.
+    const QDate day(2024, 11, 20);
+    form().dateTimeEdit_Face->setDate(day);
+    struct Case {
+        int type;
+        QDateTime first;
+        QDateTime last;
+        int buckets;
+    };
+    const Case cases[] = {
+        {fs::Day, utcAt(2024, 11, 20), utcAt(2024, 11, 20, 23, 59, 59), 24},
+        {fs::Week, utcAt(2024, 11, 18), utcAt(2024, 11, 24, 23, 59, 59), 7},
+        {fs::Month, utcAt(2024, 11, 1), utcAt(2024, 11, 30, 23, 59, 59), 30},
+        {fs::Quarter, utcAt(2024, 10, 1), utcAt(2024, 12, 31, 23, 59, 59), 3},
+        {fs::Year, utcAt(2024, 1, 1), utcAt(2024, 12, 31, 23, 59, 59), 12},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.type);
+        // The period's first and last second, and a second on each side
+        // that the recorder leaves out.
+        QJsonArray records;
+        for (const QDateTime &t : {c.first, c.last, c.first.addSecs(-1), c.last.addSecs(1)})
+            records.append(QJsonObject{{"Time", double(t.toSecsSinceEpoch())}, {"Group", 2}});
+        setState({{"fs_records", records}});
+        form().comboBox_FaceType->setCurrentIndex(c.type);
+        clearRequests();
+        ASSERT_TRUE(search());
+        const QList<QJsonObject> searches = asked("/API/AI/FaceStatistics/Search");
+        ASSERT_EQ(searches.size(), 1);
+        EXPECT_EQ(searches[0].value("StartTime").toString(), c.first.toString("yyyy-MM-dd hh:mm:ss"));
+        EXPECT_EQ(searches[0].value("EndTime").toString(), c.last.toString("yyyy-MM-dd hh:mm:ss"));
+        ASSERT_EQ(page->timeLabels().size(), c.buckets);
+        ASSERT_EQ(page->tally().bucketCounts().size(), c.buckets);
+        EXPECT_EQ(page->tally().received(), 2);
+        // Each in its own bucket: the first and the last.
+        EXPECT_EQ(page->tally().bucketCounts().first(), 1);
+        EXPECT_EQ(page->tally().bucketCounts().last(), 1);
+        EXPECT_EQ(page->tally().groupCounts().value(2), 2);
+        EXPECT_FALSE(form().m_pFaceChart->isHidden());
+        EXPECT_EQ(form().qwtPlot->axisScaleDiv(QwtPlot::xBottom).upperBound(), double(c.buckets - 1));
+        QTest::qWait(30);
+        EXPECT_GT(countColour(form().qwtPlot->grab().toImage(), QColor(0, 155, 255), 2), 100);
+    }
+}
+
 TEST_F(FaceStatsSim, GroupChoiceByNameAndRefusals)
 {
     ASSERT_TRUE(start());

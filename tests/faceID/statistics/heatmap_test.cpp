@@ -390,6 +390,47 @@ TEST_F(HeatMapSim, TimeHeatMapIsChartedAndExportedWithTheLabelsItWasAskedFor)
     }
 }
 
+TEST_F(HeatMapSim, EveryReportTypeChartsOneBarPerBucketOfItsPeriod)
+{
+    ASSERT_TRUE(start());
+    check(2);
+    form().comboBox_2->setCurrentIndex(1);
+    // February of a leap year.
+    form().dateTimeEdit->setDate(QDate(2028, 2, 10));
+    struct Case {
+        int reportType;
+        const char *sent;
+        int buckets;
+        const char *firstLabel;
+    };
+    const Case cases[] = {
+        {0, "Daily report", 24, "0"},
+        {1, "Weekly report", 7, "2.7"},
+        {2, "Monthly report", 29, "1"},
+        {3, "Annual report", 12, "1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sent);
+        form().comboBox->setCurrentIndex(c.reportType);
+        clearRequests();
+        ASSERT_TRUE(search());
+        ASSERT_EQ(bodies(kHeatSet).size(), 1);
+        const QJsonObject asked = bodies(kHeatSet)[0]
+                                      .value("data").toObject()
+                                      .value("channel_info").toObject()
+                                      .value(key(2)).toObject();
+        EXPECT_EQ(asked.value("report_type").toString(), c.sent);
+        // The recorder's counts, one per bucket, each under its own label.
+        ASSERT_EQ(page->bucketCounts().size(), c.buckets);
+        ASSERT_EQ(page->shownLabels().size(), c.buckets);
+        EXPECT_EQ(page->shownLabels().first(), c.firstLabel);
+        EXPECT_EQ(form().qwtPlot->axisScaleDiv(QwtPlot::xBottom).upperBound(), double(c.buckets - 1));
+        EXPECT_FALSE(form().m_pheatMapChart->isHidden());
+        QTest::qWait(30);
+        EXPECT_GT(countColour(form().qwtPlot->grab().toImage(), QColor(0, 155, 255), 2), 100);
+    }
+}
+
 TEST_F(HeatMapSim, StartAfterEndIsRefusedOnlyForADailySpaceHeatMap)
 {
     ASSERT_TRUE(start());

@@ -7,6 +7,7 @@
 #include "preview_fixture.h"
 
 #include "chartitems.h"
+#include "date_text.h"
 #include "deviceiteminfo.h"
 #include "humanvehiclereport.h"
 #include "model_msghelper.h"
@@ -41,12 +42,18 @@
 #include <qwt_plot.h>
 #include <qwt_scale_div.h>
 
+#include <ctime>
+
 using namespace statisticstest;
 using yd::test::waitUntil;
 
 namespace {
 
 // ---- periods ----
+
+// The boundaries are the recorder's wall-clock times, counted without
+// daylight saving.
+QDateTime wall(const QDate &d, const QTime &t) { return QDateTime(d, t, Qt::UTC); }
 
 TEST(HumanVehicleReport, EachReportTypeCoversItsPeriodBucketByBucket)
 {
@@ -59,24 +66,24 @@ TEST(HumanVehicleReport, EachReportTypeCoversItsPeriodBucketByBucket)
         int buckets;
     };
     const Case cases[] = {
-        {humanvehicle::Day, QDate(2026, 3, 11), QDateTime(QDate(2026, 3, 11), QTime(0, 0)),
-         QDateTime(QDate(2026, 3, 11), QTime(23, 59, 59)), {"0", "1"}, 24},
+        {humanvehicle::Day, QDate(2026, 3, 11), wall(QDate(2026, 3, 11), QTime(0, 0)),
+         wall(QDate(2026, 3, 11), QTime(23, 59, 59)), {"0", "1"}, 24},
         // A Wednesday: its week runs from Monday 9 March to Sunday 15.
-        {humanvehicle::Week, QDate(2026, 3, 11), QDateTime(QDate(2026, 3, 9), QTime(0, 0)),
-         QDateTime(QDate(2026, 3, 15), QTime(23, 59, 59)), {"3.9", "3.10"}, 7},
+        {humanvehicle::Week, QDate(2026, 3, 11), wall(QDate(2026, 3, 9), QTime(0, 0)),
+         wall(QDate(2026, 3, 15), QTime(23, 59, 59)), {"3.9", "3.10"}, 7},
         // A week across the turn of the year.
-        {humanvehicle::Week, QDate(2026, 1, 1), QDateTime(QDate(2025, 12, 29), QTime(0, 0)),
-         QDateTime(QDate(2026, 1, 4), QTime(23, 59, 59)), {"12.29", "12.30"}, 7},
-        {humanvehicle::Month, QDate(2028, 2, 17), QDateTime(QDate(2028, 2, 1), QTime(0, 0)),
-         QDateTime(QDate(2028, 2, 29), QTime(23, 59, 59)), {"1", "2"}, 29},
-        {humanvehicle::Month, QDate(2026, 2, 17), QDateTime(QDate(2026, 2, 1), QTime(0, 0)),
-         QDateTime(QDate(2026, 2, 28), QTime(23, 59, 59)), {"1", "2"}, 28},
-        {humanvehicle::Quarter, QDate(2026, 5, 31), QDateTime(QDate(2026, 4, 1), QTime(0, 0)),
-         QDateTime(QDate(2026, 6, 30), QTime(23, 59, 59)), {"4", "5", "6"}, 3},
-        {humanvehicle::Quarter, QDate(2026, 12, 31), QDateTime(QDate(2026, 10, 1), QTime(0, 0)),
-         QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59)), {"10", "11", "12"}, 3},
-        {humanvehicle::Year, QDate(2026, 7, 4), QDateTime(QDate(2026, 1, 1), QTime(0, 0)),
-         QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59)), {"1", "2"}, 12},
+        {humanvehicle::Week, QDate(2026, 1, 1), wall(QDate(2025, 12, 29), QTime(0, 0)),
+         wall(QDate(2026, 1, 4), QTime(23, 59, 59)), {"12.29", "12.30"}, 7},
+        {humanvehicle::Month, QDate(2028, 2, 17), wall(QDate(2028, 2, 1), QTime(0, 0)),
+         wall(QDate(2028, 2, 29), QTime(23, 59, 59)), {"1", "2"}, 29},
+        {humanvehicle::Month, QDate(2026, 2, 17), wall(QDate(2026, 2, 1), QTime(0, 0)),
+         wall(QDate(2026, 2, 28), QTime(23, 59, 59)), {"1", "2"}, 28},
+        {humanvehicle::Quarter, QDate(2026, 5, 31), wall(QDate(2026, 4, 1), QTime(0, 0)),
+         wall(QDate(2026, 6, 30), QTime(23, 59, 59)), {"4", "5", "6"}, 3},
+        {humanvehicle::Quarter, QDate(2026, 12, 31), wall(QDate(2026, 10, 1), QTime(0, 0)),
+         wall(QDate(2026, 12, 31), QTime(23, 59, 59)), {"10", "11", "12"}, 3},
+        {humanvehicle::Year, QDate(2026, 7, 4), wall(QDate(2026, 1, 1), QTime(0, 0)),
+         wall(QDate(2026, 12, 31), QTime(23, 59, 59)), {"1", "2"}, 12},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.date.toString(Qt::ISODate).toStdString() + " type " + std::to_string(c.type));
@@ -97,6 +104,44 @@ TEST(HumanVehicleReport, EachReportTypeCoversItsPeriodBucketByBucket)
                       humanvehicle::bucketStart(c.type, p.start, j + 1));
         }
     }
+}
+
+// A workstation in a zone with daylight saving: the days its clocks change
+// still have 24 hourly buckets from midnight to the next midnight.
+TEST(HumanVehicleReport, DaysWhenTheClocksChangeStillHaveTwentyFourHours)
+{
+    const QByteArray zoneBefore = qgetenv("TZ");
+    qputenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
+    tzset();
+    struct Case {
+        const char *name;
+        QDate day;
+    };
+    const Case cases[] = {
+        {"clocks go forward", QDate(2026, 3, 29)},
+        {"clocks go back", QDate(2026, 10, 25)},
+        {"an ordinary day", QDate(2026, 6, 10)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const humanvehicle::Period p = humanvehicle::periodOf(humanvehicle::Day, c.day);
+        const QStringList points = humanvehicle::timePoints(humanvehicle::Day, p);
+        ASSERT_EQ(points.size(), 25);
+        for (int h = 0; h < 24; ++h)
+            EXPECT_EQ(points[h].toStdString(),
+                      (c.day.toString("yyyy-MM-dd") + QStringLiteral(" %1:00:00").arg(h, 2, 10, QChar('0')))
+                          .toStdString());
+        EXPECT_EQ(points[24].toStdString(), (c.day.addDays(1).toString("yyyy-MM-dd") + " 00:00:00").toStdString());
+        // The workbook's last bucket ends a second before midnight.
+        EXPECT_EQ(formatDateTime(humanvehicle::bucketEnd(humanvehicle::Day, p.start, 23), "yyyy-MM-dd hh:mm:ss")
+                      .toStdString(),
+                  (c.day.toString("yyyy-MM-dd") + " 23:59:59").toStdString());
+    }
+    if (zoneBefore.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", zoneBefore);
+    tzset();
 }
 
 TEST(HumanVehicleReport, TypeTableHasNoCodeTenAndThePartnerGetsTheFirstSix)
