@@ -127,9 +127,9 @@ TEST_F(PlateFormTest, EveryLabelButtonAndChoiceHasItsText)
     EXPECT_EQ(w.groupId(), -1);
 }
 
-// Which line edit shows which text field of the record. The plate pages
-// keep the domicile under the occupation label and the job under the
-// residence label.
+// Which line edit shows which text field of the record. Each label stands
+// beside its own field: the occupation label (948) beside the job, the
+// residence label (1234) beside the domicile.
 struct TextField {
     const char *name;
     QLineEdit *Form::*edit;
@@ -143,9 +143,9 @@ const std::vector<TextField> &textFields()
         {"type", &Form::m_EditCarType, &LPInfo::CarType},
         {"owner", &Form::m_EditOwner, &LPInfo::Owner},
         {"id code", &Form::m_EditIdCode, &LPInfo::IdCode},
-        {"occupation", &Form::m_EditOccupation, &LPInfo::Domicile},
+        {"occupation", &Form::m_EditOccupation, &LPInfo::Job},
         {"phone", &Form::m_EditPhone, &LPInfo::Phone},
-        {"residence", &Form::m_EditResidence, &LPInfo::Job},
+        {"residence", &Form::m_EditResidence, &LPInfo::Domicile},
         {"remark", &Form::m_EditRemark, &LPInfo::Remark},
     };
     return fields;

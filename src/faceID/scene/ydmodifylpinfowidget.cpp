@@ -27,8 +27,8 @@ enum : int {
     TextOwner = 2228,
     TextGender = 1342,
     TextIdCode = 947,
-    // The plate pages show 948 beside the domicile field and 1234 beside the
-    // job field; plates stored on recorders hold their values so.
+    // Each label beside its own field: occupation (948) beside the job,
+    // residence (1234) beside the domicile.
     TextOccupation = 948,
     TextResidence = 1234,
     TextPhone = 2236,
@@ -282,8 +282,8 @@ void ydModifyLPInfoWidget::showRecord()
         m_form.m_EditCarType->setText(r.CarType);
         m_form.m_EditIdCode->setText(r.IdCode);
         m_form.m_EditCarBrand->setText(r.CarBrand);
-        m_form.m_EditResidence->setText(r.Job);
-        m_form.m_EditOccupation->setText(r.Domicile);
+        m_form.m_EditOccupation->setText(r.Job);
+        m_form.m_EditResidence->setText(r.Domicile);
         m_form.m_EditRemark->setText(r.Remark);
     }
     // A caller may pre-fill the plate number of a new plate.
@@ -305,8 +305,8 @@ void ydModifyLPInfoWidget::writeRecord() const
     r.Remark = m_form.m_EditRemark->text();
     r.CarType = m_form.m_EditCarType->text();
     r.CarBrand = m_form.m_EditCarBrand->text();
-    r.Job = m_form.m_EditResidence->text();
-    r.Domicile = m_form.m_EditOccupation->text();
+    r.Job = m_form.m_EditOccupation->text();
+    r.Domicile = m_form.m_EditResidence->text();
 }
 
 void ydModifyLPInfoWidget::SaveLPInfo()
