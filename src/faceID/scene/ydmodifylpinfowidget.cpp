@@ -227,6 +227,16 @@ ydModifyLPInfoWidget::ydModifyLPInfoWidget(LPInfo *record, DeviceIteminfo *devic
     connect(m_form.m_PromptsBtn, &QPushButton::clicked, this, &ydModifyLPInfoWidget::VoicePrompts);
     if (device)
         connect(device, &DeviceIteminfo::sendPromptsPageRes, this, &ydModifyLPInfoWidget::sendwidgetPromptsRes);
+    // Every opener's form edits the plate's alarm channels and schedule, the
+    // live face list's as much as the plate list's.
+    if (defaultSteps())
+        defaultSteps()(this);
+}
+
+std::function<void(ydModifyLPInfoWidget *)> &ydModifyLPInfoWidget::defaultSteps()
+{
+    static std::function<void(ydModifyLPInfoWidget *)> steps;
+    return steps;
 }
 
 void ydModifyLPInfoWidget::applyTexts()
