@@ -324,7 +324,8 @@ void ydModifyLPInfoWidget::SaveLPInfo()
     writeRecord();
     if (m_record) {
         fillDefaultVoicePrompts(*m_record);
-        qDebug() << "save plate" << m_record->CarBrand << m_record->Id;
+        // A plate number names its owner's car: the log keeps the brand only.
+        qDebug() << "save plate" << m_record->CarBrand << "plate number of" << m_record->Id.size() << "characters";
     }
     emit doneRequest(1, nullptr);
 }
