@@ -127,9 +127,9 @@ TEST_F(PlateFormTest, EveryLabelButtonAndChoiceHasItsText)
     EXPECT_EQ(w.groupId(), -1);
 }
 
-// Which line edit shows which text field of the record. The plate pages
-// keep the domicile under the occupation label and the job under the
-// residence label.
+// Which line edit shows which text field of the record. Each label stands
+// beside its own field: the occupation label (948) beside the job, the
+// residence label (1234) beside the domicile.
 struct TextField {
     const char *name;
     QLineEdit *Form::*edit;
@@ -143,9 +143,9 @@ const std::vector<TextField> &textFields()
         {"type", &Form::m_EditCarType, &LPInfo::CarType},
         {"owner", &Form::m_EditOwner, &LPInfo::Owner},
         {"id code", &Form::m_EditIdCode, &LPInfo::IdCode},
-        {"occupation", &Form::m_EditOccupation, &LPInfo::Domicile},
+        {"occupation", &Form::m_EditOccupation, &LPInfo::Job},
         {"phone", &Form::m_EditPhone, &LPInfo::Phone},
-        {"residence", &Form::m_EditResidence, &LPInfo::Job},
+        {"residence", &Form::m_EditResidence, &LPInfo::Domicile},
         {"remark", &Form::m_EditRemark, &LPInfo::Remark},
     };
     return fields;
@@ -340,8 +340,21 @@ TEST_F(PlateFormTest, ButtonsReachTheOwnersSteps)
     EXPECT_EQ(relayed.at(0).at(1).toJsonObject().value("result").toString(), "success");
 }
 
+QStringList &savedLog()
+{
+    static QStringList lines;
+    return lines;
+}
+
+void keepLog(QtMsgType, const QMessageLogContext &, const QString &text)
+{
+    savedLog() << text;
+}
+
 TEST_F(PlateFormTest, SaveWritesTheFormFillsAMissingScheduleAndAccepts)
 {
+    savedLog().clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepLog);
     const QJsonArray periods{QJsonObject{{"StartHour", 8}, {"EndHour", 9}}};
     struct Case {
         const char *name;
@@ -383,6 +396,12 @@ TEST_F(PlateFormTest, SaveWritesTheFormFillsAMissingScheduleAndAccepts)
         EXPECT_EQ(r.VoicePromptsSel, c.sel.isEmpty() ? QJsonArray({1, 0, 0, 0}) : c.sel);
         EXPECT_EQ(r.VoicePromptsTm.size(), 12);
     }
+    qInstallMessageHandler(previous);
+    // What a save writes to the log names neither the plate nor its owner.
+    EXPECT_FALSE(savedLog().isEmpty());
+    for (const QString &line : savedLog())
+        for (const char *personal : {"AB12C", "Ann"})
+            EXPECT_FALSE(line.contains(QLatin1String(personal))) << line.toStdString();
 }
 
 TEST_F(PlateFormTest, Screenshot)

@@ -10,6 +10,8 @@
 #include "ydfaceconfig.h"
 #include "libraryhooks.h"
 #include "librarygrids.h"
+#include "platealarmchannels.h"
+#include "ydmodifylpinfowidget.h"
 #include "ydlpdpicdialog.h"
 #include "ydrecognition.h"
 #include "ydwaitingdialog.h"
@@ -49,6 +51,9 @@ void installProgramFaceConfig()
     h.makeLibraryPage = [](QWidget *parent) -> QWidget * { return new ydRecognition(parent); };
     // The plate list's capture import picks its plates from the recorder's snapshots.
     LibraryHooks::get().pickPlateSnapshots = YdLpdPicDialog::pickPlates;
+    // Every plate form's setting buttons open the channel chooser and the
+    // voice-prompt schedule, whoever opened the form.
+    ydModifyLPInfoWidget::defaultSteps() = platealarm::installChannelStep;
     // The member editor and the plate snapshot search show the AI search pages' grid.
     installLibraryGrids();
     // The channel pickers list a device's channels in channel order.

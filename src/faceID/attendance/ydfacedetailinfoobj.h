@@ -1,14 +1,15 @@
 #pragma once
-// The content of the attendance details dialog: the person's fields and one
-// table row per face capture of the day.
+// The read-only person card of the attendance calculation: the person's
+// details, the name of the person's face group on the recorder, and one
+// numbered row per text the caller gives (the person's captures of the day).
 
 #include "widget_dialogbase.h"
 
 #include <QStringList>
 
-class QFormLayout;
-class QLabel;
+class QLineEdit;
 class QTableWidget;
+class QTextEdit;
 class YdPersonData;
 
 class YdFaceDetailinfoObj : public Widget_DialogBase {
@@ -17,11 +18,14 @@ public:
     YdFaceDetailinfoObj(const YdPersonData *person, const QStringList &captureTexts, QWidget *parent = nullptr);
 
     QTableWidget *captureTable() const { return m_captures; }
-    // The value shown beside the field of text id `textId`.
+    // The value shown beside the label of text number `textId` (empty when
+    // the card has no such label).
     QString fieldText(int textId) const;
 
 private:
-    QFormLayout *m_fields = nullptr;
+    QLineEdit *addField(class QGridLayout *grid, int row, int textId, const char *name, const QString &value);
+
     QTableWidget *m_captures = nullptr;
-    QList<QPair<int, QLabel *>> m_values;
+    QTextEdit *m_remark = nullptr;
+    QList<QPair<int, QLineEdit *>> m_values;
 };

@@ -323,10 +323,12 @@ void YdLpdPicDialog::GetById(int page)
     m_pEditPage->setText(QString::number(page));
     m_outstanding = 0;
     m_pageRecords.clear();
+    m_pending.clear();
     if (!m_device)
         return;
     for (int i = kPageSize * (page - 1); i < kPageSize * page && i < m_uuids.size(); ++i) {
         ++m_outstanding;
+        m_pending << m_uuids.at(i);
         const QJsonObject body{
             {QStringLiteral("data"),
              QJsonObject{{QStringLiteral("Engine"), 0},
@@ -396,7 +398,12 @@ void YdLpdPicDialog::RecLpdHttpRes(int index, QJsonObject obj, int res)
         const QJsonArray info = data.value(QLatin1String("SnapedObjInfo")).toArray();
         if (info.isEmpty())
             break;
-        m_pageRecords << SnapedObjRecord::fromJson(info.first().toObject());
+        // The device answers the queued details in order, so those of a page
+        // left before they all came arrive first: they are not this page's.
+        const SnapedObjRecord record = SnapedObjRecord::fromJson(info.first().toObject());
+        if (!m_pending.removeOne(record.UUId))
+            break;
+        m_pageRecords << record;
         if (--m_outstanding > 0)
             break;
         m_outstanding = 0;

@@ -90,6 +90,9 @@ private:
     int m_curPage = 1;
     int m_pageCount = 1;
     int m_outstanding = 0;
+    // The UUIds of the page on show still awaited: a detail of another page
+    // (one asked before a page change) is not this page's.
+    QStringList m_pending;
 
     YdDateTimeEdit *m_pDateStart = nullptr;
     YdDateTimeEdit *m_pDateEnd = nullptr;

@@ -167,7 +167,9 @@ ydRecognition::ydRecognition(QWidget *parent) : QWidget(parent)
     setupUi();
     buildDataBaseTabs();
     connectAll();
-    switchPage(ModelPage);
+    // Page 0 on show without a load: no device is chosen yet, and opening the
+    // configuration page must not greet the operator with a complaint.
+    selectPage(ModelPage);
 }
 
 ydRecognition::~ydRecognition()
@@ -397,8 +399,20 @@ void ydRecognition::connectAll()
 
 void ydRecognition::switchPage(int page)
 {
-    if (page < ModelPage || page > PlateGroupPage)
+    if (!selectPage(page))
         return;
+    if (page == ModelPage)
+        GetModelInfo();
+    else if (page == FaceGroupPage)
+        loadFaceGroups(true);
+    else if (page == PlateGroupPage)
+        loadPlateGroups(true);
+}
+
+bool ydRecognition::selectPage(int page)
+{
+    if (page < ModelPage || page > PlateGroupPage)
+        return false;
     m_stack->setCurrentIndex(page);
     updataDevLogin();
     const QList<QPushButton *> pages{m_pBtnModelPage, m_pBtnGroupPage, m_pBtnUploadPage, m_pBtnLPPage};
@@ -411,12 +425,7 @@ void ydRecognition::switchPage(int page)
         b->setIcon(QIcon(imagePath(QLatin1String(kPageIcons[i][i == page ? 1 : 0]))));
     }
     m_pListGroup->setVisible(page != DataBasePage);
-    if (page == ModelPage)
-        GetModelInfo();
-    else if (page == FaceGroupPage)
-        loadFaceGroups(true);
-    else if (page == PlateGroupPage)
-        loadPlateGroups(true);
+    return true;
 }
 
 bool ydRecognition::listed(DeviceIteminfo *d) const
@@ -537,6 +546,22 @@ void ydRecognition::clearModelRows()
     // The table frees the rows it held; the page's list pointed at them.
     m_modelRows.clear();
     m_modelTable->setModelList({});
+    forgetModelSwitches();
+}
+
+void ydRecognition::forgetModelSwitches()
+{
+    // A reset table's switches are let go by the view but deleted only when
+    // the event loop comes round again, not inside the busy indicator's loop
+    // that the replies arrive in: until then the delegate would still count
+    // them, give them the models of the new rows and switch them (and, through
+    // them, the new rows) with the new ones.
+    const QList<YdAlarmConfigBtn *> switches = m_modelDelegate->switches();
+    for (YdAlarmConfigBtn *btn : switches) {
+        const QModelIndex cell = m_modelTable->index(btn->row, YdFaceModelConfiguration::EnableColumn);
+        if (!cell.isValid() || m_pModelView->indexWidget(cell) != btn)
+            delete btn;
+    }
 }
 
 void ydRecognition::openEditors(QTableView *view, int column, int rows)
@@ -626,6 +651,7 @@ void ydRecognition::onModelGet(const QJsonObject &obj)
     }
     hideBusy();
     m_modelTable->setModelList(rows); // frees what it held: the old editors go with the reset
+    forgetModelSwitches();
     m_modelRows = rows;
     openEditors(m_pModelView, YdFaceModelConfiguration::EnableColumn, rows.size());
     m_modelDelegate->setGroupKeys(channels);

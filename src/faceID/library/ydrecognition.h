@@ -95,6 +95,8 @@ public slots:
 
 private:
     void setupUi();
+    // Shows stack page `page` with its button and device list, loading nothing.
+    bool selectPage(int page);
     void buildDataBaseTabs();
     void connectAll();
     bool listed(DeviceIteminfo *d) const;
@@ -103,6 +105,7 @@ private:
     void showBusy();
     void hideBusy();
     void clearModelRows();
+    void forgetModelSwitches();
     void openEditors(QTableView *view, int column, int rows);
     void loadPlateGroups(bool fromButton);
     void loadFaceGroups(bool fromButton);

@@ -27,8 +27,8 @@ enum : int {
     TextOwner = 2228,
     TextGender = 1342,
     TextIdCode = 947,
-    // The plate pages show 948 beside the domicile field and 1234 beside the
-    // job field; plates stored on recorders hold their values so.
+    // Each label beside its own field: occupation (948) beside the job,
+    // residence (1234) beside the domicile.
     TextOccupation = 948,
     TextResidence = 1234,
     TextPhone = 2236,
@@ -227,6 +227,16 @@ ydModifyLPInfoWidget::ydModifyLPInfoWidget(LPInfo *record, DeviceIteminfo *devic
     connect(m_form.m_PromptsBtn, &QPushButton::clicked, this, &ydModifyLPInfoWidget::VoicePrompts);
     if (device)
         connect(device, &DeviceIteminfo::sendPromptsPageRes, this, &ydModifyLPInfoWidget::sendwidgetPromptsRes);
+    // Every opener's form edits the plate's alarm channels and schedule, the
+    // live face list's as much as the plate list's.
+    if (defaultSteps())
+        defaultSteps()(this);
+}
+
+std::function<void(ydModifyLPInfoWidget *)> &ydModifyLPInfoWidget::defaultSteps()
+{
+    static std::function<void(ydModifyLPInfoWidget *)> steps;
+    return steps;
 }
 
 void ydModifyLPInfoWidget::applyTexts()
@@ -282,8 +292,8 @@ void ydModifyLPInfoWidget::showRecord()
         m_form.m_EditCarType->setText(r.CarType);
         m_form.m_EditIdCode->setText(r.IdCode);
         m_form.m_EditCarBrand->setText(r.CarBrand);
-        m_form.m_EditResidence->setText(r.Job);
-        m_form.m_EditOccupation->setText(r.Domicile);
+        m_form.m_EditOccupation->setText(r.Job);
+        m_form.m_EditResidence->setText(r.Domicile);
         m_form.m_EditRemark->setText(r.Remark);
     }
     // A caller may pre-fill the plate number of a new plate.
@@ -305,8 +315,8 @@ void ydModifyLPInfoWidget::writeRecord() const
     r.Remark = m_form.m_EditRemark->text();
     r.CarType = m_form.m_EditCarType->text();
     r.CarBrand = m_form.m_EditCarBrand->text();
-    r.Job = m_form.m_EditResidence->text();
-    r.Domicile = m_form.m_EditOccupation->text();
+    r.Job = m_form.m_EditOccupation->text();
+    r.Domicile = m_form.m_EditResidence->text();
 }
 
 void ydModifyLPInfoWidget::SaveLPInfo()
@@ -314,7 +324,8 @@ void ydModifyLPInfoWidget::SaveLPInfo()
     writeRecord();
     if (m_record) {
         fillDefaultVoicePrompts(*m_record);
-        qDebug() << "save plate" << m_record->CarBrand << m_record->Id;
+        // A plate number names its owner's car: the log keeps the brand only.
+        qDebug() << "save plate" << m_record->CarBrand << "plate number of" << m_record->Id.size() << "characters";
     }
     emit doneRequest(1, nullptr);
 }

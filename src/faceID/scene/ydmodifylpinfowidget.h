@@ -103,6 +103,10 @@ public:
     void setSaveStep(std::function<void()> step) { m_saveStep = std::move(step); }
     void setChannelListStep(std::function<void()> step) { m_channelStep = std::move(step); }
     void setVoicePromptsStep(std::function<void()> step) { m_promptsStep = std::move(step); }
+    // What every new form gets behind its two setting buttons before its
+    // opener adds steps of its own (the program puts the channel chooser and
+    // the schedule editor there); unset: nothing.
+    static std::function<void(ydModifyLPInfoWidget *form)> &defaultSteps();
 
 signals:
     void sendwidgetPromptsRes(int index, QJsonObject obj, int res);

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -161,6 +163,46 @@ TEST_F(PlateSnapSearchTest, TodaysSnapshotsArePagedBy28)
     QTest::keyClick(dialog.get(), Qt::Key_Return);
     ASSERT_TRUE(yd::test::waitUntil([&] { return grid->records.size() == 1; }, 20000));
     EXPECT_EQ(dialog->curPage(), 3);
+}
+
+// Page buttons pressed before a page's details have all come: the details
+// still queued for the page left arrive first and are not shown on the page
+// asked for last, which shows exactly its own snapshots once.
+TEST_F(PlateSnapSearchTest, DetailsOfAPageLeftEarlyStayOffTheNextPage)
+{
+    SimRecorder *r = addRecorder("Recorder A");
+    r->set({{"ai_plate_snaps", snaps(57, 0, 1, "A")}});
+    open(r);
+    QTest::mouseClick(dialog->button("m_pBtnSearch"), Qt::LeftButton);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return grid->records.size() == 28; }, 20000));
+    ASSERT_TRUE(settle(r));
+
+    struct Case {
+        const char *what;
+        QStringList buttons; // pressed one after the other, no reply in between
+        int page;
+    };
+    const Case cases[] = {
+        {"last, then first", {"m_pBtnLast", "m_pBtnFirst"}, 1},
+        {"next twice", {"m_pBtnNext", "m_pBtnNext"}, 3},
+        {"first, then next", {"m_pBtnFirst", "m_pBtnNext"}, 2},
+    };
+    for (const Case &c : cases) {
+        for (const QString &b : c.buttons)
+            QTest::mouseClick(dialog->findChild<QPushButton *>(b), Qt::LeftButton);
+        ASSERT_TRUE(settle(r)) << c.what;
+        QTest::qWait(50);
+        EXPECT_EQ(dialog->curPage(), c.page) << c.what;
+        EXPECT_EQ(dialog->outstanding(), 0) << c.what;
+        const QStringList own = dialog->uuids().mid(28 * (c.page - 1), 28);
+        QStringList shown;
+        for (const SnapedObjRecord &rec : grid->records)
+            shown << rec.UUId;
+        std::sort(shown.begin(), shown.end());
+        QStringList expected = own;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(shown.join(",").toStdString(), expected.join(",").toStdString()) << c.what;
+    }
 }
 
 // The plate groups of the recorder fill the group pop-up; a checked group

@@ -136,7 +136,10 @@ TEST_F(RecognitionTest, TheDeviceListSuitsThePageOnShow)
     openPage();
     EXPECT_EQ(page->stack()->currentIndex(), ydRecognition::ModelPage);
     EXPECT_EQ(listed(), QStringList({"Recorder A"}));
+    EXPECT_FALSE(toasted(621)) << "opening the page loads nothing, so it has nothing to complain of";
+    click("m_pBtnModelPage");
     EXPECT_TRUE(toasted(621)) << "the model page has no device yet";
+    EXPECT_EQ(listed(), QStringList({"Recorder A"}));
 
     click("m_pBtnGroupPage");
     EXPECT_EQ(listed(), QStringList({"Camera B", "Recorder A"})) << "sorted by name, cameras too";
@@ -415,6 +418,38 @@ TEST_F(RecognitionTest, ModelSwitchesFollowTheirModelAndAreSaved)
     ASSERT_TRUE(settle());
     EXPECT_TRUE(toasted(1421));
     EXPECT_EQ(a->state().value("device").toObject().value("ai_model_sets").toArray().size(), 2);
+}
+
+// Two model replies handled in one go (two refreshes answered inside the
+// busy indicator's loop): the first reply's switches are gone with its rows,
+// so switching on the B row still switches off exactly the A rows.
+TEST_F(RecognitionTest, ModelRowsGivenTwiceKeepOneSwitchEach)
+{
+    SimRecorder *a = addRecorder("Recorder A");
+    auto row = [](const char *ch, const char *model, bool on) {
+        return QJsonObject{{"channel", ch}, {"face_recognition", model}, {"face_detection", "det"},
+                           {"enable_face_recognition", on}};
+    };
+    const QJsonArray rows{row("CH1", "A", true), row("CH2", "A", true), row("CH3", "B", false)};
+    a->set({{"ai_model_rows", rows}});
+    openPage();
+    choose("Recorder A");
+    ASSERT_TRUE(yd::test::waitUntil([&] { return page->modelTable()->rowCount() == 3; }, 10000));
+    ASSERT_TRUE(settle());
+    const QJsonObject reply{{"result", "success"}, {"data", QJsonObject{{"rows", rows}}}};
+    emit a->device->sendHttpObjSigCognition(78, reply, 0);
+    emit a->device->sendHttpObjSigCognition(78, reply, 0);
+    EXPECT_EQ(page->modelDelegate()->switches().size(), 3) << "one switch per row";
+    QTest::qWait(50); // the view lays its new switches out
+    auto *sw = qobject_cast<YdAlarmConfigBtn *>(page->modelView()->indexWidget(page->modelTable()->index(2, 3)));
+    ASSERT_NE(sw, nullptr);
+    QTest::mouseClick(sw, Qt::LeftButton);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return page->modelTable()->rows().at(2)->enable_face_recognition; }, 3000));
+    QTest::qWait(50);
+    QList<bool> flags;
+    for (const ModelConfigRow *r : page->modelTable()->rows())
+        flags << r->enable_face_recognition;
+    EXPECT_EQ(flags, QList<bool>({false, false, true}));
 }
 
 // The face configuration page shows this page on its first tab, and a page
