@@ -198,9 +198,13 @@ protected:
         sim1.stop();
         sim2.stop();
     }
-    void startSite()
+    // extra: more of the tunnel recorder's configuration.
+    void startSite(const QJsonObject &extra = {})
     {
-        ASSERT_TRUE(startDevice(2, QJsonObject{{"device_info", QJsonObject{{"ControlBitArray0", 1 << 11}}}}));
+        QJsonObject config{{"device_info", QJsonObject{{"ControlBitArray0", 1 << 11}}}};
+        for (auto it = extra.begin(); it != extra.end(); ++it)
+            config.insert(it.key(), it.value());
+        ASSERT_TRUE(startDevice(2, config));
         siteEnv.channels = recEnv.channels;
         ASSERT_TRUE(waitUntil([&] { return device->m_httpClientSession != nullptr && device->m_faceOperate; }, 20000));
         ASSERT_EQ(device->m_portType, YdFaceID::kAccessSdkOnly);
@@ -799,7 +803,9 @@ TEST(ResultPageRules, TheLargeEventViewPlaysTenSecondsAtLeastAndSearchesTenMinut
 
 TEST_F(SearchSim, TheLargeViewOfAClickedResultSearchesItsWindowAndOpensOnlyWithRecordings)
 {
-    startSite();
+    // The test reports the searches itself; the recorder stays silent so
+    // that its own report cannot overtake the test's.
+    startSite({{"search_silent_channels", QJsonArray{0, 1}}});
     setTunnel({{"ai_snapshots", QJsonObject{{"day", kDay}, {"channels", QJsonArray{0}}, {"count", 3}}}});
     openTab(true);
     tick({device.get()}, true, 1);
@@ -843,7 +849,10 @@ TEST_F(SearchSim, TheLargeViewOfAClickedResultSearchesItsWindowAndOpensOnlyWithR
 // the seconds chosen before and after it.
 TEST_F(SearchSim, ThePopupPlaysTheEventWidenedByTheChosenSeconds)
 {
-    startSite();
+    // The recorder never answers the pop-up's record searches: the test
+    // reports them itself, and a real "nothing found" cannot overtake that
+    // report and take the pop-up away.
+    startSite({{"search_silent_channels", QJsonArray{0, 1}}});
     setTunnel({{"ai_snapshots", QJsonObject{{"day", kDay}, {"channels", QJsonArray{0}}, {"count", 3}}}});
     openTab(true);
     AiSearchSwitches::get().customerReducedAi = true;
@@ -868,11 +877,18 @@ TEST_F(SearchSim, ThePopupPlaysTheEventWidenedByTheChosenSeconds)
     EXPECT_EQ(popup->table()->item(0, 1)->text(), "CH1");
     EXPECT_EQ(popup->table()->item(0, 2)->text(), begin.toString("yyyy-MM-dd hh:mm:ss"));
 
-    // Recordings: one dialog; 10 minutes before and play searches again
-    // within it, and its report opens nothing more.
+    // The dialog runs its own loop: a watch inside it acts once it is up.
+    // 10 minutes before and play searches again within it, and that
+    // search's report opens nothing more.
     int dialogs = 0;
-    QTimer::singleShot(300, [&] {
-        dialogs += !fullScreenDialog.isNull();
+    bool acted = false;
+    QTimer watch;
+    watch.setInterval(50);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (acted || fullScreenDialog.isNull() || popup.isNull())
+            return;
+        acted = true;
+        dialogs += 1;
         popup->beforeBox()->setCurrentIndex(popup->beforeBox()->findData(600));
         QTest::mouseClick(popup->playButton(), Qt::LeftButton);
         EXPECT_EQ(popup->player()->searchWindowBegin().toUTC(), begin.addSecs(-600).toUTC());
@@ -884,8 +900,11 @@ TEST_F(SearchSim, ThePopupPlaysTheEventWidenedByTheChosenSeconds)
                 d->reject();
         });
     });
+    watch.start();
     emit popup->player()->getRecSuccess(true);
-    EXPECT_TRUE(waitUntil([&] { return dialogs == 1 && fullScreenDialog.isNull(); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return acted && fullScreenDialog.isNull(); }, 30000));
+    watch.stop();
+    EXPECT_EQ(dialogs, 1);
     EXPECT_TRUE(waitUntil([&] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return popup.isNull();
