@@ -254,6 +254,25 @@ TEST_F(CrowdMapEditor, ZoomControlsMoveTheSliderWithinItsRange)
     }
 }
 
+TEST_F(CrowdMapEditor, AStartZoomBeyondTheSliderAppliesUntilTheSliderMoves)
+{
+    bind({{160, 90}});
+    record.zoomRate = 3.0;
+    editor->setSingleEmap(&record);
+    EXPECT_DOUBLE_EQ(editor->curRate(), 3.0);
+    EXPECT_EQ(slider()->value(), 200);
+    // The record's whole view is drawn over the overflowing picture's
+    // show rectangle until the zoom changes.
+    EXPECT_TRUE(nearRect(editor->viewRect(), QRectF(0, 0, 320, 180))) << text(editor->viewRect());
+    EXPECT_TRUE(nearRect(editor->showRect(), QRectF(0, 0, 800, 450))) << text(editor->showRect());
+    expectInvariants("start zoom");
+    // The whole-map button brings it back to the fit rate.
+    QTest::mouseClick(editor->movePanel()->fullButton(), Qt::LeftButton);
+    EXPECT_EQ(slider()->value(), 125);
+    EXPECT_DOUBLE_EQ(editor->curRate(), 1.25);
+    expectInvariants("fit");
+}
+
 TEST_F(CrowdMapEditor, AtOrBelowTheFitZoomTheWholePictureIsCentredAndNothingPans)
 {
     bind({{160, 90}, {300, 170}});
