@@ -30,6 +30,15 @@ void installProgramCrowdSetup()
         dialog.setItemDelegate(new YdItemDelegate(&dialog));
         return dialog.exec() == 1 ? dialog.selectedFiles() : QStringList();
     };
+    h.choosePicture = [](QWidget *, const QString &folder, const QString &filter) {
+        YdFileDialog chooser;
+        chooser.fileMode = QFileDialog::ExistingFile;
+        chooser.acceptMode = QFileDialog::AcceptOpen;
+        chooser.nameFilter = filter;
+        chooser.directory = folder;
+        chooser.exec();
+        return chooser.selectedFile;
+    };
     h.showBusy = [](QWidget *anchor, int seconds) {
         if (ydWaitingDialog *w = Model_ServiceLocator::waitingDialog())
             w->showWaiting(anchor, seconds);

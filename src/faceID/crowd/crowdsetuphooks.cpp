@@ -47,6 +47,12 @@ void hideBusy()
         Hooks::get().hideBusy();
 }
 
+QString chooseOnePicture(QWidget *parent, const QString &folder, const QString &filter)
+{
+    const Hooks &h = Hooks::get();
+    return h.choosePicture ? h.choosePicture(parent, folder, filter) : QString();
+}
+
 QString &lastPictureFolder()
 {
     static QString folder;

@@ -22,6 +22,9 @@ struct Hooks {
     // Lets the operator choose existing picture files, starting in `folder`
     // with `filters`; empty when cancelled.
     std::function<QStringList(QWidget *parent, const QString &folder, const QStringList &filters)> choosePictures;
+    // Lets the operator choose one existing picture file, starting in
+    // `folder` with the filter text `filter`; empty when cancelled.
+    std::function<QString(QWidget *parent, const QString &folder, const QString &filter)> choosePicture;
     std::function<void(QWidget *anchor, int seconds)> showBusy;
     std::function<void()> hideBusy;
 
@@ -36,6 +39,8 @@ bool requireAiConfig();
 bool confirmed(QWidget *parent, const QString &question);
 void showBusy(QWidget *anchor, int seconds);
 void hideBusy();
+// The one file the operator chose; empty without a chooser or when cancelled.
+QString chooseOnePicture(QWidget *parent, const QString &folder, const QString &filter);
 
 // The program-wide folder in which picture pickers start; empty at start.
 QString &lastPictureFolder();

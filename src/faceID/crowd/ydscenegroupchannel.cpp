@@ -75,7 +75,6 @@ constexpr int kLayoutLimitAll = 128;
 constexpr int kFirstLayout = 1;
 
 const char kClearPath[] = "/API/AI/Scenario/CC/RealTime/Set";
-const char kMapGetPath[] = "/API/AI/Scenario/CC/MapConfig/Get";
 
 YdClientSvgPushBtn *barButton(QWidget *parent, const char *name, bool fixed)
 {
@@ -234,7 +233,7 @@ ydSceneGroupChannel::ydSceneGroupChannel(QWidget *parent)
     f.stackedWidget->setCurrentIndex(0);
     f.stackedWidget_3->setCurrentIndex(0);
     m_Emap = new ydSceneSingleEmap(this);
-    f.m_GroupEMap->setRecord(m_Emap);
+    f.m_GroupEMap->setGroupMap(m_Emap, false);
     f.m_pWidDisplay->installEventFilter(this);
 
     rebuildHourlyTable();
@@ -1020,28 +1019,6 @@ void ydSceneGroupChannel::rebuildHourlyTable()
         f.m_DatatableView->setSpan(start, 0, 3, 1);
     setColumnWidths();
 }
-
-// ---- group map ----
-
-void ydSceneGroupChannel::getCCGroupEmap()
-{
-    m_Emap->clear();
-    if (!m_device || !m_device->m_httpObj)
-        return;
-    const QJsonObject body{{QStringLiteral("version"), QStringLiteral("1.0")},
-                           {QStringLiteral("data"), QJsonObject{{QStringLiteral("GroupId"), int(currentGroupId())}}}};
-    m_device->m_httpObj->postJson(QLatin1String(kMapGetPath), body, 93, kRealtimeTimeout, -1);
-}
-
-void ydSceneGroupChannel::applyMapConfig(const QJsonObject &reply)
-{
-    // A failed reply keeps what the map showed.
-    if (!crowdReplyUsable(reply))
-        return;
-    m_mapConfig = reply.value(QStringLiteral("data")).toObject();
-}
-
-void ydSceneGroupChannel::SetCCGroupEmap() {}
 
 void ydSceneGroupChannel::changeCurGroup(int)
 {

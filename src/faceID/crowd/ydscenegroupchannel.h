@@ -8,6 +8,7 @@
 // recorder and hands the replies here; this page sends only its clear and map
 // requests.
 
+#include "crowdmapexchange.h"
 #include "deviceiteminfo.h"
 #include "yddocksidebar.h"
 
@@ -131,6 +132,10 @@ public:
     QMap<qint64, QString> groupNames() const { return m_groupNames; }
     QMap<int, displayNumbar> currentGroupCounts() const { return m_groupChannelCounts; }
     QJsonObject mapConfig() const { return m_mapConfig; }
+    // What the last map reply held beyond the record, handed back on save.
+    const crowdmap::MapExtras &mapExtras() const { return m_mapExtras; }
+    // The group whose map the record holds (or was asked for); -1 before.
+    qint64 mapGroupId() const { return m_mapGroupId; }
     int realTimeReplies() const { return m_realTimeReplies; }
     int windowMoves() const { return m_windowMoves; }
     bool advertising() const { return m_advertising; }
@@ -216,6 +221,8 @@ private:
     QMap<QString, QByteArray> m_images;
     QMap<int, QJsonObject> m_lastChannels;
     QJsonObject m_mapConfig;
+    crowdmap::MapExtras m_mapExtras;
+    qint64 m_mapGroupId = -1;
     QStandardItemModel *m_hourlyModel = nullptr;
     quint64 m_lastStamp = 0;
     quint64 m_shownStamp = 0;

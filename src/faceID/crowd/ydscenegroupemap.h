@@ -1,28 +1,59 @@
 #pragma once
-// The site map of the current crowd-control group on the live page: the map
-// picture with each camera of the group at its place and its Enter and Exit
-// counts beside it. It draws the group map record it is given and follows
-// its count updates.
+// The site map window of the current crowd-control group on the live page:
+// the map editor with three buttons over it, to add a map picture, to switch
+// the editing of camera places, and to show the map full screen. The buttons
+// work only while the group's map configuration has arrived; adding a
+// picture and ending an edit ask the live page to save the map at once.
 
 #include <QPointer>
 #include <QWidget>
 
+class QGridLayout;
+class QStackedWidget;
+class YdClientSvgPushBtn;
+class ydEditSceneGroupEmapWidget;
 class ydSceneSingleEmap;
 
 class ydSceneGroupEmap : public QWidget {
     Q_OBJECT
 public:
-    explicit ydSceneGroupEmap(QWidget *parent = nullptr);
+    struct Form {
+        QGridLayout *gridLayout = nullptr;
+        YdClientSvgPushBtn *m_BtnAddEmap = nullptr;
+        YdClientSvgPushBtn *m_BtnEditEmap = nullptr;
+        YdClientSvgPushBtn *m_BtnFullScreen = nullptr;
+        ydEditSceneGroupEmapWidget *widget = nullptr;
+    };
 
-    void setRecord(ydSceneSingleEmap *record);
+    explicit ydSceneGroupEmap(QWidget *parent = nullptr);
+    ~ydSceneGroupEmap() override;
+
+    const Form &form() const { return *m_form; }
+    // `editable`: the group's configuration has arrived, the buttons work.
+    void setGroupMap(ydSceneSingleEmap *record, bool editable);
     ydSceneSingleEmap *record() const { return m_record; }
+    bool editable() const { return m_editable; }
+    bool isFullScreenShown() const { return m_fullScreen; }
+    void dofullOrRestoreScreen();
+
+    // The filter of the picture chooser: "*.png *.jpg *.bmp ".
+    static QString pictureFilter();
 
 signals:
     void SendSetEmapSig();
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void buildForm();
+    void addPicture();
+    void switchEdit();
+
+    Form *m_form = nullptr;
+    QPointer<QStackedWidget> m_stack;
+    bool m_stackLooked = false;
+    bool m_fullScreen = false;
+    bool m_editable = false;
     QPointer<ydSceneSingleEmap> m_record;
 };

@@ -71,6 +71,7 @@ from . import http_api_aigroups
 from . import http_api_attendance
 from . import http_api_attdata
 from . import http_api_crowdcontrol
+from . import http_api_crowdmap
 from . import http_api_crowdlive
 from . import http_api_crowdsetup
 from . import http_api_aisnaps
@@ -114,6 +115,7 @@ def defaults():
     state = copy.deepcopy(DEFAULT_STATE)
     state.update(http_api_aiperson.defaults())
     state.update(http_api_crowdcontrol.defaults())
+    state.update(http_api_crowdmap.defaults())
     state.update(http_api_crowdlive.defaults())
     state.update(http_api_crowdsetup.defaults())
     state.update(http_api_ccstatistics.defaults())
@@ -233,6 +235,10 @@ def answer(state, path, req):
     setup = http_api_crowdsetup.answer(state, path, req)
     if setup is not None:
         return setup
+    # The group site maps, one per group, when asked for (http_api_crowdmap.py).
+    site_map = http_api_crowdmap.answer(state, path, req)
+    if site_map is not None:
+        return site_map
     crowd = http_api_crowdcontrol.answer(state, path, req)
     if crowd is not None:
         return crowd

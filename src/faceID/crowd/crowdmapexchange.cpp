@@ -1,0 +1,106 @@
+#include "crowdmapexchange.h"
+
+#include "ydscenesingleemap.h"
+
+#include <cmath>
+
+namespace crowdmap {
+
+namespace {
+const QString kData = QStringLiteral("data");
+const QString kGroupId = QStringLiteral("GroupId");
+const QString kRefWidth = QStringLiteral("RefWidth");
+const QString kRefHeight = QStringLiteral("RefHeight");
+const QString kMapImage = QStringLiteral("MapImage");
+const QString kCamPos = QStringLiteral("CamPos");
+const QString kChnId = QStringLiteral("ChnId");
+const QString kXPos = QStringLiteral("XPos");
+const QString kYPos = QStringLiteral("YPos");
+
+// A place of the recorder's space. Integers by the protocol; a fraction
+// (which a save may write when the ratio is not whole) is kept rather than
+// read as 0, which would throw the camera to the map's corner.
+double placeOf(const QJsonValue &v) { return v.isDouble() ? v.toDouble() : 0; }
+} // namespace
+
+void MapExtras::clear()
+{
+    data = QJsonObject();
+    cameras.clear();
+    strays = QJsonArray();
+}
+
+QJsonObject requestBody(qint64 groupId)
+{
+    return QJsonObject{{kData, QJsonObject{{kGroupId, int(groupId)}}}};
+}
+
+Reading readReply(const QJsonObject &reply, const QMap<int, displayNumbar> &groupCounts, const QString &channelWord,
+                  ydSceneSingleEmap &record, QObject *cameraParent, MapExtras &extras)
+{
+    const QJsonValue dataValue = reply.value(kData);
+    if (reply.isEmpty() || dataValue.isNull() || dataValue.isUndefined() ||
+        reply.value(QStringLiteral("result")).toString() == QLatin1String("failed"))
+        return Reading::Failed;
+    const QJsonObject data = dataValue.toObject();
+    const int refWidth = data.value(kRefWidth).toInt(0);
+    const int refHeight = data.value(kRefHeight).toInt(0);
+    if (refWidth <= 0 || refHeight <= 0)
+        return Reading::NoReferenceSize;
+
+    record.RefWidth = refWidth;
+    record.RefHeight = refHeight;
+    record.xRatio = record.RefWidth / record.viewWidth;
+    record.yRatio = record.RefHeight / record.viewHeight;
+    record.picture = QByteArray::fromBase64(data.value(kMapImage).toString().toUtf8());
+
+    extras.clear();
+    extras.data = data;
+    for (const QString &key : {kGroupId, kRefWidth, kRefHeight, kMapImage, kCamPos})
+        extras.data.remove(key);
+    for (const QJsonValue &v : data.value(kCamPos).toArray()) {
+        const QJsonObject place = v.toObject();
+        const int chnId = place.value(kChnId).toInt(-1);
+        if (!groupCounts.contains(chnId)) {
+            extras.strays.append(place);
+            continue;
+        }
+        const displayNumbar &counts = groupCounts[chnId];
+        auto *camera = new ydEditSceneObject(cameraParent);
+        camera->chnId = chnId;
+        camera->xPos = placeOf(place.value(kXPos)) / record.xRatio;
+        camera->yPos = placeOf(place.value(kYPos)) / record.yRatio;
+        camera->chnName = channelWord + QString::number(chnId + 1);
+        camera->enterNum = counts.EnterCnt;
+        camera->exitNum = counts.ExitCnt;
+        record.cameras.append(camera);
+        extras.cameras.append(place);
+    }
+    return Reading::Used;
+}
+
+QJsonObject saveBody(const ydSceneSingleEmap &record, qint64 groupId, const MapExtras &extras)
+{
+    QJsonObject data = extras.data;
+    data.insert(kGroupId, int(groupId));
+    QJsonArray places;
+    for (int i = 0; i < record.cameras.size(); ++i) {
+        const ydEditSceneObject *camera = record.cameras.at(i);
+        QJsonObject place = extras.cameras.value(i);
+        place.insert(kChnId, camera->chnId);
+        place.insert(kXPos, std::trunc(camera->xPos) * record.xRatio);
+        place.insert(kYPos, std::trunc(camera->yPos) * record.yRatio);
+        places.append(place);
+    }
+    for (const QJsonValue &stray : extras.strays)
+        places.append(stray);
+    data.insert(kCamPos, places);
+    data.insert(kRefWidth, int(std::trunc(record.RefWidth)));
+    data.insert(kRefHeight, int(std::trunc(record.RefHeight)));
+    if (record.pictureChanged)
+        data.insert(kMapImage, record.picture.isEmpty() ? QJsonValue(QJsonValue::Null)
+                                                         : QJsonValue(QString::fromUtf8(record.picture)));
+    return QJsonObject{{kData, data}};
+}
+
+} // namespace crowdmap

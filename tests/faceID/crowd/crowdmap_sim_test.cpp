@@ -1,0 +1,377 @@
+// The group map in the AI scene window against a simulated recorder that
+// keeps one site map per group: the map view asks for the current group's
+// map and shows its cameras with the polled counts; hotspots dragged with
+// mouse events and a new picture are saved with the other channels' places
+// and the device's own keys intact and read back; a late map of the group
+// shown before is dropped; failed and broken replies leave the window
+// disabled; screenshots.
+#include "../aiscene_page_support.h"
+#include "crowdmap_support.h"
+#include "preview_fixture.h"
+
+#include "scenetabbutton.h"
+#include "ydclientsvgpushbtn.h"
+#include "ydcombobox.h"
+#include "ydeditscene_emap_object.h"
+#include "ydeditscenegroupemapwidget.h"
+#include "ydequipmentmodel.h"
+#include "ydscenegroupchannel.h"
+#include "ydscenegroupemap.h"
+#include "ydscenesingleemap.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QListWidget>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+
+using namespace scenepagetest;
+using namespace crowdmaptest;
+using yd::test::waitUntil;
+
+namespace {
+
+const char kRealTime[] = "/API/AI/Scenario/CC/RealTime/Get";
+const char kMapGet[] = "/API/AI/Scenario/CC/MapConfig/Get";
+const char kMapSet[] = "/API/AI/Scenario/CC/MapConfig/Set";
+
+class CrowdMapSim : public previewtest::LiveSim {
+protected:
+    void SetUp() override
+    {
+        LiveSim::SetUp();
+        aiscenetest::loadTexts();
+        otherFaces["http_api"] = QJsonObject{};
+        loginOverWebApi = true;
+        Model_MsgHelper::setInstance(&toasts);
+        ydAIScene::installBusyIndicator(&busy);
+        hooks.install();
+    }
+    void TearDown() override
+    {
+        page.reset();
+        deviceList.reset();
+        ydAIScene::installBusyIndicator(nullptr);
+        Model_MsgHelper::setInstance(nullptr);
+        LiveSim::TearDown();
+    }
+    bool start()
+    {
+        const QJsonObject info{{"result", "success"}, {"data", QJsonObject{{"support_cc_scenario", true}}}};
+        if (!startDevice(4, QJsonObject{{"login_code", 151},
+                                        {"device_info_text", QString::fromUtf8(QJsonDocument(info).toJson(QJsonDocument::Compact))}}))
+            return false;
+        buildTree();
+        deviceList = std::make_unique<YdEquipmentModel>();
+        deviceList->addDevice(device.get(), false);
+        setState({{"cc_live", true}, {"cc_map_on", true}});
+        return device->m_supportCcScenario && device->m_httpObj;
+    }
+    // The scene window on the picked recorder's group page, polled once.
+    void makeGroupPage()
+    {
+        page = std::make_unique<ydAIScene>();
+        page->resize(1400, 800);
+        page->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+        QListWidget *list = page->form().m_pListGroup;
+        ASSERT_EQ(list->count(), 1);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+        ASSERT_TRUE(page->pollTimer()->isActive());
+        page->pollTimer()->stop();
+        QMetaObject::invokeMethod(page->form().m_pBtnGroup, "btnClicked");
+        ASSERT_EQ(live()->displayMode(), 1);
+        poll();
+        ASSERT_EQ(f().m_pComGroup->count(), 2);
+    }
+    ydSceneGroupChannel *live() const { return page->form().m_pGroupChanelScene; }
+    const ydSceneGroupChannel::Form &f() const { return live()->form(); }
+    ydSceneGroupEmap *map() const { return f().m_GroupEMap; }
+    ydEditSceneGroupEmapWidget *editor() const { return map()->form().widget; }
+    QList<QJsonObject> requests(const char *path)
+    {
+        QList<QJsonObject> out;
+        for (const QJsonValue &v : sim.command("http_api", "requests").value("requests").toArray())
+            if (v.toObject().value("path").toString() == QLatin1String(path))
+                out << v.toObject();
+        return out;
+    }
+    QList<QJsonObject> bodies(const char *path)
+    {
+        QList<QJsonObject> out;
+        for (const QJsonObject &r : requests(path))
+            out << QJsonDocument::fromJson(r.value("body").toString().toUtf8()).object();
+        return out;
+    }
+    // Every request of `path` answered (or dropped by the client).
+    bool finished(const char *path)
+    {
+        for (const QJsonObject &r : requests(path))
+            if (!r.value("done").toBool() && !r.value("write_failed").toBool())
+                return false;
+        return true;
+    }
+    void setState(const QJsonObject &set) { sim.command("http_api", "device", {{"set", set}}); }
+    QJsonObject state() { return sim.command("http_api", "device", {}).value("device").toObject(); }
+    void setMode(const char *path, const QJsonObject &mode)
+    {
+        QJsonObject m = mode;
+        m["path"] = path;
+        sim.command("http_api", "mode", m);
+    }
+    QJsonObject simMap(int group) { return state().value("cc_maps").toObject().value(QString::number(group)).toObject(); }
+    QJsonObject simGroup(int group)
+    {
+        for (const QJsonValue &e : state().value("cc_rt").toArray())
+            for (const QJsonValue &g : e.toObject().value("Groups").toArray())
+                if (g.toObject().value("GroupId").toInt() == group)
+                    return g.toObject();
+        return {};
+    }
+    void poll()
+    {
+        ASSERT_TRUE(waitUntil([&] { return !page->realTimePending(); }, 10000));
+        const int before = live()->realTimeReplies();
+        page->getCCScenario();
+        ASSERT_TRUE(waitUntil([&] { return live()->realTimeReplies() > before; }, 10000));
+    }
+    void chooseGroup(int group) { f().m_pComGroup->setCurrentIndex(f().m_pComGroup->findData(group)); }
+    // Opens the map view (from the live view) and waits for the map.
+    void openMap()
+    {
+        QTest::mouseClick(f().m_pBtnLive, Qt::LeftButton);
+        const int asked = requests(kMapGet).size();
+        QTest::mouseClick(f().m_pBtnMap, Qt::LeftButton);
+        ASSERT_EQ(f().stackedWidget->currentWidget(), map());
+        ASSERT_TRUE(waitUntil([&] { return requests(kMapGet).size() == asked + 1 && finished(kMapGet); }, 10000));
+    }
+    bool mapShown() { return waitUntil([&] { return map()->editable(); }, 10000); }
+    // The hotspots' counts are those of the simulator's group members.
+    void expectHotspotCounts(int group)
+    {
+        QMap<int, QJsonObject> members;
+        for (const QJsonValue &d : simGroup(group).value("ChnDetail").toArray())
+            members.insert(d.toObject().value("ChnId").toInt(), d.toObject());
+        const QList<ydEditScene_emap_Object *> hotspots = editor()->hotspots();
+        ASSERT_EQ(hotspots.size(), members.size());
+        for (ydEditScene_emap_Object *h : hotspots) {
+            const int ch = h->getEmapObject()->chnId;
+            ASSERT_TRUE(members.contains(ch)) << ch;
+            EXPECT_EQ(h->enterLabel()->text(), QString::number(members[ch].value("EnterCnt").toInt())) << ch;
+            EXPECT_EQ(h->exitLabel()->text(), QString::number(members[ch].value("ExitCnt").toInt())) << ch;
+        }
+    }
+    QImage simPicture(int group)
+    {
+        return QImage::fromData(QByteArray::fromBase64(simMap(group).value("MapImage").toString().toLatin1()));
+    }
+    QImage recordPicture() { return QImage::fromData(live()->emap()->picture); }
+    QJsonObject lastSet() { return state().value("cc_map_sets").toArray().last().toObject(); }
+    int sets() { return state().value("cc_map_sets").toArray().size(); }
+
+    Model_MsgHelper toasts;
+    CountingBusy busy;
+    MapHooks hooks;
+    std::unique_ptr<YdEquipmentModel> deviceList;
+    std::unique_ptr<ydAIScene> page;
+};
+
+TEST_F(CrowdMapSim, EachGroupsMapIsLoadedEditedSavedAndReadBack)
+{
+    ASSERT_TRUE(start());
+    makeGroupPage();
+    chooseGroup(1);
+    const int busyBefore = busy.shown;
+    openMap();
+    ASSERT_TRUE(mapShown());
+    EXPECT_EQ(bodies(kMapGet).last(), json(R"({"data":{"GroupId":1}})"));
+    EXPECT_GT(busy.shown, busyBefore);
+    EXPECT_GE(busy.hidden, 1);
+
+    // The simulator's picture and cameras, in the 320 x 180 map space.
+    const QJsonObject served = simMap(1);
+    const double xRatio = served.value("RefWidth").toDouble() / 320;
+    const double yRatio = served.value("RefHeight").toDouble() / 180;
+    EXPECT_EQ(recordPicture().size(), simPicture(1).size());
+    EXPECT_EQ(editor()->picture().size(), simPicture(1).size());
+    QMap<int, QPointF> servedPlaces;
+    for (const QJsonValue &v : served.value("CamPos").toArray())
+        servedPlaces.insert(v.toObject().value("ChnId").toInt(),
+                            QPointF(v.toObject().value("XPos").toDouble(), v.toObject().value("YPos").toDouble()));
+    for (const ydEditSceneObject *camera : live()->emap()->cameras) {
+        EXPECT_DOUBLE_EQ(camera->xPos, servedPlaces.value(camera->chnId).x() / xRatio);
+        EXPECT_DOUBLE_EQ(camera->yPos, servedPlaces.value(camera->chnId).y() / yRatio);
+    }
+    expectHotspotCounts(1);
+    // Every poll moves the counts, and the hotspots follow.
+    poll();
+    expectHotspotCounts(1);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(page->grab().save(aiscenetest::screenshotPath("crowdmap_sim_group_map.png")));
+
+    // Edit mode: the first camera is dragged with the mouse, edit mode ends
+    // and the places are saved.
+    QTest::mouseClick(map()->form().m_BtnEditEmap, Qt::LeftButton);
+    ASSERT_TRUE(editor()->m_editable);
+    ydEditScene_emap_Object *hotspot = editor()->hotspots().first();
+    const QRectF S = editor()->showRect();
+    const QPoint target = S.topLeft().toPoint() + QPoint(int(S.width() * 3 / 4), int(S.height() / 5));
+    drag(editor(), hotspot->pos() + QPoint(30, 38), target);
+    EXPECT_EQ(hotspot->pos(), target - QPoint(20, 20));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(page->grab().save(aiscenetest::screenshotPath("crowdmap_sim_editing.png")));
+    QTest::mouseClick(map()->form().m_BtnEditEmap, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return sets() == 1; }, 10000));
+    const QJsonObject saved = lastSet();
+    EXPECT_EQ(saved.value("GroupId").toInt(), 1);
+    EXPECT_EQ(saved.value("RefWidth"), served.value("RefWidth"));
+    EXPECT_FALSE(saved.contains("MapImage_size"));
+    EXPECT_FALSE(saved.contains("MapImage_null"));
+    const QJsonArray savedPlaces = saved.value("CamPos").toArray();
+    const QList<ydEditSceneObject *> cameras = live()->emap()->cameras;
+    ASSERT_EQ(savedPlaces.size(), cameras.size() + state().value("cc_map_strays").toArray().size());
+    for (int i = 0; i < cameras.size(); ++i) {
+        const QJsonObject p = savedPlaces.at(i).toObject();
+        EXPECT_EQ(p.value("ChnId").toInt(), cameras.at(i)->chnId);
+        EXPECT_DOUBLE_EQ(p.value("XPos").toDouble(), std::trunc(cameras.at(i)->xPos) * xRatio);
+        EXPECT_DOUBLE_EQ(p.value("YPos").toDouble(), std::trunc(cameras.at(i)->yPos) * yRatio);
+    }
+    // The camera outside the group goes back as the device gave it.
+    EXPECT_EQ(savedPlaces.last().toObject(), state().value("cc_map_strays").toArray().first().toObject());
+    EXPECT_NE(savedPlaces.first().toObject().value("XPos"), QJsonValue(servedPlaces.value(cameras.first()->chnId).x()));
+
+    // A new picture is saved at once and read back with the places.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath("floor plan.png");
+    const QByteArray bytes = pictureBytes(800, 450, QColor(170, 120, 70));
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+    }
+    hooks.file = file;
+    QTest::mouseClick(map()->form().m_BtnAddEmap, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return sets() == 2; }, 10000));
+    EXPECT_EQ(lastSet().value("MapImage_size").toInt(), bytes.toBase64().size());
+    EXPECT_EQ(simPicture(1).size(), QSize(800, 450));
+    const QList<QPointF> before = [&] {
+        QList<QPointF> out;
+        for (const ydEditSceneObject *c : live()->emap()->cameras)
+            out << QPointF(std::trunc(c->xPos), std::trunc(c->yPos));
+        return out;
+    }();
+    openMap();
+    ASSERT_TRUE(mapShown());
+    EXPECT_EQ(recordPicture().size(), QSize(800, 450));
+    EXPECT_EQ(editor()->picture().size(), QSize(800, 450));
+    ASSERT_EQ(live()->emap()->cameras.size(), before.size());
+    for (int i = 0; i < before.size(); ++i) {
+        EXPECT_DOUBLE_EQ(live()->emap()->cameras.at(i)->xPos, before.at(i).x());
+        EXPECT_DOUBLE_EQ(live()->emap()->cameras.at(i)->yPos, before.at(i).y());
+    }
+    EXPECT_FALSE(live()->emap()->pictureChanged);
+
+    // Another group while the map shows: its own map and members.
+    chooseGroup(2);
+    ASSERT_TRUE(waitUntil([&] { return bodies(kMapGet).last() == json(R"({"data":{"GroupId":2}})") && finished(kMapGet); },
+                          10000));
+    ASSERT_TRUE(mapShown());
+    expectHotspotCounts(2);
+    EXPECT_EQ(recordPicture().size(), simPicture(2).size());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(page->grab().save(aiscenetest::screenshotPath("crowdmap_sim_other_group.png")));
+}
+
+TEST_F(CrowdMapSim, ALateMapOfTheGroupShownBeforeIsDropped)
+{
+    ASSERT_TRUE(start());
+    makeGroupPage();
+    chooseGroup(2);
+    openMap();
+    ASSERT_TRUE(mapShown());
+    // Group 1's map answers late; group 2's, asked after it, at once.
+    setMode(kMapGet, {{"mode", "auto"}, {"delay", 1.5}});
+    chooseGroup(1);
+    ASSERT_TRUE(waitUntil([&] { return bodies(kMapGet).last() == json(R"({"data":{"GroupId":1}})"); }, 5000));
+    setMode(kMapGet, {{"mode", "auto"}});
+    chooseGroup(2);
+    ASSERT_TRUE(waitUntil([&] { return finished(kMapGet); }, 10000));
+    ASSERT_TRUE(mapShown());
+    QTest::qWait(200);
+    EXPECT_EQ(live()->mapGroupId(), 2);
+    EXPECT_EQ(recordPicture(), simPicture(2).convertToFormat(recordPicture().format()));
+    ASSERT_EQ(live()->emap()->cameras.size(), 1);
+    EXPECT_EQ(live()->emap()->cameras.first()->chnId, 2);
+    // Group 1's members are not strays of group 2's map.
+    EXPECT_EQ(live()->mapExtras().strays.size(), state().value("cc_map_strays").toArray().size());
+}
+
+TEST_F(CrowdMapSim, FailedAndBrokenMapRepliesLeaveTheWindowDisabled)
+{
+    ASSERT_TRUE(start());
+    makeGroupPage();
+    chooseGroup(1);
+    const struct Case {
+        const char *name;
+        std::function<void()> fault;
+        QString toast;
+    } cases[] = {
+        {"the device refuses", [&] { setState({{"cc_failed", QJsonObject{{kMapGet, "Map storage busy"}}}}); },
+         "Map storage busy"},
+        {"a reply that is not JSON", [&] { setMode(kMapGet, {{"mode", "nonjson"}}); }, ""},
+        {"a map without a reference size",
+         [&] {
+             const QJsonObject camera{{"ChnId", 0}, {"XPos", 5}, {"YPos", 5}};
+             const QJsonObject zero{{"RefWidth", 0}, {"RefHeight", 1080}, {"MapImage", ""}, {"CamPos", QJsonArray{camera}}};
+             setState({{"cc_maps", QJsonObject{{"1", zero}}}});
+         },
+         ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        setState({{"cc_failed", QJsonObject{}}, {"cc_maps", QJsonObject{}}});
+        setMode(kMapGet, {{"mode", "auto"}});
+        openMap();
+        ASSERT_TRUE(mapShown());
+        c.fault();
+        hideToast(toasts);
+        const int hidden = busy.hidden;
+        openMap();
+        ASSERT_TRUE(waitUntil([&] { return busy.hidden > hidden; }, 5000));
+        QTest::qWait(100);
+        EXPECT_FALSE(map()->editable());
+        EXPECT_FALSE(map()->form().m_BtnEditEmap->isEnabled());
+        EXPECT_TRUE(editor()->hotspots().isEmpty());
+        if (!c.toast.isEmpty())
+            EXPECT_EQ(toastOf(toasts), c.toast);
+        // Nothing can be saved over the recorder's map.
+        live()->SetCCGroupEmap();
+        QTest::qWait(100);
+        EXPECT_TRUE(requests(kMapSet).isEmpty());
+    }
+}
+
+TEST_F(CrowdMapSim, WithoutTheRightNoMapIsSaved)
+{
+    ASSERT_TRUE(start());
+    makeGroupPage();
+    chooseGroup(1);
+    openMap();
+    ASSERT_TRUE(mapShown());
+    hooks.allowed = false;
+    QTest::mouseClick(map()->form().m_BtnEditEmap, Qt::LeftButton);
+    EXPECT_FALSE(editor()->m_editable);
+    live()->SetCCGroupEmap();
+    EXPECT_EQ(toastOf(toasts), languageText(1752));
+    QTest::qWait(200);
+    EXPECT_TRUE(requests(kMapSet).isEmpty());
+}
+
+} // namespace
