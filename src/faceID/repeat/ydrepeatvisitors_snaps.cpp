@@ -148,8 +148,9 @@ void YdRepeatVisitors::parseDetailSnaps(const QJsonObject &d)
     if (m_pendingReplies > 0 && !isTunnel(m_curDevice))
         return;
     m_pendingReplies = 0;
+    // Only the wait ends here: the detail grid keeps the threshold and sort
+    // fields off until the operator goes back to the list.
     RepeatVisitorsHooks::idle();
-    setControlsEnabled(true, true);
     m_checkAllRunning = true;
     // The pictures chosen across pages stay chosen on this page.
     m_detailChecked.clear();
@@ -164,7 +165,6 @@ void YdRepeatVisitors::ShowPlayBackDialog(const QVariant &playUUId)
 {
     if (m_pTableModel)
         m_pTableModel->setSnapRecords(m_clickedSnaps.values(), m_curDevice.data());
-    setControlsEnabled(true, true);
     if (RepeatVisitorsHooks::get().openPlayback)
         RepeatVisitorsHooks::get().openPlayback(m_curDevice.data(), playUUId, this);
 }

@@ -7,7 +7,9 @@
 
 #include "repeat_support.h"
 
+#include "repeatpicgrid.h"
 #include "ydclientsvgpushbtn.h"
+#include "ydcombobox.h"
 #include "ydlineedit.h"
 #include "ydrepeatvisitorstablemodel.h"
 
@@ -165,6 +167,46 @@ TEST_F(RepeatSnapsTest, ADoubleClickPagesTheVisitorsSnapshotsWithPictures)
     EXPECT_EQ(page.m_PicWidget->currentIndex(), 0);
     EXPECT_EQ(page.m_pLabPage->text(), "/1");
     EXPECT_FALSE(page.m_BtnVideoBackUp->isVisible());
+}
+
+// While the detail grid is up the threshold and sort fields stay off: the
+// pictures' arrival, paging and the grid's own playback leave them so, as a
+// threshold typed there would rebuild the visitor list behind the grid. The
+// back button gives them back.
+TEST_F(RepeatSnapsTest, TheDetailGridKeepsThresholdAndSortOff)
+{
+    for (DeviceIteminfo *d : {hall, gate}) {
+        SCOPED_TRACE(d->m_name.toStdString());
+        YdRepeatVisitors page;
+        page.resize(930, 700);
+        page.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+        search(page, d, QJsonArray{visitor(0, 45), visitor(1, 2)});
+        int pages = 0;
+        QObject::connect(&page, &YdRepeatVisitors::detailShown, [&](const QList<QJsonObject> &r) {
+            if (!r.isEmpty())
+                ++pages;
+        });
+        const auto fieldsOff = [&](const char *when) {
+            SCOPED_TRACE(when);
+            EXPECT_FALSE(page.m_pLineOccurrences->isEnabled());
+            EXPECT_FALSE(page.m_pComboBox->isEnabled());
+        };
+        page.onVisitorDoubleClick("v000-s000");
+        ASSERT_TRUE(yd::test::waitUntil([&] { return pages == 1; }, 20000));
+        fieldsOff("first page of snapshots shown");
+        QTest::mouseClick(page.m_pBtnNext, Qt::LeftButton);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return pages == 2; }, 20000));
+        fieldsOff("second page shown");
+        emit page.m_pDetail->FaceIdShowPlaybackSig(QVariant("v000-s030"));
+        ASSERT_EQ(played.size(), 1);
+        fieldsOff("the grid's playback closed");
+
+        page.m_pBtnExit->click();
+        EXPECT_TRUE(page.m_pLineOccurrences->isEnabled());
+        EXPECT_TRUE(page.m_pComboBox->isEnabled());
+        played.clear();
+    }
 }
 
 // The snapshot with background of a library person carries the person's
