@@ -661,7 +661,7 @@ void YdRepeatVisitors::OnComboBoxChanged(int)
     const bool asking = !m_picQueue.isEmpty();
     fetchNextPagePic();
     if (asking && m_searching)
-        RepeatVisitorsHooks::busy(this, 90);
+        showBusy(this, 90);
 }
 
 void YdRepeatVisitors::OnOccurrencesChanged(QString)
@@ -685,7 +685,7 @@ void YdRepeatVisitors::OnOccurrencesChanged(QString)
     }
     fetchNextPagePic();
     if (m_searching)
-        RepeatVisitorsHooks::busy(this, 90);
+        showBusy(this, 90);
 }
 
 void YdRepeatVisitors::OnExitClick()

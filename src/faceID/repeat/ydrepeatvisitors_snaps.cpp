@@ -54,7 +54,7 @@ void YdRepeatVisitors::onVisitorPlay(const QVariant &id)
         return;
     m_picBusy = true;
     if (OnPicClickRsp(id))
-        RepeatVisitorsHooks::busy(this, 90);
+        showBusy(this, 90);
 }
 
 void YdRepeatVisitors::onVisitorDoubleClick(const QVariant &id)
@@ -136,7 +136,7 @@ void YdRepeatVisitors::askDetailPage()
     for (int i = qMax(0, from); i < all.size() && i < from + m_pageSize; ++i)
         uuids << all.at(i).value("UUId");
     if (requestSnapsByIds(uuids, "Repeat_GetInfoByDouble_ZEZ", true))
-        RepeatVisitorsHooks::busy(this, 90);
+        showBusy(this, 90);
 }
 
 void YdRepeatVisitors::parseDetailSnaps(const QJsonObject &d)
@@ -184,7 +184,7 @@ void YdRepeatVisitors::OnOpenInfoPageReq(const QVariant &id)
     if (!m_visitors.contains(id.toString()))
         return;
     requestVisitorBackground(id);
-    RepeatVisitorsHooks::busy(this, 90);
+    showBusy(this, 90);
 }
 
 void YdRepeatVisitors::requestVisitorBackground(const QVariant &uuid)
