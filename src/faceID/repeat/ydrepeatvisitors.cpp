@@ -725,6 +725,15 @@ void YdRepeatVisitors::On_Req_Failed_Slot(int index)
         return;
     if (index == 101 && m_pendingReplies > 0)
         --m_pendingReplies;
+    // A failed snapshot request ends the visitor click it served, or the
+    // tiles would never answer again until the next search. What the device
+    // still holds queued for this page's batches is dropped, so that a later
+    // click is not fed their replies.
+    m_picBusy = false;
+    if (m_curDevice && !isTunnel(m_curDevice))
+        for (const char *id : {"Repeat_GetInfoByTableClick_ZEZ", "Repeat_GetInfoByDouble_ZEZ",
+                               "Repeat_GetGrpSnapedFacesById_ZEZ"})
+            m_curDevice->removeQueuedRequests(101, QLatin1String(id));
     // Whatever the failed request would have led to is not asked; replies
     // still on their way belong to a search that has ended.
     m_searching = false;

@@ -209,6 +209,29 @@ TEST_F(RepeatSnapsTest, TheDetailGridKeepsThresholdAndSortOff)
     }
 }
 
+// A failed snapshot request ends the click it served: the next visitor
+// clicked is served, and its table holds that visitor's snapshots only (the
+// failed click's requests still queued on the device are not sent).
+TEST_F(RepeatSnapsTest, AFailedClickLeavesTheVisitorsClickable)
+{
+    for (DeviceIteminfo *d : {hall, gate}) {
+        SCOPED_TRACE(d->m_name.toStdString());
+        YdRepeatVisitors page;
+        search(page, d, QJsonArray{visitor(0, 5), visitor(1, 3)});
+        setState(d, {{"ai_result", QJsonObject{{"/API/AI/SnapedFaces/GetById", 5}}}});
+        page.onVisitorPlay("v000-s000");
+        QTest::qWait(500);
+        EXPECT_TRUE(played.isEmpty()) << "a failed click opens no playback";
+        setState(d, {{"ai_result", QJsonObject()}});
+        page.onVisitorPlay("v001-s000");
+        ASSERT_TRUE(yd::test::waitUntil([&] { return !played.isEmpty(); }, 20000)) << "the next click is served";
+        EXPECT_EQ(playedRows, 3);
+        for (const QJsonObject &o : page.clickedSnaps())
+            EXPECT_TRUE(o.value("UUId").toString().startsWith("v001-")) << o.value("UUId").toString().toStdString();
+        played.clear();
+    }
+}
+
 // The snapshot with background of a library person carries the person's
 // "Id" and "GrpId" and the repeat-visitor mark; a stranger's carries no id.
 TEST_F(RepeatSnapsTest, TheBackgroundSnapshotOpensTheFaceItem)
