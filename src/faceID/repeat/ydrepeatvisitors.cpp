@@ -21,6 +21,7 @@
 #include "ydlineedit.h"
 #include "ydtreemodel.h"
 #include "ydtreemodelproxy.h"
+#include "widgets_env.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -445,8 +446,14 @@ void YdRepeatVisitors::buildForm()
     m_PicWidget->setObjectName("m_PicWidget");
     m_PicWidget->setMinimumHeight(250);
     const auto &makeGrid = RepeatVisitorsHooks::get().makePicGrid;
+    // The grey look paints both picture areas, the dark look the visitor grid.
+    const ThemeFlags look = wTheme();
     for (YdRepeatPicGrid **grid : {&m_pWidPic, &m_pDetail}) {
         auto *area = new QScrollArea(m_PicWidget);
+        if (look.greyTheme) {
+            area->setBackgroundRole(QPalette::Window);
+            area->setStyleSheet(QStringLiteral("background-color: #777777;"));
+        }
         area->setWidgetResizable(true);
         *grid = makeGrid ? makeGrid(area) : nullptr;
         if (!*grid)
@@ -456,6 +463,8 @@ void YdRepeatVisitors::buildForm()
         area->setWidget(*grid);
         m_PicWidget->addWidget(area);
     }
+    if (!look.greyTheme && look.darkTheme)
+        m_pWidPic->setStyleSheet(QStringLiteral(".QWidget{background-color: #4d4d4d;}"));
     right->addWidget(m_PicWidget, 2);
 
     auto *paging = new QHBoxLayout;
