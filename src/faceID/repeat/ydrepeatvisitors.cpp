@@ -720,6 +720,14 @@ void YdRepeatVisitors::onDeviceChosen(DeviceIteminfo *device)
     if (!device)
         return;
     m_pDeviceTree->viewport()->update();
+    if (device != m_selDevice && m_monthDevice) {
+        // The month answers of the device left behind no longer mark the
+        // calendars, which now show the chosen device's record days.
+        disconnect(m_monthDevice, &DeviceIteminfo::RepeatorMonthSearchReq, this,
+                   &YdRepeatVisitors::recvRepeatMonthSearch);
+        m_monthDevice = nullptr;
+        m_monthQueries.clear();
+    }
     m_selDevice = device;
     m_groupIds.clear();
     for (auto it = device->m_faceGroups.cbegin(); it != device->m_faceGroups.cend(); ++it)

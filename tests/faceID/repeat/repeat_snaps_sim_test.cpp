@@ -259,6 +259,23 @@ TEST_F(RepeatSnapsTest, TheBackgroundSnapshotOpensTheFaceItem)
     EXPECT_TRUE(faceItem.isEmpty()) << "an unknown visitor asks nothing";
 }
 
+// A month answer of the device the operator has just left marks nothing:
+// the calendars show the record days of the chosen device only.
+TEST_F(RepeatSnapsTest, AMonthAnswerOfTheDeviceLeftBehindMarksNothing)
+{
+    setState(hall, {{"repeat_record_days", QJsonArray{"2026-12-03", "2026-12-17"}}});
+    YdRepeatVisitors page;
+    mark(hall, 0);
+    emit page.m_pDateEnd->monthChanged(QDate(2026, 12, 1));
+    ASSERT_EQ(page.pendingMonthQueries(), 1);
+    mark(gate, 0); // before Hall has answered
+    ASSERT_EQ(page.selectedDevice(), gate);
+    QTest::qWait(500);
+    ASSERT_EQ(bodies(hall, "/API/Playback/SearchMonth/Get").size(), 1) << "Hall was asked and has answered";
+    EXPECT_FALSE(page.m_pDateEnd->calendar()->hasMarkedDays());
+    EXPECT_EQ(page.pendingMonthQueries(), 0) << "nothing is kept for the device left behind";
+}
+
 // A calendar's month change marks that calendar's record days; in Persian
 // the month before is asked too. A second page on the same device takes
 // none of the first page's replies, and nothing is asked without a channel.
