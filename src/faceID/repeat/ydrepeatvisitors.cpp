@@ -21,6 +21,7 @@
 #include "ydlineedit.h"
 #include "ydtreemodel.h"
 #include "ydtreemodelproxy.h"
+#include "widgets_env.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -445,8 +446,14 @@ void YdRepeatVisitors::buildForm()
     m_PicWidget->setObjectName("m_PicWidget");
     m_PicWidget->setMinimumHeight(250);
     const auto &makeGrid = RepeatVisitorsHooks::get().makePicGrid;
+    // The grey look paints both picture areas, the dark look the visitor grid.
+    const ThemeFlags look = wTheme();
     for (YdRepeatPicGrid **grid : {&m_pWidPic, &m_pDetail}) {
         auto *area = new QScrollArea(m_PicWidget);
+        if (look.greyTheme) {
+            area->setBackgroundRole(QPalette::Window);
+            area->setStyleSheet(QStringLiteral("background-color: #777777;"));
+        }
         area->setWidgetResizable(true);
         *grid = makeGrid ? makeGrid(area) : nullptr;
         if (!*grid)
@@ -456,6 +463,8 @@ void YdRepeatVisitors::buildForm()
         area->setWidget(*grid);
         m_PicWidget->addWidget(area);
     }
+    if (!look.greyTheme && look.darkTheme)
+        m_pWidPic->setStyleSheet(QStringLiteral(".QWidget{background-color: #4d4d4d;}"));
     right->addWidget(m_PicWidget, 2);
 
     auto *paging = new QHBoxLayout;
@@ -661,7 +670,7 @@ void YdRepeatVisitors::OnComboBoxChanged(int)
     const bool asking = !m_picQueue.isEmpty();
     fetchNextPagePic();
     if (asking && m_searching)
-        RepeatVisitorsHooks::busy(this, 90);
+        showBusy(this, 90);
 }
 
 void YdRepeatVisitors::OnOccurrencesChanged(QString)
@@ -685,7 +694,7 @@ void YdRepeatVisitors::OnOccurrencesChanged(QString)
     }
     fetchNextPagePic();
     if (m_searching)
-        RepeatVisitorsHooks::busy(this, 90);
+        showBusy(this, 90);
 }
 
 void YdRepeatVisitors::OnExitClick()
@@ -711,6 +720,14 @@ void YdRepeatVisitors::onDeviceChosen(DeviceIteminfo *device)
     if (!device)
         return;
     m_pDeviceTree->viewport()->update();
+    if (device != m_selDevice && m_monthDevice) {
+        // The month answers of the device left behind no longer mark the
+        // calendars, which now show the chosen device's record days.
+        disconnect(m_monthDevice, &DeviceIteminfo::RepeatorMonthSearchReq, this,
+                   &YdRepeatVisitors::recvRepeatMonthSearch);
+        m_monthDevice = nullptr;
+        m_monthQueries.clear();
+    }
     m_selDevice = device;
     m_groupIds.clear();
     for (auto it = device->m_faceGroups.cbegin(); it != device->m_faceGroups.cend(); ++it)
@@ -725,6 +742,15 @@ void YdRepeatVisitors::On_Req_Failed_Slot(int index)
         return;
     if (index == 101 && m_pendingReplies > 0)
         --m_pendingReplies;
+    // A failed snapshot request ends the visitor click it served, or the
+    // tiles would never answer again until the next search. What the device
+    // still holds queued for this page's batches is dropped, so that a later
+    // click is not fed their replies.
+    m_picBusy = false;
+    if (m_curDevice && !isTunnel(m_curDevice))
+        for (const char *id : {"Repeat_GetInfoByTableClick_ZEZ", "Repeat_GetInfoByDouble_ZEZ",
+                               "Repeat_GetGrpSnapedFacesById_ZEZ"})
+            m_curDevice->removeQueuedRequests(101, QLatin1String(id));
     // Whatever the failed request would have led to is not asked; replies
     // still on their way belong to a search that has ended.
     m_searching = false;

@@ -172,6 +172,8 @@ protected:
 private:
     void buildForm();
     void sendRequest(const QString &path, const QJsonObject &envelope);
+    // The busy indicator for one request chain of this page (see m_busyDepth).
+    void showBusy(QWidget *anchor, int seconds);
     void endSearch();
     void sendSearchRequest();
     void sendFeaturesPage();
@@ -216,6 +218,10 @@ private:
     QList<QVariant> m_picQueue;
     int m_pendingReplies = 0;
     bool m_searching = false;
+    // Waits of the busy indicator this page is inside. The indicator is
+    // modal and the chain's replies run in its loop, so a wait opened there
+    // would nest in the first and outlast the chain's single closing.
+    int m_busyDepth = 0;
     // Replies still awaited, by "MsgId": every page on a recorder hears all
     // of its replies, and takes only as many as it asked for.
     QHash<QString, int> m_expected;

@@ -155,7 +155,7 @@ void YdRepeatVisitors::OnSearchClick()
     }
     setPagingVisible(true);
     if (m_searching)
-        RepeatVisitorsHooks::busy(this, 90);
+        showBusy(this, 90);
 }
 
 void YdRepeatVisitors::sendSearchRequest()
@@ -196,6 +196,17 @@ void YdRepeatVisitors::sendSearchRequest()
     for (const char *key : {"Gender", "fAttrAge", "MouthMask", "GlassesType", "Expression"})
         data[key] = m_attributeChoice.value(key).toArray();
     sendRequest("/API/AI/SnapedFaces/Search", envelope("AI_searchSnapedFaces", data));
+}
+
+void YdRepeatVisitors::showBusy(QWidget *anchor, int seconds)
+{
+    if (m_busyDepth > 0)
+        return;
+    const QPointer<YdRepeatVisitors> self(this);
+    ++m_busyDepth;
+    RepeatVisitorsHooks::busy(anchor, seconds);
+    if (self)
+        --m_busyDepth;
 }
 
 void YdRepeatVisitors::endSearch()
@@ -591,7 +602,7 @@ bool YdRepeatVisitors::getPicByUUID(QJsonObject picFromUUId, QJsonObject data, c
         m_expected[msgId] += 1;
         ++m_pendingReplies;
     }
-    RepeatVisitorsHooks::busy(nullptr, 35);
+    showBusy(nullptr, 35);
     return false;
 }
 
@@ -700,5 +711,5 @@ void YdRepeatVisitors::showPageVisitors()
     }
     assemblePage();
     if (m_searching)
-        RepeatVisitorsHooks::busy(this, 90);
+        showBusy(this, 90);
 }

@@ -54,7 +54,7 @@ void YdRepeatVisitors::onVisitorPlay(const QVariant &id)
         return;
     m_picBusy = true;
     if (OnPicClickRsp(id))
-        RepeatVisitorsHooks::busy(this, 90);
+        showBusy(this, 90);
 }
 
 void YdRepeatVisitors::onVisitorDoubleClick(const QVariant &id)
@@ -136,7 +136,7 @@ void YdRepeatVisitors::askDetailPage()
     for (int i = qMax(0, from); i < all.size() && i < from + m_pageSize; ++i)
         uuids << all.at(i).value("UUId");
     if (requestSnapsByIds(uuids, "Repeat_GetInfoByDouble_ZEZ", true))
-        RepeatVisitorsHooks::busy(this, 90);
+        showBusy(this, 90);
 }
 
 void YdRepeatVisitors::parseDetailSnaps(const QJsonObject &d)
@@ -148,8 +148,9 @@ void YdRepeatVisitors::parseDetailSnaps(const QJsonObject &d)
     if (m_pendingReplies > 0 && !isTunnel(m_curDevice))
         return;
     m_pendingReplies = 0;
+    // Only the wait ends here: the detail grid keeps the threshold and sort
+    // fields off until the operator goes back to the list.
     RepeatVisitorsHooks::idle();
-    setControlsEnabled(true, true);
     m_checkAllRunning = true;
     // The pictures chosen across pages stay chosen on this page.
     m_detailChecked.clear();
@@ -164,7 +165,6 @@ void YdRepeatVisitors::ShowPlayBackDialog(const QVariant &playUUId)
 {
     if (m_pTableModel)
         m_pTableModel->setSnapRecords(m_clickedSnaps.values(), m_curDevice.data());
-    setControlsEnabled(true, true);
     if (RepeatVisitorsHooks::get().openPlayback)
         RepeatVisitorsHooks::get().openPlayback(m_curDevice.data(), playUUId, this);
 }
@@ -184,7 +184,7 @@ void YdRepeatVisitors::OnOpenInfoPageReq(const QVariant &id)
     if (!m_visitors.contains(id.toString()))
         return;
     requestVisitorBackground(id);
-    RepeatVisitorsHooks::busy(this, 90);
+    showBusy(this, 90);
 }
 
 void YdRepeatVisitors::requestVisitorBackground(const QVariant &uuid)

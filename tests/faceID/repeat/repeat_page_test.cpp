@@ -6,13 +6,16 @@
 #include "repeat_support.h"
 
 #include "alarmgrpwidget.h"
+#include "repeatpicgrid.h"
 #include "ydcombobox.h"
 #include "ydlineedit.h"
+#include "widgets_env.h"
 
 #include <gtest/gtest.h>
 
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTreeView>
@@ -38,6 +41,23 @@ QStringList keys(const QList<RepeatVisitorInfo> &list)
         out << v.uuid.toString();
     return out;
 }
+
+// The look flags the widgets read, for one scope; all else as before.
+class LookScope : public WidgetsEnv {
+public:
+    explicit LookScope(ThemeFlags look) : base(WidgetsEnv::instance()), flags(look) { install(this); }
+    ~LookScope() override { install(nullptr); }
+    QString text(int id) const override { return base.text(id); }
+    QString image(const QString &name, const QString &ext) const override { return base.image(name, ext); }
+    ThemeFlags theme() const override { return flags; }
+    QString languageCode() const override { return base.languageCode(); }
+    QSettings *settings() const override { return base.settings(); }
+    void toast(const QString &text, bool success, int ms) const override { base.toast(text, success, ms); }
+
+private:
+    WidgetsEnv &base;
+    ThemeFlags flags;
+};
 
 // Each rule orders by its key with an exchange sort (equal keys are never
 // swapped with each other); an unknown rule leaves the list alone.
@@ -140,6 +160,39 @@ TEST_F(RepeatTest, ThePictureAreaGivesThePageSize)
         page.m_PicWidget->setFixedSize(c.w, c.h);
         page.computePageSize();
         EXPECT_EQ(page.pageSize(), c.size) << c.w << "x" << c.h;
+    }
+}
+
+// The grey look paints both picture areas, the dark one (without grey) the
+// visitor grid; the standard look leaves them to the skin.
+TEST_F(RepeatTest, TheLookColoursThePictureArea)
+{
+    const QString grey = QStringLiteral("background-color: #777777;");
+    const QString dark = QStringLiteral(".QWidget{background-color: #4d4d4d;}");
+    struct Case {
+        const char *name;
+        bool grey, dark;
+        QString areas, grid;
+    } cases[] = {{"standard", false, false, QString(), QString()},
+                 {"grey", true, false, grey, QString()},
+                 {"dark", false, true, QString(), dark},
+                 {"grey and dark", true, true, grey, QString()}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ThemeFlags look;
+        look.greyTheme = c.grey;
+        look.darkTheme = c.dark;
+        LookScope scope(look);
+        YdRepeatVisitors page;
+        for (int i = 0; i < 2; ++i) {
+            auto *area = qobject_cast<QScrollArea *>(page.m_PicWidget->widget(i));
+            ASSERT_NE(area, nullptr);
+            EXPECT_EQ(area->styleSheet(), c.areas) << "area " << i;
+            if (c.grey)
+                EXPECT_EQ(area->backgroundRole(), QPalette::Window) << "area " << i;
+        }
+        EXPECT_EQ(page.m_pWidPic->styleSheet(), c.grid);
+        EXPECT_TRUE(page.m_pDetail->styleSheet().isEmpty());
     }
 }
 

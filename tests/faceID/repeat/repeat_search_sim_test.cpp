@@ -11,11 +11,13 @@
 #include "ydcombobox.h"
 #include "yddatetimeedit.h"
 #include "ydlineedit.h"
+#include "ydwaitingdialog.h"
 
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -216,6 +218,51 @@ TEST_P(RepeatSearchTest, AGroupFilterListsTheGroupsPersons)
         EXPECT_EQ(data.value("AlarmGroup").toArray(), (QJsonArray{5}));
         EXPECT_FALSE(data.contains("Similarity"));
     }
+}
+
+// The busy indicator is modal and handles the replies inside its own loop:
+// a search, or a visitor's snapshots for the detail grid, is one wait that
+// ends when the result is shown, however many requests the chain sends on
+// the way (one per picture over HTTP), and not by its time limit.
+TEST_P(RepeatSearchTest, TheBusyIndicatorEndsWithTheResult)
+{
+    DeviceIteminfo *d = target();
+    setState(d, {{"repeat_visitors", QJsonArray{visitor(0, 2), visitor(1, 3), visitor(2, 4), visitor(3, 5)}}});
+    ydWaitingDialog waiting;
+    int waits = 0;
+    RepeatVisitorsHooks::get().showBusy = [&](QWidget *anchor, int seconds) {
+        ++waits;
+        waiting.showWaiting(anchor, seconds);
+    };
+    RepeatVisitorsHooks::get().hideBusy = [&] { waiting.hideWaiting(); };
+    YdRepeatVisitors page;
+    page.resize(1200, 800);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    mark(d, 0);
+    day(page);
+    page.m_pLineOccurrences->setText("2");
+    int details = 0;
+    QObject::connect(&page, &YdRepeatVisitors::detailShown, [&](const QList<QJsonObject> &r) {
+        if (!r.isEmpty())
+            ++details;
+    });
+
+    // Each action returns once its wait is over.
+    QElapsedTimer clock;
+    clock.start();
+    page.OnSearchClick();
+    EXPECT_LT(clock.elapsed(), 20000) << "the search's wait outlived its result";
+    EXPECT_FALSE(page.searching());
+    ASSERT_EQ(page.shownVisitors().size(), 4);
+    EXPECT_EQ(waiting.pendingWaits(), 0);
+    EXPECT_GT(waits, 0);
+
+    clock.restart();
+    page.onVisitorDoubleClick(page.shownVisitors().first().uuid);
+    EXPECT_LT(clock.elapsed(), 20000) << "the snapshots' wait outlived the detail page";
+    EXPECT_EQ(details, 1);
+    EXPECT_EQ(waiting.pendingWaits(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Recorders, RepeatSearchTest,

@@ -7,7 +7,9 @@
 
 #include "repeat_support.h"
 
+#include "repeatpicgrid.h"
 #include "ydclientsvgpushbtn.h"
+#include "ydcombobox.h"
 #include "ydlineedit.h"
 #include "ydrepeatvisitorstablemodel.h"
 
@@ -167,6 +169,69 @@ TEST_F(RepeatSnapsTest, ADoubleClickPagesTheVisitorsSnapshotsWithPictures)
     EXPECT_FALSE(page.m_BtnVideoBackUp->isVisible());
 }
 
+// While the detail grid is up the threshold and sort fields stay off: the
+// pictures' arrival, paging and the grid's own playback leave them so, as a
+// threshold typed there would rebuild the visitor list behind the grid. The
+// back button gives them back.
+TEST_F(RepeatSnapsTest, TheDetailGridKeepsThresholdAndSortOff)
+{
+    for (DeviceIteminfo *d : {hall, gate}) {
+        SCOPED_TRACE(d->m_name.toStdString());
+        YdRepeatVisitors page;
+        page.resize(930, 700);
+        page.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+        search(page, d, QJsonArray{visitor(0, 45), visitor(1, 2)});
+        int pages = 0;
+        QObject::connect(&page, &YdRepeatVisitors::detailShown, [&](const QList<QJsonObject> &r) {
+            if (!r.isEmpty())
+                ++pages;
+        });
+        const auto fieldsOff = [&](const char *when) {
+            SCOPED_TRACE(when);
+            EXPECT_FALSE(page.m_pLineOccurrences->isEnabled());
+            EXPECT_FALSE(page.m_pComboBox->isEnabled());
+        };
+        page.onVisitorDoubleClick("v000-s000");
+        ASSERT_TRUE(yd::test::waitUntil([&] { return pages == 1; }, 20000));
+        fieldsOff("first page of snapshots shown");
+        QTest::mouseClick(page.m_pBtnNext, Qt::LeftButton);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return pages == 2; }, 20000));
+        fieldsOff("second page shown");
+        emit page.m_pDetail->FaceIdShowPlaybackSig(QVariant("v000-s030"));
+        ASSERT_EQ(played.size(), 1);
+        fieldsOff("the grid's playback closed");
+
+        page.m_pBtnExit->click();
+        EXPECT_TRUE(page.m_pLineOccurrences->isEnabled());
+        EXPECT_TRUE(page.m_pComboBox->isEnabled());
+        played.clear();
+    }
+}
+
+// A failed snapshot request ends the click it served: the next visitor
+// clicked is served, and its table holds that visitor's snapshots only (the
+// failed click's requests still queued on the device are not sent).
+TEST_F(RepeatSnapsTest, AFailedClickLeavesTheVisitorsClickable)
+{
+    for (DeviceIteminfo *d : {hall, gate}) {
+        SCOPED_TRACE(d->m_name.toStdString());
+        YdRepeatVisitors page;
+        search(page, d, QJsonArray{visitor(0, 5), visitor(1, 3)});
+        setState(d, {{"ai_result", QJsonObject{{"/API/AI/SnapedFaces/GetById", 5}}}});
+        page.onVisitorPlay("v000-s000");
+        QTest::qWait(500);
+        EXPECT_TRUE(played.isEmpty()) << "a failed click opens no playback";
+        setState(d, {{"ai_result", QJsonObject()}});
+        page.onVisitorPlay("v001-s000");
+        ASSERT_TRUE(yd::test::waitUntil([&] { return !played.isEmpty(); }, 20000)) << "the next click is served";
+        EXPECT_EQ(playedRows, 3);
+        for (const QJsonObject &o : page.clickedSnaps())
+            EXPECT_TRUE(o.value("UUId").toString().startsWith("v001-")) << o.value("UUId").toString().toStdString();
+        played.clear();
+    }
+}
+
 // The snapshot with background of a library person carries the person's
 // "Id" and "GrpId" and the repeat-visitor mark; a stranger's carries no id.
 TEST_F(RepeatSnapsTest, TheBackgroundSnapshotOpensTheFaceItem)
@@ -192,6 +257,23 @@ TEST_F(RepeatSnapsTest, TheBackgroundSnapshotOpensTheFaceItem)
     page.OnOpenInfoPageReq(QString("nobody"));
     QTest::qWait(300);
     EXPECT_TRUE(faceItem.isEmpty()) << "an unknown visitor asks nothing";
+}
+
+// A month answer of the device the operator has just left marks nothing:
+// the calendars show the record days of the chosen device only.
+TEST_F(RepeatSnapsTest, AMonthAnswerOfTheDeviceLeftBehindMarksNothing)
+{
+    setState(hall, {{"repeat_record_days", QJsonArray{"2026-12-03", "2026-12-17"}}});
+    YdRepeatVisitors page;
+    mark(hall, 0);
+    emit page.m_pDateEnd->monthChanged(QDate(2026, 12, 1));
+    ASSERT_EQ(page.pendingMonthQueries(), 1);
+    mark(gate, 0); // before Hall has answered
+    ASSERT_EQ(page.selectedDevice(), gate);
+    QTest::qWait(500);
+    ASSERT_EQ(bodies(hall, "/API/Playback/SearchMonth/Get").size(), 1) << "Hall was asked and has answered";
+    EXPECT_FALSE(page.m_pDateEnd->calendar()->hasMarkedDays());
+    EXPECT_EQ(page.pendingMonthQueries(), 0) << "nothing is kept for the device left behind";
 }
 
 // A calendar's month change marks that calendar's record days; in Persian
