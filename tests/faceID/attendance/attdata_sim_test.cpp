@@ -15,11 +15,14 @@
 #include "ydfacedevbtn.h"
 #include "ydlineedit.h"
 #include "ydpersondata.h"
+#include "ydwaitingdialog.h"
 
 #include "device_tree_support.h"
 #include "widget_playback_fisheye.h"
 #include "yddev.h"
 
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPushButton>
@@ -468,6 +471,62 @@ TEST_F(AttDataPage, ARecorderWithoutFacesGivesAMessage)
     EXPECT_TRUE(toasted(1201));
     EXPECT_EQ(rec->bodies("/API/AI/AddedFaces/GetId").last().value("GrpId").toArray(), QJsonArray());
     EXPECT_TRUE(rec->bodies("/API/AI/SnapedFaces/Search").isEmpty());
+}
+
+// The program's busy indicator counts nested waits: the person load's wait
+// and the search it hands on to are both up, and a page left with a wait of
+// its own keeps the indicator (modal) up until that wait times out.
+TEST_F(AttDataPage, TheBusyIndicatorEndsWithThePersonLoadsSearch)
+{
+    seed(weekSeeds());
+    ydWaitingDialog waiting;
+    FaceConfigHooks::get().showBusy = [&](QWidget *anchor, int seconds) {
+        ++busyShown;
+        waiting.showWaiting(anchor, seconds);
+    };
+    FaceConfigHooks::get().hideBusy = [&] {
+        ++busyHidden;
+        waiting.hideWaiting();
+    };
+    struct Case {
+        const char *filter;
+        bool rows; // whether the search after the load finds rows (else: text 1201)
+    } cases[] = {{"", true}, {"nobody", false}};
+    ydAttendanceDataAnalysis &p = makePage();
+    YdAttendanceRecordOrCalculation &records = *p.recordPage();
+    for (const Case &c : cases) {
+        persons->setDevice(nullptr); // the next search loads the persons again
+        toasts.clear();
+        records.startEdit()->setDate(kFriday);
+        records.endEdit()->setDate(kFriday);
+        records.nameEdit()->setText(c.filter);
+        // Once the search has ended, a wait still pending is released (and
+        // noted) instead of blocking the test for its time-out.
+        bool stuck = false;
+        int settledTicks = 0;
+        QTimer probe;
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            const bool ended = c.rows ? (records.recordModel()->rowCount() > 0 && !records.isSearching())
+                                      : toasted(1201);
+            if (!ended || ++settledTicks < 10)
+                return;
+            stuck = true;
+            probe.stop();
+            for (int i = 0; i < 4; ++i) // every wait still pending
+                waiting.hideWaiting();
+        });
+        probe.start(50);
+        QElapsedTimer clock;
+        clock.start();
+        QTest::mouseClick(records.searchButton(), Qt::LeftButton);
+        probe.stop();
+        EXPECT_FALSE(stuck) << c.filter;
+        EXPECT_LT(clock.elapsed(), 15000) << c.filter;
+        EXPECT_EQ(waiting.timer(), nullptr) << c.filter;
+        EXPECT_EQ(records.recordModel()->rowCount() > 0, c.rows) << c.filter;
+        EXPECT_EQ(toasted(1201), !c.rows) << c.filter;
+    }
+    EXPECT_EQ(rec->bodies("/API/AI/AddedFaces/GetId").size(), 2);
 }
 
 TEST_F(AttDataPage, RepliesAndPersonalDataAreNotLogged)
