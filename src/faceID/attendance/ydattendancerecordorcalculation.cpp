@@ -628,8 +628,10 @@ void YdAttendanceRecordOrCalculation::openFisheyeVideo(bool found)
 
 void YdAttendanceRecordOrCalculation::closePlaybackDialog()
 {
+    // Only this page's dialog. The dialog is a window of its own, so it is
+    // known by its parent: an ancestor test stops at window borders.
     Dialog_Base *dialog = sharedPlaybackDialog();
-    if (!dialog || !isAncestorOf(dialog))
+    if (!dialog || dialog->parentWidget() != this)
         return;
     sharedPlaybackDialog() = nullptr;
     dialog->setParent(nullptr);

@@ -720,3 +720,42 @@ TEST_F(AttDataPage, APlaybackNeedsTheRecordsChannel)
 }
 
 } // namespace
+
+// What the playback view's record search answers: a found recording shows
+// once in the program's playback dialog, which goes (with the view) when it
+// is closed; none found shows nothing and the view goes.
+TEST_F(AttDataPage, APlaybackDialogGoesWhenItIsClosed)
+{
+    ydTreeModel tree;
+    rec->set({{"att_punches",
+               QJsonArray{QJsonObject{{"Id", 101}, {"date", "2026-10-23"}, {"times", QJsonArray{"08:00"}}}}}});
+    faceidtest::addDeviceChannels(tree, rec->device.get(), {{0, "Door"}});
+    ydAttendanceDataAnalysis &p = makePage();
+    YdAttendanceRecordOrCalculation &records = *p.recordPage();
+    ASSERT_TRUE(search(records, kFriday, kFriday));
+    ASSERT_EQ(records.recordModel()->rowCount(), 1);
+
+    struct Case {
+        bool found;
+    } cases[] = {{true}, {false}, {true}};
+    for (const Case &c : cases) {
+        records.PlayRecordVideo(0);
+        QPointer<Widget_Playback_Fisheye> view = records.pendingPlayback();
+        ASSERT_TRUE(view) << c.found;
+        // The dialog runs modally: it is looked at, then closed, from within.
+        QPointer<Dialog_Base> shown;
+        bool showedTheView = false;
+        QTimer::singleShot(300, [&] {
+            shown = YdAttendanceRecordOrCalculation::playbackDialog();
+            if (shown) {
+                showedTheView = view && shown->isAncestorOf(view);
+                shown->reject();
+            }
+        });
+        emit view->getRecSuccess(c.found);
+        QTest::qWait(600);
+        EXPECT_EQ(showedTheView, c.found) << c.found;
+        EXPECT_EQ(YdAttendanceRecordOrCalculation::playbackDialog(), nullptr) << c.found;
+        ASSERT_TRUE(yd::test::waitUntil([&] { return !view && !shown; }, 3000)) << c.found;
+    }
+}
