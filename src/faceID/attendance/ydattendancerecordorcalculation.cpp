@@ -232,6 +232,9 @@ void YdAttendanceRecordOrCalculation::setMode(bool mode)
     }
     AttendanceTable->setItemDelegate(m_delegate);
     m_header->setStretchLastSection(true);
+    // The check and number columns are narrower than the style's smallest
+    // section; without this they take more than resizeEvent leaves them.
+    m_header->setMinimumSectionSize(20);
     m_header->setMouseTracking(true);
     AttendanceTable->verticalHeader()->hide();
     AttendanceTable->setMouseTracking(true);

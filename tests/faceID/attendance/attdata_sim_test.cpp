@@ -759,3 +759,28 @@ TEST_F(AttDataPage, APlaybackDialogGoesWhenItIsClosed)
         ASSERT_TRUE(yd::test::waitUntil([&] { return !view && !shown; }, 3000)) << c.found;
     }
 }
+
+// The columns after the name share the table's width less 200 pixels,
+// whatever the page's width, on both tabs.
+TEST_F(AttDataPage, TheColumnsFollowThePagesWidth)
+{
+    ydAttendanceDataAnalysis &p = makePage();
+    for (YdAttendanceRecordOrCalculation *tab : {p.recordPage(), p.calculationPage()}) {
+        p.OnAttendanceDataCalculationClick();
+        if (tab == p.recordPage())
+            p.OnAttendanceDataRecordClick();
+        for (int width : {900, 1400, 2000}) {
+            p.resize(width, 700);
+            QApplication::processEvents();
+            QTableView *table = tab->table();
+            const int n = table->model()->columnCount();
+            ASSERT_GT(n, 3);
+            EXPECT_EQ(table->columnWidth(0), 20) << width;
+            EXPECT_EQ(table->columnWidth(1), 30) << width;
+            EXPECT_EQ(table->columnWidth(2), 150) << width;
+            // The last column stretches.
+            for (int c = 3; c < n - 1; ++c)
+                EXPECT_EQ(table->columnWidth(c), (table->width() - 200) / (n - 2)) << width << " column " << c;
+        }
+    }
+}
