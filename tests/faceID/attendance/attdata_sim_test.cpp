@@ -412,6 +412,35 @@ TEST_F(AttDataPage, AStatusChangeEndsTheSearchWithAMessage)
     EXPECT_EQ(records.recordModel()->rowCount(), rowsBefore);
 }
 
+// A refused page is reported by the reply router and never reaches the
+// tab: the search is over when the busy indicator times out, and a later
+// status change of some device does not speak of a search ending.
+TEST_F(AttDataPage, ASearchLeftUnansweredIsOverWithTheBusyTimeOut)
+{
+    seed(weekSeeds());
+    ydAttendanceDataAnalysis &p = makePage();
+    YdAttendanceRecordOrCalculation &records = *p.recordPage();
+    ASSERT_TRUE(search(records, kFriday, kFriday)); // the persons are loaded
+    rec->set({{"ai_result", QJsonObject{{"/API/AI/SnapedFaces/GetByIndex", 5}}}, {"att_pages", QJsonArray()}});
+    toasts.clear();
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mouseClick(records.searchButton(), Qt::LeftButton);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !pagesAsked().isEmpty(); }));
+    EXPECT_TRUE(records.isSearching());
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !records.isSearching(); }, 45000));
+    EXPECT_GE(clock.elapsed(), 34000);
+    EXPECT_EQ(records.recordModel()->rowCount(), 0);
+    toasts.clear();
+    list->emitDevConnectStatusChange(4242);
+    EXPECT_FALSE(toasted(3466));
+    // A late page of it is not taken.
+    records.ParseRecord_GetSnapedFaces(QJsonObject{{"MsgId", "Clock_GetSnapedFaces_ZEZ"},
+                                                   {"Count", 1},
+                                                   {"SnapedFaceInfo", QJsonArray{QJsonObject{{"MatchedFaceId", 101}}}}});
+    EXPECT_EQ(records.recordModel()->rowCount(), 0);
+}
+
 TEST_F(AttDataPage, TheQuickOpenLoadsThePersonsOnlyTheFirstTime)
 {
     seed(weekSeeds());
