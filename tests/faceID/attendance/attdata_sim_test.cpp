@@ -435,9 +435,9 @@ TEST_F(AttDataPage, ASearchLeftUnansweredIsOverWithTheBusyTimeOut)
     list->emitDevConnectStatusChange(4242);
     EXPECT_FALSE(toasted(3466));
     // A late page of it is not taken.
-    records.ParseRecord_GetSnapedFaces(QJsonObject{{"MsgId", "Clock_GetSnapedFaces_ZEZ"},
-                                                   {"Count", 1},
-                                                   {"SnapedFaceInfo", QJsonArray{QJsonObject{{"MatchedFaceId", 101}}}}});
+    const QJsonArray late{QJsonObject{{"MatchedFaceId", 101}}};
+    records.ParseRecord_GetSnapedFaces(
+        QJsonObject{{"MsgId", "Clock_GetSnapedFaces_ZEZ"}, {"Count", 1}, {"SnapedFaceInfo", late}});
     EXPECT_EQ(records.recordModel()->rowCount(), 0);
 }
 
