@@ -181,9 +181,14 @@ void ydAttendanceDataAnalysis::getCurModel_GetAddedFacesById(QJsonObject data)
         list.append(v.toObject());
     m_persons->setDevice(m_device);
     m_persons->setPersonList(list, quint64(m_device->m_id));
-    // The busy indicator stays up: the asking tab's search ends it.
+    // The busy indicator stays up: the asking tab's search ends it. The
+    // indicator counts nested waits, and the search's wait ends only its
+    // own: once the search is over (or did not start) this load's wait ends
+    // too, or the indicator would stay up, modal, until it times out.
     if (m_asking)
         m_asking->OnSearchAttendanceRecord();
+    if (h.hideBusy)
+        h.hideBusy();
 }
 
 void ydAttendanceDataAnalysis::openRecordForDevice(DeviceIteminfo *device)

@@ -107,6 +107,15 @@ YdAttendanceRecordOrCalculation::YdAttendanceRecordOrCalculation(QWidget *parent
     : QWidget(parent), m_persons(persons ? persons : YdPersonManagementModel::instance()), m_config(config)
 {
     buildForm();
+    // A refused or lost reply reaches the page not at all (the reply router
+    // reports it): the indicator ends by its time-out, and so does the search,
+    // so that nothing later takes the page for searching.
+    m_searchTimeOut.setSingleShot(true);
+    m_searchTimeOut.setInterval(kBusySeconds * 1000);
+    connect(&m_searchTimeOut, &QTimer::timeout, this, [this] {
+        m_searching = false;
+        m_remaining = 0;
+    });
     if (YdEquipmentModel *equipment = YdEquipmentModel::instance())
         connect(equipment, &YdEquipmentModel::devConnectStatusChange, this,
                 QOverload<quint64>::of(&YdAttendanceRecordOrCalculation::updataDevLogin));
@@ -232,6 +241,9 @@ void YdAttendanceRecordOrCalculation::setMode(bool mode)
     }
     AttendanceTable->setItemDelegate(m_delegate);
     m_header->setStretchLastSection(true);
+    // The check and number columns are narrower than the style's smallest
+    // section; without this they take more than resizeEvent leaves them.
+    m_header->setMinimumSectionSize(20);
     m_header->setMouseTracking(true);
     AttendanceTable->verticalHeader()->hide();
     AttendanceTable->setMouseTracking(true);
@@ -430,6 +442,7 @@ void YdAttendanceRecordOrCalculation::OnSearchAttendanceRecord()
     if (send(QStringLiteral("/API/AI/SnapedFaces/Search"), body,
              m_mode ? kRecordSearchIndex : kCalculationSearchIndex)) {
         m_searching = true;
+        m_searchTimeOut.start();
         busy();
     }
 }
@@ -490,7 +503,11 @@ void YdAttendanceRecordOrCalculation::requestNextBatch()
         // Nothing more will come: show what arrived.
         m_remaining = 0;
         finishSearch();
+        return;
     }
+    // A long search of many pages is over only when one of them goes
+    // unanswered that long.
+    m_searchTimeOut.start();
 }
 
 void YdAttendanceRecordOrCalculation::ParseRecord_GetSnapedFaces(QJsonObject data)
@@ -528,6 +545,7 @@ void YdAttendanceRecordOrCalculation::endSearch()
 {
     m_searching = false;
     m_remaining = 0;
+    m_searchTimeOut.stop();
     idle();
 }
 
@@ -628,8 +646,10 @@ void YdAttendanceRecordOrCalculation::openFisheyeVideo(bool found)
 
 void YdAttendanceRecordOrCalculation::closePlaybackDialog()
 {
+    // Only this page's dialog. The dialog is a window of its own, so it is
+    // known by its parent: an ancestor test stops at window borders.
     Dialog_Base *dialog = sharedPlaybackDialog();
-    if (!dialog || !isAncestorOf(dialog))
+    if (!dialog || dialog->parentWidget() != this)
         return;
     sharedPlaybackDialog() = nullptr;
     dialog->setParent(nullptr);

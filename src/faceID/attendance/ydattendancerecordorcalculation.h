@@ -14,6 +14,7 @@
 #include <QList>
 #include <QMap>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -150,6 +151,7 @@ private:
     int m_remaining = 0;
     int m_nextStart = 0;
     bool m_searching = false;
+    QTimer m_searchTimeOut; // a search unanswered for as long as the busy indicator waits is over
     QList<QJsonObject> m_found;
     QMap<int, QString> m_matched; // face Id -> name, of the persons the name filter matched
     QPointer<Widget_Playback_Fisheye> m_pendingPlayback;

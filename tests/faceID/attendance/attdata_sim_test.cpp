@@ -15,11 +15,14 @@
 #include "ydfacedevbtn.h"
 #include "ydlineedit.h"
 #include "ydpersondata.h"
+#include "ydwaitingdialog.h"
 
 #include "device_tree_support.h"
 #include "widget_playback_fisheye.h"
 #include "yddev.h"
 
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPushButton>
@@ -409,6 +412,35 @@ TEST_F(AttDataPage, AStatusChangeEndsTheSearchWithAMessage)
     EXPECT_EQ(records.recordModel()->rowCount(), rowsBefore);
 }
 
+// A refused page is reported by the reply router and never reaches the
+// tab: the search is over when the busy indicator times out, and a later
+// status change of some device does not speak of a search ending.
+TEST_F(AttDataPage, ASearchLeftUnansweredIsOverWithTheBusyTimeOut)
+{
+    seed(weekSeeds());
+    ydAttendanceDataAnalysis &p = makePage();
+    YdAttendanceRecordOrCalculation &records = *p.recordPage();
+    ASSERT_TRUE(search(records, kFriday, kFriday)); // the persons are loaded
+    rec->set({{"ai_result", QJsonObject{{"/API/AI/SnapedFaces/GetByIndex", 5}}}, {"att_pages", QJsonArray()}});
+    toasts.clear();
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mouseClick(records.searchButton(), Qt::LeftButton);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !pagesAsked().isEmpty(); }));
+    EXPECT_TRUE(records.isSearching());
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !records.isSearching(); }, 45000));
+    EXPECT_GE(clock.elapsed(), 34000);
+    EXPECT_EQ(records.recordModel()->rowCount(), 0);
+    toasts.clear();
+    list->emitDevConnectStatusChange(4242);
+    EXPECT_FALSE(toasted(3466));
+    // A late page of it is not taken.
+    const QJsonArray late{QJsonObject{{"MatchedFaceId", 101}}};
+    records.ParseRecord_GetSnapedFaces(
+        QJsonObject{{"MsgId", "Clock_GetSnapedFaces_ZEZ"}, {"Count", 1}, {"SnapedFaceInfo", late}});
+    EXPECT_EQ(records.recordModel()->rowCount(), 0);
+}
+
 TEST_F(AttDataPage, TheQuickOpenLoadsThePersonsOnlyTheFirstTime)
 {
     seed(weekSeeds());
@@ -468,6 +500,62 @@ TEST_F(AttDataPage, ARecorderWithoutFacesGivesAMessage)
     EXPECT_TRUE(toasted(1201));
     EXPECT_EQ(rec->bodies("/API/AI/AddedFaces/GetId").last().value("GrpId").toArray(), QJsonArray());
     EXPECT_TRUE(rec->bodies("/API/AI/SnapedFaces/Search").isEmpty());
+}
+
+// The program's busy indicator counts nested waits: the person load's wait
+// and the search it hands on to are both up, and a page left with a wait of
+// its own keeps the indicator (modal) up until that wait times out.
+TEST_F(AttDataPage, TheBusyIndicatorEndsWithThePersonLoadsSearch)
+{
+    seed(weekSeeds());
+    ydWaitingDialog waiting;
+    FaceConfigHooks::get().showBusy = [&](QWidget *anchor, int seconds) {
+        ++busyShown;
+        waiting.showWaiting(anchor, seconds);
+    };
+    FaceConfigHooks::get().hideBusy = [&] {
+        ++busyHidden;
+        waiting.hideWaiting();
+    };
+    struct Case {
+        const char *filter;
+        bool rows; // whether the search after the load finds rows (else: text 1201)
+    } cases[] = {{"", true}, {"nobody", false}};
+    ydAttendanceDataAnalysis &p = makePage();
+    YdAttendanceRecordOrCalculation &records = *p.recordPage();
+    for (const Case &c : cases) {
+        persons->setDevice(nullptr); // the next search loads the persons again
+        toasts.clear();
+        records.startEdit()->setDate(kFriday);
+        records.endEdit()->setDate(kFriday);
+        records.nameEdit()->setText(c.filter);
+        // Once the search has ended, a wait still pending is released (and
+        // noted) instead of blocking the test for its time-out.
+        bool stuck = false;
+        int settledTicks = 0;
+        QTimer probe;
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            const bool ended = c.rows ? (records.recordModel()->rowCount() > 0 && !records.isSearching())
+                                      : toasted(1201);
+            if (!ended || ++settledTicks < 10)
+                return;
+            stuck = true;
+            probe.stop();
+            for (int i = 0; i < 4; ++i) // every wait still pending
+                waiting.hideWaiting();
+        });
+        probe.start(50);
+        QElapsedTimer clock;
+        clock.start();
+        QTest::mouseClick(records.searchButton(), Qt::LeftButton);
+        probe.stop();
+        EXPECT_FALSE(stuck) << c.filter;
+        EXPECT_LT(clock.elapsed(), 15000) << c.filter;
+        EXPECT_EQ(waiting.timer(), nullptr) << c.filter;
+        EXPECT_EQ(records.recordModel()->rowCount() > 0, c.rows) << c.filter;
+        EXPECT_EQ(toasted(1201), !c.rows) << c.filter;
+    }
+    EXPECT_EQ(rec->bodies("/API/AI/AddedFaces/GetId").size(), 2);
 }
 
 TEST_F(AttDataPage, RepliesAndPersonalDataAreNotLogged)
@@ -661,3 +749,67 @@ TEST_F(AttDataPage, APlaybackNeedsTheRecordsChannel)
 }
 
 } // namespace
+
+// What the playback view's record search answers: a found recording shows
+// once in the program's playback dialog, which goes (with the view) when it
+// is closed; none found shows nothing and the view goes.
+TEST_F(AttDataPage, APlaybackDialogGoesWhenItIsClosed)
+{
+    ydTreeModel tree;
+    rec->set({{"att_punches",
+               QJsonArray{QJsonObject{{"Id", 101}, {"date", "2026-10-23"}, {"times", QJsonArray{"08:00"}}}}}});
+    faceidtest::addDeviceChannels(tree, rec->device.get(), {{0, "Door"}});
+    ydAttendanceDataAnalysis &p = makePage();
+    YdAttendanceRecordOrCalculation &records = *p.recordPage();
+    ASSERT_TRUE(search(records, kFriday, kFriday));
+    ASSERT_EQ(records.recordModel()->rowCount(), 1);
+
+    struct Case {
+        bool found;
+    } cases[] = {{true}, {false}, {true}};
+    for (const Case &c : cases) {
+        records.PlayRecordVideo(0);
+        QPointer<Widget_Playback_Fisheye> view = records.pendingPlayback();
+        ASSERT_TRUE(view) << c.found;
+        // The dialog runs modally: it is looked at, then closed, from within.
+        QPointer<Dialog_Base> shown;
+        bool showedTheView = false;
+        QTimer::singleShot(300, [&] {
+            shown = YdAttendanceRecordOrCalculation::playbackDialog();
+            if (shown) {
+                showedTheView = view && shown->isAncestorOf(view);
+                shown->reject();
+            }
+        });
+        emit view->getRecSuccess(c.found);
+        QTest::qWait(600);
+        EXPECT_EQ(showedTheView, c.found) << c.found;
+        EXPECT_EQ(YdAttendanceRecordOrCalculation::playbackDialog(), nullptr) << c.found;
+        ASSERT_TRUE(yd::test::waitUntil([&] { return !view && !shown; }, 3000)) << c.found;
+    }
+}
+
+// The columns after the name share the table's width less 200 pixels,
+// whatever the page's width, on both tabs.
+TEST_F(AttDataPage, TheColumnsFollowThePagesWidth)
+{
+    ydAttendanceDataAnalysis &p = makePage();
+    for (YdAttendanceRecordOrCalculation *tab : {p.recordPage(), p.calculationPage()}) {
+        p.OnAttendanceDataCalculationClick();
+        if (tab == p.recordPage())
+            p.OnAttendanceDataRecordClick();
+        for (int width : {900, 1400, 2000}) {
+            p.resize(width, 700);
+            QApplication::processEvents();
+            QTableView *table = tab->table();
+            const int n = table->model()->columnCount();
+            ASSERT_GT(n, 3);
+            EXPECT_EQ(table->columnWidth(0), 20) << width;
+            EXPECT_EQ(table->columnWidth(1), 30) << width;
+            EXPECT_EQ(table->columnWidth(2), 150) << width;
+            // The last column stretches.
+            for (int c = 3; c < n - 1; ++c)
+                EXPECT_EQ(table->columnWidth(c), (table->width() - 200) / (n - 2)) << width << " column " << c;
+        }
+    }
+}
