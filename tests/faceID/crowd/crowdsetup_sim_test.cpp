@@ -329,6 +329,51 @@ TEST_F(CrowdSetupSim, RefusedFormsAndAreasSendNothingAndRefusalsNameTheConflicts
     EXPECT_EQ(toastOf(toasts), languageText(1508) + languageText(1378) + "," + languageText(1448));
 }
 
+TEST_F(CrowdSetupSim, SettingsTheRangeDoesNotOfferGoBackAsRead)
+{
+    ASSERT_TRUE(start());
+    const QJsonObject ranges = state().value("cs_cross_range").toObject();
+    // Values a form left unfilled would not give: the switch on, no line
+    // marking, a late window.
+    QJsonObject entry = channelEntry("Vehicle", rule(2000, 5000, 8000, 5000, {7250, 5075, 2750, 5075, 2750, 4925, 7250, 4925}));
+    entry["iva_lines"] = false;
+    entry["start_time"] = "09:30:00";
+    entry["end_time"] = "18:15:00";
+    const struct {
+        const char *what;
+        QStringList missing;
+    } cases[] = {
+        {"no switch", {"switch"}},
+        {"no line marking", {"iva_lines"}},
+        {"no type", {"type"}},
+        {"no sensitivity", {"sensitivity"}},
+        {"no end time", {"end_time"}},
+        {"no window", {"start_time", "end_time"}},
+    };
+    int sent = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QJsonObject ch1 = ranges.value("CH1").toObject();
+        QJsonObject items = ch1.value("items").toObject();
+        for (const QString &k : c.missing)
+            items.remove(k);
+        ch1["items"] = items;
+        QJsonObject r = ranges;
+        r["CH1"] = ch1;
+        setState({{"cs_cross_range", r}, {"cs_cross", QJsonObject{{"CH1", entry}}}});
+        auto editor = openEditor(0);
+        hideToast(toasts);
+        QTest::mouseClick(editor->form().m_BtnCCsave, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return sets("cs_cross_sets").size() == sent + 1; }, 10000)) << toastOf(toasts).toStdString();
+        ++sent;
+        const QJsonObject back = sets("cs_cross_sets").last().toObject().value("channel_info").toObject().value("CH1").toObject();
+        for (const char *k : {"switch", "type", "sensitivity", "start_time", "end_time", "iva_lines", "alarm_num", "reset_count"})
+            EXPECT_EQ(QJsonDocument(QJsonArray{back.value(k)}).toJson(QJsonDocument::Compact),
+                      QJsonDocument(QJsonArray{entry.value(k)}).toJson(QJsonDocument::Compact))
+                << k;
+    }
+}
+
 TEST_F(CrowdSetupSim, BrokenRepliesAndAChannelTheRecorderLacksShowTheHint)
 {
     ASSERT_TRUE(start());
