@@ -18,6 +18,9 @@
 
 #include <QBuffer>
 #include <QCheckBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QImage>
 #include <QJsonArray>
 #include <QPushButton>
@@ -599,6 +602,54 @@ TEST_F(PictureListTest, DeletingAsksTheRightAndTheOperatorFirst)
     }
     // The list changes only when the recorder's pictures come back.
     EXPECT_EQ(list.pictures().size(), 6);
+}
+
+TEST_F(PictureListTest, AddingChecksTheCountOnTheRecorderAndEachFilesSize)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto file = [&](const char *name, qint64 size) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.resize(size);
+        return f.fileName();
+    };
+    const QString limit = file("limit.png", ydSceneImageWidget::kMaxImageBytes);
+    const QString over = file("over.jpg", ydSceneImageWidget::kMaxImageBytes + 1);
+    const QString small = file("small.bmp", 10);
+    QMap<QString, QByteArray> fifteen;
+    for (int i = 0; i < 15; ++i)
+        fifteen.insert(QString("p%1.png").arg(i, 2, 10, QChar('0')), picture(Qt::red, 4, 4));
+    QMap<QString, QByteArray> sixteen = fifteen;
+    sixteen.insert("p15.png", picture(Qt::red, 4, 4));
+    const struct {
+        const char *what;
+        QMap<QString, QByteArray> onRecorder;
+        QStringList chosen;
+        int toast;
+        bool sent;
+    } cases[] = {
+        {"a file of exactly 2 MiB beside a small one", fifteen, {limit, small}, -1, true},
+        {"one byte more refuses the whole choice", fifteen, {small, over}, 1541, false},
+        {"a cancelled choice", fifteen, {}, -1, false},
+        {"sixteen on the recorder", sixteen, {small}, 1298, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        list.setPictures(c.onRecorder);
+        hooks.files = c.chosen;
+        crowdsetup::lastPictureFolder().clear();
+        hideToast(toasts);
+        QSignalSpy added(&list, &ydSceneImageWidget::addImages);
+        QTest::mouseClick(list.addButton(), Qt::LeftButton);
+        EXPECT_EQ(toastOf(toasts), c.toast < 0 ? QString() : languageText(c.toast));
+        ASSERT_EQ(added.size(), c.sent ? 1 : 0);
+        if (c.sent)
+            EXPECT_EQ(added.at(0).at(0).toStringList(), c.chosen);
+        // The folder of an accepted choice is where the next picker starts.
+        EXPECT_EQ(crowdsetup::lastPictureFolder(),
+                  c.chosen.isEmpty() || c.toast == 1298 ? QString() : QFileInfo(c.chosen.first()).absolutePath());
+    }
 }
 
 } // namespace
