@@ -501,13 +501,25 @@ bool ydSceneCCountWidget::applyForm()
     Form &u = m_form;
     if (!m_settings.contains(m_key))
         return true;
-    if (u.m_TimeCCstartTime->time() > u.m_TimeCCendTime->time()) {
+    // Only a setting the recorder's range offers has a row on the form; the
+    // others keep what the recorder sent instead of an unfilled control's.
+    const QMap<QString, QJsonObject> offered = m_ranges.value(m_key);
+    const QMap<QString, QVariant> &stored = m_settings[m_key];
+    const auto timeOf = [&](const char *key, const QTimeEdit *edit) {
+        return offered.contains(QLatin1String(key))
+                   ? edit->time()
+                   : QTime::fromString(stored.value(QLatin1String(key)).toString(), QStringLiteral("HH:mm:ss"));
+    };
+    const QTime start = timeOf("start_time", u.m_TimeCCstartTime), end = timeOf("end_time", u.m_TimeCCendTime);
+    if (start.isValid() && end.isValid() && start > end) {
         crowdsetup::toast(TextTimeOrder, false);
         return false;
     }
     QMap<QString, QVariant> &s = m_settings[m_key];
     for (auto it = s.begin(); it != s.end(); ++it) {
         const QString &key = it.key();
+        if (!offered.contains(key))
+            continue;
         if (key == QLatin1String("sensitivity")) {
             it.value() = u.m_CombCCsensitivity->currentText();
         } else if (key == QLatin1String("type")) {

@@ -263,6 +263,13 @@ void ydSceneCCountWidget::mouseMoveEvent(QMouseEvent *event)
     QJsonObject rect = r.value(QStringLiteral("rule_rect")).toObject();
     const QPoint d1 = devPoint(line, "x1", "y1"), d2 = devPoint(line, "x2", "y2");
     const double L = lengthOf(d1, d2);
+    // An all-zero area is the removed one: it stays removed while the line
+    // moves, rather than turning into four equal corners that the recorder
+    // would refuse and the operator never drew.
+    bool areaRemoved = true;
+    for (const auto &key : kCornerKeys)
+        if (rect.value(QLatin1String(key[0])).toInt() != 0 || rect.value(QLatin1String(key[1])).toInt() != 0)
+            areaRemoved = false;
     auto inPicture = [W, H, amx, amy](QPoint d, int ox = 0, int oy = 0) {
         const int x = W * d.x() / amx + ox, y = H * d.y() / amy + oy;
         return x >= 1 && x <= W && y >= 1 && y <= H;
@@ -291,11 +298,11 @@ void ydSceneCCountWidget::mouseMoveEvent(QMouseEvent *event)
         }
     } else if (m_dragMode == MoveAll) {
         bool ok = inPicture(d1, dx, dy) && inPicture(d2, dx, dy);
-        for (int k = 0; k < 4 && ok; ++k)
+        for (int k = 0; k < 4 && ok && !areaRemoved; ++k)
             ok = inPicture(devPoint(rect, kCornerKeys[k][0], kCornerKeys[k][1]), dx, dy);
         if (ok) {
             const int ex = amx * dx / W, ey = amy * dy / H;
-            for (int k = 0; k < 4; ++k) {
+            for (int k = 0; k < 4 && !areaRemoved; ++k) {
                 rect.insert(QLatin1String(kCornerKeys[k][0]), rect.value(QLatin1String(kCornerKeys[k][0])).toInt() + ex);
                 rect.insert(QLatin1String(kCornerKeys[k][1]), rect.value(QLatin1String(kCornerKeys[k][1])).toInt() + ey);
             }
@@ -313,7 +320,7 @@ void ydSceneCCountWidget::mouseMoveEvent(QMouseEvent *event)
         for (int k = 0; k < 4 && ok; ++k)
             ok = half >= qAbs(m_corner[k].x());
         QPoint corners[4];
-        for (int k = 0; k < 4 && ok; ++k) {
+        for (int k = 0; k < 4 && ok && !areaRemoved; ++k) {
             corners[k] = fromLineFrame(n1, n2, m_corner[k]);
             ok = inPicture(corners[k]);
         }
@@ -322,7 +329,7 @@ void ydSceneCCountWidget::mouseMoveEvent(QMouseEvent *event)
             line.insert(QStringLiteral("y1"), n1.y());
             line.insert(QStringLiteral("x2"), n2.x());
             line.insert(QStringLiteral("y2"), n2.y());
-            for (int k = 0; k < 4; ++k) {
+            for (int k = 0; k < 4 && !areaRemoved; ++k) {
                 rect.insert(QLatin1String(kCornerKeys[k][0]), corners[k].x());
                 rect.insert(QLatin1String(kCornerKeys[k][1]), corners[k].y());
             }

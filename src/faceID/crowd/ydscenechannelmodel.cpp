@@ -45,11 +45,34 @@ QStringList rangeOutputs(const ParamMap &range, const char *key)
     return out;
 }
 
-QJsonArray outputsBack(const QVariant &v)
+// The recorder's names of the outputs a row knows: those its range offers
+// and those it holds selected.
+QStringList knownOutputs(const ParamMap &range, const ParamMap &values, const char *key)
+{
+    QStringList names;
+    const QJsonObject r = range.value(QLatin1String(key)).toJsonObject();
+    for (const QJsonValue &v : r.value(QStringLiteral("items")).toObject().value(QStringLiteral("items")).toArray())
+        names << v.toString();
+    for (const QVariant &v : values.value(QLatin1String(key)).toList())
+        names << v.toString();
+    return names;
+}
+
+// Shown names back to the recorder's: a name the row knows is found by its
+// shown form, since turning the texts back could rewrite a name that holds
+// one of them elsewhere (the channel text is a single letter).
+QJsonArray outputsBack(const QVariant &v, const QStringList &known)
 {
     QJsonArray out;
-    for (const QString &label : v.toStringList())
-        out.append(outputName(label));
+    for (const QString &label : v.toStringList()) {
+        QString name = outputName(label);
+        for (const QString &k : known)
+            if (outputLabel(k) == label) {
+                name = k;
+                break;
+            }
+        out.append(name);
+    }
     return out;
 }
 
@@ -248,7 +271,8 @@ bool ydSceneChannelModel::setData(const QModelIndex &index, const QVariant &valu
     else if (c == 4 && role == LatchRole)
         entry.insert(QStringLiteral("chn_latch_time"), value.toString());
     else if (c == 4 && role == SelectedOutputsRole)
-        entry.insert(QStringLiteral("chn_alarm_out"), outputsBack(value).toVariantList());
+        entry.insert(QStringLiteral("chn_alarm_out"),
+                     outputsBack(value, knownOutputs(m_ranges.value(key), entry, "chn_alarm_out")).toVariantList());
     else
         stored = false;
     m_values.insert(key, entry);
@@ -405,7 +429,8 @@ bool ydSceneGroupModel::setData(const QModelIndex &index, const QVariant &value,
     else if (c == 7 && role == LatchRole)
         entry.insert(QStringLiteral("grp_latch_time"), value.toString());
     else if (c == 7 && role == SelectedOutputsRole)
-        entry.insert(QStringLiteral("grp_alarm_out"), outputsBack(value).toVariantList());
+        entry.insert(QStringLiteral("grp_alarm_out"),
+                     outputsBack(value, knownOutputs(m_ranges.value(key), entry, "grp_alarm_out")).toVariantList());
     else
         stored = false;
     m_ranges.insert(key, m_ranges.value(key));

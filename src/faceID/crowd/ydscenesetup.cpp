@@ -412,8 +412,10 @@ QJsonObject ydSceneSetup::buildSetBody(QMap<int, QString> *groupTypes) const
     for (auto it = gv.cbegin(); it != gv.cend(); ++it) {
         const QTime start = QTime::fromString(it.value().value(QStringLiteral("start_time")).toString(), QStringLiteral("HH:mm:ss"));
         const QTime end = QTime::fromString(it.value().value(QStringLiteral("end_time")).toString(), QStringLiteral("HH:mm:ss"));
-        // An unreadable end is earlier than any start.
-        if (!end.isValid() || (start.isValid() && end < start)) {
+        // An unreadable end is earlier than any readable start; a group
+        // without a readable start (a recorder that keeps no window for it)
+        // has no window to check.
+        if (start.isValid() && (!end.isValid() || end < start)) {
             toast(TextTimeOrder, false);
             return {};
         }

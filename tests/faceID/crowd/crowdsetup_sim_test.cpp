@@ -280,6 +280,53 @@ TEST_F(CrowdSetupSim, EachDragModeStopsAtItsBounds)
     EXPECT_TRUE(editor->grab().save(screenshotPath("crowdsetup_rule_selected.png")));
 }
 
+TEST_F(CrowdSetupSim, ALineWithoutAnAreaMovesAndSavesWithoutOne)
+{
+    ASSERT_TRUE(start());
+    // The recorder's rule has its line but its area removed (all zero).
+    setRules(rule(2000, 5000, 8000, 5000));
+    auto editor = openEditor(0);
+    editor->repaint();
+    ASSERT_TRUE(editor->ruleShown());
+    const QRect box = editor->labelBox().translated(editor->pictureArea().topLeft());
+    sendMouse(editor.get(), QEvent::MouseButtonPress, box.center(), Qt::LeftButton);
+    sendMouse(editor.get(), QEvent::MouseButtonRelease, box.center(), Qt::NoButton);
+    ASSERT_TRUE(editor->ruleSelected());
+    editor->repaint();
+    const struct {
+        const char *what;
+        bool byEnd; // the line's second end, else its middle
+        QPoint by;
+        int mode;
+    } cases[] = {
+        {"the line's body to the right and down", false, {20, 10}, ydSceneCCountWidget::MoveAll},
+        {"the line's body to the left and up", false, {-20, -10}, ydSceneCCountWidget::MoveAll},
+        {"the line's end outwards", true, {20, 0}, ydSceneCCountWidget::LinePoint2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QJsonObject line = lineOf(*editor);
+        const int x1 = line.value("x1").toInt(), y1 = line.value("y1").toInt();
+        const int x2 = line.value("x2").toInt(), y2 = line.value("y2").toInt();
+        const QPoint from = c.byEnd ? devToPixel(*editor, x2, y2) : devToPixel(*editor, (x1 + x2) / 2, (y1 + y2) / 2);
+        sendMouse(editor.get(), QEvent::MouseButtonPress, from, Qt::LeftButton);
+        EXPECT_EQ(editor->dragMode(), c.mode);
+        sendMouse(editor.get(), QEvent::MouseMove, from + c.by, Qt::LeftButton);
+        sendMouse(editor.get(), QEvent::MouseButtonRelease, from + c.by, Qt::NoButton);
+        EXPECT_NE(lineOf(*editor), line) << "the line moves";
+        for (const QString &k : areaOf(*editor).keys())
+            EXPECT_EQ(areaOf(*editor).value(k).toInt(), 0) << "the removed area stays removed: " << k.toStdString();
+        editor->repaint();
+    }
+    hideToast(toasts);
+    QTest::mouseClick(editor->form().m_BtnCCsave, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return sets("cs_cross_sets").size() == 1; }, 10000)) << toastOf(toasts).toStdString();
+    const QJsonObject sent = sets("cs_cross_sets").at(0).toObject().value("channel_info").toObject().value("CH1").toObject();
+    const QJsonObject sentRule = sent.value("rule_info").toObject().value("rule_number1").toObject();
+    EXPECT_EQ(sentRule.value("rule_line").toObject(), lineOf(*editor));
+    EXPECT_EQ(sentRule.value("rule_rect").toObject(), areaOf(*editor));
+}
+
 TEST_F(CrowdSetupSim, RefusedFormsAndAreasSendNothingAndRefusalsNameTheConflicts)
 {
     ASSERT_TRUE(start());
@@ -327,6 +374,51 @@ TEST_F(CrowdSetupSim, RefusedFormsAndAreasSendNothingAndRefusalsNameTheConflicts
     QTest::mouseClick(editor->form().m_BtnCCsave, Qt::LeftButton);
     EXPECT_TRUE(waitUntil([&] { return !toastOf(toasts).isEmpty(); }, 10000));
     EXPECT_EQ(toastOf(toasts), languageText(1508) + languageText(1378) + "," + languageText(1448));
+}
+
+TEST_F(CrowdSetupSim, SettingsTheRangeDoesNotOfferGoBackAsRead)
+{
+    ASSERT_TRUE(start());
+    const QJsonObject ranges = state().value("cs_cross_range").toObject();
+    // Values a form left unfilled would not give: the switch on, no line
+    // marking, a late window.
+    QJsonObject entry = channelEntry("Vehicle", rule(2000, 5000, 8000, 5000, {7250, 5075, 2750, 5075, 2750, 4925, 7250, 4925}));
+    entry["iva_lines"] = false;
+    entry["start_time"] = "09:30:00";
+    entry["end_time"] = "18:15:00";
+    const struct {
+        const char *what;
+        QStringList missing;
+    } cases[] = {
+        {"no switch", {"switch"}},
+        {"no line marking", {"iva_lines"}},
+        {"no type", {"type"}},
+        {"no sensitivity", {"sensitivity"}},
+        {"no end time", {"end_time"}},
+        {"no window", {"start_time", "end_time"}},
+    };
+    int sent = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QJsonObject ch1 = ranges.value("CH1").toObject();
+        QJsonObject items = ch1.value("items").toObject();
+        for (const QString &k : c.missing)
+            items.remove(k);
+        ch1["items"] = items;
+        QJsonObject r = ranges;
+        r["CH1"] = ch1;
+        setState({{"cs_cross_range", r}, {"cs_cross", QJsonObject{{"CH1", entry}}}});
+        auto editor = openEditor(0);
+        hideToast(toasts);
+        QTest::mouseClick(editor->form().m_BtnCCsave, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return sets("cs_cross_sets").size() == sent + 1; }, 10000)) << toastOf(toasts).toStdString();
+        ++sent;
+        const QJsonObject back = sets("cs_cross_sets").last().toObject().value("channel_info").toObject().value("CH1").toObject();
+        for (const char *k : {"switch", "type", "sensitivity", "start_time", "end_time", "iva_lines", "alarm_num", "reset_count"})
+            EXPECT_EQ(QJsonDocument(QJsonArray{back.value(k)}).toJson(QJsonDocument::Compact),
+                      QJsonDocument(QJsonArray{entry.value(k)}).toJson(QJsonDocument::Compact))
+                << k;
+    }
 }
 
 TEST_F(CrowdSetupSim, BrokenRepliesAndAChannelTheRecorderLacksShowTheHint)

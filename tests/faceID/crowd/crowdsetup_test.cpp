@@ -11,12 +11,16 @@
 #include "ydsceneccountwidget.h"
 #include "ydscenechannelmodel.h"
 #include "ydsceneimagewidget.h"
+#include "ydscenesetup.h"
 #include "ydscenepopupwidget.h"
 
 #include <gtest/gtest.h>
 
 #include <QBuffer>
 #include <QCheckBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QImage>
 #include <QJsonArray>
 #include <QPushButton>
@@ -24,6 +28,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <functional>
 
 using namespace crowdsetup;
 using namespace crowdsetuptest;
@@ -308,6 +313,94 @@ TEST(CrowdSetupModels, GroupTypesShowTheirTextsAndTheMenuChangesOnlyGroupsOfferi
     EXPECT_NE(model.flags(model.index(0, 4)) & Qt::ItemIsEditable, Qt::ItemFlags());
 }
 
+TEST(CrowdSetupModels, AlarmOutputNamesComeBackAsTheRecorderNamedThem)
+{
+    loadTexts();
+    // Shown names replace "Local" and "CH" by texts; a name holding those
+    // texts elsewhere (the channel text is a single letter) must not be
+    // rewritten on its way back.
+    const QStringList names{"Local->1", "IP_CH2->1", "Alarm->1", "AUX A->2", "Local Alarm->3"};
+    QJsonObject channelRange{{"chn_alarm_out", QJsonObject{{"items", QJsonObject{{"items", QJsonArray::fromStringList(names)}}}}}};
+    QJsonObject groupRange{{"grp_alarm_out", QJsonObject{{"items", QJsonObject{{"items", QJsonArray::fromStringList(names)}}}}}};
+    DeviceIteminfo device(false);
+    ydSceneChannelModel channels;
+    channels.setCurDevice(&device);
+    SectionMap values;
+    values.insert("CH1", ParamMap{{"channel_group", -1}, {"chn_alarm_out", QVariantList{"Alarm->1"}}});
+    channels.setMaps(rangesOf({"CH1"}, channelRange), values);
+    ydSceneGroupModel groups;
+    SectionMap groupRanges;
+    groupRanges.insert("Group1", ParamMap{{"grp_alarm_out", QVariant(groupRange.value("grp_alarm_out").toObject())}});
+    groups.setMaps(groupRanges, {});
+    const struct {
+        const char *what;
+        QAbstractItemModel *model;
+        QModelIndex cell;
+        std::function<QStringList()> stored;
+    } cases[] = {
+        {"channel", &channels, channels.index(0, 4),
+         [&] { return channels.valueMap().value("CH1").value("chn_alarm_out").toStringList(); }},
+        {"group", &groups, groups.index(0, 7),
+         [&] { return groups.valueMap().value("Group1").value("grp_alarm_out").toStringList(); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QStringList shown = c.cell.data(AllOutputsRole).toStringList();
+        ASSERT_EQ(shown.size(), names.size());
+        EXPECT_TRUE(c.model->setData(c.cell, shown, SelectedOutputsRole));
+        EXPECT_EQ(c.stored(), names);
+    }
+    // A selected output the range does not offer comes back as it was.
+    values["CH1"]["chn_alarm_out"] = QVariantList{"Alarm Out 9", "Local->1"};
+    channels.setMaps(rangesOf({"CH1"}, channelRange), values);
+    EXPECT_TRUE(channels.setData(channels.index(0, 4), channels.index(0, 4).data(SelectedOutputsRole), SelectedOutputsRole));
+    EXPECT_EQ(channels.valueMap().value("CH1").value("chn_alarm_out").toStringList(), QStringList({"Alarm Out 9", "Local->1"}));
+}
+
+TEST(CrowdSetupPageSave, AGroupWindowIsRefusedOnlyWhenItsEndFallsBeforeAReadableStart)
+{
+    loadTexts();
+    Model_MsgHelper toasts;
+    Model_MsgHelper::setInstance(&toasts);
+    const struct {
+        const char *what;
+        const char *start; // nullptr: the recorder sent none
+        const char *end;
+        bool refused;
+    } cases[] = {
+        {"end before start", "08:00:00", "07:59:59", true},
+        {"an unreadable end after a readable start", "08:00:00", "xx", true},
+        {"equal times", "08:00:00", "08:00:00", false},
+        {"a group without a window", nullptr, nullptr, false},
+        {"only an end", nullptr, "20:00:00", false},
+        {"an unreadable start", "xx", "20:00:00", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        hideToast(toasts);
+        ydSceneSetup page;
+        ParamMap g{{"group_switch", true}, {"group_capacity", 10}};
+        if (c.start)
+            g.insert("start_time", QString(c.start));
+        if (c.end)
+            g.insert("end_time", QString(c.end));
+        SectionMap ranges, values;
+        ranges.insert("Group1", ParamMap{{"group_switch", QVariant(QJsonObject())}});
+        values.insert("Group1", g);
+        page.groupModel()->setMaps(ranges, values);
+        const QJsonObject body = page.buildSetBody();
+        EXPECT_EQ(body.isEmpty(), c.refused);
+        EXPECT_EQ(toastOf(toasts), c.refused ? languageText(473) : QString());
+        if (!c.refused) {
+            const QJsonObject sent = body.value("data").toObject().value("group_info").toObject().value("Group1").toObject();
+            EXPECT_EQ(sent.value("group_capacity").toInt(), 10);
+            EXPECT_EQ(sent.contains("start_time"), c.start != nullptr);
+            EXPECT_EQ(sent.contains("end_time"), c.end != nullptr);
+        }
+    }
+    Model_MsgHelper::setInstance(nullptr);
+}
+
 // ---------------------------------------------------------- alarm dialog
 
 TEST(CrowdAlarmDialog, StoredValuesShowAsEntriesAndReadBack)
@@ -509,6 +602,54 @@ TEST_F(PictureListTest, DeletingAsksTheRightAndTheOperatorFirst)
     }
     // The list changes only when the recorder's pictures come back.
     EXPECT_EQ(list.pictures().size(), 6);
+}
+
+TEST_F(PictureListTest, AddingChecksTheCountOnTheRecorderAndEachFilesSize)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto file = [&](const char *name, qint64 size) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.resize(size);
+        return f.fileName();
+    };
+    const QString limit = file("limit.png", ydSceneImageWidget::kMaxImageBytes);
+    const QString over = file("over.jpg", ydSceneImageWidget::kMaxImageBytes + 1);
+    const QString small = file("small.bmp", 10);
+    QMap<QString, QByteArray> fifteen;
+    for (int i = 0; i < 15; ++i)
+        fifteen.insert(QString("p%1.png").arg(i, 2, 10, QChar('0')), picture(Qt::red, 4, 4));
+    QMap<QString, QByteArray> sixteen = fifteen;
+    sixteen.insert("p15.png", picture(Qt::red, 4, 4));
+    const struct {
+        const char *what;
+        QMap<QString, QByteArray> onRecorder;
+        QStringList chosen;
+        int toast;
+        bool sent;
+    } cases[] = {
+        {"a file of exactly 2 MiB beside a small one", fifteen, {limit, small}, -1, true},
+        {"one byte more refuses the whole choice", fifteen, {small, over}, 1541, false},
+        {"a cancelled choice", fifteen, {}, -1, false},
+        {"sixteen on the recorder", sixteen, {small}, 1298, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        list.setPictures(c.onRecorder);
+        hooks.files = c.chosen;
+        crowdsetup::lastPictureFolder().clear();
+        hideToast(toasts);
+        QSignalSpy added(&list, &ydSceneImageWidget::addImages);
+        QTest::mouseClick(list.addButton(), Qt::LeftButton);
+        EXPECT_EQ(toastOf(toasts), c.toast < 0 ? QString() : languageText(c.toast));
+        ASSERT_EQ(added.size(), c.sent ? 1 : 0);
+        if (c.sent)
+            EXPECT_EQ(added.at(0).at(0).toStringList(), c.chosen);
+        // The folder of an accepted choice is where the next picker starts.
+        EXPECT_EQ(crowdsetup::lastPictureFolder(),
+                  c.chosen.isEmpty() || c.toast == 1298 ? QString() : QFileInfo(c.chosen.first()).absolutePath());
+    }
 }
 
 } // namespace
