@@ -694,7 +694,9 @@ void ydSceneSearch::onSearchClicked()
 
 void ydSceneSearch::onStatisticsReply(const QJsonObject &reply)
 {
-    if (reply.isEmpty())
+    // A recorder that answered {} reaches here with the keys the web client
+    // adds to every reply: that is no answer, and the figures shown stay.
+    if (statistics::isEmptyReply(reply))
         return;
     Form &f = *m_form;
     const QJsonObject data = reply.value(QStringLiteral("data")).toObject();

@@ -565,6 +565,27 @@ TEST_F(CrowdLive, AReplyIsReadForTheTabItWasSentFrom)
     search.setCurDevice(nullptr);
 }
 
+TEST_F(CrowdLive, AnEmptyStatisticsAnswerKeepsWhatIsShown)
+{
+    ydSceneSearch search;
+    const QJsonObject reply{{"data", QJsonObject{{"Channels", QJsonArray{
+        QJsonObject{{"ChnId", 1}, {"Num", buckets({{5, 2, 3}, {4, 1, 3}})}}}}}}};
+    search.onStatisticsReply(reply);
+    ASSERT_EQ(search.form().m_pComSelect->count(), 1);
+    // {} from the recorder, as the web client hands it on.
+    for (const QJsonObject &empty : {QJsonObject{}, QJsonObject{{"currentIndex", 91}, {"htt_status", 200}},
+                                     QJsonObject{{"currentIndex", 91}, {"htt_status", 200}, {"x-download-token", "t"}}}) {
+        search.onStatisticsReply(empty);
+        EXPECT_EQ(search.form().m_pComSelect->count(), 1);
+        EXPECT_EQ(search.channelSeries().keys(), QList<qint32>{1});
+        EXPECT_EQ(search.enterSeries(), (QList<qint32>{5, 4}));
+    }
+    // A reply of the recorder's own without figures empties them.
+    search.onStatisticsReply(QJsonObject{{"currentIndex", 91}, {"result", "success"}});
+    EXPECT_EQ(search.form().m_pComSelect->count(), 0);
+    EXPECT_TRUE(search.enterSeries().isEmpty());
+}
+
 TEST_F(CrowdLive, AnalogAndIpChannelsOfOneNumberKeepTheirOwnSlices)
 {
     ydSceneSearch search;
