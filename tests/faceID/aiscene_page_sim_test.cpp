@@ -330,6 +330,7 @@ TEST_F(SceneSim, RefusedAndBrokenRepliesLeaveClearStates)
         {"range refused", kRange, {}, "Scenario busy", "Scenario busy", false, true},
         {"range no JSON", kRange, {{"mode", "nonjson"}}, nullptr, "", false, true},
         {"real-time refused", kRealTime, {}, "Not enabled", "", true, false},
+        {"real-time no JSON", kRealTime, {{"mode", "nonjson"}}, nullptr, "", true, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

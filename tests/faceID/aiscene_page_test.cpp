@@ -52,7 +52,7 @@ TEST(AISceneExchange, TodayStatisticsBodyAsksForTheChannelsAndGroupsOfEveryEntry
          "[0,1,2]", "[1,2]", "[1,1,2]", "[1,2]"},
         {"empty objects are skipped, missing numbers are 0",
          R"({"data":{"CCScenarioRTInfo":[{"Channels":[{},{"ObjType":3}],"Groups":[{}]}]}})", "[0]", "[]", "[3]", "[]"},
-        {"a reply without data still asks, with nothing", R"({"htt_status":200})", "[]", "[]", "[]", "[]"},
+        {"a reply without entries asks with nothing", R"({"data":{}})", "[]", "[]", "[]", "[]"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -71,8 +71,12 @@ TEST(AISceneExchange, TodayStatisticsBodyAsksForTheChannelsAndGroupsOfEveryEntry
 
 TEST(AISceneExchange, NoTodayStatisticsForAnEmptyNullOrFailedReply)
 {
+    // A poll that failed on its way reaches the window as the client's own
+    // reply, without "data".
     for (const char *reply : {"{}", R"({"result":"success","data":null})",
-                              R"({"result":"failed","reason":"busy","data":{"CCScenarioRTInfo":[]}})"}) {
+                              R"({"result":"failed","reason":"busy","data":{"CCScenarioRTInfo":[]}})",
+                              R"({"htt_status":200})",
+                              R"({"htt_status":0,"currentIndex":89,"error":"timeout"})"}) {
         SCOPED_TRACE(reply);
         EXPECT_TRUE(ydAIScene::todayStatisticsBody(json(reply), "2026-12-19").isEmpty());
     }

@@ -1,5 +1,6 @@
 #include "ydscenegroupchannel.h"
 
+#include "crowdsetuphooks.h"
 #include "device_login_mode.h"
 #include "deviceiteminfo.h"
 #include "httpobj.h"
@@ -908,9 +909,15 @@ void ydSceneGroupChannel::applyPanelStyle()
 
 // ---- clearing ----
 
-void ydSceneGroupChannel::postClear(const QJsonObject &data)
+void ydSceneGroupChannel::postClear(const QJsonObject &data, int question)
 {
     if (!m_device || !m_device->m_httpObj)
+        return;
+    // The recorder's counts are gone for good once cleared: only a user who
+    // may change its AI settings clears them, and only after saying yes.
+    if (!crowdsetup::requireAiConfig())
+        return;
+    if (!crowdsetup::confirmed(this, languageText(question) + QLatin1Char('?')))
         return;
     QJsonObject body{{QStringLiteral("version"), QStringLiteral("1.0")}, {QStringLiteral("data"), data}};
     const quint64 stamp = noteRequestSent();
@@ -921,7 +928,8 @@ void ydSceneGroupChannel::postClear(const QJsonObject &data)
 void ydSceneGroupChannel::onClearAllClicked()
 {
     postClear({{QStringLiteral("msgType"), QStringLiteral("clear_CCScenario_RTData")},
-               {QStringLiteral("clear_type"), onGroupPage() ? QStringLiteral("All Groups") : QStringLiteral("All Channels")}});
+               {QStringLiteral("clear_type"), onGroupPage() ? QStringLiteral("All Groups") : QStringLiteral("All Channels")}},
+              onGroupPage() ? TextClearAllGroups : TextClearAllChannels);
 }
 
 void ydSceneGroupChannel::onClearOneClicked()
@@ -942,7 +950,7 @@ void ydSceneGroupChannel::onClearOneClicked()
         data.insert(QStringLiteral("clear_type"), QStringLiteral("Channel"));
         data.insert(QStringLiteral("chnId"), tile->channelNumber());
     }
-    postClear(data);
+    postClear(data, onGroupPage() ? TextClearOneGroup : TextClearOneChannel);
 }
 
 // ---- today's table ----

@@ -191,7 +191,8 @@ private:
     ydAISceneScreen *currentScreen() const;
     qint64 currentGroupId() const;
     QList<ydChannelData *> channelRecordsOf(int channelNo) const;
-    void postClear(const QJsonObject &data);
+    // `question` is the text number of what is cleared; asked with a "?".
+    void postClear(const QJsonObject &data, int question);
     void setColourGreen(bool green);
     void setIcon(const QString &name);
     void setColumnWidths();

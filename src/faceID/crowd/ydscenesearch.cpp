@@ -18,6 +18,7 @@
 #include "ydxlsxdocument.h"
 
 #include <QAbstractItemView>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -27,6 +28,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStandardItemModel>
@@ -145,6 +147,39 @@ QString withSuffix(const QString &path)
         return path;
     return path + QStringLiteral(".xlsx");
 }
+
+// The save question of the workbook export. The workbook is written under
+// the chosen name with ".xlsx" added, and that is the name whose overwriting
+// is to be confirmed: a name with a dot of its own ("report.2024") gets no
+// default suffix from the dialog, which would otherwise ask about
+// "report.2024" (or nothing) and let "report.2024.xlsx" be replaced unasked.
+class WorkbookSaveDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+protected:
+    void accept() override
+    {
+        const QStringList files = selectedFiles();
+        const QString chosen = files.isEmpty() ? QString() : files.first();
+        const QString target = withSuffix(chosen);
+        if (chosen.isEmpty() || QFileInfo(chosen).isDir() || target == chosen) {
+            QFileDialog::accept();
+            return;
+        }
+        // The dialog's own question, about the file that is written.
+        if (QFileInfo::exists(target) &&
+            QMessageBox::warning(this, windowTitle(),
+                                 QCoreApplication::translate("QFileDialog", "%1 already exists.\nDo you want to replace it?")
+                                     .arg(QFileInfo(target).fileName()),
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+            return;
+        // The name as typed is not written: the dialog asks nothing about it.
+        setOption(QFileDialog::DontConfirmOverwrite, true);
+        QFileDialog::accept();
+        setOption(QFileDialog::DontConfirmOverwrite, false);
+    }
+};
 
 } // namespace
 
@@ -659,7 +694,9 @@ void ydSceneSearch::onSearchClicked()
 
 void ydSceneSearch::onStatisticsReply(const QJsonObject &reply)
 {
-    if (reply.isEmpty())
+    // A recorder that answered {} reaches here with the keys the web client
+    // adds to every reply: that is no answer, and the figures shown stay.
+    if (statistics::isEmptyReply(reply))
         return;
     Form &f = *m_form;
     const QJsonObject data = reply.value(QStringLiteral("data")).toObject();
@@ -935,7 +972,9 @@ void ydSceneSearch::onExportClicked()
     if (statistics::saveFileChooserInstalled()) {
         path = statistics::chooseSaveFile(this, QStringLiteral(".xlsx"));
     } else {
-        QFileDialog dialog(nullptr, QString(), QString(), QString());
+        WorkbookSaveDialog dialog(nullptr, QString(), QString(), QString());
+        // The question above is the dialog's own, not a desktop's.
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setNameFilter(QStringLiteral(".xlsx"));

@@ -125,11 +125,12 @@ void ydAIScene::getChannelType()
 
 QJsonObject ydAIScene::todayStatisticsBody(const QJsonObject &reply, const QString &date)
 {
-    if (reply.isEmpty())
+    // A poll that failed on its way (no JSON, a time-out: the client's reply
+    // has no "data") asks for nothing; asked with no channels, the recorder
+    // would answer with none and today's table would go blank.
+    if (!crowdReplyUsable(reply))
         return {};
     const QJsonValue data = reply.value(QStringLiteral("data"));
-    if (data.isNull() || reply.value(QStringLiteral("result")).toString() == QLatin1String("failed"))
-        return {};
     // Every entry's channels and groups, in order: the figures of all the
     // counted places are asked for, not only those of the last entry.
     QJsonArray channels, groups, channelTypes, groupTypes;

@@ -4,6 +4,7 @@
 // the page and the chosen tile name; a late clear answer never overwrites a
 // newer poll; a search is charted, tabled and exported; screenshots.
 #include "../aiscene_page_support.h"
+#include "crowdsetup_support.h"
 #include "preview_fixture.h"
 
 #include "scenetabbutton.h"
@@ -55,6 +56,8 @@ protected:
         loginOverWebApi = true;
         Model_MsgHelper::setInstance(&toasts);
         ydAIScene::installBusyIndicator(&busy);
+        // A user who may change AI settings and says yes to every question.
+        hooks.install();
     }
     void TearDown() override
     {
@@ -150,6 +153,7 @@ protected:
 
     Model_MsgHelper toasts;
     CountingBusy busy;
+    crowdsetuptest::TestHooks hooks;
     std::unique_ptr<YdEquipmentModel> deviceList;
     std::unique_ptr<ydAIScene> page;
 };
@@ -265,6 +269,47 @@ TEST_F(CrowdLiveSim, ClearingSendsWhatThePageAndTheChosenTileName)
         if (c.groups && c.one)
             EXPECT_TRUE(waitUntil([&] { return f.m_pIntEnter->text() == "0"; }, 5000));
         ASSERT_TRUE(waitUntil([&] { return allDone(kClear); }, 5000));
+    }
+}
+
+TEST_F(CrowdLiveSim, ClearingNeedsTheRightAndAYes)
+{
+    ASSERT_TRUE(start());
+    makePage();
+    ASSERT_TRUE(waitUntil([&] { return live()->realTimeReplies() >= 1; }, 15000));
+    const auto &f = live()->form();
+    ydScenePreview *tile = tileOf(f.m_ChannelScreen, 1);
+    ASSERT_TRUE(tile);
+    QTest::mouseClick(tile, Qt::LeftButton);
+    ASSERT_EQ(f.m_ChannelScreen->selectedPreview(), tile);
+    struct Case {
+        const char *name;
+        bool allowed, yes, one;
+        bool asked, sent;
+        QString toast;
+    } cases[] = {
+        {"no right, all", false, true, false, false, false, languageText(1752)},
+        {"no right, the chosen tile", false, true, true, false, false, languageText(1752)},
+        {"the operator says no", true, false, false, true, false, ""},
+        {"the operator says yes", true, true, true, true, true, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        hooks.allowed = c.allowed;
+        hooks.answer = c.yes;
+        hooks.questions = 0;
+        hideToast(toasts);
+        const int before = bodies(kClear).size();
+        QTest::mouseClick(c.one ? f.m_pBtnClearOne : f.m_pBtnClearAll, Qt::LeftButton);
+        EXPECT_EQ(hooks.questions, c.asked ? 1 : 0);
+        EXPECT_EQ(toastOf(toasts), c.toast);
+        if (c.sent) {
+            EXPECT_TRUE(waitUntil([&] { return bodies(kClear).size() == before + 1; }, 5000));
+            ASSERT_TRUE(waitUntil([&] { return allDone(kClear); }, 5000));
+        } else {
+            QTest::qWait(300);
+            EXPECT_EQ(bodies(kClear).size(), before);
+        }
     }
 }
 

@@ -22,13 +22,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTimer>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <functional>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
 #include <QStackedWidget>
@@ -560,6 +565,27 @@ TEST_F(CrowdLive, AReplyIsReadForTheTabItWasSentFrom)
     search.setCurDevice(nullptr);
 }
 
+TEST_F(CrowdLive, AnEmptyStatisticsAnswerKeepsWhatIsShown)
+{
+    ydSceneSearch search;
+    const QJsonObject reply{{"data", QJsonObject{{"Channels", QJsonArray{
+        QJsonObject{{"ChnId", 1}, {"Num", buckets({{5, 2, 3}, {4, 1, 3}})}}}}}}};
+    search.onStatisticsReply(reply);
+    ASSERT_EQ(search.form().m_pComSelect->count(), 1);
+    // {} from the recorder, as the web client hands it on.
+    for (const QJsonObject &empty : {QJsonObject{}, QJsonObject{{"currentIndex", 91}, {"htt_status", 200}},
+                                     QJsonObject{{"currentIndex", 91}, {"htt_status", 200}, {"x-download-token", "t"}}}) {
+        search.onStatisticsReply(empty);
+        EXPECT_EQ(search.form().m_pComSelect->count(), 1);
+        EXPECT_EQ(search.channelSeries().keys(), QList<qint32>{1});
+        EXPECT_EQ(search.enterSeries(), (QList<qint32>{5, 4}));
+    }
+    // A reply of the recorder's own without figures empties them.
+    search.onStatisticsReply(QJsonObject{{"currentIndex", 91}, {"result", "success"}});
+    EXPECT_EQ(search.form().m_pComSelect->count(), 0);
+    EXPECT_TRUE(search.enterSeries().isEmpty());
+}
+
 TEST_F(CrowdLive, AnalogAndIpChannelsOfOneNumberKeepTheirOwnSlices)
 {
     ydSceneSearch search;
@@ -698,6 +724,76 @@ TEST_F(CrowdLive, WorkbookHoldsEnterInsideExitUnderTheirHeadersAndKeepsDots)
     ASSERT_TRUE(empty.isLoaded());
     EXPECT_EQ(empty.read(1, 2).toString(), languageText(1510));
     EXPECT_FALSE(empty.read(2, 2).isValid());
+}
+
+TEST_F(CrowdLive, ReplacingAWorkbookUnderItsAddedSuffixIsAskedFirst)
+{
+    yd::test::TempDir dir;
+    const QString saved = dir.file("report.2024.xlsx");
+    ydSceneSearch search;
+    search.drawSeries({3, 8}, {1, 2}, {2, 6});
+    struct Case {
+        const char *name;
+        QMessageBox::StandardButton answer;
+        bool replaced;
+    } cases[] = {
+        {"no keeps the old file", QMessageBox::No, false},
+        {"yes replaces it", QMessageBox::Yes, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            QFile old(saved);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            old.write("old");
+        }
+        // The operator types the name without ".xlsx" in the real dialog
+        // and answers the question about the file that would be replaced.
+        bool typed = false;
+        QString asked;
+        QTimer driver;
+        driver.setInterval(20);
+        int ticks = 0;
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            // Whatever went wrong, the test never waits on a dialog for ever.
+            if (++ticks > 250 && modal) {
+                QMetaObject::invokeMethod(modal, "reject", Qt::QueuedConnection);
+                return;
+            }
+            if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+                asked = box->text();
+                QTimer::singleShot(0, box->button(c.answer), &QAbstractButton::click);
+                return;
+            }
+            auto *dialog = qobject_cast<QFileDialog *>(modal);
+            if (!dialog)
+                return;
+            if (typed) {
+                // After a "no" the dialog stays up; the operator gives up.
+                if (!asked.isEmpty())
+                    QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+                return;
+            }
+            auto *name = dialog->findChild<QLineEdit *>("fileNameEdit");
+            if (!name)
+                return;
+            typed = true;
+            dialog->setDirectory(dir.path());
+            name->setText("report.2024");
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        });
+        driver.start();
+        search.onExportClicked();
+        driver.stop();
+        EXPECT_TRUE(asked.contains("report.2024.xlsx")) << asked.toStdString();
+        QFile file(saved);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll() != "old", c.replaced);
+        file.close();
+        if (c.replaced)
+            EXPECT_EQ(YdXlsxDocument(saved).read(2, 2).toInt(), 3);
+    }
 }
 
 } // namespace
