@@ -450,8 +450,10 @@ void YdFaceIDCompare::getAddedFacesIdRsp(const QJsonObject &data)
 
 void YdFaceIDCompare::getAddedFacesByIdRsp(const QJsonObject &data)
 {
-    DeviceIteminfo *dev = results()->deviceOfFaceOperateObj(m_tab->replyDevice(), 0);
-    if (!dev || dev != m_tab->compareSourceDevice())
+    // The library's recorder answers for its members also once its channels
+    // are no longer ticked: later pages are still fetched from it.
+    DeviceIteminfo *dev = m_tab->replyDevice();
+    if (!dev || !dev->m_faceOperate || dev != m_tab->compareSourceDevice())
         return;
     QList<QPair<QString, QJsonObject>> request;
     for (const QJsonValue &v : data.value(QStringLiteral("FaceInfo")).toArray()) {

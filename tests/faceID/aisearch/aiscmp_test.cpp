@@ -858,3 +858,40 @@ TEST_F(CompareSim, ThePictureSourceIsAskedInItsOwnTitledDialog)
     QTest::qWait(300);
     EXPECT_EQ(stateList(web1(), "ai_cmp_adds").size(), 1);
 }
+
+TEST_F(CompareSim, TheLibraryRecorderUntickedStillSuppliesTheMembersOfLaterPages)
+{
+    startSite();
+    setState(sim1, {{"ai_cmp_groups", QJsonObject{{"5", 14}}}});
+    web1()->m_faceGroups.insert(5, QJsonObject{{"Id", 5}, {"Name", "Staff"}});
+    openTab();
+    tick({web1(), web2()});
+    ASSERT_EQ(tab->currentDevice(), web1());
+    const YdFaceID::Form &f = tab->form();
+    AlarmGrpWidget *popup = tab->comparePicGroupWidget();
+    click(f.m_btnpicgrps);
+    ASSERT_TRUE(waitUntil([&] { return popup->isVisible() && popup->list()->count() >= 1; }, 5000));
+    for (int i = 0; i < popup->list()->count(); ++i)
+        if (popup->list()->item(i)->text() == "Staff")
+            popup->list()->item(i)->setCheckState(Qt::Checked);
+    popup->hide();
+    ASSERT_TRUE(waitUntil([&] { return stripKeys().size() == 12 && keysOn(web2()).size() == 12; }, 20000));
+    ASSERT_EQ(tab->compareTotalPages(), 2);
+
+    // The library's recorder leaves the tab; it still is the source of the
+    // members, logged in and in the device list.
+    tick({web1()});
+    ASSERT_TRUE(waitUntil([&] { return tab->devices() == QList<DeviceIteminfo *>{web2()}; }, 5000));
+    ASSERT_EQ(tab->compareSourceDevice(), web1());
+    hooks->busyShown = 0;
+    hooks->busyHidden = 0;
+    click(f.m_pBtnNext_3);
+    ASSERT_TRUE(waitUntil([&] { return httpState(sim1).value("ai_cmp_member_asked").toArray().size() == 2; }, 10000));
+    // Its answer fills page 2 and the members become compare faces of the
+    // recorder still open; the busy indicator ends.
+    EXPECT_TRUE(waitUntil([&] { return stripKeys().toSet() == QSet<QString>{"G:5013", "G:5014"}; }, 15000))
+        << stripKeys().join(",").toStdString();
+    EXPECT_TRUE(waitUntil([&] { return keysOn(web2()).size() == 14; }, 15000)) << keysOn(web2()).size();
+    EXPECT_TRUE(waitUntil([&] { return hooks->busyHidden > 0; }, 5000));
+    EXPECT_EQ(keysOn(web1()).size(), 14) << "the library's own records of every member";
+}
