@@ -895,3 +895,31 @@ TEST_F(CompareSim, TheLibraryRecorderUntickedStillSuppliesTheMembersOfLaterPages
     EXPECT_TRUE(waitUntil([&] { return hooks->busyHidden > 0; }, 5000));
     EXPECT_EQ(keysOn(web1()).size(), 14) << "the library's own records of every member";
 }
+
+TEST_F(CompareSim, AnAddOneRecorderFailsWithoutAnswerStillEndsItsBatchAndRedraws)
+{
+    startSite();
+    openTab();
+    tick({web1(), web2()});
+    // The second recorder's web server fails the add: the web client's
+    // failure names no request.
+    sim2.command("http_api", "mode", {{"path", kAddPath}, {"mode", "error"}, {"status", 500}});
+    hooks->busyHidden = 0;
+    makeFiles(1);
+    click(tab->form().m_pBtnAdd);
+    ASSERT_TRUE(waitUntil([&] { return keysOn(web1()) == QStringList{"L:1"}; }, 15000));
+    ASSERT_TRUE(waitUntil([&] {
+        for (const QJsonValue &r : sim2.command("http_api", "requests").value("requests").toArray())
+            if (r.toObject().value("path").toString() == kAddPath && r.toObject().value("done").toBool())
+                return true;
+        return false;
+    }, 15000));
+    QTest::qWait(500);
+    EXPECT_EQ(strip()->count(), 0) << "the batch still waits for the failed recorder";
+    // Once no answer can come any more, the batch ends as failed: the panel
+    // shows what the recorder that answered took, the busy indicator ends.
+    EXPECT_TRUE(waitUntil([&] { return strip()->count() == 1; }, 90000));
+    EXPECT_EQ(stripKeys(), QStringList{"L:1"});
+    EXPECT_EQ(YdFaceIDCompare::of(tab.get())->pendingBatches(), 0);
+    EXPECT_GT(hooks->busyHidden, 0);
+}
