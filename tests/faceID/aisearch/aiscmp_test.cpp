@@ -923,3 +923,40 @@ TEST_F(CompareSim, AnAddOneRecorderFailsWithoutAnswerStillEndsItsBatchAndRedraws
     EXPECT_EQ(YdFaceIDCompare::of(tab.get())->pendingBatches(), 0);
     EXPECT_GT(hooks->busyHidden, 0);
 }
+
+TEST_F(CompareSim, TheLibraryRecorderTickedAgainGetsThePicturesAddedWhileItWasAway)
+{
+    startSite();
+    setState(sim1, {{"ai_cmp_groups", QJsonObject{{"5", 3}}}});
+    web1()->m_faceGroups.insert(5, QJsonObject{{"Id", 5}, {"Name", "Staff"}});
+    openTab();
+    tick({web1(), web2()});
+    const YdFaceID::Form &f = tab->form();
+    AlarmGrpWidget *popup = tab->comparePicGroupWidget();
+    click(f.m_btnpicgrps);
+    ASSERT_TRUE(waitUntil([&] { return popup->isVisible() && popup->list()->count() >= 1; }, 5000));
+    for (int i = 0; i < popup->list()->count(); ++i)
+        if (popup->list()->item(i)->text() == "Staff")
+            popup->list()->item(i)->setCheckState(Qt::Checked);
+    popup->hide();
+    ASSERT_TRUE(waitUntil([&] { return keysOn(web2()).size() == 3; }, 20000));
+    const int addsBefore = httpState(sim1).value("ai_cmp_adds").toArray().size();
+
+    // Away from the tab, the library's recorder misses a picture added now.
+    tick({web1()});
+    ASSERT_TRUE(waitUntil([&] { return tab->devices() == QList<DeviceIteminfo *>{web2()}; }, 5000));
+    makeFiles(1);
+    click(f.m_pBtnAdd);
+    ASSERT_TRUE(waitUntil([&] { return keysOn(web2()).contains("L:1"); }, 15000));
+    EXPECT_FALSE(keysOn(web1()).contains("L:1"));
+
+    // Ticked again it gets that picture, and only what it has no record of.
+    tick({web1()});
+    ASSERT_TRUE(waitUntil([&] { return keysOn(web1()).contains("L:1"); }, 15000)) << keysOn(web1()).join(",").toStdString();
+    const QJsonArray adds = httpState(sim1).value("ai_cmp_adds").toArray();
+    ASSERT_EQ(adds.size(), addsBefore + 1);
+    EXPECT_EQ(adds.last().toObject().value("Count").toInt(), 1);
+    EXPECT_EQ(keysOn(web1()).size(), 4);
+    EXPECT_EQ(tab->comparePicMap().at("G:5001").at(web1()).value("Name").toString(), "Member 5001")
+        << "its own member record stays";
+}
