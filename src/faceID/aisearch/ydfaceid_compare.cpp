@@ -33,6 +33,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSlider>
+#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -56,6 +57,10 @@ const QString kTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 constexpr int kMaxWidth = 150;
 constexpr int kMaxHeight = 200;
 constexpr int kJpegQuality = 50;
+// The web client aborts a request at its next check of the second after the
+// time-out; an answer through the SDK connection that came as no JSON ends
+// its wait at the same time.
+constexpr int kBatchGiveUpMs = YdFaceID::kRequestTimeout * 1000 + 5000;
 
 QJsonObject envelope(const QString &msgType, const QJsonObject &data)
 {
@@ -280,9 +285,26 @@ void YdFaceIDCompare::addCompareFacesReq(const QList<QPair<QString, QJsonObject>
         m_tab->showComparePage();
         return;
     }
+    batch.serial = ++m_batchSerial;
     m_batches.append(batch);
+    const int serial = batch.serial;
+    // A transport failure comes without "MsgId": nothing ends the batch but
+    // the time after which no recorder of it can answer any more.
+    QTimer::singleShot(kBatchGiveUpMs, this, [this, serial] { giveUpBatch(serial); });
     if (showBusy)
         AiSearchHooks::busy(m_tab, YdFaceID::kBusySeconds);
+}
+
+void YdFaceIDCompare::giveUpBatch(int serial)
+{
+    for (int b = 0; b < m_batches.size(); ++b) {
+        if (m_batches.at(b).serial != serial)
+            continue;
+        m_batches[b].failed = true;
+        m_batches[b].pending.clear();
+        finishBatch(b);
+        return;
+    }
 }
 
 void YdFaceIDCompare::parseFaceObj_Add_ComparePic(const QJsonObject &data, const QString &msgId)
@@ -450,8 +472,10 @@ void YdFaceIDCompare::getAddedFacesIdRsp(const QJsonObject &data)
 
 void YdFaceIDCompare::getAddedFacesByIdRsp(const QJsonObject &data)
 {
-    DeviceIteminfo *dev = results()->deviceOfFaceOperateObj(m_tab->replyDevice(), 0);
-    if (!dev || dev != m_tab->compareSourceDevice())
+    // The library's recorder answers for its members also once its channels
+    // are no longer ticked: later pages are still fetched from it.
+    DeviceIteminfo *dev = m_tab->replyDevice();
+    if (!dev || !dev->m_faceOperate || dev != m_tab->compareSourceDevice())
         return;
     QList<QPair<QString, QJsonObject>> request;
     for (const QJsonValue &v : data.value(QStringLiteral("FaceInfo")).toArray()) {

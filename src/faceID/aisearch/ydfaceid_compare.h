@@ -110,14 +110,19 @@ private:
         QHash<qint64, QString> keyOfUiId;
         QList<DeviceIteminfo *> pending;
         bool failed = false;
+        int serial = 0;
     };
     void finishBatch(int at);
+    // A batch whose recorders can no longer answer (the web client gave up
+    // on them; a failure without "MsgId" names no request) ends as failed.
+    void giveUpBatch(int serial);
     QJsonObject compareRecordOf(const QJsonObject &picture) const;
     YdFaceIDResults *results() const;
     bool sourceDeviceUsable(DeviceIteminfo *dev) const;
 
     YdFaceID *m_tab = nullptr;
     QList<AddBatch> m_batches;
+    int m_batchSerial = 0;
     // The library members asked for matched faces, per recorder.
     QHash<DeviceIteminfo *, QJsonArray> m_matchedAsked;
 };

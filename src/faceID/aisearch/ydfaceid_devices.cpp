@@ -126,11 +126,15 @@ void YdFaceID::rebuildDevBtns(const QList<DeviceIteminfo *> &devs)
             added << d;
     }
 
-    // Compare pictures already chosen reach the devices opened now.
-    added.removeAll(m_pCompareSrcDev.data());
+    // Compare pictures already chosen reach the devices opened now. The
+    // library's own device, opened again, holds its members already: it
+    // gets only the pictures it has no record of (added while it was away).
+    DeviceIteminfo *source = m_pCompareSrcDev.data();
+    const bool sourceAdded = source && added.removeAll(source) > 0;
     const YdFaceIDFeatures &features = YdFaceIDFeatures::get();
-    if (!added.isEmpty() && !m_comparePicKeys.isEmpty()) {
+    if ((!added.isEmpty() || sourceAdded) && !m_comparePicKeys.isEmpty()) {
         QList<QPair<QString, QJsonObject>> pictures;
+        QList<QPair<QString, QJsonObject>> sourceLacks;
         for (const QString &key : qAsConst(m_comparePicKeys)) {
             const auto it = m_comparePicMap.find(key);
             if (it == m_comparePicMap.end())
@@ -139,15 +143,22 @@ void YdFaceID::rebuildDevBtns(const QList<DeviceIteminfo *> &devs)
             for (const auto &entry : it->second)
                 if (!entry.second.isEmpty())
                     record = entry.second;
-            if (!record.isEmpty())
-                pictures.append({key, record});
+            if (record.isEmpty())
+                continue;
+            pictures.append({key, record});
+            const auto own = sourceAdded ? it->second.find(source) : it->second.end();
+            if (sourceAdded && (own == it->second.end() || own->second.isEmpty()))
+                sourceLacks.append({key, record});
         }
-        std::sort(pictures.begin(), pictures.end(),
-                  [](const QPair<QString, QJsonObject> &a, const QPair<QString, QJsonObject> &b) {
-                      return faceSearchKeyLess(a.first, b.first);
-                  });
-        if (!pictures.isEmpty() && features.addCompareFaces)
+        const auto byKey = [](const QPair<QString, QJsonObject> &a, const QPair<QString, QJsonObject> &b) {
+            return faceSearchKeyLess(a.first, b.first);
+        };
+        std::sort(pictures.begin(), pictures.end(), byKey);
+        std::sort(sourceLacks.begin(), sourceLacks.end(), byKey);
+        if (!added.isEmpty() && !pictures.isEmpty() && features.addCompareFaces)
             features.addCompareFaces(this, pictures, added, true, QStringLiteral("FaceID_Add_ComparePic_ZEZ"));
+        if (!sourceLacks.isEmpty() && features.addCompareFaces)
+            features.addCompareFaces(this, sourceLacks, {source}, true, QStringLiteral("FaceID_Add_ComparePic_ZEZ"));
     }
 
     DeviceIteminfo *previous = m_pCurDev.data();

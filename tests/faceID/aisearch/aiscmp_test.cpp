@@ -858,3 +858,105 @@ TEST_F(CompareSim, ThePictureSourceIsAskedInItsOwnTitledDialog)
     QTest::qWait(300);
     EXPECT_EQ(stateList(web1(), "ai_cmp_adds").size(), 1);
 }
+
+TEST_F(CompareSim, TheLibraryRecorderUntickedStillSuppliesTheMembersOfLaterPages)
+{
+    startSite();
+    setState(sim1, {{"ai_cmp_groups", QJsonObject{{"5", 14}}}});
+    web1()->m_faceGroups.insert(5, QJsonObject{{"Id", 5}, {"Name", "Staff"}});
+    openTab();
+    tick({web1(), web2()});
+    ASSERT_EQ(tab->currentDevice(), web1());
+    const YdFaceID::Form &f = tab->form();
+    AlarmGrpWidget *popup = tab->comparePicGroupWidget();
+    click(f.m_btnpicgrps);
+    ASSERT_TRUE(waitUntil([&] { return popup->isVisible() && popup->list()->count() >= 1; }, 5000));
+    for (int i = 0; i < popup->list()->count(); ++i)
+        if (popup->list()->item(i)->text() == "Staff")
+            popup->list()->item(i)->setCheckState(Qt::Checked);
+    popup->hide();
+    ASSERT_TRUE(waitUntil([&] { return stripKeys().size() == 12 && keysOn(web2()).size() == 12; }, 20000));
+    ASSERT_EQ(tab->compareTotalPages(), 2);
+
+    // The library's recorder leaves the tab; it still is the source of the
+    // members, logged in and in the device list.
+    tick({web1()});
+    ASSERT_TRUE(waitUntil([&] { return tab->devices() == QList<DeviceIteminfo *>{web2()}; }, 5000));
+    ASSERT_EQ(tab->compareSourceDevice(), web1());
+    hooks->busyShown = 0;
+    hooks->busyHidden = 0;
+    click(f.m_pBtnNext_3);
+    ASSERT_TRUE(waitUntil([&] { return httpState(sim1).value("ai_cmp_member_asked").toArray().size() == 2; }, 10000));
+    // Its answer fills page 2 and the members become compare faces of the
+    // recorder still open; the busy indicator ends.
+    EXPECT_TRUE(waitUntil([&] { return stripKeys().toSet() == QSet<QString>{"G:5013", "G:5014"}; }, 15000))
+        << stripKeys().join(",").toStdString();
+    EXPECT_TRUE(waitUntil([&] { return keysOn(web2()).size() == 14; }, 15000)) << keysOn(web2()).size();
+    EXPECT_TRUE(waitUntil([&] { return hooks->busyHidden > 0; }, 5000));
+    EXPECT_EQ(keysOn(web1()).size(), 14) << "the library's own records of every member";
+}
+
+TEST_F(CompareSim, AnAddOneRecorderFailsWithoutAnswerStillEndsItsBatchAndRedraws)
+{
+    startSite();
+    openTab();
+    tick({web1(), web2()});
+    // The second recorder's web server fails the add: the web client's
+    // failure names no request.
+    sim2.command("http_api", "mode", {{"path", kAddPath}, {"mode", "error"}, {"status", 500}});
+    hooks->busyHidden = 0;
+    makeFiles(1);
+    click(tab->form().m_pBtnAdd);
+    ASSERT_TRUE(waitUntil([&] { return keysOn(web1()) == QStringList{"L:1"}; }, 15000));
+    ASSERT_TRUE(waitUntil([&] {
+        for (const QJsonValue &r : sim2.command("http_api", "requests").value("requests").toArray())
+            if (r.toObject().value("path").toString() == kAddPath && r.toObject().value("done").toBool())
+                return true;
+        return false;
+    }, 15000));
+    QTest::qWait(500);
+    EXPECT_EQ(strip()->count(), 0) << "the batch still waits for the failed recorder";
+    // Once no answer can come any more, the batch ends as failed: the panel
+    // shows what the recorder that answered took, the busy indicator ends.
+    EXPECT_TRUE(waitUntil([&] { return strip()->count() == 1; }, 90000));
+    EXPECT_EQ(stripKeys(), QStringList{"L:1"});
+    EXPECT_EQ(YdFaceIDCompare::of(tab.get())->pendingBatches(), 0);
+    EXPECT_GT(hooks->busyHidden, 0);
+}
+
+TEST_F(CompareSim, TheLibraryRecorderTickedAgainGetsThePicturesAddedWhileItWasAway)
+{
+    startSite();
+    setState(sim1, {{"ai_cmp_groups", QJsonObject{{"5", 3}}}});
+    web1()->m_faceGroups.insert(5, QJsonObject{{"Id", 5}, {"Name", "Staff"}});
+    openTab();
+    tick({web1(), web2()});
+    const YdFaceID::Form &f = tab->form();
+    AlarmGrpWidget *popup = tab->comparePicGroupWidget();
+    click(f.m_btnpicgrps);
+    ASSERT_TRUE(waitUntil([&] { return popup->isVisible() && popup->list()->count() >= 1; }, 5000));
+    for (int i = 0; i < popup->list()->count(); ++i)
+        if (popup->list()->item(i)->text() == "Staff")
+            popup->list()->item(i)->setCheckState(Qt::Checked);
+    popup->hide();
+    ASSERT_TRUE(waitUntil([&] { return keysOn(web2()).size() == 3; }, 20000));
+    const int addsBefore = httpState(sim1).value("ai_cmp_adds").toArray().size();
+
+    // Away from the tab, the library's recorder misses a picture added now.
+    tick({web1()});
+    ASSERT_TRUE(waitUntil([&] { return tab->devices() == QList<DeviceIteminfo *>{web2()}; }, 5000));
+    makeFiles(1);
+    click(f.m_pBtnAdd);
+    ASSERT_TRUE(waitUntil([&] { return keysOn(web2()).contains("L:1"); }, 15000));
+    EXPECT_FALSE(keysOn(web1()).contains("L:1"));
+
+    // Ticked again it gets that picture, and only what it has no record of.
+    tick({web1()});
+    ASSERT_TRUE(waitUntil([&] { return keysOn(web1()).contains("L:1"); }, 15000)) << keysOn(web1()).join(",").toStdString();
+    const QJsonArray adds = httpState(sim1).value("ai_cmp_adds").toArray();
+    ASSERT_EQ(adds.size(), addsBefore + 1);
+    EXPECT_EQ(adds.last().toObject().value("Count").toInt(), 1);
+    EXPECT_EQ(keysOn(web1()).size(), 4);
+    EXPECT_EQ(tab->comparePicMap().at("G:5001").at(web1()).value("Name").toString(), "Member 5001")
+        << "its own member record stays";
+}
