@@ -15,6 +15,8 @@
 #include "ydpersondata.h"
 #include "ydpersonmanagementmodel.h"
 
+#include <QJsonDocument>
+#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QSqlQuery>
@@ -23,6 +25,24 @@
 using namespace librarytest;
 
 namespace {
+
+// The cells of the first sheet of a workbook as openpyxl reads them (rows of
+// texts; an empty cell reads as null), or an error text.
+QJsonArray sheetRows(const QString &path, QString *error)
+{
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import sys, json, openpyxl\n"
+                            "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+                            "print(json.dumps([list(r) for r in ws.iter_rows(values_only=True)]))\n"),
+             path});
+    if (!p.waitForFinished(20000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        *error = QString::fromUtf8(p.readAllStandardError());
+        return {};
+    }
+    return QJsonDocument::fromJson(p.readAllStandardOutput()).array();
+}
 
 class PersonnelRefresh : public LibraryTest {
 protected:
@@ -256,6 +276,46 @@ TEST_F(PersonnelRefresh, AnEditKeepsTheRecordersFeatureNotThePicture)
     for (const QString &r : rows)
         EXPECT_FALSE(r.contains(picture.left(40))) << r.left(80).toStdString();
     EXPECT_EQ(model->findPerson(104)->feature, QString("feature-104"));
+}
+
+// Every person checked at once (as the header box does): the workbook lists them in the
+// table's order under the export's headers, one row each, and openpyxl
+// reads it.
+TEST_F(PersonnelRefresh, TheExportOfAllPersonsReadsBackInOpenpyxl)
+{
+    Attendance_PersonnelManagementWidget page(nullptr, model.get());
+    page.show();
+    ASSERT_TRUE(obtain(page, 20));
+    model->personAt(2)->sex = 1;
+    model->personAt(2)->age = 33;
+    model->personAt(2)->idCode = "ID-3";
+    model->oncheckstatechange(Qt::Checked);
+    ASSERT_EQ(model->checkedPersons().size(), 20);
+    const QString saveTo = dir.filePath("everyone.xlsx");
+    FaceConfigHooks::get().chooseSaveFile = [&](const QString &) { return saveTo; };
+    QTest::mouseClick(page.exportButton(), Qt::LeftButton);
+    FaceConfigHooks::get().chooseSaveFile = nullptr;
+    QString error;
+    const QJsonArray rows = sheetRows(saveTo, &error);
+    ASSERT_EQ(rows.size(), 21) << error.toStdString();
+    // Headers: number, name, group, sex, age, id code, phone.
+    const int headers[] = {154, 717, 1603, 941, 942, 947, 946};
+    for (int c = 0; c < 7; ++c) {
+        EXPECT_FALSE(languageText(headers[c]).isEmpty()) << c;
+        EXPECT_EQ(rows[0].toArray().at(c).toString(), languageText(headers[c])) << c;
+    }
+    for (int r = 0; r < 20; ++r) {
+        const QJsonArray cells = rows[r + 1].toArray();
+        const YdPersonData *p = model->personAt(r);
+        EXPECT_EQ(cells.at(0).toString(), QString::number(r + 1));
+        EXPECT_EQ(cells.at(1).toString(), p->faceName) << r;
+        EXPECT_EQ(cells.at(2).toString(), QString::number(p->grpId)) << r;
+        EXPECT_EQ(cells.at(3).toString(), languageText(p->sex ? 927 : 926)) << r;
+        EXPECT_EQ(cells.at(4).toString(), QString::number(p->age)) << r;
+        EXPECT_EQ(cells.at(5).toString(), p->idCode) << r;
+    }
+    EXPECT_EQ(rows[3].toArray().at(4).toString(), QString("33"));
+    EXPECT_EQ(rows[3].toArray().at(5).toString(), QString("ID-3"));
 }
 
 } // namespace
