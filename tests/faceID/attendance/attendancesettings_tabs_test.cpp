@@ -8,6 +8,8 @@
 #include "model_msghelper.h"
 #include "widget_popup.h"
 #include "ydaiattendancefillcheck.h"
+#include "ydfacedetailinfoobj.h"
+#include "ydpersondata.h"
 #include "ydattendancewidget.h"
 #include "yddatetimeedit.h"
 #include "ydfacedevbtn.h"
@@ -19,6 +21,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTableWidget>
 #include <QTextEdit>
 
 using namespace atttest;
@@ -155,6 +158,32 @@ TEST_F(SettingsTabs, ARefusedHolidaySaveKeepsTheStoredHolidays)
     ASSERT_EQ(config->holidays().size(), 1);
     EXPECT_EQ(config->holidays().first().holiday, QString("Kept"));
     EXPECT_EQ(config->findHoliday(QDate(2024, 9, 10)).holiday, QString("Kept"));
+}
+
+// The person card the calculation's details button opens: every label named,
+// one table row per capture of the day, and its picture.
+TEST_F(SettingsTabs, TheDetailsCardNamesItsFieldsAndListsTheCaptures)
+{
+    YdPersonData p;
+    p.faceName = "Ann";
+    p.age = 34;
+    p.phone = "555-1";
+    const QStringList captures = {"08:00:00-08:01:00", "12:01:00-12:02:00", "17:40:00-17:41:00"};
+    YdFaceDetailinfoObj card(&p, captures);
+    card.resize(700, 560);
+    card.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
+    EXPECT_EQ(unnamedControls(card), QStringList());
+    ASSERT_EQ(card.captureTable()->rowCount(), captures.size());
+    QStringList shown;
+    for (int r = 0; r < card.captureTable()->rowCount(); ++r)
+        for (int c = 0; c < card.captureTable()->columnCount(); ++c)
+            if (QTableWidgetItem *item = card.captureTable()->item(r, c))
+                shown << item->text();
+    for (const QString &capture : captures)
+        EXPECT_TRUE(shown.join(' ').contains(capture)) << capture.toStdString();
+    EXPECT_EQ(card.fieldText(717), QString("Ann"));
+    atttest::screenshot(card, "attendance_details_card");
 }
 
 } // namespace
