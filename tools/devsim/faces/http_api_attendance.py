@@ -7,7 +7,9 @@ reply echoes "MsgId" and carries "Result"):
   /API/AI/AddedFaces/GetById   the persons whose ids "FacesId" lists, as
                                "FaceInfo" [{"Id", "GrpId", "Name", and with
                                "WithImage" 1 "Image1": the person's JPEG
-                               picture, base64}]; unknown ids are left out
+                               picture, base64, and with "WithFeature" 1
+                               the person's "Feature" when it has one}];
+                               unknown ids are left out
   /API/AI/SnapedFaces/Search   with "AlarmGroup" (a list of group ids), or
                                with a "FaceInfo" list of {"Id"} and "count"
                                (recorders reached through the SDK): the
@@ -24,7 +26,7 @@ reply echoes "MsgId" and carries "Result"):
 State (in the web API face's device state, set with {"cmd": "device",
 "set": {...}}):
   ai_persons      [{"Id", "GrpId", "Name", "person" (picture number of
-                  http_api_aiscene.snapshot_jpeg)}]
+                  http_api_aiscene.snapshot_jpeg), optional "Feature"}]
   ai_recognitions [{"MatchedFaceId" (0: matched nobody), "StartTime",
                   "EndTime" (seconds), "Chn", "UUId"}], in the order the
                   recorder lists them
@@ -93,6 +95,8 @@ def answer(state, path, req):
             item = {'Id': p['Id'], 'GrpId': p.get('GrpId', 0), 'Name': p.get('Name', '')}
             if data.get('WithImage') == 1:
                 item['Image1'] = http_api_aiscene._b64(int(p.get('person', p['Id'])))
+            if data.get('WithFeature') == 1 and 'Feature' in p:
+                item['Feature'] = p['Feature']
             out.append(item)
         return _reply({'Count': len(out), 'FaceInfo': out}, msg_id)
     return _search(state, data, msg_id)
