@@ -76,6 +76,34 @@ QJsonArray outputsBack(const QVariant &v, const QStringList &known)
     return out;
 }
 
+// The alarm linkage cell of a channel ("chn") or group ("grp") row: its
+// buzzer, latch time and alarm outputs.
+QVariant alarmCellData(const ParamMap &values, const ParamMap &range, const QString &prefix, int role)
+{
+    const QString outputs = prefix + QStringLiteral("_alarm_out");
+    switch (role) {
+    case ValueRole: return values.value(prefix + QStringLiteral("_buzzer")).toString();
+    case LatchRole: return values.value(prefix + QStringLiteral("_latch_time")).toString();
+    case SelectedOutputsRole: return outputsShown(values.value(outputs));
+    case AllOutputsRole: return rangeOutputs(range, outputs.toLatin1().constData());
+    default: return {};
+    }
+}
+
+bool storeAlarmCell(ParamMap &entry, const ParamMap &range, const QString &prefix, const QVariant &value, int role)
+{
+    const QString outputs = prefix + QStringLiteral("_alarm_out");
+    if (role == ValueRole)
+        entry.insert(prefix + QStringLiteral("_buzzer"), value.toString());
+    else if (role == LatchRole)
+        entry.insert(prefix + QStringLiteral("_latch_time"), value.toString());
+    else if (role == SelectedOutputsRole)
+        entry.insert(outputs, outputsBack(value, knownOutputs(range, entry, outputs.toLatin1().constData())).toVariantList());
+    else
+        return false;
+    return true;
+}
+
 QStringList groupKeysOrdered(const QStringList &keys)
 {
     QStringList out = keys;
@@ -237,15 +265,9 @@ QVariant ydSceneChannelModel::data(const QModelIndex &index, int role) const
             return values.value(QStringLiteral("chn_set_enable")).toBool();
         break;
     case 4:
-        switch (role) {
-        case ActiveRole: return values.value(QStringLiteral("chn_set_enable")).toBool();
-        case ValueRole: return values.value(QStringLiteral("chn_buzzer")).toString();
-        case LatchRole: return values.value(QStringLiteral("chn_latch_time")).toString();
-        case SelectedOutputsRole: return outputsShown(values.value(QStringLiteral("chn_alarm_out")));
-        case AllOutputsRole: return rangeOutputs(range, "chn_alarm_out");
-        default: break;
-        }
-        break;
+        if (role == ActiveRole)
+            return values.value(QStringLiteral("chn_set_enable")).toBool();
+        return alarmCellData(values, range, QStringLiteral("chn"), role);
     default:
         break;
     }
@@ -266,13 +288,8 @@ bool ydSceneChannelModel::setData(const QModelIndex &index, const QVariant &valu
         entry.insert(QStringLiteral("channel_switch"), value.toBool());
     else if (c == 2 && role == ValueRole)
         entry.insert(QStringLiteral("channel_capacity"), value.toInt());
-    else if (c == 4 && role == ValueRole)
-        entry.insert(QStringLiteral("chn_buzzer"), value.toString());
-    else if (c == 4 && role == LatchRole)
-        entry.insert(QStringLiteral("chn_latch_time"), value.toString());
-    else if (c == 4 && role == SelectedOutputsRole)
-        entry.insert(QStringLiteral("chn_alarm_out"),
-                     outputsBack(value, knownOutputs(m_ranges.value(key), entry, "chn_alarm_out")).toVariantList());
+    else if (c == 4)
+        stored = storeAlarmCell(entry, m_ranges.value(key), QStringLiteral("chn"), value, role);
     else
         stored = false;
     m_values.insert(key, entry);
@@ -392,14 +409,7 @@ QVariant ydSceneGroupModel::data(const QModelIndex &index, int role) const
             return typeLabel(values.value(QStringLiteral("alarm_type")).toString());
         break;
     case 7:
-        switch (role) {
-        case ValueRole: return values.value(QStringLiteral("grp_buzzer")).toString();
-        case LatchRole: return values.value(QStringLiteral("grp_latch_time")).toString();
-        case SelectedOutputsRole: return outputsShown(values.value(QStringLiteral("grp_alarm_out")));
-        case AllOutputsRole: return rangeOutputs(range, "grp_alarm_out");
-        default: break;
-        }
-        break;
+        return alarmCellData(values, range, QStringLiteral("grp"), role);
     default:
         break;
     }
@@ -424,13 +434,8 @@ bool ydSceneGroupModel::setData(const QModelIndex &index, const QVariant &value,
         entry.insert(QStringLiteral("end_time"), value.toString());
     else if (c == 6 && role == ValueRole)
         entry.insert(QStringLiteral("alarm_type"), typeName(value.toString()));
-    else if (c == 7 && role == ValueRole)
-        entry.insert(QStringLiteral("grp_buzzer"), value.toString());
-    else if (c == 7 && role == LatchRole)
-        entry.insert(QStringLiteral("grp_latch_time"), value.toString());
-    else if (c == 7 && role == SelectedOutputsRole)
-        entry.insert(QStringLiteral("grp_alarm_out"),
-                     outputsBack(value, knownOutputs(m_ranges.value(key), entry, "grp_alarm_out")).toVariantList());
+    else if (c == 7)
+        stored = storeAlarmCell(entry, m_ranges.value(key), QStringLiteral("grp"), value, role);
     else
         stored = false;
     m_ranges.insert(key, m_ranges.value(key));
