@@ -21,6 +21,16 @@ const QString kYPos = QStringLiteral("YPos");
 // (which a save may write when the ratio is not whole) is kept rather than
 // read as 0, which would throw the camera to the map's corner.
 double placeOf(const QJsonValue &v) { return v.isDouble() ? v.toDouble() : 0; }
+
+// A place in whole map units, truncated toward zero. A place read from the
+// recorder's space may land a rounding step below the whole unit it stands
+// for (33 / 2.2 gives 14.999999999999998); truncating that would move an
+// untouched camera by one unit on every save.
+double wholeUnits(double v)
+{
+    const double nearest = std::round(v);
+    return std::abs(v - nearest) < 1e-9 ? nearest : std::trunc(v);
+}
 } // namespace
 
 void MapExtras::clear()
@@ -88,8 +98,8 @@ QJsonObject saveBody(const ydSceneSingleEmap &record, qint64 groupId, const MapE
         const ydEditSceneObject *camera = record.cameras.at(i);
         QJsonObject place = extras.cameras.value(i);
         place.insert(kChnId, camera->chnId);
-        place.insert(kXPos, std::trunc(camera->xPos) * record.xRatio);
-        place.insert(kYPos, std::trunc(camera->yPos) * record.yRatio);
+        place.insert(kXPos, wholeUnits(camera->xPos) * record.xRatio);
+        place.insert(kYPos, wholeUnits(camera->yPos) * record.yRatio);
         places.append(place);
     }
     for (const QJsonValue &stray : extras.strays)

@@ -224,6 +224,9 @@ private:
     QJsonObject m_mapConfig;
     crowdmap::MapExtras m_mapExtras;
     qint64 m_mapGroupId = -1;
+    // The recorder the map record was asked of: group ids repeat across
+    // recorders, and a picked recorder does not clear the record.
+    QPointer<DeviceIteminfo> m_mapDevice;
     QStandardItemModel *m_hourlyModel = nullptr;
     quint64 m_lastStamp = 0;
     quint64 m_shownStamp = 0;

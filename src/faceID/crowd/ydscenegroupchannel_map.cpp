@@ -41,6 +41,7 @@ void ydSceneGroupChannel::getCCGroupEmap()
     if (f.m_pComGroup->count() == 0)
         return;
     m_mapGroupId = currentGroupId();
+    m_mapDevice = m_device;
     if (!m_device || !m_device->m_httpObj)
         return;
     // An answer still out belongs to the group shown before: it must not
@@ -91,8 +92,11 @@ void ydSceneGroupChannel::SetCCGroupEmap()
         return;
     if (!crowdsetup::requireAiConfig())
         return;
-    // Only a map that arrived for the group still chosen is written back.
-    if (m_Emap->RefWidth <= 0 || m_Emap->RefHeight <= 0 || m_mapGroupId != currentGroupId()) {
+    // Only a map that arrived for the group still chosen, from the recorder
+    // still picked, is written back: the next recorder's groups carry the
+    // same ids.
+    if (m_Emap->RefWidth <= 0 || m_Emap->RefHeight <= 0 || m_mapGroupId != currentGroupId() ||
+        m_mapDevice.data() != m_device.data()) {
         qWarning() << "ydSceneGroupChannel::SetCCGroupEmap" << "-------------"
                    << "no map of group" << currentGroupId() << "to save";
         return;

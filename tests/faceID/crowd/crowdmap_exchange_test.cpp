@@ -224,6 +224,39 @@ TEST(CrowdMapExchange, PlacesOfAnUnevenRatioSurviveASaveAndAReadBack)
     EXPECT_DOUBLE_EQ(again.cameras[0]->yPos, 101);
 }
 
+TEST(CrowdMapExchange, AnUntouchedPlaceIsSentBackAsItWasRead)
+{
+    // 704 / 320 = 2.2: 33 / 2.2 lands a rounding step below 15 in doubles,
+    // and truncating that would move the camera on every save.
+    const struct Case {
+        const char *name;
+        int refWidth, refHeight;
+        double x, y;
+    } cases[] = {
+        {"704 x 576, whole units a step below", 704, 576, 33, 576},
+        {"704 x 576, further along", 704, 576, 220, 288},
+        {"704 x 576, fractions of a unit", 704, 576, 34, 577},
+        {"1920 x 1080, the centre", 1920, 1080, 960, 540},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ydSceneSingleEmap record;
+        crowdmap::MapExtras extras;
+        ASSERT_EQ(crowdmap::readReply(mapReply(c.refWidth, c.refHeight, {place(0, c.x, c.y)}), countsOf({{0, 0, 0}}),
+                                      "A", record, &record, extras),
+                  crowdmap::Reading::Used);
+        const double xRatio = c.refWidth / 320.0;
+        const double yRatio = c.refHeight / 180.0;
+        // What the map space holds of the place, in whole units of it.
+        const double wantX = std::floor(c.x / xRatio + 1e-6) * xRatio;
+        const double wantY = std::floor(c.y / yRatio + 1e-6) * yRatio;
+        const QJsonObject sent =
+            crowdmap::saveBody(record, 1, extras).value("data").toObject().value("CamPos").toArray().at(0).toObject();
+        EXPECT_NEAR(sent.value("XPos").toDouble(), wantX, 1e-9);
+        EXPECT_NEAR(sent.value("YPos").toDouble(), wantY, 1e-9);
+    }
+}
+
 // ---- the map window on the live page ----
 
 class CrowdMapWindow : public ::testing::Test {

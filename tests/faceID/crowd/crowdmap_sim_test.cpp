@@ -60,6 +60,7 @@ protected:
         ydAIScene::installBusyIndicator(nullptr);
         Model_MsgHelper::setInstance(nullptr);
         LiveSim::TearDown();
+        qDeleteAll(extraChannels);
     }
     bool start()
     {
@@ -178,6 +179,7 @@ protected:
     Model_MsgHelper toasts;
     CountingBusy busy;
     MapHooks hooks;
+    QList<ydChannelData *> extraChannels;
     std::unique_ptr<YdEquipmentModel> deviceList;
     std::unique_ptr<ydAIScene> page;
 };
@@ -372,6 +374,40 @@ TEST_F(CrowdMapSim, WithoutTheRightNoMapIsSaved)
     EXPECT_EQ(toastOf(toasts), languageText(1752));
     QTest::qWait(200);
     EXPECT_TRUE(requests(kMapSet).isEmpty());
+}
+
+TEST_F(CrowdMapSim, AMapReadFromTheRecorderPickedBeforeIsNotSavedToTheNextOne)
+{
+    ASSERT_TRUE(start());
+    makeGroupPage();
+    chooseGroup(1);
+    openMap();
+    ASSERT_TRUE(mapShown());
+    // A second record logged in to a recorder whose groups have the same
+    // ids; the live page is switched to it while the map view stays shown.
+    QList<ydChannelData *> otherChannels;
+    std::unique_ptr<DeviceIteminfo> other = makeSimRecord(env, recEnv, sim.port("sdk"), 4, otherChannels);
+    other->login(true, true, QString());
+    ASSERT_TRUE(waitUntil([&] { return other->m_connStatus == 1 && other->m_httpObj && other->m_portType != 2; }, 20000));
+    live()->setCurDevice(other.get());
+    poll();
+    ASSERT_EQ(f().m_pComGroup->currentData().toLongLong(), 1);
+    ASSERT_EQ(f().stackedWidget->currentWidget(), map());
+    // Ending an edit, or a save asked for directly, would write the first
+    // recorder's cameras and picture over the second one's map.
+    const int before = requests(kMapSet).size();
+    if (map()->editable()) {
+        QTest::mouseClick(map()->form().m_BtnEditEmap, Qt::LeftButton);
+        QTest::mouseClick(map()->form().m_BtnEditEmap, Qt::LeftButton);
+    }
+    live()->SetCCGroupEmap();
+    QTest::qWait(300);
+    EXPECT_EQ(requests(kMapSet).size(), before);
+    live()->setCurDevice(nullptr);
+    other.reset();
+    // The records' environment now knows these channels under the shared
+    // device id: they go after the fixture's own device has logged out.
+    extraChannels = otherChannels;
 }
 
 } // namespace
