@@ -353,7 +353,14 @@ TEST_F(SpeakerLive, APlayWhoseLinkFailedWaitsInsteadOfRedialingAtOnce)
     task.playCount = 3;
     task.content = tone;
     ASSERT_TRUE(tools.resumeSpeakerBroadcast(video, task));
-    ASSERT_TRUE(waitFor([&] { return !heard().isEmpty(); }));
+    // Counted once the tone is on the wire: a link still being set up may
+    // show a second session of its own before any sound goes.
+    ASSERT_TRUE(waitFor([&] {
+        for (const QJsonValue &v : heard())
+            if (v.toObject().value("bytes").toInt() > 0)
+                return true;
+        return false;
+    }));
     const int sessions = int(heard().size());
     emit manager->ipSpeakerStatusSig(video, speaker.get(), IPSpeakerManager::LinkError, QString(), 0, 0);
     EXPECT_FALSE(tools.speakerTalkOn(video)) << "the cell's use ended";
