@@ -14,7 +14,9 @@
 #include "ydclientsvgpushbtn.h"
 #include "ydfaceconfigdatebasemodel.h"
 #include "librarygrids.h"
+#include "ydapplytodevicemodel.h"
 #include "ydgroupfacegrid.h"
+#include "ydsearchpicwidget.h"
 #include "ydimportdeviceimageinfo.h"
 #include "ydlpdpicdialog.h"
 #include "ydplatesnapgrid.h"
@@ -274,6 +276,72 @@ TEST_F(LibraryControlsTest, AnImportedFileIsToldBySuffix)
         ASSERT_TRUE(settle());
         EXPECT_EQ(forms, c.forms) << c.file.toStdString();
         EXPECT_EQ(r->bodies("/API/AI/Faces/Add").size() - before, c.adds) << c.file.toStdString();
+    }
+}
+
+// What the editor writes to the log while a folder goes in and an edited
+// face is saved names no person: neither the typed name nor the phone nor
+// any picture's bytes.
+namespace {
+QStringList *g_logged = nullptr;
+void keepMessage(QtMsgType, const QMessageLogContext &, const QString &text)
+{
+    if (g_logged)
+        *g_logged << text;
+}
+} // namespace
+
+TEST_F(LibraryControlsTest, TheEditorLogsNoPersonalData)
+{
+    SimRecorder *r = addRecorder("Hall");
+    r->set({{"ai_face_groups", kGroups}});
+    r->device->m_faceGroups = facegroup::groupMap(kGroups);
+    YdApplyToDeviceModel targets;
+    auto savedTargets = YdApplyToDeviceModel::deviceSource();
+    YdApplyToDeviceModel::deviceSource() = [this] { return devices(); };
+    FaceConfigHooks::get().applyToDeviceModel = [&targets] { return &targets; };
+    const QString folder = dir.filePath("two");
+    QDir().mkpath(folder);
+    for (int i = 0; i < 2; ++i) {
+        QImage img(48, 48, QImage::Format_RGB32);
+        img.fill(QColor(60 * i, 30, 220));
+        ASSERT_TRUE(img.save(QString("%1/WeiZhang%2!@41!@%2.png").arg(folder).arg(i)));
+    }
+    QStringList logged;
+    g_logged = &logged;
+    const QtMessageHandler previous = qInstallMessageHandler(keepMessage);
+    {
+        ydChangeGroupFace editor(nullptr, r->device.get());
+        editor.resize(1226, 900);
+        editor.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+        editor.SearchFaces(1, &editor);
+        editor.importFolder(folder);
+        ASSERT_NE(editor.grid(), nullptr);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return editor.grid()->picCount() == 2; }, 30000));
+        ASSERT_TRUE(settle());
+        auto *grid = dynamic_cast<YdGroupFaceSearchGrid *>(editor.grid());
+        ASSERT_NE(grid, nullptr);
+        emit grid->showinfo(grid->grid()->recordOf(grid->grid()->tiles().first()));
+        ASSERT_TRUE(settle());
+        editor.lineEdit("m_pLineName")->setText("Mei Lin Oduya");
+        editor.lineEdit("m_pLineAge")->setText("52");
+        editor.lineEdit("m_pLinePhone")->setText("555-0199");
+        QTest::mouseClick(editor.button("m_pBtnSave"), Qt::LeftButton);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return !r->bodies("/API/AI/Faces/Modify").isEmpty(); }, 20000));
+        ASSERT_TRUE(settle());
+    }
+    qInstallMessageHandler(previous);
+    g_logged = nullptr;
+    YdApplyToDeviceModel::deviceSource() = savedTargets;
+    const QJsonObject sent = r->bodies("/API/AI/Faces/Modify").last().value("FaceInfo").toArray().at(0).toObject();
+    ASSERT_EQ(sent.value("Name").toString(), "Mei Lin Oduya") << "the edit was saved";
+    const QString picture = sent.value("Image1").toString();
+    ASSERT_GT(picture.size(), 64);
+    ASSERT_FALSE(logged.isEmpty()) << "the editor's log went through the handler";
+    for (const QString &line : logged) {
+        for (const QString &secret : {QString("Mei Lin"), QString("555-0199"), QString("WeiZhang"), picture.left(64)})
+            EXPECT_FALSE(line.contains(secret)) << secret.toStdString() << " in: " << line.left(200).toStdString();
     }
 }
 
