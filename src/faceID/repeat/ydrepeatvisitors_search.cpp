@@ -20,6 +20,8 @@
 
 #include <QCheckBox>
 #include <QDebug>
+#include <QHash>
+#include <QPointer>
 #include <QLabel>
 #include <QPushButton>
 
@@ -28,6 +30,7 @@ namespace {
 constexpr int kRequestIndex = 101;
 constexpr int kTimeout = 20;
 constexpr int kFeaturesPage = 5000;
+constexpr int kTextDeviceBusy = 2380; // "The device is busy."
 constexpr int kSnapsPage = 10000;
 
 QJsonObject envelope(const QString &msgType, const QJsonObject &data)
@@ -56,6 +59,15 @@ int intOf(const QString &text)
 }
 
 } // namespace
+
+// The page searching each device. Every page of a device hears the replies
+// of its hub, and the chain's message ids are the same for every page: two
+// chains on one device at once would each take the other's replies.
+static QHash<const DeviceIteminfo *, QPointer<YdRepeatVisitors>> &deviceSearchers()
+{
+    static QHash<const DeviceIteminfo *, QPointer<YdRepeatVisitors>> searchers;
+    return searchers;
+}
 
 bool YdRepeatVisitors::isTunnel(DeviceIteminfo *device) const
 {
@@ -128,6 +140,11 @@ void YdRepeatVisitors::OnSearchClick()
         RepeatVisitorsHooks::showToast(languageText(473));
         return;
     }
+    const QPointer<YdRepeatVisitors> other = deviceSearchers().value(m_selDevice.data());
+    if (other && other != this && other->searching()) {
+        RepeatVisitorsHooks::showToast(languageText(kTextDeviceBusy));
+        return;
+    }
     resetResults();
     if (m_curDevice && m_curDevice->m_faceOperate) {
         disconnect(m_curDevice->m_faceOperate, &FaceOperateObj::Req_Failed, this,
@@ -144,6 +161,7 @@ void YdRepeatVisitors::OnSearchClick()
     m_pDevname->show();
     m_groupFilterOn = !m_groupIds.isEmpty();
     m_searching = true;
+    deviceSearchers().insert(m_curDevice.data(), this);
     if (m_groupFilterOn) {
         const bool tunnel = isTunnel(m_curDevice);
         const QJsonObject data{{"MsgId", tunnel ? "Repeat_getAddedFacesId_ZEZ" : "Repeat_searchSnapedFacesIds_ZEZ"},

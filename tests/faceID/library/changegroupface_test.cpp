@@ -429,6 +429,7 @@ TEST_F(MemberEditorTest, AFaceListImportsItsValidRows)
     ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
     broken.write("not a picture");
     broken.close();
+    ASSERT_TRUE(QFile::link(outside, folder + "/linked.png")) << "a link out of the folder";
     QStringList lines{"name,sex,age,picture,country,nation,native,id,job,phone,mail,domicile,remark"};
     for (int i = 0; i < 30; ++i)
         lines << QString::fromUtf8("张%1,%2,%3,f%4.png,中国,汉,北京,ID%1,工程师,555,a@b.c,上海,\"late, shift\"")
@@ -440,6 +441,7 @@ TEST_F(MemberEditorTest, AFaceListImportsItsValidRows)
     lines << QString("far,male,1,%1,,,,,,,,,").arg(outside);                // outside the folder
     lines << "bad,male,1,broken.png,,,,,,,,,";                               // does not decode
     lines << "gone,male,1,missing.png,,,,,,,,,";                             // no such file
+    lines << "link,male,1,linked.png,,,,,,,,,";                              // leads out of the folder
     const QString utf8 = dir.filePath("list_utf8.csv");
     QFile out(utf8);
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
@@ -472,7 +474,8 @@ TEST_F(MemberEditorTest, AFaceListImportsItsValidRows)
         << "only \"male\" is 0";
     bool named = false;
     for (const Toast &t : toasts)
-        named = named || (t.text.contains("broken.png") && t.text.contains("missing.png") && t.text.contains("x00.png"));
+        named = named || (t.text.contains("broken.png") && t.text.contains("missing.png") && t.text.contains("x00.png") &&
+                          t.text.contains("linked.png"));
     EXPECT_TRUE(named) << "the refused pictures are named";
 }
 
