@@ -1,5 +1,6 @@
 #include "ydscenegroupchannel.h"
 
+#include "crowdsetuphooks.h"
 #include "device_login_mode.h"
 #include "deviceiteminfo.h"
 #include "httpobj.h"
@@ -918,8 +919,19 @@ void ydSceneGroupChannel::postClear(const QJsonObject &data)
         m_clearStamps.enqueue(stamp);
 }
 
+// Clearing wipes the recorder's counts for good: it takes the right to change
+// AI settings and the operator's yes to the button's own words.
+bool ydSceneGroupChannel::clearAllowed(const QPushButton *button)
+{
+    if (!m_device || !m_device->m_httpObj)
+        return false;
+    return crowdsetup::requireAiConfig() && crowdsetup::confirmed(this, button->toolTip() + QLatin1Char('?'));
+}
+
 void ydSceneGroupChannel::onClearAllClicked()
 {
+    if (!clearAllowed(m_form->m_pBtnClearAll))
+        return;
     postClear({{QStringLiteral("msgType"), QStringLiteral("clear_CCScenario_RTData")},
                {QStringLiteral("clear_type"), onGroupPage() ? QStringLiteral("All Groups") : QStringLiteral("All Channels")}});
 }
@@ -942,6 +954,8 @@ void ydSceneGroupChannel::onClearOneClicked()
         data.insert(QStringLiteral("clear_type"), QStringLiteral("Channel"));
         data.insert(QStringLiteral("chnId"), tile->channelNumber());
     }
+    if (!clearAllowed(m_form->m_pBtnClearOne))
+        return;
     postClear(data);
 }
 

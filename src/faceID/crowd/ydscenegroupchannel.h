@@ -23,6 +23,7 @@ class DeviceIteminfo;
 class QGridLayout;
 class QHBoxLayout;
 class QLabel;
+class QPushButton;
 class QStackedWidget;
 class QStandardItemModel;
 class QTableView;
@@ -192,6 +193,7 @@ private:
     qint64 currentGroupId() const;
     QList<ydChannelData *> channelRecordsOf(int channelNo) const;
     void postClear(const QJsonObject &data);
+    bool clearAllowed(const QPushButton *button);
     void setColourGreen(bool green);
     void setIcon(const QString &name);
     void setColumnWidths();

@@ -6,6 +6,7 @@
 #include "../aiscene_page_support.h"
 #include "preview_fixture.h"
 
+#include "crowdsetuphooks.h"
 #include "scenetabbutton.h"
 #include "statisticsexchange.h"
 #include "ydaiscenescreen.h"
@@ -55,9 +56,17 @@ protected:
         loginOverWebApi = true;
         Model_MsgHelper::setInstance(&toasts);
         ydAIScene::installBusyIndicator(&busy);
+        // An operator with the right who says yes, unless a test says otherwise.
+        crowdsetup::Hooks &h = crowdsetup::Hooks::get();
+        h.canConfigureAI = [this] { return allowed; };
+        h.confirm = [this](QWidget *, const QString &question) {
+            questions << question;
+            return answer;
+        };
     }
     void TearDown() override
     {
+        crowdsetup::Hooks::get() = crowdsetup::Hooks();
         statistics::installSaveFileChooser(nullptr);
         page.reset();
         deviceList.reset();
@@ -150,6 +159,9 @@ protected:
 
     Model_MsgHelper toasts;
     CountingBusy busy;
+    bool allowed = true;
+    bool answer = true;
+    QStringList questions;
     std::unique_ptr<YdEquipmentModel> deviceList;
     std::unique_ptr<ydAIScene> page;
 };
@@ -265,6 +277,44 @@ TEST_F(CrowdLiveSim, ClearingSendsWhatThePageAndTheChosenTileName)
         if (c.groups && c.one)
             EXPECT_TRUE(waitUntil([&] { return f.m_pIntEnter->text() == "0"; }, 5000));
         ASSERT_TRUE(waitUntil([&] { return allDone(kClear); }, 5000));
+    }
+}
+
+TEST_F(CrowdLiveSim, ClearingNeedsTheRightAndTheOperatorsYes)
+{
+    ASSERT_TRUE(start());
+    makePage();
+    ASSERT_TRUE(waitUntil([&] { return live()->realTimeReplies() >= 1; }, 15000));
+    const auto &f = live()->form();
+    const struct {
+        const char *what;
+        bool allowed;
+        bool answer;
+        bool asked;
+        bool sent;
+    } cases[] = {
+        {"without the right", false, true, false, false},
+        {"the operator says no", true, false, true, false},
+        {"the operator says yes", true, true, true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        allowed = c.allowed;
+        answer = c.answer;
+        questions.clear();
+        const int before = bodies(kClear).size();
+        QTest::mouseClick(f.m_pBtnClearAll, Qt::LeftButton);
+        EXPECT_EQ(questions, c.asked ? QStringList{f.m_pBtnClearAll->toolTip() + "?"} : QStringList());
+        if (!c.allowed)
+            EXPECT_TRUE(toasts.popup() && toasts.popup()->isVisible());
+        if (c.sent) {
+            EXPECT_TRUE(waitUntil([&] { return bodies(kClear).size() == before + 1; }, 5000));
+        } else {
+            QTest::qWait(300);
+            EXPECT_EQ(bodies(kClear).size(), before);
+        }
+        if (toasts.popup())
+            toasts.popup()->hide();
     }
 }
 
