@@ -1,11 +1,17 @@
 // How an export replaces a file: the old one goes only once the new one is
-// whole, a failed or empty write leaves it (and no leftover beside it), and
-// the kind of export follows the last suffix of a name that has dots in it.
+// whole, a failed or empty write leaves it (and no leftover beside it), the
+// save question asks before an existing file is replaced, and the kind of
+// export follows the last suffix of a name that has dots in it.
 #include "statisticsexchange.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -102,5 +108,50 @@ TEST(ExportReplace, TheKindFollowsTheLastSuffix)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(statistics::exportKindOf(c.name), c.kind);
+    }
+}
+
+// The save question of the exports: naming a file that is there asks before
+// it is replaced, and a no leaves the question open with nothing chosen.
+TEST(ExportReplace, NamingAnExistingFileAsksBeforeItIsReplaced)
+{
+    for (const bool replace : {false, true}) {
+        SCOPED_TRACE(replace);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString path = dir.filePath(replace ? "week.12.xlsx" : "month.1.pdf");
+        ASSERT_TRUE(writeBytes(path, "old"));
+        int asked = 0;
+        bool dialogSeen = false;
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+                ++asked;
+                if (QAbstractButton *b = box->button(replace ? QMessageBox::Yes : QMessageBox::No))
+                    b->click();
+                else
+                    box->reject();
+            } else if (auto *d = qobject_cast<QFileDialog *>(modal)) {
+                if (dialogSeen && asked > 0 && !replace) {
+                    d->reject(); // the no kept the question open
+                    return;
+                }
+                if (dialogSeen)
+                    return;
+                dialogSeen = true;
+                d->setDirectory(dir.path());
+                d->selectFile(path);
+                QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
+            }
+        });
+        poll.start();
+        const QString chosen = statistics::chooseSaveFile(nullptr, statistics::exportFilter());
+        poll.stop();
+        EXPECT_TRUE(dialogSeen);
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(QFileInfo(chosen).absoluteFilePath(), replace ? QFileInfo(path).absoluteFilePath() : QString());
+        EXPECT_EQ(contents(path), QByteArray("old")); // asking writes nothing
     }
 }
