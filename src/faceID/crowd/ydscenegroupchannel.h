@@ -23,6 +23,7 @@ class DeviceIteminfo;
 class QGridLayout;
 class QHBoxLayout;
 class QLabel;
+class QPushButton;
 class QStackedWidget;
 class QStandardItemModel;
 class QTableView;

@@ -212,6 +212,9 @@ void ydSceneSetup::buildForm()
     m_labKeepAspectRatic = new QLabel(languageText(TextKeepRatio), this);
     m_chkKeepAspectRatic = new QCheckBox(this);
     m_chkKeepAspectRatic->setObjectName(QStringLiteral("m_chkKeepAspectRatic"));
+    // The boxes have no text of their own: the label before each names it.
+    m_chkADvertiseMode->setAccessibleName(m_labADvertiseMode->text());
+    m_chkKeepAspectRatic->setAccessibleName(m_labKeepAspectRatic->text());
     for (QWidget *w : std::initializer_list<QWidget *>{m_labADvertiseMode, m_chkADvertiseMode, m_labKeepAspectRatic, m_chkKeepAspectRatic})
         line1->addWidget(w);
     line1->addStretch(1);
@@ -310,6 +313,7 @@ void ydSceneSetup::resetPage()
     m_valueStore.clear();
     m_receivedChannels.clear();
     m_receivedGroups.clear();
+    m_receivedData = QJsonObject();
     m_channelModel->setMaps({}, {});
     m_groupModel->setMaps({}, {});
     m_chkADvertiseMode->setChecked(false);
@@ -337,6 +341,7 @@ void ydSceneSetup::onConfigReply(QJsonObject reply)
     m_receivedChannels.clear();
     m_receivedGroups.clear();
     const QJsonObject data = reply.value(QStringLiteral("data")).toObject();
+    m_receivedData = data;
     m_advertising = data.value(QStringLiteral("adSwitch")).toVariant().toBool();
     m_stretch = data.value(QStringLiteral("ad_displayMode")).toVariant().toBool();
     // A configuration without a dwell time takes the default one instead of
@@ -424,11 +429,13 @@ QJsonObject ydSceneSetup::buildSetBody(QMap<int, QString> *groupTypes) const
     }
     if (groupTypes)
         *groupTypes = types;
-    return QJsonObject{{QStringLiteral("data"), QJsonObject{{QStringLiteral("adSwitch"), m_advertising},
-                                                            {QStringLiteral("ad_displayMode"), m_stretch},
-                                                            {QStringLiteral("ad_seqTime"), m_dwellTime},
-                                                            {QStringLiteral("channel_info"), channels},
-                                                            {QStringLiteral("group_info"), groups}}}};
+    QJsonObject data = m_receivedData;
+    data.insert(QStringLiteral("adSwitch"), m_advertising);
+    data.insert(QStringLiteral("ad_displayMode"), m_stretch);
+    data.insert(QStringLiteral("ad_seqTime"), m_dwellTime);
+    data.insert(QStringLiteral("channel_info"), channels);
+    data.insert(QStringLiteral("group_info"), groups);
+    return QJsonObject{{QStringLiteral("data"), data}};
 }
 
 void ydSceneSetup::saveCCSetup()

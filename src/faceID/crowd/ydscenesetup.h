@@ -100,6 +100,9 @@ private:
     // Each channel's and group's object as the recorder sent it.
     QMap<QString, QJsonObject> m_receivedChannels;
     QMap<QString, QJsonObject> m_receivedGroups;
+    // The whole "data" as read, so a Set hands back the keys this page
+    // does not edit.
+    QJsonObject m_receivedData;
     ydSceneChannelModel *m_channelModel = nullptr;
     ydSceneGroupModel *m_groupModel = nullptr;
     ydSceneChannelDelegate *m_channelDelegate = nullptr;

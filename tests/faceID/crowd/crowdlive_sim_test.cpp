@@ -7,6 +7,7 @@
 #include "crowdsetup_support.h"
 #include "preview_fixture.h"
 
+#include "crowdsetuphooks.h"
 #include "scenetabbutton.h"
 #include "statisticsexchange.h"
 #include "ydaiscenescreen.h"
@@ -61,6 +62,7 @@ protected:
     }
     void TearDown() override
     {
+        crowdsetup::Hooks::get() = crowdsetup::Hooks();
         statistics::installSaveFileChooser(nullptr);
         page.reset();
         deviceList.reset();
