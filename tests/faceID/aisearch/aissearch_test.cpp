@@ -964,3 +964,73 @@ TEST_F(SearchSim, SelectAllThenExportWritesEveryResultsPicture)
     EXPECT_EQ(QString::fromLatin1(identify.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts),
               (QStringList{"JPEG 96x128", "JPEG 96x128"}));
 }
+
+namespace {
+
+// Every message the program writes while a test runs.
+QStringList g_searchLog;
+void keepSearchLog(QtMsgType, const QMessageLogContext &, const QString &m) { g_searchLog << m; }
+
+} // namespace
+
+// Snapped faces are personal data: a search over every road, its pages,
+// a clicked face and its details leave neither a picture, a feature nor a
+// record of a face in the log.
+TEST_F(SearchSim, NoPictureFeatureOrFaceRecordReachesTheLog)
+{
+    startSite();
+    setTunnel({{"ai_snapshots", hundredFaces()}});
+    setState(sim1, {{"ai_snapshots", hundredFaces()}});
+    g_searchLog.clear();
+    const QtMessageHandler before = qInstallMessageHandler(keepSearchLog);
+    openTab(true);
+    tick({device.get(), web1()}, true);
+    const YdFaceID::Form &f = tab->form();
+    click(f.m_pBtnSearch);
+    const bool firstPage = pageShown(28);
+    QStringList shown, pictures;
+    auto takePage = [&] {
+        for (YdFaceImageWidget *t : grid()->tiles()) {
+            const QJsonObject r = grid()->recordOf(t);
+            shown << r.value("UUId").toString();
+            // A stretch from inside the picture: every JPEG starts alike.
+            const QString b64 = r.value("FaceImage").toString();
+            if (b64.size() > 400)
+                pictures << b64.mid(300, 48);
+        }
+    };
+    bool secondPage = false, otherDevice = false;
+    if (firstPage) {
+        takePage();
+        const QStringList page1 = shownIds();
+        hooks->busyHidden = 0;
+        click(f.m_pBtnNext);
+        secondPage = pageShown(28, page1);
+        takePage();
+        YdFaceImageWidget *t = grid()->tiles().value(3);
+        if (t) {
+            QTest::mouseClick(t, Qt::LeftButton, {}, QPoint(t->width() / 2, t->height() / 3));
+            DialogLog dialogs;
+            emit grid()->FaceIdShowInfoSig(YdFaceIDResults::of(tab.get())->currentRecord().value("UUId").toVariant());
+        }
+        hooks->busyHidden = 0;
+        tab->buttonOf(web1())->btnClicked();
+        otherDevice = waitUntil([&] { return tab->currentDevice() == web1() && grid()->tiles().size() == 28 &&
+                                             hooks->busyHidden > 0; }, 20000);
+        takePage();
+    }
+    qInstallMessageHandler(before);
+    ASSERT_TRUE(firstPage);
+    ASSERT_TRUE(secondPage);
+    ASSERT_TRUE(otherDevice);
+    ASSERT_GE(pictures.size(), 56) << "the pages showed the recorders' pictures";
+    ASSERT_FALSE(g_searchLog.isEmpty()) << "the program's messages were caught";
+    const QString log = g_searchLog.join('\n');
+    for (const QString &p : pictures)
+        ASSERT_FALSE(log.contains(p)) << "a picture in the log: " << p.toStdString();
+    for (const char *field : {"FaceImage", "Background", "Feature\"", "ZmVhdHVyZS"})
+        EXPECT_FALSE(log.contains(QLatin1String(field))) << field;
+    // Nor a face's record: its id beside its times.
+    for (const QString &id : shown)
+        EXPECT_FALSE(log.contains("\"" + id + "\"")) << id.toStdString();
+}
