@@ -1034,3 +1034,81 @@ TEST_F(SearchSim, NoPictureFeatureOrFaceRecordReachesTheLog)
     for (const QString &id : shown)
         EXPECT_FALSE(log.contains("\"" + id + "\"")) << id.toStdString();
 }
+
+// The tunnel recorder's search answers go wrong in every way while the
+// operator moves to the web recorder and back: the web recorder's pages
+// show only its own faces, the busy indicator is down once each page is
+// drawn, and the tunnel recorder searches whole again once it answers well.
+TEST_F(SearchSim, ImpairedTunnelAnswersDuringDeviceSwitchesLandNowhereElse)
+{
+    startSite();
+    // Distinct counts tell the recorders' answers apart: 100 over the
+    // tunnel, 40 on the web recorder.
+    setTunnel({{"ai_snapshots", hundredFaces()}});
+    setState(sim1, {{"ai_snapshots", QJsonObject{{"day", kDay}, {"channels", QJsonArray{0, 1}}, {"count", 20}}}});
+    openTab(true);
+    bool busy = false;
+    AiSearchHooks &h = AiSearchHooks::get();
+    h.showBusy = [&](QWidget *, int) { busy = true; ++hooks->busyShown; };
+    h.hideBusy = [&] { busy = false; ++hooks->busyHidden; };
+    tick({device.get(), web1()}, true);
+    const YdFaceID::Form &f = tab->form();
+    struct Case {
+        const char *impairment; // "delay", "duplicate", "corrupt" or "drop"
+        const char *msgType;
+    };
+    const Case cases[] = {
+        {"corrupt", "AI_getSnapedFacesById"}, {"duplicate", "AI_getSnapedFacesById"},
+        {"delay", "AI_getSnapedFacesById"},   {"duplicate", "AI_searchSnapedFaces"},
+        {"delay", "AI_getSnapedFaces"},       {"drop", "AI_getSnapedFacesById"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.impairment) + " " + c.msgType);
+        sim.command("sdk", "ai_tunnel", {{"delay", QJsonObject()}, {"drop", QJsonArray()},
+                                         {"duplicate", QJsonArray()}, {"corrupt", QJsonArray()}});
+        if (tab->currentDevice() != device.get())
+            tab->buttonOf(device.get())->btnClicked();
+        hooks->busyHidden = 0;
+        click(f.m_pBtnSearch);
+        ASSERT_TRUE(waitUntil([&] { return tab->currentDevice() == device.get() && grid()->tiles().size() == 28 &&
+                                           hooks->busyHidden > 0 && !busy; }, 20000))
+            << grid()->tiles().size();
+        EXPECT_EQ(f.m_pLabPage->text(), "/4") << "the tunnel recorder's 100";
+        // The next page's answers go wrong; the operator leaves at once.
+        if (QLatin1String(c.impairment) == QLatin1String("delay"))
+            sim.command("sdk", "ai_tunnel", {{"delay", QJsonObject{{c.msgType, 1.5}}}});
+        else
+            sim.command("sdk", "ai_tunnel", {{c.impairment, QJsonArray{c.msgType}}});
+        click(f.m_pBtnNext);
+        hooks->busyHidden = 0;
+        tab->buttonOf(web1())->btnClicked();
+        ASSERT_TRUE(waitUntil([&] { return tab->currentDevice() == web1() && grid()->tiles().size() == 28 &&
+                                           hooks->busyHidden > 0; }, 20000))
+            << grid()->tiles().size();
+        // Whatever of the tunnel's was still on its way has arrived by now.
+        waitUntil([] { return false; }, 2000);
+        const QStringList shown = shownIds();
+        EXPECT_EQ(shown.size(), 28);
+        EXPECT_EQ(QSet<QString>(shown.begin(), shown.end()).size(), 28) << "no face twice";
+        // The web recorder's first 28 (two cameras snap at one time: their
+        // order within a second is the recorder's).
+        QSet<QString> first28;
+        for (int i = 0; i < 28; ++i)
+            first28.insert(QString("S%1").arg(i, 5, 10, QChar('0')));
+        EXPECT_EQ(QSet<QString>(shown.begin(), shown.end()), first28) << "the web recorder's first page";
+        EXPECT_EQ(f.m_pLabPage->text(), "/2") << "the web recorder's 40 make the pager";
+        EXPECT_EQ(buttonLabel(web1()), "NVR-Web-1[40]");
+        EXPECT_FALSE(busy) << "the busy indicator is down";
+        // Its second page is the last 12 of its 40.
+        const QStringList page1 = shownIds();
+        hooks->busyHidden = 0;
+        click(f.m_pBtnNext);
+        ASSERT_TRUE(pageShown(12, page1)) << grid()->tiles().size();
+        EXPECT_FALSE(busy);
+        // Back to its first page, the one the next round comes back to.
+        const QStringList page2 = shownIds();
+        hooks->busyHidden = 0;
+        click(f.m_pBtnFirst);
+        ASSERT_TRUE(pageShown(28, page2)) << grid()->tiles().size();
+    }
+}
