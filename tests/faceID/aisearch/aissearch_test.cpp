@@ -1112,3 +1112,58 @@ TEST_F(SearchSim, ImpairedTunnelAnswersDuringDeviceSwitchesLandNowhereElse)
         ASSERT_TRUE(pageShown(28, page2)) << grid()->tiles().size();
     }
 }
+
+// While the large view of one face is open, a second face's view whose
+// recordings are found as well opens no second dialog over it.
+TEST_F(SearchSim, ASecondLargeViewWaitsForTheOpenOneToClose)
+{
+    startSite({{"search_silent_channels", QJsonArray{0, 1}}});
+    setTunnel({{"ai_snapshots", QJsonObject{{"day", kDay}, {"channels", QJsonArray{0}}, {"count", 3}}}});
+    openTab(true);
+    tick({device.get()}, true, 1);
+    click(tab->form().m_pBtnSearch);
+    ASSERT_TRUE(pageShown(3));
+    YdFaceIDResults *results = YdFaceIDResults::of(tab.get());
+    auto showLarge = [&](int tile) {
+        YdFaceImageWidget *t = grid()->tiles().at(tile);
+        QTest::mouseClick(t, Qt::LeftButton, {}, QPoint(t->width() / 2, t->height() / 3));
+        emit grid()->FaceIdShowPlaybackSig(results->currentRecord().value("UUId").toVariant());
+        return tab->findChildren<Widget_Playback_Fisheye *>("eventViewPlayer").value(0);
+    };
+    QPointer<Widget_Playback_Fisheye> first = showLarge(0);
+    ASSERT_FALSE(first.isNull());
+    bool firstOpen = false, secondMade = false;
+    int dialogsWhileOpen = -1;
+    bool secondGone = false;
+    QTimer::singleShot(300, [&] {
+        firstOpen = !fullScreenDialog.isNull() && fullScreenDialog->isVisible();
+        // The second face: its own hidden player, whose recordings come too.
+        QList<Widget_Playback_Fisheye *> before = tab->findChildren<Widget_Playback_Fisheye *>("eventViewPlayer");
+        YdFaceImageWidget *t = grid()->tiles().at(1);
+        QTest::mouseClick(t, Qt::LeftButton, {}, QPoint(t->width() / 2, t->height() / 3));
+        emit grid()->FaceIdShowPlaybackSig(results->currentRecord().value("UUId").toVariant());
+        QPointer<Widget_Playback_Fisheye> second;
+        for (Widget_Playback_Fisheye *p : tab->findChildren<Widget_Playback_Fisheye *>("eventViewPlayer"))
+            if (!before.contains(p))
+                second = p;
+        secondMade = !second.isNull();
+        if (second)
+            emit second->getRecSuccess(true);
+        QTimer::singleShot(300, [&, second] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            secondGone = second.isNull();
+            dialogsWhileOpen = 0;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (qobject_cast<QDialog *>(w) && w->isVisible())
+                    ++dialogsWhileOpen;
+            if (auto *d = qobject_cast<QDialog *>(fullScreenDialog.data()))
+                d->reject();
+        });
+    });
+    emit first->getRecSuccess(true);
+    ASSERT_TRUE(waitUntil([&] { return dialogsWhileOpen >= 0 && fullScreenDialog.isNull(); }, 8000));
+    EXPECT_TRUE(firstOpen) << "the first view was open";
+    ASSERT_TRUE(secondMade) << "the second face searched its recordings";
+    EXPECT_EQ(dialogsWhileOpen, 1) << "one large view at a time";
+    EXPECT_TRUE(secondGone) << "the second view's player goes unshown";
+}
