@@ -102,7 +102,15 @@ YdBackupFaceRecordWidget::YdBackupFaceRecordWidget(QList<QJsonObject> items, Dev
     connect(m_btnOk, &QPushButton::clicked, this, &YdBackupFaceRecordWidget::btnDownLoadOk);
 }
 
-YdBackupFaceRecordWidget::~YdBackupFaceRecordWidget() { stopSearches(); }
+YdBackupFaceRecordWidget::~YdBackupFaceRecordWidget()
+{
+    stopSearches();
+    // Answers already queued for this dialog each hold a device-layer copy
+    // of their record: Qt would delete them unread with the dialog, leaving
+    // the copies behind, so they are taken (and given back) here.
+    m_ended = true;
+    QCoreApplication::sendPostedEvents(this, DevEventType::RecordSearchByDay);
+}
 
 void YdBackupFaceRecordWidget::buildForm()
 {

@@ -380,8 +380,12 @@ void YdFaceIDResults::getSnapedFacesRsp(const QJsonObject &data)
         AiSearchHooks::idle();
         return;
     }
-    if (dev == m_tab->currentDevice())
+    if (dev == m_tab->currentDevice()) {
+        // The operator may have come to this device before its index did:
+        // its pager still counts nothing.
+        m_tab->updatePageCountRsp(state.indexRecords.size());
         requestFacePage(dev, 0);
+    }
 }
 
 bool YdFaceIDResults::requestFacePage(DeviceIteminfo *dev, int offset)
@@ -421,14 +425,24 @@ void YdFaceIDResults::getSnapedFacesByIdRsp(const QJsonObject &data)
     DeviceIteminfo *dev = deviceOfFaceOperateObj(m_tab->replyDevice(), 0);
     if (!dev || dev != m_facePageDev || !m_faceSearchMap.contains(dev))
         return;
-    --pending;
     FaceSearchState &state = m_faceSearchMap[dev];
     const QSet<QString> asked = m_askedFaceIds.value(dev);
     QSet<QString> onPage;
     for (const QJsonObject &r : qAsConst(state.pageRecords))
         onPage.insert(idText(r.value(QStringLiteral("UUId"))));
+    const QJsonArray records = data.value(QStringLiteral("SnapedFaceInfo")).toArray();
+    // An answer holding only faces the page has already (a repeated
+    // answer, or one of the same page asked again before it came) stands
+    // for no request of this page: counted, it would end the page before
+    // the faces still on their way.
+    bool onlyRepeats = !records.isEmpty();
+    for (const QJsonValue &v : records)
+        onlyRepeats = onlyRepeats && onPage.contains(idText(v.toObject().value(QStringLiteral("UUId"))));
+    if (onlyRepeats)
+        return;
+    --pending;
     QList<QJsonObject> added;
-    for (const QJsonValue &v : data.value(QStringLiteral("SnapedFaceInfo")).toArray()) {
+    for (const QJsonValue &v : records) {
         QJsonObject record = v.toObject();
         const QString id = idText(record.value(QStringLiteral("UUId")));
         // A record of a page asked before, or one the page holds already
@@ -450,6 +464,9 @@ void YdFaceIDResults::getSnapedFacesByIdRsp(const QJsonObject &data)
         added << record;
     }
     state.pageRecords << added;
+    // Every face asked is on the page: what else comes is a repeat.
+    if (!asked.isEmpty() && asked.size() <= onPage.size())
+        pending = 0;
     if (pending < 1) {
         dev->removeQueuedRequests(YdFaceID::kRequestIndex, kFaceByIdId);
         // Faces matched to library members are looked up first; the page
@@ -614,8 +631,10 @@ void YdFaceIDResults::getSnapedObjectsRsp(const QJsonObject &data)
     forgetClosedDevices();
     m_hvSearchMap.insert(dev, state);
     m_askedObjectIds.remove(dev);
-    if (dev == m_tab->currentDevice())
+    if (dev == m_tab->currentDevice()) {
+        m_tab->updatePageCountRsp(state.indexRecords.size());
         requestObjectPage(dev, 0);
+    }
 }
 
 bool YdFaceIDResults::requestObjectPage(DeviceIteminfo *dev, int offset)

@@ -964,3 +964,206 @@ TEST_F(SearchSim, SelectAllThenExportWritesEveryResultsPicture)
     EXPECT_EQ(QString::fromLatin1(identify.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts),
               (QStringList{"JPEG 96x128", "JPEG 96x128"}));
 }
+
+namespace {
+
+// Every message the program writes while a test runs.
+QStringList g_searchLog;
+void keepSearchLog(QtMsgType, const QMessageLogContext &, const QString &m) { g_searchLog << m; }
+
+} // namespace
+
+// Snapped faces are personal data: a search over every road, its pages,
+// a clicked face and its details leave neither a picture, a feature nor a
+// record of a face in the log.
+TEST_F(SearchSim, NoPictureFeatureOrFaceRecordReachesTheLog)
+{
+    startSite();
+    setTunnel({{"ai_snapshots", hundredFaces()}});
+    setState(sim1, {{"ai_snapshots", hundredFaces()}});
+    g_searchLog.clear();
+    const QtMessageHandler before = qInstallMessageHandler(keepSearchLog);
+    openTab(true);
+    tick({device.get(), web1()}, true);
+    const YdFaceID::Form &f = tab->form();
+    click(f.m_pBtnSearch);
+    const bool firstPage = pageShown(28);
+    QStringList shown, pictures;
+    auto takePage = [&] {
+        for (YdFaceImageWidget *t : grid()->tiles()) {
+            const QJsonObject r = grid()->recordOf(t);
+            shown << r.value("UUId").toString();
+            // A stretch from inside the picture: every JPEG starts alike.
+            const QString b64 = r.value("FaceImage").toString();
+            if (b64.size() > 400)
+                pictures << b64.mid(300, 48);
+        }
+    };
+    bool secondPage = false, otherDevice = false;
+    if (firstPage) {
+        takePage();
+        const QStringList page1 = shownIds();
+        hooks->busyHidden = 0;
+        click(f.m_pBtnNext);
+        secondPage = pageShown(28, page1);
+        takePage();
+        YdFaceImageWidget *t = grid()->tiles().value(3);
+        if (t) {
+            QTest::mouseClick(t, Qt::LeftButton, {}, QPoint(t->width() / 2, t->height() / 3));
+            DialogLog dialogs;
+            emit grid()->FaceIdShowInfoSig(YdFaceIDResults::of(tab.get())->currentRecord().value("UUId").toVariant());
+        }
+        hooks->busyHidden = 0;
+        tab->buttonOf(web1())->btnClicked();
+        otherDevice = waitUntil([&] { return tab->currentDevice() == web1() && grid()->tiles().size() == 28 &&
+                                             hooks->busyHidden > 0; }, 20000);
+        takePage();
+    }
+    qInstallMessageHandler(before);
+    ASSERT_TRUE(firstPage);
+    ASSERT_TRUE(secondPage);
+    ASSERT_TRUE(otherDevice);
+    ASSERT_GE(pictures.size(), 56) << "the pages showed the recorders' pictures";
+    ASSERT_FALSE(g_searchLog.isEmpty()) << "the program's messages were caught";
+    const QString log = g_searchLog.join('\n');
+    for (const QString &p : pictures)
+        ASSERT_FALSE(log.contains(p)) << "a picture in the log: " << p.toStdString();
+    for (const char *field : {"FaceImage", "Background", "Feature\"", "ZmVhdHVyZS"})
+        EXPECT_FALSE(log.contains(QLatin1String(field))) << field;
+    // Nor a face's record: its id beside its times.
+    for (const QString &id : shown)
+        EXPECT_FALSE(log.contains("\"" + id + "\"")) << id.toStdString();
+}
+
+// The tunnel recorder's search answers go wrong in every way while the
+// operator moves to the web recorder and back: the web recorder's pages
+// show only its own faces, the busy indicator is down once each page is
+// drawn, and the tunnel recorder searches whole again once it answers well.
+TEST_F(SearchSim, ImpairedTunnelAnswersDuringDeviceSwitchesLandNowhereElse)
+{
+    startSite();
+    // Distinct counts tell the recorders' answers apart: 100 over the
+    // tunnel, 40 on the web recorder.
+    setTunnel({{"ai_snapshots", hundredFaces()}});
+    setState(sim1, {{"ai_snapshots", QJsonObject{{"day", kDay}, {"channels", QJsonArray{0, 1}}, {"count", 20}}}});
+    openTab(true);
+    bool busy = false;
+    AiSearchHooks &h = AiSearchHooks::get();
+    h.showBusy = [&](QWidget *, int) { busy = true; ++hooks->busyShown; };
+    h.hideBusy = [&] { busy = false; ++hooks->busyHidden; };
+    tick({device.get(), web1()}, true);
+    const YdFaceID::Form &f = tab->form();
+    struct Case {
+        const char *impairment; // "delay", "duplicate", "corrupt" or "drop"
+        const char *msgType;
+    };
+    const Case cases[] = {
+        {"corrupt", "AI_getSnapedFacesById"}, {"duplicate", "AI_getSnapedFacesById"},
+        {"delay", "AI_getSnapedFacesById"},   {"duplicate", "AI_searchSnapedFaces"},
+        {"delay", "AI_getSnapedFaces"},       {"drop", "AI_getSnapedFacesById"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.impairment) + " " + c.msgType);
+        sim.command("sdk", "ai_tunnel", {{"delay", QJsonObject()}, {"drop", QJsonArray()},
+                                         {"duplicate", QJsonArray()}, {"corrupt", QJsonArray()}});
+        if (tab->currentDevice() != device.get())
+            tab->buttonOf(device.get())->btnClicked();
+        hooks->busyHidden = 0;
+        click(f.m_pBtnSearch);
+        ASSERT_TRUE(waitUntil([&] { return tab->currentDevice() == device.get() && grid()->tiles().size() == 28 &&
+                                           hooks->busyHidden > 0 && !busy; }, 20000))
+            << grid()->tiles().size();
+        EXPECT_EQ(f.m_pLabPage->text(), "/4") << "the tunnel recorder's 100";
+        // The next page's answers go wrong; the operator leaves at once.
+        if (QLatin1String(c.impairment) == QLatin1String("delay"))
+            sim.command("sdk", "ai_tunnel", {{"delay", QJsonObject{{c.msgType, 1.5}}}});
+        else
+            sim.command("sdk", "ai_tunnel", {{c.impairment, QJsonArray{c.msgType}}});
+        click(f.m_pBtnNext);
+        hooks->busyHidden = 0;
+        tab->buttonOf(web1())->btnClicked();
+        ASSERT_TRUE(waitUntil([&] { return tab->currentDevice() == web1() && grid()->tiles().size() == 28 &&
+                                           hooks->busyHidden > 0; }, 20000))
+            << grid()->tiles().size();
+        // Whatever of the tunnel's was still on its way has arrived by now.
+        waitUntil([] { return false; }, 2000);
+        const QStringList shown = shownIds();
+        EXPECT_EQ(shown.size(), 28);
+        EXPECT_EQ(QSet<QString>(shown.begin(), shown.end()).size(), 28) << "no face twice";
+        // The web recorder's first 28 (two cameras snap at one time: their
+        // order within a second is the recorder's).
+        QSet<QString> first28;
+        for (int i = 0; i < 28; ++i)
+            first28.insert(QString("S%1").arg(i, 5, 10, QChar('0')));
+        EXPECT_EQ(QSet<QString>(shown.begin(), shown.end()), first28) << "the web recorder's first page";
+        EXPECT_EQ(f.m_pLabPage->text(), "/2") << "the web recorder's 40 make the pager";
+        EXPECT_EQ(buttonLabel(web1()), "NVR-Web-1[40]");
+        EXPECT_FALSE(busy) << "the busy indicator is down";
+        // Its second page is the last 12 of its 40.
+        const QStringList page1 = shownIds();
+        hooks->busyHidden = 0;
+        click(f.m_pBtnNext);
+        ASSERT_TRUE(pageShown(12, page1)) << grid()->tiles().size();
+        EXPECT_FALSE(busy);
+        // Back to its first page, the one the next round comes back to.
+        const QStringList page2 = shownIds();
+        hooks->busyHidden = 0;
+        click(f.m_pBtnFirst);
+        ASSERT_TRUE(pageShown(28, page2)) << grid()->tiles().size();
+    }
+}
+
+// While the large view of one face is open, a second face's view whose
+// recordings are found as well opens no second dialog over it.
+TEST_F(SearchSim, ASecondLargeViewWaitsForTheOpenOneToClose)
+{
+    startSite({{"search_silent_channels", QJsonArray{0, 1}}});
+    setTunnel({{"ai_snapshots", QJsonObject{{"day", kDay}, {"channels", QJsonArray{0}}, {"count", 3}}}});
+    openTab(true);
+    tick({device.get()}, true, 1);
+    click(tab->form().m_pBtnSearch);
+    ASSERT_TRUE(pageShown(3));
+    YdFaceIDResults *results = YdFaceIDResults::of(tab.get());
+    auto showLarge = [&](int tile) {
+        YdFaceImageWidget *t = grid()->tiles().at(tile);
+        QTest::mouseClick(t, Qt::LeftButton, {}, QPoint(t->width() / 2, t->height() / 3));
+        emit grid()->FaceIdShowPlaybackSig(results->currentRecord().value("UUId").toVariant());
+        return tab->findChildren<Widget_Playback_Fisheye *>("eventViewPlayer").value(0);
+    };
+    QPointer<Widget_Playback_Fisheye> first = showLarge(0);
+    ASSERT_FALSE(first.isNull());
+    bool firstOpen = false, secondMade = false;
+    int dialogsWhileOpen = -1;
+    bool secondGone = false;
+    QTimer::singleShot(300, [&] {
+        firstOpen = !fullScreenDialog.isNull() && fullScreenDialog->isVisible();
+        // The second face: its own hidden player, whose recordings come too.
+        QList<Widget_Playback_Fisheye *> before = tab->findChildren<Widget_Playback_Fisheye *>("eventViewPlayer");
+        YdFaceImageWidget *t = grid()->tiles().at(1);
+        QTest::mouseClick(t, Qt::LeftButton, {}, QPoint(t->width() / 2, t->height() / 3));
+        emit grid()->FaceIdShowPlaybackSig(results->currentRecord().value("UUId").toVariant());
+        QPointer<Widget_Playback_Fisheye> second;
+        for (Widget_Playback_Fisheye *p : tab->findChildren<Widget_Playback_Fisheye *>("eventViewPlayer"))
+            if (!before.contains(p))
+                second = p;
+        secondMade = !second.isNull();
+        if (second)
+            emit second->getRecSuccess(true);
+        QTimer::singleShot(300, [&, second] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            secondGone = second.isNull();
+            dialogsWhileOpen = 0;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (qobject_cast<QDialog *>(w) && w->isVisible())
+                    ++dialogsWhileOpen;
+            if (auto *d = qobject_cast<QDialog *>(fullScreenDialog.data()))
+                d->reject();
+        });
+    });
+    emit first->getRecSuccess(true);
+    ASSERT_TRUE(waitUntil([&] { return dialogsWhileOpen >= 0 && fullScreenDialog.isNull(); }, 8000));
+    EXPECT_TRUE(firstOpen) << "the first view was open";
+    ASSERT_TRUE(secondMade) << "the second face searched its recordings";
+    EXPECT_EQ(dialogsWhileOpen, 1) << "one large view at a time";
+    EXPECT_TRUE(secondGone) << "the second view's player goes unshown";
+}
