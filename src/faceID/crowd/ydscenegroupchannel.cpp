@@ -546,6 +546,11 @@ void ydSceneGroupChannel::setCurDevice(DeviceIteminfo *device)
         m_groupChannelCounts.clear();
         rebuildHourlyTable();
         setnumber(displayNumbar());
+        // The selector was emptied without its signal: a map on show is the
+        // former recorder's and must not stay there, editable, beside the
+        // next one's groups.
+        if (f.stackedWidget->currentIndex() == 1)
+            getCCGroupEmap();
     }
     m_device = device;
     // Counts of the former recorder that are still on their way are dropped.
@@ -742,9 +747,11 @@ void ydSceneGroupChannel::applyRealtimeReply(const QJsonObject &reply, bool live
                 names.insert(id, languageText(TextGroup) + QString::number(id + 1));
         }
     }
+    bool groupsRebuilt = false;
     if (named) {
         if (names != m_groupNames) {
             m_groupNames = names;
+            groupsRebuilt = true;
             {
                 const QSignalBlocker block(f.m_pComGroup);
                 f.m_pComGroup->clear();
@@ -769,6 +776,11 @@ void ydSceneGroupChannel::applyRealtimeReply(const QJsonObject &reply, bool live
         }
     }
     showGroup(currentGroupId());
+    // The selector was refilled without its signal: a map on show belongs to
+    // the group chosen before and is asked again for the group chosen now
+    // (or emptied when no group is left).
+    if (groupsRebuilt && f.stackedWidget->currentIndex() == 1)
+        getCCGroupEmap();
     if (!livePageShown) {
         f.m_ChannelScreen->setAiMarkVisible(false);
         f.m_GroupScreen->setAiMarkVisible(false);

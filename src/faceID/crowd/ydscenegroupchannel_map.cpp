@@ -57,6 +57,13 @@ void ydSceneGroupChannel::applyMapConfig(const QJsonObject &reply)
     // The map window stays disabled with the cleared record unless the reply
     // is used: a save could otherwise write an empty map over the recorder's.
     const QJsonObject data = reply.value(QStringLiteral("data")).toObject();
+    // A map asked for before the last group went (or before another group
+    // was chosen) belongs to no group on show.
+    if (m_form->m_pComGroup->count() == 0 || m_mapGroupId != currentGroupId()) {
+        qWarning() << "ydSceneGroupChannel::applyMapConfig" << "-------------"
+                   << "map of group" << m_mapGroupId << "dropped: group shown" << currentGroupId();
+        return;
+    }
     if (data.value(QStringLiteral("GroupId")).isDouble() && data.value(QStringLiteral("GroupId")).toInt(-1) != m_mapGroupId) {
         qWarning() << "ydSceneGroupChannel::applyMapConfig" << "-------------"
                    << "map of another group dropped:" << data.value(QStringLiteral("GroupId")).toInt(-1);

@@ -175,6 +175,46 @@ protected:
     QImage recordPicture() { return QImage::fromData(live()->emap()->picture); }
     QJsonObject lastSet() { return state().value("cc_map_sets").toArray().last().toObject(); }
     int sets() { return state().value("cc_map_sets").toArray().size(); }
+    // The map view holds what the simulator serves for `group`: its picture,
+    // and hotspots for its members with their counts.
+    void expectMapOf(int group)
+    {
+        SCOPED_TRACE(group);
+        ASSERT_TRUE(mapShown());
+        EXPECT_EQ(live()->mapGroupId(), group);
+        EXPECT_EQ(recordPicture(), simPicture(group).convertToFormat(recordPicture().format()));
+        expectHotspotCounts(group);
+    }
+    // The map view shows nothing and offers nothing to do.
+    void expectEmptyMap()
+    {
+        EXPECT_FALSE(map()->editable());
+        for (YdClientSvgPushBtn *b : {map()->form().m_BtnAddEmap, map()->form().m_BtnEditEmap,
+                                      map()->form().m_BtnFullScreen})
+            EXPECT_FALSE(b->isEnabled());
+        EXPECT_TRUE(editor()->hotspots().isEmpty());
+        EXPECT_TRUE(live()->emap()->cameras.isEmpty());
+        EXPECT_TRUE(live()->emap()->picture.isEmpty());
+    }
+    // After a poll that rebuilt the group selector while the map view shows:
+    // the map of the group now chosen is asked for and shown, or, with no
+    // group left, nothing is asked and the view is empty.
+    void expectMapOfCurrentGroup(int asked)
+    {
+        ASSERT_EQ(f().stackedWidget->currentWidget(), map());
+        if (f().m_pComGroup->count() == 0) {
+            QTest::qWait(300);
+            EXPECT_EQ(requests(kMapGet).size(), asked);
+            expectEmptyMap();
+            return;
+        }
+        const int group = int(f().m_pComGroup->currentData().toLongLong());
+        const QJsonObject body{{"data", QJsonObject{{"GroupId", group}}}};
+        ASSERT_TRUE(waitUntil(
+            [&] { return requests(kMapGet).size() > asked && bodies(kMapGet).last() == body && finished(kMapGet); },
+            10000));
+        expectMapOf(group);
+    }
 
     Model_MsgHelper toasts;
     CountingBusy busy;
@@ -289,6 +329,90 @@ TEST_F(CrowdMapSim, EachGroupsMapIsLoadedEditedSavedAndReadBack)
     EXPECT_EQ(recordPicture().size(), simPicture(2).size());
     QCoreApplication::processEvents();
     EXPECT_TRUE(page->grab().save(aiscenetest::screenshotPath("crowdmap_sim_other_group.png")));
+}
+
+TEST_F(CrowdMapSim, AShownMapFollowsTheGroupListOfEachPoll)
+{
+    ASSERT_TRUE(start());
+    makeGroupPage();
+    const QJsonObject both{{"1", QJsonArray{0, 1}}, {"2", QJsonArray{2}}};
+    // Groups without members are not listed: the selector is rebuilt with
+    // its first group chosen.
+    const struct Case {
+        const char *name;
+        QJsonObject before;
+        QJsonObject after;
+    } cases[] = {
+        {"the group shown loses its members", both, {{"1", QJsonArray{0, 1}}, {"2", QJsonArray{}}}},
+        {"a group is listed again ahead of the one shown", {{"1", QJsonArray{}}, {"2", QJsonArray{2}}}, both},
+        {"every group loses its members", both, {{"1", QJsonArray{}}, {"2", QJsonArray{}}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // The list of the case is polled in the live view, then group 2's
+        // map is opened.
+        QTest::mouseClick(f().m_pBtnLive, Qt::LeftButton);
+        setState({{"cc_live_members", c.before}});
+        poll();
+        chooseGroup(2);
+        ASSERT_EQ(f().m_pComGroup->currentData().toLongLong(), 2);
+        openMap();
+        expectMapOf(2);
+        setState({{"cc_live_members", c.after}});
+        const int asked = requests(kMapGet).size();
+        poll();
+        expectMapOfCurrentGroup(asked);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(page->grab().save(aiscenetest::screenshotPath("crowdmap_sim_no_group_left.png")));
+}
+
+TEST_F(CrowdMapSim, AShownMapIsEmptiedOnARecorderSwitchAndAskedOfTheNewRecorder)
+{
+    ASSERT_TRUE(start());
+    makeGroupPage();
+    chooseGroup(2);
+    openMap();
+    expectMapOf(2);
+    QList<ydChannelData *> otherChannels;
+    std::unique_ptr<DeviceIteminfo> other = makeSimRecord(env, recEnv, sim.port("sdk"), 4, otherChannels);
+    other->login(true, true, QString());
+    ASSERT_TRUE(waitUntil([&] { return other->m_connStatus == 1 && other->m_httpObj && other->m_portType != 2; }, 20000));
+    // The scene window hears the recorder it hands to its pages.
+    QObject::connect(other.get(), &DeviceIteminfo::sendHttpObjSigAISceneCC, page.get(), &ydAIScene::recHttpResp);
+    const int asked = requests(kMapGet).size();
+    live()->setCurDevice(other.get());
+    // Until the new recorder's groups arrive there is no group to map.
+    EXPECT_EQ(f().m_pComGroup->count(), 0);
+    expectMapOfCurrentGroup(asked);
+    poll();
+    ASSERT_GT(f().m_pComGroup->count(), 0);
+    expectMapOfCurrentGroup(asked);
+    live()->setCurDevice(nullptr);
+    expectEmptyMap();
+    other.reset();
+    // The records' environment now knows these channels under the shared
+    // device id: they go after the fixture's own device has logged out.
+    extraChannels = otherChannels;
+}
+
+TEST_F(CrowdMapSim, AMapArrivingAfterTheLastGroupWentIsDropped)
+{
+    ASSERT_TRUE(start());
+    makeGroupPage();
+    chooseGroup(2);
+    // Group 2's map answers late; meanwhile a poll finds no group left.
+    setMode(kMapGet, {{"mode", "auto"}, {"delay", 1.5}});
+    QTest::mouseClick(f().m_pBtnMap, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !requests(kMapGet).isEmpty(); }, 5000));
+    setState({{"cc_live_members", QJsonObject{{"1", QJsonArray{}}, {"2", QJsonArray{}}}}});
+    poll();
+    ASSERT_EQ(f().m_pComGroup->count(), 0);
+    ASSERT_FALSE(finished(kMapGet));
+    ASSERT_TRUE(waitUntil([&] { return finished(kMapGet); }, 10000));
+    QTest::qWait(200);
+    expectEmptyMap();
+    EXPECT_EQ(requests(kMapGet).size(), 1);
 }
 
 TEST_F(CrowdMapSim, ALateMapOfTheGroupShownBeforeIsDropped)
