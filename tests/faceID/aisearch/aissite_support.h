@@ -108,27 +108,7 @@ protected:
         QObject::connect(d->m_httpObj, &httpObj::HttpResp, d.get(), &DeviceIteminfo::recHttpResp);
         QObject::connect(d->m_httpObj, &httpObj::httpRespWithParam, d.get(), &DeviceIteminfo::recHttpRespWithParam);
         d->m_faceOperate = FaceOperateObj::createForDevice(d.get());
-        auto *group = new ydGroupData;
-        group->setId(quint64(70 + n));
-        group->parentId = 1;
-        group->setName(name);
-        group->offline = 0;
-        // The recorder reports the face and the human-vehicle abilities.
-        group->faceCapability = 1;
-        group->humanVehicleCapability = 1;
-        tree->addGroup(group, false);
-        QList<ydChannelData *> made;
-        for (int i = 0; i < 2; ++i) {
-            auto *ch = new ydChannelData;
-            ch->row.ID = quint64(2000 + n * 10 + i);
-            ch->row.DeviceID = quint64(d->m_id);
-            ch->row.GroupID = quint64(70 + n);
-            ch->row.NO = i;
-            ch->row.Name = QStringLiteral("%1 CH%2").arg(name).arg(i + 1);
-            ch->online = 1;
-            made << ch;
-        }
-        tree->addChannels(made);
+        addRecorderGroup(*tree, *d, name, 2, quint64(2000 + n * 10));
         web.push_back(std::move(d));
     }
     DeviceIteminfo *web1() const { return web.at(0).get(); }
