@@ -291,7 +291,9 @@ TEST_F(SearchSim, TheSearchCarriesEachRecordersOwnChannelsGroupsAndAttributes)
     click(tab->attributesWidget()->form().m_CheMale);
     click(tab->attributesWidget()->form().m_CheExistGlasses);
     click(f.m_pBtnSearch);
-    ASSERT_TRUE(waitUntil([&] { return httpState(sim2).value("ai_tab_searches").toArray().size() == 1; }, 10000));
+    // Both recorders are asked at once: wait for each one's search.
+    ASSERT_TRUE(waitUntil([&] { return !httpState(sim1).value("ai_tab_searches").toArray().isEmpty()
+                                       && httpState(sim2).value("ai_tab_searches").toArray().size() == 1; }, 10000));
     const QJsonObject one = httpState(sim1).value("ai_tab_searches").toArray().first().toObject();
     const QJsonObject two = httpState(sim2).value("ai_tab_searches").toArray().first().toObject();
     EXPECT_EQ(one.value("Chn").toArray(), (QJsonArray{0}));
