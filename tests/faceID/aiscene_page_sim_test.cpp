@@ -6,7 +6,7 @@
 // the middle of the chain; the signage images listed, uploaded (read-only
 // files, free names, size limits) and deleted; screenshots of each scene.
 #include "aiscene_page_support.h"
-#include "preview_fixture.h"
+#include "crowd/crowd_sim_support.h"
 
 #include "deviceiteminfo.h"
 #include "scenetabbutton.h"
@@ -44,39 +44,19 @@ const char kRealTime[] = "/API/AI/Scenario/CC/RealTime/Get";
 const char kStatistics[] = "/API/AI/Scenario/CC/Statistics/Set";
 const char kImages[] = "/API/AI/Scenario/CC/Config/ImageManage";
 
-class SceneSim : public previewtest::LiveSim {
+class SceneSim : public crowdsimtest::CrowdSceneSim {
 protected:
-    void SetUp() override
-    {
-        LiveSim::SetUp();
-        aiscenetest::loadTexts();
-        otherFaces["http_api"] = QJsonObject{};
-        loginOverWebApi = true;
-        Model_MsgHelper::setInstance(&toasts);
-        ydAIScene::installBusyIndicator(&busy);
-    }
     void TearDown() override
     {
-        page.reset();
-        deviceList.reset();
+        CrowdSceneSim::TearDown();
         qDeleteAll(fakes);
-        ydAIScene::installBusyIndicator(nullptr);
-        Model_MsgHelper::setInstance(nullptr);
-        LiveSim::TearDown();
     }
     // The simulated recorder, with two recorders beside it that do not
     // qualify: one without the scenario, one reached over the SDK only.
     bool start()
     {
-        // A recorder of the web API kind whose login says it has the scenario.
-        const QJsonObject info{{"result", "success"}, {"data", QJsonObject{{"support_cc_scenario", true}}}};
-        if (!startDevice(4, QJsonObject{{"login_code", 151},
-                                        {"device_info_text", QString::fromUtf8(QJsonDocument(info).toJson(QJsonDocument::Compact))}}))
+        if (!startRecorder())
             return false;
-        // The channel tree gives the list its device icons.
-        buildTree();
-        deviceList = std::make_unique<YdEquipmentModel>();
-        deviceList->addDevice(device.get(), false);
         const struct {
             qint64 id;
             const char *name;
@@ -100,28 +80,8 @@ protected:
         EXPECT_NE(device->m_portType, 2);
         return device->m_supportCcScenario && device->m_httpObj && device->m_portType != 2;
     }
-    void makePage()
-    {
-        page = std::make_unique<ydAIScene>();
-        page->resize(1280, 760);
-        page->show();
-    }
+    void makePage() { showPage({1280, 760}); }
     const ydAIScene::Form &form() const { return page->form(); }
-    void clickDevice()
-    {
-        QListWidget *list = form().m_pListGroup;
-        ASSERT_EQ(list->count(), 1);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
-    }
-    // The bodies of the requests of `path`, in order.
-    QList<QJsonObject> bodies(const char *path)
-    {
-        QList<QJsonObject> out;
-        for (const QJsonValue &v : sim.command("http_api", "requests").value("requests").toArray())
-            if (v.toObject().value("path").toString() == QLatin1String(path))
-                out << QJsonDocument::fromJson(v.toObject().value("body").toString().toUtf8()).object();
-        return out;
-    }
     QStringList paths()
     {
         QStringList out;
@@ -131,14 +91,6 @@ protected:
         return out;
     }
     void clearRequests() { sim.command("http_api", "clear"); }
-    void setState(const QJsonObject &set) { sim.command("http_api", "device", {{"set", set}}); }
-    QJsonObject state() { return sim.command("http_api", "device", {}).value("device").toObject(); }
-    void setMode(const char *path, const QJsonObject &mode)
-    {
-        QJsonObject m = mode;
-        m["path"] = path;
-        sim.command("http_api", "mode", m);
-    }
     bool chainDone()
     {
         return waitUntil([&] { return !form().m_pGroupChanelScene->m_channelTypeMap.isEmpty() &&
@@ -165,11 +117,7 @@ protected:
         return bytes;
     }
 
-    Model_MsgHelper toasts;
-    CountingBusy busy;
-    std::unique_ptr<YdEquipmentModel> deviceList;
     QList<DeviceIteminfo *> fakes;
-    std::unique_ptr<ydAIScene> page;
 };
 
 TEST_F(SceneSim, ListsOnlyTheQualifyingRecorderAndHandsItAndItsRepliesToTheCrowdControlPages)

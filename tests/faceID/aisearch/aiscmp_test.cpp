@@ -5,8 +5,7 @@
 // page through the strip, checked results become the only compare pictures
 // and are searched by, each recorder gets its own records, late and failed
 // add answers, and the library members matched on a result page.
-#include "aisframe_support.h"
-#include "preview_fixture.h"
+#include "aissite_support.h"
 
 #include "aisearchstate.h"
 #include "alarmgrpwidget.h"
@@ -98,27 +97,13 @@ TEST(ComparePictureFiles, LargePicturesAreScaledIntoTheBoxAndSmallOnesSentAsThey
 
 namespace {
 
-class SiteRecordEnv : public previewtest::TestRecordEnv {
-public:
-    FaceOperateObj *createFaceOperate(DeviceIteminfo *d) override { return FaceOperateObj::createForDevice(d); }
-    void faceHttpClientReply(DeviceIteminfo *device, QDevDataEvent *event) override
-    {
-        if (device && device->m_faceOperate)
-            device->m_faceOperate->routeTunnelReply(event->payload(), device);
-    }
-};
-
-const QString kDay = "2026-12-19";
 const QString kAddPath = "/API/AI/CompareFaces/Add";
 
-class CompareSim : public previewtest::LiveSim {
+class CompareSim : public SiteSim {
 protected:
     void SetUp() override
     {
-        LiveSim::SetUp();
-        loadTexts();
-        DeviceRecordEnv::install(&siteEnv);
-        saved = YdFaceIDFeatures::get();
+        SiteSim::SetUp();
         savedDialogs = ComparePictureDialogs::get();
         installFaceSearchFeatures();
         ComparePictureDialogs &d = ComparePictureDialogs::get();
@@ -133,91 +118,18 @@ protected:
     }
     void TearDown() override
     {
-        tab.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        YdFaceIDFeatures::get() = saved;
         ComparePictureDialogs::get() = savedDialogs;
-        hooks.reset();
-        for (auto &d : web) {
-            QList<quint64> removed;
-            if (tree)
-                tree->removeDeviceChannels(quint64(d->m_id), removed);
-        }
-        deviceList.reset();
-        web.clear();
-        LiveSim::TearDown();
-        sim1.stop();
-        sim2.stop();
+        SiteSim::TearDown();
     }
+    // The site, every recorder with 20 snapped faces on each camera of kDay.
     void startSite()
     {
-        ASSERT_TRUE(startDevice(2, QJsonObject{{"device_info", QJsonObject{{"ControlBitArray0", 1 << 11}}}}));
-        siteEnv.channels = recEnv.channels;
-        ASSERT_TRUE(waitUntil([&] { return device->m_httpClientSession != nullptr && device->m_faceOperate; }, 20000));
-        device->m_name = "NVR-Tunnel";
-        buildTree();
-        tree->findGroup(70)->faceCapability = 1;
-        tree->findGroup(70)->humanVehicleCapability = 1;
-        ASSERT_TRUE(sim1.start({"http_api"})) << sim1.error().toStdString();
-        ASSERT_TRUE(sim2.start({"http_api"})) << sim2.error().toStdString();
-        addWebRecorder("NVR-Web-1", sim1);
-        addWebRecorder("NVR-Web-2", sim2);
-        deviceList = std::make_unique<YdEquipmentModel>();
-        deviceList->addDevice(device.get(), false);
-        for (auto &d : web)
-            deviceList->addDevice(d.get(), false);
-        hooks = std::make_unique<HookRecorder>(tree.get());
+        ASSERT_NO_FATAL_FAILURE(SiteSim::startSite());
         const QJsonObject snaps{{"day", kDay}, {"channels", QJsonArray{0, 1}}, {"count", 20}};
         setTunnel({{"ai_snapshots", snaps}});
         setState(sim1, {{"ai_snapshots", snaps}});
         setState(sim2, {{"ai_snapshots", snaps}});
     }
-    void addWebRecorder(const QString &name, yd::test::DevSimProcess &s)
-    {
-        const int n = int(web.size()) + 1;
-        auto d = std::make_unique<DeviceIteminfo>(true);
-        d->m_id = 7 + n;
-        d->m_groupId = 70 + n;
-        d->m_name = name;
-        d->m_portType = 0;
-        d->m_devType = 3;
-        d->m_connStatus = 1;
-        d->m_loggedIn = true;
-        d->m_address = "127.0.0.1";
-        d->m_webPort = s.port("http_api");
-        d->m_password = "Admin123!";
-        d->m_httpObj = new httpObj(d.get(), d.get(), &nam);
-        d->m_serial = new YdNetworkSerial(d.get(), d->m_httpObj);
-        QObject::connect(d->m_httpObj, &httpObj::HttpResp, d.get(), &DeviceIteminfo::recHttpResp);
-        QObject::connect(d->m_httpObj, &httpObj::httpRespWithParam, d.get(), &DeviceIteminfo::recHttpRespWithParam);
-        d->m_faceOperate = FaceOperateObj::createForDevice(d.get());
-        auto *group = new ydGroupData;
-        group->setId(quint64(70 + n));
-        group->parentId = 1;
-        group->setName(name);
-        group->offline = 0;
-        group->faceCapability = 1;
-        group->humanVehicleCapability = 1;
-        tree->addGroup(group, false);
-        QList<ydChannelData *> made;
-        for (int i = 0; i < 2; ++i) {
-            auto *ch = new ydChannelData;
-            ch->row.ID = quint64(2000 + n * 10 + i);
-            ch->row.DeviceID = quint64(d->m_id);
-            ch->row.GroupID = quint64(70 + n);
-            ch->row.NO = i;
-            ch->row.Name = QStringLiteral("%1 CH%2").arg(name).arg(i + 1);
-            ch->online = 1;
-            made << ch;
-        }
-        tree->addChannels(made);
-        web.push_back(std::move(d));
-    }
-    DeviceIteminfo *web1() const { return web.at(0).get(); }
-    DeviceIteminfo *web2() const { return web.at(1).get(); }
-    void setState(yd::test::DevSimProcess &s, const QJsonObject &set) { s.command("http_api", "device", {{"set", set}}); }
-    void setTunnel(const QJsonObject &set) { sim.command("sdk", "ai_state", {{"set", set}}); }
-    QJsonObject httpState(yd::test::DevSimProcess &s) { return s.command("http_api", "device").value("device").toObject(); }
     QJsonObject tunnelState() { return sim.command("sdk", "ai_state").value("state").toObject(); }
     QJsonArray stateList(DeviceIteminfo *d, const QString &key)
     {
@@ -228,34 +140,7 @@ protected:
         }
         return httpState(d == web1() ? sim1 : sim2).value(key).toArray();
     }
-    void tick(const QList<DeviceIteminfo *> &devs)
-    {
-        for (DeviceIteminfo *d : devs) {
-            QList<ydChannelData *> ch;
-            tree->channelsOfDevice(quint64(d->m_id), ch, -1, 2);
-            ASSERT_GE(ch.size(), 2);
-            for (int i = 0; i < 2; ++i)
-                clickCheck(*tab, tree.get(), ch.at(i));
-        }
-    }
-    void openTab()
-    {
-        tab = std::make_unique<YdFaceID>(true, nullptr);
-        tab->resize(1400, 950);
-        tab->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(tab.get()));
-        QCoreApplication::processEvents();
-        const YdFaceID::Form &f = tab->form();
-        f.m_pDateStart->setDateTime(QDateTime(QDate::fromString(kDay, Qt::ISODate), QTime(0, 0, 0)));
-        f.m_pDateEnd->setDateTime(QDateTime(QDate::fromString(kDay, Qt::ISODate), QTime(23, 59, 59)));
-    }
-    void click(QWidget *w)
-    {
-        waitUntil([w] { return w->isVisible() && !w->size().isEmpty(); }, 3000);
-        QTest::mouseClick(w, Qt::LeftButton);
-    }
     YdComparePicWidget *strip() const { return qobject_cast<YdComparePicWidget *>(tab->form().m_pComparePic); }
-    YdSearchPicWidget *grid() const { return qobject_cast<YdSearchPicWidget *>(tab->form().m_pSearchPic); }
     QStringList stripKeys() const
     {
         QStringList out;
@@ -281,14 +166,6 @@ protected:
     }
     bool addsArrived(DeviceIteminfo *d, int n) { return waitUntil([&] { return stateList(d, "ai_cmp_adds").size() >= n; }, 15000); }
 
-    SiteRecordEnv siteEnv;
-    yd::test::DevSimProcess sim1, sim2;
-    QNetworkAccessManager nam;
-    std::vector<std::unique_ptr<DeviceIteminfo>> web;
-    std::unique_ptr<YdEquipmentModel> deviceList;
-    std::unique_ptr<HookRecorder> hooks;
-    std::unique_ptr<YdFaceID> tab;
-    YdFaceIDFeatures saved;
     ComparePictureDialogs savedDialogs;
     QTemporaryDir pics;
     int source = 0;

@@ -3,8 +3,7 @@
 // tab on screen only, failures, stop requests when a tab closes, and the
 // calendar marks of the recorders' days, also in a Persian calendar; a
 // screenshot of the page with its devices.
-#include "aisframe_support.h"
-#include "preview_fixture.h"
+#include "aissite_support.h"
 
 #include "devevents.h"
 #include "httpobj.h"
@@ -33,18 +32,6 @@ using yd::test::waitUntil;
 
 namespace {
 
-// A recorder's hub and its tunnel replies, as the program wires them.
-class SiteRecordEnv : public previewtest::TestRecordEnv {
-public:
-    FaceOperateObj *createFaceOperate(DeviceIteminfo *d) override { return FaceOperateObj::createForDevice(d); }
-    void faceHttpClientReply(DeviceIteminfo *device, QDevDataEvent *event) override
-    {
-        if (device && device->m_faceOperate)
-            device->m_faceOperate->routeTunnelReply(event->payload(), device);
-    }
-};
-
-
 QJsonObject compareRequest(QColor colour)
 {
     return {{"msgType", "AI_addCompareFaces"},
@@ -55,110 +42,50 @@ QJsonObject compareRequest(QColor colour)
 
 const char kAdd[] = "/API/AI/CompareFaces/Add";
 
-class SimTab : public previewtest::LiveSim {
+class SimTab : public SiteSim {
 protected:
     void SetUp() override
     {
-        LiveSim::SetUp();
-        loadTexts();
-        DeviceRecordEnv::install(&siteEnv);
+        SiteSim::SetUp();
         store = Model_Settings::qsettings();
         language = store->value("function-customize/LanguageCurrent");
-        YdFaceIDFeatures &f = YdFaceIDFeatures::get();
-        saved = f;
         for (const QString &id : YdFaceID::routedMsgIds())
-            f.replies.insert(id, [this](YdFaceID *tab, const QJsonObject &data, const QString &msgId) {
+            YdFaceIDFeatures::get().replies.insert(id, [this](YdFaceID *tab, const QJsonObject &data, const QString &msgId) {
                 replies.append({tab, msgId, data});
             });
     }
     void TearDown() override
     {
         page.reset();
-        tab.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        YdFaceIDFeatures::get() = saved;
-        hooks.reset();
         if (language.isValid())
             store->setValue("function-customize/LanguageCurrent", language);
         else
             store->remove("function-customize/LanguageCurrent");
-        for (auto &d : web) {
-            QList<quint64> removed;
-            if (tree)
-                tree->removeDeviceChannels(quint64(d->m_id), removed);
-        }
-        deviceList.reset();
-        web.clear();
-        LiveSim::TearDown();
-        sim1.stop();
-        sim2.stop();
+        SiteSim::TearDown();
     }
-    // The tunnel recorder (SDK only), then two recorders of the web API.
     void startSite()
     {
-        ASSERT_TRUE(startDevice(2, QJsonObject{{"device_info", QJsonObject{{"ControlBitArray0", 1 << 11}}}}));
-        siteEnv.channels = recEnv.channels;
-        ASSERT_TRUE(waitUntil([&] { return device->m_httpClientSession != nullptr && device->m_faceOperate; }, 20000));
-        ASSERT_EQ(device->m_portType, YdFaceID::kAccessSdkOnly);
-        device->m_name = "NVR-Tunnel";
+        ASSERT_NO_FATAL_FAILURE(SiteSim::startSite());
         ASSERT_NE(device->m_devType, 10) << "the login tells the kind of device";
-        buildTree();
-        tree->findGroup(70)->faceCapability = 1;
-        tree->findGroup(70)->humanVehicleCapability = 1;
-        ASSERT_TRUE(sim1.start({"http_api"})) << sim1.error().toStdString();
-        ASSERT_TRUE(sim2.start({"http_api"})) << sim2.error().toStdString();
-        addWebRecorder("NVR-Web-1", sim1);
-        addWebRecorder("NVR-Web-2", sim2);
-        deviceList = std::make_unique<YdEquipmentModel>();
-        deviceList->addDevice(device.get(), false);
-        for (auto &d : web)
-            deviceList->addDevice(d.get(), false);
-        hooks = std::make_unique<HookRecorder>(tree.get());
     }
-    void addWebRecorder(const QString &name, yd::test::DevSimProcess &s)
+    // The search page of its own, on screen.
+    void showPage()
     {
-        const int n = int(web.size()) + 1;
-        auto d = std::make_unique<DeviceIteminfo>(true);
-        d->m_id = 7 + n;
-        d->m_groupId = 70 + n;
-        d->m_name = name;
-        d->m_portType = 0;
-        d->m_devType = 3;
-        d->m_connStatus = 1;
-        d->m_loggedIn = true;
-        d->m_address = "127.0.0.1";
-        d->m_webPort = s.port("http_api");
-        d->m_password = "Admin123!";
-        d->m_httpObj = new httpObj(d.get(), d.get(), &nam);
-        d->m_serial = new YdNetworkSerial(d.get(), d->m_httpObj);
-        QObject::connect(d->m_httpObj, &httpObj::HttpResp, d.get(), &DeviceIteminfo::recHttpResp);
-        QObject::connect(d->m_httpObj, &httpObj::httpRespWithParam, d.get(), &DeviceIteminfo::recHttpRespWithParam);
-        d->m_faceOperate = FaceOperateObj::createForDevice(d.get());
-        auto *group = new ydGroupData;
-        group->setId(quint64(70 + n));
-        group->parentId = 1;
-        group->setName(name);
-        group->offline = 0;
-        // The recorder reports the face and the human-vehicle abilities.
-        group->faceCapability = 1;
-        group->humanVehicleCapability = 1;
-        tree->addGroup(group, false);
-        QList<ydChannelData *> made;
-        for (int i = 0; i < 2; ++i) {
-            auto *ch = new ydChannelData;
-            ch->row.ID = quint64(2000 + n * 10 + i);
-            ch->row.DeviceID = quint64(d->m_id);
-            ch->row.GroupID = quint64(70 + n);
-            ch->row.NO = i;
-            ch->row.Name = QStringLiteral("%1 CH%2").arg(name).arg(i + 1);
-            ch->online = 1;
-            made << ch;
-        }
-        tree->addChannels(made);
-        web.push_back(std::move(d));
+        page = std::make_unique<ydFaceSearch>();
+        page->resize(1500, 950);
+        page->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
     }
-    DeviceIteminfo *web1() const { return web.at(0).get(); }
-    DeviceIteminfo *web2() const { return web.at(1).get(); }
+    // The page's face tab (`first`) and a face tab of its own (`second`),
+    // every recorder's first channel ticked for a face search.
+    void twoFaceTabs(YdFaceID *&first, YdFaceID *&second)
+    {
+        first = page->faceTab();
+        openTab(true);
+        second = tab.get();
+        tickAll(YdCheckRole::FaceSearch);
+        ASSERT_EQ(first->devices().size(), 3);
+    }
     void tickAll(int role)
     {
         for (DeviceIteminfo *d : {device.get(), web1(), web2()}) {
@@ -175,7 +102,6 @@ protected:
         tab->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(tab.get()));
     }
-    QJsonObject httpState(yd::test::DevSimProcess &s) { return s.command("http_api", "device").value("device").toObject(); }
     QJsonObject tunnelState() { return sim.command("sdk", "ai_state"); }
     int repliesFrom(YdFaceID *t) const
     {
@@ -208,15 +134,7 @@ protected:
         QString msgId;
         QJsonObject data;
     };
-    SiteRecordEnv siteEnv;
-    yd::test::DevSimProcess sim1, sim2;
-    QNetworkAccessManager nam;
-    std::vector<std::unique_ptr<DeviceIteminfo>> web;
-    std::unique_ptr<YdEquipmentModel> deviceList;
-    std::unique_ptr<HookRecorder> hooks;
-    std::unique_ptr<YdFaceID> tab;
     std::unique_ptr<ydFaceSearch> page;
-    YdFaceIDFeatures saved;
     QList<Reply> replies;
     QSettings *store = nullptr;
     QVariant language;
@@ -277,10 +195,7 @@ TEST_F(SimTab, FailuresEndTheBusyIndicatorOnEveryTransport)
 TEST_F(SimTab, LateRepliesNeverLandInTheOtherTab)
 {
     startSite();
-    page = std::make_unique<ydFaceSearch>();
-    page->resize(1500, 950);
-    page->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    ASSERT_NO_FATAL_FAILURE(showPage());
     QTest::mouseClick(page->form().m_pBtnHumanVehicle, Qt::LeftButton);
     QTest::mouseClick(page->form().m_pBtnFace, Qt::LeftButton);
     YdFaceID *face = page->faceTab();
@@ -316,15 +231,10 @@ TEST_F(SimTab, LateRepliesNeverLandInTheOtherTab)
 TEST_F(SimTab, ARequestTheClientGaveUpOnLeavesNoWaitBehind)
 {
     startSite();
-    page = std::make_unique<ydFaceSearch>();
-    page->resize(1500, 950);
-    page->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
-    YdFaceID *first = page->faceTab();
-    openTab(true);
-    YdFaceID *second = tab.get();
-    tickAll(YdCheckRole::FaceSearch);
-    ASSERT_EQ(first->devices().size(), 3);
+    ASSERT_NO_FATAL_FAILURE(showPage());
+    YdFaceID *first = nullptr;
+    YdFaceID *second = nullptr;
+    ASSERT_NO_FATAL_FAILURE(twoFaceTabs(first, second));
     ASSERT_EQ(second->devices().size(), 3);
     const QString id = "FaceID_Add_ComparePic_ZEZ";
     yd::ManualClock clock;
@@ -349,15 +259,10 @@ TEST_F(SimTab, ARequestTheClientGaveUpOnLeavesNoWaitBehind)
 TEST_F(SimTab, ATunnelWaitEndsWithTheRequestsTimeOut)
 {
     startSite();
-    page = std::make_unique<ydFaceSearch>();
-    page->resize(1500, 950);
-    page->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
-    YdFaceID *first = page->faceTab();
-    openTab(true);
-    YdFaceID *second = tab.get();
-    tickAll(YdCheckRole::FaceSearch);
-    ASSERT_EQ(first->devices().size(), 3);
+    ASSERT_NO_FATAL_FAILURE(showPage());
+    YdFaceID *first = nullptr;
+    YdFaceID *second = nullptr;
+    ASSERT_NO_FATAL_FAILURE(twoFaceTabs(first, second));
     const QString id = "FaceID_Add_ComparePic_ZEZ";
     yd::ManualClock clock;
     const yd::ScopedClock scoped(clock);
@@ -383,17 +288,12 @@ TEST_F(SimTab, ATunnelWaitEndsWithTheRequestsTimeOut)
 TEST_F(SimTab, AnAnswerMissedWhileHiddenIsNoLongerAwaited)
 {
     startSite();
-    page = std::make_unique<ydFaceSearch>();
-    page->resize(1500, 950);
-    page->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    ASSERT_NO_FATAL_FAILURE(showPage());
     QTest::mouseClick(page->form().m_pBtnHumanVehicle, Qt::LeftButton);
     QTest::mouseClick(page->form().m_pBtnFace, Qt::LeftButton);
-    YdFaceID *first = page->faceTab();
-    openTab(true);
-    YdFaceID *second = tab.get();
-    tickAll(YdCheckRole::FaceSearch);
-    ASSERT_EQ(first->devices().size(), 3);
+    YdFaceID *first = nullptr;
+    YdFaceID *second = nullptr;
+    ASSERT_NO_FATAL_FAILURE(twoFaceTabs(first, second));
     const QString id = "FaceID_Add_ComparePic_ZEZ";
     sim1.command("http_api", "mode", {{"path", kAdd}, {"mode", "auto"}, {"delay", 1.0}});
     sim.command("sdk", "ai_tunnel", {{"delay", QJsonObject{{"AI_addCompareFaces", 1.0}}}});
@@ -462,10 +362,7 @@ TEST_F(SimTab, CalendarsMarkTheRecordersDays)
                                                                  {"PVD", QJsonArray{"2024-03-20"}}}}}}});
     sim2.command("http_api", "device",
                  {{"set", QJsonObject{{"record_days", QJsonObject{{"FD", QJsonArray{"2024-02-11", "2024-03-31"}}}}}}});
-    page = std::make_unique<ydFaceSearch>();
-    page->resize(1500, 950);
-    page->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    ASSERT_NO_FATAL_FAILURE(showPage());
     QTest::mouseClick(page->form().m_pBtnHumanVehicle, Qt::LeftButton);
     QTest::mouseClick(page->form().m_pBtnFace, Qt::LeftButton);
     YdFaceID *face = page->faceTab();
@@ -543,10 +440,7 @@ TEST_F(SimTab, AMonthRecordTheClientFreedIsNeverTakenForTheOtherTabs)
     DeviceIteminfo *dead = web.back().get();
     dead->m_httpObj = new httpObj(dead, dead, nullptr);
     deviceList->addDevice(dead, false);
-    page = std::make_unique<ydFaceSearch>();
-    page->resize(1500, 950);
-    page->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    ASSERT_NO_FATAL_FAILURE(showPage());
     YdFaceID *first = page->faceTab();
     openTab(true);
     YdFaceID *second = tab.get();

@@ -93,6 +93,35 @@ struct HookRecorder {
     bool toasted(int text) const { return toasts.contains(languageText(text)); }
 };
 
+// The group of recorder `dev` under the top group (1) of `tree`, with the
+// face and human-vehicle abilities, and its `channels` channels ("<name>
+// CH<n>"), their ids from `firstChannelId` on.
+inline void addRecorderGroup(ydTreeModel &tree, const DeviceIteminfo &dev, const QString &name, int channels,
+                             quint64 firstChannelId)
+{
+    auto *group = new ydGroupData;
+    group->setId(quint64(dev.m_groupId));
+    group->parentId = 1;
+    group->setName(name);
+    group->offline = 0;
+    // The recorder reports the face and the human-vehicle abilities.
+    group->faceCapability = 1;
+    group->humanVehicleCapability = 1;
+    tree.addGroup(group, false);
+    QList<ydChannelData *> made;
+    for (int i = 0; i < channels; ++i) {
+        auto *ch = new ydChannelData;
+        ch->row.ID = firstChannelId + quint64(i);
+        ch->row.DeviceID = quint64(dev.m_id);
+        ch->row.GroupID = quint64(dev.m_groupId);
+        ch->row.NO = i;
+        ch->row.Name = QStringLiteral("%1 CH%2").arg(name).arg(i + 1);
+        ch->online = 1;
+        made << ch;
+    }
+    tree.addChannels(made);
+}
+
 // One simulated site: recorders with channels under a tree of their own.
 class Site {
 public:
@@ -134,27 +163,7 @@ public:
         dev->m_connStatus = 1;
         dev->m_loggedIn = true;
         dev->m_faceOperate = FaceOperateObj::createForDevice(dev.get());
-        auto *group = new ydGroupData;
-        group->setId(quint64(70 + n));
-        group->parentId = 1;
-        group->setName(name);
-        group->offline = 0;
-        // The recorder reports the face and the human-vehicle abilities.
-        group->faceCapability = 1;
-        group->humanVehicleCapability = 1;
-        tree->addGroup(group, false);
-        QList<ydChannelData *> made;
-        for (int i = 0; i < channels; ++i) {
-            auto *ch = new ydChannelData;
-            ch->row.ID = quint64(1000 + n * 10 + i);
-            ch->row.DeviceID = quint64(dev->m_id);
-            ch->row.GroupID = quint64(70 + n);
-            ch->row.NO = i;
-            ch->row.Name = QStringLiteral("%1 CH%2").arg(name).arg(i + 1);
-            ch->online = 1;
-            made << ch;
-        }
-        tree->addChannels(made);
+        addRecorderGroup(*tree, *dev, name, channels, quint64(1000 + n * 10));
         list->addDevice(dev.get(), false);
         DeviceIteminfo *raw = dev.get();
         devices.push_back(std::move(dev));

@@ -3,8 +3,7 @@
 // by clicks against three simulated recorders, one over the SDK tunnel:
 // counts, index, pictures page by page with the recorders' own JPEGs, no
 // match, repeated answers, the search fields, and screenshots of the pages.
-#include "aisframe_support.h"
-#include "preview_fixture.h"
+#include "aissite_support.h"
 
 #include "aisearchstate.h"
 #include "alarmgrpwidget.h"
@@ -153,145 +152,19 @@ TEST(ResultPageRules, ObjectCodesFollowTheDetectionAndTheKinds)
 
 namespace {
 
-class SiteRecordEnv : public previewtest::TestRecordEnv {
-public:
-    FaceOperateObj *createFaceOperate(DeviceIteminfo *d) override { return FaceOperateObj::createForDevice(d); }
-    void faceHttpClientReply(DeviceIteminfo *device, QDevDataEvent *event) override
-    {
-        if (device && device->m_faceOperate)
-            device->m_faceOperate->routeTunnelReply(event->payload(), device);
-    }
-};
-
-const QString kDay = "2026-12-19";
-
 // 50 faces on each of two cameras: 100 matches a day.
 QJsonObject hundredFaces()
 {
     return {{"day", kDay}, {"channels", QJsonArray{0, 1}}, {"count", 50}, {"groups", QJsonArray{1, 2}}};
 }
 
-class SearchSim : public previewtest::LiveSim {
+class SearchSim : public SiteSim {
 protected:
     void SetUp() override
     {
-        LiveSim::SetUp();
-        loadTexts();
-        DeviceRecordEnv::install(&siteEnv);
-        saved = YdFaceIDFeatures::get();
+        SiteSim::SetUp();
         installFaceSearchFeatures();
     }
-    void TearDown() override
-    {
-        tab.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        YdFaceIDFeatures::get() = saved;
-        hooks.reset();
-        for (auto &d : web) {
-            QList<quint64> removed;
-            if (tree)
-                tree->removeDeviceChannels(quint64(d->m_id), removed);
-        }
-        deviceList.reset();
-        web.clear();
-        LiveSim::TearDown();
-        sim1.stop();
-        sim2.stop();
-    }
-    // extra: more of the tunnel recorder's configuration.
-    void startSite(const QJsonObject &extra = {})
-    {
-        QJsonObject config{{"device_info", QJsonObject{{"ControlBitArray0", 1 << 11}}}};
-        for (auto it = extra.begin(); it != extra.end(); ++it)
-            config.insert(it.key(), it.value());
-        ASSERT_TRUE(startDevice(2, config));
-        siteEnv.channels = recEnv.channels;
-        ASSERT_TRUE(waitUntil([&] { return device->m_httpClientSession != nullptr && device->m_faceOperate; }, 20000));
-        ASSERT_EQ(device->m_portType, YdFaceID::kAccessSdkOnly);
-        device->m_name = "NVR-Tunnel";
-        buildTree();
-        tree->findGroup(70)->faceCapability = 1;
-        tree->findGroup(70)->humanVehicleCapability = 1;
-        ASSERT_TRUE(sim1.start({"http_api"})) << sim1.error().toStdString();
-        ASSERT_TRUE(sim2.start({"http_api"})) << sim2.error().toStdString();
-        addWebRecorder("NVR-Web-1", sim1);
-        addWebRecorder("NVR-Web-2", sim2);
-        deviceList = std::make_unique<YdEquipmentModel>();
-        deviceList->addDevice(device.get(), false);
-        for (auto &d : web)
-            deviceList->addDevice(d.get(), false);
-        hooks = std::make_unique<HookRecorder>(tree.get());
-    }
-    void addWebRecorder(const QString &name, yd::test::DevSimProcess &s)
-    {
-        const int n = int(web.size()) + 1;
-        auto d = std::make_unique<DeviceIteminfo>(true);
-        d->m_id = 7 + n;
-        d->m_groupId = 70 + n;
-        d->m_name = name;
-        d->m_portType = 0;
-        d->m_devType = 3;
-        d->m_connStatus = 1;
-        d->m_loggedIn = true;
-        d->m_address = "127.0.0.1";
-        d->m_webPort = s.port("http_api");
-        d->m_password = "Admin123!";
-        d->m_httpObj = new httpObj(d.get(), d.get(), &nam);
-        d->m_serial = new YdNetworkSerial(d.get(), d->m_httpObj);
-        QObject::connect(d->m_httpObj, &httpObj::HttpResp, d.get(), &DeviceIteminfo::recHttpResp);
-        QObject::connect(d->m_httpObj, &httpObj::httpRespWithParam, d.get(), &DeviceIteminfo::recHttpRespWithParam);
-        d->m_faceOperate = FaceOperateObj::createForDevice(d.get());
-        auto *group = new ydGroupData;
-        group->setId(quint64(70 + n));
-        group->parentId = 1;
-        group->setName(name);
-        group->offline = 0;
-        group->faceCapability = 1;
-        group->humanVehicleCapability = 1;
-        tree->addGroup(group, false);
-        QList<ydChannelData *> made;
-        for (int i = 0; i < 2; ++i) {
-            auto *ch = new ydChannelData;
-            ch->row.ID = quint64(2000 + n * 10 + i);
-            ch->row.DeviceID = quint64(d->m_id);
-            ch->row.GroupID = quint64(70 + n);
-            ch->row.NO = i;
-            ch->row.Name = QStringLiteral("%1 CH%2").arg(name).arg(i + 1);
-            ch->online = 1;
-            made << ch;
-        }
-        tree->addChannels(made);
-        web.push_back(std::move(d));
-    }
-    DeviceIteminfo *web1() const { return web.at(0).get(); }
-    DeviceIteminfo *web2() const { return web.at(1).get(); }
-    void setState(yd::test::DevSimProcess &s, const QJsonObject &set) { s.command("http_api", "device", {{"set", set}}); }
-    void setTunnel(const QJsonObject &set) { sim.command("sdk", "ai_state", {{"set", set}}); }
-    QJsonObject httpState(yd::test::DevSimProcess &s) { return s.command("http_api", "device").value("device").toObject(); }
-    // The operator ticks the channels of these devices in the tab's tree.
-    void tick(const QList<DeviceIteminfo *> &devs, bool face, int perDevice = 2)
-    {
-        for (DeviceIteminfo *d : devs) {
-            QList<ydChannelData *> ch;
-            tree->channelsOfDevice(quint64(d->m_id), ch, -1, 2);
-            ASSERT_GE(ch.size(), perDevice);
-            for (int i = 0; i < perDevice; ++i)
-                clickCheck(*tab, tree.get(), ch.at(i));
-        }
-        (void)face;
-    }
-    void openTab(bool face)
-    {
-        tab = std::make_unique<YdFaceID>(face, nullptr);
-        tab->resize(1400, 950);
-        tab->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(tab.get()));
-        QCoreApplication::processEvents();
-        const YdFaceID::Form &f = tab->form();
-        f.m_pDateStart->setDateTime(QDateTime(QDate::fromString(kDay, Qt::ISODate), QTime(0, 0, 0)));
-        f.m_pDateEnd->setDateTime(QDateTime(QDate::fromString(kDay, Qt::ISODate), QTime(23, 59, 59)));
-    }
-    YdSearchPicWidget *grid() const { return qobject_cast<YdSearchPicWidget *>(tab->form().m_pSearchPic); }
     QStringList shownIds() const
     {
         QStringList out;
@@ -315,21 +188,6 @@ protected:
         return waitUntil([&] { return grid()->tiles().size() == n && shownIds() != before && hooks->busyHidden > 0; },
                          20000);
     }
-    // Clicks as the operator, once the widget is laid out and shown.
-    void click(QWidget *w)
-    {
-        waitUntil([w] { return w->isVisible() && !w->size().isEmpty(); }, 3000);
-        QTest::mouseClick(w, Qt::LeftButton);
-    }
-
-    SiteRecordEnv siteEnv;
-    yd::test::DevSimProcess sim1, sim2;
-    QNetworkAccessManager nam;
-    std::vector<std::unique_ptr<DeviceIteminfo>> web;
-    std::unique_ptr<YdEquipmentModel> deviceList;
-    std::unique_ptr<HookRecorder> hooks;
-    std::unique_ptr<YdFaceID> tab;
-    YdFaceIDFeatures saved;
 };
 
 } // namespace
@@ -341,7 +199,7 @@ TEST_F(SearchSim, AHundredMatchesPageAsFourPagesWithTheRecordersOwnPictures)
     setState(sim1, {{"ai_snapshots", hundredFaces()}});
     setState(sim2, {{"ai_snapshots", QJsonObject{{"day", kDay}, {"channels", QJsonArray{0}}, {"count", 3}}}});
     openTab(true);
-    tick({device.get(), web1(), web2()}, true);
+    tick({device.get(), web1(), web2()});
     ASSERT_EQ(buttonNames(*tab), (QStringList{"NVR-Tunnel", "NVR-Web-1", "NVR-Web-2"}));
     const YdFaceID::Form &f = tab->form();
     ASSERT_TRUE(f.m_pBtnSearch->isEnabled());
@@ -426,14 +284,16 @@ TEST_F(SearchSim, TheSearchCarriesEachRecordersOwnChannelsGroupsAndAttributes)
     setState(sim1, {{"ai_snapshots", QJsonObject{{"day", kDay}, {"channels", QJsonArray{0}}, {"count", 50},
                                                  {"groups", QJsonArray{1, 2}}}}});
     openTab(true);
-    tick({web1()}, true, 1);
-    tick({web2()}, true, 2);
+    tick({web1()}, 1);
+    tick({web2()}, 2);
     const YdFaceID::Form &f = tab->form();
     // A man wearing glasses, among the attribute choices.
     click(tab->attributesWidget()->form().m_CheMale);
     click(tab->attributesWidget()->form().m_CheExistGlasses);
     click(f.m_pBtnSearch);
-    ASSERT_TRUE(waitUntil([&] { return httpState(sim2).value("ai_tab_searches").toArray().size() == 1; }, 10000));
+    // Both recorders are asked at once: wait for each one's search.
+    ASSERT_TRUE(waitUntil([&] { return !httpState(sim1).value("ai_tab_searches").toArray().isEmpty()
+                                       && httpState(sim2).value("ai_tab_searches").toArray().size() == 1; }, 10000));
     const QJsonObject one = httpState(sim1).value("ai_tab_searches").toArray().first().toObject();
     const QJsonObject two = httpState(sim2).value("ai_tab_searches").toArray().first().toObject();
     EXPECT_EQ(one.value("Chn").toArray(), (QJsonArray{0}));
@@ -471,7 +331,7 @@ TEST_F(SearchSim, RefusedSearchesSendNothing)
     EXPECT_FALSE(f.m_pBtnSearch->isEnabled());
     YdFaceIDResults::of(tab.get())->OnSearchBtnClick();
     EXPECT_TRUE(hooks->toasted(YdFaceIDResults::kTextNoChannel));
-    tick({web1()}, true, 1);
+    tick({web1()}, 1);
     f.m_pDateEnd->setDateTime(f.m_pDateStart->dateTime());
     click(f.m_pBtnSearch);
     EXPECT_TRUE(hooks->toasted(YdFaceIDResults::kTextBadWindow));
@@ -490,7 +350,7 @@ TEST_F(SearchSim, NoMatchSaysNoResultAndARepeatedAnswerShowsOnce)
     setTunnel({{"ai_snapshots", hundredFaces()}});
     sim.command("sdk", "ai_tunnel", {{"duplicate", QJsonArray{"AI_getSnapedFacesById"}}});
     openTab(true);
-    tick({web1()}, true);
+    tick({web1()});
     const YdFaceID::Form &f = tab->form();
     click(f.m_pBtnSearch);
     ASSERT_TRUE(waitUntil([&] { return hooks->toasted(YdFaceIDResults::kTextNoResult); }, 10000));
@@ -506,7 +366,7 @@ TEST_F(SearchSim, NoMatchSaysNoResultAndARepeatedAnswerShowsOnce)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         hooks->busyHidden = 0;
         openTab(true);
-        tick({d}, true);
+        tick({d});
         click(tab->form().m_pBtnSearch);
         ASSERT_TRUE(pageShown(28)) << d->m_name.toStdString();
         waitUntil([] { return false; }, 500);
@@ -524,7 +384,7 @@ TEST_F(SearchSim, PeopleAndVehiclesBySearchKindPageThroughTheirPictures)
     setTunnel({{"ai_objects", objects}});
     openTab(false);
     const YdFaceID::Form &f = tab->form();
-    tick({device.get(), web1()}, false);
+    tick({device.get(), web1()});
     ASSERT_EQ(buttonNames(*tab), (QStringList{"NVR-Tunnel", "NVR-Web-1"}));
     // No kind of object: nothing is asked.
     for (QCheckBox *b : {f.m_pChkHuman, f.m_pChkVehicle, f.m_pChkNoVehicle})
@@ -610,7 +470,7 @@ TEST_F(SearchSim, AClickedResultShowsItsDetailsAndItsEventWindowInUtc)
     setState(sim1, {{"ai_snapshots", QJsonObject{{"day", kDay}, {"channels", QJsonArray{0, 1}}, {"count", 20},
                                                  {"start", "00:00:05"}}}});
     openTab(true);
-    tick({web1()}, true);
+    tick({web1()});
     const YdFaceID::Form &f = tab->form();
     click(f.m_pBtnSearch);
     ASSERT_TRUE(pageShown(28));
@@ -655,7 +515,7 @@ TEST_F(SearchSim, SelectAllSpansEveryPageAndExportCarriesEveryId)
     startSite();
     setState(sim1, {{"ai_snapshots", hundredFaces()}});
     openTab(true);
-    tick({web1()}, true);
+    tick({web1()});
     const YdFaceID::Form &f = tab->form();
     DialogLog log;
     // Nothing checked: nothing to export or download.
@@ -720,7 +580,7 @@ TEST_F(SearchSim, SelectAllSpansEveryPageAndExportCarriesEveryId)
     ASSERT_TRUE(YdFaceIDResults::of(tab.get())->faceStates().contains(web1()));
     emit tab->buttonOf(web1())->closeTabReq();
     EXPECT_FALSE(YdFaceIDResults::of(tab.get())->faceStates().contains(web1()));
-    tick({web1()}, true, 1);
+    tick({web1()}, 1);
     ASSERT_NE(tab->buttonOf(web1()), nullptr);
     EXPECT_EQ(YdFaceIDFeatures::get().pagedResultCount(tab.get(), web1()), 0);
 }
@@ -731,7 +591,7 @@ TEST_F(SearchSim, AClickedObjectShowsItsKindSnapIdAndScene)
     setState(sim1, {{"ai_objects", QJsonObject{{"day", kDay}, {"channels", QJsonArray{1}}, {"count", 4},
                                                {"types", QJsonArray{1, 2}}}}});
     openTab(false);
-    tick({web1()}, false);
+    tick({web1()});
     const YdFaceID::Form &f = tab->form();
     click(f.m_pBtnSearchHV);
     ASSERT_TRUE(pageShown(4));
@@ -756,7 +616,7 @@ TEST_F(SearchSim, ALatePageOfTheRecorderLeftNeitherCountsNorShowsOnTheNewOne)
     setTunnel({{"ai_snapshots", hundredFaces()}});
     setState(sim1, {{"ai_snapshots", hundredFaces()}});
     openTab(true);
-    tick({device.get(), web1()}, true);
+    tick({device.get(), web1()});
     const YdFaceID::Form &f = tab->form();
     click(f.m_pBtnSearch);
     ASSERT_TRUE(pageShown(28));
@@ -808,7 +668,7 @@ TEST_F(SearchSim, TheLargeViewOfAClickedResultSearchesItsWindowAndOpensOnlyWithR
     startSite({{"search_silent_channels", QJsonArray{0, 1}}});
     setTunnel({{"ai_snapshots", QJsonObject{{"day", kDay}, {"channels", QJsonArray{0}}, {"count", 3}}}});
     openTab(true);
-    tick({device.get()}, true, 1);
+    tick({device.get()}, 1);
     click(tab->form().m_pBtnSearch);
     ASSERT_TRUE(pageShown(3));
     YdFaceImageWidget *t = grid()->tiles().first();
@@ -856,7 +716,7 @@ TEST_F(SearchSim, ThePopupPlaysTheEventWidenedByTheChosenSeconds)
     setTunnel({{"ai_snapshots", QJsonObject{{"day", kDay}, {"channels", QJsonArray{0}}, {"count", 3}}}});
     openTab(true);
     AiSearchSwitches::get().customerReducedAi = true;
-    tick({device.get()}, true, 1);
+    tick({device.get()}, 1);
     click(tab->form().m_pBtnSearch);
     ASSERT_TRUE(pageShown(3));
     YdFaceImageWidget *t = grid()->tiles().at(1);
@@ -919,7 +779,7 @@ TEST_F(SearchSim, SelectAllThenExportWritesEveryResultsPicture)
     startSite();
     setState(sim1, {{"ai_snapshots", hundredFaces()}});
     openTab(true);
-    tick({web1()}, true);
+    tick({web1()});
     const YdFaceID::Form &f = tab->form();
     click(f.m_pBtnSearch);
     ASSERT_TRUE(pageShown(28));

@@ -49,25 +49,6 @@ struct Seed {
     QStringList times;
 };
 
-// Sign-in window 07:00-09:00, sign-out window 17:30-23:00, ten minutes of
-// tolerance each way, Saturday and Sunday off.
-inline YdAttendanceBasicRules dataRules()
-{
-    YdAttendanceBasicRules r;
-    r.weekendSettings = 32 | 64;
-    r.late = 10;
-    r.leaveEarly = 10;
-    r.inEffectiveStart = QTime(7, 0);
-    r.inEffectiveEnd = QTime(9, 0);
-    r.outEffectiveStart = QTime(17, 30);
-    r.outEffectiveEnd = QTime(23, 0);
-    r.onDutyTime = QTime(8, 30);
-    r.offDutyTime = QTime(17, 30);
-    r.restTime = "08:00-08:30 12:00-13:00 17:00-18:00";
-    r.restConfig = 0;
-    return r;
-}
-
 inline QJsonArray workbookRows(const QString &path)
 {
     QProcess p;
@@ -105,19 +86,9 @@ protected:
     {
         LibraryTest::SetUp();
         atttest::loadTexts();
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath("config"));
-        Model_Settings::setOrganizationName("zeztest");
-        Model_Settings::setApplicationName("vmsclient");
-        Model_Settings::resetStore();
-        DataBaseWrap::setDatabaseKey("TestKey0123456789abc");
-        const QString target = dir.filePath("base.db");
-        ASSERT_TRUE(QFile::copy(yd::test::binDir() + "/sqldatabase/base.db", target));
-        QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        DataBaseWrap *w = DataBaseWrap::instance("base");
-        w->setCreateKey(true);
-        w->open(target);
+        ASSERT_NO_FATAL_FAILURE(atttest::openTestBase(dir.path()));
         config = std::make_unique<ydAttendanceConfigTable>();
-        ASSERT_TRUE(config->setBasicRules(dataRules()));
+        ASSERT_TRUE(config->setBasicRules(atttest::officeRules()));
 
         FaceConfigHooks::get().showBusy = [this](QWidget *, int) {
             ++busyShown;

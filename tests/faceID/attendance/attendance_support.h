@@ -68,6 +68,43 @@ inline QJsonObject capture(int faceId, const QDate &d, const QTime &start, int m
                        {"Chn", channel}};
 }
 
+// Sign-in window 07:00-09:00, sign-out window 17:30-23:00, ten minutes of
+// tolerance each way, Saturday and Sunday off, three rest periods written
+// but none on.
+inline YdAttendanceBasicRules officeRules()
+{
+    YdAttendanceBasicRules r;
+    r.weekendSettings = 32 | 64;
+    r.late = 10;
+    r.leaveEarly = 10;
+    r.inEffectiveStart = QTime(7, 0);
+    r.inEffectiveEnd = QTime(9, 0);
+    r.outEffectiveStart = QTime(17, 30);
+    r.outEffectiveEnd = QTime(23, 0);
+    r.onDutyTime = QTime(8, 30);
+    r.offDutyTime = QTime(17, 30);
+    r.restTime = "08:00-08:30 12:00-13:00 17:00-18:00";
+    r.restConfig = 0;
+    return r;
+}
+
+// The user ini file under `folder` and a copy of the template base database
+// beside it, opened with the program's own connection ("base").
+inline void openTestBase(const QString &folder)
+{
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder + "/config");
+    Model_Settings::setOrganizationName("zeztest");
+    Model_Settings::setApplicationName("vmsclient");
+    Model_Settings::resetStore();
+    DataBaseWrap::setDatabaseKey("TestKey0123456789abc");
+    const QString target = folder + "/base.db";
+    ASSERT_TRUE(QFile::copy(yd::test::binDir() + "/sqldatabase/base.db", target));
+    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    DataBaseWrap *w = DataBaseWrap::instance("base");
+    w->setCreateKey(true);
+    w->open(target);
+}
+
 class AttendanceDb : public ::testing::Test {
 protected:
     void SetUp() override
@@ -75,18 +112,7 @@ protected:
         loadTexts();
         m_oldOrg = Model_Settings::organizationName();
         m_oldApp = Model_Settings::applicationName();
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dbDir.file("config"));
-        Model_Settings::setOrganizationName("zeztest");
-        Model_Settings::setApplicationName("vmsclient");
-        Model_Settings::resetStore();
-
-        DataBaseWrap::setDatabaseKey("TestKey0123456789abc");
-        const QString target = dbDir.file("base.db");
-        ASSERT_TRUE(QFile::copy(yd::test::binDir() + "/sqldatabase/base.db", target));
-        QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        DataBaseWrap *w = DataBaseWrap::instance("base");
-        w->setCreateKey(true);
-        w->open(target);
+        ASSERT_NO_FATAL_FAILURE(openTestBase(dbDir.path()));
         config = std::make_unique<ydAttendanceConfigTable>();
     }
     void TearDown() override

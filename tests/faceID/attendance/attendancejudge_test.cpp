@@ -21,26 +21,6 @@ const QDate kTuesday(2024, 5, 7);
 const QDate kSaturday(2024, 5, 4);
 const int kFace = 7;
 
-// The rules of the cases unless a case edits them: sign-in window
-// 07:00-09:00, sign-out window 17:30-23:00, 10 minutes of tolerance each
-// way, Saturday and Sunday off, three rest periods written but none on.
-YdAttendanceBasicRules baseRules()
-{
-    YdAttendanceBasicRules r;
-    r.weekendSettings = 32 | 64;
-    r.late = 10;
-    r.leaveEarly = 10;
-    r.inEffectiveStart = QTime(7, 0);
-    r.inEffectiveEnd = QTime(9, 0);
-    r.outEffectiveStart = QTime(17, 30);
-    r.outEffectiveEnd = QTime(23, 0);
-    r.onDutyTime = QTime(8, 30);
-    r.offDutyTime = QTime(17, 30);
-    r.restTime = "08:00-08:30 12:00-13:00 17:00-18:00";
-    r.restConfig = 0;
-    return r;
-}
-
 struct Punch {
     const char *at; // "hh:mm"
     int minutes = 1;
@@ -178,7 +158,7 @@ protected:
     // its row (the model keeps it).
     const YdAttendanceCalculationObj *run(YdAttendanceCalculationModel &model, const DayCase &c)
     {
-        YdAttendanceBasicRules rules = baseRules();
+        YdAttendanceBasicRules rules = officeRules();
         if (c.edit)
             c.edit(rules);
         EXPECT_TRUE(config->setBasicRules(rules));
@@ -282,7 +262,7 @@ TEST(AttendanceRestPeriods, OnlyEnabledPeriodsOfAThreePartTextAnswer)
 // person stays out.
 TEST_F(AttendanceVerdicts, CapturesAreFiledByTheDevicesDate)
 {
-    ASSERT_TRUE(config->setBasicRules(baseRules()));
+    ASSERT_TRUE(config->setBasicRules(officeRules()));
     YdAttendanceCalculationModel model;
     model.setConfigTable(config.get());
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
@@ -325,7 +305,7 @@ TEST_F(AttendanceVerdicts, CapturesAreFiledByTheDevicesDate)
 // hour columns show two decimals.
 TEST_F(AttendanceVerdicts, HoursAreWeightedAndShownRounded)
 {
-    ASSERT_TRUE(config->setBasicRules(baseRules()));
+    ASSERT_TRUE(config->setBasicRules(officeRules()));
     ydAttendanceConfigTable::LevelMap levels;
     for (int n = 1; n <= 3; ++n) {
         auto *l = new YdOvertimeLevel;
@@ -365,7 +345,7 @@ TEST_F(AttendanceVerdicts, HoursAreWeightedAndShownRounded)
 // the 24th stays a workday.
 TEST_F(AttendanceVerdicts, YearlyHolidaysFollowTheInterfacesCalendar)
 {
-    ASSERT_TRUE(config->setBasicRules(baseRules()));
+    ASSERT_TRUE(config->setBasicRules(officeRules()));
     YdAttendanceHoliday nowruz = holidayOn(QDate(2024, 3, 20), 1);
     nowruz.days = 4;
     nowruz.annualCycle = true;

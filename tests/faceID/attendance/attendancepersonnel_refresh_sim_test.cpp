@@ -5,6 +5,7 @@
 // recorder's feature text rather than the editor's picture.
 #include "attendance_personnelmanagementwidget.h"
 #include "attendancehooks.h"
+#include "attendance_support.h"
 #include "attpages_support.h"
 #include "databasewrap.h"
 #include "library_support.h"
@@ -49,17 +50,7 @@ protected:
     void SetUp() override
     {
         LibraryTest::SetUp();
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath("config"));
-        Model_Settings::setOrganizationName("zeztest");
-        Model_Settings::setApplicationName("vmsclient");
-        Model_Settings::resetStore();
-        DataBaseWrap::setDatabaseKey("TestKey0123456789abc");
-        const QString target = dir.filePath("base.db");
-        ASSERT_TRUE(QFile::copy(yd::test::binDir() + "/sqldatabase/base.db", target));
-        QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        DataBaseWrap *w = DataBaseWrap::instance("base");
-        w->setCreateKey(true);
-        w->open(target);
+        ASSERT_NO_FATAL_FAILURE(atttest::openTestBase(dir.path()));
         FaceConfigHooks::get().showBusy = [](QWidget *, int) {};
         FaceConfigHooks::get().hideBusy = [this] { ++busyHidden; };
         Attendance_PersonnelManagementWidget::autoLoadDone() = false;

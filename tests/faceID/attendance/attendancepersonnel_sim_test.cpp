@@ -6,6 +6,7 @@
 #include "attendancehooks.h"
 #include "ydaiattendancefillcheck.h"
 #include "ydattendanceconfigtable.h"
+#include "attendance_support.h"
 #include "attpages_support.h"
 #include "databasewrap.h"
 #include "library_support.h"
@@ -32,17 +33,7 @@ protected:
     void SetUp() override
     {
         LibraryTest::SetUp();
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath("config"));
-        Model_Settings::setOrganizationName("zeztest");
-        Model_Settings::setApplicationName("vmsclient");
-        Model_Settings::resetStore();
-        DataBaseWrap::setDatabaseKey("TestKey0123456789abc");
-        const QString target = dir.filePath("base.db");
-        ASSERT_TRUE(QFile::copy(yd::test::binDir() + "/sqldatabase/base.db", target));
-        QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        DataBaseWrap *w = DataBaseWrap::instance("base");
-        w->setCreateKey(true);
-        w->open(target);
+        ASSERT_NO_FATAL_FAILURE(atttest::openTestBase(dir.path()));
         FaceConfigHooks::get().showBusy = [this](QWidget *, int) { ++busyShown; };
         FaceConfigHooks::get().hideBusy = [this] { ++busyHidden; };
         FaceConfigHooks::get().runDialog = [this](QWidget *content, const QString &, QWidget *) {

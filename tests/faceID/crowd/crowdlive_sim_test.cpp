@@ -3,9 +3,8 @@
 // fills tiles, counter panel, signage and hourly table; clearing sends what
 // the page and the chosen tile name; a late clear answer never overwrites a
 // newer poll; a search is charted, tabled and exported; screenshots.
-#include "../aiscene_page_support.h"
+#include "crowd_sim_support.h"
 #include "crowdsetup_support.h"
-#include "preview_fixture.h"
 
 #include "crowdsetuphooks.h"
 #include "scenetabbutton.h"
@@ -47,16 +46,11 @@ const char kRealTime[] = "/API/AI/Scenario/CC/RealTime/Get";
 const char kClear[] = "/API/AI/Scenario/CC/RealTime/Set";
 const char kStatistics[] = "/API/AI/Scenario/CC/Statistics/Set";
 
-class CrowdLiveSim : public previewtest::LiveSim {
+class CrowdLiveSim : public crowdsimtest::CrowdSceneSim {
 protected:
     void SetUp() override
     {
-        LiveSim::SetUp();
-        aiscenetest::loadTexts();
-        otherFaces["http_api"] = QJsonObject{};
-        loginOverWebApi = true;
-        Model_MsgHelper::setInstance(&toasts);
-        ydAIScene::installBusyIndicator(&busy);
+        CrowdSceneSim::SetUp();
         // A user who may change AI settings and says yes to every question.
         hooks.install();
     }
@@ -64,62 +58,29 @@ protected:
     {
         crowdsetup::Hooks::get() = crowdsetup::Hooks();
         statistics::installSaveFileChooser(nullptr);
-        page.reset();
-        deviceList.reset();
-        ydAIScene::installBusyIndicator(nullptr);
-        Model_MsgHelper::setInstance(nullptr);
-        LiveSim::TearDown();
+        CrowdSceneSim::TearDown();
     }
     bool start()
     {
-        const QJsonObject info{{"result", "success"}, {"data", QJsonObject{{"support_cc_scenario", true}}}};
-        if (!startDevice(4, QJsonObject{{"login_code", 151},
-                                        {"device_info_text", QString::fromUtf8(QJsonDocument(info).toJson(QJsonDocument::Compact))}}))
+        if (!startRecorder())
             return false;
-        buildTree();
-        deviceList = std::make_unique<YdEquipmentModel>();
-        deviceList->addDevice(device.get(), false);
         setState({{"cc_live", true}});
         return device->m_supportCcScenario && device->m_httpObj;
     }
     void makePage()
     {
-        page = std::make_unique<ydAIScene>();
-        page->resize(1400, 800);
-        page->show();
-        QListWidget *list = page->form().m_pListGroup;
-        ASSERT_EQ(list->count(), 1);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
-        // The poll runs; the tests then poll by hand, so that no tick of the
-        // 5000 ms timer crosses the requests they compare.
-        ASSERT_TRUE(page->pollTimer()->isActive());
-        page->pollTimer()->stop();
+        showPage({1400, 800});
+        ASSERT_NO_FATAL_FAILURE(clickDevice());
+        stopPollTimer();
     }
     const ydAIScene::Form &form() const { return page->form(); }
-    ydSceneGroupChannel *live() const { return page->form().m_pGroupChanelScene; }
     ydSceneSearch *search() const { return page->form().m_pSearchScene; }
-    QList<QJsonObject> bodies(const char *path)
-    {
-        QList<QJsonObject> out;
-        for (const QJsonValue &v : sim.command("http_api", "requests").value("requests").toArray())
-            if (v.toObject().value("path").toString() == QLatin1String(path))
-                out << QJsonDocument::fromJson(v.toObject().value("body").toString().toUtf8()).object();
-        return out;
-    }
     bool allDone(const char *path)
     {
-        for (const QJsonValue &v : sim.command("http_api", "requests").value("requests").toArray())
-            if (v.toObject().value("path").toString() == QLatin1String(path) && !v.toObject().value("done").toBool())
+        for (const QJsonObject &r : requests(path))
+            if (!r.value("done").toBool())
                 return false;
         return true;
-    }
-    void setState(const QJsonObject &set) { sim.command("http_api", "device", {{"set", set}}); }
-    QJsonObject state() { return sim.command("http_api", "device", {}).value("device").toObject(); }
-    void setMode(const char *path, const QJsonObject &mode)
-    {
-        QJsonObject m = mode;
-        m["path"] = path;
-        sim.command("http_api", "mode", m);
     }
     // The simulator's channel and group objects by id, as it holds them now.
     QMap<int, QJsonObject> simChannels()
@@ -138,13 +99,6 @@ protected:
                 out.insert(g.toObject().value("GroupId").toInt(), g.toObject());
         return out;
     }
-    void poll()
-    {
-        ASSERT_TRUE(waitUntil([&] { return !page->realTimePending(); }, 10000));
-        const int before = live()->realTimeReplies();
-        page->getCCScenario();
-        ASSERT_TRUE(waitUntil([&] { return live()->realTimeReplies() > before; }, 10000));
-    }
     ydScenePreview *tileOf(ydAISceneScreen *screen, int channel)
     {
         for (ydScenePreview *t : screen->tiles())
@@ -153,11 +107,7 @@ protected:
         return nullptr;
     }
 
-    Model_MsgHelper toasts;
-    CountingBusy busy;
     crowdsetuptest::TestHooks hooks;
-    std::unique_ptr<YdEquipmentModel> deviceList;
-    std::unique_ptr<ydAIScene> page;
 };
 
 TEST_F(CrowdLiveSim, ThePollCarriesMovingCountsIntoTilesPanelSignageAndTable)

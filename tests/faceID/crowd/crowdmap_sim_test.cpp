@@ -5,9 +5,8 @@
 // and the device's own keys intact and read back; a late map of the group
 // shown before is dropped; failed and broken replies leave the window
 // disabled; screenshots.
-#include "../aiscene_page_support.h"
+#include "crowd_sim_support.h"
 #include "crowdmap_support.h"
-#include "preview_fixture.h"
 
 #include "scenetabbutton.h"
 #include "ydclientsvgpushbtn.h"
@@ -41,75 +40,40 @@ const char kRealTime[] = "/API/AI/Scenario/CC/RealTime/Get";
 const char kMapGet[] = "/API/AI/Scenario/CC/MapConfig/Get";
 const char kMapSet[] = "/API/AI/Scenario/CC/MapConfig/Set";
 
-class CrowdMapSim : public previewtest::LiveSim {
+class CrowdMapSim : public crowdsimtest::CrowdSceneSim {
 protected:
     void SetUp() override
     {
-        LiveSim::SetUp();
-        aiscenetest::loadTexts();
-        otherFaces["http_api"] = QJsonObject{};
-        loginOverWebApi = true;
-        Model_MsgHelper::setInstance(&toasts);
-        ydAIScene::installBusyIndicator(&busy);
+        CrowdSceneSim::SetUp();
         hooks.install();
     }
     void TearDown() override
     {
-        page.reset();
-        deviceList.reset();
-        ydAIScene::installBusyIndicator(nullptr);
-        Model_MsgHelper::setInstance(nullptr);
-        LiveSim::TearDown();
+        CrowdSceneSim::TearDown();
         qDeleteAll(extraChannels);
     }
     bool start()
     {
-        const QJsonObject info{{"result", "success"}, {"data", QJsonObject{{"support_cc_scenario", true}}}};
-        if (!startDevice(4, QJsonObject{{"login_code", 151},
-                                        {"device_info_text", QString::fromUtf8(QJsonDocument(info).toJson(QJsonDocument::Compact))}}))
+        if (!startRecorder())
             return false;
-        buildTree();
-        deviceList = std::make_unique<YdEquipmentModel>();
-        deviceList->addDevice(device.get(), false);
         setState({{"cc_live", true}, {"cc_map_on", true}});
         return device->m_supportCcScenario && device->m_httpObj;
     }
     // The scene window on the picked recorder's group page, polled once.
     void makeGroupPage()
     {
-        page = std::make_unique<ydAIScene>();
-        page->resize(1400, 800);
-        page->show();
+        showPage({1400, 800});
         ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
-        QListWidget *list = page->form().m_pListGroup;
-        ASSERT_EQ(list->count(), 1);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
-        ASSERT_TRUE(page->pollTimer()->isActive());
-        page->pollTimer()->stop();
+        ASSERT_NO_FATAL_FAILURE(clickDevice());
+        ASSERT_NO_FATAL_FAILURE(stopPollTimer());
         QMetaObject::invokeMethod(page->form().m_pBtnGroup, "btnClicked");
         ASSERT_EQ(live()->displayMode(), 1);
         poll();
         ASSERT_EQ(f().m_pComGroup->count(), 2);
     }
-    ydSceneGroupChannel *live() const { return page->form().m_pGroupChanelScene; }
     const ydSceneGroupChannel::Form &f() const { return live()->form(); }
     ydSceneGroupEmap *map() const { return f().m_GroupEMap; }
     ydEditSceneGroupEmapWidget *editor() const { return map()->form().widget; }
-    QList<QJsonObject> requests(const char *path)
-    {
-        QList<QJsonObject> out;
-        for (const QJsonValue &v : sim.command("http_api", "requests").value("requests").toArray())
-            if (v.toObject().value("path").toString() == QLatin1String(path))
-                out << v.toObject();
-        return out;
-    }
-    QList<QJsonObject> bodies(const char *path)
-    {
-        QList<QJsonObject> out;
-        for (const QJsonObject &r : requests(path))
-            out << QJsonDocument::fromJson(r.value("body").toString().toUtf8()).object();
-        return out;
-    }
     // Every request of `path` answered (or dropped by the client).
     bool finished(const char *path)
     {
@@ -117,14 +81,6 @@ protected:
             if (!r.value("done").toBool() && !r.value("write_failed").toBool())
                 return false;
         return true;
-    }
-    void setState(const QJsonObject &set) { sim.command("http_api", "device", {{"set", set}}); }
-    QJsonObject state() { return sim.command("http_api", "device", {}).value("device").toObject(); }
-    void setMode(const char *path, const QJsonObject &mode)
-    {
-        QJsonObject m = mode;
-        m["path"] = path;
-        sim.command("http_api", "mode", m);
     }
     QJsonObject simMap(int group) { return state().value("cc_maps").toObject().value(QString::number(group)).toObject(); }
     QJsonObject simGroup(int group)
@@ -134,13 +90,6 @@ protected:
                 if (g.toObject().value("GroupId").toInt() == group)
                     return g.toObject();
         return {};
-    }
-    void poll()
-    {
-        ASSERT_TRUE(waitUntil([&] { return !page->realTimePending(); }, 10000));
-        const int before = live()->realTimeReplies();
-        page->getCCScenario();
-        ASSERT_TRUE(waitUntil([&] { return live()->realTimeReplies() > before; }, 10000));
     }
     void chooseGroup(int group) { f().m_pComGroup->setCurrentIndex(f().m_pComGroup->findData(group)); }
     // Opens the map view (from the live view) and waits for the map.
@@ -216,12 +165,8 @@ protected:
         expectMapOf(group);
     }
 
-    Model_MsgHelper toasts;
-    CountingBusy busy;
     MapHooks hooks;
     QList<ydChannelData *> extraChannels;
-    std::unique_ptr<YdEquipmentModel> deviceList;
-    std::unique_ptr<ydAIScene> page;
 };
 
 TEST_F(CrowdMapSim, EachGroupsMapIsLoadedEditedSavedAndReadBack)

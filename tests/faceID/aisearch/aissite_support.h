@@ -1,0 +1,161 @@
+#pragma once
+// The search tab tests against simulated recorders: the tunnel recorder
+// (SDK only) of the live fixture and two recorders of the web API, each in
+// the device list and the channel tree with two channels, the tab's
+// features and hooks put back after every test.
+
+#include "aisframe_support.h"
+#include "preview_fixture.h"
+
+#include "devevents.h"
+#include "httpobj.h"
+#include "yddatetimeedit.h"
+#include "ydfaceid_results.h"
+#include "ydnetworkserial.h"
+#include "ydsearchpicwidget.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+
+#include <memory>
+#include <vector>
+
+namespace aistest {
+
+// The day the simulated recorders hold their records on.
+inline const QString kDay = QStringLiteral("2026-12-19");
+
+// Tunnel replies go to the recorder's face object, as the program routes them.
+class SiteRecordEnv : public previewtest::TestRecordEnv {
+public:
+    FaceOperateObj *createFaceOperate(DeviceIteminfo *d) override { return FaceOperateObj::createForDevice(d); }
+    void faceHttpClientReply(DeviceIteminfo *device, QDevDataEvent *event) override
+    {
+        if (device && device->m_faceOperate)
+            device->m_faceOperate->routeTunnelReply(event->payload(), device);
+    }
+};
+
+class SiteSim : public previewtest::LiveSim {
+protected:
+    void SetUp() override
+    {
+        LiveSim::SetUp();
+        loadTexts();
+        DeviceRecordEnv::install(&siteEnv);
+        saved = YdFaceIDFeatures::get();
+    }
+    void TearDown() override
+    {
+        tab.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        YdFaceIDFeatures::get() = saved;
+        hooks.reset();
+        for (auto &d : web) {
+            QList<quint64> removed;
+            if (tree)
+                tree->removeDeviceChannels(quint64(d->m_id), removed);
+        }
+        deviceList.reset();
+        web.clear();
+        LiveSim::TearDown();
+        sim1.stop();
+        sim2.stop();
+    }
+    // The tunnel recorder, then "NVR-Web-1" and "NVR-Web-2"; extra: more of
+    // the tunnel recorder's configuration.
+    void startSite(const QJsonObject &extra = {})
+    {
+        QJsonObject config{{"device_info", QJsonObject{{"ControlBitArray0", 1 << 11}}}};
+        for (auto it = extra.begin(); it != extra.end(); ++it)
+            config.insert(it.key(), it.value());
+        ASSERT_TRUE(startDevice(2, config));
+        siteEnv.channels = recEnv.channels;
+        ASSERT_TRUE(yd::test::waitUntil([&] { return device->m_httpClientSession != nullptr && device->m_faceOperate; }, 20000));
+        ASSERT_EQ(device->m_portType, YdFaceID::kAccessSdkOnly);
+        device->m_name = "NVR-Tunnel";
+        buildTree();
+        tree->findGroup(70)->faceCapability = 1;
+        tree->findGroup(70)->humanVehicleCapability = 1;
+        ASSERT_TRUE(sim1.start({"http_api"})) << sim1.error().toStdString();
+        ASSERT_TRUE(sim2.start({"http_api"})) << sim2.error().toStdString();
+        addWebRecorder("NVR-Web-1", sim1);
+        addWebRecorder("NVR-Web-2", sim2);
+        deviceList = std::make_unique<YdEquipmentModel>();
+        deviceList->addDevice(device.get(), false);
+        for (auto &d : web)
+            deviceList->addDevice(d.get(), false);
+        hooks = std::make_unique<HookRecorder>(tree.get());
+    }
+    void addWebRecorder(const QString &name, yd::test::DevSimProcess &s)
+    {
+        const int n = int(web.size()) + 1;
+        auto d = std::make_unique<DeviceIteminfo>(true);
+        d->m_id = 7 + n;
+        d->m_groupId = 70 + n;
+        d->m_name = name;
+        d->m_portType = 0;
+        d->m_devType = 3;
+        d->m_connStatus = 1;
+        d->m_loggedIn = true;
+        d->m_address = "127.0.0.1";
+        d->m_webPort = s.port("http_api");
+        d->m_password = "Admin123!";
+        d->m_httpObj = new httpObj(d.get(), d.get(), &nam);
+        d->m_serial = new YdNetworkSerial(d.get(), d->m_httpObj);
+        QObject::connect(d->m_httpObj, &httpObj::HttpResp, d.get(), &DeviceIteminfo::recHttpResp);
+        QObject::connect(d->m_httpObj, &httpObj::httpRespWithParam, d.get(), &DeviceIteminfo::recHttpRespWithParam);
+        d->m_faceOperate = FaceOperateObj::createForDevice(d.get());
+        addRecorderGroup(*tree, *d, name, 2, quint64(2000 + n * 10));
+        web.push_back(std::move(d));
+    }
+    DeviceIteminfo *web1() const { return web.at(0).get(); }
+    DeviceIteminfo *web2() const { return web.at(1).get(); }
+    void setState(yd::test::DevSimProcess &s, const QJsonObject &set) { s.command("http_api", "device", {{"set", set}}); }
+    void setTunnel(const QJsonObject &set) { sim.command("sdk", "ai_state", {{"set", set}}); }
+    QJsonObject httpState(yd::test::DevSimProcess &s) { return s.command("http_api", "device").value("device").toObject(); }
+    // The operator ticks the first `perDevice` channels of these devices in
+    // the tab's tree.
+    void tick(const QList<DeviceIteminfo *> &devs, int perDevice = 2)
+    {
+        for (DeviceIteminfo *d : devs) {
+            QList<ydChannelData *> ch;
+            tree->channelsOfDevice(quint64(d->m_id), ch, -1, 2);
+            ASSERT_GE(ch.size(), perDevice);
+            for (int i = 0; i < perDevice; ++i)
+                clickCheck(*tab, tree.get(), ch.at(i));
+        }
+    }
+    // The face (or human-vehicle) tab, shown, searching all of kDay.
+    void openTab(bool face = true)
+    {
+        tab = std::make_unique<YdFaceID>(face, nullptr);
+        tab->resize(1400, 950);
+        tab->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(tab.get()));
+        QCoreApplication::processEvents();
+        const YdFaceID::Form &f = tab->form();
+        f.m_pDateStart->setDateTime(QDateTime(QDate::fromString(kDay, Qt::ISODate), QTime(0, 0, 0)));
+        f.m_pDateEnd->setDateTime(QDateTime(QDate::fromString(kDay, Qt::ISODate), QTime(23, 59, 59)));
+    }
+    // Clicks as the operator, once the widget is laid out and shown.
+    void click(QWidget *w)
+    {
+        yd::test::waitUntil([w] { return w->isVisible() && !w->size().isEmpty(); }, 3000);
+        QTest::mouseClick(w, Qt::LeftButton);
+    }
+    YdSearchPicWidget *grid() const { return qobject_cast<YdSearchPicWidget *>(tab->form().m_pSearchPic); }
+
+    SiteRecordEnv siteEnv;
+    yd::test::DevSimProcess sim1, sim2;
+    QNetworkAccessManager nam;
+    std::vector<std::unique_ptr<DeviceIteminfo>> web;
+    std::unique_ptr<YdEquipmentModel> deviceList;
+    std::unique_ptr<HookRecorder> hooks;
+    std::unique_ptr<YdFaceID> tab;
+    YdFaceIDFeatures saved;
+};
+
+} // namespace aistest
