@@ -651,6 +651,48 @@ TEST_F(CloudStorageNet, LateSearchReplyLeavesTheListUnderARunningEngine)
     });
 }
 
+TEST_F(CloudStorageNet, ASecondSearchReplyLeavesNothingOfTheFirstUnderItsPositions)
+{
+    start_net();
+    ASSERT_EQ(net->start_search(nullptr, nullptr), 0);
+    const int32_t early = last_call().seq;
+    ASSERT_EQ(net->start_search(nullptr, nullptr), 0);
+    const int32_t late = last_call().seq;
+    // The first reply's records get an index before the second reply comes.
+    reply(early, R"({"msgs":[{"id":3,"s_time":30,"e_time":40},{"id":2,"s_time":20,"e_time":30},)"
+                 R"({"id":1,"s_time":10,"e_time":20}]})");
+    ASSERT_EQ(loop.on_loop([&] { return net->get_seg(0, 2, 5); }), 0);
+    const sent seg = last_call();
+    reply(seg.seq,
+          R"({"indexs":[{"id":1,"index":{"0.seg":"1_10_0"}},{"id":2,"index":{"0.seg":"1_20_0"}},)"
+          R"({"id":3,"index":{"0.seg":"1_30_0"}}]})",
+          R"({"ret":"ok"})", seg.user1, seg.user2);
+    ASSERT_TRUE(loop.on_loop([&] { return bool(net->records()[0].index_present); }));
+    // The second reply holds other records, and record 2 again.
+    reply(late, R"({"msgs":[{"id":2,"s_time":20,"e_time":30},{"id":8,"s_time":80,"e_time":90}]})");
+    loop.on_loop([&] {
+        const cs_record_list &l = net->records();
+        EXPECT_EQ(l.size(), 2u);
+        if (l.size() != 2)
+            return 0;
+        EXPECT_EQ(l[0].id, 8u);
+        EXPECT_FALSE(l[0].index_present) << "record 8 was never indexed";
+        EXPECT_TRUE(l[0].segs.empty());
+        EXPECT_EQ(l[1].id, 2u);
+        // Every id the index still knows names the record at its position.
+        for (const auto &kv : net->record_ids()) {
+            SCOPED_TRACE(kv.first);
+            if (kv.second < 0 || size_t(kv.second) >= l.size())
+                ADD_FAILURE() << "position " << kv.second << " is outside the list";
+            else
+                EXPECT_EQ(l[size_t(kv.second)].id, kv.first);
+        }
+        EXPECT_EQ(net->record_ids().count(8), 1u);
+        EXPECT_EQ(net->record_ids().count(2), 1u);
+        return 0;
+    });
+}
+
 TEST(CloudStorageNetEndedLoop, WaitingOperationsDoNotHangOnAnEndedLoop)
 {
     io_context ctx; // never run: its loop has ended before it began
