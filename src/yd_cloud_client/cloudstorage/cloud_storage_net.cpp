@@ -721,6 +721,15 @@ void cs_net::handle_iot_sign(int code, const Json::Value *body, int64_t first, i
                 }
             }
     }
+    // A record indexed without a single segment is never named in a request
+    // body, so no reply can sign it; every one of its (no) segments has an
+    // address, and an engine waiting for it would ask for it for good.
+    if (code == 0 && body)
+        for (int64_t i = first; i <= last && i >= 0 && size_t(i) < m_files.size(); ++i) {
+            cloud_storage_msg &m = m_files[size_t(i)];
+            if (m.index_present && m.segs.empty())
+                m.urls_present = 1;
+        }
     int64_t get = 0;
     if (!synthetic.empty())
         get = int64_t(synthetic.size());

@@ -693,6 +693,38 @@ TEST_F(CloudStorageNet, ASecondSearchReplyLeavesNothingOfTheFirstUnderItsPositio
     });
 }
 
+TEST_F(CloudStorageNet, ARecordIndexedWithoutSegmentsCountsAsSignedAndPlaybackMovesOn)
+{
+    start_with_records(3);
+    auto calls_to = [&](const std::string &path) {
+        std::lock_guard<std::mutex> lock(iot.m);
+        std::vector<sent> out;
+        for (const auto &c : iot.calls)
+            if (c.path == path)
+                out.push_back(c);
+        return out;
+    };
+    ASSERT_EQ(net->start_playback(times, play_stream(), "t"), 0);
+    auto segs = calls_to("/usr/get_msg_index");
+    ASSERT_EQ(segs.size(), 1u);
+    ASSERT_EQ(segs[0].body, js(R"({"ids":[10]})"));
+    // The platform knows record 10 but none of its values is a segment.
+    reply(segs[0].seq, R"({"indexs":[{"id":10,"index":{"0.seg":"bad"}}]})", R"({"ret":"ok"})", 0, 0);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !calls_to("/usr/get_presigned_url").empty(); }, 3000));
+    const sent sign = calls_to("/usr/get_presigned_url")[0];
+    EXPECT_TRUE(sign.body["files"].isNull()) << "nothing to sign is still asked";
+    reply(sign.seq, R"({"files":null})", R"({"ret":"ok"})", sign.user1, sign.user2);
+    loop.on_loop([&] {
+        EXPECT_TRUE(net->records()[0].urls_present) << "every one of its segments has an address";
+        return 0;
+    });
+    // The playback goes on with the next record instead of asking for the
+    // same empty batch again and again.
+    ASSERT_TRUE(yd::test::waitUntil([&] { return calls_to("/usr/get_msg_index").size() == 2; }, 3000));
+    EXPECT_EQ(calls_to("/usr/get_msg_index")[1].body, js(R"({"ids":[11]})"));
+    EXPECT_EQ(calls_to("/usr/get_presigned_url").size(), 1u);
+}
+
 TEST(CloudStorageNetEndedLoop, WaitingOperationsDoNotHangOnAnEndedLoop)
 {
     io_context ctx; // never run: its loop has ended before it began
