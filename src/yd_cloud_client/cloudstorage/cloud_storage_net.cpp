@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <future>
+#include <iterator>
 
 #include <json/json.h>
 
@@ -591,13 +592,25 @@ void cs_net::handle_iot_search(int code, const Json::Value *body, const cs_iot_r
     for (size_t i = 0; i < n; ++i) {
         const Json::Value &e = msgs[Json::ArrayIndex(n - 1 - i)];
         cloud_storage_msg &m = m_files[i];
-        m.id = ydjson::int_or<uint64_t>(ydjson::at(e, "id"), 0);
+        const uint64_t id = ydjson::int_or<uint64_t>(ydjson::at(e, "id"), 0);
+        // An entry left by an earlier reply keeps its segments and addresses
+        // only while it is the same record; another record starts empty.
+        if (m.id != id)
+            m = cloud_storage_msg{};
+        m.id = id;
         m.folder = ydjson::text_or(ydjson::at(e, "folder"));
         m.s_time = ydjson::int_or<uint64_t>(ydjson::at(e, "s_time"), 0);
         m.e_time = ydjson::int_or<uint64_t>(ydjson::at(e, "e_time"), 0);
         m.duration = (m.e_time > m.s_time ? m.e_time - m.s_time : m.s_time - m.e_time) * 1000;
-        m_ids.emplace(m.id, int32_t(i));
     }
+    // Ids of an earlier reply that no longer name the record at their
+    // position would lead a download by file to another record.
+    for (auto it = m_ids.begin(); it != m_ids.end();) {
+        const bool holds = it->second >= 0 && size_t(it->second) < n && m_files[size_t(it->second)].id == it->first;
+        it = holds ? std::next(it) : m_ids.erase(it);
+    }
+    for (size_t i = 0; i < n; ++i)
+        m_ids.emplace(m_files[i].id, int32_t(i));
 }
 
 void cs_net::handle_iot_seg(int code, const Json::Value *body, int64_t first, int64_t last, int32_t id)
@@ -708,6 +721,15 @@ void cs_net::handle_iot_sign(int code, const Json::Value *body, int64_t first, i
                 }
             }
     }
+    // A record indexed without a single segment is never named in a request
+    // body, so no reply can sign it; every one of its (no) segments has an
+    // address, and an engine waiting for it would ask for it for good.
+    if (code == 0 && body)
+        for (int64_t i = first; i <= last && i >= 0 && size_t(i) < m_files.size(); ++i) {
+            cloud_storage_msg &m = m_files[size_t(i)];
+            if (m.index_present && m.segs.empty())
+                m.urls_present = 1;
+        }
     int64_t get = 0;
     if (!synthetic.empty())
         get = int64_t(synthetic.size());

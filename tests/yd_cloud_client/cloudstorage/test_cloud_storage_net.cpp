@@ -651,6 +651,80 @@ TEST_F(CloudStorageNet, LateSearchReplyLeavesTheListUnderARunningEngine)
     });
 }
 
+TEST_F(CloudStorageNet, ASecondSearchReplyLeavesNothingOfTheFirstUnderItsPositions)
+{
+    start_net();
+    ASSERT_EQ(net->start_search(nullptr, nullptr), 0);
+    const int32_t early = last_call().seq;
+    ASSERT_EQ(net->start_search(nullptr, nullptr), 0);
+    const int32_t late = last_call().seq;
+    // The first reply's records get an index before the second reply comes.
+    reply(early, R"({"msgs":[{"id":3,"s_time":30,"e_time":40},{"id":2,"s_time":20,"e_time":30},)"
+                 R"({"id":1,"s_time":10,"e_time":20}]})");
+    ASSERT_EQ(loop.on_loop([&] { return net->get_seg(0, 2, 5); }), 0);
+    const sent seg = last_call();
+    reply(seg.seq,
+          R"({"indexs":[{"id":1,"index":{"0.seg":"1_10_0"}},{"id":2,"index":{"0.seg":"1_20_0"}},)"
+          R"({"id":3,"index":{"0.seg":"1_30_0"}}]})",
+          R"({"ret":"ok"})", seg.user1, seg.user2);
+    ASSERT_TRUE(loop.on_loop([&] { return bool(net->records()[0].index_present); }));
+    // The second reply holds other records, and record 2 again.
+    reply(late, R"({"msgs":[{"id":2,"s_time":20,"e_time":30},{"id":8,"s_time":80,"e_time":90}]})");
+    loop.on_loop([&] {
+        const cs_record_list &l = net->records();
+        EXPECT_EQ(l.size(), 2u);
+        if (l.size() != 2)
+            return 0;
+        EXPECT_EQ(l[0].id, 8u);
+        EXPECT_FALSE(l[0].index_present) << "record 8 was never indexed";
+        EXPECT_TRUE(l[0].segs.empty());
+        EXPECT_EQ(l[1].id, 2u);
+        // Every id the index still knows names the record at its position.
+        for (const auto &kv : net->record_ids()) {
+            SCOPED_TRACE(kv.first);
+            if (kv.second < 0 || size_t(kv.second) >= l.size())
+                ADD_FAILURE() << "position " << kv.second << " is outside the list";
+            else
+                EXPECT_EQ(l[size_t(kv.second)].id, kv.first);
+        }
+        EXPECT_EQ(net->record_ids().count(8), 1u);
+        EXPECT_EQ(net->record_ids().count(2), 1u);
+        return 0;
+    });
+}
+
+TEST_F(CloudStorageNet, ARecordIndexedWithoutSegmentsCountsAsSignedAndPlaybackMovesOn)
+{
+    start_with_records(3);
+    auto calls_to = [&](const std::string &path) {
+        std::lock_guard<std::mutex> lock(iot.m);
+        std::vector<sent> out;
+        for (const auto &c : iot.calls)
+            if (c.path == path)
+                out.push_back(c);
+        return out;
+    };
+    ASSERT_EQ(net->start_playback(times, play_stream(), "t"), 0);
+    auto segs = calls_to("/usr/get_msg_index");
+    ASSERT_EQ(segs.size(), 1u);
+    ASSERT_EQ(segs[0].body, js(R"({"ids":[10]})"));
+    // The platform knows record 10 but none of its values is a segment.
+    reply(segs[0].seq, R"({"indexs":[{"id":10,"index":{"0.seg":"bad"}}]})", R"({"ret":"ok"})", 0, 0);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !calls_to("/usr/get_presigned_url").empty(); }, 3000));
+    const sent sign = calls_to("/usr/get_presigned_url")[0];
+    EXPECT_TRUE(sign.body["files"].isNull()) << "nothing to sign is still asked";
+    reply(sign.seq, R"({"files":null})", R"({"ret":"ok"})", sign.user1, sign.user2);
+    loop.on_loop([&] {
+        EXPECT_TRUE(net->records()[0].urls_present) << "every one of its segments has an address";
+        return 0;
+    });
+    // The playback goes on with the next record instead of asking for the
+    // same empty batch again and again.
+    ASSERT_TRUE(yd::test::waitUntil([&] { return calls_to("/usr/get_msg_index").size() == 2; }, 3000));
+    EXPECT_EQ(calls_to("/usr/get_msg_index")[1].body, js(R"({"ids":[11]})"));
+    EXPECT_EQ(calls_to("/usr/get_presigned_url").size(), 1u);
+}
+
 TEST(CloudStorageNetEndedLoop, WaitingOperationsDoNotHangOnAnEndedLoop)
 {
     io_context ctx; // never run: its loop has ended before it began
