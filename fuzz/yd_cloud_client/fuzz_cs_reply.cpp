@@ -8,6 +8,7 @@
 // the body. After every step the client's list must stay consistent: each id
 // it indexes names the record at that place, each record's time span and
 // segment names agree with what the reply said.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -62,6 +63,10 @@ void check(const cs_net &net)
             if (at < 0 || size_t(at) >= m.segs.size() || m.segs[size_t(at)].name != name)
                 __builtin_trap();
         if (!m.index_present && !m.segs.empty())
+            __builtin_trap();
+        // The mean segment length, in range, of an indexed record.
+        if (!m.segs.empty() &&
+            uint64_t(m.avg_seg_ms) != std::min<uint64_t>(m.duration / m.segs.size(), uint64_t(INT64_MAX)))
             __builtin_trap();
     }
 }

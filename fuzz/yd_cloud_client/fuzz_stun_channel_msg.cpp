@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
     }
     // What was taken is the start of the stream; what stays is the rest read.
-    if (taken.size() > read || memcmp(taken.data(), stream, taken.size()) != 0)
+    if (taken.size() > read || (!taken.empty() && memcmp(taken.data(), stream, taken.size()) != 0))
         __builtin_trap();
     if (stopped)
         return 0;
