@@ -1,6 +1,8 @@
 #include "cloud_storage_net.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <future>
 #include <iterator>
@@ -587,30 +589,24 @@ void cs_net::handle_iot_search(int code, const Json::Value *body, const cs_iot_r
     const Json::Value &msgs = ydjson::at(*body, "msgs");
     if (!msgs.isArray() || msgs.empty())
         return;
+    // Two searches may be out at once: each reply is the whole list, so
+    // nothing of an earlier one (indexes, addresses, ids) stays beside it.
     const size_t n = msgs.size();
-    m_files.resize(n);
+    m_files.assign(n, cloud_storage_msg{});
+    m_ids.clear();
     for (size_t i = 0; i < n; ++i) {
         const Json::Value &e = msgs[Json::ArrayIndex(n - 1 - i)];
         cloud_storage_msg &m = m_files[i];
-        const uint64_t id = ydjson::int_or<uint64_t>(ydjson::at(e, "id"), 0);
-        // An entry left by an earlier reply keeps its segments and addresses
-        // only while it is the same record; another record starts empty.
-        if (m.id != id)
-            m = cloud_storage_msg{};
-        m.id = id;
+        m.id = ydjson::int_or<uint64_t>(ydjson::at(e, "id"), 0);
         m.folder = ydjson::text_or(ydjson::at(e, "folder"));
         m.s_time = ydjson::int_or<uint64_t>(ydjson::at(e, "s_time"), 0);
         m.e_time = ydjson::int_or<uint64_t>(ydjson::at(e, "e_time"), 0);
-        m.duration = (m.e_time > m.s_time ? m.e_time - m.s_time : m.s_time - m.e_time) * 1000;
+        // Seconds from outside: a span too long for milliseconds is held at
+        // the largest value rather than wrapped to a short one.
+        const uint64_t span = m.e_time > m.s_time ? m.e_time - m.s_time : m.s_time - m.e_time;
+        m.duration = span > UINT64_MAX / 1000 ? UINT64_MAX : span * 1000;
+        m_ids.emplace(m.id, int32_t(i));
     }
-    // Ids of an earlier reply that no longer name the record at their
-    // position would lead a download by file to another record.
-    for (auto it = m_ids.begin(); it != m_ids.end();) {
-        const bool holds = it->second >= 0 && size_t(it->second) < n && m_files[size_t(it->second)].id == it->first;
-        it = holds ? std::next(it) : m_ids.erase(it);
-    }
-    for (size_t i = 0; i < n; ++i)
-        m_ids.emplace(m_files[i].id, int32_t(i));
 }
 
 void cs_net::handle_iot_seg(int code, const Json::Value *body, int64_t first, int64_t last, int32_t id)
@@ -658,7 +654,7 @@ void cs_net::handle_iot_seg(int code, const Json::Value *body, int64_t first, in
                 continue;
             cloud_storage_msg &m = m_files[size_t(it->second)];
             if (!segs.empty())
-                m.avg_seg_ms = int64_t(double(m.duration) / double(segs.size()));
+                m.avg_seg_ms = int64_t(std::min<uint64_t>(m.duration / segs.size(), uint64_t(INT64_MAX)));
             m.segs = std::move(segs);
             m.seg_names = std::move(names);
             m.index_present = 1;

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -56,6 +57,19 @@ void set_channel_stream_resolver(channel_stream_resolver r);
 // The installed resolver applied to a task's stream reference (relay
 // sessions feed the same stream objects).
 std::shared_ptr<channel_stream> resolve_channel_stream(const std::shared_ptr<void> &ref);
+
+// Channel messages on a punched path's conversation: type, body length
+// (u32 little-endian), body. A message whose whole length reaches the limit
+// ends the channel.
+constexpr uint64_t k_channel_msg_limit = 1u << 24;
+// What a taker returns when the channel (and the buffer) went away.
+constexpr int32_t k_channel_gone = 1;
+// Cuts the whole messages at the front of `recv` and hands each to `take`
+// (its bytes, its whole length); a message is consumed once `take` returns
+// 0. Another value stops the cut: `k_channel_gone` with 0 and `recv` left
+// alone, an error with that error. -28 for a length past the limit; bytes of
+// an unfinished message stay for the next read.
+int32_t cut_channel_msgs(buffer &recv, const std::function<int32_t(const uint8_t *, size_t)> &take);
 
 class session_stun : public client_net_udp, public stun_session {
 public:

@@ -23,7 +23,6 @@ std::atomic<uint32_t> g_conv_counter{0};
 std::mutex g_resolver_mutex;
 channel_stream_resolver g_resolver;
 
-constexpr uint64_t k_channel_msg_limit = 1u << 24;
 constexpr size_t k_channel_recv_min_free = 1024;
 constexpr size_t k_channel_recv_grow = 4096;
 
@@ -411,37 +410,46 @@ int32_t session_stun::ptcp_get_app_data(stun_channel &ch)
     return -1;
 }
 
-int32_t session_stun::notify_ptcp_data(stun_channel &ch)
+int32_t cut_channel_msgs(buffer &recv, const std::function<int32_t(const uint8_t *, size_t)> &take)
 {
-    const uint32_t conv = ch.conv_id;
-    while (ch.recv.readable() >= channel_msg_header) {
-        const uint8_t *p = ch.recv.read_ptr();
+    while (recv.readable() >= channel_msg_header) {
+        const uint8_t *p = recv.read_ptr();
         const uint64_t whole = uint64_t(channel_u32le(p + 1)) + channel_msg_header;
         if (whole >= k_channel_msg_limit)
             return -28;
-        if (ch.recv.readable() < whole)
+        if (recv.readable() < whole)
             return 0;
+        const int32_t r = take(p, size_t(whole));
+        if (r == k_channel_gone)
+            return 0; // `recv` went with its channel
+        if (r != 0)
+            return r;
+        recv.read_pos += whole;
+        if (recv.readable() == 0)
+            recv.read_pos = recv.write_pos = 0;
+    }
+    return 0;
+}
+
+int32_t session_stun::notify_ptcp_data(stun_channel &ch)
+{
+    const uint32_t conv = ch.conv_id;
+    return cut_channel_msgs(ch.recv, [&](const uint8_t *p, size_t whole) -> int32_t {
         int32_t r = 0;
         if (ch.is_switching && p[0] != channel_msg_type::change_ack) {
             buffer copy;
-            if (copy.append(p, size_t(whole)) == 0)
+            if (copy.append(p, whole) == 0)
                 ch.switch_cache.push_back(std::move(copy));
         } else {
-            r = dispatch_msg(p, size_t(whole), ch);
+            r = dispatch_msg(p, whole, ch);
         }
         if (r != 0) {
             YDC_ERROR(net, "[{}] <unpacker> err, ret:{}, is_switching:{}", m_log_prefix, r, ch.is_switching);
             return r;
         }
         // A handler may have removed the channel (a failed notification).
-        stun_channel *still = channel_of_conv(conv);
-        if (still != &ch)
-            return 0;
-        ch.recv.read_pos += whole;
-        if (ch.recv.readable() == 0)
-            ch.recv.read_pos = ch.recv.write_pos = 0;
-    }
-    return 0;
+        return channel_of_conv(conv) == &ch ? 0 : k_channel_gone;
+    });
 }
 
 int32_t session_stun::dispatch_msg(const uint8_t *msg, size_t size, stun_channel &ch)

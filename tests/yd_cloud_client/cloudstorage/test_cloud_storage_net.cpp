@@ -723,6 +723,80 @@ TEST_F(CloudStorageNet, ARecordIndexedWithoutSegmentsCountsAsSignedAndPlaybackMo
     ASSERT_TRUE(yd::test::waitUntil([&] { return calls_to("/usr/get_msg_index").size() == 2; }, 3000));
     EXPECT_EQ(calls_to("/usr/get_msg_index")[1].body, js(R"({"ids":[11]})"));
     EXPECT_EQ(calls_to("/usr/get_presigned_url").size(), 1u);
+// Two searches out at once: the second reply is the whole list, with none
+// of the first one's indexes, addresses or ids left in it.
+TEST_F(CloudStorageNet, EachSearchReplyReplacesTheWholeList)
+{
+    start_net();
+    ASSERT_EQ(net->start_search(nullptr, nullptr), 0);
+    const int32_t first = last_call().seq;
+    ASSERT_EQ(net->start_search(nullptr, nullptr), 0);
+    const int32_t second = last_call().seq;
+    reply(first, R"({"msgs":[{"id":12,"s_time":200,"e_time":260},{"id":11,"s_time":100,"e_time":160}]})");
+    int rc = -1;
+    loop.on_loop([&] { return rc = net->get_seg(0, 1, 1); });
+    ASSERT_EQ(rc, 0);
+    const sent seg = last_call();
+    reply(seg.seq, R"({"indexs":[{"id":11,"index":{"0.seg":"1_2_3"}},{"id":12,"index":{"0.seg":"4_5_6"}}]})",
+          R"({"ret":"ok"})", seg.user1, seg.user2);
+    ASSERT_EQ(loop.on_loop([&] { return net->records()[0].segs.size(); }), 1u);
+
+    reply(second, R"({"msgs":[{"id":20,"s_time":300,"e_time":330}]})");
+    loop.on_loop([&] {
+        EXPECT_EQ(net->record_count(), 1u);
+        const cloud_storage_msg &m = net->records()[0];
+        EXPECT_EQ(m.id, 20u);
+        EXPECT_FALSE(m.index_present) << "no index was read for record 20";
+        EXPECT_TRUE(m.segs.empty());
+        EXPECT_TRUE(m.seg_names.empty());
+        EXPECT_EQ(net->record_ids().size(), 1u);
+        EXPECT_EQ(net->record_ids().count(11), 0u);
+        EXPECT_EQ(net->record_ids().at(20), 0);
+        return 0;
+    });
+    // An index for a record of the first list finds nothing to fill.
+    loop.on_loop([&] { return rc = net->get_seg(0, 0, 2); });
+    const sent again = last_call();
+    reply(again.seq, R"({"indexs":[{"id":11,"index":{"0.seg":"7_8_9"}}]})", R"({"ret":"ok"})", again.user1,
+          again.user2);
+    EXPECT_FALSE(loop.on_loop([&] { return bool(net->records()[0].index_present); }));
+}
+
+// Record spans from outside seconds, in milliseconds, and the mean segment
+// length from them: a span beyond what milliseconds hold stays the largest
+// value instead of wrapping to a short one.
+TEST_F(CloudStorageNet, RecordSpansAndSegmentMeansStayInRange)
+{
+    struct row {
+        uint64_t s_time, e_time;
+        int segs;
+        uint64_t duration;
+        int64_t mean;
+    } rows[] = {
+        {100, 160, 2, 60000, 30000},
+        {160, 100, 3, 60000, 20000},
+        {0, UINT64_MAX / 1000, 1, UINT64_MAX / 1000 * 1000, INT64_MAX},
+        {0, UINT64_MAX / 1000 + 1, 1, UINT64_MAX, INT64_MAX},
+        {UINT64_MAX, 0, 4, UINT64_MAX, int64_t(UINT64_MAX / 4)},
+    };
+    start_net();
+    for (const row &r : rows) {
+        SCOPED_TRACE(std::to_string(r.s_time) + ".." + std::to_string(r.e_time));
+        ASSERT_EQ(net->start_search(nullptr, nullptr), 0);
+        reply(last_call().seq, R"({"msgs":[{"id":5,"s_time":)" + std::to_string(r.s_time) + R"(,"e_time":)" +
+                                   std::to_string(r.e_time) + "}]}");
+        ASSERT_EQ(loop.on_loop([&] { return net->record_count(); }), 1u);
+        EXPECT_EQ(loop.on_loop([&] { return net->records()[0].duration; }), r.duration);
+        std::string index;
+        for (int k = 0; k < r.segs; ++k)
+            index += (k ? "," : "") + std::string("\"") + std::to_string(k) + R"(.seg":"1_2_3")";
+        int rc = -1;
+        loop.on_loop([&] { return rc = net->get_seg(0, 0, 1); });
+        ASSERT_EQ(rc, 0);
+        const sent seg = last_call();
+        reply(seg.seq, R"({"indexs":[{"id":5,"index":{)" + index + "}}]}", R"({"ret":"ok"})", seg.user1, seg.user2);
+        EXPECT_EQ(loop.on_loop([&] { return net->records()[0].avg_seg_ms; }), r.mean);
+    }
 }
 
 TEST(CloudStorageNetEndedLoop, WaitingOperationsDoNotHangOnAnEndedLoop)
