@@ -844,7 +844,7 @@ TEST_F(SearchSim, NoPictureFeatureOrFaceRecordReachesTheLog)
     g_searchLog.clear();
     const QtMessageHandler before = qInstallMessageHandler(keepSearchLog);
     openTab(true);
-    tick({device.get(), web1()}, true);
+    tick({device.get(), web1()});
     const YdFaceID::Form &f = tab->form();
     click(f.m_pBtnSearch);
     const bool firstPage = pageShown(28);
@@ -911,7 +911,7 @@ TEST_F(SearchSim, ImpairedTunnelAnswersDuringDeviceSwitchesLandNowhereElse)
     AiSearchHooks &h = AiSearchHooks::get();
     h.showBusy = [&](QWidget *, int) { busy = true; ++hooks->busyShown; };
     h.hideBusy = [&] { busy = false; ++hooks->busyHidden; };
-    tick({device.get(), web1()}, true);
+    tick({device.get(), web1()});
     const YdFaceID::Form &f = tab->form();
     struct Case {
         const char *impairment; // "delay", "duplicate", "corrupt" or "drop"
@@ -980,7 +980,7 @@ TEST_F(SearchSim, ASecondLargeViewWaitsForTheOpenOneToClose)
     startSite({{"search_silent_channels", QJsonArray{0, 1}}});
     setTunnel({{"ai_snapshots", QJsonObject{{"day", kDay}, {"channels", QJsonArray{0}}, {"count", 3}}}});
     openTab(true);
-    tick({device.get()}, true, 1);
+    tick({device.get()}, 1);
     click(tab->form().m_pBtnSearch);
     ASSERT_TRUE(pageShown(3));
     YdFaceIDResults *results = YdFaceIDResults::of(tab.get());

@@ -723,6 +723,8 @@ TEST_F(CloudStorageNet, ARecordIndexedWithoutSegmentsCountsAsSignedAndPlaybackMo
     ASSERT_TRUE(yd::test::waitUntil([&] { return calls_to("/usr/get_msg_index").size() == 2; }, 3000));
     EXPECT_EQ(calls_to("/usr/get_msg_index")[1].body, js(R"({"ids":[11]})"));
     EXPECT_EQ(calls_to("/usr/get_presigned_url").size(), 1u);
+}
+
 // Two searches out at once: the second reply is the whole list, with none
 // of the first one's indexes, addresses or ids left in it.
 TEST_F(CloudStorageNet, EachSearchReplyReplacesTheWholeList)
