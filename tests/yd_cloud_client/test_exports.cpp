@@ -11,7 +11,9 @@
 #include <QSet>
 #include <QString>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "media_frame.h"
@@ -247,9 +249,20 @@ TEST_F(ExportsTest, CloudStorageHandleIsMadeOnAQueueHandleAndSendsThroughItsMana
     const yd_cloud_start_param play{R"({"begin time":"2026-01-01 00:00:00"})",
                                     {nullptr, reinterpret_cast<void *>(+[](const char *, void *) {}), nullptr}};
     EXPECT_EQ(yd_cloud_storage_start_playback(cs, &play), -1) << "nothing found to play";
-    // Once the queue is gone the client has no manager.
+    // Once the queue is gone the client has no manager. The manager's last
+    // holder on its own thread may let go a moment after the destroy returns:
+    // until then a call is still refused by it, never sent.
     EXPECT_EQ(yd_cloud_operate_queue_destroy(q), 0);
-    EXPECT_EQ(yd_cloud_storage_start_search(cs, &search), -11);
+    int rc = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    do {
+        rc = yd_cloud_storage_start_search(cs, &search);
+        if (rc != -11) {
+            EXPECT_EQ(rc, -56);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    } while (rc != -11 && std::chrono::steady_clock::now() < until);
+    EXPECT_EQ(rc, -11);
     EXPECT_EQ(yd_cloud_storage_destroy(cs), 0);
 }
 
