@@ -148,6 +148,17 @@ void setGroupWidths(QTableView *view)
         view->setColumnWidth(c, widths[c]);
 }
 
+QTableView *groupTable(QWidget *page, const char *name, QAbstractItemModel *model, QAbstractItemDelegate *delegate)
+{
+    auto *view = new QTableView(page);
+    view->setObjectName(QLatin1String(name));
+    styleGroupTable(view);
+    view->setModel(model);
+    view->setItemDelegate(delegate);
+    setGroupWidths(view);
+    return view;
+}
+
 // Each page button's picture, idle and chosen.
 const char *const kPageIcons[][2] = {{"faceID/modelConfig_off", "faceID/modelConfig_on"},
                                      {"faceID/groDataBase_off", "faceID/groDataBase_on"},
@@ -243,6 +254,21 @@ void ydRecognition::setupUi()
         b->setMinimumWidth(90);
         return b;
     };
+    // The face and plate group pages: Add, Save and Refresh over the group table.
+    struct BarButton {
+        QPushButton **button;
+        const char *name;
+    };
+    auto groupButtonBar = [&makeButton](QWidget *page, BarButton add, BarButton save, BarButton refresh) {
+        auto *bar = new QHBoxLayout;
+        *add.button = makeButton(page, add.name, kTextAdd);
+        *save.button = makeButton(page, save.name, kTextSave);
+        *refresh.button = makeButton(page, refresh.name, kTextRefresh);
+        for (const BarButton &b : {add, save, refresh})
+            bar->addWidget(*b.button);
+        bar->addStretch();
+        return bar;
+    };
     for (auto *b : {m_pBtnModelPage, m_pBtnGroupPage, m_pBtnUploadPage, m_pBtnLPPage}) {
         // The style hook is the object name the style sheet knows.
         b->setProperty("styleName", QStringLiteral("tabbutton"));
@@ -287,25 +313,13 @@ void ydRecognition::setupUi()
     // Page 1: face groups.
     auto *faces = new QWidget(m_stack);
     auto *fLayout = new QVBoxLayout(faces);
-    auto *fBar = new QHBoxLayout;
-    m_pBtnAdd = makeButton(faces, "m_pBtnAdd", kTextAdd);
-    m_pBtnSaveGroupInfo = makeButton(faces, "m_pBtnSaveGroupInfo", kTextSave);
-    m_pBtnRefresh = makeButton(faces, "m_pBtnRefresh", kTextRefresh);
-    fBar->addWidget(m_pBtnAdd);
-    fBar->addWidget(m_pBtnSaveGroupInfo);
-    fBar->addWidget(m_pBtnRefresh);
-    fBar->addStretch();
-    fLayout->addLayout(fBar);
+    fLayout->addLayout(groupButtonBar(faces, {&m_pBtnAdd, "m_pBtnAdd"}, {&m_pBtnSaveGroupInfo, "m_pBtnSaveGroupInfo"},
+                                      {&m_pBtnRefresh, "m_pBtnRefresh"}));
     m_faceModel = new YdFaceGroupsConfigModel(this);
     m_faceDelegate = new YdFaceGroupsDelegate(this);
-    m_pFaceView = new QTableView(faces);
-    m_pFaceView->setObjectName(QStringLiteral("m_pFaceView"));
-    styleGroupTable(m_pFaceView);
+    m_pFaceView = groupTable(faces, "m_pFaceView", m_faceModel, m_faceDelegate);
     m_pFaceView->setAlternatingRowColors(true);
     m_pFaceView->setShowGrid(false);
-    m_pFaceView->setModel(m_faceModel);
-    m_pFaceView->setItemDelegate(m_faceDelegate);
-    setGroupWidths(m_pFaceView);
     fLayout->addWidget(m_pFaceView);
     m_pageBar = new QWidget(faces);
     m_pageBar->setObjectName(QStringLiteral("pageBar"));
@@ -327,23 +341,11 @@ void ydRecognition::setupUi()
     // Page 3: plate groups.
     auto *plates = new QWidget(m_stack);
     auto *pLayout = new QVBoxLayout(plates);
-    auto *pBar = new QHBoxLayout;
-    m_addLPBtn = makeButton(plates, "m_addLPBtn", kTextAdd);
-    m_saveLPBtn = makeButton(plates, "m_saveLPBtn", kTextSave);
-    m_refreshLPBtn = makeButton(plates, "m_refreshLPBtn", kTextRefresh);
-    pBar->addWidget(m_addLPBtn);
-    pBar->addWidget(m_saveLPBtn);
-    pBar->addWidget(m_refreshLPBtn);
-    pBar->addStretch();
-    pLayout->addLayout(pBar);
+    pLayout->addLayout(groupButtonBar(plates, {&m_addLPBtn, "m_addLPBtn"}, {&m_saveLPBtn, "m_saveLPBtn"},
+                                      {&m_refreshLPBtn, "m_refreshLPBtn"}));
     m_plateModel = new YdFaceGroupsConfigModel(this);
     m_plateDelegate = new YdFaceGroupsDelegate(this);
-    m_LPView = new QTableView(plates);
-    m_LPView->setObjectName(QStringLiteral("m_LPView"));
-    styleGroupTable(m_LPView);
-    m_LPView->setModel(m_plateModel);
-    m_LPView->setItemDelegate(m_plateDelegate);
-    setGroupWidths(m_LPView);
+    m_LPView = groupTable(plates, "m_LPView", m_plateModel, m_plateDelegate);
     pLayout->addWidget(m_LPView);
     m_stack->addWidget(plates);
 
