@@ -146,7 +146,8 @@ int channelIndexOfKey(const QString &key, const DeviceIteminfo *device)
         return n - 1;
     const int analog = device ? qMax(0, device->m_analogNum + device->m_magicChannelNum) : 0;
     // A recorder that numbers its IP channels on from its analog ones
-    // (IP_CH5 after CH1..CH4) names a channel past the last otherwise.
+    // (IP_CH5 after CH1..CH4) gives a number that, counted on from the
+    // analog channels, lies past its last channel: it is the index itself.
     const int count = device ? int(device->m_channelNum) : 0;
     if (count > 0 && analog + n - 1 >= count && n - 1 >= analog && n - 1 < count)
         return n - 1;
