@@ -176,16 +176,6 @@ bool DataBase::connectReplies()
     if (m_DetectType == Plates) {
         connect(m_pDev.data(), &DeviceIteminfo::SendHttpLpdDataBaseInfo, this, &DataBase::OnDBOperatRespondProcess,
                 Qt::UniqueConnection);
-        // A recorder reached only through the SDK session answers on its
-        // tunnel, whose replies all come through the device's hub: without
-        // it a plate transfer there would wait for good.
-        if (m_pDev->m_portType == kSdkOnly) {
-            FaceOperateObj *hub = m_pDev->m_faceOperate;
-            if (!hub)
-                return false;
-            connect(hub, &FaceOperateObj::DBOperatRespondProcess, this, &DataBase::OnDBOperatRespondProcess,
-                    Qt::UniqueConnection);
-        }
         return true;
     }
     return false;
