@@ -408,10 +408,26 @@ int64_t yd_cloud_get_current_time_millisecond(yd_cloud_handle h)
 
 // ---- stream operations -----------------------------------------------------------------
 
-int32_t yd_cloud_adjust_render_frame_rect(yd_cloud_handle h, const void *) { return stream_call(h, k_err_null, k_err_no_facade); }
-int32_t yd_cloud_adjust_window_split_percent(yd_cloud_handle h, const void *) { return stream_call(h, k_err_null, k_err_no_facade); }
-int32_t yd_cloud_capture_picture(yd_cloud_handle h, const char *) { return stream_call(h, k_err_null, k_err_no_facade); }
-int32_t yd_cloud_capture_picture_v1(yd_cloud_handle h, const yd_cloud_callback_param *) { return stream_call(h, k_err_null, k_err_no_facade); }
+int32_t yd_cloud_adjust_render_frame_rect(yd_cloud_handle h, const void *rect)
+{
+    return play_call(h, k_err_null, k_err_no_facade, [&](yd_cloud::stream_base &s) {
+        return s.adjust_render_frame_rect(static_cast<const float *>(rect));
+    });
+}
+int32_t yd_cloud_adjust_window_split_percent(yd_cloud_handle h, const void *record)
+{
+    return play_call(h, k_err_null, k_err_no_facade,
+                     [&](yd_cloud::stream_base &s) { return s.adjust_window_split_percent(record); });
+}
+int32_t yd_cloud_capture_picture(yd_cloud_handle h, const char *path)
+{
+    return play_call(h, k_err_null, k_err_no_facade, [&](yd_cloud::stream_base &s) { return s.capture_picture(path); });
+}
+int32_t yd_cloud_capture_picture_v1(yd_cloud_handle h, const yd_cloud_callback_param *record)
+{
+    return play_call(h, k_err_null, k_err_no_facade,
+                     [&](yd_cloud::stream_base &s) { return s.capture_picture_v1(record); });
+}
 int32_t yd_cloud_close_sound(yd_cloud_handle h)
 {
     return play_call(h, k_err_null, k_err_no_facade, [](yd_cloud::stream_base &s) { return s.close_sound(); });
@@ -420,21 +436,62 @@ int32_t yd_cloud_close_talk_record(yd_cloud_handle h)
 {
     return play_call(h, k_err_null, k_err_no_facade, [](yd_cloud::stream_base &s) { return s.close_talk_record(); });
 }
-int32_t yd_cloud_delete_picture(yd_cloud_handle h, int32_t) { return stream_call(h, k_err_null, k_err_no_facade); }
-int32_t yd_cloud_draw_hollow_circle(yd_cloud_handle h, const void *, int32_t) { return stream_call(h, k_err_null, k_err_no_facade); }
-int32_t yd_cloud_draw_line(yd_cloud_handle h, const void *, int32_t) { return stream_call(h, k_err_null, k_err_no_facade); }
-int32_t yd_cloud_draw_picture(yd_cloud_handle h, int32_t, const void *, float) { return stream_call(h, k_err_null, k_err_no_facade); }
-int32_t yd_cloud_draw_rect(yd_cloud_handle h, const void *, int32_t) { return stream_call(h, k_err_null, k_err_no_facade); }
-int32_t yd_cloud_draw_solid_rect(yd_cloud_handle h, const void *, int32_t, float) { return stream_call(h, k_err_null, k_err_no_facade); }
-int32_t yd_cloud_draw_text(yd_cloud_handle h, const char *, const void *) { return stream_call(h, k_err_null, k_err_no_facade); }
-int32_t yd_cloud_fisheye_mouse_control(yd_cloud_handle h, const char *) { return stream_call(h, k_err_null, k_err_no_facade); }
-int32_t yd_cloud_fisheye_ptz_control(yd_cloud_handle h, const char *) { return stream_call(h, k_err_null, k_err_no_facade); }
+int32_t yd_cloud_delete_picture(yd_cloud_handle h, int32_t id)
+{
+    return play_call(h, k_err_null, k_err_no_facade, [&](yd_cloud::stream_base &s) { return s.delete_picture(id); });
+}
+int32_t yd_cloud_draw_hollow_circle(yd_cloud_handle h, const void *circles, int32_t count)
+{
+    return play_call(h, k_err_null, k_err_no_facade, [&](yd_cloud::stream_base &s) {
+        return s.draw_hollow_circle(static_cast<const float *>(circles), count);
+    });
+}
+int32_t yd_cloud_draw_line(yd_cloud_handle h, const void *lines, int32_t count)
+{
+    return play_call(h, k_err_null, k_err_no_facade,
+                     [&](yd_cloud::stream_base &s) { return s.draw_line(static_cast<const float *>(lines), count); });
+}
+int32_t yd_cloud_draw_picture(yd_cloud_handle h, int32_t id, const void *rect, float opacity)
+{
+    return play_call(h, k_err_null, k_err_no_facade, [&](yd_cloud::stream_base &s) {
+        return s.draw_picture(id, static_cast<const float *>(rect), opacity);
+    });
+}
+int32_t yd_cloud_draw_rect(yd_cloud_handle h, const void *rects, int32_t count)
+{
+    return play_call(h, k_err_null, k_err_no_facade,
+                     [&](yd_cloud::stream_base &s) { return s.draw_rect(static_cast<const float *>(rects), count); });
+}
+int32_t yd_cloud_draw_solid_rect(yd_cloud_handle h, const void *rects, int32_t count, float opacity)
+{
+    return play_call(h, k_err_null, k_err_no_facade, [&](yd_cloud::stream_base &s) {
+        return s.draw_solid_rect(static_cast<const float *>(rects), count, opacity);
+    });
+}
+int32_t yd_cloud_draw_text(yd_cloud_handle h, const char *text, const void *rect)
+{
+    return play_call(h, k_err_null, k_err_no_facade,
+                     [&](yd_cloud::stream_base &s) { return s.draw_text(text, static_cast<const float *>(rect)); });
+}
+int32_t yd_cloud_fisheye_mouse_control(yd_cloud_handle h, const char *json)
+{
+    return play_call(h, k_err_null, k_err_no_facade,
+                     [&](yd_cloud::stream_base &s) { return s.fisheye_mouse_control(json); });
+}
+int32_t yd_cloud_fisheye_ptz_control(yd_cloud_handle h, const char *json)
+{
+    return play_call(h, k_err_null, k_err_no_facade,
+                     [&](yd_cloud::stream_base &s) { return s.fisheye_ptz_control(json); });
+}
 int32_t yd_cloud_get_net_stream_info(yd_cloud_handle h, char *buffer, int32_t length)
 {
     return play_call(h, k_err_no_facade, k_err_no_facade,
                      [&](yd_cloud::stream_base &s) { return s.get_net_stream_info(buffer, length); });
 }
-int32_t yd_cloud_get_volume(yd_cloud_handle h) { return stream_call(h, 0, 0); }
+int32_t yd_cloud_get_volume(yd_cloud_handle h)
+{
+    return play_call(h, k_err_null, k_err_no_facade, [](yd_cloud::stream_base &s) { return s.get_volume(); });
+}
 int32_t yd_cloud_open_sound(yd_cloud_handle h)
 {
     return play_call(h, k_err_null, k_err_no_facade, [](yd_cloud::stream_base &s) { return s.open_sound(); });
@@ -449,12 +506,32 @@ int32_t yd_cloud_send_talk_data(yd_cloud_handle h, const void *data, int32_t len
         return s.send_talk_data(static_cast<const uint8_t *>(data), length);
     });
 }
-int32_t yd_cloud_set_color(yd_cloud_handle h, const void *) { return stream_call(h, k_err_null, k_err_no_facade); }
-int32_t yd_cloud_set_fishsye_mode(yd_cloud_handle h, int32_t) { return stream_call(h, k_err_null, k_err_no_facade); }
-int32_t yd_cloud_set_mute_off(yd_cloud_handle h) { return stream_call(h, k_err_null, k_err_no_facade); }
-int32_t yd_cloud_set_mute_on(yd_cloud_handle h) { return stream_call(h, k_err_null, k_err_no_facade); }
-int32_t yd_cloud_set_video_proportion(yd_cloud_handle h, const char *) { return stream_call(h, k_err_null, k_err_no_facade); }
-int32_t yd_cloud_set_volume(yd_cloud_handle h, int32_t) { return stream_call(h, k_err_null, k_err_no_facade); }
+int32_t yd_cloud_set_color(yd_cloud_handle h, const void *colour)
+{
+    return play_call(h, k_err_null, k_err_no_facade,
+                     [&](yd_cloud::stream_base &s) { return s.set_color(static_cast<const float *>(colour)); });
+}
+int32_t yd_cloud_set_fishsye_mode(yd_cloud_handle h, int32_t mode)
+{
+    return play_call(h, k_err_null, k_err_no_facade, [&](yd_cloud::stream_base &s) { return s.set_fishsye_mode(mode); });
+}
+int32_t yd_cloud_set_mute_off(yd_cloud_handle h)
+{
+    return play_call(h, k_err_null, k_err_no_facade, [](yd_cloud::stream_base &s) { return s.set_mute_off(); });
+}
+int32_t yd_cloud_set_mute_on(yd_cloud_handle h)
+{
+    return play_call(h, k_err_null, k_err_no_facade, [](yd_cloud::stream_base &s) { return s.set_mute_on(); });
+}
+int32_t yd_cloud_set_video_proportion(yd_cloud_handle h, const char *json)
+{
+    return play_call(h, k_err_null, k_err_no_facade,
+                     [&](yd_cloud::stream_base &s) { return s.set_video_proportion(json); });
+}
+int32_t yd_cloud_set_volume(yd_cloud_handle h, int32_t volume)
+{
+    return play_call(h, k_err_null, k_err_no_facade, [&](yd_cloud::stream_base &s) { return s.set_volume(volume); });
+}
 int32_t yd_cloud_start_record(yd_cloud_handle h, const yd_cloud_callback_param *record)
 {
     return play_call(h, k_err_null, k_err_no_facade,
@@ -469,9 +546,20 @@ int32_t yd_cloud_talk_voice_change(yd_cloud_handle h, const yd_cloud_callback_pa
     return play_call(h, k_err_null, k_err_no_facade,
                      [&](yd_cloud::stream_base &s) { return s.talk_voice_change(record); });
 }
-int32_t yd_cloud_upload_picture_from_memory(yd_cloud_handle h, const void *, int32_t) { return stream_call(h, 0, 0); }
-bool yd_cloud_window_in_zoom_status(yd_cloud_handle h) { return stream_call(h, false, false); }
-bool yd_cloud_window_in_zoom_status_v1(yd_cloud_handle h, const void *) { return stream_call(h, false, false); }
+int32_t yd_cloud_upload_picture_from_memory(yd_cloud_handle h, const void *data, int32_t size)
+{
+    return play_call(h, k_err_null, k_err_no_facade, [&](yd_cloud::stream_base &s) {
+        return int32_t(s.upload_picture_from_memory(static_cast<const uint8_t *>(data), size));
+    });
+}
+bool yd_cloud_window_in_zoom_status(yd_cloud_handle h)
+{
+    return play_call(h, false, false, [](yd_cloud::stream_base &s) { return s.window_in_zoom_status(nullptr); });
+}
+bool yd_cloud_window_in_zoom_status_v1(yd_cloud_handle h, const void *zoom)
+{
+    return play_call(h, false, false, [&](yd_cloud::stream_base &s) { return s.window_in_zoom_status(zoom); });
+}
 // The floor of a half-duplex talk is the transport's: -16 for a null
 // handle, an empty cell and a facade without transport alike.
 int32_t yd_cloud_start_send_talk_data(yd_cloud_handle h)
