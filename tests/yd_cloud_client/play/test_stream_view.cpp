@@ -234,7 +234,9 @@ protected:
         auto s = start(p);
         feed(*s, 0, 10, fisheye);
         EXPECT_TRUE(soon([&] { return s->get_current_time_millisecond() != 0; }));
-        if (main) {
+        // At a split of 0 the main window's part has no rows: nothing is
+        // drawn in either window.
+        if (main && (split != 0 || !second)) {
             EXPECT_TRUE(soon([&] { return main->presented() > 0; }));
         }
         return s;
@@ -770,6 +772,7 @@ TEST_F(StreamView, SoundLevelReachesTheDeviceOnceTheFirstAudioMadeIt)
         hd.set_payload_length(uint32_t(payload.size()));
         hd.set_absolute_time(k_view_base_time + n * 20000);
         hd.set_time_stamp(n * 20000);
+        hd.set_unit_length(uint16_t(payload.size()));
         std::memcpy(f.data(), hd.bytes, yd_frame_header::size);
         std::memcpy(f.data() + yd_frame_header::size, payload.data(), payload.size());
         yd_frame_header::put(f.data(), yd_frame_header::off_sample_rate, 4, 8000);
@@ -784,7 +787,10 @@ TEST_F(StreamView, SoundLevelReachesTheDeviceOnceTheFirstAudioMadeIt)
     for (uint32_t n = 1; n <= 6; ++n)
         s->input_frame(audio(n));
     s->input_frame(view_frame(0));
-    ASSERT_TRUE(soon([&] { return s->audio().playback_device() != nullptr; }));
+    ASSERT_TRUE(soon([&] {
+        loop.drain();
+        return s->audio().playback_device() && s->audio().playback_device()->is_open();
+    }));
     EXPECT_EQ(s->get_volume(), 50);
     EXPECT_EQ(s->set_volume(70), 0);
     EXPECT_EQ(s->get_volume(), 70);
@@ -941,8 +947,11 @@ TEST_F(StreamView, RecordFileTimesComeFromTheFilesFrames)
         EXPECT_EQ(info["end time"].asString(), usec_to_time_string(int64_t(end))) << name;
         EXPECT_EQ(info["begin time millisecond"].asUInt64(), (begin + 500) / 1000) << name;
         EXPECT_EQ(info["end time millisecond"].asUInt64(), (end + 500) / 1000) << name;
-        EXPECT_GE(begin, k_view_base_time);
-        EXPECT_GT(end, begin);
+        // Our own file keeps the frames' times; an MP4 file its duration.
+        if (std::string(name).find(".ydf") != std::string::npos) {
+            EXPECT_EQ(begin, k_view_base_time + 40000);
+        }
+        EXPECT_GT(end, begin) << name;
 
         const std::string text = write_json(info);
         std::vector<char> exact(text.size() + 1, 'x'), short_by_one(text.size(), 'x');
