@@ -1,0 +1,316 @@
+// The view and capture controls as an application reaches them: through the
+// shared library's exported functions on the handle of a local playback
+// drawing into a memory window, on a handle whose stream plays nothing, and
+// on pointers that are no handle.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "record_test_util.h"
+#include "recorder.h"
+#include "yd_cloud_client.h"
+#include "yd_cloud_window.h"
+#include "yd_frame.h"
+#include "yd_frame_header.h"
+
+namespace {
+
+constexpr int k_export_w = 176, k_export_h = 144;
+constexpr uint64_t k_export_base = 1700000000000000ull;
+
+template <class P> bool export_soon(P pred, int ms = 10000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+        if (pred())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return pred();
+}
+
+// Three seconds of H.264 in our record file.
+std::string write_local_file(const record_test::temp_dir &dir)
+{
+    const std::string path = dir.path("local.ydf");
+    const auto units = record_test::make_video(dir, "libx264", 25, 5, k_export_w, k_export_h);
+    yd_cloud::recorder w;
+    if (w.open(path.c_str(), nullptr, 0, false) != 0)
+        return "";
+    for (size_t i = 0; i < 75; ++i) {
+        const auto &u = units[i % units.size()];
+        const std::vector<uint8_t> bytes =
+            record_test::video_frame(1, u.key, k_export_base + i * 40000, u.payload, k_export_w, k_export_h);
+        yd_cloud::yd_frame f;
+        f.init_size(bytes.size());
+        std::memcpy(f.data(), bytes.data(), bytes.size());
+        yd_cloud::yd_frame_header::put(f.data(), yd_cloud::yd_frame_header::off_sequence, 4, i + 1);
+        yd_cloud::yd_frame_header::put(f.data(), yd_cloud::yd_frame_header::off_time_stamp, 8, i * 40000);
+        f.size = bytes.size();
+        if (w.write_frame(f) != 0)
+            return "";
+    }
+    w.close();
+    return path;
+}
+
+// What the application's draw callback does with the handle it plays on.
+struct export_drawer {
+    std::atomic<yd_cloud_handle> handle{nullptr};
+    std::atomic<int> calls{0};
+    std::mutex m;
+    std::vector<int32_t> results;
+
+    static void draw(void *info, void *user)
+    {
+        (void)info;
+        auto *self = static_cast<export_drawer *>(user);
+        yd_cloud_handle h = self->handle.load();
+        if (!h)
+            return;
+        const float red[3] = {1, 0, 0};
+        const float bar[4] = {0.0f, 0.0f, 1.0f, 0.25f};
+        std::vector<int32_t> r;
+        r.push_back(yd_cloud_set_color(h, red));
+        r.push_back(yd_cloud_draw_solid_rect(h, bar, 1, 1.0f));
+        r.push_back(yd_cloud_draw_hollow_circle(h, bar, 1));
+        std::lock_guard<std::mutex> lock(self->m);
+        self->results = r;
+        self->calls.fetch_add(1);
+    }
+};
+
+struct image_head {
+    std::string kind;
+    int width = 0, height = 0;
+};
+
+image_head head_of(const std::string &path)
+{
+    const std::vector<uint8_t> b = record_test::read_file(path);
+    image_head h;
+    if (b.size() > 26 && b[0] == 'B' && b[1] == 'M') {
+        h.kind = "bmp";
+        std::memcpy(&h.width, &b[18], 4);
+        std::memcpy(&h.height, &b[22], 4);
+        h.height = std::abs(h.height);
+    } else if (b.size() > 24 && b[1] == 'P' && b[2] == 'N' && b[3] == 'G') {
+        h.kind = "png";
+        h.width = b[18] << 8 | b[19];
+        h.height = b[22] << 8 | b[23];
+    } else if (b.size() > 2 && b[0] == 0xFF && b[1] == 0xD8) {
+        h.kind = "jpeg";
+    }
+    return h;
+}
+
+class StreamViewExports : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::string init = "{\"cache_directory\": \"" + dir.dir + "\"}";
+        const yd_cloud_init_param p{init.c_str()};
+        ASSERT_EQ(yd_cloud_client_init(&p), 0);
+        pixels.assign(size_t(k_export_w) * k_export_h, 0);
+        window.kind = YD_CLOUD_WINDOW_MEMORY;
+        window.visible = 1;
+        window.right = k_export_w;
+        window.bottom = k_export_h;
+        window.pixels = pixels.data();
+        window.stride = k_export_w * 4;
+    }
+    void TearDown() override
+    {
+        if (play)
+            yd_cloud_stop_playback(play);
+        if (sync)
+            yd_cloud_stop_playback(sync);
+        yd_cloud_client_uninit(nullptr);
+    }
+    uint64_t presented() const { return __atomic_load_n(&window.presented, __ATOMIC_ACQUIRE); }
+    uint32_t pixel(int x, int y) const
+    {
+        return __atomic_load_n(&pixels[size_t(y) * k_export_w + size_t(x)], __ATOMIC_RELAXED);
+    }
+
+    record_test::temp_dir dir;
+    std::vector<uint32_t> pixels;
+    yd_cloud_window window{};
+    export_drawer drawer;
+    yd_cloud_handle play = nullptr;
+    yd_cloud_handle sync = nullptr;
+};
+
+} // namespace
+
+TEST_F(StreamViewExports, ALocalPlaybackCapturesCropsAndDrawsThroughTheHandle)
+{
+    const std::string file = write_local_file(dir);
+    ASSERT_FALSE(file.empty());
+    const std::string json = "{\"file name\": \"" + file + "\"}";
+    yd_cloud_start_param p{json.c_str(), {}};
+    p.members[0] = &window;
+    p.members[5] = reinterpret_cast<void *>(&export_drawer::draw);
+    p.members[2] = &drawer;
+    play = yd_cloud_start_local_playback(&p);
+    ASSERT_NE(play, nullptr);
+    ASSERT_TRUE(export_soon([&] { return yd_cloud_get_current_time_millisecond(play) != 0 && presented() > 0; }));
+
+    // Captures in the formats their names ask for, at the picture's size.
+    const std::string png = dir.path("shot.png"), bmp = dir.path("shot.bmp"), top = dir.path("top.jpg");
+    ASSERT_EQ(yd_cloud_capture_picture(play, png.c_str()), 0);
+    EXPECT_EQ(head_of(png).kind, "png");
+    EXPECT_EQ(head_of(png).width, k_export_w);
+    EXPECT_EQ(head_of(png).height, k_export_h);
+    const std::string names = "{\"picture name\": \"" + bmp + "\", \"picture name top\": \"" + top + "\"}";
+    const yd_cloud_callback_param v1{names.c_str(), nullptr, nullptr};
+    ASSERT_EQ(yd_cloud_capture_picture_v1(play, &v1), 0);
+    EXPECT_EQ(head_of(bmp).kind, "bmp");
+    EXPECT_EQ(head_of(bmp).height, k_export_h);
+    EXPECT_EQ(head_of(top).kind, "jpeg") << "one window: the top part is the whole picture";
+    const yd_cloud_callback_param broken{"{\"picture name\"", nullptr, nullptr};
+    EXPECT_EQ(yd_cloud_capture_picture_v1(play, &broken), -3);
+    EXPECT_EQ(yd_cloud_capture_picture(play, nullptr), -8);
+
+    // Windows: proportion, split, crop, zoom state, fisheye mode.
+    EXPECT_EQ(yd_cloud_set_video_proportion(play, "{\"proportion\": \"4:3 proportion\"}"), 0);
+    EXPECT_EQ(yd_cloud_set_video_proportion(play, "{\"proportion\": "), -3);
+    struct {
+        void *unused;
+        int32_t percent;
+    } split{nullptr, 40};
+    EXPECT_EQ(yd_cloud_adjust_window_split_percent(play, &split), 0);
+    const float crop[4] = {0.25f, 0, 0.75f, 1};
+    EXPECT_EQ(yd_cloud_adjust_render_frame_rect(play, crop), 0);
+    EXPECT_FALSE(yd_cloud_window_in_zoom_status(play));
+    struct {
+        void *unused;
+        uint8_t second;
+    } which{nullptr, 1};
+    EXPECT_FALSE(yd_cloud_window_in_zoom_status_v1(play, &which));
+    EXPECT_EQ(yd_cloud_set_fishsye_mode(play, 3), -1) << "no fisheye picture shown";
+    EXPECT_EQ(yd_cloud_fisheye_ptz_control(play, "{\"operation\": \"left\", \"flag\": \"start\"}"), -1);
+    EXPECT_EQ(yd_cloud_fisheye_mouse_control(play, "{\"mouse flag\": \"no such\"}"), -3);
+    EXPECT_EQ(yd_cloud_set_video_proportion(play, "{\"proportion\": \"full window\"}"), 0);
+
+    // Overlays from the callback, through the exports, land on the window:
+    // a red bar over the top quarter.
+    drawer.handle = play;
+    ASSERT_TRUE(export_soon([&] { return drawer.calls.load() >= 2; }));
+    const uint64_t from = presented();
+    ASSERT_TRUE(export_soon([&] { return presented() >= from + 2; }));
+    {
+        std::lock_guard<std::mutex> lock(drawer.m);
+        EXPECT_EQ(drawer.results, (std::vector<int32_t>{0, 0, -17}));
+    }
+    EXPECT_EQ(pixel(88, 10) & 0x00FFFFFFu, 0x00FF0000u);
+    EXPECT_EQ(pixel(10, 30) & 0x00FFFFFFu, 0x00FF0000u);
+    EXPECT_NE(pixel(88, 100) & 0x00FFFFFFu, 0x00FF0000u);
+    const float colour[3] = {0, 1, 0};
+    EXPECT_EQ(yd_cloud_set_color(play, colour), -17) << "outside the callback";
+    const std::vector<uint8_t> bytes = {'B', 'M', 0, 0};
+    EXPECT_EQ(yd_cloud_upload_picture_from_memory(play, bytes.data(), int32_t(bytes.size())), 1);
+    EXPECT_EQ(yd_cloud_delete_picture(play, 1), 0);
+    drawer.handle = nullptr;
+
+    // The file has no sound: no playback device was made.
+    EXPECT_EQ(yd_cloud_set_volume(play, 30), -16);
+    EXPECT_EQ(yd_cloud_get_volume(play), 0);
+    EXPECT_EQ(yd_cloud_set_mute_on(play), -16);
+    EXPECT_EQ(yd_cloud_set_mute_off(play), -16);
+
+    char info[128];
+    EXPECT_EQ(yd_cloud_get_net_stream_info(play, info, sizeof info), 0);
+    EXPECT_STREQ(info, "{\"frame rate\": 0, \"bit rate\": 0, \"width\": 0, \"height\": 0}");
+}
+
+TEST_F(StreamViewExports, HandlesWithoutAPlayingStreamAndPointersThatAreNoHandle)
+{
+    // A synchronous playback plays nothing itself: the stream base answers.
+    static int status_user;
+    yd_cloud_start_param sp{"{}", {&status_user}};
+    sync = yd_cloud_start_sync_playback(&sp);
+    ASSERT_NE(sync, nullptr);
+    int foreign = 0;
+    const auto no_handle = reinterpret_cast<yd_cloud_handle>(&foreign);
+    const float f4[4] = {0, 0, 1, 1};
+    const yd_cloud_callback_param rec{"{}", nullptr, nullptr};
+    struct {
+        void *unused;
+        int32_t value;
+    } record{nullptr, 50};
+
+    struct row {
+        const char *what;
+        int32_t (*call)(yd_cloud_handle, const float *, const yd_cloud_callback_param *, const void *);
+        int32_t base_default; // on the synchronous playback
+    };
+    const row rows[] = {
+        {"capture", [](yd_cloud_handle h, const float *, const yd_cloud_callback_param *, const void *) {
+             return yd_cloud_capture_picture(h, "x.png");
+         }, -17},
+        {"capture v1", [](yd_cloud_handle h, const float *, const yd_cloud_callback_param *r, const void *) {
+             return yd_cloud_capture_picture_v1(h, r);
+         }, -17},
+        {"proportion", [](yd_cloud_handle h, const float *, const yd_cloud_callback_param *, const void *) {
+             return yd_cloud_set_video_proportion(h, "{}");
+         }, -17},
+        {"fisheye mode", [](yd_cloud_handle h, const float *, const yd_cloud_callback_param *, const void *) {
+             return yd_cloud_set_fishsye_mode(h, 3);
+         }, -17},
+        {"split", [](yd_cloud_handle h, const float *, const yd_cloud_callback_param *, const void *r) {
+             return yd_cloud_adjust_window_split_percent(h, r);
+         }, -1},
+        {"crop", [](yd_cloud_handle h, const float *f, const yd_cloud_callback_param *, const void *) {
+             return yd_cloud_adjust_render_frame_rect(h, f);
+         }, -17},
+        {"volume", [](yd_cloud_handle h, const float *, const yd_cloud_callback_param *, const void *) {
+             return yd_cloud_set_volume(h, 20);
+         }, -17},
+        {"get volume", [](yd_cloud_handle h, const float *, const yd_cloud_callback_param *, const void *) {
+             return yd_cloud_get_volume(h);
+         }, 0},
+        {"mute", [](yd_cloud_handle h, const float *, const yd_cloud_callback_param *, const void *) {
+             return yd_cloud_set_mute_on(h);
+         }, -17},
+        {"colour", [](yd_cloud_handle h, const float *f, const yd_cloud_callback_param *, const void *) {
+             return yd_cloud_set_color(h, f);
+         }, -17},
+        {"rectangle", [](yd_cloud_handle h, const float *f, const yd_cloud_callback_param *, const void *) {
+             return yd_cloud_draw_rect(h, f, 1);
+         }, -17},
+        {"text", [](yd_cloud_handle h, const float *f, const yd_cloud_callback_param *, const void *) {
+             return yd_cloud_draw_text(h, "x", f);
+         }, -17},
+        {"upload", [](yd_cloud_handle h, const float *, const yd_cloud_callback_param *, const void *) {
+             return yd_cloud_upload_picture_from_memory(h, "BM", 2);
+         }, 0},
+        {"delete", [](yd_cloud_handle h, const float *, const yd_cloud_callback_param *, const void *) {
+             return yd_cloud_delete_picture(h, 1);
+         }, -17},
+        {"draw picture", [](yd_cloud_handle h, const float *f, const yd_cloud_callback_param *, const void *) {
+             return yd_cloud_draw_picture(h, 1, f, 1.0f);
+         }, -17},
+    };
+    for (const row &r : rows) {
+        EXPECT_EQ(r.call(nullptr, f4, &rec, &record), -1) << r.what << ": null handle";
+        EXPECT_EQ(r.call(no_handle, f4, &rec, &record), -1) << r.what << ": no handle of ours";
+        EXPECT_EQ(r.call(sync, f4, &rec, &record), r.base_default) << r.what << ": stream base";
+    }
+    for (yd_cloud_handle h : {yd_cloud_handle(nullptr), no_handle, sync}) {
+        EXPECT_FALSE(yd_cloud_window_in_zoom_status(h));
+        EXPECT_FALSE(yd_cloud_window_in_zoom_status_v1(h, &record));
+    }
+    char info[64];
+    EXPECT_EQ(yd_cloud_get_net_stream_info(nullptr, info, sizeof info), -16);
+    EXPECT_EQ(yd_cloud_get_net_stream_info(no_handle, info, sizeof info), -16);
+}
