@@ -17,10 +17,10 @@
 #include "log.h"
 #include "session_multi.h"
 #include "session_p2p_util.h"
+#include "stream_play.h"
 #include "stream_talk.h"
 #include "yd_cloud_lifecycle.h"
 
-#include "record_file.h"
 
 #include <json/json.h>
 
@@ -490,7 +490,7 @@ int32_t yd_cloud_get_net_stream_info(yd_cloud_handle h, char *buffer, int32_t le
 }
 int32_t yd_cloud_get_volume(yd_cloud_handle h)
 {
-    return play_call(h, k_err_null, k_err_no_facade, [](yd_cloud::stream_base &s) { return s.get_volume(); });
+    return play_call(h, 0, 0, [](yd_cloud::stream_base &s) { return s.get_volume(); });
 }
 int32_t yd_cloud_open_sound(yd_cloud_handle h)
 {
@@ -548,7 +548,7 @@ int32_t yd_cloud_talk_voice_change(yd_cloud_handle h, const yd_cloud_callback_pa
 }
 int32_t yd_cloud_upload_picture_from_memory(yd_cloud_handle h, const void *data, int32_t size)
 {
-    return play_call(h, k_err_null, k_err_no_facade, [&](yd_cloud::stream_base &s) {
+    return play_call(h, 0, 0, [&](yd_cloud::stream_base &s) {
         return int32_t(s.upload_picture_from_memory(static_cast<const uint8_t *>(data), size));
     });
 }
@@ -639,26 +639,13 @@ int32_t yd_cloud_get_file_time(const char *path, char *buffer, int32_t length)
 {
     if (!path || !buffer || length <= 0)
         return k_err_bad_param;
-    ydplay::RecordReader file;
-    if (file.open(path) != ydplay::OpenError::None)
+    yd_cloud::recorder file;
+    if (file.open(path, nullptr, 0, true) != 0)
         return k_err_null;
-    // Frame times are microseconds since 1970, read from the file: one past
-    // the end of year 9999 is no time a local time text can show.
-    constexpr uint64_t k_latest_usec = 253402300799ull * 1000000ull;
-    const uint64_t begin = file.beginTime(), end = file.endTime();
+    // Every failure after the argument checks is one answer to the caller.
+    const int32_t r = yd_cloud::copy_record_file_time(file, buffer, length);
     file.close();
-    if (begin == 0 || end == 0 || begin > k_latest_usec || end > k_latest_usec)
-        return k_err_null;
-    Json::Value times;
-    times["begin time"] = yd_cloud::usec_to_time_string(int64_t(begin));
-    times["end time"] = yd_cloud::usec_to_time_string(int64_t(end));
-    times["begin time millisecond"] = Json::Int64((begin + 500) / 1000);
-    times["end time millisecond"] = Json::Int64((end + 500) / 1000);
-    const std::string text = Json::writeString(Json::StreamWriterBuilder(), times);
-    if (text.size() >= size_t(length))
-        return k_err_null;
-    std::memcpy(buffer, text.c_str(), text.size() + 1);
-    return 0;
+    return r == 0 ? 0 : k_err_null;
 }
 
 } // extern "C"

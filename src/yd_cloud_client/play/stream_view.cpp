@@ -25,6 +25,7 @@ constexpr int32_t err_buffer = -10;
 constexpr int32_t err_no_device = -16;
 constexpr int32_t err_no_time_range = -21;
 constexpr int32_t err_no_picture = -24;
+constexpr uint64_t latest_time_usec = 253402300799ull * 1000000ull;
 
 // The caller's records carry their value 8 bytes in (after a pointer-sized
 // member the library does not read).
@@ -399,6 +400,10 @@ int32_t record_file_time_info(recorder &file, Json::Value &out)
     CBaseRecordFile *f = file.file();
     uint64_t begin = 0, end = 0;
     if (!f || f->time_range(begin, end) != 0)
+        return err_no_time_range;
+    // A file without frames says 0; frame times past the end of year 9999
+    // are no time a local time text can show.
+    if (end == 0 || begin > latest_time_usec || end > latest_time_usec)
         return err_no_time_range;
     out["begin time"] = usec_to_time_string(int64_t(begin));
     out["end time"] = usec_to_time_string(int64_t(end));

@@ -253,6 +253,7 @@ TEST_F(StreamViewExports, HandlesWithoutAPlayingStreamAndPointersThatAreNoHandle
         const char *what;
         int32_t (*call)(yd_cloud_handle, const float *, const yd_cloud_callback_param *, const void *);
         int32_t base_default; // on the synchronous playback
+        int32_t no_handle = -1;
     };
     const row rows[] = {
         {"capture", [](yd_cloud_handle h, const float *, const yd_cloud_callback_param *, const void *) {
@@ -278,7 +279,7 @@ TEST_F(StreamViewExports, HandlesWithoutAPlayingStreamAndPointersThatAreNoHandle
          }, -17},
         {"get volume", [](yd_cloud_handle h, const float *, const yd_cloud_callback_param *, const void *) {
              return yd_cloud_get_volume(h);
-         }, 0},
+         }, 0, 0},
         {"mute", [](yd_cloud_handle h, const float *, const yd_cloud_callback_param *, const void *) {
              return yd_cloud_set_mute_on(h);
          }, -17},
@@ -293,7 +294,7 @@ TEST_F(StreamViewExports, HandlesWithoutAPlayingStreamAndPointersThatAreNoHandle
          }, -17},
         {"upload", [](yd_cloud_handle h, const float *, const yd_cloud_callback_param *, const void *) {
              return yd_cloud_upload_picture_from_memory(h, "BM", 2);
-         }, 0},
+         }, 0, 0},
         {"delete", [](yd_cloud_handle h, const float *, const yd_cloud_callback_param *, const void *) {
              return yd_cloud_delete_picture(h, 1);
          }, -17},
@@ -302,8 +303,8 @@ TEST_F(StreamViewExports, HandlesWithoutAPlayingStreamAndPointersThatAreNoHandle
          }, -17},
     };
     for (const row &r : rows) {
-        EXPECT_EQ(r.call(nullptr, f4, &rec, &record), -1) << r.what << ": null handle";
-        EXPECT_EQ(r.call(no_handle, f4, &rec, &record), -1) << r.what << ": no handle of ours";
+        EXPECT_EQ(r.call(nullptr, f4, &rec, &record), r.no_handle) << r.what << ": null handle";
+        EXPECT_EQ(r.call(no_handle, f4, &rec, &record), r.no_handle) << r.what << ": no handle of ours";
         EXPECT_EQ(r.call(sync, f4, &rec, &record), r.base_default) << r.what << ": stream base";
     }
     for (yd_cloud_handle h : {yd_cloud_handle(nullptr), no_handle, sync}) {
