@@ -4,6 +4,8 @@
 // display with its controls, the sound level, overlays drawn in the draw
 // callback, and a record file's time range.
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -26,6 +28,7 @@
 #include "stream_kinds.h"
 #include "stream_play.h"
 #include "test_stream_loop.h"
+#include "xvfb_display.h"
 #include "yd_cloud_window.h"
 
 using namespace yd_cloud;
@@ -912,6 +915,115 @@ TEST_F(StreamView, OverlaysAppearAtTheirPlaceInTheWindow)
     EXPECT_EQ(blind->draw_picture(1, colour, 1.0f), -1);
     EXPECT_EQ(blind->upload_picture_from_memory(red.data(), int32_t(red.size())), 0);
     EXPECT_EQ(blind->delete_picture(1), -1);
+}
+
+// Paints the lower right quarter of the video green from inside the draw
+// callback, through the stream's own drawing operations.
+struct quarter_painter {
+    std::shared_ptr<stream_play> stream;
+    std::atomic<int> calls{0};
+    static void draw(draw_callback_info *, void *user)
+    {
+        auto *self = static_cast<quarter_painter *>(user);
+        if (auto s = self->stream) {
+            const float green[3] = {0, 1, 0};
+            const float quarter[4] = {0.5f, 0.5f, 1.0f, 1.0f};
+            s->set_color(green);
+            s->draw_solid_rect(quarter, 1, 1.0f);
+            self->calls.fetch_add(1);
+        }
+    }
+};
+
+// The window's pixels as the X server has them.
+std::vector<unsigned long> x_pixels(Display *d, Window w, int width, int height)
+{
+    std::vector<unsigned long> out;
+    XLockDisplay(d);
+    XImage *img = XGetImage(d, w, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+    if (img) {
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                out.push_back(XGetPixel(img, x, y) & 0xFFFFFFul);
+        XDestroyImage(img);
+    }
+    XUnlockDisplay(d);
+    return out;
+}
+
+TEST_F(StreamView, AnX11WindowShowsTheMovingPictureWithItsOverlayAndFollowsItsSize)
+{
+    cloud_test::xvfb server;
+    if (!server.start())
+        GTEST_SKIP() << "no Xvfb here";
+    Display *d = server.display();
+    XLockDisplay(d);
+    const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 10, 10, k_view_w, k_view_h, 0, 0, 0);
+    XMapWindow(d, w);
+    XSync(d, False);
+    XUnlockDisplay(d);
+    auto rec = std::make_shared<yd_cloud_window>();
+    callers.push_back(rec);
+    rec->kind = YD_CLOUD_WINDOW_X11;
+    rec->display = d;
+    rec->window = w;
+    auto painter = std::make_shared<quarter_painter>();
+    callers.push_back(painter);
+    stream_params p;
+    p.window = rec.get();
+    p.draw_callback = reinterpret_cast<void *>(&quarter_painter::draw);
+    p.user = painter.get();
+    auto s = start(p);
+    painter->stream = s;
+    // Stopped before the display goes, however the test ends.
+    struct stop_first {
+        std::shared_ptr<stream_play> s;
+        ~stop_first() { s->stop(Json::Value()); }
+    } guard{s};
+    auto shown = [&] { return __atomic_load_n(&rec->presented, __ATOMIC_ACQUIRE); };
+    feed(*s, 0, 30);
+    ASSERT_TRUE(soon([&] { return shown() >= 3; }));
+
+    auto green = [](unsigned long px) { return px == 0x00FF00ul; };
+    const auto first = x_pixels(d, w, k_view_w, k_view_h);
+    ASSERT_EQ(first.size(), size_t(k_view_w * k_view_h));
+    EXPECT_TRUE(green(first[size_t(120) * k_view_w + 150]));
+    EXPECT_TRUE(green(first[size_t(72) * k_view_w + 88]));
+    EXPECT_FALSE(green(first[size_t(40) * k_view_w + 40]));
+    EXPECT_FALSE(green(first[size_t(71) * k_view_w + 87]));
+    // The picture moves under the overlay.
+    const uint64_t at = shown();
+    ASSERT_TRUE(soon([&] { return shown() >= at + 5; }));
+    const auto later = x_pixels(d, w, k_view_w, k_view_h);
+    size_t changed = 0;
+    for (int y = 0; y < 72; ++y)
+        for (int x = 0; x < 88; ++x)
+            changed += first[size_t(y) * k_view_w + size_t(x)] != later[size_t(y) * k_view_w + size_t(x)];
+    EXPECT_GT(changed, 100u);
+
+    // Half the size: the picture and its overlay follow the window.
+    s->set_play_mode(2, 1);
+    XLockDisplay(d);
+    XResizeWindow(d, w, k_view_w / 2, k_view_h / 2);
+    XSync(d, False);
+    XUnlockDisplay(d);
+    ASSERT_TRUE(soon([&] {
+        const auto px = x_pixels(d, w, k_view_w / 2, k_view_h / 2);
+        return px.size() == size_t(k_view_w / 2 * k_view_h / 2) && green(px[size_t(60) * (k_view_w / 2) + 70]) &&
+               !green(px[size_t(30) * (k_view_w / 2) + 40]);
+    }));
+    // Captures keep the picture's own size, whatever the window's.
+    const std::string shot = dir.path("x11.png");
+    ASSERT_EQ(s->capture_picture(shot.c_str()), 0);
+    EXPECT_EQ(read_image(shot).width, k_view_w);
+    EXPECT_EQ(read_image(shot).height, k_view_h);
+
+    painter->stream.reset();
+    guard.s->stop(Json::Value());
+    XLockDisplay(d);
+    XDestroyWindow(d, w);
+    XSync(d, False);
+    XUnlockDisplay(d);
 }
 
 TEST_F(StreamView, PlayingCoreDefaultsOfTheOtherOperations)
