@@ -17,6 +17,7 @@
 #include "log.h"
 #include "session_multi.h"
 #include "session_p2p_util.h"
+#include "async_picture.h"
 #include "stream_play.h"
 #include "stream_talk.h"
 #include "yd_cloud_lifecycle.h"
@@ -622,11 +623,32 @@ void *yd_cloud_start_async_capture_picture(yd_cloud_handle h, const yd_cloud_cal
     if (!h || !block || !block->json)
         return nullptr;
     bool known = false;
-    handle_table::instance().find(h, cell_kind::stream, &known);
-    return nullptr; // no stream handle carries pictures yet
+    auto f = facade_of(h, cell_kind::stream, &known);
+    if (!known)
+        return nullptr; // no cell of ours: never read
+    auto *worker = new (std::nothrow) yd_cloud::async_picture;
+    if (!worker)
+        return nullptr;
+    // A cell without facade or stream, or a stream without pictures, gives
+    // a worker that reports "no picture".
+    auto play = f ? f->play() : nullptr;
+    std::shared_ptr<yd_cloud::yd_picture> source = play ? play->get_current_picture() : nullptr;
+    if (!worker->start(block->json, block->callback, block->user, std::move(source))) {
+        delete worker;
+        return nullptr;
+    }
+    return worker;
 }
 
-int32_t yd_cloud_stop_async_capture_picture(void *worker) { return worker ? k_err_null : 0; }
+int32_t yd_cloud_stop_async_capture_picture(void *worker)
+{
+    if (!worker)
+        return 0;
+    auto *w = static_cast<yd_cloud::async_picture *>(worker);
+    w->stop();
+    delete w;
+    return 0;
+}
 
 int32_t yd_cloud_get_file_info(const yd_cloud_callback_param *block)
 {

@@ -361,6 +361,7 @@ TEST_F(StreamView, CaptureSavesTheWholePictureAndTheSplitParts)
         int32_t split;
         bool whole, top, bottom;
         int whole_h, top_h, bottom_h;
+        int32_t result = 0;
     };
     // 144 rows at 40 %: 57.6 rounded up to a multiple of 8 is 64.
     const row rows[] = {
@@ -369,6 +370,8 @@ TEST_F(StreamView, CaptureSavesTheWholePictureAndTheSplitParts)
         {"two windows at 50 %, only the bottom asked", true, 50, false, false, true, 0, 0, 72},
         {"two windows at 0 %: parts skipped", true, 0, true, true, true, 144, 0, 0},
         {"two windows at 100 %: whole twice", true, 100, false, true, true, 0, 144, 144},
+        // 142.56 rounded up is all 144 rows: the bottom part has none.
+        {"two windows at 99 %: no bottom rows", true, 99, false, false, true, 0, 0, 0, -24},
     };
     int n = 0;
     for (const row &r : rows) {
@@ -384,7 +387,7 @@ TEST_F(StreamView, CaptureSavesTheWholePictureAndTheSplitParts)
         names["picture name bottom"] = bottom;
         const std::string json = write_json(names);
         const yd_cloud_callback_param record{json.c_str(), nullptr, nullptr};
-        ASSERT_EQ(s->capture_picture_v1(&record), 0) << r.what;
+        ASSERT_EQ(s->capture_picture_v1(&record), r.result) << r.what;
         auto height_of = [](const std::string &path) {
             return path.empty() || !std::filesystem::exists(path) ? 0 : read_image(path).height;
         };

@@ -10,10 +10,13 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <json/json.h>
 
 #include "record_test_util.h"
 #include "recorder.h"
@@ -137,6 +140,20 @@ protected:
         yd_cloud_client_uninit(nullptr);
     }
     uint64_t presented() const { return __atomic_load_n(&window.presented, __ATOMIC_ACQUIRE); }
+    // The local playback on the memory window, once it shows its pictures.
+    bool start_local()
+    {
+        const std::string file = write_local_file(dir);
+        if (file.empty())
+            return false;
+        local_json = "{\"file name\": \"" + file + "\"}";
+        yd_cloud_start_param p{local_json.c_str(), {}};
+        p.members[0] = &window;
+        p.members[5] = reinterpret_cast<void *>(&export_drawer::draw);
+        p.members[2] = &drawer;
+        play = yd_cloud_start_local_playback(&p);
+        return play && export_soon([&] { return yd_cloud_get_current_time_millisecond(play) != 0 && presented() > 0; });
+    }
     uint32_t pixel(int x, int y) const
     {
         return __atomic_load_n(&pixels[size_t(y) * k_export_w + size_t(x)], __ATOMIC_RELAXED);
@@ -148,22 +165,44 @@ protected:
     export_drawer drawer;
     yd_cloud_handle play = nullptr;
     yd_cloud_handle sync = nullptr;
+    std::string local_json;
 };
 
+// What an asynchronous capture reported, and on which thread.
+struct capture_reports {
+    std::mutex m;
+    std::vector<std::string> results;
+    std::vector<std::thread::id> threads;
+
+    static void callback(const char *json, void *user)
+    {
+        auto *self = static_cast<capture_reports *>(user);
+        std::lock_guard<std::mutex> lock(self->m);
+        self->results.push_back(json ? json : "");
+        self->threads.push_back(std::this_thread::get_id());
+    }
+    size_t count()
+    {
+        std::lock_guard<std::mutex> lock(m);
+        return results.size();
+    }
+};
+
+// The result text of a report, read as JSON.
+std::string result_of(const std::string &json)
+{
+    Json::Value v;
+    std::string why;
+    std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
+    if (!reader->parse(json.data(), json.data() + json.size(), &v, &why) || !v.isObject())
+        return "";
+    return v["result"].asString();
+}
 } // namespace
 
 TEST_F(StreamViewExports, ALocalPlaybackCapturesCropsAndDrawsThroughTheHandle)
 {
-    const std::string file = write_local_file(dir);
-    ASSERT_FALSE(file.empty());
-    const std::string json = "{\"file name\": \"" + file + "\"}";
-    yd_cloud_start_param p{json.c_str(), {}};
-    p.members[0] = &window;
-    p.members[5] = reinterpret_cast<void *>(&export_drawer::draw);
-    p.members[2] = &drawer;
-    play = yd_cloud_start_local_playback(&p);
-    ASSERT_NE(play, nullptr);
-    ASSERT_TRUE(export_soon([&] { return yd_cloud_get_current_time_millisecond(play) != 0 && presented() > 0; }));
+    ASSERT_TRUE(start_local());
 
     // Captures in the formats their names ask for, at the picture's size.
     const std::string png = dir.path("shot.png"), bmp = dir.path("shot.bmp"), top = dir.path("top.jpg");
@@ -314,4 +353,95 @@ TEST_F(StreamViewExports, HandlesWithoutAPlayingStreamAndPointersThatAreNoHandle
     char info[64];
     EXPECT_EQ(yd_cloud_get_net_stream_info(nullptr, info, sizeof info), -16);
     EXPECT_EQ(yd_cloud_get_net_stream_info(no_handle, info, sizeof info), -16);
+}
+
+TEST_F(StreamViewExports, AsyncCaptureSavesWhatTheStreamShowsOnAThreadOfItsOwn)
+{
+    ASSERT_TRUE(start_local());
+    std::filesystem::create_directory(dir.path("d.png"));
+    struct row {
+        const char *name;
+        int width, height;
+        const char *result;
+        const char *kind;
+        int saved_w, saved_h;
+    };
+    const row rows[] = {
+        {"own.png", 0, 0, "save picture success", "png", k_export_w, k_export_h},
+        {"small.png", 88, 72, "save picture success", "png", 88, 72},
+        {"only_width.png", 88, 0, "save picture success", "png", k_export_w, k_export_h},
+        {"as_wide.png", k_export_w, 72, "save picture success", "png", k_export_w, k_export_h},
+        {"larger.bmp", 352, 288, "save picture success", "bmp", k_export_w, k_export_h},
+        {"capital.PNG", 0, 0, "save picture success", "jpeg", 0, 0},
+        {"no_dot", 0, 0, "save picture success", "jpeg", 0, 0},
+        {"missing/shot.png", 0, 0, "save picture failed", "", 0, 0},
+        {"d.png", 0, 0, "save picture failed", "", 0, 0},
+    };
+    for (const row &r : rows) {
+        capture_reports reports;
+        const std::string path = dir.path(r.name);
+        const std::string json = "{\"picture name\": \"" + path + "\", \"picture name width\": " +
+                                 std::to_string(r.width) + ", \"picture name height\": " + std::to_string(r.height) + "}";
+        const yd_cloud_callback_param block{json.c_str(), reinterpret_cast<void *>(&capture_reports::callback),
+                                            &reports};
+        void *worker = yd_cloud_start_async_capture_picture(play, &block);
+        ASSERT_NE(worker, nullptr) << r.name;
+        ASSERT_TRUE(export_soon([&] { return reports.count() == 1; })) << r.name;
+        EXPECT_EQ(yd_cloud_stop_async_capture_picture(worker), 0);
+        EXPECT_EQ(result_of(reports.results[0]), r.result) << r.name << ": " << reports.results[0];
+        EXPECT_NE(reports.threads[0], std::this_thread::get_id()) << r.name;
+        EXPECT_NE(reports.results[0].find("\n\t\"result\""), std::string::npos) << "the default writer's layout";
+        if (*r.kind) {
+            const image_head h = head_of(path);
+            EXPECT_EQ(h.kind, r.kind) << r.name;
+            if (r.saved_w) {
+                EXPECT_EQ(h.width, r.saved_w) << r.name;
+                EXPECT_EQ(h.height, r.saved_h) << r.name;
+            }
+        }
+    }
+
+    // Stopped at once: reported before the stop returned, or never.
+    for (int i = 0; i < 20; ++i) {
+        capture_reports reports;
+        const std::string json = "{\"picture name\": \"" + dir.path("quick.jpg") + "\"}";
+        const yd_cloud_callback_param block{json.c_str(), reinterpret_cast<void *>(&capture_reports::callback),
+                                            &reports};
+        void *worker = yd_cloud_start_async_capture_picture(play, &block);
+        ASSERT_NE(worker, nullptr);
+        EXPECT_EQ(yd_cloud_stop_async_capture_picture(worker), 0);
+        const size_t at_stop = reports.count();
+        EXPECT_LE(at_stop, 1u);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_EQ(reports.count(), at_stop);
+    }
+}
+
+TEST_F(StreamViewExports, AsyncCaptureWithoutAPictureOrWithoutArguments)
+{
+    static int status_user;
+    yd_cloud_start_param sp{"{}", {&status_user}};
+    sync = yd_cloud_start_sync_playback(&sp);
+    ASSERT_NE(sync, nullptr);
+    capture_reports reports;
+    const std::string json = "{\"picture name\": \"" + dir.path("none.png") + "\"}";
+    const yd_cloud_callback_param block{json.c_str(), reinterpret_cast<void *>(&capture_reports::callback), &reports};
+    void *worker = yd_cloud_start_async_capture_picture(sync, &block);
+    ASSERT_NE(worker, nullptr);
+    ASSERT_TRUE(export_soon([&] { return reports.count() == 1; }));
+    EXPECT_EQ(result_of(reports.results[0]), "no picture");
+    EXPECT_EQ(yd_cloud_stop_async_capture_picture(worker), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir.path("none.png")));
+
+    int foreign = 0;
+    const yd_cloud_callback_param no_json{nullptr, reinterpret_cast<void *>(&capture_reports::callback), &reports};
+    const yd_cloud_callback_param broken{"{\"picture name\": ", reinterpret_cast<void *>(&capture_reports::callback),
+                                         &reports};
+    EXPECT_EQ(yd_cloud_start_async_capture_picture(nullptr, &block), nullptr);
+    EXPECT_EQ(yd_cloud_start_async_capture_picture(sync, nullptr), nullptr);
+    EXPECT_EQ(yd_cloud_start_async_capture_picture(sync, &no_json), nullptr);
+    EXPECT_EQ(yd_cloud_start_async_capture_picture(sync, &broken), nullptr);
+    EXPECT_EQ(yd_cloud_start_async_capture_picture(reinterpret_cast<yd_cloud_handle>(&foreign), &block), nullptr);
+    EXPECT_EQ(yd_cloud_stop_async_capture_picture(nullptr), 0);
+    EXPECT_EQ(reports.count(), 1u);
 }
