@@ -18,6 +18,7 @@
 #include "session_multi.h"
 #include "session_p2p_util.h"
 #include "async_picture.h"
+#include "record_file_info.h"
 #include "stream_play.h"
 #include "stream_talk.h"
 #include "yd_cloud_lifecycle.h"
@@ -654,7 +655,7 @@ int32_t yd_cloud_get_file_info(const yd_cloud_callback_param *block)
 {
     if (!block || !block->json || !block->callback)
         return k_err_bad_param;
-    return k_err_null; // record files are not readable by this library yet
+    return yd_cloud::record_file_info(block->json, block->callback, block->user);
 }
 
 int32_t yd_cloud_get_file_time(const char *path, char *buffer, int32_t length)

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -444,4 +445,116 @@ TEST_F(StreamViewExports, AsyncCaptureWithoutAPictureOrWithoutArguments)
     EXPECT_EQ(yd_cloud_start_async_capture_picture(reinterpret_cast<yd_cloud_handle>(&foreign), &block), nullptr);
     EXPECT_EQ(yd_cloud_stop_async_capture_picture(nullptr), 0);
     EXPECT_EQ(reports.count(), 1u);
+}
+
+namespace {
+
+// What the file-information callback was handed.
+struct info_reports {
+    int calls = 0;
+    std::string info;
+    std::vector<uint8_t> cover;
+    bool reserved_zero = true;
+
+    static void callback(const yd_cloud_file_info *r, void *user)
+    {
+        auto *self = static_cast<info_reports *>(user);
+        ++self->calls;
+        self->info = r->info ? r->info : "";
+        self->cover.assign(static_cast<const uint8_t *>(r->cover),
+                           static_cast<const uint8_t *>(r->cover) + (r->cover ? r->cover_size : 0));
+        for (uint8_t b : r->reserved)
+            self->reserved_zero = self->reserved_zero && b == 0;
+    }
+};
+
+int32_t file_info(const std::string &json, info_reports &reports)
+{
+    const yd_cloud_callback_param block{json.c_str(), reinterpret_cast<void *>(&info_reports::callback), &reports};
+    return yd_cloud_get_file_info(&block);
+}
+
+} // namespace
+
+TEST_F(StreamViewExports, FileInfoGivesTheTimeRangeAndACoverInTheAskedFormat)
+{
+    const std::string file = write_local_file(dir);
+    ASSERT_FALSE(file.empty());
+    char times[512];
+    ASSERT_EQ(yd_cloud_get_file_time(file.c_str(), times, sizeof times), 0);
+
+    struct row {
+        const char *cover_keys;
+        const char *kind; // "" for no cover
+    };
+    const row rows[] = {
+        {"", ""},
+        {", \"enable video cover\": false, \"video cover type\": \"bmp\"", ""},
+        {", \"enable video cover\": true, \"video cover type\": \"bmp\"", "bmp"},
+        {", \"enable video cover\": true, \"video cover type\": \"png\"", "png"},
+        {", \"enable video cover\": true, \"video cover type\": \"PNG\"", "jpeg"},
+        {", \"enable video cover\": true", "jpeg"},
+    };
+    for (const row &r : rows) {
+        info_reports reports;
+        const std::string json = "{\"file name\": \"" + file + "\"" + r.cover_keys + "}";
+        ASSERT_EQ(file_info(json, reports), 0) << json;
+        ASSERT_EQ(reports.calls, 1) << json;
+        EXPECT_EQ(reports.info, times) << "the same text as the file-time export";
+        EXPECT_TRUE(reports.reserved_zero);
+        if (!*r.kind) {
+            EXPECT_TRUE(reports.cover.empty()) << json;
+            continue;
+        }
+        const std::string cover = dir.path("cover.img");
+        FILE *out = std::fopen(cover.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        std::fwrite(reports.cover.data(), 1, reports.cover.size(), out);
+        std::fclose(out);
+        const image_head h = head_of(cover);
+        EXPECT_EQ(h.kind, r.kind) << json;
+        if (h.kind != "jpeg") {
+            EXPECT_EQ(h.width, k_export_w) << json;
+            EXPECT_EQ(h.height, k_export_h) << json;
+        }
+    }
+}
+
+TEST_F(StreamViewExports, FileInfoWithoutACoverToDecodeOrWithoutAFile)
+{
+    // Key frames that hold no picture: the times come without a cover.
+    const std::string junk = dir.path("junk.ydf");
+    {
+        yd_cloud::recorder w;
+        ASSERT_EQ(w.open(junk.c_str(), nullptr, 0, false), 0);
+        for (int i = 0; i < 4; ++i) {
+            const std::vector<uint8_t> bytes = record_test::video_frame(
+                1, true, k_export_base + uint64_t(i) * 40000, std::vector<uint8_t>(64, 0x33), k_export_w, k_export_h);
+            yd_cloud::yd_frame f;
+            f.init_size(bytes.size());
+            std::memcpy(f.data(), bytes.data(), bytes.size());
+            f.size = bytes.size();
+            ASSERT_EQ(w.write_frame(f), 0);
+        }
+        w.close();
+    }
+    info_reports reports;
+    EXPECT_EQ(file_info("{\"file name\": \"" + junk + "\", \"enable video cover\": true}", reports), 0);
+    EXPECT_EQ(reports.calls, 1);
+    EXPECT_TRUE(reports.cover.empty());
+    EXPECT_NE(reports.info.find("\"begin time millisecond\" : " + std::to_string((k_export_base + 500) / 1000)),
+              std::string::npos)
+        << reports.info;
+
+    info_reports none;
+    EXPECT_LT(file_info("{\"file name\": \"" + dir.path("missing.ydf") + "\"}", none), 0);
+    EXPECT_EQ(file_info("{\"file name\": ", none), -3);
+    const std::string plain = dir.path("plain.ydf");
+    FILE *out = std::fopen(plain.c_str(), "wb");
+    std::fputs("not a record file at all", out);
+    std::fclose(out);
+    EXPECT_LT(file_info("{\"file name\": \"" + plain + "\"}", none), 0);
+    EXPECT_EQ(none.calls, 0) << "no callback for a file that gives no times";
+    const yd_cloud_callback_param no_callback{"{}", nullptr, nullptr};
+    EXPECT_EQ(yd_cloud_get_file_info(&no_callback), -8);
 }
