@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include <json/json.h>
 
@@ -150,6 +151,10 @@ private:
     // Runs `fn` on the playback device of the audio pump on the stream
     // loop, where the pump makes and remakes it; `none` before it exists.
     template <class F> int32_t with_playback_device(int32_t none, F &&fn);
+    // Runs `fn` on the main window's window renderer, `none` without one.
+    template <class F>
+    auto with_main_renderer(F &&fn, decltype(fn(std::declval<video_ddraw &>())) none)
+        -> decltype(fn(std::declval<video_ddraw &>()));
 
     timer m_render_timer;
     const uint64_t m_input_high_water;

@@ -332,65 +332,69 @@ int32_t stream_play::set_mute_off()
 }
 
 // ---- overlays -------------------------------------------------------------------------------------------
-// Meant for the draw callback, which runs while the group's lock is held by
-// the drawing: these take no lock.
+// Meant for the draw callback, which runs on the drawing thread while the
+// group's lock is held: there they take no lock (nor could they). Called on
+// any other thread they wait for the draw in progress, which may be
+// replacing the window's renderer; outside a draw there is no pen, so the
+// drawing calls answer -17 as the renderer does.
+
+template <class F> auto stream_play::with_main_renderer(F &&fn, decltype(fn(std::declval<video_ddraw &>())) none)
+    -> decltype(fn(std::declval<video_ddraw &>()))
+{
+    std::unique_lock<std::mutex> lock(m_render_group.lock(), std::defer_lock);
+    if (!m_render_group.drawing_here())
+        lock.lock();
+    video_ddraw *r = m_render_group.main().ddraw_renderer();
+    return r ? fn(*r) : none;
+}
 
 int32_t stream_play::set_color(const float *rgb)
 {
-    video_ddraw *r = m_render_group.main().ddraw_renderer();
-    return r ? r->set_color(rgb) : err_failed;
+    return with_main_renderer([&](video_ddraw &r) { return r.set_color(rgb); }, err_failed);
 }
 
 int32_t stream_play::draw_line(const float *lines, int32_t count)
 {
-    video_ddraw *r = m_render_group.main().ddraw_renderer();
-    return r ? r->draw_line(lines, count) : err_failed;
+    return with_main_renderer([&](video_ddraw &r) { return r.draw_line(lines, count); }, err_failed);
 }
 
 int32_t stream_play::draw_rect(const float *rects, int32_t count)
 {
-    video_ddraw *r = m_render_group.main().ddraw_renderer();
-    return r ? r->draw_rect(rects, count) : err_failed;
+    return with_main_renderer([&](video_ddraw &r) { return r.draw_rect(rects, count); }, err_failed);
 }
 
 int32_t stream_play::draw_solid_rect(const float *rects, int32_t count, float alpha)
 {
-    video_ddraw *r = m_render_group.main().ddraw_renderer();
-    return r ? r->draw_solid_rect(rects, count, alpha) : err_failed;
+    return with_main_renderer([&](video_ddraw &r) { return r.draw_solid_rect(rects, count, alpha); }, err_failed);
 }
 
 int32_t stream_play::draw_hollow_circle(const float *circles, int32_t count)
 {
-    video_ddraw *r = m_render_group.main().ddraw_renderer();
-    return r ? r->draw_hollow_circle(circles, count) : err_failed;
+    return with_main_renderer([&](video_ddraw &r) { return r.draw_hollow_circle(circles, count); }, err_failed);
 }
 
 int32_t stream_play::draw_text(const char *text, const float *rect)
 {
-    video_ddraw *r = m_render_group.main().ddraw_renderer();
-    return r ? r->draw_text(text, rect) : err_failed;
+    return with_main_renderer([&](video_ddraw &r) { return r.draw_text(text, rect); }, err_failed);
 }
 
 int32_t stream_play::draw_picture(int32_t id, const float *rect, float alpha)
 {
-    video_ddraw *r = m_render_group.main().ddraw_renderer();
-    return r ? r->draw_picture(id, rect, alpha) : err_failed;
+    return with_main_renderer([&](video_ddraw &r) { return r.draw_picture(id, rect, alpha); }, err_failed);
 }
 
 // Upload and delete change the window's picture slots, which a draw reads:
-// they wait for the draw in progress.
+// they wait for the draw in progress, or, called from inside it, change the
+// slots between two of its drawings.
 int64_t stream_play::upload_picture_from_memory(const uint8_t *bytes, int32_t length)
 {
-    std::lock_guard<std::mutex> lock(m_render_group.lock());
-    video_ddraw *r = m_render_group.main().ddraw_renderer();
-    return r ? int64_t(r->upload_picture_from_memory(bytes, length)) : 0;
+    return with_main_renderer(
+        [&](video_ddraw &r) { return int64_t(r.upload_picture_from_memory(bytes, length)); }, int64_t(0));
 }
 
 int32_t stream_play::delete_picture(int32_t id)
 {
-    std::lock_guard<std::mutex> lock(m_render_group.lock());
-    video_ddraw *r = m_render_group.main().ddraw_renderer();
-    return r ? r->delete_picture(id) : err_failed;
+    return with_main_renderer([&](video_ddraw &r) { return r.delete_picture(id); }, err_failed);
 }
 
 // ---- record file times ------------------------------------------------------------------------------------

@@ -920,6 +920,52 @@ TEST_F(StreamView, OverlaysAppearAtTheirPlaceInTheWindow)
     EXPECT_EQ(blind->delete_picture(1), -1);
 }
 
+// Uploads a picture from inside its own draw callback, draws it there and
+// lets it go again in a later one.
+struct slot_user {
+    std::shared_ptr<stream_play> stream;
+    std::vector<uint8_t> picture;
+    std::atomic<int> calls{0};
+    std::atomic<int64_t> uploaded{-1};
+    std::atomic<int32_t> drawn{99}, deleted{99};
+    static void draw(draw_callback_info *, void *user)
+    {
+        auto *self = static_cast<slot_user *>(user);
+        auto s = self->stream;
+        if (!s)
+            return;
+        const int n = self->calls.fetch_add(1);
+        const float whole[4] = {0, 0, 1, 1};
+        if (n == 0) {
+            self->uploaded = s->upload_picture_from_memory(self->picture.data(), int32_t(self->picture.size()));
+            self->drawn = s->draw_picture(int32_t(self->uploaded.load()), whole, 1.0f);
+        } else if (n == 1) {
+            self->deleted = s->delete_picture(int32_t(self->uploaded.load()));
+        }
+    }
+};
+
+TEST_F(StreamView, PicturesUploadedAndDeletedInsideTheDrawCallbackKeepTheDrawingGoing)
+{
+    view_window &win = window();
+    auto held = std::make_shared<slot_user>();
+    callers.push_back(held);
+    held->picture = bmp_of(4, 4, 255, 0, 0);
+    auto s = playing(&win, nullptr, 0, false, reinterpret_cast<void *>(&slot_user::draw), held.get());
+    s->set_play_mode(2, 1);
+    held->stream = s;
+    ASSERT_TRUE(soon([&] { return held->calls.load() >= 4; })) << "the drawing went on";
+    EXPECT_EQ(held->uploaded.load(), 1);
+    EXPECT_EQ(held->drawn.load(), 0);
+    EXPECT_EQ(held->deleted.load(), 0);
+    // The slot is free again, and the picture no longer drawn.
+    ASSERT_TRUE(shown_more(win, 2));
+    EXPECT_NE(win.at(88, 72) & 0x00FFFFFFu, 0x000000FFu);
+    EXPECT_EQ(s->upload_picture_from_memory(held->picture.data(), int32_t(held->picture.size())), 1);
+    held->stream.reset();
+    s->stop(Json::Value());
+}
+
 // Paints the lower right quarter of the video green from inside the draw
 // callback, through the stream's own drawing operations.
 struct quarter_painter {
