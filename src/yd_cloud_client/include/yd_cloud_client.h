@@ -69,6 +69,17 @@ struct yd_cloud_start_param {
 
 typedef void (*yd_cloud_search_callback)(const char *json, void *user);
 
+/* Handed, with the block's user value, to the callback of
+ * yd_cloud_get_file_info: the file's time range as JSON text and, when asked
+ * for, an encoded cover picture. Valid during the call only. */
+struct yd_cloud_file_info {
+    const char *info;
+    const void *cover;
+    uint64_t cover_size;
+    uint8_t reserved[256];
+};
+typedef void (*yd_cloud_file_info_callback)(const struct yd_cloud_file_info *info, void *user);
+
 typedef struct yd_cloud_handle_cell *yd_cloud_handle;
 
 YD_CLOUD_API int32_t yd_cloud_adjust_render_frame_rect(yd_cloud_handle h, const void *rect);
