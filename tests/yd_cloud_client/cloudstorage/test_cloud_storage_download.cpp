@@ -298,6 +298,8 @@ TEST_F(CloudStoragePace, PlaybackShowsEveryPictureInOrderAtThePaceOfEachPlayMode
     ASSERT_TRUE(yd::test::waitUntil([&] { return s->queued_frames() >= stream_play::low_water; }, 20000));
     const int64_t t0 = int64_t(s_time) * 1000;
     ASSERT_TRUE(yd::test::waitUntil([&] { return s->get_current_time_millisecond() == t0; }, 10000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(status.count("file net end"), 0u) << "the last segment waits until the queue has drained";
 
     // Moves the clock 10 ms at a time until the next picture shows; each
     // step settles first (every timer that came due has been armed again
@@ -343,6 +345,10 @@ TEST_F(CloudStoragePace, PlaybackShowsEveryPictureInOrderAtThePaceOfEachPlayMode
             const auto got = next(1000);
             EXPECT_EQ(got.first, ph.interval) << "picture " << k;
             EXPECT_EQ(got.second, ph.advance) << "picture " << k;
+        }
+        if (!ph.mode) {
+            // Drained below its low-water mark, the stream asked for the rest.
+            EXPECT_TRUE(yd::test::waitUntil([&] { return status.count("file net end") == 1; }, 10000));
         }
     }
     EXPECT_GT(__atomic_load_n(&window.presented, __ATOMIC_ACQUIRE), 0u) << "the pictures were drawn on the window";
