@@ -23,6 +23,7 @@
 
 #include <boost/asio/executor_work_guard.hpp>
 
+#include "clock.h"
 #include "cloud_storage_http_pool.h"
 #include "cloud_storage_net.h"
 #include "cloud_test_env.h"
@@ -593,6 +594,54 @@ TEST_F(CloudStorageEngine, EveryServerFaultLosesNoFrame)
     EXPECT_EQ(count("/once-status503/" + records[0].folder + "7.seg"), 3);
     EXPECT_EQ(count("/status403/" + expired), 1);
     EXPECT_EQ(count("/ok/" + expired), 2);
+}
+
+TEST_F(CloudStorageEngine, AFailingSegmentIsAskedAgainLaterEachTimeUpToItsLimitOnTheManualClock)
+{
+    // The engine's retry timer and its HTTP clients are made on the manual
+    // clock: a segment the server keeps refusing with 503 is asked for again
+    // one, two, then three seconds after each failure, and after its last
+    // try the application hears of the loss.
+    auto clk = std::make_shared<manual_clock>();
+    clock::set_instance(clk);
+    struct restore {
+        ~restore() { clock::set_instance(nullptr); }
+    } restore_clock;
+    start_fault_server();
+    const std::string failing = records[0].folder + "3.seg";
+    fault[failing] = "status503";
+    search();
+    auto s = stream(kind_download_time);
+    ASSERT_EQ(net->start_download(js("{\"begin time\":\"" + text_at(1) + "\",\"end time\":\"" + text_at(1, 10) +
+                                     "\"}"),
+                                  s, "t"),
+              0);
+    const std::string path = "/status503/" + failing;
+    auto tries = [&] {
+        const auto asked = fault_requests();
+        return size_t(std::count(asked.begin(), asked.end(), path));
+    };
+    ASSERT_TRUE(yd::test::waitUntil([&] { return tries() == 1; }, 10000));
+    // Every segment before it is delivered; the ones after it wait.
+    ASSERT_TRUE(s->wait_for([&](const seen &x) { return x.frames.size() == frames_of(0, 0, 2).size(); }, 10000));
+    const size_t want[] = {2, 2, 3, 3, 3, 4}; // tries after seconds 1 to 6
+    for (size_t t = 0; t < sizeof want / sizeof want[0]; ++t) {
+        SCOPED_TRACE("second " + std::to_string(t + 1));
+        clk->advance(1000);
+        EXPECT_TRUE(yd::test::waitUntil([&] { return tries() == want[t]; }, 5000)) << tries();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(tries(), want[t]) << "no try before its time";
+    }
+    ASSERT_TRUE(s->wait_for([](const seen &x) { return !x.statuses.empty(); }, 10000));
+    const seen got = s->snapshot();
+    EXPECT_EQ(got.statuses.back(), "cloud storage fetch failed");
+    EXPECT_EQ(got.frames.size(), frames_of(0, 0, 2).size()) << "what came before the loss stays, nothing after it";
+    EXPECT_FALSE(ended(got));
+    // No further try, however long the engine waits.
+    for (int t = 0; t < 5; ++t)
+        clk->advance(1000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(tries(), 4u);
 }
 
 TEST_F(CloudStorageEngine, ASegmentThatKeepsFailingIsToldAndWhatCameBeforeStays)
