@@ -621,14 +621,22 @@ TEST_F(CloudStorageEngine, AFailingSegmentIsAskedAgainLaterEachTimeUpToItsLimitO
         const auto asked = fault_requests();
         return size_t(std::count(asked.begin(), asked.end(), path));
     };
-    ASSERT_TRUE(yd::test::waitUntil([&] { return tries() == 1; }, 10000));
+    // The server logs a request before it answers: a try counts once the
+    // engine has had its answer (no client of it is busy any more).
+    auto answered = [&](size_t n) {
+        return tries() == n && on_loop([&] {
+                   auto e = net->download_engine();
+                   return e && e->active_clients() == 0;
+               });
+    };
+    ASSERT_TRUE(yd::test::waitUntil([&] { return answered(1); }, 10000));
     // Every segment before it is delivered; the ones after it wait.
     ASSERT_TRUE(s->wait_for([&](const seen &x) { return x.frames.size() == frames_of(0, 0, 2).size(); }, 10000));
     const size_t want[] = {2, 2, 3, 3, 3, 4}; // tries after seconds 1 to 6
     for (size_t t = 0; t < sizeof want / sizeof want[0]; ++t) {
         SCOPED_TRACE("second " + std::to_string(t + 1));
         clk->advance(1000);
-        EXPECT_TRUE(yd::test::waitUntil([&] { return tries() == want[t]; }, 5000)) << tries();
+        EXPECT_TRUE(yd::test::waitUntil([&] { return answered(want[t]); }, 5000)) << tries();
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         EXPECT_EQ(tries(), want[t]) << "no try before its time";
     }
