@@ -322,10 +322,13 @@ TEST_F(CloudStoragePace, PlaybackShowsEveryPictureInOrderAtThePaceOfEachPlayMode
         int pictures;         // counted after the first one of the phase
         int interval;         // ms of clock between two pictures
         int64_t advance;      // ms of play time between two pictures
+        bool refetch;         // the engine starts anew from the time shown
     } phases[] = {
-        {nullptr, 8, 40, 40},  // normal: every picture, 40 ms apart
-        {"fast2", 8, 20, 40},  // every picture, twice as fast
-        {"fast4", 4, 120, 480} // only the key frames (fetched by range), four times as fast
+        {nullptr, 8, 40, 40, false},          // normal: every picture, 40 ms apart
+        {"2 times slower", 8, 80, 40, false}, // every picture, half as fast
+        {"fast2", 8, 20, 40, false},          // every picture, twice as fast
+        {"fast4", 4, 120, 480, true},         // only the key frames (fetched by range), four times as fast
+        {"fast8", 2, 60, 480, false},         // the same fetching, eight times as fast
     };
     for (const phase &ph : phases) {
         SCOPED_TRACE(ph.mode ? ph.mode : "normal");
@@ -333,9 +336,9 @@ TEST_F(CloudStoragePace, PlaybackShowsEveryPictureInOrderAtThePaceOfEachPlayMode
             const std::string json = std::string(R"({"operation type":")") + ph.mode + "\"}";
             const size_t ends = status.count("file net end");
             ASSERT_EQ(client->set_play_mode(json.c_str()), 0);
-            // fast4 fetches anew from the time shown, each segment's key
-            // frame only: its pictures are counted once they have all come.
-            if (ph.advance != 40)
+            // fast4 fetches anew, each segment's key frame only: its
+            // pictures are counted once they have all come.
+            if (ph.refetch)
                 ASSERT_TRUE(yd::test::waitUntil([&] { return status.count("file net end") == ends + 1; }, 20000));
         }
         // The picture already timed keeps its time; the new pace counts
