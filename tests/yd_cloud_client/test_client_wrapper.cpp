@@ -714,7 +714,8 @@ TEST_F(FacadeTest, CloudPlaybackRestartsAskTheCloudForANewPlayback)
                 req["begin time"] = local_second(s.now_ms);
             req["operation type"] = s.name;
             EXPECT_EQ(c->requests.back(), req);
-            EXPECT_EQ(last->calls, std::vector<std::string>{"clear"});
+            // The stream takes the new speed for the new engine's frames.
+            EXPECT_EQ(last->calls, (std::vector<std::string>{"clear", "mode:" + std::to_string(mode)}));
         } else {
             EXPECT_EQ(c->calls, std::vector<std::string>{"mode:" + std::to_string(mode)});
             EXPECT_EQ(last->calls, std::vector<std::string>{"mode:" + std::to_string(mode)});
