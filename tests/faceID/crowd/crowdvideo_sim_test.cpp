@@ -12,6 +12,7 @@
 #include "ydequipmentmodel.h"
 #include "scenetabbutton.h"
 #include "ydaiscenescreen.h"
+#include "ydclientsvgpushbtn.h"
 #include "ydsceneccountwidget.h"
 #include "ydscenedelegates.h"
 #include "ydscenegroupchannel.h"
@@ -94,13 +95,15 @@ protected:
     // the scenario and its channel count, its channel information each
     // channel's state and streams, as such a recorder reports them; without
     // them the program knows no channel it could stream.
-    bool start()
+    bool start(const QList<int> &mainOnly = {})
     {
         const QJsonObject info{{"result", "success"},
                                {"data", QJsonObject{{"support_cc_scenario", true}, {"channel_num", kChannels}}}};
         QJsonArray items;
         for (int i = 0; i < kChannels; ++i)
-            items.append(QJsonObject{{"connect_status", "Online"}, {"ability", QJsonArray{"Mainstream", "Substream"}}});
+            items.append(QJsonObject{{"connect_status", "Online"},
+                                     {"ability", mainOnly.contains(i) ? QJsonArray{"Mainstream"}
+                                                                      : QJsonArray{"Mainstream", "Substream"}}});
         const QJsonObject channelInfo{{"result", "success"},
                                       {"data", QJsonObject{{"channel_param", QJsonObject{{"items", items}}}}}};
         auto text = [](const QJsonObject &o) { return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)); };
@@ -141,6 +144,23 @@ protected:
             got << QString::number(c);
         ADD_FAILURE() << "the recorder streams [" << got.join(',').toStdString() << "]";
         return false;
+    }
+    // The stream the recorder sends for `channel` now: "main stream" or
+    // "sub stream" (the device protocol's codes 0 and 1), empty for none.
+    QString streamOf(int channel)
+    {
+        for (const QJsonValue &v : sdkStats().value("stream_requests").toArray())
+            if (v.toObject().value("channel").toInt() == channel)
+                return v.toObject().value("stream").toInt() == 0 ? QStringLiteral("main stream")
+                                                                  : QStringLiteral("sub stream");
+        return QString();
+    }
+    ydScenePreview *tileOf(const ydAISceneScreen *screen, int channel)
+    {
+        for (ydScenePreview *t : screen->tiles())
+            if (t->channel() && t->channelNumber() == channel)
+                return t;
+        return nullptr;
     }
     int framesSent() { return sdkStats().value("frames_sent").toInt(); }
     // No stream open on the recorder and no frame sent for a while.
@@ -257,6 +277,45 @@ TEST_F(CrowdVideoSim, TheLivePagesTilesPlayTheRecordersStreamsUntilTheWindowClos
     expectTilesPlay(f.m_ChannelScreen);
     page.reset();
     expectNoMoreFrames();
+}
+
+TEST_F(CrowdVideoSim, TheAiMarkSwitchesTheChosenTilesStreamOnTheRecorder)
+{
+    // Channel 2 has no sub stream: its tile plays the main one and offers no switch.
+    ASSERT_TRUE(start({2}));
+    openWindow();
+    const auto &f = live()->form();
+    ASSERT_TRUE(recorderStreams(channelsOf(f.m_ChannelScreen)));
+    EXPECT_EQ(streamOf(0), "sub stream");
+    EXPECT_EQ(streamOf(2), "main stream");
+    // The counts of the first channel chose its tile.
+    ydScenePreview *tile = tileOf(f.m_ChannelScreen, 0);
+    ASSERT_TRUE(tile);
+    EXPECT_EQ(f.m_ChannelScreen->selectedPreview(), tile);
+    EXPECT_TRUE(f.m_pBtnAiMark->isEnabled());
+
+    ydScenePreview *plain = tileOf(f.m_ChannelScreen, 2);
+    ASSERT_TRUE(plain);
+    QTest::mouseClick(plain, Qt::LeftButton);
+    ASSERT_EQ(f.m_ChannelScreen->selectedPreview(), plain);
+    EXPECT_FALSE(f.m_pBtnAiMark->isEnabled());
+    EXPECT_FALSE(plain->switchStreamType(false)) << "no sub stream to switch to";
+    EXPECT_EQ(plain->streamType(), "main stream");
+
+    QTest::mouseClick(tile, Qt::LeftButton);
+    ASSERT_EQ(f.m_ChannelScreen->selectedPreview(), tile);
+    ASSERT_TRUE(f.m_pBtnAiMark->isEnabled());
+    // Each click turns the chosen tile's stream on the recorder, and only its;
+    // the tile goes on playing.
+    for (const QString &expected : {QStringLiteral("main stream"), QStringLiteral("sub stream")}) {
+        SCOPED_TRACE(expected.toStdString());
+        QTest::mouseClick(f.m_pBtnAiMark, Qt::LeftButton);
+        EXPECT_EQ(tile->streamType(), expected);
+        EXPECT_TRUE(waitUntil([&] { return streamOf(0) == expected; }, 10000)) << streamOf(0).toStdString();
+        EXPECT_EQ(streamOf(2), "main stream");
+        EXPECT_EQ(streamedChannels(), channelsOf(f.m_ChannelScreen));
+        expectTilesPlay(f.m_ChannelScreen);
+    }
 }
 
 TEST_F(CrowdVideoSim, ALineDrawnOverTheRulePagesLivePictureIsStoredWithItsDefaultArea)
