@@ -279,6 +279,32 @@ TEST_F(CrowdVideoSim, TheLivePagesTilesPlayTheRecordersStreamsUntilTheWindowClos
     expectNoMoreFrames();
 }
 
+TEST_F(CrowdVideoSim, TheStreamsEndWhenTheRecorderGoes)
+{
+    struct Case {
+        const char *name;
+        std::function<void()> go;
+        bool tilesGone; // the page forgot the recorder and its tiles
+    } cases[] = {
+        {"it logs out", [this] { device->logout(false, false, true, true); }, false},
+        {"it leaves the device list", [this] { emit deviceList->delDevForZEZOpReq(qulonglong(device->m_id)); }, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(start());
+        openWindow();
+        const auto &f = live()->form();
+        ASSERT_TRUE(recorderStreams(channelsOf(f.m_ChannelScreen)));
+        c.go();
+        expectNoMoreFrames();
+        for (const ydScenePreview *t : f.m_ChannelScreen->tiles())
+            EXPECT_FALSE(t->streamHandle()) << t->channelNumber();
+        EXPECT_EQ(channelsOf(f.m_ChannelScreen).isEmpty(), c.tilesGone);
+        TearDown();
+        SetUp();
+    }
+}
+
 TEST_F(CrowdVideoSim, TheAiMarkSwitchesTheChosenTilesStreamOnTheRecorder)
 {
     // Channel 2 has no sub stream: its tile plays the main one and offers no switch.
