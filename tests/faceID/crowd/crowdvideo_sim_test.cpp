@@ -13,6 +13,7 @@
 #include "scenetabbutton.h"
 #include "ydaiscenescreen.h"
 #include "ydclientsvgpushbtn.h"
+#include "ydcombobox.h"
 #include "ydsceneccountwidget.h"
 #include "ydscenedelegates.h"
 #include "ydscenegroupchannel.h"
@@ -180,12 +181,12 @@ protected:
         std::sort(out.begin(), out.end());
         return out;
     }
-    // Every channel tile of the screen holds a stream and shows pictures
-    // that are not blank and that move (spare tiles have no channel).
+    // Every channel tile of the screen's shown page holds a stream and shows
+    // pictures that are not blank and that move (spare tiles have no channel).
     void expectTilesPlay(const ydAISceneScreen *screen)
     {
         for (ydScenePreview *tile : screen->tiles()) {
-            if (!tile->channel())
+            if (!tile->channel() || !tile->isVisibleTo(screen))
                 continue;
             SCOPED_TRACE(tile->channelNumber());
             EXPECT_TRUE(tile->streamHandle());
@@ -277,6 +278,65 @@ TEST_F(CrowdVideoSim, TheLivePagesTilesPlayTheRecordersStreamsUntilTheWindowClos
     expectTilesPlay(f.m_ChannelScreen);
     page.reset();
     expectNoMoreFrames();
+}
+
+TEST_F(CrowdVideoSim, TheStreamsFollowWhatThePageShows)
+{
+    ASSERT_TRUE(start());
+    openWindow();
+    const auto &f = live()->form();
+    const QList<int> channelTiles = channelsOf(f.m_ChannelScreen);
+    ASSERT_GE(channelTiles.size(), 3);
+    // The member channels of a group as the recorder counts them.
+    auto members = [&](int group) {
+        QList<int> out;
+        for (const QJsonValue &v : state().value("cc_live_members").toObject().value(QString::number(group)).toArray())
+            out << v.toInt();
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    auto chooseGroup = [&](int i) {
+        ASSERT_LT(i, f.m_pComGroup->count());
+        f.m_pComGroup->setCurrentIndex(i);
+    };
+    struct Step {
+        const char *name;
+        std::function<void()> op;
+        std::function<QList<int>()> streams;
+    } steps[] = {
+        {"the group page",
+         [&] {
+             QMetaObject::invokeMethod(page->form().m_pBtnGroup, "btnClicked");
+             poll();
+         },
+         [&] { return members(f.m_pComGroup->currentData().toInt()); }},
+        {"another group", [&] { chooseGroup(1); }, [&] { return members(f.m_pComGroup->currentData().toInt()); }},
+        {"the group's map", [&] { QTest::mouseClick(f.m_pBtnMap, Qt::LeftButton); }, [] { return QList<int>{}; }},
+        {"the group's tiles again", [&] { QTest::mouseClick(f.m_pBtnLive, Qt::LeftButton); },
+         [&] { return members(f.m_pComGroup->currentData().toInt()); }},
+        {"the channel page, one tile a page",
+         [&] {
+             QMetaObject::invokeMethod(page->form().m_pBtnChannel, "btnClicked");
+             live()->switchScreenLayout(0);
+         },
+         [&] { return QList<int>{channelTiles.at(0)}; }},
+        {"the next page", [&] { QTest::mouseClick(f.m_pBtnNext, Qt::LeftButton); }, [&] { return QList<int>{channelTiles.at(1)}; }},
+        {"back past the first page", [&] {
+             QTest::mouseClick(f.m_pBtnPrve, Qt::LeftButton);
+             QTest::mouseClick(f.m_pBtnPrve, Qt::LeftButton);
+         },
+         [&] { return QList<int>{channelTiles.last()}; }},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        step.op();
+        const QList<int> expected = step.streams();
+        ASSERT_TRUE(recorderStreams(expected));
+        if (!expected.isEmpty())
+            expectTilesPlay(live()->displayMode() == 1 ? f.m_GroupScreen : f.m_ChannelScreen);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(page->grab().save(aiscenetest::screenshotPath("crowdvideo_one_tile_a_page.png")));
 }
 
 TEST_F(CrowdVideoSim, TheStreamsEndWhenTheRecorderGoes)
