@@ -326,6 +326,11 @@ TEST_F(CrowdVideoSim, TheStreamsFollowWhatThePageShows)
              QTest::mouseClick(f.m_pBtnPrve, Qt::LeftButton);
          },
          [&] { return QList<int>{channelTiles.last()}; }},
+        // Full screen hides the window and with it the tiles.
+        {"the counter panel full screen", [&] { QTest::mouseClick(f.m_pBtnadvertising, Qt::LeftButton); },
+         [] { return QList<int>{}; }},
+        {"the counter panel back", [&] { QTest::keyClick(f.m_pWidDisplay, Qt::Key_Escape); },
+         [&] { return QList<int>{channelTiles.last()}; }},
     };
     for (const Step &step : steps) {
         SCOPED_TRACE(step.name);
