@@ -195,8 +195,15 @@ protected:
                 first = tile->videoArea()->grab().toImage();
                 return colours(first) > 8;
             }, 20000)) << "the tile shows no picture of the stream";
-            EXPECT_TRUE(waitUntil([&] { return changedPixels(first, tile->videoArea()->grab().toImage()) > 0; }, 5000))
-                << "the picture does not move";
+            // A tile the layout resizes meanwhile starts the comparison anew.
+            EXPECT_TRUE(waitUntil([&] {
+                const QImage now = tile->videoArea()->grab().toImage();
+                if (now.size() != first.size()) {
+                    first = now;
+                    return false;
+                }
+                return changedPixels(first, now) > 0;
+            }, 10000)) << "the picture does not move";
         }
     }
     ydSceneSetup *setup() const { return page->form().m_pSetupScene; }
@@ -222,9 +229,19 @@ protected:
             }
             d->reject();
         });
+        // The rows come with the set-up's range and take their values (and
+        // their buttons life) with its configuration: the click waits for
+        // the first row's rule button to be live and on screen.
         QTableView *t = setup()->channelTable();
-        QTest::mouseClick(t->viewport(), Qt::LeftButton, {},
-                          ydSceneDelegateBase::buttonRect(t->visualRect(t->model()->index(0, 3))).center());
+        QPoint button;
+        EXPECT_TRUE(waitUntil([&] {
+            const QModelIndex rules = t->model()->index(0, 3);
+            const QRect cell = t->visualRect(rules);
+            button = ydSceneDelegateBase::buttonRect(cell).center();
+            return t->isVisible() && rules.data(ydSceneDelegateBase::ActiveRole).toBool() && cell.isValid() &&
+                   t->viewport()->rect().contains(button);
+        }, 10000));
+        QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, button);
         EXPECT_TRUE(ran);
     }
     TestHooks hooks;
@@ -241,6 +258,7 @@ TEST_F(CrowdVideoSim, TheLivePagesTilesPlayTheRecordersStreamsUntilTheWindowClos
     openWindow();
     const auto &f = live()->form();
     ASSERT_FALSE(f.m_ChannelScreen->tiles().isEmpty());
+    SCOPED_TRACE("the channel page");
     // The channel page: its tiles, and only they, stream.
     const QList<int> channelTiles = channelsOf(f.m_ChannelScreen);
     ASSERT_TRUE(recorderStreams(channelTiles));
@@ -249,6 +267,7 @@ TEST_F(CrowdVideoSim, TheLivePagesTilesPlayTheRecordersStreamsUntilTheWindowClos
     EXPECT_TRUE(page->grab().save(aiscenetest::screenshotPath("crowdvideo_channel_tiles.png")));
 
     // The group page: the channel screen stops, the current group's members stream.
+    SCOPED_TRACE("the group page");
     QMetaObject::invokeMethod(page->form().m_pBtnGroup, "btnClicked");
     ASSERT_EQ(live()->displayMode(), 1);
     poll();
@@ -260,6 +279,7 @@ TEST_F(CrowdVideoSim, TheLivePagesTilesPlayTheRecordersStreamsUntilTheWindowClos
 
     // The statistics tab hides the live page: nothing streams; back on the
     // channel page its tiles play again.
+    SCOPED_TRACE("back from the statistics tab");
     QMetaObject::invokeMethod(page->form().m_pBtnSearch, "btnClicked");
     ASSERT_TRUE(recorderStreams({}));
     QMetaObject::invokeMethod(page->form().m_pBtnChannel, "btnClicked");
@@ -273,6 +293,7 @@ TEST_F(CrowdVideoSim, TheLivePagesTilesPlayTheRecordersStreamsUntilTheWindowClos
         EXPECT_FALSE(t->streamHandle()) << t->channelNumber();
     expectNoMoreFrames();
     // Shown again it plays again; destroyed, it ends the streams as well.
+    SCOPED_TRACE("shown again");
     page->show();
     ASSERT_TRUE(recorderStreams(channelTiles));
     expectTilesPlay(f.m_ChannelScreen);
@@ -425,21 +446,28 @@ TEST_F(CrowdVideoSim, ALineDrawnOverTheRulePagesLivePictureIsStoredWithItsDefaul
         ASSERT_TRUE(editor->streamOpen());
         EXPECT_TRUE(recorderStreams({0}));
         // Pictures reach the page at most once per 200 ms, whatever the
-        // stream's own pace.
+        // stream's own pace: the recorder sends several times as many. The
+        // pace is taken over the whole run, since each picture is decoded
+        // after it was let through and a busy machine delays some more than
+        // others.
         QMutex lock;
         QList<qint64> times;
         QElapsedTimer clock;
         clock.start();
+        const int sentBefore = framesSent();
         QMetaObject::Connection c = QObject::connect(editor, &ydSceneCCountWidget::sendPicture, editor, [&](QImage) {
             QMutexLocker l(&lock);
             times << clock.elapsed();
         }, Qt::DirectConnection);
-        EXPECT_TRUE(waitUntil([&] { QMutexLocker l(&lock); return times.size() >= 6; }, 15000));
+        EXPECT_TRUE(waitUntil([&] { QMutexLocker l(&lock); return times.size() >= 8; }, 15000));
         QObject::disconnect(c);
+        const int sent = framesSent() - sentBefore;
         {
             QMutexLocker l(&lock);
-            for (int i = 1; i < times.size(); ++i)
-                EXPECT_GT(times.at(i) - times.at(i - 1), 190) << i;
+            ASSERT_GE(times.size(), 8);
+            const qint64 span = times.last() - times.first();
+            EXPECT_GE(span, 200 * (times.size() - 1) - 100) << times.size() << " pictures in " << span << " ms";
+            EXPECT_GE(sent, 2 * times.size()) << "the recorder sent " << sent;
         }
         // The picture shown is the stream's: not the plain grey area, moving.
         QImage before;
