@@ -365,31 +365,34 @@ TEST_F(CrowdVideoSim, TheStreamsFollowWhatThePageShows)
     EXPECT_TRUE(page->grab().save(aiscenetest::screenshotPath("crowdvideo_one_tile_a_page.png")));
 }
 
-TEST_F(CrowdVideoSim, TheStreamsEndWhenTheRecorderGoes)
+// How the recorder goes: it logs out (the page keeps its tiles) or it leaves
+// the device list (the page forgets it and its tiles).
+struct Going {
+    const char *name;
+    bool leavesList;
+};
+
+class CrowdVideoGone : public CrowdVideoSim, public ::testing::WithParamInterface<Going> {};
+
+TEST_P(CrowdVideoGone, TheStreamsEndWhenTheRecorderGoes)
 {
-    struct Case {
-        const char *name;
-        std::function<void()> go;
-        bool tilesGone; // the page forgot the recorder and its tiles
-    } cases[] = {
-        {"it logs out", [this] { device->logout(false, false, true, true); }, false},
-        {"it leaves the device list", [this] { emit deviceList->delDevForZEZOpReq(qulonglong(device->m_id)); }, true},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        ASSERT_TRUE(start());
-        openWindow();
-        const auto &f = live()->form();
-        ASSERT_TRUE(recorderStreams(channelsOf(f.m_ChannelScreen)));
-        c.go();
-        expectNoMoreFrames();
-        for (const ydScenePreview *t : f.m_ChannelScreen->tiles())
-            EXPECT_FALSE(t->streamHandle()) << t->channelNumber();
-        EXPECT_EQ(channelsOf(f.m_ChannelScreen).isEmpty(), c.tilesGone);
-        TearDown();
-        SetUp();
-    }
+    ASSERT_TRUE(start());
+    openWindow();
+    const auto &f = live()->form();
+    ASSERT_TRUE(recorderStreams(channelsOf(f.m_ChannelScreen)));
+    if (GetParam().leavesList)
+        emit deviceList->delDevForZEZOpReq(qulonglong(device->m_id));
+    else
+        device->logout(false, false, true, true);
+    expectNoMoreFrames();
+    for (const ydScenePreview *t : f.m_ChannelScreen->tiles())
+        EXPECT_FALSE(t->streamHandle()) << t->channelNumber();
+    EXPECT_EQ(channelsOf(f.m_ChannelScreen).isEmpty(), GetParam().leavesList);
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, CrowdVideoGone,
+                         ::testing::Values(Going{"LogsOut", false}, Going{"LeavesTheDeviceList", true}),
+                         [](const ::testing::TestParamInfo<Going> &info) { return std::string(info.param.name); });
 
 TEST_F(CrowdVideoSim, TheAiMarkSwitchesTheChosenTilesStreamOnTheRecorder)
 {
