@@ -422,18 +422,18 @@ TEST_F(LibraryTunnelTest, TheRecognitionPageLeavesTheTunnelsRecorderAlone)
     ASSERT_NE(list, nullptr);
     for (const char *button : {"m_pBtnModelPage", "m_pBtnGroupPage", "m_pBtnLPPage"}) {
         SCOPED_TRACE(button);
-        QTest::mouseClick(page.findChild<QPushButton *>(button), Qt::LeftButton);
+        QTest::mouseClick(page.button(button), Qt::LeftButton);
         QStringList names;
         for (int i = 0; i < list->count(); ++i)
             names << list->item(i)->text();
         EXPECT_EQ(names, QStringList{"Hall"});
     }
-    QTest::mouseClick(page.findChild<QPushButton *>("m_pBtnGroupPage"), Qt::LeftButton);
+    QTest::mouseClick(page.button("m_pBtnGroupPage"), Qt::LeftButton);
     QListWidgetItem *item = list->item(0);
     ASSERT_NE(item, nullptr);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
     ASSERT_TRUE(yd::test::waitUntil([&] { return hallPaths().contains("/API/AI/FDGroup/Get"); }));
-    QPushButton *add = page.findChild<QPushButton *>("m_pBtnAdd");
+    QPushButton *add = page.button("m_pBtnAdd");
     ASSERT_TRUE(yd::test::waitUntil([&] { return add->isEnabled(); }));
     QTest::mouseClick(add, Qt::LeftButton);
     ASSERT_TRUE(yd::test::waitUntil([&] { return hallState().value("ai_face_groups").toArray().size() == 3; }));
