@@ -42,6 +42,11 @@ void hideBusy();
 // device that answered {} leaves only those.
 bool isEmptyReply(const QJsonObject &obj);
 
+// True, after ending the wait with its toast, when a tab's request failed
+// (1387) or the device answered nothing readable (1385); false when the
+// reply is there to be read.
+bool endsOnFailedReply(int res, const QJsonObject &obj);
+
 // The reply as the diagnostic log may hold it: without the download token
 // the web client adds to every reply.
 QJsonObject loggable(QJsonObject obj);
@@ -78,11 +83,19 @@ ExportKind exportKindOf(const QString &path);
 // file to the path it is given and says whether it succeeded.
 bool replaceAfterWriting(const QString &path, const std::function<bool(const QString &)> &write);
 
+// A tab's export: asks for the file, writes it by its suffix with
+// `workbook` or `pdf` (each given the chosen path, each saying whether it
+// wrote it), then shows the saved path or the failure.
+void exportToChosenFile(QWidget *parent, const std::function<bool(const QString &)> &workbook,
+                        const std::function<bool(const QString &)> &pdf);
+
 // The table as a workbook: headers in row 1, the cells from row 2 on.
 bool writeTableWorkbook(const QString &path, const QStringList &headers, const QVariantList &cells);
 // The table under the chart picture as a PDF report titled `title`.
 bool writeTableReport(const QString &path, const QString &title, const QPixmap &chart, const QStringList &headers,
                       const QStringList &cells);
+// The chart picture alone as a PDF report titled `title`.
+bool writeChartReport(const QString &path, const QString &title, const QPixmap &chart);
 
 // Moves a tab's reply slot from the device it asked before to `device`, so
 // that only the asked device's replies reach the tab.
