@@ -1,8 +1,10 @@
 #include "statisticsform.h"
 
+#include "language_text.h"
 #include "skin_paths.h"
 #include "ydchanneldata.h"
 #include "ydcombobox.h"
+#include "yddatetimeedit.h"
 #include "ydequipmentmodel.h"
 #include "ydlineedit.h"
 #include "ydtreemodel.h"
@@ -81,12 +83,63 @@ QwtPlot *makePlot(QWidget *parent, const char *name, bool framed)
     return p;
 }
 
+YdDateTimeEdit *makeDayEdit(QWidget *parent, const char *name, int maxWidth)
+{
+    auto *e = new YdDateTimeEdit(parent);
+    e->setObjectName(QLatin1String(name));
+    e->setMaximumWidth(maxWidth);
+    e->setMinimumHeight(35);
+    e->setDateOnly(true);
+    e->setDate(QDate::currentDate());
+    return e;
+}
+
+void addReportTypes(YdXPComboBox *combo)
+{
+    for (int i = 0; i < 4; ++i) {
+        // texts: 1362-1365
+        combo->addItem(languageText(1362 + i), i);
+    }
+}
+
+void addPeriods(YdXPComboBox *combo)
+{
+    const int texts[] = {909, 911, 912, 1358, 1359};
+    for (int i = 0; i < 5; ++i)
+        combo->addItem(languageText(texts[i]), i);
+}
+
+void placeBeside(QWidget *popup, const QWidget *button)
+{
+    const QPoint topLeft = button->mapToGlobal(QPoint(0, 0));
+    popup->move(topLeft.x() + button->width(), topLeft.y() + button->height() - popup->height());
+}
+
 void addLabelledRow(QBoxLayout *column, QLabel *label, QWidget *control)
 {
     auto *row = new QHBoxLayout;
     row->addWidget(label);
     row->addWidget(control);
     column->addLayout(row);
+}
+
+std::pair<QLabel *, YdXPComboBox *> addComboRow(QBoxLayout *column, QWidget *parent, const char *labelName,
+                                                const char *comboName, bool fixedWidth)
+{
+    QLabel *label = makeLabel(parent, labelName);
+    YdXPComboBox *combo = makeCombo(parent, comboName, fixedWidth);
+    addLabelledRow(column, label, combo);
+    return {label, combo};
+}
+
+std::pair<ydBaseLineEdit *, YdTreeView *> addChannelPane(QBoxLayout *column, QWidget *parent,
+                                                         const char *filterName, const char *treeName)
+{
+    ydBaseLineEdit *filter = makeFilterEdit(parent, filterName);
+    column->addWidget(filter);
+    YdTreeView *tree = makeTreeView(parent, treeName);
+    column->addWidget(tree);
+    return {filter, tree};
 }
 
 ydTreeModelProxy *setupChannelTree(YdTreeView *view, ydTreeModel *tree, int filterMode,

@@ -10,6 +10,8 @@
 #include <QModelIndex>
 #include <QString>
 
+#include <utility>
+
 class QAbstractItemDelegate;
 class QAction;
 class QBoxLayout;
@@ -19,6 +21,7 @@ class QObject;
 class QPushButton;
 class QWidget;
 class QwtPlot;
+class YdDateTimeEdit;
 class YdTreeView;
 class YdXPComboBox;
 class ydBaseLineEdit;
@@ -40,8 +43,24 @@ YdXPComboBox *makeCombo(QWidget *parent, const char *name, bool fixedWidth);
 QPushButton *makeTableButton(QWidget *parent, int minHeight);
 // A chart plot; `framed` gives it the raised panel frame.
 QwtPlot *makePlot(QWidget *parent, const char *name, bool framed = true);
+// A date-only picker on today, 35 high and at most `maxWidth` wide.
+YdDateTimeEdit *makeDayEdit(QWidget *parent, const char *name, int maxWidth);
+// The report types of the cross-counting and heat-map tabs: daily, weekly,
+// monthly and annual, as 0 ... 3.
+void addReportTypes(YdXPComboBox *combo);
+// The periods of the face and human and vehicle tabs: the day, this week,
+// month, quarter and year, as 0 ... 4.
+void addPeriods(YdXPComboBox *combo);
+// Moves `popup` to the right of `button`, its bottom on the button's bottom.
+void placeBeside(QWidget *popup, const QWidget *button);
 // A row of `label` and `control` added to `column`.
 void addLabelledRow(QBoxLayout *column, QLabel *label, QWidget *control);
+// A row of a new label and a new combo (as makeCombo) added to `column`.
+std::pair<QLabel *, YdXPComboBox *> addComboRow(QBoxLayout *column, QWidget *parent, const char *labelName,
+                                                const char *comboName, bool fixedWidth);
+// The filter edit and under it the channel tree, added to `column`.
+std::pair<ydBaseLineEdit *, YdTreeView *> addChannelPane(QBoxLayout *column, QWidget *parent,
+                                                         const char *filterName, const char *treeName);
 
 // ---- the channel tree ----
 

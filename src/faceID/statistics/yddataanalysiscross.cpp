@@ -29,6 +29,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 #include <qwt_plot.h>
 #include <qwt_plot_curve.h>
 #include <qwt_plot_grid.h>
@@ -72,8 +74,6 @@ ydDataAnalysisCross::ydDataAnalysisCross(ydTreeModel *tree, QWidget *parent)
     m_line = statchart::makeLineCurve();
 
     setResultsVisible(false);
-    m_form->dateTimeEdit->setDateOnly(true);
-    m_form->dateTimeEdit->setDate(QDate::currentDate());
     fillTimeLabels();
 
     connect(m_form->m_ExportBtn, &QPushButton::clicked, this, &ydDataAnalysisCross::OnBtnExportClick);
@@ -114,27 +114,18 @@ void ydDataAnalysisCross::buildForm()
     auto *columns = new QHBoxLayout(this);
 
     auto *left = new QVBoxLayout;
-    f.m_FilterHeapEdit = statistics::makeFilterEdit(this, "m_FilterHeapEdit");
-    left->addWidget(f.m_FilterHeapEdit);
-    f.m_pGrpTree = statistics::makeTreeView(this, "m_pGrpTree");
-    left->addWidget(f.m_pGrpTree);
-    f.m_labChartType = statistics::makeLabel(this, "m_labChartType");
-    f.comboBox_5 = statistics::makeCombo(this, "comboBox_5", true);
-    statistics::addLabelledRow(left, f.m_labChartType, f.comboBox_5);
-    f.m_labType = statistics::makeLabel(this, "m_labType");
-    f.comboBox = statistics::makeCombo(this, "comboBox", true);
-    statistics::addLabelledRow(left, f.m_labType, f.comboBox);
-    f.m_labDetectionType = statistics::makeLabel(this, "m_labDetectionType");
-    f.comboBox_3 = statistics::makeCombo(this, "comboBox_3", false);
-    statistics::addLabelledRow(left, f.m_labDetectionType, f.comboBox_3);
-    f.m_labCrossType = statistics::makeLabel(this, "m_labCrossType");
-    f.comboBox_4 = statistics::makeCombo(this, "comboBox_4", false);
-    statistics::addLabelledRow(left, f.m_labCrossType, f.comboBox_4);
+    std::tie(f.m_FilterHeapEdit, f.m_pGrpTree) =
+        statistics::addChannelPane(left, this, "m_FilterHeapEdit", "m_pGrpTree");
+    std::tie(f.m_labChartType, f.comboBox_5) =
+        statistics::addComboRow(left, this, "m_labChartType", "comboBox_5", true);
+    std::tie(f.m_labType, f.comboBox) =
+        statistics::addComboRow(left, this, "m_labType", "comboBox", true);
+    std::tie(f.m_labDetectionType, f.comboBox_3) =
+        statistics::addComboRow(left, this, "m_labDetectionType", "comboBox_3", false);
+    std::tie(f.m_labCrossType, f.comboBox_4) =
+        statistics::addComboRow(left, this, "m_labCrossType", "comboBox_4", false);
     f.m_labTime = statistics::makeLabel(this, "m_labTime");
-    f.dateTimeEdit = new YdDateTimeEdit(this);
-    f.dateTimeEdit->setObjectName(QStringLiteral("dateTimeEdit"));
-    f.dateTimeEdit->setMaximumWidth(180);
-    f.dateTimeEdit->setMinimumHeight(35);
+    f.dateTimeEdit = statistics::makeDayEdit(this, "dateTimeEdit", 180);
     statistics::addLabelledRow(left, f.m_labTime, f.dateTimeEdit);
     f.m_SearchBtn = statistics::makeTableButton(this, 35);
     f.m_SearchBtn->setMaximumWidth(325);
@@ -179,10 +170,7 @@ void ydDataAnalysisCross::fillCombos()
     Form &f = *m_form;
     f.comboBox_5->addItem(languageText(1370), 0);
     f.comboBox_5->addItem(languageText(1371), 1);
-    f.comboBox->addItem(languageText(1362), 0);
-    f.comboBox->addItem(languageText(1363), 1);
-    f.comboBox->addItem(languageText(1364), 2);
-    f.comboBox->addItem(languageText(1365), 3);
+    statistics::addReportTypes(f.comboBox);
     f.comboBox_3->addItem(languageText(1381), 0);
     f.comboBox_3->addItem(m_look.partnerVariant ? languageText(2225) : languageText(2059), 1);
     f.comboBox_3->addItem(languageText(917), 2);

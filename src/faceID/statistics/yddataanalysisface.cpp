@@ -96,10 +96,7 @@ void ydDataAnalysisFace::setupForm()
     f.m_btnGroup = new QPushButton(this);
     f.m_btnGroup->setMinimumHeight(35);
     page->addWidget(f.m_btnGroup, 2, 1);
-    f.dateTimeEdit_Face = new YdDateTimeEdit(this);
-    f.dateTimeEdit_Face->setObjectName(QStringLiteral("dateTimeEdit_Face"));
-    f.dateTimeEdit_Face->setMaximumWidth(255);
-    f.dateTimeEdit_Face->setMinimumHeight(35);
+    f.dateTimeEdit_Face = statistics::makeDayEdit(this, "dateTimeEdit_Face", 255);
     page->addWidget(f.dateTimeEdit_Face, 3, 0, 1, 2);
     f.m_FaceSearch = new QPushButton(this);
     f.m_FaceSearch->setMinimumHeight(35);
@@ -154,9 +151,7 @@ void ydDataAnalysisFace::initControls()
                 QColor(255, 153, 102), QColor(0, 204, 102),  QColor(51, 0, 51),    QColor(0, 153, 153),
                 QColor(153, 255, 21), QColor(201, 103, 41),  QColor(102, 102, 153), QColor(153, 102, 153)};
 
-    const int reportTexts[] = {909, 911, 912, 1358, 1359};
-    for (int i = 0; i < 5; ++i)
-        f.comboBox_FaceType->addItem(languageText(reportTexts[i]), i);
+    statistics::addPeriods(f.comboBox_FaceType);
     f.m_FaceSearch->setText(languageText(475));
     f.m_FilterFaceEdit->setPlaceholderText(languageText(475));
     f.m_FilterFaceEdit->setClearButtonEnabled(true);
@@ -175,8 +170,6 @@ void ydDataAnalysisFace::initControls()
     m_proxy = statistics::setupChannelTree(view, m_treeModel, kFaceFilterMode, new YdFaceStatisticsDelegate(view),
                                            false, this);
 
-    f.dateTimeEdit_Face->setDateOnly(true);
-    f.dateTimeEdit_Face->setDate(QDate::currentDate());
     f.m_btnGroup->setText(languageText(940));
     f.m_btnGroup->setObjectName(QStringLiteral("tablebtn"));
     f.m_FaceSearch->setObjectName(QStringLiteral("tablebtn"));
@@ -243,9 +236,7 @@ void ydDataAnalysisFace::OnFaceBtnGroup()
         statistics::showFailure(621);
         return;
     }
-    QPushButton *b = m_form->m_btnGroup;
-    const QPoint topLeft = b->mapToGlobal(QPoint(0, 0));
-    m_groupPopup->move(topLeft.x() + b->width(), topLeft.y() + b->height() - m_groupPopup->height());
+    statistics::placeBeside(m_groupPopup, m_form->m_btnGroup);
     if (!m_curDevice->m_faceGroups.isEmpty()) {
         m_groupPopup->statusLabel()->clear();
         fillGroupPopup();

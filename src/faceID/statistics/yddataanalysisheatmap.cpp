@@ -30,6 +30,8 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 #include <qwt_plot.h>
 #include <qwt_plot_grid.h>
 
@@ -103,24 +105,16 @@ void ydDataAnalysisHeatMap::setupForm()
     auto *columns = new QHBoxLayout(this);
 
     auto *left = new QVBoxLayout;
-    f.m_FilterHeapEdit = statistics::makeFilterEdit(this, "m_FilterHeapEdit");
-    left->addWidget(f.m_FilterHeapEdit);
-    f.m_pGrpTree = statistics::makeTreeView(this, "m_pGrpTree");
-    left->addWidget(f.m_pGrpTree);
-    f.m_labType = statistics::makeLabel(this, "m_labType");
-    f.comboBox = statistics::makeCombo(this, "comboBox", true);
-    statistics::addLabelledRow(left, f.m_labType, f.comboBox);
-    f.m_labMapType = statistics::makeLabel(this, "m_labMapType");
-    f.comboBox_2 = statistics::makeCombo(this, "comboBox_2", true);
-    statistics::addLabelledRow(left, f.m_labMapType, f.comboBox_2);
-    f.m_labDetectionType = statistics::makeLabel(this, "m_labDetectionType");
-    f.comboBox_3 = statistics::makeCombo(this, "comboBox_3", true);
-    statistics::addLabelledRow(left, f.m_labDetectionType, f.comboBox_3);
+    std::tie(f.m_FilterHeapEdit, f.m_pGrpTree) =
+        statistics::addChannelPane(left, this, "m_FilterHeapEdit", "m_pGrpTree");
+    std::tie(f.m_labType, f.comboBox) =
+        statistics::addComboRow(left, this, "m_labType", "comboBox", true);
+    std::tie(f.m_labMapType, f.comboBox_2) =
+        statistics::addComboRow(left, this, "m_labMapType", "comboBox_2", true);
+    std::tie(f.m_labDetectionType, f.comboBox_3) =
+        statistics::addComboRow(left, this, "m_labDetectionType", "comboBox_3", true);
     f.m_labTime = statistics::makeLabel(this, "m_labTime");
-    f.dateTimeEdit = new YdDateTimeEdit(this);
-    f.dateTimeEdit->setObjectName(QStringLiteral("dateTimeEdit"));
-    f.dateTimeEdit->setMaximumWidth(180);
-    f.dateTimeEdit->setMinimumHeight(35);
+    f.dateTimeEdit = statistics::makeDayEdit(this, "dateTimeEdit", 180);
     statistics::addLabelledRow(left, f.m_labTime, f.dateTimeEdit);
     auto *times = new QGridLayout;
     f.m_labStartTime = statistics::makeLabel(this, "m_labStartTime");
@@ -189,18 +183,13 @@ void ydDataAnalysisHeatMap::initControls()
 {
     Form &f = *m_form;
     f.m_FilterHeapEdit->setClearButtonEnabled(true);
-    for (int i = 0; i < 4; ++i) {
-        // texts: 1362-1365
-        f.comboBox->addItem(languageText(1362 + i), i);
-    }
+    statistics::addReportTypes(f.comboBox);
     f.comboBox_2->addItem(languageText(1366), 0);
     f.comboBox_2->addItem(languageText(1367), 1);
     f.comboBox_3->addItem(languageText(2059), 0);
     f.comboBox_3->addItem(languageText(1310), 1);
     f.m_labDetectionType->hide();
     f.comboBox_3->hide();
-    f.dateTimeEdit->setDateOnly(true);
-    f.dateTimeEdit->setDate(QDate::currentDate());
     setChartVisible(false);
     f.tableView->hide();
     f.stackedWidget->setCurrentIndex(1);

@@ -74,9 +74,7 @@ void ydDataAnalysisHumanVehicle::setupForm()
     options->addWidget(f.comboBox_VehicleType, 2, 0);
     f.m_btnVehicleIntelligent = statistics::makeTableButton(this, 35);
     options->addWidget(f.m_btnVehicleIntelligent, 2, 1);
-    f.dateTimeEdit_Vehicle = new YdDateTimeEdit(this);
-    f.dateTimeEdit_Vehicle->setObjectName(QStringLiteral("dateTimeEdit_Vehicle"));
-    f.dateTimeEdit_Vehicle->setMinimumHeight(35);
+    f.dateTimeEdit_Vehicle = statistics::makeDayEdit(this, "dateTimeEdit_Vehicle", QWIDGETSIZE_MAX);
     options->addWidget(f.dateTimeEdit_Vehicle, 3, 0, 1, 2);
     f.m_BtnVehicleSearch = statistics::makeTableButton(this, 35);
     options->addWidget(f.m_BtnVehicleSearch, 4, 0, 1, 2);
@@ -107,11 +105,7 @@ void ydDataAnalysisHumanVehicle::initControls()
     f.m_btnVehicleIntelligent->setText(languageText(m_look.partnerVariant ? 2684 : 109));
     f.m_BtnVehicleSearch->setText(languageText(475));
     f.m_ExportVehicle->setText(languageText(1156));
-    const int reportTexts[] = {909, 911, 912, 1358, 1359};
-    for (int i = 0; i < 5; ++i)
-        f.comboBox_VehicleType->addItem(languageText(reportTexts[i]), i);
-    f.dateTimeEdit_Vehicle->setDateOnly(true);
-    f.dateTimeEdit_Vehicle->setDate(QDate::currentDate());
+    statistics::addPeriods(f.comboBox_VehicleType);
     setResultsVisible(false);
 
     m_popup = new ydIntelligentWidget(this);
@@ -170,9 +164,7 @@ void ydDataAnalysisHumanVehicle::buildTypeTable()
 
 void ydDataAnalysisHumanVehicle::OnFaceBtnIntelligent()
 {
-    QPushButton *b = m_form->m_btnVehicleIntelligent;
-    const QPoint topLeft = b->mapToGlobal(QPoint(0, 0));
-    m_popup->move(topLeft.x() + b->width(), topLeft.y() + b->height() - m_popup->height());
+    statistics::placeBeside(m_popup, m_form->m_btnVehicleIntelligent);
     m_popup->show();
 }
 
