@@ -3,6 +3,7 @@
 #include "httpobj.h"
 #include "model_msghelper.h"
 #include "language_text.h"
+#include "ydchanneldata.h"
 #include "ydpdfgenerator.h"
 #include "ydxlsxdocument.h"
 
@@ -55,6 +56,22 @@ bool endsOnFailedReply(int res, const QJsonObject &obj)
         return true;
     }
     return false;
+}
+
+QVector<qint64> readCounts(const QJsonArray &values)
+{
+    QVector<qint64> counts;
+    counts.reserve(values.size());
+    for (const QJsonValue &v : values) {
+        const double d = v.toDouble(0);
+        counts.append(d >= 0 && d <= 4294967295.0 ? qint64(d) : 0);
+    }
+    return counts;
+}
+
+QString channelKey(const DeviceIteminfo *device, const ydChannelData *channel)
+{
+    return device && channel ? device->channelName(uint(channel->channelIndex())) : QString();
 }
 
 QJsonObject loggable(QJsonObject obj)

@@ -5,16 +5,19 @@
 
 #include "deviceiteminfo.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QPointer>
 #include <QPixmap>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QVector>
 
 #include <functional>
 
 class QStandardItemModel;
+class ydChannelData;
 class QWidget;
 
 namespace statistics {
@@ -46,6 +49,14 @@ bool isEmptyReply(const QJsonObject &obj);
 // (1387) or the device answered nothing readable (1385); false when the
 // reply is there to be read.
 bool endsOnFailedReply(int res, const QJsonObject &obj);
+
+// The counts of a reply's list. Counts are unsigned 32-bit; anything else
+// reads as 0.
+QVector<qint64> readCounts(const QJsonArray &values);
+
+// The key a recorder's replies file `channel` of `device` under; empty
+// without either.
+QString channelKey(const DeviceIteminfo *device, const ydChannelData *channel);
 
 // The reply as the diagnostic log may hold it: without the download token
 // the web client adds to every reply.

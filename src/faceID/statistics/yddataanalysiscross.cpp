@@ -244,7 +244,7 @@ void ydDataAnalysisCross::corssChartChange(int)
 
 QString ydDataAnalysisCross::channelKey() const
 {
-    return m_device && m_channel ? m_device->channelName(uint(m_channel->channelIndex())) : QString();
+    return statistics::channelKey(m_device, m_channel);
 }
 
 void ydDataAnalysisCross::onSreachClicked()
@@ -341,12 +341,7 @@ void ydDataAnalysisCross::handleStatisticsReply(const QJsonObject &obj)
                                   .toObject()
                                   .value(QLatin1String("report"))
                                   .toArray();
-    m_values.clear();
-    for (const QJsonValue &v : report) {
-        // Counts are unsigned 32-bit; anything else reads as 0.
-        const double d = v.toDouble(0);
-        m_values.append(d >= 0 && d <= 4294967295.0 ? qint64(d) : 0);
-    }
+    m_values = statistics::readCounts(report);
     m_shown = m_asked;
     buildCharts();
 }

@@ -326,7 +326,7 @@ void ydDataAnalysisHeatMap::curHeatTypeChange(int index)
 
 QString ydDataAnalysisHeatMap::channelKey() const
 {
-    return m_device && m_channel ? m_device->channelName(uint(m_channel->channelIndex())) : QString();
+    return statistics::channelKey(m_device, m_channel);
 }
 
 bool ydDataAnalysisHeatMap::timesRefused() const
@@ -470,11 +470,7 @@ void ydDataAnalysisHeatMap::handleStatisticsReply(const QJsonObject &obj)
         viewer->setHeatMapData(cells);
         return;
     }
-    m_counts.clear();
-    for (const QJsonValue &v : entry.value(QLatin1String("time_heat_map")).toArray()) {
-        const double d = v.toDouble(0);
-        m_counts.append(d >= 0 && d <= 4294967295.0 ? qint64(d) : 0);
-    }
+    m_counts = statistics::readCounts(entry.value(QLatin1String("time_heat_map")).toArray());
     m_shownLabels = m_asked.labels;
     m_shownType = m_asked.reportType;
     m_shownDate = m_asked.date;
