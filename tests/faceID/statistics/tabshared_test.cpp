@@ -43,38 +43,28 @@ struct TabUnderTest {
     QList<int> ownIndices;
 };
 
-// Each tab's reply slot, with the request indices the tab sends.
+// A tab on `tree`, with its reply slot.
+template <class Tab>
+TabUnderTest tabOf(const char *name, QList<int> ownIndices)
+{
+    return {name,
+            [](ydTreeModel *tree, Reply &reply) {
+                auto *tab = new Tab(tree);
+                reply = [tab](int i, const QJsonObject &o, int r) { tab->recHttpResp(i, o, r); };
+                return tab;
+            },
+            ownIndices};
+}
+
+// Each tab, with the request indices it sends.
 QList<TabUnderTest> tabs()
 {
     return {
-        {"cross",
-         [](ydTreeModel *tree, Reply &reply) {
-             auto *tab = new ydDataAnalysisCross(tree);
-             reply = [tab](int i, const QJsonObject &o, int r) { tab->recHttpResp(i, o, r); };
-             return tab;
-         },
-         {crossreport::kStatisticsIndex, crossreport::kConfigIndex}},
-        {"heat map",
-         [](ydTreeModel *tree, Reply &reply) {
-             auto *tab = new ydDataAnalysisHeatMap(tree);
-             reply = [tab](int i, const QJsonObject &o, int r) { tab->recHttpResp(i, o, r); };
-             return tab;
-         },
-         {ydDataAnalysisHeatMap::kStatisticsIndex, ydDataAnalysisHeatMap::kConfigIndex}},
-        {"face",
-         [](ydTreeModel *tree, Reply &reply) {
-             auto *tab = new ydDataAnalysisFace(tree);
-             reply = [tab](int i, const QJsonObject &o, int r) { tab->recHttpResp(i, o, r); };
-             return tab;
-         },
-         {facestatistics::kSearchIndex, facestatistics::kPageIndex}},
-        {"human and vehicle",
-         [](ydTreeModel *tree, Reply &reply) {
-             auto *tab = new ydDataAnalysisHumanVehicle(tree);
-             reply = [tab](int i, const QJsonObject &o, int r) { tab->recHttpResp(i, o, r); };
-             return tab;
-         },
-         {humanvehicle::kStatisticsIndex}},
+        tabOf<ydDataAnalysisCross>("cross", {crossreport::kStatisticsIndex, crossreport::kConfigIndex}),
+        tabOf<ydDataAnalysisHeatMap>("heat map",
+                                     {ydDataAnalysisHeatMap::kStatisticsIndex, ydDataAnalysisHeatMap::kConfigIndex}),
+        tabOf<ydDataAnalysisFace>("face", {facestatistics::kSearchIndex, facestatistics::kPageIndex}),
+        tabOf<ydDataAnalysisHumanVehicle>("human and vehicle", {humanvehicle::kStatisticsIndex}),
     };
 }
 
