@@ -269,6 +269,12 @@ void YdRepeatVisitors::endSearch()
     RepeatVisitorsHooks::idle();
 }
 
+void YdRepeatVisitors::endSearchWith(int textNumber)
+{
+    RepeatVisitorsHooks::showToast(languageText(textNumber));
+    endSearch();
+}
+
 void YdRepeatVisitors::RepeatVisitor_rspSlot(QJsonObject obj)
 {
     // Replies of a search this page no longer runs (or never ran) are stale.
@@ -315,8 +321,7 @@ void YdRepeatVisitors::parseSearchReply(const QJsonObject &d)
         return;
     const int n = d.value("Count").toInt();
     if (n <= 0) {
-        RepeatVisitorsHooks::showToast(languageText(1201));
-        endSearch();
+        endSearchWith(1201);
         return;
     }
     m_remainCount = n;
@@ -344,8 +349,7 @@ void YdRepeatVisitors::parseRepeatObj_GetSnapedFeaturesId(const QJsonObject &d)
     const QJsonArray ft = d.value("FtIds").toArray();
     qDebug() << "FeaturesIds: " << uuids.size() << "ids";
     if (hasFt && ft.size() != uuids.size()) {
-        RepeatVisitorsHooks::showToast(languageText(1168));
-        endSearch();
+        endSearchWith(1168);
         return;
     }
     m_startIndex += uuids.size();
@@ -362,8 +366,7 @@ void YdRepeatVisitors::parseRepeatObj_GetSnapedFeaturesId(const QJsonObject &d)
     }
     m_remainCount = 0;
     if (m_pendingUuids.isEmpty()) {
-        RepeatVisitorsHooks::showToast(languageText(1201));
-        endSearch();
+        endSearchWith(1201);
         return;
     }
     sendGroupingPass();
@@ -419,8 +422,7 @@ void YdRepeatVisitors::parseRepeatObj_FilterSnapedFaces(const QJsonObject &d)
     // that leaves it out, or counts none of its matches, would let the
     // grouping go round for ever or make a visitor without a first snapshot.
     if (!filterListed || !anyCounted) {
-        RepeatVisitorsHooks::showToast(languageText(1168));
-        endSearch();
+        endSearchWith(1168);
         return;
     }
     RepeatVisitorInfo v;
@@ -466,8 +468,7 @@ void YdRepeatVisitors::parseRepeatObj_MatchAddedFaces(const QJsonObject &d)
     const QJsonArray faceIds = d.value("FaceIds").toArray();
     qDebug() << "MatchAddedFaces:" << faceIds << "count:" << faceIds.size();
     if (faceIds.size() != m_visitors.size()) {
-        RepeatVisitorsHooks::showToast(languageText(1168));
-        endSearch();
+        endSearchWith(1168);
         return;
     }
     const QStringList keys = m_visitors.keys();
@@ -503,8 +504,7 @@ void YdRepeatVisitors::parseAddedFaceIds(const QJsonObject &d, bool tunnel)
     if (tunnel) {
         m_faceIds = d.value("FaceIds").toArray();
         if (m_faceIds.isEmpty()) {
-            RepeatVisitorsHooks::showToast(languageText(1201));
-            endSearch();
+            endSearchWith(1201);
             return;
         }
     }
@@ -517,8 +517,7 @@ void YdRepeatVisitors::parseGroupSearchReply(const QJsonObject &d)
         return;
     m_remainCount = d.value("Count").toInt();
     if (m_remainCount <= 0) {
-        RepeatVisitorsHooks::showToast(languageText(1201));
-        endSearch();
+        endSearchWith(1201);
         return;
     }
     m_startIndex = 0;
@@ -572,8 +571,7 @@ void YdRepeatVisitors::parseSnapsByIndex(const QJsonObject &d)
         m_visitors.insert(v.uuid.toString(), v);
     }
     if (m_visitors.isEmpty()) {
-        RepeatVisitorsHooks::showToast(languageText(1201));
-        endSearch();
+        endSearchWith(1201);
         return;
     }
     getPicByUUID(envelope("AI_getSnapedFacesById", QJsonObject()),
