@@ -175,6 +175,8 @@ private:
     // The busy indicator for one request chain of this page (see m_busyDepth).
     void showBusy(QWidget *anchor, int seconds);
     void endSearch();
+    // Ends the search, telling why with the toast of `textNumber`.
+    void endSearchWith(int textNumber);
     void sendSearchRequest();
     void sendFeaturesPage();
     void sendGroupingPass();

@@ -43,6 +43,40 @@ QDateTime utcSeconds(const QJsonValue &v)
     return QDateTime::fromSecsSinceEpoch(qint64(quint32(v.toDouble())), Qt::UTC);
 }
 
+// The "data" of a snapshot request by id: the record, with the face picture
+// only when asked for.
+QJsonObject snapsByIdData(const char *msgId, int engine, int withFaceImage)
+{
+    return QJsonObject{{"MsgId", msgId}, {"Engine", engine}, {"WithFaceImage", withFaceImage},
+                       {"WithBodyImage", 0}, {"WithBackgroud", 0}, {"WithFeature", 0}};
+}
+
+// The visitor `key` names, made with its one snapshot when first seen.
+RepeatVisitorInfo &visitorOf(QMap<QString, RepeatVisitorInfo> &visitors, const QString &key)
+{
+    RepeatVisitorInfo &v = visitors[key];
+    if (!v.uuid.isValid()) {
+        v.uuid = key;
+        v.snapUuids = QJsonArray{key};
+    }
+    return v;
+}
+
+void readSnapTimes(RepeatVisitorInfo &v, const QJsonObject &o)
+{
+    v.snapId = qint64(o.value("SnapId").toDouble());
+    v.startTime = utcSeconds(o.value("StartTime"));
+    v.endTime = utcSeconds(o.value("EndTime"));
+}
+
+QJsonArray visitorKeys(const QMap<QString, RepeatVisitorInfo> &visitors)
+{
+    QJsonArray keys;
+    for (auto it = visitors.cbegin(); it != visitors.cend(); ++it)
+        keys << QJsonValue::fromVariant(it->uuid);
+    return keys;
+}
+
 QJsonArray toArray(const QList<qint64> &ids)
 {
     QJsonArray out;
@@ -235,6 +269,12 @@ void YdRepeatVisitors::endSearch()
     RepeatVisitorsHooks::idle();
 }
 
+void YdRepeatVisitors::endSearchWith(int textNumber)
+{
+    RepeatVisitorsHooks::showToast(languageText(textNumber));
+    endSearch();
+}
+
 void YdRepeatVisitors::RepeatVisitor_rspSlot(QJsonObject obj)
 {
     // Replies of a search this page no longer runs (or never ran) are stale.
@@ -246,36 +286,31 @@ void YdRepeatVisitors::RepeatVisitor_rspSlot(QJsonObject obj)
     if (expected == m_expected.end() || *expected <= 0)
         return;
     --*expected;
-    if (id == "Repeat_searchSnapedFaces_ZEZ")
-        parseSearchReply(d);
-    else if (id == "Repeat_GetSnapedFeaturesId_ZEZ")
-        parseRepeatObj_GetSnapedFeaturesId(d);
-    else if (id == "Repeat_FilterSnapedFaces_ZEZ")
-        parseRepeatObj_FilterSnapedFaces(d);
-    else if (id == "Repeat_GetSnapedFacesById_ZEZ")
-        parseDetailReply(d);
-    else if (id == "Repeat_MatchAddedFaces_ZEZ")
-        parseRepeatObj_MatchAddedFaces(d);
-    else if (id == "Repeat_getAddedFacesId_ZEZ")
-        parseAddedFaceIds(d, true);
-    else if (id == "Repeat_searchSnapedFacesIds_ZEZ")
-        parseAddedFaceIds(d, false);
-    else if (id == "Repeat_searchSnapedFacesGrp_ZEZ")
-        parseGroupSearchReply(d);
-    else if (id == "Repeat_GetSnapedFaces_ZEZ")
-        parseSnapsByIndex(d);
-    else if (id == "Repeat_GetGrpSnapedFacesById_ZEZ")
-        parseGroupDetails(d);
-    else if (id == "Repeat_GetSnapedFacesByIdWithImage_ZEZ")
-        parsePictureReply(d);
-    else if (id == "Repeat_GetAddedFacesById_ZEZ")
-        parseAddedFaces(d);
-    else if (id == "Repeat_GetInfoByTableClick_ZEZ")
-        parseClickedSnaps(d);
-    else if (id == "Repeat_GetInfoByDouble_ZEZ")
-        parseDetailSnaps(d);
-    else if (id == "Repeat_GetSnapedFacesWithBackground_ZEZ")
-        parseBackground(d);
+    // The face ids of the chosen groups come by either path: the tunnel's
+    // reply carries them, the web API's only starts the search.
+    const bool tunnelIds = id == QLatin1String("Repeat_getAddedFacesId_ZEZ");
+    if (tunnelIds || id == QLatin1String("Repeat_searchSnapedFacesIds_ZEZ")) {
+        parseAddedFaceIds(d, tunnelIds);
+        return;
+    }
+    using Parse = void (YdRepeatVisitors::*)(const QJsonObject &);
+    static const QHash<QString, Parse> parsers{
+        {QStringLiteral("Repeat_searchSnapedFaces_ZEZ"), &YdRepeatVisitors::parseSearchReply},
+        {QStringLiteral("Repeat_GetSnapedFeaturesId_ZEZ"), &YdRepeatVisitors::parseRepeatObj_GetSnapedFeaturesId},
+        {QStringLiteral("Repeat_FilterSnapedFaces_ZEZ"), &YdRepeatVisitors::parseRepeatObj_FilterSnapedFaces},
+        {QStringLiteral("Repeat_GetSnapedFacesById_ZEZ"), &YdRepeatVisitors::parseDetailReply},
+        {QStringLiteral("Repeat_MatchAddedFaces_ZEZ"), &YdRepeatVisitors::parseRepeatObj_MatchAddedFaces},
+        {QStringLiteral("Repeat_searchSnapedFacesGrp_ZEZ"), &YdRepeatVisitors::parseGroupSearchReply},
+        {QStringLiteral("Repeat_GetSnapedFaces_ZEZ"), &YdRepeatVisitors::parseSnapsByIndex},
+        {QStringLiteral("Repeat_GetGrpSnapedFacesById_ZEZ"), &YdRepeatVisitors::parseGroupDetails},
+        {QStringLiteral("Repeat_GetSnapedFacesByIdWithImage_ZEZ"), &YdRepeatVisitors::parsePictureReply},
+        {QStringLiteral("Repeat_GetAddedFacesById_ZEZ"), &YdRepeatVisitors::parseAddedFaces},
+        {QStringLiteral("Repeat_GetInfoByTableClick_ZEZ"), &YdRepeatVisitors::parseClickedSnaps},
+        {QStringLiteral("Repeat_GetInfoByDouble_ZEZ"), &YdRepeatVisitors::parseDetailSnaps},
+        {QStringLiteral("Repeat_GetSnapedFacesWithBackground_ZEZ"), &YdRepeatVisitors::parseBackground},
+    };
+    if (const Parse parse = parsers.value(id))
+        (this->*parse)(d);
 }
 
 // ---- plain search ----
@@ -286,8 +321,7 @@ void YdRepeatVisitors::parseSearchReply(const QJsonObject &d)
         return;
     const int n = d.value("Count").toInt();
     if (n <= 0) {
-        RepeatVisitorsHooks::showToast(languageText(1201));
-        endSearch();
+        endSearchWith(1201);
         return;
     }
     m_remainCount = n;
@@ -315,8 +349,7 @@ void YdRepeatVisitors::parseRepeatObj_GetSnapedFeaturesId(const QJsonObject &d)
     const QJsonArray ft = d.value("FtIds").toArray();
     qDebug() << "FeaturesIds: " << uuids.size() << "ids";
     if (hasFt && ft.size() != uuids.size()) {
-        RepeatVisitorsHooks::showToast(languageText(1168));
-        endSearch();
+        endSearchWith(1168);
         return;
     }
     m_startIndex += uuids.size();
@@ -333,8 +366,7 @@ void YdRepeatVisitors::parseRepeatObj_GetSnapedFeaturesId(const QJsonObject &d)
     }
     m_remainCount = 0;
     if (m_pendingUuids.isEmpty()) {
-        RepeatVisitorsHooks::showToast(languageText(1201));
-        endSearch();
+        endSearchWith(1201);
         return;
     }
     sendGroupingPass();
@@ -390,8 +422,7 @@ void YdRepeatVisitors::parseRepeatObj_FilterSnapedFaces(const QJsonObject &d)
     // that leaves it out, or counts none of its matches, would let the
     // grouping go round for ever or make a visitor without a first snapshot.
     if (!filterListed || !anyCounted) {
-        RepeatVisitorsHooks::showToast(languageText(1168));
-        endSearch();
+        endSearchWith(1168);
         return;
     }
     RepeatVisitorInfo v;
@@ -400,12 +431,7 @@ void YdRepeatVisitors::parseRepeatObj_FilterSnapedFaces(const QJsonObject &d)
         v.snapUuids << matched.at(i);
     v.uuid = v.snapUuids.first().toVariant();
     m_visitors.insert(v.uuid.toString(), v);
-    QJsonObject data{{"MsgId", "Repeat_GetSnapedFacesById_ZEZ"},
-                     {"Engine", faceSearchEngine},
-                     {"WithFaceImage", 0},
-                     {"WithBodyImage", 0},
-                     {"WithBackgroud", 0},
-                     {"WithFeature", 0}};
+    QJsonObject data = snapsByIdData("Repeat_GetSnapedFacesById_ZEZ", faceSearchEngine, 0);
     data["UUIds"] = QJsonArray{QJsonValue::fromVariant(v.uuid)};
     sendRequest("/API/AI/SnapedFaces/GetById", envelope("AI_getSnapedFacesById", data));
     if (!m_pendingUuids.isEmpty())
@@ -419,15 +445,7 @@ void YdRepeatVisitors::parseDetailReply(const QJsonObject &d)
     m_remainCount += 1;
     for (const QJsonValue &x : d.value("SnapedFaceInfo").toArray()) {
         const QJsonObject o = x.toObject();
-        const QString key = o.value("UUId").toString();
-        RepeatVisitorInfo &v = m_visitors[key];
-        if (!v.uuid.isValid()) {
-            v.uuid = key;
-            v.snapUuids = QJsonArray{key};
-        }
-        v.snapId = qint64(o.value("SnapId").toDouble());
-        v.startTime = utcSeconds(o.value("StartTime"));
-        v.endTime = utcSeconds(o.value("EndTime"));
+        readSnapTimes(visitorOf(m_visitors, o.value("UUId").toString()), o);
     }
     if (m_visitors.size() == m_remainCount && m_pendingUuids.isEmpty())
         sendMatching();
@@ -435,9 +453,7 @@ void YdRepeatVisitors::parseDetailReply(const QJsonObject &d)
 
 void YdRepeatVisitors::sendMatching()
 {
-    QJsonArray keys;
-    for (auto it = m_visitors.cbegin(); it != m_visitors.cend(); ++it)
-        keys << QJsonValue::fromVariant(it->uuid);
+    const QJsonArray keys = visitorKeys(m_visitors);
     sendRequest("/API/AI/MatchAddedFaces/Get",
                 envelope("AI_matchAddedFaces", QJsonObject{{"MsgId", "Repeat_MatchAddedFaces_ZEZ"},
                                                            {"Engine", 0},
@@ -452,8 +468,7 @@ void YdRepeatVisitors::parseRepeatObj_MatchAddedFaces(const QJsonObject &d)
     const QJsonArray faceIds = d.value("FaceIds").toArray();
     qDebug() << "MatchAddedFaces:" << faceIds << "count:" << faceIds.size();
     if (faceIds.size() != m_visitors.size()) {
-        RepeatVisitorsHooks::showToast(languageText(1168));
-        endSearch();
+        endSearchWith(1168);
         return;
     }
     const QStringList keys = m_visitors.keys();
@@ -489,8 +504,7 @@ void YdRepeatVisitors::parseAddedFaceIds(const QJsonObject &d, bool tunnel)
     if (tunnel) {
         m_faceIds = d.value("FaceIds").toArray();
         if (m_faceIds.isEmpty()) {
-            RepeatVisitorsHooks::showToast(languageText(1201));
-            endSearch();
+            endSearchWith(1201);
             return;
         }
     }
@@ -503,8 +517,7 @@ void YdRepeatVisitors::parseGroupSearchReply(const QJsonObject &d)
         return;
     m_remainCount = d.value("Count").toInt();
     if (m_remainCount <= 0) {
-        RepeatVisitorsHooks::showToast(languageText(1201));
-        endSearch();
+        endSearchWith(1201);
         return;
     }
     m_startIndex = 0;
@@ -558,21 +571,11 @@ void YdRepeatVisitors::parseSnapsByIndex(const QJsonObject &d)
         m_visitors.insert(v.uuid.toString(), v);
     }
     if (m_visitors.isEmpty()) {
-        RepeatVisitorsHooks::showToast(languageText(1201));
-        endSearch();
+        endSearchWith(1201);
         return;
     }
-    QJsonArray keys;
-    for (auto it = m_visitors.cbegin(); it != m_visitors.cend(); ++it)
-        keys << QJsonValue::fromVariant(it->uuid);
     getPicByUUID(envelope("AI_getSnapedFacesById", QJsonObject()),
-                 QJsonObject{{"MsgId", "Repeat_GetGrpSnapedFacesById_ZEZ"},
-                             {"Engine", faceSearchEngine},
-                             {"WithFaceImage", 0},
-                             {"WithBodyImage", 0},
-                             {"WithBackgroud", 0},
-                             {"WithFeature", 0}},
-                 keys);
+                 snapsByIdData("Repeat_GetGrpSnapedFacesById_ZEZ", faceSearchEngine, 0), visitorKeys(m_visitors));
 }
 
 void YdRepeatVisitors::parseGroupDetails(const QJsonObject &d)
@@ -586,10 +589,7 @@ void YdRepeatVisitors::parseGroupDetails(const QJsonObject &d)
         const QString key = o.value("UUId").toString();
         if (!m_visitors.contains(key))
             continue;
-        RepeatVisitorInfo &v = m_visitors[key];
-        v.snapId = qint64(o.value("SnapId").toDouble());
-        v.startTime = utcSeconds(o.value("StartTime"));
-        v.endTime = utcSeconds(o.value("EndTime"));
+        readSnapTimes(m_visitors[key], o);
     }
     if (isTunnel(m_curDevice) || m_pendingReplies == 0) {
         computePageSize();
@@ -667,12 +667,7 @@ void YdRepeatVisitors::fetchNextPagePic()
     m_searching = true;
     const QVariant head = m_picQueue.takeFirst();
     getPicByUUID(envelope("AI_getSnapedFacesById", QJsonObject()),
-                 QJsonObject{{"MsgId", "Repeat_GetSnapedFacesByIdWithImage_ZEZ"},
-                             {"Engine", faceSearchEngine},
-                             {"WithFaceImage", 1},
-                             {"WithBodyImage", 0},
-                             {"WithBackgroud", 0},
-                             {"WithFeature", 0}},
+                 snapsByIdData("Repeat_GetSnapedFacesByIdWithImage_ZEZ", faceSearchEngine, 1),
                  QJsonArray{QJsonValue::fromVariant(head)});
 }
 
@@ -682,13 +677,7 @@ void YdRepeatVisitors::parsePictureReply(const QJsonObject &d)
         return;
     for (const QJsonValue &x : d.value("SnapedFaceInfo").toArray()) {
         const QJsonObject o = x.toObject();
-        const QString key = o.value("UUId").toString();
-        RepeatVisitorInfo &v = m_visitors[key];
-        if (!v.uuid.isValid()) {
-            v.uuid = key;
-            v.snapUuids = QJsonArray{key};
-        }
-        v.snapInfo = o;
+        visitorOf(m_visitors, o.value("UUId").toString()).snapInfo = o;
     }
     if (!m_picQueue.isEmpty()) {
         fetchNextPagePic();

@@ -1,6 +1,7 @@
 #include "humanvehiclereport.h"
 
 #include "date_text.h"
+#include "statisticsexchange.h"
 
 #include <QJsonArray>
 
@@ -111,11 +112,7 @@ Reply readReply(const QJsonObject &obj)
     Reply r;
     const QJsonObject data = obj.value(QLatin1String("data")).toObject();
     r.result = data.value(QLatin1String("Result")).toInt(0);
-    for (const QJsonValue &v : data.value(QLatin1String("ObjectCount")).toArray()) {
-        // Counts are unsigned 32-bit; anything else reads as 0.
-        const double d = v.toDouble(0);
-        r.counts.append(d >= 0 && d <= 4294967295.0 ? qint64(d) : 0);
-    }
+    r.counts = statistics::readCounts(data.value(QLatin1String("ObjectCount")).toArray());
     return r;
 }
 

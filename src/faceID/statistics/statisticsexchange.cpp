@@ -1,7 +1,9 @@
 #include "statisticsexchange.h"
 
+#include "httpobj.h"
 #include "model_msghelper.h"
 #include "language_text.h"
+#include "ydchanneldata.h"
 #include "ydpdfgenerator.h"
 #include "ydxlsxdocument.h"
 
@@ -39,6 +41,37 @@ bool isEmptyReply(const QJsonObject &obj)
             it.key() != QLatin1String("x-download-token"))
             return false;
     return true;
+}
+
+bool endsOnFailedReply(int res, const QJsonObject &obj)
+{
+    if (res == httpObj::ResultFailed) {
+        hideBusy();
+        showFailure(1387);
+        return true;
+    }
+    if (res == httpObj::ResultNotJson || isEmptyReply(obj)) {
+        hideBusy();
+        showFailure(1385);
+        return true;
+    }
+    return false;
+}
+
+QVector<qint64> readCounts(const QJsonArray &values)
+{
+    QVector<qint64> counts;
+    counts.reserve(values.size());
+    for (const QJsonValue &v : values) {
+        const double d = v.toDouble(0);
+        counts.append(d >= 0 && d <= 4294967295.0 ? qint64(d) : 0);
+    }
+    return counts;
+}
+
+QString channelKey(const DeviceIteminfo *device, const ydChannelData *channel)
+{
+    return device && channel ? device->channelName(uint(channel->channelIndex())) : QString();
 }
 
 QJsonObject loggable(QJsonObject obj)
@@ -134,6 +167,29 @@ ExportKind exportKindOf(const QString &path)
     return ExportKind::None;
 }
 
+void exportToChosenFile(QWidget *parent, const std::function<bool(const QString &)> &workbook,
+                        const std::function<bool(const QString &)> &pdf)
+{
+    const QString path = chooseSaveFile(parent, exportFilter());
+    if (path.isEmpty())
+        return;
+    bool ok = false;
+    switch (exportKindOf(path)) {
+    case ExportKind::Workbook:
+        ok = workbook(path);
+        break;
+    case ExportKind::Pdf:
+        ok = pdf(path);
+        break;
+    case ExportKind::None:
+        break;
+    }
+    if (ok)
+        showSaved(path);
+    else
+        showFailure(470);
+}
+
 bool replaceAfterWriting(const QString &path, const std::function<bool(const QString &)> &write)
 {
     const QFileInfo target(path);
@@ -176,6 +232,13 @@ bool writeTableReport(const QString &path, const QString &title, const QPixmap &
 {
     return replaceAfterWriting(path, [&](const QString &out) {
         return ydPDFGenerator::writeTablePdf(out, title, chart, headers, cells) == ydPDFGenerator::Written;
+    });
+}
+
+bool writeChartReport(const QString &path, const QString &title, const QPixmap &chart)
+{
+    return replaceAfterWriting(path, [&](const QString &out) {
+        return ydPDFGenerator::writePicturePdf(out, title, chart) == ydPDFGenerator::Written;
     });
 }
 

@@ -5,16 +5,19 @@
 
 #include "deviceiteminfo.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QPointer>
 #include <QPixmap>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QVector>
 
 #include <functional>
 
 class QStandardItemModel;
+class ydChannelData;
 class QWidget;
 
 namespace statistics {
@@ -41,6 +44,19 @@ void hideBusy();
 // "currentIndex", "htt_status" and "x-download-token" to every reply, so a
 // device that answered {} leaves only those.
 bool isEmptyReply(const QJsonObject &obj);
+
+// True, after ending the wait with its toast, when a tab's request failed
+// (1387) or the device answered nothing readable (1385); false when the
+// reply is there to be read.
+bool endsOnFailedReply(int res, const QJsonObject &obj);
+
+// The counts of a reply's list. Counts are unsigned 32-bit; anything else
+// reads as 0.
+QVector<qint64> readCounts(const QJsonArray &values);
+
+// The key a recorder's replies file `channel` of `device` under; empty
+// without either.
+QString channelKey(const DeviceIteminfo *device, const ydChannelData *channel);
 
 // The reply as the diagnostic log may hold it: without the download token
 // the web client adds to every reply.
@@ -78,11 +94,19 @@ ExportKind exportKindOf(const QString &path);
 // file to the path it is given and says whether it succeeded.
 bool replaceAfterWriting(const QString &path, const std::function<bool(const QString &)> &write);
 
+// A tab's export: asks for the file, writes it by its suffix with
+// `workbook` or `pdf` (each given the chosen path, each saying whether it
+// wrote it), then shows the saved path or the failure.
+void exportToChosenFile(QWidget *parent, const std::function<bool(const QString &)> &workbook,
+                        const std::function<bool(const QString &)> &pdf);
+
 // The table as a workbook: headers in row 1, the cells from row 2 on.
 bool writeTableWorkbook(const QString &path, const QStringList &headers, const QVariantList &cells);
 // The table under the chart picture as a PDF report titled `title`.
 bool writeTableReport(const QString &path, const QString &title, const QPixmap &chart, const QStringList &headers,
                       const QStringList &cells);
+// The chart picture alone as a PDF report titled `title`.
+bool writeChartReport(const QString &path, const QString &title, const QPixmap &chart);
 
 // Moves a tab's reply slot from the device it asked before to `device`, so
 // that only the asked device's replies reach the tab.

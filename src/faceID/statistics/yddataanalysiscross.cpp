@@ -5,14 +5,13 @@
 #include "deviceiteminfo.h"
 #include "httpobj.h"
 #include "language_text.h"
-#include "skin_paths.h"
 #include "statisticsexchange.h"
+#include "statisticsform.h"
 #include "ydchanneldata.h"
 #include "ydcheckdelegates.h"
 #include "ydcombobox.h"
 #include "yddatetimeedit.h"
 #include "yddevparamwrap.h"
-#include "ydequipmentmodel.h"
 #include "ydlineedit.h"
 #include "ydtreemodel.h"
 #include "ydtreemodelproxy.h"
@@ -30,6 +29,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 #include <qwt_plot.h>
 #include <qwt_plot_curve.h>
 #include <qwt_plot_grid.h>
@@ -39,38 +40,6 @@ namespace {
 
 // The proxy's filter mode of the cross-counting channels.
 constexpr int kCrossFilterMode = 10;
-// Item types of the tree that fold: not channels, not invalid items.
-constexpr int kChannelItem = 4;
-constexpr int kInvalidItem = 9;
-constexpr int kDefaultGroupItem = 1;
-constexpr int kGroupItem = 3;
-
-QLabel *rowLabel(QWidget *parent, const char *name)
-{
-    auto *l = new QLabel(parent);
-    l->setObjectName(QLatin1String(name));
-    return l;
-}
-
-YdXPComboBox *rowCombo(QWidget *parent, const char *name, bool exact)
-{
-    auto *c = new YdXPComboBox(parent);
-    c->setObjectName(QLatin1String(name));
-    c->setMaximumWidth(180);
-    c->setMinimumHeight(35);
-    if (exact)
-        c->setMinimumWidth(180);
-    return c;
-}
-
-QwtPlot *makePlot(QWidget *parent, const char *name)
-{
-    auto *p = new QwtPlot(parent);
-    p->setObjectName(QLatin1String(name));
-    p->setFrameShape(QFrame::StyledPanel);
-    p->setFrameShadow(QFrame::Raised);
-    return p;
-}
 
 } // namespace
 
@@ -94,22 +63,9 @@ ydDataAnalysisCross::ydDataAnalysisCross(ydTreeModel *tree, QWidget *parent)
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table->horizontalHeader()->setStretchLastSection(true);
 
-    m_proxy = new ydTreeModelProxy(true, this);
-    if (m_tree)
-        m_proxy->setSourceModel(m_tree);
-    m_proxy->setFilterMode(kCrossFilterMode);
-    m_proxy->setDynamicSortFilter(true);
-    m_proxy->update();
     YdTreeView *view = m_form->m_pGrpTree;
-    view->setModel(m_proxy);
-    view->setProxyModel(m_proxy);
-    view->header()->hide();
-    view->setFocusPolicy(Qt::NoFocus);
-    view->setChannelDragEnabled(true);
-    view->setItemDelegate(new ydCrossDelegate(view));
-
-    m_filterAction = new QAction(QIcon(imagePath(QStringLiteral("preview/Zoom"))), QString(), this);
-    m_form->m_FilterHeapEdit->addAction(m_filterAction, QLineEdit::TrailingPosition);
+    m_proxy = statistics::setupChannelTree(view, m_tree, kCrossFilterMode, new ydCrossDelegate(view), true, this);
+    m_filterAction = statistics::addFilterAction(m_form->m_FilterHeapEdit, this);
 
     const QString title = languageText(1377);
     m_barGrid = statchart::setupPlot(m_form->qwtPlotBar, title, m_look);
@@ -118,8 +74,6 @@ ydDataAnalysisCross::ydDataAnalysisCross(ydTreeModel *tree, QWidget *parent)
     m_line = statchart::makeLineCurve();
 
     setResultsVisible(false);
-    m_form->dateTimeEdit->setDateOnly(true);
-    m_form->dateTimeEdit->setDate(QDate::currentDate());
     fillTimeLabels();
 
     connect(m_form->m_ExportBtn, &QPushButton::clicked, this, &ydDataAnalysisCross::OnBtnExportClick);
@@ -130,17 +84,10 @@ ydDataAnalysisCross::ydDataAnalysisCross(ydTreeModel *tree, QWidget *parent)
     connect(m_form->m_SearchBtn, &QPushButton::clicked, this, &ydDataAnalysisCross::onSreachClicked);
     connect(m_filterAction, &QAction::triggered, this, &ydDataAnalysisCross::applyChannelFilter);
     connect(m_form->m_FilterHeapEdit, &QLineEdit::textChanged, this, &ydDataAnalysisCross::applyChannelFilter);
-    if (YdEquipmentModel *devices = YdEquipmentModel::instance())
-        connect(devices, &YdEquipmentModel::devConnectStatusChange, m_proxy, &ydTreeModelProxy::update);
     connect(view, &QTreeView::doubleClicked, this, &ydDataAnalysisCross::onTreeViewDoubleClicked);
     if (m_tree) {
         connect(m_tree, &ydTreeModel::updataCross, this, &ydDataAnalysisCross::onCrossChannelChanged);
-        // The channels of a removed device leave the tree: forget the one
-        // checked here before it is freed.
-        connect(m_tree, &ydTreeModel::delDevByIDSig, this, [this](quint64 id) {
-            if (m_channel && quint64(m_channel->deviceId()) == id)
-                m_channel = nullptr;
-        });
+        statistics::forgetChannelOfRemovedDevice(m_tree, this, m_channel);
     }
     connect(m_form->dateTimeEdit, &YdDateTimeEdit::dateChangeEvent, this,
             [this] { heatMapTimeChange(m_form->comboBox->currentIndex()); });
@@ -167,50 +114,28 @@ void ydDataAnalysisCross::buildForm()
     auto *columns = new QHBoxLayout(this);
 
     auto *left = new QVBoxLayout;
-    f.m_FilterHeapEdit = new ydBaseLineEdit(this);
-    f.m_FilterHeapEdit->setObjectName(QStringLiteral("m_FilterHeapEdit"));
-    f.m_FilterHeapEdit->setMinimumHeight(35);
-    left->addWidget(f.m_FilterHeapEdit);
-    f.m_pGrpTree = new YdTreeView(this);
-    f.m_pGrpTree->setObjectName(QStringLiteral("m_pGrpTree"));
-    left->addWidget(f.m_pGrpTree);
-    const auto addRow = [&](QLabel *label, QWidget *control) {
-        auto *row = new QHBoxLayout;
-        row->addWidget(label);
-        row->addWidget(control);
-        left->addLayout(row);
-    };
-    f.m_labChartType = rowLabel(this, "m_labChartType");
-    f.comboBox_5 = rowCombo(this, "comboBox_5", true);
-    addRow(f.m_labChartType, f.comboBox_5);
-    f.m_labType = rowLabel(this, "m_labType");
-    f.comboBox = rowCombo(this, "comboBox", true);
-    addRow(f.m_labType, f.comboBox);
-    f.m_labDetectionType = rowLabel(this, "m_labDetectionType");
-    f.comboBox_3 = rowCombo(this, "comboBox_3", false);
-    addRow(f.m_labDetectionType, f.comboBox_3);
-    f.m_labCrossType = rowLabel(this, "m_labCrossType");
-    f.comboBox_4 = rowCombo(this, "comboBox_4", false);
-    addRow(f.m_labCrossType, f.comboBox_4);
-    f.m_labTime = rowLabel(this, "m_labTime");
-    f.dateTimeEdit = new YdDateTimeEdit(this);
-    f.dateTimeEdit->setObjectName(QStringLiteral("dateTimeEdit"));
-    f.dateTimeEdit->setMaximumWidth(180);
-    f.dateTimeEdit->setMinimumHeight(35);
-    addRow(f.m_labTime, f.dateTimeEdit);
-    f.m_SearchBtn = new QPushButton(this);
-    f.m_SearchBtn->setObjectName(QStringLiteral("tablebtn"));
+    std::tie(f.m_FilterHeapEdit, f.m_pGrpTree) =
+        statistics::addChannelPane(left, this, "m_FilterHeapEdit", "m_pGrpTree");
+    std::tie(f.m_labChartType, f.comboBox_5) =
+        statistics::addComboRow(left, this, "m_labChartType", "comboBox_5", true);
+    std::tie(f.m_labType, f.comboBox) =
+        statistics::addComboRow(left, this, "m_labType", "comboBox", true);
+    std::tie(f.m_labDetectionType, f.comboBox_3) =
+        statistics::addComboRow(left, this, "m_labDetectionType", "comboBox_3", false);
+    std::tie(f.m_labCrossType, f.comboBox_4) =
+        statistics::addComboRow(left, this, "m_labCrossType", "comboBox_4", false);
+    f.m_labTime = statistics::makeLabel(this, "m_labTime");
+    f.dateTimeEdit = statistics::makeDayEdit(this, "dateTimeEdit", 180);
+    statistics::addLabelledRow(left, f.m_labTime, f.dateTimeEdit);
+    f.m_SearchBtn = statistics::makeTableButton(this, 35);
     f.m_SearchBtn->setMaximumWidth(325);
-    f.m_SearchBtn->setMinimumHeight(35);
     left->addWidget(f.m_SearchBtn);
     columns->addLayout(left);
 
     auto *right = new QVBoxLayout;
     auto *top = new QHBoxLayout;
     top->addStretch(1);
-    f.m_ExportBtn = new QPushButton(this);
-    f.m_ExportBtn->setObjectName(QStringLiteral("tablebtn"));
-    f.m_ExportBtn->setMinimumHeight(35);
+    f.m_ExportBtn = statistics::makeTableButton(this, 35);
     top->addWidget(f.m_ExportBtn);
     right->addLayout(top);
     f.m_pheatMapChart = new QFrame(this);
@@ -219,8 +144,8 @@ void ydDataAnalysisCross::buildForm()
     chartLayout->setContentsMargins(0, 0, 0, 0);
     f.stackedWidget = new QStackedWidget(f.m_pheatMapChart);
     f.stackedWidget->setObjectName(QStringLiteral("stackedWidget"));
-    f.qwtPlotBar = makePlot(f.stackedWidget, "qwtPlotBar");
-    f.qwtPlotLine = makePlot(f.stackedWidget, "qwtPlotLine");
+    f.qwtPlotBar = statistics::makePlot(f.stackedWidget, "qwtPlotBar");
+    f.qwtPlotLine = statistics::makePlot(f.stackedWidget, "qwtPlotLine");
     f.stackedWidget->addWidget(f.qwtPlotBar);
     f.stackedWidget->addWidget(f.qwtPlotLine);
     chartLayout->addWidget(f.stackedWidget);
@@ -245,10 +170,7 @@ void ydDataAnalysisCross::fillCombos()
     Form &f = *m_form;
     f.comboBox_5->addItem(languageText(1370), 0);
     f.comboBox_5->addItem(languageText(1371), 1);
-    f.comboBox->addItem(languageText(1362), 0);
-    f.comboBox->addItem(languageText(1363), 1);
-    f.comboBox->addItem(languageText(1364), 2);
-    f.comboBox->addItem(languageText(1365), 3);
+    statistics::addReportTypes(f.comboBox);
     f.comboBox_3->addItem(languageText(1381), 0);
     f.comboBox_3->addItem(m_look.partnerVariant ? languageText(2225) : languageText(2059), 1);
     f.comboBox_3->addItem(languageText(917), 2);
@@ -272,13 +194,7 @@ DeviceIteminfo *ydDataAnalysisCross::currentDevice() const { return m_device; }
 
 void ydDataAnalysisCross::onTreeViewDoubleClicked(const QModelIndex &index)
 {
-    if (!index.isValid() || !m_tree)
-        return;
-    const int type = ydTreeModel::itemTypeOf(m_proxy->mapToSource(index));
-    if (type == kChannelItem || type == kInvalidItem)
-        return;
-    YdTreeView *view = m_form->m_pGrpTree;
-    view->setExpanded(index, !view->isExpanded(index));
+    statistics::toggleGroup(m_form->m_pGrpTree, m_proxy, index);
 }
 
 void ydDataAnalysisCross::onCrossChannelChanged(ydChannelData *channel, bool checked)
@@ -306,17 +222,7 @@ void ydDataAnalysisCross::onCrossChannelChanged(ydChannelData *channel, bool che
 
 void ydDataAnalysisCross::applyChannelFilter()
 {
-    const QString text = m_form->m_FilterHeapEdit->text();
-    m_proxy->setSearchExp(QRegExp(text, Qt::CaseInsensitive, QRegExp::FixedString));
-    m_proxy->update();
-    YdTreeView *view = m_form->m_pGrpTree;
-    view->collapseAll();
-    if (!m_tree)
-        return;
-    const QMap<QModelIndex, int> found = m_tree->findChannelsByName(text);
-    for (auto it = found.cbegin(); it != found.cend(); ++it)
-        if (it.value() == kDefaultGroupItem || it.value() == kGroupItem)
-            view->expand(m_proxy->mapFromSource(it.key()));
+    statistics::filterChannelTree(m_form->m_pGrpTree, m_proxy, m_tree, m_form->m_FilterHeapEdit->text(), 0);
 }
 
 // ---- report type, date and chart type ----
@@ -338,7 +244,7 @@ void ydDataAnalysisCross::corssChartChange(int)
 
 QString ydDataAnalysisCross::channelKey() const
 {
-    return m_device && m_channel ? m_device->channelName(uint(m_channel->channelIndex())) : QString();
+    return statistics::channelKey(m_device, m_channel);
 }
 
 void ydDataAnalysisCross::onSreachClicked()
@@ -361,16 +267,8 @@ void ydDataAnalysisCross::recHttpResp(int index, QJsonObject obj, int res)
     // only this tab's requests may end this tab's wait.
     if (index != crossreport::kStatisticsIndex && index != crossreport::kConfigIndex)
         return;
-    if (res == httpObj::ResultFailed) {
-        statistics::hideBusy();
-        statistics::showFailure(1387);
+    if (statistics::endsOnFailedReply(res, obj))
         return;
-    }
-    if (res == httpObj::ResultNotJson || statistics::isEmptyReply(obj)) {
-        statistics::hideBusy();
-        statistics::showFailure(1385);
-        return;
-    }
     if (index == crossreport::kStatisticsIndex) {
         handleStatisticsReply(obj);
         statistics::hideBusy();
@@ -443,12 +341,7 @@ void ydDataAnalysisCross::handleStatisticsReply(const QJsonObject &obj)
                                   .toObject()
                                   .value(QLatin1String("report"))
                                   .toArray();
-    m_values.clear();
-    for (const QJsonValue &v : report) {
-        // Counts are unsigned 32-bit; anything else reads as 0.
-        const double d = v.toDouble(0);
-        m_values.append(d >= 0 && d <= 4294967295.0 ? qint64(d) : 0);
-    }
+    m_values = statistics::readCounts(report);
     m_shown = m_asked;
     buildCharts();
 }
@@ -495,24 +388,14 @@ void ydDataAnalysisCross::buildCharts()
 
 void ydDataAnalysisCross::OnBtnExportClick()
 {
-    const QString path = statistics::chooseSaveFile(this, statistics::exportFilter());
-    if (path.isEmpty())
-        return;
     const QStringList headers = statistics::headerTexts(m_table);
-    bool ok = false;
-    switch (statistics::exportKindOf(path)) {
-    case statistics::ExportKind::Workbook:
-        ok = statistics::writeTableWorkbook(path, headers, statistics::cellValues(m_table));
-        break;
-    case statistics::ExportKind::Pdf:
-        ok = statistics::writeTableReport(path, languageText(1377), m_form->m_pheatMapChart->grab(), headers,
-                                          statistics::cellTexts(m_table));
-        break;
-    case statistics::ExportKind::None:
-        break;
-    }
-    if (ok)
-        statistics::showSaved(path);
-    else
-        statistics::showFailure(470);
+    statistics::exportToChosenFile(
+        this,
+        [&](const QString &path) {
+            return statistics::writeTableWorkbook(path, headers, statistics::cellValues(m_table));
+        },
+        [&](const QString &path) {
+            return statistics::writeTableReport(path, languageText(1377), m_form->m_pheatMapChart->grab(), headers,
+                                                statistics::cellTexts(m_table));
+        });
 }

@@ -6,13 +6,12 @@
 #include "faceoperateobj.h"
 #include "httpobj.h"
 #include "language_text.h"
-#include "skin_paths.h"
 #include "statisticsexchange.h"
+#include "statisticsform.h"
 #include "ydchanneldata.h"
 #include "ydcheckdelegates.h"
 #include "ydcombobox.h"
 #include "yddatetimeedit.h"
-#include "ydequipmentmodel.h"
 #include "ydhollowpiechart.h"
 #include "ydlineedit.h"
 #include "ydpdfgenerator.h"
@@ -27,7 +26,6 @@
 #include <QDebug>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QJsonArray>
 #include <QLabel>
 #include <QListWidget>
@@ -40,8 +38,6 @@
 namespace {
 
 constexpr int kFaceFilterMode = 8;
-constexpr int kDefaultGroupItem = 1;
-constexpr int kGroupItem = 3;
 const char kInitGroupMsg[] = "FDGroup_getInitGroupConfig_ZEZ";
 const char kGroupMsg[] = "FDGroup_getGroupConfig_ZEZ";
 constexpr int kInitGroupIndex = 123;
@@ -88,12 +84,9 @@ void ydDataAnalysisFace::setupForm()
 
     auto *page = new QGridLayout;
     page->setObjectName(QStringLiteral("page"));
-    f.m_FilterFaceEdit = new ydBaseLineEdit(this);
-    f.m_FilterFaceEdit->setObjectName(QStringLiteral("m_FilterFaceEdit"));
-    f.m_FilterFaceEdit->setMinimumHeight(35);
+    f.m_FilterFaceEdit = statistics::makeFilterEdit(this, "m_FilterFaceEdit");
     page->addWidget(f.m_FilterFaceEdit, 0, 0, 1, 2);
-    f.m_pFaceTree = new YdTreeView(this);
-    f.m_pFaceTree->setObjectName(QStringLiteral("m_pFaceTree"));
+    f.m_pFaceTree = statistics::makeTreeView(this, "m_pFaceTree");
     page->addWidget(f.m_pFaceTree, 1, 0, 1, 2);
     f.comboBox_FaceType = new YdXPComboBox(this);
     f.comboBox_FaceType->setObjectName(QStringLiteral("comboBox_FaceType"));
@@ -103,10 +96,7 @@ void ydDataAnalysisFace::setupForm()
     f.m_btnGroup = new QPushButton(this);
     f.m_btnGroup->setMinimumHeight(35);
     page->addWidget(f.m_btnGroup, 2, 1);
-    f.dateTimeEdit_Face = new YdDateTimeEdit(this);
-    f.dateTimeEdit_Face->setObjectName(QStringLiteral("dateTimeEdit_Face"));
-    f.dateTimeEdit_Face->setMaximumWidth(255);
-    f.dateTimeEdit_Face->setMinimumHeight(35);
+    f.dateTimeEdit_Face = statistics::makeDayEdit(this, "dateTimeEdit_Face", 255);
     page->addWidget(f.dateTimeEdit_Face, 3, 0, 1, 2);
     f.m_FaceSearch = new QPushButton(this);
     f.m_FaceSearch->setMinimumHeight(35);
@@ -130,10 +120,7 @@ void ydDataAnalysisFace::setupForm()
     auto *chartGrid = new QGridLayout(f.m_pFaceChart);
     chartGrid->setObjectName(QStringLiteral("gridLayout"));
     chartGrid->setContentsMargins(0, 0, 0, 0);
-    f.qwtPlot = new QwtPlot(f.m_pFaceChart);
-    f.qwtPlot->setObjectName(QStringLiteral("qwtPlot"));
-    f.qwtPlot->setFrameShape(QFrame::StyledPanel);
-    f.qwtPlot->setFrameShadow(QFrame::Raised);
+    f.qwtPlot = statistics::makePlot(f.m_pFaceChart, "qwtPlot");
     chartGrid->addWidget(f.qwtPlot, 0, 0);
     results->addWidget(f.m_pFaceChart, 1);
     auto *pieRow = new QHBoxLayout;
@@ -164,14 +151,11 @@ void ydDataAnalysisFace::initControls()
                 QColor(255, 153, 102), QColor(0, 204, 102),  QColor(51, 0, 51),    QColor(0, 153, 153),
                 QColor(153, 255, 21), QColor(201, 103, 41),  QColor(102, 102, 153), QColor(153, 102, 153)};
 
-    const int reportTexts[] = {909, 911, 912, 1358, 1359};
-    for (int i = 0; i < 5; ++i)
-        f.comboBox_FaceType->addItem(languageText(reportTexts[i]), i);
+    statistics::addPeriods(f.comboBox_FaceType);
     f.m_FaceSearch->setText(languageText(475));
     f.m_FilterFaceEdit->setPlaceholderText(languageText(475));
     f.m_FilterFaceEdit->setClearButtonEnabled(true);
-    m_filterAction = new QAction(QIcon(imagePath(QStringLiteral("preview/Zoom"))), QString(), this);
-    f.m_FilterFaceEdit->addAction(m_filterAction, QLineEdit::TrailingPosition);
+    m_filterAction = statistics::addFilterAction(f.m_FilterFaceEdit, this);
 
     m_groupPopup = new AlarmGrpWidget(this);
     m_groupPopup->setWindowFlags(Qt::Popup);
@@ -182,36 +166,17 @@ void ydDataAnalysisFace::initControls()
     f.m_ExportFace->setText(languageText(1156));
     setResultsVisible(false);
 
-    m_proxy = new ydTreeModelProxy(true, this);
-    if (m_treeModel)
-        m_proxy->setSourceModel(m_treeModel);
-    m_proxy->setFilterMode(kFaceFilterMode);
-    m_proxy->setDynamicSortFilter(true);
-    m_proxy->update();
     YdTreeView *view = f.m_pFaceTree;
-    view->setFocusPolicy(Qt::NoFocus);
-    view->header()->hide();
-    view->header()->setStretchLastSection(true);
-    view->setModel(m_proxy);
-    view->setProxyModel(m_proxy);
-    view->setItemDelegate(new YdFaceStatisticsDelegate(view));
+    m_proxy = statistics::setupChannelTree(view, m_treeModel, kFaceFilterMode, new YdFaceStatisticsDelegate(view),
+                                           false, this);
 
-    f.dateTimeEdit_Face->setDateOnly(true);
-    f.dateTimeEdit_Face->setDate(QDate::currentDate());
     f.m_btnGroup->setText(languageText(940));
     f.m_btnGroup->setObjectName(QStringLiteral("tablebtn"));
     f.m_FaceSearch->setObjectName(QStringLiteral("tablebtn"));
 
     m_grid = statchart::setupPlot(f.qwtPlot, languageText(m_look.partnerVariant ? 2682 : 918), m_look);
     m_barChart = statchart::makeBarChart(m_look);
-    if (m_look.partnerVariant)
-        m_barChart->colours = {QColor(248, 48, 0)};
-    else if (m_look.lavenderScheme)
-        m_barChart->colours = {QColor(143, 0, 245)};
-    else if (m_look.sandScheme)
-        m_barChart->colours = {QColor(243, 108, 33)};
-    else
-        m_barChart->colours = {QColor(0, 155, 255)};
+    m_barChart->colours = {statistics::schemeBarColour(m_look)};
     m_barChart->attach(f.qwtPlot);
 
     ydHollowPieChart *pie = f.m_pFacePieChart;
@@ -232,8 +197,6 @@ void ydDataAnalysisFace::connectSignals()
     connect(m_groupPopup, &AlarmGrpWidget::updateGroup, this, &ydDataAnalysisFace::updateGroupSlot);
     connect(m_filterAction, &QAction::triggered, this, &ydDataAnalysisFace::applyChannelFilter);
     connect(f.m_FilterFaceEdit, &QLineEdit::textChanged, this, &ydDataAnalysisFace::applyChannelFilter);
-    if (YdEquipmentModel *devices = YdEquipmentModel::instance())
-        connect(devices, &YdEquipmentModel::devConnectStatusChange, m_proxy, &ydTreeModelProxy::update);
     if (m_treeModel) {
         connect(m_treeModel, &ydTreeModel::UpdataFaceStatistics, this, &ydDataAnalysisFace::onFaceDeviceChanged);
         connect(m_treeModel, &ydTreeModel::delDevByIDSig, this, &ydDataAnalysisFace::delFaceDevByIDRes);
@@ -273,9 +236,7 @@ void ydDataAnalysisFace::OnFaceBtnGroup()
         statistics::showFailure(621);
         return;
     }
-    QPushButton *b = m_form->m_btnGroup;
-    const QPoint topLeft = b->mapToGlobal(QPoint(0, 0));
-    m_groupPopup->move(topLeft.x() + b->width(), topLeft.y() + b->height() - m_groupPopup->height());
+    statistics::placeBeside(m_groupPopup, m_form->m_btnGroup);
     if (!m_curDevice->m_faceGroups.isEmpty()) {
         m_groupPopup->statusLabel()->clear();
         fillGroupPopup();
@@ -347,17 +308,7 @@ void ydDataAnalysisFace::getFaceGroupId(QList<QListWidgetItem *> items)
 
 void ydDataAnalysisFace::applyChannelFilter()
 {
-    const QString text = m_form->m_FilterFaceEdit->text();
-    m_proxy->setSearchExp(QRegExp(text, Qt::CaseInsensitive, QRegExp::FixedString));
-    m_proxy->update();
-    YdTreeView *view = m_form->m_pFaceTree;
-    view->collapseAll();
-    if (!m_treeModel)
-        return;
-    const QMap<QModelIndex, int> found = m_treeModel->findChannelsByName(text);
-    for (auto it = found.cbegin(); it != found.cend(); ++it)
-        if (it.value() == kDefaultGroupItem || it.value() == kGroupItem)
-            view->expandRecursively(m_proxy->mapFromSource(it.key()), 1);
+    statistics::filterChannelTree(m_form->m_pFaceTree, m_proxy, m_treeModel, m_form->m_FilterFaceEdit->text(), 1);
 }
 
 void ydDataAnalysisFace::delFaceDevByIDRes(quint64 id)
@@ -447,16 +398,8 @@ void ydDataAnalysisFace::recHttpResp(int index, QJsonObject obj, int res)
     // The device's signal carries the other statistics tabs' replies too.
     if (index != facestatistics::kSearchIndex && index != facestatistics::kPageIndex)
         return;
-    if (res == httpObj::ResultFailed) {
-        statistics::hideBusy();
-        statistics::showFailure(1387);
+    if (statistics::endsOnFailedReply(res, obj))
         return;
-    }
-    if (res == httpObj::ResultNotJson || statistics::isEmptyReply(obj)) {
-        statistics::hideBusy();
-        statistics::showFailure(1385);
-        return;
-    }
     if (index == facestatistics::kSearchIndex)
         analyzeFaceSearch(obj);
     else
@@ -552,34 +495,20 @@ void ydDataAnalysisFace::OnExportFacePie()
 {
     if (!m_searchDevice || m_tally.received() <= 0)
         return;
-    const QString path = statistics::chooseSaveFile(this, statistics::exportFilter());
-    if (path.isEmpty())
-        return;
-    bool ok = false;
-    switch (statistics::exportKindOf(path)) {
-    case statistics::ExportKind::Workbook:
-        ok = exportWorkbook(path);
-        break;
-    case statistics::ExportKind::Pdf: {
-        ydPDFGenerator::PdfExtras extras;
-        QListWidget *list = m_form->m_pieListWidget;
-        for (int r = 0; r < list->count(); ++r)
-            if (QWidget *w = list->itemWidget(list->item(r)))
-                extras.pictures << w->grab();
-        extras.rightPicture = m_form->m_pFacePieChart->grab();
-        const QPixmap chart = m_form->m_pFaceChart->grab();
-        ok = statistics::replaceAfterWriting(path, [&](const QString &out) {
-            return ydPDFGenerator::writePdf(out, languageText(918), chart, extras) == ydPDFGenerator::Written;
+    statistics::exportToChosenFile(
+        this, [this](const QString &path) { return exportWorkbook(path); },
+        [this](const QString &path) {
+            ydPDFGenerator::PdfExtras extras;
+            QListWidget *list = m_form->m_pieListWidget;
+            for (int r = 0; r < list->count(); ++r)
+                if (QWidget *w = list->itemWidget(list->item(r)))
+                    extras.pictures << w->grab();
+            extras.rightPicture = m_form->m_pFacePieChart->grab();
+            const QPixmap chart = m_form->m_pFaceChart->grab();
+            return statistics::replaceAfterWriting(path, [&](const QString &out) {
+                return ydPDFGenerator::writePdf(out, languageText(918), chart, extras) == ydPDFGenerator::Written;
+            });
         });
-        break;
-    }
-    case statistics::ExportKind::None:
-        break;
-    }
-    if (ok)
-        statistics::showSaved(path);
-    else
-        statistics::showFailure(470);
 }
 
 bool ydDataAnalysisFace::exportWorkbook(const QString &path)

@@ -5,17 +5,15 @@
 #include "date_text.h"
 #include "httpobj.h"
 #include "language_text.h"
-#include "skin_paths.h"
 #include "statisticsexchange.h"
+#include "statisticsform.h"
 #include "ydchanneldata.h"
 #include "ydcheckdelegates.h"
 #include "ydcombobox.h"
 #include "yddatetimeedit.h"
 #include "yddevparamwrap.h"
-#include "ydequipmentmodel.h"
 #include "ydheatmapviewer.h"
 #include "ydlineedit.h"
-#include "ydpdfgenerator.h"
 #include "ydtreemodel.h"
 #include "ydtreemodelproxy.h"
 #include "ydviews.h"
@@ -24,7 +22,6 @@
 #include <QDebug>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QJsonArray>
 #include <QLabel>
 #include <QPushButton>
@@ -33,34 +30,16 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 #include <qwt_plot.h>
 #include <qwt_plot_grid.h>
 
 namespace {
 
 constexpr int kHeatMapFilterMode = 11;
-constexpr int kChannelItem = 4;
-constexpr int kInvalidItem = 9;
-constexpr int kDefaultGroupItem = 1;
-constexpr int kGroupItem = 3;
 // A recorder's kind code.
 constexpr int kNvrKind = 3;
-
-QLabel *label(QWidget *parent, const char *name)
-{
-    auto *l = new QLabel(parent);
-    l->setObjectName(QLatin1String(name));
-    return l;
-}
-
-YdXPComboBox *combo(QWidget *parent, const char *name)
-{
-    auto *c = new YdXPComboBox(parent);
-    c->setObjectName(QLatin1String(name));
-    c->setFixedWidth(180);
-    c->setMinimumHeight(35);
-    return c;
-}
 
 QTimeEdit *timeEdit(QWidget *parent, const char *name, QTime t)
 {
@@ -126,49 +105,30 @@ void ydDataAnalysisHeatMap::setupForm()
     auto *columns = new QHBoxLayout(this);
 
     auto *left = new QVBoxLayout;
-    f.m_FilterHeapEdit = new ydBaseLineEdit(this);
-    f.m_FilterHeapEdit->setObjectName(QStringLiteral("m_FilterHeapEdit"));
-    f.m_FilterHeapEdit->setMinimumHeight(35);
-    left->addWidget(f.m_FilterHeapEdit);
-    f.m_pGrpTree = new YdTreeView(this);
-    f.m_pGrpTree->setObjectName(QStringLiteral("m_pGrpTree"));
-    left->addWidget(f.m_pGrpTree);
-    const auto addRow = [&](QLabel *l, QWidget *control) {
-        auto *row = new QHBoxLayout;
-        row->addWidget(l);
-        row->addWidget(control);
-        left->addLayout(row);
-    };
-    f.m_labType = label(this, "m_labType");
-    f.comboBox = combo(this, "comboBox");
-    addRow(f.m_labType, f.comboBox);
-    f.m_labMapType = label(this, "m_labMapType");
-    f.comboBox_2 = combo(this, "comboBox_2");
-    addRow(f.m_labMapType, f.comboBox_2);
-    f.m_labDetectionType = label(this, "m_labDetectionType");
-    f.comboBox_3 = combo(this, "comboBox_3");
-    addRow(f.m_labDetectionType, f.comboBox_3);
-    f.m_labTime = label(this, "m_labTime");
-    f.dateTimeEdit = new YdDateTimeEdit(this);
-    f.dateTimeEdit->setObjectName(QStringLiteral("dateTimeEdit"));
-    f.dateTimeEdit->setMaximumWidth(180);
-    f.dateTimeEdit->setMinimumHeight(35);
-    addRow(f.m_labTime, f.dateTimeEdit);
+    std::tie(f.m_FilterHeapEdit, f.m_pGrpTree) =
+        statistics::addChannelPane(left, this, "m_FilterHeapEdit", "m_pGrpTree");
+    std::tie(f.m_labType, f.comboBox) =
+        statistics::addComboRow(left, this, "m_labType", "comboBox", true);
+    std::tie(f.m_labMapType, f.comboBox_2) =
+        statistics::addComboRow(left, this, "m_labMapType", "comboBox_2", true);
+    std::tie(f.m_labDetectionType, f.comboBox_3) =
+        statistics::addComboRow(left, this, "m_labDetectionType", "comboBox_3", true);
+    f.m_labTime = statistics::makeLabel(this, "m_labTime");
+    f.dateTimeEdit = statistics::makeDayEdit(this, "dateTimeEdit", 180);
+    statistics::addLabelledRow(left, f.m_labTime, f.dateTimeEdit);
     auto *times = new QGridLayout;
-    f.m_labStartTime = label(this, "m_labStartTime");
+    f.m_labStartTime = statistics::makeLabel(this, "m_labStartTime");
     f.m_LineStartTime = timeEdit(this, "m_LineStartTime", QTime(0, 0));
     f.m_LineStartTime->setMinimumWidth(180);
-    f.m_labEndTime = label(this, "m_labEndTime");
+    f.m_labEndTime = statistics::makeLabel(this, "m_labEndTime");
     f.m_LineEndTime = timeEdit(this, "m_LineEndTime", QTime(23, 59));
     times->addWidget(f.m_labStartTime, 0, 0);
     times->addWidget(f.m_LineStartTime, 0, 1);
     times->addWidget(f.m_labEndTime, 1, 0);
     times->addWidget(f.m_LineEndTime, 1, 1);
     left->addLayout(times);
-    f.m_SearchHeatMapBtn = new QPushButton(this);
-    f.m_SearchHeatMapBtn->setObjectName(QStringLiteral("tablebtn"));
+    f.m_SearchHeatMapBtn = statistics::makeTableButton(this, 35);
     f.m_SearchHeatMapBtn->setMaximumWidth(325);
-    f.m_SearchHeatMapBtn->setMinimumHeight(35);
     left->addWidget(f.m_SearchHeatMapBtn);
     columns->addLayout(left);
 
@@ -179,19 +139,14 @@ void ydDataAnalysisHeatMap::setupForm()
     auto *pageColumn = new QVBoxLayout(page);
     auto *top = new QHBoxLayout;
     top->addSpacerItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    f.m_ExportBtn = new QPushButton(page);
-    f.m_ExportBtn->setObjectName(QStringLiteral("tablebtn"));
-    f.m_ExportBtn->setMinimumHeight(25);
+    f.m_ExportBtn = statistics::makeTableButton(page, 25);
     top->addWidget(f.m_ExportBtn);
     pageColumn->addLayout(top);
     f.m_pheatMapChart = new QWidget(page);
     f.m_pheatMapChart->setObjectName(QStringLiteral("m_pheatMapChart"));
     auto *chartLayout = new QVBoxLayout(f.m_pheatMapChart);
     chartLayout->setContentsMargins(0, 0, 0, 0);
-    f.qwtPlot = new QwtPlot(f.m_pheatMapChart);
-    f.qwtPlot->setObjectName(QStringLiteral("qwtPlot"));
-    f.qwtPlot->setFrameShape(QFrame::StyledPanel);
-    f.qwtPlot->setFrameShadow(QFrame::Raised);
+    f.qwtPlot = statistics::makePlot(f.m_pheatMapChart, "qwtPlot");
     chartLayout->addWidget(f.qwtPlot);
     pageColumn->addWidget(f.m_pheatMapChart, 1);
     f.tableView = new QTableView(page);
@@ -228,50 +183,24 @@ void ydDataAnalysisHeatMap::initControls()
 {
     Form &f = *m_form;
     f.m_FilterHeapEdit->setClearButtonEnabled(true);
-    for (int i = 0; i < 4; ++i) {
-        // texts: 1362-1365
-        f.comboBox->addItem(languageText(1362 + i), i);
-    }
+    statistics::addReportTypes(f.comboBox);
     f.comboBox_2->addItem(languageText(1366), 0);
     f.comboBox_2->addItem(languageText(1367), 1);
     f.comboBox_3->addItem(languageText(2059), 0);
     f.comboBox_3->addItem(languageText(1310), 1);
     f.m_labDetectionType->hide();
     f.comboBox_3->hide();
-    f.dateTimeEdit->setDateOnly(true);
-    f.dateTimeEdit->setDate(QDate::currentDate());
     setChartVisible(false);
     f.tableView->hide();
     f.stackedWidget->setCurrentIndex(1);
 
-    m_searchAction = new QAction(QIcon(imagePath(QStringLiteral("preview/Zoom"))), QString(), this);
-    f.m_FilterHeapEdit->addAction(m_searchAction, QLineEdit::TrailingPosition);
-
-    m_proxy = new ydTreeModelProxy(true, this);
-    if (m_tree)
-        m_proxy->setSourceModel(m_tree);
-    m_proxy->setFilterMode(kHeatMapFilterMode);
-    m_proxy->setDynamicSortFilter(true);
-    m_proxy->update();
+    m_searchAction = statistics::addFilterAction(f.m_FilterHeapEdit, this);
     YdTreeView *view = f.m_pGrpTree;
-    view->setModel(m_proxy);
-    view->setProxyModel(m_proxy);
-    view->setChannelDragEnabled(true);
-    view->setFocusPolicy(Qt::NoFocus);
-    view->header()->hide();
-    view->header()->setStretchLastSection(true);
-    view->setItemDelegate(new YdHeatMapDelegate(view));
+    m_proxy = statistics::setupChannelTree(view, m_tree, kHeatMapFilterMode, new YdHeatMapDelegate(view), true, this);
 
     m_grid = statchart::setupPlot(f.qwtPlot, languageText(1376), m_look);
     m_bars = statchart::makeBarChart(m_look);
-    if (m_look.partnerVariant)
-        m_bars->colours = {QColor(248, 48, 0)};
-    else if (m_look.lavenderScheme)
-        m_bars->colours = {QColor(143, 0, 245)};
-    else if (m_look.sandScheme)
-        m_bars->colours = {QColor(243, 108, 33)};
-    else
-        m_bars->colours = {QColor(0, 155, 255)};
+    m_bars->colours = {statistics::schemeBarColour(m_look)};
     heatMapTimeChange(0);
 }
 
@@ -287,16 +216,9 @@ void ydDataAnalysisHeatMap::connectSignals()
             &ydDataAnalysisHeatMap::heatMapTimeChange);
     connect(m_searchAction, &QAction::triggered, this, &ydDataAnalysisHeatMap::applyChannelFilter);
     connect(f.m_FilterHeapEdit, &QLineEdit::textChanged, this, &ydDataAnalysisHeatMap::applyChannelFilter);
-    if (YdEquipmentModel *devices = YdEquipmentModel::instance())
-        connect(devices, &YdEquipmentModel::devConnectStatusChange, m_proxy, &ydTreeModelProxy::update);
     if (m_tree) {
         connect(m_tree, &ydTreeModel::updataHeatMap, this, &ydDataAnalysisHeatMap::onHeatMapChannelChanged);
-        // The channels of a removed device leave the tree: forget the one
-        // marked here before it is freed.
-        connect(m_tree, &ydTreeModel::delDevByIDSig, this, [this](quint64 id) {
-            if (m_channel && quint64(m_channel->deviceId()) == id)
-                m_channel = nullptr;
-        });
+        statistics::forgetChannelOfRemovedDevice(m_tree, this, m_channel);
     }
     connect(f.dateTimeEdit, &YdDateTimeEdit::dateChangeEvent, this,
             [this] { heatMapTimeChange(m_form->comboBox->currentIndex()); });
@@ -341,13 +263,7 @@ QString ydDataAnalysisHeatMap::bucketTimeText(int reportType, const QDate &date,
 
 void ydDataAnalysisHeatMap::onTreeViewDoubleClicked(QModelIndex index)
 {
-    if (!index.isValid() || !m_tree)
-        return;
-    const int type = ydTreeModel::itemTypeOf(m_proxy->mapToSource(index));
-    if (type == kChannelItem || type == kInvalidItem)
-        return;
-    YdTreeView *view = m_form->m_pGrpTree;
-    view->setExpanded(index, !view->isExpanded(index));
+    statistics::toggleGroup(m_form->m_pGrpTree, m_proxy, index);
 }
 
 void ydDataAnalysisHeatMap::onHeatMapChannelChanged(ydChannelData *channel, bool on)
@@ -376,17 +292,7 @@ void ydDataAnalysisHeatMap::onHeatMapChannelChanged(ydChannelData *channel, bool
 
 void ydDataAnalysisHeatMap::applyChannelFilter()
 {
-    const QString text = m_form->m_FilterHeapEdit->text();
-    m_proxy->setSearchExp(QRegExp(text, Qt::CaseInsensitive, QRegExp::FixedString));
-    m_proxy->update();
-    YdTreeView *view = m_form->m_pGrpTree;
-    view->collapseAll();
-    if (!m_tree)
-        return;
-    const QMap<QModelIndex, int> found = m_tree->findChannelsByName(text);
-    for (auto it = found.cbegin(); it != found.cend(); ++it)
-        if (it.value() == kDefaultGroupItem || it.value() == kGroupItem)
-            view->expandRecursively(m_proxy->mapFromSource(it.key()), 1);
+    statistics::filterChannelTree(m_form->m_pGrpTree, m_proxy, m_tree, m_form->m_FilterHeapEdit->text(), 1);
 }
 
 // ---- report type, map type and date ----
@@ -420,7 +326,7 @@ void ydDataAnalysisHeatMap::curHeatTypeChange(int index)
 
 QString ydDataAnalysisHeatMap::channelKey() const
 {
-    return m_device && m_channel ? m_device->channelName(uint(m_channel->channelIndex())) : QString();
+    return statistics::channelKey(m_device, m_channel);
 }
 
 bool ydDataAnalysisHeatMap::timesRefused() const
@@ -461,16 +367,8 @@ void ydDataAnalysisHeatMap::recHttpResp(int index, QJsonObject obj, int res)
     // only this tab's requests may end this tab's wait.
     if (index != kStatisticsIndex && index != kConfigIndex)
         return;
-    if (res == httpObj::ResultFailed) {
-        statistics::hideBusy();
-        statistics::showFailure(1387);
+    if (statistics::endsOnFailedReply(res, obj))
         return;
-    }
-    if (res == httpObj::ResultNotJson || statistics::isEmptyReply(obj)) {
-        statistics::hideBusy();
-        statistics::showFailure(1385);
-        return;
-    }
     if (index == kStatisticsIndex) {
         handleStatisticsReply(obj);
         statistics::hideBusy();
@@ -572,11 +470,7 @@ void ydDataAnalysisHeatMap::handleStatisticsReply(const QJsonObject &obj)
         viewer->setHeatMapData(cells);
         return;
     }
-    m_counts.clear();
-    for (const QJsonValue &v : entry.value(QLatin1String("time_heat_map")).toArray()) {
-        const double d = v.toDouble(0);
-        m_counts.append(d >= 0 && d <= 4294967295.0 ? qint64(d) : 0);
-    }
+    m_counts = statistics::readCounts(entry.value(QLatin1String("time_heat_map")).toArray());
     m_shownLabels = m_asked.labels;
     m_shownType = m_asked.reportType;
     m_shownDate = m_asked.date;
@@ -593,33 +487,18 @@ void ydDataAnalysisHeatMap::buildTimeChart()
 
 void ydDataAnalysisHeatMap::OnBtnExportClick()
 {
-    const QString path = statistics::chooseSaveFile(this, statistics::exportFilter());
-    if (path.isEmpty())
-        return;
-    bool ok = false;
-    switch (statistics::exportKindOf(path)) {
-    case statistics::ExportKind::Workbook: {
-        // The rows of the counts shown, with the labels they were asked for.
-        const QStringList headers = {languageText(154), languageText(482), languageText(1382)};
-        QVariantList cells;
-        for (int i = 0; i < m_shownLabels.size(); ++i)
-            cells << QVariant(i + 1) << bucketTimeText(m_shownType, m_shownDate, i)
-                  << QVariant(qlonglong(i < m_counts.size() ? m_counts.at(i) : 0));
-        ok = statistics::writeTableWorkbook(path, headers, cells);
-        break;
-    }
-    case statistics::ExportKind::Pdf: {
-        const QPixmap chart = m_form->m_pheatMapChart->grab();
-        ok = statistics::replaceAfterWriting(path, [&](const QString &out) {
-            return ydPDFGenerator::writePicturePdf(out, languageText(1378), chart) == ydPDFGenerator::Written;
+    statistics::exportToChosenFile(
+        this,
+        [this](const QString &path) {
+            // The rows of the counts shown, with the labels they were asked for.
+            const QStringList headers = {languageText(154), languageText(482), languageText(1382)};
+            QVariantList cells;
+            for (int i = 0; i < m_shownLabels.size(); ++i)
+                cells << QVariant(i + 1) << bucketTimeText(m_shownType, m_shownDate, i)
+                      << QVariant(qlonglong(i < m_counts.size() ? m_counts.at(i) : 0));
+            return statistics::writeTableWorkbook(path, headers, cells);
+        },
+        [this](const QString &path) {
+            return statistics::writeChartReport(path, languageText(1378), m_form->m_pheatMapChart->grab());
         });
-        break;
-    }
-    case statistics::ExportKind::None:
-        break;
-    }
-    if (ok)
-        statistics::showSaved(path);
-    else
-        statistics::showFailure(470);
 }

@@ -6,16 +6,14 @@
 #include "httpobj.h"
 #include "humanvehiclereport.h"
 #include "language_text.h"
-#include "skin_paths.h"
 #include "statisticsexchange.h"
+#include "statisticsform.h"
 #include "ydchanneldata.h"
 #include "ydcheckdelegates.h"
 #include "ydcombobox.h"
 #include "yddatetimeedit.h"
-#include "ydequipmentmodel.h"
 #include "ydintelligentwidget.h"
 #include "ydlineedit.h"
-#include "ydpdfgenerator.h"
 #include "ydtreemodel.h"
 #include "ydtreemodelproxy.h"
 #include "ydviews.h"
@@ -24,7 +22,6 @@
 #include <QDebug>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -37,16 +34,6 @@ namespace {
 
 // The proxy's filter mode of the face and human/vehicle statistics channels.
 constexpr int kStatisticsFilterMode = 9;
-constexpr int kDefaultGroupItem = 1;
-constexpr int kGroupItem = 3;
-
-QPushButton *tableButton(QWidget *parent, int minHeight)
-{
-    auto *b = new QPushButton(parent);
-    b->setObjectName(QStringLiteral("tablebtn"));
-    b->setMinimumHeight(minHeight);
-    return b;
-}
 
 } // namespace
 
@@ -77,24 +64,19 @@ void ydDataAnalysisHumanVehicle::setupForm()
     auto *columns = new QHBoxLayout(this);
 
     auto *options = new QGridLayout;
-    f.m_FilterVehicleEdit = new ydBaseLineEdit(this);
-    f.m_FilterVehicleEdit->setObjectName(QStringLiteral("m_FilterVehicleEdit"));
-    f.m_FilterVehicleEdit->setMinimumHeight(35);
+    f.m_FilterVehicleEdit = statistics::makeFilterEdit(this, "m_FilterVehicleEdit");
     options->addWidget(f.m_FilterVehicleEdit, 0, 0, 1, 2);
-    f.m_pVehicleTree = new YdTreeView(this);
-    f.m_pVehicleTree->setObjectName(QStringLiteral("m_pVehicleTree"));
+    f.m_pVehicleTree = statistics::makeTreeView(this, "m_pVehicleTree");
     options->addWidget(f.m_pVehicleTree, 1, 0, 1, 2);
     f.comboBox_VehicleType = new YdXPComboBox(this);
     f.comboBox_VehicleType->setObjectName(QStringLiteral("comboBox_VehicleType"));
     f.comboBox_VehicleType->setMinimumHeight(35);
     options->addWidget(f.comboBox_VehicleType, 2, 0);
-    f.m_btnVehicleIntelligent = tableButton(this, 35);
+    f.m_btnVehicleIntelligent = statistics::makeTableButton(this, 35);
     options->addWidget(f.m_btnVehicleIntelligent, 2, 1);
-    f.dateTimeEdit_Vehicle = new YdDateTimeEdit(this);
-    f.dateTimeEdit_Vehicle->setObjectName(QStringLiteral("dateTimeEdit_Vehicle"));
-    f.dateTimeEdit_Vehicle->setMinimumHeight(35);
+    f.dateTimeEdit_Vehicle = statistics::makeDayEdit(this, "dateTimeEdit_Vehicle", QWIDGETSIZE_MAX);
     options->addWidget(f.dateTimeEdit_Vehicle, 3, 0, 1, 2);
-    f.m_BtnVehicleSearch = tableButton(this, 35);
+    f.m_BtnVehicleSearch = statistics::makeTableButton(this, 35);
     options->addWidget(f.m_BtnVehicleSearch, 4, 0, 1, 2);
     columns->addLayout(options);
 
@@ -102,15 +84,14 @@ void ydDataAnalysisHumanVehicle::setupForm()
     auto *top = new QHBoxLayout;
     top->setSpacing(6);
     top->addSpacerItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    f.m_ExportVehicle = tableButton(this, 25);
+    f.m_ExportVehicle = statistics::makeTableButton(this, 25);
     top->addWidget(f.m_ExportVehicle);
     right->addLayout(top);
     f.m_pHumanChart = new QWidget(this);
     f.m_pHumanChart->setObjectName(QStringLiteral("m_pHumanChart"));
     auto *chartLayout = new QVBoxLayout(f.m_pHumanChart);
     chartLayout->setContentsMargins(0, 0, 0, 0);
-    f.qwtPlot = new QwtPlot(f.m_pHumanChart);
-    f.qwtPlot->setObjectName(QStringLiteral("qwtPlot"));
+    f.qwtPlot = statistics::makePlot(f.m_pHumanChart, "qwtPlot", false);
     chartLayout->addWidget(f.qwtPlot);
     right->addWidget(f.m_pHumanChart, 1);
     columns->addLayout(right, 1);
@@ -124,44 +105,20 @@ void ydDataAnalysisHumanVehicle::initControls()
     f.m_btnVehicleIntelligent->setText(languageText(m_look.partnerVariant ? 2684 : 109));
     f.m_BtnVehicleSearch->setText(languageText(475));
     f.m_ExportVehicle->setText(languageText(1156));
-    const int reportTexts[] = {909, 911, 912, 1358, 1359};
-    for (int i = 0; i < 5; ++i)
-        f.comboBox_VehicleType->addItem(languageText(reportTexts[i]), i);
-    f.dateTimeEdit_Vehicle->setDateOnly(true);
-    f.dateTimeEdit_Vehicle->setDate(QDate::currentDate());
+    statistics::addPeriods(f.comboBox_VehicleType);
     setResultsVisible(false);
 
     m_popup = new ydIntelligentWidget(this);
     m_popup->hide();
     buildTypeTable();
 
-    m_searchAction = new QAction(QIcon(imagePath(QStringLiteral("preview/Zoom"))), QString(), this);
-    f.m_FilterVehicleEdit->addAction(m_searchAction, QLineEdit::TrailingPosition);
-
-    m_proxy = new ydTreeModelProxy(true, this);
-    if (m_tree)
-        m_proxy->setSourceModel(m_tree);
-    m_proxy->setFilterMode(kStatisticsFilterMode);
-    m_proxy->setDynamicSortFilter(true);
-    m_proxy->update();
-    YdTreeView *view = f.m_pVehicleTree;
-    view->setModel(m_proxy);
-    view->setProxyModel(m_proxy);
-    view->setFocusPolicy(Qt::NoFocus);
-    view->header()->hide();
-    view->header()->setStretchLastSection(true);
-    view->setItemDelegate(new YdFaceStatisticsDelegate(this));
+    m_searchAction = statistics::addFilterAction(f.m_FilterVehicleEdit, this);
+    m_proxy = statistics::setupChannelTree(f.m_pVehicleTree, m_tree, kStatisticsFilterMode,
+                                           new YdFaceStatisticsDelegate(this), false, this);
 
     m_grid = statchart::setupPlot(f.qwtPlot, languageText(1378), m_look);
     m_bars = statchart::makeBarChart(m_look);
-    if (m_look.partnerVariant)
-        m_bars->colours = {QColor(248, 48, 0)};
-    else if (m_look.lavenderScheme)
-        m_bars->colours = {QColor(143, 0, 245)};
-    else if (m_look.sandScheme)
-        m_bars->colours = {QColor(243, 108, 33)};
-    else
-        m_bars->colours = {QColor(0, 155, 255)};
+    m_bars->colours = {statistics::schemeBarColour(m_look)};
 }
 
 void ydDataAnalysisHumanVehicle::connectSignals()
@@ -173,8 +130,6 @@ void ydDataAnalysisHumanVehicle::connectSignals()
     connect(m_popup, &ydIntelligentWidget::clickedGroup, this, &ydDataAnalysisHumanVehicle::getIntelligentType);
     connect(m_searchAction, &QAction::triggered, this, &ydDataAnalysisHumanVehicle::applyChannelFilter);
     connect(f.m_FilterVehicleEdit, &QLineEdit::textChanged, this, &ydDataAnalysisHumanVehicle::applyChannelFilter);
-    if (YdEquipmentModel *devices = YdEquipmentModel::instance())
-        connect(devices, &YdEquipmentModel::devConnectStatusChange, m_proxy, &ydTreeModelProxy::update);
     if (m_tree)
         connect(m_tree, &ydTreeModel::UpdataFaceStatistics, this,
                 &ydDataAnalysisHumanVehicle::onStatisticsDeviceChanged);
@@ -209,9 +164,7 @@ void ydDataAnalysisHumanVehicle::buildTypeTable()
 
 void ydDataAnalysisHumanVehicle::OnFaceBtnIntelligent()
 {
-    QPushButton *b = m_form->m_btnVehicleIntelligent;
-    const QPoint topLeft = b->mapToGlobal(QPoint(0, 0));
-    m_popup->move(topLeft.x() + b->width(), topLeft.y() + b->height() - m_popup->height());
+    statistics::placeBeside(m_popup, m_form->m_btnVehicleIntelligent);
     m_popup->show();
 }
 
@@ -253,17 +206,7 @@ QString ydDataAnalysisHumanVehicle::selectedTypesHeader() const
 
 void ydDataAnalysisHumanVehicle::applyChannelFilter()
 {
-    const QString text = m_form->m_FilterVehicleEdit->text();
-    m_proxy->setSearchExp(QRegExp(text, Qt::CaseInsensitive, QRegExp::FixedString));
-    m_proxy->update();
-    YdTreeView *view = m_form->m_pVehicleTree;
-    view->collapseAll();
-    if (!m_tree)
-        return;
-    const QMap<QModelIndex, int> found = m_tree->findChannelsByName(text);
-    for (auto it = found.cbegin(); it != found.cend(); ++it)
-        if (it.value() == kDefaultGroupItem || it.value() == kGroupItem)
-            view->expandRecursively(m_proxy->mapFromSource(it.key()), 1);
+    statistics::filterChannelTree(m_form->m_pVehicleTree, m_proxy, m_tree, m_form->m_FilterVehicleEdit->text(), 1);
 }
 
 void ydDataAnalysisHumanVehicle::onStatisticsDeviceChanged(DeviceIteminfo *device)
@@ -318,16 +261,8 @@ void ydDataAnalysisHumanVehicle::recHttpResp(int index, QJsonObject obj, int res
     // only this tab's request may end this tab's wait.
     if (index != humanvehicle::kStatisticsIndex)
         return;
-    if (res == httpObj::ResultFailed) {
-        statistics::hideBusy();
-        statistics::showFailure(1387);
+    if (statistics::endsOnFailedReply(res, obj))
         return;
-    }
-    if (res == httpObj::ResultNotJson || statistics::isEmptyReply(obj)) {
-        statistics::hideBusy();
-        statistics::showFailure(1385);
-        return;
-    }
     handleStatisticsReply(obj);
     statistics::hideBusy();
 }
@@ -359,28 +294,11 @@ void ydDataAnalysisHumanVehicle::OnExportVehicle()
 {
     if (!m_searched)
         return;
-    const QString path = statistics::chooseSaveFile(this, statistics::exportFilter());
-    if (path.isEmpty())
-        return;
-    bool ok = false;
-    switch (statistics::exportKindOf(path)) {
-    case statistics::ExportKind::Workbook:
-        ok = exportWorkbook(path);
-        break;
-    case statistics::ExportKind::Pdf: {
-        const QPixmap chart = m_form->m_pHumanChart->grab();
-        ok = statistics::replaceAfterWriting(path, [&](const QString &out) {
-            return ydPDFGenerator::writePicturePdf(out, languageText(1378), chart) == ydPDFGenerator::Written;
+    statistics::exportToChosenFile(
+        this, [this](const QString &path) { return exportWorkbook(path); },
+        [this](const QString &path) {
+            return statistics::writeChartReport(path, languageText(1378), m_form->m_pHumanChart->grab());
         });
-        break;
-    }
-    case statistics::ExportKind::None:
-        break;
-    }
-    if (ok)
-        statistics::showSaved(path);
-    else
-        statistics::showFailure(470);
 }
 
 bool ydDataAnalysisHumanVehicle::exportWorkbook(const QString &path)
