@@ -671,7 +671,7 @@ TEST_F(FacadeTest, TransportSwapsFromSeveralThreadsAreSeenWhole)
     EXPECT_FALSE(f->net());
 }
 
-TEST_F(FacadeTest, CloudPlaybackRestartsAskTheCloudForANewPlayback)
+TEST_F(FacadeTest, CloudPlaybackRestartsAskTheCloudForANewPlaybackPacedInTheNewMode)
 {
     auto f = client_impl::create();
     yd_cloud_start_param create{R"({"cloud_id":"cloud-7"})", {}};
@@ -714,7 +714,8 @@ TEST_F(FacadeTest, CloudPlaybackRestartsAskTheCloudForANewPlayback)
                 req["begin time"] = local_second(s.now_ms);
             req["operation type"] = s.name;
             EXPECT_EQ(c->requests.back(), req);
-            EXPECT_EQ(last->calls, std::vector<std::string>{"clear"});
+            // The stream paces the restarted delivery in the new mode.
+            EXPECT_EQ(last->calls, (std::vector<std::string>{"clear", "mode:" + std::to_string(mode)}));
         } else {
             EXPECT_EQ(c->calls, std::vector<std::string>{"mode:" + std::to_string(mode)});
             EXPECT_EQ(last->calls, std::vector<std::string>{"mode:" + std::to_string(mode)});
