@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -29,6 +30,8 @@
 #include "record_file.h"
 #include "record_test_util.h"
 #include "cloud_test_env.h"
+#include "cs_nginx_site.h"
+#include "cs_video_segments.h"
 #include "devsim_process.h"
 #include "test_support.h"
 
@@ -185,6 +188,77 @@ QString host_name()
     gethostname(name, sizeof name - 1);
     return QString::fromLocal8Bit(name);
 }
+
+// What a "watch" of the program saw: each play time shown, in the order
+// shown, and when (ms into the watch) it was first seen.
+struct Watched {
+    std::vector<qint64> times, at;
+    qint64 presented = 0;
+    // The watch for a failure message: media ms from `base` at wall ms.
+    std::string text(qint64 base) const
+    {
+        std::string out;
+        for (size_t i = 0; i < times.size(); ++i)
+            out += std::to_string(times[i] - base) + "@" + std::to_string(at[i]) + " ";
+        return out + "presented " + std::to_string(presented);
+    }
+    // Play times that went backwards.
+    int backwards() const
+    {
+        int n = 0;
+        for (size_t i = 1; i < times.size(); ++i)
+            n += times[i] < times[i - 1] ? 1 : 0;
+        return n;
+    }
+    // Milliseconds of media per millisecond of wall time, over the times
+    // that changed during the watch (the first may be a picture shown
+    // before it); 0 without three of them.
+    double pace() const
+    {
+        if (times.size() < 4 || at.back() == at[1])
+            return 0;
+        return double(times.back() - times[1]) / double(at.back() - at[1]);
+    }
+};
+
+Watched watch(SoProgram &prog, int ms)
+{
+    const QJsonObject o = prog.command(QString("watch %1").arg(ms));
+    Watched w;
+    for (const QJsonValue &v : o.value("times").toArray())
+        w.times.push_back(v.toVariant().toLongLong());
+    for (const QJsonValue &v : o.value("at").toArray())
+        w.at.push_back(v.toVariant().toLongLong());
+    w.presented = o.value("presented").toVariant().toLongLong();
+    return w;
+}
+
+std::function<bool(const QJsonObject &)> stream_status(const QString &src, const QString &status)
+{
+    return [src, status](const QJsonObject &e) {
+        return e.value("event") == "status" && e.value("src") == src &&
+               parsed(e.value("json")).toObject().value("status") == status;
+    };
+}
+
+// The frame times of an H.264 record cut into one-second segments.
+struct CloudRecord {
+    qint64 id;
+    QString folder;
+    quint64 s_time;
+    std::vector<cs_test::video_segment> segs;
+    QJsonObject json() const
+    {
+        QJsonObject index;
+        for (const auto &s : segs)
+            index.insert(QString::fromStdString(s.name), QString::fromStdString(s.index_value()));
+        return {{"id", id},
+                {"folder", folder},
+                {"s_time", qint64(s_time)},
+                {"e_time", qint64(s_time + segs.size())},
+                {"index", index}};
+    }
+};
 
 } // namespace
 
@@ -404,4 +478,187 @@ TEST(SharedLibraryProgram, PlaysSeeksPausesAndRecordsALocalFile)
     EXPECT_EQ(prog.command("stop_play").value("ret"), 0);
     EXPECT_EQ(prog.command("uninit").value("ret"), 0);
     EXPECT_EQ(prog.finish(), 0);
+}
+
+// Cloud storage as an application drives it through the exports: the
+// request manager signs in to the simulated platform, which lists two
+// recordings of a channel and signs addresses on the object store (nginx on
+// 443, by name); the playback draws into its window at the pace of each play
+// mode, follows a seek, holds a pause, gives captures, and ends; a download
+// writes an MP4 file that ffprobe reads whole.
+TEST(SharedLibraryProgram, SearchesPlaysCapturesAndDownloadsACloudStorageChannel)
+{
+    NetnsLab lab(0);
+    REQUIRE_LAB(lab);
+    const TestCerts &certs = test_certs();
+    ASSERT_TRUE(certs.error.isEmpty()) << certs.error.toStdString();
+    // The platform's names on the simulator, the store's on nginx beside it.
+    const QString platform = QString("%1 info.%1 routeeu.%1").arg(k_host);
+    const NetnsEtc etc(lab.client(),
+                       ("127.0.0.1 localhost\n127.0.0.1 " + platform + "\n127.0.0.2 cs." + k_host + "\n").toUtf8(),
+                       certs.ca_pem.toUtf8());
+    if (!etc.ok())
+        GTEST_SKIP() << "the network namespace's /etc files cannot be written here";
+
+    // Two recordings back to back, four seconds each, 25 frames a second
+    // and a key frame at every second.
+    record_test::temp_dir media;
+    const quint64 s_time = 1800000000;
+    std::vector<CloudRecord> records{{700, "cid7/0/a/", s_time, {}}, {701, "cid7/0/b/", s_time + 4, {}}};
+    cs_test::NginxSite store;
+    store.set_launcher({"ip", "netns", "exec", lab.client()});
+    for (auto &r : records) {
+        r.segs = cs_test::h264_segments(media, 100, 25, r.s_time);
+        ASSERT_EQ(r.segs.size(), 4u);
+        for (const auto &seg : r.segs)
+            store.add(r.folder + QString::fromStdString(seg.name), QByteArray::fromStdString(seg.file));
+    }
+    ASSERT_TRUE(store.start("127.0.0.2", 443, true)) << store.error().toStdString();
+
+    CloudSim sim;
+    sim.set_launcher({"ip", "netns", "exec", lab.client()}, 443);
+    ASSERT_TRUE(sim.start(QJsonObject{{"host", k_host}, {"app", k_app}})) << sim.error().toStdString();
+    sim.command("set_route", {{"area", "eu"},
+                              {"country", "DE"},
+                              {"status", 200},
+                              {"body", QString(R"({"ip_list":["127.0.0.1"],"port":%1})").arg(sim.iot_port())}});
+    sim.command("cs_records", {{"records", QJsonArray{records[0].json(), records[1].json()}},
+                               {"store", QString("https://cs.%1/").arg(k_host)}});
+
+    yd::test::TempDir cache;
+    SoProgram prog;
+    ASSERT_TRUE(prog.start(lab.client()));
+    ASSERT_EQ(prog.command("init " + QJsonDocument(QJsonObject{{"cache_directory", cache.path()}})
+                                         .toJson(QJsonDocument::Compact))
+                  .value("ret"),
+              0);
+    // The cloud-storage requests are the application's to allow.
+    EXPECT_EQ(prog.command(R"(register [{"msg":"/usr/get_cloud_storage_msg","auth":true},)"
+                           R"({"msg":"/usr/get_msg_index","auth":true},{"msg":"/usr/get_presigned_url","auth":true}])")
+                  .value("ret"),
+              0);
+    ASSERT_TRUE(prog.command(QString(R"(queue {"server":"DE:%1","app name":"%2"})").arg(k_host, k_app))
+                    .value("ok")
+                    .toBool());
+    ASSERT_GT(prog.command(R"(call /usr/auth_pwd {"usr":"a","pwd":"secret"})").value("ret").toInt(), 0);
+    ASSERT_FALSE(prog.take_event(result_of("/usr/auth_pwd")).isEmpty()) << "no answer to the sign-in";
+
+    // The search lists both recordings of the channel.
+    ASSERT_TRUE(prog.command(R"(cs_create {"cloud_id":"cid7","channel":0,"begin time":"2027-01-15 08:00:00",)"
+                             R"("end time":"2027-01-15 09:00:00","record type":1})")
+                    .value("ok")
+                    .toBool());
+    ASSERT_EQ(prog.command("cs_search").value("ret"), 0);
+    const QJsonObject found = prog.take_event([](const QJsonObject &e) { return e.value("event") == "cs_found"; });
+    ASSERT_FALSE(found.isEmpty()) << "no search answer";
+    QSet<qint64> ids;
+    for (const QJsonValue &m : parsed(found.value("body")).toObject().value("msgs").toArray())
+        ids.insert(m.toObject().value("id").toVariant().toLongLong());
+    EXPECT_EQ(ids, (QSet<qint64>{700, 701}));
+
+    // Playback from the first second on: pictures in frame order at the
+    // frames' own pace.
+    const qint64 base_ms = qint64(s_time) * 1000;
+    const auto frame_time = [&](qint64 t, qint64 step) { return t >= base_ms && (t - base_ms) % step == 0; };
+    ASSERT_EQ(prog.command("cs_play {}").value("ret"), 0);
+    EXPECT_FALSE(prog.take_event(stream_status("cs", "network frame arrieved")).isEmpty());
+    ASSERT_TRUE(yd::test::waitUntil([&] { return prog.command("time_ms").value("ret").toVariant().toLongLong() > 0; }));
+    struct Stretch {
+        const char *mode; // the play mode the stretch runs in
+        int ms;           // how long it is watched
+        qint64 step;      // the media time between two pictures shown
+        double min_pace, max_pace;
+    };
+    const Stretch normal{"normal", 1200, 40, 0.6, 1.5}, fast2{"2 times faster", 800, 40, 1.4, 3.0};
+    const auto run_stretch = [&](const Stretch &st) {
+        SCOPED_TRACE(st.mode);
+        EXPECT_EQ(prog.command(QString(R"(mode {"operation type":"%1"})").arg(st.mode)).value("ret"), 0);
+        const Watched w = watch(prog, st.ms);
+        EXPECT_EQ(w.backwards(), 0) << "pictures out of order";
+        // A restarted delivery has no time until its first picture (0).
+        for (qint64 t : w.times)
+            EXPECT_TRUE(t == 0 || frame_time(t, st.step)) << t - base_ms << " ms is no time of a picture shown in this mode";
+        EXPECT_GE(w.pace(), st.min_pace) << w.text(base_ms);
+        EXPECT_LE(w.pace(), st.max_pace);
+        EXPECT_GT(w.presented, 0);
+        return w;
+    };
+    const Watched at_normal = run_stretch(normal);
+    ASSERT_GE(at_normal.times.size(), 10u) << "too few pictures at normal speed";
+    run_stretch(fast2);
+
+    // A pause holds the picture; normal speed goes on from it.
+    EXPECT_EQ(prog.command(R"(mode {"operation type":"pause"})").value("ret"), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const Watched held = watch(prog, 400);
+    EXPECT_EQ(held.times.size(), 1u) << "a pause shows no other picture";
+    const Watched resumed = run_stretch(normal);
+    ASSERT_FALSE(resumed.times.empty());
+    EXPECT_GE(resumed.times.front(), held.times.front());
+
+    // A seek back into the first recording plays on from there.
+    const qint64 seek_ms = base_ms + 1000;
+    const QString seek_text = QString::fromStdString(yd_cloud::usec_to_time_string(seek_ms * 1000));
+    EXPECT_EQ(prog.command("seek " + seek_text).value("ret"), 0);
+    ASSERT_TRUE(yd::test::waitUntil([&] {
+        const qint64 t = prog.command("time_ms").value("ret").toVariant().toLongLong();
+        return t >= seek_ms && t < resumed.times.back();
+    })) << "the play time did not follow the seek";
+    const Watched after_seek = run_stretch(normal);
+    ASSERT_FALSE(after_seek.times.empty());
+    EXPECT_LT(after_seek.times.back(), seek_ms + 3000);
+
+    // Captures of the picture on show, at its size and scaled down.
+    struct Capture {
+        QString name;
+        int width, height; // asked for; 0: the picture's own
+        QSize size;        // of the file written
+        const char *format;
+    };
+    const std::vector<Capture> captures{{"shot.png", 0, 0, {176, 144}, "png"},
+                                        {"small.jpg", 88, 72, {88, 72}, "jpeg"},
+                                        {"big.bmp", 352, 288, {176, 144}, "bmp"}};
+    for (const Capture &c : captures) {
+        SCOPED_TRACE(c.name.toStdString());
+        const QString path = QString::fromStdString(media.path(c.name.toStdString()));
+        const QJsonObject ask{{"picture name", path}, {"picture name width", c.width}, {"picture name height", c.height}};
+        ASSERT_TRUE(prog.command("capture " + QJsonDocument(ask).toJson(QJsonDocument::Compact)).value("ok").toBool());
+        const QJsonObject done = prog.take_event([](const QJsonObject &e) { return e.value("event") == "captured"; });
+        EXPECT_EQ(parsed(done.value("json")).toObject().value("result"), "save picture success");
+        EXPECT_EQ(prog.command("capture_stop").value("ret"), 0);
+        QImage shot;
+        ASSERT_TRUE(shot.load(path, c.format)) << "the capture is no " << c.format << " image";
+        EXPECT_EQ(shot.size(), c.size);
+    }
+
+    // Four times faster: only the key frames, one a second, four a second.
+    const Stretch fast4{"4 times faster", 1500, 1000, 2.5, 6.0};
+    run_stretch(fast4);
+    // The end of the second recording ends the playback.
+    EXPECT_FALSE(prog.take_event(stream_status("cs", "file net end"), 20000).isEmpty());
+    EXPECT_FALSE(prog.take_event(stream_status("cs", "file play end"), 20000).isEmpty());
+    EXPECT_EQ(prog.command("cs_stop_play").value("ret"), 0);
+    EXPECT_EQ(prog.command("time_ms").value("ret").toVariant().toLongLong(), 0) << "no playback, no time";
+
+    // A download of both recordings into an MP4 file: every frame reads back.
+    const std::string file = media.path("cloud.mp4");
+    const QJsonObject down{{"begin time", "2027-01-15 08:00:00"},
+                           {"end time", "2027-01-15 09:00:00"},
+                           {"file name", QString::fromStdString(file)}};
+    ASSERT_EQ(prog.command("cs_download " + QJsonDocument(down).toJson(QJsonDocument::Compact)).value("ret"), 0);
+    EXPECT_NE(prog.command("cs_download " + QJsonDocument(down).toJson(QJsonDocument::Compact)).value("ret"), 0)
+        << "one download at a time";
+    EXPECT_FALSE(prog.take_event(stream_status("download", "download ok"), 30000).isEmpty());
+    EXPECT_EQ(prog.command("cs_stop_download").value("ret"), 0);
+    const auto packets = record_test::probe_packets(file, "v");
+    EXPECT_EQ(packets.size(), 200u) << "every frame of both recordings";
+    EXPECT_EQ(std::count_if(packets.begin(), packets.end(), [](const auto &p) { return p.key; }), 8);
+
+    EXPECT_EQ(prog.command("cs_destroy").value("ret"), 0);
+    EXPECT_EQ(prog.command("destroy_queue").value("ret"), 0);
+    EXPECT_EQ(prog.command("uninit").value("ret"), 0);
+    EXPECT_EQ(prog.finish(), 0);
+    // Every segment came from the store by name.
+    EXPECT_FALSE(store.served("cid7/0/a/").empty());
+    EXPECT_FALSE(store.served("cid7/0/b/").empty());
 }
