@@ -27,8 +27,18 @@ constexpr const char *k_app_start = "app call <start>";
 constexpr const char *k_app_stop = "app call <stop>";
 
 std::mutex g_factory_mutex;
-stream_factory g_stream_factory;
-cloud_storage_factory g_cloud_factory;
+// Made on first use: the makers are installed by static initialisers of
+// other files, which must find these constructed whatever the link order.
+stream_factory &stream_factory_slot()
+{
+    static stream_factory f;
+    return f;
+}
+cloud_storage_factory &cloud_factory_slot()
+{
+    static cloud_storage_factory f;
+    return f;
+}
 
 // A JSON text read from outside: an object, or nothing.
 bool parse_object_text(const char *text, Json::Value *out)
@@ -88,14 +98,14 @@ int32_t stream_kind_of(start_kind k)
 stream_factory set_stream_factory(stream_factory f)
 {
     std::lock_guard<std::mutex> lock(g_factory_mutex);
-    std::swap(f, g_stream_factory);
+    std::swap(f, stream_factory_slot());
     return f;
 }
 
 cloud_storage_factory set_cloud_storage_factory(cloud_storage_factory f)
 {
     std::lock_guard<std::mutex> lock(g_factory_mutex);
-    std::swap(f, g_cloud_factory);
+    std::swap(f, cloud_factory_slot());
     return f;
 }
 
@@ -104,7 +114,7 @@ std::shared_ptr<stream_base> make_stream(io_context &ctx, const stream_params &p
     stream_factory f;
     {
         std::lock_guard<std::mutex> lock(g_factory_mutex);
-        f = g_stream_factory;
+        f = stream_factory_slot();
     }
     return f ? f(ctx, param, kind) : nullptr;
 }
@@ -114,7 +124,7 @@ std::shared_ptr<cloud_storage_net> make_cloud_storage_net(io_context &ctx, void 
     cloud_storage_factory f;
     {
         std::lock_guard<std::mutex> lock(g_factory_mutex);
-        f = g_cloud_factory;
+        f = cloud_factory_slot();
     }
     return f ? f(ctx, caller) : nullptr;
 }
