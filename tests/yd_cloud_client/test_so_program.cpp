@@ -662,3 +662,123 @@ TEST(SharedLibraryProgram, SearchesPlaysCapturesAndDownloadsACloudStorageChannel
     EXPECT_FALSE(store.served("cid7/0/a/").empty());
     EXPECT_FALSE(store.served("cid7/0/b/").empty());
 }
+
+// A live view as an application starts it: the signed-in account's device
+// comes online, the library punches a path to the simulated device (its
+// punch servers and the device beside the platform), asks it for the
+// channel's live stream and draws the H.264 pictures it sends; the play time
+// follows them, a capture shows one, and the view stops.
+TEST(SharedLibraryProgram, PlaysALiveViewOverAPunchedPathToTheDevice)
+{
+    NetnsLab lab(0);
+    REQUIRE_LAB(lab);
+    const TestCerts &certs = test_certs();
+    ASSERT_TRUE(certs.error.isEmpty()) << certs.error.toStdString();
+    const QString platform = QString("%1 info.%1 routeeu.%1").arg(k_host);
+    const NetnsEtc etc(lab.client(), ("127.0.0.1 localhost\n127.0.0.1 " + platform + "\n").toUtf8(),
+                       certs.ca_pem.toUtf8());
+    if (!etc.ok())
+        GTEST_SKIP() << "the network namespace's /etc files cannot be written here";
+
+    CloudSim sim;
+    sim.set_launcher({"ip", "netns", "exec", lab.client()}, 443);
+    ASSERT_TRUE(sim.start(QJsonObject{{"host", k_host}, {"app", k_app}})) << sim.error().toStdString();
+    sim.command("set_route", {{"area", "eu"},
+                              {"country", "DE"},
+                              {"status", 200},
+                              {"body", QString(R"({"ip_list":["127.0.0.1"],"port":%1})").arg(sim.iot_port())}});
+    const QString key = QString::fromLatin1(QByteArray(40, 'k').toBase64());
+    sim.command("set_devices",
+                {{"body", QString(R"({"devs":[{"did":"D1","cloud_id":"c-D1","KI":"%1","name":"cam D1",)"
+                                  R"("dev_info":{"device_info":{"stream_encryption":["AES-128-CBC"]},)"
+                                  R"("channel_info":[{"channel":1,"stream_encryption":["AES-128-CBC"]}]}}]})")
+                              .arg(key)}});
+
+    // The punch servers and the device on this side; the platform hands out
+    // their addresses and the device's own.
+    const QJsonObject site = sim.command("punch_site").value("site").toObject();
+    const QJsonArray servers = site.value("servers").toArray();
+    ASSERT_EQ(servers.size(), 2) << QJsonDocument(site).toJson().toStdString();
+    const QString settings =
+        QString(R"({"server_list":[{"ip":"127.0.0.1","port":%1},{"ip":"127.0.0.1","port":%2}],)"
+                R"("retransmit":[50],"create_time":5000,"pair_timeout":3000,"heartbeat_time":1000,)"
+                R"("client_heartbeat_timeout":20000,"work_heartbeat_timeout":30000,"uuid":"att-so",)"
+                R"("random":99,"report_log":true,"socket_number":2,"times_per_ip":4})")
+            .arg(servers[0].toInt())
+            .arg(servers[1].toInt());
+    const QString candidate = QString(R"({"candidate":[{"ip":"127.0.0.1","port":%1}]})").arg(site.value("device").toInt());
+    sim.command("set_punch", {{"replies", QJsonArray{QJsonObject{{"ret", "ok"}, {"body", settings}},
+                                                     QJsonObject{{"ret", "ok"}, {"body", candidate}}}}});
+    // The device answers a live request with two seconds of H.264, its key
+    // frames encrypted under the account's stream key.
+    record_test::temp_dir media;
+    const auto units = record_test::make_video(media, "libx264", 50, 25, 176, 144);
+    ASSERT_EQ(units.size(), 50u);
+    const qint64 base_us = 1800000000000000ll;
+    QJsonArray frames;
+    for (int i = 0; i < 50; ++i)
+        frames.append(QJsonObject{
+            {"frame", QJsonObject{{"mark", units[size_t(i)].key ? "J" : "P"},
+                                  {"key_hex", QString::fromLatin1(QByteArray(40, 'k').toHex())},
+                                  {"codec", int(yd_cloud::frame_codec::h264_a)},
+                                  {"no", i + 1},
+                                  {"stamp", base_us + i * 40000},
+                                  {"payload_hex", QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(
+                                                                                     units[size_t(i)].payload.data()),
+                                                                                 int(units[size_t(i)].payload.size()))
+                                                                          .toHex())}}}});
+    sim.command("punch_site", {{"channel_plan", QJsonObject{{"1", frames}}}});
+
+    yd::test::TempDir cache;
+    SoProgram prog;
+    ASSERT_TRUE(prog.start(lab.client()));
+    ASSERT_EQ(prog.command("init " + QJsonDocument(QJsonObject{{"cache_directory", cache.path()}})
+                                         .toJson(QJsonDocument::Compact))
+                  .value("ret"),
+              0);
+    ASSERT_TRUE(prog.command(QString(R"(queue {"server":"DE:%1","app name":"%2"})").arg(k_host, k_app))
+                    .value("ok")
+                    .toBool());
+    ASSERT_GT(prog.command(R"(call /usr/auth_pwd {"usr":"a","pwd":"secret"})").value("ret").toInt(), 0);
+    ASSERT_FALSE(prog.take_event(result_of("/usr/sub_usr_info")).isEmpty());
+    ASSERT_FALSE(prog.take_event(result_of("/usr/sub_dev_state")).isEmpty());
+    // The device comes online: the library punches a path to it.
+    ASSERT_EQ(sim.command("push", {{"body", R"([{"did":"D1","online":true}])"}}).value("sent").toInt(), 1);
+    const auto heads_for = [&](const QString &msg) {
+        int n = 0;
+        for (const QJsonValue &h : sim.command("heads").value("heads").toArray())
+            n += h.toObject().value("msg").toString() == msg ? 1 : 0;
+        return n;
+    };
+    ASSERT_TRUE(yd::test::waitUntil([&] { return heads_for("/iot/p2p/punch/log") > 0; }, 20000))
+        << "the punching attempt never ended";
+
+    ASSERT_TRUE(prog.command(R"(live {"did":"D1","channel":1,"msg_id":"m-live","stream type":"main"})")
+                    .value("ok")
+                    .toBool());
+    EXPECT_FALSE(prog.take_event(stream_status("live", "network frame arrieved"), 20000).isEmpty());
+    const qint64 base_ms = base_us / 1000;
+    ASSERT_TRUE(yd::test::waitUntil([&] { return prog.command("time_ms").value("ret").toVariant().toLongLong() > 0; },
+                                    10000))
+        << "no live picture was shown";
+    const Watched w = watch(prog, 600);
+    EXPECT_GT(w.presented, 0);
+    EXPECT_EQ(w.backwards(), 0) << w.text(base_ms);
+    for (qint64 t : w.times)
+        EXPECT_TRUE(t >= base_ms && t < base_ms + 2000 && (t - base_ms) % 40 == 0) << t - base_ms;
+
+    const QString shot = QString::fromStdString(media.path("live.png"));
+    ASSERT_TRUE(prog.command("capture " + QJsonDocument(QJsonObject{{"picture name", shot}}).toJson(QJsonDocument::Compact))
+                    .value("ok")
+                    .toBool());
+    const QJsonObject done = prog.take_event([](const QJsonObject &e) { return e.value("event") == "captured"; });
+    EXPECT_EQ(parsed(done.value("json")).toObject().value("result"), "save picture success");
+    EXPECT_EQ(prog.command("capture_stop").value("ret"), 0);
+    EXPECT_EQ(QImage(shot, "png").size(), QSize(176, 144));
+
+    EXPECT_EQ(prog.command("stop_live").value("ret"), 0);
+    EXPECT_EQ(prog.command("time_ms").value("ret").toVariant().toLongLong(), 0);
+    EXPECT_EQ(prog.command("destroy_queue").value("ret"), 0);
+    EXPECT_EQ(prog.command("uninit").value("ret"), 0);
+    EXPECT_EQ(prog.finish(), 0);
+}

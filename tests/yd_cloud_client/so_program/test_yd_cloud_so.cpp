@@ -48,7 +48,12 @@
 //   cs_download <json>     {"cmd":"cs_download","ret":n}       (by time; status source "download")
 //   cs_stop_download       {"cmd":"cs_stop_download","ret":n}
 //   cs_destroy             {"cmd":"cs_destroy","ret":n}
-// and, on whichever playback started last (local or cloud storage):
+// and a live view of a device's channel, into a third memory window (status
+// source "live"):
+//   live <json>            {"cmd":"live","ok":bool}            (start JSON; the target from now on)
+//   net_info               {"cmd":"net_info","ret":n,"text":"..."}
+//   stop_live              {"cmd":"stop_live","ret":n}
+// and, on whichever playback started last (local, cloud storage or live):
 //   capture <json>         {"cmd":"capture","ok":bool}         (a capture worker)
 //   capture_stop           {"cmd":"capture_stop","ret":n}
 //   watch <ms>             {"cmd":"watch","times":[ms...],"at":[ms...],"presented":n}
@@ -237,10 +242,13 @@ int main()
     std::vector<uint32_t> cs_pixels(176 * 144, 0);
     yd_cloud_window cs_window = window;
     cs_window.pixels = cs_pixels.data();
-    yd_cloud_handle storage = nullptr, target = nullptr;
+    std::vector<uint32_t> live_pixels(176 * 144, 0);
+    yd_cloud_window live_window = window;
+    live_window.pixels = live_pixels.data();
+    yd_cloud_handle storage = nullptr, target = nullptr, live = nullptr;
     yd_cloud_window *target_window = &window;
     void *capture = nullptr;
-    static char cs_source[] = "cs", download_source[] = "download", talk_source[] = "talk";
+    static char cs_source[] = "cs", download_source[] = "download", talk_source[] = "talk", live_source[] = "live";
     std::string line;
     while (std::getline(std::cin, line)) {
         const size_t space = line.find(' ');
@@ -330,6 +338,24 @@ int main()
         } else if (cmd == "stop_talk") {
             emit(ret_line("stop_talk", yd_cloud_stop_talk(talk)));
             talk = nullptr;
+        } else if (cmd == "live") {
+            const yd_cloud_start_param p{arg.c_str(), {&live_window, reinterpret_cast<void *>(&on_status), live_source}};
+            static int live_caller;
+            live = yd_cloud_start_preview(&live_caller, &p);
+            if (live) {
+                target = live;
+                target_window = &live_window;
+            }
+            emit(ok_line("live", live != nullptr));
+        } else if (cmd == "net_info") {
+            char text[512] = {};
+            const int32_t r = yd_cloud_get_net_stream_info(target, text, sizeof text);
+            emit("{\"cmd\":\"net_info\",\"ret\":" + std::to_string(r) + ",\"text\":" + quoted(text) + "}");
+        } else if (cmd == "stop_live") {
+            emit(ret_line("stop_live", yd_cloud_stop_preview(live)));
+            if (target == live)
+                target = nullptr;
+            live = nullptr;
         } else if (cmd == "register") {
             emit(ret_line("register", yd_cloud_register_msg(arg.c_str())));
         } else if (cmd == "cs_create") {
