@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstring>
 #include <new>
+#include <set>
 
 #include <fmt/format.h>
 #include <json/json.h>
@@ -12,6 +13,19 @@
 #include "ydjson.h"
 
 namespace yd_cloud {
+
+namespace {
+
+// The workers handed out and not stopped yet: the caller holds a plain
+// pointer, so a stale or foreign one is refused instead of freed.
+std::mutex g_live_mutex;
+std::set<const void *> &live_workers()
+{
+    static std::set<const void *> s;
+    return s;
+}
+
+} // namespace
 
 yd_picture copy_picture(const yd_picture &source)
 {
@@ -62,8 +76,19 @@ async_picture *async_picture::start(const char *json, void *callback, void *user
         w->m_running = true;
     }
     try {
+        std::lock_guard<std::mutex> lock(g_live_mutex);
+        live_workers().insert(w);
+    } catch (const std::bad_alloc &) {
+        delete w;
+        return nullptr;
+    }
+    try {
         w->m_thread = std::thread([w] { w->async_capture_picture_thread(); });
     } catch (const std::system_error &) {
+        {
+            std::lock_guard<std::mutex> lock(g_live_mutex);
+            live_workers().erase(w);
+        }
         delete w;
         return nullptr;
     }
@@ -74,6 +99,11 @@ void async_picture::stop(async_picture *w)
 {
     if (!w)
         return;
+    {
+        std::lock_guard<std::mutex> lock(g_live_mutex);
+        if (live_workers().erase(w) == 0)
+            return; // stopped already, or never ours
+    }
     {
         std::lock_guard<std::mutex> lock(w->m_mutex);
         w->m_running = false;

@@ -22,7 +22,8 @@ public:
     // "picture name height") and starts the worker on `source` (empty when
     // the stream shows nothing); null when the JSON does not parse.
     static async_picture *start(const char *json, void *callback, void *user, std::shared_ptr<yd_picture> source);
-    // Drops a report not made yet, waits for the thread and frees the worker.
+    // Drops a report not made yet, waits for the thread and frees the worker;
+    // a pointer that is no running worker is left alone.
     static void stop(async_picture *worker);
 
 private:

@@ -150,6 +150,12 @@ TEST(AsyncCapture, ReportsWhatWentWrong)
                                                 std::make_shared<yd_picture>(patterned_picture(16, 16)));
     ASSERT_NE(quiet, nullptr);
     async_picture::stop(quiet);
+    // A worker stopped twice, or a pointer that never was one, is left
+    // alone: the second stop must not free it again.
+    async_picture::stop(quiet);
+    static char not_a_worker[64] = {7};
+    async_picture::stop(reinterpret_cast<async_picture *>(not_a_worker));
+    EXPECT_EQ(not_a_worker[0], 7);
     async_picture::stop(nullptr);
 }
 
