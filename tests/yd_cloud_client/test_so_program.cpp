@@ -120,6 +120,15 @@ public:
             read_until([&](const QJsonObject &) { return pick(); }, timeout_ms);
         return found;
     }
+    // Every event read so far that `match` accepts, in arrival order, taken.
+    std::vector<QJsonObject> take_all(const std::function<bool(const QJsonObject &)> &match)
+    {
+        std::vector<QJsonObject> out, rest;
+        for (const QJsonObject &e : m_events)
+            (match(e) ? out : rest).push_back(e);
+        m_events.swap(rest);
+        return out;
+    }
     // Ends the program by closing its input; its exit code, -1 when it hung.
     int finish()
     {
@@ -459,6 +468,17 @@ TEST(SharedLibraryProgram, PlaysSeeksPausesAndRecordsALocalFile)
     const std::string out = dir.path("recorded.ydf");
     const QString rec = QJsonDocument(QJsonObject{{"file name", QString::fromStdString(out)}})
                             .toJson(QJsonDocument::Compact);
+    // A recording that could never be written is refused at once.
+    QDir().mkpath(QString::fromStdString(dir.path("a_folder.ydf")));
+    const struct {
+        std::string name;
+        int ret;
+    } refused[] = {{dir.path("no_extension"), -21}, {dir.path("a_folder.ydf"), -20}};
+    for (const auto &r : refused) {
+        const QString json = QJsonDocument(QJsonObject{{"file name", QString::fromStdString(r.name)}})
+                                 .toJson(QJsonDocument::Compact);
+        EXPECT_EQ(prog.command("record " + json).value("ret"), r.ret) << r.name;
+    }
     EXPECT_EQ(prog.command("record " + rec).value("ret"), 0);
     EXPECT_EQ(prog.command("seek " + QString::fromStdString(yd_cloud::usec_to_time_string(int64_t(base)))).value("ret"), 0);
     EXPECT_FALSE(prog.take_event([](const QJsonObject &e) { return e.value("event") == "recorded"; }).isEmpty());
@@ -648,11 +668,36 @@ TEST(SharedLibraryProgram, SearchesPlaysCapturesAndDownloadsACloudStorageChannel
     ASSERT_EQ(prog.command("cs_download " + QJsonDocument(down).toJson(QJsonDocument::Compact)).value("ret"), 0);
     EXPECT_NE(prog.command("cs_download " + QJsonDocument(down).toJson(QJsonDocument::Compact)).value("ret"), 0)
         << "one download at a time";
-    EXPECT_FALSE(prog.take_event(stream_status("download", "download ok"), 30000).isEmpty());
+    ASSERT_FALSE(prog.take_event(stream_status("download", "download ok"), 30000).isEmpty());
     EXPECT_EQ(prog.command("cs_stop_download").value("ret"), 0);
+    // Its percents rise to 100, then the source's end: "download ok" came
+    // last, once the file was written.
+    std::vector<QJsonObject> told =
+        prog.take_all([](const QJsonObject &e) { return e.value("event") == "status" && e.value("src") == "download"; });
+    ASSERT_GE(told.size(), 2u);
+    EXPECT_EQ(parsed(told.back().value("json")).toObject().value("status"), "file net end");
+    int last_percent = -1;
+    for (size_t i = 0; i + 1 < told.size(); ++i) {
+        const QJsonObject st = parsed(told[i].value("json")).toObject();
+        if (st.value("status") != "download percent")
+            continue;
+        EXPECT_GE(st.value("percent").toInt(), last_percent);
+        last_percent = st.value("percent").toInt();
+    }
+    EXPECT_EQ(last_percent, 100);
     const auto packets = record_test::probe_packets(file, "v");
     EXPECT_EQ(packets.size(), 200u) << "every frame of both recordings";
     EXPECT_EQ(std::count_if(packets.begin(), packets.end(), [](const auto &p) { return p.key; }), 8);
+
+    // A download into a file that cannot be opened fails, as a status, and
+    // never says "download ok".
+    const QString taken = QString::fromStdString(media.path("taken.mp4"));
+    QDir().mkpath(taken);
+    const QJsonObject blocked{{"begin time", "2027-01-15 08:00:00"}, {"end time", "2027-01-15 09:00:00"}, {"file name", taken}};
+    ASSERT_EQ(prog.command("cs_download " + QJsonDocument(blocked).toJson(QJsonDocument::Compact)).value("ret"), 0);
+    EXPECT_FALSE(prog.take_event(stream_status("download", "download failed"), 30000).isEmpty());
+    EXPECT_EQ(prog.command("cs_stop_download").value("ret"), 0);
+    EXPECT_TRUE(prog.take_all(stream_status("download", "download ok")).empty());
 
     EXPECT_EQ(prog.command("cs_destroy").value("ret"), 0);
     EXPECT_EQ(prog.command("destroy_queue").value("ret"), 0);
@@ -663,12 +708,14 @@ TEST(SharedLibraryProgram, SearchesPlaysCapturesAndDownloadsACloudStorageChannel
     EXPECT_FALSE(store.served("cid7/0/b/").empty());
 }
 
-// A live view as an application starts it: the signed-in account's device
-// comes online, the library punches a path to the simulated device (its
-// punch servers and the device beside the platform), asks it for the
-// channel's live stream and draws the H.264 pictures it sends; the play time
-// follows them, a capture shows one, and the view stops.
-TEST(SharedLibraryProgram, PlaysALiveViewOverAPunchedPathToTheDevice)
+// A live view and a recording as an application starts them: the signed-in
+// account's device comes online, the library punches a path to the
+// simulated device (its punch servers and the device beside the platform),
+// asks it for the channel's live stream and draws the H.264 pictures it
+// sends; the play time follows them, a capture shows one, and the view
+// stops. Then a recording of the device plays at each pace, pauses, seeks
+// (the device is asked again from the new time) and ends.
+TEST(SharedLibraryProgram, PlaysALiveViewAndARecordingOverAPunchedPathToTheDevice)
 {
     NetnsLab lab(0);
     REQUIRE_LAB(lab);
@@ -778,6 +825,56 @@ TEST(SharedLibraryProgram, PlaysALiveViewOverAPunchedPathToTheDevice)
 
     EXPECT_EQ(prog.command("stop_live").value("ret"), 0);
     EXPECT_EQ(prog.command("time_ms").value("ret").toVariant().toLongLong(), 0);
+
+    // A recording of the device's over the same path: the device sends it in
+    // one packet and ends it.
+    QJsonArray recording = frames;
+    recording.append(QJsonObject{{"msg", 4}, {"json", QJsonObject{}}});
+    recording.append(QJsonObject{{"msg", 5}, {"json", QJsonObject{}}});
+    sim.command("punch_site", {{"channel_plan", QJsonObject{{"2", recording}}}});
+    ASSERT_TRUE(prog.command(R"(remote {"did":"D1","channel":1,"msg_id":"m-rec","stream type":"main",)"
+                             R"("begin time":"2027-01-15 08:00:00","end time":"2027-01-15 08:00:02","record type":1})")
+                    .value("ok")
+                    .toBool());
+    EXPECT_FALSE(prog.take_event(stream_status("remote", "network frame arrieved"), 20000).isEmpty());
+    ASSERT_TRUE(yd::test::waitUntil([&] { return prog.command("time_ms").value("ret").toVariant().toLongLong() > 0; },
+                                    10000))
+        << "no recorded picture was shown";
+    struct Stretch {
+        const char *mode;
+        int ms;
+        double min_pace, max_pace;
+    };
+    for (const Stretch &st : {Stretch{"normal", 500, 0.6, 1.5}, Stretch{"2 times faster", 400, 1.4, 3.0}}) {
+        SCOPED_TRACE(st.mode);
+        EXPECT_EQ(prog.command(QString(R"(mode {"operation type":"%1"})").arg(st.mode)).value("ret"), 0);
+        const Watched r = watch(prog, st.ms);
+        EXPECT_EQ(r.backwards(), 0) << r.text(base_ms);
+        EXPECT_GE(r.pace(), st.min_pace) << r.text(base_ms);
+        EXPECT_LE(r.pace(), st.max_pace) << r.text(base_ms);
+    }
+    EXPECT_EQ(prog.command(R"(mode {"operation type":"pause"})").value("ret"), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(watch(prog, 300).times.size(), 1u) << "a pause shows no other picture";
+    EXPECT_EQ(prog.command(R"(mode {"operation type":"normal"})").value("ret"), 0);
+
+    // A seek asks the device again, from the new time, on a new conversation.
+    const QString seek_text = QString::fromStdString(yd_cloud::usec_to_time_string((base_ms + 1000) * 1000));
+    EXPECT_EQ(prog.command("seek " + seek_text).value("ret"), 0);
+    EXPECT_FALSE(prog.take_event(stream_status("remote", "network frame arrieved"), 20000).isEmpty())
+        << "the sought delivery never came";
+    QStringList asked;
+    for (const QJsonValue &conv : sim.command("punch_site").value("channels").toObject())
+        for (const QJsonValue &m : conv.toObject().value("messages").toArray())
+            if (m.toObject().value("type").toInt() == 2)
+                asked << QString::fromUtf8(QByteArray::fromHex(m.toObject().value("hex").toString().toLatin1()));
+    ASSERT_EQ(asked.size(), 2) << asked.join(" | ").toStdString();
+    EXPECT_FALSE(asked[0].contains(seek_text));
+    EXPECT_TRUE(asked[1].contains(seek_text)) << asked[1].toStdString();
+    // The device's end of the recording ends the playback.
+    EXPECT_FALSE(prog.take_event(stream_status("remote", "file net end"), 20000).isEmpty());
+    EXPECT_FALSE(prog.take_event(stream_status("remote", "file play end"), 20000).isEmpty());
+    EXPECT_EQ(prog.command("stop_remote").value("ret"), 0);
     EXPECT_EQ(prog.command("destroy_queue").value("ret"), 0);
     EXPECT_EQ(prog.command("uninit").value("ret"), 0);
     EXPECT_EQ(prog.finish(), 0);

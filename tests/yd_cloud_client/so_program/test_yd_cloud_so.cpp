@@ -53,6 +53,9 @@
 //   live <json>            {"cmd":"live","ok":bool}            (start JSON; the target from now on)
 //   net_info               {"cmd":"net_info","ret":n,"text":"..."}
 //   stop_live              {"cmd":"stop_live","ret":n}
+//   remote <json>          {"cmd":"remote","ok":bool}          (a device's recording, into
+//                          the same window; status source "remote"; the target from now on)
+//   stop_remote            {"cmd":"stop_remote","ret":n}
 // and, on whichever playback started last (local, cloud storage or live):
 //   capture <json>         {"cmd":"capture","ok":bool}         (a capture worker)
 //   capture_stop           {"cmd":"capture_stop","ret":n}
@@ -245,10 +248,11 @@ int main()
     std::vector<uint32_t> live_pixels(176 * 144, 0);
     yd_cloud_window live_window = window;
     live_window.pixels = live_pixels.data();
-    yd_cloud_handle storage = nullptr, target = nullptr, live = nullptr;
+    yd_cloud_handle storage = nullptr, target = nullptr, live = nullptr, remote = nullptr;
     yd_cloud_window *target_window = &window;
     void *capture = nullptr;
-    static char cs_source[] = "cs", download_source[] = "download", talk_source[] = "talk", live_source[] = "live";
+    static char cs_source[] = "cs", download_source[] = "download", talk_source[] = "talk", live_source[] = "live",
+                remote_source[] = "remote";
     std::string line;
     while (std::getline(std::cin, line)) {
         const size_t space = line.find(' ');
@@ -356,6 +360,21 @@ int main()
             if (target == live)
                 target = nullptr;
             live = nullptr;
+        } else if (cmd == "remote") {
+            const yd_cloud_start_param p{arg.c_str(),
+                                         {&live_window, reinterpret_cast<void *>(&on_status), remote_source}};
+            static int remote_caller;
+            remote = yd_cloud_start_remote_playback(&remote_caller, &p);
+            if (remote) {
+                target = remote;
+                target_window = &live_window;
+            }
+            emit(ok_line("remote", remote != nullptr));
+        } else if (cmd == "stop_remote") {
+            emit(ret_line("stop_remote", yd_cloud_stop_playback(remote)));
+            if (target == remote)
+                target = nullptr;
+            remote = nullptr;
         } else if (cmd == "register") {
             emit(ret_line("register", yd_cloud_register_msg(arg.c_str())));
         } else if (cmd == "cs_create") {
