@@ -10,11 +10,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QSet>
 
 #include <unistd.h>
@@ -82,6 +84,13 @@ public:
         m_proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_proc.start(YD_CLOUD_SO_PROGRAM, QStringList());
         return m_proc.waitForStarted(10000);
+    }
+    // Before start: one more variable of the program's environment.
+    void set_env(const QString &name, const QString &value)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(name, value);
+        m_proc.setProcessEnvironment(env);
     }
     bool start(const QString &ns)
     {
@@ -714,8 +723,9 @@ TEST(SharedLibraryProgram, SearchesPlaysCapturesAndDownloadsACloudStorageChannel
 // asks it for the channel's live stream and draws the H.264 pictures it
 // sends; the play time follows them, a capture shows one, and the view
 // stops. Then a recording of the device plays at each pace, pauses, seeks
-// (the device is asked again from the new time) and ends.
-TEST(SharedLibraryProgram, PlaysALiveViewAndARecordingOverAPunchedPathToTheDevice)
+// (the device is asked again from the new time) and ends, and a talk sends
+// the program's microphone to the device.
+TEST(SharedLibraryProgram, PlaysALiveViewAndARecordingAndTalksOverAPunchedPathToTheDevice)
 {
     NetnsLab lab(0);
     REQUIRE_LAB(lab);
@@ -777,7 +787,18 @@ TEST(SharedLibraryProgram, PlaysALiveViewAndARecordingOverAPunchedPathToTheDevic
     sim.command("punch_site", {{"channel_plan", QJsonObject{{"1", frames}}}});
 
     yd::test::TempDir cache;
+    // The program's microphone: a tone in a file.
+    yd::test::TempDir sound;
+    {
+        QByteArray pcm;
+        for (int i = 0; i < 16000; ++i) {
+            const qint16 v = qint16(i % 20 < 10 ? 6000 : -6000);
+            pcm.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF));
+        }
+        sound.write("capture.pcm", pcm);
+    }
     SoProgram prog;
+    prog.set_env("YD_CLOUD_AUDIO", "file:" + sound.path());
     ASSERT_TRUE(prog.start(lab.client()));
     ASSERT_EQ(prog.command("init " + QJsonDocument(QJsonObject{{"cache_directory", cache.path()}})
                                          .toJson(QJsonDocument::Compact))
@@ -875,6 +896,53 @@ TEST(SharedLibraryProgram, PlaysALiveViewAndARecordingOverAPunchedPathToTheDevic
     EXPECT_FALSE(prog.take_event(stream_status("remote", "file net end"), 20000).isEmpty());
     EXPECT_FALSE(prog.take_event(stream_status("remote", "file play end"), 20000).isEmpty());
     EXPECT_EQ(prog.command("stop_remote").value("ret"), 0);
+
+    // A full-duplex talk: the device's first sound opens it, and the
+    // microphone goes to the device as A-law frames of 1008 bytes, numbered
+    // from 2, encrypted (AES-128 marks them "B").
+    QJsonArray device_sound;
+    for (int i = 0; i < 10; ++i) {
+        const QJsonObject f{{"mark", "A"},
+                            {"codec", int(yd_cloud::frame_codec::alaw)},
+                            {"no", i + 1},
+                            {"stamp", base_us + i * 40000},
+                            {"payload_hex", QString("d5").repeated(320)},
+                            // 8000 Hz, one channel, 16 bits, 320 a unit
+                            {"format_hex", "401f000001104001"}};
+        device_sound.append(QJsonObject{{"frame", f}});
+    }
+    sim.command("punch_site", {{"channel_plan", QJsonObject{{"6", device_sound}}}});
+    ASSERT_TRUE(prog.command(R"(talk {"did":"D1","msg_id":"t-1","talk mode":"full duplex"})").value("ok").toBool());
+    // The talk frames the device received, on the talk's conversation.
+    const auto talk_frames = [&] {
+        std::vector<QByteArray> out;
+        for (const QJsonValue &conv : sim.command("punch_site").value("channels").toObject()) {
+            const QJsonArray msgs = conv.toObject().value("messages").toArray();
+            if (msgs.isEmpty() || msgs[0].toObject().value("type").toInt() != 6)
+                continue;
+            for (const QJsonValue &m : msgs)
+                if (m.toObject().value("type").toInt() == 9)
+                    out.push_back(QByteArray::fromHex(m.toObject().value("hex").toString().toLatin1()));
+        }
+        return out;
+    };
+    ASSERT_TRUE(yd::test::waitUntil([&] { return talk_frames().size() >= 3; }, 15000))
+        << talk_frames().size() << " talk frames reached the device";
+    const std::vector<QByteArray> sent = talk_frames();
+    for (size_t i = 0; i < sent.size(); ++i) {
+        SCOPED_TRACE(i);
+        const QByteArray &f = sent[i];
+        ASSERT_EQ(f.size(), 1008);
+        const auto h = yd_cloud::yd_frame_header::from(reinterpret_cast<const uint8_t *>(f.constData()));
+        EXPECT_EQ(f.left(4), QByteArray("YDFm"));
+        EXPECT_EQ(h.frame_type(), uint8_t('B'));
+        EXPECT_EQ(h.codec(), yd_cloud::frame_codec::alaw);
+        EXPECT_EQ(h.sequence(), uint32_t(i + 2));
+    }
+    // The device's sound was played.
+    EXPECT_TRUE(yd::test::waitUntil([&] { return QFileInfo(sound.file("play.pcm")).size() > 0; }))
+        << "the device's sound was not played";
+    EXPECT_EQ(prog.command("stop_talk").value("ret"), 0);
     EXPECT_EQ(prog.command("destroy_queue").value("ret"), 0);
     EXPECT_EQ(prog.command("uninit").value("ret"), 0);
     EXPECT_EQ(prog.finish(), 0);
