@@ -12,6 +12,7 @@
 
 #include "async_picture.h"
 #include "client_mng_iot.h"
+#include "file_info.h"
 #include "client_wrapper.h"
 #include "global_config.h"
 #include "io_pool.h"
@@ -555,12 +556,7 @@ int32_t yd_cloud_stop_async_capture_picture(void *worker)
     return 0;
 }
 
-int32_t yd_cloud_get_file_info(const yd_cloud_callback_param *block)
-{
-    if (!block || !block->json || !block->callback)
-        return k_err_bad_param;
-    return k_err_null; // record files are not readable by this library yet
-}
+int32_t yd_cloud_get_file_info(const yd_cloud_callback_param *block) { return yd_cloud::get_file_info(block); }
 
 int32_t yd_cloud_get_file_time(const char *path, char *buffer, int32_t length)
 {

@@ -69,6 +69,17 @@ struct yd_cloud_start_param {
 
 typedef void (*yd_cloud_search_callback)(const char *json, void *user);
 
+/* Handed to the callback of yd_cloud_get_file_info, valid during the call:
+ * the file's time range as JSON text and, when asked for, its cover picture
+ * encoded in the asked format. */
+struct yd_cloud_file_info {
+    const char *info;
+    const void *cover;
+    uint64_t cover_size;
+    char reserved[256];
+};
+typedef void (*yd_cloud_file_info_callback)(const struct yd_cloud_file_info *info, void *user);
+
 typedef struct yd_cloud_handle_cell *yd_cloud_handle;
 
 YD_CLOUD_API int32_t yd_cloud_adjust_render_frame_rect(yd_cloud_handle h, const void *rect);
