@@ -413,7 +413,7 @@ TEST(SharedLibraryProgram, SignsInFollowsDeviceStatesSearchesTheLanAndEnds)
 
 // The program plays a local record file as an application does: pictures
 // reach its memory window, the play time follows a seek, a pause holds it,
-// and a recording made on request reads back.
+// and a recording made on request reads back, with its times and cover.
 TEST(SharedLibraryProgram, PlaysSeeksPausesAndRecordsALocalFile)
 {
     record_test::temp_dir dir;
@@ -496,13 +496,25 @@ TEST(SharedLibraryProgram, PlaysSeeksPausesAndRecordsALocalFile)
     // The player's reader finds the recording's key frames and their times.
     ydplay::RecordReader rd;
     ASSERT_EQ(rd.open(out), ydplay::OpenError::None);
-    EXPECT_GE(rd.beginTime(), base);
+    const uint64_t recorded_from = rd.beginTime();
+    EXPECT_GE(recorded_from, base);
     EXPECT_GT(rd.endTime(), rd.beginTime());
     std::vector<uint8_t> first;
     ASSERT_TRUE(rd.readFrame(first));
     ASSERT_GT(first.size(), yd_cloud::yd_frame_header::size);
     EXPECT_EQ(first[yd_cloud::yd_frame_header::off_frame_type], 'I') << "a recording begins with a key frame";
     rd.close();
+    // The application reads the recording's times and a cover picture.
+    const QJsonObject info = prog.command(
+        "file_info " + QJsonDocument(QJsonObject{{"file name", QString::fromStdString(out)},
+                                                 {"enable video cover", true},
+                                                 {"video cover type", "png"}})
+                           .toJson(QJsonDocument::Compact));
+    EXPECT_EQ(info.value("ret"), 0);
+    const QJsonObject times = parsed(info.value("info")).toObject();
+    EXPECT_EQ(times.value("begin time millisecond").toVariant().toLongLong(), qint64((recorded_from + 500) / 1000));
+    const QImage cover = QImage::fromData(QByteArray::fromHex(info.value("cover_hex").toString().toLatin1()), "png");
+    EXPECT_EQ(cover.size(), QSize(176, 144)) << "no cover of the recording";
 
     EXPECT_EQ(prog.command("stop_play").value("ret"), 0);
     EXPECT_EQ(prog.command("uninit").value("ret"), 0);

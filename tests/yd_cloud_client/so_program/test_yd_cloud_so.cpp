@@ -31,6 +31,8 @@
 //   stop_record            {"cmd":"stop_record","ret":n}
 //   presented              {"cmd":"presented","ret":n}         (pictures drawn)
 //   stop_play              {"cmd":"stop_play","ret":n}
+//   file_info <json>       {"cmd":"file_info","ret":n,"info":"...","cover_size":n}
+//                          (and the cover's bytes in "cover_hex")
 // and a talk to a device of the account, fed with the program's own sound:
 //   talk <json>            {"cmd":"talk","ok":bool}            (start JSON)
 //   talk_floor / talk_unfloor  {"cmd":...,"ret":n}             (half duplex)
@@ -150,6 +152,30 @@ void on_cs_found(const yd_cloud_operate_result *r)
     const std::string body = r->body ? quoted(r->body, size_t(r->body_len > 0 ? r->body_len : 0)) : "null";
     emit("{\"event\":\"cs_found\",\"reason\":" + quoted(r->reason) + ",\"head\":" + head + ",\"body\":" + body +
          "}");
+}
+
+// What the file information callback was handed, copied while valid.
+struct file_info_copy {
+    std::string info, cover;
+    static void on(const yd_cloud_file_info *i, void *user)
+    {
+        auto *me = static_cast<file_info_copy *>(user);
+        me->info = i->info ? i->info : "";
+        if (i->cover)
+            me->cover.assign(static_cast<const char *>(i->cover), size_t(i->cover_size));
+    }
+};
+
+std::string hex_of(const std::string &bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
 }
 
 void on_captured(const char *json, void *)
@@ -375,6 +401,13 @@ int main()
             if (target == remote)
                 target = nullptr;
             remote = nullptr;
+        } else if (cmd == "file_info") {
+            file_info_copy got;
+            const yd_cloud_callback_param p{arg.c_str(), reinterpret_cast<void *>(&file_info_copy::on), &got};
+            const int32_t r = yd_cloud_get_file_info(&p);
+            emit("{\"cmd\":\"file_info\",\"ret\":" + std::to_string(r) + ",\"info\":" + quoted(got.info.c_str()) +
+                 ",\"cover_size\":" + std::to_string(got.cover.size()) + ",\"cover_hex\":\"" + hex_of(got.cover) +
+                 "\"}");
         } else if (cmd == "register") {
             emit(ret_line("register", yd_cloud_register_msg(arg.c_str())));
         } else if (cmd == "cs_create") {
