@@ -733,8 +733,8 @@ TEST(SharedLibraryProgram, SearchesPlaysCapturesAndDownloadsACloudStorageChannel
 // account's device comes online, the library punches a path to the
 // simulated device (its punch servers and the device beside the platform),
 // asks it for the channel's live stream and draws the H.264 pictures it
-// sends; the play time follows them, a capture shows one, and the view
-// stops. Then a recording of the device plays at each pace, pauses, seeks
+// sends; the play time follows them, a capture shows one, the sub stream
+// is asked for, and the view stops. Then a recording of the device plays at each pace, pauses, seeks
 // (the device is asked again from the new time) and ends, and a talk sends
 // the program's microphone to the device.
 TEST(SharedLibraryProgram, PlaysALiveViewAndARecordingAndTalksOverAPunchedPathToTheDevice)
@@ -856,6 +856,27 @@ TEST(SharedLibraryProgram, PlaysALiveViewAndARecordingAndTalksOverAPunchedPathTo
     EXPECT_EQ(prog.command("capture_stop").value("ret"), 0);
     EXPECT_EQ(QImage(shot, "png").size(), QSize(176, 144));
 
+    // The sub stream: the device is asked again for it, and its pictures
+    // come.
+    const auto live_ms = [&] { return prog.command("time_ms").value("ret").toVariant().toLongLong(); };
+    const qint64 last_picture = base_ms + 49 * 40;
+    ASSERT_TRUE(yd::test::waitUntil([&] { return live_ms() == last_picture; }, 10000)) << "the live view stalled";
+    EXPECT_EQ(prog.command(R"(switch {"stream type":"sub"})").value("ret"), 0);
+    EXPECT_FALSE(prog.take_event(stream_status("live", "network frame arrieved"), 20000).isEmpty());
+    QStringList live_asked;
+    for (const QJsonValue &conv : sim.command("punch_site").value("channels").toObject())
+        for (const QJsonValue &m : conv.toObject().value("messages").toArray())
+            if (m.toObject().value("type").toInt() == 1)
+                live_asked << QString::fromUtf8(QByteArray::fromHex(m.toObject().value("hex").toString().toLatin1()));
+    ASSERT_EQ(live_asked.size(), 2);
+    EXPECT_EQ(QJsonDocument::fromJson(live_asked[1].toUtf8()).object().value("stream_type"), "sub") << live_asked[1].toStdString();
+    // The sub stream's pictures, from the device's first again.
+    EXPECT_TRUE(yd::test::waitUntil(
+        [&] {
+            const qint64 t = live_ms();
+            return t > 0 && t < last_picture;
+        },
+        10000));
     EXPECT_EQ(prog.command("stop_live").value("ret"), 0);
     EXPECT_EQ(prog.command("time_ms").value("ret").toVariant().toLongLong(), 0);
 

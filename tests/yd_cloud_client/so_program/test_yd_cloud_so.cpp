@@ -27,6 +27,7 @@
 //   time_ms                {"cmd":"time_ms","ret":ms}
 //   seek <time text>       {"cmd":"seek","ret":n}
 //   mode <json>            {"cmd":"mode","ret":n}              (play mode)
+//   switch <json>          {"cmd":"switch","ret":n}            (stream type)
 //   record <json>          {"cmd":"record","ret":n}
 //   stop_record            {"cmd":"stop_record","ret":n}
 //   presented              {"cmd":"presented","ret":n}         (pictures drawn)
@@ -332,6 +333,8 @@ int main()
             emit(ret_line("time_ms", yd_cloud_get_current_time_millisecond(target)));
         } else if (cmd == "seek") {
             emit(ret_line("seek", yd_cloud_seek_by_time(target, arg.c_str())));
+        } else if (cmd == "switch") {
+            emit(ret_line("switch", yd_cloud_switch_stream_type(target, arg.c_str())));
         } else if (cmd == "mode") {
             emit(ret_line("mode", yd_cloud_set_play_mode(target, arg.c_str())));
         } else if (cmd == "record") {
