@@ -1,6 +1,8 @@
 #include "client_wrapper.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <ctime>
 
 #include "global_config.h"
 #include "io_pool.h"
@@ -91,6 +93,37 @@ int32_t stream_kind_of(start_kind k)
     case start_kind::talk_to_channel: return kind_talk_channel;
     }
     return 0;
+}
+
+// The cloud-storage engine reads its times as UTC (as the platform keeps
+// them), while the application is told, and seeks by, local times.
+std::string utc_time_text(time_t secs)
+{
+    struct tm t {};
+    if (!gmtime_r(&secs, &t))
+        return std::string();
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+                  t.tm_hour, t.tm_min, t.tm_sec);
+    return text;
+}
+
+// A local time text as the same moment in UTC; a text that is no time is
+// handed on as it is.
+std::string local_text_as_utc(const std::string &text)
+{
+    struct tm t {};
+    if (std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d", &t.tm_year, &t.tm_mon, &t.tm_mday, &t.tm_hour, &t.tm_min,
+                    &t.tm_sec) != 6)
+        return text;
+    t.tm_year -= 1900;
+    t.tm_mon -= 1;
+    t.tm_isdst = -1;
+    const time_t secs = mktime(&t);
+    if (secs == time_t(-1))
+        return text;
+    const std::string utc = utc_time_text(secs);
+    return utc.empty() ? text : utc;
 }
 
 } // namespace
@@ -489,7 +522,7 @@ int32_t client_impl::seek_by_time(const char *time_text)
         m_cloud_net->stop_playback("stop_by_seek_by_time");
         m_play->clear_decode_frame();
         Json::Value req(Json::objectValue);
-        req["begin time"] = text;
+        req["begin time"] = local_text_as_utc(text);
         return m_cloud_net->start_playback(req, m_play, "start_by_seek_by_time");
     }
     default:
@@ -569,7 +602,7 @@ int32_t client_impl::set_play_mode(const char *json_text_in)
         Json::Value req(Json::objectValue);
         const std::string t = current_time_text();
         if (!t.empty())
-            req["begin time"] = t;
+            req["begin time"] = local_text_as_utc(t);
         req["operation type"] = name;
         // The new delivery brings the new mode's frames (key frames only from
         // 4 times on); the stream must pace them for that mode, as a remote

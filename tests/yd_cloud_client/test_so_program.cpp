@@ -18,6 +18,8 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSet>
+#include <QTimeZone>
+#include <QDateTime>
 
 #include <unistd.h>
 
@@ -568,6 +570,11 @@ TEST(SharedLibraryProgram, SearchesPlaysCapturesAndDownloadsACloudStorageChannel
 
     yd::test::TempDir cache;
     SoProgram prog;
+    // The application's clock shows another zone than the platform's UTC:
+    // play times come to it, and go back from it, as its local times.
+    const QTimeZone zone("Asia/Tokyo");
+    ASSERT_TRUE(zone.isValid());
+    prog.set_env("TZ", "Asia/Tokyo");
     ASSERT_TRUE(prog.start(lab.client()));
     ASSERT_EQ(prog.command("init " + QJsonDocument(QJsonObject{{"cache_directory", cache.path()}})
                                          .toJson(QJsonDocument::Compact))
@@ -639,7 +646,7 @@ TEST(SharedLibraryProgram, SearchesPlaysCapturesAndDownloadsACloudStorageChannel
 
     // A seek back into the first recording plays on from there.
     const qint64 seek_ms = base_ms + 1000;
-    const QString seek_text = QString::fromStdString(yd_cloud::usec_to_time_string(seek_ms * 1000));
+    const QString seek_text = QDateTime::fromMSecsSinceEpoch(seek_ms, zone).toString("yyyy-MM-dd hh:mm:ss");
     EXPECT_EQ(prog.command("seek " + seek_text).value("ret"), 0);
     ASSERT_TRUE(yd::test::waitUntil([&] {
         const qint64 t = prog.command("time_ms").value("ret").toVariant().toLongLong();
