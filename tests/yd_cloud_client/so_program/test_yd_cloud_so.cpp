@@ -21,8 +21,10 @@
 //   full_classes           {"cmd":"full_classes","ok":bool,"why":"..."}
 //   destroy_queue          {"cmd":"destroy_queue","ret":n}
 //   uninit                 {"cmd":"uninit","ret":n}
-// and a local record file played into a memory window of 176x144:
-//   local <json>           {"cmd":"local","ok":bool}           (start JSON)
+// and a local record file played into a memory window of 176x144 (the
+// commands from "time" to "presented" act on the playback started last: the
+// target):
+//   local <json>           {"cmd":"local","ok":bool}           (start JSON; the target from now on)
 //   time                   {"cmd":"time","ret":n,"text":"..."}
 //   time_ms                {"cmd":"time_ms","ret":ms}
 //   seek <time text>       {"cmd":"seek","ret":n}
@@ -54,12 +56,11 @@
 // and a live view of a device's channel, into a third memory window (status
 // source "live"):
 //   live <json>            {"cmd":"live","ok":bool}            (start JSON; the target from now on)
-//   net_info               {"cmd":"net_info","ret":n,"text":"..."}
 //   stop_live              {"cmd":"stop_live","ret":n}
 //   remote <json>          {"cmd":"remote","ok":bool}          (a device's recording, into
 //                          the same window; status source "remote"; the target from now on)
 //   stop_remote            {"cmd":"stop_remote","ret":n}
-// and, on whichever playback started last (local, cloud storage or live):
+// and, on the target:
 //   capture <json>         {"cmd":"capture","ok":bool}         (a capture worker)
 //   capture_stop           {"cmd":"capture_stop","ret":n}
 //   watch <ms>             {"cmd":"watch","times":[ms...],"at":[ms...],"presented":n}
@@ -69,7 +70,7 @@
 // "seq":n,"reason":"...","head":"...","body":"..."} (calls and their
 // subscriptions), {"event":"found","json":"..."} and {"event":"search_end"},
 // {"event":"status","src":"...","json":"..."} (a stream: "local", "talk",
-// "cs" or "download"), {"event":"recorded","json":"..."} (its recording's
+// "cs", "download", "live" or "remote"), {"event":"recorded","json":"..."} (its recording's
 // progress), {"event":"cs_found",...} (the cloud-storage search, as a result)
 // and {"event":"captured","json":"..."} (a capture's result).
 // End of stdin ends the program (exit 0); a command it does not know, 2.
@@ -380,10 +381,6 @@ int main()
                 target_window = &live_window;
             }
             emit(ok_line("live", live != nullptr));
-        } else if (cmd == "net_info") {
-            char text[512] = {};
-            const int32_t r = yd_cloud_get_net_stream_info(target, text, sizeof text);
-            emit("{\"cmd\":\"net_info\",\"ret\":" + std::to_string(r) + ",\"text\":" + quoted(text) + "}");
         } else if (cmd == "stop_live") {
             emit(ret_line("stop_live", yd_cloud_stop_preview(live)));
             if (target == live)
