@@ -101,6 +101,10 @@ public:
     QList<QJsonObject> m_comparePics2;
     void removeComparePics(const QList<QJsonObject> &pics);
     void markSelectedOnUi(const QList<QJsonObject> &pics);
+    // The sort box index of the AI search's face tab, stored when the
+    // operator turns its compare page by typing a page number.
+    int faceSortIndex() const { return m_faceSortIndex; }
+    void setFaceSortIndex(int index) { m_faceSortIndex = index; }
 
     QObject *owner() const { return m_owner; }
     // The device of the last tunnel send or of the last routed reply.
@@ -200,6 +204,7 @@ private:
 
     QObject *m_owner = nullptr;
     QPointer<DeviceIteminfo> m_currentDevice;
+    int m_faceSortIndex = 0;
     QList<QJsonObject> m_faceAlarms;
     QList<FaceAlarmLogRow> m_pendingLogRows;
     bool m_intakeClosed = false;

@@ -15,6 +15,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
@@ -209,9 +211,40 @@ void YdDateTimeEdit::setDateTime(QDateTime dateTime)
     setText(formatDateTimeForUi(dateTime, QStringLiteral("yyyy-MM-dd hh:mm:ss")));
 }
 
+QSize YdDateTimeEdit::sizeHint() const
+{
+    // The line edit's own hint is some seventeen average characters and
+    // leaves out the drop-down action: given that width, a date and time
+    // lose their first digits, as the field scrolls to keep its cursor (at
+    // the end) in view.
+    const QSize base = ydBaseLineEdit::sizeHint();
+    const QFontMetrics fm(font());
+    QChar widest = QLatin1Char('0');
+    for (char d = '1'; d <= '9'; ++d)
+        if (fm.horizontalAdvance(QLatin1Char(d)) > fm.horizontalAdvance(widest))
+            widest = QLatin1Char(d);
+    QString longest = m_dateOnly ? QStringLiteral("0000-00-00") : QStringLiteral("0000-00-00 00:00:00");
+    longest.replace(QLatin1Char('0'), widest);
+    int width = qMax(fm.horizontalAdvance(longest), fm.horizontalAdvance(text()));
+    // Each trailing action takes a small icon's button and its margin.
+    const int icon = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
+    for (QAction *a : actions())
+        if (a->isVisible())
+            width += icon + 6 + icon / 4;
+    const QMargins text = textMargins();
+    const QMargins contents = contentsMargins();
+    // Two pixels of the edit's own on each side, and the cursor.
+    width += 2 * 2 + text.left() + text.right() + contents.left() + contents.right() + 1;
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    const int framed = style()->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(width, base.height()), this).width();
+    return QSize(qMax(base.width(), framed), base.height());
+}
+
 void YdDateTimeEdit::setDateOnly(bool on)
 {
     m_dateOnly = on;
+    updateGeometry();
     if (!on)
         return;
     m_popup->setDateOnly(true);

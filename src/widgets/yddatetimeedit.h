@@ -98,6 +98,8 @@ public:
     YdCalendar *calendar() const;
     YdDateTimeEditPopup *popup() const { return m_popup; }
     QAction *dropDownAction() const { return m_drop; }
+    // Wide enough for the whole date (and time) beside the drop-down action.
+    QSize sizeHint() const override;
 
     void markRecordDay(QDate date);
     void unmarkRecordDay(QDate date);

@@ -604,9 +604,9 @@ int32_t client_impl::set_play_mode(const char *json_text_in)
         if (!t.empty())
             req["begin time"] = local_text_as_utc(t);
         req["operation type"] = name;
-        // The new delivery brings the new mode's frames (key frames only from
-        // 4 times on); the stream must pace them for that mode, as a remote
-        // restart does, or 4 times faster shows one key frame a second.
+        // The stream paces the new engine's frames at the new speed (and
+        // shows key frames only from fast4 on), as a restarted transport's
+        // stream does.
         m_play->set_play_mode(mode, old_mode);
         return m_cloud_net->start_playback(req, m_play, "start_by_set_play_mode");
     }

@@ -10,19 +10,19 @@
 #include <memory>
 #include <mutex>
 
-#include "async_picture.h"
 #include "client_mng_iot.h"
-#include "file_info.h"
 #include "client_wrapper.h"
 #include "global_config.h"
 #include "io_pool.h"
 #include "log.h"
 #include "session_multi.h"
 #include "session_p2p_util.h"
+#include "async_picture.h"
+#include "record_file_info.h"
+#include "stream_play.h"
 #include "stream_talk.h"
 #include "yd_cloud_lifecycle.h"
 
-#include "record_file.h"
 
 #include <json/json.h>
 
@@ -415,10 +415,26 @@ int64_t yd_cloud_get_current_time_millisecond(yd_cloud_handle h)
 
 // ---- stream operations -----------------------------------------------------------------
 
-int32_t yd_cloud_adjust_render_frame_rect(yd_cloud_handle h, const void *) { return stream_call(h, k_err_null, k_err_no_facade); }
-int32_t yd_cloud_adjust_window_split_percent(yd_cloud_handle h, const void *) { return stream_call(h, k_err_null, k_err_no_facade); }
-int32_t yd_cloud_capture_picture(yd_cloud_handle h, const char *) { return stream_call(h, k_err_null, k_err_no_facade); }
-int32_t yd_cloud_capture_picture_v1(yd_cloud_handle h, const yd_cloud_callback_param *) { return stream_call(h, k_err_null, k_err_no_facade); }
+int32_t yd_cloud_adjust_render_frame_rect(yd_cloud_handle h, const void *rect)
+{
+    return play_call(h, k_err_null, k_err_no_facade, [&](yd_cloud::stream_base &s) {
+        return s.adjust_render_frame_rect(static_cast<const float *>(rect));
+    });
+}
+int32_t yd_cloud_adjust_window_split_percent(yd_cloud_handle h, const void *record)
+{
+    return play_call(h, k_err_null, k_err_no_facade,
+                     [&](yd_cloud::stream_base &s) { return s.adjust_window_split_percent(record); });
+}
+int32_t yd_cloud_capture_picture(yd_cloud_handle h, const char *path)
+{
+    return play_call(h, k_err_null, k_err_no_facade, [&](yd_cloud::stream_base &s) { return s.capture_picture(path); });
+}
+int32_t yd_cloud_capture_picture_v1(yd_cloud_handle h, const yd_cloud_callback_param *record)
+{
+    return play_call(h, k_err_null, k_err_no_facade,
+                     [&](yd_cloud::stream_base &s) { return s.capture_picture_v1(record); });
+}
 int32_t yd_cloud_close_sound(yd_cloud_handle h)
 {
     return play_call(h, k_err_null, k_err_no_facade, [](yd_cloud::stream_base &s) { return s.close_sound(); });
@@ -427,21 +443,62 @@ int32_t yd_cloud_close_talk_record(yd_cloud_handle h)
 {
     return play_call(h, k_err_null, k_err_no_facade, [](yd_cloud::stream_base &s) { return s.close_talk_record(); });
 }
-int32_t yd_cloud_delete_picture(yd_cloud_handle h, int32_t) { return stream_call(h, k_err_null, k_err_no_facade); }
-int32_t yd_cloud_draw_hollow_circle(yd_cloud_handle h, const void *, int32_t) { return stream_call(h, k_err_null, k_err_no_facade); }
-int32_t yd_cloud_draw_line(yd_cloud_handle h, const void *, int32_t) { return stream_call(h, k_err_null, k_err_no_facade); }
-int32_t yd_cloud_draw_picture(yd_cloud_handle h, int32_t, const void *, float) { return stream_call(h, k_err_null, k_err_no_facade); }
-int32_t yd_cloud_draw_rect(yd_cloud_handle h, const void *, int32_t) { return stream_call(h, k_err_null, k_err_no_facade); }
-int32_t yd_cloud_draw_solid_rect(yd_cloud_handle h, const void *, int32_t, float) { return stream_call(h, k_err_null, k_err_no_facade); }
-int32_t yd_cloud_draw_text(yd_cloud_handle h, const char *, const void *) { return stream_call(h, k_err_null, k_err_no_facade); }
-int32_t yd_cloud_fisheye_mouse_control(yd_cloud_handle h, const char *) { return stream_call(h, k_err_null, k_err_no_facade); }
-int32_t yd_cloud_fisheye_ptz_control(yd_cloud_handle h, const char *) { return stream_call(h, k_err_null, k_err_no_facade); }
+int32_t yd_cloud_delete_picture(yd_cloud_handle h, int32_t id)
+{
+    return play_call(h, k_err_null, k_err_no_facade, [&](yd_cloud::stream_base &s) { return s.delete_picture(id); });
+}
+int32_t yd_cloud_draw_hollow_circle(yd_cloud_handle h, const void *circles, int32_t count)
+{
+    return play_call(h, k_err_null, k_err_no_facade, [&](yd_cloud::stream_base &s) {
+        return s.draw_hollow_circle(static_cast<const float *>(circles), count);
+    });
+}
+int32_t yd_cloud_draw_line(yd_cloud_handle h, const void *lines, int32_t count)
+{
+    return play_call(h, k_err_null, k_err_no_facade,
+                     [&](yd_cloud::stream_base &s) { return s.draw_line(static_cast<const float *>(lines), count); });
+}
+int32_t yd_cloud_draw_picture(yd_cloud_handle h, int32_t id, const void *rect, float opacity)
+{
+    return play_call(h, k_err_null, k_err_no_facade, [&](yd_cloud::stream_base &s) {
+        return s.draw_picture(id, static_cast<const float *>(rect), opacity);
+    });
+}
+int32_t yd_cloud_draw_rect(yd_cloud_handle h, const void *rects, int32_t count)
+{
+    return play_call(h, k_err_null, k_err_no_facade,
+                     [&](yd_cloud::stream_base &s) { return s.draw_rect(static_cast<const float *>(rects), count); });
+}
+int32_t yd_cloud_draw_solid_rect(yd_cloud_handle h, const void *rects, int32_t count, float opacity)
+{
+    return play_call(h, k_err_null, k_err_no_facade, [&](yd_cloud::stream_base &s) {
+        return s.draw_solid_rect(static_cast<const float *>(rects), count, opacity);
+    });
+}
+int32_t yd_cloud_draw_text(yd_cloud_handle h, const char *text, const void *rect)
+{
+    return play_call(h, k_err_null, k_err_no_facade,
+                     [&](yd_cloud::stream_base &s) { return s.draw_text(text, static_cast<const float *>(rect)); });
+}
+int32_t yd_cloud_fisheye_mouse_control(yd_cloud_handle h, const char *json)
+{
+    return play_call(h, k_err_null, k_err_no_facade,
+                     [&](yd_cloud::stream_base &s) { return s.fisheye_mouse_control(json); });
+}
+int32_t yd_cloud_fisheye_ptz_control(yd_cloud_handle h, const char *json)
+{
+    return play_call(h, k_err_null, k_err_no_facade,
+                     [&](yd_cloud::stream_base &s) { return s.fisheye_ptz_control(json); });
+}
 int32_t yd_cloud_get_net_stream_info(yd_cloud_handle h, char *buffer, int32_t length)
 {
     return play_call(h, k_err_no_facade, k_err_no_facade,
                      [&](yd_cloud::stream_base &s) { return s.get_net_stream_info(buffer, length); });
 }
-int32_t yd_cloud_get_volume(yd_cloud_handle h) { return stream_call(h, 0, 0); }
+int32_t yd_cloud_get_volume(yd_cloud_handle h)
+{
+    return play_call(h, 0, 0, [](yd_cloud::stream_base &s) { return s.get_volume(); });
+}
 int32_t yd_cloud_open_sound(yd_cloud_handle h)
 {
     return play_call(h, k_err_null, k_err_no_facade, [](yd_cloud::stream_base &s) { return s.open_sound(); });
@@ -456,12 +513,32 @@ int32_t yd_cloud_send_talk_data(yd_cloud_handle h, const void *data, int32_t len
         return s.send_talk_data(static_cast<const uint8_t *>(data), length);
     });
 }
-int32_t yd_cloud_set_color(yd_cloud_handle h, const void *) { return stream_call(h, k_err_null, k_err_no_facade); }
-int32_t yd_cloud_set_fishsye_mode(yd_cloud_handle h, int32_t) { return stream_call(h, k_err_null, k_err_no_facade); }
-int32_t yd_cloud_set_mute_off(yd_cloud_handle h) { return stream_call(h, k_err_null, k_err_no_facade); }
-int32_t yd_cloud_set_mute_on(yd_cloud_handle h) { return stream_call(h, k_err_null, k_err_no_facade); }
-int32_t yd_cloud_set_video_proportion(yd_cloud_handle h, const char *) { return stream_call(h, k_err_null, k_err_no_facade); }
-int32_t yd_cloud_set_volume(yd_cloud_handle h, int32_t) { return stream_call(h, k_err_null, k_err_no_facade); }
+int32_t yd_cloud_set_color(yd_cloud_handle h, const void *colour)
+{
+    return play_call(h, k_err_null, k_err_no_facade,
+                     [&](yd_cloud::stream_base &s) { return s.set_color(static_cast<const float *>(colour)); });
+}
+int32_t yd_cloud_set_fishsye_mode(yd_cloud_handle h, int32_t mode)
+{
+    return play_call(h, k_err_null, k_err_no_facade, [&](yd_cloud::stream_base &s) { return s.set_fishsye_mode(mode); });
+}
+int32_t yd_cloud_set_mute_off(yd_cloud_handle h)
+{
+    return play_call(h, k_err_null, k_err_no_facade, [](yd_cloud::stream_base &s) { return s.set_mute_off(); });
+}
+int32_t yd_cloud_set_mute_on(yd_cloud_handle h)
+{
+    return play_call(h, k_err_null, k_err_no_facade, [](yd_cloud::stream_base &s) { return s.set_mute_on(); });
+}
+int32_t yd_cloud_set_video_proportion(yd_cloud_handle h, const char *json)
+{
+    return play_call(h, k_err_null, k_err_no_facade,
+                     [&](yd_cloud::stream_base &s) { return s.set_video_proportion(json); });
+}
+int32_t yd_cloud_set_volume(yd_cloud_handle h, int32_t volume)
+{
+    return play_call(h, k_err_null, k_err_no_facade, [&](yd_cloud::stream_base &s) { return s.set_volume(volume); });
+}
 int32_t yd_cloud_start_record(yd_cloud_handle h, const yd_cloud_callback_param *record)
 {
     return play_call(h, k_err_null, k_err_no_facade,
@@ -476,9 +553,20 @@ int32_t yd_cloud_talk_voice_change(yd_cloud_handle h, const yd_cloud_callback_pa
     return play_call(h, k_err_null, k_err_no_facade,
                      [&](yd_cloud::stream_base &s) { return s.talk_voice_change(record); });
 }
-int32_t yd_cloud_upload_picture_from_memory(yd_cloud_handle h, const void *, int32_t) { return stream_call(h, 0, 0); }
-bool yd_cloud_window_in_zoom_status(yd_cloud_handle h) { return stream_call(h, false, false); }
-bool yd_cloud_window_in_zoom_status_v1(yd_cloud_handle h, const void *) { return stream_call(h, false, false); }
+int32_t yd_cloud_upload_picture_from_memory(yd_cloud_handle h, const void *data, int32_t size)
+{
+    return play_call(h, 0, 0, [&](yd_cloud::stream_base &s) {
+        return int32_t(s.upload_picture_from_memory(static_cast<const uint8_t *>(data), size));
+    });
+}
+bool yd_cloud_window_in_zoom_status(yd_cloud_handle h)
+{
+    return play_call(h, false, false, [](yd_cloud::stream_base &s) { return s.window_in_zoom_status(nullptr); });
+}
+bool yd_cloud_window_in_zoom_status_v1(yd_cloud_handle h, const void *zoom)
+{
+    return play_call(h, false, false, [&](yd_cloud::stream_base &s) { return s.window_in_zoom_status(zoom); });
+}
 // The floor of a half-duplex talk is the transport's: -16 for a null
 // handle, an empty cell and a facade without transport alike.
 int32_t yd_cloud_start_send_talk_data(yd_cloud_handle h)
@@ -544,44 +632,49 @@ void *yd_cloud_start_async_capture_picture(yd_cloud_handle h, const yd_cloud_cal
     bool known = false;
     auto f = facade_of(h, cell_kind::stream, &known);
     if (!known)
+        return nullptr; // no cell of ours: never read
+    auto *worker = new (std::nothrow) yd_cloud::async_picture;
+    if (!worker)
         return nullptr;
+    // A cell without facade or stream, or a stream without pictures, gives
+    // a worker that reports "no picture".
     auto play = f ? f->play() : nullptr;
-    auto picture = play ? play->get_current_picture() : nullptr;
-    return yd_cloud::async_picture::start(block->json, block->callback, block->user, std::move(picture));
+    std::shared_ptr<yd_cloud::yd_picture> source = play ? play->get_current_picture() : nullptr;
+    if (!worker->start(block->json, block->callback, block->user, std::move(source))) {
+        delete worker;
+        return nullptr;
+    }
+    return worker;
 }
 
 int32_t yd_cloud_stop_async_capture_picture(void *worker)
 {
-    yd_cloud::async_picture::stop(static_cast<yd_cloud::async_picture *>(worker));
+    if (!worker)
+        return 0;
+    auto *w = static_cast<yd_cloud::async_picture *>(worker);
+    w->stop();
+    delete w;
     return 0;
 }
 
-int32_t yd_cloud_get_file_info(const yd_cloud_callback_param *block) { return yd_cloud::get_file_info(block); }
+int32_t yd_cloud_get_file_info(const yd_cloud_callback_param *block)
+{
+    if (!block || !block->json || !block->callback)
+        return k_err_bad_param;
+    return yd_cloud::record_file_info(block->json, block->callback, block->user);
+}
 
 int32_t yd_cloud_get_file_time(const char *path, char *buffer, int32_t length)
 {
     if (!path || !buffer || length <= 0)
         return k_err_bad_param;
-    ydplay::RecordReader file;
-    if (file.open(path) != ydplay::OpenError::None)
+    yd_cloud::recorder file;
+    if (file.open(path, nullptr, 0, true) != 0)
         return k_err_null;
-    // Frame times are microseconds since 1970, read from the file: one past
-    // the end of year 9999 is no time a local time text can show.
-    constexpr uint64_t k_latest_usec = 253402300799ull * 1000000ull;
-    const uint64_t begin = file.beginTime(), end = file.endTime();
+    // Every failure after the argument checks is one answer to the caller.
+    const int32_t r = yd_cloud::copy_record_file_time(file, buffer, length);
     file.close();
-    if (begin == 0 || end == 0 || begin > k_latest_usec || end > k_latest_usec)
-        return k_err_null;
-    Json::Value times;
-    times["begin time"] = yd_cloud::usec_to_time_string(int64_t(begin));
-    times["end time"] = yd_cloud::usec_to_time_string(int64_t(end));
-    times["begin time millisecond"] = Json::Int64((begin + 500) / 1000);
-    times["end time millisecond"] = Json::Int64((end + 500) / 1000);
-    const std::string text = Json::writeString(Json::StreamWriterBuilder(), times);
-    if (text.size() >= size_t(length))
-        return k_err_null;
-    std::memcpy(buffer, text.c_str(), text.size() + 1);
-    return 0;
+    return r == 0 ? 0 : k_err_null;
 }
 
 } // extern "C"

@@ -94,6 +94,23 @@ TEST(AISceneExchange, ChannelTypesSkipChannelsThatReportAReason)
     EXPECT_EQ(types, expected);
 }
 
+TEST(AISceneExchange, ChannelTypesOfAHybridRecorderKeepItsAnalogAndIpChannelsApart)
+{
+    // Four analog channels, then four IP channels keyed from IP_CH1.
+    DeviceIteminfo hybrid(false);
+    hybrid.m_devType = 6;
+    hybrid.m_channelNum = 8;
+    hybrid.m_analogNum = 4;
+    const QMap<int, QString> types = ydAIScene::channelTypesOf(json(R"({"data":{"channel_info":{
+        "CH1":{"type":"Entrance"},
+        "IP_CH1":{"type":"Exit"},
+        "IP_CH2":{"reason":"offline","type":"Exit"},
+        "IP_CH4":{"type":"Hall"},
+        "CH0":{"type":"bad"}}}})"), &hybrid);
+    const QMap<int, QString> expected{{0, "Entrance"}, {4, "Exit"}, {7, "Hall"}};
+    EXPECT_EQ(types, expected);
+}
+
 TEST(AISceneExchange, FreeImageNamePutsTheNumberBeforeTheLastDot)
 {
     struct Case {

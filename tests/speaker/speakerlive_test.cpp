@@ -348,6 +348,10 @@ TEST_F(SpeakerLive, APlayWhoseLinkFailedWaitsInsteadOfRedialingAtOnce)
     // fails: a second play that began on its own is no redial.
     const QString tone = spktest::makeTone(dir, 600, 3.0);
     ASSERT_FALSE(tone.isEmpty());
+    // The cell's own opening statuses are changes of the cell too, and a
+    // change after the cut is an occasion to go on: under load the first
+    // picture can come late enough to fall after it. Its stream settles first.
+    ASSERT_TRUE(waitFor([&] { return video->session() && video->statusText() == "render picture"; }, 20000));
     VoiceTask task;
     task.isFile = 1;
     task.playCount = 3;

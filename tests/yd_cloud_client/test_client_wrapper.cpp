@@ -750,7 +750,7 @@ TEST_F(FacadeTest, CloudPlaybackRestartsAskTheCloudForANewPlaybackPacedInTheNewM
                 req["begin time"] = utc_second(s.now_ms);
             req["operation type"] = s.name;
             EXPECT_EQ(c->requests.back(), req);
-            // The stream paces the restarted delivery in the new mode.
+            // The stream takes the new speed for the new engine's frames.
             EXPECT_EQ(last->calls, (std::vector<std::string>{"clear", "mode:" + std::to_string(mode)}));
         } else {
             EXPECT_EQ(c->calls, std::vector<std::string>{"mode:" + std::to_string(mode)});

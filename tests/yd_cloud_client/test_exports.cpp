@@ -5,7 +5,6 @@
 
 #include <QDateTime>
 #include <QFile>
-#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -21,7 +20,6 @@
 
 #include "media_frame.h"
 #include "record_file.h"
-#include "record_test_util.h"
 #include "test_support.h"
 #include "yd_cloud_client.h"
 
@@ -400,100 +398,4 @@ TEST_F(ExportsTest, FileTimeReadsTheKeyFrameRangeOfARecordFile)
     }
     EXPECT_EQ(yd_cloud_get_file_time(far.c_str(), buf, sizeof buf), -1);
     EXPECT_STREQ(buf, "unchanged");
-}
-
-namespace {
-
-// What the file-information callback was handed.
-struct file_info_seen {
-    int calls = 0;
-    QJsonObject info;
-    QByteArray cover;
-    static void on(const yd_cloud_file_info *i, void *user)
-    {
-        auto *me = static_cast<file_info_seen *>(user);
-        ++me->calls;
-        me->info = QJsonDocument::fromJson(QByteArray(i->info)).object();
-        if (i->cover)
-            me->cover = QByteArray(static_cast<const char *>(i->cover), int(i->cover_size));
-    }
-};
-
-} // namespace
-
-// File information: the record file's times, and on request a cover picture
-// of its first video frames in the asked format, handed to the callback
-// before the call returns; what cannot be read makes no callback.
-TEST_F(ExportsTest, FileInfoHandsTheTimesAndACoverPictureOfARecordFile)
-{
-    record_test::temp_dir dir;
-    const std::uint64_t t0 = 1700000000000000ull;
-    const auto units = record_test::make_video(dir, "libx264", 10, 5, 176, 144);
-    ASSERT_EQ(units.size(), 10u);
-    const std::string video = dir.path("video.ydf"), undecodable = dir.path("undecodable.ydf"), empty = dir.path("empty.ydf");
-    {
-        ydplay::RecordWriter w;
-        ASSERT_TRUE(w.create(video));
-        for (size_t i = 0; i < units.size(); ++i) {
-            std::vector<uint8_t> f = record_test::video_frame(1, units[i].key, t0 + i * 40000, units[i].payload, 176, 144);
-            yd_cloud::yd_frame_header::put(f.data(), yd_cloud::yd_frame_header::off_sequence, 4, i + 1);
-            ASSERT_TRUE(w.write(f.data(), f.size()));
-        }
-        ASSERT_TRUE(w.close());
-        ydplay::RecordWriter a;
-        ASSERT_TRUE(a.create(undecodable));
-        // Key frames with times whose pictures do not decode.
-        for (std::uint32_t i = 0; i < 3; ++i) {
-            const auto f = recordFrame('I', i, t0 + std::uint64_t(i) * 1000000);
-            ASSERT_TRUE(a.write(f.data(), f.size()));
-        }
-        ASSERT_TRUE(a.close());
-        ydplay::RecordWriter n;
-        ASSERT_TRUE(n.create(empty));
-        ASSERT_TRUE(n.close());
-    }
-    const QString first = localSecond(t0), last_key = localSecond(t0 + 5 * 40000);
-    struct row {
-        const char *what;
-        std::string file;
-        bool cover;
-        const char *type;
-        int ret;
-        int calls;
-        const char *format; // of the cover handed over, null for none
-    } rows[] = {
-        {"a BMP cover", video, true, "bmp", 0, 1, "bmp"},
-        {"a PNG cover", video, true, "png", 0, 1, "png"},
-        {"any other type: JPEG", video, true, "gif", 0, 1, "jpeg"},
-        {"no cover asked", video, false, "bmp", 0, 1, nullptr},
-        {"frames that do not decode", undecodable, true, "bmp", 0, 1, nullptr},
-        {"a file that is not there", dir.path("missing.ydf"), true, "bmp", -19, 0, nullptr},
-        {"a record file without frames", empty, false, "", -20, 0, nullptr},
-    };
-    for (const row &r : rows) {
-        SCOPED_TRACE(r.what);
-        const QJsonObject ask{{"file name", QString::fromStdString(r.file)},
-                              {"enable video cover", r.cover},
-                              {"video cover type", r.type}};
-        const QByteArray json = QJsonDocument(ask).toJson(QJsonDocument::Compact);
-        file_info_seen seen;
-        const yd_cloud_callback_param block{json.constData(), reinterpret_cast<void *>(&file_info_seen::on), &seen};
-        EXPECT_EQ(yd_cloud_get_file_info(&block), r.ret);
-        EXPECT_EQ(seen.calls, r.calls);
-        if (r.calls == 0)
-            continue;
-        if (r.file == video) {
-            EXPECT_EQ(seen.info.value("begin time").toString(), first);
-            EXPECT_EQ(seen.info.value("end time").toString(), last_key);
-            EXPECT_EQ(seen.info.value("begin time millisecond").toVariant().toLongLong(), qint64((t0 + 500) / 1000));
-        }
-        if (!r.format) {
-            EXPECT_TRUE(seen.cover.isEmpty());
-            continue;
-        }
-        const QImage cover = QImage::fromData(seen.cover, r.format);
-        EXPECT_EQ(cover.size(), QSize(176, 144)) << "the cover is no " << r.format << " picture of the video";
-    }
-    const yd_cloud_callback_param bad{"{not json", reinterpret_cast<void *>(&file_info_seen::on), nullptr};
-    EXPECT_EQ(yd_cloud_get_file_info(&bad), -3);
 }

@@ -608,6 +608,7 @@ bool YdFaceIDCompare::eventFilter(QObject *watched, QEvent *event)
     DeviceIteminfo *dev = m_tab->currentDevice();
     if (!dev || !dev->m_faceOperate)
         return true;
+    dev->m_faceOperate->setFaceSortIndex(f.m_pSortComboBox->currentIndex());
     loadComparePage();
     return false;
 }

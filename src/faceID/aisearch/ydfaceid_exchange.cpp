@@ -209,6 +209,18 @@ void YdFaceID::setActive(bool active)
             connect(hub, &FaceOperateObj::FaceID_Req, this, &YdFaceID::onHiddenReply, Qt::UniqueConnection);
         }
     }
+    if (active)
+        return;
+    // A hidden tab handles no reply, so it awaits none: what it asked comes
+    // to nothing, also an answer that never comes or comes as no JSON (which
+    // names no request), and its page counters with it. Nothing would take
+    // its busy indicator down either.
+    const bool waiting = !m_awaited.isEmpty() || m_faceReqCount > 0 || m_hvReqCount > 0;
+    m_awaited.clear();
+    m_faceReqCount = 0;
+    m_hvReqCount = 0;
+    if (waiting)
+        AiSearchHooks::idle();
 }
 
 YdFaceID::~YdFaceID()

@@ -79,12 +79,6 @@ QJsonObject pageBody()
                        {QStringLiteral("data"), QJsonObject{{QStringLiteral("page_type"), QStringLiteral("ChannelConfig")}}}};
 }
 
-QString defaultKey(const DeviceIteminfo *device, int channel)
-{
-    const int analog = device ? device->m_analogNum : 0;
-    return (analog > 0 && channel >= analog ? QStringLiteral("IP_CH%1") : QStringLiteral("CH%1")).arg(channel + 1);
-}
-
 QPoint point(const QJsonObject &o, const char *x, const char *y)
 {
     return QPoint(o.value(QLatin1String(x)).toInt(), o.value(QLatin1String(y)).toInt());
@@ -97,7 +91,7 @@ ydSceneCCountWidget::ydSceneCCountWidget(DeviceIteminfo *device, int channel, QW
     , m_channel(channel)
 {
     m_devId = device ? quint64(device->m_id) : 0;
-    m_key = channelKey.isEmpty() ? defaultKey(device, channel) : channelKey;
+    m_key = channelKey.isEmpty() ? crowdsetup::channelKeyOfIndex(device, channel) : channelKey;
     m_keyGiven = !channelKey.isEmpty();
     {
         QMutexLocker lock(&g_editorsLock);
@@ -368,9 +362,8 @@ void ydSceneCCountWidget::readRangeReply(const QJsonObject &obj)
     // The recorder names its channels: the entry whose number is this
     // channel's is this channel's, whatever its prefix.
     if (!m_keyGiven && !m_ranges.contains(m_key)) {
-        const int analog = m_curDev ? m_curDev->m_analogNum : 0;
         for (const QString &k : m_ranges.keys())
-            if (crowdsetup::channelIndexOfKey(k, analog) == m_channel) {
+            if (crowdsetup::channelIndexOfKey(k, m_curDev) == m_channel) {
                 m_key = k;
                 break;
             }

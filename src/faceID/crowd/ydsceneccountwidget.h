@@ -47,6 +47,8 @@ public:
     QString currentType;
 
     QString channelKey() const { return m_key; }
+    // The channel whose live picture the editor shows.
+    int channelIndex() const { return m_channel; }
     const QMap<QString, QMap<QString, QJsonObject>> &ranges() const { return m_ranges; }
     const QMap<QString, QMap<QString, QVariant>> &settings() const { return m_settings; }
     // The current channel's rule as it would be sent.

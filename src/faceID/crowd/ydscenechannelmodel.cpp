@@ -132,14 +132,33 @@ QStringList orderedChannelKeys(const QStringList &keys)
     return out;
 }
 
-int channelIndexOfKey(const QString &key, int analogChannels)
+int channelIndexOfKey(const QString &key, const DeviceIteminfo *device)
 {
     const int n = keyNumber(key);
-    if (n <= 0)
+    const bool ip = key.startsWith(QLatin1String("IP_CH"));
+    if (n <= 0 || (!ip && !key.startsWith(QLatin1String("CH"))))
         return -1;
-    if (key.contains(QLatin1String("IP_CH")) && n <= analogChannels)
-        return analogChannels + n - 1;
-    return n - 1;
+    if (device)
+        for (uint i = 0; i < device->m_channelNum; ++i)
+            if (device->channelName(i) == key)
+                return int(i);
+    if (!ip)
+        return n - 1;
+    const int analog = device ? qMax(0, device->m_analogNum + device->m_magicChannelNum) : 0;
+    // A recorder that numbers its IP channels on from its analog ones
+    // (IP_CH5 after CH1..CH4) gives a number that, counted on from the
+    // analog channels, lies past its last channel: it is the index itself.
+    const int count = device ? int(device->m_channelNum) : 0;
+    if (count > 0 && analog + n - 1 >= count && n - 1 >= analog && n - 1 < count)
+        return n - 1;
+    return analog + n - 1;
+}
+
+QString channelKeyOfIndex(const DeviceIteminfo *device, int index)
+{
+    if (index < 0)
+        return QString();
+    return device ? device->channelName(uint(index)) : QStringLiteral("CH%1").arg(index + 1);
 }
 
 QString channelLabel(const QString &key)

@@ -34,9 +34,16 @@ using SectionMap = QMap<QString, ParamMap>;
 int keyNumber(const QString &key);
 // Range keys in row order: "CH" keys before "IP_CH" keys, each by number.
 QStringList orderedChannelKeys(const QStringList &keys);
-// The 0-based channel index of a channel key: its number less one; an
-// "IP_CH" number that falls within the analog channels counts on from them.
-int channelIndexOfKey(const QString &key, int analogChannels);
+// The recorder keys a channel by the device record's default name of its
+// 0-based index ("CH1".. for analog channels, "IP_CH1".. for the IP channels
+// that follow them on a hybrid recorder), so the set-up rows, the rule editor
+// and the live page all meet on that index. The index of a key is the one the
+// device names so; a key the device's naming does not give is read by its
+// number, IP channels counting on from the analog ones. Analog and IP
+// channels of one number stay apart. -1 for a key without a number.
+int channelIndexOfKey(const QString &key, const DeviceIteminfo *device);
+// The key of a 0-based channel index ("CH%1" without a device).
+QString channelKeyOfIndex(const DeviceIteminfo *device, int index);
 // Shown names of keys, output names and object types, and back.
 QString channelLabel(const QString &key);
 QString channelKeyOfLabel(const QString &label);

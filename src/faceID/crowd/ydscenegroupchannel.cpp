@@ -14,6 +14,7 @@
 #include "ydcombobox.h"
 #include "ydlineedit.h"
 #include "ydsceneadvertising.h"
+#include "ydscenechannelmodel.h"
 #include "ydscenegroupemap.h"
 #include "ydscenepreview.h"
 #include "ydscenesingleemap.h"
@@ -656,6 +657,15 @@ void ydSceneGroupChannel::setAdvertisingConfig(const QMap<QString, QByteArray> &
 
 void ydSceneGroupChannel::setChannelObjectType(const QString &channel, const QString &type)
 {
+    // The set-up page names the channel by the recorder's key: the recorder
+    // keys it by the index the tiles and counts use ("IP_CH1" after four
+    // analog channels is channel 4, not channel 0 beside "CH1").
+    if (m_device && (channel.startsWith(QLatin1String("CH")) || channel.startsWith(QLatin1String("IP_CH")))) {
+        const int index = crowdsetup::channelIndexOfKey(channel, m_device);
+        if (index >= 0)
+            m_channelTypeMap.insert(index, type);
+        return;
+    }
     QString rest = channel;
     rest.remove(QStringLiteral("IP_CH"));
     rest.remove(QStringLiteral("CH"));

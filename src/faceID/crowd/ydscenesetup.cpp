@@ -487,14 +487,23 @@ void ydSceneSetup::setPopupWidgetData(int group, QPoint pressP)
     popup->show();
 }
 
+// The dialogs of a channel row are titled with the row's channel name, as
+// the table and the live page show it; the row number names no channel on
+// a recorder whose range skips channels or keys its IP channels apart.
+QString ydSceneSetup::channelTitle(int row) const
+{
+    const QString key = m_channelModel->rowKey(row);
+    return key.isEmpty() ? languageText(TextChannelPrefix) + QString::number(row + 1) : channelLabel(key);
+}
+
 void ydSceneSetup::channelCCSetupSlot(int ch)
 {
     if (!m_device)
         return;
     const QString key = m_channelModel->rowKey(ch);
-    const int index = key.isEmpty() ? ch + m_device->m_analogNum : channelIndexOfKey(key, m_device->m_analogNum);
+    const int index = key.isEmpty() ? ch + m_device->m_analogNum : channelIndexOfKey(key, m_device);
     auto *editor = new ydSceneCCountWidget(m_device, index, nullptr, key);
-    auto *dialog = new Dialog_Base(editor, languageText(TextChannelPrefix) + QString::number(ch + 1));
+    auto *dialog = new Dialog_Base(editor, channelTitle(ch));
     m_dialogContent = editor;
     dialog->exec();
     // The live page keys its types by channel number: it gets the key.
@@ -524,7 +533,7 @@ void ydSceneSetup::channelCCAlarmSlot(int ch)
 {
     if (!m_device)
         return;
-    alarmDialog(m_channelModel, m_channelModel->index(ch, 4), languageText(TextChannelPrefix) + QString::number(ch + 1));
+    alarmDialog(m_channelModel, m_channelModel->index(ch, 4), channelTitle(ch));
 }
 
 void ydSceneSetup::groupAlarmSetupSlot(int ch)

@@ -90,6 +90,7 @@ private:
     void buildForm();
     void openEditors();
     void alarmDialog(QAbstractItemModel *model, const QModelIndex &index, const QString &title);
+    QString channelTitle(int row) const;
 
     QPointer<DeviceIteminfo> m_device;
     bool m_advertising = false;

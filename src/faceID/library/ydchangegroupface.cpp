@@ -1025,7 +1025,12 @@ void ydChangeGroupFace::OnBtnSaveClick()
             continue;
         listenTo(dev);
         const qint64 group = chosenGroupId(dev->m_faceGroups);
-        sent = (group == -1 ? addGroupToDevice(dev) : addOrModifyFace(dev, group)) || sent;
+        const bool out = group == -1 ? addGroupToDevice(dev) : addOrModifyFace(dev, group);
+        // A recorder reached only through the SDK session gets nothing from
+        // the editor: its row says so instead of "Editing face" for good.
+        if (!out && dev->apiProtocol() == 2)
+            setRowStatus(dev, QString(), QLatin1String(kStatusUnsupported));
+        sent = out || sent;
     }
     if (sent)
         showBusy(this, kBusySeconds);

@@ -49,10 +49,8 @@ ydImportDeviceImageInfo::ydImportDeviceImageInfo(const QByteArray &picture, QWid
         m_LabMatchedPic->setPicData(m_picture);
     connect(m_AlarmChannelbtn, &QPushButton::clicked, this, &ydImportDeviceImageInfo::ShowChannelList);
     connect(m_PromptsBtn, &QPushButton::clicked, this, &ydImportDeviceImageInfo::VoicePrompts);
-    connect(findChild<QPushButton *>(QStringLiteral("m_pBtnAdd")), &QPushButton::clicked, this,
-            &ydImportDeviceImageInfo::OnAddBtnClicked);
-    connect(findChild<QPushButton *>(QStringLiteral("m_pBtnCancel")), &QPushButton::clicked, this,
-            &ydImportDeviceImageInfo::OnCancelBtnClicked);
+    connect(m_pBtnAdd, &QPushButton::clicked, this, &ydImportDeviceImageInfo::OnAddBtnClicked);
+    connect(m_pBtnCancel, &QPushButton::clicked, this, &ydImportDeviceImageInfo::OnCancelBtnClicked);
 }
 
 void ydImportDeviceImageInfo::setupUi()
@@ -112,12 +110,11 @@ void ydImportDeviceImageInfo::setupUi()
     root->addLayout(settings);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    auto *add = new QPushButton(languageText(kTextAdd), this);
-    add->setObjectName(QStringLiteral("m_pBtnAdd"));
-    auto *cancel = new QPushButton(languageText(kTextCancel), this);
-    cancel->setObjectName(QStringLiteral("m_pBtnCancel"));
-    for (QPushButton *btn : {add, cancel}) {
-        btn->setProperty("tablebtn", true);
+    m_pBtnAdd = new QPushButton(languageText(kTextAdd), this);
+    m_pBtnCancel = new QPushButton(languageText(kTextCancel), this);
+    // The style sheet picks the table buttons by their object name.
+    for (QPushButton *btn : {m_pBtnAdd, m_pBtnCancel}) {
+        btn->setObjectName(QStringLiteral("tablebtn"));
         buttons->addWidget(btn);
     }
     root->addLayout(buttons);

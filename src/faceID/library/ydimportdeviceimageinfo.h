@@ -15,6 +15,7 @@
 
 class QComboBox;
 class QLabel;
+class QPushButton;
 class YdClientSvgPushBtn;
 class YdFacePicWidget;
 class ydBaseLineEdit;
@@ -35,6 +36,9 @@ public:
     QComboBox *sexBox() const;
     YdClientSvgPushBtn *alarmButton() const { return m_AlarmChannelbtn; }
     YdClientSvgPushBtn *promptsButton() const { return m_PromptsBtn; }
+    // Add and Cancel (their object name is the style sheet's "tablebtn").
+    QPushButton *addButton() const { return m_pBtnAdd; }
+    QPushButton *cancelButton() const { return m_pBtnCancel; }
 
 signals:
     void sendwidgetPromptsRes(int index, QJsonObject obj, int res);
@@ -62,4 +66,6 @@ private:
     QLabel *m_LabPrompts = nullptr;
     YdClientSvgPushBtn *m_AlarmChannelbtn = nullptr;
     YdClientSvgPushBtn *m_PromptsBtn = nullptr;
+    QPushButton *m_pBtnAdd = nullptr;
+    QPushButton *m_pBtnCancel = nullptr;
 };

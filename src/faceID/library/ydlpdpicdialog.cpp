@@ -154,6 +154,8 @@ YdLpdPicDialog::~YdLpdPicDialog()
 
 QPushButton *YdLpdPicDialog::button(const char *name) const
 {
+    if (QPushButton *b = m_buttons.value(QLatin1String(name)))
+        return b;
     return findChild<QPushButton *>(QLatin1String(name));
 }
 
@@ -169,10 +171,12 @@ void YdLpdPicDialog::setupUi()
     setMinimumSize(1024, 728);
     auto *root = new QVBoxLayout(this);
     auto *bar = new QHBoxLayout;
+    // The style sheet picks the table buttons by their object name; the
+    // dialog keeps them by their member names.
     auto makeButton = [this](const char *name, const QString &text) {
         auto *b = new QPushButton(text, this);
-        b->setObjectName(QLatin1String(name));
-        b->setProperty("tablebtn", true);
+        b->setObjectName(QStringLiteral("tablebtn"));
+        m_buttons.insert(QLatin1String(name), b);
         return b;
     };
     bar->addWidget(new QLabel(languageText(kTextStart), this));

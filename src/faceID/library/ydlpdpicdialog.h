@@ -7,6 +7,7 @@
 #include "widget_dialogbase.h"
 
 #include <QJsonObject>
+#include <QMap>
 #include <QPointer>
 #include <QStringList>
 
@@ -85,6 +86,9 @@ private:
     int dayCount() const;
 
     QPointer<DeviceIteminfo> m_device;
+    // The bar's and the bottom row's buttons by their member names (their
+    // object name is the style sheet's "tablebtn").
+    QMap<QString, QPushButton *> m_buttons;
     QStringList m_uuids;
     QList<SnapedObjRecord> m_pageRecords;
     int m_curPage = 1;

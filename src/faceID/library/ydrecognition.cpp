@@ -207,6 +207,8 @@ ydRecognition::~ydRecognition()
 
 QPushButton *ydRecognition::button(const char *name) const
 {
+    if (QPushButton *b = m_buttons.value(QLatin1String(name)))
+        return b;
     return findChild<QPushButton *>(QLatin1String(name));
 }
 
@@ -220,9 +222,11 @@ void ydRecognition::setupUi()
     auto *left = new QVBoxLayout;
     auto *pageButtons = new QHBoxLayout;
     auto makePageButton = [&](const char *name, int tip) {
+        // Like the table buttons, the page buttons wear the style sheet's
+        // look by their object name and are kept by their member names.
         auto *b = new QPushButton(this);
-        b->setObjectName(QLatin1String(name));
-        b->setProperty("tabbutton", true);
+        b->setObjectName(QStringLiteral("tabbutton"));
+        m_buttons.insert(QLatin1String(name), b);
         b->setFixedSize(48, 48);
         b->setIconSize(QSize(48, 48));
         b->setToolTip(languageText(tip));
@@ -247,10 +251,12 @@ void ydRecognition::setupUi()
     m_stack->setObjectName(QStringLiteral("stackedWidget"));
     root->addWidget(m_stack, 1);
 
+    // The style sheet picks the table buttons by their object name; the
+    // page keeps them by their member names.
     auto makeButton = [this](QWidget *page, const char *name, int text) {
         auto *b = new QPushButton(languageText(text), page);
-        b->setObjectName(QLatin1String(name));
-        b->setProperty("tablebtn", true);
+        b->setObjectName(QStringLiteral("tablebtn"));
+        m_buttons.insert(QLatin1String(name), b);
         b->setMinimumWidth(90);
         return b;
     };
@@ -269,10 +275,6 @@ void ydRecognition::setupUi()
         bar->addStretch();
         return bar;
     };
-    for (auto *b : {m_pBtnModelPage, m_pBtnGroupPage, m_pBtnUploadPage, m_pBtnLPPage}) {
-        // The style hook is the object name the style sheet knows.
-        b->setProperty("styleName", QStringLiteral("tabbutton"));
-    }
 
     // Page 0: AI models.
     auto *models = new QWidget(m_stack);

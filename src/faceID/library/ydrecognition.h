@@ -9,6 +9,7 @@
 
 #include <QJsonObject>
 #include <QList>
+#include <QMap>
 #include <QPointer>
 #include <QWidget>
 
@@ -124,6 +125,9 @@ private:
     void onModelSwitch(YdAlarmConfigBtn *btn);
 
     QPointer<DeviceIteminfo> m_device;
+    // The bars' table buttons by their member names (their object name is
+    // the style sheet's "tablebtn").
+    QMap<QString, QPushButton *> m_buttons;
     YdFaceGroupsConfigModel *m_faceModel = nullptr;
     YdFaceGroupsConfigModel *m_plateModel = nullptr;
     YdFaceModelConfiguration *m_modelTable = nullptr; // the program's, not owned

@@ -105,8 +105,10 @@ public:
     // The body of today's statistics request for a real-time reply (empty
     // when none is to be sent).
     static QJsonObject todayStatisticsBody(const QJsonObject &reply, const QString &date);
-    // The channel type map of a channel type reply.
-    static QMap<int, QString> channelTypesOf(const QJsonObject &reply);
+    // The channel type map (channel index -> type) of a channel type reply;
+    // its keys are the recorder's, read through its device record's naming
+    // when it is given.
+    static QMap<int, QString> channelTypesOf(const QJsonObject &reply, const DeviceIteminfo *device = nullptr);
     // `name`, or "name(n).ext" with the first n from 2 that `taken` lacks.
     static QString freeImageName(const QString &name, const QList<QString> &taken);
 

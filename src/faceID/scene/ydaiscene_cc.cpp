@@ -9,6 +9,7 @@
 #include "language_text.h"
 #include "statisticsexchange.h"
 #include "yd_clock.h"
+#include "ydscenechannelmodel.h"
 #include "ydsceneimagewidget.h"
 #include "ydscenegroupchannel.h"
 #include "ydscenesearch.h"
@@ -170,7 +171,7 @@ void ydAIScene::sendTodayStatistics(const QJsonObject &reply)
         post(QLatin1String(kStatisticsPath), body, TodayStatistics, kShortTimeout);
 }
 
-QMap<int, QString> ydAIScene::channelTypesOf(const QJsonObject &reply)
+QMap<int, QString> ydAIScene::channelTypesOf(const QJsonObject &reply, const DeviceIteminfo *device)
 {
     QMap<int, QString> types;
     const QJsonObject info = dataOf(reply).value(QStringLiteral("channel_info")).toObject();
@@ -182,6 +183,14 @@ QMap<int, QString> ydAIScene::channelTypesOf(const QJsonObject &reply)
                 break;
             if (key != QLatin1String("type"))
                 continue;
+            // Analog and IP channels of one number are two channels of a
+            // hybrid recorder: its own naming tells their indices.
+            if (device) {
+                const int index = crowdsetup::channelIndexOfKey(it.key(), device);
+                if (index >= 0)
+                    types.insert(index, channel.value(key).toString());
+                continue;
+            }
             QString number = it.key();
             number.remove(QStringLiteral("IP_CH"));
             number.remove(QStringLiteral("CH"));
@@ -278,7 +287,7 @@ void ydAIScene::recHttpResp(int index, QJsonObject obj, int res)
         break;
     case ChannelTypes:
         qInfo() << "ydAIScene::recHttpResp channel types" << QJsonDocument(statistics::loggable(obj)).toJson(QJsonDocument::Compact);
-        f.m_pGroupChanelScene->m_channelTypeMap = channelTypesOf(obj);
+        f.m_pGroupChanelScene->m_channelTypeMap = channelTypesOf(obj, m_curDev);
         break;
     default:
         break;

@@ -297,18 +297,38 @@ void cloud_storage_impl::start_get_sign()
 bool cloud_storage_impl::ask_fresh_address(uint32_t read_index)
 {
     // A presigned address that has expired is refused with 403: the record's
-    // segments are signed again. Guessed records are signed only in batches.
+    // segments are signed again (a guessed record by its synthetic id).
     auto it = m_reads.find(read_index);
-    if (it == m_reads.end() || it->second.resigning || !m_ext.empty() || !m_net)
+    if (it == m_reads.end() || it->second.resigning || !m_net)
         return false;
+    cs_read_request &r = it->second;
+    cs_record_list &l = list_of(r);
+    if (r.file >= l.size() || r.seg >= l[r.file].segs.size())
+        return false;
+    // Another refused read of the same record may have brought its new
+    // addresses already.
+    const std::string &now = l[r.file].segs[r.seg].url;
+    if (!now.empty() && now != r.url) {
+        r.url = now;
+        cs_server server;
+        if (parse_cs_server(r.url, server)) {
+            r.host = server.host;
+            r.host_key = cs_pool_key(server.host, server.port);
+        }
+        refetch(read_index);
+        return true;
+    }
     const int32_t id = int32_t(take_serial());
-    const int64_t file = int64_t(it->second.file);
+    const int64_t file = int64_t(r.file);
     m_resign[id] = read_index;
-    if (m_net->get_sign(file, file, id) != 0) {
+    r.resigning = true;
+    if (m_net->get_sign(file, file, id, r.guessed ? &m_ext : nullptr) != 0) {
         m_resign.erase(id);
+        auto again = m_reads.find(read_index);
+        if (again != m_reads.end())
+            again->second.resigning = false;
         return false;
     }
-    it->second.resigning = true;
     return true;
 }
 
@@ -324,18 +344,50 @@ bool cloud_storage_impl::take_fresh_address(int64_t first, int32_t id)
         return true;
     cs_read_request &r = it->second;
     r.resigning = false;
-    cs_record_list &l = list();
-    if (first != -1 && r.file < l.size() && r.seg < l[r.file].segs.size()) {
-        r.url = l[r.file].segs[r.seg].url;
-        cs_server server;
-        if (parse_cs_server(r.url, server)) {
-            r.host = server.host;
-            r.host_key = cs_pool_key(server.host, server.port);
-        }
+    cs_record_list &l = list_of(r);
+    if (first == -1 || r.file >= l.size() || r.seg >= l[r.file].segs.size()) {
+        // No new address: the old one is tried again after the back-off.
+        r.retry_after = m_ticks + r.failures;
+        m_retry.push_back(index);
+        return true;
     }
-    r.retry_after = m_ticks;
-    m_retry.push_back(index);
+    r.url = l[r.file].segs[r.seg].url;
+    cs_server server;
+    if (parse_cs_server(r.url, server)) {
+        r.host = server.host;
+        r.host_key = cs_pool_key(server.host, server.port);
+    }
+    refetch(index);
     return true;
+}
+
+void cloud_storage_impl::refetch(uint32_t read_index)
+{
+    // A fresh address is used at once; the retry timer takes it when every
+    // client is busy (or the pool has none).
+    auto it = m_reads.find(read_index);
+    if (it == m_reads.end())
+        return;
+    it->second.retry_after = m_ticks;
+    if (m_clients.size() >= k_max_clients) {
+        m_retry.push_back(read_index);
+        return;
+    }
+    start_get_frame(read_index);
+}
+
+void cloud_storage_impl::drop_reads_after(uint32_t read_index)
+{
+    // The first missing guessed segment ends the data: what was guessed
+    // after it is never delivered, even when it happens to exist.
+    for (auto it = m_reads.upper_bound(read_index); it != m_reads.end();) {
+        m_in_flight -= it->second.duration; // counted until its delivery
+        it = m_reads.erase(it);
+    }
+    m_retry.erase(std::remove_if(m_retry.begin(), m_retry.end(), [read_index](uint32_t i) { return i > read_index; }),
+                  m_retry.end());
+    for (auto it = m_resign.begin(); it != m_resign.end();)
+        it = it->second > read_index ? m_resign.erase(it) : std::next(it);
 }
 
 void cloud_storage_impl::handle_sign(int64_t first, int64_t last, int32_t id)
@@ -427,6 +479,7 @@ void cloud_storage_impl::issue_read(uint64_t file, uint64_t seg, uint64_t range_
     }
     r.file = file;
     r.seg = seg;
+    r.guessed = !m_ext.empty();
     r.range_end = range_end;
     r.reference = reference;
     r.duration = f.avg_seg_ms;
@@ -518,7 +571,7 @@ bool cloud_storage_impl::start_get_frame(uint32_t read_index)
     }
     m_clients.emplace(client->serial(), client);
     const cs_read_request &r = it->second;
-    const std::string name = fmt::format("[ch:{}-seg:[{}-{}]-sign:[{}-{}]", m_params.channel, r.file, list().size(),
+    const std::string name = fmt::format("[ch:{}-seg:[{}-{}]-sign:[{}-{}]", m_params.channel, r.file, list_of(r).size(),
                                          r.seg, r.seg_count);
     auto me = self<cloud_storage_impl>();
     client->start_get(
@@ -565,8 +618,9 @@ void cloud_storage_impl::handle_data(const cs_callback_data &data)
                     if (pos > body_len)
                         break;
                 }
-            } else if (!m_ext.empty()) {
+            } else if (r.guessed) {
                 m_eod_found = true;
+                drop_reads_after(data.read_index);
             }
             deliver_frames();
         }

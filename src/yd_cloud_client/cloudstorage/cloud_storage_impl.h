@@ -87,6 +87,7 @@ struct cs_read_request {
     uint64_t retry_after = 0; // timer ticks
     bool failed = false;
     bool resigning = false; // a fresh address is asked for
+    bool guessed = false;   // a segment of the guessed continuation
     std::deque<yd_frame> frames;
 };
 
@@ -114,6 +115,9 @@ public:
     cs_record_list &extension_list() { return m_ext; }
     cs_id_index &synthetic_ids() { return m_ext_ids; }
     int32_t sign_request_id() const { return m_sign_id; }
+    // Whether a URL reply with this request id answers this engine: its
+    // batch request, or a fresh address asked for one refused read.
+    bool owns_sign_request(int32_t id) const { return id == m_sign_id || m_resign.count(id) != 0; }
     int32_t seg_request_id() const { return m_seg_id; }
     bool has_stream() const { return bool(m_stream); }
     bool is_playback() const { return m_playback; }
@@ -135,6 +139,9 @@ public:
 
 private:
     cs_record_list &list() { return m_ext.empty() ? m_files : m_ext; }
+    // The list a read was issued from: reads of real records may still be
+    // under way when the guessed continuation takes over.
+    cs_record_list &list_of(const cs_read_request &r) { return r.guessed ? m_ext : m_files; }
     bool is_window_full() const;
     void arm_timer();
     void handle_timer(const boost::system::error_code &ec);
@@ -152,6 +159,8 @@ private:
     void give_up(uint32_t read_index, int32_t code);
     bool ask_fresh_address(uint32_t read_index);
     bool take_fresh_address(int64_t first, int32_t id);
+    void refetch(uint32_t read_index);
+    void drop_reads_after(uint32_t read_index);
     // A new index or URL request id, posting its failure when not issued.
     template <class F> void post_self(F f);
 

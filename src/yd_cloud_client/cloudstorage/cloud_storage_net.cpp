@@ -746,8 +746,9 @@ void cs_net::handle_iot_sign(int code, const Json::Value *body, int64_t first, i
             e->handle_sign(first, last, id);
             continue;
         }
-        // Guessed records belong to the engine that asked for them.
-        if (e->sign_request_id() != id)
+        // Guessed records belong to the engine that asked for them, in a
+        // batch or afresh for a refused read.
+        if (!e->owns_sign_request(id))
             continue;
         cs_record_list &own = e->extension_list();
         for (const auto &kv : synthetic) {

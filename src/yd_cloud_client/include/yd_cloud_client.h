@@ -69,14 +69,14 @@ struct yd_cloud_start_param {
 
 typedef void (*yd_cloud_search_callback)(const char *json, void *user);
 
-/* Handed to the callback of yd_cloud_get_file_info, valid during the call:
- * the file's time range as JSON text and, when asked for, its cover picture
- * encoded in the asked format. */
+/* Handed, with the block's user value, to the callback of
+ * yd_cloud_get_file_info: the file's time range as JSON text and, when asked
+ * for, an encoded cover picture. Valid during the call only. */
 struct yd_cloud_file_info {
     const char *info;
     const void *cover;
     uint64_t cover_size;
-    char reserved[256];
+    uint8_t reserved[256];
 };
 typedef void (*yd_cloud_file_info_callback)(const struct yd_cloud_file_info *info, void *user);
 

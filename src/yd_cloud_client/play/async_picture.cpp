@@ -1,138 +1,68 @@
 #include "async_picture.h"
 
 #include <chrono>
-#include <cstring>
-#include <new>
-#include <set>
-
-#include <fmt/format.h>
-#include <json/json.h>
 
 #include "json_util.h"
 #include "log.h"
-#include "ydjson.h"
 
 namespace yd_cloud {
 
-namespace {
-
-// The workers handed out and not stopped yet: the caller holds a plain
-// pointer, so a stale or foreign one is refused instead of freed.
-std::mutex g_live_mutex;
-std::set<const void *> &live_workers()
+async_picture::async_picture()
 {
-    static std::set<const void *> s;
-    return s;
+    m_log_prefix = fmt::format("this:{}, type:{}", static_cast<const void *>(this), "async capture");
 }
 
-} // namespace
+async_picture::~async_picture() { stop(); }
 
-yd_picture copy_picture(const yd_picture &source)
+bool async_picture::start(const char *json, void *callback, void *user, std::shared_ptr<yd_picture> source)
 {
-    const picture_buffer *from = source.buffer();
-    if (!from)
-        return yd_picture();
-    picture_buffer *to = picture_buffer::make(from->width, from->height);
-    if (!to)
-        return yd_picture();
-    const int32_t cw = (from->width + 1) / 2, ch = from->chroma_height();
-    for (int32_t row = 0; row < from->height; ++row)
-        std::memcpy(to->y + size_t(row) * size_t(to->y_stride), from->y + size_t(row) * size_t(from->y_stride),
-                    size_t(from->width));
-    for (int32_t row = 0; row < ch; ++row) {
-        std::memcpy(to->u + size_t(row) * size_t(to->uv_stride), from->u + size_t(row) * size_t(from->uv_stride),
-                    size_t(cw));
-        std::memcpy(to->v + size_t(row) * size_t(to->uv_stride), from->v + size_t(row) * size_t(from->uv_stride),
-                    size_t(cw));
-    }
-    yd_picture out = yd_picture::adopt(to, source.kind);
-    out.absolute_time = source.absolute_time;
-    out.time_stamp = source.time_stamp;
-    out.frame_number = source.frame_number;
-    out.frame_type = source.frame_type;
-    out.fisheye = source.fisheye;
-    return out;
-}
-
-async_picture *async_picture::start(const char *json, void *callback, void *user, std::shared_ptr<yd_picture> source)
-{
-    auto *w = new (std::nothrow) async_picture;
-    if (!w)
-        return nullptr;
-    w->m_log_prefix = fmt::format("this:{}, type:{}", static_cast<const void *>(w), "async capture");
     Json::Value root;
-    if (!parse_json(json, &root) || !root.isObject()) {
-        delete w;
-        return nullptr;
-    }
-    w->m_source = std::move(source);
-    w->m_picture_name = ydjson::text_or(ydjson::at(root, "picture name"));
-    w->m_width = ydjson::int_or<int32_t>(ydjson::at(root, "picture name width"), 0);
-    w->m_height = ydjson::int_or<int32_t>(ydjson::at(root, "picture name height"), 0);
-    w->m_callback = reinterpret_cast<result_callback>(callback);
-    w->m_user = user;
+    if (!parse_json(json, &root))
+        return false;
+    m_source = std::move(source);
+    m_picture_name = json_text(ydjson::at(root, "picture name"));
+    m_width = ydjson::int_or<int32_t>(ydjson::at(root, "picture name width"), 0);
+    m_height = ydjson::int_or<int32_t>(ydjson::at(root, "picture name height"), 0);
+    m_callback = reinterpret_cast<async_capture_callback>(callback);
+    m_user = user;
     {
-        std::lock_guard<std::mutex> lock(w->m_mutex);
-        w->m_running = true;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_running = true;
     }
-    try {
-        std::lock_guard<std::mutex> lock(g_live_mutex);
-        live_workers().insert(w);
-    } catch (const std::bad_alloc &) {
-        delete w;
-        return nullptr;
-    }
-    try {
-        w->m_thread = std::thread([w] { w->async_capture_picture_thread(); });
-    } catch (const std::system_error &) {
-        {
-            std::lock_guard<std::mutex> lock(g_live_mutex);
-            live_workers().erase(w);
-        }
-        delete w;
-        return nullptr;
-    }
-    return w;
+    m_thread = std::thread([this] { async_capture_picture_thread(); });
+    return true;
 }
 
-void async_picture::stop(async_picture *w)
+void async_picture::stop()
 {
-    if (!w)
-        return;
     {
-        std::lock_guard<std::mutex> lock(g_live_mutex);
-        if (live_workers().erase(w) == 0)
-            return; // stopped already, or never ours
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_running = false;
     }
-    {
-        std::lock_guard<std::mutex> lock(w->m_mutex);
-        w->m_running = false;
-    }
-    if (w->m_thread.joinable())
-        w->m_thread.join();
-    w->m_source.reset();
-    delete w;
+    if (m_thread.joinable())
+        m_thread.join();
+    m_source.reset();
 }
 
-void async_picture::report(const char *text)
+void async_picture::saved_size(int32_t w, int32_t h, int32_t asked_w, int32_t asked_h, int32_t &out_w,
+                               int32_t &out_h)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (!m_running || !m_callback)
-        return;
-    Json::Value v;
-    v["result"] = text;
-    const std::string out = Json::writeString(Json::StreamWriterBuilder(), v);
-    m_callback(out.c_str(), m_user);
+    // Only a smaller picture is made: a larger one would show nothing more.
+    const bool scaled = asked_w > 0 && asked_h > 0 && asked_w < w && asked_h < h;
+    out_w = scaled ? asked_w : w;
+    out_h = scaled ? asked_h : h;
 }
 
 void async_picture::async_capture_picture_thread()
 {
-    if (!m_source || m_source->empty()) {
+    if (!m_source) {
         report("no picture");
         return;
     }
-    const yd_picture own = copy_picture(*m_source);
-    if (own.empty()) {
+    // Our own descriptor of the stream's picture: the stream goes on
+    // playing, the pixels it shares are never written.
+    const yd_picture copy = *m_source;
+    if (copy.empty()) {
         report("copy picture failed");
         return;
     }
@@ -140,14 +70,25 @@ void async_picture::async_capture_picture_thread()
     target.mode = picture_target::mode_file;
     target.path = m_picture_name;
     target.format = picture_format_from_path(m_picture_name);
-    // Only a smaller size is a scaling; anything else keeps the picture's own.
-    const bool scaled = m_width != 0 && m_height != 0 && m_width < own.width() && m_height < own.height();
-    const auto begin = std::chrono::steady_clock::now();
-    const int32_t r = own.save(target, scaled ? m_width : 0, scaled ? m_height : 0);
-    const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    int32_t w = 0, h = 0;
+    saved_size(copy.width(), copy.height(), m_width, m_height, w, h);
+    const auto begun = std::chrono::steady_clock::now();
+    const int32_t result = copy.save(target, w, h);
+    const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
     YDC_LOG(play, trace, "[{}] <async capture picture_thread> capture picture spent {} result {}", m_log_prefix, spent,
-            r);
-    report(r == 0 ? "save picture success" : "save picture failed");
+              result);
+    report(result == 0 ? "save picture success" : "save picture failed");
+}
+
+void async_picture::report(const std::string &text)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_running || !m_callback)
+        return;
+    Json::Value v(Json::objectValue);
+    v["result"] = text;
+    const std::string json = write_json(v);
+    m_callback(json.c_str(), m_user);
 }
 
 } // namespace yd_cloud

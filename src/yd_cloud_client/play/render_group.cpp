@@ -160,10 +160,16 @@ void render_group::set_split_percent(int32_t percent) {
 
 int32_t render_group::render(const yd_picture &picture) {
   std::lock_guard<std::mutex> lock(lock_);
-  if (split_percent_ == 100 || !has_second_) return main_.render(picture);
-  const int32_t top = main_.render(make_split_view(picture, split_percent_, 0));
-  if (top != 0) return top;
-  return second_.render(make_split_view(picture, split_percent_, 1));
+  drawing_thread_.store(std::this_thread::get_id());
+  int32_t result;
+  if (split_percent_ == 100 || !has_second_) {
+    result = main_.render(picture);
+  } else {
+    result = main_.render(make_split_view(picture, split_percent_, 0));
+    if (result == 0) result = second_.render(make_split_view(picture, split_percent_, 1));
+  }
+  drawing_thread_.store(std::thread::id());
+  return result;
 }
 
 int32_t render_group::fisheye_control(const FishEyeControl &record) {

@@ -4,9 +4,11 @@
 // window and an optional second window that shows the lower part of each
 // picture.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "fisheye.h"
 #include "video_base.h"
@@ -84,11 +86,15 @@ public:
   bool has_second_window() const { return has_second_; }
 
   std::mutex &lock() { return lock_; }
+  // Whether the calling thread is drawing for this group now (inside the
+  // caller's draw callback, with the lock held).
+  bool drawing_here() const { return drawing_thread_.load() == std::this_thread::get_id(); }
   render_target &main() { return main_; }
   render_target &second() { return second_; }
 
 private:
   std::mutex lock_;
+  std::atomic<std::thread::id> drawing_thread_{};
   render_target main_;
   render_target second_;
   bool has_second_;

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include <json/json.h>
 
@@ -58,6 +59,39 @@ public:
     int64_t get_current_time_millisecond() override;
     int32_t get_net_stream_info(char *buffer, int32_t length) override;
     std::shared_ptr<yd_picture> get_current_picture() override;
+
+    // Pictures, windows, fisheye, sound level and overlays (stream_view.cpp).
+    int32_t capture_picture_v1(const yd_cloud_callback_param *record) override;
+    int32_t capture_picture(const char *path) override;
+    // The owner switches the stream type itself.
+    int32_t switch_stream_type(const std::string &) override { return -1; }
+    int32_t set_video_proportion(const char *json) override;
+    int32_t set_fishsye_mode(int32_t mode) override;
+    int32_t fisheye_mouse_control(const char *json) override;
+    int32_t fisheye_ptz_control(const char *json) override;
+    bool window_in_zoom_status(const void *record) override;
+    int32_t adjust_window_split_percent(const void *record) override;
+    int32_t adjust_render_frame_rect(const float *rect) override;
+    int32_t set_volume(int32_t volume) override;
+    int32_t get_volume() override;
+    int32_t set_mute_on() override;
+    int32_t set_mute_off() override;
+    int32_t set_color(const float *rgb) override;
+    int32_t draw_line(const float *lines, int32_t count) override;
+    int32_t draw_rect(const float *rects, int32_t count) override;
+    int32_t draw_solid_rect(const float *rects, int32_t count, float alpha) override;
+    int32_t draw_hollow_circle(const float *circles, int32_t count) override;
+    int32_t draw_text(const char *text, const float *rect) override;
+    int64_t upload_picture_from_memory(const uint8_t *bytes, int32_t length) override;
+    int32_t delete_picture(int32_t id) override;
+    int32_t draw_picture(int32_t id, const float *rect, float alpha) override;
+
+    // The control records of the fisheye library made from the caller's
+    // JSON: 0, or -3 when it does not parse or names no known action.
+    static int32_t mouse_control_record(const char *json, FishEyeControl &out);
+    static int32_t ptz_control_record(const char *json, FishEyeControl &out);
+    // "proportion" words: anything unknown fills the window.
+    static int32_t proportion_code(const std::string &word);
 
     // The file reader of the local stream; nothing for the others.
     virtual void start_read() = 0;
@@ -112,6 +146,15 @@ private:
     void update_queued() { m_queued.store(m_input_frames.size()); }
     int64_t now_ns() const;
     template <class F> void post_on_pool(F &&fn);
+    // The current picture shared on the stream loop; empty for the cover.
+    yd_picture copy_current_picture(const char *fun, int line);
+    // Runs `fn` on the playback device of the audio pump on the stream
+    // loop, where the pump makes and remakes it; `none` before it exists.
+    template <class F> int32_t with_playback_device(int32_t none, F &&fn);
+    // Runs `fn` on the main window's window renderer, `none` without one.
+    template <class F>
+    auto with_main_renderer(F &&fn, decltype(fn(std::declval<video_ddraw &>())) none)
+        -> decltype(fn(std::declval<video_ddraw &>()));
 
     timer m_render_timer;
     const uint64_t m_input_high_water;
@@ -165,5 +208,13 @@ private:
     // taken for drawing before it does not give the play time after it.
     std::atomic<uint32_t> m_clears{0};
 };
+
+// The time range of a record file opened for reading, into `out` as
+// "begin time", "end time" (local time texts) and "begin time millisecond",
+// "end time millisecond": 0, or -21 without a file or time range.
+int32_t record_file_time_info(recorder &file, Json::Value &out);
+// The same written as text into `buffer`: 0, -21, or -10 when the text is
+// empty or does not fit with its terminating zero.
+int32_t copy_record_file_time(recorder &file, char *buffer, int32_t length);
 
 } // namespace yd_cloud

@@ -9,6 +9,7 @@
 #include "ydclientsvgpushbtn.h"
 #include "ydcomparepicwidget.h"
 #include "yddatetimeedit.h"
+#include "ydfaceid_compare.h"
 #include "ydfacesearch.h"
 #include "ydlineedit.h"
 
@@ -23,6 +24,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QToolButton>
 
 using namespace aistest;
@@ -308,6 +310,51 @@ TEST_F(TabTest, ThePageMakesEachTabOnItsFirstShowAndKeepsIt)
         EXPECT_FALSE(button->icon().isNull() || button->toolTip().isEmpty());
 }
 
+// At the tab's own size the start and end fields show their whole date and
+// time: the field asks for the room its text takes in its font beside the
+// drop-down action, and the text is not scrolled (from its first character to
+// past its last the cursor moves by the whole text's width).
+TEST_F(TabTest, TheDateFieldsShowTheirWholeDateAndTime)
+{
+    const struct {
+        const char *what;
+        bool face, periodSearch;
+    } cases[] = {
+        {"face tab", true, false},
+        {"people and vehicles tab", false, false},
+        {"period search", true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        AiSearchSwitches::get().customerPeriodSearch = c.periodSearch;
+        YdFaceID own(c.face, nullptr);
+        own.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&own));
+        EXPECT_EQ(own.size(), QSize(1056, 952));
+        own.grab().save(screenshotDir() + QStringLiteral("/aisearch_date_fields_%1%2.png")
+                                              .arg(c.face ? "face" : "hv", c.periodSearch ? "_period" : ""));
+        for (YdDateTimeEdit *edit : {own.form().m_pDateStart, own.form().m_pDateEnd}) {
+            if (!edit->isVisible())
+                continue;
+            SCOPED_TRACE(edit->objectName().toStdString());
+            const QString text = edit->text();
+            ASSERT_GE(text.size(), 10);
+            const int textWidth = edit->fontMetrics().horizontalAdvance(text);
+            EXPECT_GT(edit->sizeHint().width(), textWidth + edit->style()->pixelMetric(QStyle::PM_SmallIconSize));
+            EXPECT_GE(edit->width(), edit->sizeHint().width());
+            const auto cursorAt = [edit](int position) {
+                edit->setCursorPosition(position);
+                edit->repaint();
+                return edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().x();
+            };
+            const int first = cursorAt(0);
+            EXPECT_GE(cursorAt(text.size()) - first, textWidth) << text.toStdString() << " in " << edit->width();
+            EXPECT_EQ(cursorAt(0), first) << "the text was scrolled";
+        }
+    }
+    AiSearchSwitches::get().customerPeriodSearch = false;
+}
+
 TEST_F(TabTest, TheReducedEditionShowsTwoTabButtons)
 {
     AiSearchSwitches::get().customerReducedAi = true;
@@ -355,6 +402,57 @@ TEST_F(TabTest, ComparePagesOfTwelve)
     tab->clearComparePics();
     EXPECT_EQ(strip->count(), 0);
     EXPECT_EQ(f.m_pLabPage_3->text(), "/1");
+}
+
+// A compare page typed into the strip's page field: the sort order on show
+// goes to the current device's hub before the page loads; a typed page that
+// loads nothing leaves the hub's sort order alone.
+TEST_F(TabTest, ATypedComparePageKeepsTheSortOrderOnTheCurrentDevicesHub)
+{
+    open();
+    tick(a);
+    ASSERT_EQ(tab->currentDevice(), a);
+    YdFaceIDCompare::of(tab.get());
+    const YdFaceID::Form &f = tab->form();
+    for (int i = 1; i <= 26; ++i)
+        tab->putComparePicture(QStringLiteral("L:%1").arg(i), a, {{"Id", i}, {"FaceImage", jpeg(QColor(0, i * 9, 0))}});
+    tab->showComparePage();
+    ASSERT_EQ(tab->compareTotalPages(), 3);
+    auto *strip = qobject_cast<YdComparePicWidget *>(f.m_pComparePic);
+    ASSERT_NE(strip, nullptr);
+    f.m_pSortComboBox->setCurrentIndex(1);
+    FaceOperateObj *hub = a->m_faceOperate;
+    const struct {
+        const char *what;
+        QString typed, pagesLabel;
+        bool withHub, loads;
+        int pictures;
+        bool badPageToast;
+    } cases[] = {
+        {"the last page", "3", "/3", true, true, 2, false},
+        {"a page beyond the last", "9", "/3", true, false, 12, true},
+        {"page 0", "0", "/3", true, false, 12, true},
+        {"no page counted", "2", "/0", true, false, 12, false},
+        {"a device without a hub", "2", "/3", false, false, 12, false},
+        {"page 2", "2", "/3", true, true, 12, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        // Each case starts on the first page, the hub holding no sort order.
+        f.m_pLinePage_2->setText("1");
+        tab->showComparePage();
+        f.m_pLabPage_3->setText(c.pagesLabel);
+        hub->setFaceSortIndex(-1);
+        hooks->toasts.clear();
+        if (!c.withHub)
+            a->m_faceOperate = nullptr;
+        f.m_pLinePage_2->setText(c.typed);
+        QTest::keyClick(f.m_pLinePage_2, Qt::Key_Return);
+        a->m_faceOperate = hub;
+        EXPECT_EQ(hub->faceSortIndex(), c.loads ? 1 : -1);
+        EXPECT_EQ(strip->count(), c.pictures);
+        EXPECT_EQ(hooks->toasted(YdFaceIDCompare::kTextBadPage), c.badPageToast);
+    }
 }
 
 TEST_F(TabTest, SelectAllFollowsTheCheckedComparePictures)

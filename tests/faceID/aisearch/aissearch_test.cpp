@@ -23,6 +23,7 @@
 #include "ydnetworkserial.h"
 #include "ydsearchpicwidget.h"
 #include "ydexportfacepicdlg.h"
+#include "ydfacesearch.h"
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -971,6 +972,144 @@ TEST_F(SearchSim, ImpairedTunnelAnswersDuringDeviceSwitchesLandNowhereElse)
         click(f.m_pBtnFirst);
         ASSERT_TRUE(pageShown(28, page2)) << grid()->tiles().size();
     }
+}
+
+// A search is out on one tab of the page when the operator turns to the
+// other tab, both tabs holding the same two recorders: the answers, late,
+// refused or never coming, are not shown by the hidden tab, which awaits
+// nothing afterwards and has its busy indicator taken down; the tab on
+// screen shows and awaits nothing of them; and once back, the first tab
+// searches whole again.
+TEST_F(SearchSim, ASearchLeftOutOnAHiddenTabNeitherShowsNorStaysAwaited)
+{
+    startSite();
+    const QJsonObject objects{{"day", kDay}, {"channels", QJsonArray{0, 1}}, {"count", 30}, {"types", QJsonArray{3, 4}}};
+    setTunnel({{"ai_snapshots", hundredFaces()}, {"ai_objects", objects}});
+    setState(sim1, {{"ai_snapshots", hundredFaces()}, {"ai_objects", objects}});
+    bool busy = false;
+    AiSearchHooks &h = AiSearchHooks::get();
+    h.showBusy = [&](QWidget *, int) { busy = true; ++hooks->busyShown; };
+    h.hideBusy = [&] { busy = false; ++hooks->busyHidden; };
+
+    auto page = std::make_unique<ydFaceSearch>();
+    page->resize(1400, 950);
+    page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    QTest::mouseClick(page->form().m_pBtnHumanVehicle, Qt::LeftButton);
+    QTest::mouseClick(page->form().m_pBtnFace, Qt::LeftButton);
+    YdFaceID *face = page->faceTab();
+    YdFaceID *hv = page->humanVehicleTab();
+    ASSERT_TRUE(face && hv);
+    const QDate day = QDate::fromString(kDay, Qt::ISODate);
+    for (YdFaceID *t : {face, hv}) {
+        t->form().m_pDateStart->setDateTime(QDateTime(day, QTime(0, 0, 0)));
+        t->form().m_pDateEnd->setDateTime(QDateTime(day, QTime(23, 59, 59)));
+        for (DeviceIteminfo *d : {device.get(), web1()}) {
+            QList<ydChannelData *> ch;
+            tree->channelsOfDevice(quint64(d->m_id), ch, -1, 2);
+            ASSERT_GE(ch.size(), 2);
+            for (int i = 0; i < 2; ++i)
+                clickCheck(*t, tree.get(), ch.at(i));
+        }
+        ASSERT_EQ(buttonNames(*t), (QStringList{"NVR-Tunnel", "NVR-Web-1"}));
+    }
+    hv->form().radioPID->setChecked(true);
+    const auto gridOf = [](YdFaceID *t) { return qobject_cast<YdSearchPicWidget *>(t->form().m_pSearchPic); };
+    const auto awaitsAnything = [](YdFaceID *t, const QList<DeviceIteminfo *> &devs) {
+        for (DeviceIteminfo *d : devs)
+            for (const QString &id : YdFaceID::routedMsgIds())
+                if (t->awaitedReplies(d, id) > 0)
+                    return true;
+        return t->faceRequestCount() > 0 || t->objectRequestCount() > 0;
+    };
+    const auto tabButton = [&](YdFaceID *t) {
+        return t == face ? page->form().m_pBtnFace : page->form().m_pBtnHumanVehicle;
+    };
+    const auto searchButton = [&](YdFaceID *t) { return t == face ? t->form().m_pBtnSearch : t->form().m_pBtnSearchHV; };
+    const auto asked = [&](const QString &msgType) {
+        int n = 0;
+        for (const QJsonValue &v : sim.command("sdk", "ai_state").value("asked").toArray())
+            n += v.toObject().value("msgType").toString() == msgType ? 1 : 0;
+        return n;
+    };
+
+    struct Case {
+        const char *what;
+        bool fromFace;
+        const char *tunnel; // how the tunnel's search answer goes wrong
+        bool webRefuses;    // the web recorder answers with a failure
+    };
+    const Case cases[] = {
+        {"late face answers", true, "delay", false},
+        {"late object answers", false, "delay", false},
+        {"refused face answers", true, "corrupt", true},
+        {"face answers that never come", true, "drop", false},
+        {"object answers that never come", false, "drop", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        YdFaceID *asking = c.fromFace ? face : hv;
+        YdFaceID *other = c.fromFace ? hv : face;
+        const QString msgType = c.fromFace ? "AI_searchSnapedFaces" : "AI_searchSnapedObjects";
+        const QString path = c.fromFace ? "/API/AI/SnapedFaces/Search" : "/API/AI/SnapedObjects/Search";
+        const QString msgId = c.fromFace ? "FaceID_searchSnapedFaces_ZEZ" : "FaceID_SearchSnapedObjects_ZEZ";
+        const QString indexType = c.fromFace ? "AI_getSnapedFaces" : "AI_getSnapedObjects";
+        QTest::mouseClick(tabButton(asking), Qt::LeftButton);
+        gridOf(asking)->clearPics();
+        sim.command("sdk", "ai_tunnel", {{"delay", QJsonObject()}, {"drop", QJsonArray()},
+                                         {"duplicate", QJsonArray()}, {"corrupt", QJsonArray()}});
+        if (QLatin1String(c.tunnel) == QLatin1String("delay"))
+            sim.command("sdk", "ai_tunnel", {{"delay", QJsonObject{{msgType, 1.0}}}});
+        else
+            sim.command("sdk", "ai_tunnel", {{c.tunnel, QJsonArray{msgType}}});
+        if (c.webRefuses)
+            sim1.command("http_api", "mode", {{"path", path}, {"mode", "reply"}, {"delay", 1.0},
+                                              {"body", QJsonObject{{"data", QJsonObject{{"MsgId", msgId}, {"Result", 5}}}}}});
+        else
+            sim1.command("http_api", "mode", {{"path", path}, {"mode", "auto"}, {"delay", 1.0}});
+        const int indexAsked = asked(indexType);
+        const QStringList labels{buttonNames(*other)};
+        const auto shownOn = [&gridOf](YdFaceID *t) {
+            QStringList out;
+            for (YdFaceImageWidget *tile : gridOf(t)->tiles())
+                out << gridOf(t)->recordOf(tile).value("UUId").toString();
+            return out;
+        };
+        const QStringList otherShown = shownOn(other);
+        hooks->toasts.clear();
+
+        QTest::mouseClick(searchButton(asking), Qt::LeftButton);
+        ASSERT_GT(asking->awaitedReplies(device.get(), msgId), 0) << "the search went out";
+        ASSERT_TRUE(busy);
+        QTest::mouseClick(tabButton(other), Qt::LeftButton);
+        ASSERT_FALSE(asking->isVisible());
+        // Everything that comes has come by now.
+        waitUntil([] { return false; }, 2500);
+
+        EXPECT_FALSE(awaitsAnything(asking, {device.get(), web1()})) << "nothing stays awaited on the hidden tab";
+        EXPECT_TRUE(gridOf(asking)->tiles().isEmpty()) << "the hidden tab shows nothing";
+        EXPECT_EQ(asked(indexType), indexAsked) << "no index is fetched for the hidden tab";
+        EXPECT_FALSE(busy) << "the busy indicator is down";
+        EXPECT_FALSE(awaitsAnything(other, {device.get(), web1()}));
+        EXPECT_EQ(shownOn(other), otherShown) << "the tab on screen shows nothing of the answers";
+        EXPECT_EQ(buttonNames(*other), labels);
+        EXPECT_FALSE(hooks->toasted(YdFaceIDResults::kTextNoResult)) << "no answer reached a result page";
+
+        // Back on its tab, the first tab searches whole again.
+        sim.command("sdk", "ai_tunnel", {{"delay", QJsonObject()}, {"drop", QJsonArray()},
+                                         {"duplicate", QJsonArray()}, {"corrupt", QJsonArray()}});
+        sim1.command("http_api", "mode", {{"path", path}, {"mode", "auto"}});
+        QTest::mouseClick(tabButton(asking), Qt::LeftButton);
+        hooks->busyHidden = 0;
+        QTest::mouseClick(searchButton(asking), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return gridOf(asking)->tiles().size() == 28 && hooks->busyHidden > 0 && !busy; },
+                              20000))
+            << gridOf(asking)->tiles().size();
+        // The other recorder's index may still be on its way; then nothing.
+        EXPECT_TRUE(waitUntil([&] { return !awaitsAnything(asking, {device.get(), web1()}); }, 5000));
+    }
+    page.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // While the large view of one face is open, a second face's view whose

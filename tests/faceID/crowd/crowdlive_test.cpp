@@ -233,6 +233,41 @@ TEST_F(CrowdLive, SetUpRowTitlesNameTheChannel)
     }
 }
 
+// On a hybrid recorder the set-up names a channel by the recorder's key:
+// its IP channels count on from the analog ones, so "IP_CH1" after four
+// analog channels is channel 4, not channel 0 beside "CH1", and the type
+// lands where the tiles and the panel of that channel read it.
+TEST_F(CrowdLive, SetUpKeysOfAHybridRecorderNameItsChannelsApart)
+{
+    DeviceIteminfo hybrid(false);
+    hybrid.m_devType = 6;
+    hybrid.m_channelNum = 8;
+    hybrid.m_analogNum = 4;
+    ydSceneGroupChannel live;
+    live.setCurDevice(&hybrid);
+    const struct {
+        QString channel;
+        int index;   // -1: none
+    } cases[] = {{"CH1", 0}, {"CH4", 3}, {"IP_CH1", 4}, {"IP_CH4", 7}, {"CHx", -1}, {languageText(1051) + "3", 2}};
+    for (const auto &c : cases) {
+        live.m_channelTypeMap.clear();
+        live.setChannelObjectType(c.channel, "Vehicle");
+        EXPECT_EQ(live.m_channelTypeMap.keys(), c.index < 0 ? QList<int>() : QList<int>{c.index}) << c.channel.toStdString();
+    }
+    // The panel of channel 4 (nobody in yet) shows the type given for
+    // "IP_CH1", channel 0 keeps its own.
+    live.m_channelTypeMap.clear();
+    live.setChannelObjectType("IP_CH1", "Vehicle");
+    live.setChannelObjectType("CH1", "Person");
+    live.setnumber(displayNumbar{5, 0, 0, 0, 1, 4});
+    EXPECT_EQ(live.form().label->property("iconName").toString(), "faceID/car_green");
+    EXPECT_TRUE(live.form().m_pLabCh->text().contains(live.defaultChannelText(4)));
+    live.setnumber(displayNumbar{5, 0, 0, 0, 1, 0});
+    EXPECT_EQ(live.form().label->property("iconName").toString(), "faceID/human_green");
+    EXPECT_NE(live.defaultChannelText(0), live.defaultChannelText(4));
+    live.setCurDevice(nullptr);
+}
+
 TEST_F(CrowdLive, DetachedCounterPanelReturnsOnEscapeOrRightClickAndSwallowsOtherKeys)
 {
     ydSceneGroupChannel live;

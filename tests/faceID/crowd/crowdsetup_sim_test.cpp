@@ -473,8 +473,13 @@ TEST_F(CrowdSetupSim, PicturesComeAtMostEveryTwoHundredMillisecondsAndStopWithTh
     ASSERT_TRUE(waitUntil([&] { QMutexLocker l(&lock); return times.size() >= 4; }, 15000));
     {
         QMutexLocker l(&lock);
+        // The gate is taken before each picture is converted and scaled, and
+        // that work takes longer under load for one than for the next: a
+        // single gap may come out short, the run as a whole may not. A stream
+        // let through unpaced would give the camera's 40 ms gaps.
         for (int i = 1; i < times.size(); ++i)
-            EXPECT_GT(times.at(i) - times.at(i - 1), 190) << i;
+            EXPECT_GT(times.at(i) - times.at(i - 1), 100) << i;
+        EXPECT_GE(times.last() - times.first(), 200 * (times.size() - 1) - 100);
     }
     // The picture shown is the stream's, scaled to the picture area.
     ASSERT_TRUE(waitUntil([&] { return !editor->picture().toImage().pixelColor(10, 10).operator==(QColor(Qt::gray)); }, 5000));

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <QBuffer>
 #include <QCheckBox>
 #include <QFile>
@@ -185,16 +187,62 @@ TEST(CrowdSetupModels, RowsKeepTheRecordersKeysInChannelNumberOrder)
     }
 }
 
-TEST(CrowdSetupModels, ChannelIndexComesFromTheKeysNumber)
+// The recorder keys a channel by the device record's name of its index, so
+// the key tells the index the tiles and counts use: on a hybrid recorder the
+// IP channels count on from the analog ones, and an analog and an IP channel
+// of one number stay two channels.
+TEST(CrowdSetupModels, ChannelIndexComesFromTheDevicesNamingOfTheKey)
 {
-    const struct {
-        const char *key;
+    struct Recorder {
+        int kind;      // device kind: 3 NVR, 6 DVR
+        int channels;
         int analog;
-        int index;
-    } cases[] = {{"CH1", 0, 0},      {"CH3", 4, 2},      {"IP_CH5", 4, 4},   {"IP_CH1", 4, 4},
-                 {"IP_CH2", 4, 5},   {"IP_CH12", 0, 11}, {"Group", 0, -1},   {"CH0", 0, -1}};
-    for (const auto &c : cases)
-        EXPECT_EQ(channelIndexOfKey(c.key, c.analog), c.index) << c.key << " with " << c.analog;
+    };
+    const Recorder none{-1, 0, 0}, nvr{3, 4, 0}, hybrid{6, 8, 4}, moreIp{6, 12, 4}, unknownCount{6, 0, 4};
+    const struct {
+        Recorder recorder;
+        const char *key;
+        int index;   // -1: no channel
+    } cases[] = {
+        {none, "CH1", 0},          {none, "IP_CH3", 2},        {none, "IP_CH12", 11},
+        {none, "Group", -1},       {none, "CH0", -1},          {none, "WIFI", -1},
+        {nvr, "CH3", 2},           {nvr, "IP_CH3", 2},
+        {hybrid, "CH1", 0},        {hybrid, "CH4", 3},         {hybrid, "IP_CH1", 4},
+        {hybrid, "IP_CH2", 5},     {hybrid, "IP_CH4", 7},      {hybrid, "CH2", 1},
+        // numbered on from the analog channels, as some recorders do
+        {hybrid, "IP_CH5", 4},     {hybrid, "IP_CH8", 7},
+        // more IP channels than analog ones: IP_CH5 is the fifth IP channel
+        {moreIp, "IP_CH5", 8},     {moreIp, "IP_CH8", 11},     {moreIp, "CH4", 3},
+        {unknownCount, "IP_CH2", 5},
+    };
+    for (const auto &c : cases) {
+        std::unique_ptr<DeviceIteminfo> device;
+        if (c.recorder.kind >= 0) {
+            device = std::make_unique<DeviceIteminfo>(false);
+            device->m_devType = c.recorder.kind;
+            device->m_channelNum = uint(c.recorder.channels);
+            device->m_analogNum = c.recorder.analog;
+        }
+        EXPECT_EQ(channelIndexOfKey(c.key, device.get()), c.index)
+            << c.key << " on kind " << c.recorder.kind << " with " << c.recorder.analog << " analog";
+    }
+}
+
+TEST(CrowdSetupModels, EveryChannelOfAHybridRecorderHasAKeyOfItsOwn)
+{
+    DeviceIteminfo device(false);
+    device.m_devType = 6;
+    device.m_channelNum = 8;
+    device.m_analogNum = 4;
+    QStringList keys;
+    for (int i = 0; i < 8; ++i) {
+        const QString key = channelKeyOfIndex(&device, i);
+        EXPECT_FALSE(keys.contains(key)) << key.toStdString();
+        EXPECT_EQ(channelIndexOfKey(key, &device), i) << key.toStdString();
+        keys << key;
+    }
+    EXPECT_EQ(channelKeyOfIndex(nullptr, 2), "CH3");
+    EXPECT_TRUE(channelKeyOfIndex(&device, -1).isEmpty());
 }
 
 class ChannelModelTest : public ::testing::Test {

@@ -553,7 +553,7 @@ TEST_F(MemberEditorTest, AnImportedFileNeedsTheRightToConfigure)
         ++forms;
         int result = -1;
         QObject::connect(form, &Widget_DialogBase::doneRequest, [&result](int r, QObject *) { result = r; });
-        QTest::mouseClick(form->findChild<QPushButton *>("m_pBtnAdd"), Qt::LeftButton);
+        QTest::mouseClick(form->addButton(), Qt::LeftButton);
         return result;
     };
     QString chosen;

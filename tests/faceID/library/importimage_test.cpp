@@ -45,7 +45,7 @@ protected:
     {
         int result = 0;
         QObject::connect(&form, &Widget_DialogBase::doneRequest, [&result](int r, QObject *) { result = r; });
-        QTest::mouseClick(form.findChild<QPushButton *>("m_pBtnAdd"), Qt::LeftButton);
+        QTest::mouseClick(form.addButton(), Qt::LeftButton);
         if (result != 1)
             return {};
         EXPECT_EQ(form.resultBody().value("msgType").toString(), "AI_addFaces");
@@ -86,7 +86,7 @@ TEST_F(ImportImageTest, AddBuildsTheWholeFace)
     ydImportDeviceImageInfo cancelled{picture};
     int result = 0;
     QObject::connect(&cancelled, &Widget_DialogBase::doneRequest, [&result](int r, QObject *) { result = r; });
-    QTest::mouseClick(cancelled.findChild<QPushButton *>("m_pBtnCancel"), Qt::LeftButton);
+    QTest::mouseClick(cancelled.cancelButton(), Qt::LeftButton);
     EXPECT_EQ(result, -1);
     EXPECT_TRUE(cancelled.resultBody().isEmpty());
 }
@@ -167,7 +167,7 @@ TEST_F(ImportImageTest, SnappedFacesBecomeFacesOfTheGroup)
         form->setPersonInfo("Walk-in", "41", 0);
         int result = -1;
         QObject::connect(form, &Widget_DialogBase::doneRequest, [&result](int res, QObject *) { result = res; });
-        QTest::mouseClick(form->findChild<QPushButton *>("m_pBtnAdd"), Qt::LeftButton);
+        QTest::mouseClick(form->addButton(), Qt::LeftButton);
         return result;
     };
     {

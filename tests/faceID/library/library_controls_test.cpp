@@ -8,6 +8,7 @@
 
 #include "control_walk.h"
 #include "library_support.h"
+#include "text_contrast.h"
 #include "widget_dialogbase.h"
 #include "ydbatchimportpic.h"
 #include "ydchangegroupface.h"
@@ -151,6 +152,62 @@ TEST_F(LibraryControlsTest, TheRecognitionPageShowsNoBareControl)
         if (page.dataBaseTabs())
             bare << walkTabs(page.dataBaseTabs(), "recognition database");
         EXPECT_EQ(bare.join("\n").toStdString(), "");
+    }
+    ydRecognition::deviceSource() = saved;
+}
+
+// The tool-row buttons of the recognition page, the plate capture picker
+// and the person form wear the style sheet's table-button look, which the
+// sheet gives by object name: each is drawn like a button the sheet names so
+// (same text, size and state), which a plain button is not.
+TEST_F(LibraryControlsTest, TheTableButtonsTakeTheStyleSheetsLook)
+{
+    yd::test::SkinStyleSheetScope skin;
+    ASSERT_TRUE(skin.loaded());
+    auto saved = ydRecognition::deviceSource();
+    ydRecognition::deviceSource() = [] { return QList<DeviceIteminfo *>{}; };
+    {
+        ydRecognition page;
+        YdLpdPicDialog captures(nullptr);
+        ydImportDeviceImageInfo person{QByteArray()};
+        const auto edgeColour = [](QPushButton *b) {
+            b->ensurePolished();
+            const QImage look = b->grab().toImage();
+            return look.pixelColor(2, look.height() / 2);
+        };
+        const auto lookAlike = [&edgeColour](QPushButton *b, const QString &objectName) {
+            QPushButton like(b->text());
+            like.setObjectName(objectName);
+            like.setEnabled(b->isEnabled());
+            like.resize(b->size());
+            return edgeColour(&like);
+        };
+        struct Case {
+            const char *where, *name;
+            QPushButton *button;
+        };
+        QList<Case> cases;
+        for (const char *name : {"m_pBtnModelSave", "m_pBtnModelRefresh", "m_pBtnAdd", "m_pBtnSaveGroupInfo",
+                                 "m_pBtnRefresh", "m_addLPBtn", "m_saveLPBtn", "m_refreshLPBtn"})
+            cases.append({"recognition page", name, page.button(name)});
+        for (const char *name : {"m_pBtnDayPre", "m_pBtnDayNext", "m_pBtnChannelList", "m_pBtnAlarmGroup",
+                                 "m_pBtnSearch", "m_pBtnOk", "m_pBtnCancel"})
+            cases.append({"capture picker", name, captures.button(name)});
+        cases.append({"person form", "m_pBtnAdd", person.addButton()});
+        cases.append({"person form", "m_pBtnCancel", person.cancelButton()});
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.where) + " " + c.name);
+            ASSERT_NE(c.button, nullptr);
+            EXPECT_EQ(c.button->objectName(), "tablebtn");
+            const QColor tableLook = lookAlike(c.button, "tablebtn");
+            ASSERT_NE(tableLook, lookAlike(c.button, QString())) << "the sheet gives table buttons a look of their own";
+            EXPECT_EQ(edgeColour(c.button), tableLook);
+        }
+        // The page buttons carry the sheet's name of theirs.
+        for (const char *name : {"m_pBtnModelPage", "m_pBtnGroupPage", "m_pBtnUploadPage", "m_pBtnLPPage"}) {
+            ASSERT_NE(page.button(name), nullptr) << name;
+            EXPECT_EQ(page.button(name)->objectName(), "tabbutton") << name;
+        }
     }
     ydRecognition::deviceSource() = saved;
 }

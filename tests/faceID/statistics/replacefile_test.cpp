@@ -3,6 +3,7 @@
 // save question asks before an existing file is replaced, and the kind of
 // export follows the last suffix of a name that has dots in it.
 #include "statisticsexchange.h"
+#include "ydxlsxdocument.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,10 @@
 #include <QTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QPointer>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <functional>
 
@@ -112,54 +116,135 @@ TEST(ExportReplace, TheKindFollowsTheLastSuffix)
     }
 }
 
-// The save question of the exports: naming a file that is there asks before
-// it is replaced, and a no leaves the question open with nothing chosen.
-// Off for now: on the merged tree the offscreen file dialog never takes the
-// chosen name, so the question never comes and the test waits for good.
-TEST(ExportReplace, DISABLED_NamingAnExistingFileAsksBeforeItIsReplaced)
+// The save question of the exports, driven as the operator drives it: the
+// name is typed into the dialog's name field and Return pressed. Typing
+// matters: once the offscreen dialog is active its name field has the focus,
+// and selectFile() leaves a focused field as it is, so a dialog "chosen" that
+// way only steps into the folder and never asks.
+namespace {
+
+class SaveDialogDriver {
+public:
+    SaveDialogDriver(const QString &typed, QMessageBox::StandardButton answer)
+        : m_typed(typed)
+        , m_answer(answer)
+    {
+        m_poll.setInterval(20);
+        QObject::connect(&m_poll, &QTimer::timeout, [this] { tick(); });
+        m_since.start();
+        m_poll.start();
+    }
+
+    int asked = 0;              // questions the dialog put
+    QString question;           // the last one's text
+    bool openAfterAnswer = false; // the file dialog still up after the answer
+    bool gaveUp = false;        // nothing asked in time: the dialog was closed
+
+private:
+    void tick()
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        // A dialog that never asks fails the test instead of holding it.
+        if (m_since.elapsed() > kPatienceMs) {
+            if (modal) {
+                gaveUp = true;
+                QMetaObject::invokeMethod(modal, "reject", Qt::QueuedConnection);
+            }
+            return;
+        }
+        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            if (m_answered == box)
+                return;
+            m_answered = box;
+            ++asked;
+            question = box->text();
+            if (QAbstractButton *b = box->button(m_answer))
+                QTimer::singleShot(0, b, &QAbstractButton::click);
+            return;
+        }
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        if (!dialog)
+            return;
+        if (asked > 0) {
+            // The question winds down: the file dialog is modal again before
+            // the box is gone and a yes has taken the name.
+            if (m_answered)
+                return;
+            // After a "no" the dialog waits for another name: give up.
+            openAfterAnswer = true;
+            QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+            return;
+        }
+        if (m_typed.isEmpty())
+            return;
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        if (!name)
+            return;
+        QTest::keyClicks(name, m_typed);
+        m_typed.clear();
+        // Posted: the question runs its own event loop, and this poll fires
+        // there only once its slot has returned.
+        QPointer<QLineEdit> field(name);
+        QTimer::singleShot(0, name, [field] {
+            if (field)
+                QTest::keyClick(field, Qt::Key_Return);
+        });
+    }
+
+    static constexpr qint64 kPatienceMs = 15000;
+    QString m_typed;
+    const QMessageBox::StandardButton m_answer;
+    QPointer<QMessageBox> m_answered;
+    QElapsedTimer m_since;
+    QTimer m_poll;
+};
+
+} // namespace
+
+// Naming a file that is there asks before it is replaced: a yes hands the
+// name to the export, which then replaces the file; a no keeps the dialog
+// open, and when the operator gives up nothing is chosen and the old bytes
+// stay.
+TEST(ExportReplace, NamingAnExistingFileAsksBeforeItIsReplaced)
 {
-    for (const bool replace : {false, true}) {
-        SCOPED_TRACE(replace);
+    ASSERT_FALSE(statistics::saveFileChooserInstalled()) << "the real dialog is what is tested";
+    const struct {
+        const char *name;
+        QMessageBox::StandardButton answer;
+    } cases[] = {
+        {"week.12.xlsx", QMessageBox::Yes},
+        {"month.1.xlsx", QMessageBox::No},
+    };
+    const QStringList headers{"Hour", "In"};
+    const QVariantList cells{1, 7, 2, 11};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool replace = c.answer == QMessageBox::Yes;
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());
-        const QString path = dir.filePath(replace ? "week.12.xlsx" : "month.1.pdf");
+        const QString path = dir.filePath(c.name);
         ASSERT_TRUE(writeBytes(path, "old"));
-        int asked = 0;
-        bool dialogSeen = false;
-        QElapsedTimer sinceAccept;
-        QTimer poll;
-        poll.setInterval(20);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            QWidget *modal = QApplication::activeModalWidget();
-            if (auto *box = qobject_cast<QMessageBox *>(modal)) {
-                ++asked;
-                if (QAbstractButton *b = box->button(replace ? QMessageBox::Yes : QMessageBox::No))
-                    b->click();
-                else
-                    box->reject();
-            } else if (auto *d = qobject_cast<QFileDialog *>(modal)) {
-                if (asked > 0) {
-                    if (!replace)
-                        d->reject(); // the no kept the dialog open
-                    return;
-                }
-                // Under load an accept may land before the dialog took the
-                // name: choose and accept again until the question comes.
-                if (dialogSeen && sinceAccept.isValid() && sinceAccept.elapsed() < 300)
-                    return;
-                dialogSeen = true;
-                d->setDirectory(dir.path());
-                d->selectFile(path);
-                sinceAccept.restart();
-                QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
-            }
-        });
-        poll.start();
+
+        SaveDialogDriver driver(path, c.answer);
         const QString chosen = statistics::chooseSaveFile(nullptr, statistics::exportFilter());
-        poll.stop();
-        EXPECT_TRUE(dialogSeen);
-        EXPECT_EQ(asked, 1);
-        EXPECT_EQ(QFileInfo(chosen).absoluteFilePath(), replace ? QFileInfo(path).absoluteFilePath() : QString());
+        EXPECT_FALSE(driver.gaveUp) << "the dialog never asked";
+        EXPECT_EQ(driver.asked, 1);
+        EXPECT_TRUE(driver.question.contains(c.name)) << driver.question.toStdString();
+        EXPECT_EQ(driver.openAfterAnswer, !replace);
         EXPECT_EQ(contents(path), QByteArray("old")); // asking writes nothing
+        EXPECT_EQ(QFileInfo(chosen).absoluteFilePath(), replace ? QFileInfo(path).absoluteFilePath() : QString());
+
+        // The export goes on with what was chosen, as the tabs do.
+        if (!chosen.isEmpty())
+            EXPECT_TRUE(statistics::writeTableWorkbook(chosen, headers, cells));
+        if (replace) {
+            YdXlsxDocument book(path);
+            ASSERT_TRUE(book.isLoaded());
+            EXPECT_EQ(book.read(1, 2).toString(), headers.at(1));
+            EXPECT_EQ(book.read(3, 2).toInt(), cells.at(3).toInt());
+        } else {
+            EXPECT_EQ(contents(path), QByteArray("old"));
+        }
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{c.name});
     }
 }

@@ -4,20 +4,49 @@ nginx will not give (chunked bodies, HTTP/1.0, "Connection: close", replies
 written in small pieces, dropped connections, error statuses, lower-case
 header names, oversized chunks). Prints its port, then serves until killed.
 Every request head is appended to the log file as one JSON line with the
-connection's number."""
-import argparse, json, socket, ssl, threading, time
+connection's number.
+
+A path is /<kind>/<n> (a body of n pattern bytes) or, with --root, /<kind>/
+<file under the root> (the file's bytes). A kind "statusNNN" answers NNN; a
+kind "once-<kind>" answers as <kind> the first time its path is asked for and
+as "ok" afterwards."""
+import argparse, json, os, socket, ssl, threading, time
+
+ROOT = None
+SEEN = set()
+SEEN_LOCK = threading.Lock()
 
 
 def pattern(n):
     return bytes(i % 251 for i in range(n))
 
 
+def stored(parts):
+    """The bytes of the file the path names under the root, or None."""
+    if ROOT is None or len(parts) < 2:
+        return None
+    name = os.path.normpath(os.path.join(ROOT, *parts[1:]))
+    if not name.startswith(ROOT + os.sep) or not os.path.isfile(name):
+        return None
+    with open(name, 'rb') as f:
+        return f.read()
+
+
 def reply(path, headers):
     """(list of byte pieces to write, pause between pieces, close after)."""
-    parts = [p for p in path.split('?')[0].split('/') if p]
+    path = path.split('?')[0]
+    parts = [p for p in path.split('/') if p]
     kind = parts[0] if parts else ''
+    if kind.startswith('once-'):
+        with SEEN_LOCK:
+            kind = 'ok' if path in SEEN else kind[len('once-'):]
+            SEEN.add(path)
     n = int(parts[1]) if len(parts) > 1 and parts[1].isdigit() else 0
-    body = pattern(n)
+    if kind.startswith('status') and kind[len('status'):].isdigit():
+        kind, n = 'status', int(kind[len('status'):])
+    body = stored(parts)
+    if body is None:
+        body = pattern(n)
     rng = headers.get('range', '')
     code, reason = 200, 'OK'
     if rng.startswith('bytes=0-') and kind in ('ok', 'okclose'):
@@ -104,7 +133,11 @@ def main():
     ap.add_argument('--cert', required=True)
     ap.add_argument('--key', required=True)
     ap.add_argument('--log', required=True)
+    ap.add_argument('--root')
     a = ap.parse_args()
+    global ROOT
+    if a.root:
+        ROOT = os.path.realpath(a.root)
     ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     ctx.load_cert_chain(a.cert, a.key)
     srv = socket.socket()

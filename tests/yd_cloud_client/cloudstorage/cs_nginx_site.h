@@ -37,7 +37,10 @@ public:
     // Before start: the command nginx runs under (e.g. {"ip", "netns",
     // "exec", ns}).
     void set_launcher(const QStringList &launcher) { m_launcher = launcher; }
-    // A file the site serves, at `path` below its root ("cid/0/1.seg").
+    // Before start: more directives of the server block (locations).
+    void set_server_extra(const QString &directives) { m_server_extra = directives; }
+    // A file the site serves, at `path` below its root ("cid/0/1.seg");
+    // also while it runs.
     void add(const QString &path, const QByteArray &bytes) { m_dir.write("site/" + path, bytes); }
     // `port` 0: a free port of 127.0.0.1 (only without a launcher). With
     // `access_log` the requests are kept for `served`.
@@ -63,12 +66,13 @@ http {
   %5
   client_body_temp_path %1; proxy_temp_path %1; fastcgi_temp_path %1; uwsgi_temp_path %1; scgi_temp_path %1;
   server { listen %6:%2 ssl; server_name cs.iot.test; ssl_certificate %3; ssl_certificate_key %4;
-           root %1/site; keepalive_requests 1000; }
+           root %1/site; keepalive_requests 1000;
+           %7 }
 }
 )")
                                  .arg(m_dir.path())
                                  .arg(port)
-                                 .arg(c.server_cert, c.server_key, log, address);
+                                 .arg(c.server_cert, c.server_key, log, address, m_server_extra);
         m_dir.write("nginx.conf", conf.toUtf8());
         QStringList cmd = m_launcher;
         cmd << "nginx"
@@ -126,6 +130,7 @@ private:
     yd::test::TempDir m_dir;
     QProcess m_proc;
     QStringList m_launcher;
+    QString m_server_extra;
     quint16 m_port = 0;
     QString m_error;
 };

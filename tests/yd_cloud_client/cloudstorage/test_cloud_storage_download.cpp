@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "client_wrapper.h"
+#include "clock.h"
 #include "cloud_storage_net.h"
 #include "cloud_test_env.h"
 #include "cs_nginx_site.h"
@@ -21,7 +22,9 @@
 #include "io_pool.h"
 #include "record_test_util.h"
 #include "stream_install.h"
+#include "stream_play.h"
 #include "test_support.h"
+#include "yd_cloud_window.h"
 #include "yd_cloud_lifecycle.h"
 #include "ydjson.h"
 
@@ -56,10 +59,16 @@ struct texts {
         std::lock_guard<std::mutex> lock(m);
         return items.size();
     }
+    size_t count(const std::string &t)
+    {
+        std::lock_guard<std::mutex> lock(m);
+        return size_t(std::count(items.begin(), items.end(), t));
+    }
 };
 
 class CloudStorageFacade : public ::testing::Test {
 protected:
+    explicit CloudStorageFacade(int frame_count = 40, int gop_size = 10) : frames(frame_count), gop(gop_size) {}
     void SetUp() override
     {
         ASSERT_TRUE(ydc_test::test_certs().error.isEmpty());
@@ -143,7 +152,7 @@ protected:
     std::vector<std::string> served() { return site.served("cid/0/"); }
 
     record_test::temp_dir dir;
-    const int frames = 40, gop = 10;
+    const int frames, gop;
     const uint64_t s_time = 1800000000;
     std::vector<cs_test::video_segment> segs;
     cs_test::NginxSite site;
@@ -186,6 +195,101 @@ TEST_F(CloudStorageFacade, PlaybackSeeksByRestartingTheEngineAtTheSegmentOfTheNe
     const auto all = served();
     EXPECT_EQ(std::vector<std::string>(all.begin() + long(first.size()), all.end()),
               (std::vector<std::string>{"2.seg", "3.seg"}));
+}
+
+// A longer recording of the same kind (ten segments of twelve pictures,
+// 40 ms apart), for the pace of each play mode.
+class CloudStoragePace : public CloudStorageFacade {
+protected:
+    CloudStoragePace() : CloudStorageFacade(120, 12) {}
+};
+
+TEST_F(CloudStoragePace, PlaybackShowsEveryPictureInOrderAtThePaceOfEachPlayMode)
+{
+    // The stream, the engine and its HTTP clients are made on the manual
+    // clock: pictures come only as it is moved.
+    auto clk = std::make_shared<manual_clock>();
+    clock::set_instance(clk);
+    struct restore {
+        ~restore() { clock::set_instance(nullptr); }
+    } restore_clock;
+    std::vector<uint32_t> pixels(176 * 144, 0);
+    yd_cloud_window window{};
+    window.kind = YD_CLOUD_WINDOW_MEMORY;
+    window.visible = 1;
+    window.right = 176;
+    window.bottom = 144;
+    window.pixels = pixels.data();
+    window.stride = 176 * 4;
+
+    const yd_cloud_start_param play{"{}", {&window, reinterpret_cast<void *>(&texts::status), &status}};
+    ASSERT_EQ(client->start_playback(&play), 0);
+    auto shown = client->play();
+    auto *s = dynamic_cast<stream_play *>(shown.get());
+    ASSERT_NE(s, nullptr);
+    // The fetches wait on no clock: the stream's queue fills up to where it
+    // holds the engine back (the rest comes as the pictures drain it), and
+    // the first picture shows at once.
+    ASSERT_TRUE(yd::test::waitUntil([&] { return s->queued_frames() >= stream_play::low_water; }, 20000));
+    const int64_t t0 = int64_t(s_time) * 1000;
+    ASSERT_TRUE(yd::test::waitUntil([&] { return s->get_current_time_millisecond() == t0; }, 10000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(status.count("file net end"), 0u) << "the last segment waits until the queue has drained";
+
+    // Moves the clock 10 ms at a time until the next picture shows; each
+    // step settles first (every timer that came due has been armed again
+    // and no decode is under way). The milliseconds that took and how far
+    // the play time moved; -1 past the limit.
+    auto next = [&](int limit) -> std::pair<int, int64_t> {
+        const int64_t before = s->get_current_time_millisecond();
+        for (int ms = 10; ms <= limit; ms += 10) {
+            const size_t armed = clk->pending();
+            clk->advance(10);
+            yd::test::waitUntil([&] { return clk->pending() >= armed && !s->decode_in_flight(); }, 1000);
+            const int64_t now = s->get_current_time_millisecond();
+            if (now != before)
+                return {ms, now - before};
+        }
+        return {-1, 0};
+    };
+    struct phase {
+        const char *mode;     // switched to before the pictures are counted
+        int pictures;         // counted after the first one of the phase
+        int interval;         // ms of clock between two pictures
+        int64_t advance;      // ms of play time between two pictures
+        bool refetch;         // the engine starts anew from the time shown
+    } phases[] = {
+        {nullptr, 8, 40, 40, false},          // normal: every picture, 40 ms apart
+        {"2 times slower", 8, 80, 40, false}, // every picture, half as fast
+        {"fast2", 8, 20, 40, false},          // every picture, twice as fast
+        {"fast4", 4, 120, 480, true},         // only the key frames (fetched by range), four times as fast
+        {"fast8", 2, 60, 480, false},         // the same fetching, eight times as fast
+    };
+    for (const phase &ph : phases) {
+        SCOPED_TRACE(ph.mode ? ph.mode : "normal");
+        if (ph.mode) {
+            const std::string json = std::string(R"({"operation type":")") + ph.mode + "\"}";
+            const size_t ends = status.count("file net end");
+            ASSERT_EQ(client->set_play_mode(json.c_str()), 0);
+            // fast4 fetches anew, each segment's key frame only: its
+            // pictures are counted once they have all come.
+            if (ph.refetch)
+                ASSERT_TRUE(yd::test::waitUntil([&] { return status.count("file net end") == ends + 1; }, 20000));
+        }
+        // The picture already timed keeps its time; the new pace counts
+        // from the one after it.
+        ASSERT_GT(next(1000).first, 0);
+        for (int k = 0; k < ph.pictures; ++k) {
+            const auto got = next(1000);
+            EXPECT_EQ(got.first, ph.interval) << "picture " << k;
+            EXPECT_EQ(got.second, ph.advance) << "picture " << k;
+        }
+        if (!ph.mode) {
+            // Drained below its low-water mark, the stream asked for the rest.
+            EXPECT_TRUE(yd::test::waitUntil([&] { return status.count("file net end") == 1; }, 10000));
+        }
+    }
+    EXPECT_GT(__atomic_load_n(&window.presented, __ATOMIC_ACQUIRE), 0u) << "the pictures were drawn on the window";
 }
 
 } // namespace

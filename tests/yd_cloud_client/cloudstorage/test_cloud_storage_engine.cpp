@@ -5,8 +5,12 @@
 // byte for byte against the segment files they were cut from.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTcpServer>
+#include <QUrl>
 #include <QTcpSocket>
 
 #include <chrono>
@@ -19,6 +23,7 @@
 
 #include <boost/asio/executor_work_guard.hpp>
 
+#include "clock.h"
 #include "cloud_storage_http_pool.h"
 #include "cloud_storage_net.h"
 #include "cloud_test_env.h"
@@ -63,6 +68,10 @@ protected:
         loop.join();
         nginx.terminate();
         nginx.waitForFinished(5000);
+        if (fault_server.state() != QProcess::NotRunning) {
+            fault_server.kill();
+            fault_server.waitForFinished(5000);
+        }
     }
     static Json::Value js(const std::string &text)
     {
@@ -198,7 +207,7 @@ http {
                     // An address handed out once more than it may be is stale.
                     const std::string o = object.asString();
                     const bool stale = expire_first.count(o) && signed_count[o]++ == 0;
-                    out["files"][name].append(stale ? url_of("expired/" + o) : url_of(o));
+                    out["files"][name].append(url_of(o, stale));
                 }
         }
         cs_iot_reply reply;
@@ -216,11 +225,46 @@ http {
         net->iot_sess_callback(reply);
         return seq;
     }
-    std::string url_of(const std::string &object) const
+    // A stale address is refused with 403: nginx's for objects it serves,
+    // the fault server's for those it serves with a fault.
+    std::string url_of(const std::string &object, bool stale = false) const
     {
+        auto f = fault.find(object);
+        if (f != fault.end())
+            return "https://cs.iot.test:" + std::to_string(fault_port) + "/" +
+                   (stale ? std::string("status403") : f->second) + "/" + object + "?X-Sig=abc";
         auto it = redirect.find(object);
-        const std::string path = it == redirect.end() ? object : it->second;
+        const std::string path = stale ? "expired/" + object : it == redirect.end() ? object : it->second;
         return "https://cs.iot.test:" + std::to_string(port) + "/" + path + "?X-Sig=abc";
+    }
+    // The fault server of our tests, serving the same segment files.
+    void start_fault_server()
+    {
+        const auto &c = ydc_test::test_certs();
+        fault_log = tmp.file("faults.log");
+        fault_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        fault_server.start("/usr/bin/python3",
+                           {yd::test::sourceDir() + "/tests/yd_cloud_client/cloudstorage/cs_fault_server.py", "--cert",
+                            c.server_cert, "--key", c.server_key, "--log", fault_log, "--root", tmp.file("site")});
+        ASSERT_TRUE(fault_server.waitForStarted(10000));
+        ASSERT_TRUE(fault_server.waitForReadyRead(10000));
+        fault_port = quint16(fault_server.readLine().trimmed().toUInt());
+        ASSERT_NE(fault_port, 0);
+    }
+    // The paths the fault server was asked for, in order.
+    std::vector<std::string> fault_requests() const
+    {
+        std::vector<std::string> out;
+        QFile f(fault_log);
+        if (!f.open(QIODevice::ReadOnly))
+            return out;
+        for (const QByteArray &line : f.readAll().split('\n'))
+            if (!line.isEmpty()) {
+                const QString request = QJsonDocument::fromJson(line).object().value("line").toString();
+                const QString target = request.section(' ', 1, 1);
+                out.push_back(QUrl(target).path().toStdString());
+            }
+        return out;
     }
 
     std::shared_ptr<recording_stream> stream(int32_t kind)
@@ -273,6 +317,10 @@ http {
     std::map<std::string, bytes> extra_files;
     std::map<std::string, std::string> redirect;
     std::set<std::string> expire_first;
+    std::map<std::string, std::string> fault; // object -> the fault server's kind for it
+    QProcess fault_server;
+    QString fault_log;
+    quint16 fault_port = 0;
     std::map<std::string, int> signed_count;
     yd::test::TempDir tmp;
     QProcess nginx;
@@ -446,6 +494,162 @@ TEST_F(CloudStorageEngine, GuessedContinuationPlaysUntilTheFirstMissingSegment)
     ASSERT_EQ(got.frames.size(), want.size());
     for (size_t i = 0; i < want.size(); ++i)
         EXPECT_TRUE(got.frames[i] == want[i]) << "frame " << i;
+}
+
+TEST_F(CloudStorageEngine, GuessedSegmentsWhoseAddressesExpireAreSignedAgainAndEndAtTheFirstMissingOne)
+{
+    // Every guessed address is stale when first handed out; a playback and a
+    // download run over the continuation at the same time, each re-signing
+    // its own refused reads.
+    struct row {
+        const char *what;
+        std::vector<std::string> stored; // guessed segments that exist
+        size_t delivered;                // of them, the ones before the first gap
+    } rows[] = {
+        {"two more segments, then the end", {"10.seg", "11.seg"}, 2},
+        {"a gap ends the data before a later segment", {"10.seg", "12.seg"}, 1},
+    };
+    int round = 0;
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.what);
+        records[2].is_end = true;
+        const std::string folder = "dev/c" + std::to_string(round++) + "/";
+        records[2].folder = folder;
+        std::mt19937 gen(5);
+        uint32_t number = 50000;
+        std::vector<seg_def> more;
+        for (const auto &name : r.stored)
+            more.push_back(make_seg(name, 0, 0, gen, number));
+        for (const auto &s : records[2].segs)
+            tmp.write(QString::fromStdString("site/" + folder + s.name), QByteArray::fromStdString(s.file));
+        for (const auto &m : more)
+            tmp.write(QString::fromStdString("site/" + folder + m.name), QByteArray::fromStdString(m.file));
+        for (int k = 10; k < 40; ++k)
+            expire_first.insert(folder + std::to_string(k) + ".seg");
+        search();
+        auto play = stream(kind_remote_cs);
+        auto down = stream(kind_download_time);
+        const std::string range = "{\"begin time\":\"" + text_at(5) + "\",\"end time\":\"" + text_at(5, 10) + "\"}";
+        ASSERT_EQ(net->start_playback(js(range), play, "t"), 0);
+        ASSERT_EQ(net->start_download(js(range), down, "t"), 0);
+        std::vector<bytes> want = frames_of(2, 0, 9);
+        for (size_t m = 0; m < r.delivered; ++m)
+            for (const auto &f : more[m].frames)
+                want.push_back(f);
+        for (auto *s : {&play, &down}) {
+            ASSERT_TRUE((*s)->wait_for(ended, 30000));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            const seen got = (*s)->snapshot();
+            ASSERT_EQ(got.frames.size(), want.size());
+            for (size_t i = 0; i < want.size(); ++i)
+                EXPECT_TRUE(got.frames[i] == want[i]) << "frame " << i;
+            EXPECT_EQ(std::count(got.events.begin(), got.events.end(), end_of_data), 1);
+            EXPECT_EQ(got.events.back(), end_of_data);
+            EXPECT_TRUE(got.statuses.empty()) << got.statuses.front();
+        }
+        // Both engines signed the first guessed segment, one of them afresh
+        // after its stale address was refused.
+        EXPECT_GE(signed_count[folder + "10.seg"], 3);
+        ASSERT_EQ(net->stop_playback("t"), 0);
+        ASSERT_EQ(net->stop_download(), 0);
+    }
+}
+
+TEST_F(CloudStorageEngine, EveryServerFaultLosesNoFrame)
+{
+    // Each segment of r1 comes through another of the server's ways of
+    // answering; the passing faults (a dropped connection, a 503, an
+    // expired address) are asked for again and lose nothing.
+    start_fault_server();
+    const char *kinds[] = {"chunked", "http10", "close",        "split",          "lower",
+                           "lowerchunked", "once-drop", "once-status503", "ok", "ok"};
+    for (int k = 0; k < 10; ++k)
+        fault[records[0].folder + std::to_string(k) + ".seg"] = kinds[k];
+    const std::string expired = records[0].folder + "8.seg";
+    expire_first.insert(expired);
+    search();
+    for (int32_t kind : {kind_remote_cs, kind_download_time}) {
+        SCOPED_TRACE(kind);
+        auto s = stream(kind);
+        const std::string range = "{\"begin time\":\"" + text_at(1) + "\",\"end time\":\"" + text_at(1, 10) + "\"}";
+        ASSERT_EQ(kind == kind_remote_cs ? net->start_playback(js(range), s, "t") : net->start_download(js(range), s, "t"),
+                  0);
+        ASSERT_TRUE(s->wait_for(ended, 30000));
+        const seen got = s->snapshot();
+        const std::vector<bytes> want = frames_of(0, 0, 9);
+        ASSERT_EQ(got.frames.size(), want.size());
+        for (size_t i = 0; i < want.size(); ++i)
+            EXPECT_TRUE(got.frames[i] == want[i]) << "frame " << i;
+        EXPECT_EQ(std::count(got.events.begin(), got.events.end(), end_of_data), 1);
+        EXPECT_TRUE(got.statuses.empty()) << got.statuses.front();
+        if (kind == kind_remote_cs)
+            ASSERT_EQ(net->stop_playback("t"), 0);
+        else
+            ASSERT_EQ(net->stop_download(), 0);
+    }
+    // The passing faults were met, and asked for again.
+    const auto asked = fault_requests();
+    auto count = [&](const std::string &path) { return std::count(asked.begin(), asked.end(), path); };
+    EXPECT_EQ(count("/once-drop/" + records[0].folder + "6.seg"), 3);
+    EXPECT_EQ(count("/once-status503/" + records[0].folder + "7.seg"), 3);
+    EXPECT_EQ(count("/status403/" + expired), 1);
+    EXPECT_EQ(count("/ok/" + expired), 2);
+}
+
+TEST_F(CloudStorageEngine, AFailingSegmentIsAskedAgainLaterEachTimeUpToItsLimitOnTheManualClock)
+{
+    // The engine's retry timer and its HTTP clients are made on the manual
+    // clock: a segment the server keeps refusing with 503 is asked for again
+    // one, two, then three seconds after each failure, and after its last
+    // try the application hears of the loss.
+    auto clk = std::make_shared<manual_clock>();
+    clock::set_instance(clk);
+    struct restore {
+        ~restore() { clock::set_instance(nullptr); }
+    } restore_clock;
+    start_fault_server();
+    const std::string failing = records[0].folder + "3.seg";
+    fault[failing] = "status503";
+    search();
+    auto s = stream(kind_download_time);
+    ASSERT_EQ(net->start_download(js("{\"begin time\":\"" + text_at(1) + "\",\"end time\":\"" + text_at(1, 10) +
+                                     "\"}"),
+                                  s, "t"),
+              0);
+    const std::string path = "/status503/" + failing;
+    auto tries = [&] {
+        const auto asked = fault_requests();
+        return size_t(std::count(asked.begin(), asked.end(), path));
+    };
+    // The server logs a request before it answers: a try counts once the
+    // engine has had its answer (no client of it is busy any more).
+    auto answered = [&](size_t n) {
+        return tries() == n && on_loop([&] {
+                   auto e = net->download_engine();
+                   return e && e->active_clients() == 0;
+               });
+    };
+    ASSERT_TRUE(yd::test::waitUntil([&] { return answered(1); }, 10000));
+    // Every segment before it is delivered; the ones after it wait.
+    ASSERT_TRUE(s->wait_for([&](const seen &x) { return x.frames.size() == frames_of(0, 0, 2).size(); }, 10000));
+    const size_t want[] = {2, 2, 3, 3, 3, 4}; // tries after seconds 1 to 6
+    for (size_t t = 0; t < sizeof want / sizeof want[0]; ++t) {
+        SCOPED_TRACE("second " + std::to_string(t + 1));
+        clk->advance(1000);
+        EXPECT_TRUE(yd::test::waitUntil([&] { return answered(want[t]); }, 5000)) << tries();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(tries(), want[t]) << "no try before its time";
+    }
+    ASSERT_TRUE(s->wait_for([](const seen &x) { return !x.statuses.empty(); }, 10000));
+    const seen got = s->snapshot();
+    EXPECT_EQ(got.statuses.back(), "cloud storage fetch failed");
+    EXPECT_EQ(got.frames.size(), frames_of(0, 0, 2).size()) << "what came before the loss stays, nothing after it";
+    EXPECT_FALSE(ended(got));
+    // No further try, however long the engine waits.
+    for (int t = 0; t < 5; ++t)
+        clk->advance(1000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(tries(), 4u);
 }
 
 TEST_F(CloudStorageEngine, ASegmentThatKeepsFailingIsToldAndWhatCameBeforeStays)

@@ -303,19 +303,22 @@ TEST_F(CloudStorageNet, SearchBodyRepliesAndTheFoundList)
     EXPECT_EQ(req.body["nch_cloud_id"], js(R"([{"cid7":[2]}])"));
     EXPECT_EQ(loop.on_loop([&] { return net->pending_searches(); }), 1u);
 
-    // Replies that fail reach the callback as a failure and leave the list.
+    // Replies that fail reach the callback as a failure and leave the list;
+    // so does a request that timed out on its way (a reply without head).
     struct bad {
         const char *head;
         const char *body;
     } bads[] = {{"not json", R"({"msgs":[{"id":1}]})"},
                 {R"({"ret":"fail"})", R"({"msgs":[{"id":1}]})"},
-                {R"({"ret":"ok"})", "{broken"}};
+                {R"({"ret":"ok"})", "{broken"},
+                {"", R"({"msgs":[{"id":1}]})"}};
+    const size_t n_bad = sizeof bads / sizeof bads[0];
     for (const bad &b : bads) {
         ASSERT_EQ(net->start_search(reinterpret_cast<void *>(&search_seen::cb), &seen), 0);
         reply(last_call().seq, b.body, b.head);
     }
-    ASSERT_EQ(seen.errors.size(), 3u);
-    for (size_t i = 0; i < 3; ++i) {
+    ASSERT_EQ(seen.errors.size(), n_bad);
+    for (size_t i = 0; i < n_bad; ++i) {
         SCOPED_TRACE(i);
         EXPECT_FALSE(seen.errors[i].empty());
         EXPECT_EQ(seen.heads[i], "<none>");
@@ -332,7 +335,7 @@ TEST_F(CloudStorageNet, SearchBodyRepliesAndTheFoundList)
                              R"({"id":6,"folder":"b/","s_time":90,"e_time":30},)"
                              R"({"id":5,"folder":"c/","s_time":10,"e_time":20}]})";
     reply(seq, body);
-    ASSERT_EQ(seen.heads.size(), 4u);
+    ASSERT_EQ(seen.heads.size(), n_bad + 1);
     EXPECT_EQ(seen.heads.back(), R"({"ret":"ok"})");
     EXPECT_EQ(seen.bodies.back(), body);
     EXPECT_TRUE(seen.errors.back().empty());
@@ -353,7 +356,7 @@ TEST_F(CloudStorageNet, SearchBodyRepliesAndTheFoundList)
     });
     // A reply to nothing pending changes nothing.
     reply(seq, R"({"msgs":[{"id":9}]})");
-    EXPECT_EQ(seen.heads.size(), 4u);
+    EXPECT_EQ(seen.heads.size(), n_bad + 1);
     EXPECT_EQ(loop.on_loop([&] { return net->record_count(); }), 3u);
 }
 

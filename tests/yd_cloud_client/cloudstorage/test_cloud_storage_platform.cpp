@@ -107,11 +107,23 @@ protected:
         for (const auto &r : records)
             for (const auto &s : r.segs)
                 site.add(QString::fromStdString(r.folder + s.name), QByteArray::fromStdString(s.file));
+        // Addresses are checked against the secret and their expiry.
+        site.set_server_extra(QString(R"(location / { secure_link $arg_signature,$arg_expires;
+                          secure_link_md5 "$secure_link_expires$uri %1";
+                          if ($secure_link != "1") { return 403; } })")
+                                  .arg(secret));
         ASSERT_TRUE(site.start()) << site.error().toStdString();
         port = site.port();
-        sim.command("cs_records",
-                    QJsonObject{{"records", record_list},
-                                {"store", QString("https://cs.iot.test:%1/").arg(port)}});
+        publish(record_list);
+    }
+    // The platform's list, its addresses checked by nginx against the
+    // secret and their expiry.
+    void publish(const QJsonArray &list, const QJsonArray &expire_once = {})
+    {
+        sim.command("cs_records", QJsonObject{{"records", list},
+                                              {"store", QString("https://cs.iot.test:%1/").arg(port)},
+                                              {"secret", secret},
+                                              {"expire_once", expire_once}});
     }
     std::shared_ptr<recording_stream> stream(int32_t kind)
     {
@@ -143,6 +155,7 @@ protected:
     QJsonArray record_list;
     NginxSite site;
     quint16 port = 0;
+    const QString secret = "cs-store-key";
     std::shared_ptr<client_mng_iot> iot;
     std::shared_ptr<cs_net> net;
     std::vector<std::shared_ptr<sink>> sinks;
@@ -189,6 +202,75 @@ TEST_F(CloudStoragePlatform, SearchAndDownloadThroughTheSignedInRequestManager)
         EXPECT_TRUE(got.frames[i] == want[i]) << "frame " << i;
     ASSERT_FALSE(got.percent.empty());
     EXPECT_EQ(got.percent.back(), 100);
+}
+
+TEST_F(CloudStoragePlatform, GuessedSegmentsWhoseAddressesExpiredPlayAfterAFreshSigningAndEndAtTheFirstMissingOne)
+{
+    // The second recording goes on past what its index knew: 4.seg and
+    // 5.seg are stored, 6.seg is not. Every guessed address the platform
+    // hands out first has expired already.
+    std::mt19937 gen(8);
+    uint32_t number = 70000;
+    std::vector<seg_def> more(2);
+    for (size_t k = 0; k < more.size(); ++k) {
+        more[k].name = std::to_string(4 + k) + ".seg";
+        for (int f = 0; f < 3; ++f) {
+            bytes raw;
+            more[k].file += make_frame(f == 0 ? 'I' : 'P', number++, uint32_t(gen() % 2000) + 1, gen, &raw);
+            more[k].frames.push_back(raw);
+        }
+        site.add(QString::fromStdString(records[1].folder + more[k].name), QByteArray::fromStdString(more[k].file));
+    }
+    QJsonArray list = record_list;
+    QJsonObject last = list[1].toObject();
+    last.insert("is_end", true);
+    list[1] = last;
+    QJsonArray expire;
+    for (int k = 4; k < 24; ++k)
+        expire.append(QString::fromStdString(records[1].folder + std::to_string(k) + ".seg"));
+    publish(list, expire);
+
+    ASSERT_EQ(net->start(js(R"({"cloud_id":"cid9","channel":1,"begin time":"2027-01-15 08:00:00",)"
+                            R"("end time":"2027-01-15 09:00:00","record type":2})")),
+              0);
+    Recorder<search_rec> found;
+    ASSERT_EQ(net->start_search(reinterpret_cast<void *>(&on_search), &found), 0);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return found.size() >= 1; }, 10000));
+    auto s = stream(kind_remote_cs);
+    ASSERT_EQ(net->start_playback(js(R"({"begin time":"2027-01-15 08:00:00","end time":"2027-01-15 09:00:00"})"), s,
+                                  "app call <start>"),
+              0);
+    ASSERT_TRUE(s->wait_for([](const seen &x) {
+        return std::find(x.events.begin(), x.events.end(), end_of_data) != x.events.end();
+    }, 30000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const seen got = s->snapshot();
+    std::vector<bytes> want;
+    for (const auto &rec : records)
+        for (const auto &seg : rec.segs)
+            for (const auto &f : seg.frames)
+                want.push_back(f);
+    for (const auto &seg : more)
+        for (const auto &f : seg.frames)
+            want.push_back(f);
+    ASSERT_EQ(got.frames.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i)
+        EXPECT_TRUE(got.frames[i] == want[i]) << "frame " << i;
+    EXPECT_EQ(std::count(got.events.begin(), got.events.end(), end_of_data), 1);
+    EXPECT_EQ(got.events.back(), end_of_data);
+    EXPECT_TRUE(got.statuses.empty()) << got.statuses.front();
+
+    // The first guessed record was signed in its batch and once more, by its
+    // synthetic id, after nginx refused the expired address.
+    const std::string guessed = std::to_string(records[1].id + 18000000000000000000ull + 1);
+    int signings = 0;
+    for (const auto &v : sim.command("cs_requests").value("requests").toArray()) {
+        const QJsonObject r = v.toObject();
+        if (r.value("path").toString() == "/usr/get_presigned_url" &&
+            r.value("body").toObject().value("files").toObject().contains(QString::fromStdString(guessed)))
+            ++signings;
+    }
+    EXPECT_GE(signings, 2);
 }
 
 } // namespace

@@ -73,6 +73,7 @@ from . import http_api_attdata
 from . import http_api_crowdcontrol
 from . import http_api_crowdmap
 from . import http_api_crowdlive
+from . import http_api_crowdhybrid
 from . import http_api_crowdsetup
 from . import http_api_aisnaps
 from . import http_api_ccstatistics
@@ -117,6 +118,7 @@ def defaults():
     state.update(http_api_crowdcontrol.defaults())
     state.update(http_api_crowdmap.defaults())
     state.update(http_api_crowdlive.defaults())
+    state.update(http_api_crowdhybrid.defaults())
     state.update(http_api_crowdsetup.defaults())
     state.update(http_api_ccstatistics.defaults())
     state.update(http_api_objstatistics.defaults())
@@ -227,6 +229,10 @@ def answer(state, path, req):
     attendance = http_api_attendance.answer(state, path, req)
     if attendance is not None:
         return attendance
+    # A hybrid recorder's live counts from its stored set-up (http_api_crowdhybrid.py).
+    hybrid = http_api_crowdhybrid.answer(state, path, req)
+    if hybrid is not None:
+        return hybrid
     # The moving live counts, when asked for (http_api_crowdlive.py).
     live = http_api_crowdlive.answer(state, path, req)
     if live is not None:

@@ -2,7 +2,8 @@
 (sdk_talk.py): the same envelope as the web API's AI paths, {"msgType": ...,
 "data": {"MsgId": ...}}, but without a path, so the "msgType" names the path
 whose answer of http_api_ai.py it gets. The answer goes back on the link as
-JSON text.
+JSON text. The face and plate library requests and the repeat-visitor
+chain are found by sdk_aitunnel_library.py.
 
 The tunnel keeps its own AI state (http_api_ai.defaults()), changed by the
 "ai_state" command: {"cmd": "ai_state", "set": {...}} merges keys into it;
@@ -19,6 +20,7 @@ import json
 import threading
 
 from . import http_api_ai
+from . import sdk_aitunnel_library
 
 COMMANDS = ('ai_state', 'ai_tunnel')
 
@@ -54,6 +56,10 @@ def answers(face, request):
         return None
     kind = request.get('msgType')
     path = PATHS.get(kind)
+    # The library pages' requests and the repeat-visitor chain
+    # (sdk_aitunnel_library.py).
+    if path is None:
+        path = sdk_aitunnel_library.path_of(request) or sdk_aitunnel_library.fallback_path(request)
     if path is None:
         return None
     st = _tunnel(face)
@@ -86,12 +92,19 @@ def send(answers_list, deliver):
             deliver(body)
 
 
+def _plain(value):
+    # An import under way keeps its bytes in the state: told by their count.
+    if isinstance(value, (bytes, bytearray)):
+        return len(value)
+    return str(value)
+
+
 def command(face, msg):
     st = _tunnel(face)
     with face.lock:
         if msg.get('cmd') == 'ai_state':
             st['state'].update(msg.get('set', {}))
-            return {'state': json.loads(json.dumps(st['state'])), 'asked': list(st['asked'])}
+            return {'state': json.loads(json.dumps(st['state'], default=_plain)), 'asked': list(st['asked'])}
         for key in ('delay', 'drop', 'duplicate', 'corrupt'):
             if key in msg:
                 st['impair'][key] = msg[key]
