@@ -1,6 +1,8 @@
 #include "client_wrapper.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <ctime>
 
 #include "global_config.h"
 #include "io_pool.h"
@@ -27,8 +29,18 @@ constexpr const char *k_app_start = "app call <start>";
 constexpr const char *k_app_stop = "app call <stop>";
 
 std::mutex g_factory_mutex;
-stream_factory g_stream_factory;
-cloud_storage_factory g_cloud_factory;
+// Made on first use: the makers are installed by static initialisers of
+// other files, which must find these constructed whatever the link order.
+stream_factory &stream_factory_slot()
+{
+    static stream_factory f;
+    return f;
+}
+cloud_storage_factory &cloud_factory_slot()
+{
+    static cloud_storage_factory f;
+    return f;
+}
 
 // A JSON text read from outside: an object, or nothing.
 bool parse_object_text(const char *text, Json::Value *out)
@@ -83,19 +95,50 @@ int32_t stream_kind_of(start_kind k)
     return 0;
 }
 
+// The cloud-storage engine reads its times as UTC (as the platform keeps
+// them), while the application is told, and seeks by, local times.
+std::string utc_time_text(time_t secs)
+{
+    struct tm t {};
+    if (!gmtime_r(&secs, &t))
+        return std::string();
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+                  t.tm_hour, t.tm_min, t.tm_sec);
+    return text;
+}
+
+// A local time text as the same moment in UTC; a text that is no time is
+// handed on as it is.
+std::string local_text_as_utc(const std::string &text)
+{
+    struct tm t {};
+    if (std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d", &t.tm_year, &t.tm_mon, &t.tm_mday, &t.tm_hour, &t.tm_min,
+                    &t.tm_sec) != 6)
+        return text;
+    t.tm_year -= 1900;
+    t.tm_mon -= 1;
+    t.tm_isdst = -1;
+    const time_t secs = mktime(&t);
+    if (secs == time_t(-1))
+        return text;
+    const std::string utc = utc_time_text(secs);
+    return utc.empty() ? text : utc;
+}
+
 } // namespace
 
 stream_factory set_stream_factory(stream_factory f)
 {
     std::lock_guard<std::mutex> lock(g_factory_mutex);
-    std::swap(f, g_stream_factory);
+    std::swap(f, stream_factory_slot());
     return f;
 }
 
 cloud_storage_factory set_cloud_storage_factory(cloud_storage_factory f)
 {
     std::lock_guard<std::mutex> lock(g_factory_mutex);
-    std::swap(f, g_cloud_factory);
+    std::swap(f, cloud_factory_slot());
     return f;
 }
 
@@ -104,7 +147,7 @@ std::shared_ptr<stream_base> make_stream(io_context &ctx, const stream_params &p
     stream_factory f;
     {
         std::lock_guard<std::mutex> lock(g_factory_mutex);
-        f = g_stream_factory;
+        f = stream_factory_slot();
     }
     return f ? f(ctx, param, kind) : nullptr;
 }
@@ -114,7 +157,7 @@ std::shared_ptr<cloud_storage_net> make_cloud_storage_net(io_context &ctx, void 
     cloud_storage_factory f;
     {
         std::lock_guard<std::mutex> lock(g_factory_mutex);
-        f = g_cloud_factory;
+        f = cloud_factory_slot();
     }
     return f ? f(ctx, caller) : nullptr;
 }
@@ -479,7 +522,7 @@ int32_t client_impl::seek_by_time(const char *time_text)
         m_cloud_net->stop_playback("stop_by_seek_by_time");
         m_play->clear_decode_frame();
         Json::Value req(Json::objectValue);
-        req["begin time"] = text;
+        req["begin time"] = local_text_as_utc(text);
         return m_cloud_net->start_playback(req, m_play, "start_by_seek_by_time");
     }
     default:
@@ -559,7 +602,7 @@ int32_t client_impl::set_play_mode(const char *json_text_in)
         Json::Value req(Json::objectValue);
         const std::string t = current_time_text();
         if (!t.empty())
-            req["begin time"] = t;
+            req["begin time"] = local_text_as_utc(t);
         req["operation type"] = name;
         // The stream paces the new engine's frames at the new speed (and
         // shows key frames only from fast4 on), as a restarted transport's

@@ -90,13 +90,18 @@ private:
 };
 
 // The facade of a live cell of this kind; `known` tells a live cell (even
-// an empty one) from a pointer that is no cell of ours.
+// an empty one) from a pointer that is no cell of ours. A cloud-storage
+// cell also answers as a stream cell: its playback is a stream the
+// application seeks, paces, times and captures like any other.
 std::shared_ptr<yd_cloud::client_impl> facade_of(yd_cloud_handle h, cell_kind kind, bool *known)
 {
     *known = false;
     if (!h)
         return nullptr;
-    return std::static_pointer_cast<yd_cloud::client_impl>(handle_table::instance().find(h, kind, known));
+    auto obj = handle_table::instance().find(h, kind, known);
+    if (!*known && kind == cell_kind::stream)
+        obj = handle_table::instance().find(h, cell_kind::storage, known);
+    return std::static_pointer_cast<yd_cloud::client_impl>(obj);
 }
 
 // A stream handle function whose stream operation is not part of this
@@ -623,6 +628,7 @@ void *yd_cloud_start_async_capture_picture(yd_cloud_handle h, const yd_cloud_cal
 {
     if (!h || !block || !block->json)
         return nullptr;
+    // A pointer that is no handle of ours is not read: it has no picture.
     bool known = false;
     auto f = facade_of(h, cell_kind::stream, &known);
     if (!known)

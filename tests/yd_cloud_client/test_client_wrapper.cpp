@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+
 #include <QDateTime>
 
 #include <algorithm>
@@ -466,6 +469,38 @@ std::string local_second(int64_t ms)
     // Rounded to the nearest second, in local time.
     return QDateTime::fromMSecsSinceEpoch((ms + 500) / 1000 * 1000).toString("yyyy-MM-dd hh:mm:ss").toStdString();
 }
+std::string utc_second(int64_t ms)
+{
+    return QDateTime::fromMSecsSinceEpoch((ms + 500) / 1000 * 1000, Qt::UTC)
+        .toString("yyyy-MM-dd hh:mm:ss")
+        .toStdString();
+}
+
+// Runs the test body with the process in another time zone.
+class ZoneScope {
+public:
+    explicit ZoneScope(const char *tz)
+    {
+        const char *old = std::getenv("TZ");
+        m_had = old != nullptr;
+        if (old)
+            m_old = old;
+        setenv("TZ", tz, 1);
+        tzset();
+    }
+    ~ZoneScope()
+    {
+        if (m_had)
+            setenv("TZ", m_old.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    bool m_had = false;
+    std::string m_old;
+};
 } // namespace
 
 TEST_F(FacadeTest, SeekingARemotePlaybackRestartsItsTransportWithTheNewBeginTime)
@@ -671,7 +706,7 @@ TEST_F(FacadeTest, TransportSwapsFromSeveralThreadsAreSeenWhole)
     EXPECT_FALSE(f->net());
 }
 
-TEST_F(FacadeTest, CloudPlaybackRestartsAskTheCloudForANewPlayback)
+TEST_F(FacadeTest, CloudPlaybackRestartsAskTheCloudForANewPlaybackPacedInTheNewMode)
 {
     auto f = client_impl::create();
     yd_cloud_start_param create{R"({"cloud_id":"cloud-7"})", {}};
@@ -710,8 +745,9 @@ TEST_F(FacadeTest, CloudPlaybackRestartsAskTheCloudForANewPlayback)
             EXPECT_EQ(c->calls, (std::vector<std::string>{"stop_playback:stop_by_set_play_mode",
                                                           "playback:start_by_set_play_mode"}));
             Json::Value req(Json::objectValue);
+            // The engine counts in UTC, as the platform does.
             if (s.now_ms)
-                req["begin time"] = local_second(s.now_ms);
+                req["begin time"] = utc_second(s.now_ms);
             req["operation type"] = s.name;
             EXPECT_EQ(c->requests.back(), req);
             // The stream takes the new speed for the new engine's frames.
@@ -721,6 +757,33 @@ TEST_F(FacadeTest, CloudPlaybackRestartsAskTheCloudForANewPlayback)
             EXPECT_EQ(last->calls, std::vector<std::string>{"mode:" + std::to_string(mode)});
         }
     }
+    f->stop();
+}
+
+// The application is told local play times and seeks by them; the cloud
+// engine counts in UTC: a cloud playback's seek and its restart for a new
+// play mode hand the engine the same moment in UTC.
+TEST_F(FacadeTest, CloudPlaybackRestartsHandTheEngineUtcTimes)
+{
+    ZoneScope tokyo("Asia/Tokyo"); // UTC+9, no summer time
+    auto f = client_impl::create();
+    yd_cloud_start_param create{R"({"cloud_id":"cloud-7"})", {}};
+    ASSERT_EQ(f->start(caller, &create), 0);
+    yd_cloud_start_param play{"{}", {nullptr, member(2)}};
+    ASSERT_EQ(f->start_playback(&play), 0);
+    auto c = cloud;
+
+    ASSERT_EQ(f->seek_by_time("2024-03-01 19:00:00"), 0);
+    EXPECT_EQ(c->requests.back()["begin time"].asString(), "2024-03-01 10:00:00");
+    // A text that is no time goes on as it is, for the engine to refuse.
+    ASSERT_EQ(f->seek_by_time("soon"), 0);
+    EXPECT_EQ(c->requests.back()["begin time"].asString(), "soon");
+
+    // Shown at 2024-03-01 10:00:00 UTC (19:00 in Tokyo): 8 times faster
+    // restarts the engine there.
+    last->now_ms = 1709287200000;
+    ASSERT_EQ(f->set_play_mode(R"({"operation type":"8 times faster"})"), 0);
+    EXPECT_EQ(c->requests.back()["begin time"].asString(), "2024-03-01 10:00:00");
     f->stop();
 }
 

@@ -13,6 +13,8 @@
 
 #include <chrono>
 #include <cstring>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -264,6 +266,66 @@ TEST_F(ExportsTest, CloudStorageHandleIsMadeOnAQueueHandleAndSendsThroughItsMana
     } while (rc != -11 && std::chrono::steady_clock::now() < until);
     EXPECT_EQ(rc, -11);
     EXPECT_EQ(yd_cloud_storage_destroy(cs), 0);
+}
+
+// A cloud-storage handle plays through the stream functions as a stream
+// handle does: before its playback starts they find no stream (-16), not a
+// pointer that is no handle (-1), and a capture reports that there is no
+// picture.
+TEST_F(ExportsTest, ACloudStorageHandleAnswersTheStreamFunctionsForItsPlayback)
+{
+    const yd_cloud_operate_queue_param unreadable{"{", nullptr, nullptr};
+    yd_cloud_handle q = yd_cloud_operate_queue_create(&unreadable);
+    ASSERT_NE(q, nullptr);
+    const yd_cloud_start_param create{R"({"cloud_id":"C1","channel":1,"begin time":"2026-01-01 00:00:00",)"
+                                      R"("end time":"2026-01-01 01:00:00"})",
+                                      {}};
+    yd_cloud_handle cs = yd_cloud_storage_create(q, &create);
+    ASSERT_NE(cs, nullptr);
+    char text[32] = {};
+    const yd_cloud_callback_param record{R"({"file name":"/tmp/x.ydf"})", nullptr, nullptr};
+    const struct {
+        const char *what;
+        int32_t got;
+    } rows[] = {
+        {"time", yd_cloud_get_current_time(cs, text, sizeof text)},
+        {"seek", yd_cloud_seek_by_time(cs, "2026-01-01 00:10:00")},
+        {"play mode", yd_cloud_set_play_mode(cs, R"({"operation type":"normal"})")},
+        {"sound", yd_cloud_open_sound(cs)},
+        {"record", yd_cloud_start_record(cs, &record)},
+        {"stop record", yd_cloud_stop_record(cs)},
+    };
+    for (const auto &r : rows)
+        EXPECT_EQ(r.got, -16) << r.what;
+    EXPECT_EQ(yd_cloud_get_current_time_millisecond(cs), 0);
+
+    struct result {
+        std::mutex m;
+        std::string json;
+        static void on(const char *json, void *user)
+        {
+            auto *me = static_cast<result *>(user);
+            std::lock_guard<std::mutex> lock(me->m);
+            me->json = json;
+        }
+    } got;
+    const yd_cloud_callback_param capture{R"({"picture name":"/tmp/none.png"})",
+                                          reinterpret_cast<void *>(&result::on), &got};
+    void *worker = yd_cloud_start_async_capture_picture(cs, &capture);
+    ASSERT_NE(worker, nullptr);
+    EXPECT_TRUE(yd::test::waitUntil([&] {
+        std::lock_guard<std::mutex> lock(got.m);
+        return !got.json.empty();
+    }));
+    EXPECT_EQ(yd_cloud_stop_async_capture_picture(worker), 0);
+    EXPECT_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(got.json)).object().value("result"), "no picture");
+    const yd_cloud_callback_param bad{"{not json", reinterpret_cast<void *>(&result::on), &got};
+    EXPECT_EQ(yd_cloud_start_async_capture_picture(cs, &bad), nullptr);
+
+    EXPECT_EQ(yd_cloud_stop_playback(cs), 0);
+    EXPECT_EQ(yd_cloud_storage_stop_search(cs), 0) << "a stream stop leaves a cloud-storage handle alone";
+    EXPECT_EQ(yd_cloud_storage_destroy(cs), 0);
+    EXPECT_EQ(yd_cloud_operate_queue_destroy(q), 0);
 }
 
 TEST_F(ExportsTest, FileTimeReadsTheKeyFrameRangeOfARecordFile)

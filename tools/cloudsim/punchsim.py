@@ -283,7 +283,7 @@ class ChannelPlan:
       {"msg": TYPE, "json": {...}}          a message with a JSON body
       {"msg": TYPE, "hex": "..."}           a message with these body bytes
       {"frame": {"mark", "codec", "no", "stamp", "payload_hex", "type",
-                 "key_hex"}}                a media frame (message "type",
+                 "key_hex", "format_hex"}}  a media frame (message "type",
                                             default 9), encrypted under the
                                             key for the marks B, C, J, K
       {"raw_hex": "..."}                    these bytes on the byte stream
@@ -308,6 +308,11 @@ class ChannelPlan:
                 clear = ydframe.CLEAR_OF.get(mark, mark)
                 frame = ydframe.make_frame(clear, int(f.get('codec', 0)), int(f.get('no', 0)),
                                            int(f.get('stamp', 0)), bytes.fromhex(f.get('payload_hex', '')))
+                if 'format_hex' in f:
+                    # Header bytes 32..39 as given: a picture's size, or a
+                    # sound's rate, channels, bits and unit length.
+                    tail = bytes.fromhex(f['format_hex'])[:8]
+                    frame = frame[:32] + tail + frame[32 + len(tail):]
                 if mark in ydframe.CLEAR_OF:
                     frame = ydframe.encrypt_frame(frame, bytes.fromhex(f['key_hex']), mark)
                 conv.send(ydframe.channel_msg(int(f.get('type', 9)), frame))

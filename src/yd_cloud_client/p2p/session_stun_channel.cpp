@@ -21,7 +21,15 @@ namespace {
 std::atomic<uint32_t> g_conv_counter{0};
 
 std::mutex g_resolver_mutex;
-channel_stream_resolver g_resolver;
+// Made on first use: the shared library installs its resolver from a static
+// initialiser of another file, which may run before this file's globals are
+// constructed; a plain global would then be emptied after the install and
+// every channel would feed no stream.
+channel_stream_resolver &resolver_slot()
+{
+    static channel_stream_resolver r;
+    return r;
+}
 
 constexpr size_t k_channel_recv_min_free = 1024;
 constexpr size_t k_channel_recv_grow = 4096;
@@ -48,7 +56,7 @@ uint32_t next_conv_id()
 void set_channel_stream_resolver(channel_stream_resolver r)
 {
     std::lock_guard<std::mutex> lock(g_resolver_mutex);
-    g_resolver = std::move(r);
+    resolver_slot() = std::move(r);
 }
 
 static std::shared_ptr<channel_stream> resolve_stream(const std::shared_ptr<void> &ref)
@@ -56,7 +64,7 @@ static std::shared_ptr<channel_stream> resolve_stream(const std::shared_ptr<void
     channel_stream_resolver r;
     {
         std::lock_guard<std::mutex> lock(g_resolver_mutex);
-        r = g_resolver;
+        r = resolver_slot();
     }
     return r && ref ? r(ref) : nullptr;
 }

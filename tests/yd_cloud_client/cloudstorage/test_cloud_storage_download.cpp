@@ -17,6 +17,8 @@
 #include "clock.h"
 #include "cloud_storage_net.h"
 #include "cloud_test_env.h"
+#include "cs_nginx_site.h"
+#include "cs_video_segments.h"
 #include "io_pool.h"
 #include "record_test_util.h"
 #include "stream_install.h"
@@ -64,11 +66,6 @@ struct texts {
     }
 };
 
-struct segment {
-    std::string name, file;
-    uint64_t key_end = 0, start = 0;
-};
-
 class CloudStorageFacade : public ::testing::Test {
 protected:
     explicit CloudStorageFacade(int frame_count = 40, int gop_size = 10) : frames(frame_count), gop(gop_size) {}
@@ -76,59 +73,12 @@ protected:
     {
         ASSERT_TRUE(ydc_test::test_certs().error.isEmpty());
         ydc_test::trust_test_ca();
-        const auto units = record_test::make_video(dir, "libx264", frames, gop, 176, 144);
-        ASSERT_EQ(units.size(), size_t(frames));
-        // One segment per group of pictures, each frame padded to 8.
-        for (int i = 0; i < frames; ++i) {
-            if (i % gop == 0)
-                segs.push_back({std::to_string(i / gop) + ".seg", std::string(), 0, s_time + uint64_t(i / gop)});
-            auto f = record_test::video_frame(yd_cloud::frame_codec::h264_a, units[size_t(i)].key,
-                                              (s_time * 1000000) + uint64_t(i) * 40000, units[size_t(i)].payload, 176,
-                                              144);
-            // Numbered as a device numbers its frames: a gap in the numbers
-            // makes the decoder wait for the next key frame.
-            for (int b = 0; b < 4; ++b)
-                f[size_t(8 + b)] = uint8_t(uint32_t(i + 1) >> (8 * b));
-            f.resize((f.size() + 7) & ~size_t(7), 0);
-            segs.back().file.append(reinterpret_cast<const char *>(f.data()), f.size());
-            if (i % gop == 0)
-                segs.back().key_end = segs.back().file.size() - 1;
-        }
-
-        {
-            QTcpServer s;
-            ASSERT_TRUE(s.listen(QHostAddress::LocalHost, 0));
-            port = s.serverPort();
-        }
+        segs = cs_test::h264_segments(dir, frames, gop, s_time);
+        ASSERT_EQ(segs.size(), size_t(frames / gop));
         for (const auto &s : segs)
-            site.write(QString::fromStdString("site/cid/0/" + s.name), QByteArray::fromStdString(s.file));
-        const auto &c = ydc_test::test_certs();
-        site.write("nginx.conf", QString(R"(user root;
-    daemon off;
-    pid %1/nginx.pid;
-    error_log %1/error.log;
-    events { worker_connections 64; }
-    http {
-      access_log %1/access.log;
-      client_body_temp_path %1; proxy_temp_path %1; fastcgi_temp_path %1; uwsgi_temp_path %1; scgi_temp_path %1;
-      server { listen 127.0.0.1:%2 ssl; server_name cs.iot.test; ssl_certificate %3; ssl_certificate_key %4;
-               root %1/site; keepalive_requests 1000; }
-    }
-    )")
-                                     .arg(site.path())
-                                     .arg(port)
-                                     .arg(c.server_cert, c.server_key)
-                                     .toUtf8());
-        nginx.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        nginx.start("nginx", {"-p", site.path(), "-c", site.file("nginx.conf")});
-        ASSERT_TRUE(nginx.waitForStarted(5000));
-        ASSERT_TRUE(yd::test::waitUntil(
-            [&] {
-                QTcpSocket s;
-                s.connectToHost(QHostAddress::LocalHost, port);
-                return s.waitForConnected(200);
-            },
-            10000));
+            site.add(QString::fromStdString("cid/0/" + s.name), QByteArray::fromStdString(s.file));
+        ASSERT_TRUE(site.start("127.0.0.1", 0, true)) << site.error().toStdString();
+        port = site.port();
         ydc_test::point_platform_at(port);
 
         const std::string init = fmt::format(R"({{"cache_directory": "{}"}})", dir.path("cache"));
@@ -151,7 +101,7 @@ protected:
                 Json::Value e;
                 e["id"] = 42;
                 for (const auto &s : segs)
-                    e["index"][s.name] = fmt::format("{}_{}_0", s.key_end, s.start);
+                    e["index"][s.name] = s.index_value();
                 out["indexs"].append(e);
             } else {
                 for (const auto &o : req["files"]["42"])
@@ -197,31 +147,16 @@ protected:
         client.reset();
         client_uninit(nullptr);
         ydc_test::clear_platform_override();
-        nginx.terminate();
-        nginx.waitForFinished(5000);
     }
     // The segment names nginx served so far, in order.
-    std::vector<std::string> served()
-    {
-        QFile f(site.file("access.log"));
-        std::vector<std::string> out;
-        if (!f.open(QIODevice::ReadOnly))
-            return out;
-        for (const QByteArray &line : f.readAll().split('\n')) {
-            const int at = line.indexOf("/cid/0/");
-            if (at >= 0)
-                out.push_back(line.mid(at + 7, line.indexOf('?', at) - at - 7).toStdString());
-        }
-        return out;
-    }
+    std::vector<std::string> served() { return site.served("cid/0/"); }
 
     record_test::temp_dir dir;
     const int frames, gop;
     const uint64_t s_time = 1800000000;
-    std::vector<segment> segs;
-    yd::test::TempDir site;
+    std::vector<cs_test::video_segment> segs;
+    cs_test::NginxSite site;
     quint16 port = 0;
-    QProcess nginx;
     cloud_storage_factory old;
     std::shared_ptr<client_impl> client;
     int caller = 0;

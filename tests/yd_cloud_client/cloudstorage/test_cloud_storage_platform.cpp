@@ -13,6 +13,7 @@
 #include "cloud_fixture.h"
 #include "cloud_storage_http_pool.h"
 #include "cloud_storage_net.h"
+#include "cs_nginx_site.h"
 #include "cs_test_media.h"
 #include "test_support.h"
 
@@ -69,8 +70,6 @@ protected:
             ctx.stop();
             loop.join();
         }
-        nginx.terminate();
-        nginx.waitForFinished(5000);
         CloudFixture::TearDown();
     }
     void make_records()
@@ -105,44 +104,16 @@ protected:
     }
     void start_nginx()
     {
-        const auto &c = test_certs();
-        {
-            QTcpServer s;
-            ASSERT_TRUE(s.listen(QHostAddress::LocalHost, 0));
-            port = s.serverPort();
-        }
         for (const auto &r : records)
             for (const auto &s : r.segs)
-                tmp.write(QString::fromStdString("site/" + r.folder + s.name), QByteArray::fromStdString(s.file));
-        const QString conf = QString(R"(user root;
-daemon off;
-pid %1/nginx.pid;
-error_log %1/error.log;
-events { worker_connections 64; }
-http {
-  access_log off;
-  client_body_temp_path %1; proxy_temp_path %1; fastcgi_temp_path %1; uwsgi_temp_path %1; scgi_temp_path %1;
-  server { listen 127.0.0.1:%2 ssl; server_name cs.iot.test; ssl_certificate %3; ssl_certificate_key %4;
-           root %1/site; keepalive_requests 1000;
-           location / { secure_link $arg_signature,$arg_expires; secure_link_md5 "$secure_link_expires$uri %5";
-                        if ($secure_link != "1") { return 403; } } }
-}
-)")
-                                 .arg(tmp.path())
-                                 .arg(port)
-                                 .arg(c.server_cert, c.server_key)
-                                 .arg(secret);
-        tmp.write("nginx.conf", conf.toUtf8());
-        nginx.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        nginx.start("nginx", {"-p", tmp.path(), "-c", tmp.file("nginx.conf")});
-        ASSERT_TRUE(nginx.waitForStarted(5000));
-        ASSERT_TRUE(yd::test::waitUntil(
-            [&] {
-                QTcpSocket s;
-                s.connectToHost(QHostAddress::LocalHost, port);
-                return s.waitForConnected(200);
-            },
-            10000));
+                site.add(QString::fromStdString(r.folder + s.name), QByteArray::fromStdString(s.file));
+        // Addresses are checked against the secret and their expiry.
+        site.set_server_extra(QString(R"(location / { secure_link $arg_signature,$arg_expires;
+                          secure_link_md5 "$secure_link_expires$uri %1";
+                          if ($secure_link != "1") { return 403; } })")
+                                  .arg(secret));
+        ASSERT_TRUE(site.start()) << site.error().toStdString();
+        port = site.port();
         publish(record_list);
     }
     // The platform's list, its addresses checked by nginx against the
@@ -182,8 +153,7 @@ http {
     std::thread loop;
     std::vector<record_def> records;
     QJsonArray record_list;
-    yd::test::TempDir tmp;
-    QProcess nginx;
+    NginxSite site;
     quint16 port = 0;
     const QString secret = "cs-store-key";
     std::shared_ptr<client_mng_iot> iot;
@@ -249,8 +219,7 @@ TEST_F(CloudStoragePlatform, GuessedSegmentsWhoseAddressesExpiredPlayAfterAFresh
             more[k].file += make_frame(f == 0 ? 'I' : 'P', number++, uint32_t(gen() % 2000) + 1, gen, &raw);
             more[k].frames.push_back(raw);
         }
-        tmp.write(QString::fromStdString("site/" + records[1].folder + more[k].name),
-                  QByteArray::fromStdString(more[k].file));
+        site.add(QString::fromStdString(records[1].folder + more[k].name), QByteArray::fromStdString(more[k].file));
     }
     QJsonArray list = record_list;
     QJsonObject last = list[1].toObject();

@@ -21,16 +21,21 @@
 //   full_classes           {"cmd":"full_classes","ok":bool,"why":"..."}
 //   destroy_queue          {"cmd":"destroy_queue","ret":n}
 //   uninit                 {"cmd":"uninit","ret":n}
-// and a local record file played into a memory window of 176x144:
-//   local <json>           {"cmd":"local","ok":bool}           (start JSON)
+// and a local record file played into a memory window of 176x144 (the
+// commands from "time" to "presented" act on the playback started last: the
+// target):
+//   local <json>           {"cmd":"local","ok":bool}           (start JSON; the target from now on)
 //   time                   {"cmd":"time","ret":n,"text":"..."}
 //   time_ms                {"cmd":"time_ms","ret":ms}
 //   seek <time text>       {"cmd":"seek","ret":n}
 //   mode <json>            {"cmd":"mode","ret":n}              (play mode)
+//   switch <json>          {"cmd":"switch","ret":n}            (stream type)
 //   record <json>          {"cmd":"record","ret":n}
 //   stop_record            {"cmd":"stop_record","ret":n}
 //   presented              {"cmd":"presented","ret":n}         (pictures drawn)
 //   stop_play              {"cmd":"stop_play","ret":n}
+//   file_info <json>       {"cmd":"file_info","ret":n,"info":"...","cover_size":n}
+//                          (and the cover's bytes in "cover_hex")
 // and a talk to a device of the account, fed with the program's own sound:
 //   talk <json>            {"cmd":"talk","ok":bool}            (start JSON)
 //   talk_floor / talk_unfloor  {"cmd":...,"ret":n}             (half duplex)
@@ -38,11 +43,36 @@
 //   talk_voice <json>      {"cmd":"talk_voice","ret":n}
 //   talk_mic on|off        {"cmd":"talk_mic","ret":n}
 //   stop_talk              {"cmd":"stop_talk","ret":n}
+// and cloud storage of a channel, on the queue's sign-in, played into a
+// second memory window (its own status source "cs"):
+//   register <json>        {"cmd":"register","ret":n}         (request table)
+//   cs_create <json>       {"cmd":"cs_create","ok":bool}       (search keys)
+//   cs_search              {"cmd":"cs_search","ret":n}
+//   cs_play <json>         {"cmd":"cs_play","ret":n}           (the target from now on)
+//   cs_stop_play           {"cmd":"cs_stop_play","ret":n}
+//   cs_download <json>     {"cmd":"cs_download","ret":n}       (by time; status source "download")
+//   cs_stop_download       {"cmd":"cs_stop_download","ret":n}
+//   cs_destroy             {"cmd":"cs_destroy","ret":n}
+// and a live view of a device's channel, into a third memory window (status
+// source "live"):
+//   live <json>            {"cmd":"live","ok":bool}            (start JSON; the target from now on)
+//   stop_live              {"cmd":"stop_live","ret":n}
+//   remote <json>          {"cmd":"remote","ok":bool}          (a device's recording, into
+//                          the same window; status source "remote"; the target from now on)
+//   stop_remote            {"cmd":"stop_remote","ret":n}
+// and, on the target:
+//   capture <json>         {"cmd":"capture","ok":bool}         (a capture worker)
+//   capture_stop           {"cmd":"capture_stop","ret":n}
+//   watch <ms>             {"cmd":"watch","times":[ms...],"at":[ms...],"presented":n}
+//                          (every play time shown in that span, in the order
+//                          shown, with when it was first seen)
 // Callbacks: {"event":"notice","json":"..."} (queue), {"event":"result",
 // "seq":n,"reason":"...","head":"...","body":"..."} (calls and their
 // subscriptions), {"event":"found","json":"..."} and {"event":"search_end"},
-// {"event":"status","json":"..."} (the playing stream) and
-// {"event":"recorded","json":"..."} (its recording's progress).
+// {"event":"status","src":"...","json":"..."} (a stream: "local", "talk",
+// "cs", "download", "live" or "remote"), {"event":"recorded","json":"..."} (its recording's
+// progress), {"event":"cs_found",...} (the cloud-storage search, as a result)
+// and {"event":"captured","json":"..."} (a capture's result).
 // End of stdin ends the program (exit 0); a command it does not know, 2.
 
 #include "yd_cloud_client.h"
@@ -52,8 +82,11 @@
 
 #include <dlfcn.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
+#include <thread>
 #include <mutex>
 #include <string>
 #include <typeinfo>
@@ -108,9 +141,48 @@ void on_result(const yd_cloud_operate_result *r)
          ",\"head\":" + head + ",\"body\":" + body + "}");
 }
 
-void on_status(const char *json, void *)
+// The user value names the stream the status comes from.
+void on_status(const char *json, void *user)
 {
-    emit("{\"event\":\"status\",\"json\":" + quoted(json) + "}");
+    const char *src = user ? static_cast<const char *>(user) : "local";
+    emit(std::string("{\"event\":\"status\",\"src\":\"") + src + "\",\"json\":" + quoted(json) + "}");
+}
+
+void on_cs_found(const yd_cloud_operate_result *r)
+{
+    const std::string head = r->head ? quoted(r->head, size_t(r->head_len > 0 ? r->head_len : 0)) : "null";
+    const std::string body = r->body ? quoted(r->body, size_t(r->body_len > 0 ? r->body_len : 0)) : "null";
+    emit("{\"event\":\"cs_found\",\"reason\":" + quoted(r->reason) + ",\"head\":" + head + ",\"body\":" + body +
+         "}");
+}
+
+// What the file information callback was handed, copied while valid.
+struct file_info_copy {
+    std::string info, cover;
+    static void on(const yd_cloud_file_info *i, void *user)
+    {
+        auto *me = static_cast<file_info_copy *>(user);
+        me->info = i->info ? i->info : "";
+        if (i->cover)
+            me->cover.assign(static_cast<const char *>(i->cover), size_t(i->cover_size));
+    }
+};
+
+std::string hex_of(const std::string &bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+void on_captured(const char *json, void *)
+{
+    emit("{\"event\":\"captured\",\"json\":" + quoted(json) + "}");
 }
 
 void on_recorded(const char *json, void *)
@@ -197,6 +269,18 @@ int main()
     window.bottom = 144;
     window.pixels = pixels.data();
     window.stride = 176 * 4;
+    // The cloud-storage playback draws into a window of its own.
+    std::vector<uint32_t> cs_pixels(176 * 144, 0);
+    yd_cloud_window cs_window = window;
+    cs_window.pixels = cs_pixels.data();
+    std::vector<uint32_t> live_pixels(176 * 144, 0);
+    yd_cloud_window live_window = window;
+    live_window.pixels = live_pixels.data();
+    yd_cloud_handle storage = nullptr, target = nullptr, live = nullptr, remote = nullptr;
+    yd_cloud_window *target_window = &window;
+    void *capture = nullptr;
+    static char cs_source[] = "cs", download_source[] = "download", talk_source[] = "talk", live_source[] = "live",
+                remote_source[] = "remote";
     std::string line;
     while (std::getline(std::cin, line)) {
         const size_t space = line.find(' ');
@@ -239,29 +323,35 @@ int main()
         } else if (cmd == "local") {
             const yd_cloud_start_param p{arg.c_str(), {&window, reinterpret_cast<void *>(&on_status)}};
             play = yd_cloud_start_local_playback(&p);
+            target = play;
+            target_window = &window;
             emit(ok_line("local", play != nullptr));
         } else if (cmd == "time") {
             char text[32] = {};
-            const int32_t r = yd_cloud_get_current_time(play, text, sizeof text);
+            const int32_t r = yd_cloud_get_current_time(target, text, sizeof text);
             emit("{\"cmd\":\"time\",\"ret\":" + std::to_string(r) + ",\"text\":" + quoted(text) + "}");
         } else if (cmd == "time_ms") {
-            emit(ret_line("time_ms", yd_cloud_get_current_time_millisecond(play)));
+            emit(ret_line("time_ms", yd_cloud_get_current_time_millisecond(target)));
         } else if (cmd == "seek") {
-            emit(ret_line("seek", yd_cloud_seek_by_time(play, arg.c_str())));
+            emit(ret_line("seek", yd_cloud_seek_by_time(target, arg.c_str())));
+        } else if (cmd == "switch") {
+            emit(ret_line("switch", yd_cloud_switch_stream_type(target, arg.c_str())));
         } else if (cmd == "mode") {
-            emit(ret_line("mode", yd_cloud_set_play_mode(play, arg.c_str())));
+            emit(ret_line("mode", yd_cloud_set_play_mode(target, arg.c_str())));
         } else if (cmd == "record") {
             const yd_cloud_callback_param p{arg.c_str(), reinterpret_cast<void *>(&on_recorded), nullptr};
-            emit(ret_line("record", yd_cloud_start_record(play, &p)));
+            emit(ret_line("record", yd_cloud_start_record(target, &p)));
         } else if (cmd == "stop_record") {
-            emit(ret_line("stop_record", yd_cloud_stop_record(play)));
+            emit(ret_line("stop_record", yd_cloud_stop_record(target)));
         } else if (cmd == "presented") {
-            emit(ret_line("presented", (long long)__atomic_load_n(&window.presented, __ATOMIC_ACQUIRE)));
+            emit(ret_line("presented", (long long)__atomic_load_n(&target_window->presented, __ATOMIC_ACQUIRE)));
         } else if (cmd == "stop_play") {
             emit(ret_line("stop_play", yd_cloud_stop_playback(play)));
+            if (target == play)
+                target = nullptr;
             play = nullptr;
         } else if (cmd == "talk") {
-            const yd_cloud_start_param p{arg.c_str(), {nullptr, reinterpret_cast<void *>(&on_status)}};
+            const yd_cloud_start_param p{arg.c_str(), {reinterpret_cast<void *>(&on_status), talk_source}};
             static int talk_caller;
             talk = yd_cloud_start_talk_to_device(&talk_caller, &p);
             emit(ok_line("talk", talk != nullptr));
@@ -282,6 +372,103 @@ int main()
         } else if (cmd == "stop_talk") {
             emit(ret_line("stop_talk", yd_cloud_stop_talk(talk)));
             talk = nullptr;
+        } else if (cmd == "live") {
+            const yd_cloud_start_param p{arg.c_str(), {&live_window, reinterpret_cast<void *>(&on_status), live_source}};
+            static int live_caller;
+            live = yd_cloud_start_preview(&live_caller, &p);
+            if (live) {
+                target = live;
+                target_window = &live_window;
+            }
+            emit(ok_line("live", live != nullptr));
+        } else if (cmd == "stop_live") {
+            emit(ret_line("stop_live", yd_cloud_stop_preview(live)));
+            if (target == live)
+                target = nullptr;
+            live = nullptr;
+        } else if (cmd == "remote") {
+            const yd_cloud_start_param p{arg.c_str(),
+                                         {&live_window, reinterpret_cast<void *>(&on_status), remote_source}};
+            static int remote_caller;
+            remote = yd_cloud_start_remote_playback(&remote_caller, &p);
+            if (remote) {
+                target = remote;
+                target_window = &live_window;
+            }
+            emit(ok_line("remote", remote != nullptr));
+        } else if (cmd == "stop_remote") {
+            emit(ret_line("stop_remote", yd_cloud_stop_playback(remote)));
+            if (target == remote)
+                target = nullptr;
+            remote = nullptr;
+        } else if (cmd == "file_info") {
+            file_info_copy got;
+            const yd_cloud_callback_param p{arg.c_str(), reinterpret_cast<void *>(&file_info_copy::on), &got};
+            const int32_t r = yd_cloud_get_file_info(&p);
+            emit("{\"cmd\":\"file_info\",\"ret\":" + std::to_string(r) + ",\"info\":" + quoted(got.info.c_str()) +
+                 ",\"cover_size\":" + std::to_string(got.cover.size()) + ",\"cover_hex\":\"" + hex_of(got.cover) +
+                 "\"}");
+        } else if (cmd == "register") {
+            emit(ret_line("register", yd_cloud_register_msg(arg.c_str())));
+        } else if (cmd == "cs_create") {
+            const yd_cloud_start_param p{arg.c_str(), {}};
+            storage = yd_cloud_storage_create(queue, &p);
+            emit(ok_line("cs_create", storage != nullptr));
+        } else if (cmd == "cs_search") {
+            const yd_cloud_start_param p{"{}", {reinterpret_cast<void *>(&on_cs_found), nullptr}};
+            emit(ret_line("cs_search", yd_cloud_storage_start_search(storage, &p)));
+        } else if (cmd == "cs_play") {
+            const yd_cloud_start_param p{arg.c_str(), {&cs_window, reinterpret_cast<void *>(&on_status), cs_source}};
+            const int32_t r = yd_cloud_storage_start_playback(storage, &p);
+            if (r == 0) {
+                target = storage;
+                target_window = &cs_window;
+            }
+            emit(ret_line("cs_play", r));
+        } else if (cmd == "cs_stop_play") {
+            emit(ret_line("cs_stop_play", yd_cloud_storage_stop_playback(storage)));
+        } else if (cmd == "cs_download") {
+            const yd_cloud_start_param p{arg.c_str(), {reinterpret_cast<void *>(&on_status), download_source}};
+            emit(ret_line("cs_download", yd_cloud_storage_start_download_by_time(storage, &p)));
+        } else if (cmd == "cs_stop_download") {
+            emit(ret_line("cs_stop_download", yd_cloud_storage_stop_download(storage)));
+        } else if (cmd == "cs_destroy") {
+            emit(ret_line("cs_destroy", yd_cloud_storage_destroy(storage)));
+            if (target == storage)
+                target = nullptr;
+            storage = nullptr;
+        } else if (cmd == "capture") {
+            const yd_cloud_callback_param p{arg.c_str(), reinterpret_cast<void *>(&on_captured), nullptr};
+            capture = yd_cloud_start_async_capture_picture(target, &p);
+            emit(ok_line("capture", capture != nullptr));
+        } else if (cmd == "capture_stop") {
+            emit(ret_line("capture_stop", yd_cloud_stop_async_capture_picture(capture)));
+            capture = nullptr;
+        } else if (cmd == "watch") {
+            // Samples the play time every 2 ms: each new value, and when it
+            // was first seen, in the order shown.
+            const long span = std::atol(arg.c_str());
+            const uint64_t presented0 = __atomic_load_n(&target_window->presented, __ATOMIC_ACQUIRE);
+            const auto begin = std::chrono::steady_clock::now();
+            std::string times, at;
+            long long last = -1;
+            for (;;) {
+                const long long elapsed =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin)
+                        .count();
+                if (elapsed > span)
+                    break;
+                const long long t = yd_cloud_get_current_time_millisecond(target);
+                if (t != last) {
+                    times += (times.empty() ? "" : ",") + std::to_string(t);
+                    at += (at.empty() ? "" : ",") + std::to_string(elapsed);
+                    last = t;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            const uint64_t presented = __atomic_load_n(&target_window->presented, __ATOMIC_ACQUIRE) - presented0;
+            emit("{\"cmd\":\"watch\",\"times\":[" + times + "],\"at\":[" + at +
+                 "],\"presented\":" + std::to_string(presented) + "}");
         } else if (cmd == "uninit") {
             emit(ret_line("uninit", yd_cloud_client_uninit(nullptr)));
         } else {
