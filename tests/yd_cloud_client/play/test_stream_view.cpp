@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "async_picture.h"
 #include "json_util.h"
 #include "log.h"
 #include "record_test_util.h"
@@ -321,6 +322,70 @@ TEST_F(StreamView, ACoverPictureIsNoCapture)
     ASSERT_TRUE(soon([&] { return s->get_current_time_millisecond() != 0; }));
     EXPECT_EQ(s->capture_picture(dir.path("played.png").c_str()), 0);
     EXPECT_EQ(read_image(dir.path("played.png")).width, k_view_w);
+}
+
+// What the asynchronous capture makes of the picture a stream hands it: a
+// stream on its cover has no picture to give, one that has shown nothing
+// yet gives a picture without pixels.
+TEST_F(StreamView, AsynchronousCaptureTellsTheCoverFromNothingShownYet)
+{
+    struct reports {
+        std::mutex m;
+        std::vector<std::string> texts;
+        static void callback(const char *json, void *user)
+        {
+            auto *self = static_cast<reports *>(user);
+            Json::Value v;
+            std::lock_guard<std::mutex> lock(self->m);
+            self->texts.push_back(parse_json(json, &v) ? json_text(ydjson::at(v, "result")) : "");
+        }
+        size_t count()
+        {
+            std::lock_guard<std::mutex> lock(m);
+            return texts.size();
+        }
+    };
+    const std::vector<uint8_t> cover = bmp_of(32, 16, 0, 255, 0);
+    struct row {
+        const char *what;
+        bool with_cover, played;
+        const char *result;
+    };
+    const row rows[] = {
+        {"the cover on show", true, false, "no picture"},
+        {"nothing shown yet", false, false, "copy picture failed"},
+        {"a played picture after the cover", true, true, "save picture success"},
+    };
+    int n = 0;
+    for (const row &r : rows) {
+        view_window &win = window();
+        stream_params p;
+        p.window = &win.rec;
+        if (r.with_cover) {
+            p.cover_bitmap = cover.data();
+            p.cover_bitmap_size = int32_t(cover.size());
+        }
+        auto s = start(p);
+        if (r.with_cover) {
+            ASSERT_TRUE(soon([&] { return win.presented() > 0; })) << r.what;
+        }
+        if (r.played) {
+            feed(*s, 0, 6);
+            ASSERT_TRUE(soon([&] { return s->get_current_time_millisecond() != 0; })) << r.what;
+        }
+        const std::string path = dir.path("async" + std::to_string(n++) + ".png");
+        const std::string json = "{\"picture name\": \"" + path + "\"}";
+        reports got;
+        async_picture worker;
+        ASSERT_TRUE(worker.start(json.c_str(), reinterpret_cast<void *>(&reports::callback), &got,
+                                 s->get_current_picture()))
+            << r.what;
+        ASSERT_TRUE(soon([&] { return got.count() == 1; })) << r.what;
+        worker.stop();
+        EXPECT_EQ(got.texts[0], r.result) << r.what;
+        EXPECT_EQ(std::filesystem::exists(path), r.played) << r.what;
+        s->stop(Json::Value());
+    }
 }
 
 TEST_F(StreamView, CaptureFormatFollowsTheExactExtensionAtThePicturesSize)
