@@ -482,6 +482,58 @@ TEST_F(StreamView, CaptureStopsAtTheFirstFailedSave)
     EXPECT_FALSE(std::filesystem::exists(dir.path("top.png")));
 }
 
+// ---- recording ---------------------------------------------------------------------------------------
+
+// The frame numbers a record file holds, in file order.
+std::vector<uint32_t> recorded_sequences(const std::string &path)
+{
+    std::vector<uint32_t> out;
+    recorder r;
+    if (r.open(path.c_str(), nullptr, 0, true) != 0)
+        return out;
+    for (;;) {
+        yd_frame f = r.read_frame();
+        if (f.type != media || f.size < yd_frame_header::size)
+            break;
+        out.push_back(uint32_t(yd_frame_header::get(f.data(), yd_frame_header::off_sequence, 4)));
+    }
+    return out;
+}
+
+TEST_F(StreamView, ARecordingAskedForAgainKeepsItsFileUntilStopped)
+{
+    view_window &win = window();
+    auto s = playing(&win);
+    auto record_to = [&](const std::string &path) {
+        const std::string json = "{\"file name\": \"" + path + "\"}";
+        const yd_cloud_callback_param record{json.c_str(), nullptr, nullptr};
+        return s->start_record(&record);
+    };
+    auto numbers = [](uint32_t from, uint32_t to) {
+        std::vector<uint32_t> v;
+        for (uint32_t n = from; n <= to; ++n)
+            v.push_back(n);
+        return v;
+    };
+    const std::string first = dir.path("first.ydf"), second = dir.path("second.ydf");
+    // Frames 11 to 20: the file opens at the key frame numbered 11.
+    ASSERT_EQ(record_to(first), 0);
+    feed(*s, 10, 5);
+    ASSERT_EQ(record_to(second), 0);
+    feed(*s, 15, 5);
+    ASSERT_EQ(s->stop_record(), 0);
+    EXPECT_EQ(recorded_sequences(first), numbers(11, 20)) << "the open file goes on to the stop";
+    EXPECT_FALSE(std::filesystem::exists(second));
+
+    // After the stop the new name starts a file of its own at a key frame.
+    feed(*s, 20, 2);
+    ASSERT_EQ(record_to(second), 0);
+    feed(*s, 22, 8);
+    ASSERT_EQ(s->stop_record(), 0);
+    EXPECT_EQ(recorded_sequences(second), numbers(26, 30));
+    EXPECT_EQ(recorded_sequences(first), numbers(11, 20)) << "the first file is left as it was";
+}
+
 // ---- windows ----------------------------------------------------------------------------------------
 
 TEST_F(StreamView, SplitPercentIsClampedAndFixedWithoutASecondWindow)
