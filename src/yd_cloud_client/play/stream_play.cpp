@@ -697,13 +697,11 @@ int32_t stream_play::get_net_stream_info(char *buffer, int32_t length)
 
 std::shared_ptr<yd_picture> stream_play::get_current_picture()
 {
-    // The cover is no picture of the stream: no reference at all, where a
-    // stream that has shown nothing yet hands one without pixels.
-    std::shared_ptr<yd_picture> out;
+    auto out = std::make_shared<yd_picture>();
     auto me = self<stream_play>();
     auto step = [me, &out] {
         if (me->m_current_picture.kind != yd_picture::kind_cover)
-            out = std::make_shared<yd_picture>(me->m_current_picture);
+            *out = me->m_current_picture;
     };
     sync_step(step, "yd_cloud::stream_play::get_current_picture", __LINE__);
     return out;

@@ -325,9 +325,9 @@ TEST_F(StreamView, ACoverPictureIsNoCapture)
 }
 
 // What the asynchronous capture makes of the picture a stream hands it: a
-// stream on its cover has no picture to give, one that has shown nothing
-// yet gives a picture without pixels.
-TEST_F(StreamView, AsynchronousCaptureTellsTheCoverFromNothingShownYet)
+// stream that has shown nothing yet, or only its cover, hands a picture
+// without pixels, which no copy can be saved from.
+TEST_F(StreamView, AsynchronousCaptureOfAStreamWithoutAPlayedPicture)
 {
     struct reports {
         std::mutex m;
@@ -352,7 +352,7 @@ TEST_F(StreamView, AsynchronousCaptureTellsTheCoverFromNothingShownYet)
         const char *result;
     };
     const row rows[] = {
-        {"the cover on show", true, false, "no picture"},
+        {"the cover on show", true, false, "copy picture failed"},
         {"nothing shown yet", false, false, "copy picture failed"},
         {"a played picture after the cover", true, true, "save picture success"},
     };
