@@ -24,12 +24,14 @@
 #include "async_picture.h"
 #include "json_util.h"
 #include "log.h"
+#include "record_file_info.h"
 #include "record_test_util.h"
 #include "recorder.h"
 #include "stream_kinds.h"
 #include "stream_play.h"
 #include "test_stream_loop.h"
 #include "xvfb_display.h"
+#include "yd_cloud_client.h"
 #include "yd_cloud_window.h"
 
 using namespace yd_cloud;
@@ -1244,4 +1246,74 @@ TEST_F(StreamView, RecordFileTimesComeFromTheFilesFrames)
     char buffer[256];
     EXPECT_EQ(record_file_time_info(none, info), -21);
     EXPECT_EQ(copy_record_file_time(none, buffer, sizeof buffer), -21);
+}
+
+// A file that begins with a key frame the next frame refers back to (as a
+// recording started at such a frame does) shows that next frame's picture
+// as its cover, not the first one's.
+TEST_F(StreamView, ACoverFromAKeyFrameThatRefersBackIsTheLaterPicture)
+{
+    auto bmp_of_picture = [](const yd_picture &picture) {
+        std::vector<uint8_t> out;
+        picture_target target;
+        target.mode = picture_target::mode_callback;
+        target.format = picture_target::format_bmp;
+        target.user = &out;
+        target.callback = [](picture_callback_record *r, void *user) {
+            static_cast<std::vector<uint8_t> *>(user)->assign(r->bytes, r->bytes + r->count);
+        };
+        EXPECT_EQ(picture.save(target, 0, 0), 0);
+        return out;
+    };
+    auto as_refer_back = [](yd_frame f) {
+        f.data()[yd_frame_header::off_frame_type] = 'V';
+        return f;
+    };
+    // What the two frames show when decoded in order.
+    decode_slot reference;
+    yd_picture first, second;
+    yd_frame f0 = view_frame(0), f1 = view_frame(1);
+    ASSERT_EQ(reference.decode(f0, first), 0);
+    ASSERT_EQ(reference.decode(f1, second), 0);
+    const std::vector<uint8_t> first_bmp = bmp_of_picture(first), second_bmp = bmp_of_picture(second);
+    ASSERT_NE(first_bmp, second_bmp);
+
+    struct row {
+        const char *what;
+        uint8_t second_type;
+        const std::vector<uint8_t> *cover;
+    };
+    const row rows[] = {
+        {"a key frame referring back", 'V', &second_bmp},
+        {"a predicted frame", 'P', &first_bmp},
+    };
+    struct got_cover {
+        int calls = 0;
+        std::vector<uint8_t> bytes;
+        static void callback(const yd_cloud_file_info *r, void *user)
+        {
+            auto *self = static_cast<got_cover *>(user);
+            ++self->calls;
+            const auto *b = static_cast<const uint8_t *>(r->cover);
+            self->bytes.assign(b, b + (b ? r->cover_size : 0));
+        }
+    };
+    int n = 0;
+    for (const row &r : rows) {
+        const std::string path = dir.path("refer" + std::to_string(n++) + ".ydf");
+        {
+            recorder w;
+            ASSERT_EQ(w.open(path.c_str(), nullptr, 0, false), 0);
+            ASSERT_EQ(w.write_frame(view_frame(0)), 0);
+            ASSERT_EQ(w.write_frame(r.second_type == 'V' ? as_refer_back(view_frame(1)) : view_frame(1)), 0);
+            ASSERT_EQ(w.write_frame(view_frame(2)), 0);
+            w.close();
+        }
+        const std::string json =
+            "{\"file name\": \"" + path + "\", \"enable video cover\": true, \"video cover type\": \"bmp\"}";
+        got_cover got;
+        ASSERT_EQ(record_file_info(json.c_str(), reinterpret_cast<void *>(&got_cover::callback), &got), 0) << r.what;
+        ASSERT_EQ(got.calls, 1) << r.what;
+        EXPECT_TRUE(got.bytes == *r.cover) << r.what;
+    }
 }
