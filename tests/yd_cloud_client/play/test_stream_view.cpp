@@ -21,14 +21,17 @@
 #include <thread>
 #include <vector>
 
+#include "async_picture.h"
 #include "json_util.h"
 #include "log.h"
+#include "record_file_info.h"
 #include "record_test_util.h"
 #include "recorder.h"
 #include "stream_kinds.h"
 #include "stream_play.h"
 #include "test_stream_loop.h"
 #include "xvfb_display.h"
+#include "yd_cloud_client.h"
 #include "yd_cloud_window.h"
 
 using namespace yd_cloud;
@@ -323,6 +326,70 @@ TEST_F(StreamView, ACoverPictureIsNoCapture)
     EXPECT_EQ(read_image(dir.path("played.png")).width, k_view_w);
 }
 
+// What the asynchronous capture makes of the picture a stream hands it: a
+// stream that has shown nothing yet, or only its cover, hands a picture
+// without pixels, which no copy can be saved from.
+TEST_F(StreamView, AsynchronousCaptureOfAStreamWithoutAPlayedPicture)
+{
+    struct reports {
+        std::mutex m;
+        std::vector<std::string> texts;
+        static void callback(const char *json, void *user)
+        {
+            auto *self = static_cast<reports *>(user);
+            Json::Value v;
+            std::lock_guard<std::mutex> lock(self->m);
+            self->texts.push_back(parse_json(json, &v) ? json_text(ydjson::at(v, "result")) : "");
+        }
+        size_t count()
+        {
+            std::lock_guard<std::mutex> lock(m);
+            return texts.size();
+        }
+    };
+    const std::vector<uint8_t> cover = bmp_of(32, 16, 0, 255, 0);
+    struct row {
+        const char *what;
+        bool with_cover, played;
+        const char *result;
+    };
+    const row rows[] = {
+        {"the cover on show", true, false, "copy picture failed"},
+        {"nothing shown yet", false, false, "copy picture failed"},
+        {"a played picture after the cover", true, true, "save picture success"},
+    };
+    int n = 0;
+    for (const row &r : rows) {
+        view_window &win = window();
+        stream_params p;
+        p.window = &win.rec;
+        if (r.with_cover) {
+            p.cover_bitmap = cover.data();
+            p.cover_bitmap_size = int32_t(cover.size());
+        }
+        auto s = start(p);
+        if (r.with_cover) {
+            ASSERT_TRUE(soon([&] { return win.presented() > 0; })) << r.what;
+        }
+        if (r.played) {
+            feed(*s, 0, 6);
+            ASSERT_TRUE(soon([&] { return s->get_current_time_millisecond() != 0; })) << r.what;
+        }
+        const std::string path = dir.path("async" + std::to_string(n++) + ".png");
+        const std::string json = "{\"picture name\": \"" + path + "\"}";
+        reports got;
+        async_picture worker;
+        ASSERT_TRUE(worker.start(json.c_str(), reinterpret_cast<void *>(&reports::callback), &got,
+                                 s->get_current_picture()))
+            << r.what;
+        ASSERT_TRUE(soon([&] { return got.count() == 1; })) << r.what;
+        worker.stop();
+        EXPECT_EQ(got.texts[0], r.result) << r.what;
+        EXPECT_EQ(std::filesystem::exists(path), r.played) << r.what;
+        s->stop(Json::Value());
+    }
+}
+
 TEST_F(StreamView, CaptureFormatFollowsTheExactExtensionAtThePicturesSize)
 {
     view_window &win = window();
@@ -415,6 +482,58 @@ TEST_F(StreamView, CaptureStopsAtTheFirstFailedSave)
     const yd_cloud_callback_param record{json.c_str(), nullptr, nullptr};
     EXPECT_EQ(s->capture_picture_v1(&record), -1);
     EXPECT_FALSE(std::filesystem::exists(dir.path("top.png")));
+}
+
+// ---- recording ---------------------------------------------------------------------------------------
+
+// The frame numbers a record file holds, in file order.
+std::vector<uint32_t> recorded_sequences(const std::string &path)
+{
+    std::vector<uint32_t> out;
+    recorder r;
+    if (r.open(path.c_str(), nullptr, 0, true) != 0)
+        return out;
+    for (;;) {
+        yd_frame f = r.read_frame();
+        if (f.type != media || f.size < yd_frame_header::size)
+            break;
+        out.push_back(uint32_t(yd_frame_header::get(f.data(), yd_frame_header::off_sequence, 4)));
+    }
+    return out;
+}
+
+TEST_F(StreamView, ARecordingAskedForAgainKeepsItsFileUntilStopped)
+{
+    view_window &win = window();
+    auto s = playing(&win);
+    auto record_to = [&](const std::string &path) {
+        const std::string json = "{\"file name\": \"" + path + "\"}";
+        const yd_cloud_callback_param record{json.c_str(), nullptr, nullptr};
+        return s->start_record(&record);
+    };
+    auto numbers = [](uint32_t from, uint32_t to) {
+        std::vector<uint32_t> v;
+        for (uint32_t n = from; n <= to; ++n)
+            v.push_back(n);
+        return v;
+    };
+    const std::string first = dir.path("first.ydf"), second = dir.path("second.ydf");
+    // Frames 11 to 20: the file opens at the key frame numbered 11.
+    ASSERT_EQ(record_to(first), 0);
+    feed(*s, 10, 5);
+    ASSERT_EQ(record_to(second), 0);
+    feed(*s, 15, 5);
+    ASSERT_EQ(s->stop_record(), 0);
+    EXPECT_EQ(recorded_sequences(first), numbers(11, 20)) << "the open file goes on to the stop";
+    EXPECT_FALSE(std::filesystem::exists(second));
+
+    // After the stop the new name starts a file of its own at a key frame.
+    feed(*s, 20, 2);
+    ASSERT_EQ(record_to(second), 0);
+    feed(*s, 22, 8);
+    ASSERT_EQ(s->stop_record(), 0);
+    EXPECT_EQ(recorded_sequences(second), numbers(26, 30));
+    EXPECT_EQ(recorded_sequences(first), numbers(11, 20)) << "the first file is left as it was";
 }
 
 // ---- windows ----------------------------------------------------------------------------------------
@@ -1127,4 +1246,74 @@ TEST_F(StreamView, RecordFileTimesComeFromTheFilesFrames)
     char buffer[256];
     EXPECT_EQ(record_file_time_info(none, info), -21);
     EXPECT_EQ(copy_record_file_time(none, buffer, sizeof buffer), -21);
+}
+
+// A file that begins with a key frame the next frame refers back to (as a
+// recording started at such a frame does) shows that next frame's picture
+// as its cover, not the first one's.
+TEST_F(StreamView, ACoverFromAKeyFrameThatRefersBackIsTheLaterPicture)
+{
+    auto bmp_of_picture = [](const yd_picture &picture) {
+        std::vector<uint8_t> out;
+        picture_target target;
+        target.mode = picture_target::mode_callback;
+        target.format = picture_target::format_bmp;
+        target.user = &out;
+        target.callback = [](picture_callback_record *r, void *user) {
+            static_cast<std::vector<uint8_t> *>(user)->assign(r->bytes, r->bytes + r->count);
+        };
+        EXPECT_EQ(picture.save(target, 0, 0), 0);
+        return out;
+    };
+    auto as_refer_back = [](yd_frame f) {
+        f.data()[yd_frame_header::off_frame_type] = 'V';
+        return f;
+    };
+    // What the two frames show when decoded in order.
+    decode_slot reference;
+    yd_picture first, second;
+    yd_frame f0 = view_frame(0), f1 = view_frame(1);
+    ASSERT_EQ(reference.decode(f0, first), 0);
+    ASSERT_EQ(reference.decode(f1, second), 0);
+    const std::vector<uint8_t> first_bmp = bmp_of_picture(first), second_bmp = bmp_of_picture(second);
+    ASSERT_NE(first_bmp, second_bmp);
+
+    struct row {
+        const char *what;
+        uint8_t second_type;
+        const std::vector<uint8_t> *cover;
+    };
+    const row rows[] = {
+        {"a key frame referring back", 'V', &second_bmp},
+        {"a predicted frame", 'P', &first_bmp},
+    };
+    struct got_cover {
+        int calls = 0;
+        std::vector<uint8_t> bytes;
+        static void callback(const yd_cloud_file_info *r, void *user)
+        {
+            auto *self = static_cast<got_cover *>(user);
+            ++self->calls;
+            const auto *b = static_cast<const uint8_t *>(r->cover);
+            self->bytes.assign(b, b + (b ? r->cover_size : 0));
+        }
+    };
+    int n = 0;
+    for (const row &r : rows) {
+        const std::string path = dir.path("refer" + std::to_string(n++) + ".ydf");
+        {
+            recorder w;
+            ASSERT_EQ(w.open(path.c_str(), nullptr, 0, false), 0);
+            ASSERT_EQ(w.write_frame(view_frame(0)), 0);
+            ASSERT_EQ(w.write_frame(r.second_type == 'V' ? as_refer_back(view_frame(1)) : view_frame(1)), 0);
+            ASSERT_EQ(w.write_frame(view_frame(2)), 0);
+            w.close();
+        }
+        const std::string json =
+            "{\"file name\": \"" + path + "\", \"enable video cover\": true, \"video cover type\": \"bmp\"}";
+        got_cover got;
+        ASSERT_EQ(record_file_info(json.c_str(), reinterpret_cast<void *>(&got_cover::callback), &got), 0) << r.what;
+        ASSERT_EQ(got.calls, 1) << r.what;
+        EXPECT_TRUE(got.bytes == *r.cover) << r.what;
+    }
 }
