@@ -461,8 +461,12 @@ void ydSceneSetup::saveCCSetup()
         showBusy(this, kBusySeconds);
 }
 
-void ydSceneSetup::setPopupWidgetData(int group, QPoint pressP)
+void ydSceneSetup::setPopupWidgetData(int row, QPoint pressP)
 {
+    // A channel's "channel_group" is the recorder's index of the group, the
+    // number of the row's key less one: a range that skips a group puts
+    // Group3 on the second row, and that row's members are Group3's.
+    const int group = groupIndex(m_groupModel->rowKey(row));
     QStringList offered, checked;
     const SectionMap &cv = m_channelModel->valueMap();
     for (auto it = cv.cbegin(); it != cv.cend(); ++it) {
@@ -538,7 +542,8 @@ void ydSceneSetup::channelCCAlarmSlot(int ch)
 
 void ydSceneSetup::groupAlarmSetupSlot(int ch)
 {
-    alarmDialog(m_groupModel, m_groupModel->index(ch, 7), languageText(TextGroup) + QString::number(ch + 1));
+    // Titled with the row's group name, as the table shows it.
+    alarmDialog(m_groupModel, m_groupModel->index(ch, 7), groupLabel(m_groupModel->rowKey(ch)));
 }
 
 void ydSceneSetup::imageBtnClicked()

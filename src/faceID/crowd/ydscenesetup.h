@@ -79,7 +79,7 @@ signals:
 
 public slots:
     void saveCCSetup();
-    void setPopupWidgetData(int group, QPoint pressP);
+    void setPopupWidgetData(int row, QPoint pressP);
     void imageBtnClicked();
     void configChangeSlot();
     void channelCCSetupSlot(int ch);

@@ -10,6 +10,7 @@
 #include "ydscenealarmwidget.h"
 #include "ydsceneccountwidget.h"
 #include "ydscenechannelmodel.h"
+#include "ydscenedelegates.h"
 #include "ydsceneimagewidget.h"
 #include "ydscenesetup.h"
 #include "ydscenepopupwidget.h"
@@ -27,6 +28,7 @@
 #include <QJsonArray>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTest>
 
 #include <cmath>
@@ -447,6 +449,105 @@ TEST(CrowdSetupPageSave, AGroupWindowIsRefusedOnlyWhenItsEndFallsBeforeAReadable
         }
     }
     Model_MsgHelper::setInstance(nullptr);
+}
+
+// A channel's "channel_group" is the recorder's index of its group (Group1
+// is 0), and the group table shows a row for each group the range lists: on
+// a recorder whose range skips Group2 the second row is Group3. Its member
+// pop-up offers, checks and stores index 2, not the row's 1 (Group2's), and
+// its alarm dialog is titled with Group3's name.
+TEST(CrowdSetupPageGroups, ARowsMembersAndTitleAreThoseOfTheGroupItsKeyNumbers)
+{
+    loadTexts();
+    auto section = [](const QStringList &keys, const char *param) {
+        QJsonObject items;
+        for (const QString &k : keys)
+            items.insert(k, QJsonObject{{"items", QJsonObject{{param, QJsonObject{{"type", "bool"}}}}}});
+        return QJsonObject{{"items", items}};
+    };
+    auto channel = [](int group) {
+        return QJsonObject{{"channel_switch", false}, {"chn_set_enable", true}, {"channel_group", group}, {"channel_capacity", 5}};
+    };
+    auto group = [] {
+        return QJsonObject{{"group_switch", true}, {"group_capacity", 9}, {"start_time", "00:00:00"},
+                           {"end_time", "23:59:59"}, {"grp_buzzer", "0"}, {"grp_latch_time", "10"}};
+    };
+    DeviceIteminfo device(false);
+    ydSceneSetup page;
+    page.setCurDevice(&device);
+    page.onRangeReply({{"data", QJsonObject{{"channel_info", section({"CH1", "CH2", "CH3"}, "channel_switch")},
+                                            {"group_info", section({"Group1", "Group3"}, "group_switch")}}}});
+    // CH1 is in Group3, CH2 in Group2 (a group the range does not offer),
+    // CH3 in none.
+    page.onConfigReply({{"data", QJsonObject{{"ad_seqTime", 5},
+                                             {"channel_info", QJsonObject{{"CH1", channel(2)}, {"CH2", channel(1)},
+                                                                          {"CH3", channel(-1)}}},
+                                             {"group_info", QJsonObject{{"Group1", group()}, {"Group3", group()}}}}}});
+    page.buildChannelConfig();
+    page.resize(1000, 700);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    QTableView *groups = page.groupTable();
+    ASSERT_EQ(groups->model()->rowCount(), 2);
+
+    const struct {
+        const char *key;
+        int index;
+        QStringList offered;
+        QStringList checked;
+    } cases[] = {
+        {"Group1", 0, {"CH3"}, {}},
+        {"Group3", 2, {"CH1", "CH3"}, {"CH1"}},
+    };
+    for (int row = 0; row < 2; ++row) {
+        const auto &c = cases[row];
+        SCOPED_TRACE(c.key);
+        ASSERT_EQ(page.groupModel()->rowKey(row), c.key);
+        QStringList offered, checked;
+        for (const QString &k : c.offered)
+            offered << channelLabel(k);
+        for (const QString &k : c.checked)
+            checked << channelLabel(k);
+
+        // The alarm dialog, titled with the row's group name.
+        QString title;
+        onNextModal([&title](QDialog *d) {
+            title = d->windowTitle();
+            d->reject();
+        });
+        QTest::mouseClick(groups->viewport(), Qt::LeftButton, {},
+                          ydSceneDelegateBase::buttonRect(groups->visualRect(groups->model()->index(row, 7))).center());
+        EXPECT_EQ(title, groupLabel(c.key));
+
+        // The member pop-up: the row's group's members checked, free
+        // channels offered; checking a free one puts it in that group.
+        QTest::mouseClick(groups->viewport(), Qt::LeftButton, {},
+                          ydSceneGroupDelegate::pictureRect(groups->visualRect(groups->model()->index(row, 1))).center());
+        ydScenePopupWidget *popup = page.memberPopup();
+        ASSERT_NE(popup, nullptr);
+        QStringList shown, ticked;
+        QCheckBox *free = nullptr;
+        for (QCheckBox *b : popup->entryBoxes()) {
+            shown << b->text();
+            if (b->isChecked())
+                ticked << b->text();
+            else if (b->text() == channelLabel("CH3"))
+                free = b;
+        }
+        // The pop-up orders its entries its own way.
+        shown.sort();
+        EXPECT_EQ(shown, offered);
+        EXPECT_EQ(ticked, checked);
+        ASSERT_NE(free, nullptr);
+        QTest::mouseClick(free, Qt::LeftButton, {}, QPoint(5, free->height() / 2));
+        EXPECT_EQ(page.channelModel()->valueMap().value("CH3").value("channel_group").toInt(), c.index);
+        // Out again for the next row.
+        QTest::mouseClick(free, Qt::LeftButton, {}, QPoint(5, free->height() / 2));
+        EXPECT_EQ(page.channelModel()->valueMap().value("CH3").value("channel_group").toInt(), -1);
+        popup->close();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(page.channelModel()->valueMap().value("CH2").value("channel_group").toInt(), 1);
 }
 
 // ---------------------------------------------------------- alarm dialog
