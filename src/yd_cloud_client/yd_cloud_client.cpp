@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 
 #include "client_mng_iot.h"
 #include "client_wrapper.h"
@@ -624,6 +625,20 @@ int32_t yd_cloud_storage_stop_search(yd_cloud_handle h)
 
 // ---- pictures and record files -------------------------------------------------------------
 
+namespace {
+// The capture workers handed out and not yet stopped.
+std::mutex &capture_workers_lock()
+{
+    static std::mutex m;
+    return m;
+}
+std::set<yd_cloud::async_picture *> &capture_workers()
+{
+    static std::set<yd_cloud::async_picture *> workers;
+    return workers;
+}
+} // namespace
+
 void *yd_cloud_start_async_capture_picture(yd_cloud_handle h, const yd_cloud_callback_param *block)
 {
     if (!h || !block || !block->json)
@@ -644,6 +659,8 @@ void *yd_cloud_start_async_capture_picture(yd_cloud_handle h, const yd_cloud_cal
         delete worker;
         return nullptr;
     }
+    std::lock_guard<std::mutex> lock(capture_workers_lock());
+    capture_workers().insert(worker);
     return worker;
 }
 
@@ -652,6 +669,13 @@ int32_t yd_cloud_stop_async_capture_picture(void *worker)
     if (!worker)
         return 0;
     auto *w = static_cast<yd_cloud::async_picture *>(worker);
+    {
+        // A worker stopped twice, or a pointer that never was one, is left
+        // alone: freeing it would free memory the library does not own.
+        std::lock_guard<std::mutex> lock(capture_workers_lock());
+        if (!capture_workers().erase(w))
+            return 0;
+    }
     w->stop();
     delete w;
     return 0;

@@ -1,6 +1,7 @@
 #include "async_picture.h"
 
 #include <chrono>
+#include <system_error>
 
 #include "json_util.h"
 #include "log.h"
@@ -29,7 +30,16 @@ bool async_picture::start(const char *json, void *callback, void *user, std::sha
         std::lock_guard<std::mutex> lock(m_mutex);
         m_running = true;
     }
-    m_thread = std::thread([this] { async_capture_picture_thread(); });
+    try {
+        m_thread = std::thread([this] { async_capture_picture_thread(); });
+    } catch (const std::system_error &) {
+        // No thread to be had: no worker, rather than an exception through
+        // the exported function.
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_running = false;
+        m_source.reset();
+        return false;
+    }
     return true;
 }
 

@@ -433,6 +433,13 @@ TEST_F(StreamViewExports, AsyncCaptureWithoutAPictureOrWithoutArguments)
     EXPECT_EQ(result_of(reports.results[0]), "no picture");
     EXPECT_EQ(yd_cloud_stop_async_capture_picture(worker), 0);
     EXPECT_FALSE(std::filesystem::exists(dir.path("none.png")));
+    // Stopped again, or handed something that never was a worker: nothing
+    // is freed (a second free would take memory back twice).
+    EXPECT_EQ(yd_cloud_stop_async_capture_picture(worker), 0);
+    alignas(16) unsigned char not_a_worker[256];
+    std::memset(not_a_worker, 0x5a, sizeof not_a_worker);
+    EXPECT_EQ(yd_cloud_stop_async_capture_picture(not_a_worker), 0);
+    EXPECT_EQ(not_a_worker[0], 0x5a);
 
     int foreign = 0;
     const yd_cloud_callback_param no_json{nullptr, reinterpret_cast<void *>(&capture_reports::callback), &reports};
