@@ -993,6 +993,38 @@ TEST_F(CloudStorageNetGuessed, AddressesOfGuessedRecordsReachOnlyTheEngineThatAs
     }
 }
 
+TEST_F(CloudStorageNetGuessed, AReplyThatSignsNoneOfTheGuessedRecordsAsksForThemAgain)
+{
+    // The found records before the guessed ones are all signed; a reply that
+    // signs none of the guessed records asked for is a failed one, however
+    // the found records stand, and the same records are asked for again
+    // rather than skipped for good.
+    struct row {
+        const char *what;
+        std::string body; // {} for the synthetic id of the request
+    } rows[] = {
+        {"no record", R"({"files":{}})"},
+        {"no files", R"({"files":null})"},
+        {"nine addresses for ten segments", R"({"files":{"{}":["a","b","c","d","e","f","g","h","i"]}})"},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.what);
+        const sent ask = start_until_guessed(true);
+        ASSERT_TRUE(asks_for_guessed(ask));
+        std::string body = r.body;
+        const auto hole = body.find("{}\"");
+        if (hole != std::string::npos)
+            body.replace(hole, 2, ask.body["files"].getMemberNames()[0]);
+        const size_t seen = call_count();
+        reply(ask.seq, body, R"({"ret":"ok"})", ask.user1, ask.user2);
+        const sent again = next_call(seen);
+        EXPECT_EQ(again.body, ask.body);
+        auto play = engine(true);
+        EXPECT_EQ(first_guessed(play), std::vector<std::string>(10));
+        ASSERT_EQ(net->stop_playback("t"), 0);
+    }
+}
+
 TEST(CloudStorageNetEndedLoop, WaitingOperationsDoNotHangOnAnEndedLoop)
 {
     io_context ctx; // never run: its loop has ended before it began
