@@ -494,6 +494,8 @@ int cs_net::get_sign(int64_t first, int64_t last, int32_t id, cs_record_list *ow
         return k_no_seq;
     }
     m_pend_sign[seq] = id;
+    if (own)
+        m_pend_sign_own.insert(seq);
     return 0;
 }
 
@@ -556,7 +558,8 @@ void cs_net::step_iot_reply(const cs_iot_reply &reply)
     } else if (auto it = m_pend_sign.find(reply.seq); it != m_pend_sign.end()) {
         const int32_t id = it->second;
         m_pend_sign.erase(it);
-        handle_iot_sign(code, parsed, first, last, id);
+        const bool own = m_pend_sign_own.erase(reply.seq) != 0;
+        handle_iot_sign(code, parsed, first, last, id, own);
     } else {
         YDC_ERROR(cloud, "[{}] <iot_sess_callback>, seq:{}, not_found_in_any_seq_set", m_log_prefix, reply.seq);
     }
@@ -676,7 +679,7 @@ void cs_net::handle_iot_seg(int code, const Json::Value *body, int64_t first, in
             e->handle_seg(first, last, id);
 }
 
-void cs_net::handle_iot_sign(int code, const Json::Value *body, int64_t first, int64_t last, int32_t id)
+void cs_net::handle_iot_sign(int code, const Json::Value *body, int64_t first, int64_t last, int32_t id, bool own)
 {
     std::map<uint64_t, std::vector<std::string>> synthetic;
     if (code == 0 && body) {
@@ -720,16 +723,19 @@ void cs_net::handle_iot_sign(int code, const Json::Value *body, int64_t first, i
     // A record indexed without a single segment is never named in a request
     // body, so no reply can sign it; every one of its (no) segments has an
     // address, and an engine waiting for it would ask for it for good.
-    if (code == 0 && body)
+    if (code == 0 && body && !own)
         for (int64_t i = first; i <= last && i >= 0 && size_t(i) < m_files.size(); ++i) {
             cloud_storage_msg &m = m_files[size_t(i)];
             if (m.index_present && m.segs.empty())
                 m.urls_present = 1;
         }
+    // The positions of a request for guessed records are those of the
+    // engine's own list: the found records there say nothing of what this
+    // reply signed.
     int64_t get = 0;
     if (!synthetic.empty())
         get = int64_t(synthetic.size());
-    else if (code == 0 && body)
+    else if (code == 0 && body && !own)
         for (int64_t i = first; i <= last && i >= 0 && size_t(i) < m_files.size(); ++i)
             get += m_files[size_t(i)].urls_present ? 1 : 0;
     const int64_t need = last - first + 1;

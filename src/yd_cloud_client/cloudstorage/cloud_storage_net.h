@@ -116,7 +116,9 @@ private:
     void step_iot_reply(const cs_iot_reply &reply);
     void handle_iot_search(int code, const Json::Value *body, const cs_iot_reply &reply);
     void handle_iot_seg(int code, const Json::Value *body, int64_t first, int64_t last, int32_t id);
-    void handle_iot_sign(int code, const Json::Value *body, int64_t first, int64_t last, int32_t id);
+    // `own`: the request named an engine's own guessed records, not the
+    // found ones at those positions.
+    void handle_iot_sign(int code, const Json::Value *body, int64_t first, int64_t last, int32_t id, bool own);
     void step_frame_status(int32_t status, int32_t kind);
 
     iot_send_fn m_iot_send;
@@ -132,6 +134,8 @@ private:
     cs_record_list m_files;
     cs_id_index m_ids;
     std::map<int32_t, int32_t> m_pend_search, m_pend_seg, m_pend_sign;
+    // Pending URL requests (by sequence number) for an engine's guessed records.
+    std::set<int32_t> m_pend_sign_own;
     search_callback m_search_callback = nullptr;
     void *m_search_user = nullptr;
 };

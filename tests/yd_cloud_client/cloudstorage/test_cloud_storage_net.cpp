@@ -7,11 +7,18 @@
 #include <atomic>
 #include <mutex>
 #include <future>
+#include <map>
 #include <thread>
 #include <vector>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <boost/asio/executor_work_guard.hpp>
 
+#include "clock.h"
 #include "cloud_storage_http_pool.h"
 #include "cloud_storage_net.h"
 #include "io_pool.h"
@@ -801,6 +808,220 @@ TEST_F(CloudStorageNet, RecordSpansAndSegmentMeansStayInRange)
         const sent seg = last_call();
         reply(seg.seq, R"({"indexs":[{"id":5,"index":{)" + index + "}}]}", R"({"ret":"ok"})", seg.user1, seg.user2);
         EXPECT_EQ(loop.on_loop([&] { return net->records()[0].avg_seg_ms; }), r.mean);
+    }
+}
+
+// A server that takes connections and never answers: fetches to it stay
+// under way, so that only the test says how a fetch of a guessed segment
+// ended.
+class silent_server {
+public:
+    silent_server()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t n = sizeof a;
+        if (m_fd >= 0 && ::bind(m_fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 && ::listen(m_fd, 128) == 0 &&
+            ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&a), &n) == 0)
+            port = ntohs(a.sin_port);
+    }
+    ~silent_server()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    uint16_t port = 0;
+
+private:
+    int m_fd = -1;
+};
+
+// The one record found is the last of its event and holds no segment: an
+// engine passes it without a fetch and goes straight on to the records it
+// guesses after it. The engines' timers and HTTP clients follow a manual
+// clock that never moves, so nothing is retried or timed out behind the
+// test's back.
+class CloudStorageNetGuessed : public fixture {
+protected:
+    void SetUp() override
+    {
+        clock::set_instance(clk);
+        fixture::SetUp();
+        ASSERT_NE(silent.port, 0);
+        start_with_records(1);
+    }
+    void TearDown() override
+    {
+        fixture::TearDown();
+        clock::set_instance(nullptr);
+    }
+    static bool asks_for_guessed(const sent &c)
+    {
+        if (c.path != "/usr/get_presigned_url" || !c.body["files"].isObject())
+            return false;
+        for (const auto &name : c.body["files"].getMemberNames())
+            if (std::stoull(name) > k_cs_synthetic_base)
+                return true;
+        return false;
+    }
+    // Starts an engine and answers its platform requests until it asks for
+    // the addresses of guessed records: that request, unanswered.
+    sent start_until_guessed(bool playback)
+    {
+        size_t seen = call_count();
+        EXPECT_EQ(playback ? net->start_playback(times, play_stream(), "t")
+                           : net->start_download(times, down_stream(), "t"),
+                  0);
+        while (yd::test::waitUntil([&] { return call_count() > seen; }, 3000)) {
+            std::vector<sent> fresh;
+            {
+                std::lock_guard<std::mutex> lock(iot.m);
+                fresh.assign(iot.calls.begin() + long(seen), iot.calls.end());
+            }
+            seen += fresh.size();
+            for (const sent &c : fresh) {
+                if (asks_for_guessed(c))
+                    return c;
+                const std::string body = c.path == "/usr/get_msg_index"
+                                             ? R"({"indexs":[{"id":10,"is_end":true,"index":{}}]})"
+                                             : R"({"files":null})";
+                reply(c.seq, body, R"({"ret":"ok"})", c.user1, c.user2);
+            }
+        }
+        ADD_FAILURE() << "no request for the addresses of guessed records";
+        return {};
+    }
+    // The next request after `seen` requests.
+    sent next_call(size_t seen)
+    {
+        EXPECT_TRUE(yd::test::waitUntil([&] { return call_count() > seen; }, 3000));
+        std::lock_guard<std::mutex> lock(iot.m);
+        return iot.calls.size() > seen ? iot.calls[seen] : sent{};
+    }
+    // Addresses on the silent server for every object a request names.
+    std::map<std::string, std::vector<std::string>> addresses(const sent &c, const std::string &tag) const
+    {
+        std::map<std::string, std::vector<std::string>> out;
+        for (const auto &name : c.body["files"].getMemberNames())
+            for (const auto &object : c.body["files"][name])
+                out[name].push_back("https://127.0.0.1:" + std::to_string(silent.port) + "/" + tag + "/" +
+                                    object.asString());
+        return out;
+    }
+    static std::string reply_body(const std::map<std::string, std::vector<std::string>> &urls)
+    {
+        Json::Value files(Json::objectValue);
+        for (const auto &kv : urls)
+            for (const auto &u : kv.second)
+                files[kv.first].append(u);
+        Json::Value body;
+        body["files"] = files;
+        return Json::writeString(Json::StreamWriterBuilder(), body);
+    }
+    // The addresses an engine holds for its first guessed record.
+    std::vector<std::string> first_guessed(const std::shared_ptr<probe_engine> &e)
+    {
+        return loop.on_loop([&] {
+            std::vector<std::string> out;
+            if (!e->extension_list().empty())
+                for (const auto &s : e->extension_list()[0].segs)
+                    out.push_back(s.url);
+            return out;
+        });
+    }
+    std::shared_ptr<manual_clock> clk = std::make_shared<manual_clock>();
+    silent_server silent;
+};
+
+TEST_F(CloudStorageNetGuessed, AddressesOfGuessedRecordsReachOnlyTheEngineThatAskedForThem)
+{
+    // Both engines guess the same continuation, under the same synthetic ids.
+    const sent play_ask = start_until_guessed(true);
+    const sent down_ask = start_until_guessed(false);
+    ASSERT_TRUE(asks_for_guessed(play_ask));
+    ASSERT_TRUE(asks_for_guessed(down_ask));
+    ASSERT_EQ(play_ask.body, down_ask.body);
+    ASSERT_EQ(play_ask.body["files"].size(), 1u) << "a batch of one guessed record";
+    const std::string id = play_ask.body["files"].getMemberNames()[0];
+    auto play = engine(true), down = engine(false);
+    const std::vector<std::string> unsigned_urls(10);
+    ASSERT_EQ(first_guessed(play), unsigned_urls);
+
+    // A batch reply signs the records of the engine that asked, not the
+    // other's records of the same ids.
+    auto down_urls = addresses(down_ask, "down")[id];
+    reply(down_ask.seq, reply_body(addresses(down_ask, "down")), R"({"ret":"ok"})", down_ask.user1, down_ask.user2);
+    EXPECT_EQ(first_guessed(down), down_urls);
+    EXPECT_EQ(first_guessed(play), unsigned_urls);
+    auto play_urls = addresses(play_ask, "play")[id];
+    reply(play_ask.seq, reply_body(addresses(play_ask, "play")), R"({"ret":"ok"})", play_ask.user1, play_ask.user2);
+    EXPECT_EQ(first_guessed(play), play_urls);
+    EXPECT_EQ(first_guessed(down), down_urls);
+
+    // Each engine now fetches its guessed segments. A refused address (403)
+    // is signed afresh by its synthetic id, and the fresh addresses, too,
+    // reach only the engine that asked.
+    struct row {
+        const char *what;
+        std::shared_ptr<probe_engine> asker;
+        std::vector<std::string> *asker_urls, *other_urls;
+        std::shared_ptr<probe_engine> other;
+    } rows[] = {{"the playback asks", play, &play_urls, &down_urls, down},
+                {"the download asks", down, &down_urls, &play_urls, play}};
+    int round = 0;
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.what);
+        ASSERT_GT(loop.on_loop([&] { return r.asker->read_requests(); }), 0u);
+        const size_t seen = call_count();
+        loop.on_loop([&] {
+            cs_callback_data refused;
+            refused.http_code = 403;
+            refused.read_index = 1;
+            r.asker->handle_data(refused);
+            return 0;
+        });
+        const sent again = next_call(seen);
+        ASSERT_TRUE(asks_for_guessed(again));
+        EXPECT_EQ(again.body, play_ask.body) << "the refused read's guessed record, by its synthetic id";
+        const auto fresh = addresses(again, "fresh" + std::to_string(round++));
+        reply(again.seq, reply_body(fresh), R"({"ret":"ok"})", again.user1, again.user2);
+        *r.asker_urls = fresh.at(id);
+        EXPECT_EQ(first_guessed(r.asker), *r.asker_urls);
+        EXPECT_EQ(first_guessed(r.other), *r.other_urls);
+    }
+}
+
+TEST_F(CloudStorageNetGuessed, AReplyThatSignsNoneOfTheGuessedRecordsAsksForThemAgain)
+{
+    // The found records before the guessed ones are all signed; a reply that
+    // signs none of the guessed records asked for is a failed one, however
+    // the found records stand, and the same records are asked for again
+    // rather than skipped for good.
+    struct row {
+        const char *what;
+        std::string body; // {} for the synthetic id of the request
+    } rows[] = {
+        {"no record", R"({"files":{}})"},
+        {"no files", R"({"files":null})"},
+        {"nine addresses for ten segments", R"({"files":{"{}":["a","b","c","d","e","f","g","h","i"]}})"},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.what);
+        const sent ask = start_until_guessed(true);
+        ASSERT_TRUE(asks_for_guessed(ask));
+        std::string body = r.body;
+        const auto hole = body.find("{}\"");
+        if (hole != std::string::npos)
+            body.replace(hole, 2, ask.body["files"].getMemberNames()[0]);
+        const size_t seen = call_count();
+        reply(ask.seq, body, R"({"ret":"ok"})", ask.user1, ask.user2);
+        const sent again = next_call(seen);
+        EXPECT_EQ(again.body, ask.body);
+        auto play = engine(true);
+        EXPECT_EQ(first_guessed(play), std::vector<std::string>(10));
+        ASSERT_EQ(net->stop_playback("t"), 0);
     }
 }
 
