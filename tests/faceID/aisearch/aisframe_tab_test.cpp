@@ -23,6 +23,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QToolButton>
@@ -548,6 +549,44 @@ TEST_F(TabTest, PagerFollowsTheResultCount)
     f.m_pEditPage->setText("2");
     QTest::keyClick(f.m_pEditPage, Qt::Key_Return);
     EXPECT_EQ(log.pages.last(), qMakePair(a, YdFaceID::kPageSize));
+}
+
+// Return in the result page field: a page in range is asked of the current
+// device's hub and the key goes on to the field, also when the page holds
+// nothing to fetch; without a hub, or for a page out of range, the key stops.
+TEST_F(TabTest, ReturnInThePageFieldGoesOnToTheFieldOnlyWhenAPageIsAsked)
+{
+    open();
+    const YdFaceID::Form &f = tab->form();
+    tick(a);
+    ASSERT_EQ(tab->currentDevice(), a);
+    FaceOperateObj *hub = a->m_faceOperate;
+    QSignalSpy passed(f.m_pEditPage, &QLineEdit::returnPressed);
+    const struct {
+        const char *what;
+        QString typed;
+        int results;
+        bool withHub, asked, passedOn;
+    } cases[] = {
+        {"a page with pictures", "2", 100, true, true, true},
+        {"a page with nothing to fetch", "3", 0, true, true, true},
+        {"a device without a hub", "2", 100, false, false, false},
+        {"a page beyond the last", "9", 100, true, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        log.results[a] = c.results;
+        tab->updatePageCountRsp(100);
+        log.pages.clear();
+        passed.clear();
+        if (!c.withHub)
+            a->m_faceOperate = nullptr;
+        f.m_pEditPage->setText(c.typed);
+        QTest::keyClick(f.m_pEditPage, Qt::Key_Return);
+        a->m_faceOperate = hub;
+        EXPECT_EQ(!log.pages.isEmpty(), c.asked);
+        EXPECT_EQ(passed.count(), c.passedOn ? 1 : 0);
+    }
 }
 
 TEST_F(TabTest, EachKindShowsItsOwnControls)
