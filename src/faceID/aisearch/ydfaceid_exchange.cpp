@@ -231,9 +231,10 @@ void YdFaceID::setActive(bool active)
     // comes (or comes as no JSON, naming no request) is superseded by the
     // tab's next request of the kind. Back on screen before an answer came,
     // the tab takes it as its own. A page half fetched is given up with its
-    // counters; nothing would take the busy indicator down either.
-    const bool waiting =
-        !m_awaited.isEmpty() || !m_leftWaits.isEmpty() || m_faceReqCount > 0 || m_hvReqCount > 0;
+    // counters; nothing would take the busy indicator down either. A tab
+    // hidden already has set its requests aside: the indicator up now is the
+    // shown tab's.
+    const bool waiting = !m_awaited.isEmpty() || m_faceReqCount > 0 || m_hvReqCount > 0;
     for (auto it = m_awaited.cbegin(); it != m_awaited.cend(); ++it)
         m_leftWaits[it.key()] << it.value();
     m_awaited.clear();

@@ -277,6 +277,42 @@ TEST_F(TabTest, AFailedReplyNeverReachesAHandlerAndLowersTheCounters)
     EXPECT_TRUE(log.replies.isEmpty());
 }
 
+// The busy indicator comes down when a tab with a request out turns hidden,
+// and only then: a click on the shown tab's own button, or turning back to a
+// tab that set its request aside, leaves it as it is; the request set aside
+// is the tab's own again once it is back.
+TEST_F(TabTest, OnlyATabTurnedHiddenWithARequestOutTakesTheBusyIndicatorDown)
+{
+    auto page = std::make_unique<ydFaceSearch>();
+    page->resize(1400, 900);
+    page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    QPushButton *faceButton = page->form().m_pBtnFace;
+    QPushButton *hvButton = page->form().m_pBtnHumanVehicle;
+    QTest::mouseClick(hvButton, Qt::LeftButton);
+    YdFaceID *hv = page->humanVehicleTab();
+    ASSERT_NE(hv, nullptr);
+    const QString search = QStringLiteral("FaceID_SearchSnapedObjects_ZEZ");
+    hv->expectReplies(a, search, 1);
+    const struct {
+        const char *what;
+        QPushButton *click;
+        int taken, awaited;
+    } cases[] = {
+        {"the tab with a request out turned hidden", faceButton, 1, 0},
+        {"the shown tab's button again", faceButton, 0, 0},
+        {"back to the tab that set its request aside", hvButton, 0, 1},
+        {"its button again", hvButton, 0, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const int before = hooks->busyHidden;
+        QTest::mouseClick(c.click, Qt::LeftButton);
+        EXPECT_EQ(hooks->busyHidden - before, c.taken);
+        EXPECT_EQ(hv->awaitedReplies(a, search), c.awaited);
+    }
+}
+
 TEST_F(TabTest, ThePageMakesEachTabOnItsFirstShowAndKeepsIt)
 {
     auto page = std::make_unique<ydFaceSearch>();
