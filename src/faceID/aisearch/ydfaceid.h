@@ -308,11 +308,18 @@ private:
     // one entry per request: when it was sent, or -1 for one queued on the
     // device (it waits there for its turn).
     QHash<QPair<DeviceIteminfo *, QString>, QList<qint64>> m_awaited;
+    // The waits the tab had when it was last turned hidden. While it is
+    // hidden their answers end them unhandled; back on screen, an answer
+    // still to come is the tab's own again, until the tab asks that device
+    // the same once more (the new request supersedes the one left out).
+    QHash<QPair<DeviceIteminfo *, QString>, QList<qint64>> m_leftWaits;
+    bool m_active = true;
     // Drops the waits of `key` for requests the web client gave up on.
     void dropExpiredWaits(const QPair<DeviceIteminfo *, QString> &key);
     // Takes one wait of the reply's device and message id; false when the
-    // reply was not awaited.
-    bool takeWait(DeviceIteminfo *dev, const QString &msgId);
+    // reply was not awaited. `left` tells whether it was one left out when
+    // the tab was hidden.
+    bool takeWait(DeviceIteminfo *dev, const QString &msgId, bool *left = nullptr);
     QPointer<DeviceIteminfo> m_replyDev;
 };
 

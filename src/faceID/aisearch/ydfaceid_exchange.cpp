@@ -53,32 +53,42 @@ bool YdFaceID::sendRequest(DeviceIteminfo *dev, const QString &path, const QJson
         sent = http && http->postJson(path, request, kRequestIndex, kRequestTimeout, -1);
     }
     const QString msgId = request.value(QStringLiteral("data")).toObject().value(QStringLiteral("MsgId")).toString();
-    if (sent && routedMsgIds().contains(msgId))
-        m_awaited[qMakePair(dev, msgId)] << yd::Clock::instance().monotonicMs();
+    if (sent && routedMsgIds().contains(msgId)) {
+        const auto key = qMakePair(dev, msgId);
+        m_leftWaits.remove(key);
+        m_awaited[key] << yd::Clock::instance().monotonicMs();
+    }
     return sent;
 }
 
 void YdFaceID::dropExpiredWaits(const QPair<DeviceIteminfo *, QString> &key)
 {
-    const auto it = m_awaited.find(key);
-    if (it == m_awaited.end())
-        return;
     const qint64 now = yd::Clock::instance().monotonicMs();
-    QList<qint64> &sent = it.value();
-    sent.erase(std::remove_if(sent.begin(), sent.end(),
-                              [now](qint64 at) {
-                                  return at >= 0 && now - at > kRequestTimeout * 1000 + kGiveUpMarginMs;
-                              }),
-               sent.end());
-    if (sent.isEmpty())
-        m_awaited.erase(it);
+    for (auto *waits : {&m_awaited, &m_leftWaits}) {
+        const auto it = waits->find(key);
+        if (it == waits->end())
+            continue;
+        QList<qint64> &sent = it.value();
+        sent.erase(std::remove_if(sent.begin(), sent.end(),
+                                  [now](qint64 at) {
+                                      return at >= 0 && now - at > kRequestTimeout * 1000 + kGiveUpMarginMs;
+                                  }),
+                   sent.end());
+        if (sent.isEmpty())
+            waits->erase(it);
+    }
 }
 
 int YdFaceID::awaitedReplies(DeviceIteminfo *dev, const QString &msgId) const
 {
     const qint64 now = yd::Clock::instance().monotonicMs();
+    const auto key = qMakePair(dev, msgId);
+    QList<qint64> waits = m_awaited.value(key);
+    // A hidden tab handles nothing of what it left out.
+    if (m_active)
+        waits << m_leftWaits.value(key);
     int n = 0;
-    for (qint64 at : m_awaited.value(qMakePair(dev, msgId)))
+    for (qint64 at : qAsConst(waits))
         n += at < 0 || now - at <= kRequestTimeout * 1000 + kGiveUpMarginMs;
     return n;
 }
@@ -103,18 +113,23 @@ void YdFaceID::On_FaceID_Req_Slot(QJsonObject obj)
     }
 }
 
-bool YdFaceID::takeWait(DeviceIteminfo *dev, const QString &msgId)
+bool YdFaceID::takeWait(DeviceIteminfo *dev, const QString &msgId, bool *left)
 {
     const auto key = qMakePair(dev, msgId);
     // A request the client gave up on has no answer: a reply now is another's.
     dropExpiredWaits(key);
-    const auto it = m_awaited.find(key);
-    if (it == m_awaited.end())
-        return false;
-    it.value().removeFirst();
-    if (it.value().isEmpty())
-        m_awaited.erase(it);
-    return true;
+    for (auto *waits : {&m_awaited, &m_leftWaits}) {
+        const auto it = waits->find(key);
+        if (it == waits->end())
+            continue;
+        it.value().removeFirst();
+        if (it.value().isEmpty())
+            waits->erase(it);
+        if (left)
+            *left = waits == &m_leftWaits;
+        return true;
+    }
+    return false;
 }
 
 void YdFaceID::onHiddenReply(QJsonObject obj)
@@ -129,6 +144,7 @@ DeviceIteminfo *YdFaceID::replyDevice() const { return m_replyDev.data(); }
 void YdFaceID::expectReplies(DeviceIteminfo *dev, const QString &msgId, int count)
 {
     if (dev && count > 0) {
+        m_leftWaits.remove(qMakePair(dev, msgId));
         QList<qint64> &waits = m_awaited[qMakePair(dev, msgId)];
         for (int i = 0; i < count; ++i)
             waits << -1;
@@ -138,14 +154,12 @@ void YdFaceID::expectReplies(DeviceIteminfo *dev, const QString &msgId, int coun
 void YdFaceID::onReplyFailed(int index, const QString &msgId, DeviceIteminfo *dev)
 {
     Q_UNUSED(index);
-    const auto key = qMakePair(dev, msgId);
-    dropExpiredWaits(key);
-    const auto it = m_awaited.find(key);
-    if (it == m_awaited.end())
+    bool left = false;
+    if (!takeWait(dev, msgId, &left))
         return;
-    it.value().removeFirst();
-    if (it.value().isEmpty())
-        m_awaited.erase(it);
+    // A failure of what a hidden tab left out ends its wait, like an answer.
+    if (left && !m_active)
+        return;
     const YdFaceIDFeatures &features = YdFaceIDFeatures::get();
     if (features.replyFailed)
         features.replyFailed(this, msgId, dev);
@@ -209,13 +223,20 @@ void YdFaceID::setActive(bool active)
             connect(hub, &FaceOperateObj::FaceID_Req, this, &YdFaceID::onHiddenReply, Qt::UniqueConnection);
         }
     }
+    m_active = active;
     if (active)
         return;
-    // A hidden tab handles no reply, so it awaits none: what it asked comes
-    // to nothing, also an answer that never comes or comes as no JSON (which
-    // names no request), and its page counters with it. Nothing would take
-    // its busy indicator down either.
+    // A hidden tab handles no reply: what it asked is set aside, answers
+    // coming while it is hidden end their waits unhandled, and one that never
+    // comes (or comes as no JSON, naming no request) is superseded by the
+    // tab's next request of the kind. Back on screen before an answer came,
+    // the tab takes it as its own. A page half fetched is given up with its
+    // counters; nothing would take the busy indicator down either. A tab
+    // hidden already has set its requests aside: the indicator up now is the
+    // shown tab's.
     const bool waiting = !m_awaited.isEmpty() || m_faceReqCount > 0 || m_hvReqCount > 0;
+    for (auto it = m_awaited.cbegin(); it != m_awaited.cend(); ++it)
+        m_leftWaits[it.key()] << it.value();
     m_awaited.clear();
     m_faceReqCount = 0;
     m_hvReqCount = 0;

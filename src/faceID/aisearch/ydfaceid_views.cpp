@@ -182,8 +182,13 @@ bool YdFaceID::eventFilter(QObject *watched, QEvent *event)
         updateResultPager();
         clearRecordDetails();
         // Without a current device with a hub nothing is asked and the key
-        // stops here.
-        return !requestCurrentPage();
+        // stops here; otherwise it goes on to the field, also when the page
+        // had nothing to fetch.
+        const DeviceIteminfo *dev = m_pCurDev.data();
+        if (!dev || !dev->m_faceOperate)
+            return true;
+        requestCurrentPage();
+        return false;
     }
     return QFrame::eventFilter(watched, event);
 }

@@ -23,6 +23,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QToolButton>
@@ -274,6 +275,42 @@ TEST_F(TabTest, AFailedReplyNeverReachesAHandlerAndLowersTheCounters)
     EXPECT_EQ(hooks->busyHidden, hidden + 1);
     // A reply this tab never asked for is no reply of its own.
     EXPECT_TRUE(log.replies.isEmpty());
+}
+
+// The busy indicator comes down when a tab with a request out turns hidden,
+// and only then: a click on the shown tab's own button, or turning back to a
+// tab that set its request aside, leaves it as it is; the request set aside
+// is the tab's own again once it is back.
+TEST_F(TabTest, OnlyATabTurnedHiddenWithARequestOutTakesTheBusyIndicatorDown)
+{
+    auto page = std::make_unique<ydFaceSearch>();
+    page->resize(1400, 900);
+    page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    QPushButton *faceButton = page->form().m_pBtnFace;
+    QPushButton *hvButton = page->form().m_pBtnHumanVehicle;
+    QTest::mouseClick(hvButton, Qt::LeftButton);
+    YdFaceID *hv = page->humanVehicleTab();
+    ASSERT_NE(hv, nullptr);
+    const QString search = QStringLiteral("FaceID_SearchSnapedObjects_ZEZ");
+    hv->expectReplies(a, search, 1);
+    const struct {
+        const char *what;
+        QPushButton *click;
+        int taken, awaited;
+    } cases[] = {
+        {"the tab with a request out turned hidden", faceButton, 1, 0},
+        {"the shown tab's button again", faceButton, 0, 0},
+        {"back to the tab that set its request aside", hvButton, 0, 1},
+        {"its button again", hvButton, 0, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const int before = hooks->busyHidden;
+        QTest::mouseClick(c.click, Qt::LeftButton);
+        EXPECT_EQ(hooks->busyHidden - before, c.taken);
+        EXPECT_EQ(hv->awaitedReplies(a, search), c.awaited);
+    }
 }
 
 TEST_F(TabTest, ThePageMakesEachTabOnItsFirstShowAndKeepsIt)
@@ -548,6 +585,44 @@ TEST_F(TabTest, PagerFollowsTheResultCount)
     f.m_pEditPage->setText("2");
     QTest::keyClick(f.m_pEditPage, Qt::Key_Return);
     EXPECT_EQ(log.pages.last(), qMakePair(a, YdFaceID::kPageSize));
+}
+
+// Return in the result page field: a page in range is asked of the current
+// device's hub and the key goes on to the field, also when the page holds
+// nothing to fetch; without a hub, or for a page out of range, the key stops.
+TEST_F(TabTest, ReturnInThePageFieldGoesOnToTheFieldOnlyWhenAPageIsAsked)
+{
+    open();
+    const YdFaceID::Form &f = tab->form();
+    tick(a);
+    ASSERT_EQ(tab->currentDevice(), a);
+    FaceOperateObj *hub = a->m_faceOperate;
+    QSignalSpy passed(f.m_pEditPage, &QLineEdit::returnPressed);
+    const struct {
+        const char *what;
+        QString typed;
+        int results;
+        bool withHub, asked, passedOn;
+    } cases[] = {
+        {"a page with pictures", "2", 100, true, true, true},
+        {"a page with nothing to fetch", "3", 0, true, true, true},
+        {"a device without a hub", "2", 100, false, false, false},
+        {"a page beyond the last", "9", 100, true, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        log.results[a] = c.results;
+        tab->updatePageCountRsp(100);
+        log.pages.clear();
+        passed.clear();
+        if (!c.withHub)
+            a->m_faceOperate = nullptr;
+        f.m_pEditPage->setText(c.typed);
+        QTest::keyClick(f.m_pEditPage, Qt::Key_Return);
+        a->m_faceOperate = hub;
+        EXPECT_EQ(!log.pages.isEmpty(), c.asked);
+        EXPECT_EQ(passed.count(), c.passedOn ? 1 : 0);
+    }
 }
 
 TEST_F(TabTest, EachKindShowsItsOwnControls)

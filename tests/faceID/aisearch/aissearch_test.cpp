@@ -979,7 +979,8 @@ TEST_F(SearchSim, ImpairedTunnelAnswersDuringDeviceSwitchesLandNowhereElse)
 // refused or never coming, are not shown by the hidden tab, which awaits
 // nothing afterwards and has its busy indicator taken down; the tab on
 // screen shows and awaits nothing of them; and once back, the first tab
-// searches whole again.
+// searches whole again. A tab turned back to before its answers came takes
+// them as its own and shows its page.
 TEST_F(SearchSim, ASearchLeftOutOnAHiddenTabNeitherShowsNorStaysAwaited)
 {
     startSite();
@@ -1038,13 +1039,16 @@ TEST_F(SearchSim, ASearchLeftOutOnAHiddenTabNeitherShowsNorStaysAwaited)
         bool fromFace;
         const char *tunnel; // how the tunnel's search answer goes wrong
         bool webRefuses;    // the web recorder answers with a failure
+        bool backFirst;     // the operator turns back before the answers come
     };
     const Case cases[] = {
-        {"late face answers", true, "delay", false},
-        {"late object answers", false, "delay", false},
-        {"refused face answers", true, "corrupt", true},
-        {"face answers that never come", true, "drop", false},
-        {"object answers that never come", false, "drop", true},
+        {"late face answers", true, "delay", false, false},
+        {"late object answers", false, "delay", false, false},
+        {"refused face answers", true, "corrupt", true, false},
+        {"face answers that never come", true, "drop", false, false},
+        {"object answers that never come", false, "drop", true, false},
+        {"face answers coming once the tab is back", true, "delay", false, true},
+        {"object answers coming once the tab is back", false, "delay", false, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -1083,6 +1087,20 @@ TEST_F(SearchSim, ASearchLeftOutOnAHiddenTabNeitherShowsNorStaysAwaited)
         ASSERT_TRUE(busy);
         QTest::mouseClick(tabButton(other), Qt::LeftButton);
         ASSERT_FALSE(asking->isVisible());
+        if (c.backFirst) {
+            // Back within the second the recorders take to answer.
+            QTest::mouseClick(tabButton(asking), Qt::LeftButton);
+            ASSERT_TRUE(asking->isVisible());
+            EXPECT_GT(asking->awaitedReplies(device.get(), msgId), 0) << "its search is its own again";
+            EXPECT_TRUE(waitUntil([&] { return gridOf(asking)->tiles().size() == 28; }, 20000))
+                << gridOf(asking)->tiles().size();
+            EXPECT_GT(asked(indexType), indexAsked) << "the index was fetched for the tab on screen";
+            EXPECT_FALSE(awaitsAnything(other, {device.get(), web1()}));
+            EXPECT_EQ(shownOn(other), otherShown) << "the other tab shows nothing of the answers";
+            EXPECT_EQ(buttonNames(*other), labels);
+            EXPECT_TRUE(waitUntil([&] { return !awaitsAnything(asking, {device.get(), web1()}); }, 5000));
+            continue;
+        }
         // Everything that comes has come by now.
         waitUntil([] { return false; }, 2500);
 
