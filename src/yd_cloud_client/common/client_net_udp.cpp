@@ -15,6 +15,16 @@ namespace yd_cloud {
 
 using udp = boost::asio::ip::udp;
 
+namespace {
+// Marks a receive hook running (its sends wait for the flush at its end),
+// also when the hook throws.
+struct in_receive_mark {
+    explicit in_receive_mark(bool &flag) : m_flag(flag) { m_flag = true; }
+    ~in_receive_mark() { m_flag = false; }
+    bool &m_flag;
+};
+} // namespace
+
 client_net<udp>::client_net(io_context &ctx, const std::string &did, bool log_enabled)
     : client_net_core(ctx, did, "session_stun", log_enabled), m_resolver(ctx), m_socket(ctx)
 {
@@ -173,9 +183,11 @@ void client_net<udp>::on_received(const boost::system::error_code &ec, size_t n)
     }
     m_recv_buffer.write_pos += n;
     bool arrived = false;
-    m_in_receive = true;
-    const int r = unpacker_from(m_recv_buffer, arrived, m_sender_endpoint);
-    m_in_receive = false;
+    int r;
+    {
+        in_receive_mark mark(m_in_receive);
+        r = unpacker_from(m_recv_buffer, arrived, m_sender_endpoint);
+    }
     if (r != 0) {
         m_session_state = -1;
         return stop_in_loop("<unpacker> err", ec, r);
@@ -248,9 +260,11 @@ void client_net<udp>::on_readable(const boost::system::error_code &ec)
         return;
     if (m_recv_buffer.readable()) {
         bool arrived = false;
-        m_in_receive = true;
-        const int r = unpacker_batch(m_recv_buffer, arrived);
-        m_in_receive = false;
+        int r;
+        {
+            in_receive_mark mark(m_in_receive);
+            r = unpacker_batch(m_recv_buffer, arrived);
+        }
         if (r != 0) {
             m_session_state = -1;
             return stop_in_loop("<unpacker> err", ec, r);
