@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -328,36 +329,51 @@ std::vector<record_seen> records_of(const std::vector<std::string> &batches)
 TEST(UdpClient, DatagramsQueuedInOneHandlerLeaveWholeAndInOrderPastOneBatch)
 {
     // More datagrams than one send call takes, every seventh to an address
-    // of its own: each arrives once, whole, in its queue order.
-    running_context rc;
-    udp_peer a, b;
-    auto c = make_probe(rc);
-    c->set_remote_endpoint(a.ep());
-    c->start("test", false);
-    ASSERT_EQ(a.receive(), "hello");
-    const size_t count = 150;
-    std::vector<std::string> to_a, to_b;
-    rc.on([&] {
-        for (size_t i = 0; i < count; ++i) {
-            const std::string d = numbered(i, 8 + (i * 37) % 500);
-            buffer buf;
-            buf.append(d.data(), d.size());
-            if (i % 7 == 0) {
-                buf.endpoint = b.ep();
-                to_b.push_back(d);
-            } else {
-                to_a.push_back(d);
+    // of its own: each arrives once, whole, in its queue order. Runs of one
+    // size to one address go out as segmented sends where the kernel takes
+    // them; the peer still sees every datagram on its own.
+    struct send_case {
+        const char *name;
+        std::function<size_t(size_t)> size_of;
+    } cases[] = {
+        {"sizes vary", [](size_t i) { return 8 + (i * 37) % 500; }},
+        {"one size, as a burst of full segments", [](size_t) { return size_t(1400); }},
+        {"one size, a shorter one now and then", [](size_t i) { return i % 11 == 10 ? size_t(24) : size_t(1400); }},
+    };
+    for (const auto &sc : cases) {
+        SCOPED_TRACE(sc.name);
+        running_context rc;
+        udp_peer a, b;
+        for (udp_peer *p : {&a, &b})
+            p->s.set_option(boost::asio::socket_base::receive_buffer_size(1 << 20));
+        auto c = make_probe(rc);
+        c->set_remote_endpoint(a.ep());
+        c->start("test", false);
+        ASSERT_EQ(a.receive(), "hello");
+        const size_t count = 150;
+        std::vector<std::string> to_a, to_b;
+        rc.on([&] {
+            for (size_t i = 0; i < count; ++i) {
+                const std::string d = numbered(i, sc.size_of(i));
+                buffer buf;
+                buf.append(d.data(), d.size());
+                if (i % 7 == 0) {
+                    buf.endpoint = b.ep();
+                    to_b.push_back(d);
+                } else {
+                    to_a.push_back(d);
+                }
+                c->send(std::move(buf));
             }
-            c->send(std::move(buf));
+            EXPECT_EQ(c->send_queue_size(), count) << "nothing leaves before the handler ends";
+        });
+        for (const auto &[peer, expected] : {std::make_pair(&a, &to_a), std::make_pair(&b, &to_b)}) {
+            for (size_t i = 0; i < expected->size(); ++i)
+                ASSERT_EQ(peer->receive(), (*expected)[i]) << i;
         }
-        EXPECT_EQ(c->send_queue_size(), count) << "nothing leaves before the handler ends";
-    });
-    for (const auto &[peer, expected] : {std::make_pair(&a, &to_a), std::make_pair(&b, &to_b)}) {
-        for (size_t i = 0; i < expected->size(); ++i)
-            ASSERT_EQ(peer->receive(), (*expected)[i]) << i;
+        EXPECT_EQ(c->send_queue_size(), 0u);
+        EXPECT_EQ(c->status(), status_success);
     }
-    EXPECT_EQ(c->send_queue_size(), 0u);
-    EXPECT_EQ(c->status(), status_success);
 }
 
 TEST(UdpClient, DatagramsQueuedByTheStoppingHandlerStillLeave)

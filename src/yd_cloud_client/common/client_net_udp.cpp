@@ -329,37 +329,68 @@ void client_net<udp>::flush_sends()
 
 void client_net<udp>::flush_queue(bool stopping)
 {
-    udp_batch::out_datagram out[udp_batch::k_max_datagrams];
+    // Datagrams to one destination of one size (a burst of full segments,
+    // the acknowledgements of a batch) go as one run where the kernel takes
+    // segmented sends; every datagram is its own run otherwise.
+    constexpr size_t k_entries_per_call = 1024;
+    udp_batch::out_run runs[udp_batch::k_max_datagrams];
     udp::endpoint to[udp_batch::k_max_datagrams];
+    iovec iov[k_entries_per_call];
     while (!m_send_queue.empty() && !m_send_waiting) {
         if (!usable({}))
             return;
-        size_t n = 0;
+        size_t n = 0, entries = 0;
         bool no_addr = false;
-        for (auto it = m_send_queue.begin(); it != m_send_queue.end() && n < udp_batch::k_max_datagrams; ++it) {
+        for (auto it = m_send_queue.begin(); it != m_send_queue.end() && entries < k_entries_per_call; ++it) {
+            udp::endpoint dest;
             if (it->endpoint.port() != 0)
-                to[n] = it->endpoint;
+                dest = it->endpoint;
             else if (m_remote_endpoint.port() != 0)
-                to[n] = m_remote_endpoint;
+                dest = m_remote_endpoint;
             else {
                 no_addr = true;
                 break;
             }
-            out[n].data = it->read_ptr();
-            out[n].size = it->readable();
-            out[n].to = to[n].data();
-            out[n].to_len = socklen_t(to[n].size());
-            ++n;
+            const size_t size = it->readable();
+            udp_batch::out_run *last = n ? &runs[n - 1] : nullptr;
+            const bool joins = m_segmented_send && last && to[n - 1] == dest && last->segment == size &&
+                               last->count < udp_batch::k_max_run &&
+                               (last->count + 1) * size <= udp_batch::k_max_run_bytes;
+            if (!joins) {
+                if (n == udp_batch::k_max_datagrams)
+                    break;
+                to[n] = dest;
+                runs[n] = udp_batch::out_run{};
+                runs[n].iov = &iov[entries];
+                runs[n].segment = uint16_t(std::min<size_t>(size, 0xFFFF));
+                runs[n].to = to[n].data();
+                runs[n].to_len = socklen_t(to[n].size());
+                last = &runs[n++];
+            }
+            iov[entries].iov_base = const_cast<uint8_t *>(it->read_ptr());
+            iov[entries].iov_len = size;
+            ++entries;
+            ++last->count;
         }
         if (n == 0 && no_addr) {
             if (!stopping)
                 stop_in_loop("udp send addr empty", {}, 0);
             return;
         }
-        const int sent = udp_batch::send(int(m_socket.native_handle()), out, n);
+        const int sent = udp_batch::send_runs(int(m_socket.native_handle()), runs, n);
         if (sent < 0) {
+            const int err = errno;
+            if (m_segmented_send && runs[0].count > 1 && (err == EIO || err == EINVAL || err == EOPNOTSUPP)) {
+                // This path (or kernel) refuses segmented sends: one datagram
+                // per run from now on.
+                m_segmented_send = false;
+                if (m_log_enabled)
+                    YDC_INFO(net, "[{}] <flush_sends>, segmented send refused ({}), sending datagram by datagram",
+                             m_log_prefix, err);
+                continue;
+            }
             if (!stopping) {
-                const boost::system::error_code ec(errno, boost::system::system_category());
+                const boost::system::error_code ec(err, boost::system::system_category());
                 stop_in_loop("<handle_send> err", ec, 0);
             }
             return;
@@ -374,7 +405,10 @@ void client_net<udp>::flush_queue(bool stopping)
                                 [me](const boost::system::error_code &ec) { me->on_writable(ec); });
             return;
         }
-        m_send_queue.erase(m_send_queue.begin(), m_send_queue.begin() + sent);
+        size_t done = 0;
+        for (int i = 0; i < sent; ++i)
+            done += runs[i].count;
+        m_send_queue.erase(m_send_queue.begin(), m_send_queue.begin() + done);
     }
 }
 

@@ -117,6 +117,7 @@ private:
     bool m_send_waiting = false; // for the socket to take more
     bool m_flush_posted = false;
     bool m_in_receive = false;   // a receive handler runs: it flushes at its end
+    bool m_segmented_send = true; // until the kernel or the path refuses one
     std::deque<buffer> m_send_queue;
     buffer m_recv_buffer;
 };

@@ -1,6 +1,7 @@
 #include "udp_batch.h"
 
 #include <sys/uio.h>
+#include <netinet/udp.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -57,6 +58,46 @@ int send(int fd, const out_datagram *d, size_t n)
         msgs[i].msg_hdr.msg_iovlen = 1;
         msgs[i].msg_hdr.msg_name = const_cast<sockaddr *>(d[i].to);
         msgs[i].msg_hdr.msg_namelen = d[i].to_len;
+    }
+    int sent;
+    do {
+        sent = ::sendmmsg(fd, msgs, unsigned(n), MSG_DONTWAIT);
+    } while (sent < 0 && errno == EINTR);
+    if (sent < 0)
+        return (errno == EAGAIN || errno == EWOULDBLOCK) ? 0 : -1;
+    return sent;
+}
+
+int send_runs(int fd, const out_run *r, size_t n)
+{
+    n = std::min(n, k_max_datagrams);
+    if (fd < 0 || !r || n == 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    mmsghdr msgs[k_max_datagrams];
+    union control {
+        char buf[CMSG_SPACE(sizeof(uint16_t))];
+        cmsghdr align;
+    } ctl[k_max_datagrams];
+    std::memset(msgs, 0, sizeof(mmsghdr) * n);
+    for (size_t i = 0; i < n; ++i) {
+        msghdr &h = msgs[i].msg_hdr;
+        h.msg_iov = const_cast<iovec *>(r[i].iov);
+        h.msg_iovlen = r[i].count;
+        h.msg_name = const_cast<sockaddr *>(r[i].to);
+        h.msg_namelen = r[i].to_len;
+        if (r[i].count > 1 && r[i].segment != 0) {
+            std::memset(ctl[i].buf, 0, sizeof ctl[i].buf);
+            h.msg_control = ctl[i].buf;
+            h.msg_controllen = sizeof ctl[i].buf;
+            cmsghdr *c = CMSG_FIRSTHDR(&h);
+            c->cmsg_level = SOL_UDP;
+            c->cmsg_type = UDP_SEGMENT;
+            c->cmsg_len = CMSG_LEN(sizeof(uint16_t));
+            const uint16_t segment = r[i].segment;
+            std::memcpy(CMSG_DATA(c), &segment, sizeof segment);
+        }
     }
     int sent;
     do {

@@ -9,6 +9,7 @@
 // context and calls again.
 
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <netinet/in.h>
 
 #include <cstddef>
@@ -51,6 +52,25 @@ struct out_datagram {
 // datagram (errno is kept; a failure after the first shows as a shorter
 // count, and the next call reports it).
 int send(int fd, const out_datagram *d, size_t n);
+
+// Datagrams of one size to one destination, sent as one segmented send: the
+// kernel does the protocol work once and cuts the run into datagrams of
+// `segment` bytes (the last may be shorter) on the way out; the peer sees
+// ordinary datagrams.
+constexpr size_t k_max_run = 64;           // datagrams per run
+constexpr size_t k_max_run_bytes = 65000;  // payload of one run: one IP datagram's worth
+struct out_run {
+    const iovec *iov = nullptr; // one per datagram
+    size_t count = 0;
+    uint16_t segment = 0;       // the datagrams' size; 0 for a run of one
+    const sockaddr *to = nullptr;
+    socklen_t to_len = 0;
+};
+// Sends the first runs of `r` (at most k_max_datagrams) in one call: the
+// number of runs the kernel took, 0 when the socket cannot take any now,
+// -1 on a failure of the first run (errno kept; a refused segmented send
+// reads EIO, EINVAL or EOPNOTSUPP).
+int send_runs(int fd, const out_run *r, size_t n);
 
 // The sender of a slot as an endpoint (IPv4 or IPv6; an unset address for
 // another family).
