@@ -6,8 +6,9 @@
 //
 // Each side's socket is the punched path's UDP client in its batch mode, as
 // the punching session runs it once a peer is chosen: every waiting
-// datagram read per wake-up and handed to the multiplexer as one batch, and
-// what a handler queued sent together at its end.
+// datagram read per wake-up (recvmmsg) and handed to the multiplexer as one
+// batch, and what a handler queued sent together at its end (sendmmsg, runs
+// of one size as segmented sends).
 //
 // Every byte is checked at the receiver, on both transports.
 
