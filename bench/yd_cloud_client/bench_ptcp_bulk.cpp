@@ -46,6 +46,11 @@ using boost::asio::ip::udp;
 constexpr uint16_t k_mtu = 1400; // the punched path's default
 constexpr uint32_t k_conv = 7;
 
+// Runs of one size leave as segmented sends, which loopback carries as one
+// packet each: the lossy case sends datagram by datagram, so that its rule
+// drops 1 % of the datagrams (as loss on a real path does), not 1 % of runs.
+bool g_segmented_send = true;
+
 inline uint8_t byte_at(uint64_t pos) { return uint8_t((pos * 2654435761u) >> 13); }
 
 double cpu_seconds()
@@ -97,6 +102,7 @@ struct side {
         // Nothing times out during a round.
         ch->set_time_out(600000, 600000, 600000);
         ch->batch_recv = true;
+        ch->segmented_send = g_segmented_send;
         // Bound before its loop runs (so directly), to know the port.
         const uint16_t port = ch->bind_port(0);
         local = udp::endpoint(boost::asio::ip::make_address("127.0.0.1"), port);
@@ -293,6 +299,7 @@ bool sh(const std::string &cmd)
 // transports. Prints one machine line for the parent.
 int lossy_child()
 {
+    g_segmented_send = false;
     if (!sh("ip link set lo up")) {
         std::printf("LOSSY refused loopback\n");
         return 0;
@@ -404,12 +411,12 @@ int main(int argc, char **argv)
         if (std::sscanf(l.clean.c_str(), "CLEAN %d %lf %lf %lf %lf", &ok, &cp.mib_s, &cp.cpu_ms_per_mib, &ct.mib_s,
                         &ct.cpu_ms_per_mib) == 5 &&
             ok)
-            std::printf("0 %% loss in the namespace, before the rule: pseudo-TCP %.1f MiB/s, %.2f ms CPU/MiB; "
+            std::printf("0 %% loss in the namespace, before the rule (datagram by datagram): pseudo-TCP %.1f MiB/s, %.2f ms CPU/MiB; "
                         "kernel TCP %.1f MiB/s, %.2f ms CPU/MiB (ratio %.2f)\n",
                         cp.mib_s, cp.cpu_ms_per_mib, ct.mib_s, ct.cpu_ms_per_mib, cp.mib_s / ct.mib_s);
     }
     if (l.ran) {
-        std::printf("1 %% loss (own namespace, nftables drop, %llu packets dropped): pseudo-TCP %.1f MiB/s, "
+        std::printf("1 %% loss (own namespace, nftables drop, %llu packets dropped, datagram by datagram): pseudo-TCP %.1f MiB/s, "
                     "%.2f ms CPU/MiB; kernel TCP %.1f MiB/s, %.2f ms CPU/MiB\n",
                     l.dropped, l.ptcp.mib_s, l.ptcp.cpu_ms_per_mib, l.tcp.mib_s, l.tcp.cpu_ms_per_mib);
         char b[256];

@@ -334,11 +334,14 @@ TEST(UdpClient, DatagramsQueuedInOneHandlerLeaveWholeAndInOrderPastOneBatch)
     // them; the peer still sees every datagram on its own.
     struct send_case {
         const char *name;
+        bool segmented;
         std::function<size_t(size_t)> size_of;
     } cases[] = {
-        {"sizes vary", [](size_t i) { return 8 + (i * 37) % 500; }},
-        {"one size, as a burst of full segments", [](size_t) { return size_t(1400); }},
-        {"one size, a shorter one now and then", [](size_t i) { return i % 11 == 10 ? size_t(24) : size_t(1400); }},
+        {"sizes vary", true, [](size_t i) { return 8 + (i * 37) % 500; }},
+        {"one size, as a burst of full segments", true, [](size_t) { return size_t(1400); }},
+        {"one size, a shorter one now and then", true,
+         [](size_t i) { return i % 11 == 10 ? size_t(24) : size_t(1400); }},
+        {"one size, segmented sends off", false, [](size_t) { return size_t(1400); }},
     };
     for (const auto &sc : cases) {
         SCOPED_TRACE(sc.name);
@@ -348,6 +351,7 @@ TEST(UdpClient, DatagramsQueuedInOneHandlerLeaveWholeAndInOrderPastOneBatch)
             p->s.set_option(boost::asio::socket_base::receive_buffer_size(1 << 20));
         auto c = make_probe(rc);
         c->set_remote_endpoint(a.ep());
+        c->segmented_send = sc.segmented;
         c->start("test", false);
         ASSERT_EQ(a.receive(), "hello");
         const size_t count = 150;

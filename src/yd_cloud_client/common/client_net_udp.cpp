@@ -353,7 +353,7 @@ void client_net<udp>::flush_queue(bool stopping)
             }
             const size_t size = it->readable();
             udp_batch::out_run *last = n ? &runs[n - 1] : nullptr;
-            const bool joins = m_segmented_send && last && to[n - 1] == dest && last->segment == size &&
+            const bool joins = segmented_send && last && to[n - 1] == dest && last->segment == size &&
                                last->count < udp_batch::k_max_run &&
                                (last->count + 1) * size <= udp_batch::k_max_run_bytes;
             if (!joins) {
@@ -380,10 +380,10 @@ void client_net<udp>::flush_queue(bool stopping)
         const int sent = udp_batch::send_runs(int(m_socket.native_handle()), runs, n);
         if (sent < 0) {
             const int err = errno;
-            if (m_segmented_send && runs[0].count > 1 && (err == EIO || err == EINVAL || err == EOPNOTSUPP)) {
+            if (segmented_send && runs[0].count > 1 && (err == EIO || err == EINVAL || err == EOPNOTSUPP)) {
                 // This path (or kernel) refuses segmented sends: one datagram
                 // per run from now on.
-                m_segmented_send = false;
+                segmented_send = false;
                 if (m_log_enabled)
                     YDC_INFO(net, "[{}] <flush_sends>, segmented send refused ({}), sending datagram by datagram",
                              m_log_prefix, err);

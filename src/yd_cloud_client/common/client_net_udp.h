@@ -78,6 +78,9 @@ public:
 
     // Set by the owner once a peer has been chosen.
     bool batch_recv = false;
+    // Runs of datagrams of one size to one address leave as one segmented
+    // send; cleared when the kernel or the path refuses one.
+    bool segmented_send = true;
     uint32_t recv_min_free = 0x8000;
     uint32_t recv_grow_size = 0x20000;
 
@@ -117,7 +120,6 @@ private:
     bool m_send_waiting = false; // for the socket to take more
     bool m_flush_posted = false;
     bool m_in_receive = false;   // a receive handler runs: it flushes at its end
-    bool m_segmented_send = true; // until the kernel or the path refuses one
     std::deque<buffer> m_send_queue;
     buffer m_recv_buffer;
 };
