@@ -4,6 +4,12 @@
 // case runs in a network namespace of its own (made here with unshare),
 // where one nftables rule drops 1 % of the packets in both directions.
 //
+// Each side's socket is the punched path's UDP client in its batch mode, as
+// the punching session runs it once a peer is chosen: every waiting
+// datagram read per wake-up (recvmmsg) and handed to the multiplexer as one
+// batch, and what a handler queued sent together at its end (sendmmsg, runs
+// of one size as segmented sends).
+//
 // Every byte is checked at the receiver, on both transports.
 
 #include <sys/resource.h>
@@ -26,9 +32,10 @@
 #include <vector>
 
 #include <boost/asio/executor_work_guard.hpp>
-#include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/udp.hpp>
 
+#include "client_net_udp.h"
+#include "io_pool.h"
 #include "ptcp.h"
 
 namespace {
@@ -38,6 +45,11 @@ using boost::asio::ip::udp;
 
 constexpr uint16_t k_mtu = 1400; // the punched path's default
 constexpr uint32_t k_conv = 7;
+
+// Runs of one size leave as segmented sends, which loopback carries as one
+// packet each: the lossy case sends datagram by datagram, so that its rule
+// drops 1 % of the datagrams (as loss on a real path does), not 1 % of runs.
+bool g_segmented_send = true;
 
 inline uint8_t byte_at(uint64_t pos) { return uint8_t((pos * 2654435761u) >> 13); }
 
@@ -54,45 +66,63 @@ struct result {
     double cpu_ms_per_mib = 0;
 };
 
-// One side of the pseudo-TCP pair: a UDP socket and a multiplexer on one
-// io context, run by one thread.
-struct side {
-    boost::asio::io_context io;
-    udp::socket sock{io};
-    udp::endpoint peer, from;
-    std::vector<uint8_t> rx = std::vector<uint8_t>(65536);
+// One side of the pseudo-TCP pair: the UDP client in batch mode and a
+// multiplexer on one io context, run by one thread.
+struct channel : yd_cloud::client_net_udp {
+    explicit channel(yd_cloud::io_context &ctx) : yd_cloud::client_net_udp(ctx, "bench", false) {}
     std::shared_ptr<yd_ptcp::ptcp_io> mux;
+    std::vector<yd_ptcp::packet_range> batch;
+
+    int packer(yd_cloud::buffer &) override { return 0; }
+    int packer_heart_beat(yd_cloud::buffer &, uint32_t, uint32_t) override { return 0; }
+    int handle_net_status(int) override { return 0; }
+    int unpacker_batch(yd_cloud::buffer &buf, bool &arrived) override
+    {
+        batch.clear();
+        for_each_record(buf, [this](const uint8_t *data, size_t size, const udp::endpoint &) {
+            batch.push_back(yd_ptcp::packet_range{data, size});
+            return 0;
+        });
+        if (mux && !batch.empty())
+            mux->notify_packet(batch);
+        arrived = true;
+        buf.read_pos = buf.write_pos = 0;
+        return 0;
+    }
+};
+
+struct side {
+    yd_cloud::io_context io;
+    std::shared_ptr<channel> ch = std::make_shared<channel>(io);
+    udp::endpoint local;
 
     void open()
     {
-        sock.open(udp::v4());
-        sock.bind(udp::endpoint(boost::asio::ip::make_address("127.0.0.1"), 0));
-        sock.set_option(boost::asio::socket_base::receive_buffer_size(8 << 20));
-        sock.set_option(boost::asio::socket_base::send_buffer_size(8 << 20));
-    }
-    void receive()
-    {
-        sock.async_receive_from(boost::asio::buffer(rx), from, [this](boost::system::error_code ec, size_t n) {
-            if (ec)
-                return;
-            // One datagram per batch, as the punching session hands them
-            // over: each one's acknowledgement decision is taken at once.
-            std::vector<yd_ptcp::packet_range> batch{{rx.data(), n}};
-            if (mux)
-                mux->notify_packet(batch);
-            receive();
-        });
+        ch->set_local_endpoint(udp::endpoint(boost::asio::ip::make_address("127.0.0.1"), 0));
+        // Nothing times out during a round.
+        ch->set_time_out(600000, 600000, 600000);
+        ch->batch_recv = true;
+        ch->segmented_send = g_segmented_send;
+        // Bound before its loop runs (so directly), to know the port.
+        const uint16_t port = ch->bind_port(0);
+        local = udp::endpoint(boost::asio::ip::make_address("127.0.0.1"), port);
+        const int fd = ch->native_socket();
+        const int size = 8 << 20;
+        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+        setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
     }
     void make_mux(yd_ptcp::notify_cb_type on_event)
     {
-        mux = std::make_shared<yd_ptcp::ptcp_io>(io, k_mtu, std::move(on_event));
-        mux->_send_cb = [this](hl::shared_buffer &seg, std::function<void(bool)>) {
+        ch->mux = std::make_shared<yd_ptcp::ptcp_io>(io, k_mtu, std::move(on_event));
+        ch->mux->_send_cb = [c = ch.get()](hl::shared_buffer &seg, std::function<void(bool)>) {
             if (!seg.size)
                 return;
-            boost::system::error_code ec;
-            sock.send_to(boost::asio::buffer(seg.data, size_t(seg.size)), peer, 0, ec);
+            yd_cloud::buffer b;
+            if (b.append(seg.data, size_t(seg.size)) == 0)
+                c->send(std::move(b));
         };
     }
+    yd_ptcp::ptcp_io &mux() { return *ch->mux; }
 };
 
 result ptcp_round(uint64_t total, int limit_s)
@@ -100,8 +130,8 @@ result ptcp_round(uint64_t total, int limit_s)
     side a, b;
     a.open();
     b.open();
-    a.peer = b.sock.local_endpoint();
-    b.peer = a.sock.local_endpoint();
+    a.ch->set_remote_endpoint(b.local);
+    b.ch->set_remote_endpoint(a.local);
 
     std::vector<uint8_t> chunk(256 * 1024);
     uint64_t sent = 0, received = 0, wrong = 0;
@@ -113,7 +143,7 @@ result ptcp_round(uint64_t total, int limit_s)
             const size_t n = size_t(std::min<uint64_t>(chunk.size(), total - sent));
             for (size_t i = 0; i < n; ++i)
                 chunk[i] = byte_at(sent + i);
-            const int r = a.mux->send(k_conv, chunk.data(), int(n));
+            const int r = a.mux().send(k_conv, chunk.data(), int(n));
             if (r < 0)
                 return;
             sent += n;
@@ -130,7 +160,7 @@ result ptcp_round(uint64_t total, int limit_s)
         if (ev != yd_ptcp::ptcp_state::READABLE)
             return;
         int r;
-        while ((r = b.mux->get_data(conv, buf.data(), uint32_t(buf.size()))) > 0) {
+        while ((r = b.mux().get_data(conv, buf.data(), uint32_t(buf.size()))) > 0) {
             for (int i = 0; i < r; ++i)
                 wrong += buf[size_t(i)] != byte_at(received + uint64_t(i));
             received += uint64_t(r);
@@ -138,29 +168,30 @@ result ptcp_round(uint64_t total, int limit_s)
         if (received >= total && !done.exchange(true))
             finished.set_value();
     });
-    a.receive();
-    b.receive();
-
     auto guard_a = boost::asio::make_work_guard(a.io);
     auto guard_b = boost::asio::make_work_guard(b.io);
     const double c0 = cpu_seconds();
     const auto t0 = clk::now();
     std::thread ta([&] { a.io.run(); });
     std::thread tb([&] { b.io.run(); });
-    boost::asio::post(a.io, [&] { a.mux->new_ptcp(k_conv); });
+    a.ch->start("bench", false);
+    b.ch->start("bench", false);
+    boost::asio::post(a.io, [&] { a.mux().new_ptcp(k_conv); });
     const bool in_time =
         finished.get_future().wait_for(std::chrono::seconds(limit_s)) == std::future_status::ready;
     const double secs = std::chrono::duration<double>(clk::now() - t0).count();
     const double cpu = cpu_seconds() - c0;
     std::promise<void> sa, sb;
     boost::asio::post(a.io, [&] {
-        a.mux->stop();
-        a.sock.close();
+        a.mux().stop();
+        a.ch->stop_in_loop("bench", {}, 0);
+        a.ch->mux.reset();
         sa.set_value();
     });
     boost::asio::post(b.io, [&] {
-        b.mux->stop();
-        b.sock.close();
+        b.mux().stop();
+        b.ch->stop_in_loop("bench", {}, 0);
+        b.ch->mux.reset();
         sb.set_value();
     });
     sa.get_future().wait();
@@ -268,6 +299,7 @@ bool sh(const std::string &cmd)
 // transports. Prints one machine line for the parent.
 int lossy_child()
 {
+    g_segmented_send = false;
     if (!sh("ip link set lo up")) {
         std::printf("LOSSY refused loopback\n");
         return 0;
@@ -379,12 +411,12 @@ int main(int argc, char **argv)
         if (std::sscanf(l.clean.c_str(), "CLEAN %d %lf %lf %lf %lf", &ok, &cp.mib_s, &cp.cpu_ms_per_mib, &ct.mib_s,
                         &ct.cpu_ms_per_mib) == 5 &&
             ok)
-            std::printf("0 %% loss in the namespace, before the rule: pseudo-TCP %.1f MiB/s, %.2f ms CPU/MiB; "
+            std::printf("0 %% loss in the namespace, before the rule (datagram by datagram): pseudo-TCP %.1f MiB/s, %.2f ms CPU/MiB; "
                         "kernel TCP %.1f MiB/s, %.2f ms CPU/MiB (ratio %.2f)\n",
                         cp.mib_s, cp.cpu_ms_per_mib, ct.mib_s, ct.cpu_ms_per_mib, cp.mib_s / ct.mib_s);
     }
     if (l.ran) {
-        std::printf("1 %% loss (own namespace, nftables drop, %llu packets dropped): pseudo-TCP %.1f MiB/s, "
+        std::printf("1 %% loss (own namespace, nftables drop, %llu packets dropped, datagram by datagram): pseudo-TCP %.1f MiB/s, "
                     "%.2f ms CPU/MiB; kernel TCP %.1f MiB/s, %.2f ms CPU/MiB\n",
                     l.dropped, l.ptcp.mib_s, l.ptcp.cpu_ms_per_mib, l.tcp.mib_s, l.tcp.cpu_ms_per_mib);
         char b[256];

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -14,6 +16,7 @@
 
 #include "client_net_udp.h"
 #include "log.h"
+#include "udp_batch.h"
 
 using namespace yd_cloud;
 using udp = boost::asio::ip::udp;
@@ -288,4 +291,210 @@ TEST(UdpClient, ABroadcastHostSwitchesTheBroadcastOptionOn)
         GTEST_SKIP() << "no route for broadcast on this machine";
     EXPECT_EQ(c->status(), status_success) << c->last_stop_reason();
     c->stop("test", true);
+}
+
+namespace {
+
+// Distinct bytes per datagram number, of a length of its own.
+std::string numbered(size_t i, size_t length)
+{
+    std::string s(length, char('a' + i % 26));
+    std::memcpy(s.data(), &i, std::min(length, sizeof i));
+    return s;
+}
+
+// The records of every batch handed over, in order.
+struct record_seen {
+    std::string payload;
+    udp::endpoint from;
+};
+std::vector<record_seen> records_of(const std::vector<std::string> &batches)
+{
+    std::vector<record_seen> out;
+    for (const std::string &raw : batches) {
+        buffer b;
+        b.append(raw.data(), raw.size());
+        const int r = client_net_udp::for_each_record(b, [&](const uint8_t *d, size_t n, const udp::endpoint &from) {
+            out.push_back({std::string(reinterpret_cast<const char *>(d), n), from});
+            return 0;
+        });
+        EXPECT_EQ(r, 0);
+        EXPECT_EQ(b.readable(), 0u) << "whole records only";
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(UdpClient, DatagramsQueuedInOneHandlerLeaveWholeAndInOrderPastOneBatch)
+{
+    // More datagrams than one send call takes, every seventh to an address
+    // of its own: each arrives once, whole, in its queue order. Runs of one
+    // size to one address go out as segmented sends where the kernel takes
+    // them; the peer still sees every datagram on its own.
+    struct send_case {
+        const char *name;
+        bool segmented;
+        std::function<size_t(size_t)> size_of;
+    } cases[] = {
+        {"sizes vary", true, [](size_t i) { return 8 + (i * 37) % 500; }},
+        {"one size, as a burst of full segments", true, [](size_t) { return size_t(1400); }},
+        {"one size, a shorter one now and then", true,
+         [](size_t i) { return i % 11 == 10 ? size_t(24) : size_t(1400); }},
+        {"one size, segmented sends off", false, [](size_t) { return size_t(1400); }},
+    };
+    for (const auto &sc : cases) {
+        SCOPED_TRACE(sc.name);
+        running_context rc;
+        udp_peer a, b;
+        for (udp_peer *p : {&a, &b})
+            p->s.set_option(boost::asio::socket_base::receive_buffer_size(1 << 20));
+        auto c = make_probe(rc);
+        c->set_remote_endpoint(a.ep());
+        c->segmented_send = sc.segmented;
+        c->start("test", false);
+        ASSERT_EQ(a.receive(), "hello");
+        const size_t count = 150;
+        std::vector<std::string> to_a, to_b;
+        rc.on([&] {
+            for (size_t i = 0; i < count; ++i) {
+                const std::string d = numbered(i, sc.size_of(i));
+                buffer buf;
+                buf.append(d.data(), d.size());
+                if (i % 7 == 0) {
+                    buf.endpoint = b.ep();
+                    to_b.push_back(d);
+                } else {
+                    to_a.push_back(d);
+                }
+                c->send(std::move(buf));
+            }
+            EXPECT_EQ(c->send_queue_size(), count) << "nothing leaves before the handler ends";
+        });
+        for (const auto &[peer, expected] : {std::make_pair(&a, &to_a), std::make_pair(&b, &to_b)}) {
+            for (size_t i = 0; i < expected->size(); ++i)
+                ASSERT_EQ(peer->receive(), (*expected)[i]) << i;
+        }
+        EXPECT_EQ(c->send_queue_size(), 0u);
+        EXPECT_EQ(c->status(), status_success);
+    }
+}
+
+TEST(UdpClient, DatagramsQueuedByTheStoppingHandlerStillLeave)
+{
+    running_context rc;
+    udp_peer a;
+    auto c = make_probe(rc);
+    c->set_remote_endpoint(a.ep());
+    c->start("test", false);
+    ASSERT_EQ(a.receive(), "hello");
+    rc.on([&] {
+        buffer last;
+        last.append("last", 4);
+        c->send(std::move(last));
+        c->stop_in_loop("test", {}, 0);
+    });
+    EXPECT_EQ(a.receive(), "last");
+    EXPECT_EQ(c->status(), status_close);
+    EXPECT_EQ(c->send_queue_size(), 0u);
+}
+
+TEST(UdpClient, BatchModeReadsManyWaitingDatagramsInOrderABatchPerCall)
+{
+    // The punching session's slot size: every datagram of its protocol fits.
+    struct batch_case {
+        const char *name;
+        std::vector<size_t> sizes; // of the datagrams sent
+        std::vector<size_t> kept;  // indexes of those handed over
+    };
+    const size_t slot_room = std::max<size_t>(1536, client_net_udp::batch_slot_min) - client_net_udp::batch_header_size;
+    std::vector<size_t> many_sizes, all;
+    for (size_t i = 0; i < 140; ++i) {
+        many_sizes.push_back(1 + (i * 13) % 60);
+        all.push_back(i);
+    }
+    const batch_case cases[] = {
+        {"more than one call's slots", many_sizes, all},
+        {"one longer than its slot is dropped, not cut", {100, slot_room + 1, slot_room, 200}, {0, 2, 3}},
+    };
+    for (const auto &bc : cases) {
+        SCOPED_TRACE(bc.name);
+        running_context rc;
+        udp_peer a;
+        auto c = make_probe(rc);
+        c->set_remote_endpoint(a.ep());
+        c->recv_min_free = 1536;
+        c->recv_grow_size = 1536;
+        c->batch_recv = true;
+        const uint16_t port = c->bind_port_sync(0);
+        ASSERT_NE(port, 0);
+        const udp::endpoint to(boost::asio::ip::address_v4::loopback(), port);
+        std::vector<std::string> sent;
+        for (size_t i = 0; i < bc.sizes.size(); ++i) {
+            sent.push_back(numbered(i, bc.sizes[i]));
+            a.send(sent.back(), to);
+        }
+        c->start("test", false);
+        ASSERT_TRUE(wait_for([&] {
+            std::lock_guard<std::mutex> l(c->mu);
+            return records_of(c->batches).size() >= bc.kept.size();
+        }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20)); // nothing more comes
+        std::lock_guard<std::mutex> l(c->mu);
+        const auto got = records_of(c->batches);
+        ASSERT_EQ(got.size(), bc.kept.size());
+        for (size_t k = 0; k < got.size(); ++k) {
+            EXPECT_EQ(got[k].payload, sent[bc.kept[k]]) << k;
+            EXPECT_EQ(got[k].from, a.ep());
+        }
+        // All were waiting at the start: each call takes a full set of
+        // slots but the last.
+        const size_t per_call = std::clamp<size_t>(
+            client_net_udp::batch_slot_bytes / std::max<size_t>(c->recv_min_free, client_net_udp::batch_slot_min), 1,
+            udp_batch::k_max_datagrams);
+        EXPECT_EQ(c->batches.size(), (bc.sizes.size() + per_call - 1) / per_call);
+    }
+}
+
+TEST(UdpClient, RecordsAreWalkedWholeUntilATakerRefuses)
+{
+    auto record = [](const std::string &payload) {
+        std::string r(client_net_udp::batch_header_size, '\0');
+        const uint32_t addr_size = 28, length = uint32_t(payload.size());
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        from.sin_port = htons(4321);
+        from.sin_addr.s_addr = htonl(0x7F000001);
+        std::memcpy(&r[8], &addr_size, 4);
+        std::memcpy(&r[12], &from, sizeof from);
+        std::memcpy(&r[40], &length, 4);
+        return r + payload;
+    };
+    const std::string whole = record("one") + record("two") + record("three");
+    struct walk_case {
+        const char *name;
+        std::string bytes;
+        std::string refuse; // the payload whose taker returns 5
+        std::vector<std::string> taken;
+        int result;
+        size_t left;
+    } cases[] = {
+        {"all taken", whole, "", {"one", "two", "three"}, 0, 0},
+        {"a refusal stops after its record", whole, "two", {"one", "two"}, 5, record("three").size()},
+        {"an unfinished record stays", whole + record("four").substr(0, 46), "", {"one", "two", "three"}, 0, 46},
+    };
+    for (const auto &wc : cases) {
+        SCOPED_TRACE(wc.name);
+        buffer b;
+        b.append(wc.bytes.data(), wc.bytes.size());
+        std::vector<std::string> taken;
+        const int r = client_net_udp::for_each_record(b, [&](const uint8_t *d, size_t n, const udp::endpoint &from) {
+            taken.emplace_back(reinterpret_cast<const char *>(d), n);
+            EXPECT_EQ(from, udp::endpoint(boost::asio::ip::address_v4::loopback(), 4321));
+            return taken.back() == wc.refuse ? 5 : 0;
+        });
+        EXPECT_EQ(r, wc.result);
+        EXPECT_EQ(taken, wc.taken);
+        EXPECT_EQ(b.readable(), wc.left);
+    }
 }

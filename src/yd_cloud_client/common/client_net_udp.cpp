@@ -4,14 +4,26 @@
 #include <netinet/in.h>
 
 #include <boost/asio/ip/multicast.hpp>
+#include <algorithm>
 #include <cstring>
 
 #include "log.h"
 #include "net_resolve.h"
+#include "udp_batch.h"
 
 namespace yd_cloud {
 
 using udp = boost::asio::ip::udp;
+
+namespace {
+// Marks a receive hook running (its sends wait for the flush at its end),
+// also when the hook throws.
+struct in_receive_mark {
+    explicit in_receive_mark(bool &flag) : m_flag(flag) { m_flag = true; }
+    ~in_receive_mark() { m_flag = false; }
+    bool &m_flag;
+};
+} // namespace
 
 client_net<udp>::client_net(io_context &ctx, const std::string &did, bool log_enabled)
     : client_net_core(ctx, did, "session_stun", log_enabled), m_resolver(ctx), m_socket(ctx)
@@ -171,15 +183,64 @@ void client_net<udp>::on_received(const boost::system::error_code &ec, size_t n)
     }
     m_recv_buffer.write_pos += n;
     bool arrived = false;
-    const int r = unpacker_from(m_recv_buffer, arrived, m_sender_endpoint);
+    int r;
+    {
+        in_receive_mark mark(m_in_receive);
+        r = unpacker_from(m_recv_buffer, arrived, m_sender_endpoint);
+    }
     if (r != 0) {
         m_session_state = -1;
         return stop_in_loop("<unpacker> err", ec, r);
     }
     if (arrived)
         m_recv_idle_ms = 0;
+    flush_sends();
     if (is_running())
         next_receive();
+}
+
+bool client_net<udp>::receive_batch()
+{
+    const size_t stride = std::max<size_t>(recv_min_free, batch_slot_min);
+    const size_t slots = std::clamp<size_t>(batch_slot_bytes / stride, 1, udp_batch::k_max_datagrams);
+    if (m_recv_buffer.writable() < slots * stride && m_recv_buffer.reserve(slots * stride) != 0) {
+        m_session_state = -1;
+        stop_in_loop("buffer <resize> err", {}, 0);
+        return false;
+    }
+    uint8_t *const base = m_recv_buffer.write_ptr();
+    udp_batch::in_slot in[udp_batch::k_max_datagrams];
+    for (size_t i = 0; i < slots; ++i) {
+        in[i].data = base + i * stride + batch_header_size;
+        in[i].room = stride - batch_header_size;
+    }
+    const int got = udp_batch::receive(int(m_socket.native_handle()), in, slots);
+    if (got <= 0)
+        return false;
+    // The datagrams landed one slot apart; the records follow each other
+    // without padding, so each moves down behind the one before.
+    uint8_t *out = base;
+    for (int i = 0; i < got; ++i) {
+        const udp_batch::in_slot &d = in[i];
+        // An empty datagram carries nothing; one longer than its slot would
+        // be handed on cut short (a pseudo-TCP segment would read as a
+        // shorter one): both are dropped like lost datagrams.
+        if (d.size == 0 || d.truncated) {
+            if (d.truncated && m_log_enabled)
+                YDC_DEBUG(net, "[{}] <batch_recv>, datagram over {} bytes dropped", m_log_prefix, d.room);
+            continue;
+        }
+        const uint32_t addr_size = batch_addr_size, length = uint32_t(d.size);
+        if (out + batch_header_size != d.data)
+            std::memmove(out + batch_header_size, d.data, d.size);
+        std::memset(out, 0, 8);
+        std::memcpy(out + 8, &addr_size, 4);
+        std::memcpy(out + 12, &d.from, batch_addr_size);
+        std::memcpy(out + 40, &length, 4);
+        out += batch_header_size + d.size;
+    }
+    m_recv_buffer.write_pos += uint64_t(out - base);
+    return size_t(got) == slots;
 }
 
 void client_net<udp>::on_readable(const boost::system::error_code &ec)
@@ -193,30 +254,17 @@ void client_net<udp>::on_readable(const boost::system::error_code &ec)
         }
         return;
     }
-    for (;;) {
-        if (!grow_recv_buffer())
-            return;
-        if (m_recv_buffer.writable() <= batch_header_size)
-            break;
-        uint8_t *record = m_recv_buffer.write_ptr();
-        sockaddr_in6 from{};
-        static_assert(sizeof(from) == batch_addr_size, "the record holds the larger socket address form");
-        socklen_t from_len = sizeof(from);
-        const ssize_t got = ::recvfrom(m_socket.native_handle(), record + batch_header_size,
-                                       m_recv_buffer.writable() - batch_header_size, MSG_DONTWAIT,
-                                       reinterpret_cast<sockaddr *>(&from), &from_len);
-        if (got <= 0)
-            break;
-        const uint32_t addr_size = batch_addr_size, length = uint32_t(got);
-        std::memset(record, 0, 8);
-        std::memcpy(record + 8, &addr_size, 4);
-        std::memcpy(record + 12, &from, batch_addr_size);
-        std::memcpy(record + 40, &length, 4);
-        m_recv_buffer.write_pos += batch_header_size + size_t(got);
-    }
+    static_assert(sizeof(sockaddr_in6) == batch_addr_size, "the record holds the larger socket address form");
+    const bool more = receive_batch();
+    if (m_session_state == -1)
+        return;
     if (m_recv_buffer.readable()) {
         bool arrived = false;
-        const int r = unpacker_batch(m_recv_buffer, arrived);
+        int r;
+        {
+            in_receive_mark mark(m_in_receive);
+            r = unpacker_batch(m_recv_buffer, arrived);
+        }
         if (r != 0) {
             m_session_state = -1;
             return stop_in_loop("<unpacker> err", ec, r);
@@ -224,8 +272,37 @@ void client_net<udp>::on_readable(const boost::system::error_code &ec)
         if (arrived)
             m_recv_idle_ms = 0;
     }
-    if (is_running())
-        next_receive();
+    // What handling the batch queued (acknowledgements, the segments they
+    // let go) leaves in one call.
+    flush_sends();
+    if (!is_running())
+        return;
+    if (more) {
+        // A full batch: more may wait. Read on after the handlers already
+        // queued (the readers of this batch among them), without waiting.
+        auto me = self<client_net<udp>>();
+        m_ctx.post_fn([me] { me->on_readable({}); });
+        return;
+    }
+    next_receive();
+}
+
+int client_net<udp>::for_each_record(buffer &buf, const record_fn &take)
+{
+    while (buf.readable() >= batch_header_size) {
+        const uint8_t *rec = buf.read_ptr();
+        uint32_t length = 0;
+        std::memcpy(&length, rec + 40, 4);
+        if (buf.readable() - batch_header_size < length)
+            break;
+        sockaddr_in6 from{};
+        std::memcpy(&from, rec + 12, batch_addr_size);
+        const int r = take(rec + batch_header_size, length, udp_batch::endpoint_of(from));
+        buf.read_pos += batch_header_size + length;
+        if (r != 0)
+            return r;
+    }
+    return 0;
 }
 
 void client_net<udp>::send(buffer buf)
@@ -233,40 +310,126 @@ void client_net<udp>::send(buffer buf)
     if (!is_running() || !status_connected(m_status) || buf.readable() == 0)
         return;
     m_send_queue.push_back(std::move(buf));
-    if (!m_sending)
-        handle_send({}, false);
+    // A receive handler flushes at its end; any other handler's datagrams
+    // leave right after it, together.
+    if (m_in_receive || m_send_waiting || m_flush_posted)
+        return;
+    m_flush_posted = true;
+    auto me = self<client_net<udp>>();
+    m_ctx.post_fn([me] {
+        me->m_flush_posted = false;
+        me->flush_sends();
+    });
 }
 
-void client_net<udp>::handle_send(const boost::system::error_code &ec, bool done_one)
+void client_net<udp>::flush_sends()
 {
-    m_sending = false;
+    flush_queue(false);
+}
+
+void client_net<udp>::flush_queue(bool stopping)
+{
+    // Datagrams to one destination of one size (a burst of full segments,
+    // the acknowledgements of a batch) go as one run where the kernel takes
+    // segmented sends; every datagram is its own run otherwise.
+    constexpr size_t k_entries_per_call = 1024;
+    udp_batch::out_run runs[udp_batch::k_max_datagrams];
+    udp::endpoint to[udp_batch::k_max_datagrams];
+    iovec iov[k_entries_per_call];
+    while (!m_send_queue.empty() && !m_send_waiting) {
+        if (!usable({}))
+            return;
+        size_t n = 0, entries = 0;
+        bool no_addr = false;
+        for (auto it = m_send_queue.begin(); it != m_send_queue.end() && entries < k_entries_per_call; ++it) {
+            udp::endpoint dest;
+            if (it->endpoint.port() != 0)
+                dest = it->endpoint;
+            else if (m_remote_endpoint.port() != 0)
+                dest = m_remote_endpoint;
+            else {
+                no_addr = true;
+                break;
+            }
+            const size_t size = it->readable();
+            udp_batch::out_run *last = n ? &runs[n - 1] : nullptr;
+            const bool joins = segmented_send && last && to[n - 1] == dest && last->segment == size &&
+                               last->count < udp_batch::k_max_run &&
+                               (last->count + 1) * size <= udp_batch::k_max_run_bytes;
+            if (!joins) {
+                if (n == udp_batch::k_max_datagrams)
+                    break;
+                to[n] = dest;
+                runs[n] = udp_batch::out_run{};
+                runs[n].iov = &iov[entries];
+                runs[n].segment = uint16_t(std::min<size_t>(size, 0xFFFF));
+                runs[n].to = to[n].data();
+                runs[n].to_len = socklen_t(to[n].size());
+                last = &runs[n++];
+            }
+            iov[entries].iov_base = const_cast<uint8_t *>(it->read_ptr());
+            iov[entries].iov_len = size;
+            ++entries;
+            ++last->count;
+        }
+        if (n == 0 && no_addr) {
+            if (!stopping)
+                stop_in_loop("udp send addr empty", {}, 0);
+            return;
+        }
+        const int sent = udp_batch::send_runs(int(m_socket.native_handle()), runs, n);
+        if (sent < 0) {
+            const int err = errno;
+            if (segmented_send && runs[0].count > 1 && (err == EIO || err == EINVAL || err == EOPNOTSUPP)) {
+                // This path (or kernel) refuses segmented sends: one datagram
+                // per run from now on.
+                segmented_send = false;
+                if (m_log_enabled)
+                    YDC_INFO(net, "[{}] <flush_sends>, segmented send refused ({}), sending datagram by datagram",
+                             m_log_prefix, err);
+                continue;
+            }
+            if (!stopping) {
+                const boost::system::error_code ec(err, boost::system::system_category());
+                stop_in_loop("<handle_send> err", ec, 0);
+            }
+            return;
+        }
+        if (sent == 0) {
+            if (stopping)
+                return;
+            // The socket's buffer is full: the rest waits for room.
+            m_send_waiting = true;
+            auto me = self<client_net<udp>>();
+            m_socket.async_wait(udp::socket::wait_write,
+                                [me](const boost::system::error_code &ec) { me->on_writable(ec); });
+            return;
+        }
+        size_t done = 0;
+        for (int i = 0; i < sent; ++i)
+            done += runs[i].count;
+        m_send_queue.erase(m_send_queue.begin(), m_send_queue.begin() + done);
+    }
+}
+
+void client_net<udp>::on_writable(const boost::system::error_code &ec)
+{
+    m_send_waiting = false;
     if (!usable(ec)) {
         if (is_running())
             stop_in_loop("<handle_send> err", ec, 0);
         return;
     }
-    if (done_one && !m_send_queue.empty())
-        m_send_queue.pop_front();
-    while (!m_send_queue.empty() && m_send_queue.front().readable() == 0)
-        m_send_queue.pop_front();
-    if (m_send_queue.empty())
-        return;
-    const buffer &front = m_send_queue.front();
-    udp::endpoint to;
-    if (front.endpoint.port() != 0)
-        to = front.endpoint;
-    else if (m_remote_endpoint.port() != 0)
-        to = m_remote_endpoint;
-    else
-        return stop_in_loop("udp send addr empty", {}, 0);
-    m_sending = true;
-    auto me = self<client_net<udp>>();
-    m_socket.async_send_to(boost::asio::buffer(front.read_ptr(), front.readable()), to,
-                           [me](const boost::system::error_code &wec, size_t) { me->handle_send(wec, true); });
+    flush_sends();
 }
 
 void client_net<udp>::stop_in_loop(const std::string &msg, const boost::system::error_code &ec, int ret)
 {
+    // Datagrams the stopping handler queued before the stop still leave, as
+    // they did when each was sent at once; what the socket refuses now is
+    // dropped.
+    flush_queue(true);
+    m_send_queue.clear();
     begin_stop(msg, ec, ret);
     m_resolver.cancel();
     if (m_socket.is_open()) {

@@ -6,8 +6,14 @@
 // buffer to the buffer's or the client's address, single receives with their
 // sender, or a batch mode that drains every waiting datagram into
 // length-prefixed records, and closing the socket on demand.
+//
+// Sending and batch receiving take many datagrams per system call: what a
+// handler queues goes out in one call at its end (or at once after it, when
+// another handler of the context queued it), and a batch drain reads up to a
+// batch of waiting datagrams per call.
 
 #include <deque>
+#include <functional>
 #include <string>
 
 #include <boost/asio/ip/udp.hpp>
@@ -23,6 +29,17 @@ public:
     // socket address in 28 bytes, the payload length, the payload.
     static constexpr size_t batch_header_size = 44;
     static constexpr size_t batch_addr_size = 28;
+    // Each datagram of a batch receive gets a slot of at least this many
+    // bytes (record header included); the slots of one call take at most
+    // `batch_slot_bytes`.
+    static constexpr size_t batch_slot_min = 2048;
+    static constexpr size_t batch_slot_bytes = 256 * 1024;
+
+    // Hands each whole record at the front of `buf` to `take` (payload,
+    // length, sender) and consumes it; the first non-zero result stops the
+    // walk and is returned. An unfinished record stays.
+    using record_fn = std::function<int(const uint8_t *, size_t, const udp::endpoint &)>;
+    static int for_each_record(buffer &buf, const record_fn &take);
 
     client_net(io_context &ctx, const std::string &did, bool log_enabled);
     ~client_net() override;
@@ -30,8 +47,13 @@ public:
     void set_remote_endpoint(const udp::endpoint &ep);
     void set_local_endpoint(const udp::endpoint &ep) { m_local_endpoint = ep; }
     // One datagram per buffer: to the buffer's endpoint when it has a port,
-    // else to the client's remote address.
+    // else to the client's remote address. Queued: sent with the others of
+    // the running handler, at its end.
     void send(buffer buf);
+    // Sends what is queued now, as many datagrams per call as the socket
+    // takes; waits for the socket when it takes no more.
+    void flush_sends();
+    size_t send_queue_size() const { return m_send_queue.size(); }
     void stop_in_loop(const std::string &msg, const boost::system::error_code &ec, int ret) override;
 
     // Closes the socket now and returns the port it was bound to (0 when
@@ -56,6 +78,9 @@ public:
 
     // Set by the owner once a peer has been chosen.
     bool batch_recv = false;
+    // Runs of datagrams of one size to one address leave as one segmented
+    // send; cleared when the kernel or the path refuses one.
+    bool segmented_send = true;
     uint32_t recv_min_free = 0x8000;
     uint32_t recv_grow_size = 0x20000;
 
@@ -74,8 +99,13 @@ private:
     void session_started();
     void on_received(const boost::system::error_code &ec, size_t n);
     void on_readable(const boost::system::error_code &ec);
+    // One batch receive into records; true when it filled every slot (more
+    // may wait).
+    bool receive_batch();
     void next_receive();
-    void handle_send(const boost::system::error_code &ec, bool done_one);
+    void on_writable(const boost::system::error_code &ec);
+    // `stopping`: the client is stopping; a failure drops the rest quietly.
+    void flush_queue(bool stopping);
     bool grow_recv_buffer();
 
     udp::endpoint m_remote_endpoint{udp::v4(), 0};
@@ -87,7 +117,9 @@ private:
     udp::resolver m_resolver;
     udp::socket m_socket;
     int32_t m_session_state = 0;
-    bool m_sending = false;
+    bool m_send_waiting = false; // for the socket to take more
+    bool m_flush_posted = false;
+    bool m_in_receive = false;   // a receive handler runs: it flushes at its end
     std::deque<buffer> m_send_queue;
     buffer m_recv_buffer;
 };

@@ -330,34 +330,42 @@ int session_stun::unpacker_from(buffer &buf, bool &arrived, const udp::endpoint 
 
 int session_stun::unpacker_batch(buffer &buf, bool &arrived)
 {
-    int32_t r = 0;
-    while (r == 0 && buf.readable() >= batch_header_size) {
-        const uint8_t *rec = buf.read_ptr();
-        uint32_t length = 0;
-        std::memcpy(&length, rec + 40, 4);
-        if (buf.readable() - batch_header_size < length)
-            break;
-        sockaddr_in6 from{};
-        std::memcpy(&from, rec + 12, batch_addr_size);
-        udp::endpoint sender;
-        if (from.sin6_family == AF_INET) {
-            sockaddr_in v4{};
-            std::memcpy(&v4, &from, sizeof(v4));
-            uint32_t ip_le = 0;
-            std::memcpy(&ip_le, &v4.sin_addr.s_addr, 4);
-            uint8_t b[4];
-            std::memcpy(b, &v4.sin_addr.s_addr, 4);
-            ip_le = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-            sender = endpoint_of(ip_le, ntohs(v4.sin_port));
-        }
+    // The peer's pseudo-TCP segments of a batch go to the multiplexer as one
+    // batch (it groups them by conversation and lets each conversation put
+    // its send path off to its last datagram); any other message first lets
+    // the segments before it through, so the order of the datagrams holds.
+    m_rx_segments.clear();
+    m_collect_segments = true;
+    auto hand_over = [this]() -> int32_t {
+        if (m_rx_segments.empty())
+            return 0;
+        int32_t r = 0;
         try {
-            r = unpacker_udp_msg(rec + batch_header_size, length, sender, arrived);
+            if (m_ptcp)
+                m_ptcp->notify_packet(m_rx_segments);
         } catch (const std::exception &e) {
             YDC_ERROR(net, "[{}] <unpacker_batch>, exception:{}", m_log_prefix, e.what());
             r = k_exception_result;
         }
-        buf.read_pos += batch_header_size + length;
-    }
+        m_rx_segments.clear();
+        return r;
+    };
+    int32_t r = for_each_record(buf, [&](const uint8_t *data, size_t size, const udp::endpoint &sender) -> int {
+        if (size == 0 || data[0] != stun_msg::ptcp_data) {
+            if (const int32_t h = hand_over())
+                return h;
+        }
+        try {
+            return unpacker_udp_msg(data, size, sender, arrived);
+        } catch (const std::exception &e) {
+            YDC_ERROR(net, "[{}] <unpacker_batch>, exception:{}", m_log_prefix, e.what());
+            return k_exception_result;
+        }
+    });
+    m_collect_segments = false;
+    const int32_t h = hand_over();
+    if (r == 0)
+        r = h;
     buf.read_pos = buf.write_pos = 0;
     return r;
 }
@@ -408,7 +416,10 @@ int32_t session_stun::unpacker_udp_msg(const uint8_t *data, size_t size, const u
         if (!m_success || !m_ptcp || sender != remote_endpoint())
             return 0;
         arrived = true;
-        m_ptcp->notify_packet({yd_ptcp::packet_range{v.body, v.available}});
+        if (m_collect_segments)
+            m_rx_segments.push_back(yd_ptcp::packet_range{v.body, v.available});
+        else
+            m_ptcp->notify_packet({yd_ptcp::packet_range{v.body, v.available}});
         return 0;
     case stun_msg::server_ok: {
         if (m_success)

@@ -211,6 +211,11 @@ private:
     last_frame_map m_resume;
     uint32_t m_frame_counter = 0;
     bool m_business = false;
+
+    // The peer's segments of the batch being read (into the UDP client's
+    // receive buffer), handed over together.
+    std::vector<yd_ptcp::packet_range> m_rx_segments;
+    bool m_collect_segments = false;
 };
 
 } // namespace yd_cloud

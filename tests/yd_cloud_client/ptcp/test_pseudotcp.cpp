@@ -581,6 +581,66 @@ TEST_F(PtcpProtocol, FullReceiveRingDelaysTheAckAndTheDrainReopensIt)
     EXPECT_EQ(rec.packets.size(), acks + 1);
 }
 
+// A peer that was offered the whole empty ring (61440) sends whole segments
+// while any of it is left: 44 segments of 1376 bytes fill 60544, and the
+// 45th goes out too, ending 480 bytes past the ring. Read after every
+// datagram, the ring never holds more than one segment and all 45 fit. Read
+// only after a batch of all 45, the 45th finds 896 bytes free and is dropped
+// whole (the peer's retransmission makes it good); the drained ring is then
+// offered again in one window update. The packets are the protocol's own.
+TEST_F(PtcpProtocol, SegmentPastTheRingOfABatchIsDroppedWholeAndTheDrainReopensTheWindow)
+{
+    const uint32_t mss = 1376, segments = 45;
+    struct batch_case {
+        const char *name;
+        bool one_batch;
+        uint32_t stored;        // bytes taken into the ring
+        const char *last_two;   // the last two packets sent, from the header layout
+    } cases[] = {
+        {"read after every datagram", false, segments * mss,
+         // acks of the 44th and 45th segment, each built before its read
+         "00000007" "00000000" "0000ec80" "00" "00" "eaa0" "000003e8" "0000002c" "|"
+         "00000007" "00000000" "0000f1e0" "00" "00" "eaa0" "000003e8" "0000002d"},
+        {"read after a batch of all 45", true, (segments - 1) * mss,
+         // the dropped 45th is answered at once, as an acknowledgement is
+         // owed already (the 44th left less than one MSS); the drain offers
+         // the whole ring again
+         "00000007" "00000000" "0000ec80" "00" "00" "0380" "000003e8" "0000002c" "|"
+         "00000007" "00000000" "0000ec80" "00" "00" "f000" "000003e8" "0000002c"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        make(0, 1400, 7);
+        ASSERT_EQ(tcp->m_mss, mss);
+        tcp->Connect();
+        std::vector<char> out(65536);
+        uint64_t delivered = 0;
+        auto drain = [&] {
+            int n;
+            while ((n = tcp->Recv(out.data(), out.size())) > 0)
+                delivered += uint64_t(n);
+        };
+        for (uint32_t i = 0; i < segments; ++i) {
+            seg_fields f;
+            f.seq = i * mss;
+            f.tsval = i + 1; // marks which segment each acknowledgement echoes
+            f.payload = bytes(mss, uint8_t('a' + i % 26));
+            tcp->m_recv_batch = c.one_batch && i + 1 < segments;
+            ASSERT_TRUE(feed(f));
+            if (!c.one_batch)
+                drain();
+        }
+        drain();
+        EXPECT_EQ(delivered, c.stored);
+        EXPECT_EQ(tcp->m_rcv_nxt, c.stored);
+        EXPECT_TRUE(tcp->m_ooo_list.empty());
+        EXPECT_EQ(tcp->m_ack_due, 0u) << "no acknowledgement is left owed";
+        ASSERT_GE(rec.packets.size(), 2u);
+        EXPECT_EQ(hex(rec.packets[rec.packets.size() - 2]) + "|" + hex(rec.packets.back()), c.last_two);
+    }
+}
+
 TEST_F(PtcpProtocol, DelayedAcknowledgementGoesOutAtItsInterval)
 {
     make();
