@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -330,6 +331,61 @@ TEST_F(TalkStream, FullDuplexOpensOnTheFirstDeviceFrameAndAnswersInItsCodec)
         EXPECT_FALSE(s->audio().capture_thread_running());
         net->stop("next case");
         talk.reset();
+    }
+}
+
+// The device's sound is played in whole blocks of 960 bytes of PCM: a
+// short frame (a device's 320 A-law codes decode to 640 bytes) plays
+// nothing until a later frame completes a block, and the frame that opens
+// the talk is played like any other, in order, not lost to the devices
+// being made.
+TEST_F(TalkStream, FullDuplexPlaysTheDevicesSoundInWholeBlocksFromItsFirstFrame)
+{
+    const struct {
+        const char *name;
+        std::vector<size_t> codes; // A-law codes per device frame
+        size_t blocks_played;
+        size_t left; // PCM bytes waiting for the next frame
+    } cases[] = {
+        {"one short frame waits for the next", {320}, 0, 640},
+        {"a second short frame completes a block", {320, 320}, 1, 320},
+        {"three short frames give two blocks", {320, 320, 320}, 2, 0},
+        {"a first frame of a whole block is played", {480}, 1, 0},
+        {"ten short frames", std::vector<size_t>(10, 320), 6, 640},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        path = std::make_shared<talk_path>();
+        std::remove(dir.path("play.pcm").c_str());
+        auto s = start(R"({"msg_id":"m","talk mode":"full duplex"})");
+        std::vector<int16_t> expected;
+        for (size_t n : c.codes) {
+            yd_frame f = device_frame(frame_codec::alaw, H::type_audio, n);
+            for (size_t i = 0; i < n; ++i)
+                expected.push_back(alaw_expand(f.data()[H::size + i]));
+            s->input_frame(std::move(f));
+        }
+        settle();
+        ASSERT_NE(s->audio().playback_device(), nullptr) << "the first frame made the playback device";
+        EXPECT_EQ(s->audio().pending_play_bytes(), c.left);
+        const size_t want = c.blocks_played * 960;
+        const auto played_size = [&] {
+            std::ifstream in(dir.path("play.pcm"), std::ios::binary | std::ios::ate);
+            return in ? size_t(in.tellg()) : size_t(0);
+        };
+        if (want) {
+            ASSERT_TRUE(eventually([&] { return played_size() >= want; })) << played_size();
+        }
+        // A block written too many would be played within its 60 ms.
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        s->stop(Json::Value());
+        net->stop("next case");
+        talk.reset();
+        std::ifstream in(dir.path("play.pcm"), std::ios::binary);
+        const std::vector<uint8_t> played((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_EQ(played.size(), want);
+        for (size_t i = 0; i < want / 2; ++i)
+            ASSERT_EQ(int16_t(played[2 * i] | (played[2 * i + 1] << 8)), expected[i]) << "sample " << i;
     }
 }
 
