@@ -113,6 +113,14 @@ const char kStatusUnsupported[] = "Device unsupport";
 const char kStatusEditing[] = "Editing face";
 const char kStatusFailed[] = "Failed to Edit";
 
+// The row of a recorder a save could not be sent to: one reached only
+// through the SDK session is not served by the editor; a web recorder whose
+// request did not go out will never answer, so the edit has failed.
+QString unsentStatus(const DeviceIteminfo *dev)
+{
+    return QLatin1String(dev->apiProtocol() == 2 ? kStatusUnsupported : kStatusFailed);
+}
+
 void toastText(const QString &text, bool success = false)
 {
     const FaceConfigHooks &h = FaceConfigHooks::get();
@@ -1026,10 +1034,9 @@ void ydChangeGroupFace::OnBtnSaveClick()
         listenTo(dev);
         const qint64 group = chosenGroupId(dev->m_faceGroups);
         const bool out = group == -1 ? addGroupToDevice(dev) : addOrModifyFace(dev, group);
-        // A recorder reached only through the SDK session gets nothing from
-        // the editor: its row says so instead of "Editing face" for good.
-        if (!out && dev->apiProtocol() == 2)
-            setRowStatus(dev, QString(), QLatin1String(kStatusUnsupported));
+        // Its row says so instead of "Editing face" (or nothing) for good.
+        if (!out)
+            setRowStatus(dev, QString(), unsentStatus(dev));
         sent = out || sent;
     }
     if (sent)
@@ -1119,7 +1126,11 @@ void ydChangeGroupFace::onAddGroupReply(const QJsonObject &data, DeviceIteminfo 
         hideBusy();
         return;
     }
-    addOrModifyFace(dev, group);
+    if (!addOrModifyFace(dev, group)) {
+        // The group is there but the face could not follow: no answer comes.
+        setRowStatus(dev, QString(), unsentStatus(dev));
+        hideBusy();
+    }
 }
 
 void ydChangeGroupFace::onModifyReply(const QJsonObject &data, DeviceIteminfo *dev)

@@ -123,7 +123,7 @@ protected:
     {
         return yd::test::waitUntil([&] {
             for (auto &r : recorders)
-                if (r->device->m_httpObj->pendingCount() != 0)
+                if (r->device->m_httpObj && r->device->m_httpObj->pendingCount() != 0)
                     return false;
             return true;
         });
@@ -640,6 +640,102 @@ TEST_F(MemberEditorTest, AnotherRecordersAnswerLeavesTheImportAlone)
         ++round;
     }
     a->sim.command("http_api", "mode", {{"path", "/API/AI/Faces/Add"}, {"mode", "auto"}});
+}
+
+// A chosen web recorder that nothing can be sent to (its HTTP client gone,
+// or one that refuses every request) says "Failed to Edit" at once, on the
+// face save and on the making of a missing group alike, and also when the
+// client goes after the group was made; a recorder beside it that takes the
+// face still says so. With nothing sent the busy indicator is not shown.
+TEST_F(MemberEditorTest, ARecorderThatCannotBeSentToIsToldFailed)
+{
+    const QJsonArray staff{QJsonObject{{"Id", 1}, {"Name", "Staff"}}};
+    const QJsonArray other{QJsonObject{{"Id", 1}, {"Name", "Other"}}};
+    enum Loss { NoClient, Refuses };
+    struct Case {
+        const char *what;
+        QJsonArray groupsOnB; // "Staff" there: the face goes in; else the group is made first
+        Loss loss;
+        bool lostMidway; // the client goes once the group request is out
+        bool alsoA;      // the editor's own recorder, which takes the face, is chosen too
+    };
+    const Case cases[] = {
+        {"face save, no client", staff, NoClient, false, true},
+        {"face save, client refuses", staff, Refuses, false, true},
+        {"face save alone", staff, Refuses, false, false},
+        {"group creation, no client", other, NoClient, false, true},
+        {"group creation, client refuses", other, Refuses, false, true},
+        {"group creation alone", other, NoClient, false, false},
+        {"face after the group was made", other, Refuses, true, false},
+    };
+    SimRecorder *a = recorder("Recorder A", kGroups);
+    std::vector<SimRecorder *> bs;
+    for (const Case &c : cases)
+        bs.push_back(recorder(QString("Recorder B (%1)").arg(c.what), c.groupsOnB));
+    int shown = 0;
+    bool busy = false;
+    FaceConfigHooks::get().showBusy = [&](QWidget *, int) { busy = true, ++shown; };
+    FaceConfigHooks::get().hideBusy = [&busy] { busy = false; };
+    open(a, 1);
+    ASSERT_TRUE(settle());
+    editor->importFolder(pictures("one", 1, "ann"));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return grid->records.size() == 1; }, 20000));
+    ASSERT_TRUE(settle());
+    grid->click(0);
+    ASSERT_TRUE(settle());
+    editor->lineEdit("m_pLineName")->setText("Ann Lee");
+    editor->lineEdit("m_pLineAge")->setText("34");
+    auto rowOf = [&](DeviceIteminfo *d) {
+        for (const YdApplyToDeviceEntry *e : targets.entries())
+            if (e->device == d)
+                return e->result;
+        return QString("(no row)");
+    };
+    auto hasStaff = [](const DeviceIteminfo *d) {
+        for (const QJsonObject &g : d->m_faceGroups)
+            if (g.value("Name").toString() == "Staff")
+                return true;
+        return false;
+    };
+    auto lose = [](DeviceIteminfo *d, Loss how) {
+        // The old client stays the device's child: what it has out still answers.
+        d->m_httpObj = how == NoClient ? nullptr : new httpObj(d, d, nullptr);
+    };
+
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case &c = cases[i];
+        SimRecorder *b = bs[i];
+        if (!c.lostMidway)
+            lose(b->device.get(), c.loss);
+        targets.clearSelection();
+        for (YdApplyToDeviceEntry *e : targets.entries())
+            e->result.clear();
+        if (c.alsoA)
+            chooseTarget(a->device.get());
+        chooseTarget(b->device.get());
+        shown = 0;
+        busy = false;
+        const int modifies = a->bodies("/API/AI/Faces/Modify").size();
+        QTest::mouseClick(editor->button("m_pBtnSave"), Qt::LeftButton);
+        // (A reload after an answer shows it again: counted at the save.)
+        const int shownBySave = shown;
+        if (c.lostMidway) {
+            lose(b->device.get(), c.loss);
+            ASSERT_TRUE(yd::test::waitUntil([&] { return hasStaff(b->device.get()); }, 10000))
+                << c.what << ": the group was not made";
+        }
+        ASSERT_TRUE(settle());
+        if (c.alsoA) {
+            EXPECT_TRUE(yd::test::waitUntil([&] { return rowOf(a->device.get()) == languageText(1695); }, 10000))
+                << c.what << ": " << rowOf(a->device.get()).toStdString();
+            EXPECT_EQ(a->bodies("/API/AI/Faces/Modify").size(), modifies + 1) << c.what;
+        }
+        EXPECT_EQ(rowOf(b->device.get()).toStdString(), "Failed to Edit") << c.what;
+        EXPECT_TRUE(b->bodies("/API/AI/Faces/Add").isEmpty()) << c.what;
+        EXPECT_EQ(b->bodies("/API/AI/FDGroup/Add").size(), c.lostMidway ? 1 : 0) << c.what;
+        EXPECT_EQ(shownBySave, c.alsoA || c.lostMidway ? 1 : 0) << c.what << ": busy shown only for what went out";
+        EXPECT_TRUE(yd::test::waitUntil([&] { return !busy; }, 3000)) << c.what << ": still waiting";
+    }
 }
 
 // The alarm channels of a face start from its group's; the dialog's choice
