@@ -787,6 +787,45 @@ TEST_F(FacadeTest, CloudPlaybackRestartsHandTheEngineUtcTimes)
     f->stop();
 }
 
+// When the clocks go back, one local hour is shown twice: a restart for a
+// new play mode must hand the engine the moment shown, not whichever of the
+// two moments the local text reads back as.
+TEST_F(FacadeTest, CloudPlaybackRestartsInTheRepeatedLocalHourKeepTheMomentShown)
+{
+    ZoneScope berlin("Europe/Berlin"); // 03:00 summer time becomes 02:00 on 2026-10-25
+    auto f = client_impl::create();
+    yd_cloud_start_param create{R"({"cloud_id":"cloud-7"})", {}};
+    ASSERT_EQ(f->start(caller, &create), 0);
+    yd_cloud_start_param play{"{}", {nullptr, member(2)}};
+    ASSERT_EQ(f->start_playback(&play), 0);
+    auto c = cloud;
+
+    // Another part of the process has just read a local time on the other
+    // side of the change: a reading back of the shown text leans to that side.
+    const struct {
+        int utc_hour; // both show 02:30 on the local clock
+        int other_side_local_hour;
+        const char *mode;
+    } cases[] = {{0, 12, "8 times faster"}, {1, 0, "normal"}, {1, 0, "8 times faster"}, {0, 12, "normal"}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(std::string(k.mode) + " at " + std::to_string(k.utc_hour) + ":30 UTC");
+        const int64_t ms = QDateTime(QDate(2026, 10, 25), QTime(k.utc_hour, 30), Qt::UTC).toMSecsSinceEpoch();
+        ASSERT_EQ(local_second(ms), "2026-10-25 02:30:00");
+        struct tm other {};
+        other.tm_year = 2026 - 1900;
+        other.tm_mon = 9;
+        other.tm_mday = 25;
+        other.tm_hour = k.other_side_local_hour;
+        other.tm_isdst = -1;
+        ASSERT_NE(std::mktime(&other), time_t(-1));
+        last->now_ms = ms;
+        ASSERT_EQ(f->set_play_mode((std::string(R"({"operation type":")") + k.mode + "\"}").c_str()), 0);
+        ASSERT_EQ(c->calls.back(), "playback:start_by_set_play_mode");
+        EXPECT_EQ(c->requests.back()["begin time"].asString(), utc_second(ms));
+    }
+    f->stop();
+}
+
 // ---- the path request ---------------------------------------------------------------------
 
 namespace {
