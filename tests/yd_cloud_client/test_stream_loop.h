@@ -1,6 +1,7 @@
 #pragma once
 // A stream loop of a test's own: one thread running one io context, kept
-// busy until the loop is destroyed.
+// busy until the loop is destroyed; and how stream tests wait beside it.
+#include <chrono>
 #include <future>
 #include <thread>
 
@@ -33,5 +34,17 @@ struct loop {
         done.get_future().wait();
     }
 };
+
+// Polls `pred` until it holds or `ms` ran out; its last answer.
+template <class P> bool eventually(P pred, int ms = 10000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+        if (pred())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return pred();
+}
 
 } // namespace cloud_test

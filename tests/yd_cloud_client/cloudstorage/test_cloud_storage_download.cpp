@@ -20,6 +20,7 @@
 #include "cs_nginx_site.h"
 #include "cs_video_segments.h"
 #include "io_pool.h"
+#include "memory_window.h"
 #include "record_test_util.h"
 #include "stream_install.h"
 #include "stream_play.h"
@@ -213,14 +214,8 @@ TEST_F(CloudStoragePace, PlaybackShowsEveryPictureInOrderAtThePaceOfEachPlayMode
     struct restore {
         ~restore() { clock::set_instance(nullptr); }
     } restore_clock;
-    std::vector<uint32_t> pixels(176 * 144, 0);
-    yd_cloud_window window{};
-    window.kind = YD_CLOUD_WINDOW_MEMORY;
-    window.visible = 1;
-    window.right = 176;
-    window.bottom = 144;
-    window.pixels = pixels.data();
-    window.stride = 176 * 4;
+    cloud_test::memory_window view;
+    yd_cloud_window &window = view.rec;
 
     const yd_cloud_start_param play{"{}", {&window, reinterpret_cast<void *>(&texts::status), &status}};
     ASSERT_EQ(client->start_playback(&play), 0);

@@ -78,6 +78,8 @@
 #include "yd_cloud_client.h"
 #include "yd_cloud_window.h"
 
+#include "../memory_window.h"
+
 #include "multicast.pb.h"
 
 #include <dlfcn.h>
@@ -261,21 +263,10 @@ std::string ok_line(const char *cmd, bool ok)
 int main()
 {
     yd_cloud_handle queue = nullptr, search = nullptr, play = nullptr, talk = nullptr;
-    std::vector<uint32_t> pixels(176 * 144, 0);
-    yd_cloud_window window{};
-    window.kind = YD_CLOUD_WINDOW_MEMORY;
-    window.visible = 1;
-    window.right = 176;
-    window.bottom = 144;
-    window.pixels = pixels.data();
-    window.stride = 176 * 4;
-    // The cloud-storage playback draws into a window of its own.
-    std::vector<uint32_t> cs_pixels(176 * 144, 0);
-    yd_cloud_window cs_window = window;
-    cs_window.pixels = cs_pixels.data();
-    std::vector<uint32_t> live_pixels(176 * 144, 0);
-    yd_cloud_window live_window = window;
-    live_window.pixels = live_pixels.data();
+    // The cloud-storage playback and the live view draw into windows of
+    // their own.
+    cloud_test::memory_window local_view, cs_view, live_view;
+    yd_cloud_window &window = local_view.rec, &cs_window = cs_view.rec, &live_window = live_view.rec;
     yd_cloud_handle storage = nullptr, target = nullptr, live = nullptr, remote = nullptr;
     yd_cloud_window *target_window = &window;
     void *capture = nullptr;
