@@ -303,10 +303,6 @@ http {
                 out.push_back(records[size_t(rec)].segs[size_t(k)].frames[f]);
         return out;
     }
-    static bool ended(const seen &s)
-    {
-        return std::find(s.events.begin(), s.events.end(), end_of_data) != s.events.end();
-    }
 
     using work_guard = boost::asio::executor_work_guard<boost::asio::io_context::executor_type>;
     io_context ctx;
@@ -348,9 +344,7 @@ TEST_F(CloudStorageEngine, PlaybackOfARangeDeliversEveryFrameInOrderAndEndsOnce)
     std::vector<bytes> want = frames_of(0, 0, 9);
     for (auto &f : frames_of(1, 0, 9))
         want.push_back(f);
-    ASSERT_EQ(got.frames.size(), want.size());
-    for (size_t i = 0; i < want.size(); ++i)
-        EXPECT_TRUE(got.frames[i] == want[i]) << "frame " << i;
+    ASSERT_NO_FATAL_FAILURE(expect_frames(got.frames, want));
     // First data before the first frame; the end exactly once and last; the
     // quota of one second paused delivery and the resumes carried it on.
     ASSERT_FALSE(got.events.empty());
@@ -389,9 +383,7 @@ TEST_F(CloudStorageEngine, StartInsideASegmentFetchesItsReferenceKeyFrameFirst)
     want[0][yd_frame_header::off_flags] = char(want[0][yd_frame_header::off_flags] | 1);
     for (auto &f : frames_of(1, 7, 9))
         want.push_back(f);
-    ASSERT_EQ(got.frames.size(), want.size());
-    for (size_t i = 0; i < want.size(); ++i)
-        EXPECT_TRUE(got.frames[i] == want[i]) << "frame " << i;
+    ASSERT_NO_FATAL_FAILURE(expect_frames(got.frames, want));
 }
 
 TEST_F(CloudStorageEngine, FastModesFetchOnlyTheKeyFrameOfEachSegment)
@@ -411,9 +403,7 @@ TEST_F(CloudStorageEngine, FastModesFetchOnlyTheKeyFrameOfEachSegment)
         ASSERT_TRUE(s->wait_for(ended));
         const seen got = s->snapshot();
         const std::vector<bytes> want = frames_of(2, 0, 9, r.key_only);
-        ASSERT_EQ(got.frames.size(), want.size());
-        for (size_t i = 0; i < want.size(); ++i)
-            EXPECT_TRUE(got.frames[i] == want[i]) << "frame " << i;
+        ASSERT_NO_FATAL_FAILURE(expect_frames(got.frames, want));
         ASSERT_EQ(net->stop_playback("t"), 0);
     }
 }
@@ -426,9 +416,7 @@ TEST_F(CloudStorageEngine, DownloadByFileTellsRisingPercentAndEnds)
     ASSERT_TRUE(s->wait_for(ended));
     const seen got = s->snapshot();
     const std::vector<bytes> want = frames_of(1, 0, 9);
-    ASSERT_EQ(got.frames.size(), want.size());
-    for (size_t i = 0; i < want.size(); ++i)
-        EXPECT_TRUE(got.frames[i] == want[i]) << "frame " << i;
+    ASSERT_NO_FATAL_FAILURE(expect_frames(got.frames, want));
     ASSERT_EQ(got.percent.size(), 10u) << "one per delivered request";
     for (size_t i = 1; i < got.percent.size(); ++i)
         EXPECT_GT(got.percent[i], got.percent[i - 1]);
@@ -491,9 +479,7 @@ TEST_F(CloudStorageEngine, GuessedContinuationPlaysUntilTheFirstMissingSegment)
     for (const auto &m : more)
         for (const auto &f : m.frames)
             want.push_back(f);
-    ASSERT_EQ(got.frames.size(), want.size());
-    for (size_t i = 0; i < want.size(); ++i)
-        EXPECT_TRUE(got.frames[i] == want[i]) << "frame " << i;
+    ASSERT_NO_FATAL_FAILURE(expect_frames(got.frames, want));
 }
 
 TEST_F(CloudStorageEngine, GuessedSegmentsWhoseAddressesExpireAreSignedAgainAndEndAtTheFirstMissingOne)
@@ -540,9 +526,7 @@ TEST_F(CloudStorageEngine, GuessedSegmentsWhoseAddressesExpireAreSignedAgainAndE
             ASSERT_TRUE((*s)->wait_for(ended, 30000));
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             const seen got = (*s)->snapshot();
-            ASSERT_EQ(got.frames.size(), want.size());
-            for (size_t i = 0; i < want.size(); ++i)
-                EXPECT_TRUE(got.frames[i] == want[i]) << "frame " << i;
+            ASSERT_NO_FATAL_FAILURE(expect_frames(got.frames, want));
             EXPECT_EQ(std::count(got.events.begin(), got.events.end(), end_of_data), 1);
             EXPECT_EQ(got.events.back(), end_of_data);
             EXPECT_TRUE(got.statuses.empty()) << got.statuses.front();
@@ -577,9 +561,7 @@ TEST_F(CloudStorageEngine, EveryServerFaultLosesNoFrame)
         ASSERT_TRUE(s->wait_for(ended, 30000));
         const seen got = s->snapshot();
         const std::vector<bytes> want = frames_of(0, 0, 9);
-        ASSERT_EQ(got.frames.size(), want.size());
-        for (size_t i = 0; i < want.size(); ++i)
-            EXPECT_TRUE(got.frames[i] == want[i]) << "frame " << i;
+        ASSERT_NO_FATAL_FAILURE(expect_frames(got.frames, want));
         EXPECT_EQ(std::count(got.events.begin(), got.events.end(), end_of_data), 1);
         EXPECT_TRUE(got.statuses.empty()) << got.statuses.front();
         if (kind == kind_remote_cs)
@@ -665,9 +647,8 @@ TEST_F(CloudStorageEngine, ASegmentThatKeepsFailingIsToldAndWhatCameBeforeStays)
     const seen got = s->snapshot();
     EXPECT_EQ(got.statuses.back(), "cloud storage fetch failed");
     const std::vector<bytes> want = frames_of(0, 0, 2);
-    ASSERT_EQ(got.frames.size(), want.size()) << "segments before the lost one are delivered, nothing after";
-    for (size_t i = 0; i < want.size(); ++i)
-        EXPECT_TRUE(got.frames[i] == want[i]) << "frame " << i;
+    ASSERT_NO_FATAL_FAILURE(
+        expect_frames(got.frames, want, "segments before the lost one are delivered, nothing after"));
     EXPECT_FALSE(ended(got)) << "a lost segment is no end of data";
 }
 
@@ -683,9 +664,7 @@ TEST_F(CloudStorageEngine, AnExpiredAddressIsSignedAgainAndTheSegmentFetched)
     ASSERT_TRUE(s->wait_for(ended));
     const seen got = s->snapshot();
     const std::vector<bytes> want = frames_of(0, 0, 9);
-    ASSERT_EQ(got.frames.size(), want.size());
-    for (size_t i = 0; i < want.size(); ++i)
-        EXPECT_TRUE(got.frames[i] == want[i]) << "frame " << i;
+    ASSERT_NO_FATAL_FAILURE(expect_frames(got.frames, want));
     EXPECT_EQ(signed_count[records[0].folder + "4.seg"], 2) << "signed once more after the refusal";
     EXPECT_TRUE(got.statuses.empty());
 }
@@ -709,9 +688,7 @@ TEST_F(CloudStorageEngine, ASlowEarlySegmentHoldsBackTheFramesOfLaterOnes)
     ASSERT_TRUE(s->wait_for(ended, 30000));
     const seen got = s->snapshot();
     const std::vector<bytes> want = frames_of(0, 0, 9);
-    ASSERT_EQ(got.frames.size(), want.size());
-    for (size_t i = 0; i < want.size(); ++i)
-        EXPECT_TRUE(got.frames[i] == want[i]) << "frame " << i;
+    ASSERT_NO_FATAL_FAILURE(expect_frames(got.frames, want));
 }
 
 TEST_F(CloudStorageEngine, AnIndexReplyWithoutHeadIsRetriedNotSilent)
