@@ -19,6 +19,7 @@
 
 #include <json/json.h>
 
+#include "memory_window.h"
 #include "record_test_util.h"
 #include "recorder.h"
 #include "test_stream_loop.h"
@@ -114,13 +115,6 @@ protected:
         const std::string init = "{\"cache_directory\": \"" + dir.dir + "\"}";
         const yd_cloud_init_param p{init.c_str()};
         ASSERT_EQ(yd_cloud_client_init(&p), 0);
-        pixels.assign(size_t(k_export_w) * k_export_h, 0);
-        window.kind = YD_CLOUD_WINDOW_MEMORY;
-        window.visible = 1;
-        window.right = k_export_w;
-        window.bottom = k_export_h;
-        window.pixels = pixels.data();
-        window.stride = k_export_w * 4;
     }
     void TearDown() override
     {
@@ -130,7 +124,7 @@ protected:
             yd_cloud_stop_playback(sync);
         yd_cloud_client_uninit(nullptr);
     }
-    uint64_t presented() const { return __atomic_load_n(&window.presented, __ATOMIC_ACQUIRE); }
+    uint64_t presented() const { return view.presented(); }
     // The local playback on the memory window, once it shows its pictures.
     bool start_local()
     {
@@ -145,14 +139,11 @@ protected:
         play = yd_cloud_start_local_playback(&p);
         return play && cloud_test::eventually([&] { return yd_cloud_get_current_time_millisecond(play) != 0 && presented() > 0; });
     }
-    uint32_t pixel(int x, int y) const
-    {
-        return __atomic_load_n(&pixels[size_t(y) * k_export_w + size_t(x)], __ATOMIC_RELAXED);
-    }
+    uint32_t pixel(int x, int y) const { return view.at(x, y); }
 
     record_test::temp_dir dir;
-    std::vector<uint32_t> pixels;
-    yd_cloud_window window{};
+    cloud_test::memory_window view{k_export_w, k_export_h};
+    yd_cloud_window &window = view.rec;
     export_drawer drawer;
     yd_cloud_handle play = nullptr;
     yd_cloud_handle sync = nullptr;
