@@ -83,6 +83,11 @@ protected:
     {
         return uint64_t(cloud_storage::time_string_to_usec("2026-03-01 10:00:00") / 1000000) + minute * 60 + second;
     }
+    // The caller's JSON of the time range `from` to `to`.
+    static std::string range_text(const std::string &from, const std::string &to)
+    {
+        return "{\"begin time\":\"" + from + "\",\"end time\":\"" + to + "\"}";
+    }
     static std::string text_at(int minute, int second = 0)
     {
         char b[32];
@@ -334,10 +339,7 @@ TEST_F(CloudStorageEngine, PlaybackOfARangeDeliversEveryFrameInOrderAndEndsOnce)
     search();
     auto s = stream(kind_remote_cs);
     // From the start of r1 to the end of r2: r3 lies outside.
-    ASSERT_EQ(net->start_playback(js("{\"begin time\":\"" + text_at(1) + "\",\"end time\":\"" + text_at(3, 10) +
-                                     "\"}"),
-                                  s, "app call <start>"),
-              0);
+    ASSERT_EQ(net->start_playback(js(range_text(text_at(1), text_at(3, 10))), s, "app call <start>"), 0);
     ASSERT_TRUE(s->wait_for(ended));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const seen got = s->snapshot();
@@ -373,10 +375,7 @@ TEST_F(CloudStorageEngine, StartInsideASegmentFetchesItsReferenceKeyFrameFirst)
     auto s = stream(kind_remote_cs);
     // Second 7 of r2: segment 7, whose key frame is in segment 6 (c = 6 is
     // 1-based: the sixth segment, position 5).
-    ASSERT_EQ(net->start_playback(js("{\"begin time\":\"" + text_at(3, 7) + "\",\"end time\":\"" + text_at(3, 10) +
-                                     "\"}"),
-                                  s, "t"),
-              0);
+    ASSERT_EQ(net->start_playback(js(range_text(text_at(3, 7), text_at(3, 10))), s, "t"), 0);
     ASSERT_TRUE(s->wait_for(ended));
     const seen got = s->snapshot();
     std::vector<bytes> want = frames_of(1, 5, 5, true);
@@ -434,7 +433,7 @@ TEST_F(CloudStorageEngine, StartsThatFindNothingToFetch)
         int code;
     } rows[] = {
         {R"({"id":1234})", -58},
-        {"{\"begin time\":\"" + text_at(20) + "\",\"end time\":\"" + text_at(30) + "\"}", -57},
+        {range_text(text_at(20), text_at(30)), -57},
         {R"({"begin time":"2026-03-01 09:00:00","end time":"2026-03-01 09:59:00"})", -57},
     };
     for (const row &r : rows) {
@@ -448,10 +447,7 @@ TEST_F(CloudStorageEngine, StartsThatFindNothingToFetch)
         });
     }
     auto s = stream(kind_download_time);
-    EXPECT_EQ(net->start_download(js("{\"begin time\":\"" + text_at(5, 2) + "\",\"end time\":\"" + text_at(5, 4) +
-                                     "\"}"),
-                                  s, "t"),
-              0);
+    EXPECT_EQ(net->start_download(js(range_text(text_at(5, 2), text_at(5, 4))), s, "t"), 0);
     ASSERT_TRUE(s->wait_for(ended));
     // Segments 2 to 4 of r3 (the window ends at the start of segment 4).
     const std::vector<bytes> want = frames_of(2, 2, 4);
@@ -469,10 +465,7 @@ TEST_F(CloudStorageEngine, GuessedContinuationPlaysUntilTheFirstMissingSegment)
         tmp.write(QString::fromStdString("site/" + records[2].folder + m.name), QByteArray::fromStdString(m.file));
     search();
     auto s = stream(kind_remote_cs);
-    ASSERT_EQ(net->start_playback(js("{\"begin time\":\"" + text_at(5) + "\",\"end time\":\"" + text_at(5, 10) +
-                                     "\"}"),
-                                  s, "t"),
-              0);
+    ASSERT_EQ(net->start_playback(js(range_text(text_at(5), text_at(5, 10))), s, "t"), 0);
     ASSERT_TRUE(s->wait_for(ended));
     const seen got = s->snapshot();
     std::vector<bytes> want = frames_of(2, 0, 9);
@@ -515,7 +508,7 @@ TEST_F(CloudStorageEngine, GuessedSegmentsWhoseAddressesExpireAreSignedAgainAndE
         search();
         auto play = stream(kind_remote_cs);
         auto down = stream(kind_download_time);
-        const std::string range = "{\"begin time\":\"" + text_at(5) + "\",\"end time\":\"" + text_at(5, 10) + "\"}";
+        const std::string range = range_text(text_at(5), text_at(5, 10));
         ASSERT_EQ(net->start_playback(js(range), play, "t"), 0);
         ASSERT_EQ(net->start_download(js(range), down, "t"), 0);
         std::vector<bytes> want = frames_of(2, 0, 9);
@@ -555,7 +548,7 @@ TEST_F(CloudStorageEngine, EveryServerFaultLosesNoFrame)
     for (int32_t kind : {kind_remote_cs, kind_download_time}) {
         SCOPED_TRACE(kind);
         auto s = stream(kind);
-        const std::string range = "{\"begin time\":\"" + text_at(1) + "\",\"end time\":\"" + text_at(1, 10) + "\"}";
+        const std::string range = range_text(text_at(1), text_at(1, 10));
         ASSERT_EQ(kind == kind_remote_cs ? net->start_playback(js(range), s, "t") : net->start_download(js(range), s, "t"),
                   0);
         ASSERT_TRUE(s->wait_for(ended, 30000));
@@ -594,10 +587,7 @@ TEST_F(CloudStorageEngine, AFailingSegmentIsAskedAgainLaterEachTimeUpToItsLimitO
     fault[failing] = "status503";
     search();
     auto s = stream(kind_download_time);
-    ASSERT_EQ(net->start_download(js("{\"begin time\":\"" + text_at(1) + "\",\"end time\":\"" + text_at(1, 10) +
-                                     "\"}"),
-                                  s, "t"),
-              0);
+    ASSERT_EQ(net->start_download(js(range_text(text_at(1), text_at(1, 10))), s, "t"), 0);
     const std::string path = "/status503/" + failing;
     auto tries = [&] {
         const auto asked = fault_requests();
@@ -639,10 +629,7 @@ TEST_F(CloudStorageEngine, ASegmentThatKeepsFailingIsToldAndWhatCameBeforeStays)
     redirect[records[0].folder + "3.seg"] = "fail/3.seg";
     search();
     auto s = stream(kind_remote_cs);
-    ASSERT_EQ(net->start_playback(js("{\"begin time\":\"" + text_at(1) + "\",\"end time\":\"" + text_at(1, 10) +
-                                     "\"}"),
-                                  s, "t"),
-              0);
+    ASSERT_EQ(net->start_playback(js(range_text(text_at(1), text_at(1, 10))), s, "t"), 0);
     ASSERT_TRUE(s->wait_for([](const seen &x) { return !x.statuses.empty(); }, 30000));
     const seen got = s->snapshot();
     EXPECT_EQ(got.statuses.back(), "cloud storage fetch failed");
@@ -657,10 +644,7 @@ TEST_F(CloudStorageEngine, AnExpiredAddressIsSignedAgainAndTheSegmentFetched)
     expire_first.insert(records[0].folder + "4.seg");
     search();
     auto s = stream(kind_download_time);
-    ASSERT_EQ(net->start_download(js("{\"begin time\":\"" + text_at(1) + "\",\"end time\":\"" + text_at(1, 10) +
-                                     "\"}"),
-                                  s, "t"),
-              0);
+    ASSERT_EQ(net->start_download(js(range_text(text_at(1), text_at(1, 10))), s, "t"), 0);
     ASSERT_TRUE(s->wait_for(ended));
     const seen got = s->snapshot();
     const std::vector<bytes> want = frames_of(0, 0, 9);
@@ -677,10 +661,7 @@ TEST_F(CloudStorageEngine, ASlowEarlySegmentHoldsBackTheFramesOfLaterOnes)
     tmp.write(QString::fromStdString("site/slow/" + slow), QByteArray::fromStdString(records[0].segs[1].file));
     search();
     auto s = stream(kind_download_time);
-    ASSERT_EQ(net->start_download(js("{\"begin time\":\"" + text_at(1) + "\",\"end time\":\"" + text_at(1, 10) +
-                                     "\"}"),
-                                  s, "t"),
-              0);
+    ASSERT_EQ(net->start_download(js(range_text(text_at(1), text_at(1, 10))), s, "t"), 0);
     // While the slow one runs, only the first segment's frames are out.
     ASSERT_TRUE(s->wait_for([](const seen &x) { return !x.frames.empty(); }, 10000));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -696,10 +677,7 @@ TEST_F(CloudStorageEngine, AnIndexReplyWithoutHeadIsRetriedNotSilent)
     search();
     drop_next = true;
     auto s = stream(kind_remote_cs);
-    ASSERT_EQ(net->start_playback(js("{\"begin time\":\"" + text_at(1) + "\",\"end time\":\"" + text_at(1, 10) +
-                                     "\"}"),
-                                  s, "t"),
-              0);
+    ASSERT_EQ(net->start_playback(js(range_text(text_at(1), text_at(1, 10))), s, "t"), 0);
     ASSERT_TRUE(s->wait_for(ended));
     EXPECT_EQ(s->snapshot().frames.size(), frames_of(0, 0, 9).size());
     EXPECT_GE(std::count(paths.begin(), paths.end(), "/usr/get_msg_index"), 2) << "the lost request was asked again";

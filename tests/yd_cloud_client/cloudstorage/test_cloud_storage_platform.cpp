@@ -125,6 +125,18 @@ protected:
                                               {"secret", secret},
                                               {"expire_once", expire_once}});
     }
+    // Every frame of the records, in order.
+    std::vector<bytes> recorded_frames() const
+    {
+        std::vector<bytes> out;
+        for (const auto &rec : records)
+            for (const auto &seg : rec.segs)
+                for (const auto &f : seg.frames)
+                    out.push_back(f);
+        return out;
+    }
+    static constexpr const char *k_whole_hour =
+        R"({"begin time":"2027-01-15 08:00:00","end time":"2027-01-15 09:00:00"})";
     // Starts the search of the channel's hour and waits for its first result.
     void search_the_hour(Recorder<search_rec> &found)
     {
@@ -190,16 +202,10 @@ TEST_F(CloudStoragePlatform, SearchAndDownloadThroughTheSignedInRequestManager)
 
     // The whole range downloaded: every frame of both records, in order.
     auto s = stream(kind_download_time);
-    ASSERT_EQ(net->start_download(js(R"({"begin time":"2027-01-15 08:00:00","end time":"2027-01-15 09:00:00"})"), s,
-                                  "app call <start>"),
-              0);
+    ASSERT_EQ(net->start_download(js(k_whole_hour), s, "app call <start>"), 0);
     ASSERT_TRUE(s->wait_for(ended));
     const seen got = s->snapshot();
-    std::vector<bytes> want;
-    for (const auto &rec : records)
-        for (const auto &seg : rec.segs)
-            for (const auto &f : seg.frames)
-                want.push_back(f);
+    const std::vector<bytes> want = recorded_frames();
     ASSERT_NO_FATAL_FAILURE(expect_frames(got.frames, want));
     ASSERT_FALSE(got.percent.empty());
     EXPECT_EQ(got.percent.back(), 100);
@@ -234,17 +240,11 @@ TEST_F(CloudStoragePlatform, GuessedSegmentsWhoseAddressesExpiredPlayAfterAFresh
     Recorder<search_rec> found;
     ASSERT_NO_FATAL_FAILURE(search_the_hour(found));
     auto s = stream(kind_remote_cs);
-    ASSERT_EQ(net->start_playback(js(R"({"begin time":"2027-01-15 08:00:00","end time":"2027-01-15 09:00:00"})"), s,
-                                  "app call <start>"),
-              0);
+    ASSERT_EQ(net->start_playback(js(k_whole_hour), s, "app call <start>"), 0);
     ASSERT_TRUE(s->wait_for(ended, 30000));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const seen got = s->snapshot();
-    std::vector<bytes> want;
-    for (const auto &rec : records)
-        for (const auto &seg : rec.segs)
-            for (const auto &f : seg.frames)
-                want.push_back(f);
+    std::vector<bytes> want = recorded_frames();
     for (const auto &seg : more)
         for (const auto &f : seg.frames)
             want.push_back(f);
