@@ -24,6 +24,7 @@
 #include "record_test_util.h"
 #include "stream_install.h"
 #include "stream_play.h"
+#include "test_stream_loop.h"
 #include "test_support.h"
 #include "yd_cloud_window.h"
 #include "yd_cloud_lifecycle.h"
@@ -209,11 +210,8 @@ TEST_F(CloudStoragePace, PlaybackShowsEveryPictureInOrderAtThePaceOfEachPlayMode
 {
     // The stream, the engine and its HTTP clients are made on the manual
     // clock: pictures come only as it is moved.
-    auto clk = std::make_shared<manual_clock>();
-    clock::set_instance(clk);
-    struct restore {
-        ~restore() { clock::set_instance(nullptr); }
-    } restore_clock;
+    const cloud_test::manual_time manual;
+    const auto clk = manual.clock;
     cloud_test::memory_window view;
     yd_cloud_window &window = view.rec;
 

@@ -29,6 +29,7 @@
 #include "cloud_test_env.h"
 #include "cs_test_media.h"
 #include "io_pool.h"
+#include "test_stream_loop.h"
 #include "test_support.h"
 #include "yd_frame_header.h"
 #include "ydjson.h"
@@ -577,11 +578,8 @@ TEST_F(CloudStorageEngine, AFailingSegmentIsAskedAgainLaterEachTimeUpToItsLimitO
     // clock: a segment the server keeps refusing with 503 is asked for again
     // one, two, then three seconds after each failure, and after its last
     // try the application hears of the loss.
-    auto clk = std::make_shared<manual_clock>();
-    clock::set_instance(clk);
-    struct restore {
-        ~restore() { clock::set_instance(nullptr); }
-    } restore_clock;
+    const cloud_test::manual_time manual;
+    const auto clk = manual.clock;
     start_fault_server();
     const std::string failing = records[0].folder + "3.seg";
     fault[failing] = "status503";

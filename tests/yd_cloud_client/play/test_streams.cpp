@@ -46,6 +46,7 @@
 
 using namespace yd_cloud;
 using cloud_test::eventually;
+using cloud_test::manual_time;
 using cloud_test::memory_window;
 
 namespace {
@@ -151,14 +152,6 @@ stream_params params_with(status_log *log, void *window = nullptr)
     p.window = window;
     return p;
 }
-
-// The manual clock for the tests that look at pacing; the real one again
-// afterwards.
-struct manual_time {
-    std::shared_ptr<manual_clock> clock = std::make_shared<manual_clock>();
-    manual_time() { clock::set_instance(clock); }
-    ~manual_time() { clock::set_instance(nullptr); }
-};
 
 } // namespace
 
