@@ -280,6 +280,25 @@ struct CloudRecord {
     }
 };
 
+// The client namespace's hosts file: `names` on 127.0.0.1 beside
+// localhost, then the lines `more`.
+QByteArray netns_hosts(const QString &names, const QString &more = QString())
+{
+    return ("127.0.0.1 localhost\n127.0.0.1 " + names + "\n" + more).toUtf8();
+}
+
+// The simulator listens on 443 inside the namespace; the route list sends
+// the library to its IoT port there.
+void start_platform(CloudSim &sim, const QString &ns)
+{
+    sim.set_launcher({"ip", "netns", "exec", ns}, 443);
+    ASSERT_TRUE(sim.start(QJsonObject{{"host", k_host}, {"app", k_app}})) << sim.error().toStdString();
+    sim.command("set_route", {{"area", "eu"},
+                              {"country", "DE"},
+                              {"status", 200},
+                              {"body", QString(R"({"ip_list":["127.0.0.1"],"port":%1})").arg(sim.iot_port())}});
+}
+
 } // namespace
 
 TEST(SharedLibraryProgram, SignsInFollowsDeviceStatesSearchesTheLanAndEnds)
@@ -292,20 +311,13 @@ TEST(SharedLibraryProgram, SignsInFollowsDeviceStatesSearchesTheLanAndEnds)
     // The host's own name gives the LAN search its interface: the client
     // side of the link (x.x.x.1 beside the device's x.x.x.2).
     const QString client_addr = lab.link(1).deviceAddr.chopped(1) + "1";
-    const NetnsEtc etc(lab.client(),
-                       ("127.0.0.1 localhost\n127.0.0.1 " + platform + "\n" + client_addr + " " + host_name() + "\n")
-                           .toUtf8(),
+    const NetnsEtc etc(lab.client(), netns_hosts(platform, client_addr + " " + host_name() + "\n"),
                        certs.ca_pem.toUtf8());
     if (!etc.ok())
         GTEST_SKIP() << "the network namespace's /etc files cannot be written here";
 
-    // The simulator listens on 443 inside the namespace; the route list
-    // sends the library to its IoT port there.
     CloudSim sim;
-    sim.set_launcher({"ip", "netns", "exec", lab.client()}, 443);
-    ASSERT_TRUE(sim.start(QJsonObject{{"host", k_host}, {"app", k_app}})) << sim.error().toStdString();
-    const QString route = QString(R"({"ip_list":["127.0.0.1"],"port":%1})").arg(sim.iot_port());
-    sim.command("set_route", {{"area", "eu"}, {"country", "DE"}, {"status", 200}, {"body", route}});
+    ASSERT_NO_FATAL_FAILURE(start_platform(sim, lab.client()));
     sim.command("set_devices", {{"body", R"({"devs":[)" + account_device("D1") + "," + account_device("D2") + "]}"}});
 
     yd::test::DevSimProcess devices;
@@ -537,8 +549,7 @@ TEST(SharedLibraryProgram, SearchesPlaysCapturesAndDownloadsACloudStorageChannel
     ASSERT_TRUE(certs.error.isEmpty()) << certs.error.toStdString();
     // The platform's names on the simulator, the store's on nginx beside it.
     const QString platform = QString("%1 info.%1 routeeu.%1").arg(k_host);
-    const NetnsEtc etc(lab.client(),
-                       ("127.0.0.1 localhost\n127.0.0.1 " + platform + "\n127.0.0.2 cs." + k_host + "\n").toUtf8(),
+    const NetnsEtc etc(lab.client(), netns_hosts(platform, QString("127.0.0.2 cs.%1\n").arg(k_host)),
                        certs.ca_pem.toUtf8());
     if (!etc.ok())
         GTEST_SKIP() << "the network namespace's /etc files cannot be written here";
@@ -559,12 +570,7 @@ TEST(SharedLibraryProgram, SearchesPlaysCapturesAndDownloadsACloudStorageChannel
     ASSERT_TRUE(store.start("127.0.0.2", 443, true)) << store.error().toStdString();
 
     CloudSim sim;
-    sim.set_launcher({"ip", "netns", "exec", lab.client()}, 443);
-    ASSERT_TRUE(sim.start(QJsonObject{{"host", k_host}, {"app", k_app}})) << sim.error().toStdString();
-    sim.command("set_route", {{"area", "eu"},
-                              {"country", "DE"},
-                              {"status", 200},
-                              {"body", QString(R"({"ip_list":["127.0.0.1"],"port":%1})").arg(sim.iot_port())}});
+    ASSERT_NO_FATAL_FAILURE(start_platform(sim, lab.client()));
     sim.command("cs_records", {{"records", QJsonArray{records[0].json(), records[1].json()}},
                                {"store", QString("https://cs.%1/").arg(k_host)}});
 
@@ -751,18 +757,12 @@ TEST(SharedLibraryProgram, PlaysALiveViewAndARecordingAndTalksOverAPunchedPathTo
     const TestCerts &certs = test_certs();
     ASSERT_TRUE(certs.error.isEmpty()) << certs.error.toStdString();
     const QString platform = QString("%1 info.%1 routeeu.%1").arg(k_host);
-    const NetnsEtc etc(lab.client(), ("127.0.0.1 localhost\n127.0.0.1 " + platform + "\n").toUtf8(),
-                       certs.ca_pem.toUtf8());
+    const NetnsEtc etc(lab.client(), netns_hosts(platform), certs.ca_pem.toUtf8());
     if (!etc.ok())
         GTEST_SKIP() << "the network namespace's /etc files cannot be written here";
 
     CloudSim sim;
-    sim.set_launcher({"ip", "netns", "exec", lab.client()}, 443);
-    ASSERT_TRUE(sim.start(QJsonObject{{"host", k_host}, {"app", k_app}})) << sim.error().toStdString();
-    sim.command("set_route", {{"area", "eu"},
-                              {"country", "DE"},
-                              {"status", 200},
-                              {"body", QString(R"({"ip_list":["127.0.0.1"],"port":%1})").arg(sim.iot_port())}});
+    ASSERT_NO_FATAL_FAILURE(start_platform(sim, lab.client()));
     const QString key = QString::fromLatin1(QByteArray(40, 'k').toBase64());
     sim.command("set_devices",
                 {{"body", QString(R"({"devs":[{"did":"D1","cloud_id":"c-D1","KI":"%1","name":"cam D1",)"

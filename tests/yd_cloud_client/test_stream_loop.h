@@ -1,11 +1,15 @@
 #pragma once
 // A stream loop of a test's own: one thread running one io context, kept
-// busy until the loop is destroyed.
+// busy until the loop is destroyed; the manual clock for a test's span;
+// and how stream tests wait beside it.
+#include <chrono>
 #include <future>
+#include <memory>
 #include <thread>
 
 #include <boost/asio/executor_work_guard.hpp>
 
+#include "clock.h"
 #include "io_pool.h"
 
 namespace cloud_test {
@@ -33,5 +37,25 @@ struct loop {
         done.get_future().wait();
     }
 };
+
+// The manual clock from here to the end of the scope; the real one again
+// afterwards. What is made meanwhile keeps time by it.
+struct manual_time {
+    std::shared_ptr<yd_cloud::manual_clock> clock = std::make_shared<yd_cloud::manual_clock>();
+    manual_time() { yd_cloud::clock::set_instance(clock); }
+    ~manual_time() { yd_cloud::clock::set_instance(nullptr); }
+};
+
+// Polls `pred` until it holds or `ms` ran out; its last answer.
+template <class P> bool eventually(P pred, int ms = 10000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+        if (pred())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return pred();
+}
 
 } // namespace cloud_test

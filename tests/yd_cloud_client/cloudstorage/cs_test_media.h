@@ -1,6 +1,7 @@
 #pragma once
 // What the cloud-storage tests share: segment files made of frames, and a
 // stream that records what an engine hands it.
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <json/json.h>
 
 #include "stream_base.h"
@@ -63,6 +65,21 @@ struct seen {
     std::vector<int32_t> percent; // values of the progress events
     std::vector<std::string> statuses;
 };
+
+// Whether the stream was handed the end of the data.
+inline bool ended(const seen &s)
+{
+    return std::find(s.events.begin(), s.events.end(), end_of_data) != s.events.end();
+}
+
+// The frames a stream was handed against the ones it must have: their
+// number first (fatal, `why` says what a wrong one means), then each frame.
+inline void expect_frames(const std::vector<bytes> &got, const std::vector<bytes> &want, const std::string &why = {})
+{
+    ASSERT_EQ(got.size(), want.size()) << why;
+    for (size_t i = 0; i < want.size(); ++i)
+        EXPECT_TRUE(got[i] == want[i]) << "frame " << i;
+}
 
 // Where a stream's frames and statuses land; the status callback's user value.
 struct sink {

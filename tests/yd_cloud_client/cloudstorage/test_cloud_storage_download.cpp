@@ -20,9 +20,11 @@
 #include "cs_nginx_site.h"
 #include "cs_video_segments.h"
 #include "io_pool.h"
+#include "memory_window.h"
 #include "record_test_util.h"
 #include "stream_install.h"
 #include "stream_play.h"
+#include "test_stream_loop.h"
 #include "test_support.h"
 #include "yd_cloud_window.h"
 #include "yd_cloud_lifecycle.h"
@@ -208,19 +210,10 @@ TEST_F(CloudStoragePace, PlaybackShowsEveryPictureInOrderAtThePaceOfEachPlayMode
 {
     // The stream, the engine and its HTTP clients are made on the manual
     // clock: pictures come only as it is moved.
-    auto clk = std::make_shared<manual_clock>();
-    clock::set_instance(clk);
-    struct restore {
-        ~restore() { clock::set_instance(nullptr); }
-    } restore_clock;
-    std::vector<uint32_t> pixels(176 * 144, 0);
-    yd_cloud_window window{};
-    window.kind = YD_CLOUD_WINDOW_MEMORY;
-    window.visible = 1;
-    window.right = 176;
-    window.bottom = 144;
-    window.pixels = pixels.data();
-    window.stride = 176 * 4;
+    const cloud_test::manual_time manual;
+    const auto clk = manual.clock;
+    cloud_test::memory_window view;
+    yd_cloud_window &window = view.rec;
 
     const yd_cloud_start_param play{"{}", {&window, reinterpret_cast<void *>(&texts::status), &status}};
     ASSERT_EQ(client->start_playback(&play), 0);

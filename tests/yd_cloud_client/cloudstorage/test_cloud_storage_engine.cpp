@@ -29,6 +29,7 @@
 #include "cloud_test_env.h"
 #include "cs_test_media.h"
 #include "io_pool.h"
+#include "test_stream_loop.h"
 #include "test_support.h"
 #include "yd_frame_header.h"
 #include "ydjson.h"
@@ -82,6 +83,11 @@ protected:
     static uint64_t at(int minute, int second = 0)
     {
         return uint64_t(cloud_storage::time_string_to_usec("2026-03-01 10:00:00") / 1000000) + minute * 60 + second;
+    }
+    // The caller's JSON of the time range `from` to `to`.
+    static std::string range_text(const std::string &from, const std::string &to)
+    {
+        return "{\"begin time\":\"" + from + "\",\"end time\":\"" + to + "\"}";
     }
     static std::string text_at(int minute, int second = 0)
     {
@@ -303,10 +309,6 @@ http {
                 out.push_back(records[size_t(rec)].segs[size_t(k)].frames[f]);
         return out;
     }
-    static bool ended(const seen &s)
-    {
-        return std::find(s.events.begin(), s.events.end(), end_of_data) != s.events.end();
-    }
 
     using work_guard = boost::asio::executor_work_guard<boost::asio::io_context::executor_type>;
     io_context ctx;
@@ -338,19 +340,14 @@ TEST_F(CloudStorageEngine, PlaybackOfARangeDeliversEveryFrameInOrderAndEndsOnce)
     search();
     auto s = stream(kind_remote_cs);
     // From the start of r1 to the end of r2: r3 lies outside.
-    ASSERT_EQ(net->start_playback(js("{\"begin time\":\"" + text_at(1) + "\",\"end time\":\"" + text_at(3, 10) +
-                                     "\"}"),
-                                  s, "app call <start>"),
-              0);
+    ASSERT_EQ(net->start_playback(js(range_text(text_at(1), text_at(3, 10))), s, "app call <start>"), 0);
     ASSERT_TRUE(s->wait_for(ended));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const seen got = s->snapshot();
     std::vector<bytes> want = frames_of(0, 0, 9);
     for (auto &f : frames_of(1, 0, 9))
         want.push_back(f);
-    ASSERT_EQ(got.frames.size(), want.size());
-    for (size_t i = 0; i < want.size(); ++i)
-        EXPECT_TRUE(got.frames[i] == want[i]) << "frame " << i;
+    ASSERT_NO_FATAL_FAILURE(expect_frames(got.frames, want));
     // First data before the first frame; the end exactly once and last; the
     // quota of one second paused delivery and the resumes carried it on.
     ASSERT_FALSE(got.events.empty());
@@ -379,19 +376,14 @@ TEST_F(CloudStorageEngine, StartInsideASegmentFetchesItsReferenceKeyFrameFirst)
     auto s = stream(kind_remote_cs);
     // Second 7 of r2: segment 7, whose key frame is in segment 6 (c = 6 is
     // 1-based: the sixth segment, position 5).
-    ASSERT_EQ(net->start_playback(js("{\"begin time\":\"" + text_at(3, 7) + "\",\"end time\":\"" + text_at(3, 10) +
-                                     "\"}"),
-                                  s, "t"),
-              0);
+    ASSERT_EQ(net->start_playback(js(range_text(text_at(3, 7), text_at(3, 10))), s, "t"), 0);
     ASSERT_TRUE(s->wait_for(ended));
     const seen got = s->snapshot();
     std::vector<bytes> want = frames_of(1, 5, 5, true);
     want[0][yd_frame_header::off_flags] = char(want[0][yd_frame_header::off_flags] | 1);
     for (auto &f : frames_of(1, 7, 9))
         want.push_back(f);
-    ASSERT_EQ(got.frames.size(), want.size());
-    for (size_t i = 0; i < want.size(); ++i)
-        EXPECT_TRUE(got.frames[i] == want[i]) << "frame " << i;
+    ASSERT_NO_FATAL_FAILURE(expect_frames(got.frames, want));
 }
 
 TEST_F(CloudStorageEngine, FastModesFetchOnlyTheKeyFrameOfEachSegment)
@@ -411,9 +403,7 @@ TEST_F(CloudStorageEngine, FastModesFetchOnlyTheKeyFrameOfEachSegment)
         ASSERT_TRUE(s->wait_for(ended));
         const seen got = s->snapshot();
         const std::vector<bytes> want = frames_of(2, 0, 9, r.key_only);
-        ASSERT_EQ(got.frames.size(), want.size());
-        for (size_t i = 0; i < want.size(); ++i)
-            EXPECT_TRUE(got.frames[i] == want[i]) << "frame " << i;
+        ASSERT_NO_FATAL_FAILURE(expect_frames(got.frames, want));
         ASSERT_EQ(net->stop_playback("t"), 0);
     }
 }
@@ -426,9 +416,7 @@ TEST_F(CloudStorageEngine, DownloadByFileTellsRisingPercentAndEnds)
     ASSERT_TRUE(s->wait_for(ended));
     const seen got = s->snapshot();
     const std::vector<bytes> want = frames_of(1, 0, 9);
-    ASSERT_EQ(got.frames.size(), want.size());
-    for (size_t i = 0; i < want.size(); ++i)
-        EXPECT_TRUE(got.frames[i] == want[i]) << "frame " << i;
+    ASSERT_NO_FATAL_FAILURE(expect_frames(got.frames, want));
     ASSERT_EQ(got.percent.size(), 10u) << "one per delivered request";
     for (size_t i = 1; i < got.percent.size(); ++i)
         EXPECT_GT(got.percent[i], got.percent[i - 1]);
@@ -446,7 +434,7 @@ TEST_F(CloudStorageEngine, StartsThatFindNothingToFetch)
         int code;
     } rows[] = {
         {R"({"id":1234})", -58},
-        {"{\"begin time\":\"" + text_at(20) + "\",\"end time\":\"" + text_at(30) + "\"}", -57},
+        {range_text(text_at(20), text_at(30)), -57},
         {R"({"begin time":"2026-03-01 09:00:00","end time":"2026-03-01 09:59:00"})", -57},
     };
     for (const row &r : rows) {
@@ -460,10 +448,7 @@ TEST_F(CloudStorageEngine, StartsThatFindNothingToFetch)
         });
     }
     auto s = stream(kind_download_time);
-    EXPECT_EQ(net->start_download(js("{\"begin time\":\"" + text_at(5, 2) + "\",\"end time\":\"" + text_at(5, 4) +
-                                     "\"}"),
-                                  s, "t"),
-              0);
+    EXPECT_EQ(net->start_download(js(range_text(text_at(5, 2), text_at(5, 4))), s, "t"), 0);
     ASSERT_TRUE(s->wait_for(ended));
     // Segments 2 to 4 of r3 (the window ends at the start of segment 4).
     const std::vector<bytes> want = frames_of(2, 2, 4);
@@ -481,19 +466,14 @@ TEST_F(CloudStorageEngine, GuessedContinuationPlaysUntilTheFirstMissingSegment)
         tmp.write(QString::fromStdString("site/" + records[2].folder + m.name), QByteArray::fromStdString(m.file));
     search();
     auto s = stream(kind_remote_cs);
-    ASSERT_EQ(net->start_playback(js("{\"begin time\":\"" + text_at(5) + "\",\"end time\":\"" + text_at(5, 10) +
-                                     "\"}"),
-                                  s, "t"),
-              0);
+    ASSERT_EQ(net->start_playback(js(range_text(text_at(5), text_at(5, 10))), s, "t"), 0);
     ASSERT_TRUE(s->wait_for(ended));
     const seen got = s->snapshot();
     std::vector<bytes> want = frames_of(2, 0, 9);
     for (const auto &m : more)
         for (const auto &f : m.frames)
             want.push_back(f);
-    ASSERT_EQ(got.frames.size(), want.size());
-    for (size_t i = 0; i < want.size(); ++i)
-        EXPECT_TRUE(got.frames[i] == want[i]) << "frame " << i;
+    ASSERT_NO_FATAL_FAILURE(expect_frames(got.frames, want));
 }
 
 TEST_F(CloudStorageEngine, GuessedSegmentsWhoseAddressesExpireAreSignedAgainAndEndAtTheFirstMissingOne)
@@ -529,7 +509,7 @@ TEST_F(CloudStorageEngine, GuessedSegmentsWhoseAddressesExpireAreSignedAgainAndE
         search();
         auto play = stream(kind_remote_cs);
         auto down = stream(kind_download_time);
-        const std::string range = "{\"begin time\":\"" + text_at(5) + "\",\"end time\":\"" + text_at(5, 10) + "\"}";
+        const std::string range = range_text(text_at(5), text_at(5, 10));
         ASSERT_EQ(net->start_playback(js(range), play, "t"), 0);
         ASSERT_EQ(net->start_download(js(range), down, "t"), 0);
         std::vector<bytes> want = frames_of(2, 0, 9);
@@ -540,9 +520,7 @@ TEST_F(CloudStorageEngine, GuessedSegmentsWhoseAddressesExpireAreSignedAgainAndE
             ASSERT_TRUE((*s)->wait_for(ended, 30000));
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             const seen got = (*s)->snapshot();
-            ASSERT_EQ(got.frames.size(), want.size());
-            for (size_t i = 0; i < want.size(); ++i)
-                EXPECT_TRUE(got.frames[i] == want[i]) << "frame " << i;
+            ASSERT_NO_FATAL_FAILURE(expect_frames(got.frames, want));
             EXPECT_EQ(std::count(got.events.begin(), got.events.end(), end_of_data), 1);
             EXPECT_EQ(got.events.back(), end_of_data);
             EXPECT_TRUE(got.statuses.empty()) << got.statuses.front();
@@ -571,15 +549,13 @@ TEST_F(CloudStorageEngine, EveryServerFaultLosesNoFrame)
     for (int32_t kind : {kind_remote_cs, kind_download_time}) {
         SCOPED_TRACE(kind);
         auto s = stream(kind);
-        const std::string range = "{\"begin time\":\"" + text_at(1) + "\",\"end time\":\"" + text_at(1, 10) + "\"}";
+        const std::string range = range_text(text_at(1), text_at(1, 10));
         ASSERT_EQ(kind == kind_remote_cs ? net->start_playback(js(range), s, "t") : net->start_download(js(range), s, "t"),
                   0);
         ASSERT_TRUE(s->wait_for(ended, 30000));
         const seen got = s->snapshot();
         const std::vector<bytes> want = frames_of(0, 0, 9);
-        ASSERT_EQ(got.frames.size(), want.size());
-        for (size_t i = 0; i < want.size(); ++i)
-            EXPECT_TRUE(got.frames[i] == want[i]) << "frame " << i;
+        ASSERT_NO_FATAL_FAILURE(expect_frames(got.frames, want));
         EXPECT_EQ(std::count(got.events.begin(), got.events.end(), end_of_data), 1);
         EXPECT_TRUE(got.statuses.empty()) << got.statuses.front();
         if (kind == kind_remote_cs)
@@ -602,20 +578,14 @@ TEST_F(CloudStorageEngine, AFailingSegmentIsAskedAgainLaterEachTimeUpToItsLimitO
     // clock: a segment the server keeps refusing with 503 is asked for again
     // one, two, then three seconds after each failure, and after its last
     // try the application hears of the loss.
-    auto clk = std::make_shared<manual_clock>();
-    clock::set_instance(clk);
-    struct restore {
-        ~restore() { clock::set_instance(nullptr); }
-    } restore_clock;
+    const cloud_test::manual_time manual;
+    const auto clk = manual.clock;
     start_fault_server();
     const std::string failing = records[0].folder + "3.seg";
     fault[failing] = "status503";
     search();
     auto s = stream(kind_download_time);
-    ASSERT_EQ(net->start_download(js("{\"begin time\":\"" + text_at(1) + "\",\"end time\":\"" + text_at(1, 10) +
-                                     "\"}"),
-                                  s, "t"),
-              0);
+    ASSERT_EQ(net->start_download(js(range_text(text_at(1), text_at(1, 10))), s, "t"), 0);
     const std::string path = "/status503/" + failing;
     auto tries = [&] {
         const auto asked = fault_requests();
@@ -657,17 +627,13 @@ TEST_F(CloudStorageEngine, ASegmentThatKeepsFailingIsToldAndWhatCameBeforeStays)
     redirect[records[0].folder + "3.seg"] = "fail/3.seg";
     search();
     auto s = stream(kind_remote_cs);
-    ASSERT_EQ(net->start_playback(js("{\"begin time\":\"" + text_at(1) + "\",\"end time\":\"" + text_at(1, 10) +
-                                     "\"}"),
-                                  s, "t"),
-              0);
+    ASSERT_EQ(net->start_playback(js(range_text(text_at(1), text_at(1, 10))), s, "t"), 0);
     ASSERT_TRUE(s->wait_for([](const seen &x) { return !x.statuses.empty(); }, 30000));
     const seen got = s->snapshot();
     EXPECT_EQ(got.statuses.back(), "cloud storage fetch failed");
     const std::vector<bytes> want = frames_of(0, 0, 2);
-    ASSERT_EQ(got.frames.size(), want.size()) << "segments before the lost one are delivered, nothing after";
-    for (size_t i = 0; i < want.size(); ++i)
-        EXPECT_TRUE(got.frames[i] == want[i]) << "frame " << i;
+    ASSERT_NO_FATAL_FAILURE(
+        expect_frames(got.frames, want, "segments before the lost one are delivered, nothing after"));
     EXPECT_FALSE(ended(got)) << "a lost segment is no end of data";
 }
 
@@ -676,16 +642,11 @@ TEST_F(CloudStorageEngine, AnExpiredAddressIsSignedAgainAndTheSegmentFetched)
     expire_first.insert(records[0].folder + "4.seg");
     search();
     auto s = stream(kind_download_time);
-    ASSERT_EQ(net->start_download(js("{\"begin time\":\"" + text_at(1) + "\",\"end time\":\"" + text_at(1, 10) +
-                                     "\"}"),
-                                  s, "t"),
-              0);
+    ASSERT_EQ(net->start_download(js(range_text(text_at(1), text_at(1, 10))), s, "t"), 0);
     ASSERT_TRUE(s->wait_for(ended));
     const seen got = s->snapshot();
     const std::vector<bytes> want = frames_of(0, 0, 9);
-    ASSERT_EQ(got.frames.size(), want.size());
-    for (size_t i = 0; i < want.size(); ++i)
-        EXPECT_TRUE(got.frames[i] == want[i]) << "frame " << i;
+    ASSERT_NO_FATAL_FAILURE(expect_frames(got.frames, want));
     EXPECT_EQ(signed_count[records[0].folder + "4.seg"], 2) << "signed once more after the refusal";
     EXPECT_TRUE(got.statuses.empty());
 }
@@ -698,10 +659,7 @@ TEST_F(CloudStorageEngine, ASlowEarlySegmentHoldsBackTheFramesOfLaterOnes)
     tmp.write(QString::fromStdString("site/slow/" + slow), QByteArray::fromStdString(records[0].segs[1].file));
     search();
     auto s = stream(kind_download_time);
-    ASSERT_EQ(net->start_download(js("{\"begin time\":\"" + text_at(1) + "\",\"end time\":\"" + text_at(1, 10) +
-                                     "\"}"),
-                                  s, "t"),
-              0);
+    ASSERT_EQ(net->start_download(js(range_text(text_at(1), text_at(1, 10))), s, "t"), 0);
     // While the slow one runs, only the first segment's frames are out.
     ASSERT_TRUE(s->wait_for([](const seen &x) { return !x.frames.empty(); }, 10000));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -709,9 +667,7 @@ TEST_F(CloudStorageEngine, ASlowEarlySegmentHoldsBackTheFramesOfLaterOnes)
     ASSERT_TRUE(s->wait_for(ended, 30000));
     const seen got = s->snapshot();
     const std::vector<bytes> want = frames_of(0, 0, 9);
-    ASSERT_EQ(got.frames.size(), want.size());
-    for (size_t i = 0; i < want.size(); ++i)
-        EXPECT_TRUE(got.frames[i] == want[i]) << "frame " << i;
+    ASSERT_NO_FATAL_FAILURE(expect_frames(got.frames, want));
 }
 
 TEST_F(CloudStorageEngine, AnIndexReplyWithoutHeadIsRetriedNotSilent)
@@ -719,10 +675,7 @@ TEST_F(CloudStorageEngine, AnIndexReplyWithoutHeadIsRetriedNotSilent)
     search();
     drop_next = true;
     auto s = stream(kind_remote_cs);
-    ASSERT_EQ(net->start_playback(js("{\"begin time\":\"" + text_at(1) + "\",\"end time\":\"" + text_at(1, 10) +
-                                     "\"}"),
-                                  s, "t"),
-              0);
+    ASSERT_EQ(net->start_playback(js(range_text(text_at(1), text_at(1, 10))), s, "t"), 0);
     ASSERT_TRUE(s->wait_for(ended));
     EXPECT_EQ(s->snapshot().frames.size(), frames_of(0, 0, 9).size());
     EXPECT_GE(std::count(paths.begin(), paths.end(), "/usr/get_msg_index"), 2) << "the lost request was asked again";

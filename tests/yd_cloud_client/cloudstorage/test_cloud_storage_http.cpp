@@ -22,6 +22,7 @@
 #include "cloud_storage_http_pool.h"
 #include "cloud_test_env.h"
 #include "io_pool.h"
+#include "test_stream_loop.h"
 #include "test_support.h"
 
 using namespace yd_cloud;
@@ -523,11 +524,8 @@ TEST_F(FaultServer, NoServerGivesAFailure)
 TEST_F(FaultServer, ServerThatNeverAnswersEndsWithTheReceiveTimeOut)
 {
     // On the manual clock: the client's timers follow it from their making.
-    auto clk = std::make_shared<manual_clock>();
-    clock::set_instance(clk);
-    struct restore {
-        ~restore() { clock::set_instance(nullptr); }
-    } restore_clock;
+    const cloud_test::manual_time manual;
+    const auto clk = manual.clock;
     std::shared_ptr<cloud_storage_http> c = on_loop([&] { return pool->get_http_client(9); });
     auto done = std::make_shared<std::promise<int>>();
     on_loop([&] {

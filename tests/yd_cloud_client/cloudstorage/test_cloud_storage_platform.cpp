@@ -125,6 +125,27 @@ protected:
                                               {"secret", secret},
                                               {"expire_once", expire_once}});
     }
+    // Every frame of the records, in order.
+    std::vector<bytes> recorded_frames() const
+    {
+        std::vector<bytes> out;
+        for (const auto &rec : records)
+            for (const auto &seg : rec.segs)
+                for (const auto &f : seg.frames)
+                    out.push_back(f);
+        return out;
+    }
+    static constexpr const char *k_whole_hour =
+        R"({"begin time":"2027-01-15 08:00:00","end time":"2027-01-15 09:00:00"})";
+    // Starts the search of the channel's hour and waits for its first result.
+    void search_the_hour(Recorder<search_rec> &found)
+    {
+        ASSERT_EQ(net->start(js(R"({"cloud_id":"cid9","channel":1,"begin time":"2027-01-15 08:00:00",)"
+                                R"("end time":"2027-01-15 09:00:00","record type":2})")),
+                  0);
+        ASSERT_EQ(net->start_search(reinterpret_cast<void *>(&on_search), &found), 0);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return found.size() >= 1; }, 10000));
+    }
     std::shared_ptr<recording_stream> stream(int32_t kind)
     {
         auto out = std::make_shared<sink>();
@@ -163,12 +184,8 @@ protected:
 
 TEST_F(CloudStoragePlatform, SearchAndDownloadThroughTheSignedInRequestManager)
 {
-    ASSERT_EQ(net->start(js(R"({"cloud_id":"cid9","channel":1,"begin time":"2027-01-15 08:00:00",)"
-                            R"("end time":"2027-01-15 09:00:00","record type":2})")),
-              0);
     Recorder<search_rec> found;
-    ASSERT_EQ(net->start_search(reinterpret_cast<void *>(&on_search), &found), 0);
-    ASSERT_TRUE(yd::test::waitUntil([&] { return found.size() >= 1; }, 10000));
+    ASSERT_NO_FATAL_FAILURE(search_the_hour(found));
     const search_rec r = found.all()[0];
     EXPECT_TRUE(r.error.empty()) << r.error;
     const QJsonObject body = QJsonDocument::fromJson(QByteArray::fromStdString(r.body)).object();
@@ -185,21 +202,11 @@ TEST_F(CloudStoragePlatform, SearchAndDownloadThroughTheSignedInRequestManager)
 
     // The whole range downloaded: every frame of both records, in order.
     auto s = stream(kind_download_time);
-    ASSERT_EQ(net->start_download(js(R"({"begin time":"2027-01-15 08:00:00","end time":"2027-01-15 09:00:00"})"), s,
-                                  "app call <start>"),
-              0);
-    ASSERT_TRUE(s->wait_for([](const seen &x) {
-        return std::find(x.events.begin(), x.events.end(), end_of_data) != x.events.end();
-    }));
+    ASSERT_EQ(net->start_download(js(k_whole_hour), s, "app call <start>"), 0);
+    ASSERT_TRUE(s->wait_for(ended));
     const seen got = s->snapshot();
-    std::vector<bytes> want;
-    for (const auto &rec : records)
-        for (const auto &seg : rec.segs)
-            for (const auto &f : seg.frames)
-                want.push_back(f);
-    ASSERT_EQ(got.frames.size(), want.size());
-    for (size_t i = 0; i < want.size(); ++i)
-        EXPECT_TRUE(got.frames[i] == want[i]) << "frame " << i;
+    const std::vector<bytes> want = recorded_frames();
+    ASSERT_NO_FATAL_FAILURE(expect_frames(got.frames, want));
     ASSERT_FALSE(got.percent.empty());
     EXPECT_EQ(got.percent.back(), 100);
 }
@@ -230,32 +237,18 @@ TEST_F(CloudStoragePlatform, GuessedSegmentsWhoseAddressesExpiredPlayAfterAFresh
         expire.append(QString::fromStdString(records[1].folder + std::to_string(k) + ".seg"));
     publish(list, expire);
 
-    ASSERT_EQ(net->start(js(R"({"cloud_id":"cid9","channel":1,"begin time":"2027-01-15 08:00:00",)"
-                            R"("end time":"2027-01-15 09:00:00","record type":2})")),
-              0);
     Recorder<search_rec> found;
-    ASSERT_EQ(net->start_search(reinterpret_cast<void *>(&on_search), &found), 0);
-    ASSERT_TRUE(yd::test::waitUntil([&] { return found.size() >= 1; }, 10000));
+    ASSERT_NO_FATAL_FAILURE(search_the_hour(found));
     auto s = stream(kind_remote_cs);
-    ASSERT_EQ(net->start_playback(js(R"({"begin time":"2027-01-15 08:00:00","end time":"2027-01-15 09:00:00"})"), s,
-                                  "app call <start>"),
-              0);
-    ASSERT_TRUE(s->wait_for([](const seen &x) {
-        return std::find(x.events.begin(), x.events.end(), end_of_data) != x.events.end();
-    }, 30000));
+    ASSERT_EQ(net->start_playback(js(k_whole_hour), s, "app call <start>"), 0);
+    ASSERT_TRUE(s->wait_for(ended, 30000));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const seen got = s->snapshot();
-    std::vector<bytes> want;
-    for (const auto &rec : records)
-        for (const auto &seg : rec.segs)
-            for (const auto &f : seg.frames)
-                want.push_back(f);
+    std::vector<bytes> want = recorded_frames();
     for (const auto &seg : more)
         for (const auto &f : seg.frames)
             want.push_back(f);
-    ASSERT_EQ(got.frames.size(), want.size());
-    for (size_t i = 0; i < want.size(); ++i)
-        EXPECT_TRUE(got.frames[i] == want[i]) << "frame " << i;
+    ASSERT_NO_FATAL_FAILURE(expect_frames(got.frames, want));
     EXPECT_EQ(std::count(got.events.begin(), got.events.end(), end_of_data), 1);
     EXPECT_EQ(got.events.back(), end_of_data);
     EXPECT_TRUE(got.statuses.empty()) << got.statuses.front();

@@ -29,12 +29,15 @@
 #include "recorder.h"
 #include "stream_kinds.h"
 #include "stream_play.h"
+#include "memory_window.h"
 #include "test_stream_loop.h"
 #include "xvfb_display.h"
 #include "yd_cloud_client.h"
 #include "yd_cloud_window.h"
 
 using namespace yd_cloud;
+using cloud_test::eventually;
+using cloud_test::memory_window;
 
 namespace {
 
@@ -79,46 +82,11 @@ yd_frame view_event(int32_t kind)
     return f;
 }
 
-struct view_window {
-    view_window(int w = k_view_w, int h = k_view_h) : width(w), pixels(size_t(w) * size_t(h), 0)
-    {
-        rec.kind = YD_CLOUD_WINDOW_MEMORY;
-        rec.visible = 1;
-        rec.right = w;
-        rec.bottom = h;
-        rec.pixels = pixels.data();
-        rec.stride = w * 4;
-    }
-    uint64_t presented() const { return __atomic_load_n(&rec.presented, __ATOMIC_ACQUIRE); }
-    uint32_t at(int x, int y) const { return __atomic_load_n(&pixels[size_t(y) * size_t(width) + size_t(x)], __ATOMIC_RELAXED); }
-    std::vector<uint32_t> copy() const
-    {
-        std::vector<uint32_t> out(pixels.size());
-        for (size_t i = 0; i < out.size(); ++i)
-            out[i] = __atomic_load_n(&pixels[i], __ATOMIC_RELAXED);
-        return out;
-    }
-    int width;
-    std::vector<uint32_t> pixels;
-    yd_cloud_window rec{};
-};
-
-template <class P> bool soon(P pred, int ms = 10000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-        if (pred())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return pred();
-}
-
 // Waits until `n` more pictures reached the window than now.
-bool shown_more(const view_window &w, uint64_t n = 2)
+bool shown_more(const memory_window &w, uint64_t n = 2)
 {
     const uint64_t from = w.presented();
-    return soon([&] { return w.presented() >= from + n; });
+    return eventually([&] { return w.presented() >= from + n; });
 }
 
 bool is_black(uint32_t p) { return (p & 0x00FFFFFFu) == 0; }
@@ -171,32 +139,6 @@ image_info read_image(const std::string &path)
     return info;
 }
 
-// A 24-bit bottom-up BMP of one colour.
-std::vector<uint8_t> bmp_of(int w, int h, uint8_t b, uint8_t g, uint8_t r)
-{
-    const int row = (w * 3 + 3) & ~3;
-    std::vector<uint8_t> out(54 + size_t(row) * size_t(h), 0);
-    auto put32 = [&](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            out[at + size_t(i)] = uint8_t(v >> (8 * i));
-    };
-    out[0] = 'B';
-    out[1] = 'M';
-    put32(2, uint32_t(out.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, uint32_t(w));
-    put32(22, uint32_t(h));
-    out[26] = 1;
-    out[28] = 24;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            uint8_t *p = &out[54 + size_t(y) * size_t(row) + size_t(x) * 3];
-            p[0] = b, p[1] = g, p[2] = r;
-        }
-    return out;
-}
-
 // The parameter records the exports hand on: a pointer-sized member the
 // stream does not read, then the value.
 struct byte_record {
@@ -228,7 +170,7 @@ protected:
         return s;
     }
     // A stream on `main` (and `second`) that has shown its first pictures.
-    std::shared_ptr<stream_remote> playing(view_window *main, view_window *second = nullptr, int32_t split = 0,
+    std::shared_ptr<stream_remote> playing(memory_window *main, memory_window *second = nullptr, int32_t split = 0,
                                            bool fisheye = false, void *draw = nullptr, void *user = nullptr)
     {
         stream_params p;
@@ -239,11 +181,11 @@ protected:
         p.user = user;
         auto s = start(p);
         feed(*s, 0, 10, fisheye);
-        EXPECT_TRUE(soon([&] { return s->get_current_time_millisecond() != 0; }));
+        EXPECT_TRUE(eventually([&] { return s->get_current_time_millisecond() != 0; }));
         // At a split of 0 the main window's part has no rows: nothing is
         // drawn in either window.
         if (main && (split != 0 || !second)) {
-            EXPECT_TRUE(soon([&] { return main->presented() > 0; }));
+            EXPECT_TRUE(eventually([&] { return main->presented() > 0; }));
         }
         return s;
     }
@@ -257,15 +199,15 @@ protected:
 
     // Windows outlive every stream of the test: the streams are stopped in
     // TearDown, before the fixture lets the windows go.
-    view_window &window(int w = k_view_w, int h = k_view_h)
+    memory_window &window(int w = k_view_w, int h = k_view_h)
     {
-        windows.push_back(std::make_unique<view_window>(w, h));
+        windows.push_back(std::make_unique<memory_window>(w, h));
         return *windows.back();
     }
 
     cloud_test::loop loop;
     record_test::temp_dir dir;
-    std::vector<std::unique_ptr<view_window>> windows;
+    std::vector<std::unique_ptr<memory_window>> windows;
     // What draw callbacks are handed as their user value lives as long.
     std::vector<std::shared_ptr<void>> callers;
     std::vector<std::shared_ptr<stream_play>> streams;
@@ -277,7 +219,7 @@ protected:
 
 TEST_F(StreamView, CaptureRefusesMissingArgumentsAndAStreamWithoutPicture)
 {
-    view_window &win = window();
+    memory_window &win = window();
     auto s = start([&] {
         stream_params p;
         p.window = &win.rec;
@@ -307,21 +249,21 @@ TEST_F(StreamView, CaptureRefusesMissingArgumentsAndAStreamWithoutPicture)
 
 TEST_F(StreamView, ACoverPictureIsNoCapture)
 {
-    view_window &win = window();
-    const std::vector<uint8_t> cover = bmp_of(32, 16, 0, 0, 255);
+    memory_window &win = window();
+    const std::vector<uint8_t> cover = record_test::solid_bmp(32, 16, 255, 0, 0);
     stream_params p;
     p.window = &win.rec;
     p.cover_bitmap = cover.data();
     p.cover_bitmap_size = int32_t(cover.size());
     auto s = start(p);
     // The cover is on show (red), yet it is not the stream's picture.
-    ASSERT_TRUE(soon([&] { return win.presented() > 0; }));
+    ASSERT_TRUE(eventually([&] { return win.presented() > 0; }));
     EXPECT_GT((win.at(88, 72) >> 16) & 0xFF, 200u);
     EXPECT_EQ(s->capture_picture(dir.path("cover.png").c_str()), -24);
     auto shared = s->get_current_picture();
     EXPECT_TRUE(!shared || shared->empty());
     feed(*s, 0, 6);
-    ASSERT_TRUE(soon([&] { return s->get_current_time_millisecond() != 0; }));
+    ASSERT_TRUE(eventually([&] { return s->get_current_time_millisecond() != 0; }));
     EXPECT_EQ(s->capture_picture(dir.path("played.png").c_str()), 0);
     EXPECT_EQ(read_image(dir.path("played.png")).width, k_view_w);
 }
@@ -347,7 +289,7 @@ TEST_F(StreamView, AsynchronousCaptureOfAStreamWithoutAPlayedPicture)
             return texts.size();
         }
     };
-    const std::vector<uint8_t> cover = bmp_of(32, 16, 0, 255, 0);
+    const std::vector<uint8_t> cover = record_test::solid_bmp(32, 16, 0, 255, 0);
     struct row {
         const char *what;
         bool with_cover, played;
@@ -360,7 +302,7 @@ TEST_F(StreamView, AsynchronousCaptureOfAStreamWithoutAPlayedPicture)
     };
     int n = 0;
     for (const row &r : rows) {
-        view_window &win = window();
+        memory_window &win = window();
         stream_params p;
         p.window = &win.rec;
         if (r.with_cover) {
@@ -369,11 +311,11 @@ TEST_F(StreamView, AsynchronousCaptureOfAStreamWithoutAPlayedPicture)
         }
         auto s = start(p);
         if (r.with_cover) {
-            ASSERT_TRUE(soon([&] { return win.presented() > 0; })) << r.what;
+            ASSERT_TRUE(eventually([&] { return win.presented() > 0; })) << r.what;
         }
         if (r.played) {
             feed(*s, 0, 6);
-            ASSERT_TRUE(soon([&] { return s->get_current_time_millisecond() != 0; })) << r.what;
+            ASSERT_TRUE(eventually([&] { return s->get_current_time_millisecond() != 0; })) << r.what;
         }
         const std::string path = dir.path("async" + std::to_string(n++) + ".png");
         const std::string json = "{\"picture name\": \"" + path + "\"}";
@@ -382,7 +324,7 @@ TEST_F(StreamView, AsynchronousCaptureOfAStreamWithoutAPlayedPicture)
         ASSERT_TRUE(worker.start(json.c_str(), reinterpret_cast<void *>(&reports::callback), &got,
                                  s->get_current_picture()))
             << r.what;
-        ASSERT_TRUE(soon([&] { return got.count() == 1; })) << r.what;
+        ASSERT_TRUE(eventually([&] { return got.count() == 1; })) << r.what;
         worker.stop();
         EXPECT_EQ(got.texts[0], r.result) << r.what;
         EXPECT_EQ(std::filesystem::exists(path), r.played) << r.what;
@@ -392,7 +334,7 @@ TEST_F(StreamView, AsynchronousCaptureOfAStreamWithoutAPlayedPicture)
 
 TEST_F(StreamView, CaptureFormatFollowsTheExactExtensionAtThePicturesSize)
 {
-    view_window &win = window();
+    memory_window &win = window();
     auto s = playing(&win);
     struct row {
         const char *name;
@@ -442,7 +384,7 @@ TEST_F(StreamView, CaptureSavesTheWholePictureAndTheSplitParts)
     };
     int n = 0;
     for (const row &r : rows) {
-        view_window &main = window(), &second = window();
+        memory_window &main = window(), &second = window();
         auto s = playing(&main, r.second ? &second : nullptr, r.split);
         const std::string tag = std::to_string(n++);
         const std::string whole = r.whole ? dir.path("w" + tag + ".png") : "";
@@ -473,7 +415,7 @@ TEST_F(StreamView, CaptureSavesTheWholePictureAndTheSplitParts)
 
 TEST_F(StreamView, CaptureStopsAtTheFirstFailedSave)
 {
-    view_window &main = window(), &second = window();
+    memory_window &main = window(), &second = window();
     auto s = playing(&main, &second, 50);
     Json::Value names(Json::objectValue);
     names["picture name"] = dir.path("gone/whole.png");
@@ -504,7 +446,7 @@ std::vector<uint32_t> recorded_sequences(const std::string &path)
 
 TEST_F(StreamView, ARecordingAskedForAgainKeepsItsFileUntilStopped)
 {
-    view_window &win = window();
+    memory_window &win = window();
     auto s = playing(&win);
     auto record_to = [&](const std::string &path) {
         const std::string json = "{\"file name\": \"" + path + "\"}";
@@ -540,7 +482,7 @@ TEST_F(StreamView, ARecordingAskedForAgainKeepsItsFileUntilStopped)
 
 TEST_F(StreamView, SplitPercentIsClampedAndFixedWithoutASecondWindow)
 {
-    view_window &main = window(), &second = window();
+    memory_window &main = window(), &second = window();
     auto two = playing(&main, &second, 30);
     auto one = playing(&main);
     struct row {
@@ -562,7 +504,7 @@ TEST_F(StreamView, TheSplitMovesBetweenTheWindowsWhilePlaying)
 {
     // The second window shows the rows below the split, stretched over it:
     // moving the split changes what it shows.
-    view_window &main = window(), &second = window();
+    memory_window &main = window(), &second = window();
     auto s = playing(&main, &second, 50);
     s->set_play_mode(2, 1); // the same picture drawn again and again
     ASSERT_TRUE(shown_more(second, 3));
@@ -583,7 +525,7 @@ TEST_F(StreamView, TheSplitMovesBetweenTheWindowsWhilePlaying)
 
 TEST_F(StreamView, ProportionWordsReachBothWindowsAndPlaceThePicture)
 {
-    view_window &main = window(176, 176), &second = window(176, 176);
+    memory_window &main = window(176, 176), &second = window(176, 176);
     auto s = playing(&main, &second, 50);
     struct row {
         const char *json;
@@ -629,7 +571,7 @@ TEST_F(StreamView, ProportionWordsReachBothWindowsAndPlaceThePicture)
 
 TEST_F(StreamView, RenderFrameRectCropsThePicture)
 {
-    view_window &win = window();
+    memory_window &win = window();
     auto s = playing(&win);
     video_ddraw *r = s->renders().main().ddraw_renderer();
     ASSERT_NE(r, nullptr);
@@ -682,7 +624,7 @@ TEST_F(StreamView, RenderFrameRectCropsThePicture)
     // Nothing to crop: no window, or no picture yet.
     auto without = start([] { return stream_params(); }());
     EXPECT_EQ(without->adjust_render_frame_rect(whole), -1);
-    view_window &idle = window();
+    memory_window &idle = window();
     stream_params p;
     p.window = &idle.rec;
     EXPECT_EQ(start(p)->adjust_render_frame_rect(whole), -1);
@@ -690,7 +632,7 @@ TEST_F(StreamView, RenderFrameRectCropsThePicture)
 
 TEST_F(StreamView, AHiddenOrResizedWindowFollowsTheWindowRecord)
 {
-    view_window &win = window();
+    memory_window &win = window();
     auto s = playing(&win);
     s->set_play_mode(2, 1);
     ASSERT_TRUE(shown_more(win));
@@ -715,7 +657,7 @@ TEST_F(StreamView, AHiddenOrResizedWindowFollowsTheWindowRecord)
 
 TEST_F(StreamView, ZoomStatusIsFalseForEveryWindow)
 {
-    view_window &main = window(), &second = window();
+    memory_window &main = window(), &second = window();
     auto s = playing(&main, &second, 50);
     byte_record pick_main, pick_second;
     pick_second.value = 1;
@@ -738,6 +680,7 @@ template <class F> bool under_group_lock(stream_play &s, F &&f)
 TEST(StreamViewFisheye, ControlRecordsFromTheCallersJson)
 {
     struct row {
+        bool ptz; // the PTZ control's JSON, else the mouse's
         const char *json;
         int32_t result, kind, code;
         float a, b;
@@ -745,58 +688,50 @@ TEST(StreamViewFisheye, ControlRecordsFromTheCallersJson)
         uint8_t start; // PTZ
     };
     const row rows[] = {
-        {"{\"mouse flag\": \"mouse move\", \"mouse x\": 10.5, \"mouse y\": 20}", 0, 1, 0, 10.5f, 20, 0, 0},
-        {"{\"mouse flag\": \"mouse wheel\", \"mouse delta\": -120}", 0, 1, 1, 0, 0, -120, 0},
-        {"{\"mouse flag\": \"mouse lbutton down\"}", 0, 1, 2, 0, 0, 0, 0},
-        {"{\"mouse flag\": \"mouse lbutton up\"}", 0, 1, 3, 0, 0, 0, 0},
-        {"{\"mouse flag\": \"mouse lbutton dbclick\"}", 0, 1, 4, 0, 0, 0, 0},
-        {"{\"mouse flag\": \"mouse rbutton dbclick\", \"mouse x\": \"7\"}", 0, 1, 5, 0, 0, 0, 0},
-        {"{\"mouse flag\": \"mouse rbutton down\"}", -3, 0, 0, 0, 0, 0, 0},
-        {"{}", -3, 0, 0, 0, 0, 0, 0},
-        {"{\"mouse flag\": ", -3, 0, 0, 0, 0, 0, 0},
+        {false, "{\"mouse flag\": \"mouse move\", \"mouse x\": 10.5, \"mouse y\": 20}", 0, 1, 0, 10.5f, 20, 0, 0},
+        {false, "{\"mouse flag\": \"mouse wheel\", \"mouse delta\": -120}", 0, 1, 1, 0, 0, -120, 0},
+        {false, "{\"mouse flag\": \"mouse lbutton down\"}", 0, 1, 2, 0, 0, 0, 0},
+        {false, "{\"mouse flag\": \"mouse lbutton up\"}", 0, 1, 3, 0, 0, 0, 0},
+        {false, "{\"mouse flag\": \"mouse lbutton dbclick\"}", 0, 1, 4, 0, 0, 0, 0},
+        {false, "{\"mouse flag\": \"mouse rbutton dbclick\", \"mouse x\": \"7\"}", 0, 1, 5, 0, 0, 0, 0},
+        {false, "{\"mouse flag\": \"mouse rbutton down\"}", -3, 0, 0, 0, 0, 0, 0},
+        {false, "{}", -3, 0, 0, 0, 0, 0, 0},
+        {false, "{\"mouse flag\": ", -3, 0, 0, 0, 0, 0, 0},
+        {true, "{\"operation\": \"zoom in\", \"speed\": 35, \"flag\": \"start\"}", 0, 0, 8, 3.5f, 1.0f, 0, 1},
+        {true, "{\"operation\": \"zoom out\", \"speed\": 10, \"flag\": \"stop\"}", 0, 0, 9, 1.0f, -1.0f, 0, 0},
+        {true, "{\"operation\": \"left\", \"speed\": 5, \"flag\": \"start\"}", 0, 0, 0, 0.5f, 0, 0, 1},
+        {true, "{\"operation\": \"down right\", \"flag\": \"START\"}", 0, 0, 7, 0, 0, 0, 0},
+        {true, "{\"operation\": \"auto scan\", \"speed\": 20, \"flag\": \"start\"}", 0, 0, 10, 2.0f, 0, 0, 1},
+        {true, "{\"operation\": \"spin\", \"speed\": 20, \"flag\": \"start\"}", -3, 0, 0, 0, 0, 0, 0},
+        {true, "[\"left\"]", -3, 0, 0, 0, 0, 0, 0},
     };
     for (const row &r : rows) {
         FishEyeControl c;
         std::memset(&c, 0x77, sizeof c);
-        ASSERT_EQ(stream_play::mouse_control_record(r.json, c), r.result) << r.json;
+        const int32_t result =
+            r.ptz ? stream_play::ptz_control_record(r.json, c) : stream_play::mouse_control_record(r.json, c);
+        ASSERT_EQ(result, r.result) << r.json;
         if (r.result != 0)
             continue;
         EXPECT_EQ(c.kind, r.kind) << r.json;
         EXPECT_EQ(c.code, r.code) << r.json;
-        EXPECT_EQ(c.x_or_speed, r.a) << r.json;
         EXPECT_EQ(c.y_or_zoom, r.b) << r.json;
+        if (r.ptz) {
+            EXPECT_FLOAT_EQ(c.x_or_speed, r.a) << r.json;
+            EXPECT_EQ(c.start, r.start) << r.json;
+            continue;
+        }
+        EXPECT_EQ(c.x_or_speed, r.a) << r.json;
         EXPECT_EQ(c.mouse_delta, r.delta) << r.json;
         const auto *bytes = reinterpret_cast<const uint8_t *>(&c);
         for (size_t i = 32; i < sizeof c; ++i)
             ASSERT_EQ(bytes[i], 0) << r.json << " byte " << i;
     }
-
-    const row ptz[] = {
-        {"{\"operation\": \"zoom in\", \"speed\": 35, \"flag\": \"start\"}", 0, 0, 8, 3.5f, 1.0f, 0, 1},
-        {"{\"operation\": \"zoom out\", \"speed\": 10, \"flag\": \"stop\"}", 0, 0, 9, 1.0f, -1.0f, 0, 0},
-        {"{\"operation\": \"left\", \"speed\": 5, \"flag\": \"start\"}", 0, 0, 0, 0.5f, 0, 0, 1},
-        {"{\"operation\": \"down right\", \"flag\": \"START\"}", 0, 0, 7, 0, 0, 0, 0},
-        {"{\"operation\": \"auto scan\", \"speed\": 20, \"flag\": \"start\"}", 0, 0, 10, 2.0f, 0, 0, 1},
-        {"{\"operation\": \"spin\", \"speed\": 20, \"flag\": \"start\"}", -3, 0, 0, 0, 0, 0, 0},
-        {"[\"left\"]", -3, 0, 0, 0, 0, 0, 0},
-    };
-    for (const row &r : ptz) {
-        FishEyeControl c;
-        std::memset(&c, 0x77, sizeof c);
-        ASSERT_EQ(stream_play::ptz_control_record(r.json, c), r.result) << r.json;
-        if (r.result != 0)
-            continue;
-        EXPECT_EQ(c.kind, r.kind) << r.json;
-        EXPECT_EQ(c.code, r.code) << r.json;
-        EXPECT_FLOAT_EQ(c.x_or_speed, r.a) << r.json;
-        EXPECT_EQ(c.y_or_zoom, r.b) << r.json;
-        EXPECT_EQ(c.start, r.start) << r.json;
-    }
 }
 
 TEST_F(StreamView, FisheyeModeAppliesAtTheFirstFisheyePictureAndControlsMoveTheView)
 {
-    view_window &win = window();
+    memory_window &win = window();
     auto s = playing(&win);
     // Nothing dewarps yet: the mode is kept for later.
     EXPECT_EQ(s->set_fishsye_mode(FISHEYE_MODE_PTZ), -1);
@@ -809,9 +744,9 @@ TEST_F(StreamView, FisheyeModeAppliesAtTheFirstFisheyePictureAndControlsMoveTheV
     const auto plain = win.copy();
     feed(*s, 10, 10, true);
     s->set_play_mode(1, 2);
-    ASSERT_TRUE(soon([&] { return under_group_lock(*s, [](render_group &g) { return g.main().fisheye_renderer() != nullptr; }); }));
+    ASSERT_TRUE(eventually([&] { return under_group_lock(*s, [](render_group &g) { return g.main().fisheye_renderer() != nullptr; }); }));
     s->set_play_mode(2, 1);
-    ASSERT_TRUE(soon([&] {
+    ASSERT_TRUE(eventually([&] {
         std::lock_guard<std::mutex> lock(s->renders().lock());
         video_fisheye *f = s->renders().main().fisheye_renderer();
         return f && f->applied_mode() == FISHEYE_MODE_PTZ;
@@ -842,7 +777,7 @@ TEST_F(StreamView, FisheyeModeAppliesAtTheFirstFisheyePictureAndControlsMoveTheV
 
     // A mode change on the renderer takes effect at its next picture.
     EXPECT_EQ(s->set_fishsye_mode(FISHEYE_MODE_PANORAMA_360), 0);
-    ASSERT_TRUE(soon([&] {
+    ASSERT_TRUE(eventually([&] {
         std::lock_guard<std::mutex> lock(s->renders().lock());
         video_fisheye *f = s->renders().main().fisheye_renderer();
         return f && f->applied_mode() == FISHEYE_MODE_PANORAMA_360;
@@ -850,26 +785,26 @@ TEST_F(StreamView, FisheyeModeAppliesAtTheFirstFisheyePictureAndControlsMoveTheV
 
     // Off again: the window renderer is back at the next picture.
     EXPECT_EQ(s->set_fishsye_mode(fisheye_off), 0);
-    ASSERT_TRUE(soon([&] { return under_group_lock(*s, [](render_group &g) { return g.main().ddraw_renderer() != nullptr; }); }));
+    ASSERT_TRUE(eventually([&] { return under_group_lock(*s, [](render_group &g) { return g.main().ddraw_renderer() != nullptr; }); }));
     ASSERT_TRUE(shown_more(win, 3));
     EXPECT_LT(mean_difference(plain, win.copy()), mean_difference(plain, dewarped));
 }
 
 TEST_F(StreamView, FisheyeModeWithASecondWindowNeedsBothRenderers)
 {
-    view_window &main = window(), &second = window();
+    memory_window &main = window(), &second = window();
     auto s = playing(&main, &second, 50);
     EXPECT_EQ(s->set_fishsye_mode(FISHEYE_MODE_ORIGINAL), -1);
     EXPECT_EQ(s->renders().second().fisheye_mode, fisheye_off) << "only the main window's mode is kept";
     // Fisheye pictures: only the main window switches (the second keeps
     // mode 41), so the mode reaches it but the answer is -1.
     feed(*s, 10, 10, true);
-    ASSERT_TRUE(soon([&] { return under_group_lock(*s, [](render_group &g) { return g.main().fisheye_renderer() != nullptr; }); }));
+    ASSERT_TRUE(eventually([&] { return under_group_lock(*s, [](render_group &g) { return g.main().fisheye_renderer() != nullptr; }); }));
     EXPECT_EQ(s->set_fishsye_mode(FISHEYE_MODE_PTZ), -1);
     EXPECT_EQ(s->renders().second().fisheye_mode, FISHEYE_MODE_PTZ);
     // More fisheye pictures switch the second window too.
     feed(*s, 20, 10, true);
-    ASSERT_TRUE(soon([&] { return under_group_lock(*s, [](render_group &g) { return g.second().fisheye_renderer() != nullptr; }); }));
+    ASSERT_TRUE(eventually([&] { return under_group_lock(*s, [](render_group &g) { return g.second().fisheye_renderer() != nullptr; }); }));
     EXPECT_EQ(s->set_fishsye_mode(FISHEYE_MODE_PTZ), 0);
     EXPECT_EQ(s->fisheye_ptz_control("{\"operation\": \"up\", \"speed\": 10, \"flag\": \"start\"}"), 0);
 }
@@ -912,7 +847,7 @@ TEST_F(StreamView, SoundLevelReachesTheDeviceOnceTheFirstAudioMadeIt)
     for (uint32_t n = 1; n <= 6; ++n)
         s->input_frame(audio(n));
     s->input_frame(view_frame(0));
-    ASSERT_TRUE(soon([&] {
+    ASSERT_TRUE(eventually([&] {
         loop.drain();
         return s->audio().playback_device() && s->audio().playback_device()->is_open();
     }));
@@ -932,7 +867,7 @@ TEST_F(StreamView, SoundLevelReachesTheDeviceOnceTheFirstAudioMadeIt)
     for (uint32_t n = 7; n <= 12; ++n)
         s->input_frame(audio(n));
     s->input_frame(view_frame(1));
-    ASSERT_TRUE(soon([&] {
+    ASSERT_TRUE(eventually([&] {
         loop.drain();
         return s->audio().playback_device()->is_open();
     }));
@@ -981,19 +916,19 @@ struct overlay_caller {
 
 TEST_F(StreamView, OverlaysAppearAtTheirPlaceInTheWindow)
 {
-    view_window &win = window();
+    memory_window &win = window();
     auto held = std::make_shared<overlay_caller>();
     callers.push_back(held);
     overlay_caller &caller = *held;
     auto s = playing(&win, nullptr, 0, false, reinterpret_cast<void *>(&overlay_caller::draw), &caller);
     // A red picture to draw, uploaded outside the callback.
-    const std::vector<uint8_t> red = bmp_of(8, 8, 0, 0, 255);
+    const std::vector<uint8_t> red = record_test::solid_bmp(8, 8, 255, 0, 0);
     const int64_t id = s->upload_picture_from_memory(red.data(), int32_t(red.size()));
     ASSERT_EQ(id, 1);
     caller.picture_id = int32_t(id);
     s->set_play_mode(2, 1);
     caller.stream = s;
-    ASSERT_TRUE(soon([&] { return caller.calls.load() >= 2; }));
+    ASSERT_TRUE(eventually([&] { return caller.calls.load() >= 2; }));
     ASSERT_TRUE(shown_more(win, 2));
     {
         std::lock_guard<std::mutex> lock(caller.m);
@@ -1066,14 +1001,14 @@ struct slot_user {
 
 TEST_F(StreamView, PicturesUploadedAndDeletedInsideTheDrawCallbackKeepTheDrawingGoing)
 {
-    view_window &win = window();
+    memory_window &win = window();
     auto held = std::make_shared<slot_user>();
     callers.push_back(held);
-    held->picture = bmp_of(4, 4, 255, 0, 0);
+    held->picture = record_test::solid_bmp(4, 4, 0, 0, 255);
     auto s = playing(&win, nullptr, 0, false, reinterpret_cast<void *>(&slot_user::draw), held.get());
     s->set_play_mode(2, 1);
     held->stream = s;
-    ASSERT_TRUE(soon([&] { return held->calls.load() >= 4; })) << "the drawing went on";
+    ASSERT_TRUE(eventually([&] { return held->calls.load() >= 4; })) << "the drawing went on";
     EXPECT_EQ(held->uploaded.load(), 1);
     EXPECT_EQ(held->drawn.load(), 0);
     EXPECT_EQ(held->deleted.load(), 0);
@@ -1150,7 +1085,7 @@ TEST_F(StreamView, AnX11WindowShowsTheMovingPictureWithItsOverlayAndFollowsItsSi
     } guard{s};
     auto shown = [&] { return __atomic_load_n(&rec->presented, __ATOMIC_ACQUIRE); };
     feed(*s, 0, 30);
-    ASSERT_TRUE(soon([&] { return shown() >= 3; }));
+    ASSERT_TRUE(eventually([&] { return shown() >= 3; }));
 
     auto green = [](unsigned long px) { return px == 0x00FF00ul; };
     const auto first = x_pixels(d, w, k_view_w, k_view_h);
@@ -1161,7 +1096,7 @@ TEST_F(StreamView, AnX11WindowShowsTheMovingPictureWithItsOverlayAndFollowsItsSi
     EXPECT_FALSE(green(first[size_t(71) * k_view_w + 87]));
     // The picture moves under the overlay.
     const uint64_t at = shown();
-    ASSERT_TRUE(soon([&] { return shown() >= at + 5; }));
+    ASSERT_TRUE(eventually([&] { return shown() >= at + 5; }));
     const auto later = x_pixels(d, w, k_view_w, k_view_h);
     size_t changed = 0;
     for (int y = 0; y < 72; ++y)
@@ -1175,7 +1110,7 @@ TEST_F(StreamView, AnX11WindowShowsTheMovingPictureWithItsOverlayAndFollowsItsSi
     XResizeWindow(d, w, k_view_w / 2, k_view_h / 2);
     XSync(d, False);
     XUnlockDisplay(d);
-    ASSERT_TRUE(soon([&] {
+    ASSERT_TRUE(eventually([&] {
         const auto px = x_pixels(d, w, k_view_w / 2, k_view_h / 2);
         return px.size() == size_t(k_view_w / 2 * k_view_h / 2) && green(px[size_t(60) * (k_view_w / 2) + 70]) &&
                !green(px[size_t(30) * (k_view_w / 2) + 40]);
@@ -1196,7 +1131,7 @@ TEST_F(StreamView, AnX11WindowShowsTheMovingPictureWithItsOverlayAndFollowsItsSi
 
 TEST_F(StreamView, PlayingCoreDefaultsOfTheOtherOperations)
 {
-    view_window &win = window();
+    memory_window &win = window();
     auto s = playing(&win);
     EXPECT_EQ(s->switch_stream_type("{\"stream type\": \"sub\"}"), -1);
     EXPECT_EQ(s->seek_by_time("2024-01-01 00:00:00"), -17);

@@ -19,8 +19,10 @@
 
 #include <json/json.h>
 
+#include "memory_window.h"
 #include "record_test_util.h"
 #include "recorder.h"
+#include "test_stream_loop.h"
 #include "yd_cloud_client.h"
 #include "yd_cloud_window.h"
 #include "yd_frame.h"
@@ -30,17 +32,6 @@ namespace {
 
 constexpr int k_export_w = 176, k_export_h = 144;
 constexpr uint64_t k_export_base = 1700000000000000ull;
-
-template <class P> bool export_soon(P pred, int ms = 10000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-        if (pred())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return pred();
-}
 
 // Three seconds of H.264 in our record file.
 std::string write_local_file(const record_test::temp_dir &dir)
@@ -124,13 +115,6 @@ protected:
         const std::string init = "{\"cache_directory\": \"" + dir.dir + "\"}";
         const yd_cloud_init_param p{init.c_str()};
         ASSERT_EQ(yd_cloud_client_init(&p), 0);
-        pixels.assign(size_t(k_export_w) * k_export_h, 0);
-        window.kind = YD_CLOUD_WINDOW_MEMORY;
-        window.visible = 1;
-        window.right = k_export_w;
-        window.bottom = k_export_h;
-        window.pixels = pixels.data();
-        window.stride = k_export_w * 4;
     }
     void TearDown() override
     {
@@ -140,7 +124,7 @@ protected:
             yd_cloud_stop_playback(sync);
         yd_cloud_client_uninit(nullptr);
     }
-    uint64_t presented() const { return __atomic_load_n(&window.presented, __ATOMIC_ACQUIRE); }
+    uint64_t presented() const { return view.presented(); }
     // The local playback on the memory window, once it shows its pictures.
     bool start_local()
     {
@@ -153,16 +137,13 @@ protected:
         p.members[5] = reinterpret_cast<void *>(&export_drawer::draw);
         p.members[2] = &drawer;
         play = yd_cloud_start_local_playback(&p);
-        return play && export_soon([&] { return yd_cloud_get_current_time_millisecond(play) != 0 && presented() > 0; });
+        return play && cloud_test::eventually([&] { return yd_cloud_get_current_time_millisecond(play) != 0 && presented() > 0; });
     }
-    uint32_t pixel(int x, int y) const
-    {
-        return __atomic_load_n(&pixels[size_t(y) * k_export_w + size_t(x)], __ATOMIC_RELAXED);
-    }
+    uint32_t pixel(int x, int y) const { return view.at(x, y); }
 
     record_test::temp_dir dir;
-    std::vector<uint32_t> pixels;
-    yd_cloud_window window{};
+    cloud_test::memory_window view{k_export_w, k_export_h};
+    yd_cloud_window &window = view.rec;
     export_drawer drawer;
     yd_cloud_handle play = nullptr;
     yd_cloud_handle sync = nullptr;
@@ -245,9 +226,9 @@ TEST_F(StreamViewExports, ALocalPlaybackCapturesCropsAndDrawsThroughTheHandle)
     // Overlays from the callback, through the exports, land on the window:
     // a red bar over the top quarter.
     drawer.handle = play;
-    ASSERT_TRUE(export_soon([&] { return drawer.calls.load() >= 2; }));
+    ASSERT_TRUE(cloud_test::eventually([&] { return drawer.calls.load() >= 2; }));
     const uint64_t from = presented();
-    ASSERT_TRUE(export_soon([&] { return presented() >= from + 2; }));
+    ASSERT_TRUE(cloud_test::eventually([&] { return presented() >= from + 2; }));
     {
         std::lock_guard<std::mutex> lock(drawer.m);
         EXPECT_EQ(drawer.results, (std::vector<int32_t>{0, 0, -17}));
@@ -387,7 +368,7 @@ TEST_F(StreamViewExports, AsyncCaptureSavesWhatTheStreamShowsOnAThreadOfItsOwn)
                                             &reports};
         void *worker = yd_cloud_start_async_capture_picture(play, &block);
         ASSERT_NE(worker, nullptr) << r.name;
-        ASSERT_TRUE(export_soon([&] { return reports.count() == 1; })) << r.name;
+        ASSERT_TRUE(cloud_test::eventually([&] { return reports.count() == 1; })) << r.name;
         EXPECT_EQ(yd_cloud_stop_async_capture_picture(worker), 0);
         EXPECT_EQ(result_of(reports.results[0]), r.result) << r.name << ": " << reports.results[0];
         EXPECT_NE(reports.threads[0], std::this_thread::get_id()) << r.name;
@@ -429,7 +410,7 @@ TEST_F(StreamViewExports, AsyncCaptureWithoutAPictureOrWithoutArguments)
     const yd_cloud_callback_param block{json.c_str(), reinterpret_cast<void *>(&capture_reports::callback), &reports};
     void *worker = yd_cloud_start_async_capture_picture(sync, &block);
     ASSERT_NE(worker, nullptr);
-    ASSERT_TRUE(export_soon([&] { return reports.count() == 1; }));
+    ASSERT_TRUE(cloud_test::eventually([&] { return reports.count() == 1; }));
     EXPECT_EQ(result_of(reports.results[0]), "no picture");
     EXPECT_EQ(yd_cloud_stop_async_capture_picture(worker), 0);
     EXPECT_FALSE(std::filesystem::exists(dir.path("none.png")));

@@ -40,10 +40,14 @@
 #include "stream_install.h"
 #include "stream_kinds.h"
 #include "stream_play.h"
+#include "memory_window.h"
 #include "test_stream_loop.h"
 #include "yd_cloud_window.h"
 
 using namespace yd_cloud;
+using cloud_test::eventually;
+using cloud_test::manual_time;
+using cloud_test::memory_window;
 
 namespace {
 
@@ -123,32 +127,6 @@ struct status_log {
     }
 };
 
-struct memory_window {
-    memory_window(int w = 176, int h = 144) : pixels(size_t(w) * size_t(h), 0)
-    {
-        rec.kind = YD_CLOUD_WINDOW_MEMORY;
-        rec.visible = 1;
-        rec.right = w;
-        rec.bottom = h;
-        rec.pixels = pixels.data();
-        rec.stride = w * 4;
-    }
-    uint64_t presented() const { return __atomic_load_n(&rec.presented, __ATOMIC_ACQUIRE); }
-    std::vector<uint32_t> pixels;
-    yd_cloud_window rec{};
-};
-
-template <class P> bool eventually(P pred, int ms = 10000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-        if (pred())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return pred();
-}
-
 // H.264 made once for the whole program: 176x144, a key frame every 5.
 const std::vector<record_test::media_unit> &h264_units()
 {
@@ -174,14 +152,6 @@ stream_params params_with(status_log *log, void *window = nullptr)
     p.window = window;
     return p;
 }
-
-// The manual clock for the tests that look at pacing; the real one again
-// afterwards.
-struct manual_time {
-    std::shared_ptr<manual_clock> clock = std::make_shared<manual_clock>();
-    manual_time() { clock::set_instance(clock); }
-    ~manual_time() { clock::set_instance(nullptr); }
-};
 
 } // namespace
 
@@ -1056,42 +1026,10 @@ TEST_F(LocalStream, SeekPlaysOnFromTheTimeAsked)
     s->stop(Json::Value());
 }
 
-namespace {
-
-// A 24-bit BMP of one colour (bottom-up rows, as files store them).
-std::vector<uint8_t> solid_bmp(int w, int h, uint8_t r, uint8_t g, uint8_t b)
-{
-    const uint32_t row = uint32_t(w * 3 + 3) & ~3u;
-    std::vector<uint8_t> out(54 + size_t(row) * size_t(h), 0);
-    auto put32 = [&](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            out[at + size_t(i)] = uint8_t(v >> (8 * i));
-    };
-    out[0] = 'B';
-    out[1] = 'M';
-    put32(2, uint32_t(out.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, uint32_t(w));
-    put32(22, uint32_t(h));
-    out[26] = 1;
-    out[28] = 24;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            uint8_t *p = &out[54 + size_t(y) * row + size_t(x) * 3];
-            p[0] = b;
-            p[1] = g;
-            p[2] = r;
-        }
-    return out;
-}
-
-} // namespace
-
 TEST_F(StreamCore, CoverIsRepaintedUntilTheFirstPictureAndGivesNoTime)
 {
     manual_time mt;
-    const std::vector<uint8_t> bmp = solid_bmp(64, 48, 250, 20, 20);
+    const std::vector<uint8_t> bmp = record_test::solid_bmp(64, 48, 250, 20, 20);
     stream_params p = params_with(&log, &window.rec);
     p.cover_bitmap = bmp.data();
     p.cover_bitmap_size = int32_t(bmp.size());

@@ -41,6 +41,31 @@ std::vector<uint8_t> read_file(const std::string &path) {
   return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
 }
 
+std::vector<uint8_t> solid_bmp(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
+  const uint32_t row = uint32_t(w * 3 + 3) & ~3u;
+  std::vector<uint8_t> out(54 + size_t(row) * size_t(h), 0);
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out[at + size_t(i)] = uint8_t(v >> (8 * i));
+  };
+  out[0] = 'B';
+  out[1] = 'M';
+  put32(2, uint32_t(out.size()));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, uint32_t(w));
+  put32(22, uint32_t(h));
+  out[26] = 1;
+  out[28] = 24;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint8_t *p = &out[54 + size_t(y) * row + size_t(x) * 3];
+      p[0] = b;
+      p[1] = g;
+      p[2] = r;
+    }
+  return out;
+}
+
 namespace {
 
 // Annex B with 3- or 4-byte start codes to units behind 4-byte codes only,

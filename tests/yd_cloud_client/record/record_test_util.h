@@ -24,6 +24,9 @@ int run(const std::string &command, std::string *out = nullptr);
 
 std::vector<uint8_t> read_file(const std::string &path);
 
+// A 24-bit BMP of one colour, its rows bottom-up as files store them.
+std::vector<uint8_t> solid_bmp(int w, int h, uint8_t r, uint8_t g, uint8_t b);
+
 struct media_unit {
   std::vector<uint8_t> payload;  // video: 4-byte start codes; AAC: ADTS frame
   bool key = false;

@@ -78,6 +78,8 @@
 #include "yd_cloud_client.h"
 #include "yd_cloud_window.h"
 
+#include "../memory_window.h"
+
 #include "multicast.pb.h"
 
 #include <dlfcn.h>
@@ -261,23 +263,25 @@ std::string ok_line(const char *cmd, bool ok)
 int main()
 {
     yd_cloud_handle queue = nullptr, search = nullptr, play = nullptr, talk = nullptr;
-    std::vector<uint32_t> pixels(176 * 144, 0);
-    yd_cloud_window window{};
-    window.kind = YD_CLOUD_WINDOW_MEMORY;
-    window.visible = 1;
-    window.right = 176;
-    window.bottom = 144;
-    window.pixels = pixels.data();
-    window.stride = 176 * 4;
-    // The cloud-storage playback draws into a window of its own.
-    std::vector<uint32_t> cs_pixels(176 * 144, 0);
-    yd_cloud_window cs_window = window;
-    cs_window.pixels = cs_pixels.data();
-    std::vector<uint32_t> live_pixels(176 * 144, 0);
-    yd_cloud_window live_window = window;
-    live_window.pixels = live_pixels.data();
+    // The cloud-storage playback and the live view draw into windows of
+    // their own.
+    cloud_test::memory_window local_view, cs_view, live_view;
+    yd_cloud_window &window = local_view.rec, &cs_window = cs_view.rec, &live_window = live_view.rec;
     yd_cloud_handle storage = nullptr, target = nullptr, live = nullptr, remote = nullptr;
     yd_cloud_window *target_window = &window;
+    // The stream the time, seek, mode, record and capture commands go to,
+    // and the window its pictures are counted on.
+    auto aim_at = [&](yd_cloud_handle handle, yd_cloud_window *on) {
+        target = handle;
+        target_window = on;
+    };
+    // A stream ended: its handle is gone, and the target with it where it
+    // was the target.
+    auto forget = [&](yd_cloud_handle &handle) {
+        if (target == handle)
+            target = nullptr;
+        handle = nullptr;
+    };
     void *capture = nullptr;
     static char cs_source[] = "cs", download_source[] = "download", talk_source[] = "talk", live_source[] = "live",
                 remote_source[] = "remote";
@@ -323,8 +327,7 @@ int main()
         } else if (cmd == "local") {
             const yd_cloud_start_param p{arg.c_str(), {&window, reinterpret_cast<void *>(&on_status)}};
             play = yd_cloud_start_local_playback(&p);
-            target = play;
-            target_window = &window;
+            aim_at(play, &window);
             emit(ok_line("local", play != nullptr));
         } else if (cmd == "time") {
             char text[32] = {};
@@ -347,9 +350,7 @@ int main()
             emit(ret_line("presented", (long long)__atomic_load_n(&target_window->presented, __ATOMIC_ACQUIRE)));
         } else if (cmd == "stop_play") {
             emit(ret_line("stop_play", yd_cloud_stop_playback(play)));
-            if (target == play)
-                target = nullptr;
-            play = nullptr;
+            forget(play);
         } else if (cmd == "talk") {
             const yd_cloud_start_param p{arg.c_str(), {reinterpret_cast<void *>(&on_status), talk_source}};
             static int talk_caller;
@@ -376,31 +377,23 @@ int main()
             const yd_cloud_start_param p{arg.c_str(), {&live_window, reinterpret_cast<void *>(&on_status), live_source}};
             static int live_caller;
             live = yd_cloud_start_preview(&live_caller, &p);
-            if (live) {
-                target = live;
-                target_window = &live_window;
-            }
+            if (live)
+                aim_at(live, &live_window);
             emit(ok_line("live", live != nullptr));
         } else if (cmd == "stop_live") {
             emit(ret_line("stop_live", yd_cloud_stop_preview(live)));
-            if (target == live)
-                target = nullptr;
-            live = nullptr;
+            forget(live);
         } else if (cmd == "remote") {
             const yd_cloud_start_param p{arg.c_str(),
                                          {&live_window, reinterpret_cast<void *>(&on_status), remote_source}};
             static int remote_caller;
             remote = yd_cloud_start_remote_playback(&remote_caller, &p);
-            if (remote) {
-                target = remote;
-                target_window = &live_window;
-            }
+            if (remote)
+                aim_at(remote, &live_window);
             emit(ok_line("remote", remote != nullptr));
         } else if (cmd == "stop_remote") {
             emit(ret_line("stop_remote", yd_cloud_stop_playback(remote)));
-            if (target == remote)
-                target = nullptr;
-            remote = nullptr;
+            forget(remote);
         } else if (cmd == "file_info") {
             file_info_copy got;
             const yd_cloud_callback_param p{arg.c_str(), reinterpret_cast<void *>(&file_info_copy::on), &got};
@@ -420,10 +413,8 @@ int main()
         } else if (cmd == "cs_play") {
             const yd_cloud_start_param p{arg.c_str(), {&cs_window, reinterpret_cast<void *>(&on_status), cs_source}};
             const int32_t r = yd_cloud_storage_start_playback(storage, &p);
-            if (r == 0) {
-                target = storage;
-                target_window = &cs_window;
-            }
+            if (r == 0)
+                aim_at(storage, &cs_window);
             emit(ret_line("cs_play", r));
         } else if (cmd == "cs_stop_play") {
             emit(ret_line("cs_stop_play", yd_cloud_storage_stop_playback(storage)));
@@ -434,9 +425,7 @@ int main()
             emit(ret_line("cs_stop_download", yd_cloud_storage_stop_download(storage)));
         } else if (cmd == "cs_destroy") {
             emit(ret_line("cs_destroy", yd_cloud_storage_destroy(storage)));
-            if (target == storage)
-                target = nullptr;
-            storage = nullptr;
+            forget(storage);
         } else if (cmd == "capture") {
             const yd_cloud_callback_param p{arg.c_str(), reinterpret_cast<void *>(&on_captured), nullptr};
             capture = yd_cloud_start_async_capture_picture(target, &p);
