@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <netinet/udp.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <future>
@@ -402,8 +407,11 @@ TEST(UdpClient, DatagramsQueuedByTheStoppingHandlerStillLeave)
 TEST(UdpClient, BatchModeReadsManyWaitingDatagramsInOrderABatchPerCall)
 {
     // The punching session's slot size: every datagram of its protocol fits.
+    // Reading datagram by datagram the slots are that size; with coalesced
+    // receives each slot takes a whole UDP datagram's worth.
     struct batch_case {
         const char *name;
+        bool offload;
         std::vector<size_t> sizes; // of the datagrams sent
         std::vector<size_t> kept;  // indexes of those handed over
     };
@@ -414,8 +422,10 @@ TEST(UdpClient, BatchModeReadsManyWaitingDatagramsInOrderABatchPerCall)
         all.push_back(i);
     }
     const batch_case cases[] = {
-        {"more than one call's slots", many_sizes, all},
-        {"one longer than its slot is dropped, not cut", {100, slot_room + 1, slot_room, 200}, {0, 2, 3}},
+        {"more than one call's slots", false, many_sizes, all},
+        {"one longer than its slot is dropped, not cut", false, {100, slot_room + 1, slot_room, 200}, {0, 2, 3}},
+        {"coalesced receives on: more than one call's slots", true, many_sizes, all},
+        {"coalesced receives on: a slot takes the longest", true, {100, slot_room + 1, 60000, 200}, {0, 1, 2, 3}},
     };
     for (const auto &bc : cases) {
         SCOPED_TRACE(bc.name);
@@ -426,10 +436,12 @@ TEST(UdpClient, BatchModeReadsManyWaitingDatagramsInOrderABatchPerCall)
         c->recv_min_free = 1536;
         c->recv_grow_size = 1536;
         c->batch_recv = true;
+        c->receive_offload = bc.offload;
         const uint16_t port = c->bind_port_sync(0);
         ASSERT_NE(port, 0);
         const udp::endpoint to(boost::asio::ip::address_v4::loopback(), port);
         std::vector<std::string> sent;
+        a.s.set_option(boost::asio::socket_base::send_buffer_size(1 << 20));
         for (size_t i = 0; i < bc.sizes.size(); ++i) {
             sent.push_back(numbered(i, bc.sizes[i]));
             a.send(sent.back(), to);
@@ -449,9 +461,12 @@ TEST(UdpClient, BatchModeReadsManyWaitingDatagramsInOrderABatchPerCall)
         }
         // All were waiting at the start: each call takes a full set of
         // slots but the last.
-        const size_t per_call = std::clamp<size_t>(
-            client_net_udp::batch_slot_bytes / std::max<size_t>(c->recv_min_free, client_net_udp::batch_slot_min), 1,
-            udp_batch::k_max_datagrams);
+        const size_t per_call =
+            c->receive_offload
+                ? client_net_udp::batch_offload_slots
+                : std::clamp<size_t>(client_net_udp::batch_slot_bytes /
+                                         std::max<size_t>(c->recv_min_free, client_net_udp::batch_slot_min),
+                                     1, udp_batch::k_max_datagrams);
         EXPECT_EQ(c->batches.size(), (bc.sizes.size() + per_call - 1) / per_call);
     }
 }
@@ -496,5 +511,152 @@ TEST(UdpClient, RecordsAreWalkedWholeUntilATakerRefuses)
         EXPECT_EQ(r, wc.result);
         EXPECT_EQ(taken, wc.taken);
         EXPECT_EQ(b.readable(), wc.left);
+    }
+}
+
+namespace {
+
+// A run of datagrams in one segmented send, as a peer's kernel cuts it:
+// all but the last of the first one's size. False when this kernel or
+// path refuses segmented sends.
+bool send_segmented(udp::socket &s, const std::vector<std::string> &run, const udp::endpoint &to)
+{
+    std::vector<iovec> iov;
+    for (const std::string &d : run)
+        iov.push_back({const_cast<char *>(d.data()), d.size()});
+    union {
+        char buf[CMSG_SPACE(sizeof(uint16_t))];
+        cmsghdr align;
+    } ctl{};
+    msghdr h{};
+    h.msg_name = const_cast<sockaddr *>(to.data());
+    h.msg_namelen = socklen_t(to.size());
+    h.msg_iov = iov.data();
+    h.msg_iovlen = iov.size();
+    h.msg_control = ctl.buf;
+    h.msg_controllen = sizeof ctl.buf;
+    cmsghdr *c = CMSG_FIRSTHDR(&h);
+    c->cmsg_level = SOL_UDP;
+    c->cmsg_type = UDP_SEGMENT;
+    c->cmsg_len = CMSG_LEN(sizeof(uint16_t));
+    const uint16_t segment = uint16_t(run.front().size());
+    std::memcpy(CMSG_DATA(c), &segment, sizeof segment);
+    return ::sendmsg(int(s.native_handle()), &h, 0) >= 0;
+}
+
+} // namespace
+
+TEST(UdpClient, ACoalescedReceiveIsCutIntoExactlyTheDatagramsSent)
+{
+    // Runs of datagrams sent as segmented sends reach a socket that takes
+    // coalesced receives as one buffer each; the records must be the
+    // datagrams themselves, as a socket without them (the fallback) reads.
+    struct run {
+        int peer; // 0 or 1
+        size_t count, size, last; // `count` datagrams of `size`, the last of `last`
+    };
+    struct cut_case {
+        const char *name;
+        std::vector<run> runs;
+    } cases[] = {
+        {"full runs", {{0, 40, 1400, 1400}, {0, 46, 1400, 1400}}},
+        {"a short last one", {{0, 12, 1400, 333}}},
+        {"two senders in turn", {{0, 20, 1376, 100}, {1, 10, 900, 900}, {0, 5, 1376, 1}}},
+        {"small datagrams", {{1, 60, 24, 7}}},
+    };
+    for (const bool offload : {true, false}) {
+        for (const auto &cc : cases) {
+            SCOPED_TRACE(std::string(cc.name) + (offload ? ", coalesced receives" : ", datagram by datagram"));
+            running_context rc;
+            udp_peer peers[2];
+            auto c = make_probe(rc);
+            c->set_remote_endpoint(peers[0].ep());
+            c->batch_recv = true;
+            c->receive_offload = offload;
+            c->start("test", false);
+            ASSERT_EQ(peers[0].receive(), "hello"); // the batch wait has begun
+            bool active = false;
+            rc.on([&] { active = c->receive_offload_active(); });
+            if (offload && !active) {
+                // The kernel refused: the client fell back on its own and
+                // must read the runs as datagram by datagram.
+                EXPECT_FALSE(c->receive_offload);
+                std::printf("note: no coalesced receives on this kernel\n");
+            } else {
+                EXPECT_EQ(active, offload);
+            }
+            const udp::endpoint to(boost::asio::ip::address_v4::loopback(), c->local_port());
+            std::vector<record_seen> sent;
+            size_t n = 0;
+            for (const run &r : cc.runs) {
+                std::vector<std::string> datagrams;
+                for (size_t i = 0; i < r.count; ++i)
+                    datagrams.push_back(numbered(n++, i + 1 == r.count ? r.last : r.size));
+                if (!send_segmented(peers[r.peer].s, datagrams, to))
+                    GTEST_SKIP() << "no segmented sends here: " << std::strerror(errno);
+                for (const std::string &d : datagrams)
+                    sent.push_back({d, peers[r.peer].ep()});
+                // One run at a time, so that no receive queue overflows.
+                ASSERT_TRUE(wait_for([&] {
+                    std::lock_guard<std::mutex> l(c->mu);
+                    return records_of(c->batches).size() >= sent.size();
+                }));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20)); // nothing more comes
+            {
+                std::lock_guard<std::mutex> l(c->mu);
+                const auto got = records_of(c->batches);
+                ASSERT_EQ(got.size(), sent.size());
+                for (size_t k = 0; k < got.size(); ++k) {
+                    EXPECT_EQ(got[k].payload.size(), sent[k].payload.size()) << k;
+                    EXPECT_EQ(got[k].payload, sent[k].payload) << k;
+                    EXPECT_EQ(got[k].from, sent[k].from) << k;
+                }
+            }
+            // Proof that the cut was exercised (or, without, never needed).
+            if (active)
+                EXPECT_GT(c->coalesced_receives(), 0u);
+            else
+                EXPECT_EQ(c->coalesced_receives(), 0u);
+            EXPECT_EQ(c->status(), status_success);
+        }
+    }
+}
+
+TEST(UdpClient, TheDatagramsOfAReceivedSlotAreItsWholeOnes)
+{
+    struct piece {
+        size_t offset, size;
+        bool operator==(const piece &o) const { return offset == o.offset && size == o.size; }
+    };
+    struct slot_case {
+        const char *name;
+        size_t size, segment;
+        bool truncated;
+        std::vector<piece> pieces;
+    } cases[] = {
+        {"one datagram", 500, 0, false, {{0, 500}}},
+        {"an empty one", 0, 0, false, {}},
+        {"one cut by its slot", 2048, 0, true, {}},
+        {"one shorter than the size it came with", 900, 1400, false, {{0, 900}}},
+        {"one cut before its size", 900, 1400, true, {}},
+        {"coalesced, all full", 4200, 1400, false, {{0, 1400}, {1400, 1400}, {2800, 1400}}},
+        {"coalesced, a short last one", 3133, 1400, false, {{0, 1400}, {1400, 1400}, {2800, 333}}},
+        {"coalesced, a one-byte last one", 2801, 1400, false, {{0, 1400}, {1400, 1400}, {2800, 1}}},
+        {"coalesced, cut inside a datagram", 3133, 1400, true, {{0, 1400}, {1400, 1400}}},
+        {"coalesced, cut at a boundary", 2800, 1400, true, {{0, 1400}, {1400, 1400}}},
+    };
+    for (const auto &sc : cases) {
+        SCOPED_TRACE(sc.name);
+        udp_batch::in_slot s;
+        s.size = sc.size;
+        s.segment = sc.segment;
+        s.truncated = sc.truncated;
+        std::vector<piece> got;
+        for (size_t i = 0; i < udp_batch::datagram_count(s); ++i) {
+            const udp_batch::datagram_piece p = udp_batch::datagram_at(s, i);
+            got.push_back({p.offset, p.size});
+        }
+        EXPECT_TRUE(got == sc.pieces) << got.size() << " pieces";
     }
 }

@@ -5,7 +5,9 @@
 
 #include <boost/asio/ip/multicast.hpp>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <new>
 
 #include "log.h"
 #include "net_resolve.h"
@@ -23,6 +25,16 @@ struct in_receive_mark {
     ~in_receive_mark() { m_flag = false; }
     bool &m_flag;
 };
+
+// The batch record header in front of a datagram of `length` bytes.
+void write_record_header(uint8_t *at, const sockaddr_in6 &from, size_t length)
+{
+    const uint32_t addr_size = client_net<udp>::batch_addr_size, n = uint32_t(length);
+    std::memset(at, 0, 8);
+    std::memcpy(at + 8, &addr_size, 4);
+    std::memcpy(at + 12, &from, client_net<udp>::batch_addr_size);
+    std::memcpy(at + 40, &n, 4);
+}
 } // namespace
 
 client_net<udp>::client_net(io_context &ctx, const std::string &did, bool log_enabled)
@@ -155,10 +167,15 @@ void client_net<udp>::next_receive()
             m_socket.non_blocking(true, ec);
             m_non_blocking = true;
         }
+        if (receive_offload != m_offload_on)
+            set_offload(receive_offload);
         m_socket.async_wait(udp::socket::wait_read,
                             [me](const boost::system::error_code &ec) { me->on_readable(ec); });
         return;
     }
+    // A single receive takes one datagram: coalesced buffers would read as one.
+    if (m_offload_on)
+        set_offload(false);
     if (!grow_recv_buffer())
         return;
     m_socket.async_receive_from(boost::asio::buffer(m_recv_buffer.write_ptr(), m_recv_buffer.writable()),
@@ -230,17 +247,87 @@ bool client_net<udp>::receive_batch()
                 YDC_DEBUG(net, "[{}] <batch_recv>, datagram over {} bytes dropped", m_log_prefix, d.room);
             continue;
         }
-        const uint32_t addr_size = batch_addr_size, length = uint32_t(d.size);
         if (out + batch_header_size != d.data)
             std::memmove(out + batch_header_size, d.data, d.size);
-        std::memset(out, 0, 8);
-        std::memcpy(out + 8, &addr_size, 4);
-        std::memcpy(out + 12, &d.from, batch_addr_size);
-        std::memcpy(out + 40, &length, 4);
+        write_record_header(out, d.from, d.size);
         out += batch_header_size + d.size;
     }
     m_recv_buffer.write_pos += uint64_t(out - base);
     return size_t(got) == slots;
+}
+
+bool client_net<udp>::receive_batch_coalesced()
+{
+    constexpr size_t slots = batch_offload_slots, room = batch_offload_room;
+    static_assert(slots <= udp_batch::k_max_datagrams, "one call's slots");
+    // Cutting a coalesced buffer into records adds a header per datagram,
+    // so the buffers land apart from the records and are copied into them.
+    if (m_offload_area.size() < slots * room) {
+        try {
+            m_offload_area.resize(slots * room);
+        } catch (const std::bad_alloc &) {
+            m_session_state = -1;
+            stop_in_loop("buffer <resize> err", {}, 0);
+            return false;
+        }
+    }
+    udp_batch::in_slot in[slots];
+    for (size_t i = 0; i < slots; ++i) {
+        in[i].data = m_offload_area.data() + i * room;
+        in[i].room = room;
+    }
+    const int got = udp_batch::receive(int(m_socket.native_handle()), in, slots);
+    if (got <= 0)
+        return false;
+    size_t count[slots];
+    size_t need = 0;
+    for (int i = 0; i < got; ++i) {
+        count[i] = udp_batch::datagram_count(in[i]);
+        need += in[i].size + count[i] * batch_header_size;
+    }
+    if (m_recv_buffer.writable() < need && m_recv_buffer.reserve(std::max(need, slots * room)) != 0) {
+        m_session_state = -1;
+        stop_in_loop("buffer <resize> err", {}, 0);
+        return false;
+    }
+    uint8_t *const base = m_recv_buffer.write_ptr();
+    uint8_t *out = base;
+    for (int i = 0; i < got; ++i) {
+        const udp_batch::in_slot &d = in[i];
+        // As datagram by datagram, an empty or cut one is dropped like a
+        // lost one (of a cut coalesced buffer, the cut one and the rest).
+        if (d.truncated && m_log_enabled)
+            YDC_DEBUG(net, "[{}] <batch_recv>, buffer over {} bytes cut, {} datagram(s) kept", m_log_prefix, d.room,
+                      count[i]);
+        if (count[i] > 1)
+            m_coalesced.fetch_add(1, std::memory_order_relaxed);
+        for (size_t k = 0; k < count[i]; ++k) {
+            const udp_batch::datagram_piece p = udp_batch::datagram_at(d, k);
+            write_record_header(out, d.from, p.size);
+            std::memcpy(out + batch_header_size, d.data + p.offset, p.size);
+            out += batch_header_size + p.size;
+        }
+    }
+    m_recv_buffer.write_pos += uint64_t(out - base);
+    return size_t(got) == slots;
+}
+
+void client_net<udp>::set_offload(bool on)
+{
+    const int fd = native_socket();
+    if (fd < 0)
+        return;
+    if (udp_batch::set_receive_offload(fd, on)) {
+        m_offload_on = on;
+        return;
+    }
+    if (!on)
+        return; // stays on; the next single receive asks again
+    const int err = errno;
+    receive_offload = false;
+    if (m_log_enabled)
+        YDC_INFO(net, "[{}] <batch_recv>, coalesced receives refused ({}), reading datagram by datagram", m_log_prefix,
+                 err);
 }
 
 void client_net<udp>::on_readable(const boost::system::error_code &ec)
@@ -255,7 +342,7 @@ void client_net<udp>::on_readable(const boost::system::error_code &ec)
         return;
     }
     static_assert(sizeof(sockaddr_in6) == batch_addr_size, "the record holds the larger socket address form");
-    const bool more = receive_batch();
+    const bool more = m_offload_on ? receive_batch_coalesced() : receive_batch();
     if (m_session_state == -1)
         return;
     if (m_recv_buffer.readable()) {
@@ -438,6 +525,7 @@ void client_net<udp>::stop_in_loop(const std::string &msg, const boost::system::
         m_socket.shutdown(udp::socket::shutdown_both, ign);
         m_socket.close(ign);
     }
+    m_offload_on = false;
     end_stop();
 }
 
@@ -453,6 +541,7 @@ uint16_t client_net<udp>::force_close_socket()
                 me->m_socket.shutdown(udp::socket::shutdown_both, ign);
                 me->m_socket.close(ign);
             }
+            me->m_offload_on = false;
             port = me->m_local_port;
             me->m_local_port = 0;
         },

@@ -11,10 +11,18 @@
 // handler queues goes out in one call at its end (or at once after it, when
 // another handler of the context queued it), and a batch drain reads up to a
 // batch of waiting datagrams per call.
+//
+// In batch mode the client also asks the kernel for coalesced receives
+// (UDP GRO): a run of one sender's datagrams of one size (what a segmented
+// send carries) then arrives as one buffer, which the drain cuts back into
+// the datagrams' records, so the handlers see what they would without it.
+// Where the kernel refuses, the drain reads datagram by datagram.
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <boost/asio/ip/udp.hpp>
 
@@ -34,6 +42,10 @@ public:
     // `batch_slot_bytes`.
     static constexpr size_t batch_slot_min = 2048;
     static constexpr size_t batch_slot_bytes = 256 * 1024;
+    // With coalesced receives a slot takes the largest buffer the kernel
+    // hands (a whole UDP datagram's worth); this many per call.
+    static constexpr size_t batch_offload_slots = 8;
+    static constexpr size_t batch_offload_room = 65536;
 
     // Hands each whole record at the front of `buf` to `take` (payload,
     // length, sender) and consumes it; the first non-zero result stops the
@@ -81,6 +93,13 @@ public:
     // Runs of datagrams of one size to one address leave as one segmented
     // send; cleared when the kernel or the path refuses one.
     bool segmented_send = true;
+    // Coalesced receives in batch mode; cleared by the owner to read
+    // datagram by datagram, and by the client when the kernel refuses them.
+    bool receive_offload = true;
+    // Whether the socket takes them now (after the first batch wait).
+    bool receive_offload_active() const { return m_offload_on; }
+    // Buffers that held more than one datagram so far. Any thread.
+    uint64_t coalesced_receives() const { return m_coalesced.load(std::memory_order_relaxed); }
     uint32_t recv_min_free = 0x8000;
     uint32_t recv_grow_size = 0x20000;
 
@@ -102,6 +121,11 @@ private:
     // One batch receive into records; true when it filled every slot (more
     // may wait).
     bool receive_batch();
+    // The same with coalesced receives: the buffers land apart from the
+    // records and are cut into them.
+    bool receive_batch_coalesced();
+    // Switches coalesced receives on for batch mode (off outside it).
+    void set_offload(bool on);
     void next_receive();
     void on_writable(const boost::system::error_code &ec);
     // `stopping`: the client is stopping; a failure drops the rest quietly.
@@ -120,6 +144,9 @@ private:
     bool m_send_waiting = false; // for the socket to take more
     bool m_flush_posted = false;
     bool m_in_receive = false;   // a receive handler runs: it flushes at its end
+    bool m_offload_on = false;   // the socket takes coalesced receives
+    std::vector<uint8_t> m_offload_area; // their landing slots
+    std::atomic<uint64_t> m_coalesced{0};
     std::deque<buffer> m_send_queue;
     buffer m_recv_buffer;
 };

@@ -18,6 +18,12 @@ int receive(int fd, in_slot *slots, size_t n)
     }
     mmsghdr msgs[k_max_datagrams];
     iovec iov[k_max_datagrams];
+    // Room for the size of coalesced datagrams, the only control message a
+    // socket of ours is given.
+    union control {
+        char buf[CMSG_SPACE(sizeof(int))];
+        cmsghdr align;
+    } ctl[k_max_datagrams];
     std::memset(msgs, 0, sizeof(mmsghdr) * n);
     for (size_t i = 0; i < n; ++i) {
         iov[i].iov_base = slots[i].data;
@@ -27,6 +33,8 @@ int receive(int fd, in_slot *slots, size_t n)
         msgs[i].msg_hdr.msg_iovlen = 1;
         msgs[i].msg_hdr.msg_name = &slots[i].from;
         msgs[i].msg_hdr.msg_namelen = sizeof(sockaddr_in6);
+        msgs[i].msg_hdr.msg_control = ctl[i].buf;
+        msgs[i].msg_hdr.msg_controllen = sizeof ctl[i].buf;
     }
     int got;
     do {
@@ -35,10 +43,45 @@ int receive(int fd, in_slot *slots, size_t n)
     if (got < 0)
         return (errno == EAGAIN || errno == EWOULDBLOCK) ? 0 : -1;
     for (int i = 0; i < got; ++i) {
-        slots[i].truncated = (msgs[i].msg_hdr.msg_flags & MSG_TRUNC) != 0;
+        msghdr &h = msgs[i].msg_hdr;
+        slots[i].truncated = (h.msg_flags & MSG_TRUNC) != 0;
         slots[i].size = std::min<size_t>(msgs[i].msg_len, slots[i].room);
+        slots[i].segment = 0;
+        for (cmsghdr *c = CMSG_FIRSTHDR(&h); c; c = CMSG_NXTHDR(&h, c)) {
+            if (c->cmsg_level != SOL_UDP || c->cmsg_type != UDP_GRO || c->cmsg_len < CMSG_LEN(sizeof(int)))
+                continue;
+            int segment = 0;
+            std::memcpy(&segment, CMSG_DATA(c), sizeof segment);
+            if (segment > 0)
+                slots[i].segment = size_t(segment);
+        }
     }
     return got;
+}
+
+bool set_receive_offload(int fd, bool on)
+{
+    const int value = on ? 1 : 0;
+    return ::setsockopt(fd, SOL_UDP, UDP_GRO, &value, sizeof value) == 0;
+}
+
+size_t datagram_count(const in_slot &s)
+{
+    if (s.segment == 0 || s.segment > s.size)
+        return (s.size != 0 && !s.truncated) ? 1 : 0;
+    // Every datagram but the last is `segment` bytes: those lying whole in
+    // the written bytes are intact; a tail shorter than a segment is the
+    // last datagram, unless the buffer was cut there.
+    const size_t whole = s.size / s.segment;
+    return whole + ((s.size % s.segment != 0 && !s.truncated) ? 1 : 0);
+}
+
+datagram_piece datagram_at(const in_slot &s, size_t i)
+{
+    if (s.segment == 0 || s.segment > s.size)
+        return {0, s.size};
+    const size_t offset = i * s.segment;
+    return {offset, std::min(s.segment, s.size - offset)};
 }
 
 int send(int fd, const out_datagram *d, size_t n)

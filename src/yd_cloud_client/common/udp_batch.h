@@ -7,6 +7,11 @@
 //
 // Neither call waits: the socket's owner waits for readiness on its io
 // context and calls again.
+//
+// With receive offload on, the kernel may go further and hand a run of one
+// sender's datagrams as one coalesced buffer (a segmented send on loopback
+// arrives that way whole); the slot then says the datagrams' size and
+// `datagram_count` / `datagram_at` cut it back into the datagrams.
 
 #include <sys/socket.h>
 #include <sys/uio.h>
@@ -24,14 +29,34 @@ constexpr size_t k_max_datagrams = 64;
 
 // A place for one received datagram: `room` bytes at `data`. After
 // `receive`: `size` bytes were written, `truncated` when the datagram was
-// longer than `room` (its tail is lost), `from` is the sender.
+// longer than `room` (its tail is lost), `from` is the sender, and
+// `segment` is 0, or, when the kernel coalesced several datagrams of that
+// sender into the slot, their size (the last may be shorter).
 struct in_slot {
     uint8_t *data = nullptr;
     size_t room = 0;
     size_t size = 0;
     bool truncated = false;
+    size_t segment = 0;
     sockaddr_in6 from{}; // the larger socket address form; IPv4 senders fill its sockaddr_in prefix
 };
+
+// Asks the kernel for coalesced receives on `fd` (or no more, `on` false):
+// false when it refuses (errno kept); the socket then receives datagram by
+// datagram as before.
+bool set_receive_offload(int fd, bool on);
+
+// The whole datagrams a received slot holds, in arrival order: none for an
+// empty or cut single datagram; for a coalesced one every datagram that
+// lies whole in the bytes written (of a cut buffer the cut one and what
+// followed it are lost, like lost datagrams).
+size_t datagram_count(const in_slot &s);
+struct datagram_piece {
+    size_t offset = 0;
+    size_t size = 0;
+};
+// The `i`th of them (i < datagram_count).
+datagram_piece datagram_at(const in_slot &s, size_t i);
 
 // Receives up to `n` (at most k_max_datagrams) waiting datagrams into the
 // slots, in arrival order: the number received, 0 when nothing waits, -1 on
