@@ -38,6 +38,20 @@ QPixmap readPicture(const QString &path)
 
 } // namespace
 
+void paintThumbnailView(QPainter &p, const QRect &area, const QPixmap &picture, const QRectF &view)
+{
+    if (!picture.isNull())
+        p.drawPixmap(area, picture);
+    p.fillRect(view, QColor(137, 52, 242, 76));
+    p.setPen(QPen(Qt::black, 5));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(view);
+    p.drawLine(area.topLeft(), area.topRight());
+    p.drawLine(area.topRight(), area.bottomRight());
+    p.drawLine(area.bottomRight(), area.bottomLeft());
+    p.drawLine(area.bottomLeft(), area.topLeft());
+}
+
 // ---- pan and zoom panel ----
 
 Widget_emap_movePanel::Widget_emap_movePanel(QWidget *parent) : QWidget(parent)
@@ -284,17 +298,7 @@ void widget_emap_thumbnails_preview::showPanel(bool)
 void widget_emap_thumbnails_preview::paintArea()
 {
     QPainter p(m_Fullwidget);
-    const QRect area = m_Fullwidget->rect();
-    if (!m_picture.isNull())
-        p.drawPixmap(area, m_picture);
-    QPen pen(Qt::black, 5);
-    p.setPen(pen);
-    p.fillRect(viewport, QColor(137, 52, 242, 76));
-    p.drawRect(viewport);
-    p.drawLine(area.topLeft(), area.topRight());
-    p.drawLine(area.topRight(), area.bottomRight());
-    p.drawLine(area.bottomRight(), area.bottomLeft());
-    p.drawLine(area.bottomLeft(), area.topLeft());
+    paintThumbnailView(p, m_Fullwidget->rect(), m_picture, viewport);
 }
 
 bool widget_emap_thumbnails_preview::eventFilter(QObject *watched, QEvent *event)

@@ -10,6 +10,7 @@
 #include <QRectF>
 #include <QWidget>
 
+class QPainter;
 class QSlider;
 class QToolButton;
 class YdClientSvgPushBtn;
@@ -52,6 +53,11 @@ private:
     QSlider *verticalSlider = nullptr;
     YdClientSvgPushBtn *m_pSliderbaReduce = nullptr;
 };
+
+// The navigator's face, shared by every map thumbnail: the whole picture
+// over `area`, the part the canvas shows tinted and framed, and a frame
+// round the navigator.
+void paintThumbnailView(QPainter &p, const QRect &area, const QPixmap &picture, const QRectF &view);
 
 class widget_emap_thumbnails_preview : public QWidget {
     Q_OBJECT

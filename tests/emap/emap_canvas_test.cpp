@@ -32,6 +32,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMimeData>
+#include <QImage>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QSlider>
@@ -133,6 +134,37 @@ TEST(EmapThumbnail, DragOfTheViewportDropsAStepThatWouldCrossAnEdge)
     EXPECT_TRUE(area->isHidden());
     QTest::mouseClick(t.hideShowButton(), Qt::LeftButton);
     EXPECT_FALSE(area->isHidden());
+}
+
+// The navigator's face, which the crowd map editor's navigator draws too:
+// the picture stretched over the area, the shown part tinted and framed in
+// black, and the area framed; without a picture what lay under it stays.
+TEST(EmapThumbnail, FaceShowsThePictureTheTintedViewAndBothFrames)
+{
+    const QRect area(0, 0, 200, 150);
+    const QRectF view(40, 30, 80, 60);
+    QPixmap picture(10, 10);
+    picture.fill(Qt::white);
+    for (const bool withPicture : {true, false}) {
+        QImage img(area.size(), QImage::Format_ARGB32);
+        img.fill(Qt::green);
+        {
+            QPainter p(&img);
+            paintThumbnailView(p, area, withPicture ? picture : QPixmap(), view);
+        }
+        const QColor outside = img.pixelColor(160, 120);
+        EXPECT_EQ(outside, withPicture ? QColor(Qt::white) : QColor(Qt::green)) << withPicture;
+        const QColor inside = img.pixelColor(80, 60);
+        EXPECT_NE(inside, outside) << withPicture;
+        // The tint is a see-through violet: the picture still shows under it,
+        // so the shown part is neither what lies under it nor the bare tint.
+        EXPECT_GT(inside.blue(), inside.red()) << withPicture;
+        EXPECT_NE(inside, QColor(137, 52, 242)) << withPicture;
+        EXPECT_EQ(img.pixelColor(40, 60), QColor(Qt::black)) << "view frame " << withPicture;
+        EXPECT_EQ(img.pixelColor(80, 90), QColor(Qt::black)) << "view frame " << withPicture;
+        EXPECT_EQ(img.pixelColor(0, 75), QColor(Qt::black)) << "area frame " << withPicture;
+        EXPECT_EQ(img.pixelColor(100, 149), QColor(Qt::black)) << "area frame " << withPicture;
+    }
 }
 
 TEST(EmapMovePanel, ButtonsRepeatAndTheSliderIsTheZoomInPercent)

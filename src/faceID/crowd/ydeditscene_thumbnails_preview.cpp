@@ -1,6 +1,7 @@
 #include "ydeditscene_thumbnails_preview.h"
 
 #include "skin_paths.h"
+#include "widget_emap_panels.h"
 #include "ydeditscene_emap_object.h"
 #include "ydscenesingleemap.h"
 
@@ -13,8 +14,6 @@
 #include <QToolButton>
 
 namespace {
-const QColor kViewFill(137, 52, 242, 76);
-constexpr int kFrameWidth = 5;
 // The last column and row of the reference space, where the view stops.
 constexpr double kLastColumn = ydEditScene_thumbnails_preview::kWidth - 1;
 constexpr double kLastRow = ydEditScene_thumbnails_preview::kHeight - 1;
@@ -156,16 +155,7 @@ void ydEditScene_thumbnails_preview::showPanel(bool)
 void ydEditScene_thumbnails_preview::paintArea()
 {
     QPainter p(m_Fullwidget);
-    const QRect area = m_Fullwidget->rect();
-    p.drawPixmap(area, m_thumbnail);
-    p.fillRect(m_viewRect, kViewFill);
-    p.setPen(QPen(Qt::black, kFrameWidth));
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(m_viewRect);
-    p.drawLine(area.topLeft(), area.topRight());
-    p.drawLine(area.topRight(), area.bottomRight());
-    p.drawLine(area.bottomRight(), area.bottomLeft());
-    p.drawLine(area.bottomLeft(), area.topLeft());
+    paintThumbnailView(p, m_Fullwidget->rect(), m_thumbnail, m_viewRect);
 }
 
 bool ydEditScene_thumbnails_preview::eventFilter(QObject *watched, QEvent *event)

@@ -104,6 +104,77 @@ bool storeAlarmCell(ParamMap &entry, const ParamMap &range, const QString &prefi
     return true;
 }
 
+// A plain setting column: the value key it edits and how that value reads
+// in the cell (an object type shows by its text and is stored by its name).
+enum class CellKind { Bool, Int, Text, ObjectType };
+struct ValueColumn {
+    int column;
+    const char *key;
+    CellKind kind;
+};
+
+const ValueColumn kChannelColumns[] = {
+    {1, "channel_switch", CellKind::Bool},
+    {2, "channel_capacity", CellKind::Int},
+};
+const ValueColumn kGroupColumns[] = {
+    {2, "group_switch", CellKind::Bool},      {3, "group_capacity", CellKind::Int},
+    {4, "start_time", CellKind::Text},        {5, "end_time", CellKind::Text},
+    {6, "alarm_type", CellKind::ObjectType},
+};
+
+template <size_t N>
+const ValueColumn *valueColumn(const ValueColumn (&table)[N], int column, int role)
+{
+    if (role != ValueRole)
+        return nullptr;
+    for (const ValueColumn &c : table)
+        if (c.column == column)
+            return &c;
+    return nullptr;
+}
+
+QVariant cellValue(const QVariant &stored, CellKind kind)
+{
+    switch (kind) {
+    case CellKind::Bool: return stored.toBool();
+    case CellKind::Int: return stored.toInt();
+    case CellKind::Text: return stored.toString();
+    case CellKind::ObjectType: return typeLabel(stored.toString());
+    }
+    return {};
+}
+
+QVariant storedValue(const QVariant &cell, CellKind kind)
+{
+    return kind == CellKind::ObjectType ? QVariant(typeName(cell.toString())) : cellValue(cell, kind);
+}
+
+// The value role of a plain setting cell; nothing for any other cell.
+template <size_t N>
+QVariant plainCellData(const ValueColumn (&table)[N], const ParamMap &values, int column, int role)
+{
+    const ValueColumn *c = valueColumn(table, column, role);
+    return c ? cellValue(values.value(QLatin1String(c->key)), c->kind) : QVariant();
+}
+
+template <size_t N>
+bool storePlainCell(const ValueColumn (&table)[N], ParamMap &entry, int column, const QVariant &value, int role)
+{
+    const ValueColumn *c = valueColumn(table, column, role);
+    if (!c)
+        return false;
+    entry.insert(QLatin1String(c->key), storedValue(value, c->kind));
+    return true;
+}
+
+// A whole column changed (a switch or type set for every row at once).
+void emitColumnChanged(QAbstractTableModel *model, int rows, int column)
+{
+    if (rows > 0)
+        emit model->dataChanged(model->index(0, column), model->index(rows - 1, column));
+}
+
 QStringList groupKeysOrdered(const QStringList &keys)
 {
     QStringList out = keys;
@@ -263,34 +334,21 @@ QVariant ydSceneChannelModel::data(const QModelIndex &index, int role) const
         return int(Qt::AlignCenter);
     const QString key = rowKey(index.row());
     const ParamMap values = m_values.value(key);
-    const ParamMap range = m_ranges.value(key);
-    switch (index.column()) {
-    case 0:
-        if (role == Qt::DisplayRole)
-            return channelLabel(key);
-        break;
-    case 1:
-        if (role == ActiveRole)
+    const int c = index.column();
+    if (c == 0)
+        return role == Qt::DisplayRole ? QVariant(channelLabel(key)) : QVariant();
+    if (role == ActiveRole) {
+        // A channel in a group follows the group's switch; the alarm
+        // linkage cells follow the channel's own set-up switch.
+        if (c == 1)
             return values.value(QStringLiteral("channel_group")).toInt() == -1;
-        if (role == ValueRole)
-            return values.value(QStringLiteral("channel_switch")).toBool();
-        break;
-    case 2:
-        if (role == ValueRole)
-            return values.value(QStringLiteral("channel_capacity")).toInt();
-        break;
-    case 3:
-        if (role == ActiveRole)
+        if (c == 3 || c == 4)
             return values.value(QStringLiteral("chn_set_enable")).toBool();
-        break;
-    case 4:
-        if (role == ActiveRole)
-            return values.value(QStringLiteral("chn_set_enable")).toBool();
-        return alarmCellData(values, range, QStringLiteral("chn"), role);
-    default:
-        break;
+        return {};
     }
-    return {};
+    if (c == 4)
+        return alarmCellData(values, m_ranges.value(key), QStringLiteral("chn"), role);
+    return plainCellData(kChannelColumns, values, c, role);
 }
 
 bool ydSceneChannelModel::setData(const QModelIndex &index, const QVariant &value, int role)
@@ -301,16 +359,9 @@ bool ydSceneChannelModel::setData(const QModelIndex &index, const QVariant &valu
     if (m_ranges.value(key).isEmpty() || m_values.value(key).isEmpty())
         return false;
     ParamMap entry = m_values.value(key);
-    bool stored = true;
     const int c = index.column();
-    if (c == 1 && role == ValueRole)
-        entry.insert(QStringLiteral("channel_switch"), value.toBool());
-    else if (c == 2 && role == ValueRole)
-        entry.insert(QStringLiteral("channel_capacity"), value.toInt());
-    else if (c == 4)
-        stored = storeAlarmCell(entry, m_ranges.value(key), QStringLiteral("chn"), value, role);
-    else
-        stored = false;
+    const bool stored = c == 4 ? storeAlarmCell(entry, m_ranges.value(key), QStringLiteral("chn"), value, role)
+                               : storePlainCell(kChannelColumns, entry, c, value, role);
     m_values.insert(key, entry);
     emit dataChanged(index, index);
     return stored;
@@ -332,8 +383,7 @@ void ydSceneChannelModel::changeEnableStateSlot(bool state)
     for (auto it = m_values.begin(); it != m_values.end(); ++it)
         if (it.value().value(QStringLiteral("channel_group")).toInt() == -1)
             it.value().insert(QStringLiteral("channel_switch"), state);
-    if (!m_keys.isEmpty())
-        emit dataChanged(index(0, 1), index(m_keys.size() - 1, 1));
+    emitColumnChanged(this, m_keys.size(), 1);
 }
 
 void ydSceneChannelModel::setGroupChannel(QString group, QString channel, int state)
@@ -347,8 +397,7 @@ void ydSceneChannelModel::setGroupChannel(QString group, QString channel, int st
     else if (state == 2)
         entry.insert(QStringLiteral("channel_group"), group.toInt());
     m_values.insert(key, entry);
-    if (!m_keys.isEmpty())
-        emit dataChanged(index(0, 1), index(m_keys.size() - 1, 1));
+    emitColumnChanged(this, m_keys.size(), 1);
 }
 
 void ydSceneChannelModel::changeqspin(int row, int value)
@@ -393,46 +442,21 @@ QVariant ydSceneGroupModel::data(const QModelIndex &index, int role) const
         return int(Qt::AlignCenter);
     const QString key = rowKey(index.row());
     const ParamMap values = m_values.value(key);
-    const ParamMap range = m_ranges.value(key);
-    switch (index.column()) {
-    case 0:
-        if (role == Qt::DisplayRole)
-            return groupLabel(key);
-        break;
-    case 2:
-        if (role == ValueRole)
-            return values.value(QStringLiteral("group_switch")).toBool();
-        break;
-    case 3:
-        if (role == ValueRole)
-            return values.value(QStringLiteral("group_capacity")).toInt();
-        break;
-    case 4:
-        if (role == ValueRole)
-            return values.value(QStringLiteral("start_time")).toString();
-        break;
-    case 5:
-        if (role == ValueRole)
-            return values.value(QStringLiteral("end_time")).toString();
-        break;
-    case 6:
-        if (role == ActiveRole) {
-            QStringList shown;
-            const QJsonObject r = range.value(QStringLiteral("alarm_type")).toJsonObject();
-            for (const QJsonValue &v : r.value(QStringLiteral("items")).toArray())
-                if (typeHasLabel(v.toString()))
-                    shown << typeLabel(v.toString());
-            return shown;
-        }
-        if (role == ValueRole)
-            return typeLabel(values.value(QStringLiteral("alarm_type")).toString());
-        break;
-    case 7:
-        return alarmCellData(values, range, QStringLiteral("grp"), role);
-    default:
-        break;
+    const int c = index.column();
+    if (c == 0)
+        return role == Qt::DisplayRole ? QVariant(groupLabel(key)) : QVariant();
+    if (c == 6 && role == ActiveRole) {
+        // The type choices: those of the range that have a text.
+        QStringList shown;
+        const QJsonObject r = m_ranges.value(key).value(QStringLiteral("alarm_type")).toJsonObject();
+        for (const QJsonValue &v : r.value(QStringLiteral("items")).toArray())
+            if (typeHasLabel(v.toString()))
+                shown << typeLabel(v.toString());
+        return shown;
     }
-    return {};
+    if (c == 7)
+        return alarmCellData(values, m_ranges.value(key), QStringLiteral("grp"), role);
+    return plainCellData(kGroupColumns, values, c, role);
 }
 
 bool ydSceneGroupModel::setData(const QModelIndex &index, const QVariant &value, int role)
@@ -441,22 +465,9 @@ bool ydSceneGroupModel::setData(const QModelIndex &index, const QVariant &value,
         return false;
     const QString key = rowKey(index.row());
     ParamMap entry = m_values.value(key);
-    bool stored = true;
     const int c = index.column();
-    if (c == 2 && role == ValueRole)
-        entry.insert(QStringLiteral("group_switch"), value.toBool());
-    else if (c == 3 && role == ValueRole)
-        entry.insert(QStringLiteral("group_capacity"), value.toInt());
-    else if (c == 4 && role == ValueRole)
-        entry.insert(QStringLiteral("start_time"), value.toString());
-    else if (c == 5 && role == ValueRole)
-        entry.insert(QStringLiteral("end_time"), value.toString());
-    else if (c == 6 && role == ValueRole)
-        entry.insert(QStringLiteral("alarm_type"), typeName(value.toString()));
-    else if (c == 7)
-        stored = storeAlarmCell(entry, m_ranges.value(key), QStringLiteral("grp"), value, role);
-    else
-        stored = false;
+    const bool stored = c == 7 ? storeAlarmCell(entry, m_ranges.value(key), QStringLiteral("grp"), value, role)
+                               : storePlainCell(kGroupColumns, entry, c, value, role);
     m_ranges.insert(key, m_ranges.value(key));
     m_values.insert(key, entry);
     emit dataChanged(index, index);
@@ -476,8 +487,7 @@ void ydSceneGroupModel::changeEnableStateSlot(bool state)
 {
     for (auto it = m_values.begin(); it != m_values.end(); ++it)
         it.value().insert(QStringLiteral("group_switch"), state);
-    if (!m_keys.isEmpty())
-        emit dataChanged(index(0, 2), index(m_keys.size() - 1, 2));
+    emitColumnChanged(this, m_keys.size(), 2);
 }
 
 void ydSceneGroupModel::changeTypeSlot(QString type)
@@ -490,8 +500,7 @@ void ydSceneGroupModel::changeTypeSlot(QString type)
                 break;
             }
     }
-    if (!m_keys.isEmpty())
-        emit dataChanged(index(0, 6), index(m_keys.size() - 1, 6));
+    emitColumnChanged(this, m_keys.size(), 6);
 }
 
 void ydSceneGroupModel::changeqspin(int row, int value)

@@ -171,45 +171,47 @@ void YdRepeatSelSnapedFacePicDialog::buildForm()
 {
     setObjectName(QStringLiteral("YdRepeatSelSnapedFacePicDialog"));
     Form &f = *ui;
-    auto *verticalLayout = new QVBoxLayout(this);
-    verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
-    auto *gridLayout = new QGridLayout;
-    gridLayout->setObjectName(QStringLiteral("gridLayout"));
-    auto label = [this](const char *name, const QString &text) {
-        auto *l = new QLabel(text, this);
-        l->setObjectName(QLatin1String(name));
-        return l;
+    // Every part of the form goes by the name of its field.
+    auto named = [](auto *w, const char *name) {
+        w->setObjectName(QLatin1String(name));
+        return w;
     };
-    auto sprite = [this](const char *name, const char *image, int side) {
-        auto *b = new YdClientSvgPushBtn(this);
-        b->setObjectName(QLatin1String(name));
+    auto *verticalLayout = named(new QVBoxLayout(this), "verticalLayout");
+    auto *gridLayout = named(new QGridLayout, "gridLayout");
+    auto label = [&](const char *name, const QString &text) { return named(new QLabel(text, this), name); };
+    auto sprite = [&](const char *name, const char *image, int side) {
+        auto *b = named(new YdClientSvgPushBtn(this), name);
         b->setImage(imagePath(QLatin1String(image)), QString(), 4, 2);
         if (side)
             b->setFixedSize(side, side);
         return b;
     };
-    auto button = [this](const char *name, int text) {
-        auto *b = new QPushButton(languageText(text), this);
-        b->setObjectName(QLatin1String(name));
+    auto button = [&](const char *name, int text) {
+        auto *b = named(new QPushButton(languageText(text), this), name);
         b->setAutoDefault(false);
         return b;
     };
+    auto dateEdit = [&](const char *name) {
+        auto *e = named(new YdDateTimeEdit(this), name);
+        e->setMinimumSize(170, 35);
+        return e;
+    };
+    auto lineEdit = [&](const char *name) {
+        auto *e = named(new ydBaseLineEdit(this), name);
+        e->setMinimumHeight(35);
+        return e;
+    };
     f.m_pLabStartTime = label("m_pLabStartTime", languageText(TextStart));
     gridLayout->addWidget(f.m_pLabStartTime, 0, 0);
-    f.m_pDateStart = new YdDateTimeEdit(this);
-    f.m_pDateStart->setObjectName(QStringLiteral("m_pDateStart"));
-    f.m_pDateStart->setMinimumSize(170, 35);
+    f.m_pDateStart = dateEdit("m_pDateStart");
     gridLayout->addWidget(f.m_pDateStart, 0, 1);
     f.m_pLabEndTime = label("m_pLabEndTime", languageText(TextEnd));
     gridLayout->addWidget(f.m_pLabEndTime, 0, 2);
-    f.m_pDateEnd = new YdDateTimeEdit(this);
-    f.m_pDateEnd->setObjectName(QStringLiteral("m_pDateEnd"));
-    f.m_pDateEnd->setMinimumSize(170, 35);
+    f.m_pDateEnd = dateEdit("m_pDateEnd");
     gridLayout->addWidget(f.m_pDateEnd, 0, 3);
     f.m_pBtnPrevDay = sprite("m_pBtnPrevDay", "faceID/prev", 0);
     gridLayout->addWidget(f.m_pBtnPrevDay, 0, 4);
-    f.m_pComBoxDaySearch = new YdXPComboBox(this);
-    f.m_pComBoxDaySearch->setObjectName(QStringLiteral("m_pComBoxDaySearch"));
+    f.m_pComBoxDaySearch = named(new YdXPComboBox(this), "m_pComBoxDaySearch");
     f.m_pComBoxDaySearch->setMinimumSize(120, 35);
     gridLayout->addWidget(f.m_pComBoxDaySearch, 0, 5);
     f.m_pBtnNextDay = sprite("m_pBtnNextDay", "faceID/next", 0);
@@ -221,12 +223,10 @@ void YdRepeatSelSnapedFacePicDialog::buildForm()
     f.m_pBtnSearch->setMinimumHeight(28);
     f.m_pBtnSearch->setMaximumWidth(100);
     gridLayout->addWidget(f.m_pBtnSearch, 0, 9);
-    f.m_pHeadPic = new ydPicSelwidget(this);
-    f.m_pHeadPic->setObjectName(QStringLiteral("m_pHeadPic"));
+    f.m_pHeadPic = named(new ydPicSelwidget(this), "m_pHeadPic");
     f.m_pHeadPic->setMaximumHeight(160);
     gridLayout->addWidget(f.m_pHeadPic, 1, 0, 4, 7);
-    f.m_pChkSelectAllHeadPic = new QCheckBox(languageText(TextAll), this);
-    f.m_pChkSelectAllHeadPic->setObjectName(QStringLiteral("m_pChkSelectAllHeadPic"));
+    f.m_pChkSelectAllHeadPic = named(new QCheckBox(languageText(TextAll), this), "m_pChkSelectAllHeadPic");
     gridLayout->addWidget(f.m_pChkSelectAllHeadPic, 1, 7);
     f.m_pBtnDelete = button("m_pBtnDelete", TextDelete);
     f.m_pBtnDelete->setMinimumHeight(28);
@@ -234,13 +234,10 @@ void YdRepeatSelSnapedFacePicDialog::buildForm()
     // The spacers keep the strip's buttons together; the time edits take the width.
     gridLayout->addItem(new QSpacerItem(10, 20, QSizePolicy::Minimum, QSizePolicy::Minimum), 1, 8, 1, 2);
     gridLayout->addItem(new QSpacerItem(10, 20, QSizePolicy::Minimum, QSizePolicy::Minimum), 2, 8, 1, 2);
-    auto *horizontalLayout_2 = new QHBoxLayout;
-    horizontalLayout_2->setObjectName(QStringLiteral("horizontalLayout_2"));
+    auto *horizontalLayout_2 = named(new QHBoxLayout, "horizontalLayout_2");
     f.m_pLabSimilarity = label("m_pLabSimilarity", languageText(TextSimilarity));
     horizontalLayout_2->addWidget(f.m_pLabSimilarity);
-    f.m_pLineSimilarity = new ydBaseLineEdit(this);
-    f.m_pLineSimilarity->setObjectName(QStringLiteral("m_pLineSimilarity"));
-    f.m_pLineSimilarity->setMinimumHeight(35);
+    f.m_pLineSimilarity = lineEdit("m_pLineSimilarity");
     f.m_pLineSimilarity->setMaximumWidth(100);
     horizontalLayout_2->addWidget(f.m_pLineSimilarity);
     f.m_pLabPersent = label("m_pLabPersent", QStringLiteral("%"));
@@ -251,24 +248,18 @@ void YdRepeatSelSnapedFacePicDialog::buildForm()
     gridLayout->setColumnStretch(3, 1);
     verticalLayout->addLayout(gridLayout);
 
-    f.scrollArea = new QScrollArea(this);
-    f.scrollArea->setObjectName(QStringLiteral("scrollArea"));
+    f.scrollArea = named(new QScrollArea(this), "scrollArea");
     f.scrollArea->setWidgetResizable(true);
-    f.scrollAreaWidgetContents = new QWidget;
-    f.scrollAreaWidgetContents->setObjectName(QStringLiteral("scrollAreaWidgetContents"));
-    auto *horizontalLayout_3 = new QHBoxLayout(f.scrollAreaWidgetContents);
-    horizontalLayout_3->setObjectName(QStringLiteral("horizontalLayout_3"));
+    f.scrollAreaWidgetContents = named(new QWidget, "scrollAreaWidgetContents");
+    auto *horizontalLayout_3 = named(new QHBoxLayout(f.scrollAreaWidgetContents), "horizontalLayout_3");
     horizontalLayout_3->setContentsMargins(0, 0, 0, 0);
-    f.m_pWidSelPic = new YdSearchPicWidget(f.scrollAreaWidgetContents);
-    f.m_pWidSelPic->setObjectName(QStringLiteral("m_pWidSelPic"));
+    f.m_pWidSelPic = named(new YdSearchPicWidget(f.scrollAreaWidgetContents), "m_pWidSelPic");
     horizontalLayout_3->addWidget(f.m_pWidSelPic);
     f.scrollArea->setWidget(f.scrollAreaWidgetContents);
     verticalLayout->addWidget(f.scrollArea, 1);
 
-    auto *horizontalLayout = new QHBoxLayout;
-    horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
-    f.m_pChkSelectAll = new QCheckBox(languageText(TextAll), this);
-    f.m_pChkSelectAll->setObjectName(QStringLiteral("m_pChkSelectAll"));
+    auto *horizontalLayout = named(new QHBoxLayout, "horizontalLayout");
+    f.m_pChkSelectAll = named(new QCheckBox(languageText(TextAll), this), "m_pChkSelectAll");
     horizontalLayout->addWidget(f.m_pChkSelectAll);
     f.m_pBtnFirst = sprite("m_pBtnFirst", "faceID/first", 16);
     f.m_pBtnFirst->setToolTip(languageText(TextFirst));
@@ -276,10 +267,8 @@ void YdRepeatSelSnapedFacePicDialog::buildForm()
     f.m_pBtnPrev = sprite("m_pBtnPrev", "faceID/prev", 16);
     f.m_pBtnPrev->setToolTip(languageText(TextPrev));
     horizontalLayout->addWidget(f.m_pBtnPrev);
-    f.m_pLinePage = new ydBaseLineEdit(this);
-    f.m_pLinePage->setObjectName(QStringLiteral("m_pLinePage"));
+    f.m_pLinePage = lineEdit("m_pLinePage");
     f.m_pLinePage->setFixedWidth(100);
-    f.m_pLinePage->setMinimumHeight(35);
     horizontalLayout->addWidget(f.m_pLinePage);
     f.m_pLabPage = label("m_pLabPage", QString());
     f.m_pLabPage->setMinimumHeight(25);
