@@ -41,9 +41,11 @@ enum : uint16_t {
     kDownloadEnd = 43,
 };
 
-// How long a frame the player refused waits before it is offered again
-// without being asked for.
-constexpr auto kRefusedFrameRetry = std::chrono::milliseconds(40);
+// A frame the player refused is offered again when the player asks for data
+// (YdNetReqRecordData, once it has room); this wait only covers a request
+// that never comes. Not a short poll: sixteen sessions retrying every few
+// tens of milliseconds woke as often as pictures were shown.
+constexpr auto kRefusedFrameRetry = std::chrono::milliseconds(500);
 // Length of a "YDFm" media frame header.
 constexpr size_t kMediaFrameHeaderSize = 40;
 

@@ -13,7 +13,8 @@ extern "C" {
 
 // Each frame of the recording as a "YDFm" media frame. The answer 0 means the
 // frame was not taken (the player is full): the SDK offers the same frame
-// again after YdNetReqRecordData or a short wait. Any other answer takes it.
+// again after YdNetReqRecordData (or, if none comes, after half a second).
+// Any other answer takes it.
 // When the device has sent the whole range, a last frame of type 'E' (a
 // header without payload) marks the end, before the status 302.
 typedef int (*YdNetRecordFrameCallback)(const char *data, unsigned length, void *user, int64_t extra);

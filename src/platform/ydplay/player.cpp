@@ -374,7 +374,10 @@ int Player::input(const std::uint8_t* data, std::uint32_t length) {
   FrameHeader h;
   if (!parseFrame(data, length, h)) return -1;
   std::lock_guard<std::mutex> lock(m_);
-  if (queue_.size() >= high_) return YDPLAY_E_OUTOFMEMORY;
+  if (queue_.size() >= high_) {
+    inputRefused_ = true;
+    return YDPLAY_E_OUTOFMEMORY;
+  }
   std::vector<std::uint8_t> bytes;
   if (!spareBuffers_.empty()) {
     bytes.swap(spareBuffers_.back());
@@ -953,6 +956,16 @@ bool Player::nextFrame(std::vector<std::uint8_t>& out, std::unique_lock<std::mut
     return false;
   }
   if (queue_.empty()) {
+    // Emptied by a clear or a seek while the source held a refused frame:
+    // nothing is popped to ask for more, so it is asked for here.
+    if (kind_ == YDPLAY_KIND_PLAYBACK && inputRefused_) {
+      inputRefused_ = false;
+      const std::int64_t free = static_cast<std::int64_t>(high_);
+      lock.unlock();
+      emitMessage(YDPLAY_MSG_NEED_DATA, free, 0);
+      lock.lock();
+      return false;
+    }
     waitingForFrames_ = true;
     cv_.wait(lock);
     waitingForFrames_ = false;
@@ -967,6 +980,13 @@ bool Player::nextFrame(std::vector<std::uint8_t>& out, std::unique_lock<std::mut
   queue_.pop_front();
   if (kind_ == YDPLAY_KIND_PLAYBACK && queue_.size() < low_ && !askedForData_) {
     askedForData_ = true;
+    needData_ = true;
+  }
+  // A source turned away waits to be asked (it does not poll): it is asked
+  // once a quarter of the cushion is free, so that it sends a batch of
+  // frames for each wake-up instead of one frame each time one is shown.
+  if (kind_ == YDPLAY_KIND_PLAYBACK && inputRefused_ && high_ - queue_.size() >= std::max<std::size_t>(1, high_ / 4)) {
+    inputRefused_ = false;
     needData_ = true;
   }
   if (needData_) {

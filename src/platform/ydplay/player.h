@@ -200,6 +200,9 @@ class Player : public std::enable_shared_from_this<Player> {
   std::vector<std::vector<std::uint8_t>> spareBuffers_;
   std::size_t low_ = 1, high_ = 200;
   bool askedForData_ = false;
+  // input() turned a frame away: the source holds it until it is asked for
+  // data again, which happens once a good share of the cushion is free.
+  bool inputRefused_ = false;
   std::vector<int> pendingMessages_;
   int mode_ = YDPLAY_MODE_NORMAL;
   bool singleFrame_ = false;

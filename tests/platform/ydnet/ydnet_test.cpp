@@ -13,8 +13,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 using yd::test::waitUntil;
@@ -335,6 +337,73 @@ TEST_F(YdNetSim, ARangePlayedToItsEndEndsWithAnEndMarkBeforeItsStatus)
             EXPECT_EQ(mark.substr(8), std::string(32, '\0')) << c.name << ": no sequence, length or times";
         }
     }
+    YdNetConnectionStop(&h);
+}
+
+// A frame the player turns away is offered again when data is asked for, not
+// by polling: without an ask it waits far longer than a picture's time.
+TEST_F(YdNetSim, ARefusedFrameWaitsForTheAskForData)
+{
+    QJsonArray records;
+    records.append(QJsonObject{{"channel", 0}, {"begin", "2026-12-01 10:00:00"},
+                               {"end", "2026-12-01 10:00:02"}, {"type", 1}});
+    sim.command("sdk", "set", QJsonObject{{"config", QJsonObject{{"records", records}}}});
+    Sink sink;
+    YdNetLoginRecord r = loginRecord("127.0.0.1", port, &sink);
+    uint64_t h = YdNetConnectionStartV1(&r);
+    ASSERT_TRUE(waitUntil([&] { return sink.count(101) > 0; }));
+    // Refuses the first frame once, and notes when it was offered.
+    struct Refusing {
+        std::mutex mu;
+        std::vector<std::chrono::steady_clock::time_point> offers;
+        static int frame(const char *, unsigned, void *user, int64_t)
+        {
+            auto *s = static_cast<Refusing *>(user);
+            std::lock_guard<std::mutex> g(s->mu);
+            if (s->offers.size() < 2)
+                s->offers.push_back(std::chrono::steady_clock::now());
+            return s->offers.size() == 1 ? 0 : 1;
+        }
+        size_t count()
+        {
+            std::lock_guard<std::mutex> g(mu);
+            return offers.size();
+        }
+    };
+    using ms = std::chrono::milliseconds;
+    struct Case {
+        const char *name;
+        int askAfterMs; // -1: never asked
+        ms earliest, latest; // of the second offer, after the first
+    };
+    const Case cases[] = {
+        {"never asked: offered again only after the long wait", -1, ms(300), ms(5000)},
+        {"asked: offered again at once", 150, ms(150), ms(450)},
+    };
+    for (const Case &c : cases) {
+        Refusing s;
+        YdNetRecordPlayRecord p;
+        std::memset(&p, 0, sizeof p);
+        p.channel = 0;
+        p.begin = sdk_date_time{2026, 12, 1, 10, 0, 0, 0};
+        p.end = sdk_date_time{2026, 12, 1, 10, 0, 2, 0};
+        p.frame = &Refusing::frame;
+        p.user = &s;
+        uint64_t play = YdNetStartRecordPlayV2(h, &p);
+        ASSERT_NE(play, 0u) << c.name;
+        ASSERT_TRUE(waitUntil([&] { return s.count() >= 1; }, 20000)) << c.name;
+        if (c.askAfterMs >= 0) {
+            std::this_thread::sleep_for(ms(c.askAfterMs));
+            EXPECT_EQ(YdNetReqRecordData(play, nullptr, 0, 0), 1) << c.name;
+        }
+        ASSERT_TRUE(waitUntil([&] { return s.count() >= 2; }, 10000)) << c.name;
+        YdNetStopRecordPlay(&play);
+        std::lock_guard<std::mutex> g(s.mu);
+        const auto gap = std::chrono::duration_cast<ms>(s.offers[1] - s.offers[0]);
+        EXPECT_GE(gap.count(), c.earliest.count()) << c.name;
+        EXPECT_LE(gap.count(), c.latest.count()) << c.name;
+    }
+    EXPECT_EQ(YdNetReqRecordData(987654321, nullptr, 0, 0), 0) << "an unknown play";
     YdNetConnectionStop(&h);
 }
 

@@ -338,6 +338,79 @@ TEST(Player, FullBufferRefusesFramesAndAsksForDataWhenLow) {
   EXPECT_EQ(YdPlayInputNetFrame(0, f.data(), uint32_t(f.size())), -1);
 }
 
+// The "need data" asks of a playback player fed to its cushion: a source it
+// turned away is asked again once a quarter of the cushion is free, while
+// frames remain, and not again for each frame shown; a source never turned
+// away is asked only when the buffer runs low; a buffer cleared while the
+// source holds a refused frame asks at once, nothing being left to show.
+TEST(Player, AsksARefusedSourceForDataOnceThereIsRoom) {
+  struct Asks {
+    std::mutex m;
+    std::vector<std::int64_t> free;  // the free frames of each ask
+    static void onMessage(int code, void* user, std::int64_t a, std::int64_t) {
+      if (code != YDPLAY_MSG_NEED_DATA) return;
+      auto* s = static_cast<Asks*>(user);
+      std::lock_guard<std::mutex> lock(s->m);
+      s->free.push_back(a);
+    }
+    std::vector<std::int64_t> copy() {
+      std::lock_guard<std::mutex> lock(m);
+      return free;
+    }
+  };
+  struct Case {
+    const char* name;
+    int low, high;
+    bool refuse;  // one frame more than the cushion holds
+    bool clear;   // the buffer is cleared before the start
+  };
+  const Case cases[] = {
+      {"refused, small cushion", 1, 8, true, false},
+      {"refused, low mark above one", 2, 12, true, false},
+      {"never refused", 1, 8, false, false},
+      {"refused, then cleared", 1, 8, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const YdPlayPort port = YdPlayCreatePlayInstance(YDPLAY_KIND_PLAYBACK);
+    ASSERT_EQ(YdPlaySetCushionRange(port, c.low, c.high), 0);
+    Asks asks;
+    YdPlaySetCallbackMessageEx(port, &Asks::onMessage, &asks);
+    // Paced at 25 a second, so that the cushion drains while it is watched.
+    for (int i = 0; i < c.high; ++i) {
+      const Bytes f = videoFrame('I', 3, std::uint32_t(i), kT0 + std::uint64_t(i) * 40000, 16, 16, QByteArray(4, 'x'));
+      ASSERT_EQ(YdPlayInputNetFrame(port, f.data(), uint32_t(f.size())), 0);
+    }
+    if (c.refuse) {
+      const Bytes f = videoFrame('I', 3, 99, kT0 + std::uint64_t(c.high) * 40000, 16, 16, QByteArray(4, 'x'));
+      ASSERT_EQ(YdPlayInputNetFrame(port, f.data(), uint32_t(f.size())), YDPLAY_E_OUTOFMEMORY);
+    }
+    if (c.clear) YdPlayClearFrameBuffer(port);
+    YdPlayStartPlay(port);
+    const std::int64_t quarter = std::max(1, c.high / 4);
+    const std::int64_t lowAsk = c.high - c.low + 1;  // fewest free frames of an ask for a low buffer
+    if (c.clear) {
+      ASSERT_TRUE(waitUntil([&] { return !asks.copy().empty(); }));
+      EXPECT_EQ(asks.copy().front(), c.high) << "asked with the whole cushion free";
+    } else {
+      // Drained to the low mark, which always asks.
+      ASSERT_TRUE(waitUntil([&] {
+        const auto a = asks.copy();
+        return std::any_of(a.begin(), a.end(), [&](std::int64_t f) { return f >= lowAsk; });
+      }));
+      const auto a = asks.copy();
+      if (c.refuse) {
+        EXPECT_GE(a.front(), quarter) << "asked with room for a batch";
+        EXPECT_LT(a.front(), lowAsk) << "asked while frames remain";
+      }
+      const std::size_t first = c.refuse ? 1 : 0;
+      for (std::size_t i = first; i < a.size(); ++i)
+        EXPECT_GE(a[i], lowAsk) << "ask " << i << ": no further ask before the buffer runs low";
+    }
+    YdPlayDestroyPlayInstance(port);
+  }
+}
+
 TEST(Player, SnapshotsAreReadableAtThePictureSize) {
   NEED_FFMPEG();
   yd::test::TempDir dir;
