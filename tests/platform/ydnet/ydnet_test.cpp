@@ -376,9 +376,12 @@ TEST_F(YdNetSim, ARefusedFrameWaitsForTheAskForData)
         int askAfterMs; // -1: never asked
         ms earliest, latest; // of the second offer, after the first
     };
+    // An ask soon after the refusal leaves the long wait most of its time:
+    // the offer it brings is timed from the ask, so a loaded machine that is
+    // late to ask does not make the answer look late.
     const Case cases[] = {
         {"never asked: offered again only after the long wait", -1, ms(300), ms(5000)},
-        {"asked: offered again at once", 150, ms(150), ms(450)},
+        {"asked: offered again at once", 20, ms(0), ms(250)},
     };
     for (const Case &c : cases) {
         Refusing s;
@@ -392,14 +395,16 @@ TEST_F(YdNetSim, ARefusedFrameWaitsForTheAskForData)
         uint64_t play = YdNetStartRecordPlayV2(h, &p);
         ASSERT_NE(play, 0u) << c.name;
         ASSERT_TRUE(waitUntil([&] { return s.count() >= 1; }, 20000)) << c.name;
+        std::chrono::steady_clock::time_point asked{};
         if (c.askAfterMs >= 0) {
             std::this_thread::sleep_for(ms(c.askAfterMs));
+            asked = std::chrono::steady_clock::now();
             EXPECT_EQ(YdNetReqRecordData(play, nullptr, 0, 0), 1) << c.name;
         }
         ASSERT_TRUE(waitUntil([&] { return s.count() >= 2; }, 10000)) << c.name;
         YdNetStopRecordPlay(&play);
         std::lock_guard<std::mutex> g(s.mu);
-        const auto gap = std::chrono::duration_cast<ms>(s.offers[1] - s.offers[0]);
+        const auto gap = std::chrono::duration_cast<ms>(s.offers[1] - (c.askAfterMs >= 0 ? asked : s.offers[0]));
         EXPECT_GE(gap.count(), c.earliest.count()) << c.name;
         EXPECT_LE(gap.count(), c.latest.count()) << c.name;
     }
