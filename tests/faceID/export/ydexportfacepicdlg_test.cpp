@@ -165,6 +165,11 @@ TEST_F(ExportDialogTest, CancelStopsTheRecordsBeforeTheNextOne)
     QTest::mouseClick(dlg.cancelButton(), Qt::LeftButton);
     EXPECT_TRUE(dlg.startButton()->isEnabled());
     ASSERT_TRUE(yd::test::waitUntil([&] { return done.count() > 0; }, 10000));
+    // The stop is told from the export's thread, to the dialog (queued) before
+    // the spy, which was connected later: the dialog can be done before the
+    // spy has written its entry down.
+    EXPECT_TRUE(yd::test::waitUntil([&] { return stopped.count() > 0; }, 2000));
+    QTest::qWait(50);
     EXPECT_EQ(stopped.count(), 1);
     EXPECT_LT(files().size(), 400);
 }

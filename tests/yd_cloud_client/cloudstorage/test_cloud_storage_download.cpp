@@ -2,6 +2,7 @@
 // cloud-storage client and the download stream, the engine fetches H.264
 // segments from nginx, the stream writes them to a file, and ffprobe reads
 // back every frame.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -188,14 +189,20 @@ TEST_F(CloudStorageFacade, PlaybackSeeksByRestartingTheEngineAtTheSegmentOfTheNe
     const yd_cloud_start_param play{"{}", {nullptr, reinterpret_cast<void *>(&texts::status), &status}};
     ASSERT_EQ(client->start_playback(&play), 0);
     ASSERT_TRUE(yd::test::waitUntil([&] { return status.has("file net end"); }, 20000));
+    // The server logs a fetch when it ends, and the engine fetches in
+    // parallel: which segments were served counts, not the order they ended.
+    const auto sorted = [](std::vector<std::string> v) {
+        std::sort(v.begin(), v.end());
+        return v;
+    };
     const auto first = served();
-    EXPECT_EQ(first, (std::vector<std::string>{"0.seg", "1.seg", "2.seg", "3.seg"}));
+    EXPECT_EQ(sorted(first), (std::vector<std::string>{"0.seg", "1.seg", "2.seg", "3.seg"}));
     // Two seconds in: the third segment and the one after it.
     ASSERT_EQ(client->seek_by_time("2027-01-15 08:00:02"), 0);
     ASSERT_TRUE(yd::test::waitUntil([&] { return served().size() == first.size() + 2; }, 10000));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const auto all = served();
-    EXPECT_EQ(std::vector<std::string>(all.begin() + long(first.size()), all.end()),
+    EXPECT_EQ(sorted(std::vector<std::string>(all.begin() + long(first.size()), all.end())),
               (std::vector<std::string>{"2.seg", "3.seg"}));
 }
 
