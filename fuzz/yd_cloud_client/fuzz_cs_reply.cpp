@@ -20,24 +20,13 @@
 
 #include "cloud_storage_net.h"
 #include "io_pool.h"
+#include "fuzz_loop.h"
 
 using namespace yd_cloud;
 
 namespace {
 
-io_context &loop()
-{
-    // Never destroyed: its thread runs until the process ends.
-    static io_context *ctx = [] {
-        auto *c = new io_context;
-        std::thread([c] {
-            auto work = boost::asio::make_work_guard(*c);
-            c->run();
-        }).detach();
-        return c;
-    }();
-    return *ctx;
-}
+using fuzz_cloud::loop;
 
 struct sent {
     int32_t seq;

@@ -12,24 +12,13 @@
 #include <boost/asio/executor_work_guard.hpp>
 
 #include "session_stun.h"
+#include "fuzz_loop.h"
 
 using namespace yd_cloud;
 
 namespace {
 
-io_context &loop()
-{
-    // Never destroyed: its thread runs until the process ends.
-    static io_context *ctx = [] {
-        auto *c = new io_context;
-        std::thread([c] {
-            auto work = boost::asio::make_work_guard(*c);
-            c->run();
-        }).detach();
-        return c;
-    }();
-    return *ctx;
-}
+using fuzz_cloud::loop;
 
 void feed(io_context &ctx, const uint8_t *data, size_t size)
 {
@@ -76,5 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     io_context &ctx = loop();
     auto run = [&] { feed(ctx, data, size); };
     ctx.sync_post(run, __func__, __LINE__);
+    // The closed sockets' cancelled receives finish on the loop after the
+    // run: waiting for them lets each input free what it took, so the leak
+    // check does not scan the heap after every input.
+    ctx.sync_post([] {}, __func__, __LINE__);
     return 0;
 }
