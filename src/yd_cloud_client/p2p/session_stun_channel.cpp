@@ -41,6 +41,33 @@ yd_frame channel_end_event(int32_t kind)
     return f;
 }
 
+// The session's names of the conversation events in its own log lines (the
+// conversation's short names are for the pseudo-TCP lines).
+const char *channel_state_name(yd_ptcp::ptcp_state s)
+{
+    using yd_ptcp::ptcp_state;
+    switch (s) {
+    case ptcp_state::INIT:
+        return "INIT";
+    case ptcp_state::CONNECTING:
+        return "CONNECTING";
+    case ptcp_state::OPENED:
+        return "OPENED";
+    case ptcp_state::WRITEABLE:
+        return "WRITEABLE";
+    case ptcp_state::READABLE:
+        return "READABLE";
+    case ptcp_state::READWRITE:
+        return "READWRITE";
+    case ptcp_state::CLOSING:
+        return "CLOSING";
+    case ptcp_state::CLOSED:
+        return "CLOSED";
+    default:
+        return "UNKNOWN";
+    }
+}
+
 uint32_t channel_u32le(const uint8_t *p)
 {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -212,7 +239,7 @@ void session_stun::ptcp_notify_cb_type_fun(uint32_t conv, yd_ptcp::ptcp_state st
 {
     using yd_ptcp::ptcp_state;
     try {
-        const char *name = yd_ptcp::ptcp_state_print_name(uint8_t(state));
+        const char *name = channel_state_name(state);
         stun_channel *ch = channel_of_conv(conv);
         if (!ch) {
             auto c = m_conversations.find(conv);

@@ -4,8 +4,14 @@
 
 #include <thread>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
+#include <unistd.h>
+
+#include "log.h"
 #include "record_test_util.h"
 #include "recorder.h"
 #include "session_stun.h"
@@ -462,6 +468,44 @@ TEST_F(StunChannelTest, MessagesThatEndAChannelReportTheirKindAndCloseTheConvers
     }
     // The last channel gone, the session is back on its idle timers.
     on_loop(m, [&] { EXPECT_FALSE(w->business_timers()); });
+}
+
+TEST_F(StunChannelTest, ChannelEventLinesNameTheConversationStates)
+{
+    // A channel that opens, reads the device's frame and is closed from our
+    // side by a message of an unknown type: each event's line names its
+    // state as the session does.
+    const std::string path = ::testing::TempDir() + "stun_channel_states_" + std::to_string(getpid()) + ".txt";
+    std::remove(path.c_str());
+    log::start(log::instance(), path, 1, 1);
+    ASSERT_TRUE(log::set_level(log::instance(), "debug"));
+    site_cmd({{"channel_plan", QJsonObject{{"1", QJsonArray{frame_item("I", 1, 1000000), msg_item(77)}}}}});
+    const uint32_t conv = open(40, make_net());
+    ASSERT_NE(conv, 0u);
+    const bool closed = advance_until([&] { return channel_statuses(40).size() >= 2; }, 3000);
+    on_loop(m, [] {});
+    log::set_level(log::instance(), "info");
+    log::release(log::instance());
+    std::ifstream in(path);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::remove(path.c_str());
+    ASSERT_TRUE(closed);
+    const std::string head = fmt::format("conn_id:40, ptcp_{} ", conv);
+    auto event_line = [&](const std::string &state, bool by_self) {
+        for (size_t at = text.find(head); at != std::string::npos; at = text.find(head, at + 1)) {
+            const std::string line = text.substr(at, text.find('\n', at) - at);
+            if (line.find(", status:" + state + ", r|w:") != std::string::npos &&
+                line.find(std::string("call_by_self:") + (by_self ? "true" : "false")) != std::string::npos)
+                return true;
+        }
+        return false;
+    };
+    const struct {
+        const char *state;
+        bool by_self;
+    } rows[] = {{"OPENED", false}, {"WRITEABLE", false}, {"READABLE", false}, {"CLOSING", true}};
+    for (const auto &r : rows)
+        EXPECT_TRUE(event_line(r.state, r.by_self)) << r.state;
 }
 
 TEST_F(StunChannelTest, ASwitchingChannelCachesTheDevicesMessagesUntilItIsToldToStop)
