@@ -416,6 +416,7 @@ int32_t session_stun::unpacker_udp_msg(const uint8_t *data, size_t size, const u
         if (!m_success || !m_ptcp || sender != remote_endpoint())
             return 0;
         arrived = true;
+        YDC_DEBUG(net, "[{}] send <udp::recvfrom> data to ptcp, size:{}", m_log_prefix, size);
         if (m_collect_segments)
             m_rx_segments.push_back(yd_ptcp::packet_range{v.body, v.available});
         else

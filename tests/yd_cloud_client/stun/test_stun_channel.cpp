@@ -508,6 +508,59 @@ TEST_F(StunChannelTest, ChannelEventLinesNameTheConversationStates)
         EXPECT_TRUE(event_line(r.state, r.by_self)) << r.state;
 }
 
+TEST_F(StunChannelTest, ThePeersSegmentsAreHandedOnWithALineGivingTheDatagramsSize)
+{
+    // Segments of a conversation nobody opened: the multiplexer drops them,
+    // the hand-over is all that happens.
+    auto segment = [](size_t payload) {
+        bytes d = {154, 0, 0, 0, 0};
+        const bytes conv = {0, 0, 0x7f, 0x31};
+        if (payload) {
+            d.insert(d.end(), conv.begin(), conv.end());
+            d.resize(d.size() + payload - conv.size(), 0x5a);
+        }
+        return d;
+    };
+    const struct {
+        const char *name;
+        bytes datagram;
+        bool from_peer;
+    } rows[] = {
+        {"prefix only", segment(0), true},
+        {"a header's worth", segment(24), true},
+        {"a header and data", segment(24 + 33), true},
+        {"from a stranger", segment(24 + 7), false},
+    };
+    const std::string path = ::testing::TempDir() + "stun_segment_lines_" + std::to_string(getpid()) + ".txt";
+    std::remove(path.c_str());
+    log::start(log::instance(), path, 1, 1);
+    ASSERT_TRUE(log::set_level(log::instance(), "debug"));
+    std::vector<bool> arrived;
+    on_loop(m, [&] {
+        for (const auto &r : rows) {
+            boost::asio::ip::udp::endpoint from = w->remote_endpoint();
+            if (!r.from_peer)
+                from.port(uint16_t(from.port() + 1));
+            bool a = false;
+            EXPECT_EQ(w->unpacker_udp_msg(r.datagram.data(), r.datagram.size(), from, a), 0) << r.name;
+            arrived.push_back(a);
+        }
+    });
+    log::set_level(log::instance(), "info");
+    log::release(log::instance());
+    std::ifstream in(path);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::remove(path.c_str());
+    ASSERT_EQ(arrived.size(), std::size(rows));
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(rows[i].name);
+        EXPECT_EQ(arrived[i], rows[i].from_peer);
+        const std::string line =
+            fmt::format("send <udp::recvfrom> data to ptcp, size:{}\n", rows[i].datagram.size());
+        EXPECT_EQ(text.find(line) != std::string::npos, rows[i].from_peer);
+    }
+}
+
 TEST_F(StunChannelTest, ASwitchingChannelCachesTheDevicesMessagesUntilItIsToldToStop)
 {
     site_cmd({{"channel_plan",
