@@ -21,6 +21,7 @@
 
 #include "client_net_udp.h"
 #include "log.h"
+#include "net_resolve.h"
 #include "udp_batch.h"
 
 using namespace yd_cloud;
@@ -251,6 +252,29 @@ TEST(UdpClient, AStartOnAClosedSocketStopsAtOnce)
     ASSERT_TRUE(wait_for([&] { return c->status() == status_close; })) << "status " << c->status();
     EXPECT_EQ(c->last_stop_reason(), "<start_session> err");
     EXPECT_FALSE(c->is_running());
+}
+
+TEST(UdpClient, AHostIsResolvedToTheRemoteAddressAndKeepsItsMaskedFormInTheLogs)
+{
+    running_context rc;
+    udp_peer a;
+    const std::string name = "peer.udp-test.example";
+    set_resolve_override([&](const std::string &host, uint16_t port) -> std::optional<boost::asio::ip::tcp::endpoint> {
+        if (host != name)
+            return std::nullopt;
+        return boost::asio::ip::tcp::endpoint(boost::asio::ip::address_v4::loopback(), port);
+    });
+    auto c = make_probe(rc);
+    c->set_addr(name, a.ep().port());
+    const std::string masked = c->log_addr();
+    c->start("test", false);
+    const std::string got = a.receive();
+    set_resolve_override(nullptr);
+    ASSERT_EQ(got, "hello");
+    EXPECT_EQ(c->remote_endpoint(), a.ep());
+    EXPECT_EQ(masked, mask_addr(name, a.ep().port()));
+    EXPECT_EQ(c->log_addr(), masked) << "the lines of this client go on naming the host";
+    c->stop("test", true);
 }
 
 TEST(UdpClient, AClientWithLoggingOffWritesNoLines)

@@ -64,7 +64,8 @@ void client_net<udp>::start_in_loop()
     auto resolved = [me](const boost::system::error_code &ec, const std::vector<udp::endpoint> &eps) {
         me->m_recv_idle_ms = 0;
         if (me->is_running() && !ec && !eps.empty() && me->m_socket_usable) {
-            me->set_remote_endpoint(eps.front());
+            // The address only: the log lines go on naming the host.
+            me->m_remote_endpoint = eps.front();
             me->open_socket();
         } else if (me->is_running()) {
             me->stop_in_loop("<async_resolve> err", ec, 0);
