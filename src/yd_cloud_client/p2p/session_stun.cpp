@@ -453,7 +453,7 @@ int32_t session_stun::unpacker_udp_msg(const uint8_t *data, size_t size, const u
         return 0;
     }
     default:
-        YDC_DEBUG(net, "[{}] <unpacker_udp_msg>, recv_unknown_type:{}", m_log_prefix, int(v.type));
+        YDC_LOG(net, trace, "[{}] <unpacker_udp_msg>, recv_unknown_type:{}", m_log_prefix, int(v.type));
         return 0;
     }
 }

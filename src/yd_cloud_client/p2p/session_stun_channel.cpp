@@ -547,7 +547,7 @@ int32_t session_stun::dispatch_msg(const uint8_t *msg, size_t size, stun_channel
         return r;
     }
     default:
-        YDC_DEBUG(net, "[{}] <dispatch_msg>, recv_unknown_type:{}", m_log_prefix, int(type));
+        YDC_LOG(net, trace, "[{}] <dispatch_msg>, recv_unknown_type:{}", m_log_prefix, int(type));
         return -26;
     }
 }

@@ -508,6 +508,45 @@ TEST_F(StunChannelTest, ChannelEventLinesNameTheConversationStates)
         EXPECT_TRUE(event_line(r.state, r.by_self)) << r.state;
 }
 
+TEST_F(StunChannelTest, MessagesOfUnknownTypesAreLoggedAtTraceLevelOnly)
+{
+    // A datagram type the session does not know (a stranger's syn) and a
+    // channel message type the channel does not know: both lines are trace
+    // lines, kept out of a debug log.
+    const struct {
+        const char *level;
+        bool written;
+    } rows[] = {{"debug", false}, {"trace", true}};
+    uint32_t conn_id = 60;
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.level);
+        ++conn_id;
+        const std::string path = ::testing::TempDir() + "stun_unknown_" + std::to_string(getpid()) + ".txt";
+        std::remove(path.c_str());
+        log::start(log::instance(), path, 1, 1);
+        ASSERT_TRUE(log::set_level(log::instance(), r.level));
+        const bytes syn = {152, 0, 0, 0, 0};
+        on_loop(m, [&] {
+            boost::asio::ip::udp::endpoint from = w->remote_endpoint();
+            from.port(uint16_t(from.port() + 1));
+            bool arrived = false;
+            EXPECT_EQ(w->unpacker_udp_msg(syn.data(), syn.size(), from, arrived), 0);
+        });
+        site_cmd({{"channel_plan", QJsonObject{{"1", QJsonArray{msg_item(77)}}}}});
+        ASSERT_NE(open(conn_id, make_net()), 0u);
+        const bool closed = advance_until([&] { return channel_statuses(conn_id).size() >= 2; }, 3000);
+        on_loop(m, [] {});
+        log::set_level(log::instance(), "info");
+        log::release(log::instance());
+        std::ifstream in(path);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::remove(path.c_str());
+        ASSERT_TRUE(closed);
+        EXPECT_EQ(text.find("<unpacker_udp_msg>, recv_unknown_type:152") != std::string::npos, r.written);
+        EXPECT_EQ(text.find("<dispatch_msg>, recv_unknown_type:77") != std::string::npos, r.written);
+    }
+}
+
 TEST_F(StunChannelTest, ThePeersSegmentsAreHandedOnWithALineGivingTheDatagramsSize)
 {
     // Segments of a conversation nobody opened: the multiplexer drops them,
