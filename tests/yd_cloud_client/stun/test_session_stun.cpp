@@ -326,6 +326,62 @@ TEST_F(SessionStunTest, ASynackThatIsNotTheProbedPeersOwnSelectsNothing)
     site_log({{"device_mode", "echo"}});
 }
 
+TEST_F(SessionStunTest, TheSelectedPeerIsReadInBatchesIntoTheReceiveBufferTheSettingsAsk)
+{
+    // The receive buffer option a plain UDP socket of this machine reads
+    // back for a setting (the kernel caps it); 0 leaves the default.
+    auto plain_socket_buffer = [](int asked) {
+        boost::asio::io_context io;
+        boost::asio::ip::udp::socket plain(io, boost::asio::ip::udp::v4());
+        if (asked != 0)
+            plain.set_option(boost::asio::socket_base::receive_buffer_size(asked));
+        boost::asio::socket_base::receive_buffer_size got;
+        plain.get_option(got);
+        return got.value();
+    };
+    const struct {
+        const char *name;
+        const char *extra; // settings keys
+        int asked;
+    } rows[] = {
+        {"the setting's default", "", 524288},
+        {"a setting of its own", R"(,"recv_buf_per_stream":300000)", 300000},
+        {"0 keeps the system's size", R"(,"recv_buf_per_stream":0)", 0},
+    };
+    const QJsonArray servers = site.value("servers").toArray();
+    site_log({{"device_mode", "echo"}, {"server_answer", true}});
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        statuses.clear();
+        const QString settings =
+            QStringLiteral(R"({"server_list":[{"ip":"127.0.0.1","port":%1},{"ip":"127.0.0.1","port":%2}],)"
+                           R"("retransmit":[50],"create_time":5000,"pair_timeout":3000,"heartbeat_time":1000,)"
+                           R"("client_heartbeat_timeout":20000,"work_heartbeat_timeout":20000,"uuid":"att-9",)"
+                           R"("random":7,"report_log":false,"socket_number":2,"times_per_ip":4%3})")
+                .arg(servers[0].toInt())
+                .arg(servers[1].toInt())
+                .arg(QString::fromUtf8(r.extra));
+        const QString cand = QStringLiteral(R"({"candidate":[{"ip":"127.0.0.1","port":%1}]})").arg(device_port);
+        set_punch({{"ok", settings}, {"ok", cand}});
+        auto m = make_stun(false, true, true);
+        bool reads_singly = true;
+        m->start("test");
+        ASSERT_TRUE(run_until_status(4000));
+        ASSERT_EQ(statuses.all()[0].status, pm_success) << statuses.all()[0].msg;
+        int got = -1;
+        on_loop(m, [&] {
+            auto *w = dynamic_cast<session_stun *>(m->winner());
+            ASSERT_TRUE(w);
+            reads_singly = !w->batch_recv;
+            got = w->recv_buffer_size();
+        });
+        EXPECT_FALSE(reads_singly) << "the winner reads its peer in batches";
+        EXPECT_EQ(got, plain_socket_buffer(r.asked));
+        m->stop("next", 0);
+        on_loop(m, [] {});
+    }
+}
+
 namespace {
 
 struct own_loop {
