@@ -547,6 +547,52 @@ TEST_F(StunChannelTest, MessagesOfUnknownTypesAreLoggedAtTraceLevelOnly)
     }
 }
 
+TEST_F(StunChannelTest, TheSessionsTimersFollowWhetherAChannelIsOpen)
+{
+    // Open channels put the session on the working receive time-out; the
+    // last one ending through a fail event puts it back on the idle one.
+    site_cmd({{"channel_plan", QJsonObject{{"1", QJsonArray{frame_item("I", 1, 1000000)}}}}});
+    const uint32_t conv = open(50, make_net());
+    ASSERT_NE(conv, 0u);
+    ASSERT_TRUE(advance_until([&] {
+        bool sent = false;
+        on_loop(m, [&] { sent = w->channels().count(50) && w->channels().at(50).first_msg_sent; });
+        return sent;
+    }, 3000));
+    struct timers {
+        uint32_t conn, heart_beat, recv;
+        bool business;
+    };
+    auto now = [&] {
+        timers t{};
+        on_loop(m, [&] { t = {w->conn_time_out(), w->heart_beat_interval(), w->recv_time_out(), w->business_timers()}; });
+        return t;
+    };
+    const auto &cfg = *m->config();
+    const timers working = now();
+    EXPECT_TRUE(working.business);
+    EXPECT_EQ(working.conn, cfg.create_time);
+    EXPECT_EQ(working.heart_beat, cfg.heartbeat_time);
+    EXPECT_EQ(working.recv, cfg.work_heartbeat_timeout);
+
+    site_cmd({{"channel_plan", QJsonObject{{"1", QJsonArray{msg_item(77)}}}}});
+    ASSERT_NE(open(51, make_net()), 0u);
+    ASSERT_TRUE(advance_until([&] { return channel_statuses(51).size() >= 2; }, 3000));
+    EXPECT_TRUE(now().business) << "one channel is left";
+    EXPECT_EQ(now().recv, cfg.work_heartbeat_timeout);
+    on_loop(m, [&] { EXPECT_EQ(w->close_channel("test", 50), 0); });
+    EXPECT_EQ(now().recv, cfg.work_heartbeat_timeout) << "a channel closed on request tells no one";
+    // A channel that fails while it is the only one: the last has ended.
+    site_cmd({{"channel_plan", QJsonObject{{"1", QJsonArray{msg_item(77)}}}}});
+    ASSERT_NE(open(52, make_net()), 0u);
+    ASSERT_TRUE(advance_until([&] { return channel_statuses(52).size() >= 2; }, 3000));
+    const timers idle = now();
+    EXPECT_FALSE(idle.business);
+    EXPECT_EQ(idle.conn, cfg.create_time);
+    EXPECT_EQ(idle.heart_beat, cfg.heartbeat_time);
+    EXPECT_EQ(idle.recv, cfg.client_heartbeat_timeout);
+}
+
 TEST_F(StunChannelTest, ThePeersSegmentsAreHandedOnWithALineGivingTheDatagramsSize)
 {
     // Segments of a conversation nobody opened: the multiplexer drops them,
