@@ -407,6 +407,12 @@ void ptcp_io::notify_packet(const std::vector<packet_range> &batch)
             const uint32_t conv = read_be32(r.data);
             auto it = _ptcps.find(conv);
             if (it != _ptcps.end()) {
+                // A datagram no segment can be is dropped here, like a lost
+                // one: left in the group as its last, it would take the
+                // group's send path with it (the protocol refuses it before
+                // its send path runs).
+                if (r.size < PTCP_HEADER_SIZE || r.size > PTCP_MAX_PACKET)
+                    continue;
                 auto &g = groups[conv];
                 g.first = it->second;
                 g.second.push_back(r);

@@ -445,6 +445,54 @@ TEST_F(PtcpConversation, BatchDefersTheSendPathToItsLastDatagram)
     }
 }
 
+TEST_F(PtcpConversation, ABatchEndingInADatagramTheProtocolRefusesStillRunsTheSendPath)
+{
+    // Conversation 7 has a second segment waiting for the peer's first
+    // acknowledgement. The acknowledgement comes in a batch whose last
+    // datagram of the conversation is one the protocol cannot take: what
+    // leaves must be what the acknowledgement alone lets go.
+    auto leaving = [&](const std::vector<bytes> &batch) {
+        output_log log;
+        auto p = pair();
+        auto &m = *p->mux[1];
+        EXPECT_EQ(m.new_ptcp(7), 7);
+        EXPECT_EQ(m.send(7, "first", 5), 1);
+        EXPECT_EQ(m.send(7, "second", 6), 1);
+        log.attach(m);
+        std::vector<yd_ptcp::packet_range> ranges;
+        for (const auto &b : batch)
+            ranges.push_back({b.data(), b.size()});
+        m.notify_packet(ranges);
+        std::vector<std::pair<uint32_t, size_t>> got;
+        for (const auto &pk : log.packets)
+            got.emplace_back(decode(pk).ack, decode(pk).payload);
+        return got;
+    };
+    seg_fields a;
+    a.conv = 7;
+    a.ack = 5;
+    const bytes ack = make_segment(a);
+    const auto alone = leaving({ack});
+    ASSERT_FALSE(alone.empty());
+    auto of_conv_7 = [](size_t size) {
+        bytes b(size, 0);
+        b[3] = 7;
+        return b;
+    };
+    const struct {
+        const char *name;
+        bytes last;
+    } rows[] = {
+        {"shorter than a segment header", of_conv_7(yd_ptcp::PTCP_HEADER_SIZE - 1)},
+        {"only the conversation number", of_conv_7(4)},
+        {"longer than the largest segment", of_conv_7(yd_ptcp::PTCP_MAX_PACKET + 1)},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(leaving({ack, r.last}), alone);
+    }
+}
+
 TEST_F(PtcpConversation, MultiplexerGuards)
 {
     output_log log;
