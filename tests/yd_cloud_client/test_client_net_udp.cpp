@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
+#include <netinet/in.h>
 #include <netinet/udp.h>
 
 #include <algorithm>
@@ -319,6 +320,42 @@ TEST(UdpClient, ABroadcastHostSwitchesTheBroadcastOptionOn)
     if (c->last_stop_reason() == "<handle_send> err")
         GTEST_SKIP() << "no route for broadcast on this machine";
     EXPECT_EQ(c->status(), status_success) << c->last_stop_reason();
+    c->stop("test", true);
+}
+
+TEST(UdpClient, AMulticastRemoteIsJoinedOnTheLocalAddressWithLoopbackOff)
+{
+    running_context rc;
+    auto c = make_probe(rc);
+    const auto group = boost::asio::ip::make_address_v4("239.1.2.3");
+    c->set_remote_endpoint(udp::endpoint(group, 45678));
+    c->start("test", false);
+    ASSERT_TRUE(wait_for([&] { return c->status() != status_connecting && c->status() != status_uninitialized; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (c->last_stop_reason() == "join_group error")
+        GTEST_SKIP() << "no multicast on the loopback interface here";
+    ASSERT_EQ(c->status(), status_success) << c->last_stop_reason();
+    int loop = -1;
+    in_addr outbound{};
+    ip_mreq probe_join{};
+    int join_again = 0, join_errno = 0;
+    rc.on([&] {
+        const int fd = c->native_socket();
+        socklen_t len = sizeof loop;
+        ::getsockopt(fd, IPPROTO_IP, IP_MULTICAST_LOOP, &loop, &len);
+        len = sizeof outbound;
+        ::getsockopt(fd, IPPROTO_IP, IP_MULTICAST_IF, &outbound, &len);
+        // The group is joined on that interface already: joining it again
+        // is refused as a duplicate.
+        probe_join.imr_multiaddr.s_addr = htonl(group.to_uint());
+        probe_join.imr_interface.s_addr = htonl(INADDR_LOOPBACK);
+        join_again = ::setsockopt(fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &probe_join, sizeof probe_join);
+        join_errno = errno;
+    });
+    EXPECT_EQ(loop, 0);
+    EXPECT_EQ(ntohl(outbound.s_addr), uint32_t(INADDR_LOOPBACK));
+    ASSERT_EQ(join_again, -1);
+    EXPECT_EQ(join_errno, EADDRINUSE);
     c->stop("test", true);
 }
 
