@@ -559,6 +559,9 @@ TEST_F(StunChannelTest, TheSessionsTimersFollowWhetherAChannelIsOpen)
         on_loop(m, [&] { sent = w->channels().count(50) && w->channels().at(50).first_msg_sent; });
         return sent;
     }, 3000));
+    // The device answers from the plan it holds when it reads the request:
+    // the next plan is given only once this channel's frame is in.
+    ASSERT_TRUE(advance_until([&] { return !stream->kinds().empty(); }, 3000));
     struct timers {
         uint32_t conn, heart_beat, recv;
         bool business;
