@@ -723,10 +723,14 @@ TEST(UdpClient, ADrainHandsOverAtMostItsShareAndWhatItPostedRunsBeforeTheNext)
         if (dc.offload) {
             bool active = false;
             rc.on([&] { active = c->receive_offload_active(); });
-            if (!active)
-                GTEST_SKIP() << "no coalesced receives on this kernel";
-            if (!send_segmented(a.s, sent, to))
-                GTEST_SKIP() << "no segmented sends here: " << std::strerror(errno);
+            if (!active) {
+                std::printf("note: no coalesced receives on this kernel, case left out\n");
+                continue;
+            }
+            if (!send_segmented(a.s, sent, to)) {
+                std::printf("note: no segmented sends here (%s), case left out\n", std::strerror(errno));
+                continue;
+            }
         }
         ASSERT_TRUE(wait_for([&] {
             std::lock_guard<std::mutex> l(c->mu);
@@ -750,7 +754,11 @@ TEST(UdpClient, ADrainHandsOverAtMostItsShareAndWhatItPostedRunsBeforeTheNext)
                                                        1, udp_batch::k_max_datagrams);
         if (dc.share != 0)
             share = std::min(share, dc.share);
-        EXPECT_EQ(raw.size(), (sent.size() + share - 1) / share);
+        const size_t fewest_calls = (sent.size() + share - 1) / share;
+        if (dc.offload)
+            EXPECT_GE(raw.size(), fewest_calls); // the kernel may coalesce less
+        else
+            EXPECT_EQ(raw.size(), fewest_calls); // all were waiting at the start
         for (size_t k = 0; k < raw.size(); ++k)
             EXPECT_LE(records_of({raw[k]}).size(), share) << "call " << k;
         std::vector<long> seen;
