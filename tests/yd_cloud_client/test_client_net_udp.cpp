@@ -36,6 +36,9 @@ struct probe : client_net_udp {
     std::mutex mu;
     std::vector<std::pair<std::string, udp::endpoint>> singles;
     std::vector<std::string> batches; // raw buffer contents per call
+    // Runs inside each batch call, on the client's thread, after the call's
+    // bytes were taken down.
+    std::function<void()> during_batch;
 
     int packer(buffer &buf) override { return buf.append(first.data(), first.size()); }
     int packer_heart_beat(buffer &, uint32_t, uint32_t) override { return 0; }
@@ -50,10 +53,14 @@ struct probe : client_net_udp {
     }
     int unpacker_batch(buffer &buf, bool &arrived) override
     {
-        std::lock_guard<std::mutex> l(mu);
-        batches.emplace_back(reinterpret_cast<const char *>(buf.read_ptr()), buf.readable());
+        {
+            std::lock_guard<std::mutex> l(mu);
+            batches.emplace_back(reinterpret_cast<const char *>(buf.read_ptr()), buf.readable());
+        }
         buf.read_pos = buf.write_pos;
         arrived = true;
+        if (during_batch)
+            during_batch();
         return 0;
     }
     size_t single_count()
@@ -522,12 +529,14 @@ TEST(UdpClient, BatchModeReadsManyWaitingDatagramsInOrderABatchPerCall)
         }
         // All were waiting at the start: each call takes a full set of
         // slots but the last.
-        const size_t per_call =
+        size_t per_call =
             c->receive_offload
                 ? client_net_udp::batch_offload_slots
                 : std::clamp<size_t>(client_net_udp::batch_slot_bytes /
                                          std::max<size_t>(c->recv_min_free, client_net_udp::batch_slot_min),
                                      1, udp_batch::k_max_datagrams);
+        if (c->batch_drain_datagrams != 0)
+            per_call = std::min(per_call, c->batch_drain_datagrams);
         EXPECT_EQ(c->batches.size(), (bc.sizes.size() + per_call - 1) / per_call);
     }
 }
@@ -719,5 +728,108 @@ TEST(UdpClient, TheDatagramsOfAReceivedSlotAreItsWholeOnes)
             got.push_back({p.offset, p.size});
         }
         EXPECT_TRUE(got == sc.pieces) << got.size() << " pieces";
+    }
+}
+
+TEST(UdpClient, ADrainHandsOverAtMostItsShareAndWhatItPostedRunsBeforeTheNext)
+{
+    // A window of segments waiting at once is handed over in shares; each
+    // share's handling posts work (as a conversation posts its reader),
+    // which must run before the next share arrives. Records stay whole, in
+    // order, each once.
+    struct drain_case {
+        const char *name;
+        bool offload; // the datagrams come as one coalesced buffer
+        size_t share;
+        size_t count;
+    } cases[] = {
+        {"coalesced, shares of 16", true, 16, 40},
+        {"coalesced, shares of 7", true, 7, 40},
+        {"coalesced, no limit", true, 0, 40},
+        {"datagram by datagram, shares of 16", false, 16, 40},
+        {"datagram by datagram, no limit", false, 0, 40},
+    };
+    for (const auto &dc : cases) {
+        SCOPED_TRACE(dc.name);
+        running_context rc;
+        udp_peer a;
+        a.s.set_option(boost::asio::socket_base::send_buffer_size(1 << 20));
+        auto c = make_probe(rc);
+        c->set_remote_endpoint(a.ep());
+        c->batch_recv = true;
+        c->receive_offload = dc.offload;
+        c->batch_drain_datagrams = dc.share;
+        c->recv_min_free = 1536; // the punching session's slot size
+        c->recv_grow_size = 1536;
+        // Call k appends k; the work it posts appends -k.
+        std::vector<long> events;
+        long calls = 0;
+        c->during_batch = [&] {
+            const long k = ++calls;
+            events.push_back(k);
+            boost::asio::post(rc.ctx, [&events, k] { events.push_back(-k); });
+        };
+        std::vector<std::string> sent;
+        for (size_t i = 0; i < dc.count; ++i)
+            sent.push_back(numbered(i, 1400));
+        const uint16_t port = c->bind_port_sync(0);
+        ASSERT_NE(port, 0);
+        const udp::endpoint to(boost::asio::ip::address_v4::loopback(), port);
+        if (!dc.offload) {
+            for (const std::string &d : sent) // all waiting at the start
+                a.send(d, to);
+        }
+        c->start("test", false);
+        ASSERT_EQ(a.receive(), "hello"); // the batch wait has begun
+        if (dc.offload) {
+            bool active = false;
+            rc.on([&] { active = c->receive_offload_active(); });
+            if (!active) {
+                std::printf("note: no coalesced receives on this kernel, case left out\n");
+                continue;
+            }
+            if (!send_segmented(a.s, sent, to)) {
+                std::printf("note: no segmented sends here (%s), case left out\n", std::strerror(errno));
+                continue;
+            }
+        }
+        ASSERT_TRUE(wait_for([&] {
+            std::lock_guard<std::mutex> l(c->mu);
+            return records_of(c->batches).size() >= sent.size();
+        }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20)); // nothing more comes
+        std::vector<std::string> raw;
+        {
+            std::lock_guard<std::mutex> l(c->mu);
+            raw = c->batches;
+        }
+        const auto got = records_of(raw);
+        ASSERT_EQ(got.size(), sent.size());
+        for (size_t i = 0; i < sent.size(); ++i)
+            EXPECT_EQ(got[i].payload, sent[i]) << i;
+        // Without a share: a coalesced buffer goes whole, datagram by
+        // datagram a call takes its slots.
+        size_t share = dc.offload ? sent.size()
+                                  : std::clamp<size_t>(client_net_udp::batch_slot_bytes /
+                                                           std::max<size_t>(c->recv_min_free, client_net_udp::batch_slot_min),
+                                                       1, udp_batch::k_max_datagrams);
+        if (dc.share != 0)
+            share = std::min(share, dc.share);
+        const size_t fewest_calls = (sent.size() + share - 1) / share;
+        if (dc.offload)
+            EXPECT_GE(raw.size(), fewest_calls); // the kernel may coalesce less
+        else
+            EXPECT_EQ(raw.size(), fewest_calls); // all were waiting at the start
+        for (size_t k = 0; k < raw.size(); ++k)
+            EXPECT_LE(records_of({raw[k]}).size(), share) << "call " << k;
+        std::vector<long> seen;
+        rc.on([&] { seen = events; });
+        ASSERT_EQ(seen.size(), 2 * raw.size());
+        for (size_t k = 1; k < raw.size(); ++k) {
+            const auto posted = std::find(seen.begin(), seen.end(), -long(k));
+            const auto next = std::find(seen.begin(), seen.end(), long(k + 1));
+            EXPECT_LT(posted - seen.begin(), next - seen.begin()) << "call " << k + 1 << " ran before the work of " << k;
+        }
+        EXPECT_EQ(c->status(), status_success);
     }
 }

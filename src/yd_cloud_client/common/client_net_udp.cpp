@@ -6,6 +6,7 @@
 #include <boost/asio/ip/multicast.hpp>
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -220,7 +221,9 @@ void client_net<udp>::on_received(const boost::system::error_code &ec, size_t n)
 bool client_net<udp>::receive_batch()
 {
     const size_t stride = std::max<size_t>(recv_min_free, batch_slot_min);
-    const size_t slots = std::clamp<size_t>(batch_slot_bytes / stride, 1, udp_batch::k_max_datagrams);
+    size_t slots = std::clamp<size_t>(batch_slot_bytes / stride, 1, udp_batch::k_max_datagrams);
+    if (batch_drain_datagrams != 0)
+        slots = std::min(slots, batch_drain_datagrams);
     if (m_recv_buffer.writable() < slots * stride && m_recv_buffer.reserve(slots * stride) != 0) {
         m_session_state = -1;
         stop_in_loop("buffer <resize> err", {}, 0);
@@ -261,30 +264,57 @@ bool client_net<udp>::receive_batch_coalesced()
 {
     constexpr size_t slots = batch_offload_slots, room = batch_offload_room;
     static_assert(slots <= udp_batch::k_max_datagrams, "one call's slots");
-    // Cutting a coalesced buffer into records adds a header per datagram,
-    // so the buffers land apart from the records and are copied into them.
-    if (m_offload_area.size() < slots * room) {
-        try {
-            m_offload_area.resize(slots * room);
-        } catch (const std::bad_alloc &) {
-            m_session_state = -1;
-            stop_in_loop("buffer <resize> err", {}, 0);
+    offload_rest &rest = m_offload_rest;
+    if (!rest.pending()) {
+        // Cutting a coalesced buffer into records adds a header per
+        // datagram, so the buffers land apart from the records and are
+        // copied into them.
+        if (m_offload_area.size() < slots * room) {
+            try {
+                m_offload_area.resize(slots * room);
+            } catch (const std::bad_alloc &) {
+                m_session_state = -1;
+                stop_in_loop("buffer <resize> err", {}, 0);
+                return false;
+            }
+        }
+        for (size_t i = 0; i < slots; ++i) {
+            rest.in[i] = udp_batch::in_slot{};
+            rest.in[i].data = m_offload_area.data() + i * room;
+            rest.in[i].room = room;
+        }
+        const int got = udp_batch::receive(int(m_socket.native_handle()), rest.in, slots);
+        rest.got = rest.slot = rest.piece = 0;
+        if (got <= 0)
             return false;
+        rest.got = size_t(got);
+        rest.full = rest.got == slots;
+        for (size_t i = 0; i < rest.got; ++i) {
+            const udp_batch::in_slot &d = rest.in[i];
+            rest.count[i] = udp_batch::datagram_count(d);
+            // As datagram by datagram, an empty or cut one is dropped like a
+            // lost one (of a cut coalesced buffer, the cut one and the rest).
+            if (d.truncated && m_log_enabled)
+                YDC_DEBUG(net, "[{}] <batch_recv>, buffer over {} bytes cut, {} datagram(s) kept", m_log_prefix,
+                          d.room, rest.count[i]);
+            if (rest.count[i] > 1)
+                m_coalesced.fetch_add(1, std::memory_order_relaxed);
         }
     }
-    udp_batch::in_slot in[slots];
-    for (size_t i = 0; i < slots; ++i) {
-        in[i].data = m_offload_area.data() + i * room;
-        in[i].room = room;
-    }
-    const int got = udp_batch::receive(int(m_socket.native_handle()), in, slots);
-    if (got <= 0)
-        return false;
-    size_t count[slots];
+    // This drain's share, from where the last one stopped.
+    const size_t limit = batch_drain_datagrams ? batch_drain_datagrams : SIZE_MAX;
     size_t need = 0;
-    for (int i = 0; i < got; ++i) {
-        count[i] = udp_batch::datagram_count(in[i]);
-        need += in[i].size + count[i] * batch_header_size;
+    {
+        size_t s = rest.slot, p = rest.piece, taken = 0;
+        while (s < rest.got && taken < limit) {
+            if (p >= rest.count[s]) {
+                ++s;
+                p = 0;
+                continue;
+            }
+            need += batch_header_size + udp_batch::datagram_at(rest.in[s], p++).size;
+            ++taken;
+        }
     }
     if (m_recv_buffer.writable() < need && m_recv_buffer.reserve(std::max(need, slots * room)) != 0) {
         m_session_state = -1;
@@ -293,24 +323,24 @@ bool client_net<udp>::receive_batch_coalesced()
     }
     uint8_t *const base = m_recv_buffer.write_ptr();
     uint8_t *out = base;
-    for (int i = 0; i < got; ++i) {
-        const udp_batch::in_slot &d = in[i];
-        // As datagram by datagram, an empty or cut one is dropped like a
-        // lost one (of a cut coalesced buffer, the cut one and the rest).
-        if (d.truncated && m_log_enabled)
-            YDC_DEBUG(net, "[{}] <batch_recv>, buffer over {} bytes cut, {} datagram(s) kept", m_log_prefix, d.room,
-                      count[i]);
-        if (count[i] > 1)
-            m_coalesced.fetch_add(1, std::memory_order_relaxed);
-        for (size_t k = 0; k < count[i]; ++k) {
-            const udp_batch::datagram_piece p = udp_batch::datagram_at(d, k);
-            write_record_header(out, d.from, p.size);
-            std::memcpy(out + batch_header_size, d.data + p.offset, p.size);
-            out += batch_header_size + p.size;
+    size_t taken = 0;
+    while (rest.slot < rest.got) {
+        const udp_batch::in_slot &d = rest.in[rest.slot];
+        if (rest.piece >= rest.count[rest.slot]) {
+            ++rest.slot;
+            rest.piece = 0;
+            continue;
         }
+        if (taken == limit)
+            break;
+        const udp_batch::datagram_piece p = udp_batch::datagram_at(d, rest.piece++);
+        write_record_header(out, d.from, p.size);
+        std::memcpy(out + batch_header_size, d.data + p.offset, p.size);
+        out += batch_header_size + p.size;
+        ++taken;
     }
     m_recv_buffer.write_pos += uint64_t(out - base);
-    return size_t(got) == slots;
+    return rest.pending() || rest.full;
 }
 
 void client_net<udp>::set_offload(bool on)
@@ -343,7 +373,9 @@ void client_net<udp>::on_readable(const boost::system::error_code &ec)
         return;
     }
     static_assert(sizeof(sockaddr_in6) == batch_addr_size, "the record holds the larger socket address form");
-    const bool more = m_offload_on ? receive_batch_coalesced() : receive_batch();
+    // What a coalesced receive left goes first, also when coalescing was
+    // switched off since.
+    const bool more = (m_offload_on || m_offload_rest.pending()) ? receive_batch_coalesced() : receive_batch();
     if (m_session_state == -1)
         return;
     if (m_recv_buffer.readable()) {
@@ -527,6 +559,7 @@ void client_net<udp>::stop_in_loop(const std::string &msg, const boost::system::
         m_socket.close(ign);
     }
     m_offload_on = false;
+    m_offload_rest = offload_rest{};
     end_stop();
 }
 
@@ -543,6 +576,7 @@ uint16_t client_net<udp>::force_close_socket()
                 me->m_socket.close(ign);
             }
             me->m_offload_on = false;
+            me->m_offload_rest = offload_rest{};
             port = me->m_local_port;
             me->m_local_port = 0;
         },

@@ -10,7 +10,9 @@
 // Sending and batch receiving take many datagrams per system call: what a
 // handler queues goes out in one call at its end (or at once after it, when
 // another handler of the context queued it), and a batch drain reads up to a
-// batch of waiting datagrams per call.
+// batch of waiting datagrams per call. A drain hands over at most
+// `batch_drain_datagrams`, the rest following in a handler of its own once
+// what the first one posted has run.
 //
 // In batch mode the client also asks the kernel for coalesced receives
 // (UDP GRO): a run of one sender's datagrams of one size (what a segmented
@@ -27,6 +29,7 @@
 #include <boost/asio/ip/udp.hpp>
 
 #include "client_net.h"
+#include "udp_batch.h"
 
 namespace yd_cloud {
 
@@ -93,6 +96,14 @@ public:
     // Runs of datagrams of one size to one address leave as one segmented
     // send; cleared when the kernel or the path refuses one.
     bool segmented_send = true;
+    // Datagrams handed to `unpacker_batch` per drain, at most (0: all that
+    // one receive call brings). The rest of a longer drain follows in a
+    // handler posted behind those its handling posted, so the readers it
+    // woke empty the conversations' buffers in between: the windows its
+    // acknowledgements advertise then stay open while a full window
+    // arrives, instead of closing segment by segment until the reader
+    // runs at its end.
+    size_t batch_drain_datagrams = 16;
     // Coalesced receives in batch mode; cleared by the owner to read
     // datagram by datagram, and by the client when the kernel refuses them.
     bool receive_offload = true;
@@ -146,6 +157,16 @@ private:
     bool m_in_receive = false;   // a receive handler runs: it flushes at its end
     bool m_offload_on = false;   // the socket takes coalesced receives
     std::vector<uint8_t> m_offload_area; // their landing slots
+    // What the last coalesced receive brought and no drain has handed over
+    // yet: its slots, the datagrams each holds, and where the next drain
+    // starts (slot, datagram). Nothing is received while any is left.
+    struct offload_rest {
+        udp_batch::in_slot in[batch_offload_slots];
+        size_t count[batch_offload_slots] = {};
+        size_t got = 0, slot = 0, piece = 0;
+        bool full = false; // the call filled every slot: more may wait
+        bool pending() const { return slot < got; }
+    } m_offload_rest;
     std::atomic<uint64_t> m_coalesced{0};
     std::deque<buffer> m_send_queue;
     buffer m_recv_buffer;
