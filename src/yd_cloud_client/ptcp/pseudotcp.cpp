@@ -148,9 +148,10 @@ hl::shared_buffer ack_buffer::get()
             const bool closed = st->closed;
             const uint32_t conv = st->conv;
             lock.unlock();
-            std::free(b);
+            // Written before the block goes: the line names its address.
             if (closed)
                 PTCP_LOGC(conv, "!!!omg{}, {}", static_cast<void *>(b), size);
+            std::free(b);
         });
     } catch (...) {
         // The deleter has run on the block when the owner could not be made.
