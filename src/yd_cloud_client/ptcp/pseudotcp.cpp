@@ -148,9 +148,10 @@ hl::shared_buffer ack_buffer::get()
             const bool closed = st->closed;
             const uint32_t conv = st->conv;
             lock.unlock();
-            std::free(b);
+            // Written before the block goes: the line names its address.
             if (closed)
                 PTCP_LOGC(conv, "!!!omg{}, {}", static_cast<void *>(b), size);
+            std::free(b);
         });
     } catch (...) {
         // The deleter has run on the block when the owner could not be made.
@@ -182,6 +183,69 @@ size_t ack_buffer::lent_count() const
     return m_state->lent;
 }
 
+// -------------------------------------------------------------- segment_pool
+
+void segment_pool::set_block_size(uint32_t block_size)
+{
+    if (block_size == m_block_size)
+        return;
+    m_blocks.clear();
+    m_bytes.clear();
+    m_next = 0;
+    m_block_size = block_size;
+}
+
+hl::shared_buffer segment_pool::get(uint32_t size)
+{
+    hl::shared_buffer out;
+    if (size == 0 || size > m_block_size) {
+        out.allocate(size);
+        return out;
+    }
+    const size_t n = m_blocks.size();
+    for (size_t probe = 0; probe < std::min(n, k_probes); ++probe) {
+        const size_t i = (m_next + probe) % n;
+        if (m_blocks[i].use_count() != 1)
+            continue;
+        // The last holder let go, possibly on another thread: its use of
+        // the bytes comes before our writing them again.
+        std::atomic_thread_fence(std::memory_order_acquire);
+        m_next = (i + 1) % n;
+        return hl::shared_buffer(m_bytes[i], m_blocks[i], size);
+    }
+    if (n < k_max_blocks) {
+        auto *p = static_cast<uint8_t *>(std::malloc(m_block_size));
+        if (p) {
+            try {
+                m_blocks.emplace_back(p, std::free);
+            } catch (...) {
+                // The shared_ptr constructor freed the block itself.
+                out.allocate(size);
+                return out;
+            }
+            try {
+                m_bytes.push_back(p);
+            } catch (...) {
+                m_blocks.pop_back();
+                out.allocate(size);
+                return out;
+            }
+            m_next = 0;
+            return hl::shared_buffer(p, m_blocks.back(), size);
+        }
+    }
+    out.allocate(size);
+    return out;
+}
+
+size_t segment_pool::lent_count() const
+{
+    size_t lent = 0;
+    for (const auto &b : m_blocks)
+        lent += b.use_count() > 1;
+    return lent;
+}
+
 // ----------------------------------------------------------------- PseudoTcp
 
 const char *PseudoTcp::close_reason_name(uint32_t reason)
@@ -209,6 +273,8 @@ void PseudoTcp::compute_mss()
     m_mss = m_mtu - m_head_size - PTCP_HEADER_SIZE;
     m_ssthresh = std::max(m_ssthresh, 2 * m_mss);
     m_cwnd = std::max(m_cwnd, m_mss);
+    // A data packet is at most the reservation and one MSS: one MTU.
+    m_segment_pool.set_block_size(m_mtu);
 }
 
 void PseudoTcp::configure(uint16_t head_size, uint32_t mtu)
@@ -270,15 +336,14 @@ int PseudoTcp::queue(const uint8_t *data, uint32_t len)
     }
     const uint32_t seq =
         m_snd_una + uint32_t(m_sbuf.length) - reservation() * uint32_t(m_slist.size());
-    m_slist.push_back(SSegment{seq, len, 0, false});
-    m_sbuf.length += reservation();
     uint64_t written = 0;
-    if (!m_sbuf.write_at_offset(data, len, 0, &written) || written != len) {
+    // Placed behind the reservation the record is about to take.
+    if (!m_sbuf.write_at_offset(data, len, reservation(), &written) || written != len) {
         PTCP_LOGC(m_conv, "written{}, len{}", written, len);
-        m_sbuf.length -= reservation();
-        m_slist.pop_back();
         return 0;
     }
+    push_segment(SSegment{seq, len, 0, false});
+    m_sbuf.length += reservation();
     m_sbuf.length += len;
     return int(len);
 }
@@ -393,7 +458,10 @@ void PseudoTcp::clock_hint()
 bool PseudoTcp::process(Segment &seg)
 {
     m_idle_ticks = 0;
-    const uint32_t now = now_ms();
+    // Everything this segment makes (acknowledgements, the segments they
+    // let go, what the owner queues from its callbacks) is stamped with it.
+    const clock_scope scope(*this);
+    const uint32_t now = scope.now();
     m_lastrecv = now;
 
     // Reset: unread data stays readable; the reader's drain closes.
@@ -439,7 +507,7 @@ bool PseudoTcp::process(Segment &seg)
             const SSegment &r = m_slist.front();
             m_sbuf.consume(uint64_t(reservation()) + r.len);
             acked -= std::min(acked, r.len);
-            m_slist.pop_front();
+            pop_segment();
         }
         if (m_dup_acks >= 3 && before(m_snd_una, m_recover)) {
             if (!retransmit_oldest(now))
@@ -537,7 +605,7 @@ bool PseudoTcp::process(Segment &seg)
                 // Stored out-of-order bytes were placed relative to the old
                 // m_rcv_nxt; with the ring not moved along they would be
                 // read at the wrong place, or be left behind m_rcv_nxt.
-                m_ooo_list.clear();
+                clear_ranges();
             }
         } else {
             const uint32_t offset = seg.seq - m_rcv_nxt;
@@ -556,7 +624,7 @@ bool PseudoTcp::process(Segment &seg)
                         m_rcv_nxt += e;
                         m_rcv_wnd -= e;
                     }
-                    m_ooo_list.pop_front();
+                    pop_range();
                 }
             } else {
                 // Out of order: written at its final place, counted when the
@@ -576,7 +644,7 @@ bool PseudoTcp::process(Segment &seg)
                     }
                 } else {
                     m_rbuf.write_at_offset(seg.data, seg.len, offset);
-                    m_ooo_list.insert(it, RSegment{seg.seq, seg.len});
+                    insert_range(it, RSegment{seg.seq, seg.len});
                 }
             }
         }
@@ -603,14 +671,14 @@ bool PseudoTcp::process(Segment &seg)
 void PseudoTcp::packet(const char *caller, uint32_t seq, uint8_t flags, uint32_t offset, uint32_t len, bool retrans)
 {
     (void)caller;
-    const uint32_t now = now_ms();
+    const uint32_t now = clock_now();
     if (retrans)
         flags |= PTCP_FLAG_RETRANS;
     hl::shared_buffer buf;
     const uint32_t total = reservation() + len;
     if (len > 0) {
-        uint8_t *p = buf.allocate(total);
-        if (!p || !m_sbuf.peek(offset, p, total))
+        buf = m_segment_pool.get(total);
+        if (!buf.data || !m_sbuf.peek(offset, buf.data, total))
             return; // lost like a dropped datagram; retransmission makes it good
     } else {
         buf = m_ack_pool.get();
@@ -642,7 +710,7 @@ void PseudoTcp::attemptSend(const char *caller, int mode)
         PTCP_LOGC(m_conv, "closedown");
         return;
     }
-    const uint32_t now = now_ms();
+    const uint32_t now = clock_now();
     for (;;) {
         if (m_state == TCP_CLOSED)
             return;
@@ -653,18 +721,10 @@ void PseudoTcp::attemptSend(const char *caller, int mode)
         const uint32_t in_flight = m_snd_nxt - m_snd_una;
         const uint32_t usable = in_flight < window ? window - in_flight : 0;
 
-        uint32_t k = 0;
-        auto first_unsent = m_slist.end();
-        for (auto it = m_slist.begin(); it != m_slist.end(); ++it) {
-            if (it->seq == m_snd_nxt && it->xmit == 0) {
-                first_unsent = it;
-                break;
-            }
-            ++k;
-        }
-        uint32_t available = uint32_t(m_sbuf.length) - k * reservation() - in_flight;
-        if (first_unsent == m_slist.end())
-            available = 0;
+        const auto unsent = first_unsent();
+        uint32_t available = 0;
+        if (unsent != m_slist.end())
+            available = uint32_t(m_sbuf.length) - m_sent_records * reservation() - in_flight;
         available = std::min(available, m_mss);
         available = std::min(available, usable);
 
@@ -674,7 +734,7 @@ void PseudoTcp::attemptSend(const char *caller, int mode)
             if (mode == ACK_NOW || m_ack_due != 0) {
                 packet(caller, m_snd_nxt, 0, 0, 0, false);
             } else {
-                m_ack_due = now_ms();
+                m_ack_due = now;
                 if (m_ack_due == 0)
                     m_ack_due = 1; // 0 means none owed
                 // The owner's clock is short already while a retransmission
@@ -687,7 +747,7 @@ void PseudoTcp::attemptSend(const char *caller, int mode)
             }
             return;
         }
-        if (!transmit(first_unsent, now))
+        if (!transmit(unsent, now))
             return;
         mode = SEND_DATA;
     }
@@ -700,13 +760,24 @@ bool PseudoTcp::transmit(std::list<SSegment>::iterator rec, uint32_t now)
         PTCP_LOGC(m_conv, "too many retransmits({})", rec->xmit);
         return false;
     }
+    // The records before the first unsent one are counted; any other record
+    // is the oldest (retransmissions) or found by walking.
     uint32_t index = 0;
-    for (auto it = m_slist.begin(); it != rec; ++it)
-        ++index;
+    const bool first_send = rec == first_unsent();
+    if (first_send) {
+        index = m_sent_records;
+    } else if (rec != m_slist.begin()) {
+        for (auto it = m_slist.begin(); it != rec; ++it)
+            ++index;
+    }
     const uint32_t offset = (rec->seq - m_snd_una) + reservation() * index;
     packet("transmit", rec->seq, rec->bCtrl ? PTCP_FLAG_CTL : 0, offset, rec->len, rec->xmit != 0);
     if (rec->xmit == 0)
         m_snd_nxt += rec->len;
+    if (first_send) {
+        ++m_unsent;
+        ++m_sent_records;
+    }
     rec->xmit += 1;
     if (m_rto_start == 0) {
         m_rto_start = now;
@@ -720,6 +791,7 @@ bool PseudoTcp::transmit(std::list<SSegment>::iterator rec, uint32_t now)
 
 void PseudoTcp::NotifyClock(uint32_t now)
 {
+    const clock_scope scope(*this, now);
     if (m_state == TCP_CLOSED) {
         PTCP_LOGC(m_conv, "m_state == TCP_CLOSED");
         return;
@@ -811,6 +883,66 @@ bool PseudoTcp::clock_check(uint32_t now, int &timeout)
     m_clock_timeout = timeout;
     m_clock_time = now;
     return true;
+}
+
+std::list<PseudoTcp::SSegment>::iterator PseudoTcp::first_unsent()
+{
+    // The cached record is the right one while it is unsent, carries the
+    // next sequence number and follows only sent records; otherwise (the
+    // list changed in a way the bookkeeping below does not follow) look
+    // again, as a walk from the front would.
+    if (m_unsent != m_slist.end() ? (m_unsent->xmit == 0 && m_unsent->seq == m_snd_nxt)
+                                  : m_sent_records == m_slist.size())
+        return m_unsent;
+    m_sent_records = 0;
+    m_unsent = m_slist.begin();
+    while (m_unsent != m_slist.end() && !(m_unsent->seq == m_snd_nxt && m_unsent->xmit == 0)) {
+        ++m_unsent;
+        ++m_sent_records;
+    }
+    return m_unsent;
+}
+
+void PseudoTcp::push_segment(const SSegment &rec)
+{
+    if (m_spare_segments.empty())
+        m_slist.push_back(rec);
+    else {
+        m_slist.splice(m_slist.end(), m_spare_segments, m_spare_segments.begin());
+        m_slist.back() = rec;
+    }
+    if (m_unsent == m_slist.end())
+        m_unsent = std::prev(m_slist.end());
+}
+
+void PseudoTcp::pop_segment()
+{
+    if (m_unsent == m_slist.begin())
+        ++m_unsent;
+    else if (m_sent_records)
+        --m_sent_records;
+    m_spare_segments.splice(m_spare_segments.begin(), m_slist, m_slist.begin());
+}
+
+void PseudoTcp::insert_range(std::list<RSegment>::iterator at, const RSegment &rec)
+{
+    if (m_spare_ranges.empty()) {
+        m_ooo_list.insert(at, rec);
+        return;
+    }
+    auto node = m_spare_ranges.begin();
+    *node = rec;
+    m_ooo_list.splice(at, m_spare_ranges, node);
+}
+
+void PseudoTcp::pop_range()
+{
+    m_spare_ranges.splice(m_spare_ranges.begin(), m_ooo_list, m_ooo_list.begin());
+}
+
+void PseudoTcp::clear_ranges()
+{
+    m_spare_ranges.splice(m_spare_ranges.begin(), m_ooo_list);
 }
 
 void PseudoTcp::closedown(uint32_t reason)

@@ -81,6 +81,37 @@ private:
     std::shared_ptr<pool_state> m_state;
 };
 
+// Blocks of data packets, one MTU each. A block is lent as a shared buffer
+// and lent again once every holder has let go of it (its share is then
+// held by the pool alone), so a channel that copies or sends a packet at
+// once leaves the same block in use for every packet instead of a heap
+// allocation per segment. Held blocks are passed over; at most
+// `k_max_blocks` are kept, beyond them packets get blocks of their own. A
+// block still held when the pool goes is freed by its last holder.
+class segment_pool {
+public:
+    static constexpr size_t k_max_blocks = 64;
+    // Blocks already held are looked at no further than this many before a
+    // new block is made: a holder that keeps many packets costs a bounded
+    // search per packet.
+    static constexpr size_t k_probes = 8;
+
+    // Drops every kept block (a lent one lives on with its holders) and
+    // takes blocks of `block_size` bytes from now on.
+    void set_block_size(uint32_t block_size);
+    // A buffer of `size` bytes (contents not set); from the heap when larger
+    // than a block. Empty when no memory could be had.
+    hl::shared_buffer get(uint32_t size);
+    size_t block_count() const { return m_blocks.size(); }
+    size_t lent_count() const;
+
+private:
+    std::vector<std::shared_ptr<void>> m_blocks;
+    std::vector<uint8_t *> m_bytes;
+    uint32_t m_block_size = 0;
+    size_t m_next = 0;
+};
+
 class PseudoTcp {
 public:
     enum TcpState : uint32_t { TCP_LISTEN = 0, TCP_ESTABLISHED = 1, TCP_CLOSED = 2 };
@@ -128,6 +159,33 @@ public:
     bool clock_check(uint32_t now, int &timeout);
 
     uint32_t conv() const { return m_conv; }
+
+    // The protocol's clock reads. Within a scope they all answer the value
+    // read when the outermost scope of this connection began: the calls
+    // made for one received segment, or for one write of its owner, happen
+    // within microseconds and would read the same millisecond again and
+    // again. Scopes never outlive the call that opens them.
+    uint32_t clock_now() const { return m_clock_scopes ? m_scope_now : now_ms(); }
+    class clock_scope {
+    public:
+        explicit clock_scope(PseudoTcp &tcp) : m_tcp(tcp)
+        {
+            if (m_tcp.m_clock_scopes++ == 0)
+                m_tcp.m_scope_now = now_ms();
+        }
+        clock_scope(PseudoTcp &tcp, uint32_t now) : m_tcp(tcp)
+        {
+            if (m_tcp.m_clock_scopes++ == 0)
+                m_tcp.m_scope_now = now;
+        }
+        ~clock_scope() { --m_tcp.m_clock_scopes; }
+        clock_scope(const clock_scope &) = delete;
+        clock_scope &operator=(const clock_scope &) = delete;
+        uint32_t now() const { return m_tcp.m_scope_now; }
+
+    private:
+        PseudoTcp &m_tcp;
+    };
     uint32_t close_reason() const { return m_close_reason; }
 
     // Fields the owner (and tests) read or write directly.
@@ -168,6 +226,7 @@ public:
     bool m_recv_batch = false;
     bool m_ack_on_read = false;
     ack_buffer m_ack_pool;
+    segment_pool m_segment_pool;
     bool m_first_clock = true;
     int m_clock_timeout = 0;
     uint32_t m_idle_ticks = 0;
@@ -182,6 +241,14 @@ private:
     void attemptSend(const char *caller, int mode);
     bool transmit(std::list<SSegment>::iterator rec, uint32_t now);
     void packet(const char *caller, uint32_t seq, uint8_t flags, uint32_t offset, uint32_t len, bool retrans);
+    // The first record never sent, found again only when the list was
+    // changed behind the cached position.
+    std::list<SSegment>::iterator first_unsent();
+    void push_segment(const SSegment &rec);
+    void pop_segment();
+    void insert_range(std::list<RSegment>::iterator at, const RSegment &rec);
+    void pop_range();
+    void clear_ranges();
     void closedown(uint32_t reason);
     bool retransmit_oldest(uint32_t now);
     bool ack_on_boundary(uint32_t acked) const;
@@ -189,6 +256,18 @@ private:
     void clock_hint();
 
     uint32_t m_close_reason = UINT32_MAX;
+    uint32_t m_clock_scopes = 0;
+    uint32_t m_scope_now = 0;
+
+    // Sent records lead `m_slist` (segments go out in order), so the first
+    // unsent one and the count before it are kept instead of walking the
+    // list for every segment sent.
+    std::list<SSegment>::iterator m_unsent = m_slist.end();
+    uint32_t m_sent_records = 0;
+    // Nodes of released records, reused for new ones: no allocation per
+    // queued or out-of-order segment once the lists have reached their size.
+    std::list<SSegment> m_spare_segments;
+    std::list<RSegment> m_spare_ranges;
 };
 
 } // namespace yd_ptcp

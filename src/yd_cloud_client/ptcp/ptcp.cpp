@@ -1,5 +1,6 @@
 #include "ptcp.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -86,7 +87,7 @@ void ptcp::up_clock(int last_timeout, uint32_t last_una)
     if (_dead)
         return;
     int timeout = 0;
-    _tcp.clock_check(now_ms(), timeout);
+    _tcp.clock_check(_tcp.clock_now(), timeout);
     if (timeout == 0)
         return;
     std::shared_ptr<ptcp> self = weak_from_this().lock();
@@ -160,7 +161,12 @@ void ptcp::keep_rest()
 
 int ptcp::send(const void *data, int length, bool resume)
 {
-    const uint32_t start = now_ms();
+    // The duration is only of use for its log line: no clock reads per
+    // write while nobody can read that line.
+    const bool timed = detail::info_on();
+    // One clock read for every segment this write hands over.
+    const PseudoTcp::clock_scope scope(_tcp);
+    const uint32_t start = scope.now();
     if (!resume) {
         if (_conn_state >= ptcp_state::CLOSING) {
             PTCP_LOGC(_conv, "_conn_state({}) >= ptcp_state::CLOSING", int(_conn_state));
@@ -172,7 +178,7 @@ int ptcp::send(const void *data, int length, bool resume)
         }
         if (length < 0 || (length > 0 && !data))
             return -1;
-        _send_buf = pending_write{};
+        _send_buf.clear();
         _send_buf.data = static_cast<const uint8_t *>(data);
         _send_buf.total_len = uint32_t(length);
     }
@@ -184,7 +190,7 @@ int ptcp::send(const void *data, int length, bool resume)
             _conn_state = ptcp_state::READ_WRITING;
         else if (s < ptcp_state::CLOSING)
             _conn_state = ptcp_state::WRITING;
-        const uint32_t t = now_ms() - start;
+        const uint32_t t = timed ? now_ms() - start : 0;
         if (t > k_slow_write_ms)
             PTCP_LOGC(_conv, "t={}", t);
         return 0;
@@ -214,10 +220,10 @@ int ptcp::send(const void *data, int length, bool resume)
         _conn_state = ptcp_state::READWRITE;
     else if (s < ptcp_state::READABLE)
         _conn_state = ptcp_state::WRITEABLE;
-    _send_buf = pending_write{};
+    _send_buf.clear();
     if ((_conn_state == ptcp_state::WRITEABLE || _conn_state == ptcp_state::READWRITE) && _notify_cb)
         _notify_cb(_conv, ptcp_state::WRITEABLE);
-    const uint32_t t = now_ms() - start;
+    const uint32_t t = timed ? now_ms() - start : 0;
     if (t > k_slow_write_ms)
         PTCP_LOGC(_conv, "t={}", t);
     return 1;
@@ -271,7 +277,7 @@ void ptcp::OnTcpClosed()
     _notify_cb = nullptr;
     _send_cb = nullptr;
     _batch_cb = nullptr;
-    _send_buf = pending_write{};
+    _send_buf.clear(true);
     if (_clock_waiting) {
         _clock.cancel();
         _clock_waiting = false;
@@ -394,28 +400,51 @@ void ptcp_io::notify_packet(const std::vector<packet_range> &batch)
         return;
     }
     try {
-        const uint32_t start = now_ms();
+        // The duration and the per-batch text are only of use in a log line.
+        const bool diag_on = detail::info_on();
+        const uint32_t start = diag_on ? now_ms() : 0;
         if (batch.size() > k_large_batch)
             PTCP_LOG("recv{}", batch.size());
-        // The per-batch text is only of use in a log line.
-        const bool diag_on = yd_cloud::log::instance().active();
         std::string diag;
-        std::map<uint32_t, std::pair<std::shared_ptr<ptcp>, std::vector<packet_range>>> groups;
+        // A batch mostly holds one conversation's datagrams back to back:
+        // the registry is looked up again only when the number changes. The
+        // list is this object's own, kept between batches (a nested call,
+        // which nothing makes, would take a list of its own).
+        std::vector<batch_item> nested;
+        std::vector<batch_item> &items = _in_batch ? nested : _batch_items;
+        struct in_batch_mark {
+            bool &flag;
+            const bool was;
+            explicit in_batch_mark(bool &f) : flag(f), was(f) { flag = true; }
+            ~in_batch_mark() { flag = was; }
+        } mark(_in_batch);
+        items.clear();
+        ptcp *last = nullptr;
+        uint32_t last_conv = 0;
+        bool sorted = true;
         for (const auto &r : batch) {
             if (!r.data || r.size < 4)
                 continue;
             const uint32_t conv = read_be32(r.data);
-            auto it = _ptcps.find(conv);
-            if (it != _ptcps.end()) {
+            if (!last || conv != last_conv) {
+                auto it = _ptcps.find(conv);
+                if (it != _ptcps.end()) {
+                    last = it->second.get();
+                    last_conv = conv;
+                } else {
+                    last = nullptr;
+                }
+            }
+            if (last) {
                 // A datagram no segment can be is dropped here, like a lost
                 // one: left in the group as its last, it would take the
                 // group's send path with it (the protocol refuses it before
                 // its send path runs).
                 if (r.size < PTCP_HEADER_SIZE || r.size > PTCP_MAX_PACKET)
                     continue;
-                auto &g = groups[conv];
-                g.first = it->second;
-                g.second.push_back(r);
+                if (!items.empty() && conv < items.back().conv)
+                    sorted = false;
+                items.push_back(batch_item{conv, last, &r});
                 continue;
             }
             if (r.size < PTCP_HEADER_SIZE)
@@ -434,24 +463,37 @@ void ptcp_io::notify_packet(const std::vector<packet_range> &batch)
                     c->notify_packet(r.data, int(std::min<uint64_t>(r.size, PTCP_MAX_PACKET + 1)));
             }
         }
-        for (auto &kv : groups) {
-            auto &c = kv.second.first;
-            auto &ranges = kv.second.second;
-            const packet_range &first = ranges.front();
+        // Groups in ascending conversation number, each in arrival order.
+        if (!sorted)
+            std::stable_sort(items.begin(), items.end(),
+                             [](const batch_item &x, const batch_item &y) { return x.conv < y.conv; });
+        size_t groups = 0;
+        for (size_t i = 0; i < items.size();) {
+            size_t end = i + 1;
+            while (end < items.size() && items[end].conv == items[i].conv)
+                ++end;
+            ++groups;
+            // Held for the group: a conversation's callbacks may drop it
+            // from the registry.
+            const std::shared_ptr<ptcp> c = items[i].conv_ptr->shared_from_this();
+            const packet_range &first = *items[i].range;
             if (diag_on && first.size >= PTCP_HEADER_SIZE)
-                diag += fmt::format("{}-{}-{},", kv.first, ranges.size(),
+                diag += fmt::format("{}-{}-{},", items[i].conv, end - i,
                                     first.size > PTCP_HEADER_SIZE ? read_be32(first.data + 4) : read_be32(first.data + 8));
             c->_tcp.m_recv_batch = true;
-            for (size_t i = 0; i < ranges.size(); ++i) {
-                if (i + 1 == ranges.size())
+            for (size_t k = i; k < end; ++k) {
+                if (k + 1 == end)
                     c->_tcp.m_recv_batch = false;
-                c->notify_packet(ranges[i].data, int(std::min<uint64_t>(ranges[i].size, PTCP_MAX_PACKET + 1)));
+                const packet_range &r = *items[k].range;
+                c->notify_packet(r.data, int(std::min<uint64_t>(r.size, PTCP_MAX_PACKET + 1)));
             }
             c->_tcp.m_recv_batch = false;
+            i = end;
         }
-        const uint32_t took = now_ms() - start;
+        items.clear();
+        const uint32_t took = diag_on ? now_ms() - start : 0;
         if (took >= k_slow_batch_ms)
-            PTCP_LOG("({},{}){} {}", batch.size(), groups.size(), diag, took);
+            PTCP_LOG("({},{}){} {}", batch.size(), groups, diag, took);
     } catch (const std::exception &e) {
         PTCP_LOG("batch dropped: {}", e.what());
     } catch (...) {

@@ -90,6 +90,18 @@ public:
         {
             return kept.empty() && data ? data + pos : kept.data() + (pos - kept_from);
         }
+        // Back to no write pending. The copy's storage is kept for the next
+        // write that pends (a bulk sender's writes all do) unless it is
+        // large; a closing conversation gives it back.
+        void clear(bool release = false)
+        {
+            data = nullptr;
+            kept.clear();
+            if (release || kept.capacity() > k_kept_storage)
+                std::vector<uint8_t>().swap(kept);
+            kept_from = total_len = sent = 0;
+        }
+        static constexpr size_t k_kept_storage = 1u << 20;
     } _send_buf;
 
 private:
@@ -135,6 +147,15 @@ public:
     uint8_t mode = 0;
 
 private:
+    // One registered datagram of a received batch, with its conversation.
+    struct batch_item {
+        uint32_t conv;
+        ptcp *conv_ptr;
+        const packet_range *range;
+    };
+    std::vector<batch_item> _batch_items;
+    bool _in_batch = false;
+
     void stop_();
     void on_state(uint32_t conv, ptcp_state ev);
     void write_packet(uint32_t conv, hl::shared_buffer &segment);

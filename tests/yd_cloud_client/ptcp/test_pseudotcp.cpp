@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -829,4 +830,259 @@ TEST(PtcpAckPool, LendsCountsReusesOldestFirstAndFreesAfterClose)
     EXPECT_EQ(pool.idle_count(), 0u) << "a closed pool keeps nothing";
 }
 
+
+// The data-packet pool: a block is lent again only once nobody holds it,
+// larger packets and packets beyond the kept blocks come from the heap, and
+// a held block outlives a size change and the pool itself.
+TEST(PtcpSegmentPool, LendsFreeBlocksOnlyAndHeldBlocksOutliveThePool)
+{
+    using yd_ptcp::segment_pool;
+    constexpr uint32_t block = 64;
+    auto fill = [](hl::shared_buffer &b, uint8_t v) { std::memset(b.data, v, size_t(b.size)); };
+    auto all = [](const hl::shared_buffer &b, uint8_t v) {
+        return b.data && std::all_of(b.data, b.data + b.size, [v](uint8_t x) { return x == v; });
+    };
+
+    struct pool_case {
+        const char *name;
+        std::function<void(segment_pool &)> run;
+    };
+    const pool_case cases[] = {
+        {"a released block is lent again, at the size asked",
+         [&](segment_pool &pool) {
+             hl::shared_buffer a = pool.get(10);
+             ASSERT_TRUE(a.data);
+             uint8_t *const first = a.data;
+             a = hl::shared_buffer();
+             hl::shared_buffer b = pool.get(block);
+             EXPECT_EQ(b.data, first);
+             EXPECT_EQ(b.size, uint64_t(block));
+             EXPECT_EQ(pool.block_count(), 1u);
+         }},
+        {"a held block is passed over and keeps its bytes",
+         [&](segment_pool &pool) {
+             hl::shared_buffer a = pool.get(block);
+             fill(a, 0xAA);
+             hl::shared_buffer copy = a; // a second holder
+             a = hl::shared_buffer();
+             hl::shared_buffer b = pool.get(block);
+             ASSERT_TRUE(b.data);
+             EXPECT_NE(b.data, copy.data);
+             fill(b, 0xBB);
+             EXPECT_TRUE(all(copy, 0xAA));
+             EXPECT_EQ(pool.lent_count(), 2u);
+         }},
+        {"a packet larger than a block comes from the heap",
+         [&](segment_pool &pool) {
+             hl::shared_buffer big = pool.get(block + 1);
+             ASSERT_TRUE(big.data);
+             EXPECT_EQ(big.size, uint64_t(block) + 1);
+             fill(big, 1);
+             EXPECT_EQ(pool.block_count(), 0u);
+         }},
+        {"beyond the kept blocks every packet still gets bytes of its own",
+         [&](segment_pool &pool) {
+             std::vector<hl::shared_buffer> held;
+             for (size_t i = 0; i < segment_pool::k_max_blocks + 5; ++i) {
+                 held.push_back(pool.get(block));
+                 ASSERT_TRUE(held.back().data);
+                 fill(held.back(), uint8_t(i));
+             }
+             EXPECT_EQ(pool.block_count(), segment_pool::k_max_blocks);
+             for (size_t i = 0; i < held.size(); ++i)
+                 EXPECT_TRUE(all(held[i], uint8_t(i))) << i;
+         }},
+        {"a size change drops the kept blocks, a held one lives on",
+         [&](segment_pool &pool) {
+             hl::shared_buffer a = pool.get(block);
+             fill(a, 0x5A);
+             pool.set_block_size(block * 2);
+             EXPECT_EQ(pool.block_count(), 0u);
+             EXPECT_TRUE(all(a, 0x5A));
+             hl::shared_buffer b = pool.get(block * 2);
+             ASSERT_TRUE(b.data);
+             EXPECT_NE(b.data, a.data);
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        segment_pool pool;
+        pool.set_block_size(block);
+        c.run(pool);
+    }
+
+    hl::shared_buffer survivor;
+    {
+        segment_pool pool;
+        pool.set_block_size(block);
+        survivor = pool.get(block);
+        fill(survivor, 0x77);
+    }
+    EXPECT_TRUE(all(survivor, 0x77)) << "the pool is gone, its lent block is not";
+}
+
+// Segments of varied lengths leave through a narrow window and come back as
+// whole, partial and duplicate acknowledgements and timeouts, filling the
+// send ring past its end many times over. Every data packet must carry the
+// stream bytes of its own sequence range, first transmissions in order and
+// without gaps; an owner that keeps the packet buffers it was given (as a
+// channel queueing them would) must find them unchanged by later packets.
+TEST_F(PtcpProtocol, EveryDataPacketCarriesTheBytesOfItsSequenceRange)
+{
+    struct holder : recorder {
+        bool hold = false;
+        std::vector<hl::shared_buffer> held;
+        int TcpWritePacket(hl::shared_buffer &p) override
+        {
+            recorder::TcpWritePacket(p);
+            if (hold)
+                held.push_back(p);
+            return 0;
+        }
+    };
+    struct stream_case {
+        const char *name;
+        uint16_t head;
+        bool hold;
+    } cases[] = {
+        {"no head room, packets copied at once", 0, false},
+        {"no head room, packets held", 0, true},
+        {"16 bytes of head room, packets held", 16, true},
+    };
+    const uint64_t goal = 600 * 1024;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        holder own;
+        own.hold = c.hold;
+        PseudoTcp t(&own, 1, false);
+        t.configure(c.head, 1400);
+        t.m_sd_limit = false;
+        t.Connect();
+        const uint32_t mss = t.m_mss;
+        const uint32_t lengths[] = {mss, 7, 500, mss, 1, 900, mss, mss};
+        auto peer = [&](uint32_t ackno, uint16_t wnd) {
+            const bytes b = make_segment(seg_fields{1, 0, ackno, 0, wnd, 0, 0, {}});
+            t.NotifyPacket(b.data(), b.size());
+        };
+        // The acknowledgement number that ends the first `n` sent records.
+        auto boundary = [&](size_t n) {
+            uint32_t a = t.m_snd_una;
+            for (const auto &r : t.m_slist) {
+                if (!n-- || r.xmit == 0)
+                    break;
+                a += r.len;
+            }
+            return a;
+        };
+        uint64_t queued = 0;
+        size_t next_len = 0;
+        for (unsigned step = 0; t.m_snd_una < goal && step < 20000; ++step) {
+            for (;;) {
+                const uint32_t len = lengths[next_len % (sizeof lengths / sizeof *lengths)];
+                bytes b(len);
+                for (uint32_t i = 0; i < len; ++i)
+                    b[i] = stream_byte(1, queued + i);
+                if (t.Send(b.data(), len) != int(len))
+                    break;
+                queued += len;
+                ++next_len;
+            }
+            const uint16_t wnd = step % 7 == 3 ? 3000 : 61440;
+            switch (step % 5) {
+            case 0:
+                peer(t.m_snd_nxt, wnd);
+                break;
+            case 1:
+                peer(boundary(1), wnd);
+                break;
+            case 2:
+                if (t.m_rto_start != 0) {
+                    advance(t.m_rto_start + t.m_rx_rto - now());
+                    t.NotifyClock(now());
+                } else
+                    peer(t.m_snd_nxt, wnd);
+                break;
+            case 3:
+                for (int i = 0; i < 3; ++i)
+                    peer(t.m_snd_una, wnd);
+                peer(boundary(t.m_slist.size() / 2), wnd);
+                break;
+            default:
+                peer(boundary(t.m_slist.size() / 2), wnd);
+                break;
+            }
+            ASSERT_NE(t.m_state, PseudoTcp::TCP_CLOSED);
+        }
+        ASSERT_GE(t.m_snd_una, goal);
+
+        uint32_t next_first = 0;
+        size_t data_packets = 0;
+        for (const bytes &p : own.packets) {
+            const seen h = decode(p, c.head);
+            if (h.payload == 0)
+                continue;
+            ++data_packets;
+            bool right = true;
+            for (size_t i = 0; i < h.payload && right; ++i)
+                right = p[c.head + 24 + i] == stream_byte(1, uint64_t(h.seq) + i);
+            ASSERT_TRUE(right) << "packet at seq " << h.seq << ", " << h.payload << " bytes";
+            if (!(h.flags & yd_ptcp::PTCP_FLAG_RETRANS)) {
+                ASSERT_EQ(h.seq, next_first) << "first transmissions follow each other";
+                next_first = h.seq + uint32_t(h.payload);
+            }
+        }
+        EXPECT_GE(uint64_t(next_first), goal);
+        EXPECT_GT(data_packets, size_t(next_len / 2));
+        if (c.hold) {
+            ASSERT_EQ(own.held.size(), own.packets.size());
+            for (size_t i = 0; i < own.held.size(); ++i)
+                ASSERT_EQ(bytes(own.held[i].data, own.held[i].data + own.held[i].size), own.packets[i])
+                    << "held packet " << i << " was overwritten";
+        }
+    }
+}
+
+// The receive side over many windows: segments arrive reversed, even ones
+// first, each twice, or the last first, and the reader drains after each
+// window; the ring wraps. What is read must be the stream, in order, with
+// nothing left in the out-of-order list.
+TEST_F(PtcpProtocol, SegmentsArrivingInAnyOrderAreReadBackInOrder)
+{
+    constexpr uint32_t per_window = 8, seg_len = 500, windows = 40;
+    struct order_case {
+        const char *name;
+        std::vector<uint32_t> order; // indexes within a window
+    } cases[] = {
+        {"reversed", {7, 6, 5, 4, 3, 2, 1, 0}},
+        {"odd ones first", {1, 3, 5, 7, 0, 2, 4, 6}},
+        {"each twice, reversed", {7, 7, 6, 5, 6, 4, 3, 4, 2, 1, 2, 0, 0, 1, 3, 5}},
+        {"the last first", {7, 0, 1, 2, 3, 4, 5, 6}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        make();
+        tcp->Connect();
+        uint64_t read = 0;
+        for (uint32_t w = 0; w < windows; ++w) {
+            for (uint32_t i : c.order) {
+                seg_fields f;
+                f.seq = (w * per_window + i) * seg_len;
+                for (uint32_t k = 0; k < seg_len; ++k)
+                    f.payload.push_back(stream_byte(2, uint64_t(f.seq) + k));
+                feed(f);
+            }
+            EXPECT_TRUE(tcp->m_ooo_list.empty()) << "window " << w;
+            bytes got(per_window * seg_len + 1);
+            const int r = tcp->Recv(got.data(), got.size());
+            ASSERT_EQ(r, int(per_window * seg_len)) << "window " << w;
+            for (int k = 0; k < r; ++k)
+                ASSERT_EQ(got[size_t(k)], stream_byte(2, read + uint64_t(k))) << "window " << w << ", byte " << k;
+            read += uint64_t(r);
+        }
+        EXPECT_EQ(read, uint64_t(windows) * per_window * seg_len);
+        EXPECT_EQ(tcp->m_rcv_wnd, 61440u);
+    }
+}
 } // namespace

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -120,6 +122,70 @@ TEST_F(PtcpConversation, LargeWritePendsKeepsItsOwnCopyAndCompletesByItself)
     ASSERT_GE(device_events.size(), 2u);
     EXPECT_EQ(device_events[0], ptcp_state::OPENED) << "the passive side's OPENED comes before READABLE";
     EXPECT_EQ(device_events[1], ptcp_state::READABLE);
+}
+
+// Writes issued one after another, each at the WRITEABLE of the one before:
+// those that pend keep their rest in storage the conversation reuses, and
+// one larger than what it keeps gives its storage back. The peer must read
+// every write's bytes, in order, whatever the one before left behind.
+TEST_F(PtcpConversation, SuccessiveWritesEachDeliverTheirOwnBytes)
+{
+    struct writes_case {
+        const char *name;
+        std::vector<size_t> sizes;
+    } cases[] = {
+        {"pending writes of falling sizes", {300 * 1024, 200 * 1024, 150 * 1024}},
+        {"a write that fits between pending ones", {200 * 1024, 10, 250 * 1024}},
+        {"a write above the kept storage, then a small pending one", {1300 * 1024, 120 * 1024}},
+    };
+    const uint32_t conv = 5;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto p = pair();
+        ASSERT_EQ(p->mux[0]->new_ptcp(conv), int(conv));
+        p->settle();
+        uint64_t total = 0;
+        for (size_t n : c.sizes)
+            total += n;
+        size_t next = 0;
+        uint64_t written = 0;
+        bool failed = false;
+        // Each write's bytes live only during its call.
+        auto write_next = [&] {
+            if (next == c.sizes.size())
+                return;
+            bytes src(c.sizes[next]);
+            for (size_t i = 0; i < src.size(); ++i)
+                src[i] = stream_byte(conv, written + i);
+            const int r = p->mux[0]->send(conv, src.data(), int(src.size()));
+            failed |= r < 0;
+            written += src.size();
+            ++next;
+            std::fill(src.begin(), src.end(), uint8_t(0));
+        };
+        p->on_event[0] = [&](uint32_t, ptcp_state ev) {
+            if (ev == ptcp_state::WRITEABLE)
+                write_next();
+        };
+        bytes got;
+        p->on_event[1] = [&](uint32_t n, ptcp_state ev) {
+            if (ev != ptcp_state::READABLE)
+                return;
+            uint8_t buf[4096];
+            int r;
+            while ((r = p->mux[1]->get_data(n, buf, sizeof buf)) > 0)
+                got.insert(got.end(), buf, buf + r);
+        };
+        write_next();
+        ASSERT_TRUE(p->run_until([&] { return got.size() >= total || failed; }, 120000));
+        ASSERT_FALSE(failed);
+        ASSERT_EQ(got.size(), total);
+        size_t wrong = 0;
+        for (size_t i = 0; i < got.size(); ++i)
+            wrong += got[i] != stream_byte(conv, i);
+        EXPECT_EQ(wrong, 0u);
+        EXPECT_EQ(p->count(0, conv, ptcp_state::WRITEABLE), c.sizes.size());
+    }
 }
 
 TEST_F(PtcpConversation, WriteWhileReadableMovesThroughReadWriting)
@@ -402,6 +468,60 @@ TEST_F(PtcpConversation, BatchesAreDeliveredByConversationInArrivalOrder)
     EXPECT_EQ(decode(log.packets[2]).conv, 7u);
     EXPECT_EQ(decode(log.packets[2]).ack, 4u);
     EXPECT_FALSE(m.find(7)->_tcp.m_recv_batch);
+}
+
+// Batches in other arrival orders, with datagrams of a number nobody
+// registered among them: groups still go in ascending number, each in
+// arrival order, and the stranger is dropped.
+TEST_F(PtcpConversation, BatchGroupsFollowConversationNumbersWhateverTheArrivalOrder)
+{
+    struct order_case {
+        const char *name;
+        std::vector<uint32_t> convs; // arrival order; 9 is not registered
+    } cases[] = {
+        {"higher, stranger, lower, higher", {7, 9, 3, 7}},
+        {"lower ones first", {3, 3, 7, 7}},
+        {"stranger between two of one", {7, 9, 7, 3}},
+        {"alternating", {7, 3, 7, 3, 7}},
+        {"one conversation only", {3, 3, 3}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        output_log log;
+        auto p = pair();
+        auto &m = *p->mux[1];
+        ASSERT_EQ(m.new_ptcp(7), 7);
+        ASSERT_EQ(m.new_ptcp(3), 3);
+        log.attach(m);
+        std::map<uint32_t, uint32_t> next_seq;
+        std::vector<bytes> segs;
+        for (uint32_t conv : c.convs) {
+            seg_fields f;
+            f.conv = conv;
+            f.seq = conv == 9 ? 50 : next_seq[conv];
+            f.payload = text_bytes("ab");
+            next_seq[conv] += 2;
+            segs.push_back(make_segment(f));
+        }
+        std::vector<yd_ptcp::packet_range> batch;
+        for (const auto &b : segs)
+            batch.push_back({b.data(), b.size()});
+        m.notify_packet(batch);
+        // Every in-order data segment is acknowledged at once; the acks show
+        // the order of processing.
+        std::vector<std::pair<uint32_t, uint32_t>> expected; // (conv, ack)
+        for (uint32_t conv : {3u, 7u}) {
+            uint32_t acked = 0;
+            for (uint32_t x : c.convs)
+                if (x == conv)
+                    expected.emplace_back(conv, acked += 2);
+        }
+        std::vector<std::pair<uint32_t, uint32_t>> got;
+        for (const auto &pk : log.packets)
+            got.emplace_back(decode(pk).conv, decode(pk).ack);
+        EXPECT_EQ(got, expected);
+        EXPECT_EQ(m.find(9), nullptr);
+    }
 }
 
 TEST_F(PtcpConversation, BatchDefersTheSendPathToItsLastDatagram)
