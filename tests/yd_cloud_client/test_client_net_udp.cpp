@@ -88,6 +88,21 @@ struct running_context {
     }
     // Runs `fn` on the context and waits.
     template <class F> void on(F fn) { ctx.sync_post(fn, __func__, __LINE__); }
+    // The client's send queue once it has emptied, read on the context: the
+    // peer can read the last datagram before the sending thread has taken
+    // it off the queue. What is left after two seconds otherwise.
+    template <class C> size_t drained_queue(C &c)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        size_t left = 0;
+        do {
+            on([&] { left = c->send_queue_size(); });
+            if (left == 0)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        } while (std::chrono::steady_clock::now() < until);
+        return left;
+    }
 };
 
 struct udp_peer {
@@ -448,7 +463,7 @@ TEST(UdpClient, DatagramsQueuedInOneHandlerLeaveWholeAndInOrderPastOneBatch)
             for (size_t i = 0; i < expected->size(); ++i)
                 ASSERT_EQ(peer->receive(), (*expected)[i]) << i;
         }
-        EXPECT_EQ(c->send_queue_size(), 0u);
+        EXPECT_EQ(rc.drained_queue(c), 0u);
         EXPECT_EQ(c->status(), status_success);
     }
 }
@@ -469,7 +484,7 @@ TEST(UdpClient, DatagramsQueuedByTheStoppingHandlerStillLeave)
     });
     EXPECT_EQ(a.receive(), "last");
     EXPECT_EQ(c->status(), status_close);
-    EXPECT_EQ(c->send_queue_size(), 0u);
+    EXPECT_EQ(rc.drained_queue(c), 0u);
 }
 
 TEST(UdpClient, BatchModeReadsManyWaitingDatagramsInOrderABatchPerCall)
