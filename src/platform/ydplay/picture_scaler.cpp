@@ -325,9 +325,8 @@ void blendRow(const std::uint8_t* a, const BlendTable& t, int tw, std::uint8_t* 
 // output row is the step's reduction of the two source rows nearest its
 // centre, each output sample the linear blend of the two reduced samples
 // nearest its centre. The rest through swscale's bilinear shrink cost more
-// than the whole steps before it; and made a row at a time, the small picture
-// is never written whole and read again for the conversion. `scratch` and
-// `table` are the caller's, kept from picture to picture.
+// than the whole steps before it. `scratch` and `table` are the caller's,
+// kept from picture to picture.
 class StepRows {
  public:
   StepRows(int by, const std::uint8_t* src, int srcStride, int sw, int sh, int tw, int th,
@@ -538,6 +537,7 @@ PictureScaler::~PictureScaler() { reset(); }
 
 void PictureScaler::reset() {
   ctx_.reset();
+  small_.reset();
   for (auto& h : halves_) h.reset();
   pool_.clear();
 }
@@ -580,13 +580,6 @@ bool PictureScaler::shrinkThenConvert(bool fullRange, const std::uint8_t* const 
   QSize size = source;
   const auto shrunk = [](const QSize& s, int by) { return QSize((s.width() + by - 1) / by, (s.height() + by - 1) / by); };
   const auto atLeastTarget = [&](const QSize& s) { return s.width() >= target.width() && s.height() >= target.height(); };
-  // Rows of the three planes at the target size, converted as they come: the
-  // output row y takes chroma row y / 2.
-  const int chromaWidth = (target.width() + 1) / 2;
-  for (auto* r : {&rowY_, &rowU_, &rowV_}) {
-    const std::size_t room = static_cast<std::size_t>(r == &rowY_ ? target.width() : chromaWidth) + 32;
-    if (r->size() < room) r->resize(room);
-  }
   const auto outRow = [&](int y) {
     return reinterpret_cast<std::uint32_t*>(dst + static_cast<std::ptrdiff_t>(y) * dstStride);
   };
@@ -595,26 +588,35 @@ bool PictureScaler::shrinkThenConvert(bool fullRange, const std::uint8_t* const 
     const QSize next = shrunk(size, by);
     if (!atLeastTarget(next)) break;
     if (next != target && !atLeastTarget(shrunk(next, 2))) {
-      // The last whole step, the rest after it and the conversion, a row at
-      // a time: the small picture is never written whole.
+      // The last whole step and the rest after it, a plane at a time into
+      // the small picture, then its rows converted. Each plane of the
+      // decoded picture is read in one sweep: made a row of all three planes
+      // at a time, the shrink of a playing wall's cells cost more, though
+      // the small picture (a few hundred kilobytes) stays in the cache.
+      if (!fits(small_, target)) small_ = std::make_unique<SmallPicture>(target);
+      if (!small_->data[0]) {
+        small_.reset();
+        return false;
+      }
       const QSize chroma = shrunk(size, 2), targetChroma = shrunk(target, 2);
       for (auto& table : blend_)
         if (!table) table = std::make_unique<BlendTable>();
-      const StepRows luma(by, in[0], inStride[0], size.width(), size.height(), target.width(), target.height(), row_,
-                          *blend_[0]);
-      const StepRows cb(by, in[1], inStride[1], chroma.width(), chroma.height(), targetChroma.width(),
-                        targetChroma.height(), row_, *blend_[1]);
-      const StepRows cr(by, in[2], inStride[2], chroma.width(), chroma.height(), targetChroma.width(),
-                        targetChroma.height(), row_, *blend_[1]);
-      for (int y = 0; y < target.height(); ++y) {
-        luma.row(y, rowY_.data());
-        if (!(y & 1)) {
-          cb.row(y / 2, rowU_.data());
-          cr.row(y / 2, rowV_.data());
-        }
-        rgbRow(rowY_.data(), rowU_.data(), rowV_.data(), target.width(), fullRange, outRow(y));
+      const auto wholePlane = [&](const StepRows& rows, int p, int height) {
+        for (int y = 0; y < height; ++y) rows.row(y, small_->data[p] + static_cast<std::ptrdiff_t>(y) * small_->stride[p]);
+      };
+      wholePlane(StepRows(by, in[0], inStride[0], size.width(), size.height(), target.width(), target.height(), row_,
+                          *blend_[0]),
+                 0, target.height());
+      for (int p = 1; p < 3; ++p)
+        wholePlane(StepRows(by, in[p], inStride[p], chroma.width(), chroma.height(), targetChroma.width(),
+                            targetChroma.height(), row_, *blend_[1]),
+                   p, targetChroma.height());
+      for (int p = 0; p < 3; ++p) {
+        in[p] = small_->data[p];
+        inStride[p] = small_->stride[p];
       }
-      return true;
+      size = target;
+      break;
     }
     std::unique_ptr<SmallPicture>& out = halves_[step % 2];
     if (!fits(out, next)) out = std::make_unique<SmallPicture>(next);

@@ -89,11 +89,9 @@ class PictureScaler {
 
   ScaleContext ctx_;
   // The shrinking road of 4:2:0 pictures: whole quarters and halvings, the
-  // last of them taken straight to the target size a row at a time and each
-  // row converted to RGB as it is made. One row of each plane at the target
-  // size, between the shrink and the conversion: they stay in the first-level
-  // cache.
-  std::vector<std::uint8_t> rowY_, rowU_, rowV_;
+  // last of them taken straight to the target size, then the small
+  // picture's rows converted to RGB.
+  std::unique_ptr<SmallPicture> small_;
   std::unique_ptr<SmallPicture> halves_[2];  // whole steps before the shrink
   // The last whole step taken straight to the target size: one reduced row
   // and where each output sample blends it.
