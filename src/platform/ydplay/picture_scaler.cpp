@@ -635,9 +635,9 @@ bool PictureScaler::shrinkThenConvert(bool fullRange, const std::uint8_t* const 
     }
     size = next;
   }
-  // Whole steps only, the last landing on the target size (the loop goes
-  // no further than a rest it takes with the last step): the small picture
-  // converted as it is.
+  // The small picture is at the target size now, whole steps having landed
+  // on it or the last one having taken the rest with it (the loop leaves no
+  // other way): its rows converted.
   if (size != target) return false;
   for (int y = 0; y < target.height(); ++y) {
     const auto at = [&](int p, int row) { return in[p] + static_cast<std::ptrdiff_t>(row) * inStride[p]; };
