@@ -320,43 +320,200 @@ void blendRow(const std::uint8_t* a, const BlendTable& t, int tw, std::uint8_t* 
   blendRowPlain(a, t, 0, tw, d);
 }
 
-// A sw x sh plane taken to tw x th by the last whole step of a shrink (a
-// quarter, by 4, or a halving, by 2) and the small rest at once: each output
-// row is the step's reduction of the two source rows nearest its centre, each
-// output sample the linear blend of the two reduced samples nearest its
-// centre. The rest through swscale's bilinear shrink cost more than the
-// whole steps before it. `row` and `table` are the caller's, kept from
-// picture to picture.
-void stepToSize(int by, const std::uint8_t* src, int srcStride, int sw, int sh, std::uint8_t* dst, int dstStride,
-                int tw, int th, std::vector<std::uint8_t>& row, BlendTable& table) {
-  const int n = (sw + by - 1) / by;
-  const bool direct = n == tw;  // only rows to pick: reduced straight into the output
-  if (!direct) {
+// One plane of a shrink's last whole step (a quarter, by 4, or a halving, by
+// 2) and the small rest after it, a row of the tw x th result at a time: each
+// output row is the step's reduction of the two source rows nearest its
+// centre, each output sample the linear blend of the two reduced samples
+// nearest its centre. The rest through swscale's bilinear shrink cost more
+// than the whole steps before it. `scratch` and `table` are the caller's,
+// kept from picture to picture.
+class StepRows {
+ public:
+  StepRows(int by, const std::uint8_t* src, int srcStride, int sw, int sh, int tw, int th,
+           std::vector<std::uint8_t>& scratch, BlendTable& table)
+      : by_(by), src_(src), stride_(srcStride), sw_(sw), sh_(sh), tw_(tw), th_(th), n_((sw + by - 1) / by),
+        scratch_(scratch), table_(table) {
+    if (n_ == tw_) return;  // only rows to pick: reduced straight into the output
     // Room for the blender's whole-block reads past the last sample; the
     // row's bytes stay defined from picture to picture.
-    if (row.size() < static_cast<std::size_t>(n) + 16) row.assign(static_cast<std::size_t>(n) + 16, 0);
-    table.ensure(n, tw, sw, by);
+    if (scratch_.size() < static_cast<std::size_t>(n_) + 16) scratch_.assign(static_cast<std::size_t>(n_) + 16, 0);
+    table_.ensure(n_, tw_, sw_, by_);
   }
-  const auto rowAt = [&](int y) {
-    const double c = (y + 0.5) * sh / th;
-    return std::clamp(static_cast<int>(std::floor(c - 0.5)), 0, sh - 1);
-  };
-  const auto line = [&](int y) { return src + static_cast<std::ptrdiff_t>(y) * srcStride; };
-  int r = rowAt(0);
-  for (int y = 0; y < th; ++y) {
-    const int r1 = std::min(r + 1, sh - 1);
-    const int next = y + 1 < th ? rowAt(y + 1) : -1;
-    std::uint8_t* out = direct ? dst + static_cast<std::ptrdiff_t>(y) * dstStride : row.data();
-    if (by == 4)
+
+  // Output row y into `out` (tw samples, with room for whole blocks past them).
+  void row(int y, std::uint8_t* out) const {
+    const int r = rowAt(y), r1 = std::min(r + 1, sh_ - 1);
+    const bool direct = n_ == tw_;
+    std::uint8_t* reduced = direct ? out : scratch_.data();
+    if (by_ == 4) {
+      const int next = y + 1 < th_ ? rowAt(y + 1) : -1;
       quarterRowBest(line(r), line(r1), next < 0 ? nullptr : line(next),
-                     next < 0 ? nullptr : line(std::min(next + 1, sh - 1)), sw, out);
-    else
-      halveRow(line(r), line(r1), sw, out);
-    if (!direct) blendRow(row.data(), table, tw, dst + static_cast<std::ptrdiff_t>(y) * dstStride);
-    r = next;
+                     next < 0 ? nullptr : line(std::min(next + 1, sh_ - 1)), sw_, reduced);
+    } else {
+      halveRow(line(r), line(r1), sw_, reduced);
+    }
+    if (!direct) blendRow(reduced, table_, tw_, out);
+  }
+
+ private:
+  int rowAt(int y) const {
+    const double c = (y + 0.5) * sh_ / th_;
+    return std::clamp(static_cast<int>(std::floor(c - 0.5)), 0, sh_ - 1);
+  }
+  const std::uint8_t* line(int y) const { return src_ + static_cast<std::ptrdiff_t>(y) * stride_; }
+
+  int by_;
+  const std::uint8_t* src_;
+  int stride_, sw_, sh_, tw_, th_, n_;
+  std::vector<std::uint8_t>& scratch_;
+  BlendTable& table_;
+};
+
+// BT.601 in 16-bit fixed point: luma scaled by 2^14, chroma by 2^13, so that
+// a rounding high multiply of Y << 7 or (C - 128) << 8 gives each term in
+// 64ths. `base` is the luma offset in 64ths with the final rounding (+32) in
+// it. Limited range stretches 16..235 and 16..240 to 0..255.
+struct RgbCoefficients {
+  std::int16_t base, y, rv, gu, gv, bu;
+};
+constexpr RgbCoefficients kLimitedRange{32 - 1192, 19077, 13075, 3209, 6660, 16525};
+constexpr RgbCoefficients kFullRange{32, 16384, 11485, 2819, 5850, 14516};
+
+// The vector instructions' integer steps, one sample at a time: the rows of
+// every instruction set give the same bytes.
+inline int saturate16(int v) { return std::clamp(v, -32768, 32767); }
+inline int mulRound(int a, int b) { return (a * b + 0x4000) >> 15; }
+inline std::uint32_t toByte(int v64) { return static_cast<std::uint32_t>(std::clamp(saturate16(v64) >> 6, 0, 255)); }
+
+void rgbRowPlain(const std::uint8_t* y, const std::uint8_t* u, const std::uint8_t* v, int from, int width,
+                 const RgbCoefficients& c, std::uint32_t* out) {
+  for (int x = from; x < width; ++x) {
+    const int luma = mulRound(y[x] << 7, c.y) + c.base;
+    const int cb = (u[x >> 1] - 128) * 256, cr = (v[x >> 1] - 128) * 256;
+    const int r = luma + mulRound(cr, c.rv);
+    const int g = luma - (mulRound(cb, c.gu) + mulRound(cr, c.gv));
+    const int b = luma + mulRound(cb, c.bu);
+    out[x] = 0xff000000u | (toByte(r) << 16) | (toByte(g) << 8) | toByte(b);
   }
 }
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define YDPLAY_RGB_SIMD 1
+// Sixteen pixels a step; the chroma terms are worked out once for the two
+// pixels that share them. The last step of a row of 16 or more pixels is
+// moved back to end on the row's end, at an even start where a chroma pair
+// begins: at most one pixel is left for the plain loop.
+__attribute__((target("ssse3"))) void rgbRowSsse3(const std::uint8_t* y, const std::uint8_t* u, const std::uint8_t* v,
+                                                    int width, const RgbCoefficients& c, std::uint32_t* out) {
+  if (width < 16) return rgbRowPlain(y, u, v, 0, width, c, out);
+  const __m128i zero = _mm_setzero_si128(), sign = _mm_set1_epi16(static_cast<short>(0x8000));
+  const __m128i base = _mm_set1_epi16(c.base), ky = _mm_set1_epi16(c.y), krv = _mm_set1_epi16(c.rv),
+                kgu = _mm_set1_epi16(c.gu), kgv = _mm_set1_epi16(c.gv), kbu = _mm_set1_epi16(c.bu),
+                alpha = _mm_set1_epi8(static_cast<char>(0xff));
+  for (int x = 0;; x += 16) {
+    const bool last = x + 16 >= width;
+    if (last) x = (width - 16) & ~1;
+    const __m128i ys = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + x));
+    // (C - 128) << 8: the sample in the high byte, its top bit flipped.
+    const __m128i cb = _mm_xor_si128(_mm_unpacklo_epi8(zero, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(u + x / 2))), sign);
+    const __m128i cr = _mm_xor_si128(_mm_unpacklo_epi8(zero, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(v + x / 2))), sign);
+    const __m128i rv = _mm_mulhrs_epi16(cr, krv);
+    const __m128i guv = _mm_add_epi16(_mm_mulhrs_epi16(cb, kgu), _mm_mulhrs_epi16(cr, kgv));
+    const __m128i bu = _mm_mulhrs_epi16(cb, kbu);
+    __m128i rgb[3][2];
+    for (int h = 0; h < 2; ++h) {
+      const __m128i yw = _mm_slli_epi16(h ? _mm_unpackhi_epi8(ys, zero) : _mm_unpacklo_epi8(ys, zero), 7);
+      const __m128i luma = _mm_add_epi16(_mm_mulhrs_epi16(yw, ky), base);
+      const __m128i r1 = h ? _mm_unpackhi_epi16(rv, rv) : _mm_unpacklo_epi16(rv, rv);
+      const __m128i g1 = h ? _mm_unpackhi_epi16(guv, guv) : _mm_unpacklo_epi16(guv, guv);
+      const __m128i b1 = h ? _mm_unpackhi_epi16(bu, bu) : _mm_unpacklo_epi16(bu, bu);
+      rgb[0][h] = _mm_srai_epi16(_mm_adds_epi16(luma, r1), 6);
+      rgb[1][h] = _mm_srai_epi16(_mm_subs_epi16(luma, g1), 6);
+      rgb[2][h] = _mm_srai_epi16(_mm_adds_epi16(luma, b1), 6);
+    }
+    const __m128i r = _mm_packus_epi16(rgb[0][0], rgb[0][1]), g = _mm_packus_epi16(rgb[1][0], rgb[1][1]),
+                  b = _mm_packus_epi16(rgb[2][0], rgb[2][1]);
+    const __m128i bgLow = _mm_unpacklo_epi8(b, g), bgHigh = _mm_unpackhi_epi8(b, g);
+    const __m128i raLow = _mm_unpacklo_epi8(r, alpha), raHigh = _mm_unpackhi_epi8(r, alpha);
+    __m128i* d = reinterpret_cast<__m128i*>(out + x);
+    _mm_storeu_si128(d, _mm_unpacklo_epi16(bgLow, raLow));
+    _mm_storeu_si128(d + 1, _mm_unpackhi_epi16(bgLow, raLow));
+    _mm_storeu_si128(d + 2, _mm_unpacklo_epi16(bgHigh, raHigh));
+    _mm_storeu_si128(d + 3, _mm_unpackhi_epi16(bgHigh, raHigh));
+    if (last) return rgbRowPlain(y, u, v, x + 16, width, c, out);  // the odd last pixel, if any
+  }
+}
+
+// 32 luma samples, sixteen in each half of the register.
+__attribute__((target("avx2"))) inline __m256i lumaHalves(const std::uint8_t* p) {
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)), 1);
+}
+// Their 16 chroma samples, eight at the bottom of each half.
+__attribute__((target("avx2"))) inline __m256i chromaHalves(const std::uint8_t* p) {
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))),
+                                 _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 8)), 1);
+}
+
+// The same steps on 32 pixels at a time, sixteen in each half of the
+// registers.
+__attribute__((target("avx2"))) void rgbRowAvx2(const std::uint8_t* y, const std::uint8_t* u, const std::uint8_t* v,
+                                                  int width, const RgbCoefficients& c, std::uint32_t* out) {
+  if (width < 32) return rgbRowSsse3(y, u, v, width, c, out);
+  const __m256i sign = _mm256_set1_epi16(static_cast<short>(0x8000));
+  const __m256i base = _mm256_set1_epi16(c.base), ky = _mm256_set1_epi16(c.y), krv = _mm256_set1_epi16(c.rv),
+                kgu = _mm256_set1_epi16(c.gu), kgv = _mm256_set1_epi16(c.gv), kbu = _mm256_set1_epi16(c.bu),
+                alpha = _mm256_set1_epi8(static_cast<char>(0xff));
+  const __m256i zero = _mm256_setzero_si256();
+  for (int x = 0;; x += 32) {
+    const bool last = x + 32 >= width;
+    if (last) x = (width - 32) & ~1;
+    const __m256i ys = lumaHalves(y + x);
+    const __m256i cb = _mm256_xor_si256(_mm256_unpacklo_epi8(zero, chromaHalves(u + x / 2)), sign);
+    const __m256i cr = _mm256_xor_si256(_mm256_unpacklo_epi8(zero, chromaHalves(v + x / 2)), sign);
+    const __m256i rv = _mm256_mulhrs_epi16(cr, krv);
+    const __m256i guv = _mm256_add_epi16(_mm256_mulhrs_epi16(cb, kgu), _mm256_mulhrs_epi16(cr, kgv));
+    const __m256i bu = _mm256_mulhrs_epi16(cb, kbu);
+    __m256i rgb[3][2];
+    for (int h = 0; h < 2; ++h) {
+      const __m256i yw = _mm256_slli_epi16(h ? _mm256_unpackhi_epi8(ys, zero) : _mm256_unpacklo_epi8(ys, zero), 7);
+      const __m256i luma = _mm256_add_epi16(_mm256_mulhrs_epi16(yw, ky), base);
+      const __m256i r1 = h ? _mm256_unpackhi_epi16(rv, rv) : _mm256_unpacklo_epi16(rv, rv);
+      const __m256i g1 = h ? _mm256_unpackhi_epi16(guv, guv) : _mm256_unpacklo_epi16(guv, guv);
+      const __m256i b1 = h ? _mm256_unpackhi_epi16(bu, bu) : _mm256_unpacklo_epi16(bu, bu);
+      rgb[0][h] = _mm256_srai_epi16(_mm256_adds_epi16(luma, r1), 6);
+      rgb[1][h] = _mm256_srai_epi16(_mm256_subs_epi16(luma, g1), 6);
+      rgb[2][h] = _mm256_srai_epi16(_mm256_adds_epi16(luma, b1), 6);
+    }
+    const __m256i r = _mm256_packus_epi16(rgb[0][0], rgb[0][1]), g = _mm256_packus_epi16(rgb[1][0], rgb[1][1]),
+                  b = _mm256_packus_epi16(rgb[2][0], rgb[2][1]);
+    const __m256i bgLow = _mm256_unpacklo_epi8(b, g), bgHigh = _mm256_unpackhi_epi8(b, g);
+    const __m256i raLow = _mm256_unpacklo_epi8(r, alpha), raHigh = _mm256_unpackhi_epi8(r, alpha);
+    // Per half: pixels 0..3, 4..7, 8..11, 12..15 of the half.
+    const __m256i p0 = _mm256_unpacklo_epi16(bgLow, raLow), p1 = _mm256_unpackhi_epi16(bgLow, raLow);
+    const __m256i p2 = _mm256_unpacklo_epi16(bgHigh, raHigh), p3 = _mm256_unpackhi_epi16(bgHigh, raHigh);
+    __m256i* d = reinterpret_cast<__m256i*>(out + x);
+    _mm256_storeu_si256(d, _mm256_permute2x128_si256(p0, p1, 0x20));
+    _mm256_storeu_si256(d + 1, _mm256_permute2x128_si256(p2, p3, 0x20));
+    _mm256_storeu_si256(d + 2, _mm256_permute2x128_si256(p0, p1, 0x31));
+    _mm256_storeu_si256(d + 3, _mm256_permute2x128_si256(p2, p3, 0x31));
+    if (last) return rgbRowPlain(y, u, v, x + 32, width, c, out);  // the odd last pixel, if any
+  }
+}
+#endif
 }  // namespace
+
+void PictureScaler::rgbRow(const std::uint8_t* y, const std::uint8_t* u, const std::uint8_t* v, int width,
+                           bool fullRange, std::uint32_t* out) {
+  const RgbCoefficients& c = fullRange ? kFullRange : kLimitedRange;
+#ifdef YDPLAY_RGB_SIMD
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) return rgbRowAvx2(y, u, v, width, c, out);
+  static const bool ssse3 = __builtin_cpu_supports("ssse3");
+  if (ssse3) return rgbRowSsse3(y, u, v, width, c, out);
+#endif
+  rgbRowPlain(y, u, v, 0, width, c, out);
+}
 
 SwsContext* ScaleContext::get(int srcW, int srcH, int srcFormat, int dstW, int dstH, int dstFormat, int flags) {
   const int key[7] = {srcW, srcH, srcFormat, dstW, dstH, dstFormat, flags};
@@ -380,8 +537,6 @@ PictureScaler::~PictureScaler() { reset(); }
 
 void PictureScaler::reset() {
   ctx_.reset();
-  shrinkCtx_.reset();
-  convertCtx_.reset();
   small_.reset();
   for (auto& h : halves_) h.reset();
   pool_.clear();
@@ -410,9 +565,9 @@ bool PictureScaler::fits(const std::unique_ptr<SmallPicture>& p, const QSize& si
   return p && p->data[0] && p->size.width() >= size.width() && p->size.height() >= size.height();
 }
 
-bool PictureScaler::shrinkThenConvert(int format, const std::uint8_t* const planes[4], const int strides[4],
-                                      const QSize& source, const QSize& target, std::uint8_t* const dst[4],
-                                      const int dstStride[4]) {
+bool PictureScaler::shrinkThenConvert(bool fullRange, const std::uint8_t* const planes[4],
+                                      const int strides[4], const QSize& source, const QSize& target,
+                                      std::uint8_t* dst, int dstStride) {
   // First whole steps while the picture stays at least the target's size: a
   // quarter (a bilinear sample at the centre of each 4x4 box, which reads
   // half the rows of the decoded picture, the part of the cost that grows
@@ -423,16 +578,21 @@ bool PictureScaler::shrinkThenConvert(int format, const std::uint8_t* const plan
   const std::uint8_t* in[4] = {planes[0], planes[1], planes[2], nullptr};
   int inStride[4] = {strides[0], strides[1], strides[2], 0};
   QSize size = source;
-  // The work picture `in` points into, if any: it has a spare row.
-  SmallPicture* work = nullptr;
   const auto shrunk = [](const QSize& s, int by) { return QSize((s.width() + by - 1) / by, (s.height() + by - 1) / by); };
   const auto atLeastTarget = [&](const QSize& s) { return s.width() >= target.width() && s.height() >= target.height(); };
+  const auto outRow = [&](int y) {
+    return reinterpret_cast<std::uint32_t*>(dst + static_cast<std::ptrdiff_t>(y) * dstStride);
+  };
   for (int step = 0;; ++step) {
     const int by = step == 0 && atLeastTarget(shrunk(size, 4)) ? 4 : 2;
     const QSize next = shrunk(size, by);
     if (!atLeastTarget(next)) break;
     if (next != target && !atLeastTarget(shrunk(next, 2))) {
-      // The last whole step, and a rest after it: both at once.
+      // The last whole step and the rest after it, a plane at a time into
+      // the small picture, then its rows converted. Each plane of the
+      // decoded picture is read in one sweep: made a row of all three planes
+      // at a time, the shrink of a playing wall's cells cost more, though
+      // the small picture (a few hundred kilobytes) stays in the cache.
       if (!fits(small_, target)) small_ = std::make_unique<SmallPicture>(target);
       if (!small_->data[0]) {
         small_.reset();
@@ -441,16 +601,20 @@ bool PictureScaler::shrinkThenConvert(int format, const std::uint8_t* const plan
       const QSize chroma = shrunk(size, 2), targetChroma = shrunk(target, 2);
       for (auto& table : blend_)
         if (!table) table = std::make_unique<BlendTable>();
-      stepToSize(by, in[0], inStride[0], size.width(), size.height(), small_->data[0], small_->stride[0], target.width(),
-                 target.height(), row_, *blend_[0]);
+      const auto wholePlane = [&](const StepRows& rows, int p, int height) {
+        for (int y = 0; y < height; ++y) rows.row(y, small_->data[p] + static_cast<std::ptrdiff_t>(y) * small_->stride[p]);
+      };
+      wholePlane(StepRows(by, in[0], inStride[0], size.width(), size.height(), target.width(), target.height(), row_,
+                          *blend_[0]),
+                 0, target.height());
       for (int p = 1; p < 3; ++p)
-        stepToSize(by, in[p], inStride[p], chroma.width(), chroma.height(), small_->data[p], small_->stride[p],
-                   targetChroma.width(), targetChroma.height(), row_, *blend_[1]);
+        wholePlane(StepRows(by, in[p], inStride[p], chroma.width(), chroma.height(), targetChroma.width(),
+                            targetChroma.height(), row_, *blend_[1]),
+                   p, targetChroma.height());
       for (int p = 0; p < 3; ++p) {
         in[p] = small_->data[p];
         inStride[p] = small_->stride[p];
       }
-      work = small_.get();
       size = target;
       break;
     }
@@ -469,43 +633,16 @@ bool PictureScaler::shrinkThenConvert(int format, const std::uint8_t* const plan
       in[p] = out->data[p];
       inStride[p] = out->stride[p];
     }
-    work = out.get();
     size = next;
   }
-  const auto fmt = static_cast<AVPixelFormat>(format);
-  if (size != target) {
-    // Less than half is left: a bilinear shrink within the format.
-    if (!fits(small_, target)) small_ = std::make_unique<SmallPicture>(target);
-    if (!small_->data[0]) {
-      small_.reset();
-      return false;
-    }
-    SwsContext* shrink =
-        shrinkCtx_.get(size.width(), size.height(), fmt, target.width(), target.height(), fmt, SWS_FAST_BILINEAR);
-    if (!shrink) return false;
-    sws_scale(shrink, in, inStride, 0, size.height(), small_->data, small_->stride);
-    for (int p = 0; p < 3; ++p) {
-      in[p] = small_->data[p];
-      inStride[p] = small_->stride[p];
-    }
-    work = small_.get();
+  // The small picture is at the target size now, whole steps having landed
+  // on it or the last one having taken the rest with it (the loop leaves no
+  // other way): its rows converted.
+  if (size != target) return false;
+  for (int y = 0; y < target.height(); ++y) {
+    const auto at = [&](int p, int row) { return in[p] + static_cast<std::ptrdiff_t>(row) * inStride[p]; };
+    rgbRow(at(0, y), at(1, y / 2), at(2, y / 2), target.width(), fullRange, outRow(y));
   }
-  // swscale converts 4:2:0 to RGB with its fast converter only at an even
-  // height; an odd one (a playback window: a cell less its title bar) went
-  // through the general scaler at ten times the cost, a third of decoding the
-  // picture. A work picture is converted one row taller, its last row
-  // repeated in the spare row; the extra row lands below the image, in the
-  // buffer's room past the bottom edge. The chroma rows already cover it.
-  int rows = target.height();
-  if ((rows & 1) && work) {
-    std::uint8_t* luma = work->data[0];
-    std::copy_n(luma + static_cast<std::ptrdiff_t>(rows - 1) * work->stride[0], target.width(),
-                luma + static_cast<std::ptrdiff_t>(rows) * work->stride[0]);
-    ++rows;
-  }
-  SwsContext* convert = convertCtx_.get(target.width(), rows, fmt, target.width(), rows, AV_PIX_FMT_BGRA, SWS_POINT);
-  if (!convert) return false;
-  sws_scale(convert, in, inStride, 0, rows, dst, dstStride);
   return true;
 }
 
@@ -560,12 +697,15 @@ QImage PictureScaler::scale(const AVFrame* f, const QRect& source, const QSize& 
   std::uint8_t* dst[4] = {buf->data, nullptr, nullptr, nullptr};
   int dstStride[4] = {buf->stride, 0, 0, 0};
   if (shrinking && shrinkInTwoSteps(f->format)) {
-    // Shrinking within the picture's own format and then converting the
-    // small picture to RGB costs about two thirds of doing both in one pass:
-    // the one-pass road filters its chroma at the output's full resolution.
-    // Whole quarters and halvings first cost a third of the bilinear shrink
-    // they replace.
-    if (!shrinkThenConvert(f->format, planes, strides, src.size(), target, dst, dstStride)) return {};
+    // Full range by the format, as swscale takes it on the other road.
+    const bool fullRange = f->format == AV_PIX_FMT_YUVJ420P;
+    // Shrinking within the picture's own format and converting the small
+    // rows to RGB costs about two thirds of swscale doing both in one pass:
+    // that road filters its chroma at the output's full resolution. Whole
+    // quarters and halvings first cost a third of the bilinear shrink they
+    // replace; and each small row converted as soon as it is made, no small
+    // picture is written whole and read again.
+    if (!shrinkThenConvert(fullRange, planes, strides, src.size(), target, buf->data, buf->stride)) return {};
   } else {
     SwsContext* ctx = ctx_.get(src.width(), src.height(), f->format, target.width(), target.height(),
                                AV_PIX_FMT_BGRA, shrinking ? SWS_FAST_BILINEAR : SWS_BILINEAR);

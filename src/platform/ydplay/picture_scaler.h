@@ -62,6 +62,12 @@ class PictureScaler {
   // samples of the pixel format so that the planes can be cut without copying.
   static QRect shownArea(int format, int width, int height, const QRect& area);
 
+  // One row of a 4:2:0 picture as RGB32 (bytes B, G, R, 255): pixel x takes
+  // chroma sample x / 2, BT.601 in limited (16..235) or full range. Every
+  // picture shrunk within its own format ends here, a row at a time.
+  static void rgbRow(const std::uint8_t* y, const std::uint8_t* u, const std::uint8_t* v, int width, bool fullRange,
+                     std::uint32_t* out);
+
   // Frees the conversion context and the buffers (the worker's end).
   void reset();
 
@@ -70,7 +76,7 @@ class PictureScaler {
   std::size_t buffersMade() const { return made_.load(std::memory_order_relaxed); }
   // Conversion contexts made so far (the worker's thread): one per road and
   // size, not one per picture.
-  std::size_t contextsMade() const { return ctx_.made() + shrinkCtx_.made() + convertCtx_.made(); }
+  std::size_t contextsMade() const { return ctx_.made(); }
 
  private:
   struct Buffer;
@@ -78,15 +84,13 @@ class PictureScaler {
   std::shared_ptr<Buffer> takeBuffer(const QSize& size);
   static bool shrinkInTwoSteps(int format);
   static bool fits(const std::unique_ptr<SmallPicture>& p, const QSize& size);
-  bool shrinkThenConvert(int format, const std::uint8_t* const planes[4], const int strides[4], const QSize& source,
-                         const QSize& target, std::uint8_t* const dst[4], const int dstStride[4]);
+  bool shrinkThenConvert(bool fullRange, const std::uint8_t* const planes[4], const int strides[4],
+                         const QSize& source, const QSize& target, std::uint8_t* dst, int dstStride);
 
   ScaleContext ctx_;
   // The shrinking road of 4:2:0 pictures: whole quarters and halvings, the
-  // last of them taken straight to the target size (or a bilinear shrink of
-  // the rest within the format), then the conversion of the small picture.
-  ScaleContext shrinkCtx_;
-  ScaleContext convertCtx_;
+  // last of them taken straight to the target size, then the small
+  // picture's rows converted to RGB.
   std::unique_ptr<SmallPicture> small_;
   std::unique_ptr<SmallPicture> halves_[2];  // whole steps before the shrink
   // The last whole step taken straight to the target size: one reduced row

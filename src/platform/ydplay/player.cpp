@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -37,14 +38,21 @@ std::atomic<int> g_volume{50};
 QImage frameToImage(const AVFrame* f, ScaleContext& context) {
   if (!f || f->width <= 0 || f->height <= 0) return {};
   // The converter writes whole blocks of pixels: give it room past the
-  // picture's right and bottom edges and cut the picture out afterwards.
-  QImage img((f->width + 31) & ~31, f->height + 2, QImage::Format_RGB32);
+  // picture's right and bottom edges. The picture reads that image in place
+  // and keeps it alive: cutting it out by a copy cost a second pass over a
+  // whole picture.
+  auto room = std::make_unique<QImage>((f->width + 31) & ~31, f->height + 2, QImage::Format_RGB32);
+  if (room->isNull()) return {};
   SwsContext* ctx = context.get(f->width, f->height, f->format, f->width, f->height, AV_PIX_FMT_BGRA, SWS_BILINEAR);
   if (!ctx) return {};
-  std::uint8_t* dst[4] = {img.bits(), nullptr, nullptr, nullptr};
-  int dstStride[4] = {static_cast<int>(img.bytesPerLine()), 0, 0, 0};
+  std::uint8_t* dst[4] = {room->bits(), nullptr, nullptr, nullptr};
+  int dstStride[4] = {static_cast<int>(room->bytesPerLine()), 0, 0, 0};
   sws_scale(ctx, f->data, f->linesize, 0, f->height, dst, dstStride);
-  return img.copy(0, 0, f->width, f->height);
+  const uchar* bits = room->constBits();
+  const int stride = static_cast<int>(room->bytesPerLine());
+  return QImage(
+      bits, f->width, f->height, stride, QImage::Format_RGB32, [](void* p) { delete static_cast<QImage*>(p); },
+      room.release());
 }
 
 double speedOf(int mode) {

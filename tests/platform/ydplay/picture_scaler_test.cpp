@@ -265,18 +265,21 @@ TEST(PictureScaler, FineDetailShrinksToItsMeanNotToStripes) {
 // swscale marks a context for an RGB picture of odd width with full chroma
 // of its own accord; asked again with the flags it was made with, the cached
 // lookup saw a different request and made a new context for every picture of
-// such a cell (a wall of 64 cells is full of odd widths). Every road keeps its
-// contexts across pictures of one size, in both colour ranges, and makes new
-// ones when the size changes.
+// such a cell (a wall of 64 cells is full of odd widths). Every road through
+// swscale keeps its contexts across pictures of one size and makes new ones
+// when the size changes; the shrinking road of 4:2:0 pictures, in both colour
+// ranges, needs none at all.
 TEST(PictureScaler, ContextsAreMadeOncePerSizeNotPerPicture) {
   const struct Case {
     AVPixelFormat format;
     QSize source, target;
+    bool throughSwscale;
   } cases[] = {
-      {AV_PIX_FMT_YUV420P, {640, 360}, {237, 133}},   // halving, bilinear rest, conversion
-      {AV_PIX_FMT_YUVJ420P, {640, 360}, {237, 133}},  // the same in full range
-      {AV_PIX_FMT_YUV420P, {320, 240}, {401, 301}},   // enlarged in one pass
-      {AV_PIX_FMT_NV12, {320, 240}, {79, 59}},        // shrunk in one pass
+      {AV_PIX_FMT_YUV420P, {640, 360}, {237, 133}, false},   // halving and rest, converted row by row
+      {AV_PIX_FMT_YUVJ420P, {640, 360}, {237, 133}, false},  // the same in full range
+      {AV_PIX_FMT_YUV420P, {1920, 1080}, {480, 270}, false}, // a whole quarter, converted row by row
+      {AV_PIX_FMT_YUV420P, {320, 240}, {401, 301}, true},    // enlarged in one pass
+      {AV_PIX_FMT_NV12, {320, 240}, {79, 59}, true},         // shrunk in one pass
   };
   for (const Case& c : cases) {
     AVFrame* f = rampFrame(c.format == AV_PIX_FMT_NV12 ? AV_PIX_FMT_YUV420P : c.format, c.source.width(),
@@ -292,14 +295,20 @@ TEST(PictureScaler, ContextsAreMadeOncePerSizeNotPerPicture) {
     ydplay::PictureScaler scaler;
     ASSERT_FALSE(scaler.scale(f, QRect(), c.target).isNull());
     const std::size_t first = scaler.contextsMade();
-    EXPECT_GE(first, 1u);
+    if (c.throughSwscale)
+      EXPECT_GE(first, 1u);
+    else
+      EXPECT_EQ(first, 0u) << c.target.width() << " format " << c.format;
     for (int i = 0; i < 5; ++i) ASSERT_EQ(scaler.scale(f, QRect(), c.target).size(), c.target);
     EXPECT_EQ(scaler.contextsMade(), first) << c.target.width() << " format " << c.format;
-    // Another cell size: new contexts, kept again.
+    // Another cell size: new contexts where there are any, kept again.
     const QSize other(c.target.width() - 1, c.target.height() - 1);
     ASSERT_EQ(scaler.scale(f, QRect(), other).size(), other);
     const std::size_t second = scaler.contextsMade();
-    EXPECT_GT(second, first);
+    if (c.throughSwscale)
+      EXPECT_GT(second, first);
+    else
+      EXPECT_EQ(second, 0u) << other.width() << " format " << c.format;
     ASSERT_EQ(scaler.scale(f, QRect(), other).size(), other);
     EXPECT_EQ(scaler.contextsMade(), second);
     av_frame_free(&f);
@@ -368,6 +377,17 @@ bool sameBytes(const QImage& a, const QImage& b) {
   return true;
 }
 
+// A 4:2:0 picture at its own size through the row converter (checked on its
+// own below): what a shrink must give once its small planes are right.
+QImage converted(const AVFrame* small, const QSize& size, bool fullRange) {
+  QImage out(size, QImage::Format_RGB32);
+  for (int y = 0; y < size.height(); ++y)
+    ydplay::PictureScaler::rgbRow(small->data[0] + y * small->linesize[0], small->data[1] + y / 2 * small->linesize[1],
+                                  small->data[2] + y / 2 * small->linesize[2], size.width(), fullRange,
+                                  reinterpret_cast<std::uint32_t*>(out.scanLine(y)));
+  return out;
+}
+
 }  // namespace
 
 // A scaler keeps what it worked out for one cell size (where each output
@@ -408,15 +428,15 @@ TEST(PictureScaler, AKeptScalerGivesTheBytesOfAFreshOneWhateverCameBefore) {
 // partial box at the right and bottom edges taking the last column and row,
 // then converted to RGB as it is: to the byte, whichever instructions the
 // processor offers for it. The widths leave a part of a row past the last
-// whole block of samples, and a partial box.
+// whole block of samples, and a partial box; one height leaves an odd number
+// of rows, the last sharing its chroma row with none.
 TEST(PictureScaler, AQuarterIsTheRoundedMeanOfEachBoxsMiddleToTheByte) {
-  const QSize sources[] = {{1920, 1080}, {1928, 1080}, {1925, 1078}, {644, 360}};
+  const QSize sources[] = {{1920, 1080}, {1928, 1080}, {1925, 1078}, {644, 360}, {1930, 1066}};
   unsigned seed = 99;
   for (const QSize& source : sources) {
     AVFrame* f = noiseFrame(source.width(), source.height(), seed++);
     ASSERT_NE(f, nullptr);
     const QSize target((source.width() + 3) / 4, (source.height() + 3) / 4);
-    ASSERT_EQ(target.height() % 2, 0) << "an even height converts as it is";
     AVFrame* small = blankFrame(AV_PIX_FMT_YUV420P, target.width(), target.height());
     ASSERT_NE(small, nullptr);
     for (int p = 0; p < 3; ++p) {
@@ -430,16 +450,7 @@ TEST(PictureScaler, AQuarterIsTheRoundedMeanOfEachBoxsMiddleToTheByte) {
           small->data[p][y * small->linesize[p] + x] = static_cast<std::uint8_t>(
               (at(4 * x + 1, 4 * y + 1) + at(4 * x + 2, 4 * y + 1) + at(4 * x + 1, 4 * y + 2) + at(4 * x + 2, 4 * y + 2) + 2) >> 2);
     }
-    SwsContext* convert = sws_getContext(target.width(), target.height(), AV_PIX_FMT_YUV420P, target.width(),
-                                         target.height(), AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
-    ASSERT_NE(convert, nullptr);
-    // The converter writes whole blocks of pixels: room past the right edge.
-    QImage wide((target.width() + 63) & ~63, target.height() + 1, QImage::Format_RGB32);
-    std::uint8_t* dst[4] = {wide.bits(), nullptr, nullptr, nullptr};
-    int dstStride[4] = {static_cast<int>(wide.bytesPerLine()), 0, 0, 0};
-    sws_scale(convert, small->data, small->linesize, 0, target.height(), dst, dstStride);
-    sws_freeContext(convert);
-    const QImage want = wide.copy(QRect(QPoint(0, 0), target));
+    const QImage want = converted(small, target, false);
     ydplay::PictureScaler scaler;
     const QImage got = scaler.scale(f, QRect(), target).copy();
     EXPECT_TRUE(sameBytes(got, want)) << source.width() << "x" << source.height();
@@ -488,18 +499,148 @@ TEST(PictureScaler, TheRestAfterAQuarterBlendsNeighboursToTheByte) {
         }
       }
     }
-    SwsContext* convert = sws_getContext(c.target.width(), c.target.height(), AV_PIX_FMT_YUV420P, c.target.width(),
-                                         c.target.height(), AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
-    ASSERT_NE(convert, nullptr);
-    QImage wide((c.target.width() + 63) & ~63, c.target.height() + 1, QImage::Format_RGB32);
-    std::uint8_t* dst[4] = {wide.bits(), nullptr, nullptr, nullptr};
-    int dstStride[4] = {static_cast<int>(wide.bytesPerLine()), 0, 0, 0};
-    sws_scale(convert, small->data, small->linesize, 0, c.target.height(), dst, dstStride);
-    sws_freeContext(convert);
     ydplay::PictureScaler scaler;
-    EXPECT_TRUE(sameBytes(scaler.scale(f, QRect(), c.target).copy(), wide.copy(QRect(QPoint(0, 0), c.target))))
+    EXPECT_TRUE(sameBytes(scaler.scale(f, QRect(), c.target).copy(), converted(small, c.target, false)))
         << c.source.width() << "x" << c.source.height() << " to " << c.target.width() << "x" << c.target.height();
     av_frame_free(&small);
     av_frame_free(&f);
   }
+}
+
+namespace {
+
+// BT.601 in floating point, the colours a row converter must give within one
+// step: limited range stretches luma 16..235 and chroma 16..240 to 0..255.
+QRgb bt601(int y, int u, int v, bool fullRange) {
+  const double luma = fullRange ? y : (y - 16) * 255.0 / 219.0;
+  const double k = fullRange ? 1.0 : 255.0 / 224.0;
+  const double cb = (u - 128) * k, cr = (v - 128) * k;
+  const auto byte = [](double c) { return int(std::clamp(std::lround(c), 0L, 255L)); };
+  return qRgb(byte(luma + 1.402 * cr), byte(luma - 0.344136 * cb - 0.714136 * cr), byte(luma + 1.772 * cb));
+}
+
+// A w x h 4:2:0 frame of eight upright bars, each of one colour.
+struct Bar {
+  int y, u, v;
+};
+const Bar kBars[8] = {{235, 128, 128}, {210, 16, 146}, {170, 166, 16}, {145, 54, 34},
+                      {106, 202, 222}, {81, 90, 240},  {41, 240, 110}, {16, 128, 128}};
+
+AVFrame* barFrame(AVPixelFormat format, int w, int h) {
+  AVFrame* f = blankFrame(format, w, h);
+  if (!f) return nullptr;
+  const auto bar = [&](int x) { return kBars[x * 8 / w]; };
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) f->data[0][y * f->linesize[0] + x] = static_cast<std::uint8_t>(bar(x).y);
+  for (int y = 0; y < (h + 1) / 2; ++y)
+    for (int x = 0; x < (w + 1) / 2; ++x) {
+      f->data[1][y * f->linesize[1] + x] = static_cast<std::uint8_t>(bar(2 * x).u);
+      f->data[2][y * f->linesize[2] + x] = static_cast<std::uint8_t>(bar(2 * x).v);
+    }
+  return f;
+}
+
+int worstChannel(QRgb a, QRgb b) {
+  return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+}
+
+}  // namespace
+
+// Every luma value against chroma from one end to the other, in both ranges:
+// within one step of BT.601, clamped at both ends, opaque; the pixels of a
+// pair share their chroma sample; widths end between the fast blocks.
+TEST(PictureScaler, RowsConvertToBt601InBothRanges) {
+  for (const bool full : {false, true})
+    for (const int width : {256, 263, 7, 1})
+      for (int shift = 0; shift < 256; shift += 17) {
+        std::vector<std::uint8_t> y(width), u((width + 1) / 2), v((width + 1) / 2);
+        for (int x = 0; x < width; ++x) y[x] = static_cast<std::uint8_t>((x * 255) / std::max(1, width - 1));
+        for (std::size_t i = 0; i < u.size(); ++i) {
+          u[i] = static_cast<std::uint8_t>((i * 37 + shift) & 255);
+          v[i] = static_cast<std::uint8_t>((i * 91 + 3 * shift) & 255);
+        }
+        std::vector<std::uint32_t> out(width + 1, 0x12345678u);
+        ydplay::PictureScaler::rgbRow(y.data(), u.data(), v.data(), width, full, out.data());
+        for (int x = 0; x < width; ++x) {
+          const QRgb want = bt601(y[x], u[x / 2], v[x / 2], full);
+          ASSERT_LE(worstChannel(out[x], want), 1) << (full ? "full" : "limited") << " width " << width << " x " << x
+                                                   << " yuv " << int(y[x]) << "," << int(u[x / 2]) << ","
+                                                   << int(v[x / 2]);
+          ASSERT_EQ(qAlpha(out[x]), 255);
+        }
+        EXPECT_EQ(out[width], 0x12345678u) << "written past the row, width " << width;
+      }
+}
+
+// Rows shorter than the widest vector step take narrower ones, down to one
+// pixel at a time, and a row's last step may overlap the one before it:
+// every pixel must come out the same whichever took it.
+TEST(PictureScaler, RowsGiveTheSameBytesWhateverTheirWidth) {
+  for (const bool full : {false, true}) {
+    const int longest = 263;
+    std::vector<std::uint8_t> y(longest), u((longest + 1) / 2), v((longest + 1) / 2);
+    unsigned s = 5;
+    const auto next = [&s] {
+      s = s * 1103515245u + 12345u;
+      return static_cast<std::uint8_t>(s >> 16);
+    };
+    for (auto& b : y) b = next();
+    for (std::size_t i = 0; i < u.size(); ++i) u[i] = next(), v[i] = next();
+    std::vector<std::uint32_t> whole(longest);
+    ydplay::PictureScaler::rgbRow(y.data(), u.data(), v.data(), longest, full, whole.data());
+    for (int width = 1; width <= 70; ++width) {
+      std::vector<std::uint32_t> part(width);
+      ydplay::PictureScaler::rgbRow(y.data(), u.data(), v.data(), width, full, part.data());
+      for (int x = 0; x < width; ++x)
+        ASSERT_EQ(part[x], whole[x]) << (full ? "full" : "limited") << " width " << width << " x " << x;
+    }
+  }
+}
+
+// Colour bars shrunk into cells of odd and even sizes, whole and cut to a
+// part, in both colour ranges: each pixel away from a bar's edge has its
+// bar's colour, each bar lands where its share of the picture does, and
+// the cell is covered to its last row and column.
+TEST(PictureScaler, ShrunkBarsKeepTheirColoursAndPlaces) {
+  const struct Case {
+    QSize source;
+    QRect area;  // empty: the whole picture
+    QSize target;
+  } cases[] = {
+      {{1920, 1080}, {}, {477, 247}},                     // a 4x4 playback cell
+      {{1920, 1080}, {}, {480, 270}},                     // a whole quarter
+      {{1920, 1080}, {}, {239, 133}},                     // a quarter, a halving and a rest
+      {{1920, 1080}, {}, {631, 353}},                     // a halving and a rest
+      {{1920, 1080}, {QPoint(240, 100), QSize(960, 540)}, {301, 149}},  // a zoomed part
+      {{1280, 720}, {QPoint(37, 11), QSize(1001, 601)}, {125, 75}},     // a part at odd places
+      {{1918, 1078}, {}, {479, 269}},                     // odd sizes both sides
+  };
+  for (const AVPixelFormat format : {AV_PIX_FMT_YUV420P, AV_PIX_FMT_YUVJ420P})
+    for (const Case& c : cases) {
+      AVFrame* f = barFrame(format, c.source.width(), c.source.height());
+      ASSERT_NE(f, nullptr);
+      const QRect area = c.area.isEmpty() ? QRect(QPoint(0, 0), c.source) : c.area;
+      const QRect shown = ydplay::PictureScaler::shownArea(format, c.source.width(), c.source.height(), c.area);
+      ydplay::PictureScaler scaler;
+      const QImage img = scaler.scale(f, c.area, c.target);
+      av_frame_free(&f);
+      ASSERT_EQ(img.size(), c.target);
+      const double perPixel = double(shown.width()) / c.target.width();
+      int checked = 0;
+      for (int x = 0; x < c.target.width(); ++x) {
+        const double sx = shown.left() + (x + 0.5) * perPixel;
+        const double barWidth = c.source.width() / 8.0;
+        const double fromEdge = std::abs(sx / barWidth - std::lround(sx / barWidth)) * barWidth;
+        if (fromEdge < 3 * perPixel + 2) continue;  // blends its neighbours
+        const Bar& b = kBars[int(sx / barWidth)];
+        const QRgb want = bt601(b.y, b.u, b.v, format == AV_PIX_FMT_YUVJ420P);
+        for (const int y : {0, c.target.height() / 2, c.target.height() - 1}) {
+          ASSERT_LE(worstChannel(img.pixel(x, y), want), 2)
+              << c.target.width() << "x" << c.target.height() << " of " << area.width() << " at " << x << "," << y
+              << " format " << format;
+          ++checked;
+        }
+      }
+      EXPECT_GT(checked, c.target.width()) << c.target.width() << "x" << c.target.height();
+    }
 }

@@ -1699,3 +1699,77 @@ TEST(Player, ReleasingTheLibraryStopsForgottenPlayers) {
   EXPECT_NE(again, 0u);
   YdPlayDestroyPlayInstance(again);
 }
+
+namespace {
+
+// `n` pictures of one colour, w x h, in the pixel format the codec's decoder
+// gives: H.264 in yuv420p (limited range), MJPEG in yuvj420p (full range).
+std::vector<Bytes> colourClip(std::uint8_t codec, const char* colour, int w, int h, int n, const QString& dir) {
+  QStringList args{"-f", "lavfi", "-i", QString("color=c=%1:size=%2x%3:rate=25").arg(colour).arg(w).arg(h),
+                   "-frames:v", QString::number(n)};
+  std::vector<AccessUnit> units;
+  if (codec == 2) {
+    args << "-c:v" << "libx264" << "-preset" << "ultrafast" << "-qp" << "0" << "-bf" << "0" << "-pix_fmt"
+         << "yuv420p" << "-f" << "h264";
+    units = splitAnnexB(ffmpeg(args, dir + "/" + colour + ".h264"), false);
+  } else {
+    args << "-c:v" << "mjpeg" << "-q:v" << "2" << "-pix_fmt" << "yuvj420p" << "-f" << "mjpeg";
+    units = splitJpeg(ffmpeg(args, dir + "/" + colour + ".mjpeg"));
+  }
+  std::vector<Bytes> out;
+  std::uint32_t seq = 0;
+  for (const auto& u : units) {
+    out.push_back(videoFrame(u.key ? 'I' : 'P', codec, seq, kT0 + std::uint64_t(seq) * 40000u, w, h, u.bytes));
+    ++seq;
+  }
+  return out;
+}
+
+}  // namespace
+
+// Whatever road a picture takes to its window (shrunk within its format and
+// converted a row at a time, or converted and scaled in one pass), in either
+// pixel format a decoder gives, it lands at the window's size, in the format
+// the window copies without converting, and in its own colours to the last
+// row and column.
+TEST(Player, PicturesKeepTheirColoursAtTheWindowsSizeInEveryDecodedFormat) {
+  NEED_FFMPEG();
+  yd::test::TempDir dir;
+  const struct Colour {
+    const char* name;
+    QColor rgb;
+  } colours[] = {{"red", QColor(255, 0, 0)}, {"0x20C040", QColor(0x20, 0xc0, 0x40)}, {"0x404040", QColor(64, 64, 64)}};
+  const QSize cells[] = {{157, 119}, {64, 48}, {101, 75}, {300, 200}};  // shrunk (odd, even), and one pass
+  for (const std::uint8_t codec : {std::uint8_t(2), std::uint8_t(5)})
+    for (const Colour& colour : colours) {
+      const std::vector<Bytes> frames = colourClip(codec, colour.name, 320, 240, 3, dir.path());
+      ASSERT_EQ(frames.size(), 3u) << colour.name;
+      for (const QSize& size : cells) {
+        QWidget cell;
+        cell.resize(size);
+        cell.show();
+        const YdPlayPort port = YdPlayCreatePlayInstance(YDPLAY_KIND_LIVE);
+        ASSERT_EQ(YdPlaySetPlayWnd(port, reinterpret_cast<void*>(cell.winId())), 0);
+        YdPlayStartPlay(port);
+        feed(port, frames);
+        auto surface = [&] { return cell.findChild<ydplay::VideoSurface*>(); };
+        ASSERT_TRUE(waitUntil([&] { return surface() && surface()->showsLatestOf(3); }));
+        const QImage img = surface()->image();
+        ASSERT_EQ(img.size(), size) << colour.name << " codec " << int(codec);
+        EXPECT_EQ(img.format(), QImage::Format_RGB32);
+        int worst = 0;
+        for (int y = 0; y < img.height(); ++y)
+          for (int x = 0; x < img.width(); ++x) {
+            const QRgb p = img.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(p) - colour.rgb.red()), std::abs(qGreen(p) - colour.rgb.green()),
+                              std::abs(qBlue(p) - colour.rgb.blue())});
+          }
+        EXPECT_LE(worst, 4) << colour.name << " codec " << int(codec) << " in " << size.width() << "x"
+                            << size.height();
+        // What the window shows is that picture, copied as it is.
+        const QImage shot = cell.grab().toImage();
+        EXPECT_EQ(QColor(shot.pixel(size.width() - 1, size.height() - 1)), QColor(img.pixel(img.width() - 1, img.height() - 1)));
+        YdPlayDestroyPlayInstance(port);
+      }
+    }
+}
