@@ -165,6 +165,20 @@ double PlayClock::speed() const {
 
 bool PlayClock::dueAt(std::uint64_t t, steady::time_point& at) const {
   std::lock_guard<std::mutex> lock(m_);
+  return dueAtLocked(t, at);
+}
+
+bool PlayClock::nowAndDueAt(std::uint64_t t, steady::time_point& at) {
+  std::lock_guard<std::mutex> lock(m_);
+  if (!anchored_) {
+    anchored_ = true;
+    media_ = t;
+    wall_ = steady::now();
+  }
+  return dueAtLocked(t, at);
+}
+
+bool PlayClock::dueAtLocked(std::uint64_t t, steady::time_point& at) const {
   if (!anchored_ || paused_) return false;
   const double deltaUs = (static_cast<double>(t) - static_cast<double>(media_)) / speed_;
   at = wall_ + std::chrono::duration_cast<steady::duration>(std::chrono::duration<double, std::micro>(deltaUs));
@@ -576,13 +590,15 @@ void Player::closeFiles() {
 int Player::addMember(const std::shared_ptr<Player>& member) {
   if (kind_ != YDPLAY_KIND_SYNC || !member || member.get() == this) return -1;
   bool running;
+  std::size_t slot;
   {
     std::lock_guard<std::mutex> lock(m_);
     if (std::find(members_.begin(), members_.end(), member) != members_.end()) return 0;
     members_.push_back(member);
+    slot = members_.size() - 1;
     running = running_;
   }
-  member->joinGroup(ownClock_, shared_from_this());
+  member->joinGroup(ownClock_, shared_from_this(), slot);
   if (running) member->start();
   return 0;
 }
@@ -600,10 +616,26 @@ int Player::removeMember(const std::shared_ptr<Player>& member) {
   return 0;
 }
 
-void Player::joinGroup(const std::shared_ptr<PlayClock>& clock, const std::shared_ptr<Player>& group) {
+namespace {
+// The share of a frame interval a group member's frames are shown early: the
+// places 0, 1, 2, 3 ... get 0, 1/2, 1/4, 3/4, 1/8 ... (the bits of the place
+// read backwards), so that any number of members spreads evenly over the
+// interval, sixteen of them a sixteenth apart.
+double leadOfSlot(std::size_t slot) {
+  constexpr int kBits = 4;
+  unsigned reversed = 0;
+  for (int i = 0; i < kBits; ++i)
+    if (slot & (std::size_t(1) << i)) reversed |= 1u << (kBits - 1 - i);
+  return double(reversed) / double(1u << kBits);
+}
+}  // namespace
+
+void Player::joinGroup(const std::shared_ptr<PlayClock>& clock, const std::shared_ptr<Player>& group,
+                       std::size_t slot) {
   std::lock_guard<std::mutex> lock(m_);
   groupClock_ = clock;
   group_ = group;
+  paceLead_ = leadOfSlot(slot);
   cv_.notify_all();
 }
 
@@ -611,6 +643,7 @@ void Player::leaveGroup() {
   std::lock_guard<std::mutex> lock(m_);
   groupClock_.reset();
   group_.reset();
+  paceLead_ = 0;
   ownClock_->clearAnchor();
   cv_.notify_all();
 }
@@ -1062,6 +1095,16 @@ bool Player::waitUntilDue(const FrameHeader& h, std::unique_lock<std::mutex>& lo
   const std::uint64_t t = reverse_ ? kMirror - std::min(h.playTime(), kMirror) : h.playTime();
   const std::uint64_t gen = generation_;
   const bool wasReverse = reverse_;
+  // The members of a group share one clock, so that without a lead their
+  // frames all fall due at the same instants: sixteen decoders woken
+  // together fought over the memory bus and the shared cache, each frame
+  // costing about a third more than decoded alone. Each member is shown its
+  // frames its own share of a frame interval early (see leadOfSlot), which
+  // spreads the decoding over the interval; the group stays within a frame.
+  constexpr std::uint64_t kLongestPacedGap = 200000;  // us: longer is a jump, not the frame rate
+  if (t > lastPacedTime_ && t - lastPacedTime_ <= kLongestPacedGap) paceGap_ = t - lastPacedTime_;
+  lastPacedTime_ = t;
+  const std::uint64_t lead = std::min(t, static_cast<std::uint64_t>(double(paceGap_) * paceLead_));
   for (;;) {
     if (stopRequested_ || seekPending_ || keyPending_ || generation_ != gen) return false;
     // Turned round while waiting: a forward frame of a file is not shown.
@@ -1071,14 +1114,14 @@ bool Player::waitUntilDue(const FrameHeader& h, std::unique_lock<std::mutex>& lo
       clk->reanchor(t);
       return true;
     }
-    clk->now(t);  // anchors an unanchored clock at this frame
     steady::time_point at;
-    if (!clk->dueAt(t, at)) {
+    if (!clk->nowAndDueAt(t, at)) {  // anchors an unanchored clock at this frame
       // A paused player still shows the first picture after a start or seek.
       if (clk->paused() && !renderedSinceClear_) return true;
       cv_.wait_for(lock, std::chrono::milliseconds(200));
       continue;
     }
+    if (lead) clk->dueAt(t - lead, at);
     const auto wall = steady::now();
     if (at > wall + kMaxPacingGap || at + kMaxPacingGap < wall) {
       clk->reanchor(t);

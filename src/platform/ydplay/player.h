@@ -51,8 +51,13 @@ class PlayClock {
   double speed() const;
   // Wall time at which media time t is due; false when paused / unanchored.
   bool dueAt(std::uint64_t t, steady::time_point& at) const;
+  // now() and dueAt() under one lock: anchors an unanchored clock at t and
+  // tells when t is due (false when paused).
+  bool nowAndDueAt(std::uint64_t t, steady::time_point& at);
 
  private:
+  bool dueAtLocked(std::uint64_t t, steady::time_point& at) const;
+
   mutable std::mutex m_;
   bool anchored_ = false;
   bool paused_ = false;
@@ -107,7 +112,9 @@ class Player : public std::enable_shared_from_this<Player> {
   // Groups (this player is the group's synchronisation player).
   int addMember(const std::shared_ptr<Player>& member);
   int removeMember(const std::shared_ptr<Player>& member);
-  void joinGroup(const std::shared_ptr<PlayClock>& clock, const std::shared_ptr<Player>& group);
+  // `slot`: the member's place in the group, which sets how early it is
+  // shown its frames (see waitUntilDue).
+  void joinGroup(const std::shared_ptr<PlayClock>& clock, const std::shared_ptr<Player>& group, std::size_t slot = 0);
   void leaveGroup();
   void memberEnded(Player* member);
   // The frames fed by the caller reached the source's end mark: tells the
@@ -230,6 +237,12 @@ class Player : public std::enable_shared_from_this<Player> {
   std::weak_ptr<Player> group_;
   std::vector<std::shared_ptr<Player>> members_;
   std::set<Player*> endedMembers_;
+  // Pacing of a member (worker thread; paceLead_ under m_): the share of a
+  // frame interval its frames are shown early, the interval seen between
+  // its last two paced frames, and the media time of the last one.
+  double paceLead_ = 0;
+  std::uint64_t paceGap_ = 0;
+  std::uint64_t lastPacedTime_ = 0;
 
   // Callbacks; the recursive lock is held while one runs, so that a caller
   // that replaces or clears a callback knows the old one has finished.

@@ -14,6 +14,8 @@
 #include <atomic>
 #include <csignal>
 #include <cmath>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -872,6 +874,79 @@ TEST(Player, GroupSpeedPacesItsMembers) {
   EXPECT_GE(took, std::chrono::milliseconds(100));
   YdPlayDestroyPlayInstance(group);
   YdPlayDestroyPlayInstance(pa);
+}
+
+// The members of a group share its clock, but each is shown its frames its
+// own share of a frame interval early, so that their decoders do not all
+// wake at the same instant: the places 0, 1, 2, 3 get 0, 1/2, 1/4 and 3/4 of
+// the interval, and every member stays within one interval of the clock.
+TEST(Player, GroupMembersAreShownTheirFramesSpreadOverTheFrameInterval) {
+  NEED_FFMPEG();
+  yd::test::TempDir dir;
+  constexpr int kFps = 10, kFrames = 20;
+  constexpr double kIntervalMs = 1000.0 / kFps;
+  const auto frames = videoClip(2, kFrames, kFps, kFps, 96, 64, kT0, dir.path());
+  struct Shown {
+    std::mutex m;
+    std::map<std::uint64_t, std::chrono::steady_clock::time_point> at;  // media time -> wall time shown
+    static void onPicture(const YdPlayPicture* p, void* user) {
+      auto* s = static_cast<Shown*>(user);
+      const auto now = std::chrono::steady_clock::now();
+      std::lock_guard<std::mutex> lock(s->m);
+      s->at.emplace(p->absolute_time, now);
+    }
+  };
+  const struct {
+    std::size_t place;
+    double share;  // of a frame interval, shown early
+  } cases[] = {{0, 0.0}, {1, 0.5}, {2, 0.25}, {3, 0.75}};
+  const YdPlayPort group = YdPlayCreatePlayInstance(YDPLAY_KIND_SYNC);
+  std::vector<YdPlayPort> ports;
+  std::vector<std::unique_ptr<Shown>> shown;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    ports.push_back(YdPlayCreatePlayInstance(YDPLAY_KIND_PLAYBACK));
+    shown.push_back(std::make_unique<Shown>());
+    YdPlayPictureInfo info{};
+    info.callback = &Shown::onPicture;
+    info.user = shown.back().get();
+    YdPlayRegisterPictureCallback(ports.back(), &info);
+    ASSERT_EQ(YdPlayAddSyncPlayInstance(group, ports.back()), 0);
+    // Fed before the start: every member has its first frame at once.
+    feed(ports.back(), frames);
+  }
+  ASSERT_EQ(YdPlayStartPlay(group), 0);
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        for (auto& s : shown) {
+          std::lock_guard<std::mutex> lock(s->m);
+          if (s->at.size() < std::size_t(kFrames)) return false;
+        }
+        return true;
+      },
+      20000));
+  YdPlayStopPlay(group);
+  // For each member, how much earlier than the first member it showed each
+  // frame (the first two left out: the clock anchors on them), as a median.
+  auto earlierMs = [&](std::size_t member) {
+    std::vector<double> d;
+    std::lock_guard<std::mutex> a(shown[0]->m), b(shown[member]->m);
+    for (const auto& [t, wall] : shown[0]->at) {
+      if (t < kT0 + 200000) continue;
+      auto it = shown[member]->at.find(t);
+      if (it != shown[member]->at.end())
+        d.push_back(std::chrono::duration<double, std::milli>(wall - it->second).count());
+    }
+    std::sort(d.begin(), d.end());
+    return d.empty() ? -1e9 : d[d.size() / 2];
+  };
+  for (std::size_t i = 1; i < std::size(cases); ++i) {
+    SCOPED_TRACE(testing::Message() << "place " << cases[i].place);
+    const double early = earlierMs(i);
+    EXPECT_NEAR(early, cases[i].share * kIntervalMs, kIntervalMs / 8);
+    EXPECT_LT(early, kIntervalMs);
+  }
+  YdPlayDestroyPlayInstance(group);
+  for (YdPlayPort p : ports) YdPlayDestroyPlayInstance(p);
 }
 
 TEST(Player, SoundDecodesEveryAudioCodecToPcm) {
