@@ -244,19 +244,24 @@ TEST(UdpClient, BatchModeDrainsWaitingDatagramsIntoRecordsInOneCall)
 
 TEST(UdpClient, ClosingTheSocketReturnsItsPortOnceAndEndsTheSession)
 {
-    running_context rc;
-    udp_peer a;
-    auto c = make_probe(rc);
-    c->set_remote_endpoint(a.ep());
-    c->start("test", false);
-    ASSERT_EQ(a.receive(), "hello");
-    const uint16_t port = c->local_port();
-    ASSERT_NE(port, 0);
-    EXPECT_GT(c->receive_buffer_size(), 0);
-    EXPECT_EQ(c->force_close_socket(), port);
-    EXPECT_EQ(c->force_close_socket(), 0);
-    ASSERT_TRUE(wait_for([&] { return c->status() == status_close; }));
-    EXPECT_EQ(c->last_stop_reason(), "<start_session> err");
+    // Whether a single receive or a batch wait is pending when it closes.
+    for (const bool batch : {false, true}) {
+        SCOPED_TRACE(batch ? "batch mode" : "single receives");
+        running_context rc;
+        udp_peer a;
+        auto c = make_probe(rc);
+        c->set_remote_endpoint(a.ep());
+        c->batch_recv = batch;
+        c->start("test", false);
+        ASSERT_EQ(a.receive(), "hello");
+        const uint16_t port = c->local_port();
+        ASSERT_NE(port, 0);
+        EXPECT_GT(c->receive_buffer_size(), 0);
+        EXPECT_EQ(c->force_close_socket(), port);
+        EXPECT_EQ(c->force_close_socket(), 0);
+        ASSERT_TRUE(wait_for([&] { return c->status() == status_close; }));
+        EXPECT_EQ(c->last_stop_reason(), "<start_session> err");
+    }
 }
 
 TEST(UdpClient, AStartOnAClosedSocketStopsAtOnce)
@@ -839,6 +844,101 @@ TEST(UdpClient, ADrainHandsOverAtMostItsShareAndWhatItPostedRunsBeforeTheNext)
             EXPECT_LE(records_of({raw[k]}).size(), share) << "call " << k;
         std::vector<long> seen;
         rc.on([&] { seen = events; });
+        ASSERT_EQ(seen.size(), 2 * raw.size());
+        for (size_t k = 1; k < raw.size(); ++k) {
+            const auto posted = std::find(seen.begin(), seen.end(), -long(k));
+            const auto next = std::find(seen.begin(), seen.end(), long(k + 1));
+            EXPECT_LT(posted - seen.begin(), next - seen.begin()) << "call " << k + 1 << " ran before the work of " << k;
+        }
+        EXPECT_EQ(c->status(), status_success);
+    }
+}
+
+TEST(UdpClient, DatagramsArrivingWhileABatchIsHandledFollowWholeInOrder)
+{
+    // The peer answers from inside the handling of a batch (as a sender
+    // answers an acknowledgement while the next window is read): those
+    // datagrams are waiting when the drain looks again, and must be taken
+    // once each, in order, after the work the handling posted, with the
+    // empty ones among them dropped and the session going on.
+    struct arrival_case {
+        const char *name;
+        bool offload;
+        size_t share;
+        size_t first;    // waiting at the start
+        size_t per_call; // sent by the peer inside each call, while any are left
+        size_t total;
+        size_t empty_every; // every n-th datagram sent inside a call is empty (0: none)
+    } cases[] = {
+        {"one at a time, shares of 16", false, 16, 1, 1, 60, 0},
+        {"a window at a time, shares of 16", false, 16, 20, 45, 200, 0},
+        {"a window at a time, no share limit", false, 0, 20, 45, 200, 0},
+        {"empty ones among them", false, 16, 3, 5, 60, 3},
+        {"coalesced receives on, shares of 16", true, 16, 20, 45, 200, 0},
+    };
+    for (const auto &ac : cases) {
+        SCOPED_TRACE(ac.name);
+        running_context rc;
+        udp_peer a;
+        a.s.set_option(boost::asio::socket_base::send_buffer_size(1 << 20));
+        auto c = make_probe(rc);
+        c->set_remote_endpoint(a.ep());
+        c->batch_recv = true;
+        c->receive_offload = ac.offload;
+        c->batch_drain_datagrams = ac.share;
+        c->recv_min_free = 1536;
+        c->recv_grow_size = 1536;
+        const uint16_t port = c->bind_port_sync(0);
+        ASSERT_NE(port, 0);
+        c->set_receive_buffer_size(1 << 20);
+        const udp::endpoint to(boost::asio::ip::address_v4::loopback(), port);
+        std::vector<std::string> kept; // every non-empty datagram, in sending order
+        size_t sent = 0;
+        auto send_next = [&](bool may_be_empty) {
+            const bool empty = may_be_empty && ac.empty_every != 0 && sent % ac.empty_every == ac.empty_every - 1;
+            const std::string d = empty ? std::string() : numbered(sent, 200 + sent % 900);
+            a.s.send_to(boost::asio::buffer(d), to);
+            if (!empty)
+                kept.push_back(d);
+            ++sent;
+        };
+        // Call k appends k and sends; the work it posts appends -k.
+        std::vector<long> events;
+        long calls = 0;
+        c->during_batch = [&] {
+            const long k = ++calls;
+            events.push_back(k);
+            boost::asio::post(rc.ctx, [&events, k] { events.push_back(-k); });
+            std::lock_guard<std::mutex> l(c->mu); // `sent` is read by the waiting test
+            for (size_t i = 0; i < ac.per_call && sent < ac.total; ++i)
+                send_next(true);
+        };
+        for (size_t i = 0; i < ac.first; ++i)
+            send_next(false);
+        c->start("test", false);
+        ASSERT_EQ(a.receive(), "hello");
+        ASSERT_TRUE(wait_for([&] {
+            std::lock_guard<std::mutex> l(c->mu);
+            return sent == ac.total && records_of(c->batches).size() >= kept.size();
+        }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20)); // nothing more comes
+        std::vector<std::string> raw;
+        std::vector<long> seen;
+        rc.on([&] {
+            std::lock_guard<std::mutex> l(c->mu);
+            raw = c->batches;
+            seen = events;
+        });
+        const auto got = records_of(raw);
+        ASSERT_EQ(got.size(), kept.size());
+        for (size_t i = 0; i < kept.size(); ++i) {
+            EXPECT_EQ(got[i].payload, kept[i]) << i;
+            EXPECT_EQ(got[i].from, a.ep()) << i;
+        }
+        if (ac.share != 0) {
+            for (size_t k = 0; k < raw.size(); ++k)
+                EXPECT_LE(records_of({raw[k]}).size(), ac.share) << "call " << k;
+        }
         ASSERT_EQ(seen.size(), 2 * raw.size());
         for (size_t k = 1; k < raw.size(); ++k) {
             const auto posted = std::find(seen.begin(), seen.end(), -long(k));
