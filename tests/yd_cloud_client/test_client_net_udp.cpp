@@ -751,6 +751,53 @@ TEST(UdpClient, TheDatagramsOfAReceivedSlotAreItsWholeOnes)
     }
 }
 
+namespace {
+
+// A probe in batch mode reading `peer`'s datagrams in slots of the punching
+// session's size, handing over at most `share` a call (0: no limit).
+std::shared_ptr<probe> make_batch_probe(running_context &rc, udp_peer &peer, bool offload, size_t share)
+{
+    peer.s.set_option(boost::asio::socket_base::send_buffer_size(1 << 20));
+    auto c = make_probe(rc);
+    c->set_remote_endpoint(peer.ep());
+    c->batch_recv = true;
+    c->receive_offload = offload;
+    c->batch_drain_datagrams = share;
+    c->recv_min_free = 1536;
+    c->recv_grow_size = 1536;
+    return c;
+}
+
+// The batch calls of a probe: call k is logged as k, the work it posts as -k.
+struct call_log {
+    std::vector<long> events;
+    long calls = 0;
+    void on_call(io_context &ctx)
+    {
+        const long k = ++calls;
+        events.push_back(k);
+        boost::asio::post(ctx, [this, k] { events.push_back(-k); });
+    }
+};
+
+// Each call handed over at most `share` records (0: no limit), and the work
+// each call posted ran before the next call.
+void expect_shares_and_order(const std::vector<std::string> &raw, const std::vector<long> &seen, size_t share)
+{
+    if (share != 0) {
+        for (size_t k = 0; k < raw.size(); ++k)
+            EXPECT_LE(records_of({raw[k]}).size(), share) << "call " << k;
+    }
+    ASSERT_EQ(seen.size(), 2 * raw.size());
+    for (size_t k = 1; k < raw.size(); ++k) {
+        const auto posted = std::find(seen.begin(), seen.end(), -long(k));
+        const auto next = std::find(seen.begin(), seen.end(), long(k + 1));
+        EXPECT_LT(posted - seen.begin(), next - seen.begin()) << "call " << k + 1 << " ran before the work of " << k;
+    }
+}
+
+} // namespace
+
 TEST(UdpClient, ADrainHandsOverAtMostItsShareAndWhatItPostedRunsBeforeTheNext)
 {
     // A window of segments waiting at once is handed over in shares; each
@@ -773,22 +820,9 @@ TEST(UdpClient, ADrainHandsOverAtMostItsShareAndWhatItPostedRunsBeforeTheNext)
         SCOPED_TRACE(dc.name);
         running_context rc;
         udp_peer a;
-        a.s.set_option(boost::asio::socket_base::send_buffer_size(1 << 20));
-        auto c = make_probe(rc);
-        c->set_remote_endpoint(a.ep());
-        c->batch_recv = true;
-        c->receive_offload = dc.offload;
-        c->batch_drain_datagrams = dc.share;
-        c->recv_min_free = 1536; // the punching session's slot size
-        c->recv_grow_size = 1536;
-        // Call k appends k; the work it posts appends -k.
-        std::vector<long> events;
-        long calls = 0;
-        c->during_batch = [&] {
-            const long k = ++calls;
-            events.push_back(k);
-            boost::asio::post(rc.ctx, [&events, k] { events.push_back(-k); });
-        };
+        auto c = make_batch_probe(rc, a, dc.offload, dc.share);
+        call_log log;
+        c->during_batch = [&] { log.on_call(rc.ctx); };
         std::vector<std::string> sent;
         for (size_t i = 0; i < dc.count; ++i)
             sent.push_back(numbered(i, 1400));
@@ -840,16 +874,9 @@ TEST(UdpClient, ADrainHandsOverAtMostItsShareAndWhatItPostedRunsBeforeTheNext)
             EXPECT_GE(raw.size(), fewest_calls); // the kernel may coalesce less
         else
             EXPECT_EQ(raw.size(), fewest_calls); // all were waiting at the start
-        for (size_t k = 0; k < raw.size(); ++k)
-            EXPECT_LE(records_of({raw[k]}).size(), share) << "call " << k;
         std::vector<long> seen;
-        rc.on([&] { seen = events; });
-        ASSERT_EQ(seen.size(), 2 * raw.size());
-        for (size_t k = 1; k < raw.size(); ++k) {
-            const auto posted = std::find(seen.begin(), seen.end(), -long(k));
-            const auto next = std::find(seen.begin(), seen.end(), long(k + 1));
-            EXPECT_LT(posted - seen.begin(), next - seen.begin()) << "call " << k + 1 << " ran before the work of " << k;
-        }
+        rc.on([&] { seen = log.events; });
+        expect_shares_and_order(raw, seen, share);
         EXPECT_EQ(c->status(), status_success);
     }
 }
@@ -880,14 +907,7 @@ TEST(UdpClient, DatagramsArrivingWhileABatchIsHandledFollowWholeInOrder)
         SCOPED_TRACE(ac.name);
         running_context rc;
         udp_peer a;
-        a.s.set_option(boost::asio::socket_base::send_buffer_size(1 << 20));
-        auto c = make_probe(rc);
-        c->set_remote_endpoint(a.ep());
-        c->batch_recv = true;
-        c->receive_offload = ac.offload;
-        c->batch_drain_datagrams = ac.share;
-        c->recv_min_free = 1536;
-        c->recv_grow_size = 1536;
+        auto c = make_batch_probe(rc, a, ac.offload, ac.share);
         const uint16_t port = c->bind_port_sync(0);
         ASSERT_NE(port, 0);
         c->set_receive_buffer_size(1 << 20);
@@ -902,13 +922,10 @@ TEST(UdpClient, DatagramsArrivingWhileABatchIsHandledFollowWholeInOrder)
                 kept.push_back(d);
             ++sent;
         };
-        // Call k appends k and sends; the work it posts appends -k.
-        std::vector<long> events;
-        long calls = 0;
+        // Each call also sends the peer's next datagrams.
+        call_log log;
         c->during_batch = [&] {
-            const long k = ++calls;
-            events.push_back(k);
-            boost::asio::post(rc.ctx, [&events, k] { events.push_back(-k); });
+            log.on_call(rc.ctx);
             std::lock_guard<std::mutex> l(c->mu); // `sent` is read by the waiting test
             for (size_t i = 0; i < ac.per_call && sent < ac.total; ++i)
                 send_next(true);
@@ -927,7 +944,7 @@ TEST(UdpClient, DatagramsArrivingWhileABatchIsHandledFollowWholeInOrder)
         rc.on([&] {
             std::lock_guard<std::mutex> l(c->mu);
             raw = c->batches;
-            seen = events;
+            seen = log.events;
         });
         const auto got = records_of(raw);
         ASSERT_EQ(got.size(), kept.size());
@@ -935,16 +952,7 @@ TEST(UdpClient, DatagramsArrivingWhileABatchIsHandledFollowWholeInOrder)
             EXPECT_EQ(got[i].payload, kept[i]) << i;
             EXPECT_EQ(got[i].from, a.ep()) << i;
         }
-        if (ac.share != 0) {
-            for (size_t k = 0; k < raw.size(); ++k)
-                EXPECT_LE(records_of({raw[k]}).size(), ac.share) << "call " << k;
-        }
-        ASSERT_EQ(seen.size(), 2 * raw.size());
-        for (size_t k = 1; k < raw.size(); ++k) {
-            const auto posted = std::find(seen.begin(), seen.end(), -long(k));
-            const auto next = std::find(seen.begin(), seen.end(), long(k + 1));
-            EXPECT_LT(posted - seen.begin(), next - seen.begin()) << "call " << k + 1 << " ran before the work of " << k;
-        }
+        expect_shares_and_order(raw, seen, ac.share);
         EXPECT_EQ(c->status(), status_success);
     }
 }

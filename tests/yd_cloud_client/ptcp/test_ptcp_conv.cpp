@@ -41,6 +41,14 @@ struct output_log {
             packets.emplace_back(s.data, s.data + s.size);
         };
     }
+    // (ack field, payload size) of each packet that left.
+    std::vector<std::pair<uint32_t, size_t>> acks_and_payloads() const
+    {
+        std::vector<std::pair<uint32_t, size_t>> out;
+        for (const auto &pk : packets)
+            out.emplace_back(decode(pk).ack, decode(pk).payload);
+        return out;
+    }
 };
 
 TEST_F(PtcpConversation, ZeroByteWriteCompletesAtOnce)
@@ -558,10 +566,7 @@ TEST_F(PtcpConversation, BatchDefersTheSendPathToItsLastDatagram)
             m.notify_packet({{ack.data(), ack.size()}});
             m.notify_packet({{data.data(), data.size()}});
         }
-        std::vector<std::pair<uint32_t, size_t>> got;
-        for (const auto &pk : log.packets)
-            got.emplace_back(decode(pk).ack, decode(pk).payload);
-        EXPECT_EQ(got, c.out);
+        EXPECT_EQ(log.acks_and_payloads(), c.out);
     }
 }
 
@@ -583,10 +588,7 @@ TEST_F(PtcpConversation, ABatchEndingInADatagramTheProtocolRefusesStillRunsTheSe
         for (const auto &b : batch)
             ranges.push_back({b.data(), b.size()});
         m.notify_packet(ranges);
-        std::vector<std::pair<uint32_t, size_t>> got;
-        for (const auto &pk : log.packets)
-            got.emplace_back(decode(pk).ack, decode(pk).payload);
-        return got;
+        return log.acks_and_payloads();
     };
     seg_fields a;
     a.conv = 7;

@@ -136,17 +136,21 @@ protected:
 
     QJsonObject site_log(const QJsonObject &args = {}) { return sim.command("punch_site", args); }
 
-    void set_site_punch()
+    // The platform's punch answers for the site: its two servers, then the
+    // device as the one candidate. `extra` is appended to the settings.
+    void set_site_punch(bool report_log = true, const QString &extra = {})
     {
         const QJsonArray servers = site.value("servers").toArray();
         const QString settings =
             QStringLiteral(R"({"server_list":[{"ip":"127.0.0.1","port":%1},{"ip":"127.0.0.1","port":%2}],)"
                            R"("retransmit":[50],"create_time":5000,"pair_timeout":3000,"heartbeat_time":1000,)"
                            R"("client_heartbeat_timeout":20000,"work_heartbeat_timeout":20000,"uuid":"att-9",)"
-                           R"("random":%3,"report_log":true,"socket_number":2,"times_per_ip":4})")
+                           R"("random":%3,"report_log":%4,"socket_number":2,"times_per_ip":4%5})")
                 .arg(servers[0].toInt())
                 .arg(servers[1].toInt())
-                .arg(k_random);
+                .arg(k_random)
+                .arg(report_log ? "true" : "false")
+                .arg(extra);
         const QString cand = QStringLiteral(R"({"candidate":[{"ip":"127.0.0.1","port":%1}]})").arg(device_port);
         set_punch({{"ok", settings}, {"ok", cand}});
     }
@@ -348,21 +352,11 @@ TEST_F(SessionStunTest, TheSelectedPeerIsReadInBatchesIntoTheReceiveBufferTheSet
         {"a setting of its own", R"(,"recv_buf_per_stream":300000)", 300000},
         {"0 keeps the system's size", R"(,"recv_buf_per_stream":0)", 0},
     };
-    const QJsonArray servers = site.value("servers").toArray();
     site_log({{"device_mode", "echo"}, {"server_answer", true}});
     for (const auto &r : rows) {
         SCOPED_TRACE(r.name);
         statuses.clear();
-        const QString settings =
-            QStringLiteral(R"({"server_list":[{"ip":"127.0.0.1","port":%1},{"ip":"127.0.0.1","port":%2}],)"
-                           R"("retransmit":[50],"create_time":5000,"pair_timeout":3000,"heartbeat_time":1000,)"
-                           R"("client_heartbeat_timeout":20000,"work_heartbeat_timeout":20000,"uuid":"att-9",)"
-                           R"("random":7,"report_log":false,"socket_number":2,"times_per_ip":4%3})")
-                .arg(servers[0].toInt())
-                .arg(servers[1].toInt())
-                .arg(QString::fromUtf8(r.extra));
-        const QString cand = QStringLiteral(R"({"candidate":[{"ip":"127.0.0.1","port":%1}]})").arg(device_port);
-        set_punch({{"ok", settings}, {"ok", cand}});
+        set_site_punch(false, QString::fromUtf8(r.extra));
         auto m = make_stun(false, true, true);
         bool reads_singly = true;
         m->start("test");

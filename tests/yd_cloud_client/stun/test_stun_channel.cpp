@@ -26,6 +26,28 @@ using namespace ydc_test;
 
 namespace {
 
+// The library's log written to a file of its own while a test reads its
+// lines; `finish` sets the level back to info and gives what was written.
+struct captured_log {
+    std::string path;
+    captured_log(const char *name, const char *level)
+        : path(::testing::TempDir() + name + "_" + std::to_string(getpid()) + ".txt")
+    {
+        std::remove(path.c_str());
+        log::start(log::instance(), path, 1, 1);
+        EXPECT_TRUE(log::set_level(log::instance(), level));
+    }
+    std::string finish()
+    {
+        log::set_level(log::instance(), "info");
+        log::release(log::instance());
+        std::ifstream in(path);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::remove(path.c_str());
+        return text;
+    }
+};
+
 using bytes = std::vector<uint8_t>;
 
 bytes channel_hex_bytes(const QString &hex)
@@ -475,20 +497,13 @@ TEST_F(StunChannelTest, ChannelEventLinesNameTheConversationStates)
     // A channel that opens, reads the device's frame and is closed from our
     // side by a message of an unknown type: each event's line names its
     // state as the session does.
-    const std::string path = ::testing::TempDir() + "stun_channel_states_" + std::to_string(getpid()) + ".txt";
-    std::remove(path.c_str());
-    log::start(log::instance(), path, 1, 1);
-    ASSERT_TRUE(log::set_level(log::instance(), "debug"));
+    captured_log capture("stun_channel_states", "debug");
     site_cmd({{"channel_plan", QJsonObject{{"1", QJsonArray{frame_item("I", 1, 1000000), msg_item(77)}}}}});
     const uint32_t conv = open(40, make_net());
     ASSERT_NE(conv, 0u);
     const bool closed = advance_until([&] { return channel_statuses(40).size() >= 2; }, 3000);
     on_loop(m, [] {});
-    log::set_level(log::instance(), "info");
-    log::release(log::instance());
-    std::ifstream in(path);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::remove(path.c_str());
+    const std::string text = capture.finish();
     ASSERT_TRUE(closed);
     const std::string head = fmt::format("conn_id:40, ptcp_{} ", conv);
     auto event_line = [&](const std::string &state, bool by_self) {
@@ -521,10 +536,7 @@ TEST_F(StunChannelTest, MessagesOfUnknownTypesAreLoggedAtTraceLevelOnly)
     for (const auto &r : rows) {
         SCOPED_TRACE(r.level);
         ++conn_id;
-        const std::string path = ::testing::TempDir() + "stun_unknown_" + std::to_string(getpid()) + ".txt";
-        std::remove(path.c_str());
-        log::start(log::instance(), path, 1, 1);
-        ASSERT_TRUE(log::set_level(log::instance(), r.level));
+        captured_log capture("stun_unknown", r.level);
         const bytes syn = {152, 0, 0, 0, 0};
         on_loop(m, [&] {
             boost::asio::ip::udp::endpoint from = w->remote_endpoint();
@@ -536,11 +548,7 @@ TEST_F(StunChannelTest, MessagesOfUnknownTypesAreLoggedAtTraceLevelOnly)
         ASSERT_NE(open(conn_id, make_net()), 0u);
         const bool closed = advance_until([&] { return channel_statuses(conn_id).size() >= 2; }, 3000);
         on_loop(m, [] {});
-        log::set_level(log::instance(), "info");
-        log::release(log::instance());
-        std::ifstream in(path);
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::remove(path.c_str());
+        const std::string text = capture.finish();
         ASSERT_TRUE(closed);
         EXPECT_EQ(text.find("<unpacker_udp_msg>, recv_unknown_type:152") != std::string::npos, r.written);
         EXPECT_EQ(text.find("<dispatch_msg>, recv_unknown_type:77") != std::string::npos, r.written);
@@ -619,10 +627,7 @@ TEST_F(StunChannelTest, ThePeersSegmentsAreHandedOnWithALineGivingTheDatagramsSi
         {"a header and data", segment(24 + 33), true},
         {"from a stranger", segment(24 + 7), false},
     };
-    const std::string path = ::testing::TempDir() + "stun_segment_lines_" + std::to_string(getpid()) + ".txt";
-    std::remove(path.c_str());
-    log::start(log::instance(), path, 1, 1);
-    ASSERT_TRUE(log::set_level(log::instance(), "debug"));
+    captured_log capture("stun_segment_lines", "debug");
     std::vector<bool> arrived;
     on_loop(m, [&] {
         for (const auto &r : rows) {
@@ -634,11 +639,7 @@ TEST_F(StunChannelTest, ThePeersSegmentsAreHandedOnWithALineGivingTheDatagramsSi
             arrived.push_back(a);
         }
     });
-    log::set_level(log::instance(), "info");
-    log::release(log::instance());
-    std::ifstream in(path);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::remove(path.c_str());
+    const std::string text = capture.finish();
     ASSERT_EQ(arrived.size(), std::size(rows));
     for (size_t i = 0; i < std::size(rows); ++i) {
         SCOPED_TRACE(rows[i].name);
