@@ -227,9 +227,48 @@ __attribute__((target("ssse3"))) void quarterRowSsse3(const std::uint8_t* r0, co
 }
 #endif
 
+#ifdef YDPLAY_QUARTER_SSSE3
+// The same multiply-adds on 128 source bytes of each row at a time, 32
+// outputs: a quarter of a wall cell's shrink less than the 16-output steps.
+// Packing works within each half of the register, which leaves the outputs'
+// groups of four in the order 0, 2, 4, 6 | 1, 3, 5, 7: one permute puts them
+// back. The rest of a row takes the 16-output steps and the plain loop.
+__attribute__((target("avx2"))) void quarterRowAvx2(const std::uint8_t* r0, const std::uint8_t* r1,
+                                                      const std::uint8_t* next0, const std::uint8_t* next1, int sw,
+                                                      std::uint8_t* d) {
+  const int whole = sw / 4;
+  const __m256i middle = _mm256_set1_epi32(0x00010100), ones = _mm256_set1_epi16(1), two = _mm256_set1_epi32(2);
+  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  int x = 0;
+  for (; x + 32 <= whole; x += 32) {
+    if (next0) {
+      for (int k = 0; k < 128; k += 64) {
+        _mm_prefetch(reinterpret_cast<const char*>(next0 + 4 * x + k), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(next1 + 4 * x + k), _MM_HINT_T0);
+      }
+    }
+    __m256i sums[4];
+    for (int k = 0; k < 4; ++k) {
+      const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r0 + 4 * x + 32 * k));
+      const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r1 + 4 * x + 32 * k));
+      const __m256i pairs = _mm256_add_epi16(_mm256_maddubs_epi16(a, middle), _mm256_maddubs_epi16(b, middle));
+      sums[k] = _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(pairs, ones), two), 2);
+    }
+    const __m256i packed =
+        _mm256_packus_epi16(_mm256_packs_epi32(sums[0], sums[1]), _mm256_packs_epi32(sums[2], sums[3]));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), _mm256_permutevar8x32_epi32(packed, order));
+  }
+  if (x < (sw + 3) / 4)
+    quarterRowSsse3(r0 + 4 * x, r1 + 4 * x, next0 ? next0 + 4 * x : nullptr, next1 ? next1 + 4 * x : nullptr,
+                    sw - 4 * x, d + x);
+}
+#endif
+
 void quarterRowBest(const std::uint8_t* r0, const std::uint8_t* r1, const std::uint8_t* next0,
                     const std::uint8_t* next1, int sw, std::uint8_t* d) {
 #ifdef YDPLAY_QUARTER_SSSE3
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) return quarterRowAvx2(r0, r1, next0, next1, sw, d);
   static const bool ssse3 = __builtin_cpu_supports("ssse3");
   if (ssse3) return quarterRowSsse3(r0, r1, next0, next1, sw, d);
 #endif

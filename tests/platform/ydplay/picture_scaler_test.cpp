@@ -428,22 +428,39 @@ TEST(PictureScaler, AKeptScalerGivesTheBytesOfAFreshOneWhateverCameBefore) {
 // partial box at the right and bottom edges taking the last column and row,
 // then converted to RGB as it is: to the byte, whichever instructions the
 // processor offers for it. The widths leave a part of a row past the last
-// whole block of samples, and a partial box; one height leaves an odd number
-// of rows, the last sharing its chroma row with none.
+// whole block of samples (of 32 reduced samples, of 16, single ones), and a
+// partial box; one height leaves an odd number of rows, the last sharing its
+// chroma row with none. A part of the picture starts its rows at places no
+// vector load is aligned to.
 TEST(PictureScaler, AQuarterIsTheRoundedMeanOfEachBoxsMiddleToTheByte) {
-  const QSize sources[] = {{1920, 1080}, {1928, 1080}, {1925, 1078}, {644, 360}, {1930, 1066}};
+  const struct Case {
+    QSize source;
+    QRect area;  // empty: the whole picture
+  } cases[] = {
+      {{1920, 1080}, {}},
+      {{1928, 1080}, {}},
+      {{1925, 1078}, {}},
+      {{644, 360}, {}},
+      {{1930, 1066}, {}},
+      {{1990, 1080}, {}},                                 // 15 steps of 32, one of 16, one sample and a part
+      {{1920, 1080}, {QPoint(300, 100), QSize(1201, 601)}},  // odd sizes
+      {{1920, 1080}, {QPoint(37, 11), QSize(1290, 720)}},    // odd places, cut to whole chroma samples
+  };
   unsigned seed = 99;
-  for (const QSize& source : sources) {
+  for (const Case& c : cases) {
+    const QSize& source = c.source;
     AVFrame* f = noiseFrame(source.width(), source.height(), seed++);
     ASSERT_NE(f, nullptr);
-    const QSize target((source.width() + 3) / 4, (source.height() + 3) / 4);
+    const QRect shown = ydplay::PictureScaler::shownArea(AV_PIX_FMT_YUV420P, source.width(), source.height(), c.area);
+    const QSize target((shown.width() + 3) / 4, (shown.height() + 3) / 4);
     AVFrame* small = blankFrame(AV_PIX_FMT_YUV420P, target.width(), target.height());
     ASSERT_NE(small, nullptr);
     for (int p = 0; p < 3; ++p) {
-      const int sw = p ? (source.width() + 1) / 2 : source.width(), sh = p ? (source.height() + 1) / 2 : source.height();
+      const int sw = p ? (shown.width() + 1) / 2 : shown.width(), sh = p ? (shown.height() + 1) / 2 : shown.height();
+      const int left = p ? shown.left() / 2 : shown.left(), top = p ? shown.top() / 2 : shown.top();
       const int tw = (sw + 3) / 4, th = (sh + 3) / 4;
       const auto at = [&](int x, int y) {
-        return int(f->data[p][std::min(y, sh - 1) * f->linesize[p] + std::min(x, sw - 1)]);
+        return int(f->data[p][(top + std::min(y, sh - 1)) * f->linesize[p] + left + std::min(x, sw - 1)]);
       };
       for (int y = 0; y < th; ++y)
         for (int x = 0; x < tw; ++x)
@@ -452,8 +469,9 @@ TEST(PictureScaler, AQuarterIsTheRoundedMeanOfEachBoxsMiddleToTheByte) {
     }
     const QImage want = converted(small, target, false);
     ydplay::PictureScaler scaler;
-    const QImage got = scaler.scale(f, QRect(), target).copy();
-    EXPECT_TRUE(sameBytes(got, want)) << source.width() << "x" << source.height();
+    const QImage got = scaler.scale(f, c.area, target).copy();
+    EXPECT_TRUE(sameBytes(got, want)) << source.width() << "x" << source.height() << " part " << shown.x() << ","
+                                      << shown.y() << " " << shown.width() << "x" << shown.height();
     av_frame_free(&small);
     av_frame_free(&f);
   }
