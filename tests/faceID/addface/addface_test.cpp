@@ -29,6 +29,8 @@
 #include <QTableView>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace persontest;
 
 namespace {
@@ -399,6 +401,13 @@ TEST_F(AddFaceSim, ThePersonsExtraPicturesAddedAndDeletedThroughTheStrip)
     ASSERT_TRUE(yd::test::waitUntil([&] { return strip->extraTiles().size() == 3 && dialog->extraFaces().size() == 2; }, 20000));
     EXPECT_TRUE(strip->pendingExtraFaces.isEmpty()) << "the dialog took them";
     EXPECT_TRUE(dialog->grab().save(screenshotPath("face_modify_dialog_extra.png")));
+    // The dialog's read of the device after the add: both faces with their device ids.
+    auto haveIds = [&] {
+        const QList<QJsonObject> faces = dialog->extraFaces();
+        return faces.size() == 2 && std::all_of(faces.begin(), faces.end(), [](const QJsonObject &f) { return f.contains("Id"); });
+    };
+    ASSERT_TRUE(yd::test::waitUntil(haveIds, 20000));
+    const QList<QJsonObject> beforeDelete = dialog->extraFaces();
 
     // Delete the first: gone from the device and from the dialog's list.
     onNextDialog([](Dialog_Base *box) { qobject_cast<Widget_ConfirmBox *>(box->content())->yesButton()->click(); });
@@ -407,6 +416,20 @@ TEST_F(AddFaceSim, ThePersonsExtraPicturesAddedAndDeletedThroughTheStrip)
     ASSERT_TRUE(yd::test::waitUntil([&] { return dialog->extraFaces().size() == 1; }, 20000));
     EXPECT_TRUE(yd::test::waitUntil([&] { return ydPicSelwidget::busy()->pendingWaits() == 0; }))
         << "the dialog ended the wait";
+    const QList<QJsonObject> afterDelete = dialog->extraFaces();
+
+    // A read sent before the delete that answers after it (the requests go on
+    // connections of their own): the deleted face does not come back.
+    QJsonArray late;
+    for (const QJsonObject &f : beforeDelete)
+        late.append(f);
+    dev->m_faceOperate->FaceConfigAddFaceDialog(
+        QJsonObject{{"data", QJsonObject{{"MsgId", "FaceConfigAddFaceDialog_getExtraFaces_ZEZ"},
+                                         {"Count", late.size()},
+                                         {"ExtFaceInfo", late}}}},
+        dev);
+    EXPECT_EQ(dialog->extraFaces(), afterDelete);
+    EXPECT_EQ(strip->extraTiles().size(), 2) << "the remaining face and the add tile";
 }
 
 } // namespace
