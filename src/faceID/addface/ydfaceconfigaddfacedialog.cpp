@@ -310,8 +310,6 @@ void YdFaceConfigAddFaceDialog::setSingleDeviceMode()
 
 void YdFaceConfigAddFaceDialog::setFaceInfo(QJsonObject person)
 {
-    if (person.value(QLatin1String("Id")) != m_curFaceInfo.value(QLatin1String("Id")))
-        m_deletedExtraIds.clear();
     m_curFaceInfo = person;
     const qint64 group = person.value(QLatin1String("GrpId")).toVariant().toLongLong();
     const QString groupName =
@@ -344,9 +342,8 @@ void YdFaceConfigAddFaceDialog::OngetExtraFinish(QJsonObject data)
     const int count = qBound(0, data.value(QLatin1String("Count")).toInt(), 4096);
     for (int i = 0; i < count; ++i) {
         QJsonObject face = i < faces.size() ? faces.at(i).toObject() : QJsonObject();
-        if (face.contains(QLatin1String("Id")) &&
-            m_deletedExtraIds.contains(face.value(QLatin1String("Id")).toVariant().toLongLong()))
-            continue;
+        if (ui.m_pAddPicEditPage->deletedHere(face))
+            continue; // a read that answered after the deletion
         // The strip shows an extra face by "Image"; the device reports "Image1".
         if (!face.contains(QLatin1String("Image")) && face.contains(QLatin1String("Image1")))
             face.insert(QStringLiteral("Image"), face.value(QLatin1String("Image1")));
@@ -365,10 +362,7 @@ void YdFaceConfigAddFaceDialog::OnAddPinFinish()
 
 void YdFaceConfigAddFaceDialog::OnDelPicFinish()
 {
-    const QJsonObject &deleted = ui.m_pAddPicEditPage->deletingExtraFace;
-    if (deleted.contains(QLatin1String("Id")))
-        m_deletedExtraIds.insert(deleted.value(QLatin1String("Id")).toVariant().toLongLong());
-    const int at = m_extraFaceList.indexOf(deleted);
+    const int at = m_extraFaceList.indexOf(ui.m_pAddPicEditPage->deletingExtraFace);
     if (at >= 0)
         m_extraFaceList.removeAt(at);
     ui.m_pAddPicEditPage->setRepeatVisitorPics(m_extraFaceList, m_pDev, m_curFaceInfo);

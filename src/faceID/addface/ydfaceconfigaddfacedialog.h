@@ -10,7 +10,6 @@
 #include <QJsonObject>
 #include <QList>
 #include <QPointer>
-#include <QSet>
 
 #include <functional>
 
@@ -115,10 +114,6 @@ private:
     DeviceIteminfo *m_pDev = nullptr;
     DeviceIteminfo *m_pGroupDev = nullptr;
     QList<QJsonObject> m_extraFaceList;
-    // Device ids of the person's extra faces deleted from this dialog: a read
-    // of the device sent before a delete can answer after it, and must not
-    // bring the face back.
-    QSet<qint64> m_deletedExtraIds;
     YdApplyToDeviceModel *m_pDevModel = nullptr;
     YdApplyToDeviceDelegate *m_pDevDelegate = nullptr;
     Form ui;

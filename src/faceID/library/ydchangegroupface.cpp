@@ -1103,8 +1103,11 @@ void ydChangeGroupFace::onExtraPicturesReply(const QJsonObject &data)
     }
     const QJsonArray extra = data.value(QLatin1String("ExtFaceInfo")).toArray();
     const int count = qMin(extra.size(), data.value(QLatin1String("Count")).toInt(extra.size()));
-    for (int i = 0; i < count; ++i)
-        m_extraPics << extra.at(i).toObject();
+    for (int i = 0; i < count; ++i) {
+        const QJsonObject face = extra.at(i).toObject();
+        if (!m_pAddPicEditPage->deletedHere(face)) // else a read that answered after the deletion
+            m_extraPics << face;
+    }
     m_pAddPicEditPage->setRepeatVisitorPics(m_extraPics, m_pDev.data(), m_curFace);
 }
 

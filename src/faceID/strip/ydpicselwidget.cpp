@@ -609,6 +609,12 @@ void ydPicSelwidget::deleteExtraFace(YdRepeatVisitorsFaceImage *tile)
     busy()->showAtPoint(QPoint(corner.x() + width() / 2, corner.y() + height()), kBusySecs);
 }
 
+bool ydPicSelwidget::deletedHere(const QJsonObject &face) const
+{
+    return face.contains(QLatin1String("Id")) &&
+           m_deletedExtraIds.contains(face.value(QLatin1String("Id")).toVariant().toLongLong());
+}
+
 void ydPicSelwidget::RepeatVisitor_rspSlot(QJsonObject reply)
 {
     const QJsonObject data = reply.value(QLatin1String("data")).toObject();
@@ -619,6 +625,8 @@ void ydPicSelwidget::RepeatVisitor_rspSlot(QJsonObject reply)
             toast(TextDeleteFailed, false);
             busy()->hideWaiting();
         } else {
+            if (deletingExtraFace.contains(QLatin1String("Id")))
+                m_deletedExtraIds.insert(deletingExtraFace.value(QLatin1String("Id")).toVariant().toLongLong());
             toast(TextDeleted, true);
             emit DelPicFinish();
         }

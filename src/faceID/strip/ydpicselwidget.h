@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QPointer>
 #include <QVariant>
 #include <QWidget>
@@ -53,6 +54,11 @@ public:
     QList<QJsonObject> pendingExtraFaces;
     // The extra face whose deletion was confirmed last (read after DelPicFinish).
     QJsonObject deletingExtraFace;
+    // Whether the device took the deletion of this extra face from the strip.
+    // The owner's reads of the device go over connections of their own, so a
+    // read sent before a deletion can answer after it: the owner leaves such
+    // faces out of what it shows. Device ids are not given out again.
+    bool deletedHere(const QJsonObject &face) const;
 
     // The snapped-face picker of the repeat visitors (mode 2) for the device,
     // shown with the owner record: appends its checked snapshots, true when
@@ -121,6 +127,7 @@ private:
     QMap<YdFaceImageWidget *, QJsonObject> m_faceTiles;
     QList<QJsonObject> m_added;
     QMap<YdRepeatVisitorsFaceImage *, QJsonObject> m_extraTiles;
+    QSet<qint64> m_deletedExtraIds;
     QMap<YdFaceImageWidget *, QListWidgetItem *> m_faceItems;
     QMap<YdRepeatVisitorsFaceImage *, QListWidgetItem *> m_extraItems;
 

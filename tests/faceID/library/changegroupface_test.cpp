@@ -16,6 +16,8 @@
 #include "ydimportdeviceimageinfo.h"
 #include "ydpopupdialog.h"
 #include "ydlineedit.h"
+#include "ydpicselwidget.h"
+#include "ydrepeatvisitorsfaceimage.h"
 #include "ydselectfacegroupdialog.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +25,7 @@
 #include <QCheckBox>
 #include <QProcess>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
@@ -335,6 +338,55 @@ TEST_F(MemberEditorTest, AnEditedFaceIsSavedToBothRecorders)
 }
 
 // Move and delete from a tile's menu; the delete asks first; check boxes.
+// The editor reads a face's extra faces again after each add; that read can
+// answer after a deletion that followed it (the requests go over connections
+// of their own): the deleted face stays gone.
+TEST_F(MemberEditorTest, ADeletedExtraFaceStaysGoneWhenAnEarlierReadAnswersLate)
+{
+    SimRecorder *a = recorder("Recorder A", kGroups);
+    open(a, 1);
+    ASSERT_TRUE(settle());
+    editor->importFolder(pictures("one", 1, "ann"));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return grid->records.size() == 1; }, 20000));
+    ASSERT_TRUE(settle());
+    const qint64 faceId = qint64(grid->records.at(0).value("Id").toDouble());
+    QFile picture(dir.filePath("one/ann00.png"));
+    ASSERT_TRUE(picture.open(QIODevice::ReadOnly));
+    const QJsonObject seed{{"FaceId", faceId}, {"Image", QString::fromLatin1(picture.readAll().toBase64())}};
+    const QJsonArray seeds{seed, seed};
+    a->device->m_httpObj->postJson("/API/AI/ExtraFaces/Add",
+                                   QJsonObject{{"msgType", "AI_addExtraFaces"},
+                                               {"data", QJsonObject{{"MsgId", "Member_seed_ZEZ"}, {"Count", 2},
+                                                                    {"ExtFaceInfo", seeds}}}},
+                                   101, 20);
+    ASSERT_TRUE(settle());
+
+    grid->click(0);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return editor->extraPics().size() == 2; }, 20000));
+    ASSERT_TRUE(settle());
+    const QList<QJsonObject> before = editor->extraPics();
+    ASSERT_TRUE(before.at(0).contains("Id"));
+
+    // The device takes the deletion of the first.
+    ydPicSelwidget *strip = editor->extraStrip();
+    strip->deletingExtraFace = strip->recordOf(strip->extraTiles().at(0));
+    ASSERT_EQ(strip->deletingExtraFace.value("Id"), before.at(0).value("Id"));
+    emit a->device->m_faceOperate->RepeatVisitor_rsp(
+        QJsonObject{{"data", QJsonObject{{"MsgId", "Repeat_DeleteExtraFaces_ZEZ"}, {"Result", QJsonArray{0}}}}});
+    ASSERT_EQ(editor->extraPics().size(), 1);
+    const QList<QJsonObject> after = editor->extraPics();
+
+    QJsonArray late;
+    for (const QJsonObject &f : before)
+        late.append(f);
+    emit a->device->m_faceOperate->FaceConfigImage(
+        QJsonObject{{"data", QJsonObject{{"MsgId", "FaceConfigImage_getExtraFaces_ZEZ"}, {"Count", late.size()},
+                                         {"ExtFaceInfo", late}}}},
+        a->device.get());
+    EXPECT_EQ(editor->extraPics(), after);
+    EXPECT_EQ(strip->extraTiles().size(), after.size() + 1) << "the remaining face and the add tile";
+}
+
 TEST_F(MemberEditorTest, FacesAreMovedDeletedAndChecked)
 {
     SimRecorder *a = recorder("Recorder A", kGroups);
