@@ -143,6 +143,12 @@ protected:
         }
         return path;
     }
+    // One picture of folder `folder` imported as a face of the open group.
+    bool importOneFace(const QString &folder)
+    {
+        editor->importFolder(pictures(folder, 1, "ann"));
+        return yd::test::waitUntil([&] { return grid->records.size() == 1; }, 20000) && settle();
+    }
     QList<int> addSizes(SimRecorder *r)
     {
         QList<int> out;
@@ -337,7 +343,6 @@ TEST_F(MemberEditorTest, AnEditedFaceIsSavedToBothRecorders)
     EXPECT_TRUE(toasted(1205));
 }
 
-// Move and delete from a tile's menu; the delete asks first; check boxes.
 // The editor reads a face's extra faces again after each add; that read can
 // answer after a deletion that followed it (the requests go over connections
 // of their own): the deleted face stays gone.
@@ -346,9 +351,7 @@ TEST_F(MemberEditorTest, ADeletedExtraFaceStaysGoneWhenAnEarlierReadAnswersLate)
     SimRecorder *a = recorder("Recorder A", kGroups);
     open(a, 1);
     ASSERT_TRUE(settle());
-    editor->importFolder(pictures("one", 1, "ann"));
-    ASSERT_TRUE(yd::test::waitUntil([&] { return grid->records.size() == 1; }, 20000));
-    ASSERT_TRUE(settle());
+    ASSERT_TRUE(importOneFace("one"));
     const qint64 faceId = qint64(grid->records.at(0).value("Id").toDouble());
     QFile picture(dir.filePath("one/ann00.png"));
     ASSERT_TRUE(picture.open(QIODevice::ReadOnly));
@@ -387,6 +390,7 @@ TEST_F(MemberEditorTest, ADeletedExtraFaceStaysGoneWhenAnEarlierReadAnswersLate)
     EXPECT_EQ(strip->extraTiles().size(), after.size() + 1) << "the remaining face and the add tile";
 }
 
+// Move and delete from a tile's menu; the delete asks first; check boxes.
 TEST_F(MemberEditorTest, FacesAreMovedDeletedAndChecked)
 {
     SimRecorder *a = recorder("Recorder A", kGroups);
@@ -647,9 +651,7 @@ TEST_F(MemberEditorTest, AnotherRecordersAnswerLeavesTheImportAlone)
     SimRecorder *b = recorder("Recorder B", staff);
     open(a, 1);
     ASSERT_TRUE(settle());
-    editor->importFolder(pictures("first", 1, "ann"));
-    ASSERT_TRUE(yd::test::waitUntil([&] { return grid->records.size() == 1; }, 20000));
-    ASSERT_TRUE(settle());
+    ASSERT_TRUE(importOneFace("first"));
     chooseTarget(b->device.get());
     YdApplyToDeviceEntry *rowB = nullptr;
     for (YdApplyToDeviceEntry *e : targets.entries())
