@@ -386,6 +386,7 @@ int Player::stop() {
     {
       std::lock_guard<std::mutex> lock(m_);
       members.swap(members_);
+      memberPlaces_.clear();
     }
     for (auto& m : members) m->leaveGroup();
   }
@@ -594,8 +595,12 @@ int Player::addMember(const std::shared_ptr<Player>& member) {
   {
     std::lock_guard<std::mutex> lock(m_);
     if (std::find(members_.begin(), members_.end(), member) != members_.end()) return 0;
+    // The lowest place no member holds: one that joins after another left
+    // takes the place it left, not one a member already has.
+    slot = 0;
+    while (std::find(memberPlaces_.begin(), memberPlaces_.end(), slot) != memberPlaces_.end()) ++slot;
     members_.push_back(member);
-    slot = members_.size() - 1;
+    memberPlaces_.push_back(slot);
     running = running_;
   }
   member->joinGroup(ownClock_, shared_from_this(), slot);
@@ -609,6 +614,7 @@ int Player::removeMember(const std::shared_ptr<Player>& member) {
     std::lock_guard<std::mutex> lock(m_);
     auto it = std::find(members_.begin(), members_.end(), member);
     if (it == members_.end()) return -1;
+    memberPlaces_.erase(memberPlaces_.begin() + (it - members_.begin()));
     members_.erase(it);
     endedMembers_.erase(member.get());
   }
