@@ -446,6 +446,8 @@ TEST(PictureScaler, AQuarterIsTheRoundedMeanOfEachBoxsMiddleToTheByte) {
       {{644, 360}, {}},
       {{1930, 1066}, {}},
       {{1990, 1080}, {}},                                 // 15 steps of 32, one of 16, one sample and a part
+      {{124, 68}, {}},                                    // narrower than a step of 32: 16 and the rest
+      {{200, 100}, {}},                                   // one step of 32, one of 16 and a part
       {{1920, 1080}, {QPoint(300, 100), QSize(1201, 601)}},  // odd sizes
       {{1920, 1080}, {QPoint(37, 11), QSize(1290, 720)}},    // odd places, cut to whole chroma samples
   };
