@@ -1129,7 +1129,13 @@ bool Player::waitUntilDue(const FrameHeader& h, std::unique_lock<std::mutex>& lo
     }
     if (lead) clk->dueAt(t - lead, at);
     const auto wall = steady::now();
-    if (at > wall + kMaxPacingGap || at + kMaxPacingGap < wall) {
+    // A frame further ahead than the limit is a jump in the time stamps; at
+    // a slow speed each frame interval is stretched on the wall clock, and
+    // so is the limit, or a recording of a few frames a second played slowly
+    // would be shown as fast as it decodes.
+    const auto ahead = std::chrono::duration_cast<steady::duration>(
+        std::chrono::duration<double>(kMaxPacingGap) / std::min(1.0, std::max(clk->speed(), 1.0 / 64)));
+    if (at > wall + ahead || at + kMaxPacingGap < wall) {
       clk->reanchor(t);
       return true;
     }

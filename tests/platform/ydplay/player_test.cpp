@@ -1677,6 +1677,46 @@ TEST(Player, ReverseDeviceStreamIsPacedBackwards) {
   EXPECT_EQ(obs.times, expected);
 }
 
+// At a slow speed the frame interval is stretched on the wall clock: a
+// frame further ahead than the pacing limit is a jump in the time stamps
+// only when it is that far ahead in media time. A recording of few frames
+// a second played slowly waits each of them out; a real jump (ten minutes
+// between frames) is still shown at once, not waited for.
+TEST(Player, SlowSpeedsWaitOutLongFrameIntervalsAndNotJumps) {
+  NEED_FFMPEG();
+  yd::test::TempDir dir;
+  const auto clip = videoClip(5, 3, 1, 1, 64, 48, kT0, dir.path());
+  ASSERT_EQ(clip.size(), 3u);
+  const struct Case {
+    int mode;
+    std::uint64_t gapUs;  // between frames, in media time
+    int shown;            // pictures shown in the first 1.2 s
+  } cases[] = {
+      {YDPLAY_MODE_SLOW16, 250000, 1},     // 4 s a frame
+      {YDPLAY_MODE_SLOW8, 500000, 1},      // 4 s a frame
+      {YDPLAY_MODE_SLOW4, 1000000, 1},     // 4 s a frame
+      {YDPLAY_MODE_SLOW16, 600000000, 3},  // ten minutes: a jump
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode << " gap " << c.gapUs << " us");
+    std::vector<Bytes> frames;
+    for (std::uint32_t i = 0; i < clip.size(); ++i) {
+      const QByteArray payload(reinterpret_cast<const char*>(clip[i].data()) + 40, int(clip[i].size()) - 40);
+      frames.push_back(videoFrame('I', 5, i, kT0 + i * c.gapUs, 64, 48, payload));
+    }
+    Observer obs;
+    const YdPlayPort port = YdPlayCreatePlayInstance(YDPLAY_KIND_PLAYBACK);
+    obs.attach(port);
+    YdPlaySetPlayModeEx(port, c.mode, 0);
+    YdPlayStartPlay(port);
+    feed(port, frames);
+    ASSERT_TRUE(waitUntil([&] { return obs.pictures.load() >= 1; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    EXPECT_EQ(obs.pictures.load(), c.shown);
+    YdPlayDestroyPlayInstance(port);
+  }
+}
+
 TEST(Player, ConvertsRecordFilesIntoMp4) {
   NEED_FFMPEG();
   if (QStandardPaths::findExecutable("ffprobe").isEmpty()) GTEST_SKIP() << "ffprobe is not installed";
