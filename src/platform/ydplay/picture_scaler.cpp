@@ -623,6 +623,9 @@ bool PictureScaler::shrinkThenConvert(bool fullRange, const std::uint8_t* const 
     return reinterpret_cast<std::uint32_t*>(dst + static_cast<std::ptrdiff_t>(y) * dstStride);
   };
   for (int step = 0;; ++step) {
+    // Landed on the target: a side of one pixel halves to one pixel again,
+    // so a 1 x 1 cell would otherwise take whole steps for ever.
+    if (size == target) break;
     const int by = step == 0 && atLeastTarget(shrunk(size, 4)) ? 4 : 2;
     const QSize next = shrunk(size, by);
     if (!atLeastTarget(next)) break;

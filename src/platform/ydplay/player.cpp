@@ -386,6 +386,7 @@ int Player::stop() {
     {
       std::lock_guard<std::mutex> lock(m_);
       members.swap(members_);
+      memberPlaces_.clear();
     }
     for (auto& m : members) m->leaveGroup();
   }
@@ -594,8 +595,12 @@ int Player::addMember(const std::shared_ptr<Player>& member) {
   {
     std::lock_guard<std::mutex> lock(m_);
     if (std::find(members_.begin(), members_.end(), member) != members_.end()) return 0;
+    // The lowest place no member holds: one that joins after another left
+    // takes the place it left, not one a member already has.
+    slot = 0;
+    while (std::find(memberPlaces_.begin(), memberPlaces_.end(), slot) != memberPlaces_.end()) ++slot;
     members_.push_back(member);
-    slot = members_.size() - 1;
+    memberPlaces_.push_back(slot);
     running = running_;
   }
   member->joinGroup(ownClock_, shared_from_this(), slot);
@@ -609,6 +614,7 @@ int Player::removeMember(const std::shared_ptr<Player>& member) {
     std::lock_guard<std::mutex> lock(m_);
     auto it = std::find(members_.begin(), members_.end(), member);
     if (it == members_.end()) return -1;
+    memberPlaces_.erase(memberPlaces_.begin() + (it - members_.begin()));
     members_.erase(it);
     endedMembers_.erase(member.get());
   }
@@ -1123,7 +1129,13 @@ bool Player::waitUntilDue(const FrameHeader& h, std::unique_lock<std::mutex>& lo
     }
     if (lead) clk->dueAt(t - lead, at);
     const auto wall = steady::now();
-    if (at > wall + kMaxPacingGap || at + kMaxPacingGap < wall) {
+    // A frame further ahead than the limit is a jump in the time stamps; at
+    // a slow speed each frame interval is stretched on the wall clock, and
+    // so is the limit, or a recording of a few frames a second played slowly
+    // would be shown as fast as it decodes.
+    const auto ahead = std::chrono::duration_cast<steady::duration>(
+        std::chrono::duration<double>(kMaxPacingGap) / std::min(1.0, std::max(clk->speed(), 1.0 / 64)));
+    if (at > wall + ahead || at + kMaxPacingGap < wall) {
       clk->reanchor(t);
       return true;
     }

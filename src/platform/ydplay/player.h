@@ -236,6 +236,7 @@ class Player : public std::enable_shared_from_this<Player> {
   std::shared_ptr<PlayClock> groupClock_;
   std::weak_ptr<Player> group_;
   std::vector<std::shared_ptr<Player>> members_;
+  std::vector<std::size_t> memberPlaces_;  // each member's place in the group, as members_
   std::set<Player*> endedMembers_;
   // Pacing of a member (worker thread; paceLead_ under m_): the share of a
   // frame interval its frames are shown early, the interval seen between

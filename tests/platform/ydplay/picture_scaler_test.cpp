@@ -16,6 +16,9 @@ extern "C" {
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <future>
+#include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -443,6 +446,8 @@ TEST(PictureScaler, AQuarterIsTheRoundedMeanOfEachBoxsMiddleToTheByte) {
       {{644, 360}, {}},
       {{1930, 1066}, {}},
       {{1990, 1080}, {}},                                 // 15 steps of 32, one of 16, one sample and a part
+      {{124, 68}, {}},                                    // narrower than a step of 32: 16 and the rest
+      {{200, 100}, {}},                                   // one step of 32, one of 16 and a part
       {{1920, 1080}, {QPoint(300, 100), QSize(1201, 601)}},  // odd sizes
       {{1920, 1080}, {QPoint(37, 11), QSize(1290, 720)}},    // odd places, cut to whole chroma samples
   };
@@ -660,5 +665,45 @@ TEST(PictureScaler, ShrunkBarsKeepTheirColoursAndPlaces) {
         }
       }
       EXPECT_GT(checked, c.target.width()) << c.target.width() << "x" << c.target.height();
+    }
+}
+
+// The smallest cells a window can shrink to: the whole steps must stop once
+// the picture is the cell's size, even where a halving leaves a side of one
+// pixel as it was. Each picture is one colour, which the cell keeps. Run on
+// a thread of its own, so that a shrink that never ends fails the case.
+TEST(PictureScaler, TheSmallestCellsEndTheirShrinkWithThePicturesColour) {
+  const struct Case {
+    QSize source, target;
+  } cases[] = {
+      {{64, 32}, {1, 1}}, {{1920, 1080}, {1, 1}}, {{3, 2}, {1, 1}}, {{2, 2}, {1, 1}},
+      {{64, 32}, {1, 2}}, {{64, 32}, {2, 1}},     {{1919, 1079}, {1, 3}},
+  };
+  const Bar colour = kBars[2];
+  for (const AVPixelFormat format : {AV_PIX_FMT_YUV420P, AV_PIX_FMT_YUVJ420P})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.source.width() << "x" << c.source.height() << " to " << c.target.width()
+                                      << "x" << c.target.height() << " format " << format);
+      AVFrame* f = blankFrame(format, c.source.width(), c.source.height());
+      ASSERT_NE(f, nullptr);
+      for (int y = 0; y < f->height; ++y) std::memset(f->data[0] + y * f->linesize[0], colour.y, f->width);
+      for (int y = 0; y < (f->height + 1) / 2; ++y) {
+        std::memset(f->data[1] + y * f->linesize[1], colour.u, (f->width + 1) / 2);
+        std::memset(f->data[2] + y * f->linesize[2], colour.v, (f->width + 1) / 2);
+      }
+      // Left behind (frame and scaler both) if the shrink never returns.
+      auto scaler = std::make_shared<ydplay::PictureScaler>();
+      std::promise<QImage> done;
+      std::future<QImage> shrunk = done.get_future();
+      std::thread([scaler, f, target = c.target, done = std::move(done)]() mutable {
+        done.set_value(scaler->scale(f, QRect(), target).copy());
+      }).detach();
+      ASSERT_EQ(shrunk.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the shrink never ended";
+      const QImage img = shrunk.get();
+      av_frame_free(&f);
+      ASSERT_EQ(img.size(), c.target);
+      const QRgb want = bt601(colour.y, colour.u, colour.v, format == AV_PIX_FMT_YUVJ420P);
+      for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) EXPECT_LE(worstChannel(img.pixel(x, y), want), 1) << x << "," << y;
     }
 }

@@ -949,6 +949,95 @@ TEST(Player, GroupMembersAreShownTheirFramesSpreadOverTheFrameInterval) {
   for (YdPlayPort p : ports) YdPlayDestroyPlayInstance(p);
 }
 
+// Members join and leave a group: one that joins after another left takes
+// the lowest place no member holds, so that no two members are shown their
+// frames at the same instants while a place stays empty; the others keep
+// theirs. Each case adds members, takes one out before the start and adds
+// one more; each member's share of a frame interval is measured against the
+// member shown its frames on time.
+TEST(Player, AMemberJoiningAfterAnotherLeftTakesTheEmptyPlace) {
+  NEED_FFMPEG();
+  yd::test::TempDir dir;
+  constexpr int kFps = 10, kFrames = 20;
+  constexpr double kIntervalMs = 1000.0 / kFps;
+  const auto frames = videoClip(2, kFrames, kFps, kFps, 96, 64, kT0, dir.path());
+  struct Shown {
+    std::mutex m;
+    std::map<std::uint64_t, std::chrono::steady_clock::time_point> at;  // media time -> wall time shown
+    static void onPicture(const YdPlayPicture* p, void* user) {
+      auto* s = static_cast<Shown*>(user);
+      const auto now = std::chrono::steady_clock::now();
+      std::lock_guard<std::mutex> lock(s->m);
+      s->at.emplace(p->absolute_time, now);
+    }
+  };
+  const struct Case {
+    std::size_t first;          // members added at first
+    std::size_t leaving;        // which of them is taken out
+    std::vector<double> shares;  // of the members left, then the one added last
+  } cases[] = {
+      {4, 1, {0.0, 0.25, 0.75, 0.5}},  // the second place left empty
+      {3, 0, {0.5, 0.25, 0.0}},        // the first place left empty
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.first << " members, leaving " << c.leaving);
+    const YdPlayPort group = YdPlayCreatePlayInstance(YDPLAY_KIND_SYNC);
+    std::vector<YdPlayPort> ports;
+    std::vector<std::unique_ptr<Shown>> shown;
+    const auto add = [&] {
+      ports.push_back(YdPlayCreatePlayInstance(YDPLAY_KIND_PLAYBACK));
+      shown.push_back(std::make_unique<Shown>());
+      YdPlayPictureInfo info{};
+      info.callback = &Shown::onPicture;
+      info.user = shown.back().get();
+      YdPlayRegisterPictureCallback(ports.back(), &info);
+      ASSERT_EQ(YdPlayAddSyncPlayInstance(group, ports.back()), 0);
+    };
+    for (std::size_t i = 0; i < c.first; ++i) add();
+    ASSERT_EQ(YdPlayDelSyncPlayInstance(group, ports[c.leaving]), 0);
+    YdPlayDestroyPlayInstance(ports[c.leaving]);
+    ports.erase(ports.begin() + std::ptrdiff_t(c.leaving));
+    shown.erase(shown.begin() + std::ptrdiff_t(c.leaving));
+    add();
+    ASSERT_EQ(ports.size(), c.shares.size());
+    // Fed before the start: every member has its first frame at once.
+    for (YdPlayPort p : ports) feed(p, frames);
+    ASSERT_EQ(YdPlayStartPlay(group), 0);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+          for (auto& s : shown) {
+            std::lock_guard<std::mutex> lock(s->m);
+            if (s->at.size() < std::size_t(kFrames)) return false;
+          }
+          return true;
+        },
+        20000));
+    YdPlayStopPlay(group);
+    const std::size_t onTime =
+        std::size_t(std::find(c.shares.begin(), c.shares.end(), 0.0) - c.shares.begin());
+    // How much earlier than the member shown on time a member showed each
+    // frame (the first two left out: the clock anchors on them), as a median.
+    const auto earlierMs = [&](std::size_t member) {
+      std::vector<double> d;
+      std::lock_guard<std::mutex> a(shown[onTime]->m), b(shown[member]->m);
+      for (const auto& [t, wall] : shown[onTime]->at) {
+        if (t < kT0 + 200000) continue;
+        auto it = shown[member]->at.find(t);
+        if (it != shown[member]->at.end())
+          d.push_back(std::chrono::duration<double, std::milli>(wall - it->second).count());
+      }
+      std::sort(d.begin(), d.end());
+      return d.empty() ? -1e9 : d[d.size() / 2];
+    };
+    for (std::size_t i = 0; i < ports.size(); ++i) {
+      if (i == onTime) continue;
+      EXPECT_NEAR(earlierMs(i), c.shares[i] * kIntervalMs, kIntervalMs / 8) << "member " << i;
+    }
+    YdPlayDestroyPlayInstance(group);
+    for (YdPlayPort p : ports) YdPlayDestroyPlayInstance(p);
+  }
+}
+
 TEST(Player, SoundDecodesEveryAudioCodecToPcm) {
   NEED_FFMPEG();
   SinkGuard guard;
@@ -1586,6 +1675,46 @@ TEST(Player, ReverseDeviceStreamIsPacedBackwards) {
   std::lock_guard<std::mutex> lock(obs.m);
   const std::vector<std::uint64_t> expected{kT0 + 3000000, kT0 + 2000000, kT0 + 1000000, kT0};
   EXPECT_EQ(obs.times, expected);
+}
+
+// At a slow speed the frame interval is stretched on the wall clock: a
+// frame further ahead than the pacing limit is a jump in the time stamps
+// only when it is that far ahead in media time. A recording of few frames
+// a second played slowly waits each of them out; a real jump (ten minutes
+// between frames) is still shown at once, not waited for.
+TEST(Player, SlowSpeedsWaitOutLongFrameIntervalsAndNotJumps) {
+  NEED_FFMPEG();
+  yd::test::TempDir dir;
+  const auto clip = videoClip(5, 3, 1, 1, 64, 48, kT0, dir.path());
+  ASSERT_EQ(clip.size(), 3u);
+  const struct Case {
+    int mode;
+    std::uint64_t gapUs;  // between frames, in media time
+    int shown;            // pictures shown in the first 1.2 s
+  } cases[] = {
+      {YDPLAY_MODE_SLOW16, 250000, 1},     // 4 s a frame
+      {YDPLAY_MODE_SLOW8, 500000, 1},      // 4 s a frame
+      {YDPLAY_MODE_SLOW4, 1000000, 1},     // 4 s a frame
+      {YDPLAY_MODE_SLOW16, 600000000, 3},  // ten minutes: a jump
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode << " gap " << c.gapUs << " us");
+    std::vector<Bytes> frames;
+    for (std::uint32_t i = 0; i < clip.size(); ++i) {
+      const QByteArray payload(reinterpret_cast<const char*>(clip[i].data()) + 40, int(clip[i].size()) - 40);
+      frames.push_back(videoFrame('I', 5, i, kT0 + i * c.gapUs, 64, 48, payload));
+    }
+    Observer obs;
+    const YdPlayPort port = YdPlayCreatePlayInstance(YDPLAY_KIND_PLAYBACK);
+    obs.attach(port);
+    YdPlaySetPlayModeEx(port, c.mode, 0);
+    YdPlayStartPlay(port);
+    feed(port, frames);
+    ASSERT_TRUE(waitUntil([&] { return obs.pictures.load() >= 1; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    EXPECT_EQ(obs.pictures.load(), c.shown);
+    YdPlayDestroyPlayInstance(port);
+  }
 }
 
 TEST(Player, ConvertsRecordFilesIntoMp4) {
