@@ -404,7 +404,9 @@ TEST_F(AddFaceSim, ThePersonsExtraPicturesAddedAndDeletedThroughTheStrip)
     // The dialog's read of the device after the add: both faces with their device ids.
     auto haveIds = [&] {
         const QList<QJsonObject> faces = dialog->extraFaces();
-        return faces.size() == 2 && std::all_of(faces.begin(), faces.end(), [](const QJsonObject &f) { return f.contains("Id"); });
+        return faces.size() == 2 && std::all_of(faces.begin(), faces.end(), [](const QJsonObject &f) {
+                   return f.value("Id").toVariant().toLongLong() > 0; // a face added here is -1 until then
+               });
     };
     ASSERT_TRUE(yd::test::waitUntil(haveIds, 20000));
     const QList<QJsonObject> beforeDelete = dialog->extraFaces();
@@ -416,7 +418,22 @@ TEST_F(AddFaceSim, ThePersonsExtraPicturesAddedAndDeletedThroughTheStrip)
     ASSERT_TRUE(yd::test::waitUntil([&] { return dialog->extraFaces().size() == 1; }, 20000));
     EXPECT_TRUE(yd::test::waitUntil([&] { return ydPicSelwidget::busy()->pendingWaits() == 0; }))
         << "the dialog ended the wait";
-    const QList<QJsonObject> afterDelete = dialog->extraFaces();
+    // The dialog lists the faces the device keeps, by their device ids (a
+    // read answering meanwhile may bring the same face in its device form).
+    auto ids = [](const QList<QJsonObject> &faces) {
+        QList<qint64> out;
+        for (const QJsonObject &f : faces)
+            out << f.value("Id").toVariant().toLongLong();
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    auto stored = [&] {
+        QList<QJsonObject> rows;
+        for (const QJsonValue &v : query("SELECT Id FROM extra_faces"))
+            rows << v.toObject();
+        return ids(rows);
+    };
+    EXPECT_TRUE(yd::test::waitUntil([&] { return ids(dialog->extraFaces()) == stored(); }, 20000));
 
     // A read sent before the delete that answers after it (the requests go on
     // connections of their own): the deleted face does not come back.
@@ -428,7 +445,7 @@ TEST_F(AddFaceSim, ThePersonsExtraPicturesAddedAndDeletedThroughTheStrip)
                                          {"Count", late.size()},
                                          {"ExtFaceInfo", late}}}},
         dev);
-    EXPECT_EQ(dialog->extraFaces(), afterDelete);
+    EXPECT_EQ(ids(dialog->extraFaces()), stored());
     EXPECT_EQ(strip->extraTiles().size(), 2) << "the remaining face and the add tile";
 }
 

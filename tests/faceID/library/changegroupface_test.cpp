@@ -377,7 +377,8 @@ TEST_F(MemberEditorTest, ADeletedExtraFaceStaysGoneWhenAnEarlierReadAnswersLate)
     emit a->device->m_faceOperate->RepeatVisitor_rsp(
         QJsonObject{{"data", QJsonObject{{"MsgId", "Repeat_DeleteExtraFaces_ZEZ"}, {"Result", QJsonArray{0}}}}});
     ASSERT_EQ(editor->extraPics().size(), 1);
-    const QList<QJsonObject> after = editor->extraPics();
+    const QJsonValue kept = editor->extraPics().at(0).value("Id");
+    EXPECT_EQ(kept, before.at(1).value("Id"));
 
     QJsonArray late;
     for (const QJsonObject &f : before)
@@ -386,8 +387,9 @@ TEST_F(MemberEditorTest, ADeletedExtraFaceStaysGoneWhenAnEarlierReadAnswersLate)
         QJsonObject{{"data", QJsonObject{{"MsgId", "FaceConfigImage_getExtraFaces_ZEZ"}, {"Count", late.size()},
                                          {"ExtFaceInfo", late}}}},
         a->device.get());
-    EXPECT_EQ(editor->extraPics(), after);
-    EXPECT_EQ(strip->extraTiles().size(), after.size() + 1) << "the remaining face and the add tile";
+    ASSERT_EQ(editor->extraPics().size(), 1);
+    EXPECT_EQ(editor->extraPics().at(0).value("Id"), kept);
+    EXPECT_EQ(strip->extraTiles().size(), 2) << "the remaining face and the add tile";
 }
 
 // Move and delete from a tile's menu; the delete asks first; check boxes.
