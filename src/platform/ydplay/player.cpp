@@ -1133,9 +1133,13 @@ bool Player::waitUntilDue(const FrameHeader& h, std::unique_lock<std::mutex>& lo
     // a slow speed each frame interval is stretched on the wall clock, and
     // so is the limit, or a recording of a few frames a second played slowly
     // would be shown as fast as it decodes.
-    const auto ahead = std::chrono::duration_cast<steady::duration>(
-        std::chrono::duration<double>(kMaxPacingGap) / std::min(1.0, std::max(clk->speed(), 1.0 / 64)));
-    if (at > wall + ahead || at + kMaxPacingGap < wall) {
+    // The speed is read only for a frame past the plain limit: every other
+    // wait keeps to one reading of the clock.
+    const auto stretched = [&] {
+      return std::chrono::duration_cast<steady::duration>(std::chrono::duration<double>(kMaxPacingGap) /
+                                                          std::min(1.0, std::max(clk->speed(), 1.0 / 64)));
+    };
+    if ((at > wall + kMaxPacingGap && at > wall + stretched()) || at + kMaxPacingGap < wall) {
       clk->reanchor(t);
       return true;
     }
