@@ -49,6 +49,7 @@ struct Observer {
   std::vector<int> messages;
   std::vector<std::pair<int, int>> sizes;
   std::vector<std::uint64_t> times;
+  std::vector<std::chrono::steady_clock::time_point> shownAt;  // when each picture came
   std::atomic<int> pictures{0};
 
   // Pictures shown when each end (message 11) was told.
@@ -69,6 +70,7 @@ struct Observer {
     std::lock_guard<std::mutex> lock(o->m);
     o->sizes.push_back({p->width, p->height});
     o->times.push_back(p->absolute_time);
+    o->shownAt.push_back(std::chrono::steady_clock::now());
     ++o->pictures;
   }
   std::vector<int> messagesCopy() {
@@ -847,6 +849,117 @@ TEST(Player, AGroupOfFedMembersEndsWhenTheLastMemberEnds) {
   YdPlayDestroyPlayInstance(pa);
   YdPlayDestroyPlayInstance(pb);
   EXPECT_EQ(og.count(YDPLAY_MSG_FILE_END), 1);
+}
+
+// A paced player shows each picture at its time and in order, and plays the
+// sound that follows a picture after it, before the next picture: sound
+// handled as soon as it is taken would run ahead of the pictures.
+TEST(Player, PacedPicturesComeOnTimeAndTheSoundAfterEachFollowsIt) {
+  NEED_FFMPEG();
+  SinkGuard guard;
+  yd::test::TempDir dir;
+  // 2 s at 10 fps, each picture followed by 100 ms of A-law sound.
+  const auto video = videoClip(2, 20, 10, 10, 96, 64, kT0, dir.path());
+  std::vector<Bytes> frames;
+  for (std::size_t i = 0; i < video.size(); ++i) {
+    frames.push_back(video[i]);
+    frames.push_back(audioFrame(1, std::uint32_t(i), kT0 + i * 100000, 8000, QByteArray(800, '\x55'), true));
+  }
+  struct Heard {
+    std::mutex m;
+    std::vector<int> picturesWhenPlayed;
+  };
+  auto heard = std::make_shared<Heard>();
+  Observer obs;
+  class OrderSink : public ydplay::AudioSink {
+   public:
+    OrderSink(std::shared_ptr<Heard> h, Observer* o) : h_(std::move(h)), o_(o) {}
+    void play(const ydplay::PcmBlock&, int) override {
+      std::lock_guard<std::mutex> lock(h_->m);
+      h_->picturesWhenPlayed.push_back(o_->pictures.load());
+    }
+
+   private:
+    std::shared_ptr<Heard> h_;
+    Observer* o_;
+  };
+  ydplay::setAudioSinkFactory([heard, &obs] { return std::make_unique<OrderSink>(heard, &obs); });
+  const YdPlayPort port = YdPlayCreatePlayInstance(YDPLAY_KIND_PLAYBACK);
+  obs.attach(port);
+  YdPlayStartPlay(port);
+  ASSERT_EQ(YdPlayOpenSound(port, 0, 0, 0), 0);
+  feed(port, frames);
+  feed(port, {endMark()});
+  ASSERT_TRUE(waitUntil([&] { return obs.has(YDPLAY_MSG_FILE_END); }, 20000));
+  YdPlayDestroyPlayInstance(port);
+  std::lock_guard<std::mutex> lock(obs.m);
+  ASSERT_EQ(obs.times.size(), 20u);
+  for (std::size_t i = 1; i < obs.times.size(); ++i) {
+    EXPECT_EQ(obs.times[i], obs.times[i - 1] + 100000) << i;
+    // Shown at the stream's pace, not as fast as they were decoded.
+    const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(obs.shownAt[i] - obs.shownAt[i - 1]);
+    EXPECT_GE(gap.count(), 60) << i;
+  }
+  ASSERT_EQ(obs.picturesAtEnd.size(), 1u);
+  EXPECT_EQ(obs.picturesAtEnd[0], 20) << "the end follows the last picture";
+  std::lock_guard<std::mutex> soundLock(heard->m);
+  ASSERT_EQ(heard->picturesWhenPlayed.size(), 20u);
+  for (std::size_t i = 0; i < heard->picturesWhenPlayed.size(); ++i)
+    EXPECT_EQ(heard->picturesWhenPlayed[i], int(i) + 1) << "sound " << i << " after its picture, before the next";
+}
+
+// A pause holds the picture shown, each step shows the next one, and a seek
+// while playing shows no picture of the old place after the sought one.
+TEST(Player, APauseAStepAndASeekWhilePlayingActOnThePictureDueNext) {
+  NEED_FFMPEG();
+  yd::test::TempDir dir;
+  // 6 s at 10 fps in one file, a key frame a second.
+  const auto frames = videoClip(2, 60, 10, 10, 96, 64, kT0, dir.path());
+  const std::string a = writeRecord(dir.file("a.dat"), frames);
+  std::vector<YdPlayFileEntry> entries;
+  Observer obs;
+  YdPlayPort port = 0;
+  ASSERT_NO_FATAL_FAILURE(openObserved({a}, entries, obs, port));
+  ASSERT_EQ(YdPlayStartPlay(port), 0);
+  ASSERT_TRUE(waitUntil([&] { return obs.pictures.load() >= 5; }));
+  YdPlaySetPlayModeEx(port, YDPLAY_MODE_PAUSE, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const int paused = obs.pictures.load();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(obs.pictures.load(), paused) << "nothing is shown while paused";
+  for (int step = 1; step <= 5; ++step) {
+    YdPlaySetPlayModeEx(port, YDPLAY_MODE_SINGLE_FRAME, 0);
+    ASSERT_TRUE(waitUntil([&] { return obs.pictures.load() >= paused + step; })) << step;
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_EQ(obs.pictures.load(), paused + step) << "one picture a step";
+  }
+  {
+    std::lock_guard<std::mutex> lock(obs.m);
+    for (std::size_t i = 1; i < obs.times.size(); ++i) EXPECT_EQ(obs.times[i], obs.times[i - 1] + 100000) << i;
+  }
+  // Playing again, then a seek to the last second: the pictures of the old
+  // place are not shown after it, and the end is told after the last picture.
+  YdPlaySetPlayModeEx(port, YDPLAY_MODE_NORMAL, 0);
+  ASSERT_TRUE(waitUntil([&] { return obs.pictures.load() >= paused + 8; }));
+  std::size_t atSeek;
+  {
+    std::lock_guard<std::mutex> lock(obs.m);
+    atSeek = obs.times.size();
+  }
+  const std::uint64_t target = kT0 + 5000000;
+  ASSERT_EQ(YdPlaySetCurPlayedTimeEX(port, target), 0);
+  ASSERT_TRUE(waitUntil([&] { return obs.has(YDPLAY_MSG_FILE_END); }, 20000));
+  YdPlayDestroyPlayInstance(port);
+  std::lock_guard<std::mutex> lock(obs.m);
+  std::size_t first = atSeek;
+  while (first < obs.times.size() && obs.times[first] != target) ++first;
+  ASSERT_LT(first, obs.times.size()) << "the sought picture was shown";
+  // One picture may have been on its way to the window when the seek came.
+  EXPECT_LE(first - atSeek, 1u) << "pictures of the old place after the seek";
+  for (std::size_t i = first + 1; i < obs.times.size(); ++i) EXPECT_EQ(obs.times[i], obs.times[i - 1] + 100000) << i;
+  EXPECT_EQ(obs.times.back(), kT0 + 5900000);
+  ASSERT_EQ(obs.picturesAtEnd.size(), 1u);
+  EXPECT_EQ(obs.picturesAtEnd[0], int(obs.times.size())) << "the end follows the last picture";
 }
 
 TEST(Player, GroupSpeedPacesItsMembers) {
