@@ -225,9 +225,7 @@ __attribute__((target("ssse3"))) void quarterRowSsse3(const std::uint8_t* r0, co
     d[x] = static_cast<std::uint8_t>((r0[c1] + r0[c2] + r1[c1] + r1[c2] + 2) >> 2);
   }
 }
-#endif
 
-#ifdef YDPLAY_QUARTER_SSSE3
 // The same multiply-adds on 128 source bytes of each row at a time, 32
 // outputs: a quarter of a wall cell's shrink less than the 16-output steps.
 // Packing works within each half of the register, which leaves the outputs'

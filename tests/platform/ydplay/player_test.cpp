@@ -11,12 +11,14 @@
 #include <QStandardPaths>
 #include <QWidget>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cmath>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <numeric>
 #include <thread>
 
 #include <sys/wait.h>
@@ -894,12 +896,17 @@ TEST(Player, PacedPicturesComeOnTimeAndTheSoundAfterEachFollowsIt) {
   YdPlayDestroyPlayInstance(port);
   std::lock_guard<std::mutex> lock(obs.m);
   ASSERT_EQ(obs.times.size(), 20u);
+  std::vector<double> gaps;
   for (std::size_t i = 1; i < obs.times.size(); ++i) {
     EXPECT_EQ(obs.times[i], obs.times[i - 1] + 100000) << i;
-    // Shown at the stream's pace, not as fast as they were decoded.
-    const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(obs.shownAt[i] - obs.shownAt[i - 1]);
-    EXPECT_GE(gap.count(), 60) << i;
+    gaps.push_back(std::chrono::duration<double, std::milli>(obs.shownAt[i] - obs.shownAt[i - 1]).count());
   }
+  // Shown at the stream's pace, not as fast as they were decoded. Measured
+  // over the whole clip and as a median: one picture shown late on a busy
+  // machine shortens the gap to the next, which is due at its own time.
+  EXPECT_GE(std::accumulate(gaps.begin(), gaps.end(), 0.0), 0.8 * 19 * 100);
+  std::sort(gaps.begin(), gaps.end());
+  EXPECT_GE(gaps[gaps.size() / 2], 80.0);
   ASSERT_EQ(obs.picturesAtEnd.size(), 1u);
   EXPECT_EQ(obs.picturesAtEnd[0], 20) << "the end follows the last picture";
   std::lock_guard<std::mutex> soundLock(heard->m);
