@@ -321,9 +321,9 @@ TEST(PictureScaler, ContextsAreMadeOncePerSizeNotPerPicture) {
 // swscale's fast 4:2:0 to RGB converter takes even heights only; a playback
 // window (a wall cell less its title bar) is often of odd height and its
 // pictures went through the general scaler at several times the cost of the
-// rest of the shrink. Cells one row apart must cost about the same. The
-// fastest of several rounds is compared, so that a busy machine does not
-// decide.
+// rest of the shrink. Cells one row apart must cost about the same, not a
+// multiple. The fastest of several rounds is compared, the two heights taking
+// turns, so that a busy spell of the machine slows both and does not decide.
 TEST(PictureScaler, OddCellHeightsCostWhatEvenOnesDo) {
   AVFrame* f = rampFrame(AV_PIX_FMT_YUV420P, 1920, 1080);
   ASSERT_NE(f, nullptr);
@@ -335,19 +335,22 @@ TEST(PictureScaler, OddCellHeightsCostWhatEvenOnesDo) {
   };
   for (const Case& c : cases) {
     ydplay::PictureScaler scaler;
-    const auto fastest = [&](const QSize& target) {
-      double best = 1e9;
-      for (int round = 0; round < 5; ++round) {
-        const auto t0 = std::chrono::steady_clock::now();
-        for (int i = 0; i < 10; ++i) EXPECT_EQ(scaler.scale(f, QRect(), target).size(), target);
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-      }
-      return best;
+    const auto batch = [&](const QSize& target) {
+      const auto t0 = std::chrono::steady_clock::now();
+      for (int i = 0; i < 10; ++i) EXPECT_EQ(scaler.scale(f, QRect(), target).size(), target);
+      return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     };
-    fastest(c.odd);  // contexts and buffers made before the clock runs
-    fastest(c.even);
-    const double odd = fastest(c.odd), even = fastest(c.even);
-    EXPECT_LT(odd, 2.0 * even) << c.odd.width() << "x" << c.odd.height() << ": " << odd * 100 << " ms a picture, "
+    batch(c.odd);  // contexts and buffers made before the clock runs
+    batch(c.even);
+    double odd = 1e9, even = 1e9;
+    for (int round = 0; round < 9; ++round) {
+      odd = std::min(odd, batch(c.odd));
+      even = std::min(even, batch(c.even));
+    }
+    // The general scaler cost seven to ten times as much; with every core
+    // busy the odd height was seen at up to 2.5 times, at the same cost
+    // unloaded.
+    EXPECT_LT(odd, 4.0 * even) << c.odd.width() << "x" << c.odd.height() << ": " << odd * 100 << " ms a picture, "
                                << even * 100 << " ms at the even height";
   }
   av_frame_free(&f);
