@@ -200,10 +200,16 @@ TEST_F(PlaybackWindowSim, TheFirstPictureAfterASeekIsTheClipsFrameOfThatSecond)
     const std::vector<QImage> frames = clipFrames(clipDir);
     // 4 s at 25 pictures a second, looped from 10:00:00.
     ASSERT_EQ(frames.size(), 100u);
-    // The pictures before the seek follow on from the start.
-    ASSERT_TRUE(waitUntil([&] { return nearestFrame(grabSurface(w), frames).first >= 10; }, 10000));
-    const int before = nearestFrame(grabSurface(w), frames).first;
-    ASSERT_LT(before, 60) << "still in the first seconds when the seek comes";
+    // The pictures before the seek follow on, and the seek comes while the
+    // window is within the clip's first seconds (the clip loops every 4 s, so
+    // a busy machine that looks late sees them again), so that no picture of
+    // the old stream can pass for the sought one. The picture seen is the
+    // one the seek follows: looked at again, it may already be later.
+    int before = -1;
+    ASSERT_TRUE(waitUntil([&] {
+        before = nearestFrame(grabSurface(w), frames).first;
+        return before >= 10 && before < 40;
+    }, 15000)) << before;
     // 10:06:03 is 363 s in: the clip's frame 9075 mod 100 = 75, its second 3.
     w->seekTo(QTime(10, 6, 3));
     std::pair<int, double> first{-1, 0};

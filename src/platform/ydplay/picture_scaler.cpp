@@ -25,42 +25,38 @@ namespace ydplay {
 // A picture buffer with room past the right and bottom edges: the converter
 // writes whole blocks of pixels.
 struct PictureScaler::Buffer {
-  std::uint8_t* data = nullptr;
+  std::uint8_t* data[1] = {nullptr};
   QSize size;
   int stride = 0;
   explicit Buffer(const QSize& s) : size(s) {
     stride = (s.width() * 4 + 127) & ~63;
-    data = static_cast<std::uint8_t*>(av_malloc(static_cast<std::size_t>(stride) * (s.height() + 2)));
+    data[0] = static_cast<std::uint8_t*>(av_malloc(static_cast<std::size_t>(stride) * (s.height() + 2)));
   }
-  ~Buffer() { av_free(data); }
+  ~Buffer() { av_free(data[0]); }
+  Buffer(const Buffer&) = delete;
+  Buffer& operator=(const Buffer&) = delete;
 };
 
-// A 4:2:0 picture between the steps of a shrink, at least `size` large: a few
-// per scaler, written and read again within one call.
-struct PictureScaler::SmallPicture {
-  QSize size;
-  std::uint8_t* data[4] = {nullptr, nullptr, nullptr, nullptr};
-  int stride[4] = {0, 0, 0, 0};
-  explicit SmallPicture(const QSize& s) : size(s) {
-    const int cw = (s.width() + 1) / 2, ch = (s.height() + 1) / 2;
-    // Rows padded to 64 bytes and one spare row per plane: the converters
-    // read and write whole blocks.
-    stride[0] = (s.width() + 63) & ~63;
-    stride[1] = stride[2] = (cw + 63) & ~63;
-    const std::size_t luma = static_cast<std::size_t>(stride[0]) * (s.height() + 1);
-    const std::size_t chroma = static_cast<std::size_t>(stride[1]) * (ch + 1);
-    base_ = static_cast<std::uint8_t*>(av_malloc(luma + 2 * chroma));
-    if (!base_) return;
-    data[0] = base_;
-    data[1] = base_ + luma;
-    data[2] = base_ + luma + chroma;
-  }
-  ~SmallPicture() { av_free(base_); }
-  SmallPicture(const SmallPicture&) = delete;
-  SmallPicture& operator=(const SmallPicture&) = delete;
+PlanarPicture::PlanarPicture(const QSize& s) : size(s) {
+  const int cw = (s.width() + 1) / 2, ch = (s.height() + 1) / 2;
+  stride[0] = (s.width() + 63) & ~63;
+  stride[1] = stride[2] = (cw + 63) & ~63;
+  const std::size_t luma = static_cast<std::size_t>(stride[0]) * (s.height() + 1);
+  const std::size_t chroma = static_cast<std::size_t>(stride[1]) * (ch + 1);
+  base_ = static_cast<std::uint8_t*>(av_malloc(luma + 2 * chroma));
+  if (!base_) return;
+  data[0] = base_;
+  data[1] = base_ + luma;
+  data[2] = base_ + luma + chroma;
+}
 
- private:
-  std::uint8_t* base_ = nullptr;
+PlanarPicture::~PlanarPicture() { av_free(base_); }
+
+// The shown part of a frame's planes, cut out in place.
+struct PictureScaler::Cut {
+  QRect area;
+  const std::uint8_t* planes[4] = {nullptr, nullptr, nullptr, nullptr};
+  int strides[4] = {0, 0, 0, 0};
 };
 
 // Where each output sample of a row blends two neighbouring reduced samples:
@@ -577,6 +573,7 @@ void PictureScaler::reset() {
   small_.reset();
   for (auto& h : halves_) h.reset();
   pool_.clear();
+  planarPool_.clear();
 }
 
 QRect PictureScaler::shownArea(int format, int width, int height, const QRect& area) {
@@ -598,51 +595,45 @@ bool PictureScaler::shrinkInTwoSteps(int format) {
   return format == AV_PIX_FMT_YUV420P || format == AV_PIX_FMT_YUVJ420P;
 }
 
-bool PictureScaler::fits(const std::unique_ptr<SmallPicture>& p, const QSize& size) {
+bool PictureScaler::fits(const std::unique_ptr<PlanarPicture>& p, const QSize& size) {
   return p && p->data[0] && p->size.width() >= size.width() && p->size.height() >= size.height();
 }
 
-bool PictureScaler::shrinkThenConvert(bool fullRange, const std::uint8_t* const planes[4],
-                                      const int strides[4], const QSize& source, const QSize& target,
-                                      std::uint8_t* dst, int dstStride) {
+bool PictureScaler::shrinkPlanes(const std::uint8_t* const planes[4], const int strides[4], const QSize& source,
+                                 const QSize& target, PlanarPicture& result) {
   // First whole steps while the picture stays at least the target's size: a
   // quarter (a bilinear sample at the centre of each 4x4 box, which reads
   // half the rows of the decoded picture, the part of the cost that grows
   // with it), then halvings (2x2 box means). A 1080p picture in a 480x270
   // cell needs nothing else; in a smaller one the last whole step goes
   // straight to the cell's size. The two work pictures take turns; the first
-  // is the largest.
+  // is the largest. The step that lands on the target writes the result.
+  if (!result.data[0] || result.size.width() < target.width() || result.size.height() < target.height()) return false;
   const std::uint8_t* in[4] = {planes[0], planes[1], planes[2], nullptr};
   int inStride[4] = {strides[0], strides[1], strides[2], 0};
   QSize size = source;
   const auto shrunk = [](const QSize& s, int by) { return QSize((s.width() + by - 1) / by, (s.height() + by - 1) / by); };
   const auto atLeastTarget = [&](const QSize& s) { return s.width() >= target.width() && s.height() >= target.height(); };
-  const auto outRow = [&](int y) {
-    return reinterpret_cast<std::uint32_t*>(dst + static_cast<std::ptrdiff_t>(y) * dstStride);
-  };
   for (int step = 0;; ++step) {
     // Landed on the target: a side of one pixel halves to one pixel again,
     // so a 1 x 1 cell would otherwise take whole steps for ever.
-    if (size == target) break;
+    if (size == target) return step > 0;
     const int by = step == 0 && atLeastTarget(shrunk(size, 4)) ? 4 : 2;
     const QSize next = shrunk(size, by);
-    if (!atLeastTarget(next)) break;
+    // The loop leaves no other way to fall short of the target; a picture
+    // that did would be drawn at the wrong size.
+    if (!atLeastTarget(next)) return false;
     if (next != target && !atLeastTarget(shrunk(next, 2))) {
-      // The last whole step and the rest after it, a plane at a time into
-      // the small picture, then its rows converted. Each plane of the
-      // decoded picture is read in one sweep: made a row of all three planes
-      // at a time, the shrink of a playing wall's cells cost more, though
-      // the small picture (a few hundred kilobytes) stays in the cache.
-      if (!fits(small_, target)) small_ = std::make_unique<SmallPicture>(target);
-      if (!small_->data[0]) {
-        small_.reset();
-        return false;
-      }
+      // The last whole step and the rest after it, a plane at a time.
+      // Each plane of the decoded picture is read in one sweep: made a row of
+      // all three planes at a time, the shrink of a playing wall's cells cost
+      // more, though the small picture (a few hundred kilobytes) stays in
+      // the cache.
       const QSize chroma = shrunk(size, 2), targetChroma = shrunk(target, 2);
       for (auto& table : blend_)
         if (!table) table = std::make_unique<BlendTable>();
       const auto wholePlane = [&](const StepRows& rows, int p, int height) {
-        for (int y = 0; y < height; ++y) rows.row(y, small_->data[p] + static_cast<std::ptrdiff_t>(y) * small_->stride[p]);
+        for (int y = 0; y < height; ++y) rows.row(y, result.data[p] + static_cast<std::ptrdiff_t>(y) * result.stride[p]);
       };
       wholePlane(StepRows(by, in[0], inStride[0], size.width(), size.height(), target.width(), target.height(), row_,
                           *blend_[0]),
@@ -651,18 +642,17 @@ bool PictureScaler::shrinkThenConvert(bool fullRange, const std::uint8_t* const 
         wholePlane(StepRows(by, in[p], inStride[p], chroma.width(), chroma.height(), targetChroma.width(),
                             targetChroma.height(), row_, *blend_[1]),
                    p, targetChroma.height());
-      for (int p = 0; p < 3; ++p) {
-        in[p] = small_->data[p];
-        inStride[p] = small_->stride[p];
-      }
-      size = target;
-      break;
+      return true;
     }
-    std::unique_ptr<SmallPicture>& out = halves_[step % 2];
-    if (!fits(out, next)) out = std::make_unique<SmallPicture>(next);
-    if (!out->data[0]) {
-      out.reset();
-      return false;
+    PlanarPicture* out = &result;
+    if (next != target) {
+      std::unique_ptr<PlanarPicture>& work = halves_[step % 2];
+      if (!fits(work, next)) work = std::make_unique<PlanarPicture>(next);
+      if (!work->data[0]) {
+        work.reset();
+        return false;
+      }
+      out = work.get();
     }
     const auto step1 = by == 4 ? quarterPlane : halvePlane;
     const QSize chroma = shrunk(size, 2);
@@ -675,42 +665,69 @@ bool PictureScaler::shrinkThenConvert(bool fullRange, const std::uint8_t* const 
     }
     size = next;
   }
-  // The small picture is at the target size now, whole steps having landed
-  // on it or the last one having taken the rest with it (the loop leaves no
-  // other way): its rows converted.
-  if (size != target) return false;
-  for (int y = 0; y < target.height(); ++y) {
-    const auto at = [&](int p, int row) { return in[p] + static_cast<std::ptrdiff_t>(row) * inStride[p]; };
-    rgbRow(at(0, y), at(1, y / 2), at(2, y / 2), target.width(), fullRange, outRow(y));
-  }
-  return true;
 }
 
-std::shared_ptr<PictureScaler::Buffer> PictureScaler::takeBuffer(const QSize& size) {
+namespace {
+// The rows of `part` of a 4:2:0 picture as RGB32, `dst` at part's top left.
+// A part that starts on an odd column converts that pixel alone, so that
+// every further call starts where a chroma pair does.
+void convertPart(const PlanarPicture& p, const QRect& part, bool fullRange, std::uint8_t* dst, int dstStride) {
+  const int left = part.left(), width = part.width();
+  for (int y = part.top(); y <= part.bottom(); ++y) {
+    const std::uint8_t* ys = p.data[0] + static_cast<std::ptrdiff_t>(y) * p.stride[0];
+    const std::uint8_t* us = p.data[1] + static_cast<std::ptrdiff_t>(y / 2) * p.stride[1];
+    const std::uint8_t* vs = p.data[2] + static_cast<std::ptrdiff_t>(y / 2) * p.stride[2];
+    auto* out = reinterpret_cast<std::uint32_t*>(dst + static_cast<std::ptrdiff_t>(y - part.top()) * dstStride);
+    int x = left, n = width;
+    if (x & 1) {
+      PictureScaler::rgbRow(ys + x, us + x / 2, vs + x / 2, 1, fullRange, out);
+      ++x, --n, ++out;
+    }
+    if (n > 0) PictureScaler::rgbRow(ys + x, us + x / 2, vs + x / 2, n, fullRange, out);
+  }
+}
+}  // namespace
+
+void YuvImage::convert(const QRect& part, std::uint8_t* dst, int dstStride) const {
+  if (!planes_ || !dst) return;
+  const QRect r = part.intersected(QRect(QPoint(0, 0), size_));
+  if (r.isEmpty()) return;
+  // Clipping moves the first pixel written along with the part.
+  dst += static_cast<std::ptrdiff_t>(r.top() - part.top()) * dstStride + (r.left() - part.left()) * 4;
+  convertPart(*planes_, r, fullRange_, dst, dstStride);
+}
+
+QImage YuvImage::toImage() const {
+  if (!planes_ || size_.isEmpty()) return {};
+  QImage img(size_, QImage::Format_RGB32);
+  if (img.isNull()) return {};
+  convert(QRect(QPoint(0, 0), size_), img.bits(), img.bytesPerLine());
+  return img;
+}
+
+template <typename T>
+std::shared_ptr<T> PictureScaler::take(std::vector<std::shared_ptr<T>>& pool, const QSize& size) {
   // A buffer only the pool holds is free: no image made from it is alive.
-  for (auto& b : pool_)
+  for (auto& b : pool)
     if (b.use_count() == 1 && b->size == size) return b;
-  auto fresh = std::make_shared<Buffer>(size);
-  if (!fresh->data) return nullptr;
+  auto fresh = std::make_shared<T>(size);
+  if (!fresh->data[0]) return nullptr;
   made_.fetch_add(1, std::memory_order_relaxed);
-  auto spare = std::find_if(pool_.begin(), pool_.end(), [](const auto& b) { return b.use_count() == 1; });
-  if (spare != pool_.end())
+  auto spare = std::find_if(pool.begin(), pool.end(), [](const auto& b) { return b.use_count() == 1; });
+  if (spare != pool.end())
     *spare = fresh;
-  else if (pool_.size() < kPoolSize)
-    pool_.push_back(fresh);
+  else if (pool.size() < kPoolSize)
+    pool.push_back(fresh);
   else
-    pool_.front() = fresh;  // all in use: the oldest goes when its images do
+    pool.front() = fresh;  // all in use: the oldest goes when its images do
   return fresh;
 }
 
-QImage PictureScaler::scale(const AVFrame* f, const QRect& source, const QSize& target) {
-  if (!f || f->width <= 0 || f->height <= 0 || target.isEmpty()) return {};
-  const QRect src = shownArea(f->format, f->width, f->height, source);
+bool PictureScaler::cut(const AVFrame* f, const QRect& source, Cut& out) {
+  if (!f || f->width <= 0 || f->height <= 0) return false;
+  out.area = shownArea(f->format, f->width, f->height, source);
   const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(f->format));
-  if (!d) return {};
-  // The planes of the shown part, cut out of the frame's planes in place.
-  const std::uint8_t* planes[4] = {nullptr, nullptr, nullptr, nullptr};
-  int strides[4] = {0, 0, 0, 0};
+  if (!d) return false;
   for (int p = 0; p < 4 && f->data[p]; ++p) {
     int step = 0;
     bool chroma = false;
@@ -722,41 +739,66 @@ QImage PictureScaler::scale(const AVFrame* f, const QRect& source, const QSize& 
                  (d->flags & AV_PIX_FMT_FLAG_PLANAR);
       }
     if (step == 0) break;
-    const int x = chroma ? src.left() >> d->log2_chroma_w : src.left();
-    const int y = chroma ? src.top() >> d->log2_chroma_h : src.top();
-    planes[p] = f->data[p] + static_cast<std::ptrdiff_t>(y) * f->linesize[p] + static_cast<std::ptrdiff_t>(x) * step;
-    strides[p] = f->linesize[p];
+    const int x = chroma ? out.area.left() >> d->log2_chroma_w : out.area.left();
+    const int y = chroma ? out.area.top() >> d->log2_chroma_h : out.area.top();
+    out.planes[p] = f->data[p] + static_cast<std::ptrdiff_t>(y) * f->linesize[p] + static_cast<std::ptrdiff_t>(x) * step;
+    out.strides[p] = f->linesize[p];
   }
-  // A picture shrunk to half or less (a cell of a wall) takes the fast
-  // bilinear path: the full bilinear filter widens with the shrink factor and
-  // cost about three times as much per picture (a sixth of decoding a 1080p
-  // picture for a 4x4 wall cell), for a difference not seen at that size.
-  const bool shrinking = target.width() * 2 <= src.width() && target.height() * 2 <= src.height();
-  std::shared_ptr<Buffer> buf = takeBuffer(target);
+  return true;
+}
+
+namespace {
+// A picture shrunk to half or less (a cell of a wall) takes the fast bilinear
+// path: the full bilinear filter widens with the shrink factor and cost about
+// three times as much per picture (a sixth of decoding a 1080p picture for a
+// 4x4 wall cell), for a difference not seen at that size.
+bool shrinking(const QRect& source, const QSize& target) {
+  return target.width() * 2 <= source.width() && target.height() * 2 <= source.height();
+}
+// Full range by the format, as swscale takes it on the other road.
+bool fullRangeOf(int format) { return format == AV_PIX_FMT_YUVJ420P; }
+}  // namespace
+
+YuvImage PictureScaler::shrinkPlanar(const AVFrame* f, const QRect& source, const QSize& target) {
+  Cut c;
+  if (target.isEmpty() || !cut(f, source, c) || !shrinking(c.area, target) || !shrinkInTwoSteps(f->format))
+    return {};
+  std::shared_ptr<PlanarPicture> out = take(planarPool_, target);
+  if (!out || !shrinkPlanes(c.planes, c.strides, c.area.size(), target, *out)) return {};
+  return YuvImage(std::move(out), target, fullRangeOf(f->format));
+}
+
+QImage PictureScaler::scale(const AVFrame* f, const QRect& source, const QSize& target) {
+  Cut c;
+  if (target.isEmpty() || !cut(f, source, c)) return {};
+  std::shared_ptr<Buffer> buf = take(pool_, target);
   if (!buf) return {};
-  std::uint8_t* dst[4] = {buf->data, nullptr, nullptr, nullptr};
-  int dstStride[4] = {buf->stride, 0, 0, 0};
-  if (shrinking && shrinkInTwoSteps(f->format)) {
-    // Full range by the format, as swscale takes it on the other road.
-    const bool fullRange = f->format == AV_PIX_FMT_YUVJ420P;
+  if (shrinking(c.area, target) && shrinkInTwoSteps(f->format)) {
     // Shrinking within the picture's own format and converting the small
     // rows to RGB costs about two thirds of swscale doing both in one pass:
     // that road filters its chroma at the output's full resolution. Whole
     // quarters and halvings first cost a third of the bilinear shrink they
-    // replace; and each small row converted as soon as it is made, no small
-    // picture is written whole and read again.
-    if (!shrinkThenConvert(fullRange, planes, strides, src.size(), target, buf->data, buf->stride)) return {};
+    // replace.
+    if (!fits(small_, target)) small_ = std::make_unique<PlanarPicture>(target);
+    if (!small_->data[0]) {
+      small_.reset();
+      return {};
+    }
+    if (!shrinkPlanes(c.planes, c.strides, c.area.size(), target, *small_)) return {};
+    convertPart(*small_, QRect(QPoint(0, 0), target), fullRangeOf(f->format), buf->data[0], buf->stride);
   } else {
-    SwsContext* ctx = ctx_.get(src.width(), src.height(), f->format, target.width(), target.height(),
-                               AV_PIX_FMT_BGRA, shrinking ? SWS_FAST_BILINEAR : SWS_BILINEAR);
+    std::uint8_t* dst[4] = {buf->data[0], nullptr, nullptr, nullptr};
+    int dstStride[4] = {buf->stride, 0, 0, 0};
+    SwsContext* ctx = ctx_.get(c.area.width(), c.area.height(), f->format, target.width(), target.height(),
+                               AV_PIX_FMT_BGRA, shrinking(c.area, target) ? SWS_FAST_BILINEAR : SWS_BILINEAR);
     if (!ctx) return {};
-    sws_scale(ctx, planes, strides, 0, src.height(), dst, dstStride);
+    sws_scale(ctx, c.planes, c.strides, 0, c.area.height(), dst, dstStride);
   }
   // The image reads the buffer in place and keeps it alive while any copy of
   // it is.
   auto* keep = new std::shared_ptr<Buffer>(buf);
   return QImage(
-      buf->data, target.width(), target.height(), buf->stride, QImage::Format_RGB32,
+      buf->data[0], target.width(), target.height(), buf->stride, QImage::Format_RGB32,
       [](void* p) { delete static_cast<std::shared_ptr<Buffer>*>(p); }, keep);
 }
 

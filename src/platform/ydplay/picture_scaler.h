@@ -21,6 +21,51 @@ namespace ydplay {
 
 struct BlendTable;
 
+// A 4:2:0 picture in a buffer of its own: rows padded to 64 bytes and one
+// spare row per plane, for the converters' whole-block reads and writes.
+struct PlanarPicture {
+  QSize size;
+  std::uint8_t* data[4] = {nullptr, nullptr, nullptr, nullptr};
+  int stride[4] = {0, 0, 0, 0};
+  explicit PlanarPicture(const QSize& s);
+  ~PlanarPicture();
+  PlanarPicture(const PlanarPicture&) = delete;
+  PlanarPicture& operator=(const PlanarPicture&) = delete;
+
+ private:
+  std::uint8_t* base_ = nullptr;
+};
+
+// A picture shrunk within its 4:2:0 format to the size it is drawn at, made
+// RGB only where and when it is drawn: converted by the worker, each picture
+// of a wall was written once more as RGB and copied again into the window,
+// and the RGB pictures of sixteen cells crowded the decoders out of the cache.
+// Copies share the planes; the scaler writes them again only once every copy
+// is gone.
+class YuvImage {
+ public:
+  YuvImage() = default;
+  YuvImage(std::shared_ptr<const PlanarPicture> planes, const QSize& size, bool fullRange)
+      : planes_(std::move(planes)), size_(size), fullRange_(fullRange) {}
+  bool isNull() const { return !planes_; }
+  QSize size() const { return planes_ ? size_ : QSize(); }
+  bool fullRange() const { return fullRange_; }
+  const std::uint8_t* row(int plane, int y) const {
+    return planes_->data[plane] + static_cast<std::ptrdiff_t>(y) * planes_->stride[plane];
+  }
+  // The pixels of `part` (clipped to the picture) as RGB32 into `dst`, the
+  // place of part's top left pixel in rows `dstStride` bytes apart. Nothing
+  // outside the part is written.
+  void convert(const QRect& part, std::uint8_t* dst, int dstStride) const;
+  // The whole picture as an RGB32 image of its own.
+  QImage toImage() const;
+
+ private:
+  std::shared_ptr<const PlanarPicture> planes_;
+  QSize size_;
+  bool fullRange_ = false;
+};
+
 // A conversion context kept for as long as it is asked for with the same
 // sizes, formats and flags. sws_getCachedContext compares the request with
 // the flags the context ended up with, and swscale adds flags of its own (full
@@ -57,6 +102,11 @@ class PictureScaler {
   // shares a buffer of the scaler's; the buffer is written again only once every
   // copy of the image is gone. Null when the frame cannot be converted.
   QImage scale(const AVFrame* frame, const QRect& source, const QSize& target);
+  // The same picture before its conversion to RGB, where the shrink keeps
+  // the picture's own format (a 4:2:0 picture shrunk to half or less each
+  // way): its toImage() gives the bytes scale() gives. Null otherwise, or
+  // when the frame cannot be shrunk.
+  YuvImage shrinkPlanar(const AVFrame* frame, const QRect& source, const QSize& target);
 
   // The part of a w x h picture that `area` shows, aligned to whole chroma
   // samples of the pixel format so that the planes can be cut without copying.
@@ -71,8 +121,8 @@ class PictureScaler {
   // Frees the conversion context and the buffers (the worker's end).
   void reset();
 
-  // Picture buffers allocated so far (any thread): a steady stream at one
-  // size makes a few and then only reuses them.
+  // Picture buffers allocated so far, RGB and planar (any thread): a steady
+  // stream at one size makes a few and then only reuses them.
   std::size_t buffersMade() const { return made_.load(std::memory_order_relaxed); }
   // Conversion contexts made so far (the worker's thread): one per road and
   // size, not one per picture.
@@ -80,24 +130,28 @@ class PictureScaler {
 
  private:
   struct Buffer;
-  struct SmallPicture;
-  std::shared_ptr<Buffer> takeBuffer(const QSize& size);
+  struct Cut;
+  template <typename T>
+  std::shared_ptr<T> take(std::vector<std::shared_ptr<T>>& pool, const QSize& size);
   static bool shrinkInTwoSteps(int format);
-  static bool fits(const std::unique_ptr<SmallPicture>& p, const QSize& size);
-  bool shrinkThenConvert(bool fullRange, const std::uint8_t* const planes[4], const int strides[4],
-                         const QSize& source, const QSize& target, std::uint8_t* dst, int dstStride);
+  static bool fits(const std::unique_ptr<PlanarPicture>& p, const QSize& size);
+  static bool cut(const AVFrame* frame, const QRect& source, Cut& out);
+  // The source planes shrunk into `out` (at least target's size).
+  bool shrinkPlanes(const std::uint8_t* const planes[4], const int strides[4], const QSize& source,
+                    const QSize& target, PlanarPicture& out);
 
   ScaleContext ctx_;
   // The shrinking road of 4:2:0 pictures: whole quarters and halvings, the
   // last of them taken straight to the target size, then the small
   // picture's rows converted to RGB.
-  std::unique_ptr<SmallPicture> small_;
-  std::unique_ptr<SmallPicture> halves_[2];  // whole steps before the shrink
+  std::unique_ptr<PlanarPicture> small_;
+  std::unique_ptr<PlanarPicture> halves_[2];  // whole steps before the shrink
   // The last whole step taken straight to the target size: one reduced row
   // and where each output sample blends it.
   std::vector<std::uint8_t> row_;
   std::unique_ptr<BlendTable> blend_[2];  // luma, chroma
   std::vector<std::shared_ptr<Buffer>> pool_;
+  std::vector<std::shared_ptr<PlanarPicture>> planarPool_;  // pictures kept planar
   std::atomic<std::size_t> made_{0};
 };
 

@@ -1305,9 +1305,14 @@ void Player::showPicture(const AVFrame* f, const FrameHeader& h) {
     const QSize window = surfaceSize ? VideoSurface::unpack(surfaceSize->load()) : QSize();
     QImage picture = dewarp(f, h, window);
     const bool dewarped = !picture.isNull();
-    if (!dewarped)
-      picture = drawScaler_.scale(f, shown,
-                                  window.isEmpty() ? shown.size() : targetRect(window, shown.size(), proportion).size());
+    YuvImage planar;
+    if (!dewarped) {
+      const QSize size = window.isEmpty() ? shown.size() : targetRect(window, shown.size(), proportion).size();
+      // Shrunk within its own format, the picture is made RGB only as it is
+      // drawn, straight into the window.
+      planar = drawScaler_.shrinkPlanar(f, shown, size);
+      if (planar.isNull()) picture = drawScaler_.scale(f, shown, size);
+    }
     std::vector<OverlayOp> ops;
     if (drawn) {
       std::lock_guard<std::mutex> o(overlayMutex_);
@@ -1320,7 +1325,7 @@ void Player::showPicture(const AVFrame* f, const FrameHeader& h) {
     const int shownProportion = dewarped ? YDPLAY_PROPORTION_FULL : proportion;
     // One delivery when the mailbox fills; a picture the GUI thread has not
     // taken by the next one is replaced there.
-    if (mailbox->put({std::move(picture), shownSize, shownProportion, std::move(ops)}))
+    if (mailbox->put({std::move(picture), shownSize, shownProportion, std::move(ops), std::move(planar)}))
       deliverPicture(surface, mailbox);
   }
   if (!renderedSinceClear_) {

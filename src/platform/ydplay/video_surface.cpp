@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QPaintEngine>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
 #include <QTimer>
@@ -168,23 +170,64 @@ void deliverPicture(const QPointer<VideoSurface>& surface, const std::shared_ptr
 }
 
 void VideoSurface::presentWaiting() {
-  if (std::optional<PictureMailbox::Picture> p = mailbox_->take())
-    present(p->image, p->shown, p->proportion, std::move(p->overlays));
+  if (std::optional<PictureMailbox::Picture> p = mailbox_->take()) present(std::move(*p));
 }
 
-void VideoSurface::present(const QImage& image, const QSize& shown, int proportion,
-                           std::vector<OverlayOp> overlays) {
-  image_ = image;
-  shown_ = shown.isEmpty() ? image.size() : shown;
-  proportion_ = proportion;
-  overlays_ = std::move(overlays);
+void VideoSurface::present(PictureMailbox::Picture picture) {
+  planar_ = std::move(picture.planar);
+  image_ = planar_.isNull() ? std::move(picture.image) : QImage();
+  const QSize size = planar_.isNull() ? image_.size() : planar_.size();
+  shown_ = picture.shown.isEmpty() ? size : picture.shown;
+  proportion_ = picture.proportion;
+  overlays_ = std::move(picture.overlays);
   ++presented_;
   update();
 }
 
-void VideoSurface::paintEvent(QPaintEvent*) {
+const QImage& VideoSurface::image() const {
+  if (image_.isNull() && !planar_.isNull()) image_ = planar_.toImage();
+  return image_;
+}
+
+bool VideoSurface::paintDirect(QPainter& p, const QRect& target, const QRegion& region) {
+  // Only where the painter writes plain pixels into an image in memory, at
+  // whole-pixel offsets and full opacity: the window's buffer, as a widget
+  // is painted. Anything else (a scaled or high-density device, a picture,
+  // a printer) draws the picture as an image.
+  if (planar_.isNull() || planar_.size() != target.size() || p.opacity() < 1.0 || p.hasClipping() ||
+      p.compositionMode() != QPainter::CompositionMode_SourceOver)
+    return false;
+  QPaintEngine* engine = p.paintEngine();
+  if (!engine || engine->type() != QPaintEngine::Raster) return false;
+  QPaintDevice* device = engine->paintDevice();
+  if (!device || device->devType() != QInternal::Image) return false;
+  auto* buffer = static_cast<QImage*>(device);
+  if ((buffer->format() != QImage::Format_RGB32 && buffer->format() != QImage::Format_ARGB32_Premultiplied) ||
+      buffer->devicePixelRatio() != 1.0)
+    return false;
+  const QTransform t = p.deviceTransform();
+  if (t.type() > QTransform::TxTranslate) return false;
+  const QPoint offset(qRound(t.dx()), qRound(t.dy()));
+  if (QPointF(offset) != QPointF(t.dx(), t.dy())) return false;
+  // What may be written: the part of the picture inside the region asked to
+  // be painted and the engine's system clip (in the buffer's pixels; empty
+  // when none is set), which leaves out what other widgets cover.
+  QRegion allowed = QRegion(target.translated(offset)).intersected(region.translated(offset));
+  const QRegion system = engine->systemClip();
+  allowed = allowed.intersected(system.isEmpty() ? QRegion(buffer->rect()) : system.intersected(buffer->rect()));
+  // The buffer is written in place: bits() would copy a buffer shared with
+  // anyone else, and the engine paints into the same memory.
+  auto* bits = const_cast<std::uint8_t*>(buffer->constBits());
+  const int stride = buffer->bytesPerLine();
+  const QPoint origin = target.topLeft() + offset;
+  for (const QRect& r : allowed)
+    planar_.convert(r.translated(-origin), bits + static_cast<std::ptrdiff_t>(r.top()) * stride + r.left() * 4, stride);
+  return true;
+}
+
+void VideoSurface::paintEvent(QPaintEvent* event) {
   QPainter p(this);
-  if (image_.isNull()) {
+  if (image_.isNull() && planar_.isNull()) {
     p.fillRect(rect(), Qt::black);
     return;
   }
@@ -192,12 +235,19 @@ void VideoSurface::paintEvent(QPaintEvent*) {
   // Black only where the picture does not cover (the bars of a kept
   // proportion): filling the whole cell first doubled the pixels written.
   for (const QRect& bar : QRegion(rect()).subtracted(QRegion(target))) p.fillRect(bar, Qt::black);
-  // Converted at the size it is drawn at, the picture is only copied; after a
-  // resize it is scaled until the next picture comes at the new size.
-  if (image_.size() == target.size())
-    p.drawImage(target.topLeft(), image_);
-  else
-    p.drawImage(target, image_);
+  // Converted at the size it is drawn at, the picture is only copied (a
+  // planar one converted straight into the window); after a resize it is
+  // scaled until the next picture comes at the new size.
+  if (paintDirect(p, target, event->region())) {
+    ++directPaints_;
+  } else {
+    const QImage& img = image();
+    if (img.size() == target.size())
+      p.drawImage(target.topLeft(), img);
+    else
+      p.drawImage(target, img);
+    ++imagePaints_;
+  }
   const double W = width(), H = height();
   p.setRenderHint(QPainter::Antialiasing);
   for (const OverlayOp& op : overlays_) {

@@ -16,6 +16,10 @@
 #include <optional>
 #include <vector>
 
+#include "picture_scaler.h"
+
+class QPainter;
+
 namespace ydplay {
 
 // One overlay drawn over a frame; coordinates are fractions of the surface.
@@ -48,6 +52,8 @@ class PictureMailbox {
     QSize shown;
     int proportion = 0;
     std::vector<OverlayOp> overlays;
+    // Instead of `image`: the picture still planar, made RGB as it is drawn.
+    YuvImage planar;
   };
   // Any thread. True when the box was empty: the caller arranges for one
   // take() on the GUI thread. False when a waiting picture was replaced.
@@ -80,13 +86,17 @@ void deliverPicture(const QPointer<VideoSurface>& surface, const std::shared_ptr
 class VideoSurface : public QWidget {
  public:
   explicit VideoSurface(QWidget* parent);
-  // GUI thread: the next picture and its presentation. `image` is the shown
-  // part of the picture, already converted to the size it is drawn at (any
-  // other size is scaled); `shown` is that part's size in picture pixels, which
-  // the proportion follows.
-  void present(const QImage& image, const QSize& shown, int proportion,
-               std::vector<OverlayOp> overlays);
-  const QImage& image() const { return image_; }
+  // GUI thread: the next picture and its presentation. The picture (`image`,
+  // or `planar` when set) is the shown part, already at the size it is drawn
+  // at (any other size is scaled); `shown` is that part's size in picture
+  // pixels, which the proportion follows.
+  void present(PictureMailbox::Picture picture);
+  // The picture shown, as RGB (a planar one converted on the first call).
+  const QImage& image() const;
+  // Paints that wrote a planar picture straight into the window's buffer,
+  // and those that drew it as an image.
+  int directPaints() const { return directPaints_; }
+  int imagePaints() const { return imagePaints_; }
   const QSize& shownSize() const { return shown_; }
   int presented() const { return presented_; }
 
@@ -113,13 +123,17 @@ class VideoSurface : public QWidget {
 
  private:
   void storeSize();
+  bool paintDirect(QPainter& painter, const QRect& target, const QRegion& region);
 
   SizeCell size_ = std::make_shared<std::atomic<std::uint64_t>>(0);
   std::shared_ptr<PictureMailbox> mailbox_ = std::make_shared<PictureMailbox>();
-  QImage image_;
+  mutable QImage image_;
+  YuvImage planar_;
   QSize shown_;
   int proportion_ = 0;
   int presented_ = 0;
+  int directPaints_ = 0;
+  int imagePaints_ = 0;
   std::vector<OverlayOp> overlays_;
 };
 

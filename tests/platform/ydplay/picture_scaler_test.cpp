@@ -710,3 +710,102 @@ TEST(PictureScaler, TheSmallestCellsEndTheirShrinkWithThePicturesColour) {
         for (int x = 0; x < img.width(); ++x) EXPECT_LE(worstChannel(img.pixel(x, y), want), 1) << x << "," << y;
     }
 }
+
+// A wall's cells keep their shrunk pictures planar and make them RGB only as
+// they are drawn: what is drawn must be, to the byte, what the RGB road gives,
+// on every way a shrink can end (a quarter landing on the cell, the rest after
+// a quarter or a halving, a part of the picture, full range) and nothing is
+// kept planar that the RGB road would not shrink within its format.
+TEST(PictureScaler, APlanarShrinkDrawsTheBytesOfTheRgbOne) {
+  const struct Case {
+    AVPixelFormat format;
+    QSize source;
+    QRect area;
+    QSize target;
+    bool planar;
+  } cases[] = {
+      {AV_PIX_FMT_YUV420P, {1920, 1080}, {}, {480, 270}, true},   // a quarter lands on the cell
+      {AV_PIX_FMT_YUV420P, {1920, 1080}, {}, {477, 247}, true},   // a quarter, then the rest
+      {AV_PIX_FMT_YUV420P, {1920, 1080}, {}, {120, 67}, true},    // a quarter, a halving, the rest
+      {AV_PIX_FMT_YUV420P, {640, 360}, {}, {237, 133}, true},     // a halving, then the rest
+      {AV_PIX_FMT_YUVJ420P, {1920, 1080}, {}, {473, 251}, true},  // full range
+      {AV_PIX_FMT_YUV420P, {1920, 1080}, {QPoint(37, 11), QSize(1290, 720)}, {301, 167}, true},
+      {AV_PIX_FMT_YUV420P, {64, 32}, {}, {1, 1}, true},
+      {AV_PIX_FMT_YUV420P, {1920, 1080}, {}, {1000, 540}, false},  // shrunk by less than half one way
+      {AV_PIX_FMT_YUV422P, {1920, 1080}, {}, {480, 270}, false},   // not 4:2:0
+      {AV_PIX_FMT_YUV420P, {1920, 1080}, {}, {0, 0}, false},
+  };
+  unsigned seed = 311;
+  for (const Case& c : cases) {
+    AVFrame* f = noiseFrame(c.source.width(), c.source.height(), seed++);
+    ASSERT_NE(f, nullptr);
+    f->format = c.format;  // the planes of 4:2:2 are larger: the noise fills only its first half
+    ydplay::PictureScaler scaler;
+    const ydplay::YuvImage planar = scaler.shrinkPlanar(f, c.area, c.target);
+    EXPECT_EQ(!planar.isNull(), c.planar) << c.target.width() << "x" << c.target.height() << " format " << c.format;
+    if (c.planar && !planar.isNull()) {
+      EXPECT_EQ(planar.size(), c.target);
+      EXPECT_EQ(planar.fullRange(), c.format == AV_PIX_FMT_YUVJ420P);
+      ydplay::PictureScaler rgb;
+      EXPECT_TRUE(sameBytes(planar.toImage(), rgb.scale(f, c.area, c.target).copy()))
+          << c.source.width() << "x" << c.source.height() << " to " << c.target.width() << "x" << c.target.height();
+    }
+    av_frame_free(&f);
+  }
+  EXPECT_TRUE(ydplay::PictureScaler().shrinkPlanar(nullptr, QRect(), QSize(4, 4)).isNull());
+}
+
+// The window asks for the parts it repaints, at any place, and the other
+// widgets' pixels around them must stay as they are: each part written, to
+// the byte, as the whole picture's conversion has it, and not one pixel
+// outside it. Parts start on odd columns (whose pixel shares its chroma with
+// the one to its left), are one pixel wide, and run off the picture.
+TEST(YuvImage, APartIsConvertedIntoItsPlaceAndNothingAroundIt) {
+  AVFrame* f = noiseFrame(300, 170, 5);
+  ASSERT_NE(f, nullptr);
+  ydplay::PictureScaler scaler;
+  const ydplay::YuvImage planar = scaler.shrinkPlanar(f, QRect(), QSize(75, 43));
+  ASSERT_FALSE(planar.isNull());
+  const QImage whole = planar.toImage();
+  const QRect parts[] = {
+      {0, 0, 75, 43}, {5, 3, 40, 4},   {6, 3, 40, 4}, {7, 0, 1, 43}, {8, 9, 1, 1},
+      {70, 40, 20, 20}, {-3, -2, 9, 7}, {75, 0, 5, 5}, {33, 1, 33, 41},
+  };
+  constexpr QRgb kGuard = 0x12345678;
+  for (const QRect& part : parts) {
+    // A buffer with room around the picture's place, all guard.
+    QImage buffer(120, 80, QImage::Format_ARGB32_Premultiplied);
+    buffer.fill(kGuard);
+    const QPoint at(20, 15);  // where the part's top left pixel goes
+    planar.convert(part, buffer.bits() + at.y() * buffer.bytesPerLine() + at.x() * 4, buffer.bytesPerLine());
+    const QRect written = part.intersected(whole.rect());
+    int wrong = 0;
+    for (int y = 0; y < buffer.height(); ++y)
+      for (int x = 0; x < buffer.width(); ++x) {
+        const QPoint in = QPoint(x, y) - at + part.topLeft();  // the picture's pixel placed here
+        const QRgb want = written.contains(in) ? whole.pixel(in) : kGuard;
+        if (buffer.pixel(x, y) != want) ++wrong;
+      }
+    EXPECT_EQ(wrong, 0) << part.x() << "," << part.y() << " " << part.width() << "x" << part.height();
+  }
+  av_frame_free(&f);
+}
+
+// A planar picture the window still shows is not written over by the next
+// ones, and the few buffers are reused once it is let go.
+TEST(PictureScaler, PlanarPicturesHeldByTheWindowAreLeftAsTheyAre) {
+  AVFrame* a = noiseFrame(640, 360, 21);
+  AVFrame* b = noiseFrame(640, 360, 22);
+  ASSERT_TRUE(a && b);
+  ydplay::PictureScaler scaler;
+  const ydplay::YuvImage held = scaler.shrinkPlanar(a, QRect(), QSize(150, 80));
+  ASSERT_FALSE(held.isNull());
+  const QImage before = held.toImage();
+  for (int i = 0; i < 10; ++i) ASSERT_FALSE(scaler.shrinkPlanar(b, QRect(), QSize(150, 80)).isNull());
+  EXPECT_TRUE(sameBytes(held.toImage(), before));
+  EXPECT_FALSE(sameBytes(scaler.shrinkPlanar(b, QRect(), QSize(150, 80)).toImage(), before));
+  // One held, one made at a time: two buffers, however many pictures.
+  EXPECT_EQ(scaler.buffersMade(), 2u);
+  av_frame_free(&a);
+  av_frame_free(&b);
+}

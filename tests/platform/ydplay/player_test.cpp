@@ -1306,10 +1306,10 @@ TEST(VideoSurface, MailboxKeepsTheLatestPictureAndLetsReplacedOnesGoAtOnce) {
         reinterpret_cast<uchar*>(pixels[i]), 2, 2, QImage::Format_RGB32, [](void* n) { ++*static_cast<int*>(n); },
         &released[i]);
   };
-  EXPECT_TRUE(box.put({picture(0), QSize(2, 2), 0, {}}));  // empty: one delivery is due
-  EXPECT_FALSE(box.put({picture(1), QSize(4, 4), 1, {}}));  // waiting: replaced, no second delivery
+  EXPECT_TRUE(box.put({picture(0), QSize(2, 2), 0, {}, {}}));  // empty: one delivery is due
+  EXPECT_FALSE(box.put({picture(1), QSize(4, 4), 1, {}, {}}));  // waiting: replaced, no second delivery
   EXPECT_EQ(released[0], 1);
-  EXPECT_FALSE(box.put({picture(2), QSize(6, 6), 2, {}}));
+  EXPECT_FALSE(box.put({picture(2), QSize(6, 6), 2, {}, {}}));
   EXPECT_EQ(released[1], 1);
   EXPECT_EQ(box.received(), 3);
   EXPECT_EQ(box.replaced(), 2);
@@ -1324,7 +1324,7 @@ TEST(VideoSurface, MailboxKeepsTheLatestPictureAndLetsReplacedOnesGoAtOnce) {
   taken.reset();
   EXPECT_EQ(released[2], 1);
   // Emptied, the next picture is due for a delivery again.
-  EXPECT_TRUE(box.put({picture(0), QSize(2, 2), 0, {}}));
+  EXPECT_TRUE(box.put({picture(0), QSize(2, 2), 0, {}, {}}));
 }
 
 TEST(Player, DrawsIntoTheWindowWithOverlays) {
@@ -1526,7 +1526,7 @@ TEST(Player, PicturesComingWhileTheGuiThreadPresentsWaitForItsTickNotAWake) {
     surfaces.push_back(new ydplay::VideoSurface(cells.back().get()));
   }
   const auto give = [&](ydplay::VideoSurface* s) {
-    if (s->mailbox()->put({picture, picture.size(), 0, {}})) ydplay::deliverPicture(s, s->mailbox());
+    if (s->mailbox()->put({picture, picture.size(), 0, {}, {}})) ydplay::deliverPicture(s, s->mailbox());
   };
   // Events and ticks for a while: the GUI thread quiet for several ticks.
   const auto quiet = [] {
