@@ -708,8 +708,13 @@ QImage YuvImage::toImage() const {
 template <typename T>
 std::shared_ptr<T> PictureScaler::take(std::vector<std::shared_ptr<T>>& pool, const QSize& size) {
   // A buffer only the pool holds is free: no image made from it is alive.
+  // The count is read without ordering; the fence orders the last holder's
+  // reads (on the GUI thread) before this thread writes the buffer again.
   for (auto& b : pool)
-    if (b.use_count() == 1 && b->size == size) return b;
+    if (b.use_count() == 1 && b->size == size) {
+      std::atomic_thread_fence(std::memory_order_acquire);
+      return b;
+    }
   auto fresh = std::make_shared<T>(size);
   if (!fresh->data[0]) return nullptr;
   made_.fetch_add(1, std::memory_order_relaxed);

@@ -67,6 +67,13 @@ struct Window {
     PatternFrame frame(size.width() * 3, size.height() * 3, seed);
     return scaler.shrinkPlanar(frame.f, QRect(), size);
   }
+  // A picture filling the whole surface, presented.
+  ydplay::YuvImage presentWhole(int seed) {
+    const QSize shown = surface->size();
+    const ydplay::YuvImage planar = picture(seed, shown, 0);
+    present(planar, shown, 0);
+    return planar;
+  }
   void present(const ydplay::YuvImage& planar, const QSize& shown, int proportion) {
     ydplay::PictureMailbox::Picture p;
     p.shown = shown;
@@ -142,10 +149,8 @@ TEST(VideoSurface, APlanarPictureIsWrittenIntoTheWindowAroundWhatCoversIt) {
 TEST(VideoSurface, APartialPaintWritesOnlyItsPart) {
   Window w(false);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.top));
-  const QSize shown(240, 160);
-  const ydplay::YuvImage pic = w.picture(2, shown, 0);
+  const ydplay::YuvImage pic = w.presentWhole(2);
   ASSERT_FALSE(pic.isNull());
-  w.present(pic, shown, 0);
   const QImage whole = pic.toImage();
   const QRegion parts[] = {
       QRegion(31, 17, 61, 43),                                    // odd places and sizes
@@ -176,10 +181,8 @@ TEST(VideoSurface, APartialPaintWritesOnlyItsPart) {
 TEST(VideoSurface, OtherDevicesDrawThePlanarPictureAsAnImage) {
   Window w(false);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.top));
-  const QSize shown(240, 160);
-  const ydplay::YuvImage pic = w.picture(3, shown, 0);
+  const ydplay::YuvImage pic = w.presentWhole(3);
   ASSERT_FALSE(pic.isNull());
-  w.present(pic, shown, 0);
   const QImage grabbed = w.cell->grab().toImage();
   EXPECT_EQ(differing(grabbed, QPoint(0, 0), pic.toImage()), 0);
   const int direct = w.surface->directPaints(), drawn = w.surface->imagePaints();
