@@ -595,7 +595,7 @@ bool PictureScaler::shrinkInTwoSteps(int format) {
   return format == AV_PIX_FMT_YUV420P || format == AV_PIX_FMT_YUVJ420P;
 }
 
-bool PictureScaler::fits(const std::unique_ptr<PlanarPicture>& p, const QSize& size) {
+bool PictureScaler::fits(const PlanarPicture* p, const QSize& size) {
   return p && p->data[0] && p->size.width() >= size.width() && p->size.height() >= size.height();
 }
 
@@ -608,7 +608,7 @@ bool PictureScaler::shrinkPlanes(const std::uint8_t* const planes[4], const int 
   // cell needs nothing else; in a smaller one the last whole step goes
   // straight to the cell's size. The two work pictures take turns; the first
   // is the largest. The step that lands on the target writes the result.
-  if (!result.data[0] || result.size.width() < target.width() || result.size.height() < target.height()) return false;
+  if (!fits(&result, target)) return false;
   const std::uint8_t* in[4] = {planes[0], planes[1], planes[2], nullptr};
   int inStride[4] = {strides[0], strides[1], strides[2], 0};
   QSize size = source;
@@ -647,7 +647,7 @@ bool PictureScaler::shrinkPlanes(const std::uint8_t* const planes[4], const int 
     PlanarPicture* out = &result;
     if (next != target) {
       std::unique_ptr<PlanarPicture>& work = halves_[step % 2];
-      if (!fits(work, next)) work = std::make_unique<PlanarPicture>(next);
+      if (!fits(work.get(), next)) work = std::make_unique<PlanarPicture>(next);
       if (!work->data[0]) {
         work.reset();
         return false;
@@ -784,7 +784,7 @@ QImage PictureScaler::scale(const AVFrame* f, const QRect& source, const QSize& 
     // that road filters its chroma at the output's full resolution. Whole
     // quarters and halvings first cost a third of the bilinear shrink they
     // replace.
-    if (!fits(small_, target)) small_ = std::make_unique<PlanarPicture>(target);
+    if (!fits(small_.get(), target)) small_ = std::make_unique<PlanarPicture>(target);
     if (!small_->data[0]) {
       small_.reset();
       return {};

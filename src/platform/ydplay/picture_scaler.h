@@ -50,9 +50,6 @@ class YuvImage {
   bool isNull() const { return !planes_; }
   QSize size() const { return planes_ ? size_ : QSize(); }
   bool fullRange() const { return fullRange_; }
-  const std::uint8_t* row(int plane, int y) const {
-    return planes_->data[plane] + static_cast<std::ptrdiff_t>(y) * planes_->stride[plane];
-  }
   // The pixels of `part` (clipped to the picture) as RGB32 into `dst`, the
   // place of part's top left pixel in rows `dstStride` bytes apart. Nothing
   // outside the part is written.
@@ -134,7 +131,7 @@ class PictureScaler {
   template <typename T>
   std::shared_ptr<T> take(std::vector<std::shared_ptr<T>>& pool, const QSize& size);
   static bool shrinkInTwoSteps(int format);
-  static bool fits(const std::unique_ptr<PlanarPicture>& p, const QSize& size);
+  static bool fits(const PlanarPicture* p, const QSize& size);
   static bool cut(const AVFrame* frame, const QRect& source, Cut& out);
   // The source planes shrunk into `out` (at least target's size).
   bool shrinkPlanes(const std::uint8_t* const planes[4], const int strides[4], const QSize& source,
