@@ -90,6 +90,14 @@ bool VideoDecoder::open(VideoCodec codec) {
   }
   ctx_->thread_count = 1;
   ctx_->flags2 |= AV_CODEC_FLAG2_SHOW_ALL;
+  if (id == AV_CODEC_ID_H264) {
+    // The decoder reports each band of rows once deblocking is done with it.
+    ctx_->opaque = this;
+    ctx_->draw_horiz_band = [](AVCodecContext* c, const AVFrame* src, int*, int y, int, int height) {
+      auto* self = static_cast<VideoDecoder*>(c->opaque);
+      if (self && self->band_) self->band_(self->bandUser_, src, y, height);
+    };
+  }
   if (avcodec_open2(ctx_, dec, nullptr) < 0) {
     close();
     return false;
@@ -97,6 +105,8 @@ bool VideoDecoder::open(VideoCodec codec) {
   codec_ = codec;
   return true;
 }
+
+bool VideoDecoder::reorders() const { return !ctx_ || ctx_->has_b_frames > 0; }
 
 void VideoDecoder::flush() {
   if (ctx_) avcodec_flush_buffers(ctx_);

@@ -26,6 +26,16 @@ class VideoDecoder {
   void close();
   void flush();
   VideoCodec codec() const { return codec_; }
+  // Told of each band of rows [y, y + height) of a picture that the decoder
+  // has finished while it decodes the rest (H.264): those rows are final and
+  // may be read at once, on the decoding thread. Null for none.
+  using BandCallback = void (*)(void* user, const AVFrame* picture, int y, int height);
+  void setBandCallback(BandCallback callback, void* user) {
+    band_ = callback;
+    bandUser_ = user;
+  }
+  // Whether pictures may come out in an order other than their decoding one.
+  bool reorders() const;
   // Decodes one access unit; calls onFrame for every picture it yields.
   // Returns false when the decoder refused the data.
   bool decode(const std::uint8_t* data, std::size_t size, std::int64_t pts,
@@ -38,6 +48,8 @@ class VideoDecoder {
   AVBufferPool* packetPool_ = nullptr;  // the packets' padded copies
   std::size_t packetPoolSize_ = 0;
   VideoCodec codec_ = VideoCodec::Unknown;
+  BandCallback band_ = nullptr;
+  void* bandUser_ = nullptr;
 };
 
 struct PcmBlock {

@@ -9,6 +9,8 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
+#include <climits>
+#include <optional>
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -269,17 +271,6 @@ void quarterRowBest(const std::uint8_t* r0, const std::uint8_t* r1, const std::u
   quarterRow(r0, r1, next0, next1, sw, d);
 }
 
-// A sw x sh plane shrunk into a (sw+3)/4 x (sh+3)/4 one.
-void quarterPlane(const std::uint8_t* src, int srcStride, int sw, int sh, std::uint8_t* dst, int dstStride) {
-  const int dh = (sh + 3) / 4;
-  const auto row = [&](int y) { return src + static_cast<std::ptrdiff_t>(std::min(y, sh - 1)) * srcStride; };
-  for (int y = 0; y < dh; ++y) {
-    const bool last = y + 1 == dh;
-    quarterRowBest(row(4 * y + 1), row(4 * y + 2), last ? nullptr : row(4 * y + 5), last ? nullptr : row(4 * y + 6),
-                   sw, dst + static_cast<std::ptrdiff_t>(y) * dstStride);
-  }
-}
-
 void blendRowPlain(const std::uint8_t* __restrict a, const BlendTable& t, int from, int tw, std::uint8_t* __restrict d) {
   for (int x = from; x < tw; ++x) {
     const int l = a[t.at[x]], r = a[t.at[x] + 1];
@@ -353,6 +344,8 @@ void blendRow(const std::uint8_t* a, const BlendTable& t, int tw, std::uint8_t* 
   blendRowPlain(a, t, 0, tw, d);
 }
 
+}  // namespace
+
 // One plane of a shrink's last whole step (a quarter, by 4, or a halving, by
 // 2) and the small rest after it, a row of the tw x th result at a time: each
 // output row is the step's reduction of the two source rows nearest its
@@ -372,6 +365,9 @@ class StepRows {
     if (scratch_.size() < static_cast<std::size_t>(n_) + 16) scratch_.assign(static_cast<std::size_t>(n_) + 16, 0);
     table_.ensure(n_, tw_, sw_, by_);
   }
+
+  // The last source row that output row y reads.
+  int lastRowRead(int y) const { return std::min(rowAt(y) + 1, sh_ - 1); }
 
   // Output row y into `out` (tw samples, with room for whole blocks past them).
   void row(int y, std::uint8_t* out) const {
@@ -401,6 +397,102 @@ class StepRows {
   std::vector<std::uint8_t>& scratch_;
   BlendTable& table_;
 };
+
+// The first whole step of a 4:2:0 shrink, made a row at a time: either the
+// last step as well, straight to the target through StepRows, or a whole
+// quarter or halving into the picture that the steps after it start from.
+// Row by row, so that a picture can be shrunk as its decoder finishes rows.
+class FirstStep {
+ public:
+  // Plans the step from a `source`-sized picture towards `target`; false when
+  // whole steps do not lead there. `out` takes the step's result (the target
+  // itself when the step lands on it). The planes and the work buffers stay
+  // the caller's until the step is made.
+  bool plan(const std::uint8_t* const planes[4], const int strides[4], const QSize& source, const QSize& target,
+            std::vector<std::uint8_t>& scratch, BlendTable& lumaTable, BlendTable& chromaTable) {
+    planes_ = 0;
+    if (source == target) return false;
+    const auto atLeastTarget = [&](const QSize& s) { return s.width() >= target.width() && s.height() >= target.height(); };
+    by_ = atLeastTarget(shrunk(source, 4)) ? 4 : 2;
+    next_ = shrunk(source, by_);
+    if (!atLeastTarget(next_)) return false;
+    direct_ = next_ != target && !atLeastTarget(shrunk(next_, 2));
+    const QSize chroma = shrunk(source, 2), targetChroma = shrunk(target, 2);
+    for (int p = 0; p < 3; ++p) {
+      Plane& pl = plane_[p];
+      pl.src = planes[p];
+      pl.stride = strides[p];
+      const QSize in = p ? chroma : source;
+      pl.sw = in.width();
+      pl.sh = in.height();
+      pl.done = 0;
+      pl.step.reset();
+      if (direct_) {
+        const QSize out = p ? targetChroma : target;
+        pl.rows = out.height();
+        pl.step.emplace(by_, pl.src, pl.stride, pl.sw, pl.sh, out.width(), out.height(), scratch,
+                        p ? chromaTable : lumaTable);
+      } else {
+        pl.rows = shrunk(in, by_).height();
+      }
+    }
+    planes_ = 3;
+    return true;
+  }
+  // The size the step leaves, and whether it is the target.
+  QSize next(const QSize& target) const { return direct_ ? target : next_; }
+  bool landed(const QSize& target) const { return direct_ || next_ == target; }
+  void setOutput(PlanarPicture* out) { out_ = out; }
+  // Makes every row not made yet that reads only rows of the source above
+  // `lumaRows` (luma) and `chromaRows` (chroma).
+  void rowsUpTo(int lumaRows, int chromaRows) {
+    for (int p = 0; p < planes_; ++p) {
+      Plane& pl = plane_[p];
+      const int ready = p ? chromaRows : lumaRows;
+      for (; pl.done < pl.rows && lastRowRead(pl, pl.done) < ready; ++pl.done) makeRow(p, pl.done);
+    }
+  }
+  bool complete() const {
+    for (int p = 0; p < planes_; ++p)
+      if (plane_[p].done < plane_[p].rows) return false;
+    return planes_ == 3;
+  }
+  static QSize shrunk(const QSize& s, int by) { return QSize((s.width() + by - 1) / by, (s.height() + by - 1) / by); }
+
+ private:
+  struct Plane {
+    const std::uint8_t* src = nullptr;
+    int stride = 0, sw = 0, sh = 0, rows = 0, done = 0;
+    std::optional<StepRows> step;
+  };
+  int lastRowRead(const Plane& pl, int y) const {
+    if (pl.step) return pl.step->lastRowRead(y);
+    return std::min(by_ == 4 ? 4 * y + 2 : 2 * y + 1, pl.sh - 1);
+  }
+  // The rows of quarterPlane and halvePlane.
+  void makeRow(int p, int y) {
+    const Plane& pl = plane_[p];
+    std::uint8_t* dst = out_->data[p] + static_cast<std::ptrdiff_t>(y) * out_->stride[p];
+    if (pl.step) return pl.step->row(y, dst);
+    const auto line = [&](int r) { return pl.src + static_cast<std::ptrdiff_t>(std::min(r, pl.sh - 1)) * pl.stride; };
+    if (by_ == 4) {
+      const bool last = y + 1 == pl.rows;
+      quarterRowBest(line(4 * y + 1), line(4 * y + 2), last ? nullptr : line(4 * y + 5), last ? nullptr : line(4 * y + 6),
+                     pl.sw, dst);
+    } else {
+      halveRow(line(2 * y), line(2 * y + 1), pl.sw, dst);
+    }
+  }
+
+  int by_ = 2;
+  bool direct_ = false;
+  QSize next_;
+  int planes_ = 0;
+  Plane plane_[3];
+  PlanarPicture* out_ = nullptr;
+};
+
+namespace {
 
 // BT.601 in 16-bit fixed point: luma scaled by 2^14, chroma by 2^13, so that
 // a rounding high multiply of Y << 7 or (C - 128) << 8 gives each term in
@@ -565,10 +657,31 @@ void ScaleContext::reset() {
   ctx_ = nullptr;
 }
 
+// A picture being shrunk as it is decoded.
+struct PictureScaler::Bands {
+  QRect source;
+  QSize target;  // empty: nothing asked for
+  // The picture begun: its planes as the decoder's frame gives them, and the
+  // size and format the frame it comes out as must have.
+  bool begun = false;
+  const std::uint8_t* planes[3] = {nullptr, nullptr, nullptr};
+  int strides[3] = {0, 0, 0};
+  int width = 0, height = 0, format = -1;
+  QRect area;    // the part shrunk
+  int rows = 0;  // rows of the picture final so far
+  std::shared_ptr<PlanarPicture> out;
+  FirstStep first;
+  void drop() {
+    begun = false;
+    out.reset();
+  }
+};
+
 PictureScaler::PictureScaler() = default;
 PictureScaler::~PictureScaler() { reset(); }
 
 void PictureScaler::reset() {
+  bands_.reset();
   ctx_.reset();
   small_.reset();
   for (auto& h : halves_) h.reset();
@@ -599,8 +712,8 @@ bool PictureScaler::fits(const PlanarPicture* p, const QSize& size) {
   return p && p->data[0] && p->size.width() >= size.width() && p->size.height() >= size.height();
 }
 
-bool PictureScaler::shrinkPlanes(const std::uint8_t* const planes[4], const int strides[4], const QSize& source,
-                                 const QSize& target, PlanarPicture& result) {
+bool PictureScaler::startShrink(const std::uint8_t* const planes[4], const int strides[4], const QSize& source,
+                                const QSize& target, PlanarPicture& result, FirstStep& first) {
   // First whole steps while the picture stays at least the target's size: a
   // quarter (a bilinear sample at the centre of each 4x4 box, which reads
   // half the rows of the decoded picture, the part of the cost that grows
@@ -609,37 +722,52 @@ bool PictureScaler::shrinkPlanes(const std::uint8_t* const planes[4], const int 
   // straight to the cell's size. The two work pictures take turns; the first
   // is the largest. The step that lands on the target writes the result.
   if (!fits(&result, target)) return false;
-  const std::uint8_t* in[4] = {planes[0], planes[1], planes[2], nullptr};
-  int inStride[4] = {strides[0], strides[1], strides[2], 0};
-  QSize size = source;
-  const auto shrunk = [](const QSize& s, int by) { return QSize((s.width() + by - 1) / by, (s.height() + by - 1) / by); };
+  for (auto& table : blend_)
+    if (!table) table = std::make_unique<BlendTable>();
+  if (!first.plan(planes, strides, source, target, row_, *blend_[0], *blend_[1])) return false;
+  PlanarPicture* out = &result;
+  if (!first.landed(target)) {
+    std::unique_ptr<PlanarPicture>& work = halves_[0];
+    const QSize next = first.next(target);
+    if (!fits(work.get(), next)) work = std::make_unique<PlanarPicture>(next);
+    if (!work->data[0]) {
+      work.reset();
+      return false;
+    }
+    out = work.get();
+  }
+  first.setOutput(out);
+  return true;
+}
+
+bool PictureScaler::endShrink(const FirstStep& first, const QSize& target, PlanarPicture& result) {
+  if (!first.complete()) return false;
+  if (first.landed(target)) return true;
   const auto atLeastTarget = [&](const QSize& s) { return s.width() >= target.width() && s.height() >= target.height(); };
-  for (int step = 0;; ++step) {
-    // Landed on the target: a side of one pixel halves to one pixel again,
-    // so a 1 x 1 cell would otherwise take whole steps for ever.
-    if (size == target) return step > 0;
-    const int by = step == 0 && atLeastTarget(shrunk(size, 4)) ? 4 : 2;
-    const QSize next = shrunk(size, by);
-    // The loop leaves no other way to fall short of the target; a picture
+  const std::uint8_t* in[3] = {halves_[0]->data[0], halves_[0]->data[1], halves_[0]->data[2]};
+  int inStride[3] = {halves_[0]->stride[0], halves_[0]->stride[1], halves_[0]->stride[2]};
+  QSize size = first.next(target);
+  for (int step = 1;; ++step) {
+    if (size == target) return true;
+    const QSize next = FirstStep::shrunk(size, 2);
+    // The steps leave no other way to fall short of the target; a picture
     // that did would be drawn at the wrong size.
     if (!atLeastTarget(next)) return false;
-    if (next != target && !atLeastTarget(shrunk(next, 2))) {
+    const QSize chroma = FirstStep::shrunk(size, 2);
+    if (next != target && !atLeastTarget(FirstStep::shrunk(next, 2))) {
       // The last whole step and the rest after it, a plane at a time.
-      // Each plane of the decoded picture is read in one sweep: made a row of
-      // all three planes at a time, the shrink of a playing wall's cells cost
-      // more, though the small picture (a few hundred kilobytes) stays in
-      // the cache.
-      const QSize chroma = shrunk(size, 2), targetChroma = shrunk(target, 2);
-      for (auto& table : blend_)
-        if (!table) table = std::make_unique<BlendTable>();
+      // Each plane is read in one sweep: made a row of all three planes at a
+      // time, the shrink of a playing wall's cells cost more, though the
+      // small picture (a few hundred kilobytes) stays in the cache.
+      const QSize targetChroma = FirstStep::shrunk(target, 2);
       const auto wholePlane = [&](const StepRows& rows, int p, int height) {
         for (int y = 0; y < height; ++y) rows.row(y, result.data[p] + static_cast<std::ptrdiff_t>(y) * result.stride[p]);
       };
-      wholePlane(StepRows(by, in[0], inStride[0], size.width(), size.height(), target.width(), target.height(), row_,
+      wholePlane(StepRows(2, in[0], inStride[0], size.width(), size.height(), target.width(), target.height(), row_,
                           *blend_[0]),
                  0, target.height());
       for (int p = 1; p < 3; ++p)
-        wholePlane(StepRows(by, in[p], inStride[p], chroma.width(), chroma.height(), targetChroma.width(),
+        wholePlane(StepRows(2, in[p], inStride[p], chroma.width(), chroma.height(), targetChroma.width(),
                             targetChroma.height(), row_, *blend_[1]),
                    p, targetChroma.height());
       return true;
@@ -654,17 +782,25 @@ bool PictureScaler::shrinkPlanes(const std::uint8_t* const planes[4], const int 
       }
       out = work.get();
     }
-    const auto step1 = by == 4 ? quarterPlane : halvePlane;
-    const QSize chroma = shrunk(size, 2);
-    step1(in[0], inStride[0], size.width(), size.height(), out->data[0], out->stride[0]);
-    for (int p = 1; p < 3; ++p)
-      step1(in[p], inStride[p], chroma.width(), chroma.height(), out->data[p], out->stride[p]);
+    halvePlane(in[0], inStride[0], size.width(), size.height(), out->data[0], out->stride[0]);
+    for (int p = 1; p < 3; ++p) halvePlane(in[p], inStride[p], chroma.width(), chroma.height(), out->data[p], out->stride[p]);
     for (int p = 0; p < 3; ++p) {
       in[p] = out->data[p];
       inStride[p] = out->stride[p];
     }
     size = next;
   }
+}
+
+bool PictureScaler::shrinkPlanes(const std::uint8_t* const planes[4], const int strides[4], const QSize& source,
+                                 const QSize& target, PlanarPicture& result) {
+  // The work pictures are about to be written: a picture being shrunk band
+  // by band cannot be finished any more.
+  dropBands();
+  FirstStep first;
+  if (!startShrink(planes, strides, source, target, result, first)) return false;
+  first.rowsUpTo(INT_MAX, INT_MAX);
+  return endShrink(first, target, result);
 }
 
 namespace {
@@ -729,11 +865,16 @@ std::shared_ptr<T> PictureScaler::take(std::vector<std::shared_ptr<T>>& pool, co
 }
 
 bool PictureScaler::cut(const AVFrame* f, const QRect& source, Cut& out) {
-  if (!f || f->width <= 0 || f->height <= 0) return false;
-  out.area = shownArea(f->format, f->width, f->height, source);
-  const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(f->format));
+  return f && cut(f->format, f->width, f->height, f->data, f->linesize, source, out);
+}
+
+bool PictureScaler::cut(int format, int width, int height, const std::uint8_t* const data[], const int linesize[],
+                        const QRect& source, Cut& out) {
+  if (width <= 0 || height <= 0) return false;
+  out.area = shownArea(format, width, height, source);
+  const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(format));
   if (!d) return false;
-  for (int p = 0; p < 4 && f->data[p]; ++p) {
+  for (int p = 0; p < 4 && data[p]; ++p) {
     int step = 0;
     bool chroma = false;
     for (int c = 0; c < d->nb_components; ++c)
@@ -746,8 +887,8 @@ bool PictureScaler::cut(const AVFrame* f, const QRect& source, Cut& out) {
     if (step == 0) break;
     const int x = chroma ? out.area.left() >> d->log2_chroma_w : out.area.left();
     const int y = chroma ? out.area.top() >> d->log2_chroma_h : out.area.top();
-    out.planes[p] = f->data[p] + static_cast<std::ptrdiff_t>(y) * f->linesize[p] + static_cast<std::ptrdiff_t>(x) * step;
-    out.strides[p] = f->linesize[p];
+    out.planes[p] = data[p] + static_cast<std::ptrdiff_t>(y) * linesize[p] + static_cast<std::ptrdiff_t>(x) * step;
+    out.strides[p] = linesize[p];
   }
   return true;
 }
@@ -770,6 +911,87 @@ YuvImage PictureScaler::shrinkPlanar(const AVFrame* f, const QRect& source, cons
     return {};
   std::shared_ptr<PlanarPicture> out = take(planarPool_, target);
   if (!out || !shrinkPlanes(c.planes, c.strides, c.area.size(), target, *out)) return {};
+  return YuvImage(std::move(out), target, fullRangeOf(f->format));
+}
+
+void PictureScaler::dropBands() {
+  if (bands_) bands_->drop();
+}
+
+void PictureScaler::expectBands(const QRect& source, const QSize& target) {
+  if (!bands_) {
+    if (target.isEmpty()) return;
+    bands_ = std::make_unique<Bands>();
+  }
+  Bands& b = *bands_;
+  if (b.source != source || b.target != target) b.drop();
+  b.source = source;
+  b.target = target;
+  if (target.isEmpty()) b.drop();
+}
+
+void PictureScaler::band(const AVFrame* pic, int y, int height) {
+  if (!bands_ || bands_->target.isEmpty() || !pic || height <= 0) return;
+  Bands& b = *bands_;
+  // Bands come top to bottom: the first of a picture starts at row 0 (the
+  // second field of a frame starts there again, and then rows of both
+  // fields are final).
+  if (y == 0) {
+    b.drop();
+    // The frame comes out cut to its picture: the coded rows below it (1088
+    // of them for 1080) are not shown. A cut at the top or left moves the
+    // planes; such a picture is shrunk whole when it comes out.
+    if (pic->crop_top || pic->crop_left || pic->crop_right > std::size_t(pic->width) ||
+        pic->crop_bottom > std::size_t(pic->height) || !shrinkInTwoSteps(pic->format))
+      return;
+    const int w = pic->width - static_cast<int>(pic->crop_right), h = pic->height - static_cast<int>(pic->crop_bottom);
+    Cut c;
+    if (!cut(pic->format, w, h, pic->data, pic->linesize, b.source, c) || !shrinking(c.area, b.target)) return;
+    b.out = take(planarPool_, b.target);
+    if (!b.out || !startShrink(c.planes, c.strides, c.area.size(), b.target, *b.out, b.first)) {
+      b.out.reset();
+      return;
+    }
+    for (int p = 0; p < 3; ++p) {
+      b.planes[p] = pic->data[p];
+      b.strides[p] = pic->linesize[p];
+    }
+    b.width = w;
+    b.height = h;
+    b.format = pic->format;
+    b.area = c.area;
+    b.rows = 0;
+    b.begun = true;
+  }
+  if (!b.begun) return;
+  // A band of another picture, or one that leaves rows out: the picture is
+  // shrunk whole when it comes out.
+  if (pic->data[0] != b.planes[0] || y > b.rows) {
+    b.drop();
+    return;
+  }
+  b.rows = std::max(b.rows, std::min(y + height, b.height));
+  // Rows of the part, luma and chroma, final so far.
+  b.first.rowsUpTo(b.rows - b.area.top(), b.rows / 2 - b.area.top() / 2);
+}
+
+YuvImage PictureScaler::takeBands(const AVFrame* f, const QRect& source, const QSize& target) {
+  if (!bands_ || !bands_->begun || !f) return {};
+  Bands& b = *bands_;
+  const bool same = f->data[0] == b.planes[0] && f->data[1] == b.planes[1] && f->data[2] == b.planes[2] &&
+                    f->linesize[0] == b.strides[0] && f->linesize[1] == b.strides[1] &&
+                    f->linesize[2] == b.strides[2] && f->width == b.width && f->height == b.height &&
+                    f->format == b.format && source == b.source && target == b.target;
+  // Concealed errors change rows after their bands were reported.
+  const bool sound = !f->interlaced_frame && !f->decode_error_flags && !(f->flags & AV_FRAME_FLAG_CORRUPT);
+  std::shared_ptr<PlanarPicture> out = std::move(b.out);
+  const bool whole = same && sound && b.rows >= b.height;
+  FirstStep& first = b.first;
+  b.begun = false;
+  if (!whole) return {};
+  first.rowsUpTo(INT_MAX, INT_MAX);
+  if (!endShrink(first, target, *out)) return {};
+  banded_.fetch_add(1, std::memory_order_relaxed);
   return YuvImage(std::move(out), target, fullRangeOf(f->format));
 }
 

@@ -20,6 +20,7 @@ struct SwsContext;
 namespace ydplay {
 
 struct BlendTable;
+class FirstStep;
 
 // A 4:2:0 picture in a buffer of its own: rows padded to 64 bytes and one
 // spare row per plane, for the converters' whole-block reads and writes.
@@ -105,6 +106,20 @@ class PictureScaler {
   // when the frame cannot be shrunk.
   YuvImage shrinkPlanar(const AVFrame* frame, const QRect& source, const QSize& target);
 
+  // The same shrink made while the picture is decoded, band by band as the
+  // decoder finishes its rows, which are then still in the cache: read once
+  // decoding ends, the decoded picture has mostly left it again.
+  // expectBands asks for the next picture decoded at `source` and `target`
+  // (the part and size the last one was drawn at; an empty target asks for
+  // nothing and drops a picture begun). band() takes the decoder's report that
+  // rows [y, y + height) of `picture` are final. takeBands gives the shrunk
+  // picture when `frame` is that picture, every row of it came, and it is
+  // drawn at the same part and size: the bytes shrinkPlanar gives. Null
+  // otherwise; shrinkPlanar then does the whole shrink.
+  void expectBands(const QRect& source, const QSize& target);
+  void band(const AVFrame* picture, int y, int height);
+  YuvImage takeBands(const AVFrame* frame, const QRect& source, const QSize& target);
+
   // The part of a w x h picture that `area` shows, aligned to whole chroma
   // samples of the pixel format so that the planes can be cut without copying.
   static QRect shownArea(int format, int width, int height, const QRect& area);
@@ -121,6 +136,8 @@ class PictureScaler {
   // Picture buffers allocated so far, RGB and planar (any thread): a steady
   // stream at one size makes a few and then only reuses them.
   std::size_t buffersMade() const { return made_.load(std::memory_order_relaxed); }
+  // Pictures takeBands gave so far (any thread).
+  std::size_t bandedPictures() const { return banded_.load(std::memory_order_relaxed); }
   // Conversion contexts made so far (the worker's thread): one per road and
   // size, not one per picture.
   std::size_t contextsMade() const { return ctx_.made(); }
@@ -128,11 +145,20 @@ class PictureScaler {
  private:
   struct Buffer;
   struct Cut;
+  struct Bands;
   template <typename T>
   std::shared_ptr<T> take(std::vector<std::shared_ptr<T>>& pool, const QSize& size);
   static bool shrinkInTwoSteps(int format);
   static bool fits(const PlanarPicture* p, const QSize& size);
   static bool cut(const AVFrame* frame, const QRect& source, Cut& out);
+  static bool cut(int format, int width, int height, const std::uint8_t* const data[], const int linesize[],
+                  const QRect& source, Cut& out);
+  // A shrink in two halves: its first step planned into `first`, then, once
+  // every row of that step is made, the steps after it.
+  bool startShrink(const std::uint8_t* const planes[4], const int strides[4], const QSize& source,
+                   const QSize& target, PlanarPicture& result, FirstStep& first);
+  bool endShrink(const FirstStep& first, const QSize& target, PlanarPicture& result);
+  void dropBands();
   // The source planes shrunk into `out` (at least target's size).
   bool shrinkPlanes(const std::uint8_t* const planes[4], const int strides[4], const QSize& source,
                     const QSize& target, PlanarPicture& out);
@@ -150,6 +176,8 @@ class PictureScaler {
   std::vector<std::shared_ptr<Buffer>> pool_;
   std::vector<std::shared_ptr<PlanarPicture>> planarPool_;  // pictures kept planar
   std::atomic<std::size_t> made_{0};
+  std::atomic<std::size_t> banded_{0};
+  std::unique_ptr<Bands> bands_;
 };
 
 }  // namespace ydplay

@@ -223,7 +223,14 @@ void setGlobalVolume(int volume) { g_volume.store(std::clamp(volume, 0, 100)); }
 
 // ---------------------------------------------------------------- Player
 
-Player::Player(int kind) : kind_(kind) { volume_.store(globalVolume()); }
+Player::Player(int kind) : kind_(kind) {
+  volume_.store(globalVolume());
+  video_.setBandCallback(
+      [](void* user, const AVFrame* picture, int y, int height) {
+        static_cast<Player*>(user)->drawScaler_.band(picture, y, height);
+      },
+      this);
+}
 
 Player::~Player() {
   stop();
@@ -1201,12 +1208,17 @@ void Player::handleVideo(const FrameHeader& h, const std::uint8_t* payload) {
     bool show;
     FrameHeader header;
   } state{this, show, h};
+  // A picture drawn as the last one was is shrunk while it is decoded; one
+  // that comes out of order, or is not shown, is not.
+  const bool bands = show && !bandTarget_.isEmpty() && !video_.reorders();
+  drawScaler_.expectBands(bands ? bandSource_ : QRect(), bands ? bandTarget_ : QSize());
   const bool ok = video_.decode(payload, h.payload_length, static_cast<std::int64_t>(h.playTime()),
                                 [s = &state](const AVFrame* f) {
                                   if (!s->show) return;
                                   if (f->pts != AV_NOPTS_VALUE) s->header.absolute_time = static_cast<std::uint64_t>(f->pts);
                                   s->self->showPicture(f, s->header);
                                 });
+  drawScaler_.expectBands(QRect(), QSize());
   if (!ok) {
     if (!decodeErrorSent_) emitMessage(YDPLAY_MSG_DECODE_FAILED);
     decodeErrorSent_ = true;
@@ -1282,6 +1294,7 @@ void Player::showPicture(const AVFrame* f, const FrameHeader& h) {
     cut = viewCut_;
   }
   bool drawn = false;
+  bandTarget_ = QSize();
   {
     std::lock_guard<std::recursive_mutex> lock(cbMutex_);
     if (callbacksEnabled_ && drawCb_) {
@@ -1310,9 +1323,12 @@ void Player::showPicture(const AVFrame* f, const FrameHeader& h) {
       const QSize size = window.isEmpty() ? shown.size() : targetRect(window, shown.size(), proportion).size();
       // Shrunk within its own format, the picture is made RGB only as it is
       // drawn, straight into the window.
-      planar = drawScaler_.shrinkPlanar(f, shown, size);
+      planar = drawScaler_.takeBands(f, shown, size);
+      if (planar.isNull()) planar = drawScaler_.shrinkPlanar(f, shown, size);
       if (planar.isNull()) picture = drawScaler_.scale(f, shown, size);
     }
+    bandSource_ = shown;
+    bandTarget_ = planar.isNull() ? QSize() : planar.size();
     std::vector<OverlayOp> ops;
     if (drawn) {
       std::lock_guard<std::mutex> o(overlayMutex_);

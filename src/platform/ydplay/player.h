@@ -101,6 +101,8 @@ class Player : public std::enable_shared_from_this<Player> {
   std::uint64_t handledFrames() const { return handledFrames_.load(); }
   // Buffers made for pictures at the window's size.
   std::size_t drawBuffersMade() const { return drawScaler_.buffersMade(); }
+  // Pictures shrunk while they were decoded.
+  std::size_t drawBandedPictures() const { return drawScaler_.bandedPictures(); }
   int seek(std::uint64_t time);
   int seekKeyFrame(std::int64_t file, std::int64_t key);
 
@@ -284,6 +286,10 @@ class Player : public std::enable_shared_from_this<Player> {
   std::atomic<std::uint64_t> handledFrames_{0};
   ScaleContext sws_;  // pictures for the picture callback
   PictureScaler drawScaler_;  // pictures at the window's size
+  // The part and size the last picture was shrunk to within its format (an
+  // empty size when it was not): the next one is shrunk as it is decoded.
+  QRect bandSource_;
+  QSize bandTarget_;
 
   // Last picture (capture, size).
   mutable std::mutex pictureMutex_;
