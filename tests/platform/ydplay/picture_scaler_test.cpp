@@ -18,6 +18,7 @@ extern "C" {
 #include <cstring>
 #include <future>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -808,4 +809,219 @@ TEST(PictureScaler, PlanarPicturesHeldByTheWindowAreLeftAsTheyAre) {
   EXPECT_EQ(scaler.buffersMade(), 2u);
   av_frame_free(&a);
   av_frame_free(&b);
+}
+
+namespace {
+
+// A picture as an H.264 decoder hands it out while it decodes: coded to whole
+// macroblock rows (1088 for 1080, the rows below the picture cut off by
+// crop_bottom), the rows not finished yet holding what the buffer held
+// before, and the frame that finally comes out sharing its planes at the
+// picture's own height. `final` has the rows the picture ends with.
+struct DecodingPicture {
+  AVFrame* coded = nullptr;  // what the decoder reports bands of
+  AVFrame* out = nullptr;    // the frame that comes out
+  AVFrame* final = nullptr;  // the picture it ends up as
+  DecodingPicture(AVPixelFormat format, int w, int h, unsigned seed, int codedRows) {
+    final = noiseFrame(w, h, seed);
+    coded = noiseFrame(w, codedRows, seed ^ 0x5a5a5a5au);  // rows not decoded yet: other bytes
+    if (!final || !coded) return;
+    final->format = coded->format = format;
+    coded->crop_bottom = static_cast<std::size_t>(codedRows - h);
+    out = av_frame_clone(coded);
+    out->height = h;
+    out->crop_bottom = 0;
+  }
+  ~DecodingPicture() {
+    av_frame_free(&coded);
+    av_frame_free(&out);
+    av_frame_free(&final);
+  }
+  // Rows [y, y + n) of the picture become final, and the chroma rows whose
+  // two luma rows both are (the last one with the picture's last row).
+  void finish(int y, int n) {
+    const int end = std::min(y + n, final->height);
+    for (int r = y; r < end; ++r) std::memcpy(row(coded, 0, r), row(final, 0, r), std::size_t(final->width));
+    const int chroma = end == final->height ? (end + 1) / 2 : end / 2;
+    for (int p = 1; p < 3; ++p)
+      for (int r = 0; r < chroma; ++r)
+        std::memcpy(row(coded, p, r), row(final, p, r), std::size_t(final->width + 1) / 2);
+  }
+  static std::uint8_t* row(AVFrame* f, int p, int r) { return f->data[p] + std::ptrdiff_t(r) * f->linesize[p]; }
+};
+
+// How a decoder may report a picture's rows: H.264's bands (16 rows each, 20
+// behind the row being decoded for the deblocking), one row at a time, bands
+// of uneven heights, all at once.
+std::vector<std::pair<int, int>> bandsOf(const char* shape, int rows) {
+  std::vector<std::pair<int, int>> bands;
+  const std::string s(shape);
+  if (s == "decoder") {
+    bands.push_back({0, 12});
+    for (int y = 12; y < rows; y += 16) bands.push_back({y, std::min(16, rows - y)});
+  } else if (s == "rows") {
+    for (int y = 0; y < rows; ++y) bands.push_back({y, 1});
+  } else if (s == "uneven") {
+    const int heights[] = {7, 1, 29, 2, 64, 13};
+    for (int y = 0, i = 0; y < rows; y += heights[i++ % 6]) bands.push_back({y, std::min(heights[i % 6], rows - y)});
+  } else {
+    bands.push_back({0, rows});
+  }
+  return bands;
+}
+
+}  // namespace
+
+// A picture shrunk band by band as its decoder finishes rows must give the
+// bytes of the whole shrink of the finished picture, in every plan a shrink
+// takes: a row made before every row it reads is final would show what the
+// buffer held before.
+TEST(PictureScaler, APictureShrunkWhileDecodedGivesTheBytesOfTheWholeShrink) {
+  const struct Case {
+    AVPixelFormat format;
+    QSize size;
+    int codedRows;
+    QRect area;
+    QSize target;
+  } cases[] = {
+      {AV_PIX_FMT_YUV420P, {1920, 1080}, 1088, {}, {480, 270}},  // a quarter lands on the cell
+      {AV_PIX_FMT_YUV420P, {1920, 1080}, 1088, {}, {479, 269}},  // a quarter, then the rest
+      {AV_PIX_FMT_YUV420P, {1920, 1080}, 1088, {}, {120, 67}},   // a quarter, a halving, the rest
+      {AV_PIX_FMT_YUV420P, {640, 360}, 368, {}, {237, 133}},     // a halving, then the rest
+      {AV_PIX_FMT_YUV420P, {640, 360}, 368, {}, {160, 90}},      // a quarter, nothing after
+      {AV_PIX_FMT_YUVJ420P, {1920, 1080}, 1088, {}, {473, 251}},
+      {AV_PIX_FMT_YUV420P, {1920, 1080}, 1088, {QPoint(36, 10), QSize(1290, 720)}, {301, 167}},  // a zoomed part
+      {AV_PIX_FMT_YUV420P, {1920, 1080}, 1088, {QPoint(600, 700), QSize(800, 380)}, {190, 90}},  // near the bottom
+      {AV_PIX_FMT_YUV420P, {64, 32}, 32, {}, {1, 1}},
+      {AV_PIX_FMT_YUV420P, {350, 198}, 208, {}, {87, 49}},  // odd sizes
+  };
+  unsigned seed = 901;
+  for (const Case& c : cases)
+    for (const char* shape : {"decoder", "rows", "uneven", "all"}) {
+      DecodingPicture pic(c.format, c.size.width(), c.size.height(), seed++, c.codedRows);
+      ASSERT_NE(pic.out, nullptr);
+      const QRect shown = ydplay::PictureScaler::shownArea(c.format, c.size.width(), c.size.height(), c.area);
+      ydplay::PictureScaler scaler;
+      scaler.expectBands(shown, c.target);
+      for (const auto& [y, n] : bandsOf(shape, c.size.height())) {
+        pic.finish(y, n);
+        scaler.band(pic.coded, y, n);
+      }
+      const ydplay::YuvImage banded = scaler.takeBands(pic.out, shown, c.target);
+      const std::string what = std::to_string(c.size.width()) + "x" + std::to_string(c.size.height()) + " to " +
+                               std::to_string(c.target.width()) + "x" + std::to_string(c.target.height()) + " " + shape;
+      ASSERT_FALSE(banded.isNull()) << what;
+      EXPECT_EQ(banded.size(), c.target) << what;
+      EXPECT_EQ(banded.fullRange(), c.format == AV_PIX_FMT_YUVJ420P) << what;
+      ydplay::PictureScaler whole;
+      EXPECT_TRUE(sameBytes(banded.toImage(), whole.shrinkPlanar(pic.final, shown, c.target).toImage())) << what;
+      EXPECT_EQ(scaler.bandedPictures(), 1u);
+    }
+}
+
+// Whatever keeps a picture's bands from being the picture that comes out,
+// whole, at the size asked for, leaves it to the whole shrink: the banded
+// rows would be another picture's, or rows changed after their bands.
+TEST(PictureScaler, ABandedPictureIsRefusedUnlessItIsTheWholeFrameAskedFor) {
+  const QSize size(640, 360), target(160, 90);
+  enum Fault {
+    None, Gap, MissingEnd, OtherPicture, OtherFrame, OtherSize, OtherPart, NotAsked, DroppedMidway, Changed,
+    Error, Corrupt, Interlaced, CutAtTop, NotPlanar420, Shrunk
+  };
+  const struct Case {
+    Fault fault;
+    const char* name;
+  } cases[] = {
+      {None, "none"}, {Gap, "a gap"}, {MissingEnd, "rows missing at the end"}, {OtherPicture, "another picture's band"},
+      {OtherFrame, "another frame out"}, {OtherSize, "another size"}, {OtherPart, "another part"},
+      {NotAsked, "not asked for"}, {DroppedMidway, "dropped midway"}, {Changed, "asked again for another size"},
+      {Error, "concealed errors"}, {Corrupt, "corrupt"}, {Interlaced, "interlaced"}, {CutAtTop, "cut at the top"},
+      {NotPlanar420, "4:2:2"}, {Shrunk, "a whole shrink meanwhile"},
+  };
+  for (const Case& c : cases) {
+    DecodingPicture pic(AV_PIX_FMT_YUV420P, size.width(), size.height(), 77, 368);
+    DecodingPicture other(AV_PIX_FMT_YUV420P, size.width(), size.height(), 78, 368);
+    ASSERT_TRUE(pic.out && other.out);
+    if (c.fault == CutAtTop) pic.coded->crop_top = 2;
+    if (c.fault == NotPlanar420) pic.coded->format = pic.out->format = AV_PIX_FMT_YUV422P;
+    ydplay::PictureScaler scaler;
+    if (c.fault != NotAsked) scaler.expectBands(QRect(), target);
+    const auto bands = bandsOf("decoder", size.height());
+    for (std::size_t i = 0; i < bands.size(); ++i) {
+      const auto [y, n] = bands[i];
+      pic.finish(y, n);
+      if (c.fault == Gap && i == 5) continue;
+      if (c.fault == MissingEnd && i + 1 == bands.size()) continue;
+      if (c.fault == DroppedMidway && i == 8) scaler.expectBands(QRect(), QSize());
+      if (c.fault == Changed && i == 8) scaler.expectBands(QRect(), QSize(150, 80));
+      if (c.fault == Shrunk && i == 8) {
+        ASSERT_FALSE(scaler.shrinkPlanar(other.final, QRect(), target).isNull());
+      }
+      scaler.band(c.fault == OtherPicture && i == 10 ? other.coded : pic.coded, y, n);
+    }
+    if (c.fault == Error) pic.out->decode_error_flags = FF_DECODE_ERROR_CONCEALMENT_ACTIVE;
+    if (c.fault == Corrupt) pic.out->flags |= AV_FRAME_FLAG_CORRUPT;
+    if (c.fault == Interlaced) pic.out->interlaced_frame = 1;
+    const AVFrame* out = c.fault == OtherFrame ? other.out : pic.out;
+    const QSize asked = c.fault == OtherSize ? QSize(158, 90) : target;
+    const QRect part = c.fault == OtherPart ? QRect(0, 0, 320, 360) : QRect();
+    const ydplay::YuvImage banded = scaler.takeBands(out, part, asked);
+    EXPECT_EQ(banded.isNull(), c.fault != None) << c.name;
+    // Refused or not, the scaler goes on shrinking the finished picture right.
+    ydplay::PictureScaler fresh;
+    EXPECT_TRUE(sameBytes(scaler.shrinkPlanar(pic.final, QRect(), target).toImage(),
+                          fresh.shrinkPlanar(pic.final, QRect(), target).toImage()))
+        << c.name;
+    // Taken once: a second take has nothing.
+    EXPECT_TRUE(scaler.takeBands(pic.out, QRect(), target).isNull()) << c.name;
+  }
+}
+
+// A decoder reuses a buffer for a later picture: the rows of the one before,
+// banded but never taken, or banded halfway, must not stand in for the new
+// picture's; and a banded picture the window still holds is not written over.
+TEST(PictureScaler, BandsOfAReusedBufferAreTheNewPicturesAndHeldPicturesStayAsTheyAre) {
+  const QSize size(640, 360), target(160, 90);
+  DecodingPicture first(AV_PIX_FMT_YUV420P, size.width(), size.height(), 41, 368);
+  ASSERT_NE(first.out, nullptr);
+  const auto bands = bandsOf("decoder", size.height());
+  ydplay::PictureScaler scaler;
+  scaler.expectBands(QRect(), target);
+  for (const auto& [y, n] : bands) {
+    first.finish(y, n);
+    scaler.band(first.coded, y, n);
+  }
+  // Not taken. The next picture in the same buffer: banded halfway, then again
+  // from the top (the second field of a frame does that too).
+  DecodingPicture next(AV_PIX_FMT_YUV420P, size.width(), size.height(), 42, 368);
+  ASSERT_NE(next.out, nullptr);
+  // The buffer still holds the first picture's finished rows.
+  std::swap(next.final, first.final);  // `first` now decodes the next picture's rows
+  for (std::size_t i = 0; i < bands.size() / 2; ++i) {
+    first.finish(bands[i].first, bands[i].second);
+    scaler.band(first.coded, bands[i].first, bands[i].second);
+  }
+  for (const auto& [y, n] : bands) {
+    first.finish(y, n);
+    scaler.band(first.coded, y, n);
+  }
+  const ydplay::YuvImage held = scaler.takeBands(first.out, QRect(), target);
+  ASSERT_FALSE(held.isNull());
+  ydplay::PictureScaler fresh;
+  const QImage want = fresh.shrinkPlanar(first.final, QRect(), target).toImage();
+  EXPECT_TRUE(sameBytes(held.toImage(), want));
+  // Held by the window while ten more pictures are banded and taken.
+  for (int k = 0; k < 10; ++k) {
+    DecodingPicture later(AV_PIX_FMT_YUV420P, size.width(), size.height(), 50 + k, 368);
+    ASSERT_NE(later.out, nullptr);
+    scaler.expectBands(QRect(), target);
+    for (const auto& [y, n] : bands) {
+      later.finish(y, n);
+      scaler.band(later.coded, y, n);
+    }
+    ASSERT_FALSE(scaler.takeBands(later.out, QRect(), target).isNull()) << k;
+  }
+  EXPECT_TRUE(sameBytes(held.toImage(), want));
+  // One held, one made at a time.
+  EXPECT_EQ(scaler.buffersMade(), 2u);
 }

@@ -29,10 +29,15 @@
 #include "decoder.h"
 #include "media_fixtures.h"
 #include "media_frame.h"
+#include "picture_scaler.h"
 #include "player.h"
 #include "record_file.h"
 #include "test_support.h"
 #include "video_surface.h"
+
+extern "C" {
+#include <libavutil/frame.h>
+}
 #include "ydplay.h"
 
 using namespace ydplay_test;
@@ -2096,4 +2101,52 @@ TEST(Player, PicturesKeepTheirColoursAtTheWindowsSizeInEveryDecodedFormat) {
         YdPlayDestroyPlayInstance(port);
       }
     }
+}
+
+// A wall cell's H.264 pictures are shrunk while they are decoded, from rows
+// still in the cache: what the window shows must be, to the byte, the whole
+// shrink of the last decoded picture, also across a resize of the cell (the
+// first picture at the new size is shrunk whole, the ones after it in bands
+// again).
+TEST(Player, PicturesShrunkWhileDecodedAreTheWholeShrinkOfTheLastPicture) {
+  NEED_FFMPEG();
+  yd::test::TempDir dir;
+  const auto frames = videoClip(2, 8, 25, 8, 640, 360, kT0, dir.path());
+  ASSERT_EQ(frames.size(), 8u);
+  // The same pictures, decoded here.
+  ydplay::VideoDecoder decoder;
+  ASSERT_TRUE(decoder.open(ydplay::VideoCodec::H264));
+  std::vector<AVFrame*> decoded;
+  for (const auto& f : frames)
+    ASSERT_TRUE(decoder.decode(f.data() + ydplay::kFrameHeaderSize, f.size() - ydplay::kFrameHeaderSize, 0,
+                               [&](const AVFrame* p) { decoded.push_back(av_frame_clone(p)); }));
+  ASSERT_EQ(decoded.size(), 8u);
+  const auto wholeShrink = [](const AVFrame* f, const QSize& size) {
+    ydplay::PictureScaler scaler;
+    return scaler.shrinkPlanar(f, QRect(), size).toImage();
+  };
+  QWidget cell;
+  cell.resize(160, 90);
+  cell.show();
+  const YdPlayPort port = YdPlayCreatePlayInstance(YDPLAY_KIND_LIVE);
+  ASSERT_EQ(YdPlaySetPlayWnd(port, reinterpret_cast<void*>(cell.winId())), 0);
+  const auto player = ydplay::findPlayer(port);
+  ASSERT_TRUE(player);
+  YdPlayStartPlay(port);
+  auto surface = [&] { return cell.findChild<ydplay::VideoSurface*>(); };
+  feed(port, {frames.begin(), frames.begin() + 4});
+  ASSERT_TRUE(waitUntil([&] { return surface() && surface()->showsLatestOf(4); }));
+  EXPECT_EQ(surface()->image().size(), QSize(160, 90));
+  EXPECT_TRUE(surface()->image() == wholeShrink(decoded[3], QSize(160, 90)));
+  // The first picture had no size to be shrunk at while decoded.
+  EXPECT_EQ(player->drawBandedPictures(), 3u);
+  cell.resize(200, 100);
+  ASSERT_TRUE(waitUntil([&] { return surface() && surface()->size() == QSize(200, 100); }));
+  feed(port, {frames.begin() + 4, frames.end()});
+  ASSERT_TRUE(waitUntil([&] { return surface()->showsLatestOf(8); }));
+  EXPECT_EQ(surface()->image().size(), QSize(200, 100));
+  EXPECT_TRUE(surface()->image() == wholeShrink(decoded[7], QSize(200, 100)));
+  EXPECT_EQ(player->drawBandedPictures(), 6u);
+  YdPlayDestroyPlayInstance(port);
+  for (AVFrame*& f : decoded) av_frame_free(&f);
 }
