@@ -26,7 +26,6 @@ extern "C" {
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -175,7 +174,6 @@ YuvImage bandByBand(PictureScaler& s, Decoding& d, const std::vector<Band>& band
   s.expectBands(QRect(), QSize());
   return img;
 }
-
 
 // Every way the shrink can go (a quarter landing on the cell, the rest after
 // a quarter, halvings after the quarter, a halving and the rest, full range, a
@@ -732,6 +730,11 @@ TEST(BandShrinkDecoder, APlayersStreamGivesEachPictureItsWholeShrink) {
     return annexB(p);
   };
   const auto plain = pictures("plain", "slices=3:deblock=0,0:log-level=none", 3);
+  // Coded 1088 rows high, 8 of them cut off.
+  const auto hd = pictureUnits(h264(dir.path(), "hd", "testsrc2=size=1920x1080:rate=25", 3,
+                                    "deblock=0,0:log-level=none", 3, 30));
+  // Each picture coded as two fields in one (its rows filtered field by field).
+  const auto fields = pictures("fields", "interlaced=1:deblock=0,0:log-level=none", 3);
   std::vector<QByteArray> damaged = whole(plain), topLost = whole(plain);
   damaged[4] = without(plain[4], 1);
   topLost[2] = without(plain[2], 0);
@@ -764,6 +767,9 @@ TEST(BandShrinkDecoder, APlayersStreamGivesEachPictureItsWholeShrink) {
       {"a slice lost", damaged, {}, {151, 83}, false},
       {"the top slice lost", topLost, {}, {151, 83}, false},
       {"slices deblocked differently", mixed, {}, {160, 90}, false},
+      {"1080p", whole(hd), {}, {477, 247}, true},
+      {"1080p, a part", whole(hd), {QPoint(100, 700), QSize(900, 380)}, {201, 93}, true},
+      {"interlaced", whole(fields), {}, {160, 90}, false},
   };
   for (const Case& c : cases) {
     ydplay::VideoDecoder decoder;
