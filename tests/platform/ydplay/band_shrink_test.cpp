@@ -801,9 +801,9 @@ TEST(BandShrinkDecoder, APlayersStreamGivesEachPictureItsWholeShrink) {
 
 namespace band_shrink {
 
-// A wall cell playing H.264: every picture after the first (which sets the
-// size the next ones are drawn at) is shrunk while it is decoded, and what
-// the window shows is the whole shrink of the decoded picture, to the byte.
+// A wall cell playing H.264: once a picture is drawn at the cell's size,
+// every next one is shrunk while it is decoded, and what the window shows is
+// the whole shrink of the decoded picture, to the byte.
 TEST(BandShrinkPlayer, AWallCellsPicturesAreShrunkAsTheyAreDecoded) {
   if (!ydplay_test::haveFfmpeg()) GTEST_SKIP() << "no ffmpeg";
   QTemporaryDir dir;
@@ -828,13 +828,27 @@ TEST(BandShrinkPlayer, AWallCellsPicturesAreShrunkAsTheyAreDecoded) {
   const auto player = ydplay::findPlayer(port);
   ASSERT_TRUE(player);
   YdPlayStartPlay(port);
-  for (const auto& f : frames)
-    while (YdPlayInputNetFrame(port, f.data(), static_cast<std::uint32_t>(f.size())) == YDPLAY_E_OUTOFMEMORY)
-      std::this_thread::yield();
+  const auto feed = [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i)
+      while (YdPlayInputNetFrame(port, frames[i].data(), static_cast<std::uint32_t>(frames[i].size())) ==
+             YDPLAY_E_OUTOFMEMORY)
+        std::this_thread::yield();
+  };
   auto* surface = cell.findChild<ydplay::VideoSurface*>();
   ASSERT_NE(surface, nullptr);
+  // Pictures drawn before the window's size is known are not shrunk at all.
+  long fed = 0;
+  while (fed < n) {
+    feed(std::size_t(fed), std::size_t(fed + 1));
+    ++fed;
+    ASSERT_TRUE(yd::test::waitUntil([&] { return surface->showsLatestOf(fed); }));
+    if (surface->image().size() == QSize(160, 90)) break;
+  }
+  ASSERT_LT(fed, n - 2) << "never drawn at the cell's size";
+  const std::size_t before = player->drawBandedPictures();
+  feed(std::size_t(fed), std::size_t(n));
   ASSERT_TRUE(yd::test::waitUntil([&] { return surface->showsLatestOf(n); }));
-  EXPECT_EQ(player->drawBandedPictures(), std::size_t(n - 1));
+  EXPECT_EQ(player->drawBandedPictures() - before, std::size_t(n - fed));
   const QImage shown = surface->image();
   EXPECT_EQ(shown.size(), QSize(160, 90));
   EXPECT_TRUE(sameBytes(shown.convertToFormat(QImage::Format_RGB32), wholeShrink(last.get(), QRect(), QSize(160, 90))));
