@@ -540,9 +540,6 @@ TEST(BandShrink, RowsOfTheBuffersLastPictureAreNeverGivenForTheNext) {
   }
 }
 
-}  // namespace band_shrink
-
-namespace band_shrink {
 
 // The NAL units of an Annex B stream, without their start codes.
 std::vector<QByteArray> nalUnits(const QByteArray& s) {
@@ -646,9 +643,6 @@ void toScaler(void* user, const AVFrame* picture, int y, int height) {
   static_cast<PictureScaler*>(user)->band(picture, y, height);
 }
 
-}  // namespace band_shrink
-
-namespace band_shrink {
 
 // With its bands reported, the decoder gives the pictures one told of none
 // gives, and each picture's bands run from its top to its last shown row in
@@ -797,9 +791,6 @@ TEST(BandShrinkDecoder, APlayersStreamGivesEachPictureItsWholeShrink) {
   }
 }
 
-}  // namespace band_shrink
-
-namespace band_shrink {
 
 // A wall cell playing H.264: once a picture is drawn at the cell's size,
 // every next one is shrunk while it is decoded, and what the window shows is
