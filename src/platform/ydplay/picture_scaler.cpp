@@ -964,9 +964,12 @@ void PictureScaler::band(const AVFrame* pic, int y, int height) {
     b.begun = true;
   }
   if (!b.begun) return;
-  // A band of another picture, or one that leaves rows out: the picture is
+  // A band of another picture, one that leaves rows out, or one that goes
+  // back over rows reported already (a slice that deblocks across its top
+  // edge changes the last rows the slice above it reported; a picture decoded
+  // into the last one's buffer with its first rows lost): the picture is
   // shrunk whole when it comes out.
-  if (pic->data[0] != b.planes[0] || y > b.rows) {
+  if (pic->data[0] != b.planes[0] || y != b.rows) {
     b.drop();
     return;
   }
