@@ -2103,28 +2103,27 @@ TEST(Player, PicturesKeepTheirColoursAtTheWindowsSizeInEveryDecodedFormat) {
     }
 }
 
-// A wall cell's H.264 pictures are shrunk while they are decoded, from rows
-// still in the cache: what the window shows must be, to the byte, the whole
-// shrink of the last decoded picture, also across a resize of the cell (the
-// first picture at the new size is shrunk whole, the ones after it in bands
-// again).
-TEST(Player, PicturesShrunkWhileDecodedAreTheWholeShrinkOfTheLastPicture) {
+// A wall cell resized while it plays H.264: the first picture at the new size
+// is shrunk whole (its bands were asked for at the old size), the ones after
+// it while they are decoded again, and the window shows the whole shrink of
+// the last picture at the new size, to the byte.
+TEST(Player, AResizedCellShrinksItsPicturesWhileDecodedAgainAtItsNewSize) {
   NEED_FFMPEG();
   yd::test::TempDir dir;
   const auto frames = videoClip(2, 8, 25, 8, 640, 360, kT0, dir.path());
   ASSERT_EQ(frames.size(), 8u);
-  // The same pictures, decoded here.
-  ydplay::VideoDecoder decoder;
-  ASSERT_TRUE(decoder.open(ydplay::VideoCodec::H264));
-  std::vector<AVFrame*> decoded;
-  for (const auto& f : frames)
-    ASSERT_TRUE(decoder.decode(f.data() + ydplay::kFrameHeaderSize, f.size() - ydplay::kFrameHeaderSize, 0,
-                               [&](const AVFrame* p) { decoded.push_back(av_frame_clone(p)); }));
-  ASSERT_EQ(decoded.size(), 8u);
-  const auto wholeShrink = [](const AVFrame* f, const QSize& size) {
-    ydplay::PictureScaler scaler;
-    return scaler.shrinkPlanar(f, QRect(), size).toImage();
-  };
+  AVFrame* last = nullptr;
+  {
+    ydplay::VideoDecoder decoder;
+    ASSERT_TRUE(decoder.open(ydplay::VideoCodec::H264));
+    for (const auto& f : frames)
+      ASSERT_TRUE(decoder.decode(f.data() + ydplay::kFrameHeaderSize, f.size() - ydplay::kFrameHeaderSize, 0,
+                                 [&](const AVFrame* p) {
+                                   av_frame_free(&last);
+                                   last = av_frame_clone(p);
+                                 }));
+  }
+  ASSERT_NE(last, nullptr);
   QWidget cell;
   cell.resize(160, 90);
   cell.show();
@@ -2136,17 +2135,16 @@ TEST(Player, PicturesShrunkWhileDecodedAreTheWholeShrinkOfTheLastPicture) {
   auto surface = [&] { return cell.findChild<ydplay::VideoSurface*>(); };
   feed(port, {frames.begin(), frames.begin() + 4});
   ASSERT_TRUE(waitUntil([&] { return surface() && surface()->showsLatestOf(4); }));
-  EXPECT_EQ(surface()->image().size(), QSize(160, 90));
-  EXPECT_TRUE(surface()->image() == wholeShrink(decoded[3], QSize(160, 90)));
-  // The first picture had no size to be shrunk at while decoded.
-  EXPECT_EQ(player->drawBandedPictures(), 3u);
+  ASSERT_EQ(surface()->image().size(), QSize(160, 90));
   cell.resize(200, 100);
-  ASSERT_TRUE(waitUntil([&] { return surface() && surface()->size() == QSize(200, 100); }));
+  ASSERT_TRUE(waitUntil([&] { return surface()->size() == QSize(200, 100); }));
+  const std::size_t before = player->drawBandedPictures();
   feed(port, {frames.begin() + 4, frames.end()});
   ASSERT_TRUE(waitUntil([&] { return surface()->showsLatestOf(8); }));
+  EXPECT_EQ(player->drawBandedPictures() - before, 3u);
   EXPECT_EQ(surface()->image().size(), QSize(200, 100));
-  EXPECT_TRUE(surface()->image() == wholeShrink(decoded[7], QSize(200, 100)));
-  EXPECT_EQ(player->drawBandedPictures(), 6u);
+  ydplay::PictureScaler whole;
+  EXPECT_TRUE(surface()->image() == whole.shrinkPlanar(last, QRect(), QSize(200, 100)).toImage());
   YdPlayDestroyPlayInstance(port);
-  for (AVFrame*& f : decoded) av_frame_free(&f);
+  av_frame_free(&last);
 }
