@@ -70,12 +70,7 @@ Frame noise(AVPixelFormat format, int w, int h, unsigned seed) {
   return f;
 }
 
-bool sameBytes(const QImage& a, const QImage& b) {
-  if (a.size() != b.size() || a.format() != b.format()) return false;
-  for (int y = 0; y < a.height(); ++y)
-    if (std::memcmp(a.constScanLine(y), b.constScanLine(y), static_cast<std::size_t>(a.width()) * 4) != 0) return false;
-  return true;
-}
+using ydplay_test::sameBytes;
 
 // What the whole shrink makes of a decoded frame (a scaler of its own).
 QImage wholeShrink(const AVFrame* f, const QRect& area, const QSize& target) {
@@ -794,22 +789,24 @@ TEST(BandShrinkDecoder, APlayersStreamGivesEachPictureItsWholeShrink) {
 
 // A wall cell playing H.264: once a picture is drawn at the cell's size,
 // every next one is shrunk while it is decoded, and what the window shows is
-// the whole shrink of the decoded picture, to the byte.
+// the whole shrink of the decoded picture, to the byte. Resized, the cell's
+// first picture at the new size is shrunk whole (its bands were asked for at
+// the old size) and the ones after it while decoded again.
 TEST(BandShrinkPlayer, AWallCellsPicturesAreShrunkAsTheyAreDecoded) {
   if (!ydplay_test::haveFfmpeg()) GTEST_SKIP() << "no ffmpeg";
   QTemporaryDir dir;
-  const int n = 8;
-  const auto frames = ydplay_test::videoClip(2, n, 25, 4, 640, 360, 1700000000000000ull, dir.path());
-  ASSERT_EQ(frames.size(), std::size_t(n));
-  // The pictures as the decoder gives them, the last one kept.
-  Frame last;
+  const int n = 8, more = 4;  // pictures after the resize
+  const auto frames = ydplay_test::videoClip(2, n + more, 25, 4, 640, 360, 1700000000000000ull, dir.path());
+  ASSERT_EQ(frames.size(), std::size_t(n + more));
+  // The pictures as the decoder gives them.
+  std::vector<Frame> decoded;
   {
     ydplay::VideoDecoder decoder;
     ASSERT_TRUE(decoder.open(ydplay::VideoCodec::H264));
     for (const auto& f : frames)
       decoder.decode(f.data() + ydplay::kFrameHeaderSize, f.size() - ydplay::kFrameHeaderSize, 0,
-                     [&](const AVFrame* pic) { last.reset(av_frame_clone(pic)); });
-    ASSERT_TRUE(last);
+                     [&](const AVFrame* pic) { decoded.emplace_back(av_frame_clone(pic)); });
+    ASSERT_EQ(decoded.size(), frames.size());
   }
   QWidget cell;
   cell.resize(160, 90);
@@ -836,13 +833,24 @@ TEST(BandShrinkPlayer, AWallCellsPicturesAreShrunkAsTheyAreDecoded) {
     if (surface->image().size() == QSize(160, 90)) break;
   }
   ASSERT_LT(fed, n - 2) << "never drawn at the cell's size";
-  const std::size_t before = player->drawBandedPictures();
+  std::size_t before = player->drawBandedPictures();
   feed(std::size_t(fed), std::size_t(n));
   ASSERT_TRUE(yd::test::waitUntil([&] { return surface->showsLatestOf(n); }));
   EXPECT_EQ(player->drawBandedPictures() - before, std::size_t(n - fed));
   const QImage shown = surface->image();
   EXPECT_EQ(shown.size(), QSize(160, 90));
-  EXPECT_TRUE(sameBytes(shown.convertToFormat(QImage::Format_RGB32), wholeShrink(last.get(), QRect(), QSize(160, 90))));
+  EXPECT_TRUE(sameBytes(shown.convertToFormat(QImage::Format_RGB32), wholeShrink(decoded[n - 1].get(), QRect(), QSize(160, 90))));
+
+  cell.resize(200, 100);
+  ASSERT_TRUE(yd::test::waitUntil([&] { return surface->size() == QSize(200, 100); }));
+  before = player->drawBandedPictures();
+  feed(std::size_t(n), frames.size());
+  ASSERT_TRUE(yd::test::waitUntil([&] { return surface->showsLatestOf(long(frames.size())); }));
+  EXPECT_EQ(player->drawBandedPictures() - before, std::size_t(more - 1));
+  const QImage resized = surface->image();
+  EXPECT_EQ(resized.size(), QSize(200, 100));
+  EXPECT_TRUE(sameBytes(resized.convertToFormat(QImage::Format_RGB32),
+                        wholeShrink(decoded.back().get(), QRect(), QSize(200, 100))));
   YdPlayDestroyPlayInstance(port);
 }
 

@@ -4,6 +4,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <cstring>
+
 #include "media_frame.h"
 
 namespace ydplay_test {
@@ -159,6 +161,13 @@ std::vector<Bytes> videoClip(std::uint8_t codec, int frames, int fps, int gop, i
     ++seq;
   }
   return out;
+}
+
+bool sameBytes(const QImage& a, const QImage& b) {
+  if (a.size() != b.size() || a.format() != b.format()) return false;
+  for (int y = 0; y < a.height(); ++y)
+    if (std::memcmp(a.constScanLine(y), b.constScanLine(y), static_cast<std::size_t>(a.width()) * 4) != 0) return false;
+  return true;
 }
 
 }  // namespace ydplay_test

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 #include <QStringList>
 
@@ -32,6 +33,10 @@ Bytes videoFrame(char type, std::uint8_t codec, std::uint32_t seq, std::uint64_t
                  const QByteArray& payload, std::uint16_t videoFlags = 0);
 Bytes audioFrame(std::uint8_t codec, std::uint32_t seq, std::uint64_t time, int rate, const QByteArray& payload,
                  bool unitPrefix);
+
+// Whether two 32-bit pictures have the same size, format and pixels, to the
+// byte (padding past each row's pixels not compared).
+bool sameBytes(const QImage& a, const QImage& b);
 
 // A whole clip as frames: codec byte 2 H.264, 8 H.265, 5 MJPEG.
 std::vector<Bytes> videoClip(std::uint8_t codec, int frames, int fps, int gop, int w, int h, std::uint64_t t0,

@@ -2,6 +2,7 @@
 
 #include <QColor>
 
+#include "media_fixtures.h"
 #include "picture_scaler.h"
 #include "video_surface.h"
 
@@ -376,12 +377,7 @@ AVFrame* noiseFrame(int w, int h, unsigned seed) {
   return f;
 }
 
-bool sameBytes(const QImage& a, const QImage& b) {
-  if (a.size() != b.size() || a.format() != b.format()) return false;
-  for (int y = 0; y < a.height(); ++y)
-    if (std::memcmp(a.constScanLine(y), b.constScanLine(y), static_cast<std::size_t>(a.width()) * 4) != 0) return false;
-  return true;
-}
+using ydplay_test::sameBytes;
 
 // A 4:2:0 picture at its own size through the row converter (checked on its
 // own below): what a shrink must give once its small planes are right.

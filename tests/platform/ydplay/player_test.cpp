@@ -29,15 +29,10 @@
 #include "decoder.h"
 #include "media_fixtures.h"
 #include "media_frame.h"
-#include "picture_scaler.h"
 #include "player.h"
 #include "record_file.h"
 #include "test_support.h"
 #include "video_surface.h"
-
-extern "C" {
-#include <libavutil/frame.h>
-}
 #include "ydplay.h"
 
 using namespace ydplay_test;
@@ -2101,50 +2096,4 @@ TEST(Player, PicturesKeepTheirColoursAtTheWindowsSizeInEveryDecodedFormat) {
         YdPlayDestroyPlayInstance(port);
       }
     }
-}
-
-// A wall cell resized while it plays H.264: the first picture at the new size
-// is shrunk whole (its bands were asked for at the old size), the ones after
-// it while they are decoded again, and the window shows the whole shrink of
-// the last picture at the new size, to the byte.
-TEST(Player, AResizedCellShrinksItsPicturesWhileDecodedAgainAtItsNewSize) {
-  NEED_FFMPEG();
-  yd::test::TempDir dir;
-  const auto frames = videoClip(2, 8, 25, 8, 640, 360, kT0, dir.path());
-  ASSERT_EQ(frames.size(), 8u);
-  AVFrame* last = nullptr;
-  {
-    ydplay::VideoDecoder decoder;
-    ASSERT_TRUE(decoder.open(ydplay::VideoCodec::H264));
-    for (const auto& f : frames)
-      ASSERT_TRUE(decoder.decode(f.data() + ydplay::kFrameHeaderSize, f.size() - ydplay::kFrameHeaderSize, 0,
-                                 [&](const AVFrame* p) {
-                                   av_frame_free(&last);
-                                   last = av_frame_clone(p);
-                                 }));
-  }
-  ASSERT_NE(last, nullptr);
-  QWidget cell;
-  cell.resize(160, 90);
-  cell.show();
-  const YdPlayPort port = YdPlayCreatePlayInstance(YDPLAY_KIND_LIVE);
-  ASSERT_EQ(YdPlaySetPlayWnd(port, reinterpret_cast<void*>(cell.winId())), 0);
-  const auto player = ydplay::findPlayer(port);
-  ASSERT_TRUE(player);
-  YdPlayStartPlay(port);
-  auto surface = [&] { return cell.findChild<ydplay::VideoSurface*>(); };
-  feed(port, {frames.begin(), frames.begin() + 4});
-  ASSERT_TRUE(waitUntil([&] { return surface() && surface()->showsLatestOf(4); }));
-  ASSERT_EQ(surface()->image().size(), QSize(160, 90));
-  cell.resize(200, 100);
-  ASSERT_TRUE(waitUntil([&] { return surface()->size() == QSize(200, 100); }));
-  const std::size_t before = player->drawBandedPictures();
-  feed(port, {frames.begin() + 4, frames.end()});
-  ASSERT_TRUE(waitUntil([&] { return surface()->showsLatestOf(8); }));
-  EXPECT_EQ(player->drawBandedPictures() - before, 3u);
-  EXPECT_EQ(surface()->image().size(), QSize(200, 100));
-  ydplay::PictureScaler whole;
-  EXPECT_TRUE(surface()->image() == whole.shrinkPlanar(last, QRect(), QSize(200, 100)).toImage());
-  YdPlayDestroyPlayInstance(port);
-  av_frame_free(&last);
 }
