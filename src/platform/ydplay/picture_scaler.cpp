@@ -469,7 +469,8 @@ class FirstStep {
     if (pl.step) return pl.step->lastRowRead(y);
     return std::min(by_ == 4 ? 4 * y + 2 : 2 * y + 1, pl.sh - 1);
   }
-  // The rows of quarterPlane and halvePlane.
+  // Row y of a whole quarter (the middle two of its four rows, the next
+  // output row's fetched meanwhile) or of a whole halving.
   void makeRow(int p, int y) {
     const Plane& pl = plane_[p];
     std::uint8_t* dst = out_->data[p] + static_cast<std::ptrdiff_t>(y) * out_->stride[p];
@@ -748,6 +749,8 @@ bool PictureScaler::endShrink(const FirstStep& first, const QSize& target, Plana
   int inStride[3] = {halves_[0]->stride[0], halves_[0]->stride[1], halves_[0]->stride[2]};
   QSize size = first.next(target);
   for (int step = 1;; ++step) {
+    // Landed on the target: a side of one pixel halves to one pixel again,
+    // so a 1 x 1 cell would otherwise take whole steps for ever.
     if (size == target) return true;
     const QSize next = FirstStep::shrunk(size, 2);
     // The steps leave no other way to fall short of the target; a picture
@@ -927,7 +930,6 @@ void PictureScaler::expectBands(const QRect& source, const QSize& target) {
   if (b.source != source || b.target != target) b.drop();
   b.source = source;
   b.target = target;
-  if (target.isEmpty()) b.drop();
 }
 
 void PictureScaler::band(const AVFrame* pic, int y, int height) {
