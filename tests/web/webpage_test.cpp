@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -29,6 +30,7 @@
 #include <QTimer>
 #include <QWebEngineView>
 
+#include <memory>
 #include <vector>
 #include <gtest/gtest.h>
 
@@ -609,13 +611,31 @@ TEST_F(WebPage, TheDevicesUiTypeChoosesTheUiGeneration)
         EXPECT_TRUE(yd::test::waitUntil([&] { return shown().contains("index.html"); }, 20000));
         EXPECT_EQ(shown(), c.page);
         // One page serves both generations: the folder chooses its look.
-        QString look;
+        // One question at a time (asked again when an answer is long in
+        // coming, as one asked during a navigation may never be): asked at
+        // every turn of the wait, the questions crowded out the page's own
+        // loading on a busy machine. The answer outlives this case's page.
+        struct Answer {
+            bool waiting = false;
+            QString look;
+        };
+        const auto answer = std::make_shared<Answer>();
+        QElapsedTimer asked;
         EXPECT_TRUE(yd::test::waitUntil([&] {
-            page->bridge()->runJavaScript("document.body ? document.body.className : ''",
-                                          [&](const QVariant &v) { look = v.toString(); });
-            return !look.isEmpty();
-        }, 20000));
-        EXPECT_EQ(look, QString(c.page).contains("/www5/") ? "gen5" : "gen4");
+            if (!answer->look.isEmpty())
+                return true;
+            if (!answer->waiting || asked.elapsed() > 1000) {
+                answer->waiting = true;
+                asked.start();
+                page->bridge()->runJavaScript("document.body ? document.body.className : ''",
+                                              [answer](const QVariant &v) {
+                                                  answer->look = v.toString();
+                                                  answer->waiting = false;
+                                              });
+            }
+            return false;
+        }, 60000));
+        EXPECT_EQ(answer->look, QString(c.page).contains("/www5/") ? "gen5" : "gen4");
         page.reset();
     }
 }
