@@ -224,6 +224,14 @@ __attribute__((target("ssse3"))) void quarterRowSsse3(const std::uint8_t* r0, co
   }
 }
 
+// Every 256-bit routine ends with this before it returns or hands its row's
+// rest on. The compiler does not put it there itself for these routines, and
+// whatever runs next on the thread with the registers' upper halves still in
+// use pays for it on every older (SSE) instruction: the decoder, whose band
+// callback runs the shrink in the middle of its own work, took about twice as
+// long over its weighted prediction.
+__attribute__((target("avx"))) inline void leaveAvx() { _mm256_zeroupper(); }
+
 // The same multiply-adds on 128 source bytes of each row at a time, 32
 // outputs: a quarter of a wall cell's shrink less than the 16-output steps.
 // Packing works within each half of the register, which leaves the outputs'
@@ -254,6 +262,7 @@ __attribute__((target("avx2"))) void quarterRowAvx2(const std::uint8_t* r0, cons
         _mm256_packus_epi16(_mm256_packs_epi32(sums[0], sums[1]), _mm256_packs_epi32(sums[2], sums[3]));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), _mm256_permutevar8x32_epi32(packed, order));
   }
+  leaveAvx();
   if (x < (sw + 3) / 4)
     quarterRowSsse3(r0 + 4 * x, r1 + 4 * x, next0 ? next0 + 4 * x : nullptr, next1 ? next1 + 4 * x : nullptr,
                     sw - 4 * x, d + x);
@@ -330,6 +339,7 @@ __attribute__((target("avx2"))) void blendRowAvx2(const std::uint8_t* __restrict
     const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(v, v), 0x08);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm256_castsi256_si128(packed));
   }
+  leaveAvx();
   blendRowSsse3(a, t, x, tw, d);
 }
 #endif
@@ -623,7 +633,10 @@ __attribute__((target("avx2"))) void rgbRowAvx2(const std::uint8_t* y, const std
     _mm256_storeu_si256(d + 1, _mm256_permute2x128_si256(p2, p3, 0x20));
     _mm256_storeu_si256(d + 2, _mm256_permute2x128_si256(p0, p1, 0x31));
     _mm256_storeu_si256(d + 3, _mm256_permute2x128_si256(p2, p3, 0x31));
-    if (last) return rgbRowPlain(y, u, v, x + 32, width, c, out);  // the odd last pixel, if any
+    if (last) {
+      leaveAvx();
+      return rgbRowPlain(y, u, v, x + 32, width, c, out);  // the odd last pixel, if any
+    }
   }
 }
 #endif

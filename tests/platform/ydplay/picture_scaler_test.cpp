@@ -17,10 +17,16 @@ extern "C" {
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <memory>
 #include <thread>
 #include <vector>
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <cpuid.h>
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -805,3 +811,69 @@ TEST(PictureScaler, PlanarPicturesHeldByTheWindowAreLeftAsTheyAre) {
   av_frame_free(&a);
   av_frame_free(&b);
 }
+
+#if defined(__GNUC__) && defined(__x86_64__)
+namespace {
+
+// The processor tells whether the upper halves of its 256-bit registers hold
+// anything (XGETBV with ECX=1, bit 2), where it offers that question at all.
+bool canAskAboutWideRegisters() {
+  unsigned a, b, c, d;
+  if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & bit_OSXSAVE) || !(c & bit_AVX)) return false;
+  if (!__get_cpuid_count(0xD, 1, &a, &b, &c, &d)) return false;
+  return a & (1u << 2);
+}
+
+bool wideRegistersInUse() {
+  unsigned lo, hi;
+  asm volatile("xgetbv" : "=a"(lo), "=d"(hi) : "c"(1));
+  return lo & (1u << 2);
+}
+
+__attribute__((target("avx"))) void clearWideRegisters() { _mm256_zeroupper(); }
+
+__attribute__((target("avx2"))) void dirtyWideRegisters() {
+  asm volatile("vpcmpeqd %%ymm0, %%ymm0, %%ymm0" ::: "xmm0");
+}
+
+}  // namespace
+
+// The shrink runs on the decoder's thread, in the middle of its work, and the
+// conversion on the GUI thread: whatever runs there next is mostly older SSE
+// code, which pays on every instruction while the wide registers' upper
+// halves are still in use. Each routine must leave them clear, on every road
+// its rows take (whole steps, the rest of a row, the odd last pixel).
+TEST(PictureScaler, TheWideRegistersAreLeftClearForTheCodeThatRunsNext) {
+  if (!canAskAboutWideRegisters() || !__builtin_cpu_supports("avx2")) GTEST_SKIP() << "the processor cannot tell";
+  dirtyWideRegisters();
+  const bool seenDirty = wideRegistersInUse();
+  clearWideRegisters();
+  if (!seenDirty || wideRegistersInUse()) GTEST_SKIP() << "the processor's answer does not follow its registers";
+
+  std::vector<std::uint8_t> y(2000, 90), u(1000, 100), v(1000, 160);
+  std::vector<std::uint32_t> rgb(2000);
+  AVFrame* f = noiseFrame(1990, 1080, 7);
+  ASSERT_NE(f, nullptr);
+  const struct Case {
+    const char* what;
+    std::function<void()> run;
+  } cases[] = {
+      {"a row of whole steps", [&] { ydplay::PictureScaler::rgbRow(y.data(), u.data(), v.data(), 64, false, rgb.data()); }},
+      {"a row with an odd last pixel", [&] { ydplay::PictureScaler::rgbRow(y.data(), u.data(), v.data(), 101, true, rgb.data()); }},
+      {"a quarter with a rest of its row", [&] { ydplay::PictureScaler().shrinkPlanar(f, QRect(), QSize(498, 270)); }},
+      {"a quarter then a blend", [&] { ydplay::PictureScaler().shrinkPlanar(f, QRect(), QSize(471, 250)); }},
+      {"a shrink made RGB", [&] { ydplay::PictureScaler().scale(f, QRect(), QSize(471, 250)); }},
+      {"a planar picture drawn", [&] {
+         const ydplay::YuvImage small = ydplay::PictureScaler().shrinkPlanar(f, QRect(), QSize(480, 270));
+         std::vector<std::uint32_t> out(480 * 270);
+         small.convert(QRect(0, 0, 480, 270), reinterpret_cast<std::uint8_t*>(out.data()), 480 * 4);
+       }},
+  };
+  for (const Case& c : cases) {
+    clearWideRegisters();
+    c.run();
+    EXPECT_FALSE(wideRegistersInUse()) << c.what;
+  }
+  av_frame_free(&f);
+}
+#endif
