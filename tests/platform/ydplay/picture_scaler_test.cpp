@@ -832,8 +832,14 @@ bool wideRegistersInUse() {
 
 __attribute__((target("avx"))) void clearWideRegisters() { _mm256_zeroupper(); }
 
-__attribute__((target("avx2"))) void dirtyWideRegisters() {
-  asm volatile("vpcmpeqd %%ymm0, %%ymm0, %%ymm0" ::: "xmm0");
+// Fills an upper half and asks at once, in one statement: an optimising
+// compiler ends a function that touches the wide registers with a clear of
+// its own, so that a fill in one function and the question after its return
+// would find them clear and skip the test in every optimised build.
+bool filledWideRegistersShow() {
+  unsigned lo, hi;
+  asm volatile("vpcmpeqd %%ymm0, %%ymm0, %%ymm0\n\txgetbv" : "=a"(lo), "=d"(hi) : "c"(1) : "xmm0");
+  return lo & (1u << 2);
 }
 
 }  // namespace
@@ -845,8 +851,7 @@ __attribute__((target("avx2"))) void dirtyWideRegisters() {
 // its rows take (whole steps, the rest of a row, the odd last pixel).
 TEST(PictureScaler, TheWideRegistersAreLeftClearForTheCodeThatRunsNext) {
   if (!canAskAboutWideRegisters() || !__builtin_cpu_supports("avx2")) GTEST_SKIP() << "the processor cannot tell";
-  dirtyWideRegisters();
-  const bool seenDirty = wideRegistersInUse();
+  const bool seenDirty = filledWideRegistersShow();
   clearWideRegisters();
   if (!seenDirty || wideRegistersInUse()) GTEST_SKIP() << "the processor's answer does not follow its registers";
 
@@ -854,25 +859,30 @@ TEST(PictureScaler, TheWideRegistersAreLeftClearForTheCodeThatRunsNext) {
   std::vector<std::uint32_t> rgb(2000);
   AVFrame* f = noiseFrame(1990, 1080, 7);
   ASSERT_NE(f, nullptr);
+  // Each case says whether it made its picture: a shrink refused on the way
+  // would run no wide routine at all and leave nothing to find.
   const struct Case {
     const char* what;
-    std::function<void()> run;
+    std::function<bool()> run;
   } cases[] = {
-      {"a row of whole steps", [&] { ydplay::PictureScaler::rgbRow(y.data(), u.data(), v.data(), 64, false, rgb.data()); }},
-      {"a row with an odd last pixel", [&] { ydplay::PictureScaler::rgbRow(y.data(), u.data(), v.data(), 101, true, rgb.data()); }},
-      {"a quarter with a rest of its row", [&] { ydplay::PictureScaler().shrinkPlanar(f, QRect(), QSize(498, 270)); }},
-      {"a quarter then a blend", [&] { ydplay::PictureScaler().shrinkPlanar(f, QRect(), QSize(471, 250)); }},
-      {"a shrink made RGB", [&] { ydplay::PictureScaler().scale(f, QRect(), QSize(471, 250)); }},
+      {"a row of whole steps", [&] { ydplay::PictureScaler::rgbRow(y.data(), u.data(), v.data(), 64, false, rgb.data()); return true; }},
+      {"a row with an odd last pixel", [&] { ydplay::PictureScaler::rgbRow(y.data(), u.data(), v.data(), 101, true, rgb.data()); return true; }},
+      {"a quarter with a rest of its row", [&] { return !ydplay::PictureScaler().shrinkPlanar(f, QRect(), QSize(498, 270)).isNull(); }},
+      {"a quarter then a blend", [&] { return !ydplay::PictureScaler().shrinkPlanar(f, QRect(), QSize(471, 250)).isNull(); }},
+      {"a shrink made RGB", [&] { return !ydplay::PictureScaler().scale(f, QRect(), QSize(471, 250)).isNull(); }},
       {"a planar picture drawn", [&] {
          const ydplay::YuvImage small = ydplay::PictureScaler().shrinkPlanar(f, QRect(), QSize(480, 270));
+         if (small.isNull()) return false;
          std::vector<std::uint32_t> out(480 * 270);
          small.convert(QRect(0, 0, 480, 270), reinterpret_cast<std::uint8_t*>(out.data()), 480 * 4);
+         return true;
        }},
   };
   for (const Case& c : cases) {
     clearWideRegisters();
-    c.run();
+    const bool made = c.run();
     EXPECT_FALSE(wideRegistersInUse()) << c.what;
+    EXPECT_TRUE(made) << c.what;
   }
   av_frame_free(&f);
 }
