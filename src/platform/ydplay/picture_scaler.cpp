@@ -226,10 +226,10 @@ __attribute__((target("ssse3"))) void quarterRowSsse3(const std::uint8_t* r0, co
 
 // Every 256-bit routine ends with this before it returns or hands its row's
 // rest on. The compiler does not put it there itself for these routines, and
-// whatever runs next on the thread with the registers' upper halves still in
-// use pays for it on every older (SSE) instruction: the decoder, whose band
-// callback runs the shrink in the middle of its own work, took about twice as
-// long over its weighted prediction.
+// older (SSE) code run next on the thread with the registers' upper halves
+// still in use runs slower: the decoder, whose band callback runs the shrink
+// in the middle of its own work, took about one and a half times as long over
+// its weighted prediction.
 __attribute__((target("avx"))) inline void leaveAvx() { _mm256_zeroupper(); }
 
 // The same multiply-adds on 128 source bytes of each row at a time, 32
