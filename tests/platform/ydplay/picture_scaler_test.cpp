@@ -846,8 +846,8 @@ bool filledWideRegistersShow() {
 
 // The shrink runs on the decoder's thread, in the middle of its work, and the
 // conversion on the GUI thread: whatever runs there next is mostly older SSE
-// code, which pays on every instruction while the wide registers' upper
-// halves are still in use. Each routine must leave them clear, on every road
+// code, which runs slower while the wide registers' upper halves are still in
+// use. Each routine must leave them clear, on every road
 // its rows take (whole steps, the rest of a row, the odd last pixel).
 TEST(PictureScaler, TheWideRegistersAreLeftClearForTheCodeThatRunsNext) {
   if (!canAskAboutWideRegisters() || !__builtin_cpu_supports("avx2")) GTEST_SKIP() << "the processor cannot tell";
@@ -865,10 +865,20 @@ TEST(PictureScaler, TheWideRegistersAreLeftClearForTheCodeThatRunsNext) {
     const char* what;
     std::function<bool()> run;
   } cases[] = {
-      {"a row of whole steps", [&] { ydplay::PictureScaler::rgbRow(y.data(), u.data(), v.data(), 64, false, rgb.data()); return true; }},
-      {"a row with an odd last pixel", [&] { ydplay::PictureScaler::rgbRow(y.data(), u.data(), v.data(), 101, true, rgb.data()); return true; }},
-      {"a quarter with a rest of its row", [&] { return !ydplay::PictureScaler().shrinkPlanar(f, QRect(), QSize(498, 270)).isNull(); }},
-      {"a quarter then a blend", [&] { return !ydplay::PictureScaler().shrinkPlanar(f, QRect(), QSize(471, 250)).isNull(); }},
+      {"a row of whole steps",
+       [&] {
+         ydplay::PictureScaler::rgbRow(y.data(), u.data(), v.data(), 64, false, rgb.data());
+         return true;
+       }},
+      {"a row with an odd last pixel",
+       [&] {
+         ydplay::PictureScaler::rgbRow(y.data(), u.data(), v.data(), 101, true, rgb.data());
+         return true;
+       }},
+      {"a quarter with a rest of its row",
+       [&] { return !ydplay::PictureScaler().shrinkPlanar(f, QRect(), QSize(498, 270)).isNull(); }},
+      {"a quarter then a blend",
+       [&] { return !ydplay::PictureScaler().shrinkPlanar(f, QRect(), QSize(471, 250)).isNull(); }},
       {"a shrink made RGB", [&] { return !ydplay::PictureScaler().scale(f, QRect(), QSize(471, 250)).isNull(); }},
       {"a planar picture drawn", [&] {
          const ydplay::YuvImage small = ydplay::PictureScaler().shrinkPlanar(f, QRect(), QSize(480, 270));
