@@ -185,7 +185,7 @@ protected:
     void SetUp() override
     {
         // The program-wide network access manager the HTTP clients share.
-        static QNetworkAccessManager *manager = new QNetworkAccessManager();
+        QNetworkAccessManager *manager = yd::test::processNetworkManager();
         httpObj::setSharedNetworkManager(manager);
         DeviceRecordEnv::install(&env);
         DeviceRecordEnv::setQuitting(false);

@@ -53,7 +53,7 @@ protected:
     static void SetUpTestSuite() { YdNetStandInSetRetryInterval(50); }
     void SetUp() override
     {
-        static QNetworkAccessManager *manager = new QNetworkAccessManager();
+        QNetworkAccessManager *manager = yd::test::processNetworkManager();
         httpObj::setSharedNetworkManager(manager);
         switch_test::useTextsAndToasts();
         setToast(QString());

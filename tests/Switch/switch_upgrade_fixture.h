@@ -132,7 +132,7 @@ protected:
         TopologyFixture::SetUp();
         if (HasFatalFailure())
             return;
-        static QNetworkAccessManager *manager = new QNetworkAccessManager();
+        QNetworkAccessManager *manager = yd::test::processNetworkManager();
         httpObj::setSharedNetworkManager(manager);
         static Model_MsgHelper *helper = nullptr;
         if (!helper)

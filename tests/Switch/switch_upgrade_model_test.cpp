@@ -27,7 +27,7 @@ protected:
             loadLanguageTable(yd::test::binDir() + "/Language/ENU.xml");
             loaded = true;
         }
-        static QNetworkAccessManager *manager = new QNetworkAccessManager();
+        QNetworkAccessManager *manager = yd::test::processNetworkManager();
         httpObj::setSharedNetworkManager(manager);
     }
     // `n` sessions named dev1..devN, handed to the model.

@@ -100,7 +100,7 @@ protected:
         qRegisterMetaType<ResultType>("ResultType");
         YdEquipmentTable::setApplicationKey("0123456789abcdef");
         YdNetStandInSetRetryInterval(50);
-        static QNetworkAccessManager *manager = new QNetworkAccessManager();
+        QNetworkAccessManager *manager = yd::test::processNetworkManager();
         httpObj::setSharedNetworkManager(manager);
         DeviceRecordEnv::install(&env);
         env.worker = &worker;

@@ -124,7 +124,7 @@ void LiveSim::SetUpTestSuite()
 
 void LiveSim::SetUp()
 {
-    static QNetworkAccessManager *manager = new QNetworkAccessManager();
+    QNetworkAccessManager *manager = yd::test::processNetworkManager();
     httpObj::setSharedNetworkManager(manager);
     DeviceRecordEnv::install(&recEnv);
     DeviceRecordEnv::setQuitting(false);

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
+#include <QNetworkAccessManager>
 #include <QTcpServer>
 #include <QThread>
 
@@ -55,6 +56,27 @@ quint16 freeTcpPort()
     QTcpServer s;
     s.listen(QHostAddress::LocalHost, 0);
     return s.serverPort();
+}
+
+namespace {
+QNetworkAccessManager *g_processManager = nullptr;
+
+void dropProcessManager()
+{
+    delete g_processManager;
+    g_processManager = nullptr;
+}
+} // namespace
+
+QNetworkAccessManager *processNetworkManager()
+{
+    if (!g_processManager) {
+        g_processManager = new QNetworkAccessManager;
+        // Run while the application object still stands, before Qt's own
+        // teardown: the manager stops its thread and waits for it.
+        qAddPostRoutine(dropProcessManager);
+    }
+    return g_processManager;
 }
 
 } // namespace yd::test

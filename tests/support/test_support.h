@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <functional>
 
+class QNetworkAccessManager;
+
 namespace yd::test {
 
 // A fresh data folder removed when the test ends.
@@ -34,5 +36,11 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs = 10000);
 
 // A free TCP port on 127.0.0.1 at the time of the call.
 quint16 freeTcpPort();
+
+// One network manager for the whole test process, deleted as the application
+// object goes: a manager left alive kept its thread running while the process
+// exited, and that thread now and then crashed the process after its last test
+// had passed.
+QNetworkAccessManager *processNetworkManager();
 
 } // namespace yd::test

@@ -69,7 +69,7 @@ class UpgradeSimTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        static QNetworkAccessManager *manager = new QNetworkAccessManager();
+        QNetworkAccessManager *manager = yd::test::processNetworkManager();
         httpObj::setSharedNetworkManager(manager);
     }
     void TearDown() override
