@@ -695,8 +695,10 @@ void BasicPlaybackSearch::finishSearch()
         else
             toast(kToastNothingFound);
         // The calendar marks the day from the index; a whole day without a
-        // file that still plays is not a recorded day.
-        if (!m_remote && m_options.beginTime == QTime(0, 0, 0) && m_options.endTime == QTime(23, 59, 59) &&
+        // file that still plays is not a recorded day. Only a search of every
+        // chosen channel says so: a dropped channel's search looked at that
+        // one channel, and the others' records of the day stay.
+        if (m_kind == 1 && !m_remote && m_options.beginTime == QTime(0, 0, 0) && m_options.endTime == QTime(23, 59, 59) &&
             m_marked.remove(m_selected)) {
             // The chosen kinds leave that day's records of the searched
             // channels too, so that the next month search does not mark it
