@@ -652,6 +652,7 @@ void BasicPlaybackSearch::finishSearch()
         if (!m_remote) {
             markLocalMonths();
             clearSearchRequests();
+            emit clipModeLeft();
             endSearch();
             return;
         }
@@ -659,6 +660,7 @@ void BasicPlaybackSearch::finishSearch()
             m_marked.insert(m.second);
         emit calendarMarksChanged();
         clearSearchRequests();
+        emit clipModeLeft();
         endSearch();
         return;
     }
@@ -711,6 +713,10 @@ void BasicPlaybackSearch::finishSearch()
         }
     }
     clearSearchRequests();
+    // A clip being chosen stays over the rows that were found; with nothing
+    // found there is nothing left to clip from.
+    if (withSegments == 0)
+        emit clipModeLeft();
     endSearch();
 }
 

@@ -124,6 +124,9 @@ signals:
     void basicStopDialog();
     void searchButtonEnabled(bool on);
     void calendarMarksChanged();
+    // The search ended without rows to clip from (a month search, or a day
+    // search that found nothing): clip mode ends before the busy state does.
+    void clipModeLeft();
     // A dropped channel's search found recordings for its window.
     void droppedChannelFound(Widget_Playback_Video *window);
     // Local record mode: the day's files are in the windows' lists; each

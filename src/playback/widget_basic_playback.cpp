@@ -141,9 +141,9 @@ widget_basic_playback::widget_basic_playback(ydTreeModel *tree, QWidget *parent)
     updateControlStates();
 
     connect(m_search, &BasicPlaybackSearch::basicStartDialog, this, &widget_basic_playback::basicStartDialog);
+    connect(m_search, &BasicPlaybackSearch::clipModeLeft, this, &widget_basic_playback::resetVideoClipRespone);
     connect(m_search, &BasicPlaybackSearch::basicStopDialog, this, [this] {
-        // A finished search leaves clip mode and may enable the sync button.
-        resetVideoClipRespone();
+        // A finished search may enable the sync button.
         bool repaired = false;
         for (Widget_Playback_Video *w : m_windows)
             repaired |= w->timeRepaired();

@@ -1,0 +1,107 @@
+// The basic tab's search road on the page, against the simulated recorder:
+// at the end of a day search, a clip being chosen over the rows stays when
+// the search found rows to clip from, and ends when it found nothing.
+
+#include "playback_fixture.h"
+
+#include "widget_basic_playback.h"
+#include "yddatetimeedit.h"
+#include "widget_playback.h"
+#include "widget_playback_timectrl.h"
+#include "playbacktimelinerows.h"
+#include "yditemdata.h"
+#include "ydtreemodel.h"
+
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace playbacktest;
+using yd::test::waitUntil;
+
+namespace {
+
+class SearchEndSim : public PlaybackSim {
+protected:
+    // Four channels of which 0 and 1 recorded on 2026-12-01; the page's
+    // other tabs and its busy indicator stay out of the way.
+    void startPage()
+    {
+        ASSERT_TRUE(startRecorder(4, QJsonArray{QJsonObject{{"channel", 1},
+                                                            {"begin", "2026-12-01 10:00:00"},
+                                                            {"end", "2026-12-01 10:10:00"},
+                                                            {"type", 1}}}));
+        buildTree();
+        ydTreeModel *model = tree.get();
+        Widget_Playback::hooks().tree = [model] { return model; };
+        Widget_Playback::hooks().showBusyAt = [](QPoint, int) {};
+        Widget_Playback::hooks().hideBusy = [] {};
+        page = std::make_unique<Widget_Playback>();
+        page->resize(1273, 832);
+        page->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+        basic = page->basicTab();
+        basic->calendar()->setSelectedDate(QDate(2026, 12, 1));
+    }
+    void TearDown() override
+    {
+        page.reset();
+        Widget_Playback::hooks() = PlaybackPageHooks();
+        PlaybackSim::TearDown();
+    }
+    void setChecked(int n, bool on)
+    {
+        tree->setData(tree->indexOfItem(channel(n)), on ? 2 : 0, YdCheckRole::Playback);
+    }
+    // Presses Search and waits for the search's end.
+    bool search()
+    {
+        QSignalSpy stops(basic, &widget_basic_playback::basicStopDialog);
+        QTest::mouseClick(basic->searchButton(), Qt::LeftButton);
+        return waitUntil([&] { return stops.count() > 0; }, 20000);
+    }
+    std::unique_ptr<Widget_Playback> page;
+    widget_basic_playback *basic = nullptr;
+};
+
+TEST_F(SearchEndSim, ClipModeStaysOverFoundRowsAndEndsWhenNothingIsFound)
+{
+    startPage();
+    setChecked(0, true);
+    ASSERT_TRUE(waitUntil([&] { return basic->calendar()->isSelectedDayMarked(); }, 20000));
+    ASSERT_TRUE(search());
+    ASSERT_EQ(basic->timeLine()->recordCount(0), 1);
+    const struct {
+        const char *what;
+        QList<int> checked;   // the channels checked for the search
+        bool clipModeAfter;
+    } cases[] = {
+        {"both channels found", {0, 1}, true},
+        {"one of two found", {0, 3}, true},
+        {"nothing found", {3}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        // Unchecks first: each check or uncheck starts the month count
+        // afresh, and the last check's month searches are the ones counted.
+        for (int n = 0; n < 4; ++n)
+            if (!c.checked.contains(n))
+                setChecked(n, false);
+        for (int n : c.checked)
+            setChecked(n, true);
+        // The month searches of the checks end before clip mode starts.
+        ASSERT_TRUE(waitUntil([&] { return basic->search()->openRequests() == 0; }, 20000));
+        basic->rows()->setCurTime(0, 10, 5, 0, false);
+        basic->windows()[0]->setSelected(true);
+        QTest::mouseClick(basic->button(widget_basic_playback::ClipVideo), Qt::LeftButton);
+        ASSERT_TRUE(basic->clipMode());
+        ASSERT_TRUE(basic->searchButton()->isEnabled());
+        ASSERT_TRUE(search());
+        EXPECT_EQ(basic->clipMode(), c.clipModeAfter);
+        EXPECT_EQ(basic->clipIconShown(), c.clipModeAfter ? "preview/SaveView" : "playback/Cut");
+        // Out of clip mode without saving a clip, for the next case.
+        basic->resetVideoClipRespone();
+    }
+}
+
+} // namespace
