@@ -11,6 +11,7 @@
 #include "playbackenv.h"
 #include "playbacktabvideo.h"
 #include "playbacktimelinerows.h"
+#include "previewenv.h"
 #include "skin_paths.h"
 #include "widget_playback_controlbar.h"
 #include "widget_playback_playcontrol.h"
@@ -65,6 +66,7 @@ constexpr int kTabToastSyncWhilePlaying = 765;
 constexpr int kTabToastOtherVendor = 1039;
 constexpr int kTabToastWindowPlays = 1189;
 constexpr int kTabToastDevicePlays = 2605;
+constexpr int kTabPersianLanguage = 0x200000;
 
 struct tab_ButtonRow {
     widget_basic_playback::Button id;
@@ -133,6 +135,9 @@ widget_basic_playback::widget_basic_playback(ydTreeModel *tree, QWidget *parent)
 {
     setObjectName(QStringLiteral("BasicWidget"));
     m_search = new BasicPlaybackSearch(this);
+    // A Persian month spans two Gregorian ones: the month searches ask both.
+    m_search->setPersianCalendar(YdPreviewEnv::instance()->settingInt(
+                                     QStringLiteral("function-customize/LanguageCurrent"), 1) == kTabPersianLanguage);
     m_play = new BasicPlaybackPlay(this);
     buildForm();
     makeWindows();

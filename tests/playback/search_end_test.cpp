@@ -1,6 +1,7 @@
 // The basic tab's search road on the page, against the simulated recorder:
-// at the end of a day search, a clip being chosen over the rows stays when
-// the search found rows to clip from, and ends when it found nothing.
+// a Persian interface's month marks asking the month before too, and at the
+// end of a day search, a clip being chosen over the rows stays when the
+// search found rows to clip from, and ends when it found nothing.
 
 #include "playback_fixture.h"
 
@@ -32,6 +33,10 @@ protected:
                                                             {"end", "2026-12-01 10:10:00"},
                                                             {"type", 1}}}));
         buildTree();
+        openPage();
+    }
+    void openPage()
+    {
         ydTreeModel *model = tree.get();
         Widget_Playback::hooks().tree = [model] { return model; };
         Widget_Playback::hooks().showBusyAt = [](QPoint, int) {};
@@ -101,6 +106,33 @@ TEST_F(SearchEndSim, ClipModeStaysOverFoundRowsAndEndsWhenNothingIsFound)
         EXPECT_EQ(basic->clipIconShown(), c.clipModeAfter ? "preview/SaveView" : "playback/Cut");
         // Out of clip mode without saving a clip, for the next case.
         basic->resetVideoClipRespone();
+    }
+}
+
+// A checked channel asks its device for the calendar's month and, with the
+// Persian calendar (its month spans two Gregorian ones), for the month before.
+TEST_F(SearchEndSim, APersianMonthAsksTheMonthBeforeToo)
+{
+    ASSERT_TRUE(startRecorder(1, QJsonArray{QJsonObject{{"channel", 0},
+                                                        {"begin", "2026-11-20 08:00:00"},
+                                                        {"end", "2026-11-20 08:10:00"},
+                                                        {"type", 1}}}));
+    buildTree();
+    for (const bool persian : {false, true}) {
+        SCOPED_TRACE(persian ? "Persian" : "Gregorian");
+        env.settings["function-customize/LanguageCurrent"] = persian ? 0x200000 : 1;
+        openPage();
+        setChecked(0, false);
+        setChecked(0, true);
+        EXPECT_EQ(basic->search()->startedCount(), persian ? 2 : 1);
+        ASSERT_TRUE(waitUntil([&] { return basic->search()->openRequests() == 0; }, 20000));
+        QList<QDate> days;
+        for (const auto &m : basic->search()->monthMarks())
+            days << m.second;
+        EXPECT_TRUE(days.contains(QDate(2026, 12, 1)));
+        EXPECT_EQ(days.contains(QDate(2026, 11, 20)), persian) << "the month before, asked only for a Persian month";
+        setChecked(0, false);
+        page.reset();
     }
 }
 
