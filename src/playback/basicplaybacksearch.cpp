@@ -390,6 +390,8 @@ bool BasicPlaybackSearch::searchChannel(ydChannelData *channel, int windowIndex,
         toast(kToastBadRange);
         return false;
     }
+    if (m_rows)
+        m_rows->setSearchSpan(m_selected, m_options.beginTime, m_options.endTime);
     // A camera numbers the record types otherwise than a recorder.
     const quint32 recordType = device && device->isIpc() ? m_options.cameraRecordType : m_options.recordType;
     window->setPlayParams(playbackrecords::timeText(begin), playbackrecords::timeText(end), stream, recordType,

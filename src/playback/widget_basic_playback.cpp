@@ -836,14 +836,10 @@ void widget_basic_playback::searchResponseByDrag(ydChannelData *channel, QWidget
 {
     if (!channel || !m_model)
         return;
-    // Rows of another day than the one now chosen: the drop starts afresh.
-    QDate shown;
-    for (Widget_Playback_Video *w : m_windows)
-        if (m_rows->recordCount(w->windowIndex()) > 0) {
-            shown = QDate::fromString(m_rows->recordList(w->windowIndex()).first().begin.left(10), Qt::ISODate);
-            break;
-        }
-    if (shown.isValid() && shown != m_calendar->selectedDate()) {
+    // A search of another day than the one now chosen, whether or not it
+    // found anything: the drop starts afresh.
+    const QDate searched = m_rows->searchDate();
+    if (searched.isValid() && searched != m_calendar->selectedDate()) {
         for (ydChannelData *ch : chosenChannels())
             m_model->setData(m_model->indexOfItem(ch), 0, YdCheckRole::PlaybackQuiet);
         m_calendar->clearRecordMarks();

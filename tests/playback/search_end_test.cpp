@@ -1,10 +1,12 @@
 // The basic tab's search road on the page, against the simulated recorder:
-// a Persian interface's month marks asking the month before too, and at the
+// a Persian interface's month marks asking the month before too, a drop on
+// another day than the last search's starting afresh, and at the
 // end of a day search, a clip being chosen over the rows stays when the
 // search found rows to clip from, and ends when it found nothing.
 
 #include "playback_fixture.h"
 
+#include "language_text.h"
 #include "widget_basic_playback.h"
 #include "yddatetimeedit.h"
 #include "widget_playback.h"
@@ -134,6 +136,30 @@ TEST_F(SearchEndSim, APersianMonthAsksTheMonthBeforeToo)
         setChecked(0, false);
         page.reset();
     }
+}
+
+// A channel dropped after a search of another day starts afresh, also when
+// that search found nothing: the earlier checks and the calendar's marks go.
+TEST_F(SearchEndSim, ADropOnAnotherDayThanAnEmptySearchStartsAfresh)
+{
+    startPage();
+    setChecked(3, true);
+    ASSERT_TRUE(waitUntil([&] { return basic->search()->openRequests() == 0; }, 20000));
+    pbEnv.toasts.clear();
+    ASSERT_TRUE(search());
+    ASSERT_EQ(basic->timeLine()->recordCount(0), 0);
+    ASSERT_FALSE(pbEnv.toasts.isEmpty());
+    EXPECT_EQ(pbEnv.toasts.last().text, languageText(152));
+    EXPECT_EQ(basic->chosenChannels(), QList<ydChannelData *>{channel(3)});
+    basic->calendar()->markRecordDay(QDate(2026, 12, 3));
+    basic->calendar()->setSelectedDate(QDate(2026, 12, 2));
+    const QList<Widget_Playback_Video *> ws = basic->windows();
+    QSignalSpy stops(basic, &widget_basic_playback::basicStopDialog);
+    emit ws[1]->searhRequest(channel(0), ws[1], false);
+    EXPECT_EQ(basic->chosenChannels(), QList<ydChannelData *>{channel(0)});
+    EXPECT_FALSE(basic->calendar()->hasMarkedDays()) << "the earlier day's marks went before the drop's month search";
+    ASSERT_TRUE(waitUntil([&] { return stops.count() > 0; }, 20000));
+    EXPECT_EQ(ws[1]->getChannel(), channel(0));
 }
 
 } // namespace
