@@ -220,6 +220,9 @@ void BasicPlaybackSearch::searchRecFilesByMonth(ydChannelData *channel, bool bcl
     }
     if (!device->connection())
         return;
+    for (Widget_Playback_Video *w : qAsConst(m_windows))
+        if (w->getChannel() == channel)
+            w->clearTimeRepaired();
     searchMonth(device, channel, 1);
     if (m_persian && m_started != 0)
         searchMonth(device, channel, 2);

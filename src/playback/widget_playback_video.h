@@ -80,6 +80,9 @@ public:
     // The record files of local record mode.
     QList<PlaybackLocalFile> &localFiles() { return m_localFiles; }
     bool timeRepaired() const { return m_timeRepaired; }
+    // The device's own recordings of the channel are asked for anew: the
+    // times corrected from the local files no longer stand for them.
+    void clearTimeRepaired() { m_timeRepaired = false; }
     bool timeShifted() const { return m_timeShift; }
     int sdkFamily() const { return m_sdkFamily; }
     void clearSegmentPosition();

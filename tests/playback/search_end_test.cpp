@@ -1,6 +1,7 @@
 // The basic tab's search road on the page, against the simulated recorder:
 // a Persian interface's month marks asking the month before too, a drop on
-// another day than the last search's starting afresh, and at the
+// another day than the last search's starting afresh, a channel's month
+// search taking back the time corrections its window made, and at the
 // end of a day search, a clip being chosen over the rows stays when the
 // search found rows to clip from, and ends when it found nothing.
 
@@ -160,6 +161,32 @@ TEST_F(SearchEndSim, ADropOnAnotherDayThanAnEmptySearchStartsAfresh)
     EXPECT_FALSE(basic->calendar()->hasMarkedDays()) << "the earlier day's marks went before the drop's month search";
     ASSERT_TRUE(waitUntil([&] { return stops.count() > 0; }, 20000));
     EXPECT_EQ(ws[1]->getChannel(), channel(0));
+}
+
+// A window whose local files' times had to be corrected keeps the sync
+// button off; the device's month search of its channel takes that back.
+TEST_F(SearchEndSim, AMonthSearchOfTheChannelTakesBackItsWindowsTimeCorrection)
+{
+    startPage();
+    Widget_Playback_Video *w = basic->windows()[0];
+    w->setChannel(channel(0));
+    w->setRecordMode(false);
+    PlaybackLocalFile f;
+    f.channelId = qint64(channel(0)->id());
+    f.filePath = QStringLiteral("/nonexistent/ch0.rf");
+    f.StartTime = QDateTime(QDate(2026, 12, 1), QTime(10, 0, 0));
+    f.EndTime = f.SaveTime = QDateTime(QDate(2026, 12, 1), QTime(10, 5, 0));
+    f.SaveStartTime = f.StartTime.addSecs(-60);
+    w->localFiles() << f;
+    w->repairToUISlot();
+    ASSERT_TRUE(w->timeRepaired());
+    w->setRecordMode(true);
+    QSignalSpy stops(basic, &widget_basic_playback::basicStopDialog);
+    setChecked(0, true);
+    EXPECT_FALSE(w->timeRepaired());
+    ASSERT_TRUE(waitUntil([&] { return stops.count() > 0; }, 20000));
+    EXPECT_TRUE(basic->button(widget_basic_playback::PlaySynchronize)->isEnabled());
+    basic->rows()->clearRecords(0);
 }
 
 } // namespace
