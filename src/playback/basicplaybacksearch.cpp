@@ -243,16 +243,19 @@ void BasicPlaybackSearch::searchMonth(DeviceIteminfo *device, ydChannelData *cha
     ydTaskParam t;
     t.receiver = this;
     t.user = reinterpret_cast<void *>(serial);
-    t.json = playbackrecords::monthSearchJson(quint32(channel->channelIndex()),
-                                              m_options.subStream ? QStringLiteral("sub stream")
-                                                                  : QStringLiteral("main stream"),
-                                              month);
+    t.json = playbackrecords::monthSearchJson(quint32(channel->channelIndex()), streamTypeFor(device), month);
     r->serial = serial;
     r->handle = device->connection()->searchRecordByMonth(t);
     if (!r->handle)
         return;
     ++m_started;
     m_requests.push_back(std::move(r));
+}
+
+QString BasicPlaybackSearch::streamTypeFor(const DeviceIteminfo *device) const
+{
+    const bool sub = device && device->abilityPageFlag() ? m_options.subStream : m_options.subStreamWithoutPaging;
+    return sub ? QStringLiteral("sub stream") : QStringLiteral("main stream");
 }
 
 void BasicPlaybackSearch::searchLocalMonth(ydChannelData *channel, const QDate &month)
@@ -382,7 +385,11 @@ bool BasicPlaybackSearch::searchChannel(ydChannelData *channel, int windowIndex,
     if (windowIndex >= m_windows.size() || !window)
         return false;
     window->setChannel(channel);
-    const QString stream = m_options.subStream ? QStringLiteral("sub stream") : QStringLiteral("main stream");
+    // The device-login options of that build offer the sub stream by what
+    // the device can page; elsewhere the stream box alone decides.
+    const QString stream = env->deviceLoginMode() && env->buildOption(PlaybackBuildOption::AltDeviceProfile)
+                               ? streamTypeFor(device)
+                               : m_options.subStream ? QStringLiteral("sub stream") : QStringLiteral("main stream");
     if (m_remote && env->buildOption(PlaybackBuildOption::AltDeviceProfile) && env->relayConnected(device) &&
         stream == QLatin1String("main stream")) {
         toast(kToastRelayMain);

@@ -58,6 +58,10 @@ public:
         QJsonArray recordTypeArr;
         QTime beginTime{0, 0, 0}, endTime{23, 59, 59};
         bool subStream = false;
+        // The sub stream as the options offer it to a device that cannot
+        // page its records (the device-login options give it the main
+        // stream only).
+        bool subStreamWithoutPaging = false;
         // Local-record mode: the kinds the record-type boxes choose. 100
         // searches the scheduled recordings, 200 the manual ones; the alarm
         // recordings are searched for the alarm kinds among them.
@@ -155,6 +159,8 @@ private:
     void startBusy();
     void stopBusy();
     void searchMonth(DeviceIteminfo *device, ydChannelData *channel, int callIndex);
+    // The options' stream type for what the device can page.
+    QString streamTypeFor(const DeviceIteminfo *device) const;
     void dayResult(Request *request, bool hasPayload, const QByteArray &payload);
     void monthResult(Request *request, bool hasPayload, const QByteArray &payload);
     void endSearch();

@@ -708,6 +708,7 @@ void widget_basic_playback::prepareSearch()
     if (!o.endTime.isValid())
         o.endTime = QTime(23, 59, 59);
     o.subStream = m_options->streamTypeText(true) == QLatin1String("sub stream");
+    o.subStreamWithoutPaging = m_options->streamTypeText(false) == QLatin1String("sub stream");
     o.localKinds = m_options->recordTypeCodes();
     const RecordTypeSet types = m_options->localRecordTypeMask();
     o.localTypes = {{types.low, types.high}};
