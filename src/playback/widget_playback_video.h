@@ -100,6 +100,8 @@ public:
     ydChannelData *getChannel() const { return m_channel; }
     bool isRemote() const { return m_bRemote; }
     QString streamTypeCode() const;
+    // "main stream" or "sub stream", as the last search set it.
+    QString streamType() const { return m_streamType; }
     const std::array<quint32, 18> &smartArea() const;
     widget_playback_SmartRect *smartRect() const { return m_smartRect; }
     Widget_Video *videoSurface() const { return m_video; }

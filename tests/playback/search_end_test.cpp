@@ -1,7 +1,8 @@
 // The basic tab's search road on the page, against the simulated recorder:
 // a Persian interface's month marks asking the month before too, a drop on
 // another day than the last search's starting afresh, a channel's month
-// search taking back the time corrections its window made, and at the
+// search taking back the time corrections its window made, a double click
+// on a playing window toggling the layout, and at the
 // end of a day search, a clip being chosen over the rows stays when the
 // search found rows to clip from, and ends when it found nothing.
 
@@ -187,6 +188,31 @@ TEST_F(SearchEndSim, AMonthSearchOfTheChannelTakesBackItsWindowsTimeCorrection)
     ASSERT_TRUE(waitUntil([&] { return stops.count() > 0; }, 20000));
     EXPECT_TRUE(basic->button(widget_basic_playback::PlaySynchronize)->isEnabled());
     basic->rows()->clearRecords(0);
+}
+
+// A double click on a window that plays its found recordings fills the grid
+// with it and the next one restores the grid; the window plays on, and
+// without the build option its stream stays.
+TEST_F(SearchEndSim, ADoubleClickOnAPlayingWindowTogglesTheLayout)
+{
+    startPage();
+    setChecked(0, true);
+    ASSERT_TRUE(waitUntil([&] { return basic->search()->openRequests() == 0; }, 20000));
+    ASSERT_TRUE(search());
+    Widget_Playback_Video *w = basic->windows()[0];
+    w->setSelected(true);
+    QTest::mouseClick(basic->button(widget_basic_playback::Play), Qt::LeftButton);
+    ASSERT_TRUE(w->m_open);
+    ASSERT_TRUE(w->hasRecords());
+    for (const int layout : {0, 1}) {
+        SCOPED_TRACE(layout);
+        emit w->mouseDoubleClickSignal();
+        EXPECT_EQ(basic->layoutIndex(), layout);
+        EXPECT_TRUE(w->m_open);
+        EXPECT_EQ(w->streamType(), "main stream");
+        EXPECT_EQ(basic->search()->openRequests(), 0) << "no search";
+    }
+    QTest::mouseClick(basic->button(widget_basic_playback::Stop), Qt::LeftButton);
 }
 
 } // namespace
