@@ -368,7 +368,7 @@ bool BasicPlaybackSearch::searchRecFilesByDay()
     return any;
 }
 
-bool BasicPlaybackSearch::searchChannel(ydChannelData *channel, int windowIndex, const QString &)
+bool BasicPlaybackSearch::searchChannel(ydChannelData *channel, int windowIndex, const QString &streamOverride)
 {
     YdPlaybackEnv *env = YdPlaybackEnv::instance();
     // Rights first: a channel the user may not play back is not searched.
@@ -387,9 +387,13 @@ bool BasicPlaybackSearch::searchChannel(ydChannelData *channel, int windowIndex,
     window->setChannel(channel);
     // The device-login options of that build offer the sub stream by what
     // the device can page; elsewhere the stream box alone decides.
-    const QString stream = env->deviceLoginMode() && env->buildOption(PlaybackBuildOption::AltDeviceProfile)
-                               ? streamTypeFor(device)
-                               : m_options.subStream ? QStringLiteral("sub stream") : QStringLiteral("main stream");
+    QString stream = env->deviceLoginMode() && env->buildOption(PlaybackBuildOption::AltDeviceProfile)
+                         ? streamTypeFor(device)
+                         : m_options.subStream ? QStringLiteral("sub stream") : QStringLiteral("main stream");
+    // A stream switch of the one window asks for its own target.
+    if (env->buildOption(PlaybackBuildOption::SingleWindowMainStream) && m_streamSwitch && !syncSessionOpen() &&
+        !streamOverride.isEmpty())
+        stream = streamOverride;
     if (m_remote && env->buildOption(PlaybackBuildOption::AltDeviceProfile) && env->relayConnected(device) &&
         stream == QLatin1String("main stream")) {
         toast(kToastRelayMain);
@@ -689,6 +693,11 @@ void BasicPlaybackSearch::finishSearch()
         }
     }
     YdPlaybackEnv *env = YdPlaybackEnv::instance();
+    if (env->buildOption(PlaybackBuildOption::SingleWindowMainStream) && !syncSessionOpen() && m_streamSwitch) {
+        m_streamSwitch = false;
+        if (m_switchWindow)
+            m_switchWindow->resume();
+    }
     if (m_kind == 2 && withSegments > 0) {
         // The dropped channel's window shows its hover bar as if the mouse
         // came in, and plays what was found.
@@ -747,6 +756,39 @@ void BasicPlaybackSearch::clearSearchRequests()
     m_requests.clear();
     m_started = m_finished = 0;
     m_localWindows = m_localRebuilt = 0;
+}
+
+bool BasicPlaybackSearch::syncSessionOpen() const { return m_syncSession && m_syncSession(); }
+
+bool BasicPlaybackSearch::switchStream(Widget_Playback_Video *current, bool oneWindow)
+{
+    if (!YdPlaybackEnv::instance()->buildOption(PlaybackBuildOption::SingleWindowMainStream) || syncSessionOpen())
+        return false;
+    ydChannelData *channel = current ? current->getChannel() : nullptr;
+    if (!channel)
+        return false;
+    QString target;
+    if (oneWindow) {
+        m_savedStream = current->streamType();
+        target = QStringLiteral("main stream");
+    } else {
+        target = m_savedStream;
+    }
+    // A grid that played the main stream already has nothing to switch.
+    if (m_savedStream == QLatin1String("main stream"))
+        return false;
+    current->stop();
+    current->setHasRecords(false);
+    current->resetSource();
+    if (m_rows) {
+        playbackrecords::releaseSegments(m_rows->recordList(current->windowIndex()));
+        m_rows->clearRecords(current->windowIndex());
+    }
+    m_kind = 1;
+    clearSearchRequests();
+    m_streamSwitch = true;
+    m_switchWindow = current;
+    return searchChannel(channel, current->windowIndex(), target);
 }
 
 void BasicPlaybackSearch::searchTimeOut()

@@ -31,6 +31,7 @@
 #include <QTimer>
 
 #include <array>
+#include <functional>
 #include <bitset>
 #include <memory>
 
@@ -80,6 +81,8 @@ public:
     // The channels checked in the tree, in the tree's order.
     void setChosenChannels(const QList<ydChannelData *> &channels) { m_chosen = channels; }
     void setSyncMode(bool on) { m_sync = on; }
+    // Whether the synchronous session is open now.
+    void setSyncSessionProbe(std::function<bool()> probe) { m_syncSession = std::move(probe); }
     void setTimeoutInterval(int ms) { m_timeout.setInterval(ms); }
     // Device recordings (true, the start) or the client's local recordings.
     void setRemoteMode(bool on) { m_remote = on; }
@@ -99,6 +102,14 @@ public:
     void clearSearchRequests();
     // The page's time-out: the search ends as if every answer had come.
     void searchTimeOut();
+    // The grid toggled the one-window layout (`oneWindow` true when it
+    // entered it) with `current` as its current window: with the build
+    // option, the one window plays the main stream and the grid its saved
+    // stream again. The window is searched anew for the target stream and
+    // resumes where it stopped when the search ends. True when it started.
+    bool switchStream(Widget_Playback_Video *current, bool oneWindow);
+    bool streamSwitchPending() const { return m_streamSwitch; }
+    QString savedStreamType() const { return m_savedStream; }
     // A window rebuilt its row from its local files (its "repairFileFinish").
     void localRowsRebuilt();
 
@@ -161,6 +172,7 @@ private:
     void searchMonth(DeviceIteminfo *device, ydChannelData *channel, int callIndex);
     // The options' stream type for what the device can page.
     QString streamTypeFor(const DeviceIteminfo *device) const;
+    bool syncSessionOpen() const;
     void dayResult(Request *request, bool hasPayload, const QByteArray &payload);
     void monthResult(Request *request, bool hasPayload, const QByteArray &payload);
     void endSearch();
@@ -197,4 +209,8 @@ private:
     int m_localWindows = 0;
     int m_localRebuilt = 0;
     QMap<quint64, QList<localflag>> m_localMonth, m_localOtherMonth;
+    std::function<bool()> m_syncSession;
+    bool m_streamSwitch = false;
+    QString m_savedStream = QStringLiteral("sub stream");
+    QPointer<Widget_Playback_Video> m_switchWindow;
 };

@@ -139,6 +139,7 @@ widget_basic_playback::widget_basic_playback(ydTreeModel *tree, QWidget *parent)
     m_search->setPersianCalendar(YdPreviewEnv::instance()->settingInt(
                                      QStringLiteral("function-customize/LanguageCurrent"), 1) == kTabPersianLanguage);
     m_play = new BasicPlaybackPlay(this);
+    m_search->setSyncSessionProbe([this] { return m_play->syncSession() != nullptr; });
     buildForm();
     makeWindows();
     buildLeftPanel();
@@ -590,7 +591,14 @@ int widget_basic_playback::layoutIndex() const { return m_grid->layoutIndex(); }
 
 void widget_basic_playback::applyLayout(int index) { m_grid->applyLayout(index); }
 
-void widget_basic_playback::mouseDoubleRes() { m_grid->mouseDoubleRes(); }
+void widget_basic_playback::mouseDoubleRes()
+{
+    m_grid->mouseDoubleRes();
+    if (!m_current)
+        return;
+    prepareSearch();
+    m_search->switchStream(m_current, m_grid->layoutIndex() == 0);
+}
 
 void widget_basic_playback::layoutMenuResponse(int index)
 {

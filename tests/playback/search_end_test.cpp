@@ -2,7 +2,8 @@
 // a Persian interface's month marks asking the month before too, a drop on
 // another day than the last search's starting afresh, a channel's month
 // search taking back the time corrections its window made, a double click
-// on a playing window toggling the layout, and at the
+// on a playing window toggling the layout and, with the build option,
+// switching the one window to the main stream and back, and at the
 // end of a day search, a clip being chosen over the rows stays when the
 // search found rows to clip from, and ends when it found nothing.
 
@@ -12,6 +13,7 @@
 #include "widget_basic_playback.h"
 #include "yddatetimeedit.h"
 #include "widget_playback.h"
+#include "widget_playback_searchconfig.h"
 #include "widget_playback_timectrl.h"
 #include "playbacktimelinerows.h"
 #include "yditemdata.h"
@@ -213,6 +215,42 @@ TEST_F(SearchEndSim, ADoubleClickOnAPlayingWindowTogglesTheLayout)
         EXPECT_EQ(basic->search()->openRequests(), 0) << "no search";
     }
     QTest::mouseClick(basic->button(widget_basic_playback::Stop), Qt::LeftButton);
+}
+
+// With the build option, a double click that fills the grid with the
+// current window switches it to the main stream; the next one restores the
+// grid and the window's stream. The window plays on after each switch.
+TEST_F(SearchEndSim, ADoubleClickSwitchesTheOneWindowToTheMainStreamAndBack)
+{
+    pbEnv.options[int(PlaybackBuildOption::SingleWindowMainStream)] = true;
+    startPage();
+    auto *options = dynamic_cast<Widget_Playback_Option *>(basic->searchOptions());
+    ASSERT_NE(options, nullptr);
+    options->subStreamButton()->setChecked(true);
+    setChecked(0, true);
+    ASSERT_TRUE(waitUntil([&] { return basic->search()->openRequests() == 0; }, 20000));
+    ASSERT_TRUE(search());
+    Widget_Playback_Video *w = basic->windows()[0];
+    ASSERT_EQ(w->streamType(), "sub stream");
+    w->setSelected(true);
+    QTest::mouseClick(basic->button(widget_basic_playback::Play), Qt::LeftButton);
+    ASSERT_TRUE(w->m_open);
+    const struct {
+        int layout;
+        const char *stream;
+    } steps[] = {{0, "main stream"}, {1, "sub stream"}};
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.stream);
+        QSignalSpy stops(basic, &widget_basic_playback::basicStopDialog);
+        emit w->mouseDoubleClickSignal();
+        EXPECT_EQ(basic->layoutIndex(), step.layout);
+        ASSERT_TRUE(waitUntil([&] { return stops.count() > 0; }, 20000));
+        EXPECT_EQ(w->streamType(), step.stream);
+        EXPECT_TRUE(w->m_open);
+        EXPECT_EQ(basic->timeLine()->recordCount(0), 1);
+    }
+    QTest::mouseClick(basic->button(widget_basic_playback::Stop), Qt::LeftButton);
+    pbEnv.options.remove(int(PlaybackBuildOption::SingleWindowMainStream));
 }
 
 } // namespace
