@@ -220,6 +220,9 @@ void BasicPlaybackSearch::searchRecFilesByMonth(ydChannelData *channel, bool bcl
     }
     if (!device->connection())
         return;
+    for (Widget_Playback_Video *w : qAsConst(m_windows))
+        if (w->getChannel() == channel)
+            w->clearTimeRepaired();
     searchMonth(device, channel, 1);
     if (m_persian && m_started != 0)
         searchMonth(device, channel, 2);
@@ -240,16 +243,19 @@ void BasicPlaybackSearch::searchMonth(DeviceIteminfo *device, ydChannelData *cha
     ydTaskParam t;
     t.receiver = this;
     t.user = reinterpret_cast<void *>(serial);
-    t.json = playbackrecords::monthSearchJson(quint32(channel->channelIndex()),
-                                              m_options.subStream ? QStringLiteral("sub stream")
-                                                                  : QStringLiteral("main stream"),
-                                              month);
+    t.json = playbackrecords::monthSearchJson(quint32(channel->channelIndex()), streamTypeFor(device), month);
     r->serial = serial;
     r->handle = device->connection()->searchRecordByMonth(t);
     if (!r->handle)
         return;
     ++m_started;
     m_requests.push_back(std::move(r));
+}
+
+QString BasicPlaybackSearch::streamTypeFor(const DeviceIteminfo *device) const
+{
+    const bool sub = device && device->abilityPageFlag() ? m_options.subStream : m_options.subStreamWithoutPaging;
+    return sub ? QStringLiteral("sub stream") : QStringLiteral("main stream");
 }
 
 void BasicPlaybackSearch::searchLocalMonth(ydChannelData *channel, const QDate &month)
@@ -362,7 +368,7 @@ bool BasicPlaybackSearch::searchRecFilesByDay()
     return any;
 }
 
-bool BasicPlaybackSearch::searchChannel(ydChannelData *channel, int windowIndex, const QString &)
+bool BasicPlaybackSearch::searchChannel(ydChannelData *channel, int windowIndex, const QString &streamOverride)
 {
     YdPlaybackEnv *env = YdPlaybackEnv::instance();
     // Rights first: a channel the user may not play back is not searched.
@@ -379,7 +385,15 @@ bool BasicPlaybackSearch::searchChannel(ydChannelData *channel, int windowIndex,
     if (windowIndex >= m_windows.size() || !window)
         return false;
     window->setChannel(channel);
-    const QString stream = m_options.subStream ? QStringLiteral("sub stream") : QStringLiteral("main stream");
+    // The device-login options of that build offer the sub stream by what
+    // the device can page; elsewhere the stream box alone decides.
+    QString stream = env->deviceLoginMode() && env->buildOption(PlaybackBuildOption::AltDeviceProfile)
+                         ? streamTypeFor(device)
+                         : m_options.subStream ? QStringLiteral("sub stream") : QStringLiteral("main stream");
+    // A stream switch of the one window asks for its own target.
+    if (env->buildOption(PlaybackBuildOption::SingleWindowMainStream) && m_streamSwitch && !syncSessionOpen() &&
+        !streamOverride.isEmpty())
+        stream = streamOverride;
     if (m_remote && env->buildOption(PlaybackBuildOption::AltDeviceProfile) && env->relayConnected(device) &&
         stream == QLatin1String("main stream")) {
         toast(kToastRelayMain);
@@ -390,6 +404,8 @@ bool BasicPlaybackSearch::searchChannel(ydChannelData *channel, int windowIndex,
         toast(kToastBadRange);
         return false;
     }
+    if (m_rows)
+        m_rows->setSearchSpan(m_selected, m_options.beginTime, m_options.endTime);
     // A camera numbers the record types otherwise than a recorder.
     const quint32 recordType = device && device->isIpc() ? m_options.cameraRecordType : m_options.recordType;
     window->setPlayParams(playbackrecords::timeText(begin), playbackrecords::timeText(end), stream, recordType,
@@ -652,6 +668,7 @@ void BasicPlaybackSearch::finishSearch()
         if (!m_remote) {
             markLocalMonths();
             clearSearchRequests();
+            emit clipModeLeft();
             endSearch();
             return;
         }
@@ -659,6 +676,7 @@ void BasicPlaybackSearch::finishSearch()
             m_marked.insert(m.second);
         emit calendarMarksChanged();
         clearSearchRequests();
+        emit clipModeLeft();
         endSearch();
         return;
     }
@@ -675,6 +693,11 @@ void BasicPlaybackSearch::finishSearch()
         }
     }
     YdPlaybackEnv *env = YdPlaybackEnv::instance();
+    if (env->buildOption(PlaybackBuildOption::SingleWindowMainStream) && !syncSessionOpen() && m_streamSwitch) {
+        m_streamSwitch = false;
+        if (m_switchWindow)
+            m_switchWindow->resume();
+    }
     if (m_kind == 2 && withSegments > 0) {
         // The dropped channel's window shows its hover bar as if the mouse
         // came in, and plays what was found.
@@ -695,8 +718,10 @@ void BasicPlaybackSearch::finishSearch()
         else
             toast(kToastNothingFound);
         // The calendar marks the day from the index; a whole day without a
-        // file that still plays is not a recorded day.
-        if (!m_remote && m_options.beginTime == QTime(0, 0, 0) && m_options.endTime == QTime(23, 59, 59) &&
+        // file that still plays is not a recorded day. Only a search of every
+        // chosen channel says so: a dropped channel's search looked at that
+        // one channel, and the others' records of the day stay.
+        if (m_kind == 1 && !m_remote && m_options.beginTime == QTime(0, 0, 0) && m_options.endTime == QTime(23, 59, 59) &&
             m_marked.remove(m_selected)) {
             // The chosen kinds leave that day's records of the searched
             // channels too, so that the next month search does not mark it
@@ -709,6 +734,10 @@ void BasicPlaybackSearch::finishSearch()
         }
     }
     clearSearchRequests();
+    // A clip being chosen stays over the rows that were found; with nothing
+    // found there is nothing left to clip from.
+    if (withSegments == 0)
+        emit clipModeLeft();
     endSearch();
 }
 
@@ -727,6 +756,39 @@ void BasicPlaybackSearch::clearSearchRequests()
     m_requests.clear();
     m_started = m_finished = 0;
     m_localWindows = m_localRebuilt = 0;
+}
+
+bool BasicPlaybackSearch::syncSessionOpen() const { return m_syncSession && m_syncSession(); }
+
+bool BasicPlaybackSearch::switchStream(Widget_Playback_Video *current, bool oneWindow)
+{
+    if (!YdPlaybackEnv::instance()->buildOption(PlaybackBuildOption::SingleWindowMainStream) || syncSessionOpen())
+        return false;
+    ydChannelData *channel = current ? current->getChannel() : nullptr;
+    if (!channel)
+        return false;
+    QString target;
+    if (oneWindow) {
+        m_savedStream = current->streamType();
+        target = QStringLiteral("main stream");
+    } else {
+        target = m_savedStream;
+    }
+    // A grid that played the main stream already has nothing to switch.
+    if (m_savedStream == QLatin1String("main stream"))
+        return false;
+    current->stop();
+    current->setHasRecords(false);
+    current->resetSource();
+    if (m_rows) {
+        playbackrecords::releaseSegments(m_rows->recordList(current->windowIndex()));
+        m_rows->clearRecords(current->windowIndex());
+    }
+    m_kind = 1;
+    clearSearchRequests();
+    m_streamSwitch = true;
+    m_switchWindow = current;
+    return searchChannel(channel, current->windowIndex(), target);
 }
 
 void BasicPlaybackSearch::searchTimeOut()

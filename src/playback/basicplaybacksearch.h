@@ -31,6 +31,7 @@
 #include <QTimer>
 
 #include <array>
+#include <functional>
 #include <bitset>
 #include <memory>
 
@@ -58,6 +59,10 @@ public:
         QJsonArray recordTypeArr;
         QTime beginTime{0, 0, 0}, endTime{23, 59, 59};
         bool subStream = false;
+        // The sub stream as the options offer it to a device that cannot
+        // page its records (the device-login options give it the main
+        // stream only).
+        bool subStreamWithoutPaging = false;
         // Local-record mode: the kinds the record-type boxes choose. 100
         // searches the scheduled recordings, 200 the manual ones; the alarm
         // recordings are searched for the alarm kinds among them.
@@ -76,6 +81,8 @@ public:
     // The channels checked in the tree, in the tree's order.
     void setChosenChannels(const QList<ydChannelData *> &channels) { m_chosen = channels; }
     void setSyncMode(bool on) { m_sync = on; }
+    // Whether the synchronous session is open now.
+    void setSyncSessionProbe(std::function<bool()> probe) { m_syncSession = std::move(probe); }
     void setTimeoutInterval(int ms) { m_timeout.setInterval(ms); }
     // Device recordings (true, the start) or the client's local recordings.
     void setRemoteMode(bool on) { m_remote = on; }
@@ -95,6 +102,14 @@ public:
     void clearSearchRequests();
     // The page's time-out: the search ends as if every answer had come.
     void searchTimeOut();
+    // The grid toggled the one-window layout (`oneWindow` true when it
+    // entered it) with `current` as its current window: with the build
+    // option, the one window plays the main stream and the grid its saved
+    // stream again. The window is searched anew for the target stream and
+    // resumes where it stopped when the search ends. True when it started.
+    bool switchStream(Widget_Playback_Video *current, bool oneWindow);
+    bool streamSwitchPending() const { return m_streamSwitch; }
+    QString savedStreamType() const { return m_savedStream; }
     // A window rebuilt its row from its local files (its "repairFileFinish").
     void localRowsRebuilt();
 
@@ -124,6 +139,9 @@ signals:
     void basicStopDialog();
     void searchButtonEnabled(bool on);
     void calendarMarksChanged();
+    // The search ended without rows to clip from (a month search, or a day
+    // search that found nothing): clip mode ends before the busy state does.
+    void clipModeLeft();
     // A dropped channel's search found recordings for its window.
     void droppedChannelFound(Widget_Playback_Video *window);
     // Local record mode: the day's files are in the windows' lists; each
@@ -152,6 +170,9 @@ private:
     void startBusy();
     void stopBusy();
     void searchMonth(DeviceIteminfo *device, ydChannelData *channel, int callIndex);
+    // The options' stream type for what the device can page.
+    QString streamTypeFor(const DeviceIteminfo *device) const;
+    bool syncSessionOpen() const;
     void dayResult(Request *request, bool hasPayload, const QByteArray &payload);
     void monthResult(Request *request, bool hasPayload, const QByteArray &payload);
     void endSearch();
@@ -188,4 +209,8 @@ private:
     int m_localWindows = 0;
     int m_localRebuilt = 0;
     QMap<quint64, QList<localflag>> m_localMonth, m_localOtherMonth;
+    std::function<bool()> m_syncSession;
+    bool m_streamSwitch = false;
+    QString m_savedStream = QStringLiteral("sub stream");
+    QPointer<Widget_Playback_Video> m_switchWindow;
 };

@@ -57,8 +57,9 @@ bool YdPlaybackEnv::buildOption(PlaybackBuildOption option)
     static const char *const keys[] = {"build/altDeviceProfile",  "build/customerProfileA", "build/customerProfileC",
                                        "build/customerProfileD",  "build/customerProfileE", "build/customerProfileF",
                                        "build/greySkin",          "build/darkSkin",         "build/fisheyeEnabled",
-                                       "build/lightGreySkin",     "build/charcoalSkin"};
-    static_assert(sizeof(keys) / sizeof(keys[0]) == int(PlaybackBuildOption::CharcoalSkin) + 1, "one key per option");
+                                       "build/lightGreySkin",     "build/charcoalSkin",     "build/singleWindowMainStream"};
+    static_assert(sizeof(keys) / sizeof(keys[0]) == int(PlaybackBuildOption::SingleWindowMainStream) + 1,
+                  "one key per option");
     return YdPreviewEnv::instance()->settingBool(QLatin1String(keys[int(option)]), false);
 }
 

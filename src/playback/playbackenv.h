@@ -28,6 +28,7 @@ enum class PlaybackBuildOption {
     FisheyeEnabled,     // the grid menu offers the fisheye entry
     LightGreySkin,      // page background (185, 185, 185)
     CharcoalSkin,       // page background (73, 73, 73)
+    SingleWindowMainStream,   // the one-window layout plays the main stream
 };
 
 class YdPlaybackEnv {

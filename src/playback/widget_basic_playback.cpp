@@ -11,6 +11,7 @@
 #include "playbackenv.h"
 #include "playbacktabvideo.h"
 #include "playbacktimelinerows.h"
+#include "previewenv.h"
 #include "skin_paths.h"
 #include "widget_playback_controlbar.h"
 #include "widget_playback_playcontrol.h"
@@ -65,6 +66,7 @@ constexpr int kTabToastSyncWhilePlaying = 765;
 constexpr int kTabToastOtherVendor = 1039;
 constexpr int kTabToastWindowPlays = 1189;
 constexpr int kTabToastDevicePlays = 2605;
+constexpr int kTabPersianLanguage = 0x200000;
 
 struct tab_ButtonRow {
     widget_basic_playback::Button id;
@@ -133,7 +135,11 @@ widget_basic_playback::widget_basic_playback(ydTreeModel *tree, QWidget *parent)
 {
     setObjectName(QStringLiteral("BasicWidget"));
     m_search = new BasicPlaybackSearch(this);
+    // A Persian month spans two Gregorian ones: the month searches ask both.
+    m_search->setPersianCalendar(YdPreviewEnv::instance()->settingInt(
+                                     QStringLiteral("function-customize/LanguageCurrent"), 1) == kTabPersianLanguage);
     m_play = new BasicPlaybackPlay(this);
+    m_search->setSyncSessionProbe([this] { return m_play->syncSession() != nullptr; });
     buildForm();
     makeWindows();
     buildLeftPanel();
@@ -141,9 +147,9 @@ widget_basic_playback::widget_basic_playback(ydTreeModel *tree, QWidget *parent)
     updateControlStates();
 
     connect(m_search, &BasicPlaybackSearch::basicStartDialog, this, &widget_basic_playback::basicStartDialog);
+    connect(m_search, &BasicPlaybackSearch::clipModeLeft, this, &widget_basic_playback::resetVideoClipRespone);
     connect(m_search, &BasicPlaybackSearch::basicStopDialog, this, [this] {
-        // A finished search leaves clip mode and may enable the sync button.
-        resetVideoClipRespone();
+        // A finished search may enable the sync button.
         bool repaired = false;
         for (Widget_Playback_Video *w : m_windows)
             repaired |= w->timeRepaired();
@@ -585,7 +591,14 @@ int widget_basic_playback::layoutIndex() const { return m_grid->layoutIndex(); }
 
 void widget_basic_playback::applyLayout(int index) { m_grid->applyLayout(index); }
 
-void widget_basic_playback::mouseDoubleRes() { m_grid->mouseDoubleRes(); }
+void widget_basic_playback::mouseDoubleRes()
+{
+    m_grid->mouseDoubleRes();
+    if (!m_current)
+        return;
+    prepareSearch();
+    m_search->switchStream(m_current, m_grid->layoutIndex() == 0);
+}
 
 void widget_basic_playback::layoutMenuResponse(int index)
 {
@@ -703,6 +716,7 @@ void widget_basic_playback::prepareSearch()
     if (!o.endTime.isValid())
         o.endTime = QTime(23, 59, 59);
     o.subStream = m_options->streamTypeText(true) == QLatin1String("sub stream");
+    o.subStreamWithoutPaging = m_options->streamTypeText(false) == QLatin1String("sub stream");
     o.localKinds = m_options->recordTypeCodes();
     const RecordTypeSet types = m_options->localRecordTypeMask();
     o.localTypes = {{types.low, types.high}};
@@ -831,14 +845,10 @@ void widget_basic_playback::searchResponseByDrag(ydChannelData *channel, QWidget
 {
     if (!channel || !m_model)
         return;
-    // Rows of another day than the one now chosen: the drop starts afresh.
-    QDate shown;
-    for (Widget_Playback_Video *w : m_windows)
-        if (m_rows->recordCount(w->windowIndex()) > 0) {
-            shown = QDate::fromString(m_rows->recordList(w->windowIndex()).first().begin.left(10), Qt::ISODate);
-            break;
-        }
-    if (shown.isValid() && shown != m_calendar->selectedDate()) {
+    // A search of another day than the one now chosen, whether or not it
+    // found anything: the drop starts afresh.
+    const QDate searched = m_rows->searchDate();
+    if (searched.isValid() && searched != m_calendar->selectedDate()) {
         for (ydChannelData *ch : chosenChannels())
             m_model->setData(m_model->indexOfItem(ch), 0, YdCheckRole::PlaybackQuiet);
         m_calendar->clearRecordMarks();

@@ -80,6 +80,9 @@ public:
     // The record files of local record mode.
     QList<PlaybackLocalFile> &localFiles() { return m_localFiles; }
     bool timeRepaired() const { return m_timeRepaired; }
+    // The device's own recordings of the channel are asked for anew: the
+    // times corrected from the local files no longer stand for them.
+    void clearTimeRepaired() { m_timeRepaired = false; }
     bool timeShifted() const { return m_timeShift; }
     int sdkFamily() const { return m_sdkFamily; }
     void clearSegmentPosition();
@@ -97,6 +100,8 @@ public:
     ydChannelData *getChannel() const { return m_channel; }
     bool isRemote() const { return m_bRemote; }
     QString streamTypeCode() const;
+    // "main stream" or "sub stream", as the last search set it.
+    QString streamType() const { return m_streamType; }
     const std::array<quint32, 18> &smartArea() const;
     widget_playback_SmartRect *smartRect() const { return m_smartRect; }
     Widget_Video *videoSurface() const { return m_video; }

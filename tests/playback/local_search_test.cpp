@@ -253,6 +253,36 @@ TEST_F(LocalSearch, AWholeDayWithNothingToPlayLosesItsMark)
     EXPECT_FALSE(search.markedDays().contains(QDate(2026, 12, 1)));
 }
 
+// A channel dropped on a window searches that channel alone: finding
+// nothing of the whole day says nothing of the other checked channels, so
+// neither the calendar's mark nor any channel's recorded kinds of the day go.
+TEST_F(LocalSearch, ADroppedChannelThatFindsNothingLeavesTheDaysMark)
+{
+    file(0, at(12, 1, 10), 5, false);
+    mark(1, QDate(2026, 12, 1), YdLocalAlarmTable::ScheduledType);
+    makeWindows(2);
+    search.setChosenChannels({channel(0), channel(1)});
+    search.searchCalendarRecFilesByMonth();
+    ASSERT_TRUE(waitUntil([&] { return search.markedDays().contains(QDate(2026, 12, 1)); }, 20000));
+    pbEnv.toasts.clear();
+    QSignalSpy stops(&search, &BasicPlaybackSearch::basicStopDialog);
+    ASSERT_TRUE(search.searchDropped(channel(0), 0));
+    ASSERT_TRUE(waitUntil([&] { return stops.count() > 0; }, 20000));
+    EXPECT_EQ(rows.recordCount(0), 0);
+    ASSERT_EQ(pbEnv.toasts.size(), 1);
+    EXPECT_EQ(pbEnv.toasts.first().text, languageText(152));
+    EXPECT_TRUE(search.markedDays().contains(QDate(2026, 12, 1)));
+    // The day's records keep their kinds: a new month search marks it again
+    // from each of the two channels alone.
+    for (int n : {0, 1}) {
+        SCOPED_TRACE(n);
+        search.setChosenChannels({channel(n)});
+        search.searchCalendarRecFilesByMonth();
+        ASSERT_TRUE(waitUntil([&] { return search.openRequests() == 0; }, 20000));
+        EXPECT_TRUE(search.markedDays().contains(QDate(2026, 12, 1)));
+    }
+}
+
 // A search cleared before its queries answered: their files never reach
 // a window, and the next search's answers alone fill it.
 TEST_F(LocalSearch, AnswersOfAClearedSearchAreDropped)

@@ -363,6 +363,11 @@ bool Widget_Playback_Controlbar::eventFilter(QObject *watched, QEvent *event)
         return false;
     QWidget *w = window->barWidget();
     QWidget *area = m_videoArea ? m_videoArea.data() : w->parentWidget();
+    // While the grid moves the window to another layout it may lie outside
+    // the video area for a moment; coordinates are only mapped between a
+    // widget and its ancestors.
+    if (area && !area->isAncestorOf(w))
+        area = nullptr;
     const auto cursorIn = [&](const QRect &r) {
         const QPoint p = area ? area->mapFromGlobal(QCursor::pos()) : w->mapFromGlobal(QCursor::pos());
         return r.contains(p);
