@@ -594,7 +594,9 @@ void widget_basic_playback::applyLayout(int index) { m_grid->applyLayout(index);
 void widget_basic_playback::mouseDoubleRes()
 {
     m_grid->mouseDoubleRes();
-    if (!m_current)
+    // Only that build switches streams: elsewhere a double click leaves a
+    // search under way with the options it started with.
+    if (!m_current || !YdPlaybackEnv::instance()->buildOption(PlaybackBuildOption::SingleWindowMainStream))
         return;
     prepareSearch();
     m_search->switchStream(m_current, m_grid->layoutIndex() == 0);

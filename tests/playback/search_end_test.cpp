@@ -17,9 +17,11 @@
 #include "widget_playback_timectrl.h"
 #include "playbacktimelinerows.h"
 #include "yditemdata.h"
+#include "ydclientsvgpushbtn.h"
 #include "ydtreemodel.h"
 
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
 
