@@ -17,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QtDebug>
 
 #include <atomic>
 #include <functional>
@@ -376,8 +377,10 @@ bool BasicPlaybackSearch::searchChannel(ydChannelData *channel, int windowIndex,
         toast(kToastNoPlaybackRight);
         return false;
     }
+    // A channel whose device is gone is not searched, of the device's
+    // recordings or of this client's own.
     DeviceIteminfo *device = env->deviceOfChannel(channel);
-    if (m_remote && (!device || !device->connection()))
+    if (!device || (m_remote && !device->connection()))
         return false;
     m_refused.reset();
     m_noAuthority = false;
@@ -444,6 +447,7 @@ bool BasicPlaybackSearch::searchChannel(ydChannelData *channel, int windowIndex,
     t.receiver = this;
     t.user = reinterpret_cast<void *>(serial);
     t.json = playbackrecords::daySearchJson(o);
+    qInfo().noquote() << "search start:" << QString::fromUtf8(t.json).trimmed();
     r->handle = device->connection()->searchRecordByDay(t);
     if (!r->handle)
         return false;

@@ -367,3 +367,18 @@ TEST_F(LocalSearch, TheRecordTypeBoxesChooseTheLocalRecordingsSearched)
 }
 
 } // namespace
+
+// A channel whose device is gone (deleted meanwhile, its row still in a list)
+// has no local search either: nothing is asked and its window keeps no row.
+TEST_F(LocalSearch, AChannelWithoutItsDeviceIsNotSearched)
+{
+    file(0, at(12, 1, 10), 5);
+    makeWindows(1);
+    ydChannelData orphan;
+    orphan.row = channel(0)->row;
+    orphan.row.DeviceID = 4242;
+    search.setOptions(BasicPlaybackSearch::Options{});
+    EXPECT_FALSE(search.searchChannel(&orphan, 0, QString()));
+    EXPECT_EQ(search.localWindowCount(), 0);
+    EXPECT_TRUE(search.searchChannel(channel(0), 0, QString())) << "its own device's channel is searched";
+}
