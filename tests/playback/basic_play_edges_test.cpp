@@ -3,9 +3,8 @@
 // player and from a window stopped on its own, and the tag name dialog's
 // fixed texts as the language file gives them.
 
-#include "playback_fixture.h"
+#include "basic_play_fixture.h"
 
-#include "basicplaybackplay.h"
 #include "language_text.h"
 #include "yddev.h"
 #include "ydtagwidget.h"
@@ -33,56 +32,14 @@ public:
     int opens = 0;
 };
 
-class BasicPlayEdges : public PlaybackSim {
+class BasicPlayEdges : public BasicPlaySim {
 protected:
-    // `windows` windows; window i shows channel i of a two-channel recorder
-    // that recorded 10:00:00 to 10:10:00 on 2026-12-01 on both.
-    bool start(int windows)
-    {
-        QJsonArray records;
-        for (int ch = 0; ch < 2; ++ch)
-            records.append(QJsonObject{{"channel", ch}, {"begin", "2026-12-01 10:00:00"},
-                                       {"end", "2026-12-01 10:10:00"}, {"type", 1}});
-        pbEnv.folder = dir.path();
-        if (!startDevice(2, QJsonObject{{"records", records}}))
-            return false;
-        for (int i = 0; i < windows; ++i) {
-            auto w = std::make_unique<Widget_Playback_Video>(&page, &current);
-            w->setWindowIndex(i);
-            w->setTimeCtrl(&rows);
-            prepare(w.get(), rows, i % 2);
-            list << w.get();
-            owned.push_back(std::move(w));
-        }
-        page.resize(800, 600);
-        page.show();
-        play.setWindows(list);
-        play.setTimeRows(&rows);
-        play.setSelectedDate(QDate(2026, 12, 1));
-        return true;
-    }
-    void TearDown() override
-    {
-        play.setSyncMode(true);
-        play.stopAll();
-        play.setSyncMode(false);
-        play.stopAll();
-        owned.clear();
-        PlaybackSim::TearDown();
-    }
     bool shows(Widget_Playback_Video *w, const char *prefix) { return w->timeLabel()->text().startsWith(prefix); }
-
-    QWidget page;
-    Widget_Playback_Video *current = nullptr;
-    PlaybackTimeRows rows;
-    std::vector<std::unique_ptr<Widget_Playback_Video>> owned;
-    QList<Widget_Playback_Video *> list;
-    BasicPlaybackPlay play;
 };
 
 TEST_F(BasicPlayEdges, OnlyWindowsOfTheFirstDeviceWithRecordsJoinTheSynchronousSession)
 {
-    ASSERT_TRUE(start(5));
+    ASSERT_TRUE(start(2, QStringLiteral("2026-12-01 10:10:00"), 5));
     ydDev *recorder = list[1]->m_dev;
     ASSERT_NE(recorder, nullptr);
     OtherRecorder other(recorder->loginType());

@@ -114,11 +114,8 @@ protected:
         tree = previewtest::makeSimTree({channel}, true);
         Widget_Playback::hooks().tree = [this] { return tree.get(); };
         page = std::make_unique<Widget_Playback>();
-        page->resize(1273, 832);
-        page->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
-        basic = page->basicTab();
-        basic->calendar()->setSelectedDate(kDay);
+        basic = showBasicTab(*page, kDay);
+        ASSERT_NE(basic, nullptr);
     }
 
     void TearDown() override

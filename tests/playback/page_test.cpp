@@ -380,11 +380,8 @@ protected:
         buildTree();
         rig = std::make_unique<PageRig>(tree.get());
         page = std::make_unique<Widget_Playback>();
-        page->resize(1273, 832);
-        page->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
-        basic = page->basicTab();
-        basic->calendar()->setSelectedDate(QDate(2026, 12, 1));
+        basic = showBasicTab(*page, QDate(2026, 12, 1));
+        ASSERT_NE(basic, nullptr);
     }
     static QJsonObject rec(int channel)
     {
@@ -1019,11 +1016,8 @@ TEST_F(PlaybackPageSim, DeviceLoginModeChoosesChannelsByTheirBoxes)
         pbEnv.loginChannels << channel(n);
     rig = std::make_unique<PageRig>(tree.get());
     page = std::make_unique<Widget_Playback>();
-    page->resize(1273, 832);
-    page->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
-    basic = page->basicTab();
-    basic->calendar()->setSelectedDate(QDate(2026, 12, 1));
+    basic = showBasicTab(*page, QDate(2026, 12, 1));
+    ASSERT_NE(basic, nullptr);
     EXPECT_TRUE(basic->modeButton()->isHidden());
     auto *compact = qobject_cast<Widget_Playback_Optionl *>(basic->searchOptions());
     ASSERT_TRUE(compact);

@@ -1,11 +1,15 @@
 #include "playback_fixture.h"
 
 #include "test_support.h"
+#include "widget_basic_playback.h"
+#include "widget_playback.h"
+#include "yddatetimeedit.h"
 #include "ydchanneldata.h"
 
 #include <QDir>
 #include <QImage>
 #include <QJsonArray>
+#include <QTest>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -110,6 +114,17 @@ VideoProbe probeVideo(const QString &path)
             out.codec = s.toObject().value("codec_name").toString();
     out.duration = o.value("format").toObject().value("duration").toString().toDouble();
     return out;
+}
+
+widget_basic_playback *showBasicTab(Widget_Playback &page, const QDate &day)
+{
+    page.resize(1273, 832);
+    page.show();
+    if (!QTest::qWaitForWindowExposed(&page))
+        return nullptr;
+    widget_basic_playback *basic = page.basicTab();
+    basic->calendar()->setSelectedDate(day);
+    return basic;
 }
 
 } // namespace playbacktest

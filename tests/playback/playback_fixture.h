@@ -22,6 +22,9 @@
 #include <functional>
 #include <memory>
 
+class Widget_Playback;
+class widget_basic_playback;
+
 namespace playbacktest {
 
 // One playback window and its time-line rows, with the basic tab's day
@@ -197,5 +200,10 @@ struct VideoProbe {
     double duration = -1;
 };
 VideoProbe probeVideo(const QString &path);
+
+// Shows the playback page at the size the program opens it, waits until it is
+// exposed and sets its basic tab's calendar to `day`. The basic tab, or null
+// when the page never showed.
+widget_basic_playback *showBasicTab(Widget_Playback &page, const QDate &day);
 
 } // namespace playbacktest

@@ -50,11 +50,8 @@ protected:
         Widget_Playback::hooks().showBusyAt = [](QPoint, int) {};
         Widget_Playback::hooks().hideBusy = [] {};
         page = std::make_unique<Widget_Playback>();
-        page->resize(1273, 832);
-        page->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
-        basic = page->basicTab();
-        basic->calendar()->setSelectedDate(QDate(2026, 12, 1));
+        basic = showBasicTab(*page, QDate(2026, 12, 1));
+        ASSERT_NE(basic, nullptr);
     }
     void TearDown() override
     {
