@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QtDebug>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 
@@ -280,17 +281,23 @@ void BasicPlaybackSearch::markLocalMonths()
 {
     const QDate month = m_month.isValid() ? m_month : m_selected;
     m_marked.clear();
-    auto mark = [this](const QMap<quint64, QList<localflag>> &channels, const QDate &m) {
+    auto mark = [this](const QMap<quint64, QList<localflag>> &channels, const QDate &m, int from, int to) {
         const QDate first(m.year(), m.month(), 1);
         for (const QList<localflag> &days : channels) {
             const quint32 mask = chosenDays(days);
-            for (int d = 1; d <= first.daysInMonth() && d <= 31; ++d)
+            for (int d = std::max(1, from); d <= std::min(to, first.daysInMonth()) && d <= 31; ++d)
                 if (mask & (1u << (d - 1)))
                     m_marked.insert(first.addDays(d - 1));
         }
     };
-    mark(m_localMonth, month);
-    mark(m_localOtherMonth, month.addMonths(-1));
+    const auto inMonth = [](const QDate &d, const QDate &m) {
+        return d.isValid() && d.year() == m.year() && d.month() == m.month();
+    };
+    const QDate before = month.addMonths(-1);
+    // The current month up to the last shown day, the month before from the
+    // first shown day on.
+    mark(m_localMonth, month, 1, inMonth(m_shownLast, month) ? m_shownLast.day() : 31);
+    mark(m_localOtherMonth, before, inMonth(m_shownFirst, before) ? m_shownFirst.day() : 1, 31);
     emit calendarMarksChanged();
 }
 

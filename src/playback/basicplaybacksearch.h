@@ -81,6 +81,14 @@ public:
     // The channels checked in the tree, in the tree's order.
     void setChosenChannels(const QList<ydChannelData *> &channels) { m_chosen = channels; }
     void setSyncMode(bool on) { m_sync = on; }
+    // The calendar's shown range, its first and last shown date: the local
+    // month marks stay inside it (a Persian month shows the end of one
+    // Gregorian month and the start of the next). Unset: whole months.
+    void setShownRange(const QDate &first, const QDate &last)
+    {
+        m_shownFirst = first;
+        m_shownLast = last;
+    }
     // Whether the synchronous session is open now.
     void setSyncSessionProbe(std::function<bool()> probe) { m_syncSession = std::move(probe); }
     void setTimeoutInterval(int ms) { m_timeout.setInterval(ms); }
@@ -210,6 +218,7 @@ private:
     int m_localRebuilt = 0;
     QMap<quint64, QList<localflag>> m_localMonth, m_localOtherMonth;
     std::function<bool()> m_syncSession;
+    QDate m_shownFirst, m_shownLast;
     bool m_streamSwitch = false;
     QString m_savedStream = QStringLiteral("sub stream");
     QPointer<Widget_Playback_Video> m_switchWindow;

@@ -725,6 +725,9 @@ void widget_basic_playback::prepareSearch()
     m_search->setOptions(o);
     m_search->setSelectedDate(m_calendar->selectedDate());
     m_search->setCurrentMonth(m_calendar->currentDate());
+    QDate shownFirst, shownLast;
+    m_calendar->monthRange(shownFirst, shownLast);
+    m_search->setShownRange(shownFirst, shownLast);
     m_search->setChosenChannels(chosenChannels());
     m_search->setSyncMode(m_sync);
     m_play->setSelectedDate(m_calendar->selectedDate());

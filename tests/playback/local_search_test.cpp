@@ -171,6 +171,14 @@ TEST_F(LocalSearch, TheCalendarMarksTheDaysTheCheckedChannelsRecorded)
     ASSERT_TRUE(waitUntil([&] { return search.markedDays().size() == 2; }, 20000));
     EXPECT_EQ(search.markedDays(), (QSet<QDate>{QDate(2026, 11, 20), QDate(2026, 12, 20)}));
     EXPECT_EQ(search.localMonthDays(false).value(channel(2)->id()), 1u << 19);
+    // Inside the calendar's shown range only: a Persian month from 22
+    // November to 21 December leaves out 20 November and 25 December.
+    file(2, at(11, 25, 10), 5);
+    file(2, at(12, 25, 10), 5);
+    search.setShownRange(QDate(2026, 11, 22), QDate(2026, 12, 21));
+    search.searchCalendarRecFilesByMonth();
+    ASSERT_TRUE(waitUntil([&] { return search.markedDays().contains(QDate(2026, 11, 25)); }, 20000));
+    EXPECT_EQ(search.markedDays(), (QSet<QDate>{QDate(2026, 11, 25), QDate(2026, 12, 20)}));
 }
 
 // A day is marked when it recorded a kind the record-type boxes choose:
