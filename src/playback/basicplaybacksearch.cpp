@@ -254,10 +254,13 @@ void BasicPlaybackSearch::searchMonth(DeviceIteminfo *device, ydChannelData *cha
     m_requests.push_back(std::move(r));
 }
 
+namespace {
+QString streamName(bool sub) { return sub ? QStringLiteral("sub stream") : QStringLiteral("main stream"); }
+} // namespace
+
 QString BasicPlaybackSearch::streamTypeFor(const DeviceIteminfo *device) const
 {
-    const bool sub = device && device->abilityPageFlag() ? m_options.subStream : m_options.subStreamWithoutPaging;
-    return sub ? QStringLiteral("sub stream") : QStringLiteral("main stream");
+    return streamName(device && device->abilityPageFlag() ? m_options.subStream : m_options.subStreamWithoutPaging);
 }
 
 void BasicPlaybackSearch::searchLocalMonth(ydChannelData *channel, const QDate &month)
@@ -399,10 +402,10 @@ bool BasicPlaybackSearch::searchChannel(ydChannelData *channel, int windowIndex,
     // the device can page; elsewhere the stream box alone decides.
     QString stream = env->deviceLoginMode() && env->buildOption(PlaybackBuildOption::AltDeviceProfile)
                          ? streamTypeFor(device)
-                         : m_options.subStream ? QStringLiteral("sub stream") : QStringLiteral("main stream");
-    // A stream switch of the one window asks for its own target.
-    if (env->buildOption(PlaybackBuildOption::SingleWindowMainStream) && m_streamSwitch && !syncSessionOpen() &&
-        !streamOverride.isEmpty())
+                         : streamName(m_options.subStream);
+    // A stream switch of the one window (only ever started in that build)
+    // asks for its own target while no synchronous session plays.
+    if (m_streamSwitch && !syncSessionOpen() && !streamOverride.isEmpty())
         stream = streamOverride;
     if (m_remote && env->buildOption(PlaybackBuildOption::AltDeviceProfile) && env->relayConnected(device) &&
         stream == QLatin1String("main stream")) {
@@ -415,7 +418,7 @@ bool BasicPlaybackSearch::searchChannel(ydChannelData *channel, int windowIndex,
         return false;
     }
     if (m_rows)
-        m_rows->setSearchSpan(m_selected, m_options.beginTime, m_options.endTime);
+        m_rows->setSearchDate(m_selected);
     // A camera numbers the record types otherwise than a recorder.
     const quint32 recordType = device && device->isIpc() ? m_options.cameraRecordType : m_options.recordType;
     window->setPlayParams(playbackrecords::timeText(begin), playbackrecords::timeText(end), stream, recordType,
@@ -704,9 +707,12 @@ void BasicPlaybackSearch::finishSearch()
         }
     }
     YdPlaybackEnv *env = YdPlaybackEnv::instance();
-    if (env->buildOption(PlaybackBuildOption::SingleWindowMainStream) && !syncSessionOpen() && m_streamSwitch) {
+    // A pending switch ends with its search whatever happened meanwhile: left
+    // set, it would resume the window after some later search. A synchronous
+    // session opened since plays the window itself.
+    if (m_streamSwitch) {
         m_streamSwitch = false;
-        if (m_switchWindow)
+        if (m_switchWindow && !syncSessionOpen())
             m_switchWindow->resume();
     }
     if (m_kind == 2 && withSegments > 0) {

@@ -58,18 +58,11 @@ public:
     bool singleRow() const { return m_single; }
     int height() const { return m_single ? 60 : 150; }
 
-    // The day and the times of day of the last day search into these rows,
-    // kept when a search finds nothing: a drop on another day starts afresh
-    // even when no row holds a segment. Invalid before the first search.
-    void setSearchSpan(const QDate &day, const QTime &begin, const QTime &end)
-    {
-        m_searchDate = day;
-        m_searchBegin = begin;
-        m_searchEnd = end;
-    }
+    // The day of the last day search into these rows, kept when a search
+    // finds nothing: a drop on another day starts afresh even when no row
+    // holds a segment. Invalid before the first search.
+    void setSearchDate(const QDate &day) { m_searchDate = day; }
     QDate searchDate() const { return m_searchDate; }
-    QTime searchBegin() const { return m_searchBegin; }
-    QTime searchEnd() const { return m_searchEnd; }
 
 signals:
     void SendChangePos(QTime time, int row, bool mouse);
@@ -85,5 +78,4 @@ private:
     bool m_single = false;
     int m_singleRow = 0;
     QDate m_searchDate;
-    QTime m_searchBegin, m_searchEnd;
 };

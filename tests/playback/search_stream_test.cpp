@@ -97,6 +97,23 @@ TEST_F(SearchStreamSim, TheOneWindowLayoutSwitchesTheCurrentWindowToTheMainStrea
         EXPECT_TRUE(w.m_open) << "the window resumes where it stopped";
     }
 
+    // A synchronous session opened while the switch searched: the window is
+    // left to it, and the switch is over all the same (left pending, a later
+    // search would resume the window).
+    bool syncOpen = false;
+    s.search.setSyncSessionProbe([&] { return syncOpen; });
+    {
+        QSignalSpy stops(&s.search, &BasicPlaybackSearch::basicStopDialog);
+        ASSERT_TRUE(s.search.switchStream(&w, true));
+        syncOpen = true;
+        ASSERT_TRUE(yd::test::waitUntil([&] { return stops.count() > 0; }, 20000));
+    }
+    EXPECT_FALSE(s.search.streamSwitchPending());
+    EXPECT_FALSE(w.m_open) << "not resumed beside the synchronous session";
+    s.search.setSyncSessionProbe({});
+    ASSERT_TRUE(switchAndWait(false));
+    EXPECT_EQ(w.streamType(), "sub stream");
+
     // A grid that plays the main stream has nothing to switch.
     w.stop();
     ASSERT_TRUE(searchAndPlay(false));
