@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+
 #include <QElapsedTimer>
 #include <QFileInfo>
 
@@ -11,6 +16,7 @@
 #include "clock.h"
 #include "global_config.h"
 #include "gzip_body.h"
+#include "idle_stun_mng.h"
 #include "json_util.h"
 #include "session_p2p_util.h"
 #include "stream_net.h"
@@ -49,6 +55,24 @@ struct fake_session : session_p2p {
     }
     void after_return_foreground() override { calls.push_back("foreground"); }
     void network_status_changed() override { calls.push_back("network"); }
+
+    // A punch under way whose manager only this task manager holds.
+    void punching(uint32_t key, std::shared_ptr<session_stun_mng> manager)
+    {
+        p2p_task t;
+        t.did = m_did;
+        t.conn_id = key;
+        t.stun = std::move(manager);
+        m_stun_punching_list[key] = t;
+    }
+};
+
+// A punch manager that holds a punch slot and gives it back when it goes, as
+// the real one does from its destructor.
+struct slot_holding_stun : ydc_test::idle_stun_mng {
+    uint32_t serial;
+    explicit slot_holding_stun(uint32_t s) : serial(s) {}
+    ~slot_holding_stun() override { p2p_util::instance().release_punch_slot(serial, false); }
 };
 
 std::string device_json(const std::string &did, const std::string &extra_device_info = "",
@@ -379,6 +403,58 @@ TEST_F(P2pRegistryTest, PunchSlotsQueueStartsAndTakeBackFailedOnes)
     reg().stop();
     reg().add_punch_start(entry(5, 0), true);
     EXPECT_EQ(started, (std::vector<uint32_t>{1, 2, 3, 4}));
+}
+
+// Each push that takes a device off lets go of its punches while the
+// registry is locked; their managers' slots must come back, and a punch
+// waiting for the slot must start, without the registry locking itself out.
+TEST_F(P2pRegistryTest, ADeviceLeavingMidPunchGivesTheSlotBackWithoutDeadlock)
+{
+    struct row {
+        const char *what;
+        std::function<void(P2pRegistryTest &)> push;
+    } rows[] = {
+        {"offline push", [](P2pRegistryTest &t) { t.deliver(t.iot_a, dev_state(R"([{"did":"D1","online":false}])")); }},
+        {"dropped from the list", [](P2pRegistryTest &t) { t.deliver(t.iot_a, usr_info({device_json("D2")})); }},
+        {"IoT client closed", [](P2pRegistryTest &t) { t.reg().handle_iot_closed(t.iot_a, "closed"); }},
+        {"IoT client offline", [](P2pRegistryTest &t) { t.reg().handle_iot_offline(t.iot_a, "offline"); }},
+    };
+    uint32_t serial = 100;
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.what);
+        deliver(iot_a, usr_info({device_json("D1"), device_json("D2")}));
+        deliver(iot_a, dev_state(R"([{"did":"D1","online":true}])"));
+        ASSERT_TRUE(made.count("D1"));
+        const uint32_t held = ++serial, next = ++serial;
+        std::vector<uint32_t> started;
+        auto entry = [&started](uint32_t s) {
+            return punch_start{[&started, s] {
+                                   started.push_back(s);
+                                   return 0;
+                               },
+                               {}, s};
+        };
+        reg().add_punch_start(entry(held), false);
+        reg().add_punch_start(entry(next), false);
+        ASSERT_EQ(started, (std::vector<uint32_t>{held})) << "one complex slot";
+        made["D1"]->punching(held, std::make_shared<slot_holding_stun>(held));
+
+        auto done = std::async(std::launch::async, [&] { r.push(*this); });
+        if (done.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            // The registry is locked for good: nothing after this could end.
+            std::fprintf(stderr, "deadlock: %s never returned\n", r.what);
+            std::_Exit(3);
+        }
+        EXPECT_EQ(started, (std::vector<uint32_t>{held, next})) << "the freed slot started the waiting punch";
+        EXPECT_TRUE(made["D1"]->stun_punching_list().empty());
+        EXPECT_EQ(reg().complex_free_slots(), 0);
+        reg().release_punch_slot(next, false);
+        EXPECT_EQ(reg().complex_free_slots(), 1);
+        reg().clear();
+        reg().start(ctx);
+        made.clear();
+        iot_a = std::make_shared<client_mng_iot>(ctx, nullptr);
+    }
 }
 
 TEST_F(P2pRegistryTest, NoticesReachEveryTaskManager)

@@ -346,7 +346,7 @@ p2p_util::p2p_util()
 
 void p2p_util::set_session_factory(session_factory f)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    registry_lock lock(*this);
     m_factory = std::move(f);
 }
 
@@ -360,7 +360,7 @@ std::shared_ptr<session_p2p> p2p_util::make_session(const std::string &did)
 void p2p_util::start(io_context &ctx)
 {
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        registry_lock lock(*this);
         m_running = true;
         m_ctx = &ctx;
         if (m_timer)
@@ -382,7 +382,7 @@ void p2p_util::arm_timer()
 void p2p_util::stop()
 {
     YDC_INFO(none, "[{}] <stop>", m_log_prefix);
-    std::lock_guard<std::mutex> lock(m_mutex);
+    registry_lock lock(*this);
     if (m_timer)
         m_timer->cancel();
     m_running = false;
@@ -393,7 +393,7 @@ void p2p_util::clear()
     stop();
     std::map<std::string, std::shared_ptr<session_p2p>> sessions;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        registry_lock lock(*this);
         for (auto &d : m_devices)
             d.second.wipe();
         m_devices.clear();
@@ -420,7 +420,7 @@ bool p2p_util::running() const
 
 void p2p_util::on_timer(const boost::system::error_code &ec, std::weak_ptr<timer> armed)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    registry_lock lock(*this);
     // A timer replaced by a later start, a cancel or a stop ends this chain.
     if (ec || !m_running || armed.lock() != m_timer)
         return;
@@ -473,7 +473,7 @@ void p2p_util::dispatch(pool &p)
 
 void p2p_util::add_punch_start(punch_start entry, bool easy)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    registry_lock lock(*this);
     if (!m_running)
         return;
     pool &p = easy ? m_easy : m_complex;
@@ -483,7 +483,20 @@ void p2p_util::add_punch_start(punch_start entry, bool easy)
 
 void p2p_util::release_punch_slot(uint32_t serial, bool easy)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    // A manager let go while this thread holds the registry (a device going
+    // offline mid-punch drops the last reference inside a push handler) gives
+    // its slot back through its destructor: taking the mutex again there
+    // would deadlock, so the holder frees the slot before it unlocks.
+    if (m_holder.load() == std::this_thread::get_id()) {
+        m_deferred_slots.emplace_back(serial, easy);
+        return;
+    }
+    registry_lock lock(*this);
+    free_slot(serial, easy);
+}
+
+void p2p_util::free_slot(uint32_t serial, bool easy)
+{
     if (!m_running)
         return;
     pool &p = easy ? m_easy : m_complex;
@@ -492,9 +505,28 @@ void p2p_util::release_punch_slot(uint32_t serial, bool easy)
     dispatch(p);
 }
 
+p2p_util::registry_lock::registry_lock(p2p_util &r) : m_r(r)
+{
+    m_r.m_mutex.lock();
+    m_r.m_holder.store(std::this_thread::get_id());
+}
+
+p2p_util::registry_lock::~registry_lock()
+{
+    // A slot freed here may start a waiting punch whose failure lets another
+    // manager go: drain until nothing is left.
+    while (!m_r.m_deferred_slots.empty()) {
+        const auto slot = m_r.m_deferred_slots.front();
+        m_r.m_deferred_slots.pop_front();
+        m_r.free_slot(slot.first, slot.second);
+    }
+    m_r.m_holder.store(std::thread::id());
+    m_r.m_mutex.unlock();
+}
+
 void p2p_util::apply_punch_limits(uint32_t easy_slots, uint32_t complex_interval_s)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    registry_lock lock(*this);
     if (!m_running)
         return;
     m_easy.free_slots = int32_t(easy_slots);
@@ -555,7 +587,7 @@ int32_t p2p_util::handle_dev_state(const std::shared_ptr<client_mng_iot> &iot, c
                 states[el["did"].asString()] = ydjson::flag_or(el["online"], false) ? 1 : 0;
     if (states.empty())
         return 0;
-    std::lock_guard<std::mutex> lock(m_mutex);
+    registry_lock lock(*this);
     YDC_INFO(none, "[{}] <handle_iot_status>, <sub_dev_state> begin", m_log_prefix);
     if (m_running) {
         if (iot)
@@ -656,7 +688,7 @@ int32_t p2p_util::handle_usr_info(const std::shared_ptr<client_mng_iot> &iot, co
     }
     if (fresh.empty())
         return 0;
-    std::lock_guard<std::mutex> lock(m_mutex);
+    registry_lock lock(*this);
     YDC_INFO(none, "[{}] <handle_iot_status>, <sub_usr_info> begin", m_log_prefix);
     std::string listed;
     for (const auto &did : order) {
@@ -698,7 +730,7 @@ int32_t p2p_util::handle_usr_info(const std::shared_ptr<client_mng_iot> &iot, co
 
 int32_t p2p_util::handle_iot_closed(const std::shared_ptr<client_mng_iot> &iot, const std::string &msg)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    registry_lock lock(*this);
     YDC_INFO(none, "[{}] <handle_iot_closed>, begin, msg:{}", m_log_prefix, msg);
     if (m_running) {
         for (auto it = m_iot_clients.begin(); it != m_iot_clients.end();) {
@@ -732,7 +764,7 @@ int32_t p2p_util::handle_iot_closed(const std::shared_ptr<client_mng_iot> &iot, 
 
 int32_t p2p_util::handle_iot_offline(const std::shared_ptr<client_mng_iot> &iot, const std::string &msg)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    registry_lock lock(*this);
     YDC_INFO(none, "[{}] <handle_iot_offline>, begin, msg:{}", m_log_prefix, msg);
     if (m_running) {
         std::vector<std::string> gone;
@@ -756,7 +788,7 @@ int32_t p2p_util::handle_iot_offline(const std::shared_ptr<client_mng_iot> &iot,
 
 int32_t p2p_util::add_task(const std::string &msg, const p2p_task &task)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    registry_lock lock(*this);
     YDC_INFO(none, "[{}] <add_task>, begin, net:{}, did:{}, conn_id:{}, msg:{}", m_log_prefix,
              static_cast<const void *>(task.net), task.did, task.conn_id, msg);
     if (m_running) {
@@ -775,7 +807,7 @@ int32_t p2p_util::add_task(const std::string &msg, const p2p_task &task)
 
 int32_t p2p_util::remove_task(const std::string &msg, const p2p_task &task)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    registry_lock lock(*this);
     YDC_INFO(none, "[{}] <remove_task>, begin, net:{}, did:{}, conn_id:{}, msg:{}", m_log_prefix,
              static_cast<const void *>(task.net), task.did, task.conn_id, msg);
     if (m_running) {
@@ -789,7 +821,7 @@ int32_t p2p_util::remove_task(const std::string &msg, const p2p_task &task)
 
 int32_t p2p_util::handle_port_map_status(const port_map_status &st)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    registry_lock lock(*this);
     YDC_INFO(none, "[{}] <handle_port_map_status>, begin, is_turn:{}, net:{}, did:{}, conn_id:{}, ptcp_{}, status:{}, "
                    "msg:{}",
              m_log_prefix, st.is_turn, static_cast<const void *>(st.net), st.did, st.conn_id, st.ptcp,
@@ -807,7 +839,7 @@ int32_t p2p_util::handle_port_map_status(const port_map_status &st)
 
 void p2p_util::before_enter_background()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    registry_lock lock(*this);
     YDC_INFO(none, "[{}] <before_enter_background>, begin", m_log_prefix);
     if (m_running)
         for (const auto &w : m_iot_clients)
@@ -818,7 +850,7 @@ void p2p_util::before_enter_background()
 
 void p2p_util::after_return_foreground()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    registry_lock lock(*this);
     YDC_INFO(none, "[{}] <after_return_foreground>, begin", m_log_prefix);
     if (m_running) {
         for (const auto &w : m_iot_clients)
@@ -832,7 +864,7 @@ void p2p_util::after_return_foreground()
 
 void p2p_util::network_status_changed()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    registry_lock lock(*this);
     YDC_INFO(none, "[{}] <network_status_changed>, begin", m_log_prefix);
     if (m_running) {
         for (const auto &w : m_iot_clients)
@@ -849,7 +881,7 @@ p2p_device_info p2p_util::get_device_info(const std::string &did, int32_t channe
     p2p_device_info info;
     if (did.empty())
         return info;
-    std::lock_guard<std::mutex> lock(m_mutex);
+    registry_lock lock(*this);
     auto it = m_devices.find(did);
     if (it == m_devices.end())
         return info;
@@ -869,7 +901,7 @@ p2p_device_info p2p_util::get_device_info(const std::string &did, int32_t channe
 
 std::vector<int> p2p_util::device_encodings(const std::string &did)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    registry_lock lock(*this);
     auto it = m_devices.find(did);
     if (it == m_devices.end())
         return {};

@@ -5,6 +5,7 @@
 // signed-in account's devices with their keys, ciphers and online state,
 // owning one task manager per device.
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -13,6 +14,8 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <json/json.h>
@@ -220,9 +223,27 @@ private:
         std::deque<punch_start> waiting;
     };
     void dispatch(pool &p);
+    void free_slot(uint32_t serial, bool easy);
+
+    // Holds m_mutex and records the holding thread, so that a slot given back
+    // from a destructor that runs under the lock waits for the unlock instead
+    // of deadlocking; the slots are freed (and waiting punches started) before
+    // the mutex is let go.
+    class registry_lock {
+    public:
+        explicit registry_lock(p2p_util &r);
+        ~registry_lock();
+        registry_lock(const registry_lock &) = delete;
+        registry_lock &operator=(const registry_lock &) = delete;
+
+    private:
+        p2p_util &m_r;
+    };
 
     std::string m_log_prefix;
     mutable std::mutex m_mutex;
+    std::atomic<std::thread::id> m_holder{};
+    std::deque<std::pair<uint32_t, bool>> m_deferred_slots;
     bool m_running = false;
     io_context *m_ctx = nullptr;
     std::shared_ptr<timer> m_timer;
