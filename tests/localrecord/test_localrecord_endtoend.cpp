@@ -7,6 +7,7 @@
 // the configured kind changes between file switches. The files read back
 // with ffprobe and the player, their index rows, the day marks and the
 // status texts agree.
+#include "date_text.h"
 #include "localrecord_fixture.h"
 #include "media_fixtures.h"
 #include "tree_fixture.h"
@@ -399,6 +400,12 @@ TEST_F(LocalRecordingEndToEnd, ScheduledChannelsRecordEveryFileKindAndTheIndexAg
         QCoreApplication::processEvents();
         for (int r = 0; r < 2; ++r)
             EXPECT_EQ(statusText(r), languageText(1004)) << "file " << i << " row " << r;
+        // A file is opened at its stream's first key frame, which a loaded
+        // machine may deliver late: each round's files exist before its
+        // recording time counts.
+        const QString day = recordRoot + formatDate(clock.now().date(), "yyyyMMdd");
+        EXPECT_TRUE(waitUntil([&] { return QDir(day).entryList(QDir::Files).size() >= 2 * (i + 1); }, 20000))
+            << "file " << i << " opened on both channels";
         record(3000);
     }
     QSignalSpy stopped(&operations, &LocalRecOperatModel::StopRecordComplete);

@@ -3,6 +3,7 @@
 #include "preview_fixture.h"
 
 #include "devevents.h"
+#include "yddevparamwrap.h"
 #include "language_text.h"
 #include "openpreviewregistry.h"
 #include "previewinstantplayback.h"
@@ -192,6 +193,9 @@ TEST_F(Cell, InstantPlaybackTakesTheCellsPlaceAndGivesItBack)
 TEST_F(Cell, PortraitFramesAndRecorderPlaybackAdaptTheCell)
 {
     ASSERT_TRUE(startDevice(1));
+    // The channel's abilities come with a status report after the login; a
+    // cell opened before it takes the main stream (a loaded machine shows it).
+    ASSERT_TRUE(waitUntil([&] { return device->paramWrap() && device->paramWrap()->supportSubStream(0); }, 20000));
     openCell();
     status("{\"frame_info\": {\"width\": 1920, \"height\": 1080}}");
     EXPECT_FALSE(frame->video()->portraitAdapted());
