@@ -193,7 +193,7 @@ TEST_F(DevicePage, DownloadGoesIntoTheChosenFile)
     QStringList toasts;
     ydWebPage::hooks().choose = [&](QWidget *, int mode, const QString &, const QString &start) {
         EXPECT_EQ(mode, 3) << "a file to save";
-        EXPECT_EQ(QFileInfo(start).fileName(), "config.bin") << "the device's name is proposed";
+        EXPECT_EQ(QFileInfo(start).fileName().toStdString(), "config.bin") << "the device's name is proposed";
         return target.file("config.bin");
     };
     ydWebPage::hooks().toast = [&](const QString &t, bool ok) { toasts << (ok ? "ok " : "fail ") + t; };
@@ -201,7 +201,7 @@ TEST_F(DevicePage, DownloadGoesIntoTheChosenFile)
     page->devicePage()->download(QUrl(QString("https://127.0.0.1:%1/backup/config.bin").arg(httpsPort)));
     const QString saved = target.file("config.bin");
     ASSERT_TRUE(yd::test::waitUntil([&] { return !toasts.isEmpty(); }, 20000));
-    EXPECT_EQ(toasts.first(), "ok " + saved);
+    EXPECT_EQ(toasts.first().toStdString(), ("ok " + saved).toStdString());
     QFile f(saved);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray(5000, '\x33'));
@@ -279,17 +279,18 @@ TEST_F(DevicePage, TheDevicesFileNameIsOnlyAProposal)
     });
     struct Case {
         const char *offered;
-        const char *pick;   // the operator's name in the target folder; "" keeps the proposal
-        const char *before; // the picked file's content before, null when there is none
-        bool replace;       // the operator's answer when asked
+        const char *proposed; // the name the save dialog shows
+        const char *pick;     // the operator's name in the target folder; "" keeps the proposal
+        const char *before;   // the picked file's content before, null when there is none
+        bool replace;         // the operator's answer when asked
         bool saved;
     } cases[] = {
-        {"config.bin", "renamed.bin", nullptr, false, true},
-        {".bashrc", "", nullptr, false, true},
-        {"../../.profile", "", nullptr, false, true},
-        {"config.bin", ".profile", nullptr, false, false},
-        {"config.bin", "mine.bin", "mine", false, false},
-        {"config.bin", "mine.bin", "mine", true, true},
+        {"config.bin", "config.bin", "renamed.bin", nullptr, false, true},
+        {".bashrc", "bashrc", "", nullptr, false, true},
+        {"../../.profile", "profile", "", nullptr, false, true},
+        {"config.bin", "config.bin", ".profile", nullptr, false, false},
+        {"config.bin", "config.bin", "mine.bin", "mine", false, false},
+        {"config.bin", "config.bin", "mine.bin", "mine", true, true},
     };
     QStringList toasts;
     ydWebPage::hooks().toast = [&](const QString &t, bool ok) { toasts << (ok ? "ok " : "fail ") + t; };
@@ -326,28 +327,27 @@ TEST_F(DevicePage, TheDevicesFileNameIsOnlyAProposal)
         page->devicePage()->download(QUrl(QString("http://127.0.0.1:%1/file").arg(device.serverPort())));
         ASSERT_TRUE(yd::test::waitUntil([&] { return requested; }, 20000));
         const QFileInfo proposed(proposal);
-        EXPECT_FALSE(proposed.fileName().isEmpty());
-        EXPECT_FALSE(proposed.fileName().startsWith('.')) << proposal.toStdString();
+        EXPECT_EQ(proposed.fileName().toStdString(), c.proposed);
         if (i > 0) {
             // Inside the folder of the last download, whatever the device named.
             EXPECT_EQ(proposed.absolutePath(), QFileInfo(target.path()).absoluteFilePath()) << proposal.toStdString();
         }
         EXPECT_EQ(asked, c.before ? 1 : 0);
         EXPECT_EQ(afterWindow == QWebEngineDownloadItem::DownloadInProgress, c.saved) << int(afterWindow);
-        if (c.saved) {
-            ASSERT_TRUE(yd::test::waitUntil([&] { return !toasts.isEmpty(); }, 20000));
-            EXPECT_EQ(toasts.first(), "ok " + picked);
+        const auto content = [&] {
             QFile f(picked);
-            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-            EXPECT_EQ(f.readAll(), body);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(no file)");
+        };
+        if (c.saved) {
+            EXPECT_TRUE(yd::test::waitUntil([&] { return !toasts.isEmpty(); }, 20000));
+            EXPECT_EQ(toasts.value(0).toStdString(), ("ok " + picked).toStdString());
+            EXPECT_TRUE(content() == body) << content().left(40).constData();
         } else if (c.before) {
             EXPECT_TRUE(toasts.isEmpty());
-            QFile f(picked);
-            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-            EXPECT_EQ(f.readAll(), c.before) << "the operator's file is kept";
+            EXPECT_EQ(content().toStdString(), c.before) << "the operator's file is kept";
         } else {
-            ASSERT_EQ(toasts.size(), 1);
-            EXPECT_TRUE(toasts.first().startsWith("fail ")) << "the refused name is named";
+            EXPECT_EQ(toasts.size(), 1);
+            EXPECT_TRUE(toasts.value(0).startsWith("fail ")) << "the refused name is named";
             EXPECT_FALSE(QFile::exists(picked));
         }
         // Nothing hidden appears in the folder.

@@ -231,22 +231,32 @@ TEST_F(PictureServer, StopKeepsTheConnectionAndTheNextStartWritesAHeader)
     EXPECT_EQ(viewer.bytesAvailable(), 0);
 }
 
-// Local programs that connect and say nothing: they are closed after the
-// request time-out, and however many there are, a viewer that connects
-// meanwhile is served at once.
+// Local programs that connect and say nothing, or start a request line and
+// never end it: they are closed after the request time-out, and however
+// many there are, a viewer that connects meanwhile is served at once.
 TEST_F(PictureServer, IdleConnectionsAreClosedAndNeverKeepTheViewerOut)
 {
     constexpr int kTimeoutMs = 500;
-    for (int idle : {1, ydWebServer::kMaxPending, ydWebServer::kMaxPending * 3}) {
-        SCOPED_TRACE(idle);
-        ydWebServer server;
-        server.setRequestTimeout(kTimeoutMs);
-        QObject::connect(&server, &ydWebServer::startStream, [&](int, int) { server.startResponse(); });
+    struct Case {
+        int idle;
+        QByteArray says;
+    } cases[] = {
+        {ydWebServer::kMaxPending, ""},
+        {ydWebServer::kMaxPending * 3, ""},
+        {1, ""},
+        {ydWebServer::kMaxPending, "GET /action?ch=0,stream"},
+    };
+    server.setRequestTimeout(kTimeoutMs);
+    int viewers = 0;
+    for (const Case &c : cases) {
+        const int idle = c.idle;
+        SCOPED_TRACE(QString("%1 saying '%2'").arg(idle).arg(QString::fromLatin1(c.says)).toStdString());
         std::vector<std::unique_ptr<QTcpSocket>> silent;
         for (int i = 0; i < idle; ++i) {
             silent.push_back(std::make_unique<QTcpSocket>());
             silent.back()->connectToHost(QHostAddress::LocalHost, server.port());
             ASSERT_TRUE(silent.back()->waitForConnected(2000));
+            silent.back()->write(c.says);
         }
         ASSERT_TRUE(yd::test::waitUntil([&] { return server.candidates() == qMin(idle, ydWebServer::kMaxPending); }));
         QTcpSocket viewer;
@@ -269,22 +279,8 @@ TEST_F(PictureServer, IdleConnectionsAreClosedAndNeverKeepTheViewerOut)
         ASSERT_TRUE(yd::test::waitUntil([&] { return viewer.bytesAvailable() > 0; }));
         EXPECT_TRUE(viewer.readAll().startsWith("--NoanNnavzbWjylyv"));
         EXPECT_EQ(viewer.state(), QAbstractSocket::ConnectedState);
+        EXPECT_EQ(requests.size(), ++viewers) << "only the viewers' requests start the stream";
     }
-}
-
-// A connection that sends part of its request line and then nothing more
-// is closed after the time-out too.
-TEST_F(PictureServer, AnUnfinishedRequestLineTimesOut)
-{
-    server.setRequestTimeout(200);
-    QTcpSocket slow;
-    slow.connectToHost(QHostAddress::LocalHost, server.port());
-    ASSERT_TRUE(slow.waitForConnected(2000));
-    slow.write("GET /action?ch=0,stream");
-    ASSERT_TRUE(yd::test::waitUntil([&] { return server.candidates() == 1; }));
-    EXPECT_TRUE(yd::test::waitUntil([&] { return slow.state() != QAbstractSocket::ConnectedState; }, 5000));
-    EXPECT_EQ(server.candidates(), 0);
-    EXPECT_TRUE(requests.isEmpty());
 }
 
 } // namespace

@@ -281,7 +281,7 @@ TEST(WebWriteFile, AFailedAnswerLeavesTheEarlierFileAsItWas)
     } cases[] = {
         {"refused", R"({"data": {"result": "error"}})"},
         {"unknown form", R"({"data": {"result": "success", "InfoType": "hex", "Param": [{"Info": "00"}]}})"},
-        {"too big", answer(QByteArray(webWriteFile::kMaxBlob + 1, 'x'), false)},
+        {"too big", answer(QByteArray(webWriteFile::kMaxBlob, 'x'), true)},
         {"not a number", R"({"data": {"result": "success", "Param": [{"Info": [1, "two"]}]}})"},
     };
     for (const Case &c : cases) {
@@ -300,7 +300,7 @@ TEST(WebWriteFile, AFailedAnswerLeavesTheEarlierFileAsItWas)
         EXPECT_EQ(results.last()["Failed"], parseJson("[3]"));
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        EXPECT_EQ(f.readAll(), "earlier export");
+        EXPECT_EQ(f.readAll().toStdString(), "earlier export");
         // Nothing half-written is left beside it.
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"IPC_CH3.bin"});
     }
