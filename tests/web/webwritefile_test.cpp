@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -360,10 +361,14 @@ TEST_F(WebImport, ASecondImportAskedWhileOneRunsWaitsForTheFirstsAnswer)
     EXPECT_EQ(results.got[1].second["Status"], parseJson("[0, 0]"));
     const QJsonArray sets = sim.command("sdk", "stats")["ipc_sets"].toArray();
     ASSERT_EQ(sets.size(), 2);
-    EXPECT_EQ(sets[0].toObject()["channels"].toArray(), (QJsonArray{1}));
-    EXPECT_EQ(sets[0].toObject()["hex"].toString(), QString::fromLatin1(a.toHex()));
-    EXPECT_EQ(sets[1].toObject()["channels"].toArray(), (QJsonArray{2, 3}));
-    EXPECT_EQ(sets[1].toObject()["hex"].toString(), QString::fromLatin1(b.toHex()));
+    const auto channels = [&](int i) {
+        return QJsonDocument(sets[i].toObject()["channels"].toArray()).toJson(QJsonDocument::Compact).toStdString();
+    };
+    const auto hex = [&](int i) { return sets[i].toObject()["hex"].toString().toStdString(); };
+    EXPECT_EQ(channels(0), "[1]");
+    EXPECT_EQ(hex(0), a.toHex().toStdString());
+    EXPECT_EQ(channels(1), "[2,3]");
+    EXPECT_EQ(hex(1), b.toHex().toStdString());
 }
 
 TEST_F(WebImport, ExportedFilesEqualTheDevicesBlobsAndImportBack)
