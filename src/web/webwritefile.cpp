@@ -284,9 +284,16 @@ void webWriteFile::fileFishSlot(int msgID)
         emit sendResultSig(msgID, m_exportResult);
     } else {
         emit sendResultSig(msgID, m_importResult);
-        if (m_handle && m_device)
-            m_device->stopQueryParamJson(m_handle.exchange(0));
         m_importResult = Json::Value();
+        // The job keeps the query's handle only once its start returned,
+        // which may be after the answer came: the stop runs behind the job
+        // on the worker, and before any later transfer's job.
+        ydDev *const device = m_device;
+        m_worker->postWork([this, device] {
+            if (const quint32 h = m_handle.exchange(0))
+                if (device)
+                    device->stopQueryParamJson(h);
+        });
     }
     m_running = false;
     if (!m_waiting.isEmpty())

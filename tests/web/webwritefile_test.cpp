@@ -307,6 +307,57 @@ TEST(WebWriteFile, AFailedAnswerLeavesTheEarlierFileAsItWas)
     }
 }
 
+// A device object whose answer comes before its start returns the handle:
+// it answers at once and hands the handle back only after the page has had
+// the result.
+struct EarlyAnswerDevice : ydDev {
+    EarlyAnswerDevice() : ydDev(0) {}
+    quint32 startQueryParamJson(async_param_record &record) override
+    {
+        const char reply[] = R"({"result": "ok", "data": {"result": "success", "Status": [0]}})";
+        record.callback(reply, unsigned(std::strlen(reply)), record.user);
+        std::unique_lock<std::mutex> lock(mu);
+        cv.wait_for(lock, std::chrono::seconds(5), [&] { return delivered; });
+        return kHandle;
+    }
+    int stopQueryParamJson(quint32 request) override
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        stopped.push_back(request);
+        return 0;
+    }
+    void deliver()
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        delivered = true;
+        cv.notify_all();
+    }
+    std::vector<quint32> stoppedNow()
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        return stopped;
+    }
+    static constexpr quint32 kHandle = 77;
+    std::mutex mu;
+    std::condition_variable cv;
+    bool delivered = false;
+    std::vector<quint32> stopped;
+};
+
+TEST(WebWriteFile, AnImportAnsweredBeforeItsStartReturnedIsStillStopped)
+{
+    yd::test::TempDir dir;
+    EarlyAnswerDevice device;
+    webWriteFile w;
+    Results results(w);
+    QObject::connect(&w, &webWriteFile::sendResultSig, [&](int, Json::Value) { device.deliver(); });
+    w.startImport(importRequest(dir.write("a.bin", "abc"), {4}), 141, 429, &device);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return results.ended(141); }));
+    EXPECT_EQ(results.last()["Status"], parseJson("[0]"));
+    EXPECT_TRUE(yd::test::waitUntil([&] { return !device.stoppedNow().empty(); }));
+    EXPECT_EQ(device.stoppedNow(), std::vector<quint32>{EarlyAnswerDevice::kHandle});
+}
+
 TEST_F(WebImport, FileReachesTheDeviceAsSignedBytes)
 {
     ASSERT_TRUE(startDevice(4));
