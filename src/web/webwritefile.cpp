@@ -7,6 +7,7 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QSaveFile>
 #include <QMetaType>
 
 #include <vector>
@@ -62,13 +63,67 @@ void webWriteFile::stopWorker()
 
 void webWriteFile::startExport(const Json::Value &request, int msgId, int, void *session)
 {
-    m_request = request;
-    m_worker->postWork([this, msgId, session] { exportJob(msgId, session); });
+    Transfer t;
+    t.msgId = msgId;
+    t.request = request;
+    t.session = session;
+    enqueue(std::move(t));
 }
 
-void webWriteFile::exportJob(int msgId, void *session)
+void webWriteFile::startImport(const Json::Value &request, int msgId, int, ydDev *device)
 {
-    const Json::Value &data = ydjson::at(m_request, "data");
+    Transfer t;
+    t.import = true;
+    t.msgId = msgId;
+    t.request = request;
+    t.device = device;
+    enqueue(std::move(t));
+}
+
+void webWriteFile::enqueue(Transfer t)
+{
+    if (!m_running) {
+        run(t);
+        return;
+    }
+    if (m_waiting.size() < kMaxWaiting) {
+        m_waiting << std::move(t);
+        return;
+    }
+    // The page learns that this one did nothing; the running one goes on.
+    qDebug() << "parameter file transfer refused: too many waiting";
+    const Json::Value &data = ydjson::at(t.request, "data");
+    Json::Value refused;
+    if (t.import) {
+        refused = allFailed(ydjson::at(data, "ChArr"));
+    } else {
+        refused["Failed"] = Json::Value(Json::arrayValue);
+        refused["Success"] = Json::Value(Json::arrayValue);
+        const Json::Value &channels = ydjson::at(data, "Channel");
+        for (Json::ArrayIndex i = 0; i < ydjson::items(channels) && i < Json::ArrayIndex(kMaxChannels); ++i)
+            refused["Failed"].append(ydjson::at(channels, i));
+    }
+    emit sendResultSig(t.msgId, refused);
+}
+
+void webWriteFile::run(const Transfer &t)
+{
+    m_running = true;
+    m_runningImport = t.import;
+    m_runningId = t.msgId;
+    // The job holds its own copy of the request: nothing the GUI thread does
+    // meanwhile changes what it reads.
+    if (t.import) {
+        m_device = t.device;
+        m_worker->postWork([this, t] { importJob(t.msgId, t.request, t.device); });
+    } else {
+        m_worker->postWork([this, t] { exportJob(t.msgId, t.request, t.session); });
+    }
+}
+
+void webWriteFile::exportJob(int msgId, const Json::Value &request, void *session)
+{
+    const Json::Value &data = ydjson::at(request, "data");
     const Json::Value &channels = ydjson::at(data, "Channel");
     const Json::Value &names = ydjson::at(data, "fileName");
     const std::string folder = ydjson::string_or(ydjson::at(data, "filePath"));
@@ -120,9 +175,6 @@ void webWriteFile::exportJob(int msgId, void *session)
 
 bool webWriteFile::writeChannelFile(const QString &path, const char *reply)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
     Json::Value v;
     if (!ydjson::parse_object(reply, std::strlen(reply), v))
         return false;
@@ -149,21 +201,22 @@ bool webWriteFile::writeChannelFile(const QString &path, const char *reply)
     } else {
         return false;
     }
-    const bool ok = f.write(bytes) == bytes.size();
-    qDebug() << "write path:" << path << "len:" << bytes.size();
+    // The blob goes into a temporary file beside the target, which takes its
+    // name only when the whole blob is written: a refused answer or a short
+    // write leaves a file of an earlier export as it was.
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    if (f.write(bytes) != bytes.size())
+        return false;
+    const bool ok = f.commit();
+    qDebug() << "write path:" << path << "len:" << bytes.size() << (ok ? "" : "not saved");
     return ok;
 }
 
-void webWriteFile::startImport(const Json::Value &request, int msgId, int, ydDev *device)
+void webWriteFile::importJob(int msgId, const Json::Value &request, ydDev *device)
 {
-    m_request = request;
-    m_device = device;
-    m_worker->postWork([this, msgId] { importJob(msgId); });
-}
-
-void webWriteFile::importJob(int msgId)
-{
-    const Json::Value &data = ydjson::at(m_request, "data");
+    const Json::Value &data = ydjson::at(request, "data");
     const Json::Value &channels = ydjson::at(data, "ChArr");
     m_importResult = allFailed(channels);
     m_importMsgId = msgId;
@@ -172,7 +225,7 @@ void webWriteFile::importJob(int msgId)
     QFile f(path);
     // Nothing to send: the page learns at once that no channel took it.
     if (path.isEmpty() || name.empty() || !f.open(QIODevice::ReadOnly) || f.size() > kMaxBlob ||
-        ydjson::items(channels) == 0 || ydjson::items(channels) > Json::ArrayIndex(kMaxChannels) || !m_device) {
+        ydjson::items(channels) == 0 || ydjson::items(channels) > Json::ArrayIndex(kMaxChannels) || !device) {
         emit fileFishSig(msgId);
         return;
     }
@@ -196,7 +249,8 @@ void webWriteFile::importJob(int msgId)
     rec.json_length = m_importJson.size();
     rec.callback = &webWriteFile::onImportReply;
     rec.user = this;
-    const quint32 h = m_device->startQueryParamJson(rec);
+    m_replied = false;
+    const quint32 h = device->startQueryParamJson(rec);
     m_handle = h;
     if (h == 0)
         emit fileFishSig(msgId);
@@ -209,6 +263,8 @@ void webWriteFile::onImportReply(const char *text, unsigned length, void *user)
 
 void webWriteFile::importReply(const char *text, unsigned length)
 {
+    if (m_replied.exchange(true))
+        return;
     Json::Value v;
     if (text && length > 0 && ydjson::parse(text, size_t(length), v) && v.isObject()) {
         const Json::Value &data = ydjson::at(v, "data");
@@ -221,14 +277,27 @@ void webWriteFile::importReply(const char *text, unsigned length)
 
 void webWriteFile::fileFishSlot(int msgID)
 {
-    if (msgID == 140) {
-        emit sendResultSig(140, m_exportResult);
-    } else if (msgID == 141) {
-        emit sendResultSig(141, m_importResult);
-        if (m_handle && m_device)
-            m_device->stopQueryParamJson(m_handle.exchange(0));
+    // Only the running transfer ends; a stray end of none is dropped.
+    if (!m_running || msgID != m_runningId)
+        return;
+    if (!m_runningImport) {
+        emit sendResultSig(msgID, m_exportResult);
+    } else {
+        emit sendResultSig(msgID, m_importResult);
         m_importResult = Json::Value();
+        // The job keeps the query's handle only once its start returned,
+        // which may be after the answer came: the stop runs behind the job
+        // on the worker, and before any later transfer's job.
+        ydDev *const device = m_device;
+        m_worker->postWork([this, device] {
+            if (const quint32 h = m_handle.exchange(0))
+                if (device)
+                    device->stopQueryParamJson(h);
+        });
     }
+    m_running = false;
+    if (!m_waiting.isEmpty())
+        run(m_waiting.takeFirst());
 }
 
 void webWriteFile::chFileFishSlot(int ch)

@@ -17,10 +17,13 @@
 #include <QCloseEvent>
 #include <QDebug>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QJsonDocument>
+#include <QMessageBox>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTimer>
 #include <QWebChannel>
@@ -65,6 +68,24 @@ QString &lastDownloadDir()
 {
     static QString dir;
     return dir;
+}
+
+// UI texts of the download's file checks.
+constexpr int kNameNotValidText = 111;
+constexpr int kNameExistsText = 1183;
+// Proposed when the device's name leaves nothing usable.
+const char kDefaultDownloadName[] = "download.bin";
+
+// What the save dialog proposes for the device's suggested name: only its
+// last part (no folder of the device's choosing), never hidden, no control
+// characters.
+QString proposedDownloadName(const QString &suggested)
+{
+    QString name = suggested.mid(qMax(suggested.lastIndexOf('/'), suggested.lastIndexOf('\\')) + 1);
+    name.remove(QRegularExpression(QStringLiteral("[\\x00-\\x1f\\x7f]")));
+    while (!name.isEmpty() && (name.front() == '.' || name.front().isSpace()))
+        name.remove(0, 1);
+    return name.trimmed().isEmpty() ? QString::fromLatin1(kDefaultDownloadName) : name.trimmed();
 }
 } // namespace
 
@@ -365,16 +386,9 @@ void ydWebPage::onDownload(QWebEngineDownloadItem *item)
     // asking the operator again.
     QString path = m_downloads.value(item->id());
     if (path.isEmpty()) {
-        const QString dir = hooks().choose ? hooks().choose(this, 2, QStringLiteral("*.bin"), lastDownloadDir())
-                                           : QFileDialog::getExistingDirectory(this, QString(), lastDownloadDir());
-        if (dir.isEmpty())
+        path = chooseDownloadFile(item->suggestedFileName());
+        if (path.isEmpty())
             return;
-        lastDownloadDir() = dir;
-        QString folder = dir;
-        if (folder.endsWith('/'))
-            folder.chop(1);
-        // Only the suggested file's own name, inside the chosen folder.
-        path = folder + '/' + QFileInfo(item->downloadFileName()).fileName();
         m_downloads.insert(item->id(), path);
     }
     connect(item, &QWebEngineDownloadItem::stateChanged, this, [item](QWebEngineDownloadItem::DownloadState s) {
@@ -391,6 +405,42 @@ void ydWebPage::onDownload(QWebEngineDownloadItem *item)
     item->setDownloadDirectory(target.path());
     item->setDownloadFileName(target.fileName());
     item->accept();
+}
+
+// The device only suggests a name: the operator sees it in a save dialog
+// inside the last download folder and may change it. A hidden name is
+// refused, and an existing file is replaced only when the operator says so.
+QString ydWebPage::chooseDownloadFile(const QString &suggested)
+{
+    const QString folder = lastDownloadDir().isEmpty() ? QDir::homePath() : lastDownloadDir();
+    const QString start = QDir(folder).filePath(proposedDownloadName(suggested));
+    const QString filter = QStringLiteral("*.bin");
+    const QString picked = hooks().choose
+                               ? hooks().choose(this, 3, filter, start)
+                               : QFileDialog::getSaveFileName(this, QString(), start, filter, nullptr,
+                                                              QFileDialog::DontConfirmOverwrite);
+    if (picked.isEmpty())
+        return QString();
+    const QFileInfo target(picked);
+    const QString name = target.fileName();
+    if (name.isEmpty() || name.startsWith('.') || target.isDir()) {
+        qDebug() << "download name refused:" << picked;
+        if (hooks().toast)
+            hooks().toast(languageText(kNameNotValidText) + QLatin1Char(' ') + name, false);
+        return QString();
+    }
+    // A link counts as existing, even one that points nowhere.
+    if (target.exists() || target.isSymLink()) {
+        const QString question = languageText(kNameExistsText) + QLatin1Char('\n') + target.absoluteFilePath();
+        const bool replace = hooks().confirm
+                                 ? hooks().confirm(this, question)
+                                 : QMessageBox::question(this, QString(), question, QMessageBox::Yes | QMessageBox::No,
+                                                         QMessageBox::No) == QMessageBox::Yes;
+        if (!replace)
+            return QString();
+    }
+    lastDownloadDir() = target.absolutePath();
+    return target.absoluteFilePath();
 }
 
 void ydWebPage::loginTimeout()

@@ -103,6 +103,8 @@ public:
     struct Hooks {
         // Operator choices: 1 an existing file, 2 a folder, 3 a file to save.
         std::function<QString(QWidget *parent, int mode, const QString &filter, const QString &start)> choose;
+        // A yes-or-no question to the operator (replacing an existing file).
+        std::function<bool(QWidget *parent, const QString &question)> confirm;
         std::function<void(QWidget *anchor, int seconds)> showBusy;
         std::function<void()> hideBusy;
         std::function<void(const QString &text, bool success)> toast;
@@ -152,6 +154,7 @@ private:
     void startDevicePage(int protocol, const QString &language);
     QWebEngineProfile *ownProfile();
     void onDownload(QWebEngineDownloadItem *item);
+    QString chooseDownloadFile(const QString &suggested);
     void releaseSessions();
     void pictureTick();
     static void pictureCallback(const void *picture, void *user);

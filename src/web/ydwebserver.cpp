@@ -10,8 +10,6 @@
 
 namespace {
 constexpr char kBoundary[] = "NoanNnavzbWjylyv";
-// A viewer that has not sent its request in this time is dropped.
-constexpr int kRequestTimeoutMs = 5000;
 
 QString newToken()
 {
@@ -38,23 +36,36 @@ void ydWebServer::newConnectSlot()
     while (QTcpSocket *s = m_server->nextPendingConnection()) {
         // Until it has shown the token a connection is only a candidate.
         m_pending.removeAll(nullptr);
-        if (m_pending.size() >= kMaxPending) {
-            s->abort();
-            s->deleteLater();
-            continue;
-        }
+        // When the candidates are many, the one that has waited longest
+        // without a request goes: a new viewer is never turned away because
+        // others connected and said nothing.
+        while (m_pending.size() >= kMaxPending)
+            dropCandidate(m_pending.takeFirst());
         m_pending << s;
         connect(s, &QTcpSocket::readyRead, this, &ydWebServer::getMessage, Qt::UniqueConnection);
         connect(s, &QTcpSocket::disconnected, this, &ydWebServer::socketClose, Qt::UniqueConnection);
-        QPointer<QTcpSocket> guard(s);
-        QTimer::singleShot(kRequestTimeoutMs, this, [this, guard] {
-            if (guard && guard != m_client && m_pending.contains(guard)) {
-                m_pending.removeAll(guard);
-                guard->abort();
-                guard->deleteLater();
+        // Each candidate has its own deadline; the server waits on none of
+        // them and serves the others meanwhile.
+        auto *deadline = new QTimer(s);
+        deadline->setSingleShot(true);
+        connect(deadline, &QTimer::timeout, this, [this, s] {
+            if (s != m_client && m_pending.contains(s)) {
+                qDebug() << "picture server: no request in time";
+                m_pending.removeAll(s);
+                dropCandidate(s);
             }
         });
+        deadline->start(m_requestTimeoutMs);
     }
+}
+
+void ydWebServer::dropCandidate(QTcpSocket *s)
+{
+    if (!s)
+        return;
+    s->disconnect(this);
+    s->abort();
+    s->deleteLater();
 }
 
 void ydWebServer::dropClient()
@@ -92,16 +103,14 @@ void ydWebServer::getMessage()
     if (!s->canReadLine()) {
         if (s->bytesAvailable() > kMaxRequestLine) {
             m_pending.removeAll(s);
-            s->abort();
-            s->deleteLater();
+            dropCandidate(s);
         }
         return;
     }
     const QByteArray line = s->readLine(kMaxRequestLine + 1);
     if (!line.endsWith('\n') || !line.contains("action?") || !line.contains(",end")) {
         m_pending.removeAll(s);
-        s->abort();
-        s->deleteLater();
+        dropCandidate(s);
         return;
     }
     const QByteArray query = line.mid(line.indexOf("action?") + 7);

@@ -3,7 +3,8 @@
 // pictures of one channel as a motion-JPEG stream to the embedded UI's image
 // element. It listens on the loopback address only and serves a viewer only
 // when its request carries this window's token; a connection without it
-// never replaces the viewer.
+// never replaces the viewer. A connection that has not sent its request
+// within a short time is closed, and idle ones never keep a new viewer out.
 
 #include <QImage>
 #include <QList>
@@ -40,6 +41,19 @@ public:
     // Limits of what a viewer may send before its request line ends.
     static constexpr int kMaxRequestLine = 2048;
     static constexpr int kMaxPending = 4;
+    // Time a connection has to send its request line; the embedded UI sends
+    // it as it connects.
+    static constexpr int kRequestTimeoutMs = 5000;
+    // Applies to connections accepted from now on (tests shorten it).
+    void setRequestTimeout(int ms) { m_requestTimeoutMs = ms; }
+    // Connections that have not yet sent their request.
+    int candidates() const
+    {
+        int n = 0;
+        for (const QPointer<QTcpSocket> &s : m_pending)
+            n += !s.isNull();
+        return n;
+    }
 
 signals:
     void startStream(int channel, int type);
@@ -53,6 +67,7 @@ private:
     void writeHeader();
     void writePart(const QImage &image);
     void dropClient();
+    void dropCandidate(QTcpSocket *s);
 
     QTcpServer *m_server = nullptr;
     quint16 m_port = 0;
@@ -64,4 +79,5 @@ private:
     QImage m_last;
     int m_maxWidth = 352;
     int m_maxHeight = 288;
+    int m_requestTimeoutMs = kRequestTimeoutMs;
 };

@@ -9,7 +9,9 @@
 #include "deviceiteminfo.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
 #include <QTcpServer>
@@ -185,20 +187,21 @@ TEST_F(DevicePage, BadCertificateShowsTheEnginesError)
     page->grab().save(webtest::shotDir() + "/web_device_badcert.png");
 }
 
-TEST_F(DevicePage, DownloadGoesIntoTheChosenFolder)
+TEST_F(DevicePage, DownloadGoesIntoTheChosenFile)
 {
     yd::test::TempDir target;
     QStringList toasts;
-    ydWebPage::hooks().choose = [&](QWidget *, int mode, const QString &, const QString &) {
-        EXPECT_EQ(mode, 2);
-        return target.path() + "/";
+    ydWebPage::hooks().choose = [&](QWidget *, int mode, const QString &, const QString &start) {
+        EXPECT_EQ(mode, 3) << "a file to save";
+        EXPECT_EQ(QFileInfo(start).fileName().toStdString(), "config.bin") << "the device's name is proposed";
+        return target.file("config.bin");
     };
     ydWebPage::hooks().toast = [&](const QString &t, bool ok) { toasts << (ok ? "ok " : "fail ") + t; };
     open(1, httpsPort);
     page->devicePage()->download(QUrl(QString("https://127.0.0.1:%1/backup/config.bin").arg(httpsPort)));
     const QString saved = target.file("config.bin");
     ASSERT_TRUE(yd::test::waitUntil([&] { return !toasts.isEmpty(); }, 20000));
-    EXPECT_EQ(toasts.first(), "ok " + saved);
+    EXPECT_EQ(toasts.first().toStdString(), ("ok " + saved).toStdString());
     QFile f(saved);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray(5000, '\x33'));
@@ -213,14 +216,14 @@ TEST_F(DevicePage, DownloadGoesIntoTheChosenFolder)
     ydWebPage::hooks() = ydWebPage::Hooks();
 }
 
-TEST_F(DevicePage, ACutDownloadShowsTheEnginesReasonAndAsksForTheFolderOnce)
+TEST_F(DevicePage, ACutDownloadShowsTheEnginesReasonAndAsksForTheFileOnce)
 {
     yd::test::TempDir target;
     QStringList toasts;
     int asked = 0;
     ydWebPage::hooks().choose = [&](QWidget *, int, const QString &, const QString &) {
         ++asked;
-        return target.path();
+        return target.file("config.bin");
     };
     ydWebPage::hooks().toast = [&](const QString &t, bool ok) { toasts << (ok ? "ok " : "fail ") + t; };
     // A server that promises 100000 bytes and hangs up after 100, each time
@@ -247,9 +250,109 @@ TEST_F(DevicePage, ACutDownloadShowsTheEnginesReasonAndAsksForTheFolderOnce)
     EXPECT_TRUE(toasts.first().startsWith("fail ")) << toasts.first().toStdString();
     EXPECT_GT(toasts.first().size(), 5) << "the reason is named";
     EXPECT_EQ(toasts.size(), 1) << toasts.join("\n").toStdString();
-    // However often the engine tried, the operator chose the folder once.
+    // However often the engine tried, the operator chose the file once.
     EXPECT_GT(requests, 1);
     EXPECT_EQ(asked, 1);
+    ydWebPage::hooks() = ydWebPage::Hooks();
+}
+
+// The device only suggests a name. The operator sees it in a save dialog
+// and may change it; a hidden name is refused and an existing file is
+// replaced only when the operator confirms.
+TEST_F(DevicePage, TheDevicesFileNameIsOnlyAProposal)
+{
+    yd::test::TempDir target;
+    const QByteArray body(3000, '\x66');
+    QByteArray offered; // the name the device's answer gives
+    QTcpServer device;
+    ASSERT_TRUE(device.listen(QHostAddress::LocalHost, 0));
+    QObject::connect(&device, &QTcpServer::newConnection, [&] {
+        QTcpSocket *s = device.nextPendingConnection();
+        QObject::connect(s, &QTcpSocket::readyRead, s, [s, &offered, &body] {
+            if (!s->readAll().contains("\r\n\r\n"))
+                return;
+            s->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
+                     "Content-Disposition: attachment; filename=\"" + offered + "\"\r\n"
+                     "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+            s->disconnectFromHost();
+        });
+    });
+    struct Case {
+        const char *offered;
+        const char *proposed; // the name the save dialog shows
+        const char *pick;     // the operator's name in the target folder; "" keeps the proposal
+        const char *before;   // the picked file's content before, null when there is none
+        bool replace;         // the operator's answer when asked
+        bool saved;
+    } cases[] = {
+        {"config.bin", "config.bin", "renamed.bin", nullptr, false, true},
+        {".bashrc", "bashrc", "", nullptr, false, true},
+        {"../../.profile", "profile", "", nullptr, false, true},
+        {"config.bin", "config.bin", ".profile", nullptr, false, false},
+        {"config.bin", "config.bin", "mine.bin", "mine", false, false},
+        {"config.bin", "config.bin", "mine.bin", "mine", true, true},
+    };
+    QStringList toasts;
+    ydWebPage::hooks().toast = [&](const QString &t, bool ok) { toasts << (ok ? "ok " : "fail ") + t; };
+    open(1, httpsPort);
+    QWebEngineDownloadItem::DownloadState afterWindow = QWebEngineDownloadItem::DownloadRequested;
+    bool requested = false;
+    // Connected after the window's handler: sees what the window did.
+    QObject::connect(page->devicePage()->profile(), &QWebEngineProfile::downloadRequested,
+                     [&](QWebEngineDownloadItem *d) {
+                         requested = true;
+                         afterWindow = d->state();
+                     });
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        const Case &c = cases[i];
+        SCOPED_TRACE(QString("%1 %2").arg(c.offered, c.pick).toStdString());
+        offered = c.offered;
+        QString proposal, picked;
+        int asked = 0;
+        ydWebPage::hooks().choose = [&](QWidget *, int mode, const QString &, const QString &start) {
+            EXPECT_EQ(mode, 3);
+            proposal = start;
+            picked = *c.pick ? target.file(c.pick) : start;
+            return picked;
+        };
+        ydWebPage::hooks().confirm = [&](QWidget *, const QString &question) {
+            ++asked;
+            EXPECT_TRUE(question.contains(picked)) << question.toStdString();
+            return c.replace;
+        };
+        if (c.before)
+            target.write(c.pick, c.before);
+        toasts.clear();
+        requested = false;
+        page->devicePage()->download(QUrl(QString("http://127.0.0.1:%1/file").arg(device.serverPort())));
+        ASSERT_TRUE(yd::test::waitUntil([&] { return requested; }, 20000));
+        const QFileInfo proposed(proposal);
+        EXPECT_EQ(proposed.fileName().toStdString(), c.proposed);
+        if (i > 0) {
+            // Inside the folder of the last download, whatever the device named.
+            EXPECT_EQ(proposed.absolutePath(), QFileInfo(target.path()).absoluteFilePath()) << proposal.toStdString();
+        }
+        EXPECT_EQ(asked, c.before ? 1 : 0);
+        EXPECT_EQ(afterWindow == QWebEngineDownloadItem::DownloadInProgress, c.saved) << int(afterWindow);
+        const auto content = [&] {
+            QFile f(picked);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(no file)");
+        };
+        if (c.saved) {
+            EXPECT_TRUE(yd::test::waitUntil([&] { return !toasts.isEmpty(); }, 20000));
+            EXPECT_EQ(toasts.value(0).toStdString(), ("ok " + picked).toStdString());
+            EXPECT_TRUE(content() == body) << content().left(40).constData();
+        } else if (c.before) {
+            EXPECT_TRUE(toasts.isEmpty());
+            EXPECT_EQ(content().toStdString(), c.before) << "the operator's file is kept";
+        } else {
+            EXPECT_EQ(toasts.size(), 1);
+            EXPECT_TRUE(toasts.value(0).startsWith("fail ")) << "the refused name is named";
+            EXPECT_FALSE(QFile::exists(picked));
+        }
+        // Nothing hidden appears in the folder.
+        EXPECT_TRUE(QDir(target.path()).entryList(QStringList{".*"}, QDir::Files | QDir::Hidden).isEmpty());
+    }
     ydWebPage::hooks() = ydWebPage::Hooks();
 }
 
@@ -258,7 +361,9 @@ TEST_F(DevicePage, ACutDownloadShowsTheEnginesReasonAndAsksForTheFolderOnce)
 TEST_F(DevicePage, AWindowClosedDuringADownloadEndsIt)
 {
     yd::test::TempDir target;
-    ydWebPage::hooks().choose = [&](QWidget *, int, const QString &, const QString &) { return target.path(); };
+    ydWebPage::hooks().choose = [&](QWidget *, int, const QString &, const QString &) {
+        return target.file("big.bin");
+    };
     // A server that sends the start of a large file and then waits.
     QTcpServer slow;
     ASSERT_TRUE(slow.listen(QHostAddress::LocalHost, 0));

@@ -9,6 +9,9 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 namespace {
 
 class PictureServer : public ::testing::Test {
@@ -226,6 +229,58 @@ TEST_F(PictureServer, StopKeepsTheConnectionAndTheNextStartWritesAHeader)
     server.onPictur("not a picture");
     yd::test::waitUntil([] { return false; }, 100);
     EXPECT_EQ(viewer.bytesAvailable(), 0);
+}
+
+// Local programs that connect and say nothing, or start a request line and
+// never end it: they are closed after the request time-out, and however
+// many there are, a viewer that connects meanwhile is served at once.
+TEST_F(PictureServer, IdleConnectionsAreClosedAndNeverKeepTheViewerOut)
+{
+    constexpr int kTimeoutMs = 500;
+    struct Case {
+        int idle;
+        QByteArray says;
+    } cases[] = {
+        {ydWebServer::kMaxPending, ""},
+        {ydWebServer::kMaxPending * 3, ""},
+        {1, ""},
+        {ydWebServer::kMaxPending, "GET /action?ch=0,stream"},
+    };
+    server.setRequestTimeout(kTimeoutMs);
+    int viewers = 0;
+    for (const Case &c : cases) {
+        const int idle = c.idle;
+        SCOPED_TRACE(QString("%1 saying '%2'").arg(idle).arg(QString::fromLatin1(c.says)).toStdString());
+        std::vector<std::unique_ptr<QTcpSocket>> silent;
+        for (int i = 0; i < idle; ++i) {
+            silent.push_back(std::make_unique<QTcpSocket>());
+            silent.back()->connectToHost(QHostAddress::LocalHost, server.port());
+            ASSERT_TRUE(silent.back()->waitForConnected(2000));
+            silent.back()->write(c.says);
+        }
+        ASSERT_TRUE(yd::test::waitUntil([&] { return server.candidates() == qMin(idle, ydWebServer::kMaxPending); }));
+        QTcpSocket viewer;
+        viewer.connectToHost(QHostAddress::LocalHost, server.port());
+        ASSERT_TRUE(viewer.waitForConnected(2000));
+        viewer.write(request(server.token()));
+        QByteArray got;
+        ASSERT_TRUE(yd::test::waitUntil([&] {
+            got += viewer.readAll();
+            return !got.isEmpty() || viewer.state() != QAbstractSocket::ConnectedState;
+        }));
+        EXPECT_TRUE(got.startsWith("HTTP/1.1 200 OK")) << got.left(40).constData();
+        EXPECT_GT(server.candidates(), 0) << "served while idle ones are still open";
+        EXPECT_TRUE(server.hasClient());
+        // Every idle connection ends; the viewer's goes on.
+        for (auto &s : silent)
+            EXPECT_TRUE(yd::test::waitUntil([&] { return s->state() != QAbstractSocket::ConnectedState; }, 5000));
+        EXPECT_EQ(server.candidates(), 0);
+        server.onImage(picture(16, 16, qRgb(0, 255, 0)));
+        ASSERT_TRUE(yd::test::waitUntil([&] { return viewer.bytesAvailable() > 0; }));
+        EXPECT_TRUE(viewer.readAll().startsWith("--NoanNnavzbWjylyv"));
+        EXPECT_EQ(viewer.state(), QAbstractSocket::ConnectedState);
+        EXPECT_EQ(requests.size(), ++viewers) << "only the viewers' requests start the stream";
+    }
 }
 
 } // namespace

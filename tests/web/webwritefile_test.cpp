@@ -7,11 +7,16 @@
 #include "parampageregistry.h"
 #include "yddev.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <map>
 
 namespace {
@@ -163,6 +168,7 @@ TEST(WebWriteFile, ExportNamesStayInsideTheFolder)
 
 class WebImport : public previewtest::LiveSim {};
 
+
 Json::Value importRequest(const QString &path, std::vector<int> channels)
 {
     Json::Value r;
@@ -171,6 +177,185 @@ Json::Value importRequest(const QString &path, std::vector<int> channels)
     for (int c : channels)
         r["data"]["ChArr"].append(c);
     return r;
+}
+
+// A device whose answers the test holds back: each query waits until the
+// test lets it through, so a second transfer can be asked while the first
+// one runs.
+struct HeldDevice {
+    std::mutex mu;
+    std::condition_variable cv;
+    int asked = 0;
+    int allowed = 0;
+    std::vector<int> channels; // in the order asked
+    webWriteFile::Query query()
+    {
+        return [this](void *, const char *request, char *reply, int) {
+            const int ch = parseJson(parseJson(request)["data"].asString())["data"]["Channel"][0].asInt();
+            std::unique_lock<std::mutex> lock(mu);
+            channels.push_back(ch);
+            ++asked;
+            cv.wait_for(lock, std::chrono::seconds(10), [&] { return allowed >= asked; });
+            const std::string a = answer("blob of " + QByteArray::number(ch), false);
+            std::memcpy(reply, a.c_str(), a.size() + 1);
+            return 0;
+        };
+    }
+    int askedNow()
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        return asked;
+    }
+    void allow(int n)
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        allowed = n;
+        cv.notify_all();
+    }
+};
+
+TEST(WebWriteFile, ASecondExportAskedWhileOneRunsWaitsAndKeepsItsOwnRequest)
+{
+    yd::test::TempDir first, second;
+    webWriteFile w;
+    Results results(w);
+    HeldDevice device;
+    w.setExportQuery(device.query());
+    w.startExport(exportRequest(first.path(), {1, 2}, {"one.bin", "two.bin"}), 140, 429, nullptr);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return device.askedNow() == 1; }));
+    EXPECT_TRUE(w.busy());
+    // The page asks again while the worker is inside the first transfer.
+    w.startExport(exportRequest(second.path(), {5}, {"five.bin"}), 140, 429, nullptr);
+    device.allow(3);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return results.got.size() == 5; })) << results.got.size();
+    EXPECT_FALSE(w.busy());
+    // Both transfers, one after the other, each with what it was asked.
+    EXPECT_EQ(device.channels, (std::vector<int>{1, 2, 5}));
+    const char *expected[] = {R"({"Exporting":[1]})", R"({"Exporting":[2]})", R"({"Failed":[],"Success":[1,2]})",
+                              R"({"Exporting":[5]})", R"({"Failed":[],"Success":[5]})"};
+    for (size_t i = 0; i < results.got.size(); ++i) {
+        Json::StreamWriterBuilder b;
+        b["indentation"] = "";
+        EXPECT_EQ(results.got[i].first, 140);
+        EXPECT_EQ(Json::writeString(b, results.got[i].second), expected[i]) << i;
+    }
+    const auto read = [](const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
+    };
+    EXPECT_EQ(read(first.file("one.bin")), "blob of 1");
+    EXPECT_EQ(read(first.file("two.bin")), "blob of 2");
+    EXPECT_EQ(read(second.file("five.bin")), "blob of 5");
+}
+
+TEST(WebWriteFile, TransfersBeyondTheWaitingLimitAreRefusedWithTheirFailedResult)
+{
+    yd::test::TempDir dir;
+    webWriteFile w;
+    Results results(w);
+    HeldDevice device;
+    w.setExportQuery(device.query());
+    w.startExport(exportRequest(dir.path(), {0}, {"run.bin"}), 140, 429, nullptr);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return device.askedNow() == 1; }));
+    for (int i = 1; i <= webWriteFile::kMaxWaiting; ++i)
+        w.startExport(exportRequest(dir.path(), {i}, {"wait" + std::to_string(i) + ".bin"}), 140, 429, nullptr);
+    w.startExport(exportRequest(dir.path(), {40, 41}, {"a.bin", "b.bin"}), 140, 429, nullptr);
+    w.startImport(importRequest(dir.file("run.bin"), {7, 8}), 141, 429, nullptr);
+    // The two refused ones are told at once, while the first still runs.
+    ASSERT_EQ(results.got.size(), 2u);
+    EXPECT_EQ(results.got[0].second["Failed"], parseJson("[40, 41]"));
+    EXPECT_EQ(results.got[0].second["Success"], parseJson("[]"));
+    EXPECT_EQ(results.got[1].first, 141);
+    EXPECT_EQ(results.got[1].second["Status"], parseJson("[-1, -1]"));
+    device.allow(1 + webWriteFile::kMaxWaiting);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !w.busy(); }));
+    EXPECT_EQ(device.channels.size(), size_t(1 + webWriteFile::kMaxWaiting));
+    EXPECT_FALSE(QFile::exists(dir.file("a.bin")));
+}
+
+TEST(WebWriteFile, AFailedAnswerLeavesTheEarlierFileAsItWas)
+{
+    yd::test::TempDir dir;
+    struct Case {
+        const char *what;
+        std::string reply;
+    } cases[] = {
+        {"refused", R"({"data": {"result": "error"}})"},
+        {"unknown form", R"({"data": {"result": "success", "InfoType": "hex", "Param": [{"Info": "00"}]}})"},
+        {"too big", answer(QByteArray(webWriteFile::kMaxBlob, 'x'), true)},
+        {"not a number", R"({"data": {"result": "success", "Param": [{"Info": [1, "two"]}]}})"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.write("IPC_CH3.bin", "earlier export");
+        webWriteFile w;
+        Results results(w);
+        w.setExportQuery([&](void *, const char *, char *reply, int size) {
+            if (int(c.reply.size()) >= size)
+                return -1;
+            std::memcpy(reply, c.reply.c_str(), c.reply.size() + 1);
+            return 0;
+        });
+        w.startExport(exportRequest(dir.path(), {3}, {"IPC_CH3.bin"}), 140, 429, nullptr);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return results.ended(140); }));
+        EXPECT_EQ(results.last()["Failed"], parseJson("[3]"));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll().toStdString(), "earlier export");
+        // Nothing half-written is left beside it.
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"IPC_CH3.bin"});
+    }
+}
+
+// A device object whose answer comes before its start returns the handle:
+// it answers at once and hands the handle back only after the page has had
+// the result.
+struct EarlyAnswerDevice : ydDev {
+    EarlyAnswerDevice() : ydDev(0) {}
+    quint32 startQueryParamJson(async_param_record &record) override
+    {
+        const char reply[] = R"({"result": "ok", "data": {"result": "success", "Status": [0]}})";
+        record.callback(reply, unsigned(std::strlen(reply)), record.user);
+        std::unique_lock<std::mutex> lock(mu);
+        cv.wait_for(lock, std::chrono::seconds(5), [&] { return delivered; });
+        return kHandle;
+    }
+    int stopQueryParamJson(quint32 request) override
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        stopped.push_back(request);
+        return 0;
+    }
+    void deliver()
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        delivered = true;
+        cv.notify_all();
+    }
+    std::vector<quint32> stoppedNow()
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        return stopped;
+    }
+    static constexpr quint32 kHandle = 77;
+    std::mutex mu;
+    std::condition_variable cv;
+    bool delivered = false;
+    std::vector<quint32> stopped;
+};
+
+TEST(WebWriteFile, AnImportAnsweredBeforeItsStartReturnedIsStillStopped)
+{
+    yd::test::TempDir dir;
+    EarlyAnswerDevice device;
+    webWriteFile w;
+    Results results(w);
+    QObject::connect(&w, &webWriteFile::sendResultSig, [&](int, Json::Value) { device.deliver(); });
+    w.startImport(importRequest(dir.write("a.bin", "abc"), {4}), 141, 429, &device);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return results.ended(141); }));
+    EXPECT_EQ(results.last()["Status"], parseJson("[0]"));
+    EXPECT_TRUE(yd::test::waitUntil([&] { return !device.stoppedNow().empty(); }));
+    EXPECT_EQ(device.stoppedNow(), std::vector<quint32>{EarlyAnswerDevice::kHandle});
 }
 
 TEST_F(WebImport, FileReachesTheDeviceAsSignedBytes)
@@ -211,6 +396,30 @@ TEST_F(WebImport, FileReachesTheDeviceAsSignedBytes)
             EXPECT_EQ(got.last().toObject()["channels"].toArray(), (QJsonArray{1, 2}));
         }
     }
+}
+
+TEST_F(WebImport, ASecondImportAskedWhileOneRunsWaitsForTheFirstsAnswer)
+{
+    ASSERT_TRUE(startDevice(4));
+    const QByteArray a("\x01first", 6), b("\xfe" "second", 7);
+    webWriteFile w;
+    Results results(w);
+    // Asked back to back: the second must not replace what the first sends.
+    w.startImport(importRequest(dir.write("a.bin", a), {1}), 141, 429, device->connection());
+    w.startImport(importRequest(dir.write("b.bin", b), {2, 3}), 141, 429, device->connection());
+    ASSERT_TRUE(yd::test::waitUntil([&] { return results.got.size() == 2; }, 15000));
+    EXPECT_EQ(results.got[0].second["Status"], parseJson("[0]"));
+    EXPECT_EQ(results.got[1].second["Status"], parseJson("[0, 0]"));
+    const QJsonArray sets = sim.command("sdk", "stats")["ipc_sets"].toArray();
+    ASSERT_EQ(sets.size(), 2);
+    const auto channels = [&](int i) {
+        return QJsonDocument(sets[i].toObject()["channels"].toArray()).toJson(QJsonDocument::Compact).toStdString();
+    };
+    const auto hex = [&](int i) { return sets[i].toObject()["hex"].toString().toStdString(); };
+    EXPECT_EQ(channels(0), "[1]");
+    EXPECT_EQ(hex(0), a.toHex().toStdString());
+    EXPECT_EQ(channels(1), "[2,3]");
+    EXPECT_EQ(hex(1), b.toHex().toStdString());
 }
 
 TEST_F(WebImport, ExportedFilesEqualTheDevicesBlobsAndImportBack)
