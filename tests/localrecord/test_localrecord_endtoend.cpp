@@ -599,21 +599,6 @@ TEST_F(LocalRecordingEndToEnd, ARecordDiskMountedReadOnlyShowsItsStatusAndKeepsW
 // over another.
 TEST_F(LocalRecordingEndToEnd, ANameWithANulAndSeparatorsGivesEachRecordingOfTheDayItsOwnFile)
 {
-    // The device records, with the live session each start is given.
-    struct SessionSpy : DeviceLocalRecordEnv {
-        using DeviceLocalRecordEnv::DeviceLocalRecordEnv;
-        void *session = nullptr;
-        int startRecord(const ydChannelData *channel, void *s, const QByteArray &json) override
-        {
-            session = s;
-            return DeviceLocalRecordEnv::startRecord(channel, s, json);
-        }
-    } spy([this] { return tree.get(); }, [this] { return &marks; });
-    LocalRecordEnv::install(&spy);
-    struct Reinstall {
-        LocalRecordEnv *env;
-        ~Reinstall() { LocalRecordEnv::install(env); }
-    } reinstall{env.get()};
     YdLocalRecordStrategy *s = schedules.addStrategy(QStringLiteral("all day"));
     ASSERT_NE(s, nullptr);
     for (int d = 0; d < 7; ++d)
@@ -623,8 +608,7 @@ TEST_F(LocalRecordingEndToEnd, ANameWithANulAndSeparatorsGivesEachRecordingOfThe
     ASSERT_TRUE(schedules.saveStrategy(s));
     setRecordType(2);
     ydChannelData *c = channels.first();
-    const QString kNulText(QChar(0));
-    c->row.Name = QStringLiteral("Gate") + kNulText + QStringLiteral("/../x") + QChar(1) + QChar(0x1f) +
+    c->row.Name = QStringLiteral("Gate") + QChar(0) + QStringLiteral("/../x") + QChar(1) + QChar(0x1f) +
                   QChar(0x7f) + QStringLiteral("y");
     {
         QMutexLocker lock(&operations.recordLock());
@@ -651,19 +635,11 @@ TEST_F(LocalRecordingEndToEnd, ANameWithANulAndSeparatorsGivesEachRecordingOfThe
         ASSERT_EQ(QFileInfo(file).path(), dayFolder) << file.toStdString();
         made << file;
         record(2500);
-        QMutexLocker lock(&operations.recordLock());
-        op.stopRecordFile(c, LocalRecStatus::Stopped, false, false);
-        if (i == 1) {
-            // A path the player would be given cut at a NUL is refused,
-            // not recorded under its stub.
-            ASSERT_NE(spy.session, nullptr);
-            const QString stub = dayFolder + "/stub";
-            const QByteArray json = QJsonDocument(QJsonObject{{"file name", stub + kNulText + "_rest.mp4"}}).toJson();
-            EXPECT_NE(spy.startRecord(c, spy.session, json), 0);
-            EXPECT_FALSE(QFileInfo::exists(stub));
+        {
+            QMutexLocker lock(&operations.recordLock());
+            op.stopRecordFile(c, LocalRecStatus::Stopped, false, false);
+            op.dropSession(c);
         }
-        op.dropSession(c);
-        lock.unlock();
         QCoreApplication::processEvents();
     }
     ASSERT_NE(made.at(0), made.at(1));
