@@ -7,6 +7,7 @@
 #include "device_login_mode.h"
 #include "deviceapienv.h"
 #include "devicerecordenv.h"
+#include "outside_text.h"
 #include "yd_clock.h"
 #include "yddevparamwrap.h"
 
@@ -112,7 +113,7 @@ void DeviceIteminfo::analyzeinformation(int, QJsonObject obj, int res)
     m_version = data.value(QLatin1String("software_version")).toString();
     m_qrcode = data.value(QLatin1String("qrcode_str")).toString();
     if (m_name.isEmpty())
-        m_name = data.value(QLatin1String("device_name")).toString();
+        m_name = withoutControlCharacters(data.value(QLatin1String("device_name")).toString());
     compareVersion();
     if (m_p2pType == 0 && !p2pId.isEmpty() && p2pId != m_p2pId) {
         m_p2pId = p2pId;

@@ -7,6 +7,7 @@
 #include "device_login_mode.h"
 #include "deviceapienv.h"
 #include "devicerecordenv.h"
+#include "outside_text.h"
 #include "ydchanneldata.h"
 
 #include <QDebug>
@@ -173,8 +174,11 @@ void DeviceIteminfo::analyzeChnNameInfo(int, QJsonObject obj, int res)
     bool changed = false;
     for (ydChannelData *c : qAsConst(m_existingChannels)) {
         const auto it = names.constFind(channelName(uint(c->channelIndex())));
-        if (it != names.constEnd() && it.value() != c->row.Name) {
-            c->row.Name = it.value();
+        if (it == names.constEnd())
+            continue;
+        const QString name = withoutControlCharacters(it.value());
+        if (name != c->row.Name) {
+            c->row.Name = name;
             changed = true;
         }
     }
@@ -244,7 +248,7 @@ void DeviceIteminfo::applyDeviceChannelNames()
             continue;
         const QJsonObject e = names.at(i).toObject();
         const bool newName = e.value(QLatin1String("NewNameFlag")).toInt() == kNewNameFlag;
-        c->row.Name = e.value(QLatin1String(newName ? "NewChName" : "ChnName")).toString();
+        c->row.Name = withoutControlCharacters(e.value(QLatin1String(newName ? "NewChName" : "ChnName")).toString());
         changed = DeviceLoginMode == 0;
     }
     finishChannelNameRead(changed);

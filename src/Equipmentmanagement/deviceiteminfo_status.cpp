@@ -7,6 +7,7 @@
 #include "devevents.h"
 #include "devicerecordenv.h"
 #include "language_text.h"
+#include "outside_text.h"
 #include "yd_clock.h"
 #include "yddev.h"
 #include "yddevparamwrap.h"
@@ -178,7 +179,7 @@ void DeviceIteminfo::handleDeviceInfoAnswer(const QByteArray &payload)
     if (obj.isEmpty())
         return;
     QString id = obj.value(QStringLiteral("P2pUID")).toString();
-    const QString name = obj.value(QStringLiteral("DeviceName")).toString();
+    const QString name = withoutControlCharacters(obj.value(QStringLiteral("DeviceName")).toString());
     if (m_name.isEmpty())
         m_name = name;
     m_version = obj.value(QStringLiteral("SoftwareVer")).toString();

@@ -1,4 +1,5 @@
 #include "ydequipmentdelegate.h"
+#include "outside_text.h"
 #include "readable_text.h"
 
 #include "deviceiteminfo.h"
@@ -264,7 +265,7 @@ QString YdEquipmentDelegate::statusTip(const QModelIndex &index)
 void YdEquipmentDelegate::showTip(const QPoint &global, const QString &text) const
 {
     if (!text.isEmpty() && !m_pressed)
-        QToolTip::showText(global, text, nullptr, QRect(), 5000);
+        QToolTip::showText(global, plainToolTip(text), nullptr, QRect(), 5000);
 }
 
 bool YdEquipmentDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,

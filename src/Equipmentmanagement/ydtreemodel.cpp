@@ -4,6 +4,7 @@
 
 #include "deviceiteminfo.h"
 #include "language_text.h"
+#include "outside_text.h"
 #include "ydequipmentmodel.h"
 #include "ydgroupchtable.h"
 #include "ydgrouptable.h"
@@ -353,7 +354,8 @@ QVariant ydTreeModel::data(const QModelIndex &index, int role) const
             if (DeviceIteminfo *d = static_cast<ydGroupData *>(item)->device())
                 tip += QStringLiteral("\n") + languageText(566) + languageText(d->isP2pLogin() ? 1184 : 1185) +
                        QStringLiteral("\n") + languageText(722) + d->statusText();
-        return tip;
+        // Names come from the devices: a tip that looks like markup is shown as its text.
+        return plainToolTip(tip);
     }
     case Qt::DecorationRole:
     case 360: case 367: case 368: case 392:

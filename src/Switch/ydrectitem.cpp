@@ -2,6 +2,7 @@
 
 #include "deviceiteminfo.h"
 #include "language_text.h"
+#include "outside_text.h"
 #include "skin_paths.h"
 #include "switchmodels.h"
 #include "ydequipmentmodel.h"
@@ -281,7 +282,7 @@ void ydRectItem::showTip(const QRectF &rect, const QString &text)
         return;
     QGraphicsView *view = s->views().first();
     const QPoint global = view->viewport()->mapToGlobal(view->mapFromScene(mapToScene(rect.topLeft())));
-    QToolTip::showText(global, text, view, QRect(), kTipMs);
+    QToolTip::showText(global, plainToolTip(text), view, QRect(), kTipMs);
 }
 
 bool ydRectItem::ShowCompleteName()

@@ -1,4 +1,5 @@
 #include "ydswitchbtn.h"
+#include "outside_text.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -34,7 +35,7 @@ ydSwitchBtn::ydSwitchBtn(QWidget *parent) : QFrame(parent)
 
 void ydSwitchBtn::setName(const QString &name)
 {
-    m_label->setText(name);
+    setPlainLabelText(m_label, name);
     m_name = name;
 }
 
@@ -44,7 +45,7 @@ void ydSwitchBtn::updateBtnName(int total)
 {
     if (isHidden())
         return;
-    m_label->setText(QStringLiteral("%1[%2]").arg(m_name).arg(total));
+    setPlainLabelText(m_label, QStringLiteral("%1[%2]").arg(m_name).arg(total));
 }
 
 void ydSwitchBtn::repolish()

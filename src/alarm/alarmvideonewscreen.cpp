@@ -7,6 +7,7 @@
 #include "deviceiteminfo.h"
 #include "language_text.h"
 #include "logincontext.h"
+#include "outside_text.h"
 #include "previewenv.h"
 #include "previewvideo.h"
 #include "skin_paths.h"
@@ -554,7 +555,7 @@ void AlarmVideoNewScreen::refreshChannelList()
     for (auto it = m_alarmMap.rbegin(); it != m_alarmMap.rend() && added < kMaxListItems; ++it, ++added) {
         ydChannelData *c = it->first.channel;
         auto *item = new QListWidgetItem(icon, c->name(), m_pListWidget, int(c->id()));
-        item->setToolTip(c->name());
+        item->setToolTip(plainToolTip(c->name()));
         item->setSizeHint(QSize(248, 40));
     }
     if (m_currentChannel)

@@ -2,6 +2,7 @@
 
 #include "dialog_base.h"
 #include "language_text.h"
+#include "outside_text.h"
 #include "skin_paths.h"
 #include "ydalarmeventdelegate.h"
 #include "ydequipmentheadview.h"
@@ -41,7 +42,7 @@ Dialog_AlarmBar::Dialog_AlarmBar(QWidget *parent)
 
 void Dialog_AlarmBar::setText(const QString &text)
 {
-    m_caption->setText(text);
+    setPlainLabelText(m_caption, text);
 }
 
 void Dialog_AlarmBar::mousePressEvent(QMouseEvent *event)

@@ -3,6 +3,7 @@
 #include "date_text.h"
 #include "device_login_mode.h"
 #include "logincontext.h"
+#include "outside_text.h"
 #include "settingreaders.h"
 #include "widgets_env.h"
 #include "yd_systemtimes.h"
@@ -248,14 +249,14 @@ void Widget_Cpu::fillToolTip()
     if (DeviceLoginMode == 1) {
         const DeviceTip d = deviceSource() ? deviceSource()() : DeviceTip{};
         m_tip->label1->setText(wText(65) + QLatin1Char(':'));
-        m_tip->value1->setText(d.p2p ? d.p2pId : d.address);
+        setPlainLabelText(m_tip->value1, d.p2p ? d.p2pId : d.address);
         m_tip->label2->setText(wText(69));
         m_tip->value2->setText(deviceKindText(d.kind));
         when = d.loginTime;
     } else {
         YdUser *u = LoginContext::instance().currentUser();
         m_tip->label1->setText(wText(300) + QLatin1Char(':'));
-        m_tip->value1->setText(u ? u->Name : QString());
+        setPlainLabelText(m_tip->value1, u ? u->Name : QString());
         m_tip->label2->setText(wText(646));
         const int type = u ? int(u->Type) : -1;
         m_tip->value2->setText(wText(type == 0 ? 647 : type == 1 ? 688 : 648));

@@ -1,6 +1,7 @@
 #include "ydemaptreemodel.h"
 
 #include "model_settings.h"
+#include "outside_text.h"
 #include "skin_paths.h"
 #include "ydchanneldata.h"
 #include "ydemap.h"
@@ -61,7 +62,7 @@ QVariant YdEmapTreeModel::data(const QModelIndex &index, int role) const
         return QVariant();
     case Qt::ToolTipRole:
         // The name at once where the mouse is: long names are elided.
-        QToolTip::showText(QCursor::pos(), map->Name);
+        QToolTip::showText(QCursor::pos(), plainToolTip(map->Name));
         return QString();
     default:
         return QVariant();

@@ -2,6 +2,7 @@
 
 #include "devevents.h"
 #include "deviceiteminfo.h"
+#include "outside_text.h"
 #include "language_text.h"
 #include "model_msghelper.h"
 #include "device_login_mode.h"
@@ -181,7 +182,7 @@ void FaceOperateObj::updateGroups(const QJsonObject &reply, DeviceIteminfo *devi
         const QJsonObject g = v.toObject();
         const qint64 id = g.value(QLatin1String("Id")).toVariant().toLongLong();
         groups.insert(id, g);
-        names.insert(id, g.value(QLatin1String("Name")).toString());
+        names.insert(id, withoutControlCharacters(g.value(QLatin1String("Name")).toString()));
         alarms.insert(id, true);
     }
     if (plate) {

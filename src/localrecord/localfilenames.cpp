@@ -5,6 +5,7 @@
 #include "language_text.h"
 #include "model_msghelper.h"
 #include "model_settings.h"
+#include "outside_text.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -76,35 +77,13 @@ QString withSlash(const QString &folder)
 
 bool ensureFolder(const QString &folder) { return QFileInfo(folder).isDir() || QDir().mkpath(folder); }
 
-// A name field cut to at most kMaxNameFieldBytes of UTF-8, never inside a
-// character: device and channel names come from the devices.
-QString boundedField(const QString &text)
+// A device or channel name (they come from the devices) as a field of the
+// name: cut to kMaxNameFieldBytes of UTF-8, and every character a file name
+// cannot hold made "_" (a NUL would cut the name the file system gets, and
+// every such file would share that stub).
+QString nameField(const QString &text)
 {
-    QString out;
-    int bytes = 0;
-    for (int i = 0; i < text.size(); ++i) {
-        const int width = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-        const int add = text.mid(i, width).toUtf8().size();
-        if (bytes + add > localfile::kMaxNameFieldBytes)
-            break;
-        out += text.mid(i, width);
-        bytes += add;
-        i += width - 1;
-    }
-    return out;
-}
-
-QString replaceForbidden(QString name)
-{
-    static const QChar forbidden[] = {QLatin1Char('/'), QLatin1Char(':'), QLatin1Char('\\'), QLatin1Char('*'),
-                                      QLatin1Char('<'), QLatin1Char('>'), QLatin1Char('|'),  QLatin1Char('"'),
-                                      QLatin1Char('?'), QLatin1Char('\n'), QLatin1Char('\r'), QLatin1Char('\t'),
-                                      // Device names come from the devices: a NUL would cut the name
-                                      // the file system gets, and every such file would share that stub.
-                                      QChar(0)};
-    for (QChar c : forbidden)
-        name.replace(c, QLatin1Char('_'));
-    return name;
+    return fileNameField(boundedUtf8(text, localfile::kMaxNameFieldBytes));
 }
 
 QString nativeSeparators(QString path)
@@ -220,11 +199,11 @@ QString makeFileBaseName(const QDateTime &time, const LocalFileChannel &channel,
     if (folder.isEmpty())
         return QString();
     QString name = QString::number(channel.id) + QLatin1Char('_') + QString::number(kind) + QLatin1Char('_') +
-                   boundedField(channel.deviceName) + QLatin1Char('_') + boundedField(channel.name) +
+                   nameField(channel.deviceName) + QLatin1Char('_') + nameField(channel.name) +
                    QLatin1Char('_') + QUuid::createUuid().toString(QUuid::Id128);
     name += unique ? uniqueTimeStamp(time)
                    : QLatin1Char('_') + formatDateTime(time, QStringLiteral("yyyyMMddhhmmss"));
-    return withSlash(folder) + replaceForbidden(name);
+    return withSlash(folder) + name;
 }
 
 QString captureFileExtension()

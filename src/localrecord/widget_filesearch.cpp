@@ -5,6 +5,7 @@
 #include "localfilenames.h"
 #include "localrecordhooks.h"
 #include "model_msghelper.h"
+#include "outside_text.h"
 #include "widget_filesearch_paging.h"
 #include "widget_menu_openpicture.h"
 #include "ydchanneldata.h"
@@ -176,7 +177,7 @@ void Widget_FileSearch::doTreeItemClicked(const QModelIndex &index)
     if (item->itemType() == kGroupType) {
         selectedGroup = item;
         m_pLabChannel->setText(languageText(kGroupChannelsText));
-        m_pLabDevice->setText(item->name());
+        setPlainLabelText(m_pLabDevice, item->name());
         selectedGroupId = qint64(item->id());
     } else if (item->itemType() == kChannelType) {
         auto *channel = qobject_cast<ydChannelData *>(item);
@@ -186,8 +187,8 @@ void Widget_FileSearch::doTreeItemClicked(const QModelIndex &index)
         selectedGroupId = qint64(channel->groupId());
         selectedChannelId = qint64(channel->id());
         selectedGroup = m_tree ? m_tree->findGroup(channel->groupId()) : nullptr;
-        m_pLabChannel->setText(channel->name());
-        m_pLabDevice->setText(ydTreeModel::deviceNameOfChannel(channel));
+        setPlainLabelText(m_pLabChannel, channel->name());
+        setPlainLabelText(m_pLabDevice, ydTreeModel::deviceNameOfChannel(channel));
     } else {
         m_pLabDevice->setText(languageText(kDeviceText));
         m_pLabChannel->setText(languageText(kNoChannelText));

@@ -6,6 +6,7 @@
 #include "localfilenames.h"
 #include "model_msghelper.h"
 #include "model_settings.h"
+#include "outside_text.h"
 #include "skin_paths.h"
 #include "ydchanneldata.h"
 #include "ydfiledialog.h"
@@ -369,7 +370,7 @@ void widget_localplayback_downloadrecord_file::setChannelFiles(ydChannelData *ch
     m_channel = channel;
     m_files = files;
     m_model->setRecordFiles(files);
-    m_title->setText(channel ? channel->name() : QString());
+    setPlainLabelText(m_title, channel ? channel->name() : QString());
 }
 
 void widget_localplayback_downloadrecord_file::setDestinationFolder(const QString &folder)

@@ -8,6 +8,7 @@
 #include "localrecoperatmodel.h"
 #include "localrecordschedulemodelmng.h"
 #include "model_settings.h"
+#include "outside_text.h"
 #include "yd_clock.h"
 #include "yddiskworkthread.h"
 #include "ydchanneldata.h"
@@ -25,6 +26,9 @@ namespace recoperator_impl {
 
 constexpr int kRecordDiskFullText = 1019;
 constexpr int kMaxFileSizeMb = 2048;
+// Longest channel id and name part of a record file name, in UTF-8 bytes:
+// with the time and extension it stays below the 255 a file name may hold.
+constexpr int kMaxNameStemBytes = 160;
 
 QDateTime nowLocal() { return yd::Clock::instance().now(); }
 
@@ -181,18 +185,11 @@ QString YdLocalRecordOperator::makeRecordFileName(const ydChannelData *channel, 
     if (!QDir().mkpath(path))
         return QString();
     path += QLatin1Char('/');
-    QString name = QString::number(channel->id()) + QLatin1Char('_') + channel->name();
-    for (QChar c : {QChar('/'), QChar(':'), QChar('\\'), QChar('*'), QChar('<'), QChar('>'), QChar('|'), QChar('"'),
-                    QChar('\n'), QChar('?')})
-        name.replace(c, QLatin1Char('_'));
-    // A device can name a channel at any length; the file name must stay a
-    // name the filesystem takes.
-    if (name.toUtf8().size() > 160) {
-        QByteArray bytes = name.toUtf8().left(160);
-        name = QString::fromUtf8(bytes);
-        while (name.toUtf8().size() > 160 || name.endsWith(QChar::ReplacementCharacter))
-            name.chop(1);
-    }
+    // A device can name a channel at any length and with any characters: the
+    // name becomes a field the filesystem takes whole (a NUL left in would cut
+    // the name, and every file of the day would be written over the last).
+    const QString name = boundedUtf8(QString::number(channel->id()) + QLatin1Char('_') + fileNameField(channel->name()),
+                                     kMaxNameStemBytes);
     path += name + QLatin1Char('_') + formatDateTime(start, QStringLiteral("yyyyMMddhhmmss"));
     if (loginType == 2)
         path += QStringLiteral("_dh");

@@ -3,6 +3,7 @@
 #include "language_text.h"
 #include "model_msghelper.h"
 #include "model_settings.h"
+#include "outside_text.h"
 #include "ydchanneldata.h"
 #include "ydgroupdata.h"
 
@@ -122,8 +123,9 @@ QVariant ydLocalTreeModel::data(const QModelIndex &index, int role) const
         return QVariant();
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:
         return item->name();
+    case Qt::ToolTipRole:
+        return plainToolTip(item->name());
     case Qt::DecorationRole:
         return item->icon(kIconRole);
     case Qt::ForegroundRole:

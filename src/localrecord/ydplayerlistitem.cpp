@@ -2,6 +2,7 @@
 
 #include "date_text.h"
 #include "localsession.h"
+#include "outside_text.h"
 #include "skin_paths.h"
 #include "ydclientsvgpushbtn.h"
 
@@ -157,7 +158,7 @@ void ydPlayerListItem::setFileName(const QString &name)
     QString shown = name;
     if (fm.horizontalAdvance(name) > limit)
         shown = fm.elidedText(name, Qt::ElideMiddle, limit - fm.horizontalAdvance(QStringLiteral("...")));
-    m_pLabName->setText(shown);
+    setPlainLabelText(m_pLabName, shown);
 }
 
 QString ydPlayerListItem::fileName() const { return m_pLabName->text(); }

@@ -5,6 +5,7 @@
 #include "language_text.h"
 #include "localfilenames.h"
 #include "model_settings.h"
+#include "outside_text.h"
 #include "playbackcontrolsenv.h"
 #include "playbackdownloadevents.h"
 #include "playbackenv.h"
@@ -184,7 +185,7 @@ void Widget_Playback_DownloadRecord_File::setDownloadSource(ydChannelData *chann
                 Qt::UniqueConnection);
     }
     m_model->setRecords(records);
-    m_title->setText(channel ? channel->name() : QString());
+    setPlainLabelText(m_title, channel ? channel->name() : QString());
 }
 
 void Widget_Playback_DownloadRecord_File::onDevLogout(qulonglong, int reason)

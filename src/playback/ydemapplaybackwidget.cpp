@@ -1,6 +1,7 @@
 #include "ydemapplaybackwidget.h"
 
 #include "language_text.h"
+#include "outside_text.h"
 #include "skin_paths.h"
 #include "ydchanneldata.h"
 #include "ydclientsvgpushbtn.h"
@@ -142,7 +143,7 @@ void YdEmapPlaybackWidget::setPlaybackChannel(ydChannelData *channel, const QDat
     m_channel = channel;
     m_Video->setPlaybackInfo(channel, begin, end, QImage());
     m_BtnPlay->setEnabled(channel != nullptr);
-    m_LabChName->setText(channel ? channel->name() : QString());
+    setPlainLabelText(m_LabChName, channel ? channel->name() : QString());
 }
 
 void YdEmapPlaybackWidget::onPlayPauseClicked()

@@ -6,6 +6,7 @@
 #include "language_text.h"
 #include "localfilenames.h"
 #include "model_settings.h"
+#include "outside_text.h"
 #include "picplaybackparse.h"
 #include "playbackcontrolsenv.h"
 #include "playbackenv.h"
@@ -112,7 +113,7 @@ YdPlayBackImageWidget::YdPlayBackImageWidget(const QByteArray &picture, int chan
     m_timeText = picgrid_timeOf(m_time);
     m_pLabTime->setText(localizedDateText(m_timeText, QString::fromLatin1(kTileFormat)));
     m_channelText = QStringLiteral("[CH%1]").arg(channel + 1);
-    m_pLabChannel->setText(m_channelText);
+    setPlainLabelText(m_pLabChannel, m_channelText);
     m_pPlayBackPic->setPicData(m_picture);
 }
 
@@ -196,8 +197,8 @@ void YdPlayBackImageWidget::buildForm()
 void YdPlayBackImageWidget::setChannelName(const QString &name)
 {
     m_channelText = QStringLiteral("[%1]").arg(picplayback::shortChannelName(name));
-    m_pLabChannel->setText(m_channelText);
-    m_pLabChannel->setToolTip(name);
+    setPlainLabelText(m_pLabChannel, m_channelText);
+    m_pLabChannel->setToolTip(plainToolTip(name));
 }
 
 bool YdPlayBackImageWidget::isChecked() const { return m_CheSelbox->isChecked(); }

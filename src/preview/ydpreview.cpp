@@ -4,6 +4,7 @@
 #include "httpobj.h"
 #include "language_text.h"
 #include "openpreviewregistry.h"
+#include "outside_text.h"
 #include "yddevparamwrap.h"
 #include "previewenv.h"
 #include "previewdevlist.h"
@@ -830,7 +831,7 @@ void YdPreview::refreshStatusText()
         state = languageText(kStatusOpening);
     else if (!v->isPlaying())
         state = languageText(v->pausedByOffline() ? kStatusOffline : kStatusStopped);
-    m_labStatus->setText(QStringLiteral("%1: %2").arg(ydpreview::channelName(v->channel()), state));
+    setPlainLabelText(m_labStatus, QStringLiteral("%1: %2").arg(ydpreview::channelName(v->channel()), state));
 }
 
 // ---- open and stop all ---------------------------------------------------------

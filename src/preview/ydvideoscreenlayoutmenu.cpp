@@ -1,6 +1,7 @@
 #include "ydvideoscreenlayoutmenu.h"
 
 #include "language_text.h"
+#include "outside_text.h"
 #include "skin_paths.h"
 #include "dialog_base.h"
 #include "ydcustomcutwidget.h"
@@ -178,7 +179,7 @@ void YdVideoScreenLayoutMenu::refreshCustomLayouts()
         QToolButton *b = m_custom.at(i);
         b->show();
         b->setText(it.value()->name);
-        b->setToolTip(it.value()->name);
+        b->setToolTip(plainToolTip(it.value()->name));
         m_customLayoutOfButton.insert(b, it.key());
     }
 }

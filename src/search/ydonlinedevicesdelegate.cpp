@@ -1,5 +1,6 @@
 #include "ydonlinedevicesdelegate.h"
 
+#include "outside_text.h"
 #include "sdk_facade.h"
 #include "sspushbutton.h"
 #include "widgets_env.h"
@@ -209,7 +210,7 @@ bool YdOnlineDevicesDelegate::editorEvent(QEvent *event, QAbstractItemModel *mod
         return handleRowButtons(event, option, index);
     case M::ColStatus:
         if (event->type() == QEvent::MouseMove && mouse && option.rect.contains(mouse->pos()))
-            QToolTip::showText(mouse->globalPos(), index.data(M::StatusTextRole).toString(), nullptr, QRect(),
+            QToolTip::showText(mouse->globalPos(), plainToolTip(index.data(M::StatusTextRole).toString()), nullptr, QRect(),
                                kToolTipMs);
         return true;
     default:

@@ -2,6 +2,7 @@
 
 #include "dialog_base.h"
 
+#include "outside_text.h"
 #include "widgets_env.h"
 
 #include <QHBoxLayout>
@@ -67,7 +68,7 @@ Widget_ConfirmBox::Widget_ConfirmBox(const QString &message, QWidget *parent, fl
     hl->addWidget(m_cancel);
     vl->addLayout(hl);
 
-    m_msg->setText(message);
+    setPlainLabelText(m_msg, message);
     connect(m_yes, &QPushButton::clicked, this, &Widget_ConfirmBox::yesRequest);
     connect(m_cancel, &QPushButton::clicked, this, &Widget_ConfirmBox::cancelRequest);
     connect(m_ok, &QPushButton::clicked, this, &Widget_ConfirmBox::okRequest);

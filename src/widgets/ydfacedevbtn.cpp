@@ -1,5 +1,6 @@
 #include "ydfacedevbtn.h"
 
+#include "outside_text.h"
 #include "skin_paths.h"
 #include "ydclientsvgpushbtn.h"
 
@@ -37,7 +38,7 @@ YdFaceDevBtn::YdFaceDevBtn(QWidget *parent) : QFrame(parent)
 void YdFaceDevBtn::setName(const QString &name)
 {
     m_name = name;
-    m_pLabName->setText(name);
+    setPlainLabelText(m_pLabName, name);
 }
 
 void YdFaceDevBtn::setSelected(bool selected, bool force)
@@ -76,7 +77,7 @@ void YdFaceDevBtn::updateBtnName(int total)
 {
     if (isHidden())
         return;
-    m_pLabName->setText(QStringLiteral("%1[%2]").arg(m_name).arg(total));
+    setPlainLabelText(m_pLabName, QStringLiteral("%1[%2]").arg(m_name).arg(total));
 }
 
 void YdFaceDevBtn::repolish()

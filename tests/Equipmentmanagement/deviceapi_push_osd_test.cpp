@@ -228,4 +228,32 @@ TEST_F(ChannelNameTest, SdkChannelPageNamesAreTakenAsTheyCome)
     EXPECT_EQ(names(), (QStringList{"A", "Bnew", "CH3", "CH4"}));
 }
 
+// Names a device gives may hold NUL and other control characters: they are
+// taken without them, on every road a name comes in (the web API's OSD names,
+// the SDK channel page, the device's own name), so no later use of the name
+// (a file name, a C text, a label) sees them. Separators and markup stay:
+// they are the name's own text.
+TEST_F(ChannelNameTest, NamesFromTheDeviceAreTakenWithoutControlCharacters)
+{
+    const QString nul(QChar(0));
+    const QString dirty = "Ga" + nul + "te/1\x01\x1f\x7f<b>x</b>\t\n";
+    const QString clean = "Gate/1<b>x</b>";
+    setDevice({{"osd", QJsonObject{{"CH1", QJsonObject{{"name", QJsonObject{{"text", dirty}}}}}}},
+               {"base", QJsonObject{{"device_name", "NVR" + nul + "\x02" + "7"}}}});
+    dev->queryChannelOsd(true);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(recEnv.channels[0]->row.Name, clean);
+
+    dev->m_name.clear();
+    dev->queryHttpBaseInfo(0);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(dev->m_name, "NVR7");
+
+    dev->m_readNames = true;
+    QJsonArray page{QJsonObject{{"ChnName", dirty}},
+                    QJsonObject{{"ChnName", "old"}, {"NewNameFlag", 165}, {"NewChName", "\x1b[2J" + nul + "Yard"}}};
+    dev->channelOsdQueryResult(QJsonDocument(page).toJson(QJsonDocument::Compact), 0);
+    EXPECT_EQ(names().mid(0, 2), (QStringList{clean, "[2JYard"}));
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 // builds, the lookups pages use, and the proxy's filter.
 #include "tree_fixture.h"
 
+#include "shown_text.h"
 #include "ydtreemodelproxy.h"
 #include "yd_clock.h"
 
@@ -283,6 +284,25 @@ TEST_F(TreeLoadTest, ProxyWithoutDeviceTooltipsShowsNoDeviceTooltip)
         const QString tip = i.data(Qt::ToolTipRole).toString();
         EXPECT_EQ(tip.isEmpty(), !tips) << tip.toStdString();
         EXPECT_EQ(i.data().toString(), "Camera A");
+    }
+}
+
+// Device, channel and group names come from the devices: a name with markup
+// is the tree's tool tip as its own text, never read as markup.
+TEST_F(TreeLoadTest, NamesWithMarkupAreToolTipsAsTheirText)
+{
+    loadAll();
+    ydItemData *group = tree->findGroup(camAGroup);
+    ASSERT_NE(group, nullptr);
+    ASSERT_FALSE(group->children().isEmpty());
+    ydItemData *channel = group->children().first();
+    for (ydItemData *item : {group, channel}) {
+        for (const QString &name : yd::test::markupNames()) {
+            SCOPED_TRACE(name.toStdString());
+            item->setName(name);
+            const QString tip = tree->modelIndexOf(item).data(Qt::ToolTipRole).toString();
+            EXPECT_EQ(yd::test::shownToolTipText(tip).section('\n', 0, 0), name) << tip.toStdString();
+        }
     }
 }
 

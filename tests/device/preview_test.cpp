@@ -254,6 +254,24 @@ TEST_F(Preview, PlayerOperationsOnALivePicture)
     EXPECT_EQ(sdk_play_fisheye_mouse(0, p, "{\"mouse flag\": \"mouse move\", \"mouse x\": 0.5}"), 0);
     EXPECT_EQ(sdk_play_set_view_area(0, p, 0.1f, 0.1f, 0.1f, 0.1f), 0);
 
+    // A path holding a NUL would reach the player cut there: it is refused,
+    // and nothing is written under the part before the NUL.
+    const std::string cut = dir.file("cut").toStdString();
+    EXPECT_EQ(sdk_play_capture_picture(0, p, ("{\"picture name\": \"" + cut + "\\u0000.jpg\"}").c_str()), -1);
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(cut)));
+    const std::string whole = dir.file("whole.rec").toStdString();
+    for (const std::string &json : {"{\"file name\": \"" + cut + "\\u0000.rec\"}",
+                                    "{\"file name\": \"" + whole + "\", \"picture name\": \"" + cut + "\\u0000.jpg\"}"}) {
+        const int started = sdk_play_start_local_record(0, p, json.c_str());
+        EXPECT_EQ(started, -1) << json;
+        if (started == 0) {
+            const int at = caller.pics.count;
+            waitUntil([&] { return caller.pics.count >= at + 10; }, 20000);
+            sdk_play_stop_local_record(0, p, nullptr);
+        }
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(cut))) << json;
+    }
+
     const std::string file = dir.file("manual.rec").toStdString();
     ASSERT_EQ(sdk_play_start_local_record(0, p, ("{\"file name\": \"" + file + "\"}").c_str()), 0);
     const int before = caller.pics.count;

@@ -339,6 +339,18 @@ protected:
     QString faceOff, plateOff;
 };
 
+// Library names come from the device: their control characters (a NUL cuts
+// a name wherever it goes on as C text) are dropped as they are read.
+TEST_F(FaceGroupCacheTest, LibraryNamesAreTakenWithoutControlCharacters)
+{
+    const QString nul(QChar(0));
+    const QJsonArray list{QJsonObject{{"Id", 7}, {"Name", "Sta" + nul + "ff\x01\x7f/<b>x</b>\n"}}};
+    hub.routeReply(groups("FDGroup_getGroupConfig_ZEZ", list), &device, 0, true, -1);
+    EXPECT_EQ(device.m_aiGroupMap.value(7), "Staff/<b>x</b>");
+    hub.routeReply(groups("PlateGroup_getInitGroupConfig_ZEZ", list), &device, 0, false, -1);
+    EXPECT_EQ(device.m_aiGroupMap2.value(7), "Staff/<b>x</b>");
+}
+
 TEST_F(FaceGroupCacheTest, AReplyReplacesTheGroupsAndTheFirstChannelSwitchesAlarmsOff)
 {
     QSignalSpy all(&hub, &FaceOperateObj::updateAlarmGrpReq);

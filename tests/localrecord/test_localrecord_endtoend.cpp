@@ -13,6 +13,7 @@
 #include "tree_fixture.h"
 
 #include "databasewrap.h"
+#include "date_text.h"
 #include "devicelocalrecordenv.h"
 #include "devsim_process.h"
 #include "language_text.h"
@@ -55,6 +56,7 @@
 #include <QTableView>
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -596,6 +598,68 @@ TEST_F(LocalRecordingEndToEnd, ARecordDiskMountedReadOnlyShowsItsStatusAndKeepsW
     const QString second = op.openFilePath(c);
     ASSERT_TRUE(second.startsWith(dayFolder + "/")) << second.toStdString();
     EXPECT_TRUE(waitUntil([&] { return QFileInfo(second).size() > 0; }, 10000)) << "frames reach the file";
+}
+
+// A channel name holding a NUL, a path separator and control characters (a
+// device's, or one a device list file brought in): each recording of the day
+// is made under its own whole name, in the day folder, and none is written
+// over another.
+TEST_F(LocalRecordingEndToEnd, ANameWithANulAndSeparatorsGivesEachRecordingOfTheDayItsOwnFile)
+{
+    YdLocalRecordStrategy *s = schedules.addStrategy(QStringLiteral("all day"));
+    ASSERT_NE(s, nullptr);
+    for (int d = 0; d < 7; ++d)
+        s->daySegments.insert(d, {TimeSegment{QTime(0, 0), QTime(23, 59)}});
+    s->switchFileTime = 30;
+    s->RecordType = 0;
+    ASSERT_TRUE(schedules.saveStrategy(s));
+    setRecordType(2);
+    ydChannelData *c = channels.first();
+    c->row.Name = QStringLiteral("Gate") + QChar(0) + QStringLiteral("/../x") + QChar(1) + QChar(0x1f) +
+                  QChar(0x7f) + QStringLiteral("y");
+    {
+        QMutexLocker lock(&operations.recordLock());
+        setLocalRecordMarks(c, LocalRecordMarks{s->ID, 2, true});
+    }
+    op.addChannel(c, LocalRecStatus::Enrolled);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(operations.rowCount(), 1);
+    const QString root = diskRoot + "/localRecordFile/";
+    const QString dayFolder = root + formatDate(clock.now().date(), QStringLiteral("yyyyMMdd"));
+    operations.setRecordRootPath(root);
+
+    QStringList made;
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        if (i > 0)
+            clock.advance(60 * 1000);
+        EXPECT_TRUE(waitUntil([&] {
+            run();
+            QCoreApplication::processEvents();
+            return statusText(0) == languageText(1004);
+        }, 10000)) << statusText(0).toStdString();
+        const QString file = op.openFilePath(c);
+        ASSERT_EQ(QFileInfo(file).path(), dayFolder) << file.toStdString();
+        made << file;
+        record(2500);
+        {
+            QMutexLocker lock(&operations.recordLock());
+            op.stopRecordFile(c, LocalRecStatus::Stopped, false, false);
+            op.dropSession(c);
+        }
+        QCoreApplication::processEvents();
+    }
+    ASSERT_NE(made.at(0), made.at(1));
+    QStringList expected;
+    for (const QString &f : made) {
+        const QString name = QFileInfo(f).fileName();
+        EXPECT_TRUE(name.startsWith(QString::number(c->id()) + "_Gate__.._x___y_")) << name.toStdString();
+        EXPECT_TRUE(name.endsWith(".mp4")) << name.toStdString();
+        EXPECT_GT(QFileInfo(f).size(), 102400) << name.toStdString();
+        expected << name;
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(QDir(dayFolder).entryList(QDir::Files, QDir::Name), expected) << "one file per recording";
 }
 
 } // namespace endtoend_test

@@ -114,6 +114,9 @@ TEST_F(RecordOperator, FileNamesCarryTheChannelTheTimeTheVendorAndTheChosenType)
         {"Gate 1/2", 0, 0, false, "20240305/12_Gate 1_2_20240305080910.rf"},
         {"a/b:c", 6, 0, false, "20240305/12_a_b_c_20240305080910.rf"},
         {"x*y<z>|\"q\n?", 0, 1, false, "20240305/12_x_y_z___q___20240305080910.avi"},
+        // A NUL would cut the name: every file of the day would be the same one.
+        {QStringLiteral("a") + QChar(0) + QStringLiteral("b\x01\tc\x7f\r"), 0, 2, false,
+         "20240305/12_a_b__c___20240305080910.mp4"},
         {"cam", 2, 2, false, "20240305/12_cam_20240305080910_dh.mp4"},
         {"cam", 1, 0, false, "20240305/12_cam_20240305080910_hik.rf"},
         {"cam", 0, 0, true, "20240305/12_cam_20240305080910.lf"},

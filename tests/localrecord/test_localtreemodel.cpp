@@ -2,6 +2,7 @@
 // limit and its signal, and the delegate's tick box.
 
 #include "localrecord_fixture.h"
+#include "shown_text.h"
 #include "ydchanneldata.h"
 #include "ydgroupdata.h"
 #include "ydlocaltreemodel.h"
@@ -102,6 +103,24 @@ TEST_F(LocalTreeModelTest, OnlyGroupsWithARecordingChannelAreCopiedWithAllTheirC
     src.withStrategy.insert(701);
     model.loadTree(src.list(), src.strategy());
     EXPECT_EQ(model.rowCount(), 2);
+}
+
+// Group names come from the devices and the device lists: one with markup is
+// the tool tip as its own text.
+TEST_F(LocalTreeModelTest, AGroupNamedWithMarkupIsItsToolTipAsText)
+{
+    for (const QString &name : yd::test::markupNames()) {
+        SCOPED_TRACE(name.toStdString());
+        SourceTree src;
+        src.group(5, name, YdItemType::Group, {501});
+        src.withStrategy = {501};
+        ydLocalTreeModel model;
+        model.loadTree(src.list(), src.strategy());
+        ASSERT_EQ(model.rowCount(), 1);
+        const QModelIndex group = model.index(0, 0);
+        EXPECT_EQ(group.data().toString(), name);
+        EXPECT_EQ(yd::test::shownToolTipText(group.data(Qt::ToolTipRole).toString()), name);
+    }
 }
 
 TEST_F(LocalTreeModelTest, TicksStopAtThePlaybackLimitWithAToastAndUntickingFreesAPlace)

@@ -9,6 +9,7 @@
 #include "playback_fixture.h"
 
 #include "language_text.h"
+#include "shown_text.h"
 #include "widget_playback_video.h"
 #include "ydchanneldata.h"
 #include "ydclientsvgpushbtn.h"
@@ -202,6 +203,21 @@ TEST_F(EmapWindow, ItsSetUpAndAnEmptyWindow)
     w->setPlaybackChannel(nullptr, QDateTime(), QDateTime());
     EXPECT_FALSE(w->playButton()->isEnabled());
     EXPECT_TRUE(w->channelLabel()->text().isEmpty());
+}
+
+// A channel the device named with markup: the window's label shows the name
+// as it is, and painting the window reads no picture the name points at.
+TEST_F(EmapWindow, AChannelNamedWithMarkupShowsTheNameAsItsText)
+{
+    ydChannelData *c = channel(0);
+    for (const QString &name : yd::test::markupNames()) {
+        SCOPED_TRACE(name.toStdString());
+        c->row.Name = name;
+        w->setPlaybackChannel(c, utc("2026-12-01 10:00:00"), utc("2026-12-01 10:01:00"));
+        EXPECT_EQ(w->channelLabel()->text(), name);
+        ASSERT_TRUE(yd::test::labelsShowLiterally(w.get(), name));
+        EXPECT_LT(yd::test::paintMs(w.get()), 3000);
+    }
 }
 
 TEST_F(EmapWindow, ARangePlaysWithTheTimesFollowingPausesAndReportsItsEnd)

@@ -2,6 +2,7 @@
 #include "test_env.h"
 
 #include "dialog_base.h"
+#include "shown_text.h"
 #include "widget_dialogbase.h"
 #include "ydclientsvgpushbtn.h"
 #include "ydstylesheet.h"
@@ -406,3 +407,19 @@ TEST(StyleTable, ButtonTypesUseThePaletteOfTheTheme)
 }
 
 } // namespace
+
+// A message names a device or channel, and names come from the devices: the
+// box shows a name with markup as written and paints without reading a
+// picture the name points at.
+TEST(ConfirmBox, AMessageWithMarkupShowsAsItsText)
+{
+    for (const QString &name : yd::test::markupNames()) {
+        SCOPED_TRACE(name.toStdString());
+        const QString message = name + QStringLiteral(" is offline");
+        Widget_ConfirmBox box(message);
+        box.show();
+        EXPECT_EQ(box.messageLabel()->text(), message);
+        ASSERT_TRUE(yd::test::labelsShowLiterally(&box, name));
+        EXPECT_LT(yd::test::paintMs(&box), 3000);
+    }
+}

@@ -2,6 +2,7 @@
 
 #include "deviceiteminfo.h"
 #include "language_text.h"
+#include "outside_text.h"
 #include "ydchanneldata.h"
 #include "ydequipmentmodel.h"
 
@@ -109,7 +110,7 @@ QVariant YdDeviceHealthModel::data(const QModelIndex &index, int role) const
     auto orNone = [](const QString &t) { return t.isEmpty() ? languageText(kTextNone) : t; };
     switch (index.column()) {
     case 0: return index.row() + 1;
-    case 1: return r.name;
+    case 1: return role == Qt::ToolTipRole ? plainToolTip(r.name) : r.name;
     case 2: return languageText(r.online ? kTextOnline : kTextOffline);
     case 3: return orNone(r.channels);
     case 4: return orNone(r.diskSpace);

@@ -80,6 +80,14 @@ std::string text_of(const Json::Value &v, const char *key)
     return ydjson::string_or(v[key]);
 }
 
+// A path goes on to the player as C text: one holding a NUL would be cut
+// there, and the player would write another (shorter) file than was asked
+// for, over whatever has that name. Such a path is refused instead.
+bool whole_as_c_text(const std::string &path)
+{
+    return path.find('\0') == std::string::npos;
+}
+
 // The checks every JSON-driven player operation makes, in the order that
 // decides its result: no instance -5, bad JSON -3, no player -1; 0 when the
 // operation may go on with `v`.
@@ -141,7 +149,10 @@ int wrapper_play_capture_picture(void *i, const char *json)
     Json::Value v;
     if (const int refused = player_request(i, json, v))
         return refused;
-    return YdPlayCapturePicture(port_of(i), text_of(v, "picture name").c_str()) == 0 ? 0 : -1;
+    const std::string picture = text_of(v, "picture name");
+    if (!whole_as_c_text(picture))
+        return -1;
+    return YdPlayCapturePicture(port_of(i), picture.c_str()) == 0 ? 0 : -1;
 }
 
 int wrapper_play_start_local_record(void *i, const char *json)
@@ -152,6 +163,8 @@ int wrapper_play_start_local_record(void *i, const char *json)
     const std::string file = text_of(v, "file name");
     const std::string picture = text_of(v, "picture name");
     const std::string password = text_of(v, "password");
+    if (!whole_as_c_text(file) || !whole_as_c_text(picture))
+        return -1;
     YdPlayLocalRecordInfo info;
     std::memset(&info, 0, sizeof info);
     info.file_name = file.c_str();

@@ -4,6 +4,7 @@
 #include "devevents.h"
 #include "deviceiteminfo.h"
 #include "language_text.h"
+#include "outside_text.h"
 #include "playbackcontrolsenv.h"
 #include "playbackdownloadevents.h"
 #include "playbackenv.h"
@@ -62,12 +63,12 @@ quint32 bfSeconds(const QJsonValue &v)
     return quint32(qint64(v.toDouble()));
 }
 
-// A name from the device may hold anything: path separators and ".." never
-// reach the file name.
-QString bfSafeName(QString name)
+// A name from the device may hold anything: path separators, control
+// characters (a NUL would cut the file name short) and the other characters
+// a file name cannot hold are dropped, and ".." never reaches the file name.
+QString bfSafeName(const QString &text)
 {
-    name.remove(QLatin1Char('/'));
-    name.remove(QLatin1Char('\\'));
+    QString name = fileNameField(text, QChar());
     while (name.contains(QLatin1String("..")))
         name.replace(QLatin1String(".."), QLatin1String("."));
     return name;

@@ -1,6 +1,7 @@
 #include "ydeditscene_emap_object.h"
 
 #include "language_text.h"
+#include "outside_text.h"
 #include "skin_paths.h"
 #include "ydscenesingleemap.h"
 
@@ -84,7 +85,7 @@ void ydEditScene_emap_Object::refreshInfo()
 {
     if (!m_record)
         return;
-    mLabChannelName->setText(m_record->chnName);
+    setPlainLabelText(mLabChannelName, m_record->chnName);
     m_LabdisplayEnter->setText(QString::number(m_record->enterNum));
     m_LabdisplayExit->setText(QString::number(m_record->exitNum));
 }

@@ -6,6 +6,7 @@
 #include "httpobj.h"
 #include "language_text.h"
 #include "model_settings.h"
+#include "outside_text.h"
 #include "skin_paths.h"
 #include "statisticsexchange.h"
 #include "ydaiscenescreen.h"
@@ -868,9 +869,9 @@ void ydSceneGroupChannel::setnumber(displayNumbar number)
         const QString defaultName = defaultChannelText(number.GroupId);
         const QList<ydChannelData *> records = channelRecordsOf(int(number.GroupId));
         if (records.isEmpty())
-            f.m_pLabCh->setText(defaultName);
+            setPlainLabelText(f.m_pLabCh, defaultName);
         else
-            f.m_pLabCh->setText(shortenedName(records.first()->name()) + QStringLiteral("(%1)").arg(defaultName));
+            setPlainLabelText(f.m_pLabCh, shortenedName(records.first()->name()) + QStringLiteral("(%1)").arg(defaultName));
     }
     if (number.GroupId == 0 && number.AvailableCnt == 0)
         f.m_pLabCh->clear();

@@ -5,6 +5,7 @@
 #include "facelisthooks.h"
 #include "language_text.h"
 #include "model_settings.h"
+#include "outside_text.h"
 #include "skin_paths.h"
 #include "ydalarmhandling.h"
 #include "ydchanneldata.h"
@@ -37,6 +38,8 @@ QLabel *makeLabel(const char *name, QWidget *parent)
 {
     auto *l = new QLabel(parent);
     l->setObjectName(QLatin1String(name));
+    // What these labels show comes from the alarm: names and texts of the device.
+    l->setTextFormat(Qt::PlainText);
     return l;
 }
 
@@ -233,7 +236,7 @@ void PreViewFaceListItem::buildFromAlarm()
             }
         }
     }
-    f.m_pLabCh->setText(m_channelText);
+    setPlainLabelText(f.m_pLabCh, m_channelText);
     f.m_pLabTime->setText(QDateTime::currentDateTime().toString(QStringLiteral("MM/dd/yyyy hh:mm:ss")));
     f.m_pLabItemTitle->hide();
     f.m_pLabName->hide();
@@ -309,14 +312,14 @@ void PreViewFaceListItem::buildFace()
         f.m_pFaceMatch->setPicData(pictureBytes(m_alarm.value(QStringLiteral("Image1")).toString()));
         f.m_pLabSimilarValue->setText(
             QStringLiteral("%1%").arg(m_alarm.value(QStringLiteral("Similarity")).toDouble(), 0, 'f', 2));
-        f.m_pLabGroupValue->setText(groupName);
+        setPlainLabelText(f.m_pLabGroupValue, groupName);
         f.m_pLabItemTitle->show();
         f.m_pLabItemTitle->setText(languageText(1029));
         const QString name = m_alarm.value(QStringLiteral("Name")).toString();
         if (!name.isEmpty()) {
             f.m_pLabName->show();
             f.m_pLabNameAttr->show();
-            f.m_pLabNameAttr->setText(name);
+            setPlainLabelText(f.m_pLabNameAttr, name);
         }
         QString value = QStringLiteral("color:#000000;");
         QString band = QLatin1String(kNeutralBand);
@@ -395,7 +398,7 @@ void PreViewFaceListItem::buildObjectAttributes()
     chValue->setText(f.m_pLabCh->text());
     auto *devCaption = new QLabel(languageText(1319) + QStringLiteral(":"), this);
     auto *devValue = makeLabel("SnapedObjInfo_DeviceName", this);
-    devValue->setText(m_alarm.value(QStringLiteral("DeviceName")).toString());
+    setPlainLabelText(devValue, m_alarm.value(QStringLiteral("DeviceName")).toString());
     column->addStretch();
     column->addWidget(chCaption);
     column->addWidget(chValue);
@@ -494,7 +497,8 @@ void PreViewFaceListItem::buildPlateAttributes()
     m_plateGrid->addWidget(number, 0, 0, 1, 2);
     m_plateGrid->addWidget(m_plateCaptions, 1, 0, 5, 1);
     for (int i = 0; i < values.size(); ++i) {
-        auto *v = new QLabel(values[i], this);
+        auto *v = new QLabel(this);
+        setPlainLabelText(v, values[i]);
         v->setObjectName(QStringLiteral("%1PlateAttr").arg(i + 1));
         m_plateGrid->addWidget(v, i + 1, 1, Qt::AlignLeft);
         m_elided << v;

@@ -1,5 +1,6 @@
 #include "scenetabbutton.h"
 
+#include "outside_text.h"
 #include "skin_paths.h"
 
 #include <QHBoxLayout>
@@ -36,7 +37,7 @@ SceneTabButton::SceneTabButton(QWidget *parent)
 void SceneTabButton::setName(const QString &name)
 {
     m_name = name;
-    m_label->setText(name);
+    setPlainLabelText(m_label, name);
 }
 
 void SceneTabButton::setSelected(bool selected, bool force)

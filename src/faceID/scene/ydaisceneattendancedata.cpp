@@ -2,6 +2,7 @@
 
 #include "aiscenelook.h"
 #include "language_text.h"
+#include "outside_text.h"
 #include "skin_paths.h"
 
 #include <QCursor>
@@ -67,7 +68,7 @@ ydAIsceneAttendancedata::ydAIsceneAttendancedata(QWidget *parent, const QString 
     m_swatch = new QLabel(this);
     m_swatch->setMaximumWidth(kSwatchMaxWidth);
     m_swatch->setStyleSheet(style);
-    m_swatch->setToolTip(groupName);
+    m_swatch->setToolTip(plainToolTip(groupName));
     m_swatch->installEventFilter(this);
     m_membersPic = pictureLabel(this, "faceID/attendance_sum", TextMembers);
     m_attendedPic = pictureLabel(this, "faceID/attendance_attend", TextAttended);

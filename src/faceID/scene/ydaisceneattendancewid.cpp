@@ -4,6 +4,7 @@
 #include "aisceneframes.h"
 #include "date_text.h"
 #include "language_text.h"
+#include "outside_text.h"
 #include "ydaisceneattendancepic.h"
 #include "ydaiscenecardinfo.h"
 
@@ -197,7 +198,7 @@ void ydAISceneAttendanceWid::setRecord(const ydAISceneCardInfo *record, int mode
     Form &f = *m_form;
     switch (mode) {
     case AttendanceMode:
-        f.m_pLabName->setText(record->name);
+        setPlainLabelText(f.m_pLabName, record->name);
         f.m_pLabInfo1->setText(languageText(TextGroup) + record->groupText);
         f.m_pLabInfo2->setText(languageText(TextCheckIn) + formatTime(record->checkInTime, QLatin1String(kTimeFormat)));
         f.m_pLabInfo3->setText(languageText(TextCheckOut)
@@ -211,13 +212,13 @@ void ydAISceneAttendanceWid::setRecord(const ydAISceneCardInfo *record, int mode
         break;
     case FaceMode: {
         const QString sep = QStringLiteral(":  ");
-        f.m_pLabName->setText(record->groupText);
+        setPlainLabelText(f.m_pLabName, record->groupText);
         f.m_pLabInfo1->setText(languageText(TextGender) + sep + record->gender);
         f.m_pLabInfo2->setText(languageText(TextAge) + sep + record->age);
         f.m_pLabInfo3->setText(languageText(TextMask) + sep + record->mask);
         f.m_pLabInfo4->setText(languageText(TextGlasses) + sep + record->glasses);
         f.m_pWidPic->setPictures(record->firstPicture, 1, record->secondPicture);
-        f.m_pLabChannel->setText(record->channelName);
+        setPlainLabelText(f.m_pLabChannel, record->channelName);
         f.m_pLabDatetime->setText(formatDateTime(record->time, QStringLiteral("MM/dd/yyyy hh:mm:ss")));
         f.m_pLabChannel->show();
         f.m_pLabDatetime->show();
@@ -229,7 +230,7 @@ void ydAISceneAttendanceWid::setRecord(const ydAISceneCardInfo *record, int mode
         f.m_pLabDatetime->hide();
         f.m_pLabInfo1->setText(formatDateTime(record->time, QStringLiteral("yyyy-MM-dd")));
         f.m_pLabInfo2->setText(formatDateTime(record->time, QLatin1String(kTimeFormat)));
-        f.m_pLabInfo3->setText(record->channelName);
+        setPlainLabelText(f.m_pLabInfo3, record->channelName);
         f.m_pWidPic->setPictures(record->firstPicture, 2, QByteArray());
         break;
     default:

@@ -2,6 +2,7 @@
 
 #include "deviceiteminfo.h"
 #include "language_text.h"
+#include "outside_text.h"
 #include "skin_paths.h"
 #include "ydchanneldata.h"
 #include "yddev.h"
@@ -256,7 +257,7 @@ void ydScenePreview::setpoint()
     m_counters->setGeometry(point.x() + 2, point.y() + frame->height() - h, frame->width() - 4, h);
     if (!m_aiMark || !m_device || !m_channel || !m_active)
         return;
-    m_label->setText(displayName(m_device, m_channelNo));
+    setPlainLabelText(m_label, displayName(m_device, m_channelNo));
     if (!m_countersHidden)
         m_counters->show();
     m_label->show();

@@ -1,4 +1,5 @@
 #include "ydpieproportionitem.h"
+#include "outside_text.h"
 
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -46,7 +47,7 @@ void YdPieProportionItem::fillCommon(const QColor &colour, const QString &groupN
 {
     setupForm(m_form, this);
     m_form.labColor->setStyleSheet(swatchStyle(colour));
-    m_form.labGroupName->setText(groupName);
+    setPlainLabelText(m_form.labGroupName, groupName);
     setMaximumWidth(kMaxRowWidth);
 }
 
@@ -62,7 +63,7 @@ YdPieProportionItem::YdPieProportionItem(const QColor &colour, const QString &gr
     if (fm.horizontalAdvance(groupName) > width) {
         m_form.labGroupName->setText(
             fm.elidedText(groupName, Qt::ElideRight, width - fm.horizontalAdvance(QStringLiteral("..."))));
-        m_form.labGroupName->setToolTip(groupName);
+        m_form.labGroupName->setToolTip(plainToolTip(groupName));
     }
     m_form.labPercentage->setText(shareText(share));
     m_form.labCount->setText(QString::number(count));

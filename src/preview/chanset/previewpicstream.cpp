@@ -1,4 +1,5 @@
 #include "previewpicstream.h"
+#include "outside_text.h"
 
 #include <QLabel>
 #include <QLocale>
@@ -85,7 +86,7 @@ void PreviewPicStream::placeTime(QPoint p)
 
 void PreviewPicStream::setOsd(const QString &name, QPoint np, QPoint tp)
 {
-    m_name->setText(name);
+    setPlainLabelText(m_name, name);
     m_name->adjustSize();
     placeName(np);
     placeTime(tp);
@@ -93,7 +94,7 @@ void PreviewPicStream::setOsd(const QString &name, QPoint np, QPoint tp)
 
 void PreviewPicStream::setNameText(const QString &name)
 {
-    m_name->setText(name);
+    setPlainLabelText(m_name, name);
     m_name->adjustSize();
     placeName(m_name->pos());
 }

@@ -4,6 +4,7 @@
 #include "deviceiteminfo.h"
 #include "dialog_base.h"
 #include "language_text.h"
+#include "outside_text.h"
 #include "qbarcode.h"
 
 #include <QDebug>
@@ -85,7 +86,7 @@ void ydDevInfoItem::setValue(const QString &text)
 {
     value = text;
     if (valueLabel)
-        valueLabel->setText(text);
+        setPlainLabelText(valueLabel, text);
     else if (qrButton)
         qrButton->setVisible(!text.isEmpty());
 }

@@ -1,5 +1,6 @@
 #include "ydpreviewvideoforemap.h"
 
+#include "outside_text.h"
 #include "previewenv.h"
 #include "previewvideo.h"
 #include "ydchanneldata.h"
@@ -31,7 +32,7 @@ YdPreviewVideoForEmap::YdPreviewVideoForEmap(ydChannelData *channel, QWidget *pa
         "QLabel#alarmVideoLab{background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1,stop:0 "
         "rgb(60,60,60),stop:1.0 rgb(30,30,30));color:rgb(255,255,255);}"));
     if (channel)
-        m_title->setText(channel->name());
+        setPlainLabelText(m_title, channel->name());
     m_title->setVisible(alarmStyle);
 
     m_bar = new YdVideoControlBar(m_video, this);
@@ -76,7 +77,7 @@ void YdPreviewVideoForEmap::setChannel(ydChannelData *channel)
     m_video->closeVideoTools();
     m_video->setChannel(channel);
     m_channel = channel;
-    m_title->setText(channel->name());
+    setPlainLabelText(m_title, channel->name());
     m_video->openPreview();
     m_bar->updateButtons();
 }

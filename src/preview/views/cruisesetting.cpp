@@ -1,6 +1,7 @@
 #include "cruisesetting.h"
 
 #include "language_text.h"
+#include "outside_text.h"
 #include "widget_dialogbase.h"
 #include "ydcruiseplanlist.h"
 #include "ydcruiseplans.h"
@@ -105,7 +106,7 @@ void CruiseSetting::onSelection()
 {
     YdCruisePlan *plan = m_list->currentPlan();
     m_grid->OnSelPlanChanged(plan);
-    m_labName->setText(plan ? plan->Name : QString());
+    setPlainLabelText(m_labName, plan ? plan->Name : QString());
 }
 
 void CruiseSetting::StateChangeRsp(int state)

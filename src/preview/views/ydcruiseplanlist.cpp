@@ -1,6 +1,7 @@
 #include "ydcruiseplanlist.h"
 
 #include "language_text.h"
+#include "outside_text.h"
 #include "previewenv.h"
 #include "skin_paths.h"
 #include "ydclientsvgpushbtn.h"
@@ -57,8 +58,8 @@ YdCruisePlanListItem::YdCruisePlanListItem(const QString &name, QListWidgetItem 
 
 void YdCruisePlanListItem::setName(const QString &name)
 {
-    setToolTip(name);
-    m_name->setText(name.size() <= kShownNameLength ? name : name.left(kCutNameLength) + QStringLiteral("..."));
+    setToolTip(plainToolTip(name));
+    setPlainLabelText(m_name, name.size() <= kShownNameLength ? name : name.left(kCutNameLength) + QStringLiteral("..."));
 }
 
 bool YdCruisePlanListItem::isChecked() const { return !m_default && m_check->isChecked(); }

@@ -4,6 +4,7 @@
 #include "dialog_base.h"
 #include "item_icons.h"
 #include "language_text.h"
+#include "outside_text.h"
 #include "previewenv.h"
 #include "skin_paths.h"
 #include "widget_dialogbase.h"
@@ -89,8 +90,8 @@ void YdCruiseTaskWidget::setPicture(const QString &path)
 
 void YdCruiseTaskWidget::setName(const QString &name)
 {
-    setToolTip(name);
-    m_name->setText(name.size() <= 12 ? name : name.left(9) + QStringLiteral("..."));
+    setToolTip(plainToolTip(name));
+    setPlainLabelText(m_name, name.size() <= 12 ? name : name.left(9) + QStringLiteral("..."));
 }
 
 void YdCruiseTaskWidget::fixPictureSize(const QSize &size) { m_picture->setFixedSize(size); }

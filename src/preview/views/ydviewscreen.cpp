@@ -1,6 +1,7 @@
 #include "ydviewscreen.h"
 
 #include "language_text.h"
+#include "outside_text.h"
 #include "previewdrag.h"
 #include "previewenv.h"
 #include "ydpopupdialog.h"
@@ -59,7 +60,7 @@ void YdViewFrame::setChannel(ydChannelData *channel)
     if (!channel)
         m_label->setText(languageText(1027));
     else
-        m_label->setText(languageText(547).arg(ydpreview::channelName(channel), streamText(ydpreview::streamType(channel))));
+        setPlainLabelText(m_label, languageText(547).arg(ydpreview::channelName(channel), streamText(ydpreview::streamType(channel))));
 }
 
 void YdViewFrame::resizeEvent(QResizeEvent *e)

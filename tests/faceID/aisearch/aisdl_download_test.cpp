@@ -135,6 +135,9 @@ TEST(EventDownloadNames, NamesCarryChannelDeviceAndWindowAndStayInTheFolder)
         {"gate", "", 2, "^gate_20261201 100450_20261201 100510_[0-9a-f]{32}\\.mp4$"},
         {"gate", "hall", 0, "^gate_hall_20261201 100450_20261201 100510_[0-9a-f]{32}\\.rf$"},
         {"../../etc/cron.d/x", "..\\..\\boot", 2, "^\\.etccron\\.dx_\\.boot_20261201 100450_"},
+        // A NUL would cut the name short; no control character or character
+        // a file name cannot hold gets through.
+        {"g\x01" "a\x7f" "t<e>|*?\"\n", "n\tv\rr", 2, "^gate_nvr_20261201 100450_20261201 100510_[0-9a-f]{32}\\.mp4$"},
     };
     QSet<QString> names;
     for (const Case &c : cases) {
@@ -145,7 +148,7 @@ TEST(EventDownloadNames, NamesCarryChannelDeviceAndWindowAndStayInTheFolder)
         EXPECT_FALSE(name.contains("..")) << name.toStdString();
         names << name;
     }
-    EXPECT_EQ(names.size(), 4);
+    EXPECT_EQ(names.size(), int(sizeof cases / sizeof cases[0]));
     EXPECT_NE(YdBackupFaceRecordWidget::taskFileName("a", "b", b, e, 2),
               YdBackupFaceRecordWidget::taskFileName("a", "b", b, e, 2))
         << "every task has a file of its own";
