@@ -1252,7 +1252,9 @@ void openFileInPlayer(const QString &path, QWidget *mainWindow, const FilePlayer
         QObject::connect(frame.data(), &Dialog_Base::sendCloseReq, player.data(), &Widget_Menu_OpenVideo::closeRsp,
                          Qt::UniqueConnection);
     }
-    player->addFile(path, true);
+    // The title bar opens the player empty: the operator picks files in it.
+    if (!path.isEmpty())
+        player->addFile(path, true);
     frame->activateWindow();
     frame->raise();
     frame->exec();

@@ -193,6 +193,6 @@ private:
     QRectF m_lastViewArea{0, 0, 1, 1};
 };
 
-// The frame the main window owns: made on first use, the file added with
-// autoplay, then the frame is activated, raised and run.
+// The frame the main window owns: made on first use, the file (when one is
+// named) added with autoplay, then the frame is activated, raised and run.
 void openFileInPlayer(const QString &path, QWidget *mainWindow, const FilePlayerOptions &options);

@@ -1,4 +1,5 @@
 #include "mainwindow.h"
+#include "program_fileplayer.h"
 #include "widget_statusbar.h"
 #include "widget_alarm_event.h"
 #include "program_switch_alarms.h"
@@ -434,6 +435,11 @@ void MainWindow::rebootRequested()
     restartRequested = true;
     qDebug() << "reboot ZEZ";
     closeWindowRespone(true);
+}
+
+void MainWindow::openPlayer(const QString &path)
+{
+    showFilePlayer(path);
 }
 
 void MainWindow::logoutAndRestart()

@@ -45,6 +45,8 @@ public:
     // rights to open it apply); the page already open is returned as it is.
     // Null when it cannot be opened.
     QWidget *openPageBehind(int index);
+    // The title bar's player: the local file player, opening `path` when given.
+    void openPlayer(const QString &path) override;
     // The title bar's logout in device-login mode: restart the program.
     void logoutAndRestart() override;
     // Asks each online device whether new firmware exists.

@@ -12,12 +12,19 @@ namespace {
 constexpr int kProfileFisheyeButton = 136;
 } // namespace
 
+void showFilePlayer(const QString &path)
+{
+    FilePlayerOptions options;
+    if (Model_Settings *s = Model_Settings::instance())
+        options.fisheyeButton = s->hasCustomerProfileFlag(kProfileFisheyeButton);
+    openFileInPlayer(path, qobject_cast<QWidget *>(Model_ServiceLocator::mainWindow()), options);
+}
+
 void installFilePlayer()
 {
+    // A page's "open" always names a file; without one there is nothing to show.
     LocalRecordHooks::get().openVideoFile = [](const QString &path) {
-        FilePlayerOptions options;
-        if (Model_Settings *s = Model_Settings::instance())
-            options.fisheyeButton = s->hasCustomerProfileFlag(kProfileFisheyeButton);
-        openFileInPlayer(path, qobject_cast<QWidget *>(Model_ServiceLocator::mainWindow()), options);
+        if (!path.isEmpty())
+            showFilePlayer(path);
     };
 }

@@ -9,6 +9,8 @@
 #include "shell_fixture.h"
 #include "titlebar.h"
 #include "widget_statusbar.h"
+#include "widget_menu_openvideo.h"
+#include "dialog_base.h"
 #include "alarm_dock.h"
 #include "alarm_tablemodel.h"
 #include "widget_alarm_event.h"
@@ -192,6 +194,31 @@ TEST_F(MainWindowTest, HotKeysOpenTheirPages)
     // The home page and six pages, each once.
     EXPECT_EQ(window->titleBar()->count(), 7);
     dropCurrentRecordDisks();
+}
+
+TEST_F(MainWindowTest, TheTitleBarsPlayerButtonOpensTheFilePlayerWithoutAFile)
+{
+    open();
+    // Whatever goes wrong below, a modal run ends.
+    QTimer::singleShot(20000, [] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<Dialog_Base *>(w))
+                d->closeDialog();
+    });
+    bool shown = false, wasOpen = true;
+    QTimer::singleShot(0, [&] {
+        auto *frame = qobject_cast<Dialog_Base *>(QApplication::activeModalWidget());
+        if (!frame)
+            return;
+        if (auto *player = qobject_cast<Widget_Menu_OpenVideo *>(frame->content())) {
+            shown = true;
+            wasOpen = player->isOpen();
+        }
+        frame->titleBar()->closeButton()->click();
+    });
+    window->titleBar()->playerButton()->click();
+    EXPECT_TRUE(shown) << "the player came up over the main window";
+    EXPECT_FALSE(wasOpen) << "with no file in it";
 }
 
 TEST_F(MainWindowTest, WithoutARecordDiskTheLocalRecordPageWaitsForTheRecordPathDialog)
