@@ -533,7 +533,8 @@ TEST(ProgramStartup, AsRootTheWebEngineStartsWithoutItsSandboxAndNoSwitchTwice)
         // A sandbox switch from the test runner's own environment stays out.
         Profile::Run r = profile.run("cancel", env.isEmpty() ? QStringList{"QTWEBENGINE_CHROMIUM_FLAGS="} : env);
         EXPECT_EQ(r.exitCode, 0) << r.errors.toStdString();
-        EXPECT_EQ(starting(r.lines, "WEBFLAGS"), QStringList{QString("WEBFLAGS ") + (root ? c.asRoot : c.asOther)});
+        EXPECT_EQ(starting(r.lines, "WEBFLAGS").join(" | ").toStdString(),
+                  std::string("WEBFLAGS ") + (root ? c.asRoot : c.asOther));
         EXPECT_EQ(r.errors.contains("running as root: the web engine starts without its sandbox (--no-sandbox)"),
                   root);
     }
