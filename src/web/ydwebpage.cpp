@@ -2,10 +2,12 @@
 
 #include "ydwebserver.h"
 #include "ydwebview.h"
+#include "webengine_start.h"
 #include "webwritefile.h"
 
 #include "device_login_mode.h"
 #include "devevents.h"
+#include "dialog_base.h"
 #include "deviceiteminfo.h"
 #include "language_text.h"
 #include "skin_paths.h"
@@ -21,7 +23,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QScreen>
@@ -43,6 +47,8 @@ constexpr int kLoginTimeoutMs = 120000;
 constexpr int kLoginFailedText = 898;
 constexpr int kTitleText = 564;
 constexpr int kAddressText = 565;
+constexpr int kEngineMissingText = 3467;
+constexpr int kPageProcessEndedText = 3468;
 constexpr int kLoginReplyBuffer = 0x200000;
 // The device backup page: its query writes the backup into the folder its
 // data names.
@@ -182,17 +188,22 @@ ydWebPage::ydWebPage(QWidget *parent) : QWidget(parent)
     initWebResources();
     setObjectName(QStringLiteral("ydWebPage"));
     setWindowTitle(tr("Form"));
-    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    if (!flags.contains("--disable-gpu")) {
-        flags += " --disable-gpu";
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
-    }
+    // The engine's switches (no GPU, no sandbox as root) are set once at the
+    // program's start, before the engine can start.
     auto *grid = new QGridLayout(this);
     grid->setSpacing(0);
     grid->setContentsMargins(0, 0, 0, 0);
     m_view = new YdWebEngineView(this);
     m_view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    grid->addWidget(m_view);
+    grid->addWidget(m_view, 0, 0);
+    m_notice = new QLabel(this);
+    m_notice->setObjectName(QStringLiteral("webEngineNotice"));
+    m_notice->setAlignment(Qt::AlignCenter);
+    m_notice->setWordWrap(true);
+    m_notice->setMargin(40);
+    m_notice->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    m_notice->hide();
+    grid->addWidget(m_notice, 0, 0);
     int w = 1024;
     if (DeviceLoginMode == 0) {
         if (QScreen *s = screen()) {
@@ -275,6 +286,8 @@ void ydWebPage::startPage(int sdkFamily, const QString &brand, const QString &la
 {
     if (m_started || !m_device)
         return;
+    if (!engineCanStart())
+        return;
     const int protocol = m_device->m_portType;
     if (protocol != 2) {
         startDevicePage(protocol, language);
@@ -282,6 +295,7 @@ void ydWebPage::startPage(int sdkFamily, const QString &brand, const QString &la
     }
     if (!m_bridge) {
         m_bridge = new ydWebView(ownProfile(), this);
+        watchRenderProcess(m_bridge);
         m_view->setPage(m_bridge);
         m_channel = new QWebChannel(this);
         m_channel->registerObject(QStringLiteral("ydWebConext"), m_bridge->context());
@@ -318,6 +332,50 @@ void ydWebPage::startPage(int sdkFamily, const QString &brand, const QString &la
         hooks().showBusy(this, 120);
 }
 
+bool ydWebPage::engineCanStart()
+{
+    const QString problem = webengine::startProblem();
+    if (problem.isEmpty()) {
+        // A notice of an earlier start gives way to the pages.
+        m_notice->hide();
+        m_view->show();
+        return true;
+    }
+    qWarning().noquote() << "web engine cannot start:" << problem;
+    showNotice(languageText(kEngineMissingText).arg(problem));
+    return false;
+}
+
+// A page whose process ends (crashed, killed, out of memory) leaves a blank
+// view: the window says what happened instead, and ends what waited on the
+// page. The program goes on; the window can be closed and opened again.
+void ydWebPage::watchRenderProcess(QWebEnginePage *page)
+{
+    connect(page, &QWebEnginePage::renderProcessTerminated, this,
+            [this](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
+                if (status == QWebEnginePage::NormalTerminationStatus)
+                    return;
+                const char *how = status == QWebEnginePage::CrashedTerminationStatus  ? "crashed"
+                                  : status == QWebEnginePage::KilledTerminationStatus ? "killed"
+                                                                                       : "ended abnormally";
+                const QString reason = QStringLiteral("%1, exit code %2").arg(QLatin1String(how)).arg(exitCode);
+                qWarning().noquote() << "web page process ended:" << reason;
+                if (m_loginTimer)
+                    m_loginTimer->stop();
+                stopStream();
+                if (hooks().hideBusy)
+                    hooks().hideBusy();
+                showNotice(languageText(kPageProcessEndedText).arg(reason));
+            });
+}
+
+void ydWebPage::showNotice(const QString &text)
+{
+    m_notice->setText(text);
+    m_view->hide();
+    m_notice->show();
+}
+
 // A profile of the window's own, kept in memory: the device's session
 // cookies, the pages' cache and their visited links go with the window, are
 // never written to disk and no other window sees them.
@@ -340,6 +398,7 @@ void ydWebPage::startDevicePage(int protocol, const QString &language)
     delete m_devicePage;
     m_devicePage = new YdWebEnginePageNoSslErr(ownProfile(), this);
     m_devicePage->setCredentials(m_device->m_user, m_device->m_password);
+    watchRenderProcess(m_devicePage);
     QWebEngineProfile *profile = m_devicePage->profile();
     connect(profile, &QWebEngineProfile::downloadRequested, this, &ydWebPage::onDownload, Qt::UniqueConnection);
     m_view->setPage(m_devicePage);
@@ -514,6 +573,50 @@ void ydWebPage::closeEvent(QCloseEvent *e)
     e->accept();
 }
 
+namespace {
+// Centres the frameless `w` over `over`'s window (or the screen), kept on
+// the screen with its title bar. Qt's own placement of a dialog allows for
+// a window-system frame around it, which this one does not have: it would
+// open off centre.
+void centreOver(QWidget *w, QWidget *over)
+{
+    QScreen *screen = nullptr;
+    QRect area;
+    if (over) {
+        area = over->window()->frameGeometry();
+        screen = QGuiApplication::screenAt(area.center());
+    }
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect avail = screen->availableGeometry();
+    if (!over)
+        area = avail;
+    QRect r(QPoint(), w->size());
+    r.moveCenter(area.center());
+    r.moveLeft(qBound(avail.left(), r.left(), qMax(avail.left(), avail.right() + 1 - r.width())));
+    r.moveTop(qBound(avail.top(), r.top(), qMax(avail.top(), avail.bottom() + 1 - r.height())));
+    w->move(r.topLeft());
+}
+} // namespace
+
+Dialog_Base *frameWebWindow(ydWebPage *page, QWidget *over)
+{
+    auto *frame = new Dialog_Base(page, page->windowTitle(), over);
+    frame->setAttribute(Qt::WA_DeleteOnClose);
+    centreOver(frame, over);
+    // A device named after the frame was made still titles it.
+    QObject::connect(page, &QWidget::windowTitleChanged, frame, [frame](const QString &title) {
+        frame->setTitle(title);
+        frame->setWindowTitle(title);
+    });
+    // The close button (or the window system's close) closes the page first,
+    // which tells the program the window is done.
+    QObject::connect(frame, &Dialog_Base::sendCloseReq, page, &QWidget::close);
+    return frame;
+}
+
 void ydWebPage::resizeEvent(QResizeEvent *e)
 {
     QWidget::resizeEvent(e);
@@ -571,7 +674,9 @@ void ydWebPage::pageLoadFinished(bool)
     QJsonObject d{{"defaultLg", m_language}, {"ip", "127.0.0.1"}, {"port", m_server ? m_server->port() : 0},
                   {"token", m_server ? m_server->token() : QString()}, {"version", m_clientType},
                   {"logo", m_clientType}, {"qtversion", "5.15"}};
-    QWidget *main = parentWidget() ? window() : nullptr;
+    // A tab of the main window lays out over the window's size; a window of
+    // its own (alone or in its dialog frame) over its own.
+    QWidget *main = parentWidget() && !qobject_cast<QDialog *>(window()) ? window() : nullptr;
     d["width"] = main ? main->width() - 2 : 0;
     d["height"] = main ? main->height() - 88 : 0;
     if (m_device) {

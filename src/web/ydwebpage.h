@@ -26,7 +26,9 @@
 #include <functional>
 
 class DeviceIteminfo;
+class Dialog_Base;
 class QDevDataEvent;
+class QLabel;
 class QTimer;
 class QWebChannel;
 class QWebEngineCookieStore;
@@ -97,6 +99,9 @@ public:
     ydWebServer *pictureServer() const { return m_server; }
     webWriteFile *fileTransfer() const { return m_writeFile; }
     YdWebEnginePageNoSslErr *devicePage() const { return m_devicePage; }
+    // Shown in place of the pages when the web engine cannot start or the
+    // process of the window's page ended; hidden otherwise.
+    QLabel *notice() const { return m_notice; }
     QList<QNetworkCookie> cookies() const { return m_cookies; }
 
     // What the program supplies; tests replace them.
@@ -151,6 +156,11 @@ protected:
 
 private:
     void loginTimeout();
+    // False, with the reason shown in the window, when the engine cannot
+    // start here: the process would end at the engine's first page.
+    bool engineCanStart();
+    void watchRenderProcess(QWebEnginePage *page);
+    void showNotice(const QString &text);
     void startDevicePage(int protocol, const QString &language);
     QWebEngineProfile *ownProfile();
     void onDownload(QWebEngineDownloadItem *item);
@@ -167,6 +177,7 @@ private:
 
     DeviceIteminfo *m_device = nullptr;
     YdWebEngineView *m_view = nullptr;
+    QLabel *m_notice = nullptr;
     ydWebView *m_bridge = nullptr;
     QWebChannel *m_channel = nullptr;
     webWriteFile *m_writeFile = nullptr;
@@ -210,6 +221,12 @@ private:
     // oldest first; each is freed when its result comes back.
     QList<QByteArray *> m_certificates;
 };
+
+// The device web window in the program's own dialog frame, over `over`: the
+// frame's title bar carries the page's title and the close button and moves
+// the window; it opens centred over `over`. Closing the frame closes the page
+// (webPageClose) and deletes both.
+Dialog_Base *frameWebWindow(ydWebPage *page, QWidget *over);
 
 // What SDK threads hold of the window: cleared when the window goes.
 struct ydWebPage::PictureSink {

@@ -1,5 +1,6 @@
 // The embedded device UI in a real web engine against the simulated device:
 // what the page logs (its JS console) and what reaches the device.
+#include "dialog_base.h"
 #include "ydwebpage.h"
 #include "ydwebserver.h"
 #include "ydwebview.h"
@@ -24,11 +25,18 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
+#include <QPointer>
+#include <QScreen>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTcpSocket>
+#include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QWebEngineView>
+
+#include <csignal>
 
 #include <memory>
 #include <vector>
@@ -668,6 +676,127 @@ TEST_F(WebPage, LoginTimeoutAllowsAnotherStart)
     page->startPage(0, "ZEZ", "ENU", -1);
     EXPECT_TRUE(page->started());
     EXPECT_EQ(page->language(), "ENU");
+}
+
+// The window is a dialog of the program's frame: its title bar names the
+// device, moves the window and closes it; it opens centred over its parent.
+TEST_F(WebPage, TheWindowIsADialogOfTheProgramsFrameCentredOverItsParent)
+{
+    ASSERT_TRUE(startDevice(2));
+    QWidget main;
+    main.setGeometry(120, 80, 1360, 880);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    auto *window = new ydWebPage;
+    window->setDevice(device.get());
+    QPointer<Dialog_Base> frame = frameWebWindow(window, &main);
+    window->startPage(0, "ZEZ", "ENU", -1);
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    EXPECT_TRUE(frame->isWindow());
+    EXPECT_EQ(frame->parentWidget(), &main);
+    EXPECT_TRUE(frame->windowTitle().contains(device->m_name)) << frame->windowTitle().toStdString();
+    EXPECT_EQ(frame->titleBar()->titleLabel()->text(), frame->windowTitle());
+    ASSERT_TRUE(frame->titleBar()->closeButton()->isVisible());
+    EXPECT_TRUE(frame->windowFlags().testFlag(Qt::FramelessWindowHint));
+    // Centred over the parent, which has room for it on this screen.
+    const QPoint offCentre = frame->geometry().center() - main.geometry().center();
+    EXPECT_LE(offCentre.manhattanLength(), 2) << offCentre.x() << "," << offCentre.y();
+    frame->grab().save(webtest::shotDir() + "/web_window_frame.png");
+
+    // Dragged by its title bar.
+    const QPoint before = frame->pos();
+    Dialog_TitleBar *bar = frame->titleBar();
+    const QPoint grip(bar->width() / 4, bar->height() / 2);
+    const QPoint delta(40, 25);
+    QMouseEvent press(QEvent::MouseButtonPress, grip, bar->mapToGlobal(grip), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, grip + delta, bar->mapToGlobal(grip) + delta, Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, grip + delta, bar->mapToGlobal(grip) + delta, Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(bar, &press);
+    QApplication::sendEvent(bar, &move);
+    QApplication::sendEvent(bar, &release);
+    EXPECT_TRUE(yd::test::waitUntil([&] { return frame->pos() == before + delta; }, 5000))
+        << frame->pos().x() << "," << frame->pos().y();
+
+    // Its close button closes the page (the program hears of it) and both go.
+    QSignalSpy closed(window, &ydWebPage::webPageClose);
+    QTest::mouseClick(frame->titleBar()->closeButton(), Qt::LeftButton);
+    ASSERT_EQ(closed.count(), 1);
+    EXPECT_EQ(closed.first().first().value<DeviceIteminfo *>(), device.get());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(frame.isNull());
+
+    // Over a parent near the screen's corner it stays whole on the screen.
+    main.setGeometry(1100, 760, 400, 200);
+    auto *second = new ydWebPage;
+    second->setDevice(device.get());
+    QPointer<Dialog_Base> cornered = frameWebWindow(second, &main);
+    cornered->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(cornered));
+    const QRect screen = cornered->screen()->availableGeometry();
+    EXPECT_EQ(cornered->geometry().bottomRight(), screen.bottomRight());
+    delete cornered.data();
+}
+
+// A page process that dies (here killed) leaves a message in the window, not
+// a blank page; the login wait and the busy indicator end with it, and the
+// window closes as usual.
+TEST_F(WebPage, ADeadPageProcessLeavesAMessageInTheWindow)
+{
+    int busyHidden = 0;
+    ydWebPage::hooks().hideBusy = [&busyHidden] { ++busyHidden; };
+    ASSERT_TRUE(startDevice(2));
+    ASSERT_TRUE(openPage()) << js.join("\n").toStdString();
+    busyHidden = 0;
+    QWebEnginePage *web = page->view()->page();
+    const qint64 pid = web->renderProcessPid();
+    ASSERT_GT(pid, 0);
+    QSignalSpy ended(web, &QWebEnginePage::renderProcessTerminated);
+    ASSERT_EQ(::kill(pid_t(pid), SIGKILL), 0);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return ended.count() > 0; }, 20000));
+    EXPECT_TRUE(page->notice()->isVisible());
+    EXPECT_FALSE(page->view()->isVisible());
+    const QString text = page->notice()->text();
+    EXPECT_TRUE(text.startsWith(languageText(3468).section("%1", 0, 0))) << text.toStdString();
+    EXPECT_TRUE(text.contains("killed")) << text.toStdString();
+    EXPECT_EQ(busyHidden, 1);
+    shot("web_page_process_ended");
+    QSignalSpy closed(page.get(), &ydWebPage::webPageClose);
+    page->close();
+    EXPECT_EQ(closed.count(), 1);
+    page.reset();
+}
+
+// Without the engine's helper program the engine would end the process at
+// the first page: the window says so and asks the engine for nothing.
+TEST_F(WebPage, WithoutTheEnginesHelperTheWindowSaysSoAndStartsNothing)
+{
+    ASSERT_TRUE(startDevice(2));
+    const QByteArray saved = qgetenv("QTWEBENGINEPROCESS_PATH");
+    qputenv("QTWEBENGINEPROCESS_PATH", "/nonexistent/QtWebEngineProcess");
+    page = std::make_unique<ydWebPage>();
+    page->setDevice(device.get());
+    page->startPage(0, "ZEZ", "ENU", -1);
+    page->show();
+    if (saved.isEmpty())
+        qunsetenv("QTWEBENGINEPROCESS_PATH");
+    else
+        qputenv("QTWEBENGINEPROCESS_PATH", saved);
+    EXPECT_FALSE(page->started());
+    EXPECT_EQ(page->bridge(), nullptr);
+    EXPECT_TRUE(page->notice()->isVisible());
+    EXPECT_FALSE(page->view()->isVisible());
+    EXPECT_EQ(page->notice()->text(),
+              languageText(3467).arg("QtWebEngineProcess not found: /nonexistent/QtWebEngineProcess"));
+    // With the helper back, the next start opens the pages.
+    page->startPage(0, "ZEZ", "ENU", -1);
+    EXPECT_TRUE(page->started());
+    EXPECT_NE(page->bridge(), nullptr);
+    EXPECT_FALSE(page->notice()->isVisible());
+    EXPECT_TRUE(page->view()->isVisible());
 }
 
 } // namespace

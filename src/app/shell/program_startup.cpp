@@ -111,6 +111,7 @@
 #include <QJsonObject>
 #include "ydremoteparametersetting.h"
 #include "remote_config_opener.h"
+#include "webengine_start.h"
 #include "ydaisceneattendance.h"
 
 #include <QLocale>
@@ -573,6 +574,9 @@ int runProgram(int argc, char **argv)
     // The device web window's engine shares its GL contexts with the program's.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    // The web engine reads its switches once, as it starts (the first device
+    // web window or online map): they are settled before anything can start it.
+    webengine::prepareChromiumFlags();
 
     applyScaleArgument(argc, argv);
 

@@ -3,11 +3,13 @@
 #include "remote_config_opener.h"
 
 #include "deviceiteminfo.h"
+#include "dialog_base.h"
 #include "model_msghelper.h"
 #include "model_servicelocator.h"
 #include "model_settings.h"
 #include "storedpassword.h"
 #include "ydwaitingdialog.h"
+#include "ydwindbase.h"
 #include "ydwebpage.h"
 
 #include <QEvent>
@@ -87,8 +89,11 @@ void installWebRemoteConfig()
                 d->queryChannelOsd(true);
         });
         page->setDevice(device);
+        // A dialog of the program's own frame over the main window, titled
+        // with the device, closed by its button and moved by its title bar.
+        Dialog_Base *frame = frameWebWindow(page, firstMainWindow);
         page->startPage(0, brand(), language(), -1);
-        return page;
+        return frame;
     };
     setRemoteConfigMakers(makers);
 }

@@ -22,15 +22,18 @@
 #include "dbrecords.h"
 #include "model_settings.h"
 #include "ydequipmenttable.h"
+#include "ydwindbase.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -260,24 +263,34 @@ TEST_F(RemoteConfig, TheProgramsWebWindowOpensForTheDevice)
     gate.m_address = "10.1.2.3";
     // A device page without a session: the window opens and loads nothing.
     gate.m_portType = 0;
+    YdWindBase main(nullptr, 0);
+    firstMainWindow = &main;
     openRemoteConfig(&gate);
-    auto *page = qobject_cast<ydWebPage *>(openRemoteConfigWindow());
+    // A dialog of the program's frame over the main window, holding the page.
+    auto *frame = qobject_cast<Dialog_Base *>(openRemoteConfigWindow());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->parentWidget(), &main);
+    EXPECT_TRUE(frame->isVisible());
+    auto *page = qobject_cast<ydWebPage *>(frame->content());
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->device(), &gate);
-    EXPECT_TRUE(page->windowTitle().contains("Gate"));
-    EXPECT_TRUE(page->windowTitle().contains("10.1.2.3"));
-    EXPECT_TRUE(page->testAttribute(Qt::WA_DeleteOnClose));
-    // Closing it lets the next request open a new one.
-    QPointer<QWidget> watch(page);
-    page->close();
+    for (const QString &title : {frame->windowTitle(), frame->titleBar()->titleLabel()->text()}) {
+        EXPECT_TRUE(title.contains("Gate")) << title.toStdString();
+        EXPECT_TRUE(title.contains("10.1.2.3")) << title.toStdString();
+    }
+    EXPECT_TRUE(frame->testAttribute(Qt::WA_DeleteOnClose));
+    // Its close button ends it, and the next request opens a new one.
+    QPointer<QWidget> watch(frame);
+    QTest::mouseClick(frame->titleBar()->closeButton(), Qt::LeftButton);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    firstMainWindow = nullptr;
     EXPECT_TRUE(watch.isNull());
     EXPECT_EQ(openRemoteConfigWindow(), nullptr);
     // The device tab of device-login mode is the same window, by its page name.
-    QWidget main;
-    ydWebPage *tab = makeDeviceWebTab(&main);
+    QWidget tabWindow;
+    ydWebPage *tab = makeDeviceWebTab(&tabWindow);
     EXPECT_EQ(tab->objectName(), "Remote_Setting");
-    EXPECT_EQ(tab->parentWidget(), &main);
+    EXPECT_EQ(tab->parentWidget(), &tabWindow);
 }
 
 // A device logged in over its media port that offers the HTTP API is offered

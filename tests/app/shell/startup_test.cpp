@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <unistd.h>
 #include <memory>
 #include <vector>
 
@@ -506,6 +507,37 @@ TEST(ProgramStartup, CancellingTheFirstAdministratorEndsWithZero)
     EXPECT_EQ(r.exitCode, 0) << r.errors.toStdString();
     EXPECT_EQ(starting(r.lines, "SHOWN"), QStringList{"SHOWN first-admin Create Administrator"});
     EXPECT_TRUE(starting(r.lines, "MAINWINDOW").isEmpty());
+}
+
+// Chromium's zygote refuses to start as root without "--no-sandbox" and the
+// process aborts at the first web window: the start-up adds it, once, before
+// anything can start the engine, and says so on the log.
+TEST(ProgramStartup, AsRootTheWebEngineStartsWithoutItsSandboxAndNoSwitchTwice)
+{
+    const bool root = ::geteuid() == 0;
+    const struct {
+        const char *given;      // QTWEBENGINE_CHROMIUM_FLAGS before the start, nullptr for unset
+        const char *asRoot;     // what the engine starts with as root
+        const char *asOther;    // and as another user
+    } cases[] = {
+        {nullptr, "--disable-gpu --no-sandbox", "--disable-gpu"},
+        {"--no-sandbox --disable-gpu", "--no-sandbox --disable-gpu", "--no-sandbox --disable-gpu"},
+        {" --disable-gpu  --lang=de ", "--disable-gpu --lang=de --no-sandbox", "--disable-gpu --lang=de"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.given ? c.given : "(unset)");
+        Profile profile;
+        QStringList env;
+        if (c.given)
+            env << QString("QTWEBENGINE_CHROMIUM_FLAGS=%1").arg(c.given);
+        // A sandbox switch from the test runner's own environment stays out.
+        Profile::Run r = profile.run("cancel", env.isEmpty() ? QStringList{"QTWEBENGINE_CHROMIUM_FLAGS="} : env);
+        EXPECT_EQ(r.exitCode, 0) << r.errors.toStdString();
+        EXPECT_EQ(starting(r.lines, "WEBFLAGS").join(" | ").toStdString(),
+                  std::string("WEBFLAGS ") + (root ? c.asRoot : c.asOther));
+        EXPECT_EQ(r.errors.contains("running as root: the web engine starts without its sandbox (--no-sandbox)"),
+                  root);
+    }
 }
 
 TEST_F(StartedProfile, ASecondCopyEndsAtOnceAndRaisesTheFirst)

@@ -894,6 +894,8 @@ int main(int argc, char **argv)
     static std::unique_ptr<DialogDriver> driver;
     yd::shell::StartupObserver o;
     o.applicationReady = [](QApplication &) {
+        // The switches the web engine will start with, as the start-up left them.
+        report("WEBFLAGS " + qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS"));
         MainWindow::setLoadWaitBounds(0, 600000);
         driver = std::make_unique<DialogDriver>();
     };
