@@ -5,10 +5,15 @@
 #include "test_support.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <functional>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace {
 
@@ -31,11 +36,52 @@ QByteArray filledPng(QColor colour)
 // What the operator sees near the top left corner, away from the play button.
 QColor cornerOf(YdFacePicWidget &w) { return w.grab().toImage().pixelColor(4, 4); }
 
+// Counts how often a file is opened, as the kernel sees it: a decode of a
+// picture file opens it, whichever code decodes.
+class OpenCounter {
+public:
+    explicit OpenCounter(const QString &path)
+        : m_fd(inotify_init1(IN_NONBLOCK))
+    {
+        if (m_fd >= 0)
+            // Closes are watched too: the kernel folds an event into an
+            // identical one still unread, and an open then a close are not.
+            m_watch = inotify_add_watch(m_fd, QFile::encodeName(path).constData(), IN_OPEN | IN_CLOSE);
+    }
+    ~OpenCounter()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool watching() const { return m_watch >= 0; }
+    // Opens since the last call.
+    int opens()
+    {
+        int n = 0;
+        alignas(inotify_event) char buf[4096];
+        for (;;) {
+            const ssize_t got = ::read(m_fd, buf, sizeof buf);
+            if (got <= 0)
+                return n;
+            for (ssize_t at = 0; at < got;) {
+                const auto *e = reinterpret_cast<const inotify_event *>(buf + at);
+                n += (e->mask & IN_OPEN) ? 1 : 0;
+                at += ssize_t(sizeof(inotify_event) + e->len);
+            }
+        }
+    }
+
+private:
+    int m_fd = -1;
+    int m_watch = -1;
+};
+
 struct ShownPicture : ::testing::Test {
     ShownPicture()
     {
         widget.resize(160, 120);
         widget.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&widget));
     }
     YdFacePicWidget widget;
 };
@@ -53,17 +99,22 @@ TEST_F(ShownPicture, APictureIsDecodedOnceAcrossRepaints)
         {"other bytes", [&] { widget.setPicData(filledPng(Qt::blue)); }, Qt::blue},
         {"a file over the bytes", [&] { widget.setPicPath(file); }, Qt::green},
     };
+    OpenCounter fileOpens(file);
+    ASSERT_TRUE(fileOpens.watching());
     for (const auto &s : steps) {
         SCOPED_TRACE(s.name);
         s.give();
         const quint64 before = boundedpicture::decodeCount();
-        for (int i = 0; i < 5; ++i) {
-            widget.repaint();
+        // Repaints on screen, at new sizes, and grabs: each one paints.
+        for (int i = 0; i < 3; ++i) {
             widget.resize(widget.width() + 1, widget.height());
+            widget.repaint();
+            EXPECT_EQ(cornerOf(widget), s.shown);
         }
-        EXPECT_EQ(cornerOf(widget), s.shown);
         EXPECT_EQ(boundedpicture::decodeCount(), before + 1);
     }
+    // The file was read once, by the first paint after it was given.
+    EXPECT_EQ(fileOpens.opens(), 1);
 }
 
 // Bytes that decode to a picture past the bound are refused: the widget shows
