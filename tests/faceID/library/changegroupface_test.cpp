@@ -3,6 +3,8 @@
 // loaded into the form and saved to two recorders (the second lacking the
 // group), moved and deleted; the checks and the check boxes.
 
+#include "bounded_picture.h"
+#include "crafted_png.h"
 #include "library_support.h"
 #include "text_contrast.h"
 #include "widget_dialogbase.h"
@@ -22,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QProcess>
 #include <QDir>
@@ -472,6 +475,34 @@ TEST_F(MemberEditorTest, TheFacePictureTakesALocalPicture)
     QObject::connect(pic, &ydFaceConfigWidget::getRemotePicture, [&] { ++remote; });
     pic->menu()->actions().at(1)->trigger();
     EXPECT_EQ(remote, 1);
+}
+
+// The face picture is decoded once per picture, not at each repaint, and one
+// past the outside picture bound shows the empty picture.
+TEST(FacePicture, IsDecodedOnceAndOnePastTheBoundIsNotShown)
+{
+    ydFaceConfigWidget pic;
+    pic.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pic));
+    const QColor empty = pic.grab().toImage().pixelColor(4, 4);
+    QImage red(10, 40, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(red.save(&buffer, "PNG"));
+    const quint64 before = boundedpicture::decodeCount();
+    pic.setPicture(png);
+    for (int i = 0; i < 3; ++i) {
+        pic.resize(pic.width() + 1, pic.height());
+        EXPECT_EQ(pic.grab().toImage().pixelColor(4, 4), QColor(Qt::red));
+    }
+    EXPECT_EQ(boundedpicture::decodeCount(), before + 1);
+
+    const QByteArray white = craftedpng::completePng(16385, 2, craftedpng::Grey, char(0xff));
+    ASSERT_FALSE(QImage::fromData(white).isNull());
+    pic.setPicture(white);
+    EXPECT_EQ(pic.grab().toImage().pixelColor(4, 4), empty);
 }
 
 // A face list written in GB2312 (by iconv): each valid row a face, pictures
