@@ -1,5 +1,7 @@
 #include "previewpicstream.h"
 
+#include "bounded_picture.h"
+
 #include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
@@ -38,8 +40,9 @@ bool PreviewPicStream::loadPicture(const char *data, int length)
 {
     if (!data || length <= 0)
         return false;
-    QImage decoded;
-    if (!decoded.loadFromData(reinterpret_cast<const uchar *>(data), length))
+    const QImage decoded =
+        boundedpicture::read(QByteArray::fromRawData(data, length), "picture of the channel settings view");
+    if (decoded.isNull())
         return false; // the held picture stays
     picture = decoded;
     requestRepaint();
