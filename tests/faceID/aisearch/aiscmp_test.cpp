@@ -95,10 +95,10 @@ TEST(ComparePictureFiles, LargePicturesAreScaledIntoTheBoxAndSmallOnesSentAsThey
     EXPECT_EQ(comparePictureBytes(text.fileName()), QByteArray("not a picture"));
     EXPECT_TRUE(comparePictureBytes(dir.filePath("missing.png")).isEmpty());
     // Past the outside picture bound: nothing, not a decode of 16385 columns
-    // scaled down.
+    // scaled down into the box.
     QFile huge(dir.filePath("huge.png"));
     ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
-    huge.write(craftedpng::completePng(16385, 2, craftedpng::Grey, char(0xff)));
+    huge.write(craftedpng::completePng(16385, 200, craftedpng::Grey, char(0xff)));
     huge.close();
     ASSERT_FALSE(QImage(huge.fileName()).isNull());
     EXPECT_TRUE(comparePictureBytes(huge.fileName()).isEmpty());

@@ -518,6 +518,10 @@ TEST_F(MemberEditorTest, AFaceListImportsItsValidRows)
     ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
     broken.write("not a picture");
     broken.close();
+    QFile huge(folder + "/huge.png");
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    huge.write(craftedpng::completePng(16385, 2, craftedpng::Grey, char(0xff)));
+    huge.close();
     ASSERT_TRUE(QFile::link(outside, folder + "/linked.png")) << "a link out of the folder";
     QStringList lines{"name,sex,age,picture,country,nation,native,id,job,phone,mail,domicile,remark"};
     for (int i = 0; i < 30; ++i)
@@ -529,6 +533,7 @@ TEST_F(MemberEditorTest, AFaceListImportsItsValidRows)
     lines << "short,male,1,f00.png";                                       // 4 fields
     lines << QString("far,male,1,%1,,,,,,,,,").arg(outside);                // outside the folder
     lines << "bad,male,1,broken.png,,,,,,,,,";                               // does not decode
+    lines << "huge,male,1,huge.png,,,,,,,,,";                                // past the picture bound
     lines << "gone,male,1,missing.png,,,,,,,,,";                             // no such file
     lines << "link,male,1,linked.png,,,,,,,,,";                              // leads out of the folder
     const QString utf8 = dir.filePath("list_utf8.csv");
@@ -564,7 +569,7 @@ TEST_F(MemberEditorTest, AFaceListImportsItsValidRows)
     bool named = false;
     for (const Toast &t : toasts)
         named = named || (t.text.contains("broken.png") && t.text.contains("missing.png") && t.text.contains("x00.png") &&
-                          t.text.contains("linked.png"));
+                          t.text.contains("linked.png") && t.text.contains("huge.png"));
     EXPECT_TRUE(named) << "the refused pictures are named";
 }
 
