@@ -855,6 +855,7 @@ TEST_F(EmapCanvas, APicturePastTheBoundIsNotImportedNorShown)
     c->showEmap(m, 700, 480);
     EXPECT_EQ(c->picture().size(), QSize(640, 480));
     EXPECT_TRUE(c->pictureItem()->isVisible());
+    EXPECT_EQ(c->thumbnail()->thumbnailPicture().size(), QSize(640, 480));
 
     // The file is replaced behind the map's back by one past the bound.
     {
@@ -866,6 +867,7 @@ TEST_F(EmapCanvas, APicturePastTheBoundIsNotImportedNorShown)
     c->showEmap(m, 700, 480);
     EXPECT_TRUE(c->picture().isNull());
     EXPECT_FALSE(c->pictureItem()->isVisible());
+    EXPECT_TRUE(c->thumbnail()->thumbnailPicture().isNull());
 }
 
 // Hands a drag of the map tree to the canvas while the drag runs, so that
