@@ -4,6 +4,7 @@
 // plate details.
 
 #include <QByteArray>
+#include <QImage>
 #include <QListWidget>
 #include <QString>
 #include <QWidget>
@@ -92,7 +93,8 @@ private:
 };
 
 // Paints its picture file when it has a path, else its picture bytes, scaled
-// to the whole widget. With the play mark on, empty bytes paint an empty
+// to the whole widget; the picture is decoded once per change, and one past
+// the outside picture bound is not shown. With the play mark on, empty bytes paint an empty
 // picture and other bytes a centred play button over the picture.
 class YdFacePicWidget : public QWidget {
     Q_OBJECT
@@ -117,7 +119,13 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // The picture of the path or bytes, decoded within the outside picture
+    // bound once per change; null when refused.
+    const QImage &picture();
+
     QByteArray m_bytes;
     QString m_path;
+    QImage m_image;
+    bool m_decoded = false;
     bool m_playMark = false;
 };

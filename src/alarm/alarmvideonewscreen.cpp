@@ -2,6 +2,7 @@
 
 #include "alarm_tablemodel.h"
 #include "alarmprocesswidgets.h"
+#include "bounded_picture.h"
 #include "date_text.h"
 #include "device_login_mode.h"
 #include "deviceiteminfo.h"
@@ -726,9 +727,10 @@ void AlarmVideoNewScreen::showCapture()
         return;
     }
     m_pLabPic->setText(QString());
-    QPixmap picture;
-    if (picture.load(m_currentInfo->capturePath))
-        m_pLabPic->setPixmap(picture.scaled(m_pLabPic->size(), Qt::IgnoreAspectRatio, Qt::FastTransformation));
+    const QImage picture = boundedpicture::readFile(m_currentInfo->capturePath, "alarm capture");
+    if (!picture.isNull())
+        m_pLabPic->setPixmap(QPixmap::fromImage(
+            picture.scaled(m_pLabPic->size(), Qt::IgnoreAspectRatio, Qt::FastTransformation)));
     else
         m_pLabPic->setPixmap(QPixmap());
 }

@@ -1,5 +1,6 @@
 #include "databasebundle.h"
 
+#include "bounded_picture.h"
 #include "devauthcontext.h"
 #include "sqlcipherdriver.h"
 #include "ydscreenlayoutfile.h"
@@ -396,6 +397,13 @@ ImportResult importBundle(const QString &path, const QString &password, const QS
             QImageReader picture(staged);
             ok = picture.canRead();
             err = picture.errorString();
+            // Every view of it would refuse a picture past the bound.
+            if (ok && !boundedpicture::withinBound(picture.size())) {
+                ok = false;
+                err = QStringLiteral("the picture claims %1x%2 pixels")
+                          .arg(picture.size().width())
+                          .arg(picture.size().height());
+            }
         }
         if (!ok) {
             cleanUp();

@@ -1,5 +1,7 @@
 #include "ydxlsxdocument.h"
 
+#include "bounded_picture.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
@@ -337,8 +339,12 @@ bool YdXlsxDocument::insertImage(int row, int column, const QByteArray &picture)
 {
     if (row < 1 || row > kMaxRows || column < 1 || column > kMaxColumns)
         return false;
-    QImage image;
-    if (!image.loadFromData(picture))
+    return insertImage(row, column, boundedpicture::read(picture, "workbook picture"));
+}
+
+bool YdXlsxDocument::insertImage(int row, int column, const QImage &image)
+{
+    if (row < 1 || row > kMaxRows || column < 1 || column > kMaxColumns || image.isNull())
         return false;
     // One format in the package whatever the source was: the reader of the
     // workbook needs no BMP support.

@@ -5,6 +5,7 @@
 // selected sheet and hold texts or numbers.
 
 #include <QByteArray>
+#include <QImage>
 #include <QMap>
 #include <QPair>
 #include <QString>
@@ -64,8 +65,11 @@ public:
     Range dimension() const;
 
     // A picture anchored at the top left of the cell (PNG, JPEG or BMP
-    // bytes, kept as PNG); false when the bytes are no picture.
+    // bytes, kept as PNG); false when the bytes are no picture or one past
+    // the outside picture bound.
     bool insertImage(int row, int column, const QByteArray &picture);
+    // The same for a picture the caller has decoded already.
+    bool insertImage(int row, int column, const QImage &picture);
     // Column width in characters and row height in points of the selected
     // sheet; false for a cell address outside the sheet.
     bool setColumnWidth(int column, double width);

@@ -1,5 +1,6 @@
 #include "widget_emap_panels.h"
 
+#include "bounded_picture.h"
 #include "language_text.h"
 #include "skin_paths.h"
 #include "widget_emap_object.h"
@@ -29,11 +30,7 @@ constexpr int kZoomInText = 317, kZoomOutText = 316;
 
 QPixmap readPicture(const QString &path)
 {
-    QPixmap p;
-    QFile f(path);
-    if (f.open(QIODevice::ReadOnly))
-        p.loadFromData(f.readAll());
-    return p;
+    return QPixmap::fromImage(boundedpicture::readFile(path, "e-map thumbnail picture"));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "ydeditemapwidget.h"
 
 #include "alarm_tablemodel.h"
+#include "bounded_picture.h"
 #include "databasewrap.h"
 #include "date_text.h"
 #include "dbevents.h"
@@ -229,14 +230,9 @@ void YdEditEmapWidget::showEmap(YdEmap *map, int width, int height)
 
 void YdEditEmapWidget::loadPicture(const QString &path)
 {
-    m_picture = QPixmap();
-    if (!path.isEmpty()) {
-        QFile f(path);
-        if (f.open(QIODevice::ReadOnly))
-            m_picture.loadFromData(f.readAll());
-        else
-            m_picture = QPixmap(path);
-    }
+    // Read by content, whatever its name says; a picture past the bound
+    // leaves the map without one, as a missing file does.
+    m_picture = QPixmap::fromImage(boundedpicture::readFile(path, "e-map picture"));
     m_pictureItem->setPixmap(m_picture);
     m_pictureItem->setVisible(!m_picture.isNull());
 }

@@ -1,5 +1,6 @@
 #include "ydemappicture.h"
 
+#include "bounded_picture.h"
 #include "model_settings.h"
 
 #include <QDir>
@@ -7,6 +8,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QRandomGenerator>
+#include <QtDebug>
 
 namespace emappicture {
 
@@ -40,6 +42,16 @@ QString importPicture(const QString &source, const QString &folder, int *error)
     static const QList<QByteArray> kinds = {"png", "jpg", "jpeg", "bmp", "gif"};
     if (!kinds.contains(format) || !reader.canRead())
         return fail(1088);
+    // Every map view decodes the copy: one past the bound is refused here,
+    // from its header, rather than kept and refused at each view.
+    const QSize size = reader.size();
+    if (!boundedpicture::withinBound(size)) {
+        qWarning().noquote() << QStringLiteral("e-map picture %1 not imported: its header claims %2x%3 pixels")
+                                    .arg(source)
+                                    .arg(size.width())
+                                    .arg(size.height());
+        return fail(1088);
+    }
     in.seek(0);
     const QByteArray bytes = in.readAll();
     if (!QDir().mkpath(folder))

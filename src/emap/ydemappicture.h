@@ -13,7 +13,8 @@ QString emapFolder();
 
 // Copies `source` into `folder` (made when missing) as "map_<random>.<kind>",
 // the kind being what the file's content decodes as (png, jpg, bmp, gif); a
-// file that decodes as no picture is refused. Returns the new file's path,
+// file that decodes as no picture, or whose header claims a size past the
+// outside picture bound, is refused. Returns the new file's path,
 // or an empty string with `error` set (1088: cannot be read or is no
 // picture; 1089: cannot be written).
 QString importPicture(const QString &source, const QString &folder, int *error = nullptr);

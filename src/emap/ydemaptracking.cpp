@@ -3,6 +3,7 @@
 #include "ydemaptracking.h"
 
 #include "aisearchstate.h"
+#include "bounded_picture.h"
 #include "date_text.h"
 #include "deviceiteminfo.h"
 #include "dialog_base.h"
@@ -727,7 +728,7 @@ void YdEmapTracking::showComparePic()
             QByteArray::fromBase64(m_devFaceInfo.first().value(QLatin1String("Image1")).toString().toLatin1());
         QImage picture;
         if (bytes.size() <= kMaxPictureFileBytes)
-            picture.loadFromData(bytes);
+            picture = boundedpicture::read(bytes, "face picture of the device");
         if (!picture.isNull())
             m_LabPic->setPixmap(QPixmap::fromImage(
                 picture.scaled(m_LabPic->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));

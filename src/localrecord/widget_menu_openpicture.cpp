@@ -1,5 +1,6 @@
 #include "widget_menu_openpicture.h"
 
+#include "bounded_picture.h"
 #include "language_text.h"
 #include "localfilenames.h"
 #include "model_settings.h"
@@ -64,8 +65,9 @@ void Widget_Menu_OpenPicture::OpenFile(const QString &path)
     const int dot = path.lastIndexOf(QLatin1Char('.'));
     const QString ext = path.mid(dot + 1).toLower();
     if (pictureExtensions().contains(ext, Qt::CaseSensitive)) {
-        // A file that does not load leaves a null picture: the display goes blank.
-        m_picture.load(path);
+        // A file that does not load, or is past the outside picture bound,
+        // leaves a null picture: the display goes blank.
+        m_picture = QPixmap::fromImage(boundedpicture::readFile(path, "local picture"));
         m_display->setPixmap(m_picture.isNull() ? QPixmap()
                                                 : m_picture.scaled(m_display->width(), m_display->height(),
                                                                    Qt::IgnoreAspectRatio, Qt::FastTransformation));

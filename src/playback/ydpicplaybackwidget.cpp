@@ -1,6 +1,7 @@
 #include "ydpicplaybackwidget.h"
 
 #include "alarmprocesswidgets.h"
+#include "bounded_picture.h"
 #include "date_text.h"
 #include "dialog_base.h"
 #include "language_text.h"
@@ -277,8 +278,8 @@ void YdPlayBackImageWidget::DownLoadPic()
         if (m_timeText.isEmpty())
             stem = formatDateTime(m_time, QStringLiteral("yyyy_MM_dd_hh_mm_ss"));
         target = folder + stem + QLatin1Char('_') + stamp + captureFileExtension();
-        QImage image;
-        ok = image.loadFromData(m_picture) && image.save(target);
+        const QImage image = boundedpicture::read(m_picture, "device picture to save");
+        ok = !image.isNull() && image.save(target);
     } else {
         const QString base = QFileInfo(m_path).fileName().section(QLatin1Char('.'), 0, 0);
         target = folder + base + QLatin1Char('_') + stamp + captureFileExtension();
@@ -482,8 +483,7 @@ ydOpenPlayBackPic::ydOpenPlayBackPic(QWidget *parent) : Widget_DialogBase(parent
 
 void ydOpenPlayBackPic::showPic(const QByteArray &bytes)
 {
-    QPixmap p;
-    p.loadFromData(bytes);
+    const QPixmap p = QPixmap::fromImage(boundedpicture::read(bytes, "device picture"));
     qDebug() << "ydOpenPlayBackPic::showPic" << m_labImage->width() << m_labImage->height();
     if (!p.isNull())
         m_labImage->setPixmap(p.scaled(m_labImage->size(), Qt::IgnoreAspectRatio, Qt::FastTransformation));
@@ -491,7 +491,7 @@ void ydOpenPlayBackPic::showPic(const QByteArray &bytes)
 
 void ydOpenPlayBackPic::showPicFile(const QString &path)
 {
-    QPixmap p(path);
+    const QPixmap p = QPixmap::fromImage(boundedpicture::readFile(path, "picture file"));
     if (!p.isNull())
         m_labImage->setPixmap(p.scaled(m_labImage->size(), Qt::IgnoreAspectRatio, Qt::FastTransformation));
 }

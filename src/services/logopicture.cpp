@@ -1,6 +1,7 @@
 #include "logopicture.h"
 
-#include <QImage>
+#include "bounded_picture.h"
+
 #include <QPainter>
 
 LogoPicture::LogoPicture(QWidget *parent)
@@ -11,25 +12,28 @@ LogoPicture::LogoPicture(QWidget *parent)
 void LogoPicture::setPicturePath(const QString &path)
 {
     m_path = path;
+    m_decoded = false;
     update();
 }
 
 void LogoPicture::setPictureBytes(const QByteArray &bytes)
 {
     m_bytes = bytes;
+    m_decoded = false;
     update();
 }
 
 void LogoPicture::paintEvent(QPaintEvent *)
 {
-    QImage img;
-    if (!m_path.isEmpty())
-        img.load(m_path);
-    else if (!m_bytes.isEmpty())
-        img.loadFromData(m_bytes);
-    if (img.isNull())
+    // Decoded at the first paint after a change, not at each repaint.
+    if (!m_decoded) {
+        m_decoded = true;
+        m_image = !m_path.isEmpty() ? boundedpicture::readFile(m_path, "logo picture file")
+                                    : boundedpicture::read(m_bytes, "logo picture");
+    }
+    if (m_image.isNull())
         return;
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(rect(), img);
+    p.drawImage(rect(), m_image);
 }

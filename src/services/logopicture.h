@@ -1,8 +1,10 @@
 #pragma once
 // A picture drawn stretched over the whole widget: from its file when a path
 // is set, else from encoded image bytes (any format Qt's image reader knows).
-// Without either it draws nothing.
+// Without either, or with a picture past the outside picture bound, it draws
+// nothing. The picture is decoded once per change.
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 #include <QWidget>
 
@@ -22,4 +24,6 @@ protected:
 private:
     QString m_path;
     QByteArray m_bytes;
+    QImage m_image;
+    bool m_decoded = false;
 };

@@ -253,10 +253,9 @@ void ydRemoteParameterSettingLive::customEvent(QEvent *event)
     // blank picture was loaded; showing it would leave the last frame up.
     if (!m_session || e->length <= 0 || !e->data)
         return;
-    widget->loadPicture(e->data, e->length);
-    QImage decoded;
-    if (decoded.loadFromData(reinterpret_cast<const uchar *>(e->data), e->length))
-        m_picture = decoded;
+    // The view decodes it once; the refresh shows the view's copy again.
+    if (widget->loadPicture(e->data, e->length))
+        m_picture = widget->picture;
 }
 
 void ydRemoteParameterSettingLive::refresh()

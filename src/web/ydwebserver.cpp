@@ -1,5 +1,7 @@
 #include "ydwebserver.h"
 
+#include "bounded_picture.h"
+
 #include <QBuffer>
 #include <QDebug>
 #include <QHostAddress>
@@ -189,8 +191,8 @@ void ydWebServer::onPictur(const QByteArray &bytes)
 {
     if (!m_streaming || !m_client)
         return;
-    QImage image;
-    if (!image.loadFromData(bytes))
+    const QImage image = boundedpicture::read(bytes, "picture for the web stream");
+    if (image.isNull())
         return;
     onImage(image);
 }

@@ -7,6 +7,7 @@
 #include "alarmprocesswidgets.h"
 #include "alarmvideonewscreen.h"
 #include "alarm_tablemodel.h"
+#include "crafted_png.h"
 #include "dialog_base.h"
 #include "deviceiteminfo.h"
 #include "previewenv.h"
@@ -23,6 +24,7 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QImage>
 #include <QJsonDocument>
@@ -518,6 +520,25 @@ TEST_F(AlarmPopup, ACaptureWrittenLateIsShownWithinTheRetries)
     add(a);
     window->onNextClicked();
     EXPECT_EQ(pic->text(), "t1907");
+}
+
+TEST_F(AlarmPopup, ACapturePastThePictureBoundIsNotShown)
+{
+    makeWindow();
+    ydChannelData *a = addChannel(1, QStringLiteral("A"));
+    const QString path = dir.file(QStringLiteral("huge.png"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(craftedpng::completePng(16385, 2, craftedpng::Grey, char(0xff)));
+    }
+    ASSERT_FALSE(QImage(path).isNull());
+    add(a, {}, path);
+    window->showChannel(a);
+    QLabel *pic = child<QLabel>("m_pLabPic");
+    EXPECT_TRUE(pic->pixmap(Qt::ReturnByValue).isNull());
+    firePopupTimer(window->picRetryTimer());
+    EXPECT_TRUE(pic->pixmap(Qt::ReturnByValue).isNull());
 }
 
 TEST_F(AlarmPopup, DoubleClickOpensTheViewerOnlyForALinkedCapture)

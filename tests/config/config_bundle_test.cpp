@@ -2,6 +2,7 @@
 // change anything (wrong password, cut short, not a bundle, a base database
 // of another installation, a picture name that leaves its folder); the
 // general tab's buttons and the staged database file.
+#include "crafted_png.h"
 #include "config_fixture.h"
 
 #include "databasebundle.h"
@@ -177,6 +178,7 @@ TEST_F(Bundle, ABundleThatDoesNotCheckChangesNothing)
     for (int i = 0; i < 5000; ++i)
         deep += "<screenName>";
     const QByteArray badAlarm = QByteArray("SQLite format 3\0", 16) + QByteArray(4080, 'x');
+    const QByteArray huge = craftedpng::png(60000, 60000, 1);
     struct Case {
         const char *name;
         QByteArray bytes;
@@ -205,6 +207,10 @@ TEST_F(Bundle, ABundleThatDoesNotCheckChangesNothing)
         {"a picture that is none",
          parts("base:" + QByteArray::number(base.size()) + " Emap:x.png*5| ", base + "hello"), "123456",
          dbbundle::ImportResult::Damaged},
+        {"a picture past the bound of what is decoded",
+         parts("base:" + QByteArray::number(base.size()) + " Emap:x.png*" + QByteArray::number(huge.size()) + "| ",
+               base + huge),
+         "123456", dbbundle::ImportResult::Damaged},
     };
     for (const Case &c : cases) {
         write("screen.xml", "current");

@@ -4,6 +4,10 @@
 #include "test_support.h"
 #include "ydxlsxdocument.h"
 
+#include "crafted_png.h"
+
+#include <QBuffer>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QFileInfo>
@@ -113,6 +117,28 @@ QString craftedWorkbook(const yd::test::TempDir &dir, const QString &name, const
 
 // Workbooks made to take the reader down: each is refused as a whole, with a
 // reason, and the reading neither aborts nor grows without bound.
+TEST(YdXlsxDocument, PicturesGoInOnlyWhenTheyDecodeWithinThePictureBound)
+{
+    QImage red(6, 4, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(red.save(&buffer, "PNG"));
+    const QByteArray huge = craftedpng::completePng(16385, 2, craftedpng::Grey, char(0xff));
+    ASSERT_FALSE(QImage::fromData(huge).isNull());
+    const struct { const char *name; QByteArray bytes; bool inserted; } cases[] = {
+        {"a picture", png, true},
+        {"past the bound", huge, false},
+        {"no picture", QByteArray("not a picture"), false},
+    };
+    YdXlsxDocument doc;
+    int column = 0;
+    for (const auto &c : cases)
+        EXPECT_EQ(doc.insertImage(1, ++column, c.bytes), c.inserted) << c.name;
+    EXPECT_FALSE(doc.insertImage(1, 1, QImage()));
+}
+
 TEST(YdXlsxDocument, CraftedWorkbooksAreRefusedWithoutInflatingPastTheLimits)
 {
     yd::test::TempDir dir;

@@ -18,6 +18,8 @@
 #include "ydeditemapwidget.h"
 #include "ydemappicture.h"
 #include "ydemaptreemodel.h"
+
+#include "crafted_png.h"
 #include "ydlineedit.h"
 #include "ydpopupdialog.h"
 #include "ydwidgetaction.h"
@@ -823,6 +825,49 @@ TEST_F(EmapCanvas, AMapMadeFromAPictureCopiedInUnderANameOfOurOwn)
     c->showEmap(m, 700, 480);
     EXPECT_EQ(c->picture().size(), QSize(640, 480));
     EXPECT_EQ(c->targetRect(), QRectF(30, 0, 640, 480));
+}
+
+// A map picture is read by every map view: one whose header claims a size
+// past the outside picture bound is refused at the import, and a map whose
+// file was changed to one afterwards shows no picture instead of decoding it.
+TEST_F(EmapCanvas, APicturePastTheBoundIsNotImportedNorShown)
+{
+    const QString folder = dir.file(QStringLiteral("E-Map"));
+    const struct { const char *name; QByteArray png; } huge[] = {
+        {"a 60000x60000 claim of about a kilobyte", craftedpng::png(60000, 60000, 1)},
+        {"a whole picture wider than the bound", craftedpng::completePng(16385, 2, craftedpng::Grey, char(0xff))},
+    };
+    for (const auto &h : huge) {
+        SCOPED_TRACE(h.name);
+        const QString picked = dir.write(QStringLiteral("plan.png"), h.png);
+        int error = -1;
+        EXPECT_TRUE(emappicture::importPicture(picked, folder, &error).isEmpty());
+        EXPECT_EQ(error, 1088);
+        EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
+    }
+    // A normal picture still comes in and is shown.
+    const QString copied = emappicture::importPicture(makeOperatorPicture(dir.file(QStringLiteral("plan.jpg"))), folder);
+    ASSERT_FALSE(copied.isEmpty());
+    auto *m = new YdEmap(QStringLiteral("Hall"), copied);
+    m->Reserve2 = YdEmap::PictureMap;
+    ASSERT_TRUE(maps->addEmap(m));
+    YdEditEmapWidget *c = makeCanvas(true, QSize(700, 480));
+    c->showEmap(m, 700, 480);
+    EXPECT_EQ(c->picture().size(), QSize(640, 480));
+    EXPECT_TRUE(c->pictureItem()->isVisible());
+    EXPECT_EQ(c->thumbnail()->thumbnailPicture().size(), QSize(640, 480));
+
+    // The file is replaced behind the map's back by one past the bound.
+    {
+        QFile f(copied);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(craftedpng::completePng(16385, 2, craftedpng::Grey, char(0xff)));
+    }
+    c->showEmap(nullptr, 700, 480);
+    c->showEmap(m, 700, 480);
+    EXPECT_TRUE(c->picture().isNull());
+    EXPECT_FALSE(c->pictureItem()->isVisible());
+    EXPECT_TRUE(c->thumbnail()->thumbnailPicture().isNull());
 }
 
 // Hands a drag of the map tree to the canvas while the drag runs, so that

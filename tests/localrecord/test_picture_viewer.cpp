@@ -1,6 +1,7 @@
 // The picture viewer: which paths it shows, how it fills its display, and
 // what its file combo box holds.
 
+#include "crafted_png.h"
 #include "localrecord_fixture.h"
 #include "widget_menu_openpicture.h"
 #include "ydcombobox.h"
@@ -89,6 +90,19 @@ TEST_F(PictureViewerTest, PathsWithoutAPictureExtensionDropTheirEntryAndClearThe
         EXPECT_EQ(viewer.fileCombo()->findText(path), -1);
         EXPECT_TRUE(!viewer.display()->pixmap() || viewer.display()->pixmap()->isNull());
     }
+}
+
+TEST_F(PictureViewerTest, APicturePastTheBoundLeavesTheDisplayBlank)
+{
+    const QString good = writeTwoColourPicture(dir.file("a.png"), {20, 20}, "PNG");
+    const QString huge = dir.write("huge.png", craftedpng::completePng(16385, 2, craftedpng::Grey, char(0xff)));
+    ASSERT_FALSE(QImage(huge).isNull());
+    Widget_Menu_OpenPicture viewer;
+    viewer.addRecentFolder(good);
+    ASSERT_TRUE(viewer.display()->pixmap() && !viewer.display()->pixmap()->isNull());
+    viewer.addRecentFolder(huge);
+    EXPECT_EQ(viewer.fileCombo()->currentText(), huge);
+    EXPECT_TRUE(!viewer.display()->pixmap() || viewer.display()->pixmap()->isNull());
 }
 
 TEST_F(PictureViewerTest, ANewPathReplacesTheOnlyEntryAndIsShown)

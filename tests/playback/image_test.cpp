@@ -4,6 +4,7 @@
 // picture pages of 30 over the web API and over the maker's SDK, shown,
 // saved and (local pictures) deleted, the calendar marks of both modes and
 // the replies that fail.
+#include "crafted_png.h"
 #include "playback_fixture.h"
 
 #include "databasewrap.h"
@@ -443,6 +444,41 @@ TEST_F(PictureGridTest, ADownloadedPictureIsSavedUnderItsTimeInDownloadCapture)
     EXPECT_TRUE(pbEnv.toasts[0].text.endsWith(saved.first()));
     EXPECT_FALSE(pbEnv.toasts[1].success);
     EXPECT_EQ(pbEnv.toasts[1].text, languageText(1113));
+}
+
+// A device picture whose header claims a size past the outside picture bound
+// is neither decoded for the viewer nor for the download.
+TEST_F(PictureGridTest, ADevicePicturePastTheBoundIsNeitherShownNorSaved)
+{
+    yd::test::TempDir dir;
+    TestPlaybackEnv pbEnv;
+    auto previous = YdPlayBackImageWidget::pictureFolder();
+    YdPlayBackImageWidget::pictureFolder() = [&] { return dir.file("pictures"); };
+    const QByteArray huge = craftedpng::completePng(16385, 2, craftedpng::Grey, char(0xff));
+    ASSERT_FALSE(QImage::fromData(huge).isNull());
+    fill({QJsonObject{{"chk_state", false},
+                      {"data", QJsonObject{{"image", QString::fromLatin1(huge.toBase64())},
+                                           {"channel", "CH1"},
+                                           {"time", "2024/05/01 10:21:00"}}}}});
+    bool viewerShown = false;
+    QSize shown;
+    pbEnv.answer = [&](QDialog *d) {
+        auto *frame = qobject_cast<Dialog_Base *>(d);
+        auto *viewer = frame ? qobject_cast<ydOpenPlayBackPic *>(frame->content()) : nullptr;
+        viewerShown = viewer != nullptr;
+        if (viewer && viewer->imageLabel()->pixmap())
+            shown = viewer->imageLabel()->pixmap()->size();
+        return -1;
+    };
+    YdPlayBackImageWidget *tile = grid->tiles().first();
+    QTest::mouseDClick(tile, Qt::LeftButton, {}, QPoint(tile->width() / 2, tile->height() / 2));
+    EXPECT_TRUE(viewerShown);
+    EXPECT_FALSE(shown.isValid()) << "the viewer shows no picture";
+    QTest::mouseClick(tile->downloadButton(), Qt::LeftButton);
+    YdPlayBackImageWidget::pictureFolder() = previous;
+    EXPECT_TRUE(QDir(dir.file("pictures/Download Capture")).entryList(QDir::Files).isEmpty());
+    ASSERT_EQ(pbEnv.toasts.size(), 1);
+    EXPECT_FALSE(pbEnv.toasts[0].success);
 }
 
 // ---- the tab against the simulated recorder ------------------------------------

@@ -4,6 +4,8 @@
 #include "texts_fixture.h"
 #include "widget_about.h"
 #include "logopicture.h"
+#include "bounded_picture.h"
+#include "crafted_png.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -14,6 +16,9 @@
 #include <QDir>
 #include <QLabel>
 #include <QSet>
+#include <QTest>
+
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -110,6 +115,40 @@ TEST_F(About, SkinFolderLogoReplacesTheBuiltInOne)
     QFile::remove(skinDir + "/app.png");
     if (!existed)
         QDir().rmdir(skinDir);
+}
+
+// The logo is decoded once per picture given, not at each repaint; a
+// picture past the outside picture bound draws nothing.
+TEST(LogoPicture, IsDecodedOnceAndOnePastTheBoundDrawsNothing)
+{
+    yd::test::TempDir dir;
+    QImage red(4, 4, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    const QString redFile = dir.file("red.png");
+    ASSERT_TRUE(red.save(redFile));
+    const QString hugeFile = dir.write("huge.png", craftedpng::completePng(16385, 2, craftedpng::Grey, char(0xff)));
+    ASSERT_FALSE(QImage(hugeFile).isNull());
+
+    LogoPicture logo;
+    logo.resize(48, 48);
+    logo.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&logo));
+    const QColor nothing = logo.grab().toImage().pixelColor(24, 24);
+    ASSERT_NE(nothing, QColor(Qt::white));
+    const struct { const char *name; std::function<void()> give; QColor shown; } steps[] = {
+        {"a file", [&] { logo.setPicturePath(redFile); }, Qt::red},
+        {"a file past the bound", [&] { logo.setPicturePath(hugeFile); }, nothing},
+    };
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.name);
+        const quint64 before = boundedpicture::decodeCount();
+        s.give();
+        for (int i = 0; i < 3; ++i) {
+            logo.repaint();
+            EXPECT_EQ(logo.grab().toImage().pixelColor(24, 24), s.shown);
+        }
+        EXPECT_EQ(boundedpicture::decodeCount(), before + (s.shown == nothing ? 0 : 1));
+    }
 }
 
 // The About box runs as a dialog content in the program's dialog frame: the

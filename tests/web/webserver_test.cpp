@@ -1,5 +1,6 @@
 #include "ydwebserver.h"
 
+#include "crafted_png.h"
 #include "test_support.h"
 
 #include <QImage>
@@ -225,10 +226,15 @@ TEST_F(PictureServer, StopKeepsTheConnectionAndTheNextStartWritesAHeader)
     server.sendLastPicture(picture(400, 400, qRgb(9, 9, 9)));
     ASSERT_TRUE(yd::test::waitUntil([&] { return viewer.bytesAvailable() > 0; }));
     EXPECT_TRUE(viewer.readAll().startsWith("--NoanNnavzbWjylyv"));
-    // Undecodable bytes are skipped.
-    server.onPictur("not a picture");
-    yd::test::waitUntil([] { return false; }, 100);
-    EXPECT_EQ(viewer.bytesAvailable(), 0);
+    // Undecodable bytes are skipped, and so is a picture past the outside
+    // picture bound, which would decode.
+    const QByteArray huge = craftedpng::completePng(16385, 2, craftedpng::Grey, char(0xff));
+    ASSERT_FALSE(QImage::fromData(huge).isNull());
+    for (const QByteArray &skipped : {QByteArray("not a picture"), huge}) {
+        server.onPictur(skipped);
+        yd::test::waitUntil([] { return false; }, 100);
+        EXPECT_EQ(viewer.bytesAvailable(), 0) << skipped.size();
+    }
 }
 
 // Local programs that connect and say nothing, or start a request line and

@@ -1,5 +1,6 @@
 #include "ydcreateemapwidget.h"
 
+#include "bounded_picture.h"
 #include "language_text.h"
 #include "mapchannel.h"
 #include "model_msghelper.h"
@@ -277,13 +278,11 @@ void YdCreateEmapWidget::setImageFile(const QString &path)
     m_imagePath = path;
     m_editLocation->setText(path);
     lastFolder() = QFileInfo(path).absolutePath();
-    QPixmap picture;
-    QFile f(path);
-    if (f.open(QIODevice::ReadOnly))
-        picture.loadFromData(f.readAll());
-    else
-        picture.load(path);
-    m_picView->setPixmap(picture.scaled(m_picView->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    // A picture past the bound shows no preview, as one that cannot be read.
+    const QImage picture = boundedpicture::readFile(path, "e-map picture to import");
+    m_picView->setPixmap(picture.isNull() ? QPixmap()
+                                          : QPixmap::fromImage(picture.scaled(m_picView->size(), Qt::IgnoreAspectRatio,
+                                                                              Qt::SmoothTransformation)));
 }
 
 void YdCreateEmapWidget::onbtnSearchRespond()

@@ -2,6 +2,7 @@
 
 #include "addoptiondialog.h"
 #include "alarmprocesswidgets.h"
+#include "bounded_picture.h"
 #include "aisearchhooks.h"
 #include "aisearchstate.h"
 #include "date_text.h"
@@ -102,8 +103,12 @@ ComparePictureDialogs &ComparePictureDialogs::get()
 QByteArray comparePictureBytes(const QString &path)
 {
     const QByteArray own = facepic::boundedFileBytes(path);
-    QImage image;
-    if (own.isEmpty() || !image.loadFromData(own))
+    const boundedpicture::Result decoded = boundedpicture::decode(own, "face picture to compare");
+    // One past the bound is no picture, as the recorder would not take it.
+    if (decoded.refusal == boundedpicture::Refusal::TooLarge)
+        return {};
+    const QImage &image = decoded.image;
+    if (image.isNull())
         return own;
     if (image.width() <= kMaxWidth && image.height() <= kMaxHeight)
         return own;

@@ -42,7 +42,8 @@ struct ComparePictureDialogs {
 };
 
 // A picture file as a compare picture carries it: larger than 150 x 200 it
-// is scaled into that box (JPEG, quality 50); otherwise its own bytes.
+// is scaled into that box (JPEG, quality 50); otherwise its own bytes. One
+// whose header claims a size past the outside picture bound gives none.
 QByteArray comparePictureBytes(const QString &path);
 
 class YdFaceIDCompare : public QObject {

@@ -1,5 +1,6 @@
 #include "ydeditscene_thumbnails_preview.h"
 
+#include "bounded_picture.h"
 #include "skin_paths.h"
 #include "widget_emap_panels.h"
 #include "ydeditscene_emap_object.h"
@@ -50,9 +51,8 @@ void ydEditScene_thumbnails_preview::setSingleEmap(ydSceneSingleEmap *record)
     m_objects.clear();
     m_selected = nullptr;
     m_record = record;
-    m_thumbnail = QPixmap();
-    if (record)
-        m_thumbnail.loadFromData(record->picture);
+    m_thumbnail = record ? QPixmap::fromImage(boundedpicture::read(record->picture, "scene map thumbnail"))
+                         : QPixmap();
     // Replaced by the record's own view once the hotspots are made.
     m_viewRect = QRectF(rect());
     m_Fullwidget->update();
@@ -64,8 +64,7 @@ void ydEditScene_thumbnails_preview::setImageData(const QByteArray &bytes)
         m_record->picture = bytes.toBase64();
         m_record->pictureChanged = true;
     }
-    m_thumbnail = QPixmap();
-    m_thumbnail.loadFromData(bytes);
+    m_thumbnail = QPixmap::fromImage(boundedpicture::read(bytes, "scene map thumbnail"));
     m_Fullwidget->update();
 }
 

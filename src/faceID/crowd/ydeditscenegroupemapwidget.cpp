@@ -1,5 +1,6 @@
 #include "ydeditscenegroupemapwidget.h"
 
+#include "bounded_picture.h"
 #include "crowdsetuphooks.h"
 #include "widget_emap_panels.h"
 #include "ydeditscene_emap_object.h"
@@ -101,8 +102,7 @@ void ydEditSceneGroupEmapWidget::setSingleEmap(ydSceneSingleEmap *record)
     m_navigator->hide();
     const QByteArray bytes = record ? record->picture : QByteArray();
     m_movePanel->setVisible(!bytes.isEmpty());
-    m_pixMap = QPixmap();
-    m_pixMap.loadFromData(bytes);
+    m_pixMap = QPixmap::fromImage(boundedpicture::read(bytes, "scene map picture"));
     m_sourceRect = QRectF(m_pixMap.rect());
     caculateComparedRate(0, 0);
     initZoomRate();
@@ -317,8 +317,7 @@ void ydEditSceneGroupEmapWidget::AddEmapImage(const QByteArray &bytes)
 {
     if (!m_record || !m_navigator)
         return;
-    m_pixMap = QPixmap();
-    m_pixMap.loadFromData(bytes);
+    m_pixMap = QPixmap::fromImage(boundedpicture::read(bytes, "scene map picture"));
     qDebug() << "ydEditSceneGroupEmapWidget::AddEmapImage"
              << "byteimage width:" << m_pixMap.width() << "byteimage height:" << m_pixMap.height();
     m_sourceRect = QRectF(m_pixMap.rect());

@@ -1,5 +1,6 @@
 #include "ydsceneadvertising.h"
 
+#include "bounded_picture.h"
 #include "language_text.h"
 #include "model_settings.h"
 #include "skin_paths.h"
@@ -260,12 +261,25 @@ QRect ydSceneAdvertising::pictureRect(const QSize &area, const QSize &picture, b
     return QRect((W - wFit) / 2, 0, wFit, H);
 }
 
+const QImage &ydSceneAdvertising::shownPicture()
+{
+    // The slide show repaints often between slides: each picture is decoded
+    // once, when it is first shown.
+    if (!m_shownFrom.isSharedWith(m_curImage) || m_shownLoading != m_loading) {
+        m_shownFrom = m_curImage;
+        m_shownLoading = m_loading;
+        m_shown = boundedpicture::read(m_loading ? m_curImage : QByteArray::fromBase64(m_curImage),
+                                       "advertising picture");
+    }
+    return m_shown;
+}
+
 void ydSceneAdvertising::paintEvent(QPaintEvent *event)
 {
     QWidget::paintEvent(event);
     if (m_curImage.isEmpty())
         return;
-    const QImage picture = QImage::fromData(m_loading ? m_curImage : QByteArray::fromBase64(m_curImage));
+    const QImage &picture = shownPicture();
     if (picture.isNull())
         return;
     QPainter p(this);

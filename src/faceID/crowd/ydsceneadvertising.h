@@ -77,6 +77,8 @@ protected:
 
 private:
     void applyState(State state);
+    // The current picture decoded, once per picture; null when refused.
+    const QImage &shownPicture();
 
     Form m_form;
     QTimer m_slideTimer;
@@ -86,5 +88,8 @@ private:
     QMap<QString, QByteArray> m_imageMap;
     QString m_current;
     bool m_loading = false;
+    QByteArray m_shownFrom;
+    QImage m_shown;
+    bool m_shownLoading = false;
     State m_state = State::GreenPerson;
 };

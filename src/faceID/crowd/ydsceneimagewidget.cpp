@@ -1,5 +1,6 @@
 #include "ydsceneimagewidget.h"
 
+#include "bounded_picture.h"
 #include "crowdsetuphooks.h"
 #include "language_text.h"
 #include "skin_paths.h"
@@ -25,7 +26,10 @@ enum Text {
 constexpr int kCellW = 200, kCellH = 150;
 constexpr int kMoveSlack = 10;
 
-QImage decodeBase64(const QByteArray &text) { return QImage::fromData(QByteArray::fromBase64(text)); }
+QImage decodeBase64(const QByteArray &text)
+{
+    return boundedpicture::read(QByteArray::fromBase64(text), "scene picture");
+}
 } // namespace
 
 void sceneToastText(const QString &text, bool success) { crowdsetup::toastText(text, success); }

@@ -1,5 +1,6 @@
 #include "exportfiles.h"
 
+#include "bounded_picture.h"
 #include "date_text.h"
 #include "language_text.h"
 #include "ydxlsxdocument.h"
@@ -157,8 +158,8 @@ QString freePath(const QString &folder, const QString &base, const QString &exte
 
 bool savePicture(const QByteArray &picture, const QString &path)
 {
-    QImage image;
-    if (!image.loadFromData(picture))
+    const QImage image = boundedpicture::read(picture, "exported picture");
+    if (image.isNull())
         return false;
     const QByteArray format = QFileInfo(path).suffix().toLower().toLatin1();
     // Written beside and renamed: a failed write leaves no broken picture.
@@ -184,7 +185,8 @@ bool copyPicture(const QString &source, const QString &path)
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    if (!format.isEmpty() && QImageReader::imageFormat(&buffer) == format && QImage::fromData(bytes).width() > 0) {
+    if (!format.isEmpty() && QImageReader::imageFormat(&buffer) == format
+        && !boundedpicture::read(bytes, "exported picture file").isNull()) {
         QSaveFile out(path);
         if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
             return false;
@@ -297,11 +299,12 @@ ListResult writePlateDetailXlsx(const PlateListInput &in, const QString &path)
                 continue;
             doc.write(row, c, v.at(c - 1));
         }
-        QImage picture;
-        const bool loaded = picture.loadFromData(s.picture);
+        // Decoded once, for the workbook and the row's height.
+        const QImage picture = boundedpicture::read(s.picture, "exported face or plate picture");
+        const bool loaded = !picture.isNull();
         ok = loaded && ok;
         if (loaded) {
-            ok = doc.insertImage(row, kPictureColumn, s.picture) && ok;
+            ok = doc.insertImage(row, kPictureColumn, picture) && ok;
             ok = doc.setRowHeight(row, qMax<double>(kMinRowHeight, picture.height())) && ok;
         }
         ok = doc.saveAs(path) && ok;

@@ -1,5 +1,6 @@
 #include "ydchangegroupface.h"
 
+#include "bounded_picture.h"
 #include "faceconfighooks.h"
 #include "faceoperateobj.h"
 #include "httpobj.h"
@@ -1435,7 +1436,7 @@ void ydChangeGroupFace::importFacesFromCsv(const QList<QStringList> &rows, const
             if (file.open(QIODevice::ReadOnly))
                 bytes = file.readAll();
         }
-        if (bytes.isEmpty() || QImage::fromData(bytes).isNull()) {
+        if (boundedpicture::read(bytes, "face library picture").isNull()) {
             refused << f.at(3);
             continue;
         }

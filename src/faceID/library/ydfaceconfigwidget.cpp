@@ -1,5 +1,6 @@
 #include "ydfaceconfigwidget.h"
 
+#include "bounded_picture.h"
 #include "language_text.h"
 #include "ydpopupdialog.h"
 
@@ -30,6 +31,8 @@ ydFaceConfigWidget::ydFaceConfigWidget(QWidget *parent) : QWidget(parent)
 void ydFaceConfigWidget::setPicture(const QByteArray &bytes)
 {
     m_picture = bytes;
+    // Decoded here, once, rather than at each repaint.
+    m_image = boundedpicture::read(bytes, "face picture of the group member");
     update();
 }
 
@@ -43,9 +46,8 @@ void ydFaceConfigWidget::mouseReleaseEvent(QMouseEvent *event)
 void ydFaceConfigWidget::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    const QImage image = m_picture.isEmpty() ? QImage() : QImage::fromData(m_picture);
-    if (image.isNull())
+    if (m_image.isNull())
         painter.fillRect(rect(), palette().window());
     else
-        painter.drawImage(rect(), image);
+        painter.drawImage(rect(), m_image);
 }

@@ -5,6 +5,7 @@
 // editor does the taking).
 
 #include <QByteArray>
+#include <QImage>
 #include <QWidget>
 
 class ydPopMenuWidget;
@@ -14,7 +15,8 @@ class ydFaceConfigWidget : public QWidget {
 public:
     explicit ydFaceConfigWidget(QWidget *parent = nullptr);
 
-    // Encoded picture bytes (any format the image reader knows); empty: none.
+    // Encoded picture bytes (any format the image reader knows); empty, or a
+    // picture past the outside picture bound: none.
     void setPicture(const QByteArray &bytes);
     const QByteArray &picture() const { return m_picture; }
     ydPopMenuWidget *menu() const { return m_menu; }
@@ -29,5 +31,6 @@ protected:
 
 private:
     QByteArray m_picture;
+    QImage m_image;
     ydPopMenuWidget *m_menu = nullptr;
 };

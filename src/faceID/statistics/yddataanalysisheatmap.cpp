@@ -1,5 +1,6 @@
 #include "yddataanalysisheatmap.h"
 
+#include "bounded_picture.h"
 #include "chartitems.h"
 #include "crossreport.h"
 #include "date_text.h"
@@ -457,9 +458,11 @@ void ydDataAnalysisHeatMap::handleStatisticsReply(const QJsonObject &obj)
                                   .toObject();
     if (entry.value(QLatin1String("heat_map_type")).toInt(0) == 1) {
         ydHeatMapViewer *viewer = m_form->m_pheatMapWidget;
-        QPixmap picture;
-        if (picture.loadFromData(QByteArray::fromBase64(entry.value(QLatin1String("background")).toString().toLatin1())))
-            viewer->setBackground(picture);
+        const QImage picture = boundedpicture::read(
+            QByteArray::fromBase64(entry.value(QLatin1String("background")).toString().toLatin1()),
+            "heat map background of the device");
+        if (!picture.isNull())
+            viewer->setBackground(QPixmap::fromImage(picture));
         viewer->setHeatMapSize(entry.value(QLatin1String("heat_map_width")).toInt(),
                                entry.value(QLatin1String("heat_map_height")).toInt());
         QByteArray cells;

@@ -1,6 +1,8 @@
 #include "previewpicstream.h"
 #include "outside_text.h"
 
+#include "bounded_picture.h"
+
 #include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
@@ -39,8 +41,9 @@ bool PreviewPicStream::loadPicture(const char *data, int length)
 {
     if (!data || length <= 0)
         return false;
-    QImage decoded;
-    if (!decoded.loadFromData(reinterpret_cast<const uchar *>(data), length))
+    const QImage decoded =
+        boundedpicture::read(QByteArray::fromRawData(data, length), "picture of the channel settings view");
+    if (decoded.isNull())
         return false; // the held picture stays
     picture = decoded;
     requestRepaint();

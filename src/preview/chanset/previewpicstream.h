@@ -24,7 +24,8 @@ public:
     explicit PreviewPicStream(QWidget *parent = nullptr);
 
     // Decodes one picture (format recognised from the content) and asks for
-    // a repaint; bytes that do not decode change nothing and ask for none.
+    // a repaint; bytes that do not decode, or whose header claims a size past
+    // the outside picture bound, change nothing and ask for none.
     bool loadPicture(const char *data, int length);
     void setPicture(const QImage &image);
     void setOsd(const QString &name, QPoint namePos, QPoint timePos);

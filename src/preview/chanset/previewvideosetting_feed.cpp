@@ -136,9 +136,10 @@ void PreviewVideoSetting::openPictureStream()
 
 void PreviewVideoSetting::handlePicture(const QByteArray &bytes)
 {
-    m_view->loadPicture(bytes.constData(), bytes.size());
+    // The view decodes it once; the refresh shows the view's copy again.
+    if (m_view->loadPicture(bytes.constData(), bytes.size()))
+        m_lastPicture = m_view->picture;
     m_view->showTime(yd::Clock::instance().now());
-    m_lastPicture.loadFromData(bytes);
     m_lastPictureMs = yd::Clock::instance().monotonicMs();
 }
 

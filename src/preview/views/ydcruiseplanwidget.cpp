@@ -1,6 +1,7 @@
 #include "ydcruiseplanwidget.h"
 
 #include "addcruisetaskdialog.h"
+#include "bounded_picture.h"
 #include "dialog_base.h"
 #include "item_icons.h"
 #include "language_text.h"
@@ -26,13 +27,7 @@ constexpr int kLargeTaskLimit = 64;
 
 QPixmap loadPicture(const QString &path)
 {
-    QPixmap pm;
-    QFile f(path);
-    if (!path.isEmpty() && f.open(QIODevice::ReadOnly))
-        pm.loadFromData(f.readAll());
-    else if (!path.isEmpty())
-        pm.load(path);
-    return pm;
+    return QPixmap::fromImage(boundedpicture::readFile(path, "cruise picture"));
 }
 } // namespace
 

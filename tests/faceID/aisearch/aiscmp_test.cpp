@@ -5,6 +5,7 @@
 // page through the strip, checked results become the only compare pictures
 // and are searched by, each recorder gets its own records, late and failed
 // add answers, and the library members matched on a result page.
+#include "crafted_png.h"
 #include "aissite_support.h"
 
 #include "aisearchstate.h"
@@ -93,6 +94,14 @@ TEST(ComparePictureFiles, LargePicturesAreScaledIntoTheBoxAndSmallOnesSentAsThey
     text.close();
     EXPECT_EQ(comparePictureBytes(text.fileName()), QByteArray("not a picture"));
     EXPECT_TRUE(comparePictureBytes(dir.filePath("missing.png")).isEmpty());
+    // Past the outside picture bound: nothing, not a decode of 16385 columns
+    // scaled down into the box.
+    QFile huge(dir.filePath("huge.png"));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    huge.write(craftedpng::completePng(16385, 200, craftedpng::Grey, char(0xff)));
+    huge.close();
+    ASSERT_FALSE(QImage(huge.fileName()).isNull());
+    EXPECT_TRUE(comparePictureBytes(huge.fileName()).isEmpty());
 }
 
 namespace {

@@ -3,6 +3,7 @@
 // arrows and by dragging at the bounds, hotspot selection and dragging in
 // and out of edit mode, a new picture keeping the camera places, a picture
 // that does not decode, and the hotspots following the record's counts.
+#include "crafted_png.h"
 #include "../aiscene_cards_support.h"
 #include "crowdmap_support.h"
 
@@ -442,19 +443,33 @@ TEST_F(CrowdMapEditor, ANewPictureKeepsTheCameraPlacesAndIsMarkedForTheSave)
 
 TEST_F(CrowdMapEditor, PictureBytesThatDoNotDecodeDrawNothingAndCentreTheHotspots)
 {
-    bind({{160, 90}, {10, 170}}, QByteArray("not a picture"));
+    // Bytes that are no picture, and a picture past the outside picture bound
+    // (which would decode): neither the editor nor its thumbnail shows them.
+    const struct { const char *name; QByteArray bytes; } cases[] = {
+        {"not a picture", QByteArray("not a picture")},
+        {"past the bound", craftedpng::completePng(16385, 2, craftedpng::Grey, char(0xff))},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        bind({{160, 90}, {10, 170}}, c.bytes);
+        EXPECT_TRUE(editor->picture().isNull());
+        EXPECT_TRUE(editor->navigator()->thumbnail().isNull());
+        EXPECT_TRUE(editor->showRect().isEmpty());
+        EXPECT_EQ(editor->showRect().center(), QPointF(400, 225));
+        for (ydEditScene_emap_Object *h : editor->hotspots())
+            EXPECT_EQ(h->pos(), QPoint(380, 205));
+        EXPECT_TRUE(editor->movePanel()->isVisible());
+        // Neither the zoom buttons nor a drag break on it.
+        QTest::mouseClick(editor->movePanel()->fullButton(), Qt::LeftButton);
+        QTest::mouseClick(editor->movePanel()->largerButton(), Qt::LeftButton);
+        drag(editor.get(), {100, 100}, {50, 50});
+        EXPECT_GE(slider()->value(), 20);
+        EXPECT_LE(slider()->value(), 200);
+    }
+    // A new picture past the bound leaves none either.
+    editor->AddEmapImage(craftedpng::completePng(16385, 2, craftedpng::Grey, char(0xff)));
     EXPECT_TRUE(editor->picture().isNull());
-    EXPECT_TRUE(editor->showRect().isEmpty());
-    EXPECT_EQ(editor->showRect().center(), QPointF(400, 225));
-    for (ydEditScene_emap_Object *h : editor->hotspots())
-        EXPECT_EQ(h->pos(), QPoint(380, 205));
-    EXPECT_TRUE(editor->movePanel()->isVisible());
-    // Neither the zoom buttons nor a drag break on it.
-    QTest::mouseClick(editor->movePanel()->fullButton(), Qt::LeftButton);
-    QTest::mouseClick(editor->movePanel()->largerButton(), Qt::LeftButton);
-    drag(editor.get(), {100, 100}, {50, 50});
-    EXPECT_GE(slider()->value(), 20);
-    EXPECT_LE(slider()->value(), 200);
+    EXPECT_TRUE(editor->navigator()->thumbnail().isNull());
 }
 
 TEST(CrowdMapEditorUnbound, WithoutARecordNothingHappensAndMakingHotspotsIsRefused)

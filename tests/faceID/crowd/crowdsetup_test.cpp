@@ -1,6 +1,7 @@
 // The crowd-control set-up's parts on their own: the rule geometry, the
 // channel and group models with their keys and shown texts, the alarm
 // linkage dialog and the advertising picture list driven by mouse events.
+#include "crafted_png.h"
 #include "crowdsetup_support.h"
 
 #include "crossgeometry.h"
@@ -668,6 +669,17 @@ TEST_F(PictureListTest, PicturesFitTheirCellsWithoutEverGrowing)
     EXPECT_EQ(shot.pixelColor(wide.center().x(), wide.top() + 2), background);
     // A picture that does not decode leaves its cell empty.
     EXPECT_EQ(shot.pixelColor(ydSceneImageWidget::cellRect(3).center()), background);
+}
+
+TEST_F(PictureListTest, APicturePastThePictureBoundLeavesItsCellEmpty)
+{
+    // 16385 x 2000 would decode, and show as a white band across the cell.
+    const QByteArray huge = craftedpng::completePng(16385, 2000, craftedpng::Grey, char(0xff));
+    ASSERT_FALSE(QImage::fromData(huge).isNull());
+    list.setPictures({{"a_huge.png", huge.toBase64()}, {"b_small.png", picture(QColor(200, 0, 0), 100, 50)}});
+    const QImage shot = list.grab().toImage();
+    EXPECT_EQ(shot.pixelColor(ydSceneImageWidget::cellRect(0).center()), list.palette().color(QPalette::Window));
+    EXPECT_EQ(shot.pixelColor(ydSceneImageWidget::cellRect(1).center()), QColor(200, 0, 0));
 }
 
 TEST_F(PictureListTest, MouseSelectsTogglesAndDragsOverCells)

@@ -1,6 +1,8 @@
 // The signage screen: its colours by the counts, the slide show in name
 // order with the loading picture, where pictures are drawn with and without
 // their aspect ratio, and the keys and clicks that leave full screen.
+#include "bounded_picture.h"
+#include "crafted_png.h"
 #include "language_text.h"
 #include "test_support.h"
 #include "ydsceneadvertising.h"
@@ -234,6 +236,33 @@ TEST_F(SignageTest, ShowsThePictureBesideTheCounts)
     EXPECT_EQ(s.form().m_pLabCh_2->text(), "Gate");
     EXPECT_EQ(s.form().m_pLabCh_2->pos(), QPoint(0, 0));
     EXPECT_TRUE(s.form().m_pLabCh_2->isHidden());
+}
+
+// The screen repaints between slides (counts, resizes); each picture is
+// decoded once, and one past the outside picture bound is not shown.
+TEST_F(SignageTest, APictureIsDecodedOnceAndOnePastTheBoundIsNotShown)
+{
+    ydSceneAdvertising s;
+    s.resize(860, 555);
+    s.setImageMap({{"a.jpg", picture(QColor(200, 40, 40), 320, 160)}});
+    s.setImageConfig(false, 3);
+    s.setSlideShow(true);
+    const quint64 before = boundedpicture::decodeCount();
+    s.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&s));
+    const QPoint centre = ydSceneAdvertising::pictureRect(s.form().m_pWidImage->size(), QSize(320, 160), false).center();
+    for (int i = 0; i < 3; ++i) {
+        s.setCounts(counts(0, 12 + i, 1));
+        EXPECT_TRUE(closeTo(s.grab().toImage().pixelColor(centre), QColor(200, 40, 40)));
+    }
+    EXPECT_EQ(boundedpicture::decodeCount(), before + 1);
+
+    const QByteArray white = craftedpng::completePng(16385, 2, craftedpng::Grey, char(0xff));
+    ASSERT_FALSE(QImage::fromData(white).isNull());
+    s.setImageMap({{"huge.png", white.toBase64()}});
+    s.setSlideShow(true);
+    ASSERT_EQ(s.currentName(), "huge.png");
+    EXPECT_FALSE(closeTo(s.grab().toImage().pixelColor(centre), Qt::white));
 }
 
 TEST_F(SignageTest, EscapeOrARightClickLeavesFullScreenAndKeysAreSwallowed)

@@ -3,6 +3,8 @@
 // and the plate lists as CSV and xlsx read back by a spreadsheet library.
 
 #include "exportfiles.h"
+
+#include "crafted_png.h"
 #include "language_text.h"
 #include "test_support.h"
 
@@ -146,6 +148,21 @@ TEST(ExportPictures, EachExtensionGetsItsFormatAtTheRightSize)
     }
     EXPECT_FALSE(savePicture("not a picture", dir.filePath("broken.png")));
     EXPECT_FALSE(QFile::exists(dir.filePath("broken.png"))) << "a failed picture leaves no file";
+    // A picture past the outside picture bound is neither converted nor
+    // copied as it is.
+    const QByteArray huge = craftedpng::completePng(16385, 2, craftedpng::Grey, char(0xff));
+    ASSERT_FALSE(QImage::fromData(huge).isNull());
+    EXPECT_FALSE(savePicture(huge, dir.filePath("huge.jpg")));
+    EXPECT_FALSE(QFile::exists(dir.filePath("huge.jpg")));
+    const QString hugeSource = dir.filePath("huge_source.png");
+    QFile h(hugeSource);
+    ASSERT_TRUE(h.open(QIODevice::WriteOnly));
+    h.write(huge);
+    h.close();
+    for (const char *name : {"huge_copy.png", "huge_copy.bmp"}) {
+        EXPECT_FALSE(copyPicture(hugeSource, dir.filePath(name))) << name;
+        EXPECT_FALSE(QFile::exists(dir.filePath(name))) << name;
+    }
     EXPECT_FALSE(savePicture(picture(4, 4), dir.filePath("no/such/folder/x.png")));
 }
 

@@ -3,6 +3,8 @@
 // loaded into the form and saved to two recorders (the second lacking the
 // group), moved and deleted; the checks and the check boxes.
 
+#include "bounded_picture.h"
+#include "crafted_png.h"
 #include "library_support.h"
 #include "text_contrast.h"
 #include "widget_dialogbase.h"
@@ -22,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QProcess>
 #include <QDir>
@@ -474,6 +477,34 @@ TEST_F(MemberEditorTest, TheFacePictureTakesALocalPicture)
     EXPECT_EQ(remote, 1);
 }
 
+// The face picture is decoded once per picture, not at each repaint, and one
+// past the outside picture bound shows the empty picture.
+TEST(FacePicture, IsDecodedOnceAndOnePastTheBoundIsNotShown)
+{
+    ydFaceConfigWidget pic;
+    pic.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pic));
+    const QColor empty = pic.grab().toImage().pixelColor(4, 4);
+    QImage red(10, 40, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(red.save(&buffer, "PNG"));
+    const quint64 before = boundedpicture::decodeCount();
+    pic.setPicture(png);
+    for (int i = 0; i < 3; ++i) {
+        pic.resize(pic.width() + 1, pic.height());
+        EXPECT_EQ(pic.grab().toImage().pixelColor(4, 4), QColor(Qt::red));
+    }
+    EXPECT_EQ(boundedpicture::decodeCount(), before + 1);
+
+    const QByteArray white = craftedpng::completePng(16385, 2, craftedpng::Grey, char(0xff));
+    ASSERT_FALSE(QImage::fromData(white).isNull());
+    pic.setPicture(white);
+    EXPECT_EQ(pic.grab().toImage().pixelColor(4, 4), empty);
+}
+
 // A face list written in GB2312 (by iconv): each valid row a face, pictures
 // only from the list's own folder and only when they decode, 28 a request.
 TEST_F(MemberEditorTest, AFaceListImportsItsValidRows)
@@ -487,6 +518,10 @@ TEST_F(MemberEditorTest, AFaceListImportsItsValidRows)
     ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
     broken.write("not a picture");
     broken.close();
+    QFile huge(folder + "/huge.png");
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    huge.write(craftedpng::completePng(16385, 2, craftedpng::Grey, char(0xff)));
+    huge.close();
     ASSERT_TRUE(QFile::link(outside, folder + "/linked.png")) << "a link out of the folder";
     QStringList lines{"name,sex,age,picture,country,nation,native,id,job,phone,mail,domicile,remark"};
     for (int i = 0; i < 30; ++i)
@@ -498,6 +533,7 @@ TEST_F(MemberEditorTest, AFaceListImportsItsValidRows)
     lines << "short,male,1,f00.png";                                       // 4 fields
     lines << QString("far,male,1,%1,,,,,,,,,").arg(outside);                // outside the folder
     lines << "bad,male,1,broken.png,,,,,,,,,";                               // does not decode
+    lines << "huge,male,1,huge.png,,,,,,,,,";                                // past the picture bound
     lines << "gone,male,1,missing.png,,,,,,,,,";                             // no such file
     lines << "link,male,1,linked.png,,,,,,,,,";                              // leads out of the folder
     const QString utf8 = dir.filePath("list_utf8.csv");
@@ -533,7 +569,7 @@ TEST_F(MemberEditorTest, AFaceListImportsItsValidRows)
     bool named = false;
     for (const Toast &t : toasts)
         named = named || (t.text.contains("broken.png") && t.text.contains("missing.png") && t.text.contains("x00.png") &&
-                          t.text.contains("linked.png"));
+                          t.text.contains("linked.png") && t.text.contains("huge.png"));
     EXPECT_TRUE(named) << "the refused pictures are named";
 }
 

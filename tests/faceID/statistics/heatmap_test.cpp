@@ -3,6 +3,7 @@
 // channel's configuration asked first and then its heat map, a space heat
 // map painted over its background picture, a time heat map charted, the
 // time check, refusals and the exports read back by openpyxl and poppler.
+#include "crafted_png.h"
 #include "statistics_support.h"
 #include "preview_fixture.h"
 
@@ -319,6 +320,24 @@ TEST_F(HeatMapSim, SpaceHeatMapLiesOverItsBackground)
     const QRect legend(0, area.bottom() + 1, shot.width(), 41);
     EXPECT_GT(leading(shot, legend, true), 20);
     EXPECT_GT(leading(shot, legend, false), 20);
+}
+
+// A background whose header claims a size past the outside picture bound is
+// not decoded: the heat map lies over no picture.
+TEST_F(HeatMapSim, ABackgroundPastThePictureBoundIsNotShown)
+{
+    ASSERT_TRUE(start());
+    check(0);
+    QJsonArray cells;
+    for (int i = 0; i < 16 * 9; ++i)
+        cells.append(255);
+    const QByteArray huge = craftedpng::completePng(16385, 2, craftedpng::Grey, char(0xff));
+    ASSERT_FALSE(QImage::fromData(huge).isNull());
+    setState({{"hms_background", QString::fromLatin1(huge.toBase64())}, {"hms_cells", cells}});
+    ASSERT_TRUE(search());
+    ydHeatMapViewer *viewer = form().m_pheatMapWidget;
+    EXPECT_TRUE(viewer->background().isNull());
+    EXPECT_FALSE(viewer->overlay().isNull());
 }
 
 TEST_F(HeatMapSim, TimeHeatMapIsChartedAndExportedWithTheLabelsItWasAskedFor)

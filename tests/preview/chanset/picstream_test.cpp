@@ -2,6 +2,7 @@
 // dragging, picture decoding.
 #include "previewpicstream.h"
 
+#include "crafted_png.h"
 #include "mouse_drag.h"
 
 #include <QBuffer>
@@ -149,8 +150,16 @@ TEST_F(PicStream, LoadPictureRepaintsOnlyForAPicture)
     EXPECT_TRUE(view.loadPicture(png.constData(), png.size()));
     EXPECT_EQ(view.repaintRequests(), before + 1);
     EXPECT_EQ(view.picture.size(), QSize(16, 8));
-    EXPECT_FALSE(view.loadPicture(junk.constData(), junk.size()));
-    EXPECT_EQ(view.picture.size(), QSize(16, 8)) << "an undecodable picture keeps the held one";
+    // Neither bytes that do not decode nor a picture past the outside picture
+    // bound (which would decode) replace the held one or ask for a repaint.
+    const QByteArray huge = craftedpng::completePng(16385, 2, craftedpng::Grey, char(0xff));
+    ASSERT_FALSE(QImage::fromData(huge).isNull());
+    for (const QByteArray &refused : {junk, huge}) {
+        const int shown = view.repaintRequests();
+        EXPECT_FALSE(view.loadPicture(refused.constData(), refused.size()));
+        EXPECT_EQ(view.picture.size(), QSize(16, 8)) << "a refused picture keeps the held one";
+        EXPECT_EQ(view.repaintRequests(), shown);
+    }
     // Drawn scaled over the whole view.
     const QImage shot = view.grab().toImage();
     EXPECT_EQ(QColor(shot.pixel(shot.width() - 3, shot.height() / 2)), QColor(Qt::red));

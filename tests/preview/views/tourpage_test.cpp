@@ -5,6 +5,7 @@
 #include "views_fixture.h"
 
 #include "addcruisetaskdialog.h"
+#include "crafted_png.h"
 #include "cruisesetting.h"
 #include "dialog_base.h"
 #include "language_text.h"
@@ -249,6 +250,27 @@ TEST_F(TourSettingsPage, TileAndRowNamesAreCutAndTheTooltipKeepsThemWhole)
     QKeyEvent accented(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("\u00e9"));
     QCoreApplication::sendEvent(dlg.nameEdit(), &accented);
     EXPECT_TRUE(dlg.name().isEmpty());
+}
+
+TEST(TourTile, APicturePastThePictureBoundShowsNoPicture)
+{
+    yd::test::TempDir dir;
+    QImage red(8, 8, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    const QString good = dir.file("good.png");
+    ASSERT_TRUE(red.save(good));
+    const QString huge = dir.write("huge.png", craftedpng::completePng(16385, 2, craftedpng::Grey, char(0xff)));
+    ASSERT_FALSE(QImage(huge).isNull());
+    const struct { QString path; bool shown; } cases[] = {{good, true}, {huge, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        YdCruiseTaskWidget tile(c.path, true);
+        EXPECT_EQ(!tile.pictureLabel()->pixmap(Qt::ReturnByValue).isNull(), c.shown);
+        YdCruiseTaskWidget later(QString(), true);
+        later.fixPictureSize(QSize(80, 60));
+        later.setPicture(c.path);
+        EXPECT_EQ(!later.pictureLabel()->pixmap(Qt::ReturnByValue).isNull(), c.shown);
+    }
 }
 
 TEST_F(TourSettingsPage, PlansAddedRenamedCheckedAndDeletedInTheListReadBackAfterRestart)

@@ -1,0 +1,104 @@
+#include "bounded_picture.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
+#include <QtDebug>
+
+#include <atomic>
+
+namespace boundedpicture {
+
+namespace {
+
+std::atomic<quint64> g_decodes{0};
+
+Result readFrom(QImageReader &reader, const char *what)
+{
+    Result r;
+    // As QImage::load: the picture as stored, no orientation applied.
+    reader.setAutoTransform(false);
+    if (!reader.canRead()) {
+        r.refusal = Refusal::Unreadable;
+    } else {
+        r.claimedSize = reader.size();
+        if (!r.claimedSize.isValid())
+            r.refusal = Refusal::Unreadable;
+        else if (!withinBound(r.claimedSize))
+            r.refusal = Refusal::TooLarge;
+        else if (!reader.read(&r.image) || r.image.isNull())
+            r.refusal = Refusal::Broken;
+        else
+            r.refusal = Refusal::None;
+    }
+    if (r.ok()) {
+        g_decodes.fetch_add(1, std::memory_order_relaxed);
+    } else {
+        r.image = QImage();
+        qWarning().noquote() << QStringLiteral("%1 not shown: %2").arg(QLatin1String(what), r.reason());
+    }
+    return r;
+}
+
+} // namespace
+
+QString Result::reason() const
+{
+    const QString size = claimedSize.isValid()
+                             ? QStringLiteral("%1x%2").arg(claimedSize.width()).arg(claimedSize.height())
+                             : QString();
+    switch (refusal) {
+    case Refusal::None:
+        return QString();
+    case Refusal::Empty:
+        return QStringLiteral("no picture");
+    case Refusal::Unreadable:
+        return QStringLiteral("no picture of a known kind with a readable size");
+    case Refusal::TooLarge:
+        return QStringLiteral("its header claims %1 pixels, past the bound of %2 per side and %3 in all")
+            .arg(size)
+            .arg(kMaxPictureSide)
+            .arg(kMaxPicturePixels);
+    case Refusal::Broken:
+        return QStringLiteral("the %1 picture did not decode").arg(size);
+    }
+    return QString();
+}
+
+bool withinBound(const QSize &size)
+{
+    return size.width() > 0 && size.height() > 0 && size.width() <= kMaxPictureSide
+           && size.height() <= kMaxPictureSide && qint64(size.width()) * size.height() <= kMaxPicturePixels;
+}
+
+Result decodeDevice(QIODevice *device, const char *what, const char *format)
+{
+    if (!device || !device->isReadable())
+        return Result{};
+    QImageReader reader(device, format);
+    return readFrom(reader, what);
+}
+
+Result decode(const QByteArray &bytes, const char *what, const char *format)
+{
+    if (bytes.isEmpty())
+        return Result{};
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return decodeDevice(&buffer, what, format);
+}
+
+Result decodeFile(const QString &path, const char *what, const char *format)
+{
+    if (path.isEmpty())
+        return Result{};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Result{};
+    return decodeDevice(&file, what, format);
+}
+
+quint64 decodeCount() { return g_decodes.load(std::memory_order_relaxed); }
+
+} // namespace boundedpicture

@@ -1,0 +1,181 @@
+#include "bounded_picture.h"
+
+#include "crafted_png.h"
+#include "test_support.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+using namespace boundedpicture;
+
+namespace {
+
+// Counts what the decoder reads, to show that a refused picture is judged by
+// its header alone.
+class CountingBuffer : public QBuffer {
+public:
+    using QBuffer::QBuffer;
+    qint64 bytesRead = 0;
+
+protected:
+    qint64 readData(char *data, qint64 len) override
+    {
+        const qint64 n = QBuffer::readData(data, len);
+        if (n > 0)
+            bytesRead += n;
+        return n;
+    }
+};
+
+// Keeps the warnings written while it lives.
+class WarningLog {
+public:
+    WarningLog() { s_log = this; m_previous = qInstallMessageHandler(&WarningLog::keep); }
+    ~WarningLog()
+    {
+        qInstallMessageHandler(m_previous);
+        s_log = nullptr;
+    }
+    QStringList lines;
+
+private:
+    static void keep(QtMsgType type, const QMessageLogContext &, const QString &text)
+    {
+        if (s_log && type == QtWarningMsg)
+            s_log->lines << text;
+    }
+    static inline WarningLog *s_log = nullptr;
+    QtMessageHandler m_previous = nullptr;
+};
+
+QByteArray encoded(const QImage &image, const char *format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+QImage sample()
+{
+    QImage image(64, 48, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(x * 4, y * 5, 128));
+    return image;
+}
+
+} // namespace
+
+TEST(BoundedPicture, TheBoundHoldsPerSideAndInAll)
+{
+    const struct { QSize size; bool within; } cases[] = {
+        {{8192, 8192}, true},
+        {{16384, 4096}, true},    // 64 MP exactly, on the side bound
+        {{16385, 1}, false},      // a side past the bound
+        {{1, 16385}, false},
+        {{8192, 8193}, false},    // past the pixel count
+        {{16384, 16384}, false},
+        {{0, 10}, false},
+        {{-1, -1}, false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(withinBound(c.size), c.within) << c.size.width() << "x" << c.size.height();
+}
+
+// A PNG of about a kilobyte whose header claims 60000 x 60000 would cost
+// gigabytes to decode: it is refused from its header, and so is one whose
+// data would decode fully but lies past the bound.
+TEST(BoundedPicture, AHugeClaimIsRefusedFromItsHeaderWithoutDecoding)
+{
+    const struct { const char *name; QByteArray png; QSize claim; } cases[] = {
+        {"60000x60000, one row of data", craftedpng::png(60000, 60000, 1), {60000, 60000}},
+        {"20000x20000 grey, 2000 rows of data", craftedpng::png(20000, 20000, 2000, craftedpng::Grey), {20000, 20000}},
+        {"16385x2, every row", craftedpng::completePng(16385, 2), {16385, 2}},
+        {"8193x8193 claimed", craftedpng::png(8193, 8193, 4, craftedpng::Grey), {8193, 8193}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const quint64 decodesBefore = decodeCount();
+        CountingBuffer device;
+        device.setData(c.png);
+        // Unbuffered, so that what is counted is what the reader asked for.
+        ASSERT_TRUE(device.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+        WarningLog log;
+        const Result r = decodeDevice(&device, "test picture");
+        EXPECT_EQ(r.refusal, Refusal::TooLarge);
+        EXPECT_TRUE(r.image.isNull());
+        EXPECT_EQ(r.claimedSize, c.claim);
+        EXPECT_EQ(decodeCount(), decodesBefore);
+        // Only the header was read: the signature and IHDR are 33 bytes, and
+        // the reader may look a little further ahead, never through the data.
+        EXPECT_LT(device.bytesRead, 1024) << "of " << c.png.size();
+        ASSERT_EQ(log.lines.size(), 1);
+        const QString claim = QStringLiteral("%1x%2").arg(c.claim.width()).arg(c.claim.height());
+        EXPECT_TRUE(log.lines.first().contains(QLatin1String("test picture"))) << log.lines.first().toStdString();
+        EXPECT_TRUE(log.lines.first().contains(claim)) << log.lines.first().toStdString();
+    }
+}
+
+TEST(BoundedPicture, NormalPicturesDecodeOnce)
+{
+    const QImage original = sample();
+    const struct { const char *format; bool exact; } kinds[] = {{"PNG", true}, {"BMP", true}, {"JPG", false}};
+    for (const auto &k : kinds) {
+        SCOPED_TRACE(k.format);
+        const QByteArray bytes = encoded(original, k.format);
+        ASSERT_FALSE(bytes.isEmpty());
+        const quint64 before = decodeCount();
+        const Result r = decode(bytes, "test picture");
+        EXPECT_TRUE(r.ok()) << r.reason().toStdString();
+        EXPECT_EQ(r.image.size(), original.size());
+        EXPECT_EQ(r.claimedSize, original.size());
+        EXPECT_EQ(decodeCount(), before + 1);
+        if (k.exact)
+            EXPECT_EQ(r.image.convertToFormat(QImage::Format_RGB32), original);
+    }
+    // A picture on the bound itself still decodes.
+    const Result edge = decode(craftedpng::completePng(16384, 1, craftedpng::Grey), "test picture");
+    EXPECT_TRUE(edge.ok()) << edge.reason().toStdString();
+    EXPECT_EQ(edge.image.size(), QSize(16384, 1));
+}
+
+TEST(BoundedPicture, FilesDecodeAsBytesDo)
+{
+    yd::test::TempDir dir;
+    const QString good = dir.write(QStringLiteral("face.png"), encoded(sample(), "PNG"));
+    const QString huge = dir.write(QStringLiteral("huge.png"), craftedpng::png(60000, 60000, 1));
+    EXPECT_EQ(readFile(good, "test picture").size(), QSize(64, 48));
+    WarningLog log;
+    const Result r = decodeFile(huge, "test picture");
+    EXPECT_EQ(r.refusal, Refusal::TooLarge);
+    EXPECT_EQ(log.lines.size(), 1);
+    EXPECT_EQ(decodeFile(dir.file(QStringLiteral("missing.png")), "test picture").refusal, Refusal::Empty);
+}
+
+TEST(BoundedPicture, WhatIsNoPictureIsRefusedWithItsReason)
+{
+    QByteArray truncated = encoded(sample(), "PNG");
+    truncated.truncate(truncated.size() / 2);   // the header and half the data
+    const struct { const char *name; QByteArray bytes; Refusal refusal; int logLines; } cases[] = {
+        {"no bytes", QByteArray(), Refusal::Empty, 0},
+        {"text", QByteArray("not a picture at all"), Refusal::Unreadable, 1},
+        {"data cut short", truncated, Refusal::Broken, 1},
+        {"rows missing", craftedpng::png(64, 64, 1), Refusal::Broken, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        WarningLog log;
+        const quint64 before = decodeCount();
+        const Result r = decode(c.bytes, "test picture");
+        EXPECT_EQ(r.refusal, c.refusal);
+        EXPECT_TRUE(r.image.isNull());
+        EXPECT_FALSE(r.ok());
+        EXPECT_EQ(decodeCount(), before);
+        // libpng may write its own line as well; ours names the picture.
+        EXPECT_EQ(log.lines.filter(QLatin1String("test picture")).size(), c.logLines);
+    }
+}
