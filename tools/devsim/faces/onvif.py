@@ -40,6 +40,8 @@ Configuration keys (all optional):
                             (default rtsp://<host>:554/stream/<token>)
   replay_uri                RTSP URI answered by GetReplayUri (default: one on
                             port 554 with a whole day of 2024-01-01)
+  host                      the loopback address to listen on instead of the
+                            simulator's (e.g. 127.0.0.2: a second host)
 """
 import base64
 import copy
@@ -138,9 +140,9 @@ def md5(text):
 
 class Face:
     def __init__(self, host, config):
-        self.host = host
         self.cfg = copy.deepcopy(DEFAULTS)
         self.cfg.update(config)
+        self.host = self.cfg.get('host') or host
         self.lock = threading.Lock()
         self.requests = []   # {"service", "op", "body", "auth"}
         self.uploads = []
