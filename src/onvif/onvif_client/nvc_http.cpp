@@ -128,6 +128,15 @@ size_t nvc_curl_read_file(char *buffer, size_t size, size_t count, void *user) {
     return std::fread(buffer, size, count, static_cast<FILE *>(user));
 }
 
+namespace {
+// A device that authenticates the upload answers the first try with a
+// challenge: libcurl sends the file again, from where this puts it back.
+int rewind_file(void *user, curl_off_t offset, int origin) {
+    return fseeko(static_cast<FILE *>(user), static_cast<off_t>(offset), origin) == 0 ? CURL_SEEKFUNC_OK
+                                                                                    : CURL_SEEKFUNC_CANTSEEK;
+}
+} // namespace
+
 void nvc_http_get_snapshot(nvc_snapshot_request *request, const nvc_dev *dev) {
     if (!request)
         return;
@@ -167,6 +176,8 @@ int nvc_http_post_file(const nvc_dev *dev, nvc_firmware_upgrade *upgrade, const 
     curl_easy_setopt(curl, CURLOPT_POST, 1L);
     curl_easy_setopt(curl, CURLOPT_READFUNCTION, nvc_curl_read_file);
     curl_easy_setopt(curl, CURLOPT_READDATA, file);
+    curl_easy_setopt(curl, CURLOPT_SEEKFUNCTION, rewind_file);
+    curl_easy_setopt(curl, CURLOPT_SEEKDATA, file);
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(st.st_size));
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, nvc_curl_append_text);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);

@@ -348,3 +348,21 @@ TEST(NvcHttp, FirmwareGoesOverTheWebAndCredentialsStayWithTheDevice) {
     EXPECT_GE(elsewhere.connections(), 1);
     EXPECT_EQ(elsewhere.received().find("Authorization"), std::string::npos) << elsewhere.received();
 }
+
+// A device that asks for its credentials on the upload gets the file after
+// its challenge: the file is sent again from its start.
+TEST(NvcHttp, AFirmwareUploadAnswersTheDevicesChallenge) {
+    Opened o;
+    ASSERT_TRUE(o.open({{"auth", QJsonArray{"digest"}}, {"upload_auth", true}}, false));
+    yd::test::TempDir dir;
+    const QString fw = dir.write("fw.bin", QByteArray(5000, 'u'));
+    nvc_firmware_upgrade up{};
+    nvc_copy(up.path, fw.toUtf8().constData());
+    up.timeout = 5;
+    const QString url = QString("http://127.0.0.1:%1/upload/firmware").arg(o.sim.port());
+    EXPECT_EQ(nvc_http_post_file(o.dev, &up, url.toUtf8().constData()), 0);
+    EXPECT_STREQ(up.answer, "upload done");
+    const QJsonArray uploads = o.sim.command("uploads").value("uploads").toArray();
+    ASSERT_EQ(uploads.size(), 1);
+    EXPECT_EQ(uploads[0].toObject().value("size").toInt(), 5000);
+}
