@@ -7,6 +7,7 @@
 // pictures, in batches of 28; checked faces are deleted, moved or exported.
 
 #include "deviceiteminfo.h"
+#include "facerecord.h"
 #include "widget_dialogbase.h"
 
 #include <QJsonArray>
@@ -44,11 +45,11 @@ public:
     static constexpr int kBusySeconds = 35;
     // The recorders' group of unknown faces: never a target.
     static constexpr int kStrangerGroupId = 4;
-    // The largest picture file an import reads. Far above what a face
-    // picture needs (a phone's photo is a few MiB), and small enough that a
-    // batch of kPageSize pictures in base64 is a request the program can
-    // still build: a larger file is refused before it is read.
-    static constexpr qint64 kMaxPictureBytes = 4 * 1024 * 1024;
+    // The largest picture file an import reads: the bound of a face's
+    // picture everywhere in the library, so that a batch of kPageSize
+    // pictures in base64 is a request the program can still build. A larger
+    // file is refused before it is read.
+    static constexpr qint64 kMaxPictureBytes = facerecord::kMaxPictureFileBytes;
     // The largest face list read: a row takes a few hundred bytes, so this
     // holds tens of thousands of faces.
     static constexpr qint64 kMaxListBytes = 16 * 1024 * 1024;
