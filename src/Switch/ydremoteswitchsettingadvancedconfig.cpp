@@ -54,8 +54,10 @@ bool isWhole(const QJsonValue &v, int low, int high)
 {
     if (!v.isDouble())
         return false;
+    // The range first: converting a double outside int's range (or NaN) to
+    // int is undefined, and a device may send any number.
     const double d = v.toDouble();
-    return d == double(int(d)) && d >= low && d <= high;
+    return d >= low && d <= high && d == double(int(d));
 }
 
 QJsonObject advanceConfigOf(const QJsonObject &reply)

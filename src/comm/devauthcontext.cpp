@@ -13,6 +13,13 @@ constexpr int kProofBytes = 32;
 // caller's (often the GUI) thread: a count far past what any device uses
 // would freeze the program for minutes, so it is refused like a short salt.
 constexpr int kMaxIterations = 1000000;
+// The device chooses the count too, and a low one makes the proof it is sent
+// cheap to turn back into the password by trying candidates. Devices give
+// 1000 (the count of their salt entries by default, and the one the
+// switches use), and this program's own derivations use 10096: no honest
+// device asks for fewer than 1000, so a smaller count is taken as a device
+// weakening the proof and the authentication is refused.
+constexpr int kMinIterations = 1000;
 
 QByteArray qb(const std::string &s) { return QByteArray(s.data(), int(s.size())); }
 std::string ss(const QByteArray &b) { return std::string(b.constData(), size_t(b.size())); }
@@ -98,8 +105,12 @@ void DevAuthContext::setSalt(const QByteArray &salt, int seq, int iterations, bo
 QByteArray DevAuthContext::enc_salt(const QByteArray &password, bool base64Output) const
 {
     qDebug() << "salt size" << m_deviceSalt.size();
-    if (m_deviceSalt.size() < kSaltBytes || m_iterations < 1)
+    if (m_deviceSalt.size() < kSaltBytes)
         return {};
+    if (m_iterations < kMinIterations) {
+        qWarning() << "device salt refused: iteration count" << m_iterations << "below" << kMinIterations;
+        return {};
+    }
     if (m_iterations > kMaxIterations) {
         qWarning() << "device salt refused: iteration count" << m_iterations << "above" << kMaxIterations;
         return {};

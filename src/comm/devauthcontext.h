@@ -28,8 +28,9 @@ public:
     void setSalt(const QByteArray &salt, int seq, int iterations, bool isBase64);
 
     // The salted proof of `password`: 32 derived bytes (base64 text when
-    // asked). Empty when the device salt is shorter than 32 bytes or no
-    // iteration count is known: such a salt is refused rather than padded.
+    // asked). Empty when the device salt is shorter than 32 bytes (refused
+    // rather than padded) or its iteration count lies outside 1000 to
+    // 1000000 (logged): a proof too cheap or too dear to derive is not made.
     QByteArray enc_salt(const QByteArray &password, bool base64Output) const;
     // `plain` encrypted for the device; empty on failure (no device key).
     QByteArray encrypt(const QByteArray &plain) const;

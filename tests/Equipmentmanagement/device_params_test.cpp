@@ -477,7 +477,7 @@ TEST_F(DeviceUsers, RowsFailOnTheirOwnWithoutSlotUserOrKey)
     EXPECT_EQ(rows, QStringList{failed + languageText(3425)});
     // A device that offers no public key does not get the new password.
     const QJsonObject salt{{"type", "base_salt"}, {"key", QString(QByteArray(32, 's').toBase64())}, {"seq", 1},
-                           {"iter", 10}};
+                           {"iter", 1000}};
     reply("/API/Maintenance/TransKey/Get",
           {{"result", "success"}, {"data", QJsonObject{{"Key_lists", QJsonArray{salt}}}}});
     run([](widget_device_setuser *w) {

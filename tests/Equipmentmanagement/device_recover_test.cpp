@@ -566,7 +566,7 @@ struct PageDevice {
                 list.append(t.toString() == "base_salt"
                                 ? QJsonObject{{"key", QString::fromLatin1(QByteArray(32, 'S').toBase64())},
                                               {"seq", 21},
-                                              {"iter", 5}}
+                                              {"iter", 1000}}
                                 : QJsonObject{{"key", QString::fromLatin1(keys.publicKey())}, {"seq", 7}});
             done(QJsonObject{{"result", "success"}, {"data", QJsonObject{{"Key_lists", list}}}}, 0);
             return true;
@@ -729,7 +729,7 @@ TEST(RecoverPage, TheKeyAndTheSaltAreAskedApartEachByItsFirstEntry)
         QJsonArray list;
         for (const QString &t : names)
             list.append(t == "base_salt"
-                            ? QJsonObject{{"key", saltText}, {"seq", 21}, {"iter", 5}}
+                            ? QJsonObject{{"key", saltText}, {"seq", 21}, {"iter", 1000}}
                             : QJsonObject{{"key", QString::fromLatin1(device.publicKey())}, {"seq", 7}});
         done(QJsonObject{{"result", "success"}, {"data", QJsonObject{{"Key_lists", list}}}}, 0);
         return true;
@@ -747,7 +747,7 @@ TEST(RecoverPage, TheKeyAndTheSaltAreAskedApartEachByItsFirstEntry)
     const QJsonObject data = page.requestBody().value("data").toObject();
     ASSERT_FALSE(data.isEmpty()) << page.hint().toStdString();
     DevAuthContext derive;
-    derive.setSalt(saltText.toLatin1(), 21, 5, true);
+    derive.setSalt(saltText.toLatin1(), 21, 1000, true);
     QJsonArray proofs;
     for (const QString &a : answers)
         proofs.append(QString::fromLatin1(derive.enc_salt(a.toUtf8(), true)));

@@ -18,6 +18,8 @@
 #include <QTableView>
 #include <QTest>
 
+#include <limits>
+
 using namespace switch_panels;
 
 namespace {
@@ -497,6 +499,25 @@ TEST(SwitchAdvancedRecord, WrongFormsAreRefused)
     };
     for (const auto &c : cases)
         EXPECT_EQ(!yd::sw::advancedRecordProblem(c.reply, 18).isEmpty(), c.refused) << c.what;
+
+    // Numbers no int holds are refused wherever an id or a flag stands; the
+    // check may not convert them to int first.
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const double n : {1e10, -1e10, std::numeric_limits<double>::quiet_NaN(), inf, -inf, 2147483648.0}) {
+        QJsonArray pvids = pvidsOf({});
+        pvids[3] = n;
+        QJsonObject vlan = member(5, 1, "x", flagsAt({}));
+        vlan.insert("vlan_id", n);
+        QJsonObject slot = member(5, 1, "x", flagsAt({}));
+        slot.insert("group_id", n);
+        QJsonArray flags = flagsAt({});
+        flags[2] = n;
+        const QJsonObject replies[] = {with("portAttrs", pvids), with("vlan_member", QJsonArray{vlan}),
+                                       with("vlan_member", QJsonArray{slot}),
+                                       with("vlan_member", QJsonArray{member(5, 1, "x", flags)})};
+        for (const QJsonObject &r : replies)
+            EXPECT_FALSE(yd::sw::advancedRecordProblem(r, 18).isEmpty()) << n;
+    }
 }
 
 TEST(SwitchAdvancedPage, SectionLineTakesThePageOwnColourOfTheStyle)

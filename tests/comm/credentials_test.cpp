@@ -137,14 +137,14 @@ TEST(DevAuthContextValues, CopyKeepsDeviceDataButNotTheKeyPair)
 TEST(DevAuthContextValues, SaltedProofLengthAndShortSalt)
 {
     DevAuthContext ctx;
-    ctx.setSalt(QByteArray(32, '\x01'), 1, 10, false);
+    ctx.setSalt(QByteArray(32, '\x01'), 1, 1000, false);
     for (const QByteArray &pw : {QByteArray(), QByteArray("a"), QByteArray(200, 'p')})
         EXPECT_EQ(ctx.enc_salt(pw, false).size(), 32);
     EXPECT_EQ(ctx.enc_salt("a", true).size(), 44);
     EXPECT_NE(ctx.enc_salt("a", false), ctx.enc_salt("b", false));
-    ctx.setSalt(QByteArray(16, '\x01'), 1, 10, false);
+    ctx.setSalt(QByteArray(16, '\x01'), 1, 1000, false);
     EXPECT_TRUE(ctx.enc_salt("a", false).isEmpty()) << "a short salt is refused, never read past its end";
-    ctx.setSalt("%%%not base64", 1, 10, true);
+    ctx.setSalt("%%%not base64", 1, 1000, true);
     EXPECT_TRUE(ctx.salt().first.isEmpty());
     // A device asking for an absurd iteration count would hold the caller's
     // thread for minutes: refused, the largest sane count still derives.
@@ -154,6 +154,36 @@ TEST(DevAuthContextValues, SaltedProofLengthAndShortSalt)
     EXPECT_EQ(ctx.enc_salt("a", false).size(), 32);
     DevAuthContext noKey;
     EXPECT_TRUE(noKey.encrypt("x").isEmpty());
+}
+
+// The device names the iteration count: one below what every device uses
+// would make the proof it receives cheap to reverse, so no proof is made and
+// the refusal says why.
+TEST(DevAuthContextValues, IterationCountsBelowTheDevicesFloorAreRefused)
+{
+    struct Case {
+        int iterations;
+        bool derives;
+    };
+    const Case cases[] = {{-1000, false}, {0, false}, {1, false}, {2, false}, {999, false},
+                          {1000, true},   {1001, true}, {10096, true}, {1000001, false}};
+    static QStringList warnings;
+    for (const Case &c : cases) {
+        DevAuthContext ctx;
+        ctx.setSalt(QByteArray(32, '\x02'), 1, c.iterations, false);
+        warnings.clear();
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &m) {
+            if (type == QtWarningMsg)
+                warnings << m;
+        });
+        const QByteArray proof = ctx.enc_salt("Cur#Pass1", true);
+        qInstallMessageHandler(previous);
+        EXPECT_EQ(!proof.isEmpty(), c.derives) << c.iterations;
+        if (!c.derives) {
+            ASSERT_EQ(warnings.size(), 1) << c.iterations;
+            EXPECT_TRUE(warnings.first().contains("iteration count")) << warnings.first().toStdString();
+        }
+    }
 }
 
 TEST(DevAuthContextValues, RecoveryReplies)

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QStorageInfo>
 
 namespace {
 using namespace facedb;
@@ -34,6 +35,7 @@ constexpr int kTextBackedUp = 2261;
 constexpr int kToastFileLink = 3;
 constexpr int kTextNoRight = 1752;
 constexpr int kTextChecksumMismatch = 3463;
+constexpr int kTextNoSpace = 1059;
 
 // The first element of an array "Result", or the number itself.
 qint64 firstCode(const QJsonValue &v)
@@ -234,6 +236,7 @@ void DataBase::startBackup()
     target.close();
     m_createdTarget = m_SelPath;
     m_checksumMismatch = false;
+    m_failureText = 0;
     if (!connectReplies()) {
         QFile::remove(m_createdTarget);
         m_createdTarget.clear();
@@ -247,7 +250,24 @@ void DataBase::startBackup()
 void DataBase::onGet(const QJsonObject &data)
 {
     m_md5 = data.value(QLatin1String("MD5")).toString();
-    m_remainSize = m_DataBaseSize = qMax<qint64>(0, data.value(QLatin1String("FileSize")).toVariant().toLongLong());
+    const qint64 size = qMax<qint64>(0, data.value(QLatin1String("FileSize")).toVariant().toLongLong());
+    // The device names the size: the backup is refused before its first
+    // piece when no recorder's library is that large, or when the target's
+    // disk cannot take it (rather than filling the disk piece by piece).
+    if (size > kMaxBackupBytes) {
+        qWarning() << "DataBase: backup refused: the device names" << size << "bytes, more than" << kMaxBackupBytes;
+        setStatus(Failed);
+        return;
+    }
+    const QStorageInfo disk(QFileInfo(m_SelPath).absolutePath());
+    if (!disk.isValid() || disk.bytesAvailable() < size) {
+        qWarning() << "DataBase: backup refused:" << size << "bytes, free on the target's disk"
+                   << disk.bytesAvailable();
+        m_failureText = kTextNoSpace;
+        setStatus(Failed);
+        return;
+    }
+    m_remainSize = m_DataBaseSize = size;
     m_ReqPos = 0;
     BackupDataBaseByIndex();
 }
@@ -283,7 +303,17 @@ void DataBase::OnBackupByIndex(const QJsonObject &data)
         setStatus(Failed);
         return;
     }
-    const QByteArray bytes = QByteArray::fromBase64(data.value(QLatin1String("Data")).toString().toLatin1());
+    // A piece is at most what was asked: a device sending more would grow
+    // the file past the size it named. Its text is measured before it is
+    // decoded.
+    const QString text = data.value(QLatin1String("Data")).toString();
+    const qint64 textLimit = (m_chunkSize + 2) / 3 * 4;
+    const QByteArray bytes = text.size() > textLimit ? QByteArray() : QByteArray::fromBase64(text.toLatin1());
+    if (text.size() > textLimit || bytes.size() > m_chunkSize) {
+        qWarning() << "DataBase: backup refused: a piece larger than the" << m_chunkSize << "bytes asked";
+        setStatus(Failed);
+        return;
+    }
     QFile target(m_SelPath);
     if (!target.open(QIODevice::Append)) {
         message(kTextCannotOpen, false);
@@ -500,9 +530,12 @@ void DataBase::setStatus(int status)
     if (status == Failed) {
         if (m_checksumMismatch)
             message(kTextChecksumMismatch, false);
+        else if (m_failureText)
+            message(m_failureText, false);
         else
             message(m_opType == Import ? kTextImportFailed : kTextBackupFailed, false);
         m_checksumMismatch = false;
+        m_failureText = 0;
     } else if (status == Succeeded) {
         if (m_opType == Import)
             message(kTextImported, true);

@@ -32,6 +32,11 @@ class DataBase : public QObject {
 public:
     // The largest piece of the file one request carries.
     static constexpr qint64 kPieceSize = 0x40000;
+    // The largest database a backup takes, whatever size the device names:
+    // a recorder's whole library (tens of thousands of faces with their
+    // pictures) stays well below it, and beyond it the device's number is
+    // not a file that fits a backup.
+    static constexpr qint64 kMaxBackupBytes = qint64(4) << 30;
     static constexpr int kFaceIndex = 104;
     static constexpr int kPlateIndex = 229;
     static constexpr int kTimeoutSeconds = 20;
@@ -113,4 +118,7 @@ private:
     QString m_createdTarget;
     // The backup's file did not match the device's MD5 (said as such).
     bool m_checksumMismatch = false;
+    // What a failing step names instead of the operation's failure text
+    // (0: that text).
+    int m_failureText = 0;
 };

@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QProgressBar>
+#include <QStorageInfo>
 #include <QToolButton>
 
 namespace {
@@ -34,6 +35,7 @@ constexpr int kTextImportFailed = 1210;
 constexpr int kTextRequestFailed = 1208;
 constexpr int kTextBackOnline = 1209;
 constexpr int kTextBackupFailed = 2263;
+constexpr int kTextNoSpace = 1059;
 
 // The first element of an array, or the number itself.
 qint64 firstOf(const QJsonValue &v, qint64 missing)
@@ -289,6 +291,20 @@ void YdFaceConfigBackupDataBaseDialog::OnDBOperatRespondProcess(QJsonObject resO
             fail(kTextBackupFailed);
             return;
         }
+        // The device names the size: refused before the first piece when no
+        // recorder's library is that large, or when the target's disk cannot
+        // take it (rather than filling the disk piece by piece).
+        if (m_DataBaseSize > DataBase::kMaxBackupBytes) {
+            qWarning() << "backup refused: the device names" << m_DataBaseSize << "bytes";
+            fail(kTextBackupFailed);
+            return;
+        }
+        const QStorageInfo disk(QFileInfo(m_SelPath).absolutePath());
+        if (!disk.isValid() || disk.bytesAvailable() < m_DataBaseSize) {
+            qWarning() << "backup refused:" << m_DataBaseSize << "bytes, free" << disk.bytesAvailable();
+            fail(kTextNoSpace);
+            return;
+        }
         m_sizeKnown = true;
         backupByIndex();
     } else if (msgId == QLatin1String(kBackup)) {
@@ -298,7 +314,16 @@ void YdFaceConfigBackupDataBaseDialog::OnDBOperatRespondProcess(QJsonObject resO
             fail(kTextBackupFailed);
             return;
         }
-        const QByteArray bytes = QByteArray::fromBase64(data.value(QLatin1String("Data")).toString().toLatin1());
+        // A piece is at most what was asked, measured before it is decoded:
+        // a device sending more would grow the file past the size it named.
+        const QString text = data.value(QLatin1String("Data")).toString();
+        const qint64 textLimit = (m_chunkSize + 2) / 3 * 4;
+        const QByteArray bytes = text.size() > textLimit ? QByteArray() : QByteArray::fromBase64(text.toLatin1());
+        if (text.size() > textLimit || bytes.size() > m_chunkSize) {
+            qWarning() << "backup refused: a piece larger than the" << m_chunkSize << "bytes asked";
+            fail(kTextBackupFailed);
+            return;
+        }
         QFile target(m_SelPath);
         if (!target.open(QIODevice::Append)) {
             fail(kTextCannotOpen);

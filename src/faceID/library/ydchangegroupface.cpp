@@ -45,6 +45,8 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <limits>
+
 namespace {
 constexpr int kTextInformation = 1543;
 constexpr int kTextSelect = 937;
@@ -132,6 +134,33 @@ void toastText(const QString &text, bool success = false)
 void toast(int text, bool success = false)
 {
     toastText(languageText(text), success);
+}
+
+enum class ReadResult { Done, Unopened, TooLarge };
+
+// Reads `path` whole when it holds at most `limit` bytes; a larger file is
+// refused before its contents are read. At most one byte past the limit is
+// ever read, so neither a file growing meanwhile nor one without a size (a
+// pipe, a device) makes the program read more. `bytes` is empty unless Done.
+ReadResult readBounded(const QString &path, qint64 limit, QByteArray &bytes)
+{
+    bytes.clear();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return ReadResult::Unopened;
+    if (!file.isSequential() && file.size() > limit)
+        return ReadResult::TooLarge;
+    bytes = file.read(limit + 1);
+    if (bytes.size() > limit) {
+        bytes.clear();
+        return ReadResult::TooLarge;
+    }
+    return ReadResult::Done;
+}
+
+void toastLeftOut(const QStringList &names)
+{
+    toastText(languageText(kTextMissingFile).arg(names.join(QStringLiteral(", "))));
 }
 
 QJsonObject versioned(const QJsonObject &data)
@@ -892,10 +921,11 @@ void ydChangeGroupFace::getLocalPicSLOT()
         return;
     }
     lastPictureFolder() = QFileInfo(files.first()).absolutePath();
-    QFile file(files.first());
     QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly))
-        bytes = file.readAll();
+    if (readBounded(files.first(), kMaxPictureBytes, bytes) == ReadResult::TooLarge) {
+        toast(kTextOnePicture);
+        return;
+    }
     // The picture goes as read; an empty file leaves the face without one.
     m_curFace.insert(QStringLiteral("Image1"), bytes.isEmpty() ? QJsonValue(QJsonValue::Null)
                                                                : QJsonValue(QString::fromLatin1(bytes.toBase64())));
@@ -914,7 +944,11 @@ QString snapshotPicture(const QJsonObject &snap)
 
 int int32Of(const QJsonValue &v)
 {
+    // Converting a double outside int's range (or NaN) to int is undefined:
+    // the range is checked on the double first.
     const double d = v.toDouble();
+    if (!(d >= double(std::numeric_limits<int>::min()) && d <= double(std::numeric_limits<int>::max())))
+        return 0;
     return d == double(int(d)) ? int(d) : 0;
 }
 } // namespace
@@ -1355,16 +1389,26 @@ void ydChangeGroupFace::OnImportLocalPic()
     // Told by the file's suffix, not by a word anywhere in its path.
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix == QLatin1String("csv")) {
-        importFacesFromCsv(readFaceCsv(path), path);
+        bool tooLarge = false;
+        const QList<QStringList> rows = readFaceCsv(path, &tooLarge);
+        if (tooLarge)
+            toastLeftOut({QFileInfo(path).fileName()});
+        else
+            importFacesFromCsv(rows, path);
         return;
     }
     if (!QStringList{QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("bmp")}
              .contains(suffix))
         return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || !writeAllowed())
+    QByteArray picture;
+    const ReadResult read = readBounded(path, kMaxPictureBytes, picture);
+    if (read == ReadResult::Unopened || !writeAllowed())
         return;
-    auto *form = new ydImportDeviceImageInfo(file.readAll());
+    if (read == ReadResult::TooLarge) {
+        toastLeftOut({QFileInfo(path).fileName()});
+        return;
+    }
+    auto *form = new ydImportDeviceImageInfo(picture);
     form->setDevice(m_pDev.data());
     form->setGroupId(int(m_grpId));
     const QJsonObject named = faceFromFile(path, m_grpId);
@@ -1385,14 +1429,17 @@ void ydChangeGroupFace::OnImportLocalPic()
     showBusy(this, kBusySeconds);
 }
 
-QList<QStringList> ydChangeGroupFace::readFaceCsv(const QString &path)
+QList<QStringList> ydChangeGroupFace::readFaceCsv(const QString &path, bool *tooLarge)
 {
     QList<QStringList> rows;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    const ReadResult read = readBounded(path, kMaxListBytes, bytes);
+    if (tooLarge)
+        *tooLarge = read == ReadResult::TooLarge;
+    if (read != ReadResult::Done)
         return rows;
     QTextCodec *codec = QTextCodec::codecForName("GB2312");
-    const QString text = codec ? codec->toUnicode(file.readAll()) : QString::fromLocal8Bit(file.readAll());
+    const QString text = codec ? codec->toUnicode(bytes) : QString::fromLocal8Bit(bytes);
     const QStringList lines = text.split(QLatin1Char('\n'));
     for (int i = 0; i < lines.size(); ++i) {
         QString line = lines.at(i);
@@ -1431,12 +1478,9 @@ void ydChangeGroupFace::importFacesFromCsv(const QList<QStringList> &rows, const
             continue;
         const QFileInfo picture(QDir(folder).filePath(QFileInfo(f.at(3)).fileName()));
         QByteArray bytes;
-        if (picture.exists() && picture.canonicalPath() == folder) {
-            QFile file(picture.canonicalFilePath());
-            if (file.open(QIODevice::ReadOnly))
-                bytes = file.readAll();
-        }
-        if (boundedpicture::read(bytes, "face library picture").isNull()) {
+        if (picture.exists() && picture.canonicalPath() == folder)
+            readBounded(picture.canonicalFilePath(), kMaxPictureBytes, bytes);
+        if (bytes.isEmpty() || boundedpicture::read(bytes, "face library picture").isNull()) {
             refused << f.at(3);
             continue;
         }
@@ -1458,7 +1502,7 @@ void ydChangeGroupFace::importFacesFromCsv(const QList<QStringList> &rows, const
         m_pendingCsvFaces << face;
     }
     if (!refused.isEmpty())
-        toastText(languageText(kTextMissingFile).arg(refused.join(QStringLiteral(", "))));
+        toastLeftOut(refused);
     if (!m_batchOut)
         sendNextCsvBatch();
 }
@@ -1522,10 +1566,8 @@ void ydChangeGroupFace::importFolder(const QString &folder)
 QJsonObject ydChangeGroupFace::faceFromFile(const QString &path, qint64 groupId)
 {
     QJsonObject face = BulkAddInit();
-    QFile file(path);
     QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly))
-        bytes = file.readAll();
+    readBounded(path, kMaxPictureBytes, bytes);
     face.insert(QStringLiteral("Image1"), bytes.isEmpty() ? QJsonValue(QJsonValue::Null)
                                                           : QJsonValue(QString::fromLatin1(bytes.toBase64())));
     face.insert(QStringLiteral("GrpId"), double(groupId));
@@ -1563,14 +1605,16 @@ void ydChangeGroupFace::BulkAddFaces()
     QStringList missing;
     for (const QString &path : batch) {
         // A picture gone since the folder was read is named; the rest go.
-        if (!QFileInfo::exists(path)) {
-            missing << QFileInfo(path).fileName();
+        // So is one too large to read: it would be sent without its picture.
+        const QFileInfo info(path);
+        if (!info.exists() || info.size() > kMaxPictureBytes) {
+            missing << info.fileName();
             continue;
         }
         faces << faceFromFile(path, m_grpId);
     }
     if (!missing.isEmpty())
-        toastText(languageText(kTextMissingFile).arg(missing.join(QStringLiteral(", "))));
+        toastLeftOut(missing);
     if (faces.isEmpty()) {
         if (!m_pendingPicFiles.isEmpty()) {
             BulkAddFaces();

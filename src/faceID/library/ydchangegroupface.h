@@ -7,6 +7,7 @@
 // pictures, in batches of 28; checked faces are deleted, moved or exported.
 
 #include "deviceiteminfo.h"
+#include "facerecord.h"
 #include "widget_dialogbase.h"
 
 #include <QJsonArray>
@@ -44,6 +45,14 @@ public:
     static constexpr int kBusySeconds = 35;
     // The recorders' group of unknown faces: never a target.
     static constexpr int kStrangerGroupId = 4;
+    // The largest picture file an import reads: the bound of a face's
+    // picture everywhere in the library, so that a batch of kPageSize
+    // pictures in base64 is a request the program can still build. A larger
+    // file is refused before it is read.
+    static constexpr qint64 kMaxPictureBytes = facerecord::kMaxPictureFileBytes;
+    // The largest face list read: a row takes a few hundred bytes, so this
+    // holds tens of thousands of faces.
+    static constexpr qint64 kMaxListBytes = 16 * 1024 * 1024;
 
     ydChangeGroupFace(QWidget *parent, DeviceIteminfo *dev);
     ~ydChangeGroupFace() override;
@@ -63,7 +72,8 @@ public:
     void setGroupRowVisible(bool visible);
     static QJsonObject BulkAddInit();
     static QString groupNameOf(const DeviceIteminfo *device, qint64 groupId);
-    // The face a folder file gives (name, age and sex from its file name).
+    // The face a folder file gives (name, age and sex from its file name);
+    // a picture larger than kMaxPictureBytes is not read: no picture.
     static QJsonObject faceFromFile(const QString &path, qint64 groupId);
     // The group the form's group choice names on a device's map (-1: none);
     // the editor's own group while the choice is hidden.
@@ -73,8 +83,9 @@ public:
     // Appends the folder's pictures (name order) and sends the first batch.
     void importFolder(const QString &folder);
     void BulkAddFaces();
-    // The rows of a face list (CSV, GB2312): row 0 the header.
-    static QList<QStringList> readFaceCsv(const QString &path);
+    // The rows of a face list (CSV, GB2312): row 0 the header. A list larger
+    // than kMaxListBytes gives no rows and sets `tooLarge`.
+    static QList<QStringList> readFaceCsv(const QString &path, bool *tooLarge = nullptr);
     // Queues the list's valid rows and sends them 28 a request.
     void importFacesFromCsv(const QList<QStringList> &rows, const QString &csvPath);
     int pendingCsvFaces() const { return m_pendingCsvFaces.size(); }

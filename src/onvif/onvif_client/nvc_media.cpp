@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <strings.h>
 
 namespace {
 
@@ -415,41 +416,50 @@ int NVC_GetSnapShotUri2(nvc_dev *dev, unsigned profile_index, char uri[256]) {
 }
 
 bool nvc_check_snapshot_uri(nvc_snapshot_request *r) {
+    // The download carries the device's credentials, so the address is read
+    // from its very start: only an http or https scheme, then a dotted IPv4
+    // host and an optional port. Anything else in the authority (a name, a
+    // user part, an IPv6 literal) is refused rather than guessed at, so that
+    // the host checked here is the host libcurl connects to.
     const char *uri = r->uri;
-    r->https = std::strstr(uri, "https://") ? 1 : 0;
-    const char *p = std::strstr(uri, "http://");
-    if (!p)
-        p = std::strstr(uri, "https://");
-    if (!p)
+    const char *p = nullptr;
+    if (strncasecmp(uri, "http://", 7) == 0) {
+        r->https = 0;
+        p = uri + 7;
+    } else if (strncasecmp(uri, "https://", 8) == 0) {
+        r->https = 1;
+        p = uri + 8;
+    } else {
         return false;
-    while (*p && !std::isdigit(static_cast<unsigned char>(*p)))
-        ++p;
-    size_t n = std::strspn(p, "0123456789.");
-    if (n == 0 || n > 255)
+    }
+    const size_t authority = std::strcspn(p, "/?#");
+    if (authority == 0 || std::strspn(p, "0123456789.:") < authority)
+        return false;
+    const char *colon = static_cast<const char *>(std::memchr(p, ':', authority));
+    const size_t n = colon ? size_t(colon - p) : authority;
+    if (n == 0 || n >= sizeof r->host)
         return false;
     std::memcpy(r->host, p, n);
     r->host[n] = '\0';
     in_addr addr;
     if (inet_pton(AF_INET, r->host, &addr) != 1)
         return false;
-    p += n;
-    if (*p == ':') {
-        while (*p && !std::isdigit(static_cast<unsigned char>(*p)))
-            ++p;
-        size_t d = std::strspn(p, "0123456789");
-        if (d > 31)
-            d = 31;
-        char port[32];
-        std::memcpy(port, p, d);
-        port[d] = '\0';
-        r->port = std::atoi(port);
-        p += d;
-    } else {
-        r->port = r->https ? 443 : 80;
+    r->port = r->https ? 443 : 80;
+    if (colon) {
+        const char *digits = colon + 1;
+        const size_t d = size_t(p + authority - digits);
+        if (d > 5 || std::memchr(digits, ':', d))
+            return false;
+        if (d > 0) {
+            char port[6];
+            std::memcpy(port, digits, d);
+            port[d] = '\0';
+            r->port = std::atoi(port);
+        }
     }
-    if (r->port == 0)
+    if (r->port <= 0 || r->port > 65535)
         return false;
-    nvc_copy(r->path, p);
+    nvc_copy(r->path, p + authority);
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include "language_text.h"
 #include "test_support.h"
 #include "ydclientsvgpushbtn.h"
+#include "database.h"
 #include "ydfaceconfigbackupdatabasedialog.h"
 
 #include <gtest/gtest.h>
@@ -74,6 +75,17 @@ protected:
     QString sql(const QString &statement, const QString &file = QString())
     {
         return run("sqlite3", {file.isEmpty() ? db : file, statement});
+    }
+    // The simulated recorder completes its tables when it first opens the
+    // library; done beforehand, a case's checksum compares only what that
+    // case did to it.
+    void completeTables()
+    {
+        run("/usr/bin/python3",
+            {"-c",
+             "import sys; sys.path.insert(0, sys.argv[1]); from faces import ai_person_db; "
+             "ai_person_db.connect({'ai_face_db': sys.argv[2]}).close()",
+             yd::test::sourceDir() + "/tools/devsim", db});
     }
     // Adds `rows` persons of ~300 KB each.
     void grow(int rows) { sql(QString("INSERT INTO persons (GrpId, Name, Image1) VALUES %1;").arg(bigRows(rows))); }
@@ -323,6 +335,21 @@ TEST_F(BackupDialogTest, FailuresAreShownAndKeepNoRefusedBytes)
                             {{"set", QJsonObject{{"ai_result", QJsonObject{{"/API/AI/MaintainDB/Config", -12}}}}}});
          },
          1210, true},
+        // The device names a size no recorder's library has, or sends more
+        // than a piece asked: nothing of it is kept.
+        {"a size beyond any library", 1,
+         [this] {
+             completeTables();
+             sim.command("http_api", "device",
+                         {{"set", QJsonObject{{"ai_db_size", double(DataBase::kMaxBackupBytes + 1)}}}});
+         },
+         2263, true},
+        {"a piece larger than asked", 1,
+         [this] {
+             completeTables();
+             sim.command("http_api", "device", {{"set", QJsonObject{{"ai_db_piece_extra", 1}}}});
+         },
+         2263, true},
         // Failures of the exchange itself name no request: they are the one out.
         {"recorder answers no JSON", 1,
          [this] { sim.command("http_api", "mode", {{"path", kMaintainPath}, {"mode", "nonjson"}}); }, 2263, true},
@@ -335,7 +362,9 @@ TEST_F(BackupDialogTest, FailuresAreShownAndKeepNoRefusedBytes)
         toasts.clear();
         sim.command("http_api", "clear");
         sim.command("http_api", "mode", {{"path", kMaintainPath}, {"mode", "auto"}});
-        sim.command("http_api", "device", {{"set", QJsonObject{{"ai_result", QJsonObject{}}}}});
+        sim.command("http_api", "device",
+                    {{"set", QJsonObject{{"ai_result", QJsonObject{}}, {"ai_db_size", QJsonValue()},
+                                         {"ai_db_piece_extra", 0}}}});
         dev->m_connStatus = 1;
         if (!dev->m_faceOperate)
             dev->m_faceOperate = FaceOperateObj::createForDevice(dev);

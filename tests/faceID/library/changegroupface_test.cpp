@@ -35,6 +35,8 @@
 #include <QTest>
 #include <QTextEdit>
 
+#include <limits>
+
 namespace {
 
 using librarytest::LibraryTest;
@@ -1062,6 +1064,107 @@ TEST_F(MemberEditorTest, APartlyRefusedBatchIsNotReportedAsASuccess)
     ASSERT_EQ(addSizes(a), QList<int>({5}));
     EXPECT_FALSE(toasted(222));
     EXPECT_TRUE(toasted(226));
+}
+
+// A picture, a face list or a list's picture larger than the editor reads
+// is refused before it is read, and named in the page's left-out message;
+// the files beside it still go. The pictures decode: only their size is
+// wrong (a PNG followed by padding).
+TEST_F(MemberEditorTest, OversizedFilesAreRefusedAndNamed)
+{
+    SimRecorder *a = recorder("Recorder A", kGroups);
+    open(a, 1);
+    ASSERT_TRUE(settle());
+    const QString folder = pictures("big", 1, "ok");
+    const QString big = folder + "/big.png";
+    ASSERT_TRUE(QFile::copy(folder + "/ok00.png", big));
+    ASSERT_TRUE(QFile::resize(big, ydChangeGroupFace::kMaxPictureBytes + 1));
+    ASSERT_FALSE(QImage(big).isNull()) << "the padded picture still decodes";
+    const QString listed = folder + "/people.csv";
+    QFile list(listed);
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write("header\r\nlee,male,40,ok00.png,,,,,,,,,\r\nbig,male,40,big.png,,,,,,,,,\r\n");
+    list.close();
+    const QString hugeList = dir.filePath("huge.csv");
+    ASSERT_TRUE(QFile::copy(listed, hugeList));
+    ASSERT_TRUE(QFile::resize(hugeList, ydChangeGroupFace::kMaxListBytes + 1));
+
+    int forms = 0;
+    auto wrapped = LibraryHooks::get().runDialog;
+    LibraryHooks::get().runDialog = [&](QWidget *content, const QString &title, QWidget *parent) {
+        auto *form = qobject_cast<ydImportDeviceImageInfo *>(content);
+        if (!form)
+            return wrapped(content, title, parent);
+        ++forms;
+        int result = -1;
+        QObject::connect(form, &Widget_DialogBase::doneRequest, [&result](int r, QObject *) { result = r; });
+        QTest::mouseClick(form->addButton(), Qt::LeftButton);
+        return result;
+    };
+    QString chosen;
+    LibraryHooks::get().choosePaths = [&chosen](int, const QString &, const QString &) { return QStringList{chosen}; };
+    importSource = ydBatchImportPic::LocalFile;
+    struct Case {
+        const char *what;
+        QString file; // chosen with the import button; empty: the folder is imported
+        QList<int> sent;
+        QString named;
+    };
+    const Case cases[] = {
+        {"a folder's picture", QString(), {1}, "big.png"},
+        {"a list's picture", listed, {1}, "big.png"},
+        {"a list", hugeList, {}, "huge.csv"},
+        {"a picture alone", big, {}, "big.png"},
+    };
+    for (const Case &c : cases) {
+        toasts.clear();
+        forms = 0;
+        const int before = addSizes(a).size();
+        if (c.file.isEmpty()) {
+            editor->importFolder(folder);
+        } else {
+            chosen = c.file;
+            QTest::mouseClick(editor->button("m_pBtnImport"), Qt::LeftButton);
+        }
+        ASSERT_TRUE(yd::test::waitUntil(
+            [&] { return editor->pendingPicFiles().isEmpty() && editor->pendingCsvFaces() == 0; }, 20000));
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(addSizes(a).mid(before), c.sent) << c.what;
+        EXPECT_EQ(forms, 0) << c.what << ": no form for a refused picture";
+        bool named = false;
+        for (const Toast &t : toasts)
+            named = named || t.text.contains(c.named);
+        EXPECT_TRUE(named) << c.what;
+    }
+
+    // The face picture of the form refuses it too, with its own message.
+    toasts.clear();
+    chosen = big;
+    emit editor->facePicture()->getLocalPicture();
+    EXPECT_TRUE(toasted(1170));
+    EXPECT_TRUE(editor->facePicture()->picture().isEmpty());
+}
+
+// Numbers of a snapped face that no int holds become 0, as other non-whole
+// numbers do: the check may not convert them to int first.
+TEST(MemberEditorSnapshots, NumbersOutsideIntBecomeZero)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double value;
+        int expected;
+    };
+    const Case cases[] = {{1e10, 0},  {-1e10, 0}, {std::numeric_limits<double>::quiet_NaN(), 0}, {inf, 0}, {-inf, 0},
+                          {2147483648.0, 0}, {2.5, 0}, {2147483647.0, 2147483647}, {-2147483648.0, -2147483647 - 1},
+                          {35, 35}};
+    for (const Case &c : cases) {
+        const QJsonObject body = ydChangeGroupFace::snapshotFaces(
+            {QJsonObject{{"EndTime", c.value}, {"fAttrAge", c.value}, {"Gender", c.value}, {"FaceImage", "AA=="}}}, 1);
+        const QJsonObject face = body.value("data").toObject().value("FaceInfo").toArray().at(0).toObject();
+        EXPECT_EQ(face.value("Name").toString(), QString::number(c.expected)) << c.value;
+        EXPECT_EQ(face.value("Age").toInt(), c.expected) << c.value;
+        EXPECT_EQ(face.value("Sex").toInt(), c.expected) << c.value;
+    }
 }
 
 TEST(MemberEditorNames, AFileNameGivesNameAgeAndSex)

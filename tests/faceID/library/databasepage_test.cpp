@@ -3,6 +3,7 @@
 // in 262144-byte pieces, with a corrupted piece and a refused export.
 
 #include "database.h"
+#include "../localrecord/mount_namespace.h"
 #include "library_support.h"
 #include "ydequipmentheadview.h"
 #include "ydfaceconfigdatebasemodel.h"
@@ -225,6 +226,75 @@ TEST_F(DatabasePageTest, ACorruptedOrRefusedExportLeavesNoFile)
         EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty()) << QDir(folder).entryList().join(' ').toStdString();
         EXPECT_TRUE(toasted(c.text));
     }
+}
+
+// The device names its library's size and sends its pieces: a backup is
+// refused before its first piece when that size is beyond any recorder's
+// library, and ends at a piece larger than was asked. Neither leaves a file.
+TEST_F(DatabasePageTest, ABackupTakesNoMoreThanTheDeviceMayName)
+{
+    struct Case {
+        const char *name;
+        QJsonObject state;
+        int pieces; // backup pieces asked for
+    };
+    const Case cases[] = {
+        {"a size beyond any library", {{"ai_db_size", double(DataBase::kMaxBackupBytes + 1)}}, 0},
+        {"a size of 2^62", {{"ai_db_size", double(qint64(1) << 62)}}, 0},
+        {"a piece larger than asked", {{"ai_db_piece_extra", 1}}, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        recorders.clear();
+        toasts.clear();
+        SimRecorder *gate = addRecorder("Gate");
+        gate->set(c.state);
+        const QString folder = dir.filePath(c.name);
+        QDir().mkpath(folder);
+        DataBase worker(gate->device.get(), DataBase::Faces);
+        worker.m_opType = DataBase::Backup;
+        worker.OnBtnSelPathClick(password, folder);
+        ASSERT_TRUE(settled(&worker));
+        EXPECT_EQ(worker.m_status, DataBase::Failed);
+        EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty()) << QDir(folder).entryList().join(' ').toStdString();
+        EXPECT_TRUE(toasted(2263));
+        int pieces = 0;
+        for (const QJsonObject &b : gate->bodies("/API/AI/MaintainDB/Config"))
+            pieces += b.value("OpType").toInt() == 1;
+        EXPECT_EQ(pieces, c.pieces);
+    }
+}
+
+// A library larger than the free space of the backup's disk (a small tmpfs
+// of the test's own) is refused before its first piece, saying so, rather
+// than filling the disk.
+TEST_F(DatabasePageTest, ABackupLargerThanTheFreeSpaceIsRefusedFirst)
+{
+    LR_RUN_IN_MOUNT_NAMESPACE();
+    const QString mount = dir.filePath("small");
+    QString error;
+    if (!lrtest::mountTmpfs(mount, 256, &error))
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << error.toStdString();
+    const QString library = dir.filePath("library.db");
+    QProcess p;
+    p.start("sqlite3", {library, "CREATE TABLE persons (Id INTEGER PRIMARY KEY, GrpId INTEGER, Name TEXT, Image1 TEXT);"
+                                 "INSERT INTO persons (GrpId, Name, Image1) VALUES (1, 'X', hex(randomblob(300000)));"});
+    ASSERT_TRUE(p.waitForFinished(20000));
+    ASSERT_GT(QFileInfo(library).size(), 512 * 1024);
+    SimRecorder *gate = addRecorder("Gate");
+    gate->set({{"ai_face_db", library}});
+    DataBase worker(gate->device.get(), DataBase::Faces);
+    worker.m_opType = DataBase::Backup;
+    worker.OnBtnSelPathClick(password, mount);
+    ASSERT_TRUE(settled(&worker));
+    EXPECT_EQ(worker.m_status, DataBase::Failed);
+    EXPECT_TRUE(toasted(1059));
+    EXPECT_TRUE(QDir(mount).entryList(QDir::Files).isEmpty());
+    int pieces = 0;
+    for (const QJsonObject &b : gate->bodies("/API/AI/MaintainDB/Config"))
+        pieces += b.value("OpType").toInt() == 1;
+    EXPECT_EQ(pieces, 0);
+    lrtest::unmount(mount);
 }
 
 // Whoever starts an import (this page, the face list's database list), the

@@ -12,6 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+
 namespace onvif_test {
 
 class OnvifSim {
@@ -47,6 +52,36 @@ struct OpenedDevice {
     // Starts the simulator with `config` and opens a context on it; with
     // `profiles`, reads the media profiles too. False when a step fails.
     bool open(const QJsonObject &config = {}, bool profiles = true);
+};
+
+// A listening socket on a loopback address standing for a server that a
+// device's answer points at: it records every byte it receives and how many
+// connections came. As an FTP server it greets and asks for the password
+// after the user name; as an HTTP server it answers every request with a
+// Digest challenge, so that a client holding credentials would send them.
+class RecordingListener {
+public:
+    enum Kind { Ftp, Http };
+    RecordingListener(const char *address, Kind kind);
+    ~RecordingListener();
+    RecordingListener(const RecordingListener &) = delete;
+    RecordingListener &operator=(const RecordingListener &) = delete;
+    quint16 port() const { return m_port; }
+    int connections() const { return m_connections; }
+    std::string received();
+
+private:
+    void serve();
+    void converse(int fd);
+
+    Kind m_kind;
+    int m_fd = -1;
+    quint16 m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_connections{0};
+    std::mutex m_lock;
+    std::string m_received;
+    std::thread m_thread;
 };
 
 // Validates every request body recorded by `sim` against the ONVIF schemas;

@@ -321,3 +321,48 @@ TEST(NvcHttp, FirmwarePostReportsTransferNotStatus) {
         }
     }
 }
+
+// The upload address comes from the device's answer too: only over http or
+// https, and the credentials only to the device's own host.
+TEST(NvcHttp, FirmwareGoesOverTheWebAndCredentialsStayWithTheDevice) {
+    Opened o;
+    ASSERT_TRUE(o.open({}, false));
+    yd::test::TempDir dir;
+    const QString fw = dir.write("fw.bin", QByteArray(100, 'f'));
+    RecordingListener ftp("127.0.0.1", RecordingListener::Ftp);
+    RecordingListener elsewhere("127.0.0.2", RecordingListener::Http);
+    struct Case {
+        QString url;
+        int expected;
+    } cases[] = {
+        {QString("ftp://127.0.0.1:%1/fw.bin?http://127.0.0.1/").arg(ftp.port()), -1},
+        {QString("http://127.0.0.2:%1/upload/firmware").arg(elsewhere.port()), 0},
+    };
+    for (const Case &c : cases) {
+        nvc_firmware_upgrade up{};
+        nvc_copy(up.path, fw.toUtf8().constData());
+        up.timeout = 5;
+        EXPECT_EQ(nvc_http_post_file(o.dev, &up, c.url.toUtf8().constData()), c.expected) << c.url.toStdString();
+    }
+    EXPECT_EQ(ftp.connections(), 0) << ftp.received();
+    EXPECT_GE(elsewhere.connections(), 1);
+    EXPECT_EQ(elsewhere.received().find("Authorization"), std::string::npos) << elsewhere.received();
+}
+
+// A device that asks for its credentials on the upload gets the file after
+// its challenge: the file is sent again from its start.
+TEST(NvcHttp, AFirmwareUploadAnswersTheDevicesChallenge) {
+    Opened o;
+    ASSERT_TRUE(o.open({{"auth", QJsonArray{"digest"}}, {"upload_auth", true}}, false));
+    yd::test::TempDir dir;
+    const QString fw = dir.write("fw.bin", QByteArray(5000, 'u'));
+    nvc_firmware_upgrade up{};
+    nvc_copy(up.path, fw.toUtf8().constData());
+    up.timeout = 5;
+    const QString url = QString("http://127.0.0.1:%1/upload/firmware").arg(o.sim.port());
+    EXPECT_EQ(nvc_http_post_file(o.dev, &up, url.toUtf8().constData()), 0);
+    EXPECT_STREQ(up.answer, "upload done");
+    const QJsonArray uploads = o.sim.command("uploads").value("uploads").toArray();
+    ASSERT_EQ(uploads.size(), 1);
+    EXPECT_EQ(uploads[0].toObject().value("size").toInt(), 5000);
+}

@@ -2,6 +2,7 @@
 // simulated device, through media and media2.
 
 #include "onvif_sim.h"
+#include "test_support.h"
 
 #include <cstring>
 
@@ -180,6 +181,17 @@ TEST(NvcSnapshot, UriCheckAcceptsDottedIpv4Only) {
         {"http://[fe80::1]:80/snap.jpg", false, "", 0, ""},
         {"http://10.0.0.5:0/snap.jpg", false, "", 0, ""},
         {"rtsp://10.0.0.5/x", false, "", 0, ""},
+        {"HTTP://10.0.0.5/snap.jpg", true, "10.0.0.5", 80, "/snap.jpg"},
+        {"http://10.0.0.5:/snap.jpg?x=1", true, "10.0.0.5", 80, "/snap.jpg?x=1"},
+        // The scheme is the address's own start, not a text found inside it.
+        {"ftp://10.0.0.5/snap.jpg?http://10.0.0.5/", false, "", 0, ""},
+        {"file:///tmp/snap.jpg#http://10.0.0.5/", false, "", 0, ""},
+        {" http://10.0.0.5/snap.jpg", false, "", 0, ""},
+        // The host is the authority itself, not digits found further on.
+        {"http://camera.local/10.0.0.5/snap.jpg", false, "", 0, ""},
+        {"http://admin@10.0.0.6/10.0.0.5", false, "", 0, ""},
+        {"http://10.0.0.5:80:81/snap.jpg", false, "", 0, ""},
+        {"http://10.0.0.5:99999/snap.jpg", false, "", 0, ""},
     };
     for (const Case &c : cases) {
         nvc_snapshot_request r{};
@@ -227,6 +239,67 @@ TEST(NvcSnapshot, ABasicChallengeOnPlainHttpGetsNoPassword) {
     for (const auto &g : gets)
         EXPECT_FALSE(g.toObject().value("authorization").toString().startsWith("Basic", Qt::CaseInsensitive))
             << g.toObject().value("authorization").toString().toStdString();
+}
+
+// The picture address comes from the device: another scheme whose text
+// merely holds an http address is not fetched at all, so neither the
+// password nor a local file goes anywhere.
+TEST(NvcSnapshot, AnAddressOfAnotherSchemeIsNotFetched) {
+    Device d;
+    ASSERT_TRUE(d.open({{"auth", QJsonArray{"digest"}}}));
+    ASSERT_EQ(NVC_Get_profiles(d.dev), 0);
+    RecordingListener ftp("127.0.0.1", RecordingListener::Ftp);
+    yd::test::TempDir dir;
+    const QString local = dir.write("local.jpg", "LOCALFILE");
+    const QString port = QString::number(ftp.port());
+    const QString cases[] = {
+        "ftp://127.0.0.1:" + port + "/snap.jpg?http://127.0.0.1/",
+        "FTP://127.0.0.1:" + port + "/?http://127.0.0.1/",
+        "dict://127.0.0.1:" + port + "/d:http://127.0.0.1/",
+        "file://" + local + "#http://127.0.0.1/",
+    };
+    for (const QString &uri : cases) {
+        d.sim.set({{"snapshot_uri", uri}});
+        nvc_capture_request req{};
+        req.timeout = 3;
+        EXPECT_EQ(NVC_GetSnapShot(d.dev, &req), -1) << uri.toStdString();
+        EXPECT_TRUE(!req.result || std::string(req.result->begin(), req.result->end()).find("LOCALFILE") ==
+                                       std::string::npos)
+            << uri.toStdString();
+    }
+    EXPECT_EQ(ftp.connections(), 0) << ftp.received();
+    EXPECT_EQ(ftp.received().find("PASS"), std::string::npos) << ftp.received();
+}
+
+// A picture on another host than the one this session talks to (127.0.0.2
+// is loopback too) is fetched without the device's credentials: that host
+// challenges and gets nothing (what comes is its refusal, not the picture);
+// one asking for nothing gives its picture.
+TEST(NvcSnapshot, APictureOnAnotherHostGetsNoCredentials) {
+    Device d;
+    ASSERT_TRUE(d.open({{"auth", QJsonArray{"digest"}}}));
+    ASSERT_EQ(NVC_Get_profiles(d.dev), 0);
+    OnvifSim other;
+    ASSERT_TRUE(other.start({{"host", "127.0.0.2"}, {"auth", QJsonArray{"digest"}}, {"snapshot", "ELSEWHERE"}}));
+    d.sim.set({{"snapshot_uri", QString("http://127.0.0.2:%1/snapshot/p.jpg").arg(other.port())}});
+    nvc_capture_request req{};
+    req.timeout = 3;
+    NVC_GetSnapShot(d.dev, &req);
+    EXPECT_TRUE(!req.result || std::string(req.result->begin(), req.result->end()) != "ELSEWHERE");
+    other.set({{"auth", QJsonArray{"none"}}});
+    nvc_capture_request open{};
+    open.timeout = 3;
+    ASSERT_EQ(NVC_GetSnapShot(d.dev, &open), 0);
+    EXPECT_EQ(std::string(open.result->begin(), open.result->end()), "ELSEWHERE");
+    const QJsonArray gets = other.command("gets").value("gets").toArray();
+    EXPECT_EQ(gets.size(), 2);
+    for (const auto &g : gets)
+        EXPECT_EQ(g.toObject().value("authorization").toString().toStdString(), "");
+    // The device's own picture still comes with them.
+    d.sim.set({{"snapshot_uri", QJsonValue()}});
+    nvc_capture_request own{};
+    own.timeout = 3;
+    EXPECT_EQ(NVC_GetSnapShot(d.dev, &own), 0);
 }
 
 TEST(NvcSnapshot, FailuresGiveMinusOne) {

@@ -24,6 +24,10 @@ State (the web API face's device state):
   ai_result        {path: number}: that path answers with this "Result"
   ai_db_piece      the largest backup piece the device sends (default: what
                    is asked)
+  ai_db_size       the "FileSize" the device announces for its file
+                   (default: the file's own size)
+  ai_db_piece_extra  bytes a backup piece carries past what was asked
+                   (default 0)
   ai_db_imports    what each finished import did: {"kept": bool, "size"}
 """
 import base64
@@ -113,7 +117,9 @@ def _maintain(state, data, msg_id):
     path = _path(state)
     _db(state).close()  # the file holds the tables before it is read
     if op == 0:
-        return _reply({'MD5': _md5_of(path), 'FileSize': os.path.getsize(path)}, msg_id)
+        announced = state.get('ai_db_size')
+        size = os.path.getsize(path) if announced is None else announced
+        return _reply({'MD5': _md5_of(path), 'FileSize': size}, msg_id)
     if op == 1:
         pos, size = _int(data.get('Pos')), _int(data.get('Size'))
         if pos is None or size is None or pos < 0 or size < 0 or size > LARGE_PIECE:
@@ -121,6 +127,7 @@ def _maintain(state, data, msg_id):
         with open(path, 'rb') as f:
             f.seek(pos)
             piece = f.read(min(size, _int(state.get('ai_db_piece')) or size))
+        piece += b'\x00' * (_int(state.get('ai_db_piece_extra')) or 0)
         return _reply({'Data': base64.b64encode(piece).decode('ascii')}, msg_id, [0])
     if op == 2:
         size, md5 = _int(data.get('FileSize')), data.get('MD5')

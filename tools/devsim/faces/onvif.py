@@ -40,6 +40,10 @@ Configuration keys (all optional):
                             (default rtsp://<host>:554/stream/<token>)
   replay_uri                RTSP URI answered by GetReplayUri (default: one on
                             port 554 with a whole day of 2024-01-01)
+  upload_auth               the firmware upload asks for the same
+                            authentication as the services (default: none)
+  host                      the loopback address to listen on instead of the
+                            simulator's (e.g. 127.0.0.2: a second host)
 """
 import base64
 import copy
@@ -138,9 +142,9 @@ def md5(text):
 
 class Face:
     def __init__(self, host, config):
-        self.host = host
         self.cfg = copy.deepcopy(DEFAULTS)
         self.cfg.update(config)
+        self.host = self.cfg.get('host') or host
         self.lock = threading.Lock()
         self.requests = []   # {"service", "op", "body", "auth"}
         self.uploads = []
@@ -333,6 +337,12 @@ class Face:
             self.send(handler, 404, 'not found', 'text/plain')
             return
         if path.startswith('/upload'):
+            if self.cfg.get('upload_auth'):
+                verdict = self.authorised(handler, 'POST', None)
+                if verdict is not True:
+                    self.send(handler, 401, 'denied', 'text/plain',
+                              {'WWW-Authenticate': self.challenge(verdict == 'stale')})
+                    return
             with self.lock:
                 self.uploads.append({'size': len(body), 'type': handler.headers.get('Content-Type', '')})
             self.send(handler, int(self.cfg.get('upload_status', 200)), 'upload done', 'text/plain')
