@@ -8,9 +8,9 @@ Writes one devsim configuration file per device into a folder:
                                    stretches), smart-search motion, and PTZ on
                                    recorder 1's first channel;
   camera.json                      the ONVIF face ("onvif"): one profile with
-                                   PTZ and presets, recordings found by its
-                                   search, its replay served by the RTSP
-                                   simulator.
+                                   PTZ and presets, a recording found by its
+                                   search, replayed from the RTSP simulator's
+                                   stream.
 
 Usage: demo_sims.py --folder DIR [--port FIRST] [--now "yyyy-mm-dd hh:mm:ss"]
 
@@ -71,14 +71,11 @@ def recordings(channels, now):
     return records, motion
 
 
-def channel_info(channels, ptz_channels):
-    """The recorder's channel information: every channel online with its two
-    streams, the domes with PTZ."""
-    items = []
-    for ch in range(channels):
-        ability = ['Mainstream', 'Substream'] + (['Ptz'] if ch in ptz_channels else [])
-        items.append({'channel': ch, 'connect_status': 'Online', 'ability': ability})
-    return json.dumps({'result': 'success', 'data': {'channel_param': {'items': items}}}, separators=(',', ':'))
+def channel_status(channels, ptz_channels):
+    """The recorder's channel status report: every channel online with its two
+    streams (ability bits 0 and 1), the domes also with PTZ (bit 10)."""
+    return [{'state': 2, 'abilities': 0x3 | (0x400 if ch in ptz_channels else 0), 'name': 'CH%d' % (ch + 1)}
+            for ch in range(channels)]
 
 
 def recorder(n, port, now):
@@ -91,7 +88,7 @@ def recorder(n, port, now):
         'records': records, 'motion': motion, 'record_type_filter': True,
         # A download of a few minutes is cut to this much of the looped clip.
         'download_max_seconds': 60,
-        'channel_info_text': channel_info(channels, ptz),
+        'channel_status': channel_status(channels, ptz),
     }}
 
 
@@ -104,7 +101,6 @@ def camera(port, rtsp_port, now):
         'stream_uris': {'Profile_1': 'rtsp://127.0.0.1:%d/h264' % rtsp_port},
         'presets': [['1', 'Gate'], ['2', 'Parking'], ['3', 'Door']],
         'recordings': ['Rec1'],
-        'recording_span': [iso(first_day), iso(now)],
         'replay_uri': 'rtsp://127.0.0.1:%d/h264?starttime=%s&endtime=%s' % (rtsp_port, iso(first_day), iso(now)),
     }}
 
