@@ -44,7 +44,10 @@ def hour_stretches(hour_start):
     in even hours, an alarm input in odd ones), normal again."""
     event = MOTION if hour_start.hour % 2 == 0 else ALARM_INPUT
     m = lambda minutes: hour_start + datetime.timedelta(minutes=minutes)
-    return [(m(0), m(45), NORMAL), (m(45), m(52), event), (m(52), m(60), NORMAL)]
+    # A day's last row ends at 23:59:59: the search of a day drops rows that
+    # end on the next one.
+    last = m(60) - datetime.timedelta(seconds=1 if hour_start.hour == 23 else 0)
+    return [(m(0), m(45), NORMAL), (m(45), m(52), event), (m(52), last, NORMAL)]
 
 
 def recordings(channels, now):
@@ -101,7 +104,10 @@ def camera(port, rtsp_port, now):
         'stream_uris': {'Profile_1': 'rtsp://127.0.0.1:%d/h264' % rtsp_port},
         'presets': [['1', 'Gate'], ['2', 'Parking'], ['3', 'Door']],
         'recordings': ['Rec1'],
-        'replay_uri': 'rtsp://127.0.0.1:%d/h264?starttime=%s&endtime=%s' % (rtsp_port, iso(first_day), iso(now)),
+        # The replay is the RTSP simulator's stream; the program puts the
+        # range it wants in place of the "&starttime=...&endtime=..." part.
+        'replay_uri': 'rtsp://127.0.0.1:%d/h264?source=replay&starttime=%s&endtime=%s'
+                      % (rtsp_port, iso(first_day), iso(now)),
     }}
 
 
