@@ -57,9 +57,14 @@ export HOME=$profile/home XDG_CONFIG_HOME=$profile/config XDG_RUNTIME_DIR=$profi
 company=$(sed -n 's/^company_name=//p' "$build/bin/default.ini" | head -n1)
 dbfolder=$XDG_CONFIG_HOME/${company:-trelmark}/vmsclient
 
-tmp=$(mktemp -d)
+# The simulators' settings, output and command pipes: in the demo's runtime
+# folder, so that the commands printed below name a path that stays put.
+tmp=$profile/runtime/demo-site
+rm -rf "$tmp"
+mkdir -p "$tmp"
 pids=()
 fds=()
+declare -A fd_of
 cleanup() {
   # Closing a simulator's stdin ends it; kill what is left.
   for fd in "${fds[@]:-}"; do [[ -n "$fd" ]] && exec {fd}>&- || true; done
@@ -78,6 +83,7 @@ start() {
   pids+=($!)
   exec {fd}>"$tmp/$name.in"
   fds+=("$fd")
+  fd_of[$name]=$fd
 }
 # await NAME PATTERN: the first line of NAME's output that matches.
 await() {
@@ -98,20 +104,17 @@ await() {
 # (ZEZ_DEMO_PORT sets the first of four).
 base_port=${ZEZ_DEMO_PORT:-47101}
 py=/usr/bin/python3
+# The site's settings: recordings of the last three days on every recorder
+# channel, PTZ on recorder 1's first channel and on the camera.
+"$py" "$root/tools/demo/demo_sims.py" --folder "$tmp" --port "$base_port"
+# Media the simulators make with ffmpeg are kept for the next runs.
+export DEVSIM_CACHE_DIR=${DEVSIM_CACHE_DIR:-$build/devsim-cache}
 start rtsp "$py" "$root/tools/rtspsim/rtspsim.py" --port $((base_port + 3)) --width 640 --height 360
 # The recorders log the program in as their administrator, who holds every
 # right on every channel, so the site's channels open in the live view.
 for n in 1 2; do
-  channels=$((n == 1 ? 4 : 8))
-  cat >"$tmp/recorder$n.json" <<JSON
-{"sdk": {"port": $((base_port + n - 1)), "size": "640x360", "fps": 25, "seconds": 4, "channels": $channels, "kind": "nvr",
-         "device_info": {"DeviceName": "Demo recorder $n"}}}
-JSON
   start "recorder$n" "$py" "$root/tools/devsim/devsim.py" --face sdk --config "$tmp/recorder$n.json"
 done
-cat >"$tmp/camera.json" <<JSON
-{"onvif": {"port": $((base_port + 2)), "stream_uris": {"Profile_1": "rtsp://127.0.0.1:$((base_port + 3))/h264"}}}
-JSON
 start camera "$py" "$root/tools/devsim/devsim.py" --face onvif --config "$tmp/camera.json"
 
 # The ports are fixed, so the device list is written while the simulators
@@ -131,6 +134,32 @@ done
 ((ready)) || echo "run: the program runs without the simulators that did not start" >&2
 echo "demo: recorders (maker's SDK, simulated) on 127.0.0.1:$base_port and :$((base_port + 1)), 4 and 8 channels"
 echo "demo: ONVIF camera (simulated) on 127.0.0.1:$((base_port + 2)), stream rtsp://127.0.0.1:$((base_port + 3))/h264"
+
+# A command line to a simulator's stdin acts on its devices; the replies
+# land in $tmp/NAME.out.
+motion='{"face": "sdk", "cmd": "alarm", "code": 191, "channel": 0, "state": 1}'
+input='{"face": "sdk", "cmd": "alarm", "code": 192, "channel": 0, "state": 1}'
+echo "demo: raise a motion alarm on recorder 1, channel 1 (\"state\": 0 ends it):"
+echo "  echo '$motion' > $tmp/recorder1.in"
+echo "demo: raise alarm input 1 of recorder 1:"
+echo "  echo '$input' > $tmp/recorder1.in"
+# A motion alarm on recorder 1's first channel now and then, ending after ten
+# seconds (ZEZ_DEMO_ALARM_EVERY: seconds between them, 0 for none).
+every=${ZEZ_DEMO_ALARM_EVERY:-120}
+if [[ "$every" =~ ^[0-9]+$ ]] && ((every > 0)); then
+  echo "demo: a motion alarm on recorder 1, channel 1 every $every s (ZEZ_DEMO_ALARM_EVERY=0 turns it off)"
+  recorder1_fd=${fd_of[recorder1]}
+  (
+    nap() { sleep "$1" & s=$!; wait $s; }
+    trap 'kill $s 2>/dev/null; exit 0' TERM
+    while nap "$every"; do
+      echo "$motion" >&"$recorder1_fd" || exit 0
+      nap 10
+      echo "${motion/\"state\": 1/\"state\": 0}" >&"$recorder1_fd" || exit 0
+    done
+  ) &
+  pids+=($!)
+fi
 
 rc=0
 wait "$program" || rc=$?

@@ -15,6 +15,7 @@
 #include "ydplay.h"
 #include "ydtreemodel.h"
 #include "ydviews.h"
+#include "yd_clock.h"
 
 #include <QAbstractProxyModel>
 #include <QApplication>
@@ -50,6 +51,11 @@ constexpr int kToastDecoder = 1117;
 constexpr int kToastRelayLimit = 907;
 constexpr int kToastNoSegments = 1271;
 constexpr int kToastNoSession = 1272;
+constexpr int kToastNoData = 1390;
+// How long a device playback may run without telling a played time before
+// the window gives up on it: longer than a slow device takes to deliver its
+// first key frame.
+constexpr qint64 kNoPlayedTimeMs = 10000;
 constexpr int kRelayLimitMs = 300000;
 const char *const kWindowDrag = "plaback-video-drag";
 const char *const kTreeDrag = "DragedIndex";
@@ -387,6 +393,8 @@ bool Widget_Playback_Video::play()
     }
     m_session = handle;
     m_open = true;
+    m_openedAtMs = yd::Clock::instance().monotonicMs();
+    m_playedTimeSeen = false;
     update();
     m_paused = false;
     m_timer.start(1000);
@@ -524,11 +532,14 @@ void Widget_Playback_Video::refreshPlayedTime()
     const int read = m_bRemote ? (m_dev ? m_dev->getPlayedTimeText(m_session, m_playedText, sizeof m_playedText - 1) : -1)
                                : local_session_get_played_time(m_sdkFamily, m_session, m_playedText,
                                                                sizeof m_playedText - 1);
-    if (read != 0)
+    QDateTime cur;
+    if (read == 0)
+        cur = parseTime(QString::fromLatin1(m_playedText, int(qstrnlen(m_playedText, sizeof m_playedText))));
+    if (!cur.isValid()) {
+        giveUpWithoutPlayedTime();
         return;
-    QDateTime cur = parseTime(QString::fromLatin1(m_playedText, int(qstrnlen(m_playedText, sizeof m_playedText))));
-    if (!cur.isValid())
-        return;
+    }
+    m_playedTimeSeen = true;
     QDateTime fileStart;
     if (!m_bRemote) {
         // The files' own times are mapped to the times they were saved at.
@@ -573,6 +584,29 @@ void Widget_Playback_Video::refreshPlayedTime()
     }
     if (end.isValid() && !(nextBegin < end))
         stop();
+}
+
+void Widget_Playback_Video::giveUpWithoutPlayedTime()
+{
+    // A device playback that opened but never delivered a picture (the
+    // device's stream cannot be reached, or it sends nothing for the range)
+    // ends with a message rather than a black window at the idle time. A
+    // synchronous playback shares its session with the other windows, which
+    // this one cannot close alone.
+    if (!m_bRemote || m_sync || m_playedTimeSeen)
+        return;
+    const qint64 now = yd::Clock::instance().monotonicMs();
+    if (m_paused) {
+        // A paused window waits for nothing: its allowance starts again
+        // when it plays on.
+        m_openedAtMs = now;
+        return;
+    }
+    if (now - m_openedAtMs < kNoPlayedTimeMs)
+        return;
+    qDebug() << "Widget_Playback_Video::giveUpWithoutPlayedTime" << "no played time from the device";
+    stop();
+    errorToast(kToastNoData);
 }
 
 bool Widget_Playback_Video::nextSegment(const QDateTime &cur, QDateTime *nextBegin)

@@ -93,6 +93,8 @@ public:
     void seekTo(const QTime &time);
     void resume();
     void refreshPlayedTime();
+    // Stops a device playback that has told no played time for too long.
+    void giveUpWithoutPlayedTime();
     // The next segment to follow after `cur` (segment cursor).
     bool nextSegment(const QDateTime &cur, QDateTime *nextBegin);
 
@@ -262,6 +264,11 @@ private:
     bool m_hoverState = false;
     int m_hoverHeight = 30;
     bool m_stoppedAfterOpen = false;
+    // When the open session was started (monotonic ms) and whether it has
+    // told a played time since: a device that sends nothing must not leave
+    // the window black and silent.
+    qint64 m_openedAtMs = 0;
+    bool m_playedTimeSeen = false;
     QDateTime m_segBegin, m_segEnd;
     int m_segIndex = 0;
     int m_segAtEnd = 0;

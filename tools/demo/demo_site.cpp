@@ -44,6 +44,12 @@ bool parseDevice(const QString &spec, int factoryType, SiteDevice *d)
     return ok && d->port != 0 && d->channels > 0 && d->channels <= 256;
 }
 
+// Port types: 0 the web API over HTTP, 1 over HTTPS, 2 the SDK's media
+// port, 3 automatic. An ONVIF camera is reached through the device layer
+// (its ONVIF client), never through the maker's web API: automatic, as the
+// program lists an ONVIF camera it found on the network.
+constexpr int kOnvifPortType = 3;
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -91,12 +97,22 @@ int main(int argc, char **argv)
     base->sendSql({});
     YdEquipmentTable::NewDeviceMap entries;
     int key = 0;
+    int corrected = 0;
     for (const SiteDevice &d : devices) {
-        bool known = false;
-        for (const YdDeviceRecord *r : listed)
-            known = known || (r->Address == d.host && r->Port == d.port);
-        if (known)
+        YdDeviceRecord *known = nullptr;
+        for (YdDeviceRecord *r : listed)
+            if (r->Address == d.host && r->Port == d.port)
+                known = r;
+        if (known) {
+            // Earlier demo profiles listed the camera with the web API's
+            // port type, which sends its PTZ and other commands to a web API
+            // an ONVIF camera does not have.
+            if (known->FactoryType == 3 && known->LoginPortType != kOnvifPortType) {
+                known->LoginPortType = kOnvifPortType;
+                corrected += table.updateDevice(known) ? 1 : 0;
+            }
             continue;
+        }
         auto *dev = new YdDeviceRecord;
         dev->Name = d.name;
         dev->Address = d.host;
@@ -105,7 +121,7 @@ int main(int argc, char **argv)
         dev->Password = QStringLiteral("admin");
         dev->ChannelNum = uint(d.channels);
         dev->FactoryType = d.factoryType;
-        dev->LoginPortType = d.factoryType == 3 ? 0 : 2;   // ONVIF over HTTP, the SDK over its media port
+        dev->LoginPortType = d.factoryType == 3 ? kOnvifPortType : 2;
         dev->MediaPort = d.port;
         dev->WebPort = d.factoryType == 3 ? d.port : 80;
         dev->AutoLogin = true;
@@ -133,6 +149,7 @@ int main(int argc, char **argv)
     }
     qDeleteAll(listed);
     DataBaseWrap::release(QStringLiteral("base"));
-    std::printf("zez_demo_site: %d device(s) written, %d already listed\n", written, int(devices.size()) - int(entries.size()));
+    std::printf("zez_demo_site: %d device(s) written, %d already listed (%d corrected)\n", written,
+                int(devices.size()) - int(entries.size()), corrected);
     return written == entries.size() ? 0 : 1;
 }

@@ -76,7 +76,10 @@ TEST(DemoScript, SiteInTheDeviceListAndTheProgramUpWithinTwentySeconds)
     for (quint16 p = base; p < base + 4; ++p)
         EXPECT_TRUE(portAnswers(p)) << "simulator port " << p;
 
-    // The profile's device list holds the site, written by the program's own code.
+    // The profile's device list holds the site, written by the program's own
+    // code: the recorders over the SDK's media port (2), the camera with the
+    // automatic port type (3), so that its PTZ goes through its ONVIF client
+    // rather than to a web API it does not have.
     const QString folder = dir.file("profile/config/trelmark/vmsclient");
     ASSERT_TRUE(yd::services::loadInstallationKeys(folder));
     DataBaseWrap *db = DataBaseWrap::instance("base");
@@ -86,12 +89,17 @@ TEST(DemoScript, SiteInTheDeviceListAndTheProgramUpWithinTwentySeconds)
     db->sendSql({});
     QStringList seen;
     for (const YdDeviceRecord *d : devices)
-        seen << QString("%1 %2 %3 %4").arg(d->Name).arg(d->Port - base).arg(d->FactoryType).arg(d->ChannelNum);
+        seen << QString("%1 %2 %3 %4 %5")
+                    .arg(d->Name)
+                    .arg(d->Port - base)
+                    .arg(d->FactoryType)
+                    .arg(d->ChannelNum)
+                    .arg(d->LoginPortType);
     qDeleteAll(devices);
     DataBaseWrap::release("base");
     seen.sort();
     EXPECT_EQ(seen.join(" | ").toStdString(),
-              "Demo camera 2 3 1 | Demo recorder 1 0 0 4 | Demo recorder 2 1 0 8");
+              "Demo camera 2 3 1 3 | Demo recorder 1 0 0 4 2 | Demo recorder 2 1 0 8 2");
 
     // Stopping the script stops what it started.
     ::kill(-pid_t(script.processId()), SIGTERM);

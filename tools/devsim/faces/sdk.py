@@ -9,7 +9,9 @@ Config (all optional):
   rate, x264 filling up to it; none: the encoder's own), max_streams (16),
   device_info ({...} named fields merged over the defaults; the defaults give
   the account every right on every channel, see sdk_rights), http_info ({...}),
-  records ([{"channel", "begin", "end", "type", "size", ...}]; an event row
+  records ([{"channel", "begin", "end", "type", "size", ...}]; record_type_filter
+  (true: a day search lists only the rows whose type meets its "record
+  type" mask); an event row
   adds "record id", "disk event id", "lock", "type name" and "new type", and
   shows the lock the web API face last set for it), motion (smart
   searches, see sdk_playback), no_authority,
@@ -350,8 +352,19 @@ class Face:
         if req.get('smart'):
             return {'records': sdk_playback.smart_records(self, req)}
         found = [r for r in recs if r.get('channel', 0) == req.get('channel')
-                 and r['end'] >= begin and r['begin'] <= end]
+                 and r['end'] >= begin and r['begin'] <= end and self._type_wanted(r, req)]
         return {'records': [self._with_lock(r) for r in found]}
+
+    def _type_wanted(self, record, req):
+        """With "record_type_filter", a day search finds the rows whose type
+        shares a bit with the search's "record type" mask (a recorder asked
+        for motion only lists its motion stretches); without it every row."""
+        if not self.config.get('record_type_filter'):
+            return True
+        mask = req.get('record type')
+        if not isinstance(mask, int) or isinstance(mask, bool) or mask <= 0:
+            return True
+        return bool(int(record.get('type', 1)) & mask)
 
     def _with_lock(self, record):
         """An event row as the recorder lists it now: a lock set over the web

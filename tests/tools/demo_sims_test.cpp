@@ -1,0 +1,159 @@
+// The demo site's simulated devices as `scripts/run.sh --demo` configures them
+// (tools/demo/demo_sims.py), reached through the device facade the program
+// uses: a recorder's record search of the day before finds recordings of
+// each kind the playback filters ask for, and the camera's PTZ answers and
+// its recording is found.
+
+#include "device_fixture.h"
+
+#include <QFile>
+#include <QProcess>
+
+#include <set>
+
+using namespace devtest;
+using yd::test::waitUntil;
+
+namespace {
+
+constexpr int kOnvif = 3;
+// The demo started at this time; the search asks for the day before.
+const char *const kNow = "2026-12-01 10:30:00";
+const char *const kYesterday = "2026-11-30";
+
+// One device's settings as the demo writes them, with port 0 so that the
+// simulator takes a free one.
+QJsonObject demoSettings(const yd::test::TempDir &dir, const QString &file, const QString &face)
+{
+    QProcess p;
+    p.start("/usr/bin/python3", {yd::test::sourceDir() + "/tools/demo/demo_sims.py", "--folder", dir.file("site"),
+                                 "--now", kNow});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0) {
+        ADD_FAILURE() << "demo_sims.py: " << p.readAllStandardError().constData();
+        return {};
+    }
+    QFile f(dir.file("site/" + file));
+    if (!f.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "no " << file.toStdString();
+        return {};
+    }
+    QJsonObject settings = QJsonDocument::fromJson(f.readAll()).object().value(face).toObject();
+    settings["port"] = 0;
+    return settings;
+}
+
+// The rows a day search of `channel` yesterday answers, for one record type mask.
+std::vector<Json::Value> daySearch(int loginType, void *context, int channel, qint64 recordType)
+{
+    Recorder found;
+    const std::string json = "{\"channel\": " + std::to_string(channel) + ", \"begin time\": \"" + kYesterday +
+                             " 00:00:00\", \"end time\": \"" + kYesterday + " 23:59:59\", \"record type\": " +
+                             std::to_string(recordType) + ", \"stream type\": \"main stream\"}";
+    void *s = sdk_search_record_by_day(loginType, context, json.c_str(), &Recorder::onResult, &found);
+    if (!s) {
+        ADD_FAILURE() << "search refused: " << json;
+        return {};
+    }
+    EXPECT_TRUE(waitUntil([&] { return found.searchEnded(); })) << json;
+    sdk_stop_record_search(loginType, s);
+    std::lock_guard<std::mutex> g(found.mu);
+    std::vector<Json::Value> rows;
+    for (const std::string &r : found.results)
+        if (!r.empty())
+            rows.push_back(parse(r));
+    return rows;
+}
+
+class DemoRecorder : public SimDevice {};
+
+TEST_F(DemoRecorder, YesterdaysSearchFindsEachKindOfRecordingTheFiltersAskFor)
+{
+    yd::test::TempDir dir;
+    ASSERT_TRUE(startSim(demoSettings(dir, "recorder1.json", "sdk")));
+    ASSERT_TRUE(login());
+    struct Case {
+        const char *name;
+        qint64 mask;
+        std::set<unsigned> types;   // what the rows found may be
+    };
+    const Case cases[] = {
+        {"every kind", 524287, {1, 4, 8}},
+        {"motion", 4, {4}},
+        {"alarm input", 8, {8}},
+        {"normal", 1, {1}},
+    };
+    for (int channel : {0, 3}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " on channel " + std::to_string(channel));
+            const std::vector<Json::Value> rows = daySearch(0, context, channel, c.mask);
+            ASSERT_FALSE(rows.empty());
+            std::set<unsigned> seen;
+            for (const Json::Value &r : rows) {
+                seen.insert(r["type"].asUInt());
+                EXPECT_EQ(r["time"].asString().substr(0, 10), kYesterday) << r["time"].asString();
+                EXPECT_GT(r["size"].asUInt(), 0u);
+            }
+            EXPECT_EQ(seen, c.types);
+        }
+    }
+}
+
+class DemoCamera : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        if (context) {
+            EXPECT_EQ(sdk_destroy_device_context(kOnvif, context), 0);
+        }
+    }
+    QStringList ptzOps()
+    {
+        QStringList out;
+        for (const auto &r : sim.command("onvif", "requests").value("requests").toArray())
+            if (r.toObject().value("service").toString() == "ptz")
+                out << r.toObject().value("op").toString();
+        return out;
+    }
+
+    yd::test::DevSimProcess sim;
+    Recorder rec;
+    void *context = nullptr;
+};
+
+TEST_F(DemoCamera, PtzAnswersAndYesterdaysRecordingIsFound)
+{
+    yd::test::TempDir dir;
+    ASSERT_TRUE(sim.start({"onvif"}, {{"onvif", demoSettings(dir, "camera.json", "onvif")}})) << sim.error().toStdString();
+    context = sdk_create_device_context(kOnvif);
+    const std::string login = "{\"ip or id\": \"127.0.0.1\", \"media port\": " + std::to_string(sim.port("onvif")) +
+                              ", \"user\": \"admin\", \"password\": \"admin\"}";
+    ASSERT_EQ(sdk_start_connection(kOnvif, context, login.c_str(), &Recorder::onStatus, &Recorder::onMessage, nullptr,
+                                   &rec),
+              0);
+    ASSERT_TRUE(waitUntil([&] { return rec.sawStatus("success"); }, 10000));
+
+    sim.command("onvif", "clear");
+    EXPECT_EQ(sdk_ptz_control(kOnvif, context,
+                              "{\"ptz type\": \"normal\", \"operation\": \"left\", \"flag\": \"start\", \"channel\": 0, "
+                              "\"speed\": 5}"),
+              0);
+    EXPECT_EQ(sdk_ptz_control(kOnvif, context,
+                              "{\"ptz type\": \"normal\", \"operation\": \"left\", \"flag\": \"stop\", \"channel\": 0, "
+                              "\"speed\": 5}"),
+              0);
+    EXPECT_EQ(sdk_ptz_control(kOnvif, context,
+                              "{\"ptz type\": \"preset\", \"operation\": \"call\", \"channel\": 0, \"index\": 2}"),
+              0);
+    const QStringList ops = ptzOps();
+    EXPECT_TRUE(ops.contains("ContinuousMove") && ops.contains("Stop") && ops.contains("GotoPreset"))
+        << ops.join(' ').toStdString();
+
+    // The camera replays a recording over any range it is asked for: the
+    // search of yesterday finds one row spanning the day.
+    const std::vector<Json::Value> rows = daySearch(kOnvif, context, 0, 4294967295LL);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["time"].asString(),
+              std::string(kYesterday) + " 00:00:00 - " + kYesterday + " 23:59:59");
+}
+
+} // namespace
