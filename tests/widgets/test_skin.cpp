@@ -2,7 +2,12 @@
 // shell's skin paths look for it.
 #include "test_env.h"
 
+#include "text_contrast.h"
+
+#include <QComboBox>
 #include <QFile>
+#include <QSpinBox>
+#include <QStyleOption>
 #include <QImage>
 #include <QMovie>
 #include <QSvgRenderer>
@@ -53,6 +58,37 @@ TEST(Skin, StyleSheetOfTheWidgetsIsCompiledIn)
     const QByteArray text = qss.readAll();
     for (const char *hook : {"dialog_base", "dialog_titlebar", "tablebtn", "toolbutton", "YdDateTimeEditPopup"})
         EXPECT_TRUE(text.contains(hook)) << hook;
+}
+
+// Drop-down lists and spin boxes of 20 px, as the settings pages make them,
+// show the whole line of their text under the skin's style sheet: "English"
+// and "7 days" keep the lower part of their g and y.
+TEST(Skin, TwentyPixelFieldsHoldAWholeLineOfText)
+{
+    yd::test::SkinStyleSheetScope sheet;
+    ASSERT_TRUE(sheet.loaded());
+    QWidget host;
+    auto *combo = new QComboBox(&host);
+    combo->addItem(QStringLiteral("English"));
+    combo->setFixedSize(322, 20);
+    auto *spin = new QSpinBox(&host);
+    spin->setFixedSize(120, 20);
+    spin->move(0, 30);
+    host.show();
+    QCoreApplication::processEvents();
+    QStyleOptionComboBox comboOption;
+    comboOption.initFrom(combo);
+    comboOption.editable = false;
+    comboOption.currentText = combo->currentText();
+    const QRect comboText =
+        combo->style()->subControlRect(QStyle::CC_ComboBox, &comboOption, QStyle::SC_ComboBoxEditField, combo);
+    EXPECT_GE(comboText.height(), combo->fontMetrics().height()) << "drop-down list";
+    QStyleOptionSpinBox spinOption;
+    spinOption.initFrom(spin);
+    spinOption.subControls = QStyle::SC_SpinBoxEditField;
+    const QRect spinText =
+        spin->style()->subControlRect(QStyle::CC_SpinBox, &spinOption, QStyle::SC_SpinBoxEditField, spin);
+    EXPECT_GE(spinText.height(), spin->fontMetrics().height()) << "spin box";
 }
 
 } // namespace
