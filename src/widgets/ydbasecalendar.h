@@ -49,7 +49,6 @@ public:
     // this gives them light text, a red that reads on the panel and the
     // skin's hover and selection colours instead.
     void useDarkPanelColours();
-    QColor titleColor() const { return m_titleColor; }
 
     int firstDayOfWeek() const { return m_firstDayOfWeek; }
     const QVector<YdCalendarButton *> &dayCells() const { return m_days; }
