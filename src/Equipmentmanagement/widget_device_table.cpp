@@ -21,6 +21,8 @@
 #include "ydproxies.h"
 #include "ydtreeenv.h"
 
+#include <algorithm>
+#include <QFontMetrics>
 #include <QAction>
 #include <QApplication>
 #include <QHBoxLayout>
@@ -262,6 +264,15 @@ void widget_device_table::setupTable()
         m_model->refreshAll();
     }
     m_table->setModel(m_proxy);
+    // Names arrive after the first layout (the list loads, devices log in and
+    // report their names): the name column follows them.
+    connect(m_proxy, &QAbstractItemModel::rowsInserted, this, &widget_device_table::layoutColumns);
+    connect(m_proxy, &QAbstractItemModel::modelReset, this, &widget_device_table::layoutColumns);
+    connect(m_proxy, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &tl, const QModelIndex &br) {
+                if (tl.column() <= 2 && br.column() >= 2)
+                    layoutColumns();
+            });
     m_delegate->setProxy(m_proxy);
     m_table->setItemDelegate(m_delegate);
     m_table->setSortingEnabled(true);
@@ -298,15 +309,35 @@ void widget_device_table::setupTable()
 void widget_device_table::resizeEvent(QResizeEvent *e)
 {
     QWidget::resizeEvent(e);
+    layoutColumns();
+}
+
+int widget_device_table::nameColumnWidth() const
+{
+    // Up to a third of the table, so that the other columns keep room.
+    const int most = std::max(100, m_table->width() / 3);
+    const QFontMetrics fm(m_table->font());
+    int widest = 0;
+    for (int r = 0; r < m_proxy->rowCount(); ++r)
+        widest = std::max(widest, fm.horizontalAdvance(m_proxy->index(r, 2).data().toString()));
+    // The cell's margins and the elision's slack.
+    return std::clamp(widest + 16, 100, most);
+}
+
+void widget_device_table::layoutColumns()
+{
     const int columns = m_proxy->columnCount();
     if (columns < 3)
         return;
-    const int free = (m_table->width() - 150) / (columns - 2);
+    // A name longer than the column's 100 px takes its room from the columns
+    // that share the rest, rather than showing as "Demo record...".
+    const int name = nameColumnWidth();
+    const int free = (m_table->width() - 150 - (name - 100)) / (columns - 2);
     for (int c = 0; c < columns; ++c) {
         switch (c) {
         case 0: m_table->setColumnWidth(c, 20); break;
         case 1: m_table->setColumnWidth(c, 30); break;
-        case 2: m_table->setColumnWidth(c, 100); break;
+        case 2: m_table->setColumnWidth(c, name); break;
         case 6: m_table->setColumnWidth(c, 150); break;
         default: m_table->setColumnWidth(c, free); break;
         }

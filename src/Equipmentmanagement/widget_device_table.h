@@ -152,6 +152,10 @@ protected:
     void leaveEvent(QEvent *e) override;
 
 private:
+    // The column widths for the table's width and its device names.
+    void layoutColumns();
+    // The name column's width: 100 px, or what the longest name needs.
+    int nameColumnWidth() const;
     struct Batch;
     // Lets go of the new passwords of the running first-password flow.
     void dropPendingPasswords();

@@ -6,6 +6,7 @@
 #include "outside_text.h"
 #include "ydchanneldata.h"
 #include "ydgroupdata.h"
+#include "readable_text.h"
 
 #include <QApplication>
 #include <QColor>
@@ -174,6 +175,9 @@ bool ydLocalTreeModel::setData(const QModelIndex &index, const QVariant &value, 
 void YdLocalPlayBackModelDelege::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
+    // The model's item colour is meant for a light view; keep it readable
+    // on the skin's background.
+    makeItemTextReadable(option);
     const QVariant check = index.data(kCheckRole);
     if (check.isValid() && !(check.type() == QVariant::String && check.toString() == kNoCheckBox)) {
         option->features |= QStyleOptionViewItem::HasCheckIndicator;

@@ -1,4 +1,5 @@
 #include "ydlogsearchdelege.h"
+#include "readable_text.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -18,6 +19,9 @@ void YdLogSearchDelege::initStyleOption(QStyleOptionViewItem *option, const QMod
         }
     }
     QStyledItemDelegate::initStyleOption(option, index);
+    // The model's item colour is meant for a light view; keep it readable
+    // on the skin's background.
+    makeItemTextReadable(option);
 }
 
 bool YdLogSearchDelege::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,

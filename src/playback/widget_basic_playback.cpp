@@ -275,6 +275,7 @@ void widget_basic_playback::buildForm()
     auto *frameLayout = new QVBoxLayout(m_leftFrame);
     m_calendar = new YdCalendar(QDate::currentDate(), m_leftFrame);
     m_calendar->setObjectName(QStringLiteral("m_widDate"));
+    m_calendar->useDarkPanelColours();
     frameLayout->addWidget(m_calendar);
     auto *configRow = new QHBoxLayout;
     m_searchConfigLabel = new QLabel(languageText(kTabTextSearchOptions), m_leftFrame);

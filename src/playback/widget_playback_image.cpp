@@ -238,6 +238,7 @@ void Widget_Playback_Image::buildForm()
     left->addLayout(treeColumn, 1);
     m_calendar = new YdCalendar(QDate::currentDate(), m_pLeftImgFrame);
     m_calendar->setObjectName(QStringLiteral("m_pCalendar"));
+    m_calendar->useDarkPanelColours();
     left->addWidget(m_calendar, 0);
 
     auto *optionsRow = new QHBoxLayout;

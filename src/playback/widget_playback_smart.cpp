@@ -217,6 +217,7 @@ Widget_Playback_Smart::Widget_Playback_Smart(ydTreeModel *tree, QWidget *parent)
     m_playControl->hide();
 
     m_calendar = new YdCalendar(QDate::currentDate(), m_widDate);
+    m_calendar->useDarkPanelColours();
     auto *dateLayout = new QVBoxLayout(m_widDate);
     dateLayout->setContentsMargins(0, 0, 0, 0);
     dateLayout->setSpacing(0);

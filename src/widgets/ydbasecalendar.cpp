@@ -229,6 +229,23 @@ void YdBaseCalendar::applyPaletteVariant()
     }
 }
 
+void YdBaseCalendar::useDarkPanelColours()
+{
+    const ThemeFlags t = wTheme();
+    if (t.lightTheme || t.tealTheme || t.charcoalTheme || t.greyTheme || t.darkTheme ||
+        t.lavenderTheme || t.accentTheme)
+        return;
+    // The skin's text colour, a red, a grey and the skin's green: each at
+    // least 4.5:1 on the dark panel, white on the selection as well.
+    const QColor text(230, 236, 233);
+    setDayColors(text, QColor(255, 107, 107), QColor(255, 255, 255), QColor(150, 158, 154));
+    setHoverColor(QColor(54, 87, 74));
+    setSelectedBackground(QColor(30, 120, 80));
+    setHeaderColors(m_headerColor, text);
+    if (m_shown.isValid())
+        refreshDays(m_shown, false);
+}
+
 namespace {
 void invalidateCells(const QVector<YdCalendarButton *> &cells)
 {

@@ -44,6 +44,11 @@ public:
     void setSelectedBackground(const QColor &c);
     void setHeaderColors(const QColor &header, const QColor &title);
     void applyHeaderStyles();
+    // For a calendar on a dark panel of the skin: without a customer look
+    // the cells' colours are made for a light panel (black days and title);
+    // this gives them light text, a red that reads on the panel and the
+    // skin's hover and selection colours instead.
+    void useDarkPanelColours();
 
     int firstDayOfWeek() const { return m_firstDayOfWeek; }
     const QVector<YdCalendarButton *> &dayCells() const { return m_days; }

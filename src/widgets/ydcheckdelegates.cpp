@@ -2,6 +2,7 @@
 
 #include "sspushbutton.h"
 #include "widgets_env.h"
+#include "readable_text.h"
 
 #include <QAbstractProxyModel>
 #include <QApplication>
@@ -67,6 +68,9 @@ void YdRoleCheckDelegate::initStyleOption(QStyleOptionViewItem *option, const QM
         option->checkState = Qt::CheckState(v.toInt());
     }
     QStyledItemDelegate::initStyleOption(option, index);
+    // The model's item colour is meant for a light view; keep it readable
+    // on the skin's background.
+    makeItemTextReadable(option);
 }
 
 QRect YdRoleCheckDelegate::checkRect(const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -214,6 +218,9 @@ void YdRowCheckDelegate::initStyleOption(QStyleOptionViewItem *option, const QMo
         option->checkState = checked ? Qt::Checked : Qt::Unchecked;
     }
     QStyledItemDelegate::initStyleOption(option, index);
+    // The model's item colour is meant for a light view; keep it readable
+    // on the skin's background.
+    makeItemTextReadable(option);
 }
 
 bool YdRowCheckDelegate::toggleRowCheck(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
@@ -275,6 +282,9 @@ void YdEmapModelDelege::initStyleOption(QStyleOptionViewItem *option, const QMod
     if (!index.isValid())
         return;
     QStyledItemDelegate::initStyleOption(option, index);
+    // The model's item colour is meant for a light view; keep it readable
+    // on the skin's background.
+    makeItemTextReadable(option);
     option->index = index;
     const QVariant v = index.data(368);
     if (v.isNull() || !v.isValid())

@@ -71,6 +71,7 @@ void YdCalendar::unmarkRecordDay(QDate date) { m_inner->unmarkRecordDay(date); }
 void YdCalendar::clearRecordMarks() { m_inner->clearRecordMarks(); }
 bool YdCalendar::isSelectedDayMarked() const { return m_inner->isSelectedDayMarked(); }
 bool YdCalendar::hasMarkedDays() const { return m_inner->hasMarkedDays(); }
+void YdCalendar::useDarkPanelColours() { m_inner->useDarkPanelColours(); }
 
 // ---- popup ----
 

@@ -37,6 +37,8 @@ public:
     bool hasMarkedDays() const;
 
     YdBaseCalendar *inner() const { return m_inner; }
+    // See YdBaseCalendar::useDarkPanelColours.
+    void useDarkPanelColours();
 
 signals:
     void dateChanged(QDate date);

@@ -100,6 +100,25 @@ TEST_F(DevicePage, ColumnWidthsFollowThePageWidth)
         EXPECT_EQ(view()->columnWidth(c), (1250 - 150) / 11) << c;
 }
 
+// A name longer than the name column's 100 px widens the column, out of the
+// room of the columns that share the rest; it is not cut to "Demo record...".
+TEST_F(DevicePage, TheNameColumnHoldsALongName)
+{
+    addDevices({"Demo recorder 1", "Gate"});
+    openPage();
+    view()->resize(1250, 300);
+    QResizeEvent e(table()->size(), table()->size());
+    QApplication::sendEvent(table(), &e);
+    const int needed = view()->fontMetrics().horizontalAdvance(QStringLiteral("Demo recorder 1"));
+    EXPECT_GE(view()->columnWidth(2), needed + 8);
+    EXPECT_EQ(view()->columnWidth(6), 150);
+    int sum = 0;
+    for (int c = 0; c < 12; ++c)
+        if (!view()->isColumnHidden(c))
+            sum += view()->columnWidth(c);
+    EXPECT_LE(sum, 1250) << "the columns together still fit the table";
+}
+
 TEST_F(DevicePage, TypedFilterMatchesLiterallyInAnyCase)
 {
     addDevices({"a.b(c)", "axb(c)", "Porch", "PORCH 2"});

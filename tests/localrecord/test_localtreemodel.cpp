@@ -3,6 +3,7 @@
 
 #include "localrecord_fixture.h"
 #include "shown_text.h"
+#include "text_contrast.h"
 #include "ydchanneldata.h"
 #include "ydgroupdata.h"
 #include "ydlocaltreemodel.h"
@@ -222,4 +223,15 @@ TEST_F(LocalTreeModelTest, TheTickBoxTogglesOnALeftPressInsideItAndNeverForOther
     QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier,
                       QPoint(view.visualRect(model.index(0, 0)).right() - 5, box.center().y()));
     EXPECT_EQ(model.index(0, 0).data(366).toInt(), 0);
+}
+
+// The local playback tree on the skin's dark view: the tree model's black
+// names give way to a readable colour.
+TEST(LocalTreeOnTheSkin, NamesStayReadable)
+{
+    yd::test::SkinStyleSheetScope sheet;
+    ASSERT_TRUE(sheet.loaded());
+    const yd::test::MeasuredText m = yd::test::delegateRowText(new YdLocalPlayBackModelDelege, 366);
+    EXPECT_GT(m.ratio, 1.5) << "no text drawn";
+    EXPECT_GE(m.ratio, kMinTextContrast) << m.describe(QStringLiteral("local playback tree"));
 }

@@ -13,6 +13,8 @@
 #include "ydlineedit.h"
 #include "ydlocallogsmodel.h"
 #include "ydlogpage.h"
+#include "ydlogsearchdelege.h"
+#include "text_contrast.h"
 #include "ydtreemodel.h"
 #include "ydalarmlogtable.h"
 #include "ydsystemlogtable.h"
@@ -54,6 +56,17 @@ QJsonArray readWorkbook(const QString &path)
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
     return QJsonDocument::fromJson(out).array();
 }
+// The log page's device tree on the skin's dark view: the tree model's black
+// names give way to a readable colour.
+TEST(LogTreeOnTheSkin, NamesStayReadable)
+{
+    yd::test::SkinStyleSheetScope sheet;
+    ASSERT_TRUE(sheet.loaded());
+    const yd::test::MeasuredText m = yd::test::delegateRowText(new YdLogSearchDelege, LogSearchCheckRole);
+    EXPECT_GT(m.ratio, 1.5) << "no text drawn";
+    EXPECT_GE(m.ratio, kMinTextContrast) << m.describe(QStringLiteral("log tree"));
+}
+
 } // namespace
 
 class LogPage : public LogTest {

@@ -7,6 +7,10 @@
 // session's speed steps.
 
 #include "playback_fixture.h"
+#include "text_contrast.h"
+#include "ydbasecalendar.h"
+#include "ydcalendarbutton.h"
+#include "yddatetimeedit.h"
 
 #include "app_utils.h"
 #include "basicplaybackplay.h"
@@ -172,6 +176,42 @@ TEST_F(PlaybackPage, TabsAreToldApartByTheirTextInBothLoginModes)
         ASSERT_NE(rig.backup, nullptr);
         EXPECT_EQ(rig.backup->timeouts, 1) << "login " << c.login;
     }
+}
+
+// The calendar of the basic tab sits on the skin's dark panel: its days, its
+// weekend days, the other month's days and the month title read at 4.5:1.
+TEST_F(PlaybackPage, TheCalendarReadsOnTheDarkPanel)
+{
+    yd::test::SkinStyleSheetScope sheet;
+    ASSERT_TRUE(sheet.loaded());
+    PageRig rig;
+    Widget_Playback page;
+    widget_basic_playback *basic = showBasicTab(page, QDate(2026, 12, 1));
+    ASSERT_NE(basic, nullptr);
+    YdBaseCalendar *cal = basic->calendar()->inner();
+    QCoreApplication::processEvents();
+    const QImage shot = cal->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    auto measure = [&](QWidget *w) {
+        return yd::test::measureText(shot, QRect(w->mapTo(cal, QPoint(0, 0)), w->size()).adjusted(1, 1, -1, -1));
+    };
+    // 2026-12-01 is selected: a weekday, a Saturday and a day of November.
+    const struct {
+        const char *what;
+        QDate day;
+    } days[] = {{"weekday", QDate(2026, 12, 9)}, {"weekend day", QDate(2026, 12, 12)},
+                {"other month", QDate(2026, 11, 30)}};
+    for (const auto &d : days) {
+        YdCalendarButton *cell = nullptr;
+        for (YdCalendarButton *b : cal->dayCells())
+            if (b->date() == d.day)
+                cell = b;
+        ASSERT_NE(cell, nullptr) << d.what;
+        const yd::test::MeasuredText m = measure(cell);
+        EXPECT_GT(m.ratio, 1.5) << d.what << ": no text drawn";
+        EXPECT_GE(m.ratio, kMinTextContrast) << m.describe(QLatin1String(d.what));
+    }
+    const yd::test::MeasuredText title = measure(cal->monthButton());
+    EXPECT_GE(title.ratio, kMinTextContrast) << title.describe(QStringLiteral("month title"));
 }
 
 // The page's background follows the build's skin; with several skins the

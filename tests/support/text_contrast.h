@@ -8,7 +8,11 @@
 #include "skin_paths.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFile>
+#include <QStandardItemModel>
+#include <QStyledItemDelegate>
+#include <QTreeView>
 
 #include <QColor>
 #include <QHash>
@@ -64,5 +68,33 @@ public:
     ~SkinStyleSheetScope() { qApp->setStyleSheet(QString()); }
     bool loaded() const { return !qApp->styleSheet().isEmpty(); }
 };
+
+// The text of one tree row drawn by `delegate` in the skin, the row's model
+// colour black as the tree model gives it for a light view. `checkRole`
+// (when not 0) holds an unticked check state as the tree models give it.
+// The caller keeps a SkinStyleSheetScope alive.
+inline MeasuredText delegateRowText(QStyledItemDelegate *delegate, int checkRole = 0)
+{
+    QStandardItemModel model;
+    auto *item = new QStandardItem(QStringLiteral("Demo recorder 1"));
+    item->setData(QColor(Qt::black), Qt::ForegroundRole);
+    if (checkRole)
+        item->setData(int(Qt::Unchecked), checkRole);
+    model.appendRow(item);
+    QTreeView view;
+    view.setModel(&model);
+    delegate->setParent(&view);
+    view.setItemDelegate(delegate);
+    view.resize(300, 120);
+    view.show();
+    QCoreApplication::processEvents();
+    const QImage shot = view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect cell = view.visualRect(model.index(0, 0));
+    // The name, right of the check box when there is one.
+    const int left = cell.left() + (checkRole ? 22 : 2);
+    const QRect text(left, cell.top() + 1, view.fontMetrics().horizontalAdvance(item->text()) + 4,
+                     cell.height() - 2);
+    return measureText(shot, text.intersected(cell));
+}
 
 } // namespace yd::test

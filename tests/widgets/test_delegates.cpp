@@ -10,10 +10,13 @@
 #include "ydcheckdelegates.h"
 #include "ydlineedit.h"
 #include "ydpopupdialog.h"
+#include "text_contrast.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QComboBox>
+#include <QStyleOptionButton>
+#include <QCheckBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
@@ -813,6 +816,50 @@ TEST(HotkeyTable, KeyEditorReportsTheChosenKeyAndWritesItsName)
     EXPECT_EQ(model.index(2, 1).data(Qt::EditRole).toString(), QStringLiteral("CTRL+C"));
     EXPECT_EQ(delegate.createEditor(view.viewport(), QStyleOptionViewItem(), model.index(0, 0)), nullptr);
     hotkeyNameList().clear();
+}
+
+// Tree names drawn by the shared delegates on the skin's dark views: the
+// tree model's colour (black, meant for a light view) gives way to a readable
+// one, with and without a check box in the row.
+TEST(DelegatesOnTheSkin, TreeNamesStayReadable)
+{
+    yd::test::SkinStyleSheetScope sheet;
+    ASSERT_TRUE(sheet.loaded());
+    const struct {
+        const char *what;
+        QStyledItemDelegate *delegate;
+        int checkRole;
+    } cases[] = {
+        {"role check box (alarm and rights trees)", new YdRoleCheckDelegate(370, false, nullptr), 370},
+        {"row check box", new YdRowCheckDelegate(Qt::CheckStateRole, nullptr), Qt::CheckStateRole},
+        {"e-map tree", new YdEmapModelDelege, 0},
+    };
+    for (const auto &c : cases) {
+        const yd::test::MeasuredText m = yd::test::delegateRowText(c.delegate, c.checkRole);
+        EXPECT_GT(m.ratio, 1.5) << c.what << ": no text drawn";
+        EXPECT_GE(m.ratio, kMinTextContrast) << m.describe(QLatin1String(c.what));
+    }
+}
+
+// An unticked check box of the skin is seen on its panel: its frame stands
+// out at least 3:1 (what a control's outline needs) from what is around it.
+TEST(DelegatesOnTheSkin, UntickedCheckBoxIsSeen)
+{
+    yd::test::SkinStyleSheetScope sheet;
+    QWidget host;
+    auto *box = new QCheckBox(QStringLiteral("Remember Password"), &host);
+    box->move(10, 10);
+    host.resize(220, 40);
+    host.show();
+    QCoreApplication::processEvents();
+    QStyleOptionButton option;
+    option.initFrom(box);
+    const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+    ASSERT_TRUE(indicator.isValid());
+    const QImage shot = host.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const yd::test::MeasuredText m =
+        yd::test::measureText(shot, indicator.translated(box->pos()).adjusted(-4, -4, 4, 4));
+    EXPECT_GE(m.ratio, 3.0) << m.describe(QStringLiteral("unticked check box"));
 }
 
 } // namespace

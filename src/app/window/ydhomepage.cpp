@@ -162,6 +162,11 @@ void YdHomepage::setupForm()
     m_form->m_pInfoBottom->setMinimumSize(740, 52);
     m_form->m_pInfoBottom->setFrameShape(QFrame::StyledPanel);
     m_form->m_pInfoBottom->setFrameShadow(QFrame::Raised);
+    // Hidden while it describes nothing, its room kept so that the tiles do
+    // not move when a tile's description shows.
+    QSizePolicy infoPolicy = m_form->m_pInfoBottom->sizePolicy();
+    infoPolicy.setRetainSizeWhenHidden(true);
+    m_form->m_pInfoBottom->setSizePolicy(infoPolicy);
     auto *infoBox = new QVBoxLayout(m_form->m_pInfoBottom);
     infoBox->setSpacing(2);
     infoBox->setContentsMargins(3, 3, 3, 3);
@@ -320,6 +325,8 @@ void YdHomepage::clearInfo(int)
 {
     m_form->m_pBtnMenuInfo->hide();
     m_form->m_pInfoBottomLab->hide();
+    // An empty frame at the foot of the page would look unfinished.
+    m_form->m_pInfoBottom->hide();
 }
 
 void YdHomepage::openPage(int index) { emit openPageRequest(index); }
@@ -330,6 +337,7 @@ void YdHomepage::showInfo(int index)
     m_form->m_pInfoBottomLab->setText(text ? languageText(text) : QString());
     m_form->m_pBtnMenuInfo->show();
     m_form->m_pInfoBottomLab->show();
+    m_form->m_pInfoBottom->show();
 }
 
 void YdHomepage::OnUserChangeResponse() { updateButtonVisibility(); }

@@ -13,7 +13,7 @@ namespace skinicons {
 namespace {
 
 // Pictures of the skin are small; anything larger is a typing error.
-constexpr int kMaxSide = 512;
+constexpr int kMaxSide = 1024; // the start window is the largest picture
 constexpr int kMaxFrames = 8;
 
 QColor parseColour(const QString &text, const QMap<QString, QColor> &named, bool *ok)
@@ -56,9 +56,12 @@ QImage renderGlyph(const QString &path, const QSize &size, const QColor &colour,
         svg.render(&p, QRectF(QPointF((size.width() - drawn.width()) / 2, (size.height() - drawn.height()) / 2),
                               drawn));
         // Theme drawings come in the theme's colours; the skin wants its own:
-        // keep the shape (alpha) and paint it over in one colour.
-        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        p.fillRect(glyph.rect(), colour);
+        // keep the shape (alpha) and paint it over in one colour. A drawing
+        // of ours in several colours (no glyph colour) keeps them.
+        if (colour.isValid()) {
+            p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            p.fillRect(glyph.rect(), colour);
+        }
     }
     return glyph;
 }
@@ -143,6 +146,8 @@ Table parseTable(const QString &text)
                 ok = false;
             else if (key == QLatin1String("states"))
                 stateSet = value, ok = states.contains(value);
+            else if (key == QLatin1String("colour") && value == QLatin1String("own"))
+                glyph = QColor(), ok = e.source.startsWith(QLatin1String("own:"));
             else if (key == QLatin1String("colour"))
                 glyph = parseColour(value, colours, &ok), ok = ok && glyph.isValid();
             else if (key == QLatin1String("panel"))

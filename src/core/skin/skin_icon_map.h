@@ -13,7 +13,9 @@
 // ("symbolic/actions/window-close-symbolic") or "own:NAME" for a drawing of
 // our own (NAME.svg in the own folder). Keys:
 //   states=NAME   sprite of that state set (default: one frame)
-//   colour=C      glyph colour of a single frame (default: colour "text")
+//   colour=C      glyph colour of a single frame (default: colour "text");
+//                 "own" keeps the colours of an own drawing (a picture, not
+//                 a glyph)
 //   panel=C       rounded panel behind the glyph
 //   fill=C        the whole frame in one colour behind everything
 //   ext=bmp       write a BMP picture instead of a PNG
@@ -34,7 +36,7 @@
 namespace skinicons {
 
 struct Frame {
-    QColor glyph;
+    QColor glyph;      // invalid: the drawing's own colours
     QColor background; // invalid: none
 };
 

@@ -8,6 +8,7 @@
 #include "ydequipmenttable.h"
 #include "ydgroupdata.h"
 #include "ydtreemodel.h"
+#include "readable_text.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -68,6 +69,9 @@ void YdPlayBackModelDelege::initStyleOption(QStyleOptionViewItem *option, const 
         }
     }
     QStyledItemDelegate::initStyleOption(option, index);
+    // The model's item colour is meant for a light view; keep it readable
+    // on the skin's background.
+    makeItemTextReadable(option);
 }
 
 void YdPlayBackModelDelege::paint(QPainter *painter, const QStyleOptionViewItem &option,

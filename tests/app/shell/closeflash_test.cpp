@@ -7,7 +7,10 @@
 #include "ydcloseflash.h"
 #include "ydsplashscreen.h"
 
+#include <QImage>
 #include <QLabel>
+#include <QMovie>
+#include <QPixmap>
 #include <QSignalSpy>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -106,6 +109,52 @@ TEST(SplashScreen, RepairLineFollowsTheWorker)
     EXPECT_EQ(line->text(), "Repairing local record files: 1 of 5");
     EXPECT_FALSE(second.updateCurRepairLocalRecFile(7));   // above the total: shown as it is
     EXPECT_EQ(line->text(), "Repairing local record files: 7 of 5");
+}
+
+// The start and closing windows are a picture with a running loading line
+// in its lower left corner: without the picture the start window shrinks to
+// the sliver its labels need and the closing window is transparent.
+QMovie *loadingLine(QWidget *window)
+{
+    for (QLabel *label : window->findChildren<QLabel *>())
+        if (label->movie())
+            return label->movie();
+    return nullptr;
+}
+
+// Share of the window's pixels that are opaque.
+double opaqueShare(const QImage &image)
+{
+    int opaque = 0;
+    for (int y = 0; y < image.height(); y += 4)
+        for (int x = 0; x < image.width(); x += 4)
+            opaque += qAlpha(image.pixel(x, y)) == 255;
+    return opaque / (double((image.height() + 3) / 4) * ((image.width() + 3) / 4));
+}
+
+TEST(StartAndCloseWindows, ShowTheirPictureAndALoadingLine)
+{
+    YdSplashScreen splash;
+    EXPECT_FALSE(splash.pixmap().isNull());
+    EXPECT_GE(splash.width(), 400);
+    EXPECT_GE(splash.height(), 250);
+    const QImage shownSplash = splash.grab().toImage();
+    EXPECT_GT(opaqueShare(shownSplash), 0.95);
+
+    YdCloseFlash flash;
+    const QImage shownFlash = flash.grab().toImage();
+    ASSERT_EQ(shownFlash.size(), QSize(598, 366));
+    EXPECT_GT(opaqueShare(shownFlash), 0.95);
+    // Dark, as the rest of the skin: the middle of the top edge, above the mark.
+    EXPECT_LT(qGray(shownFlash.pixel(299, 50)), 80);
+
+    for (QWidget *window : {static_cast<QWidget *>(&splash), static_cast<QWidget *>(&flash)}) {
+        QMovie *line = loadingLine(window);
+        ASSERT_NE(line, nullptr) << window->metaObject()->className();
+        EXPECT_TRUE(line->isValid()) << window->metaObject()->className();
+        EXPECT_GT(line->frameCount(), 1) << window->metaObject()->className();
+        EXPECT_GT(line->currentImage().width(), 40) << window->metaObject()->className();
+    }
 }
 
 } // namespace

@@ -168,10 +168,20 @@ TEST_F(HomePageTest, InformationBarStaysHiddenUntilATileIsHovered)
     page.show();
     EXPECT_TRUE(page.form().m_pBtnMenuInfo->isHidden());
     EXPECT_TRUE(page.form().m_pInfoBottomLab->isHidden());
+    // Nor an empty frame where the description will be; its room is kept,
+    // so that the tiles stay where they are when it shows.
+    EXPECT_FALSE(page.form().m_pInfoBottom->isVisible());
+    const QPoint tile = page.button("m_pBtnDeviceManege")->pos();
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
     QApplication::sendEvent(page.button("m_pBtnDeviceManege"), &enter);
     EXPECT_FALSE(page.form().m_pBtnMenuInfo->isHidden());
+    EXPECT_TRUE(page.form().m_pInfoBottom->isVisible());
     EXPECT_EQ(page.form().m_pInfoBottomLab->text(), "text 639");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page.button("m_pBtnDeviceManege")->pos(), tile);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(page.button("m_pBtnDeviceManege"), &leave);
+    EXPECT_FALSE(page.form().m_pInfoBottom->isVisible());
 }
 
 TEST_F(HomePageTest, TilesOpenTheirPagesThroughTheMainWindowAndLockStopsThem)

@@ -268,6 +268,9 @@ TEST(SkinIconTable, BadStatementsAreNamedByLine)
         {"colour text #12345\n", "line 1: colour wants"},
         {"\na/b 16x16 symbolic/x states=nothing", "line 2: a/b: bad option \"states=nothing\""},
         {"a/b 16x16 symbolic/x colour=purple", "line 1: a/b: bad option \"colour=purple\""},
+        // A theme glyph is always painted in a skin colour; only a drawing of
+        // ours may keep its own.
+        {"a/b 16x16 symbolic/x colour=own", "line 1: a/b: bad option \"colour=own\""},
         {"a/b 16x16 symbolic/x scale=3", "line 1: a/b: bad option \"scale=3\""},
         {"../etc/x 16x16 symbolic/x", "line 1: ../etc/x: not a skin-relative name"},
         {"states s text/none text", "line 1: states wants"},
@@ -313,7 +316,19 @@ TEST(SkinIconPictures, DrawnPicturesHaveTheirSizesAndAreNoPlaceholders)
                          .arg(expected.width()).arg(expected.height());
             continue;
         }
-        const bool filled = e.fill.isValid();
+        // A drawing in its own colours (the start window's picture) covers
+        // its frame like a filled one; that it is a drawing and not a flat
+        // tile shows in its many colours (gradients, smoothed edges).
+        const bool ownColours = !e.frames.first().glyph.isValid();
+        const bool filled = e.fill.isValid() || ownColours;
+        if (ownColours) {
+            QSet<QRgb> colours;
+            for (int y = 0; y < image.height(); y += 2)
+                for (int x = 0; x < image.width(); x += 2)
+                    colours.insert(image.pixel(x, y));
+            if (colours.size() < 64)
+                wrong << QStringLiteral("%1: only %2 colours, a flat tile").arg(e.picture).arg(colours.size());
+        }
         QImage previous;
         for (int i = 0; i < e.frames.size(); ++i) {
             const QRect frame(QPoint(i * e.frameSize.width(), 0), e.frameSize);

@@ -4,6 +4,7 @@
 #include "controls_fixture.h"
 #include "ydplaybackmodeldelege.h"
 #include "ydswitchcontrol.h"
+#include "text_contrast.h"
 
 #include <QImage>
 #include <QSortFilterProxyModel>
@@ -216,6 +217,20 @@ TEST_F(PlaybackTreeDelegateTest, LoginButtonIsDrawnOnlyWithProxyAndALoginState)
     noProxy.device->setData(1, YdPlayBackModelDelege::LoginStateRole);
     noProxy.view.viewport()->update();
     EXPECT_EQ(rightEnd(noProxy), none);
+}
+
+// The playback pages' channel trees on the skin's dark view: the tree
+// model's black names give way to a readable colour, in every page's mode.
+TEST(PlaybackTreeOnTheSkin, ChannelNamesStayReadable)
+{
+    yd::test::SkinStyleSheetScope sheet;
+    ASSERT_TRUE(sheet.loaded());
+    for (int mode = 0; mode < 6; ++mode) {
+        auto *delegate = new YdPlayBackModelDelege(mode);
+        const yd::test::MeasuredText m = yd::test::delegateRowText(delegate, delegate->checkRole());
+        EXPECT_GT(m.ratio, 1.5) << "mode " << mode << ": no text drawn";
+        EXPECT_GE(m.ratio, kMinTextContrast) << m.describe(QStringLiteral("mode %1").arg(mode));
+    }
 }
 
 } // namespace
