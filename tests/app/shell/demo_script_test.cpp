@@ -109,7 +109,7 @@ TEST(DemoScript, SiteInTheDeviceListAndTheProgramUpWithinTwentySeconds)
     for (const YdDeviceRecord *d : devices)
         for (const YdChannelRecord *c : byDevice.value(d->ID))
             names[d->Name] << c->Name;
-    EXPECT_EQ(names.value("Demo recorder 1"), (QStringList{"CH1", "CH2", "CH3", "CH4"}));
+    EXPECT_EQ(names.value("Demo recorder 1").join(",").toStdString(), "CH1,CH2,CH3,CH4");
     EXPECT_EQ(names.value("Demo recorder 2").size(), 8);
     for (auto it = names.constBegin(); it != names.constEnd(); ++it)
         for (const QString &n : it.value())
