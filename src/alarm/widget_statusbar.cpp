@@ -9,16 +9,20 @@
 #include <QAction>
 #include <QDebug>
 #include <QHBoxLayout>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QStyle>
 #include <QStyleOption>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
+
+constexpr int kAlarmFlashMs = 500;
 
 template <typename F, typename... A>
 auto barHook(const F &f, A &&...a) -> decltype(f(std::forward<A>(a)...))
@@ -95,6 +99,11 @@ Widget_StatusBar::Widget_StatusBar(bool autoHide, bool listHidden, QWidget *pare
 
     m_flashTimer.setInterval(1000);
     connect(&m_flashTimer, &QTimer::timeout, this, [this] { setUrgentIcon(!m_urgentFlashOn); });
+    m_alarmFlashTimer.setInterval(kAlarmFlashMs);
+    connect(&m_alarmFlashTimer, &QTimer::timeout, this, [this] { setAlarmLit(!m_alarmLit); });
+    // Only the lit look is the bar's own; the skin styles the button otherwise.
+    m_alarmButton->setStyleSheet(
+        QStringLiteral("QPushButton[alarmLit=\"true\"]{background:#d9342b;color:#ffffff;border:1px solid #ffffff;}"));
 
     auto *layout = new QHBoxLayout(this);
     layout->setSpacing(3);
@@ -180,6 +189,8 @@ void Widget_StatusBar::setHide(bool hide)
 {
     setIcon(m_hideButton, hide ? QStringLiteral("AlarmOpen") : QStringLiteral("AlarmClose"));
     m_listHidden = hide;
+    if (!hide)
+        resetUnseenAlarms();
     emit HideClicked(hide);
 }
 
@@ -221,6 +232,8 @@ void Widget_StatusBar::btnAlarmClicked()
     }
     if (!m_maximized)
         setHide(!m_listHidden);
+    else
+        resetUnseenAlarms();
     emit AlarmClicked();
 }
 
@@ -228,7 +241,48 @@ void Widget_StatusBar::btnEventClicked()
 {
     if (!m_maximized)
         setHide(false);
+    else
+        resetUnseenAlarms();
     emit EventClicked();
+}
+
+void Widget_StatusBar::btnClearClicked()
+{
+    resetUnseenAlarms();
+    emit ClearClicked();
+}
+
+void Widget_StatusBar::noteNewAlarm()
+{
+    // A list in view (docked open or maximised into its tab) shows the row
+    // itself.
+    if (!m_listHidden || m_maximized)
+        return;
+    ++m_unseenAlarms;
+    m_alarmButton->setText(QStringLiteral("%1 (%2)").arg(languageText(1), QLocale().toString(m_unseenAlarms)));
+    if (!m_alarmFlashTimer.isActive()) {
+        setAlarmLit(true);
+        m_alarmFlashTimer.start();
+    }
+}
+
+void Widget_StatusBar::setAlarmLit(bool lit)
+{
+    m_alarmLit = lit;
+    m_alarmButton->setProperty("alarmLit", lit);
+    m_alarmButton->style()->unpolish(m_alarmButton);
+    m_alarmButton->style()->polish(m_alarmButton);
+}
+
+void Widget_StatusBar::resetUnseenAlarms()
+{
+    m_alarmFlashTimer.stop();
+    if (m_alarmLit)
+        setAlarmLit(false);
+    if (m_unseenAlarms != 0) {
+        m_unseenAlarms = 0;
+        m_alarmButton->setText(languageText(1));
+    }
 }
 
 void Widget_StatusBar::btnAutoHideClicked()
@@ -246,6 +300,8 @@ void Widget_StatusBar::btnHideClicked()
     }
     m_listHidden = !m_listHidden;
     setIcon(m_hideButton, m_listHidden ? QStringLiteral("AlarmOpen") : QStringLiteral("AlarmClose"));
+    if (!m_listHidden)
+        resetUnseenAlarms();
     emit HideClicked(m_listHidden);
 }
 

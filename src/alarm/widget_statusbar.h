@@ -57,6 +57,11 @@ public:
     bool autoHide() const { return m_autoHide; }
     bool urgentFlashOn() const { return m_urgentFlashOn; }
     const QTimer &flashTimer() const { return m_flashTimer; }
+    // Alarm starts that arrived while the list was hidden, and whether the
+    // alarm button shows its lit look now (it blinks while any wait).
+    int unseenAlarms() const { return m_unseenAlarms; }
+    bool alarmButtonLit() const { return m_alarmLit; }
+    const QTimer &alarmFlashTimer() const { return m_alarmFlashTimer; }
     QList<QAction *> popupActions() const { return m_modeActions; }
     // Icon name (skin path below "Alarm/") each button shows now.
     QString iconOf(const QAbstractButton *button) const { return button->property("iconName").toString(); }
@@ -93,12 +98,16 @@ public slots:
     void StartUrgentFlash();
     void btnAlarmClicked();
     void btnEventClicked();
-    void btnClearClicked() { emit ClearClicked(); }
+    void btnClearClicked();
     void btnAutoHideClicked();
     void btnHideClicked();
     void btnAlarmPopupClicked();
     void SwitchPopMode();
     void PopMenu();
+    // A new alarm start reached the list: while the list is hidden the
+    // alarm button counts it and blinks, so the operator sees that alarms
+    // wait; opening the list or clearing it ends that.
+    void noteNewAlarm();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -108,6 +117,8 @@ private:
     void setIcon(QAbstractButton *button, const QString &name);
     void setUrgentIcon(bool lit);
     void smartSearchToast();
+    void setAlarmLit(bool lit);
+    void resetUnseenAlarms();
 
     StatusBarHooks m_hooks;
     bool m_maximized = false;
@@ -117,6 +128,9 @@ private:
     bool m_popupOn = false;
     bool m_smartPlayback = false;
     bool m_urgentFlashOn = false;
+    int m_unseenAlarms = 0;
+    bool m_alarmLit = false;
+    QTimer m_alarmFlashTimer;
     ydPopMenuWidget *m_popupMenu = nullptr;
     QList<QAction *> m_modeActions;
     QTimer m_flashTimer;

@@ -18,6 +18,7 @@
 #include "yd_clock.h"
 
 #include <QAbstractProxyModel>
+#include <algorithm>
 #include <QApplication>
 #include <QDataStream>
 #include <QDebug>
@@ -322,6 +323,13 @@ void Widget_Playback_Video::tellSpeed(uint step)
 }
 
 // ---- playing -------------------------------------------------------------------
+
+bool Widget_Playback_Video::hasPlayableRecordings() const
+{
+    if (!m_bRemote)
+        return std::any_of(m_localFiles.begin(), m_localFiles.end(), [](const PlaybackLocalFile &f) { return f.valid(); });
+    return m_timeCtrl && m_timeCtrl->recordCount(m_index) != 0;
+}
 
 bool Widget_Playback_Video::play()
 {

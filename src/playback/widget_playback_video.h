@@ -88,7 +88,12 @@ public:
     void clearSegmentPosition();
 
     // ---- playing ----
+    // False without a session afterwards; says nothing itself (the callers
+    // decide what the operator is told).
     bool play();
+    // Whether the window has something play() could open: segments on its
+    // time-line row (device playback) or a valid local file.
+    bool hasPlayableRecordings() const;
     void stop();
     void seekTo(const QTime &time);
     void resume();

@@ -26,6 +26,7 @@ struct ActionLook {
 const ActionLook kLooks[] = {{"preview/action_play", 769},   {"preview/action_stop", 770},
                              {"preview/action_snap", 30},    {"preview/action_record", 260},
                              {"preview/action_fisheye", 88}, {"preview/action_fullscreen", 99}};
+constexpr int kTextNoRecordings = 152;
 constexpr int kTextRecording = 269, kTextNotRecording = 260, kTextFullScreen = 99, kTextLeaveFullScreen = 202;
 
 } // namespace
@@ -53,7 +54,10 @@ Widget_Playback_Videos::Widget_Playback_Videos(QWidget *parent) : QWidget(parent
     connect(m_actions[Play], &QAction::triggered, this, [this] {
         if (!m_current)
             return;
-        m_current->play();
+        // A window whose day holds no recording opens nothing: the operator
+        // is told so instead of seeing nothing happen.
+        if (!m_current->play() && !m_current->m_open && !m_current->hasPlayableRecordings())
+            YdPlaybackEnv::instance()->showMessage(languageText(kTextNoRecordings), false);
         emit setScale(m_current->getChannel());
         m_menu->hide();
         updateActions(m_current->m_open, m_current->m_paused || m_current->m_playState == 1);

@@ -23,6 +23,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -189,6 +190,53 @@ TEST_F(AlarmBar, UrgentButtonFlashesUntilClicked)
     EXPECT_FALSE(bar->urgentFlashOn());
     EXPECT_EQ(bar->iconOf(bar->urgentButton()), "AlarmGraphicsOff");
     EXPECT_EQ(open.count(), 1);
+}
+
+// Alarms that arrive while the list is collapsed show on the bar: the alarm
+// button counts them and blinks until the operator opens or clears the
+// list; a list in view (open, or maximised into its tab) counts nothing.
+TEST_F(AlarmBar, AlarmsWhileTheListIsHiddenAreCountedOnTheAlarmButtonUntilItOpens)
+{
+    const QString plain = languageText(1);
+    struct Case {
+        const char *name;
+        std::function<void(Widget_StatusBar &)> open;
+    };
+    const Case cases[] = {
+        {"alarm button", [](Widget_StatusBar &b) { QTest::mouseClick(b.alarmButton(), Qt::LeftButton); }},
+        {"hide button", [](Widget_StatusBar &b) { QTest::mouseClick(b.hideButton(), Qt::LeftButton); }},
+        {"event button", [](Widget_StatusBar &b) { b.btnEventClicked(); }},
+        {"clear button", [](Widget_StatusBar &b) { QTest::mouseClick(b.clearButton(), Qt::LeftButton); }},
+        {"dock expands", [](Widget_StatusBar &b) { b.setHide(false); }},
+    };
+    for (const Case &c : cases) {
+        auto bar = makeBar(false, true);
+        ASSERT_TRUE(bar->isListHidden()) << c.name;
+        EXPECT_EQ(bar->alarmButton()->text(), plain) << c.name;
+        bar->noteNewAlarm();
+        bar->noteNewAlarm();
+        EXPECT_EQ(bar->unseenAlarms(), 2) << c.name;
+        EXPECT_EQ(bar->alarmButton()->text(), plain + QStringLiteral(" (2)")) << c.name;
+        EXPECT_TRUE(bar->alarmButtonLit()) << c.name;
+        EXPECT_TRUE(bar->alarmFlashTimer().isActive()) << c.name;
+        EXPECT_EQ(bar->alarmButton()->property("alarmLit").toBool(), true) << c.name;
+        c.open(*bar);
+        EXPECT_EQ(bar->unseenAlarms(), 0) << c.name;
+        EXPECT_EQ(bar->alarmButton()->text(), plain) << c.name;
+        EXPECT_FALSE(bar->alarmButtonLit()) << c.name;
+        EXPECT_FALSE(bar->alarmFlashTimer().isActive()) << c.name;
+    }
+
+    // In view: nothing to count.
+    auto open = makeBar(false, false);
+    open->noteNewAlarm();
+    EXPECT_EQ(open->unseenAlarms(), 0);
+    EXPECT_EQ(open->alarmButton()->text(), plain);
+    EXPECT_FALSE(open->alarmFlashTimer().isActive());
+    auto maximised = makeBar(false, true);
+    maximised->setMaximized(true);
+    maximised->noteNewAlarm();
+    EXPECT_EQ(maximised->unseenAlarms(), 0);
 }
 
 TEST_F(AlarmBar, PopupModeMenuStoresTheModeAndChecksOneAction)

@@ -197,3 +197,26 @@ TEST_F(OnvifRoad, LiveOverlayNamesAreCutBeforeACharacterThatDoesNotFit)
         EXPECT_EQ(QString::fromStdString(data["ChnName"].asString()), c.kept);
     }
 }
+
+// The PTZ panel's preset query: the camera's presets, every one of them with
+// its name and token, and the node's preset count, under "data" (the list's
+// end must not wipe what was read).
+TEST_F(OnvifRoad, PresetQueryAnswersEveryPresetOfTheCamera)
+{
+    const QJsonArray presets{QJsonArray{"1", "Gate"}, QJsonArray{"2", "Parking"}, QJsonArray{"3", "Door"}};
+    ASSERT_TRUE(startSim({{"presets", presets}, {"max_presets", 64}}));
+    ASSERT_EQ(login(), 0);
+    ASSERT_TRUE(loggedIn());
+    int result = -100;
+    const std::string reply = query("{\"flag\": 0, \"type\": \"PTZPreset\", \"channel\": 0}", 65536, &result);
+    ASSERT_EQ(result, 0) << reply;
+    const Json::Value data = parsed(reply)["data"];
+    ASSERT_TRUE(data["presets"].isArray()) << reply;
+    ASSERT_EQ(data["presets"].size(), 3u) << reply;
+    const char *names[] = {"Gate", "Parking", "Door"};
+    for (Json::ArrayIndex i = 0; i < 3; ++i) {
+        EXPECT_EQ(data["presets"][i]["name"].asString(), names[i]);
+        EXPECT_EQ(data["presets"][i]["token"].asString(), std::to_string(i + 1));
+    }
+    EXPECT_EQ(data["max presets"].asInt(), 64);
+}

@@ -197,6 +197,38 @@ TEST_F(PlaybackGrid, TheMenuFollowsTheCurrentWindow)
     EXPECT_FALSE(g.container->action(A::Fisheye)->isVisible()) << "no fisheye entry in the standard build";
 }
 
+// Play from the menu on a window whose day has no recording tells the
+// operator so; a window with recordings that the device cannot open yet is
+// not told "no recordings".
+TEST_F(PlaybackGrid, MenuPlayOnAWindowWithoutRecordingsSaysSo)
+{
+    struct Case {
+        const char *name;
+        bool segments;
+        int noRecordingToasts;
+    };
+    const Case cases[] = {{"no segments", false, 1}, {"segments, no device", true, 0}};
+    for (const Case &c : cases) {
+        env.toasts.clear();
+        Grid g;
+        g.grid->applyLayout(1);
+        ydChannelData channel;
+        Widget_Playback_Video *w = g.current;
+        w->setChannel(&channel);
+        if (c.segments)
+            g.rows.setRecordInfo(w->windowIndex(), segment("2026-12-01 08:00:00", "2026-12-01 09:00:00"));
+        w->setHasRecords(true);
+        g.container->prepareMenu();
+        ASSERT_TRUE(g.container->action(Widget_Playback_Videos::Play)->isEnabled()) << c.name;
+        g.container->action(Widget_Playback_Videos::Play)->trigger();
+        EXPECT_FALSE(w->m_open) << c.name;
+        int n = 0;
+        for (const auto &t : env.toasts)
+            n += t.text == languageText(152) && !t.success;
+        EXPECT_EQ(n, c.noRecordingToasts) << c.name;
+    }
+}
+
 // The menu of a playing window offers a snapshot only with the capture
 // right and a recording only with the record right (and not while paused).
 TEST_F(PlaybackGrid, APlayingWindowsSnapshotAndRecordNeedTheirRights)

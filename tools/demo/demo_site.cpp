@@ -132,7 +132,9 @@ int main(int argc, char **argv)
         QList<YdChannelRecord *> channels;
         for (int c = 0; c < d.channels; ++c) {
             auto *ch = new YdChannelRecord;
-            ch->Name = QStringLiteral("%1 CH%2").arg(d.name).arg(c + 1);
+            // Named as a recorder names its own channels: the alarm list,
+            // the tree and the logs put the device's name before a channel's.
+            ch->Name = QStringLiteral("CH%1").arg(c + 1);
             ch->NO = quint64(c);
             channels << ch;
         }

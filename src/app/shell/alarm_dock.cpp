@@ -69,6 +69,13 @@ AlarmDock::AlarmDock(YdWindBase *window, QAbstractItemModel *events, const Statu
     connect(m_bar, &Widget_StatusBar::ClearClicked, this, &AlarmDock::btnClearClicked);
     connect(m_bar, &Widget_StatusBar::AlarmSoundClicked, this, &AlarmDock::btnAlarmSoundClicked);
     connect(m_bar, &Widget_StatusBar::AlarmPopupClicked, this, &AlarmDock::btnAlarmPopupClicked);
+    // Alarm starts reaching the list show on the bar while the list is
+    // collapsed.
+    if (auto *m = qobject_cast<YdAlarmEventModel *>(events))
+        connect(m, &YdAlarmEventModel::addAlarm, m_bar, [this](alarm_modelitem *row, alarm_modelitem *) {
+            if (row && row->state == 1)
+                m_bar->noteNewAlarm();
+        });
     if (window) {
         connect(window, &YdWindBase::setAlarmEvent, this, &AlarmDock::setAlarmEventSlot);
         connect(window, &YdWindBase::RestoreClickedAlarm, this, &AlarmDock::btnRestoreClicked);

@@ -499,8 +499,11 @@ void MainWindow::waitForLoaded()
 
 void MainWindow::afterLoaded()
 {
-    // The alarm bar's pop-up button and the first-run wizard belong to the
-    // alarm and wizard subsystems.
+    // The alarm bar's pop-up mode button, in both modes: without it the
+    // pop-up mode keeps its default (no pop-up), and a channel's pop-up
+    // linkage never shows its video.
+    if (m_alarmDock)
+        m_alarmDock->bar()->setPopupButtonVisible(true);
     if (DeviceLoginMode == 0 && YdPreviewEnv::instance()->buildOption(PreviewBuildOption::AutoOpenFirstDevice)) {
         // The page retries by itself while no device is online yet.
         openSubWindow(0, false);

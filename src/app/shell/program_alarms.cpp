@@ -337,7 +337,10 @@ void setupAlarmList(alarm_tablemodel *list)
         c->setAlarmKind(kind, state != 0);
     };
     h.speakerAlarm = [](ydChannelData *c, int kind) { yd::speaker::alarmStarted(c, kind); };
-    h.onMap = [](ydChannelData *c) { return c->mapMark != 0 && c->allGroupsMark != 0; };
+    // Placed on a map and reported by its device: the monitor's hot spots
+    // blink. (The all-groups mark belongs to face-library leaves, never to a
+    // camera channel.)
+    h.onMap = [](ydChannelData *c) { return c->mapMark != 0 && c->isActive(); };
     h.hasDeviceObject = [](ydChannelData *c) { return deviceObjectOf(c) != nullptr; };
     h.openAlarmStream = [list](ydChannelData *c, const QByteArray &json) -> void * {
         ydDev *dev = deviceObjectOf(c);

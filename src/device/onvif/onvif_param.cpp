@@ -205,6 +205,10 @@ void on_reply(const void *record, void *user)
     const auto it = pending().find(tag->connection);
     if (it == pending().end() || it->second != tag)
         return;
+    // A list (the presets) ends with a call without a record: the reply
+    // already taken stands.
+    if (!record && tag->kind == kPresets && !tag->connection->reply.empty())
+        return;
     Json::Value out(Json::objectValue);
     if (!param_reply_data(tag->kind, record, out["data"])) {
         tag->connection->reply.clear();

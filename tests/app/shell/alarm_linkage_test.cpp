@@ -12,6 +12,7 @@
 #include "widget_config_file.h"
 #include "ydemailmanager.h"
 #include "ydsmtpclient.h"
+#include "ydchanneldata.h"
 #include "ydcombobox.h"
 
 #include <QCoreApplication>
@@ -250,6 +251,39 @@ TEST_F(AlarmLinkage, EachAlarmKindPlaysTheFileOfItsRowOnTheConfigurationPage)
     EXPECT_EQ(rowsUsed.size(), page.soundRows().size());
     for (const auto &r : page.soundRows())
         settings->remove(Model_Settings::instance()->soundEntry(r.kind)->key);
+}
+
+} // namespace
+
+namespace {
+
+// The maps hear of an alarm of a camera channel that sits on a map and that
+// its device reports; a channel off the maps, or one its device does not
+// report, is not announced.
+TEST_F(AlarmLinkage, AlarmsOfAChannelPlacedOnAMapAreAnnouncedToTheMaps)
+{
+    Model_ServiceLocator locator;
+    locator.createCoreServices();
+    locator.createModels();
+    alarm_tablemodel *list = alarm_tablemodel::instance();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(bool(list->hooks().onMap));
+    struct Case {
+        const char *name;
+        quint8 mapMark, online;
+        bool announced;
+    };
+    const Case cases[] = {
+        {"on a map, reported", 1, 1, true},
+        {"on a map, not reported", 1, 0, false},
+        {"off the maps", 0, 1, false},
+    };
+    for (const Case &c : cases) {
+        ydChannelData channel;
+        channel.mapMark = c.mapMark;
+        channel.online = c.online;
+        EXPECT_EQ(list->hooks().onMap(&channel), c.announced) << c.name;
+    }
 }
 
 } // namespace

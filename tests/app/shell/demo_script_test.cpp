@@ -7,8 +7,11 @@
 #include "installation_keys.h"
 #include "test_support.h"
 #include "ydequipmenttable.h"
+#include "ydgroupchtable.h"
 
 #include <QDir>
+#include <QMap>
+#include <QStringList>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTcpSocket>
@@ -95,6 +98,23 @@ TEST(DemoScript, SiteInTheDeviceListAndTheProgramUpWithinTwentySeconds)
                     .arg(d->FactoryType)
                     .arg(d->ChannelNum)
                     .arg(d->LoginPortType);
+    // The channels carry names of their own, as a recorder names them: the
+    // alarm list and the logs put the device's name before a channel's, so a
+    // channel named after its device showed "Demo recorder 1 Demo recorder 1".
+    ydgroupChTable::ChannelMap channels;
+    ydgroupChTable::DeviceChannelMap byDevice;
+    ydgroupChTable().loadChannels(&channels, &byDevice, nullptr);
+    db->sendSql({});
+    QMap<QString, QStringList> names;
+    for (const YdDeviceRecord *d : devices)
+        for (const YdChannelRecord *c : byDevice.value(d->ID))
+            names[d->Name] << c->Name;
+    EXPECT_EQ(names.value("Demo recorder 1").join(",").toStdString(), "CH1,CH2,CH3,CH4");
+    EXPECT_EQ(names.value("Demo recorder 2").size(), 8);
+    for (auto it = names.constBegin(); it != names.constEnd(); ++it)
+        for (const QString &n : it.value())
+            EXPECT_FALSE(n.contains(it.key())) << n.toStdString();
+    qDeleteAll(channels);
     qDeleteAll(devices);
     DataBaseWrap::release("base");
     seen.sort();

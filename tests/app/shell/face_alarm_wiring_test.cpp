@@ -3,7 +3,10 @@
 // scene pictures the device's own hub, and the build's flags decide
 // whether reports are taken and whether alarms go on to the alarm list.
 
+#include "alarm_tablemodel.h"
+#include "alarmvideonewscreen.h"
 #include "databasewrap.h"
+#include "dialog_base.h"
 #include "dbrecords.h"
 #include "deviceiteminfo.h"
 #include "devicerecordenv.h"
@@ -19,7 +22,9 @@
 #include "ydequipmenttable.h"
 #include "ydtreemodel.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QSettings>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -204,6 +209,68 @@ TEST_F(FaceAlarmWiring, LinkedChannelsLogTheirAcceptedAlarmsInTheAlarmDatabase)
     delete config;
     Model_ServiceLocator::installDeviceModels(nullptr);
     DataBaseWrap::release("Alarm");
+}
+
+// A channel whose linkage asks for the pop-up, with the pop-up window mode
+// chosen on the alarm bar: an alarm start of the channel, taken in by the
+// program's alarm list, shows the pop-up window with the channel's entry.
+TEST_F(FaceAlarmWiring, AnAlarmOfAChannelLinkedToThePopupShowsThePopupWindow)
+{
+    const quint64 id = addRecorder();
+    ASSERT_GT(id, 0u);
+    ProgramDeviceModels models;
+    Model_ServiceLocator::installDeviceModels(&models);
+    QSettings *settings = Model_Settings::qsettings();
+    ASSERT_NE(settings, nullptr);
+    settings->setValue(QStringLiteral("function-customize/AlarmPopupMode"), 1);
+    QObject mainWindow;
+    Model_ServiceLocator::setMainWindow(&mainWindow);
+    YdChannelAlarmConfig *config = nullptr;
+    {
+        Model_ServiceLocator inner;
+        inner.createModels();
+        ydTreeModel *tree = Model_ServiceLocator::treeModel();
+        ASSERT_NE(tree, nullptr);
+        Model_ServiceLocator::startLoading(&inner);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return !tree->buildPending(); }, 10000));
+        DeviceIteminfo *record = Model_ServiceLocator::equipmentModel()->findDevice(id);
+        ASSERT_NE(record, nullptr);
+        ydChannelData *first = nullptr;
+        for (ydChannelData *c : tree->channelsOfDeviceAll(id))
+            if (c && c->channelIndex() == 0)
+                first = c;
+        ASSERT_NE(first, nullptr);
+        config = new YdChannelAlarmConfig(first->id(), true);
+        config->fillDefaults();
+        config->TriggerPopup.set(0);
+        config->ScheduleID[0] = kScheduleAlways;
+        channelAlarmConfigMap().insert(ChannelConfigKey(first->id(), true), config);
+
+        alarm_tablemodel *list = alarm_tablemodel::instance();
+        ASSERT_NE(list, nullptr);
+        AlarmCacheEntry e;
+        e.kind = 0;
+        e.channel = 0;
+        e.state = 1;
+        e.time = QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7));
+        list->addAlarm(record, e);
+        AlarmVideoNewScreen *window = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *dlg = qobject_cast<Dialog_Base *>(w))
+                if (auto *content = qobject_cast<AlarmVideoNewScreen *>(dlg->content()))
+                    if (dlg->isVisible())
+                        window = content;
+        ASSERT_NE(window, nullptr) << "no pop-up window shows";
+        EXPECT_EQ(window->shownChannel(), first);
+        EXPECT_TRUE(list->popupHeld(first));
+        window->stopPreview();
+        channelAlarmConfigMap().remove(ChannelConfigKey(first->id(), true));
+        list->removeChannel(first);
+    }
+    delete config;
+    Model_ServiceLocator::setMainWindow(nullptr);
+    settings->remove(QStringLiteral("function-customize/AlarmPopupMode"));
+    Model_ServiceLocator::installDeviceModels(nullptr);
 }
 
 } // namespace

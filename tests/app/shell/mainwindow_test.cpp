@@ -400,6 +400,48 @@ TEST_F(MainWindowTest, TheAlarmDockHoldsTheEventPageWhichF6Maximises)
     window.reset();
 }
 
+// Once loaded, the alarm bar offers its pop-up mode button: the operator's
+// way to the pop-up window that the channels' pop-up linkage shows.
+TEST_F(MainWindowTest, TheAlarmBarOffersItsPopupModeButtonOnceLoaded)
+{
+    open();
+    AlarmDock *dock = window->alarmDock();
+    ASSERT_NE(dock, nullptr);
+    Widget_StatusBar *bar = dock->bar();
+    EXPECT_FALSE(bar->popupButton()->isVisibleTo(bar)) << "hidden while the program loads";
+    window->afterLoaded();
+    EXPECT_TRUE(bar->popupButton()->isVisibleTo(bar));
+    window.reset();
+}
+
+// Alarm starts listed while the dock is collapsed show on its bar: the alarm
+// button counts them until the list is opened; alarm ends are not counted.
+TEST(AlarmDockList, AlarmStartsWhileCollapsedAreCountedOnTheBar)
+{
+    YdAlarmEventModel events;
+    AlarmDock dock(nullptr, &events, StatusBarHooks());
+    Widget_StatusBar *bar = dock.bar();
+    ASSERT_TRUE(bar->isListHidden());
+    const QString plain = bar->alarmButton()->text();
+    QList<std::shared_ptr<alarm_modelitem>> rows;
+    for (int state : {1, 0, 1}) {
+        AlarmCacheEntry e;
+        e.kind = 0;
+        e.state = state;
+        e.time = QDateTime(QDate(2026, 2, 3), QTime(4, 5, rows.size()));
+        rows << std::make_shared<alarm_modelitem>(nullptr, e, nullptr);
+        events.addItem(rows.last().get());
+    }
+    EXPECT_EQ(bar->unseenAlarms(), 2);
+    EXPECT_EQ(bar->alarmButton()->text(), plain + QStringLiteral(" (2)"));
+    EXPECT_TRUE(bar->alarmFlashTimer().isActive());
+    QTest::mouseClick(bar->alarmButton(), Qt::LeftButton);
+    EXPECT_FALSE(bar->isListHidden());
+    EXPECT_EQ(bar->unseenAlarms(), 0);
+    EXPECT_EQ(bar->alarmButton()->text(), plain);
+    events.clearItems();
+}
+
 TEST(AlarmDockList, ShowsTheLiveAlarmRowsNewestFirstThroughTheEventProxy)
 {
     YdAlarmEventModel events;
