@@ -4,6 +4,9 @@
 // store leaves nothing behind.
 #include "device_page_fixture.h"
 
+#include "dbupgrade.h"
+#include "killed_child.h"
+
 #include "devicelistfile.h"
 #include "devreport.h"
 #include "yddevicelistfiles.h"
@@ -609,5 +612,97 @@ TEST_F(DeviceListFlow, ExportedListsAreTheOwnersAloneAndTheDialogSaysCredentials
         ASSERT_TRUE(QString(name).endsWith(".xml") ? files()->exportByXml(files_.file(name))
                                                    : files()->exportByXlsx(files_.file(name)));
         EXPECT_EQ(QFile::permissions(files_.file(name)), ownerOnly) << name;
+    }
+}
+
+// Killed while it imports device lists, the program keeps at the next start
+// every list whose import it had reported done: the encrypted database opens
+// with the installation's key, passes its upgrade and integrity check, and
+// holds each device of those lists once, with the group of its own that
+// this way of import gives it; a device of the list in flight is there with
+// its group or not at all.
+TEST_F(DeviceListFlow, KilledDuringImportsKeepsEveryImportReportedDone)
+{
+    constexpr int kDevices = 40;
+    const auto listOf = [](int round) {
+        YdDeviceList file;
+        for (int i = 0; i < kDevices; ++i)
+            file.devices << fileDevice(i + 1, QString("R%1-%2").arg(round).arg(i), "127.0.0.1",
+                                       10000 + round * kDevices + i, 100 + i);
+        return file;
+    };
+    const QString childRound = qEnvironmentVariable("ZEZ_IMPORT_KILL_CHILD");
+    if (!childRound.isEmpty()) {
+        openPage();
+        std::printf("db %s\n", qPrintable(dir.file("base.db")));
+        std::fflush(stdout);
+        for (int round = 1;; ++round) {
+            const QString path = files_.write(
+                QString("list%1.json").arg(round),
+                YdDeviceListFile::sealDocument(YdDeviceListFile::plainDocument(listOf(round), false), "13579"));
+            std::printf("at importing %d\n", round);
+            std::fflush(stdout);
+            importFrom(path, "13579");
+            if (files()->lastReport().added != kDevices)
+                FAIL() << "round " << round << " added " << files()->lastReport().added;
+            std::printf("saved %d\n", round);
+            std::fflush(stdout);
+        }
+    }
+    struct Moment {
+        const char *name;
+        const char *line;
+        int count;
+    } moments[] = {{"second import", "at importing", 2}, {"third import", "at importing", 3}, {"just done", "saved", 2}};
+    for (const Moment &m : moments) {
+        SCOPED_TRACE(m.name);
+        yd::test::TempDir out;
+        yd::test::KilledChild child;
+        ASSERT_TRUE(child.start(QCoreApplication::applicationFilePath(),
+                                {"--gtest_filter=DeviceListFlow.KilledDuringImportsKeepsEveryImportReportedDone"},
+                                {{"ZEZ_IMPORT_KILL_CHILD", "1"}, {"TMPDIR", out.path()}}));
+        ASSERT_TRUE(child.killAtLine(m.line, m.count, 60000))
+            << child.lines().join("\n").toStdString() << child.errors().right(3000).constData();
+        ASSERT_TRUE(child.killedBySignal());
+        const QStringList db = child.announced("db");
+        ASSERT_EQ(db.size(), 1);
+        int lastSaved = 0;
+        for (const QString &n : child.announced("saved"))
+            lastSaved = qMax(lastSaved, n.toInt());
+        ASSERT_GE(lastSaved, 1);
+
+        // The next start: the database opens with the key, then its upgrade.
+        DataBaseWrap::release("base");
+        DataBaseWrap *w = DataBaseWrap::instance("base");
+        w->setCreateKey(false);
+        w->open(db[0]);
+        EXPECT_TRUE(yddb::upgradeBaseDatabase());
+        QString integrity;
+        QMap<QString, int> groups, devices;
+        w->sendSql([&](ydDataBase *d) {
+            QSqlQuery q(d->database());
+            if (q.exec("PRAGMA integrity_check") && q.next())
+                integrity = q.value(0).toString();
+            q.exec("SELECT Name, count(*) FROM TDevice GROUP BY Name");
+            while (q.next())
+                devices[q.value(0).toString()] = q.value(1).toInt();
+            q.exec("SELECT Name, count(*) FROM TGroup GROUP BY Name");
+            while (q.next())
+                groups[q.value(0).toString()] = q.value(1).toInt();
+        });
+        DataBaseWrap::release("base");
+        EXPECT_EQ(integrity, "ok");
+        for (int round = 1; round <= lastSaved + 1; ++round) {
+            for (int i = 0; i < kDevices; ++i) {
+                const QString name = QString("R%1-%2").arg(round).arg(i);
+                if (round > lastSaved && !devices.contains(name))
+                    continue; // the import in flight had not stored it
+                EXPECT_EQ(devices.value(name), 1) << name.toStdString() << " reported imported is lost or doubled";
+                EXPECT_EQ(groups.value(name), 1) << name.toStdString() << " without its group";
+            }
+        }
+        // The fixture's own again, for its tear-down.
+        DataBaseWrap::instance("base")->setCreateKey(false);
+        DataBaseWrap::instance("base")->open(dir.file("base.db"));
     }
 }

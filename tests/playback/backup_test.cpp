@@ -5,6 +5,7 @@
 // restart, delete and logout; passwords never reach the log; the queue's
 // table driven by its buttons.
 
+#include "killed_child.h"
 #include "playback_fixture.h"
 
 #include "app_utils.h"
@@ -44,6 +45,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <malloc.h>
 #include <mutex>
 
@@ -297,6 +299,95 @@ TEST_F(BackupSim, AProgramKilledMidwayLeavesNoFileThatLooksComplete)
     EXPECT_FALSE(QFileInfo::exists(finished));
     EXPECT_GT(QFileInfo(partial).size(), 0) << "the data that came stays under the partial name";
     EXPECT_EQ(QDir(out.path()).entryList(QDir::Files), QStringList{QFileInfo(partial).fileName()});
+}
+
+// Moments at which the program is killed once at least one download was
+// reported finished: one more held half-way by the device; one more while
+// its data flow; two more finished and a third held.
+struct BackupKillMoment {
+    const char *name;
+    int finishedFirst;  // downloads that finish before the one in flight
+    bool hold;          // the device stops sending half-way
+};
+const BackupKillMoment kBackupKillMoments[] = {
+    {"held", 1, true},
+    {"streaming", 1, false},
+    {"held after two", 2, true},
+};
+
+// Killed after reporting downloads finished, the program leaves each of them
+// whole under its name, and the one in flight at most under its partial name.
+TEST_F(BackupSim, KilledAfterFinishedDownloadsKeepsThemWholeAndNoHalfFile)
+{
+    const QString childFolder = qEnvironmentVariable("ZEZ_BACKUP_KILL_FOLDER");
+    if (!childFolder.isEmpty()) {
+        const BackupKillMoment &m = kBackupKillMoments[qEnvironmentVariableIntValue("ZEZ_BACKUP_KILL_MOMENT")];
+        ASSERT_TRUE(start({{"download_chunks", 64}}));
+        int row = 0;
+        for (; row < m.finishedFirst; ++row) {
+            const QString name = QString("saved-%1.mp4").arg(row);
+            model->addRemotePlaybackBackupByTime(
+                ClipMap{{childFolder + "/" + name, clip("2026-12-01 10:00:00", "2026-12-01 10:00:08")}}, QString());
+            ASSERT_TRUE(waitState(row, DownloadState::Finished));
+            std::printf("saved %s\n", qPrintable(name));
+            std::fflush(stdout);
+        }
+        // Many small messages: the download takes a while, reporting as it goes.
+        setConfig({{"download_hold", m.hold}, {"download_chunks", 4000}});
+        model->addRemotePlaybackBackupByTime(
+            ClipMap{{childFolder + "/inflight.mp4", clip("2026-12-01 10:00:00", "2026-12-01 10:08:00")}}, QString());
+        int said = -1;
+        waitUntil([&] {
+            const BackupRecordItem *t = model->task(row);
+            if (t && t->state == DownloadState::Running && t->progress > said) {
+                said = t->progress;
+                std::printf("at inflight.mp4 %d\n", said);
+                std::fflush(stdout);
+            }
+            if (t && t->state == DownloadState::Finished) {
+                std::printf("saved inflight.mp4\n");
+                std::fflush(stdout);
+                return true;
+            }
+            return false;
+        }, kBackupWaitMs);
+        waitUntil([] { return false; }, kBackupWaitMs); // until the parent kills it
+        FAIL() << "the child was not killed";
+    }
+    for (int i = 0; i < int(std::size(kBackupKillMoments)); ++i) {
+        const BackupKillMoment &m = kBackupKillMoments[i];
+        SCOPED_TRACE(m.name);
+        yd::test::TempDir out;
+        QDir(out.path()).mkdir("tmp");
+        yd::test::KilledChild child;
+        ASSERT_TRUE(child.start(QCoreApplication::applicationFilePath(),
+                                {"--gtest_filter=BackupSim.KilledAfterFinishedDownloadsKeepsThemWholeAndNoHalfFile"},
+                                {{"ZEZ_BACKUP_KILL_FOLDER", out.path()},
+                                 {"ZEZ_BACKUP_KILL_MOMENT", QString::number(i)},
+                                 {"TMPDIR", out.path() + "/tmp"}}));
+        ASSERT_TRUE(child.killWhen([](const QStringList &lines) {
+            return !yd::test::KilledChild::linesStartingWith(lines, "at inflight.mp4").isEmpty();
+        }, kBackupWaitMs)) << child.lines().join("\n").toStdString() << child.errors().right(3000).constData();
+        ASSERT_TRUE(child.killedBySignal());
+        const QStringList saved = child.announced("saved");
+        ASSERT_GE(saved.size(), m.finishedFirst);
+        QStringList expected;
+        for (const QString &name : saved) {
+            expected << name;
+            const VideoProbe p = probeVideo(out.path() + "/" + name);
+            EXPECT_EQ(p.codec, QStringLiteral("h264")) << name.toStdString();
+            EXPECT_GT(p.duration, 7.0) << name.toStdString() << " is not whole";
+        }
+        const QStringList left = QDir(out.path()).entryList(QDir::Files);
+        for (const QString &f : left) {
+            if (expected.contains(f))
+                continue;
+            EXPECT_EQ(f, QFileInfo(playbackdownloads::partialName(out.path() + "/inflight.mp4")).fileName())
+                << "a file that looks finished but was never reported so";
+        }
+        for (const QString &name : expected)
+            EXPECT_TRUE(left.contains(name)) << name.toStdString() << " reported saved is lost";
+    }
 }
 
 TEST_F(BackupSim, StopRestartDeleteAndLogoutGiveTheirStates)

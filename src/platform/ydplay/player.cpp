@@ -547,6 +547,11 @@ int Player::openFiles(const YdPlayFileList& list) {
       case OpenError::NotFound: return YDPLAY_OPEN_NOT_FOUND;
       case OpenError::Access: return YDPLAY_OPEN_ACCESS;
       case OpenError::Format: {
+        // A record file of ours that the reader refuses (cut before its
+        // second key frame) is nothing else either: read as a container,
+        // the codec data in its frames would pass for a stream with times
+        // of its own.
+        if (hasRecordFileMagic(item.path)) return YDPLAY_OPEN_UNKNOWN;
         // Not a record file: an MP4 or AVI file plays from its packets.
         auto container = std::make_unique<ContainerReader>();
         if (container->open(item.path)) {

@@ -107,6 +107,15 @@ bool RecordWriter::close() {
   return ok;
 }
 
+bool hasRecordFileMagic(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  std::uint8_t head[8] = {};
+  const bool whole = std::fread(head, 1, 8, f) == 8;
+  std::fclose(f);
+  return whole && (std::memcmp(head, "ALYDFile", 8) == 0 || std::memcmp(head, "YDFm", 4) == 0);
+}
+
 RecordReader::~RecordReader() { close(); }
 
 void RecordReader::close() {
@@ -208,6 +217,12 @@ void RecordReader::startAtVirtualKey(std::uint64_t time) {
 
 bool RecordReader::scan(std::uint64_t from) {
   if (!seekTo(file_, from)) return false;
+  // A file that was never finished ends where the writer was stopped: its
+  // last record may be cut, and a frame whose payload is not all there is
+  // no frame (its time is not the file's end, nor a place to seek to).
+  struct stat st;
+  if (::fstat(fileno(file_), &st) != 0) return false;
+  const std::uint64_t size = std::uint64_t(st.st_size);
   std::uint64_t pos = from, lastI = 0;
   bool haveI = false;  // a plain frame file has its first key frame at offset 0
   int videoFrames = 0;
@@ -216,6 +231,7 @@ bool RecordReader::scan(std::uint64_t from) {
     std::uint8_t h[40];
     if (std::fread(h, 1, 40, file_) != 40 || std::memcmp(h, "YDFm", 4) != 0) break;
     const std::uint64_t payload = getLe(h + 12, 4);
+    if (pos + 40 + payload > size) break;
     if (h[4] == 'I' || h[4] == 'P' || h[4] == 'V') ++videoFrames;
     if (h[4] == 'V' && videoFrames == 2 && !index_.empty()) virtualStart = true;
     if (h[4] == 'I') {

@@ -75,6 +75,10 @@ class RecordWriter : public FrameRecorder {
 
 enum class OpenError { None, NotFound, Access, Format };
 
+// True when the file starts as a record file ("ALYDFile") or a plain frame
+// file (a "YDFm" frame) does, whether or not it can be read.
+bool hasRecordFileMagic(const std::string& path);
+
 class RecordReader : public FrameSource {
  public:
   RecordReader() = default;

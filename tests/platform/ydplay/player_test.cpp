@@ -743,6 +743,42 @@ TEST(Player, OpenResultsTellMissingFilesFromOtherFormats) {
   }
 }
 
+// A recording killed before its second key frame leaves a record file the
+// reader refuses; the player must not take it for a stream of another kind
+// (its H.264 data would open as one, with times that are none of the
+// file's), or the start-up repair would list it with those times.
+TEST(Player, ARecordFileCutBeforeItsSecondKeyFrameIsNotOpenedAsAnotherFormat) {
+  NEED_FFMPEG();
+  yd::test::TempDir dir;
+  const auto frames = ydplay_test::videoClip(2, 20, 25, 10, 320, 240, kT0, dir.path());
+  ASSERT_EQ(frames.size(), 20u);
+  const std::string whole = dir.file("whole.rf").toStdString();
+  {
+    RecordWriter w;
+    ASSERT_TRUE(w.create(whole));
+    for (const auto& f : frames) ASSERT_TRUE(w.write(f.data(), f.size()));
+    ASSERT_TRUE(w.close());
+  }
+  QFile raw(QString::fromStdString(whole));
+  ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+  QByteArray bytes = raw.readAll();
+  // Unfinished: no "Full", no times, cut in the frame after the first group.
+  bytes.replace(12, 4, "Data");
+  bytes.replace(16, 8, QByteArray(8, '\0'));
+  bytes.replace(40, 16, QByteArray(16, '\0'));
+  std::size_t cut = 56;
+  for (std::size_t i = 0; i < 10; ++i) cut += (frames[i].size() + 7) / 8 * 8;
+  const QString path = dir.write("cut.rf", bytes.left(int(cut + 100)));
+  RecordReader reader;
+  ASSERT_EQ(reader.open(path.toStdString()), OpenError::Format);
+
+  std::vector<YdPlayFileEntry> entries;
+  const YdPlayFileList list = fileList(entries, {path.toStdString()});
+  const YdPlayPort port = YdPlayCreatePlayInstance(YDPLAY_KIND_FILE);
+  EXPECT_EQ(YdPlayNewOpenPlayFileListExV1(port, &list), YDPLAY_OPEN_UNKNOWN);
+  YdPlayDestroyPlayInstance(port);
+}
+
 TEST(Player, GroupMembersPlayInStepAndEndTogether) {
   NEED_FFMPEG();
   yd::test::TempDir dir;

@@ -141,6 +141,54 @@ TEST(RecordFile, FinishedFileReadsBackFromTheFirstKeyFrame) {
   EXPECT_EQ(n, frames.size() - 2);  // the leading 'P' and audio were not recorded
 }
 
+// A recording stopped by a kill leaves an unfinished file ("Data", no times,
+// no index) that ends anywhere in a record: a key frame whose payload is not
+// all there gives neither the file's end nor a place to seek to.
+TEST(RecordFile, UnfinishedFileCutInsideAKeyFrameEndsAtTheKeyFrameBefore) {
+  yd::test::TempDir dir;
+  const std::string whole = dir.file("whole.dat").toStdString();
+  const auto frames = sampleFrames();
+  {
+    RecordWriter w;
+    ASSERT_TRUE(w.create(whole));
+    for (const auto& f : frames) ASSERT_TRUE(w.write(f.data(), f.size()));
+    ASSERT_TRUE(w.close());
+  }
+  QFile raw(QString::fromStdString(whole));
+  ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+  QByteArray bytes = raw.readAll();
+  // What the writer had on disk before it finished: no "Full", no times.
+  bytes.replace(12, 4, "Data");
+  bytes.replace(16, 8, QByteArray(8, '\0'));
+  bytes.replace(40, 16, QByteArray(16, '\0'));
+  // The last key frame's record: after the 2 frames never recorded and the
+  // first two groups of 4.
+  std::size_t lastKey = 56;
+  for (std::size_t i = 2; i < 2 + 8; ++i) lastKey += (frames[i].size() + 7) / 8 * 8;
+  const std::size_t keyBytes = frames[10].size();  // header and its 1-byte payload
+  struct Cut {
+    const char* what;
+    std::size_t at;  // bytes kept from the last key frame's record
+    std::uint64_t end;
+    std::size_t keys;
+  };
+  const Cut cuts[] = {
+      {"inside the header", 20, kRecordT0 + 1000000, 2},
+      {"header whole, payload cut", keyBytes - 1, kRecordT0 + 1000000, 2},
+      {"payload whole, padding cut", keyBytes, kRecordT0 + 2000000, 3},
+      {"record whole", (keyBytes + 7) / 8 * 8, kRecordT0 + 2000000, 3},
+  };
+  for (const Cut& c : cuts) {
+    SCOPED_TRACE(c.what);
+    const QString path = dir.write(QStringLiteral("cut.dat"), bytes.left(int(lastKey + c.at)));
+    RecordReader r;
+    ASSERT_EQ(r.open(path.toStdString()), OpenError::None);
+    EXPECT_EQ(r.beginTime(), kRecordT0);
+    EXPECT_EQ(r.endTime(), c.end);
+    EXPECT_EQ(r.index().size(), c.keys);
+  }
+}
+
 TEST(RecordFile, SeekLandsOnTheLastKeyFrameNotLaterThanTheTime) {
   yd::test::TempDir dir;
   const std::string path = dir.file("b.dat").toStdString();
