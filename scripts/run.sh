@@ -100,12 +100,14 @@ base_port=${ZEZ_DEMO_PORT:-47101}
 py=/usr/bin/python3
 start rtsp "$py" "$root/tools/rtspsim/rtspsim.py" --port $((base_port + 3)) --width 640 --height 360
 # The recorders log the program in as their administrator, who holds every
-# right on every channel, so the site's channels open in the live view.
+# right on every channel, so the site's channels open in the live view; they
+# hold a few settings pages, which the device settings window reads and saves.
 for n in 1 2; do
   channels=$((n == 1 ? 4 : 8))
   cat >"$tmp/recorder$n.json" <<JSON
 {"sdk": {"port": $((base_port + n - 1)), "size": "640x360", "fps": 25, "seconds": 4, "channels": $channels, "kind": "nvr",
-         "device_info": {"DeviceName": "Demo recorder $n"}}}
+         "device_info": {"DeviceName": "Demo recorder $n"},
+         "param_golden": ["system_general", "system_maintain", "system_serial", "system_ftp", "motion_motion", "alarm_io"]}}
 JSON
   start "recorder$n" "$py" "$root/tools/devsim/devsim.py" --face sdk --config "$tmp/recorder$n.json"
 done
