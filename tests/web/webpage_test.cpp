@@ -194,7 +194,7 @@ TEST_F(WebPage, StatusAndSettingsShowWordsNotCodes)
         rows << c.row;
     }
     ASSERT_TRUE(startDevice(5, QJsonObject{{"channel_status", status},
-                                           {"param_golden", QJsonArray{"system_general"}},
+                                           {"param_golden", QJsonArray{"system_general", "system_identity"}},
                                            {"param_fail", QJsonArray{516}}}));
     ASSERT_TRUE(openPage()) << js.join("\n").toStdString();
     ASSERT_TRUE(sawJs("report 611 channels 5", 20000)) << js.join("\n").toStdString();
@@ -256,6 +256,39 @@ TEST_F(WebPage, StatusAndSettingsShowWordsNotCodes)
     ASSERT_FALSE(records.isEmpty());
     const QByteArray record = QByteArray::fromHex(records.first().toString().toLatin1());
     EXPECT_EQ(record.mid(88, 13), QByteArray("time.example\0", 13));
+
+    // Choosing a page reads it: the device information is read with its own
+    // request, the factory settings offer what to restore.
+    struct Choice {
+        int page;
+        const char *label, *value; // a field shown; value "" for an unchecked box
+        const char *message;
+    } choices[] = {
+        {502, "Device name", "LOBBY-NVR", "Read the device information."},
+        {521, "Display settings", "", "Choose what to restore to the factory settings, then save."},
+    };
+    for (const Choice &c : choices) {
+        SCOPED_TRACE(c.page);
+        js.clear();
+        js_(QString("var s = document.getElementById('pageid'); s.value = '%1'; s.dispatchEvent(new Event('change'));")
+                .arg(c.page));
+        ASSERT_TRUE(sawJs(QString("param read %1").arg(c.page))) << js.join("\n").toStdString();
+        ASSERT_TRUE(yd::test::waitUntil([&] {
+            return js_("document.getElementById('presult').textContent").toString() == c.message;
+        })) << js_("document.getElementById('presult').textContent").toString().toStdString();
+        const QString field = fieldOf + QString("('%1')").arg(c.label);
+        if (*c.value) {
+            EXPECT_EQ(js_(field + ".value").toString(), c.value);
+        } else {
+            EXPECT_EQ(js_(field + ".type").toString(), "checkbox");
+            EXPECT_FALSE(js_(field + ".checked").toBool());
+        }
+    }
+    // The restore goes to the device with the chosen part.
+    js_(fieldOf + "('Display settings').click(); zez.click('pset');");
+    ASSERT_TRUE(sawJs("param set 521 result 1")) << js.join("\n").toStdString();
+    EXPECT_EQ(js_("document.getElementById('presult').textContent").toString(), "Saved the factory settings.");
+    EXPECT_EQ(sim.command("sdk", "stats")["record_sets"].toArray().last().toObject()["param_type"].toInt(), 521);
 
     // A read the device fails says so in words.
     js_("document.getElementById('pageid').value = '516'; zez.click('pquery');");

@@ -11,6 +11,13 @@ var PAGES = [[502, "Device information"], [505, "Users"], [524, "General"], [525
   [818, "Alarm input and output management"], [517, "Exception alarms"], [549, "FTP"], [866, "FTP schedule"],
   [529, "Platform access"], [709, "E-platform"], [722, "GB28181 platform"], [589, "Protocols"],
   [713, "Switch"], [556, "Automatic upgrade"], [521, "Restore defaults"]];
+// Pages read otherwise than as their current settings: the read's type and data.
+var PAGE_READS = {502: [900, "{}"]};
+// Pages that are a choice rather than settings the device holds: what the
+// operator chooses when the device has nothing to read.
+var CHOICES = {521: {note: "Choose what to restore to the factory settings, then save.",
+  data: {DisplaySet_flag: 0, RecordSet_flag: 0, NetworkSet_flag: 0, AlarmSet_flag: 0, DeviceSet_flag: 0,
+    SystemSet_flag: 0, AdvanceSet_flag: 0, IntelligentSet_flag: 0, Pairing_flag: 0}}};
 // Channel states of the channel status report.
 // The report carries a signed byte: 255 arrives as -1.
 var CH_STATES = {2: "Online", 3: "Connecting", 6: "Sleeping", 7: "Privacy mode", 255: "Not configured", "-1": "Not configured"};
@@ -53,9 +60,15 @@ function pageName(id) {
   for (var i = 0; i < PAGES.length; i++) if (PAGES[i][0] === id) return PAGES[i][1];
   return id === 161121 ? "camera parameter file" : "device";
 }
+// How the messages name a page's settings where "the <page> settings" reads badly.
+var SETTINGS_NAMES = {502: "the device information", 503: "the disk information", 521: "the factory settings",
+  701: "the channel information", 161121: "the device's settings file"};
 function settingsName(id) {
+  if (SETTINGS_NAMES[id]) return SETTINGS_NAMES[id];
   var n = pageName(id);
-  return "the " + (n === "device" ? n : n.charAt(0).toLowerCase() + n.substring(1)) + " settings";
+  // "FTP" stays as it is, "Motion detection" reads "motion detection".
+  var lower = n === "device" || /^[A-Z][a-z]/.test(n) ? n.charAt(0).toLowerCase() + n.substring(1) : n;
+  return "the " + lower + " settings";
 }
 function say(id, text, ok) {
   var el = $(id);
@@ -153,10 +166,18 @@ function words(key) {
   return out ? out.charAt(0).toUpperCase() + out.substring(1) : String(key);
 }
 function isScalar(v) { return v === null || typeof v !== "object"; }
+// A switch the device keeps as 0 or 1.
+function isFlag(key, value) {
+  return (value === 0 || value === 1) && /(_flag|Enable|Enabled|Switch)$|^b[A-Z]/.test(key);
+}
+function isEmpty(v) { return v !== null && typeof v === "object" && Object.keys(v).length === 0; }
 // An input for one value; `put` writes the edited value back.
-function field(value, put, label) {
+function field(value, put, label, key, asFlag) {
   var inp = document.createElement("input");
-  if (typeof value === "boolean") {
+  if (asFlag !== undefined ? asFlag : isFlag(key || "", value)) {
+    inp.type = "checkbox"; inp.checked = value === 1;
+    inp.onchange = function () { put(inp.checked ? 1 : 0); };
+  } else if (typeof value === "boolean") {
     inp.type = "checkbox"; inp.checked = value;
     inp.onchange = function () { put(inp.checked); };
   } else if (typeof value === "number") {
@@ -170,6 +191,7 @@ function field(value, put, label) {
     };
   } else {
     inp.value = value === null ? "" : value;
+    if (/pass(word)?|pwd/i.test(key || "")) { inp.type = "password"; inp.autocomplete = "off"; }
     inp.oninput = function () { put(inp.value); };
   }
   if (label) inp.setAttribute("aria-label", label);
@@ -186,13 +208,13 @@ function renderObject(obj, box) {
       var lab = document.createElement("label");
       lab.textContent = words(k);
       grid.appendChild(lab);
-      grid.appendChild(field(v, function (x) { obj[k] = x; keep(); }, words(k)));
+      grid.appendChild(field(v, function (x) { obj[k] = x; keep(); }, words(k), k));
     }
   });
   if (grid.childNodes.length) box.appendChild(grid);
   Object.keys(obj).forEach(function (k) {
     var v = obj[k];
-    if (isScalar(v) || scalarArray(v)) return;
+    if (isScalar(v) || scalarArray(v) || isEmpty(v)) return;
     var set = document.createElement("fieldset"), leg = document.createElement("legend");
     leg.textContent = words(k);
     set.appendChild(leg);
@@ -200,13 +222,28 @@ function renderObject(obj, box) {
     box.appendChild(set);
   });
 }
-// A list of records (one per channel, mostly) as a table, one row each.
-function renderArray(arr, box) {
+// A list of records as a table, one row each; `rowName` names the rows (the
+// channels of a page that is a list of channel records).
+function renderArray(arr, box, rowName) {
+  var named = rowName || function (i) { return String(i + 1); };
   var objs = arr.every(function (e) { return e && typeof e === "object" && !Array.isArray(e); });
+  if (arr.every(scalarArray)) {
+    // Rows of values (a schedule, a list per channel): one line each.
+    var lines = document.createElement("div");
+    lines.className = "grid";
+    arr.forEach(function (e, i) {
+      if (!e.length) return;
+      lines.appendChild(document.createElement("label")).textContent = named(i);
+      lines.appendChild(field(e, function (x) { arr[i] = x; keep(); }, named(i)));
+    });
+    if (lines.childNodes.length) box.appendChild(lines);
+    return;
+  }
   if (!objs) {
     arr.forEach(function (e, i) {
+      if (isEmpty(e)) return;
       var set = document.createElement("fieldset"), leg = document.createElement("legend");
-      leg.textContent = String(i + 1);
+      leg.textContent = named(i);
       set.appendChild(leg);
       if (Array.isArray(e)) renderArray(e, set); else renderObject(e, set);
       box.appendChild(set);
@@ -220,21 +257,26 @@ function renderArray(arr, box) {
   var table = document.createElement("table"), head = table.createTHead().insertRow();
   head.appendChild(document.createElement("th")).textContent = "";
   cols.forEach(function (k) { head.appendChild(document.createElement("th")).textContent = words(k); });
+  // A column of switches only when every row holds 0 or 1.
+  var flags = {};
+  cols.forEach(function (k) {
+    flags[k] = arr.every(function (e) { return !(k in e) || isFlag(k, e[k]); });
+  });
   var body = table.createTBody();
   arr.forEach(function (e, i) {
     var tr = body.insertRow();
-    tr.insertCell().textContent = String(i + 1);
+    tr.insertCell().textContent = named(i);
     cols.forEach(function (k) {
       var td = tr.insertCell();
-      if (k in e) td.appendChild(field(e[k], function (x) { e[k] = x; keep(); }, words(k) + " " + (i + 1)));
+      if (k in e) td.appendChild(field(e[k], function (x) { e[k] = x; keep(); }, words(k) + " " + (i + 1), k, flags[k]));
     });
   });
   box.appendChild(table);
   arr.forEach(function (e, i) {
-    var nested = Object.keys(e).filter(function (k) { return !(isScalar(e[k]) || scalarArray(e[k])); });
+    var nested = Object.keys(e).filter(function (k) { return !(isScalar(e[k]) || scalarArray(e[k]) || isEmpty(e[k])); });
     if (!nested.length) return;
     var set = document.createElement("fieldset"), leg = document.createElement("legend");
-    leg.textContent = String(i + 1);
+    leg.textContent = named(i);
     set.appendChild(leg);
     var sub = {};
     nested.forEach(function (k) { sub[k] = e[k]; });
@@ -247,7 +289,7 @@ function renderForm(page, data) {
   box.textContent = "";
   form.page = page; form.data = data;
   keep();
-  if (Array.isArray(data)) renderArray(data, box);
+  if (Array.isArray(data)) renderArray(data, box, function (i) { return "Channel " + (i + 1); });
   else if (data && typeof data === "object") renderObject(data, box);
   if (!box.childNodes.length) {
     var p = document.createElement("p");
@@ -261,6 +303,13 @@ function onParamReply(sub, d) {
     var failed = d.ParamData === "err";
     log("param read " + page + (failed ? " err" : " ok"));
     if (page === 161121) { say("fresult", failed ? "Could not save the device's settings file" : "Saved the device's settings file", !failed); return; }
+    // A late answer for a page the operator has left changes nothing shown.
+    if (page !== parseInt($("pageid").value, 10)) return;
+    if (failed && CHOICES[page]) {
+      renderForm(page, JSON.parse(JSON.stringify(CHOICES[page].data)));
+      say("presult", CHOICES[page].note);
+      return;
+    }
     if (failed) {
       $("pform").textContent = ""; $("pjson").value = "";
       say("presult", "Could not read " + settingsName(page) + ".", false);
@@ -278,6 +327,7 @@ function onParamReply(sub, d) {
   } else {
     var ok = d.ParamData && d.ParamData.result === 1;
     log("param set " + page + " result " + (d.ParamData ? d.ParamData.result : ""));
+    if (page !== parseInt($("pageid").value, 10)) return;
     say("presult", ok ? "Saved " + settingsName(page) + "." : "Could not save " + settingsName(page) + ".", ok);
   }
 }
@@ -391,12 +441,22 @@ function wire() {
   var sel = $("pageid");
   PAGES.forEach(function (p) { var o = document.createElement("option"); o.value = p[0]; o.textContent = p[1]; sel.appendChild(o); });
   var btns = document.querySelectorAll("#tabs button");
-  for (var i = 0; i < btns.length; i++) btns[i].onclick = function () { show(this.dataset.page); };
+  for (var i = 0; i < btns.length; i++) btns[i].onclick = function () {
+    show(this.dataset.page);
+    // The settings open with the chosen page read.
+    if (this.dataset.page === "params" && form.data === null && ctx) $("pquery").click();
+  };
   // Choosing a page reads it.
-  sel.onchange = function () { $("pform").textContent = ""; $("pjson").value = ""; $("pquery").click(); };
+  sel.onchange = function () {
+    var how = PAGE_READS[parseInt(sel.value, 10)];
+    $("ptype").value = how ? how[0] : 1000;
+    $("pform").textContent = ""; $("pjson").value = "";
+    $("pquery").click();
+  };
   $("pquery").onclick = function () {
-    say("presult", "Reading " + settingsName(parseInt(sel.value, 10)) + "...");
-    param(parseInt(sel.value, 10), parseInt($("ptype").value, 10), 0, "");
+    var page = parseInt(sel.value, 10), how = PAGE_READS[page];
+    say("presult", "Reading " + settingsName(page) + "...");
+    param(page, parseInt($("ptype").value, 10), 0, how && String(how[0]) === $("ptype").value ? how[1] : "");
   };
   $("pset").onclick = function () {
     var t = $("pjson").value, page = parseInt(sel.value, 10);
