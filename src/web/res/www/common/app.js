@@ -126,15 +126,15 @@ function deviceStatusText(d) {
   parts.push(md.length ? onChannels(md.length > 1 ? "motion on channels" : "motion on channel", md) : "no motion");
   if (io.length) parts.push(onChannels(io.length > 1 ? "alarm inputs" : "alarm input", io) + " active");
   if (vl.length) parts.push(onChannels("video loss on channel" + (vl.length > 1 ? "s" : ""), vl));
-  var disks = (d.HddStatus || []).filter(function (x) { return x; }).length;
+  var disks = (Array.isArray(d.HddStatus) ? d.HddStatus : []).filter(function (x) { return x; }).length;
   parts.push(disks ? disks + (disks > 1 ? " disks" : " disk") : "no disk");
   var t = alarmTime(d.AlarmTime);
   return parts.join(", ") + (t ? " (" + t + ")" : "");
 }
 function lastAlarmText(d) {
-  if (!d) return "None";
+  if (!d || typeof d !== "object") return "None";
   var a = d.Data || d;
-  if (a.Channel === undefined) return "None";
+  if (typeof a.Channel !== "number") return "None";
   var t = alarmTime(a.AlarmTime);
   return "Channel " + (a.Channel + 1) + ": " + (CH_STATES[a.Status] || "Offline").toLowerCase() + (t ? ", " + t : "");
 }
@@ -378,15 +378,19 @@ function onReply(text) {
     break;
   case 3:
     if (m.SubType === 611) {
+      // A report that is not a list of channel records shows nothing.
+      if (!Array.isArray(d)) { log("report 611 not a list"); break; }
       d.forEach(function (c, i) {
+        if (!c || typeof c !== "object") return;
         var r = statusRow(i);
-        r.cells[1].textContent = c.CurChnName;
+        r.cells[1].textContent = c.CurChnName === undefined ? "" : String(c.CurChnName);
         r.cells[2].textContent = channelState(c);
         r.cells[2].className = c.CurChnState === 2 && !c.VLossState ? "ok" : "bad";
         r.cells[3].textContent = c.RecState ? "Recording" : "Not recording";
       });
       log("report 611 channels " + d.length);
     } else if (m.SubType === 610) {
+      if (!d || typeof d !== "object") { log("report 610 not an object"); break; }
       lastStatus = d;
       $("devstatus").textContent = deviceStatusText(d);
       log("report 610 " + d.AlarmTime);
