@@ -111,7 +111,8 @@ py=/usr/bin/python3
 export DEVSIM_CACHE_DIR=${DEVSIM_CACHE_DIR:-$build/devsim-cache}
 start rtsp "$py" "$root/tools/rtspsim/rtspsim.py" --port $((base_port + 3)) --width 640 --height 360
 # The recorders log the program in as their administrator, who holds every
-# right on every channel, so the site's channels open in the live view.
+# right on every channel, so the site's channels open in the live view; they
+# hold a few settings pages, which the device settings window reads and saves.
 for n in 1 2; do
   start "recorder$n" "$py" "$root/tools/devsim/devsim.py" --face sdk --config "$tmp/recorder$n.json"
 done

@@ -573,39 +573,11 @@ void ydWebPage::closeEvent(QCloseEvent *e)
     e->accept();
 }
 
-namespace {
-// Centres the frameless `w` over `over`'s window (or the screen), kept on
-// the screen with its title bar. Qt's own placement of a dialog allows for
-// a window-system frame around it, which this one does not have: it would
-// open off centre.
-void centreOver(QWidget *w, QWidget *over)
-{
-    QScreen *screen = nullptr;
-    QRect area;
-    if (over) {
-        area = over->window()->frameGeometry();
-        screen = QGuiApplication::screenAt(area.center());
-    }
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    const QRect avail = screen->availableGeometry();
-    if (!over)
-        area = avail;
-    QRect r(QPoint(), w->size());
-    r.moveCenter(area.center());
-    r.moveLeft(qBound(avail.left(), r.left(), qMax(avail.left(), avail.right() + 1 - r.width())));
-    r.moveTop(qBound(avail.top(), r.top(), qMax(avail.top(), avail.bottom() + 1 - r.height())));
-    w->move(r.topLeft());
-}
-} // namespace
-
 Dialog_Base *frameWebWindow(ydWebPage *page, QWidget *over)
 {
     auto *frame = new Dialog_Base(page, page->windowTitle(), over);
     frame->setAttribute(Qt::WA_DeleteOnClose);
-    centreOver(frame, over);
+    // Shown, it opens centred over `over` on its screen, as every frame does.
     // A device named after the frame was made still titles it.
     QObject::connect(page, &QWidget::windowTitleChanged, frame, [frame](const QString &title) {
         frame->setTitle(title);

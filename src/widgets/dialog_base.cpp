@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScreen>
+#include <QShowEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -297,6 +298,45 @@ void Dialog_Base::keyPressEvent(QKeyEvent *e)
     default:
         QDialog::keyPressEvent(e);
     }
+}
+
+void Dialog_Base::centreOver(QWidget *over)
+{
+    QScreen *screen = nullptr;
+    QRect area;
+    if (over) {
+        area = over->window()->frameGeometry();
+        screen = QGuiApplication::screenAt(area.center());
+        if (!screen)
+            screen = over->window()->screen();
+    }
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect avail = screen->availableGeometry();
+    if (!over)
+        area = avail;
+    QRect r(QPoint(), size());
+    r.moveCenter(area.center());
+    // A frame larger than the screen keeps its top left (and its title bar) on it.
+    r.moveLeft(qBound(avail.left(), r.left(), qMax(avail.left(), avail.right() + 1 - r.width())));
+    r.moveTop(qBound(avail.top(), r.top(), qMax(avail.top(), avail.bottom() + 1 - r.height())));
+    move(r.topLeft());
+}
+
+void Dialog_Base::showEvent(QShowEvent *e)
+{
+    // QDialog's own placement allows for a window-system frame around the
+    // dialog, which this frameless one does not have: it would open left of
+    // and above the centre. A position the caller gave is kept.
+    if (!e->spontaneous() && !testAttribute(Qt::WA_Moved)) {
+        centreOver(parentWidget());
+        // Not a position of the caller's: the next show places it again.
+        setAttribute(Qt::WA_Moved, false);
+        return;
+    }
+    QDialog::showEvent(e);
 }
 
 void Dialog_Base::resizeEvent(QResizeEvent *e)

@@ -74,6 +74,10 @@ public:
     void setMaximizable(bool on);
     void setStaysOnTop(bool on);
     void detachToToolWindow();
+    // Places the frame centred over `over`'s window (over the screen without
+    // one), whole on that window's screen. A frame shown without a position
+    // of its own is placed so over its parent.
+    void centreOver(QWidget *over);
 
     // Set when the content ended with 1; owned by the caller that reads it.
     QObject *resultObject = nullptr;
@@ -100,6 +104,7 @@ private slots:
 protected:
     void keyPressEvent(QKeyEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
+    void showEvent(QShowEvent *e) override;
 
 private:
     Dialog_TitleBar *m_titleBar = nullptr;

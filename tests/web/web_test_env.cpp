@@ -146,7 +146,7 @@ namespace webtest {
 QString certDir() { return QString::fromStdString(env().certs); }
 QString shotDir()
 {
-    const QString d = yd::test::binDir() + "/../screenshots";
+    const QString d = yd::test::binDir() + "/../screenshots/web";
     QDir().mkpath(d);
     return d;
 }

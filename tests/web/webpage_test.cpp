@@ -10,6 +10,8 @@
 #include "test_support.h"
 #include "web_test_env.h"
 
+#include "date_text.h"
+
 #include "deviceiteminfo.h"
 #include "devevents.h"
 #include "language_text.h"
@@ -165,6 +167,136 @@ TEST_F(WebPage, LogsInShowsReportsAndSetsReachTheDevice)
     yd::test::waitUntil([] { return false; }, 500);
     EXPECT_EQ(opened.size(), 2);
     EXPECT_EQ(page->view()->url().scheme(), "qrc");
+}
+
+// What the operator sees is in words: channel states, recording, the
+// device's status and its last alarm, the picture time as a date, settings
+// as labelled fields, and a failed read as a message; no report codes, page
+// numbers or raw replies.
+TEST_F(WebPage, StatusAndSettingsShowWordsNotCodes)
+{
+    struct Channel {
+        const char *name;
+        int state, rec, vloss;
+        const char *row; // the table row as shown
+    } channels[] = {
+        {"Gate", 2, 1, 0, "Channel 1|Gate|Online|Recording"},
+        {"Yard", 255, 0, 0, "Channel 2|Yard|Not configured|Not recording"},
+        {"Hall", 3, 0, 0, "Channel 3|Hall|Connecting|Not recording"},
+        {"Lane", 2, 0, 1, "Channel 4|Lane|Video loss|Not recording"},
+        {"Dock", 0, 1, 0, "Channel 5|Dock|Offline|Recording"},
+    };
+    QJsonArray status;
+    QStringList rows;
+    for (const Channel &c : channels) {
+        status.append(QJsonObject{{"name", c.name}, {"state", c.state}, {"rec", c.rec}, {"vloss", c.vloss},
+                                  {"abilities", 3}});
+        rows << c.row;
+    }
+    ASSERT_TRUE(startDevice(5, QJsonObject{{"channel_status", status},
+                                           {"param_golden", QJsonArray{"system_general", "system_identity"}},
+                                           {"param_fail", QJsonArray{516}}}));
+    ASSERT_TRUE(openPage()) << js.join("\n").toStdString();
+    ASSERT_TRUE(sawJs("report 611 channels 5", 20000)) << js.join("\n").toStdString();
+    const auto tableRows = [&] {
+        return js_("Array.from(document.querySelectorAll('#chtable tbody tr')).map(function (r) {"
+                   "  return Array.from(r.cells).map(function (c) { return c.textContent; }).join('|'); }).join('\\n')")
+            .toString();
+    };
+    EXPECT_EQ(tableRows().toStdString(), rows.join("\n").toStdString());
+
+    // Recording on channels 1 and 2, motion on 3; channel 3 went offline.
+    QByteArray r610(2220, '\0');
+    r610[12] = 3;
+    r610[20] = 4;
+    sim.command("sdk", "report", QJsonObject{{"report", QJsonObject{{"kind", 610}, {"hex", QString(r610.toHex())}}}});
+    sim.command("sdk", "report", QJsonObject{{"report", QJsonObject{{"kind", 190}, {"channel", 2}, {"status", 1}}}});
+    ASSERT_TRUE(sawJs("report 610")) << js.join("\n").toStdString();
+    ASSERT_TRUE(sawJs("report 190")) << js.join("\n").toStdString();
+    const QString devStatus = js_("document.getElementById('devstatus').textContent").toString();
+    EXPECT_TRUE(devStatus.startsWith("Recording on channels 1, 2, motion on channel 3")) << devStatus.toStdString();
+    const QString lastAlarm = js_("document.getElementById('lastalarm').textContent").toString();
+    // Channel 2 of the device is the third as the operator counts.
+    EXPECT_EQ(lastAlarm.section(QLatin1Char(','), 0, 0).toStdString(), "Channel 3: offline");
+
+    // A picture time (microseconds) shows as the local date and time.
+    const qint64 stamp = 1798578596830102;
+    page->bridge()->sendJson(QJsonObject{{"msgID", 2}, {"data", QString(R"({"timestamp": "%1"})").arg(stamp)}});
+    const QString shownTime = formatDateTime(QDateTime::fromMSecsSinceEpoch(stamp / 1000).toLocalTime(),
+                                             "yyyy-MM-dd hh:mm:ss");
+    EXPECT_TRUE(yd::test::waitUntil(
+        [&] { return js_("document.getElementById('stamp').textContent").toString() == shownTime; }))
+        << js_("document.getElementById('stamp').textContent").toString().toStdString();
+    // Nothing in the page's text is a protocol line, a report code or a raw value.
+    js_("zez.show('status')");
+    const QString visible = js_("document.body.innerText").toString();
+    for (const char *raw : {"report", "611", "init port", "login ok", "State 2", "Type", "1798578596830102"})
+        EXPECT_FALSE(visible.contains(raw)) << raw << "\n" << visible.toStdString();
+    shot("web_status_words");
+
+    // The general settings: read into labelled fields, edited, saved.
+    js_("zez.show('params'); document.getElementById('pageid').value = '524'; zez.click('pquery');");
+    ASSERT_TRUE(sawJs("param read 524 ok")) << js.join("\n").toStdString();
+    EXPECT_EQ(js_("document.getElementById('presult').textContent").toString(), "Read the general settings.");
+    const QString fieldOf = "(function (label) { var l = Array.from(document.querySelectorAll('#pform label'))"
+                            ".filter(function (x) { return x.textContent === label; })[0];"
+                            " return l ? l.nextElementSibling : null; })";
+    EXPECT_EQ(js_(fieldOf + "('NTP server').value").toString(), "pool.ntp.org");
+    EXPECT_EQ(js_(fieldOf + "('Site number').value").toString(), "31");
+    shot("web_settings_general");
+    js_(fieldOf + "('NTP server').value = 'time.example'; " + fieldOf +
+        "('NTP server').dispatchEvent(new Event('input')); zez.click('pset');");
+    ASSERT_TRUE(sawJs("param set 524 result 1")) << js.join("\n").toStdString();
+    EXPECT_EQ(js_("document.getElementById('presult').textContent").toString(), "Saved the general settings.");
+    const QJsonArray sets = sim.command("sdk", "stats")["record_sets"].toArray();
+    ASSERT_FALSE(sets.isEmpty());
+    const QJsonObject set = sets.last().toObject();
+    EXPECT_EQ(set["param_type"].toInt(), 524);
+    const QJsonArray records = set["records"].toArray();
+    ASSERT_FALSE(records.isEmpty());
+    const QByteArray record = QByteArray::fromHex(records.first().toString().toLatin1());
+    EXPECT_EQ(record.mid(88, 13), QByteArray("time.example\0", 13));
+
+    // Choosing a page reads it: the device information is read with its own
+    // request, the factory settings offer what to restore.
+    struct Choice {
+        int page;
+        const char *label, *value; // a field shown; value "" for an unchecked box
+        const char *message;
+    } choices[] = {
+        {502, "Device name", "LOBBY-NVR", "Read the device information."},
+        {521, "Display settings", "", "Choose what to restore to the factory settings, then save."},
+    };
+    for (const Choice &c : choices) {
+        SCOPED_TRACE(c.page);
+        js.clear();
+        js_(QString("var s = document.getElementById('pageid'); s.value = '%1'; s.dispatchEvent(new Event('change'));")
+                .arg(c.page));
+        ASSERT_TRUE(sawJs(QString("param read %1").arg(c.page))) << js.join("\n").toStdString();
+        ASSERT_TRUE(yd::test::waitUntil([&] {
+            return js_("document.getElementById('presult').textContent").toString() == c.message;
+        })) << js_("document.getElementById('presult').textContent").toString().toStdString();
+        const QString field = fieldOf + QString("('%1')").arg(c.label);
+        if (*c.value) {
+            EXPECT_EQ(js_(field + ".value").toString(), c.value);
+        } else {
+            EXPECT_EQ(js_(field + ".type").toString(), "checkbox");
+            EXPECT_FALSE(js_(field + ".checked").toBool());
+        }
+    }
+    // The restore goes to the device with the chosen part.
+    js_(fieldOf + "('Display settings').click(); zez.click('pset');");
+    ASSERT_TRUE(sawJs("param set 521 result 1")) << js.join("\n").toStdString();
+    EXPECT_EQ(js_("document.getElementById('presult').textContent").toString(), "Saved the factory settings.");
+    EXPECT_EQ(sim.command("sdk", "stats")["record_sets"].toArray().last().toObject()["param_type"].toInt(), 521);
+
+    // A read the device fails says so in words.
+    js_("document.getElementById('pageid').value = '516'; zez.click('pquery');");
+    ASSERT_TRUE(sawJs("param read 516 err")) << js.join("\n").toStdString();
+    EXPECT_EQ(js_("document.getElementById('presult').textContent").toString(),
+              "Could not read the motion detection settings.");
+    EXPECT_EQ(js_("document.getElementById('pform').textContent").toString(), "");
+    shot("web_settings_failed");
 }
 
 TEST_F(WebPage, BridgeMessagesAndStates)

@@ -225,6 +225,63 @@ TEST(DialogFrame, DraggingTheTitleBarMovesTheFrame)
     EXPECT_EQ(frame.pos(), start + QPoint(20, 15));
 }
 
+// A frame opens centred over its parent's window, whole on the screen:
+// QDialog's own placement allows for a window-system frame that this
+// frameless one lacks and opens it left of and above the centre.
+TEST(DialogFrame, OpensCentredOverItsParentAndOnTheScreen)
+{
+    TestWidgetsEnv env;
+    const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize frameSize(300, 230);
+    struct Case {
+        const char *name;
+        QRect parent;
+        bool roomToCentre; // the centred frame fits on the screen
+    } cases[] = {
+        {"middle", QRect(avail.center() - QPoint(250, 180), QSize(500, 360)), true},
+        {"top left", QRect(avail.topLeft() + QPoint(20, 10), QSize(420, 300)), true},
+        {"small parent", QRect(avail.center() - QPoint(60, 40), QSize(120, 80)), true},
+        {"bottom right corner", QRect(avail.bottomRight() - QPoint(99, 79), QSize(100, 80)), false},
+        {"top left corner", QRect(avail.topLeft(), QSize(60, 50)), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget parent;
+        parent.setGeometry(c.parent);
+        parent.show();
+        auto *content = new Content(QSize(300, 200));
+        Dialog_Base frame(content, QStringLiteral("t"), &parent);
+        frame.show();
+        ASSERT_EQ(frame.size(), frameSize);
+        const QRect shown = frame.geometry();
+        EXPECT_TRUE(avail.contains(shown)) << shown.x() << "," << shown.y();
+        const QPoint off = shown.center() - parent.frameGeometry().center();
+        if (c.roomToCentre)
+            EXPECT_LE(off.manhattanLength(), 1) << off.x() << "," << off.y();
+        else
+            // As near the parent as the screen allows: against the corner.
+            EXPECT_TRUE(shown.bottomRight() == avail.bottomRight() || shown.topLeft() == avail.topLeft())
+                << shown.x() << "," << shown.y();
+        frame.hide();
+    }
+    // A modal run is placed the same way; a position of the caller's is kept.
+    QWidget parent;
+    parent.setGeometry(QRect(avail.topLeft() + QPoint(40, 30), QSize(460, 340)));
+    parent.show();
+    Dialog_Base frame(new Content(QSize(300, 200)), QStringLiteral("t"), &parent);
+    QPoint centredAt;
+    whenModal([&] {
+        centredAt = frame.geometry().center() - parent.frameGeometry().center();
+        frame.titleBar()->closeButton()->click();
+    });
+    frame.exec();
+    EXPECT_LE(centredAt.manhattanLength(), 1) << centredAt.x() << "," << centredAt.y();
+    Dialog_Base placed(new Content(QSize(300, 200)), QStringLiteral("t"), &parent);
+    placed.move(avail.topLeft() + QPoint(5, 7));
+    placed.show();
+    EXPECT_EQ(placed.pos(), avail.topLeft() + QPoint(5, 7));
+}
+
 // ---- confirmation box ----
 
 struct BoxCase {

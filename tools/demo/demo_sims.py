@@ -92,6 +92,9 @@ def recorder(n, port, now):
         # A download of a few minutes is cut to this much of the looped clip.
         'download_max_seconds': 60,
         'channel_status': channel_status(channels, ptz),
+        # Settings pages the device settings window reads and saves.
+        'param_golden': ['system_general', 'system_maintain', 'system_serial', 'system_ftp', 'motion_motion',
+                         'alarm_io'],
     }}
 
 
