@@ -3,8 +3,11 @@
 # libfaketime, to days where date code tends to break: a Gregorian year's last
 # day, a Persian year's last day, a leap day, and the two summer-time changes
 # of Europe/Berlin (a skipped and a repeated hour). The clock starts at the
-# given moment and then runs; the monotonic clock is left alone so that
-# time-outs keep their length.
+# given moment and then runs at its normal rate. The monotonic clock gets the
+# same offset: with it left alone, libfaketime's timed waits hang Qt's
+# threads. Suites whose simulators answer after a delay can still miss their
+# time limits under libfaketime; the tests that depend on the date install
+# their own clock (yd::Clock) and do not need libfaketime at all.
 #
 #   scripts/test_dates.sh [ctest regex]      (default: the date suites)
 #
@@ -13,7 +16,7 @@
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ZEZ_BUILD_DIR:-$root/build}
-regex=${1:-'^test_(faceid|playback|localrecord|log|alarm|db|widgets|Switch|emap)'}
+regex=${1:-'^test_(faceid|playback|localrecord|log|alarm|db|widgets|switch|emap)'}
 lib=/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1
 if [[ ! -f $lib ]]; then
   echo "libfaketime is missing (Debian package faketime)" >&2
@@ -44,7 +47,7 @@ for entry in "${days[@]}"; do
   offset=$(( $(TZ=$zone date -d "$start" +%s) - $(date +%s) ))
   (( offset >= 0 )) && offset="+$offset"
   (cd "$build" && TZ=$zone LD_PRELOAD=$lib FAKETIME="$offset" \
-     FAKETIME_DONT_FAKE_MONOTONIC=1 FAKETIME_DONT_RESET=1 \
+     FAKETIME_DONT_RESET=1 \
      ctest --output-on-failure --timeout 300 --repeat until-pass:2 -j "${ZEZ_TEST_JOBS:-4}" -R "$regex" >"$log" 2>&1)
   day_rc=$?
   tail -n 3 "$log"
