@@ -4,10 +4,15 @@
 # day, a Persian year's last day, a leap day, and the two summer-time changes
 # of Europe/Berlin (a skipped and a repeated hour). The clock starts at the
 # given moment and then runs at its normal rate. The monotonic clock gets the
-# same offset: with it left alone, libfaketime's timed waits hang Qt's
-# threads. Suites whose simulators answer after a delay can still miss their
-# time limits under libfaketime; the tests that depend on the date install
-# their own clock (yd::Clock) and do not need libfaketime at all.
+# same offset: left alone, pthread_cond_timedwait on it returns at once under
+# libfaketime. Even so libfaketime does not shift the deadline of Python's
+# timed waits (threading.Event.wait, a sem_clockwait on the monotonic clock),
+# so a simulator's delayed reply never comes and the cases that hold replies
+# back fail; leaving python3 out of the faking instead gives the simulators
+# another "now" than the client's. The control day (today, through
+# libfaketime) shows which failures are libfaketime's: compare a day's
+# failures with it. The tests that depend on the date install their own clock
+# (yd::Clock) and hold without libfaketime.
 #
 #   scripts/test_dates.sh [ctest regex]      (default: the date suites)
 #
@@ -23,7 +28,10 @@ if [[ ! -f $lib ]]; then
   exit 2
 fi
 # name|TZ|start (read in that zone; "UTC" marks a moment given in UTC)
+# The control day is today, through libfaketime as well: a suite that fails
+# there too is broken by libfaketime, not by the date.
 days=(
+  "control-today|UTC|now"
   "gregorian-year-end|UTC|2026-12-31 12:00:00"
   "persian-year-end|UTC|2027-03-20 12:00:00"
   "leap-day|UTC|2028-02-29 12:00:00"
@@ -32,6 +40,11 @@ days=(
   "summer-time-ends-second|Europe/Berlin|2027-10-31 01:30:00 UTC"
 )
 only=${ZEZ_DATES:-}
+# ZEZ_DATES_EXCLUDE: a ctest regex of suites to leave out (e.g. the video ones)
+exclude=()
+if [[ -n ${ZEZ_DATES_EXCLUDE:-} ]]; then
+  exclude=(-E "$ZEZ_DATES_EXCLUDE")
+fi
 mkdir -p "$build/dates"
 export QT_QPA_PLATFORM=offscreen
 summary=()
@@ -48,7 +61,7 @@ for entry in "${days[@]}"; do
   (( offset >= 0 )) && offset="+$offset"
   (cd "$build" && TZ=$zone LD_PRELOAD=$lib FAKETIME="$offset" \
      FAKETIME_DONT_RESET=1 \
-     ctest --output-on-failure --timeout 300 --repeat until-pass:2 -j "${ZEZ_TEST_JOBS:-4}" -R "$regex" >"$log" 2>&1)
+     ctest --output-on-failure --timeout 300 --repeat until-pass:2 -j "${ZEZ_TEST_JOBS:-4}" -R "$regex" "${exclude[@]}" >"$log" 2>&1)
   day_rc=$?
   tail -n 3 "$log"
   failed=$(sed -n '/The following tests FAILED/,$p' "$log" | grep -E '^\s+[0-9]+ - ' || true)
