@@ -30,6 +30,22 @@ QDateTime SystemClock::now() const
     return QDateTime::currentDateTime();
 }
 
+ShiftedClock::ShiftedClock(QDateTime start)
+    : m_start(std::move(start))
+    , m_startMono(systemClock().monotonicMs())
+{
+}
+
+qint64 ShiftedClock::monotonicMs() const
+{
+    return systemClock().monotonicMs() + m_skipMs.load(std::memory_order_relaxed);
+}
+
+QDateTime ShiftedClock::now() const
+{
+    return m_start.addMSecs(monotonicMs() - m_startMono);
+}
+
 Clock &Clock::instance()
 {
     Clock *c = g_installed.load(std::memory_order_acquire);

@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QtGlobal>
 
+#include <atomic>
+
 namespace yd {
 
 class Clock {
@@ -44,6 +46,23 @@ public:
 private:
     qint64 m_mono = 0;
     QDateTime m_wall;
+};
+
+// A wall clock that starts at a chosen moment and then runs with the real
+// monotonic time, so that time-outs and timers still fire: for tests that
+// need "today" to be a given day. advance() jumps both scales forward, as
+// if that much time had passed.
+class ShiftedClock final : public Clock {
+public:
+    explicit ShiftedClock(QDateTime start);
+    qint64 monotonicMs() const override;
+    QDateTime now() const override;
+    void advance(qint64 ms) { m_skipMs.fetch_add(ms, std::memory_order_relaxed); }
+
+private:
+    QDateTime m_start;
+    qint64 m_startMono = 0;
+    std::atomic<qint64> m_skipMs{0};
 };
 
 // Installs a clock for the lifetime of the guard.

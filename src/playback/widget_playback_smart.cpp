@@ -31,6 +31,7 @@
 #include "ydtreemodelproxy.h"
 #include "ydviews.h"
 #include "ydvolumewidget.h"
+#include "yd_clock.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -216,7 +217,7 @@ Widget_Playback_Smart::Widget_Playback_Smart(ydTreeModel *tree, QWidget *parent)
     m_playControl->setWindowFlags(Qt::Popup);
     m_playControl->hide();
 
-    m_calendar = new YdCalendar(QDate::currentDate(), m_widDate);
+    m_calendar = new YdCalendar(yd::Clock::instance().now().date(), m_widDate);
     m_calendar->useDarkPanelColours();
     auto *dateLayout = new QVBoxLayout(m_widDate);
     dateLayout->setContentsMargins(0, 0, 0, 0);

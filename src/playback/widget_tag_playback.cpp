@@ -24,6 +24,7 @@
 #include <memory>
 #include "ydtreemodelproxy.h"
 #include "ydviews.h"
+#include "yd_clock.h"
 
 #include <QAction>
 #include <QApplication>
@@ -194,7 +195,7 @@ void widget_tag_playback::buildForm()
         e->setObjectName(QLatin1String(name));
         e->setMinimumSize(180, 35);
         e->setMaximumWidth(270);
-        e->setDateTime(QDateTime(QDate::currentDate(), t));
+        e->setDateTime(QDateTime(yd::Clock::instance().now().date(), t));
         return e;
     };
     auto *label = new QLabel(languageText(kTextStart), m_pLeftTagFrame);

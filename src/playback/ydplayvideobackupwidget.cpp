@@ -16,6 +16,7 @@
 #include "ydvideotimecontrol.h"
 #include "widget_dialogbase.h"
 #include "widget_playback_searchconfig.h"
+#include "yd_clock.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -121,7 +122,7 @@ ydPlayVideoBackupWidget::ydPlayVideoBackupWidget(QWidget *parent) : QWidget(pare
     m_dateEnd = new YdDateTimeEdit(left);
     m_dateEnd->setObjectName(QStringLiteral("m_pDateEnd"));
     m_dateEnd->setMinimumHeight(35);
-    const QDate today = QDate::currentDate();
+    const QDate today = yd::Clock::instance().now().date();
     m_dateStart->setDateTime(QDateTime(today, QTime(0, 0, 0)));
     m_dateEnd->setDateTime(QDateTime(today, QTime(23, 59, 59)));
     auto *configRow = new QHBoxLayout;

@@ -1,6 +1,7 @@
 #include "ydbasecalendar.h"
 
 #include "widgets_env.h"
+#include "yd_clock.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -19,7 +20,7 @@ YdBaseCalendar::YdBaseCalendar(const QDate &date, QWidget *parent)
 YdBaseCalendar::YdBaseCalendar(QWidget *parent)
     : QFrame(parent)
 {
-    build(QDate::currentDate());
+    build(yd::Clock::instance().now().date());
 }
 
 void YdBaseCalendar::build(const QDate &date)

@@ -37,7 +37,7 @@ QSize primaryScreenSize()
 YdCalendar::YdCalendar(QWidget *parent)
     : QWidget(parent)
 {
-    build(QDate::currentDate());
+    build(yd::Clock::instance().now().date());
 }
 
 YdCalendar::YdCalendar(QDate date, QWidget *parent)
@@ -173,8 +173,8 @@ void YdDateTimeEditPopup::hideEvent(QHideEvent *e)
 
 YdDateTimeEdit::YdDateTimeEdit(QWidget *parent)
     : ydBaseLineEdit(parent)
-    , m_dateTime(QDateTime::currentDateTime())
-    , m_date(QDate::currentDate())
+    , m_dateTime(yd::Clock::instance().now())
+    , m_date(yd::Clock::instance().now().date())
 {
     setReadOnly(true);
     setText(formatDateForUi(m_date, QStringLiteral("yyyy-MM-dd")));
@@ -252,7 +252,7 @@ void YdDateTimeEdit::setDateOnly(bool on)
     m_popup->timeEdit()->hide();
     m_popup->timeList()->hide();
     m_popup->findChild<QLabel *>(QStringLiteral("title"))->hide();
-    setText(formatDateForUi(QDate::currentDate(), QStringLiteral("yyyy-MM-dd")));
+    setText(formatDateForUi(yd::Clock::instance().now().date(), QStringLiteral("yyyy-MM-dd")));
 }
 
 void YdDateTimeEdit::popupShow()
@@ -317,8 +317,8 @@ periodDateTimePopup::periodDateTimePopup(QWidget *parent, bool withDate)
         t->setDisplayFormat(QStringLiteral("hh:mm:ss"));
         t->setMinimumHeight(35);
     }
-    m_calendar = new YdCalendar(QDate::currentDate(), this);
-    m_calendar->setSelectedDate(QDate::currentDate());
+    m_calendar = new YdCalendar(yd::Clock::instance().now().date(), this);
+    m_calendar->setSelectedDate(yd::Clock::instance().now().date());
     auto *vl = new QVBoxLayout(this);
     vl->addWidget(m_calendar);
     if (!withDate)

@@ -2,6 +2,7 @@
 
 #include "settingreaders.h"
 #include "widgets_env.h"
+#include "yd_clock.h"
 #include "ydstylesheet.h"
 
 #include <QGridLayout>
@@ -71,7 +72,7 @@ void YdHolidayCalendarButton::paintEvent(QPaintEvent *e)
         const QRect b = p.fontMetrics().boundingRect(shown);
         p.drawText(QPoint((width() - b.width()) / 2, (height() - b.height()) / 2 + b.height()), shown);
     }
-    if (m_date == QDate::currentDate() && m_state != 3) {
+    if (m_date == yd::Clock::instance().now().date() && m_state != 3) {
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(135, 135, 135));
         p.drawEllipse(QRect(width() / 2 - 2, height() - 12, 4, 4));

@@ -25,3 +25,23 @@ TEST(Clock, SystemClockIsRestoredWhenGuardEnds)
     const QDateTime before = QDateTime::currentDateTime();
     EXPECT_GE(yd::Clock::instance().now(), before);
 }
+
+// A test that sets "today" still needs real time-outs: the shifted wall clock
+// runs with the monotonic one, and a jump moves both by the same amount.
+TEST(Clock, ShiftedClockRunsFromItsStartWithTheRealMonotonicTime)
+{
+    const QDateTime start(QDate(2026, 12, 31), QTime(23, 59, 59, 900));
+    const qint64 before = yd::SystemClock().monotonicMs();
+    yd::ShiftedClock clock(start);
+    yd::ScopedClock guard(clock);
+    const qint64 m0 = yd::Clock::instance().monotonicMs();
+    clock.advance(200);
+    const qint64 m1 = yd::Clock::instance().monotonicMs();
+    const QDateTime t1 = yd::Clock::instance().now();
+    const qint64 ran = yd::SystemClock().monotonicMs() - before;
+    EXPECT_GE(m1 - m0, 200);
+    EXPECT_LE(m1 - m0, 200 + ran);
+    EXPECT_GE(t1, start.addMSecs(200));
+    EXPECT_LE(t1, start.addMSecs(200 + ran));
+    EXPECT_EQ(t1.date(), QDate(2027, 1, 1)) << "the jump crossed midnight";
+}

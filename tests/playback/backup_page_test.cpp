@@ -5,6 +5,8 @@
 // (declined, given, or the backup cancelled at the password dialog).
 
 #include "playback_fixture.h"
+#include "test_clock.h"
+#include "yd_clock.h"
 
 #include "app_utils.h"
 #include "dialog_base.h"
@@ -321,6 +323,9 @@ TEST_F(BackupPageSim, AsThePlaybackPagesBackupTab)
 // the month before as well.
 TEST_F(BackupPageSim, MonthMarksLandOnTheEditThatAsked)
 {
+    // The marks asked for are of December 2026, and a calendar shows the
+    // month of the clock's today.
+    yd::ScopedClock december{yd::test::clockOn(QDate(2026, 12, 10))};
     ASSERT_TRUE(startRecorder(1, {kSized, QJsonObject{{"channel", 0}, {"begin", "2026-11-20 08:00:00"},
                                                       {"end", "2026-11-20 08:10:00"}, {"type", 1}}}));
     for (const bool persian : {false, true}) {

@@ -5,6 +5,8 @@
 // enable rules of the control bar, and a search ended by its time-out.
 
 #include "playback_fixture.h"
+#include "test_clock.h"
+#include "yd_clock.h"
 
 #include "devevents.h"
 #include "deviceiteminfo.h"
@@ -521,6 +523,9 @@ TEST_F(SmartTabSim, ADeviceDeletedWhileItsSearchIsOpenIsNotReachedWhenTheSearchE
 // Persian interface for the month before as well.
 TEST_F(SmartTabSim, AMonthChangeAsksForOneMonthOrTwoUnderPersian)
 {
+    // The marks asked for are of December 2026, and a calendar shows the
+    // month of the clock's today.
+    yd::ScopedClock december{yd::test::clockOn(QDate(2026, 12, 10))};
     struct Case {
         bool persian;
         int requests;

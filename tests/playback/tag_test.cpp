@@ -5,6 +5,8 @@
 // replies that fail, the month marks of the calendar that asked, and a
 // device that goes offline.
 #include "playback_fixture.h"
+#include "test_clock.h"
+#include "yd_clock.h"
 
 #include "deviceiteminfo.h"
 #include "dialog_base.h"
@@ -543,6 +545,9 @@ TEST_F(TagTabSim, AMonthReplyMarksTheCalendarThatAsked)
 
 TEST_F(TagTabSim, AMonthRequestThatTimesOutIsFreedByTheClientAndTheNextOneStillMarks)
 {
+    // The marks asked for are of December 2026, and a calendar shows the
+    // month of the clock's today.
+    yd::ScopedClock december{yd::test::clockOn(QDate(2026, 12, 10))};
     ASSERT_TRUE(start());
     widget_tag_playback::requestTimeoutSeconds() = 1;
     setState({{"tag_store", QJsonArray{storedTag(0, "a", "12/05/2026", "10:00:00", 1)}}});

@@ -1,4 +1,8 @@
 #include "test_support.h"
+#include "test_clock.h"
+
+#include <map>
+#include <memory>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -77,6 +81,15 @@ QNetworkAccessManager *processNetworkManager()
         qAddPostRoutine(dropProcessManager);
     }
     return g_processManager;
+}
+
+yd::ShiftedClock &clockOn(const QDate &day)
+{
+    static auto *clocks = new std::map<qint64, std::unique_ptr<yd::ShiftedClock>>;
+    std::unique_ptr<yd::ShiftedClock> &clock = (*clocks)[day.toJulianDay()];
+    if (!clock)
+        clock = std::make_unique<yd::ShiftedClock>(QDateTime(day, QTime(12, 0)));
+    return *clock;
 }
 
 } // namespace yd::test

@@ -86,9 +86,10 @@ TEST_F(DateTimeEditTest, TimeListAndDayChoicesKeepEachOther)
 
 TEST_F(DateTimeEditTest, DateOnlyModeDropsTheTime)
 {
+    clock.setWall(QDateTime(QDate(2028, 2, 29), QTime(23, 59, 0))); // "today" is the clock's
     YdDateTimeEdit edit;
     edit.setDateOnly(true);
-    EXPECT_EQ(edit.text(), formatDateText(QDate::currentDate(), QStringLiteral("yyyy-MM-dd")));
+    EXPECT_EQ(edit.text(), formatDateText(QDate(2028, 2, 29), QStringLiteral("yyyy-MM-dd")));
     edit.setDateTime(QDateTime(QDate(2024, 2, 3), QTime(9, 9, 9)));
     open(edit);
     QSignalSpy changes(&edit, &YdDateTimeEdit::dateChangeEvent);
@@ -211,10 +212,12 @@ TEST(PeriodEdit, IconClickWhileOpenClosesWithoutReopening)
 TEST(PeriodEdit, DateModeReportsDayAndTimes)
 {
     TestWidgetsEnv env;
+    yd::ManualClock clock(QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59)));
+    yd::ScopedClock scoped{clock};
     QWidget page;
     periodDateTimeEdit timeOnly(&page, false);
     EXPECT_FALSE(timeOnly.popup()->calendar()->isVisibleTo(timeOnly.popup()));
-    EXPECT_EQ(timeOnly.popup()->calendar()->selectedDate(), QDate::currentDate());
+    EXPECT_EQ(timeOnly.popup()->calendar()->selectedDate(), QDate(2026, 12, 31)) << "today, as the clock says";
     EXPECT_EQ(timeOnly.popup()->size(), QSize(300, 130));
 
     periodDateTimeEdit withDate(&page, true);

@@ -8,6 +8,7 @@
 #include "popuplistwidget.h"
 #include "skin_paths.h"
 #include "ydchanneldata.h"
+#include "yd_clock.h"
 #include "ydclientsvgpushbtn.h"
 #include "ydcombobox.h"
 #include "yddatetimeedit.h"
@@ -283,7 +284,7 @@ void License_Plate_Dection::initWidgets()
     f.m_pLicenseCombox->setObjectName(QStringLiteral("License_Plate_Dection Combobox"));
     for (QToolButton *b : {f.m_pBtnRecordBackup, f.m_pBtnExport, f.m_pBtnPlay})
         b->setObjectName(QStringLiteral("compareOPBtn"));
-    const QDate today = QDate::currentDate();
+    const QDate today = yd::Clock::instance().now().date();
     f.m_pStartTimeEdit->setDateTime(QDateTime(today, QTime(0, 0, 0)));
     f.m_pEndTimeEdit->setDateTime(QDateTime(today, QTime(23, 59, 59)));
 

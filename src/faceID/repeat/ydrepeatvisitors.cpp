@@ -22,6 +22,7 @@
 #include "ydtreemodel.h"
 #include "ydtreemodelproxy.h"
 #include "widgets_env.h"
+#include "yd_clock.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -356,13 +357,13 @@ void YdRepeatVisitors::buildForm()
     m_pDateStart = new YdDateTimeEdit(this);
     m_pDateStart->setObjectName("m_pDateStart");
     m_pDateStart->setMinimumSize(180, 35);
-    m_pDateStart->setDateTime(QDateTime(QDate::currentDate(), QTime(0, 0, 0)));
+    m_pDateStart->setDateTime(QDateTime(yd::Clock::instance().now().date(), QTime(0, 0, 0)));
     grid->addWidget(m_pDateStart, 0, 2, 1, 3);
     grid->addWidget(label(77, "m_pLabEndTime"), 1, 0);
     m_pDateEnd = new YdDateTimeEdit(this);
     m_pDateEnd->setObjectName("m_pDateEnd");
     m_pDateEnd->setMinimumSize(180, 35);
-    m_pDateEnd->setDateTime(QDateTime(QDate::currentDate(), QTime(23, 59, 59)));
+    m_pDateEnd->setDateTime(QDateTime(yd::Clock::instance().now().date(), QTime(23, 59, 59)));
     grid->addWidget(m_pDateEnd, 1, 2, 1, 3);
     grid->addWidget(label(1239, "m_pLabMinInterval"), 2, 0, 1, 3);
     auto *intervalRow = new QHBoxLayout;

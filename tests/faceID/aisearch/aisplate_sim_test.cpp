@@ -8,12 +8,15 @@
 #include "aisframe_support.h"
 #include "deviceapi_test_support.h"
 
+#include "date_text.h"
 #include "dialog_base.h"
 #include "faceiteminfo.h"
 #include "httpobj.h"
 #include "license_plate_dection.h"
 #include "model_settings.h"
+#include "persiandate.h"
 #include "popuplistwidget.h"
+#include "yd_clock.h"
 #include "ydbackupfacerecordwidget.h"
 #include "ydbasecalendar.h"
 #include "ydcalendarbutton.h"
@@ -664,52 +667,101 @@ TEST_F(PlateSim, TreeFilterShowsAndOpensTheChannelsByName)
     EXPECT_TRUE(shown(channels.at(0)));
 }
 
-class PlateCalendarSim : public PlateSim, public ::testing::WithParamInterface<bool> {};
+// The calendar opens on the month of "today": the days that matter are a
+// year's last day in either calendar, a leap day and a summer-time change
+// day, where a Persian month's two Gregorian halves fall in different
+// months or years.
+struct CalendarToday {
+    const char *name;
+    QDate day;
+};
+const CalendarToday kCalendarTodays[] = {
+    {"GregorianYearEnd", QDate(2026, 12, 31)},
+    {"PersianMonthAcrossNewYear", QDate(2026, 12, 29)},
+    {"PersianYearEnd", QDate(2027, 3, 20)},
+    {"PersianNewYear", QDate(2027, 3, 21)},
+    {"LeapDay", QDate(2028, 2, 29)},
+    {"SummerTimeStarts", QDate(2027, 3, 28)},
+    {"SummerTimeEnds", QDate(2027, 10, 31)},
+    {"MidMonth", QDate(2027, 6, 15)},
+};
+void PrintTo(const CalendarToday &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class PlateCalendarSim : public PlateSim,
+                         public ::testing::WithParamInterface<std::tuple<bool, CalendarToday>> {
+protected:
+    // Members of the derived fixture outlive the base's TearDown, so the
+    // page and the simulator are gone before the clock is.
+    yd::ShiftedClock clock{QDateTime(std::get<1>(GetParam()).day, QTime(12, 0))};
+    yd::ScopedClock clockGuard{clock};
+};
 
 TEST_P(PlateCalendarSim, CalendarsMarkTheRecordersDays)
 {
-    const bool persian = GetParam();
+    const bool persian = std::get<0>(GetParam());
+    const QDate today = std::get<1>(GetParam()).day;
     store->setValue("function-customize/LanguageCurrent", persian ? 0x200000 : 1);
-    const QDate today = QDate::currentDate();
-    const QDate prev = today.addMonths(-1);
-    const QList<QDate> days{QDate(today.year(), today.month(), 2), QDate(today.year(), today.month(), 17),
-                            QDate(prev.year(), prev.month(), 25), QDate(prev.year(), prev.month(), 5)};
+    // The days the operator sees as this month's: a Gregorian month, or
+    // the Persian one around today, which has parts of two Gregorian months.
+    QDate first(today.year(), today.month(), 1);
+    QDate last(today.year(), today.month(), today.daysInMonth());
+    if (persian) {
+        const PersianDate p = toPersianDate(today);
+        first = fromPersianDate(p.year(), p.month(), 1);
+        last = fromPersianDate(p.year(), p.month(), p.daysInMonth());
+    }
+    ASSERT_TRUE(first <= today && today <= last);
+    // Recordings on the month's edges, inside it and just outside it.
+    const QList<QDate> days{first, first.addDays(1), today, last, first.addDays(-1), last.addDays(1)};
     QJsonArray texts;
     for (const QDate &d : days)
-        texts << d.toString("yyyy-MM-dd");
+        texts << formatDate(d, "yyyy-MM-dd");
     setDevice({{"plate_record_days", texts}});
     openPage();
     clickChannel(recorder, 0);
     YdDateTimeEdit *start = page->form().m_pStartTimeEdit;
-    waitUntil([] { return false; }, 350); // the pop-up opens again only after a short pause
+    clock.advance(1000); // the pop-up opens again only after a short pause
     QSignalSpy turned(start, &YdDateTimeEdit::monthChanged);
     start->popupShow();
     ASSERT_EQ(turned.count(), 1) << "the calendar opened";
     const int asks = persian ? 2 : 1;
     ASSERT_TRUE(waitUntil([&] { return state(sim).value("plate_months").toArray().size() == asks; }, 10000));
-    QSet<QDate> want;
     const QSet<QDate> cells = shownDays(start);
-    for (const QDate &d : days) {
-        const bool asked = d.month() == today.month() || persian;
-        if (asked && cells.contains(d))
+    QSet<QDate> want;
+    for (QDate d = first; d <= last; d = d.addDays(1)) {
+        EXPECT_TRUE(cells.contains(d)) << "day not shown: " << formatDate(d, "yyyy-MM-dd").toStdString();
+        if (days.contains(d))
             want << d;
     }
-    ASSERT_FALSE(want.isEmpty());
-    EXPECT_TRUE(waitUntil([&] { return marked(start) == want; }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return marked(start) == want; }, 10000))
+        << "every day of the shown month with recordings is marked, none outside it";
     const QJsonArray months = state(sim).value("plate_months").toArray();
     EXPECT_EQ(months.first().toObject().value("search_type").toString(), "LicensePlate");
     const auto monthOf = [](const QJsonValue &v) {
-        const QDate d = QDate::fromString(v.toObject().value("start_date").toString(), "MM/dd/yyyy");
+        const QString text = v.toObject().value("start_date").toString();
+        const QDate d = textLocale().toDate(text, QStringLiteral("MM/dd/yyyy"));
+        EXPECT_TRUE(d.isValid()) << text.toStdString();
         return d.year() * 100 + d.month();
     };
-    EXPECT_EQ(monthOf(months.first()), today.year() * 100 + today.month());
+    // The first ask is the calendar's own month (a Persian calendar's is
+    // the Gregorian month whose 1st it shows), the second the month before.
+    EXPECT_EQ(monthOf(months.first()), last.year() * 100 + last.month());
     if (persian)
-        EXPECT_EQ(monthOf(months.last()), prev.year() * 100 + prev.month()) << "the month before as well";
+        EXPECT_EQ(monthOf(months.last()), first.year() * 100 + first.month()) << "the month before as well";
     EXPECT_TRUE(marked(page->form().m_pEndTimeEdit).isEmpty()) << "the marks go to the edit that turned";
-    start->popup()->grab().save(screenshotDir() + QString("/aisearch_plates_calendar%1.png").arg(persian ? "_fa" : ""));
+    start->popup()->grab().save(screenshotDir() + QString("/aisearch_plates_calendar_%1%2.png")
+                                                      .arg(std::get<1>(GetParam()).name, persian ? "_fa" : ""));
 }
 
-INSTANTIATE_TEST_SUITE_P(Calendars, PlateCalendarSim, ::testing::Values(false, true));
+INSTANTIATE_TEST_SUITE_P(Calendars, PlateCalendarSim,
+                         ::testing::Combine(::testing::Bool(), ::testing::ValuesIn(kCalendarTodays)),
+                         [](const ::testing::TestParamInfo<PlateCalendarSim::ParamType> &info) {
+                             return std::string(std::get<1>(info.param).name) +
+                                    (std::get<0>(info.param) ? "_Persian" : "_Gregorian");
+                         });
 
 // The clip of a record: at least 10 s, and a recording search that reaches
 // 600 s further without leaving the event's day.

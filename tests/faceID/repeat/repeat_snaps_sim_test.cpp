@@ -6,6 +6,8 @@
 // from its own queries; video backup takes the chosen snapshots.
 
 #include "repeat_support.h"
+#include "test_clock.h"
+#include "yd_clock.h"
 
 #include "repeatpicgrid.h"
 #include "ydclientsvgpushbtn.h"
@@ -281,6 +283,9 @@ TEST_F(RepeatSnapsTest, AMonthAnswerOfTheDeviceLeftBehindMarksNothing)
 // none of the first page's replies, and nothing is asked without a channel.
 TEST_F(RepeatSnapsTest, CalendarsMarkTheRecordDaysOfTheirOwnQueries)
 {
+    // The marks asked for are of December 2026, and a calendar shows the
+    // month of the clock's today.
+    yd::ScopedClock december{yd::test::clockOn(QDate(2026, 12, 10))};
     setState(hall, {{"repeat_record_days", QJsonArray{"2026-11-30", "2026-12-03", "2026-12-17"}}});
     for (bool persian : {false, true}) {
         SCOPED_TRACE(persian ? "Persian" : "English");
