@@ -20,10 +20,24 @@
 
 namespace {
 
+// The named wrappers. One asked for by name and never opened (a table read
+// before any login, in a tool or a test) holds no thread and goes with the
+// registry at exit; an opened one is released by its owner, which stops its
+// thread while the program still runs.
+struct Registry {
+    QMap<QString, DataBaseWrap *> map;
+    ~Registry()
+    {
+        for (DataBaseWrap *w : qAsConst(map))
+            if (w && !w->isRunning())
+                delete w;
+    }
+};
+
 QMap<QString, DataBaseWrap *> &registry()
 {
-    static QMap<QString, DataBaseWrap *> map;
-    return map;
+    static Registry r;
+    return r.map;
 }
 
 QByteArray &keyStore()
