@@ -15,6 +15,8 @@
 
 #include <exception>
 
+#include <openssl/crypto.h>
+
 #define SQLITE_HAS_CODEC 1
 #include <sqlcipher/sqlite3.h>
 
@@ -484,6 +486,12 @@ DataBaseWork::~DataBaseWork()
 {
     if (m_connection) {
         m_connection.reset();
+        // The connection's cipher left OpenSSL state on this thread (its
+        // random generators). Qt ends its threads detached: OpenSSL's own
+        // clean-up of that state would run after the owner's wait returned,
+        // at program exit at the same time as OpenSSL's exit clean-up of the
+        // state it belongs to. It is released here, while the owner waits.
+        OPENSSL_thread_stop();
         qDebug() << "db thread end 11";
     }
 }
