@@ -56,6 +56,20 @@ if(ZEZ_BUILD_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Sanitizer builds (scripts/test.sh --sanitize=...): ZEZ_SANITIZE is the
+# comma list given to -fsanitize (address,undefined or thread), for every
+# library, program and test, compiled and linked alike. Line tables (-g1) make
+# a report name the file and line; frame pointers let the fast unwinder walk
+# our frames. Empty (the default) leaves the build as it is.
+set(ZEZ_SANITIZE "" CACHE STRING "Sanitizers for -fsanitize= (g++), e.g. address,undefined or thread")
+if(ZEZ_SANITIZE)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    message(FATAL_ERROR "ZEZ_SANITIZE is set up for g++")
+  endif()
+  add_compile_options(-fsanitize=${ZEZ_SANITIZE} -fno-omit-frame-pointer -g1)
+  add_link_options(-fsanitize=${ZEZ_SANITIZE})
+endif()
+
 set(CMAKE_AUTOMOC ON)
 set(CMAKE_AUTORCC ON)
 set(CMAKE_AUTOUIC ON)

@@ -25,4 +25,5 @@ ccache --max-size=10G >/dev/null 2>&1 || true
 if [[ ! -f "$build/build.ninja" ]]; then
   cmake -S "$root" -B "$build" -G Ninja ${ZEZ_CMAKE_ARGS:-}
 fi
-cmake --build "$build" -j "${ZEZ_JOBS:-$(nproc)}"
+# ZEZ_SETUP_TARGETS (space separated) builds only those targets.
+cmake --build "$build" -j "${ZEZ_JOBS:-$(nproc)}" ${ZEZ_SETUP_TARGETS:+--target $ZEZ_SETUP_TARGETS}

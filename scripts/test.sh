@@ -1,12 +1,82 @@
 #!/usr/bin/env bash
 # Runs the tests (ctest), setting up and building first when needed.
+#
+#   scripts/test.sh [--sanitize=LIST] [ctest arguments...]
+#
+# --sanitize=address,undefined builds a tree of its own in build-asan/ with
+# the address and undefined-behaviour sanitizers and runs the whole suite
+# there; --sanitize=thread builds the programs of the threaded code (cloud
+# library, ONVIF library, database, device and alarm workers, recorders) in
+# build-tsan/ and runs their suites. ctest arguments given replace that
+# default choice of suites. A sanitizer report stops its program, so it fails
+# its suite.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${ZEZ_BUILD_DIR:-$root/build}
-if [[ ! -f "$build/build.ninja" ]]; then
-  "$root/scripts/setup.sh"
+sanitize=""
+args=()
+for a in "$@"; do
+  case $a in
+    --sanitize=*) sanitize=${a#--sanitize=} ;;
+    *) args+=("$a") ;;
+  esac
+done
+
+# The programs whose suites the thread sanitizer runs: the code that starts
+# threads of its own or takes callbacks from the stand-ins' threads.
+tsan_programs=(test_yd_cloud_client test_cloud_storage_http test_cloud_storage_engine
+  test_cloud_storage_platform test_cloud_storage_download test_cloud_storage_net
+  test_cloud_record test_cloud_private_record test_cloud_ptcp test_cloud_media
+  test_cloud_p2p_frames test_cloud_stun test_cloud_play test_cloud_audio
+  test_cloud_audio_pump test_cloud_render test_cloud_recorder test_cloud_stream_base
+  test_cloud_streams test_cloud_stream_view test_cloud_relay test_cloud_talk
+  test_cloud_netns test_onvif_client test_onvif_rtsp test_db test_services
+  test_device test_device_hik test_alarm test_localrecord test_platform_ydnet
+  test_platform_ydplay)
+# Of test_services only the database worker's suite.
+tsan_names=()
+for p in "${tsan_programs[@]}"; do [[ $p == test_services ]] || tsan_names+=("$p"); done
+tsan_regex="^($(IFS='|'; echo "${tsan_names[*]}")):|^test_services:DbJobs\\."
+
+targets=()
+if [[ -z $sanitize ]]; then
+  build=${ZEZ_BUILD_DIR:-$root/build}
 else
-  cmake --build "$build" -j "${ZEZ_JOBS:-$(nproc)}"
+  case $sanitize in
+    *thread*) build=${ZEZ_BUILD_DIR:-$root/build-tsan} ;;
+    *) build=${ZEZ_BUILD_DIR:-$root/build-asan} ;;
+  esac
+  export ZEZ_CMAKE_ARGS="-DZEZ_SANITIZE=$sanitize -DZEZ_BUILD_BENCH=OFF ${ZEZ_CMAKE_ARGS:-}"
+  if [[ $sanitize == *thread* ]]; then
+    targets=("${tsan_programs[@]}")
+    ((${#args[@]})) || args=(-R "$tsan_regex")
+  fi
+  # Programs the build itself runs (the skin picture renderer) carry the
+  # sanitizers too; Qt's allocations for the life of such a tool are not ours,
+  # nor are the races the thread sanitizer sees inside Qt's thread pool (Qt
+  # is not built with it, so its locks are invisible to it).
+  export ASAN_OPTIONS=detect_leaks=0 TSAN_OPTIONS=report_bugs=0
+fi
+export ZEZ_BUILD_DIR=$build
+if [[ ! -f "$build/build.ninja" ]]; then
+  if ((${#targets[@]})); then
+    ZEZ_SETUP_TARGETS="${targets[*]}" "$root/scripts/setup.sh"
+  else
+    "$root/scripts/setup.sh"
+  fi
+else
+  cmake --build "$build" -j "${ZEZ_JOBS:-$(nproc)}" ${targets[@]:+--target "${targets[@]}"}
+fi
+
+if [[ -n $sanitize ]]; then
+  # Qt keeps a few allocations for the life of the process (plugin and codec
+  # registries, thread data): the leak checker is told about those by name,
+  # so that a leak of ours still fails its suite.
+  common="print_stacktrace=1:halt_on_error=1"
+  export ASAN_OPTIONS="$common:detect_leaks=1:detect_stack_use_after_return=0${ZEZ_ASAN_OPTIONS:+:$ZEZ_ASAN_OPTIONS}"
+  export LSAN_OPTIONS="$common:suppressions=$root/fuzz/lsan.supp:print_suppressions=0"
+  export UBSAN_OPTIONS="$common${ZEZ_UBSAN_OPTIONS:+:$ZEZ_UBSAN_OPTIONS}"
+  export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:history_size=4${ZEZ_TSAN_OPTIONS:+:$ZEZ_TSAN_OPTIONS}"
+  [[ -f $root/scripts/tsan.supp ]] && TSAN_OPTIONS+=":suppressions=$root/scripts/tsan.supp"
 fi
 export QT_QPA_PLATFORM=offscreen
 cd "$build"
@@ -17,7 +87,7 @@ cd "$build"
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 set +e
-ctest --output-on-failure --timeout 300 --repeat until-pass:2 -j "${ZEZ_TEST_JOBS:-$(nproc)}" "$@" 2>&1 | tee "$log"
+ctest --output-on-failure --timeout 300 --repeat until-pass:2 -j "${ZEZ_TEST_JOBS:-$(nproc)}" ${args[@]:+"${args[@]}"} 2>&1 | tee "$log"
 rc=${PIPESTATUS[0]}
 set -e
 "$root/scripts/retried_tests.sh" "$log"

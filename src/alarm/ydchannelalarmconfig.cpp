@@ -18,6 +18,8 @@
 #include <QStringList>
 #include <QtEndian>
 
+#include <memory>
+
 bool configTableRecreated = false;
 
 namespace {
@@ -520,17 +522,33 @@ ydChannelAlarm::~ydChannelAlarm() = default;
 void ydChannelAlarm::reload(QObject *receiver)
 {
     m_table->loadAll(receiver);
-    auto *loaded = new QList<AlarmScheduleRecord *>;
-    YdAlarmScheduleTable().loadSchedules(loaded);
-    // Runs after the load on the same worker; the templates cross to the GUI
-    // thread with the queued call.
-    QPointer<ydChannelAlarm> self(this);
-    yddb::alarmDb()->postSql([self, loaded](ydDataBase *) {
-        if (!self || !QMetaObject::invokeMethod(self, [self, loaded] { self->takeLoadedSchedules(loaded); },
-                                                 Qt::QueuedConnection)) {
-            qDeleteAll(*loaded);
-            delete loaded;
+    // The loaded templates until the GUI thread takes them: a queued call
+    // dropped with its receiver (gone before the load ended) frees them.
+    struct Loaded {
+        QList<AlarmScheduleRecord *> *list = new QList<AlarmScheduleRecord *>;
+        ~Loaded()
+        {
+            if (list)
+                qDeleteAll(*list);
+            delete list;
         }
+    };
+    auto loaded = std::make_shared<Loaded>();
+    YdAlarmScheduleTable().loadSchedules(loaded->list);
+    // Runs after the load on the same worker; the templates cross to the GUI
+    // thread with the queued call. Held as a QObject: the worker tests it
+    // without looking at it as this class.
+    QPointer<QObject> self(this);
+    yddb::alarmDb()->postSql([self, loaded](ydDataBase *) {
+        if (QObject *target = self.data())
+            QMetaObject::invokeMethod(
+                target,
+                [target, loaded] {
+                    QList<AlarmScheduleRecord *> *list = loaded->list;
+                    loaded->list = nullptr;
+                    static_cast<ydChannelAlarm *>(target)->takeLoadedSchedules(list);
+                },
+                Qt::QueuedConnection);
     });
 }
 

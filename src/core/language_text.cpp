@@ -1,15 +1,26 @@
 #include "language_text.h"
 
 #include <QFile>
+#include <QMutex>
 #include <QXmlStreamReader>
 
 #include <atomic>
+#include <memory>
+#include <vector>
 
 namespace {
 // Never freed: lookups may run on any thread until the process exits. A second
-// load (tests only) leaks the previous table rather than pulling it from under
-// a reader.
+// load (tests only) keeps the previous table rather than pulling it from under
+// a reader, listed so that it is still held, not lost.
 std::atomic<LanguageTextTable *> g_table{nullptr};
+
+void keepReplaced(LanguageTextTable *table)
+{
+    static QMutex lock;
+    static std::vector<std::unique_ptr<LanguageTextTable>> *replaced = new std::vector<std::unique_ptr<LanguageTextTable>>;
+    QMutexLocker l(&lock);
+    replaced->emplace_back(table);
+}
 } // namespace
 
 QStringList readLanguageTexts(QIODevice &device)
@@ -36,7 +47,8 @@ void loadLanguageTable(const QString &path)
     if (file.open(QIODevice::ReadOnly))
         table->texts = readLanguageTexts(file);
     table->count = table->texts.size();
-    g_table.store(table, std::memory_order_release);
+    if (LanguageTextTable *previous = g_table.exchange(table, std::memory_order_acq_rel))
+        keepReplaced(previous);
 }
 
 QString languageText(int n)

@@ -15,15 +15,31 @@
 
 #include <exception>
 
+#include <openssl/crypto.h>
+
 #define SQLITE_HAS_CODEC 1
 #include <sqlcipher/sqlite3.h>
 
 namespace {
 
+// The named wrappers. One asked for by name and never opened (a table read
+// before any login, in a tool or a test) holds no thread and goes with the
+// registry at exit; an opened one is released by its owner, which stops its
+// thread while the program still runs.
+struct Registry {
+    QMap<QString, DataBaseWrap *> map;
+    ~Registry()
+    {
+        for (DataBaseWrap *w : qAsConst(map))
+            if (w && !w->isRunning())
+                delete w;
+    }
+};
+
 QMap<QString, DataBaseWrap *> &registry()
 {
-    static QMap<QString, DataBaseWrap *> map;
-    return map;
+    static Registry r;
+    return r.map;
 }
 
 QByteArray &keyStore()
@@ -470,6 +486,12 @@ DataBaseWork::~DataBaseWork()
 {
     if (m_connection) {
         m_connection.reset();
+        // The connection's cipher left OpenSSL state on this thread (its
+        // random generators). Qt ends its threads detached: OpenSSL's own
+        // clean-up of that state would run after the owner's wait returned,
+        // at program exit at the same time as OpenSSL's exit clean-up of the
+        // state it belongs to. It is released here, while the owner waits.
+        OPENSSL_thread_stop();
         qDebug() << "db thread end 11";
     }
 }

@@ -245,10 +245,6 @@ void YdEmapTrackPopup::OnPlayBtnClicked()
     auto *view = new Widget_Playback_Fisheye(this, 1);
     view->hide();
     m_lastPlayback = view;
-    connect(view, &QObject::destroyed, this, [this, view] {
-        if (m_lastPlayback == view)
-            m_lastPlayback = nullptr;
-    });
     view->setPlayMode(1);
     view->setTimeRange(clipBegin, clipEnd);
     view->setFixedSize(1027, 768);
@@ -256,6 +252,8 @@ void YdEmapTrackPopup::OnPlayBtnClicked()
             Qt::QueuedConnection);
     view->searchRecFile(r.channel, 0, windowBegin, windowEnd, 1);
 }
+
+Widget_Playback_Fisheye *YdEmapTrackPopup::lastPlayback() const { return m_lastPlayback.data(); }
 
 void YdEmapTrackPopup::openFisheyeVideo(bool b)
 {

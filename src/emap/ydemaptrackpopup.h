@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QMap>
+#include <QPointer>
 #include <QWidget>
 
 class QLabel;
@@ -41,7 +42,7 @@ public:
     YdClientSvgPushBtn *pageButton(const char *name) const;
     QList<YdClientSvgPushBtn *> playButtons() const { return m_playIndex.keys(); }
     // The playback window a play button opened last (null before any).
-    Widget_Playback_Fisheye *lastPlayback() const { return m_lastPlayback; }
+    Widget_Playback_Fisheye *lastPlayback() const;
 
 public slots:
     void openFisheyeVideo(bool b);
@@ -72,5 +73,7 @@ private:
     QMap<YdClientSvgPushBtn *, int> m_playIndex;
     int m_curPage = 1;
     int m_pageCount = 1;
-    Widget_Playback_Fisheye *m_lastPlayback = nullptr;
+    // Weak: the window goes with this popup too, and then no handler of this
+    // half-destroyed popup may run to forget it.
+    QPointer<Widget_Playback_Fisheye> m_lastPlayback;
 };

@@ -767,16 +767,18 @@ void Widget_LocalPlayback_Video::setViewArea(const QRect &r)
 
 void Widget_LocalPlayback_Video::handleZoomMouse(QEvent *event)
 {
-    auto *me = static_cast<QMouseEvent *>(event);
+    // Read as a mouse event only in the cases of mouse events: others pass
+    // through here too.
+    const auto mousePos = [event] { return static_cast<QMouseEvent *>(event)->pos(); };
     switch (event->type()) {
     case QEvent::MouseButtonPress:
-        m_pressPoint = m_lastPoint = me->pos();
+        m_pressPoint = m_lastPoint = mousePos();
         m_dragging = true;
         break;
     case QEvent::MouseMove: {
         if (!m_dragging)
             break;
-        const QPoint p = me->pos();
+        const QPoint p = mousePos();
         if (qAbs(p.x() - m_pressPoint.x()) < 4 || qAbs(p.y() - m_pressPoint.y()) < 4)
             break;
         if (qAbs(p.x() - m_lastPoint.x()) > 2 || qAbs(p.y() - m_lastPoint.y()) >= 3) {

@@ -952,16 +952,18 @@ void Widget_Menu_OpenVideo::sendViewArea(const QRect &region)
 
 bool Widget_Menu_OpenVideo::zoomMouse(QEvent *event)
 {
-    auto *me = static_cast<QMouseEvent *>(event);
+    // Read as a mouse event only in the cases of mouse events: others pass
+    // through here too.
+    const auto mousePos = [event] { return static_cast<QMouseEvent *>(event)->pos(); };
     switch (event->type()) {
     case QEvent::MouseButtonPress:
-        m_pressPoint = m_lastPoint = me->pos();
+        m_pressPoint = m_lastPoint = mousePos();
         m_dragging = true;
         return true;
     case QEvent::MouseMove: {
         if (!m_dragging)
             return false;
-        const QPoint p = me->pos();
+        const QPoint p = mousePos();
         if (std::abs(p.x() - m_pressPoint.x()) < 4 || std::abs(p.y() - m_pressPoint.y()) < 4)
             return true;
         if (std::abs(p.x() - m_lastPoint.x()) <= 2 && std::abs(p.y() - m_lastPoint.y()) < 3)

@@ -134,8 +134,14 @@ void YdVideoScreenLayoutMenu::setMaxWindowNum(int requested)
         }
     }
     if (limit < 18) {
-        for (int r = 2; r < 5; ++r)
-            m_rows.at(r)->removeItem(m_spacers.at(r));
+        // A spacer taken out of its row is no longer the row's to delete.
+        for (int r = 2; r < 5; ++r) {
+            if (QSpacerItem *spacer = m_spacers.at(r)) {
+                m_rows.at(r)->removeItem(spacer);
+                delete spacer;
+                m_spacers[r] = nullptr;
+            }
+        }
     }
     if (limit == 16) {
         for (const char *n : {"m_pBtn101", "m_pBtn13", "m_pBtn131", "m_pBtn14"})

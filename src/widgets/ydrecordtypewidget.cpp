@@ -459,11 +459,17 @@ void ydRecordTYpeWidget::setRecordTypeMask(quint32 mask, bool alternative)
 }
 
 void ydRecordTYpeWidget::layoutGroup(QList<Widget_Playback_CheckBox *> &list, QGridLayout *grid, QGroupBox *group,
-                                     Widget_Playback_CheckBox *head, QHBoxLayout *headLayout)
+                                     Widget_Playback_CheckBox *head, QHBoxLayout *&headLayout)
 {
     const int columns = m_alarmLayout->columnCount();
     if (list.isEmpty()) {
-        m_main->removeItem(headLayout);
+        // A layout taken out of its parent is no longer the parent's to
+        // delete; its head check box stays the window's.
+        if (headLayout) {
+            m_main->removeItem(headLayout);
+            delete headLayout;
+            headLayout = nullptr;
+        }
         m_main->removeWidget(group);
         head->setVisible(false);
         group->hide();

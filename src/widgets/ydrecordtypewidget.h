@@ -77,7 +77,7 @@ private:
     void updateGroupHead(QGroupBox *group, Widget_Playback_CheckBox *head);
     void updateAllHead();
     void layoutGroup(QList<Widget_Playback_CheckBox *> &list, QGridLayout *grid, QGroupBox *group,
-                     Widget_Playback_CheckBox *head, QHBoxLayout *headLayout);
+                     Widget_Playback_CheckBox *head, QHBoxLayout *&headLayout);
 
     std::array<Widget_Playback_CheckBox *, BoxCount> m_boxes{};
     std::array<Widget_Playback_CheckBox *, HeadCount> m_heads{};

@@ -9,7 +9,9 @@
 
 namespace {
 
-void nullWrite()
+// The sanitizer build would report the store itself and stop there: the
+// point is the signal the store raises.
+__attribute__((no_sanitize_undefined)) void nullWrite()
 {
     volatile int *volatile target = nullptr;
     *target = 1;

@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QSqlQuery>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <thread>
 #include <vector>
@@ -99,6 +101,21 @@ TEST_F(WrapTest, ReleaseOfUnknownNameIsHarmlessAndAReleasedNameStartsAfresh)
     // instead of waiting forever.
     EXPECT_FALSE(fresh->sendSql([](ydDataBase *) {}));
     DataBaseWrap::release("w");
+}
+
+// A wrapper asked for by name and never opened (a table read before any
+// login) holds no thread: it goes with the program at exit instead of being
+// left behind (a leak report at the end of every sanitizer run that read one).
+TEST(WrapRegistry, AWrapperNeverOpenedGoesWithTheProgramAtExit)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            DataBaseWrap *w = DataBaseWrap::instance("never-opened");
+            QObject::connect(w, &QObject::destroyed, [] { std::fputs("wrapper gone\n", stderr); });
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "wrapper gone");
 }
 
 TEST_F(DbTest, TheFlushTimerCommitsBatchesWithoutAFlushRequest)

@@ -182,18 +182,20 @@ TEST_F(ScheduleManager, ReloadRebuildsTheListsAndFreesTheOldOnes)
     ASSERT_TRUE(execLocal("INSERT INTO TAlarmAndManualSchedule VALUES(5, 0, 0)"));
     QPointer<YdLocalRecordStrategy> oldStrategy(added);
     QPointer<YdLocalRecordPlan> oldAlarm(mng.alarmManualPlanList().first());
+    // Read now: the load frees the strategy it replaces.
+    const auto addedId = added->ID;
 
     LoadedSink sink;
     for (int round = 0; round < 2; ++round) {
         mng.load(&sink);
         EXPECT_EQ(mng.strategyList().size(), 1);
         ASSERT_EQ(mng.schedulePlanList().size(), 1);
-        EXPECT_EQ(mng.schedulePlanList()[0]->StrategyID, added ? added->ID : mng.strategyAt(0)->ID);
+        EXPECT_EQ(mng.schedulePlanList()[0]->StrategyID, addedId);
+        EXPECT_EQ(mng.strategyAt(0)->ID, addedId);
         EXPECT_EQ(mng.alarmManualPlanList().size(), 2);
         if (round == 0) {
             EXPECT_TRUE(oldStrategy.isNull());
             EXPECT_TRUE(oldAlarm.isNull());
-            added = nullptr;
         }
     }
     QCoreApplication::sendPostedEvents(&sink);

@@ -110,6 +110,12 @@ TEST(LayoutMenu, WindowLimitHidesLargerButtonsAndSizesThePanel)
     menu.setMaxWindowNum(128);
     EXPECT_EQ(menu.visibleLayoutButtons(), 5);
     EXPECT_EQ(menu.size(), QSize(290, 320));
+    // Two small limits in a row: the rows lose their spacers once.
+    YdVideoScreenLayoutMenu twice;
+    twice.setMaxWindowNum(9);
+    twice.setMaxWindowNum(5);
+    EXPECT_EQ(twice.visibleLayoutButtons(), 3);
+    EXPECT_EQ(twice.size(), QSize(155, 110));
 }
 
 TEST(LayoutMenu, ButtonsEmitTheirLayoutIndex)

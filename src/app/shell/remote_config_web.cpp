@@ -37,8 +37,12 @@ public:
     using QObject::QObject;
     bool eventFilter(QObject *o, QEvent *e) override
     {
+        // Looked at as the page only when shown: its other events include
+        // those it sends while it is being destroyed.
+        if (e->type() != QEvent::Show)
+            return false;
         auto *page = static_cast<ydWebPage *>(o);
-        if (e->type() == QEvent::Show && !page->started()) {
+        if (!page->started()) {
             if (DeviceIteminfo *d = Model_ServiceLocator::deviceLoginItem()) {
                 page->setDevice(d);
                 page->startPage(0, brand(), language(), -1);

@@ -5,6 +5,8 @@
 #include "onvif_device.h"
 
 #include <cstring>
+#include <map>
+#include <memory>
 
 namespace ydo {
 
@@ -33,18 +35,14 @@ struct query_tag {
 
 // The query in progress: every query, on any device, replaces it, so a reply
 // for an earlier one is dropped. One parameter query at a time, process-wide.
-std::map<onvif_connection *, query_tag *> &pending()
+// The map owns its tags, so that the last query's goes at exit too.
+std::map<onvif_connection *, std::unique_ptr<query_tag>> &pending()
 {
-    static std::map<onvif_connection *, query_tag *> map;
+    static std::map<onvif_connection *, std::unique_ptr<query_tag>> map;
     return map;
 }
 
-void clear_pending()
-{
-    for (auto &e : pending())
-        delete e.second;
-    pending().clear();
-}
+void clear_pending() { pending().clear(); }
 
 std::string dotted(const record_fields &r, size_t off)
 {
@@ -200,10 +198,12 @@ Json::Value general_json(const record_fields &r)
 void on_reply(const void *record, void *user)
 {
     auto *tag = static_cast<query_tag *>(user);
-    if (!tag || !tag->connection)
-        return;
-    const auto it = pending().find(tag->connection);
-    if (it == pending().end() || it->second != tag)
+    // Compared before it is read: the tag of a reply to an earlier query has
+    // been freed with that query.
+    bool current = false;
+    for (const auto &e : pending())
+        current = current || e.second.get() == tag;
+    if (!tag || !current || !tag->connection)
         return;
     // A list (the presets) ends with a call without a record: the reply
     // already taken stands.
@@ -314,7 +314,7 @@ int onvif_api_query_param(void *context, const char *request, char *buffer, int 
         second = &on_reply;
     }
     auto *tag = new query_tag{&c, kind};
-    pending()[&c] = tag;
+    pending()[&c].reset(tag);
     put(rec, 0, kind);
     put(rec, 16, size1);
     put(rec, 24, first);

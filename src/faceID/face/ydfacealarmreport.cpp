@@ -158,7 +158,9 @@ bool YdFaceAlarmReport::eventFilter(QObject *watched, QEvent *event)
             if (m_autoHide.isActive())
                 m_autoHide.stop();
         }
-    } else if (watched == m_livePage.data() && event->type() == QEvent::ParentChange) {
+    } else if (event->type() == QEvent::ParentChange && !m_livePage.isNull() && watched == m_livePage.data()) {
+        // The type first: the live page sends other events while it is being
+        // destroyed, when it can no longer be looked at as a live page.
         qInfo() << "YdFaceAlarmReport::eventFilter"
                 << "QEvent::ParentChange";
         QWidget *now = window();

@@ -35,6 +35,22 @@ allocator::allocator()
                 "yd_buffer::allocator::allocator", __LINE__);
 }
 
+// The blocks' headers live inside the arena; each holds the reference its
+// block handed out, whose count lives outside: they are ended before the
+// arena goes. The blocks follow one another by their sizes from the start.
+allocator::~allocator()
+{
+    std::lock_guard<std::mutex> g(lock_);
+    for (uint8_t *p = base_; p && p < end_;) {
+        auto *b = header_at<block_header>(p);
+        const uint32_t size = b->size;
+        b->~block_header();
+        if (size == 0)
+            break;
+        p += size;
+    }
+}
+
 allocator &allocator::instance()
 {
     static allocator a;

@@ -41,6 +41,7 @@ public:
 
 private:
     allocator();
+    ~allocator();
     struct block_header;
     bool try_reclaim(block_header *b);
 

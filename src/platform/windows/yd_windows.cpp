@@ -115,11 +115,28 @@ LPTOP_LEVEL_EXCEPTION_FILTER SetUnhandledExceptionFilter(LPTOP_LEVEL_EXCEPTION_F
     return g_filter.exchange(filter);
 }
 
+namespace {
+// A thread's crash stack, kept until the thread ends (it may crash at any
+// time until then); only the kernel knew of it before, and every thread that
+// ended left its stack behind.
+struct CrashStack {
+    void *memory = nullptr;
+    ~CrashStack()
+    {
+        if (!memory)
+            return;
+        stack_t off{};
+        off.ss_flags = SS_DISABLE;
+        sigaltstack(&off, nullptr);
+        std::free(memory);
+    }
+};
+} // namespace
+
 void installCrashStackForThisThread()
 {
-    // Never freed: the thread may crash at any time until it ends.
-    static thread_local bool done = false;
-    if (done)
+    static thread_local CrashStack crashStack;
+    if (crashStack.memory)
         return;
     const size_t size = 256 * 1024;
     void *memory = std::malloc(size);
@@ -130,7 +147,7 @@ void installCrashStackForThisThread()
     stack.ss_size = size;
     stack.ss_flags = 0;
     if (sigaltstack(&stack, nullptr) == 0)
-        done = true;
+        crashStack.memory = memory;
     else
         std::free(memory);
 }

@@ -280,7 +280,9 @@ void Player::dropSurface() {
     surfaceSize_.reset();
     surfaceMailbox_.reset();
   }
-  if (!surface) return;
+  // isNull(), not a test of the pointer: that casts it to the surface's type,
+  // which reads the object, and off the GUI thread it may be half destroyed.
+  if (surface.isNull()) return;
   // On the GUI thread the caller's widget shows its own painting again at once.
   // Elsewhere it goes with the GUI thread's next events (a deferred delete
   // would wait for the outer event loop). Off the GUI thread the surface is
@@ -1313,7 +1315,8 @@ void Player::showPicture(const AVFrame* f, const FrameHeader& h) {
       drawn = true;
     }
   }
-  if (surface && mailbox && !surfaceLost_.load()) {
+  // isNull(): the worker never casts the pointer (see dropSurface).
+  if (!surface.isNull() && mailbox && !surfaceLost_.load()) {
     // Only the shown part of the picture is converted, straight to the size it
     // takes in the window: the same place the surface computes when it paints.
     const int proportion = proportion_.load();

@@ -147,7 +147,13 @@ PTZControlWidgetVer2::PTZControlWidgetVer2(QWidget *parent)
         w->installEventFilter(this);
     for (YdXPComboBox *c : pageCombos())
         c->installEventFilter(this);
-    ptzhorizontalSlider->setStyle(new mStyle(ptzhorizontalSlider->style()));
+    // A proxy over a base style of its own: handed the slider's current style
+    // (the application's, or its style sheet's) the proxy would take that
+    // over as its own child and become its proxy for every widget. The
+    // slider does not own a style set on it: the proxy goes with the slider.
+    auto *sliderStyle = new mStyle;
+    sliderStyle->setParent(ptzhorizontalSlider);
+    ptzhorizontalSlider->setStyle(sliderStyle);
     m_ipcCruiseTimer = new QTimer(this);
     m_ipcCruiseTimer->setInterval(1);
     m_pChkUtc->setText(languageText(1519));

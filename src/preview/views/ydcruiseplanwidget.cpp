@@ -166,7 +166,9 @@ bool YdCruisePlanWidget::refusedInUse() const
 bool YdCruisePlanWidget::eventFilter(QObject *watched, QEvent *event)
 {
     auto *tile = qobject_cast<YdCruiseTaskWidget *>(watched);
-    if (tile && isEnabled()) {
+    const bool click = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
+    // Only a mouse event is looked at as one.
+    if (tile && isEnabled() && click) {
         auto *me = static_cast<QMouseEvent *>(event);
         if (event->type() == QEvent::MouseButtonPress && me->button() == Qt::LeftButton && tile == m_addTile)
             addTask();

@@ -323,7 +323,8 @@ TEST_F(CustomGroups, ADeleteAnswerOnlyHidesTheBusyIndicator)
 {
     CustomGroupWidget page(nullptr, tree.get());
     env.busy = 1;
-    QCoreApplication::sendEvent(&page, new QDataBaseEvent(1032, 2, true, nullptr));
+    QDataBaseEvent answer(1032, 2, true, nullptr);   // sent, not posted: the caller keeps it
+    QCoreApplication::sendEvent(&page, &answer);
     EXPECT_EQ(env.busy, 0);
     EXPECT_TRUE(env.toasts.isEmpty());
     EXPECT_TRUE(env.linked.isEmpty());

@@ -73,7 +73,9 @@ struct CrashCase {
     int signal;
 };
 
-void nullWrite()
+// The sanitizer build would report the store itself and stop there: the
+// point is the signal the store raises.
+__attribute__((no_sanitize_undefined)) void nullWrite()
 {
     volatile int *volatile target = nullptr;   // neither the store nor the address may be optimised away
     *target = 1;

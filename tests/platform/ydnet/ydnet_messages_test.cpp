@@ -92,7 +92,10 @@ TEST(YdNetMessages, LanRepliesWithBadMembersAreNotReported)
             EXPECT_EQ(r.mediaPort, 9000u);
             EXPECT_STREQ(r.macAddr, "00:11:22:33:44:55");
             EXPECT_EQ(r.year, 2024);
-            EXPECT_EQ(r.deviceTypeUll, UINT64_MAX);
+            // A member of the packed SDK record: read by value, as a
+            // reference to it would be misaligned.
+            const auto deviceType = r.deviceTypeUll;
+            EXPECT_EQ(deviceType, UINT64_MAX);
         }
     }
 }

@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QWidget>
@@ -1401,6 +1402,42 @@ TEST(Player, DrawsIntoTheWindowWithOverlays) {
   YdPlayDestroyPlayInstance(port);
   // The surface goes with the stop, so the cell paints its idle look again.
   EXPECT_TRUE(waitUntil([&] { return surface() == nullptr; }));
+}
+
+// A page closed while the device worker stops the page's players: the GUI
+// thread is deleting a surface with its window while the worker drops the
+// player's hold on it. The worker must not read the half-destroyed surface
+// (the sanitizer build reports it when it does).
+TEST(Player, AStopOnAnotherThreadWhileTheSurfaceIsBeingDeletedLeavesItAlone) {
+  QWidget cell;
+  cell.resize(160, 120);
+  cell.show();
+  const YdPlayPort port = YdPlayCreatePlayInstance(YDPLAY_KIND_LIVE);
+  ASSERT_EQ(YdPlaySetPlayWnd(port, reinterpret_cast<void*>(cell.winId())), 0);
+  QPointer<ydplay::VideoSurface> surface = cell.findChild<ydplay::VideoSurface*>();
+  ASSERT_FALSE(surface.isNull());  // made at once on the GUI thread
+  YdPlayStartPlay(port);
+  // A child of the surface, deleted while the surface's own destructor has
+  // run and its widget part is being taken down: there the stop comes.
+  struct StopOnDelete : QWidget {
+    using QWidget::QWidget;
+    YdPlayPort port = 0;
+    ~StopOnDelete() override {
+      std::thread worker([port = port] { YdPlayStopPlay(port); });
+      worker.join();
+    }
+  };
+  auto* child = new StopOnDelete(surface.data());
+  child->port = port;
+  bool childGone = false;
+  QObject::connect(child, &QObject::destroyed, [&] { childGone = true; });
+  delete surface.data();
+  EXPECT_TRUE(childGone);
+  EXPECT_TRUE(surface.isNull());
+  // What the stop left for the GUI thread finds nothing to delete.
+  QCoreApplication::processEvents();
+  EXPECT_EQ(cell.findChild<ydplay::VideoSurface*>(), nullptr);
+  YdPlayDestroyPlayInstance(port);
 }
 
 TEST(Player, ViewAreaIsDrawnAtTheWindowsSizeAndProportion) {
