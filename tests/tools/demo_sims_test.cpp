@@ -7,6 +7,7 @@
 #include "device_fixture.h"
 
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 
 #include <set>
@@ -96,6 +97,40 @@ TEST_F(DemoRecorder, YesterdaysSearchFindsEachKindOfRecordingTheFiltersAskFor)
             EXPECT_EQ(seen, c.types);
         }
     }
+}
+
+// The recorders draw each channel's name into its picture, as a recorder's
+// on-screen text: the channels' snapshots differ where the name is drawn (top
+// left) and agree elsewhere, where the same test picture is shown.
+TEST_F(DemoRecorder, EachChannelsPictureCarriesItsOwnName)
+{
+    yd::test::TempDir dir;
+    ASSERT_TRUE(startSim(demoSettings(dir, "recorder1.json", "sdk")));
+    ASSERT_TRUE(login());
+    ASSERT_TRUE(waitUntil([&] { return sim.command("sdk", "stats").value("media_ready").toBool(); }, 60000));
+    const QJsonObject stats = sim.command("sdk", "stats");
+    EXPECT_EQ(stats.value("media_error").toString(), "");
+    EXPECT_EQ(stats.value("osd_names").toArray(), (QJsonArray{"CH1", "CH2", "CH3", "CH4"}));
+
+    std::vector<QImage> shots;
+    for (int channel = 0; channel < 4; ++channel) {
+        const QString file = dir.file(QString("shot%1.jpg").arg(channel));
+        const std::string json =
+            "{\"channel\": " + std::to_string(channel) + ", \"picture name\": \"" + file.toStdString() + "\"}";
+        ASSERT_EQ(sdk_capture_from_device(0, context, json.c_str()), 0) << channel;
+        QImage image(file);
+        ASSERT_FALSE(image.isNull()) << channel;
+        shots.push_back(image.convertToFormat(QImage::Format_RGB32));
+    }
+    // The area of the name: the top left sixth of the picture.
+    auto nameArea = [](const QImage &i) { return i.copy(0, 0, i.width() / 4, i.height() / 6); };
+    auto middle = [](const QImage &i) { return i.copy(i.width() / 4, i.height() / 3, i.width() / 2, i.height() / 3); };
+    for (size_t a = 0; a < shots.size(); ++a)
+        for (size_t b = a + 1; b < shots.size(); ++b) {
+            SCOPED_TRACE("channels " + std::to_string(a) + " and " + std::to_string(b));
+            EXPECT_NE(nameArea(shots[a]), nameArea(shots[b]));
+            EXPECT_EQ(middle(shots[a]), middle(shots[b]));
+        }
 }
 
 class DemoCamera : public ::testing::Test {

@@ -88,6 +88,9 @@ def recorder(n, port, now):
     return {'sdk': {
         'port': port, 'size': '640x360', 'fps': 25, 'seconds': 4, 'record_seconds': 4,
         'channels': channels, 'kind': 'nvr', 'device_info': {'DeviceName': 'Demo recorder %d' % n},
+        # Each channel's picture carries its name and a clock, as a recorder's
+        # on-screen text does, so that a live cell shows which channel it is.
+        'osd': True,
         'records': records, 'motion': motion, 'record_type_filter': True,
         # A download of a few minutes is cut to this much of the looped clip.
         'download_max_seconds': 60,
