@@ -6,10 +6,13 @@
 
 #include "device_fixture.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
 
+#include <atomic>
+#include <mutex>
 #include <set>
 
 using namespace devtest;
@@ -131,6 +134,80 @@ TEST_F(DemoRecorder, EachChannelsPictureCarriesItsOwnName)
             EXPECT_NE(nameArea(shots[a]), nameArea(shots[b]));
             EXPECT_EQ(middle(shots[a]), middle(shots[b]));
         }
+}
+
+// The answers of a face parameter link, as the AI pages' request hub gets them.
+struct AiLink {
+    std::mutex mu;
+    std::vector<std::string> answers;
+    std::atomic<int> statuses{0};
+    static void onAnswer(const char *data, unsigned length, void *user)
+    {
+        auto *l = static_cast<AiLink *>(user);
+        std::lock_guard<std::mutex> g(l->mu);
+        l->answers.emplace_back(data, length);
+    }
+    static void onStatus(const char *, void *user) { ++static_cast<AiLink *>(user)->statuses; }
+    // The "data" of the answer to `request` (the answer whose "MsgId" is id).
+    Json::Value ask(void *session, const std::string &id, const std::string &request)
+    {
+        EXPECT_EQ(sdk_send_instance_message(0, session, request.data(), unsigned(request.size())), 0);
+        Json::Value found;
+        waitUntil([&] {
+            std::lock_guard<std::mutex> g(mu);
+            for (const std::string &a : answers) {
+                const Json::Value v = parse(a);
+                if (v["data"]["MsgId"].asString() == id)
+                    found = v["data"];
+            }
+            return !found.isNull();
+        });
+        return found;
+    }
+};
+
+// Recorder 2 is an AI recorder: its login offers face configuration, and a
+// face search of its first two cameras over the three days finds faces on
+// each of the days, on both cameras.
+TEST_F(DemoRecorder, TheAiRecordersFaceSearchFindsFacesOnEachOfTheDays)
+{
+    yd::test::TempDir dir;
+    ASSERT_TRUE(startSim(demoSettings(dir, "recorder2.json", "sdk")));
+    ASSERT_TRUE(login());
+    AiLink link;
+    face_session_request r{};
+    r.context = context;
+    r.answer = &AiLink::onAnswer;
+    r.status = &AiLink::onStatus;
+    r.user = &link;
+    void *session = sdk_start_face_remote_param(0, &r);
+    ASSERT_NE(session, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return link.statuses > 0; }));
+
+    const Json::Value searched = link.ask(
+        session, "s1",
+        R"({"msgType": "AI_searchSnapedFaces", "data": {"MsgId": "s1", "Chn": [0, 1], )"
+        R"("StartTime": "2026-11-29 00:00:00", "EndTime": "2026-12-01 23:59:59"}})");
+    ASSERT_EQ(searched["Result"].asInt(), 0) << searched.toStyledString();
+    const int count = searched["Count"].asInt();
+    ASSERT_GT(count, 0);
+    const Json::Value page = link.ask(
+        session, "g1",
+        R"({"msgType": "AI_getSnapedFaces", "data": {"MsgId": "g1", "StartIndex": 0, "Count": )" +
+            std::to_string(count) + "}}");
+    std::set<std::string> days;
+    std::set<int> cameras;
+    for (const Json::Value &f : page["SnapedFaceInfo"]) {
+        const QDateTime t = QDateTime::fromSecsSinceEpoch(f["StartTime"].asInt64(), Qt::UTC);
+        days.insert(t.date().toString(Qt::ISODate).toStdString());
+        cameras.insert(f["Chn"].asInt());
+        // Nothing is snapped after the demo started.
+        EXPECT_LE(t, QDateTime(QDate(2026, 12, 1), QTime(10, 30), Qt::UTC));
+    }
+    EXPECT_EQ(page["SnapedFaceInfo"].size(), unsigned(count));
+    EXPECT_EQ(days, (std::set<std::string>{"2026-11-29", "2026-11-30", "2026-12-01"}));
+    EXPECT_EQ(cameras, (std::set<int>{0, 1}));
+    EXPECT_EQ(sdk_stop_instance(0, session), 0);
 }
 
 class DemoCamera : public ::testing::Test {

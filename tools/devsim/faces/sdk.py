@@ -26,7 +26,9 @@ Config (all optional):
   osd (true: each channel's clip and snapshot carry the channel's name, from
   channel_status or "CH1".., and the clip's running time burned into the
   picture, as a recorder's on-screen text; one clip per channel, made once
-  and kept in the media cache; "stats" names them in "osd_names").
+  and kept in the media cache; "stats" names them in "osd_names"),
+  ai_state ({...}: the AI data the face parameter link's AI requests are
+  answered from, merged over the defaults, see sdk_aitunnel).
 """
 import json
 import os
