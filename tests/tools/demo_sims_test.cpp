@@ -166,9 +166,9 @@ struct AiLink {
     }
 };
 
-// Recorder 2 is an AI recorder: its login offers face configuration, and a
-// face search of its first two cameras over the three days finds faces on
-// each of the days, on both cameras.
+// Recorder 2 is an AI recorder: a face search of its first two cameras over
+// the three days, plain or by a compare face, finds faces on each of the
+// days, on both cameras.
 TEST_F(DemoRecorder, TheAiRecordersFaceSearchFindsFacesOnEachOfTheDays)
 {
     yd::test::TempDir dir;
@@ -184,29 +184,48 @@ TEST_F(DemoRecorder, TheAiRecordersFaceSearchFindsFacesOnEachOfTheDays)
     ASSERT_NE(session, nullptr);
     ASSERT_TRUE(waitUntil([&] { return link.statuses > 0; }));
 
-    const Json::Value searched = link.ask(
-        session, "s1",
-        R"({"msgType": "AI_searchSnapedFaces", "data": {"MsgId": "s1", "Chn": [0, 1], )"
-        R"("StartTime": "2026-11-29 00:00:00", "EndTime": "2026-12-01 23:59:59"}})");
-    ASSERT_EQ(searched["Result"].asInt(), 0) << searched.toStyledString();
-    const int count = searched["Count"].asInt();
-    ASSERT_GT(count, 0);
-    const Json::Value page = link.ask(
-        session, "g1",
-        R"({"msgType": "AI_getSnapedFaces", "data": {"MsgId": "g1", "StartIndex": 0, "Count": )" +
-            std::to_string(count) + "}}");
-    std::set<std::string> days;
-    std::set<int> cameras;
-    for (const Json::Value &f : page["SnapedFaceInfo"]) {
-        const QDateTime t = QDateTime::fromSecsSinceEpoch(f["StartTime"].asInt64(), Qt::UTC);
-        days.insert(t.date().toString(Qt::ISODate).toStdString());
-        cameras.insert(f["Chn"].asInt());
-        // Nothing is snapped after the demo started.
-        EXPECT_LE(t, QDateTime(QDate(2026, 12, 1), QTime(10, 30), Qt::UTC));
+    // A compare face for the search by face: any picture will do.
+    const Json::Value added = link.ask(
+        session, "a1",
+        R"({"msgType": "AI_addCompareFaces", "data": {"MsgId": "a1", "FaceInfo": [{"Image1": "/9j/4AAQ"}]}})");
+    ASSERT_EQ(added["Result"].asInt(), 0) << added.toStyledString();
+    const std::string faceId = std::to_string(added["FaceInfo"][0]["Id"].asInt());
+    struct Case {
+        const char *name;
+        std::string filter;   // what the search adds to its channels and times
+    };
+    const Case cases[] = {
+        {"snapped faces", ""},
+        {"by a compare face", R"(, "FaceInfo": [{"Id": )" + faceId + R"(}], "Similarity": 70)"},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string s = "s" + std::to_string(++n), g = "g" + std::to_string(n);
+        const Json::Value searched = link.ask(
+            session, s,
+            R"({"msgType": "AI_searchSnapedFaces", "data": {"MsgId": ")" + s + R"(", "Chn": [0, 1], )"
+            R"("StartTime": "2026-11-29 00:00:00", "EndTime": "2026-12-01 23:59:59")" + c.filter + "}}");
+        ASSERT_EQ(searched["Result"].asInt(), 0) << searched.toStyledString();
+        const int count = searched["Count"].asInt();
+        ASSERT_GT(count, 0);
+        const Json::Value page = link.ask(
+            session, g,
+            R"({"msgType": "AI_getSnapedFaces", "data": {"MsgId": ")" + g + R"(", "StartIndex": 0, "Count": )" +
+                std::to_string(count) + "}}");
+        std::set<std::string> days;
+        std::set<int> cameras;
+        for (const Json::Value &f : page["SnapedFaceInfo"]) {
+            const QDateTime t = QDateTime::fromSecsSinceEpoch(f["StartTime"].asInt64(), Qt::UTC);
+            days.insert(t.date().toString(Qt::ISODate).toStdString());
+            cameras.insert(f["Chn"].asInt());
+            // Nothing is snapped after the demo started.
+            EXPECT_LE(t, QDateTime(QDate(2026, 12, 1), QTime(10, 30), Qt::UTC));
+        }
+        EXPECT_EQ(page["SnapedFaceInfo"].size(), unsigned(count));
+        EXPECT_EQ(days, (std::set<std::string>{"2026-11-29", "2026-11-30", "2026-12-01"}));
+        EXPECT_EQ(cameras, (std::set<int>{0, 1}));
     }
-    EXPECT_EQ(page["SnapedFaceInfo"].size(), unsigned(count));
-    EXPECT_EQ(days, (std::set<std::string>{"2026-11-29", "2026-11-30", "2026-12-01"}));
-    EXPECT_EQ(cameras, (std::set<int>{0, 1}));
     EXPECT_EQ(sdk_stop_instance(0, session), 0);
 }
 

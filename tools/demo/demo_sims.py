@@ -22,6 +22,7 @@ by default), so that the days the playback calendar marks are the days before
 today and today until the demo started.
 """
 import argparse
+import calendar
 import datetime
 import json
 import os
@@ -87,16 +88,24 @@ def channel_status(channels, ptz_channels):
 
 def ai_state(now):
     """Recorder 2's AI data: faces snapped on its first AI_CHANNELS cameras
-    every AI_STEP hours from 08:00 of the first day until now."""
+    every AI_STEP hours from 08:00 of the first day until now, found by the
+    plain face search and by a search with any compare face."""
     first_day = datetime.datetime(now.year, now.month, now.day) - datetime.timedelta(days=DAYS - 1)
     first = first_day + datetime.timedelta(hours=8)
     step = datetime.timedelta(hours=AI_STEP)
     count = 0
     while first + count * step <= now:
         count += 1
+    # The recorder reads its times as UTC seconds; the same faces answer a
+    # search by a compare face, each with a likeness of its own.
+    seconds = lambda t: calendar.timegm(t.timetuple())
+    compared = [{'Chn': ch, 'StartTime': seconds(first + i * step), 'EndTime': seconds(first + i * step) + 3,
+                 'Similarity': 72 + (i * 7 + ch * 11) % 25}
+                for i in range(count) for ch in range(AI_CHANNELS)]
     return {'ai_snapshots': {'day': first_day.strftime('%Y-%m-%d'), 'start': '08:00:00',
                              'step': int(step.total_seconds()), 'count': count,
-                             'channels': list(range(AI_CHANNELS))}}
+                             'channels': list(range(AI_CHANNELS))},
+            'ai_snaps': compared}
 
 
 def recorder(n, port, now):
