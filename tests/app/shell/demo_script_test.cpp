@@ -84,11 +84,10 @@ TEST(DemoScript, SiteInTheDeviceListAndTheProgramUpWithinTwentySeconds)
     // The demo runs on a customer profile of its own: the program read it from
     // the default.ini beside it, and its first start copied that file into the
     // user settings of the customer's folder.
-    const QString customerFolder = dir.file("profile/config/customer-129");
-    QSettings userIni(customerFolder + "/vmsclient.ini", QSettings::IniFormat);
+    const QString folder = dir.file("profile/config/customer-129/vmsclient");
+    QSettings userIni(folder + "/vmsclient.ini", QSettings::IniFormat);
     EXPECT_EQ(userIni.value("function-customize/company_name").toString(), "customer-129")
-        << QDir(customerFolder).entryList().join(' ').toStdString();
-    const QString folder = customerFolder + "/vmsclient";
+        << QDir(dir.file("profile/config")).entryList().join(' ').toStdString();
     ASSERT_TRUE(yd::services::loadInstallationKeys(folder));
     DataBaseWrap *db = DataBaseWrap::instance("base");
     db->open(folder + "/base.db");
