@@ -5,7 +5,8 @@
 #   scripts/run.sh            the program, as installed for this user
 #   scripts/run.sh --demo     a separate demo profile (build/demo-profile, or
 #                             $ZEZ_DEMO_PROFILE) with a simulated site: two
-#                             recorders of the maker's SDK (4 and 8 channels)
+#                             recorders of the maker's SDK (4 and 8 channels,
+#                             the second an AI recorder with snapped faces)
 #                             and one ONVIF camera whose streams come from the
 #                             GStreamer RTSP server, already in the profile's
 #                             device list. Everything the script started stops
