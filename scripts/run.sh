@@ -5,7 +5,8 @@
 #   scripts/run.sh            the program, as installed for this user
 #   scripts/run.sh --demo     a separate demo profile (build/demo-profile, or
 #                             $ZEZ_DEMO_PROFILE) with a simulated site: two
-#                             recorders of the maker's SDK (4 and 8 channels)
+#                             recorders of the maker's SDK (4 and 8 channels,
+#                             the second an AI recorder with snapped faces)
 #                             and one ONVIF camera whose streams come from the
 #                             GStreamer RTSP server, already in the profile's
 #                             device list. Everything the script started stops
@@ -37,15 +38,15 @@ else
 fi
 
 # Waits for a relaunch of the program (a small screen makes it start itself
-# again at a smaller scale and end) before the script ends.
+# again at a smaller scale and end) before the script ends; $1: the program.
 wait_for_relaunch() {
-  while pgrep -u "$(id -u)" -f -- "^$build/bin/vmsclient scale:" >/dev/null 2>&1; do sleep 1; done
+  while pgrep -u "$(id -u)" -f -- "^$1 scale:" >/dev/null 2>&1; do sleep 1; done
 }
 
 if ((!demo)); then
   rc=0
   "$build/bin/vmsclient" "$@" || rc=$?
-  wait_for_relaunch
+  wait_for_relaunch "$build/bin/vmsclient"
   exit $rc
 fi
 
@@ -54,7 +55,25 @@ profile=${ZEZ_DEMO_PROFILE:-$build/demo-profile}
 mkdir -p "$profile/home" "$profile/config" "$profile/runtime"
 chmod 700 "$profile/runtime"
 export HOME=$profile/home XDG_CONFIG_HOME=$profile/config XDG_RUNTIME_DIR=$profile/runtime
-company=$(sed -n 's/^company_name=//p' "$build/bin/default.ini" | head -n1)
+# The customer profile comes from the "company_name" of the default.ini beside
+# the program. The demo runs the program from a folder of its own, so that its
+# profile can differ from the build's: customer-129 shows the network topology
+# tile (PoE switches) beside the AI pages (ZEZ_DEMO_CUSTOMER picks another).
+# The program is a hard link (it finds its folder through /proc/self/exe,
+# which a symbolic link would resolve back into the build), the rest links.
+customer=${ZEZ_DEMO_CUSTOMER:-customer-129}
+program_dir=$profile/program
+rm -rf "$program_dir"
+mkdir -p "$program_dir"
+for entry in "$build/bin"/*; do
+  name=${entry##*/}
+  case "$name" in
+    default.ini) sed "s/^company_name=.*/company_name=$customer/" "$entry" >"$program_dir/$name" ;;
+    vmsclient) ln "$entry" "$program_dir/$name" 2>/dev/null || cp "$entry" "$program_dir/$name" ;;
+    *) ln -s "$entry" "$program_dir/$name" ;;
+  esac
+done
+company=$(sed -n 's/^company_name=//p' "$program_dir/default.ini" | head -n1)
 dbfolder=$XDG_CONFIG_HOME/${company:-trelmark}/vmsclient
 
 # The simulators' settings, output and command pipes: in the demo's runtime
@@ -125,7 +144,7 @@ start camera "$py" "$root/tools/devsim/devsim.py" --face onvif --config "$tmp/ca
   --onvif "Demo camera:127.0.0.1:$((base_port + 2))" 2>/dev/null
 echo "demo: profile $profile"
 
-"$build/bin/vmsclient" "$@" &
+"$program_dir/vmsclient" "$@" &
 program=$!
 pids+=("$program")   # stopped with the rest if the script is stopped
 ready=1
@@ -167,5 +186,5 @@ wait "$program" || rc=$?
 rest=()
 for pid in "${pids[@]}"; do [[ "$pid" == "$program" ]] || rest+=("$pid"); done
 pids=("${rest[@]}")
-wait_for_relaunch
+wait_for_relaunch "$program_dir/vmsclient"
 exit $rc

@@ -6,9 +6,13 @@
 
 #include "device_fixture.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 
+#include <atomic>
+#include <mutex>
 #include <set>
 
 using namespace devtest;
@@ -96,6 +100,133 @@ TEST_F(DemoRecorder, YesterdaysSearchFindsEachKindOfRecordingTheFiltersAskFor)
             EXPECT_EQ(seen, c.types);
         }
     }
+}
+
+// The recorders draw each channel's name into its picture, as a recorder's
+// on-screen text: the channels' snapshots differ where the name is drawn (top
+// left) and agree elsewhere, where the same test picture is shown.
+TEST_F(DemoRecorder, EachChannelsPictureCarriesItsOwnName)
+{
+    yd::test::TempDir dir;
+    ASSERT_TRUE(startSim(demoSettings(dir, "recorder1.json", "sdk")));
+    ASSERT_TRUE(login());
+    ASSERT_TRUE(waitUntil([&] { return sim.command("sdk", "stats").value("media_ready").toBool(); }, 60000));
+    const QJsonObject stats = sim.command("sdk", "stats");
+    EXPECT_EQ(stats.value("media_error").toString(), "");
+    EXPECT_EQ(stats.value("osd_names").toArray(), (QJsonArray{"CH1", "CH2", "CH3", "CH4"}));
+
+    std::vector<QImage> shots;
+    for (int channel = 0; channel < 4; ++channel) {
+        const QString file = dir.file(QString("shot%1.jpg").arg(channel));
+        const std::string json =
+            "{\"channel\": " + std::to_string(channel) + ", \"picture name\": \"" + file.toStdString() + "\"}";
+        ASSERT_EQ(sdk_capture_from_device(0, context, json.c_str()), 0) << channel;
+        QImage image(file);
+        ASSERT_FALSE(image.isNull()) << channel;
+        shots.push_back(image.convertToFormat(QImage::Format_RGB32));
+    }
+    // The area of the name: the top left sixth of the picture.
+    auto nameArea = [](const QImage &i) { return i.copy(0, 0, i.width() / 4, i.height() / 6); };
+    auto middle = [](const QImage &i) { return i.copy(i.width() / 4, i.height() / 3, i.width() / 2, i.height() / 3); };
+    for (size_t a = 0; a < shots.size(); ++a)
+        for (size_t b = a + 1; b < shots.size(); ++b) {
+            SCOPED_TRACE("channels " + std::to_string(a) + " and " + std::to_string(b));
+            EXPECT_NE(nameArea(shots[a]), nameArea(shots[b]));
+            EXPECT_EQ(middle(shots[a]), middle(shots[b]));
+        }
+}
+
+// The answers of a face parameter link, as the AI pages' request hub gets them.
+struct AiLink {
+    std::mutex mu;
+    std::vector<std::string> answers;
+    std::atomic<int> statuses{0};
+    static void onAnswer(const char *data, unsigned length, void *user)
+    {
+        auto *l = static_cast<AiLink *>(user);
+        std::lock_guard<std::mutex> g(l->mu);
+        l->answers.emplace_back(data, length);
+    }
+    static void onStatus(const char *, void *user) { ++static_cast<AiLink *>(user)->statuses; }
+    // The "data" of the answer to `request` (the answer whose "MsgId" is id).
+    Json::Value ask(void *session, const std::string &id, const std::string &request)
+    {
+        EXPECT_EQ(sdk_send_instance_message(0, session, request.data(), unsigned(request.size())), 0);
+        Json::Value found;
+        waitUntil([&] {
+            std::lock_guard<std::mutex> g(mu);
+            for (const std::string &a : answers) {
+                const Json::Value v = parse(a);
+                if (v["data"]["MsgId"].asString() == id)
+                    found = v["data"];
+            }
+            return !found.isNull();
+        });
+        return found;
+    }
+};
+
+// Recorder 2 is an AI recorder: a face search of its first two cameras over
+// the three days, plain or by a compare face, finds faces on each of the
+// days, on both cameras.
+TEST_F(DemoRecorder, TheAiRecordersFaceSearchFindsFacesOnEachOfTheDays)
+{
+    yd::test::TempDir dir;
+    ASSERT_TRUE(startSim(demoSettings(dir, "recorder2.json", "sdk")));
+    ASSERT_TRUE(login());
+    AiLink link;
+    face_session_request r{};
+    r.context = context;
+    r.answer = &AiLink::onAnswer;
+    r.status = &AiLink::onStatus;
+    r.user = &link;
+    void *session = sdk_start_face_remote_param(0, &r);
+    ASSERT_NE(session, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return link.statuses > 0; }));
+
+    // A compare face for the search by face: any picture will do.
+    const Json::Value added = link.ask(
+        session, "a1",
+        R"({"msgType": "AI_addCompareFaces", "data": {"MsgId": "a1", "FaceInfo": [{"Image1": "/9j/4AAQ"}]}})");
+    ASSERT_EQ(added["Result"].asInt(), 0) << added.toStyledString();
+    const std::string faceId = std::to_string(added["FaceInfo"][0]["Id"].asInt());
+    struct Case {
+        const char *name;
+        std::string filter;   // what the search adds to its channels and times
+    };
+    const Case cases[] = {
+        {"snapped faces", ""},
+        {"by a compare face", R"(, "FaceInfo": [{"Id": )" + faceId + R"(}], "Similarity": 70)"},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string s = "s" + std::to_string(++n), g = "g" + std::to_string(n);
+        const Json::Value searched = link.ask(
+            session, s,
+            R"({"msgType": "AI_searchSnapedFaces", "data": {"MsgId": ")" + s + R"(", "Chn": [0, 1], )"
+            R"("StartTime": "2026-11-29 00:00:00", "EndTime": "2026-12-01 23:59:59")" + c.filter + "}}");
+        ASSERT_EQ(searched["Result"].asInt(), 0) << searched.toStyledString();
+        const int count = searched["Count"].asInt();
+        ASSERT_GT(count, 0);
+        const Json::Value page = link.ask(
+            session, g,
+            R"({"msgType": "AI_getSnapedFaces", "data": {"MsgId": ")" + g + R"(", "StartIndex": 0, "Count": )" +
+                std::to_string(count) + "}}");
+        std::set<std::string> days;
+        std::set<int> cameras;
+        for (const Json::Value &f : page["SnapedFaceInfo"]) {
+            const QDateTime t = QDateTime::fromSecsSinceEpoch(f["StartTime"].asInt64(), Qt::UTC);
+            days.insert(t.date().toString(Qt::ISODate).toStdString());
+            cameras.insert(f["Chn"].asInt());
+            // Nothing is snapped after the demo started.
+            EXPECT_LE(t, QDateTime(QDate(2026, 12, 1), QTime(10, 30), Qt::UTC));
+        }
+        EXPECT_EQ(page["SnapedFaceInfo"].size(), unsigned(count));
+        EXPECT_EQ(days, (std::set<std::string>{"2026-11-29", "2026-11-30", "2026-12-01"}));
+        EXPECT_EQ(cameras, (std::set<int>{0, 1}));
+    }
+    EXPECT_EQ(sdk_stop_instance(0, session), 0);
 }
 
 class DemoCamera : public ::testing::Test {

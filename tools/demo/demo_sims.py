@@ -6,7 +6,9 @@ Writes one devsim configuration file per device into a folder:
                                    channels with recordings of the last three
                                    days (normal, motion and alarm-input
                                    stretches), smart-search motion, and PTZ on
-                                   recorder 1's first channel;
+                                   recorder 1's first channel; recorder 2 is an
+                                   AI recorder with faces snapped on its first
+                                   two cameras over the three days;
   camera.json                      the ONVIF face ("onvif"): one profile with
                                    PTZ and presets, a recording found by its
                                    search, replayed from the RTSP simulator's
@@ -20,6 +22,7 @@ by default), so that the days the playback calendar marks are the days before
 today and today until the demo started.
 """
 import argparse
+import calendar
 import datetime
 import json
 import os
@@ -33,6 +36,8 @@ BYTES_PER_SECOND = 64 * 1024
 # Where the simulated motion was seen: the middle of the 22 x 15 area grid.
 MOTION_CELLS = [[r, c] for r in range(6, 9) for c in range(9, 13)]
 PTZ_CHANNEL = 0  # recorder 1's first channel is a dome
+# Recorder 2 is an AI recorder: its first cameras snap faces, one every few hours.
+AI_RECORDER, AI_CHANNELS, AI_STEP = 2, 2, 5
 
 
 def text(moment):
@@ -81,13 +86,45 @@ def channel_status(channels, ptz_channels):
             for ch in range(channels)]
 
 
+def ai_state(now):
+    """Recorder 2's AI data: faces snapped on its first AI_CHANNELS cameras
+    every AI_STEP hours from 08:00 of the first day until now, found by the
+    plain face search and by a search with any compare face."""
+    first_day = datetime.datetime(now.year, now.month, now.day) - datetime.timedelta(days=DAYS - 1)
+    first = first_day + datetime.timedelta(hours=8)
+    step = datetime.timedelta(hours=AI_STEP)
+    count = 0
+    while first + count * step <= now:
+        count += 1
+    # The recorder reads its times as UTC seconds; the same faces answer a
+    # search by a compare face, each with a likeness of its own.
+    seconds = lambda t: calendar.timegm(t.timetuple())
+    compared = [{'Chn': ch, 'StartTime': seconds(first + i * step), 'EndTime': seconds(first + i * step) + 3,
+                 'Similarity': 72 + (i * 7 + ch * 11) % 25}
+                for i in range(count) for ch in range(AI_CHANNELS)]
+    return {'ai_snapshots': {'day': first_day.strftime('%Y-%m-%d'), 'start': '08:00:00',
+                             'step': int(step.total_seconds()), 'count': count,
+                             'channels': list(range(AI_CHANNELS))},
+            'ai_snaps': compared}
+
+
 def recorder(n, port, now):
     channels = RECORDER_CHANNELS[n - 1]
     records, motion = recordings(channels, now)
     ptz = [PTZ_CHANNEL] if n == 1 else []
-    return {'sdk': {
+    device_info = {'DeviceName': 'Demo recorder %d' % n}
+    extra = {}
+    if n == AI_RECORDER:
+        # The login's ability words: face configuration (bit 6) and snapshot
+        # download (bit 11) of the first word.
+        device_info['ControlBitArray0'] = (1 << 6) | (1 << 11)
+        extra['ai_state'] = ai_state(now)
+    return {'sdk': dict(extra, **{
         'port': port, 'size': '640x360', 'fps': 25, 'seconds': 4, 'record_seconds': 4,
-        'channels': channels, 'kind': 'nvr', 'device_info': {'DeviceName': 'Demo recorder %d' % n},
+        'channels': channels, 'kind': 'nvr', 'device_info': device_info,
+        # Each channel's picture carries its name and a clock, as a recorder's
+        # on-screen text does, so that a live cell shows which channel it is.
+        'osd': True,
         'records': records, 'motion': motion, 'record_type_filter': True,
         # A download of a few minutes is cut to this much of the looped clip.
         'download_max_seconds': 60,
@@ -95,7 +132,7 @@ def recorder(n, port, now):
         # Settings pages the device settings window reads and saves.
         'param_golden': ['system_general', 'system_maintain', 'system_serial', 'system_ftp', 'motion_motion',
                          'alarm_io'],
-    }}
+    })}
 
 
 def camera(port, rtsp_port, now):

@@ -17,6 +17,7 @@
 #include <QTcpSocket>
 #include <QHostAddress>
 #include <QRandomGenerator>
+#include <QSettings>
 #include <QTcpServer>
 #include <gtest/gtest.h>
 
@@ -83,7 +84,13 @@ TEST(DemoScript, SiteInTheDeviceListAndTheProgramUpWithinTwentySeconds)
     // code: the recorders over the SDK's media port (2), the camera with the
     // automatic port type (3), so that its PTZ goes through its ONVIF client
     // rather than to a web API it does not have.
-    const QString folder = dir.file("profile/config/trelmark/vmsclient");
+    // The demo runs on a customer profile of its own: the program read it from
+    // the default.ini beside it, and its first start copied that file into the
+    // user settings of the customer's folder.
+    const QString folder = dir.file("profile/config/customer-129/vmsclient");
+    QSettings userIni(folder + "/vmsclient.ini", QSettings::IniFormat);
+    EXPECT_EQ(userIni.value("function-customize/company_name").toString(), "customer-129")
+        << QDir(dir.file("profile/config")).entryList().join(' ').toStdString();
     ASSERT_TRUE(yd::services::loadInstallationKeys(folder));
     DataBaseWrap *db = DataBaseWrap::instance("base");
     db->open(folder + "/base.db");

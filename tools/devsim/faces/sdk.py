@@ -22,7 +22,13 @@ Config (all optional):
   by sdk_params.py with the temporary records),
   channel_status ([{"state", "abilities", "vloss", "name"}]),
   hold_streams (stream requests wait for the command "release_streams";
-  "stats" counts them in "streams_held").
+  "stats" counts them in "streams_held"),
+  osd (true: each channel's clip and snapshot carry the channel's name, from
+  channel_status or "CH1".., and the clip's running time burned into the
+  picture, as a recorder's on-screen text; one clip per channel, made once
+  and kept in the media cache; "stats" names them in "osd_names"),
+  ai_state ({...}: the AI data the face parameter link's AI requests are
+  answered from, merged over the defaults, see sdk_aitunnel).
 """
 import json
 import os
@@ -96,6 +102,26 @@ def split_access_units(data, hevc):
     return units
 
 
+# The font of the on-screen text: a file of fonts-dejavu-core (installed with
+# Qt), named so that the picture does not depend on what fontconfig picks.
+OSD_FONT = '/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf'
+
+
+def osd_filter(name_file, size):
+    """The drawtext chain that burns a channel's name (top left, read from
+    name_file, so that no character of a name can break the filter graph) and
+    the clip's running time (bottom right) into its picture, as a recorder's
+    OSD."""
+    h = int(size.split('x')[1])
+    fs = max(10, h // 18)
+    font = "fontfile='%s'" % OSD_FONT if os.path.isfile(OSD_FONT) else ''
+    common = ':'.join(x for x in (font, 'fontsize=%d' % fs, 'fontcolor=white', 'box=1', 'boxcolor=black@0.5',
+                                  'boxborderw=%d' % max(2, fs // 5)) if x)
+    name = "drawtext=%s:expansion=none:textfile='%s':x=%d:y=%d" % (common, name_file, fs // 2, fs // 2)
+    clock = "drawtext=%s:text='%%{pts\\:hms}':x=w-tw-%d:y=h-th-%d" % (common, fs // 2, fs // 2)
+    return name + ',' + clock
+
+
 class Face:
     def __init__(self, host, config):
         self.host = host
@@ -109,6 +135,9 @@ class Face:
         self.params = dict(self.config.get('params', {}))
         self.units = []
         self.jpeg = b''
+        # With "osd": each channel's own clip and snapshot.
+        self.channel_units = {}
+        self.channel_jpegs = {}
         self.upgrade = {}
         self.media_ready = threading.Event()
         self.streams_released = threading.Event()
@@ -133,6 +162,7 @@ class Face:
         seconds = self.config.get('seconds', 2)
         bitrate = int(self.config.get('bitrate', 0))
         name = 'clip.' + codec
+        names = self._osd_names()
 
         def make(tmp):
             x265 = 'bframes=0:keyint=%d:log-level=none' % fps
@@ -144,28 +174,72 @@ class Face:
                 rate = '%dk' % bitrate
                 enc += ['-b:v', rate, '-minrate', rate, '-maxrate', rate, '-bufsize', rate,
                         '-x264-params', 'nal-hrd=cbr']
-            cmd = ['ffmpeg', '-nostdin', '-loglevel', 'error', '-y', '-f', 'lavfi', '-i',
-                   'testsrc=size=%s:rate=%d' % (size, fps), '-t', str(seconds), '-pix_fmt', 'yuv420p'] + enc + \
-                  ['-f', 'hevc' if codec == 'h265' else 'h264', os.path.join(tmp, name)]
-            subprocess.run(cmd, check=True, timeout=60, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-            subprocess.run(['ffmpeg', '-nostdin', '-loglevel', 'error', '-y', '-f', 'lavfi', '-i',
-                            'testsrc=size=%s:rate=1' % size, '-frames:v', '1', os.path.join(tmp, 'shot.jpg')],
-                           check=True, timeout=60, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+            def encode_clip(vf, clip, shot):
+                cmd = ['ffmpeg', '-nostdin', '-loglevel', 'error', '-y', '-f', 'lavfi', '-i',
+                       'testsrc=size=%s:rate=%d' % (size, fps), '-t', str(seconds), '-pix_fmt', 'yuv420p'] + \
+                      vf + enc + ['-f', 'hevc' if codec == 'h265' else 'h264', os.path.join(tmp, clip)]
+                subprocess.run(cmd, check=True, timeout=60, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                subprocess.run(['ffmpeg', '-nostdin', '-loglevel', 'error', '-y', '-f', 'lavfi', '-i',
+                                'testsrc=size=%s:rate=1' % size] + vf + ['-frames:v', '1', os.path.join(tmp, shot)],
+                               check=True, timeout=60, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+
+            if not names:
+                encode_clip([], name, 'shot.jpg')
+                return
+            # The channels' clips are made side by side: a recorder of eight
+            # channels would otherwise make its first start wait for eight
+            # encodings in a row.
+            errors = []
+
+            def one(ch):
+                try:
+                    name_file = os.path.join(tmp, '%d-name.txt' % ch)
+                    with open(name_file, 'w', encoding='utf-8') as f:
+                        f.write(names[ch])
+                    encode_clip(['-vf', osd_filter(name_file, size)], '%d-%s' % (ch, name), '%d-shot.jpg' % ch)
+                except Exception as e:  # noqa: BLE001 - reported below, nothing kept
+                    errors.append(e)
+
+            workers = [threading.Thread(target=one, args=(ch,)) for ch in range(len(names))]
+            for w in workers:
+                w.start()
+            for w in workers:
+                w.join()
+            if errors:
+                raise errors[0]
 
         try:
             # Made once for every simulator run with the same settings.
             settings = {'codec': codec, 'size': size, 'fps': fps, 'seconds': seconds}
             if bitrate > 0:
                 settings['bitrate'] = bitrate
+            if names:
+                settings['osd'] = names
             media = media_cache.media_dir('live', settings, make)
-            with open(os.path.join(media, name), 'rb') as f:
-                self.units = split_access_units(f.read(), codec == 'h265')
-            with open(os.path.join(media, 'shot.jpg'), 'rb') as f:
-                self.jpeg = f.read()
+            if names:
+                for ch in range(len(names)):
+                    with open(os.path.join(media, '%d-%s' % (ch, name)), 'rb') as f:
+                        self.channel_units[ch] = split_access_units(f.read(), codec == 'h265')
+                    with open(os.path.join(media, '%d-shot.jpg' % ch), 'rb') as f:
+                        self.channel_jpegs[ch] = f.read()
+                self.units, self.jpeg = self.channel_units[0], self.channel_jpegs[0]
+            else:
+                with open(os.path.join(media, name), 'rb') as f:
+                    self.units = split_access_units(f.read(), codec == 'h265')
+                with open(os.path.join(media, 'shot.jpg'), 'rb') as f:
+                    self.jpeg = f.read()
         except Exception as e:  # the streams then answer "open failed"
             self.media_error = str(e)
         finally:
             self.media_ready.set()
+
+    def _osd_names(self):
+        """The channels' names the clips carry ("osd"), or None."""
+        if not self.config.get('osd'):
+            return None
+        status = self.config.get('channel_status') or []
+        return [(status[ch].get('name') if ch < len(status) else None) or 'CH%d' % (ch + 1)
+                for ch in range(self._channels())]
 
     def _session(self, conn):
         conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
@@ -328,9 +402,11 @@ class Face:
             return {'result': result}
         if op == 'capture':
             self.media_ready.wait(60)
-            if int(req.get('channel', 0)) >= self._channels() or not self.jpeg:
+            channel = int(req.get('channel', 0))
+            jpeg = self.channel_jpegs.get(channel, self.jpeg)
+            if channel >= self._channels() or not jpeg:
                 return {'error': 'no picture'}
-            return {'jpeg_hex': self.jpeg.hex()}
+            return {'jpeg_hex': jpeg.hex()}
         if op in ('record_month', 'record_day'):
             if op == 'record_day' and req.get('channel') in self.config.get('search_silent_channels', []):
                 with self.lock:
@@ -419,10 +495,11 @@ class Face:
         codec_code = 7 if self.config.get('codec', 'h264') == 'h265' else 1
         w, h = (int(x) for x in self.config.get('size', '160x120').split('x'))
         fps = int(self.config.get('fps', 25))
+        units = self.channel_units.get(channel, self.units)
         seq = 0
         start = time.time()
         while True:
-            for payload, key in self.units:
+            for payload, key in units:
                 now_us = int(time.time() * 1e6)
                 header = struct.pack('<4sBBBBIIQQHHHH', b'YDFm', ord('I') if key else ord('P'), codec_code,
                                      channel & 0xff, 0, seq, len(payload), now_us, now_us, w, h, 0, 0)
@@ -481,6 +558,7 @@ class Face:
             out['media_units'] = len(self.units)
             out['media_ready'] = self.media_ready.is_set()
             out['media_error'] = self.media_error
+            out['osd_names'] = self._osd_names() or []
             return out
         if cmd == 'jsonparams':
             return sdk_jsonparams.snapshot(self)

@@ -5,7 +5,8 @@ whose answer of http_api_ai.py it gets. The answer goes back on the link as
 JSON text. The face and plate library requests and the repeat-visitor
 chain are found by sdk_aitunnel_library.py.
 
-The tunnel keeps its own AI state (http_api_ai.defaults()), changed by the
+The tunnel keeps its own AI state (http_api_ai.defaults(), with the keys of
+the face's "ai_state" setting merged over them), changed by the
 "ai_state" command: {"cmd": "ai_state", "set": {...}} merges keys into it;
 the answer is the whole state.
 
@@ -16,6 +17,7 @@ delay holds the answer that long (answers of other requests overtake it),
 drop sends none, duplicate sends it twice, corrupt sends bytes that are no
 JSON. Each key replaces what it set before; {} clears.
 """
+import copy
 import json
 import threading
 
@@ -44,7 +46,10 @@ def _tunnel(face):
     with face.lock:
         st = getattr(face, 'ai_tunnel_state', None)
         if st is None:
-            st = {'state': http_api_ai.defaults(), 'impair': {}, 'asked': []}
+            state = http_api_ai.defaults()
+            # The recorder's AI data from its settings, as "ai_state" would set it.
+            state.update(copy.deepcopy(face.config.get('ai_state', {})))
+            st = {'state': state, 'impair': {}, 'asked': []}
             face.ai_tunnel_state = st
         return st
 
