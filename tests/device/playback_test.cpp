@@ -3,6 +3,7 @@
 // pictures' times), speeds restart the device stream only when the device
 // must send differently, and no state arrives after a stop returns.
 
+#include "date_text.h"
 #include "device_fixture.h"
 
 #include "playback.h"
@@ -45,7 +46,7 @@ constexpr const char *kDay = "2026-12-01";
 // Seconds since 1970 of a "yyyy-mm-dd hh:mm:ss" text read as UTC, in ms.
 int64_t ms(const std::string &text)
 {
-    QDateTime t = QDateTime::fromString(QString::fromStdString(text), "yyyy-MM-dd HH:mm:ss");
+    QDateTime t = parseDateTime(QString::fromStdString(text), "yyyy-MM-dd HH:mm:ss");
     t.setTimeZone(QTimeZone::utc());
     return t.toMSecsSinceEpoch();
 }

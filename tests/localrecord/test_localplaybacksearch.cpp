@@ -2,6 +2,7 @@
 // in the calendar, day searches into the cells by window index, drops of one
 // channel on one cell, the toasts of refused searches, and the search that
 // ends only when every searched cell has put its files on its time line.
+#include "date_text.h"
 #include "localrecord_fixture.h"
 
 #include "language_text.h"
@@ -130,7 +131,7 @@ protected:
     }
     void alarm(const QString &name, quint64 channel, const QDateTime &t, int type)
     {
-        const QString table = "TLocalAlarmRecordFileInfo_" + t.toString("yyyyMMdd");
+        const QString table = "TLocalAlarmRecordFileInfo_" + formatDateTime(t, "yyyyMMdd");
         const QString f = "yyyyMMdd hh:mm:ss";
         ASSERT_TRUE(execLocal("CREATE TABLE IF NOT EXISTS " + table +
                               " (ID INTEGER PRIMARY KEY, GroupDevId INTEGER, ChannelId INTEGER, filePath TEXT, "

@@ -7,6 +7,7 @@
 // the configured kind changes between file switches. The files read back
 // with ffprobe and the player, their index rows, the day marks and the
 // status texts agree.
+#include "date_text.h"
 #include "localrecord_fixture.h"
 #include "media_fixtures.h"
 #include "tree_fixture.h"
@@ -410,7 +411,7 @@ TEST_F(LocalRecordingEndToEnd, ScheduledChannelsRecordEveryFileKindAndTheIndexAg
 
     // The day folders hold the files; each has its row, with its times.
     const QDate today = clock.now().date();
-    const QString dayName = today.toString("yyyyMMdd");
+    const QString dayName = formatDate(today, "yyyyMMdd");
     const QString table = "TLocalRecordFileInfo_" + dayName;
     const QFileInfoList found = QDir(recordRoot + dayName).entryInfoList(QDir::Files, QDir::Name);
     ASSERT_EQ(found.size(), 6) << "three files for each of the two channels";
@@ -423,8 +424,8 @@ TEST_F(LocalRecordingEndToEnd, ScheduledChannelsRecordEveryFileKindAndTheIndexAg
         quoted.replace("'", "''");
         const QString start = localScalar("SELECT StartTime FROM " + table + " WHERE filePath='" + quoted + "'").toString();
         const QString end = localScalar("SELECT EndTime FROM " + table + " WHERE filePath='" + quoted + "'").toString();
-        const QDateTime from = QDateTime::fromString(start, "yyyyMMdd hh:mm:ss");
-        const QDateTime to = QDateTime::fromString(end, "yyyyMMdd hh:mm:ss");
+        const QDateTime from = parseDateTime(start, "yyyyMMdd hh:mm:ss");
+        const QDateTime to = parseDateTime(end, "yyyyMMdd hh:mm:ss");
         ASSERT_TRUE(from.isValid() && to.isValid()) << start.toStdString() << " - " << end.toStdString();
         const double span = from.secsTo(to);
         EXPECT_GE(span, 1);
@@ -482,7 +483,7 @@ TEST_F(LocalRecordingEndToEnd, AFolderThatCannotBeMadeShowsItsStatusUntilItCanBe
     QCoreApplication::processEvents();
     ASSERT_EQ(operations.rowCount(), 1);
     const QString root = diskRoot + "/localRecordFile/";
-    const QString blocker = root + clock.now().date().toString("yyyyMMdd");
+    const QString blocker = root + formatDate(clock.now().date(), "yyyyMMdd");
     QDir().mkpath(root);
     {
         QFile f(blocker);
@@ -531,8 +532,8 @@ TEST_F(LocalRecordingEndToEnd, ARecordDiskMountedReadOnlyShowsItsStatusAndKeepsW
     QCoreApplication::processEvents();
     ASSERT_EQ(operations.rowCount(), 1);
     const QString root = diskRoot + "/localRecordFile/";
-    const QString dayFolder = root + clock.now().date().toString("yyyyMMdd");
-    const QString table = "TLocalRecordFileInfo_" + clock.now().date().toString("yyyyMMdd");
+    const QString dayFolder = root + formatDate(clock.now().date(), "yyyyMMdd");
+    const QString table = "TLocalRecordFileInfo_" + formatDate(clock.now().date(), "yyyyMMdd");
     operations.setRecordRootPath(root);
 
     // A file recorded while the disk is writable, then closed.

@@ -6,6 +6,7 @@
 // stopping, clips handed to the backup list as copies, and the synchronous
 // session's speed steps.
 
+#include "date_text.h"
 #include "playback_fixture.h"
 
 #include "app_utils.h"
@@ -764,7 +765,7 @@ TEST_F(PlaybackPageSim, LocalModeFindsAndPlaysThisClientsRecording)
     YdLocalRecordFileInfo row;
     row.channelId = channel(0)->id();
     row.groupDevId = quint64(device->m_id);
-    row.filePath = dir.file(QStringLiteral("rec/%1/ch0.rf").arg(begin.toString("yyyyMMdd")));
+    row.filePath = dir.file(QStringLiteral("rec/%1/ch0.rf").arg(formatDateTime(begin, "yyyyMMdd")));
     QDir().mkpath(QFileInfo(row.filePath).path());
     ASSERT_TRUE(QFile::copy(recorded, row.filePath));
     row.saveStartTime = row.startTime = begin;
@@ -1048,7 +1049,6 @@ TEST_F(PlaybackPageSim, DeviceLoginModeChoosesChannelsByTheirBoxes)
     EXPECT_EQ(basic->chosenChannels(), QList<ydChannelData *>{channel(0)});
     page->grab().save(screenshotDir() + "/playback_page_login_mode.png");
 }
-
 
 // Toasts of the tree, which refuses checks past the window count.
 class ToastTreeEnv : public YdTreeEnv {

@@ -6,6 +6,7 @@
 // (details, download, picture export read back by openpyxl) and the calendar
 // marks of the recorder's days, also with the Persian calendar.
 #include "aisframe_support.h"
+#include "date_text.h"
 #include "deviceapi_test_support.h"
 
 #include "dialog_base.h"
@@ -240,7 +241,7 @@ TEST_F(PlateSim, ToleranceOneFindsExactlyThePlatesWithinOneCharacterOnTheChecked
     EXPECT_EQ(data.value("Chn").toArray(), QJsonArray{0});
     EXPECT_EQ(data.value("PlatesId").toArray(), QJsonArray{"ABC123"});
     EXPECT_EQ(data.value("MaxErrorCharCnt").toInt(), 1);
-    EXPECT_EQ(data.value("StartTime").toString(), QDate::currentDate().toString("yyyy-MM-dd") + " 00:00:00");
+    EXPECT_EQ(data.value("StartTime").toString(), formatDate(QDate::currentDate(), "yyyy-MM-dd") + " 00:00:00");
 
     // The tiles show the recorder's own pictures, one of its own each.
     QSet<QByteArray> pictures;
@@ -676,7 +677,7 @@ TEST_P(PlateCalendarSim, CalendarsMarkTheRecordersDays)
                             QDate(prev.year(), prev.month(), 25), QDate(prev.year(), prev.month(), 5)};
     QJsonArray texts;
     for (const QDate &d : days)
-        texts << d.toString("yyyy-MM-dd");
+        texts << formatDate(d, "yyyy-MM-dd");
     setDevice({{"plate_record_days", texts}});
     openPage();
     clickChannel(recorder, 0);
@@ -699,7 +700,7 @@ TEST_P(PlateCalendarSim, CalendarsMarkTheRecordersDays)
     const QJsonArray months = state(sim).value("plate_months").toArray();
     EXPECT_EQ(months.first().toObject().value("search_type").toString(), "LicensePlate");
     const auto monthOf = [](const QJsonValue &v) {
-        const QDate d = QDate::fromString(v.toObject().value("start_date").toString(), "MM/dd/yyyy");
+        const QDate d = parseDate(v.toObject().value("start_date").toString(), "MM/dd/yyyy");
         return d.year() * 100 + d.month();
     };
     EXPECT_EQ(monthOf(months.first()), today.year() * 100 + today.month());
