@@ -527,9 +527,11 @@ bool ydSceneCCountWidget::applyForm()
         } else if (key == QLatin1String("iva_lines")) {
             it.value() = u.m_CombCCdynamic->currentIndex() != 0;
         } else if (key == QLatin1String("start_time")) {
-            it.value() = u.m_TimeCCstartTime->text();
+            // The edit's own text follows the widget's locale: the device
+            // gets the time in fixed digits.
+            it.value() = formatTime(u.m_TimeCCstartTime->time(), QStringLiteral("HH:mm:ss"));
         } else if (key == QLatin1String("end_time")) {
-            it.value() = u.m_TimeCCendTime->text();
+            it.value() = formatTime(u.m_TimeCCendTime->time(), QStringLiteral("HH:mm:ss"));
         }
     }
     return true;
