@@ -127,7 +127,7 @@ protected:
         ASSERT_TRUE(execLocal(QString("INSERT INTO TLocalManualRecordFileInfo (ChannelId, filePath, StartTime, EndTime, "
                                       "SaveStartTime, SaveTime) VALUES (%1, '%2', '%3', '%4', '%3', '%4')")
                                   .arg(channel)
-                                  .arg(dir.write(name, "m"), t.toString(f), t.addSecs(60).toString(f))));
+                                  .arg(dir.write(name, "m"), formatDateTime(t, f), formatDateTime(t.addSecs(60), f))));
     }
     void alarm(const QString &name, quint64 channel, const QDateTime &t, int type)
     {
@@ -141,7 +141,7 @@ protected:
                                       "SaveStartTime, SaveTime) VALUES (%2, '%3', '%4', '%5', %6, '%4', '%5')")
                                   .arg(table)
                                   .arg(channel)
-                                  .arg(dir.write(name, "a"), t.toString(f), t.addSecs(60).toString(f))
+                                  .arg(dir.write(name, "a"), formatDateTime(t, f), formatDateTime(t.addSecs(60), f))
                                   .arg(type)));
     }
     QList<int> markedDays() const

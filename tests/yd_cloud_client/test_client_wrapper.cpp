@@ -472,8 +472,7 @@ std::string local_second(int64_t ms)
 }
 std::string utc_second(int64_t ms)
 {
-    return QDateTime::fromMSecsSinceEpoch((ms + 500) / 1000 * 1000, Qt::UTC)
-        .toString("yyyy-MM-dd hh:mm:ss")
+    return formatDateTime(QDateTime::fromMSecsSinceEpoch((ms + 500) / 1000 * 1000, Qt::UTC), "yyyy-MM-dd hh:mm:ss")
         .toStdString();
 }
 

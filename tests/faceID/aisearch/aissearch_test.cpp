@@ -500,7 +500,7 @@ TEST_F(SearchSim, AClickedResultShowsItsDetailsAndItsEventWindowInUtc)
     YdFaceImageWidget *first = grid()->tiles().first();
     QTest::mouseClick(first, Qt::LeftButton, {}, QPoint(first->width() / 2, first->height() / 3));
     const QString persianDay =
-        QDate::fromString(kDay, Qt::ISODate).toString("yyyy-MM-dd", QCalendar(QCalendar::System::Jalali));
+        textLocale().toString(QDate::fromString(kDay, Qt::ISODate), "yyyy-MM-dd", QCalendar(QCalendar::System::Jalali));
     ASSERT_TRUE(persianDay.startsWith("14")) << persianDay.toStdString();
     EXPECT_EQ(f.m_pEditStartEx->text(), persianDay + " 00:00:00");
     Model_Settings::qsettings()->remove(record->customizeLanguageCurrent.key);
