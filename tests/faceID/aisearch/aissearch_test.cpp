@@ -499,8 +499,8 @@ TEST_F(SearchSim, AClickedResultShowsItsDetailsAndItsEventWindowInUtc)
     Model_Settings::qsettings()->setValue(record->customizeLanguageCurrent.key, kPersianLanguage);
     YdFaceImageWidget *first = grid()->tiles().first();
     QTest::mouseClick(first, Qt::LeftButton, {}, QPoint(first->width() / 2, first->height() / 3));
-    const QString persianDay =
-        textLocale().toString(QDate::fromString(kDay, Qt::ISODate), "yyyy-MM-dd", QCalendar(QCalendar::System::Jalali));
+    const QString persianDay = textLocale().toString(QDate::fromString(kDay, Qt::ISODate), QStringLiteral("yyyy-MM-dd"),
+                                                     QCalendar(QCalendar::System::Jalali));
     ASSERT_TRUE(persianDay.startsWith("14")) << persianDay.toStdString();
     EXPECT_EQ(f.m_pEditStartEx->text(), persianDay + " 00:00:00");
     Model_Settings::qsettings()->remove(record->customizeLanguageCurrent.key);
