@@ -118,6 +118,11 @@ protected:
     }
     void write();
     void readBack();
+    void readMarks();
+    void readIndex();
+    void readUsers();
+    void readHolidays();
+    void readRecordFile();
 
     QString shared;
 };
@@ -176,8 +181,16 @@ void SystemLocaleRoundTrip::readBack()
 {
     open("Local", "Local.db", false);
     open("base", "base.db", false);
-    const QRegularExpression westernOnly(QStringLiteral("^[\\x20-\\x7e]*$"));
+    // Each part stops at its own first failed assertion only.
+    readMarks();
+    readIndex();
+    readUsers();
+    readHolidays();
+    readRecordFile();
+}
 
+void SystemLocaleRoundTrip::readMarks()
+{
     // Day marks: the month table is found by its name.
     EXPECT_TRUE(column("Local", QStringLiteral("SELECT name FROM sqlite_master WHERE name LIKE 'TLocalAlarm2%'"))
                     .contains(QStringLiteral("TLocalAlarm202410")));
@@ -187,7 +200,10 @@ void SystemLocaleRoundTrip::readBack()
     ASSERT_TRUE(yd::test::waitUntil([&] { return !sink.got.isEmpty(); }));
     ASSERT_EQ(sink.got[0].size(), 31);
     EXPECT_TRUE(sink.got[0][0].testBit(1, kAlarmType));
+}
 
+void SystemLocaleRoundTrip::readIndex()
+{
     // The record index: the day table of the file's folder and both times.
     const QStringList times = column(
         "Local", QStringLiteral("SELECT StartTime||'|'||EndTime FROM TLocalAlarmRecordFileInfo_20241001"));
@@ -207,7 +223,10 @@ void SystemLocaleRoundTrip::readBack()
     ASSERT_EQ(found.size(), 1);
     EXPECT_EQ(found[0]->StartTime, kMoment);
     qDeleteAll(found);
+}
 
+void SystemLocaleRoundTrip::readUsers()
+{
     // Login times sort as times: a later login made here comes first.
     YdUser later;
     later.Name = QStringLiteral("later");
@@ -219,7 +238,10 @@ void SystemLocaleRoundTrip::readBack()
     std::unique_ptr<YdUser> op(YdUserTable().getUserByName(QStringLiteral("op")));
     ASSERT_NE(op, nullptr);
     EXPECT_EQ(op->LastLoginTime, QStringLiteral("2024-10-01 08:30:00"));
+}
 
+void SystemLocaleRoundTrip::readHolidays()
+{
     // Holidays: the stored date and the days it covers.
     EXPECT_EQ(column("base", QStringLiteral("SELECT Date FROM TAttendanceHolidaySetting")),
               QStringList{QStringLiteral("2024-10-01")});
@@ -227,8 +249,12 @@ void SystemLocaleRoundTrip::readBack()
     ASSERT_EQ(holidays.holidays().size(), 1);
     EXPECT_EQ(holidays.holidays()[0].date, kMoment.date());
     EXPECT_EQ(holidays.findHoliday(QDate(2024, 10, 3)).holiday, QStringLiteral("oct"));
+}
 
+void SystemLocaleRoundTrip::readRecordFile()
+{
     // The record file: found where this side looks for it, its time read back.
+    const QRegularExpression westernOnly(QStringLiteral("^[\\x20-\\x7e]*$"));
     QFile note(shared + QStringLiteral("/record-path.txt"));
     ASSERT_TRUE(note.open(QIODevice::ReadOnly));
     const QString path = QString::fromUtf8(note.readAll());
