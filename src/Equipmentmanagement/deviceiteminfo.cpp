@@ -369,7 +369,7 @@ QString DeviceIteminfo::normalizedAddress(const QString &other) const
 
 QString DeviceIteminfo::timeZoneText(const QDateTime &t)
 {
-    QString name = t.timeZone().displayName(t, QTimeZone::OffsetName, QLocale());
+    QString name = t.timeZone().displayName(t, QTimeZone::OffsetName, textLocale());
     name.replace(QLatin1String("UTC"), QLatin1String("GMT"));
     name.replace(QLatin1String("+"), QLatin1String("+0"));
     name.replace(QLatin1String("-"), QLatin1String("-0"));
