@@ -75,7 +75,8 @@ int main(int argc, char **argv)
         QVector<QVariantList> rows;
         rows.reserve(kChunk);
         for (int i = c * kChunk; i < (c + 1) * kChunk; ++i)
-            rows << QVariantList{1 + i % 5, formatDateTime(kFirst.addSecs(qint64(i) * 31), QStringLiteral("yyyy-MM-dd hh:mm:ss")),
+            rows << QVariantList{1 + i % 5,
+                                 formatDateTime(kFirst.addSecs(qint64(i) * 31), QStringLiteral("yyyy-MM-dd hh:mm:ss")),
                                  1 + (i / 5) % 7, 1 + (i / 5) % 7, QString()};
         w->msgSqlBoundList(insert, rows);
         w->sendSql(sqlCallback());

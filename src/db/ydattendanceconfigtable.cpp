@@ -44,7 +44,8 @@ const char kLevelInsert[] =
 
 QString windowText(const QTime &start, const QTime &end)
 {
-    return formatTime(start, QLatin1String(kTimeFormat)) + QLatin1Char('-') + formatTime(end, QLatin1String(kTimeFormat));
+    return formatTime(start, QLatin1String(kTimeFormat)) + QLatin1Char('-') +
+           formatTime(end, QLatin1String(kTimeFormat));
 }
 
 // A holiday starting on `start` covers `d` when d is its first day or one

@@ -50,7 +50,8 @@ bool ensureMonthTable(ydDataBase *db, const QDate &date)
     q.bindValue(0, table);
     if (!q.exec() || !q.next())
         return false;
-    qDebug() << QStringLiteral("TLocalAlarm%1 exist:").arg(formatDate(date, QStringLiteral("yyyyMM"))) << q.value(0).toInt();
+    qDebug() << QStringLiteral("TLocalAlarm%1 exist:").arg(formatDate(date, QStringLiteral("yyyyMM")))
+             << q.value(0).toInt();
     if (q.value(0).toInt() > 0)
         return true;
     QString sql = QStringLiteral("CREATE TABLE %1(ChannelID INTEGER").arg(table);

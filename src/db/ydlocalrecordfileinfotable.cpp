@@ -552,7 +552,8 @@ void manualSearch(ydDataBase *db, QList<YdLocalRecordFileRecord *> *results, qin
 bool YdLocalManualRecordFileInfoTable::searchFiles(QList<YdLocalRecordFileRecord *> *results, qint64 channelId,
                                                    const QDateTime &start, const QDateTime &end, QObject *receiver)
 {
-    const QString from = formatDateTime(start, yddb::kRecordTimeFormat), to = formatDateTime(end, yddb::kRecordTimeFormat);
+    const QString from = formatDateTime(start, yddb::kRecordTimeFormat),
+                  to = formatDateTime(end, yddb::kRecordTimeFormat);
     yddb::localDb()->postSql([=](ydDataBase *db) {
         manualSearch(db, results, channelId, from, to, true);
         if (receiver)

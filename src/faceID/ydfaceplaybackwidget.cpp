@@ -728,7 +728,8 @@ void YdFacePlaybackWidget::seekTo(const QDateTime &t)
     if (!m_playing || !m_playID || !dev || !t.isValid())
         return;
     // The map's form speaks UTC to the device, the event form its own clock.
-    const QString text = m_clipToRecords ? formatDateTime(t.toUTC(), kFaceTimeFormat) : formatDateTime(t, kFaceTimeFormat);
+    const QString text =
+        m_clipToRecords ? formatDateTime(t.toUTC(), kFaceTimeFormat) : formatDateTime(t, kFaceTimeFormat);
     const QJsonObject seek{{QStringLiteral("curDateTime"), text}};
     dev->seek(m_playID, QJsonDocument(seek).toJson(QJsonDocument::Compact));
 }

@@ -122,7 +122,8 @@ QString segmentsDayToText(const DaySegments &segments, int day)
     for (const TimeSegment &s : segments.value(day)) {
         if (!s.isValid())
             continue;
-        parts << formatTime(s.begin, QStringLiteral("hh:mm")) + QLatin1Char('~') + formatTime(s.end, QStringLiteral("hh:mm"));
+        parts << formatTime(s.begin, QStringLiteral("hh:mm")) + QLatin1Char('~') +
+                     formatTime(s.end, QStringLiteral("hh:mm"));
     }
     return parts.join(QLatin1Char(','));
 }

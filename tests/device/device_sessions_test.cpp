@@ -308,7 +308,8 @@ TEST_F(DeviceSessions, LocalPlaybackOfARecordedFile)
     ASSERT_EQ(record_file_get_info(3, file.toUtf8().constData(), range, sizeof range, ""), 0);
     const qint64 begin = QJsonDocument::fromJson(range).object().value("begin time millisecond").toVariant().toLongLong();
     const QByteArray target =
-        formatDateTime(QDateTime::fromMSecsSinceEpoch((begin / 1000 + 1) * 1000, Qt::UTC), "yyyy-MM-dd HH:mm:ss").toUtf8();
+        formatDateTime(QDateTime::fromMSecsSinceEpoch((begin / 1000 + 1) * 1000, Qt::UTC), "yyyy-MM-dd HH:mm:ss")
+            .toUtf8();
     EXPECT_EQ(local_session_seek(3, h, target.constData()), 0) << target.constData();
     EXPECT_EQ(local_session_close(3, h), -1);
     EXPECT_FALSE(local_session_exists(h));

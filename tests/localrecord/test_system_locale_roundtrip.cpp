@@ -169,7 +169,8 @@ void SystemLocaleRoundTrip::write()
     user.Type = 1;
     user.Password = QStringLiteral("stored-op");
     ASSERT_TRUE(YdUserTable().insertUser(&user));
-    std::unique_ptr<YdUser> logged(YdUserTable().recordLogin(QStringLiteral("op"), QStringLiteral("stored-op"), false, false));
+    std::unique_ptr<YdUser> logged(
+        YdUserTable().recordLogin(QStringLiteral("op"), QStringLiteral("stored-op"), false, false));
     ASSERT_NE(logged, nullptr);
 
     ASSERT_TRUE(ydAttendanceConfigTable().setHolidays({octoberHoliday()}));
@@ -211,7 +212,8 @@ void SystemLocaleRoundTrip::readIndex()
     YdLocalAlarmRecordFileInfoTable alarms;
     QList<YdLocalRecordFileRecord *> found;
     CountingSink results;
-    ASSERT_TRUE(alarms.searchFiles({kAlarmType}, kChannel, kMoment.addSecs(-60), kMoment.addSecs(60), &results, &found));
+    ASSERT_TRUE(
+        alarms.searchFiles({kAlarmType}, kChannel, kMoment.addSecs(-60), kMoment.addSecs(60), &results, &found));
     ASSERT_TRUE(yd::test::waitUntil([&] { return results.count > 0; }));
     ASSERT_EQ(found.size(), 1);
     EXPECT_EQ(found[0]->StartTime, kMoment);
@@ -261,7 +263,8 @@ void SystemLocaleRoundTrip::readRecordFile()
     EXPECT_TRUE(westernOnly.match(QFileInfo(path).fileName()).hasMatch()) << path.toStdString();
     EXPECT_EQ(QFileInfo(path).dir().dirName(), QStringLiteral("20241001"));
     EXPECT_EQ(yddb::alarmTableForPath(path), QStringLiteral("TLocalAlarmRecordFileInfo_20241001"));
-    EXPECT_TRUE(fileInfoText(path).contains(QStringLiteral("Time:2024-10-01 08:30:00"))) << fileInfoText(path).toStdString();
+    EXPECT_TRUE(fileInfoText(path).contains(QStringLiteral("Time:2024-10-01 08:30:00")))
+        << fileInfoText(path).toStdString();
     EXPECT_EQ(QFileInfo(path).completeBaseName().section(QLatin1Char('_'), -1), QStringLiteral("20241001083000"));
 }
 

@@ -143,7 +143,8 @@ TEST_F(LogModel, EntriesWrittenByThreadsAtOnceAreAllFoundPageByPage)
             for (int i = 0; i < kEach; ++i) {
                 YdSystemLog log;
                 log.userId = 1;
-                log.happenTime = formatDateTime(QDateTime(QDate(2024, 3, 1 + t), QTime(0, 0)).addSecs(i * 60), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+                log.happenTime = formatDateTime(QDateTime(QDate(2024, 3, 1 + t), QTime(0, 0)).addSecs(i * 60),
+                                                QStringLiteral("yyyy-MM-dd hh:mm:ss"));
                 log.logType = 5;
                 log.content = 5;
                 log.comment = QStringLiteral("writer %1 entry %2").arg(t).arg(i);

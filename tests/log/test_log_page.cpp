@@ -65,8 +65,8 @@ protected:
         // 65 system entries over a week, newest first from the search.
         QVector<QVariantList> rows;
         for (int i = 0; i < 65; ++i)
-            rows << QVariantList{1, formatDateTime(kFrom.addSecs(i * 3600), QStringLiteral("yyyy-MM-dd hh:mm:ss")), 5, 5,
-                                 QStringLiteral("entry %1").arg(i, 2, 10, QLatin1Char('0'))};
+            rows << QVariantList{1, formatDateTime(kFrom.addSecs(i * 3600), QStringLiteral("yyyy-MM-dd hh:mm:ss")), 5,
+                                 5, QStringLiteral("entry %1").arg(i, 2, 10, QLatin1Char('0'))};
         ydlogsql::alarmConnection()->msgSqlBoundList(
             QStringLiteral("INSERT INTO TSystemLog(UserID, HappenTime, LogType, Content, Comment) VALUES(?, ?, ?, ?, ?)"),
             rows);
@@ -236,7 +236,8 @@ TEST_F(LogPage, ExportWritesTheFilteredRowsOfAllPages)
         EXPECT_TRUE(r[0].isNull() && r[1].isNull()) << "system rows carry no group or channel";
         EXPECT_EQ(r[2].toString(), QStringLiteral("t369"));
         EXPECT_EQ(r[4].toString(), QStringLiteral("entry 1%1").arg(i - 1));
-        EXPECT_EQ(r[3].toString(), formatDateTime(kFrom.addSecs((9 + i) * 3600), QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+        EXPECT_EQ(r[3].toString(),
+                  formatDateTime(kFrom.addSecs((9 + i) * 3600), QStringLiteral("yyyy-MM-dd hh:mm:ss")));
     }
     flush();
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM TSystemLog WHERE LogType = 6")).toInt(), 1);
@@ -259,7 +260,8 @@ TEST_F(LogPage, EntriesWrittenByThreadsAtOnceAreAllFoundThroughThePager)
             for (int i = 0; i < kEach; ++i) {
                 YdSystemLog log;
                 log.userId = 2;
-                log.happenTime = formatDateTime(kFrom.addSecs(t * 86400 + i * 60 + 30), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+                log.happenTime =
+                    formatDateTime(kFrom.addSecs(t * 86400 + i * 60 + 30), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
                 log.logType = 4;
                 log.content = 4;
                 log.comment = QStringLiteral("unlock %1/%2").arg(t).arg(i);

@@ -262,8 +262,8 @@ TEST_F(LogTables, AlarmSearchDeliversTheNewest4000)
     QVector<QVariantList> rows;
     for (int i = 0; i < 4500; ++i)
         rows << QVariantList{1, 1, 901, 11,
-                             formatDateTime(QDateTime(QDate(2024, 3, 1), QTime(0, 0)).addSecs(i), "yyyy-MM-dd hh:mm:ss"), 3, 3,
-                             QString()};
+                             formatDateTime(QDateTime(QDate(2024, 3, 1), QTime(0, 0)).addSecs(i), "yyyy-MM-dd hh:mm:ss"),
+                             3, 3, QString()};
     ydlogsql::alarmConnection()->msgSqlBoundList(
         QStringLiteral("INSERT INTO TAlarmLog(UserID, GroupID, GroupDeviceID, GroupChannelID, HappenTime, LogType, "
                        "Content, Comment) VALUES(?, ?, ?, ?, ?, ?, ?, ?)"),

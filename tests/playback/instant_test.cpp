@@ -317,13 +317,15 @@ TEST_F(InstantCell, TheDevicesEndStatusesGiveTheCellBackAndABusyDeviceOnlySaysSo
         QJsonObject status;
         if (c.playStatus)
             status["0"] = c.playStatus;
-        sim.command("sdk", "set",
-                    QJsonObject{{"config", QJsonObject{{"play_status", status},
-                                                       {"records", QJsonArray{QJsonObject{
-                                                                       {"channel", 0},
-                                                                       {"begin", formatDateTime(begin, "yyyy-MM-dd hh:mm:ss")},
-                                                                       {"end", formatDateTime(utc.addDays(1), "yyyy-MM-dd hh:mm:ss")},
-                                                                       {"type", 1}}}}}}});
+        sim.command(
+            "sdk", "set",
+            QJsonObject{
+                {"config", QJsonObject{{"play_status", status},
+                                       {"records", QJsonArray{QJsonObject{
+                                                       {"channel", 0},
+                                                       {"begin", formatDateTime(begin, "yyyy-MM-dd hh:mm:ss")},
+                                                       {"end", formatDateTime(utc.addDays(1), "yyyy-MM-dd hh:mm:ss")},
+                                                       {"type", 1}}}}}}});
         pbEnv.toasts.clear();
         simpPlayback *player = startInstant();
         ASSERT_NE(player, nullptr) << c.name;
@@ -357,12 +359,14 @@ TEST_F(InstantCell, TheEndOfTheRecordingGivesTheCellBackToLive)
     ASSERT_NE(player, nullptr);
     ASSERT_FALSE(player->records().isEmpty());
     const QDateTime begin = player->windowBegin();
-    sim.command("sdk", "set",
-                QJsonObject{{"config", QJsonObject{{"records", QJsonArray{QJsonObject{
-                                                                   {"channel", 0},
-                                                                   {"begin", formatDateTime(begin.addDays(-1), "yyyy-MM-dd hh:mm:ss")},
-                                                                   {"end", formatDateTime(begin.addSecs(3), "yyyy-MM-dd hh:mm:ss")},
-                                                                   {"type", 1}}}}}}});
+    sim.command(
+        "sdk", "set",
+        QJsonObject{
+            {"config", QJsonObject{{"records", QJsonArray{QJsonObject{
+                                                   {"channel", 0},
+                                                   {"begin", formatDateTime(begin.addDays(-1), "yyyy-MM-dd hh:mm:ss")},
+                                                   {"end", formatDateTime(begin.addSecs(3), "yyyy-MM-dd hh:mm:ss")},
+                                                   {"type", 1}}}}}}});
     QSignalSpy back(player, &PreviewInstantPlayback::restorePreviewSig);
     advance(3000);
     player->OnTimer();

@@ -468,7 +468,8 @@ namespace {
 std::string local_second(int64_t ms)
 {
     // Rounded to the nearest second, in local time.
-    return formatDateTime(QDateTime::fromMSecsSinceEpoch((ms + 500) / 1000 * 1000), "yyyy-MM-dd hh:mm:ss").toStdString();
+    return formatDateTime(QDateTime::fromMSecsSinceEpoch((ms + 500) / 1000 * 1000), "yyyy-MM-dd hh:mm:ss")
+        .toStdString();
 }
 std::string utc_second(int64_t ms)
 {

@@ -92,9 +92,10 @@ void DeviceReportHandler::channelStatus(const char *bytes, int length)
     } else {
         qDebug() << "inputStrcut" << "111ch:" << ch;
     }
-    const QString line = QString::asprintf("%s  ch:%d   status:%d File:%s, Line:%d",
-                                           qPrintable(formatDateTime(yd::Clock::instance().now(), QLatin1String(kTimeFormat))),
-                                           ch, int(r->state), __FILE__, __LINE__);
+    const QString line =
+        QString::asprintf("%s  ch:%d   status:%d File:%s, Line:%d",
+                          qPrintable(formatDateTime(yd::Clock::instance().now(), QLatin1String(kTimeFormat))), ch,
+                          int(r->state), __FILE__, __LINE__);
     if (m_trace && m_trace->isOpen())
         m_trace->write((line + QLatin1Char('\n')).toUtf8());
     qDebug().noquote() << line;

@@ -705,11 +705,17 @@ TEST(AttDataPlayback, TheWindowsOfAPassage)
     for (const Case &c : cases) {
         const auto w = YdAttendanceRecordOrCalculation::playbackWindows(c.start, c.end);
         // The same digits on the client's clock.
-        EXPECT_EQ(formatDateTime(w.playBegin, "yyyy-MM-dd hh:mm:ss"), formatDateTime(c.playBegin, "yyyy-MM-dd hh:mm:ss")) << c.what;
-        EXPECT_EQ(formatDateTime(w.playEnd, "yyyy-MM-dd hh:mm:ss"), formatDateTime(c.playEnd, "yyyy-MM-dd hh:mm:ss")) << c.what;
-        EXPECT_EQ(formatDateTime(w.searchBegin, "yyyy-MM-dd hh:mm:ss"), formatDateTime(c.searchBegin, "yyyy-MM-dd hh:mm:ss"))
+        EXPECT_EQ(formatDateTime(w.playBegin, "yyyy-MM-dd hh:mm:ss"),
+                  formatDateTime(c.playBegin, "yyyy-MM-dd hh:mm:ss"))
             << c.what;
-        EXPECT_EQ(formatDateTime(w.searchEnd, "yyyy-MM-dd hh:mm:ss"), formatDateTime(c.searchEnd, "yyyy-MM-dd hh:mm:ss")) << c.what;
+        EXPECT_EQ(formatDateTime(w.playEnd, "yyyy-MM-dd hh:mm:ss"), formatDateTime(c.playEnd, "yyyy-MM-dd hh:mm:ss"))
+            << c.what;
+        EXPECT_EQ(formatDateTime(w.searchBegin, "yyyy-MM-dd hh:mm:ss"),
+                  formatDateTime(c.searchBegin, "yyyy-MM-dd hh:mm:ss"))
+            << c.what;
+        EXPECT_EQ(formatDateTime(w.searchEnd, "yyyy-MM-dd hh:mm:ss"),
+                  formatDateTime(c.searchEnd, "yyyy-MM-dd hh:mm:ss"))
+            << c.what;
         EXPECT_EQ(w.playBegin.timeSpec(), Qt::LocalTime) << c.what;
     }
 }
