@@ -19,6 +19,31 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
+# The tests run under Persian and Arabic system locales too (and read back under
+# English (United States)): their glibc locales must exist.
+want_locales=(en_US.UTF-8 fa_IR.UTF-8 ar_EG.UTF-8)
+have_locales=$(locale -a 2>/dev/null | tr 'A-Z' 'a-z' | sed 's/utf-8/utf8/')
+gen_locales=()
+for l in "${want_locales[@]}"; do
+  norm=$(echo "$l" | tr 'A-Z' 'a-z' | sed 's/utf-8/utf8/')
+  grep -qx "$norm" <<<"$have_locales" || gen_locales+=("$l")
+done
+if ((${#gen_locales[@]})); then
+  echo "setup: generating locale(s): ${gen_locales[*]}"
+  sudo=""; [[ $(id -u) -eq 0 ]] || sudo="sudo"
+  for l in "${gen_locales[@]}"; do
+    # Enables the commented line of /etc/locale.gen, or adds one.
+    if ! grep -qE "^${l//./\\.} UTF-8\$" /etc/locale.gen 2>/dev/null; then
+      if grep -qE "^# *${l//./\\.} UTF-8\$" /etc/locale.gen 2>/dev/null; then
+        $sudo sed -i -E "s/^# *(${l//./\\.} UTF-8)\$/\\1/" /etc/locale.gen
+      else
+        echo "$l UTF-8" | $sudo tee -a /etc/locale.gen >/dev/null
+      fi
+    fi
+  done
+  $sudo locale-gen >/dev/null
+fi
+
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
 ccache --max-size=10G >/dev/null 2>&1 || true
 

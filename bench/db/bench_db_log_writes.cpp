@@ -13,6 +13,7 @@
 // inserts do, so the CPU time per row (this process: the caller and the
 // writer's thread) is printed beside the rate.
 #include "databasewrap.h"
+#include "date_text.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -36,7 +37,11 @@ const char *const kCreate = "CREATE TABLE TSystemLog(ID INTEGER PRIMARY KEY AUTO
 const char *const kInsert = "INSERT INTO TSystemLog(UserID, Type, Time, Content) VALUES(?, ?, ?, ?)";
 
 QString content(int i) { return QStringLiteral("user admin logged in from console, entry %1").arg(i); }
-QString timeText(int i) { return QDateTime::fromSecsSinceEpoch(1700000000 + i, Qt::UTC).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")); }
+QString timeText(int i)
+{
+    return formatDateTime(QDateTime::fromSecsSinceEpoch(1700000000 + i, Qt::UTC),
+                          QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+}
 
 double processCpu()
 {

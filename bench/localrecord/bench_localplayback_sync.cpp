@@ -10,6 +10,7 @@
 // played seconds are at the end of the window and after a seek of the
 // group; the longest GUI-thread stall (gaps of a 1 ms timer) while playing.
 #include "deviceiteminfo.h"
+#include "date_text.h"
 #include "model_settings.h"
 #include "playbackenv.h"
 #include "widget_localplayback.h"
@@ -109,7 +110,7 @@ bool makeClip(const QString &path)
     p.start("ffmpeg", {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=1920x1080:rate=25",
                        "-t", QString::number(kClipSeconds), "-pix_fmt", "yuv420p", "-c:v", "libx264", "-preset",
                        "veryfast", "-bf", "0", "-g", "25", "-metadata",
-                       "creation_time=" + kStart.toString("yyyy-MM-ddThh:mm:ss.000000Z"), path});
+                       "creation_time=" + formatDateTime(kStart, "yyyy-MM-ddThh:mm:ss.000000Z"), path});
     return p.waitForFinished(600000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
@@ -149,7 +150,7 @@ double ffmpegPerFrame(const QStringList &files, long frames)
 int playedSecond(Widget_LocalPlayback_Video *c)
 {
     c->onPlayTimeTick();
-    const QDateTime t = QDateTime::fromString(c->playedTimeText(), "yyyy-MM-dd hh:mm:ss");
+    const QDateTime t = parseDateTime(c->playedTimeText(), "yyyy-MM-dd hh:mm:ss");
     return t.isValid() ? t.time().msecsSinceStartOfDay() / 1000 : -1;
 }
 

@@ -4,6 +4,7 @@
 // page's model (30 rows). The reference is the same statement with the same
 // values through the raw sqlite3 C API on the same file, in the same run.
 #include "databasewrap.h"
+#include "date_text.h"
 #include "logenv.h"
 #include "ydlocallogsmodel.h"
 #include "ydsystemlogtable.h"
@@ -74,7 +75,8 @@ int main(int argc, char **argv)
         QVector<QVariantList> rows;
         rows.reserve(kChunk);
         for (int i = c * kChunk; i < (c + 1) * kChunk; ++i)
-            rows << QVariantList{1 + i % 5, kFirst.addSecs(qint64(i) * 31).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")),
+            rows << QVariantList{1 + i % 5,
+                                 formatDateTime(kFirst.addSecs(qint64(i) * 31), QStringLiteral("yyyy-MM-dd hh:mm:ss")),
                                  1 + (i / 5) % 7, 1 + (i / 5) % 7, QString()};
         w->msgSqlBoundList(insert, rows);
         w->sendSql(sqlCallback());

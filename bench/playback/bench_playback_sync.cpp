@@ -11,6 +11,7 @@
 // the longest GUI-thread stall (gaps of a 1 ms timer) over start, steady
 // play and seek.
 #include "basicplaybackplay.h"
+#include "date_text.h"
 #include "bench_sim_wall.h"
 #include "devicerecordenv.h"
 #include "deviceiteminfo.h"
@@ -103,7 +104,7 @@ int playedSecond(Widget_Playback_Video *w)
     char text[64] = {};
     if (w->m_dev->getPlayedTimeText(w->m_session, text, sizeof text - 1) != 0)
         return -1;
-    const QDateTime t = QDateTime::fromString(QString::fromLatin1(text), "yyyy-MM-dd hh:mm:ss");
+    const QDateTime t = parseDateTime(QString::fromLatin1(text), "yyyy-MM-dd hh:mm:ss");
     return t.isValid() ? t.time().msecsSinceStartOfDay() / 1000 : -1;
 }
 

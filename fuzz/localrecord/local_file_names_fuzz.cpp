@@ -14,6 +14,7 @@
 // Input: 16 control bytes, then up to four lines: device name, channel name,
 // day folder name, file name.
 #include "app_utils.h"
+#include "date_text.h"
 #include "filemanagementwork.h"
 #include "localfilenames.h"
 #include "model_settings.h"
@@ -75,7 +76,7 @@ bool usableName(const QString &name)
 
 quint64 packed(const QDateTime &t)
 {
-    return dateTimeTextToDevTime(t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+    return dateTimeTextToDevTime(formatDateTime(t, QStringLiteral("yyyy-MM-dd hh:mm:ss")));
 }
 
 // The search's rule for one file name, written out again.
@@ -86,7 +87,7 @@ bool selected(const QFileInfo &file, const YdFileSearch &r, const QDateTime &sta
     const QStringList fields = (dot < 0 ? name : name.left(dot)).split(QLatin1Char('_'));
     QString stamp = fields.last();
     stamp.remove(QLatin1Char('-'));
-    const QDateTime t = QDateTime::fromString(stamp, QStringLiteral("yyyyMMddhhmmss"));
+    const QDateTime t = parseDateTime(stamp, QStringLiteral("yyyyMMddhhmmss"));
     if (!t.isValid() || t < start || t > end)
         return false;
     bool ok = false;
@@ -107,7 +108,7 @@ bool selected(const QFileInfo &file, const YdFileSearch &r, const QDateTime &sta
 void checkTableName(const QString &day, const QString &name)
 {
     const QString table = YdLocalRecordFileInfoTable().tableNameOfFile(QStringLiteral("/r/") + day + '/' + name);
-    const QDate date = QDate::fromString(day, QStringLiteral("yyyyMMdd"));
+    const QDate date = parseDate(day, QStringLiteral("yyyyMMdd"));
     bool digits = day.size() == 8;
     for (QChar c : day)
         digits = digits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
@@ -167,7 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (channelIdOfFile(capture) != id)
         std::abort();
     if (!fileInfoText(capture).startsWith(QStringLiteral("Type:MainView Capture\nTime:") +
-                                          when.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) + '\n'))
+                                          formatDateTime(when, QStringLiteral("yyyy-MM-dd hh:mm:ss")) + '\n'))
         std::abort();
     YdFileSearch own;
     own.clear();
@@ -222,7 +223,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     // Completeness: the placed file is found when its folder is a day of the
     // range and the rule selects it.
-    const QDate date = QDate::fromString(day, QStringLiteral("yyyyMMdd"));
+    const QDate date = parseDate(day, QStringLiteral("yyyyMMdd"));
     const bool manualSearched = r.fileKind == 1 ? (r.fileType == 0 || r.fileType == 1 || r.fileType > 3)
                                                 : (r.fileType <= 1 || (r.fileType == 4 && (r.alarmKinds[0] >> 40 & 1)));
     if (!placed.isEmpty() && date.isValid() && manualSearched && QDateTime(date, QTime(23, 59, 59)) >= start &&

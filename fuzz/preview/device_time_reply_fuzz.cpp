@@ -3,6 +3,7 @@
 // reply's result code, the rest is the reply body. A time read from it must
 // be a valid one that prints back in the tag's own formats.
 #include "devicetimereply.h"
+#include "date_text.h"
 #include "httpobj.h"
 
 #include <cstdint>
@@ -25,10 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (result != 0 || !time.isValid())
         std::abort();
     // The tag carries the date and the time in fixed formats: they read back.
-    const QDate date = QDate::fromString(time.toString(QStringLiteral("MM/dd/yyyy")), QStringLiteral("MM/dd/yyyy"));
+    const QDate date = parseDate(formatDateTime(time, QStringLiteral("MM/dd/yyyy")), QStringLiteral("MM/dd/yyyy"));
     if (date.isValid() && date != time.date())
         std::abort();
-    if (QTime::fromString(time.toString(QStringLiteral("hh:mm:ss")), QStringLiteral("hh:mm:ss")) != time.time())
+    if (parseTime(formatDateTime(time, QStringLiteral("hh:mm:ss")), QStringLiteral("hh:mm:ss")) != time.time())
         std::abort();
     return 0;
 }

@@ -1,6 +1,7 @@
 // The device record: construction, wiring, destruction and accessors.
 #include "deviceiteminfo.h"
 
+#include "date_text.h"
 #include "dbrecords.h"
 #include "device_login_mode.h"
 #include "devicerecordenv.h"
@@ -129,7 +130,7 @@ void DeviceIteminfo::connectReportHandler()
     connect(h, &DeviceReportHandler::queryDevStatus, w, &YdDevParamWrap::queryDevStatus);
     connect(h, &DeviceReportHandler::GroupParamChanged, w, &YdDevParamWrap::GroupParamChanged);
     connect(h, &DeviceReportHandler::updateHddAlarm, w, [w](int type, int state, const QString &time) {
-        emit w->updateHddAlarm(type, state, QDateTime::fromString(time, QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+        emit w->updateHddAlarm(type, state, parseDateTime(time, QStringLiteral("yyyy-MM-dd hh:mm:ss")));
     });
     connect(h, &DeviceReportHandler::hddAlaramSig, w,
             [w](int state, int flag) { emit w->hddAlaramSig(state, flag != 0); });
@@ -368,7 +369,7 @@ QString DeviceIteminfo::normalizedAddress(const QString &other) const
 
 QString DeviceIteminfo::timeZoneText(const QDateTime &t)
 {
-    QString name = t.timeZone().displayName(t, QTimeZone::OffsetName, QLocale());
+    QString name = t.timeZone().displayName(t, QTimeZone::OffsetName, textLocale());
     name.replace(QLatin1String("UTC"), QLatin1String("GMT"));
     name.replace(QLatin1String("+"), QLatin1String("+0"));
     name.replace(QLatin1String("-"), QLatin1String("-0"));

@@ -1,6 +1,7 @@
 // Arming state, the disk summary and the disk exceptions of a device: shown
 // in the urgent-alarm pop-up and written to the alarm log, with a 15-minute
 // throttle on the repeated "disk" messages of cameras.
+#include "date_text.h"
 #include "deviceiteminfo.h"
 
 #include "deviceapienv.h"
@@ -38,7 +39,7 @@ const HddStatusRow &hddRow(int status)
     return kHddStatusOther;
 }
 
-QString nowText() { return yd::Clock::instance().now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")); }
+QString nowText() { return formatDateTime(yd::Clock::instance().now(), QStringLiteral("yyyy-MM-dd hh:mm:ss")); }
 } // namespace
 
 void DeviceIteminfo::setDisarming(bool disarm)

@@ -2,6 +2,7 @@
 // of its own web pages, the AI menu, a PoE switch's clock, the ONVIF
 // abilities, the customer number, and the pacing of the first firmware
 // checks after login.
+#include "date_text.h"
 #include "deviceiteminfo.h"
 
 #include "device_login_mode.h"
@@ -205,16 +206,16 @@ void DeviceIteminfo::analyzeSwitchDevTime(int, QJsonObject obj, int res)
     qDebug() << "DeviceIteminfo::analyzeSwitchDevTime" << "GetDateTime:" << obj;
     const QJsonObject data = obj.value(QLatin1String("data")).toObject();
     const QString format = switchDateFormat(data.value(QLatin1String("date_format")).toString());
-    const QDate date = QDate::fromString(data.value(QLatin1String("date")).toString(), format);
-    const QTime time = QTime::fromString(data.value(QLatin1String("time")).toString(), QStringLiteral("hh:mm:ss"));
+    const QDate date = parseDate(data.value(QLatin1String("date")).toString(), format);
+    const QTime time = parseTime(data.value(QLatin1String("time")).toString(), QStringLiteral("hh:mm:ss"));
     if (!date.isValid() || !time.isValid())
         return;
     const QDateTime now = yd::Clock::instance().now();
     const QDateTime device(date, time, now.timeSpec());
     if (qAbs(device.secsTo(now)) <= kSwitchClockToleranceS)
         return;
-    const QJsonObject set{{"date", now.date().toString(format)},
-                          {"time", now.time().toString(QStringLiteral("hh:mm:ss"))},
+    const QJsonObject set{{"date", formatDate(now.date(), format)},
+                          {"time", formatTime(now.time(), QStringLiteral("hh:mm:ss"))},
                           {"time_zone", switchZoneText(now)}};
     postHttpRequest(QStringLiteral("/API/switch/SystemConfig/DateTime/Set"),
                     QJsonObject{{"version", "1.0"}, {"data", set}}, 165, 20);
@@ -390,7 +391,7 @@ void DeviceIteminfo::getCustomerName()
     connect(reply, &QNetworkReply::sslErrors, this, [](const QList<QSslError> &errors) {
         // Logged, never ignored: certificate verification stays on.
         for (const QSslError &e : errors)
-            qWarning().noquote() << yd::Clock::instance().now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss "))
+            qWarning().noquote() << formatDateTime(yd::Clock::instance().now(), QStringLiteral("yyyy-MM-dd hh:mm:ss "))
                                  << QStringLiteral(" ssl error:%1, errStr:%2 File:%3, Line:%4")
                                         .arg(int(e.error()))
                                         .arg(e.errorString())

@@ -1,5 +1,6 @@
 // Login success processing of a device record: what the device reported,
 // its abilities, its channel records and the follow-up requests.
+#include "date_text.h"
 #include "deviceiteminfo.h"
 
 #include "databasewrap.h"
@@ -231,7 +232,7 @@ void DeviceIteminfo::updateInfoBySuccess(const QJsonObject &info, DeviceIteminfo
         env->reopenDeviceVideos(this);
     }
 
-    m_loginTime = yd::Clock::instance().now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    m_loginTime = formatDateTime(yd::Clock::instance().now(), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     emit sendConnectStatus(m_connStatus, false, m_p2pType);
     emit webConnectstatus(m_connStatus);
 

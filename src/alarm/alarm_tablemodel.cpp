@@ -1,5 +1,6 @@
 #include "alarm_tablemodel.h"
 
+#include "date_text.h"
 #include "device_login_mode.h"
 #include "language_text.h"
 #include "yd_clock.h"
@@ -131,7 +132,7 @@ QString alarm_tablemodel::mailBody(const alarm_modelitem *row)
         row->kind == yd_alarm::KindDisk || row->kind == yd_alarm::KindDeviceLog || row->kind == yd_alarm::KindConnectionLost;
     const QString place = deviceLevel ? row->deviceName : row->deviceName + QLatin1Char(' ') + row->channelName;
     return languageText(12) + QStringLiteral(": ") + row->alarmKindText() + end + languageText(11) +
-           QStringLiteral(": ") + QLocale(QLocale::English).toString(row->time, QStringLiteral("yyyy-MM-dd hh:mm:ss")) +
+           QStringLiteral(": ") + formatDateTime(row->time, QStringLiteral("yyyy-MM-dd hh:mm:ss")) +
            end + languageText(10) + QStringLiteral(": ") + place + end;
 }
 

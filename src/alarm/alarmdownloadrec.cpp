@@ -258,8 +258,8 @@ void alarmDownloadRec::onSearchResult(AlarmRecTask *task, const QByteArray &json
     const QString time = item.value(QLatin1String("time")).toString();
     if (time.size() < 41)
         return;
-    const QDateTime begin = QDateTime::fromString(time.left(19), kTimeFormat);
-    const QDateTime end = QDateTime::fromString(time.mid(22, 19), kTimeFormat);
+    const QDateTime begin = parseDateTime(time.left(19), kTimeFormat);
+    const QDateTime end = parseDateTime(time.mid(22, 19), kTimeFormat);
     if (!begin.isValid() || !end.isValid())
         return;
     const bool overlaps = !(task->endTime < begin) && !(end < task->beginTime);

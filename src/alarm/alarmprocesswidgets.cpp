@@ -199,13 +199,13 @@ void YdProcessListWidget::clearProcesses()
 
 void YdProcessListWidget::appendRecord(const QString &user, const QString &comment, const QString &time)
 {
-    appendProcess(AlarmProcessRecord{user, comment, QDateTime::fromString(time, QStringLiteral("yyyy-MM-dd hh:mm:ss"))});
+    appendProcess(AlarmProcessRecord{user, comment, parseDateTime(time, QStringLiteral("yyyy-MM-dd hh:mm:ss"))});
 }
 
 void YdProcessListWidget::insertRecordFirst(const QString &user, const QString &comment, const QString &time)
 {
     prependProcess(
-        AlarmProcessRecord{user, comment, QDateTime::fromString(time, QStringLiteral("yyyy-MM-dd hh:mm:ss"))});
+        AlarmProcessRecord{user, comment, parseDateTime(time, QStringLiteral("yyyy-MM-dd hh:mm:ss"))});
 }
 
 QString YdProcessListWidget::commentAt(int row) const

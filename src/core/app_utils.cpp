@@ -1,5 +1,6 @@
 #include "app_utils.h"
 
+#include "date_text.h"
 #include "device_login_mode.h"
 #include "language_text.h"
 #include "model_settings.h"
@@ -58,12 +59,12 @@ QDateTime devTimeToDateTime(quint64 packed)
     const int minute = int((packed >> 40) & 0xFF);
     const int second = int((packed >> 48) & 0xFF);
     const QString text = QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hour, minute, second);
-    return QDateTime::fromString(text, "yyyy-MM-dd hh:mm:ss");
+    return parseDateTime(text, "yyyy-MM-dd hh:mm:ss");
 }
 
 quint64 dateTimeTextToDevTime(const QString &text)
 {
-    const QDateTime t = QDateTime::fromString(text, "yyyy-MM-dd hh:mm:ss");
+    const QDateTime t = parseDateTime(text, "yyyy-MM-dd hh:mm:ss");
     const QDate d = t.date();
     const QTime tm = t.time();
     // Invalid parts give Qt's markers (year 0, month and day 0 or -1, hour,

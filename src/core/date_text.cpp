@@ -68,6 +68,21 @@ QString formatTime(const QTime &time, const QString &format)
     return textLocale().toString(time, format.isEmpty() ? QStringLiteral("hh:mm:ss") : format);
 }
 
+QDate parseDate(const QString &text, const QString &format)
+{
+    return textLocale().toDate(text, format);
+}
+
+QDateTime parseDateTime(const QString &text, const QString &format)
+{
+    return textLocale().toDateTime(text, format);
+}
+
+QTime parseTime(const QString &text, const QString &format)
+{
+    return textLocale().toTime(text, format);
+}
+
 QString formatDateForLanguage(const QDate &date, const QString &format)
 {
     const QString text = formatDate(date, format);

@@ -1,7 +1,10 @@
 #pragma once
 // Dates and times written as text (database rows, device requests, file names,
 // lists, reports) always use English (United States), whatever the interface
-// language, so that month names and digits never change with it.
+// language or the computer's own locale, so that month names and digits never
+// change with them: Qt's QDate / QTime / QDateTime toString(format) and
+// fromString(text, format) follow the system's locale, and a Persian or Arabic
+// system would write and expect its own digits.
 
 #include <QDateTime>
 #include <QLocale>
@@ -16,6 +19,13 @@ QString formatDate(const QDate &date, const QString &format);
 QString formatDateTime(const QDateTime &dateTime, const QString &format);
 // An empty format gives the time as "hh:mm:ss".
 QString formatTime(const QTime &time, const QString &format);
+
+// The reverse of the above: texts written with `format` in the fixed locale,
+// whatever the system's locale (Qt's own fromString follows it). Invalid when
+// the text does not match.
+QDate parseDate(const QString &text, const QString &format);
+QDateTime parseDateTime(const QString &text, const QString &format);
+QTime parseTime(const QString &text, const QString &format);
 
 // As formatDate / formatDateTime; while the interface language is Persian the
 // text is converted to the Persian calendar in the same pattern.

@@ -1,5 +1,6 @@
 #include "message_handler.h"
 
+#include "date_text.h"
 #include "yd_windows.h"
 
 #include <QDateTime>
@@ -39,7 +40,7 @@ void setLogLevels(bool debug, bool info, bool warning)
 
 void messageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    const QString time = QDateTime::currentDateTime().toString("yyyy-MM-dd hh:mm:ss.zzz");
+    const QString time = formatDateTime(QDateTime::currentDateTime(), "yyyy-MM-dd hh:mm:ss.zzz");
     const QString file = context.file ? QString::fromLatin1(context.file) : QString();
     const QString function = context.function ? QString::fromLatin1(context.function) : QString();
     const QString line = QString::number(context.line);

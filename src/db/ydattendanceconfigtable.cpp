@@ -1,6 +1,7 @@
 #include "ydattendanceconfigtable.h"
 
 #include "databasewrap.h"
+#include "date_text.h"
 #include "dbquery.h"
 
 #include <QCalendar>
@@ -43,7 +44,8 @@ const char kLevelInsert[] =
 
 QString windowText(const QTime &start, const QTime &end)
 {
-    return start.toString(QLatin1String(kTimeFormat)) + QLatin1Char('-') + end.toString(QLatin1String(kTimeFormat));
+    return formatTime(start, QLatin1String(kTimeFormat)) + QLatin1Char('-') +
+           formatTime(end, QLatin1String(kTimeFormat));
 }
 
 // A holiday starting on `start` covers `d` when d is its first day or one
@@ -135,14 +137,14 @@ void ydAttendanceConfigTable::loadBasicRules()
             r.leaveEarly = q->value(2).toInt();
             r.noSignIn = q->value(3).toInt();
             r.notSignedOut = q->value(4).toInt();
-            r.onDutyTime = QTime::fromString(q->value(5).toString(), QLatin1String(kTimeFormat));
-            r.offDutyTime = QTime::fromString(q->value(6).toString(), QLatin1String(kTimeFormat));
+            r.onDutyTime = parseTime(q->value(5).toString(), QLatin1String(kTimeFormat));
+            r.offDutyTime = parseTime(q->value(6).toString(), QLatin1String(kTimeFormat));
             const QStringList out = q->value(7).toString().split(QLatin1Char('-'));
-            r.outEffectiveStart = QTime::fromString(out.value(0), QLatin1String(kTimeFormat));
-            r.outEffectiveEnd = QTime::fromString(out.value(1), QLatin1String(kTimeFormat));
+            r.outEffectiveStart = parseTime(out.value(0), QLatin1String(kTimeFormat));
+            r.outEffectiveEnd = parseTime(out.value(1), QLatin1String(kTimeFormat));
             const QStringList in = q->value(8).toString().split(QLatin1Char('-'));
-            r.inEffectiveStart = QTime::fromString(in.value(0), QLatin1String(kTimeFormat));
-            r.inEffectiveEnd = QTime::fromString(in.value(1), QLatin1String(kTimeFormat));
+            r.inEffectiveStart = parseTime(in.value(0), QLatin1String(kTimeFormat));
+            r.inEffectiveEnd = parseTime(in.value(1), QLatin1String(kTimeFormat));
             r.restTime = q->value(9).toString();
             r.restConfig = q->value(10).toInt();
             m_rules = r; // the last row wins
@@ -162,7 +164,7 @@ void ydAttendanceConfigTable::loadHolidays()
             h.holiday = q->value(0).toString();
             h.days = q->value(1).toInt();
             h.holidayType = q->value(2).toInt();
-            h.date = QDate::fromString(q->value(3).toString(), QLatin1String(kDateFormat));
+            h.date = parseDate(q->value(3).toString(), QLatin1String(kDateFormat));
             h.grade = q->value(4).toInt();
             h.annualCycle = q->value(5).toBool();
             m_holidays.append(h);
@@ -213,8 +215,8 @@ bool ydAttendanceConfigTable::setBasicRules(const YdAttendanceBasicRules &rules)
         q.bindValue(QStringLiteral(":Leave_early"), rules.leaveEarly);
         q.bindValue(QStringLiteral(":No_sign_in"), rules.noSignIn);
         q.bindValue(QStringLiteral(":Not_signed_out"), rules.notSignedOut);
-        q.bindValue(QStringLiteral(":On_duty_time"), rules.onDutyTime.toString(QLatin1String(kTimeFormat)));
-        q.bindValue(QStringLiteral(":Off_duty_time"), rules.offDutyTime.toString(QLatin1String(kTimeFormat)));
+        q.bindValue(QStringLiteral(":On_duty_time"), formatTime(rules.onDutyTime, QLatin1String(kTimeFormat)));
+        q.bindValue(QStringLiteral(":Off_duty_time"), formatTime(rules.offDutyTime, QLatin1String(kTimeFormat)));
         q.bindValue(QStringLiteral(":Out_effective_time"), windowText(rules.outEffectiveStart, rules.outEffectiveEnd));
         q.bindValue(QStringLiteral(":In_effective_time"), windowText(rules.inEffectiveStart, rules.inEffectiveEnd));
         q.bindValue(QStringLiteral(":Rest_time"), rules.restTime);
@@ -240,7 +242,7 @@ bool ydAttendanceConfigTable::setHolidays(const QList<YdAttendanceHoliday> &list
             q.bindValue(QStringLiteral(":Holiday"), h.holiday);
             q.bindValue(QStringLiteral(":Days"), h.days);
             q.bindValue(QStringLiteral(":Holiday_type"), h.holidayType);
-            q.bindValue(QStringLiteral(":Date"), h.date.toString(QLatin1String(kDateFormat)));
+            q.bindValue(QStringLiteral(":Date"), formatDate(h.date, QLatin1String(kDateFormat)));
             q.bindValue(QStringLiteral(":Grade"), h.grade);
             q.bindValue(QStringLiteral(":Annual_cycle"), h.annualCycle);
             if (!yddb::execLogged(q))

@@ -1,6 +1,7 @@
 #include "ydlocalalarmtable.h"
 
 #include "databasewrap.h"
+#include "date_text.h"
 #include "dbevents.h"
 
 #include <QCoreApplication>
@@ -41,7 +42,6 @@ void localflag::setWord(int index, quint64 value) { qToLittleEndian<quint64>(val
 
 namespace {
 
-
 bool ensureMonthTable(ydDataBase *db, const QDate &date)
 {
     const QString table = YdLocalAlarmTable::tableName(date);
@@ -50,7 +50,8 @@ bool ensureMonthTable(ydDataBase *db, const QDate &date)
     q.bindValue(0, table);
     if (!q.exec() || !q.next())
         return false;
-    qDebug() << QStringLiteral("TLocalAlarm%1 exist:").arg(date.toString(QStringLiteral("yyyyMM"))) << q.value(0).toInt();
+    qDebug() << QStringLiteral("TLocalAlarm%1 exist:").arg(formatDate(date, QStringLiteral("yyyyMM")))
+             << q.value(0).toInt();
     if (q.value(0).toInt() > 0)
         return true;
     QString sql = QStringLiteral("CREATE TABLE %1(ChannelID INTEGER").arg(table);
@@ -99,7 +100,7 @@ YdLocalAlarmTable::YdLocalAlarmTable(QObject *parent) : QObject(parent)
 
 QString YdLocalAlarmTable::tableName(const QDate &date)
 {
-    return QStringLiteral("TLocalAlarm") + date.toString(QStringLiteral("yyyyMM"));
+    return QStringLiteral("TLocalAlarm") + formatDate(date, QStringLiteral("yyyyMM"));
 }
 
 QMap<qint64, YdLocalAlarmTable::OpenMark> &YdLocalAlarmTable::marksOf(int type)

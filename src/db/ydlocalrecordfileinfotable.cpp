@@ -1,6 +1,7 @@
 #include "ydlocalrecordfileinfotable.h"
 
 #include "databasewrap.h"
+#include "date_text.h"
 #include "dbevents.h"
 #include "dbhooks.h"
 #include "dbquery.h"
@@ -24,7 +25,7 @@ QString alarmTableForPath(const QString &filePath)
     parts.removeLast();
     const QString day = parts.last();
     static const QRegularExpression re(QStringLiteral("^[0-9]{8}$"));
-    if (!re.match(day).hasMatch() || !QDate::fromString(day, QStringLiteral("yyyyMMdd")).isValid())
+    if (!re.match(day).hasMatch() || !parseDate(day, QStringLiteral("yyyyMMdd")).isValid())
         return QString();
     return QStringLiteral("TLocalAlarmRecordFileInfo_") + day;
 }
@@ -45,9 +46,8 @@ QString &lastCreated()
     return name;
 }
 
-
-QString timeText(const QDateTime &t) { return t.isValid() ? t.toString(yddb::kRecordTimeFormat) : QString(); }
-QDateTime parseTime(const QVariant &v) { return QDateTime::fromString(v.toString(), yddb::kRecordTimeFormat); }
+QString timeText(const QDateTime &t) { return t.isValid() ? formatDateTime(t, yddb::kRecordTimeFormat) : QString(); }
+QDateTime parseTime(const QVariant &v) { return parseDateTime(v.toString(), yddb::kRecordTimeFormat); }
 
 // Replaces the media times by those read from a file of the program's own
 // format; SaveTime then follows from SaveStartTime and the media length.
@@ -235,7 +235,7 @@ YdLocalAlarmRecordFileInfoTable::YdLocalAlarmRecordFileInfoTable(QObject *parent
 {
     connect(this, &YdLocalAlarmRecordFileInfoTable::removeFinished, this, [this](const QStringList &tables) {
         for (const QString &t : tables) {
-            const QDate d = QDate::fromString(t.section(QLatin1Char('_'), 1), QStringLiteral("yyyyMMdd"));
+            const QDate d = parseDate(t.section(QLatin1Char('_'), 1), QStringLiteral("yyyyMMdd"));
             if (m_dayMarks)
                 m_dayMarks->clearDayMarks(d, 0);
         }
@@ -334,7 +334,7 @@ bool YdLocalAlarmRecordFileInfoTable::searchFiles(const QList<int> &alarmTypes, 
                                                   const QDateTime &end, QObject *receiver,
                                                   QList<YdLocalRecordFileRecord *> *results)
 {
-    const QString table = m_baseName + QLatin1Char('_') + start.date().toString(QStringLiteral("yyyyMMdd"));
+    const QString table = m_baseName + QLatin1Char('_') + formatDate(start.date(), QStringLiteral("yyyyMMdd"));
     if (!yddb::isDatedAlarmTableName(table) || !tableExists(table))
         return false;
     yddb::localDb()->postSql([=](ydDataBase *db) {
@@ -377,7 +377,7 @@ bool YdLocalAlarmRecordFileInfoTable::setFilesLock(const QDate &date, const QLis
 {
     if (ids.isEmpty())
         return true;
-    const QString table = m_baseName + QLatin1Char('_') + date.toString(QStringLiteral("yyyyMMdd"));
+    const QString table = m_baseName + QLatin1Char('_') + formatDate(date, QStringLiteral("yyyyMMdd"));
     if (!yddb::isDatedAlarmTableName(table))
         return false;
     QStringList idText;
@@ -399,7 +399,7 @@ bool YdLocalAlarmRecordFileInfoTable::isDatedTableExpired(const QString &tableNa
 {
     if (tableName.isEmpty())
         return false;
-    const QDate d = QDate::fromString(tableName.section(QLatin1Char('_'), 1), QStringLiteral("yyyyMMdd"));
+    const QDate d = parseDate(tableName.section(QLatin1Char('_'), 1), QStringLiteral("yyyyMMdd"));
     if (date)
         *date = d;
     if (keepDays == 0)
@@ -552,7 +552,8 @@ void manualSearch(ydDataBase *db, QList<YdLocalRecordFileRecord *> *results, qin
 bool YdLocalManualRecordFileInfoTable::searchFiles(QList<YdLocalRecordFileRecord *> *results, qint64 channelId,
                                                    const QDateTime &start, const QDateTime &end, QObject *receiver)
 {
-    const QString from = start.toString(yddb::kRecordTimeFormat), to = end.toString(yddb::kRecordTimeFormat);
+    const QString from = formatDateTime(start, yddb::kRecordTimeFormat),
+                  to = formatDateTime(end, yddb::kRecordTimeFormat);
     yddb::localDb()->postSql([=](ydDataBase *db) {
         manualSearch(db, results, channelId, from, to, true);
         if (receiver)
@@ -564,8 +565,8 @@ bool YdLocalManualRecordFileInfoTable::searchFiles(QList<YdLocalRecordFileRecord
 void YdLocalManualRecordFileInfoTable::searchFilesByDates(QList<YdLocalRecordFileRecord *> *results, qint64 channelId,
                                                           const QDate &first, const QDate &last)
 {
-    const QString from = first.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(" 00:00:00");
-    const QString to = last.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(" 23:59:59");
+    const QString from = formatDate(first, QStringLiteral("yyyyMMdd")) + QStringLiteral(" 00:00:00");
+    const QString to = formatDate(last, QStringLiteral("yyyyMMdd")) + QStringLiteral(" 23:59:59");
     yddb::localDb()->sendSql([&](ydDataBase *db) { manualSearch(db, results, channelId, from, to, false); });
 }
 

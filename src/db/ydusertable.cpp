@@ -1,6 +1,8 @@
 #include "ydusertable.h"
 
 #include "databasewrap.h"
+#include "date_text.h"
+#include "dbhooks.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -14,7 +16,6 @@ const char *const kColumns =
     "select ID, Name, Password, Type,LoginTimes, LastLoginTime, DeviceOP, GroupOP, LogOP, EmapOP, LocalRecScheOP, "
     "AlarmConfig, GetReportOP,AutoLogin, RememberPwd, PwdLength, LastLoginPwd, VehicleOP, FaceOP ,AISearchOP ,"
     "DataAnalyzeOP,TopologyOP,AttendanceOP ,AISceneOP ,AIConfigOP,ChangePwdOP,UploadCloudOP ";
-
 
 YdUser *readUser(const QSqlQuery &q, bool withUpgradeFlags)
 {
@@ -285,7 +286,7 @@ YdUser *YdUserTable::recordLogin(const QString &name, const QString &storedPassw
         return nullptr;
     auto *u = new YdUser(*found);
     delete found;
-    u->LastLoginTime = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    u->LastLoginTime = formatDateTime(DbHooks::get().currentTime(), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     u->LoginTimes += 1;
     u->AutoLogin = autoLogin;
     u->RememberPwd = rememberPwd;

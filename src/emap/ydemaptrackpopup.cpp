@@ -30,7 +30,7 @@ QTableWidgetItem *centred(const QString &text)
 QDateTime normalised(const QDateTime &t)
 {
     const QString fmt = QStringLiteral("yyyy-MM-dd HH:mm:ss");
-    return QDateTime::fromString(formatDateTime(t, fmt), fmt);
+    return parseDateTime(formatDateTime(t, fmt), fmt);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "ydfaceplaybackwidget.h"
 
+#include "date_text.h"
 #include "drawcallbackguard.h"
 
 #include "alarmprocesswidgets.h"
@@ -66,7 +67,7 @@ const QString kFaceImageMute = QStringLiteral("playback/Controlbar_mute");
 // device's texts as local time.
 QDateTime face_fromDeviceText(const QString &text, Qt::TimeSpec spec)
 {
-    QDateTime t = QDateTime::fromString(text.trimmed(), kFaceTimeFormat);
+    QDateTime t = parseDateTime(text.trimmed(), kFaceTimeFormat);
     if (t.isValid())
         t.setTimeSpec(spec);
     return t;
@@ -316,8 +317,8 @@ YdFacePlaybackWidget::RequestOptions YdFacePlaybackWidget::requestOptions(Device
     YdPlaybackEnv *env = YdPlaybackEnv::instance();
     RequestOptions o;
     o.channel = m_channel ? m_channel->channelIndex() : 0;
-    o.begin = m_begin.toString(kFaceTimeFormat);
-    o.end = m_end.toString(kFaceTimeFormat);
+    o.begin = formatDateTime(m_begin, kFaceTimeFormat);
+    o.end = formatDateTime(m_end, kFaceTimeFormat);
     const Model_Settings *settings = Model_Settings::instance();
     // The customers without attendance play AI events from the sub stream,
     // on a device that asks for it.
@@ -435,8 +436,8 @@ void YdFacePlaybackWidget::searchEnded(quintptr serial)
     }
     if (m_clipToRecords) {
         const auto range = playRange();
-        m_labBegin->setText(range.first.toString(QStringLiteral("hh:mm:ss")));
-        m_labEnd->setText(range.second.toString(QStringLiteral("hh:mm:ss")));
+        m_labBegin->setText(formatDateTime(range.first, QStringLiteral("hh:mm:ss")));
+        m_labEnd->setText(formatDateTime(range.second, QStringLiteral("hh:mm:ss")));
     }
     emit UpdateTotalTimeSignal();
     searchRecFile();
@@ -476,8 +477,8 @@ QPair<QDateTime, QDateTime> YdFacePlaybackWidget::playRange() const
 
 void YdFacePlaybackWidget::playableSpan(QDateTime &begin, QDateTime &end) const
 {
-    const QDateTime windowStart = QDateTime::fromString(m_begin.toString(kFaceTimeFormat), kFaceTimeFormat);
-    const QDateTime windowEnd = QDateTime::fromString(m_end.toString(kFaceTimeFormat), kFaceTimeFormat).addSecs(1);
+    const QDateTime windowStart = parseDateTime(formatDateTime(m_begin, kFaceTimeFormat), kFaceTimeFormat);
+    const QDateTime windowEnd = parseDateTime(formatDateTime(m_end, kFaceTimeFormat), kFaceTimeFormat).addSecs(1);
     const QDateTime found = face_fromDeviceText(m_foundBegin, Qt::LocalTime);
     const QDateTime last = face_fromDeviceText(m_foundEnd, Qt::LocalTime);
     begin = found.isValid() && found > windowStart ? found : windowStart;
@@ -516,8 +517,8 @@ void YdFacePlaybackWidget::searchRecFile()
     RequestOptions o = requestOptions(device);
     if (m_clipToRecords) {
         const auto range = playRange();
-        o.begin = range.first.toString(kFaceTimeFormat);
-        o.end = range.second.toString(kFaceTimeFormat);
+        o.begin = formatDateTime(range.first, kFaceTimeFormat);
+        o.end = formatDateTime(range.second, kFaceTimeFormat);
     }
     ydSessionParam p;
     p.receiver = this;
@@ -727,7 +728,8 @@ void YdFacePlaybackWidget::seekTo(const QDateTime &t)
     if (!m_playing || !m_playID || !dev || !t.isValid())
         return;
     // The map's form speaks UTC to the device, the event form its own clock.
-    const QString text = m_clipToRecords ? t.toUTC().toString(kFaceTimeFormat) : t.toString(kFaceTimeFormat);
+    const QString text =
+        m_clipToRecords ? formatDateTime(t.toUTC(), kFaceTimeFormat) : formatDateTime(t, kFaceTimeFormat);
     const QJsonObject seek{{QStringLiteral("curDateTime"), text}};
     dev->seek(m_playID, QJsonDocument(seek).toJson(QJsonDocument::Compact));
 }

@@ -1,6 +1,7 @@
 #include "filemanagementwork.h"
 
 #include "app_utils.h"
+#include "date_text.h"
 #include "deviceiteminfo.h"
 #include "devevents.h"
 #include "filecopyworker.h"
@@ -126,7 +127,7 @@ struct Filter {
         const QStringList fields = base.split(QLatin1Char('_'));
         QString stamp = fields.last();
         stamp.remove(QLatin1Char('-'));
-        const QDateTime t = QDateTime::fromString(stamp, QStringLiteral("yyyyMMddhhmmss"));
+        const QDateTime t = parseDateTime(stamp, QStringLiteral("yyyyMMddhhmmss"));
         if (!t.isValid() || t < start || t > end)
             return false;
         bool numeric = false;
@@ -143,7 +144,7 @@ struct Filter {
     void collect(const QStringList &dayFolders, AlarmLevel level, QStringList &out) const
     {
         for (const QString &day : dayFolders) {
-            const QDate date = QDate::fromString(QFileInfo(day).fileName(), QStringLiteral("yyyyMMdd"));
+            const QDate date = parseDate(QFileInfo(day).fileName(), QStringLiteral("yyyyMMdd"));
             if (!date.isValid())
                 continue;
             if (QDateTime(date, QTime(23, 59, 59)) < start || QDateTime(date, QTime(0, 0, 0)) > end)

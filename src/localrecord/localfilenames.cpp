@@ -266,7 +266,7 @@ QString playbackSnapshotPath(const QString &sourceFile, const QString &timeText)
 {
     if (!QFileInfo::exists(sourceFile))
         return QString();
-    const QDateTime t = QDateTime::fromString(timeText, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    const QDateTime t = parseDateTime(timeText, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     const QString folder =
         withSlash(pictureRoot()) + QStringLiteral("Manual Capture/") + formatDateTime(t, QStringLiteral("yyyyMMdd"));
     if (!ensureFolder(folder))
@@ -338,7 +338,7 @@ QString fileInfoText(const QString &path)
         return QString();
     QString timeField = fields.last();
     timeField.remove(QLatin1Char('-'));
-    const QDateTime t = QDateTime::fromString(timeField, QStringLiteral("yyyyMMddhhmmss"));
+    const QDateTime t = parseDateTime(timeField, QStringLiteral("yyyyMMddhhmmss"));
     const QString timeText = t.isValid() ? formatDateTime(t, QStringLiteral("yyyy-MM-dd hh:mm:ss")) : QString();
     bool ok = false;
     const int kind = fields.at(1).toInt(&ok);

@@ -1,6 +1,7 @@
 #include "repairrecfile.h"
 
 #include "app_utils.h"
+#include "date_text.h"
 #include "dbevents.h"
 #include "localrecordenv.h"
 #include "yd_clock.h"
@@ -86,8 +87,8 @@ bool repairRecFile::readFileTimes(const QString &path, QDateTime *begin, QDateTi
     if (!doc.isObject() || doc.object().isEmpty())
         return false;
     const QJsonObject o = doc.object();
-    *begin = QDateTime::fromString(o.value(QStringLiteral("begin time")).toString(), QLatin1String(kTimeFormat));
-    *end = QDateTime::fromString(o.value(QStringLiteral("end time")).toString(), QLatin1String(kTimeFormat));
+    *begin = parseDateTime(o.value(QStringLiteral("begin time")).toString(), QLatin1String(kTimeFormat));
+    *end = parseDateTime(o.value(QStringLiteral("end time")).toString(), QLatin1String(kTimeFormat));
     return begin->isValid() && end->isValid();
 }
 

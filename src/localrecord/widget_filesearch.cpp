@@ -1,6 +1,7 @@
 #include "widget_filesearch.h"
 
 #include "app_utils.h"
+#include "date_text.h"
 #include "language_text.h"
 #include "localfilenames.h"
 #include "localrecordhooks.h"
@@ -66,7 +67,7 @@ QLabel *makeLabel(int text, QWidget *parent, QSize minimum)
 
 QString devTimeText(const QDateTime &t)
 {
-    return QLocale(QLocale::English, QLocale::UnitedStates).toString(t, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    return formatDateTime(t, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
 }
 
 } // namespace

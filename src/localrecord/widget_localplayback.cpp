@@ -1,5 +1,6 @@
 #include "widget_localplayback.h"
 
+#include "date_text.h"
 #include "dialog_base.h"
 #include "language_text.h"
 #include "localplaybackrecordsearch.h"
@@ -581,8 +582,8 @@ void Widget_LocalPlayback::searchCalendarRecFilesByMonth() { m_search->searchCal
 
 void Widget_LocalPlayback::onBtnSearchClicked()
 {
-    m_search->setDayTimes(QTime::fromString(m_dataTimeEdit->startTimeText(), QStringLiteral("hh:mm:ss")),
-                          QTime::fromString(m_dataTimeEdit->endTimeText(), QStringLiteral("hh:mm:ss")));
+    m_search->setDayTimes(parseTime(m_dataTimeEdit->startTimeText(), QStringLiteral("hh:mm:ss")),
+                          parseTime(m_dataTimeEdit->endTimeText(), QStringLiteral("hh:mm:ss")));
     const QList<int> types = m_recordTypes->checkedRecordTypes();
     if (!types.isEmpty())
         m_search->setRecordTypes(types);

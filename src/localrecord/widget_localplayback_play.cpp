@@ -1,5 +1,6 @@
 // The local playback page's grid layouts and its playback control: single
 // cells and the synchronous group of every cell with files, one clock.
+#include "date_text.h"
 #include "widget_localplayback.h"
 
 #include "language_text.h"
@@ -496,11 +497,11 @@ void Widget_LocalPlayback::changePlayPos(const QTime &time, int row)
         QDate day = calendar() ? calendar()->selectedDate() : QDate();
         if (Widget_LocalPlayback_Video *cell = cellByIndex(row)) {
             const QDateTime played =
-                QDateTime::fromString(cell->playedTimeText(), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+                parseDateTime(cell->playedTimeText(), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
             if (played.isValid())
                 day = played.date();
         }
-        const QString text = QDateTime(day, time).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        const QString text = formatDateTime(QDateTime(day, time), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
         local_session_seek(0, m_group, text.toUtf8().constData());
         return;
     }
@@ -560,7 +561,7 @@ void Widget_LocalPlayback::onSyncTimer()
     char buffer[64] = {};
     if (local_session_get_played_time(0, m_group, buffer, int(sizeof buffer) - 1) < 0)
         return;
-    const QDateTime t = QDateTime::fromString(QString::fromLatin1(buffer), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    const QDateTime t = parseDateTime(QString::fromLatin1(buffer), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     if (!t.isValid())
         return;
     for (Widget_LocalPlayback_Video *c : qAsConst(m_cells))

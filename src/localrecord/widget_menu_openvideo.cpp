@@ -603,8 +603,8 @@ void Widget_Menu_OpenVideo::openFile(QListWidgetItem *item, const QString &passw
     if (end) {
         m_endTime = QString::fromStdString(ydjson::text_or(*end));
         m_beginTime = QString::fromStdString(ydjson::text_or(ydjson::at(v, "begin time")));
-        const QDateTime b = QDateTime::fromString(m_beginTime, kTimeFormat);
-        const QDateTime e = QDateTime::fromString(m_endTime, kTimeFormat);
+        const QDateTime b = parseDateTime(m_beginTime, kTimeFormat);
+        const QDateTime e = parseDateTime(m_endTime, kTimeFormat);
         entry->setTimeText(clockText(b.isValid() && e.isValid() ? b.secsTo(e) : 0));
         showPosition(m_beginTime);
     } else {
@@ -788,9 +788,9 @@ void Widget_Menu_OpenVideo::showPosition(const QString &played)
         total = m_totalSeconds;
     } else {
         m_playedTime = played;
-        const QDateTime b = QDateTime::fromString(m_beginTime, kTimeFormat);
-        at = b.secsTo(QDateTime::fromString(played, kTimeFormat));
-        total = b.secsTo(QDateTime::fromString(m_endTime, kTimeFormat));
+        const QDateTime b = parseDateTime(m_beginTime, kTimeFormat);
+        at = b.secsTo(parseDateTime(played, kTimeFormat));
+        total = b.secsTo(parseDateTime(m_endTime, kTimeFormat));
     }
     const int permille = total > 0 ? int(double(at) / double(total) * 1000.0) : 0;
     m_slider->setValue(std::max(1, permille));
@@ -830,8 +830,8 @@ void Widget_Menu_OpenVideo::seekTo(double fraction)
     if (m_fileType == RecordFileHikvision || m_fileType == RecordFileDahua) {
         target = QString::number(qint64(fraction * double(m_totalSeconds)));
     } else {
-        const QDateTime b = QDateTime::fromString(m_beginTime, kTimeFormat);
-        const qint64 span = b.secsTo(QDateTime::fromString(m_endTime, kTimeFormat));
+        const QDateTime b = parseDateTime(m_beginTime, kTimeFormat);
+        const qint64 span = b.secsTo(parseDateTime(m_endTime, kTimeFormat));
         target = englishLocale().toString(b.addSecs(qint64(fraction * double(span))), kTimeFormat);
     }
     if (m_restartTimer)

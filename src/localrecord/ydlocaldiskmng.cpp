@@ -1,6 +1,7 @@
 #include "ydlocaldiskmng.h"
 
 #include "app_utils.h"
+#include "date_text.h"
 #include "device_login_mode.h"
 #include "localrecordhooks.h"
 #include "model_settings.h"
@@ -316,7 +317,7 @@ bool ydLocalDiskMng::delOldVideoFile(QList<YdLocalRecordFileInfo *> &list, QList
     const QString firstPath = list.first()->filePath;
     bool result = false, isToday = false;
     if (keep == 0) {
-        const QDate day = QDate::fromString(table.section(QLatin1Char('_'), 1), QStringLiteral("yyyyMMdd"));
+        const QDate day = parseDate(table.section(QLatin1Char('_'), 1), QStringLiteral("yyyyMMdd"));
         isToday = day.isValid() && day == today();
         const int limit = qMax(1, LocalRecordHooks::get().recordingChannels());
         int removed = 0;
@@ -479,7 +480,7 @@ void ydLocalDiskMng::cleanAlarmCaptures(const QString &folder)
     const QFileInfoList days =
         QDir(captures).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name);
     for (const QFileInfo &d : days) {
-        const QDate day = QDate::fromString(d.fileName(), QStringLiteral("yyyyMMdd"));
+        const QDate day = parseDate(d.fileName(), QStringLiteral("yyyyMMdd"));
         if (!day.isValid() || day.addDays(keep) >= today())
             continue;
         if (QDir(d.absoluteFilePath()).removeRecursively())

@@ -1,5 +1,6 @@
 #include "ydlocalrecordfileinfosmng.h"
 
+#include "date_text.h"
 #include "deviceiteminfo.h"
 #include "localfilenames.h"
 #include "ydchanneldata.h"
@@ -158,7 +159,7 @@ bool YdLocalRecordFileInfosMng::deleteFileRecords(const QString &tableName, cons
 
 bool YdLocalRecordFileInfosMng::dropDayTable(const QString &tableName)
 {
-    const QDate day = QDate::fromString(tableName.section(QLatin1Char('_'), 1), QStringLiteral("yyyyMMdd"));
+    const QDate day = parseDate(tableName.section(QLatin1Char('_'), 1), QStringLiteral("yyyyMMdd"));
     YdLocalAlarmTable marks;
     marks.clearDayMarks(day, YdLocalAlarmTable::ScheduledType);
     return YdLocalRecordFileInfoTable().dropTable(tableName);

@@ -1,6 +1,7 @@
 #include "ydlocalrecordstrategy.h"
 
 #include "databasewrap.h"
+#include "date_text.h"
 #include "dbevents.h"
 #include "language_text.h"
 
@@ -66,13 +67,13 @@ QString nameFromStored(const QString &stored)
 QTime parseClock(const QString &text)
 {
     const QString t = text.trimmed();
-    QTime v = QTime::fromString(t, QStringLiteral("hh:mm"));
+    QTime v = parseTime(t, QStringLiteral("hh:mm"));
     if (!v.isValid())
-        v = QTime::fromString(t, QStringLiteral("hh:mm:ss"));
+        v = parseTime(t, QStringLiteral("hh:mm:ss"));
     if (!v.isValid())
-        v = QTime::fromString(t, QStringLiteral("h:m"));
+        v = parseTime(t, QStringLiteral("h:m"));
     if (!v.isValid())
-        v = QTime::fromString(t, QStringLiteral("h:m:s"));
+        v = parseTime(t, QStringLiteral("h:m:s"));
     return v;
 }
 
@@ -121,7 +122,8 @@ QString segmentsDayToText(const DaySegments &segments, int day)
     for (const TimeSegment &s : segments.value(day)) {
         if (!s.isValid())
             continue;
-        parts << s.begin.toString(QStringLiteral("hh:mm")) + QLatin1Char('~') + s.end.toString(QStringLiteral("hh:mm"));
+        parts << formatTime(s.begin, QStringLiteral("hh:mm")) + QLatin1Char('~') +
+                     formatTime(s.end, QStringLiteral("hh:mm"));
     }
     return parts.join(QLatin1Char(','));
 }

@@ -141,8 +141,8 @@ void ydPlayerListItem::setFile(const QString &path)
     if (!end.isUndefined() && !end.isNull()) {
         m_endTime = end.toString();
         m_beginTime = info.value(QStringLiteral("begin time")).toString();
-        const QDateTime b = QDateTime::fromString(m_beginTime, kRowTimeFormat);
-        const QDateTime e = QDateTime::fromString(m_endTime, kRowTimeFormat);
+        const QDateTime b = parseDateTime(m_beginTime, kRowTimeFormat);
+        const QDateTime e = parseDateTime(m_endTime, kRowTimeFormat);
         m_pLabTime->setText(playerSpanText(b.isValid() && e.isValid() ? b.secsTo(e) : 0));
     } else {
         m_beginMs = 0;

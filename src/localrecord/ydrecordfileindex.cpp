@@ -54,7 +54,7 @@ QString &lastCreated()
 
 // A time not known yet is stored as an empty text, never as NULL.
 QString timeText(const QDateTime &t) { return t.isNull() ? QStringLiteral("") : formatDateTime(t, kTimeFormat); }
-QDateTime readTime(const QVariant &v) { return QDateTime::fromString(v.toString(), kTimeFormat); }
+QDateTime readTime(const QVariant &v) { return parseDateTime(v.toString(), kTimeFormat); }
 
 bool execLogged(QSqlQuery &q)
 {
@@ -193,7 +193,7 @@ bool YdLocalRecordFileInfoTable::isDatedTableExpired(const QString &name, int ke
 {
     if (name.isEmpty())
         return false;
-    const QDate d = QDate::fromString(name.section(QLatin1Char('_'), 1), QStringLiteral("yyyyMMdd"));
+    const QDate d = parseDate(name.section(QLatin1Char('_'), 1), QStringLiteral("yyyyMMdd"));
     if (date)
         *date = d;
     if (keepDays < 0)
@@ -211,7 +211,7 @@ QString YdLocalRecordFileInfoTable::tableNameOfFile(const QString &filePath) con
     parts.removeLast();
     const QString day = parts.last();
     const QString name = baseName() + QLatin1Char('_') + day;
-    if (!isDayTableName(name) || !QDate::fromString(day, QStringLiteral("yyyyMMdd")).isValid())
+    if (!isDayTableName(name) || !parseDate(day, QStringLiteral("yyyyMMdd")).isValid())
         return QString();
     return name;
 }
@@ -509,7 +509,7 @@ quint32 YdLocalRecordFileInfoTable::dayMaskOfTables(ydDataBase *db, quint64 chan
     for (const QString &name : tables) {
         if (!isDayTableName(name) && !yddb::isDatedAlarmTableName(name))
             continue;
-        const QDate day = QDate::fromString(name.section(QLatin1Char('_'), 1), QStringLiteral("yyyyMMdd"));
+        const QDate day = parseDate(name.section(QLatin1Char('_'), 1), QStringLiteral("yyyyMMdd"));
         if (!day.isValid() || day < first || day > last)
             continue;
         QSqlQuery q(db->database());

@@ -1,6 +1,7 @@
 #include "ydlogpage.h"
 
 #include "customer_profiles.h"
+#include "date_text.h"
 #include "devicelogtexts.h"
 #include "language_text.h"
 #include "logenv.h"
@@ -556,7 +557,7 @@ QDateTime YdLogPage::parseLogTime(const QString &text)
     }
     for (const char *f : {"yyyy-MM-dd hh:mm:ss", "dd/MM/yyyy hh:mm:ss", "MM-dd-yyyy HH:mm:ss", "yyyy/MM/dd hh:mm:ss",
                           "MM/dd/yyyy hh:mm:ss"}) {
-        const QDateTime d = QDateTime::fromString(t, QLatin1String(f));
+        const QDateTime d = parseDateTime(t, QLatin1String(f));
         if (d.isValid())
             return d;
     }

@@ -1,5 +1,6 @@
 #include "picplaybackparse.h"
 
+#include "date_text.h"
 #include "ydjson.h"
 
 #include <QFileInfo>
@@ -184,8 +185,8 @@ LocalPictureName readLocalPictureName(const QString &fileName)
     if (parts.size() < 4)
         return out;
     out.ok = true;
-    const QDateTime t = QDateTime::fromString(parts.last(), QStringLiteral("yyyyMMddhhmmss"));
-    out.timeText = QLocale(QLocale::English, QLocale::UnitedStates).toString(t, QStringLiteral("yyyy/MM/dd hh:mm:ss"));
+    const QDateTime t = parseDateTime(parts.last(), QStringLiteral("yyyyMMddhhmmss"));
+    out.timeText = formatDateTime(t, QStringLiteral("yyyy/MM/dd hh:mm:ss"));
     out.channelId = parts.first().toULongLong(&out.hasChannel, 10);
     return out;
 }

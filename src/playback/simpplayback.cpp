@@ -334,8 +334,8 @@ void simpPlayback::searchRow(bool hasPayload, const QByteArray &payload)
         if (parts.size() != 2)
             return;
         FoundRecord r;
-        r.begin = QDateTime::fromString(parts.at(0), kTimeFormat);
-        r.end = QDateTime::fromString(parts.at(1), kTimeFormat);
+        r.begin = parseDateTime(parts.at(0), kTimeFormat);
+        r.end = parseDateTime(parts.at(1), kTimeFormat);
         if (r.begin.isValid() && r.end.isValid())
             m_records.append(r);
         return;
@@ -539,7 +539,7 @@ int simpPlayback::sliderPercent(const QList<FoundRecord> &records, qint64 totalS
 
 void simpPlayback::updateSlider(const QString &played)
 {
-    const QDateTime t = QDateTime::fromString(played, kTimeFormat);
+    const QDateTime t = parseDateTime(played, kTimeFormat);
     // A session that has not told a time yet leaves the slider where it is.
     if (!t.isValid())
         return;

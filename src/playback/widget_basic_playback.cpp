@@ -5,6 +5,7 @@
 
 #include "basicplaybackplay.h"
 #include "basicplaybacksearch.h"
+#include "date_text.h"
 #include "deviceiteminfo.h"
 #include "language_text.h"
 #include "model_settings.h"
@@ -712,8 +713,8 @@ void widget_basic_playback::prepareSearch()
     o.cameraRecordType = quint32(m_options->recordTypeBits(true));
     o.recordTypeEx = tab_jsonArrayOf(m_options->recordTypeEx());
     o.recordTypeArr = tab_jsonArrayOf(m_options->recordTypeArr());
-    o.beginTime = QTime::fromString(m_options->beginTimeText(), QStringLiteral("hh:mm:ss"));
-    o.endTime = QTime::fromString(m_options->endTimeText(), QStringLiteral("hh:mm:ss"));
+    o.beginTime = parseTime(m_options->beginTimeText(), QStringLiteral("hh:mm:ss"));
+    o.endTime = parseTime(m_options->endTimeText(), QStringLiteral("hh:mm:ss"));
     if (!o.beginTime.isValid())
         o.beginTime = QTime(0, 0, 0);
     if (!o.endTime.isValid())

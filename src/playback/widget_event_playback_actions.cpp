@@ -2,6 +2,7 @@
 // modal one-window playback, back rows up through the event backup window
 // (the page queues the copies it hands over), lock or unlock them on the
 // device (its web API) or in the local indexes, and delete local files.
+#include "date_text.h"
 #include "widget_event_playback.h"
 
 #include "deviceiteminfo.h"
@@ -122,9 +123,9 @@ void Widget_Event_Playback::OperateRes(int Row, int Col)
                 Qt::QueuedConnection);
         connect(player, &Widget_Playback_Fisheye::sendDownloadSig, this, [this, Row] { OperateRes(Row, 9); });
         const YdLocalRecordFileInfo *file = m_pathToInfo.value(record.localFilePath);
-        const QDate day = QDate::fromString(record.dateText, QStringLiteral("dd/MM/yyyy"));
-        const QDateTime begin(day, QTime::fromString(record.beginText, QStringLiteral("hh:mm:ss")));
-        const QDateTime end(day, QTime::fromString(record.endText, QStringLiteral("hh:mm:ss")));
+        const QDate day = parseDate(record.dateText, QStringLiteral("dd/MM/yyyy"));
+        const QDateTime begin(day, parseTime(record.beginText, QStringLiteral("hh:mm:ss")));
+        const QDateTime end(day, parseTime(record.endText, QStringLiteral("hh:mm:ss")));
         QDateTime from, to;
         playSearchWindow(begin, end, from, to);
         player->setPlayMode(kEvaEventPlayMode);

@@ -4,6 +4,7 @@
 #include "widget_playback_fisheye.h"
 
 #include "app_utils.h"
+#include "date_text.h"
 #include "dialog_base.h"
 #include "deviceiteminfo.h"
 #include "language_text.h"
@@ -504,8 +505,8 @@ YdDownload_Cut Widget_Playback_Fisheye::downloadClip(const QDateTime &begin, con
 {
     YdDownload_Cut c;
     c.window = 0;
-    c.endTime = dateTimeTextToDevTime(end.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
-    c.beginTime = dateTimeTextToDevTime(begin.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+    c.endTime = dateTimeTextToDevTime(formatDateTime(end, QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+    c.beginTime = dateTimeTextToDevTime(formatDateTime(begin, QStringLiteral("yyyy-MM-dd hh:mm:ss")));
     c.channel = m_channel;
     c.segments = recordList();
     c.streamType = streamTypeIndex();

@@ -1,6 +1,7 @@
 // The one-window playback's record search by day, its results on the one-row
 // time line, one event played without a search, and the play window with its
 // 30-second steps.
+#include "date_text.h"
 #include "widget_playback_fisheye.h"
 
 #include "devevents.h"
@@ -39,7 +40,7 @@ constexpr qint64 kFsFaceListMode = 4;
 
 std::atomic<quintptr> g_nextFisheyeSearch{1};
 
-QString feTimeText(const QDateTime &t) { return t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")); }
+QString feTimeText(const QDateTime &t) { return formatDateTime(t, QStringLiteral("yyyy-MM-dd hh:mm:ss")); }
 
 // The names of a "record type arr" joined in order, without separator.
 QString feJoinedNames(const QString &compactArray)

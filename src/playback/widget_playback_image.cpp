@@ -527,7 +527,7 @@ void Widget_Playback_Image::searchRecFilesByDay()
     m_endTime = panel->endTimeText();
     const QString format = QStringLiteral("yyyy-MM-dd hh:mm:ss");
     const QString beginText = day + QLatin1Char(' ') + m_startTime, endText = day + QLatin1Char(' ') + m_endTime;
-    const QDateTime begin = QDateTime::fromString(beginText, format), end = QDateTime::fromString(endText, format);
+    const QDateTime begin = parseDateTime(beginText, format), end = parseDateTime(endText, format);
     if (!begin.isValid() || !end.isValid() || begin >= end)
         return toast(kToastTimeOrder);
     resetPaging();

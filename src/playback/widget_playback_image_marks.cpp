@@ -3,6 +3,7 @@
 // (local mode).
 #include "widget_playback_image.h"
 
+#include "date_text.h"
 #include "dbevents.h"
 #include "deviceiteminfo.h"
 #include "httpobj.h"
@@ -82,7 +83,7 @@ void Widget_Playback_Image::searchImagePlayBackbyMonth(int index)
         m_remoteOptions->streamTypeText(device->abilityPageFlag()) == QLatin1String("main stream");
     const QJsonObject data{
         {QStringLiteral("stream_type"), main ? QStringLiteral("Mainstream") : QStringLiteral("Substream")},
-        {QStringLiteral("start_date"), QLocale(QLocale::English, QLocale::UnitedStates).toString(date, "MM/dd/yyyy")},
+        {QStringLiteral("start_date"), formatDate(date, QStringLiteral("MM/dd/yyyy"))},
         {QStringLiteral("search_type"), QStringLiteral("Picture")},
         {QStringLiteral("channel"), names}};
     m_monthBusy = true;

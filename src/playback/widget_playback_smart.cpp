@@ -913,8 +913,8 @@ void Widget_Playback_Smart::dayResult(Search *search, bool hasPayload, const QBy
         break;
     }
     const QDate day = m_calendar->selectedDate();
-    const QTime b = QTime::fromString(m_beginTime, QStringLiteral("hh:mm:ss"));
-    const QTime e = QTime::fromString(m_endTime, QStringLiteral("hh:mm:ss"));
+    const QTime b = parseTime(m_beginTime, QStringLiteral("hh:mm:ss"));
+    const QTime e = parseTime(m_endTime, QStringLiteral("hh:mm:ss"));
     if (!clipToRange(r, day, b.isValid() ? b : QTime(0, 0, 0), e.isValid() ? e : QTime(23, 59, 59))) {
         playbackrecords::dropRecord(r);
         return;

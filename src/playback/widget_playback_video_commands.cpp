@@ -618,7 +618,7 @@ void Widget_Playback_Video::captureRegion(const QRect &rect)
 
 QDateTime Widget_Playback_Video::labelTime() const
 {
-    return textLocale().toDateTime(m_datetime->text(), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    return parseDateTime(m_datetime->text(), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
 }
 
 int Widget_Playback_Video::capturePicture()

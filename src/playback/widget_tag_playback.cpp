@@ -1,5 +1,6 @@
 #include "widget_tag_playback.h"
 
+#include "date_text.h"
 #include "playbackchanneltree.h"
 #include "deviceiteminfo.h"
 #include "dialog_base.h"
@@ -66,8 +67,8 @@ const QString kTagGet = QStringLiteral("/API/Playback/Tag/Get");
 const QString kTagSet = QStringLiteral("/API/Playback/Tag/Set");
 const QString kMonthGet = QStringLiteral("/API/Playback/SearchMonth/Get");
 
-QString usDate(const QDate &d) { return QLocale(QLocale::English, QLocale::UnitedStates).toString(d, "MM/dd/yyyy"); }
-QString usTime(const QTime &t) { return QLocale(QLocale::English, QLocale::UnitedStates).toString(t, "hh:mm:ss"); }
+QString usDate(const QDate &d) { return formatDate(d, QStringLiteral("MM/dd/yyyy")); }
+QString usTime(const QTime &t) { return formatTime(t, QStringLiteral("hh:mm:ss")); }
 
 QJsonObject requestBody(const QJsonObject &data)
 {
@@ -245,8 +246,8 @@ bool widget_tag_playback::goodReply(const QJsonObject &obj, int res)
 
 QDateTime widget_tag_playback::tagDateTime(const TagRecord &tag)
 {
-    return QDateTime(QDate::fromString(tag.Tag_date, QStringLiteral("MM/dd/yyyy")),
-                     QTime::fromString(tag.Tag_time, QStringLiteral("hh:mm:ss")));
+    return QDateTime(parseDate(tag.Tag_date, QStringLiteral("MM/dd/yyyy")),
+                     parseTime(tag.Tag_time, QStringLiteral("hh:mm:ss")));
 }
 
 void widget_tag_playback::searchWindow(const QDateTime &tag, QDateTime &begin, QDateTime &end)

@@ -1,5 +1,6 @@
 #include "ydemapplaybackwidget.h"
 
+#include "date_text.h"
 #include "language_text.h"
 #include "outside_text.h"
 #include "skin_paths.h"
@@ -170,7 +171,7 @@ void YdEmapPlaybackWidget::UpdateBtnState()
 void YdEmapPlaybackWidget::OnUpdateTimeSlot()
 {
     const auto range = m_Video->playRange();
-    m_LabTotalTime->setText(range.second.toString(QStringLiteral("hh:mm:ss")));
+    m_LabTotalTime->setText(formatDateTime(range.second, QStringLiteral("hh:mm:ss")));
     m_rangeBegin = range.first.toSecsSinceEpoch();
     m_rangeEnd = range.second.toSecsSinceEpoch();
     m_Slider->setRange(0, int(m_rangeEnd - m_rangeBegin));
@@ -185,7 +186,7 @@ void YdEmapPlaybackWidget::OnTimerTimeout()
     QString text = kEmapNoTime;
     qint64 position = 0;
     if (played.isValid()) {
-        text = played.toString(QStringLiteral("hh:mm:ss"));
+        text = formatDateTime(played, QStringLiteral("hh:mm:ss"));
         position = played.toSecsSinceEpoch() - m_rangeBegin;
     }
     m_Slider->setValue(int(qBound<qint64>(INT_MIN, position, INT_MAX)));

@@ -146,8 +146,8 @@ void YdEventDownloadWidget::btnDownLoadOk()
     EventRecordMap chosen;
     for (int i = 0; i < m_records.size() && i < m_channels.size(); ++i) {
         recordInfo copy = m_records.at(i);
-        const QDate day = QDate::fromString(copy.dateText, QStringLiteral("dd/MM/yyyy"));
-        const QTime time = QTime::fromString(copy.beginText, QStringLiteral("hh:mm:ss"));
+        const QDate day = parseDate(copy.dateText, QStringLiteral("dd/MM/yyyy"));
+        const QTime time = parseTime(copy.beginText, QStringLiteral("hh:mm:ss"));
         copy.targetPath = makeDownloadFileBase(QDateTime(day, time), localFileChannel(m_channels.at(i)),
                                                localfile::DownloadRecord, false) +
                           recordFileExtension(m_format);

@@ -241,7 +241,7 @@ void ydPBBackupRecordModel::addEventPlaybackBackup(const EventRecordMap &records
         const recordInfo &r = it.value();
         if (!remote && !QFile(r.localFilePath).open(QIODevice::ReadOnly))
             continue;
-        const QDate day = QDate::fromString(r.dateText, QStringLiteral("dd/MM/yyyy"));
+        const QDate day = parseDate(r.dateText, QStringLiteral("dd/MM/yyyy"));
         const QString dayText = formatDate(day, QStringLiteral("yyyy-MM-dd"));
         auto *t = new BackupRecordItem;
         t->kind = remote ? 0 : 2;

@@ -368,8 +368,8 @@ void YdPicPlayBackWidget::fill(const QList<QJsonObject *> &records, Source sourc
     }
     const QString format = QString::fromLatin1(kTileFormat);
     std::sort(made.begin(), made.end(), [&](YdPlayBackImageWidget *a, YdPlayBackImageWidget *b) {
-        const QDateTime ta = QDateTime::fromString(a->timeText(), format);
-        const QDateTime tb = QDateTime::fromString(b->timeText(), format);
+        const QDateTime ta = parseDateTime(a->timeText(), format);
+        const QDateTime tb = parseDateTime(b->timeText(), format);
         return ta.isValid() && tb.isValid() && ta.secsTo(tb) >= 1;
     });
     for (YdPlayBackImageWidget *t : qAsConst(made)) {

@@ -2,6 +2,8 @@
 // A device's answer to "/API/SystemConfig/DateTime/Get": its clock, read in
 // the date format the device names. The record tag is set at that time.
 
+#include "date_text.h"
+
 #include <QDateTime>
 #include <QJsonObject>
 #include <QString>
@@ -24,9 +26,9 @@ inline bool readDeviceTimeReply(const QJsonObject &reply, int result, QDateTime 
     if (result != 0 || reply.value(QLatin1String("result")).toString() != QLatin1String("success"))
         return false;
     const QJsonObject data = reply.value(QLatin1String("data")).toObject();
-    const QDate date = QDate::fromString(data.value(QLatin1String("date")).toString(),
+    const QDate date = parseDate(data.value(QLatin1String("date")).toString(),
                                          deviceDateFormat(data.value(QLatin1String("date_format")).toString()));
-    const QTime time = QTime::fromString(data.value(QLatin1String("time")).toString(), QStringLiteral("hh:mm:ss"));
+    const QTime time = parseTime(data.value(QLatin1String("time")).toString(), QStringLiteral("hh:mm:ss"));
     if (!date.isValid() || !time.isValid())
         return false;
     out = QDateTime(date, time);

@@ -371,8 +371,8 @@ void PreviewVideo::ParsePreviewTimeRes(int index, QJsonObject obj, int res, qint
         return;
     const QJsonObject body{{QStringLiteral("channel"), QJsonArray{channelName}},
                            {QStringLiteral("Tag_name"), tag->tagName()},
-                           {QStringLiteral("Tag_date"), deviceTime.toString(QStringLiteral("MM/dd/yyyy"))},
-                           {QStringLiteral("Tag_time"), deviceTime.toString(QStringLiteral("hh:mm:ss"))},
+                           {QStringLiteral("Tag_date"), formatDateTime(deviceTime, QStringLiteral("MM/dd/yyyy"))},
+                           {QStringLiteral("Tag_time"), formatDateTime(deviceTime, QStringLiteral("hh:mm:ss"))},
                            {QStringLiteral("operate"), 0}};
     if (httpObj *http = device->httpClient())
         http->postJson(QStringLiteral("/API/Playback/Tag/Set"),

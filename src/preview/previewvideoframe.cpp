@@ -1,5 +1,6 @@
 #include "previewvideoframe.h"
 
+#include "date_text.h"
 #include "previewinstantplayback.h"
 #include <QPointer>
 
@@ -93,7 +94,7 @@ void PreviewVideoFrame::startInstantPlayback()
     if (m_video->channel())
         stopPreview(false);
     // The player's clock at the last close, when it told one; else now.
-    QDateTime end = QDateTime::fromString(m_video->lastPlayedTime(), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    QDateTime end = parseDateTime(m_video->lastPlayedTime(), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     if (!end.isValid())
         end = env->now();
     const QDateTime begin = end.addMSecs(-kInstantPlaybackSpanMs);

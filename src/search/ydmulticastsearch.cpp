@@ -1,5 +1,7 @@
 #include "ydmulticastsearch.h"
 
+#include "date_text.h"
+
 #include <QDateTime>
 #include <QDebug>
 #include <QNetworkInterface>
@@ -85,7 +87,7 @@ void SearchWork::sendWorkRes(QByteArray data)
         qDebug() << data.toHex(' ')
                  << QString("send data len:%1 time:%2")
                         .arg(n)
-                        .arg(QDateTime::currentDateTime().toString("yyyy-MM-ddTHH:mm:ss.zzz"));
+                        .arg(formatDateTime(QDateTime::currentDateTime(), "yyyy-MM-ddTHH:mm:ss.zzz"));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "widget_voiceprompts.h"
 
+#include "date_text.h"
 #include "deviceiteminfo.h"
 #include "dialog_base.h"
 #include "httpobj.h"
@@ -251,7 +252,7 @@ void TimeList::play()
         return;
     }
     QString url = fileUrl(m_playUrl, m_indexText + QStringLiteral(".mp3"));
-    url += QLatin1Char('?') + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    url += QLatin1Char('?') + formatDateTime(QDateTime::currentDateTime(), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     m_player->setMedia(QUrl(url));
     m_player->play();
 }

@@ -1,5 +1,7 @@
 #include "persiandate.h"
 
+#include "date_text.h"
+
 #include <QDateTime>
 
 namespace {
@@ -160,7 +162,7 @@ int nthWeekdayOfPersianMonth(int year, int month, int weekday, int n)
 QString toPersianDateText(const QString &text, const QString &format)
 {
     QString result = text;
-    QDateTime dt = QDateTime::fromString(text, format);
+    QDateTime dt = parseDateTime(text, format);
     if (format.count(QLatin1Char('y')) == 2)
         dt = dt.addYears(100);
     const QDate g = dt.date();

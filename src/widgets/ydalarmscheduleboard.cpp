@@ -1,5 +1,6 @@
 #include "ydalarmscheduleboard.h"
 
+#include "date_text.h"
 #include "dialog_base.h"
 #include "widgets_env.h"
 
@@ -23,7 +24,7 @@ QString cellTime(int k)
 // Cell of a "hh:mm" time on a half hour, -1 for any other text.
 int cellOfTime(const QString &text)
 {
-    const QTime t = QTime::fromString(text, QStringLiteral("hh:mm"));
+    const QTime t = parseTime(text, QStringLiteral("hh:mm"));
     if (!t.isValid() || (t.minute() != 0 && t.minute() != 30))
         return -1;
     return t.hour() * 2 + t.minute() / 30;

@@ -1,5 +1,6 @@
 #include "yddatetimeedit.h"
 
+#include "date_text.h"
 #include "passwordprompts.h"
 #include "settingreaders.h"
 #include "widgets_env.h"
@@ -139,10 +140,10 @@ QDateTime YdDateTimeEditPopup::composed() const
 {
     const QDate day = m_calendar->selectedDate();
     if (m_dateOnly)
-        return QDateTime::fromString(formatDateText(day, QStringLiteral("yyyy-M-d")), QStringLiteral("yyyy-M-d"));
+        return parseDateTime(formatDateText(day, QStringLiteral("yyyy-M-d")), QStringLiteral("yyyy-M-d"));
     const QString text = formatDateText(day, QStringLiteral("yyyy-M-d")) + QLatin1Char(' ')
         + formatTimeText(m_time->time(), QStringLiteral("HH:mm:ss"));
-    return QDateTime::fromString(text, QStringLiteral("yyyy-M-d HH:mm:ss"));
+    return parseDateTime(text, QStringLiteral("yyyy-M-d HH:mm:ss"));
 }
 
 void YdDateTimeEditPopup::yesResponse()
@@ -156,7 +157,7 @@ void YdDateTimeEditPopup::currentItemChanged(QListWidgetItem *current, QListWidg
 {
     if (!current || m_calendar->selectedDates().isEmpty())
         return;
-    const QTime t = QTime::fromString(current->text(), QStringLiteral("HH:mm:ss"));
+    const QTime t = parseTime(current->text(), QStringLiteral("HH:mm:ss"));
     const bool blocked = m_time->blockSignals(true);
     m_time->setTime(t);
     m_time->blockSignals(blocked);

@@ -1,6 +1,7 @@
 // What a logged-in device tells its record: base information, account
 // settings, page menus, channel configuration, a switch's clock, the
 // customer number and the pacing of the first firmware checks.
+#include "date_text.h"
 #include "deviceapi_test_support.h"
 
 #include "device_login_mode.h"
@@ -115,8 +116,8 @@ TEST_F(DeviceApiTest, SwitchClockIsSetWhenMoreThanAMinuteOff)
         EXPECT_EQ(paths().contains("/API/switch/SystemConfig/DateTime/Set"), c.set) << c.offsetS;
         if (c.set) {
             const QJsonObject data = lastBody("/API/switch/SystemConfig/DateTime/Set").value("data").toObject();
-            EXPECT_EQ(data.value("date").toString(), device.addSecs(c.offsetS).toString("dd/MM/yyyy"));
-            EXPECT_EQ(data.value("time").toString(), device.addSecs(c.offsetS).toString("hh:mm:ss"));
+            EXPECT_EQ(data.value("date").toString(), formatDateTime(device.addSecs(c.offsetS), "dd/MM/yyyy"));
+            EXPECT_EQ(data.value("time").toString(), formatDateTime(device.addSecs(c.offsetS), "hh:mm:ss"));
             EXPECT_TRUE(data.value("time_zone").toString().startsWith("GMT"));
         }
     }

@@ -1,6 +1,7 @@
 // The alarm road from a simulated device: the simulator sends binary alarm
 // messages in both layouts and HTTP alarm pushes, the device layer hands them
 // to the installed alarm handling, and the reports reach the GUI thread.
+#include "date_text.h"
 #include "ydalarmhandling.h"
 #include "ydalarmkinds.h"
 #include "devmsgdistributor.h"
@@ -312,7 +313,7 @@ TEST_F(AlarmFromDevice, AnAlarmFromTheSimulatorEndsAsAlarmLogRows)
     hooks.deliver = [&](quint64 id, int type, const QJsonObject &json) {
         if (id != key || type != 0)
             return false;
-        const QDateTime time = QDateTime::fromString(json.value("alarm time").toString(), "yyyy-MM-dd hh:mm:ss");
+        const QDateTime time = parseDateTime(json.value("alarm time").toString(), "yyyy-MM-dd hh:mm:ss");
         for (const QJsonValue &v : json.value("alarm list").toArray()) {
             const QJsonObject e = v.toObject();
             for (auto it = e.begin(); it != e.end(); ++it)
@@ -372,7 +373,7 @@ TEST_F(AlarmFromDevice, AnAlarmFromTheSimulatorBecomesAListRowWithTheDeviceSnaps
     hooks.deliver = [&](quint64 id, int type, const QJsonObject &json) {
         if (id != key || type != 0)
             return false;
-        const QDateTime time = QDateTime::fromString(json.value("alarm time").toString(), "yyyy-MM-dd hh:mm:ss");
+        const QDateTime time = parseDateTime(json.value("alarm time").toString(), "yyyy-MM-dd hh:mm:ss");
         for (const QJsonValue &v : json.value("alarm list").toArray()) {
             const QJsonObject e = v.toObject();
             for (auto it = e.begin(); it != e.end(); ++it)

@@ -4,6 +4,7 @@
 // period start no task, a download that does not start ends its task, quiet
 // tasks end on the injected clock, and a failed download writes no index row.
 #include "alarmdownloadrec.h"
+#include "date_text.h"
 
 #include "alarm_modelitem.h"
 #include "devevents.h"
@@ -56,7 +57,7 @@ protected:
         };
         h.stopDownload = [this](ydChannelData *c, void *) { calls.push_back({"stop download", c->id(), {}, nullptr}); };
         h.recordFilePath = [](const QDateTime &t, ydChannelData *c) {
-            return QStringLiteral("/dl/%1-%2.mp4").arg(c->id()).arg(t.toString("hhmmss"));
+            return QStringLiteral("/dl/%1-%2.mp4").arg(c->id()).arg(formatDateTime(t, "hhmmss"));
         };
         h.maxRecordFileSizeMb = [] { return 512; };
         h.recordDownloaded = [this](ydChannelData *c, const QString &path, const QDateTime &, qint64 seconds, int kind) {

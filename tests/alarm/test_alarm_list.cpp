@@ -4,6 +4,7 @@
 // the sound queue, the filters and the 500-row limit, the e-mail text, and
 // the release of a channel's alarm closing its record-index row.
 #include "alarm_tablemodel.h"
+#include "date_text.h"
 #include "ydalarmeventmodel.h"
 #include "ydchannelalarmconfig.h"
 #include "ydchanneldata.h"
@@ -511,7 +512,7 @@ TEST_F(AlarmList, MailTextNamesKindTimeAndPlace)
     alarm(0, 17, 1);
     ASSERT_EQ(mails.size(), 2);
     EXPECT_EQ(countCalls("mail t4"), 2);
-    const QString time = clock.now().toString("yyyy-MM-dd hh:mm:ss");
+    const QString time = formatDateTime(clock.now(), "yyyy-MM-dd hh:mm:ss");
     const alarm_modelitem *motion = model->rows().at(1);
     EXPECT_EQ(mails[0], "t12: t145 \r\nt11: " + time + " \r\nt10: " + motion->deviceName + " " + motion->channelName +
                             " \r\n");

@@ -8,6 +8,7 @@
 #include "alarm_tablemodel.h"
 #include "alarmdownloadrec.h"
 #include "alarmenv.h"
+#include "date_text.h"
 #include "deviceiteminfo.h"
 #include "devicereport.h"
 #include "devmsgdistributor.h"
@@ -361,7 +362,7 @@ protected:
         };
         h.stopDownload = [this](ydChannelData *, void *handle) { dev->stopDownload(handle); };
         h.recordFilePath = [this](const QDateTime &t, ydChannelData *) {
-            return dir.file(QStringLiteral("alarm-%1.ts").arg(t.toString("hhmmss")));
+            return dir.file(QStringLiteral("alarm-%1.ts").arg(formatDateTime(t, "hhmmss")));
         };
         h.maxRecordFileSizeMb = [] { return 512; };
         h.recordDownloaded = [this](ydChannelData *, const QString &path, const QDateTime &, qint64, int kind) {

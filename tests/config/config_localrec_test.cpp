@@ -1,6 +1,7 @@
 // The local recording dialogs: the disk row's reserve and folder, and one
 // day's recording times with the days they go to, typed and clicked.
 #include "config_fixture.h"
+#include "date_text.h"
 
 #include "timespans.h"
 #include "ydlocalrecdiskmodel.h"
@@ -26,7 +27,7 @@ namespace {
 
 TimeSegment r(const char *b, const char *e)
 {
-    return {QTime::fromString(b, "hh:mm"), QTime::fromString(e, "hh:mm")};
+    return {parseTime(b, "hh:mm"), parseTime(e, "hh:mm")};
 }
 
 class LocalRecordDialogs : public ConfigTest {
@@ -50,9 +51,9 @@ protected:
     {
         e->setFocus();
         e->setSelectedSection(QDateTimeEdit::HourSection);
-        QTest::keyClicks(e, t.toString("hh"));
+        QTest::keyClicks(e, formatTime(t, "hh"));
         e->setSelectedSection(QDateTimeEdit::MinuteSection);
-        QTest::keyClicks(e, t.toString("mm"));
+        QTest::keyClicks(e, formatTime(t, "mm"));
     }
 };
 

@@ -7,6 +7,7 @@
 
 #include "test_support.h"
 
+#include <QCoreApplication>
 #include <QProcess>
 
 #include <memory>
@@ -24,6 +25,42 @@ TEST(DateText, FixedLocaleWhateverTheDefault)
     EXPECT_EQ(formatTime(QTime(7, 8, 9), "h:mm ap"), QString("7:08 am"));
     EXPECT_EQ(formatTime(QTime(7, 8, 9), ""), QString("07:08:09"));
     QLocale::setDefault(before);
+}
+
+// Qt's own date texts follow the system's locale, which Qt reads from the
+// environment when the program starts: each locale runs in a child process of
+// this test, started with it.
+TEST(DateText, WesternDigitsBothWaysUnderAnySystemLocale)
+{
+    const QDateTime moment(QDate(2024, 10, 1), QTime(8, 30, 5));
+    if (qEnvironmentVariableIsSet("ZEZ_DATE_TEXT_LOCALE_CHILD")) {
+        const QString fmt = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+        EXPECT_EQ(formatDateTime(moment, fmt), QStringLiteral("2024-10-01 08:30:05"));
+        EXPECT_EQ(formatDate(moment.date(), "yyyyMMdd"), QStringLiteral("20241001"));
+        EXPECT_EQ(formatTime(moment.time(), "hh:mm"), QStringLiteral("08:30"));
+        EXPECT_EQ(parseDateTime(QStringLiteral("2024-10-01 08:30:05"), fmt), moment);
+        EXPECT_EQ(parseDate(QStringLiteral("20241001"), "yyyyMMdd"), moment.date());
+        EXPECT_EQ(parseTime(QStringLiteral("08:30"), "hh:mm"), QTime(8, 30));
+        EXPECT_FALSE(parseDate(QStringLiteral("2024-13-01"), "yyyy-MM-dd").isValid());
+        // The child really runs under the locale: Qt's own text differs.
+        EXPECT_NE(moment.toString(fmt), formatDateTime(moment, fmt)) << QLocale::system().name().toStdString();
+        return;
+    }
+    for (const char *locale : {"fa_IR.UTF-8", "ar_EG.UTF-8"}) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("LC_ALL", locale);
+        env.insert("LANG", locale);
+        env.insert("ZEZ_DATE_TEXT_LOCALE_CHILD", "1");
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=DateText.WesternDigitsBothWaysUnderAnySystemLocale")});
+        ASSERT_TRUE(child.waitForFinished(30000)); // a guard against a hang, not a wait
+        const QByteArray out = child.readAll();
+        EXPECT_EQ(child.exitCode(), 0) << locale << "\n" << out.constData();
+        EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.constData();
+    }
 }
 
 TEST(DateText, SubtractStaysOnTheSameDay)

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdio>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -48,8 +49,12 @@ int main()
     int bad = 0;
     for (int t = 0; t < kThreads; ++t)
         for (int i = 0; i < kEach; ++i) {
-            const QString want = formatDateTime(moment(t, i), kFormat);
-            for (const QString &got : {own[t * kEach + i], qt[t * kEach + i]})
+            // Qt's own text follows the system's locale, so each is checked
+            // against its own call on one thread.
+            const QString wantOwn = formatDateTime(moment(t, i), kFormat);
+            const QString wantQt = moment(t, i).toString(kFormat);
+            const std::pair<QString, QString> pairs[] = {{own[t * kEach + i], wantOwn}, {qt[t * kEach + i], wantQt}};
+            for (const auto &[got, want] : pairs)
                 if (got != want && bad++ < 3)
                     std::fprintf(stderr, "thread %d text %d: '%s' instead of '%s'\n", t, i, qPrintable(got),
                                  qPrintable(want));

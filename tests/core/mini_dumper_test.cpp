@@ -1,3 +1,4 @@
+#include "date_text.h"
 #include "mini_dumper.h"
 
 #include "test_support.h"
@@ -69,7 +70,7 @@ TEST_P(CrashDump, WritesOneDumpAndNeverExitsZero)
     const QRegularExpressionMatch m =
         QRegularExpression("^crash_probe_(\\d{4}_\\d\\d_\\d\\d_\\d\\d_\\d\\d_\\d\\d)\\.dmp$").match(run.dumps.first());
     ASSERT_TRUE(m.hasMatch()) << run.dumps.first().toStdString();
-    const QDateTime when = QDateTime::fromString(m.captured(1), "yyyy_MM_dd_hh_mm_ss");
+    const QDateTime when = parseDateTime(m.captured(1), "yyyy_MM_dd_hh_mm_ss");
     EXPECT_GE(when, run.started.addMSecs(-run.started.time().msec()));
     EXPECT_LE(when, run.ended);
     QFile dump(dir.file(run.dumps.first()));
@@ -97,7 +98,7 @@ TEST(CrashDump, UnwritableDumpReportsAndStillFails)
     // Folders stand where the dump of every second of the run would go.
     const QDateTime now = QDateTime::currentDateTime();
     for (int s = -2; s <= 30; ++s)
-        QDir().mkpath(dir.file("crash_probe_" + now.addSecs(s).toString("yyyy_MM_dd_hh_mm_ss") + ".dmp"));
+        QDir().mkpath(dir.file("crash_probe_" + formatDateTime(now.addSecs(s), "yyyy_MM_dd_hh_mm_ss") + ".dmp"));
     const ProbeRun run = runProbe(dir.path(), {"segv"});
     EXPECT_TRUE(run.status == QProcess::CrashExit || run.exitCode != 0);
     EXPECT_TRUE(run.errors.contains("-----------MiniDumper-----------\nFailed to create the mini-dump file '"))

@@ -3,6 +3,7 @@
 // status texts arrive as events of their kind with the caller's user value,
 // a closed session posts nothing more, and refused opens leave no entry.
 
+#include "date_text.h"
 #include "device_fixture.h"
 #include "session_fixture.h"
 
@@ -306,8 +307,9 @@ TEST_F(DeviceSessions, LocalPlaybackOfARecordedFile)
     char range[512];
     ASSERT_EQ(record_file_get_info(3, file.toUtf8().constData(), range, sizeof range, ""), 0);
     const qint64 begin = QJsonDocument::fromJson(range).object().value("begin time millisecond").toVariant().toLongLong();
-    const QByteArray target = QDateTime::fromMSecsSinceEpoch((begin / 1000 + 1) * 1000, Qt::UTC)
-                                  .toString("yyyy-MM-dd HH:mm:ss").toUtf8();
+    const QByteArray target =
+        formatDateTime(QDateTime::fromMSecsSinceEpoch((begin / 1000 + 1) * 1000, Qt::UTC), "yyyy-MM-dd HH:mm:ss")
+            .toUtf8();
     EXPECT_EQ(local_session_seek(3, h, target.constData()), 0) << target.constData();
     EXPECT_EQ(local_session_close(3, h), -1);
     EXPECT_FALSE(local_session_exists(h));

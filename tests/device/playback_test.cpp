@@ -3,12 +3,14 @@
 // pictures' times), speeds restart the device stream only when the device
 // must send differently, and no state arrives after a stop returns.
 
+#include "date_text.h"
 #include "device_fixture.h"
 
 #include "playback.h"
 #include "video_surface.h"
 
 #include <QDateTime>
+#include <QScopeGuard>
 #include <QTimeZone>
 #include <QFile>
 #include <QProcess>
@@ -45,7 +47,7 @@ constexpr const char *kDay = "2026-12-01";
 // Seconds since 1970 of a "yyyy-mm-dd hh:mm:ss" text read as UTC, in ms.
 int64_t ms(const std::string &text)
 {
-    QDateTime t = QDateTime::fromString(QString::fromStdString(text), "yyyy-MM-dd HH:mm:ss");
+    QDateTime t = parseDateTime(QString::fromStdString(text), "yyyy-MM-dd HH:mm:ss");
     t.setTimeZone(QTimeZone::utc());
     return t.toMSecsSinceEpoch();
 }
@@ -587,6 +589,14 @@ protected:
         return {int64_t(times[0] / 1000), int64_t(times[1] / 1000)};
     }
 
+    // Stops the playback when a failed assertion leaves the case early: its
+    // player would otherwise go on reporting to the case's caller after the
+    // caller is gone.
+    static auto stopWhenLeft(void *p)
+    {
+        return qScopeGuard([p] { sdk_stop_playback(0, p); });
+    }
+
     void *openLocal(PlaybackCaller &c, const std::string &json, int *error)
     {
         local_playback_request r{};
@@ -610,12 +620,13 @@ TEST_F(LocalPlayback, RecordedFilesPlayAndSeekToTheAskedSecond)
     int error = 99;
     void *p = openLocal(c, "{\"file name\": \"" + file.toStdString() + "\"}", &error);
     ASSERT_NE(p, nullptr);
+    auto stopOnFailure = stopWhenLeft(p);
     EXPECT_EQ(error, 0);
     ASSERT_TRUE(landsAt(p, range.first, 1000));
     // The seek text is a plain date and time, read as the file's own scale.
     const int64_t target = (range.first / 1000 + 1) * 1000;
-    const std::string text = QDateTime::fromMSecsSinceEpoch(target, QTimeZone::utc())
-                                 .toString("yyyy-MM-dd HH:mm:ss").toStdString();
+    const std::string text =
+        formatDateTime(QDateTime::fromMSecsSinceEpoch(target, QTimeZone::utc()), "yyyy-MM-dd HH:mm:ss").toStdString();
     ASSERT_EQ(sdk_play_seek(0, p, text.c_str()), 0);
     EXPECT_TRUE(landsAt(p, target, 1000)) << text << " shown " << played(p);
     EXPECT_TRUE(waitUntil([&] { return c.rec.sawStatus("file play end"); }, 20000));
@@ -625,6 +636,7 @@ TEST_F(LocalPlayback, RecordedFilesPlayAndSeekToTheAskedSecond)
     EXPECT_EQ(sdk_play_control(0, p, "{\"operation type\": \"1 times reverse\"}"), -1);
     EXPECT_EQ(sdk_play_control(0, p, "{\"operation type\": \"2 times faster\"}"), 0);
     EXPECT_EQ(sdk_play_control(0, p, "nonsense"), -3);
+    stopOnFailure.dismiss();
     EXPECT_EQ(sdk_stop_playback(0, p), 0);
     c.stopped = true;
     EXPECT_EQ(c.late.load(), 0);
@@ -645,10 +657,12 @@ TEST_F(LocalPlayback, FileListsPlayAsOneRecording)
                              ", \"end time\": " + std::to_string(rb.second * 1000) + "}]}";
     void *p = openLocal(c, json, &error);
     ASSERT_NE(p, nullptr);
+    auto stopOnFailure = stopWhenLeft(p);
     ASSERT_EQ(error, 0);
     // A seek into the second file lands there.
     ASSERT_EQ(sdk_play_seek(0, p, (at("10:02:01")).c_str()), 0);
     EXPECT_TRUE(landsAt(p, ms(at("10:02:01")), 1000)) << played(p);
+    stopOnFailure.dismiss();
     EXPECT_EQ(sdk_stop_playback(0, p), 0);
 }
 

@@ -4,6 +4,7 @@
 // bound on the picture file, the track through the hot spots and its
 // animation at the five speeds, and the record days of the calendars.
 
+#include "date_text.h"
 #include "emap_fixture.h"
 
 #include "devsim_process.h"
@@ -448,7 +449,7 @@ TEST_F(EmapTrackingOneMap, RecordDaysComeFromTheMonthSearch)
     // The month the calendars show (a mark goes only on a day they show).
     const QDate today = QDate::currentDate();
     const QDate month(today.year(), today.month(), 1);
-    auto iso = [](const QDate &d) { return d.toString("yyyy-MM-dd"); };
+    auto iso = [](const QDate &d) { return formatDate(d, "yyyy-MM-dd"); };
     setDevice({{"fd_record_days", QJsonObject{{"CH1", QJsonArray{iso(month.addDays(2)), iso(month.addMonths(-1))}},
                                               {"CH3", QJsonArray{iso(month.addDays(23))}}}}});
     auto *start = page->findChild<YdDateTimeEdit *>("m_DateEditStart");
@@ -457,7 +458,7 @@ TEST_F(EmapTrackingOneMap, RecordDaysComeFromTheMonthSearch)
     emit start->monthChanged(month);
     ASSERT_TRUE(yd::test::waitUntil([&] { return start->calendar()->hasMarkedDays(); }));
     const QJsonObject asked = deviceState().value("fd_months").toArray().first().toObject();
-    EXPECT_EQ(asked.value("start_date").toString(), month.toString("MM/dd/yyyy"));
+    EXPECT_EQ(asked.value("start_date").toString(), formatDate(month, "MM/dd/yyyy"));
     EXPECT_EQ(asked.value("search_type").toString(), "FD");
     EXPECT_EQ(asked.value("stream_type").toString(), "Mainstream");
     EXPECT_EQ(asked.value("channel").toArray(), (QJsonArray{"CH1", "CH2", "CH3"}));
@@ -657,7 +658,7 @@ protected:
         EmapTrackingTest::SetUp();
         const qint64 device = addRecorder("NVR", 1);
         addHotSpot(addMap("Floor"), channelId(device, 0), 30, 30);
-        setDevice({{"fd_record_days", QJsonObject{{"CH1", QJsonArray{month.addDays(2).toString("yyyy-MM-dd")}}}}});
+        setDevice({{"fd_record_days", QJsonObject{{"CH1", QJsonArray{formatDate(month.addDays(2), "yyyy-MM-dd")}}}}});
         loadPage();
         // As read from the language setting at construction (the settings
         // store is shared with other test processes, so it is not written).
@@ -677,7 +678,7 @@ TEST_F(EmapTrackingPersian, AMonthChangeAsksForThisMonthAndTheOneBefore)
     QStringList asked;
     for (const QJsonValue &v : deviceState().value("fd_months").toArray())
         asked << v.toObject().value("start_date").toString();
-    EXPECT_EQ(asked, (QStringList{month.toString("MM/dd/yyyy"), month.addMonths(-1).toString("MM/dd/yyyy")}));
+    EXPECT_EQ(asked, (QStringList{formatDate(month, "MM/dd/yyyy"), formatDate(month.addMonths(-1), "MM/dd/yyyy")}));
     // The second answer, of the month before, keeps the first one's marks.
     start->calendar()->setSelectedDate(month.addDays(2));
     EXPECT_TRUE(start->isSelectedDayMarked());
@@ -749,7 +750,6 @@ TEST_F(EmapTrackingTwoMaps, PendingCountsCountOnlyRequestsSent)
     EXPECT_EQ(busy.shown, 2);
     EXPECT_EQ(busy.hidden, 2);
 }
-
 
 // A recorder with one camera on the map and a second recorder whose camera
 // the operator places on the map (and takes off it again) while the page

@@ -4,6 +4,7 @@
 // logout while it runs, and snapshots the recorder pushes over the SDK that
 // become cards with the recorder's own pictures; a screenshot of the board.
 #include "aiscene_board_support.h"
+#include "date_text.h"
 
 #include "aiscenepicture.h"
 #include "faceoperateobj.h"
@@ -156,7 +157,7 @@ TEST_F(BoardSim, CountChainAsksFaceHumanMotorNonMotorInOrderAndShowsTheSums)
     const QJsonObject first = counts().first().toObject();
     EXPECT_EQ(first.value("Chn").toArray(), (QJsonArray{0, 1}));
     EXPECT_EQ(first.value("Engine").toInt(-1), 0);
-    EXPECT_EQ(first.value("StartTime").toString(), QDate::currentDate().toString("yyyy-MM-dd") + " 00:00:00");
+    EXPECT_EQ(first.value("StartTime").toString(), formatDate(QDate::currentDate(), "yyyy-MM-dd") + " 00:00:00");
     QStringList sums;
     for (int n : perCategory)
         sums << QString::number(n);

@@ -3,6 +3,7 @@
 // snapshots by their "Type", the device choice, the scene kept per device in
 // the local table, the time span dialog, the show switches and the looks.
 #include "aiscene_board_support.h"
+#include "date_text.h"
 
 #include "dialog_base.h"
 #include "faceoperateobj.h"
@@ -374,7 +375,7 @@ TEST_F(BoardTest, SceneComesBackFromTheTableAndIsSavedPerDevice)
         EXPECT_EQ(row->channelIdList, "1");
         EXPECT_EQ(row->themeName, name);
         EXPECT_EQ(row->groupIdList, "");
-        EXPECT_EQ(row->startTime, board->startTime().toString("yyyy-MM-dd hh:mm:ss"));
+        EXPECT_EQ(row->startTime, formatDateTime(board->startTime(), "yyyy-MM-dd hh:mm:ss"));
     }
     // Another scene type of the device is another row.
     std::unique_ptr<YdAttendanceScene> other(table->getScene(7, 1));
@@ -651,7 +652,7 @@ TEST_F(BoardTest, LooksColourTheClockAndTheStatus)
     // The clock: date, time and the weekday's text.
     board->showTime();
     const QDate today = QDate::currentDate();
-    EXPECT_EQ(board->form().m_pLabDate->text(), today.toString("yyyy-MM-dd"));
+    EXPECT_EQ(board->form().m_pLabDate->text(), formatDate(today, "yyyy-MM-dd"));
     EXPECT_EQ(board->form().m_pLabWeek->text(), languageText(1553 + today.dayOfWeek() - 1));
 }
 

@@ -7,6 +7,7 @@
 // files, free names, size limits) and deleted; screenshots of each scene.
 #include "aiscene_page_support.h"
 #include "crowd/crowd_sim_support.h"
+#include "date_text.h"
 
 #include "deviceiteminfo.h"
 #include "scenetabbutton.h"
@@ -180,7 +181,7 @@ TEST_F(SceneSim, ListsOnlyTheQualifyingRecorderAndHandsItAndItsRepliesToTheCrowd
         expectedGroups.append(id);
     EXPECT_EQ(asked.value("Channels").toArray(), expectedChannels);
     EXPECT_EQ(asked.value("Groups").toArray(), expectedGroups);
-    EXPECT_EQ(asked.value("Date").toString(), yd::Clock::instance().now().date().toString("yyyy-MM-dd"));
+    EXPECT_EQ(asked.value("Date").toString(), formatDate(yd::Clock::instance().now().date(), "yyyy-MM-dd"));
     QList<int> sortedIds = channelIds;
     std::sort(sortedIds.begin(), sortedIds.end());
     EXPECT_EQ(live->todayChannels().keys(), sortedIds);

@@ -6,6 +6,7 @@
 // rows; and the requests it sends.
 
 #include "../playback/playback_fixture.h"
+#include "date_text.h"
 
 #include "alarmprocesswidgets.h"
 #include "deviceiteminfo.h"
@@ -35,7 +36,7 @@ using yd::test::waitUntil;
 
 namespace {
 
-QDateTime local(const char *text) { return QDateTime::fromString(QString::fromLatin1(text), "yyyy-MM-dd hh:mm:ss"); }
+QDateTime local(const char *text) { return parseDateTime(QString::fromLatin1(text), "yyyy-MM-dd hh:mm:ss"); }
 
 QByteArray pictureBytes()
 {

@@ -1,3 +1,4 @@
+#include "date_text.h"
 #include "localrecord_fakedevices.h"
 
 #include "localfilenames.h"
@@ -111,7 +112,7 @@ int FakeDevices::fileInfo(int, const QString &path, QByteArray *json)
 
 void FakeDevices::beginRecordMark(const QDate &day, quint64 channelId, int kind)
 {
-    marks.append(QString("begin %1 %2 %3").arg(day.toString("yyyyMMdd")).arg(channelId).arg(kind));
+    marks.append(QString("begin %1 %2 %3").arg(formatDate(day, "yyyyMMdd")).arg(channelId).arg(kind));
 }
 
 void FakeDevices::endRecordMark(quint64 channelId, int kind) { marks.append(QString("end %1 %2").arg(channelId).arg(kind)); }

@@ -3,6 +3,7 @@
 // are found when the tree is off, deletions ask first and take recordings'
 // companion pictures along, save-as goes through the file dialog.
 
+#include "date_text.h"
 #include "localfilenames.h"
 #include "localrecord_fixture.h"
 #include "tree_fixture.h"
@@ -57,7 +58,7 @@ protected:
         for (ydChannelData *c : tree->allChannels(0))
             channels[c->name()] = c->id();
         ASSERT_EQ(channels.size(), 3);
-        today = QDate::currentDate().toString("yyyyMMdd");
+        today = formatDate(QDate::currentDate(), "yyyyMMdd");
     }
     void TearDown() override
     {

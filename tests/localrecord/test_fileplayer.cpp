@@ -3,6 +3,7 @@
 // states, speeds, seeking by slider, snapshots, the digital zoom, fisheye
 // controls, the status texts, the list and drops, and the main window's frame.
 
+#include "date_text.h"
 #include "devevents.h"
 #include "localrecord_fixture.h"
 #include "localrecordhooks.h"
@@ -72,7 +73,7 @@ QString clipFile()
 
 QDateTime utc(const QString &text)
 {
-    QDateTime t = QDateTime::fromString(text, kTimeFormat);
+    QDateTime t = parseDateTime(text, kTimeFormat);
     t.setTimeSpec(Qt::UTC);
     return t;
 }

@@ -4,6 +4,7 @@
 // every cell with files (one clock through seeks and speed changes); the
 // fisheye view and back; the export dialog handing its map to the intake;
 // a screenshot of sixteen playing cells.
+#include "date_text.h"
 #include "localplayback_fixture.h"
 
 #include "devevents.h"
@@ -95,7 +96,7 @@ protected:
     QDateTime played(Widget_LocalPlayback_Video *c)
     {
         c->onPlayTimeTick();
-        return QDateTime::fromString(c->playedTimeText(), pageTimeFormat);
+        return parseDateTime(c->playedTimeText(), pageTimeFormat);
     }
     int shownCells() const
     {
@@ -401,7 +402,7 @@ TEST_F(LocalPlaybackPage, TheFisheyeViewTakesOverTheCellAndGivesItBackWhereItSto
     // The view's cell shows the time its player reports.
     ASSERT_TRUE(waitUntil([&] {
         view->cell()->onPlayTimeTick();
-        return QDateTime::fromString(view->cell()->dateTimeText(), pageTimeFormat).isValid();
+        return parseDateTime(view->cell()->dateTimeText(), pageTimeFormat).isValid();
     }, 10000)) << view->cell()->dateTimeText().toStdString() << " " << view->cell()->playedTimeText().toStdString();
     // A chosen mode is kept and applied again when the stream turns fisheye.
     const QString shots = yd::test::binDir() + QStringLiteral("/../screenshots/localrecord");
@@ -424,7 +425,7 @@ TEST_F(LocalPlaybackPage, TheFisheyeViewTakesOverTheCellAndGivesItBackWhereItSto
     ASSERT_TRUE(cell(0)->isPlaying());
     EXPECT_EQ(page->playButtonState(), 2);
     // The page's cell goes on near where the view stopped.
-    const QDateTime resume = QDateTime::fromString(shown, pageTimeFormat);
+    const QDateTime resume = parseDateTime(shown, pageTimeFormat);
     ASSERT_TRUE(waitUntil([&] { return played(cell(0)).isValid() && qAbs(played(cell(0)).secsTo(resume)) <= 3; },
                           10000));
 }

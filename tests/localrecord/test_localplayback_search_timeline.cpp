@@ -1,6 +1,7 @@
 // A day search from the "Local" index to the time line: the rows the index
 // jobs find go into the cells' file lists, the cells check them against real
 // record files, and the search ends once every cell has placed its spans.
+#include "date_text.h"
 #include "localrecord_fixture.h"
 
 #include "localplaybackcellfiles.h"
@@ -77,7 +78,7 @@ TEST_F(SearchToTimeLine, FoundFilesAreCheckedAndDrawnBeforeTheSearchEnds)
     const QString f = "yyyyMMdd hh:mm:ss";
     ASSERT_TRUE(execLocal(QString("INSERT INTO TLocalManualRecordFileInfo (ChannelId, filePath, StartTime, EndTime, "
                                   "SaveStartTime, SaveTime) VALUES (71, '%1', '', '', '%2', '')")
-                              .arg(open, t0.toString(f))));
+                              .arg(open, formatDateTime(t0, f))));
     YdLocalRecordFileInfoTable table;
     YdLocalRecordFileInfo done;
     done.channelId = 71;

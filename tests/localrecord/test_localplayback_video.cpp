@@ -3,6 +3,7 @@
 // the speed ladders, seeks, status texts, the digital zoom, pictures and
 // clips, drops, the current cell, a device's logout, and the draw callback
 // that never reaches a cell after its session is gone.
+#include "date_text.h"
 #include "localplayback_fixture.h"
 
 #include "devevents.h"
@@ -88,7 +89,7 @@ protected:
     QDateTime played(Widget_LocalPlayback_Video *c)
     {
         c->onPlayTimeTick();
-        return QDateTime::fromString(c->playedTimeText(), cellTimeFormat);
+        return parseDateTime(c->playedTimeText(), cellTimeFormat);
     }
     void postStatus(Widget_LocalPlayback_Video *c, const QByteArray &json)
     {
@@ -523,7 +524,7 @@ TEST_F(LocalPlaybackCell, AfterTheFisheyeViewTheCellPlaysOnFromWhereTheViewStopp
     // The player itself reports the time: the label follows it.
     ASSERT_TRUE(waitUntil([&] {
         cell->onPlayTimeTick();
-        const QDateTime shown = QDateTime::fromString(cell->dateTimeText(), cellTimeFormat);
+        const QDateTime shown = parseDateTime(cell->dateTimeText(), cellTimeFormat);
         return shown >= QDateTime(QDate(2024, 3, 15), QTime(10, 0, 12)) &&
                shown <= QDateTime(QDate(2024, 3, 15), QTime(10, 0, 16));
     }, 10000)) << cell->dateTimeText().toStdString();

@@ -2,6 +2,7 @@
 // from real record files off the GUI thread, ends cut at the searched day,
 // spans on the cell's time-line row in record-type colours, and a list that
 // the check never touches (dropped or grown while it runs).
+#include "date_text.h"
 #include "localrecord_fixture.h"
 
 #include "localplaybackcellfiles.h"
@@ -79,7 +80,7 @@ TEST_F(CellFiles, IncompleteRecordingsGetTheirFilesTimesAndEndsStopAtTheSearched
     LocalPlaybackCellFiles files;
     files.setWindowIndex(2);
     files.setTimeCtrl(&line);
-    const QDateTime fileStart = QDateTime::fromString(utc(10, 0).toLocalTime().toString("yyyy-MM-dd hh:mm:ss"),
+    const QDateTime fileStart = parseDateTime(formatDateTime(utc(10, 0).toLocalTime(), "yyyy-MM-dd hh:mm:ss"),
                                                       "yyyy-MM-dd hh:mm:ss");
     files.setSearchRange(fileStart.addSecs(-3600), fileStart.addSecs(3600));
     QSignalSpy finished(&files, &LocalPlaybackCellFiles::repairFileFinish);

@@ -2,6 +2,7 @@
 // in the calendar, day searches into the cells by window index, drops of one
 // channel on one cell, the toasts of refused searches, and the search that
 // ends only when every searched cell has put its files on its time line.
+#include "date_text.h"
 #include "localrecord_fixture.h"
 
 #include "language_text.h"
@@ -126,11 +127,11 @@ protected:
         ASSERT_TRUE(execLocal(QString("INSERT INTO TLocalManualRecordFileInfo (ChannelId, filePath, StartTime, EndTime, "
                                       "SaveStartTime, SaveTime) VALUES (%1, '%2', '%3', '%4', '%3', '%4')")
                                   .arg(channel)
-                                  .arg(dir.write(name, "m"), t.toString(f), t.addSecs(60).toString(f))));
+                                  .arg(dir.write(name, "m"), formatDateTime(t, f), formatDateTime(t.addSecs(60), f))));
     }
     void alarm(const QString &name, quint64 channel, const QDateTime &t, int type)
     {
-        const QString table = "TLocalAlarmRecordFileInfo_" + t.toString("yyyyMMdd");
+        const QString table = "TLocalAlarmRecordFileInfo_" + formatDateTime(t, "yyyyMMdd");
         const QString f = "yyyyMMdd hh:mm:ss";
         ASSERT_TRUE(execLocal("CREATE TABLE IF NOT EXISTS " + table +
                               " (ID INTEGER PRIMARY KEY, GroupDevId INTEGER, ChannelId INTEGER, filePath TEXT, "
@@ -140,7 +141,7 @@ protected:
                                       "SaveStartTime, SaveTime) VALUES (%2, '%3', '%4', '%5', %6, '%4', '%5')")
                                   .arg(table)
                                   .arg(channel)
-                                  .arg(dir.write(name, "a"), t.toString(f), t.addSecs(60).toString(f))
+                                  .arg(dir.write(name, "a"), formatDateTime(t, f), formatDateTime(t.addSecs(60), f))
                                   .arg(type)));
     }
     QList<int> markedDays() const

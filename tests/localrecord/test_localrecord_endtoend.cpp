@@ -419,7 +419,7 @@ TEST_F(LocalRecordingEndToEnd, ScheduledChannelsRecordEveryFileKindAndTheIndexAg
 
     // The day folders hold the files; each has its row, with its times.
     const QDate today = clock.now().date();
-    const QString dayName = today.toString("yyyyMMdd");
+    const QString dayName = formatDate(today, "yyyyMMdd");
     const QString table = "TLocalRecordFileInfo_" + dayName;
     const QFileInfoList found = QDir(recordRoot + dayName).entryInfoList(QDir::Files, QDir::Name);
     ASSERT_EQ(found.size(), 6) << "three files for each of the two channels";
@@ -432,8 +432,8 @@ TEST_F(LocalRecordingEndToEnd, ScheduledChannelsRecordEveryFileKindAndTheIndexAg
         quoted.replace("'", "''");
         const QString start = localScalar("SELECT StartTime FROM " + table + " WHERE filePath='" + quoted + "'").toString();
         const QString end = localScalar("SELECT EndTime FROM " + table + " WHERE filePath='" + quoted + "'").toString();
-        const QDateTime from = QDateTime::fromString(start, "yyyyMMdd hh:mm:ss");
-        const QDateTime to = QDateTime::fromString(end, "yyyyMMdd hh:mm:ss");
+        const QDateTime from = parseDateTime(start, "yyyyMMdd hh:mm:ss");
+        const QDateTime to = parseDateTime(end, "yyyyMMdd hh:mm:ss");
         ASSERT_TRUE(from.isValid() && to.isValid()) << start.toStdString() << " - " << end.toStdString();
         const double span = from.secsTo(to);
         EXPECT_GE(span, 1);
@@ -491,7 +491,7 @@ TEST_F(LocalRecordingEndToEnd, AFolderThatCannotBeMadeShowsItsStatusUntilItCanBe
     QCoreApplication::processEvents();
     ASSERT_EQ(operations.rowCount(), 1);
     const QString root = diskRoot + "/localRecordFile/";
-    const QString blocker = root + clock.now().date().toString("yyyyMMdd");
+    const QString blocker = root + formatDate(clock.now().date(), "yyyyMMdd");
     QDir().mkpath(root);
     {
         QFile f(blocker);
@@ -540,8 +540,8 @@ TEST_F(LocalRecordingEndToEnd, ARecordDiskMountedReadOnlyShowsItsStatusAndKeepsW
     QCoreApplication::processEvents();
     ASSERT_EQ(operations.rowCount(), 1);
     const QString root = diskRoot + "/localRecordFile/";
-    const QString dayFolder = root + clock.now().date().toString("yyyyMMdd");
-    const QString table = "TLocalRecordFileInfo_" + clock.now().date().toString("yyyyMMdd");
+    const QString dayFolder = root + formatDate(clock.now().date(), "yyyyMMdd");
+    const QString table = "TLocalRecordFileInfo_" + formatDate(clock.now().date(), "yyyyMMdd");
     operations.setRecordRootPath(root);
 
     // A file recorded while the disk is writable, then closed.

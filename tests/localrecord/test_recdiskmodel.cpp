@@ -1,6 +1,7 @@
 // The record disk list: which mounted filesystems become disks, the saved
 // list in the user ini, ticks, the current disk and its guard while
 // recording.
+#include "date_text.h"
 #include "localrecord_fixture.h"
 
 #include "localrecordhooks.h"
@@ -344,7 +345,7 @@ TEST_F(RecordDiskModel, MountedDisksAreListedMeasuredAndAnUnmountedOneStaysSaved
 TEST(TimeSpans, SpansThatOverlapOrLieAMinuteApartAreJoined)
 {
     auto sp = [](const char *b, const char *e) {
-        return TimeSegment{QTime::fromString(b, "hh:mm"), QTime::fromString(e, "hh:mm")};
+        return TimeSegment{parseTime(b, "hh:mm"), parseTime(e, "hh:mm")};
     };
     struct Case {
         const char *name;

@@ -3,6 +3,7 @@
 // check reads and clamps the times of a search's files. A recording process
 // killed with SIGKILL leaves a file that still plays and whose row the next
 // start completes with the file's own times.
+#include "date_text.h"
 #include "localrecord_fakedevices.h"
 #include "localrecord_fixture.h"
 #include "media_fixtures.h"
@@ -208,7 +209,7 @@ TEST_F(RepairRecFile, ARecordingKilledWithSigkillPlaysAndIsRepairedAtTheNextStar
     const std::uint64_t t0 = 1710150000000000ull; // 2024-03-11 09:40:00 as the device layer counts
     const auto frames = ydplay_test::videoClip(2, 200, 25, 25, 640, 360, t0, dir.path());
     ASSERT_FALSE(frames.empty());
-    const QString day = fromUtcMicroseconds(t0).toString("yyyyMMdd");
+    const QString day = formatDateTime(fromUtcMicroseconds(t0), "yyyyMMdd");
     QDir().mkpath(dir.file("rec/" + day));
     const QString path = dir.file("rec/" + day + "/9_Yard_" + day + "094000.rf");
     delete files.addRecordingFile(RecordChannel{9, 40, 0}, path);
@@ -271,7 +272,7 @@ TEST_F(RepairRecFile, ARecordingKilledWithSigkillPlaysAndIsRepairedAtTheNextStar
     ASSERT_EQ(count.size(), 1);
     const auto local = [](std::uint64_t us) {
         const QDateTime utc = fromUtcMicroseconds(us);
-        return QDateTime(utc.date(), utc.time()).toString("yyyyMMdd hh:mm:ss");
+        return formatDateTime(QDateTime(utc.date(), utc.time()), "yyyyMMdd hh:mm:ss");
     };
     EXPECT_EQ(times("TLocalRecordFileInfo_" + day).toStdString(),
               ("9=" + local(played.front()) + "|" + local(keys.back())).toStdString());

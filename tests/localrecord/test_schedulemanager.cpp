@@ -2,6 +2,7 @@
 // lookups, adding and deleting with their refusals, the alarm/manual
 // channels, reloads, the copy the recorder reads on its own thread, and
 // which moments a strategy records.
+#include "date_text.h"
 #include "localrecord_fixture.h"
 
 #include "databasewrap.h"
@@ -312,7 +313,7 @@ TEST(StrategyScheduleTimes, RecordsInsideItsDaysSpans)
     };
     for (const Case &c : cases)
         EXPECT_EQ(s.recordsAt(QDateTime(c.day, c.at)), c.records) << c.day.toString().toStdString() << " "
-                                                                    << c.at.toString("hh:mm:ss.zzz").toStdString();
+                                                                    << formatTime(c.at, "hh:mm:ss.zzz").toStdString();
 }
 
 // A span ending 23:59 records through the day's last minute, up to midnight,

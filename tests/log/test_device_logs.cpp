@@ -1,6 +1,7 @@
 // Device logs: the text tables, the rows built from each road's answer, the
 // requests, and whole searches against the simulated device (the SDK JSON
 // query answered in chunks), also through the log page's device tab.
+#include "date_text.h"
 #include "log_fixture.h"
 #include "record_fixture.h"
 #include "deviceapi_test_support.h"
@@ -320,7 +321,7 @@ protected:
         ASSERT_EQ(rows.size(), 11);
         for (int i = 0; i < 11; ++i) {
             EXPECT_EQ(rows[i]->happenTime,
-                      QDateTime(from.date(), QTime(8, 0)).addSecs(i * 600).toString("yyyy-MM-dd hh:mm:ss"));
+                      formatDateTime(QDateTime(from.date(), QTime(8, 0)).addSecs(i * 600), "yyyy-MM-dd hh:mm:ss"));
             EXPECT_EQ(rows[i]->description, deviceLogText(1 + i));
             EXPECT_EQ(rows[i]->typeText, QStringList({"t2552", "t2553", "t2551"})[i % 3]);
             EXPECT_EQ(rows[i]->channelName, i % 3 == 2 ? QString("CH%1").arg(i % 4 + 1) : QString()) << "alarm channels";

@@ -1,4 +1,5 @@
 // The log page's table model and its two delegates.
+#include "date_text.h"
 #include "log_fixture.h"
 
 #include "qlinedelegate.h"
@@ -142,8 +143,8 @@ TEST_F(LogModel, EntriesWrittenByThreadsAtOnceAreAllFoundPageByPage)
             for (int i = 0; i < kEach; ++i) {
                 YdSystemLog log;
                 log.userId = 1;
-                log.happenTime = QDateTime(QDate(2024, 3, 1 + t), QTime(0, 0)).addSecs(i * 60).toString(
-                    QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+                log.happenTime = formatDateTime(QDateTime(QDate(2024, 3, 1 + t), QTime(0, 0)).addSecs(i * 60),
+                                                QStringLiteral("yyyy-MM-dd hh:mm:ss"));
                 log.logType = 5;
                 log.content = 5;
                 log.comment = QStringLiteral("writer %1 entry %2").arg(t).arg(i);

@@ -1,6 +1,7 @@
 // The log page driven by real clicks and keys over a real alarm database:
 // searches, paging of 30, the key filter, the checks before a search, and the
 // export read back with openpyxl.
+#include "date_text.h"
 #include "log_fixture.h"
 #include "tree_fixture.h"
 
@@ -77,8 +78,8 @@ protected:
         // 65 system entries over a week, newest first from the search.
         QVector<QVariantList> rows;
         for (int i = 0; i < 65; ++i)
-            rows << QVariantList{1, kFrom.addSecs(i * 3600).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")), 5, 5,
-                                 QStringLiteral("entry %1").arg(i, 2, 10, QLatin1Char('0'))};
+            rows << QVariantList{1, formatDateTime(kFrom.addSecs(i * 3600), QStringLiteral("yyyy-MM-dd hh:mm:ss")), 5,
+                                 5, QStringLiteral("entry %1").arg(i, 2, 10, QLatin1Char('0'))};
         ydlogsql::alarmConnection()->msgSqlBoundList(
             QStringLiteral("INSERT INTO TSystemLog(UserID, HappenTime, LogType, Content, Comment) VALUES(?, ?, ?, ?, ?)"),
             rows);
@@ -107,6 +108,8 @@ protected:
         ASSERT_TRUE(yd::test::waitUntil([&] { return answered > before || page->logsModel()->rowCount() > 0; }));
         QCoreApplication::sendPostedEvents();
     }
+    // Read with value(): a search that found nothing fails the case rather
+    // than crashing the whole program on an empty list.
     QStringList column(int c) const
     {
         QStringList out;
@@ -130,13 +133,13 @@ TEST_F(LogPage, SystemSearchShowsOldestFirstThirtyAPage)
     EXPECT_EQ(page->totalPages(), 3);
     EXPECT_EQ(page->m_pLabPages->text(), QStringLiteral("/3"));
     EXPECT_EQ(m->rowCount(), 30);
-    EXPECT_EQ(column(3).first(), QStringLiteral("entry 00")); // reversed: oldest first
+    EXPECT_EQ(column(3).value(0), QStringLiteral("entry 00")); // reversed: oldest first
     EXPECT_FALSE(page->m_pBtnPrev->isEnabled());
     EXPECT_TRUE(page->m_pBtnBackup->isEnabled());
     EXPECT_TRUE(page->m_pBtnFrist->isVisible());
 
     QTest::mouseClick(page->m_pBtnNext, Qt::LeftButton);
-    EXPECT_EQ(column(3).first(), QStringLiteral("entry 30"));
+    EXPECT_EQ(column(3).value(0), QStringLiteral("entry 30"));
     QTest::mouseClick(page->m_pBtnLast, Qt::LeftButton);
     EXPECT_EQ(m->rowCount(), 5);
     EXPECT_EQ(page->m_pEditPage->text(), QStringLiteral("3"));
@@ -246,7 +249,8 @@ TEST_F(LogPage, ExportWritesTheFilteredRowsOfAllPages)
         EXPECT_TRUE(r[0].isNull() && r[1].isNull()) << "system rows carry no group or channel";
         EXPECT_EQ(r[2].toString(), QStringLiteral("t369"));
         EXPECT_EQ(r[4].toString(), QStringLiteral("entry 1%1").arg(i - 1));
-        EXPECT_EQ(r[3].toString(), kFrom.addSecs((9 + i) * 3600).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+        EXPECT_EQ(r[3].toString(),
+                  formatDateTime(kFrom.addSecs((9 + i) * 3600), QStringLiteral("yyyy-MM-dd hh:mm:ss")));
     }
     flush();
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM TSystemLog WHERE LogType = 6")).toInt(), 1);
@@ -269,7 +273,8 @@ TEST_F(LogPage, EntriesWrittenByThreadsAtOnceAreAllFoundThroughThePager)
             for (int i = 0; i < kEach; ++i) {
                 YdSystemLog log;
                 log.userId = 2;
-                log.happenTime = kFrom.addSecs(t * 86400 + i * 60 + 30).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+                log.happenTime =
+                    formatDateTime(kFrom.addSecs(t * 86400 + i * 60 + 30), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
                 log.logType = 4;
                 log.content = 4;
                 log.comment = QStringLiteral("unlock %1/%2").arg(t).arg(i);
@@ -313,7 +318,7 @@ TEST_F(LogPage, WaitGuardEndsWithTheAnswerOrAfter35Seconds)
     }
     QlogEvent answer(QlogEvent::kType, many, page.get());
     QCoreApplication::sendEvent(page.get(), &answer);
-    EXPECT_EQ(env.toasts.last(), QStringLiteral("t1211"));
+    EXPECT_EQ(env.toasts.value(env.toasts.size() - 1), QStringLiteral("t1211"));
     env.toasts.clear();
     env.waits = 0;
     page->startWaitForDialg();

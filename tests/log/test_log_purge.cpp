@@ -1,5 +1,6 @@
 // The purge of old log rows at start-up and at every midnight of the
 // injected clock.
+#include "date_text.h"
 #include "log_fixture.h"
 
 #include "model_settings.h"
@@ -31,7 +32,7 @@ TEST(LogPurgeCutoff, ByKeepingSetting)
                  {QTime(23, 59, 59, 999), 1000}, {QTime(0, 0, 0, 1), 24LL * 3600 * 1000}};
     for (const Wait &w : waits) {
         const QDateTime at(QDate(2024, 3, 20), w.at);
-        EXPECT_EQ(msUntilNextMidnight(at), w.ms) << w.at.toString("hh:mm:ss.zzz").toStdString();
+        EXPECT_EQ(msUntilNextMidnight(at), w.ms) << formatTime(w.at, "hh:mm:ss.zzz").toStdString();
         EXPECT_GE(at.addMSecs(msUntilNextMidnight(at)), QDateTime(QDate(2024, 3, 21), QTime(0, 0)));
     }
 }

@@ -1,6 +1,7 @@
 // The three log tables on a real alarm database: inserts with bound values,
 // the search conditions by user, channel, type and time, the texts of the
 // rows read back, the deletes, and the indexes a search over days uses.
+#include "date_text.h"
 #include "log_fixture.h"
 
 #include "device_login_mode.h"
@@ -261,8 +262,8 @@ TEST_F(LogTables, AlarmSearchDeliversTheNewest4000)
     QVector<QVariantList> rows;
     for (int i = 0; i < 4500; ++i)
         rows << QVariantList{1, 1, 901, 11,
-                             QDateTime(QDate(2024, 3, 1), QTime(0, 0)).addSecs(i).toString("yyyy-MM-dd hh:mm:ss"), 3, 3,
-                             QString()};
+                             formatDateTime(QDateTime(QDate(2024, 3, 1), QTime(0, 0)).addSecs(i), "yyyy-MM-dd hh:mm:ss"),
+                             3, 3, QString()};
     ydlogsql::alarmConnection()->msgSqlBoundList(
         QStringLiteral("INSERT INTO TAlarmLog(UserID, GroupID, GroupDeviceID, GroupChannelID, HappenTime, LogType, "
                        "Content, Comment) VALUES(?, ?, ?, ?, ?, ?, ?, ?)"),

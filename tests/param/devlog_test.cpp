@@ -2,6 +2,7 @@
 // entries turned into JSON by main type, and searches of the simulated
 // device's own log through the parameter entries.
 
+#include "date_text.h"
 #include "device_fixture.h"
 
 #include "devlog.h"
@@ -236,7 +237,8 @@ TEST_F(DevlogSearch, TheDevicesEntriesOfTheRangeAndTypeAreAnswered)
     ASSERT_EQ(answer["logArr"].size(), 5u) << buffer.data();
     for (Json::ArrayIndex i = 0; i < 5; ++i) {
         const Json::Value &e = answer["logArr"][i];
-        EXPECT_EQ(e["time"].asString(), day.addSecs(3600 * (i + 1)).toString("yyyy-MM-dd hh:mm:ss").toStdString());
+        EXPECT_EQ(e["time"].asString(),
+                  formatDateTime(day.addSecs(3600 * (i + 1)), "yyyy-MM-dd hh:mm:ss").toStdString());
         EXPECT_EQ(e["Operation"].asInt(), int(10 + i));
         EXPECT_EQ(e["MainType"].asInt(), 2);
         EXPECT_EQ(e["LogInfo"]["ChnID"].asUInt(), i);

@@ -5,6 +5,7 @@
 // that refuse at the device, month marks per device with that device's own
 // channels, and answers of an earlier search that land nowhere.
 
+#include "date_text.h"
 #include "playback_fixture.h"
 
 #include "backuprecordsearch.h"
@@ -30,7 +31,7 @@ QJsonObject rec(int channel, const char *begin, const char *end, qint64 size = 0
     return QJsonObject{{"channel", channel}, {"begin", begin}, {"end", end}, {"type", 1}, {"size", size}};
 }
 
-QDateTime at(const char *text) { return QDateTime::fromString(QString::fromLatin1(text), "yyyy-MM-dd hh:mm:ss"); }
+QDateTime at(const char *text) { return parseDateTime(QString::fromLatin1(text), "yyyy-MM-dd hh:mm:ss"); }
 
 class BackupSearchSim : public PlaybackSim {
 protected:

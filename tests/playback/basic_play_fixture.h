@@ -2,6 +2,7 @@
 // Windows of the basic tab playing the simulated recorder's recordings
 // through the tab's play road, singly or in one synchronous session.
 
+#include "date_text.h"
 #include "playback_fixture.h"
 
 #include "basicplaybackplay.h"
@@ -50,7 +51,7 @@ protected:
     {
         QList<int> out;
         for (Widget_Playback_Video *w : list) {
-            const QDateTime t = QDateTime::fromString(w->timeLabel()->text(), "yyyy-MM-dd hh:mm:ss");
+            const QDateTime t = parseDateTime(w->timeLabel()->text(), "yyyy-MM-dd hh:mm:ss");
             out << (t.isValid() ? t.time().msecsSinceStartOfDay() / 1000 : -1);
         }
         return out;

@@ -4,6 +4,7 @@
 // and clip windows with their size estimates and free-space checks (on a
 // small tmpfs of the test's own where mounting is allowed).
 
+#include "date_text.h"
 #include "playback_fixture.h"
 
 #include "../localrecord/mount_namespace.h"
@@ -61,8 +62,8 @@ void dlWriteFile(const QString &path, const QByteArray &bytes)
 // A record of `seconds` from `begin` holding `bytes`.
 PlaybackRecordSegment dlRecord(const QString &begin, int seconds, quint32 bytes, int mark = 0)
 {
-    const QDateTime b = QDateTime::fromString(begin, "yyyy-MM-dd hh:mm:ss");
-    PlaybackRecordSegment s = segment(begin, b.addSecs(seconds).toString("yyyy-MM-dd hh:mm:ss"));
+    const QDateTime b = parseDateTime(begin, "yyyy-MM-dd hh:mm:ss");
+    PlaybackRecordSegment s = segment(begin, formatDateTime(b.addSecs(seconds), "yyyy-MM-dd hh:mm:ss"));
     s.rsp.recordSize = bytes;
     s.rsp.reserved1 = quint8(mark);
     return s;
@@ -435,7 +436,7 @@ TEST_F(DownloadWindows, HeaderBoxTicksAllThenNone)
 
 TEST_F(DownloadWindows, ClipEstimateCountsTheCoveredShareAndNarrowsTheRange)
 {
-    const auto t = [](const char *text) { return QDateTime::fromString(text, "yyyy-MM-dd hh:mm:ss"); };
+    const auto t = [](const char *text) { return parseDateTime(text, "yyyy-MM-dd hh:mm:ss"); };
     struct Case {
         const char *name;
         QList<PlaybackRecordSegment> records;
@@ -500,7 +501,7 @@ TEST_F(DownloadWindows, ClipWindowKeepsItsFieldsInOrderAndRecomputesOnce)
         edit->setTime(c.typed);
         EXPECT_EQ(edit->time(), c.shown) << c.typed.toString().toStdString();
     }
-    EXPECT_EQ(w.startHint()->text(), "10:00:00~" + w.endEdit()->time().toString("hh:mm:ss"));
+    EXPECT_EQ(w.startHint()->text(), "10:00:00~" + formatTime(w.endEdit()->time(), "hh:mm:ss"));
     // Every change above fell within one recompute window.
     EXPECT_TRUE(w.recalcTimer()->isActive());
     EXPECT_EQ(w.recalcTimer()->interval(), 2000);
@@ -644,12 +645,12 @@ BackupChannelRecord backupRecord(ydChannelData *channel, const QString &begin, i
 {
     BackupChannelRecord r;
     r.channel = channel;
-    const QDateTime b = QDateTime::fromString(begin, "yyyy-MM-dd hh:mm:ss");
+    const QDateTime b = parseDateTime(begin, "yyyy-MM-dd hh:mm:ss");
     r.segments = {BackupTimeSegment{b, b.addSecs(seconds), bytes}};
     return r;
 }
 
-QDateTime dt(const char *text) { return QDateTime::fromString(text, "yyyy-MM-dd hh:mm:ss"); }
+QDateTime dt(const char *text) { return parseDateTime(text, "yyyy-MM-dd hh:mm:ss"); }
 
 } // namespace
 

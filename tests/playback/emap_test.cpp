@@ -6,6 +6,7 @@
 // a new range, reports the end of its range (and an empty range a second
 // later), and moves and resizes by its borders.
 
+#include "date_text.h"
 #include "playback_fixture.h"
 
 #include "language_text.h"
@@ -34,7 +35,7 @@ namespace {
 
 QDateTime utc(const char *text)
 {
-    QDateTime t = QDateTime::fromString(QString::fromLatin1(text), "yyyy-MM-dd hh:mm:ss");
+    QDateTime t = parseDateTime(QString::fromLatin1(text), "yyyy-MM-dd hh:mm:ss");
     t.setTimeSpec(Qt::UTC);
     return t;
 }

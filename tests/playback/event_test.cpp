@@ -7,6 +7,7 @@
 // row actions, lock replies that fail; on a real local database: local
 // rows found, locked in both stores and deleted only inside the video
 // folder; a local row played and converted into a backup read back by ffprobe.
+#include "date_text.h"
 #include "playback_fixture.h"
 
 #include "basicplaybacksearch.h"
@@ -64,7 +65,7 @@ using yd::test::waitUntil;
 
 namespace {
 
-QDateTime evTime(const char *text) { return QDateTime::fromString(QLatin1String(text), "yyyy-MM-dd hh:mm:ss"); }
+QDateTime evTime(const char *text) { return parseDateTime(QLatin1String(text), "yyyy-MM-dd hh:mm:ss"); }
 
 TEST(EventRows, APlayedRowIsSearchedTenMinutesEitherSideInsideItsDay)
 {
@@ -828,8 +829,8 @@ TEST_F(EventTabSim, FortyOneRowsMakeThreePages)
     QJsonArray rows;
     for (int i = 0; i < 41; ++i) {
         const QDateTime b = evTime("2026-12-01 08:00:00").addSecs(i * 120);
-        rows.append(eventRow(0, b.toString("yyyy-MM-dd hh:mm:ss").toLatin1().constData(),
-                             b.addSecs(60).toString("yyyy-MM-dd hh:mm:ss").toLatin1().constData(), 1, 100 + i,
+        rows.append(eventRow(0, formatDateTime(b, "yyyy-MM-dd hh:mm:ss").toLatin1().constData(),
+                             formatDateTime(b.addSecs(60), "yyyy-MM-dd hh:mm:ss").toLatin1().constData(), 1, 100 + i,
                              1000 + i, "Normal", false, 1048576));
     }
     ASSERT_TRUE(start(rows, 1));

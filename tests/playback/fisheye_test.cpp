@@ -6,6 +6,7 @@
 // their searches, the play window widened with the recording on the time
 // line, and the download button's right.
 
+#include "date_text.h"
 #include "playback_fixture.h"
 
 #include "app_utils.h"
@@ -40,7 +41,7 @@ using yd::test::waitUntil;
 
 namespace {
 
-QDateTime fe(const char *text) { return QDateTime::fromString(QLatin1String(text), "yyyy-MM-dd hh:mm:ss"); }
+QDateTime fe(const char *text) { return parseDateTime(QLatin1String(text), "yyyy-MM-dd hh:mm:ss"); }
 
 TEST(FisheyeClip, RecordsAreKeptInsideTheSearchWindowWithTheirShareOfBytes)
 {
@@ -583,7 +584,7 @@ TEST_F(FisheyeSim, RecordsTakeTheColourOfTheirKind)
     ASSERT_EQ(row.size(), 2);
     QMap<QString, QColor> colours;
     for (const PlaybackRecordSegment &s : row)
-        colours[s.beginTime().toString("hh:mm")] = s.colour;
+        colours[formatDateTime(s.beginTime(), "hh:mm")] = s.colour;
     EXPECT_EQ(colours.value("10:00"), recordTypeColor(1, RecordSubTypes{{0, 0, 0, 0}}));
     EXPECT_EQ(colours.value("10:20"), RecordColour::SmartBlue) << "a new type of 4 is a smart record";
     view.stopPlayback();

@@ -4,6 +4,7 @@
 // plays them, pauses, seeks, switches sound, follows the device's statuses
 // and gives the cell back to live view.
 
+#include "date_text.h"
 #include "playback_fixture.h"
 
 #include "devevents.h"
@@ -32,7 +33,7 @@ namespace {
 
 using Found = simpPlayback::FoundRecord;
 
-QDateTime at(const char *text) { return QDateTime::fromString(QString::fromLatin1(text), "yyyy-MM-dd hh:mm:ss"); }
+QDateTime at(const char *text) { return parseDateTime(QString::fromLatin1(text), "yyyy-MM-dd hh:mm:ss"); }
 
 Found found(const char *b, const char *e) { return Found{at(b), at(e), 0, 0}; }
 
@@ -76,8 +77,8 @@ TEST(InstantSlider, RecordsAreCutToTheWindowAndOnlyOverlappingOnesCount)
         EXPECT_EQ(flags, c.flags) << c.name;
         EXPECT_EQ(seconds, c.seconds) << c.name;
         if (!records.isEmpty()) {
-            EXPECT_EQ(records.first().begin.toString("yyyy-MM-dd hh:mm:ss"), c.firstBegin) << c.name;
-            EXPECT_EQ(records.last().end.toString("yyyy-MM-dd hh:mm:ss"), c.lastEnd) << c.name;
+            EXPECT_EQ(formatDateTime(records.first().begin, "yyyy-MM-dd hh:mm:ss"), c.firstBegin) << c.name;
+            EXPECT_EQ(formatDateTime(records.last().end, "yyyy-MM-dd hh:mm:ss"), c.lastEnd) << c.name;
         }
     }
 }
@@ -119,7 +120,7 @@ TEST(InstantSlider, PlayedTimesAndClicksMapThroughTheRecordsInOrder)
         {100, ""},
     };
     for (const auto &c : clicks)
-        EXPECT_EQ(simpPlayback::seekTarget(records, total, c.percent).toString("yyyy-MM-dd hh:mm:ss"),
+        EXPECT_EQ(formatDateTime(simpPlayback::seekTarget(records, total, c.percent), "yyyy-MM-dd hh:mm:ss"),
                   QString::fromLatin1(c.target))
             << c.percent;
 }
@@ -162,8 +163,8 @@ protected:
         if (!config.contains("records"))
             config["records"] = QJsonArray{QJsonObject{
                 {"channel", 0},
-                {"begin", utc.addDays(-1).toString("yyyy-MM-dd hh:mm:ss")},
-                {"end", utc.addDays(1).toString("yyyy-MM-dd hh:mm:ss")},
+                {"begin", formatDateTime(utc.addDays(-1), "yyyy-MM-dd hh:mm:ss")},
+                {"end", formatDateTime(utc.addDays(1), "yyyy-MM-dd hh:mm:ss")},
                 {"type", 1}}};
         return startDevice(1, config);
     }
@@ -249,8 +250,8 @@ TEST_F(InstantCell, ReplaysTheLastTenMinutesSeeksPausesAndReturnsToLive)
     EXPECT_EQ(player->playButton()->toolTip(), languageText(175));
     ASSERT_TRUE(waitUntil([&] { return recordPlays() == 1; }));
     const QJsonObject asked = sim.command("sdk", "stats").value("record_plays").toArray().at(0).toObject();
-    EXPECT_EQ(asked.value("begin").toString(), player->windowBegin().toString("yyyy-MM-dd hh:mm:ss"));
-    EXPECT_EQ(asked.value("end").toString(), player->windowEnd().toString("yyyy-MM-dd hh:mm:ss"));
+    EXPECT_EQ(asked.value("begin").toString(), formatDateTime(player->windowBegin(), "yyyy-MM-dd hh:mm:ss"));
+    EXPECT_EQ(asked.value("end").toString(), formatDateTime(player->windowEnd(), "yyyy-MM-dd hh:mm:ss"));
     EXPECT_EQ(asked.value("channel").toInt(), 0);
 
     // The player draws (its draw callback reaches the widget) and says so.
@@ -316,13 +317,15 @@ TEST_F(InstantCell, TheDevicesEndStatusesGiveTheCellBackAndABusyDeviceOnlySaysSo
         QJsonObject status;
         if (c.playStatus)
             status["0"] = c.playStatus;
-        sim.command("sdk", "set",
-                    QJsonObject{{"config", QJsonObject{{"play_status", status},
-                                                       {"records", QJsonArray{QJsonObject{
-                                                                       {"channel", 0},
-                                                                       {"begin", begin.toString("yyyy-MM-dd hh:mm:ss")},
-                                                                       {"end", utc.addDays(1).toString("yyyy-MM-dd hh:mm:ss")},
-                                                                       {"type", 1}}}}}}});
+        sim.command(
+            "sdk", "set",
+            QJsonObject{
+                {"config", QJsonObject{{"play_status", status},
+                                       {"records", QJsonArray{QJsonObject{
+                                                       {"channel", 0},
+                                                       {"begin", formatDateTime(begin, "yyyy-MM-dd hh:mm:ss")},
+                                                       {"end", formatDateTime(utc.addDays(1), "yyyy-MM-dd hh:mm:ss")},
+                                                       {"type", 1}}}}}}});
         pbEnv.toasts.clear();
         simpPlayback *player = startInstant();
         ASSERT_NE(player, nullptr) << c.name;
@@ -356,12 +359,14 @@ TEST_F(InstantCell, TheEndOfTheRecordingGivesTheCellBackToLive)
     ASSERT_NE(player, nullptr);
     ASSERT_FALSE(player->records().isEmpty());
     const QDateTime begin = player->windowBegin();
-    sim.command("sdk", "set",
-                QJsonObject{{"config", QJsonObject{{"records", QJsonArray{QJsonObject{
-                                                                   {"channel", 0},
-                                                                   {"begin", begin.addDays(-1).toString("yyyy-MM-dd hh:mm:ss")},
-                                                                   {"end", begin.addSecs(3).toString("yyyy-MM-dd hh:mm:ss")},
-                                                                   {"type", 1}}}}}}});
+    sim.command(
+        "sdk", "set",
+        QJsonObject{
+            {"config", QJsonObject{{"records", QJsonArray{QJsonObject{
+                                                   {"channel", 0},
+                                                   {"begin", formatDateTime(begin.addDays(-1), "yyyy-MM-dd hh:mm:ss")},
+                                                   {"end", formatDateTime(begin.addSecs(3), "yyyy-MM-dd hh:mm:ss")},
+                                                   {"type", 1}}}}}}});
     QSignalSpy back(player, &PreviewInstantPlayback::restorePreviewSig);
     advance(3000);
     player->OnTimer();
@@ -522,8 +527,8 @@ TEST_F(InstantCell, NothingFoundGivesTheCellBackAfterFifteenSeconds)
     const QList<Case> cases{
         {"nothing in the window",
          QJsonObject{{"records", QJsonArray{QJsonObject{{"channel", 0},
-                                                        {"begin", utc.toString("yyyy-MM-dd hh:mm:ss")},
-                                                        {"end", utc.addSecs(60).toString("yyyy-MM-dd hh:mm:ss")},
+                                                        {"begin", formatDateTime(utc, "yyyy-MM-dd hh:mm:ss")},
+                                                        {"end", formatDateTime(utc.addSecs(60), "yyyy-MM-dd hh:mm:ss")},
                                                         {"type", 1}}}}},
          0},
         {"no authority", QJsonObject{{"records", QJsonArray{}}, {"no_authority", true}}, 180},
@@ -567,8 +572,8 @@ TEST_F(InstantCell, AnEmptyEndAfterThreeSecondsLeavesOnlyTheReturnButton)
     const QDateTime old = QDateTime::currentDateTimeUtc().addDays(-2);
     ASSERT_TRUE(startRecordingDevice(QJsonObject{
         {"records", QJsonArray{QJsonObject{{"channel", 0},
-                                           {"begin", old.toString("yyyy-MM-dd hh:mm:ss")},
-                                           {"end", old.addSecs(60).toString("yyyy-MM-dd hh:mm:ss")},
+                                           {"begin", formatDateTime(old, "yyyy-MM-dd hh:mm:ss")},
+                                           {"end", formatDateTime(old.addSecs(60), "yyyy-MM-dd hh:mm:ss")},
                                            {"type", 1}}}}}));
     ASSERT_TRUE(openLiveCell());
     frame->startInstantPlayback();

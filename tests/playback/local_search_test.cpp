@@ -4,6 +4,7 @@
 // end of the search once every window rebuilt its row, and answers of a
 // cleared search that never reach a window.
 
+#include "date_text.h"
 #include "playback_fixture.h"
 
 #include "basicplaybacksearch.h"
@@ -55,9 +56,9 @@ protected:
         r.channelId = channel(n)->id();
         r.groupDevId = 1;
         r.filePath = dir.write(QStringLiteral("rec/%1/ch%2_%3.rf")
-                                   .arg(begin.toString("yyyyMMdd"))
+                                   .arg(formatDateTime(begin, "yyyyMMdd"))
                                    .arg(n)
-                                   .arg(begin.toString("hhmm")),
+                                   .arg(formatDateTime(begin, "hhmm")),
                                "not a recording");
         r.saveStartTime = begin;
         if (complete) {

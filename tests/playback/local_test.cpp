@@ -23,7 +23,7 @@ using yd::test::waitUntil;
 
 namespace {
 
-QDateTime localAt(const char *text) { return QDateTime::fromString(QLatin1String(text), "yyyy-MM-dd hh:mm:ss"); }
+QDateTime localAt(const char *text) { return parseDateTime(QLatin1String(text), "yyyy-MM-dd hh:mm:ss"); }
 
 PlaybackLocalFile localFile(const char *start, const char *end, int type = 41, const char *saved = nullptr)
 {

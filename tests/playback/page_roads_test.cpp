@@ -5,6 +5,7 @@
 // and the Stop button closes its session. One table of the three roads;
 // each road brings its own stand-in device with one recording.
 
+#include "date_text.h"
 #include "playback_fixture.h"
 #include "road_playback_fixture.h"
 
@@ -217,7 +218,7 @@ protected:
     // The played time the window shows, or an invalid time.
     static QDateTime shownTime(Widget_Playback_Video *w)
     {
-        return QDateTime::fromString(w->timeLabel()->text().left(19), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        return parseDateTime(w->timeLabel()->text().left(19), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     }
 
     TestPlaybackEnv pbEnv;

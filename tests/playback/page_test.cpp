@@ -6,6 +6,7 @@
 // stopping, clips handed to the backup list as copies, and the synchronous
 // session's speed steps.
 
+#include "date_text.h"
 #include "playback_fixture.h"
 #include "text_contrast.h"
 #include "ydbasecalendar.h"
@@ -804,7 +805,7 @@ TEST_F(PlaybackPageSim, LocalModeFindsAndPlaysThisClientsRecording)
     YdLocalRecordFileInfo row;
     row.channelId = channel(0)->id();
     row.groupDevId = quint64(device->m_id);
-    row.filePath = dir.file(QStringLiteral("rec/%1/ch0.rf").arg(begin.toString("yyyyMMdd")));
+    row.filePath = dir.file(QStringLiteral("rec/%1/ch0.rf").arg(formatDateTime(begin, "yyyyMMdd")));
     QDir().mkpath(QFileInfo(row.filePath).path());
     ASSERT_TRUE(QFile::copy(recorded, row.filePath));
     row.saveStartTime = row.startTime = begin;
@@ -1088,7 +1089,6 @@ TEST_F(PlaybackPageSim, DeviceLoginModeChoosesChannelsByTheirBoxes)
     EXPECT_EQ(basic->chosenChannels(), QList<ydChannelData *>{channel(0)});
     page->grab().save(screenshotDir() + "/playback_page_login_mode.png");
 }
-
 
 // Toasts of the tree, which refuses checks past the window count.
 class ToastTreeEnv : public YdTreeEnv {

@@ -3,6 +3,7 @@
 // colours and the fate of each row's record copy, by case tables and, end
 // to end, against the simulated device of the maker's road.
 
+#include "date_text.h"
 #include "playbackrecords.h"
 
 #include "device_fixture.h"
@@ -24,7 +25,7 @@ namespace {
 
 QJsonObject objectOf(const QByteArray &json) { return QJsonDocument::fromJson(json).object(); }
 
-QDateTime at(const char *text) { return QDateTime::fromString(QLatin1String(text), "yyyy-MM-dd hh:mm:ss"); }
+QDateTime at(const char *text) { return parseDateTime(QLatin1String(text), "yyyy-MM-dd hh:mm:ss"); }
 
 // Records what the tab asks of the device layer's record copies.
 class CopyLog : public RecordCopies {

@@ -4,6 +4,7 @@
 // device receives), the refusals of the Search button, the play states and
 // enable rules of the control bar, and a search ended by its time-out.
 
+#include "date_text.h"
 #include "playback_fixture.h"
 #include "test_clock.h"
 #include "yd_clock.h"
@@ -43,7 +44,7 @@ namespace {
 
 using playbackrecords::DayResult;
 
-QDateTime at(const char *text) { return QDateTime::fromString(QLatin1String(text), "yyyy-MM-dd hh:mm:ss"); }
+QDateTime at(const char *text) { return parseDateTime(QLatin1String(text), "yyyy-MM-dd hh:mm:ss"); }
 
 TEST(SmartRows, ClippingToTheDayAndRangeScalesTheSize)
 {

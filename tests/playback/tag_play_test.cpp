@@ -5,6 +5,7 @@
 // dialog: its play range, playing, deleting, renaming and downloading tags
 // found by their tag index.
 
+#include "date_text.h"
 #include "playback_fixture.h"
 
 #include "app_utils.h"
@@ -49,8 +50,7 @@ namespace {
 
 constexpr int kTagPlayWaitMs = 60000;
 
-
-QDateTime tp(const char *text) { return QDateTime::fromString(QLatin1String(text), "yyyy-MM-dd hh:mm:ss"); }
+QDateTime tp(const char *text) { return parseDateTime(QLatin1String(text), "yyyy-MM-dd hh:mm:ss"); }
 
 TEST(TagListRange, ThePlayRangeIsNotClippedToTheTagsDay)
 {

@@ -4,6 +4,7 @@
 // deleted (the recorder's store changes), the refusals of the Search button,
 // replies that fail, the month marks of the calendar that asked, and a
 // device that goes offline.
+#include "date_text.h"
 #include "playback_fixture.h"
 #include "test_clock.h"
 #include "yd_clock.h"
@@ -144,7 +145,7 @@ TEST(TagModel, AtMostOneButtonIsUnderTheMouse)
     }
 }
 
-QDateTime tagTime(const char *text) { return QDateTime::fromString(QLatin1String(text), "yyyy-MM-dd hh:mm:ss"); }
+QDateTime tagTime(const char *text) { return parseDateTime(QLatin1String(text), "yyyy-MM-dd hh:mm:ss"); }
 
 TEST(TagWindows, APlayedTagSearchesAndPlaysInsideItsOwnDay)
 {

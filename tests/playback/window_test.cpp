@@ -4,6 +4,7 @@
 // segments, selection, drops, the smart overlay's gestures and the render
 // surface's idle picture.
 
+#include "date_text.h"
 #include "playback_fixture.h"
 
 #include "devevents.h"
@@ -37,7 +38,7 @@ using yd::test::waitUntil;
 
 namespace {
 
-QDateTime playedAt(const char *text) { return QDateTime::fromString(QLatin1String(text), "yyyy-MM-dd hh:mm:ss"); }
+QDateTime playedAt(const char *text) { return parseDateTime(QLatin1String(text), "yyyy-MM-dd hh:mm:ss"); }
 
 void postStatus(Widget_Playback_Video *w, const QJsonObject &status, int kind = DevEventType::RemotePlaybackStatus)
 {

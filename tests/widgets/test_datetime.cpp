@@ -1,5 +1,6 @@
 // Date-time edit with its calendar popup, the calendar wrapper and the period
 // edit.
+#include "date_text.h"
 #include "test_env.h"
 
 #include "persiandate.h"
@@ -97,7 +98,7 @@ TEST_F(DateTimeEditTest, DateOnlyModeDropsTheTime)
     ASSERT_EQ(changes.count(), 1);
     const QDateTime got = changes.at(0).at(0).toDateTime();
     EXPECT_EQ(got.time(), QTime(0, 0, 0));
-    EXPECT_EQ(edit.text(), got.date().toString(QStringLiteral("yyyy-MM-dd")));
+    EXPECT_EQ(edit.text(), formatDate(got.date(), QStringLiteral("yyyy-MM-dd")));
     EXPECT_FALSE(edit.popup()->timeEdit()->isVisibleTo(edit.popup()));
     edit.popup()->hide();
 }

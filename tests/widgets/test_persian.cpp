@@ -1,6 +1,7 @@
 // Persian calendar arithmetic, checked against the day cases we know and
 // against ICU's Persian calendar over two centuries of days; date texts in
 // both directions; setting readers and localized date text.
+#include "date_text.h"
 #include "test_env.h"
 
 #include "persiandate.h"
@@ -209,7 +210,7 @@ TEST(PersianText, GregorianTextFromPersian)
     EXPECT_TRUE(toGregorianDateText(QStringLiteral("1403-1-1"), QStringLiteral("yyyy-M-d")).isNull());
     // Round trip over a year of days in a fixed-width format.
     for (QDate d(2024, 1, 1); d < QDate(2025, 1, 1); d = d.addDays(1)) {
-        const QString g = d.toString(QStringLiteral("yyyy-MM-dd"));
+        const QString g = formatDate(d, QStringLiteral("yyyy-MM-dd"));
         EXPECT_EQ(toGregorianDateText(toPersianDateText(g, QStringLiteral("yyyy-MM-dd")), QStringLiteral("yyyy-MM-dd")), g);
     }
 }

@@ -1,6 +1,7 @@
 // Pictures of the schedule board, the video pop-ups and a table of each
 // delegate family in the program's look, saved under build/screenshots; each
 // must have its size and show more than a flat fill.
+#include "date_text.h"
 #include "test_env.h"
 #include "screenshot_fixture.h"
 
@@ -87,8 +88,8 @@ TEST_F(WidgetScreens, WeeklyScheduleBoard)
         frame->setDayText(QStringLiteral("Day %1").arg(d + 1));
         layout->addWidget(frame);
         frame->show();
-        frame->Input(QTime::fromString(QLatin1String(days[d][0]), QStringLiteral("hh:mm")),
-                     QTime::fromString(QLatin1String(days[d][1]), QStringLiteral("hh:mm")));
+        frame->Input(parseTime(QLatin1String(days[d][0]), QStringLiteral("hh:mm")),
+                     parseTime(QLatin1String(days[d][1]), QStringLiteral("hh:mm")));
     }
     week.resize(1100, 560);
     shoot(&week, QStringLiteral("schedule_board"), QSize(1100, 560));

@@ -20,6 +20,7 @@
 
 #include "client_wrapper.h"
 #include "clock.h"
+#include "date_text.h"
 #include "global_config.h"
 #include "io_pool.h"
 #include "json_util.h"
@@ -467,12 +468,12 @@ namespace {
 std::string local_second(int64_t ms)
 {
     // Rounded to the nearest second, in local time.
-    return QDateTime::fromMSecsSinceEpoch((ms + 500) / 1000 * 1000).toString("yyyy-MM-dd hh:mm:ss").toStdString();
+    return formatDateTime(QDateTime::fromMSecsSinceEpoch((ms + 500) / 1000 * 1000), "yyyy-MM-dd hh:mm:ss")
+        .toStdString();
 }
 std::string utc_second(int64_t ms)
 {
-    return QDateTime::fromMSecsSinceEpoch((ms + 500) / 1000 * 1000, Qt::UTC)
-        .toString("yyyy-MM-dd hh:mm:ss")
+    return formatDateTime(QDateTime::fromMSecsSinceEpoch((ms + 500) / 1000 * 1000, Qt::UTC), "yyyy-MM-dd hh:mm:ss")
         .toStdString();
 }
 

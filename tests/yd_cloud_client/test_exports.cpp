@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "date_text.h"
 #include "media_frame.h"
 #include "record_file.h"
 #include "test_support.h"
@@ -225,7 +226,7 @@ std::vector<std::uint8_t> recordFrame(char type, std::uint32_t seq, std::uint64_
 // The local time text of a frame time, rounded to the second.
 QString localSecond(std::uint64_t usec)
 {
-    return QDateTime::fromSecsSinceEpoch(qint64((usec + 500000) / 1000000)).toString("yyyy-MM-dd hh:mm:ss");
+    return formatDateTime(QDateTime::fromSecsSinceEpoch(qint64((usec + 500000) / 1000000)), "yyyy-MM-dd hh:mm:ss");
 }
 
 } // namespace

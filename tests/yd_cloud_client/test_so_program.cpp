@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "../search/netns_lab.h"
+#include "date_text.h"
 #include "log.h"
 #include "record_file.h"
 #include "record_test_util.h"
@@ -652,7 +653,7 @@ TEST(SharedLibraryProgram, SearchesPlaysCapturesAndDownloadsACloudStorageChannel
 
     // A seek back into the first recording plays on from there.
     const qint64 seek_ms = base_ms + 1000;
-    const QString seek_text = QDateTime::fromMSecsSinceEpoch(seek_ms, zone).toString("yyyy-MM-dd hh:mm:ss");
+    const QString seek_text = formatDateTime(QDateTime::fromMSecsSinceEpoch(seek_ms, zone), "yyyy-MM-dd hh:mm:ss");
     EXPECT_EQ(prog.command("seek " + seek_text).value("ret"), 0);
     ASSERT_TRUE(yd::test::waitUntil([&] {
         const qint64 t = prog.command("time_ms").value("ret").toVariant().toLongLong();

@@ -1,5 +1,6 @@
 #include "ydhttpsupgrade.h"
 
+#include "date_text.h"
 #include "upgradefile.h"
 #include "upgradereply.h"
 
@@ -105,7 +106,7 @@ QNetworkRequest YdHttpsUpgrade::request(const QString &path) const
 {
     QUrl url(QStringLiteral("%1://%2:%3").arg(QStringLiteral("https"), m_task.host).arg(m_task.port));
     url.setPath(path);
-    url.setQuery(yd::Clock::instance().now().toString(QLatin1String(kQueryTimeFormat)));
+    url.setQuery(formatDateTime(yd::Clock::instance().now(), QLatin1String(kQueryTimeFormat)));
     QNetworkRequest req(url);
     req.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
     req.setRawHeader("X-csrftoken", upgradereply::headerValue(m_task.csrfToken));

@@ -1,6 +1,7 @@
 #include "program_alarms.h"
 
 #include "alarmenv.h"
+#include "date_text.h"
 #include "speakerprogram.h"
 #include "alarm_modelitem.h"
 #include "device_login_mode.h"
@@ -259,8 +260,8 @@ void setupAlarmDownload(alarmDownloadRec *rec)
             return -1;
         const QString format = QStringLiteral("yyyy-MM-dd hh:mm:ss");
         if (o.contains(QLatin1String("end time"))) {
-            const QDateTime b = QDateTime::fromString(o.value(QLatin1String("begin time")).toString(), format);
-            const QDateTime e = QDateTime::fromString(o.value(QLatin1String("end time")).toString(), format);
+            const QDateTime b = parseDateTime(o.value(QLatin1String("begin time")).toString(), format);
+            const QDateTime e = parseDateTime(o.value(QLatin1String("end time")).toString(), format);
             return b.isValid() && e.isValid() ? b.secsTo(e) : -1;
         }
         return o.value(QLatin1String("end time millisecond")).toVariant().toLongLong();

@@ -1,5 +1,6 @@
 #include "devicereporthandler.h"
 
+#include "date_text.h"
 #include "yd_clock.h"
 #include "yddevparamwrap.h"
 
@@ -50,7 +51,7 @@ void DeviceReportHandler::handleStatusReport(int code, const char *bytes, int le
     case DiskState:
         emit updateHddStatus(*o);
         emit updateHddAlarm(kHddAlarmKind, o->value("HddStatus").toInt(),
-                            yd::Clock::instance().now().toString(QLatin1String(kTimeFormat)));
+                            formatDateTime(yd::Clock::instance().now(), QLatin1String(kTimeFormat)));
         break;
     case PtzCameraState: emit updatePTZIpcStat(*o); break;
     case GroupParamChange: emit GroupParamChanged(*o); break;
@@ -91,9 +92,10 @@ void DeviceReportHandler::channelStatus(const char *bytes, int length)
     } else {
         qDebug() << "inputStrcut" << "111ch:" << ch;
     }
-    const QString line = QString::asprintf("%s  ch:%d   status:%d File:%s, Line:%d",
-                                           qPrintable(yd::Clock::instance().now().toString(QLatin1String(kTimeFormat))),
-                                           ch, int(r->state), __FILE__, __LINE__);
+    const QString line =
+        QString::asprintf("%s  ch:%d   status:%d File:%s, Line:%d",
+                          qPrintable(formatDateTime(yd::Clock::instance().now(), QLatin1String(kTimeFormat))), ch,
+                          int(r->state), __FILE__, __LINE__);
     if (m_trace && m_trace->isOpen())
         m_trace->write((line + QLatin1Char('\n')).toUtf8());
     qDebug().noquote() << line;

@@ -1,5 +1,6 @@
 #include "license_plate_dection.h"
 
+#include "date_text.h"
 #include "aisearchhooks.h"
 #include "deviceiteminfo.h"
 #include "faceoperateobj.h"
@@ -123,7 +124,7 @@ License_Plate_Dection::~License_Plate_Dection()
 
 QString License_Plate_Dection::searchTimeText(const QDateTime &t)
 {
-    return QLocale(QLocale::English, QLocale::UnitedStates).toString(t, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    return formatDateTime(t, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
 }
 
 int License_Plate_Dection::pageCount() const

@@ -249,8 +249,8 @@ void YdBackupFaceRecordWidget::doComboBoxTextChanged() { m_folderBox->setToolTip
 
 QDateTime YdBackupFaceRecordWidget::wallClock(const QString &text)
 {
-    const QDate d = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
-    const QTime t = QTime::fromString(text.mid(11, 8), QStringLiteral("hh:mm:ss"));
+    const QDate d = parseDate(text.left(10), QStringLiteral("yyyy-MM-dd"));
+    const QTime t = parseTime(text.mid(11, 8), QStringLiteral("hh:mm:ss"));
     if (text.size() != 19 || !d.isValid() || !t.isValid())
         return QDateTime();
     return QDateTime(d, t, Qt::UTC);

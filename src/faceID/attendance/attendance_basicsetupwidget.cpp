@@ -1,5 +1,6 @@
 #include "attendance_basicsetupwidget.h"
 
+#include "date_text.h"
 #include "language_text.h"
 #include "model_msghelper.h"
 #include "ydcombobox.h"
@@ -281,8 +282,8 @@ void Attendance_BasicSetupWidget::setRestTime(const QString &text)
         const QStringList parts = pieces[i].split(QLatin1Char('-'));
         if (parts.size() < 2)
             continue;
-        const QTime s = QTime::fromString(parts[0], QStringLiteral("hh:mm"));
-        const QTime e = QTime::fromString(parts[1], QStringLiteral("hh:mm"));
+        const QTime s = parseTime(parts[0], QStringLiteral("hh:mm"));
+        const QTime e = parseTime(parts[1], QStringLiteral("hh:mm"));
         if (s.isValid())
             m_restStart[i]->setTime(s);
         if (e.isValid())

@@ -324,8 +324,8 @@ void ydAIAttendanceFillCheck::modfiyRow(int row)
     m_pLabTitle->setText(languageText(kModifyTitle));
     m_pBtnBack->show();
     m_modifying = r;
-    const QDateTime start = QDateTime::fromString(r->startTime, kFormat);
-    const QDateTime end = QDateTime::fromString(r->endTime, kFormat);
+    const QDateTime start = parseDateTime(r->startTime, kFormat);
+    const QDateTime end = parseDateTime(r->endTime, kFormat);
     QList<QDate> days;
     for (QDate d = start.date(); d.isValid() && d <= end.date(); d = d.addDays(1))
         days.append(d);

@@ -57,8 +57,8 @@ QDateTime storedTime(const QString &text)
 {
     if (text.size() != int(sizeof(kStoredTimeFormat)) - 1)
         return QDateTime();
-    const QDate d = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
-    const QTime t = QTime::fromString(text.mid(11), QStringLiteral("hh:mm:ss"));
+    const QDate d = parseDate(text.left(10), QStringLiteral("yyyy-MM-dd"));
+    const QTime t = parseTime(text.mid(11), QStringLiteral("hh:mm:ss"));
     if (!d.isValid() || !t.isValid() || text.at(10) != QLatin1Char(' '))
         return QDateTime();
     return QDateTime(d, t, Qt::UTC);
@@ -143,8 +143,8 @@ void YdAttendanceCalculationModel::SetCalculatData(const QList<QJsonObject> &rec
         if (day == person->end())
             continue;
         day->timeEntries.append({start, end, false});
-        day->captureTexts.append(start.time().toString(QStringLiteral("hh:mm:ss-")) +
-                                 end.time().toString(QStringLiteral("hh:mm:ss")));
+        day->captureTexts.append(formatTime(start.time(), QStringLiteral("hh:mm:ss-")) +
+                                 formatTime(end.time(), QStringLiteral("hh:mm:ss")));
     }
     calculateRows();
     endResetModel();

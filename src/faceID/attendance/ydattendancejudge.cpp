@@ -1,5 +1,7 @@
 #include "ydattendancejudge.h"
 
+#include "date_text.h"
+
 #include <QVector>
 
 using namespace YdAttendanceStatus;
@@ -26,8 +28,8 @@ YdRestPeriods::YdRestPeriods(const YdAttendanceBasicRules &rules)
         const QStringList pieces = parts[i].split(QLatin1Char('-'));
         if (pieces.size() < 2)
             continue;
-        m_periods[i].start = QTime::fromString(pieces[0], QStringLiteral("hh:mm"));
-        m_periods[i].end = QTime::fromString(pieces[1], QStringLiteral("hh:mm"));
+        m_periods[i].start = parseTime(pieces[0], QStringLiteral("hh:mm"));
+        m_periods[i].end = parseTime(pieces[1], QStringLiteral("hh:mm"));
         m_periods[i].enabled = (rules.restConfig & (1 << i)) != 0;
     }
 }

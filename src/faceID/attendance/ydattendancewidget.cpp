@@ -5,6 +5,7 @@
 #include "attendance_leavesetupwidget.h"
 #include "attendance_personnelmanagementwidget.h"
 #include "attendance_workovertimesetupwidget.h"
+#include "date_text.h"
 #include "language_text.h"
 #include "model_msghelper.h"
 #include "ydattendanceconfigtable.h"
@@ -25,7 +26,7 @@ enum Texts {
     kSaveFailed = 691,
 };
 
-QString timeText(const QTime &t) { return t.toString(QStringLiteral("hh:mm")); }
+QString timeText(const QTime &t) { return formatTime(t, QStringLiteral("hh:mm")); }
 
 } // namespace
 

@@ -4,6 +4,7 @@
 
 #include "crossgeometry.h"
 #include "crowdsetuphooks.h"
+#include "date_text.h"
 #include "deviceiteminfo.h"
 #include "devbase.h"
 #include "httpobj.h"
@@ -478,7 +479,7 @@ void ydSceneCCountWidget::showChannelConfig()
             u.m_CombCCruleType->show();
         } else if (key == QLatin1String("start_time") || key == QLatin1String("end_time")) {
             QTimeEdit *edit = key == QLatin1String("start_time") ? u.m_TimeCCstartTime : u.m_TimeCCendTime;
-            edit->setTime(QTime::fromString(value.toString(), QStringLiteral("HH:mm:ss")));
+            edit->setTime(parseTime(value.toString(), QStringLiteral("HH:mm:ss")));
             (key == QLatin1String("start_time") ? u.m_LabCCstartTime : u.m_LabCCendTime)->show();
             edit->show();
         }
@@ -501,7 +502,7 @@ bool ydSceneCCountWidget::applyForm()
     const auto timeOf = [&](const char *key, const QTimeEdit *edit) {
         return offered.contains(QLatin1String(key))
                    ? edit->time()
-                   : QTime::fromString(stored.value(QLatin1String(key)).toString(), QStringLiteral("HH:mm:ss"));
+                   : parseTime(stored.value(QLatin1String(key)).toString(), QStringLiteral("HH:mm:ss"));
     };
     const QTime start = timeOf("start_time", u.m_TimeCCstartTime), end = timeOf("end_time", u.m_TimeCCendTime);
     if (start.isValid() && end.isValid() && start > end) {
@@ -526,9 +527,11 @@ bool ydSceneCCountWidget::applyForm()
         } else if (key == QLatin1String("iva_lines")) {
             it.value() = u.m_CombCCdynamic->currentIndex() != 0;
         } else if (key == QLatin1String("start_time")) {
-            it.value() = u.m_TimeCCstartTime->text();
+            // The edit's own text follows the widget's locale: the device
+            // gets the time in fixed digits.
+            it.value() = formatTime(u.m_TimeCCstartTime->time(), QStringLiteral("HH:mm:ss"));
         } else if (key == QLatin1String("end_time")) {
-            it.value() = u.m_TimeCCendTime->text();
+            it.value() = formatTime(u.m_TimeCCendTime->time(), QStringLiteral("HH:mm:ss"));
         }
     }
     return true;

@@ -676,7 +676,7 @@ void ydSceneSearch::onSearchClicked()
     static const char *const types[] = {"Day", "Week", "Month", "Year"};
     const int period = qBound(0, f.m_pComDate->currentIndex(), 3);
     m_bucketCount = period == 0 ? 24 : period == 1 ? 7 : period == 2 ? date.daysInMonth() : 12;
-    m_searchDate = QLocale(QLocale::English).toString(date, QStringLiteral("yyyy-MM-dd"));
+    m_searchDate = formatDate(date, QStringLiteral("yyyy-MM-dd"));
     m_searchTab = f.tabWidget->currentIndex();
     const QJsonObject body{{QStringLiteral("data"),
                             QJsonObject{{QStringLiteral("Channels"), channels},
@@ -778,16 +778,15 @@ double ydSceneSearch::averagePerBucket(double value, int buckets) const
         return 0;
     const QDateTime now = yd::Clock::instance().now();
     const QDate today = now.date();
-    const QLocale english(QLocale::English);
-    const QString todayText = english.toString(today, QStringLiteral("yyyy-MM-dd"));
-    const QDate searched = QDate::fromString(m_searchDate, QStringLiteral("yyyy-MM-dd"));
+    const QString todayText = formatDate(today, QStringLiteral("yyyy-MM-dd"));
+    const QDate searched = parseDate(m_searchDate, QStringLiteral("yyyy-MM-dd"));
     switch (buckets) {
     case 7: {
         if (searched.isValid()) {
             const QDate monday = searched.addDays(1 - searched.dayOfWeek());
             const QDate thisMonday = today.addDays(1 - today.dayOfWeek());
-            if (english.toString(monday, QStringLiteral("yyyy-MM-dd")) ==
-                english.toString(thisMonday, QStringLiteral("yyyy-MM-dd")))
+            if (formatDate(monday, QStringLiteral("yyyy-MM-dd")) ==
+                formatDate(thisMonday, QStringLiteral("yyyy-MM-dd")))
                 return value / today.dayOfWeek();
         }
         return value / 7;
@@ -850,7 +849,7 @@ QStringList ydSceneSearch::bucketLabels(qint32 n) const
     QStringList out;
     if (n <= 0)
         return out;
-    const QDate d = QDate::fromString(m_searchDate, QStringLiteral("yyyy-MM-dd"));
+    const QDate d = parseDate(m_searchDate, QStringLiteral("yyyy-MM-dd"));
     if (n == 7) {
         const QDate monday = d.addDays(1 - d.dayOfWeek());
         for (int i = 0; i < 7; ++i)

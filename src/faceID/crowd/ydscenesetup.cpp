@@ -1,6 +1,7 @@
 #include "ydscenesetup.h"
 
 #include "crowdsetuphooks.h"
+#include "date_text.h"
 #include "dialog_base.h"
 #include "deviceiteminfo.h"
 #include "httpobj.h"
@@ -415,8 +416,10 @@ QJsonObject ydSceneSetup::buildSetBody(QMap<int, QString> *groupTypes) const
     QMap<int, QString> types;
     const SectionMap &gv = m_groupModel->valueMap();
     for (auto it = gv.cbegin(); it != gv.cend(); ++it) {
-        const QTime start = QTime::fromString(it.value().value(QStringLiteral("start_time")).toString(), QStringLiteral("HH:mm:ss"));
-        const QTime end = QTime::fromString(it.value().value(QStringLiteral("end_time")).toString(), QStringLiteral("HH:mm:ss"));
+        const QTime start =
+            parseTime(it.value().value(QStringLiteral("start_time")).toString(), QStringLiteral("HH:mm:ss"));
+        const QTime end =
+            parseTime(it.value().value(QStringLiteral("end_time")).toString(), QStringLiteral("HH:mm:ss"));
         // An unreadable end is earlier than any readable start; a group
         // without a readable start (a recorder that keeps no window for it)
         // has no window to check.

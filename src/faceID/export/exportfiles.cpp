@@ -37,7 +37,8 @@ QString localStart(quint32 seconds)
 
 QString utcTime(quint32 seconds)
 {
-    return QDateTime::fromSecsSinceEpoch(qint64(seconds), Qt::UTC).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    return formatDateTime(QDateTime::fromSecsSinceEpoch(qint64(seconds), Qt::UTC),
+                          QStringLiteral("yyyy-MM-dd hh:mm:ss"));
 }
 
 // The 18 detailed values of a snapshot; the picture column stays empty.

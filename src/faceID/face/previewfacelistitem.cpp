@@ -1,6 +1,7 @@
 #include "previewfacelistitem.h"
 
 #include "alarmprocesswidgets.h"
+#include "date_text.h"
 #include "deviceiteminfo.h"
 #include "facelisthooks.h"
 #include "language_text.h"
@@ -237,7 +238,7 @@ void PreViewFaceListItem::buildFromAlarm()
         }
     }
     setPlainLabelText(f.m_pLabCh, m_channelText);
-    f.m_pLabTime->setText(QDateTime::currentDateTime().toString(QStringLiteral("MM/dd/yyyy hh:mm:ss")));
+    f.m_pLabTime->setText(formatDateTime(QDateTime::currentDateTime(), QStringLiteral("MM/dd/yyyy hh:mm:ss")));
     f.m_pLabItemTitle->hide();
     f.m_pLabName->hide();
     f.m_pLabNameAttr->hide();
@@ -539,7 +540,7 @@ void PreViewFaceListItem::raiseBlockList(bool face)
     o[QStringLiteral("isBlacklist")] = m_alarm.value(QStringLiteral("PopOut")).toBool();
     o[QStringLiteral("isFaceBlack")] = face;
     o[QStringLiteral("Chname")] = m_channelText;
-    o[QStringLiteral("Curtime")] = QDateTime::currentDateTime().toString(QStringLiteral("MM/dd/yyyy hh:mm:ss"));
+    o[QStringLiteral("Curtime")] = formatDateTime(QDateTime::currentDateTime(), QStringLiteral("MM/dd/yyyy hh:mm:ss"));
     hooks.showBlackListAlarm(m_channel.data(), o);
 }
 

@@ -2,6 +2,7 @@
 // chain that each reply continues, and how visitors are formed, merged,
 // filtered and paged.
 
+#include "date_text.h"
 #include "ydrepeatvisitors.h"
 
 #include "repeatvisitorshooks.h"
@@ -234,8 +235,8 @@ void YdRepeatVisitors::sendSearchRequest()
         data["Similarity"] = similarity;
         data["count"] = 0;
     }
-    data["StartTime"] = m_pDateStart->dateTime().toString("yyyy-MM-dd hh:mm:ss");
-    data["EndTime"] = m_pDateEnd->dateTime().toString("yyyy-MM-dd hh:mm:ss");
+    data["StartTime"] = formatDateTime(m_pDateStart->dateTime(), "yyyy-MM-dd hh:mm:ss");
+    data["EndTime"] = formatDateTime(m_pDateEnd->dateTime(), "yyyy-MM-dd hh:mm:ss");
     QJsonArray chn;
     for (int c : checkedChannels())
         chn << c;

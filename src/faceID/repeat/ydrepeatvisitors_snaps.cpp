@@ -3,6 +3,7 @@
 // chosen snapshots, one snapshot with its background for the face library,
 // the calendars' record days, and the device tree's name filter.
 
+#include "date_text.h"
 #include "ydrepeatvisitors.h"
 
 #include "repeatpicgrid.h"
@@ -251,7 +252,7 @@ void YdRepeatVisitors::searchRepeatMonth(QDate date, int mode)
     m_monthQueries.insert(param, MonthQuery{date, mode, m_startCalendarAsked});
     const QJsonObject body{{"data", QJsonObject{{"channel", QJsonArray()},
                                                 {"search_type", "Repeat"},
-                                                {"start_date", date.toString("MM/dd/yyyy")},
+                                                {"start_date", formatDate(date, "MM/dd/yyyy")},
                                                 {"stream_type", "Mainstream"}}},
                            {"version", "1.0"}};
     m_selDevice->httpClient()->postJsonWithParam("/API/Playback/SearchMonth/Get", body, 252, param, 20, -1);

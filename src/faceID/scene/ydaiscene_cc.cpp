@@ -2,6 +2,7 @@
 // poll and today's statistics, the range, configuration and channel type
 // chain of the setup page, the signage images, and the routing of every
 // crowd-control reply to the page it belongs to.
+#include "date_text.h"
 #include "ydaiscene.h"
 
 #include "deviceiteminfo.h"
@@ -165,7 +166,7 @@ void ydAIScene::sendTodayStatistics(const QJsonObject &reply)
 {
     if (!deviceReady())
         return;
-    const QString today = yd::Clock::instance().now().date().toString(QStringLiteral("yyyy-MM-dd"));
+    const QString today = formatDate(yd::Clock::instance().now().date(), QStringLiteral("yyyy-MM-dd"));
     const QJsonObject body = todayStatisticsBody(reply, today);
     if (!body.isEmpty())
         post(QLatin1String(kStatisticsPath), body, TodayStatistics, kShortTimeout);

@@ -90,7 +90,7 @@ QString onTimeStyle()
 QTime timeAfter(const QString &text, const QString &prefix)
 {
     const QString rest = text.startsWith(prefix) ? text.mid(prefix.size()) : text;
-    return QTime::fromString(rest, QLatin1String(kTimeFormat));
+    return parseTime(rest, QLatin1String(kTimeFormat));
 }
 
 QLabel *textLabel(QWidget *parent, const char *name, int minHeight, int fixedWidth = 0)

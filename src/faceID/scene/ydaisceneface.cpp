@@ -694,8 +694,8 @@ void ydAISceneFace::restoreScene()
     const QList<ydChannelData *> all = tree ? tree->channelsOfDeviceAll(quint64(dev->m_id)) : QList<ydChannelData *>();
     if (!scene->channelIdList.isEmpty()) {
         m_channels = attendancestore::channelsOfNumbers(scene->channelIdList, all);
-        m_start = QDateTime::fromString(scene->startTime, QLatin1String(kTimeFormat));
-        m_end = QDateTime::fromString(scene->endTime, QLatin1String(kTimeFormat));
+        m_start = parseDateTime(scene->startTime, QLatin1String(kTimeFormat));
+        m_end = parseDateTime(scene->endTime, QLatin1String(kTimeFormat));
         m_spanIndex = scene->indexTime;
     } else {
         for (ydChannelData *ch : all)
@@ -794,7 +794,7 @@ void ydAISceneFace::showTime()
 {
     const QDateTime now = QDateTime::currentDateTime();
     m_form->m_pLabDate->setText(formatDateForLanguage(now.date(), QStringLiteral("yyyy-MM-dd")));
-    m_form->m_pLabTime->setText(now.toString(QStringLiteral("hh:mm:ss")));
+    m_form->m_pLabTime->setText(formatDateTime(now, QStringLiteral("hh:mm:ss")));
     // texts: 1553-1559
     m_form->m_pLabWeek->setText(languageText(TextMonday + now.date().dayOfWeek() - 1));
 }

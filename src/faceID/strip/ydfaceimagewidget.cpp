@@ -1,6 +1,7 @@
 #include "ydfaceimagewidget.h"
 
 #include "alarmprocesswidgets.h"
+#include "date_text.h"
 #include "language_text.h"
 #include "model_settings.h"
 #include "settingreaders.h"
@@ -297,7 +298,7 @@ void YdFaceImageWidget::updateLabToolTips(QLabel *label, QString newText)
     if (!label)
         return;
     QString text = newText;
-    if (QDateTime::fromString(newText, QLatin1String(kTimeFormat)).isValid())
+    if (parseDateTime(newText, QLatin1String(kTimeFormat)).isValid())
         text = localizedDateText(newText, QLatin1String(kTimeFormat));
     if (text.isEmpty()) {
         text = label->toolTip();

@@ -1,5 +1,6 @@
 #include "widget_playback_timectrl.h"
 
+#include "date_text.h"
 #include "language_text.h"
 #include "model_settings.h"
 #include "playbackcontrolsenv.h"
@@ -864,12 +865,12 @@ int Widget_Playback_TimeCtrl::checkedRowMask() const
 
 QTime Widget_Playback_TimeCtrl::clipStartTime() const
 {
-    return m_clipStartText.isEmpty() ? QTime() : QTime::fromString(m_clipStartText, QStringLiteral("hh:mm:ss"));
+    return m_clipStartText.isEmpty() ? QTime() : parseTime(m_clipStartText, QStringLiteral("hh:mm:ss"));
 }
 
 QTime Widget_Playback_TimeCtrl::clipEndTime() const
 {
-    return m_clipEndText.isEmpty() ? QTime() : QTime::fromString(m_clipEndText, QStringLiteral("hh:mm:ss"));
+    return m_clipEndText.isEmpty() ? QTime() : parseTime(m_clipEndText, QStringLiteral("hh:mm:ss"));
 }
 
 void Widget_Playback_TimeCtrl::reset()

@@ -1,5 +1,7 @@
 #include "ydvideotimecontrol.h"
 
+#include "date_text.h"
+
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -98,9 +100,9 @@ void ydVideoTimeControl::updateMarks(bool emitInterval)
     m_endLine->move(m_endX - 1, 10);
     m_beginLine->setVisible(beginShown);
     m_endLine->setVisible(endShown);
-    m_beginLabel->setText(m_beginTime.toString(QStringLiteral("hh:mm:ss")));
+    m_beginLabel->setText(formatDateTime(m_beginTime, QStringLiteral("hh:mm:ss")));
     m_beginLabel->move(m_beginX - 30, 0);
-    m_endLabel->setText(m_endTime.toString(QStringLiteral("hh:mm:ss")));
+    m_endLabel->setText(formatDateTime(m_endTime, QStringLiteral("hh:mm:ss")));
     m_endLabel->move(m_endX - 30, 0);
     m_beginLabel->setVisible(beginShown);
     m_endLabel->setVisible(endShown);
@@ -166,7 +168,7 @@ void ydVideoTimeControl::mouseMoveEvent(QMouseEvent *e)
         m_endTime = t;
         updateMarks(false);
     } else if (!m_rightHeld) {
-        tip = t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        tip = formatDateTime(t, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     }
     if (tip.isEmpty())
         QToolTip::hideText();

@@ -1,5 +1,6 @@
 #include "ydvideotimeline.h"
 
+#include "date_text.h"
 #include "language_text.h"
 #include "skin_paths.h"
 #include "ydclientsvgpushbtn.h"
@@ -209,7 +210,7 @@ void ydVideoTimeLine::paintEvent(QPaintEvent *)
             continue;
         p.drawLine(QPointF(x, h), QPointF(x, height()));
         const QDateTime t = midnight.addSecs(qint64(i) * m_minutesPerTick * 60);
-        QString text = t.toString(QStringLiteral("hh:mm"));
+        QString text = formatDateTime(t, QStringLiteral("hh:mm"));
         if (i % m_ticksPerDay == 0)
             text = QStringLiteral("%1-%2\n%3").arg(t.date().month()).arg(t.date().day()).arg(text);
         p.drawText(QRect(QPoint(int(x - half), 0), QPoint(int(x + half), h)), Qt::AlignCenter, text);

@@ -3,6 +3,7 @@
 // operator's clicks and key presses).
 
 #include "databasebundle.h"
+#include "date_text.h"
 #include "dbkey.h"
 #include "devsim_process.h"
 #include "language_text.h"
@@ -456,7 +457,7 @@ TEST_F(StartedProfile, TheLogPageFindsTheLogInsAndLogOutsOfThisAndTheLastStart)
     Profile::Run r = own.run("logs");
     ASSERT_EQ(r.exitCode, 0) << r.errors.toStdString();
     EXPECT_EQ(starting(r.lines, "LOGPAGE"), QStringList{"LOGPAGE Local_Log"});
-    const QString today = QDate::currentDate().toString("yyyy-MM-dd");
+    const QString today = formatDate(QDate::currentDate(), "yyyy-MM-dd");
     int logins = 0, logouts = 0;
     for (const QString &row : starting(r.lines, "LOGROW ")) {
         const QStringList cells = row.mid(7).split(" | ");

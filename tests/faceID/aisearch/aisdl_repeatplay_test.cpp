@@ -5,6 +5,7 @@
 // it ends: recordings, none, a channel the device lacks, no playback right.
 
 #include "../../playback/playback_fixture.h"
+#include "date_text.h"
 
 #include "deviceiteminfo.h"
 #include "language_text.h"
@@ -41,12 +42,12 @@ void aisdlRepeatTexts()
 
 QDateTime rpWall(const char *text)
 {
-    return QDateTime::fromString(QLatin1String(text), "yyyy-MM-dd hh:mm:ss");
+    return parseDateTime(QLatin1String(text), "yyyy-MM-dd hh:mm:ss");
 }
 
 qint64 rpEpoch(const char *text)
 {
-    QDateTime t = QDateTime::fromString(QLatin1String(text), "yyyy-MM-dd hh:mm:ss");
+    QDateTime t = parseDateTime(QLatin1String(text), "yyyy-MM-dd hh:mm:ss");
     t.setTimeSpec(Qt::UTC);
     return t.toSecsSinceEpoch();
 }

@@ -6,6 +6,7 @@
 // as the face dialogs' captured-picture choice.
 
 #include "aisgrid_support.h"
+#include "date_text.h"
 
 #include "alarmprocesswidgets.h"
 #include "facepickers.h"
@@ -86,7 +87,7 @@ TEST_F(PickerSim, OpeningSearchesTodayOnEveryChannelAndShowsTheFirstPage)
     const QJsonObject search = searches.first().value("data").toObject();
     EXPECT_EQ(searches.first().value("msgType").toString(), "AI_searchSnapedFaces");
     EXPECT_EQ(search.value("MsgId").toString(), "SelDevPicDialog_searchSnapedFaces_ZEZ");
-    const QString today = QDate::currentDate().toString("yyyy-MM-dd");
+    const QString today = formatDate(QDate::currentDate(), "yyyy-MM-dd");
     EXPECT_EQ(search.value("StartTime").toString(), today + " 00:00:00");
     EXPECT_EQ(search.value("EndTime").toString(), today + " 23:59:59");
     EXPECT_EQ(search.value("Chn").toArray(), (QJsonArray{0, 1, 2, 3}));
@@ -249,8 +250,8 @@ TEST_F(PickerSim, DayShiftsMoveTheWindowBySpan)
     for (const Case &c : cases) {
         f.m_pComDay->setCurrentIndex(QString(c.name).endsWith("day") ? 0 : 6);
         const QString format = QStringLiteral("yyyy-MM-dd hh:mm:ss");
-        f.m_pDateStart->setDateTime(QDateTime::fromString(c.fromStart, format));
-        f.m_pDateEnd->setDateTime(QDateTime::fromString(c.fromEnd, format));
+        f.m_pDateStart->setDateTime(parseDateTime(c.fromStart, format));
+        f.m_pDateEnd->setDateTime(parseDateTime(c.fromEnd, format));
         sim.command("http_api", "clear");
         QTest::mouseClick(c.next ? f.m_pBtnNextDay : f.m_pBtnPrevDay, Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return !bodies("/API/AI/SnapedFaces/Search").isEmpty() && !busy(); }, 20000));

@@ -5,6 +5,7 @@
 // API with its AI hub.
 
 #include "../device_tree_support.h"
+#include "date_text.h"
 #include "deviceapi_test_support.h"
 
 #include "aisearchstate.h"
@@ -170,7 +171,7 @@ protected:
         QJsonArray chn;
         for (int c : channels)
             chn.append(c);
-        setDevice({{"ai_snapshots", QJsonObject{{"day", QDate::currentDate().toString("yyyy-MM-dd")},
+        setDevice({{"ai_snapshots", QJsonObject{{"day", formatDate(QDate::currentDate(), "yyyy-MM-dd")},
                                                 {"channels", chn},
                                                 {"count", perChannel},
                                                 {"start", "08:00:00"},

@@ -4,6 +4,7 @@
 // player, whose recording search reaches ten minutes further either side.
 #include "../../playback/playback_fixture.h"
 #include "aisframe_support.h"
+#include "date_text.h"
 
 #include "dialog_base.h"
 #include "license_plate_dection.h"
@@ -24,7 +25,7 @@ namespace {
 
 QDateTime clipWall(const char *text)
 {
-    return QDateTime::fromString(QLatin1String(text), "yyyy-MM-dd hh:mm:ss");
+    return parseDateTime(QLatin1String(text), "yyyy-MM-dd hh:mm:ss");
 }
 
 qint64 clipEpoch(const char *text)

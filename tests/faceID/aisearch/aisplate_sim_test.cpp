@@ -6,6 +6,7 @@
 // (details, download, picture export read back by openpyxl) and the calendar
 // marks of the recorder's days, also with the Persian calendar.
 #include "aisframe_support.h"
+#include "date_text.h"
 #include "deviceapi_test_support.h"
 
 #include "date_text.h"
@@ -243,7 +244,7 @@ TEST_F(PlateSim, ToleranceOneFindsExactlyThePlatesWithinOneCharacterOnTheChecked
     EXPECT_EQ(data.value("Chn").toArray(), QJsonArray{0});
     EXPECT_EQ(data.value("PlatesId").toArray(), QJsonArray{"ABC123"});
     EXPECT_EQ(data.value("MaxErrorCharCnt").toInt(), 1);
-    EXPECT_EQ(data.value("StartTime").toString(), QDate::currentDate().toString("yyyy-MM-dd") + " 00:00:00");
+    EXPECT_EQ(data.value("StartTime").toString(), formatDate(QDate::currentDate(), "yyyy-MM-dd") + " 00:00:00");
 
     // The tiles show the recorder's own pictures, one of its own each.
     QSet<QByteArray> pictures;
@@ -742,7 +743,7 @@ TEST_P(PlateCalendarSim, CalendarsMarkTheRecordersDays)
     EXPECT_EQ(months.first().toObject().value("search_type").toString(), "LicensePlate");
     const auto monthOf = [](const QJsonValue &v) {
         const QString text = v.toObject().value("start_date").toString();
-        const QDate d = textLocale().toDate(text, QStringLiteral("MM/dd/yyyy"));
+        const QDate d = parseDate(text, QStringLiteral("MM/dd/yyyy"));
         EXPECT_TRUE(d.isValid()) << text.toStdString();
         return d.year() * 100 + d.month();
     };

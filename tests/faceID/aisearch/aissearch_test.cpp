@@ -4,6 +4,7 @@
 // counts, index, pictures page by page with the recorders' own JPEGs, no
 // match, repeated answers, the search fields, and screenshots of the pages.
 #include "aissite_support.h"
+#include "date_text.h"
 
 #include "aisearchstate.h"
 #include "alarmgrpwidget.h"
@@ -498,8 +499,8 @@ TEST_F(SearchSim, AClickedResultShowsItsDetailsAndItsEventWindowInUtc)
     Model_Settings::qsettings()->setValue(record->customizeLanguageCurrent.key, kPersianLanguage);
     YdFaceImageWidget *first = grid()->tiles().first();
     QTest::mouseClick(first, Qt::LeftButton, {}, QPoint(first->width() / 2, first->height() / 3));
-    const QString persianDay =
-        QDate::fromString(kDay, Qt::ISODate).toString("yyyy-MM-dd", QCalendar(QCalendar::System::Jalali));
+    const QString persianDay = textLocale().toString(QDate::fromString(kDay, Qt::ISODate), QStringLiteral("yyyy-MM-dd"),
+                                                     QCalendar(QCalendar::System::Jalali));
     ASSERT_TRUE(persianDay.startsWith("14")) << persianDay.toStdString();
     EXPECT_EQ(f.m_pEditStartEx->text(), persianDay + " 00:00:00");
     Model_Settings::qsettings()->remove(record->customizeLanguageCurrent.key);
@@ -641,7 +642,7 @@ TEST_F(SearchSim, ALatePageOfTheRecorderLeftNeitherCountsNorShowsOnTheNewOne)
 TEST(ResultPageRules, TheLargeEventViewPlaysTenSecondsAtLeastAndSearchesTenMinutesAroundWithinTheDay)
 {
     const QDate day(2026, 12, 19);
-    const auto at = [&](const char *t) { return QDateTime(day, QTime::fromString(t, "hh:mm:ss.zzz"), Qt::UTC); };
+    const auto at = [&](const char *t) { return QDateTime(day, parseTime(t, "hh:mm:ss.zzz"), Qt::UTC); };
     struct Case {
         const char *begin, *end, *wantBegin, *wantEnd, *wantFrom, *wantTo;
     } cases[] = {
@@ -736,7 +737,7 @@ TEST_F(SearchSim, ThePopupPlaysTheEventWidenedByTheChosenSeconds)
     EXPECT_EQ(popup->player()->searchWindowBegin().toUTC(), begin.addSecs(-30).toUTC());
     EXPECT_EQ(popup->player()->searchWindowEnd().toUTC(), end.addSecs(30).toUTC());
     EXPECT_EQ(popup->table()->item(0, 1)->text(), "CH1");
-    EXPECT_EQ(popup->table()->item(0, 2)->text(), begin.toString("yyyy-MM-dd hh:mm:ss"));
+    EXPECT_EQ(popup->table()->item(0, 2)->text(), formatDateTime(begin, "yyyy-MM-dd hh:mm:ss"));
 
     // The dialog runs its own loop: a watch inside it acts once it is up.
     // 10 minutes before and play searches again within it, and that

@@ -2,6 +2,7 @@
 // attendance data page, after real searches against a simulated recorder,
 // read back from the saved workbooks.
 #include "attdata_support.h"
+#include "date_text.h"
 
 #include "ydattendancecalculationmodel.h"
 #include "ydattendancedataanalysis.h"
@@ -118,11 +119,11 @@ TEST_F(AttDataExport, TheCalculationExportAndTheReportReadBack)
         const int row = i + 2;
         EXPECT_EQ(cell(rows, row, 1), QString::number(i + 1));
         EXPECT_EQ(cell(rows, row, 2), r->name);
-        EXPECT_EQ(cell(rows, row, 3), r->date.toString("yyyy-MM-dd"));
+        EXPECT_EQ(cell(rows, row, 3), formatDate(r->date, "yyyy-MM-dd"));
         EXPECT_EQ(cell(rows, row, 4), languageText(r->isWorkday ? 2242 : 2243));
         EXPECT_EQ(cell(rows, row, 5), languageText(kindTexts[r->status]));
-        EXPECT_EQ(cell(rows, row, 6), r->signInTime.toString("hh:mm:ss"));
-        EXPECT_EQ(cell(rows, row, 7), r->signOutTime.toString("hh:mm:ss"));
+        EXPECT_EQ(cell(rows, row, 6), formatTime(r->signInTime, "hh:mm:ss"));
+        EXPECT_EQ(cell(rows, row, 7), formatTime(r->signOutTime, "hh:mm:ss"));
         EXPECT_EQ(cell(rows, row, 9), languageText(r->madeUp ? 312 : 1731));
         const QJsonValue hours = rows.at(row - 1).toArray().at(9);
         EXPECT_TRUE(hours.isDouble());

@@ -3,6 +3,7 @@
 // pages, the verdicts of seeded punches, the name filter, the device
 // chooser, the quick open, and a device status change during a search.
 #include "attdata_support.h"
+#include "date_text.h"
 
 #include "attendancehooks.h"
 #include "ydattendancecalculationmodel.h"
@@ -92,7 +93,7 @@ int expectedStatus(int face, const QDate &day)
 
 QString deviceText(const QDate &d, const QString &hhmm)
 {
-    return d.toString("yyyy-MM-dd ") + hhmm + ":00";
+    return formatDate(d, "yyyy-MM-dd ") + hhmm + ":00";
 }
 
 class AttDataPage : public AttDataSim {
@@ -704,11 +705,17 @@ TEST(AttDataPlayback, TheWindowsOfAPassage)
     for (const Case &c : cases) {
         const auto w = YdAttendanceRecordOrCalculation::playbackWindows(c.start, c.end);
         // The same digits on the client's clock.
-        EXPECT_EQ(w.playBegin.toString("yyyy-MM-dd hh:mm:ss"), c.playBegin.toString("yyyy-MM-dd hh:mm:ss")) << c.what;
-        EXPECT_EQ(w.playEnd.toString("yyyy-MM-dd hh:mm:ss"), c.playEnd.toString("yyyy-MM-dd hh:mm:ss")) << c.what;
-        EXPECT_EQ(w.searchBegin.toString("yyyy-MM-dd hh:mm:ss"), c.searchBegin.toString("yyyy-MM-dd hh:mm:ss"))
+        EXPECT_EQ(formatDateTime(w.playBegin, "yyyy-MM-dd hh:mm:ss"),
+                  formatDateTime(c.playBegin, "yyyy-MM-dd hh:mm:ss"))
             << c.what;
-        EXPECT_EQ(w.searchEnd.toString("yyyy-MM-dd hh:mm:ss"), c.searchEnd.toString("yyyy-MM-dd hh:mm:ss")) << c.what;
+        EXPECT_EQ(formatDateTime(w.playEnd, "yyyy-MM-dd hh:mm:ss"), formatDateTime(c.playEnd, "yyyy-MM-dd hh:mm:ss"))
+            << c.what;
+        EXPECT_EQ(formatDateTime(w.searchBegin, "yyyy-MM-dd hh:mm:ss"),
+                  formatDateTime(c.searchBegin, "yyyy-MM-dd hh:mm:ss"))
+            << c.what;
+        EXPECT_EQ(formatDateTime(w.searchEnd, "yyyy-MM-dd hh:mm:ss"),
+                  formatDateTime(c.searchEnd, "yyyy-MM-dd hh:mm:ss"))
+            << c.what;
         EXPECT_EQ(w.playBegin.timeSpec(), Qt::LocalTime) << c.what;
     }
 }
@@ -743,8 +750,8 @@ TEST_F(AttDataPage, APlaybackNeedsTheRecordsChannel)
     Widget_Playback_Fisheye *view = records.pendingPlayback();
     ASSERT_TRUE(view);
     // A 30 s passage plays as it is, on the table's digits.
-    EXPECT_EQ(view->playWindowBegin().toString("yyyy-MM-dd hh:mm:ss"), "2026-10-23 08:00:00");
-    EXPECT_EQ(view->playWindowEnd().toString("yyyy-MM-dd hh:mm:ss"), "2026-10-23 08:00:30");
+    EXPECT_EQ(formatDateTime(view->playWindowBegin(), "yyyy-MM-dd hh:mm:ss"), "2026-10-23 08:00:00");
+    EXPECT_EQ(formatDateTime(view->playWindowEnd(), "yyyy-MM-dd hh:mm:ss"), "2026-10-23 08:00:30");
     EXPECT_EQ(YdAttendanceRecordOrCalculation::playbackDialog(), nullptr);
 }
 

@@ -9,6 +9,7 @@
 #include "attendance_support.h"
 #include "attpages_support.h"
 #include "databasewrap.h"
+#include "date_text.h"
 #include "library_support.h"
 #include "model_settings.h"
 #include "ydattendanceconfigtable.h"
@@ -133,7 +134,7 @@ protected:
         QJsonArray punches;
         for (const Seed &s : seeds)
             punches.append(QJsonObject{{"Id", s.face},
-                                       {"date", s.day.toString("yyyy-MM-dd")},
+                                       {"date", formatDate(s.day, "yyyy-MM-dd")},
                                        {"times", QJsonArray::fromStringList(s.times)},
                                        {"seconds", 60}});
         rec->set({{"att_punches", punches}});

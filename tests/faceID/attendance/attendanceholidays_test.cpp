@@ -5,6 +5,7 @@
 #include "attendance_support.h"
 #include "attpages_support.h"
 #include "attendancehooks.h"
+#include "date_text.h"
 #include "model_msghelper.h"
 #include "widget_dialogbase.h"
 #include "widget_popup.h"
@@ -57,7 +58,6 @@ QStringList column1(const YdHolidaySetupModel &m)
         out.append(m.index(r, 1).data().toString());
     return out;
 }
-
 
 using Page = Attendance_HolidaySetupWidget;
 
@@ -379,7 +379,7 @@ TEST_F(HolidayPage, TheSettingsPageStoresHolidaysOnClose)
         w.saveHolidaysAndLeaveSettings();
     }
     EXPECT_EQ(scalarBase("SELECT Holiday || '/' || Date || '/' || Annual_cycle FROM TAttendanceHolidaySetting").toString(),
-              QStringLiteral("Founders/%1/1").arg(QDate(year, 9, 9).toString("yyyy-MM-dd")));
+              QStringLiteral("Founders/%1/1").arg(formatDate(QDate(year, 9, 9), "yyyy-MM-dd")));
     config = std::make_unique<ydAttendanceConfigTable>();
     {
         ydAttendanceWidget w(nullptr, config.get());

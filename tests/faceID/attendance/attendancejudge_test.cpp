@@ -3,6 +3,7 @@
 // the calculation model from the records a recorder sends, in several time
 // zones of the computer.
 #include "attendance_support.h"
+#include "date_text.h"
 #include "ydattendancecalculationmodel.h"
 #include "ydattendancejudge.h"
 #include "ydpersondata.h"
@@ -170,14 +171,14 @@ protected:
         bool madeUp = false;
         for (const Punch &p : c.punches) {
             const QDate day = p.day.isValid() ? p.day : c.date;
-            const QTime at = QTime::fromString(p.at, "hh:mm");
+            const QTime at = parseTime(p.at, "hh:mm");
             if (!p.makeUpUntil) {
                 records << capture(kFace, day, at, p.minutes);
                 continue;
             }
             auto *f = new YdFillCheckInfo;
-            f->startTime = day.toString("yyyy-MM-dd ") + at.toString("hh:mm:ss");
-            f->endTime = day.toString("yyyy-MM-dd ") + QTime::fromString(p.makeUpUntil, "hh:mm").toString("hh:mm:ss");
+            f->startTime = formatDate(day, "yyyy-MM-dd ") + formatTime(at, "hh:mm:ss");
+            f->endTime = formatDate(day, "yyyy-MM-dd ") + formatTime(parseTime(p.makeUpUntil, "hh:mm"), "hh:mm:ss");
             f->mainType = "leave";
             f->subType = "sick";
             person->fillChecks << f;
@@ -197,7 +198,7 @@ protected:
     std::unique_ptr<YdPersonData> person;
 };
 
-QString timeText(const QTime &t) { return t.isValid() ? t.toString("hh:mm:ss") : QString(); }
+QString timeText(const QTime &t) { return t.isValid() ? formatTime(t, "hh:mm:ss") : QString(); }
 
 } // namespace
 

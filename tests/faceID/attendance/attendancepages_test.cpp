@@ -8,6 +8,7 @@
 #include "attendance_support.h"
 #include "attpages_support.h"
 #include "attendance_workovertimesetupwidget.h"
+#include "date_text.h"
 #include "model_msghelper.h"
 #include "sspushbutton.h"
 #include "widget_popup.h"
@@ -38,7 +39,6 @@
 using namespace atttest;
 
 namespace {
-
 
 // Inside the year calendar, which paints its day cells and arrows itself.
 bool inCalendar(QWidget *w)
@@ -132,7 +132,7 @@ TEST_F(AttPages, BasicRulesWeekendBitsAndRestText)
         ASSERT_EQ(periods.size(), 3);
         const char *want[3] = {c.p1, c.p2, c.p3};
         for (int i = 0; i < 3; ++i)
-            EXPECT_EQ(periods[i].first.toString("hh:mm") + "-" + periods[i].second.toString("hh:mm"),
+            EXPECT_EQ(formatTime(periods[i].first, "hh:mm") + "-" + formatTime(periods[i].second, "hh:mm"),
                       QString::fromLatin1(want[i]))
                 << c.text << " period " << i;
     }

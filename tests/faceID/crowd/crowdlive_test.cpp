@@ -4,6 +4,7 @@
 // list and its eight-channel limit, averages per bucket, bucket labels, the
 // shared value scale and the workbook export.
 #include "../aiscene_page_support.h"
+#include "date_text.h"
 
 #include "chartitems.h"
 #include "device_login_mode.h"
@@ -529,7 +530,7 @@ TEST_F(CrowdLive, AveragesDivideByTheBucketsBegun)
         search.form().m_pComDate->setCurrentIndex(c.period);
         search.form().m_pDateTimeEdit->setDate(c.date);
         search.onSearchClicked();
-        EXPECT_EQ(search.searchDate(), c.date.toString("yyyy-MM-dd"));
+        EXPECT_EQ(search.searchDate(), formatDate(c.date, "yyyy-MM-dd"));
         EXPECT_DOUBLE_EQ(search.averagePerBucket(60, search.bucketCount()), 60 / c.divisor);
         EXPECT_EQ(search.averagePerBucket(0, search.bucketCount()), 0);
     }

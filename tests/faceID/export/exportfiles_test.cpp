@@ -2,6 +2,7 @@
 // their size (read by Qt and by ImageMagick), safe names from device data,
 // and the plate lists as CSV and xlsx read back by a spreadsheet library.
 
+#include "date_text.h"
 #include "exportfiles.h"
 
 #include "crafted_png.h"
@@ -255,7 +256,7 @@ TEST(PlateLists, ShortListsAsCsvAndXlsx)
         old.write(QByteArray(5000, 'Z'));
     }
     ASSERT_EQ(writePlateCsv(in, csv), ListResult::Written);
-    const QString local = QDateTime::fromSecsSinceEpoch(start).toString("yyyy-MM-ddTHH:mm:ss");
+    const QString local = formatDateTime(QDateTime::fromSecsSinceEpoch(start), "yyyy-MM-ddTHH:mm:ss");
     const QList<QStringList> rows = readCsv(csv);
     ASSERT_EQ(rows.size(), 3);
     EXPECT_EQ(rows[0], (QStringList{languageText(154), languageText(1375), languageText(2020), ""}));

@@ -3,6 +3,7 @@
 // found clip plays in the event-video dialog; a search that finds nothing
 // shows nothing.
 
+#include "date_text.h"
 #include "facelist_support.h"
 
 #include "../../playback/playback_fixture.h"
@@ -27,7 +28,7 @@ using yd::test::waitUntil;
 
 qint64 utc(const char *text)
 {
-    QDateTime t = QDateTime::fromString(QLatin1String(text), "yyyy-MM-dd hh:mm:ss");
+    QDateTime t = parseDateTime(QLatin1String(text), "yyyy-MM-dd hh:mm:ss");
     t.setTimeSpec(Qt::UTC);
     return t.toSecsSinceEpoch();
 }

@@ -2,6 +2,7 @@
 // channels and plate groups, the pages of 28 fetched one snapshot at a time,
 // the day steps, and the plates handed back to the plate list.
 
+#include "date_text.h"
 #include "library_support.h"
 #include "popuplistwidget.h"
 #include "selchannelwidget.h"
@@ -142,7 +143,7 @@ TEST_F(PlateSnapSearchTest, TodaysSnapshotsArePagedBy28)
     EXPECT_EQ(byIdCount(r), 28);
     const QJsonObject search = r->bodies("/API/AI/SnapedObjects/SearchPlate").value(0);
     EXPECT_EQ(search.value("Chn").toArray(), QJsonArray({0, 1, 2}));
-    EXPECT_EQ(search.value("StartTime").toString(), QDate::currentDate().toString("yyyy-MM-dd") + " 00:00:00");
+    EXPECT_EQ(search.value("StartTime").toString(), formatDate(QDate::currentDate(), "yyyy-MM-dd") + " 00:00:00");
     for (int i = 1; i < grid->records.size(); ++i)
         EXPECT_LE(grid->records.at(i - 1).StartTime, grid->records.at(i).StartTime);
     EXPECT_EQ(grid->records.first().ObjectImage, QByteArray("plate"));

@@ -5,6 +5,7 @@
 // attribute popup's choice in the search, and the member editor's and plate
 // search's grids keeping what they were given.
 
+#include "date_text.h"
 #include "repeat_support.h"
 #include "library_support.h"
 
@@ -271,7 +272,7 @@ TEST_P(PickerBesidePage, RepliesNeverCross)
 {
     DeviceIteminfo *d = GetParam().tunnel ? gate : hall;
     // 30 snapped faces today for the picker, three visitors on 2026-12-03 for the page.
-    setState(d, {{"ai_snapshots", QJsonObject{{"day", QDate::currentDate().toString("yyyy-MM-dd")},
+    setState(d, {{"ai_snapshots", QJsonObject{{"day", formatDate(QDate::currentDate(), "yyyy-MM-dd")},
                                               {"channels", QJsonArray{0}},
                                               {"count", 30}}},
                  {"repeat_visitors", QJsonArray{visitor(0, 2), visitor(1, 4), visitor(2, 3)}}});
@@ -313,7 +314,7 @@ TEST_P(PickerBesidePage, RepliesNeverCross)
 // answers with the faces they match.
 TEST_F(PickerBesidePage, TheTunnelMakesCompareFacesAndSearchesByThem)
 {
-    setState(gate, {{"ai_snapshots", QJsonObject{{"day", QDate::currentDate().toString("yyyy-MM-dd")},
+    setState(gate, {{"ai_snapshots", QJsonObject{{"day", formatDate(QDate::currentDate(), "yyyy-MM-dd")},
                                                  {"channels", QJsonArray{0}},
                                                  {"count", 5}}},
                     {"libsnap_matches", QJsonObject{{"1", QJsonArray{"S00003", "S00004"}}}}});

@@ -5,6 +5,7 @@
 // several pictures, and the picker as the face screens' snapshot choice.
 
 #include "aisgrid_support.h"
+#include "date_text.h"
 
 #include "repeatpickers.h"
 #include "ydclientsvgpushbtn.h"
@@ -83,7 +84,7 @@ TEST_F(SnapPickerSim, APlainSearchPagesTheMatchesTwentyEightAtATimeOneIdARequest
     EXPECT_EQ(searches.first().value("msgType").toString(), "AI_searchSnapedFaces");
     const QJsonObject s = data(searches.first());
     EXPECT_EQ(s.value("MsgId").toString(), "RepeatDialog_SearchSnapedFaces_ZEZ");
-    const QString today = QDate::currentDate().toString("yyyy-MM-dd");
+    const QString today = formatDate(QDate::currentDate(), "yyyy-MM-dd");
     EXPECT_EQ(s.value("StartTime").toString(), today + " 00:00:00");
     EXPECT_EQ(s.value("EndTime").toString(), today + " 23:59:59");
     EXPECT_EQ(s.value("Chn").toArray(), (QJsonArray{0, 1, 2, 3}));
@@ -328,8 +329,8 @@ TEST_F(SnapPickerSim, TheDayButtonsStepTheRangeAndSearchIt)
         ASSERT_TRUE(waitUntil([&] { return bodies(kSearch).size() == searches + 1; }, 20000));
         ++searches;
         const QJsonObject s = data(bodies(kSearch).last());
-        EXPECT_EQ(s.value("StartTime").toString(), c.wantStart.toString("yyyy-MM-dd hh:mm:ss"));
-        EXPECT_EQ(s.value("EndTime").toString(), c.wantEnd.toString("yyyy-MM-dd hh:mm:ss"));
+        EXPECT_EQ(s.value("StartTime").toString(), formatDateTime(c.wantStart, "yyyy-MM-dd hh:mm:ss"));
+        EXPECT_EQ(s.value("EndTime").toString(), formatDateTime(c.wantEnd, "yyyy-MM-dd hh:mm:ss"));
         ASSERT_TRUE(waitUntil([&] { return ydPicSelwidget::busy()->pendingWaits() == 0; }, 20000));
     }
     // An emptied similarity is 0, a typed one goes as typed.

@@ -3,6 +3,7 @@
 // its counts, charted as bars or a line and listed; the labels of the counts
 // shown kept when the report type changes; refusals, broken and late
 // replies; and the exports read back by openpyxl and poppler.
+#include "date_text.h"
 #include "statistics_support.h"
 #include "preview_fixture.h"
 
@@ -239,7 +240,7 @@ TEST_F(CrossTabSim, DailyCountsOfTheCheckedChannelAreChartedAndListed)
               QJsonObject({{"cross_type", "Number of in"},
                            {"report_type", "Daily report"},
                            {"detection_type", "Person"},
-                           {"search_date", form().dateTimeEdit->date().toString("yyyy-MM-dd")}}));
+                           {"search_date", formatDate(form().dateTimeEdit->date(), "yyyy-MM-dd")}}));
 
     EXPECT_EQ(page->reportValues(), counts);
     EXPECT_EQ(tableValues(), counts);

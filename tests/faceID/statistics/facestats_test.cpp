@@ -3,6 +3,7 @@
 // tab against a simulated recorder: 25000 records fetched in pages of 10000,
 // each counted once per bucket and group, bars, pie and legend, refusals,
 // and the exports read back by openpyxl and poppler.
+#include "date_text.h"
 #include "statistics_support.h"
 #include "preview_fixture.h"
 
@@ -424,8 +425,8 @@ TEST_F(FaceStatsSim, EveryReportTypeCountsItsPeriodFromFirstToLastSecond)
         ASSERT_TRUE(search());
         const QList<QJsonObject> searches = asked("/API/AI/FaceStatistics/Search");
         ASSERT_EQ(searches.size(), 1);
-        EXPECT_EQ(searches[0].value("StartTime").toString(), c.first.toString("yyyy-MM-dd hh:mm:ss"));
-        EXPECT_EQ(searches[0].value("EndTime").toString(), c.last.toString("yyyy-MM-dd hh:mm:ss"));
+        EXPECT_EQ(searches[0].value("StartTime").toString(), formatDateTime(c.first, "yyyy-MM-dd hh:mm:ss"));
+        EXPECT_EQ(searches[0].value("EndTime").toString(), formatDateTime(c.last, "yyyy-MM-dd hh:mm:ss"));
         ASSERT_EQ(page->timeLabels().size(), c.buckets);
         ASSERT_EQ(page->tally().bucketCounts().size(), c.buckets);
         EXPECT_EQ(page->tally().received(), 2);

@@ -4,6 +4,7 @@
 // map painted over its background picture, a time heat map charted, the
 // time check, refusals and the exports read back by openpyxl and poppler.
 #include "crafted_png.h"
+#include "date_text.h"
 #include "statistics_support.h"
 #include "preview_fixture.h"
 
@@ -294,7 +295,7 @@ TEST_F(HeatMapSim, SpaceHeatMapLiesOverItsBackground)
     const QJsonObject asked = set.value("data").toObject().value("channel_info").toObject();
     ASSERT_EQ(asked.keys(), QStringList{key(0)});
     EXPECT_EQ(asked.value(key(0)).toObject(),
-              QJsonObject({{"date", form().dateTimeEdit->date().toString("yyyy-MM-dd")},
+              QJsonObject({{"date", formatDate(form().dateTimeEdit->date(), "yyyy-MM-dd")},
                            {"start_hour", 8},
                            {"end_hour", 17},
                            {"start_time", "08:30"},
@@ -391,7 +392,7 @@ TEST_F(HeatMapSim, TimeHeatMapIsChartedAndExportedWithTheLabelsItWasAskedFor)
         SCOPED_TRACE(i);
         const QJsonArray row = rows[i + 1].toArray();
         EXPECT_EQ(row[0].toInt(), i + 1);
-        EXPECT_EQ(row[1].toString(), QDate(2024, 3, 4).addDays(i).toString("yyyy-MM-dd"));
+        EXPECT_EQ(row[1].toString(), formatDate(QDate(2024, 3, 4).addDays(i), "yyyy-MM-dd"));
         EXPECT_TRUE(row[2].isDouble());
         EXPECT_EQ(row[2].toInt(), counts[i].toInt());
     }

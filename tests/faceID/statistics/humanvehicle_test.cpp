@@ -96,10 +96,10 @@ TEST(HumanVehicleReport, EachReportTypeCoversItsPeriodBucketByBucket)
         // the period's end; every bucket ends a second before the next.
         const QStringList points = humanvehicle::timePoints(c.type, p);
         ASSERT_EQ(points.size(), c.buckets + 1);
-        EXPECT_EQ(points.first(), c.start.toString("yyyy-MM-dd hh:mm:ss"));
-        EXPECT_EQ(points.last(), c.end.addSecs(1).toString("yyyy-MM-dd hh:mm:ss"));
+        EXPECT_EQ(points.first(), formatDateTime(c.start, "yyyy-MM-dd hh:mm:ss"));
+        EXPECT_EQ(points.last(), formatDateTime(c.end.addSecs(1), "yyyy-MM-dd hh:mm:ss"));
         for (int j = 0; j < c.buckets; ++j) {
-            EXPECT_EQ(humanvehicle::bucketStart(c.type, p.start, j).toString("yyyy-MM-dd hh:mm:ss"), points[j]);
+            EXPECT_EQ(formatDateTime(humanvehicle::bucketStart(c.type, p.start, j), "yyyy-MM-dd hh:mm:ss"), points[j]);
             EXPECT_EQ(humanvehicle::bucketEnd(c.type, p.start, j).addSecs(1),
                       humanvehicle::bucketStart(c.type, p.start, j + 1));
         }
@@ -129,13 +129,13 @@ TEST(HumanVehicleReport, DaysWhenTheClocksChangeStillHaveTwentyFourHours)
         ASSERT_EQ(points.size(), 25);
         for (int h = 0; h < 24; ++h)
             EXPECT_EQ(points[h].toStdString(),
-                      (c.day.toString("yyyy-MM-dd") + QStringLiteral(" %1:00:00").arg(h, 2, 10, QChar('0')))
+                      (formatDate(c.day, "yyyy-MM-dd") + QStringLiteral(" %1:00:00").arg(h, 2, 10, QChar('0')))
                           .toStdString());
-        EXPECT_EQ(points[24].toStdString(), (c.day.addDays(1).toString("yyyy-MM-dd") + " 00:00:00").toStdString());
+        EXPECT_EQ(points[24].toStdString(), (formatDate(c.day.addDays(1), "yyyy-MM-dd") + " 00:00:00").toStdString());
         // The workbook's last bucket ends a second before midnight.
         EXPECT_EQ(formatDateTime(humanvehicle::bucketEnd(humanvehicle::Day, p.start, 23), "yyyy-MM-dd hh:mm:ss")
                       .toStdString(),
-                  (c.day.toString("yyyy-MM-dd") + " 23:59:59").toStdString());
+                  (formatDate(c.day, "yyyy-MM-dd") + " 23:59:59").toStdString());
     }
     if (zoneBefore.isNull())
         qunsetenv("TZ");
@@ -399,9 +399,9 @@ TEST_F(HumanVehicleSim, DailyCountsOfTheMarkedChannelsAreCharted)
     const QDate day = form().dateTimeEdit_Vehicle->date();
     const QJsonArray points = data.value("TimePoints").toArray();
     ASSERT_EQ(points.size(), 25);
-    EXPECT_EQ(points.first().toString(), day.toString("yyyy-MM-dd") + " 00:00:00");
-    EXPECT_EQ(points[13].toString(), day.toString("yyyy-MM-dd") + " 13:00:00");
-    EXPECT_EQ(points.last().toString(), day.addDays(1).toString("yyyy-MM-dd") + " 00:00:00");
+    EXPECT_EQ(points.first().toString(), formatDate(day, "yyyy-MM-dd") + " 00:00:00");
+    EXPECT_EQ(points[13].toString(), formatDate(day, "yyyy-MM-dd") + " 13:00:00");
+    EXPECT_EQ(points.last().toString(), formatDate(day.addDays(1), "yyyy-MM-dd") + " 00:00:00");
     // The 0-based numbers of the marked channels.
     EXPECT_EQ(data.value("Chn").toArray(), QJsonArray({0, 2}));
     // All eighteen types at first, in the order of their texts.
@@ -592,8 +592,8 @@ TEST_F(HumanVehicleSim, ExportsWriteEveryBucketWithItsBoundsAndTheDevice)
         SCOPED_TRACE(j);
         const QJsonArray row = rows[j + 1].toArray();
         const QDate d = QDate(2026, 3, 9).addDays(j);
-        EXPECT_EQ(row[0].toString(), d.toString("yyyy-MM-dd") + " 00:00:00");
-        EXPECT_EQ(row[1].toString(), d.toString("yyyy-MM-dd") + " 23:59:59");
+        EXPECT_EQ(row[0].toString(), formatDate(d, "yyyy-MM-dd") + " 00:00:00");
+        EXPECT_EQ(row[1].toString(), formatDate(d, "yyyy-MM-dd") + " 23:59:59");
         EXPECT_TRUE(row[2].isDouble());
         EXPECT_EQ(qint64(row[2].toDouble()), counts[j]);
         EXPECT_EQ(row[3].toString(), device->m_name);

@@ -1,6 +1,7 @@
 // Mouse on the time line: picking a time on a row, panning the head, the
 // wheel zoom, the hover time, the sync press line, and the clip selection
 // with its marks and row boxes. Real mouse and wheel events only.
+#include "date_text.h"
 #include "mouse_drag.h"
 #include "timeline_fixture.h"
 
@@ -202,7 +203,7 @@ TEST_F(TimelineMouseTest, ClipMarksStartAtTheCurrentTimeAndEndHalfAnHourLater)
         tl->startClipSelection();
         EXPECT_EQ(tl->clipStartText(), QLatin1String(c.start));
         EXPECT_EQ(tl->clipEndText(), QLatin1String(c.end));
-        EXPECT_EQ(tl->clipStartTime(), QTime::fromString(QLatin1String(c.start), "hh:mm:ss"));
+        EXPECT_EQ(tl->clipStartTime(), parseTime(QLatin1String(c.start), "hh:mm:ss"));
         EXPECT_TRUE(tl->startBar()->isVisible());
         EXPECT_TRUE(tl->endBar()->isVisible());
         EXPECT_EQ(tl->startBar()->x(), tl->clipStartPoint().x());

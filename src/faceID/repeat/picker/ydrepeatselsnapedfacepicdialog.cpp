@@ -1,6 +1,7 @@
 #include "ydrepeatselsnapedfacepicdialog.h"
 
 #include "aisearchstate.h"
+#include "date_text.h"
 #include "deviceiteminfo.h"
 #include "faceoperateobj.h"
 #include "httpobj.h"
@@ -366,8 +367,8 @@ void YdRepeatSelSnapedFacePicDialog::sendSearchRequest(const QList<QJsonObject> 
     for (int c : qAsConst(channels))
         chn << c;
     QJsonObject data{{"MsgId", QLatin1String(kSearchId)},
-                     {"StartTime", ui->m_pDateStart->dateTime().toString(QLatin1String(kTimeFormat))},
-                     {"EndTime", ui->m_pDateEnd->dateTime().toString(QLatin1String(kTimeFormat))},
+                     {"StartTime", formatDateTime(ui->m_pDateStart->dateTime(), QLatin1String(kTimeFormat))},
+                     {"EndTime", formatDateTime(ui->m_pDateEnd->dateTime(), QLatin1String(kTimeFormat))},
                      {"Chn", chn},
                      {"Similarity", intOf(ui->m_pLineSimilarity->text())},
                      {"Engine", 0}};
