@@ -66,8 +66,14 @@ if(ZEZ_SANITIZE)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     message(FATAL_ERROR "ZEZ_SANITIZE is set up for g++")
   endif()
-  add_compile_options(-fsanitize=${ZEZ_SANITIZE} -fno-omit-frame-pointer -g1)
-  add_link_options(-fsanitize=${ZEZ_SANITIZE})
+  set(zez_sanitize ${ZEZ_SANITIZE})
+  # g++'s "undefined" leaves out a float converted to an integer it cannot
+  # hold (a device's 1e10 read as an int): asked for by name.
+  if(zez_sanitize MATCHES "undefined")
+    string(APPEND zez_sanitize ",float-cast-overflow")
+  endif()
+  add_compile_options(-fsanitize=${zez_sanitize} -fno-omit-frame-pointer -g1)
+  add_link_options(-fsanitize=${zez_sanitize})
 endif()
 
 set(CMAKE_AUTOMOC ON)
