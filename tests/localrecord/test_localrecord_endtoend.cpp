@@ -299,6 +299,19 @@ protected:
     }
     // Lets frames flow into the open files for `ms` (events keep running).
     static void record(int ms) { QTest::qWait(ms); }
+    // A saved schedule that records the whole week, switching files every
+    // 30 minutes; null when it could not be saved.
+    YdLocalRecordStrategy *allDayStrategy()
+    {
+        YdLocalRecordStrategy *s = schedules.addStrategy(QStringLiteral("all day"));
+        if (!s)
+            return nullptr;
+        for (int d = 0; d < 7; ++d)
+            s->daySegments.insert(d, {TimeSegment{QTime(0, 0), QTime(23, 59)}});
+        s->switchFileTime = 30;
+        s->RecordType = 0;
+        return schedules.saveStrategy(s) ? s : nullptr;
+    }
 
     yd::test::TempDir localDir;
     QString pictureRoot, videoRoot, diskRoot, mountTable;
@@ -475,13 +488,8 @@ TEST_F(LocalRecordingEndToEnd, ScheduledChannelsRecordEveryFileKindAndTheIndexAg
 // once the folder can be made, the next run records into it.
 TEST_F(LocalRecordingEndToEnd, AFolderThatCannotBeMadeShowsItsStatusUntilItCanBe)
 {
-    YdLocalRecordStrategy *s = schedules.addStrategy(QStringLiteral("all day"));
+    YdLocalRecordStrategy *s = allDayStrategy();
     ASSERT_NE(s, nullptr);
-    for (int d = 0; d < 7; ++d)
-        s->daySegments.insert(d, {TimeSegment{QTime(0, 0), QTime(23, 59)}});
-    s->switchFileTime = 30;
-    s->RecordType = 0;
-    ASSERT_TRUE(schedules.saveStrategy(s));
     ydChannelData *c = channels.first();
     {
         QMutexLocker lock(&operations.recordLock());
@@ -523,13 +531,8 @@ TEST_F(LocalRecordingEndToEnd, ARecordDiskMountedReadOnlyShowsItsStatusAndKeepsW
     QString error;
     if (!lrtest::mountTmpfs(diskRoot, 64 * 1024, &error))
         GTEST_SKIP() << "mounting refused: " << error.toStdString();
-    YdLocalRecordStrategy *s = schedules.addStrategy(QStringLiteral("all day"));
+    YdLocalRecordStrategy *s = allDayStrategy();
     ASSERT_NE(s, nullptr);
-    for (int d = 0; d < 7; ++d)
-        s->daySegments.insert(d, {TimeSegment{QTime(0, 0), QTime(23, 59)}});
-    s->switchFileTime = 30;
-    s->RecordType = 0;
-    ASSERT_TRUE(schedules.saveStrategy(s));
     setRecordType(2);
     ydChannelData *c = channels.first();
     {
@@ -606,13 +609,8 @@ TEST_F(LocalRecordingEndToEnd, ARecordDiskMountedReadOnlyShowsItsStatusAndKeepsW
 // over another.
 TEST_F(LocalRecordingEndToEnd, ANameWithANulAndSeparatorsGivesEachRecordingOfTheDayItsOwnFile)
 {
-    YdLocalRecordStrategy *s = schedules.addStrategy(QStringLiteral("all day"));
+    YdLocalRecordStrategy *s = allDayStrategy();
     ASSERT_NE(s, nullptr);
-    for (int d = 0; d < 7; ++d)
-        s->daySegments.insert(d, {TimeSegment{QTime(0, 0), QTime(23, 59)}});
-    s->switchFileTime = 30;
-    s->RecordType = 0;
-    ASSERT_TRUE(schedules.saveStrategy(s));
     setRecordType(2);
     ydChannelData *c = channels.first();
     c->row.Name = QStringLiteral("Gate") + QChar(0) + QStringLiteral("/../x") + QChar(1) + QChar(0x1f) +

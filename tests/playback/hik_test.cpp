@@ -40,15 +40,7 @@ TEST_F(HikPlayback, SearchPlayAndStop)
     login.json = "{\"ip or id\": \"127.0.0.1\", \"media port\": 8000, \"user\": \"admin\", \"password\": \"12345\"}";
     ASSERT_EQ(dev->login(login), 0);
     ASSERT_TRUE(waitUntil([&] { return sink.success; }, 20000));
-    record = std::make_unique<DeviceIteminfo>(false);
-    record->m_id = 11;
-    record->m_loginType = hiktest::kHik;
-    record->m_connStatus = 1;
-    record->m_conn = dev;
-    channel.row.ID = 1100;
-    channel.row.DeviceID = 11;
-    channel.row.NO = 0;
-    env.deviceFor[&channel] = record.get();
+    this->bindLoggedInDevice(11, hiktest::kHik);
 
     Widget_Playback_Video *current = nullptr;
     PlaybackTimeRows rows;

@@ -38,15 +38,7 @@ protected:
                          .toUtf8();
         ASSERT_EQ(dev->login(login), 0);
         ASSERT_TRUE(waitUntil([&] { return sink.success; }, 10000));
-        record = std::make_unique<DeviceIteminfo>(false);
-        record->m_id = 13;
-        record->m_loginType = onviftest::kOnvif;
-        record->m_connStatus = 1;
-        record->m_conn = dev;
-        channel.row.ID = 1300;
-        channel.row.DeviceID = 13;
-        channel.row.NO = 0;
-        env.deviceFor[&channel] = record.get();
+        this->bindLoggedInDevice(13, onviftest::kOnvif);
     }
     // A day search of the test's channel into window `w`, for one second of 2024-03-05.
     void searchOneSecond(Widget_Playback_Video &w, PlaybackTimeRows &rows)
@@ -98,14 +90,7 @@ TEST_F(OnvifPlayback, SearchAndPlayToTheEnd)
 
     // The camera's recording runs the whole day; the search asks for the
     // second that the RTSP server's clip holds.
-    BasicPlaybackSearch::Options o;
-    o.beginTime = QTime(8, 0, 0);
-    o.endTime = QTime(8, 0, 1);
-    search.setOptions(o);
-    QSignalSpy stops(&search, &BasicPlaybackSearch::basicStopDialog);
-    ASSERT_TRUE(search.searchRecFilesByDay());
-    ASSERT_TRUE(waitUntil([&] { return stops.count() > 0; }, 20000));
-    ASSERT_EQ(rows.recordCount(0), 1);
+    ASSERT_NO_FATAL_FAILURE(searchOneSecond(w, rows));
     EXPECT_EQ(rows.recordList(0).first().begin, "2024-03-05 08:00:00");
     EXPECT_EQ(rows.recordList(0).first().end, "2024-03-05 08:00:01");
 

@@ -45,6 +45,20 @@ protected:
         }
         Road::TearDown();
     }
+    // The logged-in device as the device list's record `id` (online), with
+    // the test's channel 0 on it.
+    void bindLoggedInDevice(quint64 id, int loginType)
+    {
+        record = std::make_unique<DeviceIteminfo>(false);
+        record->m_id = id;
+        record->m_loginType = loginType;
+        record->m_connStatus = 1;
+        record->m_conn = dev;
+        channel.row.ID = id * 100;
+        channel.row.DeviceID = id;
+        channel.row.NO = 0;
+        env.deviceFor[&channel] = record.get();
+    }
     TestPlaybackEnv env;
     RoadLoginSink sink;
     ydDev *dev = nullptr;

@@ -140,6 +140,23 @@ quint64 addRecorder()
     return id;
 }
 
+// Loads the program's models through `inner` and gives the listed
+// recorder's channel `index`; null when the tree does not come.
+ydChannelData *loadedChannel(Model_ServiceLocator &inner, quint64 id, int index)
+{
+    inner.createModels();
+    ydTreeModel *tree = Model_ServiceLocator::treeModel();
+    if (!tree)
+        return nullptr;
+    Model_ServiceLocator::startLoading(&inner);
+    if (!yd::test::waitUntil([&] { return !tree->buildPending(); }, 10000))
+        return nullptr;
+    for (ydChannelData *c : tree->channelsOfDeviceAll(id))
+        if (c && c->channelIndex() == index)
+            return c;
+    return nullptr;
+}
+
 QList<QPair<int, qint64>> alarmLogRows()
 {
     QList<QPair<int, qint64>> rows;
@@ -169,18 +186,10 @@ TEST_F(FaceAlarmWiring, LinkedChannelsLogTheirAcceptedAlarmsInTheAlarmDatabase)
     YdChannelAlarmConfig *config = nullptr;
     {
         Model_ServiceLocator inner;
-        inner.createModels();
-        ydTreeModel *tree = Model_ServiceLocator::treeModel();
-        ASSERT_NE(tree, nullptr);
-        Model_ServiceLocator::startLoading(&inner);
-        ASSERT_TRUE(yd::test::waitUntil([&] { return !tree->buildPending(); }, 10000));
+        ydChannelData *second = loadedChannel(inner, id, 1);
+        ASSERT_NE(second, nullptr);
         DeviceIteminfo *record = Model_ServiceLocator::equipmentModel()->findDevice(id);
         ASSERT_NE(record, nullptr);
-        ydChannelData *second = nullptr;
-        for (ydChannelData *c : tree->channelsOfDeviceAll(id))
-            if (c && c->channelIndex() == 1)
-                second = c;
-        ASSERT_NE(second, nullptr);
         // Channel 2 captures faces at all times, not plates; channel 1 has
         // no linkage at all.
         config = new YdChannelAlarmConfig(second->id(), true);
@@ -228,18 +237,10 @@ TEST_F(FaceAlarmWiring, AnAlarmOfAChannelLinkedToThePopupShowsThePopupWindow)
     YdChannelAlarmConfig *config = nullptr;
     {
         Model_ServiceLocator inner;
-        inner.createModels();
-        ydTreeModel *tree = Model_ServiceLocator::treeModel();
-        ASSERT_NE(tree, nullptr);
-        Model_ServiceLocator::startLoading(&inner);
-        ASSERT_TRUE(yd::test::waitUntil([&] { return !tree->buildPending(); }, 10000));
+        ydChannelData *first = loadedChannel(inner, id, 0);
+        ASSERT_NE(first, nullptr);
         DeviceIteminfo *record = Model_ServiceLocator::equipmentModel()->findDevice(id);
         ASSERT_NE(record, nullptr);
-        ydChannelData *first = nullptr;
-        for (ydChannelData *c : tree->channelsOfDeviceAll(id))
-            if (c && c->channelIndex() == 0)
-                first = c;
-        ASSERT_NE(first, nullptr);
         config = new YdChannelAlarmConfig(first->id(), true);
         config->fillDefaults();
         config->TriggerPopup.set(0);

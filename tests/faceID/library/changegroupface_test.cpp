@@ -77,6 +77,22 @@ public:
 
 class MemberEditorTest : public LibraryTest {
 protected:
+    // Each import form that comes up is answered with its add button;
+    // `forms` counts them. Other dialogs run as before.
+    static void answerImportFormsWithAdd(int *forms)
+    {
+        auto wrapped = LibraryHooks::get().runDialog;
+        LibraryHooks::get().runDialog = [wrapped, forms](QWidget *content, const QString &title, QWidget *parent) {
+            auto *form = qobject_cast<ydImportDeviceImageInfo *>(content);
+            if (!form)
+                return wrapped(content, title, parent);
+            ++*forms;
+            int result = -1;
+            QObject::connect(form, &Widget_DialogBase::doneRequest, [&result](int r, QObject *) { result = r; });
+            QTest::mouseClick(form->addButton(), Qt::LeftButton);
+            return result;
+        };
+    }
     void SetUp() override
     {
         LibraryTest::SetUp();
@@ -640,18 +656,8 @@ TEST_F(MemberEditorTest, AnImportedFileNeedsTheRightToConfigure)
     ASSERT_TRUE(list.open(QIODevice::WriteOnly));
     list.write("header\r\nlee,male,40,walk!@31!@1.png,,,,,,,,,\r\n");
     list.close();
-    auto wrapped = LibraryHooks::get().runDialog;
     int forms = 0;
-    LibraryHooks::get().runDialog = [&](QWidget *content, const QString &title, QWidget *parent) {
-        auto *form = qobject_cast<ydImportDeviceImageInfo *>(content);
-        if (!form)
-            return wrapped(content, title, parent);
-        ++forms;
-        int result = -1;
-        QObject::connect(form, &Widget_DialogBase::doneRequest, [&result](int r, QObject *) { result = r; });
-        QTest::mouseClick(form->addButton(), Qt::LeftButton);
-        return result;
-    };
+    answerImportFormsWithAdd(&forms);
     QString chosen;
     LibraryHooks::get().choosePaths = [&chosen](int, const QString &, const QString &) { return QStringList{chosen}; };
     importSource = ydBatchImportPic::LocalFile;
@@ -1090,17 +1096,7 @@ TEST_F(MemberEditorTest, OversizedFilesAreRefusedAndNamed)
     ASSERT_TRUE(QFile::resize(hugeList, ydChangeGroupFace::kMaxListBytes + 1));
 
     int forms = 0;
-    auto wrapped = LibraryHooks::get().runDialog;
-    LibraryHooks::get().runDialog = [&](QWidget *content, const QString &title, QWidget *parent) {
-        auto *form = qobject_cast<ydImportDeviceImageInfo *>(content);
-        if (!form)
-            return wrapped(content, title, parent);
-        ++forms;
-        int result = -1;
-        QObject::connect(form, &Widget_DialogBase::doneRequest, [&result](int r, QObject *) { result = r; });
-        QTest::mouseClick(form->addButton(), Qt::LeftButton);
-        return result;
-    };
+    answerImportFormsWithAdd(&forms);
     QString chosen;
     LibraryHooks::get().choosePaths = [&chosen](int, const QString &, const QString &) { return QStringList{chosen}; };
     importSource = ydBatchImportPic::LocalFile;

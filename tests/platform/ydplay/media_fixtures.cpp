@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "media_frame.h"
+#include "record_file.h"
 
 namespace ydplay_test {
 
@@ -168,6 +169,23 @@ bool sameBytes(const QImage& a, const QImage& b) {
   for (int y = 0; y < a.height(); ++y)
     if (std::memcmp(a.constScanLine(y), b.constScanLine(y), static_cast<std::size_t>(a.width()) * 4) != 0) return false;
   return true;
+}
+
+QByteArray unfinishedRecordFile(const std::vector<Bytes>& frames, const std::string& path) {
+  {
+    ydplay::RecordWriter w;
+    if (!w.create(path)) return {};
+    for (const auto& f : frames)
+      if (!w.write(f.data(), f.size())) return {};
+    if (!w.close()) return {};
+  }
+  QFile raw(QString::fromStdString(path));
+  if (!raw.open(QIODevice::ReadOnly)) return {};
+  QByteArray bytes = raw.readAll();
+  bytes.replace(12, 4, "Data");
+  bytes.replace(16, 8, QByteArray(8, '\0'));
+  bytes.replace(40, 16, QByteArray(16, '\0'));
+  return bytes;
 }
 
 }  // namespace ydplay_test

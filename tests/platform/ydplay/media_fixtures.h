@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace ydplay_test {
@@ -41,5 +42,9 @@ bool sameBytes(const QImage& a, const QImage& b);
 // A whole clip as frames: codec byte 2 H.264, 8 H.265, 5 MJPEG.
 std::vector<Bytes> videoClip(std::uint8_t codec, int frames, int fps, int gop, int w, int h, std::uint64_t t0,
                              const QString& dir);
+
+// Writes `frames` as a whole record file at `path`, then gives its bytes as
+// the writer had them on disk before it finished: no "Full" mark, no times.
+QByteArray unfinishedRecordFile(const std::vector<Bytes>& frames, const std::string& path);
 
 }  // namespace ydplay_test

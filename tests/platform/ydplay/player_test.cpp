@@ -753,20 +753,9 @@ TEST(Player, ARecordFileCutBeforeItsSecondKeyFrameIsNotOpenedAsAnotherFormat) {
   yd::test::TempDir dir;
   const auto frames = ydplay_test::videoClip(2, 20, 25, 10, 320, 240, kT0, dir.path());
   ASSERT_EQ(frames.size(), 20u);
-  const std::string whole = dir.file("whole.rf").toStdString();
-  {
-    RecordWriter w;
-    ASSERT_TRUE(w.create(whole));
-    for (const auto& f : frames) ASSERT_TRUE(w.write(f.data(), f.size()));
-    ASSERT_TRUE(w.close());
-  }
-  QFile raw(QString::fromStdString(whole));
-  ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
-  QByteArray bytes = raw.readAll();
-  // Unfinished: no "Full", no times, cut in the frame after the first group.
-  bytes.replace(12, 4, "Data");
-  bytes.replace(16, 8, QByteArray(8, '\0'));
-  bytes.replace(40, 16, QByteArray(16, '\0'));
+  // Unfinished, and cut in the frame after the first group.
+  const QByteArray bytes = unfinishedRecordFile(frames, dir.file("whole.rf").toStdString());
+  ASSERT_FALSE(bytes.isEmpty());
   std::size_t cut = 56;
   for (std::size_t i = 0; i < 10; ++i) cut += (frames[i].size() + 7) / 8 * 8;
   const QString path = dir.write("cut.rf", bytes.left(int(cut + 100)));

@@ -146,21 +146,9 @@ TEST(RecordFile, FinishedFileReadsBackFromTheFirstKeyFrame) {
 // all there gives neither the file's end nor a place to seek to.
 TEST(RecordFile, UnfinishedFileCutInsideAKeyFrameEndsAtTheKeyFrameBefore) {
   yd::test::TempDir dir;
-  const std::string whole = dir.file("whole.dat").toStdString();
   const auto frames = sampleFrames();
-  {
-    RecordWriter w;
-    ASSERT_TRUE(w.create(whole));
-    for (const auto& f : frames) ASSERT_TRUE(w.write(f.data(), f.size()));
-    ASSERT_TRUE(w.close());
-  }
-  QFile raw(QString::fromStdString(whole));
-  ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
-  QByteArray bytes = raw.readAll();
-  // What the writer had on disk before it finished: no "Full", no times.
-  bytes.replace(12, 4, "Data");
-  bytes.replace(16, 8, QByteArray(8, '\0'));
-  bytes.replace(40, 16, QByteArray(16, '\0'));
+  const QByteArray bytes = ydplay_test::unfinishedRecordFile(frames, dir.file("whole.dat").toStdString());
+  ASSERT_FALSE(bytes.isEmpty());
   // The last key frame's record: after the 2 frames never recorded and the
   // first two groups of 4.
   std::size_t lastKey = 56;
