@@ -377,4 +377,48 @@ bool browsableUrl(const QString &url)
            !u.host().isEmpty();
 }
 
+QString decodeWebText(const QString &msg)
+{
+    QByteArray clean;
+    for (QChar c : msg) {
+        if (c.unicode() == 0)
+            break;
+        const char a = char(c.unicode() < 128 ? c.unicode() : 0);
+        if ((a >= 'A' && a <= 'Z') || (a >= 'a' && a <= 'z') || (a >= '0' && a <= '9') || a == '+' || a == '/')
+            clean.append(a);
+    }
+    return QString::fromUtf8(QByteArray::fromBase64(clean));
+}
+
+QJsonObject webJsonMessage(const QString &text)
+{
+    const QJsonDocument d = QJsonDocument::fromJson(text.toUtf8());
+    return d.isObject() ? d.object() : QJsonObject();
+}
+
+bool readPageRequest(const QString &msg, PageRequest *out)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(msg.toUtf8());
+    if (!doc.isObject())
+        return false;
+    out->req = doc.object();
+    out->page = out->req.value("message").toVariant().toInt();
+    out->opt = out->req.value("optType").toVariant().toInt();
+    return true;
+}
+
+bool checkPageFiles(QJsonObject &data, const QStringList &keys, const std::function<bool(const QString &)> &chosen)
+{
+    for (const QString &key : keys) {
+        if (!data.contains(key))
+            continue;
+        const QString file = data.value(key).toString();
+        if (!data.value(key).isString() || (!file.isEmpty() && !chosen(file)))
+            return false;
+        if (!file.isEmpty())
+            data[key] = QFileInfo(file).canonicalFilePath();
+    }
+    return true;
+}
+
 } // namespace webui

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace webui {
 
 // Status report 190 (long form when the device reports alarm channels, the
@@ -62,5 +64,26 @@ QJsonObject pageLoginReply(const QJsonObject &reply);
 
 // True for the only URLs the page may open in the system browser.
 bool browsableUrl(const QString &url);
+
+// ---- the embedded UI's messages, as the bridge reads them ----
+
+// The text of an encoded message: base64, characters outside the alphabet
+// skipped, a NUL ends it; the bytes as UTF-8.
+QString decodeWebText(const QString &msg);
+// A JSON message of the web view's channel: the object, or an empty one.
+QJsonObject webJsonMessage(const QString &text);
+
+// A request of the UI to the device page: its page number ("message") and
+// operation ("optType": 0 query, 1 set); false unless the text is an object.
+struct PageRequest {
+    QJsonObject req;
+    int page = 0;
+    int opt = 0;
+};
+bool readPageRequest(const QString &msg, PageRequest *out);
+// The files of a set request's data under `keys`: each one present must be
+// a text naming nothing or a file `chosen` accepts (which it becomes in its
+// canonical form); false, and the request refused, otherwise.
+bool checkPageFiles(QJsonObject &data, const QStringList &keys, const std::function<bool(const QString &)> &chosen);
 
 } // namespace webui

@@ -157,17 +157,9 @@ void nvc_free_profiles(nvc_dev *dev) {
     dev->ptz_profile_count = 0;
 }
 
-nvc_dev *nvc_dev_open(const nvc_dev_open_param *param, int *error) {
-    std::fprintf(stderr, "\n\n");
-    std::fprintf(stderr, "- ++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++ -\n");
-    std::fprintf(stderr, "- ************************************************************ -\n");
-    std::fprintf(stderr, "- ***** ONVIF client Compile Date:%s,Time:%s ***** -\n", __DATE__, __TIME__);
-    std::fprintf(stderr, "- ************************************************************ -\n");
-    std::fprintf(stderr, "- ++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++ -\n\n");
-    if (!param || !error) {
-        std::printf("<%s>:(%d),open faile \n", "nvc_dev_open", __LINE__);
+nvc_dev *nvc_dev_new(const nvc_dev_open_param *param) {
+    if (!param)
         return nullptr;
-    }
     auto *dev = zalloc<nvc_dev>();
     if (!dev)
         return nullptr;
@@ -188,6 +180,23 @@ nvc_dev *nvc_dev_open(const nvc_dev_open_param *param, int *error) {
         return nullptr;
     }
     dev->digest_cache = nvc_digest_cache_new();
+    return dev;
+}
+
+nvc_dev *nvc_dev_open(const nvc_dev_open_param *param, int *error) {
+    std::fprintf(stderr, "\n\n");
+    std::fprintf(stderr, "- ++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++ -\n");
+    std::fprintf(stderr, "- ************************************************************ -\n");
+    std::fprintf(stderr, "- ***** ONVIF client Compile Date:%s,Time:%s ***** -\n", __DATE__, __TIME__);
+    std::fprintf(stderr, "- ************************************************************ -\n");
+    std::fprintf(stderr, "- ++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++ -\n\n");
+    if (!param || !error) {
+        std::printf("<%s>:(%d),open faile \n", "nvc_dev_open", __LINE__);
+        return nullptr;
+    }
+    nvc_dev *dev = nvc_dev_new(param);
+    if (!dev)
+        return nullptr;
     int ret = NVC_Get_Capabilities(dev);
     if (ret != 0) {
         std::printf("[%s][%s][%d]--->>> NVC_Get_capabilities failed!\n, ret: %d\n", "nvc_api", "nvc_dev_open", __LINE__, ret);
