@@ -65,6 +65,7 @@ void copy_capabilities(nvc_dev *dev, const tt__Capabilities *c) {
         caps->analytics->analytics_module_support = flag(c->Analytics->AnalyticsModuleSupport);
     }
     nvc_cap_device *d = caps->device;
+    const int tables_count = d->video_source_count;
     int input_connectors = 0, relay_outputs = 0;
     if (c->Device) {
         nvc_copy(d->xaddr, c->Device->XAddr);
@@ -132,6 +133,15 @@ void copy_capabilities(nvc_dev *dev, const tt__Capabilities *c) {
     // filled, so the count stops there.
     if (d->video_source_count > kMaxVideoSources)
         d->video_source_count = kMaxVideoSources;
+    // A later answer with another count: the tables were sized for the old
+    // one, and every reader walks the new one. They are made anew (the next
+    // profile query fills them).
+    if (d->current_channels && d->video_source_count != tables_count) {
+        nvc_free_channel_table(d->current_channels, tables_count);
+        nvc_free_channel_table(d->fresh_channels, tables_count);
+        d->current_channels = d->fresh_channels = nullptr;
+        d->current_filled = 0;
+    }
     if (d->video_source_count > 0 && !d->current_channels) {
         d->current_channels = static_cast<nvc_channel_entry *>(std::calloc(d->video_source_count, sizeof(nvc_channel_entry)));
         d->fresh_channels = static_cast<nvc_channel_entry *>(std::calloc(d->video_source_count, sizeof(nvc_channel_entry)));
