@@ -33,7 +33,9 @@ void check(bool ok)
 const std::string &scratch()
 {
     static const std::string path = [] {
-        char name[] = "/tmp/fuzz_player_record_files_XXXXXX";
+        char shm[] = "/dev/shm/fuzz_player_record_files_XXXXXX";
+        char tmp[] = "/tmp/fuzz_player_record_files_XXXXXX";
+        char *name = access("/dev/shm", W_OK) == 0 ? shm : tmp;
         const int fd = mkstemp(name);
         check(fd >= 0);
         close(fd);
