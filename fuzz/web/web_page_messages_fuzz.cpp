@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         webui::excelBaseName(text);
         webui::uiLanguage(text);
         webui::clientTypeOfBrand(text);
-        webui::upgradeChannels(m.value("Mask").toVariant().toLongLong(), m.value("MaskEx").toArray());
+        webui::upgradeChannels(m.value("Mask"), m.value("MaskEx").toArray());
         webui::upgradeKind(m.value("FileType").toInt());
         webui::chooseFilter(text, m.value("ClientType").toInt());
         break;

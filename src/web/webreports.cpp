@@ -206,18 +206,23 @@ QByteArray certificateRecord(const QJsonObject &data)
     return rec;
 }
 
-QString upgradeChannels(qint64 mask, const QJsonArray &maskEx)
+namespace {
+// One 32-channel word of the page's masks: a number from 0 to 2^32 - 1 (a
+// fraction cut off); anything else selects no channel of its word.
+quint32 maskWord(const QJsonValue &v)
+{
+    const double d = v.toDouble();
+    return d >= 0 && d < 4294967296.0 ? quint32(d) : 0u;
+}
+} // namespace
+
+QString upgradeChannels(const QJsonValue &mask, const QJsonArray &maskEx)
 {
     QStringList chs;
     for (int i = 0; i < 256; ++i) {
-        bool on;
-        if (i < 32) {
-            on = (quint64(mask) >> i) & 1u;
-        } else {
-            const int word = i / 32;
-            on = word < maskEx.size() && ((quint64(maskEx.at(word).toDouble()) >> (i % 32)) & 1u);
-        }
-        if (on)
+        const int word = i / 32;
+        const quint32 bits = word == 0 ? maskWord(mask) : word < maskEx.size() ? maskWord(maskEx.at(word)) : 0u;
+        if ((bits >> (i % 32)) & 1u)
             chs << QString::number(i);
     }
     return chs.isEmpty() ? QStringLiteral("0") : chs.join(' ');
