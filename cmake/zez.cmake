@@ -182,6 +182,12 @@ function(zez_add_fuzzer name)
   add_executable(${name} ${F_SOURCES})
   target_link_libraries(${name} PRIVATE ${F_LIBS})
   set_target_properties(${name} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+  # scripts/fuzz.sh seeds each run from this map (target, tab, corpus folder),
+  # so a corpus folder may have any name. fuzz/CMakeLists.txt empties it at
+  # every configure.
+  if(F_CORPUS)
+    file(APPEND ${CMAKE_BINARY_DIR}/fuzz_corpora.tsv "${name}\t${F_CORPUS}\n")
+  endif()
   if(ZEZ_BUILD_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   else()

@@ -57,8 +57,14 @@ mkdir -p "$logs"
 run_one() {
   local name=$1 f="$build/bin/$1" corpus seeds
   corpus=$(mktemp -d)
-  seeds=$(find "$root/fuzz" -type d -name "${name#fuzz_}_corpus" | head -1)
-  [[ -n "$seeds" ]] && cp -r "$seeds"/. "$corpus"/
+  # The build names each target's corpus folder (fuzz_corpora.tsv, written
+  # by zez_add_fuzzer at configure time).
+  seeds=$(awk -F '\t' -v n="$name" '$1 == n { print $2; exit }' "$build/fuzz_corpora.tsv" 2>/dev/null || true)
+  if [[ -n "$seeds" && -d "$seeds" ]]; then
+    cp -r "$seeds"/. "$corpus"/
+  else
+    echo "fuzz.sh: $name has no seed corpus" >&2
+  fi
   local start=$SECONDS rc=0
   local options
   options=$(asan_options "$name")

@@ -40,11 +40,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const int kind = data[0] % 4;
     const QJsonDocument doc = QJsonDocument::fromJson(QByteArray(reinterpret_cast<const char *>(data + 1), int(size - 1)));
     const QJsonObject reply = doc.isObject() ? doc.object() : QJsonObject();
-    absentOr(reply, "data", &QJsonValue::isObject);
+    // The product's own check decides; only a record it lets through is held
+    // to the shape the page reads ("data" included).
     const QJsonObject d = reply.value(QLatin1String("data")).toObject();
     if (kind == 0) {
         if (!ydRemoteSwitchSettingNetWork::replyProblem(reply).isEmpty())
             return 0;
+        absentOr(reply, "data", &QJsonValue::isObject);
         absentOr(d, "wan", &QJsonValue::isObject);
         absentOr(d, "port", &QJsonValue::isArray);
         const QJsonObject wan = d.value(QLatin1String("wan")).toObject();
@@ -60,6 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     } else if (kind == 1) {
         if (!ydRemoteSwitchSettingInfo::replyProblem(reply).isEmpty())
             return 0;
+        absentOr(reply, "data", &QJsonValue::isObject);
         for (const char *key : {"device_name", "device_type", "firmware_version", "mac"})
             absentOr(d, key, &QJsonValue::isString);
         for (const char *key : {"device_id", "port_num"})
@@ -67,6 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     } else if (kind == 3) {
         if (!ydRemoteSwitchSettingUser::rulesProblem(reply).isEmpty())
             return 0;
+        absentOr(reply, "data", &QJsonValue::isObject);
         absentOr(d, "password", &QJsonValue::isObject);
         const QJsonObject rules = d.value(QLatin1String("password")).toObject();
         for (const char *key : {"min_length", "max_length", "character_combinations_num"})
@@ -81,6 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     } else {
         if (!ydRemoteSwitchSettingUser::replyProblem(reply).isEmpty())
             return 0;
+        absentOr(reply, "data", &QJsonValue::isObject);
         absentOr(d, "user_info", &QJsonValue::isObject);
         absentOr(d, "permission", &QJsonValue::isObject);
         absentOr(d.value(QLatin1String("user_info")).toObject(), "username", &QJsonValue::isString);

@@ -39,7 +39,10 @@ bool allowed(const QString &relative)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static QTemporaryDir root;
+    // In memory where the system has it: an import writes and syncs every
+    // part, and a disk makes that the cost of every input.
+    static QTemporaryDir root(QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/fuzz_bundle_XXXXXX")
+                                                                         : QDir::tempPath() + QStringLiteral("/fuzz_bundle_XXXXXX"));
     static const QByteArray key(32, 'k');
     if (!root.isValid())
         std::abort();

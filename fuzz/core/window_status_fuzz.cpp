@@ -45,7 +45,9 @@ void checkSize(const List &list)
 // the suppressions of fuzz/lsan.supp match them only through the full
 // unwinder (Qt is built without frame pointers). A leak of ours still stops
 // the run.
-extern "C" const char *__asan_default_options() { return "fast_unwind_on_malloc=0"; }
+// A size that cannot be held gets a null pointer, as the system's allocator
+// gives it, so that the program's own handling of that case is what runs.
+extern "C" const char *__asan_default_options() { return "fast_unwind_on_malloc=0:allocator_may_return_null=1"; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -138,6 +138,20 @@ public:
     QString p2pIdText() const { return m_p2pId.left(40); }
     QString qrcodeText() const { return m_qrcode; }
     static QString timeZoneText(const QDateTime &t);
+    // Readers of device answers, pure over the answer's bytes.
+    // The light HTTP session's answer to the ONVIF ability query: the reply
+    // object when it parses and reports success, else an empty object.
+    static QJsonObject onvifAbilityReply(const QByteArray &reply);
+    // The abilities of the first channel in such a reply's "http_body".
+    static QJsonArray onvifAbilitiesOf(const QJsonObject &reply);
+    // The customer number of the device's media port page; false when the
+    // page names none.
+    static bool customerIdOf(const QByteArray &page, int *id);
+    // The channel name records of the OSD query's answer; false when it is
+    // not a list.
+    static bool channelOsdNames(const QByteArray &payload, QJsonArray *names);
+    // The name channel `index` has in those records; false when it has no record.
+    static bool deviceChannelName(const QJsonArray &names, int index, QString *name);
     bool isSpecialVpg() const;
     QStringList defaultChannelNames() const;
     void channelRecords(QList<ydChannelData *> &list, int chNo) const;

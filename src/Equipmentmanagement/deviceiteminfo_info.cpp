@@ -336,11 +336,43 @@ void DeviceIteminfo::HttpCallBackOnvifAbilities(const char *reply, void *context
     const QByteArray text = reply ? QByteArray(reply) : QByteArray();
     qDebug() << "HttpCallBackOnvifAbilities" << text;
     auto *self = static_cast<DeviceIteminfo *>(context);
-    const QJsonDocument doc = QJsonDocument::fromJson(text);
-    if (self && doc.isObject() && doc.object().value(QLatin1String("status")).toString() == QLatin1String("success")) {
+    const QJsonObject obj = onvifAbilityReply(text);
+    if (self && !obj.isEmpty()) {
         self->m_onvifRepliesQueued.ref();
-        emit self->stopHttpClientOnvifParam(doc.object());
+        emit self->stopHttpClientOnvifParam(obj);
     }
+}
+
+QJsonObject DeviceIteminfo::onvifAbilityReply(const QByteArray &reply)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(reply);
+    if (doc.isObject() && doc.object().value(QLatin1String("status")).toString() == QLatin1String("success"))
+        return doc.object();
+    return QJsonObject();
+}
+
+QJsonArray DeviceIteminfo::onvifAbilitiesOf(const QJsonObject &reply)
+{
+    const QJsonDocument body = QJsonDocument::fromJson(reply.value(QLatin1String("http_body")).toString().toUtf8());
+    if (!body.isObject())
+        return QJsonArray();
+    const QJsonArray channels = body.object().value(QLatin1String("channel_info")).toArray();
+    return channels.first().toObject().value(QLatin1String("ability")).toArray();
+}
+
+bool DeviceIteminfo::customerIdOf(const QByteArray &page, int *id)
+{
+    QXmlStreamReader xml(page);
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("custom")) {
+            bool ok = false;
+            const int code = xml.readElementText().trimmed().toInt(&ok);
+            if (ok)
+                *id = code;
+            return ok;
+        }
+    }
+    return false;
 }
 
 void DeviceIteminfo::recvStopHttpClientOnvifParam(QJsonObject obj)
@@ -357,8 +389,7 @@ void DeviceIteminfo::recvStopHttpClientOnvifParam(QJsonObject obj)
     const QJsonDocument body = QJsonDocument::fromJson(obj.value(QLatin1String("http_body")).toString().toUtf8());
     if (!body.isObject())
         return;
-    const QJsonArray channels = body.object().value(QLatin1String("channel_info")).toArray();
-    m_onvifAbilities = channels.first().toObject().value(QLatin1String("ability")).toArray();
+    m_onvifAbilities = onvifAbilitiesOf(obj);
     if (m_paramWrap)
         m_paramWrap->onvifServices = m_onvifAbilities;
     closeOnvifHttpSession();
@@ -410,17 +441,7 @@ void DeviceIteminfo::getCustomerName()
         const QByteArray body = reply->read(kMaxCustomerPageBytes);
         qDebug() << "DeviceIteminfo::getCustomerName" << reply->attribute(QNetworkRequest::HttpStatusCodeAttribute)
                  << reply->errorString() << body;
-        QXmlStreamReader xml(body);
-        while (!xml.atEnd()) {
-            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("custom")) {
-                bool ok = false;
-                const int code = xml.readElementText().trimmed().toInt(&ok);
-                if (ok) {
-                    m_customerId = code;
-                    qDebug() << "DeviceIteminfo::getCustomerName" << "custom:" << m_customerId;
-                }
-                break;
-            }
-        }
+        if (customerIdOf(body, &m_customerId))
+            qDebug() << "DeviceIteminfo::getCustomerName" << "custom:" << m_customerId;
     });
 }

@@ -225,16 +225,35 @@ void DeviceIteminfo::SetChnNameInfo(int, QJsonObject obj, int res)
 
 void DeviceIteminfo::channelOsdQueryResult(QByteArray payload, int result)
 {
-    const QJsonDocument doc = QJsonDocument::fromJson(payload);
-    if (!doc.isArray()) {
+    QJsonArray names;
+    if (!channelOsdNames(payload, &names)) {
         qDebug() << "DeviceIteminfo::channelOsdQueryResult" << "result" << result << "not a channel list";
         return;
     }
-    m_channelOsdDoc = doc;
+    m_channelOsdDoc = QJsonDocument(names);
     if (m_readNames)
         applyDeviceChannelNames();
     else
         pushChannelNames(QList<ydChannelData *>(m_renameList));
+}
+
+bool DeviceIteminfo::channelOsdNames(const QByteArray &payload, QJsonArray *names)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(payload);
+    if (!doc.isArray())
+        return false;
+    *names = doc.array();
+    return true;
+}
+
+bool DeviceIteminfo::deviceChannelName(const QJsonArray &names, int index, QString *name)
+{
+    if (index < 0 || index >= names.size())
+        return false;
+    const QJsonObject e = names.at(index).toObject();
+    const bool newName = e.value(QLatin1String("NewNameFlag")).toInt() == kNewNameFlag;
+    *name = withoutControlCharacters(e.value(QLatin1String(newName ? "NewChName" : "ChnName")).toString());
+    return true;
 }
 
 void DeviceIteminfo::applyDeviceChannelNames()
@@ -243,12 +262,8 @@ void DeviceIteminfo::applyDeviceChannelNames()
     const QJsonArray names = m_channelOsdDoc.array();
     bool changed = false;
     for (ydChannelData *c : qAsConst(m_existingChannels)) {
-        const int i = c->channelIndex();
-        if (i < 0 || i >= names.size())
+        if (!deviceChannelName(names, c->channelIndex(), &c->row.Name))
             continue;
-        const QJsonObject e = names.at(i).toObject();
-        const bool newName = e.value(QLatin1String("NewNameFlag")).toInt() == kNewNameFlag;
-        c->row.Name = withoutControlCharacters(e.value(QLatin1String(newName ? "NewChName" : "ChnName")).toString());
         changed = DeviceLoginMode == 0;
     }
     finishChannelNameRead(changed);

@@ -3,7 +3,10 @@
 #include "device_login_mode.h"
 #include "model_settings.h"
 
+#include <QDebug>
 #include <QSettings>
+
+#include <new>
 
 namespace {
 
@@ -137,15 +140,28 @@ WindowStatusList readList(QSettings &s)
 
 } // namespace
 
+// Qt turns "@Variant(...)" values back into objects while they are read, and
+// a list in one may claim more entries than memory holds: Qt then throws.
+// Such a file restores nothing.
+WindowStatusList readListOrNothing(QSettings &s)
+{
+    try {
+        return readList(s);
+    } catch (const std::bad_alloc &) {
+        qWarning() << "window status file holds a value that cannot be read:" << s.fileName();
+        return {};
+    }
+}
+
 WindowStatusList loadWindowStatus()
 {
-    return readList(*openStatusFile());
+    return readListOrNothing(*openStatusFile());
 }
 
 WindowStatusList readWindowStatusFile(const QString &path)
 {
     QSettings s(path, QSettings::IniFormat);
-    return readList(s);
+    return readListOrNothing(s);
 }
 
 void saveWindowStatus(WindowStatusList &windows)

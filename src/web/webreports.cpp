@@ -206,18 +206,23 @@ QByteArray certificateRecord(const QJsonObject &data)
     return rec;
 }
 
-QString upgradeChannels(qint64 mask, const QJsonArray &maskEx)
+namespace {
+// One 32-channel word of the page's masks: a number from 0 to 2^32 - 1 (a
+// fraction cut off); anything else selects no channel of its word.
+quint32 maskWord(const QJsonValue &v)
+{
+    const double d = v.toDouble();
+    return d >= 0 && d < 4294967296.0 ? quint32(d) : 0u;
+}
+} // namespace
+
+QString upgradeChannels(const QJsonValue &mask, const QJsonArray &maskEx)
 {
     QStringList chs;
     for (int i = 0; i < 256; ++i) {
-        bool on;
-        if (i < 32) {
-            on = (quint64(mask) >> i) & 1u;
-        } else {
-            const int word = i / 32;
-            on = word < maskEx.size() && ((quint64(maskEx.at(word).toDouble()) >> (i % 32)) & 1u);
-        }
-        if (on)
+        const int word = i / 32;
+        const quint32 bits = word == 0 ? maskWord(mask) : word < maskEx.size() ? maskWord(maskEx.at(word)) : 0u;
+        if ((bits >> (i % 32)) & 1u)
             chs << QString::number(i);
     }
     return chs.isEmpty() ? QStringLiteral("0") : chs.join(' ');
@@ -375,6 +380,50 @@ bool browsableUrl(const QString &url)
     const QUrl u(url, QUrl::StrictMode);
     return u.isValid() && (u.scheme() == QLatin1String("http") || u.scheme() == QLatin1String("https")) &&
            !u.host().isEmpty();
+}
+
+QString decodeWebText(const QString &msg)
+{
+    QByteArray clean;
+    for (QChar c : msg) {
+        if (c.unicode() == 0)
+            break;
+        const char a = char(c.unicode() < 128 ? c.unicode() : 0);
+        if ((a >= 'A' && a <= 'Z') || (a >= 'a' && a <= 'z') || (a >= '0' && a <= '9') || a == '+' || a == '/')
+            clean.append(a);
+    }
+    return QString::fromUtf8(QByteArray::fromBase64(clean));
+}
+
+QJsonObject webJsonMessage(const QString &text)
+{
+    const QJsonDocument d = QJsonDocument::fromJson(text.toUtf8());
+    return d.isObject() ? d.object() : QJsonObject();
+}
+
+bool readPageRequest(const QString &msg, PageRequest *out)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(msg.toUtf8());
+    if (!doc.isObject())
+        return false;
+    out->req = doc.object();
+    out->page = out->req.value("message").toVariant().toInt();
+    out->opt = out->req.value("optType").toVariant().toInt();
+    return true;
+}
+
+bool checkPageFiles(QJsonObject &data, const QStringList &keys, const std::function<bool(const QString &)> &chosen)
+{
+    for (const QString &key : keys) {
+        if (!data.contains(key))
+            continue;
+        const QString file = data.value(key).toString();
+        if (!data.value(key).isString() || (!file.isEmpty() && !chosen(file)))
+            return false;
+        if (!file.isEmpty())
+            data[key] = QFileInfo(file).canonicalFilePath();
+    }
+    return true;
 }
 
 } // namespace webui

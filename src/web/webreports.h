@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace webui {
 
 // Status report 190 (long form when the device reports alarm channels, the
@@ -24,8 +26,10 @@ QJsonArray report611(const QByteArray &bytes, int channelCount);
 QByteArray certificateRecord(const QJsonObject &data);
 
 // Upgrade request texts: the selected channels ("0" when none) and the
-// upgrade kind of the UI's file type.
-QString upgradeChannels(qint64 mask, const QJsonArray &maskEx);
+// upgrade kind of the UI's file type. Each mask word is a number from 0 to
+// 2^32 - 1 (`mask` channels 0-31, word n of `maskEx` channels 32n-32n+31);
+// a word that is not one selects nothing.
+QString upgradeChannels(const QJsonValue &mask, const QJsonArray &maskEx);
 QString upgradeKind(int fileType);
 
 // Fills the automatic mail relay into an e-mail test's object.
@@ -62,5 +66,26 @@ QJsonObject pageLoginReply(const QJsonObject &reply);
 
 // True for the only URLs the page may open in the system browser.
 bool browsableUrl(const QString &url);
+
+// ---- the embedded UI's messages, as the bridge reads them ----
+
+// The text of an encoded message: base64, characters outside the alphabet
+// skipped, a NUL ends it; the bytes as UTF-8.
+QString decodeWebText(const QString &msg);
+// A JSON message of the web view's channel: the object, or an empty one.
+QJsonObject webJsonMessage(const QString &text);
+
+// A request of the UI to the device page: its page number ("message") and
+// operation ("optType": 0 query, 1 set); false unless the text is an object.
+struct PageRequest {
+    QJsonObject req;
+    int page = 0;
+    int opt = 0;
+};
+bool readPageRequest(const QString &msg, PageRequest *out);
+// The files of a set request's data under `keys`: each one present must be
+// a text naming nothing or a file `chosen` accepts (which it becomes in its
+// canonical form); false, and the request refused, otherwise.
+bool checkPageFiles(QJsonObject &data, const QStringList &keys, const std::function<bool(const QString &)> &chosen);
 
 } // namespace webui

@@ -666,12 +666,12 @@ void ydWebPage::pageLoadFinished(bool)
 
 void ydWebPage::recvFromWeb(const QString &msg)
 {
-    const QJsonDocument doc = QJsonDocument::fromJson(msg.toUtf8());
-    if (!doc.isObject() || !m_device || !m_device->isOnline() || !m_device->connection())
+    webui::PageRequest request;
+    if (!webui::readPageRequest(msg, &request) || !m_device || !m_device->isOnline() || !m_device->connection())
         return;
-    QJsonObject req = doc.object();
-    const int page = req.value("message").toVariant().toInt();
-    const int opt = req.value("optType").toVariant().toInt();
+    QJsonObject req = request.req;
+    const int page = request.page;
+    const int opt = request.opt;
     void *ctx = m_device->connection()->context();
     if (opt == 0) {
         QString text = msg;
@@ -706,16 +706,9 @@ void ydWebPage::recvFromWeb(const QString &msg)
                 return;
             }
             QJsonObject data = parsed.object();
-            for (const QString &key : keys) {
-                if (!data.contains(key))
-                    continue;
-                const QString file = data.value(key).toString();
-                if (!data.value(key).isString() || (!file.isEmpty() && !chosenFile(file))) {
-                    sendToWeb(1, 5, QJsonObject{{"result", 0}}, page);
-                    return;
-                }
-                if (!file.isEmpty())
-                    data[key] = QFileInfo(file).canonicalFilePath();
+            if (!webui::checkPageFiles(data, keys, [this](const QString &file) { return chosenFile(file); })) {
+                sendToWeb(1, 5, QJsonObject{{"result", 0}}, page);
+                return;
             }
             dataText = QString::fromUtf8(QJsonDocument(data).toJson(QJsonDocument::Compact));
             req["data"] = dataText;

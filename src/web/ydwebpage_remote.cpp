@@ -213,7 +213,7 @@ void ydWebPage::remoteUpgrade(const QJsonObject &val, int sub)
         const int sleep = !m_device->isP2pLogin() ? 0 : m_device->m_connStatus == 18 ? 10 : 20;
         const QJsonObject up{{"file name", canonicalOf(file)},
                              {"file type", webui::upgradeKind(data.value("Filetype").toInt())},
-                             {"channel", webui::upgradeChannels(qint64(data.value("Channelmask").toDouble()),
+                             {"channel", webui::upgradeChannels(data.value("Channelmask"),
                                                                 data.value("Channelmask_EX").toArray())},
                              {"sleep time", sleep}};
         ydUpgradeParam p;

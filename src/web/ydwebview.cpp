@@ -8,21 +8,6 @@
 #include <QJsonDocument>
 #include <QUrl>
 
-namespace {
-// decodeBase64Text: characters outside the alphabet are skipped, a NUL ends it.
-QByteArray decodeBase64(const QString &text)
-{
-    QByteArray clean;
-    for (QChar c : text) {
-        if (c.unicode() == 0)
-            break;
-        const char a = char(c.unicode() < 128 ? c.unicode() : 0);
-        if ((a >= 'A' && a <= 'Z') || (a >= 'a' && a <= 'z') || (a >= '0' && a <= '9') || a == '+' || a == '/')
-            clean.append(a);
-    }
-    return QByteArray::fromBase64(clean);
-}
-} // namespace
 
 ydWebConext::ydWebConext(QObject *parent) : QObject(parent)
 {
@@ -37,14 +22,13 @@ void ydWebConext::recvMsgFromWeb(const QString &msg)
 
 void ydWebConext::recvFromWebEncode(const QString &msg)
 {
-    m_in = QString::fromUtf8(decodeBase64(msg));
+    m_in = webui::decodeWebText(msg);
     emit recvMsg(m_in);
 }
 
 void ydWebConext::recvJsonData(const QString &val)
 {
-    const QJsonDocument d = QJsonDocument::fromJson(val.toUtf8());
-    emit recvMsgJson(d.isObject() ? d.object() : QJsonObject());
+    emit recvMsgJson(webui::webJsonMessage(val));
 }
 
 void ydWebConext::sendData(const QJsonValue &value)

@@ -1,6 +1,7 @@
 // Bodies of the network SDK stand-in's messages: the first byte picks the
 // reader (0 login reply, 1 status message, 2 LAN search reply, 3 network-edit
-// reply), the rest is the body. Every reader must refuse what it cannot use
+// reply, 4 the whole HTTP answer of the light HTTP session), the rest is the
+// body. Every reader must refuse what it cannot use
 // without throwing, and a record it fills must hold only in-range values.
 
 #include "ydjson.h"
@@ -24,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static const bool once = (ydjson::set_log_sink(&quiet), true);
     (void)once;
     const std::string body(reinterpret_cast<const char *>(data + 1), size - 1);
-    switch (data[0] % 4) {
+    switch (data[0] % 5) {
     case 0: {
         Json::Value reply;
         (void)ydnet::readLoginReplyCode(body, reply);
@@ -50,6 +51,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             if (r < -1 || r > 1)
                 std::abort();
         }
+        break;
+    }
+    case 4: {
+        Json::Value v;
+        if (ydnet::readHttpReply(body, v) &&
+            (!v["http_body"].isString() || body.size() < v["http_body"].asString().size() + 4))
+            std::abort();
         break;
     }
     }

@@ -65,6 +65,7 @@ void copy_capabilities(nvc_dev *dev, const tt__Capabilities *c) {
         caps->analytics->analytics_module_support = flag(c->Analytics->AnalyticsModuleSupport);
     }
     nvc_cap_device *d = caps->device;
+    const int tables_count = d->video_source_count;
     int input_connectors = 0, relay_outputs = 0;
     if (c->Device) {
         nvc_copy(d->xaddr, c->Device->XAddr);
@@ -132,6 +133,15 @@ void copy_capabilities(nvc_dev *dev, const tt__Capabilities *c) {
     // filled, so the count stops there.
     if (d->video_source_count > kMaxVideoSources)
         d->video_source_count = kMaxVideoSources;
+    // A later answer with another count: the tables were sized for the old
+    // one, and every reader walks the new one. They are made anew (the next
+    // profile query fills them).
+    if (d->current_channels && d->video_source_count != tables_count) {
+        nvc_free_channel_table(d->current_channels, tables_count);
+        nvc_free_channel_table(d->fresh_channels, tables_count);
+        d->current_channels = d->fresh_channels = nullptr;
+        d->current_filled = 0;
+    }
     if (d->video_source_count > 0 && !d->current_channels) {
         d->current_channels = static_cast<nvc_channel_entry *>(std::calloc(d->video_source_count, sizeof(nvc_channel_entry)));
         d->fresh_channels = static_cast<nvc_channel_entry *>(std::calloc(d->video_source_count, sizeof(nvc_channel_entry)));
@@ -157,17 +167,9 @@ void nvc_free_profiles(nvc_dev *dev) {
     dev->ptz_profile_count = 0;
 }
 
-nvc_dev *nvc_dev_open(const nvc_dev_open_param *param, int *error) {
-    std::fprintf(stderr, "\n\n");
-    std::fprintf(stderr, "- ++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++ -\n");
-    std::fprintf(stderr, "- ************************************************************ -\n");
-    std::fprintf(stderr, "- ***** ONVIF client Compile Date:%s,Time:%s ***** -\n", __DATE__, __TIME__);
-    std::fprintf(stderr, "- ************************************************************ -\n");
-    std::fprintf(stderr, "- ++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++ -\n\n");
-    if (!param || !error) {
-        std::printf("<%s>:(%d),open faile \n", "nvc_dev_open", __LINE__);
+nvc_dev *nvc_dev_new(const nvc_dev_open_param *param) {
+    if (!param)
         return nullptr;
-    }
     auto *dev = zalloc<nvc_dev>();
     if (!dev)
         return nullptr;
@@ -188,6 +190,23 @@ nvc_dev *nvc_dev_open(const nvc_dev_open_param *param, int *error) {
         return nullptr;
     }
     dev->digest_cache = nvc_digest_cache_new();
+    return dev;
+}
+
+nvc_dev *nvc_dev_open(const nvc_dev_open_param *param, int *error) {
+    std::fprintf(stderr, "\n\n");
+    std::fprintf(stderr, "- ++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++ -\n");
+    std::fprintf(stderr, "- ************************************************************ -\n");
+    std::fprintf(stderr, "- ***** ONVIF client Compile Date:%s,Time:%s ***** -\n", __DATE__, __TIME__);
+    std::fprintf(stderr, "- ************************************************************ -\n");
+    std::fprintf(stderr, "- ++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++ -\n\n");
+    if (!param || !error) {
+        std::printf("<%s>:(%d),open faile \n", "nvc_dev_open", __LINE__);
+        return nullptr;
+    }
+    nvc_dev *dev = nvc_dev_new(param);
+    if (!dev)
+        return nullptr;
     int ret = NVC_Get_Capabilities(dev);
     if (ret != 0) {
         std::printf("[%s][%s][%d]--->>> NVC_Get_capabilities failed!\n, ret: %d\n", "nvc_api", "nvc_dev_open", __LINE__, ret);

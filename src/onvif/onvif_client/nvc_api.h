@@ -20,6 +20,14 @@ int NVC_Get_Service(nvc_dev *dev);
 
 // ---- call frame
 soap *creat_soap(nvc_dev *dev, int namespace_variant);
+// Called on every context creat_soap makes, last: a replay of recorded
+// answers (tests, fuzzing) puts a transport of its own into the context, so
+// that no socket is opened. Null (the default) leaves the network.
+using nvc_context_hook = void (*)(soap *ctx);
+void nvc_set_context_hook(nvc_context_hook hook);
+// A device context without the capability query (nvc_dev_open runs it): the
+// caller fills what it knows. Released by nvc_dev_close.
+nvc_dev *nvc_dev_new(const nvc_dev_open_param *param);
 void nvc_free_soap(soap *soap);
 void nvc_make_endpoint(const char *xaddr, char endpoint[256], const nvc_dev *dev);
 void nvc_device_service_endpoint(const nvc_dev *dev, char endpoint[256]);

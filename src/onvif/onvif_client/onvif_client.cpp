@@ -212,6 +212,12 @@ void nvc_device_service_endpoint(const nvc_dev *dev, char endpoint[256]) {
     }
 }
 
+namespace {
+nvc_context_hook context_hook = nullptr;
+} // namespace
+
+void nvc_set_context_hook(nvc_context_hook hook) { context_hook = hook; }
+
 soap *creat_soap(nvc_dev *dev, int namespace_variant) {
     if (!dev)
         return nullptr;
@@ -249,6 +255,8 @@ soap *creat_soap(nvc_dev *dev, int namespace_variant) {
     extra->next_parsehdr = ctx->fparsehdr;
     ctx->user = extra;
     ctx->fparsehdr = keep_date_header;
+    if (context_hook)
+        context_hook(ctx);
     return ctx;
 }
 

@@ -125,6 +125,28 @@ const char *find_header_name(const char *begin, const char *end, const char *nam
     return nullptr;
 }
 
+answer_frame frame_answer(const char *buf, size_t total, size_t *need)
+{
+    if (total < 4)
+        return answer_frame::more;
+    if (std::memcmp(buf, "RTSP", 4) != 0)
+        return answer_frame::not_rtsp;
+    const char *end = std::strstr(buf, "\r\n\r\n");
+    if (!end)
+        return answer_frame::more;
+    const size_t head = static_cast<size_t>(end - buf) + 4;
+    size_t whole = head;
+    if (const char *cl = find_header_name(buf, buf + head, "content-length:")) {
+        int n = 0;
+        if (std::sscanf(cl, "%*[^0-9]%i", &n) == 1 && n > 0)
+            whole += static_cast<size_t>(n);
+    }
+    if (total < whole)
+        return answer_frame::more;
+    *need = whole;
+    return answer_frame::complete;
+}
+
 void parse_query(const std::string &text, std::map<std::string, std::string> &map)
 {
     size_t pos = 0;

@@ -51,6 +51,14 @@ std::string url_decode(const std::string &text);
 // absent.
 const char *find_header_name(const char *begin, const char *end, const char *name);
 
+// The framing of one RTSP answer at the start of a receive buffer of `total`
+// bytes with a NUL written at [total]: not_rtsp when it does not start with
+// "RTSP" (once four bytes are there), more while its header block or the
+// body its Content-Length announces is incomplete, complete with `need` the
+// bytes the answer takes.
+enum class answer_frame { more, not_rtsp, complete };
+answer_frame frame_answer(const char *buf, size_t total, size_t *need);
+
 bool base64_encode_in_place(std::string &text);
 bool base64_decode_in_place(std::string &text);
 

@@ -305,32 +305,19 @@ void process::on_recv(const boost::system::error_code &ec, size_t bytes, size_t 
         close(error_type::response);
         return;
     }
-    if (total < 4 || std::memcmp(buf.data(), "RTSP", 4) != 0) {
-        if (total < 4) {
-            receive(total);
-            return;
-        }
+    buf[total] = 0;
+    const char *text = reinterpret_cast<const char *>(buf.data());
+    size_t need = 0;
+    switch (helper::frame_answer(text, total, &need)) {
+    case helper::answer_frame::more:
+        receive(total);
+        return;
+    case helper::answer_frame::not_rtsp:
         RTSP_LOG(k_op_proc + "on_recv", "chn%1%-stream%2% wrong  rtsp response", channel_, stream_id_);
         close(error_type::msgparse);
         return;
-    }
-    buf[total] = 0;
-    const char *text = reinterpret_cast<const char *>(buf.data());
-    const char *end = std::strstr(text, "\r\n\r\n");
-    if (!end) {
-        receive(total);
-        return;
-    }
-    const size_t head = static_cast<size_t>(end - text) + 4;
-    size_t need = head;
-    if (const char *cl = helper::find_header_name(text, text + head, "content-length:")) {
-        int n = 0;
-        if (std::sscanf(cl, "%*[^0-9]%i", &n) == 1 && n > 0)
-            need += static_cast<size_t>(n);
-    }
-    if (total < need) {
-        receive(total);
-        return;
+    case helper::answer_frame::complete:
+        break;
     }
     if (message_.parse(text, need) < 0) {
         close(error_type::msgparse);

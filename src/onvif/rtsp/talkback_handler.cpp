@@ -181,28 +181,20 @@ void talkback_handler::on_recv(const boost::system::error_code &ec, size_t bytes
         RTSP_LOG(k_op_talk + "on_recv", "chn%1%-stream%2% rtsp response content error", channel_, stream_id_);
         return stop(true);
     }
-    if (total < 4) {
+    recv_buffer_[total] = 0;
+    const char *text = reinterpret_cast<const char *>(recv_buffer_.data());
+    size_t need = 0;
+    switch (helper::frame_answer(text, total, &need)) {
+    case helper::answer_frame::more:
         return receive(total);
-    }
-    if (std::memcmp(recv_buffer_.data(), "RTSP", 4) != 0) {
+    case helper::answer_frame::not_rtsp:
         RTSP_LOG(k_op_talk + "on_recv",
                  "chn%1%-stream%2% wrong  rtsp response recv_pos=%3%, bytes_transferred=%4%, _recv_buffer=%5%",
                  channel_, stream_id_, total, bytes, recv_buffer_.size());
         return stop(true);
+    case helper::answer_frame::complete:
+        break;
     }
-    recv_buffer_[total] = 0;
-    const char *text = reinterpret_cast<const char *>(recv_buffer_.data());
-    const char *end = std::strstr(text, "\r\n\r\n");
-    if (!end)
-        return receive(total);
-    size_t need = static_cast<size_t>(end - text) + 4;
-    if (const char *cl = helper::find_header_name(text, text + need, "content-length:")) {
-        int n = 0;
-        if (std::sscanf(cl, "%*[^0-9]%i", &n) == 1 && n > 0)
-            need += static_cast<size_t>(n);
-    }
-    if (total < need)
-        return receive(total);
     if (message_.parse(text, need) < 0 || !message_.is_cur_cseq())
         return stop(true);
     auto then = std::move(answer_then_);

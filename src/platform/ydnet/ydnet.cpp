@@ -496,20 +496,6 @@ private:
         report(kind, data);
     }
 
-    static void toDateTime(const Json::Value &v, sdk_date_time &t)
-    {
-        t = sdk_date_time{};
-        int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
-        if (v.isString() && std::sscanf(v.asCString(), "%d-%d-%d %d:%d:%d", &y, &mo, &d, &h, &mi, &s) >= 3) {
-            t.year = uint16_t(y);
-            t.month = uint8_t(mo);
-            t.day = uint8_t(d);
-            t.hour = uint8_t(h);
-            t.minute = uint8_t(mi);
-            t.second = uint8_t(s);
-        }
-    }
-
     void deliver(uint32_t id, const std::function<void(const PendingAsync &)> &fn)
     {
         PendingAsync p;
@@ -554,13 +540,7 @@ private:
                 if (p.paramCb)
                     p.paramCb(text.c_str(), unsigned(text.size()), p.user);
             } else if (p.kind == PendingAsync::Month) {
-                std::vector<YdNetMonthRecord> recs;
-                for (const auto &d : v["days"]) {
-                    YdNetMonthRecord r{};
-                    r.recordSize = sizeof r;
-                    toDateTime(d, r.day);
-                    recs.push_back(r);
-                }
+                const std::vector<YdNetMonthRecord> recs = ydnet::monthRecords(v["days"]);
                 if (p.listCb)
                     p.listCb(recs.empty() ? nullptr : recs.data(), int(recs.size()), p.user);
             } else {
@@ -573,56 +553,10 @@ private:
     {
         if (!p.listCb)
             return;
-        const int n = int(ydjson::items(list));
-        std::vector<std::string> texts(static_cast<size_t>(n));
-        std::vector<YdNetRecordFormat3> recs(static_cast<size_t>(n));
-        for (int i = 0; i < n; ++i) {
-            const Json::Value &r = ydjson::at(list, i);
-            YdNetRecordFormat3 &out = recs[size_t(i)];
-            std::memset(&out, 0, sizeof out);
-            toDateTime(ydjson::at(r, "begin"), out.base.begin);
-            toDateTime(ydjson::at(r, "end"), out.base.end);
-            out.base.type = ydjson::int_or<unsigned>(ydjson::at(r, "type"), 0u);
-            out.base.size = ydjson::int_or<unsigned>(ydjson::at(r, "size"), 0u);
-            out.base.recordId = ydjson::int_or<int>(ydjson::at(r, "record id"), 0);
-            out.base.diskEventId = ydjson::int_or<int>(ydjson::at(r, "disk event id"), 0);
-            out.base.dst = uint8_t(ydjson::int_or<unsigned>(ydjson::at(r, "dst"), 0u));
-            out.base.lock = ydjson::flag_or(ydjson::at(r, "lock")) ? 1 : 0;
-            for (int k = 0; k < 4; ++k)
-                out.base.newType[k] = ydjson::int_or<unsigned>(ydjson::at(ydjson::at(r, "new type"), k), 0u);
-            std::strncpy(out.base.typeName, ydjson::text_or(ydjson::at(r, "type name")).c_str(), sizeof out.base.typeName - 1);
-            if (ydjson::present(r, "record_type_arr")) {
-                Json::Value doc;
-                doc["record_type_arr"] = r["record_type_arr"];
-                texts[size_t(i)] = compactJson(doc);
-            }
-        }
-        if (n == 0) {
-            p.listCb(nullptr, 0, p.user);
-            return;
-        }
-        // Lay the records out in the asked format, end to end.
-        const size_t size = p.format == 3 ? 56 : p.format == 4 ? 76 : 84;
-        std::vector<unsigned char> block(size * size_t(n), 0);
-        for (int i = 0; i < n; ++i) {
-            unsigned char *dst = block.data() + size * size_t(i);
-            const YdNetRecordFormat3 &r = recs[size_t(i)];
-            if (size == 56) {
-                YdNetRecordFormat1 f{};
-                f.begin = r.base.begin;
-                f.end = r.base.end;
-                f.type = r.base.type;
-                f.size = r.base.size;
-                std::memcpy(f.newType, r.base.newType, sizeof f.newType);
-                std::memcpy(dst, &f, 56);
-            } else {
-                YdNetRecordFormat3 f = r;
-                f.json = (size == 84 && !texts[size_t(i)].empty()) ? texts[size_t(i)].c_str() : nullptr;
-                std::memcpy(dst, &f, size);
-            }
-            putU32(dst, size, 0, size);
-        }
-        p.listCb(block.data(), n, p.user);
+        std::vector<std::string> texts;
+        int n = 0;
+        const std::vector<unsigned char> block = ydnet::dayRecordBlock(list, p.format, texts, &n);
+        p.listCb(n ? block.data() : nullptr, n, p.user);
     }
 
     void failPending()

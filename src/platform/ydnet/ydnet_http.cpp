@@ -3,6 +3,7 @@
 #include "handle_table.h"
 #include "ydnet.h"
 #include "ydjson.h"
+#include "ydnet_messages.h"
 
 #include <json/json.h>
 
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -131,21 +133,9 @@ private:
             resp.append(buf, size_t(n));
         }
         closeFd();
-        const size_t headerEnd = resp.find("\r\n\r\n");
-        int code = 0;
-        if (headerEnd == std::string::npos || std::sscanf(resp.c_str(), "HTTP/%*d.%*d %d", &code) != 1)
-            return fail("no HTTP reply");
-        const std::string body = resp.substr(headerEnd + 4);
         Json::Value v;
-        v["status"] = "success";
-        v["http_code"] = code;
-        // The body as text, as the SDK hands it over; "body" keeps it parsed.
-        v["http_body"] = body;
-        Json::Value parsed;
-        if (ydjson::parse(body, parsed))
-            v["body"] = parsed;
-        else
-            v["body"] = body;
+        if (!ydnet::readHttpReply(resp, v))
+            return fail("no HTTP reply");
         reply(v);
     }
     void closeFd()
@@ -195,3 +185,24 @@ int YdNetStopHttpClient(uint64_t *handle)
 }
 
 } // extern "C"
+
+bool ydnet::readHttpReply(const std::string &resp, Json::Value &out)
+{
+    const size_t headerEnd = resp.find("\r\n\r\n");
+    int code = 0;
+    if (headerEnd == std::string::npos || std::sscanf(resp.c_str(), "HTTP/%*d.%*d %d", &code) != 1)
+        return false;
+    const std::string body = resp.substr(headerEnd + 4);
+    Json::Value v;
+    v["status"] = "success";
+    v["http_code"] = code;
+    // The body as text, as the SDK hands it over; "body" keeps it parsed.
+    v["http_body"] = body;
+    Json::Value parsed;
+    if (ydjson::parse(body, parsed))
+        v["body"] = parsed;
+    else
+        v["body"] = body;
+    out = v;
+    return true;
+}

@@ -6,6 +6,7 @@
 #include <json/json.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace ydnet {
@@ -158,6 +159,86 @@ int readNetEditReply(const Json::Value &reply, const std::string &mac)
     if (from != mac)
         return -1;
     return answer == 1 ? 1 : 0;
+}
+
+void readDateTime(const Json::Value &v, sdk_date_time &t)
+{
+    t = sdk_date_time{};
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+    if (v.isString() && std::sscanf(v.asCString(), "%d-%d-%d %d:%d:%d", &y, &mo, &d, &h, &mi, &s) >= 3) {
+        t.year = uint16_t(y);
+        t.month = uint8_t(mo);
+        t.day = uint8_t(d);
+        t.hour = uint8_t(h);
+        t.minute = uint8_t(mi);
+        t.second = uint8_t(s);
+    }
+}
+
+std::vector<YdNetMonthRecord> monthRecords(const Json::Value &days)
+{
+    std::vector<YdNetMonthRecord> recs;
+    for (const auto &d : days) {
+        YdNetMonthRecord r{};
+        r.recordSize = sizeof r;
+        readDateTime(d, r.day);
+        recs.push_back(r);
+    }
+    return recs;
+}
+
+std::vector<unsigned char> dayRecordBlock(const Json::Value &list, int format, std::vector<std::string> &texts, int *count)
+{
+    *count = 0;
+    const int n = int(ydjson::items(list));
+    texts.assign(static_cast<size_t>(n), std::string());
+    std::vector<YdNetRecordFormat3> recs(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const Json::Value &r = ydjson::at(list, i);
+        YdNetRecordFormat3 &out = recs[size_t(i)];
+        std::memset(&out, 0, sizeof out);
+        readDateTime(ydjson::at(r, "begin"), out.base.begin);
+        readDateTime(ydjson::at(r, "end"), out.base.end);
+        out.base.type = ydjson::int_or<unsigned>(ydjson::at(r, "type"), 0u);
+        out.base.size = ydjson::int_or<unsigned>(ydjson::at(r, "size"), 0u);
+        out.base.recordId = ydjson::int_or<int>(ydjson::at(r, "record id"), 0);
+        out.base.diskEventId = ydjson::int_or<int>(ydjson::at(r, "disk event id"), 0);
+        out.base.dst = uint8_t(ydjson::int_or<unsigned>(ydjson::at(r, "dst"), 0u));
+        out.base.lock = ydjson::flag_or(ydjson::at(r, "lock")) ? 1 : 0;
+        for (int k = 0; k < 4; ++k)
+            out.base.newType[k] = ydjson::int_or<unsigned>(ydjson::at(ydjson::at(r, "new type"), k), 0u);
+        std::strncpy(out.base.typeName, ydjson::text_or(ydjson::at(r, "type name")).c_str(), sizeof out.base.typeName - 1);
+        if (ydjson::present(r, "record_type_arr")) {
+            Json::Value doc;
+            doc["record_type_arr"] = r["record_type_arr"];
+            texts[size_t(i)] = compactJson(doc);
+        }
+    }
+    *count = n;
+    if (n == 0)
+        return {};
+    // Lay the records out in the asked format, end to end.
+    const size_t size = format == 3 ? 56 : format == 4 ? 76 : 84;
+    std::vector<unsigned char> block(size * size_t(n), 0);
+    for (int i = 0; i < n; ++i) {
+        unsigned char *dst = block.data() + size * size_t(i);
+        const YdNetRecordFormat3 &r = recs[size_t(i)];
+        if (size == 56) {
+            YdNetRecordFormat1 f{};
+            f.begin = r.base.begin;
+            f.end = r.base.end;
+            f.type = r.base.type;
+            f.size = r.base.size;
+            std::memcpy(f.newType, r.base.newType, sizeof f.newType);
+            std::memcpy(dst, &f, 56);
+        } else {
+            YdNetRecordFormat3 f = r;
+            f.json = (size == 84 && !texts[size_t(i)].empty()) ? texts[size_t(i)].c_str() : nullptr;
+            std::memcpy(dst, &f, size);
+        }
+        putU32(dst, size, 0, size);
+    }
+    return block;
 }
 
 } // namespace ydnet

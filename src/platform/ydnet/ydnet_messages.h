@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "ydnet.h"
 
@@ -40,5 +41,22 @@ bool readLanSearchReply(const Json::Value &reply, YdNetLanSearchRecord &out);
 // device of MAC address `mac`; -1 for another device's answer or a reply
 // with members of the wrong type (logged).
 int readNetEditReply(const Json::Value &reply, const std::string &mac);
+
+// A device's "y-m-d h:m:s" text as a date record (all 0 when it is not one).
+void readDateTime(const Json::Value &v, sdk_date_time &t);
+// The days of a month answer ("days"), one record each.
+std::vector<YdNetMonthRecord> monthRecords(const Json::Value &days);
+// The recordings of a day answer ("records") laid out end to end in the
+// record format the search asked for (3: 56 bytes, 4: 76, else 84), each
+// record's first four bytes its size; `count` gets their number (0: empty
+// block). The 84-byte records point into `texts`, which must outlive the
+// block.
+std::vector<unsigned char> dayRecordBlock(const Json::Value &list, int format, std::vector<std::string> &texts,
+                                          int *count);
+
+// The light HTTP session's record of a device's whole HTTP answer:
+// "status", "http_code", the body as text ("http_body") and parsed when it
+// is JSON ("body"); false when the bytes are no HTTP answer.
+bool readHttpReply(const std::string &resp, Json::Value &out);
 
 } // namespace ydnet

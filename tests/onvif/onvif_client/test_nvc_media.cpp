@@ -5,6 +5,7 @@
 #include "test_support.h"
 
 #include <cstring>
+#include <malloc.h>
 
 using namespace onvif_test;
 
@@ -80,6 +81,34 @@ TEST(NvcProfiles, SecondReadFillsTheFreshTable) {
     EXPECT_EQ(channels(d.dev), (QList<QStringList>{{"Profile_1"}, {"Profile_2"}}));
     EXPECT_EQ(channels(d.dev, true), (QList<QStringList>{{"Profile_1"}, {}}));
     EXPECT_EQ(d.dev->profile_count, 1);
+}
+
+// A capability answer that changes the device's number of video sources
+// (a second query, after a firmware change) sizes the channel tables anew:
+// every reader walks the new count.
+TEST(NvcProfiles, ACapabilityAnswerWithAnotherSourceCountResizesTheTables) {
+    for (const int later : {3, 1}) {
+        SCOPED_TRACE(later);
+        Device d;
+        const int first = later == 3 ? 1 : 3;
+        ASSERT_TRUE(d.open({{"video_sources", first}, {"profiles", profiles({"Profile_1", "Profile_2", "Profile_3"})}}));
+        ASSERT_EQ(NVC_Get_profiles(d.dev), 0);
+        d.sim.set({{"video_sources", later}});
+        ASSERT_EQ(NVC_Get_Capabilities(d.dev), 0);
+        const nvc_cap_device *c = d.dev->capabilities->device;
+        ASSERT_EQ(c->video_source_count, later);
+        ASSERT_NE(c->current_channels, nullptr);
+        EXPECT_GE(malloc_usable_size(c->current_channels), later * sizeof(nvc_channel_entry));
+        EXPECT_GE(malloc_usable_size(c->fresh_channels), later * sizeof(nvc_channel_entry));
+        nvc_free_profiles(d.dev);
+        ASSERT_EQ(NVC_Get_profiles(d.dev), 0);
+        QList<QStringList> expected;
+        for (int i = 0; i < later; ++i)
+            expected << QStringList{QString("Profile_%1").arg(i + 1)};
+        if (later == 1)
+            expected[0] << "Profile_2" << "Profile_3";
+        EXPECT_EQ(channels(d.dev), expected);
+    }
 }
 
 TEST(NvcProfiles, EmptyAnswersAndMissingServices) {
