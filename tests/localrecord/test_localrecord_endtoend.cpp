@@ -299,6 +299,16 @@ protected:
     }
     // Lets frames flow into the open files for `ms` (events keep running).
     static void record(int ms) { QTest::qWait(ms); }
+    // `c` marked for the schedule `s` and taken onto the record page.
+    void enrol(ydChannelData *c, const YdLocalRecordStrategy *s)
+    {
+        {
+            QMutexLocker lock(&operations.recordLock());
+            setLocalRecordMarks(c, LocalRecordMarks{s->ID, 2, true});
+        }
+        op.addChannel(c, LocalRecStatus::Enrolled);
+        QCoreApplication::processEvents();
+    }
     // A saved schedule that records the whole week, switching files every
     // 30 minutes; null when it could not be saved.
     YdLocalRecordStrategy *allDayStrategy()
@@ -491,12 +501,7 @@ TEST_F(LocalRecordingEndToEnd, AFolderThatCannotBeMadeShowsItsStatusUntilItCanBe
     YdLocalRecordStrategy *s = allDayStrategy();
     ASSERT_NE(s, nullptr);
     ydChannelData *c = channels.first();
-    {
-        QMutexLocker lock(&operations.recordLock());
-        setLocalRecordMarks(c, LocalRecordMarks{s->ID, 2, true});
-    }
-    op.addChannel(c, LocalRecStatus::Enrolled);
-    QCoreApplication::processEvents();
+    enrol(c, s);
     ASSERT_EQ(operations.rowCount(), 1);
     const QString root = diskRoot + "/localRecordFile/";
     const QString blocker = root + formatDate(clock.now().date(), "yyyyMMdd");
@@ -535,12 +540,7 @@ TEST_F(LocalRecordingEndToEnd, ARecordDiskMountedReadOnlyShowsItsStatusAndKeepsW
     ASSERT_NE(s, nullptr);
     setRecordType(2);
     ydChannelData *c = channels.first();
-    {
-        QMutexLocker lock(&operations.recordLock());
-        setLocalRecordMarks(c, LocalRecordMarks{s->ID, 2, true});
-    }
-    op.addChannel(c, LocalRecStatus::Enrolled);
-    QCoreApplication::processEvents();
+    enrol(c, s);
     ASSERT_EQ(operations.rowCount(), 1);
     const QString root = diskRoot + "/localRecordFile/";
     const QString dayFolder = root + formatDate(clock.now().date(), "yyyyMMdd");
@@ -615,12 +615,7 @@ TEST_F(LocalRecordingEndToEnd, ANameWithANulAndSeparatorsGivesEachRecordingOfThe
     ydChannelData *c = channels.first();
     c->row.Name = QStringLiteral("Gate") + QChar(0) + QStringLiteral("/../x") + QChar(1) + QChar(0x1f) +
                   QChar(0x7f) + QStringLiteral("y");
-    {
-        QMutexLocker lock(&operations.recordLock());
-        setLocalRecordMarks(c, LocalRecordMarks{s->ID, 2, true});
-    }
-    op.addChannel(c, LocalRecStatus::Enrolled);
-    QCoreApplication::processEvents();
+    enrol(c, s);
     ASSERT_EQ(operations.rowCount(), 1);
     const QString root = diskRoot + "/localRecordFile/";
     const QString dayFolder = root + formatDate(clock.now().date(), QStringLiteral("yyyyMMdd"));
