@@ -159,7 +159,7 @@ TEST_F(SimRecordTest, RefusalsByCode)
 
 TEST_F(SimRecordTest, OfflineWhenNothingAnswers)
 {
-    const quint16 closed = yd::test::freeTcpPort();
+    const quint16 closed = yd::test::closedTcpPort();
     DeviceIteminfo d(true);
     setUpRecord(d);
     d.m_mediaPort = closed;
@@ -358,7 +358,7 @@ TEST_F(SimRecordTest, ReportsOfTheLoggedOutDeviceObjectDoNotReachTheNextLogin)
     d.logout(false, false, true, true);
     // The next login's device points at a port where nothing answers; the
     // old device object is still connected to the simulator.
-    d.m_mediaPort = yd::test::freeTcpPort();
+    d.m_mediaPort = yd::test::closedTcpPort();
     StatusTrail trail(d);
     d.login(true, true, QString());
     sim.command("sdk", "kick"); // the old connection drops and comes back

@@ -37,6 +37,12 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs = 10000);
 // A free TCP port on 127.0.0.1 at the time of the call.
 quint16 freeTcpPort();
 
+// A TCP port on 127.0.0.1 that refuses every connection for the rest of the
+// process: it stays bound and never listens, so no suite running beside this
+// one can take it (a port that was only free when asked may be another
+// suite's simulator by the time a login reaches it).
+quint16 closedTcpPort();
+
 // One network manager for the whole test process, deleted as the application
 // object goes: a manager left alive kept its thread running while the process
 // exited, and that thread now and then crashed the process after its last test
