@@ -1,9 +1,9 @@
 // The framing of RTSP answers in the receive buffer (the stream and the
-// talk-back sessions share it): the bytes arrive in pieces of any size, and
+// talk-back sessions share it): the bytes arrive in chunks of any size, and
 // each complete answer is handed to the message parser and taken off the
 // buffer. Whatever arrives, an answer never reaches past the bytes received,
 // and a buffer that fills without an answer is given up.
-// Input: the bytes; each byte of value 0x7f ends a piece of arrival.
+// Input: the bytes; each byte of value 0x7f ends a chunk of arrival.
 #include "fuzz_rtsp_common.h"
 #include "header_parser.h"
 #include "rtsp_message_handler.h"
@@ -23,13 +23,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     h.frame_request("OPTIONS", {}, "");
     size_t i = 0;
     while (i < size) {
-        size_t piece = 0;
-        while (i + piece < size && data[i + piece] != 0x7f)
-            ++piece;
-        const size_t take = std::min(piece, buf.size() - total);
+        size_t chunk = 0;
+        while (i + chunk < size && data[i + chunk] != 0x7f)
+            ++chunk;
+        const size_t take = std::min(chunk, buf.size() - total);
         std::memcpy(buf.data() + total, data + i, take);
         total += take;
-        i += piece + 1;
+        i += chunk + 1;
         if (total >= buf.size())
             return 0; // the sessions close on a full buffer
         for (;;) {

@@ -254,16 +254,10 @@ void DataBase::onGet(const QJsonObject &data)
     // The device names the size: the backup is refused before its first
     // piece when no recorder's library is that large, or when the target's
     // disk cannot take it (rather than filling the disk piece by piece).
-    if (size > kMaxBackupBytes) {
-        qWarning() << "DataBase: backup refused: the device names" << size << "bytes, more than" << kMaxBackupBytes;
-        setStatus(Failed);
-        return;
-    }
-    const QStorageInfo disk(QFileInfo(m_SelPath).absolutePath());
-    if (!disk.isValid() || disk.bytesAvailable() < size) {
-        qWarning() << "DataBase: backup refused:" << size << "bytes, free on the target's disk"
-                   << disk.bytesAvailable();
-        m_failureText = kTextNoSpace;
+    const SizeProblem problem = backupSizeProblem(size, m_SelPath);
+    if (problem != SizeProblem::None) {
+        if (problem == SizeProblem::NoSpace)
+            m_failureText = kTextNoSpace;
         setStatus(Failed);
         return;
     }
@@ -295,6 +289,33 @@ void DataBase::BackupDataBaseByIndex()
     setStatus(Succeeded);
 }
 
+DataBase::SizeProblem DataBase::backupSizeProblem(qint64 size, const QString &path)
+{
+    if (size > kMaxBackupBytes) {
+        qWarning() << "backup refused: the device names" << size << "bytes, more than" << kMaxBackupBytes;
+        return SizeProblem::TooLarge;
+    }
+    const QStorageInfo disk(QFileInfo(path).absolutePath());
+    if (!disk.isValid() || disk.bytesAvailable() < size) {
+        qWarning() << "backup refused:" << size << "bytes, free on the target's disk" << disk.bytesAvailable();
+        return SizeProblem::NoSpace;
+    }
+    return SizeProblem::None;
+}
+
+bool DataBase::backupPieceBytes(const QJsonObject &data, qint64 asked, QByteArray *bytes)
+{
+    const QString text = data.value(QLatin1String("Data")).toString();
+    const qint64 textLimit = (asked + 2) / 3 * 4;
+    if (text.size() <= textLimit)
+        *bytes = QByteArray::fromBase64(text.toLatin1());
+    if (text.size() > textLimit || bytes->size() > asked) {
+        qWarning() << "backup refused: a piece larger than the" << asked << "bytes asked";
+        return false;
+    }
+    return true;
+}
+
 void DataBase::OnBackupByIndex(const QJsonObject &data)
 {
     // A refused piece carries nothing worth keeping: the file gets only the
@@ -304,13 +325,9 @@ void DataBase::OnBackupByIndex(const QJsonObject &data)
         return;
     }
     // A piece is at most what was asked: a device sending more would grow
-    // the file past the size it named. Its text is measured before it is
-    // decoded.
-    const QString text = data.value(QLatin1String("Data")).toString();
-    const qint64 textLimit = (m_chunkSize + 2) / 3 * 4;
-    const QByteArray bytes = text.size() > textLimit ? QByteArray() : QByteArray::fromBase64(text.toLatin1());
-    if (text.size() > textLimit || bytes.size() > m_chunkSize) {
-        qWarning() << "DataBase: backup refused: a piece larger than the" << m_chunkSize << "bytes asked";
+    // the file past the size it named.
+    QByteArray bytes;
+    if (!backupPieceBytes(data, m_chunkSize, &bytes)) {
         setStatus(Failed);
         return;
     }

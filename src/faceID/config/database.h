@@ -37,6 +37,14 @@ public:
     // pictures) stays well below it, and beyond it the device's number is
     // not a file that fits a backup.
     static constexpr qint64 kMaxBackupBytes = qint64(4) << 30;
+    // Why a backup of `size` bytes the device names cannot go to `path`
+    // (checked before its first piece, rather than filling the disk piece by
+    // piece): None, TooLarge (past kMaxBackupBytes), or NoSpace.
+    enum class SizeProblem { None, TooLarge, NoSpace };
+    static SizeProblem backupSizeProblem(qint64 size, const QString &path);
+    // The bytes of one answered piece, or false when the piece carries more
+    // than the `asked` bytes (its text is measured before it is decoded).
+    static bool backupPieceBytes(const QJsonObject &data, qint64 asked, QByteArray *bytes);
     static constexpr int kFaceIndex = 104;
     static constexpr int kPlateIndex = 229;
     static constexpr int kTimeoutSeconds = 20;

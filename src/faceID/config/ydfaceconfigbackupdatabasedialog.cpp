@@ -17,7 +17,6 @@
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QProgressBar>
-#include <QStorageInfo>
 #include <QToolButton>
 
 namespace {
@@ -294,15 +293,9 @@ void YdFaceConfigBackupDataBaseDialog::OnDBOperatRespondProcess(QJsonObject resO
         // The device names the size: refused before the first piece when no
         // recorder's library is that large, or when the target's disk cannot
         // take it (rather than filling the disk piece by piece).
-        if (m_DataBaseSize > DataBase::kMaxBackupBytes) {
-            qWarning() << "backup refused: the device names" << m_DataBaseSize << "bytes";
-            fail(kTextBackupFailed);
-            return;
-        }
-        const QStorageInfo disk(QFileInfo(m_SelPath).absolutePath());
-        if (!disk.isValid() || disk.bytesAvailable() < m_DataBaseSize) {
-            qWarning() << "backup refused:" << m_DataBaseSize << "bytes, free" << disk.bytesAvailable();
-            fail(kTextNoSpace);
+        const DataBase::SizeProblem problem = DataBase::backupSizeProblem(m_DataBaseSize, m_SelPath);
+        if (problem != DataBase::SizeProblem::None) {
+            fail(problem == DataBase::SizeProblem::NoSpace ? kTextNoSpace : kTextBackupFailed);
             return;
         }
         m_sizeKnown = true;
@@ -316,11 +309,8 @@ void YdFaceConfigBackupDataBaseDialog::OnDBOperatRespondProcess(QJsonObject resO
         }
         // A piece is at most what was asked, measured before it is decoded:
         // a device sending more would grow the file past the size it named.
-        const QString text = data.value(QLatin1String("Data")).toString();
-        const qint64 textLimit = (m_chunkSize + 2) / 3 * 4;
-        const QByteArray bytes = text.size() > textLimit ? QByteArray() : QByteArray::fromBase64(text.toLatin1());
-        if (text.size() > textLimit || bytes.size() > m_chunkSize) {
-            qWarning() << "backup refused: a piece larger than the" << m_chunkSize << "bytes asked";
+        QByteArray bytes;
+        if (!DataBase::backupPieceBytes(data, m_chunkSize, &bytes)) {
             fail(kTextBackupFailed);
             return;
         }
