@@ -159,6 +159,38 @@ def top_ternary(s):
     return None
 
 
+_ARG_CALL = re.compile(r"\s*\.\s*arg\s*\(")
+
+
+def arg_places(code, pos):
+    """How many places the chain of .arg() calls starting at code[pos] fills.
+
+    QString::arg(a) fills one place whatever its further parameters
+    (field width, fill, base, format, precision); arg(a1, a2, ...) of
+    several strings fills one place each. The two are told apart by the
+    second parameter: a number is a field width."""
+    places = 0
+    while True:
+        m = _ARG_CALL.match(code, pos)
+        if not m:
+            return places
+        open_at = m.end() - 1
+        close = matching(code, open_at)
+        if close < 0:
+            return places
+        params = [a.strip() for a in split_top(code[open_at + 1:close])]
+        if len(params) > 1 and not re.fullmatch(r"-?\s*\d+|\w*[Ww]idth\w*", params[1]):
+            places += len(params)
+        else:
+            places += 1
+        pos = close + 1
+
+
+def placeholders(text):
+    """The distinct place numbers of a text, %1 to %99 (also %L1), in order."""
+    return sorted(set(int(k) for k in re.findall(r"%L?([1-9][0-9]?)", text)))
+
+
 class Source:
     def __init__(self, path, rel):
         self.path = path
@@ -745,10 +777,11 @@ class Scanner:
                                              % (s.rel, line, name, " ".join(arg.split())))
                         continue
                     nums = set()
-                # A text that .arg() fills must hold the place it fills.
-                if name in LOOKUPS and re.match(r"\s*\.\s*arg\s*\(", s.code[self.last_call_end + 1:]):
+                # A text that .arg() fills must hold the places it fills.
+                places = arg_places(s.code, self.last_call_end + 1)
+                if places:
                     for n in set(nums) | set(marked):
-                        self.filled.append((n, s.rel, line))
+                        self.filled.append((n, s.rel, line, places))
                 if arg == "0" and name in LOOKUPS:
                     self.zero_calls.add((s.rel, line))
                 for n in set(nums) | set(marked):
@@ -783,9 +816,17 @@ def check(root):
             problems.append("text %d is not in %s (used at %s)" % (n, os.path.basename(path), ", ".join(where[:3])))
         elif not texts[n].strip():
             problems.append("text %d is empty (used at %s)" % (n, ", ".join(where[:3])))
-    for n, rel, line in scanner.filled:
-        if 0 <= n < len(texts) and texts[n].strip() and "%1" not in texts[n]:
+    for n, rel, line, places in scanner.filled:
+        if not (0 <= n < len(texts) and texts[n].strip()):
+            continue
+        held = placeholders(texts[n])
+        if not held:
             problems.append("text %d has no %%1 for the .arg() at %s:%d" % (n, rel, line))
+        elif len(held) != places:
+            # Qt fills the lowest places first: a place more shows "%2" to the
+            # operator, a place fewer drops the argument.
+            problems.append("text %d holds %d places (%s) for the %d that .arg() fills at %s:%d"
+                            % (n, len(held), " ".join("%%%d" % k for k in held), places, rel, line))
     return problems, len(by_number)
 
 

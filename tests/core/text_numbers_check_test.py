@@ -10,16 +10,18 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import text_numbers_check as check  # noqa: E402
 
-# Texts 0..9: 0 and 5 are empty, the others filled.
+# Texts 0..9: 0 and 5 are empty, the others filled, 3 with a place to fill.
 ENU = ('<?xml version="1.0"?><resources>' +
-       "".join('<string n="%d">%s</string>' % (n, "" if n in (0, 5) else "t%d" % n) for n in range(10)) +
+       "".join('<string n="%d">%s</string>' % (n, "" if n in (0, 5) else "t%d %%1" % n if n == 3 else "t%d" % n)
+               for n in range(10)) +
+       '<string n="10">%1 of %2</string><string n="11">%L1 in %2</string><string n="12">at %2</string>'
        "</resources>")
 
 # (what, source of one file, problems expected: substrings, in order)
 CASES = [
     ("a literal", 'void f() { languageText(5); }', ["text 5 is empty (used at src/a.cpp:1)"]),
     ("a ternary", 'void f(bool b) { wText(b ? 3 : 5); }', ["text 5 is empty"]),
-    ("a number past the table", 'void f() { uiText(12); }', ["text 12 is not in ENU.xml (used at src/a.cpp:1)"]),
+    ("a number past the table", 'void f() { uiText(99); }', ["text 99 is not in ENU.xml (used at src/a.cpp:1)"]),
     ("a named constant", 'constexpr int kText = 5;\nvoid f() { languageText(kText); }', ["text 5 is empty (used at src/a.cpp:2)"]),
     ("an enum member", 'enum T { A = 3, B };\nvoid f() { languageText(B); }', []),
     ("an enum member that is empty", 'enum T { A = 4, B };\nvoid f() { languageText(B); }', ["text 5 is empty"]),
@@ -41,8 +43,18 @@ CASES = [
     ("a function returning numbers", 'int pick(int c) { if (c) return 5; return 2; }\n'
      'void f(int c) { languageText(pick(c)); }', ["text 5 is empty"]),
     ("a marker", 'void f(int d) {\n    // texts: 3-5\n    languageText(3 + d);\n}', ["text 5 is empty (used at src/a.cpp:3)"]),
-    ("a text that .arg() fills without its place", 'void f(int n) { label(languageText(3).arg(n)); }',
-     ["text 3 has no %1 for the .arg() at src/a.cpp:1"]),
+    ("a text that .arg() fills without its place", 'void f(int n) { label(languageText(4).arg(n)); }',
+     ["text 4 has no %1 for the .arg() at src/a.cpp:1"]),
+    # Texts 10 and 11 hold two places, 12 holds %2 only.
+    ("two places filled by two .arg()", 'void f(int a, int b) { label(languageText(10).arg(a).arg(b)); }', []),
+    ("two places filled by one .arg() of two strings", 'void f() { label(languageText(11).arg(a, b)); }', []),
+    ("a number with its field width fills one place",
+     'void f(double r) { label(languageText(3).arg(r, 0, \'f\', 2)); }', []),
+    ("two places, one filled", 'void f(int a) { label(languageText(10).arg(a)); }',
+     ["text 10 holds 2 places (%1 %2) for the 1 that .arg() fills at src/a.cpp:1"]),
+    ("one place, two filled", 'void f(int a, int b) { label(languageText(3).arg(a).arg(b)); }',
+     ["text 3 holds 1 places (%1) for the 2 that .arg() fills at src/a.cpp:1"]),
+    ("the lowest place first, whatever its number", 'void f(int a) { label(languageText(12).arg(a)); }', []),
     ("a list filled at run time", 'struct Row { int text; };\nQVector<Row> m_rows;\n'
      'void f() { for (Row &r : m_rows) languageText(r.text); }',
      ["src/a.cpp:3: cannot read the text number of languageText(r.text)"]),
