@@ -1,0 +1,312 @@
+// The face editor's save: the form to a face record, its add or modify on
+// each chosen recorder, and the replies that report each recorder's row.
+#include "ydchangegroupface.h"
+
+#include "bounded_picture.h"
+#include "faceconfighooks.h"
+#include "faceoperateobj.h"
+#include "httpobj.h"
+#include "language_text.h"
+#include "libraryhooks.h"
+#include "platealarmchannels.h"
+#include "skin_paths.h"
+#include "ydalarmoutwidget.h"
+#include "ydapplytodevicemodel.h"
+#include "ydclientsvgpushbtn.h"
+#include "ydcombobox.h"
+#include "ydequipmentmodel.h"
+#include "ydexportfacepicdlg.h"
+#include "ydfaceconfigdevicedialog.h"
+#include "ydgroupfacegrid.h"
+#include "ydfaceconfigwidget.h"
+#include "ydimportdeviceimageinfo.h"
+#include "lpinforecord.h"
+#include "widget_voiceprompts.h"
+#include "ydlineedit.h"
+#include "ydpicselwidget.h"
+#include "ydbatchimportpic.h"
+#include "ydselectfacegroupdialog.h"
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QTextCodec>
+#include <QCheckBox>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QScrollArea>
+#include <QTableView>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include <limits>
+
+#include "ydchangegroupface_shared.h"
+
+using namespace changegroupface;
+
+// ---- save ----
+
+qint64 ydChangeGroupFace::chosenGroupId(const QMap<qint64, QJsonObject> &groups) const
+{
+    if (m_pComGroup->isHidden())
+        return m_grpId;
+    const QString name = m_pComGroup->currentText();
+    for (auto it = groups.cbegin(); it != groups.cend(); ++it)
+        if (it.value().value(QLatin1String("Name")).toString() == name)
+            return it.key();
+    return -1;
+}
+
+QJsonObject ydChangeGroupFace::formFace(qint64 groupId, bool withId) const
+{
+    QJsonObject face;
+    if (withId)
+        face.insert(QStringLiteral("Id"), m_curFace.value(QLatin1String("Id")));
+    face.insert(QStringLiteral("Name"), m_pLineName->text());
+    face.insert(QStringLiteral("Age"), m_pLineAge->text().toInt());
+    face.insert(QStringLiteral("Sex"), m_pComboSexEditPage->currentIndex());
+    for (const Field &f : kTextFields)
+        face.insert(QLatin1String(f.key), lineEdit(f.object)->text());
+    face.insert(QStringLiteral("Remark"), m_pTextRemark->toPlainText());
+    face.insert(QStringLiteral("GrpId"), double(groupId));
+    face.insert(QStringLiteral("VoicePromptsTm"), m_voicePromptsTm);
+    face.insert(QStringLiteral("VoicePromptsChn"), m_voicePromptsChn);
+    face.insert(QStringLiteral("VoicePromptsSel"), m_voicePromptsSel);
+    face.insert(QStringLiteral("EnableChnAlarm"), m_enableChnAlarm);
+    face.insert(QStringLiteral("Image1"), m_curFace.value(QLatin1String("Image1")));
+    return face;
+}
+
+void ydChangeGroupFace::setRowStatus(DeviceIteminfo *dev, const QString &onlyWhen, const QString &text)
+{
+    if (!m_pSyncModel)
+        return;
+    for (YdApplyToDeviceEntry *e : m_pSyncModel->getSelectedList())
+        if (e->device == dev && (onlyWhen.isEmpty() || e->result == onlyWhen))
+            e->result = text;
+    m_pTableDev->viewport()->update();
+}
+
+void ydChangeGroupFace::OnBtnSaveClick()
+{
+    if (m_curFace.value(QLatin1String("Image1")).isNull()) {
+        toast(kTextNoPicture);
+        return;
+    }
+    if (m_pLineName->text().isEmpty() || m_pLineAge->text().isEmpty()) {
+        toast(kTextNoNameAge);
+        return;
+    }
+    const QList<DeviceIteminfo *> targets = getSaveTargets();
+    if (targets.isEmpty()) {
+        toast(kTextNoTarget);
+        return;
+    }
+    if (!writeAllowed())
+        return;
+    bool sent = false;
+    for (DeviceIteminfo *dev : targets) {
+        if (!dev->m_faceOperate)
+            continue;
+        listenTo(dev);
+        const qint64 group = chosenGroupId(dev->m_faceGroups);
+        const bool out = group == -1 ? addGroupToDevice(dev) : addOrModifyFace(dev, group);
+        // Its row says so instead of "Editing face" (or nothing) for good.
+        if (!out)
+            setRowStatus(dev, QString(), unsentStatus(dev));
+        sent = out || sent;
+    }
+    if (sent)
+        showBusy(this, kBusySeconds);
+}
+
+bool ydChangeGroupFace::addOrModifyFace(DeviceIteminfo *dev, qint64 groupId)
+{
+    const bool modify = dev == m_pDev.data() && groupId == m_grpId;
+    const QJsonObject body{
+        {QStringLiteral("msgType"), modify ? QStringLiteral("AI_modifyFaces") : QStringLiteral("AI_addFaces")},
+        {QStringLiteral("data"), QJsonObject{{QStringLiteral("MsgId"), QLatin1String(kModifyFacesTag)},
+                                             {QStringLiteral("FaceInfo"), QJsonArray{formFace(groupId, modify)}}}}};
+    bool sent = false;
+    if (dev && dev->apiProtocol() != 2)
+        sent = post(dev, modify ? QStringLiteral("/API/AI/Faces/Modify") : QStringLiteral("/API/AI/Faces/Add"), body,
+                    AiHub, kTimeoutSeconds);
+    if (m_pSyncModel) {
+        for (YdApplyToDeviceEntry *e : m_pSyncModel->getSelectedList()) {
+            if (!e->online)
+                e->result = QLatin1String(kStatusUnsupported);
+            else if (e->device == dev)
+                e->result = QLatin1String(kStatusEditing);
+        }
+        m_pTableDev->viewport()->update();
+    }
+    return sent;
+}
+
+bool ydChangeGroupFace::addGroupToDevice(DeviceIteminfo *dev)
+{
+    if (!dev || dev->apiProtocol() == 2)
+        return false;
+    const QJsonObject body{
+        {QStringLiteral("msgType"), QStringLiteral("AI_addGroup")},
+        {QStringLiteral("data"),
+         QJsonObject{{QStringLiteral("MsgId"), QLatin1String(kAddGroupTag)},
+                     {QStringLiteral("Group"), QJsonArray{QJsonObject{{QStringLiteral("Name"), m_pComGroup->currentText()},
+                                                                      {QStringLiteral("DetectType"), 0},
+                                                                      {QStringLiteral("Id"), -1}}}}}}};
+    return post(dev, QStringLiteral("/API/AI/FDGroup/Add"), body, AiHub, kTimeoutSeconds);
+}
+
+void ydChangeGroupFace::FaceConfigAddFaceDialogSlot(QJsonObject obj, DeviceIteminfo *dev)
+{
+    const QJsonObject data = obj.value(QLatin1String("data")).toObject();
+    const QString tag = data.value(QLatin1String("MsgId")).toString();
+    if (tag == QLatin1String(kExtraFacesTag)) {
+        if (dev == m_pDev.data())
+            onExtraPicturesReply(data);
+    } else if (tag == QLatin1String(kAddGroupTag)) {
+        onAddGroupReply(data, dev);
+    } else if (tag == QLatin1String(kModifyFacesTag)) {
+        onModifyReply(data, dev);
+    }
+}
+
+void ydChangeGroupFace::onExtraPicturesReply(const QJsonObject &data)
+{
+    m_extraPics.clear();
+    if (data.isEmpty()) {
+        m_pAddPicEditPage->setRepeatVisitorPics({}, m_pDev.data(), QJsonObject());
+        return;
+    }
+    const QJsonArray extra = data.value(QLatin1String("ExtFaceInfo")).toArray();
+    const int count = qMin(extra.size(), data.value(QLatin1String("Count")).toInt(extra.size()));
+    for (int i = 0; i < count; ++i) {
+        const QJsonObject face = extra.at(i).toObject();
+        if (!m_pAddPicEditPage->deletedHere(face)) // else a read that answered after the deletion
+            m_extraPics << face;
+    }
+    m_pAddPicEditPage->setRepeatVisitorPics(m_extraPics, m_pDev.data(), m_curFace);
+}
+
+void ydChangeGroupFace::onAddGroupReply(const QJsonObject &data, DeviceIteminfo *dev)
+{
+    if (!dev)
+        return;
+    for (const QJsonValue &v : data.value(QLatin1String("Group")).toArray())
+        dev->m_faceGroups.insert(idOf(v.toObject()), v.toObject());
+    const QList<int> results = resultsOf(data);
+    if (results.isEmpty() || results.first() != 0) {
+        toastText(dev->m_address + QLatin1Char(' ') + languageText(kTextGroupFailed));
+        hideBusy();
+        return;
+    }
+    const qint64 group = chosenGroupId(dev->m_faceGroups);
+    if (group == -1) { // the recorder said yes but named no such group
+        toastText(dev->m_address + QLatin1Char(' ') + languageText(kTextGroupFailed));
+        hideBusy();
+        return;
+    }
+    if (!addOrModifyFace(dev, group)) {
+        // The group is there but the face could not follow: no answer comes.
+        setRowStatus(dev, QString(), unsentStatus(dev));
+        hideBusy();
+    }
+}
+
+void ydChangeGroupFace::onModifyReply(const QJsonObject &data, DeviceIteminfo *dev)
+{
+    const QList<int> results = resultsOf(data);
+    const bool batchReply = m_batchOut && dev == m_pDev.data();
+    int first = results.isEmpty() ? -1 : results.first();
+    // A batch that went in only in part is told by its first refusal, not
+    // as a success by its first face.
+    if (batchReply) {
+        for (int r : results) {
+            if (r != 0) {
+                first = r;
+                break;
+            }
+        }
+    }
+    // Only 0 is a success; every other code is the recorder's refusal.
+    switch (first) {
+    case 0: toast(kTextSucceeded, true); break;
+    case -3:
+    case -14: toast(kTextTooMany); break;
+    case -12: toast(kTextLimit); break;
+    case -26: toast(kTextLibraryFull); break;
+    default: toast(kTextRequestFailed); break;
+    }
+    // Only the editor's own recorder is sent the import; another recorder's
+    // answer is that of a save to it.
+    if (batchReply) {
+        // The reply of a folder batch: the next batch only after a success,
+        // and a refused batch ends the import.
+        m_batchOut = false;
+        bool allOk = !results.isEmpty();
+        for (int r : results)
+            allOk = allOk && r == 0;
+        if (!allOk) {
+            m_pendingPicFiles.clear();
+            m_pendingCsvFaces.clear();
+        }
+        if (!m_pendingPicFiles.isEmpty()) {
+            BulkAddFaces();
+            return;
+        }
+        if (!m_pendingCsvFaces.isEmpty()) {
+            sendNextCsvBatch();
+            return;
+        }
+        hideBusy();
+        reload();
+        return;
+    }
+    setRowStatus(dev, QLatin1String(kStatusEditing),
+                 first != 0 ? QLatin1String(kStatusFailed) : languageText(kTextEdited));
+    if (dev == m_pDev.data())
+        reload();
+    else if (!m_batchOut)
+        hideBusy(); // while a batch is out its wait goes on
+}
+
+void ydChangeGroupFace::OnSearchFail(int)
+{
+    toast(kTextRequestFailed);
+    // The failure of another recorder's hub is that of a save to it: the
+    // import to the editor's recorder and its wait go on.
+    auto *hub = qobject_cast<FaceOperateObj *>(sender());
+    if (m_batchOut && hub && (!m_pDev || hub != m_pDev->m_faceOperate))
+        return;
+    // A batch the hub reported as failed is not resumed by a later reply.
+    if (m_batchOut) {
+        m_batchOut = false;
+        m_pendingPicFiles.clear();
+        m_pendingCsvFaces.clear();
+    }
+    hideBusy();
+}
+
+void ydChangeGroupFace::OnAddPinFinish()
+{
+    m_extraPics << m_pAddPicEditPage->pendingExtraFaces;
+    m_pAddPicEditPage->setRepeatVisitorPics(m_extraPics, m_pDev.data(), m_curFace);
+    m_pAddPicEditPage->pendingExtraFaces.clear();
+    initDataByObj(m_curFace);
+}
+
+void ydChangeGroupFace::OnDelPicFinish()
+{
+    m_extraPics.removeOne(m_pAddPicEditPage->deletingExtraFace);
+    m_pAddPicEditPage->setRepeatVisitorPics(m_extraPics, m_pDev.data(), m_curFace);
+    hideBusy();
+}
