@@ -503,10 +503,6 @@ void Model_ServiceLocator::customEvent(QEvent *event)
             return;
         }
     }
-    if (o.recordSchedules && int(event->type()) == 1032) {
-        o.recordSchedules->load(this);
-        yd::shell::applyLocalRecordBindings();
-    }
     if (o.channelAlarm && int(event->type()) == 1061) {
         QList<AlarmChannelRef> channels;
         if (ydTreeModel *tree = treeModel()) {
@@ -520,6 +516,13 @@ void Model_ServiceLocator::customEvent(QEvent *event)
     }
     DeviceModelsProvider *models = objects().deviceModels;
     const bool last = models && objects().deviceModelsCreated && models->onLoaded(int(event->type()));
+    // The stored plans are bound to the channels the tree has just taken in:
+    // bound before, they found no channel, and scheduled recording did not
+    // resume after a restart.
+    if (o.recordSchedules && int(event->type()) == 1032) {
+        o.recordSchedules->load(this);
+        yd::shell::applyLocalRecordBindings();
+    }
     // The stored switch alarm rows find their switches in the loaded list.
     if (int(event->type()) == 1030)
         yd::shell::loadSwitchAlarms();

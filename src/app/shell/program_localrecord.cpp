@@ -115,6 +115,15 @@ void applyLocalRecordBindings()
             const bool right = env->canRemoteRecord(c);
             setLocalRecordMarks(c, LocalRecordMarks{p->StrategyID, p->IsChecked && right ? 2 : 0, p->IsStart && right});
         }
+        // Then the alarm and manual recording plans: their channels record
+        // (the stored record flag) and show their check.
+        if (ydTreeModel *tree = Model_ServiceLocator::treeModel()) {
+            QList<YdRecordPlan> plans;
+            for (const YdLocalRecordPlan *p : schedules->alarmManualPlanList())
+                if (p)
+                    plans.append({p->ChannelID, -1, p->IsChecked, p->IsStart});
+            tree->applyAlarmManualSchedules(plans);
+        }
     }
     for (ydChannelData *c : env->allChannels())
         if (c && localRecordMarksOf(c).strategyId != kNoStrategy && env->canRemoteRecord(c))

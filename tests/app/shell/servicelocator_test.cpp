@@ -1,6 +1,7 @@
 // The service locator: its two batches, the first load of the models and the
 // end of everything it made.
 
+#include "localrecordenv.h"
 #include "localrecordschedulemodelmng.h"
 #include "ydlocalrecordstrategy.h"
 #include "device_login_mode.h"
@@ -36,6 +37,7 @@
 #include "ydlineedit.h"
 #include "ydemailmanager.h"
 #include "ydlogtimer.h"
+#include "program_localrecord.h"
 #include "program_logs.h"
 #include "program_preview.h"
 #include "previewenv.h"
@@ -894,6 +896,56 @@ TEST_F(ServiceLocator, ChannelTreeLoadReloadsTheLocalRecordSchedules)
     }
     EXPECT_EQ(Model_ServiceLocator::recordScheduleManager(), nullptr);
     DataBaseWrap::release("Local");
+}
+
+// After a restart the stored plans are bound to the channels the tree loaded:
+// the bindings ran before the tree took in its channels, found none, and
+// scheduled recording did not resume until a plan was edited; the alarm and
+// manual plans were never applied.
+TEST_F(ServiceLocator, AfterTheTreeLoadsItsChannelsEachStoredPlanIsBoundToItsChannel)
+{
+    ASSERT_TRUE(openLocalCopy());
+    addListedDevice(QStringLiteral("Gate"), 2);
+    const qint64 channel = channelRowId(QStringLiteral("Gate CH2"));
+    const qint64 manual = channelRowId(QStringLiteral("Gate CH1"));
+    ASSERT_GT(channel, 0);
+    ASSERT_GT(manual, 0);
+    qint64 strategy = -1;
+    yddb::localDb()->sendSql([&](ydDataBase *db) {
+        QSqlQuery q(db->database());
+        q.exec("INSERT INTO TLocalRecordStrategy(Name, switchFileTime, MonStr) VALUES('Night', 20, '00:00~06:00')");
+        strategy = q.lastInsertId().toLongLong();
+        q.prepare("INSERT INTO TLocalRecordSchedule VALUES(:channel, :strategy, 1, 1)");
+        q.bindValue(":channel", channel);
+        q.bindValue(":strategy", strategy);
+        q.exec();
+        q.prepare("INSERT INTO TAlarmAndManualSchedule VALUES(:channel, 1, 0)");
+        q.bindValue(":channel", manual);
+        q.exec();
+    });
+    ASSERT_GT(strategy, 0);
+    ProgramDeviceModels models;
+    Model_ServiceLocator::installDeviceModels(&models);
+    yd::shell::installProgramLocalRecord();
+    {
+        Model_ServiceLocator locator;
+        locator.createModels();
+        ydTreeModel *tree = Model_ServiceLocator::treeModel();
+        ASSERT_TRUE(tree);
+        Model_ServiceLocator::startLoading(&locator);
+        ASSERT_TRUE(yd::test::waitUntil([&] {
+            return !tree->buildPending() && !Model_ServiceLocator::recordScheduleManager()->schedulePlanList().isEmpty();
+        }, 10000));
+        ydChannelData *loaded = tree->findChannelById(quint64(channel), 2);
+        ASSERT_TRUE(loaded);
+        EXPECT_EQ(localRecordMarksOf(loaded).strategyId, quint64(strategy));
+        ydChannelData *manualChannel = tree->findChannelById(quint64(manual), 2);
+        ASSERT_TRUE(manualChannel);
+        EXPECT_EQ(manualChannel->recordingState, 2) << "the alarm and manual plan's check";
+        EXPECT_TRUE(manualChannel->row.HasRecord);
+        EXPECT_EQ(storedHasRecord(*manualChannel), 1);
+    }
+    LocalRecordEnv::install(nullptr);
 }
 
 TEST_F(ServiceLocator, TheLivePageOfDeviceLoginModeKnowsItsLoginDevice)
