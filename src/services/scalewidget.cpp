@@ -94,15 +94,15 @@ bool hasLargeGpu(const QString &drmRoot)
     QDir dir(drmRoot);
     if (!dir.exists())
         return hasLargeGpuFrom({}, false);
+    // The list is there: a machine whose list holds no adapter (no GPU
+    // driver, only the "version" entry) has no large one either.
     QList<qint64> sizes;
-    bool any = false;
     for (const QString &card : dir.entryList({"card*"}, QDir::Dirs | QDir::System | QDir::NoDotAndDotDot)) {
         if (card.contains('-'))
             continue; // connectors (card0-HDMI-A-1), not adapters
-        any = true;
         QFile f(drmRoot + '/' + card + "/device/mem_info_vram_total");
         if (f.open(QIODevice::ReadOnly))
             sizes << f.readAll().trimmed().toLongLong();
     }
-    return hasLargeGpuFrom(sizes, any);
+    return hasLargeGpuFrom(sizes, true);
 }

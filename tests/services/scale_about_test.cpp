@@ -58,6 +58,8 @@ TEST(ScreenScale, LargeGpu)
     EXPECT_TRUE(hasLargeGpuFrom({}, false)) << "no adapter list: leave it to the setting";
 
     yd::test::TempDir drm;
+    drm.write("version", "drm 1.1.0 20060810");
+    EXPECT_FALSE(hasLargeGpu(drm.path())) << "an adapter list without an adapter";
     drm.write("card0/device/mem_info_vram_total", QByteArray::number(8192 * MiB));
     QDir().mkpath(drm.file("card0-HDMI-A-1"));
     EXPECT_TRUE(hasLargeGpu(drm.path()));

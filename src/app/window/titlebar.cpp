@@ -335,7 +335,10 @@ void TitleBar::openlock() { emit lockApp(); }
 
 void TitleBar::openAbout()
 {
-    runAboutDialog(window(), QCoreApplication::applicationFilePath(), QCoreApplication::applicationVersion(), QString());
+    // The installation's version is the settings record's: Qt's application
+    // version is never set by the program.
+    runAboutDialog(window(), QCoreApplication::applicationFilePath(), Model_Settings::instance()->productVersion,
+                   QString());
 }
 
 void TitleBar::switchUser()
