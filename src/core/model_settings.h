@@ -140,9 +140,6 @@ public:
     {
         return onlineMapFlags[0] || onlineMapFlags[1] || onlineMapFlags[2] || onlineMapFlags[3];
     }
-    // The remote configuration opens even when the operator declined moving
-    // a media-port login to the device's HTTP port.
-    bool remoteConfigAfterDeclinedPort = false;
     // The device-management view has the device health page.
     bool deviceHealthPage = false;
     // An empty device list offers the first-run device wizard at start-up.

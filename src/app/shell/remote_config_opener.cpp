@@ -126,7 +126,8 @@ bool portCorrectionDone(DeviceIteminfo *device)
         }
     }
     const Model_Settings *settings = Model_Settings::instance();
-    return alive && settings && settings->remoteConfigAfterDeclinedPort;
+    // Customer profile flag 1 opens the configuration after a decline too.
+    return alive && settings && settings->hasCustomerProfileFlag(1);
 }
 
 } // namespace

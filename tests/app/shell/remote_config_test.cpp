@@ -380,7 +380,8 @@ TEST_F(RemoteConfig, TheHttpPortOfferWithoutASuggestionAndAfterADecline)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        Model_Settings::instance()->remoteConfigAfterDeclinedPort = c.goOn;
+        // The customer profile that opens after a decline is the one with flag 1.
+        Model_Settings::instance()->customerProfileFlag[1] = c.goOn ? 1 : 0;
         YdEquipmentTable::NewDeviceMap entries;
         auto *row = new YdDeviceRecord;
         row->Name = "Gate";
@@ -445,7 +446,7 @@ TEST_F(RemoteConfig, TheHttpPortOfferWithoutASuggestionAndAfterADecline)
         EXPECT_EQ(stored[2].toInt(), c.loginPortType == 3 ? 1 : 0);
         closeRemoteConfigWindows();
     }
-    Model_Settings::instance()->remoteConfigAfterDeclinedPort = false;
+    Model_Settings::instance()->customerProfileFlag[1] = 0;
 }
 
 } // namespace
