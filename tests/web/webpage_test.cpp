@@ -4,6 +4,7 @@
 #include "ydwebpage.h"
 #include "ydwebserver.h"
 #include "ydwebview.h"
+#include "speakerwebpage.h"
 #include "webreports.h"
 
 #include "preview_fixture.h"
@@ -32,6 +33,7 @@
 #include <QScreen>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
@@ -117,6 +119,60 @@ protected:
     QList<int> chooserModes;
     QMap<int, QString> answers;
 };
+
+// An IP speaker's own page: loaded from the speaker's address into a modal
+// frame of the program's, titled, of the page's fixed size, gone once closed.
+TEST(SpeakerWebPage, ShowsThePageTheSpeakerServesInAModalFrame)
+{
+    QTcpServer speaker;
+    ASSERT_TRUE(speaker.listen(QHostAddress::LocalHost));
+    QObject::connect(&speaker, &QTcpServer::newConnection, [&speaker] {
+        while (QTcpSocket *s = speaker.nextPendingConnection()) {
+            QObject::connect(s, &QTcpSocket::readyRead, s, [s] {
+                s->readAll();
+                const QByteArray body = "<html><head><title>Speaker volume</title></head><body>8</body></html>";
+                s->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
+                         QByteArray::number(body.size()) + "\r\n\r\n" + body);
+                s->disconnectFromHost();
+            });
+            QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+        }
+    });
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(speaker.serverPort());
+    QString frameTitle, pageTitle, url;
+    QSize size;
+    bool modal = false;
+    QPointer<QWebEngineView> view;
+    QTimer poll;
+    QElapsedTimer waited;
+    waited.start();
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *frame = qobject_cast<Dialog_Base *>(QApplication::activeModalWidget());
+        if (!frame)
+            return;
+        view = frame->findChild<QWebEngineView *>();
+        if (view && view->title() != QLatin1String("Speaker volume") && waited.elapsed() < 30000)
+            return;
+        poll.stop();
+        modal = frame->windowModality() == Qt::ApplicationModal;
+        frameTitle = frame->titleBar()->titleLabel()->text();
+        if (view) {
+            pageTitle = view->title();
+            url = view->url().toString();
+            size = view->size();
+        }
+        frame->done(0);
+    });
+    poll.start(50);
+    runSpeakerWebPage(address, nullptr);
+    EXPECT_TRUE(modal);
+    EXPECT_EQ(frameTitle, languageText(2797));
+    EXPECT_EQ(pageTitle, "Speaker volume");
+    EXPECT_EQ(url, "http://" + address + "/");
+    EXPECT_EQ(size, QSize(870, 630));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(view.isNull()) << "the view goes with its frame";
+}
 
 TEST_F(WebPage, LogsInShowsReportsAndSetsReachTheDevice)
 {

@@ -158,12 +158,18 @@ void openRemoteConfig(DeviceIteminfo *device)
         runSwitchSettings(device, firstMainWindow);
         return;
     }
-    const bool onvif = device->m_devType != kSpeakerKind && device->sdkType() == kOnvifSdk;
-    const bool ownDialog = !onvif && (device->m_devType == kSpeakerKind || device->m_devType == kSwitchKind);
+    if (device->m_devType == kSpeakerKind) {
+        // An IP speaker serves its settings as a web page of its own.
+        if (g_makers.speakerPage)
+            g_makers.speakerPage(device->m_address, firstMainWindow);
+        else
+            toast(languageText(kUnbuiltText).arg(languageText(216)));
+        return;
+    }
+    const bool onvif = device->sdkType() == kOnvifSdk;
     const auto &maker = onvif ? g_makers.onvifParameters : g_makers.webPage;
-    if (ownDialog || !maker) {
-        // The speaker's web view and the switch dialog, like the web page
-        // and the ONVIF window, come with their own subsystems.
+    if (!maker) {
+        // The web page and the ONVIF window come with their own subsystems.
         toast(languageText(kUnbuiltText).arg(languageText(216)));
         return;
     }

@@ -16,6 +16,9 @@ class DeviceIteminfo;
 struct RemoteConfigMakers {
     std::function<QWidget *(DeviceIteminfo *)> webPage;
     std::function<QWidget *(DeviceIteminfo *)> onvifParameters;
+    // The IP speaker's own web page at its address, run modally over
+    // `parent` until the operator closes it.
+    std::function<void(const QString &address, QWidget *parent)> speakerPage;
 };
 void setRemoteConfigMakers(RemoteConfigMakers makers);
 // Installs the ONVIF window's maker alone, leaving the web page's as it is.

@@ -4,6 +4,7 @@
 
 #include "deviceiteminfo.h"
 #include "dialog_base.h"
+#include "language_text.h"
 #include "model_msghelper.h"
 #include "model_servicelocator.h"
 #include "model_settings.h"
@@ -11,6 +12,7 @@
 #include "ydwaitingdialog.h"
 #include "ydwindbase.h"
 #include "ydwebpage.h"
+#include "speakerwebpage.h"
 
 #include <QEvent>
 #include <QPointer>
@@ -99,6 +101,7 @@ void installWebRemoteConfig()
         page->startPage(0, brand(), language(), -1);
         return frame;
     };
+    makers.speakerPage = runSpeakerWebPage;
     setRemoteConfigMakers(makers);
 }
 

@@ -293,6 +293,31 @@ TEST_F(RemoteConfig, TheProgramsWebWindowOpensForTheDevice)
     EXPECT_EQ(tab->parentWidget(), &tabWindow);
 }
 
+// An IP speaker serves its settings itself: its own web page at its address,
+// instead of "not part of this build"; nothing stays open once it ends.
+TEST_F(RemoteConfig, AnIpSpeakerOpensItsOwnWebPageAtItsAddress)
+{
+    logIn("admin");
+    QStringList asked;
+    RemoteConfigMakers makers;
+    makers.webPage = [this](DeviceIteminfo *d) { return made("web", d); };
+    makers.speakerPage = [&asked](const QString &address, QWidget *parent) {
+        asked << address + (parent == firstMainWindow ? " over the main window" : " elsewhere");
+    };
+    setRemoteConfigMakers(makers);
+    DeviceIteminfo speaker(false);
+    speaker.m_name = "Hall speaker";
+    speaker.m_devType = 1000;
+    speaker.m_address = "10.1.2.9";
+    YdWindBase main(nullptr, 0);
+    firstMainWindow = &main;
+    openRemoteConfig(&speaker);
+    firstMainWindow = nullptr;
+    EXPECT_EQ(asked, QStringList{"10.1.2.9 over the main window"});
+    EXPECT_EQ(lastToast(), "");
+    EXPECT_EQ(openRemoteConfigWindow(), nullptr);
+}
+
 // A device logged in over its media port that offers the HTTP API is offered
 // its HTTP port first; taking it changes the login and opens nothing else,
 // declining leaves the device as it was.
