@@ -1,5 +1,8 @@
 #include "audio_sink.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QAudioDeviceInfo>
 #include <QAudioFormat>
 #include <QAudioInput>
@@ -155,6 +158,15 @@ std::unique_ptr<AudioSource> makeAudioSource(int sampleRate, PcmHandler handler)
   if (QCoreApplication::instance() && !QAudioDeviceInfo::defaultInputDevice().isNull())
     return std::make_unique<QtAudioSource>(sampleRate, std::move(handler));
   return nullptr;
+}
+
+int levelOf(const std::int16_t* s, std::size_t n) {
+  if (!n) return 0;
+  double sum = 0;
+  for (std::size_t i = 0; i < n; ++i) sum += double(s[i]) * s[i];
+  const double rms = std::sqrt(sum / n);
+  if (rms < 1.0) return 0;
+  return std::clamp(static_cast<int>(20.0 * std::log10(rms) + 0.5), 0, 100);
 }
 
 }  // namespace ydplay

@@ -2,6 +2,8 @@
 // output (tests, machines without a sound device).
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -45,5 +47,9 @@ using AudioSourceFactory = std::function<std::unique_ptr<AudioSource>(int sample
 // default (the default input device, or no capture when there is none).
 void setAudioSourceFactory(AudioSourceFactory factory);
 std::unique_ptr<AudioSource> makeAudioSource(int sample_rate, PcmHandler handler);
+
+// Level of 16-bit samples in dB above the quietest step, 0..100 (about 90
+// for a full-scale sine).
+int levelOf(const std::int16_t* s, std::size_t n);
 
 }  // namespace ydplay
