@@ -32,6 +32,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QProcess>
@@ -254,6 +255,45 @@ TEST_F(BackupSim, AStalledDownloadFailsAfterTheLimitAndTheNextStarts)
     EXPECT_EQ(state(0), DownloadState::UnknownError);
     ASSERT_TRUE(waitState(1, DownloadState::Finished));
     EXPECT_EQ(files(), QStringList{"after.mp4"});
+}
+
+// A slow link: the device reports a new percentage only every second while
+// its bytes keep coming, so the reports stay apart longer than the stall
+// limit. The task runs on and ends whole; only silence of both the reports
+// and the file fails it.
+TEST_F(BackupSim, ASlowDownloadWhoseFileGrowsOutlastsTheStallLimit)
+{
+    // 500 messages of 8 KiB: one percentage every 5 messages.
+    QByteArray bytes(500 * 8192, Qt::Uninitialized);
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = char((i * 131 + i / 8192) & 0xff);
+    const QString source = dir.path() + "/device-recording.bin";
+    {
+        QFile f(source);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
+    ASSERT_TRUE(start({{"download_file", source}, {"download_file_chunk", 8192}, {"download_pace", 0.2}}));
+    const int limitMs = 600;
+    model->setStallLimitMs(limitMs);
+    addClip("slow.mp4", "2026-12-01 10:00:00", "2026-12-01 10:00:08");
+    const auto reached = [&](int percent) {
+        return DownloadState::isEnd(state(0)) ||
+               (state(0) == DownloadState::Running && model->task(0)->progress >= percent);
+    };
+    ASSERT_TRUE(waitUntil([&] { return reached(1); }, kBackupWaitMs));
+    QElapsedTimer apart;
+    apart.start();
+    ASSERT_TRUE(waitUntil([&] { return reached(3); }, kBackupWaitMs));
+    ASSERT_EQ(state(0), DownloadState::Running) << "failed at " << model->task(0)->progress << "%";
+    EXPECT_GT(apart.elapsed(), 2 * limitMs) << "the reports came further apart than the limit";
+    EXPECT_TRUE(QFileInfo::exists(playbackdownloads::partialName(target("slow.mp4"))));
+    setConfig({{"download_pace", 0}});
+    ASSERT_TRUE(waitEnded(0));
+    EXPECT_EQ(state(0), DownloadState::Finished);
+    QFile copy(target("slow.mp4"));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(copy.readAll() == bytes);
 }
 
 // The program killed in the middle of a download: a child run of this test
