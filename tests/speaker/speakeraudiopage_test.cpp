@@ -69,7 +69,8 @@ protected:
         // The list's record would log in over the device protocol to whatever
         // listens on its port: it speaks to the speaker only through the links.
         speaker->m_enabled = false;
-        speaker->m_port = port;
+        speaker->m_port = 80;
+        IPSpeakerManager::setVoicePort(port);
         speaker->m_user = "hall";
         speaker->m_password = "pw:Hall#1";
         speaker->m_connStatus = 1;
@@ -84,6 +85,7 @@ protected:
     }
     void TearDown() override
     {
+        IPSpeakerManager::setVoicePort(IPSpeakerManager::kVoicePort);
         page.reset();
         manager.reset();
         configs.reset();
