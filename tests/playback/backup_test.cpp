@@ -28,6 +28,7 @@
 #include "ydeventdownloadwidget.h"
 #include "ydpbbackuprecordmodel.h"
 #include "ydpbdownloadfilemodel.h"
+#include "ydplatedelegates.h"
 #include "ydtreemodel.h"
 
 #include <QComboBox>
@@ -608,6 +609,57 @@ TEST_F(BackupSim, QueueButtonsStopAndRestartAndTheTableShowsIt)
     QTest::mouseClick(queue.button(PlaybackBackupQueue::DeleteFinished), Qt::LeftButton);
     EXPECT_EQ(m->rowCount(), 0);
     EXPECT_EQ(stats().value("downloads_max_active").toInt(), 1);
+}
+
+// Each row of the queue's table has its own buttons and, once its file is
+// in place, a link that opens the file's folder.
+TEST_F(BackupSim, QueueRowsStopDeleteAndOpenTheirFinishedFile)
+{
+    ASSERT_TRUE(start());
+    QStringList opened;
+    ydPBBackUpRecordDelegate::setFolderOpener([&opened](const QString &p) { opened << p; });
+    PlaybackBackupQueue queue;
+    QList<int> asked;
+    bool agree = false;
+    queue.setConfirmation([&](int text) {
+        asked << text;
+        return agree;
+    });
+    queue.addClips(ClipMap{{target("done.mp4"), clip("2026-12-01 10:00:00", "2026-12-01 10:00:04")}}, false);
+    ydPBBackupRecordModel *m = queue.model();
+    const auto rowState = [m](int row) { return m->task(row) ? m->task(row)->state : -1; };
+    ASSERT_TRUE(waitUntil([&] { return rowState(0) == DownloadState::Finished; }, kBackupWaitMs));
+    setConfig({{"download_hold", true}});
+    queue.addClips(ClipMap{{target("runs.mp4"), clip("2026-12-01 10:01:00", "2026-12-01 10:01:04")}}, false);
+    ASSERT_TRUE(waitUntil([&] { return rowState(1) == DownloadState::Running && m->task(1)->progress > 0; },
+                          kBackupWaitMs));
+    queue.resize(1600, 400);
+    queue.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&queue));
+    QTableView *view = queue.table();
+    const auto cell = [&](int row, int column) { return view->visualRect(m->index(row, column)); };
+    const auto press = [&](const QPoint &at) {
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    };
+    // The running row's link is empty; the finished one opens its folder.
+    press(cell(1, 7).center());
+    EXPECT_TRUE(opened.isEmpty());
+    press(cell(0, 7).center());
+    EXPECT_EQ(opened, QStringList{target("done.mp4")});
+    // The running row's stop button stops it at once.
+    press(ydPBBackUpRecordDelegate::buttonRect(cell(1, 6), true, 1).center());
+    EXPECT_EQ(rowState(1), DownloadState::Stopped);
+    EXPECT_TRUE(asked.isEmpty()) << "stopping a row asks nothing";
+    // Delete asks first; refused, the row stays.
+    press(ydPBBackUpRecordDelegate::buttonRect(cell(1, 6), false, 0).center());
+    EXPECT_EQ(asked, QList<int>{2869});
+    ASSERT_EQ(m->rowCount(), 2);
+    agree = true;
+    press(ydPBBackUpRecordDelegate::buttonRect(cell(1, 6), false, 0).center());
+    ASSERT_EQ(m->rowCount(), 1);
+    EXPECT_EQ(m->task(0)->targetPath, target("done.mp4"));
+    EXPECT_TRUE(QFileInfo::exists(target("done.mp4")));
+    ydPBBackUpRecordDelegate::setFolderOpener({});
 }
 
 TEST_F(BackupSim, WithoutTheDownloadRightNothingIsQueued)
