@@ -25,6 +25,8 @@ constexpr int kBackupToastRefused = 180;
 constexpr int kBackupToastSomeRefused = 252;
 constexpr int kBackupToastRelayMain = 1338;
 constexpr int kBackupToastBadRange = 473;
+constexpr int kBackupToastNothingFound = 152;
+constexpr int kBackupToastSomeMissing = 153;
 
 // Sessions travel to the device layer as numbers, never as addresses: an
 // answer of a stopped search cannot meet a new session that happens to
@@ -81,12 +83,14 @@ bool BackupRecordSearch::searchRecFilesByDay()
     m_kind = 1;
     m_recordDays.clear();
     stopAllSearches();
+    m_dayRunning = true;
     m_refused.reset();
     m_noAuthority = false;
     emit searchButtonEnabled(false);
     bool any = false;
     for (int i = 0; i < kept.size(); ++i)
         any |= startDaySearch(kept.at(i), i);
+    m_dayRunning = any;
     if (any)
         emit BackupStartDialog();
     else
@@ -161,10 +165,13 @@ bool BackupRecordSearch::startDaySearch(ydChannelData *channel, int row)
 
 void BackupRecordSearch::searchRecFilesByMonth(const QDate &date, bool fromStart)
 {
+    // A month search replaces the month search before it, never a running
+    // day search: the day's sessions go on and their rows still arrive.
+    stopSessions(false);
     m_monthMarks.clear();
     m_kind = 0;
     m_monthStarted = 0;
-    m_finished = 0;
+    m_monthFinished = 0;
     m_monthFromStart = fromStart;
     if (m_chosen.isEmpty() || !date.isValid())
         return;
@@ -190,6 +197,7 @@ void BackupRecordSearch::searchRecFilesByMonth(const QDate &date, bool fromStart
         if (m_persian && m_monthStarted > before)
             startMonthSearch(d, text, 2, date);
     }
+    m_monthRunning = m_monthStarted > 0;
 }
 
 void BackupRecordSearch::startMonthSearch(DeviceIteminfo *device, const QString &channels, int pass,
@@ -288,9 +296,9 @@ void BackupRecordSearch::dayResult(Session *s, bool hasPayload, const QByteArray
         if (s->closed)
             return;
         s->closed = true;
-        ++m_finished;
-        if (m_finished == int(m_sessions.size()))
-            finishSearch();
+        ++m_dayFinished;
+        if (m_dayFinished == sessionCount(true))
+            finishDaySearch();
         return;
     case playbackrecords::DayResult::NoAuthority:
         m_noAuthority = true;
@@ -347,9 +355,9 @@ void BackupRecordSearch::monthResult(Session *s, bool hasPayload, const QByteArr
         if (s->closed)
             return;
         s->closed = true;
-        ++m_finished;
-        if (m_finished == m_monthStarted)
-            finishSearch();
+        ++m_monthFinished;
+        if (m_monthFinished == m_monthStarted)
+            finishMonthSearch();
         return;
     case playbackrecords::MonthResult::NoAuthority:
         toast(kBackupToastRefused);
@@ -376,33 +384,90 @@ QString BackupRecordSearch::noAuthorityText() const
     return text + languageText(kBackupToastRefused);
 }
 
+// The time-out ends whatever still runs with what has arrived.
 void BackupRecordSearch::finishSearch()
 {
-    if (m_kind == 1) {
-        QList<BackupChannelRecord> shown;
-        // A row whose channel was deleted meanwhile is not shown.
-        for (auto it = m_rows.begin(); it != m_rows.end();)
-            it = m_rowChannels.value(it.key()) ? std::next(it) : m_rows.erase(it);
-        if (m_noAuthority)
-            YdPlaybackEnv::instance()->showMessage(noAuthorityText(), false);
-        else
-            shown = m_rows.values();
-        emit rowsReady(shown);
-        emit recordDaysReady(m_recordDays.keys());
-    } else {
-        emit monthMarksReady(m_monthMarks, m_monthFromStart);
-    }
-    stopAllSearches();
+    const bool day = m_dayRunning, month = m_monthRunning;
+    if (month)
+        finishMonthSearch();
+    if (day)
+        finishDaySearch();
+    if (day || month)
+        return;
+    // Nothing runs: the page's wait ends all the same.
+    if (m_kind == 1)
+        finishDaySearch();
+    else
+        finishMonthSearch();
+}
+
+void BackupRecordSearch::finishDaySearch()
+{
+    // A row whose channel was deleted meanwhile is not shown.
+    for (auto it = m_rows.begin(); it != m_rows.end();)
+        it = m_rowChannels.value(it.key()) ? std::next(it) : m_rows.erase(it);
+    // The channels that answered are shown whatever the others did: a
+    // refusal names its channels, and channels that never answered (the
+    // search ended by its time-out) are said to be missing.
+    const QList<BackupChannelRecord> shown = m_rows.values();
+    const bool unanswered = m_dayRunning && m_dayFinished < sessionCount(true);
+    if (m_noAuthority)
+        YdPlaybackEnv::instance()->showMessage(noAuthorityText(), false);
+    else if (unanswered)
+        toast(shown.isEmpty() ? kBackupToastNothingFound : kBackupToastSomeMissing);
+    m_dayRunning = false;
+    stopSessions(true);
+    emit rowsReady(shown);
+    emit recordDaysReady(m_recordDays.keys());
     emit searchButtonEnabled(true);
     emit BackupEndDialog();
 }
 
-void BackupRecordSearch::stopAllSearches()
+void BackupRecordSearch::finishMonthSearch()
 {
+    m_monthRunning = false;
+    stopSessions(false);
+    emit monthMarksReady(m_monthMarks, m_monthFromStart);
+    // The busy indicator and the search button belong to a running day
+    // search: a month search that ends beside it leaves them alone.
+    if (m_dayRunning)
+        return;
+    emit searchButtonEnabled(true);
+    emit BackupEndDialog();
+}
+
+int BackupRecordSearch::sessionCount(bool day) const
+{
+    int n = 0;
     for (const auto &s : m_sessions)
+        n += s->day == day;
+    return n;
+}
+
+void BackupRecordSearch::stopSessions(bool day)
+{
+    for (auto it = m_sessions.begin(); it != m_sessions.end();) {
+        Session *s = it->get();
+        if (s->day != day) {
+            ++it;
+            continue;
+        }
         if (s->handle && s->device && s->device->connection())
             s->device->connection()->stopRecordSearch(s->handle);
-    m_sessions.clear();
-    m_monthStarted = 0;
-    m_finished = 0;
+        it = m_sessions.erase(it);
+    }
+    if (day) {
+        m_dayFinished = 0;
+        m_dayRunning = false;
+    } else {
+        m_monthStarted = 0;
+        m_monthFinished = 0;
+        m_monthRunning = false;
+    }
+}
+
+void BackupRecordSearch::stopAllSearches()
+{
+    stopSessions(true);
+    stopSessions(false);
 }

@@ -5,6 +5,12 @@
 // mark the recorded days; and the month search behind the page's two date
 // edits, which marks the days of the shown month that hold recordings.
 //
+// The two searches run side by side: a month search asked for while a day
+// search runs leaves the day's sessions open, and each ends on its own
+// sessions' ends, its results landing where they belong (rows and record
+// days, or the marks of the edit that asked). A day search replaces every
+// search before it; a month search replaces the month search before it.
+//
 // Every channel is searched on its own device, and the month search opens
 // one session per device with that device's channels. Nothing is searched
 // for a channel the user may not download from: the page exists to back
@@ -68,12 +74,14 @@ public:
     // A date edit's calendar shows the month of `date`; `fromStart` tells
     // which edit asked, so that its marks are the ones replaced.
     void searchRecFilesByMonth(const QDate &date, bool fromStart);
-    // The page's time-out: the search ends with what has arrived.
+    // The page's time-out: the searches that run end with what has arrived.
     void searchTimeOut() { finishSearch(); }
     void finishSearch();
 
     // ---- what the searches leave ----
     int searchKind() const { return m_kind; }
+    bool daySearchRunning() const { return m_dayRunning; }
+    bool monthSearchRunning() const { return m_monthRunning; }
     int openSessions() const { return int(m_sessions.size()); }
     int monthSearchesStarted() const { return m_monthStarted; }
     const QMap<qint64, BackupChannelRecord> &rows() const { return m_rows; }
@@ -114,6 +122,10 @@ private:
     void dayResult(Session *s, bool hasPayload, const QByteArray &payload);
     void monthResult(Session *s, bool hasPayload, const QByteArray &payload);
     void stopAllSearches();
+    void stopSessions(bool day);
+    int sessionCount(bool day) const;
+    void finishDaySearch();
+    void finishMonthSearch();
     void toast(int textId);
 
     struct Session {
@@ -138,7 +150,10 @@ private:
     std::vector<std::unique_ptr<Session>> m_sessions;
     int m_kind = 0;
     int m_monthStarted = 0;
-    int m_finished = 0;
+    int m_monthFinished = 0;
+    int m_dayFinished = 0;
+    bool m_dayRunning = false;
+    bool m_monthRunning = false;
     int m_subStreamSearched = 0;
     bool m_noAuthority = false;
     std::bitset<256> m_refused;

@@ -8,6 +8,7 @@
 #include "widget_playback_downloadrecord_file.h"
 #include "ydchanneldata.h"
 #include "ydpbbackuprecordmodel.h"
+#include "ydplatedelegates.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -67,7 +68,10 @@ PlaybackBackupQueue::PlaybackBackupQueue(QWidget *parent) : QWidget(parent)
     m_table->verticalHeader()->hide();
     m_table->setShowGrid(true);
     m_table->setModel(m_model);
-    m_table->setItemDelegate(new PlaybackBackupProgressDelegate(this));
+    // Rows tall enough for the row buttons.
+    m_table->verticalHeader()->setDefaultSectionSize(52);
+    m_delegate = new ydPBBackUpRecordDelegate(this);
+    m_table->setItemDelegate(m_delegate);
     m_table->setColumnWidth(0, 80);
     for (int c = 1; c <= 5; ++c)
         m_table->setColumnWidth(c, 200);
@@ -103,6 +107,14 @@ PlaybackBackupQueue::PlaybackBackupQueue(QWidget *parent) : QWidget(parent)
         if (currentRow() >= 0 && confirmed(2869))
             m_model->DeleteSingleRecord(currentRow());
     });
+    // A row's own buttons: delete asks first, stop does not.
+    connect(m_delegate, &ydPBBackUpRecordDelegate::SendStopOrDeleteRecordSig, this,
+            [this, confirmed](int row, bool remove) {
+                if (!remove)
+                    m_model->StopSingleRecord(row);
+                else if (confirmed(2869))
+                    m_model->DeleteSingleRecord(row);
+            });
     connect(m_buttons[DeleteUnfinished], &QPushButton::clicked, this, [this, confirmed] {
         if (confirmed(2867))
             m_model->deleteRecords(false);
@@ -180,23 +192,6 @@ void PlaybackBackupQueue::install()
     PlaybackDownloadDialogs::install(&windows);
     Widget_Playback::setTabMaker(Widget_Playback::kTextBackup,
                                  [](QWidget *parent) -> QWidget * { return new PlaybackBackupQueue(parent); });
-}
-
-void PlaybackBackupProgressDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
-                                           const QModelIndex &index) const
-{
-    const QVariant progress = index.data(ydPBBackupRecordModel::kProgressRole);
-    if (!progress.isValid())
-        return QStyledItemDelegate::paint(painter, option, index);
-    QStyleOptionProgressBar bar;
-    bar.rect = option.rect.adjusted(4, 4, -4, -4);
-    bar.minimum = 0;
-    bar.maximum = 100;
-    bar.progress = progress.toInt();
-    bar.text = QStringLiteral("%1%").arg(bar.progress);
-    bar.textVisible = true;
-    bar.state = QStyle::State_Enabled | QStyle::State_Horizontal;
-    QApplication::style()->drawControl(QStyle::CE_ProgressBar, &bar, painter);
 }
 
 // ---- download windows ------------------------------------------------------------------

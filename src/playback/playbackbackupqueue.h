@@ -1,7 +1,8 @@
 #pragma once
 // The backup list of the remote playback page: the backup queue's table with
 // start, stop and delete buttons, where every download of the playback tabs
-// lands; and the download windows installed behind the basic tab's
+// lands (each row draws its progress, its own delete and stop buttons and,
+// once finished, a link that opens the file's folder); and the download windows installed behind the basic tab's
 // confirmations (PlaybackDownloadDialogs), so that its clips and record files
 // reach the queue.
 
@@ -17,6 +18,7 @@
 
 class QPushButton;
 class QTableView;
+class ydPBBackUpRecordDelegate;
 class ydPBBackupRecordModel;
 
 class PlaybackBackupQueue : public QWidget, public PlaybackBackupList {
@@ -47,6 +49,7 @@ public:
 
     ydPBBackupRecordModel *model() const { return m_model; }
     QTableView *table() const { return m_table; }
+    ydPBBackUpRecordDelegate *rowDelegate() const { return m_delegate; }
     QPushButton *button(int n) const { return m_buttons[n]; }
     enum Button { StartAll, StopAll, StopRow, DeleteRow, DeleteUnfinished, DeleteFinished, ButtonCount };
 
@@ -63,16 +66,9 @@ private:
 
     ydPBBackupRecordModel *m_model = nullptr;
     QTableView *m_table = nullptr;
+    ydPBBackUpRecordDelegate *m_delegate = nullptr;
     QPushButton *m_buttons[ButtonCount] = {};
     std::function<bool(int)> m_confirm;
-};
-
-// Draws a running task's progress as a bar in the state column.
-class PlaybackBackupProgressDelegate : public QStyledItemDelegate {
-    Q_OBJECT
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 };
 
 // The download windows behind the basic tab's confirmations.

@@ -282,4 +282,16 @@ void discardPartialFiles(const QString &target, bool keepExtension)
     }
 }
 
+qint64 partialBytes(const QString &target, bool keepExtension)
+{
+    const QString partial = partialName(target, keepExtension);
+    QFileInfo part(partial);
+    qint64 total = 0;
+    for (int k = 1; part.isFile(); ++k) {
+        total += part.size();
+        part.setFile(splitPartName(partial, k));
+    }
+    return total;
+}
+
 } // namespace playbackdownloads

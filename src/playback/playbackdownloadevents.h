@@ -127,5 +127,8 @@ bool fileNameFits(const QString &target);
 bool completeDownloadFile(const QString &target, bool keepExtension = false);
 // Removes whatever partial files of `target` exist.
 void discardPartialFiles(const QString &target, bool keepExtension = false);
+// The bytes written so far under the partial names of `target` (the
+// partial file and its split parts).
+qint64 partialBytes(const QString &target, bool keepExtension = false);
 
 } // namespace playbackdownloads

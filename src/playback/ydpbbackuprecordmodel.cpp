@@ -376,6 +376,7 @@ void ydPBBackupRecordModel::startRecord(BackupRecordItem *task)
         task->whole = false;
         task->context = context;
         m_contexts.insert(context, task->sequence);
+        m_stallBytes = 0;
         m_stall.start();
     } else {
         m_busy = false;
@@ -458,7 +459,17 @@ void ydPBBackupRecordModel::onStall()
     BackupRecordItem *task = m_bySequence.value(m_running);
     if (!task || !task->session)
         return;
-    qWarning() << "backup: no report for" << m_stall.interval() << "ms, the task fails:" << task->targetPath;
+    // A transfer whose file grew is alive, however long the device waits
+    // with its next percentage; one whose device is gone is not.
+    const bool deviceThere = task->device || task->kind == 2;
+    const qint64 bytes = playbackdownloads::partialBytes(task->targetPath, task->kind == 2);
+    if (deviceThere && bytes > m_stallBytes) {
+        m_stallBytes = bytes;
+        m_stall.start();
+        return;
+    }
+    qWarning() << "backup: nothing reported or written for" << m_stall.interval()
+               << "ms, the task fails:" << task->targetPath;
     revCallbackRes(task, -1, DownloadState::UnknownError, true);
 }
 
@@ -485,8 +496,10 @@ void ydPBBackupRecordModel::customEvent(QEvent *event)
     if (!task || task->context != context)
         return;
     const bool current = task->session && task->sequence == m_running;
-    if (current)
+    if (current) {
+        m_stallBytes = playbackdownloads::partialBytes(task->targetPath, task->kind == 2);
         m_stall.start();
+    }
     const playbackdownloads::DownloadReport r = kind == playbackdownloads::kConvertEvent
                                                     ? playbackdownloads::readConvertReport(e->payload())
                                                     : playbackdownloads::readDownloadReport(e->payload());

@@ -10,8 +10,9 @@
 // pointers into the lists of a search. Only one session runs at a time in
 // the whole model. A download writes a partial name and is renamed to its
 // target only when the whole file arrived; a report that claims the end
-// without the whole file, "net error", a session that stays silent past the
-// stall limit, and an empty or failed conversion report fail the task, and
+// without the whole file, "net error", a session that neither reports nor
+// writes a byte for the stall limit, and an empty or failed conversion
+// report fail the task, and
 // the next waiting task starts. Passwords never reach the log.
 
 #include "playbackdownloads.h"
@@ -87,7 +88,10 @@ public:
     static constexpr int kProgressRole = Qt::UserRole + 1024;
     static constexpr int kStopButtonRole = Qt::UserRole + 1025;
     static constexpr int kFileLinkRole = Qt::UserRole + 1026;
-    // A running session that reports nothing for this long fails.
+    // A running session that neither reports nor writes anything for this
+    // long fails. Devices report only when the whole percentage changes, so
+    // a slow link may stay silent far longer while its file still grows:
+    // the bytes written count as a sign of life too.
     static constexpr int kDefaultStallMs = 60000;
 
     explicit ydPBBackupRecordModel(QObject *parent = nullptr);
@@ -168,4 +172,5 @@ private:
     QMap<BackupTaskContext *, quint64> m_contexts;
     quint64 m_running = 0;        // sequence of the task whose session runs
     QTimer m_stall;
+    qint64 m_stallBytes = 0;      // bytes written when the stall timer was last armed
 };

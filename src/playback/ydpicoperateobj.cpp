@@ -47,8 +47,12 @@ void YdPicOperateObj::customEvent(QEvent *event)
 {
     if (int(event->type()) != DevEventType::FaceRemoteParam)
         return;
-    const picplayback::PicturePageAnswer a =
-        picplayback::parsePicturePage(static_cast<QDevDataEvent *>(event)->payload());
+    auto *e = static_cast<QDevDataEvent *>(event);
+    // An answer names the recorder whose session it came over: one of a
+    // recorder searched before (the operator has moved on) lands nowhere.
+    if (e->user && e->user != static_cast<void *>(m_device.data()))
+        return;
+    const picplayback::PicturePageAnswer a = picplayback::parsePicturePage(e->payload());
     if (!a.parsed)
         return;
     m_pictures.clear();

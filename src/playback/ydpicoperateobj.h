@@ -4,7 +4,9 @@
 // device's SDK HTTP-client session. The device record hands every answer
 // whose "MsgId" names picture playback to this object (event kind 1034,
 // delivered synchronously); a successful answer replaces the page list and
-// tells the picture tab how many pictures matched. There is one for the
+// tells the picture tab how many pictures matched. An answer that came over
+// another recorder's session than the one searched (a late answer of an
+// earlier search) changes nothing. There is one for the
 // whole program (the service locator's); devices of the web API are
 // searched by the tab itself.
 

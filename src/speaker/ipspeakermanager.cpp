@@ -8,9 +8,10 @@
 #include <QCoreApplication>
 #include <QUrl>
 
+#include <atomic>
+
 namespace {
 
-constexpr int kDefaultRtspPort = 554;
 constexpr int kTextPlayFailed = 2798;
 constexpr int kTextTalkFailed = 2799;
 constexpr int kTextTalkBusy = 2800;
@@ -21,6 +22,7 @@ constexpr int kTextOffline = 2858;
 constexpr int kTextLinkError = 2859;
 
 IPSpeakerManager *g_instance = nullptr;
+std::atomic<int> g_voicePort{IPSpeakerManager::kVoicePort};
 
 } // namespace
 
@@ -90,12 +92,16 @@ void IPSpeakerManager::toast(DeviceIteminfo *speaker, int text)
         h->showMessage(message, false, 0, false, 3000);
 }
 
+void IPSpeakerManager::setVoicePort(int port) { g_voicePort = port > 0 && port <= 65535 ? port : kVoicePort; }
+
+int IPSpeakerManager::voicePort() { return g_voicePort; }
+
 bool IPSpeakerManager::connectSpeaker(DeviceIteminfo *speaker, int mode)
 {
     // The credentials go to the library for its handshake only: the stream
     // path names the user and the use, never the password.
     const QByteArray address = speaker->m_address.toUtf8();
-    const QByteArray port = QByteArray::number(speaker->m_port > 0 ? int(speaker->m_port) : kDefaultRtspPort);
+    const QByteArray port = QByteArray::number(voicePort());
     const QByteArray user = speaker->m_user.toUtf8();
     const QByteArray password = speaker->m_password.toUtf8();
     const QByteArray url = QStringLiteral("/MainStream?username=%1&mode=%2")

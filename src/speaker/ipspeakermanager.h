@@ -44,6 +44,13 @@ public:
     // The program's manager, created on first use and deleted at quit.
     static IPSpeakerManager *instance();
 
+    // The port of every speaker's voice link (RTSP, 554). It is not the
+    // port of the speaker's device record, which is the port the device is
+    // managed on (its web or SDK port, from the add dialog or the login).
+    static constexpr int kVoicePort = 554;
+    static void setVoicePort(int port);
+    static int voicePort();
+
     void addAlarmTask(DeviceIteminfo *speaker, qint64 channel, const QString &path, int count);
     bool startTalk(DeviceIteminfo *speaker, qint64 channel, QString *error, QObject *owner);
     bool playFile(DeviceIteminfo *speaker, qint64 channel, QString *error, const QString &path, int count,

@@ -41,6 +41,7 @@ constexpr int kTextBadPeriod = 473;
 constexpr int kTextOverlap = 2425;
 constexpr int kTextRemoved = 2292;
 constexpr int kTextRemoveFailed = 2293;
+constexpr int kTextNotRead = 51;
 constexpr int kTextUploaded = 2294;
 constexpr int kTextUploadFailed = 2295;
 
@@ -455,6 +456,17 @@ void Widget_VoicePrompts::checkLostReply()
 void Widget_VoicePrompts::ParseSendJson(int index, QJsonObject obj, int res)
 {
     qDebug().noquote() << "Widget_VoicePrompts obj:" << QJsonDocument(obj).toJson(QJsonDocument::Compact);
+    if ((index == Range || index == Get) && !succeeded(obj, res)) {
+        // What the recorder could not give stays unknown: the output choice
+        // and the prompt sources are not built from an error. One notice for
+        // both replies.
+        qWarning() << "voice prompt: the recorder's" << (index == Range ? "range" : "settings") << "reply failed"
+                   << res;
+        if (!m_readFailed)
+            showToast(languageText(kTextNotRead), false);
+        m_readFailed = true;
+        return;
+    }
     if (index == Range) {
         m_rangeReply = obj;
         return;

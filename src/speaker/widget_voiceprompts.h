@@ -177,6 +177,7 @@ private:
     LPInfoRecord *m_record = nullptr;
     QJsonObject m_getReply;
     QJsonObject m_rangeReply;
+    bool m_readFailed = false;   // a failed range or settings reply was told
     QPointer<TimeList> m_currentRow;
     QString m_urlTemplate;
     int m_mode = 0;

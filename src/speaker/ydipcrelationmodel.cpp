@@ -33,8 +33,10 @@ void YdIpcRelationModel::setChannels(const QList<ydChannelData *> &channels)
     reset([&] {
         m_rows.clear();
         for (ydChannelData *c : channels)
-            if (c)
+            if (c) {
+                watch(c);
                 m_rows.insert(c->id(), {false, c});
+            }
     });
 }
 
@@ -43,8 +45,10 @@ void YdIpcRelationModel::mergeChannels(const QList<ydChannelData *> &channels)
     reset([&] {
         QMap<quint64, Row> next;
         for (ydChannelData *c : channels)
-            if (c)
+            if (c) {
+                watch(c);
                 next.insert(c->id(), {m_rows.value(c->id()).checked, c});
+            }
         m_rows = next;
     });
 }
@@ -63,6 +67,25 @@ void YdIpcRelationModel::removeChannels(const QList<ydChannelData *> &channels)
         for (auto it = m_rows.begin(); it != m_rows.end();)
             it = channels.contains(it->channel) ? m_rows.erase(it) : std::next(it);
     });
+}
+
+void YdIpcRelationModel::watch(ydChannelData *channel)
+{
+    if (m_watched.contains(channel))
+        return;
+    m_watched.insert(channel, channel);
+    connect(channel, &QObject::destroyed, this, &YdIpcRelationModel::channelDestroyed);
+}
+
+void YdIpcRelationModel::channelDestroyed(QObject *object)
+{
+    // Only the address is left of the record: it is compared, never read.
+    ydChannelData *gone = m_watched.take(object);
+    bool shown = false;
+    for (const Row &r : qAsConst(m_rows))
+        shown |= gone && r.channel == gone;
+    if (shown)
+        removeChannels({gone});
 }
 
 QList<ydChannelData *> YdIpcRelationModel::allChannels() const

@@ -5,6 +5,7 @@
 // stored only when the camera list saves it.
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QMap>
 #include <QStyledItemDelegate>
 
@@ -45,8 +46,13 @@ private:
     template <typename Change>
     void reset(Change change);
     const Row *rowAt(int row) const;
+    // A shown channel record that goes (deleted in the device tree) leaves
+    // the rows as it goes: they do not own it.
+    void watch(ydChannelData *channel);
+    void channelDestroyed(QObject *object);
 
     QMap<quint64, Row> m_rows;
+    QHash<QObject *, ydChannelData *> m_watched; // taken while the records live
     QStringList m_headers;
 };
 

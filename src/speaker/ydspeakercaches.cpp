@@ -209,8 +209,10 @@ void ydSpeakerRelation::customEvent(QEvent *event)
             continue;
         QList<ydChannelData *> &list = m_cache[speaker];
         for (qint64 id : it.value())
-            if (ydChannelData *channel = tree ? tree->findChannelById(quint64(id), kUnfilteredLookup) : nullptr)
+            if (ydChannelData *channel = tree ? tree->findChannelById(quint64(id), kUnfilteredLookup) : nullptr) {
+                watch(channel);
                 list.append(channel);
+            }
     }
     m_pending.clear();
 }
@@ -261,6 +263,8 @@ bool ydSpeakerRelation::setSpeakerChannels(DeviceIteminfo *speaker, const QList<
     }
     if (!removed.isEmpty())
         manager()->removeChannelTasks(speaker, removed.value(speaker->m_id));
+    for (ydChannelData *c : next)
+        watch(c);
     m_cache[speaker] = next + busy;
     if (busy.isEmpty())
         return true;
@@ -272,6 +276,27 @@ bool ydSpeakerRelation::setSpeakerChannels(DeviceIteminfo *speaker, const QList<
     if (message)
         *message = languageText(kTextChannelsKept).replace(QStringLiteral("%1"), names);
     return false;
+}
+
+void ydSpeakerRelation::watch(ydChannelData *channel)
+{
+    if (m_watched.contains(channel))
+        return;
+    m_watched.insert(channel, channel);
+    connect(channel, &QObject::destroyed, this, &ydSpeakerRelation::channelDestroyed);
+}
+
+void ydSpeakerRelation::channelDestroyed(QObject *object)
+{
+    // Only the address is left of the record: it is compared, never read.
+    ydChannelData *gone = m_watched.take(object);
+    bool listed = false;
+    for (const auto &list : qAsConst(m_cache))
+        listed |= list.contains(gone);
+    if (!gone || !listed)
+        return;
+    removeChannels({gone});
+    emit channelsRemoved({gone});
 }
 
 void ydSpeakerRelation::removeChannels(const QList<ydChannelData *> &channels)

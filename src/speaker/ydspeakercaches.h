@@ -6,6 +6,7 @@
 
 #include "ydspeakertables.h"
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -75,7 +76,8 @@ public:
     void removeChannels(const QList<ydChannelData *> &channels);
 
 signals:
-    // Channels of a deleted camera device, for the relation editor.
+    // Channels of a deleted camera device, or one channel deleted on its
+    // own, for the relation editor.
     void channelsRemoved(const QList<ydChannelData *> &channels);
 
 protected:
@@ -84,8 +86,14 @@ protected:
 private:
     void deviceDeleted(quint64 id);
     IPSpeakerManager *manager() const;
+    // The lists hold channel records they do not own: a record that goes
+    // leaves every list as it goes.
+    void watch(ydChannelData *channel);
+    void channelDestroyed(QObject *object);
 
     SpeakerChannelMap m_pending;
     QMap<DeviceIteminfo *, QList<ydChannelData *>> m_cache;
+    // The watched records by their QObject address, taken while they live.
+    QHash<QObject *, ydChannelData *> m_watched;
     IPSpeakerManager *m_manager = nullptr;
 };

@@ -153,6 +153,62 @@ TEST_F(BackupSearchSim, ChannelsRefusedByTheDeviceAreNamedAndNoRowsShown)
     EXPECT_EQ(search.openSessions(), 0);
 }
 
+// One of the searched channels fails at the device: it refuses, or it never
+// answers; the search ends by its time-out. The channels that answered
+// are shown, the failure is told, and the ones that failed get no row.
+TEST_F(BackupSearchSim, AChannelThatFailsLeavesTheOthersShownAndIsTold)
+{
+    ASSERT_TRUE(startRecorder(2, QJsonArray{rec(0, "2026-12-01 08:00:00", "2026-12-01 08:30:00", 9000),
+                                            rec(1, "2026-12-01 12:00:00", "2026-12-01 12:10:00", 3000)}));
+    struct Case {
+        const char *name;
+        const char *key;
+        QJsonArray channels;
+        bool silent;
+        QList<ydChannelData *> shown;
+        QString toast;
+    };
+    const Case cases[] = {
+        {"the second channel refuses", "no_authority_channels", {1}, false, {channel(0)}, "CH2," + languageText(180)},
+        {"the second channel never answers", "search_silent_channels", {1}, true, {channel(0)}, languageText(153)},
+        {"no channel answers", "search_silent_channels", {0, 1}, true, {}, languageText(152)},
+    };
+    const auto silentAsked = [&] { return sim.command("sdk", "stats").value("silent_searches").toArray().size(); };
+    search.setChosenChannels({channel(0), channel(1)});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.command("sdk", "set",
+                    QJsonObject{{"config", QJsonObject{{"no_authority_channels", QJsonArray{}},
+                                                       {"search_silent_channels", QJsonArray{}},
+                                                       {c.key, c.channels}}}});
+        const int asked = silentAsked();
+        pbEnv.toasts.clear();
+        QSignalSpy ends(&search, &BackupRecordSearch::BackupEndDialog);
+        QSignalSpy rows(&search, &BackupRecordSearch::rowsReady);
+        ASSERT_TRUE(search.searchRecFilesByDay());
+        // What the device answers lands; a session that refused or never
+        // answered does not end, so the page's time-out ends the search.
+        ASSERT_TRUE(waitUntil([&] {
+            const bool failed = c.silent ? silentAsked() == asked + c.channels.size()
+                                         : search.noAuthorityText().startsWith("CH2,");
+            return failed && search.rows().size() == c.shown.size();
+        }, 20000));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(rows.count(), 0) << "the search waits for the failed channel";
+        search.searchTimeOut();
+        ASSERT_TRUE(waitEnded(ends));
+        ASSERT_EQ(rows.count(), 1);
+        QList<ydChannelData *> shown;
+        for (const BackupChannelRecord &r : rows.first().first().value<QList<BackupChannelRecord>>())
+            shown << r.channel;
+        EXPECT_EQ(shown, c.shown);
+        ASSERT_EQ(pbEnv.toasts.size(), 1);
+        EXPECT_EQ(pbEnv.toasts.first().text, c.toast);
+        EXPECT_FALSE(pbEnv.toasts.first().success);
+        EXPECT_EQ(search.openSessions(), 0);
+    }
+}
+
 // A chosen channel of another device is asked of its own device, never of
 // the device of the first channel: its number there names another camera.
 TEST_F(BackupSearchSim, MonthMarksComeFromEachChannelsOwnDevice)
@@ -225,6 +281,45 @@ TEST_F(BackupSearchSim, AnswersOfAnEarlierSearchLandNowhere)
     ASSERT_TRUE(waitEnded(ends, 2));
     ASSERT_EQ(search.rows().size(), 1);
     EXPECT_EQ(search.rows().first().segments.size(), 1);
+}
+
+// The operator opens a date edit's calendar while a day search runs: both
+// searches end on their own sessions' ends, without the time-out, the rows
+// and record days going to the time line and the month's days to the edit
+// that asked. A second month search replaces the first, not the day search.
+TEST_F(BackupSearchSim, AMonthSearchDuringADaySearchLetsBothEndWhereTheyBelong)
+{
+    ASSERT_TRUE(startRecorder(2, QJsonArray{rec(0, "2026-12-01 08:00:00", "2026-12-01 08:30:00", 9000),
+                                            rec(1, "2026-12-01 12:00:00", "2026-12-01 12:10:00", 3000),
+                                            rec(1, "2026-12-20 09:00:00", "2026-12-20 09:10:00")}));
+    search.setChosenChannels({channel(0), channel(1)});
+    QSignalSpy ends(&search, &BackupRecordSearch::BackupEndDialog);
+    QSignalSpy rows(&search, &BackupRecordSearch::rowsReady);
+    QSignalSpy days(&search, &BackupRecordSearch::recordDaysReady);
+    QSignalSpy marks(&search, &BackupRecordSearch::monthMarksReady);
+    QSignalSpy button(&search, &BackupRecordSearch::searchButtonEnabled);
+    ASSERT_TRUE(search.searchRecFilesByDay());
+    // Before any answer was handled: one month search, overtaken by another
+    // of the other edit.
+    search.searchRecFilesByMonth(QDate(2026, 11, 1), true);
+    search.searchRecFilesByMonth(QDate(2026, 12, 1), false);
+    EXPECT_EQ(search.openSessions(), 3) << "two day sessions and the last month session";
+    ASSERT_TRUE(waitUntil([&] { return rows.count() == 1 && marks.count() == 1; }, 20000));
+    EXPECT_EQ(search.openSessions(), 0);
+    const auto shown = rows.first().first().value<QList<BackupChannelRecord>>();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown.at(0).channel, channel(0));
+    EXPECT_EQ(shown.at(1).channel, channel(1));
+    EXPECT_EQ(shown.at(1).segments.size(), 1) << "only the searched day";
+    ASSERT_EQ(days.count(), 1);
+    EXPECT_EQ(days.first().first().value<QList<QDate>>(), QList<QDate>{QDate(2026, 12, 1)});
+    QList<QDate> month = marks.first().first().value<QList<QDate>>();
+    std::sort(month.begin(), month.end());
+    EXPECT_EQ(month, (QList<QDate>{QDate(2026, 12, 1), QDate(2026, 12, 20)}));
+    EXPECT_FALSE(marks.first().at(1).toBool()) << "the marks go to the edit that asked last";
+    ASSERT_GE(ends.count(), 1);
+    ASSERT_FALSE(button.isEmpty());
+    EXPECT_TRUE(button.last().first().toBool());
 }
 
 // The device list deletes a device and its channels while a search on them

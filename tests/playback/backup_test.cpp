@@ -28,10 +28,12 @@
 #include "ydeventdownloadwidget.h"
 #include "ydpbbackuprecordmodel.h"
 #include "ydpbdownloadfilemodel.h"
+#include "ydplatedelegates.h"
 #include "ydtreemodel.h"
 
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QProcess>
@@ -254,6 +256,45 @@ TEST_F(BackupSim, AStalledDownloadFailsAfterTheLimitAndTheNextStarts)
     EXPECT_EQ(state(0), DownloadState::UnknownError);
     ASSERT_TRUE(waitState(1, DownloadState::Finished));
     EXPECT_EQ(files(), QStringList{"after.mp4"});
+}
+
+// A slow link: the device reports a new percentage only every second while
+// its bytes keep coming, so the reports stay apart longer than the stall
+// limit. The task runs on and ends whole; only silence of both the reports
+// and the file fails it.
+TEST_F(BackupSim, ASlowDownloadWhoseFileGrowsOutlastsTheStallLimit)
+{
+    // 500 messages of 8 KiB: one percentage every 5 messages.
+    QByteArray bytes(500 * 8192, Qt::Uninitialized);
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = char((i * 131 + i / 8192) & 0xff);
+    const QString source = dir.path() + "/device-recording.bin";
+    {
+        QFile f(source);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
+    ASSERT_TRUE(start({{"download_file", source}, {"download_file_chunk", 8192}, {"download_pace", 0.2}}));
+    const int limitMs = 600;
+    model->setStallLimitMs(limitMs);
+    addClip("slow.mp4", "2026-12-01 10:00:00", "2026-12-01 10:00:08");
+    const auto reached = [&](int percent) {
+        return DownloadState::isEnd(state(0)) ||
+               (state(0) == DownloadState::Running && model->task(0)->progress >= percent);
+    };
+    ASSERT_TRUE(waitUntil([&] { return reached(1); }, kBackupWaitMs));
+    QElapsedTimer apart;
+    apart.start();
+    ASSERT_TRUE(waitUntil([&] { return reached(3); }, kBackupWaitMs));
+    ASSERT_EQ(state(0), DownloadState::Running) << "failed at " << model->task(0)->progress << "%";
+    EXPECT_GT(apart.elapsed(), 2 * limitMs) << "the reports came further apart than the limit";
+    EXPECT_TRUE(QFileInfo::exists(playbackdownloads::partialName(target("slow.mp4"))));
+    setConfig({{"download_pace", 0}});
+    ASSERT_TRUE(waitEnded(0));
+    EXPECT_EQ(state(0), DownloadState::Finished);
+    QFile copy(target("slow.mp4"));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(copy.readAll() == bytes);
 }
 
 // The program killed in the middle of a download: a child run of this test
@@ -568,6 +609,57 @@ TEST_F(BackupSim, QueueButtonsStopAndRestartAndTheTableShowsIt)
     QTest::mouseClick(queue.button(PlaybackBackupQueue::DeleteFinished), Qt::LeftButton);
     EXPECT_EQ(m->rowCount(), 0);
     EXPECT_EQ(stats().value("downloads_max_active").toInt(), 1);
+}
+
+// Each row of the queue's table has its own buttons and, once its file is
+// in place, a link that opens the file's folder.
+TEST_F(BackupSim, QueueRowsStopDeleteAndOpenTheirFinishedFile)
+{
+    ASSERT_TRUE(start());
+    QStringList opened;
+    ydPBBackUpRecordDelegate::setFolderOpener([&opened](const QString &p) { opened << p; });
+    PlaybackBackupQueue queue;
+    QList<int> asked;
+    bool agree = false;
+    queue.setConfirmation([&](int text) {
+        asked << text;
+        return agree;
+    });
+    queue.addClips(ClipMap{{target("done.mp4"), clip("2026-12-01 10:00:00", "2026-12-01 10:00:04")}}, false);
+    ydPBBackupRecordModel *m = queue.model();
+    const auto rowState = [m](int row) { return m->task(row) ? m->task(row)->state : -1; };
+    ASSERT_TRUE(waitUntil([&] { return rowState(0) == DownloadState::Finished; }, kBackupWaitMs));
+    setConfig({{"download_hold", true}});
+    queue.addClips(ClipMap{{target("runs.mp4"), clip("2026-12-01 10:01:00", "2026-12-01 10:01:04")}}, false);
+    ASSERT_TRUE(waitUntil([&] { return rowState(1) == DownloadState::Running && m->task(1)->progress > 0; },
+                          kBackupWaitMs));
+    queue.resize(1600, 400);
+    queue.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&queue));
+    QTableView *view = queue.table();
+    const auto cell = [&](int row, int column) { return view->visualRect(m->index(row, column)); };
+    const auto press = [&](const QPoint &at) {
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    };
+    // The running row's link is empty; the finished one opens its folder.
+    press(cell(1, 7).center());
+    EXPECT_TRUE(opened.isEmpty());
+    press(cell(0, 7).center());
+    EXPECT_EQ(opened, QStringList{target("done.mp4")});
+    // The running row's stop button stops it at once.
+    press(ydPBBackUpRecordDelegate::buttonRect(cell(1, 6), true, 1).center());
+    EXPECT_EQ(rowState(1), DownloadState::Stopped);
+    EXPECT_TRUE(asked.isEmpty()) << "stopping a row asks nothing";
+    // Delete asks first; refused, the row stays.
+    press(ydPBBackUpRecordDelegate::buttonRect(cell(1, 6), false, 0).center());
+    EXPECT_EQ(asked, QList<int>{2869});
+    ASSERT_EQ(m->rowCount(), 2);
+    agree = true;
+    press(ydPBBackUpRecordDelegate::buttonRect(cell(1, 6), false, 0).center());
+    ASSERT_EQ(m->rowCount(), 1);
+    EXPECT_EQ(m->task(0)->targetPath, target("done.mp4"));
+    EXPECT_TRUE(QFileInfo::exists(target("done.mp4")));
+    ydPBBackUpRecordDelegate::setFolderOpener({});
 }
 
 TEST_F(BackupSim, WithoutTheDownloadRightNothingIsQueued)

@@ -298,6 +298,39 @@ TEST(PictureSearchObject, AnswersReplaceThePageAndOnlySuccessesAreTold)
     EXPECT_FALSE(obj.requestPicturePage(0));
 }
 
+// The operator searched one recorder and then another: a page the first one
+// answers late lands nowhere, the second one's answer is taken.
+TEST(PictureSearchObject, ALateAnswerOfAnotherRecorderLandsNowhere)
+{
+    YdPicOperateObj obj;
+    QSignalSpy told(&obj, &YdPicOperateObj::updatePlayBackPicForPageReq);
+    DeviceIteminfo first(false), second(false);
+    auto answer = [&](DeviceIteminfo *from, int channel) {
+        const QByteArray text = QByteArray(R"({"msgType":"PIC_getPicture","data":{"Result":0,"Count":7,"Picture":[{"Channel":)") +
+                                QByteArray::number(channel) + "}]}}";
+        QDevDataEvent e(DevEventType::FaceRemoteParam, text.constData(), from);
+        QCoreApplication::sendEvent(&obj, &e);
+    };
+    obj.setSearchParams("2026-12-01 00:00:00", "2026-12-01 23:59:59", QJsonArray{0}, 1, &first);
+    obj.setSearchParams("2026-12-01 00:00:00", "2026-12-01 23:59:59", QJsonArray{2}, 1, &second);
+    answer(&first, 0);
+    EXPECT_EQ(told.count(), 0);
+    EXPECT_TRUE(obj.pictures().isEmpty());
+    EXPECT_EQ(obj.total(), 0);
+    answer(&second, 2);
+    ASSERT_EQ(told.count(), 1);
+    ASSERT_EQ(obj.pictures().size(), 1);
+    EXPECT_EQ(obj.pictures().first().value("Channel").toInt(), 2);
+    // The searched recorder deleted: its answers land nowhere either.
+    {
+        DeviceIteminfo gone(false);
+        obj.setSearchParams("2026-12-01 00:00:00", "2026-12-01 23:59:59", QJsonArray{1}, 1, &gone);
+        answer(&first, 1);
+    }
+    EXPECT_EQ(told.count(), 1);
+    EXPECT_EQ(obj.pictures().first().value("Channel").toInt(), 2);
+}
+
 // ---- the grid ------------------------------------------------------------------
 
 class PictureGridTest : public ::testing::Test {

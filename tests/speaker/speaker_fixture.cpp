@@ -1,6 +1,7 @@
 #include "speaker_fixture.h"
 
 #include "deviceiteminfo.h"
+#include "ipspeakermanager.h"
 #include "ydequipmentmodel.h"
 
 #include <QProcess>
@@ -28,7 +29,10 @@ void SpeakerSim::SetUp()
     speaker->m_devType = 1000;
     speaker->m_name = QStringLiteral("Hall speaker");
     speaker->m_address = QStringLiteral("127.0.0.1");
-    speaker->m_port = port;
+    // The record carries the port the speaker is managed on (the add
+    // dialog's default); its voice link goes to the voice port.
+    speaker->m_port = 80;
+    IPSpeakerManager::setVoicePort(port);
     speaker->m_user = QString::fromLatin1(kUser);
     speaker->m_password = QString::fromLatin1(kPassword);
     speaker->m_connStatus = 1;
@@ -36,6 +40,7 @@ void SpeakerSim::SetUp()
 
 void SpeakerSim::TearDown()
 {
+    IPSpeakerManager::setVoicePort(IPSpeakerManager::kVoicePort);
     delete speaker;
     devices.reset();
 }

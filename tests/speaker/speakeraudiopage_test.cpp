@@ -69,7 +69,8 @@ protected:
         // The list's record would log in over the device protocol to whatever
         // listens on its port: it speaks to the speaker only through the links.
         speaker->m_enabled = false;
-        speaker->m_port = port;
+        speaker->m_port = 80;
+        IPSpeakerManager::setVoicePort(port);
         speaker->m_user = "hall";
         speaker->m_password = "pw:Hall#1";
         speaker->m_connStatus = 1;
@@ -84,6 +85,7 @@ protected:
     }
     void TearDown() override
     {
+        IPSpeakerManager::setVoicePort(IPSpeakerManager::kVoicePort);
         page.reset();
         manager.reset();
         configs.reset();
@@ -305,6 +307,61 @@ TEST_F(SpeakerAudioPage, ASaveTheTableRefusesSaysSoAndKeepsTheStoredRows)
     ASSERT_EQ(rows.size(), 10);
     EXPECT_EQ(rows[1].PlayCount, 1);
     DataBaseWrap::instance("Alarm")->sendSql([](ydDataBase *db) { db->exec(QStringLiteral("DROP TRIGGER refuse")); });
+}
+
+} // namespace
+
+namespace {
+
+// A row tried on a speaker that fails: it refuses the link though its
+// record says online, or it drops the link in the middle of the play. The
+// page says so, its button comes back, the speaker is left without a link
+// and nothing was stored.
+TEST_F(SpeakerAudioPage, ARemotePlayOnAFailingSpeakerEndsWithItsReason)
+{
+    page->setCurrentSpeaker(speaker);
+    page->audioTypeBox(1)->setCurrentText(languageText(2809));
+    struct Case {
+        const char *name;
+        QString text;
+        bool dropMidway;
+        int reason;
+    } cases[] = {
+        {"the speaker refuses the link", "Door open", false, 2802},
+        {"the speaker drops the link midway",
+         "The north gate has been open for a long time. Please close the north gate now. The north gate is still open.",
+         true, 2859},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        face.command("ipspeaker", "clear");
+        face.command("ipspeaker", c.dropMidway ? "online" : "offline");
+        const QString stored = configs->configsOfSpeaker(speaker).value(0).Path;
+        page->textField(1)->setText(c.text);
+        toasts.clear();
+        QTest::mouseClick(page->remoteButton(1), Qt::LeftButton);
+        if (c.dropMidway) {
+            ASSERT_TRUE(page->remotePlaying());
+            ASSERT_TRUE(yd::test::waitUntil([&] {
+                const QJsonArray s = face.command("ipspeaker", "sessions")["sessions"].toArray();
+                return !s.isEmpty() && s[0].toObject()["bytes"].toInt() > 0;
+            }, 20000));
+            face.command("ipspeaker", "offline");
+        }
+        ASSERT_TRUE(yd::test::waitUntil([&] { return !page->remotePlaying() && !toasts.isEmpty(); }, 20000));
+        EXPECT_TRUE(toasts.last().startsWith("-")) << toasts.join("|").toStdString();
+        EXPECT_TRUE(toasts.last().contains(languageText(c.reason))) << toasts.join("|").toStdString();
+        EXPECT_EQ(manager->modeOf(speaker), 0) << "no link is left open";
+        EXPECT_EQ(configs->configsOfSpeaker(speaker).value(0).Path, stored) << "the play stores nothing";
+        // The button plays again once the speaker is back.
+        face.command("ipspeaker", "online");
+    }
+    face.command("ipspeaker", "clear");
+    page->textField(1)->setText("Door open");
+    QTest::mouseClick(page->remoteButton(1), Qt::LeftButton);
+    ASSERT_TRUE(page->remotePlaying());
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !page->remotePlaying(); }, 20000));
+    EXPECT_EQ(face.command("ipspeaker", "sessions")["sessions"].toArray().size(), 1);
 }
 
 } // namespace

@@ -216,3 +216,37 @@ TEST_F(SpeakerCameraList, ACameraDeviceDeletedLeavesTheShownList)
 }
 
 } // namespace
+
+namespace {
+
+// One channel deleted in the device tree (its device stays): it leaves the
+// speaker's list and the shown rows, whether it was saved with the speaker
+// or only picked in the dialog, and choosing the speaker again or saving
+// reaches no freed record.
+TEST_F(SpeakerCameraList, AChannelDeletedOnItsOwnLeavesTheListAndTheShownRows)
+{
+    QString message;
+    ASSERT_TRUE(relation->setSpeakerChannels(speaker, {channels[0], channels[1]}, &message));
+    view->setCurrentSpeaker(speaker);
+    ASSERT_EQ(model.rowCount(), 2);
+    // Picked, not saved yet.
+    model.mergeChannels({channels[0], channels[1], channels[2]});
+    ASSERT_EQ(model.rowCount(), 3);
+    const QString kept = channels[0]->name();
+    const quint64 savedGone = channels[1]->id(), pickedGone = channels[2]->id();
+    tree->removeChannel(savedGone);
+    tree->removeChannel(pickedGone);
+    EXPECT_EQ(rowNames(model), QStringList{kept});
+    EXPECT_EQ(relation->channelsOfSpeaker(speaker), QList<ydChannelData *>{channels[0]});
+    EXPECT_EQ(relation->speakerForChannel(channels[0]), speaker);
+    view->setCurrentSpeaker(nullptr);
+    view->setCurrentSpeaker(speaker);
+    EXPECT_EQ(rowNames(model), QStringList{kept});
+    toasts.clear();
+    view->saveRelations();
+    EXPECT_EQ(toasts, QStringList{"+" + languageText(1017)});
+    EXPECT_EQ(exec("SELECT COUNT(*) FROM TSpeakerChannel").toInt(), 1);
+    EXPECT_EQ(exec("SELECT COUNT(*) FROM TSpeakerChannel WHERE ChannelID = ?", {channels[0]->id()}).toInt(), 1);
+}
+
+} // namespace

@@ -50,7 +50,8 @@ protected:
         speaker->m_devType = 1000;
         speaker->m_name = "Hall speaker";
         speaker->m_address = "127.0.0.1";
-        speaker->m_port = speakerPort;
+        speaker->m_port = 80;
+        IPSpeakerManager::setVoicePort(speakerPort);
         speaker->m_user = "hall";
         speaker->m_password = "pw:Hall#1";
         speaker->m_connStatus = 1;
@@ -82,6 +83,7 @@ protected:
     {
         YdIpSpeakerService::install(nullptr);
         service.reset();
+        IPSpeakerManager::setVoicePort(IPSpeakerManager::kVoicePort);
         manager.reset();
         relation.reset();
         tts.reset();

@@ -537,6 +537,53 @@ TEST_F(VoicePromptSim, OutputChoiceTicksTheMaskAndCancelPutsItBack)
     EXPECT_EQ(record.VoicePromptsSel, QJsonArray({5, 0, 0, 0}));
 }
 
+// The recorder fails the dialog's opening requests: a refusal or bytes that
+// are no JSON. The dialog says the settings could not be read, builds no
+// output choice from an error, and its rows stay the record's.
+TEST_F(VoicePromptSim, OpeningRepliesThatFailAreToldAndBuildNothing)
+{
+    struct Case {
+        const char *name;
+        const char *path;
+        QJsonObject mode;
+        bool getFails;
+    } cases[] = {
+        {"the range refused", "/API/AlarmConfig/VoicePrompts/Range", {{"mode", "reply"}, {"body", QJsonObject{{"result", "error"}}}}, false},
+        {"the settings refused", "/API/AlarmConfig/VoicePrompts/Get", {{"mode", "reply"}, {"body", QJsonObject{{"result", "error"}}}}, true},
+        {"the settings not JSON", "/API/AlarmConfig/VoicePrompts/Get", {{"mode", "nonjson"}}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fillRecord({{0, {QTime(8, 0), QTime(9, 0)}}});
+        record.VoicePromptsSel = QJsonArray{1, 0, 0, 0};
+        QJsonObject mode = c.mode;
+        mode["path"] = c.path;
+        sim.command("http_api", "mode", mode);
+        toasts.clear();
+        dialog = std::make_unique<Widget_VoicePrompts>(&record, 1);
+        QObject::connect(dev.get(), &DeviceIteminfo::sendPromptsPageRes, dialog.get(),
+                         &Widget_VoicePrompts::ParseSendJson);
+        dialog->show();
+        ASSERT_TRUE(yd::test::waitUntil([&] { return dev->m_httpObj->pendingCount() == 0 && !toasts.isEmpty(); }));
+        EXPECT_EQ(toasts, QStringList{"-" + languageText(51)});
+        EXPECT_EQ(dialog->getReply().isEmpty(), c.getFails);
+        EXPECT_EQ(dialog->rangeReply().isEmpty(), !c.getFails);
+        EXPECT_EQ(rowOrder(), QList<int>{0});
+        int asked = 0;
+        drivers << [&](Dialog_Base &) {
+            ++asked;
+            return -1;
+        };
+        QTest::mouseClick(dialog->outputButton(), Qt::LeftButton);
+        EXPECT_EQ(asked, c.getFails ? 0 : 1) << "no output choice from a failed reply";
+        drivers.clear();
+        EXPECT_EQ(record.VoicePromptsSel, QJsonArray({1, 0, 0, 0}));
+        dialog.reset();
+        mode = QJsonObject{{"path", c.path}, {"mode", "auto"}};
+        sim.command("http_api", "mode", mode);
+    }
+}
+
 // The simulated recorder is the peer the dialogs are tested against: it takes
 // only what the protocol allows, so that a client that strays shows.
 TEST_F(VoicePromptSim, TheRecorderTakesOnlyPacketsOfItsProtocol)

@@ -526,12 +526,25 @@ bool Widget_Playback_Optionl::isSmartTypeSelected() const
 
 // ---------------------------------------------------------------- choice
 
+CompactPanelModels &compactPanelModels()
+{
+    static CompactPanelModels models;
+    return models;
+}
+
 CompactPanelDevice compactPanelDeviceOf(const YdDevParamWrap *c)
 {
     CompactPanelDevice d;
     if (!c)
         return d;
+    const CompactPanelModels &models = compactPanelModels();
+    const auto flagged = [c](int flag) {
+        return flag >= 0 && flag < int(c->modelFlags.size()) && c->modelFlags.test(size_t(flag));
+    };
     d.deviceKind = c->deviceKind;
+    d.productSubtypeA = flagged(models.subtypeAFlag);
+    d.productSubtypeB = flagged(models.subtypeBFlag);
+    d.particularModel = !models.particularModel.isEmpty() && c->modelName == models.particularModel;
     d.supportPirRecord = c->supportPirRecord();
     d.supportPageControl2Bit3 = c->supportPageControl2Bit3();
     d.alarmInputFlag = c->hasAlarmInput();

@@ -167,9 +167,18 @@ private:
 
 class YdDevParamWrap;
 
-// What the compact panel needs of a capability model. The two product
-// subtypes and the one particular model are not known to the model and read
+// Product data of the compact panel: the model flags of the capability
+// model (its configured model table) that mark the two product subtypes, and
+// the model name of the one particular model. Unset (-1, empty), they read
 // as false.
+struct CompactPanelModels {
+    int subtypeAFlag = -1;
+    int subtypeBFlag = -1;
+    QString particularModel;
+};
+CompactPanelModels &compactPanelModels();
+
+// What the compact panel needs of a capability model.
 CompactPanelDevice compactPanelDeviceOf(const YdDevParamWrap *capability);
 
 // The panel a page creates: the compact one in device-login mode when the

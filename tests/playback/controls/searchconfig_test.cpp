@@ -307,6 +307,46 @@ public:
     DeviceIteminfo *deviceLoginItem() override { return item; }
 };
 
+// The capability model tells the product subtypes by its model flags and the
+// particular model by its name, as the panel's product data names them.
+TEST_F(SearchPanelTest, TheCapabilityModelMarksTheSubtypesAndTheParticularModel)
+{
+    CompactPanelModels &models = compactPanelModels();
+    models.subtypeAFlag = 4;
+    models.subtypeBFlag = 7;
+    models.particularModel = "SIM-P1";
+    struct Case {
+        const char *what;
+        int kind;
+        int flag;
+        const char *name;
+        bool mivra;
+        QList<int> codes;
+    } cases[] = {
+        {"subtype b", 4, 7, "SIM-X", false, {0, 1, 3}},
+        {"subtype a, mivra nvr", 3, 4, "SIM-X", true, {0, 3}},
+        {"the particular model", 4, -1, "SIM-P1", false, {1, 3, 21}},
+        {"another flag and name", 4, 5, "SIM-P2", false, {0, 1, 2, 3, 4, 20}},
+    };
+    for (const Case &c : cases) {
+        YdDevParamWrap capability;
+        capability.deviceKind = c.kind;
+        capability.modelName = c.name;
+        if (c.flag >= 0)
+            capability.modelFlags.set(size_t(c.flag));
+        playbackControlFlags().customerMivra = c.mivra;
+        Widget_Playback_Optionl p(compactPanelDeviceOf(&capability));
+        EXPECT_EQ(p.listedCodes(), c.codes) << c.what;
+    }
+    models = CompactPanelModels();
+    YdDevParamWrap flagged;
+    flagged.modelFlags.set(7);
+    flagged.modelName = "SIM-P1";
+    const CompactPanelDevice d = compactPanelDeviceOf(&flagged);
+    EXPECT_FALSE(d.productSubtypeA || d.productSubtypeB || d.particularModel) << "no product data: none holds";
+    playbackControlFlags().customerMivra = false;
+}
+
 TEST_F(SearchPanelTest, CompactPanelOnlyForADeviceLoginOfUiTypeThree)
 {
     LoginItemEnv env;

@@ -14,7 +14,8 @@ Config (all optional):
   type" mask); an event row
   adds "record id", "disk event id", "lock", "type name" and "new type", and
   shows the lock the web API face last set for it), motion (smart
-  searches, see sdk_playback), no_authority,
+  searches, see sdk_playback), no_authority, no_authority_channels ([n, ...]:
+  day searches of these channels are refused),
   search_silent_channels ([n, ...]: day searches of these channels are never
   answered, a search that ends only by the client's time-out; "stats" lists
   them in "silent_searches"),
@@ -412,7 +413,8 @@ class Face:
                 with self.lock:
                     self.stats.setdefault('silent_searches', []).append(req.get('channel'))
                 return None
-            if self.config.get('no_authority'):
+            if self.config.get('no_authority') or \
+                    (op == 'record_day' and req.get('channel') in self.config.get('no_authority_channels', [])):
                 return {'no_authority': 'no right'}
             return self._records(op, req)
         return {'error': 'unknown op'}

@@ -27,6 +27,9 @@ Config (all optional, beside the face's own):
   download_file (none): a file whose bytes every download sends whole, in
   messages of download_file_chunk bytes (4 MiB), in place of the cut clip
   (large recordings; the http_files face serves the same bytes over HTTP);
+  download_pace (0): seconds the device waits before each data message (a
+  slow link), read anew before every message so that a test may change it
+  while a download runs;
   play_status ({"<channel>": code}): a playback of that channel ends after
   its first second with that stream status (306 another client plays back,
   308 not enough bandwidth, ...);
@@ -278,6 +281,7 @@ class Recordings:
             conn.sendall(wire.encode(STREAM_REPLY, 0, {'code': 0, 'size': size}))
             off = 0
             while off < size:
+                self._pace()
                 n = min(step, size - off)
                 conn.sendall(wire.HEADER.pack(wire.MAGIC, DOWNLOAD_DATA, 0, 0, n))
                 sent = 0
@@ -288,6 +292,12 @@ class Recordings:
                     sent += k
                 off += n
         conn.sendall(wire.encode(DOWNLOAD_END, 0, {}))
+
+    def _pace(self):
+        with self.face.lock:
+            pace = float(self.face.config.get('download_pace', 0) or 0)
+        if pace > 0:
+            time.sleep(min(pace, 10.0))
 
     def _send_download(self, conn, data, send, encode, cfg, ended):
         conn.sendall(encode(STREAM_REPLY, 0, {'code': 0, 'size': len(data)}))
@@ -306,6 +316,7 @@ class Recordings:
                 while conn.recv(4096):  # until the client closes
                     pass
                 return
+            self._pace()
             send(encode(DOWNLOAD_DATA, 0, data[off:off + step]))
         ended()
         send(encode(DOWNLOAD_END, 0, {}))
