@@ -1193,7 +1193,34 @@ TEST_F(ImageTabSim, AMonthRequestLeftBehindIsDroppedWithItsRecord)
         ASSERT_TRUE(device->httpClient()->hasPendingRequest(Widget_Playback_Image::kMonthIndex)) << c.name;
         c.leave();
         EXPECT_FALSE(device->httpClient()->hasPendingRequest(Widget_Playback_Image::kMonthIndex)) << c.name;
+        // A request not dropped is answered now, to no slot: under the leak
+        // checker its record shows.
+        ASSERT_TRUE(waitUntil([&] { return !device->httpClient()->hasPendingRequest(Widget_Playback_Image::kMonthIndex); }, 5000));
     }
+}
+
+// The month timer asks again while a slow recorder still owes the month
+// the operator left: that late reply marks nothing and ends no one's busy.
+TEST_F(ImageTabSim, TheLateReplyOfAMonthLeftBehindMarksNothing)
+{
+    ASSERT_TRUE(start(false, 0));
+    // November 30th is the last cell before December 1st on December's page.
+    sim.command("http_api", "device",
+                QJsonObject{{"set", QJsonObject{{"pic_store", QJsonArray{QJsonObject{{"channel", 0}, {"time", "2026-11-30 10:00:00"}}}},
+                                                {"pic_generate", QJsonValue()}}}});
+    check(0, true);
+    tab->calendar()->setSelectedDate(QDate(2026, 11, 1));
+    setHttpMode("/API/Playback/SearchMonth/Get", {{"mode", "auto"}, {"delay", 0.8}});
+    tab->searchImagePlayBackbyMonth(1);
+    ASSERT_TRUE(tab->monthSearchBusy());
+    setHttpMode("/API/Playback/SearchMonth/Get", {{"mode", "auto"}});
+    tab->calendar()->setSelectedDate(QDate(2026, 12, 1));
+    tab->searchImagePlayBackbyMonth(1); // as the month timer does
+    ASSERT_TRUE(waitUntil([&] { return !device->httpClient()->hasPendingRequest(Widget_Playback_Image::kMonthIndex); }));
+    QTest::qWait(50);
+    EXPECT_FALSE(tab->monthSearchBusy());
+    EXPECT_EQ(httpState().value("pic_months").toArray().size(), 2);
+    EXPECT_FALSE(tab->calendar()->hasMarkedDays()) << "December holds no picture; November's reply came after December was asked";
 }
 
 // In local mode the marks are the local alarm table's: a month search of
@@ -1475,8 +1502,11 @@ TEST_F(ImageTabSim, OnlyTheCurrentRoundsLocalAnswersMarkTheCalendar)
     click(tab->switchButton());
     ASSERT_TRUE(waitUntil([&] { return tab->calendar()->hasMarkedDays(); }));
     // November, then December, with no event handled in between.
-    tab->calendar()->setSelectedDate(QDate(2026, 11, 3));
-    tab->calendar()->setSelectedDate(QDate(2026, 12, 1));
+    YdBaseCalendar *inner = tab->calendar()->inner();
+    ASSERT_TRUE(inner);
+    inner->ToPrevMonth();
+    ASSERT_EQ(tab->calendar()->currentDate().month(), 11);
+    inner->ToNextMonth();
     ASSERT_EQ(tab->calendar()->currentDate().month(), 12);
     w->sendSql([](ydDataBase *) {});
     ASSERT_TRUE(waitUntil([&] { return tab->calendar()->hasMarkedDays(); }));
