@@ -63,7 +63,7 @@ constexpr int kTextSearch = 475, kTextOptions = 763, kTipRemote = 213, kTipLocal
 constexpr int kToastNoDevice = 1115, kToastTimeOrder = 473, kToastNoCapability = 1116, kToastNoChannel = 605,
               kToastBusyElsewhere = 2289, kToastNothing = 1114, kToastBadPage = 192, kToastSaveNothing = 1122,
               kToastDeleteNothing = 1200, kToastDeleted = 615, kToastNoRight = 180,
-              kToastFetchFailed = 1397;
+              kToastFetchFailed = 1397, kToastRequestFailed = 226;
 constexpr int kAskDelete = 23, kTitleDelete = 590, kTitleExport = 2276;
 
 const QString kPictureGet = QStringLiteral("/API/Playback/Picture/Get");
@@ -662,21 +662,24 @@ void Widget_Playback_Image::AnalysePlayBackInfo(int index, QJsonObject obj, int 
         emit imgStopDialog();
         return toast(reply.busyElsewhere ? kToastBusyElsewhere : kToastNothing);
     }
-    updatePicPageCountRsp(reply.total);
-    if (reply.total == 0) {
+    // The pages are those of the references given: a picture the recorder
+    // counts but names no reference of cannot be fetched, and a page of
+    // such pictures would stay blank.
+    const int found = std::min(reply.total, int(reply.references.size()));
+    updatePicPageCountRsp(found);
+    if (found == 0) {
+        // Known at once: the wait ends with the answer.
+        m_pSearchPlayBackPic->clearPictures();
         emit imgStopDialog();
         return toast(kToastNothing);
     }
     m_items.clear();
-    for (const QString &ref : reply.references)
+    for (int i = 0; i < found; ++i)
         m_items << std::make_shared<QJsonObject>(
-            QJsonObject{{QStringLiteral("pic_info"), ref}, {QStringLiteral("chk_state"), false}});
-    // A count without references, or fetches that could not be sent: the
-    // answer is known now, the wait ends here.
+            QJsonObject{{QStringLiteral("pic_info"), reply.references.at(i)}, {QStringLiteral("chk_state"), false}});
     if (!requestPagePictures(0)) {
-        m_pSearchPlayBackPic->clearPictures();
         emit imgStopDialog();
-        toast(kToastNothing);
+        toast(kToastRequestFailed);
     }
 }
 

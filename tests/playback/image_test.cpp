@@ -842,6 +842,28 @@ TEST_F(ImageTabSim, PictureRepliesCountOnceEachAndOnlyFromTheSearchedRecorder)
     EXPECT_FALSE(pbEnv.toasts.first().success);
 }
 
+// A day answer that counts more pictures than it names: the pages are
+// those of the named ones (a page of unnamed pictures could never be
+// fetched and stayed blank under its number).
+TEST_F(ImageTabSim, ThePagesAreThoseOfThePicturesTheRecorderNamed)
+{
+    ASSERT_TRUE(start(false, 3));
+    check(0, true);
+    setHttpMode("/API/Playback/Picture/Get", {{"mode", "silence"}});
+    click(tab->searchButton());
+    QJsonArray refs;
+    for (int i = 0; i < 3; ++i)
+        refs.append(QJsonObject{{"pic_info", QStringLiteral("PIC-%1").arg(i)}});
+    setHttpMode("/API/Playback/Picture/Get", {{"mode", "auto"}});
+    QSignalSpy built(tab->grid(), &YdPicPlayBackWidget::addPicPlayBackFinish);
+    emit device->sendPlayBackPic(131, QJsonObject{{"result", "success"}, {"data", QJsonObject{{"all_pic_num", 40}, {"all_pic_info", refs}}}}, 0);
+    EXPECT_EQ(tab->itemCount(), 3);
+    EXPECT_EQ(tab->pageCount(), 1);
+    EXPECT_EQ(tab->pageLabel()->text(), "/1");
+    ASSERT_TRUE(waitUntil([&] { return built.count() > 0; }));
+    EXPECT_EQ(tab->grid()->tiles().size(), 3);
+}
+
 // A recorder that answers a page in part: the grid shows the pictures that
 // arrived, the failure is told, and the wait ends with the last reply.
 TEST_F(ImageTabSim, APageShowsThePicturesThatArrivedAndTellsTheFailedOnes)
