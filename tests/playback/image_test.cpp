@@ -842,6 +842,60 @@ TEST_F(ImageTabSim, PictureRepliesCountOnceEachAndOnlyFromTheSearchedRecorder)
     EXPECT_FALSE(pbEnv.toasts.first().success);
 }
 
+// The operator pages on before a page's pictures came: that page's fetches
+// are dropped, so that their replies neither count toward the page now
+// shown nor hold the connections its own fetches need.
+TEST_F(ImageTabSim, APageLeftBeforeItsPicturesCameLandsNowhere)
+{
+    ASSERT_TRUE(start(false, 65));
+    check(0, true);
+    ASSERT_TRUE(awaitPage([&] { click(tab->searchButton()); }));
+    const QString path = "/API/Playback/Picture/Get";
+    setHttpMode(path, {{"mode", "auto"}, {"delay", 1.0}});
+    QSignalSpy built(tab->grid(), &YdPicPlayBackWidget::addPicPlayBackFinish);
+    click(tab->nextButton());
+    setHttpMode(path, {{"mode", "auto"}});
+    click(tab->nextButton());
+    ASSERT_EQ(tab->currentPage(), 2);
+    ASSERT_TRUE(waitUntil([&] { return built.count() > 0; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return !device->httpClient()->hasPendingRequest(Widget_Playback_Image::kPictureIndex); }));
+    QTest::qWait(50);
+    EXPECT_EQ(built.count(), 1);
+    ASSERT_EQ(tab->grid()->tiles().size(), 5) << "the last page of 65";
+    for (YdPlayBackImageWidget *t : tab->grid()->tiles())
+        EXPECT_FALSE(QImage::fromData(t->picture()).isNull());
+    EXPECT_EQ(tileTimes().first(), "2026/12/01 09:00:00");
+}
+
+// A month answer that fails leaves the month unmarked and the next month
+// change free to ask at once.
+TEST_F(ImageTabSim, AMonthAnswerThatFailsMarksNothingAndEndsBusy)
+{
+    ASSERT_TRUE(start(false, 3));
+    check(0, true);
+    const QString path = "/API/Playback/SearchMonth/Get";
+    struct Case {
+        const char *name;
+        QJsonObject mode;
+    } cases[] = {
+        {"not JSON", {{"mode", "nonjson"}}},
+        {"no success", {{"mode", "reply"}, {"body", QJsonObject{{"result", "error"}}}}},
+        {"an HTTP error", {{"mode", "error"}, {"status", 500}}},
+    };
+    for (const Case &c : cases) {
+        setHttpMode(path, {{"mode", "auto"}});
+        tab->searchImagePlayBackbyMonth(1);
+        ASSERT_TRUE(waitUntil([&] { return !tab->monthSearchBusy(); })) << c.name;
+        ASSERT_TRUE(tab->calendar()->hasMarkedDays()) << c.name;
+        setHttpMode(path, c.mode);
+        tab->DelayImageSearch();
+        EXPECT_TRUE(tab->monthSearchBusy()) << c.name;
+        ASSERT_TRUE(waitUntil([&] { return !tab->monthSearchBusy(); })) << c.name;
+        EXPECT_FALSE(tab->calendar()->hasMarkedDays()) << c.name;
+        EXPECT_FALSE(tab->monthTimer()->isActive()) << c.name;
+    }
+}
+
 // A day answer that counts more pictures than it names: the pages are
 // those of the named ones (a page of unnamed pictures could never be
 // fetched and stayed blank under its number).
