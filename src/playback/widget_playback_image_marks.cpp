@@ -35,7 +35,6 @@ qlonglong imagemarks_param(const QDate &date, int index, int serial)
     record->second = qint64(serial) * kPassBase + index;
     return qlonglong(reinterpret_cast<quintptr>(record));
 }
-} // namespace
 
 // The receiver of one round of local month reads. A new round deletes the
 // one before it, so that reads still under way for an earlier round are
@@ -51,6 +50,7 @@ protected:
 private:
     Widget_Playback_Image *m_tab;
 };
+} // namespace
 
 void Widget_Playback_Image::refreshOnShow()
 {
