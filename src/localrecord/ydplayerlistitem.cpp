@@ -112,6 +112,12 @@ void ydPlayerListItem::showIcon(const QString &name)
     m_pLabPic->setPixmap(QPixmap(imagePath(name)));
 }
 
+ydPlayerListItem::FileInfoReader &ydPlayerListItem::fileInfoReader()
+{
+    static FileInfoReader reader;
+    return reader;
+}
+
 void ydPlayerListItem::setFile(const QString &path)
 {
     QFile f(path);
@@ -123,7 +129,9 @@ void ydPlayerListItem::setFile(const QString &path)
     m_kind = recordFileKindOf(path);
 
     char buffer[kRowInfoSize] = {};
-    const int result = record_file_get_info(m_kind, path.toUtf8().constData(), buffer, kRowInfoSize, "");
+    const FileInfoReader &read = fileInfoReader();
+    const int result = read ? read(m_kind, path.toUtf8().constData(), buffer, kRowInfoSize, "")
+                            : record_file_get_info(m_kind, path.toUtf8().constData(), buffer, kRowInfoSize, "");
     if (result == kEncryptedResult) {
         showIcon(QStringLiteral("playback/playerlockitem"));
         m_encrypted = true;

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 class QLabel;
 class YdClientSvgPushBtn;
 
@@ -31,6 +33,11 @@ class ydPlayerListItem : public QWidget {
     Q_OBJECT
 public:
     explicit ydPlayerListItem(QWidget *parent = nullptr);
+
+    // Where the row asks for a file's begin and end (the device layer's
+    // record_file_get_info by default; tests put their own).
+    using FileInfoReader = std::function<int(int kind, const char *path, char *buffer, int size, const char *password)>;
+    static FileInfoReader &fileInfoReader();
 
     void setFile(const QString &path);
     void setFileName(const QString &name);

@@ -62,7 +62,8 @@ constexpr int kTextSearch = 475, kTextOptions = 763, kTipRemote = 213, kTipLocal
               kTipDelete = 54, kTipFirst = 2714, kTipPrev = 958, kTipNext = 959, kTipLast = 2715;
 constexpr int kToastNoDevice = 1115, kToastTimeOrder = 473, kToastNoCapability = 1116, kToastNoChannel = 605,
               kToastBusyElsewhere = 2289, kToastNothing = 1114, kToastBadPage = 192, kToastSaveNothing = 1122,
-              kToastDeleteNothing = 1200, kToastDeleted = 615, kToastNoRight = 180;
+              kToastDeleteNothing = 1200, kToastDeleted = 615, kToastNoRight = 180,
+              kToastFetchFailed = 1397, kToastRequestFailed = 226;
 constexpr int kAskDelete = 23, kTitleDelete = 590, kTitleExport = 2276;
 
 const QString kPictureGet = QStringLiteral("/API/Playback/Picture/Get");
@@ -185,6 +186,7 @@ Widget_Playback_Image::Widget_Playback_Image(ydTreeModel *tree, QWidget *parent,
 
 Widget_Playback_Image::~Widget_Playback_Image()
 {
+    dropMonthRequest();
     if (m_fileWorker)
         m_fileWorker->stopWork();
     if (m_tree)
@@ -397,7 +399,15 @@ void Widget_Playback_Image::resetPaging()
     updatePageButtons();
     m_pSearchPlayBackPic->clearPictures();
     m_items.clear();
+    // Whatever the searched recorder still owes the old result lands nowhere.
+    if (m_searchedDevice && m_searchedDevice->httpClient()) {
+        m_searchedDevice->httpClient()->abortRequests(kDaySearchIndex);
+        m_searchedDevice->httpClient()->abortRequests(kPictureIndex);
+    }
+    m_pendingRefs.clear();
+    m_repliesExpected = 0;
     m_repliesReceived = 0;
+    m_fetchFailures = 0;
     m_SelCheckAll->setChecked(false);
 }
 
@@ -501,6 +511,7 @@ void Widget_Playback_Image::onBtnSwitchClicked()
     if (!m_remoteMode) {
         m_pBtnSwitch->setImage(imagePath(QStringLiteral("playback/PB_local")), QString(), 4, 2);
         m_pBtnSwitch->setToolTip(languageText(kTipLocal));
+        m_monthTimer.stop();
         if (m_pBtnBackup->isVisible())
             m_pBtnDelete->show();
         searchLocalIamgebyMonth();
@@ -644,65 +655,106 @@ bool Widget_Playback_Image::getPicSearchByAPI(const QString &day, const QString 
 
 void Widget_Playback_Image::AnalysePlayBackInfo(int index, QJsonObject obj, int res)
 {
-    if (index != kDaySearchIndex)
+    if (index != kDaySearchIndex || !m_remoteMode)
         return;
     const PictureSearchReply reply = readPictureSearch(obj, res);
     if (!reply.good) {
         emit imgStopDialog();
         return toast(reply.busyElsewhere ? kToastBusyElsewhere : kToastNothing);
     }
-    updatePicPageCountRsp(reply.total);
-    if (reply.total == 0) {
+    // The pages are those of the references given: a picture the recorder
+    // counts but names no reference of cannot be fetched, and a page of
+    // such pictures would stay blank.
+    const int found = std::min(reply.total, int(reply.references.size()));
+    updatePicPageCountRsp(found);
+    if (found == 0) {
+        // Known at once: the wait ends with the answer.
+        m_pSearchPlayBackPic->clearPictures();
         emit imgStopDialog();
         return toast(kToastNothing);
     }
     m_items.clear();
-    for (const QString &ref : reply.references)
+    for (int i = 0; i < found; ++i)
         m_items << std::make_shared<QJsonObject>(
-            QJsonObject{{QStringLiteral("pic_info"), ref}, {QStringLiteral("chk_state"), false}});
-    requestPagePictures(0);
+            QJsonObject{{QStringLiteral("pic_info"), reply.references.at(i)}, {QStringLiteral("chk_state"), false}});
+    if (!requestPagePictures(0)) {
+        emit imgStopDialog();
+        toast(kToastRequestFailed);
+    }
 }
 
 bool Widget_Playback_Image::requestPagePictures(int page)
 {
     if (!m_searchedDevice || !m_searchedDevice->httpClient())
         return false;
+    // The fetches of a page shown before are dropped: their late replies
+    // would be counted toward this page.
+    m_searchedDevice->httpClient()->abortRequests(kPictureIndex);
     const PageRange r = pageRange(page, m_items.size());
-    m_repliesExpected = r.size;
+    m_pendingRefs.clear();
+    m_repliesExpected = 0;
     m_repliesReceived = 0;
-    bool sent = false;
+    m_fetchFailures = 0;
     for (int i = r.first; i < r.first + r.size; ++i) {
-        const QJsonObject data{{QStringLiteral("pic_info"), m_items.at(i)->value(QStringLiteral("pic_info"))}};
-        sent |= m_searchedDevice->httpClient()->postJson(kPictureGet, imagetab_body(data), kPictureIndex,
-                                                         requestTimeoutSeconds(), -1);
+        const QString ref = m_items.at(i)->value(QStringLiteral("pic_info")).toString();
+        const QJsonObject data{{QStringLiteral("pic_info"), ref}};
+        if (m_searchedDevice->httpClient()->postJson(kPictureGet, imagetab_body(data), kPictureIndex,
+                                                     requestTimeoutSeconds(), -1)) {
+            ++m_pendingRefs[ref];
+            ++m_repliesExpected;
+        }
     }
-    return sent;
+    return m_repliesExpected > 0;
 }
 
 void Widget_Playback_Image::AnalyseImageInfo(int index, QJsonObject obj, int res)
 {
-    if (index != kPictureIndex || !readPictureSearch(obj, res).good)
+    if (index != kPictureIndex || !m_remoteMode || m_repliesReceived >= m_repliesExpected)
         return;
+    // The client echoes the request it sent; a reply naming no picture this
+    // page still waits for belongs to an earlier page. Failures the client
+    // reports itself (time-out, broken connection) name none: they can only
+    // be this page's, as an earlier page's fetches were dropped.
     const QJsonObject request = obj.value(QStringLiteral("vmssendobj")).toObject();
-    QJsonObject picture = obj.value(QStringLiteral("data")).toObject().value(QStringLiteral("picture")).toObject();
-    const int n = channelNumberOfText(picture.value(QStringLiteral("channel")).toString());
-    if (m_tree && m_searchedDevice && n > 0) {
-        for (ydChannelData *c : m_tree->channelsOfDeviceAll(quint64(m_searchedDevice->m_id)))
-            if (c->channelIndex() + 1 == n) {
-                picture.insert(QStringLiteral("channel"), c->name());
+    const QJsonValue asked = request.value(QStringLiteral("data")).toObject().value(QStringLiteral("pic_info"));
+    if (asked.isString()) {
+        auto it = m_pendingRefs.find(asked.toString());
+        if (it == m_pendingRefs.end())
+            return;
+        if (--it.value() == 0)
+            m_pendingRefs.erase(it);
+    }
+    ++m_repliesReceived;
+    if (!readPictureSearch(obj, res).good) {
+        ++m_fetchFailures;
+    } else {
+        QJsonObject picture =
+            obj.value(QStringLiteral("data")).toObject().value(QStringLiteral("picture")).toObject();
+        const int n = channelNumberOfText(picture.value(QStringLiteral("channel")).toString());
+        if (m_tree && m_searchedDevice && n > 0) {
+            for (ydChannelData *c : m_tree->channelsOfDeviceAll(quint64(m_searchedDevice->m_id)))
+                if (c->channelIndex() + 1 == n) {
+                    picture.insert(QStringLiteral("channel"), c->name());
+                    break;
+                }
+        }
+        const PageRange r = pageRange(m_currentPage, m_items.size());
+        for (int i = r.first; i < r.first + r.size; ++i)
+            if (m_items.at(i)->value(QStringLiteral("pic_info")) == asked) {
+                m_items.at(i)->insert(QStringLiteral("data"), picture);
                 break;
             }
     }
-    const QJsonValue asked = request.value(QStringLiteral("data")).toObject().value(QStringLiteral("pic_info"));
-    const PageRange r = pageRange(m_currentPage, m_items.size());
-    for (int i = r.first; i < r.first + r.size; ++i)
-        if (m_items.at(i)->value(QStringLiteral("pic_info")) == asked) {
-            m_items.at(i)->insert(QStringLiteral("data"), picture);
-            break;
-        }
-    ++m_repliesReceived;
-    if (m_repliesReceived == m_repliesExpected)
-        m_pSearchPlayBackPic->setDevicePictures(pageRecords(m_currentPage));
+    if (m_repliesReceived < m_repliesExpected)
+        return;
+    // The page shows what arrived; the pictures that did not are named.
+    QList<QJsonObject *> arrived;
+    for (QJsonObject *record : pageRecords(m_currentPage))
+        if (record->contains(QStringLiteral("data")))
+            arrived << record;
+    if (m_fetchFailures > 0)
+        toastText(QStringLiteral("%1 (%2/%3)").arg(languageText(kToastFetchFailed)).arg(m_fetchFailures).arg(m_repliesExpected));
+    m_pSearchPlayBackPic->setDevicePictures(arrived);
 }
 
 void Widget_Playback_Image::updatePlayBackPicForPageRsp(int total)
@@ -713,6 +765,7 @@ void Widget_Playback_Image::updatePlayBackPicForPageRsp(int total)
     if (total == 0) {
         toast(kToastNothing);
         m_pSearchPlayBackPic->clearPictures();
+        emit imgStopDialog();
         return;
     }
     const int kept = std::min(total, kMaxPictures);

@@ -15,6 +15,7 @@
 #include "widget_playback.h"
 
 #include <QDate>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
@@ -155,6 +156,7 @@ private:
     void updatePageButtons();
     void connectSearchedDevice(DeviceIteminfo *device);
     void connectMonthDevice(DeviceIteminfo *device);
+    void dropMonthRequest();
     QList<QJsonObject *> pageRecords(int page) const;
     bool saveAllowed(bool remote) const;
 
@@ -166,6 +168,10 @@ private:
     QList<std::shared_ptr<QJsonObject>> m_items;
     int m_repliesReceived = 0;
     int m_repliesExpected = 30;
+    // The references the shown page's fetches still wait for (a reference
+    // may stand twice), and how many of its replies failed.
+    QHash<QString, int> m_pendingRefs;
+    int m_fetchFailures = 0;
     bool m_recountPending = false;
     bool m_remoteMode = true;
     QString m_startTime, m_endTime;
@@ -175,6 +181,8 @@ private:
     // calendar marks
     QPointer<DeviceIteminfo> m_monthDevice;
     bool m_monthBusy = false;
+    // Numbers the month requests; only the latest one's reply counts.
+    int m_monthSerial = 0;
     QTimer m_monthTimer;
     // Ends "busy" of a month request whose reply never comes (its time-out
     // is answered without the caller value, which the tab never sees).
@@ -182,6 +190,8 @@ private:
     QMap<qint64, QList<localflag>> m_curMonthRows, m_prevMonthRows;
     bool m_persian = false;
     int m_localMonthRequests = 0, m_localMonthReplies = 0;
+    // The receiver of the current round of local month reads.
+    QPointer<QObject> m_localRound;
 
     FileManagementWork *m_fileWorker = nullptr;
     YdLocalAlarmTable *m_alarmTable = nullptr;

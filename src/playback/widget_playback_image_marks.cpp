@@ -14,6 +14,7 @@
 #include "yddatetimeedit.h"
 #include "ydlocalalarmtable.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 
 #include <memory>
@@ -21,16 +22,34 @@
 namespace {
 const QString kMonthPath = QStringLiteral("/API/Playback/SearchMonth/Get");
 
-// The month request's caller value, a date record {Julian day, pass} (1 the
-// shown month, 2 the month before it) made with new: the reply's slot frees
-// it, and the HTTP client frees it itself when the request times out.
-qlonglong imagemarks_param(const QDate &date, int index)
+// The month request's caller value, a date record {Julian day, pass and
+// serial} (pass 1 the shown month, 2 the month before it; the serial tells
+// a superseded request's reply) made with new: the reply's slot frees it,
+// and the HTTP client frees it itself when the request times out or is
+// dropped.
+constexpr qint64 kPassBase = 10;
+qlonglong imagemarks_param(const QDate &date, int index, int serial)
 {
     auto *record = new HttpCallerObject;
     record->first = date.toJulianDay();
-    record->second = index;
+    record->second = qint64(serial) * kPassBase + index;
     return qlonglong(reinterpret_cast<quintptr>(record));
 }
+
+// The receiver of one round of local month reads. A new round deletes the
+// one before it, so that reads still under way for an earlier round are
+// never counted toward the new one (the alarm table hands an answer only
+// to a receiver that still lives).
+class ImageMonthRound : public QObject {
+public:
+    explicit ImageMonthRound(Widget_Playback_Image *tab) : QObject(tab), m_tab(tab) {}
+
+protected:
+    void customEvent(QEvent *event) override { QCoreApplication::sendEvent(m_tab, event); }
+
+private:
+    Widget_Playback_Image *m_tab;
+};
 } // namespace
 
 void Widget_Playback_Image::refreshOnShow()
@@ -49,8 +68,21 @@ void Widget_Playback_Image::DelayImageSearch()
         m_monthTimer.start();
 }
 
+void Widget_Playback_Image::dropMonthRequest()
+{
+    // A month request still under way on the month device is dropped, which
+    // frees its date record: its reply would reach no slot once the device's
+    // connection to this tab is gone.
+    if (m_monthDevice && m_monthDevice->httpClient())
+        m_monthDevice->httpClient()->abortRequests(kMonthIndex);
+    m_monthBusy = false;
+    m_monthGuard.stop();
+}
+
 void Widget_Playback_Image::connectMonthDevice(DeviceIteminfo *device)
 {
+    if (m_monthDevice && m_monthDevice.data() != device)
+        dropMonthRequest();
     if (m_monthDevice)
         disconnect(m_monthDevice.data(), &DeviceIteminfo::sendGetPicRecordByMonth, this,
                    &Widget_Playback_Image::AnalysePicMonth);
@@ -62,17 +94,22 @@ void Widget_Playback_Image::connectMonthDevice(DeviceIteminfo *device)
 
 void Widget_Playback_Image::searchImagePlayBackbyMonth(int index)
 {
+    // The month timer may fire after a switch to local mode: the local
+    // marks stay.
+    if (!m_remoteMode)
+        return;
     if (index == 1)
         m_calendar->clearRecordMarks();
     DeviceIteminfo *device = firstCheckedDevice();
     connectMonthDevice(device);
     if (!device || device->m_portType == 2 || !device->httpClient() || !device->m_supportSnapDownload)
         return;
-    // Only this recorder's channels, and only those the user may download from.
+    // Only this recorder's channels, and only those the user may search:
+    // the day search asks for the playback right.
     YdPlaybackEnv *env = YdPlaybackEnv::instance();
     QJsonArray names;
     for (ydChannelData *c : channelsOf(device, checkedChannels()))
-        if (env->may(PlaybackRight::Download, c))
+        if (env->may(PlaybackRight::Playback, c))
             names.append(device->channelName(uint(c->channelIndex())));
     if (names.isEmpty())
         return;
@@ -89,7 +126,7 @@ void Widget_Playback_Image::searchImagePlayBackbyMonth(int index)
     m_monthBusy = true;
     device->httpClient()->postJsonWithParam(
         kMonthPath, QJsonObject{{QStringLiteral("version"), QStringLiteral("1.0")}, {QStringLiteral("data"), data}},
-        kMonthIndex, imagemarks_param(date, index), requestTimeoutSeconds(), -1);
+        kMonthIndex, imagemarks_param(date, index, ++m_monthSerial), requestTimeoutSeconds(), -1);
     // A request that times out is answered without its caller value, which
     // never reaches this tab: "busy" ends with the request's own time-out.
     m_monthGuard.start(requestTimeoutSeconds() * 1000 + 1500);
@@ -99,15 +136,22 @@ void Widget_Playback_Image::AnalysePicMonth(int index, QJsonObject obj, int res,
 {
     if (index != kMonthIndex)
         return;
+    std::unique_ptr<HttpCallerObject> record(reinterpret_cast<HttpCallerObject *>(quintptr(param)));
+    if (!record)
+        return;
+    // The reply of a request that a later one replaced marks nothing and
+    // leaves that later one busy.
+    if (record->second / kPassBase != m_monthSerial)
+        return;
     m_monthBusy = false;
     m_monthGuard.stop();
-    std::unique_ptr<HttpCallerObject> record(reinterpret_cast<HttpCallerObject *>(quintptr(param)));
-    if (!record || res != 0 || obj.value(QStringLiteral("result")).toString() != QLatin1String("success"))
+    const int pass = int(record->second % kPassBase);
+    if (!m_remoteMode || res != 0 || obj.value(QStringLiteral("result")).toString() != QLatin1String("success"))
         return;
     const QDate asked = QDate::fromJulianDay(record->first);
     if (!asked.isValid())
         return;
-    if (m_persian && record->second == 1 && m_calendar->currentDate() == asked)
+    if (m_persian && pass == 1 && m_calendar->currentDate() == asked)
         searchImagePlayBackbyMonth(2);
     for (int day : picplayback::markedDays(obj, asked.daysInMonth()))
         m_calendar->markRecordDay(QDate(asked.year(), asked.month(), day));
@@ -120,12 +164,14 @@ void Widget_Playback_Image::searchLocalIamgebyMonth()
     m_curMonthRows.clear();
     m_prevMonthRows.clear();
     m_calendar->clearRecordMarks();
+    delete m_localRound.data();
+    m_localRound = new ImageMonthRound(this);
     const QDate shown = m_calendar->currentDate();
     for (ydChannelData *c : checkedChannels()) {
-        m_alarmTable->queryMonth(shown, qint64(c->id()), this);
+        m_alarmTable->queryMonth(shown, qint64(c->id()), m_localRound);
         ++m_localMonthRequests;
         if (m_persian) {
-            m_alarmTable->queryMonth(shown.addMonths(-1), qint64(c->id()), this);
+            m_alarmTable->queryMonth(shown.addMonths(-1), qint64(c->id()), m_localRound);
             ++m_localMonthRequests;
         }
     }
@@ -136,8 +182,8 @@ void Widget_Playback_Image::customEvent(QEvent *event)
     if (int(event->type()) != DbEventType::LocalDayMarks)
         return;
     auto *e = static_cast<QLocalPbDataEvent *>(event);
-    // Answers of an earlier round (the counters were reset since) are not counted.
-    if (m_localMonthRequests == 0)
+    // Only answers to the current round's reads are counted.
+    if (m_localMonthRequests == 0 || !m_localRound || e->user != m_localRound.data())
         return;
     const QList<localflag> rows = e->payload.value<QList<localflag>>();
     if (e->date == m_calendar->currentDate())

@@ -129,6 +129,53 @@ TEST_F(PlayerListItemTest, ARecordingShowsItsLengthAndSizeAndFilesItCannotDescri
     EXPECT_EQ(missing.timeLabel()->text(), QStringLiteral("invalid File"));
 }
 
+// What the device layer says of a file decides the row: an encrypted file
+// (-10) gets the lock, which is what makes the player ask for a password.
+TEST_F(PlayerListItemTest, TheFileInformationDecidesLockLengthOrInvalid)
+{
+    struct Case {
+        const char *name;
+        int result;
+        QByteArray info;
+        bool encrypted;
+        const char *icon;
+        const char *time;
+    };
+    const Case cases[] = {
+        {"encrypted", -10, {}, true, "playback/playerlockitem", "file encrypted"},
+        {"another failure", -9, {}, false, "playback/playeritem", "invalid File"},
+        {"no room", -6, {}, false, "playback/playeritem", "invalid File"},
+        {"a length", 0, R"({"begin time":"2024-05-01 10:00:00","end time":"2024-05-01 10:01:30"})", false,
+         "playback/playeritem", "00:01:30"},
+        {"milliseconds only", 0, R"({"begin time millisecond":0,"end time millisecond":4000})", false,
+         "playback/playeritem", "invalid File"},
+        {"an empty object", 0, "{}", false, "playback/playeritem", "00:00:07"},
+    };
+    const QString path = writeBytes("own.rf", QByteArray("ALYDFile") + QByteArray(40, '\0'));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString asked;
+        QByteArray password("unset");
+        ydPlayerListItem::fileInfoReader() = [&](int, const char *file, char *buffer, int size, const char *pw) {
+            asked = QString::fromUtf8(file);
+            password = pw;
+            EXPECT_EQ(size, 512);
+            EXPECT_EQ(buffer[0], '\0') << "the buffer starts zeroed";
+            qstrncpy(buffer, c.info.constData(), uint(size));
+            return c.result;
+        };
+        ydPlayerListItem item;
+        item.setTimeText(QStringLiteral("00:00:07"));
+        item.setFile(path);
+        ydPlayerListItem::fileInfoReader() = nullptr;
+        EXPECT_EQ(asked, path);
+        EXPECT_TRUE(password.isEmpty()) << "no password is tried";
+        EXPECT_EQ(item.isEncrypted(), c.encrypted);
+        EXPECT_EQ(item.iconName(), QString::fromLatin1(c.icon));
+        EXPECT_EQ(item.timeLabel()->text(), QString::fromLatin1(c.time));
+    }
+}
+
 TEST_F(PlayerListItemTest, LockingMarksEncryptedForGoodAndTheRemoveButtonFollowsThePointer)
 {
     ydPlayerListItem item;

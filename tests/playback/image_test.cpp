@@ -775,6 +775,13 @@ TEST_F(ImageTabSim, SdkAnswersThatFailShowNothingAndTheWaitIsLeftToTheTimeOut)
     ASSERT_TRUE(awaitPage([&] { click(tab->searchButton()); }));
     EXPECT_EQ(tab->grid()->tiles().size(), 12);
     EXPECT_FALSE(tab->pageLabel()->isHidden());
+
+    // A day without pictures is known with the answer: the wait ends there.
+    sim.command("sdk", "set", QJsonObject{{"config", QJsonObject{{"pic_generate", QJsonObject{{"day", "2026-12-01"}, {"channels", QJsonArray{0}}, {"count", 0}}}}}});
+    pbEnv.toasts.clear();
+    ASSERT_TRUE(awaitStop([&] { click(tab->searchButton()); }));
+    EXPECT_TRUE(lastToastIs(1114));
+    EXPECT_TRUE(tab->grid()->tiles().isEmpty());
 }
 
 TEST_F(ImageTabSim, WebApiRepliesThatFailEndTheWaitWithTheirToast)
@@ -793,6 +800,8 @@ TEST_F(ImageTabSim, WebApiRepliesThatFailEndTheWaitWithTheirToast)
         {"no success", {{"mode", "reply"}, {"body", QJsonObject{{"result", "error"}}}}, 1114},
         {"playing locally", {{"mode", "reply"}, {"body", QJsonObject{{"result", "error"}, {"reason", "Local device is playing"}}}}, 2289},
         {"no picture", {{"mode", "reply"}, {"body", QJsonObject{{"result", "success"}, {"data", QJsonObject{{"all_pic_num", 0}}}}}}, 1114},
+        // Known at once: nothing to fetch, so the wait ends with the answer.
+        {"a count without references", {{"mode", "reply"}, {"body", QJsonObject{{"result", "success"}, {"data", QJsonObject{{"all_pic_num", 4}, {"all_pic_info", QJsonArray()}}}}}}, 1114},
     };
     for (const Case &c : cases) {
         setHttpMode(path, c.mode);
@@ -806,7 +815,11 @@ TEST_F(ImageTabSim, WebApiRepliesThatFailEndTheWaitWithTheirToast)
     EXPECT_EQ(tab->grid()->tiles().size(), 5);
 }
 
-TEST_F(ImageTabSim, PictureRepliesCountOnlyWhenGoodAndOnlyFromTheSearchedRecorder)
+// Every reply of the page's fetches counts, good or failed, once: a page
+// whose fetch fails is still handed to the grid with what did arrive (it
+// used to be handed over only when every fetch succeeded, so one refused
+// picture kept the whole page off the screen for the page's 30 s wait).
+TEST_F(ImageTabSim, PictureRepliesCountOnceEachAndOnlyFromTheSearchedRecorder)
 {
     ASSERT_TRUE(start(false, 3));
     check(0, true);
@@ -820,20 +833,25 @@ TEST_F(ImageTabSim, PictureRepliesCountOnlyWhenGoodAndOnlyFromTheSearchedRecorde
                                                                         {"channel", "CH1"},
                                                                         {"time", time}}}}}};
     };
+    auto refused = [](const QString &ref) {
+        return QJsonObject{{"result", "error"}, {"vmssendobj", QJsonObject{{"data", QJsonObject{{"pic_info", ref}}}}}};
+    };
     QSignalSpy built(tab->grid(), &YdPicPlayBackWidget::addPicPlayBackFinish);
-    // Steps: who sends what, and whether the page is then built again.
+    // Steps: who sends what, how many replies are then counted, and whether
+    // the page is then built.
     DeviceIteminfo other(false);
     struct Step {
         const char *name;
         std::function<void()> send;
-        int builds;
+        int received, builds;
     } steps[] = {
-        {"another recorder's reply", [&] { emit other.sendPicimage(132, reply("PIC-0", "2026/12/01 07:00:00"), 0); }, 0},
-        {"a timed-out reply", [&] { emit device->sendPicimage(132, QJsonObject(), 2); }, 0},
-        {"a reply without success", [&] { emit device->sendPicimage(132, QJsonObject{{"result", "error"}}, 0); }, 0},
-        {"a reply of no item of the page", [&] { emit device->sendPicimage(132, reply("PIC-99", "2026/12/01 07:00:00"), 0); }, 0},
-        {"the first item's reply", [&] { emit device->sendPicimage(132, reply("PIC-0", "2026/12/01 07:30:00"), 0); }, 0},
-        {"the third good reply builds the page", [&] { emit device->sendPicimage(132, reply("PIC-2", "2026/12/01 07:40:00"), 0); }, 1},
+        {"another recorder's reply", [&] { emit other.sendPicimage(132, reply("PIC-0", "2026/12/01 07:00:00"), 0); }, 0, 0},
+        {"a reply naming no picture the page waits for", [&] { emit device->sendPicimage(132, reply("PIC-99", "2026/12/01 07:00:00"), 0); }, 0, 0},
+        {"the first picture's reply", [&] { emit device->sendPicimage(132, reply("PIC-0", "2026/12/01 07:30:00"), 0); }, 1, 0},
+        {"the same reply again", [&] { emit device->sendPicimage(132, reply("PIC-0", "2026/12/01 07:31:00"), 0); }, 1, 0},
+        {"a time-out the client reports", [&] { emit device->sendPicimage(132, QJsonObject(), 2); }, 2, 0},
+        {"the second picture refused builds the page", [&] { emit device->sendPicimage(132, refused("PIC-1"), 0); }, 3, 1},
+        {"a reply after the page was built", [&] { emit device->sendPicimage(132, reply("PIC-2", "2026/12/01 07:40:00"), 0); }, 3, 1},
     };
     // The page is asked again while the recorder stays silent: three replies
     // are expected and none has come.
@@ -844,12 +862,202 @@ TEST_F(ImageTabSim, PictureRepliesCountOnlyWhenGoodAndOnlyFromTheSearchedRecorde
     ASSERT_EQ(starts.count(), 1);
     ASSERT_EQ(tab->repliesReceived(), 0);
     built.clear();
+    pbEnv.toasts.clear();
     for (const Step &s : steps) {
         s.send();
+        EXPECT_EQ(tab->repliesReceived(), s.received) << s.name;
         EXPECT_EQ(built.count(), s.builds) << s.name;
     }
     EXPECT_NE(tab->item(0).value("data").toObject(), first) << "the first item took its reply";
     EXPECT_EQ(tab->item(0).value("data").toObject().value("time").toString(), "2026/12/01 07:30:00");
+    ASSERT_EQ(pbEnv.toasts.size(), 1) << "the failures are told once, with the page";
+    EXPECT_EQ(pbEnv.toasts.first().text, languageText(1397) + " (2/3)");
+    EXPECT_FALSE(pbEnv.toasts.first().success);
+}
+
+// The operator pages on before a page's pictures came: that page's fetches
+// are dropped, so that their replies neither count toward the page now
+// shown nor hold the connections its own fetches need.
+TEST_F(ImageTabSim, APageLeftBeforeItsPicturesCameLandsNowhere)
+{
+    ASSERT_TRUE(start(false, 65));
+    check(0, true);
+    ASSERT_TRUE(awaitPage([&] { click(tab->searchButton()); }));
+    const QString path = "/API/Playback/Picture/Get";
+    setHttpMode(path, {{"mode", "auto"}, {"delay", 1.0}});
+    QSignalSpy built(tab->grid(), &YdPicPlayBackWidget::addPicPlayBackFinish);
+    click(tab->nextButton());
+    setHttpMode(path, {{"mode", "auto"}});
+    click(tab->nextButton());
+    ASSERT_EQ(tab->currentPage(), 2);
+    ASSERT_TRUE(waitUntil([&] { return built.count() > 0; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return !device->httpClient()->hasPendingRequest(Widget_Playback_Image::kPictureIndex); }));
+    QTest::qWait(50);
+    EXPECT_EQ(built.count(), 1);
+    ASSERT_EQ(tab->grid()->tiles().size(), 5) << "the last page of 65";
+    for (YdPlayBackImageWidget *t : tab->grid()->tiles())
+        EXPECT_FALSE(QImage::fromData(t->picture()).isNull());
+    EXPECT_EQ(tileTimes().first(), "2026/12/01 09:00:00");
+}
+
+// A month answer that fails leaves the month unmarked and the next month
+// change free to ask at once.
+TEST_F(ImageTabSim, AMonthAnswerThatFailsMarksNothingAndEndsBusy)
+{
+    ASSERT_TRUE(start(false, 3));
+    check(0, true);
+    const QString path = "/API/Playback/SearchMonth/Get";
+    struct Case {
+        const char *name;
+        QJsonObject mode;
+    } cases[] = {
+        {"not JSON", {{"mode", "nonjson"}}},
+        {"no success", {{"mode", "reply"}, {"body", QJsonObject{{"result", "error"}}}}},
+        {"an HTTP error", {{"mode", "error"}, {"status", 500}}},
+    };
+    for (const Case &c : cases) {
+        setHttpMode(path, {{"mode", "auto"}});
+        tab->searchImagePlayBackbyMonth(1);
+        ASSERT_TRUE(waitUntil([&] { return !tab->monthSearchBusy(); })) << c.name;
+        ASSERT_TRUE(tab->calendar()->hasMarkedDays()) << c.name;
+        setHttpMode(path, c.mode);
+        tab->DelayImageSearch();
+        EXPECT_TRUE(tab->monthSearchBusy()) << c.name;
+        ASSERT_TRUE(waitUntil([&] { return !tab->monthSearchBusy(); })) << c.name;
+        EXPECT_FALSE(tab->calendar()->hasMarkedDays()) << c.name;
+        EXPECT_FALSE(tab->monthTimer()->isActive()) << c.name;
+    }
+}
+
+// A day answer that counts more pictures than it names: the pages are
+// those of the named ones (a page of unnamed pictures could never be
+// fetched and stayed blank under its number).
+TEST_F(ImageTabSim, ThePagesAreThoseOfThePicturesTheRecorderNamed)
+{
+    ASSERT_TRUE(start(false, 3));
+    check(0, true);
+    setHttpMode("/API/Playback/Picture/Get", {{"mode", "silence"}});
+    click(tab->searchButton());
+    QJsonArray refs;
+    for (int i = 0; i < 3; ++i)
+        refs.append(QJsonObject{{"pic_info", QStringLiteral("PIC-%1").arg(i)}});
+    setHttpMode("/API/Playback/Picture/Get", {{"mode", "auto"}});
+    QSignalSpy built(tab->grid(), &YdPicPlayBackWidget::addPicPlayBackFinish);
+    emit device->sendPlayBackPic(131, QJsonObject{{"result", "success"}, {"data", QJsonObject{{"all_pic_num", 40}, {"all_pic_info", refs}}}}, 0);
+    EXPECT_EQ(tab->itemCount(), 3);
+    EXPECT_EQ(tab->pageCount(), 1);
+    EXPECT_EQ(tab->pageLabel()->text(), "/1");
+    ASSERT_TRUE(waitUntil([&] { return built.count() > 0; }));
+    EXPECT_EQ(tab->grid()->tiles().size(), 3);
+}
+
+// A recorder that answers a page in part: the grid shows the pictures that
+// arrived, the failure is told, and the wait ends with the last reply.
+TEST_F(ImageTabSim, APageShowsThePicturesThatArrivedAndTellsTheFailedOnes)
+{
+    ASSERT_TRUE(start(false, 3));
+    check(0, true);
+    auto store = [&](int count, const QJsonArray &refused) {
+        sim.command("http_api", "device",
+                    QJsonObject{{"set", QJsonObject{{"pic_generate", QJsonObject{{"day", "2026-12-01"},
+                                                                                 {"channels", QJsonArray{0}},
+                                                                                 {"count", count}}},
+                                                    {"pic_refused", refused}}}});
+    };
+    struct Case {
+        const char *name;
+        int count;
+        QJsonArray refused;
+        bool nextPage; // the refusal hits page 2, after page 1 was shown whole
+        int tiles;
+        QString toast;
+    } cases[] = {
+        {"one of three refused", 3, {"PIC-1"}, false, 2, languageText(1397) + " (1/3)"},
+        {"every picture refused", 3, {"PIC-0", "PIC-1", "PIC-2"}, false, 0, languageText(1397) + " (3/3)"},
+        {"page 2 whose only picture is refused", 31, {"PIC-30"}, true, 0, languageText(1397) + " (1/1)"},
+    };
+    for (const Case &c : cases) {
+        store(c.count, c.nextPage ? QJsonArray() : c.refused);
+        pbEnv.toasts.clear();
+        ASSERT_TRUE(awaitStop([&] { click(tab->searchButton()); })) << c.name;
+        if (c.nextPage) {
+            ASSERT_EQ(tab->grid()->tiles().size(), 30) << c.name;
+            store(c.count, c.refused);
+            ASSERT_TRUE(awaitStop([&] { click(tab->nextButton()); })) << c.name;
+            EXPECT_EQ(tab->currentPage(), 1) << c.name;
+        }
+        EXPECT_EQ(tab->grid()->tiles().size(), c.tiles) << c.name << ": no tile of page 1 is left either";
+        for (YdPlayBackImageWidget *t : tab->grid()->tiles())
+            EXPECT_FALSE(QImage::fromData(t->picture()).isNull()) << c.name;
+        ASSERT_FALSE(pbEnv.toasts.isEmpty()) << c.name;
+        EXPECT_EQ(pbEnv.toasts.last().text, c.toast) << c.name;
+        EXPECT_FALSE(pbEnv.toasts.last().success) << c.name;
+    }
+    store(3, {});
+    pbEnv.toasts.clear();
+    ASSERT_TRUE(awaitPage([&] { click(tab->searchButton()); }));
+    EXPECT_EQ(tab->grid()->tiles().size(), 3);
+    EXPECT_TRUE(pbEnv.toasts.isEmpty()) << "a whole page tells nothing";
+}
+
+// Replies of a search or a page the operator has left (another day, the
+// local mode) are dropped with their requests, and land nowhere.
+TEST_F(ImageTabSim, TheLateAnswersOfASearchLeftBehindLandNowhere)
+{
+    ASSERT_TRUE(start(false, 3));
+    check(0, true);
+    const QString path = "/API/Playback/Picture/Get";
+    auto received = [&](bool fetches) {
+        int n = 0;
+        for (const QJsonValue &v : sim.command("http_api", "requests").value("requests").toArray()) {
+            const QJsonObject r = v.toObject();
+            if (r.value("path").toString() == path && r.value("body").toString().contains("pic_info") == fetches)
+                ++n;
+        }
+        return n;
+    };
+    auto anotherDay = [&] {
+        setHttpMode(path, {{"mode", "auto"}});
+        tab->calendar()->setSelectedDate(QDate(2026, 12, 2));
+        ASSERT_TRUE(awaitStop([&] { click(tab->searchButton()); }));
+        EXPECT_TRUE(lastToastIs(1114)) << "the other day holds no picture";
+    };
+    struct Case {
+        const char *name;
+        bool fetchesHeld; // the day search is answered, its page's fetches are held
+        std::function<void()> moveOn;
+    } cases[] = {
+        {"the day search, then another day", false, anotherDay},
+        {"the page's fetches, then another day", true, anotherDay},
+        {"the day search, then local mode", false, [&] { click(tab->switchButton()); }},
+    };
+    for (const Case &c : cases) {
+        if (!tab->remoteMode())
+            click(tab->switchButton());
+        tab->calendar()->setSelectedDate(QDate(2026, 12, 1));
+        setHttpMode(path, {{"mode", "auto"}, {"delay", 1.0}});
+        const int searches = received(false), fetches = received(true);
+        click(tab->searchButton());
+        if (c.fetchesHeld)
+            ASSERT_TRUE(waitUntil([&] { return received(true) == fetches + 3; })) << c.name;
+        else
+            ASSERT_TRUE(waitUntil([&] { return received(false) == searches + 1; })) << c.name;
+        QSignalSpy built(tab->grid(), &YdPicPlayBackWidget::addPicPlayBackFinish);
+        QSignalSpy stops(tab.get(), &Widget_Playback_Image::imgStopDialog);
+        c.moveOn();
+        const int stopsAfterMove = stops.count();
+        const int fetchesAfterMove = received(true);
+        ASSERT_TRUE(waitUntil([&] {
+            return !device->httpClient()->hasPendingRequest(Widget_Playback_Image::kDaySearchIndex) &&
+                   !device->httpClient()->hasPendingRequest(Widget_Playback_Image::kPictureIndex);
+        }, 5000)) << c.name;
+        QTest::qWait(50);
+        EXPECT_EQ(tab->itemCount(), 0) << c.name;
+        EXPECT_TRUE(tab->grid()->tiles().isEmpty()) << c.name;
+        EXPECT_EQ(built.count(), 0) << c.name;
+        EXPECT_EQ(stops.count(), stopsAfterMove) << c.name;
+        EXPECT_EQ(received(true), fetchesAfterMove) << c.name << ": nothing more is fetched";
+    }
 }
 
 TEST_F(ImageTabSim, TheSearchButtonRefusesWhatCannotBeSearched)
@@ -1041,13 +1249,145 @@ TEST_F(ImageTabSim, MonthMarksComeFromTheRecorderAndATimeOutEndsBusy)
     EXPECT_EQ(persian.at(before + 1).toObject().value("start_date").toString(), "11/01/2026");
     tab->setPersian(false);
 
-    // Without the download right nothing is asked.
+    // The marks follow the day search's right, playback: a user who may
+    // search a channel's pictures sees their days, whether or not he may
+    // download them (the download right was asked for before, so such a
+    // user found pictures by searching but never saw a mark).
     const int months = httpState().value("pic_months").toArray().size();
     pbEnv.denied = {PlaybackRight::Download};
     tab->searchImagePlayBackbyMonth(1);
+    EXPECT_TRUE(tab->monthSearchBusy());
+    ASSERT_TRUE(waitUntil([&] { return !tab->monthSearchBusy(); }));
+    EXPECT_EQ(httpState().value("pic_months").toArray().size(), months + 1);
+    EXPECT_TRUE(tab->calendar()->hasMarkedDays());
+    // Without the playback right nothing is asked.
+    pbEnv.denied = {PlaybackRight::Playback};
+    tab->searchImagePlayBackbyMonth(1);
     EXPECT_FALSE(tab->monthSearchBusy());
-    EXPECT_EQ(httpState().value("pic_months").toArray().size(), months);
+    EXPECT_EQ(httpState().value("pic_months").toArray().size(), months + 1);
     EXPECT_FALSE(tab->calendar()->hasMarkedDays());
+}
+
+// A month request whose reply could reach no slot any more is dropped by
+// the client, which frees its date record: the operator checked another
+// recorder's channel, or the tab was closed, before the recorder answered.
+TEST_F(ImageTabSim, AMonthRequestLeftBehindIsDroppedWithItsRecord)
+{
+    ASSERT_TRUE(start(false, 3));
+    DeviceIteminfo other(false);
+    pbEnv.deviceFor.insert(channel(1), &other);
+    struct Case {
+        const char *name;
+        std::function<void()> leave;
+    } cases[] = {
+        {"another recorder's channel checked",
+         [&] {
+             check(0, false);
+             check(1, true);
+             tab->searchImagePlayBackbyMonth(1);
+             EXPECT_EQ(tab->monthDevice(), &other);
+             EXPECT_FALSE(tab->monthSearchBusy()) << "nothing is under way for the other recorder";
+         }},
+        {"the tab closed", [&] { tab.reset(); }},
+    };
+    for (const Case &c : cases) {
+        if (!tab) {
+            tab = std::make_unique<Widget_Playback_Image>(tree.get(), nullptr, &pictures);
+            tab->calendar()->setSelectedDate(QDate(2026, 12, 1));
+        }
+        check(1, false);
+        check(0, true);
+        setHttpMode("/API/Playback/SearchMonth/Get", {{"mode", "auto"}, {"delay", 1.0}});
+        tab->searchImagePlayBackbyMonth(1);
+        ASSERT_TRUE(device->httpClient()->hasPendingRequest(Widget_Playback_Image::kMonthIndex)) << c.name;
+        c.leave();
+        EXPECT_FALSE(device->httpClient()->hasPendingRequest(Widget_Playback_Image::kMonthIndex)) << c.name;
+        // A request not dropped is answered now, to no slot: under the leak
+        // checker its record shows.
+        ASSERT_TRUE(waitUntil([&] { return !device->httpClient()->hasPendingRequest(Widget_Playback_Image::kMonthIndex); }, 5000));
+    }
+}
+
+// The month timer asks again while a slow recorder still owes the month
+// the operator left: that late reply marks nothing and ends no one's busy.
+TEST_F(ImageTabSim, TheLateReplyOfAMonthLeftBehindMarksNothing)
+{
+    ASSERT_TRUE(start(false, 0));
+    // November 30th is the last cell before December 1st on December's page.
+    sim.command("http_api", "device",
+                QJsonObject{{"set", QJsonObject{{"pic_store", QJsonArray{QJsonObject{{"channel", 0}, {"time", "2026-11-30 10:00:00"}}}},
+                                                {"pic_generate", QJsonValue()}}}});
+    check(0, true);
+    tab->calendar()->setSelectedDate(QDate(2026, 11, 1));
+    setHttpMode("/API/Playback/SearchMonth/Get", {{"mode", "auto"}, {"delay", 0.8}});
+    tab->searchImagePlayBackbyMonth(1);
+    ASSERT_TRUE(tab->monthSearchBusy());
+    setHttpMode("/API/Playback/SearchMonth/Get", {{"mode", "auto"}});
+    tab->calendar()->setSelectedDate(QDate(2026, 12, 1));
+    tab->searchImagePlayBackbyMonth(1); // as the month timer does
+    ASSERT_TRUE(waitUntil([&] { return !device->httpClient()->hasPendingRequest(Widget_Playback_Image::kMonthIndex); }));
+    QTest::qWait(50);
+    EXPECT_FALSE(tab->monthSearchBusy());
+    EXPECT_EQ(httpState().value("pic_months").toArray().size(), 2);
+    EXPECT_FALSE(tab->calendar()->hasMarkedDays()) << "December holds no picture; November's reply came after December was asked";
+}
+
+// In local mode the marks are the local alarm table's: a month search of
+// the recorder that is still under way, its timer or its reply leave them.
+TEST_F(ImageTabSim, ARecorderMonthSearchMarksNothingInLocalMode)
+{
+    const QString db = dir.file("Local.db");
+    ASSERT_TRUE(QFile::copy(yd::test::binDir() + "/sqldatabase/Local.db", db));
+    QFile::setPermissions(db, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    DataBaseWrap *w = DataBaseWrap::instance(QStringLiteral("Local"));
+    w->setCreateKey(false);
+    w->open(db);
+    struct Close {
+        ~Close() { DataBaseWrap::release(QStringLiteral("Local")); }
+    } close;
+    ASSERT_TRUE(start(false, 0));
+    // The recorder holds a picture of the 20th, the local table one of the 5th.
+    sim.command("http_api", "device",
+                QJsonObject{{"set", QJsonObject{{"pic_store", QJsonArray{QJsonObject{{"channel", 0}, {"time", "2026-12-20 10:00:00"}}}},
+                                                {"pic_generate", QJsonValue()}}}});
+    YdLocalAlarmTable table;
+    table.markDay(QDate(2026, 12, 5), qint64(channel(0)->id()), YdLocalAlarmTable::ManualType, 0);
+    w->sendSql([](ydDataBase *) {});
+    check(0, true);
+    auto marked = [&](int day) {
+        tab->calendar()->setSelectedDate(QDate(2026, 12, day));
+        return tab->calendar()->isSelectedDayMarked();
+    };
+    auto localMarksOnly = [&](const char *name) {
+        EXPECT_TRUE(marked(5)) << name;
+        EXPECT_FALSE(marked(20)) << name;
+    };
+    // A reply still on its way when the operator switches to local mode.
+    setHttpMode("/API/Playback/SearchMonth/Get", {{"mode", "auto"}, {"delay", 0.5}});
+    tab->DelayImageSearch();
+    ASSERT_TRUE(tab->monthSearchBusy());
+    click(tab->switchButton());
+    ASSERT_TRUE(waitUntil([&] { return tab->calendar()->hasMarkedDays(); }));
+    ASSERT_TRUE(waitUntil([&] { return !device->httpClient()->hasPendingRequest(Widget_Playback_Image::kMonthIndex); }));
+    QTest::qWait(50);
+    localMarksOnly("a reply after the switch");
+
+    // The month timer started in remote mode, and a month search asked in
+    // local mode (the timer's own), send nothing and clear nothing.
+    click(tab->switchButton());
+    ASSERT_TRUE(tab->monthSearchBusy());
+    tab->DelayImageSearch();
+    ASSERT_TRUE(tab->monthTimer()->isActive());
+    tab->monthTimer()->start(20);
+    click(tab->switchButton());
+    ASSERT_TRUE(waitUntil([&] { return tab->calendar()->hasMarkedDays(); }));
+    ASSERT_TRUE(waitUntil([&] { return !device->httpClient()->hasPendingRequest(Widget_Playback_Image::kMonthIndex); }));
+    QTest::qWait(100);
+    EXPECT_FALSE(device->httpClient()->hasPendingRequest(Widget_Playback_Image::kMonthIndex)) << "the timer asked nothing";
+    localMarksOnly("the timer");
+    tab->searchImagePlayBackbyMonth(1);
+    EXPECT_FALSE(device->httpClient()->hasPendingRequest(Widget_Playback_Image::kMonthIndex));
+    localMarksOnly("a month search in local mode");
 }
 
 TEST_F(ImageTabSim, SavingDevicePicturesNeedsTheDownloadRight)
@@ -1243,6 +1583,49 @@ TEST_F(ImageTabSim, LocalMarksComeFromTheAlarmTableAndAnEmptyWholeDayClearsItsMa
     click(tab->searchButton());
     ASSERT_TRUE(waitUntil([&] { return found.count() > 0; }));
     EXPECT_TRUE(tab->calendar()->isSelectedDayMarked());
+}
+
+// Two local rounds overlap: the operator shows November and at once
+// December again, before the table answered November. Only December's
+// answers count toward December's round (November's used to complete it
+// with no December rows, and December's own were then dropped).
+TEST_F(ImageTabSim, OnlyTheCurrentRoundsLocalAnswersMarkTheCalendar)
+{
+    const QString db = dir.file("Local.db");
+    ASSERT_TRUE(QFile::copy(yd::test::binDir() + "/sqldatabase/Local.db", db));
+    QFile::setPermissions(db, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    DataBaseWrap *w = DataBaseWrap::instance(QStringLiteral("Local"));
+    w->setCreateKey(false);
+    w->open(db);
+    struct Close {
+        ~Close() { DataBaseWrap::release(QStringLiteral("Local")); }
+    } close;
+    ASSERT_TRUE(start(false, 0));
+    YdLocalAlarmTable table;
+    table.markDay(QDate(2026, 12, 5), qint64(channel(0)->id()), YdLocalAlarmTable::ManualType, 0);
+    table.markDay(QDate(2026, 12, 9), qint64(channel(1)->id()), YdLocalAlarmTable::ManualType, 0);
+    table.markDay(QDate(2026, 11, 3), qint64(channel(0)->id()), YdLocalAlarmTable::ManualType, 0);
+    w->sendSql([](ydDataBase *) {});
+    check(0, true);
+    check(1, true);
+    click(tab->switchButton());
+    ASSERT_TRUE(waitUntil([&] { return tab->calendar()->hasMarkedDays(); }));
+    // November, then December, with no event handled in between.
+    YdBaseCalendar *inner = tab->calendar()->inner();
+    ASSERT_TRUE(inner);
+    inner->ToPrevMonth();
+    ASSERT_EQ(tab->calendar()->currentDate().month(), 11);
+    inner->ToNextMonth();
+    ASSERT_EQ(tab->calendar()->currentDate().month(), 12);
+    w->sendSql([](ydDataBase *) {});
+    ASSERT_TRUE(waitUntil([&] { return tab->calendar()->hasMarkedDays(); }));
+    QTest::qWait(50);
+    for (int day : {5, 9}) {
+        tab->calendar()->setSelectedDate(QDate(2026, 12, day));
+        EXPECT_TRUE(tab->calendar()->isSelectedDayMarked()) << day;
+    }
+    tab->calendar()->setSelectedDate(QDate(2026, 12, 3));
+    EXPECT_FALSE(tab->calendar()->isSelectedDayMarked()) << "November's day is not December's";
 }
 
 TEST_F(ImageTabSim, ThePageMountsTheImageTabAndItsWait)

@@ -10,7 +10,8 @@ State lives in the device state dict of http_api_device.py (set with
 (each day search's "data"), "pic_fetches" (each picture's "pic_info"),
 "pic_months" (each month search's "data"). The failures of a path (no
 JSON, silence, a reply without "success") come from the face's "mode"
-command.
+command; "pic_refused" (a list of references) makes the fetches of those
+pictures alone fail, a recorder that answers a page in part.
 """
 import calendar
 import copy
@@ -24,6 +25,7 @@ DEFAULT_STATE = {
     'pic_searches': [],
     'pic_fetches': [],
     'pic_months': [],
+    'pic_refused': [],
 }
 
 
@@ -48,6 +50,8 @@ def answer(state, path, req):
     if path == '/API/Playback/Picture/Get' and 'pic_info' in data:
         ref = str(data.get('pic_info'))
         state['pic_fetches'].append(ref)
+        if ref in (state.get('pic_refused') or []):
+            return {'result': 'error', 'reason': 'picture busy'}
         for p in pictures.store(state):
             if 'PIC-%d' % p['index'] == ref:
                 t = pictures.parse_time(p['time'])
