@@ -493,6 +493,7 @@ void Widget_Playback_Video::stop()
     m_session = nullptr;
     setSpeedText(QString());
     m_datetime->setText(QLatin1String(kIdleTime));
+    m_shownTime = QDateTime();
     if (m_timeCtrl) {
         m_timeCtrl->setPlayState(m_index, false, m_sync);
         m_savedPosition = m_timeCtrl->curTime(m_index);
@@ -567,6 +568,7 @@ void Widget_Playback_Video::refreshPlayedTime()
     if (m_timeCtrl && (!m_bRemote || m_smartMode))
         jumped = nextSegment(cur, &nextBegin);
     const QDateTime end = parseTime(m_end);
+    m_shownTime = cur;
     m_datetime->setText(formatDateTimeForLanguage(cur, kTimeFormat));
     if (!jumped) {
         if (!m_sync && m_timeCtrl)

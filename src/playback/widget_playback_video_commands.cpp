@@ -424,7 +424,9 @@ void Widget_Playback_Video::OpenOrCloseZoom()
         m_zoomPress = m_zoomCurrent = QPoint(0, 0);
         m_zoomSelection = m_zoomArea = QRect();
         setProportion(m_prevProportion);
-        m_portrait = true;
+        // The stream is as upright as before the zoom: a landscape one keeps
+        // the proportions the operator chooses.
+        m_portrait = m_portraitBeforeZoom;
         sendViewArea(0, 0, 1, 1);
         m_video->unsetCursor();
         publishDrawState();
@@ -434,6 +436,7 @@ void Widget_Playback_Video::OpenOrCloseZoom()
         OpenOrCloseScreenShot();
         emit sendSetScreenShotorZoom(2);
     }
+    m_portraitBeforeZoom = m_portrait;
     m_portrait = false;
     if (m_session && m_dev) {
         m_prevProportion = m_proportion;
@@ -618,7 +621,8 @@ void Widget_Playback_Video::captureRegion(const QRect &rect)
 
 QDateTime Widget_Playback_Video::labelTime() const
 {
-    return parseDateTime(m_datetime->text(), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    // Not read back from the label: it is written for the interface's calendar.
+    return m_shownTime;
 }
 
 int Widget_Playback_Video::capturePicture()

@@ -11,6 +11,7 @@
 #include "deviceiteminfo.h"
 #include "language_text.h"
 #include "model_settings.h"
+#include "uilanguage.h"
 #include "ydchanneldata.h"
 #include "yddev.h"
 #include "ydplaybackscreenshotpic.h"
@@ -208,6 +209,17 @@ TEST_F(PlaybackCommandsSim, ProportionRemembersThePreviousOne)
     w->m_portrait = true;
     w->setProportion(0);
     EXPECT_EQ(w->m_proportion, 1) << "a portrait stream keeps the picture proportion";
+    // Through digital zoom and back each stream keeps its own upright flag.
+    for (bool portrait : {false, true}) {
+        w->m_portrait = portrait;
+        w->OpenOrCloseZoom();
+        ASSERT_TRUE(w->m_zoom);
+        w->OpenOrCloseZoom();
+        ASSERT_FALSE(w->m_zoom);
+        EXPECT_EQ(w->m_portrait, portrait);
+        w->setProportion(3);
+        EXPECT_EQ(w->m_proportion, portrait ? 1 : 3) << portrait;
+    }
 }
 
 TEST_F(PlaybackCommandsSim, ZoomAndRegionCaptureExcludeEachOther)
@@ -361,6 +373,35 @@ TEST_F(PlaybackCommandsSim, SnapshotThroughThePlayer)
     pbEnv.savePaths = false;
     ASSERT_EQ(w->capturePicture(), 0);
     EXPECT_EQ(pbEnv.toasts.size(), 1) << "no toast with the paths hidden";
+}
+
+// Under the Persian interface the window's label shows the played time in
+// the Persian calendar; the snapshot is still named and its day marked for
+// the Gregorian day that played.
+TEST_F(PlaybackCommandsSim, APersianInterfacesSnapshotKeepsThePlayedGregorianDay)
+{
+    ASSERT_TRUE(startRecorder());
+    Model_Settings *settings = Model_Settings::instance();
+    ASSERT_NE(settings, nullptr);
+    Model_Settings::qsettings()->setValue(settings->customizeLanguageCurrent.key, uint(UiLanguagePersian));
+    struct Restore {
+        QString key;
+        ~Restore() { Model_Settings::qsettings()->remove(key); }
+    } restore{settings->customizeLanguageCurrent.key};
+    Widget_Playback_Video *w = playing();
+    ASSERT_NE(w, nullptr);
+    // 2026-12-01 falls in the Persian year 1405.
+    ASSERT_TRUE(waitUntil([&] { return w->timeLabel()->text().startsWith("1405-"); }, 10000))
+        << w->timeLabel()->text().toStdString();
+    ASSERT_EQ(w->capturePicture(), 0);
+    EXPECT_EQ(pbEnv.snapshots, QStringList{"2026-12-01"}) << "the played Gregorian day is marked";
+    ASSERT_FALSE(pbEnv.toasts.isEmpty());
+    // The test's file names carry the time they were given.
+    const QRegularExpressionMatch m = QRegularExpression("snap_\\d+_(\\d+)\\.jpg").match(pbEnv.toasts.last().text);
+    ASSERT_TRUE(m.hasMatch()) << pbEnv.toasts.last().text.toStdString();
+    const QDateTime named = QDateTime::fromMSecsSinceEpoch(m.captured(1).toLongLong());
+    EXPECT_EQ(named.date(), QDate(2026, 12, 1));
+    EXPECT_EQ(named.time().hour(), 10);
 }
 
 TEST_F(PlaybackCommandsSim, ARecordingOfThePlayedVideoPlaysInFfprobe)
