@@ -27,6 +27,7 @@
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QTest>
+#include <QWindow>
 
 #include <cctype>
 #include <cmath>
@@ -700,6 +701,11 @@ TEST_F(PlaybackWindow, InSmartModeTheMouseMarksTheOverlay)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     w.placeSmartRect();
     w.smartRect()->show();
+    // The overlay is a window over the picture: the window system must give
+    // the presses over it to the playback window, whose handlers mark it
+    // (an X11 window takes the input over its whole rectangle unless told).
+    ASSERT_NE(w.smartRect()->windowHandle(), nullptr);
+    EXPECT_TRUE(w.smartRect()->windowHandle()->flags() & Qt::WindowTransparentForInput);
     // The title bar's 20 pixels are taken off the points.
     QTest::mousePress(&w, Qt::LeftButton, Qt::NoModifier, QPoint(5, 25));
     QMouseEvent move(QEvent::MouseMove, QPointF(50, 80), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
