@@ -505,7 +505,11 @@ void simpPlayback::OnTimer()
         updateSlider(QString::fromLatin1(buffer));
         return;
     }
-    if (!m_records.isEmpty()) {
+    // Rows of a search still running wait for its end (which plays them
+    // at once): a session opened now would be opened again by that end,
+    // without the rows that came meanwhile. The give-up time plays what came.
+    if (!m_records.isEmpty() && (!m_searchHandle || elapsedSearchMs() >= kMaxSearchMs)) {
+        stopSearch();
         beginPlaying();
         return;
     }
