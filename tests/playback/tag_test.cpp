@@ -15,8 +15,10 @@
 #include "taginfomodel.h"
 #include "widget_dialogbase.h"
 #include "widget_playback.h"
+#include "widget_playback_controlbar.h"
 #include "widget_tag_playback.h"
 #include "ydchanneldata.h"
+#include "ydequipmentmodel.h"
 #include "yddatetimeedit.h"
 #include "yddevparamwrap.h"
 #include "ydlineedit.h"
@@ -416,6 +418,35 @@ TEST_F(TagTabSim, TheSearchButtonRefusesWhatCannotBeSearched)
             EXPECT_EQ(searches.last().toObject().value("channel").toArray(), QJsonArray{device->channelName(0)})
                 << c.name;
     }
+}
+
+// The playback bar's tag buttons ask the device what the tag tab asks: a
+// recorder with record tags, reached over its web API; not through its media port.
+TEST_F(TagTabSim, ThePlaybackBarOffersTagsOnlyWhereTheRecorderTakesThem)
+{
+    ASSERT_TRUE(start());
+    // The bar finds the channel's device in the device list (which does not own it).
+    YdEquipmentModel list;
+    list.addDevice(device.get(), false);
+    ASSERT_EQ(device_of_channel(channel(0)), device.get());
+    struct Case {
+        const char *name;
+        int portType;
+        int recordTag;
+        bool offered;
+    };
+    const Case cases[] = {
+        {"web API with record tags", 0, 1, true},
+        {"media port with record tags", 2, 1, false},
+        {"web API without record tags", 0, 0, false},
+    };
+    for (const Case &c : cases) {
+        device->m_portType = c.portType;
+        device->paramWrap()->abilities.at(0)->recordTag = c.recordTag;
+        EXPECT_EQ(PlaybackBarEnv::instance()->supportsRecordTag(channel(0)), c.offered) << c.name;
+    }
+    device->m_portType = 0;
+    device->paramWrap()->abilities.at(0)->recordTag = 1;
 }
 
 TEST_F(TagTabSim, ChannelsWithoutThePlaybackRightAreLeftOut)
