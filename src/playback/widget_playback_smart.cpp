@@ -194,7 +194,7 @@ Widget_Playback_Smart::Widget_Playback_Smart(ydTreeModel *tree, QWidget *parent)
     // The channel tree with the smart tab's delegate.
     m_proxy = new ydTreeModelProxy(true);
     m_proxy->setParent(this);
-    m_proxy->setFilterMode(1);
+    m_proxy->setFilterMode(playbackTreeFilterMode());
     if (m_tree)
         m_proxy->setSourceModel(m_tree);
     m_proxy->setDynamicSortFilter(true);

@@ -102,7 +102,7 @@ widget_tag_playback::widget_tag_playback(ydTreeModel *tree, QWidget *parent) : Q
 
     m_proxy = new ydTreeModelProxy(true);
     m_proxy->setParent(this);
-    m_proxy->setFilterMode(1);
+    m_proxy->setFilterMode(playbackTreeFilterMode());
     if (m_tree)
         m_proxy->setSourceModel(m_tree);
     m_proxy->setDynamicSortFilter(true);

@@ -985,8 +985,19 @@ TEST_F(EventTabSim, AMonthShownMarksTheDaysWithRecordings)
         EXPECT_FALSE(tab->startEdit()->isSelectedDayMarked()) << "only the calendar that asked " << c.day;
         EXPECT_EQ(tab->pendingSearches(), 0) << c.day;
     }
-    // Without the download right of the checked channel the recorder is not asked.
-    pbEnv.denied = {PlaybackRight::Download};
+    // The marks follow the right the day search asks for: without the
+    // download right the days still show; without the playback right the
+    // recorder is not asked.
+    {
+        pbEnv.denied = {PlaybackRight::Download};
+        QSignalSpy stops(tab.get(), &Widget_Event_Playback::EventStopDialog);
+        tab->endEdit()->setDateTime(evTime(cases[0].day));
+        tab->endEdit()->calendar()->setSelectedDate(evTime(cases[0].day).date());
+        emit tab->endEdit()->monthChanged(evTime(cases[0].day).date());
+        ASSERT_TRUE(waitUntil([&] { return stops.count() > 0; }, 20000));
+        EXPECT_TRUE(tab->endEdit()->isSelectedDayMarked()) << "marked without the download right";
+    }
+    pbEnv.denied = {PlaybackRight::Playback};
     QSignalSpy stops(tab.get(), &Widget_Event_Playback::EventStopDialog);
     tab->endEdit()->setDateTime(evTime(cases[0].day));
     tab->endEdit()->calendar()->setSelectedDate(evTime(cases[0].day).date());
