@@ -161,6 +161,7 @@ widget_basic_playback::widget_basic_playback(ydTreeModel *tree, QWidget *parent)
     connect(m_search, &BasicPlaybackSearch::searchButtonEnabled, m_btnSearch, &QPushButton::setEnabled);
     connect(m_search, &BasicPlaybackSearch::calendarMarksChanged, this, &widget_basic_playback::syncCalendarMarks);
     connect(m_search, &BasicPlaybackSearch::droppedChannelFound, this, &widget_basic_playback::playDroppedChannel);
+    connect(m_search, &BasicPlaybackSearch::channelsSearchEnded, this, &widget_basic_playback::playFoundDevice);
     connect(m_search, &BasicPlaybackSearch::resetTimeCtrlBarRequest, this,
             &widget_basic_playback::resetTimeCtrlBarRequest);
     showRecordMode();
@@ -540,7 +541,7 @@ void widget_basic_playback::buildLeftPanel()
     m_tree->header()->setStretchLastSection(true);
     m_tree->header()->hide();
     m_proxy = new ydTreeModelProxy(true, this);
-    m_proxy->setFilterMode(1);
+    m_proxy->setFilterMode(playbackTreeFilterMode());
     m_proxy->setDynamicSortFilter(true);
     m_proxy->setSourceModel(m_model);
     m_tree->setModel(m_proxy);
@@ -708,6 +709,7 @@ void widget_basic_playback::onLoginChannelBoxClicked(QCheckBox *box)
 
 void widget_basic_playback::prepareSearch()
 {
+    m_playDeviceWhenFound = false;
     BasicPlaybackSearch::Options o;
     o.recordType = quint32(m_options->recordTypeBits(false));
     o.cameraRecordType = quint32(m_options->recordTypeBits(true));
@@ -840,12 +842,24 @@ void widget_basic_playback::openChannels(const QList<ydChannelData *> &channels)
         m_model->setData(m_model->indexOfItem(channels.at(i)), 2, YdCheckRole::PlaybackQuiet);
     searchCalendarRecFilesByMonth();
     emit basicStartDialog();
-    searchRecFilesByDay();
-    if (m_calendar->isSelectedDayMarked()) {
-        playAll();
-        applyLayout(1);
-        toast(kTabToastDevicePlays);
-    }
+    // The answers come later: the device's channels play once their search
+    // found something (the day's marks were just cleared for the month's).
+    prepareSearch();
+    m_playDeviceWhenFound = true;
+    m_playDeviceWhenFound = m_search->searchRecFilesByDay() && m_playDeviceWhenFound;
+    updateControlStates();
+}
+
+void widget_basic_playback::playFoundDevice(bool found)
+{
+    if (!m_playDeviceWhenFound)
+        return;
+    m_playDeviceWhenFound = false;
+    if (!found || anyOpen())
+        return;
+    playAll();
+    applyLayout(1);
+    toast(kTabToastDevicePlays);
 }
 
 void widget_basic_playback::searchResponseByDrag(ydChannelData *channel, QWidget *window, bool singleChannel)
@@ -1093,13 +1107,8 @@ void widget_basic_playback::playOrPause()
 
 int widget_basic_playback::sendSyncCommand(const QString &command)
 {
-    void *session = m_play->syncSession();
-    if (!session)
-        return -1;
-    const QByteArray json =
-        QJsonDocument(QJsonObject{{QStringLiteral("operation type"), command}}).toJson(QJsonDocument::Compact);
-    ydDev *device = m_play->syncDevice();
-    return device ? device->setPlayMode(session, json) : -1;
+    return m_play->sendSyncPlayMode(
+        QJsonDocument(QJsonObject{{QStringLiteral("operation type"), command}}).toJson(QJsonDocument::Compact));
 }
 
 int widget_basic_playback::sendSyncSpeed(bool faster)
