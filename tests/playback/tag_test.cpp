@@ -500,15 +500,29 @@ TEST_F(TagTabSim, RepliesThatFailChangeNoTagAndEndTheWait)
         {"silence", {{"mode", "silence"}}},
     };
     const QString get = "/API/Playback/Tag/Get", set = "/API/Playback/Tag/Set";
+    // Each failure says so, and no success is shown.
+    auto failedWith = [&](int id) {
+        bool said = false;
+        for (const auto &t : pbEnv.toasts) {
+            EXPECT_FALSE(t.success) << t.text.toStdString();
+            said |= t.text == languageText(id);
+        }
+        pbEnv.toasts.clear();
+        return said;
+    };
     for (const Case &c : cases) {
         setMode(get, c.mode);
         setMode(set, c.mode);
+        pbEnv.toasts.clear();
         ASSERT_TRUE(search()) << c.name;
         EXPECT_EQ(modelNames(), (QStringList{"door", "yard"})) << c.name << ": the search";
+        EXPECT_TRUE(failedWith(226)) << c.name << ": the search";
         answerWith(0, "renamed");
         ASSERT_TRUE(awaitStop([&] { tab->OperateRes(0, 6); })) << c.name;
+        EXPECT_TRUE(failedWith(691)) << c.name << ": the rename";
         answerWith(0);
         ASSERT_TRUE(awaitStop([&] { tab->OperateRes(1, 7); })) << c.name;
+        EXPECT_TRUE(failedWith(1306)) << c.name << ": the delete";
         EXPECT_EQ(modelNames(), (QStringList{"door", "yard"})) << c.name << ": rename and delete";
     }
     // The recorder refuses the change itself.
