@@ -472,6 +472,19 @@ void widget_basic_playback::makeWindows()
     m_play->setTimeRows(m_rows);
 }
 
+void widget_basic_playback::followGridOrder()
+{
+    // One list of windows for every road: the first shown window is the
+    // first searched and the one whose device a synchronous session takes.
+    const QList<Widget_Playback_Video *> order = m_grid->windows();
+    QList<PlaybackTabVideo *> windows;
+    for (Widget_Playback_Video *w : order)
+        windows << static_cast<PlaybackTabVideo *>(w);
+    m_windows = windows;
+    m_search->setWindows(order);
+    m_play->setWindows(order);
+}
+
 void widget_basic_playback::connectWindow(PlaybackTabVideo *w)
 {
     connect(this, &widget_basic_playback::updateSyncSpeed, w, &Widget_Playback_Video::setSyncPlaySpeed);
@@ -480,6 +493,8 @@ void widget_basic_playback::connectWindow(PlaybackTabVideo *w)
     connect(w, &Widget_Playback_Video::openDragDev, this, &widget_basic_playback::openDragDevResp);
     connect(w, &Widget_Playback_Video::mouseDoubleClickSignal, this, &widget_basic_playback::mouseDoubleRes);
     connect(w, &Widget_Playback_Video::changeFramPosition, m_grid, &PlaybackGridController::changeFramPositionRsp);
+    // The search and play roads take the swapped order too (connected after the grid's).
+    connect(w, &Widget_Playback_Video::changeFramPosition, this, &widget_basic_playback::followGridOrder);
     connect(w, qOverload<ydChannelData *, QWidget *, bool>(&Widget_Playback_Video::searhRequest), this,
             &widget_basic_playback::searchResponseByDrag);
     connect(w, &Widget_Playback_Video::curIndexChanged, this, &widget_basic_playback::curIndexChangedRes);

@@ -187,6 +187,7 @@ private:
     void showRecordMode();
     void playDroppedChannel(Widget_Playback_Video *w);
     void playFoundDevice(bool found);
+    void followGridOrder();
     void showFisheyeDialog(bool show);
     void buildLoginChannelBoxes();
     void onLoginChannelBoxClicked(QCheckBox *box);

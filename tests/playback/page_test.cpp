@@ -35,6 +35,7 @@
 #include "ydchanneldata.h"
 #include "ydclientsvgpushbtn.h"
 #include "yddatetimeedit.h"
+#include "yddev.h"
 #include "yddevparamwrap.h"
 #include "yditemdata.h"
 #include "ydgroupdata.h"
@@ -865,6 +866,34 @@ TEST_F(PlaybackPageSim, LocalModeFindsAndPlaysThisClientsRecording)
     EXPECT_FALSE(basic->button(widget_basic_playback::ClipVideo)->isHidden());
     EXPECT_EQ(line->recordCount(0), 0);
     EXPECT_TRUE(ws[0]->isRemote());
+}
+
+// A window dropped on another swaps them for every road: a synchronous
+// play takes the device of the window now shown first.
+TEST_F(PlaybackPageSim, SwappedWindowsChooseTheSynchronousDeviceInTheirNewOrder)
+{
+    startPage();
+    // A device object of another recorder, which opens nothing.
+    struct OtherRecorder : ydDev {
+        explicit OtherRecorder(int loginType) : ydDev(loginType) {}
+        void *openRemotePlayback(const ydSessionParam &) override { return nullptr; }
+    };
+    QTest::mouseClick(basic->button(widget_basic_playback::PlaySynchronize), Qt::LeftButton);
+    ASSERT_TRUE(basic->syncMode());
+    searchDay({0, 1});
+    const QList<Widget_Playback_Video *> ws = basic->windows();
+    ydDev *recorder = ws[1]->m_dev;
+    ASSERT_NE(recorder, nullptr);
+    OtherRecorder other(recorder->loginType());
+    ws[0]->m_dev = &other;
+    emit ws[1]->changeFramPosition(ws[1], ws[0]);
+    ASSERT_EQ(basic->windows().first(), ws[1]) << "the grid shows window 1 first";
+    ASSERT_TRUE(basic->playAll());
+    EXPECT_EQ(basic->player()->syncDevice(), recorder);
+    EXPECT_TRUE(ws[1]->m_open);
+    EXPECT_FALSE(ws[0]->m_open) << "the other recorder's window does not join";
+    basic->stopAll();
+    ws[0]->m_dev = recorder;
 }
 
 // A device dropped on the tab (or opened from the live view): its first four
