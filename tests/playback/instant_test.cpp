@@ -305,10 +305,14 @@ TEST_F(InstantCell, TheDevicesEndStatusesGiveTheCellBackAndABusyDeviceOnlySaysSo
         int playStatus;      // the status the device ends the stream with after a second; 0: none
         bool back;
         int toast;
+        int openCode;        // the device answers the open with it; 0: its own
     };
     const QList<Case> cases{
-        {"the device has nothing", 0, 301, true, 0},
-        {"another client plays back on the device", 0, 306, false, 1038},
+        {"the device has nothing", 0, 301, true, 0, 0},
+        {"another client plays back on the device", 0, 306, false, 1038, 0},
+        {"the device refuses the open", 0, 0, true, 895, 305},
+        {"no right to play back", 0, 0, true, 180, 310},
+        {"too many playbacks", 0, 0, true, 282, 325},
     };
     ASSERT_TRUE(startRecordingDevice());
     ASSERT_TRUE(openLiveCell());
@@ -322,6 +326,7 @@ TEST_F(InstantCell, TheDevicesEndStatusesGiveTheCellBackAndABusyDeviceOnlySaysSo
             "sdk", "set",
             QJsonObject{
                 {"config", QJsonObject{{"play_status", status},
+                                       {"play_open_code", c.openCode ? QJsonObject{{"0", c.openCode}} : QJsonObject{}},
                                        {"records", QJsonArray{QJsonObject{
                                                        {"channel", 0},
                                                        {"begin", formatDateTime(begin, "yyyy-MM-dd hh:mm:ss")},
@@ -337,6 +342,8 @@ TEST_F(InstantCell, TheDevicesEndStatusesGiveTheCellBackAndABusyDeviceOnlySaysSo
         if (c.back) {
             ASSERT_TRUE(waitUntil([&] { return back.count() > 0; }, 30000)) << c.name;
             EXPECT_EQ(player->playId(), nullptr) << c.name;
+            if (c.toast)
+                EXPECT_TRUE(pbEnv.sawToast(languageText(c.toast))) << c.name;
             EXPECT_FALSE(PreviewVideoFrame::isInstantPlaybackOpen(frame, false)) << c.name;
         } else {
             ASSERT_TRUE(waitUntil([&] { return pbEnv.sawToast(languageText(c.toast)); }, 20000)) << c.name;
