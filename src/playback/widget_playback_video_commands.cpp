@@ -35,6 +35,8 @@
 #include <QWheelEvent>
 #include <QWindow>
 
+#include <memory>
+
 namespace {
 
 constexpr int kToastNotOpen = 787;
@@ -46,6 +48,7 @@ constexpr int kToastRecordStarted = 262;
 constexpr int kToastRegionNotSaved = 1340;
 constexpr int kTitleSnapshot = 1334;
 constexpr int kTitleAddTag = 1679;
+constexpr int kToastTagFailed = 691;
 constexpr int kTextSingleFrame = 1705;
 
 QByteArray compact(const QJsonObject &o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); }
@@ -755,5 +758,17 @@ void Widget_Playback_Video::addTag(bool quick)
                            {QStringLiteral("label_id"), 0},
                            {QStringLiteral("record_id"), 0},
                            {QStringLiteral("operate"), 0}};
-    env->postTag(device, QJsonObject{{QStringLiteral("data"), data}, {QStringLiteral("version"), QStringLiteral("1.0")}});
+    // The next tag reply of the device answers this request; a failed one
+    // (or a device that cannot take the request) is said.
+    auto reply = std::make_shared<QMetaObject::Connection>();
+    *reply = connect(device, &DeviceIteminfo::sendAddTagName, this, [reply](int, const QJsonObject &obj, int res) {
+        QObject::disconnect(*reply);
+        if (res != 0 || obj.value(QStringLiteral("result")).toString() != QLatin1String("success"))
+            toast(kToastTagFailed, false);
+    });
+    if (!env->postTag(device,
+                      QJsonObject{{QStringLiteral("data"), data}, {QStringLiteral("version"), QStringLiteral("1.0")}})) {
+        QObject::disconnect(*reply);
+        toast(kToastTagFailed, false);
+    }
 }

@@ -533,6 +533,37 @@ TEST_F(PlaybackCommandsSim, TagsAreSentAtTheRowsTime)
     w->addTag(false);
     ASSERT_EQ(pbEnv.tags.size(), 2);
     EXPECT_EQ(pbEnv.tags.last().second.value("data").toObject().value("Tag_name").toString(), "door");
+
+    // The recorder's reply: a good one says nothing more, a failed one (or a
+    // device that cannot take the request) says so; no success is shown.
+    struct Case {
+        const char *name;
+        bool refused;
+        QJsonObject reply;
+        int res;
+        bool failed;
+    };
+    const Case cases[] = {
+        {"accepted", false, {{"result", "success"}}, 0, false},
+        {"refused by the recorder", false, {{"result", "error"}}, 0, true},
+        {"no reply in time", false, {}, -1, true},
+        {"no web API", true, {}, 0, true},
+    };
+    for (const Case &c : cases) {
+        pbEnv.toasts.clear();
+        pbEnv.tagsRefused = c.refused;
+        w->addTag(true);
+        if (!c.refused)
+            emit device->sendAddTagName(139, c.reply, c.res);
+        EXPECT_EQ(pbEnv.sawToast(languageText(691)), c.failed) << c.name;
+        for (const auto &t : pbEnv.toasts)
+            EXPECT_FALSE(t.success) << c.name;
+        // A later reply of another request is not this one's.
+        pbEnv.toasts.clear();
+        emit device->sendAddTagName(139, {}, -1);
+        EXPECT_TRUE(pbEnv.toasts.isEmpty()) << c.name;
+    }
+    pbEnv.tagsRefused = false;
 }
 
 // The file search lists a file by the kind in its name: what a playback
