@@ -2,7 +2,9 @@
 
 #include "date_text.h"
 #include "devevents.h"
+#include "language_text.h"
 #include "localsession.h"
+#include "playbackenv.h"
 #include "playbacktimerows.h"
 #include "widget_playback_video.h"
 #include "yddev.h"
@@ -20,7 +22,11 @@ BasicPlaybackPlay::BasicPlaybackPlay(QObject *parent) : QObject(parent)
 namespace {
 // Status events of a synchronous session over local playback sessions.
 constexpr int kLocalSyncStatus = 1058;
+constexpr int kToastSyncOtherMake = 275;
+constexpr int kToastSyncFailed = 226;
 } // namespace
+
+extern "C" int map_login_type(int loginType);
 
 BasicPlaybackPlay::~BasicPlaybackPlay()
 {
@@ -70,12 +76,16 @@ bool BasicPlaybackPlay::playAll()
             w->m_paused = false;
             handles << w->m_session;
         }
-        if (!handles.isEmpty() && !m_syncSession && openSyncSession(handles, device)) {
-            m_poll.start();
-            if (m_rows)
-                for (Widget_Playback_Video *w : m_windows)
-                    m_rows->setPlayState(w->windowIndex(), true, true);
-            started = true;
+        if (!handles.isEmpty() && !m_syncSession) {
+            if (openSyncSession(handles, device)) {
+                m_poll.start();
+                if (m_rows)
+                    for (Widget_Playback_Video *w : m_windows)
+                        m_rows->setPlayState(w->windowIndex(), true, true);
+                started = true;
+            } else {
+                abandonMembers(handles, device);
+            }
         }
     }
     if (started) {
@@ -83,6 +93,22 @@ bool BasicPlaybackPlay::playAll()
         emit calendarEnabled(false);
     }
     return started;
+}
+
+void BasicPlaybackPlay::abandonMembers(const QList<void *> &handles, ydDev *device)
+{
+    // The members were opened for a group that did not come: in sync mode a
+    // window leaves its session to the group, so without one nothing would
+    // ever close them. Each closes its own.
+    for (Widget_Playback_Video *w : m_windows)
+        if (w->m_open && handles.contains(w->m_session)) {
+            w->m_sync = false;
+            w->stop();
+            w->m_sync = true;
+        }
+    m_syncDevice = nullptr;
+    const bool otherMake = device && map_login_type(device->loginType()) != 0;
+    YdPlaybackEnv::instance()->showMessage(languageText(otherMake ? kToastSyncOtherMake : kToastSyncFailed), false);
 }
 
 bool BasicPlaybackPlay::openSyncSession(const QList<void *> &handles, ydDev *device)
@@ -140,6 +166,16 @@ void BasicPlaybackPlay::changePlayPos(const QTime &time, int windowIndex, bool m
             w->seekTo(time);
             return;
         }
+}
+
+int BasicPlaybackPlay::sendSyncPlayMode(const QByteArray &json)
+{
+    if (!m_syncSession)
+        return -1;
+    // A local synchronous session has no device: the local player paces it.
+    if (!m_remote)
+        return local_session_set_play_mode(0, m_syncSession, json.constData());
+    return m_syncDevice ? m_syncDevice->setPlayMode(m_syncSession, json) : -1;
 }
 
 void BasicPlaybackPlay::resets()

@@ -38,6 +38,10 @@ public:
     // follow it, as a synchronous start does. True when it runs.
     bool startSyncSession(const QList<void *> &handles, ydDev *device);
     void changePlayPos(const QTime &time, int windowIndex, bool mouse);
+    // A play mode ("operation type" JSON) for the whole synchronous session:
+    // the device's session for device recordings, the local player's for
+    // local ones. Negative without a session or when it is refused.
+    int sendSyncPlayMode(const QByteArray &json);
     void stopAll();
     void closeSync();
     void stopAndClear(bool clear);
@@ -60,6 +64,7 @@ protected:
 
 private:
     bool anyPlaying() const;
+    void abandonMembers(const QList<void *> &handles, ydDev *device);
     void resets();
     void pollPlayedTime();
 

@@ -514,6 +514,7 @@ bool BasicPlaybackSearch::searchLocalChannel(ydChannelData *channel, Widget_Play
     if (started == 0)
         return false;
     ++m_localWindows;
+    m_localSearched << window;
     return true;
 }
 
@@ -553,7 +554,15 @@ void BasicPlaybackSearch::localAnswer(quintptr serial, QList<YdLocalRecordFileIn
     if (m_finished == m_started) {
         m_started = m_finished = 0;
         m_localRebuilt = 0;
-        emit resetTimeCtrlBarRequest();
+        if (m_kind == 2) {
+            // A drop searched one window: the others keep their rows as
+            // they are (a rebuild would add their segments once more).
+            const QList<Widget_Playback_Video *> searched = m_localSearched;
+            for (Widget_Playback_Video *w : searched)
+                w->resetTimeCtrlBarRespone();
+        } else {
+            emit resetTimeCtrlBarRequest();
+        }
     }
 }
 
@@ -561,6 +570,10 @@ void BasicPlaybackSearch::localRowsRebuilt()
 {
     if (m_remote || m_kind == 0 || m_localWindows == 0)
         return;
+    // A window this search did not read rebuilt a row of an earlier one.
+    if (auto *w = qobject_cast<Widget_Playback_Video *>(sender()))
+        if (!m_localSearched.contains(w))
+            return;
     if (++m_localRebuilt == m_localWindows)
         finishSearch();
 }
@@ -718,12 +731,17 @@ void BasicPlaybackSearch::finishSearch()
     if (m_kind == 2 && withSegments > 0) {
         // The dropped channel's window shows its hover bar as if the mouse
         // came in, and plays what was found.
+        // A local search asks several tables for the one window: it plays once.
+        QList<Widget_Playback_Video *> found;
         for (const auto &r : m_requests)
             if (r->day)
-                if (Widget_Playback_Video *w = windowOfIndex(r->record.windowIndex)) {
-                    QCoreApplication::postEvent(w, new QEvent(QEvent::Enter));
-                    emit droppedChannelFound(w);
-                }
+                if (Widget_Playback_Video *w = windowOfIndex(r->record.windowIndex))
+                    if (!found.contains(w))
+                        found << w;
+        for (Widget_Playback_Video *w : found) {
+            QCoreApplication::postEvent(w, new QEvent(QEvent::Enter));
+            emit droppedChannelFound(w);
+        }
     } else if (withSegments > 0 && withSegments < daySearches) {
         if (m_noAuthority)
             env->showMessage(noAuthorityText(), false);
@@ -750,12 +768,15 @@ void BasicPlaybackSearch::finishSearch()
             emit calendarMarksChanged();
         }
     }
+    const int kind = m_kind;
     clearSearchRequests();
     // A clip being chosen stays over the rows that were found; with nothing
     // found there is nothing left to clip from.
     if (withSegments == 0)
         emit clipModeLeft();
     endSearch();
+    if (kind == 1)
+        emit channelsSearchEnded(withSegments > 0);
 }
 
 void BasicPlaybackSearch::endSearch()
@@ -773,6 +794,7 @@ void BasicPlaybackSearch::clearSearchRequests()
     m_requests.clear();
     m_started = m_finished = 0;
     m_localWindows = m_localRebuilt = 0;
+    m_localSearched.clear();
 }
 
 bool BasicPlaybackSearch::syncSessionOpen() const { return m_syncSession && m_syncSession(); }

@@ -152,6 +152,8 @@ signals:
     void clipModeLeft();
     // A dropped channel's search found recordings for its window.
     void droppedChannelFound(Widget_Playback_Video *window);
+    // A search of the chosen channels ended; `found`: some window's row holds segments.
+    void channelsSearchEnded(bool found);
     // Local record mode: the day's files are in the windows' lists; each
     // window rebuilds its row from them.
     void resetTimeCtrlBarRequest();
@@ -216,6 +218,8 @@ private:
     bool m_remote = true;
     int m_localWindows = 0;
     int m_localRebuilt = 0;
+    // The windows whose local files this search reads: only their rebuilt rows count.
+    QList<Widget_Playback_Video *> m_localSearched;
     QMap<quint64, QList<localflag>> m_localMonth, m_localOtherMonth;
     std::function<bool()> m_syncSession;
     QDate m_shownFirst, m_shownLast;

@@ -246,3 +246,17 @@ int PlaybackDownloadWindows::confirmFiles(QWidget *parent, ydChannelData *channe
     }
     return result;
 }
+
+PlaybackDownloadWindows::LocalFileWindow &PlaybackDownloadWindows::localFileWindow()
+{
+    static LocalFileWindow window;
+    return window;
+}
+
+int PlaybackDownloadWindows::confirmLocalFiles(QWidget *parent, ydChannelData *channel,
+                                               const QList<PlaybackLocalFile> &files, LocalFileMap &chosen)
+{
+    if (!channel || files.isEmpty() || !localFileWindow())
+        return -1;
+    return localFileWindow()(parent, channel, files, chosen);
+}

@@ -79,4 +79,10 @@ public:
                      bool &privateType) override;
     int confirmFiles(QWidget *parent, ydChannelData *channel, const QList<recfile_info_t> &files, session_id session,
                      RecordFileMap &chosen, bool &privateType) override;
+    int confirmLocalFiles(QWidget *parent, ydChannelData *channel, const QList<PlaybackLocalFile> &files,
+                          LocalFileMap &chosen) override;
+    // The local backup window lives above this library (the program sets it).
+    using LocalFileWindow = std::function<int(QWidget *parent, ydChannelData *channel,
+                                              const QList<PlaybackLocalFile> &files, LocalFileMap &chosen)>;
+    static LocalFileWindow &localFileWindow();
 };

@@ -57,10 +57,16 @@ bool YdPlaybackEnv::buildOption(PlaybackBuildOption option)
     static const char *const keys[] = {"build/altDeviceProfile",  "build/customerProfileA", "build/customerProfileC",
                                        "build/customerProfileD",  "build/customerProfileE", "build/customerProfileF",
                                        "build/greySkin",          "build/darkSkin",         "build/fisheyeEnabled",
-                                       "build/lightGreySkin",     "build/charcoalSkin",     "build/singleWindowMainStream"};
-    static_assert(sizeof(keys) / sizeof(keys[0]) == int(PlaybackBuildOption::SingleWindowMainStream) + 1,
+                                       "build/lightGreySkin",     "build/charcoalSkin",     "build/singleWindowMainStream",
+                                       "build/customerProfileB"};
+    static_assert(sizeof(keys) / sizeof(keys[0]) == int(PlaybackBuildOption::CustomerProfileB) + 1,
                   "one key per option");
     return YdPreviewEnv::instance()->settingBool(QLatin1String(keys[int(option)]), false);
+}
+
+int playbackTreeFilterMode()
+{
+    return YdPlaybackEnv::instance()->buildOption(PlaybackBuildOption::CustomerProfileB) ? 16 : 1;
 }
 
 bool YdPlaybackEnv::deviceLoginMode() { return YdPreviewEnv::instance()->deviceLoginMode(); }

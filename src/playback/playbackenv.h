@@ -29,7 +29,12 @@ enum class PlaybackBuildOption {
     LightGreySkin,      // page background (185, 185, 185)
     CharcoalSkin,       // page background (73, 73, 73)
     SingleWindowMainStream,   // the one-window layout plays the main stream
+    CustomerProfileB,   // the tabs' channel trees leave out channels the user may not play back
 };
+
+// The filter mode of the playback tabs' channel trees: 16 (channels the
+// user may play back) under customer profile B, else 1 (every channel).
+int playbackTreeFilterMode();
 
 class YdPlaybackEnv {
 public:

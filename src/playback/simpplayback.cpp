@@ -43,6 +43,8 @@ constexpr int kTipReturn = 219;
 constexpr int kToastNoAuthority = 180;
 constexpr int kToastNothingFound = 152;
 constexpr int kToastDevicePlayback = 1038;
+// A recorder that would not open the replay.
+constexpr int kToastOpenFailed = 895, kToastTooManyPlaybacks = 282;
 constexpr int kSearchTickMs = 3000;
 constexpr int kPlayTickMs = 1000;
 // The loading page stays up at least this long, and a search that has
@@ -488,6 +490,15 @@ void simpPlayback::playbackStatus(const QByteArray &payload)
         emit restorePreviewSig();
     } else if (status == QLatin1String("device playback")) {
         YdPlaybackEnv::instance()->showMessage(languageText(kToastDevicePlayback), false);
+    } else if (status == QLatin1String("open stream failed") || status == QLatin1String("no authority") ||
+               status == QLatin1String("max playback number")) {
+        // Nothing will come: the cell says why and goes back to live view.
+        const int text = status == QLatin1String("no authority")          ? kToastNoAuthority
+                         : status == QLatin1String("max playback number") ? kToastTooManyPlaybacks
+                                                                          : kToastOpenFailed;
+        YdPlaybackEnv::instance()->showMessage(languageText(text), false);
+        closePlayback();
+        emit restorePreviewSig();
     }
 }
 
@@ -505,7 +516,11 @@ void simpPlayback::OnTimer()
         updateSlider(QString::fromLatin1(buffer));
         return;
     }
-    if (!m_records.isEmpty()) {
+    // Rows of a search still running wait for its end (which plays them
+    // at once): a session opened now would be opened again by that end,
+    // without the rows that came meanwhile. The give-up time plays what came.
+    if (!m_records.isEmpty() && (!m_searchHandle || elapsedSearchMs() >= kMaxSearchMs)) {
+        stopSearch();
         beginPlaying();
         return;
     }

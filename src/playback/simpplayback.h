@@ -77,6 +77,8 @@ public:
     int playState() const { return m_playState; }
     bool soundOn() const { return m_soundOn; }
     void *searchHandle() const { return m_searchHandle; }
+    // The user value the running search's rows carry.
+    quintptr searchSerial() const { return m_searchSerial; }
     void *playId() const { return m_playID; }
     ydChannelData *channel() const { return m_channel.data(); }
     QDateTime windowBegin() const { return m_windowBegin; }

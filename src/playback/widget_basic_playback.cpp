@@ -161,6 +161,7 @@ widget_basic_playback::widget_basic_playback(ydTreeModel *tree, QWidget *parent)
     connect(m_search, &BasicPlaybackSearch::searchButtonEnabled, m_btnSearch, &QPushButton::setEnabled);
     connect(m_search, &BasicPlaybackSearch::calendarMarksChanged, this, &widget_basic_playback::syncCalendarMarks);
     connect(m_search, &BasicPlaybackSearch::droppedChannelFound, this, &widget_basic_playback::playDroppedChannel);
+    connect(m_search, &BasicPlaybackSearch::channelsSearchEnded, this, &widget_basic_playback::playFoundDevice);
     connect(m_search, &BasicPlaybackSearch::resetTimeCtrlBarRequest, this,
             &widget_basic_playback::resetTimeCtrlBarRequest);
     showRecordMode();
@@ -471,6 +472,19 @@ void widget_basic_playback::makeWindows()
     m_play->setTimeRows(m_rows);
 }
 
+void widget_basic_playback::followGridOrder()
+{
+    // One list of windows for every road: the first shown window is the
+    // first searched and the one whose device a synchronous session takes.
+    const QList<Widget_Playback_Video *> order = m_grid->windows();
+    QList<PlaybackTabVideo *> windows;
+    for (Widget_Playback_Video *w : order)
+        windows << static_cast<PlaybackTabVideo *>(w);
+    m_windows = windows;
+    m_search->setWindows(order);
+    m_play->setWindows(order);
+}
+
 void widget_basic_playback::connectWindow(PlaybackTabVideo *w)
 {
     connect(this, &widget_basic_playback::updateSyncSpeed, w, &Widget_Playback_Video::setSyncPlaySpeed);
@@ -479,6 +493,8 @@ void widget_basic_playback::connectWindow(PlaybackTabVideo *w)
     connect(w, &Widget_Playback_Video::openDragDev, this, &widget_basic_playback::openDragDevResp);
     connect(w, &Widget_Playback_Video::mouseDoubleClickSignal, this, &widget_basic_playback::mouseDoubleRes);
     connect(w, &Widget_Playback_Video::changeFramPosition, m_grid, &PlaybackGridController::changeFramPositionRsp);
+    // The search and play roads take the swapped order too (connected after the grid's).
+    connect(w, &Widget_Playback_Video::changeFramPosition, this, &widget_basic_playback::followGridOrder);
     connect(w, qOverload<ydChannelData *, QWidget *, bool>(&Widget_Playback_Video::searhRequest), this,
             &widget_basic_playback::searchResponseByDrag);
     connect(w, &Widget_Playback_Video::curIndexChanged, this, &widget_basic_playback::curIndexChangedRes);
@@ -540,7 +556,7 @@ void widget_basic_playback::buildLeftPanel()
     m_tree->header()->setStretchLastSection(true);
     m_tree->header()->hide();
     m_proxy = new ydTreeModelProxy(true, this);
-    m_proxy->setFilterMode(1);
+    m_proxy->setFilterMode(playbackTreeFilterMode());
     m_proxy->setDynamicSortFilter(true);
     m_proxy->setSourceModel(m_model);
     m_tree->setModel(m_proxy);
@@ -708,6 +724,7 @@ void widget_basic_playback::onLoginChannelBoxClicked(QCheckBox *box)
 
 void widget_basic_playback::prepareSearch()
 {
+    m_playDeviceWhenFound = false;
     BasicPlaybackSearch::Options o;
     o.recordType = quint32(m_options->recordTypeBits(false));
     o.cameraRecordType = quint32(m_options->recordTypeBits(true));
@@ -840,12 +857,24 @@ void widget_basic_playback::openChannels(const QList<ydChannelData *> &channels)
         m_model->setData(m_model->indexOfItem(channels.at(i)), 2, YdCheckRole::PlaybackQuiet);
     searchCalendarRecFilesByMonth();
     emit basicStartDialog();
-    searchRecFilesByDay();
-    if (m_calendar->isSelectedDayMarked()) {
-        playAll();
-        applyLayout(1);
-        toast(kTabToastDevicePlays);
-    }
+    // The answers come later: the device's channels play once their search
+    // found something (the day's marks were just cleared for the month's).
+    prepareSearch();
+    m_playDeviceWhenFound = true;
+    m_playDeviceWhenFound = m_search->searchRecFilesByDay() && m_playDeviceWhenFound;
+    updateControlStates();
+}
+
+void widget_basic_playback::playFoundDevice(bool found)
+{
+    if (!m_playDeviceWhenFound)
+        return;
+    m_playDeviceWhenFound = false;
+    if (!found || anyOpen())
+        return;
+    playAll();
+    applyLayout(1);
+    toast(kTabToastDevicePlays);
 }
 
 void widget_basic_playback::searchResponseByDrag(ydChannelData *channel, QWidget *window, bool singleChannel)
@@ -1093,13 +1122,8 @@ void widget_basic_playback::playOrPause()
 
 int widget_basic_playback::sendSyncCommand(const QString &command)
 {
-    void *session = m_play->syncSession();
-    if (!session)
-        return -1;
-    const QByteArray json =
-        QJsonDocument(QJsonObject{{QStringLiteral("operation type"), command}}).toJson(QJsonDocument::Compact);
-    ydDev *device = m_play->syncDevice();
-    return device ? device->setPlayMode(session, json) : -1;
+    return m_play->sendSyncPlayMode(
+        QJsonDocument(QJsonObject{{QStringLiteral("operation type"), command}}).toJson(QJsonDocument::Compact));
 }
 
 int widget_basic_playback::sendSyncSpeed(bool faster)

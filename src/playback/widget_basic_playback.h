@@ -57,6 +57,8 @@ public:
     // `tree`: the shared channel tree (null in device-login mode).
     explicit widget_basic_playback(ydTreeModel *tree, QWidget *parent = nullptr);
     ~widget_basic_playback() override;
+    // The channel tree's filter (null in device-login mode or without a tree).
+    ydTreeModelProxy *treeProxy() const { return m_proxy; }
 
     // ---- the grid (page and layout menu) ----
     void applyLayout(int index);
@@ -184,6 +186,8 @@ private:
     void setIcon(YdClientSvgPushBtn *b, const QString &name);
     void showRecordMode();
     void playDroppedChannel(Widget_Playback_Video *w);
+    void playFoundDevice(bool found);
+    void followGridOrder();
     void showFisheyeDialog(bool show);
     void buildLoginChannelBoxes();
     void onLoginChannelBoxClicked(QCheckBox *box);
@@ -248,6 +252,8 @@ private:
     QPushButton *m_btnSearch = nullptr;
     YdClientSvgPushBtn *m_btnMode = nullptr;
     bool m_dropSingle = false;
+    // A device was dropped: its channels play when their day search ends with segments.
+    bool m_playDeviceWhenFound = false;
     bool m_optionsInPanel = false;
     // Device-login mode: the login device's channels and their boxes, in channel order.
     QList<QPair<QCheckBox *, ydChannelData *>> m_loginBoxes;

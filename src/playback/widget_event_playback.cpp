@@ -321,7 +321,7 @@ void Widget_Event_Playback::buildForm()
         left->insertLayout(0, treeBox, 1);
         m_proxy = new ydTreeModelProxy(true);
         m_proxy->setParent(this);
-        m_proxy->setFilterMode(1);
+        m_proxy->setFilterMode(playbackTreeFilterMode());
         if (m_tree)
             m_proxy->setSourceModel(m_tree);
         m_proxy->setDynamicSortFilter(true);
@@ -973,10 +973,11 @@ void Widget_Event_Playback::searchRecFilesByMonth(QDate date)
         m_device = YdPlaybackEnv::instance()->deviceOfChannel(channels.first());
         if (!m_device || !m_device->connection())
             return;
-        // The days with recordings are shown only for channels whose recordings the operator may download.
+        // The days with recordings are shown for the channels the day search
+        // would search: those the operator may play back.
         QStringList indexes;
         for (ydChannelData *c : channels)
-            if (YdPlaybackEnv::instance()->may(PlaybackRight::Download, c))
+            if (YdPlaybackEnv::instance()->may(PlaybackRight::Playback, c))
                 indexes << QString::number(c->channelIndex());
         if (indexes.isEmpty())
             return;

@@ -66,6 +66,8 @@ public:
 
     explicit Widget_Event_Playback(ydTreeModel *tree, QWidget *parent = nullptr);
     ~Widget_Event_Playback() override;
+    // The channel tree's filter (null in device-login mode or without a tree).
+    ydTreeModelProxy *treeProxy() const { return m_proxy; }
 
     // PlaybackPageTab
     void tabSearchTimeOut() override { searchTimeOut(); }

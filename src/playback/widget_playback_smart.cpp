@@ -194,7 +194,7 @@ Widget_Playback_Smart::Widget_Playback_Smart(ydTreeModel *tree, QWidget *parent)
     // The channel tree with the smart tab's delegate.
     m_proxy = new ydTreeModelProxy(true);
     m_proxy->setParent(this);
-    m_proxy->setFilterMode(1);
+    m_proxy->setFilterMode(playbackTreeFilterMode());
     if (m_tree)
         m_proxy->setSourceModel(m_tree);
     m_proxy->setDynamicSortFilter(true);
@@ -907,6 +907,8 @@ void Widget_Playback_Smart::dayResult(Search *search, bool hasPayload, const QBy
         StopWaitForDialg();
         return;
     case playbackrecords::DayResult::NoAuthority:
+        search->refused = true;
+        return;
     case playbackrecords::DayResult::Ignored:
         return;
     case playbackrecords::DayResult::Record:
@@ -966,14 +968,17 @@ void Widget_Playback_Smart::StopWaitForDialg()
     emit smartStopDialog();
     if (m_searchMode != 0) {
         int found = 0;
+        bool refused = false;
         for (const auto &s : m_searches) {
+            refused |= s->day && s->refused;
             if (s->record.windowIndex >= 0 && m_rows->recordCount(s->record.windowIndex) > 0) {
                 ++found;
                 m_window->setHasRecords(true);
             }
         }
         if (found == 0) {
-            toast(kSmartTabToastNothingFound);
+            // A refusal is not "nothing recorded".
+            toast(refused ? kSmartTabToastNoAuthority : kSmartTabToastNothingFound);
         } else if (m_searchMode == 2) {
             QCoreApplication::postEvent(m_window, new QEvent(QEvent::Enter));
         } else if (found < int(m_searches.size())) {

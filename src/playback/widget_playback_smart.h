@@ -176,6 +176,9 @@ private:
         // its search is open.
         QPointer<DeviceIteminfo> device;
         bool day = false;
+        // The device refused the day search ("no authority"); it still ends
+        // by the time-out, which then names the refusal.
+        bool refused = false;
     };
 
     void buildForm();

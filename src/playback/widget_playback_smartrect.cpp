@@ -8,7 +8,10 @@
 widget_playback_SmartRect::widget_playback_SmartRect(QWidget *parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("widget_playback_SmartRect"));
-    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    // The grid lies over the picture as a window of its own; the presses
+    // over it belong to the playback window below, which hands them on.
+    // Only some window systems let clicks through transparent pixels.
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowTransparentForInput);
     setWindowOpacity(0.7);
     setAttribute(Qt::WA_TranslucentBackground);
     resize(400, 300);

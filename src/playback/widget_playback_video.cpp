@@ -49,6 +49,8 @@ constexpr int kToastNoRight = 252;
 constexpr int kToastBandwidth = 1318;
 constexpr int kToastDevicePlayback = 1038;
 constexpr int kToastDecoder = 1117;
+// A recorder that would not open the playback.
+constexpr int kToastOpenFailed = 895, kToastNoAuthority = 180, kToastTooManyPlaybacks = 282;
 constexpr int kToastRelayLimit = 907;
 constexpr int kToastNoSegments = 1271;
 constexpr int kToastNoSession = 1272;
@@ -493,6 +495,7 @@ void Widget_Playback_Video::stop()
     m_session = nullptr;
     setSpeedText(QString());
     m_datetime->setText(QLatin1String(kIdleTime));
+    m_shownTime = QDateTime();
     if (m_timeCtrl) {
         m_timeCtrl->setPlayState(m_index, false, m_sync);
         m_savedPosition = m_timeCtrl->curTime(m_index);
@@ -567,6 +570,7 @@ void Widget_Playback_Video::refreshPlayedTime()
     if (m_timeCtrl && (!m_bRemote || m_smartMode))
         jumped = nextSegment(cur, &nextBegin);
     const QDateTime end = parseTime(m_end);
+    m_shownTime = cur;
     m_datetime->setText(formatDateTimeForLanguage(cur, kTimeFormat));
     if (!jumped) {
         if (!m_sync && m_timeCtrl)
@@ -915,6 +919,15 @@ void Widget_Playback_Video::handleStatus(int kind, const QByteArray &payload)
     } else if (text == QLatin1String("render picture")) {
         if (m_open)
             SwitchPainter(false);
+    } else if (text == QLatin1String("open stream failed") || text == QLatin1String("no authority") ||
+               text == QLatin1String("max playback number")) {
+        // The recorder will send nothing: said at once, not by the give-up
+        // of a window that never played.
+        errorToast(text == QLatin1String("no authority")          ? kToastNoAuthority
+                   : text == QLatin1String("max playback number") ? kToastTooManyPlaybacks
+                                                                  : kToastOpenFailed);
+        if (!m_sync)
+            stop();
     }
 }
 

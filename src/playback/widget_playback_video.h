@@ -172,6 +172,8 @@ public:
     bool m_fisheyeMouse = false;
     bool m_fisheyeDialog = false;
     bool m_portrait = false;
+    // The stream's portrait flag while digital zoom has it cleared.
+    bool m_portraitBeforeZoom = false;
     int m_proportion = 0, m_prevProportion = 0;
     QRect m_RectForScreenShot;
     QRect m_zoomSelection, m_zoomArea;
@@ -290,6 +292,9 @@ private:
 
     QLabel *m_name = nullptr;
     QLabel *m_datetime = nullptr;
+    // The played time the label shows, as a Gregorian moment: under the
+    // Persian interface the label's own text holds Jalali fields.
+    QDateTime m_shownTime;
     QLabel *m_speed = nullptr;
     QWidget *m_titleBar = nullptr;
     Widget_Video *m_video = nullptr;

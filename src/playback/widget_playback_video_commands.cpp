@@ -35,6 +35,8 @@
 #include <QWheelEvent>
 #include <QWindow>
 
+#include <memory>
+
 namespace {
 
 constexpr int kToastNotOpen = 787;
@@ -46,6 +48,7 @@ constexpr int kToastRecordStarted = 262;
 constexpr int kToastRegionNotSaved = 1340;
 constexpr int kTitleSnapshot = 1334;
 constexpr int kTitleAddTag = 1679;
+constexpr int kToastTagFailed = 691;
 constexpr int kTextSingleFrame = 1705;
 
 QByteArray compact(const QJsonObject &o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); }
@@ -424,7 +427,9 @@ void Widget_Playback_Video::OpenOrCloseZoom()
         m_zoomPress = m_zoomCurrent = QPoint(0, 0);
         m_zoomSelection = m_zoomArea = QRect();
         setProportion(m_prevProportion);
-        m_portrait = true;
+        // The stream is as upright as before the zoom: a landscape one keeps
+        // the proportions the operator chooses.
+        m_portrait = m_portraitBeforeZoom;
         sendViewArea(0, 0, 1, 1);
         m_video->unsetCursor();
         publishDrawState();
@@ -434,6 +439,7 @@ void Widget_Playback_Video::OpenOrCloseZoom()
         OpenOrCloseScreenShot();
         emit sendSetScreenShotorZoom(2);
     }
+    m_portraitBeforeZoom = m_portrait;
     m_portrait = false;
     if (m_session && m_dev) {
         m_prevProportion = m_proportion;
@@ -618,7 +624,8 @@ void Widget_Playback_Video::captureRegion(const QRect &rect)
 
 QDateTime Widget_Playback_Video::labelTime() const
 {
-    return parseDateTime(m_datetime->text(), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    // Not read back from the label: it is written for the interface's calendar.
+    return m_shownTime;
 }
 
 int Widget_Playback_Video::capturePicture()
@@ -751,5 +758,17 @@ void Widget_Playback_Video::addTag(bool quick)
                            {QStringLiteral("label_id"), 0},
                            {QStringLiteral("record_id"), 0},
                            {QStringLiteral("operate"), 0}};
-    env->postTag(device, QJsonObject{{QStringLiteral("data"), data}, {QStringLiteral("version"), QStringLiteral("1.0")}});
+    // The next tag reply of the device answers this request; a failed one
+    // (or a device that cannot take the request) is said.
+    auto reply = std::make_shared<QMetaObject::Connection>();
+    *reply = connect(device, &DeviceIteminfo::sendAddTagName, this, [reply](int, const QJsonObject &obj, int res) {
+        QObject::disconnect(*reply);
+        if (res != 0 || obj.value(QStringLiteral("result")).toString() != QLatin1String("success"))
+            toast(kToastTagFailed, false);
+    });
+    if (!env->postTag(device,
+                      QJsonObject{{QStringLiteral("data"), data}, {QStringLiteral("version"), QStringLiteral("1.0")}})) {
+        QObject::disconnect(*reply);
+        toast(kToastTagFailed, false);
+    }
 }

@@ -57,6 +57,8 @@ constexpr int kToastNoDevice = 1115, kToastNoTagDevice = 1685, kToastNoChannel =
               kToastNoTagChannel = 2831, kToastSomeRightless = 252, kToastNoRight = 180, kToastOffline = 1720;
 constexpr int kTitleRename = 1677, kAskDelete = 1678, kTitleDelete = 1268;
 constexpr int kTitlePlay = 422, kToastNothingToDownload = 623, kToastNoDownloadRight = 2426;
+// A reply that failed (unreadable, refused, or none in time).
+constexpr int kToastSearchFailed = 226, kToastRenameFailed = 691, kToastDeleteFailed = 1306;
 // The tab plays a tag in its own one-window mode: ±30 s steps and a download.
 constexpr qint64 kTagPageMode = 3;
 
@@ -102,7 +104,7 @@ widget_tag_playback::widget_tag_playback(ydTreeModel *tree, QWidget *parent) : Q
 
     m_proxy = new ydTreeModelProxy(true);
     m_proxy->setParent(this);
-    m_proxy->setFilterMode(1);
+    m_proxy->setFilterMode(playbackTreeFilterMode());
     if (m_tree)
         m_proxy->setSourceModel(m_tree);
     m_proxy->setDynamicSortFilter(true);
@@ -455,6 +457,12 @@ void widget_tag_playback::AnalyseTagInfo(int index, QJsonObject obj, int res)
             m_model->removeTag(m_pendingIndex);
         else if (index == kRenameIndex)
             m_model->renameTag(m_pendingIndex, m_pendingName);
+    } else if (index == kSearchIndex) {
+        toast(kToastSearchFailed);
+    } else if (index == kDeleteIndex) {
+        toast(kToastDeleteFailed);
+    } else if (index == kRenameIndex) {
+        toast(kToastRenameFailed);
     }
     emit tagStopDialog();
 }

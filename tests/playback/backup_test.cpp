@@ -6,6 +6,7 @@
 // table driven by its buttons.
 
 #include "killed_child.h"
+#include "localfilebackupwindow.h"
 #include "playback_fixture.h"
 
 #include "app_utils.h"
@@ -18,6 +19,7 @@
 #include "widget_playback_downloadrecord_cut.h"
 #include "widget_playback_downloadrecord_file.h"
 #include "widget_basic_playback.h"
+#include "widget_localplayback_downloadrecord_file.h"
 #include "widget_playback.h"
 #include "widget_playback_timectrl.h"
 #include "yddatetimeedit.h"
@@ -768,6 +770,81 @@ TEST_F(BackupSim, LocalFilesAreConvertedAndABrokenOneFails)
     EXPECT_FALSE(QFileInfo::exists(target("b-broken.mp4")));
     EXPECT_TRUE(QDir(dir.path()).entryList({"*.part*"}, QDir::Files).isEmpty());
     EXPECT_FALSE(pbEnv.sawToast(target("b-broken.mp4")));
+}
+
+// Local record mode: Download on a window with local files opens the local
+// backup window over them; the files chosen there, keyed by their
+// destinations, go to the backup list, and nothing when it is closed.
+TEST(LocalFileBackup, TheChosenLocalFilesOfTheWindowGoToTheBackupList)
+{
+    TestPlaybackEnv env;
+    yd::test::TempDir dir;
+    PlaybackDownloadWindows windows;
+    PlaybackDownloadDialogs::install(&windows);
+    // As the program sets it.
+    PlaybackDownloadWindows::localFileWindow() = runLocalFileBackupWindow;
+    struct Uninstall {
+        ~Uninstall()
+        {
+            PlaybackDownloadDialogs::install(nullptr);
+            PlaybackDownloadWindows::localFileWindow() = nullptr;
+        }
+    } uninstall;
+    ydChannelData channel;
+    channel.row.ID = 1000;
+    widget_basic_playback tab(nullptr);
+    tab.setRecordMode(false);
+    Widget_Playback_Video *w = tab.windows().first();
+    w->setChannel(&channel);
+    for (int i = 0; i < 2; ++i) {
+        PlaybackLocalFile f;
+        f.channelId = 1000;
+        f.filePath = dir.write(QString("rec/ch0_%1.rf").arg(i), QByteArray(4096, 'r'));
+        f.StartTime = f.SaveStartTime = QDateTime(QDate(2026, 12, 1), QTime(10 + i, 0, 0));
+        f.EndTime = f.SaveTime = f.StartTime.addSecs(300);
+        w->localFiles() << f;
+    }
+    w->setSelected(true);
+    const QString out = dir.file("export");
+    QDir().mkpath(out);
+    const auto savedReader = widget_localplayback_downloadrecord_file::freeSpaceReader();
+    widget_localplayback_downloadrecord_file::freeSpaceReader() = [](const QString &) { return quint64(100000); };
+    QList<QPair<ydChannelData *, LocalFileMap>> sent;
+    QObject::connect(&tab, &widget_basic_playback::SendLocalBackupByFileSig,
+                     [&](ydChannelData *ch, LocalFileMap files) { sent.append({ch, files}); });
+    for (bool accept : {false, true}) {
+        SCOPED_TRACE(accept);
+        int shown = 0;
+        env.answer = [&](QDialog *frame) {
+            auto *content = frame->findChild<widget_localplayback_downloadrecord_file *>();
+            if (!content)
+                return -1;
+            ++shown;
+            EXPECT_EQ(content->model()->rowCount(), 2);
+            if (!accept)
+                return 0;
+            content->setDestinationFolder(out);
+            content->headerCheckBox()->click();
+            int result = 0;
+            QObject::connect(content, &Widget_DialogBase::doneRequest, [&result](int r, QObject *) { result = r; });
+            content->exportButton()->click();
+            return result;
+        };
+        tab.onBtnDownloadClicked();
+        EXPECT_EQ(shown, 1) << "the local backup window opens";
+        ASSERT_EQ(sent.count(), accept ? 1 : 0);
+    }
+    EXPECT_EQ(sent.first().first, &channel);
+    const LocalFileMap chosen = sent.first().second;
+    ASSERT_EQ(chosen.size(), 2);
+    QStringList sources;
+    for (auto it = chosen.cbegin(); it != chosen.cend(); ++it) {
+        EXPECT_TRUE(it.key().startsWith(out)) << it.key().toStdString();
+        sources << it.value().filePath;
+    }
+    sources.sort();
+    EXPECT_EQ(sources, QStringList({w->localFiles().at(0).filePath, w->localFiles().at(1).filePath}));
+    widget_localplayback_downloadrecord_file::freeSpaceReader() = savedReader;
 }
 
 TEST_F(BackupSim, AClipUnderOneMiBIsStillOffered)

@@ -11,6 +11,7 @@
 #include "deviceiteminfo.h"
 #include "language_text.h"
 #include "model_settings.h"
+#include "uilanguage.h"
 #include "ydchanneldata.h"
 #include "yddev.h"
 #include "ydplaybackscreenshotpic.h"
@@ -208,6 +209,17 @@ TEST_F(PlaybackCommandsSim, ProportionRemembersThePreviousOne)
     w->m_portrait = true;
     w->setProportion(0);
     EXPECT_EQ(w->m_proportion, 1) << "a portrait stream keeps the picture proportion";
+    // Through digital zoom and back each stream keeps its own upright flag.
+    for (bool portrait : {false, true}) {
+        w->m_portrait = portrait;
+        w->OpenOrCloseZoom();
+        ASSERT_TRUE(w->m_zoom);
+        w->OpenOrCloseZoom();
+        ASSERT_FALSE(w->m_zoom);
+        EXPECT_EQ(w->m_portrait, portrait);
+        w->setProportion(3);
+        EXPECT_EQ(w->m_proportion, portrait ? 1 : 3) << portrait;
+    }
 }
 
 TEST_F(PlaybackCommandsSim, ZoomAndRegionCaptureExcludeEachOther)
@@ -363,6 +375,35 @@ TEST_F(PlaybackCommandsSim, SnapshotThroughThePlayer)
     EXPECT_EQ(pbEnv.toasts.size(), 1) << "no toast with the paths hidden";
 }
 
+// Under the Persian interface the window's label shows the played time in
+// the Persian calendar; the snapshot is still named and its day marked for
+// the Gregorian day that played.
+TEST_F(PlaybackCommandsSim, APersianInterfacesSnapshotKeepsThePlayedGregorianDay)
+{
+    ASSERT_TRUE(startRecorder());
+    Model_Settings *settings = Model_Settings::instance();
+    ASSERT_NE(settings, nullptr);
+    Model_Settings::qsettings()->setValue(settings->customizeLanguageCurrent.key, uint(UiLanguagePersian));
+    struct Restore {
+        QString key;
+        ~Restore() { Model_Settings::qsettings()->remove(key); }
+    } restore{settings->customizeLanguageCurrent.key};
+    Widget_Playback_Video *w = playing();
+    ASSERT_NE(w, nullptr);
+    // 2026-12-01 falls in the Persian year 1405.
+    ASSERT_TRUE(waitUntil([&] { return w->timeLabel()->text().startsWith("1405-"); }, 10000))
+        << w->timeLabel()->text().toStdString();
+    ASSERT_EQ(w->capturePicture(), 0);
+    EXPECT_EQ(pbEnv.snapshots, QStringList{"2026-12-01"}) << "the played Gregorian day is marked";
+    ASSERT_FALSE(pbEnv.toasts.isEmpty());
+    // The test's file names carry the time they were given.
+    const QRegularExpressionMatch m = QRegularExpression("snap_\\d+_(\\d+)\\.jpg").match(pbEnv.toasts.last().text);
+    ASSERT_TRUE(m.hasMatch()) << pbEnv.toasts.last().text.toStdString();
+    const QDateTime named = QDateTime::fromMSecsSinceEpoch(m.captured(1).toLongLong());
+    EXPECT_EQ(named.date(), QDate(2026, 12, 1));
+    EXPECT_EQ(named.time().hour(), 10);
+}
+
 TEST_F(PlaybackCommandsSim, ARecordingOfThePlayedVideoPlaysInFfprobe)
 {
     ASSERT_TRUE(startRecorder());
@@ -492,6 +533,37 @@ TEST_F(PlaybackCommandsSim, TagsAreSentAtTheRowsTime)
     w->addTag(false);
     ASSERT_EQ(pbEnv.tags.size(), 2);
     EXPECT_EQ(pbEnv.tags.last().second.value("data").toObject().value("Tag_name").toString(), "door");
+
+    // The recorder's reply: a good one says nothing more, a failed one (or a
+    // device that cannot take the request) says so; no success is shown.
+    struct Case {
+        const char *name;
+        bool refused;
+        QJsonObject reply;
+        int res;
+        bool failed;
+    };
+    const Case cases[] = {
+        {"accepted", false, {{"result", "success"}}, 0, false},
+        {"refused by the recorder", false, {{"result", "error"}}, 0, true},
+        {"no reply in time", false, {}, -1, true},
+        {"no web API", true, {}, 0, true},
+    };
+    for (const Case &c : cases) {
+        pbEnv.toasts.clear();
+        pbEnv.tagsRefused = c.refused;
+        w->addTag(true);
+        if (!c.refused)
+            emit device->sendAddTagName(139, c.reply, c.res);
+        EXPECT_EQ(pbEnv.sawToast(languageText(691)), c.failed) << c.name;
+        for (const auto &t : pbEnv.toasts)
+            EXPECT_FALSE(t.success) << c.name;
+        // A later reply of another request is not this one's.
+        pbEnv.toasts.clear();
+        emit device->sendAddTagName(139, {}, -1);
+        EXPECT_TRUE(pbEnv.toasts.isEmpty()) << c.name;
+    }
+    pbEnv.tagsRefused = false;
 }
 
 // The file search lists a file by the kind in its name: what a playback

@@ -4,7 +4,9 @@
 
 #include "playback_fixture.h"
 
+#include "basicplaybackplay.h"
 #include "basicplaybacksearch.h"
+#include "language_text.h"
 #include "deviceiteminfo.h"
 #include "dhsim.h"
 #include "playbacklocalfile.h"
@@ -180,6 +182,48 @@ TEST_F(DahuaPlayback, SearchPlaySeekAndStop)
     w.stop();
     EXPECT_FALSE(yd_dev_session_exists(handle));
     EXPECT_EQ(yd_dev_session_count(), sessions);
+}
+
+// Only the maker's recorders bind windows into a synchronous session: a sync
+// play of a Dahua channel says so and closes the window's own session,
+// instead of leaving a picture that neither Stop nor the sync button reaches.
+TEST_F(DahuaPlayback, ASynchronousPlayOfAnotherMakeLeavesNothingOpen)
+{
+    Widget_Playback_Video *current = nullptr;
+    PlaybackTimeRows rows;
+    Widget_Playback_Video w(nullptr, &current);
+    w.setWindowIndex(0);
+    w.setTimeCtrl(&rows);
+    w.show();
+    BasicPlaybackSearch search;
+    search.setWindows({&w});
+    search.setTimeRows(&rows);
+    search.setSelectedDate(QDate(2026, 12, 1));
+    search.setChosenChannels({&channel});
+    search.setSyncMode(true);
+    QSignalSpy stops(&search, &BasicPlaybackSearch::basicStopDialog);
+    ASSERT_TRUE(search.searchRecFilesByDay());
+    ASSERT_TRUE(waitUntil([&] { return stops.count() > 0; }, 20000));
+    ASSERT_EQ(rows.recordCount(0), 1);
+
+    const int sessions = yd_dev_session_count();
+    BasicPlaybackPlay play;
+    play.setWindows({&w});
+    play.setTimeRows(&rows);
+    play.setSelectedDate(QDate(2026, 12, 1));
+    play.setSyncMode(true);
+    QSignalSpy states(&play, &BasicPlaybackPlay::playButtonState);
+    env.toasts.clear();
+    EXPECT_FALSE(play.playAll());
+    EXPECT_EQ(play.syncSession(), nullptr);
+    EXPECT_FALSE(w.m_open);
+    EXPECT_TRUE(w.m_sync) << "the window stays in sync mode for the next play";
+    EXPECT_EQ(yd_dev_session_count(), sessions) << "the window's own session is closed";
+    EXPECT_TRUE(states.isEmpty()) << "no success shown";
+    ASSERT_EQ(env.toasts.size(), 1);
+    EXPECT_EQ(env.toasts.first().text, languageText(275));
+    EXPECT_FALSE(env.toasts.first().success);
+    EXPECT_EQ(rows.recordCount(0), 1) << "the found segment stays for a separate play";
 }
 
 } // namespace

@@ -947,6 +947,44 @@ TEST_F(EventTabSim, RowsOfAnUnknownDetailLayoutAreDroppedWithTheirCopy)
     }
 }
 
+// A recorder that answers late or in part. Late: channel 0's rows come
+// after the page's time-out ended the search (the operator was told that
+// nothing was found); they land nowhere and the next search of channel 1
+// lists its row alone. In part: channel 1 answers with no rows; channel 0's
+// rows are listed and nothing says the search failed.
+TEST_F(EventTabSim, ALateOrPartialRecorderListsWhatCameAndNothingElse)
+{
+    ASSERT_TRUE(start(kThreeRows));
+    sim.command("sdk", "set", QJsonObject{{"config", QJsonObject{{"search_late_ms", QJsonObject{{"0", 1500}}}}}});
+    check(0, true);
+    QSignalSpy stops(tab.get(), &Widget_Event_Playback::EventStopDialog);
+    QTest::mouseClick(tab->searchButton(), Qt::LeftButton);
+    tab->tabSearchTimeOut();
+    EXPECT_EQ(stops.count(), 1);
+    EXPECT_TRUE(lastToastIs(152));
+    EXPECT_EQ(tab->pendingSearches(), 0);
+    ASSERT_TRUE(waitUntil([&] { return sim.command("sdk", "stats").value("late_searches").toArray().size() == 1; }));
+    const int toasts = pbEnv.toasts.size();
+    QTest::qWait(2000); // the late answer is sent 1.5 s after the request
+    EXPECT_EQ(tab->model()->rowCount(), 0) << "the late rows land nowhere";
+    EXPECT_EQ(pbEnv.toasts.size(), toasts);
+    EXPECT_EQ(stops.count(), 1);
+    sim.command("sdk", "set", QJsonObject{{"config", QJsonObject{{"search_late_ms", QJsonObject{}}}}});
+    check(0, false);
+    check(1, true);
+    ASSERT_TRUE(search());
+    EXPECT_EQ(shown(2), QStringList{"CH2"});
+
+    sim.command("sdk", "set", QJsonObject{{"config", QJsonObject{{"search_empty_channels", QJsonArray{1}}}}});
+    check(0, true);
+    pbEnv.toasts.clear();
+    ASSERT_TRUE(search());
+    EXPECT_EQ(shown(2), (QStringList{"CH1", "CH1"}));
+    for (const auto &t : pbEnv.toasts)
+        EXPECT_FALSE(t.success) << t.text.toStdString();
+    EXPECT_FALSE(lastToastIs(152)) << "rows were found";
+}
+
 TEST_F(EventTabSim, RefusedChannelsAreNamedWhenNothingWasFound)
 {
     ASSERT_TRUE(start(kThreeRows));
@@ -985,8 +1023,19 @@ TEST_F(EventTabSim, AMonthShownMarksTheDaysWithRecordings)
         EXPECT_FALSE(tab->startEdit()->isSelectedDayMarked()) << "only the calendar that asked " << c.day;
         EXPECT_EQ(tab->pendingSearches(), 0) << c.day;
     }
-    // Without the download right of the checked channel the recorder is not asked.
-    pbEnv.denied = {PlaybackRight::Download};
+    // The marks follow the right the day search asks for: without the
+    // download right the days still show; without the playback right the
+    // recorder is not asked.
+    {
+        pbEnv.denied = {PlaybackRight::Download};
+        QSignalSpy stops(tab.get(), &Widget_Event_Playback::EventStopDialog);
+        tab->endEdit()->setDateTime(evTime(cases[0].day));
+        tab->endEdit()->calendar()->setSelectedDate(evTime(cases[0].day).date());
+        emit tab->endEdit()->monthChanged(evTime(cases[0].day).date());
+        ASSERT_TRUE(waitUntil([&] { return stops.count() > 0; }, 20000));
+        EXPECT_TRUE(tab->endEdit()->isSelectedDayMarked()) << "marked without the download right";
+    }
+    pbEnv.denied = {PlaybackRight::Playback};
     QSignalSpy stops(tab.get(), &Widget_Event_Playback::EventStopDialog);
     tab->endEdit()->setDateTime(evTime(cases[0].day));
     tab->endEdit()->calendar()->setSelectedDate(evTime(cases[0].day).date());

@@ -22,6 +22,7 @@
 
 #include <QDir>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -304,10 +305,14 @@ TEST_F(InstantCell, TheDevicesEndStatusesGiveTheCellBackAndABusyDeviceOnlySaysSo
         int playStatus;      // the status the device ends the stream with after a second; 0: none
         bool back;
         int toast;
+        int openCode;        // the device answers the open with it; 0: its own
     };
     const QList<Case> cases{
-        {"the device has nothing", 0, 301, true, 0},
-        {"another client plays back on the device", 0, 306, false, 1038},
+        {"the device has nothing", 0, 301, true, 0, 0},
+        {"another client plays back on the device", 0, 306, false, 1038, 0},
+        {"the device refuses the open", 0, 0, true, 895, 305},
+        {"no right to play back", 0, 0, true, 180, 310},
+        {"too many playbacks", 0, 0, true, 282, 325},
     };
     ASSERT_TRUE(startRecordingDevice());
     ASSERT_TRUE(openLiveCell());
@@ -321,6 +326,7 @@ TEST_F(InstantCell, TheDevicesEndStatusesGiveTheCellBackAndABusyDeviceOnlySaysSo
             "sdk", "set",
             QJsonObject{
                 {"config", QJsonObject{{"play_status", status},
+                                       {"play_open_code", c.openCode ? QJsonObject{{"0", c.openCode}} : QJsonObject{}},
                                        {"records", QJsonArray{QJsonObject{
                                                        {"channel", 0},
                                                        {"begin", formatDateTime(begin, "yyyy-MM-dd hh:mm:ss")},
@@ -336,6 +342,8 @@ TEST_F(InstantCell, TheDevicesEndStatusesGiveTheCellBackAndABusyDeviceOnlySaysSo
         if (c.back) {
             ASSERT_TRUE(waitUntil([&] { return back.count() > 0; }, 30000)) << c.name;
             EXPECT_EQ(player->playId(), nullptr) << c.name;
+            if (c.toast)
+                EXPECT_TRUE(pbEnv.sawToast(languageText(c.toast))) << c.name;
             EXPECT_FALSE(PreviewVideoFrame::isInstantPlaybackOpen(frame, false)) << c.name;
         } else {
             ASSERT_TRUE(waitUntil([&] { return pbEnv.sawToast(languageText(c.toast)); }, 20000)) << c.name;
@@ -564,6 +572,61 @@ TEST_F(InstantCell, NothingFoundGivesTheCellBackAfterFifteenSeconds)
         EXPECT_FALSE(PreviewVideoFrame::isInstantPlaybackOpen(frame, false)) << c.name;
         ASSERT_TRUE(liveAgain()) << c.name;
         EXPECT_EQ(recordPlays(), 0) << c.name;
+    }
+}
+
+// A slow device: rows of the search are in at the three-second tick, but
+// the search still runs. The playback opens once, at the search's end, with
+// every row; a search still running at the give-up time plays what came.
+TEST_F(InstantCell, RowsOfASearchStillRunningWaitForItsEnd)
+{
+    ASSERT_TRUE(startRecordingDevice(QJsonObject{{"search_silent_channels", QJsonArray{0}}}));
+    ASSERT_TRUE(openLiveCell());
+    auto row = [](simpPlayback *p, const QByteArray &text) {
+        QDevDataEvent e(DevEventType::RecordSearchByDay, text.isEmpty() ? nullptr : text.constData(),
+                        reinterpret_cast<void *>(p->searchSerial()));
+        QCoreApplication::sendEvent(p, &e);
+    };
+    auto span = [](simpPlayback *p, int fromSecs, int toSecs) {
+        const QString t = formatDateTime(p->windowBegin().addSecs(fromSecs), "yyyy-MM-dd hh:mm:ss") + " - " +
+                          formatDateTime(p->windowBegin().addSecs(toSecs), "yyyy-MM-dd hh:mm:ss");
+        return QJsonDocument(QJsonObject{{"time", t}, {"type", 1}}).toJson(QJsonDocument::Compact);
+    };
+    for (bool endsLate : {true, false}) {
+        SCOPED_TRACE(endsLate ? "the search ends after the tick" : "the search never ends");
+        const int plays = recordPlays();
+        frame->startInstantPlayback();
+        simpPlayback *player = tools.last;
+        ASSERT_NE(player, nullptr);
+        ASSERT_NE(player->searchHandle(), nullptr);
+        row(player, span(player, 0, 200));
+        ASSERT_EQ(player->records().size(), 1);
+        advance(3000);
+        player->OnTimer();
+        EXPECT_EQ(player->playId(), nullptr) << "the search still runs";
+        EXPECT_TRUE(player->loadingShown());
+        row(player, span(player, 300, 600));
+        if (endsLate) {
+            advance(1000);
+            row(player, QByteArray());
+        } else {
+            for (int i = 0; i < 4; ++i) {
+                advance(3000);
+                player->OnTimer();
+            }
+        }
+        EXPECT_EQ(player->searchHandle(), nullptr);
+        void *session = player->playId();
+        ASSERT_NE(session, nullptr);
+        EXPECT_EQ(player->records().size(), 2);
+        EXPECT_GT(player->totalSeconds(), 450) << "both rows count (200 s and 300 s)";
+        advance(1000);
+        player->OnTimer();
+        EXPECT_EQ(player->playId(), session) << "one session";
+        ASSERT_TRUE(waitUntil([&] { return recordPlays() == plays + 1; }));
+        click(player->returnButton());
+        ASSERT_TRUE(liveAgain());
+        EXPECT_EQ(recordPlays(), plays + 1);
     }
 }
 

@@ -292,6 +292,36 @@ TEST_F(LocalSearch, ADroppedChannelThatFindsNothingLeavesTheDaysMark)
     }
 }
 
+// A channel dropped on a window after a search of others: only that window
+// reads its files and rebuilds its row; the others' rows stay as they were,
+// and the search ends with the dropped window's row, not another's.
+TEST_F(LocalSearch, ADroppedChannelRebuildsOnlyItsOwnWindowsRow)
+{
+    file(0, at(12, 1, 10), 5);
+    file(1, at(12, 1, 11), 5);
+    file(2, at(12, 1, 12), 5);
+    makeWindows(3);
+    search.setChosenChannels({channel(0), channel(1)});
+    QSignalSpy stops(&search, &BasicPlaybackSearch::basicStopDialog);
+    ASSERT_TRUE(search.searchRecFilesByDay());
+    ASSERT_TRUE(waitUntil([&] { return stops.count() > 0; }, 20000));
+    ASSERT_EQ(rows.recordCount(0), 1);
+    ASSERT_EQ(rows.recordCount(1), 1);
+    pbEnv.toasts.clear();
+    stops.clear();
+    QList<Widget_Playback_Video *> found;
+    QObject::connect(&search, &BasicPlaybackSearch::droppedChannelFound,
+                     [&](Widget_Playback_Video *w) { found << w; });
+    ASSERT_TRUE(search.searchDropped(channel(2), 2));
+    ASSERT_TRUE(waitUntil([&] { return stops.count() > 0; }, 20000));
+    EXPECT_EQ(rows.recordCount(2), 1) << "the row exists when the search ends";
+    EXPECT_EQ(found, QList<Widget_Playback_Video *>{list[2]}) << "the dropped window plays, once";
+    EXPECT_TRUE(pbEnv.toasts.isEmpty()) << pbEnv.toasts.first().text.toStdString();
+    // Nothing rebuilds the other rows later either.
+    EXPECT_FALSE(waitUntil([&] { return rows.recordCount(0) != 1 || rows.recordCount(1) != 1; }, 1500));
+    EXPECT_EQ(list[0]->localFiles().size(), 1);
+}
+
 // A search cleared before its queries answered: their files never reach
 // a window, and the next search's answers alone fill it.
 TEST_F(LocalSearch, AnswersOfAClearedSearchAreDropped)

@@ -21,6 +21,7 @@
 #include "ydfisheyemodewidget.h"
 #include "localsession.h"
 #include "ydlocalrecordfileinfo.h"
+#include "ydlocalrecordfileinfotable.h"
 #include "ydrecordfileindex.h"
 #include "language_text.h"
 #include "playbackcontrolsenv.h"
@@ -34,8 +35,11 @@
 #include "ydchanneldata.h"
 #include "ydclientsvgpushbtn.h"
 #include "yddatetimeedit.h"
+#include "yddev.h"
 #include "yddevparamwrap.h"
 #include "yditemdata.h"
+#include "ydgroupdata.h"
+#include "ydequipmentmodel.h"
 #include "ydtreeenv.h"
 #include "ydtreemodel.h"
 
@@ -452,9 +456,20 @@ protected:
                 return false;
         return true;
     }
+    void putLocalRecording(QDateTime &begin, QDateTime &end);
+    void TearDown() override
+    {
+        if (localOpen) {
+            DataBaseWrap::release(QStringLiteral("Local"));
+            YdLocalRecordFileInfoTable::forgetLastCreatedTable();
+        }
+        PlaybackSim::TearDown();
+    }
     std::unique_ptr<PageRig> rig;
     std::unique_ptr<Widget_Playback> page;
     widget_basic_playback *basic = nullptr;
+    yd::test::TempDir localDir;
+    bool localOpen = false;
 };
 
 TEST_F(PlaybackPageSim, CheckedChannelsAreSearchedPlayedAndStoppedOnThePage)
@@ -767,18 +782,18 @@ TEST_F(PlaybackPageSim, ControlsFollowTheWindowsAndTheRights)
 // client's recordings; a file recorded from the simulator, listed in the
 // "Local" database, marks its day, lands on the first window's row and plays
 // there; the button switches back to the devices.
-TEST_F(PlaybackPageSim, LocalModeFindsAndPlaysThisClientsRecording)
+// A few seconds recorded by a remote window's player, listed as channel 0's
+// recording in a "Local" database of the test's own, its day marked.
+void PlaybackPageSim::putLocalRecording(QDateTime &begin, QDateTime &end)
 {
-    startPage();
-    yd::test::TempDir dir;
-    const QString db = dir.file("Local.db");
+    localOpen = true;
+    // A table made in another test's database is not in this one.
+    YdLocalRecordFileInfoTable::forgetLastCreatedTable();
+    const QString db = localDir.file("Local.db");
     ASSERT_TRUE(QFile::copy(yd::test::binDir() + "/sqldatabase/Local.db", db));
     QFile::setPermissions(db, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     DataBaseWrap::instance(QStringLiteral("Local"))->setCreateKey(false);
     DataBaseWrap::instance(QStringLiteral("Local"))->open(db);
-    struct Release {
-        ~Release() { DataBaseWrap::release(QStringLiteral("Local")); }
-    } release;
 
     // A few seconds recorded by a remote window's player.
     QString recorded;
@@ -800,12 +815,13 @@ TEST_F(PlaybackPageSim, LocalModeFindsAndPlaysThisClientsRecording)
         const QDateTime utc = QDateTime::fromMSecsSinceEpoch(range.value(key).toVariant().toLongLong(), Qt::UTC);
         return QDateTime(utc.date(), QTime(utc.time().hour(), utc.time().minute(), utc.time().second()));
     };
-    const QDateTime begin = fields("begin time millisecond"), end = fields("end time millisecond");
+    begin = fields("begin time millisecond");
+    end = fields("end time millisecond");
     ASSERT_TRUE(begin.isValid() && end.isValid());
     YdLocalRecordFileInfo row;
     row.channelId = channel(0)->id();
     row.groupDevId = quint64(device->m_id);
-    row.filePath = dir.file(QStringLiteral("rec/%1/ch0.rf").arg(formatDateTime(begin, "yyyyMMdd")));
+    row.filePath = localDir.file(QStringLiteral("rec/%1/ch0.rf").arg(formatDateTime(begin, "yyyyMMdd")));
     QDir().mkpath(QFileInfo(row.filePath).path());
     ASSERT_TRUE(QFile::copy(recorded, row.filePath));
     row.saveStartTime = row.startTime = begin;
@@ -813,6 +829,13 @@ TEST_F(PlaybackPageSim, LocalModeFindsAndPlaysThisClientsRecording)
     ASSERT_TRUE(YdLocalRecordFileInfoTable().insertFileRecord(&row));
     // As the recording road does: the day's record carries the kind.
     YdLocalAlarmTable().markDay(begin.date(), qint64(channel(0)->id()), YdLocalAlarmTable::ManualType, 1);
+}
+
+TEST_F(PlaybackPageSim, LocalModeFindsAndPlaysThisClientsRecording)
+{
+    startPage();
+    QDateTime begin, end;
+    ASSERT_NO_FATAL_FAILURE(putLocalRecording(begin, end));
 
     basic->calendar()->setSelectedDate(begin.date());
     YdClientSvgPushBtn *mode = basic->modeButton();
@@ -843,6 +866,108 @@ TEST_F(PlaybackPageSim, LocalModeFindsAndPlaysThisClientsRecording)
     EXPECT_FALSE(basic->button(widget_basic_playback::ClipVideo)->isHidden());
     EXPECT_EQ(line->recordCount(0), 0);
     EXPECT_TRUE(ws[0]->isRemote());
+}
+
+// A window dropped on another swaps them for every road: a synchronous
+// play takes the device of the window now shown first.
+TEST_F(PlaybackPageSim, SwappedWindowsChooseTheSynchronousDeviceInTheirNewOrder)
+{
+    startPage();
+    // A device object of another recorder, which opens nothing.
+    struct OtherRecorder : ydDev {
+        explicit OtherRecorder(int loginType) : ydDev(loginType) {}
+        void *openRemotePlayback(const ydSessionParam &) override { return nullptr; }
+    };
+    QTest::mouseClick(basic->button(widget_basic_playback::PlaySynchronize), Qt::LeftButton);
+    ASSERT_TRUE(basic->syncMode());
+    searchDay({0, 1});
+    const QList<Widget_Playback_Video *> ws = basic->windows();
+    ydDev *recorder = ws[1]->m_dev;
+    ASSERT_NE(recorder, nullptr);
+    OtherRecorder other(recorder->loginType());
+    ws[0]->m_dev = &other;
+    emit ws[1]->changeFramPosition(ws[1], ws[0]);
+    ASSERT_EQ(basic->windows().first(), ws[1]) << "the grid shows window 1 first";
+    ASSERT_TRUE(basic->playAll());
+    EXPECT_EQ(basic->player()->syncDevice(), recorder);
+    EXPECT_TRUE(ws[1]->m_open);
+    EXPECT_FALSE(ws[0]->m_open) << "the other recorder's window does not join";
+    basic->stopAll();
+    ws[0]->m_dev = recorder;
+}
+
+// A device dropped on the tab (or opened from the live view): its first four
+// channels are checked and searched, and once the search has found
+// recordings of the day they play, in the four-window layout.
+TEST_F(PlaybackPageSim, ADroppedDevicePlaysItsChannelsOnceTheirSearchFoundRecordings)
+{
+    startPage();
+    // The tab finds the dropped item's device in the device list (which does not own it).
+    YdEquipmentModel devices;
+    devices.addDevice(device.get(), false);
+    ydGroupData *dev = channel(0)->groupItem();
+    ASSERT_NE(dev, nullptr);
+    ASSERT_EQ(dev->device(), device.get());
+    basic->applyLayout(0);
+    pbEnv.toasts.clear();
+    QSignalSpy stops(basic, &widget_basic_playback::basicStopDialog);
+    basic->openDragDevResp(dev);
+    EXPECT_EQ(basic->chosenChannels().size(), 4);
+    ASSERT_TRUE(waitUntil([&] { return basic->windows().at(0)->m_open; }, 20000)) << "playback starts";
+    const QList<Widget_Playback_Video *> ws = basic->windows();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(ws[i]->m_open, i < 3) << "channel 3 recorded nothing: " << i;
+    EXPECT_EQ(basic->layoutIndex(), 1);
+    EXPECT_TRUE(pbEnv.sawToast(languageText(2605)));
+    EXPECT_EQ(basic->playButtonState(), 2);
+    QTest::mouseClick(basic->button(widget_basic_playback::Stop), Qt::LeftButton);
+    // A device whose channels recorded nothing that day plays nothing.
+    basic->calendar()->setSelectedDate(QDate(2026, 12, 2));
+    pbEnv.toasts.clear();
+    stops.clear();
+    basic->openDragDevResp(dev);
+    ASSERT_TRUE(waitUntil([&] { return stops.count() > 0 && basic->search()->openRequests() == 0; }, 20000));
+    for (Widget_Playback_Video *w : ws)
+        EXPECT_FALSE(w->m_open);
+    EXPECT_FALSE(pbEnv.sawToast(languageText(2605)));
+}
+
+// Local record mode in sync mode: the play button, faster and slower act on
+// the local player's synchronous session, which has no device of its own.
+TEST_F(PlaybackPageSim, LocalSynchronousPlaybackTakesPauseAndSpeeds)
+{
+    startPage();
+    QDateTime begin, end;
+    ASSERT_NO_FATAL_FAILURE(putLocalRecording(begin, end));
+    basic->calendar()->setSelectedDate(begin.date());
+    QTest::mouseClick(basic->modeButton(), Qt::LeftButton);
+    QTest::mouseClick(basic->button(widget_basic_playback::PlaySynchronize), Qt::LeftButton);
+    ASSERT_TRUE(basic->syncMode());
+    searchDay({0});
+    const QList<Widget_Playback_Video *> ws = basic->windows();
+    QTest::mouseClick(basic->button(widget_basic_playback::Play), Qt::LeftButton);
+    ASSERT_TRUE(ws[0]->m_open);
+    ASSERT_NE(basic->player()->syncSession(), nullptr);
+    EXPECT_EQ(basic->player()->syncDevice(), nullptr);
+    EXPECT_EQ(basic->playButtonState(), 2);
+
+    QSignalSpy labels(basic, &widget_basic_playback::updateSyncSpeed);
+    QTest::mouseClick(basic->button(widget_basic_playback::Play), Qt::LeftButton);
+    EXPECT_EQ(basic->playButtonState(), 1) << "paused";
+    EXPECT_TRUE(ws[0]->m_paused);
+    QTest::mouseClick(basic->button(widget_basic_playback::Play), Qt::LeftButton);
+    EXPECT_EQ(basic->playButtonState(), 2) << "back to normal";
+    EXPECT_FALSE(ws[0]->m_paused);
+    QTest::mouseClick(basic->button(widget_basic_playback::Faster), Qt::LeftButton);
+    ASSERT_FALSE(labels.isEmpty());
+    EXPECT_EQ(labels.last().first().toString(), ">>2x");
+    EXPECT_EQ(basic->fastIndex(), 7);
+    QTest::mouseClick(basic->button(widget_basic_playback::Slower), Qt::LeftButton);
+    EXPECT_EQ(labels.last().first().toString(), ">>1/2");
+    EXPECT_EQ(basic->slowIndex(), 3);
+    QTest::mouseClick(basic->button(widget_basic_playback::Stop), Qt::LeftButton);
+    EXPECT_EQ(basic->player()->syncSession(), nullptr);
+    EXPECT_FALSE(ws[0]->m_open);
 }
 
 // A channel dropped from the tree on a window: it is checked, searched into

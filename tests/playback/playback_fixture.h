@@ -158,8 +158,11 @@ public:
         recordingsStarted << path;
     }
     void recordingFinished(const ydChannelData *, const QDateTime &) override { ++recordingsFinished; }
+    bool tagsRefused = false;   // the device cannot take a tag request
     bool postTag(DeviceIteminfo *device, const QJsonObject &request) override
     {
+        if (tagsRefused)
+            return false;
         tags.append({device, request});
         return true;
     }

@@ -189,6 +189,53 @@ TEST_F(BasicSearchSim, RefusedChannelsAreNamedAtTheEnd)
     EXPECT_EQ(pbEnv.toasts.last().text, "CH1,CH3," + languageText(180));
 }
 
+// A recorder that answers late or in part. Late: channel 0's answer comes
+// after the operator searched channel 1 instead; it lands on no row and says
+// nothing. In part: of two channels that recorded, one answers with no rows;
+// the other's row is drawn and the toast says that only some were found.
+TEST_F(BasicSearchSim, ALateOrPartialRecorderDrawsWhatCameAndNothingElse)
+{
+    ASSERT_TRUE(startRecorder(2, QJsonArray{rec(1, "2026-12-01 11:00:00", "2026-12-01 11:05:00")}));
+    makeWindows(4);
+    // Late.
+    sim.command("sdk", "set", QJsonObject{{"config", QJsonObject{{"search_late_ms", QJsonObject{{"0", 1500}}}}}});
+    search.setChosenChannels({channel(0)});
+    QSignalSpy stops(&search, &BasicPlaybackSearch::basicStopDialog);
+    ASSERT_TRUE(search.searchRecFilesByDay());
+    search.setChosenChannels({channel(1)});
+    ASSERT_TRUE(search.searchRecFilesByDay());
+    ASSERT_TRUE(waitUntil([&] { return stops.count() > 0 && search.openRequests() == 0; }, 20000));
+    ASSERT_EQ(rows.recordCount(0), 1);
+    EXPECT_EQ(rows.recordList(0).first().begin, "2026-12-01 11:00:00");
+    EXPECT_EQ(list[0]->getChannel(), channel(1));
+    const int toasts = pbEnv.toasts.size();
+    ASSERT_TRUE(waitUntil([&] { return sim.command("sdk", "stats").value("late_searches").toArray().size() == 1; }));
+    QTest::qWait(2000); // the late answer is sent 1.5 s after the request
+    EXPECT_EQ(rows.recordCount(0), 1) << "the late answer lands nowhere";
+    EXPECT_EQ(rows.recordList(0).first().begin, "2026-12-01 11:00:00");
+    for (int i = 1; i < 4; ++i)
+        EXPECT_EQ(rows.recordCount(i), 0) << i;
+    EXPECT_EQ(pbEnv.toasts.size(), toasts);
+    EXPECT_EQ(search.openRequests(), 0);
+
+    // In part.
+    sim.command("sdk", "set",
+                QJsonObject{{"config", QJsonObject{{"search_late_ms", QJsonObject{}},
+                                                   {"search_empty_channels", QJsonArray{1}}}}});
+    pbEnv.toasts.clear();
+    stops.clear();
+    search.setChosenChannels({channel(0), channel(1)});
+    ASSERT_TRUE(search.searchRecFilesByDay());
+    ASSERT_TRUE(waitStopped(stops));
+    EXPECT_EQ(rows.recordCount(0), 1);
+    EXPECT_EQ(rows.recordCount(1), 0);
+    EXPECT_TRUE(list[0]->hasRecords());
+    EXPECT_FALSE(list[1]->hasRecords());
+    ASSERT_EQ(pbEnv.toasts.size(), 1);
+    EXPECT_EQ(pbEnv.toasts.first().text, languageText(153));
+    EXPECT_FALSE(pbEnv.toasts.first().success);
+}
+
 TEST_F(BasicSearchSim, ASearchEndedByItsTimeOutIgnoresLateAnswers)
 {
     ASSERT_TRUE(startRecorder(1));

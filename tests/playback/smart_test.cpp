@@ -474,6 +474,47 @@ TEST_F(SmartTabSim, AChannelDroppedOnTheWindowIsSearchedAndPlayed)
 
 // The page's time-out ends a search as its answers would, and answers that
 // come after it land nowhere.
+// A recorder that refuses the smart search or answers it late: the refusal
+// says so and draws nothing; a late answer after the time-out lands nowhere.
+TEST_F(SmartTabSim, ARefusingOrLateRecorderDrawsNothingAndSaysWhy)
+{
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(markChannel(0));
+    struct Case {
+        const char *name;
+        QJsonObject config;
+        bool timeOut;
+        int toast;
+    };
+    // The refusing recorder does not close its search: the time-out ends it.
+    const Case cases[] = {
+        {"refused", QJsonObject{{"no_authority", true}}, true, 180},
+        {"late", QJsonObject{{"no_authority", false}, {"search_late_ms", QJsonObject{{"0", 1500}}}}, true, 152},
+    };
+    for (const Case &c : cases) {
+        sim.command("sdk", "set", QJsonObject{{"config", c.config}});
+        pbEnv.toasts.clear();
+        QSignalSpy stops(tab.get(), &Widget_Playback_Smart::smartStopDialog);
+        click(tab->searchButton());
+        if (c.timeOut) {
+            if (c.toast == 180) // once the refusal came
+                QTest::qWait(1000);
+            tab->searchTimeOut();
+        }
+        ASSERT_TRUE(waitUntil([&] { return stops.count() > 0; }, 20000)) << c.name;
+        QTest::qWait(2000); // past a late answer (sent 1.5 s after the request)
+        EXPECT_EQ(tab->timeRows()->recordCount(0), 0) << c.name;
+        EXPECT_FALSE(tab->playButton()->isEnabled()) << c.name;
+        EXPECT_EQ(tab->openSearches(), 0) << c.name;
+        bool said = false;
+        for (const auto &t : pbEnv.toasts) {
+            EXPECT_FALSE(t.success) << c.name;
+            said |= t.text == languageText(c.toast);
+        }
+        EXPECT_TRUE(said) << c.name;
+    }
+}
+
 TEST_F(SmartTabSim, ASearchEndedByItsTimeOutIgnoresLateAnswers)
 {
     ASSERT_TRUE(start());

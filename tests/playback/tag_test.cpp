@@ -15,8 +15,10 @@
 #include "taginfomodel.h"
 #include "widget_dialogbase.h"
 #include "widget_playback.h"
+#include "widget_playback_controlbar.h"
 #include "widget_tag_playback.h"
 #include "ydchanneldata.h"
+#include "ydequipmentmodel.h"
 #include "yddatetimeedit.h"
 #include "yddevparamwrap.h"
 #include "ydlineedit.h"
@@ -418,6 +420,35 @@ TEST_F(TagTabSim, TheSearchButtonRefusesWhatCannotBeSearched)
     }
 }
 
+// The playback bar's tag buttons ask the device what the tag tab asks: a
+// recorder with record tags, reached over its web API; not through its media port.
+TEST_F(TagTabSim, ThePlaybackBarOffersTagsOnlyWhereTheRecorderTakesThem)
+{
+    ASSERT_TRUE(start());
+    // The bar finds the channel's device in the device list (which does not own it).
+    YdEquipmentModel list;
+    list.addDevice(device.get(), false);
+    ASSERT_EQ(device_of_channel(channel(0)), device.get());
+    struct Case {
+        const char *name;
+        int portType;
+        int recordTag;
+        bool offered;
+    };
+    const Case cases[] = {
+        {"web API with record tags", 0, 1, true},
+        {"media port with record tags", 2, 1, false},
+        {"web API without record tags", 0, 0, false},
+    };
+    for (const Case &c : cases) {
+        device->m_portType = c.portType;
+        device->paramWrap()->abilities.at(0)->recordTag = c.recordTag;
+        EXPECT_EQ(PlaybackBarEnv::instance()->supportsRecordTag(channel(0)), c.offered) << c.name;
+    }
+    device->m_portType = 0;
+    device->paramWrap()->abilities.at(0)->recordTag = 1;
+}
+
 TEST_F(TagTabSim, ChannelsWithoutThePlaybackRightAreLeftOut)
 {
     ASSERT_TRUE(start());
@@ -469,15 +500,29 @@ TEST_F(TagTabSim, RepliesThatFailChangeNoTagAndEndTheWait)
         {"silence", {{"mode", "silence"}}},
     };
     const QString get = "/API/Playback/Tag/Get", set = "/API/Playback/Tag/Set";
+    // Each failure says so, and no success is shown.
+    auto failedWith = [&](int id) {
+        bool said = false;
+        for (const auto &t : pbEnv.toasts) {
+            EXPECT_FALSE(t.success) << t.text.toStdString();
+            said |= t.text == languageText(id);
+        }
+        pbEnv.toasts.clear();
+        return said;
+    };
     for (const Case &c : cases) {
         setMode(get, c.mode);
         setMode(set, c.mode);
+        pbEnv.toasts.clear();
         ASSERT_TRUE(search()) << c.name;
         EXPECT_EQ(modelNames(), (QStringList{"door", "yard"})) << c.name << ": the search";
+        EXPECT_TRUE(failedWith(226)) << c.name << ": the search";
         answerWith(0, "renamed");
         ASSERT_TRUE(awaitStop([&] { tab->OperateRes(0, 6); })) << c.name;
+        EXPECT_TRUE(failedWith(691)) << c.name << ": the rename";
         answerWith(0);
         ASSERT_TRUE(awaitStop([&] { tab->OperateRes(1, 7); })) << c.name;
+        EXPECT_TRUE(failedWith(1306)) << c.name << ": the delete";
         EXPECT_EQ(modelNames(), (QStringList{"door", "yard"})) << c.name << ": rename and delete";
     }
     // The recorder refuses the change itself.

@@ -27,6 +27,7 @@
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QTest>
+#include <QWindow>
 
 #include <cctype>
 #include <cmath>
@@ -321,6 +322,10 @@ TEST_F(PlaybackWindowSim, StatusTextsStopTheWindowAsTheyMean)
         {"decoder", "create decoder failed", false, false, 1117, 1},
         {"no data", "record no data", false, true, 0, 0},
         {"render", "render picture", false, true, 0, 0},
+        {"refused open", "open stream failed", false, false, 895, 0},
+        {"refused open in sync: the owner ends it", "open stream failed", true, true, 895, 0},
+        {"no right", "no authority", false, false, 180, 0},
+        {"too many playbacks", "max playback number", false, false, 282, 0},
     };
     for (const Case &c : cases) {
         OneWindow one;
@@ -352,7 +357,12 @@ TEST_F(PlaybackWindowSim, TheRecordersStatusesEndThePlayback)
         records.append(QJsonObject{{"channel", ch}, {"begin", "2026-12-01 10:00:00"}, {"end", "2026-12-01 10:10:00"},
                                    {"type", 1}});
     pbEnv.folder = dir.path();
-    ASSERT_TRUE(startDevice(3, QJsonObject{{"records", records}, {"play_status", QJsonObject{{"1", 306}, {"2", 308}}}}));
+    for (int ch = 3; ch < 6; ++ch)
+        records.append(QJsonObject{{"channel", ch}, {"begin", "2026-12-01 10:00:00"}, {"end", "2026-12-01 10:10:00"},
+                                   {"type", 1}});
+    ASSERT_TRUE(startDevice(6, QJsonObject{{"records", records},
+                                           {"play_status", QJsonObject{{"1", 306}, {"2", 308}}},
+                                           {"play_open_code", QJsonObject{{"3", 305}, {"4", 310}, {"5", 325}}}}));
     struct Case {
         const char *name;
         int channel;
@@ -362,6 +372,9 @@ TEST_F(PlaybackWindowSim, TheRecordersStatusesEndThePlayback)
     const Case cases[] = {
         {"another client plays back", 1, 1038, 1},
         {"the bandwidth ran out", 2, 1318, 0},
+        {"the open is refused", 3, 895, 0},
+        {"no right to play back", 4, 180, 0},
+        {"too many playbacks", 5, 282, 0},
     };
     for (const Case &c : cases) {
         OneWindow one;
@@ -700,6 +713,11 @@ TEST_F(PlaybackWindow, InSmartModeTheMouseMarksTheOverlay)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     w.placeSmartRect();
     w.smartRect()->show();
+    // The overlay is a window over the picture: the window system must give
+    // the presses over it to the playback window, whose handlers mark it
+    // (an X11 window takes the input over its whole rectangle unless told).
+    ASSERT_NE(w.smartRect()->windowHandle(), nullptr);
+    EXPECT_TRUE(w.smartRect()->windowHandle()->flags() & Qt::WindowTransparentForInput);
     // The title bar's 20 pixels are taken off the points.
     QTest::mousePress(&w, Qt::LeftButton, Qt::NoModifier, QPoint(5, 25));
     QMouseEvent move(QEvent::MouseMove, QPointF(50, 80), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);

@@ -73,6 +73,8 @@
 #include "cruisesetting.h"
 #include "widget_playback.h"
 #include "ydplayvideobackupwidget.h"
+#include "localfilebackupwindow.h"
+#include "playbackbackupqueue.h"
 #include "deviceupgradejobs.h"
 #include "program_titlebar_device.h"
 #include "program_emap.h"
@@ -720,6 +722,8 @@ void installProgramPlayback()
     registerPageMaker(1, [](QWidget *parent) { return new Widget_Playback(parent); });
     // The backup page searches and backs up recordings and takes the tabs' downloads.
     ydPlayVideoBackupWidget::install();
+    // Local record mode: the basic tab's Download opens the local backup window.
+    PlaybackDownloadWindows::localFileWindow() = runLocalFileBackupWindow;
     // The AI pages' event downloads land in this page's backup list.
     YdBackupFaceRecordWidget::Hooks::get().openPlaybackPage = []() -> QWidget * {
         auto *window = qobject_cast<MainWindow *>(firstMainWindow);

@@ -25,6 +25,8 @@ const int kZoomName = 315;
 const int kRegionName = 1334;
 const int kBlockedText = 1130;
 const int kFisheyeOff = 41;
+// The protocol of a device reached through the SDK media port (0 HTTP, 1 HTTPS).
+const int kMediaPortProtocol = 2;
 
 PlaybackBarEnv *g_installed = nullptr;
 
@@ -89,6 +91,9 @@ bool PlaybackBarEnv::supportsRecordTag(const ydChannelData *channel)
     DeviceIteminfo *device = channel ? device_of_channel(channel) : nullptr;
     if (!device)
         return true;
+    // A recorder reached through its media port takes no tag requests.
+    if (device->apiProtocol() == kMediaPortProtocol)
+        return false;
     YdDevParamWrap *wrap = device->paramWrap();
     return wrap && wrap->supportRecordTag(channel->channelIndex());
 }
@@ -579,11 +584,17 @@ void Widget_Playback_Controlbar::onFisheyeClicked()
         return;
     PlaybackBarWindow *w = currentWindow();
     PlaybackBarEnv *env = PlaybackBarEnv::instance();
-    if (w->isRegionCapture() && env->confirmModeSwitch(this, languageText(kRegionName), languageText(kFisheyeName))) {
+    // A "no" keeps the window as it is: the fisheye panel would open over
+    // the mode the operator chose to keep.
+    if (w->isRegionCapture()) {
+        if (!env->confirmModeSwitch(this, languageText(kRegionName), languageText(kFisheyeName)))
+            return;
         w->setSelected(true);
         w->OpenOrCloseScreenShot();
     }
-    if (w->isDigitalZoom() && env->confirmModeSwitch(this, languageText(kZoomName), languageText(kFisheyeName))) {
+    if (w->isDigitalZoom()) {
+        if (!env->confirmModeSwitch(this, languageText(kZoomName), languageText(kFisheyeName)))
+            return;
         w->setSelected(true);
         w->OpenOrCloseZoom();
     }

@@ -3,6 +3,7 @@
 #include "date_text.h"
 #include "language_text.h"
 #include "skin_paths.h"
+#include "yd_clock.h"
 #include "ydclientsvgpushbtn.h"
 #include "ydvideotimecontrol.h"
 
@@ -41,7 +42,7 @@ int ydVideoTimeLine::zoomFactorAt(int level)
 }
 
 ydVideoTimeLine::ydVideoTimeLine(QWidget *parent)
-    : QWidget(parent), m_date(QDate::currentDate()), m_owner(dynamic_cast<ydVideoTimeControl *>(parent))
+    : QWidget(parent), m_date(yd::Clock::instance().now().date()), m_owner(dynamic_cast<ydVideoTimeControl *>(parent))
 {
     setAttribute(Qt::WA_MouseTracking);
     setFixedHeight(50);

@@ -439,8 +439,10 @@ TEST_F(ControlBarTest, PictureModesGiveWayOnlyAfterAYes)
          false, false},
         {"fisheye over zoom and region", true, true, false, false, "fisheye", {true, true}, {R + ">" + F, Z + ">" + F},
          false, false, false, false, true},
-        {"fisheye, modes kept", true, true, false, false, "fisheye", {false, false}, {R + ">" + F, Z + ">" + F}, true,
-         true, false, false, true},
+        {"fisheye, region kept", true, true, false, false, "fisheye", {false}, {R + ">" + F}, true, true, false,
+         false, false},
+        {"fisheye, region left, zoom kept", true, true, false, false, "fisheye", {true, false},
+         {R + ">" + F, Z + ">" + F}, true, false, false, false, false},
     };
     for (const SwitchCase &c : cases) {
         make();

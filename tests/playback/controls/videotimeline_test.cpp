@@ -8,6 +8,7 @@
 #include "test_support.h"
 #include "ydclientsvgpushbtn.h"
 #include "ydvideotimecontrol.h"
+#include "yd_clock.h"
 
 #include <QApplication>
 #include <QDir>
@@ -45,8 +46,12 @@ protected:
 
 TEST_F(VideoTimeLineTest, NewScaleShowsOneDayWithTheButtonsAtTheEnds)
 {
+    // A new scale shows the program clock's day.
+    yd::ManualClock clock(QDateTime(QDate(2026, 2, 28), QTime(23, 59, 59)));
+    yd::Clock::install(&clock);
     ydVideoTimeLine fresh;
-    EXPECT_EQ(fresh.date(), QDate::currentDate());
+    yd::Clock::install(nullptr);
+    EXPECT_EQ(fresh.date(), QDate(2026, 2, 28));
     EXPECT_EQ(fresh.height(), 50);
     EXPECT_GE(fresh.minimumWidth(), 740);
     EXPECT_EQ(fresh.zoomLevel(), 0);

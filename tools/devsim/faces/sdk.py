@@ -18,7 +18,8 @@ Config (all optional):
   day searches of these channels are refused),
   search_silent_channels ([n, ...]: day searches of these channels are never
   answered, a search that ends only by the client's time-out; "stats" lists
-  them in "silent_searches"),
+  them in "silent_searches"), search_late_ms and search_empty_channels
+  (late and empty answers, see sdk_searchfaults),
   params ({"page": {...}}), temp_params ({"main:sub": "text"}, answered
   by sdk_params.py with the temporary records),
   channel_status ([{"state", "abilities", "vloss", "name"}]),
@@ -48,6 +49,7 @@ from . import sdk_params
 from . import sdk_jsonparams
 from . import sdk_playback
 from . import sdk_remotetest
+from . import sdk_searchfaults
 from . import sdk_rights
 from . import sdk_talk
 from . import sdk_alarm
@@ -342,6 +344,8 @@ class Face:
             if sdk_jsonparams.serves(self, conn, rid, req):
                 continue
             if sdk_mobiledev.serves(self, conn, rid, req):
+                continue
+            if sdk_searchfaults.serves(self, conn, rid, req):
                 continue
             answer = self._answer(conn, req)
             if answer is not None:

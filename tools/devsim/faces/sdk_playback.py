@@ -33,6 +33,9 @@ Config (all optional, beside the face's own):
   play_status ({"<channel>": code}): a playback of that channel ends after
   its first second with that stream status (306 another client plays back,
   308 not enough bandwidth, ...);
+  play_open_code ({"<channel>": code}): the open of a playback of that
+  channel is answered with that code (305 open failed, 310 no authority,
+  325 too many playbacks);
   motion ([{"channel", "begin", "end", "type", "size", "cells": [[row, col], ...]}]):
   the stretches a smart search finds, each with the cells of the 22 x 15
   area grid in which it saw motion (none given: the whole picture).
@@ -204,6 +207,7 @@ class Recordings:
             code = PLAY_NO_DATA
         else:
             code = PLAY_OPEN
+        code = play_open_fault(face, channel, code)
         recs = self.records(channel, begin, end) if code == PLAY_OPEN else []
         for rec in recs:
             self.clip(rec[2])  # made before the answer, so a failure can still be told
@@ -320,6 +324,14 @@ class Recordings:
             send(encode(DOWNLOAD_DATA, 0, data[off:off + step]))
         ended()
         send(encode(DOWNLOAD_END, 0, {}))
+
+
+def play_open_fault(face, channel, code):
+    """"play_open_code" {"<channel>": code}: a playback open of that channel is
+    answered with that code (305 open failed, 310 no authority, 325 too many
+    playbacks, ...) instead of its own."""
+    forced = face.config.get('play_open_code', {}).get(str(channel))
+    return code if forced is None else int(forced)
 
 
 def serve(face, conn, mtype, msg, encode):
