@@ -133,3 +133,33 @@ TEST_F(ArmingSimTest, TheDeviceSeesEachSetAndARefusedOneTakesTheSwitchBack)
     ASSERT_NE(sw(), nullptr);
     EXPECT_TRUE(sw()->getStatus());
 }
+
+// The operator flips the switch twice before the device answered the first:
+// each change is judged by its own answer. The first is taken, the second
+// refused: the switch and the record show what the device kept (disarmed),
+// and the refusal is told.
+TEST_F(ArmingSimTest, TwoChangesInFlightAreEachJudgedByTheirOwnAnswer)
+{
+    makePage();
+    lrtest::clearLastToast();
+    ASSERT_NE(sw(), nullptr);
+    // The first answer is held; the second change waits in the record's
+    // queue behind it and meets a device that refuses.
+    mode("/API/AlarmConfig/Disarming/Set", "auto", {{"delay", 1.5}});
+    flip();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return sets().size() == 1; }, 10000));
+    ASSERT_NE(sw(), nullptr);
+    flip();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return dev->m_serial->size() == 2; }, 3000)) << "both in flight";
+    mode("/API/AlarmConfig/Disarming/Set", "reply", {{"body", QJsonObject{{"result", "failed"}}}});
+    ASSERT_TRUE(yd::test::waitUntil([&] { return sets().size() == 2; }, 10000));
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !lrtest::lastToastText().isEmpty(); }, 5000));
+    QApplication::processEvents();
+    EXPECT_EQ(sets(), (QList<bool>{true, false}));
+    EXPECT_TRUE(deviceDisarmed());
+    EXPECT_EQ(dev->m_armState, 1) << "the device kept the first change";
+    ASSERT_NE(sw(), nullptr);
+    EXPECT_TRUE(sw()->getStatus());
+    EXPECT_EQ(lrtest::lastToastText(), languageText(2970).replace(QStringLiteral("%1"), dev->m_name));
+}
