@@ -362,7 +362,8 @@ protected:
         };
         h.stopDownload = [this](ydChannelData *, void *handle) { dev->stopDownload(handle); };
         h.recordFilePath = [this](const QDateTime &t, ydChannelData *) {
-            return dir.file(QStringLiteral("alarm-%1.ts").arg(formatDateTime(t, "hhmmss")));
+            // One file per download: a later case must not find an earlier one's.
+            return dir.file(QStringLiteral("alarm-%1-%2.ts").arg(formatDateTime(t, "hhmmss")).arg(++downloads));
         };
         h.maxRecordFileSizeMb = [] { return 512; };
         h.recordDownloaded = [this](ydChannelData *, const QString &path, const QDateTime &, qint64, int kind) {
@@ -391,6 +392,7 @@ protected:
     ydChannelData channel;
     std::unique_ptr<alarmDownloadRec> rec;
     QStringList indexed;
+    int downloads = 0;
 };
 
 TEST_F(AlarmPeriodSim, TheDownloadedPeriodPlaysAndADownloadThatDiesIsNotIndexed)
@@ -413,6 +415,7 @@ TEST_F(AlarmPeriodSim, TheDownloadedPeriodPlaysAndADownloadThatDiesIsNotIndexed)
         if (c.dies) {
             EXPECT_FALSE(success);
             EXPECT_TRUE(indexed.isEmpty()) << indexed.join(", ").toStdString();
+            EXPECT_FALSE(QFileInfo::exists(path)) << "no part file is left behind: " << path.toStdString();
         } else {
             EXPECT_TRUE(success);
             EXPECT_EQ(indexed, QStringList{QFileInfo(path).fileName() + " 0"});
