@@ -308,6 +308,12 @@ TEST_F(AlarmLinkage, ADevicesLogoutReleasesItsChannelsAlarmSessions)
     YdChannelAlarmConfig config(900, true);
     config.fillDefaults();
     AlarmListHooks &h = list->hooks();
+    // The list outlives the test: the program's hooks go back at its end.
+    struct Restore {
+        AlarmListHooks &hooks;
+        AlarmListHooks saved;
+        ~Restore() { hooks = saved; }
+    } restore{h, h};
     h.channelsForAlarm = [&](DeviceIteminfo *, int) { return QList<ydChannelData *>{&channel}; };
     h.linkageOf = [&](ydChannelData *) { return &config; };
     h.isArmedNow = [](const YdChannelAlarmConfig *, int) { return false; };
