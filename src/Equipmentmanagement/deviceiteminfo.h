@@ -229,6 +229,8 @@ signals:
     void SendGetMobiledevInfo(QJsonObject obj);
     void SendSetMobiledevInfo(QJsonObject obj);
     void sendGetArmInfo();
+    // An arming query the device did not answer with its state.
+    void sendGetArmInfoFailed();
     // The device's answer to an arming set: false when it refused or failed.
     void sendSetArmResult(bool ok);
     void sendUserResq(DeviceIteminfo *dev, int index, QJsonObject obj, int res);

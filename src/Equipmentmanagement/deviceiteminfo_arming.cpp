@@ -72,8 +72,13 @@ void DeviceIteminfo::failPendingArmSets()
 
 void DeviceIteminfo::refreshArmInfo()
 {
-    if (DeviceRecordEnv::quitting() || !m_httpObj)
+    if (DeviceRecordEnv::quitting())
         return;
+    if (!m_httpObj || !m_serial || m_portType == kArmingOverSdk) {
+        // Nothing would ever answer: the asker hears so at once.
+        QTimer::singleShot(0, this, [this] { emit sendGetArmInfoFailed(); });
+        return;
+    }
     const QString path = m_supportDisarmNewApi ? QStringLiteral("/API/AlarmConfig/IPCDisarming/Get")
                                                : QStringLiteral("/API/AlarmConfig/Disarming/Get");
     postHttpRequest(path, QJsonObject{{"version", "1.0"}, {"data", QJsonObject()}}, 266, 20);
@@ -95,6 +100,8 @@ void DeviceIteminfo::analysisArmInfo(int index, QJsonObject obj, int res)
     }
     if (res != 0) {
         qDebug() << "DeviceIteminfo::analysisArmInfo" << "Get device page failed!";
+        if (index == 266)
+            emit sendGetArmInfoFailed();
         return;
     }
     if (index != 266)
@@ -103,8 +110,10 @@ void DeviceIteminfo::analysisArmInfo(int index, QJsonObject obj, int res)
     // garbled "disarming" says nothing about the device, and must not list it
     // as armed.
     const QJsonValue disarming = obj.value(QLatin1String("data")).toObject().value(QLatin1String("disarming"));
-    if (!disarming.isBool())
+    if (!disarming.isBool()) {
+        emit sendGetArmInfoFailed();
         return;
+    }
     m_armState = disarming.toBool() ? 1 : 0;
     emit sendGetArmInfo();
 }

@@ -36,6 +36,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
+#include <utility>
 #include <QSet>
 #include <QMouseEvent>
 #include <QPalette>
@@ -779,28 +780,35 @@ void AlarmConfigPage::refreshArmInfo()
     if (m_armModel->rowCount() != configured.size())
         fillArming(armingDevices(false, m_armSearch->text()));
     m_awaiting.clear();
+    m_refreshFailures.clear();
     m_refreshing = true;
     for (const QPointer<DeviceIteminfo> &d : m_armModel->devices()) {
         if (!d)
             continue;
         m_awaiting.append(d);
         DeviceIteminfo *device = d;
-        // One answer counts once: the connection goes with the reply.
-        auto *once = new QMetaObject::Connection;
-        *once = connect(device, &DeviceIteminfo::sendGetArmInfo, this, [this, device, once] {
-            disconnect(*once);
+        // One answer counts once, a state or a failure: both connections go
+        // with the first.
+        auto *once = new std::pair<QMetaObject::Connection, QMetaObject::Connection>;
+        const auto answered = [this, device, once](bool ok) {
+            disconnect(once->first);
+            disconnect(once->second);
             delete once;
-            armingReply(device);
-        });
+            armingReply(device, ok);
+        };
+        once->first = connect(device, &DeviceIteminfo::sendGetArmInfo, this, [answered] { answered(true); });
+        once->second = connect(device, &DeviceIteminfo::sendGetArmInfoFailed, this, [answered] { answered(false); });
         if (m_hooks.supportsDisarming && m_hooks.supportsDisarming(d) && m_hooks.queryArming)
             m_hooks.queryArming(d);
     }
 }
 
-void AlarmConfigPage::armingReply(DeviceIteminfo *device)
+void AlarmConfigPage::armingReply(DeviceIteminfo *device, bool ok)
 {
     if (!m_refreshing || !device || !m_awaiting.removeOne(device))
         return;
+    if (!ok)
+        m_refreshFailures << device;
     ++m_replyCount;
     if (m_replyCount != m_armModel->rowCount())
         return;
@@ -809,8 +817,17 @@ void AlarmConfigPage::armingReply(DeviceIteminfo *device)
     for (const QPointer<DeviceIteminfo> &d : m_armModel->devices())
         if (d)
             same.append(d);
+    // The states that came are shown; the devices that gave none are named,
+    // in the list's order.
+    QStringList failed;
+    for (DeviceIteminfo *d : same)
+        if (m_refreshFailures.contains(d))
+            failed << (m_hooks.arming.deviceName ? m_hooks.arming.deviceName(d) : d->m_name);
     fillArming(same);
-    showToast(languageText(209), true);
+    if (failed.isEmpty())
+        showToast(languageText(209), true);
+    else
+        showToast(languageText(226) + QLatin1Char(' ') + failed.join(QStringLiteral(", ")), false);
 }
 
 // ---- common -------------------------------------------------------------------------

@@ -46,11 +46,13 @@ TEST_F(DeviceApiTest, ArmingIsSetAndReadBack)
         SCOPED_TRACE(QJsonDocument(c.body).toJson(QJsonDocument::Compact).toStdString());
         dev->m_armState = -1;
         QSignalSpy told(dev, &DeviceIteminfo::sendGetArmInfo);
+        QSignalSpy failed(dev, &DeviceIteminfo::sendGetArmInfoFailed);
         mode("/API/AlarmConfig/IPCDisarming/Get", c.mode, {{"body", c.body}});
         dev->refreshArmInfo();
         ASSERT_TRUE(settle());
         EXPECT_EQ(dev->m_armState, c.state);
         EXPECT_EQ(told.count(), c.told);
+        EXPECT_EQ(failed.count(), 1 - c.told) << "the asker hears whether the state came";
     }
 }
 
