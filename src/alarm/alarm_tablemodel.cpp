@@ -563,6 +563,18 @@ void alarm_tablemodel::setFilters(const QVector<int> &kindGroups, const QVector<
     applyFilters();
 }
 
+void alarm_tablemodel::setSensorAlarmProfile(bool on)
+{
+    constexpr int kSensorGroup = 42;
+    if (on == m_kindFilter.contains(kSensorGroup))
+        return;
+    if (on)
+        m_kindFilter << kSensorGroup;
+    else
+        m_kindFilter.removeAll(kSensorGroup);
+    applyFilters();
+}
+
 void alarm_tablemodel::applyFilters()
 {
     m_eventModel->clearItems();

@@ -172,6 +172,9 @@ public:
     void removeDevice(DeviceIteminfo *device, const std::function<bool(ydChannelData *)> &ofDevice);
     void clearAll();
     void setFilters(const QVector<int> &kindGroups, const QVector<int> &levels);
+    // The sensor alarm profile lists kind group 42 from the start.
+    void setSensorAlarmProfile(bool on);
+    const QVector<int> &kindFilter() const { return m_kindFilter; }
     void applyFilters();
     void refreshRows();
     void addProcessRecord(quint64 rowId, const AlarmProcessRecord &record);

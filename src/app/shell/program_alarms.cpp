@@ -329,6 +329,7 @@ void setupAlarmList(alarm_tablemodel *list)
     h.deviceAlarmRecordFlag = flags.deviceAlarmRecordFlag;
     h.aiPopupDetailsFlag = flags.aiPopupDetailsFlag;
     h.longPopupHoldFlag = flags.longPopupHoldFlag;
+    list->setSensorAlarmProfile(flags.sensorAlarmProfile);
     h.dropDownloadsOfDevice = [](DeviceIteminfo *device) {
         if (alarmDownloadRec *rec = alarmDownloadRec::instance()) {
             const qint64 id = qint64(device->m_id);

@@ -545,6 +545,7 @@ TEST_F(ServiceLocator, TheCustomerBuildsAlarmFlagsReachThePagesTheListAndTheDist
         ASSERT_NE(list, nullptr);
         EXPECT_EQ(list->hooks().alarmKindCheckFlag, customer);
         EXPECT_EQ(list->hooks().longPopupHoldFlag, customer);
+        EXPECT_EQ(list->kindFilter().contains(42), customer) << "sensor alarms listed from the start";
         EXPECT_EQ(bool(list->hooks().speakerAlarm), customer) << "the speakers sound only with speaker alarm audio";
         if (DevMsgDistributor *d = Model_ServiceLocator::devMsgDistributor()) {
             ASSERT_TRUE(bool(d->hooks().customerEdition));
