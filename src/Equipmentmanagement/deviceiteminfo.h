@@ -22,6 +22,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <deque>
+#include <functional>
 #include <memory>
 #include <QStringList>
 #include <QVector>
@@ -227,6 +229,8 @@ signals:
     void SendGetMobiledevInfo(QJsonObject obj);
     void SendSetMobiledevInfo(QJsonObject obj);
     void sendGetArmInfo();
+    // An arming query the device did not answer with its state.
+    void sendGetArmInfoFailed();
     // The device's answer to an arming set: false when it refused or failed.
     void sendSetArmResult(bool ok);
     void sendUserResq(DeviceIteminfo *dev, int index, QJsonObject obj, int res);
@@ -468,6 +472,8 @@ public:
     bool m_enabled = true;
     QString m_qrcode;
     YdNetworkSerial *m_serial = nullptr;
+    // The callers of the arming sets in flight, oldest first.
+    std::deque<std::function<void(bool)>> m_armSetWaiters;
 
     // ---- device HTTP API, information, arming, upgrade, push, channel names ----
 public:
@@ -501,7 +507,14 @@ public:
     static QDateTime &firmwareCheckSlot();
 
     // Arming, disks and disk alarms.
-    void setDisarming(bool disarm);
+    // `done` (optional) gets the device's answer to this very set: the sets
+    // of a record go out one at a time through its queue, so the answers come
+    // in the order of the sets. A set that cannot be sent fails at once
+    // (from the event loop, never inside this call).
+    void setDisarming(bool disarm, std::function<void(bool)> done = nullptr);
+    // Ends every set still waiting for its answer as failed (logout: their
+    // answers will not come).
+    void failPendingArmSets();
     void refreshArmInfo();
     void analysisArmInfo(int index, QJsonObject obj, int res);
     void diskInfoReply(int index, QJsonObject obj, int res);

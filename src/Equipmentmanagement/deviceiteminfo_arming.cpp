@@ -19,6 +19,8 @@ constexpr int kTextDiskAlarmPrefix = 3125;
 constexpr int kTextDiskAlarmTitle = 71;
 constexpr int kTextThrottled = 3118;
 constexpr int kDiskChangedLogType = 23;
+// The transport of a device reached through the maker's SDK: no HTTP queue.
+constexpr int kArmingOverSdk = 2;
 
 // HDD status -> (text recorders, text IPC, log type recorders, log type IPC).
 struct HddStatusRow {
@@ -42,21 +44,41 @@ const HddStatusRow &hddRow(int status)
 QString nowText() { return formatDateTime(yd::Clock::instance().now(), QStringLiteral("yyyy-MM-dd hh:mm:ss")); }
 } // namespace
 
-void DeviceIteminfo::setDisarming(bool disarm)
+void DeviceIteminfo::setDisarming(bool disarm, std::function<void(bool)> done)
 {
     m_armState = disarm ? 1 : 0;
-    if (!m_httpObj)
+    // The request goes through the record's queue; without it (no HTTP client,
+    // or a device reached over the SDK) no answer would ever come.
+    if (!m_httpObj || !m_serial || m_portType == kArmingOverSdk) {
+        if (done)
+            QTimer::singleShot(0, this, [done] { done(false); });
         return;
+    }
+    m_armSetWaiters.push_back(std::move(done));
     const QString path = m_supportDisarmNewApi ? QStringLiteral("/API/AlarmConfig/IPCDisarming/Set")
                                                : QStringLiteral("/API/AlarmConfig/Disarming/Set");
     const QJsonObject data{{m_supportDisarmNewApi ? "enable" : "disarming", disarm}};
     postHttpRequest(path, QJsonObject{{"version", "1.0"}, {"data", data}}, 267, 20);
 }
 
+void DeviceIteminfo::failPendingArmSets()
+{
+    std::deque<std::function<void(bool)>> waiting;
+    waiting.swap(m_armSetWaiters);
+    for (std::function<void(bool)> &done : waiting)
+        if (done)
+            QTimer::singleShot(0, this, [done] { done(false); });
+}
+
 void DeviceIteminfo::refreshArmInfo()
 {
-    if (DeviceRecordEnv::quitting() || !m_httpObj)
+    if (DeviceRecordEnv::quitting())
         return;
+    if (!m_httpObj || !m_serial || m_portType == kArmingOverSdk) {
+        // Nothing would ever answer: the asker hears so at once.
+        QTimer::singleShot(0, this, [this] { emit sendGetArmInfoFailed(); });
+        return;
+    }
     const QString path = m_supportDisarmNewApi ? QStringLiteral("/API/AlarmConfig/IPCDisarming/Get")
                                                : QStringLiteral("/API/AlarmConfig/Disarming/Get");
     postHttpRequest(path, QJsonObject{{"version", "1.0"}, {"data", QJsonObject()}}, 266, 20);
@@ -66,18 +88,32 @@ void DeviceIteminfo::analysisArmInfo(int index, QJsonObject obj, int res)
 {
     if (index == 267) {
         // The device keeps its state unless it says it took the new one.
-        emit sendSetArmResult(res == 0 && obj.value(QLatin1String("result")).toString() == QLatin1String("success"));
+        const bool ok = res == 0 && obj.value(QLatin1String("result")).toString() == QLatin1String("success");
+        if (!m_armSetWaiters.empty()) {
+            std::function<void(bool)> done = std::move(m_armSetWaiters.front());
+            m_armSetWaiters.pop_front();
+            if (done)
+                done(ok);
+        }
+        emit sendSetArmResult(ok);
         return;
     }
     if (res != 0) {
         qDebug() << "DeviceIteminfo::analysisArmInfo" << "Get device page failed!";
+        if (index == 266)
+            emit sendGetArmInfoFailed();
         return;
     }
     if (index != 266)
         return;
+    // Only a reply that names the state changes it: a missing, null or
+    // garbled "disarming" says nothing about the device, and must not list it
+    // as armed.
     const QJsonValue disarming = obj.value(QLatin1String("data")).toObject().value(QLatin1String("disarming"));
-    if (disarming.isNull())
+    if (!disarming.isBool()) {
+        emit sendGetArmInfoFailed();
         return;
+    }
     m_armState = disarming.toBool() ? 1 : 0;
     emit sendGetArmInfo();
 }

@@ -238,6 +238,7 @@ void DeviceIteminfo::logout(bool delayLogin, bool resetLoginInfo, bool storeDela
 
     if (m_serial)
         m_serial->clear();
+    failPendingArmSets();
 }
 
 void DeviceIteminfo::closeOwnSessions()

@@ -1,5 +1,7 @@
 #include "alarm_tablemodel.h"
 
+#include <QSet>
+
 #include "date_text.h"
 #include "device_login_mode.h"
 #include "language_text.h"
@@ -525,14 +527,22 @@ void alarm_tablemodel::removeChannel(ydChannelData *channel)
 
 void alarm_tablemodel::removeDevice(DeviceIteminfo *device, const std::function<bool(ydChannelData *)> &ofDevice)
 {
-    if (!device)
+    if (!device || !ofDevice)
         return;
+    // A logout: the device object goes right after this, so its recordings
+    // and streams end now, through it. The channels stay (and so do the rows
+    // that name them).
     QList<ydChannelData *> channels;
     for (auto &kv : m_sessions)
-        if (ofDevice && ofDevice(kv.first))
+        if (ofDevice(kv.first))
             channels.append(kv.first);
-    for (ydChannelData *c : channels)
-        removeChannel(c);
+    QSet<quint64> ids;
+    for (ydChannelData *c : channels) {
+        ids.insert(c->id());
+        releaseChannelAlarm(c);
+    }
+    dropCaptureJobsOf([&ids](const AlarmCaptureRequest &j) { return ids.contains(j.channelId); });
+    hook(m_hooks.dropDownloadsOfDevice, device);
 }
 
 void alarm_tablemodel::clearAll()
@@ -550,6 +560,18 @@ void alarm_tablemodel::setFilters(const QVector<int> &kindGroups, const QVector<
     m_kindFilter = kindGroups;
     m_kindFilter << 3 << 13 << 15 << 17;
     m_levelFilter = levels;
+    applyFilters();
+}
+
+void alarm_tablemodel::setSensorAlarmProfile(bool on)
+{
+    constexpr int kSensorGroup = 42;
+    if (on == m_kindFilter.contains(kSensorGroup))
+        return;
+    if (on)
+        m_kindFilter << kSensorGroup;
+    else
+        m_kindFilter.removeAll(kSensorGroup);
     applyFilters();
 }
 

@@ -85,6 +85,8 @@ struct AlarmListHooks {
     std::function<void(ydChannelData *, int kind, int state)> channelState;
     // IP speaker play for an alarm start.
     std::function<void(ydChannelData *, int kind)> speakerAlarm;
+    // A logged-out device's alarm-period downloads end with its login.
+    std::function<void(DeviceIteminfo *)> dropDownloadsOfDevice;
     // The channel is placed on an electronic map.
     std::function<bool(ydChannelData *)> onMap;
 
@@ -165,9 +167,14 @@ public:
     void addCurDevJsonAlarm(DeviceIteminfo *device, const AlarmCacheEntry &entry);
 
     void removeChannel(ydChannelData *channel);
+    // A logout: releases the sessions of the device's channels (`ofDevice`
+    // tells them), drops their waiting snapshots and its downloads.
     void removeDevice(DeviceIteminfo *device, const std::function<bool(ydChannelData *)> &ofDevice);
     void clearAll();
     void setFilters(const QVector<int> &kindGroups, const QVector<int> &levels);
+    // The sensor alarm profile lists kind group 42 from the start.
+    void setSensorAlarmProfile(bool on);
+    const QVector<int> &kindFilter() const { return m_kindFilter; }
     void applyFilters();
     void refreshRows();
     void addProcessRecord(quint64 rowId, const AlarmProcessRecord &record);

@@ -36,6 +36,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
+#include <utility>
 #include <QSet>
 #include <QMouseEvent>
 #include <QPalette>
@@ -80,15 +81,8 @@ AlarmConfigHooks withDeviceDefaults(AlarmConfigHooks h)
         h.queryArming = [](DeviceIteminfo *d) { d->refreshArmInfo(); };
     if (!h.setArming) {
         h.setArming = [](DeviceIteminfo *d, bool disarm, std::function<void(bool)> done) {
-            // The device's next set answer is this one's: the requests of a
-            // record go out one at a time.
-            auto *once = new QMetaObject::Connection;
-            *once = QObject::connect(d, &DeviceIteminfo::sendSetArmResult, d, [once, done](bool ok) {
-                QObject::disconnect(*once);
-                delete once;
-                done(ok);
-            });
-            d->setDisarming(disarm);
+            // Each set gets its own answer, however many are in flight.
+            d->setDisarming(disarm, std::move(done));
         };
     }
     ArmingHooks &a = h.arming;
@@ -291,7 +285,14 @@ void AlarmConfigPage::buildLinkageTab(QWidget *tab)
     AlarmLinkHooks link = m_hooks.link;
     link.currentAlarmKind = [this] { return currentAlarmKind(); };
     link.rowsLoaded = [this](int kind, int channelRows) { updateLinkColumns(kind, channelRows != 0); };
+    // Rows are left alone while the operator sees them; a hidden page takes
+    // the devices that came or went on its next reload.
+    if (!link.pageShown)
+        link.pageShown = [this] { return isVisible(); };
     m_linkModel = new ydAlarmLinkModel(link, this);
+    if (m_hooks.equipment)
+        connect(m_hooks.equipment, &YdEquipmentModel::devConnectStatusChange, m_linkModel,
+                [model = m_linkModel] { model->onDevConnectStatusChange(); });
     m_linkDelegate = new YdAlarmLinkDelegate(m_linkTable);
     m_linkHeader = new YdAlarmHeadView(m_linkTable, Qt::Horizontal);
     m_linkTable->setHorizontalHeader(m_linkHeader);
@@ -466,7 +467,8 @@ void AlarmConfigPage::setAIGroup(quint64 devID)
     dialog->setSelection(faceSel, plateSel);
     dialog->setGroups(face, plate);
     const QString title = languageText(1632) + QStringLiteral(" - [%1]").arg(device->m_name);
-    if (runDialog(dialog, title) != 1)
+    QPointer<ydAIAlarmGroup> alive(dialog);
+    if (runDialog(dialog, title) != 1 || !alive)
         return;
     const auto unselected = [](const ydAIAlarmGroup::Selection &s) {
         QStringList ids;
@@ -475,8 +477,8 @@ void AlarmConfigPage::setAIGroup(quint64 devID)
                 ids << QString::number(it.key());
         return ids.join(QLatin1Char('-'));
     };
-    const QString faceText = unselected(dialog->faceSelection());
-    const QString plateText = unselected(dialog->plateSelection());
+    const QString faceText = unselected(alive->faceSelection());
+    const QString plateText = unselected(alive->plateSelection());
     auto &map = channelAlarmConfigMap();
     for (quint64 id : channels) {
         YdChannelAlarmConfig *r = map.value(ChannelConfigKey(id, true));
@@ -778,28 +780,35 @@ void AlarmConfigPage::refreshArmInfo()
     if (m_armModel->rowCount() != configured.size())
         fillArming(armingDevices(false, m_armSearch->text()));
     m_awaiting.clear();
+    m_refreshFailures.clear();
     m_refreshing = true;
     for (const QPointer<DeviceIteminfo> &d : m_armModel->devices()) {
         if (!d)
             continue;
         m_awaiting.append(d);
         DeviceIteminfo *device = d;
-        // One answer counts once: the connection goes with the reply.
-        auto *once = new QMetaObject::Connection;
-        *once = connect(device, &DeviceIteminfo::sendGetArmInfo, this, [this, device, once] {
-            disconnect(*once);
+        // One answer counts once, a state or a failure: both connections go
+        // with the first.
+        auto *once = new std::pair<QMetaObject::Connection, QMetaObject::Connection>;
+        const auto answered = [this, device, once](bool ok) {
+            disconnect(once->first);
+            disconnect(once->second);
             delete once;
-            armingReply(device);
-        });
+            armingReply(device, ok);
+        };
+        once->first = connect(device, &DeviceIteminfo::sendGetArmInfo, this, [answered] { answered(true); });
+        once->second = connect(device, &DeviceIteminfo::sendGetArmInfoFailed, this, [answered] { answered(false); });
         if (m_hooks.supportsDisarming && m_hooks.supportsDisarming(d) && m_hooks.queryArming)
             m_hooks.queryArming(d);
     }
 }
 
-void AlarmConfigPage::armingReply(DeviceIteminfo *device)
+void AlarmConfigPage::armingReply(DeviceIteminfo *device, bool ok)
 {
     if (!m_refreshing || !device || !m_awaiting.removeOne(device))
         return;
+    if (!ok)
+        m_refreshFailures << device;
     ++m_replyCount;
     if (m_replyCount != m_armModel->rowCount())
         return;
@@ -808,8 +817,17 @@ void AlarmConfigPage::armingReply(DeviceIteminfo *device)
     for (const QPointer<DeviceIteminfo> &d : m_armModel->devices())
         if (d)
             same.append(d);
+    // The states that came are shown; the devices that gave none are named,
+    // in the list's order.
+    QStringList failed;
+    for (DeviceIteminfo *d : same)
+        if (m_refreshFailures.contains(d))
+            failed << (m_hooks.arming.deviceName ? m_hooks.arming.deviceName(d) : d->m_name);
     fillArming(same);
-    showToast(languageText(209), true);
+    if (failed.isEmpty())
+        showToast(languageText(209), true);
+    else
+        showToast(languageText(226) + QLatin1Char(' ') + failed.join(QStringLiteral(", ")), false);
 }
 
 // ---- common -------------------------------------------------------------------------
@@ -825,11 +843,25 @@ int AlarmConfigPage::runDialog(QWidget *content, const QString &title)
 {
     if (m_hooks.runDialog)
         return m_hooks.runDialog(this, content, title);
-    Dialog_Base dialog(content, title, this);
-    dialog.setWindowModality(Qt::ApplicationModal);
-    dialog.activateWindow();
-    dialog.raise();
-    return dialog.exec();
+    QPointer<QWidget> kept(content);
+    int result = -1;
+    {
+        Dialog_Base dialog(content, title, this);
+        dialog.setWindowModality(Qt::ApplicationModal);
+        dialog.activateWindow();
+        dialog.raise();
+        result = dialog.exec();
+        // The frame owns its content and would take it along: the caller
+        // still reads what the operator chose, so the content leaves the frame
+        // first and goes once control is back in the event loop.
+        if (kept) {
+            kept->hide();
+            kept->setParent(nullptr);
+        }
+    }
+    if (kept)
+        kept->deleteLater();
+    return result;
 }
 
 void AlarmConfigPage::showToast(const QString &text, bool success)

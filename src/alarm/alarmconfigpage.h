@@ -144,7 +144,8 @@ public:
     DeviceIteminfo *shownSpeaker() const;
 
     // Arming: a device's arming state arrived (the device's query reply).
-    void armingReply(DeviceIteminfo *device);
+    // `ok` false: the device did not tell its state.
+    void armingReply(DeviceIteminfo *device, bool ok = true);
 
 private slots:
     void SearchFilter();
@@ -236,4 +237,6 @@ private:
     QPushButton *m_btnSaveSpk = nullptr;
     QPointer<DeviceIteminfo> m_shownSpeaker;
     QList<DeviceIteminfo *> m_awaiting;
+    // The devices that did not tell their state to the running refresh.
+    QList<DeviceIteminfo *> m_refreshFailures;
 };

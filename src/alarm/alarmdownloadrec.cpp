@@ -7,6 +7,8 @@
 #include "ydchanneldata.h"
 
 #include <QDebug>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -198,6 +200,7 @@ bool alarmDownloadRec::startDownload(AlarmRecTask *task, void *session)
     if (!c || !dlHook(m_hooks.loggedIn, c) || !dlHook(m_hooks.hasDeviceObject, c))
         return false;
     task->filePath = dlHook(m_hooks.recordFilePath, task->beginTime, c);
+    task->ownsFile = !task->filePath.isEmpty() && !QFileInfo::exists(task->filePath);
     const QByteArray json = downloadRequest(*task, c->channelIndex(), qint64(quintptr(session)),
                                             dlHook(m_hooks.maxRecordFileSizeMb));
     void *handle = dlHook(m_hooks.downloadByTime, c, json, this, tokenOf(task));
@@ -304,8 +307,10 @@ void alarmDownloadRec::endDownload(AlarmRecTask *task, bool success)
             dlHook(m_hooks.stopDownload, task->channel.data(), it->second);
         m_downloadSessions.erase(it);
     }
-    // Only a finished file is indexed: a failed download leaves no row and
-    // no day mark.
+    // Only a finished file is indexed: a failed download leaves no row, no
+    // day mark and no part file that nothing would ever list or clean.
+    if (!success)
+        dropPartFile(task);
     if (success && task->channel)
         dlHook(m_hooks.recordDownloaded, task->channel.data(), path, task->downloadStart,
                m_hooks.fileSeconds ? m_hooks.fileSeconds(task->channel.data(), path) : qint64(-1), task->kind);
@@ -325,6 +330,7 @@ void alarmDownloadRec::removeTask(AlarmRecTask *task)
         if (c && dlHook(m_hooks.hasDeviceObject, c))
             dlHook(m_hooks.stopDownload, c, it->second);
         m_downloadSessions.erase(it);
+        dropPartFile(task);
     }
     if (auto it = m_wrapMap.find(task); it != m_wrapMap.end()) {
         if (c && dlHook(m_hooks.hasDeviceObject, c))
@@ -338,6 +344,16 @@ void alarmDownloadRec::removeTask(AlarmRecTask *task)
         if (!m_timer.isActive() && !m_taskIds.empty())
             m_timer.start(kBatchPauseMs);
     }
+}
+
+void alarmDownloadRec::dropPartFile(AlarmRecTask *task)
+{
+    // The download has stopped (its writer is closed once the stop returned).
+    if (!task->ownsFile || task->filePath.isEmpty() || !QFileInfo::exists(task->filePath))
+        return;
+    if (!QFile::remove(task->filePath))
+        qWarning() << "alarmDownloadRec: cannot remove the unfinished download" << task->filePath;
+    task->ownsFile = false;
 }
 
 void alarmDownloadRec::checkIdleTasks()

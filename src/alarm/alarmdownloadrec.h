@@ -42,6 +42,9 @@ struct AlarmRecTask {
     // only once it reached 100.
     int percent = 0;
     QDateTime downloadStart;
+    // The download made its file (none was there before it started): a
+    // download that does not finish takes its part file away again.
+    bool ownsFile = false;
 };
 
 // What the download needs of the device layer, the file names and the
@@ -131,6 +134,7 @@ private:
     void releaseRowCopy(const QByteArray &json);
     void onDownloadReport(AlarmRecTask *task, const QByteArray &json);
     void endDownload(AlarmRecTask *task, bool success);
+    void dropPartFile(AlarmRecTask *task);
     void removeTask(AlarmRecTask *task);
     bool queued(AlarmRecTask *task) const { return m_taskIds.count(task) != 0; }
     qint64 nowMs() const;

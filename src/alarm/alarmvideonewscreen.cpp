@@ -1,5 +1,7 @@
 #include "alarmvideonewscreen.h"
 
+#include "model_msghelper.h"
+
 #include "alarm_tablemodel.h"
 #include "alarmprocesswidgets.h"
 #include "bounded_picture.h"
@@ -626,6 +628,10 @@ void AlarmVideoNewScreen::showChannel(ydChannelData *channel)
     if (m_audioDevice)
         disconnect(m_audioDevice, &DeviceIteminfo::sendVoiceChangeInfo, this, &AlarmVideoNewScreen::analysisObject);
     m_audioDevice = nullptr;
+    // The volumes shown and saved are the new channel's only, once its device
+    // has told them: another device's values are never shown or sent.
+    m_audioData = QJsonObject();
+    setVolumeControls(false);
 
     DeviceIteminfo *device = deviceOf(channel);
     const bool capabilities =
@@ -640,7 +646,8 @@ void AlarmVideoNewScreen::showChannel(ydChannelData *channel)
                                                   : device->paramWrap()->supportTalk(index));
         QJsonObject body;
         body.insert(QStringLiteral("version"), QStringLiteral("1.0"));
-        post(device, QStringLiteral("/API/DeviceConfig/Audio/Get"), body, kAudioGetIndex);
+        if (!post(device, QStringLiteral("/API/DeviceConfig/Audio/Get"), body, kAudioGetIndex))
+            setVolumeControls(false, languageText(226));
     }
     m_preview->showChannel(channel);
     const auto it = find(channel);
@@ -1016,12 +1023,30 @@ void AlarmVideoNewScreen::onSpinBoxVolmeInChange(int value)
 void AlarmVideoNewScreen::analysisObject(int index, QJsonObject obj, int res)
 {
     const int status = obj.value(QLatin1String("htt_status")).toVariant().toInt();
-    if (res != 0 || status != 200 || index != kAudioGetIndex)
-        return;
-    m_audioData = obj.value(QLatin1String("data")).toObject();
+    const bool ok = res == 0 && status == 200;
     ydChannelData *shown = shownChannel();
-    if (!shown || !m_currentDevice || deviceOf(shown) != m_currentDevice)
+    // Only the shown channel's device counts (a reply of a device shown
+    // before lands nowhere).
+    const bool current = shown && m_currentDevice && deviceOf(shown) == m_currentDevice &&
+                         sender() == m_currentDevice;
+    if (index == kAudioSetIndex) {
+        if (!ok && current) {
+            const QString text = languageText(691);
+            if (m_hooks.toast)
+                m_hooks.toast(text, false);
+            else if (Model_MsgHelper *m = Model_MsgHelper::instance())
+                m->showMessage(text, false, 0, false, 3000, true);
+        }
         return;
+    }
+    if (index != kAudioGetIndex || !current)
+        return;
+    if (!ok) {
+        m_audioData = QJsonObject();
+        setVolumeControls(false, languageText(226));
+        return;
+    }
+    m_audioData = obj.value(QLatin1String("data")).toObject();
     const QJsonObject entry =
         m_audioData.value(QLatin1String("channel_info")).toObject().value(channelKeyOf(shown)).toObject();
     const QJsonValue reason = entry.value(QLatin1String("reason"));
@@ -1031,6 +1056,7 @@ void AlarmVideoNewScreen::analysisObject(int index, QJsonObject obj, int res)
             w->setEnabled(false);
         return;
     }
+    setVolumeControls(true);
     const QSignalBlocker b1(m_pSliderVolmeIn), b2(m_pSliderVolmeOut), b3(m_pSpinBoxVolmeIn), b4(m_pSpinBoxVolmeOut);
     const int out = entry.value(QLatin1String("out_volume")).toInt();
     const int in = entry.value(QLatin1String("in_volume")).toInt();
@@ -1038,6 +1064,17 @@ void AlarmVideoNewScreen::analysisObject(int index, QJsonObject obj, int res)
     m_pSpinBoxVolmeOut->setValue(out);
     m_pSliderVolmeIn->setValue(in);
     m_pSpinBoxVolmeIn->setValue(in);
+}
+
+void AlarmVideoNewScreen::setVolumeControls(bool usable, const QString &tip)
+{
+    for (QWidget *w : {static_cast<QWidget *>(m_pSliderVolmeIn), static_cast<QWidget *>(m_pSliderVolmeOut),
+                       static_cast<QWidget *>(m_pSpinBoxVolmeIn), static_cast<QWidget *>(m_pSpinBoxVolmeOut)}) {
+        if (!w)
+            continue;
+        w->setEnabled(usable);
+        w->setToolTip(tip);
+    }
 }
 
 void AlarmVideoNewScreen::SetMicVoiceInfo()

@@ -97,6 +97,8 @@ struct AlarmPopupHooks {
     std::function<QString()> userName;
     // Opens the picture viewer for a capture (parent: the window).
     std::function<void(const QString &path, QWidget *parent)> openPicture;
+    // A short notice (the program's toast when unset).
+    std::function<void(const QString &text, bool success)> toast;
 };
 
 class AlarmVideoNewScreen : public Widget_DialogBase {
@@ -165,6 +167,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The four volume controls: usable with the shown channel's values, or
+    // off with the reason they are (`tip`).
+    void setVolumeControls(bool usable, const QString &tip = QString());
     // Channels in a stable order: database id, then the item's address.
     struct Key {
         quint64 id;

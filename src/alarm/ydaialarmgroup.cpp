@@ -1,5 +1,6 @@
 #include "ydaialarmgroup.h"
 
+#include "deviceiteminfo.h"
 #include "language_text.h"
 
 #include <QGridLayout>
@@ -185,6 +186,10 @@ void ydAIAlarmGroup::onSaveData()
     if (m_device) {
         m_face = selectionOf(m_faceList);
         m_plate = selectionOf(m_plateList);
+        // The live AI alarm intake filters on the device's own maps: a group
+        // switched off here is silent from now on, not from the next login.
+        m_device->setAiGroupMap(m_face);
+        m_device->setAiGroupMap2(m_plate);
         emit selectionSaved(m_device, m_face, m_plate);
     }
     emit doneRequest(1, nullptr);

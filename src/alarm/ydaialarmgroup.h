@@ -2,7 +2,8 @@
 // Which face groups and which licence-plate groups of an AI recorder take
 // part in AI alarms: two lists of the groups the device reported, each with
 // an "All" row, ticked as the current selection says. Saving hands the new
-// selection back and ends with 1; nothing is sent to the device.
+// selection to the device record (whose maps the live AI alarms are
+// filtered by) and ends with 1; nothing is sent to the device itself.
 //
 // Group ids are 64-bit: they are kept whole in the rows' data, and the "All"
 // row is marked apart from every id, so that no group is ever taken for it.

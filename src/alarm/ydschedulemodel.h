@@ -3,6 +3,7 @@
 // them, and as the linkage records look them up to know whether a kind is
 // armed now.
 
+#include "ydscheduledelegate.h"
 #include "ydschedules.h"
 
 #include <QAbstractTableModel>
@@ -21,7 +22,7 @@ struct AlarmScheduleInfo : AlarmScheduleRecord {
 // Templates loaded before the model exists; the model takes them when made.
 QList<AlarmScheduleInfo *> &startupScheduleList();
 
-class YdScheduleModel : public QAbstractTableModel {
+class YdScheduleModel : public QAbstractTableModel, public YdButtonStateModel {
     Q_OBJECT
 public:
     static constexpr int ButtonStateRole = Qt::UserRole + 1;
@@ -46,8 +47,9 @@ public:
     bool deleteSchedule(int row);
     bool deleteSelected();
     void refreshView();
-    void refreshChangedRows();
-    void setButtonState(const QModelIndex &index, int state);
+    // The schedule delegate's hover and pressed states of the row buttons.
+    void refreshChangedRows() override;
+    void setButtonState(const QModelIndex &index, int state) override;
 
     const QList<AlarmScheduleInfo *> &rows() const { return m_rows; }
     const AlarmScheduleInfo *find(quint64 id) const;

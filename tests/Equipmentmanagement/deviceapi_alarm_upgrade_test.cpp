@@ -26,22 +26,33 @@ TEST_F(DeviceApiTest, ArmingIsSetAndReadBack)
         const QString set = newApi ? "/API/AlarmConfig/IPCDisarming/Set" : "/API/AlarmConfig/Disarming/Set";
         EXPECT_EQ(lastBody(set).value("data").toObject().value(newApi ? "enable" : "disarming").toBool(), true);
     }
-    // null, a failure and a wrong type leave the state; missing reads as false.
+    // Only a reply that names the state changes it: null, a failure, a
+    // missing key and a wrong type leave the state and tell nobody.
     const struct {
         QJsonObject body;
         const char *mode;
         int state;
+        int told;
     } cases[] = {
-        {QJsonObject{{"result", "success"}, {"data", QJsonObject{{"disarming", QJsonValue()}}}}, "reply", 1},
-        {QJsonObject(), "nonjson", 1},
-        {QJsonObject{{"result", "success"}, {"data", "x"}}, "reply", 0},
+        {QJsonObject{{"result", "success"}, {"data", QJsonObject{{"disarming", QJsonValue()}}}}, "reply", -1, 0},
+        {QJsonObject(), "nonjson", -1, 0},
+        {QJsonObject{{"result", "success"}, {"data", "x"}}, "reply", -1, 0},
+        {QJsonObject{{"result", "success"}, {"data", QJsonObject()}}, "reply", -1, 0},
+        {QJsonObject{{"result", "success"}, {"data", QJsonObject{{"enable", true}}}}, "reply", -1, 0},
+        {QJsonObject{{"result", "success"}, {"data", QJsonObject{{"disarming", "no"}}}}, "reply", -1, 0},
+        {QJsonObject{{"result", "success"}, {"data", QJsonObject{{"disarming", false}}}}, "reply", 0, 1},
     };
     for (const auto &c : cases) {
-        dev->m_armState = 1;
+        SCOPED_TRACE(QJsonDocument(c.body).toJson(QJsonDocument::Compact).toStdString());
+        dev->m_armState = -1;
+        QSignalSpy told(dev, &DeviceIteminfo::sendGetArmInfo);
+        QSignalSpy failed(dev, &DeviceIteminfo::sendGetArmInfoFailed);
         mode("/API/AlarmConfig/IPCDisarming/Get", c.mode, {{"body", c.body}});
         dev->refreshArmInfo();
         ASSERT_TRUE(settle());
         EXPECT_EQ(dev->m_armState, c.state);
+        EXPECT_EQ(told.count(), c.told);
+        EXPECT_EQ(failed.count(), 1 - c.told) << "the asker hears whether the state came";
     }
 }
 
@@ -67,6 +78,44 @@ TEST_F(DeviceApiTest, TheAnswerToAnArmingSetIsReported)
         ASSERT_TRUE(yd::test::waitUntil([&] { return answered.count() == 1; }, 5000));
         EXPECT_EQ(answered.first().first().toBool(), c.ok);
     }
+}
+
+// Sets in flight each get their own answer, in the order they were made;
+// a set that cannot be sent, or one a logout cut off, fails.
+TEST_F(DeviceApiTest, EachArmingSetInFlightGetsItsOwnAnswer)
+{
+    const QString set = "/API/AlarmConfig/Disarming/Set";
+    auto setsReceived = [&] { return int(paths().count(set)); };
+    const int before = setsReceived();
+    QList<QString> answers;
+    mode(set, "auto", {{"delay", 0.3}});
+    dev->setDisarming(true, [&](bool ok) { answers << QStringLiteral("disarm=%1").arg(ok); });
+    dev->setDisarming(false, [&](bool ok) { answers << QStringLiteral("arm=%1").arg(ok); });
+    // The second goes out after the first's answer; the device refuses it.
+    ASSERT_TRUE(yd::test::waitUntil([&] { return setsReceived() == before + 1; }, 5000));
+    mode(set, "reply", {{"body", QJsonObject{{"result", "failed"}}}});
+    ASSERT_TRUE(yd::test::waitUntil([&] { return answers.size() == 2; }, 10000));
+    EXPECT_EQ(answers, (QList<QString>{"disarm=1", "arm=0"}));
+
+    // A set still waiting when the device logs out fails; so does one made
+    // without the device's HTTP client.
+    answers.clear();
+    mode(set, "silence");
+    dev->setDisarming(true, [&](bool ok) { answers << QStringLiteral("cut=%1").arg(ok); });
+    ASSERT_TRUE(yd::test::waitUntil([&] { return setsReceived() == before + 3; }, 5000));
+    dev->failPendingArmSets();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return answers.size() == 1; }, 5000));
+    EXPECT_EQ(answers, (QList<QString>{"cut=0"}));
+    DeviceIteminfo offline(false);
+    bool answered = false, result = true;
+    offline.setDisarming(true, [&](bool ok) {
+        answered = true;
+        result = ok;
+    });
+    EXPECT_FALSE(answered) << "never inside the call";
+    ASSERT_TRUE(yd::test::waitUntil([&] { return answered; }, 5000));
+    EXPECT_FALSE(result);
+    EXPECT_EQ(offline.m_armState, 1);
 }
 
 TEST_F(DeviceApiTest, DiskInformationTexts)

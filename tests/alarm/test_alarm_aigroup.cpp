@@ -3,6 +3,8 @@
 
 #include "ydaialarmgroup.h"
 
+#include "deviceiteminfo.h"
+
 #include "localrecord_fixture.h"
 
 #include <QApplication>
@@ -12,6 +14,8 @@
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTest>
+
+#include <memory>
 
 using lrtest::LocalRecordTest;
 
@@ -28,10 +32,11 @@ Groups groups(std::initializer_list<std::pair<qint64, const char *>> list)
     return g;
 }
 
-DeviceIteminfo *const kAiDevice = reinterpret_cast<DeviceIteminfo *>(0x2000);
-
 class AiGroupTest : public LocalRecordTest {
 protected:
+    // The AI recorder whose group maps the live AI alarm intake reads.
+    std::unique_ptr<DeviceIteminfo> device = std::make_unique<DeviceIteminfo>(false);
+    DeviceIteminfo *aiDevice() const { return device.get(); }
     QStringList rows(const QListWidget *l) const
     {
         QStringList out;
@@ -72,7 +77,7 @@ TEST_F(AiGroupTest, ListsShowTheGroupsTickedAsTheSelectionSaysWithTheAllRowsStat
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ydAIAlarmGroup dialog;
-        dialog.setDevice(kAiDevice);
+        dialog.setDevice(aiDevice());
         dialog.setSelection(c.selection, {{7, true}});
         dialog.setGroups(g, groups({{7, "Cars"}}));
         EXPECT_EQ(rows(dialog.faceList()), c.shown);
@@ -83,7 +88,7 @@ TEST_F(AiGroupTest, ListsShowTheGroupsTickedAsTheSelectionSaysWithTheAllRowsStat
 TEST_F(AiGroupTest, TickingGroupsSetsTheAllRowAndAllSetsEveryGroup)
 {
     ydAIAlarmGroup dialog;
-    dialog.setDevice(kAiDevice);
+    dialog.setDevice(aiDevice());
     dialog.setSelection({{1, true}, {2, false}}, {});
     dialog.setGroups(groups({{1, "A"}, {2, "B"}}), {});
     dialog.resize(571, 383);
@@ -115,7 +120,7 @@ TEST_F(AiGroupTest, GroupIdsAreSixtyFourBitAndNoneIsTakenForTheAllRow)
     const qint64 big = (qint64(5) << 32) | 7;   // an int would keep only 7
     const qint64 minusOne = 0xFFFFFFFFll;        // an int would read -1
     ydAIAlarmGroup dialog;
-    dialog.setDevice(kAiDevice);
+    dialog.setDevice(aiDevice());
     dialog.setSelection({{big, true}, {minusOne, true}, {7, false}}, {{-1, false}});
     dialog.setGroups(groups({{big, "Big"}, {minusOne, "Wide"}, {7, "Seven"}}), groups({{-1, "Minus"}}));
     QListWidget *face = dialog.faceList();
@@ -143,13 +148,16 @@ TEST_F(AiGroupTest, GroupIdsAreSixtyFourBitAndNoneIsTakenForTheAllRow)
     ASSERT_EQ(saved.size(), 1);
     EXPECT_EQ(dialog.faceSelection(), (Selection{{big, true}, {minusOne, false}, {7, false}}));
     EXPECT_EQ(dialog.plateSelection(), (Selection{{-1, true}}));
+    // The device record's maps are what the live AI alarms are filtered by.
+    EXPECT_EQ(device->m_faceAlarmGroups, dialog.faceSelection());
+    EXPECT_EQ(device->m_plateAlarmGroups, dialog.plateSelection());
 }
 
 TEST_F(AiGroupTest, SavingEveryGroupTickedStoresTrueAndCancelOrNoDeviceStoresNothing)
 {
     {
         ydAIAlarmGroup dialog;
-        dialog.setDevice(kAiDevice);
+        dialog.setDevice(aiDevice());
         dialog.setSelection({{1, false}}, {});
         dialog.setGroups(groups({{1, "A"}, {2, "B"}}), groups({{4, "P"}}));
         dialog.faceList()->item(0)->setCheckState(Qt::Checked);
@@ -157,6 +165,8 @@ TEST_F(AiGroupTest, SavingEveryGroupTickedStoresTrueAndCancelOrNoDeviceStoresNot
         dialog.onSaveData();
         EXPECT_EQ(dialog.faceSelection(), (Selection{{1, true}, {2, true}}));
         EXPECT_EQ(dialog.plateSelection(), (Selection{{4, true}})) << "an empty selection lists the group unticked, the first row partly";
+        EXPECT_EQ(device->m_faceAlarmGroups, (Selection{{1, true}, {2, true}}));
+        EXPECT_EQ(device->m_plateAlarmGroups, (Selection{{4, true}}));
     }
     struct Case {
         bool device;
@@ -164,9 +174,10 @@ TEST_F(AiGroupTest, SavingEveryGroupTickedStoresTrueAndCancelOrNoDeviceStoresNot
         int result;
     };
     for (const Case &c : {Case{true, true, -1}, Case{false, false, 1}}) {
+        device->m_faceAlarmGroups = {{1, false}};
         ydAIAlarmGroup dialog;
         if (c.device)
-            dialog.setDevice(kAiDevice);
+            dialog.setDevice(aiDevice());
         dialog.setSelection({{1, true}}, {});
         dialog.setGroups(groups({{1, "A"}}), {});
         QSignalSpy saved(&dialog, &ydAIAlarmGroup::selectionSaved);
@@ -176,5 +187,6 @@ TEST_F(AiGroupTest, SavingEveryGroupTickedStoresTrueAndCancelOrNoDeviceStoresNot
         ASSERT_EQ(done.size(), 1);
         EXPECT_EQ(done.at(0), c.result);
         EXPECT_TRUE(saved.isEmpty());
+        EXPECT_EQ(device->m_faceAlarmGroups, (Selection{{1, false}})) << "the device's map is untouched";
     }
 }

@@ -133,3 +133,80 @@ TEST_F(ArmingSimTest, TheDeviceSeesEachSetAndARefusedOneTakesTheSwitchBack)
     ASSERT_NE(sw(), nullptr);
     EXPECT_TRUE(sw()->getStatus());
 }
+
+// The operator flips the switch twice before the device answered the first:
+// each change is judged by its own answer. The first is taken, the second
+// refused: the switch and the record show what the device kept (disarmed),
+// and the refusal is told.
+TEST_F(ArmingSimTest, TwoChangesInFlightAreEachJudgedByTheirOwnAnswer)
+{
+    makePage();
+    lrtest::clearLastToast();
+    ASSERT_NE(sw(), nullptr);
+    // The first answer is held; the second change waits in the record's
+    // queue behind it and meets a device that refuses.
+    mode("/API/AlarmConfig/Disarming/Set", "auto", {{"delay", 1.5}});
+    flip();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return sets().size() == 1; }, 10000));
+    ASSERT_NE(sw(), nullptr);
+    flip();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return dev->m_serial->size() == 2; }, 3000)) << "both in flight";
+    mode("/API/AlarmConfig/Disarming/Set", "reply", {{"body", QJsonObject{{"result", "failed"}}}});
+    ASSERT_TRUE(yd::test::waitUntil([&] { return sets().size() == 2; }, 10000));
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !lrtest::lastToastText().isEmpty(); }, 5000));
+    QApplication::processEvents();
+    EXPECT_EQ(sets(), (QList<bool>{true, false}));
+    EXPECT_TRUE(deviceDisarmed());
+    EXPECT_EQ(dev->m_armState, 1) << "the device kept the first change";
+    ASSERT_NE(sw(), nullptr);
+    EXPECT_TRUE(sw()->getStatus());
+    EXPECT_EQ(lrtest::lastToastText(), languageText(2970).replace(QStringLiteral("%1"), dev->m_name));
+}
+
+// A refresh over several recorders where some give no state: the states
+// that came are shown, the recorders that gave none are named, and no
+// success is told.
+TEST_F(ArmingSimTest, ARefreshNamesTheRecordersThatGaveNoStateAndShowsTheOthers)
+{
+    DeviceIteminfo yard(false);
+    yard.m_name = QStringLiteral("Yard recorder");
+    yard.m_connStatus = 1;
+    yard.m_supportDisarming = true;
+    yard.m_armState = 0;
+    struct Case {
+        const char *name;
+        const char *mode;
+        QJsonObject extra;
+        QString toast;
+        int gateState;
+    };
+    const QString failed = languageText(226) + QLatin1Char(' ');
+    const Case cases[] = {
+        {"the gate answers, the yard has no link", "auto", {}, failed + "Yard recorder", 1},
+        {"the gate fails too", "error", {{"status", 500}}, failed + "Gate recorder, Yard recorder", 0},
+        {"the gate names no state", "reply", {{"body", QJsonObject{{"result", "success"}, {"data", QJsonObject()}}}},
+         failed + "Gate recorder, Yard recorder", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        AlarmConfigHooks h;
+        h.devices = [&] { return QList<DeviceIteminfo *>{dev, &yard}; };
+        h.arming.canConfigureAlarms = [] { return true; };
+        page = std::make_unique<AlarmConfigPage>(nullptr, h);
+        page->tabs()->setCurrentIndex(2);
+        page->show();
+        QApplication::processEvents();
+        ASSERT_EQ(page->armingModel()->rowCount(), 2);
+        dev->m_armState = 0;
+        setDevice({{"disarming", true}});
+        mode("/API/AlarmConfig/Disarming/Get", c.mode, c.extra);
+        lrtest::clearLastToast();
+        page->metaObject()->invokeMethod(page.get(), "refreshArmInfo");
+        ASSERT_TRUE(yd::test::waitUntil([&] { return !lrtest::lastToastText().isEmpty(); }, 10000));
+        EXPECT_EQ(lrtest::lastToastText(), c.toast);
+        EXPECT_EQ(dev->m_armState, c.gateState);
+        EXPECT_EQ(yard.m_armState, 0) << "nothing changes for the recorder that gave no state";
+        page.reset();
+    }
+}

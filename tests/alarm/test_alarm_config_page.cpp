@@ -32,6 +32,7 @@
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 
 #include <memory>
 #include <vector>
@@ -418,6 +419,75 @@ TEST_F(ConfigPageTest, TemplatesAreAddedEditedAndDeletedThroughTheEditorAndTheCo
     EXPECT_EQ(schedules->rows().at(1)->ID, 2u);
 }
 
+// Without a dialog hook the page runs its own frames: what the operator
+// chose there (a new template, a changed one, the AI groups) is read after
+// the frame has closed, and still reaches the records.
+TEST_F(ConfigPageTest, ThePagesOwnDialogFramesHandBackWhatTheOperatorChose)
+{
+    devices[0]->m_id = 1;
+    devices[0]->m_connStatus = 1;
+    devices[0]->m_aiGroupMap = {{1, QStringLiteral("VIP")}, {2, QStringLiteral("Staff")}};
+    channelAlarmConfigMap().insert(ChannelConfigKey(101, true), new YdChannelAlarmConfig(101, true));
+    AlarmConfigHooks h = hooks();
+    h.runDialog = nullptr;
+    h.link.devices = h.devices;
+    h.link.findDevice = [this](quint64 id) -> DeviceIteminfo * { return id == 1 ? devices[0].get() : nullptr; };
+    h.link.channelsOfDevice = [](quint64 id) { return id == 1 ? QList<quint64>{101} : QList<quint64>{}; };
+    page = std::make_unique<AlarmConfigPage>(nullptr, h);
+    page->show();
+    QApplication::processEvents();
+    // Acts on the content of the next modal frame once it is up.
+    const auto whenShown = [](std::function<bool(QWidget *)> act) {
+        auto *poll = new QTimer;
+        QObject::connect(poll, &QTimer::timeout, [poll, act] {
+            QWidget *frame = QApplication::activeModalWidget();
+            if (frame && act(frame)) {
+                poll->stop();
+                poll->deleteLater();
+            }
+        });
+        poll->start(10);
+    };
+    const int builtIns = schedules->rowCount();
+    whenShown([](QWidget *frame) {
+        auto *e = frame->findChild<YdModifySchedule *>();
+        if (!e)
+            return false;
+        e->nameEdit()->setText(QStringLiteral("Nights"));
+        e->saveButton()->click();
+        return true;
+    });
+    button("m_btnAdd")->click();
+    ASSERT_EQ(schedules->rowCount(), builtIns + 1);
+    EXPECT_EQ(schedules->index(builtIns, 1).data().toString(), QStringLiteral("Nights"));
+
+    whenShown([](QWidget *frame) {
+        auto *e = frame->findChild<YdModifySchedule *>();
+        if (!e)
+            return false;
+        e->nameEdit()->setText(QStringLiteral("Evenings"));
+        e->saveButton()->click();
+        return true;
+    });
+    page->metaObject()->invokeMethod(page.get(), "OperateRsp", Q_ARG(int, builtIns), Q_ARG(int, 2));
+    EXPECT_EQ(schedules->index(builtIns, 1).data().toString(), QStringLiteral("Evenings"));
+
+    whenShown([](QWidget *frame) {
+        auto *dialog = frame->findChild<ydAIAlarmGroup *>();
+        if (!dialog)
+            return false;
+        QListWidgetItem *staff = dialog->faceList()->item(2);
+        staff->setCheckState(Qt::Unchecked);
+        dialog->FacecheckboxStateChanged(staff);
+        dialog->saveButton()->click();
+        return true;
+    });
+    page->metaObject()->invokeMethod(page.get(), "setAIGroup", Q_ARG(quint64, 1));
+    EXPECT_EQ(channelAlarmConfigMap().value(ChannelConfigKey(101, true))->AIFDAlarm, QStringLiteral("2"));
+    EXPECT_EQ(devices[0]->m_faceAlarmGroups, (QMap<qint64, bool>{{1, true}, {2, false}}));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 // Whatever the store refuses (a new template, a change, a deletion) is
 // reported and leaves the list as the store has it.
 TEST_F(ConfigPageTest, ARefusedStoreIsReportedAndTheListKeepsTheStoredTemplates)
@@ -636,6 +706,39 @@ TEST_F(ConfigPageTest, TheArmingListFollowsStatusChangesWhileShown)
     emit tree.UpdataConfig();
     EXPECT_EQ(armedRows(), (QStringList{"NVR-0=0", "NVR-2=1"}));
     EXPECT_NE(switchOf(1), nullptr);
+    page.reset();
+}
+
+// The linkage rows follow the devices that came online or went while the
+// page was hidden: the device list's status change reloads them after 3 s.
+// While the operator sees the rows, they are left alone.
+TEST_F(ConfigPageTest, TheLinkageRowsReloadAfterStatusChangesWhileThePageIsHidden)
+{
+    YdEquipmentModel deviceList;
+    for (size_t i = 0; i < devices.size(); ++i) {
+        devices[i]->m_id = qint64(i + 1);
+        devices[i]->m_connStatus = online[i] ? 1 : 0;
+        devices[i]->m_devType = 0;
+    }
+    AlarmConfigHooks h = hooks();
+    h.equipment = &deviceList;
+    h.link.devices = h.devices;
+    page = std::make_unique<AlarmConfigPage>(nullptr, h);
+    page->show();
+    QApplication::processEvents();
+    ydAlarmLinkModel *m = page->linkModel();
+    ASSERT_EQ(m->rowCount(), 3);
+    QTimer &reload = m->reloadTimer();
+
+    devices[3]->m_connStatus = 1;
+    deviceList.emitDevConnectStatusChange(4);
+    EXPECT_FALSE(reload.isActive()) << "shown rows are left alone";
+    page->hide();
+    deviceList.emitDevConnectStatusChange(4);
+    ASSERT_TRUE(reload.isActive());
+    EXPECT_EQ(reload.interval(), 3000);
+    reload.start(1);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return m->rowCount() == 4; }, 3000)) << "the device that came online";
     page.reset();
 }
 

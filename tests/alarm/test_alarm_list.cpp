@@ -310,6 +310,34 @@ TEST_F(AlarmList, ReleasedAlarmClosesItsRecordIndexRow)
     EXPECT_EQ(countCalls("close 100"), 1);
 }
 
+// A logout releases the sessions of that device's channels through the
+// device object still there: the recording's index row closes, the stream
+// closes, the pop-up lets go. The channels stay, and so do their rows.
+TEST_F(AlarmList, ALogoutReleasesOnlyThatDevicesSessionsAndKeepsItsRows)
+{
+    channels[1]->row.DeviceID = 8;
+    configs[0]->TriggerRecord.set(0);
+    configs[1]->TriggerRecord.set(0);
+    QList<DeviceIteminfo *> dropped;
+    model->hooks().dropDownloadsOfDevice = [&](DeviceIteminfo *d) { dropped << d; };
+    alarm(0, 0, 1);
+    alarm(1, 0, 1);
+    ASSERT_TRUE(model->hasSession(channels[0].get()));
+    model->removeDevice(kDevice, [](ydChannelData *c) { return c->deviceId() == 7; });
+    EXPECT_FALSE(model->hasSession(channels[0].get()));
+    EXPECT_TRUE(model->hasSession(channels[1].get())) << "another device's alarm goes on";
+    EXPECT_EQ(countCalls("index end 100"), 1);
+    EXPECT_EQ(countCalls("close 100"), 1);
+    EXPECT_EQ(countCalls("unpop 100"), 1);
+    EXPECT_EQ(countCalls("close 101"), 0);
+    EXPECT_EQ(dropped, QList<DeviceIteminfo *>{kDevice});
+    for (const alarm_modelitem *r : model->rows())
+        EXPECT_NE(r->channel, nullptr) << "the channel outlives the login";
+    advance(alarm_tablemodel::kRecordMs);
+    EXPECT_EQ(countCalls("close 100"), 1) << "nothing left to end";
+    EXPECT_EQ(countCalls("close 101"), 1);
+}
+
 TEST_F(AlarmList, SnapshotRunsOnTheWorkerAndReachesTheRowById)
 {
     configs[0]->TriggerCapture.set(0);

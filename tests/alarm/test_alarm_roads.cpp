@@ -362,7 +362,8 @@ protected:
         };
         h.stopDownload = [this](ydChannelData *, void *handle) { dev->stopDownload(handle); };
         h.recordFilePath = [this](const QDateTime &t, ydChannelData *) {
-            return dir.file(QStringLiteral("alarm-%1.ts").arg(formatDateTime(t, "hhmmss")));
+            // One file per download: a later case must not find an earlier one's.
+            return dir.file(QStringLiteral("alarm-%1-%2.ts").arg(formatDateTime(t, "hhmmss")).arg(++downloads));
         };
         h.maxRecordFileSizeMb = [] { return 512; };
         h.recordDownloaded = [this](ydChannelData *, const QString &path, const QDateTime &, qint64, int kind) {
@@ -391,34 +392,57 @@ protected:
     ydChannelData channel;
     std::unique_ptr<alarmDownloadRec> rec;
     QStringList indexed;
+    int downloads = 0;
 };
 
 TEST_F(AlarmPeriodSim, TheDownloadedPeriodPlaysAndADownloadThatDiesIsNotIndexed)
 {
+    // A download that does not finish (the link dies, the device refuses it,
+    // or its device logs out while it runs) is told as failed where told,
+    // gets no index row and leaves no part file.
     struct Case {
         const char *name;
-        bool dies;
+        QJsonObject device;
+        bool logsOut;
+        bool whole;
     };
-    const Case cases[] = {{"whole", false}, {"dies midway", true}};
+    const Case cases[] = {
+        {"whole", {}, false, true},
+        {"dies midway", {{"download_die", true}}, false, false},
+        {"refused by the device", {{"download_code", 292}}, false, false},
+        {"held, then its device logs out", {{"download_hold", true}}, true, false},
+    };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(startRecorder({{"download_die", c.dies}}));
+        ASSERT_TRUE(startRecorder(c.device));
         QSignalSpy done(rec.get(), &alarmDownloadRec::downloadFileSig);
         const QDateTime begin(QDate(2026, 12, 1), QTime(10, 2, 0));
         ASSERT_TRUE(rec->addTask(&channel, begin, begin.addSecs(6), nullptr));
-        ASSERT_TRUE(waitUntil([&] { return done.count() == 1; }, 30000)) << "the task ends";
-        const QString path = done.first().at(0).toString();
-        const bool success = done.first().at(1).toBool();
-        EXPECT_EQ(rec->queuedTasks(), 0);
-        if (c.dies) {
-            EXPECT_FALSE(success);
-            EXPECT_TRUE(indexed.isEmpty()) << indexed.join(", ").toStdString();
+        if (c.logsOut) {
+            const auto current = [&] { return dir.file(QStringLiteral("alarm-100200-%1.ts").arg(downloads)); };
+            ASSERT_TRUE(waitUntil([&] { return downloads > 0 && QFileInfo(current()).size() > 0; }, 30000))
+                << "the download has begun";
+            rec->removeDevice([](ydChannelData *) { return true; });
+            EXPECT_EQ(rec->queuedTasks(), 0);
+            EXPECT_TRUE(done.isEmpty());
+            EXPECT_TRUE(indexed.isEmpty());
+            EXPECT_FALSE(QFileInfo::exists(current())) << "no part file is left behind";
         } else {
-            EXPECT_TRUE(success);
-            EXPECT_EQ(indexed, QStringList{QFileInfo(path).fileName() + " 0"});
-            const auto [codec, seconds] = probe(path);
-            EXPECT_EQ(codec, "h264") << path.toStdString();
-            EXPECT_NEAR(seconds, 6.0, 1.0) << path.toStdString();
+            ASSERT_TRUE(waitUntil([&] { return done.count() == 1; }, 30000)) << "the task ends";
+            const QString path = done.first().at(0).toString();
+            const bool success = done.first().at(1).toBool();
+            EXPECT_EQ(rec->queuedTasks(), 0);
+            if (!c.whole) {
+                EXPECT_FALSE(success);
+                EXPECT_TRUE(indexed.isEmpty()) << indexed.join(", ").toStdString();
+                EXPECT_FALSE(QFileInfo::exists(path)) << "no part file is left behind: " << path.toStdString();
+            } else {
+                EXPECT_TRUE(success);
+                EXPECT_EQ(indexed, QStringList{QFileInfo(path).fileName() + " 0"});
+                const auto [codec, seconds] = probe(path);
+                EXPECT_EQ(codec, "h264") << path.toStdString();
+                EXPECT_NEAR(seconds, 6.0, 1.0) << path.toStdString();
+            }
         }
         TearDown();
         indexed.clear();

@@ -2,6 +2,7 @@
 // plans they are stored as, the model's rows, check marks and deletes, and
 // the model filling after the start-up load whenever it was made.
 #include "ydschedulemodel.h"
+#include "ydscheduledelegate.h"
 
 #include "databasewrap.h"
 #include "ydchannelalarmconfig.h"
@@ -11,6 +12,10 @@
 #include "yd_clock.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QTableView>
+#include <QTest>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -236,3 +241,29 @@ TEST_F(AlarmSchedules, DeletingTemplatesSkipsNeverAndAlwaysAndDisarmsTheirUsers)
 }
 
 } // namespace
+
+// The row buttons show the pointer over them and a press: the delegate
+// reaches the model's button states.
+TEST_F(AlarmSchedules, TheRowButtonsShowHoverAndPress)
+{
+    reloadAndWait();
+    model = std::make_unique<YdScheduleModel>(cache.get());
+    QTableView view;
+    YdScheduleDelegate delegate(&view);
+    view.setModel(model.get());
+    view.setItemDelegate(&delegate);
+    view.setMouseTracking(true);
+    view.resize(500, 300);
+    view.show();
+    QCoreApplication::processEvents();
+    const QModelIndex edit = model->index(0, YdScheduleDelegate::EditColumn);
+    const QPoint centre = view.visualRect(edit).center();
+    QMouseEvent move(QEvent::MouseMove, centre, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view.viewport(), &move);
+    EXPECT_EQ(edit.data(YdScheduleModel::ButtonStateRole).toInt(), 1) << "hovered";
+    QTest::mousePress(view.viewport(), Qt::LeftButton, Qt::NoModifier, centre);
+    EXPECT_EQ(edit.data(YdScheduleModel::ButtonStateRole).toInt(), 2) << "pressed";
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, Qt::NoModifier, centre);
+    EXPECT_EQ(edit.data(YdScheduleModel::ButtonStateRole).toInt(), 0);
+    QGuiApplication::restoreOverrideCursor();
+}

@@ -1,4 +1,5 @@
 #include "alarm_dock.h"
+#include "alarmcustomerflags.h"
 
 #include "alarm_tablemodel.h"
 #include "deviceiteminfo.h"
@@ -38,7 +39,13 @@ AlarmDock::AlarmDock(YdWindBase *window, QAbstractItemModel *events, const Statu
             DeviceIteminfo *d = Model_ServiceLocator::deviceLoginItem();
             return d && !d->isIpc() && !(d->paramWrap() && d->paramWrap()->lowTypeGroupFlag);
         };
-        m_page = new Widget_Alarm_Event(nullptr, alarms, hooks);
+        // The customer builds hide some of the type boxes.
+        const AlarmCustomerFlags f = alarmCustomerFlags();
+        AlarmEventPageOptions options;
+        options.hideVideoAndIntelligent = f.customerMivra;
+        options.hideIoVideoThermal = f.customerKoral;
+        options.hidePirThermal = f.customerDorvel;
+        m_page = new Widget_Alarm_Event(nullptr, alarms, hooks, options);
         m_page->setMaximized(false);
         m_list = m_page->tableView();
         m_proxy = m_page->proxy();

@@ -2,6 +2,7 @@
 // channel tree, linkage records and schedule templates.
 
 #include "program_alarms.h"
+#include "alarmcustomerflags.h"
 
 #include "alarmconfigpage.h"
 #include "deviceiteminfo.h"
@@ -103,6 +104,16 @@ void installAlarmPages()
         // have them.
         AlarmConfigOptions options;
         options.ipSpeakerFeature = Model_Settings::instance()->ipSpeakerFeature;
+        const AlarmCustomerFlags f = alarmCustomerFlags();
+        options.customerKoral = f.customerKoral;
+        options.customerDorvel = f.customerDorvel;
+        options.altDownloadTexts = f.altDownloadTexts;
+        options.extendedAlarmKinds = f.extendedAlarmKinds;
+        options.themeSilver = f.themeSilver;
+        options.themeGraphite = f.themeGraphite;
+        options.themeDark = f.themeDark;
+        options.themeBeige = f.themeBeige;
+        options.lightTableText = f.lightTableText;
         return new AlarmConfigPage(parent, programAlarmConfigHooks(), options);
     });
 }

@@ -28,6 +28,9 @@
 #include "alarmpopuphost.h"
 #include "facelisthooks.h"
 #include "alarmdownloadrec.h"
+#include "alarmcustomerflags.h"
+#include "alarmprocesswidgets.h"
+#include "ydalarmplaybackwidget.h"
 #include "localsession.h"
 #include "yddevparamwrap.h"
 #include "faceoperateobj.h"
@@ -122,6 +125,13 @@ public:
     {
         if (DevMsgDistributor *d = Model_ServiceLocator::devMsgDistributor())
             d->setVideoLost(qobject_cast<DeviceIteminfo *>(device), channel, lost);
+    }
+    void alarmListRemoveDevice(DeviceIteminfo *device, bool) override
+    {
+        if (alarm_tablemodel *list = device ? alarm_tablemodel::existing() : nullptr) {
+            const qint64 id = qint64(device->m_id);
+            list->removeDevice(device, [id](ydChannelData *c) { return c && c->deviceId() == id; });
+        }
     }
     void startAlarmWorker() override
     {
@@ -248,7 +258,16 @@ void setupAlarmDownload(alarmDownloadRec *rec)
         if (ydDev *dev = deviceObjectOf(c))
             dev->stopDownload(handle);
     };
-    d.recordFilePath = [](const QDateTime &t, ydChannelData *c) { return makeRecordFilePath(t, c, 257, false); };
+    d.recordFilePath = [](const QDateTime &t, ydChannelData *c) {
+        // The folder an operator picked for a clip backup is that backup's:
+        // an alarm period always lands in the day folder of "Download
+        // Record", where the alarm-record index and the cleaning find it.
+        const QString picked = downloadTargetDir();
+        setDownloadTargetDir(QString());
+        const QString path = makeRecordFilePath(t, c, 257, false);
+        setDownloadTargetDir(picked);
+        return path;
+    };
     d.maxRecordFileSizeMb = [] { return maxRecordFileSizeMb(); };
     d.fileSeconds = [](ydChannelData *c, const QString &path) -> qint64 {
         DeviceIteminfo *dev = device_of_channel(c);
@@ -305,6 +324,18 @@ QHash<qint64, int> &alarmMarkKinds()
 void setupAlarmList(alarm_tablemodel *list)
 {
     AlarmListHooks &h = list->hooks();
+    const AlarmCustomerFlags flags = alarmCustomerFlags();
+    h.alarmKindCheckFlag = flags.alarmKindCheckFlag;
+    h.deviceAlarmRecordFlag = flags.deviceAlarmRecordFlag;
+    h.aiPopupDetailsFlag = flags.aiPopupDetailsFlag;
+    h.longPopupHoldFlag = flags.longPopupHoldFlag;
+    list->setSensorAlarmProfile(flags.sensorAlarmProfile);
+    h.dropDownloadsOfDevice = [](DeviceIteminfo *device) {
+        if (alarmDownloadRec *rec = alarmDownloadRec::instance()) {
+            const qint64 id = qint64(device->m_id);
+            rec->removeDevice([id](ydChannelData *c) { return c && c->deviceId() == id; });
+        }
+    };
     h.channelsForAlarm = [](DeviceIteminfo *device, int channel) {
         QList<ydChannelData *> out;
         if (!device)
@@ -337,7 +368,11 @@ void setupAlarmList(alarm_tablemodel *list)
         // The live cells draw the channel's alarm kinds from the channel.
         c->setAlarmKind(kind, state != 0);
     };
-    h.speakerAlarm = [](ydChannelData *c, int kind) { yd::speaker::alarmStarted(c, kind); };
+    // The IP speakers sound an alarm only in builds that have speaker alarm audio.
+    if (flags.speakerAlarmFlag)
+        h.speakerAlarm = [](ydChannelData *c, int kind) { yd::speaker::alarmStarted(c, kind); };
+    else
+        h.speakerAlarm = nullptr;
     // Placed on a map and reported by its device: the monitor's hot spots
     // blink. (The all-groups mark belongs to face-library leaves, never to a
     // camera channel.)
@@ -411,7 +446,11 @@ void setupAlarmList(alarm_tablemodel *list)
     static AlarmPopupHost *popups = [] {
         // Lives as long as the program: its windows must not be deleted while
         // the application object is torn down.
-        auto *host = new AlarmPopupHost(AlarmPopupOptions());
+        const AlarmCustomerFlags flags = alarmCustomerFlags();
+        AlarmPopupOptions options;
+        options.talkPanel = flags.popupTalkPanel;
+        options.listTheme = flags.popupListTheme;
+        auto *host = new AlarmPopupHost(options);
         host->mayPopup = [] { return Model_ServiceLocator::mainWindow() != nullptr; };
         return host;
     }();
@@ -476,6 +515,8 @@ void installAlarmRecordChannelCount()
 void installAlarmBarHooks()
 {
     StatusBarHooks &b = Widget_StatusBar::defaultHooks();
+    const bool sensorProfile = alarmCustomerFlags().sensorAlarmProfile;
+    b.urgentHidden = [sensorProfile] { return sensorProfile; };
     auto store = [](const SettingEntry Model_Settings::*entry, const QVariant &value) {
         Model_Settings *s = Model_Settings::instance();
         if (QSettings *q = Model_Settings::qsettings(); s && q)
@@ -571,6 +612,10 @@ void installProgramAlarms()
     DeviceRecordEnv::config().aiAlarmPush = true;
     static ProgramAlarmEnv env;
     AlarmEnv::install(&env);
+    // The clip player's open strategy and empty picture are the build's.
+    const AlarmCustomerFlags flags = alarmCustomerFlags();
+    YdAlarmPlayBackWidget::setOpenStrategy(alarmClipOpenStrategy(flags));
+    YdFacePicWidget::setBlackEmptyPicture(flags.blackEmptyPicture);
     installAlarmBarHooks();
     installAlarmHandling();
     installAlarmRecordChannelCount();
@@ -600,6 +645,8 @@ DeviceRecordEnv *programRecordEnv()
 void setupDistributor(DevMsgDistributor *distributor)
 {
     DistributorHooks &h = distributor->hooks();
+    const bool edition = alarmCustomerFlags().customerEdition;
+    h.customerEdition = [edition] { return edition; };
     h.deliver = [](quint64 id, int type, const QJsonObject &json) {
         DeviceIteminfo *record = nullptr;
         if (DeviceLoginMode != 0) {

@@ -2,6 +2,10 @@
 // e-mail through the program's mail manager to a real SMTP server, and the
 // sound file chosen for an alarm's kind.
 #include "alarm_tablemodel.h"
+#include "ydchannelalarmconfig.h"
+#include "deviceiteminfo.h"
+#include "devicerecordenv.h"
+#include "program_alarms.h"
 #include "mailsettingsstore.h"
 #include "model_servicelocator.h"
 #include "model_settings.h"
@@ -284,6 +288,48 @@ TEST_F(AlarmLinkage, AlarmsOfAChannelPlacedOnAMapAreAnnouncedToTheMaps)
         channel.online = c.online;
         EXPECT_EQ(list->hooks().onMap(&channel), c.announced) << c.name;
     }
+}
+
+// The program's record environment is what a device's logout calls: the
+// alarm sessions of that device's channels end there, before the device
+// object goes.
+TEST_F(AlarmLinkage, ADevicesLogoutReleasesItsChannelsAlarmSessions)
+{
+    Model_ServiceLocator locator;
+    locator.createCoreServices();
+    locator.createModels();
+    alarm_tablemodel *list = alarm_tablemodel::instance();
+    ASSERT_NE(list, nullptr);
+    DeviceIteminfo device(false);
+    device.m_id = 41;
+    ydChannelData channel;
+    channel.row.ID = 900;
+    channel.row.DeviceID = 41;
+    YdChannelAlarmConfig config(900, true);
+    config.fillDefaults();
+    AlarmListHooks &h = list->hooks();
+    // The list outlives the test: the program's hooks go back at its end.
+    struct Restore {
+        AlarmListHooks &hooks;
+        AlarmListHooks saved;
+        ~Restore() { hooks = saved; }
+    } restore{h, h};
+    h.channelsForAlarm = [&](DeviceIteminfo *, int) { return QList<ydChannelData *>{&channel}; };
+    h.linkageOf = [&](ydChannelData *) { return &config; };
+    h.isArmedNow = [](const YdChannelAlarmConfig *, int) { return false; };
+    QStringList released;
+    h.removePopupChannel = [&](ydChannelData *c) { released << QString::number(c->id()); };
+    AlarmCacheEntry e;
+    e.kind = 0;
+    e.channel = 0;
+    e.state = 1;
+    e.time = QDateTime::currentDateTime();
+    list->addAlarm(&device, e);
+    ASSERT_TRUE(list->hasSession(&channel));
+    yd::shell::programRecordEnv()->alarmListRemoveDevice(&device, false);
+    EXPECT_FALSE(list->hasSession(&channel));
+    EXPECT_EQ(released, QStringList{"900"});
+    list->clearAll();
 }
 
 } // namespace

@@ -2,6 +2,11 @@
 // end of everything it made.
 
 #include "localrecordenv.h"
+#include "app_utils.h"
+#include <QSettings>
+#include "ydcombobox.h"
+#include "devmsgdistributor.h"
+#include "alarmcustomerflags.h"
 #include "localrecordschedulemodelmng.h"
 #include "ydlocalrecordstrategy.h"
 #include "device_login_mode.h"
@@ -500,6 +505,64 @@ TEST_F(ServiceLocator, TheProgramsAlarmConfigurationPageEditsTheLocatorsCameraRo
     EXPECT_NE(Model_ServiceLocator::ipcRelationModel(), nullptr) << "the rows stay with the locator";
 }
 
+// A customer build's alarm flags come from its settings ("build/<name>"):
+// the configuration page offers that build's kinds, and the alarm list, the
+// distributor and the speakers follow its flags. The standard build has none.
+TEST_F(ServiceLocator, TheCustomerBuildsAlarmFlagsReachThePagesTheListAndTheDistributor)
+{
+    useProgramTexts();
+    ProgramDeviceModels models;
+    Model_ServiceLocator::installDeviceModels(&models);
+    QSettings *store = Model_Settings::qsettings();
+    ASSERT_NE(store, nullptr);
+    const QStringList names = {"customerKoral", "alarmKindCheckFlag", "longPopupHoldFlag", "speakerAlarmFlag",
+                               "customerEdition", "sensorAlarmProfile"};
+    struct Restore {
+        QSettings *store;
+        QStringList names;
+        ~Restore()
+        {
+            for (const QString &n : names)
+                store->remove(alarmCustomerKey(n.toLatin1().constData()));
+        }
+    } restore{store, names};
+    int standardKinds = -1;
+    for (bool customer : {false, true}) {
+        SCOPED_TRACE(customer ? "customer build" : "standard build");
+        for (const QString &n : names)
+            store->setValue(alarmCustomerKey(n.toLatin1().constData()), customer);
+        Model_ServiceLocator locator;
+        locator.createCoreServices();
+        locator.createModels();
+        yd::shell::installAlarmPages();
+        QWidget parent;
+        auto *page = qobject_cast<AlarmConfigPage *>(makePage(7, &parent));
+        ASSERT_NE(page, nullptr);
+        const int kinds = page->kindSelector()->count();
+        if (!customer)
+            standardKinds = kinds;
+        else
+            EXPECT_EQ(standardKinds - kinds, 44 - 19) << "the short kind list";
+        alarm_tablemodel *list = alarm_tablemodel::instance();
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->hooks().alarmKindCheckFlag, customer);
+        EXPECT_EQ(list->hooks().longPopupHoldFlag, customer);
+        EXPECT_EQ(list->kindFilter().contains(42), customer) << "sensor alarms listed from the start";
+        EXPECT_EQ(bool(list->hooks().speakerAlarm), customer) << "the speakers sound only with speaker alarm audio";
+        if (DevMsgDistributor *d = Model_ServiceLocator::devMsgDistributor()) {
+            ASSERT_TRUE(bool(d->hooks().customerEdition));
+            EXPECT_EQ(d->hooks().customerEdition(), customer);
+        }
+    }
+    const AlarmCustomerFlags none;
+    AlarmCustomerFlags f;
+    EXPECT_EQ(alarmClipOpenStrategy(none), 0);
+    f.playStrategyTwo = true;
+    EXPECT_EQ(alarmClipOpenStrategy(f), 2);
+    f.customerDorvel = true;
+    EXPECT_EQ(alarmClipOpenStrategy(f), 1);
+}
+
 // Models that never finish loading end the start-up without its main
 // window: the devices of the mode it runs in are logged out first, and the
 // others are left as they are.
@@ -866,6 +929,33 @@ TEST_F(ServiceLocator, AnAlarmPeriodDownloadMarksItsDayUnderTheAlarmsKindAndStor
         EXPECT_TRUE(marchDayMarks(channel.row.ID, k.day).testBit(1, k.kind)) << "the recording half of the day";
         EXPECT_EQ(storedHasRecord(channel), 1);
     }
+    DataBaseWrap::release("Local");
+}
+
+// The folder an operator picked for a clip backup stays that backup's: an
+// alarm-period download still lands in a day folder of "Download Record",
+// the only place its index row can name.
+TEST_F(ServiceLocator, AnAlarmPeriodDownloadLandsInItsDayFolderWhateverBackupFolderWasPicked)
+{
+    ASSERT_TRUE(openLocalCopy());
+    Model_ServiceLocator locator;
+    locator.createCoreServices();
+    locator.createModels();
+    alarmDownloadRec *rec = alarmDownloadRec::instance();
+    ASSERT_NE(rec, nullptr);
+    ydChannelData channel;
+    ASSERT_TRUE(addChannelRow(channel, QStringLiteral("yard")));
+    const QDateTime begin(QDate(2026, 3, 5), QTime(14, 0, 0));
+    const QString picked = QDir::cleanPath(yd::test::binDir() + QStringLiteral("/../picked-backups"));
+    for (const QString &target : {QString(), picked}) {
+        SCOPED_TRACE(target.toStdString());
+        setDownloadTargetDir(target);
+        const QString path = QDir::fromNativeSeparators(rec->hooks().recordFilePath(begin, &channel));
+        EXPECT_EQ(QFileInfo(path).dir().dirName(), QStringLiteral("20260305")) << path.toStdString();
+        EXPECT_TRUE(path.contains(QStringLiteral("/Download Record/"))) << path.toStdString();
+        EXPECT_EQ(downloadTargetDir(), target) << "the backup keeps its folder";
+    }
+    setDownloadTargetDir(QString());
     DataBaseWrap::release("Local");
 }
 
