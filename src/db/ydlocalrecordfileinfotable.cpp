@@ -19,7 +19,10 @@ const QString kRecordTimeFormat = QStringLiteral("yyyyMMdd hh:mm:ss");
 
 QString alarmTableForPath(const QString &filePath)
 {
-    QStringList parts = filePath.split(QLatin1Char('/'));
+    // The program's own paths use "/", but a path handed over in Windows form
+    // (C:\rec\20240310\ch1.mp4) names its day folder just as well.
+    static const QRegularExpression separators(QStringLiteral("[/\\\\]"));
+    QStringList parts = filePath.split(separators);
     if (parts.size() < 2)
         return QString();
     parts.removeLast();

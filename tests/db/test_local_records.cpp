@@ -47,7 +47,8 @@ TEST(LocalRecordNamesTest, TableNamesComeOnlyFromValidDayFolders)
         {"/mnt/disk1/20240230/ch1.mp4", ""},                   // no such day
         {"/mnt/disk1/2024031/ch1.mp4", ""},                    // not eight digits
         {"/mnt/x; DROP TABLE y/ch1.mp4", ""},                  // never pasted into SQL
-        {"C:\\rec\\20240310\\ch1.mp4", ""},                    // Linux paths only
+        {"C:\\rec\\20240310\\ch1.mp4", "TLocalAlarmRecordFileInfo_20240310"}, // a Windows path
+        {"C:\\rec/20240230\\ch1.mp4", ""},                       // mixed, no such day
         {"ch1.mp4", ""},
     };
     for (const Case &c : cases)
