@@ -48,14 +48,14 @@ void failureToast(int text) { toast(languageText(text), false); }
 // tab's tree item; its device's player converts the file.
 class DeviceFileConverter : public FileConverter {
 public:
-    explicit DeviceFileConverter(ydItemData *const *group)
+    explicit DeviceFileConverter(const QPointer<ydItemData> *group)
         : m_group(group)
     {
     }
     void *start(quint64 channelId, const QByteArray &json, Progress progress, void *user) override
     {
         m_loginType = -1;
-        ydItemData *group = *m_group;
+        ydItemData *group = m_group->data();
         auto *channel = group ? qobject_cast<ydChannelData *>(group->findChild(channelId)) : nullptr;
         DeviceIteminfo *device = channel ? device_of_channel(channel) : nullptr;
         ydDev *dev = device ? device->connection() : nullptr;
@@ -73,7 +73,7 @@ public:
     }
 
 private:
-    ydItemData *const *m_group;
+    const QPointer<ydItemData> *m_group;
     int m_loginType = -1;
 };
 
@@ -390,6 +390,8 @@ void FileManagementWork::doRemoveFinished(const QStringList &removed, const QStr
         failureToast(kDeleteFailedText);
     emit removeFileFinished(removed);
 }
+
+void FileManagementWork::setConversionGroup(ydItemData *group) { conversionGroup = group; }
 
 void FileManagementWork::startConversion(const QString &source, const QString &target)
 {

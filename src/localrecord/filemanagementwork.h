@@ -9,6 +9,7 @@
 
 #include <QEvent>
 #include <QObject>
+#include <QPointer>
 #include <QPoint>
 #include <QStringList>
 #include <QThread>
@@ -39,8 +40,8 @@ public:
     void setBusyPoint(QPoint point) { busyPoint = point; }
     void setDeletedMode(bool on) { deletedMode = on; }
     // The tree item of the video search tab, whose children are looked up
-    // for a converted file's channel (not owned).
-    void setConversionGroup(ydItemData *group) { conversionGroup = group; }
+    // for a converted file's channel (not owned; null once the tree deletes it).
+    void setConversionGroup(ydItemData *group);
     // Tests and other device roads put their own converter in; null puts the
     // device one back.
     void setConverter(std::unique_ptr<FileConverter> converter);
@@ -90,7 +91,7 @@ private:
     QString resultText;
     std::unique_ptr<FileConverter> m_converter;
     void *conversionHandle = nullptr;
-    ydItemData *conversionGroup = nullptr;
+    QPointer<ydItemData> conversionGroup;
     QTimer *guardTimer = nullptr;
     std::function<bool(const QString &)> m_confirm;
 };

@@ -4,6 +4,7 @@
 // companion pictures along, save-as goes through the file dialog.
 
 #include "date_text.h"
+#include "language_text.h"
 #include "localfilenames.h"
 #include "localrecord_fixture.h"
 #include "tree_fixture.h"
@@ -472,4 +473,37 @@ TEST_F(FilePageTest, AFileTheWorkerRefusesToDeleteStaysInTheGrid)
     EXPECT_TRUE(QFileInfo::exists(outside));
     EXPECT_FALSE(QFileInfo::exists(kept));
     EXPECT_EQ(lrtest::lastToastText(), "t3453");
+}
+
+// A group removed on the device page after the recording tab searched it:
+// the save-as of one of its recordings finds no channel to convert through
+// and says so, instead of reaching into the removed group.
+TEST_F(FilePageTest, ASaveAsAfterTheSearchedGroupWasRemovedFailsWithItsText)
+{
+    const QString rec = recording(channels["Camera ch1"], 1);
+    Widget_FileManagement page(nullptr, tree.get());
+    page.resize(1200, 800);
+    page.show();
+    page.tabs()->setCurrentIndex(1);
+    clickTree(page, "Camera");
+    Widget_FileSearch *tab = page.videoTab();
+    ASSERT_EQ(searchAndWait(page, tab), QStringList{rec});
+    QTest::mouseClick(tab->view(), Qt::LeftButton, Qt::NoModifier, tab->view()->tileRect(0).center());
+    ASSERT_NE(tree->findGroup(cameraGroup), nullptr);
+    tree->removeGroupItem(cameraGroup);
+    ASSERT_EQ(tree->findGroup(cameraGroup), nullptr);
+
+    const QString target = localDir.file("saved.mp4");
+    QTimer::singleShot(0, [=] {
+        auto *dlg = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        dlg->selectFile(target);
+        static_cast<QDialog *>(dlg)->accept();
+    });
+    lrtest::clearLastToast();
+    page.saveAsButton()->click();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !lrtest::lastToastText().isEmpty(); }, 10000));
+    EXPECT_EQ(lrtest::lastToastText(), languageText(613));
+    EXPECT_FALSE(page.work()->converting());
+    EXPECT_FALSE(QFileInfo::exists(target));
 }
