@@ -1035,7 +1035,6 @@ void Widget_LocalPlayback_Video::dropFromTree(QObject *source, const QMimeData *
         if (!channel)
             return;
         setSelected(true);
-        m_files.setDragSearchPending(true);
         if (m_channel && m_channel != channel) {
             const QModelIndex old = tree->indexOfItem(m_channel);
             if (old.isValid())
@@ -1047,6 +1046,9 @@ void Widget_LocalPlayback_Video::dropFromTree(QObject *source, const QMimeData *
         if (now.isValid() && channel->checkState(366) != 2)
             tree->setData(now, 2, 366);
         emit dragSearhRequest(channel, m_index);
+        // After the request: the search clears what the cell held before,
+        // this mark included.
+        m_files.setDragSearchPending(true);
     } else if (level == 2) {
         if (ydGroupData *group = tree->findGroup(id))
             emit openDragDev(group);
