@@ -214,7 +214,7 @@ protected:
         // A recorder of two channels at 1 Mbit/s: a few seconds make files
         // well above the size below which a recording is dropped.
         ASSERT_TRUE(sim.startOrFail({"sdk"}, QJsonObject{{"sdk", QJsonObject{{"channels", 2}, {"fps", 25},
-                                                                            {"size", "320x240"}, {"bitrate", 1024},
+                                                                            {"size", "320x240"}, {"bitrate", simBitrate},
                                                                             {"seconds", 2}}}}));
         const quint64 site = addGroupRow(QStringLiteral("Site"), 1);
         const qint64 id = addDeviceRows(QStringLiteral("Recorder"), site, 2, 3);
@@ -323,6 +323,7 @@ protected:
         return schedules.saveStrategy(s) ? s : nullptr;
     }
 
+    int simBitrate = 1024; // kbit/s
     yd::test::TempDir localDir;
     QString pictureRoot, videoRoot, diskRoot, mountTable;
     yd::test::DevSimProcess sim;
@@ -653,6 +654,74 @@ TEST_F(LocalRecordingEndToEnd, ANameWithANulAndSeparatorsGivesEachRecordingOfThe
     }
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(QDir(dayFolder).entryList(QDir::Files, QDir::Name), expected) << "one file per recording";
+}
+
+// A recorder sending 1 MiB a second into files of at most 1 MiB: the player
+// goes on in numbered parts, and every part is indexed with its own times,
+// so that the local playback search finds the whole recording.
+class LocalRecordingParts : public LocalRecordingEndToEnd {
+protected:
+    LocalRecordingParts() { simBitrate = 8192; }
+};
+
+class SearchAnswer : public QObject {
+public:
+    bool answered = false;
+
+protected:
+    void customEvent(QEvent *) override { answered = true; }
+};
+
+TEST_F(LocalRecordingParts, AFullFileGoesOnInPartsAndTheSearchFindsEveryPart)
+{
+    YdLocalRecordStrategy *s = allDayStrategy();
+    ASSERT_NE(s, nullptr);
+    setRecordType(0);
+    op.setMaxFileSizeMb(1);
+    ydChannelData *c = channels.first();
+    enrol(c, s);
+    const QString root = diskRoot + "/localRecordFile/";
+    const QDate day = clock.now().date();
+    const QString dayFolder = root + formatDate(day, QStringLiteral("yyyyMMdd"));
+    operations.setRecordRootPath(root);
+    ASSERT_TRUE(waitUntil([&] {
+        run();
+        QCoreApplication::processEvents();
+        return statusText(0) == languageText(1004);
+    }, 10000)) << statusText(0).toStdString();
+    const QString first = op.openFilePath(c);
+    ASSERT_FALSE(first.isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return YdLocalRecordOperator::recordingParts(first).size() >= 2; }, 30000))
+        << "the recording went on in parts";
+    {
+        QMutexLocker lock(&operations.recordLock());
+        op.stopRecordFile(c, LocalRecStatus::Stopped, false, false);
+        op.dropSession(c);
+    }
+    QCoreApplication::processEvents();
+
+    // What is on the disk is what the search lists, each part with its times.
+    QStringList onDisk;
+    for (const QString &name : QDir(dayFolder).entryList({"*.rf"}, QDir::Files, QDir::Name))
+        onDisk << dayFolder + "/" + name;
+    std::sort(onDisk.begin(), onDisk.end());
+    ASSERT_GE(onDisk.size(), 2);
+    EXPECT_EQ(onDisk.first(), first);
+    SearchAnswer answer;
+    QList<YdLocalRecordFileInfo *> found;
+    ASSERT_TRUE(YdLocalRecordFileInfoTable().searchChannelFiles(c->id(), QDateTime(day, QTime(0, 0)),
+                                                                QDateTime(day, QTime(23, 59, 59)), &answer, &found));
+    ASSERT_TRUE(waitUntil([&] { return answer.answered; }, 10000));
+    QStringList listed;
+    std::sort(found.begin(), found.end(),
+              [](const YdLocalRecordFileInfo *a, const YdLocalRecordFileInfo *b) { return a->filePath < b->filePath; });
+    for (const YdLocalRecordFileInfo *f : found) {
+        listed << f->filePath;
+        EXPECT_TRUE(f->startTime.isValid() && f->endTime.isValid()) << f->filePath.toStdString();
+        EXPECT_LE(f->startTime, f->endTime) << f->filePath.toStdString();
+    }
+    qDeleteAll(found);
+    EXPECT_EQ(listed, onDisk);
 }
 
 } // namespace endtoend_test
