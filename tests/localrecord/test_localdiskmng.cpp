@@ -378,10 +378,14 @@ TEST_F(DiskJob, ALowFolderIsAnnouncedCleanedAndBlocksSnapshotsAndManualRecording
     const QString alarmFile = dir.write("media/vid/Alarm Record/20240301/1_6_a.mp4", "x");
     dir.write("media/vid/Alarm Record/20240301/1_6_a.png", "x");
     const QString manual = dir.write("media/vid/Manual Record/20240301/1_1_m.mp4", "x");
+    // An alarm period downloaded from the device, indexed as an alarm
+    // recording, and an operator's own download beside it without a row.
+    const QString alarmDownload = dir.write("media/vid/Download Record/20240301/1_8_dl.rf", "x");
+    const QString ownDownload = dir.write("media/vid/Download Record/20240301/1_8_own.rf", "x");
     ASSERT_TRUE(execLocal("CREATE TABLE TLocalAlarmRecordFileInfo_20240301 (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
                           "GroupDevId INTEGER, ChannelId INTEGER, filePath TEXT, StartTime TEXT, EndTime TEXT, "
                           "Factory INTEGER, AlarmType INTEGER, SaveStartTime TEXT, SaveTime TEXT, Lock BOOL)"));
-    for (const QString &p : {alarmFile, manual})
+    for (const QString &p : {alarmFile, manual, alarmDownload})
         ASSERT_TRUE(execLocal(QString("INSERT INTO TLocalAlarmRecordFileInfo_20240301 (filePath, Lock) VALUES ('%1', 0)").arg(p)));
     QFile fill(media + "/fill");
     ASSERT_TRUE(fill.open(QIODevice::WriteOnly));
@@ -409,6 +413,8 @@ TEST_F(DiskJob, ALowFolderIsAnnouncedCleanedAndBlocksSnapshotsAndManualRecording
     EXPECT_FALSE(QFileInfo::exists(alarmFile));
     EXPECT_FALSE(QFileInfo::exists(media + "/vid/Alarm Record/20240301/1_6_a.png"));
     EXPECT_TRUE(QFileInfo::exists(manual)) << "only alarm folders are cleaned";
+    EXPECT_FALSE(QFileInfo::exists(alarmDownload)) << "an expired alarm-period download goes too";
+    EXPECT_TRUE(QFileInfo::exists(ownDownload)) << "not an alarm recording";
 
     QFile::remove(media + "/fill");
     job->runDiskJob();
