@@ -447,13 +447,21 @@ void YdLocalRecordOperator::customEvent(QEvent *event)
         return;
     const QString status = doc.object().value(QStringLiteral("status")).toString();
     qDebug() << "recode status:" << status;
-    if (status != QLatin1String("network frame arrieved"))
+    // The device's refusals of the stream: the file is open but nothing
+    // arrives, so the row must not go on saying that the channel records.
+    static const QStringList refusals{QStringLiteral("open stream failed"), QStringLiteral("max preivew number"),
+                                      QStringLiteral("no authority"), QStringLiteral("not enough bandwidth"),
+                                      QStringLiteral("preview active failed")};
+    const bool arrived = status == QLatin1String("network frame arrieved");
+    if (!arrived && !refusals.contains(status))
         return;
     auto *channel = static_cast<ydChannelData *>(e->user);
     QMutexLocker lock(&m_model->recordLock());
-    // The user pointer is only trusted while the channel is one of ours.
+    // The user pointer is only trusted while the channel is one of ours: a
+    // late answer for a channel stopped meanwhile lands nowhere.
     if (m_openFiles.contains(channel))
-        emit localRecordStatusChanegeReq(channel->id(), LocalRecStatus::Recording);
+        emit localRecordStatusChanegeReq(channel->id(), arrived ? LocalRecStatus::Recording
+                                                                : LocalRecStatus::SessionRefused);
 }
 
 void YdLocalRecordOperator::recvDevLogout() { deviceLoggedOut(sender()); }
