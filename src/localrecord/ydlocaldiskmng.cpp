@@ -153,7 +153,7 @@ void ydLocalDiskMng::runDiskJob()
     ydLocalRecDiskModel *m = model();
     QStringList fullRoots;
     QString fullFolder, newPath;
-    bool overwriteDue = false, retentionDue = false, allFull = false, recording = false;
+    bool overwriteDue = false, retentionDue = false, allFull = false, recording = false, noDiskLeft = false;
     int keep = 0;
     {
         QMutexLocker lock(&diskListMutex);
@@ -183,6 +183,10 @@ void ydLocalDiskMng::runDiskJob()
                         break;
                     }
                 }
+                // The current disk went offline and no other disk can take
+                // over: recording stops instead of going on into the folder
+                // the disk was mounted on.
+                noDiskLeft = newPath.isEmpty();
             }
             if (keep > 0) {
                 if (m_retentionTable.isEmpty() ||
@@ -215,6 +219,8 @@ void ydLocalDiskMng::runDiskJob()
         m_stopAnnounced = true;
         emit diskPathChange(QString());
     }
+    if (noDiskLeft)
+        emit diskPathChange(QString());
     if (retentionDue)
         delOldVideoFile(m_retentionFiles, m_retentionIds, m_retentionTable, m_allUnlocked);
     if (!newPath.isEmpty())

@@ -357,6 +357,34 @@ TEST_F(DiskJob, AnUnmountedCurrentDiskIsOfflineNotFull)
     EXPECT_EQ(scalar("SELECT count(*) FROM TLocalRecordFileInfo_20240310 WHERE filePath LIKE '%x.rf'").toInt(), 1);
 }
 
+// The only record disk is unplugged: recording is told to stop once, rather
+// than going on into the folder the disk was mounted on.
+TEST_F(DiskJob, AnUnmountedSoleDiskStopsRecordingOnce)
+{
+    LR_RUN_IN_MOUNT_NAMESPACE();
+    const QString a = dir.file("a");
+    if (!mountOrSkip(a, 120))
+        GTEST_SKIP() << "mounting refused: " << skipReason.toStdString();
+    useOwnMounts();
+    saveDisks({{a + "/localRecordFile/", 2, 100, false, a + "/"}});
+    set(settings()->localRecordOverwriteIndex, 0);
+    recording(a + "/localRecordFile/20240310/x.rf", 2, on(10, 9));
+    makeJob();
+    QSignalSpy moves(job.get(), &ydLocalDiskMng::diskPathChange);
+    job->runDiskJob();
+    EXPECT_EQ(moves.count(), 0) << "mounted, with room";
+    ASSERT_TRUE(lrtest::unmount(a));
+    mounts.removeAll(a);
+    useOwnMounts();
+    job->runDiskJob();
+    ASSERT_EQ(moves.count(), 1);
+    EXPECT_EQ(moves.first().at(0).toString(), QString());
+    EXPECT_EQ(status(0), SavePathInfo::Standby);
+    job->runDiskJob();
+    EXPECT_EQ(moves.count(), 1) << "said once";
+    EXPECT_EQ(rows("20240310"), 1) << "rows of the unmounted disk stay";
+}
+
 TEST_F(DiskJob, ALowFolderIsAnnouncedCleanedAndBlocksSnapshotsAndManualRecording)
 {
     LR_RUN_IN_MOUNT_NAMESPACE();
