@@ -281,8 +281,10 @@ void localrecordscheduleWidget::delStraTegy()
     // recordings and so waits for the record lock, which the recorder's job
     // holds while it reads the strategies under that very lock. The manager
     // takes it itself, only around its own swaps.
-    if (YdLocalRecordStrategy *current = currentStrategy(); current && m_tree)
-        m_tree->removeScheduleFromChannels(qint64(current->ID));
+    // The channels unbound are those of the strategy deleted: the list's
+    // current row, which the arrow keys move without showing it.
+    if (YdLocalRecordStrategy *deleted = m_schedules->strategyAt(row); deleted && m_tree)
+        m_tree->removeScheduleFromChannels(qint64(deleted->ID));
     if (m_schedules->deleteStrategy(row)) {
         delete m_list->takeItem(row);
         m_currentId = 0;

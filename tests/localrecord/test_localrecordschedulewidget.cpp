@@ -251,6 +251,32 @@ TEST_F(SchedulePage, DeletingWaitsForTheConfirmation)
 
 namespace schedule_page_test {
 
+// The arrow keys move the list's current row without showing its strategy:
+// a deletion then deletes that row's strategy and unbinds its channels, not
+// those of the strategy still shown.
+TEST_F(SchedulePage, ADeletionUnbindsTheChannelsOfTheStrategyItDeletes)
+{
+    open();
+    YdLocalRecordStrategy *first = schedules.strategyAt(0);
+    tick(channels[0], 2);
+    save();
+    ASSERT_EQ(channels[0]->recordScheduleId, int(first->ID));
+    page->addButton()->click(); // a second strategy, shown
+    tick(channels[1], 2);
+    save();
+    const quint64 secondId = schedules.strategyAt(1)->ID;
+    ASSERT_EQ(channels[1]->recordScheduleId, int(secondId));
+    page->strategyList()->setCurrentRow(0);
+    page->itemClickRes(page->strategyList()->item(0)); // the first is shown
+    page->strategyList()->setCurrentRow(1);            // an arrow key down
+    g_confirm = true;
+    page->deleteButton()->click();
+    EXPECT_EQ(names().size(), 1);
+    EXPECT_EQ(schedules.findStrategy(secondId), nullptr) << "the current row's strategy went";
+    EXPECT_EQ(channels[0]->recordScheduleId, int(first->ID)) << "the shown strategy keeps its channels";
+    EXPECT_EQ(channels[1]->recordScheduleId, -1);
+}
+
 // The strategies are loaded again (as at the channels' reload) while the
 // page shows one: the page goes on with the reloaded strategy of the same
 // ID, and its Save stores there.
