@@ -277,9 +277,11 @@ void Widget_LocalPlayback::playVideo()
         }
         if (m_cells.isEmpty())
             return;
-        if (!m_group && !m_members.isEmpty())
+        if (!m_group && !m_members.isEmpty()) {
+            ++m_groupSerial;
             m_group = (lpp_syncOpener ? lpp_syncOpener : &local_session_open_sync_playback)(
-                m_members, lpp_kGroupStatusKind, this, this);
+                m_members, lpp_kGroupStatusKind, this, syncGroupTag());
+        }
         if (m_group) {
             m_syncTimer.start();
             m_timeLine->setRowActive(0, true, true);
@@ -602,8 +604,11 @@ void Widget_LocalPlayback::customEvent(QEvent *event)
         QFrame::customEvent(event);
         return;
     }
-    qDebug() << "param:" << static_cast<QDevDataEvent *>(event)->payload();
-    if (m_group)
+    auto *e = static_cast<QDevDataEvent *>(event);
+    qDebug() << "param:" << e->payload();
+    // Posted from the player's thread: a message of a group stopped since
+    // then may still arrive, and it must not end the group playing now.
+    if (m_group && e->user == syncGroupTag())
         emit mySignal();
 }
 

@@ -404,14 +404,23 @@ TEST_F(LocalPlaybackPage, AnyMessageOfTheGroupEndsSynchronousPlayback)
     page->toggleSyncMode();
     page->playVideo();
     ASSERT_NE(page->syncGroup(), nullptr);
+    void *firstTag = page->syncGroupTag();
     QApplication::postEvent(page.get(), new QDevDataEvent(1058, R"({"channel":-1,"status":"file play end"})",
-                                                          page.get()));
+                                                          firstTag));
     ASSERT_TRUE(waitUntil([&] { return page->syncGroup() == nullptr; }, 5000));
     EXPECT_FALSE(cell(0)->isPlaying());
     EXPECT_FALSE(cell(1)->isPlaying());
     // Playing again makes a new group.
     page->playVideo();
     EXPECT_NE(page->syncGroup(), nullptr);
+    EXPECT_NE(page->syncGroupTag(), firstTag);
+    // A message of the first group that comes late ends nothing.
+    QApplication::postEvent(page.get(), new QDevDataEvent(1058, R"({"channel":-1,"status":"file play end"})",
+                                                          firstTag));
+    QApplication::sendPostedEvents(page.get(), 1058);
+    QCoreApplication::processEvents();
+    EXPECT_NE(page->syncGroup(), nullptr) << "a late message of a stopped group";
+    EXPECT_TRUE(cell(0)->isPlaying());
     page->stopOnLeave(true);
     EXPECT_EQ(page->syncGroup(), nullptr);
 }
