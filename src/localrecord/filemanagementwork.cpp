@@ -278,8 +278,9 @@ void FileManagementWork::startWorker()
         workerThread->start();
 }
 
-void FileManagementWork::search(const YdFileSearch &request)
+void FileManagementWork::search(const YdFileSearch &request, const QSet<quint64> &liveChannels)
 {
+    m_liveChannels = liveChannels;
     startWorker();
     Model_Settings *s = Model_Settings::instance();
     emit searchRequest(request, s ? s->picturePath() : QString(), s ? s->videoPath() : QString());
@@ -372,7 +373,17 @@ void FileManagementWork::showBusy()
 void FileManagementWork::doSearchFinished(const QStringList &files)
 {
     stopWork();
-    emit searchFinishedRequest(files);
+    if (m_liveChannels.isEmpty()) {
+        emit searchFinishedRequest(files);
+        return;
+    }
+    // The request holds a limited number of channel ids: the files of the
+    // tree's channels past that limit would pass as deleted channels' files.
+    QStringList deleted;
+    for (const QString &f : files)
+        if (!m_liveChannels.contains(channelIdOfFile(f)))
+            deleted << f;
+    emit searchFinishedRequest(deleted);
 }
 
 void FileManagementWork::doCopyFinished(int failures)

@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QPoint>
+#include <QSet>
 #include <QStringList>
 #include <QThread>
 #include <QTimer>
@@ -48,7 +49,10 @@ public:
     // The question asked before a deletion; the default is the yes/no box.
     void setConfirm(std::function<bool(const QString &)> confirm) { m_confirm = std::move(confirm); }
 
-    void search(const YdFileSearch &request);
+    // `liveChannels`: in a deleted-channel search, every channel of the tree;
+    // their files are left out of the result even where the request could
+    // not name them all.
+    void search(const YdFileSearch &request, const QSet<quint64> &liveChannels = {});
     void removeFiles(const QStringList &files, bool withCover);
     // Asks first; removes only on "yes". Returns the answer.
     bool confirmAndRemove(const QStringList &files, bool withCover);
@@ -92,6 +96,7 @@ private:
     std::unique_ptr<FileConverter> m_converter;
     void *conversionHandle = nullptr;
     QPointer<ydItemData> conversionGroup;
+    QSet<quint64> m_liveChannels;
     QTimer *guardTimer = nullptr;
     std::function<bool(const QString &)> m_confirm;
 };

@@ -188,6 +188,30 @@ TEST_F(FilePageTest, DeletedChannelSearchesTurnTheTreeOffOnTheirTabOnly)
     EXPECT_EQ(lrtest::lastToastText(), "t623");
 }
 
+// A tree of more channels than one request can name: the files of the
+// channels past that limit are still not taken for deleted channels' files.
+TEST_F(FilePageTest, DeletedChannelSearchesOfALargeTreeListOnlyDeletedChannelsFiles)
+{
+    const quint64 site = addGroupRow(QStringLiteral("Big site"), 1);
+    addDeviceRows(QStringLiteral("Big"), site, YdFileSearch::kMaxIds);
+    receiver.seen.clear(); // the load below answers again
+    loadAll(false);
+    const QList<ydChannelData *> all = tree->allChannels(0);
+    ASSERT_GT(all.size(), YdFileSearch::kMaxIds);
+    const QString first = picture(all.first()->id(), 1);
+    QStringList expected{picture(987654321012ULL, 2)};
+    for (ydChannelData *c : all) {
+        const QString copy = QFileInfo(first).path() + QStringLiteral("/%1_2_Dev_Cam_ab_%2120009.png").arg(c->id()).arg(today);
+        ASSERT_TRUE(QFile::copy(first, copy));
+    }
+    Widget_FileManagement page(nullptr, tree.get());
+    page.resize(1200, 800);
+    page.show();
+    Widget_FileSearch *tab = page.pictureTab();
+    tab->searchInCombo()->setCurrentIndex(1);
+    EXPECT_EQ(searchAndWait(page, tab), expected);
+}
+
 TEST_F(FilePageTest, DeletingAsksFirstAndRecordingsTakeTheirCompanionPictures)
 {
     // A .jpg picture whose name also gives a .png beside it: the .png is what a
