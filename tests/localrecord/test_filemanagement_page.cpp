@@ -499,35 +499,52 @@ TEST_F(FilePageTest, AFileTheWorkerRefusesToDeleteStaysInTheGrid)
     EXPECT_EQ(lrtest::lastToastText(), "t3453");
 }
 
-// A group removed on the device page after the recording tab searched it:
-// the save-as of one of its recordings finds no channel to convert through
-// and says so, instead of reaching into the removed group.
-TEST_F(FilePageTest, ASaveAsAfterTheSearchedGroupWasRemovedFailsWithItsText)
+// The save-as of a recording converts through its channel's device: a group
+// removed on the device page after the recording tab searched it, or a
+// device without its SDK object, fails with the conversion's text, instead
+// of reaching into the removed group or reporting a file.
+TEST_F(FilePageTest, ASaveAsWithoutItsChannelsDeviceFailsWithItsText)
 {
+    struct Case {
+        const char *name;
+        bool loggedIn, groupRemoved;
+    } cases[] = {
+        {"device not connected", false, false},
+        {"group removed", true, true},
+    };
     const QString rec = recording(channels["Camera ch1"], 1);
-    Widget_FileManagement page(nullptr, tree.get());
-    page.resize(1200, 800);
-    page.show();
-    page.tabs()->setCurrentIndex(1);
-    clickTree(page, "Camera");
-    Widget_FileSearch *tab = page.videoTab();
-    ASSERT_EQ(searchAndWait(page, tab), QStringList{rec});
-    QTest::mouseClick(tab->view(), Qt::LeftButton, Qt::NoModifier, tab->view()->tileRect(0).center());
-    ASSERT_NE(tree->findGroup(cameraGroup), nullptr);
-    tree->removeGroupItem(cameraGroup);
-    ASSERT_EQ(tree->findGroup(cameraGroup), nullptr);
-
-    const QString target = localDir.file("saved.mp4");
-    QTimer::singleShot(0, [=] {
-        auto *dlg = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        ASSERT_NE(dlg, nullptr);
-        dlg->selectFile(target);
-        static_cast<QDialog *>(dlg)->accept();
-    });
-    lrtest::clearLastToast();
-    page.saveAsButton()->click();
-    ASSERT_TRUE(yd::test::waitUntil([&] { return !lrtest::lastToastText().isEmpty(); }, 10000));
-    EXPECT_EQ(lrtest::lastToastText(), languageText(613));
-    EXPECT_FALSE(page.work()->converting());
-    EXPECT_FALSE(QFileInfo::exists(target));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Widget_FileManagement page(nullptr, tree.get());
+        page.resize(1200, 800);
+        page.show();
+        page.tabs()->setCurrentIndex(1);
+        clickTree(page, "Camera");
+        Widget_FileSearch *tab = page.videoTab();
+        ASSERT_EQ(searchAndWait(page, tab), QStringList{rec});
+        QTest::mouseClick(tab->view(), Qt::LeftButton, Qt::NoModifier, tab->view()->tileRect(0).center());
+        DeviceIteminfo *device = device_of_channel(tree->findChannelById(channels["Camera ch1"], 3));
+        ASSERT_NE(device, nullptr);
+        if (c.loggedIn) {
+            device->login();
+            ASSERT_NE(device->connection(), nullptr);
+        }
+        if (c.groupRemoved) {
+            tree->removeGroupItem(cameraGroup);
+            ASSERT_EQ(tree->findGroup(cameraGroup), nullptr);
+        }
+        const QString target = localDir.file(QString::fromLatin1(c.name).replace(' ', '_') + ".mp4");
+        QTimer::singleShot(0, [=] {
+            auto *dlg = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(dlg, nullptr);
+            dlg->selectFile(target);
+            static_cast<QDialog *>(dlg)->accept();
+        });
+        lrtest::clearLastToast();
+        page.saveAsButton()->click();
+        ASSERT_TRUE(yd::test::waitUntil([&] { return !lrtest::lastToastText().isEmpty(); }, 10000));
+        EXPECT_EQ(lrtest::lastToastText(), languageText(613));
+        EXPECT_FALSE(page.work()->converting());
+        EXPECT_FALSE(QFileInfo::exists(target));
+    }
 }
