@@ -48,14 +48,14 @@ void failureToast(int text) { toast(languageText(text), false); }
 // tab's tree item; its device's player converts the file.
 class DeviceFileConverter : public FileConverter {
 public:
-    explicit DeviceFileConverter(ydItemData *const *group)
+    explicit DeviceFileConverter(const QPointer<ydItemData> *group)
         : m_group(group)
     {
     }
     void *start(quint64 channelId, const QByteArray &json, Progress progress, void *user) override
     {
         m_loginType = -1;
-        ydItemData *group = *m_group;
+        ydItemData *group = m_group->data();
         auto *channel = group ? qobject_cast<ydChannelData *>(group->findChild(channelId)) : nullptr;
         DeviceIteminfo *device = channel ? device_of_channel(channel) : nullptr;
         ydDev *dev = device ? device->connection() : nullptr;
@@ -73,7 +73,7 @@ public:
     }
 
 private:
-    ydItemData *const *m_group;
+    const QPointer<ydItemData> *m_group;
     int m_loginType = -1;
 };
 
@@ -278,8 +278,9 @@ void FileManagementWork::startWorker()
         workerThread->start();
 }
 
-void FileManagementWork::search(const YdFileSearch &request)
+void FileManagementWork::search(const YdFileSearch &request, const QSet<quint64> &liveChannels)
 {
+    m_liveChannels = liveChannels;
     startWorker();
     Model_Settings *s = Model_Settings::instance();
     emit searchRequest(request, s ? s->picturePath() : QString(), s ? s->videoPath() : QString());
@@ -372,7 +373,17 @@ void FileManagementWork::showBusy()
 void FileManagementWork::doSearchFinished(const QStringList &files)
 {
     stopWork();
-    emit searchFinishedRequest(files);
+    if (m_liveChannels.isEmpty()) {
+        emit searchFinishedRequest(files);
+        return;
+    }
+    // The request holds a limited number of channel ids: the files of the
+    // tree's channels past that limit would pass as deleted channels' files.
+    QStringList deleted;
+    for (const QString &f : files)
+        if (!m_liveChannels.contains(channelIdOfFile(f)))
+            deleted << f;
+    emit searchFinishedRequest(deleted);
 }
 
 void FileManagementWork::doCopyFinished(int failures)
@@ -390,6 +401,8 @@ void FileManagementWork::doRemoveFinished(const QStringList &removed, const QStr
         failureToast(kDeleteFailedText);
     emit removeFileFinished(removed);
 }
+
+void FileManagementWork::setConversionGroup(ydItemData *group) { conversionGroup = group; }
 
 void FileManagementWork::startConversion(const QString &source, const QString &target)
 {

@@ -9,7 +9,9 @@
 
 #include <QEvent>
 #include <QObject>
+#include <QPointer>
 #include <QPoint>
+#include <QSet>
 #include <QStringList>
 #include <QThread>
 #include <QTimer>
@@ -39,15 +41,18 @@ public:
     void setBusyPoint(QPoint point) { busyPoint = point; }
     void setDeletedMode(bool on) { deletedMode = on; }
     // The tree item of the video search tab, whose children are looked up
-    // for a converted file's channel (not owned).
-    void setConversionGroup(ydItemData *group) { conversionGroup = group; }
+    // for a converted file's channel (not owned; null once the tree deletes it).
+    void setConversionGroup(ydItemData *group);
     // Tests and other device roads put their own converter in; null puts the
     // device one back.
     void setConverter(std::unique_ptr<FileConverter> converter);
     // The question asked before a deletion; the default is the yes/no box.
     void setConfirm(std::function<bool(const QString &)> confirm) { m_confirm = std::move(confirm); }
 
-    void search(const YdFileSearch &request);
+    // `liveChannels`: in a deleted-channel search, every channel of the tree;
+    // their files are left out of the result even where the request could
+    // not name them all.
+    void search(const YdFileSearch &request, const QSet<quint64> &liveChannels = {});
     void removeFiles(const QStringList &files, bool withCover);
     // Asks first; removes only on "yes". Returns the answer.
     bool confirmAndRemove(const QStringList &files, bool withCover);
@@ -90,7 +95,8 @@ private:
     QString resultText;
     std::unique_ptr<FileConverter> m_converter;
     void *conversionHandle = nullptr;
-    ydItemData *conversionGroup = nullptr;
+    QPointer<ydItemData> conversionGroup;
+    QSet<quint64> m_liveChannels;
     QTimer *guardTimer = nullptr;
     std::function<bool(const QString &)> m_confirm;
 };

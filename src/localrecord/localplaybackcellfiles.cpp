@@ -1,6 +1,7 @@
 #include "localplaybackcellfiles.h"
 
 #include "app_utils.h"
+#include "localrecordhooks.h"
 #include "repairrecfile.h"
 #include "timelinesegment.h"
 #include "widget_localplayback_timectrl.h"
@@ -31,7 +32,7 @@ LocalPlaybackCellFiles::SpanKind LocalPlaybackCellFiles::spanKindOf(int recordTy
     switch (recordType) {
     case -1: return {1, QColor::fromRgba(0xff008000)};
     case 0: return {4, QColor::fromRgba(0xffffff00)};
-    case 1: return {8, QColor::fromRgba(0xffff3737)};
+    case 1: return {8, LocalRecordLooks::get().alarmRecordSpanColour()};
     case 8: return {0x10000, QColor::fromRgba(0xff9e33ff)};
     case 40: return {0x40000, QColor::fromRgba(0xff7ac943)};
     case 46:

@@ -316,6 +316,8 @@ bool LocalPlaybackRecordSearch::searchChannelIntoCell(const LocalPbChannel &chan
     m_namesWithoutRight.clear();
     const QDate day = m_calendar->selectedDate();
     const QDateTime begin(day, QTime(0, 0, 0)), end(day, QTime(23, 59, 59));
+    // The cell shows one channel: the files of an earlier search go first.
+    cell->clearFiles();
     cell->setSearchChannel(channel);
     cell->setSearchRange(begin, end);
     m_expected = postCellSearches(channel, cell, begin, end);

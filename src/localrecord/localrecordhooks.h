@@ -5,6 +5,7 @@
 // an empty hook answers "no", 0 or does nothing. The disk lock may be held
 // while a hook takes the record lock, never the reverse.
 
+#include <QColor>
 #include <QPoint>
 #include <QString>
 #include <functional>
@@ -32,6 +33,26 @@ struct LocalRecordHooks {
     int recordingChannels() const { return recordingCount ? recordingCount() : 0; }
     int alarmRecordChannels() const { return countAlarmRecordChannels ? countAlarmRecordChannels() : 0; }
     bool customPathEnabled() const { return customRecordPathEnabled && customRecordPathEnabled(); }
+};
+
+// The customer looks of the local recording pages and the local playback
+// time line: settings of the customer profile, all off in the standard
+// build; start-up sets those of the installation's customer profile.
+struct LocalRecordLooks {
+    bool deviceAlarmRecord = false; // page background (119, 119, 119)
+    bool aiPopupDetails = false;    // page background (185, 185, 185)
+    bool darkTheme = false;         // page background (73, 73, 73), white tab labels
+    bool slateTheme = false;        // page background (83, 83, 83), light week-board ruler
+    bool customPath = false;        // the week board's normal recording in (101, 213, 75)
+    bool brandAlarmRed = false;     // alarm recordings on the time line in plain red
+
+    static LocalRecordLooks &get();
+    // The local recording page's background: the first set look, in the
+    // order above, picks it.
+    QColor pageBackground() const;
+    QColor normalRecordColour() const;
+    QColor rulerLineColour() const;
+    QColor alarmRecordSpanColour() const;
 };
 
 struct SavePathRow;

@@ -69,9 +69,8 @@ public:
     const QList<YdLocalRecordPlan *> &schedulePlanList() const { return schedulePlans; }
     const QList<YdLocalRecordPlan *> &alarmManualPlanList() const { return alarmManualPlans; }
 
-    // Held by the schedule page while it deletes a strategy and unbinds its
-    // channels, and taken again inside by the manager's own changes on the
-    // same thread: recursive.
+    // Guards the lists and the copy while they are swapped. Never held while
+    // waiting for another lock: the recorder takes it under the record lock.
     mutable QRecursiveMutex mutex;
 
 private:

@@ -223,13 +223,18 @@ localrecordscheduleWidget::localrecordscheduleWidget(QWidget *parent, ydTreeMode
     connect(m_filter, &QLineEdit::textChanged, this, &localrecordscheduleWidget::SearchFilter);
 }
 
+YdLocalRecordStrategy *localrecordscheduleWidget::currentStrategy() const
+{
+    return m_schedules && m_currentId != 0 ? m_schedules->findStrategy(m_currentId) : nullptr;
+}
+
 void localrecordscheduleWidget::itemClickRes(QListWidgetItem *item)
 {
     const int row = item ? m_list->row(item) : -1;
     if (row < 0 || row >= m_list->count() || !m_schedules)
         return;
     YdLocalRecordStrategy *s = m_schedules->strategyAt(row);
-    m_current = s;
+    m_currentId = s ? s->ID : 0;
     if (!s || s->ID == m_shownId)
         return;
     PlanGrid zero{};
@@ -272,12 +277,17 @@ void localrecordscheduleWidget::delStraTegy()
     const int row = m_list->currentRow();
     if (!s_confirm(this))
         return;
-    QMutexLocker lock(&m_schedules->mutex);
-    if (m_current && m_tree)
-        m_tree->removeScheduleFromChannels(qint64(m_current->ID));
+    // The strategies' lock is not held here: unbinding stops the channels'
+    // recordings and so waits for the record lock, which the recorder's job
+    // holds while it reads the strategies under that very lock. The manager
+    // takes it itself, only around its own swaps.
+    // The channels unbound are those of the strategy deleted: the list's
+    // current row, which the arrow keys move without showing it.
+    if (YdLocalRecordStrategy *deleted = m_schedules->strategyAt(row); deleted && m_tree)
+        m_tree->removeScheduleFromChannels(qint64(deleted->ID));
     if (m_schedules->deleteStrategy(row)) {
         delete m_list->takeItem(row);
-        m_current = nullptr;
+        m_currentId = 0;
         m_shownId = 0;
         if (QListWidgetItem *now = m_list->currentItem())
             itemClickRes(now);
@@ -305,7 +315,7 @@ void localrecordscheduleWidget::SaveConcreteStrategy()
         showTip(kShortIntervalText);
         return;
     }
-    YdLocalRecordStrategy *s = m_current;
+    YdLocalRecordStrategy *s = currentStrategy();
     if (!s)
         return;
     if (!s->plan)
@@ -349,15 +359,15 @@ void localrecordscheduleWidget::StopWaiting(int type, bool ok)
 
 void localrecordscheduleWidget::RecordNormal()
 {
-    if (m_current)
-        m_current->RecordType = 0;
+    if (YdLocalRecordStrategy *current = currentStrategy())
+        current->RecordType = 0;
     m_board->setMode(0);
 }
 
 void localrecordscheduleWidget::RecordAlarm()
 {
-    if (m_current)
-        m_current->RecordType = 1;
+    if (YdLocalRecordStrategy *current = currentStrategy())
+        current->RecordType = 1;
     m_board->setMode(1);
 }
 

@@ -51,7 +51,9 @@ public:
     ydTreeModelProxy *treeProxy() const { return m_proxy; }
     ydBaseLineEdit *filterEdit() const { return m_filter; }
     QTableView *statusTable() const { return m_statusTable; }
-    YdLocalRecordStrategy *currentStrategy() const { return m_current; }
+    // The strategy shown, looked up by its ID: a reload of the strategies
+    // replaces their objects.
+    YdLocalRecordStrategy *currentStrategy() const;
 
 public slots:
     void clickTreeItemRes(const QModelIndex &index);
@@ -89,6 +91,6 @@ private:
     ydScheduleFrame *m_board = nullptr;
     QTableView *m_statusTable = nullptr;
 
-    YdLocalRecordStrategy *m_current = nullptr;
+    quint64 m_currentId = 0; // 0: none
     quint64 m_shownId = 0;
 };

@@ -30,10 +30,11 @@ repairRecFile::repairRecFile(QObject *parent) : QObject(parent)
 repairRecFile::~repairRecFile()
 {
     stopWorker();
-    // A collect job still on the database thread writes into the list; it
-    // is left to it rather than freed under it.
-    if (!m_collecting)
-        qDeleteAll(m_repairList);
+    // A collect job still on the database thread keeps its own block and
+    // posts nothing once it is told that this object is gone.
+    if (m_collect)
+        m_collect->forgetReceiver();
+    qDeleteAll(m_repairList);
 }
 
 bool repairRecFile::workerRunning() const { return m_worker && m_worker->isRunning(); }
@@ -54,20 +55,20 @@ void repairRecFile::stopWorker()
 
 void repairRecFile::startStartupRepair()
 {
-    if (m_collecting)
+    if (m_collect)
         return;
     qDeleteAll(m_repairList);
     m_repairList.clear();
     m_tableNames.clear();
-    m_collecting = true;
-    YdLocalRecordFileInfoTable().findIncompleteFiles(this, &m_repairList, &m_tableNames);
+    m_collect = YdLocalRecordFileInfoTable().findIncompleteFiles(this);
 }
 
 void repairRecFile::customEvent(QEvent *event)
 {
-    if (int(event->type()) != DbEventType::LocalRecordSearch || !m_collecting)
+    if (int(event->type()) != DbEventType::LocalRecordSearch || !m_collect)
         return;
-    m_collecting = false;
+    m_collect->take(&m_repairList, &m_tableNames);
+    m_collect.reset();
     const int n = m_repairList.size();
     if (n == 0) {
         emit sendRepairFishToUI();

@@ -11,6 +11,9 @@
 #include <QObject>
 #include <QStringList>
 
+#include <memory>
+
+class IncompleteFiles;
 class YdLocalRecordFileInfo;
 class ydDiskWorkThreadWrap;
 
@@ -55,5 +58,6 @@ private:
     QStringList m_tableNames; // the day table of each record of m_repairList
     QList<YdLocalRecordFileInfo *> m_repairList;
     ydDiskWorkThreadWrap *m_worker = nullptr;
-    bool m_collecting = false;
+    // The collect under way on the database thread, shared with its job.
+    std::shared_ptr<IncompleteFiles> m_collect;
 };

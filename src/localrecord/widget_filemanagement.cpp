@@ -185,18 +185,19 @@ void Widget_FileManagement::updateBusyPoint() { m_work->setBusyPoint(m_tabs->map
 void Widget_FileManagement::doSearchFiles(YdFileSearch request)
 {
     updateBusyPoint();
+    QSet<quint64> live;
     if (request.searchMode == 1 && m_model) {
         // Every channel of the tree: what is not among them was deleted.
         request.idCount = 0;
         for (ydItemData *top : m_model->rootItem() ? m_model->rootItem()->children() : QList<ydItemData *>()) {
             for (ydChannelData *c : m_model->channelsUnderGroup(top, 0)) {
-                if (request.idCount >= quint32(YdFileSearch::kMaxIds))
-                    break;
-                request.channelIds[request.idCount++] = c->id();
+                live.insert(c->id());
+                if (request.idCount < quint32(YdFileSearch::kMaxIds))
+                    request.channelIds[request.idCount++] = c->id();
             }
         }
     }
-    m_work->search(request);
+    m_work->search(request, live);
 }
 
 void Widget_FileManagement::searchFinishedRespone(const QStringList &files) { currentTab()->updatePicureView(files); }

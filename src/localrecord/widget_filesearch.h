@@ -8,6 +8,7 @@
 #include "ydfilesearch.h"
 
 #include <QModelIndex>
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
@@ -37,8 +38,9 @@ public:
     bool deletedMode = false;
     qint64 selectedGroupId = -1;
     qint64 selectedChannelId = -1;
-    ydItemData *selectedGroup = nullptr;
-    ydChannelData *selectedChannel = nullptr;
+    // The tree deletes the items of a removed group: these follow them.
+    QPointer<ydItemData> selectedGroup;
+    QPointer<ydChannelData> selectedChannel;
     QStringList operationList;
 
     YdPictureView *view() const { return m_pPictureView; }

@@ -47,6 +47,7 @@ public:
     enum Text {
         TabTitleText = 626,
         NoFilesToExportText = 766,
+        SyncRefusedText = 3469,
         ExportTitleText = 72,
         TreePageText = 1702,
         SearchText = 475,
@@ -107,6 +108,13 @@ public:
     int layoutId() const { return m_layoutId; }
     bool syncMode() const { return m_syncMode; }
     void *syncGroup() const { return m_group; }
+    // What the current group's messages carry: each group has its own, so a
+    // message of a group already stopped ends no later one.
+    void *syncGroupTag() const { return reinterpret_cast<void *>(quintptr(m_groupSerial)); }
+    // How the synchronous group is opened from its members' sessions; tests
+    // put in one that refuses. Null puts the player's back.
+    using SyncGroupOpener = void *(*)(const QList<void *> &members, int kind, QObject *receiver, void *user);
+    static void setSyncGroupOpener(SyncGroupOpener open);
     int playButtonState() const { return m_playState; }
     int fasterStep() const { return m_fasterStep; }
     int slowerStep() const { return m_slowerStep; }
@@ -205,6 +213,7 @@ private:
     QList<void *> m_members;
     QTimer m_syncTimer;
     void *m_group = nullptr;
+    quint64 m_groupSerial = 0;
     ydTreeModelProxy *m_proxy = nullptr;
     YdTreeView *m_tree = nullptr;
     YdVideoScreenLayoutMenu *m_layoutMenu = nullptr;

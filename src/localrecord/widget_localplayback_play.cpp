@@ -6,6 +6,7 @@
 #include "language_text.h"
 #include "devevents.h"
 #include "localsession.h"
+#include "playbackenv.h"
 #include "skin_paths.h"
 #include "widget_localplayback_controlbar.h"
 #include "widget_localplayback_timectrl.h"
@@ -51,7 +52,11 @@ QByteArray lpp_operationJson(const QString &operation)
     return QJsonDocument(QJsonObject{{QStringLiteral("operation type"), operation}}).toJson(QJsonDocument::Compact);
 }
 
+Widget_LocalPlayback::SyncGroupOpener lpp_syncOpener = nullptr;
+
 } // namespace
+
+void Widget_LocalPlayback::setSyncGroupOpener(SyncGroupOpener open) { lpp_syncOpener = open; }
 
 // ---- grid layouts --------------------------------------------------------------------------
 
@@ -272,13 +277,34 @@ void Widget_LocalPlayback::playVideo()
         }
         if (m_cells.isEmpty())
             return;
-        if (!m_group && !m_members.isEmpty())
-            m_group = local_session_open_sync_playback(m_members, lpp_kGroupStatusKind, this, this);
+        if (!m_group && !m_members.isEmpty()) {
+            ++m_groupSerial;
+            m_group = (lpp_syncOpener ? lpp_syncOpener : &local_session_open_sync_playback)(
+                m_members, lpp_kGroupStatusKind, this, syncGroupTag());
+        }
         if (m_group) {
             m_syncTimer.start();
             m_timeLine->setRowActive(0, true, true);
             button(QStringLiteral("m_pBtnPlayControl"))->setEnabled(true);
             setPlayOrPauseState(true, 2);
+        } else if (!m_members.isEmpty()) {
+            // A refused group: the members opened for it would play on with
+            // nothing left to stop them (Stop and the mode switch need the
+            // group). They close, and the page is as before the click.
+            for (Widget_LocalPlayback_Video *c : qAsConst(m_cells)) {
+                if (!c->isPlaying())
+                    continue;
+                c->stopPlay();
+                if (c->isPlaying())
+                    c->resetPlayState();
+            }
+            m_members.clear();
+            YdPlaybackEnv::instance()->showMessage(languageText(SyncRefusedText), false);
+            button(QStringLiteral("mode"))->setEnabled(true);
+            setPlayOrPauseState(false, 0);
+            setCalendarEnabled(true);
+            updateControlButtons(m_curWnd && m_curWnd->fileCount() > 0);
+            return;
         }
     } else {
         Widget_LocalPlayback_Video *cell = m_curWnd;
@@ -578,8 +604,11 @@ void Widget_LocalPlayback::customEvent(QEvent *event)
         QFrame::customEvent(event);
         return;
     }
-    qDebug() << "param:" << static_cast<QDevDataEvent *>(event)->payload();
-    if (m_group)
+    auto *e = static_cast<QDevDataEvent *>(event);
+    qDebug() << "param:" << e->payload();
+    // Posted from the player's thread: a message of a group stopped since
+    // then may still arrive, and it must not end the group playing now.
+    if (m_group && e->user == syncGroupTag())
         emit mySignal();
 }
 

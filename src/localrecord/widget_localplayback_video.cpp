@@ -7,6 +7,7 @@
 #include "localfilenames.h"
 #include "localsession.h"
 #include "playbackenv.h"
+#include "sdk_facade.h"
 #include "skin_paths.h"
 #include "widget_localplayback_timectrl.h"
 #include "widget_playback_video.h"
@@ -113,6 +114,8 @@ QHash<const Widget_LocalPlayback_Video *, quint64> &lpv_cellIds()
 }
 quint64 lpv_g_nextCellId = 1;
 std::atomic<quint64> lpv_g_drawReached{0};
+
+Widget_LocalPlayback_Video::PlayerFlagClearer lpv_flagClearer = nullptr;
 
 } // namespace
 
@@ -437,11 +440,18 @@ void Widget_LocalPlayback_Video::handleStatus(const QString &status)
             emit fisheyeModeFrameChanged();
         m_lastFrameKind = status;
     } else if (status == QLatin1String("create decoder failed")) {
+        const int loginType = m_loginType;
         YdPlaybackEnv::instance()->showMessage(languageText(DecoderFailedText), false);
         stopPlay();
         emit curWndPlayFileEnd();
+        // The maker's player keeps refusing new decoders until its flag is
+        // cleared, as the remote playback window and the alarm player do.
+        if (map_login_type(loginType) == 0)
+            (lpv_flagClearer ? lpv_flagClearer : &sdk_play_clear_flag)(0);
     }
 }
+
+void Widget_LocalPlayback_Video::setPlayerFlagClearer(PlayerFlagClearer clear) { lpv_flagClearer = clear; }
 
 // ---- play modes and speeds ---------------------------------------------------------------
 
@@ -1035,7 +1045,6 @@ void Widget_LocalPlayback_Video::dropFromTree(QObject *source, const QMimeData *
         if (!channel)
             return;
         setSelected(true);
-        m_files.setDragSearchPending(true);
         if (m_channel && m_channel != channel) {
             const QModelIndex old = tree->indexOfItem(m_channel);
             if (old.isValid())
@@ -1047,6 +1056,9 @@ void Widget_LocalPlayback_Video::dropFromTree(QObject *source, const QMimeData *
         if (now.isValid() && channel->checkState(366) != 2)
             tree->setData(now, 2, 366);
         emit dragSearhRequest(channel, m_index);
+        // After the request: the search clears what the cell held before,
+        // this mark included.
+        m_files.setDragSearchPending(true);
     } else if (level == 2) {
         if (ydGroupData *group = tree->findGroup(id))
             emit openDragDev(group);

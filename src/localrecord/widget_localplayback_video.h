@@ -160,6 +160,11 @@ public:
     void dropFromTree(QObject *source, const QMimeData *mime);
 
     // The player's draw callback (player thread).
+    // What clears the maker player's flag after a decoder it could not make;
+    // tests put in one that counts. Null puts the player's back.
+    using PlayerFlagClearer = int (*)(int loginType);
+    static void setPlayerFlagClearer(PlayerFlagClearer clear);
+
     static void drawCallback(const YdPlayDrawInfo *info, void *context);
     // How many draw callbacks reached a cell; for checks that none reaches
     // a stopped or deleted one.

@@ -153,7 +153,7 @@ void ydLocalDiskMng::runDiskJob()
     ydLocalRecDiskModel *m = model();
     QStringList fullRoots;
     QString fullFolder, newPath;
-    bool overwriteDue = false, retentionDue = false, allFull = false, recording = false;
+    bool overwriteDue = false, retentionDue = false, allFull = false, recording = false, noDiskLeft = false;
     int keep = 0;
     {
         QMutexLocker lock(&diskListMutex);
@@ -183,6 +183,10 @@ void ydLocalDiskMng::runDiskJob()
                         break;
                     }
                 }
+                // The current disk went offline and no other disk can take
+                // over: recording stops instead of going on into the folder
+                // the disk was mounted on.
+                noDiskLeft = newPath.isEmpty();
             }
             if (keep > 0) {
                 if (m_retentionTable.isEmpty() ||
@@ -215,6 +219,8 @@ void ydLocalDiskMng::runDiskJob()
         m_stopAnnounced = true;
         emit diskPathChange(QString());
     }
+    if (noDiskLeft)
+        emit diskPathChange(QString());
     if (retentionDue)
         delOldVideoFile(m_retentionFiles, m_retentionIds, m_retentionTable, m_allUnlocked);
     if (!newPath.isEmpty())
@@ -436,26 +442,31 @@ void ydLocalDiskMng::cleanAlarmRecordFiles(const QString &folder)
     const QString video = s ? s->videoPath() : QString();
     if (video.isEmpty())
         return;
-    // Alarm recordings lie in the video folder's "Alarm Record" folder; only
-    // that folder is cleaned, and only when it is on the full disk.
-    const QString alarmRoot = QDir::cleanPath(video) + QStringLiteral("/Alarm Record/");
-    if (!localdisk::sameDrive(alarmRoot, folder))
-        return;
-    YdLocalAlarmRecordFileInfoTable index;
-    const QStringList paths = index.removeOldestFiles(keep, alarmRoot, limit);
-    for (const QString &path : paths) {
-        if (QFileInfo::exists(path)) {
-            const bool ok = regularFileInside(path, {alarmRoot}) && QFile::remove(path);
-            qDebug() << (ok ? "File deleted : " : "Failed to delete file : ") << path;
-        } else {
-            qDebug() << "File does not exist : " << path;
-        }
-        const QString picture = alarmPicturePath(path);
-        if (QFileInfo::exists(picture)) {
-            const bool ok = regularFileInside(picture, {alarmRoot}) && QFile::remove(picture);
-            qDebug() << (ok ? "filepng deleted : " : "Failed to delete filepng : ") << picture;
-        } else {
-            qDebug() << "filepng does not exist : " << picture;
+    // Alarm recordings lie in the video folder's "Alarm Record" folder, and
+    // the alarm periods downloaded from the devices, indexed with them, in
+    // its "Download Record" folder; only these folders are cleaned, and only
+    // when they are on the full disk. The operator's own downloads there
+    // have no alarm row and stay.
+    const QString base = QDir::cleanPath(video);
+    for (const QString &root : {base + QStringLiteral("/Alarm Record/"), base + QStringLiteral("/Download Record/")}) {
+        if (!localdisk::sameDrive(root, folder))
+            continue;
+        YdLocalAlarmRecordFileInfoTable index;
+        const QStringList paths = index.removeOldestFiles(keep, root, limit);
+        for (const QString &path : paths) {
+            if (QFileInfo::exists(path)) {
+                const bool ok = regularFileInside(path, {root}) && QFile::remove(path);
+                qDebug() << (ok ? "File deleted : " : "Failed to delete file : ") << path;
+            } else {
+                qDebug() << "File does not exist : " << path;
+            }
+            const QString picture = alarmPicturePath(path);
+            if (QFileInfo::exists(picture)) {
+                const bool ok = regularFileInside(picture, {root}) && QFile::remove(picture);
+                qDebug() << (ok ? "filepng deleted : " : "Failed to delete filepng : ") << picture;
+            } else {
+                qDebug() << "filepng does not exist : " << picture;
+            }
         }
     }
 }

@@ -270,18 +270,17 @@ ydLocalRecordSchedule::ydLocalRecordSchedule(QWidget *parent, ydLocalRecManger *
     layout->addWidget(m_tabs);
 
     const ThemeFlags theme = wTheme();
-    QColor back(245, 247, 248);
-    if (theme.darkTheme)
-        back = QColor(73, 73, 73);
+    LocalRecordLooks looks = LocalRecordLooks::get();
+    looks.darkTheme = looks.darkTheme || theme.darkTheme;
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, back);
+    pal.setColor(QPalette::Window, looks.pageBackground());
     setPalette(pal);
     setAutoFillBackground(true);
 
     m_manager = manager ? manager : new ydLocalRecManger(this);
     m_manager->setParent(this);
     QString sheet = QStringLiteral("QTabBar::tab{min-width:200}");
-    if (theme.darkTheme)
+    if (looks.darkTheme)
         sheet += QStringLiteral("QLabel{color:#ffffff;}");
     m_tabs->setStyleSheet(sheet);
     m_tabs->addTab(m_manager, languageText(kManagerTabText));

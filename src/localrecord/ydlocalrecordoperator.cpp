@@ -6,6 +6,7 @@
 #include "localfilenames.h"
 #include "localrecordenv.h"
 #include "localrecoperatmodel.h"
+#include "repairrecfile.h"
 #include "localrecordschedulemodelmng.h"
 #include "model_settings.h"
 #include "outside_text.h"
@@ -18,6 +19,7 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutexLocker>
@@ -57,7 +59,8 @@ YdLocalRecordOperator *YdLocalRecordOperator::instance()
 YdLocalRecordOperator::YdLocalRecordOperator(LocalRecOperatModel *model, LocalRecShowModel *show,
                                              localrecordscheduleModelMng *schedules, YdLocalRecordFileInfosMng *files,
                                              QObject *parent)
-    : QObject(parent), m_model(model), m_show(show), m_schedules(schedules), m_files(files)
+    : QObject(parent), m_model(model), m_show(show), m_schedules(schedules), m_files(files),
+      m_maxFileSizeMb(kMaxFileSizeMb)
 {
     if (!m_files)
         m_files = m_ownFiles = new YdLocalRecordFileInfosMng(this);
@@ -214,7 +217,7 @@ void YdLocalRecordOperator::startRecordFile(ydChannelData *channel)
     name.replace(QLatin1Char('\\'), QLatin1Char('/'));
     QJsonObject o;
     o.insert(QStringLiteral("file name"), name);
-    o.insert(QStringLiteral("max single file size"), kMaxFileSizeMb);
+    o.insert(QStringLiteral("max single file size"), m_maxFileSizeMb);
     const int result = env->startRecord(channel, session, QJsonDocument(o).toJson());
     if (result == 0) {
         channel->row.HasRecord = true;
@@ -253,6 +256,23 @@ bool YdLocalRecordOperator::vendorFileEndTime(int loginType, const QString &path
     return true;
 }
 
+QStringList YdLocalRecordOperator::recordingParts(const QString &path)
+{
+    QStringList parts;
+    const QFileInfo first(path);
+    const QString suffix = first.suffix();
+    const QString stem = first.path() + QLatin1Char('/') + (suffix.isEmpty() ? first.fileName() : first.completeBaseName());
+    // The player's numbering has no gaps: the first missing part ends it.
+    for (int n = 1; n < 100000; ++n) {
+        const QString part = stem + QLatin1Char('_') + QString::number(n) +
+                             (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
+        if (!QFileInfo(part).isFile())
+            break;
+        parts << part;
+    }
+    return parts;
+}
+
 void YdLocalRecordOperator::finishRow(ydChannelData *channel, int loginType, const RecordingFile &file, quint64 begin,
                                       quint64 end, bool batch)
 {
@@ -272,10 +292,43 @@ void YdLocalRecordOperator::finishRow(ydChannelData *channel, int loginType, con
         begin = toUs(file.startTime);
         end = toUs(nowLocal());
     }
-    if (batch)
-        m_files->finishRecordingFileUs(channel, begin, end);
-    else
-        m_files->finishRecordingFileNowUs(channel, begin, end);
+    const QStringList parts = recordingParts(file.filePath);
+    if (parts.isEmpty()) {
+        if (batch)
+            m_files->finishRecordingFileUs(channel, begin, end);
+        else
+            m_files->finishRecordingFileNowUs(channel, begin, end);
+        return;
+    }
+    // The recording went on in numbered parts once a file was full: every
+    // part gets a row of its own with the times read from the part itself,
+    // so that the searches list and play all of them. The first begins
+    // where the recording began and the last ends where it ended.
+    const auto local = [](quint64 us) {
+        const QDateTime utc = fromUtcMicroseconds(us);
+        return QDateTime(utc.date(), utc.time());
+    };
+    const QDateTime recordingEnd = local(end);
+    const auto finish = [&](const QDateTime &from, const QDateTime &to) {
+        if (batch)
+            m_files->finishRecordingFile(channel->id(), from, to);
+        else
+            m_files->finishRecordingFileNow(channel->id(), from, to);
+    };
+    QDateTime fileBegin, fileEnd;
+    QDateTime previousEnd = repairRecFile::readFileTimes(file.filePath, &fileBegin, &fileEnd) ? fileEnd : local(begin);
+    finish(local(begin), previousEnd);
+    for (int i = 0; i < parts.size(); ++i) {
+        const bool last = i + 1 == parts.size();
+        QDateTime from = previousEnd, to = last ? recordingEnd : previousEnd;
+        if (repairRecFile::readFileTimes(parts.at(i), &fileBegin, &fileEnd)) {
+            from = fileBegin;
+            to = last ? qMax(fileEnd, recordingEnd) : fileEnd;
+        }
+        delete m_files->addRecordingFile(recordChannel(channel, loginType), parts.at(i));
+        finish(from, to);
+        previousEnd = to;
+    }
 }
 
 void YdLocalRecordOperator::stopRecordFile(ydChannelData *channel, int status, bool quiet, bool batch)
@@ -394,13 +447,21 @@ void YdLocalRecordOperator::customEvent(QEvent *event)
         return;
     const QString status = doc.object().value(QStringLiteral("status")).toString();
     qDebug() << "recode status:" << status;
-    if (status != QLatin1String("network frame arrieved"))
+    // The device's refusals of the stream: the file is open but nothing
+    // arrives, so the row must not go on saying that the channel records.
+    static const QStringList refusals{QStringLiteral("open stream failed"), QStringLiteral("max preivew number"),
+                                      QStringLiteral("no authority"), QStringLiteral("not enough bandwidth"),
+                                      QStringLiteral("preview active failed")};
+    const bool arrived = status == QLatin1String("network frame arrieved");
+    if (!arrived && !refusals.contains(status))
         return;
     auto *channel = static_cast<ydChannelData *>(e->user);
     QMutexLocker lock(&m_model->recordLock());
-    // The user pointer is only trusted while the channel is one of ours.
+    // The user pointer is only trusted while the channel is one of ours: a
+    // late answer for a channel stopped meanwhile lands nowhere.
     if (m_openFiles.contains(channel))
-        emit localRecordStatusChanegeReq(channel->id(), LocalRecStatus::Recording);
+        emit localRecordStatusChanegeReq(channel->id(), arrived ? LocalRecStatus::Recording
+                                                                : LocalRecStatus::SessionRefused);
 }
 
 void YdLocalRecordOperator::recvDevLogout() { deviceLoggedOut(sender()); }

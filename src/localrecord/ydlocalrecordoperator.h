@@ -92,6 +92,11 @@ public:
                                       const QString &root);
     // The end of a Hikvision or Dahua file: its start plus its length.
     static bool vendorFileEndTime(int loginType, const QString &path, const QDateTime &start, QDateTime *end);
+    // The numbered parts ("name_1.rf", "name_2.rf", ...) that the player
+    // went on in once `path` had reached the largest file size, in order.
+    static QStringList recordingParts(const QString &path);
+    // The largest size of one record file, in MiB (2048 unless set).
+    void setMaxFileSizeMb(int mb) { m_maxFileSizeMb = mb; }
 
     // What the job holds of a channel (tests and the disk table).
     bool hasSession(ydChannelData *channel);
@@ -130,4 +135,5 @@ private:
     QMap<ydChannelData *, void *> m_sessions;
     QMap<ydChannelData *, RecordingFile> m_openFiles;
     QMap<ydChannelData *, int> m_startResults;
+    int m_maxFileSizeMb;
 };

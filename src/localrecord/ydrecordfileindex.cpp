@@ -9,6 +9,7 @@
 #include "yd_clock.h"
 
 #include <QCoreApplication>
+#include <utility>
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
@@ -461,10 +462,30 @@ bool YdLocalRecordFileInfoTable::searchChannelFiles(quint64 channelId, const QDa
     return true;
 }
 
-void YdLocalRecordFileInfoTable::findIncompleteFiles(QObject *receiver, QList<YdLocalRecordFileInfo *> *out,
-                                                     QStringList *tableNames)
+IncompleteFiles::~IncompleteFiles() { qDeleteAll(m_records); }
+
+void IncompleteFiles::forgetReceiver()
 {
-    localDb()->postSql([=](ydDataBase *db) {
+    QMutexLocker lock(&m_lock);
+    m_receiver = nullptr;
+}
+
+void IncompleteFiles::take(QList<YdLocalRecordFileInfo *> *records, QStringList *tableNames)
+{
+    QMutexLocker lock(&m_lock);
+    *records += std::exchange(m_records, {});
+    *tableNames += std::exchange(m_tableNames, {});
+}
+
+std::shared_ptr<IncompleteFiles> YdLocalRecordFileInfoTable::findIncompleteFiles(QObject *receiver)
+{
+    auto result = std::make_shared<IncompleteFiles>();
+    result->m_receiver = receiver;
+    localDb()->postSql([result](ydDataBase *db) {
+        QList<YdLocalRecordFileInfo *> found;
+        QStringList foundTables;
+        QList<YdLocalRecordFileInfo *> *out = &found;
+        QStringList *tableNames = &foundTables;
         // The main window waits for this answer before it ends its loading:
         // a database that cannot list its tables still answers, with nothing
         // to repair.
@@ -497,9 +518,16 @@ void YdLocalRecordFileInfoTable::findIncompleteFiles(QObject *receiver, QList<Yd
                 tableNames->append(name);
             }
         }
-        if (receiver)
+        // Under the block's lock the asker cannot finish going away, so the
+        // receiver is alive while the event is posted; once it is gone Qt
+        // drops the event with it.
+        QMutexLocker lock(&result->m_lock);
+        result->m_records += found;
+        result->m_tableNames += foundTables;
+        if (QObject *receiver = result->m_receiver)
             QCoreApplication::postEvent(receiver, new QLocalPbDataEvent(DbEventType::LocalRecordSearch, 0, 0, receiver));
     });
+    return result;
 }
 
 quint32 YdLocalRecordFileInfoTable::dayMaskOfTables(ydDataBase *db, quint64 channelId, const QStringList &tables,

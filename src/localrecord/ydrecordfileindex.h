@@ -11,10 +11,36 @@
 
 #include <QDate>
 #include <QList>
+#include <QMutex>
 #include <QObject>
 #include <QStringList>
 
+#include <memory>
+
 class ydDataBase;
+
+// What a posted collect of rows without times found, shared by the job and
+// its asker: the asker may be gone before the database thread runs the job
+// (the program closed during its start-up), and the job then writes into
+// this block only and posts to no one.
+class IncompleteFiles {
+public:
+    IncompleteFiles() = default;
+    IncompleteFiles(const IncompleteFiles &) = delete;
+    IncompleteFiles &operator=(const IncompleteFiles &) = delete;
+    ~IncompleteFiles();
+    // The asker goes away: the answer is posted to no one from now on.
+    void forgetReceiver();
+    // Moves the found records (the caller owns them) and the table of each.
+    void take(QList<YdLocalRecordFileInfo *> *records, QStringList *tableNames);
+
+private:
+    friend class YdLocalRecordFileInfoTable;
+    QMutex m_lock;
+    QObject *m_receiver = nullptr;
+    QList<YdLocalRecordFileInfo *> m_records;
+    QStringList m_tableNames;
+};
 
 class YdLocalRecordFileInfoTable : public QObject {
     Q_OBJECT
@@ -63,9 +89,9 @@ public:
     bool searchChannelFiles(quint64 channelId, const QDateTime &start, const QDateTime &end, QObject *receiver,
                             QList<YdLocalRecordFileInfo *> *out);
     // 1047 with 0: the files of our own format, larger than 100 KiB, whose
-    // times were never written, from every day table; `tableNames` gets the
-    // table of each record.
-    void findIncompleteFiles(QObject *receiver, QList<YdLocalRecordFileInfo *> *out, QStringList *tableNames);
+    // times were never written, from every day table, with the table of
+    // each record, in the returned block.
+    std::shared_ptr<IncompleteFiles> findIncompleteFiles(QObject *receiver);
     // 1048 with the channel id and the day mask (bit d - 1 for day d) of
     // [first, last], from the record and alarm-record day tables and the
     // manual record table.

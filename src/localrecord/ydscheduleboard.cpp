@@ -1,6 +1,7 @@
 #include "ydscheduleboard.h"
 
 #include "language_text.h"
+#include "localrecordhooks.h"
 #include "model_msghelper.h"
 #include "skin_paths.h"
 #include "ydclientsvgpushbtn.h"
@@ -18,13 +19,11 @@ constexpr int kTooManySpansText = 2944;
 // Day names, Sunday first in the text table, as the rows.
 constexpr int kSundayText = 1214;
 
-const QColor kNormalColour(0, 150, 30);
 const QColor kAlarmColour(200, 0, 0);
 const QColor kMajorLine(100, 100, 100, 200);
 const QColor kMinorLine(100, 100, 100, 80);
 const QColor kDragPen(0, 85, 225);
 const QColor kDragFill(0, 85, 255, 85);
-const QColor kRulerLine(72, 72, 72, 200);
 
 ScheduleTimeEditorFactory &editorFactory()
 {
@@ -181,7 +180,7 @@ void ydScheduleBoard::redrawGrid()
     m_picture.fill(Qt::transparent);
     QPainter p(&m_picture);
     p.setPen(Qt::NoPen);
-    p.setBrush(m_mode == 0 ? kNormalColour : kAlarmColour);
+    p.setBrush(m_mode == 0 ? LocalRecordLooks::get().normalRecordColour() : kAlarmColour);
     const quint8 bit = quint8(1 << m_mode);
     for (int j = 0; j < kDays; ++j)
         for (int k = 0; k < kCells; ++k)
@@ -301,7 +300,7 @@ void ydScheduleFrame::paintEvent(QPaintEvent *e)
 {
     QFrame::paintEvent(e);
     QPainter p(this);
-    p.setPen(kRulerLine);
+    p.setPen(LocalRecordLooks::get().rulerLineColour());
     for (int i = 0; i <= 48; ++i) {
         const float x = i * m_cellWidth + 30;
         if (i % 4 == 0) {

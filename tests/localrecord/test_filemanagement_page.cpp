@@ -4,6 +4,7 @@
 // companion pictures along, save-as goes through the file dialog.
 
 #include "date_text.h"
+#include "language_text.h"
 #include "localfilenames.h"
 #include "localrecord_fixture.h"
 #include "tree_fixture.h"
@@ -185,6 +186,30 @@ TEST_F(FilePageTest, DeletedChannelSearchesTurnTheTreeOffOnTheirTabOnly)
     QDir(pictureRoot + "/Manual Capture/" + today).removeRecursively();
     EXPECT_TRUE(searchAndWait(page, tab).isEmpty());
     EXPECT_EQ(lrtest::lastToastText(), "t623");
+}
+
+// A tree of more channels than one request can name: the files of the
+// channels past that limit are still not taken for deleted channels' files.
+TEST_F(FilePageTest, DeletedChannelSearchesOfALargeTreeListOnlyDeletedChannelsFiles)
+{
+    const quint64 site = addGroupRow(QStringLiteral("Big site"), 1);
+    addDeviceRows(QStringLiteral("Big"), site, YdFileSearch::kMaxIds);
+    receiver.seen.clear(); // the load below answers again
+    loadAll(false);
+    const QList<ydChannelData *> all = tree->allChannels(0);
+    ASSERT_GT(all.size(), YdFileSearch::kMaxIds);
+    const QString first = picture(all.first()->id(), 1);
+    QStringList expected{picture(987654321012ULL, 2)};
+    for (ydChannelData *c : all) {
+        const QString copy = QFileInfo(first).path() + QStringLiteral("/%1_2_Dev_Cam_ab_%2120009.png").arg(c->id()).arg(today);
+        ASSERT_TRUE(QFile::copy(first, copy));
+    }
+    Widget_FileManagement page(nullptr, tree.get());
+    page.resize(1200, 800);
+    page.show();
+    Widget_FileSearch *tab = page.pictureTab();
+    tab->searchInCombo()->setCurrentIndex(1);
+    EXPECT_EQ(searchAndWait(page, tab), expected);
 }
 
 TEST_F(FilePageTest, DeletingAsksFirstAndRecordingsTakeTheirCompanionPictures)
@@ -472,4 +497,54 @@ TEST_F(FilePageTest, AFileTheWorkerRefusesToDeleteStaysInTheGrid)
     EXPECT_TRUE(QFileInfo::exists(outside));
     EXPECT_FALSE(QFileInfo::exists(kept));
     EXPECT_EQ(lrtest::lastToastText(), "t3453");
+}
+
+// The save-as of a recording converts through its channel's device: a group
+// removed on the device page after the recording tab searched it, or a
+// device without its SDK object, fails with the conversion's text, instead
+// of reaching into the removed group or reporting a file.
+TEST_F(FilePageTest, ASaveAsWithoutItsChannelsDeviceFailsWithItsText)
+{
+    struct Case {
+        const char *name;
+        bool loggedIn, groupRemoved;
+    } cases[] = {
+        {"device not connected", false, false},
+        {"group removed", true, true},
+    };
+    const QString rec = recording(channels["Camera ch1"], 1);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Widget_FileManagement page(nullptr, tree.get());
+        page.resize(1200, 800);
+        page.show();
+        page.tabs()->setCurrentIndex(1);
+        clickTree(page, "Camera");
+        Widget_FileSearch *tab = page.videoTab();
+        ASSERT_EQ(searchAndWait(page, tab), QStringList{rec});
+        QTest::mouseClick(tab->view(), Qt::LeftButton, Qt::NoModifier, tab->view()->tileRect(0).center());
+        DeviceIteminfo *device = device_of_channel(tree->findChannelById(channels["Camera ch1"], 3));
+        ASSERT_NE(device, nullptr);
+        if (c.loggedIn) {
+            device->login();
+            ASSERT_NE(device->connection(), nullptr);
+        }
+        if (c.groupRemoved) {
+            tree->removeGroupItem(cameraGroup);
+            ASSERT_EQ(tree->findGroup(cameraGroup), nullptr);
+        }
+        const QString target = localDir.file(QString::fromLatin1(c.name).replace(' ', '_') + ".mp4");
+        QTimer::singleShot(0, [=] {
+            auto *dlg = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(dlg, nullptr);
+            dlg->selectFile(target);
+            static_cast<QDialog *>(dlg)->accept();
+        });
+        lrtest::clearLastToast();
+        page.saveAsButton()->click();
+        ASSERT_TRUE(yd::test::waitUntil([&] { return !lrtest::lastToastText().isEmpty(); }, 10000));
+        EXPECT_EQ(lrtest::lastToastText(), languageText(613));
+        EXPECT_FALSE(page.work()->converting());
+        EXPECT_FALSE(QFileInfo::exists(target));
+    }
 }

@@ -357,6 +357,34 @@ TEST_F(DiskJob, AnUnmountedCurrentDiskIsOfflineNotFull)
     EXPECT_EQ(scalar("SELECT count(*) FROM TLocalRecordFileInfo_20240310 WHERE filePath LIKE '%x.rf'").toInt(), 1);
 }
 
+// The only record disk is unplugged: recording is told to stop once, rather
+// than going on into the folder the disk was mounted on.
+TEST_F(DiskJob, AnUnmountedSoleDiskStopsRecordingOnce)
+{
+    LR_RUN_IN_MOUNT_NAMESPACE();
+    const QString a = dir.file("a");
+    if (!mountOrSkip(a, 120))
+        GTEST_SKIP() << "mounting refused: " << skipReason.toStdString();
+    useOwnMounts();
+    saveDisks({{a + "/localRecordFile/", 2, 100, false, a + "/"}});
+    set(settings()->localRecordOverwriteIndex, 0);
+    recording(a + "/localRecordFile/20240310/x.rf", 2, on(10, 9));
+    makeJob();
+    QSignalSpy moves(job.get(), &ydLocalDiskMng::diskPathChange);
+    job->runDiskJob();
+    EXPECT_EQ(moves.count(), 0) << "mounted, with room";
+    ASSERT_TRUE(lrtest::unmount(a));
+    mounts.removeAll(a);
+    useOwnMounts();
+    job->runDiskJob();
+    ASSERT_EQ(moves.count(), 1);
+    EXPECT_EQ(moves.first().at(0).toString(), QString());
+    EXPECT_EQ(status(0), SavePathInfo::Standby);
+    job->runDiskJob();
+    EXPECT_EQ(moves.count(), 1) << "said once";
+    EXPECT_EQ(rows("20240310"), 1) << "rows of the unmounted disk stay";
+}
+
 TEST_F(DiskJob, ALowFolderIsAnnouncedCleanedAndBlocksSnapshotsAndManualRecording)
 {
     LR_RUN_IN_MOUNT_NAMESPACE();
@@ -378,10 +406,14 @@ TEST_F(DiskJob, ALowFolderIsAnnouncedCleanedAndBlocksSnapshotsAndManualRecording
     const QString alarmFile = dir.write("media/vid/Alarm Record/20240301/1_6_a.mp4", "x");
     dir.write("media/vid/Alarm Record/20240301/1_6_a.png", "x");
     const QString manual = dir.write("media/vid/Manual Record/20240301/1_1_m.mp4", "x");
+    // An alarm period downloaded from the device, indexed as an alarm
+    // recording, and an operator's own download beside it without a row.
+    const QString alarmDownload = dir.write("media/vid/Download Record/20240301/1_8_dl.rf", "x");
+    const QString ownDownload = dir.write("media/vid/Download Record/20240301/1_8_own.rf", "x");
     ASSERT_TRUE(execLocal("CREATE TABLE TLocalAlarmRecordFileInfo_20240301 (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
                           "GroupDevId INTEGER, ChannelId INTEGER, filePath TEXT, StartTime TEXT, EndTime TEXT, "
                           "Factory INTEGER, AlarmType INTEGER, SaveStartTime TEXT, SaveTime TEXT, Lock BOOL)"));
-    for (const QString &p : {alarmFile, manual})
+    for (const QString &p : {alarmFile, manual, alarmDownload})
         ASSERT_TRUE(execLocal(QString("INSERT INTO TLocalAlarmRecordFileInfo_20240301 (filePath, Lock) VALUES ('%1', 0)").arg(p)));
     QFile fill(media + "/fill");
     ASSERT_TRUE(fill.open(QIODevice::WriteOnly));
@@ -409,6 +441,8 @@ TEST_F(DiskJob, ALowFolderIsAnnouncedCleanedAndBlocksSnapshotsAndManualRecording
     EXPECT_FALSE(QFileInfo::exists(alarmFile));
     EXPECT_FALSE(QFileInfo::exists(media + "/vid/Alarm Record/20240301/1_6_a.png"));
     EXPECT_TRUE(QFileInfo::exists(manual)) << "only alarm folders are cleaned";
+    EXPECT_FALSE(QFileInfo::exists(alarmDownload)) << "an expired alarm-period download goes too";
+    EXPECT_TRUE(QFileInfo::exists(ownDownload)) << "not an alarm recording";
 
     QFile::remove(media + "/fill");
     job->runDiskJob();

@@ -356,6 +356,47 @@ TEST_F(LocalPlaybackPage, TheSynchronousGroupPlaysEveryCellWithFilesOnOneClock)
     EXPECT_TRUE(btn("mode")->isEnabled());
 }
 
+// The player refuses the group (no player for it, or a member it cannot
+// take): the members opened for it close again, the page says so and its
+// mode switch and Play work as before the click.
+TEST_F(LocalPlaybackPage, ARefusedSynchronousGroupClosesItsMembersAndLeavesThePageUsable)
+{
+    fill(0, 0);
+    fill(1, 1);
+    page->toggleSyncMode();
+    ASSERT_TRUE(page->syncMode());
+    int asked = 0;
+    static int *s_asked;
+    s_asked = &asked;
+    Widget_LocalPlayback::setSyncGroupOpener(
+        [](const QList<void *> &members, int, QObject *, void *) -> void * {
+            *s_asked += members.size();
+            return nullptr;
+        });
+    env->toasts.clear();
+    page->playVideo();
+    Widget_LocalPlayback::setSyncGroupOpener(nullptr);
+    EXPECT_EQ(asked, 2) << "both cells with files were members";
+    EXPECT_EQ(page->syncGroup(), nullptr);
+    EXPECT_FALSE(cell(0)->isPlaying());
+    EXPECT_FALSE(cell(1)->isPlaying());
+    EXPECT_EQ(cell(0)->session(), nullptr);
+    EXPECT_EQ(cell(1)->session(), nullptr);
+    EXPECT_EQ(env->lastToast(), languageText(Widget_LocalPlayback::SyncRefusedText));
+    EXPECT_EQ(page->playButtonState(), 0);
+    EXPECT_TRUE(btn("mode")->isEnabled());
+    // The mode switches back, and a group the player takes plays.
+    page->toggleSyncMode();
+    EXPECT_FALSE(page->syncMode());
+    page->toggleSyncMode();
+    page->playVideo();
+    ASSERT_NE(page->syncGroup(), nullptr);
+    EXPECT_TRUE(cell(0)->isPlaying());
+    EXPECT_TRUE(cell(1)->isPlaying());
+    page->stopVideo();
+    EXPECT_EQ(page->syncGroup(), nullptr);
+}
+
 TEST_F(LocalPlaybackPage, AnyMessageOfTheGroupEndsSynchronousPlayback)
 {
     fill(0, 0);
@@ -363,14 +404,23 @@ TEST_F(LocalPlaybackPage, AnyMessageOfTheGroupEndsSynchronousPlayback)
     page->toggleSyncMode();
     page->playVideo();
     ASSERT_NE(page->syncGroup(), nullptr);
+    void *firstTag = page->syncGroupTag();
     QApplication::postEvent(page.get(), new QDevDataEvent(1058, R"({"channel":-1,"status":"file play end"})",
-                                                          page.get()));
+                                                          firstTag));
     ASSERT_TRUE(waitUntil([&] { return page->syncGroup() == nullptr; }, 5000));
     EXPECT_FALSE(cell(0)->isPlaying());
     EXPECT_FALSE(cell(1)->isPlaying());
     // Playing again makes a new group.
     page->playVideo();
     EXPECT_NE(page->syncGroup(), nullptr);
+    EXPECT_NE(page->syncGroupTag(), firstTag);
+    // A message of the first group that comes late ends nothing.
+    QApplication::postEvent(page.get(), new QDevDataEvent(1058, R"({"channel":-1,"status":"file play end"})",
+                                                          firstTag));
+    QApplication::sendPostedEvents(page.get(), 1058);
+    QCoreApplication::processEvents();
+    EXPECT_NE(page->syncGroup(), nullptr) << "a late message of a stopped group";
+    EXPECT_TRUE(cell(0)->isPlaying());
     page->stopOnLeave(true);
     EXPECT_EQ(page->syncGroup(), nullptr);
 }

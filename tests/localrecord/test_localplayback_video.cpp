@@ -261,6 +261,14 @@ TEST_F(LocalPlaybackCell, SeeksLandInsideTheRowAndARepeatedSeekToTheSameSecondSe
                           10000));
 }
 
+// The player's flags cleared by the cell (login types), counted.
+static QList<int> lpcell_flagsCleared;
+static int lpcell_countFlagClear(int loginType)
+{
+    lpcell_flagsCleared << loginType;
+    return 0;
+}
+
 TEST_F(LocalPlaybackCell, StatusTextsEndPlaybackOrAreIgnored)
 {
     struct Case {
@@ -268,26 +276,32 @@ TEST_F(LocalPlaybackCell, StatusTextsEndPlaybackOrAreIgnored)
         bool stops;
         bool ends;
         QString toast;
+        bool clearsFlag; // the maker player's flag after a decoder it could not make
     } cases[] = {
-        {R"({"status":"file play end"})", true, true, QString()},
-        {R"({"status":"create decoder failed"})", true, true, languageText(1117)},
-        {R"({})", false, false, QString()},
-        {R"(not json)", false, false, QString()},
-        {R"({"status":"fisheye frame"})", false, false, QString()},
-        {R"({"status":"something else"})", false, false, QString()},
+        {R"({"status":"file play end"})", true, true, QString(), false},
+        {R"({"status":"create decoder failed"})", true, true, languageText(1117), true},
+        {R"({})", false, false, QString(), false},
+        {R"(not json)", false, false, QString(), false},
+        {R"({"status":"fisheye frame"})", false, false, QString(), false},
+        {R"({"status":"something else"})", false, false, QString(), false},
     };
     fill(cell.get());
+    ASSERT_EQ(cell->loginType(), 0) << "a channel of the maker's SDK";
+    Widget_LocalPlayback_Video::setPlayerFlagClearer(&lpcell_countFlagClear);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.json);
         env->toasts.clear();
+        lpcell_flagsCleared.clear();
         play(cell.get());
         QSignalSpy ended(cell.get(), &Widget_LocalPlayback_Video::curWndPlayFileEnd);
         postStatus(cell.get(), c.json);
         EXPECT_EQ(!cell->isPlaying(), c.stops);
         EXPECT_EQ(ended.count(), c.ends ? 1 : 0);
         EXPECT_EQ(env->lastToast(), c.toast);
+        EXPECT_EQ(lpcell_flagsCleared, c.clearsFlag ? QList<int>{0} : QList<int>());
         cell->stopPlay();
     }
+    Widget_LocalPlayback_Video::setPlayerFlagClearer(nullptr);
 }
 
 TEST_F(LocalPlaybackCell, TheFisheyeViewCellReportsTheFirstFisheyeFrameOnce)

@@ -6,6 +6,7 @@
 #include "localrecord_fixture.h"
 
 #include "localplaybackcellfiles.h"
+#include "localrecordhooks.h"
 #include "media_fixtures.h"
 #include "record_file.h"
 #include "widget_localplayback_timectrl.h"
@@ -67,6 +68,14 @@ TEST(LocalPlaybackSpanKinds, RecordTypesMapToKindsAndColours)
         EXPECT_EQ(k.code, c.code) << c.recordType;
         EXPECT_EQ(k.colour.rgba(), c.colour) << c.recordType;
     }
+    // The brand look draws alarm recordings in plain red; nothing else moves.
+    const LocalRecordLooks saved = LocalRecordLooks::get();
+    LocalRecordLooks::get().brandAlarmRed = true;
+    for (const Case &c : cases)
+        EXPECT_EQ(LocalPlaybackCellFiles::spanKindOf(c.recordType).colour.rgba(),
+                  c.recordType == 1 ? 0xffff0000 : c.colour)
+            << c.recordType;
+    LocalRecordLooks::get() = saved;
 }
 
 TEST_F(CellFiles, IncompleteRecordingsGetTheirFilesTimesAndEndsStopAtTheSearchedDay)

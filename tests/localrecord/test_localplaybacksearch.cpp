@@ -427,3 +427,23 @@ TEST_F(LocalPlaybackSearch, ADroppedChannelWithoutTheLocalPlaybackRightIsNotSear
     EXPECT_EQ(reset.count(), 0) << "no job was posted";
     EXPECT_TRUE(cell(3)->files.isEmpty());
 }
+
+// A cell shows the files of one channel: a channel dropped on a cell that
+// still holds an earlier search's files replaces them.
+TEST_F(LocalPlaybackSearch, AChannelDroppedOnACellWithEarlierFilesReplacesThem)
+{
+    scheduled("d/20240315/a1.rf", 71, at(3, 15, 9));
+    scheduled("d/20240315/a2.rf", 71, at(3, 15, 11));
+    scheduled("d/20240315/b.rf", 72, at(3, 15, 10));
+    calendar->setSelectedDate(QDate(2024, 3, 15));
+    search->setRecordTypes({LocalPlaybackRecordSearch::ScheduledRecords});
+    QSignalSpy done(search.get(), &LocalPlaybackRecordSearch::dragSearchDone);
+    ASSERT_TRUE(search->searchChannelIntoCell({71, "a"}, 2));
+    ASSERT_TRUE(waitUntil([&] { return done.count() == 1; }));
+    ASSERT_EQ(cell(2)->names(), (QStringList{"a1.rf", "a2.rf"}));
+
+    ASSERT_TRUE(search->searchChannelIntoCell({72, "b"}, 2));
+    ASSERT_TRUE(waitUntil([&] { return done.count() == 2; }));
+    EXPECT_EQ(cell(2)->names(), QStringList{"b.rf"});
+    EXPECT_EQ(cell(2)->channel.id, 72u);
+}

@@ -261,4 +261,41 @@ TEST_F(RecManagerPage, TheRecordAllKeyTicksEverythingAndFlipsEachPress)
     EXPECT_EQ(page.tabs()->tabBar()->objectName(), "tabbar");
 }
 
+// The customer looks of the page: the first set one, in their order, picks
+// the background; the dark one also writes the tab labels white.
+TEST_F(RecManagerPage, TheCustomerLooksPickTheBackgroundInTheirOrder)
+{
+    struct Case {
+        const char *name;
+        LocalRecordLooks looks;
+        QColor background;
+        bool whiteLabels;
+    };
+    const auto looks = [](bool alarm, bool ai, bool dark, bool slate) {
+        LocalRecordLooks l;
+        l.deviceAlarmRecord = alarm;
+        l.aiPopupDetails = ai;
+        l.darkTheme = dark;
+        l.slateTheme = slate;
+        return l;
+    };
+    const Case cases[] = {
+        {"standard", looks(false, false, false, false), QColor(245, 247, 248), false},
+        {"device alarm recording", looks(true, true, true, true), QColor(119, 119, 119), true},
+        {"AI pop-up details", looks(false, true, true, true), QColor(185, 185, 185), true},
+        {"dark", looks(false, false, true, true), QColor(73, 73, 73), true},
+        {"slate", looks(false, false, false, true), QColor(83, 83, 83), false},
+    };
+    const LocalRecordLooks saved = LocalRecordLooks::get();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LocalRecordLooks::get() = c.looks;
+        auto *manager = new ydLocalRecManger(nullptr, &model, &disks, &diskJob);
+        ydLocalRecordSchedule page(nullptr, manager);
+        EXPECT_EQ(page.palette().color(QPalette::Window), c.background);
+        EXPECT_EQ(page.tabs()->styleSheet().contains("QLabel{color:#ffffff;}"), c.whiteLabels);
+    }
+    LocalRecordLooks::get() = saved;
+}
+
 } // namespace recmanger_test

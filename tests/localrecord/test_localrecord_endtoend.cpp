@@ -213,9 +213,10 @@ protected:
 
         // A recorder of two channels at 1 Mbit/s: a few seconds make files
         // well above the size below which a recording is dropped.
-        ASSERT_TRUE(sim.startOrFail({"sdk"}, QJsonObject{{"sdk", QJsonObject{{"channels", 2}, {"fps", 25},
-                                                                            {"size", "320x240"}, {"bitrate", 1024},
-                                                                            {"seconds", 2}}}}));
+        QJsonObject sdk{{"channels", 2}, {"fps", 25}, {"size", "320x240"}, {"bitrate", simBitrate}, {"seconds", 2}};
+        for (auto it = simFaults.constBegin(); it != simFaults.constEnd(); ++it)
+            sdk.insert(it.key(), it.value());
+        ASSERT_TRUE(sim.startOrFail({"sdk"}, QJsonObject{{"sdk", sdk}}));
         const quint64 site = addGroupRow(QStringLiteral("Site"), 1);
         const qint64 id = addDeviceRows(QStringLiteral("Recorder"), site, 2, 3);
         exec("UPDATE TDevice SET Port=?, MediaPort=? WHERE ID=?", {sim.port("sdk"), sim.port("sdk"), id});
@@ -323,6 +324,8 @@ protected:
         return schedules.saveStrategy(s) ? s : nullptr;
     }
 
+    int simBitrate = 1024; // kbit/s
+    QJsonObject simFaults; // more of the simulated recorder's configuration
     yd::test::TempDir localDir;
     QString pictureRoot, videoRoot, diskRoot, mountTable;
     yd::test::DevSimProcess sim;
@@ -654,5 +657,173 @@ TEST_F(LocalRecordingEndToEnd, ANameWithANulAndSeparatorsGivesEachRecordingOfThe
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(QDir(dayFolder).entryList(QDir::Files, QDir::Name), expected) << "one file per recording";
 }
+
+// A recorder sending 1 MiB a second into files of at most 1 MiB: the player
+// goes on in numbered parts, and every part is indexed with its own times,
+// so that the local playback search finds the whole recording.
+class LocalRecordingParts : public LocalRecordingEndToEnd {
+protected:
+    LocalRecordingParts() { simBitrate = 8192; }
+};
+
+class SearchAnswer : public QObject {
+public:
+    bool answered = false;
+
+protected:
+    void customEvent(QEvent *) override { answered = true; }
+};
+
+TEST_F(LocalRecordingParts, AFullFileGoesOnInPartsAndTheSearchFindsEveryPart)
+{
+    YdLocalRecordStrategy *s = allDayStrategy();
+    ASSERT_NE(s, nullptr);
+    setRecordType(0);
+    op.setMaxFileSizeMb(1);
+    ydChannelData *c = channels.first();
+    enrol(c, s);
+    const QString root = diskRoot + "/localRecordFile/";
+    const QDate day = clock.now().date();
+    const QString dayFolder = root + formatDate(day, QStringLiteral("yyyyMMdd"));
+    operations.setRecordRootPath(root);
+    ASSERT_TRUE(waitUntil([&] {
+        run();
+        QCoreApplication::processEvents();
+        return statusText(0) == languageText(1004);
+    }, 10000)) << statusText(0).toStdString();
+    const QString first = op.openFilePath(c);
+    ASSERT_FALSE(first.isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return YdLocalRecordOperator::recordingParts(first).size() >= 2; }, 30000))
+        << "the recording went on in parts";
+    {
+        QMutexLocker lock(&operations.recordLock());
+        op.stopRecordFile(c, LocalRecStatus::Stopped, false, false);
+        op.dropSession(c);
+    }
+    QCoreApplication::processEvents();
+
+    // What is on the disk is what the search lists, each part with its times.
+    QStringList onDisk;
+    for (const QString &name : QDir(dayFolder).entryList({"*.rf"}, QDir::Files, QDir::Name))
+        onDisk << dayFolder + "/" + name;
+    std::sort(onDisk.begin(), onDisk.end());
+    ASSERT_GE(onDisk.size(), 2);
+    EXPECT_EQ(onDisk.first(), first);
+    SearchAnswer answer;
+    QList<YdLocalRecordFileInfo *> found;
+    ASSERT_TRUE(YdLocalRecordFileInfoTable().searchChannelFiles(c->id(), QDateTime(day, QTime(0, 0)),
+                                                                QDateTime(day, QTime(23, 59, 59)), &answer, &found));
+    ASSERT_TRUE(waitUntil([&] { return answer.answered; }, 10000));
+    QStringList listed;
+    std::sort(found.begin(), found.end(),
+              [](const YdLocalRecordFileInfo *a, const YdLocalRecordFileInfo *b) { return a->filePath < b->filePath; });
+    for (const YdLocalRecordFileInfo *f : found) {
+        listed << f->filePath;
+        EXPECT_TRUE(f->startTime.isValid() && f->endTime.isValid()) << f->filePath.toStdString();
+        EXPECT_LE(f->startTime, f->endTime) << f->filePath.toStdString();
+    }
+    qDeleteAll(found);
+    EXPECT_EQ(listed, onDisk);
+}
+
+// The recorder refuses, or answers late, the live streams the recording asks
+// for: a refused channel's row says so instead of "recording" and keeps no
+// file, the other channel records on, and a stream that opens after its
+// channel was stopped records nothing and changes no row.
+class LocalRecordingBadDevice : public LocalRecordingEndToEnd, public ::testing::WithParamInterface<const char *> {
+protected:
+    LocalRecordingBadDevice()
+    {
+        const QByteArray c = GetParam();
+        if (c == "all refused")
+            simFaults = QJsonObject{{"stream_codes", QJsonObject{{"0", 203}, {"1", 309}}}};
+        else if (c == "one of two refused")
+            simFaults = QJsonObject{{"stream_codes", QJsonObject{{"1", 208}}}};
+        else if (c == "late answer")
+            simFaults = QJsonObject{{"hold_streams", true}};
+    }
+    // Starts both channels and waits until the first run has opened files.
+    void startBoth(YdLocalRecordStrategy *s)
+    {
+        for (ydChannelData *c : channels)
+            enrol(c, s);
+        ASSERT_EQ(operations.rowCount(), 2);
+        root = diskRoot + "/localRecordFile/";
+        dayFolder = root + formatDate(clock.now().date(), QStringLiteral("yyyyMMdd"));
+        operations.setRecordRootPath(root);
+        run();
+        QCoreApplication::processEvents();
+        for (ydChannelData *c : channels)
+            ASSERT_FALSE(op.openFilePath(c).isEmpty()) << c->name().toStdString();
+    }
+    int row(ydChannelData *c)
+    {
+        for (int r = 0; r < operations.rowCount(); ++r)
+            if (operations.channelAt(r) == c)
+                return r;
+        return -1;
+    }
+    void stop(ydChannelData *c)
+    {
+        QMutexLocker lock(&operations.recordLock());
+        op.stopRecordFile(c, LocalRecStatus::Stopped, false, false);
+        op.dropSession(c);
+    }
+    int indexRows(ydChannelData *c)
+    {
+        const QString table = "TLocalRecordFileInfo_" + formatDate(clock.now().date(), QStringLiteral("yyyyMMdd"));
+        return localScalar(QString("SELECT count(*) FROM %1 WHERE ChannelId = %2").arg(table).arg(c->id())).toInt();
+    }
+    QString root, dayFolder;
+};
+
+TEST_P(LocalRecordingBadDevice, RefusedAndLateStreamsShowTheirStateAndRecordNothing)
+{
+    YdLocalRecordStrategy *s = allDayStrategy();
+    ASSERT_NE(s, nullptr);
+    setRecordType(0);
+    const QByteArray c = GetParam();
+    ydChannelData *first = channels.at(0), *second = channels.at(1);
+    const QString recording = languageText(1004), refused = languageText(990), stopped = languageText(988);
+    ASSERT_NO_FATAL_FAILURE(startBoth(s));
+    const QString firstFile = op.openFilePath(first), secondFile = op.openFilePath(second);
+    if (c == "late answer") {
+        // The operator stops the first channel while its stream is held.
+        ASSERT_TRUE(waitUntil([&] { return sim.command("sdk", "stats").value("streams_held").toInt() >= 2; }, 20000));
+        stop(first);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(statusText(row(first)), stopped);
+        EXPECT_EQ(sim.command("sdk", "release_streams").isEmpty(), false);
+        record(2500);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(statusText(row(first)), stopped) << "the late stream changes nothing";
+        EXPECT_EQ(indexRows(first), 0) << "nothing recorded, no row kept";
+        EXPECT_FALSE(QFileInfo::exists(firstFile) && QFileInfo(firstFile).size() > 102400);
+        EXPECT_EQ(statusText(row(second)), recording) << "the other channel records once its stream opens";
+        stop(second);
+        EXPECT_EQ(indexRows(second), 1);
+        return;
+    }
+    record(2500);
+    QCoreApplication::processEvents();
+    const bool firstRefused = c == "all refused";
+    EXPECT_EQ(statusText(row(first)), firstRefused ? refused : recording);
+    EXPECT_EQ(statusText(row(second)), refused);
+    stop(first);
+    stop(second);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(indexRows(first), firstRefused ? 0 : 1);
+    EXPECT_EQ(indexRows(second), 0) << "a refused stream keeps no row";
+    EXPECT_FALSE(QFileInfo::exists(secondFile)) << "nor its empty file";
+    EXPECT_EQ(QFileInfo::exists(firstFile), !firstRefused);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LocalRecordingBadDevice,
+                         ::testing::Values("all refused", "one of two refused", "late answer"),
+                         [](const ::testing::TestParamInfo<const char *> &info) {
+                             QString n = QString::fromLatin1(info.param);
+                             n.replace(' ', '_');
+                             return n.toStdString();
+                         });
 
 } // namespace endtoend_test

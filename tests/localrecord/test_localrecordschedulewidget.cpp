@@ -29,7 +29,11 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QSqlQuery>
+#include <QElapsedTimer>
 #include <QTest>
+
+#include <atomic>
+#include <thread>
 
 namespace schedule_page_test {
 
@@ -246,6 +250,118 @@ TEST_F(SchedulePage, DeletingWaitsForTheConfirmation)
 } // namespace schedule_page_test
 
 namespace schedule_page_test {
+
+// The arrow keys move the list's current row without showing its strategy:
+// a deletion then deletes that row's strategy and unbinds its channels, not
+// those of the strategy still shown.
+TEST_F(SchedulePage, ADeletionUnbindsTheChannelsOfTheStrategyItDeletes)
+{
+    open();
+    YdLocalRecordStrategy *first = schedules.strategyAt(0);
+    tick(channels[0], 2);
+    save();
+    ASSERT_EQ(channels[0]->recordScheduleId, int(first->ID));
+    page->addButton()->click(); // a second strategy, shown
+    tick(channels[1], 2);
+    save();
+    const quint64 secondId = schedules.strategyAt(1)->ID;
+    ASSERT_EQ(channels[1]->recordScheduleId, int(secondId));
+    page->strategyList()->setCurrentRow(0);
+    page->itemClickRes(page->strategyList()->item(0)); // the first is shown
+    page->strategyList()->setCurrentRow(1);            // an arrow key down
+    g_confirm = true;
+    page->deleteButton()->click();
+    EXPECT_EQ(names().size(), 1);
+    EXPECT_EQ(schedules.findStrategy(secondId), nullptr) << "the current row's strategy went";
+    EXPECT_EQ(channels[0]->recordScheduleId, int(first->ID)) << "the shown strategy keeps its channels";
+    EXPECT_EQ(channels[1]->recordScheduleId, -1);
+}
+
+// The strategies are loaded again (as at the channels' reload) while the
+// page shows one: the page goes on with the reloaded strategy of the same
+// ID, and its Save stores there.
+TEST_F(SchedulePage, AReloadOfTheStrategiesKeepsTheShownOneUsable)
+{
+    open();
+    page->addButton()->click();
+    const quint64 shownId = page->currentStrategy()->ID;
+    YdLocalRecordStrategy *before = page->currentStrategy();
+    schedules.load(nullptr);
+    YdLocalRecordStrategy *reloaded = schedules.findStrategy(shownId);
+    ASSERT_NE(reloaded, nullptr);
+    ASSERT_NE(reloaded, before) << "the reload made new objects";
+    EXPECT_EQ(page->currentStrategy(), reloaded);
+    page->intervalBox()->setValue(45);
+    save();
+    EXPECT_EQ(reloaded->switchFileTime, 45);
+    QString stored;
+    DataBaseWrap::instance("Local")->sendSql([&](ydDataBase *db) {
+        QSqlQuery q(db->database());
+        if (q.exec(QString("SELECT switchFileTime FROM TLocalRecordStrategy WHERE ID = %1").arg(shownId)) && q.next())
+            stored = q.value(0).toString();
+    });
+    EXPECT_EQ(stored, "45");
+}
+
+// Unbinds a channel through the real recorder, telling the test when the
+// page has reached it.
+class UnbindingEnv : public treetest::RecordingTreeEnv {
+public:
+    YdLocalRecordOperator *op = nullptr;
+    std::atomic<bool> entered{false};
+    void removeChannelRecording(ydChannelData *c) override
+    {
+        entered = true;
+        op->removeChannel(c);
+    }
+};
+
+// The recorder's job holds the record lock while it goes through its
+// channels and reads the strategies for each; a deletion confirmed in the
+// middle of such a run must not hold the strategies' lock while it waits
+// for the record lock, or both threads wait for ever.
+TEST_F(SchedulePage, DeletingAStrategyWhileTheRecorderRunsDoesNotLockUp)
+{
+    open();
+    page->addButton()->click();
+    YdLocalRecordStrategy *shown = page->currentStrategy();
+    ASSERT_NE(shown, nullptr);
+    tick(channels[0], 2);
+    save();
+    const quint64 shownId = shown->ID;
+    ASSERT_EQ(channels[0]->recordScheduleId, int(shownId));
+
+    UnbindingEnv env;
+    env.op = &op;
+    YdTreeEnv::install(&env);
+    std::atomic<bool> held{false};
+    bool strategiesFree = false;
+    std::thread recorder([&] {
+        QMutexLocker record(&operations.recordLock());
+        held = true;
+        QElapsedTimer waited;
+        waited.start();
+        while (!env.entered && waited.elapsed() < 10000)
+            std::this_thread::yield();
+        // The run's next channel reads the strategies.
+        strategiesFree = schedules.mutex.tryLock(2000);
+        if (strategiesFree) {
+            schedules.mutex.unlock();
+            EXPECT_TRUE(schedules.snapshot());
+        }
+    });
+    while (!held)
+        std::this_thread::yield();
+    g_confirm = true;
+    page->deleteButton()->click();
+    recorder.join();
+    YdTreeEnv::install(&tenv);
+    EXPECT_TRUE(env.entered);
+    EXPECT_TRUE(strategiesFree) << "the page held the strategies while it waited for the recorder";
+    EXPECT_EQ(channels[0]->recordScheduleId, -1);
+    EXPECT_EQ(schedules.findStrategy(shownId), nullptr);
+    EXPECT_EQ(names().size(), 1);
+}
 
 TEST_F(SchedulePage, TheFilterOpensOnlyTheGroupsThatHoldMatches)
 {

@@ -272,8 +272,9 @@ TEST_F(RecordFileIndex, RepairFindsOpenRowsInEveryDayTableNotOnlyTheNewest)
     EventSink sink;
     QList<YdLocalRecordFileInfo *> out;
     QStringList tables;
-    table.findIncompleteFiles(&sink, &out, &tables);
+    std::shared_ptr<IncompleteFiles> found = table.findIncompleteFiles(&sink);
     ASSERT_TRUE(waitUntil([&] { return !sink.got.isEmpty(); }));
+    found->take(&out, &tables);
     EXPECT_EQ(sink.got.first().type, DbEventType::LocalRecordSearch);
     EXPECT_EQ(sink.got.first().id, 0);
     EXPECT_EQ(paths(out), (QStringList{"old_open.rf", "half.rf"}));
@@ -290,8 +291,10 @@ TEST_F(RecordFileIndex, RepairFindsOpenRowsInEveryDayTableNotOnlyTheNewest)
     ASSERT_TRUE(execLocal("DROP TABLE TLocalRecordFileInfo_20240311"));
     EventSink empty;
     QList<YdLocalRecordFileInfo *> none;
-    table.findIncompleteFiles(&empty, &none, &tables);
+    tables.clear();
+    found = table.findIncompleteFiles(&empty);
     ASSERT_TRUE(waitUntil([&] { return !empty.got.isEmpty(); }));
+    found->take(&none, &tables);
     EXPECT_TRUE(none.isEmpty());
 }
 

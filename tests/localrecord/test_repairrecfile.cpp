@@ -16,8 +16,11 @@
 #include "ydlocalrecordfileinfo.h"
 #include "ydlocalrecordfileinfosmng.h"
 
+#include "databasewrap.h"
+
 #include <QDir>
 #include <QFileInfo>
+#include <QSemaphore>
 #include <QSignalSpy>
 
 #include <csignal>
@@ -280,6 +283,30 @@ TEST_F(RepairRecFile, ARecordingKilledWithSigkillPlaysAndIsRepairedAtTheNextStar
     // A second start finds nothing left to repair.
     repair(r);
     EXPECT_EQ(count.size(), 1);
+}
+
+// The program closed during its start-up while the "Local" queue was still
+// busy: the repair object is gone before its collect job runs. The job must
+// neither fill the gone object's lists nor post to it; a later repair finds
+// the rows as before.
+TEST_F(RepairRecFile, AnOwnerGoneBeforeItsCollectRanIsNeitherWrittenNorPostedTo)
+{
+    openFile(1, "20240311", "1_a_20240311100000.rf");
+    DataBaseWrap *local = DataBaseWrap::instance(QStringLiteral("Local"));
+    QSemaphore gate;
+    local->postSql([&gate](ydDataBase *) { gate.acquire(); });
+    auto *gone = new repairRecFile;
+    gone->startStartupRepair();
+    delete gone;
+    gate.release();
+    ASSERT_TRUE(local->sendSql([](ydDataBase *) {})) << "the collect behind the gate has run";
+    QCoreApplication::processEvents();
+
+    repairRecFile again;
+    QSignalSpy count(&again, &repairRecFile::repairNullFsCount);
+    repair(again);
+    ASSERT_EQ(count.size(), 1);
+    EXPECT_EQ(count.first().first().toInt(), 1);
 }
 
 } // namespace repair_test

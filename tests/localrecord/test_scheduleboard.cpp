@@ -5,6 +5,7 @@
 
 #include "language_text.h"
 #include "mouse_drag.h"
+#include "localrecordhooks.h"
 #include "ydscheduleboard.h"
 
 #include <QDir>
@@ -245,6 +246,51 @@ TEST_F(ScheduleFrame, ScreenshotWithBothModesPainted)
     const QString dirPath = yd::test::binDir() + "/../screenshots/localrecord";
     QDir().mkpath(dirPath);
     EXPECT_TRUE(both.save(dirPath + "/schedule_board_modes.png"));
+}
+
+
+// The customer looks of the board: the normal recording's colour and the
+// frame's ruler lines.
+TEST_F(ScheduleBoard, TheCustomerLooksColourTheNormalRecordingAndTheRuler)
+{
+    struct Case {
+        const char *name;
+        bool customPath, slate;
+        QColor normal, ruler;
+    } cases[] = {
+        {"standard", false, false, QColor(0, 150, 30), QColor(72, 72, 72, 200)},
+        {"custom record path", true, false, QColor(101, 213, 75), QColor(72, 72, 72, 200)},
+        {"slate", false, true, QColor(0, 150, 30), QColor(221, 221, 221, 200)},
+    };
+    const LocalRecordLooks saved = LocalRecordLooks::get();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LocalRecordLooks::get().customPath = c.customPath;
+        LocalRecordLooks::get().slateTheme = c.slate;
+        board->setSchedule(grid.data(), {});
+        click(3, 10);
+        EXPECT_EQ(pixel(3, 10), c.normal);
+        click(3, 10);
+        // The ruler's tick at the first hour mark, on a white frame.
+        ydScheduleFrame frame;
+        frame.setStyleSheet("background: white;");
+        frame.resize(700, 260);
+        frame.show();
+        QCoreApplication::sendPostedEvents();
+        const QImage shot = frame.grab().toImage();
+        const int x = 30;
+        QColor seen;
+        for (int y = 20; y <= 30 && !seen.isValid(); ++y)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (shot.pixelColor(x + dx, y) != QColor(Qt::white))
+                    seen = shot.pixelColor(x + dx, y);
+        ASSERT_TRUE(seen.isValid());
+        // Drawn with alpha 200 over white.
+        const auto over = [](int c) { return (c * 200 + 255 * 55 + 127) / 255; };
+        EXPECT_NEAR(seen.red(), over(c.ruler.red()), 3);
+        EXPECT_NEAR(seen.green(), over(c.ruler.green()), 3);
+    }
+    LocalRecordLooks::get() = saved;
 }
 
 } // namespace schedule_board_test

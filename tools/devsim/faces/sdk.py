@@ -25,6 +25,9 @@ Config (all optional):
   channel_status ([{"state", "abilities", "vloss", "name"}]),
   hold_streams (stream requests wait for the command "release_streams";
   "stats" counts them in "streams_held"),
+  stream_codes ({"<channel>": code}: the stream requests of these channels
+  are answered with that code instead of opening, e.g. 203 failed, 208 too
+  many streams, 309 no right),
   osd (true: each channel's clip and snapshot carry the channel's name, from
   channel_status or "CH1".., and the clip's running time burned into the
   picture, as a recorder's on-screen text; one clip per channel, made once
@@ -484,8 +487,11 @@ class Face:
         # before any of them is counted.
         with self.lock:
             busy = len(self.streams) >= int(self.config.get('max_streams', 16))
+            forced = self.config.get('stream_codes', {}).get(str(int(msg.get('channel', 0))))
             if not self._credentials_ok(msg):
                 code = 309
+            elif forced is not None:
+                code = int(forced)
             elif busy:
                 code = 208
             elif not self.units or int(msg.get('channel', 0)) >= self._channels():
