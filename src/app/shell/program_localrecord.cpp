@@ -13,6 +13,8 @@
 #include "mainwindow.h"
 #include "model_msghelper.h"
 #include "model_servicelocator.h"
+#include <QSettings>
+#include "model_settings.h"
 #include "page_table.h"
 #include "widget_playback.h"
 #include "ydchanneldata.h"
@@ -46,8 +48,26 @@ constexpr int kRemotePlaybackPage = 1;
 
 } // namespace
 
+void applyLocalRecordLooks(QSettings &store)
+{
+    // The customer build's looks, from the same "build/" keys as the alarm
+    // pages' flags (one key where both pages share a look).
+    const auto flag = [&store](const char *name) {
+        return store.value(QStringLiteral("build/") + QLatin1String(name), false).toBool();
+    };
+    LocalRecordLooks &looks = LocalRecordLooks::get();
+    looks.deviceAlarmRecord = flag("deviceAlarmRecordFlag");
+    looks.aiPopupDetails = flag("aiPopupDetailsFlag");
+    looks.darkTheme = flag("themeDark");
+    looks.slateTheme = flag("themeSlate");
+    looks.customPath = flag("customRecordPath");
+    looks.brandAlarmRed = flag("brandAlarmRed");
+}
+
 void installProgramLocalRecord()
 {
+    if (QSettings *store = Model_Settings::qsettings())
+        applyLocalRecordLooks(*store);
     static DeviceLocalRecordEnv env([] { return Model_ServiceLocator::treeModel(); },
                                     [] { return Model_ServiceLocator::localAlarmTable(); });
     LocalRecordEnv::install(&env);

@@ -6,11 +6,14 @@
 
 #include "playbackdownloads.h"
 
+class QSettings;
 class QWidget;
 class ydChannelData;
 
 namespace yd::shell {
 
+// The local recording pages' customer looks, read from the settings.
+void applyLocalRecordLooks(QSettings &store);
 void installProgramLocalRecord();
 // The stored bindings of the schedule manager become the channels' marks;
 // the bound channels the user may record enter the recorder's tables.

@@ -2,6 +2,7 @@
 // end of everything it made.
 
 #include "localrecordenv.h"
+#include "localrecordhooks.h"
 #include "app_utils.h"
 #include <QSettings>
 #include "ydcombobox.h"
@@ -66,6 +67,7 @@
 #include "ydspeakercaches.h"
 #include "ydspeakertables.h"
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include "yd_clock.h"
 #include "test_support.h"
 
@@ -986,6 +988,37 @@ TEST_F(ServiceLocator, ChannelTreeLoadReloadsTheLocalRecordSchedules)
     }
     EXPECT_EQ(Model_ServiceLocator::recordScheduleManager(), nullptr);
     DataBaseWrap::release("Local");
+}
+
+// The customer build's "build/" keys colour the local recording pages; the
+// standard build keeps the plain looks.
+TEST(LocalRecordLooksFromSettings, TheBuildKeysTurnTheLooksOn)
+{
+    QTemporaryDir dir;
+    QSettings store(dir.filePath("user.ini"), QSettings::IniFormat);
+    struct Case {
+        const char *key;
+        bool LocalRecordLooks::*look;
+    } cases[] = {
+        {"deviceAlarmRecordFlag", &LocalRecordLooks::deviceAlarmRecord},
+        {"aiPopupDetailsFlag", &LocalRecordLooks::aiPopupDetails},
+        {"themeDark", &LocalRecordLooks::darkTheme},
+        {"themeSlate", &LocalRecordLooks::slateTheme},
+        {"customRecordPath", &LocalRecordLooks::customPath},
+        {"brandAlarmRed", &LocalRecordLooks::brandAlarmRed},
+    };
+    yd::shell::applyLocalRecordLooks(store);
+    for (const Case &c : cases)
+        EXPECT_FALSE(LocalRecordLooks::get().*c.look) << c.key << " in the standard build";
+    for (const Case &c : cases) {
+        store.clear();
+        store.setValue(QStringLiteral("build/") + c.key, true);
+        yd::shell::applyLocalRecordLooks(store);
+        for (const Case &other : cases)
+            EXPECT_EQ(LocalRecordLooks::get().*other.look, other.look == c.look) << c.key << " set, " << other.key;
+    }
+    store.clear();
+    yd::shell::applyLocalRecordLooks(store);
 }
 
 // After a restart the stored plans are bound to the channels the tree loaded:
