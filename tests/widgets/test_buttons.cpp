@@ -52,6 +52,30 @@ TEST(PictureButton, FourStateStripFollowsHoverPressAndDisable)
     EXPECT_EQ(b.sliceRect().x(), 0);
 }
 
+// A button disabled while shown drew nothing in the paint that found it
+// disabled: it only moved to the disabled slice and asked for another
+// paint, so a grab (and the screen until that next paint) showed no
+// picture at all; the local player's buttons, disabled until a file plays,
+// came out blank.
+TEST(PictureButton, DisabledButtonDrawsItsPictureInTheFirstPaint)
+{
+    TestWidgetsEnv env;
+    for (bool enable : {false, true}) {
+        SCOPED_TRACE(enable ? "enabled again" : "disabled");
+        YdClientSvgPushBtn b;
+        b.resize(24, 24);
+        b.setImage(stripPath(env), QString(), 4, 2);
+        b.setEnabled(enable ? false : true);
+        b.show();
+        b.grab();
+        b.setEnabled(enable);
+        const QImage first = b.grab().toImage();
+        const QImage again = b.grab().toImage();
+        EXPECT_EQ(b.spriteState(), enable ? 0 : 3);
+        EXPECT_TRUE(first == again) << "the first paint draws the new state's picture";
+    }
+}
+
 TEST(PictureButton, OneStateStripShowsTheSameSliceAlways)
 {
     TestWidgetsEnv env;
