@@ -3,6 +3,7 @@
 #include "text_contrast.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,6 +14,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegion>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTabBar>
@@ -36,12 +38,13 @@ QString plain(const QString &text)
 }
 
 // Labels that stay empty until there is something to report (a refused
-// password, a test result, a running count, the add dialog's login wait),
+// password, a test result, a running count, the add dialog's login wait,
+// a player's speed before anything plays),
 // and the title bar's logo place, under which the bar paints the logo:
 // empty is their resting state.
 bool isMessageLabel(const QLabel *l)
 {
-    static const QRegularExpression names(QStringLiteral("tip|hint|error|result|status|warn|count|progress|searching|labtime|logoLabel"),
+    static const QRegularExpression names(QStringLiteral("tip|hint|error|result|status|warn|count|progress|searching|labtime|logoLabel|speed"),
                                           QRegularExpression::CaseInsensitiveOption);
     // The crowd-control counter panel names its channel or group only once
     // a count has come in.
@@ -211,8 +214,16 @@ QStringList emptyControls(QWidget *root, const QString &where)
             const bool iconOnly = tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly && !b->icon().isNull();
             const bool text = !plain(b->text()).isEmpty() && !iconOnly;
             const bool icon = !b->icon().pixmap(b->iconSize()).isNull();
-            if (!text && !icon && !paintsSomething(b))
-                problem(w, QStringLiteral("button with neither text nor picture"));
+            // An icon counts when it shows: one drawn in the colour of the
+            // button's background, or squeezed out by the button's padding,
+            // leaves a blank button.
+            if (!text && !paintsSomething(b)) {
+                problem(w, (icon ? QStringLiteral("button whose picture does not show")
+                                 : QStringLiteral("button with neither text nor picture")) +
+                               (b->toolTip().isEmpty() ? QString() : QStringLiteral(" (\"%1\"%2)").arg(plain(b->toolTip()), b->isEnabled() ? QString() : QStringLiteral(", disabled"))));
+                if (qEnvironmentVariableIsSet("ZEZ_WALK_DEBUG"))
+                    b->grab().save(QStringLiteral("/tmp/walkdebug_%1.png").arg(quintptr(b)));
+            }
             else if (!text && plain(b->toolTip()).isEmpty())
                 problem(w, QStringLiteral("button without text has no tool tip"));
         } else if (auto *g = qobject_cast<QGroupBox *>(w)) {
@@ -371,6 +382,29 @@ bool elided(const QString &text)
     return (s.endsWith(QChar(0x2026)) || s.endsWith(QLatin1String("..."))) && !beforeEllipsis(s).isEmpty();
 }
 
+// The part of `w` (in its own coordinates) its parents leave on the
+// screen and no widget drawn over it covers (a squeezed layout piles rows
+// on one another), up to the scroll area it lies in: what a scroll area
+// hides is scrolled away, not cut off.
+QRect unclippedRect(QWidget *w)
+{
+    QRegion r(w->rect());
+    QWidget *level = w;
+    for (QWidget *p = w->parentWidget(); p && !w->isWindow(); level = p, p = p->parentWidget()) {
+        // Siblings after this one in the parent's list are drawn over it.
+        const QObjectList &siblings = p->children();
+        for (int i = siblings.indexOf(level) + 1; i >= 1 && i < siblings.size(); ++i) {
+            auto *s = qobject_cast<QWidget *>(siblings.at(i));
+            if (s && s->isVisible() && !s->isWindow() && s->geometry().intersects(level->geometry()))
+                r -= QRegion(QRect(w->mapFrom(p, s->pos()), s->size()));
+        }
+        r &= QRect(w->mapFrom(p, QPoint(0, 0)), p->size());
+        if (qobject_cast<QAbstractScrollArea *>(p->parentWidget()) || p->isWindow())
+            break;
+    }
+    return r.boundingRect();
+}
+
 } // namespace
 
 QStringList lowContrastTexts(QWidget *root, const QString &where)
@@ -438,10 +472,20 @@ QStringList clippedTexts(QWidget *root, const QString &where)
             continue;
         }
         const QFontMetrics fm = w->fontMetrics();
+        // What of the room is on the screen: a parent narrower than the
+        // control cuts its text as surely as a narrow control does.
+        const QRect room = t.room.intersected(unclippedRect(w));
+        if (room.isEmpty())
+            continue;   // scrolled out of sight
         if (t.wrapped) {
             auto *l = static_cast<QLabel *>(w);
             const int needed = l->heightForWidth(l->width());
-            if (needed > l->height() + 1)
+            int word = 0;
+            for (const QString &part : t.text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+                word = qMax(word, fm.horizontalAdvance(part));
+            if (word > room.width() + 1)
+                problem(QStringLiteral("a word needs %1 px, has %2").arg(word).arg(room.width()));
+            else if (qMax(needed, 0) > qMin(l->height(), room.height() + 2 * l->margin()) + 1)
                 problem(QStringLiteral("needs %1 px of height, has %2").arg(needed).arg(l->height()));
             continue;
         }
@@ -452,10 +496,10 @@ QStringList clippedTexts(QWidget *root, const QString &where)
         wide += t.extra;
         // A line may overhang its box by a pixel of antialiasing.
         const int high = fm.height() + (lines.size() - 1) * fm.lineSpacing();
-        if (wide > t.room.width() + 1)
-            problem(QStringLiteral("needs %1 px, has %2").arg(wide).arg(t.room.width()));
-        else if (high > t.room.height() + 3)
-            problem(QStringLiteral("needs %1 px of height, has %2").arg(high).arg(t.room.height()));
+        if (wide > room.width() + 1)
+            problem(QStringLiteral("needs %1 px, has %2").arg(wide).arg(room.width()));
+        else if (high > room.height() + 3)
+            problem(QStringLiteral("needs %1 px of height, has %2").arg(high).arg(room.height()));
     }
     return out;
 }
@@ -485,7 +529,8 @@ QString unclosable(QWidget *w)
     QWidget *target = w->focusWidget() ? w->focusWidget() : w;
     QTest::keyClick(target, Qt::Key_Escape);
     QCoreApplication::processEvents();
-    if (!w->isVisible())
+    // Closed, or taken back into the window it came from.
+    if (!w->isVisible() || !w->isWindow())
         return QString();
     return QStringLiteral("no title-bar close, no close, cancel or OK button, and Esc leaves it open");
 }

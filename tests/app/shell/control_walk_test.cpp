@@ -8,7 +8,9 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QIcon>
 #include <QImage>
+#include <QPixmap>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QColor>
@@ -64,6 +66,19 @@ TEST(ControlWalk, EmptyTabOfATabWidgetWentUnseen)
         {"push button without text or picture",
          [](QWidget &w) { w.layout()->addWidget(new QPushButton(&w)); },
          "button with neither text nor picture"},
+        {"picture button whose light icon sits on a light ground",
+         [](QWidget &w) {
+             QPixmap light(20, 20);
+             light.fill(QColor("#e6ece9"));
+             auto *b = new QPushButton(&w);
+             b->setIcon(QIcon(light));
+             b->setIconSize(QSize(20, 20));
+             b->setFixedSize(24, 24);
+             b->setToolTip(QStringLiteral("Choose a picture"));
+             b->setStyleSheet(QStringLiteral("QPushButton{background:#d6e2ec;border:none;padding:0px;}"));
+             w.layout()->addWidget(b);
+         },
+         "button whose picture does not show"},
         {"label with its text",
          [](QWidget &w) { w.layout()->addWidget(new QLabel(QStringLiteral("Name"), &w)); },
          nullptr},
@@ -250,6 +265,34 @@ TEST(ControlWalk, FaintAndCutOffTextsAreReportedWholeOnesPass)
              w.layout()->addWidget(c);
          },
          nullptr, "needs"},
+        {"label cut by a parent narrower than it",
+         [](QWidget &w) {
+             auto *frame = new QWidget(&w);
+             frame->setFixedSize(50, 30);
+             auto *l = new QLabel(QStringLiteral("Network disconnected"), frame);
+             l->resize(l->sizeHint());
+             w.layout()->addWidget(frame);
+         },
+         nullptr, "needs"},
+        {"row of a squeezed list half covered by the next row",
+         [](QWidget &w) {
+             auto *list = new QWidget(&w);
+             list->setFixedSize(200, 40);
+             auto *first = new QLabel(QStringLiteral("Perimeter intrusion"), list);
+             first->setGeometry(0, 0, 200, 20);
+             auto *second = new QLabel(QStringLiteral("Human"), list);
+             second->setGeometry(0, 8, 200, 20);
+             w.layout()->addWidget(list);
+         },
+         nullptr, "Perimeter intrusion\": needs"},
+        {"wrapped label with a word wider than it",
+         [](QWidget &w) {
+             auto *l = new QLabel(QStringLiteral("Perimeter intrusion"), &w);
+             l->setWordWrap(true);
+             l->setFixedWidth(40);
+             w.layout()->addWidget(l);
+         },
+         nullptr, "a word needs"},
         {"two-line label with the height of one",
          [](QWidget &w) {
              auto *l = new QLabel(QStringLiteral("First line\nSecond line"), &w);

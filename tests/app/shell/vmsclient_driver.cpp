@@ -727,7 +727,9 @@ void walkButtonsOf(QWidget *page, const QString &name)
         QTest::mouseClick(b, Qt::LeftButton);
         QTest::qWait(150);
         for (QWidget *t : QApplication::topLevelWidgets()) {
-            if (!t->isVisible() || before.contains(t) || t->windowType() == Qt::ToolTip)
+            // A window the close of an earlier one took back (the e-map's
+            // floating videos dock together) is no window any more.
+            if (!t->isVisible() || !t->isWindow() || before.contains(t) || t->windowType() == Qt::ToolTip)
                 continue;
             walkCheck(t, context + " window");
             closeChecked(t, context + " window");
@@ -1017,7 +1019,7 @@ void goHome(MainWindow *w)
 void checkNewWindows(const QSet<QWidget *> &before, const QString &where)
 {
     for (QWidget *t : QApplication::topLevelWidgets()) {
-        if (!t->isVisible() || before.contains(t) || t->windowType() == Qt::ToolTip || qobject_cast<QMenu *>(t))
+        if (!t->isVisible() || !t->isWindow() || before.contains(t) || t->windowType() == Qt::ToolTip || qobject_cast<QMenu *>(t))
             continue;
         walkCheck(t, where + " window");
         closeChecked(t, where + " window");
