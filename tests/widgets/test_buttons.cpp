@@ -8,6 +8,9 @@
 #include "ydclientsvgpushbtn.h"
 
 #include <QImage>
+#include <QFontMetrics>
+#include <QStyle>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -206,6 +209,35 @@ TEST(HomeTile, TheCaptionLeavesTheTilePictureVisible)
                       std::abs(want.blue() - got.blue()), 6)
             << p.x() << "," << p.y() << ": tile " << want.name().toStdString() << ", shown "
             << got.name().toStdString();
+    }
+}
+
+// The captions of both tile colours, at rest and hovered, read on their
+// tiles: the teal and blue of the skin left 3.6:1 and 4.1:1.
+TEST(HomeTile, TheCaptionReadsOnItsTile)
+{
+    yd::test::SkinStyleSheetScope sheet;
+    ASSERT_TRUE(sheet.loaded());
+    for (const char *name : {"home/controlPanel/01_MainView", "home/controlPanel/01_MainView_hover",
+                             "home/controlPanel/07_Device", "home/controlPanel/07_Device_hover"}) {
+        SCOPED_TRACE(name);
+        QWidget host;
+        auto *tile = new HomeToolButton(&host);
+        const QString picture = imagePath(QLatin1String(name));
+        tile->setImages(picture, picture, QString(), QString());
+        tile->setTitle(QStringLiteral("Device Management"), 6);
+        host.resize(160, 160);
+        host.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+        const QImage shown = host.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QLabel *caption = tile->caption();
+        const QFontMetrics fm = caption->fontMetrics();
+        const QRect band = QStyle::alignedRect(Qt::LeftToRight, caption->alignment(),
+                                               QSize(fm.horizontalAdvance(caption->text()), fm.height()),
+                                               caption->contentsRect());
+        const yd::test::MeasuredText m =
+            yd::test::measureText(shown, QRect(caption->mapTo(&host, band.topLeft()), band.size()));
+        EXPECT_GE(m.ratio, kMinTextContrast) << m.describe(QLatin1String(name));
     }
 }
 
