@@ -205,7 +205,9 @@ QStringList emptyControls(QWidget *root, const QString &where)
                 problem(w, QStringLiteral("label with no text"));
         } else if (qobject_cast<QCheckBox *>(w) || qobject_cast<QRadioButton *>(w)) {
             auto *b = static_cast<QAbstractButton *>(w);
-            if (plain(b->text()).isEmpty() && b->icon().isNull() && !namedByLabelBeside(b, root))
+            // A box on a picture, without a text beside it, is named by its tip.
+            if (plain(b->text()).isEmpty() && b->icon().isNull() && !namedByLabelBeside(b, root) &&
+                plain(b->toolTip()).isEmpty())
                 problem(w, QStringLiteral("%1 with no text").arg(qobject_cast<QCheckBox *>(w) ? "check box" : "radio button"));
         } else if (auto *b = qobject_cast<QAbstractButton *>(w)) {
             // A tool button drawn as an icon only shows no text; an icon made

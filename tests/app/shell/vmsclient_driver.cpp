@@ -50,6 +50,11 @@
 #include "ydpreview.h"
 #include "ydvideoscreen.h"
 #include "sspushbutton.h"
+#include "ydcheckdelegates.h"
+#include "ydfaceid.h"
+#include "ydfacesearch.h"
+#include "ydsearchpicwidget.h"
+#include "ydtreemodelproxy.h"
 #include "widget_account_lock.h"
 #include "widget_basic_playback.h"
 #include "widget_playback.h"
@@ -330,6 +335,10 @@ private:
             return true;
         }
         QWidget *modal = QApplication::activeModalWidget();
+        // The busy indicator ends by itself, with the answer it waits for
+        // or its time limit: the walk lets it be.
+        if (modal && modal->inherits("WaitingDialog"))
+            return true;
         if (modal && !qobject_cast<Dialog_Base *>(modal)) {
             const QString where = g_walkContext + " " + modal->metaObject()->className();
             if (auto *box = qobject_cast<QMessageBox *>(modal))
@@ -758,6 +767,8 @@ void answerRecordPathDialog(int pageIndex)
     });
 }
 
+void walkCalendarOf(QWidget *page, const QString &name);
+
 // Checks an opened page: the page, every tab of its tab widgets, the
 // context menus of its lists, then each of its buttons.
 void walkOpenedPage(MainWindow *w, QWidget *page)
@@ -768,6 +779,8 @@ void walkOpenedPage(MainWindow *w, QWidget *page)
     reportControls(page, name);
     report("CHECKED " + name);
     walkShot(w, name);
+    if (demoWalk())
+        walkCalendarOf(page, name);
     for (QTabWidget *tabs : page->findChildren<QTabWidget *>()) {
         if (!tabs->isVisible())
             continue;
@@ -780,6 +793,8 @@ void walkOpenedPage(MainWindow *w, QWidget *page)
             g_walkContext = where;
             reportControls(tabs->currentWidget(), where);
             report("CHECKED " + where);
+            if (demoWalk())
+                walkCalendarOf(tabs->currentWidget(), where);
             walkShot(w, QString("%1_tab%2").arg(name).arg(k));
             walkButtonsOf(tabs->currentWidget(), where);
         }
@@ -972,6 +987,61 @@ void logFirstAction(MainWindow *w, QWidget *page)
     walkShot(w, "Local_Log_found");
 }
 
+// The AI search's first action: the AI recorder's first two cameras ticked
+// in its tree (on their check boxes), the start set back three days, the
+// faces searched.
+void aiSearchFirstAction(MainWindow *w, QWidget *page)
+{
+    auto *search = qobject_cast<ydFaceSearch *>(page);
+    YdFaceID *tab = search ? search->faceTab() : nullptr;
+    DeviceIteminfo *recorder = demoDevice("Demo recorder 2");
+    ydTreeModel *tree = Model_ServiceLocator::treeModel();
+    if (!tab || !recorder || !tree) {
+        report("DATA AI_Search faces none");
+        return;
+    }
+    const YdFaceID::Form &f = tab->form();
+    QList<ydChannelData *> channels;
+    tree->channelsOfDevice(quint64(recorder->m_id), channels, -1, 2);
+    QTreeView *view = f.m_pGrpTree;
+    view->expandAll();
+    auto *delegate = qobject_cast<YdRoleCheckDelegate *>(view->itemDelegate());
+    for (int i = 0; i < 2 && i < channels.size() && delegate; ++i) {
+        const QModelIndex shown = tab->treeProxy()->mapFromSource(tree->modelIndexOf(channels.at(i)));
+        view->scrollTo(shown);
+        QStyleOptionViewItem option;
+        option.initFrom(view);
+        option.widget = view;
+        option.rect = view->visualRect(shown);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, delegate->checkRect(option, shown).center());
+    }
+    const QDate today = QDate::currentDate();
+    f.m_pDateStart->setDateTime(QDateTime(today.addDays(-3), QTime(0, 0)));
+    f.m_pDateEnd->setDateTime(QDateTime(today, QTime(23, 59, 59)));
+    QTest::mouseClick(f.m_pBtnSearch, Qt::LeftButton);
+    auto *grid = qobject_cast<YdSearchPicWidget *>(f.m_pSearchPic);
+    waitFor([&] { return grid && !grid->tiles().isEmpty(); }, 20000);
+    QTest::qWait(300);   // the pictures drawn
+    report(QString("DATA AI_Search faces %1").arg(grid ? grid->tiles().size() : -1));
+    walkShot(w, "AI_Search_found");
+}
+
+// The calendar of the page's first date field, as its drop-down opens it.
+void walkCalendarOf(QWidget *page, const QString &name)
+{
+    for (YdDateTimeEdit *edit : page->findChildren<YdDateTimeEdit *>()) {
+        if (!edit->isVisible() || !edit->isEnabled() || !edit->dropDownAction())
+            continue;
+        edit->dropDownAction()->trigger();
+        QTest::qWait(100);
+        if (QWidget *popup = edit->popup(); popup && popup->isVisible()) {
+            walkCheck(popup, name + " calendar");
+            popup->close();
+        }
+        return;
+    }
+}
+
 // The device page shows the site's devices, each online.
 void devicesFirstAction(MainWindow *, QWidget *)
 {
@@ -1001,6 +1071,7 @@ void firstAction(MainWindow *w, QWidget *page)
         {"Local_Log", logFirstAction},
         {"Device_Management", devicesFirstAction},
         {"System_Config", configFirstAction},
+        {"AI_Search", aiSearchFirstAction},
     };
     reportShownSite(page, page->objectName());
     if (auto action = actions.value(page->objectName()))
