@@ -219,13 +219,9 @@ QStringList emptyControls(QWidget *root, const QString &where)
             // An icon counts when it shows: one drawn in the colour of the
             // button's background, or squeezed out by the button's padding,
             // leaves a blank button.
-            if (!text && !paintsSomething(b)) {
-                problem(w, (icon ? QStringLiteral("button whose picture does not show")
-                                 : QStringLiteral("button with neither text nor picture")) +
-                               (b->toolTip().isEmpty() ? QString() : QStringLiteral(" (\"%1\"%2)").arg(plain(b->toolTip()), b->isEnabled() ? QString() : QStringLiteral(", disabled"))));
-                if (qEnvironmentVariableIsSet("ZEZ_WALK_DEBUG"))
-                    b->grab().save(QStringLiteral("/tmp/walkdebug_%1.png").arg(quintptr(b)));
-            }
+            if (!text && !paintsSomething(b))
+                problem(w, icon ? QStringLiteral("button whose picture does not show")
+                                : QStringLiteral("button with neither text nor picture"));
             else if (!text && plain(b->toolTip()).isEmpty())
                 problem(w, QStringLiteral("button without text has no tool tip"));
         } else if (auto *g = qobject_cast<QGroupBox *>(w)) {

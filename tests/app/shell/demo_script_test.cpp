@@ -225,21 +225,34 @@ TEST(DemoWalk, EveryPageShowsTheSiteAndReadsWhole)
         {"DATA Mainview playing 4 of 4"},
         {"DATA Remote_PlayBack shows Demo camera,Demo recorder 1,Demo recorder 2"},
         {"DATA Remote_PlayBack playing 1"},
+        {"DATA Local_PlayBack shows Demo camera,Demo recorder 1,Demo recorder 2"},
+        {"DATA File_Management shows Demo camera,Demo recorder 1,Demo recorder 2"},
+        {"DATA Local_Log shows Demo camera,Demo recorder 1,Demo recorder 2"},
         {"DATA Device_Management shows Demo camera,Demo recorder 1,Demo recorder 2"},
         {"DATA Device_Management online 3"},
+        {"DATA Alarm_Config shows Demo camera,Demo recorder 1,Demo recorder 2"},
         {"DATA Account_Management shows admin"},
+        // The AI pages list the AI recorder alone.
+        {"DATA AI_Search shows Demo recorder 2"},
+        {"DATA Face_ID shows Demo recorder 2"},
+        {"DATA Repeat_Visitors shows Demo recorder 2"},
         {"DATA screen lock unlocked 1"},
     };
     const QStringList shown = linesStarting(lines, "DATA");
     for (const auto &d : data)
         EXPECT_TRUE(shown.contains(d.line)) << d.line << "\n" << shown.join('\n').toStdString();
     // Searches that find rows: the playback search the day's records, the
-    // log page this start's log-in.
-    for (const char *prefix : {"DATA Remote_PlayBack records ", "DATA Local_Log rows "}) {
+    // log page this start's log-in, the AI search the snapped faces.
+    for (const char *prefix : {"DATA Remote_PlayBack records ", "DATA Local_Log rows ", "DATA AI_Search faces "}) {
         const QStringList l = linesStarting(shown, prefix);
         ASSERT_EQ(l.size(), 1) << prefix;
         EXPECT_GT(l.first().mid(int(strlen(prefix))).toInt(), 0) << l.first().toStdString();
     }
+
+    // The configuration page's save is confirmed by its toast.
+    const QStringList saved = linesStarting(shown, "DATA System_Config saved ");
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_GT(saved.first().size(), QString("DATA System_Config saved ").size()) << "no toast after the save";
 
     for (const char *fault : {"NOTOPEN", "EMPTY", "CONTRAST", "CLIPPED", "UNCLOSABLE", "LEFTOVER"})
         EXPECT_EQ(linesStarting(lines, fault).join('\n').toStdString(), "") << fault;
