@@ -224,6 +224,7 @@ TEST(DemoWalk, EveryPageShowsTheSiteAndReadsWhole)
         {"DATA Mainview shows Demo camera,Demo recorder 1,Demo recorder 2"},
         {"DATA Mainview playing 4 of 4"},
         {"DATA Remote_PlayBack shows Demo camera,Demo recorder 1,Demo recorder 2"},
+        {"DATA Remote_PlayBack day yesterday"},
         {"DATA Remote_PlayBack playing 1"},
         {"DATA Local_PlayBack shows Demo camera,Demo recorder 1,Demo recorder 2"},
         {"DATA File_Management shows Demo camera,Demo recorder 1,Demo recorder 2"},
@@ -241,7 +242,7 @@ TEST(DemoWalk, EveryPageShowsTheSiteAndReadsWhole)
     const QStringList shown = linesStarting(lines, "DATA");
     for (const auto &d : data)
         EXPECT_TRUE(shown.contains(d.line)) << d.line << "\n" << shown.join('\n').toStdString();
-    // Searches that find rows: the playback search the day's records, the
+    // Searches that find rows: the playback search yesterday's records, the
     // log page this start's log-in, the AI search the snapped faces.
     for (const char *prefix : {"DATA Remote_PlayBack records ", "DATA Local_Log rows ", "DATA AI_Search faces "}) {
         const QStringList l = linesStarting(shown, prefix);

@@ -61,6 +61,7 @@
 #include "widget_playback_timectrl.h"
 #include "widget_playback_video.h"
 #include "yddatetimeedit.h"
+#include "ydcalendarbutton.h"
 #include "yditemdata.h"
 #include <QScreen>
 #include <QWindow>
@@ -955,7 +956,17 @@ void playbackFirstAction(MainWindow *w, QWidget *page)
         return;
     }
     tree->setData(tree->indexOfItem(channels.first()), Qt::Checked, YdCheckRole::Playback);
-    waitFor([&] { return basic->calendar()->isSelectedDayMarked(); }, 15000);
+    // Yesterday, recorded all day whatever the time of the walk (today holds
+    // only what was recorded since midnight): its day in the calendar.
+    const QDate yesterday = QDate::currentDate().addDays(-1);
+    for (YdCalendarButton *day : basic->calendar()->findChildren<YdCalendarButton *>())
+        if (day->isVisible() && day->kind() == YdCalendarButton::DayCell && day->date() == yesterday) {
+            QTest::mouseClick(day, Qt::LeftButton);
+            break;
+        }
+    waitFor([&] { return basic->calendar()->selectedDate() == yesterday && basic->calendar()->isSelectedDayMarked(); },
+            15000);
+    report(QString("DATA Remote_PlayBack day %1").arg(basic->calendar()->selectedDate() == yesterday ? "yesterday" : "other"));
     QTest::mouseClick(basic->searchButton(), Qt::LeftButton);
     waitFor([&] { return basic->timeLine()->recordCount(0) > 0; }, 20000);
     report(QString("DATA Remote_PlayBack records %1").arg(basic->timeLine()->recordCount(0)));
