@@ -12,6 +12,9 @@
 #                             device list. Everything the script started stops
 #                             when the program ends.
 #
+# ZEZ_DEMO_PROGRAM names another program to run as the demo's vmsclient (the
+# tests' operator driver, which walks the program against the demo site).
+#
 # Needs a display: a desktop, or Xvfb with a screen of at least 1280x800
 # (smaller screens make the program restart itself at a smaller scale):
 #   xvfb-run -a -s "-screen 0 1920x1080x24" scripts/run.sh --demo
@@ -69,7 +72,10 @@ for entry in "$build/bin"/*; do
   name=${entry##*/}
   case "$name" in
     default.ini) sed "s/^company_name=.*/company_name=$customer/" "$entry" >"$program_dir/$name" ;;
-    vmsclient) ln "$entry" "$program_dir/$name" 2>/dev/null || cp "$entry" "$program_dir/$name" ;;
+    vmsclient)
+      chosen=${ZEZ_DEMO_PROGRAM:-$entry}
+      ln "$chosen" "$program_dir/$name" 2>/dev/null || cp "$chosen" "$program_dir/$name"
+      ;;
     *) ln -s "$entry" "$program_dir/$name" ;;
   esac
 done

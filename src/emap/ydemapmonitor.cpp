@@ -113,6 +113,10 @@ YdEmapMonitor::YdEmapMonitor(YdEMapsModel *maps, YdEmapTreeModel *emapTree, alar
         });
     }
     connect(m_wall, &YdEmapVideoScreen::restoreOverlap, this, &YdEmapMonitor::onBtnOverlapRsp);
+    connect(m_wall, &YdEmapVideoScreen::dockRequest, this, [this] {
+        if (m_wall->overlap())
+            onBtnOverlapRsp();
+    });
     connect(m_wall, &YdEmapVideoScreen::pressPreview, this, &YdEmapMonitor::pressPreviewResponse);
     if (m_maps)
         connect(m_maps, &YdEMapsModel::updateEmapobjSig, this, &YdEmapMonitor::refreshEmap);

@@ -390,7 +390,9 @@ void Widget_LocalPlayback::buildForm()
 
     m_recordTypes = new ydRecordTYpeWidget(this);
     m_recordTypes->setWindowFlags(Qt::Popup);
-    m_recordTypes->setFixedSize(576, 453);
+    // As tall as its rows need: a fixed height below that piled the smart
+    // types' rows on one another.
+    m_recordTypes->setFixedSize(576, qMax(453, m_recordTypes->sizeHint().height()));
     m_recordTypes->hide();
     m_othersButton = others;
     // A press on ">>" while the pop-up is open closes the pop-up (a pop-up

@@ -227,6 +227,13 @@ void YdBaseCalendar::applyPaletteVariant()
         setHoverColor(QColor(255, 152, 82));
         setSelectedBackground(QColor(243, 108, 33));
         setHeaderColors(QColor(255, 152, 82), black);
+    } else if (!t.tealTheme && !t.silverTheme && !t.mintTheme) {
+        // The standard skin is dark: digits light enough to read on it
+        // (4.5:1 at least), the cells' black and red vanished in the date
+        // fields' calendars.
+        setDayColors(QColor(230, 236, 233), QColor(255, 107, 107), white, QColor(154, 168, 180));
+        setHoverColor(QColor(70, 90, 80));
+        setSelectedBackground(QColor(37, 102, 166));
     }
 }
 

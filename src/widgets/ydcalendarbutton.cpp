@@ -52,31 +52,33 @@ void YdCalendarButton::setPersian(bool on)
         m_persian.reset();
 }
 
+// No padding: a cell is a seventh of the calendar's width, and the skin's
+// button padding left a two-digit day less room than its text takes.
 QString YdCalendarButton::styleFor(int s) const
 {
     switch (s) {
     case NormalDay:
-        return QStringLiteral("QPushButton{border-color:rgb(135,135,135);border-radius:4px; color:rgb(%1,%2,%3);"
+        return QStringLiteral("QPushButton{border-color:rgb(135,135,135);border-radius:4px;padding:0px; color:rgb(%1,%2,%3);"
                               "background-color: transparent;font-size:%4px ;}"
                               "QPushButton:hover{background-color: rgb(%5, %6, %7);}")
                    .arg(normalText.red()).arg(normalText.green()).arg(normalText.blue()).arg(fontSize)
                    .arg(hoverBackground.red()).arg(hoverBackground.green()).arg(hoverBackground.blue())
             + disabledClause(false);
     case Weekend:
-        return QStringLiteral("QPushButton{border-color:rgb(135,135,135);border-radius:4px;color:rgb(%1,%2,%3);"
+        return QStringLiteral("QPushButton{border-color:rgb(135,135,135);border-radius:4px;padding:0px;color:rgb(%1,%2,%3);"
                               "background-color: transparent;font-size:%4px ;}"
                               "QPushButton:hover{background-color: rgb(%5, %6, %7);}")
                    .arg(weekendText.red()).arg(weekendText.green()).arg(weekendText.blue()).arg(fontSize)
                    .arg(hoverBackground.red()).arg(hoverBackground.green()).arg(hoverBackground.blue())
             + disabledClause(false);
     case Selected:
-        return QStringLiteral("QPushButton{border-color:rgb(135,135,135);border-radius:4px;"
+        return QStringLiteral("QPushButton{border-color:rgb(135,135,135);border-radius:4px;padding:0px;"
                               "background-color: rgb(%1,%2,%3);color:rgb(%4,%5,%6);font-size:%7px;}"
                               "QPushButton:disabled{color:rgb(0,0,0);}")
             .arg(selectedBackground.red()).arg(selectedBackground.green()).arg(selectedBackground.blue())
             .arg(selectedText.red()).arg(selectedText.green()).arg(selectedText.blue()).arg(fontSize);
     case OtherMonth:
-        return QStringLiteral("QPushButton{border-color:rgb(135,135,135);border-radius:4px;color:rgb(%1,%2,%3);"
+        return QStringLiteral("QPushButton{border-color:rgb(135,135,135);border-radius:4px;padding:0px;color:rgb(%1,%2,%3);"
                               "background-color: transparent;font-size:%4px;}")
                    .arg(otherMonthText.red()).arg(otherMonthText.green()).arg(otherMonthText.blue()).arg(fontSize)
             + disabledClause(true);

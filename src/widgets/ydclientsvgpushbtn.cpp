@@ -98,6 +98,12 @@ void YdClientSvgPushBtn::refreshState()
 
 void YdClientSvgPushBtn::updateSpriteState()
 {
+    selectSlice();
+    update();
+}
+
+void YdClientSvgPushBtn::selectSlice()
+{
     const int i = qMin(qMin(m_state, 3), qMax(m_stateCount - 1, 0));
     switch (m_layout) {
     case 0:
@@ -115,7 +121,6 @@ void YdClientSvgPushBtn::updateSpriteState()
     default:
         break;
     }
-    update();
 }
 
 void YdClientSvgPushBtn::enableLeaveCheck()
@@ -200,15 +205,15 @@ void YdClientSvgPushBtn::changeEvent(QEvent *e)
 
 void YdClientSvgPushBtn::paintEvent(QPaintEvent *e)
 {
+    // The enabled state changed since the last paint: this paint already
+    // draws the new state's slice (a grab takes one paint only).
     if (!isEnabled() && m_state != Disabled) {
         m_state = Disabled;
-        updateSpriteState();
-        return;
+        selectSlice();
     }
     if (isEnabled() && m_state == Disabled) {
         m_state = Normal;
-        updateSpriteState();
-        return;
+        selectSlice();
     }
     const bool hasRenderer = m_renderer != nullptr;
     const bool hasPixmap = m_pixmap != nullptr;

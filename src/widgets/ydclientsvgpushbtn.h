@@ -32,6 +32,8 @@ public:
     void setBtnChecked(bool checked);
     void refreshState();
     void updateSpriteState();
+    // The slice of the current state, without a repaint.
+    void selectSlice();
     // Sends a leave the window system missed, one second after an enter.
     void enableLeaveCheck();
 

@@ -1,5 +1,7 @@
 #include "ydfacedevbtn.h"
 
+#include "widgets_env.h"
+
 #include "outside_text.h"
 #include "skin_paths.h"
 #include "ydclientsvgpushbtn.h"
@@ -29,6 +31,8 @@ YdFaceDevBtn::YdFaceDevBtn(QWidget *parent) : QFrame(parent)
     // One picture, not a sprite of states: it is the button's icon.
     m_pBtnClose->setIcon(QIcon(imagePath(QStringLiteral("faceID/close"))));
     m_pBtnClose->setIconSize(QSize(16, 16));
+    // A picture only: the tip says what it does.
+    m_pBtnClose->setToolTip(wText(42));
     horizontalLayout->addWidget(m_pLabName);
     horizontalLayout->addWidget(m_pBtnClose);
     connect(m_pBtnClose, &QPushButton::clicked, this, [this](bool) { emit closeTabReq(); });

@@ -28,8 +28,9 @@ public:
     QLabel *nameLabel() const { return m_pLabName; }
     YdClientSvgPushBtn *closeButton() const { return m_pBtnClose; }
 
-    // Label colours of the default scheme.
-    static constexpr const char *kSelectedColour = "color: #336ed3;";
+    // Label colours of the default scheme; the selected blue is light enough
+    // to read on the dark pages it sits on.
+    static constexpr const char *kSelectedColour = "color: #5b9bf0;";
     static constexpr const char *kUnselectedColour = "color: #9fc3dc;";
     static constexpr const char *kHoverColour = "color: #5c9ae0;";
 

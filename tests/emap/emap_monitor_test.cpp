@@ -671,6 +671,17 @@ TEST_F(EmapMonitor, OverlapFloatsTheWindowsWhereTheyWereOrInSteps)
     for (PreviewVideoFrameForEmap *w : cells)
         EXPECT_TRUE(w->isVisible()) << "docked windows are not the page's to hide";
 
+    // Floating again, Esc on one of the frameless windows docks them all,
+    // as the overlap button does: without it they had no way to close.
+    m->overlapButton()->click();
+    ASSERT_TRUE(cells.at(1)->windowFlags() & Qt::Tool);
+    QTest::keyClick(cells.at(1), Qt::Key_Escape);
+    EXPECT_EQ(m->overlapButton()->text(), languageText(2302));
+    for (PreviewVideoFrameForEmap *w : cells)
+        EXPECT_EQ(w->parentWidget(), m->videoWall());
+    QTest::keyClick(cells.at(1), Qt::Key_Escape);
+    EXPECT_EQ(m->overlapButton()->text(), languageText(2302)) << "docked, Esc leaves the wall alone";
+
     // The wall that left full screen in overlap mode asks for it again.
     emit m->videoWall()->restoreOverlap();
     EXPECT_EQ(m->overlapButton()->text(), languageText(2306));

@@ -351,7 +351,7 @@ TEST_F(AIScenePageTest, ScenesSwitchTheOuterPageAndMakeEachBoardOnce)
 {
     makePage();
     EXPECT_EQ(form().m_pBtnCCScene->text(), languageText(1377));
-    EXPECT_TRUE(form().m_pBtnCCScene->styleSheet().endsWith(".QPushButton{color: #FF336ED3}"));
+    EXPECT_TRUE(form().m_pBtnCCScene->styleSheet().endsWith(".QPushButton{color: #FF5B9BF0}"));
     struct Step {
         QPushButton *button;
         int page;
@@ -363,7 +363,7 @@ TEST_F(AIScenePageTest, ScenesSwitchTheOuterPageAndMakeEachBoardOnce)
         QTest::mouseClick(s.button, Qt::LeftButton);
         EXPECT_EQ(form().stackedWidget_2->currentIndex(), s.page);
         for (QPushButton *b : {form().m_pBtnCCScene, form().m_pBtnFaceScene, form().m_pBtnFaceAttendance})
-            EXPECT_EQ(b->styleSheet().endsWith(".QPushButton{color: #FF336ED3}"), b == s.button);
+            EXPECT_EQ(b->styleSheet().endsWith(".QPushButton{color: #FF5B9BF0}"), b == s.button);
         if (!firstFace)
             firstFace = page->faceBoard();
         if (!firstAttendance)
@@ -446,7 +446,7 @@ TEST_F(AIScenePageTest, CustomerLooksRecolourTheWindowAndTheChosenScene)
         const char *listBorder;
         const char *selected;
     } cases[] = {
-        {AISceneLook::Standard, QColor(24, 32, 40), "#9cb7c4", "#FF336ED3"},
+        {AISceneLook::Standard, QColor(24, 32, 40), "#9cb7c4", "#FF5B9BF0"},
         {AISceneLook::Graphite, QColor(83, 83, 83), "#424242", "#f36c21"},
         {AISceneLook::Grey, QColor(119, 119, 119), "#9cb7c4", "#932900"},
         {AISceneLook::Violet, QColor(24, 32, 40), "#a587ba", "#FF9604fb"},

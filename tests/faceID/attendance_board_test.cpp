@@ -469,7 +469,7 @@ TEST_F(AttendanceBoard, DeviceChoiceAndStatus)
     other.m_name = "yard";
     board->curDeviceChange(&other);
     EXPECT_EQ(f.m_pLabStatus->text(), languageText(1006));
-    EXPECT_TRUE(f.m_pLabStatus->styleSheet().contains("#ff0000"));
+    EXPECT_TRUE(f.m_pLabStatus->styleSheet().contains("#ff5c5c"));
     EXPECT_TRUE(board->cards().isEmpty());
     EXPECT_TRUE(board->tallies().isEmpty());
     EXPECT_EQ(totals(), (QList<int>{0, 0, 0}));

@@ -8,6 +8,9 @@
 #include "ydclientsvgpushbtn.h"
 
 #include <QImage>
+#include <QFontMetrics>
+#include <QStyle>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -50,6 +53,30 @@ TEST(PictureButton, FourStateStripFollowsHoverPressAndDisable)
     b.setEnabled(true);
     EXPECT_EQ(b.spriteState(), 0);
     EXPECT_EQ(b.sliceRect().x(), 0);
+}
+
+// A button disabled while shown drew nothing in the paint that found it
+// disabled: it only moved to the disabled slice and asked for another
+// paint, so a grab (and the screen until that next paint) showed no
+// picture at all; the local player's buttons, disabled until a file plays,
+// came out blank.
+TEST(PictureButton, DisabledButtonDrawsItsPictureInTheFirstPaint)
+{
+    TestWidgetsEnv env;
+    for (bool enable : {false, true}) {
+        SCOPED_TRACE(enable ? "enabled again" : "disabled");
+        YdClientSvgPushBtn b;
+        b.resize(24, 24);
+        b.setImage(stripPath(env), QString(), 4, 2);
+        b.setEnabled(enable ? false : true);
+        b.show();
+        b.grab();
+        b.setEnabled(enable);
+        const QImage first = b.grab().toImage();
+        const QImage again = b.grab().toImage();
+        EXPECT_EQ(b.spriteState(), enable ? 0 : 3);
+        EXPECT_TRUE(first == again) << "the first paint draws the new state's picture";
+    }
 }
 
 TEST(PictureButton, OneStateStripShowsTheSameSliceAlways)
@@ -182,6 +209,35 @@ TEST(HomeTile, TheCaptionLeavesTheTilePictureVisible)
                       std::abs(want.blue() - got.blue()), 6)
             << p.x() << "," << p.y() << ": tile " << want.name().toStdString() << ", shown "
             << got.name().toStdString();
+    }
+}
+
+// The captions of both tile colours, at rest and hovered, read on their
+// tiles: the teal and blue of the skin left 3.6:1 and 4.1:1.
+TEST(HomeTile, TheCaptionReadsOnItsTile)
+{
+    yd::test::SkinStyleSheetScope sheet;
+    ASSERT_TRUE(sheet.loaded());
+    for (const char *name : {"home/controlPanel/01_MainView", "home/controlPanel/01_MainView_hover",
+                             "home/controlPanel/07_Device", "home/controlPanel/07_Device_hover"}) {
+        SCOPED_TRACE(name);
+        QWidget host;
+        auto *tile = new HomeToolButton(&host);
+        const QString picture = imagePath(QLatin1String(name));
+        tile->setImages(picture, picture, QString(), QString());
+        tile->setTitle(QStringLiteral("Device Management"), 6);
+        host.resize(160, 160);
+        host.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+        const QImage shown = host.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QLabel *caption = tile->caption();
+        const QFontMetrics fm = caption->fontMetrics();
+        const QRect band = QStyle::alignedRect(Qt::LeftToRight, caption->alignment(),
+                                               QSize(fm.horizontalAdvance(caption->text()), fm.height()),
+                                               caption->contentsRect());
+        const yd::test::MeasuredText m =
+            yd::test::measureText(shown, QRect(caption->mapTo(&host, band.topLeft()), band.size()));
+        EXPECT_GE(m.ratio, kMinTextContrast) << m.describe(QLatin1String(name));
     }
 }
 

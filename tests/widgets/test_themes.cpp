@@ -2,12 +2,19 @@
 // the first flag set winning in the order the widgets test them.
 #include "test_env.h"
 
+#include "text_contrast.h"
+
 #include "ydbasecalendar.h"
+#include "ydcalendarbutton.h"
 #include "ydpopupdialog.h"
 #include "ydrecordtypewidget.h"
 #include "ydviews.h"
 
 #include <QCoreApplication>
+#include <QImage>
+#include <QFontMetrics>
+#include <QTest>
+#include <QStyle>
 #include <QLabel>
 #include <QScrollBar>
 #include <QStandardItemModel>
@@ -72,13 +79,42 @@ TEST_P(CalendarLooks, PaletteOfTheLook)
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, CalendarLooks,
-                         ::testing::Values(CalendarLook{Look::None, 7, QColor(59, 146, 201), QColor(129, 120, 137)},
+                         ::testing::Values(CalendarLook{Look::None, 7, QColor(37, 102, 166), QColor(154, 168, 180)},
                                            CalendarLook{Look::Light, 7, QColor(59, 146, 201), QColor(173, 173, 173)},
                                            CalendarLook{Look::Teal, 7, QColor(35, 163, 164), QColor(129, 120, 137)},
                                            CalendarLook{Look::Grey, 7, QColor(59, 146, 201), QColor(177, 177, 177)},
                                            CalendarLook{Look::Dark, 7, QColor(171, 171, 171), QColor(133, 133, 133)},
                                            CalendarLook{Look::Lavender, 1, QColor(107, 3, 179), QColor(129, 120, 137)},
                                            CalendarLook{Look::Accent, 7, QColor(243, 108, 33), QColor(129, 120, 137)}));
+
+// The standard look on the program's dark skin: every day of the month
+// reads, weekends and the other months' days too. Black and red digits were
+// left on the dark ground of the date fields' calendars.
+TEST(CalendarLooks, TheStandardLooksDaysReadOnTheSkin)
+{
+    TestWidgetsEnv env;
+    yd::test::SkinStyleSheetScope sheet;
+    ASSERT_TRUE(sheet.loaded());
+    QWidget host;
+    auto *cal = new YdNormalCalendar(QDate(2024, 9, 10), &host);
+    cal->resize(280, 260);
+    host.resize(280, 260);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    const QImage shown = host.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int measured = 0;
+    for (const YdCalendarButton *b : cal->dayCells()) {
+        if (!b->isVisible() || b->text().isEmpty())
+            continue;
+        const QFontMetrics fm = b->fontMetrics();
+        const QRect band = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter,
+                                               QSize(fm.horizontalAdvance(b->text()), fm.height()), b->rect());
+        const yd::test::MeasuredText m = yd::test::measureText(shown, QRect(b->mapTo(&host, band.topLeft()), band.size()));
+        EXPECT_GE(m.ratio, kMinTextContrast) << m.describe(b->text());
+        ++measured;
+    }
+    EXPECT_GE(measured, 28);
+}
 
 struct BackgroundLook {
     std::vector<Look> looks;

@@ -138,8 +138,10 @@ YdCreateEmapWidget::YdCreateEmapWidget(YdEMapsModel *maps, QWidget *parent) : Wi
     m_btnSel->setFixedSize(24, 24);
     // A picture only: the tip says what it opens.
     m_btnSel->setToolTip(languageText(1086));
-    m_btnSel->setStyleSheet(QStringLiteral("QPushButton{background:#d6e2ec;border:none;}"
-                                           "QPushButton:hover{background:#f5f7f8;}"));
+    // The skin draws the folder in its light text colour: on the page's dark
+    // ground, with no padding, which at this size left no room for it.
+    m_btnSel->setStyleSheet(QStringLiteral("QPushButton{background:transparent;border:none;padding:0px;}"
+                                           "QPushButton:hover{background:#465a50;}"));
     auto *where = new QHBoxLayout;
     where->addWidget(m_editLocation);
     where->addWidget(m_btnSearch);

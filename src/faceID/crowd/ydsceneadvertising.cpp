@@ -156,8 +156,10 @@ void ydSceneAdvertising::applyState(State state)
     const bool red = state == State::RedPerson || state == State::RedVehicle;
     const bool vehicle = state == State::GreenVehicle || state == State::RedVehicle;
     const QString colour = red ? QStringLiteral("red") : QStringLiteral("green");
-    m_form.m_pLabAvailable_2->setStyleSheet(QStringLiteral("color:%1;").arg(colour));
-    m_form.m_pIntAvailable_2->setStyleSheet(QStringLiteral("font-size: 25px;color:%1;").arg(colour));
+    // Text colours readable on the dark screen (4.5:1 at least).
+    const QString text = red ? QStringLiteral("#ff5c5c") : QStringLiteral("#2eb872");
+    m_form.m_pLabAvailable_2->setStyleSheet(QStringLiteral("color:%1;").arg(text));
+    m_form.m_pIntAvailable_2->setStyleSheet(QStringLiteral("font-size: 25px;color:%1;").arg(text));
     const QString icon = QStringLiteral("faceID/%1_%2").arg(vehicle ? QStringLiteral("car") : QStringLiteral("human"),
                                                              colour);
     m_form.label_2->setPixmap(QPixmap(imagePath(icon)));

@@ -43,6 +43,14 @@
 #include <QVBoxLayout>
 
 namespace {
+// The counters' colours on the dark panel, each readable on it (4.5:1 at
+// least): room left, full, and the captions beside the counts.
+const QString kRoomText = QStringLiteral("#2eb872");
+const QString kFullText = QStringLiteral("#ff5c5c");
+const QString kDimText = QStringLiteral("#9aa8b4");
+} // namespace
+
+namespace {
 
 enum Text {
     TextGroup = 940,
@@ -209,12 +217,12 @@ ydSceneGroupChannel::ydSceneGroupChannel(QWidget *parent)
     setIcon(QStringLiteral("faceID/human_green"));
     f.label->setFixedSize(88, 88);
     f.m_pLabPlease->setStyleSheet(QStringLiteral("font-size: 30px;"));
-    f.m_pIntAvailable->setStyleSheet(QStringLiteral("font-size: 25px;color:green;"));
+    f.m_pIntAvailable->setStyleSheet(QStringLiteral("font-size: 25px;color:%1;").arg(kRoomText));
     for (QLabel *l : {f.m_pIntStay, f.m_pIntEnter, f.m_pIntExit, f.m_pLabCh})
         l->setStyleSheet(QStringLiteral("font-size: 25px;"));
-    f.m_pLabAvailable->setStyleSheet(QStringLiteral("color:green;"));
+    f.m_pLabAvailable->setStyleSheet(QStringLiteral("color:%1;").arg(kRoomText));
     for (QLabel *l : {f.m_pLabStay, f.m_pLabEnter, f.m_pLabExit})
-        l->setStyleSheet(QStringLiteral("color:rgb(255,255,255,60);"));
+        l->setStyleSheet(QStringLiteral("color:%1;").arg(kDimText));
 
     QTableView *table = f.m_DatatableView;
     table->verticalHeader()->hide();
@@ -841,7 +849,7 @@ void ydSceneGroupChannel::showGroup(qint64 groupId)
 void ydSceneGroupChannel::setColourGreen(bool green)
 {
     Form &f = *m_form;
-    const QString colour = green ? QStringLiteral("green") : QStringLiteral("red");
+    const QString colour = green ? kRoomText : kFullText;
     if (m_fullScreen) {
         f.m_pLabAvailable->setStyleSheet(QStringLiteral("color:%1;font-size: 50px;").arg(colour));
         f.m_pIntAvailable->setStyleSheet(QStringLiteral("font-size: 100px;color:%1;").arg(colour));
@@ -907,13 +915,13 @@ void ydSceneGroupChannel::applyPanelStyle()
 {
     Form &f = *m_form;
     const bool red = decimalOf(f.m_pIntAvailable->text()) == 0;
-    const QString colour = red ? QStringLiteral("red") : QStringLiteral("green");
+    const QString colour = red ? kFullText : kRoomText;
     if (m_fullScreen) {
         f.m_pLabPlease->setStyleSheet(QStringLiteral("font-size: 30px;"));
         for (QLabel *l : {f.m_pIntStay, f.m_pIntEnter, f.m_pIntExit, f.m_pLabCh})
             l->setStyleSheet(QStringLiteral("font-size: 25px;"));
         for (QLabel *l : {f.m_pLabStay, f.m_pLabEnter, f.m_pLabExit})
-            l->setStyleSheet(QStringLiteral("color:rgb(255,255,255,60);"));
+            l->setStyleSheet(QStringLiteral("color:%1;").arg(kDimText));
         f.label->setFixedSize(88, 88);
         f.m_pLabAvailable->setStyleSheet(QStringLiteral("color:%1;").arg(colour));
         f.m_pIntAvailable->setStyleSheet(QStringLiteral("font-size: 25px;color:%1;").arg(colour));
@@ -923,7 +931,7 @@ void ydSceneGroupChannel::applyPanelStyle()
             l->setStyleSheet(QStringLiteral("color:rgb(255,255,255);font-size: 100px;"));
         f.m_pLabCh->setStyleSheet(QStringLiteral("font-size: 80px;"));
         for (QLabel *l : {f.m_pLabStay, f.m_pLabEnter, f.m_pLabExit})
-            l->setStyleSheet(QStringLiteral("color:rgb(255,255,255,60);font-size: 50px;"));
+            l->setStyleSheet(QStringLiteral("color:%1;font-size: 50px;").arg(kDimText));
         f.label->setFixedSize(300, 300);
         f.m_pLabAvailable->setStyleSheet(QStringLiteral("color:%1;font-size: 50px;").arg(colour));
         f.m_pIntAvailable->setStyleSheet(QStringLiteral("font-size: 100px;color:%1;").arg(colour));

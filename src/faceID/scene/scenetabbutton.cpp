@@ -13,7 +13,8 @@ namespace {
 // Label colours of the plain and the selected state, first and second table.
 const char kPlainColour[] = "color:#95a5b9;";
 const char kSelectedColour[] = "color:#ffffff;";
-const char kAltSelectedColour[] = "color:#336ed3;";
+// The selected blue of the second table, light enough for its dark ground.
+const char kAltSelectedColour[] = "color:#5b9bf0;";
 } // namespace
 
 SceneTabButton::SceneTabButton(QWidget *parent)

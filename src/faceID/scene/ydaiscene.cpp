@@ -63,8 +63,9 @@ struct Palette {
 
 Palette paletteOfLook()
 {
+    // The standard look; its selected blue reads on the dark ground.
     Palette p{QColor(24, 32, 40), QStringLiteral("background-color:#182028;color:#ffffff;border:1px solid #9cb7c4;"),
-              QStringLiteral("background-color:#182028"), QStringLiteral("#182028"), QStringLiteral("#FF336ED3")};
+              QStringLiteral("background-color:#182028"), QStringLiteral("#182028"), QStringLiteral("#FF5B9BF0")};
     switch (aiSceneLook({AISceneLook::Grey, AISceneLook::Slate, AISceneLook::Graphite, AISceneLook::WhiteGreen,
                          AISceneLook::Violet, AISceneLook::Maroon, AISceneLook::Orange, AISceneLook::Teal})) {
     case AISceneLook::Grey:

@@ -85,7 +85,8 @@ const char kMsgSnapPage[] = "Attendance_GetSnapedFaces_ZEZ";
 const char kMsgGroupConfig[] = "FDGroup_getGroupConfig_ZEZ";
 
 const char kAccentStatus[] = "font-size: 30px; color:#30a0f8;";
-const char kRedStatus[] = "font-size: 30px; color:#ff0000;";
+// A red light enough to read on the board's dark ground (4.5:1 at least).
+const char kRedStatus[] = "font-size: 30px; color:#ff5c5c;";
 const char kDarkButton[] = ".QPushButton{background-color: #182028; border:none}";
 const char kGroupButton[] = ".QPushButton{background-color: #2c3742; border:none}";
 const char kPickerFrame[] = ".Dialog_Base{background-color: #2b3741; border:1px solid #0f4cb2;}";

@@ -132,6 +132,8 @@ void YdFaceImageWidget::buildForm()
     m_pBtnInfo->setFixedSize(20, 20);
     m_pChkSel = new QCheckBox(m_pFrameTitle);
     m_pChkSel->setObjectName(QStringLiteral("m_pChkSel"));
+    // A box on the picture, without a text of its own: the tip names it.
+    m_pChkSel->setToolTip(languageText(649));
     m_pChkSel->setLayoutDirection(Qt::RightToLeft);
     horizontalLayout->addWidget(m_pLabTime, 4);
     horizontalLayout->addWidget(m_pBtnInfo);

@@ -98,6 +98,10 @@ Widget_Playback_Option::Widget_Playback_Option(QWidget *parent)
     m_types = new ydRecordTYpeWidget(m_group);
     m_types->setObjectName(QStringLiteral("m_pRecordTypeWidget"));
     m_types->setMinimumHeight(100);
+    // The type list is as narrow as a side panel by default; here it has the
+    // panel's width, which its three columns of names need.
+    m_types->setMinimumWidth(0);
+    m_types->setMaximumWidth(QWIDGETSIZE_MAX);
     g->addWidget(m_types);
     v->addWidget(m_group);
     auto *times = new QHBoxLayout;

@@ -60,7 +60,10 @@ ydVideoTimeControl::ydVideoTimeControl(QWidget *parent)
     m_endLabel = new QLabel(this);
     for (QLabel *l : {m_beginLabel, m_endLabel}) {
         l->setObjectName(QStringLiteral("ydRectControlLabel"));
-        l->resize(60, 10);
+        // As tall as its font and as wide as a time: a fixed 10 px cut the
+        // time's digits in half.
+        l->ensurePolished();
+        l->resize(qMax(60, l->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00")) + 4), l->fontMetrics().height());
         l->hide();
     }
     for (QWidget *w : {static_cast<QWidget *>(m_beginLine), static_cast<QWidget *>(m_endLine)}) {
@@ -101,9 +104,9 @@ void ydVideoTimeControl::updateMarks(bool emitInterval)
     m_beginLine->setVisible(beginShown);
     m_endLine->setVisible(endShown);
     m_beginLabel->setText(formatDateTime(m_beginTime, QStringLiteral("hh:mm:ss")));
-    m_beginLabel->move(m_beginX - 30, 0);
+    m_beginLabel->move(m_beginX - m_beginLabel->width() / 2, 0);
     m_endLabel->setText(formatDateTime(m_endTime, QStringLiteral("hh:mm:ss")));
-    m_endLabel->move(m_endX - 30, 0);
+    m_endLabel->move(m_endX - m_endLabel->width() / 2, 0);
     m_beginLabel->setVisible(beginShown);
     m_endLabel->setVisible(endShown);
     for (QWidget *w : {static_cast<QWidget *>(m_beginLine), static_cast<QWidget *>(m_endLine),

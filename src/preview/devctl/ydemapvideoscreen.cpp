@@ -59,6 +59,18 @@ PreviewVideoFrameForEmap::PreviewVideoFrameForEmap(QWidget *parent)
     buildMenu();
 }
 
+// A floating window has no frame and no close button of its own: Esc is
+// its way out, back onto the wall with the others.
+void PreviewVideoFrameForEmap::keyPressEvent(QKeyEvent *event)
+{
+    if (floating && event->key() == Qt::Key_Escape) {
+        event->accept();
+        emit dockRequest();
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}
+
 PreviewVideoFrameForEmap::~PreviewVideoFrameForEmap()
 {
     delete m_bar;
@@ -299,6 +311,7 @@ void YdEmapVideoScreen::relayout(int start)
                 cell->installEventFilter(this);
                 m_cells << cell;
                 connect(cell, &PreviewVideoFrameForEmap::doFullScreen, this, &YdEmapVideoScreen::dofullOrRestoreScreen);
+                connect(cell, &PreviewVideoFrameForEmap::dockRequest, this, &YdEmapVideoScreen::dockRequest);
             }
             m_layout->addWidget(m_cells[a], r, c, span, span);
             ++a;

@@ -47,8 +47,11 @@ public slots:
 
 signals:
     void doFullScreen();
+    // Esc on a floating window: the operator wants the windows back on the wall.
+    void dockRequest();
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override;
     void enterEvent(QEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -94,6 +97,8 @@ public slots:
 
 signals:
     void restoreOverlap();
+    // Esc on one of the floating windows.
+    void dockRequest();
     void pressPreview(quint64 channelID);
 
 protected:

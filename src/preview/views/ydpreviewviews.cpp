@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QPixmap>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -55,10 +56,18 @@ YdPreviewViews::YdPreviewViews(YdPreview *page) : QObject(page), m_page(page)
         b->setObjectName(QLatin1String(name));
         b->setToolTip(languageText(text));
         b->setText(languageText(text));
-        b->setIcon(QIcon(imagePath(QLatin1String(icon))));
         // As the other control bar buttons: their short texts show until
-        // the skin has pictures for them.
-        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        // the skin has pictures for them, then the picture alone with the
+        // text as its tip (the bar leaves a button too little room for
+        // "Save view").
+        QPixmap picture(imagePath(QLatin1String(icon)));
+        if (!picture.isNull() && picture.height() > 0 && picture.width() >= 2 * picture.height() &&
+            picture.width() % picture.height() == 0)
+            picture = picture.copy(0, 0, picture.height(), picture.height());
+        b->setIcon(picture.isNull() ? QIcon() : QIcon(picture));
+        b->setToolButtonStyle(picture.isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
+        if (!picture.isNull())
+            b->setIconSize(QSize(24, 24));
         b->setMinimumSize(48, 48);
         return b;
     };

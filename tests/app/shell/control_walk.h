@@ -7,7 +7,9 @@
 #include <QString>
 #include <QStringList>
 
+class QImage;
 class QMenu;
+class QRect;
 class QWidget;
 
 namespace walk {
@@ -23,6 +25,28 @@ QStringList emptyMenuEntries(QMenu *menu, const QString &where);
 // True when the widget paints anything besides its background: a picture
 // from a style sheet or drawn by the widget itself.
 bool paintsSomething(QWidget *w);
+
+// Texts under `root` that stand out from their background by less than the
+// least readable contrast (4.5:1), measured on the grabbed window: "<where>
+// <path>: text #rrggbb on #rrggbb, contrast r:1". Disabled controls are left
+// out, as the contrast rules leave out inactive ones.
+QStringList lowContrastTexts(QWidget *root, const QString &where);
+
+// Labels, buttons, check boxes and combo boxes under `root` whose contents
+// rect is smaller than their text needs (its advance plus the style's
+// margins), and elided texts ("...") without a tool tip holding the whole
+// text.
+QStringList clippedTexts(QWidget *root, const QString &where);
+
+// Empty when the operator can close the shown window `w`: a title-bar close
+// button, a visible close, cancel or OK button, or Esc. Esc is tried last
+// (it closes the window when it can); otherwise the window stays shown.
+QString unclosable(QWidget *w);
+
+// True when `after` (the parent grabbed once the dialog closed) still shows
+// the dialog `dialog` over `area`: most of the area holds the dialog's
+// pixels where the parent grabbed before the dialog (`before`) held others.
+bool stillShowsDialog(const QImage &before, const QImage &dialog, const QImage &after, const QRect &area);
 
 // "a/b/QLabel" style path of `w` below `root`.
 QString pathOf(QWidget *w, QWidget *root);

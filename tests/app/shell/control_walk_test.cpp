@@ -5,6 +5,14 @@
 #include "ydswitchcontrol.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
+#include <QKeyEvent>
+#include <QPainter>
 #include <QColor>
 #include <QHBoxLayout>
 #include <QGroupBox>
@@ -17,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -57,6 +66,19 @@ TEST(ControlWalk, EmptyTabOfATabWidgetWentUnseen)
         {"push button without text or picture",
          [](QWidget &w) { w.layout()->addWidget(new QPushButton(&w)); },
          "button with neither text nor picture"},
+        {"picture button whose light icon sits on a light ground",
+         [](QWidget &w) {
+             QPixmap light(20, 20);
+             light.fill(QColor("#e6ece9"));
+             auto *b = new QPushButton(&w);
+             b->setIcon(QIcon(light));
+             b->setIconSize(QSize(20, 20));
+             b->setFixedSize(24, 24);
+             b->setToolTip(QStringLiteral("Choose a picture"));
+             b->setStyleSheet(QStringLiteral("QPushButton{background:#d6e2ec;border:none;padding:0px;}"));
+             w.layout()->addWidget(b);
+         },
+         "button whose picture does not show"},
         {"label with its text",
          [](QWidget &w) { w.layout()->addWidget(new QLabel(QStringLiteral("Name"), &w)); },
          nullptr},
@@ -183,6 +205,227 @@ TEST(ControlWalk, RecordTypeRowBoxFlaggedThoughItsLabelNamesIt)
         ASSERT_EQ(boxes.size(), 1) << c.what << ": " << problems.join('\n').toStdString();
         EXPECT_TRUE(boxes.first().contains(QLatin1String(c.reported))) << c.what << ": " << boxes.first().toStdString();
     }
+}
+
+// The texts the walk reads on small windows: faint texts, texts their
+// control has no room for, and elided ones without the whole text at hand.
+TEST(ControlWalk, FaintAndCutOffTextsAreReportedWholeOnesPass)
+{
+    struct TextCase {
+        const char *what;
+        std::function<void(QWidget &)> build;
+        const char *faint;     // part of the one contrast report; null: none
+        const char *clipped;   // part of the one clipping report; null: none
+    };
+    const TextCase cases[] = {
+        {"dark text on a white window",
+         [](QWidget &w) { w.layout()->addWidget(new QLabel(QStringLiteral("Free space 12 GB"), &w)); },
+         nullptr, nullptr},
+        {"dark digits on a dark calendar cell",
+         [](QWidget &w) {
+             auto *l = new QLabel(QStringLiteral("23"), &w);
+             l->setStyleSheet(QStringLiteral("background:#2b2b2b; color:#3a3a3a;"));
+             w.layout()->addWidget(l);
+         },
+         "contrast", nullptr},
+        {"grey hint on a light grey field",
+         [](QWidget &w) {
+             auto *l = new QLabel(QStringLiteral("Choose a type"), &w);
+             l->setStyleSheet(QStringLiteral("background:#e0e0e0; color:#a0a0a0;"));
+             w.layout()->addWidget(l);
+         },
+         "contrast", nullptr},
+        {"faint text of a disabled button",
+         [](QWidget &w) {
+             auto *b = new QPushButton(QStringLiteral("Download"), &w);
+             b->setStyleSheet(QStringLiteral("background:#e0e0e0; color:#c8c8c8;"));
+             b->setEnabled(false);
+             w.layout()->addWidget(b);
+         },
+         nullptr, nullptr},
+        {"label narrower than its text",
+         [](QWidget &w) {
+             auto *l = new QLabel(QStringLiteral("Free space of the record disk"), &w);
+             l->setFixedWidth(60);
+             w.layout()->addWidget(l);
+         },
+         nullptr, "needs"},
+        {"button narrower than its text",
+         [](QWidget &w) {
+             auto *b = new QPushButton(QStringLiteral("Browse for a picture"), &w);
+             b->setFixedWidth(50);
+             w.layout()->addWidget(b);
+         },
+         nullptr, "needs"},
+        {"combo box narrower than its choice",
+         [](QWidget &w) {
+             auto *c = new QComboBox(&w);
+             c->addItem(QStringLiteral("Every channel of the recorder"));
+             c->setFixedWidth(70);
+             w.layout()->addWidget(c);
+         },
+         nullptr, "needs"},
+        {"label cut by a parent narrower than it",
+         [](QWidget &w) {
+             auto *frame = new QWidget(&w);
+             frame->setFixedSize(50, 30);
+             auto *l = new QLabel(QStringLiteral("Network disconnected"), frame);
+             l->resize(l->sizeHint());
+             w.layout()->addWidget(frame);
+         },
+         nullptr, "needs"},
+        {"row of a squeezed list half covered by the next row",
+         [](QWidget &w) {
+             auto *list = new QWidget(&w);
+             list->setFixedSize(200, 40);
+             auto *first = new QLabel(QStringLiteral("Perimeter intrusion"), list);
+             first->setGeometry(0, 0, 200, 20);
+             auto *second = new QLabel(QStringLiteral("Human"), list);
+             second->setGeometry(0, 8, 200, 20);
+             w.layout()->addWidget(list);
+         },
+         nullptr, "Perimeter intrusion\": needs"},
+        {"wrapped label with a word wider than it",
+         [](QWidget &w) {
+             auto *l = new QLabel(QStringLiteral("Perimeter intrusion"), &w);
+             l->setWordWrap(true);
+             l->setFixedWidth(40);
+             w.layout()->addWidget(l);
+         },
+         nullptr, "a word needs"},
+        {"two-line label with the height of one",
+         [](QWidget &w) {
+             auto *l = new QLabel(QStringLiteral("First line\nSecond line"), &w);
+             l->setFixedHeight(l->fontMetrics().height());
+             w.layout()->addWidget(l);
+         },
+         nullptr, "height"},
+        {"elided text without a tool tip",
+         [](QWidget &w) { w.layout()->addWidget(new QLabel(QStringLiteral("Demo recorder 1 CH\u2026"), &w)); },
+         nullptr, "elided"},
+        {"elided text whose tool tip holds the whole text",
+         [](QWidget &w) {
+             auto *l = new QLabel(QStringLiteral("Demo recorder 1 CH\u2026"), &w);
+             l->setToolTip(QStringLiteral("Demo recorder 1 CH1"));
+             w.layout()->addWidget(l);
+         },
+         nullptr, nullptr},
+        {"elided text whose tool tip is elided too",
+         [](QWidget &w) {
+             auto *l = new QLabel(QStringLiteral("Demo recorder 1 CH..."), &w);
+             l->setToolTip(QStringLiteral("Demo recorder 1 CH..."));
+             w.layout()->addWidget(l);
+         },
+         nullptr, "elided"},
+        {"browse button's three dots",
+         [](QWidget &w) { w.layout()->addWidget(new QPushButton(QStringLiteral("..."), &w)); },
+         nullptr, nullptr},
+        {"button with room for its text and icon",
+         [](QWidget &w) { w.layout()->addWidget(new QPushButton(QStringLiteral("Search"), &w)); },
+         nullptr, nullptr},
+    };
+    for (const TextCase &c : cases) {
+        QWidget window;
+        window.setStyleSheet(QStringLiteral("QWidget { background:white; color:#202020; }"));
+        new QVBoxLayout(&window);
+        c.build(window);
+        window.resize(320, 120);
+        window.show();
+        QCoreApplication::processEvents();
+        const struct {
+            const char *kind;
+            QStringList problems;
+            const char *reported;
+        } checks[] = {
+            {"contrast", walk::lowContrastTexts(&window, QStringLiteral("window")), c.faint},
+            {"clipping", walk::clippedTexts(&window, QStringLiteral("window")), c.clipped},
+        };
+        for (const auto &k : checks) {
+            if (!k.reported) {
+                EXPECT_TRUE(k.problems.isEmpty()) << c.what << " (" << k.kind << "): " << k.problems.join('\n').toStdString();
+                continue;
+            }
+            ASSERT_EQ(k.problems.size(), 1) << c.what << " (" << k.kind << "): " << k.problems.join('\n').toStdString();
+            EXPECT_TRUE(k.problems.first().contains(QLatin1String(k.reported)))
+                << c.what << ": " << k.problems.first().toStdString();
+        }
+    }
+}
+
+// A window the operator cannot leave: frameless, no close or cancel button,
+// deaf to Esc. A title bar, a close button or Esc each gives a way out.
+TEST(ControlWalk, AWindowWithoutAWayToCloseItIsReported)
+{
+    class DeafToEsc : public QWidget {
+    protected:
+        void keyPressEvent(QKeyEvent *e) override { e->accept(); }
+    };
+    const struct {
+        const char *what;
+        std::function<QWidget *()> make;
+        bool closable;
+    } cases[] = {
+        {"frameless, one Apply button, Esc ignored",
+         [] {
+             auto *w = new DeafToEsc;
+             w->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+             new QPushButton(QStringLiteral("Apply"), w);
+             return static_cast<QWidget *>(w);
+         },
+         false},
+        {"frameless with a Cancel button",
+         [] {
+             auto *w = new DeafToEsc;
+             w->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+             new QPushButton(QStringLiteral("Cancel"), w);
+             return static_cast<QWidget *>(w);
+         },
+         true},
+        {"frameless picture button named as the close button",
+         [] {
+             auto *w = new DeafToEsc;
+             w->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+             (new QPushButton(w))->setObjectName(QStringLiteral("m_pBtnClose"));
+             return static_cast<QWidget *>(w);
+         },
+         true},
+        {"frameless dialog that Esc rejects",
+         [] {
+             auto *d = new QDialog;
+             d->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+             return static_cast<QWidget *>(d);
+         },
+         true},
+        {"window with its title bar's close",
+         [] { return static_cast<QWidget *>(new DeafToEsc); },
+         true},
+    };
+    for (const auto &c : cases) {
+        std::unique_ptr<QWidget> w(c.make());
+        w->resize(200, 100);
+        w->show();
+        QCoreApplication::processEvents();
+        const QString why = walk::unclosable(w.get());
+        EXPECT_EQ(why.isEmpty(), c.closable) << c.what << ": " << why.toStdString();
+    }
+}
+
+// The dialog's area of its parent, grabbed after the dialog closed: the
+// dialog's own pixels there mean it is still painted.
+TEST(ControlWalk, AClosedDialogStillPaintedOverItsParentIsSeen)
+{
+    QImage before(100, 80, QImage::Format_RGB32);
+    before.fill(Qt::white);
+    QImage dialog(40, 30, QImage::Format_RGB32);
+    dialog.fill(QColor("#303a4a"));
+    const QRect area(20, 20, 40, 30);
+    QImage left = before.copy();
+    QPainter(&left).drawImage(area.topLeft(), dialog);
+    QImage changed = before.copy();
+    QPainter(&changed).fillRect(QRect(0, 0, 100, 80), QColor("#ffeeaa"));   // the page moved on (a new picture)
+    EXPECT_TRUE(walk::stillShowsDialog(before, dialog, left, area));
+    EXPECT_FALSE(walk::stillShowsDialog(before, dialog, before, area));
+    EXPECT_FALSE(walk::stillShowsDialog(before, dialog, changed, area));
 }
 
 } // namespace

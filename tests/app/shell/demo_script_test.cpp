@@ -8,8 +8,11 @@
 #include "test_support.h"
 #include "ydequipmenttable.h"
 #include "ydgroupchtable.h"
+#include "page_table.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QMap>
 #include <QStringList>
 #include <QFileInfo>
@@ -20,6 +23,10 @@
 #include <QSettings>
 #include <QTcpServer>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 
 #include <signal.h>
 
@@ -39,19 +46,24 @@ bool portAnswers(quint16 port)
     return s.waitForConnected(200);
 }
 
+// Four free ports in a row for the site, below the range the system hands
+// out for port 0: the suites running beside this one take their listeners
+// from there, and one of them could take a port of the site between this
+// check and the simulators' start.
+quint16 freeSitePorts()
+{
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        const quint16 p = quint16(20000 + QRandomGenerator::global()->bounded(10000));
+        if (portFree(p) && portFree(p + 1) && portFree(p + 2) && portFree(p + 3))
+            return p;
+    }
+    return 0;
+}
+
 TEST(DemoScript, SiteInTheDeviceListAndTheProgramUpWithinTwentySeconds)
 {
     yd::test::TempDir dir;
-    // Four free ports in a row for the site, below the range the system
-    // hands out for port 0: the suites running beside this one take their
-    // listeners from there, and one of them could take a port of the site
-    // between this check and the simulators' start.
-    quint16 base = 0;
-    for (int attempt = 0; attempt < 50 && !base; ++attempt) {
-        const quint16 p = quint16(20000 + QRandomGenerator::global()->bounded(10000));
-        if (portFree(p) && portFree(p + 1) && portFree(p + 2) && portFree(p + 3))
-            base = p;
-    }
+    const quint16 base = freeSitePorts();
     ASSERT_NE(base, 0);
 
     QProcess script;
@@ -137,6 +149,114 @@ TEST(DemoScript, SiteInTheDeviceListAndTheProgramUpWithinTwentySeconds)
                 return false;
         return true;
     }, 10000));
+}
+
+QStringList linesStarting(const QStringList &lines, const QString &prefix)
+{
+    QStringList out;
+    for (const QString &l : lines)
+        if (l.startsWith(prefix))
+            out << l;
+    return out;
+}
+
+// The whole program as a newcomer meets it on the demo site: the demo
+// script with the operator driver as its program, which answers the first
+// administrator, waits for the site's devices, opens every page from the
+// home page (the rest as the title bar and hot keys open them), takes each
+// page's first action, opens the dialogs of its buttons and menus, then the
+// title bar's menus, About, the screen lock and the local player, and quits.
+// Every window shows the site's data where it has a list of it, no faint,
+// cut-off or empty control, a way to close it, and nothing of a closed
+// dialog. The pictures go to <build>/screenshots/walk.
+TEST(DemoWalk, EveryPageShowsTheSiteAndReadsWhole)
+{
+    yd::test::TempDir dir;
+    const quint16 base = freeSitePorts();
+    ASSERT_NE(base, 0);
+    const QString build = QFileInfo(yd::test::binDir()).absolutePath();
+    QDir(build + "/screenshots/walk").removeRecursively();   // no picture of an earlier walk stays
+
+    QProcess script;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("ZEZ_DEMO_PROFILE", dir.file("profile"));
+    env.insert("ZEZ_DEMO_PORT", QString::number(base));
+    env.insert("ZEZ_DEMO_ALARM_EVERY", "0");
+    env.insert("ZEZ_BUILD_DIR", build);
+    env.insert("ZEZ_DEMO_PROGRAM", yd::test::binDir() + "/vmsclient_driver");
+    env.insert("ZEZ_DRIVE", "walk-demo");
+    env.insert("ZEZ_SCREENSHOTS", build + "/screenshots");
+    script.setProcessEnvironment(env);
+    script.setProcessChannelMode(QProcess::SeparateChannels);
+    script.start("setsid", {yd::test::sourceDir() + "/scripts/run.sh", "--demo", "scale:1"});
+    QElapsedTimer took;
+    took.start();
+    if (!script.waitForFinished(240000)) {   // a guard against a hang
+        ::kill(-pid_t(script.processId()), SIGKILL);
+        script.waitForFinished();
+    }
+    const QStringList lines = QString::fromUtf8(script.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    const QString errors = QString::fromUtf8(script.readAllStandardError());
+    QFile log(build + "/screenshots/walk/walk.txt");
+    if (QDir().mkpath(build + "/screenshots/walk") && log.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        log.write(lines.join('\n').toUtf8() + '\n');
+    std::printf("the walk took %.1f s\n", took.elapsed() / 1000.0);
+    ASSERT_EQ(script.exitCode(), 0) << errors.right(4000).toStdString();
+    ASSERT_TRUE(lines.contains("EXIT 0")) << lines.join('\n').right(4000).toStdString();
+    EXPECT_EQ(linesStarting(lines, "ONLINE"), QStringList{"ONLINE 3 of 3"});
+
+    const QStringList checked = linesStarting(lines, "CHECKED");
+    for (const char *where : {"CHECKED first-admin", "CHECKED home", "CHECKED screen lock", "CHECKED exit confirmation"})
+        EXPECT_TRUE(checked.contains(where)) << where;
+    EXPECT_TRUE(std::any_of(checked.cbegin(), checked.cend(), [](const QString &l) { return l.startsWith("CHECKED About"); }))
+        << "the About dialog";
+    for (int i = 0; i < yd::shell::kPageCount; ++i) {
+        const yd::shell::PageInfo *info = yd::shell::pageInfo(i);
+        if (i != 20 && info->titleText >= 0)
+            EXPECT_TRUE(checked.contains("CHECKED " + info->objectName)) << info->objectName.toStdString();
+    }
+
+    // What each page shows of the site, and what its first action found.
+    const struct {
+        const char *line;   // the whole DATA line expected
+    } data[] = {
+        {"DATA Mainview shows Demo camera,Demo recorder 1,Demo recorder 2"},
+        {"DATA Mainview playing 4 of 4"},
+        {"DATA Remote_PlayBack shows Demo camera,Demo recorder 1,Demo recorder 2"},
+        {"DATA Remote_PlayBack day yesterday"},
+        {"DATA Remote_PlayBack playing 1"},
+        {"DATA Local_PlayBack shows Demo camera,Demo recorder 1,Demo recorder 2"},
+        {"DATA File_Management shows Demo camera,Demo recorder 1,Demo recorder 2"},
+        {"DATA Local_Log shows Demo camera,Demo recorder 1,Demo recorder 2"},
+        {"DATA Device_Management shows Demo camera,Demo recorder 1,Demo recorder 2"},
+        {"DATA Device_Management online 3"},
+        {"DATA Alarm_Config shows Demo camera,Demo recorder 1,Demo recorder 2"},
+        {"DATA Account_Management shows admin"},
+        // The AI pages list the AI recorder alone.
+        {"DATA AI_Search shows Demo recorder 2"},
+        {"DATA Face_ID shows Demo recorder 2"},
+        {"DATA Repeat_Visitors shows Demo recorder 2"},
+        {"DATA screen lock unlocked 1"},
+    };
+    const QStringList shown = linesStarting(lines, "DATA");
+    for (const auto &d : data)
+        EXPECT_TRUE(shown.contains(d.line)) << d.line << "\n" << shown.join('\n').toStdString();
+    // Searches that find rows: the playback search yesterday's records, the
+    // log page this start's log-in, the AI search the snapped faces.
+    for (const char *prefix : {"DATA Remote_PlayBack records ", "DATA Local_Log rows ", "DATA AI_Search faces "}) {
+        const QStringList l = linesStarting(shown, prefix);
+        ASSERT_EQ(l.size(), 1) << prefix;
+        EXPECT_GT(l.first().mid(int(strlen(prefix))).toInt(), 0) << l.first().toStdString();
+    }
+
+    // The configuration page's save is confirmed by its toast.
+    const QStringList saved = linesStarting(shown, "DATA System_Config saved ");
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_GT(saved.first().size(), QString("DATA System_Config saved ").size()) << "no toast after the save";
+
+    for (const char *fault : {"NOTOPEN", "EMPTY", "CONTRAST", "CLIPPED", "UNCLOSABLE", "LEFTOVER"})
+        EXPECT_EQ(linesStarting(lines, fault).join('\n').toStdString(), "") << fault;
 }
 
 } // namespace

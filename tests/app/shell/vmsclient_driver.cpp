@@ -49,6 +49,22 @@
 #include "ydchanneldata.h"
 #include "ydpreview.h"
 #include "ydvideoscreen.h"
+#include "sspushbutton.h"
+#include "ydcheckdelegates.h"
+#include "ydfaceid.h"
+#include "ydfacesearch.h"
+#include "ydsearchpicwidget.h"
+#include "ydtreemodelproxy.h"
+#include "widget_account_lock.h"
+#include "widget_basic_playback.h"
+#include "widget_playback.h"
+#include "widget_playback_timectrl.h"
+#include "widget_playback_video.h"
+#include "yddatetimeedit.h"
+#include "ydcalendarbutton.h"
+#include "yditemdata.h"
+#include <QScreen>
+#include <QWindow>
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -76,6 +92,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -134,7 +151,12 @@ void screenshot(QWidget *w, const QString &name)
 // checked ("EMPTY <where> <path>: <what>" per problem, "CHECKED <where>" per
 // window, page, tab, menu and dialog) and photographed into
 // ZEZ_SCREENSHOTS/pages.
-bool walking() { return scenario() == "walk" || scenario() == "walk-login"; }
+// "walk-demo" walks the program against the demo site (scripts/run.sh
+// --demo): each page is reached as an operator reaches it, shows the site's
+// data and takes its first action, and each window is also checked for
+// faint and cut-off texts, a way to close it and what it leaves painted.
+bool demoWalk() { return scenario() == "walk-demo"; }
+bool walking() { return scenario() == "walk" || scenario() == "walk-login" || demoWalk(); }
 // What the walk is looking at: names the menus and dialogs it meets.
 QString g_walkContext = "start";
 bool g_walkExiting = false;
@@ -146,19 +168,81 @@ void walkShot(QWidget *w, const QString &name)
     const QString folder = qEnvironmentVariable("ZEZ_SCREENSHOTS");
     if (folder.isEmpty())
         return;
-    QDir().mkpath(folder + "/pages");
+    const QString sub = demoWalk() ? "/walk/" : "/pages/";
+    QDir().mkpath(folder + sub);
     QString file = name + g_walkSuffix;
     file.replace(QRegularExpression("[^A-Za-z0-9_.-]+"), "_");
-    if (w->grab().save(folder + "/pages/" + file + ".png"))
+    if (w->grab().save(folder + sub + file + ".png"))
         report("SHOT " + file);
+}
+
+void reportControls(QWidget *w, const QString &where)
+{
+    for (const QString &p : walk::emptyControls(w, where))
+        report("EMPTY " + p);
+    if (demoWalk()) {
+        for (const QString &p : walk::lowContrastTexts(w, where))
+            report("CONTRAST " + p);
+        for (const QString &p : walk::clippedTexts(w, where))
+            report("CLIPPED " + p);
+    }
 }
 
 void walkCheck(QWidget *w, const QString &where, const QString &shotName = QString())
 {
-    for (const QString &p : walk::emptyControls(w, where))
-        report("EMPTY " + p);
+    reportControls(w, where);
     report("CHECKED " + where);
     walkShot(w, shotName.isEmpty() ? where : shotName);
+}
+
+// The last dialog or window the demo walk checked: its picture and where it
+// stood, for the look at its parent once it closed.
+QImage g_dialogShot;
+QRect g_dialogRect;
+
+void rememberDialog(QWidget *d)
+{
+    g_dialogShot = d->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    g_dialogRect = QRect(d->mapToGlobal(QPoint()), d->size());
+}
+
+// A window the walk is done with: closed as the operator can (title bar,
+// a close button, Esc), "UNCLOSABLE" when none of them is there.
+void closeChecked(QWidget *d, const QString &where)
+{
+    if (demoWalk()) {
+        rememberDialog(d);
+        const QString why = walk::unclosable(d);
+        if (!why.isEmpty())
+            report("UNCLOSABLE " + where + ": " + why);
+    }
+    if (!d->isVisible())
+        return;
+    if (auto *dialog = qobject_cast<QDialog *>(d))
+        dialog->reject();
+    else
+        d->close();
+}
+
+// What the window's backing store holds: what is painted on the screen.
+QImage painted(QWidget *window)
+{
+    QCoreApplication::processEvents();
+    QScreen *screen = window->screen();
+    return screen ? screen->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32) : QImage();
+}
+
+// After a dialog opened over `window` closed: its area must not still show it.
+void checkNothingLeft(QWidget *window, const QImage &before, const QString &where)
+{
+    if (!demoWalk() || g_dialogShot.isNull() || before.isNull())
+        return;
+    QTest::qWait(30);
+    const QImage after = painted(window);
+    const QRect area(window->mapFromGlobal(g_dialogRect.topLeft()), g_dialogRect.size());
+    if (walk::stillShowsDialog(before, g_dialogShot, after, area))
+        report("LEFTOVER " + where + ": the window still shows the closed dialog");
+    g_dialogShot = QImage();
 }
 
 void fillFirstAdministrator(Widget_SuperUser_register *w)
@@ -230,7 +314,7 @@ private:
         } else if (walking() && !g_walkExiting) {
             // A dialog a page opened: checked, then closed unanswered.
             walkCheck(dlg, g_walkContext + " dialog");
-            dlg->reject();
+            closeChecked(dlg, g_walkContext + " dialog");
         } else {
             // The quit question of the title bar: Return answers yes.
             report("SHOWN question");
@@ -252,16 +336,17 @@ private:
             return true;
         }
         QWidget *modal = QApplication::activeModalWidget();
+        // The busy indicator ends by itself, with the answer it waits for
+        // or its time limit: the walk lets it be.
+        if (modal && modal->inherits("WaitingDialog"))
+            return true;
         if (modal && !qobject_cast<Dialog_Base *>(modal)) {
             const QString where = g_walkContext + " " + modal->metaObject()->className();
             if (auto *box = qobject_cast<QMessageBox *>(modal))
                 if (box->text().trimmed().isEmpty())
                     report("EMPTY " + where + ": message box with no text");
             walkCheck(modal, where);
-            if (auto *d = qobject_cast<QDialog *>(modal))
-                d->reject();
-            else
-                modal->close();
+            closeChecked(modal, where);
             return true;
         }
         return false;
@@ -645,14 +730,21 @@ void walkButtonsOf(QWidget *page, const QString &name)
         g_walkContext = QString("%1 button %2").arg(name, label.isEmpty() ? b->objectName() : label);
         g_walkPressed << b;
         report("PRESSED " + g_walkContext);
+        const QString context = g_walkContext;
+        QWidget *window = page->window();
+        const QImage shownBefore = demoWalk() ? painted(window) : QImage();
+        g_dialogShot = QImage();
         QTest::mouseClick(b, Qt::LeftButton);
         QTest::qWait(150);
         for (QWidget *t : QApplication::topLevelWidgets()) {
-            if (!t->isVisible() || before.contains(t) || t->windowType() == Qt::ToolTip)
+            // A window the close of an earlier one took back (the e-map's
+            // floating videos dock together) is no window any more.
+            if (!t->isVisible() || !t->isWindow() || before.contains(t) || t->windowType() == Qt::ToolTip)
                 continue;
-            walkCheck(t, g_walkContext + " window");
-            t->close();
+            walkCheck(t, context + " window");
+            closeChecked(t, context + " window");
         }
+        checkNothingLeft(window, shownBefore, context);
     }
 }
 
@@ -674,6 +766,73 @@ void answerRecordPathDialog(int pageIndex)
             walkCheck(dialog, "record path dialog");
         page->saveButton()->click();
     });
+}
+
+void walkCalendarOf(QWidget *page, const QString &name);
+
+// Checks an opened page: the page, every tab of its tab widgets, the
+// context menus of its lists, then each of its buttons.
+void walkOpenedPage(MainWindow *w, QWidget *page)
+{
+    const QString name = page->objectName();
+    g_walkContext = name;
+    g_walkPressed.clear();
+    reportControls(page, name);
+    report("CHECKED " + name);
+    walkShot(w, name);
+    if (demoWalk())
+        walkCalendarOf(page, name);
+    for (QTabWidget *tabs : page->findChildren<QTabWidget *>()) {
+        if (!tabs->isVisible())
+            continue;
+        for (int k = 0; k < tabs->count(); ++k) {
+            if (!tabs->isTabEnabled(k) || !tabs->isVisible())
+                continue;
+            QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(k).center());
+            QTest::qWait(20);
+            const QString where = QString("%1 tab %2 %3").arg(name).arg(k).arg(tabs->tabText(k));
+            g_walkContext = where;
+            reportControls(tabs->currentWidget(), where);
+            report("CHECKED " + where);
+            if (demoWalk())
+                walkCalendarOf(tabs->currentWidget(), where);
+            walkShot(w, QString("%1_tab%2").arg(name).arg(k));
+            walkButtonsOf(tabs->currentWidget(), where);
+        }
+    }
+    // The context menu of every list, tree and table the page shows: on
+    // an empty spot, on the first row and down its first branch (a
+    // group, a device, a channel have menus of their own).
+    for (QAbstractItemView *view : page->findChildren<QAbstractItemView *>()) {
+        if (!view->isVisible() || !view->model() || qobject_cast<QHeaderView *>(view))
+            continue;
+        QList<QModelIndex> rows{QModelIndex()};
+        for (QModelIndex i = view->model()->index(0, 0, view->rootIndex()); i.isValid() && rows.size() < 4;
+             i = view->model()->index(0, 0, i))
+            rows << i;
+        for (int r = 0; r < rows.size(); ++r) {
+            const QModelIndex at = rows.at(r);
+            if (auto *tree = qobject_cast<QTreeView *>(view); tree && at.isValid())
+                tree->expand(at.parent());
+            if (at.isValid())
+                view->scrollTo(at);
+            QTest::qWait(10);
+            const QRect rect = at.isValid() ? view->visualRect(at) : QRect();
+            if (at.isValid() && !rect.intersects(view->viewport()->rect()))
+                continue;
+            const QPoint pos = at.isValid() ? rect.center() : QPoint(view->viewport()->width() - 2,
+                                                                     view->viewport()->height() - 2);
+            if (at.isValid())
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, pos);
+            const QString viewName = view->objectName().isEmpty() ? view->metaObject()->className() : view->objectName();
+            g_walkContext = QString("%1 %2 row%3").arg(name, viewName).arg(r);
+            QContextMenuEvent menu(QContextMenuEvent::Mouse, pos, view->viewport()->mapToGlobal(pos));
+            QApplication::sendEvent(view->viewport(), &menu);
+            QTest::qWait(120);   // a menu that does not block is checked by the poll
+        }
+    }
+    walkButtonsOf(page, name);
+    g_walkContext = name;
 }
 
 void walkEveryPage(MainWindow *w)
@@ -698,64 +857,366 @@ void walkEveryPage(MainWindow *w)
             report(QString("NOTOPEN %1 %2").arg(i).arg(info->objectName));
             continue;
         }
-        const QString name = page->objectName();
-        g_walkContext = name;
-        g_walkPressed.clear();
-        for (const QString &p : walk::emptyControls(page, name))
-            report("EMPTY " + p);
-        report("CHECKED " + name);
-        walkShot(w, name);
-        for (QTabWidget *tabs : page->findChildren<QTabWidget *>()) {
-            if (!tabs->isVisible())
-                continue;
-            for (int k = 0; k < tabs->count(); ++k) {
-                if (!tabs->isTabEnabled(k) || !tabs->isVisible())
-                    continue;
-                QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(k).center());
-                QTest::qWait(20);
-                const QString where = QString("%1 tab %2 %3").arg(name).arg(k).arg(tabs->tabText(k));
-                g_walkContext = where;
-                for (const QString &p : walk::emptyControls(tabs->currentWidget(), where))
-                    report("EMPTY " + p);
-                report("CHECKED " + where);
-                walkShot(w, QString("%1_tab%2").arg(name).arg(k));
-                walkButtonsOf(tabs->currentWidget(), where);
-            }
-        }
-        // The context menu of every list, tree and table the page shows: on
-        // an empty spot, on the first row and down its first branch (a
-        // group, a device, a channel have menus of their own).
-        for (QAbstractItemView *view : page->findChildren<QAbstractItemView *>()) {
-            if (!view->isVisible() || !view->model() || qobject_cast<QHeaderView *>(view))
-                continue;
-            QList<QModelIndex> rows{QModelIndex()};
-            for (QModelIndex i = view->model()->index(0, 0, view->rootIndex()); i.isValid() && rows.size() < 4;
-                 i = view->model()->index(0, 0, i))
-                rows << i;
-            for (int r = 0; r < rows.size(); ++r) {
-                const QModelIndex at = rows.at(r);
-                if (auto *tree = qobject_cast<QTreeView *>(view); tree && at.isValid())
-                    tree->expand(at.parent());
-                if (at.isValid())
-                    view->scrollTo(at);
-                QTest::qWait(10);
-                const QRect rect = at.isValid() ? view->visualRect(at) : QRect();
-                if (at.isValid() && !rect.intersects(view->viewport()->rect()))
-                    continue;
-                const QPoint pos = at.isValid() ? rect.center() : QPoint(view->viewport()->width() - 2,
-                                                                         view->viewport()->height() - 2);
-                if (at.isValid())
-                    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, pos);
-                const QString viewName = view->objectName().isEmpty() ? view->metaObject()->className() : view->objectName();
-                g_walkContext = QString("%1 %2 row%3").arg(name, viewName).arg(r);
-                QContextMenuEvent menu(QContextMenuEvent::Mouse, pos, view->viewport()->mapToGlobal(pos));
-                QApplication::sendEvent(view->viewport(), &menu);
-                QTest::qWait(120);   // a menu that does not block is checked by the poll
-            }
-        }
-        walkButtonsOf(page, name);
-        g_walkContext = name;
+        walkOpenedPage(w, page);
     }
+    g_walkExiting = true;
+    QTest::mouseClick(w->titleBar()->closeButton(), Qt::LeftButton);
+}
+
+// ---- the walk against the demo site ("walk-demo") ----
+
+// Waits on the event loop (timers and the program's own work go on).
+bool waitFor(const std::function<bool()> &done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QTest::qWait(50);
+    }
+    return true;
+}
+
+DeviceIteminfo *demoDevice(const QString &name)
+{
+    YdEquipmentModel *list = Model_ServiceLocator::equipmentModel();
+    for (DeviceIteminfo *d : list ? list->allDevices() : QList<DeviceIteminfo *>())
+        if (d->m_name == name)
+            return d;
+    return nullptr;
+}
+
+// The demo site's names the page's lists, trees and tables show
+// ("DATA <page> shows Demo camera,Demo recorder 1,..."): the site's data
+// reached the page.
+void reportShownSite(QWidget *page, const QString &name)
+{
+    static const QStringList site{"Demo camera", "Demo recorder 1", "Demo recorder 2", "admin"};
+    QSet<QString> found;
+    std::function<void(QAbstractItemModel *, const QModelIndex &, int)> look =
+        [&](QAbstractItemModel *m, const QModelIndex &parent, int depth) {
+            for (int r = 0; r < m->rowCount(parent) && r < 200; ++r)
+                for (int c = 0; c < m->columnCount(parent) && c < 12; ++c) {
+                    const QModelIndex i = m->index(r, c, parent);
+                    const QString text = i.data().toString();
+                    for (const QString &n : site)
+                        if (text.startsWith(n))
+                            found << n;
+                    if (c == 0 && depth < 3)
+                        look(m, i, depth + 1);
+                }
+        };
+    for (QAbstractItemView *view : page->findChildren<QAbstractItemView *>())
+        if (view->isVisible() && view->model() && !qobject_cast<QHeaderView *>(view))
+            look(view->model(), view->rootIndex(), 0);
+    QStringList names = found.values();
+    names.sort();
+    report(QString("DATA %1 shows %2").arg(name, names.isEmpty() ? QString("-") : names.join(',')));
+}
+
+// The live view's first action: a recorder opened on the wall, its cells
+// playing.
+void liveFirstAction(MainWindow *w, QWidget *page)
+{
+    auto *live = qobject_cast<YdPreview *>(page);
+    DeviceIteminfo *recorder = demoDevice("Demo recorder 1");
+    if (!live || !recorder) {
+        report("DATA Mainview playing none");
+        return;
+    }
+    live->wall()->openGroupRequest(quint64(recorder->m_groupId), true);
+    int cells = 0, playing = 0;
+    waitFor([&] {
+        cells = playing = 0;
+        for (PreviewVideoFrame *cell : live->wall()->cells())
+            if (cell->channel()) {
+                ++cells;
+                playing += cell->video()->isPlaying() ? 1 : 0;
+            }
+        return cells > 0 && playing == cells;
+    }, 20000);
+    QTest::qWait(300);   // a few pictures drawn
+    report(QString("DATA Mainview playing %1 of %2").arg(playing).arg(cells));
+    walkShot(w, "Mainview_playing");
+}
+
+// Remote playback's first action: a recorder channel ticked, its day
+// searched, the records played.
+void playbackFirstAction(MainWindow *w, QWidget *page)
+{
+    auto *playback = qobject_cast<Widget_Playback *>(page);
+    widget_basic_playback *basic = playback ? playback->basicTab() : nullptr;
+    DeviceIteminfo *recorder = demoDevice("Demo recorder 1");
+    ydTreeModel *tree = basic ? basic->treeModel() : nullptr;
+    const QList<ydChannelData *> channels = tree && recorder ? tree->channelsOfDeviceAll(quint64(recorder->m_id))
+                                                             : QList<ydChannelData *>();
+    if (channels.isEmpty() || !channels.first()) {
+        report("DATA Remote_PlayBack records none");
+        return;
+    }
+    tree->setData(tree->indexOfItem(channels.first()), Qt::Checked, YdCheckRole::Playback);
+    // Yesterday, recorded all day whatever the time of the walk (today holds
+    // only what was recorded since midnight): its day in the calendar.
+    const QDate yesterday = QDate::currentDate().addDays(-1);
+    for (YdCalendarButton *day : basic->calendar()->findChildren<YdCalendarButton *>())
+        if (day->isVisible() && day->kind() == YdCalendarButton::DayCell && day->date() == yesterday) {
+            QTest::mouseClick(day, Qt::LeftButton);
+            break;
+        }
+    waitFor([&] { return basic->calendar()->selectedDate() == yesterday && basic->calendar()->isSelectedDayMarked(); },
+            15000);
+    report(QString("DATA Remote_PlayBack day %1").arg(basic->calendar()->selectedDate() == yesterday ? "yesterday" : "other"));
+    QTest::mouseClick(basic->searchButton(), Qt::LeftButton);
+    waitFor([&] { return basic->timeLine()->recordCount(0) > 0; }, 20000);
+    report(QString("DATA Remote_PlayBack records %1").arg(basic->timeLine()->recordCount(0)));
+    walkShot(w, "Remote_PlayBack_found");
+    QAbstractButton *play = basic->button(widget_basic_playback::Play);
+    if (play && play->isEnabled())
+        QTest::mouseClick(play, Qt::LeftButton);
+    const QList<Widget_Playback_Video *> windows = basic->windows();
+    const bool plays = !windows.isEmpty() &&
+                       waitFor([&] { return windows.first()->videoSurface()->isPlaying(); }, 20000);
+    QTest::qWait(300);
+    report(QString("DATA Remote_PlayBack playing %1").arg(plays));
+    walkShot(w, "Remote_PlayBack_playing");
+}
+
+// The log page's first action: today's system log searched.
+void logFirstAction(MainWindow *w, QWidget *page)
+{
+    auto *logs = qobject_cast<YdLogPage *>(page);
+    if (!logs)
+        return;
+    DataBaseWrap::instance("Alarm")->sendSql({});
+    logs->m_pComMainType->setFocus();
+    while (logs->m_pComMainType->currentIndex() < 2)
+        QTest::keyClick(logs->m_pComMainType, Qt::Key_Down);
+    QTest::mouseClick(logs->m_pBtnSearch, Qt::LeftButton);
+    waitFor([&] { return logs->logsModel()->rowCount() > 0; }, 20000);
+    report(QString("DATA Local_Log rows %1").arg(logs->logsModel()->rowCount()));
+    walkShot(w, "Local_Log_found");
+}
+
+// The AI search's first action: the AI recorder's first two cameras ticked
+// in its tree (on their check boxes), the start set back three days, the
+// faces searched.
+void aiSearchFirstAction(MainWindow *w, QWidget *page)
+{
+    auto *search = qobject_cast<ydFaceSearch *>(page);
+    YdFaceID *tab = search ? search->faceTab() : nullptr;
+    DeviceIteminfo *recorder = demoDevice("Demo recorder 2");
+    ydTreeModel *tree = Model_ServiceLocator::treeModel();
+    if (!tab || !recorder || !tree) {
+        report("DATA AI_Search faces none");
+        return;
+    }
+    const YdFaceID::Form &f = tab->form();
+    QList<ydChannelData *> channels;
+    tree->channelsOfDevice(quint64(recorder->m_id), channels, -1, 2);
+    QTreeView *view = f.m_pGrpTree;
+    view->expandAll();
+    auto *delegate = qobject_cast<YdRoleCheckDelegate *>(view->itemDelegate());
+    for (int i = 0; i < 2 && i < channels.size() && delegate; ++i) {
+        const QModelIndex shown = tab->treeProxy()->mapFromSource(tree->modelIndexOf(channels.at(i)));
+        view->scrollTo(shown);
+        QStyleOptionViewItem option;
+        option.initFrom(view);
+        option.widget = view;
+        option.rect = view->visualRect(shown);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, delegate->checkRect(option, shown).center());
+    }
+    const QDate today = QDate::currentDate();
+    f.m_pDateStart->setDateTime(QDateTime(today.addDays(-3), QTime(0, 0)));
+    f.m_pDateEnd->setDateTime(QDateTime(today, QTime(23, 59, 59)));
+    QTest::mouseClick(f.m_pBtnSearch, Qt::LeftButton);
+    auto *grid = qobject_cast<YdSearchPicWidget *>(f.m_pSearchPic);
+    waitFor([&] { return grid && !grid->tiles().isEmpty(); }, 20000);
+    QTest::qWait(300);   // the pictures drawn
+    report(QString("DATA AI_Search faces %1").arg(grid ? grid->tiles().size() : -1));
+    walkShot(w, "AI_Search_found");
+}
+
+// The calendar of the page's first date field, as its drop-down opens it.
+void walkCalendarOf(QWidget *page, const QString &name)
+{
+    for (YdDateTimeEdit *edit : page->findChildren<YdDateTimeEdit *>()) {
+        if (!edit->isVisible() || !edit->isEnabled() || !edit->dropDownAction())
+            continue;
+        edit->dropDownAction()->trigger();
+        QTest::qWait(100);
+        if (QWidget *popup = edit->popup(); popup && popup->isVisible()) {
+            walkCheck(popup, name + " calendar");
+            popup->close();
+        }
+        return;
+    }
+}
+
+// The device page shows the site's devices, each online.
+void devicesFirstAction(MainWindow *, QWidget *)
+{
+    YdEquipmentModel *list = Model_ServiceLocator::equipmentModel();
+    int online = 0;
+    for (DeviceIteminfo *d : list ? list->allDevices() : QList<DeviceIteminfo *>())
+        online += d->isOnline() ? 1 : 0;
+    report(QString("DATA Device_Management online %1").arg(online));
+}
+
+// The configuration page's first action: its settings saved, which a
+// toast confirms.
+void configFirstAction(MainWindow *, QWidget *page)
+{
+    auto *config = qobject_cast<Widget_Config *>(page);
+    if (!config)
+        return;
+    QTest::mouseClick(config->saveButton(), Qt::LeftButton);
+    report("DATA System_Config saved " + toastText());
+}
+
+void firstAction(MainWindow *w, QWidget *page)
+{
+    static const QHash<QString, void (*)(MainWindow *, QWidget *)> actions{
+        {"Mainview", liveFirstAction},
+        {"Remote_PlayBack", playbackFirstAction},
+        {"Local_Log", logFirstAction},
+        {"Device_Management", devicesFirstAction},
+        {"System_Config", configFirstAction},
+        {"AI_Search", aiSearchFirstAction},
+    };
+    reportShownSite(page, page->objectName());
+    if (auto action = actions.value(page->objectName()))
+        action(w, page);
+}
+
+void goHome(MainWindow *w)
+{
+    for (int i = 0; i < w->titleBar()->count(); ++i)
+        if (w->titleBar()->tabData(i).value<void *>() == w->homePage())
+            QTest::mouseClick(w->titleBar()->tab(i), Qt::LeftButton);
+    QTest::qWait(30);
+}
+
+// Windows shown now that were not in `before`: checked and closed.
+void checkNewWindows(const QSet<QWidget *> &before, const QString &where)
+{
+    for (QWidget *t : QApplication::topLevelWidgets()) {
+        if (!t->isVisible() || !t->isWindow() || before.contains(t) || t->windowType() == Qt::ToolTip || qobject_cast<QMenu *>(t))
+            continue;
+        walkCheck(t, where + " window");
+        closeChecked(t, where + " window");
+    }
+}
+
+QSet<QWidget *> shownWindows()
+{
+    QSet<QWidget *> out;
+    for (QWidget *t : QApplication::topLevelWidgets())
+        if (t->isVisible())
+            out << t;
+    return out;
+}
+
+// The title bar: the user menu and what it opens (About, the screen lock,
+// which the walk unlocks with the password), the window-size menu and the
+// local player.
+void walkTitleBar(MainWindow *w)
+{
+    TitleBar *bar = w->titleBar();
+    g_walkContext = "title bar user";
+    QTest::mouseClick(bar->userButton(), Qt::LeftButton);
+    QTest::qWait(150);
+    g_walkContext = "title bar size";
+    QTest::mouseClick(bar->viewButton(), Qt::LeftButton);
+    QTest::qWait(150);
+
+    g_walkContext = "About";
+    QImage before = painted(w);
+    g_dialogShot = QImage();
+    bar->aboutAction()->trigger();
+    QTest::qWait(100);
+    checkNothingLeft(w, before, "About");
+
+    g_walkContext = "screen lock";
+    before = painted(w);
+    bar->lockAction()->trigger();
+    QTest::qWait(100);
+    Widget_Account_Lock *lock = w->lockWidget();
+    if (lock && lock->isVisible()) {
+        walkCheck(w, "screen lock", "screen_lock");
+        rememberDialog(lock);
+        lock->m_pEdtPassword->clear();
+        QTest::keyClicks(lock->m_pEdtPassword, password());
+        QTest::mouseClick(lock->m_pBtnLogin, Qt::LeftButton);
+        QTest::qWait(100);
+        report(QString("DATA screen lock unlocked %1").arg(!lock->isVisible() && bar->isVisible()));
+        checkNothingLeft(w, before, "screen lock");
+    } else {
+        report("DATA screen lock unlocked none");
+    }
+
+    if (bar->playerButton() && bar->playerButton()->isVisible()) {
+        g_walkContext = "local player";
+        const QSet<QWidget *> windows = shownWindows();
+        before = painted(w);
+        g_dialogShot = QImage();
+        QTest::mouseClick(bar->playerButton(), Qt::LeftButton);
+        QTest::qWait(200);
+        checkNewWindows(windows, "local player");
+        checkNothingLeft(w, before, "local player");
+    }
+}
+
+void walkDemoSite(MainWindow *w)
+{
+    w->resize(1600, 900);
+    QTest::qWait(30);
+    goHome(w);
+    walkCheck(w, "home");
+    QSet<QString> walked;
+    const QList<HomeToolButton *> buttons = w->homePage()->form().buttons;
+    for (HomeToolButton *button : buttons) {
+        goHome(w);
+        if (!button->isVisible())
+            continue;
+        const QString title = button->caption() ? button->caption()->text() : button->objectName();
+        g_walkContext = "home button " + title;
+        report("PRESSED " + g_walkContext);
+        answerRecordPathDialog(yd::shell::pageIndexOf("Local_Record"));
+        const QSet<QWidget *> windows = shownWindows();
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTest::qWait(50);
+        QWidget *page = w->pageStack()->currentWidget();
+        if (!page || page == w->homePage()) {
+            // A page with a window of its own.
+            checkNewWindows(windows, g_walkContext);
+            continue;
+        }
+        walked << page->objectName();
+        firstAction(w, page);
+        walkOpenedPage(w, page);
+    }
+    // The pages the home page does not lead to, as the title bar's tabs and
+    // the hot keys open them.
+    for (int i = 0; i < yd::shell::kPageCount; ++i) {
+        const yd::shell::PageInfo *info = yd::shell::pageInfo(i);
+        if (i == 20 || info->titleText < 0 || walked.contains(info->objectName) || !yd::shell::currentUserMayOpen(i))
+            continue;
+        answerRecordPathDialog(i);
+        w->openSubWindow(i);
+        QTest::qWait(30);
+        QWidget *page = w->pageStack()->currentWidget();
+        if (!page || page->objectName() != info->objectName) {
+            report(QString("NOTOPEN %1 %2").arg(i).arg(info->objectName));
+            continue;
+        }
+        walked << info->objectName;
+        firstAction(w, page);
+        walkOpenedPage(w, page);
+    }
+    goHome(w);
+    walkTitleBar(w);
+    g_walkContext = "exit";
     g_walkExiting = true;
     QTest::mouseClick(w->titleBar()->closeButton(), Qt::LeftButton);
 }
@@ -764,6 +1225,25 @@ void runMainWindowScenario(MainWindow *w)
 {
     if (scenario() == "walk") {
         walkEveryPage(w);
+        return;
+    }
+    if (scenario() == "walk-demo") {
+        // The demo site's devices online first, as the operator finds them.
+        auto *watch = new QTimer(w);
+        auto waited = std::make_shared<QElapsedTimer>();
+        waited->start();
+        QObject::connect(watch, &QTimer::timeout, w, [w, watch, waited] {
+            YdEquipmentModel *list = Model_ServiceLocator::equipmentModel();
+            int online = 0, all = list ? list->allDevices().size() : 0;
+            for (DeviceIteminfo *d : list ? list->allDevices() : QList<DeviceIteminfo *>())
+                online += d->isOnline() ? 1 : 0;
+            if ((all == 0 || online < all) && waited->elapsed() < 30000)
+                return;
+            watch->stop();
+            report(QString("ONLINE %1 of %2").arg(online).arg(all));
+            walkDemoSite(w);
+        });
+        watch->start(50);
         return;
     }
     if (scenario() == "walk-login") {

@@ -120,7 +120,7 @@ TEST_F(CrowdLive, PanelColourIconAndPromptFollowTheCounts)
         const bool red = c.icon ? c.red : false;
         EXPECT_EQ(f.label->property("iconName").toString(), c.icon ? c.icon : "faceID/human_green");
         EXPECT_EQ(f.m_pLabPlease->text(), languageText(red ? 1516 : 1515));
-        EXPECT_EQ(f.m_pIntAvailable->styleSheet(), red ? "font-size: 25px;color:red;" : "font-size: 25px;color:green;");
+        EXPECT_EQ(f.m_pIntAvailable->styleSheet(), red ? "font-size: 25px;color:#ff5c5c;" : "font-size: 25px;color:#2eb872;");
         EXPECT_EQ(f.m_pIntAvailable->text(), QString::number(c.counts.AvailableCnt));
         EXPECT_EQ(f.m_pIntEnter->text(), QString::number(c.counts.EnterCnt));
         // The signage screen follows the panel.
@@ -293,7 +293,7 @@ TEST_F(CrowdLive, DetachedCounterPanelReturnsOnEscapeOrRightClickAndSwallowsOthe
         ASSERT_TRUE(live.fullScreen());
         EXPECT_EQ(f.m_pWidDisplay->parentWidget(), nullptr);
         EXPECT_EQ(f.m_pLabCh->styleSheet(), "font-size: 80px;");
-        EXPECT_EQ(f.m_pIntAvailable->styleSheet(), "font-size: 100px;color:green;");
+        EXPECT_EQ(f.m_pIntAvailable->styleSheet(), "font-size: 100px;color:#2eb872;");
         EXPECT_FALSE(f.m_pBtnadvertising->isVisible());
         if (c.staysDetached && QString(c.name).startsWith("another"))
             EXPECT_TRUE(f.m_pWidDisplay->grab().save(aiscenetest::screenshotPath("crowdlive_panel_fullscreen.png")));
@@ -303,7 +303,7 @@ TEST_F(CrowdLive, DetachedCounterPanelReturnsOnEscapeOrRightClickAndSwallowsOthe
             EXPECT_EQ(f.m_pWidDisplay->parentWidget(), f.stackedWidget_3);
             EXPECT_EQ(f.stackedWidget_3->currentWidget(), f.m_pWidDisplay);
             EXPECT_EQ(f.m_pLabCh->styleSheet(), "font-size: 25px;");
-            EXPECT_EQ(f.m_pIntAvailable->styleSheet(), "font-size: 25px;color:green;");
+            EXPECT_EQ(f.m_pIntAvailable->styleSheet(), "font-size: 25px;color:#2eb872;");
         }
     }
 }

@@ -95,8 +95,8 @@ TEST_F(SignageTest, ColoursFollowTheRoomLeftAndTheObjectType)
         EXPECT_EQ(f.m_pIntExit_2->text(), QString::number(c.enter / 2));
         EXPECT_EQ(f.m_pIntStay_2->text(), QString::number(c.enter - c.enter / 2));
         const bool red = c.state == S::RedPerson || c.state == S::RedVehicle;
-        EXPECT_EQ(f.m_pLabAvailable_2->styleSheet(), red ? "color:red;" : "color:green;");
-        EXPECT_EQ(f.m_pIntAvailable_2->styleSheet(), red ? "font-size: 25px;color:red;" : "font-size: 25px;color:green;");
+        EXPECT_EQ(f.m_pLabAvailable_2->styleSheet(), red ? "color:#ff5c5c;" : "color:#2eb872;");
+        EXPECT_EQ(f.m_pIntAvailable_2->styleSheet(), red ? "font-size: 25px;color:#ff5c5c;" : "font-size: 25px;color:#2eb872;");
         EXPECT_EQ(f.m_pLabPlease_2->text(), languageText(red ? 1516 : 1515));
         EXPECT_FALSE(f.m_pLabPlease_2->text().isEmpty());
     }
@@ -117,7 +117,7 @@ TEST_F(SignageTest, UnknownObjectTypeKeepsTheIconKindWhileTheColourFollowsTheRoo
         s.setCounts(counts(st.available, st.enter, 7));
         EXPECT_EQ(s.state(), st.state);
         EXPECT_EQ(s.form().m_pIntAvailable_2->text(), QString::number(st.available));
-        EXPECT_EQ(s.form().m_pLabAvailable_2->styleSheet(), st.available ? "color:green;" : "color:red;");
+        EXPECT_EQ(s.form().m_pLabAvailable_2->styleSheet(), st.available ? "color:#2eb872;" : "color:#ff5c5c;");
     }
 }
 

@@ -913,7 +913,7 @@ TEST_F(MemberEditorTest, TheButtonsTakeTheTableButtonLook)
         ASSERT_NE(b, nullptr) << name;
         EXPECT_FALSE(b->text().isEmpty()) << name;
         const QImage look = b->grab().toImage();
-        EXPECT_EQ(look.pixelColor(2, look.height() / 2), QColor("#336ed3")) << name;
+        EXPECT_EQ(look.pixelColor(2, look.height() / 2), QColor("#2b5fbb")) << name;
     }
 }
 
