@@ -557,7 +557,10 @@ public:
     void SetChnNameInfo(int index, QJsonObject obj, int res);
     void applyDeviceChannelNames();
     void pushChannelNames(const QList<ydChannelData *> &channels);
-    void setRenameList(const QList<ydChannelData *> &channels) { m_renameList = channels; }
+    // The channels renamed since the last write of their names: kept by id,
+    // since a channel may be deleted before the device's reply comes.
+    void setRenameList(const QList<ydChannelData *> &channels);
+    QList<ydChannelData *> renamedChannels();
 
 public slots:
     // Also called by name from the login success and event dispatch.
@@ -658,7 +661,7 @@ public:
     int m_digitalCount = 0;
     QJsonObject m_osdChannelInfo;
     QJsonObject m_nameRange;
-    QList<ydChannelData *> m_renameList;
+    QList<quint64> m_renameIds;
     bool m_readNames = true;
     bool m_osdForPage = false;
 };

@@ -185,6 +185,25 @@ void DeviceIteminfo::analyzeChnNameInfo(int, QJsonObject obj, int res)
     finishChannelNameRead(changed);
 }
 
+void DeviceIteminfo::setRenameList(const QList<ydChannelData *> &channels)
+{
+    m_renameIds.clear();
+    for (const ydChannelData *c : channels)
+        if (c)
+            m_renameIds.append(c->id());
+}
+
+QList<ydChannelData *> DeviceIteminfo::renamedChannels()
+{
+    // Only channels the device still has: one deleted meanwhile is gone.
+    refreshChannelRecords();
+    QList<ydChannelData *> out;
+    for (ydChannelData *c : qAsConst(m_existingChannels))
+        if (c && m_renameIds.contains(c->id()))
+            out.append(c);
+    return out;
+}
+
 void DeviceIteminfo::SetChnNameInfo(int, QJsonObject obj, int res)
 {
     qDebug() << "DeviceIteminfo::SetChnNameInfo" << "ChnNameInfo:" << obj;
@@ -196,7 +215,8 @@ void DeviceIteminfo::SetChnNameInfo(int, QJsonObject obj, int res)
     refreshChannelRecords();
     QMap<QString, QString> names = osdNames(info, true);
     bool changed = false;
-    for (ydChannelData *c : qAsConst(m_renameList)) {
+    const QList<ydChannelData *> renamed = renamedChannels();
+    for (ydChannelData *c : renamed) {
         const QString key = channelName(uint(c->channelIndex()));
         const auto it = names.find(key);
         if (it != names.end() && it.value() != c->row.Name) {
@@ -234,7 +254,7 @@ void DeviceIteminfo::channelOsdQueryResult(QByteArray payload, int result)
     if (m_readNames)
         applyDeviceChannelNames();
     else
-        pushChannelNames(QList<ydChannelData *>(m_renameList));
+        pushChannelNames(renamedChannels());
 }
 
 bool DeviceIteminfo::channelOsdNames(const QByteArray &payload, QJsonArray *names)

@@ -129,6 +129,7 @@ protected:
         dev->m_devType = 0; // defaults CH1, CH2, ...
         for (int i = 0; i < 4; ++i) {
             auto *c = new ydChannelData(&owner);
+            c->row.ID = quint64(100 + i);
             c->row.NO = quint64(i);
             c->row.DeviceID = quint64(dev->m_id);
             c->row.Name = QString("CH%1").arg(i + 1);
@@ -182,6 +183,20 @@ TEST_F(ChannelNameTest, RenamesAreWrittenBackOnlyWhenTheyDiffer)
     EXPECT_EQ(osd.value("CH1").toObject().value("name").toObject().value("text").toString(), "Gate");
     EXPECT_EQ(osd.value("CH2").toObject().value("name").toObject().value("text").toString(), "Yard");
     EXPECT_TRUE(osd.value("CH3").toObject().value("name").toObject().isEmpty());
+}
+
+// A channel deleted between its rename and the device's reply is not
+// written: the device record kept the channel itself and wrote through it
+// after the tree had freed it.
+TEST_F(ChannelNameTest, AChannelGoneBeforeTheReplyIsNotWritten)
+{
+    recEnv.channels[0]->row.Name = "Gate";
+    dev->setRenameList({recEnv.channels[0]});
+    ydChannelData *gone = recEnv.channels.takeFirst();
+    dev->queryChannelOsd(false);
+    ASSERT_TRUE(settle());
+    EXPECT_FALSE(paths().contains("/API/ChannelConfig/OSD/Set"));
+    recEnv.channels.prepend(gone);
 }
 
 TEST_F(ChannelNameTest, LiveViewPageOsdRequestsComeBackToThePage)
