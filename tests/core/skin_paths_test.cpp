@@ -80,15 +80,16 @@ TEST(SkinPaths, NamedPageButtonsWithoutTheirStyleSheetRule)
     QFile qss(skinResourcePath("Trelmark_gray1", SkinQss, true));
     ASSERT_TRUE(qss.open(QIODevice::ReadOnly));
     qApp->setStyleSheet(QString::fromUtf8(qss.readAll()));
+    // The buttons' blue is the darker one that reads at 4.5:1 behind their light text.
     const struct {
         const char *name;
         bool enabled, hover;
         QRgb background, text;
     } cases[] = {
-        {"tablebtn", true, false, 0x336ed3, 0xf6f7f8},
+        {"tablebtn", true, false, 0x2b5fbb, 0xf6f7f8},
         {"tablebtn", true, true, 0x0f4cb2, 0xf6f7f8},
         {"tablebtn", false, false, 0xd4d7d7, 0xa0a0a0},
-        {"CruisePlanBtn", true, false, 0x336ed3, 0xf6f7f8},
+        {"CruisePlanBtn", true, false, 0x2b5fbb, 0xf6f7f8},
         {"CruisePlanBtn", true, true, 0x0f4cb2, 0xf6f7f8},
     };
     for (const auto &c : cases) {
