@@ -191,7 +191,7 @@ def switch(port, recorder_ports, camera_port, cert, key):
     links += [{'switch': SWITCH_NAME, 'port': 4, 'to': 'hub'},
               {'switch': 'hub', 'port': 1, 'to': 'Gate camera'}, {'switch': 'hub', 'port': 2, 'to': 'Yard camera'}]
     return {'http_api_switch': {
-        'base_port': port, 'cert': cert, 'key': key,
+        'base_port': port, 'cert': cert, 'key': key, 'links_up': True,
         'scenario': {'switches': [{'name': SWITCH_NAME, 'mac': dash(SWITCH_MAC), 'ports': 8, 'type': SWITCH8_TYPE,
                                    'version': 'SW1.0.8'}],
                      'devices': devices, 'links': links}}}

@@ -18,11 +18,13 @@
 #include "program_alarms.h"
 #include "program_startup.h"
 #include "program_switch.h"
+#include "program_switch_alarms.h"
 #include "shell_fixture.h"
 #include "switch_sim_records.h"
 #include "test_support.h"
 #include "ydequipmentmodel.h"
 #include "ydequipmenttable.h"
+#include "ydeventhandlingmodel.h"
 #include "ydevicedetails.h"
 #include "ydevicestatuspage.h"
 #include "ydgraphicsview.h"
@@ -61,6 +63,9 @@ protected:
         DeviceRecordEnv::install(programRecordEnv());
         // The program's one network manager, as its start-up sets it.
         httpObj::setSharedNetworkManager(&nam);
+        // The switches' port alarms, which the front panels draw.
+        alarms = createSwitchAlarmModel(&owner);
+        ASSERT_NE(alarms, nullptr);
         ASSERT_TRUE(pageIsBuilt(kTopologyPage));
     }
     void TearDown() override
@@ -147,6 +152,8 @@ protected:
     yd::test::TempDir dir;
     yd::test::DevSimProcess sim;
     QNetworkAccessManager nam;
+    QObject owner;
+    ydEventHandlingModel *alarms = nullptr;
     YdEquipmentModel list;
     DeviceIteminfo *device = nullptr;
     QWidget parent;
@@ -183,6 +190,14 @@ TEST_F(DemoSwitch, LogsInOverHttpsAndShowsTheSiteOnItsPorts)
     EXPECT_EQ(device->m_mac, kSwitchMac);
     EXPECT_EQ(device->m_channelNum, 9u);
     ASSERT_NE(device->httpClient(), nullptr);
+    // At the login the switch tells every port's link: up where the site's
+    // devices and the hub hang, down elsewhere.
+    ASSERT_TRUE(waitUntil([&] { return alarms->portStates(device).size() == 9; }, 20000));
+    QStringList links;
+    for (const SwitchAlarmPortState &s : alarms->portStates(device))
+        links << QString("%1 %2").arg(s.port).arg(s.status);
+    EXPECT_EQ(links.join(", ").toStdString(),
+              "1 online, 2 online, 3 online, 4 online, 5 offline, 6 offline, 7 offline, 8 offline, 9 offline");
 
     YdNetTopology *page = openPage();
     ASSERT_NE(page, nullptr) << "the topology page did not ask the switch, or it did not answer: "
@@ -214,18 +229,25 @@ TEST_F(DemoSwitch, LogsInOverHttpsAndShowsTheSiteOnItsPorts)
     const TopologyHooks &h = TopologyHooks::get();
     ASSERT_TRUE(h.statusDialog && h.remoteConfigDialog && h.detailsPanel);
 
-    // The status panel: a row per port, the uplink too.
+    // The status panel: a row per port, the uplink too; the linked ports
+    // with their speed, the others without.
     int statusRows = 0;
+    QStringList speeds;
     onModal([&](Dialog_Base *dlg) {
         auto *status = dlg ? dlg->findChild<YdDeviceStatusPage *>() : nullptr;
         if (status)
             waitUntil([&] { return status->portModel()->rowCount() == 9; }, 30000);
         statusRows = status ? status->portModel()->rowCount() : -1;
+        for (int r = 0; r < statusRows; ++r)
+            speeds << status->portModel()->index(r, 1).data().toString();
         if (dlg)
             dlg->done(0);
     });
     h.statusDialog(page, sw);
     EXPECT_EQ(statusRows, 9);
+    ASSERT_EQ(speeds.size(), 9);
+    for (int r = 0; r < 9; ++r)
+        EXPECT_EQ(speeds[r] == "--", r >= 4) << "port " << r + 1 << ": " << speeds[r].toStdString();
 
     // The details panel: the site's devices on their ports.
     QStringList ports;

@@ -4,11 +4,13 @@ with cameras and a recorder on their ports.
 
 Config (all optional):
   {"host": "127.0.0.1", "cert": "file.pem", "key": "file.pem",
-   "base_port": 0, "user": "admin",
+   "base_port": 0, "user": "admin", "links_up": false,
    "scenario": {"switches": [...], "devices": [...], "links": [...]}}
 Without a certificate the listeners speak plain HTTP. "base_port": the
 switches listen on it and the ports after it, in scenario order, then the
-recorders; 0 (the default) lets the system pick each port.
+recorders; 0 (the default) lets the system pick each port. "links_up": the
+port records show the ports with something linked on them up (by default
+every port reads down).
 
 Each switch's port also answers the program's login (the simulated SDK
 protocol's Login, told apart from TLS by its first bytes) as a switch does:
@@ -226,6 +228,11 @@ def settings_of(face, switch):
     if st is None:
         sw = face.scenario.switches[switch]
         uplinks = 2 if sw['ports'] == 16 else 1
+        # "links_up": a port with something linked on it is up (else every
+        # port reads down until a test says otherwise).
+        up_ports = set(p for p, _ in face.scenario.edges.get(switch, []) if p is not None) \
+            if face.config.get('links_up') else set()
+        linked = lambda i: i in up_ports
         ports = []
         for i in range(1, sw['ports'] + uplinks + 1):
             up = i > sw['ports']
@@ -233,7 +240,7 @@ def settings_of(face, switch):
                           'port_type': 2 if up else 0, 'bandwidth': 1000 if up else 100, 'port_rate': 0,
                           'port_duplex': 0, 'flow_ctrl': False, 'port_switch': True, 'poe_switch': not up,
                           'far_switch': False, 'port_isolate_switch': False, 'mirror_port_switch': False,
-                          'link_state': 'offline'})
+                          'link_state': 'online' if linked(i) else 'offline'})
         st = {'ports': ports, 'mirror': {'mirror_mode': 0, 'mirror_port_monitor': 0}, 'vlan': False,
               'link_aggregation': False, 'password': sw.get('password', face.config.get('password', 'admin')),
               'resets': 0, 'reboots': 0}
@@ -495,6 +502,8 @@ class Face:
         about = {'result': 'success', 'data': {'dev_type': sw['type'], 'mac_addr': mac, 'device_type': 'SWITCH'}}
         face = sdk.Face(self.host, {
             'kind': 'switch', 'channels': sw['ports'], 'user': user, 'login_ok_code': 152,
+            # Its ports' link states at every login: up where something hangs.
+            'switch_snapshot_on_login': True, 'switch_links': self.linked_ports(name),
             # A channel per port, the uplinks too.
             'device_info': {'dev_type': sw['type'], 'DeviceName': name, 'MacAddr': mac,
                             'DevVer': sw.get('version', ''), 'ChannelNum': sw['ports'] + uplinks,
@@ -505,6 +514,9 @@ class Face:
             'device_info_text': json.dumps(about)})
         face.peers = {}
         return face
+
+    def linked_ports(self, name):
+        return sorted(p for p, _ in self.scenario.edges.get(name, []) if p is not None)
 
     def login(self, name, conn):
         face = self.logins.get(name)

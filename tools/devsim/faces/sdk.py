@@ -324,6 +324,7 @@ class Face:
             conn.sendall(encode(LOGIN_REPLY, 0, reply))
         if not ok:
             return
+        sdk_switch.logged_in(self)
         while True:
             mtype, rid, body = read_message(conn)
             if mtype != REQUEST:
