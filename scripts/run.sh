@@ -170,6 +170,9 @@ echo "demo: raise a motion alarm on recorder 1, channel 1 (\"state\": 0 ends it)
 echo "  echo '$motion' > $tmp/recorder1.in"
 echo "demo: raise alarm input 1 of recorder 1:"
 echo "  echo '$input' > $tmp/recorder1.in"
+link='{"face": "http_api_switch", "cmd": "switch_port", "switch": "Demo switch", "port": 1, "link_state": "offline"}'
+echo "demo: take the switch's port 1 down (\"online\" brings it back):"
+echo "  echo '$link' > $tmp/switch.in"
 # A motion alarm on recorder 1's first channel now and then, ending after ten
 # seconds (ZEZ_DEMO_ALARM_EVERY: seconds between them, 0 for none).
 every=${ZEZ_DEMO_ALARM_EVERY:-120}
