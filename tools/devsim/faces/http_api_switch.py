@@ -230,8 +230,7 @@ def settings_of(face, switch):
         uplinks = 2 if sw['ports'] == 16 else 1
         # "links_up": a port with something linked on it is up (else every
         # port reads down until a test says otherwise).
-        up_ports = set(p for p, _ in face.scenario.edges.get(switch, []) if p is not None) \
-            if face.config.get('links_up') else set()
+        up_ports = set(face.linked_ports(switch)) if face.config.get('links_up') else set()
         linked = lambda i: i in up_ports
         ports = []
         for i in range(1, sw['ports'] + uplinks + 1):
@@ -516,6 +515,7 @@ class Face:
         return face
 
     def linked_ports(self, name):
+        """The ports of switch `name` with something linked on them."""
         return sorted(p for p, _ in self.scenario.edges.get(name, []) if p is not None)
 
     def login(self, name, conn):
