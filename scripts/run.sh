@@ -7,10 +7,11 @@
 #                             $ZEZ_DEMO_PROFILE) with a simulated site: two
 #                             recorders of the maker's SDK (4 and 8 channels,
 #                             the second an AI recorder with snapped faces)
-#                             and one ONVIF camera whose streams come from the
-#                             GStreamer RTSP server, already in the profile's
-#                             device list. Everything the script started stops
-#                             when the program ends.
+#                             one ONVIF camera whose streams come from the
+#                             GStreamer RTSP server, and a managed PoE switch
+#                             they hang on (the topology page), already in the
+#                             profile's device list. Everything the script
+#                             started stops when the program ends.
 #
 # ZEZ_DEMO_PROGRAM names another program to run as the demo's vmsclient (the
 # tests' operator driver, which walks the program against the demo site).
@@ -126,12 +127,14 @@ await() {
 }
 
 # Fixed ports, so the device list written once stays right for later runs
-# (ZEZ_DEMO_PORT sets the first of four).
+# (ZEZ_DEMO_PORT sets the first of five: the recorders, the camera, the RTSP
+# server, the switch).
 base_port=${ZEZ_DEMO_PORT:-47101}
 py=/usr/bin/python3
 # The site's settings: recordings of the last three days on every recorder
-# channel, PTZ on recorder 1's first channel and on the camera.
-"$py" "$root/tools/demo/demo_sims.py" --folder "$tmp" --port "$base_port"
+# channel, PTZ on recorder 1's first channel and on the camera. The switch's
+# certificate stays in the profile: the program pins the one it first saw.
+"$py" "$root/tools/demo/demo_sims.py" --folder "$tmp" --port "$base_port" --cert-folder "$profile/switch-cert"
 # Media the simulators make with ffmpeg are kept for the next runs.
 export DEVSIM_CACHE_DIR=${DEVSIM_CACHE_DIR:-$build/devsim-cache}
 start rtsp "$py" "$root/tools/rtspsim/rtspsim.py" --port $((base_port + 3)) --width 640 --height 360
@@ -142,24 +145,28 @@ for n in 1 2; do
   start "recorder$n" "$py" "$root/tools/devsim/devsim.py" --face sdk --config "$tmp/recorder$n.json"
 done
 start camera "$py" "$root/tools/devsim/devsim.py" --face onvif --config "$tmp/camera.json"
+# The PoE switch: the program logs in to it over HTTPS and its topology page
+# asks it what hangs on its ports.
+start switch "$py" "$root/tools/devsim/devsim.py" --face http_api_switch --config "$tmp/switch.json"
 
 # The ports are fixed, so the device list is written while the simulators
 # come up, and the program starts without waiting for them.
 "$build/bin/zez_demo_site" --folder "$dbfolder" --templates "$build/bin/sqldatabase" \
   --sdk "Demo recorder 1:127.0.0.1:$base_port:4" --sdk "Demo recorder 2:127.0.0.1:$((base_port + 1)):8" \
-  --onvif "Demo camera:127.0.0.1:$((base_port + 2))" 2>/dev/null
+  --onvif "Demo camera:127.0.0.1:$((base_port + 2))" --switch "Demo switch:127.0.0.1:$((base_port + 4)):9" 2>/dev/null
 echo "demo: profile $profile"
 
 "$program_dir/vmsclient" "$@" &
 program=$!
 pids+=("$program")   # stopped with the rest if the script is stopped
 ready=1
-for sim in recorder1:READY recorder2:READY camera:READY rtsp:PORT; do
+for sim in recorder1:READY recorder2:READY camera:READY switch:READY rtsp:PORT; do
   await "${sim%%:*}" "^${sim#*:}" >/dev/null || ready=0
 done
 ((ready)) || echo "run: the program runs without the simulators that did not start" >&2
 echo "demo: recorders (maker's SDK, simulated) on 127.0.0.1:$base_port and :$((base_port + 1)), 4 and 8 channels"
 echo "demo: ONVIF camera (simulated) on 127.0.0.1:$((base_port + 2)), stream rtsp://127.0.0.1:$((base_port + 3))/h264"
+echo "demo: PoE switch (simulated, HTTPS) on 127.0.0.1:$((base_port + 4)), 8 ports: the recorders, the camera, a hub"
 
 # A command line to a simulator's stdin acts on its devices; the replies
 # land in $tmp/NAME.out.
@@ -169,6 +176,9 @@ echo "demo: raise a motion alarm on recorder 1, channel 1 (\"state\": 0 ends it)
 echo "  echo '$motion' > $tmp/recorder1.in"
 echo "demo: raise alarm input 1 of recorder 1:"
 echo "  echo '$input' > $tmp/recorder1.in"
+link='{"face": "http_api_switch", "cmd": "switch_port", "switch": "Demo switch", "port": 1, "link_state": "offline"}'
+echo "demo: take the switch's port 1 down (\"online\" brings it back):"
+echo "  echo '$link' > $tmp/switch.in"
 # A motion alarm on recorder 1's first channel now and then, ending after ten
 # seconds (ZEZ_DEMO_ALARM_EVERY: seconds between them, 0 for none).
 every=${ZEZ_DEMO_ALARM_EVERY:-120}

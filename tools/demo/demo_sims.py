@@ -12,18 +12,28 @@ Writes one devsim configuration file per device into a folder:
   camera.json                      the ONVIF face ("onvif"): one profile with
                                    PTZ and presets, a recording found by its
                                    search, replayed from the RTSP simulator's
-                                   stream.
+                                   stream;
+  switch.json                      the PoE switch face ("http_api_switch"):
+                                   one 8-port managed switch over HTTPS with
+                                   the two recorders and the camera on its
+                                   first ports, an unmanaged hub with two
+                                   more cameras on port 4 (--no-switch: none).
 
 Usage: demo_sims.py --folder DIR [--port FIRST] [--now "yyyy-mm-dd hh:mm:ss"]
+                    [--no-switch] [--cert-folder DIR]
 
-FIRST is the first of the site's four ports (47101): the recorders, the
-camera, then the RTSP simulator. The recordings end at "now" (the local time
-by default), so that the days the playback calendar marks are the days before
-today and today until the demo started.
+FIRST is the first of the site's ports (47101): the recorders, the camera,
+the RTSP simulator, then the switch. The recordings end at "now" (the local
+time by default), so that the days the playback calendar marks are the days
+before today and today until the demo started. The switch's certificate
+(switch.pem, switch.key) is made in the certificate folder (default: the
+settings folder) unless it is there already: the program pins a device's
+certificate, so a demo profile keeps the one it first saw.
 """
 import argparse
 import calendar
 import datetime
+import ipaddress
 import json
 import os
 
@@ -108,11 +118,22 @@ def ai_state(now):
             'ai_snaps': compared}
 
 
+# The site's MAC addresses: the switch reports each device by its MAC, and the
+# topology page finds the devices of the list by theirs.
+RECORDER_MACS = ('00:5D:E0:00:01:01', '00:5D:E0:00:01:02')
+CAMERA_MAC = '00:5D:E0:00:01:03'
+SWITCH_MAC = '00:5D:E0:00:01:10'
+# Device type codes as the switch reports them: the kind in bits 40 and up
+# (3 recorder, 4 camera, 7 switch), the model below.
+NVR_TYPE, CAMERA_TYPE, SWITCH8_TYPE = (3 << 40) | 1, (4 << 40) | 1, (7 << 40) | 0x0108
+SWITCH_NAME = 'Demo switch'
+
+
 def recorder(n, port, now):
     channels = RECORDER_CHANNELS[n - 1]
     records, motion = recordings(channels, now)
     ptz = [PTZ_CHANNEL] if n == 1 else []
-    device_info = {'DeviceName': 'Demo recorder %d' % n}
+    device_info = {'DeviceName': 'Demo recorder %d' % n, 'MacAddr': RECORDER_MACS[n - 1]}
     extra = {}
     if n == AI_RECORDER:
         # The login's ability words: face configuration (bit 6) and snapshot
@@ -140,6 +161,7 @@ def camera(port, rtsp_port, now):
     iso = lambda t: t.strftime('%Y-%m-%dT%H:%M:%SZ')
     return {'onvif': {
         'port': port,
+        'mac': CAMERA_MAC,
         'profiles': [{'token': 'Profile_1', 'source': 'VideoSource_1', 'ptz': 'Node1'}],
         'stream_uris': {'Profile_1': 'rtsp://127.0.0.1:%d/h264' % rtsp_port},
         'presets': [['1', 'Gate'], ['2', 'Parking'], ['3', 'Door']],
@@ -151,17 +173,73 @@ def camera(port, rtsp_port, now):
     }}
 
 
+def switch(port, recorder_ports, camera_port, cert, key):
+    """The switch and what hangs on its ports: the site's own devices by
+    their names, addresses and MACs, and a hub with two cameras the program
+    does not list."""
+    dash = lambda mac: mac.replace(':', '-')
+    devices = [{'name': 'Demo recorder %d' % (n + 1), 'mac': dash(RECORDER_MACS[n]), 'ip': '127.0.0.1',
+                'type': NVR_TYPE, 'version': 'V5.1.0', 'media_port': p, 'activated': True}
+               for n, p in enumerate(recorder_ports)]
+    devices.append({'name': 'Demo camera', 'mac': dash(CAMERA_MAC), 'ip': '127.0.0.1', 'type': CAMERA_TYPE,
+                    'version': 'V1.0.0', 'web_port': camera_port, 'activated': True})
+    devices += [{'name': name, 'mac': mac, 'ip': ip, 'type': CAMERA_TYPE, 'version': 'V1.0.0', 'web_port': 80}
+                for name, mac, ip in (('Gate camera', '00-5D-E0-00-01-21', '192.168.1.121'),
+                                      ('Yard camera', '00-5D-E0-00-01-22', '192.168.1.122'))]
+    devices.append({'name': 'hub', 'mac': None})   # unmanaged: forwards, never seen itself
+    links = [{'switch': SWITCH_NAME, 'port': i + 1, 'to': d['name']} for i, d in enumerate(devices[:3])]
+    links += [{'switch': SWITCH_NAME, 'port': 4, 'to': 'hub'},
+              {'switch': 'hub', 'port': 1, 'to': 'Gate camera'}, {'switch': 'hub', 'port': 2, 'to': 'Yard camera'}]
+    return {'http_api_switch': {
+        'base_port': port, 'cert': cert, 'key': key, 'links_up': True,
+        'scenario': {'switches': [{'name': SWITCH_NAME, 'mac': dash(SWITCH_MAC), 'ports': 8, 'type': SWITCH8_TYPE,
+                                   'version': 'SW1.0.8'}],
+                     'devices': devices, 'links': links}}}
+
+
+def make_certificate(cert, key):
+    """A self-signed certificate for 127.0.0.1, valid for ten years."""
+    from cryptography import x509
+    from cryptography.hazmat.primitives import hashes, serialization
+    from cryptography.hazmat.primitives.asymmetric import ec
+    from cryptography.x509.oid import NameOID
+    private = ec.generate_private_key(ec.SECP256R1())
+    name = x509.Name([x509.NameAttribute(NameOID.COMMON_NAME, SWITCH_NAME)])
+    now = datetime.datetime.now(datetime.timezone.utc)
+    made = (x509.CertificateBuilder().subject_name(name).issuer_name(name).public_key(private.public_key())
+            .serial_number(x509.random_serial_number())
+            .not_valid_before(now - datetime.timedelta(days=1))
+            .not_valid_after(now + datetime.timedelta(days=3650))
+            .add_extension(x509.SubjectAlternativeName([x509.IPAddress(ipaddress.ip_address('127.0.0.1'))]), False)
+            .sign(private, hashes.SHA256()))
+    with open(key, 'wb') as f:
+        f.write(private.private_bytes(serialization.Encoding.PEM, serialization.PrivateFormat.PKCS8,
+                                      serialization.NoEncryption()))
+    with open(cert, 'wb') as f:
+        f.write(made.public_bytes(serialization.Encoding.PEM))
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument('--folder', required=True)
     ap.add_argument('--port', type=int, default=47101)
     ap.add_argument('--now', help='"yyyy-mm-dd hh:mm:ss": where the recordings end (default: now)')
+    ap.add_argument('--no-switch', dest='switch', action='store_false', help='no PoE switch in the site')
+    ap.add_argument('--cert-folder', help="where the switch's certificate is kept (default: --folder)")
     args = ap.parse_args()
     now = datetime.datetime.strptime(args.now, '%Y-%m-%d %H:%M:%S') if args.now else \
         datetime.datetime.now().replace(microsecond=0)
     os.makedirs(args.folder, exist_ok=True)
     files = {'recorder1.json': recorder(1, args.port, now), 'recorder2.json': recorder(2, args.port + 1, now),
              'camera.json': camera(args.port + 2, args.port + 3, now)}
+    if args.switch:
+        certs = args.cert_folder or args.folder
+        os.makedirs(certs, exist_ok=True)
+        cert, key = os.path.join(certs, 'switch.pem'), os.path.join(certs, 'switch.key')
+        if not (os.path.isfile(cert) and os.path.isfile(key)):
+            make_certificate(cert, key)
+        files['switch.json'] = switch(args.port + 4, (args.port, args.port + 1), args.port + 2,
+                                      os.path.abspath(cert), os.path.abspath(key))
     for name, cfg in files.items():
         with open(os.path.join(args.folder, name), 'w', encoding='utf-8') as f:
             json.dump(cfg, f)

@@ -3,7 +3,13 @@
 // demo profile starts with the simulator's devices.
 //
 //   zez_demo_site --folder DIR --templates DIR [--sdk NAME:HOST:PORT:CHANNELS]...
-//                 [--onvif NAME:HOST:PORT]...
+//                 [--onvif NAME:HOST:PORT]... [--switch NAME:HOST:PORT:PORTS]...
+//
+// A switch is a managed PoE switch (device kind 7) logged in over HTTPS on
+// PORT, where its web API answers too: the topology page asks the switches
+// of the list that are online over HTTPS what hangs on their ports. PORTS
+// counts its uplinks too (9 for an 8-port switch): the program keeps a
+// channel per port, which the port alarms name.
 //
 // DIR is the folder of the profile's databases (beside its user ini). Devices
 // whose address and port are already listed are left as they are.
@@ -28,9 +34,12 @@ struct SiteDevice {
     quint16 port = 0;
     int channels = 1;
     int factoryType = 0;   // 0 the maker's SDK, 3 ONVIF
+    bool isSwitch = false;
 };
 
-bool parseDevice(const QString &spec, int factoryType, SiteDevice *d)
+enum class Kind { Sdk, Onvif, Switch };
+
+bool parseDevice(const QString &spec, Kind kind, SiteDevice *d)
 {
     const QStringList p = spec.split(':');
     if (p.size() < 3)
@@ -39,7 +48,8 @@ bool parseDevice(const QString &spec, int factoryType, SiteDevice *d)
     d->name = p[0];
     d->host = p[1];
     d->port = quint16(p[2].toUInt(&ok));
-    d->factoryType = factoryType;
+    d->factoryType = kind == Kind::Onvif ? 3 : 0;
+    d->isSwitch = kind == Kind::Switch;
     d->channels = p.size() > 3 ? p[3].toInt() : 1;
     return ok && d->port != 0 && d->channels > 0 && d->channels <= 256;
 }
@@ -49,6 +59,8 @@ bool parseDevice(const QString &spec, int factoryType, SiteDevice *d)
 // (its ONVIF client), never through the maker's web API: automatic, as the
 // program lists an ONVIF camera it found on the network.
 constexpr int kOnvifPortType = 3;
+constexpr int kHttpsPortType = 1;
+constexpr int kSwitchKind = 7;
 
 } // namespace
 
@@ -61,6 +73,7 @@ int main(int argc, char **argv)
     parser.addOption({"templates", "folder of the template databases", "dir"});
     parser.addOption({"sdk", "a recorder of the maker's SDK: NAME:HOST:PORT:CHANNELS", "spec"});
     parser.addOption({"onvif", "an ONVIF camera: NAME:HOST:PORT", "spec"});
+    parser.addOption({"switch", "a managed PoE switch over HTTPS: NAME:HOST:PORT:PORTS", "spec"});
     parser.process(app);
     const QString folder = parser.value("folder");
     const QString templates = parser.value("templates");
@@ -69,10 +82,11 @@ int main(int argc, char **argv)
         return 2;
     }
     QList<SiteDevice> devices;
-    for (const auto &[option, type] : {std::pair<QString, int>{"sdk", 0}, {"onvif", 3}}) {
+    for (const auto &[option, kind] :
+         {std::pair<QString, Kind>{"sdk", Kind::Sdk}, {"onvif", Kind::Onvif}, {"switch", Kind::Switch}}) {
         for (const QString &spec : parser.values(option)) {
             SiteDevice d;
-            if (!parseDevice(spec, type, &d)) {
+            if (!parseDevice(spec, kind, &d)) {
                 std::fprintf(stderr, "zez_demo_site: bad device \"%s\"\n", qPrintable(spec));
                 return 2;
             }
@@ -124,6 +138,13 @@ int main(int argc, char **argv)
         dev->LoginPortType = d.factoryType == 3 ? kOnvifPortType : 2;
         dev->MediaPort = d.port;
         dev->WebPort = d.factoryType == 3 ? d.port : 80;
+        if (d.isSwitch) {
+            // Its login and its web API share the HTTPS port.
+            dev->LoginPortType = kHttpsPortType;
+            dev->WebPort = d.port;
+            dev->MediaPort = 0;
+            dev->DevType = kSwitchKind;
+        }
         dev->AutoLogin = true;
         auto *group = new YdGroupRecord;
         group->Name = d.name;
@@ -132,7 +153,8 @@ int main(int argc, char **argv)
         QList<YdChannelRecord *> channels;
         for (int c = 0; c < d.channels; ++c) {
             auto *ch = new YdChannelRecord;
-            // Named as a recorder names its own channels: the alarm list,
+            // Named as the program names a device's channels (a switch's ports
+            // too), as a recorder names its own: the alarm list,
             // the tree and the logs put the device's name before a channel's.
             ch->Name = QStringLiteral("CH%1").arg(c + 1);
             ch->NO = quint64(c);

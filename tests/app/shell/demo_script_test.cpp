@@ -46,15 +46,15 @@ bool portAnswers(quint16 port)
     return s.waitForConnected(200);
 }
 
-// Four free ports in a row for the site, below the range the system hands
-// out for port 0: the suites running beside this one take their listeners
+// Five free ports in a row for the site (the switch takes the fifth), below
+// the range the system hands out for port 0: the suites running beside this one take their listeners
 // from there, and one of them could take a port of the site between this
 // check and the simulators' start.
 quint16 freeSitePorts()
 {
     for (int attempt = 0; attempt < 50; ++attempt) {
         const quint16 p = quint16(20000 + QRandomGenerator::global()->bounded(10000));
-        if (portFree(p) && portFree(p + 1) && portFree(p + 2) && portFree(p + 3))
+        if (portFree(p) && portFree(p + 1) && portFree(p + 2) && portFree(p + 3) && portFree(p + 4))
             return p;
     }
     return 0;
@@ -87,15 +87,16 @@ TEST(DemoScript, SiteInTheDeviceListAndTheProgramUpWithinTwentySeconds)
     EXPECT_TRUE(up && out.contains("first administrator or login next")) << out.right(3000).constData();
     EXPECT_TRUE(yd::test::waitUntil([&] {
         out += script.readAll();
-        return out.contains("demo: ONVIF camera");
+        return out.contains("demo: PoE switch");
     }, 20000)) << out.right(3000).constData();
-    for (quint16 p = base; p < base + 4; ++p)
+    for (quint16 p = base; p < base + 5; ++p)
         EXPECT_TRUE(portAnswers(p)) << "simulator port " << p;
 
     // The profile's device list holds the site, written by the program's own
     // code: the recorders over the SDK's media port (2), the camera with the
     // automatic port type (3), so that its PTZ goes through its ONVIF client
-    // rather than to a web API it does not have.
+    // rather than to a web API it does not have; the PoE switch over HTTPS
+    // (1) on the port after the RTSP server's, a channel per port.
     // The demo runs on a customer profile of its own: the program read it from
     // the default.ini beside it, and its first start copied that file into the
     // user settings of the customer's folder.
@@ -138,13 +139,13 @@ TEST(DemoScript, SiteInTheDeviceListAndTheProgramUpWithinTwentySeconds)
     DataBaseWrap::release("base");
     seen.sort();
     EXPECT_EQ(seen.join(" | ").toStdString(),
-              "Demo camera 2 3 1 3 | Demo recorder 1 0 0 4 2 | Demo recorder 2 1 0 8 2");
+              "Demo camera 2 3 1 3 | Demo recorder 1 0 0 4 2 | Demo recorder 2 1 0 8 2 | Demo switch 4 0 9 1");
 
     // Stopping the script stops what it started.
     ::kill(-pid_t(script.processId()), SIGTERM);
     EXPECT_TRUE(script.waitForFinished(20000));
     EXPECT_TRUE(yd::test::waitUntil([&] {
-        for (quint16 p = base; p < base + 4; ++p)
+        for (quint16 p = base; p < base + 5; ++p)
             if (portAnswers(p))
                 return false;
         return true;

@@ -4,8 +4,23 @@ with cameras and a recorder on their ports.
 
 Config (all optional):
   {"host": "127.0.0.1", "cert": "file.pem", "key": "file.pem",
+   "base_port": 0, "user": "admin", "links_up": false,
    "scenario": {"switches": [...], "devices": [...], "links": [...]}}
-Without a certificate the listeners speak plain HTTP.
+Without a certificate the listeners speak plain HTTP. "base_port": the
+switches listen on it and the ports after it, in scenario order, then the
+recorders; 0 (the default) lets the system pick each port. "links_up": the
+port records show the ports with something linked on them up (by default
+every port reads down).
+
+Each switch's port also answers the program's login (the simulated SDK
+protocol's Login, told apart from TLS by its first bytes) as a switch does:
+device kind 7 logged in through its web API (code 152), its "http_info"
+naming this same port and "https" (or "http" without a certificate), with
+the switch's name, MAC, type and port count; a wrong user or password
+(the switch's settings password, "admin" by default) is refused with 104.
+The login is served by the SDK face's own code (faces/sdk.py, kind
+"switch"), so the SDK face's switch alarm commands (faces/sdk_switch.py)
+work here too, sent with "switch": NAME.
 
 Scenario: "switches" are {"name", "mac", "ports" (electric ports), "type"
 (64-bit device type code), "version"}; "devices" are the other devices
@@ -21,7 +36,8 @@ learns it from the frames it forwards. The built-in scenario (DEFAULT):
 
 Paths are answered by the functions of PATHS (path -> fn(face, switch,
 request) -> reply dict); other switch paths are added there. Commands:
-  {"cmd": "switches"}: name, mac, port of each listener
+  {"cmd": "switches"}: name, mac, port of each listener, and how many
+      logins it took ("logins") and refused ("failed_logins")
   {"cmd": "recorders"}: name, mac, port of each recorder listener
 A device with "channels" (names of cameras) is a recorder with its own
 listener that answers "/API/ChannelConfig/IPChannel/Get" with those cameras
@@ -212,6 +228,10 @@ def settings_of(face, switch):
     if st is None:
         sw = face.scenario.switches[switch]
         uplinks = 2 if sw['ports'] == 16 else 1
+        # "links_up": a port with something linked on it is up (else every
+        # port reads down until a test says otherwise).
+        up_ports = set(face.linked_ports(switch)) if face.config.get('links_up') else set()
+        linked = lambda i: i in up_ports
         ports = []
         for i in range(1, sw['ports'] + uplinks + 1):
             up = i > sw['ports']
@@ -219,7 +239,7 @@ def settings_of(face, switch):
                           'port_type': 2 if up else 0, 'bandwidth': 1000 if up else 100, 'port_rate': 0,
                           'port_duplex': 0, 'flow_ctrl': False, 'port_switch': True, 'poe_switch': not up,
                           'far_switch': False, 'port_isolate_switch': False, 'mirror_port_switch': False,
-                          'link_state': 'offline'})
+                          'link_state': 'online' if linked(i) else 'offline'})
         st = {'ports': ports, 'mirror': {'mirror_mode': 0, 'mirror_port_monitor': 0}, 'vlan': False,
               'link_aggregation': False, 'password': sw.get('password', face.config.get('password', 'admin')),
               'resets': 0, 'reboots': 0}
@@ -426,6 +446,11 @@ COMMANDS['switch_log'] = switch_log_command
 # ---- end of switch log
 
 
+def login_commands():
+    from . import sdk_switch
+    return sdk_switch.COMMANDS
+
+
 class Face:
     def __init__(self, host, config):
         self.host = config.get('host', host)
@@ -435,6 +460,7 @@ class Face:
         self.modes = {}      # (switch, path) -> mode message
         self.requests = {}   # switch -> list of records
         self.servers = {}    # switch -> server
+        self.logins = {}     # switch -> the SDK face answering its login
         self.stop_event = threading.Event()
 
     def start(self):
@@ -443,22 +469,69 @@ class Face:
             tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
             tls.minimum_version = ssl.TLSVersion.TLSv1_2
             tls.load_cert_chain(self.config['cert'], self.config.get('key'))
+        base = int(self.config.get('base_port', 0) or 0)
+        ports = iter(range(base, 65536)) if base else None
         ready = {'switches': {}}
         for name in self.scenario.switches:
-            server = wire.http_server(self.host, 0, lambda h, method, n=name: self.handle(n, h), tls=tls)
+            server = wire.http_server(self.host, next(ports) if ports else 0,
+                                      lambda h, method, n=name: self.handle(n, h), tls=tls,
+                                      other=lambda conn, n=name: self.login(n, conn))
             self.servers[name] = server
             ready['switches'][name] = server.server_address[1]
+            self.logins[name] = self.login_face(name, server.server_address[1], tls is not None)
         ready['recorders'] = {}
         for name, dev in self.scenario.devices.items():
             if 'channels' in dev:
-                server = wire.http_server(self.host, 0, lambda h, method, n=name: self.handle(n, h), tls=tls)
+                server = wire.http_server(self.host, next(ports) if ports else 0,
+                                          lambda h, method, n=name: self.handle(n, h), tls=tls)
                 self.servers[name] = server
                 ready['recorders'][name] = server.server_address[1]
         ready['port'] = next(iter(ready['switches'].values()), 0)
         return ready
 
+    def login_face(self, name, port, https):
+        """The SDK face that answers the login on the switch's port: the
+        switch logged in through its web API on that same port."""
+        from . import sdk
+        sw = self.scenario.switches[name]
+        uplinks = 2 if sw['ports'] == 16 else 1
+        user = self.config.get('user', 'admin')
+        mac = (sw.get('mac') or '').replace('-', ':')
+        # What the switch's web API tells about itself at the login.
+        about = {'result': 'success', 'data': {'dev_type': sw['type'], 'mac_addr': mac, 'device_type': 'SWITCH'}}
+        face = sdk.Face(self.host, {
+            'kind': 'switch', 'channels': sw['ports'], 'user': user, 'login_ok_code': 152,
+            # Its ports' link states at every login: up where something hangs.
+            'switch_snapshot_on_login': True, 'switch_links': self.linked_ports(name),
+            # A channel per port, the uplinks too.
+            'device_info': {'dev_type': sw['type'], 'DeviceName': name, 'MacAddr': mac,
+                            'DevVer': sw.get('version', ''), 'ChannelNum': sw['ports'] + uplinks,
+                            'device_type': 'SWITCH'},
+            'http_info': {'ip': sw.get('ip', '127.0.0.1'), 'port': port, 'real_port': port,
+                          'protocol': 'https' if https else 'http', 'is_https': 1 if https else 0,
+                          'username': user, 'token': 'csrf-' + name, 'cookie': 'session=' + name},
+            'device_info_text': json.dumps(about)})
+        face.peers = {}
+        return face
+
+    def linked_ports(self, name):
+        """The ports of switch `name` with something linked on them."""
+        return sorted(p for p, _ in self.scenario.edges.get(name, []) if p is not None)
+
+    def login(self, name, conn):
+        face = self.logins.get(name)
+        if face is None:
+            conn.close()
+            return
+        with self.lock:
+            # The switch's own password, which its settings may change.
+            face.config['password'] = settings_of(self, name)['password']
+        face._session(conn)
+
     def stop(self):
         self.stop_event.set()
+        for face in self.logins.values():
+            face.stop()
         for s in self.servers.values():
             s.shutdown()
             s.server_close()
@@ -468,7 +541,10 @@ class Face:
         with self.lock:
             if cmd == 'switches':
                 return {'switches': [{'name': n, 'mac': s['mac'], 'ports': s['ports'], 'type': s['type'],
-                                      'port': self.servers[n].server_address[1]}
+                                      'port': self.servers[n].server_address[1],
+                                      'logins': self.logins[n].stats['logins'] if n in self.logins else 0,
+                                      'failed_logins': self.logins[n].stats['failed_logins'] if n in self.logins
+                                      else 0}
                                      for n, s in self.scenario.switches.items()]}
             if cmd == 'recorders':
                 return {'recorders': [{'name': n, 'mac': d['mac'], 'port': self.servers[n].server_address[1]}
@@ -480,6 +556,10 @@ class Face:
                 return {'requests': list(self.requests.get(msg.get('switch'), []))}
             if cmd in COMMANDS:
                 return COMMANDS[cmd](self, msg)
+            login = self.logins.get(msg.get('switch'))
+        if login is not None and cmd in login_commands():
+            return login.command(msg)
+        with self.lock:
             if cmd == 'clear':
                 self.requests.clear()
                 return {'ok': True}

@@ -4,7 +4,9 @@ frames cut from H.264 or H.265 that ffmpeg makes when the face starts.
 
 Config (all optional):
   port, user ("admin"), password ("admin"), kind ("nvr" | "ipc" | "dvr" | "switch", see sdk_switch),
-  channels (4), login_code (force a login answer code), codec ("h264"|"h265"),
+  channels (4), login_code (force a login answer code), login_ok_code (the
+  answer to the right user and password: 101, or 151/152 for a device logged
+  in through its web API), codec ("h264"|"h265"),
   fps (25), size ("160x120"), seconds (2), bitrate (kbit/s: a constant bit
   rate, x264 filling up to it; none: the encoder's own), max_streams (16),
   device_info ({...} named fields merged over the defaults; the defaults give
@@ -303,7 +305,7 @@ class Face:
     def _control(self, conn, msg):
         code = self.config.get('login_code')
         if code is None:
-            code = 101 if self._credentials_ok(msg) else 104
+            code = int(self.config.get('login_ok_code', 101)) if self._credentials_ok(msg) else 104
         reply = {'code': code}
         if code in (101, 151, 152):
             reply['device_info'] = self.device_info()
@@ -325,6 +327,7 @@ class Face:
             conn.sendall(encode(LOGIN_REPLY, 0, reply))
         if not ok:
             return
+        sdk_switch.logged_in(self)
         while True:
             mtype, rid, body = read_message(conn)
             if mtype != REQUEST:

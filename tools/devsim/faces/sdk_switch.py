@@ -7,7 +7,11 @@ report 65503) as the JSON text {"data": {"first_flag", "alarm_list": [{"time",
 
 The face keeps each port's link and PoE state: electric ports 1 to
 "channels" (category "poe") and the uplinks after them (5 for 4 ports, 9 for
-8, 17 and 18 for 16; category "uplink"), all up with PoE on at the start.
+8, 17 and 18 for 16; category "uplink"), all up with PoE on at the start
+(config "switch_links": the ports that are up, the others down with no PoE
+drawn, as on a port with nothing plugged in).
+Config "switch_snapshot_on_login" true: every login gets the state of every
+port at once, as "switch_snapshot" pushes it.
 
 Commands (stdin, face "sdk"; a device of another kind answers {"error"}):
 
@@ -42,13 +46,16 @@ def _now():
 
 
 class SwitchPorts:
-    def __init__(self, channels):
+    def __init__(self, channels, links=None):
         self.lock = threading.Lock()
         self.ports = {}
+        up = lambda p: links is None or p in links
+        state = lambda p, category: {'category': category, 'link_state': 'online' if up(p) else 'offline',
+                                     'poe_state': 'poe open' if up(p) else 'poe close'}
         for p in range(1, channels + 1):
-            self.ports[p] = {'category': 'poe', 'link_state': 'online', 'poe_state': 'poe open'}
+            self.ports[p] = state(p, 'poe')
         for p in UPLINKS.get(channels, [channels + 1]):
-            self.ports[p] = {'category': 'uplink', 'link_state': 'online', 'poe_state': 'poe open'}
+            self.ports[p] = state(p, 'uplink')
 
     def element(self, port, keys=('link_state', 'poe_state')):
         st = self.ports[port]
@@ -61,8 +68,14 @@ class SwitchPorts:
 def _ports(face):
     with face.lock:
         if not hasattr(face, 'switch_ports'):
-            face.switch_ports = SwitchPorts(face._channels())
+            face.switch_ports = SwitchPorts(face._channels(), face.config.get('switch_links'))
         return face.switch_ports
+
+
+def logged_in(face):
+    """After a login: the state of every port, when the config asks for it."""
+    if face.config.get('kind') == 'switch' and face.config.get('switch_snapshot_on_login'):
+        command(face, {'cmd': 'switch_snapshot'})
 
 
 def _push(face, data):

@@ -79,11 +79,32 @@ def receive_in_thread(sock, handle):
 
     threading.Thread(target=serve, daemon=True).start()
 
-def http_server(host, port, handle, date_time=None, tls=None):
+def first_bytes(conn, n, timeout=10):
+    """The first n bytes a link brings, left in the socket (fewer when it
+    ends or stays silent that long)."""
+    conn.settimeout(timeout)
+    try:
+        data = b''
+        while len(data) < n:
+            data = conn.recv(n, socket.MSG_PEEK)
+            if not data:
+                break
+            if len(data) < n:
+                threading.Event().wait(0.01)
+        return data
+    except OSError:
+        return b''
+    finally:
+        conn.settimeout(None)
+
+
+def http_server(host, port, handle, date_time=None, tls=None, other=None):
     """A threading HTTP/1.1 server on (host, port) that hands every GET and
     POST to handle(request, method), serving in a thread of its own; tls, an
     ssl.SSLContext, makes it HTTPS; date_time() gives the Date header's
-    time."""
+    time. other(conn): a link that opens with the simulated SDK protocol's
+    MAGIC is handed to it instead, so that one port carries a device's
+    web API and its SDK login, as a device's own port does."""
     class Handler(BaseHTTPRequestHandler):
         protocol_version = 'HTTP/1.1'
 
@@ -101,9 +122,29 @@ def http_server(host, port, handle, date_time=None, tls=None):
         def do_GET(self):
             handle(self, 'GET')
 
-    server = ThreadingHTTPServer((host, int(port)), Handler)
+    class Server(ThreadingHTTPServer):
+        def finish_request(self, request, client_address):
+            # In the link's own thread: a client slow to send its first bytes
+            # or its TLS handshake holds up no other.
+            if other is not None:
+                if first_bytes(request, len(MAGIC)) == MAGIC:
+                    other(request)
+                    return
+                if tls is not None:
+                    try:
+                        wrapped = tls.wrap_socket(request, server_side=True)
+                    except (OSError, ValueError):
+                        return
+                    try:
+                        ThreadingHTTPServer.finish_request(self, wrapped, client_address)
+                    finally:
+                        self.shutdown_request(wrapped)
+                    return
+            ThreadingHTTPServer.finish_request(self, request, client_address)
+
+    server = Server((host, int(port)), Handler)
     server.daemon_threads = True
-    if tls is not None:
+    if tls is not None and other is None:
         server.socket = tls.wrap_socket(server.socket, server_side=True)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     return server
