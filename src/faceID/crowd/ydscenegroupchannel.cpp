@@ -43,6 +43,19 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// The AI-mark button waits disabled until a tile that can switch streams is
+// chosen; its grey "off" picture is already the quiet one, and Qt's own
+// disabled rendering of it would fade it into the bar.
+QIcon aiMarkIcon(const QString &name)
+{
+    QIcon icon(imagePath(name));
+    for (const QSize &size : icon.availableSizes())
+        icon.addPixmap(icon.pixmap(size), QIcon::Disabled);
+    if (icon.availableSizes().isEmpty())
+        icon.addPixmap(icon.pixmap(48, 48), QIcon::Disabled);
+    return icon;
+}
 // The counters' colours on the dark panel, each readable on it (4.5:1 at
 // least): room left, full, and the captions beside the counts.
 const QString kRoomText = QStringLiteral("#2eb872");
@@ -187,7 +200,8 @@ ydSceneGroupChannel::ydSceneGroupChannel(QWidget *parent)
         {f.m_pBtnadvertising, "AIScene/Full", TextFullScreen},
     };
     for (const auto &b : buttons) {
-        b.button->setIcon(QIcon(imagePath(QLatin1String(b.icon))));
+        b.button->setIcon(b.button == f.m_pBtnAiMark ? aiMarkIcon(QLatin1String(b.icon))
+                                                     : QIcon(imagePath(QLatin1String(b.icon))));
         b.button->setToolTip(languageText(b.tip));
     }
     f.m_pBtnPrve->setIconSize(QSize(48, 48));
@@ -1147,8 +1161,8 @@ void ydSceneGroupChannel::selVideoChangeSlot()
         return;
     ydScenePreview *tile = currentScreen()->selectedPreview();
     m_aiMark = tile && tile->streamType() == QLatin1String("main stream");
-    m_form->m_pBtnAiMark->setIcon(QIcon(imagePath(
-        m_aiMark ? QStringLiteral("faceID/attendance_aiMarkOpen") : QStringLiteral("faceID/attendance_aiMarkClose"))));
+    m_form->m_pBtnAiMark->setIcon(aiMarkIcon(
+        m_aiMark ? QStringLiteral("faceID/attendance_aiMarkOpen") : QStringLiteral("faceID/attendance_aiMarkClose")));
     m_form->m_pBtnAiMark->setEnabled(tile && tile->supportsSubStream());
 }
 
@@ -1160,8 +1174,8 @@ void ydSceneGroupChannel::onAiMarkClicked()
     if (!tile->switchStreamType(!m_aiMark))
         return;
     m_aiMark = !m_aiMark;
-    m_form->m_pBtnAiMark->setIcon(QIcon(imagePath(
-        m_aiMark ? QStringLiteral("faceID/attendance_aiMarkOpen") : QStringLiteral("faceID/attendance_aiMarkClose"))));
+    m_form->m_pBtnAiMark->setIcon(aiMarkIcon(
+        m_aiMark ? QStringLiteral("faceID/attendance_aiMarkOpen") : QStringLiteral("faceID/attendance_aiMarkClose")));
 }
 
 void ydSceneGroupChannel::onShowInfoClicked()
