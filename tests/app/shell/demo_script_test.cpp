@@ -205,7 +205,7 @@ TEST(DemoWalk, EveryPageShowsTheSiteAndReadsWhole)
     std::printf("the walk took %.1f s\n", took.elapsed() / 1000.0);
     ASSERT_EQ(script.exitCode(), 0) << errors.right(4000).toStdString();
     ASSERT_TRUE(lines.contains("EXIT 0")) << lines.join('\n').right(4000).toStdString();
-    EXPECT_EQ(linesStarting(lines, "ONLINE"), QStringList{"ONLINE 3 of 3"});
+    EXPECT_EQ(linesStarting(lines, "ONLINE"), QStringList{"ONLINE 4 of 4"}) << "the recorders, the camera and the switch";
 
     const QStringList checked = linesStarting(lines, "CHECKED");
     for (const char *where : {"CHECKED first-admin", "CHECKED home", "CHECKED screen lock", "CHECKED exit confirmation"})
@@ -231,7 +231,8 @@ TEST(DemoWalk, EveryPageShowsTheSiteAndReadsWhole)
         {"DATA File_Management shows Demo camera,Demo recorder 1,Demo recorder 2"},
         {"DATA Local_Log shows Demo camera,Demo recorder 1,Demo recorder 2"},
         {"DATA Device_Management shows Demo camera,Demo recorder 1,Demo recorder 2"},
-        {"DATA Device_Management online 3"},
+        {"DATA Device_Management online 4"},
+        {"DATA Topology_Management nodes Demo camera,Demo recorder 1,Demo recorder 2,Demo switch"},
         {"DATA Alarm_Config shows Demo camera,Demo recorder 1,Demo recorder 2"},
         {"DATA Account_Management shows admin"},
         // The AI pages list the AI recorder alone.

@@ -49,6 +49,11 @@
 #include "ydchanneldata.h"
 #include "ydpreview.h"
 #include "ydvideoscreen.h"
+#include "ydrectitem.h"
+
+#include <QGraphicsItem>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include "sspushbutton.h"
 #include "ydcheckdelegates.h"
 #include "ydfaceid.h"
@@ -1063,6 +1068,30 @@ void devicesFirstAction(MainWindow *, QWidget *)
     report(QString("DATA Device_Management online %1").arg(online));
 }
 
+// The topology page draws the demo switch and the site's devices on its
+// ports, once the switch has answered ("DATA Topology_Management nodes ...").
+void topologyFirstAction(MainWindow *, QWidget *page)
+{
+    QStringList names;
+    QElapsedTimer waited;
+    waited.start();
+    const auto look = [&] {
+        names.clear();
+        for (QGraphicsView *view : page->findChildren<QGraphicsView *>())
+            if (view->scene())
+                for (QGraphicsItem *item : view->scene()->items())
+                    if (auto *node = dynamic_cast<ydRectItem *>(item))
+                        if (node->name().startsWith(QLatin1String("Demo ")))
+                            names << node->name();
+        return names.contains(QLatin1String("Demo switch"));
+    };
+    while (!look() && waited.elapsed() < 15000)
+        QTest::qWait(100);
+    names.removeDuplicates();
+    names.sort();
+    report(QString("DATA Topology_Management nodes %1").arg(names.isEmpty() ? QString("-") : names.join(',')));
+}
+
 // The configuration page's first action: its settings saved, which a
 // toast confirms.
 void configFirstAction(MainWindow *, QWidget *page)
@@ -1083,6 +1112,7 @@ void firstAction(MainWindow *w, QWidget *page)
         {"Device_Management", devicesFirstAction},
         {"System_Config", configFirstAction},
         {"AI_Search", aiSearchFirstAction},
+        {"Topology_Management", topologyFirstAction},
     };
     reportShownSite(page, page->objectName());
     if (auto action = actions.value(page->objectName()))
