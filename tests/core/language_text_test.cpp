@@ -87,6 +87,14 @@ TEST(LanguageText, ShippedEnglishFileKeepsNumbersInPlace)
     EXPECT_EQ(languageTextTable()->count, position);
     for (int used : {564, 565, 888, 898, 1036, 1051, 1052, 1719, 2612})
         EXPECT_FALSE(languageText(used).isEmpty()) << used;
+    // Texts whose wording the code's use decides: the manual alarm's failed
+    // read of the outputs (1872) and failed switch (1873) were swapped.
+    const struct {
+        int number;
+        const char *word;
+    } meant[] = {{1872, "read"}, {1873, "trigger"}};
+    for (const auto &m : meant)
+        EXPECT_TRUE(languageText(m.number).contains(QLatin1String(m.word))) << m.number;
 }
 
 } // namespace
