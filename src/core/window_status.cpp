@@ -35,7 +35,10 @@ public:
     // False when the file holds a value this program never writes: one in
     // Qt's serialised form.
     bool read(const QByteArray &data);
-    QVariant value(const QString &key) const { return m_values.value(m_prefix.isEmpty() ? key : m_prefix.back().item + key); }
+    QVariant value(const QString &key) const
+    {
+        return m_values.value(m_prefix.isEmpty() ? key : m_prefix.back().item + key);
+    }
     // Opens the array `name`; gives its stated size.
     int beginReadArray(const QString &name)
     {
@@ -190,7 +193,8 @@ bool StatusIni::unescapedValue(const QByteArray &data, int from, int to, QString
                 }
                 uint code = hex ? 0u : uint(e - '0');
                 while (i < to) {
-                    const int d = hex ? hexDigit(data.at(i)) : (data.at(i) >= '0' && data.at(i) <= '7' ? data.at(i) - '0' : -1);
+                    const char next = data.at(i);
+                    const int d = hex ? hexDigit(next) : (next >= '0' && next <= '7' ? next - '0' : -1);
                     if (d < 0)
                         break;
                     code = (code << (hex ? 4 : 3)) + uint(d);
