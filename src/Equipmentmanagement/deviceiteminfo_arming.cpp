@@ -13,6 +13,8 @@
 #include <QDebug>
 #include <QTimer>
 
+#include <cmath>
+
 namespace {
 constexpr int kDiskLogThrottleMs = 900000;
 constexpr int kTextDiskAlarmPrefix = 3125;
@@ -126,7 +128,12 @@ void DeviceIteminfo::diskInfoReply(int, QJsonObject obj, int)
     QString space, time;
     for (const QJsonValue &v : disks) {
         const QJsonObject d = v.toObject();
-        auto whole = [&d](const char *key) { return qint64(d.value(QLatin1String(key)).toDouble()); };
+        // A size or time no disk has (beyond 64 bits, or not a number) counts
+        // as none: converting it would be undefined.
+        auto whole = [&d](const char *key) {
+            const double v = d.value(QLatin1String(key)).toDouble();
+            return std::fabs(v) < 9.0e18 ? qint64(v) : qint64(0);
+        };
         space += QStringLiteral("%1G/%2G; ").arg(whole("free_size") / 1024).arg(whole("total_size") / 1024);
         time += QStringLiteral("%1Hour/%2Hour; ").arg(whole("free_time") / 3600).arg(whole("total_time") / 3600);
     }

@@ -10,6 +10,7 @@
 #include "ydnetworkserial.h"
 
 #include <QDebug>
+#include <QMetaMethod>
 
 namespace {
 // Text numbers of the toasts shown here.
@@ -59,10 +60,14 @@ void DeviceIteminfo::recHttpResp(int index, QJsonObject obj, int res)
 
 void DeviceIteminfo::recHttpRespWithParam(int index, QJsonObject obj, int res, qlonglong param)
 {
-    if (DeviceRecordEnv::quitting())
+    HttpParamReplyHandler handler = DeviceRecordEnv::quitting() ? nullptr : httpParamRouteFor(index);
+    // A caller object is its receiver's to free; with the window that asked
+    // gone before its reply, and no other window listening, it is ours.
+    if (!handler || !isSignalConnected(QMetaMethod::fromSignal(handler))) {
+        httpObj::freeCallerObject(index, param);
         return;
-    if (HttpParamReplyHandler handler = httpParamRouteFor(index))
-        (this->*handler)(index, obj, res, param);
+    }
+    (this->*handler)(index, obj, res, param);
 }
 
 // ---- consumers whose shape differs from (index, obj, res) ----

@@ -15,10 +15,19 @@ void copyGrid(AlarmScheduleRecord *s, const QByteArray &grid)
 }
 } // namespace
 
+namespace {
+// The templates loaded before any schedule model took them; those no model
+// took go with the program.
+struct StartupSchedules {
+    QList<AlarmScheduleInfo *> list;
+    ~StartupSchedules() { qDeleteAll(list); }
+};
+} // namespace
+
 QList<AlarmScheduleInfo *> &startupScheduleList()
 {
-    static QList<AlarmScheduleInfo *> list;
-    return list;
+    static StartupSchedules schedules;
+    return schedules.list;
 }
 
 YdScheduleModel::YdScheduleModel(ydChannelAlarm *channelAlarm, QObject *parent)

@@ -94,6 +94,10 @@ public:
     void postForm(const QByteArray &body, const QString &url, int index, int timeout);
     void postMultipart(const QByteArray &body, const QString &token, const QString &url, int index, int timeout);
 
+    // Frees the caller object `param` of a request of `index` when that
+    // index carries one (nothing otherwise): for a reply no receiver took.
+    static void freeCallerObject(int index, qint64 param);
+
     void abortRequests(int index);
     bool hasPendingRequest(int index) const;
     void abortAll();
@@ -140,7 +144,6 @@ private:
     void track(QNetworkReply *reply, PendingRequest req, bool connectErrors);
     void discard(QNetworkReply *reply);
     void checkPin(QNetworkReply *reply);
-    void freeCallerObject(int index, qint64 param);
     void failReply(QNetworkReply *reply, const QString &why);
 
     HttpSessionOwner *m_owner = nullptr;

@@ -58,7 +58,9 @@ constexpr int kMaxWindowStatusEntries = 256;
 WindowStatusList loadWindowStatus();
 // The arrangement held in the window-state file at `path` (what
 // loadWindowStatus reads from the program's own file); the file is outside
-// input, so damaged or edited content loads as whatever of it is readable.
+// input, so damaged or edited content loads as whatever of it is readable;
+// a file holding a value in Qt's serialised form ("@Variant(...)", never
+// written by this program) loads nothing, with a warning.
 WindowStatusList readWindowStatusFile(const QString &path);
 // Replaces the saved arrangement with `windows`. In device-login mode only the
 // main windows' own fields follow this run: the stored arrangement is kept,

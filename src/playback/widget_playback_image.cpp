@@ -164,7 +164,12 @@ Widget_Playback_Image::Widget_Playback_Image(ydTreeModel *tree, QWidget *parent,
     for (YdClientSvgPushBtn *b : {m_pBtnFirst, m_pBtnPrev, m_pBtnNext, m_pBtnLast})
         connect(b, &QPushButton::clicked, this, &Widget_Playback_Image::OnPicPageBtnClick);
     connect(&m_monthTimer, &QTimer::timeout, this, [this] { searchImagePlayBackbyMonth(1); });
-    connect(&m_monthGuard, &QTimer::timeout, this, [this] { m_monthBusy = false; });
+    connect(&m_monthGuard, &QTimer::timeout, this, [this] {
+        // Every request out has timed out by now, and the client has freed
+        // its record.
+        m_monthBusy = false;
+        m_monthRecords.clear();
+    });
     connect(m_filterAction, &QAction::triggered, this, &Widget_Playback_Image::FilterImageOrg);
     connect(m_PicFilter, &QLineEdit::textChanged, this, &Widget_Playback_Image::FilterImageOrg);
     connect(m_pBtnSearchConfig_2, &QPushButton::clicked, this, &Widget_Playback_Image::openSearchConfig);

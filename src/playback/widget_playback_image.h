@@ -22,6 +22,7 @@
 #include <QMap>
 #include <QModelIndex>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 #include <QWidget>
 
@@ -187,6 +188,10 @@ private:
     // Ends "busy" of a month request whose reply never comes (its time-out
     // is answered without the caller value, which the tab never sees).
     QTimer m_monthGuard;
+    // Caller records of this tab's month requests still out: every tab
+    // listening to the recorder sees each reply, and only the one that asked
+    // reads and frees its record.
+    QSet<quintptr> m_monthRecords;
     QMap<qint64, QList<localflag>> m_curMonthRows, m_prevMonthRows;
     bool m_persian = false;
     int m_localMonthRequests = 0, m_localMonthReplies = 0;

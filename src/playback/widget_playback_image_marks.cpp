@@ -24,16 +24,16 @@ const QString kMonthPath = QStringLiteral("/API/Playback/SearchMonth/Get");
 
 // The month request's caller value, a date record {Julian day, pass and
 // serial} (pass 1 the shown month, 2 the month before it; the serial tells
-// a superseded request's reply) made with new: the reply's slot frees it,
-// and the HTTP client frees it itself when the request times out or is
-// dropped.
+// a superseded request's reply) made with new: the slot of the tab that asked
+// frees it, the HTTP client frees it itself when the request times out or is
+// dropped, and the recorder's record when no tab listens for the reply.
 constexpr qint64 kPassBase = 10;
-qlonglong imagemarks_param(const QDate &date, int index, int serial)
+HttpCallerObject *imagemarks_param(const QDate &date, int index, int serial)
 {
     auto *record = new HttpCallerObject;
     record->first = date.toJulianDay();
     record->second = qint64(serial) * kPassBase + index;
-    return qlonglong(reinterpret_cast<quintptr>(record));
+    return record;
 }
 
 // The receiver of one round of local month reads. A new round deletes the
@@ -75,6 +75,7 @@ void Widget_Playback_Image::dropMonthRequest()
     // connection to this tab is gone.
     if (m_monthDevice && m_monthDevice->httpClient())
         m_monthDevice->httpClient()->abortRequests(kMonthIndex);
+    m_monthRecords.clear();
     m_monthBusy = false;
     m_monthGuard.stop();
 }
@@ -124,9 +125,11 @@ void Widget_Playback_Image::searchImagePlayBackbyMonth(int index)
         {QStringLiteral("search_type"), QStringLiteral("Picture")},
         {QStringLiteral("channel"), names}};
     m_monthBusy = true;
+    HttpCallerObject *record = imagemarks_param(date, index, ++m_monthSerial);
+    m_monthRecords.insert(quintptr(record));
     device->httpClient()->postJsonWithParam(
         kMonthPath, QJsonObject{{QStringLiteral("version"), QStringLiteral("1.0")}, {QStringLiteral("data"), data}},
-        kMonthIndex, imagemarks_param(date, index, ++m_monthSerial), requestTimeoutSeconds(), -1);
+        kMonthIndex, qlonglong(quintptr(record)), requestTimeoutSeconds(), -1);
     // A request that times out is answered without its caller value, which
     // never reaches this tab: "busy" ends with the request's own time-out.
     m_monthGuard.start(requestTimeoutSeconds() * 1000 + 1500);
@@ -134,11 +137,11 @@ void Widget_Playback_Image::searchImagePlayBackbyMonth(int index)
 
 void Widget_Playback_Image::AnalysePicMonth(int index, QJsonObject obj, int res, qlonglong param)
 {
-    if (index != kMonthIndex)
+    // Every tab listening to the recorder sees the reply: only the one that
+    // asked reads and frees its record.
+    if (index != kMonthIndex || !m_monthRecords.remove(quintptr(param)))
         return;
     std::unique_ptr<HttpCallerObject> record(reinterpret_cast<HttpCallerObject *>(quintptr(param)));
-    if (!record)
-        return;
     // The reply of a request that a later one replaced marks nothing and
     // leaves that later one busy.
     if (record->second / kPassBase != m_monthSerial)

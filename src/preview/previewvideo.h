@@ -428,8 +428,5 @@ private:
     // The web API's zero-channel answer reaches every cell of the device:
     // only the cell that asked acts on it.
     bool m_zeroHttpAsked = false;
-    // Zero-channel records handed to the parameter worker, oldest first;
-    // each is freed when its result comes back.
-    QList<char *> m_zeroRecords;
 };
 

@@ -29,7 +29,6 @@
 #include <QPointer>
 #include <QSet>
 
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -279,11 +278,8 @@ void PreviewVideo::customEvent(QEvent *event)
             handleZeroChannelReply(state, false);
         return;
     }
-    if (kind == DevEventType::ParamSimple && e->msgId == kZeroChannelMessage && !m_zeroRecords.isEmpty()) {
-        // The worker has sent the oldest record.
-        delete[] m_zeroRecords.takeFirst();
-        return;
-    }
+    if (kind == DevEventType::ParamSimple && e->msgId == kZeroChannelMessage)
+        return;   // the recorder took the choice; its next state answer tells what it shows
     PreviewVideoBase::customEvent(event);
 }
 
@@ -313,16 +309,11 @@ void PreviewVideo::sendZeroChannelChoice(int encode, int previewMode, bool httpR
     ydDevWrap *wrap = ydDevWrap::instance();
     if (!dev || !wrap)
         return;
-    // The parameter worker reads the record after this returns, possibly
-    // after the cell is gone: it gets a buffer of its own, freed when its
-    // result comes back (a cell that went meanwhile leaves 32 bytes behind).
-    const QByteArray bytes = zeroChannelSetRecord(encode, previewMode);
-    auto *record = new char[zerochannel::kSetRecordSize];
-    std::memcpy(record, bytes.constData(), zerochannel::kSetRecordSize);
-    m_zeroRecords.append(record);
+    // The parameter worker sends a copy of its own, so the cell may go first.
+    const QByteArray record = zeroChannelSetRecord(encode, previewMode);
     m_paramReceiver = true;
-    wrap->setSimpleParam(dev->loginType(), dev->context(), kSimpleParamCommand, kZeroChannelMessage, record,
-                         zerochannel::kSetRecordSize, this);
+    wrap->setSimpleParam(dev->loginType(), dev->context(), kSimpleParamCommand, kZeroChannelMessage,
+                         record.constData(), int(record.size()), this);
 }
 
 // ---- record tag --------------------------------------------------------------------

@@ -259,9 +259,6 @@ ydWebPage::~ydWebPage()
     delete m_profile;
     m_profile = nullptr;
     delete m_sink;
-    // Records whose result has not come may still be read by the parameter
-    // worker after this window is gone: they are left to it (8304 bytes each).
-    m_certificates.clear();
 }
 
 void ydWebPage::setDevice(DeviceIteminfo *dev)

@@ -217,9 +217,6 @@ private:
     // Handed to the SDK's picture callback; cleared before the window goes.
     struct PictureSink;
     PictureSink *m_sink = nullptr;
-    // Certificate records the parameter worker reads after the call returns,
-    // oldest first; each is freed when its result comes back.
-    QList<QByteArray *> m_certificates;
 };
 
 // The device web window in the program's own dialog frame, over `over`: the

@@ -255,11 +255,9 @@ void ydWebPage::remoteUpgrade(const QJsonObject &val, int sub)
             break;
         }
         QByteArray rec = webui::certificateRecord(data.value("Data").toObject());
-        // The worker reads the record later; it owns this copy.
-        auto *copy = new QByteArray(rec);
-        ydDevWrap::instance()->setSimpleParam(m_sdkFamily, dev->context(), 216, 824, copy->data(), copy->size(),
+        // The worker sends a copy of its own.
+        ydDevWrap::instance()->setSimpleParam(m_sdkFamily, dev->context(), 216, 824, rec.constData(), rec.size(),
                                               this);
-        m_certificates.append(copy);
         result["Data"] = "";
         break;
     }

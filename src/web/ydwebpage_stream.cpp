@@ -179,9 +179,6 @@ void ydWebPage::customEvent(QEvent *e)
     }
     case DevEventType::ParamSimple:
         if (d->msgId == 824) {
-            // The worker is done with the oldest certificate record.
-            if (!m_certificates.isEmpty())
-                delete m_certificates.takeFirst();
             sendToWeb(122, 7, QJsonObject{{"Code", d->result == 0 ? 0 : 3}});
         }
         return;

@@ -134,7 +134,7 @@ TEST_F(DeviceApiTest, DiskInformationTexts)
     setDevice({{"disks", QJsonArray{"x", QJsonObject{{"free_size", 1e300}, {"total_size", "big"}}}}});
     dev->queryHttpSystemInfo(253);
     ASSERT_TRUE(settle());
-    EXPECT_TRUE(dev->m_diskSpaceText.startsWith("0G/0G; "));
+    EXPECT_EQ(dev->m_diskSpaceText, "0G/0G; 0G/0G; ") << "a size beyond any disk counts as none";
     for (int code : {230, 231, 232, 233})
         dev->queryHttpSystemInfo(code);
     dev->queryHttpSystemInfo(234);

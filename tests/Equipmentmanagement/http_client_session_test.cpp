@@ -118,7 +118,7 @@ TEST_F(HttpClientSessionTest, UnusableRepliesLeaveTheListAndTheSession)
 {
     dev->m_onvifAbilities = QJsonArray{"Ptz"};
     // Nothing listens: the SDK reports a failure, which is not taken.
-    const quint16 closed = yd::test::freeTcpPort();
+    const quint16 closed = yd::test::closedTcpPort();
     dev->m_port = closed;
     dev->queryOnvifAbility();
     void *first = dev->m_onvifHttpSession;

@@ -93,7 +93,7 @@ TEST_F(HttpObjTest, NoRequestWithoutWebApiOrManager)
 
 TEST_F(HttpObjTest, SchemeOverrideUsesDeviceRecordAddress)
 {
-    session.info.port = yd::test::freeTcpPort(); // the session port leads nowhere
+    session.info.port = yd::test::closedTcpPort(); // the session port leads nowhere
     session.info.deviceAddress = "127.0.0.1";
     session.info.devicePort = sim.port("http_api");
     httpObj client(nullptr, &session, &nam);
@@ -178,7 +178,7 @@ TEST_F(HttpObjTest, RawDataAndUpgradeBodiesAndTheirHeaders)
 
 TEST_F(HttpObjTest, RefusedConnectionArrivesAsNotJsonWithStatusZero)
 {
-    session.info.port = yd::test::freeTcpPort();
+    session.info.port = yd::test::closedTcpPort();
     httpObj client(nullptr, &session, &nam);
     ReplyLog log(client);
     client.postJson("/API/AccountRules/Get", {}, 30);

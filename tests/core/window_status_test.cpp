@@ -207,3 +207,120 @@ TEST(WindowStatus, ASerialisedValueThatCannotBeHeldLoadsNothing)
     EXPECT_TRUE(loadWindowStatus().empty());
     EXPECT_TRUE(readWindowStatusFile(path).empty());
 }
+
+namespace {
+
+QStringList g_warnings;
+void keepWarning(QtMsgType type, const QMessageLogContext &, const QString &text)
+{
+    if (type == QtWarningMsg)
+        g_warnings << text;
+}
+
+} // namespace
+
+// Qt's own reader turns "@Variant(...)" back into whatever type its bytes
+// name: a picture or a cursor is built (and a program without a GUI ends), a
+// list may claim more than memory holds. This program never writes such a
+// value, however it is spelt, so a file with one restores nothing and says
+// so; the rest of the arrangement would load.
+TEST(WindowStatus, AFileWithASerialisedValueInAnySpellingRestoresNothing)
+{
+    const QByteArray window = "[window_status]\nsize=1\n1\\isMainWindow=true\n1\\windowGeometry=@Rect(1 2 30 40)\n";
+    QFile pixmap(yd::test::sourceDir() + "/fuzz/core/window_status_corpus/variant_pixmap");
+    ASSERT_TRUE(pixmap.open(QIODevice::ReadOnly));
+    const struct {
+        const char *spelling;
+        QByteArray file;
+    } cases[] = {
+        {"plain", window + "1\\maxTabIndex=@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x5)\n"},
+        {"quoted", window + "1\\maxTabIndex=\"@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x5)\"\n"},
+        {"hex escape", window + "1\\maxTabIndex=\\x40Variant(\\0\\0\\0\\x2\\0\\0\\0\\x5)\n"},
+        {"octal escape", window + "1\\maxTabIndex=\\100Variant(\\0\\0\\0\\x2\\0\\0\\0\\x5)\n"},
+        {"list entry", window + "1\\mainViewName=a, @Variant(\\0\\0\\0\\x2\\0\\0\\0\\x5)\n"},
+        {"key nobody reads", window + "[other]\nx=@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x5)\n"},
+        {"date", window + "1\\maxTabIndex=@DateTime(\\0\\0\\0\\x10\\0%\\x8b\\x8c\\x3\\xd0\\x1d\\0\\x1)\n"},
+        {"picture (found by fuzzing)", pixmap.readAll()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.spelling);
+        SettingsSandbox box;
+        const QString path = statusFile();
+        box.dir().write(path.mid(box.dir().path().size() + 1), c.file);
+        g_warnings.clear();
+        const QtMessageHandler old = qInstallMessageHandler(keepWarning);
+        const bool nothing = loadWindowStatus().empty();
+        qInstallMessageHandler(old);
+        EXPECT_TRUE(nothing);
+        EXPECT_EQ(g_warnings.size(), 1);
+        EXPECT_TRUE(!g_warnings.isEmpty() && g_warnings[0].contains(path)) << g_warnings.join('\n').toStdString();
+    }
+}
+
+// Saving replaces such a file without reading its values first.
+TEST(WindowStatus, SavingOverAFileWithASerialisedValueWritesTheNewArrangement)
+{
+    QFile huge(yd::test::sourceDir() + "/fuzz/core/window_status_corpus/variant_list_count");
+    ASSERT_TRUE(huge.open(QIODevice::ReadOnly));
+    SettingsSandbox box;
+    const QString path = statusFile();
+    box.dir().write(path.mid(box.dir().path().size() + 1), huge.readAll());
+    WindowStatusList list;
+    list.push_back(window(QRect(10, 20, 300, 200), true, 1));
+    saveWindowStatus(list);
+    const WindowStatusList loaded = loadWindowStatus();
+    ASSERT_EQ(loaded.size(), 1u);
+    EXPECT_EQ(loaded[0]->windowGeometry, QRect(10, 20, 300, 200));
+}
+
+// Every text a view can be named comes back as Qt's settings layer wrote it:
+// its quotes, escapes, list commas, comment marks and leading '@'.
+TEST(WindowStatus, ViewNamesComeBackInEveryCharacter)
+{
+    const QStringList names = {
+        "", "a, b", "\"quoted\"", "@Variant(\\0)", "@@", "  spaces around  ", "semi;colon", "#hash", "=equals",
+        "back\\slash", "tab\there", "two\nlines", "carriage\rreturn", QString::fromUtf8("Caf\xc3\xa9" "1F 中文视图"),
+        QString::fromUtf8("\xf0\x9f\x93\xb7 camera"), QString(QChar(0x7f)) + "x", "[section]", "%U0041%41",
+    };
+    SettingsSandbox box;
+    WindowStatusList list;
+    list.push_back(window(QRect(-1920, -5, 1920, 1080), true, names.size()));
+    for (int i = 0; i < names.size(); ++i)
+        list[0]->views[size_t(i)]->mainViewName = names[i];
+    saveWindowStatus(list);
+    const WindowStatusList loaded = loadWindowStatus();
+    ASSERT_EQ(loaded.size(), 1u);
+    EXPECT_EQ(loaded[0]->windowGeometry, QRect(-1920, -5, 1920, 1080));
+    ASSERT_EQ(loaded[0]->views.size(), size_t(names.size()));
+    for (int i = 0; i < names.size(); ++i)
+        EXPECT_EQ(loaded[0]->views[size_t(i)]->mainViewName, names[i]) << names[i].toStdString();
+}
+
+// A hand-edited file reads as Qt's own settings layer reads it: the same
+// quotes, escapes, comments, lists and line continuations.
+TEST(WindowStatus, HandWrittenValuesReadAsQtReadsThem)
+{
+    const char *const spellings[] = {
+        "plain",       "  padded  ",   "\"  quoted  \"", "a\\tb",          "\\x41\\x42c",    "\\101\\102",
+        "\\xe9t\\xe9", "caf\xc3\xa9",  "a;comment",      "\"a;b\"",        "a, b",           "\"a, b\"",
+        "a\\\nb",      "a\\\r\nb",     "@@at",           "@Rect(1 2 3 4)", "x = y",          "\\\"",
+        "\\q",         "a\\x",         "\"unterminated", "a \"b\" c",      "ends\\",         "@Size(3 4)",
+        "\\x20lead",   "trail\\x20",   "\"\"",           "\\x263a",        "@ByteArray(ab)", "=",
+    };
+    for (const char *spelling : spellings) {
+        SCOPED_TRACE(spelling);
+        SettingsSandbox box;
+        const QString path = statusFile();
+        box.dir().write(path.mid(box.dir().path().size() + 1),
+                        QByteArray("[window_status]\nsize=1\n1\\view_status\\size=1\n1\\view_status\\1\\mainViewName=") +
+                            spelling + "\n1\\view_status\\1\\order=7\n");
+        QSettings qt(path, QSettings::IniFormat);
+        const WindowStatusList loaded = loadWindowStatus();
+        ASSERT_EQ(loaded.size(), 1u);
+        ASSERT_EQ(loaded[0]->views.size(), 1u);
+        EXPECT_EQ(loaded[0]->views[0]->mainViewName, qt.value("window_status/1/view_status/1/mainViewName").toString());
+        // A quote left open, or an escaped line end, carries the value on
+        // over the next line.
+        EXPECT_EQ(loaded[0]->views[0]->order, qt.value("window_status/1/view_status/1/order").toInt());
+    }
+}

@@ -11,12 +11,15 @@
 #include "yddev.h"
 #include "yddevregistry.h"
 #include "wrapper_api.h"
+#include "wrapper_context.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QVariant>
+
+#include <fstream>
 
 using namespace devtest;
 using yd::test::waitUntil;
@@ -146,6 +149,44 @@ TEST_F(DeviceSessions, RemotePlaybackAndItsSynchronousGroup)
     // messages); a playback's own events are what must not come.
     for (size_t i = before; i < sink.got.size(); ++i)
         EXPECT_NE(sink.got[i].type, DevEventType::RemotePlaybackStatus) << "nothing from the closed playbacks";
+}
+
+// A "sync play" playback waits for a group; its close only detaches it in
+// the SDK. One that no group took ends (and goes) with its own close; one a
+// group holds is ended by the group, once.
+TEST_F(DeviceSessions, ASyncPlaybackEndsOnceWhetherOrNotAGroupTookIt)
+{
+    yd::test::TempDir logDir;
+    const std::string logFile = logDir.file("YdWrapper.txt").toStdString();
+    ASSERT_TRUE(ydw::open_call_log(logFile));
+    ASSERT_TRUE(startDevice());
+    const int sessions = yd_dev_session_count();
+    ydSessionParam p = request<ydSessionParam>(
+        &user1, "{\"channel\": 0, \"begin time\": \"2026-12-01 10:00:00\", \"end time\": \"2026-12-01 10:10:00\", "
+                "\"sync play\": true}");
+    void *alone = device->openRemotePlayback(p);
+    ASSERT_NE(alone, nullptr);
+    device->closeRemotePlayback(alone);
+
+    void *a = device->openRemotePlayback(p);
+    p.user = &user2;
+    void *b = device->openRemotePlayback(p);
+    ASSERT_TRUE(a && b);
+    ydTaskParam group;
+    group.receiver = &sink;
+    group.user = &sink;
+    void *g = device->openSyncPlayback({a, b}, group);
+    ASSERT_NE(g, nullptr);
+    device->closeRemotePlayback(a);   // the group holds it still
+    device->closeRemotePlayback(g);
+    EXPECT_EQ(yd_dev_session_count(), sessions);
+    ydw::close_call_log();
+
+    std::ifstream in(logFile);
+    int stops = 0;
+    for (std::string line; std::getline(in, line);)
+        stops += line.find("<remote_playback stop>") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(stops, 3) << "each of the three playbacks ends once";
 }
 
 TEST_F(DeviceSessions, AFoundRowThatReachesNobodyGivesItsRecordCopyBack)

@@ -140,7 +140,7 @@ TEST(HttpClient, BadRequestsStartNothing)
 TEST(HttpClient, UnreachableDeviceRepliesFailed)
 {
     Replies r;
-    void *client = start("{\"http_method\": \"get\", \"url\": \"http://127.0.0.1:" + std::to_string(yd::test::freeTcpPort()) +
+    void *client = start("{\"http_method\": \"get\", \"url\": \"http://127.0.0.1:" + std::to_string(yd::test::closedTcpPort()) +
                              "/API/x\"}", r);
     ASSERT_NE(client, nullptr);
     ASSERT_TRUE(waitUntil([&] { return r.size() == 1; }));

@@ -404,4 +404,45 @@ TEST_F(MsgWrapSim, SimpleQueryWithoutMainCommandSends890)
     wrap->removeContext(context);
 }
 
+// The worker sends the record as it was when it was handed over, even when
+// the caller's buffer is gone by the time the worker comes to it (a cell
+// closed meanwhile).
+TEST_F(MsgWrapSim, ASetRecordIsSentAsHandedOverThoughItsBufferWentAtOnce)
+{
+    ASSERT_TRUE(startSim({{"kind", "ipc"}, {"channels", 1}}));
+    ASSERT_TRUE(login());
+    ydDevWrap *wrap = ydDevWrap::instance();
+    // Another device's request holds the worker, so the record waits in its
+    // queue while its buffer goes.
+    Entries::reset();
+    ydw::set_param_entries(&Entries::query, &Entries::set);
+    void *other = sdk_create_device_context(0);
+    Receiver receiver;
+    wrap->queryParam(0, other, 1, "{\"message\": \"block\"}", &receiver);
+    Entries::waitBlocked();
+    QByteArray record(32, '\0');
+    for (int i = 0; i < record.size(); ++i)
+        record[i] = char(0x40 + i);
+    auto *buffer = new char[32];
+    std::memcpy(buffer, record.constData(), 32);
+    wrap->setSimpleParam(0, context, 890, 77, buffer, 32, &receiver);
+    std::memset(buffer, 0x5a, 32);
+    delete[] buffer;
+    Entries::release();
+    ASSERT_TRUE(waitUntil([&] { return receiver.got.size() >= 2; }));
+    QString sent;
+    ASSERT_TRUE(waitUntil([&] {
+        for (const QJsonValue &v : stats().value("simple_cmd_data").toArray())
+            if (v.toObject().value("sub").toInt() == 77)
+                sent = v.toObject().value("data_hex").toString();
+        return !sent.isEmpty();
+    }));
+    EXPECT_EQ(sent.toLower().toStdString(), record.toHex().toStdString());
+    wrap->removeReceiver(&receiver);
+    wrap->removeContext(other);
+    sdk_destroy_device_context(0, other);
+    ydw::set_param_entries(nullptr, nullptr);
+    wrap->removeContext(context);
+}
+
 } // namespace

@@ -17,7 +17,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(ydw::open_call_log(dir.file("YdWrapper.txt").toStdString()));
-        YdNetStandInSetSearchTarget("127.0.0.1", yd::test::freeTcpPort()); // nobody answers there
+        YdNetStandInSetSearchTarget("127.0.0.1", yd::test::closedUdpPort()); // nobody answers there
         YdNetStandInSetSearchWindow(50);
     }
     void TearDown() override

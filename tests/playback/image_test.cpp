@@ -1390,6 +1390,27 @@ TEST_F(ImageTabSim, ARecorderMonthSearchMarksNothingInLocalMode)
     localMarksOnly("a month search in local mode");
 }
 
+// Two picture tabs on the same recorder (two playback windows): each sees
+// the other's month reply too, and only the tab that asked reads and frees
+// its request's record (both freed it before).
+TEST_F(ImageTabSim, AMonthReplyIsTakenOnlyByTheTabThatAsked)
+{
+    ASSERT_TRUE(start(false, 3));
+    sim.command("http_api", "device",
+                QJsonObject{{"set", QJsonObject{{"pic_store", QJsonArray{QJsonObject{{"channel", 0}, {"time", "2026-12-05 10:00:00"}}}},
+                                                {"pic_generate", QJsonValue()}}}});
+    check(0, true);
+    auto other = std::make_unique<Widget_Playback_Image>(tree.get(), nullptr, &pictures);
+    other->calendar()->setSelectedDate(QDate(2026, 11, 1));
+    other->searchImagePlayBackbyMonth(1);   // November: nothing there
+    ASSERT_TRUE(other->monthSearchBusy());
+    tab->searchImagePlayBackbyMonth(1);
+    ASSERT_TRUE(tab->monthSearchBusy());
+    ASSERT_TRUE(waitUntil([&] { return !tab->monthSearchBusy() && !other->monthSearchBusy(); }));
+    EXPECT_TRUE(tab->calendar()->hasMarkedDays());
+    EXPECT_FALSE(other->calendar()->hasMarkedDays()) << "December's reply marked the tab showing November";
+}
+
 TEST_F(ImageTabSim, SavingDevicePicturesNeedsTheDownloadRight)
 {
     ASSERT_TRUE(start(false, 3));

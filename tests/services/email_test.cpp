@@ -124,7 +124,7 @@ TEST_F(Smtp, ConnectionKindsAndCredentials)
 
 TEST_F(Smtp, NobodyListeningIsAConnectionError)
 {
-    EXPECT_EQ(sendOne(settings(yd::test::freeTcpPort(), YdSmtpClient::TcpConnection)).code, YdSmtpClient::ConnectionError);
+    EXPECT_EQ(sendOne(settings(yd::test::closedTcpPort(), YdSmtpClient::TcpConnection)).code, YdSmtpClient::ConnectionError);
 }
 
 TEST_F(Smtp, ClientDestroyedMidSendDoesNotHangUntilTheTimeout)

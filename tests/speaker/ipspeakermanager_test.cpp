@@ -264,7 +264,7 @@ TEST_F(SpeakerLinks, AnAlarmForAnUnreachableSpeakerClosesTheLinkWithANotice)
     const QString tone = makeTone(dir, 500, 0.2);
     for (const Case &c : cases) {
         toasts.clear();
-        IPSpeakerManager::setVoicePort(c.wrongPassword ? port : yd::test::freeTcpPort());
+        IPSpeakerManager::setVoicePort(c.wrongPassword ? port : yd::test::closedTcpPort());
         speaker->m_password = c.wrongPassword ? QStringLiteral("guess") : QString::fromLatin1(kPassword);
         manager->addAlarmTask(speaker, 2, tone, 1);
         ASSERT_TRUE(waitUntil([&] { return manager->modeOf(speaker) == 0; })) << c.what;

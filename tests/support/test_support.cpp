@@ -67,9 +67,12 @@ quint16 freeTcpPort()
     return s.serverPort();
 }
 
-quint16 closedTcpPort()
+namespace {
+// A socket of `type` bound to a loopback port, kept open on purpose until the
+// process ends (the port stays ours); 0 when none could be had.
+quint16 boundLoopbackPort(int type)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return 0;
     sockaddr_in a{};
@@ -81,8 +84,18 @@ quint16 closedTcpPort()
         ::close(fd);
         return 0;
     }
-    // Kept open on purpose until the process ends: the port stays ours.
     return ntohs(a.sin_port);
+}
+} // namespace
+
+quint16 closedTcpPort()
+{
+    return boundLoopbackPort(SOCK_STREAM);
+}
+
+quint16 closedUdpPort()
+{
+    return boundLoopbackPort(SOCK_DGRAM);
 }
 
 namespace {

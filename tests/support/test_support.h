@@ -42,6 +42,9 @@ quint16 freeTcpPort();
 // one can take it (a port that was only free when asked may be another
 // suite's simulator by the time a login reaches it).
 quint16 closedTcpPort();
+// The same for UDP: a port on 127.0.0.1 bound for the rest of the process and
+// never read, so that nothing answers what is sent there.
+quint16 closedUdpPort();
 
 // One network manager for the whole test process, deleted as the application
 // object goes: a manager left alive kept its thread running while the process

@@ -284,7 +284,7 @@ TEST_F(ClientNetTest, PeerThatClosesAndPortThatRefusesHaveTheirReasons)
         EXPECT_EQ(c->remote_endpoint().port(), p.port()) << "the endpoint that connected is kept";
     }
     {
-        const uint16_t closed_port = yd::test::freeTcpPort();
+        const uint16_t closed_port = yd::test::closedTcpPort();
         auto c = make();
         c->set_addr("127.0.0.1", closed_port);
         c->start("test", false);

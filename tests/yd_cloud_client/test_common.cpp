@@ -460,6 +460,37 @@ TEST(CloudClock, ManualTimersFireInDeadlineOrderAndCancelAborts)
     EXPECT_EQ(fired, (std::vector<std::string>{"t2:ok", "t3:ok", "t1:aborted"}));
 }
 
+// An object waiting on its own timer holds itself through the wait (as the
+// library's clients do until their stop). On a real timer that wait goes
+// with its io context; on the manual clock it must too, else the object, its
+// timer and the clock keep each other alive for good.
+TEST(CloudClock, AManualWaitGoesWithItsIoContextAndFreesWhatItsHandlerHeld)
+{
+    struct waiter {
+        explicit waiter(boost::asio::io_context &ctx) : t(ctx) {}
+        timer t;
+    };
+    auto clk = std::make_shared<manual_clock>();
+    std::weak_ptr<manual_clock> clock_left = clk;
+    clock::set_instance(clk);
+    std::weak_ptr<waiter> left;
+    {
+        boost::asio::io_context ctx;
+        auto w = std::make_shared<waiter>(ctx);
+        w->t.expires_after(std::chrono::milliseconds(1000));
+        w->t.async_wait([w](const boost::system::error_code &) {});
+        left = w;
+        w.reset();
+        EXPECT_EQ(clk->pending(), 1u);
+        EXPECT_FALSE(left.expired());
+    }
+    EXPECT_TRUE(left.expired()) << "the wait outlived its io context";
+    EXPECT_EQ(clk->pending(), 0u);
+    clock::set_instance(nullptr);
+    clk.reset();
+    EXPECT_TRUE(clock_left.expired());
+}
+
 // The unlocked read keeps a clock per thread: a replaced clock must be seen
 // by the thread that replaced it and by one that had already read the old.
 TEST(CloudClock, UnlockedReadFollowsEveryReplacementOnEveryThread)

@@ -578,7 +578,7 @@ protected:
         QJsonObject routes{{"eu-DE", QJsonObject{{"status", 200}, {"body", route_body({"127.0.0.1"}, dead_port)}}}};
         return QJsonObject{{"routes", routes}};
     }
-    quint16 dead_port = yd::test::freeTcpPort();
+    quint16 dead_port = yd::test::closedTcpPort();
 };
 } // namespace
 

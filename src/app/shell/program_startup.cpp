@@ -584,8 +584,10 @@ int runProgram(int argc, char **argv)
 
     MiniDumper dumper(true);
     CSingleApp app(argc, argv);
-    // Never deleted: the filter must outlive every native event.
-    app.installNativeEventFilter(new MyFilter);
+    // Outlives the application object, and with it every native event; it
+    // goes with the program.
+    static MyFilter nativeFilter;
+    app.installNativeEventFilter(&nativeFilter);
     if (app.isRunning) {
         crashDumpEnabled = false;
         return 0;

@@ -277,6 +277,11 @@ int sdk_stop_playback(int loginType, void *instance)
     return maker(loginType) ? wrapper_stop_playback(instance) : -1;
 }
 
+int sdk_is_sync_member(int loginType, void *instance)
+{
+    return maker(loginType) ? wrapper_is_sync_member(instance) : 0;
+}
+
 void *sdk_search_record_by_day(int loginType, void *context, const char *json, sdk_search_callback callback, void *user)
 {
     if (hik(loginType))

@@ -57,6 +57,8 @@ int sdk_start_remote_test(int loginType, void *context, int kind, const char *js
 void *sdk_start_preview(int loginType, const preview_request *request);
 int sdk_stop_preview(int loginType, void *instance);
 int sdk_stop_playback(int loginType, void *instance);
+// See wrapper_is_sync_member (only the maker's playbacks join groups).
+int sdk_is_sync_member(int loginType, void *instance);
 void *sdk_search_record_by_day(int loginType, void *context, const char *json, sdk_search_callback callback, void *user);
 void *sdk_search_record_by_month(int loginType, void *context, const char *json, sdk_search_callback callback, void *user);
 int sdk_stop_record_search(int loginType, void *instance);

@@ -213,11 +213,13 @@ void ydDevWrap::querySimpleParam(qint32 loginType, void *context, qint32 mainCmd
         emit postSimpleMsg(loginType, context, mainCmd, subCmd, receiver);
 }
 
-void ydDevWrap::setSimpleParam(qint32 loginType, void *context, qint32 mainCmd, qint32 subCmd, void *data, int length,
-                               QObject *receiver)
+void ydDevWrap::setSimpleParam(qint32 loginType, void *context, qint32 mainCmd, qint32 subCmd, const void *data,
+                               int length, QObject *receiver)
 {
     if (registerRequest(context, receiver, true))
-        emit postSetSimpleMsg(loginType, context, mainCmd, subCmd, data, length, receiver);
+        emit postSetSimpleMsg(loginType, context, mainCmd, subCmd,
+                              data && length > 0 ? QByteArray(static_cast<const char *>(data), length) : QByteArray(),
+                              receiver);
 }
 
 void ydDevWrap::queryTempParam(void *context, qint32 mainCmd, qint32 subCmd, void *reply, int replySize, int messageId,
@@ -380,7 +382,7 @@ void ydMsgWrap::recvSimpleMsg(qint32 loginType, void *context, qint32 mainCmd, q
     wrap->finishContextRequest(context);
 }
 
-void ydMsgWrap::recvSetSimpleMsg(qint32 loginType, void *context, qint32 mainCmd, qint32 subCmd, void *data, int length,
+void ydMsgWrap::recvSetSimpleMsg(qint32 loginType, void *context, qint32 mainCmd, qint32 subCmd, QByteArray data,
                                  QObject *receiver)
 {
     ydDevWrap *wrap = ydDevWrap::instance();
@@ -391,12 +393,12 @@ void ydMsgWrap::recvSetSimpleMsg(qint32 loginType, void *context, qint32 mainCmd
     simple_cmd_record cmd{};
     cmd.main_cmd = mainCmd;
     cmd.sub_cmd = subCmd;
-    cmd.data = data;
-    cmd.data_length = length;
+    cmd.data = data.isEmpty() ? nullptr : data.data();
+    cmd.data_length = int(data.size());
     const int result = sdk_send_simple_cmd(loginType, context, &cmd);
     if (receiver)
-        wrap->postToReceiver(receiver, ydDevWrap::makeEvent(ydParamSimpleResult, subCmd, result,
-                                                            static_cast<const char *>(data), length));
+        wrap->postToReceiver(receiver, ydDevWrap::makeEvent(ydParamSimpleResult, subCmd, result, data.constData(),
+                                                            int(data.size())));
     wrap->finishContextRequest(context);
 }
 

@@ -32,7 +32,7 @@ public slots:
     void recvMsg(qint32 loginType, void *context, qint32 messageId, QString json, QObject *receiver);
     void recvSetMsg(qint32 loginType, void *context, qint32 messageId, QString header, QString data, QObject *receiver);
     void recvSimpleMsg(qint32 loginType, void *context, qint32 mainCmd, qint32 subCmd, QObject *receiver);
-    void recvSetSimpleMsg(qint32 loginType, void *context, qint32 mainCmd, qint32 subCmd, void *data, int length,
+    void recvSetSimpleMsg(qint32 loginType, void *context, qint32 mainCmd, qint32 subCmd, QByteArray data,
                           QObject *receiver);
     void recvQueryTemp(void *context, qint32 mainCmd, qint32 subCmd, void *reply, int replySize, int messageId,
                        QObject *receiver, void *data, int length);
@@ -55,7 +55,9 @@ public:
     void setParam(qint32 loginType, void *context, qint32 messageId, const QString &header, const QString &data,
                   QObject *receiver);
     void querySimpleParam(qint32 loginType, void *context, qint32 mainCmd, qint32 subCmd, QObject *receiver);
-    void setSimpleParam(qint32 loginType, void *context, qint32 mainCmd, qint32 subCmd, void *data, int length,
+    // The worker sends a copy of the `length` bytes at `data`, taken now: the
+    // caller's buffer may go as soon as this returns.
+    void setSimpleParam(qint32 loginType, void *context, qint32 mainCmd, qint32 subCmd, const void *data, int length,
                         QObject *receiver);
     void queryTempParam(void *context, qint32 mainCmd, qint32 subCmd, void *reply, int replySize, int messageId,
                         QObject *receiver, void *data, int length);
@@ -101,7 +103,7 @@ signals:
     void postMsg(qint32, void *, qint32, QString, QObject *);
     void postSetMsg(qint32, void *, qint32, QString, QString, QObject *);
     void postSimpleMsg(qint32, void *, qint32, qint32, QObject *);
-    void postSetSimpleMsg(qint32, void *, qint32, qint32, void *, int, QObject *);
+    void postSetSimpleMsg(qint32, void *, qint32, qint32, QByteArray, QObject *);
     void postQueryTemp(void *, qint32, qint32, void *, int, int, QObject *, void *, int);
 
 private:

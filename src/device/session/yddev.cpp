@@ -124,7 +124,13 @@ void ydDev::closeRemotePlayback(void *handle)
     std::vector<std::unique_ptr<ydSessionContext>> members;
     for (void *member : ctx->members)
         members.emplace_back(yd_dev_unregister_session(member));
+    // A "sync play" playback is only detached by its stop: a group that holds
+    // it ends and frees it with itself, and one that no group took is ours.
+    const bool oursAfterStop = ctx->members.isEmpty() && sdk_is_sync_member(m_loginType, handle) &&
+                               !yd_dev_group_holds(handle);
     sdk_stop_playback(m_loginType, handle);
+    if (oursAfterStop)
+        sdk_release_standalone_instance(m_loginType, handle);
 }
 
 void *ydDev::downloadRecord(const ydTaskParam &param)

@@ -418,6 +418,17 @@ ydSessionContext *yd_dev_unregister_session(void *handle)
     return ctx;
 }
 
+bool yd_dev_group_holds(void *member)
+{
+    if (!member)
+        return false;
+    std::lock_guard<std::mutex> g(registries().sessionLock);
+    for (const auto &e : registries().sessions)
+        if (e.first && e.second && e.first->members.contains(member))
+            return true;
+    return false;
+}
+
 int yd_dev_session_count()
 {
     std::lock_guard<std::mutex> g(registries().sessionLock);

@@ -104,6 +104,8 @@ bool yd_dev_session_exists(void *handle);
 // Removes the session of `handle` and returns its context (null when none);
 // the caller frees the context after stopping the SDK session.
 ydSessionContext *yd_dev_unregister_session(void *handle);
+// True when a registered synchronous group holds the playback `member`.
+bool yd_dev_group_holds(void *member);
 // Number of registered sessions (diagnostics and tests).
 int yd_dev_session_count();
 

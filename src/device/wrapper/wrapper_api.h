@@ -115,6 +115,10 @@ void *wrapper_search_record_by_day(void *context, const char *json, sdk_search_c
 void *wrapper_search_record_by_month(void *context, const char *json, sdk_search_callback callback, void *user);
 int wrapper_stop_instance(void *instance);
 int wrapper_stop_playback(void *instance);
+// 1 for a playback opened with "sync play" that no failed group start handed
+// back: its stop only detaches it, and unless a group holds it, its caller
+// frees it afterwards (sdk_stop_standalone_instance). 0 otherwise.
+int wrapper_is_sync_member(void *instance);
 int sdk_stop_standalone_instance(void *instance);
 int wrapper_switch_stream(void *instance, const char *json);
 int wrapper_play_seek(void *instance, const char *json);

@@ -545,6 +545,11 @@ int wrapper_stop_playback(void *p)
     return result;
 }
 
+int wrapper_is_sync_member(void *p)
+{
+    return p && static_cast<base_instance *>(p)->is_sync_member() ? 1 : 0;
+}
+
 int sdk_stop_standalone_instance(void *p)
 {
     auto *instance = static_cast<base_instance *>(p);

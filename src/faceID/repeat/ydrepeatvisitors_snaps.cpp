@@ -247,8 +247,12 @@ void YdRepeatVisitors::searchRepeatMonth(QDate date, int mode)
         connect(m_selDevice, &DeviceIteminfo::RepeatorMonthSearchReq, this, &YdRepeatVisitors::recvRepeatMonthSearch,
                 Qt::UniqueConnection);
     }
-    static qlonglong nextParam = 0;
-    const qlonglong param = ++nextParam;
+    // The caller value of this request is a caller object, as the HTTP
+    // client takes it: the client frees it when the request times out, the
+    // device record when no page listens for the reply any more, and this
+    // page when the reply comes to it.
+    auto *record = new HttpCallerObject;
+    const qlonglong param = qlonglong(quintptr(record));
     m_monthQueries.insert(param, MonthQuery{date, mode, m_startCalendarAsked});
     const QJsonObject body{{"data", QJsonObject{{"channel", QJsonArray()},
                                                 {"search_type", "Repeat"},
@@ -265,6 +269,7 @@ void YdRepeatVisitors::recvRepeatMonthSearch(int, QJsonObject obj, int res, qlon
         return; // another page's query
     const MonthQuery q = *it;
     m_monthQueries.erase(it);
+    delete reinterpret_cast<HttpCallerObject *>(quintptr(param));
     if (res != 0) {
         qDebug() << "search Repeator month record fail!";
         return;

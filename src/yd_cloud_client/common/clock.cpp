@@ -1,5 +1,6 @@
 #include "clock.h"
 
+#include <algorithm>
 #include <atomic>
 #include <vector>
 
@@ -58,6 +59,62 @@ int64_t real_clock::system_s() const
                        .count());
 }
 
+namespace {
+// Every manual clock alive, for the shut-down of an io context.
+std::mutex g_manual_mutex;
+std::vector<manual_clock *> &manual_clocks()
+{
+    static std::vector<manual_clock *> clocks;
+    return clocks;
+}
+
+// Registered on each io context a manual clock waits on: its shut-down (the
+// context's destruction, before the context's own scheduler goes) drops the
+// context's waits.
+class manual_wait_service : public boost::asio::execution_context::service {
+public:
+    static boost::asio::execution_context::id id;
+    explicit manual_wait_service(boost::asio::execution_context &ctx) : service(ctx) {}
+    void shutdown() override { manual_clock::forget_context(context()); }
+};
+boost::asio::execution_context::id manual_wait_service::id;
+} // namespace
+
+manual_clock::manual_clock(int64_t system_start_s) : m_system_start(system_start_s)
+{
+    std::lock_guard<std::mutex> lock(g_manual_mutex);
+    manual_clocks().push_back(this);
+}
+
+manual_clock::~manual_clock()
+{
+    std::lock_guard<std::mutex> lock(g_manual_mutex);
+    auto &all = manual_clocks();
+    all.erase(std::remove(all.begin(), all.end(), this), all.end());
+}
+
+void manual_clock::forget_context(boost::asio::execution_context &ctx)
+{
+    std::vector<wait> dropped;
+    {
+        std::lock_guard<std::mutex> all(g_manual_mutex);
+        for (manual_clock *c : manual_clocks()) {
+            std::lock_guard<std::mutex> lock(c->m_mutex);
+            for (auto it = c->m_waits.begin(); it != c->m_waits.end();) {
+                if (static_cast<boost::asio::execution_context *>(it->second.ctx) == &ctx) {
+                    dropped.push_back(std::move(it->second));
+                    it = c->m_waits.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+        }
+    }
+    // Outside the locks: a handler going may take the last hold on an
+    // object whose timer cancels its wait, or on a manual clock.
+    dropped.clear();
+}
+
 uint64_t manual_clock::steady_ms() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -84,6 +141,7 @@ size_t manual_clock::pending() const
 
 uint64_t manual_clock::add_wait(boost::asio::io_context &ctx, uint64_t deadline_ms, handler h)
 {
+    boost::asio::use_service<manual_wait_service>(ctx);
     std::lock_guard<std::mutex> lock(m_mutex);
     const uint64_t id = m_next_id++;
     m_waits.emplace(id, wait{&ctx, deadline_ms, std::move(h), boost::asio::make_work_guard(ctx)});

@@ -44,7 +44,8 @@ public:
 
 class manual_clock : public clock {
 public:
-    explicit manual_clock(int64_t system_start_s = 1700000000) : m_system_start(system_start_s) {}
+    explicit manual_clock(int64_t system_start_s = 1700000000);
+    ~manual_clock() override;
     uint64_t steady_ms() const override;
     int64_t system_s() const override;
     bool manual() const override { return true; }
@@ -62,6 +63,12 @@ public:
     // Posts the handler of a pending wait with operation_aborted; false when
     // it was not pending any more.
     bool cancel_wait(uint64_t id);
+    // Drops the waits of every manual clock on `ctx`, handlers unrun, as a
+    // real timer's handler goes with its io context: run when the context
+    // shuts down (it is being destroyed). Otherwise a wait would keep its
+    // handler, and so the object that armed it and that object's timer
+    // holding this clock, alive for good.
+    static void forget_context(boost::asio::execution_context &ctx);
 
 private:
     struct wait {

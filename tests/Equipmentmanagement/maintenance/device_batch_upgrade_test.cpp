@@ -306,7 +306,7 @@ TEST_F(DeviceUpgradeTask, RawUploadsThroughTheP2pServerUseSmallChunks)
     DeviceIteminfo d(true);
     d.m_portType = 0;
     d.m_realIp = "127.0.0.1";
-    d.m_webPort = yd::test::freeTcpPort();
+    d.m_webPort = yd::test::closedTcpPort();
     // The last case: the chunk size of an earlier P2P upgrade does not stick
     // to a direct one.
     const QList<QPair<QPair<int, int>, int>> cases = {

@@ -199,7 +199,7 @@ TEST_F(UpgradeTransport, UnreadableRepliesMissingFilesAndRefusedConnections)
     loadFirmware(30000);
     for (int protocol : kProtocols) {
         UpgradeTask t = task(protocol);
-        t.port = yd::test::freeTcpPort();
+        t.port = yd::test::closedTcpPort();
         EXPECT_EQ(run(t)->codes, QList<int>({UpgradeTransferFailed})) << name(protocol);
     }
 }

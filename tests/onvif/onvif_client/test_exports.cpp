@@ -154,7 +154,7 @@ TEST(Exports, SessionLogsInAndAnswersQueries) {
 TEST(Exports, QueriesNeedAnOnlineSession) {
     Library lib;
     Recorder rec;
-    const onvif_connect_param p = rec.param("127.0.0.1", yd::test::freeTcpPort());
+    const onvif_connect_param p = rec.param("127.0.0.1", yd::test::closedTcpPort());
     session_handle *h = YdOnvifConnectionStart(&p);
     ASSERT_NE(h, nullptr);
     ASSERT_TRUE(rec.waitFor([&] { return rec.statuses.size() >= 2; }));
@@ -172,7 +172,7 @@ TEST(Exports, QueriesNeedAnOnlineSession) {
 TEST(Exports, AlarmListenerStartsStopsAndStaysForOtherSubscribers) {
     Library lib;
     Recorder rec;
-    const onvif_connect_param p = rec.param("127.0.0.1", yd::test::freeTcpPort());
+    const onvif_connect_param p = rec.param("127.0.0.1", yd::test::closedTcpPort());
     session_handle *a = YdOnvifConnectionStart(&p);
     session_handle *b = YdOnvifConnectionStart(&p);
     EXPECT_EQ(YdOnvifAlarmSubscribe(&a, 1), -1); // running since YdOnvifInit

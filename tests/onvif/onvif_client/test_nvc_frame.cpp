@@ -424,7 +424,7 @@ TEST(NvcLadder, WsseCreatedFollowsTheDeviceClockWithoutADateHeader) {
 
 TEST(NvcOpen, UnreachableDeviceReportsTheTransportError) {
     nvc_dev_open_param p{};
-    p.port = yd::test::freeTcpPort();
+    p.port = yd::test::closedTcpPort();
     p.timeout = 1;
     std::strcpy(p.address, "127.0.0.1");
     int err = 0;

@@ -248,7 +248,7 @@ TEST(Params, RebootAndFactoryDefault) {
 
 TEST(Params, RefusedWhileNotOnline) {
     Recorder rec;
-    const onvif_connect_param p = rec.param("127.0.0.1", yd::test::freeTcpPort());
+    const onvif_connect_param p = rec.param("127.0.0.1", yd::test::closedTcpPort());
     session_handle *h = YdOnvifConnectionStart(&p);
     ASSERT_TRUE(rec.waitFor([&] { return rec.statuses.size() >= 2; }));
     param_record reboot = record(303);

@@ -156,7 +156,7 @@ TEST(Streams, InitSetsUpTheFramePool) {
 TEST(Streams, OfflineSessionGivesIdsButOpensNothing) {
     Library lib;
     Recorder rec;
-    const onvif_connect_param cp = rec.param("127.0.0.1", yd::test::freeTcpPort());
+    const onvif_connect_param cp = rec.param("127.0.0.1", yd::test::closedTcpPort());
     session_handle *h = YdOnvifConnectionStart(&cp);
     ASSERT_NE(h, nullptr);
     StreamSink s;

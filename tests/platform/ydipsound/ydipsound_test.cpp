@@ -167,7 +167,7 @@ TEST_F(IpSound, TalkSendsTheMicrophoneUntilClosed)
 
 TEST_F(IpSound, TheLinkAuthenticatesInItsHandshakeAndNeverSendsThePassword)
 {
-    const quint16 closedPort = yd::test::freeTcpPort();
+    const quint16 closedPort = yd::test::closedTcpPort();
     const QByteArray closed = QByteArray::number(closedPort);
     struct Case {
         const char *what;

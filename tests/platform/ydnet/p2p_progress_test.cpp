@@ -122,7 +122,7 @@ TEST_F(P2PProgress, StartUpReportsConnectingThenTheOutcome)
         TextSink sink;
         YdNetRegisterP2PProcessCallback(&TextSink::callback, &sink);
         const int before = hellos();
-        initServer(c.listening ? serverPort : yd::test::freeTcpPort());
+        initServer(c.listening ? serverPort : yd::test::closedTcpPort());
         ASSERT_TRUE(waitUntil([&] { return YdNetStandInP2PProgressIdle() == 1 && sink.count() >= 2; }));
         EXPECT_EQ(sink.texts(), c.texts) << c.listening;
         EXPECT_EQ(hellos(), before + (c.listening ? 1 : 0));
