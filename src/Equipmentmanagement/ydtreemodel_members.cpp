@@ -296,6 +296,9 @@ void ydTreeModel::updateDeviceChannels(DeviceIteminfo *device)
         return;
     const bool online = device->isOnline();
     g->offline = online ? 0 : 1;
+    // The AI pages' trees (statistics, cross counting, heat map) list only
+    // devices logged in: their filter reads this flag.
+    g->loggedIn = device->m_loggedIn ? 1 : 0;
     g->faceCapability = device->m_supportFaceOp;
     g->humanVehicleCapability = device->m_supportHumanVehicleSearch;
     g->heatMapCapability = device->m_supportHeatMap;

@@ -259,6 +259,13 @@ TEST_F(TreeEditTest, StatusStormReachesItemsAndRefreshesOnce)
     EXPECT_EQ(refreshes, 2); // at 2000 ms and 4000 ms of 5000 ms
     // The last round left both devices offline.
     EXPECT_EQ(tree->findGroup(groupA)->offline, 1);
+    // A device's branch carries its logged-in flag, which the AI pages'
+    // filters read: never set, their trees listed no device at all.
+    for (bool loggedIn : {true, false}) {
+        da->m_loggedIn = loggedIn;
+        tree->updateDeviceChannels(da);
+        EXPECT_EQ(tree->findGroup(groupA)->loggedIn, loggedIn ? 1 : 0);
+    }
     for (ydChannelData *c : tree->channelsOfDeviceAll(quint64(camA)))
         EXPECT_EQ(c->online, 0);
     da->m_connStatus = 1;
