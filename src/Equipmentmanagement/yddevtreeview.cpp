@@ -56,7 +56,9 @@ ydDevTreeView::ydDevTreeView(QWidget *parent) : QTreeView(parent)
 
     m_prompt = [this](const QString &title, const QStringList &taken, const QString &initial, QString &name) {
         auto *ask = new Widget_Group_Add(taken);
-        ask->setNameAndLabel(initial, title, true);
+        // The title says what the dialog is for; its button adds a new
+        // name or edits the one there.
+        ask->setNameAndLabel(initial, languageText(initial.isEmpty() ? 720 : 2112), true);
         Dialog_Base dialog(ask, title, this);
         if (dialog.exec() != 1)
             return false;

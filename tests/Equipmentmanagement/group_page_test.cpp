@@ -250,6 +250,8 @@ TEST_F(GroupPage, ANewGroupIsNamedThroughTheNameDialog)
     whenDialogShows([](Dialog_Base *dlg) {
         auto *w = qobject_cast<Widget_Group_Add *>(dlg->content());
         ASSERT_TRUE(w);
+        // The dialog is titled with what it does; its button says "Add".
+        EXPECT_EQ(w->m_btnAdd->text(), languageText(720));
         QTest::keyClicks(w->m_plinedit, "Gate");
         QTest::mouseClick(w->m_btnAdd, Qt::LeftButton);
         EXPECT_TRUE(dlg->isVisible());
