@@ -882,6 +882,8 @@ void MainWindow::closeWindowRespone(bool rep)
     m_closeFlash->start();
 }
 
+AlarmDock *MainWindow::alarmDock() const { return m_alarmDock; }
+
 void MainWindow::finalClose()
 {
     qInfo() << "closing: every worker stopped";
