@@ -146,6 +146,9 @@ private:
     Dialog_Alarm *m_exceptionPopup = nullptr;
     // Guarded: the dock is a page that can move between windows.
     QPointer<AlarmDock> m_alarmDock;
+    // Device-login mode: the device's live view, web page and (when the
+    // device supports it) remote playback page.
+    QPointer<QWidget> m_deviceLoginLive, m_deviceLoginWeb, m_deviceLoginPlayback;
     bool m_loaded = false;
     bool m_tabsReady = false;
     bool m_locked = false;
