@@ -275,3 +275,72 @@ TEST_F(CloudCopy, ADownloadOfAnotherInstallationsDatabaseIsRefusedAndNoRestart)
         EXPECT_EQ(reboot.count(), 0);
     }
 }
+
+// A token service or object store that fails or never answers: the operator
+// is told which step failed, nothing local changes, no restart is asked for,
+// and nothing is reported as done.
+TEST_F(CloudCopy, AFailingOrStalledServerIsReportedAndChangesNothing)
+{
+    yd::ScopedClock guard(clock);
+    DataBaseWrap::setDatabaseKey("CloudTestKey0123456789");
+    const QString db = encryptedBase("base.db", "CloudTestKey0123456789");
+    ASSERT_FALSE(db.isEmpty());
+    {
+        // An object to fetch, with a working service.
+        auto auth = make();
+        auth->setLocalFile(db);
+        auth->uploadDatabase("site1/base.db");
+        ASSERT_TRUE(yd::test::waitUntil([&] { return server.get("/_stats").value("uploads").toInt() == 1; }));
+    }
+    // Requests the server received on paths starting with `prefix`.
+    auto asked = [&](const char *prefix) {
+        int n = 0;
+        for (const QJsonValue &p : server.get("/_stats").value("paths").toArray())
+            n += p.toString().startsWith(prefix) ? 1 : 0;
+        return n;
+    };
+    struct Case {
+        const char *what;
+        const char *path;   // where the fault is
+        const char *kind;   // "fail" (status 500) or "stall"
+        bool upload;        // else a download
+        int text;
+    } cases[] = {
+        {"token service fails", "/token", "fail", true, 2035},
+        {"token service stalls", "/token", "stall", false, 2035},
+        {"object store fails the upload", "/upload/", "fail", true, 2037},
+        {"object store stalls the upload", "/upload/", "stall", true, 2037},
+        {"object store fails the download", "/download/", "fail", false, 2038},
+        {"object store stalls the download", "/download/", "stall", false, 2038},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        server.get(QString("/_fault?path=%1&kind=%2&status=500").arg(c.path, c.kind));
+        const int uploadsBefore = server.get("/_stats").value("uploads").toInt();
+        const int askedBefore = asked(c.path);
+        auto auth = make();
+        const QString local = dir.write("newbase.db", "staged earlier");
+        auth->setLocalFile(c.upload ? db : local);
+        QSignalSpy reboot(auth.get(), &ydAuth::rebootZEZ);
+        const int hidden = busyHidden;
+        if (c.upload)
+            auth->uploadDatabase("site1/base.db");
+        else
+            auth->downloadDatabase("site1/base.db");
+        if (QByteArray(c.kind) == "stall") {
+            // The request is in the server's hands: its time runs out.
+            ASSERT_TRUE(yd::test::waitUntil([&] { return asked(c.path) > askedBefore; }));
+            clock.advance(181 * 1000LL);
+            auth->client()->httpTimeout();
+        }
+        ASSERT_TRUE(yd::test::waitUntil([&] { return busyHidden > hidden; }, 20000));
+        EXPECT_TRUE(toastShown(c.text)) << toastText().toStdString();
+        EXPECT_EQ(bytesOf(local), QByteArray("staged earlier"));
+        EXPECT_EQ(server.get("/_stats").value("uploads").toInt(), uploadsBefore);
+        for (QTimer *t : auth->findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly))
+            EXPECT_FALSE(t->isActive()) << "no restart is scheduled";
+        EXPECT_EQ(reboot.count(), 0);
+        server.get(QString("/_fault?path=%1&kind=none").arg(c.path));
+        clock.advance(3600 * 1000LL); // the next case fetches a token of its own
+    }
+}
