@@ -26,6 +26,7 @@
 #include "deviceapienv.h"
 #include "deviceiteminfo.h"
 #include "language_text.h"
+#include "ydaccounttablemodel.h"
 #include "program_startup.h"
 #include "program_aiscene.h"
 #include "ydaiscene.h"
@@ -86,6 +87,7 @@
 #include "language_text.h"
 
 #include <QApplication>
+#include <QDrag>
 #include <QDir>
 #include <QMutexLocker>
 #include <QPushButton>
@@ -381,6 +383,53 @@ TEST_F(MainWindowTest, TheAlarmDockCollapsesExpandsAndMovesIntoATabWithF6)
 
 // Over the program's live alarm list the dock holds the alarm event page:
 // its table alone while docked, everything in the tab F6 makes.
+// The alarm bar maximised into a tab, that tab pulled out into a window of
+// its own, then another user logs in (every tab closes): the bar docks in
+// the main window again, so closing the other window leaves the main
+// window's alarm bar in place for its resize and lock.
+TEST_F(MainWindowTest, AUserChangeBringsTheAlarmBarOfAnotherWindowHome)
+{
+    ydAccountTableModel accounts;
+    LoginContext::instance().setAccountModel(&accounts);
+    YdWindBase::setDragRunner([](QDrag *) { return Qt::IgnoreAction; }); // dropped nowhere
+    open();
+    window->resize(1280, 800);
+    QCoreApplication::processEvents();
+    AlarmDock *dock = window->alarmDock();
+    ASSERT_NE(dock, nullptr);
+    QTest::keyClick(window.get(), Qt::Key_F6);
+    ASSERT_TRUE(dock->isInTab());
+    int index = -1;
+    for (int i = 0; i < window->titleBar()->count(); ++i)
+        if (window->titleBar()->tabData(i).value<void *>() == static_cast<void *>(dock))
+            index = i;
+    ASSERT_GE(index, 0);
+    window->dragWidget(index);
+    YdWindBase::setDragRunner({});
+    ASSERT_EQ(window->secondaryWindows().size(), 1);
+    QPointer<YdWindBase> other = window->secondaryWindows().first();
+    ASSERT_EQ(dock->window(), other.data());
+
+    emit accounts.curUserChangeSingal();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(window->alarmDock(), dock) << "the alarm bar went with the other window";
+    EXPECT_EQ(dock->window(), window.get());
+    if (other) {
+        // The operator closes what is left of it with its title bar's button.
+        QTest::mouseClick(other->titleBar()->closeButton(), Qt::LeftButton);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_TRUE(other.isNull());
+    ASSERT_EQ(window->alarmDock(), dock);
+    window->resize(1200, 760);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dock->geometry().bottom(), window->height() - 1);
+    window->LockResponse();
+    EXPECT_FALSE(dock->isEnabled());
+    window->UnlockResponse();
+    LoginContext::instance().setAccountModel(nullptr);
+}
+
 TEST_F(MainWindowTest, TheAlarmDockHoldsTheEventPageWhichF6Maximises)
 {
     ASSERT_NE(alarm_tablemodel::instance(), nullptr);
