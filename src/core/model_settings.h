@@ -214,6 +214,8 @@ public:
     static const QVector<CustomerSwitch> &customerSwitches();
     QString customerId;
     QString productVersion;
+    // The customer's support address from default.ini (startSettings).
+    QString supportEmail;
     QString languageCode;
     bool completeVersion = false;
     QString facePicCachePath;

@@ -302,9 +302,12 @@ TEST(SettingsStartup, DefaultIniIdentity)
     EXPECT_EQ(missing.companyName, QString("trelmark"));
     EXPECT_EQ(missing.version, QString("1.0.0"));
     EXPECT_FALSE(missing.completeVersion);
+    EXPECT_TRUE(missing.supportEmail.isEmpty());
     const DefaultIniValues read = readDefaultIni(dir.write("default.ini",
-        "[function-customize]\ncompany_name=acme\nversion=3.1\ncomplete_version=true\n"));
+        "[function-customize]\ncompany_name=acme\nversion=3.1\ncomplete_version=true\n"
+        "support_email=help@acme.test\n"));
     EXPECT_EQ(read.companyName, QString("acme"));
+    EXPECT_EQ(read.supportEmail, QString("help@acme.test"));
     EXPECT_EQ(read.version, QString("3.1"));
     EXPECT_TRUE(read.completeVersion);
     const DefaultIniValues garbage = readDefaultIni(dir.write("bad.ini", "\x01\x02[[[=\n==\n"));
