@@ -481,8 +481,10 @@ void widget_device_table::getP2PID(int Row)
 void widget_device_table::reconnectSlot(int Row)
 {
     DeviceIteminfo *d = m_model ? m_model->deviceAt(Row) : nullptr;
-    if (d && confirm(2576, 2577))
+    if (d && confirm(2576, 2577)) {
+        YdEquipmentModel::acceptChangedCertificate(d);
         d->login(true, true, QString());
+    }
 }
 
 void widget_device_table::LoginOrOutCurdev(int index, bool bOnline)
@@ -490,10 +492,12 @@ void widget_device_table::LoginOrOutCurdev(int index, bool bOnline)
     DeviceIteminfo *d = m_model ? m_model->deviceAt(index) : nullptr;
     if (!d)
         return;
-    if (bOnline)
+    if (bOnline) {
         d->logout(false, false, false, true);
-    else
+    } else {
+        YdEquipmentModel::acceptChangedCertificate(d);
         d->login(true, true, QString());
+    }
     // The build that offers the health page keeps each device's choice too.
     const Model_Settings *settings = Model_Settings::instance();
     if (YdTreeEnv::switches().perDeviceAutoLogin || (settings && settings->deviceHealthPage)) {

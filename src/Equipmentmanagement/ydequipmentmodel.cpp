@@ -1,6 +1,9 @@
 // The device list: loading, the table interface, additions, edits and lookups.
 #include "ydequipmentmodel.h"
 
+#include "devicecertpins.h"
+#include <QPointer>
+
 #include "databasewrap.h"
 #include "deviceiteminfo.h"
 #include "language_text.h"
@@ -30,12 +33,52 @@ YdEquipmentModel::YdEquipmentModel(QObject *parent) : QAbstractTableModel(parent
     m_onvifTimer.setSingleShot(true);
     connect(&m_onvifTimer, &QTimer::timeout, this, &YdEquipmentModel::OnlineOnvifDev);
     g_list = this;
+    // A device's changed certificate is refused on whatever thread its
+    // connection runs: the operator is told here, naming the device.
+    QPointer<YdEquipmentModel> guard(this);
+    DeviceCertPins::shared().setChangeNotifier([guard](const QString &host, int port) {
+        QMetaObject::invokeMethod(
+            guard.data(), [guard, host, port] {
+                if (guard)
+                    guard->tellCertificateChanged(host, port);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void YdEquipmentModel::tellCertificateChanged(const QString &host, int port)
+{
+    // The device at that address, the one with that port first.
+    QString name;
+    for (const DeviceIteminfo *d : qAsConst(m_all)) {
+        if (!d || d->m_address.compare(host, Qt::CaseInsensitive) != 0)
+            continue;
+        if (name.isEmpty() || d->m_port == port || d->m_webPort == port)
+            name = d->m_name;
+        if (d->m_port == port || d->m_webPort == port)
+            break;
+    }
+    if (name.isEmpty())
+        name = host;
+    YdTreeEnv::instance()->showToast(
+        languageText(kCertificateChangedText).arg(name, host + QLatin1Char(':') + QString::number(port)), false);
+}
+
+void YdEquipmentModel::acceptChangedCertificate(const DeviceIteminfo *d)
+{
+    // The operator's own login or edit of the device: a certificate that
+    // changed since it was pinned (a reset, a new firmware, a replaced
+    // device) is taken as the device's from now on.
+    if (d && DeviceCertPins::shared().acceptRefused(d->m_address) > 0)
+        qInfo() << "device" << d->m_name << "- its changed certificate is accepted";
 }
 
 YdEquipmentModel::~YdEquipmentModel()
 {
-    if (g_list == this)
+    if (g_list == this) {
         g_list = nullptr;
+        DeviceCertPins::shared().setChangeNotifier({});
+    }
     qDeleteAll(m_loading);
 }
 
@@ -258,6 +301,7 @@ bool YdEquipmentModel::replaceDevice(int row, DeviceIteminfo *record)
     }
     m_rows[row]->logout(true, true, true, true);
     record->m_loggedIn = false;
+    acceptChangedCertificate(record);
     record->login(false, true, QString());
     YdTreeEnv::instance()->logDevice(record, 1);
     DeviceIteminfo *old = m_rows[row];

@@ -44,6 +44,13 @@ public:
     explicit YdEquipmentModel(QObject *parent = nullptr);
     ~YdEquipmentModel() override;
     static YdEquipmentModel *instance();
+    // A device's certificate changed: "%1 (%2) ..." with its name and address.
+    static constexpr int kCertificateChangedText = 3471;
+    // The operator logs in to `d` again or edits it: a changed certificate
+    // refused for its address is accepted.
+    static void acceptChangedCertificate(const DeviceIteminfo *d);
+    // Tells the operator that the device at host:port shows another certificate.
+    void tellCertificateChanged(const QString &host, int port);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;

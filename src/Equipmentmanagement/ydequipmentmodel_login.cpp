@@ -149,9 +149,10 @@ void YdEquipmentModel::LoginOrOutDev(bool blogin)
     for (DeviceIteminfo *d : rows) {
         if (!d || !d->m_checked)
             continue;
-        if (blogin)
+        if (blogin) {
+            acceptChangedCertificate(d);
             d->login(true, true, QString());
-        else
+        } else
             d->logout(false, true, true, true);
         if (YdTreeEnv::switches().perDeviceAutoLogin) {
             d->m_autoLogin = blogin;

@@ -36,6 +36,8 @@ bool DeviceCertPins::coveredByPin(QSslError::SslError e)
     case QSslError::UnableToVerifyFirstCertificate:
     case QSslError::CertificateUntrusted:
     case QSslError::HostNameMismatch:
+    case QSslError::CertificateExpired:
+    case QSslError::CertificateNotYetValid:
         return true;
     default:
         return false;
@@ -55,15 +57,21 @@ QString DeviceCertPins::key(const QString &host, int port)
 DeviceCertPins::Verdict DeviceCertPins::check(const QString &host, int port, const QSslCertificate &cert)
 {
     const QByteArray fp = fingerprint(cert);
-    QMutexLocker l(&m_lock);
-    const QString k = key(host, port);
-    auto it = m_pins.constFind(k);
-    if (it == m_pins.constEnd()) {
-        m_pins.insert(k, fp);
-        saveLocked();
-        return Verdict::FirstUse;
+    {
+        QMutexLocker l(&m_lock);
+        const QString k = key(host, port);
+        auto it = m_pins.constFind(k);
+        if (it == m_pins.constEnd()) {
+            m_pins.insert(k, fp);
+            saveLocked();
+            return Verdict::FirstUse;
+        }
+        if (it.value() == fp)
+            return Verdict::Match;
     }
-    return it.value() == fp ? Verdict::Match : Verdict::Changed;
+    // Kept for the operator to accept, and told once.
+    noteRefused(host, port, cert);
+    return Verdict::Changed;
 }
 
 QByteArray DeviceCertPins::pinned(const QString &host, int port) const
@@ -83,6 +91,7 @@ void DeviceCertPins::accept(const QString &host, int port, const QSslCertificate
     const QByteArray fp = fingerprint(cert);
     QMutexLocker l(&m_lock);
     m_pins.insert(key(host, port), fp);
+    m_refused.remove(key(host, port));
     saveLocked();
 }
 
@@ -90,7 +99,61 @@ void DeviceCertPins::forget(const QString &host, int port)
 {
     QMutexLocker l(&m_lock);
     m_pins.remove(key(host, port));
+    m_refused.remove(key(host, port));
     saveLocked();
+}
+
+bool DeviceCertPins::hasRefused(const QString &host) const
+{
+    const QString prefix = host.toLower() + QLatin1Char(':');
+    QMutexLocker l(&m_lock);
+    for (auto it = m_refused.constBegin(); it != m_refused.constEnd(); ++it)
+        if (it.key().startsWith(prefix))
+            return true;
+    return false;
+}
+
+int DeviceCertPins::acceptRefused(const QString &host)
+{
+    const QString prefix = host.toLower() + QLatin1Char(':');
+    QMutexLocker l(&m_lock);
+    int accepted = 0;
+    for (auto it = m_refused.begin(); it != m_refused.end();) {
+        if (!it.key().startsWith(prefix)) {
+            ++it;
+            continue;
+        }
+        m_pins.insert(it.key(), fingerprint(it.value()));
+        qInfo() << "device certificate accepted by the operator:" << it.key() << fingerprint(it.value());
+        it = m_refused.erase(it);
+        ++accepted;
+    }
+    if (accepted)
+        saveLocked();
+    return accepted;
+}
+
+void DeviceCertPins::setChangeNotifier(std::function<void(const QString &, int)> notify)
+{
+    QMutexLocker l(&m_lock);
+    m_notify = std::move(notify);
+}
+
+void DeviceCertPins::noteRefused(const QString &host, int port, const QSslCertificate &cert)
+{
+    std::function<void(const QString &, int)> notify;
+    {
+        QMutexLocker l(&m_lock);
+        const QString k = key(host, port);
+        auto it = m_refused.constFind(k);
+        if (it != m_refused.constEnd() && it.value() == cert)
+            return; // told already
+        m_refused.insert(k, cert);
+        notify = m_notify;
+    }
+    qWarning() << "device certificate changed at" << key(host, port) << "- refused until the operator accepts it";
+    if (notify)
+        notify(host, port);
 }
 
 void DeviceCertPins::saveLocked() const

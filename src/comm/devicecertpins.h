@@ -3,7 +3,7 @@
 // self-signed certificates and are addressed by IP, so the usual chain check
 // cannot hold; instead the first certificate seen at an address and port is
 // remembered and any later, different one is refused until the operator
-// accepts it.
+// accepts it (a new login or an edit of the device in the device list).
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -12,6 +12,8 @@
 #include <QSslCertificate>
 #include <QSslError>
 #include <QString>
+
+#include <functional>
 
 class QNetworkReply;
 
@@ -26,16 +28,20 @@ public:
     // not read.
     bool load(const QString &path);
 
-    // TLS problems that a device's own self-signed certificate always shows
-    // and that the pin replaces. Anything else (expired, not yet valid,
-    // revoked, bad signature) is refused even for a pinned device.
+    // TLS problems that a device's own self-signed certificate shows and that
+    // the pin replaces. Recorders commonly carry certificates with odd dates
+    // (made at the factory years ago, or a clock back at 1970 after a power
+    // loss): the dates are covered too, the pin holds the certificate
+    // itself. Anything else (revoked, bad signature) is refused even for a
+    // pinned device.
     static bool coveredByPin(QSslError::SslError e);
 
     // SHA-256 of the certificate's DER form, hex.
     static QByteArray fingerprint(const QSslCertificate &cert);
     static QString key(const QString &host, int port);
 
-    // Checks `cert` against the pin of host:port; on first use pins it.
+    // Checks `cert` against the pin of host:port; on first use pins it. A
+    // changed one is kept as refused (see acceptRefused) and told once.
     Verdict check(const QString &host, int port, const QSslCertificate &cert);
     // A device connection's TLS errors: empty when the pin covers them all
     // (the caller then ignores them), else why the connection is refused.
@@ -55,13 +61,25 @@ public:
     // The operator accepted a changed certificate: pin the new one.
     void accept(const QString &host, int port, const QSslCertificate &cert);
     void forget(const QString &host, int port);
+    // The changed certificates refused for `host` (any port) since they were
+    // last accepted; acceptRefused() pins them (the operator logged in to
+    // the device again or edited it) and returns how many.
+    bool hasRefused(const QString &host) const;
+    int acceptRefused(const QString &host);
+    // Told (host, port) once per changed certificate refused, outside the
+    // store's lock, on the thread of the refused connection.
+    void setChangeNotifier(std::function<void(const QString &host, int port)> notify);
 
     // The process-wide store used by device clients unless told otherwise.
     static DeviceCertPins &shared();
 
 private:
     void saveLocked() const;
+    // A changed certificate was refused for host:port.
+    void noteRefused(const QString &host, int port, const QSslCertificate &cert);
     mutable QMutex m_lock;
     QHash<QString, QByteArray> m_pins;
+    QHash<QString, QSslCertificate> m_refused;   // host:port -> the certificate refused
+    std::function<void(const QString &, int)> m_notify;
     QString m_path;
 };

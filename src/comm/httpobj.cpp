@@ -348,9 +348,18 @@ void httpObj::networkResp(QNetworkReply *reply)
     const PendingRequest p = it.value();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
 
+    // The headers came, then the connection failed before the whole body
+    // did: what arrived is part of an answer (of a file, of a text), never
+    // a reply to read.
+    const QNetworkReply::NetworkError netError = reply->error();
+    const bool cutShort = status != 0 && netError != QNetworkReply::NoError
+                          && netError != QNetworkReply::OperationCanceledError
+                          && netError < QNetworkReply::ProxyConnectionRefusedError;
     DeviceReply built;
-    if (!p.failure.isEmpty()) {
-        built.obj = QJsonObject{{"htt_status", status}, {"currentIndex", p.index}, {"error", p.failure}};
+    if (!p.failure.isEmpty() || cutShort) {
+        built.obj = QJsonObject{{"htt_status", status},
+                                {"currentIndex", p.index},
+                                {"error", cutShort ? QStringLiteral("reply cut short") : p.failure}};
         built.result = ResultFailed;
     } else {
         built = buildDeviceReply(p.index, reply->readAll(), contentType, contentEncoding, status, p.gzipReply,

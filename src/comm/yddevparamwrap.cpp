@@ -105,6 +105,7 @@ void YdDevParamWrap::init(int kind, const QJsonObject &reply, int loginTypeIn, b
     if (alarmIn < 1 || alarmIn > 16)
         alarmInputValid = false;
 
+    reportedChannels = channelNum;
     while (abilities.size() < channelNum)
         abilities.append(new ChannelAbility);
     while (intelligentAbilities.size() < channelNum)
@@ -674,6 +675,11 @@ bool YdDevParamWrap::supportControlBit2Flag() const
 }
 
 bool YdDevParamWrap::supportPageControl2Bit3() const { return isHttpApi || bit(word("PageControl2"), 3); }
+
+bool YdDevParamWrap::supportRemotePlayback() const
+{
+    return deviceKind == kIpcKind || reportedChannels > 0;
+}
 
 bool YdDevParamWrap::supportRemoteLog() const
 {

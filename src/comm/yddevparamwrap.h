@@ -95,6 +95,8 @@ public:
     bool isHttpApi = false;
     QJsonObject channelStatusJson;
     bool hasZeroChannel = false;
+    // The channels of the last login reply ("ChannelNum", within the bound).
+    int reportedChannels = 0;
 
     void init(int deviceKind, const QJsonObject &loginReply, int loginType, bool isHttpApi);
     void AnalysisAbilityArray(int channel, const QJsonArray &array);
@@ -163,6 +165,9 @@ public:
     bool supportControlBit2Flag() const;
     bool supportPageControl2Bit3() const;
     bool supportRemoteLog() const;
+    // Recordings of the device can be played back remotely: always for a
+    // camera (its own card), for a recorder once it has a channel to record.
+    bool supportRemotePlayback() const;
     int ptzVersion() const;
     bool previewChannelCount(int *out) const;
     bool isSpecialModel() const { return modelGroupFlag; }

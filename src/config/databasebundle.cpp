@@ -53,8 +53,16 @@ QString findFile(const QString &folder, const QString &name)
     return dir.filePath(name);
 }
 
-// The format tag of the sealed keys and its size limits.
-const char kKeysFormat[] = "ZK1";
+// The format tags of the sealed keys and their size limits: "ZK1" holds the
+// database key alone (bundles of earlier versions), "ZK2" the database key
+// and the stored-password key.
+const char kKeysFormat[] = "ZK2";
+const char kKeysFormatDatabaseOnly[] = "ZK1";
+static_assert(sizeof kKeysFormat == sizeof kKeysFormatDatabaseOnly, "the tags are read at one length");
+constexpr int kPasswordKeyBytes = 16;
+// The stored-password key of the installation, beside the databases: the
+// device and mail passwords of base.db read back only under it.
+const char kPasswordKeyFile[] = "password.key";
 constexpr int kKeysSaltLength = 16;
 constexpr quint32 kMinKeysIterations = 10000, kMaxKeysIterations = 10000000;
 const char kStagingFolder[] = "import.staging";
@@ -83,6 +91,16 @@ bool isPlainName(const QString &name)
 {
     return !name.isEmpty() && name == QFileInfo(name).fileName() && name != QLatin1String("..")
            && name != QLatin1String(".") && !name.contains(QLatin1Char('\\'));
+}
+
+// The stored-password key kept in `path` (32 hex digits), empty when there is none.
+QByteArray readPasswordKey(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray key = QByteArray::fromHex(f.read(256).trimmed());
+    return key.size() == kPasswordKeyBytes ? key : QByteArray();
 }
 
 } // namespace
@@ -194,9 +212,15 @@ QString exportBundle(const QString &dataFolder, const QString &folder, const QSt
                      const QByteArray &databaseKey)
 {
     constexpr int kLocalBit = 4;
-    // The key the base database needs travels with it, sealed under the
-    // operator's password, so that the bundle restores on any installation.
-    const QByteArray keys = sealKeys(databaseKey, password);
+    // The keys the base database needs travel with it, sealed under the
+    // operator's password, so that the bundle restores on any installation:
+    // the database key, and the key its device and mail passwords are kept
+    // under (without it they would read back as garbage elsewhere).
+    const QByteArray passwordKey = readPasswordKey(findFile(dataFolder, QLatin1String(kPasswordKeyFile)));
+    if (passwordKey.isEmpty())
+        qWarning() << "bundle export: no stored-password key in" << dataFolder
+                   << "- the passwords of the bundle read back only on this installation";
+    const QByteArray keys = sealKeys(databaseKey, password, kKeysIterations, passwordKey);
     if (keys.isEmpty())
         return {};
     QByteArray header = "keys:" + keys.toBase64() + ' ';
@@ -245,16 +269,23 @@ QString exportBundle(const QString &dataFolder, const QString &folder, const QSt
     return f.commit() ? path : QString();
 }
 
-QByteArray sealKeys(const QByteArray &databaseKey, const QString &password, int iterations)
+QByteArray sealKeys(const QByteArray &databaseKey, const QString &password, int iterations,
+                    const QByteArray &passwordKey)
 {
-    if (databaseKey.isEmpty() || iterations < 1)
+    if (databaseKey.isEmpty() || databaseKey.size() > 0xffff || iterations < 1
+        || !(passwordKey.isEmpty() || passwordKey.size() == kPasswordKeyBytes))
         return {};
+    // The database key with its length in front, then the password key.
+    QByteArray plain;
+    plain += char(databaseKey.size() >> 8);
+    plain += char(databaseKey.size() & 0xff);
+    plain += databaseKey + passwordKey;
     QByteArray salt(kKeysSaltLength, '\0'), nonce(kNonceLength, '\0');
     if (RAND_bytes(reinterpret_cast<unsigned char *>(salt.data()), salt.size()) != 1
         || RAND_bytes(reinterpret_cast<unsigned char *>(nonce.data()), nonce.size()) != 1)
         return {};
     const QByteArray key = stretchPassword(password, salt, iterations);
-    const QByteArray sealed = seal(key, nonce, databaseKey);
+    const QByteArray sealed = seal(key, nonce, plain);
     if (key.isEmpty() || sealed.isEmpty())
         return {};
     QByteArray blob(kKeysFormat);
@@ -263,10 +294,11 @@ QByteArray sealKeys(const QByteArray &databaseKey, const QString &password, int 
     return blob + salt + sealed.mid(1);
 }
 
-bool openKeys(const QByteArray &blob, const QString &password, QByteArray *databaseKey)
+bool openKeys(const QByteArray &blob, const QString &password, QByteArray *databaseKey, QByteArray *passwordKey)
 {
     const int fixed = int(sizeof kKeysFormat - 1) + 4 + kKeysSaltLength;
-    if (!blob.startsWith(kKeysFormat) || blob.size() < fixed + kNonceLength + kTagLength + 1)
+    const bool both = blob.startsWith(kKeysFormat);
+    if (!(both || blob.startsWith(kKeysFormatDatabaseOnly)) || blob.size() < fixed + kNonceLength + kTagLength + 1)
         return false;
     quint32 iterations = 0;
     for (int i = 0; i < 4; ++i)
@@ -277,7 +309,26 @@ bool openKeys(const QByteArray &blob, const QString &password, QByteArray *datab
         return false;
     const QByteArray salt = blob.mid(fixed - kKeysSaltLength, kKeysSaltLength);
     const QByteArray key = stretchPassword(password, salt, int(iterations));
-    return !key.isEmpty() && open(key, char(kSealMark) + blob.mid(fixed), databaseKey) && !databaseKey->isEmpty();
+    QByteArray plain;
+    if (key.isEmpty() || !open(key, char(kSealMark) + blob.mid(fixed), &plain))
+        return false;
+    QByteArray dbKey, pwKey;
+    if (!both) {
+        dbKey = plain;
+    } else {
+        const int dbLen = plain.size() >= 2 ? (quint8(plain.at(0)) << 8 | quint8(plain.at(1))) : -1;
+        const int rest = plain.size() - 2 - dbLen;
+        if (dbLen < 0 || rest < 0 || !(rest == 0 || rest == kPasswordKeyBytes))
+            return false;
+        dbKey = plain.mid(2, dbLen);
+        pwKey = plain.mid(2 + dbLen);
+    }
+    if (dbKey.isEmpty())
+        return false;
+    *databaseKey = dbKey;
+    if (passwordKey)
+        *passwordKey = pwKey;
+    return true;
 }
 
 ImportResult importBundle(const QString &path, const QString &password, const QString &dataFolder,
@@ -309,10 +360,13 @@ ImportResult importBundle(const QString &path, const QString &password, const QS
         return fail(ImportResult::Damaged, QStringLiteral("the bundle holds no sealed keys"));
     if (parts.base <= 0)
         return fail(ImportResult::Damaged, QStringLiteral("the bundle holds no base database"));
-    QByteArray bundleKey;
+    QByteArray bundleKey, bundlePasswordKey;
     if (!openKeys(QByteArray::fromBase64(parts.keys.toLatin1(), QByteArray::AbortOnBase64DecodingErrors), password,
-                  &bundleKey))
+                  &bundleKey, &bundlePasswordKey))
         return fail(ImportResult::Damaged, QStringLiteral("the sealed keys do not open"));
+    if (bundlePasswordKey.isEmpty())
+        qWarning() << "bundle import: the bundle carries no stored-password key; its device and mail passwords"
+                   << "read back only on the installation that made it";
 
     // Every part goes to a staging folder of the owner's alone; nothing of the
     // data folder changes now. The next start puts them in place before any
@@ -375,6 +429,19 @@ ImportResult importBundle(const QString &path, const QString &password, const QS
             }
         }
     }
+    // The passwords kept in the base database read back only under the key
+    // they were sealed with: that key comes with the data and replaces this
+    // installation's at the next start.
+    if (!bundlePasswordKey.isEmpty()) {
+        QFile out(QDir(staging).filePath(QLatin1String(kPasswordKeyFile)));
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || !out.setPermissions(kOwnerOnlyFile)
+            || out.write(bundlePasswordKey.toHex() + '\n') <= 0 || !out.flush()) {
+            cleanUp();
+            return fail(ImportResult::WriteFailed, QStringLiteral("cannot stage the stored-password key"));
+        }
+        out.close();
+        moves << qMakePair(QString::fromLatin1(kPasswordKeyFile), QString::fromLatin1(kPasswordKeyFile));
+    }
     // Every part is checked as what it claims to be. The base database opens
     // with the bundle's own key and passes the integrity check; it then takes
     // this installation's key, so that a bundle restores on any installation.
@@ -388,6 +455,8 @@ ImportResult importBundle(const QString &path, const QString &password, const QS
                  && SqlCipherDriver::checkEncryptedFile(staged, databaseKey, &err);
         } else if (m.first.endsWith(QLatin1String(".db"))) {
             ok = SqlCipherDriver::checkPlainFile(staged, &err);
+        } else if (m.first == QLatin1String(kPasswordKeyFile)) {
+            ok = true; // written above from the opened keys
         } else if (m.first == QLatin1String("screen.xml")) {
             bool read = false;
             const YdScreenLayoutFile::ReadResult layouts = YdScreenLayoutFile::parse(readWhole(staged, &read));
@@ -460,7 +529,8 @@ ApplyResult applyPendingImport(const QString &dataFolder, const QByteArray &data
         const bool known = std::any_of(std::begin(kParts), std::end(kParts), [&](const Part &p) {
             return target.compare(QLatin1String(p.file), Qt::CaseInsensitive) == 0 && isPlainName(target);
         });
-        if (!isPlainName(staged) || !(picture || known))
+        const bool passwordKey = target == QLatin1String(kPasswordKeyFile);
+        if (!isPlainName(staged) || !(picture || known || passwordKey))
             return refuse(ApplyResult::Refused, QStringLiteral("an unexpected entry: ") + target);
         moves << qMakePair(QDir(pending).filePath(staged), data.filePath(target));
     }
@@ -475,6 +545,8 @@ ApplyResult applyPendingImport(const QString &dataFolder, const QByteArray &data
         if (QFileInfo(m.first).fileName() == QLatin1String("base.db")
             && !SqlCipherDriver::checkEncryptedFile(m.first, databaseKey, &err))
             return refuse(ApplyResult::Refused, QStringLiteral("base database: ") + err);
+        if (QFileInfo(m.second).fileName() == QLatin1String(kPasswordKeyFile) && readPasswordKey(m.first).isEmpty())
+            return refuse(ApplyResult::Refused, QStringLiteral("the stored-password key does not read"));
     }
     data.mkpath(QStringLiteral("E-Map"));
     // Every file replaced waits beside its place until all parts are in; a

@@ -8,13 +8,16 @@
 // database then waits as "newbase.db" for the restart's checked swap, the
 // other parts are renamed into place.
 //
-// The header also holds "keys": the installation's database key sealed
+// The header also holds "keys": the installation's database key and its
+// stored-password key ("password.key", under which the device and mail
+// passwords of base.db are kept) sealed
 // under the same password with a stronger, stated work factor (PBKDF2-HMAC-
 // SHA256 with its salt and rounds, AES-256-GCM), so that a bundle restores on
 // another installation; an import requires it and the base database, checks
 // every part, stages them for the owner alone and leaves the data folder as
 // it is. The next start puts the staged parts in place before any database
-// is opened.
+// is opened; the restored installation then keeps its passwords under the
+// bundle's stored-password key.
 
 #include <QByteArray>
 #include <QString>
@@ -47,14 +50,20 @@ struct Parts {
 
 // Rounds of the password stretching that seals the keys in new bundles.
 constexpr int kKeysIterations = 200000;
-// `databaseKey` sealed under `password`: format tag, rounds, salt, sealed key.
-QByteArray sealKeys(const QByteArray &databaseKey, const QString &password, int iterations = kKeysIterations);
-// Opens what sealKeys() made; false for another password or a damaged blob.
-bool openKeys(const QByteArray &blob, const QString &password, QByteArray *databaseKey);
+// `databaseKey` and the 16-byte `passwordKey` (may be empty) sealed under
+// `password`: format tag, rounds, salt, sealed keys.
+QByteArray sealKeys(const QByteArray &databaseKey, const QString &password, int iterations = kKeysIterations,
+                    const QByteArray &passwordKey = {});
+// Opens what sealKeys() made (or the database key alone of an earlier
+// version's bundle: `passwordKey` is then empty); false for another password
+// or a damaged blob.
+bool openKeys(const QByteArray &blob, const QString &password, QByteArray *databaseKey,
+              QByteArray *passwordKey = nullptr);
 // Reads the header text; missing items are 0 and an empty picture list.
 Parts parseHeader(const QString &header);
 
-// Writes "base.bin" into `folder` from the files of `dataFolder`; the local
+// Writes "base.bin" into `folder` from the files of `dataFolder` (the
+// stored-password key included, from its "password.key"); the local
 // database only with bit 4 of `mask`. Returns the bundle's path, empty when
 // it could not be written.
 // `databaseKey` is the key the base database opens with.

@@ -517,6 +517,76 @@ bool Model_Settings::hasCustomerProfileFlag(int position) const
     return position >= 1 && position <= 139 && customerProfileFlag[position] != 0;
 }
 
+// The named customer switches and the profile flag of the customer whose
+// build turns each on (or, for the one that is on by default, off). The
+// first-run wizard is customer 5's; the others are one customer's each, on
+// positions no other variation uses.
+#define YD_SWITCH(member, flag, value)                                                                         \
+    Model_Settings::CustomerSwitch                                                                              \
+    {                                                                                                           \
+        #member, flag, value, [](Model_Settings &s) -> bool & { return s.member; }                              \
+    }
+const QVector<Model_Settings::CustomerSwitch> &Model_Settings::customerSwitches()
+{
+    static const QVector<CustomerSwitch> table = {
+        YD_SWITCH(firstRunWizard, 5, true),
+        YD_SWITCH(ipSpeakerFeature, 39, true),
+        YD_SWITCH(greyTheme, 40, true),
+        YD_SWITCH(greySkin, 41, true),
+        YD_SWITCH(directionalHotSpots, 42, true),
+        // Four customers offer online maps; the first of them takes the
+        // first provider's second key.
+        YD_SWITCH(onlineMapFlags[0], 43, true),
+        YD_SWITCH(alternativeMapKey, 43, true),
+        YD_SWITCH(onlineMapFlags[1], 44, true),
+        YD_SWITCH(onlineMapFlags[2], 45, true),
+        YD_SWITCH(onlineMapFlags[3], 47, true),
+        YD_SWITCH(deviceHealthPage, 50, true),
+        YD_SWITCH(brandMainStream, 51, true),
+        YD_SWITCH(hideSuperCodeRecovery, 52, true),
+        YD_SWITCH(lightOrangeLook, 53, true),
+        YD_SWITCH(whiteGreenLook, 54, true),
+        YD_SWITCH(goldLook, 55, true),
+        YD_SWITCH(orangeLook, 56, true),
+        YD_SWITCH(maroonLook, 57, true),
+        YD_SWITCH(graphiteLook, 58, true),
+        YD_SWITCH(amberLook, 59, true),
+        YD_SWITCH(redLook, 60, true),
+        YD_SWITCH(violetLook, 62, true),
+        YD_SWITCH(tangerineLook, 63, true),
+        YD_SWITCH(tealLook, 67, true),
+        YD_SWITCH(navyLook, 69, true),
+        YD_SWITCH(slateLook, 70, true),
+        YD_SWITCH(greyLook, 71, true),
+        YD_SWITCH(noAttendanceTabFlag, 72, true),
+        YD_SWITCH(hidePlateFunctions, 73, true),
+        YD_SWITCH(switchGraphiteStyle, 74, true),
+        YD_SWITCH(switchTanStyle, 78, true),
+        YD_SWITCH(switchDarkStyle, 81, true),
+        YD_SWITCH(switchLilacStyle, 86, true),
+        YD_SWITCH(switchTealStyle, 87, true),
+        // The one build whose devices' face alarm reports stay out of the
+        // AI hub's live intake.
+        YD_SWITCH(faceAlarmReportFlag, 88, false),
+        YD_SWITCH(aiAlarmForwardFlag, 89, true),
+        YD_SWITCH(pngIconFlag, 92, true),
+        YD_SWITCH(greyScheme, 94, true),
+        YD_SWITCH(lightGreyScheme, 95, true),
+        YD_SWITCH(darkGreyScheme, 96, true),
+        YD_SWITCH(darkScheme, 98, true),
+        YD_SWITCH(paleGreyScheme, 102, true),
+        YD_SWITCH(mintScheme, 103, true),
+        YD_SWITCH(lavenderScheme, 104, true),
+        YD_SWITCH(sandScheme, 105, true),
+        YD_SWITCH(partnerVariant, 106, true),
+        YD_SWITCH(greyThirdColour, 109, true),
+        YD_SWITCH(cyanThirdColour, 110, true),
+        YD_SWITCH(periodLabelOption, 112, true),
+    };
+    return table;
+}
+#undef YD_SWITCH
+
 void Model_Settings::applyCustomerDefaults(const QString &id, const QString &version, bool complete)
 {
     const CustomerProfile *row = findCustomerProfile(id);
@@ -556,6 +626,9 @@ void Model_Settings::applyCustomerDefaults(const QString &id, const QString &ver
             qsettings()->setValue(genEnableMultiSound.key, true);
         if (row->changes & CustomerProfile::WriteLiveViewStatusOff)
             qsettings()->setValue(genLiveViewStatus.key, false);
+        for (const CustomerSwitch &sw : customerSwitches())
+            if (customerProfileFlag[sw.flag])
+                sw.in(*this) = sw.value;
     }
     customerId = id;
     productVersion = version;

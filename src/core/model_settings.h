@@ -122,8 +122,9 @@ public:
     // ---- record fields ----
     // Positions 1 to 139; index 0 is unused.
     quint8 customerProfileFlag[140] = {};
-    // Named customer flags, false in the standard build; a customer build
-    // sets its own at start-up.
+    // Named customer switches, at their defaults in the standard build;
+    // applyCustomerDefaults sets them from the customer's profile flag (the
+    // table customerSwitches()).
     // The alarm configuration page has the IP speakers' alarm audio tab.
     bool ipSpeakerFeature = false;
     // Grey backgrounds (#777777) of the map trees and tool boxes.
@@ -202,8 +203,19 @@ public:
     bool greyThirdColour = false;
     bool cyanThirdColour = false;
     bool periodLabelOption = false;
+    // Which customer profile flag sets each named switch above, and the value
+    // it then takes; a switch whose flag is off keeps its default.
+    struct CustomerSwitch {
+        const char *name;
+        int flag;
+        bool value;
+        bool &(*in)(Model_Settings &);
+    };
+    static const QVector<CustomerSwitch> &customerSwitches();
     QString customerId;
     QString productVersion;
+    // The customer's support address from default.ini (startSettings).
+    QString supportEmail;
     QString languageCode;
     bool completeVersion = false;
     QString facePicCachePath;

@@ -16,6 +16,7 @@ DefaultIniValues readDefaultIni(const QString &defaultIniPath)
     QSettings ini(defaultIniPath, QSettings::IniFormat);
     out.companyName = ini.value("function-customize/company_name", out.companyName).toString();
     out.version = ini.value("function-customize/version", out.version).toString();
+    out.supportEmail = ini.value("function-customize/support_email").toString().trimmed();
     SettingEntry complete{"function-customize/complete_version", false};
     const QVariant v = ini.value(complete.key, false);
     const QString s = v.toString().trimmed().toLower();
@@ -34,6 +35,7 @@ DefaultIniValues startSettings(const QString &executablePath)
 
     Model_Settings *record = Model_Settings::instance();
     record->applyCustomerDefaults(ini.companyName, ini.version, ini.completeVersion);
+    record->supportEmail = ini.supportEmail;
     if (Model_Settings::qsettings()->status() != QSettings::NoError)
         qCritical() << "the user settings file" << Model_Settings::userIniPath()
                     << "is damaged; unreadable options take their defaults";

@@ -8,10 +8,14 @@ struct DefaultIniValues {
     QString companyName = QStringLiteral("trelmark");
     QString version = QStringLiteral("1.0.0");
     bool completeVersion = false;
+    // The customer's support address, shown by the About box of the builds
+    // that have one (customer profile flag 6); empty when not given.
+    QString supportEmail;
 };
 
 // Reads the identity keys of default.ini ("function-customize/company_name",
-// "/version", "/complete_version"); a missing file or key gives the defaults.
+// "/version", "/complete_version", "/support_email"); a missing file or key
+// gives the defaults.
 DefaultIniValues readDefaultIni(const QString &defaultIniPath);
 
 // Steps 1 to 4: process-wide names from the executable path, default.ini from

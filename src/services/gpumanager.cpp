@@ -56,16 +56,21 @@ float GpuEngineSampler::sample()
     const quint64 elapsedNs = quint64(qMax<qint64>(0, now - m_lastMs)) * 1000000ULL;
     m_lastMs = now;
     // A client seen for the first time adds nothing: its times count from
-    // its own start, not from the last sample.
+    // its own start, not from the last sample. An engine is one adapter's:
+    // the clients of one adapter add up on it, while the same-named engine
+    // of another adapter (a second GPU) is an engine of its own, so the
+    // busiest engine of the busiest adapter gives the load.
     QMap<QString, quint64> delta;
     for (auto it = clients.constBegin(); it != clients.constEnd(); ++it) {
         const auto prev = m_last.constFind(it.key());
         if (prev == m_last.constEnd())
             continue;
+        // The client key is "driver/device/client": the adapter is its head.
+        const QString adapter = it.key().left(it.key().lastIndexOf(QLatin1Char('/')));
         for (auto e = it->constBegin(); e != it->constEnd(); ++e) {
             const quint64 before = prev->value(e.key(), e.value());
             if (e.value() >= before)
-                delta[e.key()] += e.value() - before;
+                delta[adapter + QLatin1Char('|') + e.key()] += e.value() - before;
         }
     }
     m_last = clients;

@@ -106,7 +106,8 @@ Widget_About::Widget_About(const QString &programPath, const QString &version, c
         img.save(&buf, m_logoPath.right(3).toUpper().toLatin1().constData());
         m_LabIcon->setPictureBytes(m_logo);
     }
-    const bool email = customerFlag(6);
+    // A build without an address given has no row to show.
+    const bool email = customerFlag(6) && !supportEmail.isEmpty();
     m_LabEmail->setText(email ? ":  " + supportEmail : QString());
     m_EmailLab->setVisible(email);
     m_LabEmail->setVisible(email);

@@ -1,6 +1,8 @@
 #include "ydauth.h"
 
+#include "databasewrap.h"
 #include "httpobj.h"
+#include "sqlcipherdriver.h"
 #include "language_text.h"
 #include "model_msghelper.h"
 #include "yd_clock.h"
@@ -225,12 +227,31 @@ void ydAuth::writeData(int index, QByteArray obj)
 {
     if (index != IndexDownload)
         return; // only the object download may replace the local file
-    QSaveFile f(m_localFile);
+    // The download lands beside its place first: the restart swaps in only a
+    // database that opens with this installation's key, so one that does not
+    // is refused now, while the operator can still be told.
+    const QString part = m_localFile + QStringLiteral(".download");
+    QSaveFile f(part);
     const bool stored = f.open(QIODevice::WriteOnly) && f.write(obj) == obj.size() && f.commit();
     hideBusy();
     if (!stored) {
         // Nothing new waits for the restart: a restart now would change nothing.
-        qWarning() << "cloud copy: cannot store the download in" << m_localFile << f.errorString();
+        qWarning() << "cloud copy: cannot store the download in" << part << f.errorString();
+        toast(2038, false);
+        return;
+    }
+    QString why;
+    if (!SqlCipherDriver::checkEncryptedFile(part, DataBaseWrap::databaseKey(), &why)) {
+        QFile::remove(part);
+        qWarning() << "cloud copy: the downloaded database does not open on this installation (" << why
+                   << "); the local database stays as it is";
+        toast(kForeignDatabaseText, false);
+        return;
+    }
+    QFile::remove(m_localFile);
+    if (!QFile::rename(part, m_localFile)) {
+        QFile::remove(part);
+        qWarning() << "cloud copy: cannot put the download in place as" << m_localFile;
         toast(2038, false);
         return;
     }

@@ -32,6 +32,8 @@ class ydAuth : public QObject {
 public:
     enum Index { IndexToken = 209, IndexUpload = 210, IndexDownload = 211 };
     static constexpr qint64 kTokenFreshSeconds = 3300;
+    // The downloaded database does not open with this installation's key.
+    static constexpr int kForeignDatabaseText = 3470;
 
     explicit ydAuth(QObject *parent = nullptr);
     ~ydAuth() override;

@@ -2,12 +2,18 @@
 // duplicate checks, edits, paced logins and deletion (read back).
 #include "tree_fixture.h"
 
+#include "devicecertpins.h"
+
 #include "language_text.h"
 #include "model_settings.h"
 #include "ydequipmentheadview.h"
 #include "yd_clock.h"
 
 #include <QCoreApplication>
+#include <QProcess>
+#include <QSslCertificate>
+
+#include <functional>
 #include <QSettings>
 #include <QTableView>
 #include <QTest>
@@ -150,6 +156,70 @@ TEST_F(DeviceListTest, EditIsStoredBeforeTheDeviceLogsInAgain)
     EXPECT_EQ(d->connection(), nullptr);
     EXPECT_EQ(tenv.deviceLogs.size(), logsBefore);
     EXPECT_FALSE(tenv.toasts.isEmpty());
+}
+
+QSslCertificate deviceCertificate(const yd::test::TempDir &dir, const QString &name)
+{
+    QProcess p;
+    p.start("/usr/bin/python3", {yd::test::sourceDir() + "/tests/comm/make_cert.py", dir.file(name + ".pem"),
+                                 dir.file(name + ".key"), "-1", "30", name});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return {};
+    const QList<QSslCertificate> certs = QSslCertificate::fromPath(dir.file(name + ".pem"));
+    return certs.value(0);
+}
+
+// A device whose certificate changed is named to the operator once; the
+// operator's own login or edit of that device accepts the new certificate.
+TEST_F(DeviceListTest, AChangedCertificateIsToldByNameAndAcceptedByALoginOrAnEdit)
+{
+    yd::test::TempDir dir;
+    const QSslCertificate pinnedCert = deviceCertificate(dir, "pinned"), newCert = deviceCertificate(dir, "new");
+    ASSERT_FALSE(pinnedCert.isNull());
+    ASSERT_FALSE(newCert.isNull());
+    addDevices(3);
+    loadAll();
+    DeviceCertPins &pins = DeviceCertPins::shared();
+    struct Case {
+        const char *action;
+        std::function<void(int row, DeviceIteminfo *d)> run;
+    } cases[] = {
+        {"edit", [&](int row, DeviceIteminfo *d) { ASSERT_TRUE(list->replaceDevice(row, d)); }},
+        {"login of the checked devices",
+         [&](int, DeviceIteminfo *d) {
+             d->m_checked = true;
+             list->LoginOrOutDev(true);
+             d->m_checked = false;
+         }},
+    };
+    int row = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.action);
+        DeviceIteminfo *d = list->deviceAt(row);
+        const QString host = d->m_address;
+        const int port = d->m_port;
+        pins.forget(host, port);
+        ASSERT_EQ(pins.check(host, port, pinnedCert), DeviceCertPins::Verdict::FirstUse);
+        tenv.toasts.clear();
+        EXPECT_EQ(pins.check(host, port, newCert), DeviceCertPins::Verdict::Changed);
+        EXPECT_EQ(pins.check(host, port, newCert), DeviceCertPins::Verdict::Changed);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(tenv.toasts.size(), 1) << "told once";
+        EXPECT_TRUE(tenv.toasts[0].contains(d->m_name)) << tenv.toasts[0].toStdString();
+        EXPECT_TRUE(tenv.toasts[0].contains(QString("%1:%2").arg(host).arg(port))) << tenv.toasts[0].toStdString();
+        // An automatic login (the start-up's, the retry's) accepts nothing.
+        d->login(false, true, QString());
+        EXPECT_EQ(pins.pinned(host, port), DeviceCertPins::fingerprint(pinnedCert));
+        logoutEverything();
+
+        c.run(row, d);
+        EXPECT_EQ(pins.pinned(host, port), DeviceCertPins::fingerprint(newCert));
+        EXPECT_FALSE(pins.hasRefused(host));
+        EXPECT_EQ(pins.check(host, port, newCert), DeviceCertPins::Verdict::Match);
+        logoutEverything();
+        pins.forget(host, port);
+        ++row;
+    }
 }
 
 struct PacingCase {

@@ -125,6 +125,11 @@ TEST_F(HttpObjTest, ReplyKindsGiveTheirResults)
         {"gzip without header, device without gzip", "gzip_noheader", 5, false, 1, 200, false},
         {"gzip without header, device with gzip", "gzip_noheader", 5, true, 0, 200, false},
         {"gzip cut short", "truncated_gzip", 5, false, 1, 200, false},
+        // Headers, then half the body, then the connection closes: a failure,
+        // whatever kind the answer was to be.
+        {"json cut short", "cut", 5, false, 2, 200, false},
+        {"download text cut short", "cut", 163, false, 2, 200, false},
+        {"file cut short", "cut_file", 5, false, 2, 200, false},
         {"json error status", "error", 5, false, 0, 500, false},
         {"gbk text", "gbk", 5, false, 0, 200, false},
     };
@@ -132,7 +137,10 @@ TEST_F(HttpObjTest, ReplyKindsGiveTheirResults)
         SCOPED_TRACE(c.name);
         session.info.acceptsGzip = c.deviceGzip;
         const QString path = QString("/API/Kind/%1").arg(c.name).replace(' ', '_').replace(',', '_');
-        mode(path, c.mode);
+        if (QByteArray(c.mode) == "cut_file")
+            mode(path, "cut", QJsonObject{{"ctype", "image/jpeg"}});
+        else
+            mode(path, c.mode);
         httpObj client(nullptr, &session, &nam);
         ReplyLog log(client);
         ASSERT_TRUE(client.postJson(path, QJsonObject{{"text", QString::fromUtf8("设备")}}, c.index));
@@ -144,7 +152,7 @@ TEST_F(HttpObjTest, ReplyKindsGiveTheirResults)
         EXPECT_EQ(!log.files.empty(), c.fileSignal);
         if (c.result == 1)
             EXPECT_EQ(r.obj.keys(), (QStringList{"currentIndex", "htt_status"}));
-        if (c.index == 163)
+        if (c.index == 163 && c.result == httpObj::ResultOk)
             EXPECT_EQ(r.obj.value("download text").toString(), "<html>not json</html>");
         if (QByteArray(c.mode) == "gbk" || QByteArray(c.mode) == "gzip")
             EXPECT_EQ(r.obj.value("echo").toObject().value("body").toObject().value("text").toString(),
@@ -250,6 +258,31 @@ TEST_F(HttpObjTest, SilentDeviceTimesOutOnceAndLateRepliesAreIgnored)
     EXPECT_EQ(log.replies.size(), 3u);
 }
 
+// A device that answers after the request's time ran out: the caller was
+// told of the failure once, and the late answer lands nowhere.
+TEST_F(HttpObjTest, AnAnswerAfterTheTimeoutLandsNowhere)
+{
+    mode("/API/Late", "echo", QJsonObject{{"delay", 1.0}});
+    yd::ManualClock clock;
+    yd::ScopedClock guard(clock);
+    httpObj client(nullptr, &session, &nam);
+    ReplyLog log(client);
+    client.postJson("/API/Late", {}, 21, 5);
+    clock.advance(6000);
+    client.httpTimeout();
+    ASSERT_EQ(log.replies.size(), 1u);
+    EXPECT_EQ(log.replies[0].result, httpObj::ResultFailed);
+    // The device writes its answer a second later; the client has let go.
+    ASSERT_TRUE(yd::test::waitUntil([&] {
+        const QJsonObject r = lastRequest();
+        return r.value("done").toBool() || r.value("write_failed").toBool();
+    }));
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(log.replies.size(), 1u);
+    EXPECT_EQ(client.pendingCount(), 0);
+}
+
 TEST_F(HttpObjTest, TimeoutNotBeforeItsSecondHasPassed)
 {
     mode("/API/Silent", "silence");
@@ -337,7 +370,10 @@ TEST_F(HttpObjTest, CredentialsOnlyForDigestOverPlainHttp)
     for (const Case &c : {Case{"digest", 200}, Case{"basic", 401}}) {
         SCOPED_TRACE(c.mode);
         const QString path = QString("/API/Auth/%1").arg(c.mode);
-        mode(path, c.mode);
+        if (QByteArray(c.mode) == "cut_file")
+            mode(path, "cut", QJsonObject{{"ctype", "image/jpeg"}});
+        else
+            mode(path, c.mode);
         QNetworkAccessManager fresh; // no cached credentials between cases
         httpObj client(nullptr, &session, &fresh);
         ReplyLog log(client);

@@ -99,14 +99,58 @@ TEST_F(HttpsTest, PinsSurviveInTheirFileReadableByOwnerOnly)
     EXPECT_EQ(again.pinned("127.0.0.1", session.info.port), pins.pinned("127.0.0.1", session.info.port));
 }
 
-TEST_F(HttpsTest, ExpiredCertificateIsRefusedEvenOnFirstUse)
+// Recorders often carry a certificate made long ago, or run with a clock
+// reset to 1970: odd dates are no reason to refuse a device on first use.
+// The pin is what protects it from then on.
+TEST_F(HttpsTest, ExpiredOrNotYetValidCertificateIsPinnedOnFirstUse)
 {
-    ASSERT_TRUE(makeCert(dir.file("old.pem"), dir.file("old.key"), -60, -1, "old"));
-    ASSERT_TRUE(startSim("old"));
-    const Reply r = ask();
-    EXPECT_EQ(r.result, httpObj::ResultFailed);
-    EXPECT_TRUE(r.obj.value("error").toString().startsWith("certificate not acceptable")) << r.obj.value("error").toString().toStdString();
-    EXPECT_TRUE(pins.pinned("127.0.0.1", session.info.port).isEmpty());
+    struct Case {
+        const char *name;
+        int fromDays, toDays;
+    } cases[] = {{"expired", -60, -1}, {"not yet valid", 10, 60}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(makeCert(dir.file("odd.pem"), dir.file("odd.key"), c.fromDays, c.toDays, "odd"));
+        ASSERT_TRUE(startSim("odd"));
+        const Reply r = ask();
+        EXPECT_EQ(r.result, httpObj::ResultOk) << r.obj.value("error").toString().toStdString();
+        EXPECT_EQ(r.obj.value("htt_status").toInt(), 200);
+        EXPECT_FALSE(pins.pinned("127.0.0.1", session.info.port).isEmpty());
+        EXPECT_EQ(ask().result, httpObj::ResultOk) << "the pinned certificate again";
+        // Another certificate with odd dates at the same place is still a
+        // changed certificate.
+        ASSERT_TRUE(makeCert(dir.file("odd2.pem"), dir.file("odd2.key"), c.fromDays, c.toDays, "odd2"));
+        sim.command("http_api", "load_cert", QJsonObject{{"cert", dir.file("odd2.pem")}, {"key", dir.file("odd2.key")}});
+        EXPECT_EQ(ask().obj.value("error").toString(), "device certificate changed");
+        sim.stop();
+    }
+}
+
+// A changed certificate is told once, naming the device's address and port,
+// and stays refused until the operator accepts it for that device; accepting
+// pins the certificate that was refused, nothing else.
+TEST_F(HttpsTest, AChangedCertificateIsToldOnceAndAcceptedForItsDevice)
+{
+    QStringList told;
+    pins.setChangeNotifier([&](const QString &host, int port) { told << QString("%1:%2").arg(host).arg(port); });
+    ASSERT_TRUE(startSim("a"));
+    ASSERT_EQ(ask().result, httpObj::ResultOk);
+    const QString at = QString("127.0.0.1:%1").arg(session.info.port);
+    EXPECT_FALSE(pins.hasRefused("127.0.0.1"));
+    sim.command("http_api", "load_cert", QJsonObject{{"cert", dir.file("b.pem")}, {"key", dir.file("b.key")}});
+    EXPECT_EQ(ask().result, httpObj::ResultFailed);
+    EXPECT_EQ(ask().result, httpObj::ResultFailed);
+    EXPECT_EQ(told, QStringList{at}) << "told once per changed certificate";
+    EXPECT_TRUE(pins.hasRefused("127.0.0.1"));
+    EXPECT_EQ(pins.acceptRefused("127.0.0.2"), 0) << "another device's acceptance changes nothing";
+    EXPECT_EQ(ask().result, httpObj::ResultFailed);
+
+    EXPECT_EQ(pins.acceptRefused("127.0.0.1"), 1);
+    EXPECT_FALSE(pins.hasRefused("127.0.0.1"));
+    const Reply accepted = ask();
+    EXPECT_EQ(accepted.result, httpObj::ResultOk);
+    EXPECT_EQ(accepted.obj.value("htt_status").toInt(), 200);
+    EXPECT_EQ(told.size(), 1);
 }
 
 TEST_F(HttpsTest, OldTlsVersionsAreRefused)

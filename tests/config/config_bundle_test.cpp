@@ -164,6 +164,46 @@ TEST_F(Bundle, ABundleRestoresOnAnotherInstallationWithItsPassword)
     EXPECT_EQ(contentOf(other + "/E-Map/floor1.png"), png());
 }
 
+// The passwords kept in the base database read back only under the
+// stored-password key of the installation that sealed them: the bundle
+// carries that key sealed with the database key, and the restore puts it in
+// place of the other installation's.
+TEST_F(Bundle, TheStoredPasswordKeyTravelsWithTheBundle)
+{
+    const QByteArray ourKey = "00112233445566778899aabbccddeeff\n";
+    write("password.key", ourKey);
+    const QString path = dbbundle::exportBundle(data, out, "123456", 7, kKey);
+    ASSERT_FALSE(path.isEmpty());
+    EXPECT_FALSE(contentOf(path).contains(QByteArray::fromHex(ourKey.trimmed()))) << "the key travels sealed";
+    const QString other = dir.file("other");
+    QDir().mkpath(other);
+    const QByteArray theirKey = "ffeeddccbbaa99887766554433221100\n";
+    {
+        QFile f(other + "/password.key");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(theirKey);
+    }
+    QString why;
+    ASSERT_EQ(dbbundle::importBundle(path, "123456", other, kOtherKey, &why), dbbundle::ImportResult::Staged)
+        << why.toStdString();
+    EXPECT_EQ(contentOf(other + "/password.key"), theirKey) << "nothing changes before the next start";
+    ASSERT_EQ(dbbundle::applyPendingImport(other, kOtherKey, &why), dbbundle::ApplyResult::Applied)
+        << why.toStdString();
+    EXPECT_EQ(contentOf(other + "/password.key"), ourKey);
+    EXPECT_EQ(modeOf(other + "/password.key"), 0600);
+
+    // A bundle without the key (the other installation had none to give)
+    // leaves the key of the installation it is restored into.
+    QFile::remove(data + "/password.key");
+    const QString keyless = dbbundle::exportBundle(data, out, "123456", 7, kKey);
+    ASSERT_FALSE(keyless.isEmpty());
+    ASSERT_EQ(dbbundle::importBundle(keyless, "123456", other, kOtherKey, &why), dbbundle::ImportResult::Staged)
+        << why.toStdString();
+    ASSERT_EQ(dbbundle::applyPendingImport(other, kOtherKey, &why), dbbundle::ApplyResult::Applied)
+        << why.toStdString();
+    EXPECT_EQ(contentOf(other + "/password.key"), ourKey);
+}
+
 TEST_F(Bundle, ABundleThatDoesNotCheckChangesNothing)
 {
     const QString path = dbbundle::exportBundle(data, out, "123456", 7, kKey);

@@ -8,6 +8,7 @@
 #include "httpobj.h"
 #include "logincontext.h"
 #include "model_settings.h"
+#include "sqlcipherdriver.h"
 #include "widget_config_general.h"
 #include "ydauth.h"
 #include "ydusertable.h"
@@ -123,9 +124,17 @@ TEST_F(CloudCopyPage, UploadAndDownloadNeedTheRightUploadNeedsTheFileDownloadIsS
     QTest::mouseClick(page.m_pBtnUpload, Qt::LeftButton);
     EXPECT_EQ(lastToast(), "t2432");
 
+    // A base database of this installation (the download is checked with
+    // the installation's key before the restart is asked for).
+    const QByteArray key = "CloudPageKey0123456789";
+    DataBaseWrap::setDatabaseKey(key);
+    ASSERT_TRUE(QFile::copy(yd::test::binDir() + "/sqldatabase/base.db", data + "/base.db"));
+    QFile::setPermissions(data + "/base.db", QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QString err;
+    ASSERT_TRUE(SqlCipherDriver::encryptPlainFile(data + "/base.db", key, &err)) << err.toStdString();
     QFile base(data + "/base.db");
-    ASSERT_TRUE(base.open(QIODevice::WriteOnly));
-    base.write(QByteArray(3000, 'B') + "tail");
+    ASSERT_TRUE(base.open(QIODevice::ReadOnly));
+    const QByteArray baseBytes = base.readAll();
     base.close();
     // The folder typed now is used at once, before it is saved.
     page.m_pLineRandStr->selectAll();
@@ -137,7 +146,7 @@ TEST_F(CloudCopyPage, UploadAndDownloadNeedTheRightUploadNeedsTheFileDownloadIsS
         objects = stats().value("objects").toObject();
         return objects.contains("site8/base.db");
     }, 20000));
-    EXPECT_EQ(QByteArray::fromBase64(objects.value("site8/base.db").toString().toLatin1()), QByteArray(3000, 'B') + "tail");
+    EXPECT_EQ(QByteArray::fromBase64(objects.value("site8/base.db").toString().toLatin1()), baseBytes);
 
     // The download replaces the base database: without the right nothing is
     // fetched. With it, the copy waits as newbase.db, then the restart.
@@ -155,7 +164,7 @@ TEST_F(CloudCopyPage, UploadAndDownloadNeedTheRightUploadNeedsTheFileDownloadIsS
     EXPECT_EQ(downloads(), 0);
     logIn(1, true);
     QTest::mouseClick(page.m_pBtnUpdate, Qt::LeftButton);
-    ASSERT_TRUE(yd::test::waitUntil([&] { return QFileInfo(data + "/newbase.db").size() == 3004; }, 20000));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return QFileInfo(data + "/newbase.db").size() == baseBytes.size(); }, 20000));
     EXPECT_EQ(restart.count(), 0);
     QMetaObject::invokeMethod(page.cloud(), "rebootTimer");
     EXPECT_EQ(restart.count(), 1);

@@ -12,6 +12,8 @@
 #include <QSettings>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <sys/stat.h>
 
 namespace {
@@ -208,6 +210,65 @@ TEST(CustomerDefaults, ExactIdentifierSelectsItsRow)
     }
 }
 
+// The named customer switches come from the customer's profile flag: the
+// customer whose row sets a switch's flag has it at the switch's value, every
+// other switch keeps its default, and no other customer changes it.
+TEST(CustomerDefaults, EachNamedSwitchFollowsItsCustomersFlag)
+{
+    SettingsSandbox box;
+    Model_Settings defaults(box.environment());
+    int count = 0;
+    const CustomerProfile *rows = customerProfiles(&count);
+    auto customerOf = [&](int flag) -> const char * {
+        for (int i = 0; i < count; ++i)
+            if (rows[i].flag == flag || rows[i].secondFlag == flag)
+                return rows[i].id;
+        return nullptr;
+    };
+    QSet<int> flags;
+    for (const Model_Settings::CustomerSwitch &sw : Model_Settings::customerSwitches()) {
+        EXPECT_NE(sw.value, sw.in(defaults)) << sw.name << ": the flag would change nothing";
+        EXPECT_NE(customerOf(sw.flag), nullptr) << sw.name << ": no customer sets flag " << sw.flag;
+        flags.insert(sw.flag);
+    }
+    flags.insert(0); // the maker's own brand: every switch at its default
+    for (int flag : qAsConst(flags)) {
+        const char *id = flag ? customerOf(flag) : "trelmark";
+        if (!id)
+            continue;
+        Model_Settings record(box.environment());
+        record.applyCustomerDefaults(id, "1", false);
+        for (const Model_Settings::CustomerSwitch &sw : Model_Settings::customerSwitches())
+            EXPECT_EQ(sw.in(record), sw.flag == flag ? sw.value : sw.in(defaults)) << id << " " << sw.name;
+    }
+
+    // Each kind of row by what the program asks of the record.
+    struct Case {
+        const char *id;
+        const char *what;
+        std::function<bool(const Model_Settings &)> holds;
+    } cases[] = {
+        {"customer-005", "the first-run wizard", [](const Model_Settings &r) { return r.firstRunWizard; }},
+        {"customer-050", "the device health page", [](const Model_Settings &r) { return r.deviceHealthPage; }},
+        {"customer-088", "face alarm reports kept out of the live intake",
+         [](const Model_Settings &r) { return !r.faceAlarmReportFlag; }},
+        {"customer-043", "online maps with the alternative key",
+         [](const Model_Settings &r) { return r.onlineMapsEnabled() && r.alternativeMapKey; }},
+        {"customer-047", "online maps with the first key",
+         [](const Model_Settings &r) { return r.onlineMapsEnabled() && !r.alternativeMapKey; }},
+        {"customer-058", "the graphite look", [](const Model_Settings &r) { return r.graphiteLook; }},
+        {"trelmark", "the standard build",
+         [](const Model_Settings &r) {
+             return !r.firstRunWizard && !r.onlineMapsEnabled() && r.faceAlarmReportFlag && !r.deviceHealthPage;
+         }},
+    };
+    for (const Case &c : cases) {
+        Model_Settings record(box.environment());
+        record.applyCustomerDefaults(c.id, "1", false);
+        EXPECT_TRUE(c.holds(record)) << c.id << ": " << c.what;
+    }
+}
+
 TEST(CustomerDefaults, ChangedDefaultsOnlyMatterWhileKeyIsAbsent)
 {
     SettingsSandbox box;
@@ -241,9 +302,12 @@ TEST(SettingsStartup, DefaultIniIdentity)
     EXPECT_EQ(missing.companyName, QString("trelmark"));
     EXPECT_EQ(missing.version, QString("1.0.0"));
     EXPECT_FALSE(missing.completeVersion);
+    EXPECT_TRUE(missing.supportEmail.isEmpty());
     const DefaultIniValues read = readDefaultIni(dir.write("default.ini",
-        "[function-customize]\ncompany_name=acme\nversion=3.1\ncomplete_version=true\n"));
+        "[function-customize]\ncompany_name=acme\nversion=3.1\ncomplete_version=true\n"
+        "support_email=help@acme.test\n"));
     EXPECT_EQ(read.companyName, QString("acme"));
+    EXPECT_EQ(read.supportEmail, QString("help@acme.test"));
     EXPECT_EQ(read.version, QString("3.1"));
     EXPECT_TRUE(read.completeVersion);
     const DefaultIniValues garbage = readDefaultIni(dir.write("bad.ini", "\x01\x02[[[=\n==\n"));

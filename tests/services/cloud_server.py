@@ -5,7 +5,9 @@ usage: cloud_server.py CERT KEY PRIVATE_KEY_OUT EMAIL BUCKET
 Writes a new RSA private key (PKCS#8 PEM) to PRIVATE_KEY_OUT for the client;
 the token endpoint verifies the RS256 assertion against its public key and
 the claims, and hands out "tok-N". Prints "READY <port>". GET /_stats gives
-counts and the raw paths seen. Ends when stdin closes.
+counts and the raw paths seen. GET /_fault?path=P&kind=fail&status=N makes
+every request whose path starts with P answer status N; kind=stall makes it
+never answer; kind=none takes the fault away. Ends when stdin closes.
 """
 import base64
 import json
@@ -27,7 +29,9 @@ with open(key_out, 'wb') as f:
                                   serialization.NoEncryption()))
 public = private.public_key()
 lock = threading.Lock()
-state = {'tokens': 0, 'uploads': 0, 'paths': [], 'objects': {}, 'valid': set(), 'refuse_token': False}
+state = {'tokens': 0, 'uploads': 0, 'paths': [], 'objects': {}, 'valid': set(), 'refuse_token': False,
+         'faults': {}}
+stopping = threading.Event()
 
 
 def unb64(s):
@@ -63,11 +67,26 @@ class Handler(BaseHTTPRequestHandler):
         with lock:
             return auth.startswith('Bearer ') and auth[7:] in state['valid']
 
+    def fault(self):
+        """Answers by the fault set for the path's start, if any: True when it did."""
+        with lock:
+            faults = dict(state['faults'])
+        for prefix, (kind, status) in faults.items():
+            if self.path.startswith(prefix):
+                if kind == 'stall':
+                    stopping.wait(120)
+                else:
+                    self.reply(status, b'{"error": "backend error"}')
+                return True
+        return False
+
     def do_POST(self):
         length = int(self.headers.get('Content-Length') or 0)
         body = self.rfile.read(length)
         with lock:
             state['paths'].append(self.path)
+        if self.fault():
+            return
         if self.path == '/token':
             form = urllib.parse.parse_qs(body.decode())
             with lock:
@@ -108,6 +127,16 @@ class Handler(BaseHTTPRequestHandler):
             with lock:
                 state['refuse_token'] = True
             return self.reply(200, b'{}')
+        if self.path.startswith('/_fault?'):
+            q = urllib.parse.parse_qs(self.path[len('/_fault?'):])
+            with lock:
+                if q['kind'][0] == 'none':
+                    state['faults'].pop(q['path'][0], None)
+                else:
+                    state['faults'][q['path'][0]] = (q['kind'][0], int(q.get('status', ['500'])[0]))
+            return self.reply(200, b'{}')
+        if self.fault():
+            return
         prefix = '/download/storage/v1/b/%s/o/' % bucket
         if self.path.startswith(prefix) and self.path.endswith('?alt=media'):
             if not self.bearer_ok():
@@ -130,3 +159,4 @@ threading.Thread(target=server.serve_forever, daemon=True).start()
 print('READY %d' % server.server_address[1], flush=True)
 for _ in sys.stdin:
     pass
+stopping.set()

@@ -14,6 +14,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include "smtp_server_process.h"
 #include <gtest/gtest.h>
 
@@ -280,6 +281,55 @@ TEST_F(Mailer, SendNowSkipsMissingFilesAndReportsTheResult)
     const QString data = server.messages().at(0).value("data").toString();
     EXPECT_TRUE(data.contains("report.csv"));
     EXPECT_FALSE(data.contains("missing.jpg"));
+}
+
+// A server that refuses the mail, or stops answering, gives the send-now
+// result a clear error code: never success, and no message arrives.
+TEST_F(Smtp, ARefusingOrStalledServerIsAnErrorOfItsKind)
+{
+    YdSmtpClient::setTimeoutSeconds(2);
+    struct Case {
+        const char *what;
+        const char *mode;    // the SMTP server's, or null for a stalled peer
+        QByteArray greeting; // what the stalled peer says before it stops
+        int code;
+    } cases[] = {
+        {"every recipient refused", "refuse_rcpt", {}, YdSmtpClient::MailSendingError},
+        {"the message refused after its data", "refuse_data", {}, YdSmtpClient::MailSendingError},
+        {"never greets", nullptr, {}, YdSmtpClient::ConnectionError},
+        {"greets, then stalls", nullptr, "220 stall.test ESMTP\r\n", YdSmtpClient::ConnectionError},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SmtpServer server;
+        QTcpServer stalled;
+        QList<QTcpSocket *> held;
+        quint16 port = 0;
+        if (c.mode) {
+            ASSERT_TRUE(server.start(c.mode));
+            port = server.port;
+        } else {
+            ASSERT_TRUE(stalled.listen(QHostAddress::LocalHost));
+            QObject::connect(&stalled, &QTcpServer::newConnection, [&] {
+                while (QTcpSocket *s = stalled.nextPendingConnection()) {
+                    held << s;
+                    s->write(c.greeting);
+                }
+            });
+            port = stalled.serverPort();
+        }
+        auto *store = new MemoryStore;
+        store->stored = settings(port, YdSmtpClient::TcpConnection);
+        YdEMailManager m(store);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return m.currentClient() != nullptr; }));
+        QSignalSpy result(&m, &YdEMailManager::SendMailResultSig);
+        m.sendMailNow("Event", "text", {});
+        ASSERT_TRUE(yd::test::waitUntil([&] { return result.count() == 1; }, 20000));
+        EXPECT_EQ(result.at(0).at(0).toInt(), c.code);
+        if (c.mode)
+            EXPECT_TRUE(server.messages().isEmpty());
+    }
+    YdSmtpClient::setTimeoutSeconds(10);
 }
 
 TEST_F(Mailer, FailedSaveKeepsTheSettings)

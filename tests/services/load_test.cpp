@@ -116,6 +116,64 @@ TEST(GpuSampler, BusiestEngineOverTheInterval)
     EXPECT_FLOAT_EQ(none.sample(), 0.0f);
 }
 
+// Two adapters with a client each on their "render" engine, and two clients
+// of the first adapter's "video" engine. An engine is one adapter's: the
+// load is the busiest engine of the busiest adapter, never the sum of the
+// same-named engines of two adapters; the clients of one engine add up.
+TEST(GpuSampler, SameNamedEnginesOfTwoAdaptersAreNotAddedTogether)
+{
+    yd::test::TempDir root;
+    const QString dri = root.file("dri");
+    QDir().mkpath(dri);
+    root.write("dri/card0", "");
+    root.write("dri/card1", "");
+    struct Client {
+        const char *pid, *card, *pdev, *id, *engine;
+        quint64 totalNs = 1000000000; // the kernel's running count
+    } clients[] = {
+        {"41", "card0", "0000:01:00.0", "1", "render"},
+        {"42", "card1", "0000:02:00.0", "1", "render"},
+        {"43", "card0", "0000:01:00.0", "2", "video"},
+        {"44", "card0", "0000:01:00.0", "3", "video"},
+    };
+    for (const Client &c : clients) {
+        QDir().mkpath(root.file(QString("proc/%1/fd").arg(c.pid)));
+        QDir().mkpath(root.file(QString("proc/%1/fdinfo").arg(c.pid)));
+        ASSERT_TRUE(QFile::link(dri + "/" + c.card, root.file(QString("proc/%1/fd/5").arg(c.pid))));
+    }
+    // Each client busy for the given share of the next second.
+    auto run = [&](std::initializer_list<double> shares) {
+        auto share = shares.begin();
+        for (Client &c : clients) {
+            c.totalNs += quint64(*share++ * 1e9);
+            root.write(QString("proc/%1/fdinfo/5").arg(c.pid),
+                       QByteArray("drm-driver: i915\ndrm-pdev: ") + c.pdev + "\ndrm-client-id: " + c.id
+                           + "\ndrm-engine-" + c.engine + ": " + QByteArray::number(c.totalNs) + " ns\n");
+        }
+    };
+    yd::ManualClock clock;
+    yd::ScopedClock guard(clock);
+    GpuEngineSampler s(root.file("proc"));
+    s.setDriDir(dri);
+    ASSERT_TRUE(s.start());
+    run({0, 0, 0, 0});
+    clock.advance(1000);
+    EXPECT_FLOAT_EQ(s.sample(), 0.0f);
+    struct Step {
+        const char *what;
+        std::initializer_list<double> shares;
+        float load;
+    } steps[] = {
+        {"render at 60 % on both adapters", {0.6, 0.6, 0.1, 0.1}, 0.6f},
+        {"one adapter's video clients add up", {0.4, 0.4, 0.25, 0.25}, 0.5f},
+    };
+    for (const Step &step : steps) {
+        run(step.shares);
+        clock.advance(1000);
+        EXPECT_FLOAT_EQ(s.sample(), step.load) << step.what;
+    }
+}
+
 TEST(Monitor, SamplesFromTheKernelFilesAndPublishes)
 {
     yd::test::TempDir root;

@@ -94,6 +94,10 @@ TEST_F(About, NameVersionAndOptionalEmail)
     EXPECT_FALSE(branded.m_LabEmail->isHidden());
     EXPECT_EQ(branded.m_LabEmail->text(), ":  help@vendor.test");
     EXPECT_TRUE(branded.m_LabName->text().contains("<em>vmsclient</em>&trade;"));
+    // A build given no address has no support row to show.
+    Widget_About noAddress("/opt/zez/vmsclient", "3.2.1", "");
+    EXPECT_TRUE(noAddress.m_LabEmail->isHidden());
+    EXPECT_TRUE(noAddress.m_EmailLab->isHidden());
 }
 
 TEST_F(About, SkinFolderLogoReplacesTheBuiltInOne)

@@ -3,7 +3,9 @@
 
 usage: smtp_server.py MODE USER PASSWORD [CERT KEY]
 MODE: plain (AUTH allowed without TLS), starttls (STARTTLS required before
-AUTH and MAIL), tls (implicit TLS). Prints "READY <port>", then one JSON line
+AUTH and MAIL), tls (implicit TLS), refuse_rcpt (as plain, but every
+recipient is refused with 550), refuse_data (as plain, but the message is
+refused with 554 after its data). Prints "READY <port>", then one JSON line
 per accepted message. Ends when stdin closes.
 """
 import json
@@ -19,7 +21,16 @@ key = sys.argv[5] if len(sys.argv) > 5 else None
 
 
 class Handler:
+    async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        if mode == 'refuse_rcpt':
+            return '550 5.1.1 mailbox unavailable'
+        envelope.rcpt_tos.append(address)
+        return '250 OK'
+
     async def handle_DATA(self, server, session, envelope):
+        if mode == 'refuse_data':
+            return '554 5.7.1 message refused'
+
         print(json.dumps({'from': envelope.mail_from, 'to': envelope.rcpt_tos,
                           'auth': str(session.auth_data),
                           'tls': session.ssl is not None or mode == 'tls',
@@ -44,7 +55,7 @@ _s.bind(('127.0.0.1', 0))
 free_port = _s.getsockname()[1]
 _s.close()
 kwargs = dict(hostname='127.0.0.1', port=free_port, authenticator=authenticator, auth_required=True)
-if mode == 'plain':
+if mode in ('plain', 'refuse_rcpt', 'refuse_data'):
     kwargs.update(auth_require_tls=False)
 elif mode == 'starttls':
     kwargs.update(tls_context=ctx, require_starttls=True)

@@ -4,7 +4,7 @@
 #include "language_text.h"
 #include "test_support.h"
 
-inline void loadNumberedTexts(int count = 3000)
+inline void loadNumberedTexts(int count = 4000)
 {
     // Once per process: a loaded table lives as long as the process.
     static bool loaded = false;

@@ -1,4 +1,6 @@
+#include "databasewrap.h"
 #include "httpobj.h"
+#include "sqlcipherdriver.h"
 #include "language_text.h"
 #include "model_msghelper.h"
 #include "test_support.h"
@@ -8,6 +10,7 @@
 #include "ydauth.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -65,6 +68,7 @@ protected:
     void SetUp() override
     {
         loadNumberedTexts();
+        oldKey = DataBaseWrap::databaseKey();
         ASSERT_TRUE(server.start(dir));
         // The test's server certificate is trusted the way an installation
         // trusts its provider: as a CA of the platform configuration.
@@ -85,6 +89,7 @@ protected:
     void TearDown() override
     {
         QSslConfiguration::setDefaultConfiguration(oldConf);
+        DataBaseWrap::setDatabaseKey(oldKey);
         httpObj::setSharedNetworkManager(nullptr);
         Model_MsgHelper::setInstance(nullptr);
     }
@@ -96,11 +101,28 @@ protected:
         return a;
     }
     QString toastText() { return toasts.popup() ? toasts.popup()->messageText() : QString(); }
+    // A base database of the installation whose key is `key`.
+    QString encryptedBase(const QString &name, const QByteArray &key)
+    {
+        const QString path = dir.file(name);
+        QFile::remove(path);
+        if (!QFile::copy(yd::test::binDir() + "/sqldatabase/base.db", path))
+            return {};
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QString err;
+        return SqlCipherDriver::encryptPlainFile(path, key, &err) ? path : QString();
+    }
+    static QByteArray bytesOf(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
     bool toastShown(int n) { return toasts.popup() && toasts.popup()->isVisible() && toastText() == languageText(n); }
 
     yd::test::TempDir dir;
     CloudServer server;
     QSslConfiguration oldConf;
+    QByteArray oldKey;
     QNetworkAccessManager nam;
     Model_MsgHelper toasts;
     CloudStorageAccount account;
@@ -112,7 +134,10 @@ TEST_F(CloudCopy, UploadFetchesATokenOnceAndDownloadRestoresTheFile)
 {
     yd::ScopedClock guard(clock);
     auto auth = make();
-    const QString db = dir.write("base.db", QByteArray(5000, 'D') + "end");
+    DataBaseWrap::setDatabaseKey("CloudTestKey0123456789");
+    const QString db = encryptedBase("base.db", "CloudTestKey0123456789");
+    ASSERT_FALSE(db.isEmpty());
+    const QByteArray dbBytes = bytesOf(db);
     auth->setLocalFile(db);
     auth->uploadDatabase("site1/base.db");
     EXPECT_EQ(auth->pendingOperation(), int(ydAuth::IndexUpload));
@@ -125,18 +150,17 @@ TEST_F(CloudCopy, UploadFetchesATokenOnceAndDownloadRestoresTheFile)
     QJsonObject stats = server.get("/_stats");
     EXPECT_EQ(stats.value("tokens").toInt(), 1) << "a token is reused for 3300 s";
     EXPECT_EQ(QByteArray::fromBase64(stats.value("objects").toObject().value("site1/base.db").toString().toLatin1()),
-              QByteArray(5000, 'D') + "end");
+              dbBytes);
 
     // The download replaces a longer local file completely and asks for a restart.
-    const QString fresh = dir.write("newbase.db", QByteArray(20000, 'X'));
+    const QString fresh = dir.write("newbase.db", QByteArray(dbBytes.size() + 20000, 'X'));
     auth->setLocalFile(fresh);
     QSignalSpy reboot(auth.get(), &ydAuth::rebootZEZ);
     clock.advance(1000); // 3301 s after the token: a new one first
     auth->downloadDatabase("site1/base.db");
     ASSERT_TRUE(yd::test::waitUntil([&] { return auth->client()->pendingCount() == 0 && busyHidden >= 3; }));
-    QFile f(fresh);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), QByteArray(5000, 'D') + "end");
+    EXPECT_EQ(bytesOf(fresh), dbBytes);
+    EXPECT_TRUE(toastShown(2039));
     stats = server.get("/_stats");
     EXPECT_EQ(stats.value("tokens").toInt(), 2);
     bool sawEncoded = false, sawUpload = false;
@@ -221,3 +245,102 @@ TEST(CloudAccount, AssertionIsSignedAndTheKeyFileMustBePrivate)
 }
 
 } // namespace
+
+// A copy in the cloud that another installation saved (its database key is
+// not this one's) would be refused by the restart's swap: the download says
+// so at once, keeps the local files and asks for no restart.
+TEST_F(CloudCopy, ADownloadOfAnotherInstallationsDatabaseIsRefusedAndNoRestart)
+{
+    DataBaseWrap::setDatabaseKey("ThisInstallationKey01");
+    struct Case {
+        const char *what;
+        QByteArray bytes;
+    } cases[] = {
+        {"another installation's database", bytesOf(encryptedBase("theirs.db", "OtherInstallationKey1"))},
+        {"not a database", QByteArray(5000, 'D')},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.bytes.isEmpty());
+        auto auth = make();
+        const QString local = dir.write("newbase.db", "staged earlier");
+        auth->setLocalFile(local);
+        QSignalSpy reboot(auth.get(), &ydAuth::rebootZEZ);
+        auth->writeData(ydAuth::IndexDownload, c.bytes);
+        EXPECT_TRUE(toastShown(ydAuth::kForeignDatabaseText)) << toastText().toStdString();
+        EXPECT_EQ(bytesOf(local), QByteArray("staged earlier"));
+        EXPECT_FALSE(QFileInfo::exists(local + ".download"));
+        for (QTimer *t : auth->findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly))
+            EXPECT_FALSE(t->isActive()) << "no restart is scheduled";
+        EXPECT_EQ(reboot.count(), 0);
+    }
+}
+
+// A token service or object store that fails or never answers: the operator
+// is told which step failed, nothing local changes, no restart is asked for,
+// and nothing is reported as done.
+TEST_F(CloudCopy, AFailingOrStalledServerIsReportedAndChangesNothing)
+{
+    yd::ScopedClock guard(clock);
+    DataBaseWrap::setDatabaseKey("CloudTestKey0123456789");
+    const QString db = encryptedBase("base.db", "CloudTestKey0123456789");
+    ASSERT_FALSE(db.isEmpty());
+    {
+        // An object to fetch, with a working service.
+        auto auth = make();
+        auth->setLocalFile(db);
+        auth->uploadDatabase("site1/base.db");
+        ASSERT_TRUE(yd::test::waitUntil([&] { return server.get("/_stats").value("uploads").toInt() == 1; }));
+    }
+    // Requests the server received on paths starting with `prefix`.
+    auto asked = [&](const char *prefix) {
+        int n = 0;
+        for (const QJsonValue &p : server.get("/_stats").value("paths").toArray())
+            n += p.toString().startsWith(prefix) ? 1 : 0;
+        return n;
+    };
+    struct Case {
+        const char *what;
+        const char *path;   // where the fault is
+        const char *kind;   // "fail" (status 500) or "stall"
+        bool upload;        // else a download
+        int text;
+    } cases[] = {
+        {"token service fails", "/token", "fail", true, 2035},
+        {"token service stalls", "/token", "stall", false, 2035},
+        {"object store fails the upload", "/upload/", "fail", true, 2037},
+        {"object store stalls the upload", "/upload/", "stall", true, 2037},
+        {"object store fails the download", "/download/", "fail", false, 2038},
+        {"object store stalls the download", "/download/", "stall", false, 2038},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        server.get(QString("/_fault?path=%1&kind=%2&status=500").arg(c.path, c.kind));
+        const int uploadsBefore = server.get("/_stats").value("uploads").toInt();
+        const int askedBefore = asked(c.path);
+        auto auth = make();
+        const QString local = dir.write("newbase.db", "staged earlier");
+        auth->setLocalFile(c.upload ? db : local);
+        QSignalSpy reboot(auth.get(), &ydAuth::rebootZEZ);
+        const int hidden = busyHidden;
+        if (c.upload)
+            auth->uploadDatabase("site1/base.db");
+        else
+            auth->downloadDatabase("site1/base.db");
+        if (QByteArray(c.kind) == "stall") {
+            // The request is in the server's hands: its time runs out.
+            ASSERT_TRUE(yd::test::waitUntil([&] { return asked(c.path) > askedBefore; }));
+            clock.advance(181 * 1000LL);
+            auth->client()->httpTimeout();
+        }
+        ASSERT_TRUE(yd::test::waitUntil([&] { return busyHidden > hidden; }, 20000));
+        EXPECT_TRUE(toastShown(c.text)) << toastText().toStdString();
+        EXPECT_EQ(bytesOf(local), QByteArray("staged earlier"));
+        EXPECT_EQ(server.get("/_stats").value("uploads").toInt(), uploadsBefore);
+        for (QTimer *t : auth->findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly))
+            EXPECT_FALSE(t->isActive()) << "no restart is scheduled";
+        EXPECT_EQ(reboot.count(), 0);
+        server.get(QString("/_fault?path=%1&kind=none").arg(c.path));
+        clock.advance(3600 * 1000LL); // the next case fetches a token of its own
+    }
+}

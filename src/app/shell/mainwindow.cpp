@@ -1,4 +1,5 @@
 #include "mainwindow.h"
+#include "widget_playback.h"
 #include "program_fileplayer.h"
 #include "widget_statusbar.h"
 #include "widget_alarm_event.h"
@@ -201,6 +202,10 @@ MainWindow::MainWindow(QWidget *parent)
     m_alarmDock = new AlarmDock(this, alarms ? alarms->eventModel() : nullptr, Widget_StatusBar::defaultHooks());
     m_alarmDock->raise();
     setAlarmStatusBar(m_alarmDock->bar());
+    // The device-login playback page was made before the alarm bar.
+    if (m_deviceLoginPlayback && m_deviceLoginPlayback->metaObject()->indexOfSignal("smartPlayBackSig(bool)") >= 0)
+        connect(m_deviceLoginPlayback.data(), SIGNAL(smartPlayBackSig(bool)), m_alarmDock->bar(),
+                SLOT(smartPalyBackResp(bool)), Qt::UniqueConnection);
     connect(m_alarmDock, &AlarmDock::positionChanged, this, &MainWindow::hideUnusedAlarmBoxes);
     if (Widget_Alarm_Event *events = m_alarmDock->eventPage()) {
         connect(this, &MainWindow::HideIoAlarm, events, &Widget_Alarm_Event::SetHideIoAlarm);
@@ -254,13 +259,18 @@ void MainWindow::buildPages()
                 tabIcon(QStringLiteral("home/Header/HomeTab"), true), languageText(1041));
     } else {
         // Device-login mode: the device's live view, configuration and web
-        // page (playback joins when the device supports it).
-        for (int index : {0, 11})
-            createPage(index);
+        // page, and its remote playback when the device supports it.
+        const DeviceIteminfo *device = Model_ServiceLocator::deviceLoginItem();
+        const bool playback = device && device->paramWrap() && device->paramWrap()->supportRemotePlayback();
+        m_deviceLoginLive = createPage(0);
+        createPage(11);
         ydWebPage *web = makeDeviceWebTab(this);
         addPage(web, tabIcon(QStringLiteral("home/Header/DeviceTab"), false),
                 tabIcon(QStringLiteral("home/Header/DeviceTab"), true), languageText(216));
         pageList.append(web);
+        m_deviceLoginWeb = web;
+        if (playback)
+            m_deviceLoginPlayback = createPage(1);
         titleBar()->setCurrentIndex(0);
     }
     m_tabsReady = true;
@@ -348,6 +358,15 @@ QWidget *MainWindow::createPage(int index, bool select)
     }
     if (!pageList.contains(page))
         pageList.append(page);
+    if (index == 1) {
+        // The playback page follows the moves of the window it is in, and
+        // the alarm bar knows while its smart playback runs.
+        if (page->metaObject()->indexOfSlot("windowBaseMoveRes()") >= 0)
+            connect(this, SIGNAL(windowBaseMove()), page, SLOT(windowBaseMoveRes()), Qt::UniqueConnection);
+        if (m_alarmBar && page->metaObject()->indexOfSignal("smartPlayBackSig(bool)") >= 0)
+            connect(page, SIGNAL(smartPlayBackSig(bool)), m_alarmBar.data(), SLOT(smartPalyBackResp(bool)),
+                    Qt::UniqueConnection);
+    }
     if (select)
         selectPageIn(this, page);
     return page;
@@ -470,10 +489,16 @@ void MainWindow::changePasswordReboot()
 
 void MainWindow::pageActivated(QWidget *page, int index)
 {
-    Q_UNUSED(page);
     Q_UNUSED(index);
-    // The device web page and the playback pages join here with their
-    // subsystems.
+    if (!m_tabsReady || DeviceLoginMode == 0 || !page)
+        return;
+    // The device web page starts itself on its first show. Leaving the
+    // device's playback for its web page or its live view stops the
+    // playback, its time lines kept for the way back.
+    if (page != m_deviceLoginWeb && page != m_deviceLoginLive)
+        return;
+    if (auto *playback = qobject_cast<Widget_Playback *>(m_deviceLoginPlayback.data()))
+        playback->stopAllPlayback(false);
 }
 
 void MainWindow::waitForLoaded()
@@ -515,10 +540,15 @@ void MainWindow::afterLoaded()
         return;
     YdEquipmentModel *list = Model_ServiceLocator::equipmentModel();
     const int devices = list ? list->allDevices().size() : 0;
-    if (ydWizardWidget::offered(true, false, devices))
+    if (ydWizardWidget::offered(true, false, devices)) {
         QTimer::singleShot(ydWizardWidget::kOfferDelayMs, this, [this] { runFirstRunWizard(); });
-    else
+    } else {
+        // Devices are there: the live view opens the first logged-in
+        // device's group (it retries by itself while none is online yet).
         openSubWindow(0, false);
+        if (auto *live = qobject_cast<YdPreview *>(findPage(QStringLiteral("Mainview"))))
+            live->openFirstLoggedInDevice(false, nullptr);
+    }
 }
 
 int MainWindow::runFirstRunWizard()
@@ -831,6 +861,7 @@ void MainWindow::closeWindowRespone(bool rep)
             t->saveOpenRecords();
         if (YdLocalAlarmRecordFileInfoTable *t = Model_ServiceLocator::alarmRecordFileTable())
             t->saveOpenRecords();
+        yd::shell::stopLocalPlaybackPagesOnClose();
         closeRemoteConfigWindows();
         yd::shell::saveSwitchAlarms();
         // Stored before the connections go: the log-out entry waits for its write.
@@ -881,6 +912,8 @@ void MainWindow::closeWindowRespone(bool rep)
     });
     m_closeFlash->start();
 }
+
+AlarmDock *MainWindow::alarmDock() const { return m_alarmDock; }
 
 void MainWindow::finalClose()
 {

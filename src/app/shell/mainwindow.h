@@ -83,7 +83,7 @@ public:
     void setAlarmStatusBar(Widget_StatusBar *bar);
     Dialog_Alarm *exceptionPopup() const { return m_exceptionPopup; }
     // The alarm dock along the bottom edge (its bar is the alarm bar).
-    AlarmDock *alarmDock() const { return m_alarmDock; }
+    AlarmDock *alarmDock() const;
     YdCloseFlash *closeFlash() const { return m_closeFlash; }
     LoadShedder &loadShedder() { return m_shedder; }
 
@@ -144,7 +144,11 @@ private:
     QPointer<QWidget> m_aiScene;
     QPointer<Widget_StatusBar> m_alarmBar;
     Dialog_Alarm *m_exceptionPopup = nullptr;
-    AlarmDock *m_alarmDock = nullptr;
+    // Guarded: the dock is a page that can move between windows.
+    QPointer<AlarmDock> m_alarmDock;
+    // Device-login mode: the device's live view, web page and (when the
+    // device supports it) remote playback page.
+    QPointer<QWidget> m_deviceLoginLive, m_deviceLoginWeb, m_deviceLoginPlayback;
     bool m_loaded = false;
     bool m_tabsReady = false;
     bool m_locked = false;

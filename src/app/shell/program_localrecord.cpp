@@ -17,6 +17,8 @@
 #include "model_settings.h"
 #include "page_table.h"
 #include "widget_playback.h"
+#include "ydwindbase.h"
+#include "widget_localplayback.h"
 #include "ydchanneldata.h"
 #include "yddevparamwrap.h"
 #include "yddev.h"
@@ -192,6 +194,17 @@ bool localRecordPathChosen(QWidget *parent)
     auto *content = new ydLocalSetRecPath;
     Dialog_Base dialog(content, languageText(kRecordPathDialogTitle), parent);
     return dialog.exec() == 1;
+}
+
+void stopLocalPlaybackPagesOnClose()
+{
+    // Playback would otherwise go on under the hidden windows, its files
+    // open, until the process ends.
+    for (QWidget *page : qAsConst(pageList))
+        if (auto *local = qobject_cast<Widget_LocalPlayback *>(page)) {
+            local->stopAndClearCells(false);
+            local->closeDetachedGrid();
+        }
 }
 
 } // namespace yd::shell

@@ -30,5 +30,8 @@ bool localRecordPathChosen(QWidget *parent);
 // queue of the remote playback page, opening that page when it is not yet;
 // false when it cannot be opened.
 bool handLocalExportToBackupQueue(ydChannelData *channel, const LocalFileMap &files);
+// At the close: every local playback page of the program stops its playback
+// windows and closes its grid when that was detached (full screen).
+void stopLocalPlaybackPagesOnClose();
 
 } // namespace yd::shell

@@ -495,9 +495,15 @@ int openDatabases(const QString &programDir)
     // Data restored from a bundle wait beside the databases: they go in
     // place now, before any of them is open.
     QString why;
-    if (dbbundle::applyPendingImport(QFileInfo(basePath).absolutePath(), DataBaseWrap::databaseKey(), &why)
-        == dbbundle::ApplyResult::Refused)
+    const dbbundle::ApplyResult restored =
+        dbbundle::applyPendingImport(QFileInfo(basePath).absolutePath(), DataBaseWrap::databaseKey(), &why);
+    if (restored == dbbundle::ApplyResult::Refused)
         qCritical() << "the restored data were refused:" << why;
+    // The passwords of the restored base database read under the key that
+    // came with them.
+    if (restored == dbbundle::ApplyResult::Applied
+        && !yd::services::adoptRestoredPasswordKey(QFileInfo(basePath).absolutePath(), Model_Settings::qsettings()))
+        return -1;
     DataBaseWrap *base = DataBaseWrap::instance(QStringLiteral("base"));
     const bool existed = QFileInfo::exists(basePath);
     if (!existed)

@@ -337,8 +337,9 @@ void TitleBar::openAbout()
 {
     // The installation's version is the settings record's: Qt's application
     // version is never set by the program.
-    runAboutDialog(window(), QCoreApplication::applicationFilePath(), Model_Settings::instance()->productVersion,
-                   QString());
+    const Model_Settings *settings = Model_Settings::instance();
+    runAboutDialog(window(), QCoreApplication::applicationFilePath(), settings->productVersion,
+                   settings->supportEmail);
 }
 
 void TitleBar::switchUser()

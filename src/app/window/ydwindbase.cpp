@@ -319,6 +319,14 @@ void YdWindBase::closeEvent(QCloseEvent *e)
         QFrame::closeEvent(e);
         return;
     }
+    // A secondary window gives up its pages and closes with this event: a
+    // close() asked for from inside it would be dropped, leaving the window
+    // open, empty and never deleted.
+    if (m_secondary) {
+        releaseSecondaryPages();
+        QFrame::closeEvent(e);
+        return;
+    }
     e->ignore();
     closeWindBase();
 }

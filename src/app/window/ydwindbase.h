@@ -158,6 +158,9 @@ private slots:
 private:
     void showPresetSize(int w, int h, int checkedEntry);
     void closeSecondaryWindow();
+    // Disposes of a secondary window's pages (the alarm page goes back to the
+    // main window) and marks it closing; the caller closes it.
+    void releaseSecondaryPages();
     void leaveMainWindowList();
     void closeIfEmpty();
     void disposePage(QWidget *page);

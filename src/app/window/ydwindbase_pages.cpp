@@ -360,7 +360,12 @@ void YdWindBase::tabClosed(QWidget *page)
     if (!page)
         return;
     if (page->objectName() == kAlarm) {
-        dockAlarmPage(page);
+        // The alarm bar belongs to the main window, whichever window held its
+        // tab: docked into a secondary window it would go with that window.
+        YdWindBase *home = m_secondary && firstMainWindow && firstMainWindow != this ? firstMainWindow : this;
+        home->dockAlarmPage(page);
+        if (home != this)
+            closeIfEmpty();
         return;
     }
     if (YdWindowPage *h = hooksOf(page))
@@ -419,6 +424,12 @@ void YdWindBase::setupSecondaryWindow()
 
 void YdWindBase::closeSecondaryWindow()
 {
+    releaseSecondaryPages();
+    close();
+}
+
+void YdWindBase::releaseSecondaryPages()
+{
     while (m_pageStack->count() > 0) {
         QWidget *page = m_pageStack->widget(0);
         if (page->objectName() == kAlarm && firstMainWindow && firstMainWindow != this) {
@@ -436,7 +447,6 @@ void YdWindBase::closeSecondaryWindow()
     }
     leaveMainWindowList();
     m_closing = true;
-    close();
 }
 
 // ---- drag and drop of tabs ----

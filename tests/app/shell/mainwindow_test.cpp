@@ -26,6 +26,7 @@
 #include "deviceapienv.h"
 #include "deviceiteminfo.h"
 #include "language_text.h"
+#include "ydaccounttablemodel.h"
 #include "program_startup.h"
 #include "program_aiscene.h"
 #include "ydaiscene.h"
@@ -50,6 +51,10 @@
 #include "openpreviewregistry.h"
 #include "program_logs.h"
 #include "program_localrecord.h"
+#include "widget_localplayback.h"
+#include "widget_localplayback_timectrl.h"
+#include "widget_localplayback_video.h"
+#include "widget_localplayback_videos.h"
 #include "previewvideo.h"
 #include "ydchanneldata.h"
 #include "ydpreview.h"
@@ -82,6 +87,7 @@
 #include "language_text.h"
 
 #include <QApplication>
+#include <QDrag>
 #include <QDir>
 #include <QMutexLocker>
 #include <QPushButton>
@@ -377,6 +383,53 @@ TEST_F(MainWindowTest, TheAlarmDockCollapsesExpandsAndMovesIntoATabWithF6)
 
 // Over the program's live alarm list the dock holds the alarm event page:
 // its table alone while docked, everything in the tab F6 makes.
+// The alarm bar maximised into a tab, that tab pulled out into a window of
+// its own, then another user logs in (every tab closes): the bar docks in
+// the main window again, so closing the other window leaves the main
+// window's alarm bar in place for its resize and lock.
+TEST_F(MainWindowTest, AUserChangeBringsTheAlarmBarOfAnotherWindowHome)
+{
+    ydAccountTableModel accounts;
+    LoginContext::instance().setAccountModel(&accounts);
+    YdWindBase::setDragRunner([](QDrag *) { return Qt::IgnoreAction; }); // dropped nowhere
+    open();
+    window->resize(1280, 800);
+    QCoreApplication::processEvents();
+    AlarmDock *dock = window->alarmDock();
+    ASSERT_NE(dock, nullptr);
+    QTest::keyClick(window.get(), Qt::Key_F6);
+    ASSERT_TRUE(dock->isInTab());
+    int index = -1;
+    for (int i = 0; i < window->titleBar()->count(); ++i)
+        if (window->titleBar()->tabData(i).value<void *>() == static_cast<void *>(dock))
+            index = i;
+    ASSERT_GE(index, 0);
+    window->dragWidget(index);
+    YdWindBase::setDragRunner({});
+    ASSERT_EQ(window->secondaryWindows().size(), 1);
+    QPointer<YdWindBase> other = window->secondaryWindows().first();
+    ASSERT_EQ(dock->window(), other.data());
+
+    emit accounts.curUserChangeSingal();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(window->alarmDock(), dock) << "the alarm bar went with the other window";
+    EXPECT_EQ(dock->window(), window.get());
+    if (other) {
+        // The operator closes what is left of it with its title bar's button.
+        QTest::mouseClick(other->titleBar()->closeButton(), Qt::LeftButton);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_TRUE(other.isNull());
+    ASSERT_EQ(window->alarmDock(), dock);
+    window->resize(1200, 760);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dock->geometry().bottom(), window->height() - 1);
+    window->LockResponse();
+    EXPECT_FALSE(dock->isEnabled());
+    window->UnlockResponse();
+    LoginContext::instance().setAccountModel(nullptr);
+}
+
 TEST_F(MainWindowTest, TheAlarmDockHoldsTheEventPageWhichF6Maximises)
 {
     ASSERT_NE(alarm_tablemodel::instance(), nullptr);
@@ -635,6 +688,44 @@ TEST_F(MainWindowTest, TheAlarmListHidesTheBoxesTheLoggedInDeviceHasNoUseFor)
     EXPECT_EQ(pir.count(), 1) << "maximised";
     DeviceLoginMode = 0;
     window.reset();
+}
+
+// Logged in to one device: its live view, configuration and web page are
+// tabs, and its remote playback where the device can play back.
+TEST_F(MainWindowTest, DeviceLoginModeHasThePlaybackTabWhereTheDeviceSupportsIt)
+{
+    Model_ServiceLocator locator;
+    locator.createCoreServices();
+    DeviceIteminfo *device = Model_ServiceLocator::deviceLoginItem();
+    ASSERT_NE(device, nullptr);
+    device->CreateConnection(); // the capability model, as a login makes it
+    ASSERT_NE(device->paramWrap(), nullptr);
+    LoginContext::instance().setCurrentUser(addAccount("admin", 0));
+    struct Case {
+        const char *name;
+        int kind;
+        QJsonObject login;
+        QStringList tabs;
+    } cases[] = {
+        {"recorder", 3, {{"ChannelNum", 4}}, {"Mainview", "Remote_PlayBack", "Remote_Setting", "System_Config"}},
+        {"camera", 4, {{"ChannelNum", 1}}, {"Mainview", "Remote_PlayBack", "Remote_Setting", "System_Config"}},
+        {"recorder without a channel", 3, {{"ChannelNum", 0}}, {"Mainview", "Remote_Setting", "System_Config"}},
+    };
+    DeviceLoginMode = 1;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        device->paramWrap()->init(c.kind, c.login, 0, false);
+        window = std::make_unique<MainWindow>();
+        QStringList tabs;
+        for (int i = 0; i < window->titleBar()->count(); ++i)
+            if (auto *page = static_cast<QWidget *>(window->titleBar()->tabData(i).value<void *>()))
+                tabs << page->objectName();
+        tabs.sort();
+        EXPECT_EQ(tabs.join(' ').toStdString(), c.tabs.join(' ').toStdString());
+        EXPECT_EQ(window->pageStack()->currentWidget()->objectName(), "Mainview");
+        window.reset();
+    }
+    DeviceLoginMode = 0;
 }
 
 TEST_F(MainWindowTest, TheHigherActionWinsASharedKeyAndTheLockStopsThemAll)
@@ -1223,6 +1314,25 @@ TEST_F(MainWindowTest, ALocalPlaybackExportOpensTheRemotePlaybackPageForItsBacku
 // The export's backup queue lives on the remote playback page; opening that
 // page for it must not take the operator off the local playback page (leaving
 // it stops every local cell).
+// At the close the local playback page's grid, detached to full screen,
+// closes with the program's windows instead of staying on the screen.
+TEST_F(MainWindowTest, TheCloseStopsLocalPlaybackAndClosesItsDetachedGrid)
+{
+    yd::shell::registerPageMaker(2, [](QWidget *parent) { return new Widget_LocalPlayback(parent); });
+    open();
+    window->openSubWindow(2);
+    yd::shell::registerPageMaker(2, nullptr);
+    ASSERT_EQ(current(), "Local_PlayBack");
+    auto *local = qobject_cast<Widget_LocalPlayback *>(window->pageStack()->currentWidget());
+    ASSERT_NE(local, nullptr);
+    Widget_LocalPlayback_Videos *grid = local->grid();
+    grid->toggleFullScreen();
+    ASSERT_EQ(grid->parent(), nullptr);
+    ASSERT_TRUE(grid->isVisible());
+    yd::shell::stopLocalPlaybackPagesOnClose();
+    EXPECT_FALSE(grid->isVisible());
+}
+
 TEST_F(MainWindowTest, ALocalPlaybackExportLeavesTheLocalPlaybackPageInFront)
 {
     yd::shell::installProgramPlayback();

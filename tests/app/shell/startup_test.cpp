@@ -355,6 +355,46 @@ void listRecorders(const Profile &profile, std::initializer_list<Recorder> recor
     ASSERT_EQ(site.exitCode(), 0) << site.readAllStandardError().constData();
 }
 
+// A bundle made on one installation restores on another, whose keys are
+// its own: the restored devices log in with the passwords they were stored
+// with, so the stored-password key came with the data.
+TEST_F(StartedProfile, ABundleRestoredOnAnotherInstallationKeepsTheDevicePasswords)
+{
+    std::vector<std::unique_ptr<yd::test::DevSimProcess>> sims;
+    listRecorders(profile, {{"Moved recorder", 4}}, sims);
+    if (HasFatalFailure())
+        return;
+    const QString from = profile.databaseFolder();
+    QString err;
+    const QByteArray fromKey = yddb::loadOrCreateDatabaseKey(from + "/database.key", &err);
+    ASSERT_FALSE(fromKey.isEmpty()) << err.toStdString();
+    const QString out = profile.runtime() + "/bundle";
+    QDir().mkpath(out);
+    const QString bundle = dbbundle::exportBundle(from, out, "13579", 7, fromKey);
+    ASSERT_FALSE(bundle.isEmpty());
+
+    // Another installation: a first start of its own makes its own keys.
+    Profile other;
+    ASSERT_EQ(other.run("first").exitCode, 0);
+    const QString to = other.databaseFolder();
+    auto fileOf = [](const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    ASSERT_NE(fileOf(to + "/password.key"), fileOf(from + "/password.key"));
+    const QByteArray toKey = yddb::loadOrCreateDatabaseKey(to + "/database.key", &err);
+    ASSERT_FALSE(toKey.isEmpty()) << err.toStdString();
+    ASSERT_EQ(dbbundle::importBundle(bundle, "13579", to, toKey, &err), dbbundle::ImportResult::Staged)
+        << err.toStdString();
+
+    Profile::Run r = other.run("devices");
+    ASSERT_EQ(r.exitCode, 0) << r.errors.toStdString();
+    EXPECT_EQ(starting(r.lines, "DEVICE "),
+              QStringList{"DEVICE Moved recorder online 1 tree 1 channels 4 offline 0 maker Private"})
+        << r.errors.right(3000).toStdString();
+    EXPECT_EQ(fileOf(to + "/password.key"), fileOf(from + "/password.key"));
+}
+
 // Devices in the profile's device list, served by simulated recorders: at
 // start-up the list and the tree load them, and every one logs in and comes
 // online.

@@ -5,6 +5,8 @@
 #include "ydwindowpage.h"
 #include "ydtab.h"
 #include "ydclientsvgpushbtn.h"
+#include "logincontext.h"
+#include "ydaccounttablemodel.h"
 
 #include <QPointer>
 #include <QSignalSpy>
@@ -209,4 +211,63 @@ TEST_F(PagesTest, ClosingASecondaryWindowReleasesItsPagesOrReturnsTheAlarmPage)
     EXPECT_EQ(tabOf(main, alarm), 1);
     EXPECT_EQ(main->titleBar()->tabTitle(1), "text 4");
     EXPECT_EQ(alarm->window(), main);
+}
+
+// A close event on a secondary window (the window manager's close, the
+// program's final close) closes it for good: its pages are released and the
+// window is deleted, not left open and empty.
+TEST_F(PagesTest, ACloseEventOnASecondaryWindowClosesAndDeletesIt)
+{
+    auto *second = new YdWindBase(nullptr, 1);
+    second->setupSecondaryWindow();
+    main->secondaryWindows().append(second);
+    auto *log = new NoticedPage("Local_Log");
+    QPointer<NoticedPage> page = log;
+    second->addPage(log, QString(), QString(), "text 369");
+    pageList << log;
+    second->show();
+    QPointer<YdWindBase> guard = second;
+    second->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(guard.isNull()) << "the window is still there";
+    if (guard)
+        EXPECT_FALSE(guard->isVisible());
+    EXPECT_TRUE(page.isNull());
+    EXPECT_TRUE(pageList.isEmpty());
+    EXPECT_TRUE(main->secondaryWindows().isEmpty());
+    delete guard.data();
+}
+
+// A change of the logged-in user closes every tab; the alarm page's tab in a
+// secondary window docks the alarm bar back into the main window (not into
+// that window, which would take it along when it closes).
+TEST_F(PagesTest, AUserChangeDocksTheAlarmBarOfASecondaryWindowIntoTheMainWindow)
+{
+    ydAccountTableModel accounts;
+    LoginContext::instance().setAccountModel(&accounts);
+    auto *second = new YdWindBase(nullptr, 1);
+    second->setupSecondaryWindow();
+    main->secondaryWindows().append(second);
+    second->show();
+    auto *alarm = new NoticedPage("alarm");
+    second->addPage(alarm, QString(), QString(), "text 4");
+    QPointer<NoticedPage> watch = alarm;
+    QPointer<YdWindBase> guard = second;
+    QSignalSpy docked(main, &YdWindBase::moveAlarmBar);
+    emit accounts.curUserChangeSingal();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    LoginContext::instance().setAccountModel(nullptr);
+    ASSERT_FALSE(watch.isNull()) << "the alarm page went with the secondary window";
+    EXPECT_EQ(alarm->window(), main);
+    EXPECT_EQ(alarm->geometry(), QRect(0, main->height() - 230, main->width(), 230));
+    EXPECT_EQ(docked.count(), 1);
+    // The secondary window, empty now, closed itself; closing what is left
+    // changes nothing of the dock.
+    EXPECT_TRUE(guard.isNull());
+    if (guard) {
+        guard->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_FALSE(watch.isNull());
+    delete alarm;
 }

@@ -22,6 +22,8 @@ Behaviour per path is changed with the command
 NAME: "echo", "error" (status, body), "reply" (body, status 200), "raw"
 (status, text), "silence", "nonjson", "badjson",
 "gbk", "gzip", "gzip_noheader", "truncated_gzip", "file", "big" (size),
+"cut" (the answer's headers name its whole length, half of it is sent and
+the connection closes; "ctype" gives its content type, JSON by default),
 "token" (token), "basic", "digest" (authentication challenges).
 Any mode may carry "delay" (seconds): the answer is held that long (a
 device that answers late). Each received request's record gets "done"
@@ -267,6 +269,16 @@ class Face:
             return self.send(h, 200, gzip.compress(text.encode()), extra=extra)
         if name == 'gzip_noheader':
             return self.send(h, 200, gzip.compress(text.encode()), extra=extra)
+        if name == 'cut':
+            data = text.encode()
+            h.send_response(200)
+            h.send_header('Content-Type', mode.get('ctype', 'application/json;charset=UTF-8'))
+            h.send_header('Content-Length', str(len(data)))
+            h.end_headers()
+            h.wfile.write(data[:len(data) // 2])
+            h.wfile.flush()
+            h.close_connection = True
+            return None
         if name == 'truncated_gzip':
             extra['Content-Encoding'] = 'gzip'
             data = gzip.compress(text.encode())
