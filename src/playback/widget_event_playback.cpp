@@ -1200,7 +1200,7 @@ EventPlaybackRecord Widget_Event_Playback::rowOf(const recordInfo &r)
 {
     EventPlaybackRecord row;
     row.name = r.typeText;
-    row.byteCount = qint32(r.size);
+    row.byteCount = quint32(r.size);
     row.diskEventId = r.diskEventId();
     row.recordId = r.recordId();
     row.dateText = r.dateText;

@@ -70,11 +70,9 @@ void YdAddCustomLayout::onNameChanged(const QString &text)
     const ThemeFlags theme = wTheme();
     if (theme.darkTheme || theme.orangeTheme || text.size() <= kShortNameLength)
         return;
-    // Removing one character per change: a pasted text shrinks step by step
-    // through the change signals this edit itself causes.
-    QString shorter = text;
-    shorter.chop(1);
-    m_name->setText(shorter);
+    // Cut at once: cutting a character per change would nest one change
+    // signal per extra character of a long paste.
+    m_name->setText(text.left(kShortNameLength));
 }
 
 void YdAddCustomLayout::onOk()

@@ -60,6 +60,8 @@ ydAttendanceScheduleFrame::ydAttendanceScheduleFrame(QWidget *parent)
 
 ydAttendanceScheduleFrame::~ydAttendanceScheduleFrame()
 {
+    // Closed while a handle was hovered.
+    restoreSizeCursor();
     delete[] m_rule;
 }
 
@@ -286,8 +288,25 @@ int ydAttendanceScheduleFrame::hitHandle(const QPoint &pos, bool lowestFirst) co
 
 void ydAttendanceScheduleFrame::restoreSizeCursor()
 {
+    if (!m_ownsCursor)
+        return;
+    m_ownsCursor = false;
     if (QCursor *c = QGuiApplication::overrideCursor(); c && c->shape() == Qt::SizeHorCursor)
         QGuiApplication::restoreOverrideCursor();
+}
+
+void ydAttendanceScheduleFrame::leaveEvent(QEvent *e)
+{
+    // The handles of the day's end sit on the right edge: leaving over one
+    // must not keep the resize cursor over the whole program.
+    if (!m_pressing) {
+        restoreSizeCursor();
+        if (m_hovered >= 0) {
+            m_hovered = -1;
+            update();
+        }
+    }
+    QFrame::leaveEvent(e);
 }
 
 void ydAttendanceScheduleFrame::mousePressEvent(QMouseEvent *e)
@@ -307,9 +326,10 @@ void ydAttendanceScheduleFrame::mouseMoveEvent(QMouseEvent *e)
         if (m_hovered >= 0 && m_rule[m_hovered] == kCells)
             m_hovered = hitHandle(e->pos(), true);
         if (m_hovered >= 0) {
-            QCursor *c = QGuiApplication::overrideCursor();
-            if (!c || c->shape() != Qt::SizeHorCursor)
+            if (!m_ownsCursor) {
                 QGuiApplication::setOverrideCursor(Qt::SizeHorCursor);
+                m_ownsCursor = true;
+            }
         } else {
             restoreSizeCursor();
         }

@@ -41,6 +41,7 @@ protected:
     void mousePressEvent(QMouseEvent *e) override;
     void mouseMoveEvent(QMouseEvent *e) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
+    void leaveEvent(QEvent *e) override;
 
 private:
     int *value(int day, int k) { return &m_rule[4 * day + k]; }
@@ -53,6 +54,8 @@ private:
     QList<QLabel *> m_days;
     bool m_grade[3] = {false, false, false};
     bool m_pressing = false;
+    // The chart set the application's resize cursor and owes its restore.
+    bool m_ownsCursor = false;
     bool m_dirty = false;
     int m_hovered = -1;
     int *m_rule = nullptr;

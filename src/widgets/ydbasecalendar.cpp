@@ -210,7 +210,9 @@ void YdBaseCalendar::applyPaletteVariant()
         setDayColors(white, red, white, QColor(173, 173, 173));
         setHeaderColors(QColor(193, 193, 193), white);
         setHoverColor(QColor(126, 126, 126));
-        setStyleSheet(styleSheet() + QStringLiteral("background-color:rgb(%1,%2,%3);").arg(148).arg(148).arg(148));
+        // A rule of its own: a bare declaration after the title's rules
+        // would make the whole sheet unreadable to Qt, titles and all.
+        setStyleSheet(styleSheet() + QStringLiteral("*{background-color:rgb(%1,%2,%3);}").arg(148).arg(148).arg(148));
     } else if (t.greyTheme) {
         setDayColors(black, red, white, QColor(177, 177, 177));
     } else if (t.darkTheme) {

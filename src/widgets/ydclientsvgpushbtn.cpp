@@ -1,5 +1,7 @@
 #include "ydclientsvgpushbtn.h"
 
+#include <QPointer>
+
 #include <QCoreApplication>
 #include <QCursor>
 #include <QEvent>
@@ -185,7 +187,11 @@ void YdClientSvgPushBtn::mousePressEvent(QMouseEvent *e)
 
 void YdClientSvgPushBtn::mouseReleaseEvent(QMouseEvent *e)
 {
+    // A click handler may delete the button (a list row removing itself).
+    const QPointer<YdClientSvgPushBtn> self(this);
     QPushButton::mouseReleaseEvent(e);
+    if (!self)
+        return;
     if (isCheckable() && isChecked()) {
         m_state = Pressed;
         updateSpriteState();

@@ -355,7 +355,13 @@ void YdComboBox::removeRow(int row)
     QWidget *w = m_list->itemWidget(item);
     m_list->removeItemWidget(item);
     delete m_list->takeItem(row);
-    delete w;
+    // The row is removed from its own remove button's click, while that
+    // button is still inside its mouse handler: it goes once the handler
+    // has returned.
+    if (w) {
+        w->hide();
+        w->deleteLater();
+    }
 }
 
 void YdComboBox::SlotShowItem(qint64 id)

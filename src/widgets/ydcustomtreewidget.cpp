@@ -42,6 +42,12 @@ YdTreePanelServices *YdTreePanelServices::instanceFor(int viewKind)
     return own ? own : g_panelServices;
 }
 
+namespace {
+// The device tree filter mode of the panels that open the whole tree when
+// devices are added and opened.
+constexpr int kExpandOnAddFilterMode = 14;
+} // namespace
+
 ydCustomTreeWidget::ydCustomTreeWidget(int filterMode, int viewKind, QWidget *parent)
     : QWidget(parent)
 {
@@ -85,6 +91,12 @@ ydCustomTreeWidget::ydCustomTreeWidget(int filterMode, int viewKind, QWidget *pa
         if (m_view->metaObject()->indexOfSignal("clickChannel(ydChannelData*,int)") >= 0)
             connect(m_view, SIGNAL(clickChannel(ydChannelData*,int)), this, SIGNAL(clickChannel(ydChannelData*,int)));
         m_filter->update();
+        // A panel that filters for the devices just added opens its whole
+        // tree when the tree model says "add and open".
+        if (filterMode == kExpandOnAddFilterMode)
+            if (QAbstractItemModel *tree = m_filter->sourceModel();
+                tree && tree->metaObject()->indexOfSignal("SendExpandPreviewSig()") >= 0)
+                connect(tree, SIGNAL(SendExpandPreviewSig()), m_view, SLOT(expandAll()), Qt::UniqueConnection);
     }
     connect(m_searchAction, &QAction::triggered, this, qOverload<>(&ydCustomTreeWidget::SearchFilter));
     connect(m_search, &QLineEdit::textChanged, this, qOverload<>(&ydCustomTreeWidget::SearchFilter));

@@ -20,7 +20,7 @@ class SSPushButton;
 // list copies it member-wise.
 struct EventPlaybackRecord {
     QString name;
-    qint32 byteCount = 0;
+    quint32 byteCount = 0; // a recording of 2 GiB or more is no negative size
     qint32 diskEventId = 0;
     qint32 recordId = 0;
     QString dateText;  // "dd/MM/yyyy"

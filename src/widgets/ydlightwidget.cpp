@@ -18,6 +18,8 @@ namespace {
 const char kGetPath[] = "/API/AlarmConfig/Deterrence/Get";
 const char kSetPath[] = "/API/AlarmConfig/Deterrence/Set";
 const int kWriteIndex = 247;
+// "Failed: the device refused the request or did not answer"
+const int kFailureText = 3448;
 
 YdLightWidget::RequestPoster &poster()
 {
@@ -114,6 +116,8 @@ void YdLightWidget::detach()
     if (m_device)
         disconnect(m_device, SIGNAL(SendHttpLightInfo(int,QJsonObject,int)), this, SLOT(sendLightObjInfo(int,QJsonObject,int)));
     m_device = nullptr;
+    // A write still under way belongs to the channel left behind.
+    m_writePending = false;
 }
 
 void YdLightWidget::attachChannel(QObject *device, int channel)
@@ -129,8 +133,13 @@ void YdLightWidget::attachChannel(QObject *device, int channel)
         return;
     const QJsonObject body{{QStringLiteral("version"), QStringLiteral("1.0")},
                            {QStringLiteral("data"), QJsonObject{{QStringLiteral("page_type"), QStringLiteral("ChannelConfig")}}}};
-    if (poster())
-        poster()(device, QLatin1String(kGetPath), body, m_lightType == 0 ? 245 : 246, 20);
+    if (!poster() || !poster()(device, QLatin1String(kGetPath), body, m_lightType == 0 ? 245 : 246, 20))
+        reportFailure();
+}
+
+void YdLightWidget::reportFailure()
+{
+    WidgetsEnv::instance().toast(wText(kFailureText), false, 3000);
 }
 
 void YdLightWidget::sendLightObjInfo(int index, QJsonObject obj, int res)
@@ -138,13 +147,42 @@ void YdLightWidget::sendLightObjInfo(int index, QJsonObject obj, int res)
     const int status = obj.value(QStringLiteral("htt_status")).toInt();
     qInfo() << "YdLightWidget::sendLightObjInfo" << "index:" << index << "Picobj :" << obj << "res:" << res
             << "status:" << status;
-    if (status == 200 && (index == 245 || index == 246))
-        applyLightConfig(index, obj);
+    const bool mine = (m_lightType == 0 && index == 245) || (m_lightType == 1 && index == 246);
+    if (index == 245 || index == 246) {
+        // The other pop-up's reply updates the shared config only when it is
+        // a whole one; a failed or empty answer to this pop-up's own query
+        // is told and leaves the slider as it was.
+        const bool whole = status == 200 && obj.value(QStringLiteral("data")).toObject().value(QStringLiteral("channel_info")).isObject();
+        if (whole)
+            applyLightConfig(index, obj);
+        else if (mine)
+            reportFailure();
+        return;
+    }
+    if (index == kWriteIndex && m_writePending) {
+        m_writePending = false;
+        const QJsonValue result = obj.value(QStringLiteral("result"));
+        const bool done = status == 200 && (result.isUndefined() || result.toString() == QLatin1String("success"));
+        if (done) {
+            m_confirmed = m_config;
+            m_confirmedSeconds = m_slider->value();
+            return;
+        }
+        // The device kept its duration: so does the pop-up.
+        m_config = m_confirmed;
+        {
+            const QSignalBlocker block(m_slider);
+            m_slider->setValue(m_confirmedSeconds);
+        }
+        m_label->setText(QStringLiteral("%1s").arg(m_confirmedSeconds));
+        reportFailure();
+    }
 }
 
 void YdLightWidget::applyLightConfig(int index, const QJsonObject &obj)
 {
     m_config.insert(QStringLiteral("data"), obj.value(QStringLiteral("data")));
+    m_confirmed = m_config;
     const QJsonObject channels = obj.value(QStringLiteral("data")).toObject().value(QStringLiteral("channel_info")).toObject();
     if (m_channel >= channels.size())
         return;
@@ -162,6 +200,7 @@ void YdLightWidget::applyLightConfig(int index, const QJsonObject &obj)
         m_slider->setValue(seconds);
     }
     m_label->setText(QStringLiteral("%1s").arg(seconds));
+    m_confirmedSeconds = seconds;
 }
 
 void YdLightWidget::onSinderLightValueChange(int value)
@@ -192,8 +231,9 @@ void YdLightWidget::sendLightTime()
     channels.insert(channelKey(m_channel), ch);
     data.insert(QStringLiteral("channel_info"), channels);
     m_config.insert(QStringLiteral("data"), data);
-    if (poster())
-        poster()(m_device, QLatin1String(kSetPath), m_config, kWriteIndex, 20);
+    m_writePending = poster() && poster()(m_device, QLatin1String(kSetPath), m_config, kWriteIndex, 20);
+    if (!m_writePending)
+        reportFailure();
     qInfo() << "url: " << kSetPath << "m_jsonObject: " << QJsonDocument(m_config).toJson(QJsonDocument::Compact);
 }
 

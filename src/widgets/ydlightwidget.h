@@ -61,12 +61,18 @@ private:
     void sendLightTime();
     QString durationKey() const;
     void detach();
+    void reportFailure();
 
     QLabel *m_label = nullptr;
     QSlider *m_slider = nullptr;
     YdClientSvgPushBtn *m_switch = nullptr;
     QPointer<QObject> m_device;
     QJsonObject m_config;
+    // What the device last confirmed (its reply, or a write it accepted):
+    // a refused write puts the pop-up back to it.
+    QJsonObject m_confirmed;
+    int m_confirmedSeconds = 5;
+    bool m_writePending = false;
     int m_lightType = 0;
     int m_channel = 0;
     QTimer *m_sendTimer = nullptr;

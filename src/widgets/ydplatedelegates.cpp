@@ -20,17 +20,24 @@ ydPBBackUpRecordDelegate::FolderOpener &folderOpener()
 {
     static ydPBBackUpRecordDelegate::FolderOpener f = [](const QString &path) {
         // The desktop's file manager, with the file selected.
-        QProcess::startDetached(QStringLiteral("dbus-send"),
-                                {QStringLiteral("--session"), QStringLiteral("--dest=org.freedesktop.FileManager1"),
-                                 QStringLiteral("--type=method_call"), QStringLiteral("/org/freedesktop/FileManager1"),
-                                 QStringLiteral("org.freedesktop.FileManager1.ShowItems"),
-                                 QStringLiteral("array:string:") + QUrl::fromLocalFile(path).toString(),
-                                 QStringLiteral("string:")});
+        QProcess::startDetached(QStringLiteral("dbus-send"), ydPBBackUpRecordDelegate::showItemsArguments(path));
     };
     return f;
 }
 
 } // namespace
+
+QStringList ydPBBackUpRecordDelegate::showItemsArguments(const QString &path)
+{
+    // dbus-send splits an array argument at its commas: a comma of the path
+    // goes percent-encoded, so that the file manager gets one whole URI.
+    QString uri = QString::fromLatin1(QUrl::fromLocalFile(path).toEncoded(QUrl::FullyEncoded));
+    uri.replace(QLatin1Char(','), QLatin1String("%2C"));
+    return {QStringLiteral("--session"), QStringLiteral("--dest=org.freedesktop.FileManager1"),
+            QStringLiteral("--type=method_call"), QStringLiteral("/org/freedesktop/FileManager1"),
+            QStringLiteral("org.freedesktop.FileManager1.ShowItems"), QStringLiteral("array:string:") + uri,
+            QStringLiteral("string:")};
+}
 
 void paintCellProgress(QPainter *painter, const QStyleOptionViewItem &option, int value)
 {

@@ -65,6 +65,9 @@ public:
     // manager unless a test installs another.
     using FolderOpener = std::function<void(const QString &path)>;
     static void setFolderOpener(FolderOpener opener);
+    // The command line (after "dbus-send") that asks the desktop's file
+    // manager to show the file.
+    static QStringList showItemsArguments(const QString &path);
 
     static QRect buttonRect(const QRect &cell, bool running, int i);
 

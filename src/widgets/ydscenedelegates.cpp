@@ -87,6 +87,25 @@ QStyle::State ydSceneDelegateBase::buttonState(const QRect &cell, bool active) c
     return s;
 }
 
+QIcon ydSceneDelegateBase::buttonIcon(const QString &name, QStyle::State state)
+{
+    const QPixmap picture(imagePath(name, true));
+    // A strip of the four button states side by side (normal, hover,
+    // pressed, disabled) shows the slice of the state, not the whole strip
+    // squeezed into the icon.
+    if (picture.isNull() || picture.width() != 4 * picture.height())
+        return QIcon(picture);
+    int slice = 0;
+    if (!(state & QStyle::State_Enabled))
+        slice = 3;
+    else if (state & QStyle::State_Sunken)
+        slice = 2;
+    else if (state & QStyle::State_MouseOver)
+        slice = 1;
+    const int w = picture.height();
+    return QIcon(picture.copy(slice * w, 0, w, w));
+}
+
 void ydSceneDelegateBase::paintBase(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     paintWithoutFocus(this, painter, option, index);
@@ -99,7 +118,7 @@ void ydSceneDelegateBase::paintButton(QPainter *painter, const QRect &cell, bool
     b.state = buttonState(cell, active);
     // The buttons carry no text: their skin picture says what they open.
     if (!icon.isEmpty()) {
-        b.icon = QIcon(imagePath(icon, true));
+        b.icon = buttonIcon(icon, b.state);
         b.iconSize = QSize(16, 16);
     }
     QApplication::style()->drawControl(QStyle::CE_PushButton, &b, painter, m_setting);

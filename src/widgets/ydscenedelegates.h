@@ -47,6 +47,8 @@ public:
     int pressState() const { return m_pressState; }
     // How the button of a cell is drawn now.
     QStyle::State buttonState(const QRect &cell, bool active) const;
+    // The picture a button shows for its state.
+    static QIcon buttonIcon(const QString &name, QStyle::State state);
 
 protected:
     void paintBase(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;

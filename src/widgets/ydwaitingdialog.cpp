@@ -150,7 +150,13 @@ void ydWaitingDialog::showAt(int x, int y, int seconds)
 {
     if (!m_window)
         return;
-    const bool alreadyUp = !m_waits.isEmpty();
+    // A wait that has ended but whose caller has not returned yet (a reply
+    // handler that hid the tile and asks again) no longer holds the tile up:
+    // the tile is shown again for the new wait.
+    bool alreadyUp = false;
+    for (const Wait *w : qAsConst(m_waits))
+        alreadyUp = alreadyUp || !w->done;
+    alreadyUp = alreadyUp && m_window->isVisible();
 
     QEventLoop loop;
     QTimer timer;

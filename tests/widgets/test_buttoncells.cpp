@@ -394,10 +394,13 @@ TEST_F(EventList, RowsShowSequenceChannelAndSize)
     EXPECT_EQ(model.index(0, 4).data().toString(), QStringLiteral("01/05/2024"));
     EXPECT_EQ(model.index(1, 3).data(Qt::TextAlignmentRole).toInt(), 132);
     EXPECT_EQ(model.headerData(8, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("text#2173"));
-    auto big = records(1);
-    big[0].byteCount = qint32(quint32(0x80000000u)); // 2 GiB does not fit
+    // Recordings of 2 GiB and more show their size, not a negative one.
+    auto big = records(2);
+    big[0].byteCount = 0x80000000u;
+    big[1].byteCount = 3221225472u;
     model.setRecords(big, 1);
-    EXPECT_TRUE(model.index(0, 7).data().toString().startsWith(QLatin1Char('-')));
+    EXPECT_EQ(model.index(0, 7).data().toString(), QStringLiteral("2048.00MB"));
+    EXPECT_EQ(model.index(1, 7).data().toString(), QStringLiteral("3072.00MB"));
     EXPECT_EQ(model.record(0).pageData.value(QStringLiteral("extra")).toInt(), 0);
 }
 

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -230,6 +231,50 @@ TEST(RemovableCombo, PlateListRemovesAtOnce)
     ASSERT_EQ(removed.count(), 1);
     EXPECT_EQ(removed.at(0).at(0).toLongLong(), 1);
     box.hidePopup();
+}
+
+// A real click on a row's remove button removes the row while the button is
+// still inside its own release handler: the row must outlive that handler.
+TEST(RemovableCombo, RowRemovedByARealClickOnItsButtonOutlivesTheClick)
+{
+    struct Case {
+        const char *name;
+        QString objectName;
+        bool confirm;
+    };
+    const Case cases[] = {{"plate list", QStringLiteral("License_Plate_Dection Combobox"), false},
+                          {"login list", QString(), true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestWidgetsEnv env;
+        YdComboBox box;
+        box.setObjectName(c.objectName);
+        box.addItem(QStringLiteral("first"), 1, true);
+        box.addItem(QStringLiteral("second"), 2, true);
+        box.show();
+        box.showPopup();
+        if (c.confirm)
+            whenModal([] {
+                auto *frame = qobject_cast<Dialog_Base *>(QApplication::activeModalWidget());
+                ASSERT_NE(frame, nullptr);
+                qobject_cast<Widget_ConfirmBox *>(frame->content())->yesButton()->click();
+            });
+        QPointer<YdComboBoxItem> row = box.itemAt(0);
+        QPointer<YdClientSvgPushBtn> button = row->removeButton();
+        QSignalSpy removed(&box, &YdComboBox::removeItemReq);
+        QSignalSpy released(button.data(), &YdClientSvgPushBtn::SendMouseEvent);
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_EQ(removed.count(), 1);
+        EXPECT_EQ(removed.at(0).at(0).toLongLong(), 1);
+        EXPECT_EQ(box.itemCount(), 1);
+        EXPECT_EQ(box.itemTextById(2), QStringLiteral("second"));
+        ASSERT_FALSE(row.isNull()) << "the row was deleted inside its button's release handler";
+        EXPECT_EQ(released.count(), 2) << "the button finished its press and its release";
+        EXPECT_FALSE(row->isVisible());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(row.isNull()) << "the removed row goes once the click is over";
+        box.hidePopup();
+    }
 }
 
 TEST(RemovableCombo, ShowingAnUnknownIdFallsBackToTheFirstRow)

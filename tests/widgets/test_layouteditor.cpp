@@ -18,6 +18,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <QClipboard>
 #include <gtest/gtest.h>
 
 namespace {
@@ -706,6 +707,19 @@ TEST_F(EditorTest, NamePromptRefusesEmptyDuplicateAndLongNames)
     QObject::connect(&prompt, &Widget_DialogBase::doneRequest, [&done](ResultType r, QObject *) { done << r; });
     prompt.cancelButton()->click();
     EXPECT_EQ(done, QList<int>({-1}));
+}
+
+// A long paste (a clipboard holding a log) is cut in one step, not one
+// nested change per extra character.
+TEST_F(EditorTest, LongPastedNameIsCutInOneStep)
+{
+    YdAddCustomLayout prompt;
+    int changes = 0;
+    QObject::connect(prompt.nameEdit(), &QLineEdit::textChanged, [&changes](const QString &) { ++changes; });
+    QApplication::clipboard()->setText(QString(3000, QLatin1Char('x')));
+    prompt.nameEdit()->paste();
+    EXPECT_EQ(prompt.layoutName(), QStringLiteral("xxxx"));
+    EXPECT_LE(changes, 2) << "one change for the paste, one for the cut";
 }
 
 } // namespace

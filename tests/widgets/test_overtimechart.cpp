@@ -7,7 +7,10 @@
 
 #include <QGuiApplication>
 #include <QTest>
+#include <QCoreApplication>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -123,6 +126,30 @@ TEST_F(ChartDrag, StackAtTheDaysEndIsPulledApartFromItsLowestHandle)
     for (int i = 0; i < 3; ++i)
         moveTo(f, grip(4) - QPoint(200, 0), Qt::LeftButton);
     EXPECT_EQ(day(f, 1), (Day{45, 48, 48, 48}));
+}
+
+// The resize cursor of a hovered handle is the chart's to give back when
+// the mouse leaves it over the handle (the day's end sits on its right
+// edge) or the chart goes away meanwhile.
+TEST_F(ChartDrag, LeavingOrClosingOverAHandleGivesTheCursorBack)
+{
+    moveTo(f, grip(1));
+    ASSERT_TRUE(QGuiApplication::overrideCursor());
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&f, &leave);
+    EXPECT_FALSE(QGuiApplication::overrideCursor()) << "left over a handle";
+    EXPECT_EQ(f.hoveredHandle(), -1);
+
+    auto closing = std::make_unique<ydAttendanceScheduleFrame>();
+    for (int g = 1; g <= 3; ++g)
+        closing->applyRule(g, true);
+    closing->resize(700, 330);
+    closing->show();
+    closing->grab();
+    moveTo(*closing, closing->handlePos(1) + QPoint(0, 4));
+    ASSERT_TRUE(QGuiApplication::overrideCursor());
+    closing.reset();
+    EXPECT_FALSE(QGuiApplication::overrideCursor()) << "closed while a handle was hovered";
 }
 
 TEST_F(ChartDrag, BarsArePaintedInTheirGradeColours)

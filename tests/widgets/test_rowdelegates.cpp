@@ -14,6 +14,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QToolTip>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 namespace {
@@ -424,3 +425,25 @@ TEST(UpgradeTable, CheckTogglesOnPressOnlyAndTheProgressBarIsPainted)
 }
 
 } // namespace
+
+// The backup list's link asks the file manager for one whole URI, even for
+// a path with commas (dbus-send splits an array argument at its commas).
+TEST(BackupRows, TheFolderLinkAsksForOneUriWhateverThePath)
+{
+    struct Case {
+        QString path, uri;
+    };
+    const Case cases[] = {
+        {QStringLiteral("/tmp/backup/x.mp4"), QStringLiteral("file:///tmp/backup/x.mp4")},
+        {QStringLiteral("/tmp/Cam 1,2/x,y.mp4"), QStringLiteral("file:///tmp/Cam%201%2C2/x%2Cy.mp4")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const QStringList args = ydPBBackUpRecordDelegate::showItemsArguments(c.path);
+        ASSERT_EQ(args.size(), 7);
+        EXPECT_EQ(args.at(4), QStringLiteral("org.freedesktop.FileManager1.ShowItems"));
+        EXPECT_EQ(args.at(5), QStringLiteral("array:string:") + c.uri);
+        EXPECT_FALSE(args.at(5).mid(13).contains(QLatin1Char(',')));
+        EXPECT_EQ(QUrl::fromEncoded(c.uri.toLatin1()).toLocalFile(), c.path) << "the URI names the file";
+    }
+}

@@ -2,6 +2,7 @@
 // channel and group rows, and the header menus that set whole columns.
 #include "test_env.h"
 
+#include "skin_paths.h"
 #include "ydscenedelegates.h"
 
 #include <QApplication>
@@ -232,3 +233,32 @@ TEST_F(GroupTable, HeaderMenusSetEnableAndType)
 }
 
 } // namespace
+
+// The settings button's picture is a strip of its four states: the button
+// shows the slice of its state at full size, not the strip squeezed flat.
+TEST(SceneButtons, AStatePictureStripShowsOneSquareSlicePerState)
+{
+    TestWidgetsEnv env;
+    const QString strip = QStringLiteral("Equipmentmanagement/Setting");
+    const QPixmap whole(imagePath(strip, true));
+    ASSERT_EQ(whole.width(), 4 * whole.height()) << "a strip of four states";
+    struct Case {
+        QStyle::State state;
+        int slice;
+    };
+    const Case cases[] = {{QStyle::State_Enabled, 0},
+                          {QStyle::State_Enabled | QStyle::State_MouseOver, 1},
+                          {QStyle::State_Enabled | QStyle::State_Sunken, 2},
+                          {QStyle::State_Off, 3}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.slice);
+        const QIcon icon = ydSceneDelegateBase::buttonIcon(strip, c.state);
+        EXPECT_EQ(icon.actualSize(QSize(16, 16)), QSize(16, 16));
+        const int h = whole.height();
+        EXPECT_EQ(icon.pixmap(QSize(h, h)).toImage().convertToFormat(QImage::Format_ARGB32),
+                  whole.copy(c.slice * h, 0, h, h).toImage().convertToFormat(QImage::Format_ARGB32));
+    }
+    // A single picture is shown as it is.
+    const QIcon alarm = ydSceneDelegateBase::buttonIcon(QStringLiteral("home/Header/AlarmConfigTab"), QStyle::State_Enabled);
+    EXPECT_EQ(alarm.actualSize(QSize(30, 26)), QSize(30, 26));
+}

@@ -15,6 +15,7 @@
 #include <QFontMetrics>
 #include <QTest>
 #include <QStyle>
+#include <QToolButton>
 #include <QLabel>
 #include <QScrollBar>
 #include <QStandardItemModel>
@@ -86,6 +87,20 @@ INSTANTIATE_TEST_SUITE_P(Looks, CalendarLooks,
                                            CalendarLook{Look::Dark, 7, QColor(171, 171, 171), QColor(133, 133, 133)},
                                            CalendarLook{Look::Lavender, 1, QColor(107, 3, 179), QColor(129, 120, 137)},
                                            CalendarLook{Look::Accent, 7, QColor(243, 108, 33), QColor(129, 120, 137)}));
+
+// The charcoal look greys the calendar's ground and keeps its white,
+// borderless title: its style sheet must stay one Qt can read.
+TEST(CalendarLooks, CharcoalGreysTheGroundAndKeepsTheTitleStyle)
+{
+    TestWidgetsEnv env;
+    apply(env.flags, Look::Charcoal);
+    YdNormalCalendar cal(QDate(2024, 9, 10), nullptr);
+    cal.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&cal));
+    cal.monthButton()->ensurePolished();
+    EXPECT_EQ(cal.monthButton()->palette().color(QPalette::ButtonText), QColor(Qt::white));
+    EXPECT_EQ(cal.palette().color(QPalette::Window), QColor(148, 148, 148));
+}
 
 // The standard look on the program's dark skin: every day of the month
 // reads, weekends and the other months' days too. Black and red digits were

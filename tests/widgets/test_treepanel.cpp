@@ -6,6 +6,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QTest>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 namespace {
@@ -126,3 +127,47 @@ TEST_F(TreePanelTest, ServicesOfAViewKindComeBeforeTheInstalledOnes)
 }
 
 } // namespace
+
+namespace {
+
+// A tree model that says "add and open", as the program's tree model does.
+class ExpandingTree : public FixtureDeviceTree {
+    Q_OBJECT
+public:
+    using FixtureDeviceTree::FixtureDeviceTree;
+signals:
+    void SendExpandPreviewSig();
+};
+
+} // namespace
+
+// Only a live tree panel with the filter mode of added devices opens its
+// whole tree on "add and open".
+TEST(TreePanelExpand, AddAndOpenExpandsTheTreeOfTheMode14PanelOnly)
+{
+    TestWidgetsEnv env;
+    ExpandingTree tree{3, 4};
+    FixturePanelServices services{&tree};
+    for (int d = 0; d < 3; ++d)
+        services.devices << new QObject;
+    {
+        ydCustomTreeWidget adding(14, 0);
+        ydCustomTreeWidget other(15, 0);
+        QTreeView *view = adding.treeView();
+        view->collapseAll();
+        other.treeView()->collapseAll();
+        int expands = 0;
+        QObject::connect(view, &QTreeView::expanded, [&](const QModelIndex &) { ++expands; });
+        emit tree.SendExpandPreviewSig();
+        const QModelIndex device = view->model()->index(0, 0, view->model()->index(0, 0));
+        ASSERT_TRUE(device.isValid());
+        EXPECT_TRUE(view->isExpanded(view->model()->index(0, 0)));
+        EXPECT_TRUE(view->isExpanded(device)) << "the whole tree, not just its root";
+        const QModelIndex otherRoot = other.treeView()->model()->index(0, 0);
+        EXPECT_FALSE(other.treeView()->isExpanded(otherRoot));
+        EXPECT_GT(expands, 0);
+    }
+    qDeleteAll(services.devices);
+}
+
+#include "test_treepanel.moc"

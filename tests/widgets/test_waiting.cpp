@@ -135,6 +135,34 @@ TEST(BusyIndicator, SecondWaitDoesNotReturnBeforeItsOwnAnswer)
     EXPECT_FALSE(busy.window()->isVisible());
 }
 
+// A reply handler that hides the tile and asks again at once (or from a
+// dialog it opens) is still inside the finished wait's loop: the new wait
+// shows the tile again, at its own centre, and blocks input.
+TEST(BusyIndicator, WaitStartedRightAfterTheReplyHidTheTileShowsItAgain)
+{
+    TestWidgetsEnv env;
+    ydWaitingDialog busy;
+    bool shownForFollowUp = false;
+    Qt::WindowModality modality = Qt::NonModal;
+    QPoint followUpCentre;
+    whenModal([&] {
+        busy.hideWaiting(); // the first answer arrived
+        whenModal([&] {
+            shownForFollowUp = busy.window()->isVisible();
+            modality = busy.window()->windowModality();
+            followUpCentre = busy.window()->geometry().center();
+            busy.hideWaiting(); // the follow-up's answer
+        });
+        busy.showAtPoint(QPoint(600, 500), 35); // the follow-up request
+    });
+    busy.showAtPoint(QPoint(200, 200), 35);
+    EXPECT_TRUE(shownForFollowUp);
+    EXPECT_EQ(modality, Qt::ApplicationModal);
+    EXPECT_LE((followUpCentre - QPoint(600, 500)).manhattanLength(), 2);
+    EXPECT_FALSE(busy.window()->isVisible());
+    EXPECT_EQ(busy.pendingWaits(), 0);
+}
+
 TEST(BusyIndicator, OuterTimeLimitDuringAnInnerWaitKeepsTheTileForTheInnerCaller)
 {
     TestWidgetsEnv env;

@@ -15,6 +15,7 @@
 #include "texttoaudiofilemanager.h"
 #include "ydchannelalarmconfig.h"
 #include "ydspeakercaches.h"
+#include "ydalarmlinkdelegate.h"
 #include "ydchanneldata.h"
 #include "ydcuruserright.h"
 #include "ydequipmentmodel.h"
@@ -98,6 +99,15 @@ AlarmConfigHooks programAlarmConfigHooks()
 
 void installAlarmPages()
 {
+    // The linkage table's schedule column and header menu offer the
+    // schedule templates, in the schedule list's order.
+    alarmlink::setScheduleSource([] {
+        alarmlink::ScheduleList out;
+        if (YdScheduleModel *m = Model_ServiceLocator::scheduleModel())
+            for (const AlarmScheduleInfo *s : m->rows())
+                out.append({s->Name, s->ID});
+        return out;
+    });
     // "Alarm_Config" of the page table.
     registerPageMaker(7, [](QWidget *parent) {
         // The IP speakers' alarm pages are a tab of customer builds that

@@ -6,6 +6,9 @@
 #include "page_table.h"
 #include "selchannelwidget.h"
 #include "deviceiteminfo.h"
+#include "previewenv.h"
+#include "ydchanneldata.h"
+#include "yddevparamwrap.h"
 #include "ydcuruserright.h"
 #include "ydfaceconfig.h"
 #include "libraryhooks.h"
@@ -24,6 +27,33 @@ namespace yd::shell {
 namespace {
 // "Face_Config" of the page table.
 constexpr int kFaceConfigPage = 18;
+// A picker row's channel index.
+constexpr int kChannelIndexRole = Qt::UserRole + 1;
+
+void fillChannelPicker(QListWidget *list, DeviceIteminfo *device, bool numbered)
+{
+    list->setIconSize(QSize(24, 24));
+    const YdDevParamWrap *w = device->paramWrap();
+    for (ydChannelData *ch : YdPreviewEnv::instance()->channelsOfDevice(device)) {
+        const int no = ch->channelIndex();
+        if (w && w->isZeroChannel(no))
+            continue;
+        auto *item = new QListWidgetItem(numbered ? QStringLiteral("CH%1").arg(no + 1) : ydpreview::channelName(ch), list);
+        item->setIcon(ch->icon(Qt::DecorationRole));
+        item->setData(kChannelIndexRole, no);
+        item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+        item->setSizeHint(QSize(0, 30));
+        // One icon follower per channel and list, whatever the refills.
+        QObject::disconnect(ch, SIGNAL(updateListItemIcon(int)), list, nullptr);
+        QObject::connect(ch, &ydChannelData::updateListItemIcon, list, [list, ch] {
+            for (int r = 0; r < list->count(); ++r)
+                if (QListWidgetItem *it = list->item(r); it->data(kChannelIndexRole).toInt() == ch->channelIndex())
+                    it->setIcon(ch->icon(Qt::DecorationRole));
+        });
+    }
+}
+
 } // namespace
 
 void installProgramFaceConfig()
@@ -56,15 +86,11 @@ void installProgramFaceConfig()
     ydModifyLPInfoWidget::defaultSteps() = platealarm::installChannelStep;
     // The member editor and the plate snapshot search show the AI search pages' grid.
     installLibraryGrids();
-    // The channel pickers list a device's channels in channel order.
-    SelChannelWidget::setChannelFiller([](QListWidget *list, DeviceIteminfo *device, bool numbered) {
-        const QStringList names = device->defaultChannelNames();
-        for (int i = 0; i < names.size(); ++i) {
-            auto *item = new QListWidgetItem(numbered ? QStringLiteral("CH%1").arg(i + 1) : names.at(i), list);
-            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-            item->setCheckState(Qt::Checked);
-        }
-    });
+    // The channel pickers list a device's channels as the live view's
+    // channel list does: the channels its capabilities keep (a recorder's
+    // zero channel is no camera), in channel order, each with its state
+    // icon, which follows the channel.
+    SelChannelWidget::setChannelFiller(fillChannelPicker);
     registerPageMaker(kFaceConfigPage, [](QWidget *parent) -> QWidget * { return new YdFaceConfig(parent); });
 }
 

@@ -15,6 +15,8 @@
 #include "ydpreviewdevctl.h"
 #include "ydchanneldata.h"
 #include "ydequipmentmodel.h"
+#include "httpobj.h"
+#include "ydlightwidget.h"
 #include "ydlog.h"
 #include "ydtreemodel.h"
 
@@ -125,10 +127,20 @@ public:
     }
 };
 
+// The light pop-ups read and write a channel's light durations through
+// the web API client of the device record they are attached to.
+bool postLightRequest(QObject *device, const QString &path, const QJsonObject &body, int index, int timeoutSeconds)
+{
+    auto *record = qobject_cast<DeviceIteminfo *>(device);
+    httpObj *http = record ? record->httpClient() : nullptr;
+    return http && http->postJson(path, body, index, timeoutSeconds, -1);
+}
+
 } // namespace
 
 void installProgramPreview()
 {
+    YdLightWidget::setRequestPoster(postLightRequest);
     static ProgramPreviewEnv previewEnv;
     YdPreviewEnv::install(&previewEnv);
     static ProgramVideoSettingEnv settingEnv;

@@ -63,6 +63,11 @@
 #include "page_table.h"
 #include "ydalarmspktableview.h"
 #include <QTableView>
+#include <QComboBox>
+#include <QStandardItemModel>
+#include <QStyleOptionViewItem>
+#include "ydalarmlinkdelegate.h"
+#include "ydschedulemodel.h"
 #include <QTabWidget>
 #include "ydspeakercaches.h"
 #include "ydspeakertables.h"
@@ -505,6 +510,43 @@ TEST_F(ServiceLocator, TheProgramsAlarmConfigurationPageEditsTheLocatorsCameraRo
         EXPECT_EQ(page->speakerList()->table()->model(), Model_ServiceLocator::ipcRelationModel());
     }
     EXPECT_NE(Model_ServiceLocator::ipcRelationModel(), nullptr) << "the rows stay with the locator";
+}
+
+// The linkage table's schedule column offers the program's schedule
+// templates in the list's order, as they are when the editor opens.
+TEST_F(ServiceLocator, TheAlarmLinkageScheduleColumnOffersTheProgramsTemplates)
+{
+    useProgramTexts();
+    ProgramDeviceModels models;
+    Model_ServiceLocator::installDeviceModels(&models);
+    Model_ServiceLocator locator;
+    locator.createModels();
+    YdScheduleModel *templates = Model_ServiceLocator::scheduleModel();
+    ASSERT_NE(templates, nullptr);
+    yd::shell::installAlarmPages();
+    auto make = [](quint64 id, const QString &name) {
+        auto *s = new AlarmScheduleInfo;
+        s->ID = id;
+        s->Name = name;
+        return s;
+    };
+    templates->adoptLoaded({make(901, QStringLiteral("Nights")), make(902, QStringLiteral("Weekdays"))});
+    const int before = templates->rowCount() - 2;
+
+    QTableView table;
+    QStandardItemModel cells(1, 12);
+    table.setModel(&cells);
+    YdAlarmLinkDelegate delegate(&table);
+    std::unique_ptr<QWidget> editor(
+        delegate.createEditor(table.viewport(), QStyleOptionViewItem(), cells.index(0, alarmlink::ScheduleColumn)));
+    auto *combo = qobject_cast<QComboBox *>(editor.get());
+    ASSERT_NE(combo, nullptr);
+    ASSERT_EQ(combo->count(), before + 2);
+    EXPECT_EQ(combo->itemText(before), QStringLiteral("Nights"));
+    EXPECT_EQ(combo->itemData(before).toULongLong(), 901u);
+    EXPECT_EQ(combo->itemText(before + 1), QStringLiteral("Weekdays"));
+    EXPECT_EQ(combo->itemData(before + 1).toULongLong(), 902u);
+    alarmlink::setScheduleSource({});
 }
 
 // A customer build's alarm flags come from its settings ("build/<name>"):

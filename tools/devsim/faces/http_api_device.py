@@ -3,7 +3,8 @@ that a logged-in device record asks after login: base information, user
 configuration, device pages and AI menus, disks, arming, firmware check and
 online upgrade, push subscription, mobile-device switch, OSD channel names
 and their range, channel configuration, the PoE switch's clock, the
-customer number page "/new-cgi-bin/mediaport.cgi", and what a camera logged
+customer number page "/new-cgi-bin/mediaport.cgi", the deterrence light
+durations ("/API/AlarmConfig/Deterrence/Get" and ".../Set"), and what a camera logged
 in through ONVIF answers on the same port: its ability list
 ("/API/ChannelConfig/AbilitySetting/Get") and its deterrence light
 ("/API/ChannelConfig/Deterrence/Control/Get" and ".../Set"). Those two
@@ -62,6 +63,11 @@ DEFAULT_STATE = {
     'custom': 7,
     'onvif_abilities': ['FloodLight', 'Ptz'],
     'deterrence': {'channel': 'CH1', 'light_enable': False, 'light_duration': 10},
+    # A recorder's deterrence light durations per channel (seconds the white
+    # and the red and blue light stay on), read and written by the live
+    # view's light pop-ups; every Set's "data" is kept in "light_duration_sets".
+    'light_durations': {'CH1': {'bright_time': 30, 'velmor_bright_time': 60},
+                        'CH2': {'bright_time': 45, 'velmor_bright_time': 90}},
 }
 
 PATHS = set()
@@ -191,6 +197,17 @@ class DeviceApi:
             return ok()
         if path == '/API/ChannelConfig/AbilitySetting/Get':
             return {'result': 'success', 'channel_info': [{'channel': 'CH1', 'ability': s['onvif_abilities']}]}
+        if path == '/API/AlarmConfig/Deterrence/Get':
+            return ok({'channel_info': copy.deepcopy(s['light_durations'])})
+        if path == '/API/AlarmConfig/Deterrence/Set':
+            s.setdefault('light_duration_sets', []).append(data)
+            info = data.get('channel_info') if isinstance(data, dict) else None
+            if not isinstance(info, dict):
+                return {'result': 'error', 'reason': 'channel_info'}
+            for key, value in info.items():
+                if isinstance(value, dict):
+                    s['light_durations'].setdefault(key, {}).update(value)
+            return ok()
         if path == '/API/ChannelConfig/Deterrence/Control/Get':
             return {'result': 'success', 'channel_info': [s['deterrence']]}
         if path == '/API/ChannelConfig/Deterrence/Control/Set' and isinstance(req, dict):
