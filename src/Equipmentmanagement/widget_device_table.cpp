@@ -436,7 +436,7 @@ void widget_device_table::onCompleteQueryDevInfo()
     if (DeviceIteminfo *d = m_model->pendingDeletion())
         m_model->deleteDevice(0, this, d);
     else if (!m_model->heldBackEmpty())
-        m_model->deleteCheckedDevices(this);
+        m_model->deleteHeldBackDevices(this);
     else
         return;
     m_model->refreshAll();

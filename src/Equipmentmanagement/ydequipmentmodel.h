@@ -4,6 +4,7 @@
 // lookup every subsystem uses to reach a device; device logins at a
 // measured pace; and device deletion across list, tree and database.
 
+#include <functional>
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QList>
@@ -119,6 +120,10 @@ public:
     // ---- deletion ----
     bool deleteDevice(int row, QObject *receiver, DeviceIteminfo *record);
     bool deleteCheckedDevices(QObject *receiver);
+    // The devices a batch deletion held back while their parameter query
+    // ran, and only those: the operator confirmed them, not what is checked
+    // by the time the query ends.
+    bool deleteHeldBackDevices(QObject *receiver);
     bool checkedDevicesInUse();
     QList<DeviceIteminfo *> inUseDevices() const { return m_inUse; }
     DeviceIteminfo *pendingDeletion() const { return m_pendingDeletion; }
@@ -153,6 +158,7 @@ public slots:
     void LoginOrOutDev(bool blogin);
 
 private:
+    bool deleteDevicesWhere(QObject *receiver, const std::function<bool(const DeviceIteminfo *)> &chosen);
     void removeFromIndexes(DeviceIteminfo *d);
     void filterRows(const QRegExp &exp, QString DeviceIteminfo::*field);
     void queueLogin(DeviceIteminfo *d);

@@ -102,6 +102,17 @@ bool YdEquipmentModel::deleteDevice(int row, QObject *receiver, DeviceIteminfo *
 
 bool YdEquipmentModel::deleteCheckedDevices(QObject *receiver)
 {
+    return deleteDevicesWhere(receiver, [](const DeviceIteminfo *d) { return d->m_checked; });
+}
+
+bool YdEquipmentModel::deleteHeldBackDevices(QObject *receiver)
+{
+    const QList<quint64> held = m_heldBack;
+    return deleteDevicesWhere(receiver, [&held](const DeviceIteminfo *d) { return held.contains(quint64(d->m_id)); });
+}
+
+bool YdEquipmentModel::deleteDevicesWhere(QObject *receiver, const std::function<bool(const DeviceIteminfo *)> &chosen)
+{
     ydTreeModel *tree = ydTreeModel::instance();
     if (tree)
         tree->idSet().clear();
@@ -113,7 +124,7 @@ bool YdEquipmentModel::deleteCheckedDevices(QObject *receiver)
     YdTreeEnv *env = YdTreeEnv::instance();
     for (int r = 0; r < m_rows.size();) {
         DeviceIteminfo *d = m_rows[r];
-        if (!d || !d->m_checked) {
+        if (!d || !chosen(d)) {
             ++r;
             continue;
         }

@@ -367,6 +367,29 @@ TEST_F(DeviceListTest, BusyDeviceIsHeldBackWhole)
     EXPECT_FALSE(list->deleteCheckedDevices(&receiver));
 }
 
+// The retry of a batch deletion, once the held-back device's query ends,
+// takes that device only: one checked since (to log it in, say) was never
+// confirmed for deletion, and went with it, asked nothing.
+TEST_F(DeviceListTest, TheRetryOfAHeldBackDeletionTakesOnlyTheHeldBackDevice)
+{
+    addDevices(4);
+    loadAll();
+    DeviceIteminfo *busy = list->deviceAt(1);
+    DeviceIteminfo *later = list->deviceAt(3);
+    tenv.busyDevices << busy->m_id;
+    for (int r = 0; r < 3; ++r)
+        list->deviceAt(r)->m_checked = true;
+    EXPECT_TRUE(list->deleteCheckedDevices(&receiver));
+    ASSERT_EQ(list->rowCount(), 2);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return receiver.answers.contains({1030, 2}); }));
+    later->m_checked = true;
+    tenv.busyDevices.clear();
+    EXPECT_TRUE(list->deleteHeldBackDevices(&receiver));
+    ASSERT_EQ(list->rowCount(), 1);
+    EXPECT_EQ(list->deviceAt(0), later);
+    EXPECT_TRUE(later->m_checked);
+}
+
 TEST_F(DeviceListTest, CheckAllHeaderChecksEveryRowAndFollowsTheRows)
 {
     addDevices(3);
