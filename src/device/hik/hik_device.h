@@ -15,6 +15,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace ydhik {
 
@@ -70,7 +71,14 @@ struct hik_device {
     // ---- session state ----
     std::atomic<int32_t> user_id{-1};
     int32_t alarm_handle = -1;
-    std::atomic<int32_t> last_preview{-1};
+    // The live stream each channel's PTZ goes through: the SDK steers the
+    // camera of the preview handle it is given, so a command for one channel
+    // must not go through another channel's stream.
+    std::mutex preview_lock;
+    std::map<int, std::vector<int32_t>> channel_previews; // newest last
+    void note_preview(int channel, int32_t handle);
+    void forget_preview(int32_t handle);
+    int32_t preview_of(int channel);
     std::atomic<bool> logged_in{false};
     sdk_status_callback status = nullptr;
     sdk_message_callback message = nullptr;

@@ -2,7 +2,9 @@
 
 #include "hik_device.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace ydhik {
 
@@ -25,7 +27,7 @@ public:
     {
         if (handle >= 0) {
             NET_DVR_StopRealPlay(handle);
-            owner->last_preview = -1;
+            owner->forget_preview(handle);
         }
     }
 
@@ -51,7 +53,7 @@ public:
         if (window)
             record.display_buffers = 4;
         handle = NET_DVR_RealPlay_V40(user_id, &record, nullptr, nullptr);
-        owner->last_preview = handle;
+        owner->note_preview(channel, handle);
         if (handle == -1) {
             started = false;
             return -1;
@@ -64,8 +66,8 @@ public:
     {
         if (handle >= 0) {
             NET_DVR_StopRealPlay(handle);
+            owner->forget_preview(handle);
             handle = -1;
-            owner->last_preview = -1;
         }
         return 0;
     }
@@ -81,7 +83,7 @@ public:
         record.stream_type = stream;
         stop();
         handle = NET_DVR_RealPlay_V40(user_id, &record, nullptr, nullptr);
-        owner->last_preview = handle;
+        owner->note_preview(record.channel, handle);
         if (handle == -1) {
             debug_line("play err: " + std::to_string(NET_DVR_GetLastError()));
             return -1;
@@ -161,13 +163,40 @@ void *hik_device::start_preview(const char *json, void *window)
     return start_opened<hik_preview>(json, window);
 }
 
+void hik_device::note_preview(int channel, int32_t handle)
+{
+    if (handle < 0)
+        return;
+    std::lock_guard<std::mutex> lock(preview_lock);
+    channel_previews[channel].push_back(handle);
+}
+
+void hik_device::forget_preview(int32_t handle)
+{
+    std::lock_guard<std::mutex> lock(preview_lock);
+    for (auto it = channel_previews.begin(); it != channel_previews.end();) {
+        std::vector<int32_t> &handles = it->second;
+        handles.erase(std::remove(handles.begin(), handles.end(), handle), handles.end());
+        it = handles.empty() ? channel_previews.erase(it) : std::next(it);
+    }
+}
+
+int32_t hik_device::preview_of(int channel)
+{
+    std::lock_guard<std::mutex> lock(preview_lock);
+    const auto it = channel_previews.find(channel);
+    return it == channel_previews.end() ? -1 : it->second.back();
+}
+
 int hik_device::ptz_control(const char *json)
 {
     Json::Value v;
     if (!parse_json(json, v))
         return -3;
-    const int32_t handle = last_preview;
-    if (int32_t(as_uint(v["channel"])) < 0 || handle < 0)
+    if (int32_t(as_uint(v["channel"])) < 0)
+        return -1;
+    const int32_t handle = preview_of(sdk_channel(int(as_uint(v["channel"]))));
+    if (handle < 0)
         return -1;
     const std::string operation = as_text(v["operation"]);
     const std::string type = as_text(v["ptz type"]);

@@ -113,7 +113,7 @@ TEST_F(HikRoad, StreamTypesAtStartAndSwitch)
     EXPECT_EQ(sdk_stop_preview(kHik, p), 0);
 }
 
-TEST_F(HikRoad, PtzGoesThroughTheLastPreview)
+TEST_F(HikRoad, PtzGoesThroughThePreviewOfItsChannel)
 {
     hiksdk::device d = nvr(0, 1);
     hiksdk::add_device(d);
@@ -144,7 +144,8 @@ TEST_F(HikRoad, PtzGoesThroughTheLastPreview)
         {R"({"ptz type": "lens", "operation": "left"})", -12, {}},
         {R"({"channel": -1, "ptz type": "normal", "operation": "left"})", -1, {}},
         {R"({"channel": 4294967295, "ptz type": "normal", "operation": "left"})", -1, {}},
-        {R"({"channel": "1", "ptz type": "normal", "operation": "left", "speed": "9"})", 0, {{h, "control", 23, 0, 0, 0}}},
+        {R"({"channel": "0", "ptz type": "normal", "operation": "left", "speed": "9"})", 0, {{h, "control", 23, 0, 0, 0}}},
+        {R"({"channel": 1, "ptz type": "normal", "operation": "left"})", -1, {}}, // no preview of that channel
         {"[]", -3, {}},
     };
     for (const Case &c : cases) {
@@ -166,7 +167,34 @@ TEST_F(HikRoad, PtzGoesThroughTheLastPreview)
     EXPECT_EQ(sdk_ptz_control(kHik, nullptr, "{}"), -4);
     EXPECT_EQ(sdk_stop_preview(kHik, p), 0);
     EXPECT_EQ(sdk_ptz_control(kHik, context, R"({"ptz type": "normal", "operation": "up"})"), -1)
-        << "the last preview stopped";
+        << "the channel's preview stopped";
+}
+
+// Two channels of one recorder open at once: each cell's PTZ moves its own
+// camera, and the one left open still turns once the other closes. Every
+// command went through the stream opened last.
+TEST_F(HikRoad, EachOpenChannelsPtzMovesItsOwnCamera)
+{
+    hiksdk::device d = nvr(0, 2);
+    hiksdk::add_device(d);
+    ASSERT_TRUE(loginOk(d));
+    void *first = preview(0);
+    ASSERT_NE(first, nullptr);
+    const int32_t h0 = lastStream("live").handle;
+    void *second = preview(1);
+    ASSERT_NE(second, nullptr);
+    const int32_t h1 = lastStream("live").handle;
+    ASSERT_NE(h0, h1);
+    for (const auto &c : {std::make_pair(0, h0), std::make_pair(1, h1)}) {
+        const std::string json = R"({"ptz type": "normal", "operation": "up", "channel": )" + std::to_string(c.first) + "}";
+        ASSERT_EQ(sdk_ptz_control(kHik, context, json.c_str()), 0);
+        EXPECT_EQ(hiksdk::ptz_calls().back().handle, c.second) << "channel " << c.first;
+    }
+    EXPECT_EQ(sdk_stop_preview(kHik, second), 0);
+    EXPECT_EQ(sdk_ptz_control(kHik, context, R"({"ptz type": "normal", "operation": "up", "channel": 0})"), 0)
+        << "the other channel's preview is still open";
+    EXPECT_EQ(hiksdk::ptz_calls().back().handle, h0);
+    EXPECT_EQ(sdk_stop_preview(kHik, first), 0);
 }
 
 TEST_F(HikRoad, PresetParametersRoundTrip)
