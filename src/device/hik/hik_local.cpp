@@ -167,8 +167,18 @@ public:
             PlayM4_Play(port, window);
             return apply(operation, full_count(operation));
         }
-        if ((faster && contains(last, "faster")) || (slower && contains(last, "slower")))
-            return apply(operation, 1);
+        // Each step doubles or halves the speed from where it is: further the
+        // same way takes the steps in between; back towards normal the same
+        // way starts again from normal.
+        if ((faster && contains(last, "faster")) || (slower && contains(last, "slower"))) {
+            const int before = full_count(last), after = full_count(operation);
+            if (after > before)
+                return apply(operation, after - before);
+            PlayM4_Play(port, window);
+            return apply(operation, after);
+        }
+        if ((faster || slower) && last == "pause")
+            PlayM4_Play(port, window); // a pause is left at normal speed first
         return apply(operation, full_count(operation));
     }
 
@@ -251,12 +261,16 @@ private:
 
     int apply(const std::string &operation, int count)
     {
+        // The speed remembered is what the file plays at now: after a pause
+        // or normal speed, asking for the earlier speed again is a change.
         if (operation == "normal") {
             PlayM4_Play(port, window);
+            last = operation;
             return 0;
         }
         if (operation == "pause") {
             PlayM4_Pause(port, 1);
+            last = operation;
             return 0;
         }
         if (operation == "single frame") {

@@ -25,6 +25,14 @@ constexpr control_row kControls[] = {
     {"8 times faster", HIK_PLAY_FAST, 3}, {"16 times faster", HIK_PLAY_FAST, 4},
 };
 
+int steps_of(const std::string &operation)
+{
+    for (const control_row &r : kControls)
+        if (operation == r.operation)
+            return r.steps;
+    return 0;
+}
+
 class hik_remote_playback : public hik_base_instance {
 public:
     hik_remote_playback(hik_device *d, int32_t id) : hik_base_instance(d), user_id(id) {}
@@ -94,12 +102,21 @@ public:
         if (!row)
             return -1;
         int count = row->steps;
+        // Each step doubles or halves the speed from where it is: further
+        // the same way takes the steps in between; back towards normal the
+        // same way starts again from normal (one more step went further on).
+        bool fromNormal = (row->code == HIK_PLAY_SLOW && contains(last, "faster")) ||
+                          (row->code == HIK_PLAY_FAST && contains(last, "slower"));
         if ((row->code == HIK_PLAY_SLOW && contains(last, "slower")) ||
-            (row->code == HIK_PLAY_FAST && contains(last, "faster")))
-            count = 1;
+            (row->code == HIK_PLAY_FAST && contains(last, "faster"))) {
+            const int before = steps_of(last);
+            if (row->steps > before)
+                count = row->steps - before;
+            else
+                fromNormal = true;
+        }
         debug_line("play_mode: " + std::to_string(row->code) + " lastplay: " + last + " times: " + std::to_string(count));
-        if ((row->code == HIK_PLAY_SLOW && contains(last, "faster")) ||
-            (row->code == HIK_PLAY_FAST && contains(last, "slower"))) {
+        if (fromNormal) {
             NET_DVR_PlayBackControl_V40(handle, HIK_PLAY_NORMAL, nullptr, 0, nullptr, nullptr);
             std::this_thread::sleep_for(std::chrono::milliseconds(200)); // the device settles at normal speed first
         }

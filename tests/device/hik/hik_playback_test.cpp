@@ -225,8 +225,11 @@ TEST_F(HikRoad, RemotePlaybackPlaysSeeksAndChangesSpeed)
         {"4 times faster", 0, {5, 5}},
         {"8 times faster", 0, {5}},
         {"8 times faster", 0, {}},
+        {"16 times faster", 0, {5}},
+        {"8 times faster", 0, {7, 5, 5, 5}}, // back down: one more step would go to 32x
         {"2 times slower", 0, {7, 6}},
-        {"16 times slower", 0, {6}},
+        {"16 times slower", 0, {6, 6, 6}},
+        {"4 times slower", 0, {7, 6, 6}},
         {"pause", 0, {3}},
         {"normal", 0, {7}},
         {"backwards", -1, {}},
@@ -432,12 +435,14 @@ TEST_F(HikRoad, LocalPlaybackOfOneFileAndOfAList)
         const char *operation;
         std::vector<uint32_t> calls; // 5 fast, 6 slow, 7 play, 3 pause
     } steps[] = {
+        // The player's step counts from normal speed: 1, 2, 4 and 8.
         {"4 times faster", {5, 5}},
-        {"8 times faster", {5}},
+        {"8 times faster", {5, 5}},
+        {"4 times faster", {7, 5, 5}}, // back down: more steps would go faster still
         {"2 times slower", {7, 6}},
-        {"16 times slower", {6}},
+        {"16 times slower", {6, 6, 6, 6, 6, 6, 6}},
         {"pause", {3}},
-        {"16 times slower", {}},
+        {"16 times slower", {7, 6, 6, 6, 6, 6, 6, 6, 6}}, // paused, so the speed is asked again
         {"2 times faster", {7, 5}},
     };
     for (const Step &step : steps) {
