@@ -28,15 +28,6 @@
 
 namespace ydlogin {
 
-int deviceLoginType(const QString &text)
-{
-    const QString t = text.trimmed();
-    if (t.isEmpty() || t.contains(QLatin1Char('.')))
-        return 0;
-    // An id: the generic id kind of the P2P type table.
-    return 1;
-}
-
 int deviceLoginTypeByLength(const QString &text)
 {
     if (text.contains(QLatin1Char('.')))
@@ -206,9 +197,9 @@ void Widget_UserLogin::DeviceloginResponse(int)
                 started = true;
             }
         }
-    } else {
-        m_loginItem->setP2pType(ydlogin::deviceLoginType(address));
     }
+    // Outside the customer build the P2P type is the one `setup` read from
+    // the address.
     if (!started) {
         connectTarget();
         m_loginItem->startLogin(QString());

@@ -999,3 +999,37 @@ TEST_F(DeviceLoginTest, ExchangeWithoutAnIdWaitsForTheTimeOut)
 }
 
 } // namespace
+
+namespace {
+
+// The standard build logs in to a typed P2P id through the service its form
+// names, the same kinds the device list gives it.
+TEST_F(DeviceLoginTest, TypedIdAsksForTheServiceItsFormNames)
+{
+    LoginContext::instance().settings().customerFlagA = false;
+    const struct {
+        const char *address;
+        int p2pType;
+    } cases[] = {
+        {"10.1.2.3", 0},                 // an address
+        {"abcdefghij0123456789", 2},     // 20 characters: TUTK
+        {"abcdefghijkmnpqrst", 11},      // the maker's 18-character serial
+        {"YDV1234567", 5},               // YDVV id
+        {"sn12345678", 1},               // "sn" id
+        {"QR123456789", 10},             // app id
+        {"XYZ12", 2},                    // any other id: TUTK
+    };
+    auto *it = makeItems<RecordingItems>();
+    openWindow();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.address);
+        fill(c.address, 9000, "admin", "pw");
+        press();
+        ASSERT_NE(it->deviceLoginItem(), nullptr);
+        EXPECT_EQ(it->deviceLoginItem()->m_p2pType, c.p2pType);
+        EXPECT_EQ(it->p2pType(), c.p2pType);
+        press(); // cancels the login
+    }
+}
+
+} // namespace
