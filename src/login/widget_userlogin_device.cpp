@@ -273,8 +273,11 @@ void Widget_UserLogin::recvDevConnectStatus(int status, bool secondLogin, int Lo
     // not this page's business any more.
     if (!m_loginTimer->isActive())
         return;
-    if (m_loginItem->supportRecoverPassword() && m_loginItem->useRecoverPassword() && m_loginItem->p2pType() == 0)
+    // A recovery whose query failed may be started again from here.
+    if (m_loginItem->supportRecoverPassword() && m_loginItem->useRecoverPassword() && m_loginItem->p2pType() == 0) {
+        m_pLabRecoverPwd->setEnabled(true);
         m_pLabRecoverPwd->show();
+    }
     setDeviceFieldsEnabled(true);
     if (status == 1 || status == 13 || status == 14 || status == 18) {
         m_dotTimer->stop();
@@ -571,7 +574,13 @@ void Widget_UserLogin::recieveChangepwd(QString pwd)
     m_loginItem->setPassword(pwd);
     if (m_loginItem->portType() == 2) {
         if (m_devUsers.isEmpty()) {
+            // Nothing to write the password into: back to the device page,
+            // free to log in again or to switch to account login.
             loginStackedWidget->setCurrentIndex(1);
+            m_LBtnAcountLogin->setEnabled(true);
+            m_LBtnDeviceLogin->setEnabled(true);
+            if (m_loginItem->hasConnection())
+                m_loginItem->logout();
             return;
         }
         QJsonObject first = m_devUsers.first().toObject();

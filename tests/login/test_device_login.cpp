@@ -743,9 +743,58 @@ TEST_F(DeviceLoginTest, MediaPortDeviceWithoutUserListGetsNoWrite)
     it->deviceLoginItem()->m_portType = 2;
     emit it->initPasswordRequested(0);
     EXPECT_EQ(window->loginStackedWidget->currentIndex(), 2);
+    EXPECT_FALSE(window->m_LBtnAcountLogin->isEnabled());
     enterNewPassword("NewPass12");
     EXPECT_EQ(window->loginStackedWidget->currentIndex(), 1);
     EXPECT_TRUE(it->posts.isEmpty());
+    EXPECT_TRUE(it->paramSets.isEmpty());
+    // The operator may switch to account login or log in again.
+    EXPECT_TRUE(window->m_LBtnAcountLogin->isEnabled());
+    EXPECT_TRUE(window->m_LBtnDeviceLogin->isEnabled());
+    EXPECT_FALSE(it->hasConnection());
+}
+
+// A recovery query the device fails leaves the link usable again once the
+// next login reports; nothing opens from the failed round.
+TEST_F(DeviceLoginTest, FailedRecoveryQueryIsRetriedAfterTheNextStatusReport)
+{
+    auto *it = pressOnRecordingItems("pw");
+    DeviceIteminfo *d = it->deviceLoginItem();
+    d->m_supportRecoverPassword = 1;
+    d->m_useRecoverPassword = 1;
+    emit it->connectStatus(5, false, 0);
+    ASSERT_TRUE(window->m_pLabRecoverPwd->isVisibleTo(window.get()));
+    int opened = 0;
+    LoginContext::instance().hooks().runRecoverPasswordDialog = [&](QWidget *, const DevAuthContext &, QJsonObject *,
+                                                                    QString *) {
+        ++opened;
+        return false;
+    };
+    const QJsonObject range{{"result", "success"}, {"data", QJsonObject{}}};
+    const struct {
+        const char *name;
+        int failing;
+    } cases[] = {{"range fails", 177}, {"authorisation fails", 178}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        emit window->m_pLabRecoverPwd->linkActivated("#");
+        EXPECT_FALSE(window->m_pLabRecoverPwd->isEnabled());
+        emit it->httpReply(177, c.failing == 177 ? QJsonObject{} : range, c.failing == 177 ? -1 : 0);
+        emit it->httpReply(178, c.failing == 178 ? QJsonObject{} : range, c.failing == 178 ? -1 : 0);
+        EXPECT_EQ(opened, 0);
+        EXPECT_FALSE(window->m_pLabRecoverPwd->isEnabled());
+        // The operator logs in again; the device refuses once more.
+        press();
+        if (!window->m_loginTimer->isActive())
+            press();
+        emit it->connectStatus(5, false, 0);
+        EXPECT_TRUE(window->m_pLabRecoverPwd->isEnabled());
+    }
+    // Both answers now: the dialog opens.
+    emit window->m_pLabRecoverPwd->linkActivated("#");
+    emit it->httpReply(177, range, 0);
+    emit it->httpReply(178, range, 0);
+    EXPECT_EQ(opened, 1);
 }
 
 TEST_F(DeviceLoginTest, RecoveryDialogOpensOnlyAfterBothAnswersInEitherOrder)
