@@ -23,6 +23,8 @@
 
 namespace {
 constexpr int kChannelIdRole = Qt::UserRole + 10;
+// "Save failed."
+constexpr int kTextSaveFailed = 691;
 
 LoginHooks &hooks() { return LoginContext::instance().hooks(); }
 const LoginSettings &cfg() { return LoginContext::instance().settings(); }
@@ -433,20 +435,24 @@ void Widget_Account_Add::OnBtnOk()
         return;
     ydAccountTableModel *model = LoginContext::instance().accountModel();
     YdChannelRightTable t;
+    // A write the database refused is told, and the dialog stays open with
+    // the form as typed: no rights rows and no log entry for an account
+    // that was not stored.
+    const auto refused = [] { LoginContext::instance().showMessage(languageText(kTextSaveFailed), false); };
     if (m_addMode) {
-        if (model && model->addUser(m_user))
-            m_ownsUser = false; // the model keeps the record
+        if (!model || !model->addUser(m_user))
+            return refused();
+        m_ownsUser = false; // the model keeps the record
         for (YdChannelRight *r : qAsConst(m_rights))
             r->UserID = m_user->ID;
         collectRights();
         t.insertRights(m_rights);
         if (hooks().logAccountAdd)
             hooks().logAccountAdd(m_user->Name);
-        if (model)
-            model->resort();
+        model->resort();
     } else {
-        if (model)
-            model->updateUser(m_row, m_user);
+        if (!model || !model->updateUser(m_row, m_user))
+            return refused();
         collectRights();
         t.updateRights(m_rights);
         if (hooks().logAccountCopy)

@@ -222,18 +222,20 @@ bool ydAccountTableModel::addUser(YdUser *user)
     return true;
 }
 
-void ydAccountTableModel::updateUser(int row, YdUser *user)
+bool ydAccountTableModel::updateUser(int row, YdUser *user)
 {
     if (!user)
-        return;
+        return false;
     YdUserTable t;
-    t.updateUser(user);
+    if (!t.updateUser(user))
+        return false;
     beginResetModel();
     if (row >= 0 && row < m_users.size())
         m_users[row]->Name = user->Name;
     sortRows();
     endResetModel();
     emitHeaderState();
+    return true;
 }
 
 void ydAccountTableModel::updateUserByName(YdUser *user)

@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTableWidget>
 #include <QTest>
 
@@ -245,4 +246,47 @@ TEST_F(EditorTest, NormalUserCannotTakeTheNameOfAnAccountTheModelDoesNotList)
             << taken.toStdString();
     }
     EXPECT_EQ(scalar(QStringLiteral("SELECT Name FROM TUser WHERE ID = %1").arg(bob)).toString(), QStringLiteral("bob"));
+}
+
+// The database refuses the account's row: the operator is told, the dialog
+// stays open, and neither rights rows nor a log entry are written.
+TEST_F(EditorTest, AnAccountTheDatabaseRefusesIsNotReportedAsSaved)
+{
+    loginAs(QStringLiteral("admin"), QStringLiteral("Admin123"));
+    yddb::baseDb()->sendSql([](ydDataBase *db) {
+        QSqlQuery q(db->database());
+        q.exec(QStringLiteral("CREATE TRIGGER refuse_add BEFORE INSERT ON TUser BEGIN SELECT RAISE(ABORT, 'full'); END"));
+        q.exec(QStringLiteral("CREATE TRIGGER refuse_change BEFORE UPDATE ON TUser BEGIN SELECT RAISE(ABORT, 'full'); END"));
+    });
+    QStringList logged, toasts;
+    LoginContext::instance().hooks().logAccountAdd = [&](const QString &n) { logged << "add " + n; };
+    LoginContext::instance().hooks().logAccountCopy = [&](const QString &n) { logged << "change " + n; };
+    LoginContext::instance().hooks().showMessage = [&](const QString &t, bool ok) {
+        if (!ok)
+            toasts << t;
+    };
+    const int rightsBefore = scalar(QStringLiteral("SELECT COUNT(*) FROM TChannelRight")).toInt();
+    for (const bool add : {true, false}) {
+        SCOPED_TRACE(add ? "add" : "change");
+        toasts.clear();
+        const int row = rowOf(QStringLiteral("bob"));
+        Widget_Account_Add w(add, add ? nullptr : model->rows()[row], add ? -1 : row);
+        if (add) {
+            w.m_pEdtUserName->setText(QStringLiteral("dave"));
+            w.m_pEdtNewPwd->setText(QStringLiteral("Dave1234"));
+            w.m_pEdtConfirm->setText(QStringLiteral("Dave1234"));
+        } else {
+            w.m_pChkLogOP->setChecked(false);
+        }
+        QSignalSpy done(&w, &Widget_DialogBase::doneRequest);
+        w.OnBtnOk();
+        EXPECT_EQ(done.count(), 0);
+        EXPECT_EQ(toasts, QStringList{languageText(691)});
+        yddb::baseDb()->sendSql([](ydDataBase *) {});
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM TChannelRight")).toInt(), rightsBefore);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM TChannelRight WHERE UserID = 0")).toInt(), 0);
+    }
+    EXPECT_TRUE(logged.isEmpty());
+    EXPECT_FALSE(model->nameExists(QStringLiteral("dave")));
+    EXPECT_EQ(model->rowCount(), 3);
 }
