@@ -60,9 +60,15 @@ bool DeviceIteminfo::requestUpgradeCheck(bool automatic, int index)
         return false;
     if (!m_httpObj)
         return false;
+    // The user's check already asked the device: a further click waits for
+    // the same answer instead of opening a second dialog later.
+    if (!automatic && m_upgrade.userCheckPending)
+        return false;
     m_upgrade.setMode(automatic);
     if (automatic)
         m_upgrade.checkPending = true;
+    else
+        m_upgrade.userCheckPending = true;
     postHttpRequest(path, QJsonObject(), index, 20);
     return true;
 }
@@ -103,6 +109,7 @@ void DeviceIteminfo::upgradeReply(int index, QJsonObject obj, int res)
     }
     if (index != 171 && index != 235)
         return;
+    m_upgrade.userCheckPending = false;
 
     if (res != 0 || obj.value(QLatin1String("result")).toString() != QLatin1String("success")) {
         if (!m_autoUpgradeCheck) {
@@ -113,6 +120,10 @@ void DeviceIteminfo::upgradeReply(int index, QJsonObject obj, int res)
                 QString code = obj.value(QLatin1String("error_code")).toString();
                 if (DeviceApiEnv::settings().customerFlagB && code == QLatin1String("pack_download_fialed"))
                     code = languageText(2757);
+                // A device that failed without saying why (no answer, an
+                // HTTP error): "Failed to check for a new version."
+                if (code.isEmpty())
+                    code = languageText(2343);
                 DeviceRecordEnv::instance()->showToast(code, false);
             }
         }
