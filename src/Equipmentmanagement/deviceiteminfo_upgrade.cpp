@@ -62,12 +62,14 @@ bool DeviceIteminfo::requestUpgradeCheck(bool automatic, int index)
         return false;
     // The user's check already asked the device: a further click waits for
     // the same answer instead of opening a second dialog later.
-    if (!automatic && m_upgrade.userCheckPending)
+    // Only the check answers this record reads (171, 235) are waited for.
+    const bool answered = index == 171 || index == 235;
+    if (!automatic && answered && m_upgrade.userCheckPending)
         return false;
     m_upgrade.setMode(automatic);
     if (automatic)
         m_upgrade.checkPending = true;
-    else
+    else if (answered)
         m_upgrade.userCheckPending = true;
     postHttpRequest(path, QJsonObject(), index, 20);
     return true;
@@ -109,6 +111,12 @@ void DeviceIteminfo::upgradeReply(int index, QJsonObject obj, int res)
     }
     if (index != 171 && index != 235)
         return;
+    // The answer of a check that a logout forgot (the operator moved on)
+    // lands nowhere.
+    if (!m_upgrade.checkPending && !m_upgrade.userCheckPending) {
+        qDebug() << "DeviceIteminfo::upgradeReply" << "answer of a check no longer waited for";
+        return;
+    }
     m_upgrade.userCheckPending = false;
 
     if (res != 0 || obj.value(QLatin1String("result")).toString() != QLatin1String("success")) {

@@ -353,6 +353,29 @@ TEST_F(UpgradeTest, AUsersCheckIsSentOnceUntilItsAnswerCame)
     }
 }
 
+// The device answers the user's check only after the record logged out (the
+// operator moved on): the answer opens nothing and stores nothing.
+TEST_F(UpgradeTest, ACheckAnswerAfterTheLogoutLandsNowhere)
+{
+    const QString check = QStringLiteral("/API/Maintenance/FtpUpgrade/Check");
+    setDevice({{"upgrade", QJsonObject{{"cur_version", "V1"}, {"new_version", "V2"}, {"has_new_firmware", true}}}});
+    for (const bool automatic : {false, true}) {
+        SCOPED_TRACE(automatic ? "automatic" : "user");
+        apiEnv.dialogs.clear();
+        dev->m_ftpUpgradeState = 0;
+        mode(check, "auto", QJsonObject{{"delay", 0.5}});
+        dev->m_autoUpgradeCheck = automatic;
+        ASSERT_TRUE(dev->requestUpgradeCheck(automatic, automatic ? 235 : 171));
+        ASSERT_TRUE(yd::test::waitUntil([&] { return paths().contains(check); }));
+        dev->logout(false, false, false, true);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return dev->m_httpObj->pendingCount() == 0; }));
+        EXPECT_TRUE(apiEnv.dialogs.isEmpty());
+        EXPECT_EQ(dev->m_ftpUpgradeState, 0);
+        EXPECT_TRUE(dev->m_upgrade.upgradeInfo.isEmpty());
+        sim.command("http_api", "clear");
+    }
+}
+
 TEST_F(UpgradeTest, PendingAutomaticCheckBecomesTheUsersCheck)
 {
     mode("/API/Maintenance/FtpUpgrade/Check", "silence");

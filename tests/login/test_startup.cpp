@@ -162,6 +162,13 @@ TEST_F(StartupTest, AutomaticLoginDoesNotNeedTheRememberedPasswordBox)
 {
     ASSERT_EQ(model->login(QStringLiteral("admin"), QStringLiteral("Admin123"), true, false, false), 0);
     model->reload();
+    // Should the window show after all, it is counted and closed.
+    QTimer::singleShot(0, [this] {
+        if (auto *dlg = qobject_cast<Dialog_Base *>(QApplication::activeModalWidget())) {
+            ++shown;
+            dlg->done(-1);
+        }
+    });
     EXPECT_TRUE(ydlogin::runStartupLogin(FirstAdminResult::NotNeeded, false));
     EXPECT_EQ(shown, 0);
     EXPECT_TRUE(toasts.isEmpty());
