@@ -1082,3 +1082,35 @@ TEST_F(DeviceLoginTest, TypedIdAsksForTheServiceItsFormNames)
 }
 
 } // namespace
+
+namespace {
+
+// The device without a password fails its rule query: the window stays on
+// the device page with nothing sent after the query, and the page buttons
+// stay usable.
+TEST_F(DeviceLoginTest, AFailedPasswordRuleQueryOpensNoPasswordPage)
+{
+    const struct {
+        const char *name;
+        QJsonObject reply;
+        int res;
+    } cases[] = {
+        {"transport failed", QJsonObject{}, 2},
+        {"empty answer", QJsonObject{}, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto *it = pressOnRecordingItems("");
+        it->deviceLoginItem()->m_passwordEnc = 1;
+        emit it->initPasswordRequested(1);
+        ASSERT_EQ(it->posts.size(), 1);
+        EXPECT_EQ(it->posts[0].first, "/API/AccountRules/Get");
+        emit it->httpReply(169, c.reply, c.res);
+        EXPECT_EQ(window->loginStackedWidget->currentIndex(), 1);
+        EXPECT_EQ(it->posts.size(), 1);
+        EXPECT_TRUE(window->m_LBtnAcountLogin->isEnabled());
+        EXPECT_TRUE(window->m_LBtnDeviceLogin->isEnabled());
+    }
+}
+
+} // namespace
