@@ -18,6 +18,7 @@
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QTest>
+#include <QTreeWidget>
 
 using namespace logintest;
 
@@ -289,4 +290,46 @@ TEST_F(EditorTest, AnAccountTheDatabaseRefusesIsNotReportedAsSaved)
     EXPECT_TRUE(logged.isEmpty());
     EXPECT_FALSE(model->nameExists(QStringLiteral("dave")));
     EXPECT_EQ(model->rowCount(), 3);
+}
+
+namespace {
+class NamedChannels : public ydlogin::RightsEnvironment {
+public:
+    QList<ydlogin::RightsChannel> allChannels() const override
+    {
+        ydlogin::RightsChannel a{17, 1, 0, false}, b{18, 1, 1, false}, c{19, 2, 0, false};
+        a.deviceName = b.deviceName = QStringLiteral("NVR1");
+        a.channelName = QStringLiteral("Cam 1");
+        b.channelName = QStringLiteral("Cam 2");
+        c.deviceName = QStringLiteral("Door");
+        return {a, b, c};
+    }
+    std::optional<ydlogin::RightsDevice> deviceOf(const ydlogin::RightsChannel &) const override
+    {
+        return std::nullopt;
+    }
+};
+} // namespace
+
+// The channel rights are set on the channels by name, under their devices.
+TEST_F(EditorTest, ChannelRightsShowTheChannelsByNameUnderTheirDevices)
+{
+    NamedChannels named;
+    LoginContext::instance().setRightsEnvironment(&named);
+    loginAs(QStringLiteral("admin"), QStringLiteral("Admin123"));
+    Widget_Account_Add w(true, nullptr, -1);
+    QTreeWidget *tree = w.m_pTreeGroup;
+    ASSERT_EQ(tree->topLevelItemCount(), 2);
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("NVR1"));
+    ASSERT_EQ(tree->topLevelItem(0)->childCount(), 2);
+    EXPECT_EQ(tree->topLevelItem(0)->child(0)->text(0), QStringLiteral("Cam 1"));
+    EXPECT_EQ(tree->topLevelItem(0)->child(1)->text(0), QStringLiteral("Cam 2"));
+    EXPECT_TRUE(tree->topLevelItem(0)->isExpanded());
+    EXPECT_EQ(tree->topLevelItem(1)->text(0), QStringLiteral("Door"));
+    EXPECT_EQ(tree->topLevelItem(1)->child(0)->text(0), QStringLiteral("1")) << "a channel without a name";
+    // The marks still belong to their channels.
+    w.setChannelChecked(18, false);
+    EXPECT_EQ(tree->topLevelItem(0)->child(1)->checkState(0), Qt::Unchecked);
+    EXPECT_TRUE(w.isChannelChecked(17));
+    LoginContext::instance().setRightsEnvironment(&channels);
 }
