@@ -727,6 +727,15 @@ void Widget_UserLogin::recvParamWritten(int message, int result)
 
 // ---- password recovery ----------------------------------------------------
 
+void Widget_UserLogin::forgetRecovery()
+{
+    m_awaited.remove(kIndexRecoverAuthRange);
+    m_awaited.remove(kIndexRecoverAuth);
+    m_recoverReplies = 0;
+    m_authCtx.clearRecoverInfo();
+    m_pLabRecoverPwd->setEnabled(true);
+}
+
 void Widget_UserLogin::OnRecoverPwdClicked(const QString &)
 {
     m_recoverReplies = 0;

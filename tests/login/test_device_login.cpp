@@ -1114,3 +1114,33 @@ TEST_F(DeviceLoginTest, AFailedPasswordRuleQueryOpensNoPasswordPage)
 }
 
 } // namespace
+
+namespace {
+
+// The operator asked for recovery, then typed another address: the first
+// device's late answers open no recovery dialog, and the link is usable for
+// the next device.
+TEST_F(DeviceLoginTest, RecoveryAnswersAfterTheAddressChangedOpenNothing)
+{
+    auto *it = pressOnRecordingItems("pw");
+    DeviceIteminfo *d = it->deviceLoginItem();
+    d->m_supportRecoverPassword = 1;
+    d->m_useRecoverPassword = 1;
+    emit it->connectStatus(5, false, 0);
+    int opened = 0;
+    LoginContext::instance().hooks().runRecoverPasswordDialog = [&](QWidget *, const DevAuthContext &, QJsonObject *,
+                                                                    QString *) {
+        ++opened;
+        return false;
+    };
+    const QJsonObject range{{"result", "success"}, {"data", QJsonObject{}}};
+    emit window->m_pLabRecoverPwd->linkActivated("#");
+    emit it->httpReply(177, range, 0); // one answer in time
+    window->m_EdtDeviceIP->setEditText("10.1.2.99");
+    emit it->httpReply(178, range, 0); // the other one late
+    EXPECT_EQ(opened, 0);
+    EXPECT_TRUE(window->m_pLabRecoverPwd->isEnabled());
+    EXPECT_FALSE(window->m_pLabRecoverPwd->isVisibleTo(window.get()));
+}
+
+} // namespace
