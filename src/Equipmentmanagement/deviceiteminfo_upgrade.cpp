@@ -60,9 +60,17 @@ bool DeviceIteminfo::requestUpgradeCheck(bool automatic, int index)
         return false;
     if (!m_httpObj)
         return false;
+    // The user's check already asked the device: a further click waits for
+    // the same answer instead of opening a second dialog later.
+    // Only the check answers this record reads (171, 235) are waited for.
+    const bool answered = index == 171 || index == 235;
+    if (!automatic && answered && m_upgrade.userCheckPending)
+        return false;
     m_upgrade.setMode(automatic);
     if (automatic)
         m_upgrade.checkPending = true;
+    else if (answered)
+        m_upgrade.userCheckPending = true;
     postHttpRequest(path, QJsonObject(), index, 20);
     return true;
 }
@@ -103,6 +111,13 @@ void DeviceIteminfo::upgradeReply(int index, QJsonObject obj, int res)
     }
     if (index != 171 && index != 235)
         return;
+    // The answer of a check that a logout forgot (the operator moved on)
+    // lands nowhere.
+    if (!m_upgrade.checkPending && !m_upgrade.userCheckPending) {
+        qDebug() << "DeviceIteminfo::upgradeReply" << "answer of a check no longer waited for";
+        return;
+    }
+    m_upgrade.userCheckPending = false;
 
     if (res != 0 || obj.value(QLatin1String("result")).toString() != QLatin1String("success")) {
         if (!m_autoUpgradeCheck) {
@@ -113,6 +128,10 @@ void DeviceIteminfo::upgradeReply(int index, QJsonObject obj, int res)
                 QString code = obj.value(QLatin1String("error_code")).toString();
                 if (DeviceApiEnv::settings().customerFlagB && code == QLatin1String("pack_download_fialed"))
                     code = languageText(2757);
+                // A device that failed without saying why (no answer, an
+                // HTTP error): "Failed to check for a new version."
+                if (code.isEmpty())
+                    code = languageText(2343);
                 DeviceRecordEnv::instance()->showToast(code, false);
             }
         }

@@ -1,5 +1,7 @@
 #include "deviceloginitems.h"
 
+#include "devicelogintype.h"
+
 #include "deviceapienv.h"
 #include "deviceiteminfo.h"
 #include "devevents.h"
@@ -50,7 +52,14 @@ void DeviceLoginItems::setupDeviceLoginItems(const QString &address, int port, c
 {
     QString addr = address;
     addr.remove(QLatin1Char(' '));
-    const int p2p = LoginContext::instance().settings().customerFlagA ? 0 : ydlogin::deviceLoginType(addr);
+    // The P2P service follows the id's form (TUTK, the maker's serials, the
+    // OEM clouds, DDNS names), as when the device is added to the list.
+    int p2p = 0;
+    if (!LoginContext::instance().settings().customerFlagA) {
+        bool isAddress = true;
+        QString text = addr;
+        setDeviceLoginType(isAddress, p2p, text);
+    }
     for (DeviceIteminfo *d : {m_second.data(), m_first.data()}) {
         if (!d)
             continue;

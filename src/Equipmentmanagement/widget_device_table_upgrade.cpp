@@ -119,9 +119,8 @@ void widget_device_table::upgradeDevSlot(int row)
     if (!d)
         return;
     // A check already under way is taken over by the operator; its answer
-    // opens the prompt. Otherwise a new check asks the device.
-    if (d->checkFirmwareUpgrade(false) == 1)
+    // opens the prompt. Otherwise a new check asks the device. Either way
+    // the spinner shows until the answer (at most its time).
+    if (d->checkFirmwareUpgrade(false) == 1 || d->requestUpgradeCheck(false, kOperatorUpgradeCheck))
         showSpinner();
-    else
-        d->requestUpgradeCheck(false, kOperatorUpgradeCheck);
 }

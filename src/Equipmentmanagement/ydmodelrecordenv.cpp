@@ -90,8 +90,14 @@ QList<ydlogin::RightsChannel> YdTreeRightsEnvironment::allChannels() const
     ydTreeModel *tree = ydTreeModel::instance();
     if (!tree)
         return out;
-    for (ydChannelData *c : tree->allChannels(2))
-        out << YdTreeEnv::rightsChannelOf(c);
+    YdEquipmentModel *list = YdEquipmentModel::instance();
+    for (ydChannelData *c : tree->allChannels(2)) {
+        ydlogin::RightsChannel r = YdTreeEnv::rightsChannelOf(c);
+        r.channelName = c->row.Name;
+        if (const DeviceIteminfo *d = list ? list->findDevice(quint64(r.deviceId)) : nullptr)
+            r.deviceName = d->m_name;
+        out << r;
+    }
     return out;
 }
 

@@ -10,6 +10,8 @@ public:
     // 1 automatic check, 2 a check the user started.
     int mode = 1;
     bool checkPending = false;
+    // A check the user started waits for its answer: a second one is not sent.
+    bool userCheckPending = false;
     // 2 while an upgrade dialog waits for the device, 0 after a failure or logout.
     int upgradeState = 0;
     QJsonObject upgradeInfo;
@@ -26,6 +28,7 @@ public:
     void reset()
     {
         upgradeState = 0;
+        userCheckPending = false;
         setUpgradeInfo(QJsonObject(), false);
     }
 };

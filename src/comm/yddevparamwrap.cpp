@@ -1,5 +1,7 @@
 #include "yddevparamwrap.h"
 
+#include "device_login_mode.h"
+
 #include <QDebug>
 #include <QJsonValue>
 
@@ -130,7 +132,8 @@ void YdDevParamWrap::init(int kind, const QJsonObject &reply, int loginTypeIn, b
             playbackOptionFlag = false;
     } else if (sdkFamily(loginType) == 0 && reply.contains(QLatin1String("PageControl"))) {
         playbackOptionFlag = bit(word("PageControl"), 11);
-        if (playbackOptionFlag || !s.deviceLoginMode)
+        // Outside device-login mode every such device allows it.
+        if (playbackOptionFlag || !(s.deviceLoginMode || DeviceLoginMode != 0))
             s.playbackOption = true;
     }
 }

@@ -135,8 +135,12 @@ QString YdVEKAlarmTable::alarmDetail(qint64 alarmId)
 void YdVEKAlarmTable::get_kommandTable(QList<YdVEKAlarm *> *results, QObject *receiver, qint64 alarmId)
 {
     yddb::baseDb()->postSql([results, receiver, alarmId](ydDataBase *db) {
-        if (!db->database().isOpen())
+        // A dialog waits for the answer: without the database it is a
+        // failed one, not none.
+        if (!db->database().isOpen()) {
+            postDataBaseEvent(DbEventType::RelayBoxCommands, DbStatus::Loaded, false, receiver);
             return;
+        }
         QSqlQuery q(db->database());
         const QString sql = QStringLiteral(
             "SELECT ID,command,autoDescribe,vekalarmid FROM TVEKkommand WHERE vekalarmid = :id ORDER BY id ASC");

@@ -1,5 +1,7 @@
 #include "accountpassword.h"
 
+#include "storedpassword.h"
+
 #include <QByteArray>
 #include <QStringList>
 #include <atomic>
@@ -84,6 +86,16 @@ bool verifyAccountPassword(const QString &password, const QString &stored)
         return false;
     const QByteArray digest = derive(pwd, p.salt, p.iterations);
     return digest.size() == kDigestBytes && CRYPTO_memcmp(digest.constData(), p.digest.constData(), kDigestBytes) == 0;
+}
+
+bool verifyOlderStoredPassword(const QString &password, const QString &stored)
+{
+    if (stored.isEmpty() || isAccountPasswordHash(stored) || password.isEmpty())
+        return false;
+    const QByteArray held = yd::storedpw::decodeStoredPassword(stored).toUtf8();
+    const QByteArray typed = passwordBytes(password);
+    return !held.isEmpty() && held.size() == typed.size()
+           && CRYPTO_memcmp(held.constData(), typed.constData(), size_t(held.size())) == 0;
 }
 
 bool isAccountPasswordHash(const QString &stored)

@@ -19,6 +19,12 @@ QString hashAccountPassword(const QString &password);
 // whatever the first differing byte is. A malformed stored form never matches.
 bool verifyAccountPassword(const QString &password, const QString &stored);
 
+// True when `stored` is the reversible stored form of older versions (the
+// password under the application key) and holds exactly `password`.
+// Accounts taken over from an older database keep that form until their
+// first login converts it.
+bool verifyOlderStoredPassword(const QString &password, const QString &stored);
+
 // Whether `stored` looks like a stored form of this module.
 bool isAccountPasswordHash(const QString &stored);
 

@@ -84,9 +84,6 @@ signals:
     void paramWritten(int message, int result);
 };
 
-// The P2P type index a typed address or id stands for: 0 for an address
-// (a text with a "."), otherwise the id kinds of the device list.
-int deviceLoginType(const QString &text);
 // The customer build's variant: 0 for an address, 2 for ids of 12 or 20
 // characters, 5 for any other id.
 int deviceLoginTypeByLength(const QString &text);

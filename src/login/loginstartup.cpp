@@ -47,7 +47,7 @@ bool runStartupLogin(FirstAdminResult setup, bool lastLoginWasDevice)
         if (cur && cur->AutoLogin) {
             ydAccountTableModel *model = ctx.accountModel();
             if (ydAccountTableModel::isAutoLoginValid(cur) && model
-                && model->loginRemembered(cur->Name, true, false) == ydAccountTableModel::LoginOk)
+                && model->loginRemembered(cur->Name, true, false, cur->RememberPwd) == ydAccountTableModel::LoginOk)
                 return true;
             ctx.showMessage(languageText(888), false);
         }

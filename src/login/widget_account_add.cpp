@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QHash>
 #include <QRegularExpressionValidator>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -23,6 +24,8 @@
 
 namespace {
 constexpr int kChannelIdRole = Qt::UserRole + 10;
+// "Save failed."
+constexpr int kTextSaveFailed = 691;
 
 LoginHooks &hooks() { return LoginContext::instance().hooks(); }
 const LoginSettings &cfg() { return LoginContext::instance().settings(); }
@@ -236,13 +239,26 @@ Widget_Account_Add::Widget_Account_Add(bool addMode, YdUser *user, int row, QWid
         }
     }
 
-    if (const ydlogin::RightsEnvironment *env = LoginContext::instance().rightsEnvironment())
+    // The channels under their devices, by the names the device tree shows,
+    // so that a check mark says which camera it grants.
+    if (const ydlogin::RightsEnvironment *env = LoginContext::instance().rightsEnvironment()) {
+        QHash<qint64, QTreeWidgetItem *> devices;
         for (const ydlogin::RightsChannel &c : env->allChannels()) {
-            auto *item = new QTreeWidgetItem(m_pTreeGroup);
-            item->setText(0, QString::number(c.groupChannelId));
+            QTreeWidgetItem *&device = devices[c.deviceId];
+            if (!device) {
+                device = new QTreeWidgetItem(m_pTreeGroup);
+                device->setText(0, c.deviceName.isEmpty() ? QString::number(c.deviceId) : c.deviceName);
+                device->setFlags(Qt::ItemIsEnabled);
+            }
+            auto *item = new QTreeWidgetItem(device);
+            item->setText(0, c.channelName.isEmpty() ? QString::number(c.channelNo + 1) : c.channelName);
+            item->setToolTip(0, item->text(0));
             item->setData(0, kChannelIdRole, c.groupChannelId);
             item->setCheckState(0, Qt::Checked);
         }
+        m_pTreeGroup->setTextElideMode(Qt::ElideMiddle);
+        m_pTreeGroup->expandAll();
+    }
     m_pListRights->setCurrentRow(m_currentRightType);
     connect(m_pListRights, &QListWidget::currentItemChanged, this, &Widget_Account_Add::OnListItemChanged);
 
@@ -290,22 +306,29 @@ bool Widget_Account_Add::editsOwnAccount() const
     return !m_addMode && current && current->ID == m_user->ID;
 }
 
+QList<QTreeWidgetItem *> Widget_Account_Add::channelItems() const
+{
+    QList<QTreeWidgetItem *> out;
+    for (int i = 0; i < m_pTreeGroup->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *device = m_pTreeGroup->topLevelItem(i);
+        for (int j = 0; j < device->childCount(); ++j)
+            out << device->child(j);
+    }
+    return out;
+}
+
 void Widget_Account_Add::setChannelChecked(qint64 id, bool on)
 {
-    for (int i = 0; i < m_pTreeGroup->topLevelItemCount(); ++i) {
-        QTreeWidgetItem *it = m_pTreeGroup->topLevelItem(i);
+    for (QTreeWidgetItem *it : channelItems())
         if (it->data(0, kChannelIdRole).toLongLong() == id)
             it->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
-    }
 }
 
 bool Widget_Account_Add::isChannelChecked(qint64 id) const
 {
-    for (int i = 0; i < m_pTreeGroup->topLevelItemCount(); ++i) {
-        QTreeWidgetItem *it = m_pTreeGroup->topLevelItem(i);
+    for (QTreeWidgetItem *it : channelItems())
         if (it->data(0, kChannelIdRole).toLongLong() == id)
             return it->checkState(0) == Qt::Checked;
-    }
     return false;
 }
 
@@ -316,8 +339,7 @@ void Widget_Account_Add::showRights()
             setChannelChecked(r->GroupChannelID, r->flag(m_currentRightType));
         return;
     }
-    for (int i = 0; i < m_pTreeGroup->topLevelItemCount(); ++i) {
-        QTreeWidgetItem *it = m_pTreeGroup->topLevelItem(i);
+    for (QTreeWidgetItem *it : channelItems()) {
         it->setCheckState(0, Qt::Checked);
         auto *r = new YdChannelRight;
         r->init(m_user->ID, it->data(0, kChannelIdRole).toLongLong());
@@ -327,8 +349,7 @@ void Widget_Account_Add::showRights()
 
 void Widget_Account_Add::collectRights()
 {
-    for (int i = 0; i < m_pTreeGroup->topLevelItemCount(); ++i) {
-        QTreeWidgetItem *it = m_pTreeGroup->topLevelItem(i);
+    for (QTreeWidgetItem *it : channelItems()) {
         const qint64 id = it->data(0, kChannelIdRole).toLongLong();
         YdChannelRight *r = m_rights.value(id);
         if (!r || r->UserID != m_user->ID) {
@@ -375,8 +396,8 @@ void Widget_Account_Add::OnBtnDefault()
     OnChkAllClicked(true);
     for (YdChannelRight *r : qAsConst(m_rights))
         r->init(r->UserID, r->GroupChannelID);
-    for (int i = 0; i < m_pTreeGroup->topLevelItemCount(); ++i)
-        m_pTreeGroup->topLevelItem(i)->setCheckState(0, Qt::Checked);
+    for (QTreeWidgetItem *it : channelItems())
+        it->setCheckState(0, Qt::Checked);
 }
 
 bool Widget_Account_Add::validate()
@@ -433,20 +454,24 @@ void Widget_Account_Add::OnBtnOk()
         return;
     ydAccountTableModel *model = LoginContext::instance().accountModel();
     YdChannelRightTable t;
+    // A write the database refused is told, and the dialog stays open with
+    // the form as typed: no rights rows and no log entry for an account
+    // that was not stored.
+    const auto refused = [] { LoginContext::instance().showMessage(languageText(kTextSaveFailed), false); };
     if (m_addMode) {
-        if (model && model->addUser(m_user))
-            m_ownsUser = false; // the model keeps the record
+        if (!model || !model->addUser(m_user))
+            return refused();
+        m_ownsUser = false; // the model keeps the record
         for (YdChannelRight *r : qAsConst(m_rights))
             r->UserID = m_user->ID;
         collectRights();
         t.insertRights(m_rights);
         if (hooks().logAccountAdd)
             hooks().logAccountAdd(m_user->Name);
-        if (model)
-            model->resort();
+        model->resort();
     } else {
-        if (model)
-            model->updateUser(m_row, m_user);
+        if (!model || !model->updateUser(m_row, m_user))
+            return refused();
         collectRights();
         t.updateRights(m_rights);
         if (hooks().logAccountCopy)

@@ -15,6 +15,7 @@ class QListWidgetItem;
 class QPushButton;
 class QTableWidget;
 class QTreeWidget;
+class QTreeWidgetItem;
 class YdUser;
 class ydLineEdit;
 class Widget_CipherStrength;
@@ -48,6 +49,8 @@ public:
     // The channel item of a group-channel ID in the channel list.
     void setChannelChecked(qint64 groupChannelId, bool on);
     bool isChannelChecked(qint64 groupChannelId) const;
+    // The channel items of the rights tree (below their devices), in order.
+    QList<QTreeWidgetItem *> channelItems() const;
     YdUser *user() const { return m_user; }
     const YdChannelRightMap &rights() const { return m_rights; }
 

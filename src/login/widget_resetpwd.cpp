@@ -164,7 +164,8 @@ void Widget_ResetPwd::onBtnFinishClicked()
     }
     const QString stored = ydlogin::hashAccountPassword(pwd);
     if (stored.isEmpty()) {
-        m_Labsta2->setText(languageText(881));
+        // Longer than the stored form allows (32 UTF-8 bytes).
+        m_Labsta2->setText(languageText(2613));
         return;
     }
     YdUserTable t;
@@ -177,8 +178,12 @@ void Widget_ResetPwd::onBtnFinishClicked()
     admin->PwdLength = pwd.size();
     const bool written = t.updateUser(admin);
     delete admin;
-    if (written)
-        emit doneRequest(1, nullptr);
+    if (!written) {
+        // The old password still holds: say so rather than stay silent.
+        m_Labsta2->setText(languageText(691));
+        return;
+    }
+    emit doneRequest(1, nullptr);
 }
 
 namespace ydlogin {

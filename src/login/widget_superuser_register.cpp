@@ -215,8 +215,9 @@ void Widget_SuperUser_register::onBtnNextClicked()
     }
     const QString stored = ydlogin::hashAccountPassword(pwd);
     if (stored.isEmpty()) {
-        // Longer than the stored form allows (32 UTF-8 bytes).
-        m_pLabSta1->setText(languageText(881));
+        // Longer than the stored form allows (32 UTF-8 bytes): "The
+        // password must be 8 to 32 characters long."
+        m_pLabSta1->setText(languageText(2613));
         return;
     }
     m_pLabSta1->clear();

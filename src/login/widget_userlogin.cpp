@@ -209,7 +209,12 @@ Widget_UserLogin::Widget_UserLogin(QWidget *parent, int switching) : Widget_Dial
     connect(m_EdtDeviceIP, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &Widget_UserLogin::OnDevComboxIndexChange);
     connect(m_EdtDeviceIP, &YdComboBox::removeItemReq, this, &Widget_UserLogin::removeItemRspForDev);
-    connect(m_EdtDeviceIP, &QComboBox::currentTextChanged, this, [this] { m_pLabRecoverPwd->hide(); });
+    // Another address: a recovery asked of the previous device is no longer
+    // this page's; its late answers open nothing.
+    connect(m_EdtDeviceIP, &QComboBox::currentTextChanged, this, [this] {
+        m_pLabRecoverPwd->hide();
+        forgetRecovery();
+    });
     connect(m_EdtDevicePwd, &QLineEdit::textEdited, this, &Widget_UserLogin::OnDevicePwdChange);
     connect(m_dotTimer, &QTimer::timeout, this, &Widget_UserLogin::OnTimeOut);
     connect(m_loginTimer, &QTimer::timeout, this, [this] { OnLoginTimeOut(false); });

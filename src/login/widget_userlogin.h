@@ -171,6 +171,8 @@ private:
     QPointer<ydlogin::DeviceLoginTarget> m_loginItem;
     void *m_exchangeClient = nullptr;
     QString m_newP2pId;
+    // Drops a recovery round still waiting for the device's answers.
+    void forgetRecovery();
     // The request indexes whose replies the window waits for.
     QSet<int> m_awaited;
 

@@ -28,15 +28,6 @@
 
 namespace ydlogin {
 
-int deviceLoginType(const QString &text)
-{
-    const QString t = text.trimmed();
-    if (t.isEmpty() || t.contains(QLatin1Char('.')))
-        return 0;
-    // An id: the generic id kind of the P2P type table.
-    return 1;
-}
-
 int deviceLoginTypeByLength(const QString &text)
 {
     if (text.contains(QLatin1Char('.')))
@@ -206,9 +197,9 @@ void Widget_UserLogin::DeviceloginResponse(int)
                 started = true;
             }
         }
-    } else {
-        m_loginItem->setP2pType(ydlogin::deviceLoginType(address));
     }
+    // Outside the customer build the P2P type is the one `setup` read from
+    // the address.
     if (!started) {
         connectTarget();
         m_loginItem->startLogin(QString());
@@ -282,8 +273,11 @@ void Widget_UserLogin::recvDevConnectStatus(int status, bool secondLogin, int Lo
     // not this page's business any more.
     if (!m_loginTimer->isActive())
         return;
-    if (m_loginItem->supportRecoverPassword() && m_loginItem->useRecoverPassword() && m_loginItem->p2pType() == 0)
+    // A recovery whose query failed may be started again from here.
+    if (m_loginItem->supportRecoverPassword() && m_loginItem->useRecoverPassword() && m_loginItem->p2pType() == 0) {
+        m_pLabRecoverPwd->setEnabled(true);
         m_pLabRecoverPwd->show();
+    }
     setDeviceFieldsEnabled(true);
     if (status == 1 || status == 13 || status == 14 || status == 18) {
         m_dotTimer->stop();
@@ -580,7 +574,13 @@ void Widget_UserLogin::recieveChangepwd(QString pwd)
     m_loginItem->setPassword(pwd);
     if (m_loginItem->portType() == 2) {
         if (m_devUsers.isEmpty()) {
+            // Nothing to write the password into: back to the device page,
+            // free to log in again or to switch to account login.
             loginStackedWidget->setCurrentIndex(1);
+            m_LBtnAcountLogin->setEnabled(true);
+            m_LBtnDeviceLogin->setEnabled(true);
+            if (m_loginItem->hasConnection())
+                m_loginItem->logout();
             return;
         }
         QJsonObject first = m_devUsers.first().toObject();
@@ -726,6 +726,15 @@ void Widget_UserLogin::recvParamWritten(int message, int result)
 }
 
 // ---- password recovery ----------------------------------------------------
+
+void Widget_UserLogin::forgetRecovery()
+{
+    m_awaited.remove(kIndexRecoverAuthRange);
+    m_awaited.remove(kIndexRecoverAuth);
+    m_recoverReplies = 0;
+    m_authCtx.clearRecoverInfo();
+    m_pLabRecoverPwd->setEnabled(true);
+}
 
 void Widget_UserLogin::OnRecoverPwdClicked(const QString &)
 {

@@ -7,6 +7,7 @@
 #include "ydchannelright.h"
 #include "ydusertable.h"
 
+#include <QDebug>
 #include <algorithm>
 
 namespace {
@@ -222,18 +223,20 @@ bool ydAccountTableModel::addUser(YdUser *user)
     return true;
 }
 
-void ydAccountTableModel::updateUser(int row, YdUser *user)
+bool ydAccountTableModel::updateUser(int row, YdUser *user)
 {
     if (!user)
-        return;
+        return false;
     YdUserTable t;
-    t.updateUser(user);
+    if (!t.updateUser(user))
+        return false;
     beginResetModel();
     if (row >= 0 && row < m_users.size())
         m_users[row]->Name = user->Name;
     sortRows();
     endResetModel();
     emitHeaderState();
+    return true;
 }
 
 void ydAccountTableModel::updateUserByName(YdUser *user)
@@ -344,7 +347,19 @@ int ydAccountTableModel::login(QString name, const QString &password, bool autoL
     // An unknown name costs the same derivation as a known one, so the time
     // taken does not tell which names exist.
     static const QString decoy = ydlogin::hashAccountPassword(QStringLiteral("decoy-password"));
-    const bool ok = ydlogin::verifyAccountPassword(password, stored ? stored->Password : decoy) && stored;
+    bool ok = ydlogin::verifyAccountPassword(password, stored ? stored->Password : decoy) && stored;
+    // An account taken over from an older database still holds the older,
+    // reversible form: checked that way once, it is replaced by a digest.
+    if (!ok && stored && ydlogin::verifyOlderStoredPassword(password, stored->Password)) {
+        const QString digest = ydlogin::hashAccountPassword(password);
+        const QString older = stored->Password;
+        stored->Password = digest;
+        if (stored->LastLoginPwd == older)
+            stored->LastLoginPwd = digest;
+        ok = !digest.isEmpty() && t.updateUser(stored);
+        if (!ok)
+            qWarning() << "account password of" << name << "could not be converted";
+    }
     if (!ok) {
         delete stored;
         throttle.recordFailure(name);
@@ -366,7 +381,9 @@ int ydAccountTableModel::loginRemembered(QString name, bool autoLogin, bool swit
     YdUserTable t;
     YdUser *stored = t.getUserByName(name);
     // Valid only while the password of the last login is still the account's.
-    const bool ok = stored && stored->RememberPwd && isAutoLoginValid(stored);
+    // The automatic login at start-up needs only the account's Auto Login;
+    // a login from the window needs its remembered password.
+    const bool ok = stored && (stored->RememberPwd || (autoLogin && stored->AutoLogin)) && isAutoLoginValid(stored);
     if (!ok) {
         delete stored;
         throttle.recordFailure(name);

@@ -43,7 +43,8 @@ public:
     void reloadForCurrentUser();
     YdUser *findSuperUser();
     bool addUser(YdUser *user);
-    void updateUser(int row, YdUser *user);
+    // False when the row could not be written (nothing changes then).
+    bool updateUser(int row, YdUser *user);
     void updateUserByName(YdUser *user);
     void deleteRow(int row);
     bool deleteCheckedUsers();

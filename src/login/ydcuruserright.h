@@ -20,6 +20,8 @@ struct RightsChannel {
     qint64 deviceId = -1;
     int channelNo = 0;      // 0-based
     bool isOnline = false;  // the tree's isOnline predicate of the item
+    // What the operator sees of it (the tree's names; empty when unknown).
+    QString deviceName, channelName;
 };
 
 // Rights the device reported for the logged-in device account: per

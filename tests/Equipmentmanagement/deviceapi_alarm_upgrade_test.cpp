@@ -306,6 +306,76 @@ TEST_F(UpgradeTest, CheckFailuresAreShownOnlyForUserChecks)
     EXPECT_EQ(paths(), QStringList{"/API10/Maintenance/FtpUpgrade/Check"});
 }
 
+// The user's check waits for its answer: a second click sends nothing (one
+// answer, one dialog); once the device answered, even with a failure, the
+// next click asks again; a logout forgets the waiting check.
+TEST_F(UpgradeTest, AUsersCheckIsSentOnceUntilItsAnswerCame)
+{
+    const QString check = QStringLiteral("/API/Maintenance/FtpUpgrade/Check");
+    const QJsonObject newer{{"cur_version", "V1"}, {"new_version", "V2"}, {"has_new_firmware", true}};
+    setDevice({{"upgrade", newer}});
+    // The device answers late: the second click meanwhile sends nothing.
+    mode(check, "auto", QJsonObject{{"delay", 0.5}});
+    dev->m_autoUpgradeCheck = false;
+    EXPECT_TRUE(dev->requestUpgradeCheck(false, 171));
+    EXPECT_FALSE(dev->requestUpgradeCheck(false, 171)) << "second click";
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(paths().count(check), 1);
+    EXPECT_EQ(apiEnv.dialogs.size(), 1) << "one answer, one dialog";
+
+    // A failure without a reason is still told; the next click asks again.
+    const struct {
+        const char *what;
+        QJsonObject mode;
+    } failures[] = {
+        {"HTTP error", QJsonObject{{"mode", "error"}, {"status", 500}, {"body", QJsonObject{}}}},
+        {"not JSON", QJsonObject{{"mode", "nonjson"}}},
+    };
+    for (const auto &f : failures) {
+        SCOPED_TRACE(f.what);
+        apiEnv.dialogs.clear();
+        apiEnv.calls.clear();
+        recEnv.calls.clear();
+        sim.command("http_api", "clear");
+        QJsonObject m = f.mode;
+        m.insert("path", check);
+        sim.command("http_api", "mode", m);
+        EXPECT_TRUE(dev->requestUpgradeCheck(false, 171));
+        ASSERT_TRUE(settle());
+        ASSERT_EQ(recEnv.count("toast"), 1);
+        EXPECT_EQ(recEnv.calls.last().obj.value("text").toString(), languageText(2343));
+        EXPECT_EQ(apiEnv.of("hideWaiting").size(), 1);
+        EXPECT_TRUE(apiEnv.dialogs.isEmpty());
+        EXPECT_TRUE(dev->m_upgrade.upgradeInfo.isEmpty());
+        EXPECT_TRUE(dev->requestUpgradeCheck(false, 171));
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(paths().count(check), 2);
+    }
+}
+
+// The device answers the user's check only after the record logged out (the
+// operator moved on): the answer opens nothing and stores nothing.
+TEST_F(UpgradeTest, ACheckAnswerAfterTheLogoutLandsNowhere)
+{
+    const QString check = QStringLiteral("/API/Maintenance/FtpUpgrade/Check");
+    setDevice({{"upgrade", QJsonObject{{"cur_version", "V1"}, {"new_version", "V2"}, {"has_new_firmware", true}}}});
+    for (const bool automatic : {false, true}) {
+        SCOPED_TRACE(automatic ? "automatic" : "user");
+        apiEnv.dialogs.clear();
+        dev->m_ftpUpgradeState = 0;
+        mode(check, "auto", QJsonObject{{"delay", 0.5}});
+        dev->m_autoUpgradeCheck = automatic;
+        ASSERT_TRUE(dev->requestUpgradeCheck(automatic, automatic ? 235 : 171));
+        ASSERT_TRUE(yd::test::waitUntil([&] { return paths().contains(check); }));
+        dev->logout(false, false, false, true);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return dev->m_httpObj->pendingCount() == 0; }));
+        EXPECT_TRUE(apiEnv.dialogs.isEmpty());
+        EXPECT_EQ(dev->m_ftpUpgradeState, 0);
+        EXPECT_TRUE(dev->m_upgrade.upgradeInfo.isEmpty());
+        sim.command("http_api", "clear");
+    }
+}
+
 TEST_F(UpgradeTest, PendingAutomaticCheckBecomesTheUsersCheck)
 {
     mode("/API/Maintenance/FtpUpgrade/Check", "silence");

@@ -1,4 +1,5 @@
 // What devices and channels can do, from login replies and ability reports.
+#include "device_login_mode.h"
 #include "yddevparamwrap.h"
 
 #include <QJsonDocument>
@@ -255,6 +256,13 @@ TEST_F(CapabilityTest, PlaybackOptionFollowsPageControlBit11ForMakerSdkDevices)
         EXPECT_EQ(w.playbackOptionFlag, c.flag) << c.loginType << " " << c.pageControl;
         EXPECT_EQ(YdDevParamWrap::settings().playbackOption, c.settingsFlag) << c.loginType << " " << c.pageControl;
     }
+    // The program logged in to one device: the process flag counts too.
+    YdDevParamWrap::settings() = YdCapabilitySettings();
+    DeviceLoginMode = 1;
+    YdDevParamWrap w;
+    w.init(3, QJsonObject{{"ChannelNum", 1}, {"PageControl", 0}}, 6, false);
+    DeviceLoginMode = 0;
+    EXPECT_FALSE(YdDevParamWrap::settings().playbackOption) << "device-login mode, bit 11 clear";
 }
 
 // Login replies and ability reports come from devices: absurd counts, wrong

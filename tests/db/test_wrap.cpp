@@ -2,6 +2,7 @@
 #include <QHash>
 #include "db_fixture.h"
 #include "dbrows.h"
+#include "ydvekalarmtable.h"
 
 #include <QDateTime>
 #include <QSqlQuery>
@@ -699,4 +700,18 @@ TEST_F(DbTest, AStreamedSelectLeavesNoReadLock)
         EXPECT_TRUE(db->selectRows("SELECT a FROM t", {}, [&](const DbRow &) { ++rows; }));
     }));
     EXPECT_EQ(rows, 3);
+}
+
+// A relay-box dialog waits for the command list: a base database that could
+// not be opened still answers, as a failure.
+TEST_F(DbTest, RelayBoxCommandsAnswerAFailureWithoutTheDatabase)
+{
+    openFile("base", dir.file("no-such-folder/base.db"));
+    QList<YdVEKAlarm *> got;
+    EventSink sink;
+    YdVEKAlarmTable().get_kommandTable(&got, &sink, 1);
+    ASSERT_TRUE(waitEvents(sink, 1));
+    EXPECT_EQ(sink.got[0].type, 1057);
+    EXPECT_FALSE(sink.got[0].ok);
+    EXPECT_TRUE(got.isEmpty());
 }

@@ -15,8 +15,10 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTableWidget>
 #include <QTest>
+#include <QTreeWidget>
 
 using namespace logintest;
 
@@ -245,4 +247,89 @@ TEST_F(EditorTest, NormalUserCannotTakeTheNameOfAnAccountTheModelDoesNotList)
             << taken.toStdString();
     }
     EXPECT_EQ(scalar(QStringLiteral("SELECT Name FROM TUser WHERE ID = %1").arg(bob)).toString(), QStringLiteral("bob"));
+}
+
+// The database refuses the account's row: the operator is told, the dialog
+// stays open, and neither rights rows nor a log entry are written.
+TEST_F(EditorTest, AnAccountTheDatabaseRefusesIsNotReportedAsSaved)
+{
+    loginAs(QStringLiteral("admin"), QStringLiteral("Admin123"));
+    yddb::baseDb()->sendSql([](ydDataBase *db) {
+        QSqlQuery q(db->database());
+        q.exec(QStringLiteral("CREATE TRIGGER refuse_add BEFORE INSERT ON TUser BEGIN SELECT RAISE(ABORT, 'full'); END"));
+        q.exec(QStringLiteral("CREATE TRIGGER refuse_change BEFORE UPDATE ON TUser BEGIN SELECT RAISE(ABORT, 'full'); END"));
+    });
+    QStringList logged, toasts;
+    LoginContext::instance().hooks().logAccountAdd = [&](const QString &n) { logged << "add " + n; };
+    LoginContext::instance().hooks().logAccountCopy = [&](const QString &n) { logged << "change " + n; };
+    LoginContext::instance().hooks().showMessage = [&](const QString &t, bool ok) {
+        if (!ok)
+            toasts << t;
+    };
+    const int rightsBefore = scalar(QStringLiteral("SELECT COUNT(*) FROM TChannelRight")).toInt();
+    for (const bool add : {true, false}) {
+        SCOPED_TRACE(add ? "add" : "change");
+        toasts.clear();
+        const int row = rowOf(QStringLiteral("bob"));
+        Widget_Account_Add w(add, add ? nullptr : model->rows()[row], add ? -1 : row);
+        if (add) {
+            w.m_pEdtUserName->setText(QStringLiteral("dave"));
+            w.m_pEdtNewPwd->setText(QStringLiteral("Dave1234"));
+            w.m_pEdtConfirm->setText(QStringLiteral("Dave1234"));
+        } else {
+            w.m_pChkLogOP->setChecked(false);
+        }
+        QSignalSpy done(&w, &Widget_DialogBase::doneRequest);
+        w.OnBtnOk();
+        EXPECT_EQ(done.count(), 0);
+        EXPECT_EQ(toasts, QStringList{languageText(691)});
+        yddb::baseDb()->sendSql([](ydDataBase *) {});
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM TChannelRight")).toInt(), rightsBefore);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM TChannelRight WHERE UserID = 0")).toInt(), 0);
+    }
+    EXPECT_TRUE(logged.isEmpty());
+    EXPECT_FALSE(model->nameExists(QStringLiteral("dave")));
+    EXPECT_EQ(model->rowCount(), 3);
+}
+
+namespace {
+class NamedChannels : public ydlogin::RightsEnvironment {
+public:
+    QList<ydlogin::RightsChannel> allChannels() const override
+    {
+        ydlogin::RightsChannel a{17, 1, 0, false}, b{18, 1, 1, false}, c{19, 2, 0, false};
+        a.deviceName = b.deviceName = QStringLiteral("NVR1");
+        a.channelName = QStringLiteral("Cam 1");
+        b.channelName = QStringLiteral("Cam 2");
+        c.deviceName = QStringLiteral("Door");
+        return {a, b, c};
+    }
+    std::optional<ydlogin::RightsDevice> deviceOf(const ydlogin::RightsChannel &) const override
+    {
+        return std::nullopt;
+    }
+};
+} // namespace
+
+// The channel rights are set on the channels by name, under their devices.
+TEST_F(EditorTest, ChannelRightsShowTheChannelsByNameUnderTheirDevices)
+{
+    NamedChannels named;
+    LoginContext::instance().setRightsEnvironment(&named);
+    loginAs(QStringLiteral("admin"), QStringLiteral("Admin123"));
+    Widget_Account_Add w(true, nullptr, -1);
+    QTreeWidget *tree = w.m_pTreeGroup;
+    ASSERT_EQ(tree->topLevelItemCount(), 2);
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("NVR1"));
+    ASSERT_EQ(tree->topLevelItem(0)->childCount(), 2);
+    EXPECT_EQ(tree->topLevelItem(0)->child(0)->text(0), QStringLiteral("Cam 1"));
+    EXPECT_EQ(tree->topLevelItem(0)->child(1)->text(0), QStringLiteral("Cam 2"));
+    EXPECT_TRUE(tree->topLevelItem(0)->isExpanded());
+    EXPECT_EQ(tree->topLevelItem(1)->text(0), QStringLiteral("Door"));
+    EXPECT_EQ(tree->topLevelItem(1)->child(0)->text(0), QStringLiteral("1")) << "a channel without a name";
+    // The marks still belong to their channels.
+    w.setChannelChecked(18, false);
+    EXPECT_EQ(tree->topLevelItem(0)->child(1)->checkState(0), Qt::Unchecked);
+    EXPECT_TRUE(w.isChannelChecked(17));
+    LoginContext::instance().setRightsEnvironment(&channels);
 }

@@ -9,6 +9,7 @@
 #include "ydchannelright.h"
 #include "ydcuruserright.h"
 #include "ydusertable.h"
+#include "storedpassword.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -342,4 +343,38 @@ TEST_F(AccountModelTest, LoginWithTheRememberedPasswordClearsEarlierFailures)
     EXPECT_EQ(model->login(QStringLiteral("admin"), QStringLiteral("Pasword1"), false, false, false),
               ydAccountTableModel::LoginWrong);
     EXPECT_EQ(model->loginWaitMs(QStringLiteral("admin")), 0);
+}
+
+// An account taken over from an older database keeps the older reversible
+// password form: its right password logs in once that way and is stored as
+// a digest from then on; a wrong one is refused.
+TEST_F(AccountModelTest, AnOlderStoredPasswordLogsInOnceAndIsConvertedToADigest)
+{
+    ASSERT_TRUE(yd::storedpw::setAppKey(QByteArray(16, '\x42')));
+    addAccount(QStringLiteral("admin"), QStringLiteral("Password1"), 0);
+    addAccount(QStringLiteral("olduser"), QStringLiteral("unused12"), 1);
+    const QString older = yd::storedpw::encodeStoredPassword(QStringLiteral("abcdefgh"));
+    ASSERT_EQ(older.size(), 44);
+    ASSERT_TRUE(exec(QStringLiteral("UPDATE TUser SET Password = '%1', LastLoginPwd = '%1' WHERE Name = 'olduser'")
+                         .arg(older)));
+    model->reload();
+    struct Case {
+        QString password;
+        int result;
+    } cases[] = {
+        {QStringLiteral("abcdefgX"), ydAccountTableModel::LoginWrong},
+        {QStringLiteral("abcdefg"), ydAccountTableModel::LoginWrong},
+        {QStringLiteral("abcdefgh"), ydAccountTableModel::LoginOk},
+        {QStringLiteral("abcdefgh"), ydAccountTableModel::LoginOk}, // now through the digest
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(model->login(QStringLiteral("olduser"), c.password, false, false, false), c.result)
+            << c.password.toStdString();
+        clock.advance(600000);
+    }
+    const QString now = scalar(QStringLiteral("SELECT Password FROM TUser WHERE Name = 'olduser'")).toString();
+    EXPECT_TRUE(ydlogin::isAccountPasswordHash(now));
+    EXPECT_TRUE(ydlogin::verifyAccountPassword(QStringLiteral("abcdefgh"), now));
+    // The older form itself is no password.
+    EXPECT_EQ(model->login(QStringLiteral("olduser"), older, false, false, false), ydAccountTableModel::LoginWrong);
 }

@@ -743,9 +743,58 @@ TEST_F(DeviceLoginTest, MediaPortDeviceWithoutUserListGetsNoWrite)
     it->deviceLoginItem()->m_portType = 2;
     emit it->initPasswordRequested(0);
     EXPECT_EQ(window->loginStackedWidget->currentIndex(), 2);
+    EXPECT_FALSE(window->m_LBtnAcountLogin->isEnabled());
     enterNewPassword("NewPass12");
     EXPECT_EQ(window->loginStackedWidget->currentIndex(), 1);
     EXPECT_TRUE(it->posts.isEmpty());
+    EXPECT_TRUE(it->paramSets.isEmpty());
+    // The operator may switch to account login or log in again.
+    EXPECT_TRUE(window->m_LBtnAcountLogin->isEnabled());
+    EXPECT_TRUE(window->m_LBtnDeviceLogin->isEnabled());
+    EXPECT_FALSE(it->hasConnection());
+}
+
+// A recovery query the device fails leaves the link usable again once the
+// next login reports; nothing opens from the failed round.
+TEST_F(DeviceLoginTest, FailedRecoveryQueryIsRetriedAfterTheNextStatusReport)
+{
+    auto *it = pressOnRecordingItems("pw");
+    DeviceIteminfo *d = it->deviceLoginItem();
+    d->m_supportRecoverPassword = 1;
+    d->m_useRecoverPassword = 1;
+    emit it->connectStatus(5, false, 0);
+    ASSERT_TRUE(window->m_pLabRecoverPwd->isVisibleTo(window.get()));
+    int opened = 0;
+    LoginContext::instance().hooks().runRecoverPasswordDialog = [&](QWidget *, const DevAuthContext &, QJsonObject *,
+                                                                    QString *) {
+        ++opened;
+        return false;
+    };
+    const QJsonObject range{{"result", "success"}, {"data", QJsonObject{}}};
+    const struct {
+        const char *name;
+        int failing;
+    } cases[] = {{"range fails", 177}, {"authorisation fails", 178}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        emit window->m_pLabRecoverPwd->linkActivated("#");
+        EXPECT_FALSE(window->m_pLabRecoverPwd->isEnabled());
+        emit it->httpReply(177, c.failing == 177 ? QJsonObject{} : range, c.failing == 177 ? -1 : 0);
+        emit it->httpReply(178, c.failing == 178 ? QJsonObject{} : range, c.failing == 178 ? -1 : 0);
+        EXPECT_EQ(opened, 0);
+        EXPECT_FALSE(window->m_pLabRecoverPwd->isEnabled());
+        // The operator logs in again; the device refuses once more.
+        press();
+        if (!window->m_loginTimer->isActive())
+            press();
+        emit it->connectStatus(5, false, 0);
+        EXPECT_TRUE(window->m_pLabRecoverPwd->isEnabled());
+    }
+    // Both answers now: the dialog opens.
+    emit window->m_pLabRecoverPwd->linkActivated("#");
+    emit it->httpReply(177, range, 0);
+    emit it->httpReply(178, range, 0);
+    EXPECT_EQ(opened, 1);
 }
 
 TEST_F(DeviceLoginTest, RecoveryDialogOpensOnlyAfterBothAnswersInEitherOrder)
@@ -996,6 +1045,102 @@ TEST_F(DeviceLoginTest, ExchangeWithoutAnIdWaitsForTheTimeOut)
     press();
     EXPECT_EQ(it->logins, QStringList{QString()});
     EXPECT_EQ(it->deviceLoginItem()->m_p2pType, 5);
+}
+
+} // namespace
+
+namespace {
+
+// The standard build logs in to a typed P2P id through the service its form
+// names, the same kinds the device list gives it.
+TEST_F(DeviceLoginTest, TypedIdAsksForTheServiceItsFormNames)
+{
+    LoginContext::instance().settings().customerFlagA = false;
+    const struct {
+        const char *address;
+        int p2pType;
+    } cases[] = {
+        {"10.1.2.3", 0},                 // an address
+        {"abcdefghij0123456789", 2},     // 20 characters: TUTK
+        {"abcdefghijkmnpqrst", 11},      // the maker's 18-character serial
+        {"YDV1234567", 5},               // YDVV id
+        {"sn12345678", 1},               // "sn" id
+        {"QR123456789", 10},             // app id
+        {"XYZ12", 2},                    // any other id: TUTK
+    };
+    auto *it = makeItems<RecordingItems>();
+    openWindow();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.address);
+        fill(c.address, 9000, "admin", "pw");
+        press();
+        ASSERT_NE(it->deviceLoginItem(), nullptr);
+        EXPECT_EQ(it->deviceLoginItem()->m_p2pType, c.p2pType);
+        EXPECT_EQ(it->p2pType(), c.p2pType);
+        press(); // cancels the login
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The device without a password fails its rule query: the window stays on
+// the device page with nothing sent after the query, and the page buttons
+// stay usable.
+TEST_F(DeviceLoginTest, AFailedPasswordRuleQueryOpensNoPasswordPage)
+{
+    const struct {
+        const char *name;
+        QJsonObject reply;
+        int res;
+    } cases[] = {
+        {"transport failed", QJsonObject{}, 2},
+        {"empty answer", QJsonObject{}, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto *it = pressOnRecordingItems("");
+        it->deviceLoginItem()->m_passwordEnc = 1;
+        emit it->initPasswordRequested(1);
+        ASSERT_EQ(it->posts.size(), 1);
+        EXPECT_EQ(it->posts[0].first, "/API/AccountRules/Get");
+        emit it->httpReply(169, c.reply, c.res);
+        EXPECT_EQ(window->loginStackedWidget->currentIndex(), 1);
+        EXPECT_EQ(it->posts.size(), 1);
+        EXPECT_TRUE(window->m_LBtnAcountLogin->isEnabled());
+        EXPECT_TRUE(window->m_LBtnDeviceLogin->isEnabled());
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The operator asked for recovery, then typed another address: the first
+// device's late answers open no recovery dialog, and the link is usable for
+// the next device.
+TEST_F(DeviceLoginTest, RecoveryAnswersAfterTheAddressChangedOpenNothing)
+{
+    auto *it = pressOnRecordingItems("pw");
+    DeviceIteminfo *d = it->deviceLoginItem();
+    d->m_supportRecoverPassword = 1;
+    d->m_useRecoverPassword = 1;
+    emit it->connectStatus(5, false, 0);
+    int opened = 0;
+    LoginContext::instance().hooks().runRecoverPasswordDialog = [&](QWidget *, const DevAuthContext &, QJsonObject *,
+                                                                    QString *) {
+        ++opened;
+        return false;
+    };
+    const QJsonObject range{{"result", "success"}, {"data", QJsonObject{}}};
+    emit window->m_pLabRecoverPwd->linkActivated("#");
+    emit it->httpReply(177, range, 0); // one answer in time
+    window->m_EdtDeviceIP->setEditText("10.1.2.99");
+    emit it->httpReply(178, range, 0); // the other one late
+    EXPECT_EQ(opened, 0);
+    EXPECT_TRUE(window->m_pLabRecoverPwd->isEnabled());
+    EXPECT_FALSE(window->m_pLabRecoverPwd->isVisibleTo(window.get()));
 }
 
 } // namespace

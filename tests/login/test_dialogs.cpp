@@ -180,7 +180,7 @@ TEST_F(DialogTest, SetUpPasswordPageMessages)
         {QString(), QString(), 1212, 0, false},
         {QStringLiteral("Abcd1234"), QStringLiteral("Abcd1235"), 0, 852, false},
         {QStringLiteral("Abcd1234"), QString(), 0, 852, false},
-        {QString(11, QChar(0x4E2D)), QString(11, QChar(0x4E2D)), 0, 881, false}, // 33 UTF-8 bytes
+        {QString(11, QChar(0x4E2D)), QString(11, QChar(0x4E2D)), 0, 2613, false}, // 33 UTF-8 bytes: the password length text
         {QStringLiteral("Abcd1234"), QStringLiteral("Abcd1234"), 0, 0, true},
     };
     for (const Case &c : cases) {

@@ -114,7 +114,7 @@ TEST_F(ResetTest, NewPasswordMessagesAndTheResetItself)
         {QStringLiteral("Short12"), QStringLiteral("Short12"), 1212},
         {QStringLiteral("Longer123"), QStringLiteral("Longer124"), 852},
         {QStringLiteral("Admin123"), QStringLiteral("Admin123"), 2773},
-        {QString(11, QChar(0x4E2D)), QString(11, QChar(0x4E2D)), 881},
+        {QString(11, QChar(0x4E2D)), QString(11, QChar(0x4E2D)), 2613}, // 33 UTF-8 bytes: the password length text
         {QStringLiteral("Brandnew1"), QStringLiteral("Brandnew1"), 0},
     };
     ydAccountTableModel model;
@@ -139,6 +139,28 @@ TEST_F(ResetTest, NewPasswordMessagesAndTheResetItself)
     EXPECT_FALSE(ydAccountTableModel::isAutoLoginValid(admin.get())) << "auto login ends with the reset";
     EXPECT_EQ(model.login(QStringLiteral("admin"), QStringLiteral("Admin123"), false, false, false), -1);
     EXPECT_EQ(model.login(QStringLiteral("admin"), QStringLiteral("Brandnew1"), false, false, false), 0);
+}
+
+// A reset the database refuses says so and keeps the dialog open; the old
+// password still logs in.
+TEST_F(ResetTest, ARefusedResetWriteIsTold)
+{
+    ASSERT_TRUE(exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON TUser BEGIN SELECT RAISE(ABORT, 'full'); END")));
+    Widget_ResetPwd w;
+    w.setOldPassword(oldStored);
+    w.m_pEdtAnswer1->setText(QStringLiteral("Rex"));
+    w.m_pEdtAnswer2->setText(QStringLiteral("Paris"));
+    w.onBtnNextClicked();
+    QSignalSpy done(&w, &Widget_DialogBase::doneRequest);
+    w.m_pEdtPwd->setText(QStringLiteral("Brandnew1"));
+    w.m_pEdtPwdConfirm->setText(QStringLiteral("Brandnew1"));
+    w.onBtnFinishClicked();
+    EXPECT_EQ(done.count(), 0);
+    EXPECT_EQ(w.m_Labsta2->text(), languageText(691));
+    ydAccountTableModel model;
+    LoginContext::instance().setAccountModel(&model);
+    EXPECT_EQ(model.login(QStringLiteral("admin"), QStringLiteral("Admin123"), false, false, false), 0);
+    LoginContext::instance().setAccountModel(nullptr);
 }
 
 TEST_F(ResetTest, LockScreenUnlocksWithTheCurrentPasswordOnly)

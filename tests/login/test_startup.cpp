@@ -155,3 +155,22 @@ TEST_F(StartupTest, TheStartUpLoginWindowStaysOnTop)
     EXPECT_EQ(shown, 1);
     EXPECT_TRUE(onTop);
 }
+
+// Auto Login ticked and Remember Password unticked afterwards: the start-up
+// still logs in by itself, and the account keeps its unticked box.
+TEST_F(StartupTest, AutomaticLoginDoesNotNeedTheRememberedPasswordBox)
+{
+    ASSERT_EQ(model->login(QStringLiteral("admin"), QStringLiteral("Admin123"), true, false, false), 0);
+    model->reload();
+    // Should the window show after all, it is counted and closed.
+    QTimer::singleShot(0, [this] {
+        if (auto *dlg = qobject_cast<Dialog_Base *>(QApplication::activeModalWidget())) {
+            ++shown;
+            dlg->done(-1);
+        }
+    });
+    EXPECT_TRUE(ydlogin::runStartupLogin(FirstAdminResult::NotNeeded, false));
+    EXPECT_EQ(shown, 0);
+    EXPECT_TRUE(toasts.isEmpty());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT RememberPwd FROM TUser WHERE Name = 'admin'")).toInt(), 0);
+}

@@ -58,6 +58,7 @@
 #include "startup_arguments.h"
 #include "storedpassword.h"
 #include "widget_superuser_register.h"
+#include "widget_syncipc_password.h"
 #include "widgets_env.h"
 #include "yd_onvifs.h"
 #include "ydaccounttablemodel.h"
@@ -352,6 +353,16 @@ void installLoginHooks()
         return askConfirm(text, title, nullptr, Qt::ApplicationModal);
     };
     ctx.hooks().runRecoverPasswordDialog = runRecoverPasswordPage;
+    // After an account switch the tree re-reads the new account's channel
+    // rights: a channel it may not record stops its scheduled recording, one
+    // it may record starts it.
+    ctx.hooks().reapplyTreeForUser = [] {
+        if (ydTreeModel *tree = Model_ServiceLocator::treeModel())
+            tree->reapplyRecordSchedules();
+    };
+    // Ticking "synchronise to the cameras" of a recorder's new password asks
+    // the operator first.
+    ctx.hooks().confirmSyncWarning = [](QWidget *parent) { return widget_syncIpc_password::confirmSync(parent); };
 }
 
 void migrateOlderBrand()

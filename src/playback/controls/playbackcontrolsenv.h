@@ -35,3 +35,6 @@ struct PlaybackControlFlags {
 };
 
 PlaybackControlFlags &playbackControlFlags();
+// Sub-stream playback is offered: set by the build's flag, or once a logged-in
+// device allowed it (the capability model's playback-option flag).
+bool subStreamPlaybackAvailable();

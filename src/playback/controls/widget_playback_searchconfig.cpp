@@ -188,7 +188,7 @@ void Widget_Playback_Option::updateSubStreamChoice()
     if (!m_sub->isHidden())
         return;
     const PlaybackControlFlags &f = playbackControlFlags();
-    if (f.subStreamPlaybackAvailable && !m_streamTypeHidden && (!f.customerMivra || loginDeviceAllowsSubStream()))
+    if (subStreamPlaybackAvailable() && !m_streamTypeHidden && (!f.customerMivra || loginDeviceAllowsSubStream()))
         m_sub->show();
 }
 
@@ -450,7 +450,7 @@ void Widget_Playback_Optionl::connectSignals()
 
 void Widget_Playback_Optionl::updateSubStreamChoice()
 {
-    if (m_stream->count() != 1 || !playbackControlFlags().subStreamPlaybackAvailable)
+    if (m_stream->count() != 1 || !subStreamPlaybackAvailable())
         return;
     if (m_device.limitedModel) {
         m_stream->clear();

@@ -33,6 +33,8 @@
 #include "ydtreemodel.h"
 #include "ydusertable.h"
 #include "widget_account_lock.h"
+#include "widget_changepwd.h"
+#include "widget_syncipc_password.h"
 #include "dialog_base.h"
 #include "widget_dialogbase.h"
 #include "ydchanneldata.h"
@@ -1183,3 +1185,86 @@ TEST(ProgramCellTools, TheLiveCellsGetRemotePlaybacksInstantPlayback)
     YdPreviewCellTools::install(nullptr);
     YdPreviewEnv::install(nullptr);
 }
+
+namespace {
+
+// The tree as the program's login hooks reach it: scheduled recordings
+// recorded instead of started.
+class RecordingTreeEnv : public YdTreeEnv {
+public:
+    QList<ydChannelData *> added, removed;
+    void addChannelRecording(ydChannelData *c, int) override { added << c; }
+    void removeChannelRecording(ydChannelData *c) override { removed << c; }
+};
+
+// An account switch re-reads the new account's channel rights: a channel
+// with a recording plan that the new account may not record stops its
+// scheduled recording, and switching back starts it again.
+TEST_F(ServiceLocator, AccountSwitchStartsAndStopsScheduledRecordingsByTheNewAccountsRights)
+{
+    delete addAccount(QStringLiteral("admin"), 0);
+    delete addAccount(QStringLiteral("bob"), 1);
+    addListedDevice(QStringLiteral("Gate"), 2);
+    ProgramDeviceModels models;
+    Model_ServiceLocator::installDeviceModels(&models);
+    RecordingTreeEnv env;
+    YdTreeEnv *previous = YdTreeEnv::instance();
+    {
+        Model_ServiceLocator locator;
+        locator.createCoreServices();
+        yd::shell::installLoginHooks();
+        ASSERT_TRUE(bool(LoginContext::instance().hooks().reapplyTreeForUser));
+        Model_ServiceLocator::loadAccounts();
+        ydAccountTableModel *accounts = Model_ServiceLocator::accountModel();
+        ASSERT_EQ(accounts->login(QStringLiteral("admin"), QStringLiteral("Passw0rd!"), false, false, false), 0);
+        locator.createModels();
+        ydTreeModel *tree = Model_ServiceLocator::treeModel();
+        ASSERT_TRUE(tree);
+        Model_ServiceLocator::startLoading(&locator);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return !tree->buildPending(); }, 10000));
+        ASSERT_FALSE(tree->channelMap().isEmpty());
+        ydChannelData *planned = tree->channelMap().first();
+        planned->recordScheduleId = 1;
+        YdTreeEnv::install(&env);
+
+        // bob has no channel rights.
+        ASSERT_EQ(accounts->login(QStringLiteral("bob"), QStringLiteral("Passw0rd!"), false, false, true), 0);
+        EXPECT_TRUE(env.removed.contains(planned));
+        EXPECT_FALSE(env.added.contains(planned));
+
+        env.added.clear();
+        env.removed.clear();
+        ASSERT_EQ(accounts->login(QStringLiteral("admin"), QStringLiteral("Passw0rd!"), false, false, true), 0);
+        EXPECT_TRUE(env.added.contains(planned));
+        EXPECT_FALSE(env.removed.contains(planned));
+        YdTreeEnv::install(previous);
+    }
+    Model_ServiceLocator::installDeviceModels(nullptr);
+}
+
+// The program asks before a recorder's new password goes to its cameras:
+// confirming keeps the box ticked, cancelling unticks it.
+TEST_F(ServiceLocator, TheCameraSyncBoxOfANewPasswordStaysTickedOnceConfirmed)
+{
+    Model_ServiceLocator locator;
+    locator.createCoreServices();
+    yd::shell::installLoginHooks();
+    for (const bool confirm : {true, false}) {
+        widget_ChangePwd w;
+        w.setActivationOptions(true, false, true);
+        w.show();
+        bool warned = false;
+        QTimer::singleShot(0, [&] {
+            auto *dlg = qobject_cast<Dialog_Base *>(QApplication::activeModalWidget());
+            warned = dlg && qobject_cast<widget_syncipc_warning *>(dlg->content());
+            if (dlg)
+                dlg->done(confirm ? 1 : -1);
+        });
+        w.m_pChkActivation->click();
+        EXPECT_TRUE(warned) << confirm;
+        EXPECT_EQ(w.m_pChkActivation->isChecked(), confirm);
+        EXPECT_EQ(w.m_pLineActivationPwd->isEnabled(), !confirm);
+    }
+}
+
+} // namespace

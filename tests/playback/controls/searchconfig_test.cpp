@@ -16,6 +16,7 @@
 #include <memory>
 
 #include <QDir>
+#include <QJsonObject>
 #include <QLabel>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -405,6 +406,26 @@ TEST_F(SearchPanelTest, Screenshots)
             if (l->isVisible() && l->pixmap(Qt::ReturnByValue).isNull() && !l->movie()) {
                 EXPECT_FALSE(l->text().isEmpty()) << l->objectName().toStdString();
             }
+}
+
+} // namespace
+
+namespace {
+
+// The sub-stream choice comes back once a logged-in device allowed
+// sub-stream playback (its login reply read by the capability model).
+TEST_F(SearchPanelTest, ADeviceAllowingSubStreamPlaybackBringsTheChoiceBack)
+{
+    YdDevParamWrap::settings() = YdCapabilitySettings();
+    Widget_Playback_Option p;
+    p.setStreamTypeHidden(true);
+    p.updateSubStreamChoice();
+    ASSERT_TRUE(p.subStreamButton()->isHidden());
+    YdDevParamWrap device;
+    device.init(3, QJsonObject{{"ChannelNum", 1}, {"PageControl", 0x800}}, 0, false);
+    p.updateSubStreamChoice();
+    EXPECT_FALSE(p.subStreamButton()->isHidden());
+    YdDevParamWrap::settings() = YdCapabilitySettings();
 }
 
 } // namespace
