@@ -51,10 +51,9 @@ public:
         // the device is asked (or a check under way is taken over).
         if (pending && m_device->checkFirmwareUpgrade(true) == 2)
             return;
-        if (m_device->checkFirmwareUpgrade(false) == 1)
+        // A check under way, or one just sent, shows the operator it runs.
+        if (m_device->checkFirmwareUpgrade(false) == 1 || m_device->requestUpgradeCheck(false, kOperatorUpgradeCheck))
             DeviceApiEnv::instance()->showWaiting(35);
-        else
-            m_device->requestUpgradeCheck(false, kOperatorUpgradeCheck);
     }
     int runPrompt(const TitleBarUpgradePrompt &prompt, QWidget *parent) override
     {
