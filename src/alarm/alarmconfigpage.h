@@ -4,6 +4,7 @@
 // linkage model, the device tree), the weekly schedule templates, arming and
 // disarming of recorders, and (with the speaker feature) the speaker tab.
 
+#include "alarmcustomerflags.h"
 #include "ydalarmlinkmodel.h"
 
 #include <QFrame>
@@ -43,17 +44,10 @@ class YdIpcRelationModel;
 class ydSpeakerAlarmConfig;
 class ydSpeakerRelation;
 
-// Customer build options the page reads.
-struct AlarmConfigOptions {
-    bool customerKoral = false;
-    bool customerDorvel = false;
-    bool altDownloadTexts = false;
-    bool extendedAlarmKinds = false;
-    bool themeSilver = false;
-    bool themeGraphite = false;
-    bool themeDark = false;
-    bool themeBeige = false;
-    bool lightTableText = false;
+// Customer build options the page reads: the alarm pages' customer flags
+// (it uses the kinds, download texts and themes of them) and whether the
+// build has the IP speakers' tab.
+struct AlarmConfigOptions : AlarmCustomerFlags {
     bool ipSpeakerFeature = false;
 };
 

@@ -113,17 +113,8 @@ void installAlarmPages()
         // The IP speakers' alarm pages are a tab of customer builds that
         // have them.
         AlarmConfigOptions options;
+        static_cast<AlarmCustomerFlags &>(options) = alarmCustomerFlags();
         options.ipSpeakerFeature = Model_Settings::instance()->ipSpeakerFeature;
-        const AlarmCustomerFlags f = alarmCustomerFlags();
-        options.customerKoral = f.customerKoral;
-        options.customerDorvel = f.customerDorvel;
-        options.altDownloadTexts = f.altDownloadTexts;
-        options.extendedAlarmKinds = f.extendedAlarmKinds;
-        options.themeSilver = f.themeSilver;
-        options.themeGraphite = f.themeGraphite;
-        options.themeDark = f.themeDark;
-        options.themeBeige = f.themeBeige;
-        options.lightTableText = f.lightTableText;
         return new AlarmConfigPage(parent, programAlarmConfigHooks(), options);
     });
 }

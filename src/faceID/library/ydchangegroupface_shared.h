@@ -6,6 +6,7 @@
 #include "faceconfighooks.h"
 #include "deviceiteminfo.h"
 #include "language_text.h"
+#include "libraryreplies.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -17,6 +18,7 @@
 #include <QStringList>
 
 namespace changegroupface {
+using libraryreplies::resultsOf;
 inline constexpr int kTextInformation = 1543;
 inline constexpr int kTextSelect = 937;
 inline constexpr int kTextGroup = 940;
@@ -137,19 +139,6 @@ inline QJsonObject versioned(const QJsonObject &data)
     return {{QStringLiteral("version"), QStringLiteral("1.0")}, {QStringLiteral("data"), data}};
 }
 
-// "Result" of a reply's "data": a number, or one result per entry.
-inline QList<int> resultsOf(const QJsonObject &data)
-{
-    QList<int> out;
-    const QJsonValue r = data.value(QLatin1String("Result"));
-    if (r.isArray()) {
-        for (const QJsonValue &v : r.toArray())
-            out << (v.isDouble() ? v.toInt() : -1);
-    } else if (r.isDouble()) {
-        out << r.toInt();
-    }
-    return out;
-}
 
 inline bool numericResultOk(const QJsonObject &data, int res)
 {

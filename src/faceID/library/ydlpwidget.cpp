@@ -1,5 +1,7 @@
 #include "ydlpwidget.h"
 
+#include "libraryreplies.h"
+
 #include "deviceiteminfo.h"
 #include "faceconfighooks.h"
 #include "httpobj.h"
@@ -85,18 +87,6 @@ void toast(int text, bool success = false)
     toastText(languageText(text), success);
 }
 
-QList<int> codesOf(const QJsonObject &data)
-{
-    QList<int> out;
-    const QJsonValue r = data.value(QLatin1String("Result"));
-    if (r.isArray()) {
-        for (const QJsonValue &v : r.toArray())
-            out << (v.isDouble() ? v.toInt() : -1);
-    } else if (r.isDouble()) {
-        out << r.toInt();
-    }
-    return out;
-}
 
 int pagesFor(int n)
 {
@@ -662,7 +652,7 @@ void ydLPwidget::ParseLPHttpRes(int index, QJsonObject obj, int Res)
             return;
         }
     }
-    const QList<int> codes = codesOf(data);
+    const QList<int> codes = libraryreplies::resultsOf(data);
     switch (index) {
     case GetIds: {
         m_plateIds = data.value(QLatin1String("PlatesId")).toArray();

@@ -1,5 +1,7 @@
 #include "ydrecognition.h"
 
+#include "libraryreplies.h"
+
 #include "deviceiteminfo.h"
 #include "facegroups.h"
 #include "faceconfighooks.h"
@@ -90,20 +92,6 @@ QJsonObject versioned(const QJsonObject &data = QJsonObject())
     return body;
 }
 
-// "Result" of a reply's "data": a number, or for a multi-entry modify every
-// element (an empty list when there is none).
-QList<int> resultsOf(const QJsonObject &data)
-{
-    QList<int> out;
-    const QJsonValue r = data.value(QLatin1String("Result"));
-    if (r.isArray()) {
-        for (const QJsonValue &v : r.toArray())
-            out << (v.isDouble() ? v.toInt() : -1);
-    } else if (r.isDouble()) {
-        out << r.toInt();
-    }
-    return out;
-}
 
 bool allZero(const QList<int> &results)
 {
@@ -119,7 +107,7 @@ bool allZero(const QList<int> &results)
 // one result per group; either way every entry must be 0.
 bool resultOk(const QJsonObject &data)
 {
-    return allZero(resultsOf(data));
+    return allZero(libraryreplies::resultsOf(data));
 }
 
 QList<QJsonObject> recordsOf(const YdFaceGroupsConfigModel *model)
@@ -944,7 +932,7 @@ void ydRecognition::postPlateChunk()
 
 void ydRecognition::onFaceGroupModify(const QJsonObject &obj)
 {
-    const bool ok = allZero(resultsOf(obj.value(QLatin1String("data")).toObject()));
+    const bool ok = allZero(libraryreplies::resultsOf(obj.value(QLatin1String("data")).toObject()));
     toast(ok ? kTextSaved : kTextSaveFailed, ok);
     m_silentReload = true;
     loadFaceGroups(false);
@@ -952,7 +940,7 @@ void ydRecognition::onFaceGroupModify(const QJsonObject &obj)
 
 void ydRecognition::onPlateGroupModify(const QJsonObject &obj)
 {
-    if (!allZero(resultsOf(obj.value(QLatin1String("data")).toObject()))) {
+    if (!allZero(libraryreplies::resultsOf(obj.value(QLatin1String("data")).toObject()))) {
         toast(kTextSaveFailed);
         loadPlateGroups(false);
         return;
