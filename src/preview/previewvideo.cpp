@@ -515,13 +515,24 @@ void PreviewVideo::closeStream(bool pause, bool keepStatus)
                 m_sessionObj->setDrawState(off);
                 m_sessionObj->cell = nullptr;
             }
-            auto closeItem = [dev, maker, ticket](QSharedPointer<ydconRef>) -> int {
+            // The player's clock is read here, before the close is queued: an
+            // instant playback asked for right after this close needs this
+            // session's time, and the worker would tell it only later.
+            if (maker && m_session && dev && yd_dev_is_registered(dev)) {
+                char buf[64] = {0};
+                if (dev->getPlayedTimeText(m_session, buf, sizeof buf - 1) >= 0)
+                    ticket->lastPlayedTime = QString::fromLatin1(buf);
+            }
+            if (!ticket->lastPlayedTime.isEmpty())
+                m_lastPlayedTime = ticket->lastPlayedTime;
+            const bool timeRead = !ticket->lastPlayedTime.isEmpty();
+            auto closeItem = [dev, maker, timeRead, ticket](QSharedPointer<ydconRef>) -> int {
                 void *handle = ticket->handle.exchange(nullptr);
                 if (!handle || !yd_dev_is_registered(dev))
                     return 0;
-                if (maker) {
+                if (maker && !timeRead) {
                     char buf[64] = {0};
-                    if (dev->getPlayedTimeText(handle, buf, sizeof buf) >= 0)
+                    if (dev->getPlayedTimeText(handle, buf, sizeof buf - 1) >= 0)
                         ticket->lastPlayedTime = QString::fromLatin1(buf);
                 }
                 dev->registerDrawCallback(handle, nullptr, nullptr);

@@ -13,6 +13,8 @@
 #include "ydvideoscreenlayout.h"
 #include "mouse_drag.h"
 #include "yd_clock.h"
+#include "date_text.h"
+#include "yddev.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -187,6 +189,43 @@ TEST_F(Cell, InstantPlaybackTakesTheCellsPlaceAndGivesItBack)
     EXPECT_TRUE(first.isNull());
     wall.reset();
     EXPECT_TRUE(second.isNull());
+    YdPreviewCellTools::install(nullptr);
+}
+
+TEST_F(Cell, ASecondInstantPlaybackEndsAtThisSessionsPlayedTime)
+{
+    // The close of a live session goes to the device worker; the playback
+    // asked for right after it must still end at the picture just watched,
+    // not at the one of the cell's previous session.
+    ASSERT_TRUE(startDevice(1));
+    PlaybackTools tools;
+    YdPreviewCellTools::install(&tools);
+    openCell();
+    auto playedNow = [&] {
+        char buf[64] = {0};
+        if (!frame->video()->session() || device->connection()->getPlayedTimeText(frame->video()->session(), buf, 63) < 0)
+            return QDateTime();
+        return parseDateTime(QString::fromLatin1(buf), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    };
+    ASSERT_TRUE(waitUntil([&] { return playedNow().isValid(); }, 20000));
+    frame->startInstantPlayback();
+    ASSERT_NE(tools.last, nullptr);
+    const QDateTime firstEnd = tools.last->end;
+    // Let the first close finish (it tells its played time too).
+    ASSERT_TRUE(waitUntil([&] { return sim.command("sdk", "stats").value("streams").toInt() == 0; }));
+    QCoreApplication::processEvents();
+    emit tools.last->restorePreviewSig();
+    ASSERT_TRUE(waitUntil([&] { return frame->video()->session() && frame->video()->drawnFrames() > 0; }, 20000));
+    QDateTime watched;
+    ASSERT_TRUE(waitUntil([&] {
+        watched = playedNow();
+        return watched.isValid() && watched > firstEnd;
+    }, 20000));
+    frame->startInstantPlayback();
+    ASSERT_NE(tools.last, nullptr);
+    EXPECT_GE(tools.last->end, watched) << "first end " << firstEnd.toString(Qt::ISODate).toStdString();
+    EXPECT_EQ(tools.last->begin.msecsTo(tools.last->end), 600000);
+    wall.reset();
     YdPreviewCellTools::install(nullptr);
 }
 
