@@ -605,10 +605,12 @@ void PTZControlWidgetVer2::fillSeconds(YdXPComboBox *box, const QJsonObject &ran
 
 void PTZControlWidgetVer2::applyRange(const QJsonObject &data, ydChannelData *channel)
 {
-    // 1. A new channel first stops the preset cruise of the old one.
+    // 1. A new channel: the preset cruise of the old one was stopped by the
+    // window while it still steered the old camera; nothing is sent to the
+    // new one, whose own cruise (started elsewhere) goes on.
     if (channel) {
         if (channel != m_channel) {
-            setPresetCruiseRunning(false);
+            dropPresetCruise();
             m_channel = channel;
             if (DeviceIteminfo *d = YdPreviewEnv::instance()->deviceOfChannel(channel))
                 m_isIpc = d->isIpc();

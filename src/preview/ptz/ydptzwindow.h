@@ -138,6 +138,7 @@ private:
 
     QPointer<PreviewVideoFrame> m_targetFrame;
     ydChannelData *m_targetChannel = nullptr;
+    void leavePanelCruise(ydChannelData *next);
     QPointer<Dialog_Base> m_ptzDialog;
     QStackedWidget *m_ptzStack = nullptr;
     previewPTZ *m_previewPtz = nullptr;

@@ -276,7 +276,10 @@ void YdPtzWindow::ptzPresetRes(int Row, int Type, int Time, int speed, int token
     } else {
         if (Time == 0)
             Time = defaultDwell();
-        if (device->isIpc() && book.presetCount >= kIpcPresetLimit) {
+        // The camera keeps at most so many presets: only a new one is refused
+        // at the limit; clearing one (to make room) and calling one never are.
+        if (Type == 16 && device->isIpc() && book.presetCount >= kIpcPresetLimit
+            && !book.presetTimes.contains(Row + 1)) {
             YdPreviewEnv::instance()->showMessage(languageText(2431), false);
             return;
         }

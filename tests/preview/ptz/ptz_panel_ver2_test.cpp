@@ -143,17 +143,19 @@ TEST_F(Ver2Test, CameraPresetCruiseNeedsTraceModeAndSwitchingChannelStopsTheCrui
     previewEnv.addChannel(&cam);
     previewEnv.addChannel(&other);
     QSignalSpy cruise(panel, &PTZControlWidgetVer2::ptzCruiseCtrl);
-    panel->applyRange(fullRange(), &cam); // the panel was not on a camera: the old cruise stops
-    EXPECT_EQ(cruise.count(), 1);
+    // The panel was on no camera and ran no cruise: nothing is sent (a stop
+    // here would reach the new camera and end a cruise of its own).
+    panel->applyRange(fullRange(), &cam);
+    EXPECT_EQ(cruise.count(), 0);
     EXPECT_TRUE(panel->isIpc());
     panel->applyRange(fullRange(), &cam); // same channel: nothing
-    EXPECT_EQ(cruise.count(), 1);
+    EXPECT_EQ(cruise.count(), 0);
     EXPECT_TRUE(panel->oldCruiseButton()->isHidden()); // no "Mode_Trace" for this camera
     EXPECT_TRUE(panel->presetTable()->isColumnHidden(2));
     QJsonObject withTrace = fullRange();
     withTrace["advanced_mode"] = items({"Mode_Trace"});
     panel->applyRange(withTrace, &other); // a camera's cruise runs in the client: no device stop
-    EXPECT_EQ(cruise.count(), 1);
+    EXPECT_EQ(cruise.count(), 0);
     EXPECT_FALSE(panel->oldCruiseButton()->isHidden());
     previewEnv.removeChannel(&cam);
     previewEnv.removeChannel(&other);

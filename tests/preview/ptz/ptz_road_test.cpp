@@ -605,6 +605,17 @@ TEST_F(PtzReplies, LensModeAnswerOfTheDeviceSdkReachesTheWindow)
     YdPtzWindow::PTZSetCallBack(nullptr, "{bad", 4, win.get());
     ASSERT_EQ(spy.count(), 1);
     EXPECT_TRUE(spy.at(0).at(0).toBool());
+    // The operator sees the result, success or failure.
+    QCoreApplication::processEvents();
+    ASSERT_EQ(env.toasts.size(), 1);
+    EXPECT_EQ(env.toasts.at(0).text, languageText(222));
+    EXPECT_TRUE(env.toasts.at(0).success);
+    const QByteArray failed = R"({"msgType": "setAfocusInfo", "data": {"result": "failed"}})";
+    YdPtzWindow::PTZSetCallBack(nullptr, failed.constData(), failed.size(), win.get());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(env.toasts.size(), 2);
+    EXPECT_EQ(env.toasts.at(1).text, languageText(1061));
+    EXPECT_FALSE(env.toasts.at(1).success);
     // A manager that is gone is not touched.
     QObject gone;
     YdPtzWindow::PTZSetCallBack(nullptr, ok.constData(), ok.size(), &gone);
@@ -627,11 +638,9 @@ TEST_F(PtzRoad, SecondGenerationPanelSteersAndKeepsPresetsOnTheDevice)
     QTest::mouseRelease(panel->lensButton(10), Qt::LeftButton);
     ASSERT_TRUE(settle());
     QJsonArray c = commands();
-    // Taking over a new channel first stopped the old one's preset cruise.
-    ASSERT_EQ(c.size(), 5);
-    EXPECT_EQ(c.at(0).toObject().value("cmd").toString(), QStringLiteral("Ptz_Cmd_Cruise"));
-    EXPECT_EQ(c.at(0).toObject().value("state").toString(), QStringLiteral("Stop"));
-    c.removeFirst();
+    // The first open has no cruise of its own to stop: the camera's cruise,
+    // if it runs one, is left alone.
+    ASSERT_EQ(c.size(), 4);
     const QStringList cmds = {"Ptz_Cmd_Left", "Ptz_Cmd_Left", "Ptz_Cmd_ZoomAdd", "Ptz_Cmd_ZoomAdd"};
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(c.at(i).toObject().value("cmd").toString(), cmds.at(i));
@@ -748,6 +757,77 @@ TEST_F(PtzRoad, TraceAndWatchModeRunOnTheCameraAndStop)
     QTest::mouseClick(panel->quickButton("Ptz_QuickUse_WatchMode"), Qt::LeftButton);
     ASSERT_TRUE(settle());
     EXPECT_EQ(channelState("CH3").value("mode").toString(), QStringLiteral("No_Cruise"));
+}
+
+TEST_F(PtzRoad, PresetCruiseStartedFromThePanelStopsOnItsOwnCameraWhenTheWindowTurns)
+{
+    // Two second-generation domes: CH2 answers with CH3's range.
+    const QJsonObject range{{"ptz_direction_control", QJsonObject{{"x", 1}}}, {"ptz_version", "2.0"},
+                            {"speed", QJsonObject{{"min", 1}, {"max", 100}}}};
+    sim.command("http_api", "ptz", {{"set", QJsonObject{{"range", QJsonObject{{"CH2", range}}}}}});
+    auto cruiseCommands = [&] {
+        QList<QPair<QString, QString>> out; // channel, state
+        for (const QJsonValue &v : commands())
+            if (v.toObject().value("cmd").toString() == QLatin1String("Ptz_Cmd_Cruise"))
+                out.append({v.toObject().value("channel").toString(), v.toObject().value("state").toString()});
+        return out;
+    };
+    using Sent = QList<QPair<QString, QString>>;
+    // Readable in failure messages.
+    auto text = [](const Sent &l) {
+        QStringList out;
+        for (const auto &p : l)
+            out << p.first + ' ' + p.second;
+        return out.join(", ").toStdString();
+    };
+    struct Case {
+        int next;     // the channel the window turns to
+        int nextPage; // its page
+    } cases[] = {{1, 2}, {0, 1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.next);
+        win.reset();
+        sim.command("http_api", "ptz", {{"clear", true}});
+        ASSERT_TRUE(open(2));
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(cruiseCommands(), Sent()) << "the first open stops no cruise: " << text(cruiseCommands());
+        PTZControlWidgetVer2 *panel = win->ptzPageVer2();
+        ASSERT_FALSE(panel->isIpc());
+        QTest::mouseClick(panel->oldCruiseButton(), Qt::LeftButton);
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(cruiseCommands(), (Sent{{"CH3", "Start"}})) << text(cruiseCommands());
+        ASSERT_TRUE(open(c.next));
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(win->currentPage(), c.nextPage);
+        // The stop goes to the camera that cruises, none to the new one.
+        EXPECT_EQ(cruiseCommands(), (Sent{{"CH3", "Start"}, {"CH3", "Stop"}})) << text(cruiseCommands());
+        EXPECT_FALSE(panel->presetCruiseRunning());
+    }
+}
+
+TEST_F(PtzRoad, ClientsPresetCruiseCallsNoPresetOnTheCameraTheWindowTurnedTo)
+{
+    device->m_devType = 4; // an IP camera: the client runs its preset cruise
+    ASSERT_TRUE(open(2));
+    PTZControlWidgetVer2 *panel = win->ptzPageVer2();
+    ASSERT_TRUE(panel->isIpc());
+    win->ptzPresetResVer2(1, 16, 5, 50, "a");
+    win->ptzPresetResVer2(4, 16, 8, 50, "b");
+    ASSERT_TRUE(yd::test::waitUntil([&] { return panel->presetModel()->addedPresets().size() == 2; }, 5000));
+    ASSERT_TRUE(settle());
+    QTest::mouseClick(panel->oldCruiseButton(), Qt::LeftButton);
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(channelState("CH3").value("last_call").toInt(), 2);
+    // The window turns to a camera of the first-generation page: the panel
+    // is not set up again, and its clock fires.
+    ASSERT_TRUE(open(0));
+    EXPECT_EQ(win->currentPage(), 1);
+    QMetaObject::invokeMethod(panel->ipcCruiseTimer(), "timeout");
+    ASSERT_TRUE(settle());
+    EXPECT_FALSE(channelState("CH1").contains("last_call")) << "no preset is called on the new camera";
+    EXPECT_EQ(channelState("CH3").value("last_call").toInt(), 2);
+    EXPECT_FALSE(panel->ipcCruiseTimer()->isActive());
+    EXPECT_FALSE(panel->presetCruiseRunning());
 }
 
 TEST_F(PtzRoad, CameraPresetCruiseRunsOnThePanelsClockAndStops)
