@@ -1148,9 +1148,14 @@ bool YdDevCtlTools::resumeSpeakerBroadcast(PreviewVideo *video, const VoiceTask 
         return false;
     const QString file = task.isFile ? task.content : s->fileForText(task.content);
     const int remaining = task.playCount < 0 ? -1 : task.playCount - task.playedCount;
+    if (file.isEmpty()) {
+        // No speech could be made of the text: that, not a failed talk, is
+        // what the operator is told.
+        YdPreviewEnv::instance()->showMessage(languageText(2815), false);
+        return false;
+    }
     QString error;
-    if (file.isEmpty() || remaining == 0 ||
-        !s->startBroadcast(speaker, video->channel(), &error, file, remaining, video)) {
+    if (remaining == 0 || !s->startBroadcast(speaker, video->channel(), &error, file, remaining, video)) {
         YdPreviewEnv::instance()->showMessage(error.isEmpty() ? languageText(166) : error, false);
         return false;
     }
