@@ -224,6 +224,9 @@ TEST_F(Cell, ASecondInstantPlaybackEndsAtThisSessionsPlayedTime)
     frame->startInstantPlayback();
     ASSERT_NE(tools.last, nullptr);
     EXPECT_GE(tools.last->end, watched) << "first end " << firstEnd.toString(Qt::ISODate).toStdString();
+    // It is the player's clock of this session (the device's time), known
+    // at once, not the computer's clock.
+    EXPECT_EQ(parseDateTime(frame->video()->lastPlayedTime(), QStringLiteral("yyyy-MM-dd hh:mm:ss")), tools.last->end);
     EXPECT_EQ(tools.last->begin.msecsTo(tools.last->end), 600000);
     wall.reset();
     YdPreviewCellTools::install(nullptr);
