@@ -187,11 +187,11 @@ void VideoControlBarManager::postRangeRequest(DeviceIteminfo *device, ydChannelD
         disconnect(m_rangeDevice, &DeviceIteminfo::sendHttpObjSigPreviewPTZ, this,
                    &VideoControlBarManager::recHttpResp);
     m_rangeDevice = device;
+    m_rangeChannelKey = device->channelName(uint(channel->channelIndex()));
     connect(device, &DeviceIteminfo::sendHttpObjSigPreviewPTZ, this, &VideoControlBarManager::recHttpResp,
             Qt::UniqueConnection);
     if (httpObj *http = device->httpClient()) {
-        const QJsonObject body{{"version", "1.0"},
-                               {"data", QJsonObject{{"channel", device->channelName(uint(channel->channelIndex()))}}}};
+        const QJsonObject body{{"version", "1.0"}, {"data", QJsonObject{{"channel", m_rangeChannelKey}}}};
         http->postJson(QStringLiteral("/API/PreviewChannel/PTZ/Range"), body, kRangeRequest, kRangeTimeoutSeconds);
     }
 }
@@ -266,6 +266,11 @@ void VideoControlBarManager::apply3DExtents(const QJsonObject &reply)
 {
     const QJsonObject data = reply.value(QLatin1String("data")).toObject();
     if (!data.contains(QLatin1String("x1")) || !data.contains(QLatin1String("y1")))
+        return;
+    // The device answers the PTZ window's range requests on the same signal:
+    // only the answer for the channel asked here gives the 3D space (another
+    // camera of a recorder may have another one).
+    if (data.value(QLatin1String("channel")).toString() != m_rangeChannelKey)
         return;
     m_xExtent = ptzrange::extent(data.value(QLatin1String("x1")).toObject());
     m_yExtent = ptzrange::extent(data.value(QLatin1String("y1")).toObject());
@@ -392,10 +397,8 @@ void VideoControlBarManager::OnPtzBtnClick(bool bclicked)
     DeviceIteminfo *device = env->deviceOfChannel(ch);
     if (!device)
         return;
-    if (device->m_portType == 0 || device->m_portType == 1) {
-        // The range answer picks the page; the PTZ pages take it from there.
-        postRangeRequest(device, ch);
-    }
+    // The PTZ window asks for the range of its channel itself (its answer
+    // picks the page); a second request from here would only double it.
     YdControlBarHooks::instance()->openPtzWindow(this, m_targetFrame, device);
 }
 

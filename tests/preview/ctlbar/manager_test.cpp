@@ -818,7 +818,8 @@ TEST_F(ControlBar, OnAWebApiDeviceThePtzAnd3DRoadsAskForTheRange)
     ASSERT_TRUE(web.start({"http_api"})) << web.error().toStdString();
     const QString path = QStringLiteral("/API/PreviewChannel/PTZ/Range");
     const QJsonObject range{{"result", "success"},
-                            {"data", QJsonObject{{"x1", QJsonObject{{"min", 0}, {"max", 3840}}},
+                            {"data", QJsonObject{{"channel", device->channelName(0)},
+                                                 {"x1", QJsonObject{{"min", 0}, {"max", 3840}}},
                                                  {"y1", QJsonObject{{"min", 0}, {"max", 2160}}}}}};
     web.command("http_api", "mode", {{"path", path}, {"mode", "reply"}, {"body", range}});
     // The device's web API is now its road.
@@ -840,10 +841,21 @@ TEST_F(ControlBar, OnAWebApiDeviceThePtzAnd3DRoadsAskForTheRange)
     EXPECT_EQ(sent[0].toObject().value("path").toString(), path);
     EXPECT_EQ(body, (QJsonObject{{"version", "1.0"}, {"data", QJsonObject{{"channel", device->channelName(0)}}}}));
 
-    // The PTZ button asks again, and the PTZ pages get the answer marked as theirs.
+    // A range answer for another camera of the device (the PTZ window asks
+    // for its own channel on the same signal) leaves the 3D space alone.
+    const QJsonObject otherRange{{"result", "success"},
+                                 {"data", QJsonObject{{"channel", device->channelName(1)},
+                                                      {"x1", QJsonObject{{"min", 0}, {"max", 100}}},
+                                                      {"y1", QJsonObject{{"min", 0}, {"max", 100}}}}}};
+    emit device->sendHttpObjSigPreviewPTZ(97, otherRange, 0);
+    EXPECT_EQ(mgr()->xExtent(), 3840);
+    EXPECT_EQ(mgr()->yExtent(), 2160);
+
+    // The PTZ button hands the cell to the PTZ window, which asks for the
+    // range itself: the bar sends no second request.
     QTest::mouseClick(btn("m_btnPtz"), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return hooks.replies.size() == 2; }, 10000));
-    EXPECT_EQ(hooks.ptzRequestedAtReply, (QList<bool>{false, true}));
     EXPECT_EQ(hooks.ptzOpenedFor, QList<PreviewVideoFrame *>{cell(0)});
+    ASSERT_TRUE(waitUntil([&] { return device->httpClient()->pendingCount() == 0; }, 10000));
+    EXPECT_EQ(web.command("http_api", "requests").value("requests").toArray().size(), 1);
     device->m_portType = 2;
 }
