@@ -378,8 +378,10 @@ void VideoControlBarManager::OnPtzBtnClick(bool bclicked)
 {
     m_ptzRequested = true;
     if (bclicked) {
-        if (m_targetFrame && m_targetFrame->video() && modesOf(m_targetFrame->video())->fisheyeWindowOpen() &&
-            m_curFrame && m_curFrame->video()) {
+        // The fisheye window's mark moves with the bar to its cell (and stays
+        // where it is when the bar is on the same cell).
+        if (m_targetFrame && m_targetFrame != m_curFrame && m_targetFrame->video() &&
+            modesOf(m_targetFrame->video())->fisheyeWindowOpen() && m_curFrame && m_curFrame->video()) {
             modesOf(m_curFrame->video())->setFisheyeWindowOpen(true);
             modesOf(m_targetFrame->video())->setFisheyeWindowOpen(false);
         }
@@ -397,6 +399,23 @@ void VideoControlBarManager::OnPtzBtnClick(bool bclicked)
     DeviceIteminfo *device = env->deviceOfChannel(ch);
     if (!device)
         return;
+    // The fisheye window steers the same picture: the operator chooses.
+    PreviewVideo *video = m_targetFrame->video();
+    if (modesOf(video)->fisheyeWindowOpen()) {
+        if (!confirmModeSwitch(this, fisheyeName(), kPtzName))
+            return;
+        m_fisheyeDialog->hide();
+        modesOf(video)->setFisheyeWindowOpen(false);
+        // The cell may have been closed while the question was open.
+        if (!m_targetFrame || m_targetFrame->channel() != ch)
+            return;
+        device = env->deviceOfChannel(ch);
+        if (!device)
+            return;
+    }
+    // One PTZ window at a time over all live pages.
+    for (VideoControlBarManager *other : otherManagers())
+        other->hidePtzDialog();
     // The PTZ window asks for the range of its channel itself (its answer
     // picks the page); a second request from here would only double it.
     YdControlBarHooks::instance()->openPtzWindow(this, m_targetFrame, device);

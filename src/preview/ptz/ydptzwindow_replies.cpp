@@ -145,7 +145,10 @@ void YdPtzWindow::recHttpResp(int index, QJsonObject obj, int res)
         else
             m_previewPtz->showFailureReason(obj);
         queryLensProgress();
-        if (ch)
+        // The lens state asked for when the page opens is logged once; the
+        // progress answers are the page's own polling, one after another while
+        // it is shown, and no operator action.
+        if (ch && index == PtzIndex::LensState)
             YdPtzEnv::instance()->logPtzControl(ch);
         return;
     case PtzIndex::LensMoveStop:

@@ -317,6 +317,45 @@ TEST_F(ControlBar, PtzButtonNeedsTheRightAndTargetsTheCell)
     EXPECT_FALSE(btn("m_btnPtz")->isEnabled());
 }
 
+TEST_F(ControlBar, PtzAsksBeforeLeavingTheFisheyeWindowAndHidesOtherPagesPtzWindows)
+{
+    playTwo();
+    ability(0)->abilityBits |= (1u << 19) | (1u << 10);
+    // Another live page with its PTZ window open.
+    YdVideoScreen otherWall;
+    auto *otherMgr = new VideoControlBarManager(&otherWall);
+    otherMgr->ptzDialog()->show();
+    hover(cell(0));
+    ASSERT_TRUE(barLaidOut());
+    QTest::mouseClick(btn("m_btnFisheye"), Qt::LeftButton);
+    ASSERT_TRUE(mgr()->fisheyeDialog()->isVisible());
+
+    // Refused: no PTZ window, the fisheye window stays.
+    answerNextQuestion(false);
+    mgr()->OnPtzBtnClick();
+    EXPECT_EQ(questions.value(0), question(languageText(88), QStringLiteral("Ptz")));
+    EXPECT_TRUE(hooks.ptzOpenedFor.isEmpty());
+    EXPECT_TRUE(mgr()->fisheyeDialog()->isVisible());
+    EXPECT_TRUE(modes(0)->fisheyeWindowOpen());
+    EXPECT_TRUE(otherMgr->ptzDialog()->isVisible()) << "nothing changed";
+
+    // Agreed: the fisheye window goes, the PTZ window opens alone.
+    questions.clear();
+    answerNextQuestion(true);
+    mgr()->OnPtzBtnClick();
+    EXPECT_EQ(questions.size(), 1);
+    EXPECT_EQ(hooks.ptzOpenedFor, QList<PreviewVideoFrame *>{cell(0)});
+    EXPECT_FALSE(mgr()->fisheyeDialog()->isVisible());
+    EXPECT_FALSE(modes(0)->fisheyeWindowOpen());
+    EXPECT_FALSE(otherMgr->ptzDialog()->isVisible());
+
+    // Without the fisheye window no question is asked.
+    questions.clear();
+    mgr()->OnPtzBtnClick();
+    EXPECT_TRUE(questions.isEmpty());
+    EXPECT_EQ(hooks.ptzOpenedFor.size(), 2);
+}
+
 TEST_F(ControlBar, FisheyeModesSwitchThePlayerAndARefusalShowsTheRealMode)
 {
     playTwo();

@@ -595,6 +595,19 @@ TEST_F(PtzReplies, CruisingAnswerToALensProgressQueryLetsTheLensPollingStartAgai
     EXPECT_TRUE(win->progressPending());
 }
 
+TEST_F(PtzReplies, LensPollingWritesNoOperationLogRows)
+{
+    win->showPtzPanel(0);
+    ASSERT_TRUE(win->lensPage()->isVisible());
+    ptzEnv.logged.clear();
+    const QJsonObject progress{{"result", "success"}, {"data", QJsonObject{{"zoom_slider", 10}, {"focus_slider", 20}}}};
+    for (int i = 0; i < 5; ++i)
+        win->recHttpResp(PtzIndex::LensProgress, progress, 0);
+    EXPECT_TRUE(ptzEnv.logged.isEmpty()) << ptzEnv.logged.size() << " rows for polls nobody asked for";
+    win->hidePtzDialog(); // the polling ends with the page
+    ASSERT_TRUE(settle());
+}
+
 TEST_F(PtzReplies, LensModeAnswerOfTheDeviceSdkReachesTheWindow)
 {
     QSignalSpy spy(win.get(), &YdPtzWindow::sendPTZJSonDataRes);
