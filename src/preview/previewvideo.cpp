@@ -586,7 +586,10 @@ void PreviewVideo::applyClosedStatus(bool pause)
         return;
     int status = pause ? 3 : 0;
     if (m_device && m_device->isOnline()) {
-        const int st = ydpreview::channelState(m_channel);
+        // The device's own word on the channel (a battery camera asleep is
+        // state 6, though it counts as online); the record's otherwise.
+        const int reported = m_device->channelState(m_channelNo);
+        const int st = reported >= 0 ? reported : ydpreview::channelState(m_channel);
         if (st == 2 || st == 3)
             status = 1;
         else if (st == 6)

@@ -232,6 +232,27 @@ TEST_F(Cell, ASecondInstantPlaybackEndsAtThisSessionsPlayedTime)
     YdPreviewCellTools::install(nullptr);
 }
 
+TEST_F(Cell, AStoppedCellShowsTheDevicesWordOnItsChannel)
+{
+    // A battery camera asleep counts as online, but its channel shows the
+    // sleeping state once its cell stops.
+    ASSERT_TRUE(startDevice(1));
+    ASSERT_TRUE(waitUntil([&] { return device->paramWrap() && !device->paramWrap()->abilities.isEmpty(); }, 20000));
+    struct Case {
+        int deviceState;
+        int status;
+    } cases[] = {{6, 6}, {2, 1}, {3, 1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.deviceState);
+        openCell();
+        device->paramWrap()->abilities.at(0)->state = quint8(c.deviceState);
+        frame->stopPreview(true);
+        EXPECT_EQ(ydpreview::previewStatus(channel(0)), c.status);
+        device->paramWrap()->abilities.at(0)->state = 2;
+        wall.reset();
+    }
+}
+
 TEST_F(Cell, PortraitFramesAndRecorderPlaybackAdaptTheCell)
 {
     ASSERT_TRUE(startDevice(1));
