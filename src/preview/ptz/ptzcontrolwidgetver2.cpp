@@ -649,6 +649,11 @@ void PTZControlWidgetVer2::applyRange(const QJsonObject &data, ydChannelData *ch
         const int min = s.value("min").toInt(), max = s.value("max").toInt();
         ptzhorizontalSlider->setRange(min, max);
         ptzhorizontalSlider->setValue(ptzrange::midpoint(min, max));
+        // The panel follows the operator from camera to camera: what an
+        // earlier camera lacked comes back for one that has it.
+        sliderminusButton->show();
+        ptzhorizontalSlider->show();
+        sliderplusButton->show();
     } else {
         sliderminusButton->hide();
         ptzhorizontalSlider->hide();
@@ -663,6 +668,7 @@ void PTZControlWidgetVer2::applyRange(const QJsonObject &data, ydChannelData *ch
             if (itemsContain(advanced, kModes[i].offered))
                 comboxMode->addItem(m_modeNames.at(i), QLatin1String(kModes[i].mode));
         comboxMode->blockSignals(false);
+        comboxMode->show();
         if (comboxMode->count() > 0) {
             comboxMode->setCurrentIndex(0);
             recvStackIndexChanged(0);

@@ -125,10 +125,14 @@ TEST_F(Ver2Test, RangeShowsOnlyWhatTheDeviceOffers)
     EXPECT_FALSE(panel->modeBox()->isVisible());
     EXPECT_EQ(panel->xExtent(), 8000); // no new space: the old one stays
 
-    // Once hidden, the chooser stays hidden though a later range fills it.
+    // The next camera that has a speed range and cruise modes shows them
+    // again: the panel serves every channel in turn.
     panel->applyRange(fullRange(), nullptr);
-    EXPECT_FALSE(panel->modeBox()->isVisible());
+    EXPECT_TRUE(panel->modeBox()->isVisible());
     EXPECT_EQ(panel->modeBox()->count(), 3);
+    EXPECT_TRUE(panel->speedSlider()->isVisible());
+    EXPECT_TRUE(panel->speedMinus()->isVisible());
+    EXPECT_TRUE(panel->speedPlus()->isVisible());
 }
 
 TEST_F(Ver2Test, CameraPresetCruiseNeedsTraceModeAndSwitchingChannelStopsTheCruise)
