@@ -831,7 +831,10 @@ int YdVideoScreen::restoreCell(const WallCellState &record)
     while (m_cells.size() <= record.cellIndex)
         createCell(false);
     PreviewVideoFrame *cell = m_cells.at(record.cellIndex);
-    if (cell->channel() == ch && cell->video()->isPlaying())
+    // Done once the cell holds the channel: playing, opening, or paused at
+    // once because it lies on another page. Opening it again on each pass
+    // would only log a stop and a start each time.
+    if (cell->channel() == ch)
         return 1;
     const int st = ydpreview::channelState(ch);
     if (st == 0 || st == 6)
