@@ -779,7 +779,10 @@ void PreviewVideo::handleLiveStatus(const QString &status)
             videoLostForVideoScreen(true);
         }
     } else if (s == QLatin1String("create decoder failed")) {
+        const bool maker = m_device && m_device->sdkType() == 0;
         emit stopAllPreview();
+        if (maker)
+            YdPreviewEnv::instance()->clearPlayerFlag();
     } else if (s == QLatin1String("4k frame")) {
         if (m_frame)
             emit m_frame->switchCh4kResolutionreq();

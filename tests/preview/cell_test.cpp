@@ -20,6 +20,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace previewtest;
@@ -251,6 +252,23 @@ TEST_F(Cell, AStoppedCellShowsTheDevicesWordOnItsChannel)
         device->paramWrap()->abilities.at(0)->state = 2;
         wall.reset();
     }
+}
+
+TEST_F(Cell, DecoderFailureAsksTheWallToStopAndClearsThePlayersFlag)
+{
+    // The maker's player keeps a flag after a failed decoder: it is cleared,
+    // or no later open could make one again.
+    ASSERT_TRUE(startDevice(1));
+    ASSERT_EQ(device->sdkType(), 0);
+    openCell();
+    QSignalSpy stopAll(wall.get(), &YdVideoScreen::stopAllPreviewClicked);
+    env.playerFlagsCleared = 0;
+    status("create decoder failed");
+    EXPECT_EQ(stopAll.count(), 1);
+    EXPECT_EQ(env.playerFlagsCleared, 1);
+    // Other statuses leave the flag alone.
+    status("4k frame");
+    EXPECT_EQ(env.playerFlagsCleared, 1);
 }
 
 TEST_F(Cell, PortraitFramesAndRecorderPlaybackAdaptTheCell)
