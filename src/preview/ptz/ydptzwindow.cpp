@@ -374,8 +374,9 @@ void YdPtzWindow::openTarget()
         m_ptzWidget->setAFModeDisabled(false);
         m_previewPtz->setAfModeDisabled(false);
         m_previewPtz->setHttpDevice(true);
-        post(device, kRangePath, QJsonObject{{"channel", channelKey(device, ch->channelIndex())}},
-             PtzIndex::Range);
+        if (post(device, kRangePath, QJsonObject{{"channel", channelKey(device, ch->channelIndex())}},
+                 PtzIndex::Range))
+            m_rangeAsked.append(channelKey(device, ch->channelIndex()));
         return;
     }
     const int family = device->sdkType();

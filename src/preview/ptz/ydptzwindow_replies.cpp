@@ -95,16 +95,27 @@ void YdPtzWindow::recHttpResp(int index, QJsonObject obj, int res)
     DeviceIteminfo *device = ch ? YdPreviewEnv::instance()->deviceOfChannel(ch) : nullptr;
     const bool ok = succeeded(obj, res);
     switch (index) {
-    case PtzIndex::Range:
+    case PtzIndex::Range: {
+        QString answered = obj.value("data").toObject().value("channel").toString();
+        if (!answered.isEmpty()) {
+            m_rangeAsked.removeOne(answered);
+        } else if (!ok && m_rangeAsked.size() == 1) {
+            // A failure (an HTTP error, a time-out, a refusal) carries no
+            // channel: it belongs to the one request still out.
+            answered = m_rangeAsked.takeFirst();
+        } else if (!ok && !m_rangeAsked.isEmpty()) {
+            m_rangeAsked.removeFirst(); // whose it was is unknown: it lands nowhere
+        }
         if (!ch || !device)
             return;
-        if (obj.value("data").toObject().value("channel").toString() != channelKey(device, ch->channelIndex()))
+        if (answered != channelKey(device, ch->channelIndex()))
             return;
         if (m_ptzRequested)
             analyseRange(obj, res);
         else
             apply3DExtents(obj);
         return;
+    }
     case PtzIndex::Command: {
         if (!ch)
             return;
@@ -171,8 +182,11 @@ void YdPtzWindow::recHttpResp(int index, QJsonObject obj, int res)
                 queryPtzState(PtzIndex::PanelState);
             else
                 m_ptzWidgetVer2->applyCruiseState(obj.value("data").toObject());
-        } else if (obj.value("result").toString() == QLatin1String("failed")) {
-            showFeedback(obj.value("reason").toString(), false);
+        } else {
+            // Refused, or no answer at all (HTTP error, time-out): the panel
+            // keeps what it shows, and says the state could not be read.
+            const QString reason = obj.value("reason").toString();
+            showFeedback(reason.isEmpty() ? languageText(kFailedText) : reason, false);
         }
         return;
     default:
@@ -213,7 +227,10 @@ void YdPtzWindow::queryLensProgress()
 void YdPtzWindow::analyseRange(const QJsonObject &obj, int res)
 {
     if (!succeeded(obj, res)) {
-        m_previewPtz->showFailureReason(obj);
+        // The window stays closed; the operator is told why (the device's
+        // reason, or that the request failed).
+        const QString reason = obj.value("reason").toString();
+        YdPreviewEnv::instance()->showMessage(reason.isEmpty() ? languageText(kFailedText) : reason, false);
         return;
     }
     const QJsonObject data = obj.value("data").toObject();

@@ -888,3 +888,79 @@ TEST_F(PtzReplies, PanelStateIsAskedOneAtATimeSoNoOlderAnswerWins)
 }
 
 } // namespace
+
+namespace {
+
+// The PTZ window against a camera that fails, answers late or answers in
+// part. Each case: a clear error, what did arrive drawn, nothing else
+// changed, and a late answer landing nowhere.
+TEST_F(PtzRoad, BadCameraAnswersAreShownAndLandOnlyWhereTheyBelong)
+{
+    const QString rangePath = QStringLiteral("/API/PreviewChannel/PTZ/Range");
+    const QString getPath = QStringLiteral("/API/PreviewChannel/PTZ/Get");
+    auto mode = [&](const QString &path, const QJsonObject &m) {
+        QJsonObject o = m;
+        o.insert("path", path);
+        sim.command("http_api", "mode", o);
+    };
+    struct Case {
+        const char *what;
+        std::function<void()> fault;
+        int channel;
+        bool shown;      // the window shows a page
+        int page;        // when shown
+        bool errorShown; // a failure toast
+    };
+    const QList<Case> cases = {
+        {"range answered with a server error",
+         [&] { mode(rangePath, {{"mode", "error"}, {"status", 500}, {"body", QJsonObject{{"result", "error"}}}}); }, 2,
+         false, 0, true},
+        {"range fine, the state query that follows fails",
+         [&] { mode(getPath, {{"mode", "error"}, {"status", 500}, {"body", QJsonObject{{"result", "error"}}}}); }, 2,
+         true, 2, true},
+        // Last: the camera's range stays gone.
+        {"range refused by the camera", [&] { sim.command("http_api", "ptz", {{"set", QJsonObject{{"range", QJsonObject{{"CH3", QJsonValue()}}}}}}); },
+         2, false, 0, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        win.reset();
+        sim.command("http_api", "ptz", {{"clear", true}});
+        c.fault();
+        env.toasts.clear();
+        win = std::make_unique<YdPtzWindow>();
+        win->openForChannel(channels.at(c.channel));
+        ASSERT_TRUE(yd::test::waitUntil([&] { return !env.toasts.isEmpty() || !win->ptzRequested(); }, 10000));
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(win->dialog()->isVisible(), c.shown);
+        if (c.shown)
+            EXPECT_EQ(win->currentPage(), c.page);
+        EXPECT_EQ(!env.toasts.isEmpty(), c.errorShown);
+        for (const auto &t : env.toasts)
+            EXPECT_FALSE(t.success) << t.text.toStdString();
+        EXPECT_FALSE(win->ptzPageVer2()->presetCruiseRunning());
+        EXPECT_TRUE(commands().isEmpty()) << "nothing was sent to the camera";
+        sim.command("http_api", "mode", {{"path", rangePath}, {"mode", "auto"}});
+        sim.command("http_api", "mode", {{"path", getPath}, {"mode", "auto"}});
+    }
+}
+
+TEST_F(PtzRoad, ALateRangeAnswerOfTheChannelLeftLandsNowhere)
+{
+    // The camera answers late; meanwhile the operator turned the window to
+    // another channel, whose page stays.
+    sim.command("http_api", "mode", {{"path", "/API/PreviewChannel/PTZ/Range"}, {"mode", "auto"}, {"delay", 0.5}});
+    win = std::make_unique<YdPtzWindow>();
+    win->openForChannel(channels.at(2)); // page 2, answered late
+    win->openForChannel(channels.at(0)); // page 1
+    ASSERT_TRUE(yd::test::waitUntil([&] { return requestCount("/API/PreviewChannel/PTZ/Range") == 2; }, 5000));
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !win->ptzRequested(); }, 5000));
+    EXPECT_EQ(win->currentPage(), 1);
+    EXPECT_EQ(win->targetChannel(), channels.at(0));
+    EXPECT_EQ(win->ptzPageVer2()->channel(), nullptr) << "the second-generation panel was never set up";
+    EXPECT_EQ(requestCount("/API/PreviewChannel/PTZ/Get"), 0) << "no state query for the channel left";
+    sim.command("http_api", "mode", {{"path", "/API/PreviewChannel/PTZ/Range"}, {"mode", "auto"}});
+}
+
+} // namespace
