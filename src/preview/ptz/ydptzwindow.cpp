@@ -530,8 +530,9 @@ void YdPtzWindow::ptzNormalResVer2(const PtzParamVer2 *param)
         cmd == QLatin1String("Ptz_3DPosition")) {
         data.insert("state", "Stop");
         const QRect &r = param->rect;
-        // x1/y1 is the corner the drag started from.
-        const int right = r.x() + r.width(), bottom = r.y() + r.height();
+        // x1/y1 is the corner the drag started from. The rectangle's right
+        // and bottom are the scaled corner itself (both senders set them so).
+        const int right = r.right(), bottom = r.bottom();
         int x1 = 0, x2 = 0, y1 = 0, y2 = 0;
         bool has = true;
         switch (param->vertex) {

@@ -212,7 +212,7 @@ TEST_F(PtzRoad, SecondGenerationCommandsCarryTheirKeys)
     auto rect = [](QString cmd, int vertex) {
         PtzParamVer2 p;
         p.cmd = cmd;
-        p.rect = QRect(QPoint(10, 20), QPoint(109, 79)); // left 10, top 20, right 110, bottom 80
+        p.rect = QRect(QPoint(10, 20), QPoint(110, 80)); // the corners as the senders set them
         p.vertex = vertex;
         return p;
     };
@@ -254,6 +254,26 @@ TEST_F(PtzRoad, SecondGenerationCommandsCarryTheirKeys)
         for (const QString &k : c.absent)
             EXPECT_FALSE(d.contains(k)) << k.toStdString();
     }
+}
+
+TEST_F(PtzRoad, TheNewerPanelsRectangleGoesOutWithItsOwnCorners)
+{
+    // From the drawn rectangle to the wire: the scaled corners, not one
+    // device unit more.
+    ASSERT_TRUE(open(2));
+    ASSERT_TRUE(settle());
+    PTZControlWidgetVer2 *panel = win->ptzPageVer2();
+    panel->set3DButtonChecked(true);
+    ASSERT_TRUE(panel->threeDOn());
+    const float fx = float(panel->xExtent()) / 400.0f, fy = float(panel->yExtent()) / 300.0f;
+    panel->recvPtzBoundRect(QRect(QPoint(10, 20), QPoint(110, 220)), 400, 300, 0);
+    ASSERT_TRUE(settle());
+    const QJsonObject sent = lastCommand();
+    EXPECT_EQ(sent.value("cmd").toString(), QStringLiteral("Ptz_QuickUse_3DPosition"));
+    EXPECT_EQ(sent.value("x1").toInt(), int(10.0f * fx));
+    EXPECT_EQ(sent.value("y1").toInt(), int(20.0f * fy));
+    EXPECT_EQ(sent.value("x2").toInt(), int(110.0f * fx));
+    EXPECT_EQ(sent.value("y2").toInt(), int(220.0f * fy));
 }
 
 TEST_F(PtzRoad, CoaxialKeysAndResetGoOutAsTheirCommands)
