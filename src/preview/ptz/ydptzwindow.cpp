@@ -244,6 +244,11 @@ bool YdPtzWindow::post(DeviceIteminfo *device, const QString &path, const QJsonO
     if (index == PtzIndex::LensRefresh)
         return http->postJson(path, body, index, kTimeoutSeconds, -1);
     m_controlQueue.append({device, body, index});
+    // A client that dropped its requests (the repeated-401 logout aborts them
+    // all) never answers the command in flight: nothing is waited for then.
+    if (m_controlInFlight && (!m_inFlightDevice || !m_inFlightDevice->httpClient()
+                              || m_inFlightDevice->httpClient()->pendingCount() == 0))
+        m_controlInFlight = false;
     if (!m_controlInFlight)
         sendNextControl();
     return true;
@@ -264,6 +269,7 @@ void YdPtzWindow::sendNextControl()
             else if (state == QLatin1String("Stop"))
                 m_started.remove(movementKey(data));
             m_controlInFlight = true;
+            m_inFlightDevice = c.device;
             return;
         }
     }

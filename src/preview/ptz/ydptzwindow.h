@@ -143,6 +143,7 @@ private:
     // a failed answer names no channel, and is the target's only when the
     // target's is the one request left.
     QStringList m_rangeAsked;
+    QPointer<DeviceIteminfo> m_inFlightDevice; // where the command in flight went
     QPointer<Dialog_Base> m_ptzDialog;
     QStackedWidget *m_ptzStack = nullptr;
     previewPTZ *m_previewPtz = nullptr;

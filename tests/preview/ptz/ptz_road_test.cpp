@@ -276,6 +276,23 @@ TEST_F(PtzRoad, TheNewerPanelsRectangleGoesOutWithItsOwnCorners)
     EXPECT_EQ(sent.value("y2").toInt(), int(220.0f * fy));
 }
 
+TEST_F(PtzRoad, CommandsGoOnAfterTheClientDroppedTheOneInFlight)
+{
+    // The repeated-401 logout aborts every request of the client without an
+    // answer: the window must not wait for the command that was in flight.
+    ASSERT_TRUE(open(2));
+    ASSERT_TRUE(settle());
+    const int before = commands().size();
+    PtzParamVer2 reset;
+    reset.cmd = QStringLiteral("Ptz_Cmd_PtzReset");
+    win->ptzNormalResVer2(&reset);
+    ASSERT_TRUE(win->controlBusy());
+    device->m_httpObj->abortAll();
+    win->ptzNormalResVer2(&reset);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return commands().size() > before; }, 5000)) << "the next command went out";
+    ASSERT_TRUE(settle());
+}
+
 TEST_F(PtzRoad, CoaxialKeysAndResetGoOutAsTheirCommands)
 {
     ASSERT_TRUE(open(0));
