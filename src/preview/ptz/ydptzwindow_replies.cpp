@@ -2,6 +2,7 @@
 // pages, the range answer that chooses the page, and the preset requests.
 
 #include "ydptzwindow.h"
+#include "previewcellmodes.h"
 #include "ptzroad_p.h"
 
 #include "deviceiteminfo.h"
@@ -180,8 +181,14 @@ void YdPtzWindow::recHttpResp(int index, QJsonObject obj, int res)
         if (ok) {
             if (index == PtzIndex::ResetAndPresets)
                 queryPtzState(PtzIndex::PanelState);
-            else
+            else {
                 m_ptzWidgetVer2->applyCruiseState(obj.value("data").toObject());
+                // The panel's 3D button shows the cell's 3D state, which may
+                // have been switched on from the bar before this panel existed.
+                if (m_targetFrame && m_targetFrame->video())
+                    if (PreviewCellModes *modes = PreviewCellModes::of(m_targetFrame->video()))
+                        m_ptzWidgetVer2->set3DButtonChecked(modes->threeDOn());
+            }
         } else {
             // Refused, or no answer at all (HTTP error, time-out): the panel
             // keeps what it shows, and says the state could not be read.
