@@ -698,8 +698,16 @@ void YdVideoScreen::stopDelayedOpen() { m_viewTimer.stop(); }
 
 void YdVideoScreen::setViewBatchDelayMs(int ms) { g_viewBatchDelayMs = ms; }
 
+void YdVideoScreen::hideCellBar()
+{
+    // The hover bar belongs to a cell's channel: it goes with it.
+    if (m_controls)
+        QMetaObject::invokeMethod(m_controls, "hideControlBar");
+}
+
 void YdVideoScreen::stopAllPreview()
 {
+    hideCellBar();
     const bool loginMode = YdPreviewEnv::instance()->deviceLoginMode();
     for (PreviewVideoFrame *c : m_cells) {
         if (!c->channel())
@@ -718,6 +726,7 @@ void YdVideoScreen::stopCurPreview()
         return;
     m_selected->video()->clearSoundFlag();
     closeMenu();
+    hideCellBar();
     m_selected->stopPreview(true);
     emit curVideoStatusChanged(m_selected);
 }

@@ -229,6 +229,30 @@ TEST_F(ControlBar, TheBarFollowsThePointerIntoPlayingCellsOnly)
     EXPECT_EQ(mgr()->currentFrame(), cell(1));
 }
 
+TEST_F(ControlBar, StoppingTheCellOrTheWallTakesTheBarAway)
+{
+    const struct {
+        const char *what;
+        std::function<void()> stop;
+    } cases[] = {
+        {"stop the selected cell", [&] { wall()->stopCurPreview(); }},
+        {"stop all", [&] { wall()->stopAllPreview(); }},
+    };
+    playTwo();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!cell(0)->video()->isPlaying()) {
+            wall()->openChannels(channels());
+            ASSERT_TRUE(waitUntil([&] { return cell(0)->video()->drawnFrames() > 3; }, 20000));
+        }
+        hover(cell(0));
+        wall()->setSelectedVideo(cell(0));
+        ASSERT_TRUE(mgr()->controlBar()->isVisible());
+        c.stop();
+        EXPECT_FALSE(mgr()->controlBar()->isVisible()) << "no bar over a cell without its channel";
+    }
+}
+
 TEST_F(ControlBar, HoverBarOnAPlayingCellScreenshot)
 {
     playTwo();
