@@ -1,4 +1,5 @@
 #include "previewdevlist.h"
+#include "ydpreviewmodeldelege.h"
 
 #include "deviceiteminfo.h"
 #include "language_text.h"
@@ -51,8 +52,10 @@ PreviewDevList::PreviewDevList(QWidget *parent, DeviceIteminfo *loginDevice, con
 QListWidgetItem *PreviewDevList::makeRow(ydChannelData *ch, const QString &text, bool checkable, int type)
 {
     auto *item = new QListWidgetItem(text, this, type);
+    // The device-login list shows each channel's preview state (open on the
+    // wall, recording, ...); the checkable lists only online or offline.
     if (ch)
-        item->setIcon(ch->icon(Qt::DecorationRole));
+        item->setIcon(ch->icon(checkable ? int(Qt::DecorationRole) : int(YdPreviewModelDelege::StateIconRole)));
     Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
     if (checkable) {
         flags |= Qt::ItemIsUserCheckable;
@@ -76,7 +79,7 @@ void PreviewDevList::updateItemIcon(int chNo)
         return;
     qDebug() << "PreviewDevList::updateItemIcon" << "name:" << it->text() << "chNo:" << chNo
              << "status:" << ydpreview::previewStatus(ch);
-    it->setIcon(ch->icon(Qt::DecorationRole));
+    it->setIcon(ch->icon(YdPreviewModelDelege::StateIconRole));
 }
 
 void PreviewDevList::addDeviceChannels(DeviceIteminfo *device, bool numberedNames)

@@ -1,4 +1,5 @@
 #include "previewenv.h"
+#include "sdk_facade.h"
 
 #include <algorithm>
 
@@ -313,6 +314,7 @@ void YdPreviewEnv::recordingStarted(const ydChannelData *, const QString &, cons
 void YdPreviewEnv::recordingFinished(const ydChannelData *, const QDateTime &) {}
 void YdPreviewEnv::logPreviewStart(const ydChannelData *) {}
 void YdPreviewEnv::logPreviewStop(const ydChannelData *) {}
+void YdPreviewEnv::clearPlayerFlag() { sdk_play_clear_flag(0); }
 
 namespace ydpreview {
 

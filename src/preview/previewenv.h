@@ -197,6 +197,10 @@ public:
     // Operation log entries of live view started and stopped.
     virtual void logPreviewStart(const ydChannelData *channel);
     virtual void logPreviewStop(const ydChannelData *channel);
+    // After "create decoder failed" on a device of the maker's family the
+    // player library's flag is cleared, so that the next open can make a
+    // decoder again.
+    virtual void clearPlayerFlag();
 
     // Now, as the cells read it.
     virtual QDateTime now() { return QDateTime::currentDateTime(); }

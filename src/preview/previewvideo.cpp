@@ -515,13 +515,24 @@ void PreviewVideo::closeStream(bool pause, bool keepStatus)
                 m_sessionObj->setDrawState(off);
                 m_sessionObj->cell = nullptr;
             }
-            auto closeItem = [dev, maker, ticket](QSharedPointer<ydconRef>) -> int {
+            // The player's clock is read here, before the close is queued: an
+            // instant playback asked for right after this close needs this
+            // session's time, and the worker would tell it only later.
+            if (maker && m_session && dev && yd_dev_is_registered(dev)) {
+                char buf[64] = {0};
+                if (dev->getPlayedTimeText(m_session, buf, sizeof buf - 1) >= 0)
+                    ticket->lastPlayedTime = QString::fromLatin1(buf);
+            }
+            if (!ticket->lastPlayedTime.isEmpty())
+                m_lastPlayedTime = ticket->lastPlayedTime;
+            const bool timeRead = !ticket->lastPlayedTime.isEmpty();
+            auto closeItem = [dev, maker, timeRead, ticket](QSharedPointer<ydconRef>) -> int {
                 void *handle = ticket->handle.exchange(nullptr);
                 if (!handle || !yd_dev_is_registered(dev))
                     return 0;
-                if (maker) {
+                if (maker && !timeRead) {
                     char buf[64] = {0};
-                    if (dev->getPlayedTimeText(handle, buf, sizeof buf) >= 0)
+                    if (dev->getPlayedTimeText(handle, buf, sizeof buf - 1) >= 0)
                         ticket->lastPlayedTime = QString::fromLatin1(buf);
                 }
                 dev->registerDrawCallback(handle, nullptr, nullptr);
@@ -575,7 +586,10 @@ void PreviewVideo::applyClosedStatus(bool pause)
         return;
     int status = pause ? 3 : 0;
     if (m_device && m_device->isOnline()) {
-        const int st = ydpreview::channelState(m_channel);
+        // The device's own word on the channel (a battery camera asleep is
+        // state 6, though it counts as online); the record's otherwise.
+        const int reported = m_device->channelState(m_channelNo);
+        const int st = reported >= 0 ? reported : ydpreview::channelState(m_channel);
         if (st == 2 || st == 3)
             status = 1;
         else if (st == 6)
@@ -765,7 +779,10 @@ void PreviewVideo::handleLiveStatus(const QString &status)
             videoLostForVideoScreen(true);
         }
     } else if (s == QLatin1String("create decoder failed")) {
+        const bool maker = m_device && m_device->sdkType() == 0;
         emit stopAllPreview();
+        if (maker)
+            YdPreviewEnv::instance()->clearPlayerFlag();
     } else if (s == QLatin1String("4k frame")) {
         if (m_frame)
             emit m_frame->switchCh4kResolutionreq();

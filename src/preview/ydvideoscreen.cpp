@@ -698,8 +698,16 @@ void YdVideoScreen::stopDelayedOpen() { m_viewTimer.stop(); }
 
 void YdVideoScreen::setViewBatchDelayMs(int ms) { g_viewBatchDelayMs = ms; }
 
+void YdVideoScreen::hideCellBar()
+{
+    // The hover bar belongs to a cell's channel: it goes with it.
+    if (m_controls)
+        QMetaObject::invokeMethod(m_controls, "hideControlBar");
+}
+
 void YdVideoScreen::stopAllPreview()
 {
+    hideCellBar();
     const bool loginMode = YdPreviewEnv::instance()->deviceLoginMode();
     for (PreviewVideoFrame *c : m_cells) {
         if (!c->channel())
@@ -718,6 +726,7 @@ void YdVideoScreen::stopCurPreview()
         return;
     m_selected->video()->clearSoundFlag();
     closeMenu();
+    hideCellBar();
     m_selected->stopPreview(true);
     emit curVideoStatusChanged(m_selected);
 }
@@ -831,7 +840,10 @@ int YdVideoScreen::restoreCell(const WallCellState &record)
     while (m_cells.size() <= record.cellIndex)
         createCell(false);
     PreviewVideoFrame *cell = m_cells.at(record.cellIndex);
-    if (cell->channel() == ch && cell->video()->isPlaying())
+    // Done once the cell holds the channel: playing, opening, or paused at
+    // once because it lies on another page. Opening it again on each pass
+    // would only log a stop and a start each time.
+    if (cell->channel() == ch)
         return 1;
     const int st = ydpreview::channelState(ch);
     if (st == 0 || st == 6)

@@ -223,6 +223,7 @@ private:
     void closeMenu();
     int streamForOpen(ydChannelData *ch, int mode) const;
     void applyBorder(PreviewVideoFrame *cell, bool selected);
+    void hideCellBar();
     static std::function<QObject *(YdVideoScreen *)> &controlsMaker();
 
     QList<PreviewVideoFrame *> m_cells;

@@ -20,6 +20,9 @@ YdVideoScreenLayoutMenu::YdVideoScreenLayoutMenu(QWidget *parent, bool largeButt
 {
     setObjectName(QStringLiteral("YdVideoScreenLayoutMenu"));
     setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
+    // See-through over the wall, as the page's other pop-ups.
+    setAttribute(Qt::WA_TranslucentBackground);
+    setWindowOpacity(0.7);
     resize(270, 162);
     auto *v = new QVBoxLayout(this);
     for (int i = 0; i < 5; ++i) {

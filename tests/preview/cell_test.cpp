@@ -13,11 +13,14 @@
 #include "ydvideoscreenlayout.h"
 #include "mouse_drag.h"
 #include "yd_clock.h"
+#include "date_text.h"
+#include "yddev.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace previewtest;
@@ -188,6 +191,84 @@ TEST_F(Cell, InstantPlaybackTakesTheCellsPlaceAndGivesItBack)
     wall.reset();
     EXPECT_TRUE(second.isNull());
     YdPreviewCellTools::install(nullptr);
+}
+
+TEST_F(Cell, ASecondInstantPlaybackEndsAtThisSessionsPlayedTime)
+{
+    // The close of a live session goes to the device worker; the playback
+    // asked for right after it must still end at the picture just watched,
+    // not at the one of the cell's previous session.
+    ASSERT_TRUE(startDevice(1));
+    PlaybackTools tools;
+    YdPreviewCellTools::install(&tools);
+    openCell();
+    auto playedNow = [&] {
+        char buf[64] = {0};
+        if (!frame->video()->session() || device->connection()->getPlayedTimeText(frame->video()->session(), buf, 63) < 0)
+            return QDateTime();
+        return parseDateTime(QString::fromLatin1(buf), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    };
+    ASSERT_TRUE(waitUntil([&] { return playedNow().isValid(); }, 20000));
+    frame->startInstantPlayback();
+    ASSERT_NE(tools.last, nullptr);
+    const QDateTime firstEnd = tools.last->end;
+    // Let the first close finish (it tells its played time too).
+    ASSERT_TRUE(waitUntil([&] { return sim.command("sdk", "stats").value("streams").toInt() == 0; }));
+    QCoreApplication::processEvents();
+    emit tools.last->restorePreviewSig();
+    ASSERT_TRUE(waitUntil([&] { return frame->video()->session() && frame->video()->drawnFrames() > 0; }, 20000));
+    QDateTime watched;
+    ASSERT_TRUE(waitUntil([&] {
+        watched = playedNow();
+        return watched.isValid() && watched > firstEnd;
+    }, 20000));
+    frame->startInstantPlayback();
+    ASSERT_NE(tools.last, nullptr);
+    EXPECT_GE(tools.last->end, watched) << "first end " << firstEnd.toString(Qt::ISODate).toStdString();
+    // It is the player's clock of this session (the device's time), known
+    // at once, not the computer's clock.
+    EXPECT_EQ(parseDateTime(frame->video()->lastPlayedTime(), QStringLiteral("yyyy-MM-dd hh:mm:ss")), tools.last->end);
+    EXPECT_EQ(tools.last->begin.msecsTo(tools.last->end), 600000);
+    wall.reset();
+    YdPreviewCellTools::install(nullptr);
+}
+
+TEST_F(Cell, AStoppedCellShowsTheDevicesWordOnItsChannel)
+{
+    // A battery camera asleep counts as online, but its channel shows the
+    // sleeping state once its cell stops.
+    ASSERT_TRUE(startDevice(1));
+    ASSERT_TRUE(waitUntil([&] { return device->paramWrap() && !device->paramWrap()->abilities.isEmpty(); }, 20000));
+    struct Case {
+        int deviceState;
+        int status;
+    } cases[] = {{6, 6}, {2, 1}, {3, 1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.deviceState);
+        openCell();
+        device->paramWrap()->abilities.at(0)->state = quint8(c.deviceState);
+        frame->stopPreview(true);
+        EXPECT_EQ(ydpreview::previewStatus(channel(0)), c.status);
+        device->paramWrap()->abilities.at(0)->state = 2;
+        wall.reset();
+    }
+}
+
+TEST_F(Cell, DecoderFailureAsksTheWallToStopAndClearsThePlayersFlag)
+{
+    // The maker's player keeps a flag after a failed decoder: it is cleared,
+    // or no later open could make one again.
+    ASSERT_TRUE(startDevice(1));
+    ASSERT_EQ(device->sdkType(), 0);
+    openCell();
+    QSignalSpy stopAll(wall.get(), &YdVideoScreen::stopAllPreviewClicked);
+    env.playerFlagsCleared = 0;
+    status("create decoder failed");
+    EXPECT_EQ(stopAll.count(), 1);
+    EXPECT_EQ(env.playerFlagsCleared, 1);
+    // Other statuses leave the flag alone.
+    status("4k frame");
+    EXPECT_EQ(env.playerFlagsCleared, 1);
 }
 
 TEST_F(Cell, PortraitFramesAndRecorderPlaybackAdaptTheCell)

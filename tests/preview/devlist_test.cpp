@@ -65,6 +65,16 @@ TEST_F(DevList, LoginModeListOffersTheStreamsAndOpensOnTheWall)
     auto *list = qobject_cast<PreviewDevList *>(page.deviceTreeWidget());
     ASSERT_NE(list, nullptr) << "device-login mode shows the channel list";
     ASSERT_EQ(list->count(), 4);
+    // Each row shows its channel's preview state, and follows it.
+    auto picture = [](const QIcon &icon) { return icon.pixmap(QSize(20, 20)).toImage(); };
+    ydpreview::setPreviewStatus(channel(1), 2);
+    list->updateItemIcon(1);
+    EXPECT_EQ(picture(list->item(1)->icon()), picture(channel(1)->icon(360)));
+    EXPECT_NE(picture(channel(1)->icon(360)), picture(channel(1)->icon(Qt::DecorationRole)))
+        << "the state picture differs from the online one";
+    ydpreview::setPreviewStatus(channel(1), 1);
+    list->updateItemIcon(1);
+    EXPECT_EQ(picture(list->item(1)->icon()), picture(channel(1)->icon(360)));
     // A channel on the sub stream: the sub entry is off, the main entry on.
     ydpreview::setStreamType(channel(1), 1);
     ASSERT_TRUE(list->prepareMenu(1));

@@ -118,6 +118,14 @@ TEST(LayoutMenu, WindowLimitHidesLargerButtonsAndSizesThePanel)
     EXPECT_EQ(twice.size(), QSize(155, 110));
 }
 
+TEST(LayoutMenu, IsASeeThroughPopup)
+{
+    YdVideoScreenLayoutMenu menu;
+    EXPECT_TRUE(menu.windowFlags() & Qt::Popup);
+    EXPECT_TRUE(menu.testAttribute(Qt::WA_TranslucentBackground));
+    EXPECT_NEAR(menu.windowOpacity(), 0.7, 0.01);
+}
+
 TEST(LayoutMenu, ButtonsEmitTheirLayoutIndex)
 {
     YdVideoScreenLayoutMenu menu;

@@ -44,6 +44,8 @@ public:
     QStringList recordsStarted;    // file records that were opened
     int recordsFinished = 0;
     QStringList logs;              // "start <id>", "stop <id>"
+    int playerFlagsCleared = 0;
+    void clearPlayerFlag() override { ++playerFlagsCleared; }
     YdCurUserRight *userRights = nullptr;
 
     YdCurUserRight *rights() override { return userRights; }

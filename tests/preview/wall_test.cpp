@@ -181,6 +181,30 @@ TEST_F(Wall, TheWallOfTheLastRunIsRestored)
     EXPECT_EQ(wall()->usedCellCount(), 0);
 }
 
+TEST_F(Wall, RestorePassesOpenEachCellOnce)
+{
+    // While one saved channel is still unavailable the restore tries again;
+    // a cell already given its channel (here paused on another page) is not
+    // opened again on each pass.
+    ASSERT_TRUE(startDevice(2));
+    makePage();
+    channel(0)->online = 0; // not back yet
+    WallState saved;
+    saved.layoutIndex = 1;
+    saved.cells = {WallCellState{channel(0)->row.ID, 0, 0, 0}, WallCellState{channel(1)->row.ID, 5, 0, 0}};
+    env.logs.clear();
+    page->restoreViewState(saved);
+    for (int pass = 0; pass < 10; ++pass)
+        wall()->doRestorePreview();
+    ASSERT_GT(wall()->cells().size(), 5);
+    EXPECT_EQ(wall()->cells().at(5)->channel(), channel(1));
+    const QString start = QStringLiteral("start %1").arg(channel(1)->row.ID);
+    const QString stop = QStringLiteral("stop %1").arg(channel(1)->row.ID);
+    EXPECT_EQ(env.logs.count(start), 1) << env.logs.join(", ").toStdString();
+    EXPECT_EQ(env.logs.count(stop), 0) << env.logs.join(", ").toStdString();
+    channel(0)->online = 1;
+}
+
 TEST_F(Wall, TheRestoredWallReturnsToItsPageAndItsMaximisedCell)
 {
     ASSERT_TRUE(startDevice(6, QJsonObject{{"size", "160x120"}, {"fps", 5}}));

@@ -177,6 +177,7 @@ private:
     YdVideoScreenIntercomMenu *m_intercomMenu = nullptr;
     // The device whose PTZ answers reach recHttpResp.
     QPointer<DeviceIteminfo> m_rangeDevice;
+    QString m_rangeChannelKey; // the channel of the last range request
     // Set while the chooser is filled with a mode the cell already has, so
     // that a refusal is not answered with another attempt.
     bool m_restoringFisheye = false;

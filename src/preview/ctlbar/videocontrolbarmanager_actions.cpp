@@ -187,11 +187,11 @@ void VideoControlBarManager::postRangeRequest(DeviceIteminfo *device, ydChannelD
         disconnect(m_rangeDevice, &DeviceIteminfo::sendHttpObjSigPreviewPTZ, this,
                    &VideoControlBarManager::recHttpResp);
     m_rangeDevice = device;
+    m_rangeChannelKey = device->channelName(uint(channel->channelIndex()));
     connect(device, &DeviceIteminfo::sendHttpObjSigPreviewPTZ, this, &VideoControlBarManager::recHttpResp,
             Qt::UniqueConnection);
     if (httpObj *http = device->httpClient()) {
-        const QJsonObject body{{"version", "1.0"},
-                               {"data", QJsonObject{{"channel", device->channelName(uint(channel->channelIndex()))}}}};
+        const QJsonObject body{{"version", "1.0"}, {"data", QJsonObject{{"channel", m_rangeChannelKey}}}};
         http->postJson(QStringLiteral("/API/PreviewChannel/PTZ/Range"), body, kRangeRequest, kRangeTimeoutSeconds);
     }
 }
@@ -266,6 +266,11 @@ void VideoControlBarManager::apply3DExtents(const QJsonObject &reply)
 {
     const QJsonObject data = reply.value(QLatin1String("data")).toObject();
     if (!data.contains(QLatin1String("x1")) || !data.contains(QLatin1String("y1")))
+        return;
+    // The device answers the PTZ window's range requests on the same signal:
+    // only the answer for the channel asked here gives the 3D space (another
+    // camera of a recorder may have another one).
+    if (data.value(QLatin1String("channel")).toString() != m_rangeChannelKey)
         return;
     m_xExtent = ptzrange::extent(data.value(QLatin1String("x1")).toObject());
     m_yExtent = ptzrange::extent(data.value(QLatin1String("y1")).toObject());
@@ -373,8 +378,10 @@ void VideoControlBarManager::OnPtzBtnClick(bool bclicked)
 {
     m_ptzRequested = true;
     if (bclicked) {
-        if (m_targetFrame && m_targetFrame->video() && modesOf(m_targetFrame->video())->fisheyeWindowOpen() &&
-            m_curFrame && m_curFrame->video()) {
+        // The fisheye window's mark moves with the bar to its cell (and stays
+        // where it is when the bar is on the same cell).
+        if (m_targetFrame && m_targetFrame != m_curFrame && m_targetFrame->video() &&
+            modesOf(m_targetFrame->video())->fisheyeWindowOpen() && m_curFrame && m_curFrame->video()) {
             modesOf(m_curFrame->video())->setFisheyeWindowOpen(true);
             modesOf(m_targetFrame->video())->setFisheyeWindowOpen(false);
         }
@@ -392,10 +399,25 @@ void VideoControlBarManager::OnPtzBtnClick(bool bclicked)
     DeviceIteminfo *device = env->deviceOfChannel(ch);
     if (!device)
         return;
-    if (device->m_portType == 0 || device->m_portType == 1) {
-        // The range answer picks the page; the PTZ pages take it from there.
-        postRangeRequest(device, ch);
+    // The fisheye window steers the same picture: the operator chooses.
+    PreviewVideo *video = m_targetFrame->video();
+    if (modesOf(video)->fisheyeWindowOpen()) {
+        if (!confirmModeSwitch(this, fisheyeName(), kPtzName))
+            return;
+        m_fisheyeDialog->hide();
+        modesOf(video)->setFisheyeWindowOpen(false);
+        // The cell may have been closed while the question was open.
+        if (!m_targetFrame || m_targetFrame->channel() != ch)
+            return;
+        device = env->deviceOfChannel(ch);
+        if (!device)
+            return;
     }
+    // One PTZ window at a time over all live pages.
+    for (VideoControlBarManager *other : otherManagers())
+        other->hidePtzDialog();
+    // The PTZ window asks for the range of its channel itself (its answer
+    // picks the page); a second request from here would only double it.
     YdControlBarHooks::instance()->openPtzWindow(this, m_targetFrame, device);
 }
 

@@ -27,8 +27,7 @@ public:
     virtual void buildPtzPages(VideoControlBarManager *, QStackedWidget *) {}
     // Runs the PTZ road for the manager's target cell once its PTZ right
     // has been checked: chooses the page and shows the window. For a device
-    // on the HTTP API the manager has posted the range request already; its
-    // answer arrives through ptzReply.
+    // on the HTTP API the window asks for the range itself.
     virtual void openPtzWindow(VideoControlBarManager *, PreviewVideoFrame *, DeviceIteminfo *) {}
     // The PTZ window the hooks show for the manager's wall when it is not
     // the manager's own (null: the manager's own window). The manager hides,

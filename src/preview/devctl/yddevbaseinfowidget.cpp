@@ -320,12 +320,21 @@ void ydDevBaseInfoWidget::refresh()
     GetCurrentPageInfo(m_tabs->currentIndex());
 }
 
-void ydDevBaseInfoWidget::RecvHttpDevInfo(int index, QJsonObject obj, int)
+void ydDevBaseInfoWidget::RecvHttpDevInfo(int index, QJsonObject obj, int res)
 {
     qDebug() << "ydDevBaseInfoWidget::RecvHttpDevInfo" << index;
-    if (obj.value(QLatin1String("result")).toString() == QLatin1String("success") && m_refreshMark)
+    if (index < 230 || index > 233)
+        return;
+    const bool ok = res == 0 && obj.value(QLatin1String("result")).toString() == QLatin1String("success");
+    if (ok && m_refreshMark)
         devctl::toast(209, true);
     m_refreshMark = false;
+    if (!ok) {
+        // A read the device failed or refused: the operator is told, and the
+        // page keeps what it shows.
+        devctl::toast(2769, false);
+        return;
+    }
     const QJsonObject data = obj.value(QLatin1String("data")).toObject();
     if (index == 230) {
         for (auto it = data.begin(); it != data.end(); ++it) {

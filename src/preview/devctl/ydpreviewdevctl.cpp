@@ -29,6 +29,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QEvent>
+#include <QCursor>
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QBoxLayout>
@@ -121,6 +122,20 @@ YdPreviewDevCtl::YdPreviewDevCtl(YdPreview *page) : QObject(page), m_page(page)
     connect(m_floodPopup, &YdVolumeWidget::setVolumeReq, this, &YdPreviewDevCtl::setLightValueResp);
     connect(m_alarmPopup, &YdVolumeWidget::SoundControlReq, this, &YdPreviewDevCtl::setAudioAlarmResp);
     connect(m_alarmPopup, &YdVolumeWidget::setVolumeReq, this, &YdPreviewDevCtl::setAudioAlarmValueResp);
+    // A pop-up closes itself on a press outside it. When that press was on
+    // its own button, the click that follows is the operator closing it: the
+    // pop-up stays marked open until then, so the click does not open it
+    // again.
+    for (YdVolumeWidget *p : {m_floodPopup, m_alarmPopup}) {
+        connect(p, &YdVolumeWidget::volumepageclose, this, [this, p] {
+            QToolButton *own = p == m_floodPopup ? m_btnLight : m_btnBuzzer;
+            bool &shown = p == m_floodPopup ? m_floodShown : m_alarmShown;
+            const bool onOwnButton =
+                own && QRect(own->mapToGlobal(QPoint(0, 0)), own->size()).contains(QCursor::pos());
+            if (!onOwnButton)
+                shown = false;
+        });
+    }
     m_floodDeterrence = new YdLightWidget(page);
     m_floodDeterrence->setLightType(0);
     m_floodDeterrence->hide();
@@ -224,6 +239,7 @@ void YdPreviewDevCtl::onSelectionChanged(PreviewVideoFrame *frame)
 {
     m_floodPopup->hide();
     m_alarmPopup->hide();
+    m_floodShown = m_alarmShown = false;
     ydChannelData *ch = frame ? frame->channel() : nullptr;
     DeviceIteminfo *d = ch ? YdPreviewEnv::instance()->deviceOfChannel(ch) : nullptr;
     // The wall reports changes of the selected cell too (recording, stream,
@@ -495,14 +511,17 @@ void YdPreviewDevCtl::OnLightOrBuzzerBtnClick()
         }
         if (m_floodHasValue) {
             m_btnLight->setChecked(data.value(QLatin1String("floodlight_switch")).toBool());
-            if (!m_floodPopup->isVisible()) {
+            if (!m_floodShown) {
                 placeAbove(m_floodPopup, m_btnLight);
                 m_floodPopup->show();
+                m_floodShown = true;
                 m_alarmPopup->hide();
+                m_alarmShown = false;
                 if (m_page->volumePopup())
                     m_page->volumePopup()->hide();
             } else {
                 m_floodPopup->hide();
+                m_floodShown = false;
             }
             return;
         }
@@ -518,14 +537,17 @@ void YdPreviewDevCtl::OnLightOrBuzzerBtnClick()
     // The siren.
     if (m_alarmHasValue) {
         m_btnBuzzer->setChecked(data.value(QLatin1String("audioAlarm_switch")).toBool());
-        if (!m_alarmPopup->isVisible()) {
+        if (!m_alarmShown) {
             placeAbove(m_alarmPopup, m_btnBuzzer);
             m_alarmPopup->show();
+            m_alarmShown = true;
             m_floodPopup->hide();
+            m_floodShown = false;
             if (m_page->volumePopup())
                 m_page->volumePopup()->hide();
         } else {
             m_alarmPopup->hide();
+            m_alarmShown = false;
         }
         return;
     }
@@ -1148,9 +1170,14 @@ bool YdDevCtlTools::resumeSpeakerBroadcast(PreviewVideo *video, const VoiceTask 
         return false;
     const QString file = task.isFile ? task.content : s->fileForText(task.content);
     const int remaining = task.playCount < 0 ? -1 : task.playCount - task.playedCount;
+    if (file.isEmpty()) {
+        // No speech could be made of the text: that, not a failed talk, is
+        // what the operator is told.
+        YdPreviewEnv::instance()->showMessage(languageText(2815), false);
+        return false;
+    }
     QString error;
-    if (file.isEmpty() || remaining == 0 ||
-        !s->startBroadcast(speaker, video->channel(), &error, file, remaining, video)) {
+    if (remaining == 0 || !s->startBroadcast(speaker, video->channel(), &error, file, remaining, video)) {
         YdPreviewEnv::instance()->showMessage(error.isEmpty() ? languageText(166) : error, false);
         return false;
     }

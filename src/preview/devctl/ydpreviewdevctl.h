@@ -116,6 +116,8 @@ private:
     QToolButton *m_btnDevTalk = nullptr;
     YdVolumeWidget *m_floodPopup = nullptr;
     YdVolumeWidget *m_alarmPopup = nullptr;
+    bool m_floodShown = false; // the pop-ups' open marks (see the constructor)
+    bool m_alarmShown = false;
     YdLightWidget *m_floodDeterrence = nullptr;
     YdLightWidget *m_redBlueDeterrence = nullptr;
     QJsonObject m_lightStatus;

@@ -605,10 +605,12 @@ void PTZControlWidgetVer2::fillSeconds(YdXPComboBox *box, const QJsonObject &ran
 
 void PTZControlWidgetVer2::applyRange(const QJsonObject &data, ydChannelData *channel)
 {
-    // 1. A new channel first stops the preset cruise of the old one.
+    // 1. A new channel: the preset cruise of the old one was stopped by the
+    // window while it still steered the old camera; nothing is sent to the
+    // new one, whose own cruise (started elsewhere) goes on.
     if (channel) {
         if (channel != m_channel) {
-            setPresetCruiseRunning(false);
+            dropPresetCruise();
             m_channel = channel;
             if (DeviceIteminfo *d = YdPreviewEnv::instance()->deviceOfChannel(channel))
                 m_isIpc = d->isIpc();
@@ -647,6 +649,11 @@ void PTZControlWidgetVer2::applyRange(const QJsonObject &data, ydChannelData *ch
         const int min = s.value("min").toInt(), max = s.value("max").toInt();
         ptzhorizontalSlider->setRange(min, max);
         ptzhorizontalSlider->setValue(ptzrange::midpoint(min, max));
+        // The panel follows the operator from camera to camera: what an
+        // earlier camera lacked comes back for one that has it.
+        sliderminusButton->show();
+        ptzhorizontalSlider->show();
+        sliderplusButton->show();
     } else {
         sliderminusButton->hide();
         ptzhorizontalSlider->hide();
@@ -661,6 +668,7 @@ void PTZControlWidgetVer2::applyRange(const QJsonObject &data, ydChannelData *ch
             if (itemsContain(advanced, kModes[i].offered))
                 comboxMode->addItem(m_modeNames.at(i), QLatin1String(kModes[i].mode));
         comboxMode->blockSignals(false);
+        comboxMode->show();
         if (comboxMode->count() > 0) {
             comboxMode->setCurrentIndex(0);
             recvStackIndexChanged(0);

@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <QPointer>
 
 class PreviewVideo;
 class PTZPushButton;
@@ -58,6 +59,15 @@ public:
     // Shows one cruise mode running (or none) and the others stopped.
     void setCruiseModeState(const QString &mode, bool running);
     void setPresetCruiseRunning(bool running);
+    // Stops a running preset cruise of cruiseChannel(): the camera is told
+    // (or the client's own cruise ends) while the PTZ window still steers it.
+    void stopPresetCruise();
+    // The channel whose preset cruise this panel started (null when none runs
+    // or that channel is gone).
+    ydChannelData *cruiseChannel() const;
+    // The channel the PTZ window steers now: the client's own cruise of an IP
+    // camera calls no preset on any other camera.
+    std::function<ydChannelData *()> steeredChannel;
     void setLineScanSetting(bool setting);
     void recvPtzBoundRect(QRect rect, int width, int height, int vertex);
     // The page of a mode chooser entry's data ("No_Cruise", "Mode_Watch_Mode", ...), -1 for none.
@@ -214,6 +224,8 @@ private:
     QTimer *m_ipcCruiseTimer = nullptr;
     bool m_isIpc = false;
     ydChannelData *m_channel = nullptr;
+    QPointer<ydChannelData> m_cruiseChannel;
+    void dropPresetCruise();
     bool m_utcMode = false;
     // Cruise pages.
     bool m_lineScanRunning = false;

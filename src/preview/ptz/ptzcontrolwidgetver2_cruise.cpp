@@ -3,6 +3,7 @@
 // and pattern scan, and the camera's reported cruise state.
 
 #include "ptzcontrolwidgetver2.h"
+#include "ydchanneldata.h"
 
 #include "language_text.h"
 #include "presetcruisemodel.h"
@@ -87,6 +88,7 @@ void PTZControlWidgetVer2::onOldCruiseClicked() { setPresetCruiseRunning(!m_pres
 void PTZControlWidgetVer2::setPresetCruiseRunning(bool running)
 {
     m_presetCruiseRunning = running;
+    m_cruiseChannel = running ? m_channel : nullptr;
     setPlayIcon(btn_oldCruise, running);
     if (m_isIpc) {
         // An IP camera has no preset cruise of its own: the client calls the
@@ -102,8 +104,36 @@ void PTZControlWidgetVer2::setPresetCruiseRunning(bool running)
     emit ptzCruiseCtrl(15, running, speed());
 }
 
+ydChannelData *PTZControlWidgetVer2::cruiseChannel() const
+{
+    return m_presetCruiseRunning ? m_cruiseChannel.data() : nullptr;
+}
+
+void PTZControlWidgetVer2::stopPresetCruise()
+{
+    if (m_presetCruiseRunning)
+        setPresetCruiseRunning(false);
+}
+
+void PTZControlWidgetVer2::dropPresetCruise()
+{
+    // The panel forgets its cruise without telling any camera.
+    m_presetCruiseRunning = false;
+    m_cruiseChannel = nullptr;
+    m_ipcCruisePosition = 0;
+    m_ipcCruiseTimer->stop();
+    setPlayIcon(btn_oldCruise, false);
+}
+
 void PTZControlWidgetVer2::IpcCruiseSlot()
 {
+    if (!m_presetCruiseRunning)
+        return; // a step that was due when the cruise was stopped
+    if (steeredChannel && m_presetCruiseRunning && (!m_cruiseChannel || steeredChannel() != m_cruiseChannel)) {
+        // The window steers another camera now (or the cruised one is gone).
+        dropPresetCruise();
+        return;
+    }
     const std::vector<QJsonObject> points = m_presetModel->addedPresets();
     if (points.empty())
         return;

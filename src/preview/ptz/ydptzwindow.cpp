@@ -55,9 +55,11 @@ QString movementKey(const QJsonObject &data)
 }
 
 
-std::unordered_map<const ydChannelData *, PtzPresetBook> &books()
+// By channel id: a record made later at a freed address, or for another
+// camera, never inherits a book.
+std::unordered_map<quint64, PtzPresetBook> &books()
 {
-    static std::unordered_map<const ydChannelData *, PtzPresetBook> all;
+    static std::unordered_map<quint64, PtzPresetBook> all;
     return all;
 }
 
@@ -89,9 +91,29 @@ bool isPatternCommand(const QString &cmd)
     return cmds.contains(cmd);
 }
 
-PtzPresetBook &ptzPresetBook(const ydChannelData *channel) { return books()[channel]; }
+PtzPresetBook &ptzPresetBook(const ydChannelData *channel)
+{
+    static PtzPresetBook none;
+    if (!channel) {
+        none = PtzPresetBook();
+        return none;
+    }
+    const quint64 id = channel->id();
+    auto it = books().find(id);
+    if (it == books().end()) {
+        it = books().emplace(id, PtzPresetBook()).first;
+        // The book lives as long as its channel record: a removed channel
+        // (device deleted, fewer channels after a login) leaves nothing.
+        QObject::connect(channel, &QObject::destroyed, [id] { books().erase(id); });
+    }
+    return it->second;
+}
 
-void forgetPtzPresetBook(const ydChannelData *channel) { books().erase(channel); }
+void forgetPtzPresetBook(const ydChannelData *channel)
+{
+    if (channel)
+        books().erase(channel->id());
+}
 
 YdPtzWindow::YdPtzWindow(QObject *parent)
     : QObject(parent)
@@ -100,6 +122,11 @@ YdPtzWindow::YdPtzWindow(QObject *parent)
         QMutexLocker g(&liveLock());
         liveManagers().append(this);
     }
+    // The lens-mode answer of the device's SDK (it may come on the SDK's own
+    // thread: the toast is shown on this window's thread).
+    connect(this, &YdPtzWindow::sendPTZJSonDataRes, this, [](bool ok) {
+        YdPreviewEnv::instance()->showMessage(languageText(ok ? 222 : 1061), ok);
+    });
     m_previewPtz = new previewPTZ();
     m_ptzWidget = new PTZControlWidget();
     m_ptzWidgetVer2 = new PTZControlWidgetVer2();
@@ -129,6 +156,7 @@ YdPtzWindow::YdPtzWindow(QObject *parent)
     connect(m_ptzWidgetVer2, &PTZControlWidgetVer2::ptzNormalCtrlVer2, this, &YdPtzWindow::ptzNormalResVer2);
     connect(m_ptzWidgetVer2, &PTZControlWidgetVer2::ptzPresetCtrlReq, this, &YdPtzWindow::ptzPresetResVer2);
     connect(m_ptzWidgetVer2, &PTZControlWidgetVer2::ptzCruiseCtrl, this, &YdPtzWindow::ptzCruiseRes);
+    m_ptzWidgetVer2->steeredChannel = [this] { return targetChannel(); };
     connect(m_ptzWidgetVer2, &PTZControlWidgetVer2::setPtzUtcProtocol, this, &YdPtzWindow::ptzUtcProtocol);
 }
 
@@ -216,6 +244,11 @@ bool YdPtzWindow::post(DeviceIteminfo *device, const QString &path, const QJsonO
     if (index == PtzIndex::LensRefresh)
         return http->postJson(path, body, index, kTimeoutSeconds, -1);
     m_controlQueue.append({device, body, index});
+    // A client that dropped its requests (the repeated-401 logout aborts them
+    // all) never answers the command in flight: nothing is waited for then.
+    if (m_controlInFlight && (!m_inFlightDevice || !m_inFlightDevice->httpClient()
+                              || m_inFlightDevice->httpClient()->pendingCount() == 0))
+        m_controlInFlight = false;
     if (!m_controlInFlight)
         sendNextControl();
     return true;
@@ -236,6 +269,7 @@ void YdPtzWindow::sendNextControl()
             else if (state == QLatin1String("Stop"))
                 m_started.remove(movementKey(data));
             m_controlInFlight = true;
+            m_inFlightDevice = c.device;
             return;
         }
     }
@@ -293,6 +327,7 @@ int YdPtzWindow::sendObject(DeviceIteminfo *device, const QJsonObject &object)
 
 void YdPtzWindow::openForCell(PreviewVideoFrame *cell)
 {
+    leavePanelCruise(cell ? cell->channel() : nullptr);
     m_targetFrame = cell;
     m_targetChannel = nullptr;
     openTarget();
@@ -300,9 +335,30 @@ void YdPtzWindow::openForCell(PreviewVideoFrame *cell)
 
 void YdPtzWindow::openForChannel(ydChannelData *channel)
 {
+    leavePanelCruise(channel);
     m_targetFrame = nullptr;
     m_targetChannel = channel;
     openTarget();
+}
+
+void YdPtzWindow::leavePanelCruise(ydChannelData *next)
+{
+    // A preset cruise started from the panel belongs to its camera: before
+    // the window turns to another one, that camera is told to stop (the
+    // client's own cruise of an IP camera simply ends).
+    PTZControlWidgetVer2 *panel = m_ptzWidgetVer2;
+    if (!panel || !panel->presetCruiseRunning())
+        return;
+    ydChannelData *old = panel->cruiseChannel();
+    if (old && old == next)
+        return;
+    const QPointer<PreviewVideoFrame> frame = m_targetFrame;
+    ydChannelData *const target = m_targetChannel;
+    m_targetFrame = nullptr;
+    m_targetChannel = old;
+    panel->stopPresetCruise();
+    m_targetFrame = frame;
+    m_targetChannel = target;
 }
 
 void YdPtzWindow::hidePtzDialog()
@@ -324,8 +380,9 @@ void YdPtzWindow::openTarget()
         m_ptzWidget->setAFModeDisabled(false);
         m_previewPtz->setAfModeDisabled(false);
         m_previewPtz->setHttpDevice(true);
-        post(device, kRangePath, QJsonObject{{"channel", channelKey(device, ch->channelIndex())}},
-             PtzIndex::Range);
+        if (post(device, kRangePath, QJsonObject{{"channel", channelKey(device, ch->channelIndex())}},
+                 PtzIndex::Range))
+            m_rangeAsked.append(channelKey(device, ch->channelIndex()));
         return;
     }
     const int family = device->sdkType();
@@ -479,8 +536,9 @@ void YdPtzWindow::ptzNormalResVer2(const PtzParamVer2 *param)
         cmd == QLatin1String("Ptz_3DPosition")) {
         data.insert("state", "Stop");
         const QRect &r = param->rect;
-        // x1/y1 is the corner the drag started from.
-        const int right = r.x() + r.width(), bottom = r.y() + r.height();
+        // x1/y1 is the corner the drag started from. The rectangle's right
+        // and bottom are the scaled corner itself (both senders set them so).
+        const int right = r.right(), bottom = r.bottom();
         int x1 = 0, x2 = 0, y1 = 0, y2 = 0;
         bool has = true;
         switch (param->vertex) {

@@ -138,6 +138,12 @@ private:
 
     QPointer<PreviewVideoFrame> m_targetFrame;
     ydChannelData *m_targetChannel = nullptr;
+    void leavePanelCruise(ydChannelData *next);
+    // The channels of the range requests still unanswered, in sending order:
+    // a failed answer names no channel, and is the target's only when the
+    // target's is the one request left.
+    QStringList m_rangeAsked;
+    QPointer<DeviceIteminfo> m_inFlightDevice; // where the command in flight went
     QPointer<Dialog_Base> m_ptzDialog;
     QStackedWidget *m_ptzStack = nullptr;
     previewPTZ *m_previewPtz = nullptr;

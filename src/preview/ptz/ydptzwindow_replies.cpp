@@ -2,6 +2,7 @@
 // pages, the range answer that chooses the page, and the preset requests.
 
 #include "ydptzwindow.h"
+#include "previewcellmodes.h"
 #include "ptzroad_p.h"
 
 #include "deviceiteminfo.h"
@@ -95,16 +96,27 @@ void YdPtzWindow::recHttpResp(int index, QJsonObject obj, int res)
     DeviceIteminfo *device = ch ? YdPreviewEnv::instance()->deviceOfChannel(ch) : nullptr;
     const bool ok = succeeded(obj, res);
     switch (index) {
-    case PtzIndex::Range:
+    case PtzIndex::Range: {
+        QString answered = obj.value("data").toObject().value("channel").toString();
+        if (!answered.isEmpty()) {
+            m_rangeAsked.removeOne(answered);
+        } else if (!ok && m_rangeAsked.size() == 1) {
+            // A failure (an HTTP error, a time-out, a refusal) carries no
+            // channel: it belongs to the one request still out.
+            answered = m_rangeAsked.takeFirst();
+        } else if (!ok && !m_rangeAsked.isEmpty()) {
+            m_rangeAsked.removeFirst(); // whose it was is unknown: it lands nowhere
+        }
         if (!ch || !device)
             return;
-        if (obj.value("data").toObject().value("channel").toString() != channelKey(device, ch->channelIndex()))
+        if (answered != channelKey(device, ch->channelIndex()))
             return;
         if (m_ptzRequested)
             analyseRange(obj, res);
         else
             apply3DExtents(obj);
         return;
+    }
     case PtzIndex::Command: {
         if (!ch)
             return;
@@ -145,7 +157,10 @@ void YdPtzWindow::recHttpResp(int index, QJsonObject obj, int res)
         else
             m_previewPtz->showFailureReason(obj);
         queryLensProgress();
-        if (ch)
+        // The lens state asked for when the page opens is logged once; the
+        // progress answers are the page's own polling, one after another while
+        // it is shown, and no operator action.
+        if (ch && index == PtzIndex::LensState)
             YdPtzEnv::instance()->logPtzControl(ch);
         return;
     case PtzIndex::LensMoveStop:
@@ -166,10 +181,19 @@ void YdPtzWindow::recHttpResp(int index, QJsonObject obj, int res)
         if (ok) {
             if (index == PtzIndex::ResetAndPresets)
                 queryPtzState(PtzIndex::PanelState);
-            else
+            else {
                 m_ptzWidgetVer2->applyCruiseState(obj.value("data").toObject());
-        } else if (obj.value("result").toString() == QLatin1String("failed")) {
-            showFeedback(obj.value("reason").toString(), false);
+                // The panel's 3D button shows the cell's 3D state, which may
+                // have been switched on from the bar before this panel existed.
+                if (m_targetFrame && m_targetFrame->video())
+                    if (PreviewCellModes *modes = PreviewCellModes::of(m_targetFrame->video()))
+                        m_ptzWidgetVer2->set3DButtonChecked(modes->threeDOn());
+            }
+        } else {
+            // Refused, or no answer at all (HTTP error, time-out): the panel
+            // keeps what it shows, and says the state could not be read.
+            const QString reason = obj.value("reason").toString();
+            showFeedback(reason.isEmpty() ? languageText(kFailedText) : reason, false);
         }
         return;
     default:
@@ -210,7 +234,10 @@ void YdPtzWindow::queryLensProgress()
 void YdPtzWindow::analyseRange(const QJsonObject &obj, int res)
 {
     if (!succeeded(obj, res)) {
-        m_previewPtz->showFailureReason(obj);
+        // The window stays closed; the operator is told why (the device's
+        // reason, or that the request failed).
+        const QString reason = obj.value("reason").toString();
+        YdPreviewEnv::instance()->showMessage(reason.isEmpty() ? languageText(kFailedText) : reason, false);
         return;
     }
     const QJsonObject data = obj.value("data").toObject();
@@ -276,7 +303,10 @@ void YdPtzWindow::ptzPresetRes(int Row, int Type, int Time, int speed, int token
     } else {
         if (Time == 0)
             Time = defaultDwell();
-        if (device->isIpc() && book.presetCount >= kIpcPresetLimit) {
+        // The camera keeps at most so many presets: only a new one is refused
+        // at the limit; clearing one (to make room) and calling one never are.
+        if (Type == 16 && device->isIpc() && book.presetCount >= kIpcPresetLimit
+            && !book.presetTimes.contains(Row + 1)) {
             YdPreviewEnv::instance()->showMessage(languageText(2431), false);
             return;
         }

@@ -4,6 +4,7 @@
 #include "dialog_base.h"
 #include "language_text.h"
 #include "previewenv.h"
+#include "ydchanneldata.h"
 #include "skin_paths.h"
 #include "ydclientsvgpushbtn.h"
 #include "yddevparamwrap.h"
@@ -226,14 +227,16 @@ void AddCruiseTaskDialog::setTreeMode()
 
 void AddCruiseTaskDialog::rememberStream(ydChannelData *channel)
 {
-    if (channel && !m_streamsBefore.contains(channel))
-        m_streamsBefore.insert(channel, ydpreview::streamType(channel));
+    if (channel && !m_streamsBefore.contains(channel->row.ID))
+        m_streamsBefore.insert(channel->row.ID, ydpreview::streamType(channel));
 }
 
 void AddCruiseTaskDialog::restoreStreams()
 {
+    // By id: a record that went meanwhile has nothing to put back.
     for (auto it = m_streamsBefore.cbegin(); it != m_streamsBefore.cend(); ++it)
-        ydpreview::setStreamType(it.key(), it.value());
+        if (ydChannelData *ch = YdPreviewEnv::instance()->findChannelById(it.key()))
+            ydpreview::setStreamType(ch, it.value());
     m_streamsBefore.clear();
 }
 

@@ -91,7 +91,7 @@ private:
     bool m_saved = false;
     int m_layoutIndex = 0;
     QStringList m_existingNames;
-    QMap<ydChannelData *, int> m_streamsBefore;
+    QMap<quint64, int> m_streamsBefore; // channel id -> stream type before the edit
 
     CruiseTaskTree *m_tree = nullptr;
     YdViewScreen *m_screen = nullptr;

@@ -4,6 +4,7 @@
 #include "outside_text.h"
 #include "previewdrag.h"
 #include "previewenv.h"
+#include "ydchanneldata.h"
 #include "ydpopupdialog.h"
 #include "widgets_env.h"
 #include "ydvideoscreenlayout.h"
@@ -54,9 +55,14 @@ YdViewFrame::YdViewFrame(QWidget *parent) : QFrame(parent), m_dragId(g_nextDragI
     m_label->setText(languageText(1027));
 }
 
+ydChannelData *YdViewFrame::channel() const
+{
+    return m_channelId ? YdPreviewEnv::instance()->findChannelById(m_channelId) : nullptr;
+}
+
 void YdViewFrame::setChannel(ydChannelData *channel)
 {
-    m_channel = channel;
+    m_channelId = channel ? channel->row.ID : 0;
     if (!channel)
         m_label->setText(languageText(1027));
     else
@@ -96,7 +102,7 @@ void YdViewFrame::mouseMoveEvent(QMouseEvent *e)
         return;
     }
     e->accept();
-    if (!m_channel || (e->pos() - m_pressPos).manhattanLength() < QApplication::startDragDistance())
+    if (!m_channelId || (e->pos() - m_pressPos).manhattanLength() < QApplication::startDragDistance())
         return;
     auto *drag = new QDrag(this);
     drag->setMimeData(dragPayload());

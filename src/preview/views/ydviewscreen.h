@@ -25,7 +25,11 @@ class YdViewFrame : public QFrame {
 public:
     explicit YdViewFrame(QWidget *parent = nullptr);
     void setChannel(ydChannelData *channel);
-    ydChannelData *channel() const { return m_channel; }
+    // The window's channel, looked up by its id each time: a record deleted
+    // while the editor is open (a recorder that logs in again with fewer
+    // channels) leaves the window empty instead of pointing at freed memory.
+    ydChannelData *channel() const;
+    quint64 channelId() const { return m_channelId; }
     QLabel *label() const { return m_label; }
     // The "view-ch" payload of a drag of this window.
     QMimeData *dragPayload() const;
@@ -43,7 +47,7 @@ protected:
 
 private:
     QLabel *m_label = nullptr;
-    ydChannelData *m_channel = nullptr;
+    quint64 m_channelId = 0;
     QPoint m_pressPos;
     quint64 m_dragId = 0;
 };

@@ -229,6 +229,30 @@ TEST_F(ControlBar, TheBarFollowsThePointerIntoPlayingCellsOnly)
     EXPECT_EQ(mgr()->currentFrame(), cell(1));
 }
 
+TEST_F(ControlBar, StoppingTheCellOrTheWallTakesTheBarAway)
+{
+    const struct {
+        const char *what;
+        std::function<void()> stop;
+    } cases[] = {
+        {"stop the selected cell", [&] { wall()->stopCurPreview(); }},
+        {"stop all", [&] { wall()->stopAllPreview(); }},
+    };
+    playTwo();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!cell(0)->video()->isPlaying()) {
+            wall()->openChannels(channels());
+            ASSERT_TRUE(waitUntil([&] { return cell(0)->video()->drawnFrames() > 3; }, 20000));
+        }
+        hover(cell(0));
+        wall()->setSelectedVideo(cell(0));
+        ASSERT_TRUE(mgr()->controlBar()->isVisible());
+        c.stop();
+        EXPECT_FALSE(mgr()->controlBar()->isVisible()) << "no bar over a cell without its channel";
+    }
+}
+
 TEST_F(ControlBar, HoverBarOnAPlayingCellScreenshot)
 {
     playTwo();
@@ -315,6 +339,45 @@ TEST_F(ControlBar, PtzButtonNeedsTheRightAndTargetsTheCell)
     hover(cell(0));
     hover(cell(1));
     EXPECT_FALSE(btn("m_btnPtz")->isEnabled());
+}
+
+TEST_F(ControlBar, PtzAsksBeforeLeavingTheFisheyeWindowAndHidesOtherPagesPtzWindows)
+{
+    playTwo();
+    ability(0)->abilityBits |= (1u << 19) | (1u << 10);
+    // Another live page with its PTZ window open.
+    YdVideoScreen otherWall;
+    auto *otherMgr = new VideoControlBarManager(&otherWall);
+    otherMgr->ptzDialog()->show();
+    hover(cell(0));
+    ASSERT_TRUE(barLaidOut());
+    QTest::mouseClick(btn("m_btnFisheye"), Qt::LeftButton);
+    ASSERT_TRUE(mgr()->fisheyeDialog()->isVisible());
+
+    // Refused: no PTZ window, the fisheye window stays.
+    answerNextQuestion(false);
+    mgr()->OnPtzBtnClick();
+    EXPECT_EQ(questions.value(0), question(languageText(88), QStringLiteral("Ptz")));
+    EXPECT_TRUE(hooks.ptzOpenedFor.isEmpty());
+    EXPECT_TRUE(mgr()->fisheyeDialog()->isVisible());
+    EXPECT_TRUE(modes(0)->fisheyeWindowOpen());
+    EXPECT_TRUE(otherMgr->ptzDialog()->isVisible()) << "nothing changed";
+
+    // Agreed: the fisheye window goes, the PTZ window opens alone.
+    questions.clear();
+    answerNextQuestion(true);
+    mgr()->OnPtzBtnClick();
+    EXPECT_EQ(questions.size(), 1);
+    EXPECT_EQ(hooks.ptzOpenedFor, QList<PreviewVideoFrame *>{cell(0)});
+    EXPECT_FALSE(mgr()->fisheyeDialog()->isVisible());
+    EXPECT_FALSE(modes(0)->fisheyeWindowOpen());
+    EXPECT_FALSE(otherMgr->ptzDialog()->isVisible());
+
+    // Without the fisheye window no question is asked.
+    questions.clear();
+    mgr()->OnPtzBtnClick();
+    EXPECT_TRUE(questions.isEmpty());
+    EXPECT_EQ(hooks.ptzOpenedFor.size(), 2);
 }
 
 TEST_F(ControlBar, FisheyeModesSwitchThePlayerAndARefusalShowsTheRealMode)
@@ -818,7 +881,8 @@ TEST_F(ControlBar, OnAWebApiDeviceThePtzAnd3DRoadsAskForTheRange)
     ASSERT_TRUE(web.start({"http_api"})) << web.error().toStdString();
     const QString path = QStringLiteral("/API/PreviewChannel/PTZ/Range");
     const QJsonObject range{{"result", "success"},
-                            {"data", QJsonObject{{"x1", QJsonObject{{"min", 0}, {"max", 3840}}},
+                            {"data", QJsonObject{{"channel", device->channelName(0)},
+                                                 {"x1", QJsonObject{{"min", 0}, {"max", 3840}}},
                                                  {"y1", QJsonObject{{"min", 0}, {"max", 2160}}}}}};
     web.command("http_api", "mode", {{"path", path}, {"mode", "reply"}, {"body", range}});
     // The device's web API is now its road.
@@ -840,10 +904,21 @@ TEST_F(ControlBar, OnAWebApiDeviceThePtzAnd3DRoadsAskForTheRange)
     EXPECT_EQ(sent[0].toObject().value("path").toString(), path);
     EXPECT_EQ(body, (QJsonObject{{"version", "1.0"}, {"data", QJsonObject{{"channel", device->channelName(0)}}}}));
 
-    // The PTZ button asks again, and the PTZ pages get the answer marked as theirs.
+    // A range answer for another camera of the device (the PTZ window asks
+    // for its own channel on the same signal) leaves the 3D space alone.
+    const QJsonObject otherRange{{"result", "success"},
+                                 {"data", QJsonObject{{"channel", device->channelName(1)},
+                                                      {"x1", QJsonObject{{"min", 0}, {"max", 100}}},
+                                                      {"y1", QJsonObject{{"min", 0}, {"max", 100}}}}}};
+    emit device->sendHttpObjSigPreviewPTZ(97, otherRange, 0);
+    EXPECT_EQ(mgr()->xExtent(), 3840);
+    EXPECT_EQ(mgr()->yExtent(), 2160);
+
+    // The PTZ button hands the cell to the PTZ window, which asks for the
+    // range itself: the bar sends no second request.
     QTest::mouseClick(btn("m_btnPtz"), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return hooks.replies.size() == 2; }, 10000));
-    EXPECT_EQ(hooks.ptzRequestedAtReply, (QList<bool>{false, true}));
     EXPECT_EQ(hooks.ptzOpenedFor, QList<PreviewVideoFrame *>{cell(0)});
+    ASSERT_TRUE(waitUntil([&] { return device->httpClient()->pendingCount() == 0; }, 10000));
+    EXPECT_EQ(web.command("http_api", "requests").value("requests").toArray().size(), 1);
     device->m_portType = 2;
 }

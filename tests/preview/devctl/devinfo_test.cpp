@@ -225,3 +225,36 @@ TEST_F(DevInfo, IpcShowsOnlyItsDeviceTabAndSdkOnlyDevicesNone)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DevInfo, AReadTheDeviceFailsIsShownAndTheLinesStay)
+{
+    setDeviceState({{"base", QJsonObject{{"device_name", "SimNVR"}}}});
+    ydDevBaseInfoWidget *w = open();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(waitFor([&] { return w->lineShown(w->deviceLine("device_name")); }));
+    const QString basePath = QStringLiteral("/API/SystemInfo/Base/Get");
+    struct Case {
+        const char *name;
+        QJsonObject mode;
+    } cases[] = {
+        {"server error", {{"mode", "error"}, {"status", 500}, {"body", QJsonObject{{"result", "error"}}}}},
+        {"refused", {{"mode", "reply"}, {"body", QJsonObject{{"result", "failed"}, {"reason", "busy"}}}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QJsonObject m = c.mode;
+        m.insert("path", basePath);
+        sim.command("http_api", "mode", m);
+        env.toasts.clear();
+        w->GetCurrentPageInfo(0);
+        ASSERT_TRUE(waitFor([&] { return toastCount(2769) == 1; })) << "the failure is shown";
+        for (const auto &t : env.toasts)
+            EXPECT_FALSE(t.success) << t.text.toStdString();
+        EXPECT_EQ(toastCount(209), 0);
+    }
+    sim.command("http_api", "mode", {{"path", basePath}, {"mode", "auto"}});
+}
+
+} // namespace

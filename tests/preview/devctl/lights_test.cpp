@@ -23,6 +23,7 @@
 #include "ydchannelright.h"
 #include "ydcuruserright.h"
 #include <QPushButton>
+#include <QCursor>
 #include <QTest>
 #include <QToolButton>
 
@@ -349,6 +350,31 @@ TEST_F(Lights, AdjustableLightOpensItsPopupAndTheSirenAsksFirst)
     ASSERT_TRUE(waitFor([&] { return settled() && simLight().value("floodlight_value").toInt() == 80; }));
     QTest::mouseClick(button("m_pBtnLight"), Qt::LeftButton);
     EXPECT_FALSE(ctl->floodlightPopup()->isVisible());
+
+    // Closed with its own button as the window system does it: the press on
+    // the button first closes the pop-up (it lies outside it), then the
+    // click reaches the button. The pop-up stays closed; the next click
+    // opens it again.
+    for (const char *name : {"m_pBtnLight", "m_pBtnBuzzer"}) {
+        SCOPED_TRACE(name);
+        YdVolumeWidget *popup = QByteArray(name) == "m_pBtnLight" ? ctl->floodlightPopup() : ctl->audioAlarmPopup();
+        if (QByteArray(name) == "m_pBtnBuzzer" && !ctl->audioAlarmHasValue())
+            continue;
+        QTest::mouseClick(button(name), Qt::LeftButton);
+        ASSERT_TRUE(popup->isVisible());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+        const QPoint onButton = button(name)->mapToGlobal(button(name)->rect().center());
+        QCursor::setPos(onButton);
+        QTest::mousePress(popup->windowHandle(), Qt::LeftButton, {}, popup->mapFromGlobal(onButton));
+        ASSERT_FALSE(popup->isVisible()) << "a press outside closes a pop-up";
+        QTest::mouseClick(button(name), Qt::LeftButton);
+        EXPECT_FALSE(popup->isVisible()) << "the click on its button closes it, it does not open it again";
+        QCursor::setPos(QPoint(0, 0));
+        QTest::mouseClick(button(name), Qt::LeftButton);
+        EXPECT_TRUE(popup->isVisible());
+        QTest::mouseClick(button(name), Qt::LeftButton);
+        EXPECT_FALSE(popup->isVisible());
+    }
 
     // Siren on from its pop-up: refused confirmation sends nothing.
     int answer = 0; // 0 cancel, 1 yes

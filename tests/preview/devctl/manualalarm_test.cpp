@@ -164,3 +164,35 @@ TEST_F(ManualAlarm, RefusalsComeBeforeAnyRequest)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ManualAlarm, AReadTheDeviceFailsShowsTheReadFailureAndOpensNothing)
+{
+    const QString getPath = QStringLiteral("/API/PreviewChannel/ManualAlarm/Get");
+    struct Case {
+        const char *name;
+        QJsonObject mode;
+    } cases[] = {
+        {"server error", {{"mode", "error"}, {"status", 500}, {"body", QJsonObject{{"result", "error"}}}}},
+        {"not JSON", {{"mode", "nonjson"}}},
+        {"refused", {{"mode", "reply"}, {"body", QJsonObject{{"result", "failed"}, {"reason", "busy"}}}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QJsonObject m = c.mode;
+        m.insert("path", getPath);
+        sim.command("http_api", "mode", m);
+        env.toasts.clear();
+        const QJsonObject before = outputs();
+        ctl->onBtnManualAlarmClicked(device.get());
+        ASSERT_TRUE(waitFor([&] { return toastCount(1872) == 1; }));
+        EXPECT_EQ(dialogsRun, 0);
+        for (const auto &t : env.toasts)
+            EXPECT_FALSE(t.success);
+        EXPECT_EQ(outputs(), before) << "nothing was switched";
+    }
+    sim.command("http_api", "mode", {{"path", getPath}, {"mode", "auto"}});
+}
+
+} // namespace

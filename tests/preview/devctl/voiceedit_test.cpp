@@ -130,8 +130,12 @@ public:
         return !refuse;
     }
     void stopBroadcast(DeviceIteminfo *) override { calls << QStringLiteral("stop"); }
-    QString fileForText(const QString &text) override { return QStringLiteral("/tts/%1.wav").arg(text.size()); }
+    QString fileForText(const QString &text) override
+    {
+        return noSpeech ? QString() : QStringLiteral("/tts/%1.wav").arg(text.size());
+    }
     DeviceIteminfo *speaker = nullptr;
+    bool noSpeech = false; // no audio file can be made of a text
     QStringList calls;
     bool refuse = false;
 };
@@ -190,6 +194,20 @@ TEST_F(SpeakerTools, BroadcastFromTheEditorShowsItsProgressInTheTalkBar)
     tools.startSpeakerBroadcast(video);
     EXPECT_TRUE(env.sawToast("speaker busy"));
     EXPECT_FALSE(tools.speakerTalkOn(video));
+    // A text that gives no audio file says so, and nothing is broadcast.
+    speakers.refuse = false;
+    speakers.noSpeech = true;
+    env.toasts.clear();
+    const int callsBefore = speakers.calls.size();
+    scriptDialogs([](Dialog_Base *d) {
+        QTest::mouseClick(d->findChild<YdVideoscreenVoiceEditWidget *>()->okButton(), Qt::LeftButton);
+    });
+    tools.startSpeakerBroadcast(video);
+    EXPECT_TRUE(env.sawToast(languageText(2815)));
+    EXPECT_FALSE(env.sawToast(languageText(166)));
+    EXPECT_EQ(speakers.calls.size(), callsBefore);
+    EXPECT_FALSE(tools.speakerTalkOn(video));
+    speakers.noSpeech = false;
     // Intercom toggles.
     speakers.refuse = false;
     tools.toggleSpeakerIntercom(video);

@@ -129,3 +129,27 @@ TEST_F(PtzBarHooks, TheNewerPanelsThreeDButtonSwitchesTheCellAndTheBarFollows)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PtzBarHooks, TheNewerPanelShows3DOnForACellThatWasIn3DBeforeThePanelExisted)
+{
+    // 3D was switched on from the bar while no PTZ window existed; the first
+    // PTZ open on that cell shows the panel's 3D button on once the camera's
+    // state has been read.
+    PreviewVideoFrame *cell = wall->cells().at(0);
+    cell->setChannel(channels.at(2), false, false);
+    ASSERT_EQ(cell->channel(), channels.at(2));
+    PreviewCellModes::of(cell->video())->set3DPositionMode(true);
+    ASSERT_EQ(YdPtzControlBarHooks::windowOf(manager, false), nullptr);
+    YdPtzWindow *win = YdPtzControlBarHooks::windowOf(manager, true);
+    win->openForCell(cell);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !win->ptzRequested(); }, 10000));
+    ASSERT_EQ(win->currentPage(), 2);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return requestCount("/API/PreviewChannel/PTZ/Get") >= 1; }, 5000));
+    ASSERT_TRUE(idle());
+    EXPECT_TRUE(win->ptzPageVer2()->threeDOn());
+    PreviewCellModes::of(cell->video())->set3DPositionMode(false);
+}
+
+} // namespace

@@ -125,10 +125,14 @@ TEST_F(Ver2Test, RangeShowsOnlyWhatTheDeviceOffers)
     EXPECT_FALSE(panel->modeBox()->isVisible());
     EXPECT_EQ(panel->xExtent(), 8000); // no new space: the old one stays
 
-    // Once hidden, the chooser stays hidden though a later range fills it.
+    // The next camera that has a speed range and cruise modes shows them
+    // again: the panel serves every channel in turn.
     panel->applyRange(fullRange(), nullptr);
-    EXPECT_FALSE(panel->modeBox()->isVisible());
+    EXPECT_TRUE(panel->modeBox()->isVisible());
     EXPECT_EQ(panel->modeBox()->count(), 3);
+    EXPECT_TRUE(panel->speedSlider()->isVisible());
+    EXPECT_TRUE(panel->speedMinus()->isVisible());
+    EXPECT_TRUE(panel->speedPlus()->isVisible());
 }
 
 TEST_F(Ver2Test, CameraPresetCruiseNeedsTraceModeAndSwitchingChannelStopsTheCruise)
@@ -143,17 +147,19 @@ TEST_F(Ver2Test, CameraPresetCruiseNeedsTraceModeAndSwitchingChannelStopsTheCrui
     previewEnv.addChannel(&cam);
     previewEnv.addChannel(&other);
     QSignalSpy cruise(panel, &PTZControlWidgetVer2::ptzCruiseCtrl);
-    panel->applyRange(fullRange(), &cam); // the panel was not on a camera: the old cruise stops
-    EXPECT_EQ(cruise.count(), 1);
+    // The panel was on no camera and ran no cruise: nothing is sent (a stop
+    // here would reach the new camera and end a cruise of its own).
+    panel->applyRange(fullRange(), &cam);
+    EXPECT_EQ(cruise.count(), 0);
     EXPECT_TRUE(panel->isIpc());
     panel->applyRange(fullRange(), &cam); // same channel: nothing
-    EXPECT_EQ(cruise.count(), 1);
+    EXPECT_EQ(cruise.count(), 0);
     EXPECT_TRUE(panel->oldCruiseButton()->isHidden()); // no "Mode_Trace" for this camera
     EXPECT_TRUE(panel->presetTable()->isColumnHidden(2));
     QJsonObject withTrace = fullRange();
     withTrace["advanced_mode"] = items({"Mode_Trace"});
     panel->applyRange(withTrace, &other); // a camera's cruise runs in the client: no device stop
-    EXPECT_EQ(cruise.count(), 1);
+    EXPECT_EQ(cruise.count(), 0);
     EXPECT_FALSE(panel->oldCruiseButton()->isHidden());
     previewEnv.removeChannel(&cam);
     previewEnv.removeChannel(&other);

@@ -212,7 +212,7 @@ TEST_F(PtzRoad, SecondGenerationCommandsCarryTheirKeys)
     auto rect = [](QString cmd, int vertex) {
         PtzParamVer2 p;
         p.cmd = cmd;
-        p.rect = QRect(QPoint(10, 20), QPoint(109, 79)); // left 10, top 20, right 110, bottom 80
+        p.rect = QRect(QPoint(10, 20), QPoint(110, 80)); // the corners as the senders set them
         p.vertex = vertex;
         return p;
     };
@@ -254,6 +254,43 @@ TEST_F(PtzRoad, SecondGenerationCommandsCarryTheirKeys)
         for (const QString &k : c.absent)
             EXPECT_FALSE(d.contains(k)) << k.toStdString();
     }
+}
+
+TEST_F(PtzRoad, TheNewerPanelsRectangleGoesOutWithItsOwnCorners)
+{
+    // From the drawn rectangle to the wire: the scaled corners, not one
+    // device unit more.
+    ASSERT_TRUE(open(2));
+    ASSERT_TRUE(settle());
+    PTZControlWidgetVer2 *panel = win->ptzPageVer2();
+    panel->set3DButtonChecked(true);
+    ASSERT_TRUE(panel->threeDOn());
+    const float fx = float(panel->xExtent()) / 400.0f, fy = float(panel->yExtent()) / 300.0f;
+    panel->recvPtzBoundRect(QRect(QPoint(10, 20), QPoint(110, 220)), 400, 300, 0);
+    ASSERT_TRUE(settle());
+    const QJsonObject sent = lastCommand();
+    EXPECT_EQ(sent.value("cmd").toString(), QStringLiteral("Ptz_QuickUse_3DPosition"));
+    EXPECT_EQ(sent.value("x1").toInt(), int(10.0f * fx));
+    EXPECT_EQ(sent.value("y1").toInt(), int(20.0f * fy));
+    EXPECT_EQ(sent.value("x2").toInt(), int(110.0f * fx));
+    EXPECT_EQ(sent.value("y2").toInt(), int(220.0f * fy));
+}
+
+TEST_F(PtzRoad, CommandsGoOnAfterTheClientDroppedTheOneInFlight)
+{
+    // The repeated-401 logout aborts every request of the client without an
+    // answer: the window must not wait for the command that was in flight.
+    ASSERT_TRUE(open(2));
+    ASSERT_TRUE(settle());
+    const int before = commands().size();
+    PtzParamVer2 reset;
+    reset.cmd = QStringLiteral("Ptz_Cmd_PtzReset");
+    win->ptzNormalResVer2(&reset);
+    ASSERT_TRUE(win->controlBusy());
+    device->m_httpObj->abortAll();
+    win->ptzNormalResVer2(&reset);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return commands().size() > before; }, 5000)) << "the next command went out";
+    ASSERT_TRUE(settle());
 }
 
 TEST_F(PtzRoad, CoaxialKeysAndResetGoOutAsTheirCommands)
@@ -595,6 +632,19 @@ TEST_F(PtzReplies, CruisingAnswerToALensProgressQueryLetsTheLensPollingStartAgai
     EXPECT_TRUE(win->progressPending());
 }
 
+TEST_F(PtzReplies, LensPollingWritesNoOperationLogRows)
+{
+    win->showPtzPanel(0);
+    ASSERT_TRUE(win->lensPage()->isVisible());
+    ptzEnv.logged.clear();
+    const QJsonObject progress{{"result", "success"}, {"data", QJsonObject{{"zoom_slider", 10}, {"focus_slider", 20}}}};
+    for (int i = 0; i < 5; ++i)
+        win->recHttpResp(PtzIndex::LensProgress, progress, 0);
+    EXPECT_TRUE(ptzEnv.logged.isEmpty()) << ptzEnv.logged.size() << " rows for polls nobody asked for";
+    win->hidePtzDialog(); // the polling ends with the page
+    ASSERT_TRUE(settle());
+}
+
 TEST_F(PtzReplies, LensModeAnswerOfTheDeviceSdkReachesTheWindow)
 {
     QSignalSpy spy(win.get(), &YdPtzWindow::sendPTZJSonDataRes);
@@ -605,6 +655,17 @@ TEST_F(PtzReplies, LensModeAnswerOfTheDeviceSdkReachesTheWindow)
     YdPtzWindow::PTZSetCallBack(nullptr, "{bad", 4, win.get());
     ASSERT_EQ(spy.count(), 1);
     EXPECT_TRUE(spy.at(0).at(0).toBool());
+    // The operator sees the result, success or failure.
+    QCoreApplication::processEvents();
+    ASSERT_EQ(env.toasts.size(), 1);
+    EXPECT_EQ(env.toasts.at(0).text, languageText(222));
+    EXPECT_TRUE(env.toasts.at(0).success);
+    const QByteArray failed = R"({"msgType": "setAfocusInfo", "data": {"result": "failed"}})";
+    YdPtzWindow::PTZSetCallBack(nullptr, failed.constData(), failed.size(), win.get());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(env.toasts.size(), 2);
+    EXPECT_EQ(env.toasts.at(1).text, languageText(1061));
+    EXPECT_FALSE(env.toasts.at(1).success);
     // A manager that is gone is not touched.
     QObject gone;
     YdPtzWindow::PTZSetCallBack(nullptr, ok.constData(), ok.size(), &gone);
@@ -627,11 +688,9 @@ TEST_F(PtzRoad, SecondGenerationPanelSteersAndKeepsPresetsOnTheDevice)
     QTest::mouseRelease(panel->lensButton(10), Qt::LeftButton);
     ASSERT_TRUE(settle());
     QJsonArray c = commands();
-    // Taking over a new channel first stopped the old one's preset cruise.
-    ASSERT_EQ(c.size(), 5);
-    EXPECT_EQ(c.at(0).toObject().value("cmd").toString(), QStringLiteral("Ptz_Cmd_Cruise"));
-    EXPECT_EQ(c.at(0).toObject().value("state").toString(), QStringLiteral("Stop"));
-    c.removeFirst();
+    // The first open has no cruise of its own to stop: the camera's cruise,
+    // if it runs one, is left alone.
+    ASSERT_EQ(c.size(), 4);
     const QStringList cmds = {"Ptz_Cmd_Left", "Ptz_Cmd_Left", "Ptz_Cmd_ZoomAdd", "Ptz_Cmd_ZoomAdd"};
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(c.at(i).toObject().value("cmd").toString(), cmds.at(i));
@@ -750,6 +809,77 @@ TEST_F(PtzRoad, TraceAndWatchModeRunOnTheCameraAndStop)
     EXPECT_EQ(channelState("CH3").value("mode").toString(), QStringLiteral("No_Cruise"));
 }
 
+TEST_F(PtzRoad, PresetCruiseStartedFromThePanelStopsOnItsOwnCameraWhenTheWindowTurns)
+{
+    // Two second-generation domes: CH2 answers with CH3's range.
+    const QJsonObject range{{"ptz_direction_control", QJsonObject{{"x", 1}}}, {"ptz_version", "2.0"},
+                            {"speed", QJsonObject{{"min", 1}, {"max", 100}}}};
+    sim.command("http_api", "ptz", {{"set", QJsonObject{{"range", QJsonObject{{"CH2", range}}}}}});
+    auto cruiseCommands = [&] {
+        QList<QPair<QString, QString>> out; // channel, state
+        for (const QJsonValue &v : commands())
+            if (v.toObject().value("cmd").toString() == QLatin1String("Ptz_Cmd_Cruise"))
+                out.append({v.toObject().value("channel").toString(), v.toObject().value("state").toString()});
+        return out;
+    };
+    using Sent = QList<QPair<QString, QString>>;
+    // Readable in failure messages.
+    auto text = [](const Sent &l) {
+        QStringList out;
+        for (const auto &p : l)
+            out << p.first + ' ' + p.second;
+        return out.join(", ").toStdString();
+    };
+    struct Case {
+        int next;     // the channel the window turns to
+        int nextPage; // its page
+    } cases[] = {{1, 2}, {0, 1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.next);
+        win.reset();
+        sim.command("http_api", "ptz", {{"clear", true}});
+        ASSERT_TRUE(open(2));
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(cruiseCommands(), Sent()) << "the first open stops no cruise: " << text(cruiseCommands());
+        PTZControlWidgetVer2 *panel = win->ptzPageVer2();
+        ASSERT_FALSE(panel->isIpc());
+        QTest::mouseClick(panel->oldCruiseButton(), Qt::LeftButton);
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(cruiseCommands(), (Sent{{"CH3", "Start"}})) << text(cruiseCommands());
+        ASSERT_TRUE(open(c.next));
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(win->currentPage(), c.nextPage);
+        // The stop goes to the camera that cruises, none to the new one.
+        EXPECT_EQ(cruiseCommands(), (Sent{{"CH3", "Start"}, {"CH3", "Stop"}})) << text(cruiseCommands());
+        EXPECT_FALSE(panel->presetCruiseRunning());
+    }
+}
+
+TEST_F(PtzRoad, ClientsPresetCruiseCallsNoPresetOnTheCameraTheWindowTurnedTo)
+{
+    device->m_devType = 4; // an IP camera: the client runs its preset cruise
+    ASSERT_TRUE(open(2));
+    PTZControlWidgetVer2 *panel = win->ptzPageVer2();
+    ASSERT_TRUE(panel->isIpc());
+    win->ptzPresetResVer2(1, 16, 5, 50, "a");
+    win->ptzPresetResVer2(4, 16, 8, 50, "b");
+    ASSERT_TRUE(yd::test::waitUntil([&] { return panel->presetModel()->addedPresets().size() == 2; }, 5000));
+    ASSERT_TRUE(settle());
+    QTest::mouseClick(panel->oldCruiseButton(), Qt::LeftButton);
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(channelState("CH3").value("last_call").toInt(), 2);
+    // The window turns to a camera of the first-generation page: the panel
+    // is not set up again, and its clock fires.
+    ASSERT_TRUE(open(0));
+    EXPECT_EQ(win->currentPage(), 1);
+    QMetaObject::invokeMethod(panel->ipcCruiseTimer(), "timeout");
+    ASSERT_TRUE(settle());
+    EXPECT_FALSE(channelState("CH1").contains("last_call")) << "no preset is called on the new camera";
+    EXPECT_EQ(channelState("CH3").value("last_call").toInt(), 2);
+    EXPECT_FALSE(panel->ipcCruiseTimer()->isActive());
+    EXPECT_FALSE(panel->presetCruiseRunning());
+}
+
 TEST_F(PtzRoad, CameraPresetCruiseRunsOnThePanelsClockAndStops)
 {
     device->m_devType = 4; // an IP camera: the client runs its preset cruise
@@ -792,6 +922,82 @@ TEST_F(PtzReplies, PanelStateIsAskedOneAtATimeSoNoOlderAnswerWins)
     ASSERT_TRUE(yd::test::waitUntil([&] { return requestCount("/API/PreviewChannel/PTZ/Get") == before + 2; }, 5000));
     ASSERT_TRUE(settle());
     EXPECT_EQ(requestCount("/API/PreviewChannel/PTZ/Get"), before + 2);
+}
+
+} // namespace
+
+namespace {
+
+// The PTZ window against a camera that fails, answers late or answers in
+// part. Each case: a clear error, what did arrive drawn, nothing else
+// changed, and a late answer landing nowhere.
+TEST_F(PtzRoad, BadCameraAnswersAreShownAndLandOnlyWhereTheyBelong)
+{
+    const QString rangePath = QStringLiteral("/API/PreviewChannel/PTZ/Range");
+    const QString getPath = QStringLiteral("/API/PreviewChannel/PTZ/Get");
+    auto mode = [&](const QString &path, const QJsonObject &m) {
+        QJsonObject o = m;
+        o.insert("path", path);
+        sim.command("http_api", "mode", o);
+    };
+    struct Case {
+        const char *what;
+        std::function<void()> fault;
+        int channel;
+        bool shown;      // the window shows a page
+        int page;        // when shown
+        bool errorShown; // a failure toast
+    };
+    const QList<Case> cases = {
+        {"range answered with a server error",
+         [&] { mode(rangePath, {{"mode", "error"}, {"status", 500}, {"body", QJsonObject{{"result", "error"}}}}); }, 2,
+         false, 0, true},
+        {"range fine, the state query that follows fails",
+         [&] { mode(getPath, {{"mode", "error"}, {"status", 500}, {"body", QJsonObject{{"result", "error"}}}}); }, 2,
+         true, 2, true},
+        // Last: the camera's range stays gone.
+        {"range refused by the camera", [&] { sim.command("http_api", "ptz", {{"set", QJsonObject{{"range", QJsonObject{{"CH3", QJsonValue()}}}}}}); },
+         2, false, 0, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        win.reset();
+        sim.command("http_api", "ptz", {{"clear", true}});
+        c.fault();
+        env.toasts.clear();
+        win = std::make_unique<YdPtzWindow>();
+        win->openForChannel(channels.at(c.channel));
+        ASSERT_TRUE(yd::test::waitUntil([&] { return !env.toasts.isEmpty() || !win->ptzRequested(); }, 10000));
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(win->dialog()->isVisible(), c.shown);
+        if (c.shown)
+            EXPECT_EQ(win->currentPage(), c.page);
+        EXPECT_EQ(!env.toasts.isEmpty(), c.errorShown);
+        for (const auto &t : env.toasts)
+            EXPECT_FALSE(t.success) << t.text.toStdString();
+        EXPECT_FALSE(win->ptzPageVer2()->presetCruiseRunning());
+        EXPECT_TRUE(commands().isEmpty()) << "nothing was sent to the camera";
+        sim.command("http_api", "mode", {{"path", rangePath}, {"mode", "auto"}});
+        sim.command("http_api", "mode", {{"path", getPath}, {"mode", "auto"}});
+    }
+}
+
+TEST_F(PtzRoad, ALateRangeAnswerOfTheChannelLeftLandsNowhere)
+{
+    // The camera answers late; meanwhile the operator turned the window to
+    // another channel, whose page stays.
+    sim.command("http_api", "mode", {{"path", "/API/PreviewChannel/PTZ/Range"}, {"mode", "auto"}, {"delay", 0.5}});
+    win = std::make_unique<YdPtzWindow>();
+    win->openForChannel(channels.at(2)); // page 2, answered late
+    win->openForChannel(channels.at(0)); // page 1
+    ASSERT_TRUE(yd::test::waitUntil([&] { return requestCount("/API/PreviewChannel/PTZ/Range") == 2; }, 5000));
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !win->ptzRequested(); }, 5000));
+    EXPECT_EQ(win->currentPage(), 1);
+    EXPECT_EQ(win->targetChannel(), channels.at(0));
+    EXPECT_EQ(win->ptzPageVer2()->channel(), nullptr) << "the second-generation panel was never set up";
+    EXPECT_EQ(requestCount("/API/PreviewChannel/PTZ/Get"), 0) << "no state query for the channel left";
+    sim.command("http_api", "mode", {{"path", "/API/PreviewChannel/PTZ/Range"}, {"mode", "auto"}});
 }
 
 } // namespace

@@ -142,22 +142,61 @@ TEST_F(PtzSdkRoad, CruiseStartsAndStopsOnTheDevice)
     EXPECT_FALSE(ptzState(0).value("cruise").toBool());
 }
 
-TEST_F(PtzSdkRoad, IpCameraAtThirtyTwoPresetsRefusesMore)
+TEST_F(PtzSdkRoad, IpCameraAtThirtyTwoPresetsRefusesOnlyANewOne)
 {
+    // At the camera's limit a new preset is refused; clearing one to make
+    // room, setting an existing one again and calling one still go out.
     device->m_devType = 4;
+    struct Case {
+        int row, type;
+        bool sent;
+        int countAfter;
+    } cases[] = {{40, 16, false, 32}, {2, 16, true, 32}, {3, 18, true, 32}, {3, 17, true, 31}, {40, 16, true, 32}};
     PtzPresetBook &book = ptzPresetBook(channel(0));
     for (int n = 1; n <= 32; ++n) {
         book.presetNumbers << n;
         book.presetTimes[n] = 15;
     }
     book.presetCount = 32;
-    const int before = ptzRecords().size();
-    for (int type : {16, 17})
-        win->ptzPresetRes(40, type, 0, 50, 0, QString());
-    EXPECT_EQ(ptzRecords().size(), before);
-    EXPECT_EQ(env.toasts.size(), 2);
-    win->ptzPresetRes(3, 18, 0, 50, 0, QString()); // a call on this road is not limited
-    EXPECT_EQ(ptzRecords().size(), before + 1);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << c.row << " type " << c.type);
+        env.toasts.clear();
+        const int before = ptzRecords().size();
+        win->ptzPresetRes(c.row, c.type, 0, 50, 0, QString());
+        EXPECT_EQ(ptzRecords().size(), before + (c.sent ? 1 : 0));
+        EXPECT_EQ(env.toasts.size(), c.sent ? 0 : 1);
+        if (!c.sent && !env.toasts.isEmpty())
+            EXPECT_EQ(env.toasts.at(0).text, languageText(2431));
+        EXPECT_EQ(ptzPresetBook(channel(0)).presetCount, c.countAfter);
+    }
+}
+
+TEST_F(PtzSdkRoad, PresetBookBelongsToItsChannelRecordAlone)
+{
+    // Another record of the same channel id after the first is gone (a
+    // device deleted and added again, or fewer channels after a login)
+    // starts with an empty book, whatever address it is given.
+    PtzPresetBook &book = ptzPresetBook(channel(0));
+    book.presetNumbers = {1, 2};
+    book.presetTimes = {{1, 15}, {2, 20}};
+    book.presetCount = 2;
+    const quint64 id = channel(0)->id();
+    {
+        auto *gone = new ydChannelData;
+        gone->setId(id + 1000);
+        ptzPresetBook(gone).presetCount = 7;
+        delete gone;
+        auto *reused = new ydChannelData; // often at the freed address
+        reused->setId(id + 1000);
+        EXPECT_EQ(ptzPresetBook(reused).presetCount, 0);
+        EXPECT_TRUE(ptzPresetBook(reused).presetTimes.isEmpty());
+        auto *other = new ydChannelData;
+        other->setId(id + 2000);
+        EXPECT_EQ(ptzPresetBook(other).presetCount, 0) << "another camera's record";
+        delete reused;
+        delete other;
+    }
+    EXPECT_EQ(ptzPresetBook(channel(0)).presetCount, 2) << "the living channel keeps its own";
 }
 
 } // namespace

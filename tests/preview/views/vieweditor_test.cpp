@@ -507,3 +507,45 @@ TEST(ViewFrameLook, WindowTextWithoutItsStyleSheetRule)
 }
 
 } // namespace
+
+TEST_F(ViewEditor, AChannelRecordDeletedWhileTheEditorIsOpenLeavesItsWindowEmpty)
+{
+    // A recorder that logs in again with fewer channels deletes the records
+    // above the new count; the modal editor keeps running meanwhile. Save
+    // and Cancel then neither read nor write the deleted record.
+    for (bool save : {true, false}) {
+        SCOPED_TRACE(save ? "save" : "cancel");
+        auto *gone = new ydChannelData;
+        gone->row.ID = 5000;
+        gone->row.DeviceID = 7;
+        gone->row.GroupID = 70;
+        gone->row.Name = QStringLiteral("CH99");
+        env.addChannel(gone);
+        YdView v;
+        v.Name = "Gate";
+        v.ScreenIndex = 1;
+        v.Time = 10;
+        v.channels = {{0, {1000, 1}}, {1, {5000, 0}}};
+        ydpreview::setStreamType(channels.at(0), 0);
+        open(v);
+        ASSERT_EQ(idAt(1), 5000u);
+        env.removeChannel(gone);
+        delete gone;
+        EXPECT_EQ(grid()->frames().at(1)->channel(), nullptr);
+        ViewChannelMap saved;
+        grid()->collectChannels(saved);
+        EXPECT_EQ(saved.keys(), QList<qint64>{0}) << "only the channel that is still there";
+        if (save) {
+            QSignalSpy done(editor.get(), &Widget_DialogBase::doneRequest);
+            QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+            ASSERT_EQ(done.size(), 1);
+            EXPECT_FALSE(v.channels.contains(1));
+        } else {
+            editor.reset(); // closing without a save puts the streams back
+        }
+        // The channel that is still there keeps the view's stream when saved,
+        // and gets its own back when not.
+        EXPECT_EQ(ydpreview::streamType(channels.at(0)), save ? 1 : 0);
+        editor.reset();
+    }
+}
