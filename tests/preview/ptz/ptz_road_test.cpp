@@ -855,18 +855,23 @@ TEST_F(PtzRoad, PresetCruiseStartedFromThePanelStopsOnItsOwnCameraWhenTheWindowT
     }
 }
 
+// An IP camera's panel on CH3 with presets 2 (5 s) and 5 (8 s), its
+// client-run preset cruise started: the first preset is called at once.
+#define START_CLIENT_PRESET_CRUISE(panel)                                                                  \
+    device->m_devType = 4; /* an IP camera: the client runs its preset cruise */                            \
+    ASSERT_TRUE(open(2));                                                                                  \
+    PTZControlWidgetVer2 *panel = win->ptzPageVer2();                                                      \
+    ASSERT_TRUE(panel->isIpc());                                                                           \
+    win->ptzPresetResVer2(1, 16, 5, 50, "a");                                                              \
+    win->ptzPresetResVer2(4, 16, 8, 50, "b");                                                              \
+    ASSERT_TRUE(yd::test::waitUntil([&] { return panel->presetModel()->addedPresets().size() == 2; }, 5000)); \
+    ASSERT_TRUE(settle());                                                                                 \
+    QTest::mouseClick(panel->oldCruiseButton(), Qt::LeftButton);                                           \
+    ASSERT_TRUE(settle())
+
 TEST_F(PtzRoad, ClientsPresetCruiseCallsNoPresetOnTheCameraTheWindowTurnedTo)
 {
-    device->m_devType = 4; // an IP camera: the client runs its preset cruise
-    ASSERT_TRUE(open(2));
-    PTZControlWidgetVer2 *panel = win->ptzPageVer2();
-    ASSERT_TRUE(panel->isIpc());
-    win->ptzPresetResVer2(1, 16, 5, 50, "a");
-    win->ptzPresetResVer2(4, 16, 8, 50, "b");
-    ASSERT_TRUE(yd::test::waitUntil([&] { return panel->presetModel()->addedPresets().size() == 2; }, 5000));
-    ASSERT_TRUE(settle());
-    QTest::mouseClick(panel->oldCruiseButton(), Qt::LeftButton);
-    ASSERT_TRUE(settle());
+    START_CLIENT_PRESET_CRUISE(panel);
     ASSERT_EQ(channelState("CH3").value("last_call").toInt(), 2);
     // The window turns to a camera of the first-generation page: the panel
     // is not set up again, and its clock fires.
@@ -882,16 +887,7 @@ TEST_F(PtzRoad, ClientsPresetCruiseCallsNoPresetOnTheCameraTheWindowTurnedTo)
 
 TEST_F(PtzRoad, CameraPresetCruiseRunsOnThePanelsClockAndStops)
 {
-    device->m_devType = 4; // an IP camera: the client runs its preset cruise
-    ASSERT_TRUE(open(2));
-    PTZControlWidgetVer2 *panel = win->ptzPageVer2();
-    ASSERT_TRUE(panel->isIpc());
-    win->ptzPresetResVer2(1, 16, 5, 50, "a");
-    win->ptzPresetResVer2(4, 16, 8, 50, "b");
-    ASSERT_TRUE(yd::test::waitUntil([&] { return panel->presetModel()->addedPresets().size() == 2; }, 5000));
-    ASSERT_TRUE(settle());
-    QTest::mouseClick(panel->oldCruiseButton(), Qt::LeftButton);
-    ASSERT_TRUE(settle());
+    START_CLIENT_PRESET_CRUISE(panel);
     EXPECT_EQ(channelState("CH3").value("last_call").toInt(), 2);
     EXPECT_EQ(panel->ipcCruiseTimer()->interval(), 5000);
     QMetaObject::invokeMethod(panel->ipcCruiseTimer(), "timeout"); // five seconds later
