@@ -1,5 +1,7 @@
 #include "localrecoperatmodel.h"
 
+#include <QSet>
+
 #include "databasewrap.h"
 #include "language_text.h"
 #include "localrecordschedulemodelmng.h"
@@ -221,9 +223,30 @@ void LocalRecOperatModel::updateHeaderCheckState()
     emit checkStateToHeaderView(checked == 0 ? 0 : (checked == m_rows.size() ? 2 : 1));
 }
 
+namespace {
+// Rows whose channel record is no longer one the tree holds (a tree loaded
+// again, a model that outlived the tree it was filled from) go before the
+// rows are read: only their addresses are compared, never read.
+template <typename Statuses>
+void dropGoneRows(QMap<quint64, ydChannelData *> &rows, Statuses *statuses, const QList<ydChannelData *> &live)
+{
+    const QSet<ydChannelData *> held(live.cbegin(), live.cend());
+    for (auto it = rows.begin(); it != rows.end();) {
+        if (held.contains(it.value())) {
+            ++it;
+            continue;
+        }
+        if (statuses)
+            statuses->remove(it.value());
+        it = rows.erase(it);
+    }
+}
+} // namespace
+
 void LocalRecOperatModel::reloadRows()
 {
     LocalRecordEnv *env = LocalRecordEnv::instance();
+    dropGoneRows(m_rows, &m_statuses, env->allChannels());
     for (ydChannelData *c : env->allChannels())
         if (c && localRecordMarksOf(c).strategyId != kNoStrategy && env->canRemoteRecord(c))
             setChannelStatus(c->id(), LocalRecStatus::Enrolled);
@@ -408,6 +431,7 @@ QVariant LocalRecShowModel::data(const QModelIndex &index, int role) const
 void LocalRecShowModel::reloadRows()
 {
     LocalRecordEnv *env = LocalRecordEnv::instance();
+    dropGoneRows(m_rows, static_cast<QMap<ydChannelData *, int> *>(nullptr), env->allChannels());
     for (ydChannelData *c : env->allChannels())
         if (c && localRecordMarksOf(c).strategyId != kNoStrategy && env->canRemoteRecord(c))
             addChannel(c);
