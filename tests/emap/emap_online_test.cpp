@@ -641,6 +641,60 @@ TEST_F(OnlineMap, DroppedChannelIsStoredAtThePixelItWasDroppedOn)
     ASSERT_TRUE(yd::test::waitUntil([&] { return runJs(view.page(), "Object.keys(markers).length").toInt() == 1; }));
 }
 
+TEST_F(OnlineMap, DropThatThePageCannotPlaceOrThatTheViewOutlivesStoresNothing)
+{
+    const qint64 mapId = addOnlineMap("Drop", 1, 13.4, 52.52, 16);
+    YdEMapsModel model;
+    loadModel(model);
+    YdEmap *map = model.emaps().value(mapId);
+    YdEmapTreeModel treeModel(&model);
+    YdEmapTreeView source;
+    source.setModel(&treeModel);
+    source.setCurrentIndex(treeModel.indexForItem(map));
+    ASSERT_TRUE(source.currentIndex().isValid());
+    auto channelMime = [&] {
+        auto mime = std::make_unique<QMimeData>();
+        QByteArray bytes;
+        QDataStream(&bytes, QIODevice::WriteOnly) << qint64(channels[2]->id());
+        mime->setData(YdEmapTreeView::kChannelFormat, bytes);
+        return mime;
+    };
+    struct Case {
+        const char *name;
+        const char *pageAnswer; // replaces the page's getLngLat
+        bool closeAtOnce;
+    };
+    const Case cases[] = {
+        {"no value", "getLngLat = function() { return null; }", false},
+        {"not a place", "getLngLat = function() { return {x: 'a', y: 91}; }", false},
+        {"view closed first", nullptr, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto view = std::make_unique<YdEditWebEmapWidget>(1, nullptr, true, &model, tree.get());
+        QSignalSpy inits(view->mapChannel(), &MapChannel::LoadEmapRecv);
+        ASSERT_TRUE(showAndWait(*view, map, 0, inits));
+        if (c.pageAnswer)
+            runJs(view->page(), c.pageAnswer);
+        auto mime = channelMime();
+        ASSERT_TRUE(view->handleDrop(mime.get(), &source, QPoint(300, 200)));
+        EXPECT_EQ(channels[2]->mapMark, 1);
+        if (c.closeAtOnce)
+            view.reset();
+        else
+            ASSERT_TRUE(yd::test::waitUntil([&] { return channels[2]->mapMark == 0; }));
+        QTest::qWait(300);
+        EXPECT_EQ(exec("SELECT COUNT(*) FROM TEmapObject").toInt(), 0);
+        EXPECT_EQ(channels[2]->mapMark, 0);
+        if (view)
+            EXPECT_TRUE(view->objects().isEmpty());
+    }
+    // Nothing waits at 0,0 for the next start either.
+    YdEMapsModel again;
+    loadModel(again);
+    EXPECT_TRUE(again.objectsOfEmap(mapId).isEmpty());
+}
+
 TEST_F(OnlineMap, SecondProviderPageKeyOneInitNamesAsTextVisibilityAndSaves)
 {
     const qint64 mapId = addOnlineMap("Beijing", 2, 116.40, 39.91, 16);

@@ -127,6 +127,11 @@ YdEditWebEmapWidget::YdEditWebEmapWidget(int kind, QWidget *parent, bool editabl
 
 YdEditWebEmapWidget::~YdEditWebEmapWidget()
 {
+    // A drop still waiting for the page's coordinates ends here: the page
+    // answers pending scripts while the view is torn down, with no value.
+    const QList<YdEmapObject *> waiting = findChildren<YdEmapObject *>(QString(), Qt::FindDirectChildrenOnly);
+    for (YdEmapObject *object : waiting)
+        forgetDroppedObject(object);
     m_channel->deregisterObject(m_context);
     delete m_context;
     m_context = nullptr;
@@ -515,36 +520,47 @@ bool YdEditWebEmapWidget::handleDrop(const QMimeData *mime, QObject *source, con
     // The page answers later; the object waits for it with this view.
     record->setParent(this);
     QPointer<YdEmapObject> waiting(record);
-    const quint64 chId = channel ? channel->id() : 0;
     page()->runJavaScript(QStringLiteral("getLngLat({x:%1, y:%2})").arg(pos.x()).arg(pos.y()),
-                          [this, waiting, chId](const QVariant &answer) {
+                          [this, waiting](const QVariant &answer) {
                               if (waiting)
-                                  storeDroppedObject(waiting.data(), answer, chId);
+                                  storeDroppedObject(waiting.data(), answer);
                           });
     return true;
 }
 
-void YdEditWebEmapWidget::storeDroppedObject(YdEmapObject *object, const QVariant &answer, quint64 channelId)
+void YdEditWebEmapWidget::forgetDroppedObject(YdEmapObject *object)
 {
-    object->setParent(nullptr);
+    // Not stored: the channel is not on a map after all.
+    const quint64 channelId = object->Type == YdEmapObject::HotSpot ? object->ChannelID : 0;
+    ydChannelData *channel = channelId && m_tree ? m_tree->findChannelById(channelId, 3) : nullptr;
+    if (channel && m_maps && !m_maps->isChannelOnEmap(channelId)) {
+        channel->mapMark = 0;
+        m_tree->refreshChannel(channel);
+    }
+    delete object;
+}
+
+void YdEditWebEmapWidget::storeDroppedObject(YdEmapObject *object, const QVariant &answer)
+{
     const QVariantMap m = answer.toMap();
-    double x = m.value(QStringLiteral("x")).toDouble();
-    double y = m.value(QStringLiteral("y")).toDouble();
-    if (!isPlace(x, y))
-        x = y = 0;
+    bool okX = false, okY = false;
+    const double x = m.value(QStringLiteral("x")).toDouble(&okX);
+    const double y = m.value(QStringLiteral("y")).toDouble(&okY);
+    // No place from the page (a script error, the page reloading) stores
+    // nothing: an object at 0,0 would be a stray marker on every start.
+    if (!okX || !okY || !isPlace(x, y)) {
+        forgetDroppedObject(object);
+        toast(languageText(691));
+        return;
+    }
     object->CoordinateX = x;
     object->CoordinateY = y;
     // The map may have changed while the page was answering.
     if (!m_currentEmap || object->EmapID != m_currentEmap->ID || !m_maps->addEmapObject(object)) {
-        // Not stored: the channel is not on a map after all.
-        ydChannelData *channel = channelId && m_tree ? m_tree->findChannelById(channelId, 3) : nullptr;
-        if (channel && !m_maps->isChannelOnEmap(channelId)) {
-            channel->mapMark = 0;
-            m_tree->refreshChannel(channel);
-        }
-        delete object;
+        forgetDroppedObject(object);
         return;
     }
+    object->setParent(nullptr);
     emit m_maps->updateEmapobjSig(m_currentEmap, object, YdEMapsModel::ObjectAdded);
     emit m_context->markerDropSig(markerRecord(object));
     m_objects.append(object);

@@ -92,7 +92,8 @@ private slots:
 private:
     YdEmapObject *findObject(int ID) const;
     YdEmapObject *actedObject(int ID) const;
-    void storeDroppedObject(YdEmapObject *object, const QVariant &answer, quint64 channelId);
+    void storeDroppedObject(YdEmapObject *object, const QVariant &answer);
+    void forgetDroppedObject(YdEmapObject *object);
     void toast(const QString &text) const;
 
     const bool m_editable;
@@ -105,6 +106,6 @@ private:
     QWebChannel *m_channel = nullptr;
     MapChannel *m_context = nullptr;
     int m_highlighted = -1;
-    YdEMapsModel *m_maps = nullptr;
-    ydTreeModel *m_tree = nullptr;
+    QPointer<YdEMapsModel> m_maps;
+    QPointer<ydTreeModel> m_tree;
 };
