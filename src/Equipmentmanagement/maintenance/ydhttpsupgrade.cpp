@@ -68,6 +68,7 @@ void YdHttpsUpgrade::stop()
     m_phase = PhaseTransKey;
     m_lastProgress = 0;
     m_uploadedAll = false;
+    m_uploadedBytes = 0;
     m_checkTimer.stop();
     m_file.reset();
 }
@@ -191,6 +192,10 @@ void YdHttpsUpgrade::postFirmware(const QString &token)
             return;
         if (m_file && total == m_file->size() && sent >= total)
             m_uploadedAll = true;
+        if (sent > m_uploadedBytes) {
+            m_uploadedBytes = sent;
+            m_postedMs = yd::Clock::instance().monotonicMs();
+        }
         const double percent = double(sent) / double(total) * 100.0;
         if (int(percent) != m_lastProgress) {
             m_lastProgress = int(percent);
@@ -198,6 +203,9 @@ void YdHttpsUpgrade::postFirmware(const QString &token)
         }
     });
     m_phase = PhaseUpload;
+    m_uploadedBytes = 0;
+    m_postedMs = yd::Clock::instance().monotonicMs();
+    m_checkTimer.start();
 }
 
 void YdHttpsUpgrade::networkResp(QNetworkReply *reply)
@@ -244,9 +252,18 @@ void YdHttpsUpgrade::networkResp(QNetworkReply *reply)
 
 void YdHttpsUpgrade::httpsTimeout()
 {
-    if (m_reply && m_phase != PhaseUpload
-        && yd::Clock::instance().monotonicMs() - m_postedMs > kRequestLimitMs)
+    if (!m_reply)
+        return;
+    const qint64 quiet = yd::Clock::instance().monotonicMs() - m_postedMs;
+    // A request waits for its answer; an upload may take as long as it
+    // needs while the device goes on reading, but a device that stops
+    // taking bytes would keep the job "upgrading" for good. Once the last
+    // byte is out the device may be flashing: its answer is waited for.
+    const bool stalled = m_phase == PhaseUpload && !m_uploadedAll && quiet > kUploadStallMs;
+    if ((m_phase != PhaseUpload && quiet > kRequestLimitMs) || stalled) {
+        qWarning() << "upgrade: device" << m_task.id << "silent for" << quiet << "ms in phase" << m_phase;
         finish(UpgradeTransferFailed);
+    }
 }
 
 void YdHttpsUpgrade::onErrorOccurred(QNetworkReply::NetworkError error)

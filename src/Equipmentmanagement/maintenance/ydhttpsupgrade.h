@@ -24,6 +24,8 @@ public:
     enum Phase { PhaseTransKey = 0, PhaseToken = 1, PhaseUpload = 2 };
     // How long the transport-key and token requests may wait for an answer.
     static constexpr int kRequestLimitMs = 60000;
+    // How long an upload may go on without the device taking a byte.
+    static constexpr int kUploadStallMs = 60000;
     static constexpr int kCheckPeriodMs = 1000;
     static constexpr qint64 kMaxReplyBytes = 1 << 20;
 
@@ -68,7 +70,8 @@ private:
     // The upload's last byte has gone out: the device may close the
     // connection to restart with the new firmware instead of answering.
     bool m_uploadedAll = false;
-    qint64 m_postedMs = 0;
+    qint64 m_postedMs = 0; // the request went out, or the upload last moved
+    qint64 m_uploadedBytes = 0;
     QTimer m_checkTimer;
     std::shared_ptr<const UpgradeFile> m_file; // the file announced to the device
 };

@@ -285,6 +285,41 @@ TEST_F(UpgradeTransport, RequestsWithoutAnswerEndAsLostTransfers)
     EXPECT_FALSE(raw.running());
 }
 
+// A device that stops reading mid-upload: the job ends as a lost transfer
+// once no byte has gone out for the limit, not before.
+TEST_F(UpgradeTransport, AnHttpsUploadThatTheDeviceStopsReadingEndsAfterAMinuteWithoutProgress)
+{
+    // The device reads one piece, then nothing: the send buffers hold a
+    // few per cent of the file.
+    ASSERT_TRUE(startSim({{"read_pause", 30}}));
+    loadFirmware(4 << 20);
+    yd::ManualClock clock;
+    yd::ScopedClock useClock(clock);
+    YdHttpsUpgrade https;
+    https.setCertPins(&pins);
+    https.setTask(task(UpgradeTask::Https));
+    StatusLog log(&https);
+    https.start();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return https.phase() == YdHttpsUpgrade::PhaseUpload; }));
+    // The device has read its one piece; what the system's buffers take
+    // after it goes out within a moment, then nothing more.
+    const auto readByDevice = [this] {
+        return upgradeState()["uploads"].toArray().at(0).toObject()["size"].toInt();
+    };
+    ASSERT_TRUE(yd::test::waitUntil([&] { return readByDevice() > 0; }));
+    yd::test::waitUntil([] { return false; }, 1500);
+    ASSERT_LT(readByDevice(), 4 << 20);
+    EXPECT_FALSE(https.uploadedAll());
+    clock.advance(59000);
+    https.httpsTimeout();
+    EXPECT_TRUE(log.codes.isEmpty());
+    EXPECT_TRUE(https.pending());
+    clock.advance(2000);
+    https.httpsTimeout();
+    EXPECT_EQ(log.codes, QList<int>({UpgradeTransferFailed}));
+    EXPECT_FALSE(https.pending());
+}
+
 TEST_F(UpgradeTransport, TheRawConnectionIsGivenUpAtTheFourthConnectExpiry)
 {
     ASSERT_TRUE(startSim());
