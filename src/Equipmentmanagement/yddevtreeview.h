@@ -14,6 +14,7 @@
 #include <QTreeView>
 
 #include <functional>
+#include <utility>
 
 class DeviceIteminfo;
 class QMimeData;
@@ -39,6 +40,9 @@ public:
     QMenu *contextMenu() const { return m_menu; }
     const QList<ydChannelData *> &channelList() const { return m_channels; }
     const QList<ydChannelData *> &exportList() const { return m_export; }
+    // The copies of the last export, handed over: to the tree once stored,
+    // or to be freed when the insert failed.
+    QList<ydChannelData *> takeExport() { return std::exchange(m_export, {}); }
 
     // The drag payload of a tree item, and the item a payload names (null
     // for another process's payload, a malformed one or an item that is gone).

@@ -175,19 +175,22 @@ void CustomGroupWidget::customEvent(QEvent *e)
     }
     if (answer->status() != DbStatus::Inserted)
         return;
-    const QList<ydChannelData *> copied = m_customTree->exportList();
+    const QList<ydChannelData *> copied = m_customTree->takeExport();
     if (!answer->ok()) {
         // Rows that were not stored do not enter the tree: they would vanish
         // at the next start and their alarm links would point at nothing.
+        qDeleteAll(copied);
         YdTreeEnv::instance()->hideBusy();
         YdTreeEnv::instance()->showToast(languageText(kTextSaveFailed), false);
         return;
     }
-    if (m_tree)
-        m_tree->addChannels(copied);
     QList<YdChannelRecord> rows;
     for (const ydChannelData *c : copied)
         rows << c->row;
+    if (m_tree)
+        m_tree->addChannels(copied);
+    else
+        qDeleteAll(copied); // stored: the next start reads them
     DataBaseWrap::instance(QStringLiteral("Alarm"))->postSql([rows](ydDataBase *db) {
         QSqlQuery q(db->database());
         const bool began = q.exec(QStringLiteral("BEGIN IMMEDIATE"));

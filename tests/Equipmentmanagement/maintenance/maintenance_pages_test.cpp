@@ -319,6 +319,35 @@ TEST_F(CustomGroups, TheDeviceManagementPageHoldsTheEditorAsATabOfTheCustomGroup
     YdEquipmentmanagement::setCustomGroupPageMaker({});
 }
 
+// An insert the database refused: the copies go, none enters the tree, and
+// the next export starts from nothing of them.
+TEST_F(CustomGroups, AFailedInsertFreesTheCopiesAndSaysSo)
+{
+    auto *lobby = new ydGroupData();
+    lobby->setName("Lobby");
+    lobby->parentId = 2;
+    lobby->groupType = 2;
+    lobby->offline = 0;
+    ASSERT_TRUE(tree->addGroup(lobby, true));
+    CustomGroupWidget page(nullptr, tree.get());
+    page.show();
+    page.groupProxy()->update();
+    page.groupTree()->expandAll();
+    page.groupTree()->setCurrentIndex(page.groupProxy()->mapFromSource(tree->modelIndexOf(lobby)));
+    ASSERT_TRUE(tree->setData(tree->modelIndexOf(channelA(1)), 2, YdCheckRole::CustomGroup));
+    // The table is gone: the insert fails in the database.
+    flushDatabase();
+    exec("DROP TABLE TGroupChannel");
+    QTest::mouseClick(page.exportButton(), Qt::LeftButton);
+    ASSERT_EQ(page.groupTree()->exportList().size(), 1);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !env.toasts.isEmpty(); }));
+    EXPECT_TRUE(page.groupTree()->exportList().isEmpty());
+    EXPECT_EQ(lobby->childCount(), 0);
+    EXPECT_EQ(env.toasts, QStringList{languageText(1061)});
+    EXPECT_EQ(env.busy, 0);
+    EXPECT_TRUE(env.linked.isEmpty());
+}
+
 TEST_F(CustomGroups, ADeleteAnswerOnlyHidesTheBusyIndicator)
 {
     CustomGroupWidget page(nullptr, tree.get());
