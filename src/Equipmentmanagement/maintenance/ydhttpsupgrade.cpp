@@ -156,6 +156,14 @@ void YdHttpsUpgrade::onTransKey(const QJsonObject &reply)
     const QJsonArray keys =
         reply.value(QLatin1String("data")).toObject().value(QLatin1String("Key_lists")).toArray();
     bool ok = false;
+    if (keys.isEmpty()) {
+        // No salt to use: the password goes as it is, inside the TLS channel
+        // whose certificate is the device's pinned one.
+        UpgradeTask plain = m_task;
+        plain.saltedAuth = false;
+        requestToken(upgradereply::secondaryAuthentication(plain, keys, &ok));
+        return;
+    }
     const QJsonObject auth = upgradereply::secondaryAuthentication(m_task, keys, &ok);
     if (!ok) {
         qWarning() << "upgrade: device" << m_task.id << "asks for a salted password but gave no usable key";

@@ -168,17 +168,42 @@ TEST_F(UpgradeTransport, AConnectionCutAfterTheLastByteWaitsForTheRestart)
     }
 }
 
-TEST_F(UpgradeTransport, ASaltedDeviceWithoutUsableKeyGetsNoPasswordAtAll)
+// A salted device that hands out no key: over TLS (its pinned certificate)
+// the password goes in the token request as it is; over raw HTTP it would go
+// in clear, so nothing is sent. A key that cannot be used sends nothing on
+// either transport.
+TEST_F(UpgradeTransport, ASaltedDeviceWithoutKeyGetsThePasswordOnlyInsideTls)
 {
     ASSERT_TRUE(startSim());
     loadFirmware(30000);
-    setMode("/API/Maintenance/TransKey/Get",
-            {{"mode", "reply"}, {"body", QJsonObject{{"result", "success"}, {"data", QJsonObject{{"Key_lists", QJsonArray()}}}}}});
-    for (int protocol : kProtocols) {
-        SCOPED_TRACE(name(protocol));
-        EXPECT_EQ(run(task(protocol))->codes, QList<int>({UpgradeProtocolError}));
+    struct Case {
+        const char *what;
+        QJsonArray keys;
+        int protocol;
+        int code;
+        bool clearToken;
+    } cases[] = {
+        {"no key, https", QJsonArray(), UpgradeTask::Https, UpgradeAccepted, true},
+        {"no key, raw http", QJsonArray(), UpgradeTask::RawHttp, UpgradeProtocolError, false},
+        {"unusable key, https", QJsonArray{QJsonObject{{"key", "!!"}, {"seq", 1}, {"iter", 0}}}, UpgradeTask::Https,
+         UpgradeProtocolError, false},
+        {"unusable key, raw http", QJsonArray{QJsonObject{{"key", "!!"}, {"seq", 1}, {"iter", 0}}},
+         UpgradeTask::RawHttp, UpgradeProtocolError, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        setUpgrade({{"tokens", QJsonArray()}, {"uploads", QJsonArray()}, {"clear_passwords", 0}});
+        setMode("/API/Maintenance/TransKey/Get",
+                {{"mode", "reply"},
+                 {"body", QJsonObject{{"result", "success"}, {"data", QJsonObject{{"Key_lists", c.keys}}}}}});
+        UpgradeTask t = task(c.protocol);
+        t.saltedAuth = true;
+        EXPECT_EQ(run(t)->codes, QList<int>({c.code}));
+        const QJsonArray tokens = upgradeState()["tokens"].toArray();
+        EXPECT_EQ(tokens.size(), c.clearToken ? 1 : 0);
+        if (c.clearToken)
+            EXPECT_TRUE(tokens.at(0).toObject()["clear"].toBool());
     }
-    EXPECT_TRUE(upgradeState()["tokens"].toArray().isEmpty()) << "no token request left";
 }
 
 TEST_F(UpgradeTransport, UnreadableRepliesMissingFilesAndRefusedConnections)
