@@ -450,6 +450,10 @@ void ydDevTreeView::exportChannels(QObject *receiver, bool byDevice)
             byName.insert(c->name(), static_cast<ydGroupData *>(c));
     }
     m_export.clear();
+    // Copies of earlier exports not answered yet count as being there.
+    QList<ydChannelData *> sent;
+    for (const QList<ydChannelData *> &batch : qAsConst(m_pendingExports))
+        sent << batch;
     const QList<ydChannelData *> all = t->allChannels(2);
     qDebug() << "chNums = " << all.size();
     for (ydChannelData *src : all) {
@@ -480,11 +484,14 @@ void ydDevTreeView::exportChannels(QObject *receiver, bool byDevice)
             for (ydItemData *c : g->children())
                 if (c->itemType() == YdItemType::Channel)
                     dupes << static_cast<ydChannelData *>(c);
-            for (ydChannelData *c : qAsConst(m_export))
+            for (ydChannelData *c : m_export + sent)
                 if (c->row.GroupID == g->id())
                     dupes << c;
         } else {
             dupes << m_export;
+            for (ydChannelData *c : qAsConst(sent))
+                if (c->row.GroupID == target->id())
+                    dupes << c;
         }
         bool duplicate = false;
         for (ydChannelData *c : qAsConst(dupes))
@@ -515,9 +522,20 @@ void ydDevTreeView::exportChannels(QObject *receiver, bool byDevice)
     QList<YdChannelRecord *> rows;
     for (ydChannelData *c : qAsConst(m_export))
         rows << &c->row;
+    m_pendingExports.append(m_export);
     ydgroupChTable().addChannels(rows, receiver);
     viewport()->update();
     emit StartWaitForDialg();
+}
+
+QList<ydChannelData *> ydDevTreeView::takeExport()
+{
+    if (m_pendingExports.isEmpty())
+        return {};
+    const QList<ydChannelData *> batch = m_pendingExports.takeFirst();
+    if (m_pendingExports.isEmpty())
+        m_export.clear();
+    return batch;
 }
 
 // ---- delegate ----

@@ -40,9 +40,10 @@ public:
     QMenu *contextMenu() const { return m_menu; }
     const QList<ydChannelData *> &channelList() const { return m_channels; }
     const QList<ydChannelData *> &exportList() const { return m_export; }
-    // The copies of the last export, handed over: to the tree once stored,
-    // or to be freed when the insert failed.
-    QList<ydChannelData *> takeExport() { return std::exchange(m_export, {}); }
+    // The copies of the oldest export still waiting for the database's
+    // answer (the answers come in the order of the inserts), handed over: to
+    // the tree once stored, or to be freed when the insert failed.
+    QList<ydChannelData *> takeExport();
 
     // The drag payload of a tree item, and the item a payload names (null
     // for another process's payload, a malformed one or an item that is gone).
@@ -104,7 +105,8 @@ private:
     bool m_menuEnabled = false;
     QModelIndex m_menuIndex;
     QList<ydChannelData *> m_channels;
-    QList<ydChannelData *> m_export;
+    QList<ydChannelData *> m_export;                  // the last export's copies
+    QList<QList<ydChannelData *>> m_pendingExports;   // sent, not answered yet
     QMenu *m_menu = nullptr;
     QAction *m_newAction = nullptr;
     QAction *m_modifyAction = nullptr;

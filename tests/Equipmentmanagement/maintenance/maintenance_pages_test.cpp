@@ -319,6 +319,38 @@ TEST_F(CustomGroups, TheDeviceManagementPageHoldsTheEditorAsATabOfTheCustomGroup
     YdEquipmentmanagement::setCustomGroupPageMaker({});
 }
 
+// A second copy made before the first one's answer: each answer enters its
+// own channels, once, and a channel in both copies is copied once.
+TEST_F(CustomGroups, TwoCopiesBeforeTheFirstAnswerEachEnterTheirOwnChannels)
+{
+    auto *lobby = new ydGroupData();
+    lobby->setName("Lobby");
+    lobby->parentId = 2;
+    lobby->groupType = 2;
+    lobby->offline = 0;
+    ASSERT_TRUE(tree->addGroup(lobby, true));
+    CustomGroupWidget page(nullptr, tree.get());
+    page.show();
+    page.groupProxy()->update();
+    page.groupTree()->expandAll();
+    page.groupTree()->setCurrentIndex(page.groupProxy()->mapFromSource(tree->modelIndexOf(lobby)));
+    for (const QList<int> &ticked : {QList<int>{0, 1}, QList<int>{1, 2}}) {
+        for (int i : ticked)
+            ASSERT_TRUE(tree->setData(tree->modelIndexOf(channelA(i)), 2, YdCheckRole::CustomGroup));
+        QTest::mouseClick(page.exportButton(), Qt::LeftButton);
+    }
+    ASSERT_TRUE(yd::test::waitUntil([&] { return env.toasts.size() == 2; }));
+    EXPECT_EQ(env.toasts, (QStringList{languageText(1798), languageText(1798)}));
+    QList<quint64> numbers;
+    for (ydItemData *c : lobby->children())
+        numbers << static_cast<ydChannelData *>(c)->row.NO;
+    std::sort(numbers.begin(), numbers.end());
+    EXPECT_EQ(numbers, (QList<quint64>{0, 1, 2}));
+    EXPECT_TRUE(page.groupTree()->exportList().isEmpty());
+    flushDatabase();
+    EXPECT_EQ(exec("SELECT COUNT(*) FROM TGroupChannel WHERE GroupID = ?", {lobby->id()}).toInt(), 3);
+}
+
 // An insert the database refused: the copies go, none enters the tree, and
 // the next export starts from nothing of them.
 TEST_F(CustomGroups, AFailedInsertFreesTheCopiesAndSaysSo)
