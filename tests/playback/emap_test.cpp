@@ -15,6 +15,7 @@
 #include "ydchanneldata.h"
 #include "ydclientsvgpushbtn.h"
 #include "ydemapplaybackwidget.h"
+#include "yddevregistry.h"
 #include "ydfaceplaybackwidget.h"
 
 #include <QDir>

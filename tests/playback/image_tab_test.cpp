@@ -1,0 +1,1227 @@
+// The Image tab end to end against the simulated recorder: picture pages of
+// 30 over the web API and over the maker's SDK, shown, saved and (local
+// pictures) deleted, the calendar marks of both modes and the replies that
+// fail.
+
+#include "crafted_png.h"
+#include "image_test_util.h"
+#include "playback_fixture.h"
+
+#include "databasewrap.h"
+#include "devevents.h"
+#include "ydlocalalarmtable.h"
+#include "filemanagementwork.h"
+#include "ydbasecalendar.h"
+#include "deviceiteminfo.h"
+#include "dialog_base.h"
+#include "language_text.h"
+#include "model_settings.h"
+#include "picplaybackparse.h"
+#include "playbackcontrolsenv.h"
+#include "widget_dialogbase.h"
+#include "widget_playback.h"
+#include "widget_playback_image.h"
+#include "widget_playback_searchconfig.h"
+#include "ydchanneldata.h"
+#include "ydclientsvgpushbtn.h"
+#include "yddatetimeedit.h"
+#include "ydexportfacepicdlg.h"
+#include "ydflowlayout.h"
+#include "ydlineedit.h"
+#include "ydpicoperateobj.h"
+#include "ydpicplaybackwidget.h"
+#include "ydpopupdialog.h"
+#include "ydtreemodel.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimeEdit>
+
+using namespace playbacktest;
+using namespace picplayback;
+using yd::test::waitUntil;
+
+namespace {
+
+// ---- the tab against the simulated recorder ------------------------------------
+
+// The device record's SDK HTTP-client answers of picture playback go to the
+// tab's search object, as the program's record environment sends them.
+struct PictureRecordEnv : previewtest::TestRecordEnv {
+    QPointer<YdPicOperateObj> pictures;
+    void picPlaybackReply(QDevDataEvent *event) override
+    {
+        if (pictures)
+            QCoreApplication::sendEvent(pictures, event);
+    }
+};
+
+class ImageTabSim : public PlaybackSim {
+protected:
+    void SetUp() override
+    {
+        PlaybackSim::SetUp();
+        DeviceRecordEnv::install(&picEnv);
+        Model_Settings *s = Model_Settings::instance();
+        ASSERT_NE(s, nullptr);
+        QSettings *store = Model_Settings::qsettings();
+        keys = QStringList{QString(s->filePicture.key), QString(s->fileVideo.key)};
+        for (const QString &k : keys)
+            before << store->value(k);
+        store->setValue(s->filePicture.key, dir.file("pic"));
+        store->setValue(s->fileVideo.key, dir.file("vid"));
+        QDir().mkpath(dir.file("pic"));
+        QDir().mkpath(dir.file("vid"));
+    }
+    void TearDown() override
+    {
+        tab.reset();
+        Widget_Playback_Image::requestTimeoutSeconds() = 20;
+        for (int i = 0; i < keys.size(); ++i)
+            Model_Settings::qsettings()->setValue(keys[i], before[i]);
+        PlaybackSim::TearDown();
+    }
+    // A recorder of the web API (or, with `sdk`, of the maker's SDK only)
+    // holding `count` pictures per channel on 2026-12-01 from 08:00, one a minute.
+    bool start(bool sdk, int count, int channels = 2)
+    {
+        pbEnv.folder = dir.path();
+        QJsonObject extra;
+        const QJsonObject store{{"day", "2026-12-01"}, {"channels", QJsonArray{0}}, {"count", count}};
+        if (sdk) {
+            extra["device_info"] = QJsonObject{{"ControlBitArray0", 1 << 11}};
+            extra["pic_generate"] = store;
+        } else {
+            otherFaces["http_api"] = QJsonObject{{"device", QJsonObject{{"pic_generate", store}}}};
+            loginOverWebApi = true;
+        }
+        if (!startDevice(channels, extra))
+            return false;
+        picEnv.channels = recEnv.channels;
+        if (sdk) {
+            if (!waitUntil([&] { return device->m_httpClientSession != nullptr && device->m_supportSnapDownload; }))
+                return false;
+        } else {
+            if (!waitUntil([&] { return device->paramWrap() && device->channelName(0) == "WIFI_CH1"; }))
+                return false;
+            device->m_supportSnapDownload = true;
+        }
+        buildTree();
+        tab = std::make_unique<Widget_Playback_Image>(tree.get(), nullptr, &pictures);
+        picEnv.pictures = &pictures;
+        tab->resize(1164, 773);
+        tab->show();
+        tab->calendar()->setSelectedDate(QDate(2026, 12, 1));
+        return QTest::qWaitForWindowExposed(tab.get());
+    }
+    void check(int n, bool on) { channel(n)->setCheckState(369, on ? 2 : 0); }
+    QJsonObject httpState() { return sim.command("http_api", "device").value("device").toObject(); }
+    void setHttpMode(const QString &path, const QJsonObject &mode)
+    {
+        QJsonObject m = mode;
+        m["path"] = path;
+        sim.command("http_api", "mode", m);
+    }
+    // The picture page requests the SDK face was sent, as JSON.
+    QList<QJsonObject> sdkPageRequests()
+    {
+        QList<QJsonObject> out;
+        for (const QJsonValue &v : sim.command("sdk", "face").value("face_params").toArray()) {
+            const QJsonObject o = QJsonDocument::fromJson(v.toString().toUtf8()).object();
+            if (o.value("msgType").toString() == "PIC_getPicture")
+                out << o.value("data").toObject();
+        }
+        return out;
+    }
+    // Runs an action and waits until the grid has built a page.
+    bool awaitPage(const std::function<void()> &act)
+    {
+        QSignalSpy built(tab->grid(), &YdPicPlayBackWidget::addPicPlayBackFinish);
+        act();
+        return waitUntil([&] { return built.count() > 0; }, 20000);
+    }
+    bool awaitStop(const std::function<void()> &act)
+    {
+        QSignalSpy stops(tab.get(), &Widget_Playback_Image::imgStopDialog);
+        act();
+        return waitUntil([&] { return stops.count() > 0; }, 20000);
+    }
+    void click(QAbstractButton *b) { QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center()); }
+    QStringList tileTimes() const
+    {
+        QStringList out;
+        for (YdPlayBackImageWidget *t : tab->grid()->tiles())
+            out << t->timeText();
+        return out;
+    }
+    bool lastToastIs(int id) const { return !pbEnv.toasts.isEmpty() && pbEnv.toasts.last().text == languageText(id); }
+    // Answers the export dialog: folder and picture type, then Start, and
+    // waits for the dialog to end itself.
+    void exportInto(const QString &folder, const char *extension = "jpg")
+    {
+        pbEnv.answer = [=](QDialog *d) {
+            auto *frame = qobject_cast<Dialog_Base *>(d);
+            auto *dlg = frame ? qobject_cast<YdExportFacePicDlg *>(frame->content()) : nullptr;
+            if (!dlg)
+                return -1;
+            QDir().mkpath(folder);
+            dlg->setFolder(folder);
+            dlg->typeButton(extension)->setChecked(true);
+            int result = 0;
+            QObject::connect(dlg, &Widget_DialogBase::doneRequest, [&](int r, QObject *) { result = r; });
+            QTest::mouseClick(dlg->startButton(), Qt::LeftButton);
+            waitUntil([&] { return result != 0; }, 10000);
+            exportResult = result;
+            exportSuccesses = dlg->successCount();
+            return result;
+        };
+    }
+    int exportResult = 0;
+    int exportSuccesses = 0;
+
+    PictureRecordEnv picEnv;
+    YdPicOperateObj pictures;
+    std::unique_ptr<Widget_Playback_Image> tab;
+    QStringList keys;
+    QList<QVariant> before;
+};
+
+TEST_F(ImageTabSim, PicturePagesOfThirtyAreShownPagedAndSavedOverTheWebApi)
+{
+    ASSERT_TRUE(start(false, 65));
+    check(0, true);
+    QSignalSpy starts(tab.get(), &Widget_Playback_Image::imgStartDialog);
+    ASSERT_TRUE(awaitPage([&] { click(tab->searchButton()); }));
+    EXPECT_EQ(starts.count(), 1);
+    EXPECT_EQ(tab->itemCount(), 65);
+    EXPECT_EQ(tab->pageCount(), 3);
+    EXPECT_EQ(tab->pageLabel()->text(), "/3");
+    ASSERT_EQ(tab->grid()->tiles().size(), 30);
+    EXPECT_EQ(tileTimes().first(), "2026/12/01 08:00:00");
+    EXPECT_EQ(tab->grid()->tiles().first()->channelLabel()->text(), "[" + channel(0)->name() + "]")
+        << "the recorder's channel text is replaced by the tree's name";
+    const QJsonObject asked = httpState().value("pic_searches").toArray().last().toObject();
+    EXPECT_EQ(asked.value("start_date").toString(), "12/01/2026");
+    EXPECT_EQ(asked.value("channel").toArray(), QJsonArray{device->channelName(0)});
+    EXPECT_EQ(httpState().value("pic_fetches").toArray().size(), 30);
+
+    // The first two pictures of page 1 and one of page 3 are checked.
+    click(tab->grid()->tiles().at(0)->checkBox());
+    click(tab->grid()->tiles().at(1)->checkBox());
+    EXPECT_EQ(tab->checkAllBox()->checkState(), Qt::PartiallyChecked);
+    ASSERT_TRUE(awaitPage([&] { click(tab->lastButton()); }));
+    EXPECT_EQ(tab->currentPage(), 2);
+    EXPECT_EQ(tab->pageEdit()->text(), "3");
+    ASSERT_EQ(tab->grid()->tiles().size(), 5) << "the last page of 65 holds 5";
+    EXPECT_EQ(tab->repliesExpected(), 5);
+    EXPECT_EQ(httpState().value("pic_fetches").toArray().size(), 35);
+    EXPECT_EQ(tileTimes().last(), "2026/12/01 09:04:00");
+    click(tab->grid()->tiles().at(4)->checkBox());
+    ASSERT_TRUE(awaitPage([&] { click(tab->firstButton()); }));
+    EXPECT_TRUE(tab->grid()->tiles().at(0)->isChecked()) << "checks survive paging";
+    EXPECT_FALSE(tab->grid()->tiles().at(2)->isChecked());
+    EXPECT_EQ(tab->checkedPictures().size(), 3);
+
+    QDir().mkpath(screenshotDir());
+    tab->grab().save(screenshotDir() + "/image_tab_remote.png");
+
+    const QString out = dir.file("export");
+    exportInto(out);
+    click(tab->saveButton());
+    const QStringList written = QDir(out).entryList(QDir::Files, QDir::Name);
+    ASSERT_EQ(written.size(), 3) << "the checked pictures of both pages";
+    // Named after the export's start: the time, then its numbered followers.
+    const QString base = written.first().section('.', 0, 0);
+    bool digits = false;
+    base.toLongLong(&digits);
+    EXPECT_TRUE(digits) << written.first().toStdString();
+    EXPECT_EQ(written, (QStringList{base + ".jpg", base + "_1.jpg", base + "_2.jpg"}));
+    for (const QString &f : written)
+        EXPECT_FALSE(QImage(out + "/" + f).isNull()) << f.toStdString();
+    EXPECT_EQ(exportResult, 1);
+    EXPECT_EQ(exportSuccesses, 3);
+}
+
+TEST_F(ImageTabSim, PicturePagesOfThirtyComeOverTheMakersSdk)
+{
+    ASSERT_TRUE(start(true, 65));
+    EXPECT_EQ(device->m_portType, 2);
+    check(0, true);
+    ASSERT_TRUE(awaitPage([&] { click(tab->searchButton()); }));
+    EXPECT_EQ(tab->itemCount(), 65);
+    EXPECT_EQ(tab->pageCount(), 3);
+    ASSERT_EQ(tab->grid()->tiles().size(), 30);
+    EXPECT_EQ(tab->grid()->tiles().first()->channelLabel()->text(), "[CH1]");
+    EXPECT_FALSE(QImage::fromData(tab->grid()->tiles().first()->picture()).isNull())
+        << "the simulator's ffmpeg picture arrives whole";
+    ASSERT_TRUE(awaitPage([&] { click(tab->nextButton()); }));
+    EXPECT_EQ(tileTimes().first(), "2026/12/01 08:30:00");
+    ASSERT_TRUE(awaitPage([&] { click(tab->nextButton()); }));
+    EXPECT_EQ(tab->grid()->tiles().size(), 5);
+    const QList<QJsonObject> asked = sdkPageRequests();
+    ASSERT_EQ(asked.size(), 3);
+    const int firsts[] = {0, 30, 60};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(asked[i].value("PicStartIndex").toInt(), firsts[i]);
+        EXPECT_EQ(asked[i].value("PicEndIndex").toInt(), firsts[i] + 30);
+        EXPECT_EQ(asked[i].value("Channel").toArray(), QJsonArray{0});
+        EXPECT_EQ(asked[i].value("StartTime").toString(), "2026-12-01 00:00:00");
+    }
+    // Next on the last page changes nothing and asks for nothing.
+    click(tab->nextButton());
+    QTest::qWait(50);
+    EXPECT_EQ(sdkPageRequests().size(), 3);
+    EXPECT_EQ(tab->currentPage(), 2);
+
+    const QString out = dir.file("export");
+    click(tab->grid()->tiles().at(0)->checkBox());
+    exportInto(out);
+    click(tab->saveButton());
+    const QStringList written = QDir(out).entryList(QDir::Files);
+    ASSERT_EQ(written.size(), 1);
+    EXPECT_FALSE(QImage(out + "/" + written.first()).isNull());
+}
+
+TEST_F(ImageTabSim, SdkAnswersThatFailShowNothingAndTheWaitIsLeftToTheTimeOut)
+{
+    ASSERT_TRUE(start(true, 12));
+    check(0, true);
+    struct Case {
+        const char *fail;
+    } cases[] = {{"nonjson"}, {"result"}, {"string"}, {"silence"}};
+    for (const Case &c : cases) {
+        sim.command("sdk", "set", QJsonObject{{"config", QJsonObject{{"pic_fail", c.fail}}}});
+        const int before = sdkPageRequests().size();
+        QSignalSpy stops(tab.get(), &Widget_Playback_Image::imgStopDialog);
+        click(tab->searchButton());
+        ASSERT_TRUE(waitUntil([&] { return sdkPageRequests().size() == before + 1; })) << c.fail;
+        QTest::qWait(200);
+        EXPECT_EQ(tab->itemCount(), 0) << c.fail;
+        EXPECT_TRUE(tab->grid()->tiles().isEmpty()) << c.fail;
+        EXPECT_EQ(stops.count(), 0) << c.fail << ": the page's search time-out ends the wait";
+    }
+    sim.command("sdk", "set", QJsonObject{{"config", QJsonObject{{"pic_fail", QJsonValue()}}}});
+    ASSERT_TRUE(awaitPage([&] { click(tab->searchButton()); }));
+    EXPECT_EQ(tab->grid()->tiles().size(), 12);
+    EXPECT_FALSE(tab->pageLabel()->isHidden());
+
+    // A day without pictures is known with the answer: the wait ends there.
+    sim.command("sdk", "set", QJsonObject{{"config", QJsonObject{{"pic_generate", QJsonObject{{"day", "2026-12-01"}, {"channels", QJsonArray{0}}, {"count", 0}}}}}});
+    pbEnv.toasts.clear();
+    ASSERT_TRUE(awaitStop([&] { click(tab->searchButton()); }));
+    EXPECT_TRUE(lastToastIs(1114));
+    EXPECT_TRUE(tab->grid()->tiles().isEmpty());
+}
+
+TEST_F(ImageTabSim, WebApiRepliesThatFailEndTheWaitWithTheirToast)
+{
+    ASSERT_TRUE(start(false, 5));
+    Widget_Playback_Image::requestTimeoutSeconds() = 1;
+    check(0, true);
+    const QString path = "/API/Playback/Picture/Get";
+    struct Case {
+        const char *name;
+        QJsonObject mode;
+        int toast;
+    } cases[] = {
+        {"not JSON", {{"mode", "nonjson"}}, 1114},
+        {"silence", {{"mode", "silence"}}, 1114},
+        {"no success", {{"mode", "reply"}, {"body", QJsonObject{{"result", "error"}}}}, 1114},
+        {"playing locally", {{"mode", "reply"}, {"body", QJsonObject{{"result", "error"}, {"reason", "Local device is playing"}}}}, 2289},
+        {"no picture", {{"mode", "reply"}, {"body", QJsonObject{{"result", "success"}, {"data", QJsonObject{{"all_pic_num", 0}}}}}}, 1114},
+        // Known at once: nothing to fetch, so the wait ends with the answer.
+        {"a count without references", {{"mode", "reply"}, {"body", QJsonObject{{"result", "success"}, {"data", QJsonObject{{"all_pic_num", 4}, {"all_pic_info", QJsonArray()}}}}}}, 1114},
+    };
+    for (const Case &c : cases) {
+        setHttpMode(path, c.mode);
+        pbEnv.toasts.clear();
+        ASSERT_TRUE(awaitStop([&] { click(tab->searchButton()); })) << c.name;
+        EXPECT_TRUE(lastToastIs(c.toast)) << c.name;
+        EXPECT_TRUE(tab->grid()->tiles().isEmpty()) << c.name;
+    }
+    setHttpMode(path, {{"mode", "auto"}});
+    ASSERT_TRUE(awaitPage([&] { click(tab->searchButton()); }));
+    EXPECT_EQ(tab->grid()->tiles().size(), 5);
+}
+
+// Every reply of the page's fetches counts, good or failed, once: a page
+// whose fetch fails is still handed to the grid with what did arrive (it
+// used to be handed over only when every fetch succeeded, so one refused
+// picture kept the whole page off the screen for the page's 30 s wait).
+TEST_F(ImageTabSim, PictureRepliesCountOnceEachAndOnlyFromTheSearchedRecorder)
+{
+    ASSERT_TRUE(start(false, 3));
+    check(0, true);
+    ASSERT_TRUE(awaitPage([&] { click(tab->searchButton()); }));
+    ASSERT_EQ(tab->repliesExpected(), 3);
+    const QJsonObject first = tab->item(0).value("data").toObject();
+    auto reply = [](const QString &ref, const QString &time) {
+        return QJsonObject{{"result", "success"},
+                           {"vmssendobj", QJsonObject{{"data", QJsonObject{{"pic_info", ref}}}}},
+                           {"data", QJsonObject{{"picture", QJsonObject{{"image", QString::fromLatin1(imgtest_jpeg(3).toBase64())},
+                                                                        {"channel", "CH1"},
+                                                                        {"time", time}}}}}};
+    };
+    auto refused = [](const QString &ref) {
+        return QJsonObject{{"result", "error"}, {"vmssendobj", QJsonObject{{"data", QJsonObject{{"pic_info", ref}}}}}};
+    };
+    QSignalSpy built(tab->grid(), &YdPicPlayBackWidget::addPicPlayBackFinish);
+    // Steps: who sends what, how many replies are then counted, and whether
+    // the page is then built.
+    DeviceIteminfo other(false);
+    struct Step {
+        const char *name;
+        std::function<void()> send;
+        int received, builds;
+    } steps[] = {
+        {"another recorder's reply", [&] { emit other.sendPicimage(132, reply("PIC-0", "2026/12/01 07:00:00"), 0); }, 0, 0},
+        {"a reply naming no picture the page waits for", [&] { emit device->sendPicimage(132, reply("PIC-99", "2026/12/01 07:00:00"), 0); }, 0, 0},
+        {"the first picture's reply", [&] { emit device->sendPicimage(132, reply("PIC-0", "2026/12/01 07:30:00"), 0); }, 1, 0},
+        {"the same reply again", [&] { emit device->sendPicimage(132, reply("PIC-0", "2026/12/01 07:31:00"), 0); }, 1, 0},
+        {"a time-out the client reports", [&] { emit device->sendPicimage(132, QJsonObject(), 2); }, 2, 0},
+        {"the second picture refused builds the page", [&] { emit device->sendPicimage(132, refused("PIC-1"), 0); }, 3, 1},
+        {"a reply after the page was built", [&] { emit device->sendPicimage(132, reply("PIC-2", "2026/12/01 07:40:00"), 0); }, 3, 1},
+    };
+    // The page is asked again while the recorder stays silent: three replies
+    // are expected and none has come.
+    setHttpMode("/API/Playback/Picture/Get", {{"mode", "silence"}});
+    QSignalSpy starts(tab.get(), &Widget_Playback_Image::imgStartDialog);
+    tab->pageEdit()->setText("1");
+    QTest::keyClick(tab->pageEdit(), Qt::Key_Return);
+    ASSERT_EQ(starts.count(), 1);
+    ASSERT_EQ(tab->repliesReceived(), 0);
+    built.clear();
+    pbEnv.toasts.clear();
+    for (const Step &s : steps) {
+        s.send();
+        EXPECT_EQ(tab->repliesReceived(), s.received) << s.name;
+        EXPECT_EQ(built.count(), s.builds) << s.name;
+    }
+    EXPECT_NE(tab->item(0).value("data").toObject(), first) << "the first item took its reply";
+    EXPECT_EQ(tab->item(0).value("data").toObject().value("time").toString(), "2026/12/01 07:30:00");
+    ASSERT_EQ(pbEnv.toasts.size(), 1) << "the failures are told once, with the page";
+    EXPECT_EQ(pbEnv.toasts.first().text, languageText(1397) + " (2/3)");
+    EXPECT_FALSE(pbEnv.toasts.first().success);
+}
+
+// The operator pages on before a page's pictures came: that page's fetches
+// are dropped, so that their replies neither count toward the page now
+// shown nor hold the connections its own fetches need.
+TEST_F(ImageTabSim, APageLeftBeforeItsPicturesCameLandsNowhere)
+{
+    ASSERT_TRUE(start(false, 65));
+    check(0, true);
+    ASSERT_TRUE(awaitPage([&] { click(tab->searchButton()); }));
+    const QString path = "/API/Playback/Picture/Get";
+    setHttpMode(path, {{"mode", "auto"}, {"delay", 1.0}});
+    QSignalSpy built(tab->grid(), &YdPicPlayBackWidget::addPicPlayBackFinish);
+    click(tab->nextButton());
+    setHttpMode(path, {{"mode", "auto"}});
+    click(tab->nextButton());
+    ASSERT_EQ(tab->currentPage(), 2);
+    ASSERT_TRUE(waitUntil([&] { return built.count() > 0; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return !device->httpClient()->hasPendingRequest(Widget_Playback_Image::kPictureIndex); }));
+    QTest::qWait(50);
+    EXPECT_EQ(built.count(), 1);
+    ASSERT_EQ(tab->grid()->tiles().size(), 5) << "the last page of 65";
+    for (YdPlayBackImageWidget *t : tab->grid()->tiles())
+        EXPECT_FALSE(QImage::fromData(t->picture()).isNull());
+    EXPECT_EQ(tileTimes().first(), "2026/12/01 09:00:00");
+}
+
+// A month answer that fails leaves the month unmarked and the next month
+// change free to ask at once.
+TEST_F(ImageTabSim, AMonthAnswerThatFailsMarksNothingAndEndsBusy)
+{
+    ASSERT_TRUE(start(false, 3));
+    check(0, true);
+    const QString path = "/API/Playback/SearchMonth/Get";
+    struct Case {
+        const char *name;
+        QJsonObject mode;
+    } cases[] = {
+        {"not JSON", {{"mode", "nonjson"}}},
+        {"no success", {{"mode", "reply"}, {"body", QJsonObject{{"result", "error"}}}}},
+        {"an HTTP error", {{"mode", "error"}, {"status", 500}}},
+    };
+    for (const Case &c : cases) {
+        setHttpMode(path, {{"mode", "auto"}});
+        tab->searchImagePlayBackbyMonth(1);
+        ASSERT_TRUE(waitUntil([&] { return !tab->monthSearchBusy(); })) << c.name;
+        ASSERT_TRUE(tab->calendar()->hasMarkedDays()) << c.name;
+        setHttpMode(path, c.mode);
+        tab->DelayImageSearch();
+        EXPECT_TRUE(tab->monthSearchBusy()) << c.name;
+        ASSERT_TRUE(waitUntil([&] { return !tab->monthSearchBusy(); })) << c.name;
+        EXPECT_FALSE(tab->calendar()->hasMarkedDays()) << c.name;
+        EXPECT_FALSE(tab->monthTimer()->isActive()) << c.name;
+    }
+}
+
+// A day answer that counts more pictures than it names: the pages are
+// those of the named ones (a page of unnamed pictures could never be
+// fetched and stayed blank under its number).
+TEST_F(ImageTabSim, ThePagesAreThoseOfThePicturesTheRecorderNamed)
+{
+    ASSERT_TRUE(start(false, 3));
+    check(0, true);
+    setHttpMode("/API/Playback/Picture/Get", {{"mode", "silence"}});
+    click(tab->searchButton());
+    QJsonArray refs;
+    for (int i = 0; i < 3; ++i)
+        refs.append(QJsonObject{{"pic_info", QStringLiteral("PIC-%1").arg(i)}});
+    setHttpMode("/API/Playback/Picture/Get", {{"mode", "auto"}});
+    QSignalSpy built(tab->grid(), &YdPicPlayBackWidget::addPicPlayBackFinish);
+    emit device->sendPlayBackPic(131, QJsonObject{{"result", "success"}, {"data", QJsonObject{{"all_pic_num", 40}, {"all_pic_info", refs}}}}, 0);
+    EXPECT_EQ(tab->itemCount(), 3);
+    EXPECT_EQ(tab->pageCount(), 1);
+    EXPECT_EQ(tab->pageLabel()->text(), "/1");
+    ASSERT_TRUE(waitUntil([&] { return built.count() > 0; }));
+    EXPECT_EQ(tab->grid()->tiles().size(), 3);
+}
+
+// A recorder that answers a page in part: the grid shows the pictures that
+// arrived, the failure is told, and the wait ends with the last reply.
+TEST_F(ImageTabSim, APageShowsThePicturesThatArrivedAndTellsTheFailedOnes)
+{
+    ASSERT_TRUE(start(false, 3));
+    check(0, true);
+    auto store = [&](int count, const QJsonArray &refused) {
+        sim.command("http_api", "device",
+                    QJsonObject{{"set", QJsonObject{{"pic_generate", QJsonObject{{"day", "2026-12-01"},
+                                                                                 {"channels", QJsonArray{0}},
+                                                                                 {"count", count}}},
+                                                    {"pic_refused", refused}}}});
+    };
+    struct Case {
+        const char *name;
+        int count;
+        QJsonArray refused;
+        bool nextPage; // the refusal hits page 2, after page 1 was shown whole
+        int tiles;
+        QString toast;
+    } cases[] = {
+        {"one of three refused", 3, {"PIC-1"}, false, 2, languageText(1397) + " (1/3)"},
+        {"every picture refused", 3, {"PIC-0", "PIC-1", "PIC-2"}, false, 0, languageText(1397) + " (3/3)"},
+        {"page 2 whose only picture is refused", 31, {"PIC-30"}, true, 0, languageText(1397) + " (1/1)"},
+    };
+    for (const Case &c : cases) {
+        store(c.count, c.nextPage ? QJsonArray() : c.refused);
+        pbEnv.toasts.clear();
+        ASSERT_TRUE(awaitStop([&] { click(tab->searchButton()); })) << c.name;
+        if (c.nextPage) {
+            ASSERT_EQ(tab->grid()->tiles().size(), 30) << c.name;
+            store(c.count, c.refused);
+            ASSERT_TRUE(awaitStop([&] { click(tab->nextButton()); })) << c.name;
+            EXPECT_EQ(tab->currentPage(), 1) << c.name;
+        }
+        EXPECT_EQ(tab->grid()->tiles().size(), c.tiles) << c.name << ": no tile of page 1 is left either";
+        for (YdPlayBackImageWidget *t : tab->grid()->tiles())
+            EXPECT_FALSE(QImage::fromData(t->picture()).isNull()) << c.name;
+        ASSERT_FALSE(pbEnv.toasts.isEmpty()) << c.name;
+        EXPECT_EQ(pbEnv.toasts.last().text, c.toast) << c.name;
+        EXPECT_FALSE(pbEnv.toasts.last().success) << c.name;
+    }
+    store(3, {});
+    pbEnv.toasts.clear();
+    ASSERT_TRUE(awaitPage([&] { click(tab->searchButton()); }));
+    EXPECT_EQ(tab->grid()->tiles().size(), 3);
+    EXPECT_TRUE(pbEnv.toasts.isEmpty()) << "a whole page tells nothing";
+}
+
+// Replies of a search or a page the operator has left (another day, the
+// local mode) are dropped with their requests, and land nowhere.
+TEST_F(ImageTabSim, TheLateAnswersOfASearchLeftBehindLandNowhere)
+{
+    ASSERT_TRUE(start(false, 3));
+    check(0, true);
+    const QString path = "/API/Playback/Picture/Get";
+    auto received = [&](bool fetches) {
+        int n = 0;
+        for (const QJsonValue &v : sim.command("http_api", "requests").value("requests").toArray()) {
+            const QJsonObject r = v.toObject();
+            if (r.value("path").toString() == path && r.value("body").toString().contains("pic_info") == fetches)
+                ++n;
+        }
+        return n;
+    };
+    auto anotherDay = [&] {
+        setHttpMode(path, {{"mode", "auto"}});
+        tab->calendar()->setSelectedDate(QDate(2026, 12, 2));
+        ASSERT_TRUE(awaitStop([&] { click(tab->searchButton()); }));
+        EXPECT_TRUE(lastToastIs(1114)) << "the other day holds no picture";
+    };
+    struct Case {
+        const char *name;
+        bool fetchesHeld; // the day search is answered, its page's fetches are held
+        std::function<void()> moveOn;
+    } cases[] = {
+        {"the day search, then another day", false, anotherDay},
+        {"the page's fetches, then another day", true, anotherDay},
+        {"the day search, then local mode", false, [&] { click(tab->switchButton()); }},
+    };
+    for (const Case &c : cases) {
+        if (!tab->remoteMode())
+            click(tab->switchButton());
+        tab->calendar()->setSelectedDate(QDate(2026, 12, 1));
+        setHttpMode(path, {{"mode", "auto"}, {"delay", 1.0}});
+        const int searches = received(false), fetches = received(true);
+        click(tab->searchButton());
+        if (c.fetchesHeld)
+            ASSERT_TRUE(waitUntil([&] { return received(true) == fetches + 3; })) << c.name;
+        else
+            ASSERT_TRUE(waitUntil([&] { return received(false) == searches + 1; })) << c.name;
+        QSignalSpy built(tab->grid(), &YdPicPlayBackWidget::addPicPlayBackFinish);
+        QSignalSpy stops(tab.get(), &Widget_Playback_Image::imgStopDialog);
+        c.moveOn();
+        const int stopsAfterMove = stops.count();
+        const int fetchesAfterMove = received(true);
+        ASSERT_TRUE(waitUntil([&] {
+            return !device->httpClient()->hasPendingRequest(Widget_Playback_Image::kDaySearchIndex) &&
+                   !device->httpClient()->hasPendingRequest(Widget_Playback_Image::kPictureIndex);
+        }, 5000)) << c.name;
+        QTest::qWait(50);
+        EXPECT_EQ(tab->itemCount(), 0) << c.name;
+        EXPECT_TRUE(tab->grid()->tiles().isEmpty()) << c.name;
+        EXPECT_EQ(built.count(), 0) << c.name;
+        EXPECT_EQ(stops.count(), stopsAfterMove) << c.name;
+        EXPECT_EQ(received(true), fetchesAfterMove) << c.name << ": nothing more is fetched";
+    }
+}
+
+TEST_F(ImageTabSim, TheSearchButtonRefusesWhatCannotBeSearched)
+{
+    ASSERT_TRUE(start(false, 5));
+    struct Case {
+        const char *name;
+        std::function<void()> given;
+        int toast;
+    } cases[] = {
+        {"no channel checked", [&] { check(0, false); }, 1115},
+        {"begin not before end",
+         [&] {
+             check(0, true);
+             auto *o = static_cast<Widget_Playback_Option *>(tab->remoteOptions());
+             o->beginEdit()->setTime(QTime(12, 0, 0));
+             o->endEdit()->setTime(QTime(12, 0, 0));
+         },
+         473},
+        {"no picture capability",
+         [&] {
+             auto *o = static_cast<Widget_Playback_Option *>(tab->remoteOptions());
+             o->beginEdit()->setTime(QTime(0, 0, 0));
+             o->endEdit()->setTime(QTime(23, 59, 59));
+             device->m_supportSnapDownload = false;
+         },
+         1116},
+    };
+    for (const Case &c : cases) {
+        c.given();
+        pbEnv.toasts.clear();
+        QSignalSpy starts(tab.get(), &Widget_Playback_Image::imgStartDialog);
+        click(tab->searchButton());
+        EXPECT_TRUE(lastToastIs(c.toast)) << c.name;
+        EXPECT_EQ(starts.count(), 0) << c.name;
+    }
+    device->m_supportSnapDownload = true;
+    pbEnv.denied = {PlaybackRight::Playback};
+    pbEnv.toasts.clear();
+    click(tab->searchButton());
+    ASSERT_FALSE(pbEnv.toasts.isEmpty());
+    EXPECT_EQ(pbEnv.toasts.last().text, channel(0)->name() + " No playback permission!");
+    EXPECT_TRUE(httpState().value("pic_searches").toArray().isEmpty());
+}
+
+TEST_F(ImageTabSim, PageButtonsAndTheTypedPageFollowThePage)
+{
+    ASSERT_TRUE(start(false, 95)); // four pages
+    // An empty result: "/1", every page button off, and a typed page gets
+    // the empty-result toast.
+    check(1, true);
+    ASSERT_TRUE(awaitStop([&] { click(tab->searchButton()); }));
+    EXPECT_TRUE(lastToastIs(1114));
+    EXPECT_EQ(tab->pageLabel()->text(), "/1");
+    EXPECT_TRUE(tab->pageEdit()->isVisible());
+    for (QAbstractButton *b : {tab->firstButton(), tab->prevButton(), tab->nextButton(), tab->lastButton()})
+        EXPECT_FALSE(b->isEnabled());
+    pbEnv.toasts.clear();
+    tab->pageEdit()->setText("1");
+    QTest::keyClick(tab->pageEdit(), Qt::Key_Return);
+    EXPECT_TRUE(lastToastIs(1114));
+    check(1, false);
+    check(0, true);
+    ASSERT_TRUE(awaitPage([&] { click(tab->searchButton()); }));
+    ASSERT_EQ(tab->pageCount(), 4);
+    auto enabled = [&] {
+        return std::array<bool, 4>{tab->firstButton()->isEnabled(), tab->prevButton()->isEnabled(),
+                                   tab->nextButton()->isEnabled(), tab->lastButton()->isEnabled()};
+    };
+    struct Step {
+        const char *name;
+        std::function<void()> act;
+        bool loads;
+        int page;
+        std::array<bool, 4> enabled; // first, previous, next, last
+    } steps[] = {
+        {"first page", [] {}, false, 0, {false, false, true, true}},
+        {"next", [&] { click(tab->nextButton()); }, true, 1, {true, true, true, true}},
+        {"last", [&] { click(tab->lastButton()); }, true, 3, {true, true, false, false}},
+        {"previous", [&] { click(tab->prevButton()); }, true, 2, {true, true, true, true}},
+        {"typed 1 and Enter",
+         [&] {
+             tab->pageEdit()->setText("1");
+             QTest::keyClick(tab->pageEdit(), Qt::Key_Return);
+         },
+         true, 0, {false, false, true, true}},
+        {"previous on page 1", [&] { click(tab->prevButton()); }, false, 0, {false, false, true, true}},
+        {"typed 4 with Enter of the keypad",
+         [&] {
+             tab->pageEdit()->setText("4");
+             QTest::keyClick(tab->pageEdit(), Qt::Key_Enter, Qt::KeypadModifier);
+         },
+         true, 3, {true, true, false, false}},
+    };
+    for (const Step &s : steps) {
+        const int fetches = httpState().value("pic_fetches").toArray().size();
+        if (s.loads)
+            ASSERT_TRUE(awaitPage(s.act)) << s.name;
+        else
+            s.act();
+        EXPECT_EQ(tab->currentPage(), s.page) << s.name;
+        EXPECT_EQ(enabled(), s.enabled) << s.name;
+        if (!s.loads)
+            EXPECT_EQ(httpState().value("pic_fetches").toArray().size(), fetches) << s.name << " loads nothing";
+    }
+    struct Typed {
+        const char *text;
+    } typed[] = {{"0"}, {"5"}, {""}};
+    for (const Typed &t : typed) {
+        pbEnv.toasts.clear();
+        tab->pageEdit()->setText(t.text);
+        QTest::keyClick(tab->pageEdit(), Qt::Key_Return);
+        EXPECT_TRUE(lastToastIs(192)) << t.text;
+        EXPECT_EQ(tab->currentPage(), 3) << t.text;
+    }
+}
+
+TEST_F(ImageTabSim, ASearchNamesOnlyTheChannelsOfTheSearchedRecorder)
+{
+    ASSERT_TRUE(start(false, 3, 3));
+    // Channel 1 belongs to another recorder: its number names another camera there.
+    DeviceIteminfo other(false);
+    pbEnv.deviceFor.insert(channel(1), &other);
+    check(0, true);
+    check(1, true);
+    check(2, true);
+    ASSERT_TRUE(awaitPage([&] { click(tab->searchButton()); }));
+    const QJsonArray names = httpState().value("pic_searches").toArray().last().toObject().value("channel").toArray();
+    EXPECT_EQ(names, (QJsonArray{device->channelName(0), device->channelName(2)}));
+    EXPECT_EQ(tab->searchedDevice(), device.get());
+    tab->searchImagePlayBackbyMonth(1);
+    ASSERT_TRUE(waitUntil([&] { return !tab->monthSearchBusy(); }));
+    EXPECT_EQ(httpState().value("pic_months").toArray().last().toObject().value("channel").toArray(),
+              (QJsonArray{device->channelName(0), device->channelName(2)}));
+}
+
+TEST_F(ImageTabSim, MonthMarksComeFromTheRecorderAndATimeOutEndsBusy)
+{
+    ASSERT_TRUE(start(false, 3));
+    Widget_Playback_Image::requestTimeoutSeconds() = 1;
+    sim.command("http_api", "device",
+                QJsonObject{{"set", QJsonObject{{"pic_store", QJsonArray{QJsonObject{{"channel", 0}, {"time", "2026-12-05 10:00:00"}},
+                                                                        QJsonObject{{"channel", 0}, {"time", "2026-12-20 10:00:00"}},
+                                                                        QJsonObject{{"channel", 1}, {"time", "2026-12-07 10:00:00"}}}},
+                                                {"pic_generate", QJsonValue()}}}});
+    tab->calendar()->setSelectedDate(QDate(2026, 12, 1));
+    YdBaseCalendar *inner = tab->calendar()->inner();
+    ASSERT_TRUE(inner);
+    ASSERT_EQ(tab->calendar()->currentDate().month(), 12);
+    check(0, true);
+    tab->DelayImageSearch();
+    ASSERT_TRUE(waitUntil([&] { return !tab->monthSearchBusy(); }));
+    EXPECT_TRUE(tab->calendar()->hasMarkedDays());
+    const QJsonObject asked = httpState().value("pic_months").toArray().last().toObject();
+    EXPECT_EQ(asked.value("search_type").toString(), "Picture");
+    EXPECT_EQ(asked.value("start_date").toString(), "12/01/2026");
+    EXPECT_EQ(asked.value("stream_type").toString(), "Mainstream");
+    EXPECT_EQ(asked.value("channel").toArray(), QJsonArray{device->channelName(0)});
+    tab->calendar()->setSelectedDate(QDate(2026, 12, 5));
+    EXPECT_TRUE(tab->calendar()->isSelectedDayMarked());
+    tab->calendar()->setSelectedDate(QDate(2026, 12, 7));
+    EXPECT_FALSE(tab->calendar()->isSelectedDayMarked()) << "channel 1 was not asked for";
+
+    // A month reply that never comes: busy ends with the request's time-out,
+    // and month changes meanwhile start the month timer once.
+    setHttpMode("/API/Playback/SearchMonth/Get", {{"mode", "silence"}});
+    tab->DelayImageSearch();
+    EXPECT_TRUE(tab->monthSearchBusy());
+    tab->DelayImageSearch();
+    EXPECT_TRUE(tab->monthTimer()->isActive());
+    const int remaining = tab->monthTimer()->remainingTime();
+    tab->DelayImageSearch();
+    EXPECT_LE(tab->monthTimer()->remainingTime(), remaining) << "a running timer is not restarted";
+    ASSERT_TRUE(waitUntil([&] { return !tab->monthSearchBusy(); }, 5000));
+    tab->monthTimer()->stop();
+
+    // The Persian calendar's month spans two Gregorian months: a reply for
+    // the shown month asks for the month before it too, once.
+    setHttpMode("/API/Playback/SearchMonth/Get", {{"mode", "auto"}});
+    tab->setPersian(true);
+    const int before = httpState().value("pic_months").toArray().size();
+    tab->searchImagePlayBackbyMonth(1);
+    ASSERT_TRUE(waitUntil([&] { return httpState().value("pic_months").toArray().size() == before + 2; }));
+    ASSERT_TRUE(waitUntil([&] { return !tab->monthSearchBusy(); }));
+    QTest::qWait(100);
+    const QJsonArray persian = httpState().value("pic_months").toArray();
+    ASSERT_EQ(persian.size(), before + 2);
+    EXPECT_EQ(persian.at(before).toObject().value("start_date").toString(), "12/01/2026");
+    EXPECT_EQ(persian.at(before + 1).toObject().value("start_date").toString(), "11/01/2026");
+    tab->setPersian(false);
+
+    // The marks follow the day search's right, playback: a user who may
+    // search a channel's pictures sees their days, whether or not he may
+    // download them (the download right was asked for before, so such a
+    // user found pictures by searching but never saw a mark).
+    const int months = httpState().value("pic_months").toArray().size();
+    pbEnv.denied = {PlaybackRight::Download};
+    tab->searchImagePlayBackbyMonth(1);
+    EXPECT_TRUE(tab->monthSearchBusy());
+    ASSERT_TRUE(waitUntil([&] { return !tab->monthSearchBusy(); }));
+    EXPECT_EQ(httpState().value("pic_months").toArray().size(), months + 1);
+    EXPECT_TRUE(tab->calendar()->hasMarkedDays());
+    // Without the playback right nothing is asked.
+    pbEnv.denied = {PlaybackRight::Playback};
+    tab->searchImagePlayBackbyMonth(1);
+    EXPECT_FALSE(tab->monthSearchBusy());
+    EXPECT_EQ(httpState().value("pic_months").toArray().size(), months + 1);
+    EXPECT_FALSE(tab->calendar()->hasMarkedDays());
+}
+
+// A month request whose reply could reach no slot any more is dropped by
+// the client, which frees its date record: the operator checked another
+// recorder's channel, or the tab was closed, before the recorder answered.
+TEST_F(ImageTabSim, AMonthRequestLeftBehindIsDroppedWithItsRecord)
+{
+    ASSERT_TRUE(start(false, 3));
+    DeviceIteminfo other(false);
+    pbEnv.deviceFor.insert(channel(1), &other);
+    struct Case {
+        const char *name;
+        std::function<void()> leave;
+    } cases[] = {
+        {"another recorder's channel checked",
+         [&] {
+             check(0, false);
+             check(1, true);
+             tab->searchImagePlayBackbyMonth(1);
+             EXPECT_EQ(tab->monthDevice(), &other);
+             EXPECT_FALSE(tab->monthSearchBusy()) << "nothing is under way for the other recorder";
+         }},
+        {"the tab closed", [&] { tab.reset(); }},
+    };
+    for (const Case &c : cases) {
+        if (!tab) {
+            tab = std::make_unique<Widget_Playback_Image>(tree.get(), nullptr, &pictures);
+            tab->calendar()->setSelectedDate(QDate(2026, 12, 1));
+        }
+        check(1, false);
+        check(0, true);
+        setHttpMode("/API/Playback/SearchMonth/Get", {{"mode", "auto"}, {"delay", 1.0}});
+        tab->searchImagePlayBackbyMonth(1);
+        ASSERT_TRUE(device->httpClient()->hasPendingRequest(Widget_Playback_Image::kMonthIndex)) << c.name;
+        c.leave();
+        EXPECT_FALSE(device->httpClient()->hasPendingRequest(Widget_Playback_Image::kMonthIndex)) << c.name;
+        // A request not dropped is answered now, to no slot: under the leak
+        // checker its record shows.
+        ASSERT_TRUE(waitUntil([&] { return !device->httpClient()->hasPendingRequest(Widget_Playback_Image::kMonthIndex); }, 5000));
+    }
+}
+
+// The month timer asks again while a slow recorder still owes the month
+// the operator left: that late reply marks nothing and ends no one's busy.
+TEST_F(ImageTabSim, TheLateReplyOfAMonthLeftBehindMarksNothing)
+{
+    ASSERT_TRUE(start(false, 0));
+    // November 30th is the last cell before December 1st on December's page.
+    sim.command("http_api", "device",
+                QJsonObject{{"set", QJsonObject{{"pic_store", QJsonArray{QJsonObject{{"channel", 0}, {"time", "2026-11-30 10:00:00"}}}},
+                                                {"pic_generate", QJsonValue()}}}});
+    check(0, true);
+    tab->calendar()->setSelectedDate(QDate(2026, 11, 1));
+    setHttpMode("/API/Playback/SearchMonth/Get", {{"mode", "auto"}, {"delay", 0.8}});
+    tab->searchImagePlayBackbyMonth(1);
+    ASSERT_TRUE(tab->monthSearchBusy());
+    setHttpMode("/API/Playback/SearchMonth/Get", {{"mode", "auto"}});
+    tab->calendar()->setSelectedDate(QDate(2026, 12, 1));
+    tab->searchImagePlayBackbyMonth(1); // as the month timer does
+    ASSERT_TRUE(waitUntil([&] { return !device->httpClient()->hasPendingRequest(Widget_Playback_Image::kMonthIndex); }));
+    QTest::qWait(50);
+    EXPECT_FALSE(tab->monthSearchBusy());
+    EXPECT_EQ(httpState().value("pic_months").toArray().size(), 2);
+    EXPECT_FALSE(tab->calendar()->hasMarkedDays()) << "December holds no picture; November's reply came after December was asked";
+}
+
+// In local mode the marks are the local alarm table's: a month search of
+// the recorder that is still under way, its timer or its reply leave them.
+TEST_F(ImageTabSim, ARecorderMonthSearchMarksNothingInLocalMode)
+{
+    const QString db = dir.file("Local.db");
+    ASSERT_TRUE(QFile::copy(yd::test::binDir() + "/sqldatabase/Local.db", db));
+    QFile::setPermissions(db, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    DataBaseWrap *w = DataBaseWrap::instance(QStringLiteral("Local"));
+    w->setCreateKey(false);
+    w->open(db);
+    struct Close {
+        ~Close() { DataBaseWrap::release(QStringLiteral("Local")); }
+    } close;
+    ASSERT_TRUE(start(false, 0));
+    // The recorder holds a picture of the 20th, the local table one of the 5th.
+    sim.command("http_api", "device",
+                QJsonObject{{"set", QJsonObject{{"pic_store", QJsonArray{QJsonObject{{"channel", 0}, {"time", "2026-12-20 10:00:00"}}}},
+                                                {"pic_generate", QJsonValue()}}}});
+    YdLocalAlarmTable table;
+    table.markDay(QDate(2026, 12, 5), qint64(channel(0)->id()), YdLocalAlarmTable::ManualType, 0);
+    w->sendSql([](ydDataBase *) {});
+    check(0, true);
+    auto marked = [&](int day) {
+        tab->calendar()->setSelectedDate(QDate(2026, 12, day));
+        return tab->calendar()->isSelectedDayMarked();
+    };
+    auto localMarksOnly = [&](const char *name) {
+        EXPECT_TRUE(marked(5)) << name;
+        EXPECT_FALSE(marked(20)) << name;
+    };
+    // A reply still on its way when the operator switches to local mode.
+    setHttpMode("/API/Playback/SearchMonth/Get", {{"mode", "auto"}, {"delay", 0.5}});
+    tab->DelayImageSearch();
+    ASSERT_TRUE(tab->monthSearchBusy());
+    click(tab->switchButton());
+    ASSERT_TRUE(waitUntil([&] { return tab->calendar()->hasMarkedDays(); }));
+    ASSERT_TRUE(waitUntil([&] { return !device->httpClient()->hasPendingRequest(Widget_Playback_Image::kMonthIndex); }));
+    QTest::qWait(50);
+    localMarksOnly("a reply after the switch");
+
+    // The month timer started in remote mode, and a month search asked in
+    // local mode (the timer's own), send nothing and clear nothing.
+    click(tab->switchButton());
+    ASSERT_TRUE(tab->monthSearchBusy());
+    tab->DelayImageSearch();
+    ASSERT_TRUE(tab->monthTimer()->isActive());
+    tab->monthTimer()->start(20);
+    click(tab->switchButton());
+    ASSERT_TRUE(waitUntil([&] { return tab->calendar()->hasMarkedDays(); }));
+    ASSERT_TRUE(waitUntil([&] { return !device->httpClient()->hasPendingRequest(Widget_Playback_Image::kMonthIndex); }));
+    QTest::qWait(100);
+    EXPECT_FALSE(device->httpClient()->hasPendingRequest(Widget_Playback_Image::kMonthIndex)) << "the timer asked nothing";
+    localMarksOnly("the timer");
+    tab->searchImagePlayBackbyMonth(1);
+    EXPECT_FALSE(device->httpClient()->hasPendingRequest(Widget_Playback_Image::kMonthIndex));
+    localMarksOnly("a month search in local mode");
+}
+
+// Two picture tabs on the same recorder (two playback windows): each sees
+// the other's month reply too, and only the tab that asked reads and frees
+// its request's record (both freed it before).
+TEST_F(ImageTabSim, AMonthReplyIsTakenOnlyByTheTabThatAsked)
+{
+    ASSERT_TRUE(start(false, 3));
+    sim.command("http_api", "device",
+                QJsonObject{{"set", QJsonObject{{"pic_store", QJsonArray{QJsonObject{{"channel", 0}, {"time", "2026-12-05 10:00:00"}}}},
+                                                {"pic_generate", QJsonValue()}}}});
+    check(0, true);
+    auto other = std::make_unique<Widget_Playback_Image>(tree.get(), nullptr, &pictures);
+    other->calendar()->setSelectedDate(QDate(2026, 11, 1));
+    other->searchImagePlayBackbyMonth(1);   // November: nothing there
+    ASSERT_TRUE(other->monthSearchBusy());
+    tab->searchImagePlayBackbyMonth(1);
+    ASSERT_TRUE(tab->monthSearchBusy());
+    ASSERT_TRUE(waitUntil([&] { return !tab->monthSearchBusy() && !other->monthSearchBusy(); }));
+    EXPECT_TRUE(tab->calendar()->hasMarkedDays());
+    EXPECT_FALSE(other->calendar()->hasMarkedDays()) << "December's reply marked the tab showing November";
+}
+
+TEST_F(ImageTabSim, SavingDevicePicturesNeedsTheDownloadRight)
+{
+    ASSERT_TRUE(start(false, 3));
+    check(0, true);
+    ASSERT_TRUE(awaitPage([&] { click(tab->searchButton()); }));
+    click(tab->checkAllBox());
+    EXPECT_EQ(tab->checkedPictures().size(), 3);
+    pbEnv.denied = {PlaybackRight::Download};
+    int dialogs = 0;
+    pbEnv.answer = [&](QDialog *) {
+        ++dialogs;
+        return -1;
+    };
+    click(tab->saveButton());
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_TRUE(lastToastIs(180));
+    // Nor from a tile's own download button.
+    auto previous = YdPlayBackImageWidget::pictureFolder();
+    YdPlayBackImageWidget::pictureFolder() = [&] { return dir.file("pic"); };
+    click(tab->grid()->tiles().at(0)->downloadButton());
+    EXPECT_TRUE(lastToastIs(180));
+    EXPECT_FALSE(QFileInfo::exists(dir.file("pic/Download Capture")));
+    pbEnv.denied.clear();
+    click(tab->grid()->tiles().at(0)->downloadButton());
+    YdPlayBackImageWidget::pictureFolder() = previous;
+    EXPECT_EQ(QDir(dir.file("pic/Download Capture")).entryList(QDir::Files).size(), 1);
+    click(tab->saveButton());
+    EXPECT_EQ(dialogs, 1);
+    // Nothing checked: the save asks for a check.
+    click(tab->checkAllBox());
+    EXPECT_EQ(tab->checkAllBox()->checkState(), Qt::Unchecked);
+    click(tab->saveButton());
+    EXPECT_TRUE(lastToastIs(1122));
+    EXPECT_EQ(dialogs, 1);
+
+    // Into local mode with a result on screen: the delete button shows and
+    // the result is emptied.
+    ASSERT_FALSE(tab->grid()->tiles().isEmpty());
+    click(tab->switchButton());
+    EXPECT_TRUE(tab->deleteButton()->isVisible());
+    EXPECT_EQ(tab->itemCount(), 0);
+    EXPECT_TRUE(tab->grid()->tiles().isEmpty());
+    EXPECT_EQ(tab->switchButton()->toolTip(), languageText(626));
+}
+
+// Local pictures: "<channel id>_..._<time>.jpg" under the picture folder's
+// capture folders, as the live view and the alarms save them.
+QString imgtest_localPicture(const QString &root, quint64 channelId, const QString &stamp)
+{
+    const QString path =
+        QStringLiteral("%1/Manual Capture/20261201/%2_2_sim_CH_ab12_%3.jpg").arg(root).arg(channelId).arg(stamp);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QImage image(32, 24, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    image.save(path);
+    return path;
+}
+
+TEST_F(ImageTabSim, LocalPicturesAreFoundShownAndOnlyThoseInsideTheFoldersDeleted)
+{
+    ASSERT_TRUE(start(false, 0));
+    for (int i = 0; i < 33; ++i)
+        imgtest_localPicture(dir.file("pic"), channel(0)->id(), QStringLiteral("202612010800%1").arg(i, 2, 10, QChar('0')));
+    check(0, true);
+    click(tab->switchButton());
+    EXPECT_FALSE(tab->remoteMode());
+    QSignalSpy found(tab->fileWorker(), &FileManagementWork::searchFinishedRequest);
+    click(tab->searchButton());
+    ASSERT_TRUE(waitUntil([&] { return found.count() > 0; }));
+    EXPECT_EQ(tab->itemCount(), 33);
+    EXPECT_EQ(tab->pageCount(), 2);
+    ASSERT_EQ(tab->grid()->tiles().size(), 30);
+    EXPECT_EQ(tab->grid()->tiles().first()->channelLabel()->text(), "[" + channel(0)->name() + "]")
+        << "the channel id of the file name";
+    EXPECT_EQ(tab->grid()->tiles().first()->channelLabel()->toolTip(), channel(0)->name());
+    // The tile's menu shows the file in its folder.
+    QString shown;
+    auto shower = YdPlayBackImageWidget::fileShower();
+    YdPlayBackImageWidget::fileShower() = [&](const QString &p) { shown = p; };
+    ASSERT_TRUE(tab->grid()->tiles().first()->menu());
+    ASSERT_EQ(tab->grid()->tiles().first()->menu()->actions().size(), 1);
+    tab->grid()->tiles().first()->menu()->actions().first()->trigger();
+    YdPlayBackImageWidget::fileShower() = shower;
+    EXPECT_EQ(shown, tab->grid()->tiles().first()->path());
+    EXPECT_EQ(tab->grid()->tiles().first()->timeText(), "2026/12/01 08:00:00");
+    EXPECT_TRUE(tab->deleteButton()->isVisible());
+    tab->grab().save(screenshotDir() + "/image_tab_local.png");
+
+    // Two pictures checked and exported: the files are copied unchanged.
+    click(tab->grid()->tiles().at(0)->checkBox());
+    click(tab->grid()->tiles().at(1)->checkBox());
+    const QString out = dir.file("export");
+    exportInto(out);
+    click(tab->saveButton());
+    const QStringList copies = QDir(out).entryList(QDir::Files, QDir::Name);
+    ASSERT_EQ(copies.size(), 2);
+    QFile original(tab->grid()->tiles().at(0)->path()), copy(out + "/" + copies.first());
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly) && copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), original.readAll());
+    pbEnv.answer = nullptr;
+
+    // And a third item whose path leads outside the folders (as a forged
+    // list could hold).
+    const QString outside = dir.file("elsewhere.jpg");
+    QFile(tab->grid()->tiles().at(0)->path()).copy(outside);
+    QJsonObject *third = tab->grid()->recordOf(tab->grid()->tiles().at(2));
+    third->insert("data", QJsonObject{{"path", dir.file("pic") + "/../elsewhere.jpg"}});
+    third->insert("chk_state", true);
+    ASSERT_EQ(tab->checkedLocalPaths().size(), 3);
+
+    // Without the local playback right nothing is deleted.
+    pbEnv.denied = {PlaybackRight::LocalPlayback};
+    int asked = 0;
+    pbEnv.answer = [&](QDialog *d) {
+        ++asked;
+        auto *frame = qobject_cast<Dialog_Base *>(d);
+        EXPECT_TRUE(frame && qobject_cast<Widget_ConfirmBox *>(frame->content()));
+        return 0;
+    };
+    click(tab->deleteButton());
+    EXPECT_EQ(asked, 0);
+    EXPECT_TRUE(lastToastIs(180));
+    pbEnv.denied.clear();
+    ASSERT_TRUE(awaitStop([&] { click(tab->deleteButton()); }));
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(QFileInfo::exists(outside)) << "a path outside the picture and video folders is kept";
+    EXPECT_EQ(tab->itemCount(), 31) << "only what was deleted leaves the result";
+    EXPECT_EQ(tab->checkedLocalPaths().size(), 1);
+    ASSERT_FALSE(pbEnv.toasts.isEmpty());
+    EXPECT_EQ(pbEnv.toasts.last().text, languageText(615) + " (2)");
+    EXPECT_TRUE(pbEnv.toasts.last().success);
+    EXPECT_EQ(QDir(dir.file("pic/Manual Capture/20261201")).entryList(QDir::Files).size(), 31);
+
+    // Back to remote mode: no delete button, the result is gone.
+    click(tab->switchButton());
+    EXPECT_TRUE(tab->remoteMode());
+    EXPECT_FALSE(tab->deleteButton()->isVisible());
+    EXPECT_EQ(tab->itemCount(), 0);
+}
+
+TEST_F(ImageTabSim, LocalMarksComeFromTheAlarmTableAndAnEmptyWholeDayClearsItsMark)
+{
+    const QString db = dir.file("Local.db");
+    ASSERT_TRUE(QFile::copy(yd::test::binDir() + "/sqldatabase/Local.db", db));
+    QFile::setPermissions(db, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    DataBaseWrap *w = DataBaseWrap::instance(QStringLiteral("Local"));
+    w->setCreateKey(false);
+    w->open(db);
+    struct Close {
+        ~Close() { DataBaseWrap::release(QStringLiteral("Local")); }
+    } close;
+    ASSERT_TRUE(start(false, 0));
+    YdLocalAlarmTable table;
+    // Manual captures (picture kind 40) of channel 0 on the 5th and the 12th,
+    // of channel 1 (not checked) on the 9th.
+    table.markDay(QDate(2026, 12, 5), qint64(channel(0)->id()), YdLocalAlarmTable::ManualType, 0);
+    table.markDay(QDate(2026, 12, 12), qint64(channel(0)->id()), YdLocalAlarmTable::ManualType, 0);
+    table.markDay(QDate(2026, 12, 9), qint64(channel(1)->id()), YdLocalAlarmTable::ManualType, 0);
+    w->sendSql([](ydDataBase *) {});
+    check(0, true);
+    click(tab->switchButton());
+    ASSERT_TRUE(waitUntil([&] { return tab->calendar()->hasMarkedDays(); }));
+    auto marked = [&](int day) {
+        tab->calendar()->setSelectedDate(QDate(2026, 12, day));
+        return tab->calendar()->isSelectedDayMarked();
+    };
+    EXPECT_TRUE(marked(5));
+    EXPECT_TRUE(marked(12));
+    EXPECT_FALSE(marked(9)) << "a channel that is not checked";
+    EXPECT_FALSE(marked(6));
+
+    // The 5th holds no picture file: a search of the whole day finds none,
+    // unmarks the day and clears its kinds in the table.
+    ASSERT_TRUE(marked(5));
+    QSignalSpy found(tab->fileWorker(), &FileManagementWork::searchFinishedRequest);
+    click(tab->searchButton());
+    ASSERT_TRUE(waitUntil([&] { return found.count() > 0; }));
+    EXPECT_TRUE(lastToastIs(1114));
+    EXPECT_FALSE(tab->calendar()->isSelectedDayMarked());
+    w->sendSql([](ydDataBase *) {});
+    tab->searchLocalIamgebyMonth();
+    ASSERT_TRUE(waitUntil([&] { return tab->calendar()->hasMarkedDays(); }));
+    EXPECT_FALSE(marked(5)) << "the table forgot the day";
+    EXPECT_TRUE(marked(12));
+
+    // A part of the day that finds nothing keeps the mark.
+    auto *o = static_cast<Widget_Playback_Option *>(tab->localOptions());
+    o->beginEdit()->setTime(QTime(9, 0, 0));
+    ASSERT_TRUE(marked(12));
+    found.clear();
+    click(tab->searchButton());
+    ASSERT_TRUE(waitUntil([&] { return found.count() > 0; }));
+    EXPECT_TRUE(tab->calendar()->isSelectedDayMarked());
+}
+
+// Two local rounds overlap: the operator shows November and at once
+// December again, before the table answered November. Only December's
+// answers count toward December's round (November's used to complete it
+// with no December rows, and December's own were then dropped).
+TEST_F(ImageTabSim, OnlyTheCurrentRoundsLocalAnswersMarkTheCalendar)
+{
+    const QString db = dir.file("Local.db");
+    ASSERT_TRUE(QFile::copy(yd::test::binDir() + "/sqldatabase/Local.db", db));
+    QFile::setPermissions(db, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    DataBaseWrap *w = DataBaseWrap::instance(QStringLiteral("Local"));
+    w->setCreateKey(false);
+    w->open(db);
+    struct Close {
+        ~Close() { DataBaseWrap::release(QStringLiteral("Local")); }
+    } close;
+    ASSERT_TRUE(start(false, 0));
+    YdLocalAlarmTable table;
+    table.markDay(QDate(2026, 12, 5), qint64(channel(0)->id()), YdLocalAlarmTable::ManualType, 0);
+    table.markDay(QDate(2026, 12, 9), qint64(channel(1)->id()), YdLocalAlarmTable::ManualType, 0);
+    table.markDay(QDate(2026, 11, 3), qint64(channel(0)->id()), YdLocalAlarmTable::ManualType, 0);
+    w->sendSql([](ydDataBase *) {});
+    check(0, true);
+    check(1, true);
+    click(tab->switchButton());
+    ASSERT_TRUE(waitUntil([&] { return tab->calendar()->hasMarkedDays(); }));
+    // November, then December, with no event handled in between.
+    YdBaseCalendar *inner = tab->calendar()->inner();
+    ASSERT_TRUE(inner);
+    inner->ToPrevMonth();
+    ASSERT_EQ(tab->calendar()->currentDate().month(), 11);
+    inner->ToNextMonth();
+    ASSERT_EQ(tab->calendar()->currentDate().month(), 12);
+    w->sendSql([](ydDataBase *) {});
+    ASSERT_TRUE(waitUntil([&] { return tab->calendar()->hasMarkedDays(); }));
+    QTest::qWait(50);
+    for (int day : {5, 9}) {
+        tab->calendar()->setSelectedDate(QDate(2026, 12, day));
+        EXPECT_TRUE(tab->calendar()->isSelectedDayMarked()) << day;
+    }
+    tab->calendar()->setSelectedDate(QDate(2026, 12, 3));
+    EXPECT_FALSE(tab->calendar()->isSelectedDayMarked()) << "November's day is not December's";
+}
+
+TEST_F(ImageTabSim, ThePageMountsTheImageTabAndItsWait)
+{
+    ASSERT_TRUE(start(false, 3));
+    Widget_Playback::hooks().tree = [this] { return tree.get(); };
+    Widget_Playback page;
+    Widget_Playback::hooks().tree = nullptr;
+    auto *image = qobject_cast<Widget_Playback_Image *>(page.tabOfText(Widget_Playback::kTextImage));
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->objectName(), "Widget_Playback_Image");
+    int index = -1;
+    for (int i = 0; i < page.tabWidget()->count(); ++i)
+        if (page.tabWidget()->tabText(i) == languageText(Widget_Playback::kTextImage))
+            index = i;
+    ASSERT_GE(index, 0);
+    page.resize(1273, 832);
+    page.show();
+    page.tabWidget()->setCurrentIndex(index);
+    emit image->imgStartDialog();
+    EXPECT_TRUE(page.searchTimer()->isActive());
+    emit image->imgStopDialog();
+    EXPECT_FALSE(page.searchTimer()->isActive());
+    // Every control the tab shows has a text or an icon.
+    for (QAbstractButton *b : image->findChildren<QAbstractButton *>()) {
+        if (!b->isVisibleTo(image))
+            continue;
+        const auto *sprite = qobject_cast<YdClientSvgPushBtn *>(b);
+        EXPECT_TRUE(!b->text().isEmpty() || !b->icon().isNull() || (sprite && !sprite->toolTip().isEmpty()) ||
+                    qobject_cast<QCheckBox *>(b))
+            << b->objectName().toStdString();
+    }
+    page.grab().save(screenshotDir() + "/image_tab_page.png");
+}
+
+} // namespace
