@@ -8,7 +8,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "yd_cloud_window.h"
+#include "window_record.h"
 
 namespace ddraw {
 
