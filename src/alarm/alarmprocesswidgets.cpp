@@ -1,10 +1,8 @@
 #include "alarmprocesswidgets.h"
 
 #include "alarm_modelitem.h"
-#include "bounded_picture.h"
 #include "date_text.h"
 #include "language_text.h"
-#include "skin_paths.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -13,7 +11,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
-#include <QPainter>
 #include <QPushButton>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -224,66 +221,4 @@ YdProcessListItem *YdProcessListWidget::entryAt(int row) const
 {
     QListWidgetItem *it = item(row);
     return it ? qobject_cast<YdProcessListItem *>(itemWidget(it)) : nullptr;
-}
-
-YdFacePicWidget::YdFacePicWidget(QWidget *parent)
-    : QWidget(parent)
-{
-}
-
-void YdFacePicWidget::setPicData(const QByteArray &bytes)
-{
-    m_bytes = bytes;
-    m_decoded = false;
-    update();
-}
-
-void YdFacePicWidget::setPicPath(const QString &path)
-{
-    m_path = path;
-    m_decoded = false;
-    update();
-}
-
-const QImage &YdFacePicWidget::picture()
-{
-    // Decoded at the first paint after a change and kept: a repaint (each
-    // resize, each alarm row passing over it) must not decode again.
-    if (!m_decoded) {
-        m_decoded = true;
-        if (!m_path.isEmpty())
-            m_image = boundedpicture::readFile(m_path, "alarm picture file");
-        else
-            m_image = boundedpicture::read(m_bytes, "alarm picture");
-    }
-    return m_image;
-}
-
-namespace {
-bool g_blackEmptyPicture = false;
-}
-
-void YdFacePicWidget::setBlackEmptyPicture(bool on) { g_blackEmptyPicture = on; }
-
-QColor YdFacePicWidget::emptyPictureColour() { return g_blackEmptyPicture ? QColor(Qt::black) : QColor(18, 27, 35); }
-
-void YdFacePicWidget::paintEvent(QPaintEvent *)
-{
-    const QImage &image = picture();
-    QPainter p(this);
-    if (!image.isNull())
-        p.drawImage(rect(), image);
-    if (!m_playMark)
-        return;
-    if (m_bytes.isEmpty()) {
-        p.fillRect(rect(), emptyPictureColour());
-        return;
-    }
-    // Bytes that were refused or did not decode show the empty picture under
-    // the play button, as no bytes would.
-    if (image.isNull())
-        p.fillRect(rect(), emptyPictureColour());
-    const QImage button(imagePath(QStringLiteral("file/video_playBtn"), true, QStringLiteral("png")));
-    if (!button.isNull())
-        p.drawImage(QRect(width() / 2 - 19, height() / 2 - 19, 38, 38), button);
 }

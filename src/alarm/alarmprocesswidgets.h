@@ -1,13 +1,15 @@
 #pragma once
-// Small widgets of the alarm pop-up window: the handling-comment pop-up, the
-// list of an alarm's handling records and the picture widget of face and
-// plate details.
+// Small widgets of the alarm pop-up window: the handling-comment pop-up and
+// the list of an alarm's handling records; the picture widget of face and
+// plate details is a shared widget.
 
 #include <QByteArray>
 #include <QImage>
 #include <QListWidget>
 #include <QString>
 #include <QWidget>
+
+#include "ydfacepicwidget.h"
 
 class QLabel;
 class QListWidgetItem;
@@ -92,40 +94,3 @@ private:
     void insertAt(int row, const AlarmProcessRecord &record);
 };
 
-// Paints its picture file when it has a path, else its picture bytes, scaled
-// to the whole widget; the picture is decoded once per change, and one past
-// the outside picture bound is not shown. With the play mark on, empty bytes paint an empty
-// picture and other bytes a centred play button over the picture.
-class YdFacePicWidget : public QWidget {
-    Q_OBJECT
-public:
-    explicit YdFacePicWidget(QWidget *parent = nullptr);
-
-    void setPicData(const QByteArray &bytes);
-    void setPicPath(const QString &path);
-    const QByteArray &picData() const { return m_bytes; }
-    QString picPath() const { return m_path; }
-    void setPlayMark(bool on)
-    {
-        m_playMark = on;
-        update();
-    }
-    bool playMark() const { return m_playMark; }
-    // Build option: the empty picture is black instead of dark blue.
-    static void setBlackEmptyPicture(bool on);
-    static QColor emptyPictureColour();
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    // The picture of the path or bytes, decoded within the outside picture
-    // bound once per change; null when refused.
-    const QImage &picture();
-
-    QByteArray m_bytes;
-    QString m_path;
-    QImage m_image;
-    bool m_decoded = false;
-    bool m_playMark = false;
-};

@@ -1,6 +1,6 @@
 #include "ydpicplaybackwidget.h"
 
-#include "alarmprocesswidgets.h"
+#include "ydfacepicwidget.h"
 #include "bounded_picture.h"
 #include "date_text.h"
 #include "dialog_base.h"
