@@ -1,6 +1,4 @@
-// The channel side of the local file names: what the channel tree and the
-// device list know of a channel.
-#include "localfilenames.h"
+#include "localfilechannel.h"
 
 #include "deviceiteminfo.h"
 #include "ydchanneldata.h"

@@ -4,7 +4,7 @@
 #include "devevents.h"
 #include "deviceiteminfo.h"
 #include "language_text.h"
-#include "localfilenames.h"
+#include "localfilechannel.h"
 #include "localsession.h"
 #include "playbackenv.h"
 #include "sdk_facade.h"

@@ -6,7 +6,7 @@
 #include "ydcuruserright.h"
 #include "ydtreeenv.h"
 #include "httpobj.h"
-#include "localfilenames.h"
+#include "localfilechannel.h"
 
 #include <QDialog>
 #include <QJsonObject>

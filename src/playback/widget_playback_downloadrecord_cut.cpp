@@ -3,7 +3,7 @@
 #include "app_utils.h"
 #include "date_text.h"
 #include "language_text.h"
-#include "localfilenames.h"
+#include "localfilechannel.h"
 #include "playbackcontrolsenv.h"
 #include "playbackdownloadevents.h"
 #include "playbackenv.h"

@@ -3,7 +3,7 @@
 #include "app_utils.h"
 #include "deviceiteminfo.h"
 #include "language_text.h"
-#include "localfilenames.h"
+#include "localfilechannel.h"
 #include "model_settings.h"
 #include "outside_text.h"
 #include "playbackcontrolsenv.h"

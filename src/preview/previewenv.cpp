@@ -288,24 +288,28 @@ int YdPreviewEnv::cpuLoad() { return lastCpuLoad; }
 int YdPreviewEnv::gpuLoad() { return lastGpuLoad; }
 bool YdPreviewEnv::deviceLoginMode() { return DeviceLoginMode == 1; }
 
-QString YdPreviewEnv::captureFilePath(const QDateTime &time, const ydChannelData *channel)
+LocalFileChannel YdPreviewEnv::fileChannel(const ydChannelData *channel)
 {
-    LocalFileChannel c = localFileChannel(channel);
+    LocalFileChannel c;
+    if (!channel)
+        return c;
+    c.id = channel->id();
+    c.name = channel->name();
     if (DeviceIteminfo *d = deviceOfChannel(channel)) {
         c.deviceName = d->m_name;
         c.loginType = d->m_loginType;
     }
-    return makeCaptureFilePath(time, c, localfile::LiveCapture, false);
+    return c;
+}
+
+QString YdPreviewEnv::captureFilePath(const QDateTime &time, const ydChannelData *channel)
+{
+    return makeCaptureFilePath(time, fileChannel(channel), localfile::LiveCapture, false);
 }
 
 QString YdPreviewEnv::recordFilePath(const QDateTime &time, const ydChannelData *channel)
 {
-    LocalFileChannel c = localFileChannel(channel);
-    if (DeviceIteminfo *d = deviceOfChannel(channel)) {
-        c.deviceName = d->m_name;
-        c.loginType = d->m_loginType;
-    }
-    return makeRecordFilePath(time, c, localfile::LiveRecord, false);
+    return makeRecordFilePath(time, fileChannel(channel), localfile::LiveRecord, false);
 }
 
 int YdPreviewEnv::recordFileSizeMb() { return maxRecordFileSizeMb(); }

@@ -19,6 +19,7 @@
 
 class DeviceIteminfo;
 class ydChannelData;
+struct LocalFileChannel;
 namespace ydlogin {
 struct RightsChannel;
 }
@@ -187,6 +188,8 @@ public:
     // Full paths of a manual snapshot and of a manual live recording.
     virtual QString captureFilePath(const QDateTime &time, const ydChannelData *channel);
     virtual QString recordFilePath(const QDateTime &time, const ydChannelData *channel);
+    // What the file names need of the channel and its device.
+    LocalFileChannel fileChannel(const ydChannelData *channel);
     // The size (MiB) at which a manual recording goes on in a new file.
     virtual int recordFileSizeMb();
     // A snapshot of the channel was saved on this day: the day gets its mark.

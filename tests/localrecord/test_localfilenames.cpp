@@ -3,7 +3,7 @@
 #include "localrecord_fixture.h"
 
 #include "app_utils.h"
-#include "localfilenames.h"
+#include "localfilechannel.h"
 #include "ydchanneldata.h"
 
 #include <QDir>

@@ -42,7 +42,7 @@
 #include "dialog_base.h"
 #include "widget_statusbar.h"
 #include "app_utils.h"
-#include "localfilenames.h"
+#include "localfilechannel.h"
 #include "model_msghelper.h"
 #include "model_settings.h"
 #include "ydemailmanager.h"

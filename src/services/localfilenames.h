@@ -12,8 +12,6 @@
 #include <QString>
 #include <QStringList>
 
-class ydChannelData;
-
 // What a file name needs of a channel and its device.
 struct LocalFileChannel {
     quint64 id = 0;        // the channel's record id (TGroupChannel "ID")
@@ -21,10 +19,6 @@ struct LocalFileChannel {
     QString name;          // the channel's name
     int loginType = -1;    // the device's login type; -1 when the device is unknown
 };
-
-// The channel's id and name with its device's name and login type
-// (device_of_channel); a null channel gives an empty record.
-LocalFileChannel localFileChannel(const ydChannelData *channel);
 
 namespace localfile {
 // Type codes of the naming calls: odd codes are recordings (video root), even
@@ -59,11 +53,8 @@ QString makeFileBaseName(const QDateTime &time, const LocalFileChannel &channel,
 // devices, else the file/CaptureType setting).
 QString makeCaptureFilePath(const QDateTime &time, const LocalFileChannel &channel, int typeCode, bool unique,
                             int subFolder = -1);
-QString makeCaptureFilePath(const QDateTime &time, const ydChannelData *channel, int typeCode, bool unique,
-                            int subFolder = -1);
 // Base name with native separators + the extension the file/RecordType setting names.
 QString makeRecordFilePath(const QDateTime &time, const LocalFileChannel &channel, int typeCode, bool unique);
-QString makeRecordFilePath(const QDateTime &time, const ydChannelData *channel, int typeCode, bool unique);
 // The same base without an extension, for downloads.
 QString makeDownloadFileBase(const QDateTime &time, const LocalFileChannel &channel, int typeCode, bool unique);
 
