@@ -207,7 +207,7 @@ TEST_F(LivePages, SpoiledRecordsGiveResultCodes)
     for (const auto &k : cases) {
         const QJsonObject c = goldenCase(k.golden);
         const int message = c["message"].toInt();
-        for (const char *how : {"short", "size_word", "counts", "long", "many", "empty"}) {
+        for (const char *how : {"short", "size_word", "size_word_over", "counts", "long", "many", "empty"}) {
             SCOPED_TRACE(std::string(k.golden) + " " + how);
             hold(k.golden);
             configure({{"param_spoil", QJsonObject{{QString::number(c["param_type"].toInt()), how}}}});

@@ -264,7 +264,7 @@ TEST_F(VideoPages, OutputsAndZeroChannelAreOneRecordEach)
 
 TEST_F(VideoPages, SpoiledRecordsGiveAnErrorCodeNeverACrash)
 {
-    for (const char *how : {"short", "size_word", "counts", "long", "many", "empty"}) {
+    for (const char *how : {"short", "size_word", "size_word_over", "counts", "long", "many", "empty"}) {
         SCOPED_TRACE(how);
         ASSERT_TRUE(startPages({"video_colour", "video_cover", "video_roi", "video_output", "video_zero"},
                                QJsonObject{{"param_spoil", QJsonObject{{"508", how}, {"509", how}, {"591", how},
