@@ -113,6 +113,13 @@ TEST_F(EncodePages, TheExtendedMobileRecordShowsItsRectangleSigned)
     EXPECT_EQ(answer[0]["rect"]["x"].asInt(), -1) << "0xFFFF";
     EXPECT_EQ(answer[0]["rect"]["w"].asInt(), 200);
     EXPECT_EQ(answer[0]["res_w"].asInt(), 1920);
+    // Sent back as read, the rectangle keeps its bytes.
+    ASSERT_EQ(set(572, 2000, answer), 0);
+    const QByteArray sent = bytesOf(sets().last().toObject()["records"].toArray()[0]);
+    const QByteArray read = bytesOf(goldenCase("encode_mobile_ex")["elements"].toArray()[0]);
+    constexpr int kRectOffset = 12; // int16 x, y, w, h of the extended record
+    EXPECT_EQ(sent.mid(kRectOffset, 8).toHex(), read.mid(kRectOffset, 8).toHex());
+    EXPECT_EQ(at<uint16_t>(sent, kRectOffset), 0xFFFFu);
 }
 
 TEST_F(EncodePages, TheAlarmStreamGoesFirstAndEachRefusalCounts)
