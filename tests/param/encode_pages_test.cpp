@@ -122,6 +122,33 @@ TEST_F(EncodePages, TheExtendedMobileRecordShowsItsRectangleSigned)
     EXPECT_EQ(at<uint16_t>(sent, kRectOffset), 0xFFFFu);
 }
 
+// Each stream page under a device that delivers its records in part, and a
+// set for another device than the one read. The alarm stream page reads two
+// record kinds: either one delivered in part fails the read.
+TEST_F(EncodePages, PartialReadsAndReadsOfAnotherDeviceLeaveNothingToSend)
+{
+    const struct {
+        QStringList golden;
+        int message;
+        int paramType; // the records delivered in part
+        QJsonObject device;
+    } cases[] = {
+        {{"encode_main"}, 570, 570, {}},
+        {{"encode_sub"}, 571, 0, {}},
+        {{"encode_mobile"}, 572, 0, {{"VideoFormat", kPalVideoFormat}}},
+        {{"encode_mobile_ex"}, 572, 704, {{"VideoFormat", kPalVideoFormat}, {"ControlBit", kExtendedMobileAbility}}},
+        {{"encode_alarm_stream", "encode_alarm_main"}, 815, 815, {}},
+        {{"encode_alarm_stream", "encode_alarm_main"}, 815, 570, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.golden.join(" ").toStdString() + " " + std::to_string(c.paramType));
+        ASSERT_TRUE(startPages(c.golden, QJsonObject{{"device_info", c.device}}));
+        const int paramType = c.paramType ? c.paramType : goldenCase(c.golden[0])["param_type"].toInt();
+        expectPartialAndOtherDevice(c.message, paramType, 1000, 2000, changeOf(c.golden[0]));
+        endRound();
+    }
+}
+
 TEST_F(EncodePages, TheAlarmStreamGoesFirstAndEachRefusalCounts)
 {
     ASSERT_TRUE(startPages({"encode_alarm_stream", "encode_alarm_main"}));

@@ -147,6 +147,18 @@ TEST_F(IpcSetPage, OneRecordersChannelListNeverAnswersAnother)
     sdk_destroy_device_context(0, second);
 }
 
+TEST_F(IpcSetPage, APartialChannelListOrAnotherRecordersListLeavesNothingToSend)
+{
+    const QJsonObject c = startRecorder();
+    ASSERT_FALSE(c.isEmpty());
+    expectPartialAndOtherDevice(530, 530, 1000, 2000, ydw::write_compact(toJson(c["change"])));
+    // After a list delivered in part, the cached answer holds none of it.
+    configure({{"param_partial", QJsonObject{{"530", 1}}}});
+    EXPECT_EQ(query(530, 1000), -1);
+    ASSERT_EQ(query(530, 1300), 0);
+    EXPECT_EQ(answerText, "[]\n");
+}
+
 TEST_F(IpcSetPage, ModifyingAChannelSendsThatRecordAloneWithItsChannelCode)
 {
     const QJsonObject c = startRecorder();

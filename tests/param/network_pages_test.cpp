@@ -356,6 +356,19 @@ TEST_F(NetworkPages, NetBaseAnswersFailureWhenItsNetworkOrIpv6RecordIsRefused)
     }
 }
 
+// The network pages under a device that delivers in part, and a set for
+// another device than the one read.
+TEST_F(NetworkPages, PartialReadsAndReadsOfAnotherDeviceLeaveNothingToSend)
+{
+    const struct {
+        int message, paramType;
+        const char *data;
+    } pages[] = {{511, 511, R"({"NetworkMode": 2})"}, {512, 512, "{}"}, {809, 809, R"({"RowsData": [{}]})"},
+                 {872, 872, "{}"}, {717, 717, "{}"}, {819, 819, "{}"}};
+    for (const auto &p : pages)
+        expectPartialAndOtherDevice(p.message, p.paramType, p.data);
+}
+
 TEST_F(NetworkPages, RefusalsAndFailuresAnswerCodesAndSendNothing)
 {
     const int pages[] = {511, 512, 809, 872, 717, 819};

@@ -222,6 +222,22 @@ TEST_F(RecordingPages, SmartScheduleSlotsAreStoredAs3FAndReadByTheirFirstBit)
     expectDay(answer[0]["Smart"][0], "SmartLo", "SmartHi", 1, "read back");
 }
 
+// The recording pages under a device that delivers their records in part,
+// and a set for another device than the one read.
+TEST_F(RecordingPages, PartialReadsAndReadsOfAnotherDeviceLeaveNothingToSend)
+{
+    const struct {
+        const char *golden;
+        int message;
+    } cases[] = {{"rec_config", 519}, {"rec_plan", 520}, {"rec_plan_ipc", 160825}, {"rec_plan_smart", 585}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.golden);
+        ASSERT_TRUE(startPages({c.golden}));
+        expectPartialAndOtherDevice(c.message, goldenCase(c.golden)["param_type"].toInt(), 1000, 2000, changeOf(c.golden));
+        endRound();
+    }
+}
+
 TEST_F(RecordingPages, SpoiledRecordsGiveAnErrorCodeNeverACrash)
 {
     for (const char *how : {"short", "size_word", "size_word_over", "counts", "long", "many", "empty"}) {

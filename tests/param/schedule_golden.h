@@ -148,7 +148,8 @@ protected:
         return e.isEmpty() ? int(bytesOf(c["head"]).size()) : int(bytesOf(e[0]).size());
     }
 
-    // The answers of refused (2) and failed (0) calls; `refused1000` and
+    // The answers of refused (2), failed (0) and partly delivered calls, and
+    // of a set for a device other than the one read; `refused1000` and
     // `refused1200` are 0 where the page counts 2 as read.
     void refusals(int message, int paramType, int refused1000, int refused1200, const std::string &setData)
     {
@@ -167,6 +168,7 @@ protected:
         const int before = sets().size();
         EXPECT_EQ(set(message, 2000, setData), -1) << "the last read failed";
         EXPECT_EQ(sets().size(), before);
+        expectPartialAndOtherDevice(message, paramType, 1000, 2000, setData);
     }
 };
 
