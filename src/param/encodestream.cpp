@@ -111,13 +111,14 @@ bool write(const Json::Value &v, uint8_t *record, Column column)
     if (!paramcodec::write(tableOf(column), v, copy.data(), size))
         return false;
     if (column == MobileEx) {
-        // The rectangle takes the unsigned conversion: 65535 is stored as -1.
+        // The rectangle is shown signed, so a rendered -1 (0xFFFF) must go
+        // back as it came: the integer conversion keeps the low 16 bits.
         const Json::Value *rect = ydjson::present(v, "rect");
         if (rect && !rect->isObject())
             return false;
         for (size_t i = 0; i < 4; ++i) {
             int64_t n = 0;
-            if (rect && !paramcodec::convert(ydjson::present(*rect, kRectKeys[i]), Conv::Unsigned, n))
+            if (rect && !paramcodec::convert(ydjson::present(*rect, kRectKeys[i]), Conv::Integer, n))
                 return false;
             const uint16_t low = uint16_t(n);
             std::memcpy(copy.data() + kRect + 2 * i, &low, 2);

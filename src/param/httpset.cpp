@@ -32,7 +32,7 @@ static_assert(kHttpPushFirstEntry + HttpSet::kEntries * kHttpPushEntrySize == kH
 } // namespace
 
 HttpSet::HttpSet()
-    : SingleRecordPage({804, kHttpPushSize, Read::Buffer, Defaults::AsCurrent, Resize::BeforeSend, Table(kHttpPushFields)})
+    : SingleRecordPage({804, kHttpPushSize, Read::Buffer, Defaults::AsCurrent, Table(kHttpPushFields)})
 {
 }
 

@@ -16,6 +16,6 @@ static_assert(fits(kIeeeFields, kIeeeSize) && disjoint(kIeeeFields), "802.1X rec
 } // namespace
 
 IEEEX::IEEEX()
-    : SingleRecordPage({819, kIeeeSize, Read::Single, Defaults::AsCurrent, Resize::BeforeSend, Table(kIeeeFields)})
+    : SingleRecordPage({819, kIeeeSize, Read::Single, Defaults::AsCurrent, Table(kIeeeFields)})
 {
 }

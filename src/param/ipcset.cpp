@@ -228,11 +228,19 @@ bool IPCSet::readForThisDevice() const
     return m_readSerial >= 0 && m_readContext == context && m_readSerial == serialOf(context);
 }
 
+bool IPCSet::askedByThisDevice() const
+{
+    return m_askedSerial >= 0 && m_askedContext == context && m_askedSerial == serialOf(context);
+}
+
 std::string IPCSet::query(bool)
 {
     m_channels.clear();
+    m_added.clear();
     m_readSerial = -1;
     m_readContext = nullptr;
+    m_askedSerial = serialOf(context);
+    m_askedContext = context;
     const ChannelMask mask = paramshared::allChannels();
     ParamRequest r{};
     r.ParamType = kParamType;
@@ -257,6 +265,11 @@ std::string IPCSet::query(bool)
 
 std::string IPCSet::queryExtra()
 {
+    // Another recorder's channels (their cameras' passwords among them) are
+    // never its answer; before any read, or after this recorder's failed
+    // one, the list is empty.
+    if (m_askedSerial >= 0 && !askedByThisDevice())
+        return kErr;
     m_added.clear();
     Json::Value list(Json::arrayValue);
     for (size_t i = 0; i < m_channels.size(); ++i) {
@@ -297,7 +310,9 @@ std::string IPCSet::queryTemporary()
         return replyText(list);
     for (const SearchRecord &rec : m_found) {
         const std::string key = addressKey(rec.data() + kFoundAddress, word(rec.data(), kFoundPort));
-        if (m_added.count(key) || std::memcmp(rec.data() + kFoundKind, "NVR", kNvrMarkLength) == 0)
+        // The added cameras are those of this recorder's list only.
+        const bool added = readForThisDevice() && m_added.count(key);
+        if (added || std::memcmp(rec.data() + kFoundKind, "NVR", kNvrMarkLength) == 0)
             continue;
         json = Json::Value(Json::objectValue);
         json["IPAddr"] = dotted(rec.data() + kFoundAddress);

@@ -4,7 +4,10 @@
 // network settings of one camera.
 //
 // Queries: 1000 and 1200 read the channel list (both the current values),
-// 1300 answers the list of the last read, 1100 searches. A set's data is
+// 1300 answers the list of the last read, 1100 searches. The page serves
+// every recorder: 1300 answers "err" to a recorder whose list was not the
+// last one read (an empty list before any read), and the search leaves out
+// the added cameras only of the recorder whose list was read. A set's data is
 // {"type": n, "data": ...}: 0 adds or rewrites channels, 1 rewrites one,
 // 2 disables the listed ones, 3 sends a camera's network settings.
 
@@ -47,6 +50,9 @@ private:
     int32_t setNetwork(const Json::Value &obj);
     // True when the cached channel list was read from the device of the call.
     bool readForThisDevice() const;
+    // True when the last read of the list (done or failed) was for the
+    // device of the call.
+    bool askedByThisDevice() const;
     static int64_t serialOf(const void *context);
 
     std::string m_answer = kErr;
@@ -59,4 +65,6 @@ private:
     // -1 while nothing is read.
     int64_t m_readSerial = -1;
     void *m_readContext = nullptr;
+    int64_t m_askedSerial = -1;
+    void *m_askedContext = nullptr;
 };

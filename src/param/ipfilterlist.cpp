@@ -34,7 +34,7 @@ static_assert(2576 + IPFilterList::kEntries * kIpListsRangeSize == IPFilterList:
 } // namespace
 
 IPFilterList::IPFilterList()
-    : SingleRecordPage({863, kSize, Read::Buffer, Defaults::Own, Resize::BeforeSend, Table(kIpListsFields)})
+    : SingleRecordPage({863, kSize, Read::Buffer, Defaults::Own, Table(kIpListsFields)})
 {
 }
 

@@ -16,6 +16,6 @@ static_assert(fits(kWifiFields, kWifiSize) && disjoint(kWifiFields), "Wi-Fi chan
 } // namespace
 
 KoralWifi::KoralWifi()
-    : SingleRecordPage({717, kWifiSize, Read::Buffer, Defaults::Own, Resize::BeforeSend, Table(kWifiFields)})
+    : SingleRecordPage({717, kWifiSize, Read::Buffer, Defaults::Own, Table(kWifiFields)})
 {
 }

@@ -104,11 +104,24 @@ std::vector<uint8_t> sizedNetBase(uint32_t size)
     return r;
 }
 
+// Whether a result brought the device's record: 0 is a failure, and 2 a
+// refusal that the buffer form answers with no bytes.
+bool delivered(int result) { return result != 0 && result != 2; }
+
+// Whether `v` names any key of `table`.
+bool namesAny(const Table &table, const Json::Value &v)
+{
+    for (size_t i = 0; i < table.count; ++i)
+        if (ydjson::present(v, table.fields[i].key))
+            return true;
+    return false;
+}
+
 } // namespace
 
 NetBase::NetBase() : m_base(sizedNetBase(kBaseSize)), m_ipv6(sizedNetBase(kIpv6Size)), m_rtsp(sizedNetBase(kRtspSize)) {}
 
-std::string NetBase::read(int32_t type, std::vector<uint8_t> &record, bool defaults)
+int NetBase::read(int32_t type, std::vector<uint8_t> &record, bool defaults)
 {
     std::fill(record.begin(), record.end(), 0);
     paramrec::put<int32_t>(record.data(), 0, int32_t(record.size()));
@@ -116,23 +129,28 @@ std::string NetBase::read(int32_t type, std::vector<uint8_t> &record, bool defau
     r.ParamType = type;
     r.Data = record.data();
     r.Count = int64_t(record.size());
-    const int result = defaults ? YdNetQueryDefaultParamEx(sessionHandle(), &r, YDNET_DEFAULT_PARAM_CODE)
-                                : YdNetQueryParamEx(sessionHandle(), &r);
-    return result == 0 ? kErr : std::string();
+    return defaults ? YdNetQueryDefaultParamEx(sessionHandle(), &r, YDNET_DEFAULT_PARAM_CODE)
+                    : YdNetQueryParamEx(sessionHandle(), &r);
 }
 
 std::string NetBase::query(bool defaults)
 {
-    if (!read(kBaseType, m_base, defaults).empty())
+    m_baseRead = m_ipv6Read = m_rtspRead = false;
+    const int base = read(kBaseType, m_base, defaults);
+    if (base == 0)
         return kErr;
+    // A refusal is rendered as read (zeros), but is not the device's record.
+    m_baseRead = delivered(base);
     json = Json::Value(Json::objectValue);
     render(kNetBaseBase, m_base.data(), m_base.size(), json);
     render(kNetBaseCredentials, m_base.data(), m_base.size(), json);
     render(kNetBaseSwitch, m_base.data(), m_base.size(), json);
     // The IPv6 and RTSP values are the current ones, also beside defaults.
-    if (read(kIpv6Type, m_ipv6, false).empty())
+    m_ipv6Read = delivered(read(kIpv6Type, m_ipv6, false));
+    if (m_ipv6Read)
         render(kNetBaseIpv6, m_ipv6.data(), m_ipv6.size(), json);
-    if (read(kRtspType, m_rtsp, false).empty())
+    m_rtspRead = delivered(read(kRtspType, m_rtsp, false));
+    if (m_rtspRead)
         render(kNetBaseRtsp, m_rtsp.data(), m_rtsp.size(), json);
     return replyText(json);
 }
@@ -141,6 +159,12 @@ int32_t NetBase::set(std::string data)
 {
     Json::Value v;
     if (!paramrec::parseSetData(data, v) || !(v.isObject() || v.isNull()))
+        return 0;
+    const bool useIpv6 = m_base[kNetBaseUseIpv6] != 0;
+    // Zeros of a read that brought nothing would overwrite the device's
+    // records; a value for such a record has nothing to be written into.
+    if (!m_baseRead || (!m_rtspRead && namesAny(kNetBaseRtsp, v)) ||
+        (useIpv6 && !m_ipv6Read && namesAny(kNetBaseIpv6, v)))
         return 0;
     // Every value is checked before the page's records change.
     std::vector<uint8_t> base = m_base, ipv6 = m_ipv6, rtsp = m_rtsp;
@@ -159,8 +183,8 @@ int32_t NetBase::set(std::string data)
     if (ydjson::present(v, "switchIPAddr") && !write(kNetBaseSwitch, v, base.data(), base.size()))
         return 0;
     paramrec::put<int32_t>(base.data(), 0, int32_t(kBaseSize));
-    const bool useIpv6 = m_base[kNetBaseUseIpv6] != 0;
-    if (useIpv6) {
+    const bool sendIpv6 = useIpv6 && m_ipv6Read;
+    if (sendIpv6) {
         if (!write(kNetBaseIpv6, v, ipv6.data(), ipv6.size()))
             return 0;
         paramrec::put<int32_t>(ipv6.data(), 0, int32_t(kIpv6Size));
@@ -172,17 +196,19 @@ int32_t NetBase::set(std::string data)
     m_ipv6 = std::move(ipv6);
     m_rtsp = std::move(rtsp);
 
-    const int32_t rtspSent = paramrec::sendRecord(sessionHandle(), kRtspType, m_rtsp.data());
-    // A port the device refused or failed to take leaves the rest unsent,
-    // so the two records never disagree on what the device runs.
-    if (rtspSent != 1)
-        return rtspSent;
+    if (m_rtspRead) {
+        const int32_t rtspSent = paramrec::sendRecord(sessionHandle(), kRtspType, m_rtsp.data());
+        // A port the device refused or failed to take leaves the rest unsent,
+        // so the two records never disagree on what the device runs.
+        if (rtspSent != 1)
+            return rtspSent;
+    }
     // Only the RTSP record's refusal is told apart; the device refusing the
     // network or IPv6 record that follows it fails the write.
     const int32_t baseSent = paramrec::sendRecord(sessionHandle(), kBaseType, m_base.data());
     if (baseSent != 1)
         return 0;
-    if (!useIpv6)
+    if (!sendIpv6)
         return 1;
     return paramrec::sendRecord(sessionHandle(), kIpv6Type, m_ipv6.data()) == 1 ? 1 : 0;
 }

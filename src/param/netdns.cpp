@@ -24,6 +24,6 @@ static_assert(fits(kDnsFields, kDnsSize) && disjoint(kDnsFields), "DDNS record")
 } // namespace
 
 NetDNS::NetDNS()
-    : SingleRecordPage({512, kDnsSize, Read::Buffer, Defaults::Own, Resize::AsRead, Table(kDnsFields)})
+    : SingleRecordPage({512, kDnsSize, Read::Buffer, Defaults::Own, Table(kDnsFields)})
 {
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The dynamic DNS page: host, account, service code and the P2P key of the device's DDNS record (ParamType 512, 304 bytes), sent back with the size word the read left.
+// The dynamic DNS page: host, account, service code and the P2P key of the device's DDNS record (ParamType 512, 304 bytes), sent back at its own size.
 
 #include "singlerecordpage.h"
 

@@ -22,4 +22,4 @@ static_assert(fits(kEmailFields, kEmailSize) && disjoint(kEmailFields), "e-mail 
 
 } // namespace
 
-NetEmail::NetEmail() : SingleRecordPage({514, kEmailSize, Read::Buffer, Defaults::Own, Resize::AsRead, Table(kEmailFields)}) {}
+NetEmail::NetEmail() : SingleRecordPage({514, kEmailSize, Read::Buffer, Defaults::Own, Table(kEmailFields)}) {}

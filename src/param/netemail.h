@@ -1,5 +1,5 @@
 #pragma once
-// The alarm e-mail page: SMTP server, sender account, three receivers, port, switches and interval (ParamType 514, 264 bytes), sent back with the size word the read left.
+// The alarm e-mail page: SMTP server, sender account, three receivers, port, switches and interval (ParamType 514, 264 bytes), sent back at its own size.
 
 #include "singlerecordpage.h"
 

@@ -18,7 +18,7 @@ static_assert(fits(kFilterFields, kFilterSize), "address filter record");
 } // namespace
 
 NetFilter::NetFilter()
-    : SingleRecordPage({809, kFilterSize, Read::Buffer, Defaults::AsCurrent, Resize::BeforeSend, Table(kFilterFields)})
+    : SingleRecordPage({809, kFilterSize, Read::Buffer, Defaults::AsCurrent, Table(kFilterFields)})
 {
 }
 

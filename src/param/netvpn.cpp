@@ -23,6 +23,6 @@ static_assert(fits(kVpnFields, kVpnSize) && disjoint(kVpnFields), "VPN record");
 } // namespace
 
 NetVPN::NetVPN()
-    : SingleRecordPage({872, kVpnSize, Read::Single, Defaults::AsCurrent, Resize::BeforeSend, Table(kVpnFields)})
+    : SingleRecordPage({872, kVpnSize, Read::Single, Defaults::AsCurrent, Table(kVpnFields)})
 {
 }

@@ -25,6 +25,6 @@ static_assert(fits(kNewEmailFields, kNewEmailSize) && disjoint(kNewEmailFields),
 } // namespace
 
 NewNetEmail::NewNetEmail()
-    : SingleRecordPage({813, kNewEmailSize, Read::Buffer, Defaults::Own, Resize::AsRead, Table(kNewEmailFields)})
+    : SingleRecordPage({813, kNewEmailSize, Read::Buffer, Defaults::Own, Table(kNewEmailFields)})
 {
 }

@@ -25,6 +25,6 @@ static_assert(fits(kCloudStoFields, kCloudStoSize) && disjoint(kCloudStoFields),
 } // namespace
 
 NormalCloSto::NormalCloSto()
-    : SingleRecordPage({563, kCloudStoSize, Read::Buffer, Defaults::AsCurrent, Resize::AsRead, Table(kCloudStoFields)})
+    : SingleRecordPage({563, kCloudStoSize, Read::Buffer, Defaults::AsCurrent, Table(kCloudStoFields)})
 {
 }

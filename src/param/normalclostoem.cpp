@@ -19,6 +19,6 @@ static_assert(fits(kCloudEmailFields, kCloudEmailSize) && disjoint(kCloudEmailFi
 } // namespace
 
 NormalCloStoEm::NormalCloStoEm()
-    : SingleRecordPage({564, kCloudEmailSize, Read::Buffer, Defaults::AsCurrent, Resize::AsRead, Table(kCloudEmailFields)})
+    : SingleRecordPage({564, kCloudEmailSize, Read::Buffer, Defaults::AsCurrent, Table(kCloudEmailFields)})
 {
 }

@@ -20,7 +20,6 @@ static_assert(offsetof(RtspParam, userName) == 16 && offsetof(RtspParam, ipEyeEn
 } // namespace
 
 RTSP::RTSP()
-    : SingleRecordPage({kRtspParamType, sizeof(RtspParam), Read::Buffer, Defaults::Own, Resize::BeforeSend,
-                        Table(kRtspFields)})
+    : SingleRecordPage({kRtspParamType, sizeof(RtspParam), Read::Buffer, Defaults::Own, Table(kRtspFields)})
 {
 }

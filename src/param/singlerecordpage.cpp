@@ -69,8 +69,9 @@ int32_t SingleRecordPage::set(std::string data)
     const int32_t more = writeMore(v, record);
     if (more != 1)
         return more;
-    if (m_layout.resize == Resize::BeforeSend)
-        paramrec::put<int32_t>(record.data(), 0, int32_t(m_layout.size));
+    // The SDK sends as many bytes as the size word says: the word a device
+    // put in its record would send whatever lies past the page's own.
+    paramrec::put<int32_t>(record.data(), 0, int32_t(m_layout.size));
     m_record = std::move(record);
     return paramrec::sendRecord(sessionHandle(), m_layout.paramType, m_record.data());
 }

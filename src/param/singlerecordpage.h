@@ -2,9 +2,9 @@
 // A page that keeps one device-wide settings record of one ParamType and
 // answers it as one JSON object (no "ch"): the network, network-service,
 // e-mail and cloud pages. Its field table names the record's keys; what
-// differs from page to page is which SDK query reads the record, whether
-// the defaults query has a call of its own, and whether the record's size
-// word is set again before it is sent.
+// differs from page to page is which SDK query reads the record and whether
+// the defaults query has a call of its own. The record's size word is set
+// again before it is sent, whatever word the device put in it.
 //
 // Query: the record is cleared (size word set) and read; "err" on result 0,
 // "no_right" on result 2 where the read's call reports it (the single-record
@@ -33,17 +33,11 @@ public:
         Own,       // the default call of the read, with 217
         AsCurrent, // answered like 1000, with the current values
     };
-    // The size word of a record being sent.
-    enum class Resize {
-        BeforeSend, // set again
-        AsRead,     // as the last read left it
-    };
     struct Layout {
         int32_t paramType;
         uint32_t size;
         Read read;
         Defaults defaults;
-        Resize resize;
         paramcodec::Table table;
     };
 

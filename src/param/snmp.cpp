@@ -40,7 +40,7 @@ static_assert(240 + kSnmpUserSize == kSnmpSize, "SNMPv3 users end the record");
 
 } // namespace
 
-SNMP::SNMP() : SingleRecordPage({825, kSnmpSize, Read::Single, Defaults::Own, Resize::BeforeSend, Table(kSnmpFields)}) {}
+SNMP::SNMP() : SingleRecordPage({825, kSnmpSize, Read::Single, Defaults::Own, Table(kSnmpFields)}) {}
 
 void SNMP::renderMore(Json::Value &out)
 {

@@ -14,4 +14,4 @@ static_assert(fits(kSslFields, kSslSize) && disjoint(kSslFields), "HTTPS record"
 
 } // namespace
 
-SSL::SSL() : SingleRecordPage({822, kSslSize, Read::Single, Defaults::AsCurrent, Resize::BeforeSend, Table(kSslFields)}) {}
+SSL::SSL() : SingleRecordPage({822, kSslSize, Read::Single, Defaults::AsCurrent, Table(kSslFields)}) {}

@@ -22,7 +22,7 @@ static_assert(fits(kHttpsFields, SXHTTPS::kSize) && disjoint(kHttpsFields), "HTT
 } // namespace
 
 SXHTTPS::SXHTTPS()
-    : SingleRecordPage({827, kSize, Read::Single, Defaults::AsCurrent, Resize::BeforeSend, Table(kHttpsFields)})
+    : SingleRecordPage({827, kSize, Read::Single, Defaults::AsCurrent, Table(kHttpsFields)})
 {
 }
 

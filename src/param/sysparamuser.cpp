@@ -4,6 +4,8 @@
 #include "wrapper_context.h"
 #include "ydjson.h"
 
+#include <iterator>
+
 using namespace paramcodec;
 
 namespace {
@@ -64,14 +66,15 @@ std::string userAsStored(const std::string &t, size_t width)
     return cut.substr(0, cut.find('\0'));
 }
 
-// Whether an element asks to change its passwords.
-bool userChanges(const Json::Value &el, bool &out)
+// Whether an element says that it keeps its passwords: its "bChangedPsw"
+// given as 0 (absent or null says nothing).
+bool userKeepsPasswords(const Json::Value &el, bool &out)
 {
     const Json::Value *v = ydjson::present(el, "bChangedPsw");
-    int64_t n = 0;
+    int64_t n = 1;
     if (v && !v->isNull() && !convert(v, Conv::Integer, n))
         return false;
-    out = n != 0;
+    out = n == 0;
     return true;
 }
 
@@ -171,19 +174,41 @@ int32_t SysParamUSer::set(std::string data)
         v.size() > m_users.count())
         return 0;
     const Json::ArrayIndex n = v.size();
-    // What each element asks of its long password, checked before anything.
+    // What each element asks of its passwords, checked before anything. A
+    // new text (not the mask of a read) is a change; one under a flag saying
+    // "not changed" is refused, as the set could only drop it and still
+    // answer done.
     std::vector<bool> changing(n);
     std::vector<std::string> effective(n);
+    std::vector<std::string> shortTexts(n * std::size(kUserShort));
+    std::vector<bool> shortGiven(n * std::size(kUserShort));
     for (Json::ArrayIndex i = 0; i < n; ++i) {
         const Json::Value &el = v[i];
         if (!el.isObject())
             return 0;
-        bool asked, given;
+        bool keeps, given;
         std::string text;
-        if (!userChanges(el, asked) || !userNewPassword(el, kUserLong, given, text))
+        if (!userKeepsPasswords(el, keeps) || !userNewPassword(el, kUserLong, given, text))
             return 0;
-        changing[i] = asked && given;
-        effective[i] = changing[i] ? userAsStored(text, kUserLong.width) : userStoredText(m_users.at(i), kUserLong);
+        // The text the user has now is no change (the empty text a read
+        // shows for a user without a password, sent back).
+        const std::string stored = userStoredText(m_users.at(i), kUserLong);
+        changing[i] = given && !userSameBytes(userAsStored(text, kUserLong.width), stored);
+        effective[i] = changing[i] ? userAsStored(text, kUserLong.width) : stored;
+        bool changes = changing[i];
+        // The web client's short passwords are the device's own: never written.
+        if (clientKind != kClientOwnShortPasswords)
+            for (size_t k = 0; k < std::size(kUserShort); ++k) {
+                const size_t at = size_t(i) * std::size(kUserShort) + k;
+                bool shortSet;
+                if (!userNewPassword(el, kUserShort[k], shortSet, shortTexts[at]))
+                    return 0;
+                shortGiven[at] = shortSet;
+                changes = changes || (shortSet && !userSameBytes(userAsStored(shortTexts[at], kUserShort[k].width),
+                                                                 userStoredText(m_users.at(i), kUserShort[k])));
+            }
+        if (keeps && changes)
+            return 0;
     }
     const Json::Value &first = v[0u];
     if (const Json::Value *check = ydjson::present(first, "needCheckPswSame"); check && !check->isNull()) {
@@ -206,21 +231,13 @@ int32_t SysParamUSer::set(std::string data)
         uint8_t *rec = users.data() + size_t(i) * kUserSize;
         if (!write(kUserCommon, el, rec, kUserSize))
             return 0;
-        bool asked;
-        userChanges(el, asked);
-        if (asked) {
-            bool given;
-            std::string text;
-            if (clientKind != kClientOwnShortPasswords)
-                for (const UserPassword &p : kUserShort) {
-                    if (!userNewPassword(el, p, given, text))
-                        return 0;
-                    if (given)
-                        userPutText(rec, p, text);
-                }
-            if (changing[i])
-                userPutText(rec, kUserLong, effective[i]);
+        for (size_t k = 0; k < std::size(kUserShort); ++k) {
+            const size_t at = size_t(i) * std::size(kUserShort) + k;
+            if (shortGiven[at])
+                userPutText(rec, kUserShort[k], shortTexts[at]);
         }
+        if (changing[i])
+            userPutText(rec, kUserLong, effective[i]);
         if (i == 0)
             continue;
         if (!write(kUserRights, el, rec, kUserSize))

@@ -1,8 +1,9 @@
 #pragma once
 // The device's user accounts with their rights (user 0 is the
 // administrator). Passwords never leave the page in clear: a read shows
-// masks and whether a password is set; a set changes a password only for an
-// element that says so ("bChangedPsw") with a text that is not the mask.
+// masks and whether a password is set; a set changes a password where an
+// element carries a text that is not the mask, and refuses an element whose
+// "bChangedPsw" is 0 while it carries one (it cannot keep and change).
 // The administrator's password (800, data {"CheckCurPsw": current,
 // "Password": new}) changes only after the current one is given and matches
 // the password the session was opened with.

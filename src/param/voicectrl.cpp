@@ -47,10 +47,11 @@ int32_t VoiceCtrl::set(std::string data)
     Json::Value v;
     if (!parampage::parseSetData(data, v) || !v.isObject())
         return 0;
-    // The size word and the other bytes stay as the last read left them.
+    // The other bytes stay as the last read left them; the size word is the
+    // record's own, as the SDK sends as many bytes as it says.
     Record record = m_record;
     if (!write(kFields, v, record.data(), record.size()))
         return 0;
     m_record = record;
-    return parampage::sendSingle(sessionHandle(), kParamType, m_record.data());
+    return parampage::sendSingle(sessionHandle(), kParamType, m_record.data(), m_record.size());
 }

@@ -17,7 +17,9 @@ constexpr Field kFields[] = {
     u32("ReportTypeMask", 140).shownUnsigned().readOnly(),
     u32("ReportType", 144).conv(Conv::Unsigned).shownUnsigned(),
     u8("ReportPeriod", 148).conv(Conv::Unsigned).shownUnsigned(),
-    i8("EnableReport", 149).conv(Conv::Unsigned).shownSigned(),
+    // Shown signed and written with the integer conversion, so that a stored
+    // 255 read as -1 goes back as 255.
+    i8("EnableReport", 149).shownSigned(),
 };
 static_assert(fits(kFields, VORNReport::kSize), "report record");
 static_assert(disjoint(kFields), "report record");

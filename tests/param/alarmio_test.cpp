@@ -282,7 +282,7 @@ TEST_F(AlarmIoPages, SpoiledRecordsGiveAnAnswerOrAnErrorNeverACrash)
 {
     const int messages[] = {518, 808, 818, 517};
     const int types[] = {518, 808, 818, 517};
-    for (const char *how : {"short", "size_word", "counts", "long", "many", "empty"}) {
+    for (const char *how : {"short", "size_word", "size_word_over", "counts", "long", "many", "empty"}) {
         SCOPED_TRACE(how);
         QJsonObject spoil;
         for (int t : types)

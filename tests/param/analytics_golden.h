@@ -169,7 +169,8 @@ protected:
         bool writes = true; // false: a read-only page, whose sets always fail
     };
 
-    // For each of `pages`: refusals give -18 and failures -1 (a default read
+    // For each of `pages`: refusals give -18, failures and partial reads -1,
+    // and a set for another device than the one read -1 (a default read
     // that is refused counts as read, unless the page reads the current
     // values for it); spoiled records give -1 ("size_word", "empty") or at
     // most a read of bounded JSON, and nothing spoiled is ever sent back.
@@ -190,13 +191,15 @@ protected:
             EXPECT_EQ(query(page, 1000), -1);
             EXPECT_EQ(query(page, 1200), -1);
             EXPECT_EQ(set(page, 2000, "[]"), -1) << "no read to write into";
+            configure({{"param_fail", QJsonArray{}}});
+            expectPartialAndOtherDevice(page, p.paramType, 1000, 2000, "[]", p.writes ? 0 : -1);
         }
         configure({{"param_fail", QJsonArray{}}});
         const int sent = sets().size();
         const struct {
             const char *how;
             bool refused; // else any answer but a crash
-        } spoils[] = {{"size_word", true}, {"empty", true}, {"short", false},
+        } spoils[] = {{"size_word", true}, {"size_word_over", true}, {"empty", true}, {"short", false},
                       {"long", false},     {"counts", false}, {"many", false}};
         for (const PageType &p : pages)
             for (const auto &s : spoils) {

@@ -193,6 +193,19 @@ TEST_F(CloudPages, KoralCloudAnswersOneObjectPerChannelAndWritesOnlyTheReadChann
     EXPECT_EQ(query(805, 1200), 0) << "the defaults call does not tell a refusal apart";
 }
 
+// The cloud storage channels (a device-wide record and one per channel)
+// and the e-mail and cloud records under a device that delivers in part,
+// and a set for another device than the one read.
+TEST_F(CloudPages, PartialReadsAndReadsOfAnotherDeviceLeaveNothingToSend)
+{
+    const struct {
+        int message;
+        const char *data;
+    } pages[] = {{805, R"([{"curCh": 0}])"}, {514, "{}"}, {813, "{}"}, {563, "{}"}, {564, "{}"}};
+    for (const auto &p : pages)
+        expectPartialAndOtherDevice(p.message, p.message, p.data);
+}
+
 TEST_F(CloudPages, PushPagesBuildTheirRecordsAnewAndReportARefusal)
 {
     // Registration: the texts cut at 256 bytes, the time-out in the request.

@@ -113,6 +113,40 @@ TEST_F(EncodePages, TheExtendedMobileRecordShowsItsRectangleSigned)
     EXPECT_EQ(answer[0]["rect"]["x"].asInt(), -1) << "0xFFFF";
     EXPECT_EQ(answer[0]["rect"]["w"].asInt(), 200);
     EXPECT_EQ(answer[0]["res_w"].asInt(), 1920);
+    // Sent back as read, the rectangle keeps its bytes.
+    ASSERT_EQ(set(572, 2000, answer), 0);
+    const QByteArray sent = bytesOf(sets().last().toObject()["records"].toArray()[0]);
+    const QByteArray read = bytesOf(goldenCase("encode_mobile_ex")["elements"].toArray()[0]);
+    constexpr int kRectOffset = 12; // int16 x, y, w, h of the extended record
+    EXPECT_EQ(sent.mid(kRectOffset, 8).toHex(), read.mid(kRectOffset, 8).toHex());
+    EXPECT_EQ(at<uint16_t>(sent, kRectOffset), 0xFFFFu);
+}
+
+// Each stream page under a device that delivers its records in part, and a
+// set for another device than the one read. The alarm stream page reads two
+// record kinds: either one delivered in part fails the read.
+TEST_F(EncodePages, PartialReadsAndReadsOfAnotherDeviceLeaveNothingToSend)
+{
+    const struct {
+        QStringList golden;
+        int message;
+        int paramType; // the records delivered in part
+        QJsonObject device;
+    } cases[] = {
+        {{"encode_main"}, 570, 570, {}},
+        {{"encode_sub"}, 571, 0, {}},
+        {{"encode_mobile"}, 572, 0, {{"VideoFormat", kPalVideoFormat}}},
+        {{"encode_mobile_ex"}, 572, 704, {{"VideoFormat", kPalVideoFormat}, {"ControlBit", kExtendedMobileAbility}}},
+        {{"encode_alarm_stream", "encode_alarm_main"}, 815, 815, {}},
+        {{"encode_alarm_stream", "encode_alarm_main"}, 815, 570, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.golden.join(" ").toStdString() + " " + std::to_string(c.paramType));
+        ASSERT_TRUE(startPages(c.golden, QJsonObject{{"device_info", c.device}}));
+        const int paramType = c.paramType ? c.paramType : goldenCase(c.golden[0])["param_type"].toInt();
+        expectPartialAndOtherDevice(c.message, paramType, 1000, 2000, changeOf(c.golden[0]));
+        endRound();
+    }
 }
 
 TEST_F(EncodePages, TheAlarmStreamGoesFirstAndEachRefusalCounts)

@@ -172,4 +172,13 @@ TEST_F(FtpPtzSchedulePages, SchedulesSendTheirReadWithAnEmptyArrayAndRefuseWrong
     EXPECT_EQ(set(866, 2000, "[]"), -1);
 }
 
+// Both schedules under a device that delivers their records in part, and a
+// set for another device than the one read.
+TEST_F(FtpPtzSchedulePages, PartialReadsAndReadsOfAnotherDeviceLeaveNothingToSend)
+{
+    ASSERT_TRUE(start());
+    for (int page : {866, 868})
+        expectPartialAndOtherDevice(page, page, 1000, 2000, "[]");
+}
+
 } // namespace

@@ -98,6 +98,67 @@ TEST_F(IpcSetPage, TheSearchLeavesOutAddedCamerasAndRecorders)
     EXPECT_EQ(query(530, 1100), -1);
 }
 
+// The page is shared by every recorder. The cached list (its cameras'
+// addresses, user names and passwords) is one recorder's: another recorder
+// that has not read its own list is answered with none of it, and its search
+// is not filtered by the first recorder's cameras.
+TEST_F(IpcSetPage, OneRecordersChannelListNeverAnswersAnother)
+{
+    ASSERT_FALSE(startRecorder().isEmpty());
+    void *first = context;
+    ASSERT_EQ(query(530, 1100), 0);
+    const Json::Value unfiltered = answer;
+    ASSERT_GT(unfiltered.size(), 1u) << "the search finds the added cameras too";
+    ASSERT_EQ(query(530, 1000), 0);
+    rec.clear();
+    ASSERT_TRUE(login());
+    void *second = context;
+    const struct {
+        const char *name;
+        int type;
+        int result;
+        bool filtered; // for 1100: the first recorder's cameras left out
+    } cases[] = {
+        {"cached list", 1300, -1, false},
+        {"search", 1100, 0, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        context = second;
+        EXPECT_EQ(query(530, c.type), c.result);
+        EXPECT_EQ(answerText.find("cam2-secret"), std::string::npos) << answerText;
+        if (c.type == 1100)
+            EXPECT_EQ(ydw::write_compact(answer), ydw::write_compact(unfiltered));
+        // The first recorder still gets its own answers.
+        context = first;
+        ASSERT_EQ(query(530, c.type), 0);
+        if (c.type == 1300)
+            EXPECT_NE(answerText.find("cam2-secret"), std::string::npos);
+        else
+            EXPECT_LT(answer.size(), unfiltered.size());
+    }
+    // Once the second recorder read its own list, its cache answers it.
+    context = second;
+    ASSERT_EQ(query(530, 1000), 0);
+    ASSERT_EQ(query(530, 1300), 0);
+    EXPECT_EQ(answer.size(), 4u);
+    context = first;
+    EXPECT_EQ(query(530, 1300), -1);
+    sdk_destroy_device_context(0, second);
+}
+
+TEST_F(IpcSetPage, APartialChannelListOrAnotherRecordersListLeavesNothingToSend)
+{
+    const QJsonObject c = startRecorder();
+    ASSERT_FALSE(c.isEmpty());
+    expectPartialAndOtherDevice(530, 530, 1000, 2000, ydw::write_compact(toJson(c["change"])));
+    // After a list delivered in part, the cached answer holds none of it.
+    configure({{"param_partial", QJsonObject{{"530", 1}}}});
+    EXPECT_EQ(query(530, 1000), -1);
+    ASSERT_EQ(query(530, 1300), 0);
+    EXPECT_EQ(answerText, "[]\n");
+}
+
 TEST_F(IpcSetPage, ModifyingAChannelSendsThatRecordAloneWithItsChannelCode)
 {
     const QJsonObject c = startRecorder();
@@ -274,7 +335,7 @@ TEST_F(IpcSetPage, APageThatReadNothingAnswersAnEmptyListAndRefusesChannelSets)
 TEST_F(IpcSetPage, SpoiledChannelAndSearchRecordsGiveACode)
 {
     ASSERT_FALSE(startRecorder().isEmpty());
-    for (const char *how : {"short", "size_word", "counts", "long", "many", "empty"}) {
+    for (const char *how : {"short", "size_word", "size_word_over", "counts", "long", "many", "empty"}) {
         SCOPED_TRACE(how);
         configure({{"param_spoil", QJsonObject{{"530", how}, {"310", how}}}});
         const int q = query(530, 1000);

@@ -110,6 +110,14 @@ TEST_F(FilterPages, AWriteChangesTheReadEntriesMarksTheRestEmptyAndSendsThemAll)
     EXPECT_EQ(query(547, 1000), -1);
 }
 
+// The filter (a switch record and its entries) and the lists under a device
+// that delivers in part, and a set for another device than the one read.
+TEST_F(FilterPages, PartialReadsAndReadsOfAnotherDeviceLeaveNothingToSend)
+{
+    expectPartialAndOtherDevice(547, 547, R"({"FilterSwitch": 1})");
+    expectPartialAndOtherDevice(863, 863, "{}");
+}
+
 TEST_F(FilterPages, ListsCarryAllSixtyFourEntriesBothWays)
 {
     ASSERT_EQ(query(863, 1000), 0);

@@ -190,6 +190,28 @@ TEST_F(LivePages, DeviceRefusalsAndFailuresMapToTheirCodes)
     EXPECT_EQ(queries().size(), asked);
 }
 
+// A read the device delivers in part (some records, then a failure) is a
+// failed read: nothing of it is answered and a set after it sends nothing.
+// A read for one device, followed by a set for another (the operator moved
+// on), sends nothing to the other, and the first can still write.
+TEST_F(LivePages, PartialReadsAndReadsOfAnotherDeviceLeaveNothingToSend)
+{
+    const char *const cases[] = {"live_osd", "live_param", "live_analog", "image_ctrl",
+                                 "image_lens", "image_fisheye", "motion_motion", "motion_pir"};
+    ASSERT_TRUE(startPages({}, kLiveDevice));
+    for (const char *name : cases) {
+        SCOPED_TRACE(name);
+        const QJsonObject c = goldenCase(name);
+        ASSERT_FALSE(c.isEmpty());
+        const int message = c["message"].toInt();
+        const QJsonObject last = c["reads"].toArray().last().toObject();
+        const std::string change = liveTextOf(c["change"]);
+        hold(name);
+        expectPartialAndOtherDevice(message, c["param_type"].toInt(), 0, c["set_type"].toInt(), change,
+                                    c["set_result"].toInt(0), [&] { return read(message, last); });
+    }
+}
+
 // Records the device spoils (cut short, a huge size word, every count and
 // index at its maximum, too long, too many, empty) give a result code and
 // never a crash; what a set then sends is records of the page's own size.
@@ -207,7 +229,7 @@ TEST_F(LivePages, SpoiledRecordsGiveResultCodes)
     for (const auto &k : cases) {
         const QJsonObject c = goldenCase(k.golden);
         const int message = c["message"].toInt();
-        for (const char *how : {"short", "size_word", "counts", "long", "many", "empty"}) {
+        for (const char *how : {"short", "size_word", "size_word_over", "counts", "long", "many", "empty"}) {
             SCOPED_TRACE(std::string(k.golden) + " " + how);
             hold(k.golden);
             configure({{"param_spoil", QJsonObject{{QString::number(c["param_type"].toInt()), how}}}});

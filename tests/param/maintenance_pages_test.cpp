@@ -354,4 +354,41 @@ TEST_F(MaintenancePages, EveryFocusRecordGoesOutAtItsOwnThirtyTwoBytes)
     }
 }
 
+// The upgrade, switch and focus pages under a device that delivers in part
+// (one record, then a failure), and a set for another device than the one
+// read (the operator moved on): nothing is sent, and the device that read
+// still writes.
+TEST_F(MaintenancePages, PartialReadsAndReadsOfAnotherDeviceLeaveNothingToSend)
+{
+    QJsonArray focus;
+    for (int ch = 0; ch < 2; ++ch)
+        focus << Rec(32).put32(4, 1u << ch).hex();
+    ASSERT_TRUE(start({{"556", QJsonObject{{"head", Rec(88).hex()}}}, {"713", QJsonObject{{"head", Rec(48).hex()}}},
+                       {"714", QJsonObject{{"elements", focus}}}}));
+    const struct {
+        int message;
+        const char *data;
+    } pages[] = {{556, R"({"AutoUpgradeEnable": 1})"}, {713, "{}"}, {714, "[{}, {}]"}};
+    for (const auto &p : pages) {
+        SCOPED_TRACE(p.message);
+        const int before = sets().size();
+        configure({{"param_partial", QJsonObject{{QString::number(p.message), 1}}}});
+        EXPECT_EQ(query(p.message, 1000), -1);
+        configure({{"param_partial", QJsonObject()}});
+        EXPECT_EQ(set(p.message, 2000, p.data), -1);
+        EXPECT_EQ(sets().size(), before);
+
+        ASSERT_EQ(query(p.message, 1000), 0);
+        void *first = context;
+        rec.clear();
+        ASSERT_TRUE(login());
+        void *second = context;
+        EXPECT_EQ(set(p.message, 2000, p.data), -1) << "another device's records";
+        EXPECT_EQ(sets().size(), before);
+        context = first;
+        sdk_destroy_device_context(0, second);
+        EXPECT_EQ(set(p.message, 2000, p.data), 0) << "the device that read";
+    }
+}
+
 } // namespace

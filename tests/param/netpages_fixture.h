@@ -163,6 +163,32 @@ protected:
     }
     void configure(const QJsonObject &cfg) { sim.command("sdk", "set", QJsonObject{{"config", cfg}}); }
 
+    // Page `message` (records of `paramType`) under a read delivered in part
+    // (one record, then a failure): a failed read, after which a set sends
+    // nothing; and a read for one device followed by a set for another (the
+    // operator moved on): nothing reaches the other, the first still writes.
+    void expectPartialAndOtherDevice(int message, int paramType, const std::string &setData)
+    {
+        SCOPED_TRACE("page " + std::to_string(message));
+        const int before = sets().size();
+        configure({{"param_partial", QJsonObject{{QString::number(paramType), 1}}}});
+        EXPECT_EQ(query(message, 1000), -1) << "delivered in part: " << answerText.substr(0, 200);
+        configure({{"param_partial", QJsonObject()}});
+        EXPECT_EQ(set(message, 2000, setData), -1) << "the last read was delivered in part";
+        EXPECT_EQ(sets().size(), before);
+
+        ASSERT_EQ(query(message, 1000), 0);
+        void *first = context;
+        rec.clear();
+        ASSERT_TRUE(login());
+        void *second = context;
+        EXPECT_EQ(set(message, 2000, setData), -1) << "another device's records";
+        EXPECT_EQ(sets().size(), before);
+        context = first;
+        sdk_destroy_device_context(0, second);
+        EXPECT_EQ(set(message, 2000, setData), 0) << "the device that read";
+    }
+
     QJsonObject golden;
     Json::Value answer;
     std::string answerText;

@@ -258,6 +258,18 @@ TEST_F(ServicePages, CertificateInstallationSendsTheFileWithItsTypeAndLength)
     EXPECT_EQ(set(823, 2000, ydw::write_compact(data)), -18);
 }
 
+// The service pages under a device that delivers in part, and a set for
+// another device than the one read.
+TEST_F(ServicePages, PartialReadsAndReadsOfAnotherDeviceLeaveNothingToSend)
+{
+    const struct {
+        int message;
+        const char *data;
+    } pages[] = {{548, "{}"}, {825, "{}"}, {822, "{}"}, {827, "{}"}, {804, R"({"data": [{}]})"}};
+    for (const auto &p : pages)
+        expectPartialAndOtherDevice(p.message, p.message, p.data);
+}
+
 TEST_F(ServicePages, RefusedReadsAnswerNoRightOnlyWhereTheCallTellsIt)
 {
     configure({{"param_refuse", QJsonArray{548, 825, 822, 827, 804}}});

@@ -283,6 +283,62 @@ TEST_F(NetworkPages, NetBaseSendsItsThreeRecordsWithTheirRulesAndFailsWhenOneIsN
     EXPECT_EQ(query(511, 1000), -1);
 }
 
+// The RTSP and IPv6 records are read beside the network record and written
+// back with it. When their read failed or was refused, the page holds none of
+// the device's bytes for them: a write sends the network record alone (the
+// zeros would clear the device's RTSP ports or IPv6 addresses), and a write
+// that names one of their keys is refused, as there is nothing to write it into.
+TEST_F(NetworkPages, NetBaseNeverSendsBackARecordWhoseReadFailed)
+{
+    const struct {
+        const char *name;
+        const char *fault;       // "param_fail" or "param_refuse"
+        int paramType;           // the record whose read goes wrong
+        const char *shownKey;    // one of its keys, missing from the reply
+        const char *ownKey;      // the same key given by the caller
+    } cases[] = {
+        {"RTSP read failed", "param_fail", 548, "RtspPort", R"("RtspPort": 8554)"},
+        {"RTSP read refused", "param_refuse", 548, "RtspExtPort", R"("RtspExtPort": 8555)"},
+        {"IPv6 read failed", "param_fail", 600, "prefixlen", R"("prefixlen": 48)"},
+        {"IPv6 read refused", "param_refuse", 600, "Global_ipv6_addr", R"("Global_ipv6_addr": "fe80::1")"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        configure({{c.fault, QJsonArray{c.paramType}}});
+        ASSERT_EQ(query(511, 1000), 0);
+        EXPECT_FALSE(answer.isMember(c.shownKey)) << answerText;
+        ASSERT_EQ(answer["UseIPV6"].asInt(), 1) << "the golden record has IPv6 on";
+        configure({{"param_fail", QJsonArray{}}, {"param_refuse", QJsonArray{}}});
+        const int before = sets().size();
+        Json::Value data = answer;
+        data["Port"] = 7001;
+        ASSERT_EQ(set(511, 2000, ydw::write_compact(data)), 0);
+        const QJsonArray all = sets();
+        std::vector<int> sentTypes;
+        for (int i = before; i < all.size(); ++i)
+            sentTypes.push_back(all[i].toObject()["param_type"].toInt());
+        const std::vector<int> want = c.paramType == 548 ? std::vector<int>{511, 600} : std::vector<int>{548, 511};
+        EXPECT_EQ(sentTypes, want);
+        EXPECT_EQ(word(sent(511), 16), 7001u) << "the network record is written";
+
+        // The same read, then a write naming a key of the unread record.
+        configure({{c.fault, QJsonArray{c.paramType}}});
+        ASSERT_EQ(query(511, 1000), 0);
+        configure({{"param_fail", QJsonArray{}}, {"param_refuse", QJsonArray{}}});
+        const int beforeOwn = sets().size();
+        EXPECT_EQ(set(511, 2000, std::string("{\"Port\": 7002, ") + c.ownKey + "}"), -1);
+        EXPECT_EQ(sets().size(), beforeOwn) << "nothing sent";
+    }
+    // A network record the device refused to hand out holds none of its
+    // bytes either: the write is refused and nothing goes out.
+    configure({{"param_refuse", QJsonArray{511}}});
+    ASSERT_EQ(query(511, 1000), 0);
+    configure({{"param_refuse", QJsonArray{}}});
+    const int before = sets().size();
+    EXPECT_EQ(set(511, 2000, R"({"Port": 7003})"), -1);
+    EXPECT_EQ(sets().size(), before);
+}
+
 // Only a refused RTSP record answers "no right": a refusal of the network
 // or IPv6 record that follows it is a failure of the write.
 TEST_F(NetworkPages, NetBaseAnswersFailureWhenItsNetworkOrIpv6RecordIsRefused)
@@ -298,6 +354,19 @@ TEST_F(NetworkPages, NetBaseAnswersFailureWhenItsNetworkOrIpv6RecordIsRefused)
         configure({{"param_refuse", QJsonArray{c.refused}}});
         EXPECT_EQ(set(511, 2000, R"({"NetworkMode": 2})"), c.expected) << c.refused;
     }
+}
+
+// The network pages under a device that delivers in part, and a set for
+// another device than the one read.
+TEST_F(NetworkPages, PartialReadsAndReadsOfAnotherDeviceLeaveNothingToSend)
+{
+    const struct {
+        int message, paramType;
+        const char *data;
+    } pages[] = {{511, 511, R"({"NetworkMode": 2})"}, {512, 512, "{}"}, {809, 809, R"({"RowsData": [{}]})"},
+                 {872, 872, "{}"}, {717, 717, "{}"}, {819, 819, "{}"}};
+    for (const auto &p : pages)
+        expectPartialAndOtherDevice(p.message, p.paramType, p.data);
 }
 
 TEST_F(NetworkPages, RefusalsAndFailuresAnswerCodesAndSendNothing)

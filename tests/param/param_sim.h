@@ -86,6 +86,36 @@ protected:
         return v;
     }
 
+    // A bad device under page `message` (records of `paramType`), read with
+    // `read` (a query of its type by default) and set with `setType` and
+    // `setData`: a read delivered in part (one record, then a failure) is a
+    // failed read and a set after it sends nothing; a read for one device
+    // followed by a set for another (the operator moved on) sends nothing to
+    // the other, and the device that read still writes (`setResult`).
+    void expectPartialAndOtherDevice(int message, int paramType, int readType, int setType, const std::string &setData,
+                                     int setResult = 0, const std::function<int()> &read = {})
+    {
+        SCOPED_TRACE("page " + std::to_string(message));
+        const auto readPage = [&] { return read ? read() : query(message, readType); };
+        const int before = sets().size();
+        configure({{"param_partial", QJsonObject{{QString::number(paramType), 1}}}});
+        EXPECT_EQ(readPage(), -1) << "delivered in part: " << answerText.substr(0, 200);
+        configure({{"param_partial", QJsonObject()}});
+        EXPECT_EQ(set(message, setType, setData), -1) << "the last read was delivered in part";
+        EXPECT_EQ(sets().size(), before);
+
+        ASSERT_EQ(readPage(), 0);
+        void *first = context;
+        rec.clear();
+        ASSERT_TRUE(login());
+        void *second = context;
+        EXPECT_EQ(set(message, setType, setData), -1) << "another device's records";
+        EXPECT_EQ(sets().size(), before);
+        context = first;
+        sdk_destroy_device_context(0, second);
+        EXPECT_EQ(set(message, setType, setData), setResult) << "the device that read";
+    }
+
     // The parameter worker's reply buffer.
     static constexpr size_t kReplyBuffer = 4 << 20;
     Json::Value answer;

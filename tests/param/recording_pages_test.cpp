@@ -222,9 +222,25 @@ TEST_F(RecordingPages, SmartScheduleSlotsAreStoredAs3FAndReadByTheirFirstBit)
     expectDay(answer[0]["Smart"][0], "SmartLo", "SmartHi", 1, "read back");
 }
 
+// The recording pages under a device that delivers their records in part,
+// and a set for another device than the one read.
+TEST_F(RecordingPages, PartialReadsAndReadsOfAnotherDeviceLeaveNothingToSend)
+{
+    const struct {
+        const char *golden;
+        int message;
+    } cases[] = {{"rec_config", 519}, {"rec_plan", 520}, {"rec_plan_ipc", 160825}, {"rec_plan_smart", 585}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.golden);
+        ASSERT_TRUE(startPages({c.golden}));
+        expectPartialAndOtherDevice(c.message, goldenCase(c.golden)["param_type"].toInt(), 1000, 2000, changeOf(c.golden));
+        endRound();
+    }
+}
+
 TEST_F(RecordingPages, SpoiledRecordsGiveAnErrorCodeNeverACrash)
 {
-    for (const char *how : {"short", "size_word", "counts", "long", "many", "empty"}) {
+    for (const char *how : {"short", "size_word", "size_word_over", "counts", "long", "many", "empty"}) {
         SCOPED_TRACE(how);
         ASSERT_TRUE(startPages({"rec_config", "rec_info", "rec_plan", "rec_plan_smart"},
                                QJsonObject{{"param_spoil", QJsonObject{{"519", how}, {"702", how}, {"520", how},
@@ -232,8 +248,16 @@ TEST_F(RecordingPages, SpoiledRecordsGiveAnErrorCodeNeverACrash)
         for (int message : {519, 702, 520, 160825, 585}) {
             const int result = query(message, 1000);
             EXPECT_TRUE(result == 0 || result == -1) << message << " " << result;
-            if (result == 0 && message != 702)
+            if (result == 0 && message != 702) {
+                const int before = sets().size();
                 EXPECT_NE(set(message, 2000, answerText), -3) << message;
+                // Whatever the device wrote into a size word, what goes out
+                // goes out at each record's own size.
+                const QJsonArray all = sets();
+                for (int i = before; i < all.size(); ++i)
+                    for (const QJsonValue &r : all[i].toObject()["records"].toArray())
+                        EXPECT_EQ(at<int32_t>(bytesOf(r), 0), bytesOf(r).size()) << message;
+            }
         }
         endRound();
     }

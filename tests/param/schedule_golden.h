@@ -120,7 +120,7 @@ protected:
         SCOPED_TRACE(name.toStdString());
         ASSERT_FALSE(startCase(name).isEmpty());
         const int recordSize = goldenRecordSize(name);
-        for (const char *how : {"short", "size_word", "counts", "long", "many", "empty"}) {
+        for (const char *how : {"short", "size_word", "size_word_over", "counts", "long", "many", "empty"}) {
             SCOPED_TRACE(how);
             configure({{"param_spoil", QJsonObject{{QString::number(paramType), how}}}});
             const int q = query(message, 1000);
@@ -130,8 +130,10 @@ protected:
             const int s = set(message, 2000, setData);
             EXPECT_TRUE(s == 0 || s == -1) << s;
             if (s == 0 && recordSize > 0) {
-                for (const QJsonValue &r : sets().last().toObject()["records"].toArray())
+                for (const QJsonValue &r : sets().last().toObject()["records"].toArray()) {
                     EXPECT_EQ(bytesOf(r).size(), recordSize);
+                    EXPECT_EQ(at<int32_t>(bytesOf(r), 0), recordSize) << "the size word is the page's own";
+                }
             }
             if (q != 0) {
                 EXPECT_EQ(sets().size(), before) << "no set after a failed read";
@@ -146,7 +148,8 @@ protected:
         return e.isEmpty() ? int(bytesOf(c["head"]).size()) : int(bytesOf(e[0]).size());
     }
 
-    // The answers of refused (2) and failed (0) calls; `refused1000` and
+    // The answers of refused (2), failed (0) and partly delivered calls, and
+    // of a set for a device other than the one read; `refused1000` and
     // `refused1200` are 0 where the page counts 2 as read.
     void refusals(int message, int paramType, int refused1000, int refused1200, const std::string &setData)
     {
@@ -165,6 +168,7 @@ protected:
         const int before = sets().size();
         EXPECT_EQ(set(message, 2000, setData), -1) << "the last read failed";
         EXPECT_EQ(sets().size(), before);
+        expectPartialAndOtherDevice(message, paramType, 1000, 2000, setData);
     }
 };
 

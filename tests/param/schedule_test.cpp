@@ -234,7 +234,9 @@ TEST_F(SchedulePages, StatusReportTextsFillTheirFieldsAndTheEnableByteReadsSigne
     EXPECT_EQ(answer["ReportIpAddr1"].asString(), std::string(64, 'a'));
     EXPECT_EQ(answer["EnableReport"].asInt(), -1) << "a stored 255";
     EXPECT_EQ(set(810, 2000, R"({"Port1": "80"})"), -1) << "a port of the wrong kind";
-    EXPECT_EQ(set(810, 2000, R"({"EnableReport": -1})"), -1) << "the enable byte is written unsigned";
+    // The read sent back unchanged writes the same byte again.
+    ASSERT_EQ(set(810, 2000, answer), 0) << "a stored 255 goes back as read";
+    EXPECT_EQ(uint8_t(bytesOf(sets().last().toObject()["records"].toArray()[0])[149]), 0xFFu);
     EXPECT_EQ(queries().last().toObject()["form"].toString(), "buffer");
 }
 

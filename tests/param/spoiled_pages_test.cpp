@@ -34,7 +34,14 @@ TEST_F(SpoiledPages, EveryReadAndSetAnswersACodeWhateverTheRecordsHold)
         {804, {804}, R"({"data": [{}]})"}, {547, {547}, R"({"IpInfo": [{}]})"}, {863, {863}, "{}"}, {514, {514}, "{}"},
         {813, {813}, "{}"}, {563, {563}, "{}"}, {564, {564}, "{}"}, {805, {805}, R"([{"curCh": 0}])"}, {728, {728}, "{}"},
     };
-    for (const char *how : {"short", "size_word", "counts", "long", "many", "empty"}) {
+    // What a page sends is its own record, whatever size word the device put
+    // in the one it read: the golden record's size, and that size as its word.
+    auto goldenSize = [&records](int paramType) {
+        const QJsonObject r = records[QString::number(paramType)].toObject();
+        const QJsonArray e = r["elements"].toArray();
+        return int(bytesOf(e.isEmpty() ? r["head"] : e[0]).size());
+    };
+    for (const char *how : {"short", "size_word", "size_word_over", "counts", "long", "many", "empty"}) {
         QJsonObject spoil;
         for (const auto &p : pages)
             for (int t : p.paramTypes)
@@ -48,8 +55,18 @@ TEST_F(SpoiledPages, EveryReadAndSetAnswersACodeWhateverTheRecordsHold)
                 if (r == 0)
                     EXPECT_FALSE(answer.isNull()) << name << ": " << answerText;
             }
+            const int before = sets().size();
             const int s = set(p.message, 2000, p.data);
             EXPECT_TRUE(s == 0 || s == -1 || s == -18) << name << " set gave " << s;
+            const QJsonArray all = sets();
+            for (int i = before; i < all.size(); ++i) {
+                const QJsonObject sent = all[i].toObject();
+                const int want = goldenSize(sent["param_type"].toInt());
+                for (const QJsonValue &r : sent["records"].toArray()) {
+                    EXPECT_EQ(bytesOf(r).size(), want) << name << " sent " << sent["param_type"].toInt();
+                    EXPECT_EQ(int(word(bytesOf(r), 0)), want) << name << " sent " << sent["param_type"].toInt();
+                }
+            }
         }
     }
     // A device that hands out a backup beyond its limit (the blob of this

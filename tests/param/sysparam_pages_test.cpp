@@ -91,7 +91,7 @@ TEST_F(SysParamPages, UserPasswordsAreMasksWhateverTheClient)
     EXPECT_EQ(js(op["PtzControlChannel_EX"][0]["item"]), js(24u));
 }
 
-TEST_F(SysParamPages, UserSetChangesAPasswordOnlyWhereAnElementSaysSoWithANewText)
+TEST_F(SysParamPages, UserSetChangesAPasswordWhereAnElementCarriesANewText)
 {
     const struct {
         const char *name;
@@ -99,16 +99,23 @@ TEST_F(SysParamPages, UserSetChangesAPasswordOnlyWhereAnElementSaysSoWithANewTex
         // Element 1's password keys (null: absent) and its change flag (-1 absent).
         const char *c32, *shortPw;
         int changed;
-        // What the sent record 1 holds.
+        // What the sent record 1 holds; nothing is sent when `refused`.
         QByteArray c32Sent, shortSent;
+        bool refused;
     } cases[] = {
-        {"read echoed back", 0, "*************", "********", 0, "Op3rator#1", ""},
-        {"new text without the flag", 0, "New#Pass99", "new8", -1, "Op3rator#1", ""},
-        {"new text, flag 0", 0, "New#Pass99", "new8", 0, "Op3rator#1", ""},
-        {"mask with the flag", 0, "*************", "********", 1, "Op3rator#1", ""},
-        {"new text with the flag", 0, "New#Pass99", "new8", 1, "New#Pass99", "new8"},
-        {"web client keeps its short passwords", 165, "New#Pass99", "new8", 1, "New#Pass99", ""},
-        {"flag without texts", 0, nullptr, nullptr, 1, "Op3rator#1", ""},
+        {"read echoed back", 0, "*************", "********", 0, "Op3rator#1", "", false},
+        // A new text is a change whether or not a flag says so.
+        {"new text without the flag", 0, "New#Pass99", "new8", -1, "New#Pass99", "new8", false},
+        {"new long text alone", 0, "New#Pass99", nullptr, -1, "New#Pass99", "", false},
+        {"new short text alone", 0, nullptr, "new8", -1, "Op3rator#1", "new8", false},
+        // A new text under a flag that says "not changed" cannot be both: the
+        // set is refused rather than answered as done with nothing changed.
+        {"new text, flag 0", 0, "New#Pass99", "new8", 0, "", "", true},
+        {"new short text, flag 0", 0, "*************", "new8", 0, "", "", true},
+        {"mask with the flag", 0, "*************", "********", 1, "Op3rator#1", "", false},
+        {"new text with the flag", 0, "New#Pass99", "new8", 1, "New#Pass99", "new8", false},
+        {"web client keeps its short passwords", 165, "New#Pass99", "new8", 1, "New#Pass99", "", false},
+        {"flag without texts", 0, nullptr, nullptr, 1, "Op3rator#1", "", false},
     };
     ASSERT_TRUE(startFamily());
     for (const auto &c : cases) {
@@ -128,6 +135,11 @@ TEST_F(SysParamPages, UserSetChangesAPasswordOnlyWhereAnElementSaysSoWithANewTex
         if (c.changed >= 0)
             u["bChangedPsw"] = c.changed;
         const int before = setCount(505);
+        if (c.refused) {
+            EXPECT_EQ(set(505, 2000, ydw::write_compact(list)), -1) << c.name;
+            EXPECT_EQ(setCount(505), before) << c.name;
+            continue;
+        }
         ASSERT_EQ(set(505, 2000, ydw::write_compact(list)), 0) << c.name;
         const QList<QByteArray> sent = sentUsers(before);
         ASSERT_EQ(sent.size(), 3) << c.name;

@@ -40,7 +40,7 @@ const SpoiledPage kSpoiledPages[] = {
 
 TEST_F(SystemPageRules, SpoiledRecordsGiveAnAnswerOrAnErrorNeverACrash)
 {
-    for (const char *how : {"short", "size_word", "counts", "long", "many", "empty"}) {
+    for (const char *how : {"short", "size_word", "size_word_over", "counts", "long", "many", "empty"}) {
         SCOPED_TRACE(how);
         QJsonObject spoil;
         for (const SpoiledPage &p : kSpoiledPages)

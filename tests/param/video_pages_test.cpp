@@ -262,9 +262,26 @@ TEST_F(VideoPages, OutputsAndZeroChannelAreOneRecordEach)
     EXPECT_EQ(set(601, 2000, R"({"ChnList": "1,2"})"), -1);
 }
 
+// The video pages under a device that delivers their records in part (the
+// regions of interest answer the streams that came, and nothing when none
+// came), and a set for another device than the one read.
+TEST_F(VideoPages, PartialReadsAndReadsOfAnotherDeviceLeaveNothingToSend)
+{
+    const struct {
+        const char *golden;
+        int message;
+    } cases[] = {{"video_colour", 508}, {"video_cover", 509}, {"video_output", 807}, {"video_zero", 601}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.golden);
+        ASSERT_TRUE(startPages({c.golden}));
+        expectPartialAndOtherDevice(c.message, goldenCase(c.golden)["param_type"].toInt(), 1000, 2000, changeOf(c.golden));
+        endRound();
+    }
+}
+
 TEST_F(VideoPages, SpoiledRecordsGiveAnErrorCodeNeverACrash)
 {
-    for (const char *how : {"short", "size_word", "counts", "long", "many", "empty"}) {
+    for (const char *how : {"short", "size_word", "size_word_over", "counts", "long", "many", "empty"}) {
         SCOPED_TRACE(how);
         ASSERT_TRUE(startPages({"video_colour", "video_cover", "video_roi", "video_output", "video_zero"},
                                QJsonObject{{"param_spoil", QJsonObject{{"508", how}, {"509", how}, {"591", how},

@@ -17,7 +17,9 @@ Config of the sdk face read here (changed with "set"):
     then the query fails (0);
   param_delay_ms ({}): {"<ParamType>": ms} before a query or set is answered;
   param_spoil ({}): {"<ParamType>": how} spoils every record answered:
-    "short" (cut to half), "size_word" (size word 0x7fffffff), "counts" (every
+    "short" (cut to half), "size_word" (size word 0x7fffffff), "size_word_over"
+    (a size word 4096 beyond the record's length: one the SDK still takes, so
+    a page that sends it back sends bytes past its record), "counts" (every
     byte after the size word 0xff: counts and indexes beyond their arrays),
     "long" (twice as long), "many" (300 elements), "empty" (zero-length records);
   temp_records ({}): {"<ParamType>": {"records": [hex], "user_key": n}} for the
@@ -181,6 +183,8 @@ def _spoil(how, records):
             raw = raw[:len(raw) // 2]
         elif how == 'size_word' and len(raw) >= 4:
             struct.pack_into('<i', raw, 0, 0x7FFFFFFF)
+        elif how == 'size_word_over' and len(raw) >= 4:
+            struct.pack_into('<i', raw, 0, len(raw) + 4096)
         elif how == 'counts':
             raw[4:] = b'\xff' * max(0, len(raw) - 4)
         elif how == 'long':
