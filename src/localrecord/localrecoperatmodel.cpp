@@ -527,7 +527,9 @@ void ydlocaldiskdelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
         button.state |= QStyle::State_MouseOver;
     else if (m_pressed == 1)
         button.state |= QStyle::State_Sunken;
-    QApplication::style()->drawControl(QStyle::CE_PushButton, &button, painter, m_button);
+    // The button's own style draws its picture strip (its style sheet); the
+    // application's style would draw an empty button.
+    m_button->style()->drawControl(QStyle::CE_PushButton, &button, painter, m_button);
 }
 
 bool ydlocaldiskdelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,

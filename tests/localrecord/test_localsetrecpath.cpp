@@ -4,6 +4,7 @@
 #include "localrecord_fixture.h"
 
 #include "services_env.h"
+#include "skin_paths.h"
 #include "ydcombobox.h"
 #include "ydlocaldiskinfo.h"
 #include "ydlocalrecdiskmodel.h"
@@ -13,11 +14,15 @@
 #include <QDir>
 #include <QLabel>
 #include <QMutexLocker>
+#include <QPainter>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
+
+#include <algorithm>
+#include <cmath>
 
 namespace setrecpath_test {
 
@@ -150,6 +155,43 @@ TEST_F(RecordPathPage, OtherColumnsShareWhatTheFirstFourLeave)
     const QString folder = yd::test::binDir() + "/../screenshots/localrecord";
     QDir().mkpath(folder);
     EXPECT_TRUE(page.grab().save(folder + "/record_path_dialog.png"));
+}
+
+// The edit button of a disk row shows the edit picture of the device table,
+// as the first picture of its strip; an empty button is no control.
+TEST_F(RecordPathPage, TheEditButtonOfADiskRowShowsTheEditPicture)
+{
+    addRow(QDir::tempPath(), true);
+    ydLocalSetRecPath page(nullptr, &disks);
+    page.resize(1100, 300);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    QTableView *table = page.diskTable();
+    const QRect cell = table->visualRect(table->model()->index(0, 6));
+    ASSERT_TRUE(cell.isValid());
+    const QRect at(cell.x() + (cell.width() - 20) / 2, cell.y() + (cell.height() - 20) / 2, 20, 20);
+    const QImage drawn = table->viewport()->grab(at).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage strip(imagePath(QStringLiteral("Equipmentmanagement/Edit")));
+    ASSERT_FALSE(strip.isNull());
+    ASSERT_GE(strip.width(), 20);
+    // The first slice as a border image over the whole button, on the cell.
+    QImage expected(drawn.size(), QImage::Format_ARGB32);
+    expected.fill(drawn.pixel(0, 0));
+    {
+        QPainter p(&expected);
+        p.drawImage(QRect(QPoint(0, 0), drawn.size()), strip, QRect(0, 0, 20, strip.height()));
+    }
+    double diff = 0;
+    int spread = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QRgb a = drawn.pixel(x, y), b = expected.pixel(x, y);
+            diff += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+            spread = std::max(spread, std::abs(qGray(a) - qGray(drawn.pixel(0, 0))));
+        }
+    diff /= 3.0 * drawn.width() * drawn.height();
+    EXPECT_GT(spread, 20) << "the button shows a picture";
+    EXPECT_LT(diff, 12.0) << "the picture is the edit picture";
 }
 
 } // namespace setrecpath_test
