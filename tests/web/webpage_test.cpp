@@ -12,6 +12,7 @@
 #include "web_test_env.h"
 
 #include "date_text.h"
+#include "yd_clock.h"
 
 #include "deviceiteminfo.h"
 #include "devevents.h"
@@ -738,6 +739,63 @@ TEST_F(WebPage, UpgradeFilesAndExcelThroughTheOperatorsChoices)
         EXPECT_EQ(f.readAll(), QByteArray("\x01\xfe\x10", 3)) << name;
     }
     shot("web_files");
+}
+
+// The device logs out while it owes the answer to a parameter file import:
+// the page hears at once that no channel took the file; transfers asked
+// while the device is offline end at once as failed; and once the device is
+// back a new transfer runs instead of waiting behind the lost one. The
+// window then closes without touching the device object that went.
+TEST_F(WebPage, AnImportWhoseDeviceLogsOutEndsAtOnceAndTheNextTransferRuns)
+{
+    ASSERT_TRUE(startDevice(4));
+    ASSERT_TRUE(openPage()) << js.join("\n").toStdString();
+    // Only the logout may end the wait: the time-out never comes here.
+    yd::ManualClock clock;
+    yd::ScopedClock useClock(clock);
+    sim.command("sdk", "set", QJsonObject{{"config", QJsonObject{{"ipc_set_silent", true}}}});
+    answers[1] = dir.write("IPC_CH1.bin", QByteArray("\x01\x02", 2));
+    js_("zez.show('files'); zez.click('ffile');");
+    ASSERT_TRUE(sawJs("chosen 56"));
+    js_("document.getElementById('fch').value = '0,1'; zez.click('fimport');");
+    ASSERT_TRUE(yd::test::waitUntil([&] { return sim.command("sdk", "stats")["ipc_sets"].toArray().size() == 1; }));
+    EXPECT_TRUE(page->fileTransfer()->busy());
+    js.clear();
+    device->logout(false, false, true, true);
+    ASSERT_TRUE(sawJs("files 141 {\"Status\":[-1,-1]}")) << js.join("\n").toStdString();
+    EXPECT_FALSE(page->fileTransfer()->busy());
+    // Asked while the device is offline, each transfer ends at once as failed.
+    yd::test::TempDir out;
+    answers[2] = out.path();
+    js_("zez.click('ffolder');");
+    ASSERT_TRUE(sawJs("chosen 55"));
+    const struct {
+        const char *button;
+        const char *result;
+    } offline[] = {
+        {"fexport", "files 140 {\"Failed\":[0,1],\"Success\":[]}"},
+        {"fimport", "files 141 {\"Status\":[-1,-1]}"},
+    };
+    for (const auto &c : offline) {
+        SCOPED_TRACE(c.button);
+        js.clear();
+        js_(QString("zez.click('%1');").arg(c.button));
+        ASSERT_TRUE(sawJs(c.result)) << js.join("\n").toStdString();
+    }
+    EXPECT_EQ(sim.command("sdk", "stats")["ipc_sets"].toArray().size(), 1);
+
+    device->login(true, true, QString());
+    ASSERT_TRUE(yd::test::waitUntil([&] { return device->m_connStatus == 1 && device->connection(); }, 20000));
+    js.clear();
+    js_("zez.click('fexport');");
+    // The device took the file without saying so: both channels hold it.
+    ASSERT_TRUE(sawJs("files 140 {\"Failed\":[],\"Success\":[0,1]}")) << js.join("\n").toStdString();
+    for (const char *name : {"IPC_CH1.bin", "IPC_CH2.bin"}) {
+        QFile f(out.file(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+        EXPECT_EQ(f.readAll(), QByteArray("\x01\x02", 2)) << name;
+    }
+    page.reset();
 }
 
 TEST_F(WebPage, NothingReachesThePageAfterClose)
