@@ -356,6 +356,81 @@ TEST_F(WebPage, StatusAndSettingsShowWordsNotCodes)
     shot("web_settings_failed");
 }
 
+// A settings page whose read or save the device fails, answers in part or
+// answers after the operator moved to another page: the page says so in
+// words, shows no success and nothing the device did not send for it.
+TEST_F(WebPage, SettingsTheDeviceFailsOrAnswersLateSaySo)
+{
+    ASSERT_TRUE(startDevice(4, QJsonObject{{"param_golden", QJsonArray{"system_general", "system_identity"}}}));
+    ASSERT_TRUE(openPage()) << js.join("\n").toStdString();
+    const auto result = [&] { return js_("document.getElementById('presult').textContent").toString(); };
+    const auto form = [&] { return js_("document.getElementById('pform').textContent").toString(); };
+    const auto choose = [&](int pageId) {
+        js_(QString("zez.show('params'); var s = document.getElementById('pageid'); s.value = '%1';"
+                    " s.dispatchEvent(new Event('change'));")
+                .arg(pageId));
+    };
+    const auto configure = [&](const QJsonObject &config) {
+        QJsonObject all{{"param_refuse", QJsonArray()}, {"param_fail", QJsonArray()},
+                        {"param_partial", QJsonObject()}, {"param_delay_ms", QJsonObject()}};
+        for (auto it = config.begin(); it != config.end(); ++it)
+            all[it.key()] = it.value();
+        sim.command("sdk", "set", QJsonObject{{"config", all}});
+    };
+    struct Case {
+        int page;
+        QJsonObject config;
+        const char *message; // what the operator reads
+    } reads[] = {
+        {524, {{"param_fail", QJsonArray{524}}}, "Could not read the general settings."},
+        {502, {{"param_fail", QJsonArray{502}}}, "Could not read the device information."},
+    };
+    for (const Case &c : reads) {
+        SCOPED_TRACE(c.page);
+        configure(c.config);
+        js.clear();
+        choose(c.page);
+        ASSERT_TRUE(sawJs(QString("param read %1 err").arg(c.page))) << js.join("\n").toStdString();
+        EXPECT_EQ(result(), c.message);
+        EXPECT_EQ(form(), "");
+    }
+
+    // A save the device fails: no success, and the device keeps its value.
+    configure({});
+    js.clear();
+    choose(524);
+    ASSERT_TRUE(sawJs("param read 524 ok")) << js.join("\n").toStdString();
+    const QString fieldOf = "(function (label) { var l = Array.from(document.querySelectorAll('#pform label'))"
+                            ".filter(function (x) { return x.textContent === label; })[0];"
+                            " return l ? l.nextElementSibling : null; })";
+    const QString before = js_(fieldOf + "('NTP server').value").toString();
+    ASSERT_FALSE(before.isEmpty());
+    configure({{"param_fail", QJsonArray{524}}});
+    js.clear();
+    js_(fieldOf + "('NTP server').value = 'time.example'; " + fieldOf +
+        "('NTP server').dispatchEvent(new Event('input')); zez.click('pset');");
+    ASSERT_TRUE(sawJs("param set 524 result")) << js.join("\n").toStdString();
+    EXPECT_FALSE(sawJs("param set 524 result 1", 0)) << js.join("\n").toStdString();
+    EXPECT_EQ(result(), "Could not save the general settings.");
+    configure({});
+    js.clear();
+    choose(524);
+    ASSERT_TRUE(sawJs("param read 524 ok")) << js.join("\n").toStdString();
+    EXPECT_EQ(js_(fieldOf + "('NTP server').value").toString(), before);
+
+    // The operator moves on before the device answers: the late answer
+    // changes nothing of the page now shown.
+    configure({{"param_delay_ms", QJsonObject{{"524", 1500}}}});
+    js.clear();
+    choose(524);
+    choose(502);
+    ASSERT_TRUE(sawJs("param read 502 ok")) << js.join("\n").toStdString();
+    ASSERT_TRUE(sawJs("param read 524 ok", 10000)) << js.join("\n").toStdString();
+    EXPECT_EQ(result(), "Read the device information.");
+    EXPECT_EQ(js_(fieldOf + "('Device name').value").toString(), "LOBBY-NVR");
+    configure({});
+}
+
 TEST_F(WebPage, BridgeMessagesAndStates)
 {
     ASSERT_TRUE(startDevice(2));
