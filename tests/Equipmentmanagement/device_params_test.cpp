@@ -425,6 +425,34 @@ TEST_F(ParamFiles, AnImportSendsTheOpenedFileWhateverItsName)
     }
 }
 
+// The operator closes the import before the device answers its key
+// request: the late answer finds no import, and no configuration goes out.
+TEST_F(ParamFiles, AKeyAnswerAfterTheImportClosedSendsNothing)
+{
+    openWithDevices({"Gate"});
+    DeviceIteminfo *gate = loggedIn(0);
+    gate->m_checked = true;
+    chosen = dir.write("gate.bin", "backup bytes");
+    const QByteArray before = deviceParam();
+    sim.command("http_api", "mode", {{"path", "/API/Maintenance/TransKey/Get"}, {"mode", "auto"}, {"delay", 1.5}});
+    onDialog([&](Dialog_Base *dlg) {
+        auto *w = contentOf<widget_device_configfile>(dlg);
+        ASSERT_TRUE(w);
+        click(w->pathButton());
+        confirmPassword("Admin123!");
+        click(w->okButton());
+        EXPECT_EQ(w->model()->state(0), ydDeviceConfigModel::Sent);
+        dlg->done(-1);
+    });
+    clickButton("m_pbtnImportConfig");
+    ASSERT_TRUE(allDriven());
+    ASSERT_TRUE(waitFor("/API/Maintenance/TransKey/Get"));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(count("/API/Maintenance/ParamManagement/Set"), 0);
+    EXPECT_EQ(deviceParam(), before);
+    sim.command("http_api", "mode", {{"path", "/API/Maintenance/TransKey/Get"}, {"mode", "auto"}});
+}
+
 TEST(ParamFileName, TheChosenNameEndsInBin)
 {
     const struct {
