@@ -277,6 +277,43 @@ TEST(WebWriteFile, TransfersBeyondTheWaitingLimitAreRefusedWithTheirFailedResult
     EXPECT_FALSE(QFile::exists(dir.file("a.bin")));
 }
 
+// A device object that does nothing: only its address tells transfers apart.
+struct IdleDevice : ydDev {
+    IdleDevice() : ydDev(0) {}
+};
+
+TEST(WebWriteFile, ADeviceThatLogsOutEndsItsOwnTransfersOnly)
+{
+    yd::test::TempDir dir;
+    webWriteFile w;
+    Results results(w);
+    HeldDevice held;
+    w.setExportQuery(held.query());
+    IdleDevice gone, other;
+    w.startExport(exportRequest(dir.path(), {1, 2, 3}, {"one.bin", "two.bin", "three.bin"}), 140, 429, nullptr, &gone);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return held.askedNow() == 1; }));
+    w.startImport(importRequest(dir.write("a.bin", "abc"), {4, 5}), 141, 429, &gone);
+    w.startExport(exportRequest(dir.path(), {7}, {"seven.bin"}), 140, 429, nullptr, &other);
+    w.dropDevice(&gone);
+    // The import that waited for it is told at once; the export in hand
+    // ends with the channel it was at, and asks no more of the device.
+    ASSERT_EQ(results.got.size(), 1u);
+    EXPECT_EQ(results.got[0].first, 141);
+    EXPECT_EQ(results.got[0].second["Status"], parseJson("[-1, -1]"));
+    held.allow(10);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return results.got.size() == 5; })) << results.got.size();
+    const char *expected[] = {R"({"Exporting":[1]})", R"({"Failed":[2,3],"Success":[1]})", R"({"Exporting":[7]})",
+                              R"({"Failed":[],"Success":[7]})"};
+    for (size_t i = 1; i < results.got.size(); ++i) {
+        Json::StreamWriterBuilder b;
+        b["indentation"] = "";
+        EXPECT_EQ(results.got[i].first, 140);
+        EXPECT_EQ(Json::writeString(b, results.got[i].second), expected[i - 1]) << i;
+    }
+    EXPECT_EQ(held.channels, (std::vector<int>{1, 7}));
+    EXPECT_FALSE(w.busy());
+}
+
 TEST(WebWriteFile, AFailedAnswerLeavesTheEarlierFileAsItWas)
 {
     yd::test::TempDir dir;
