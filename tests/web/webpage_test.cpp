@@ -361,7 +361,7 @@ TEST_F(WebPage, StatusAndSettingsShowWordsNotCodes)
 // words, shows no success and nothing the device did not send for it.
 TEST_F(WebPage, SettingsTheDeviceFailsOrAnswersLateSaySo)
 {
-    ASSERT_TRUE(startDevice(4, QJsonObject{{"param_golden", QJsonArray{"system_general", "system_identity"}}}));
+    ASSERT_TRUE(startDevice(4, QJsonObject{{"param_golden", QJsonArray{"system_general", "system_identity", "system_ptz"}}}));
     ASSERT_TRUE(openPage()) << js.join("\n").toStdString();
     const auto result = [&] { return js_("document.getElementById('presult').textContent").toString(); };
     const auto form = [&] { return js_("document.getElementById('pform').textContent").toString(); };
@@ -384,6 +384,8 @@ TEST_F(WebPage, SettingsTheDeviceFailsOrAnswersLateSaySo)
     } reads[] = {
         {524, {{"param_fail", QJsonArray{524}}}, "Could not read the general settings."},
         {502, {{"param_fail", QJsonArray{502}}}, "Could not read the device information."},
+        // Two of the four channels' records came before the device failed.
+        {510, {{"param_partial", QJsonObject{{"510", 2}}}}, "Could not read the PTZ settings."},
     };
     for (const Case &c : reads) {
         SCOPED_TRACE(c.page);
