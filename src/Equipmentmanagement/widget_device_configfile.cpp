@@ -11,6 +11,7 @@
 #include "ydtreeenv.h"
 #include "ydverifypassword.h"
 
+#include <QDebug>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -111,8 +112,13 @@ void ydDeviceConfigModel::sendParameters(DeviceIteminfo *dev, const QJsonObject 
         return;
     }
     QFile f(m_path);
-    if (!f.open(QIODevice::ReadOnly))
+    // A file gone or unreadable since it was chosen: nothing goes, and the
+    // row says so instead of showing "sent" for ever.
+    if (!f.open(QIODevice::ReadOnly)) {
+        qWarning() << "parameter import: cannot read" << m_path << f.errorString();
+        setStateOf(dev, Failed);
         return;
+    }
     const QByteArray bytes = f.readAll();
     const QJsonObject data = YdParamFile::importData(bytes, salt.seq, proof);
     httpObj *client = dev->httpClient();
@@ -249,8 +255,11 @@ void widget_device_configfile::onPathClicked()
         chosen = QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("*.bin"));
     else
         chosen = QFileDialog::getSaveFileName(this, QString(), QString(), QStringLiteral("*.bin"));
+    // A file to be written gets the backup's ".bin" name; a file to be read
+    // is the one the operator opened, whatever its name (another file named
+    // like it up to a dot may be another device's backup).
     if (!chosen.isEmpty())
-        m_pLinePath->setText(binPath(chosen));
+        m_pLinePath->setText(m_mode == 2 ? chosen : binPath(chosen));
 }
 
 void widget_device_configfile::onOKClicked()

@@ -3,6 +3,7 @@
 #include "deviceiteminfo.h"
 #include "dialog_base.h"
 #include "language_text.h"
+#include "model_msghelper.h"
 #include "ydverifypassword.h"
 
 #include <QFrame>
@@ -17,6 +18,7 @@
 namespace {
 std::function<void(QWidget *)> g_promptHook;
 constexpr int kPromptTitleText = 1664;
+constexpr int kWrongPasswordText = 853;
 } // namespace
 
 void ydRemoteParameterSettingMaintain::setPromptHook(std::function<void(QWidget *)> hook)
@@ -89,9 +91,17 @@ bool ydRemoteParameterSettingMaintain::passwordConfirmed()
         g_promptHook(entry);
     if (frame.exec() == -1)
         return false;
+    if (!entry->confirmed())
+        return false;
     // Without a stored password there is nothing to compare the entry
-    // with, and a reboot or factory reset must not follow any typed text.
-    return entry->confirmed() && !stored.isEmpty();
+    // with, and a reboot or factory reset must not follow any typed text;
+    // the operator is told, not left wondering why nothing happened.
+    if (stored.isEmpty()) {
+        if (Model_MsgHelper *m = Model_MsgHelper::instance())
+            m->showMessage(languageText(kWrongPasswordText), false, 0, false, 3000, true);
+        return false;
+    }
+    return true;
 }
 
 void ydRemoteParameterSettingMaintain::onRestoreClicked()

@@ -515,6 +515,10 @@ void ydWebPage::recvCloseAllStream(qulonglong id, int channel)
 {
     if (!m_device || qint64(id) != m_device->m_id || channel != -1)
         return;
+    // The device object goes after this signal: nothing may keep using it,
+    // and what waited for its answers ends now.
+    if (m_writeFile)
+        m_writeFile->dropDevice(m_device->connection());
     releaseSessions();
 }
 

@@ -153,7 +153,10 @@ void ydWebPage::remoteTest(QJsonObject val)
         return;
     }
     case 139: {
-        if (!dev || !m_writeFile)
+        // Without a device object (the device is offline) the transfer still
+        // ends, with every channel failed: the page waits for that end under
+        // its busy mask.
+        if (!m_writeFile)
             return;
         Json::Value req;
         const QByteArray text = QJsonDocument(data).toJson(QJsonDocument::Compact);
@@ -172,7 +175,7 @@ void ydWebPage::remoteTest(QJsonObject val)
             } else {
                 d["filePath"] = canonicalOf(folder).toStdString();
             }
-            m_writeFile->startExport(req, 140, 429, dev->context());
+            m_writeFile->startExport(req, 140, 429, dev ? dev->context() : nullptr, dev);
         } else if (sub == 141) {
             const QString file = QString::fromStdString(ydjson::string_or(ydjson::at(d, "filePath")));
             d["filePath"] = chosenFile(file) ? canonicalOf(file).toStdString() : std::string();

@@ -360,7 +360,8 @@ TEST_F(ParamFiles, NoPathOrAnUnreadableFileSendsNoConfiguration)
     clickButton("m_pbtnImportConfig");
     ASSERT_TRUE(allDriven());
     EXPECT_TRUE(paths().isEmpty());
-    // A file gone between choosing and sending: the row stays at "sent".
+    // A file gone between choosing and sending: nothing goes, and the row
+    // fails instead of showing "sent" for ever.
     chosen = dir.path() + "/gone.bin";
     onDialog([&](Dialog_Base *dlg) {
         auto *w = contentOf<widget_device_configfile>(dlg);
@@ -370,13 +371,86 @@ TEST_F(ParamFiles, NoPathOrAnUnreadableFileSendsNoConfiguration)
         click(w->okButton());
         EXPECT_TRUE(waitFor("/API/Maintenance/TransKey/Get"));
         EXPECT_TRUE(settle());
-        EXPECT_EQ(w->model()->state(0), ydDeviceConfigModel::Sent);
-        EXPECT_EQ(w->model()->index(0, 2).data().toString(), languageText(2855));
+        EXPECT_TRUE(yd::test::waitUntil([&] { return w->model()->state(0) != ydDeviceConfigModel::Sent; }));
+        EXPECT_EQ(w->model()->state(0), ydDeviceConfigModel::Failed);
+        EXPECT_EQ(w->model()->index(0, 2).data().toString(), languageText(928));
         dlg->done(-1);
     });
     clickButton("m_pbtnImportConfig");
     ASSERT_TRUE(allDriven());
     EXPECT_EQ(count("/API/Maintenance/ParamManagement/Set"), 0);
+}
+
+// The import sends the file the operator opened, whatever its name: not a
+// file beside it whose name is the chosen one's up to its first dot.
+TEST_F(ParamFiles, AnImportSendsTheOpenedFileWhateverItsName)
+{
+    openWithDevices({"Gate"});
+    DeviceIteminfo *gate = loggedIn(0);
+    gate->m_checked = true;
+    const struct {
+        const char *name;  // opened
+        const char *other; // beside it, holding another backup
+    } cases[] = {
+        {"gate.v2.bin", "gate.bin"},
+        {"gate.bin.old", "gate.bin"},
+        {"gate", "gate.bin"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.command("http_api", "clear");
+        dir.write(c.other, "another device's backup");
+        const QByteArray opened = QByteArray("the backup of ") + c.name;
+        chosen = dir.write(c.name, opened);
+        int state = 0;
+        onDialog([&](Dialog_Base *dlg) {
+            auto *w = contentOf<widget_device_configfile>(dlg);
+            ASSERT_TRUE(w);
+            click(w->pathButton());
+            EXPECT_EQ(w->path(), chosen);
+            confirmPassword("Admin123!");
+            click(w->okButton());
+            ASSERT_TRUE(yd::test::waitUntil([&] {
+                return w->model()->state(0) != ydDeviceConfigModel::Sent
+                       && w->model()->state(0) != ydDeviceConfigModel::NotStarted;
+            }));
+            state = w->model()->state(0);
+            dlg->done(-1);
+        });
+        clickButton("m_pbtnImportConfig");
+        ASSERT_TRUE(allDriven());
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(state, ydDeviceConfigModel::Succeeded);
+        EXPECT_EQ(deviceParam(), opened);
+    }
+}
+
+// The operator closes the import before the device answers its key
+// request: the late answer finds no import, and no configuration goes out.
+TEST_F(ParamFiles, AKeyAnswerAfterTheImportClosedSendsNothing)
+{
+    openWithDevices({"Gate"});
+    DeviceIteminfo *gate = loggedIn(0);
+    gate->m_checked = true;
+    chosen = dir.write("gate.bin", "backup bytes");
+    const QByteArray before = deviceParam();
+    sim.command("http_api", "mode", {{"path", "/API/Maintenance/TransKey/Get"}, {"mode", "auto"}, {"delay", 1.5}});
+    onDialog([&](Dialog_Base *dlg) {
+        auto *w = contentOf<widget_device_configfile>(dlg);
+        ASSERT_TRUE(w);
+        click(w->pathButton());
+        confirmPassword("Admin123!");
+        click(w->okButton());
+        EXPECT_EQ(w->model()->state(0), ydDeviceConfigModel::Sent);
+        dlg->done(-1);
+    });
+    clickButton("m_pbtnImportConfig");
+    ASSERT_TRUE(allDriven());
+    ASSERT_TRUE(waitFor("/API/Maintenance/TransKey/Get"));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(count("/API/Maintenance/ParamManagement/Set"), 0);
+    EXPECT_EQ(deviceParam(), before);
+    sim.command("http_api", "mode", {{"path", "/API/Maintenance/TransKey/Get"}, {"mode", "auto"}});
 }
 
 TEST(ParamFileName, TheChosenNameEndsInBin)

@@ -13,6 +13,8 @@
 #include "ydchanneldata.h"
 
 #include "language_text.h"
+#include "model_msghelper.h"
+#include "widget_popup.h"
 #include "test_support.h"
 #include "ydclientsvgpushbtn.h"
 #include "ydcombobox.h"
@@ -25,6 +27,7 @@
 #include <QGroupBox>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -179,6 +182,44 @@ TEST(RemoteParamMaintainPage, NoStoredPasswordMeansNoRequestWhateverIsTyped)
     page.onRebootClicked();
     ydRemoteParameterSettingMaintain::setPromptHook(nullptr);
     EXPECT_EQ(reboot.count(), 0);
+}
+
+// With no stored password the accepted entry leads to nothing: the operator
+// reads why, for either action, and neither goes out.
+TEST(RemoteParamMaintainPage, NoStoredPasswordIsToldInsteadOfEndingSilently)
+{
+    loadTexts();
+    Model_MsgHelper toasts;
+    Model_MsgHelper::setInstance(&toasts);
+    ydRemoteParameterSettingMaintain page;
+    QSignalSpy reboot(&page, &ydRemoteParameterSettingMaintain::rebootSig);
+    QSignalSpy restore(&page, &ydRemoteParameterSettingMaintain::restoreSig);
+    ydRemoteParameterSettingMaintain::setPromptHook([](QWidget *content) {
+        QTimer::singleShot(0, content, [content] {
+            auto *entry = qobject_cast<QLineEdit *>(content->findChild<QLineEdit *>());
+            ASSERT_NE(entry, nullptr);
+            entry->setText("anything");
+            QTest::keyClick(entry, Qt::Key_Return);
+        });
+    });
+    const struct {
+        const char *what;
+        QPushButton *button;
+    } cases[] = {{"reboot", page.m_pBtnReboot}, {"restore", page.m_pBtnRestore}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (toasts.popup())
+            toasts.popup()->hide();
+        QTest::mouseClick(c.button, Qt::LeftButton);
+        ASSERT_NE(toasts.popup(), nullptr);
+        EXPECT_TRUE(toasts.popup()->isVisible());
+        EXPECT_EQ(toasts.popup()->messageLabel()->text(), languageText(853));
+    }
+    ydRemoteParameterSettingMaintain::setPromptHook(nullptr);
+    Model_MsgHelper::setInstance(nullptr);
+    EXPECT_EQ(reboot.count(), 0);
+    EXPECT_EQ(restore.count(), 0);
+    EXPECT_FALSE(page.countdownTimer()->isActive());
 }
 
 TEST(DeviceTabButton, LeftClickEmitsOnceAndSelectionRecoloursOnlyOnChange)

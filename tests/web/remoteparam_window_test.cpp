@@ -34,6 +34,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
+
 namespace {
 
 using yd::test::waitUntil;
@@ -341,6 +343,52 @@ TEST_F(OnvifWindowTest, DeviceWithoutOsdSupportGetsNoWriteAndARestoreRefusalIsSh
     answerPrompt(kPassword);
     QTest::mouseClick(window->m_pWidgetMaintain->m_pBtnRestore, Qt::LeftButton);
     EXPECT_EQ(lastToast(), languageText(1650));
+}
+
+// The device fails a read or the save of a page: the operator is told, no
+// success is shown, and the page keeps what it showed.
+TEST_F(OnvifWindowTest, AFailedReadOrSaveSaysSoAndLeavesThePageAsItWas)
+{
+    ASSERT_TRUE(startCamera());
+    ASSERT_TRUE(loginDevice());
+    openWindow();
+    const auto click = [](QWidget *w) { QTest::mouseClick(w, Qt::LeftButton); };
+    struct Case {
+        const char *what;
+        std::function<void()> open;   // the operator's way to the page
+        std::function<QWidget *()> action;
+        const char *op; // the device fails this one
+        std::function<QLineEdit *()> field;
+        int toast;
+    } cases[] = {
+        // The part of the information the device does answer is not shown as the page's.
+        {"information read, answered in part", [&] { click(window->m_pBtnReboot); click(window->m_pBtnInfo); },
+         [&] { return window->m_pBtnRefresh; }, "GetNetworkInterfaces",
+         [&] { return window->m_pWidInfo->m_pLineMACAddress; }, 1648},
+        {"information read", [&] { click(window->m_pBtnReboot); click(window->m_pBtnInfo); },
+         [&] { return window->m_pBtnRefresh; }, "GetDeviceInformation",
+         [&] { return window->m_pWidInfo->m_pLineSoftware; }, 1648},
+        {"live read", [&] { click(window->m_pBtnLive); }, [&] { return window->m_pBtnRefresh; }, "GetOSDs",
+         [&] { return window->m_pWidLive->m_pLineName; }, 1648},
+        {"live save", [&] { click(window->m_pBtnLive); }, [&] { return window->m_pBtnSave; }, "SetOSD",
+         [&] { return window->m_pWidLive->m_pLineName; }, 1061},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.open();
+        const QString shown = c.field()->text();
+        ASSERT_FALSE(shown.isEmpty());
+        if (toasts.popup())
+            toasts.popup()->hide();
+        sim.command("onvif", "set",
+                    {{"values", QJsonObject{{"fail", QJsonObject{{c.op, QJsonArray{500, 500, 500, 500}}}}}}});
+        sim.command("onvif", "clear");
+        click(c.action());
+        EXPECT_TRUE(ops().contains(c.op)) << ops().join(",").toStdString();
+        EXPECT_EQ(lastToast(), languageText(c.toast));
+        EXPECT_EQ(c.field()->text(), shown);
+        sim.command("onvif", "set", {{"values", QJsonObject{{"fail", QJsonObject{}}}}});
+    }
 }
 
 TEST_F(OnvifWindowTest, LoggedOutDeviceSendsNothingAndTheOpenerUsesTheWindowForOnvif)

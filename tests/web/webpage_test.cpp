@@ -12,6 +12,7 @@
 #include "web_test_env.h"
 
 #include "date_text.h"
+#include "yd_clock.h"
 
 #include "deviceiteminfo.h"
 #include "devevents.h"
@@ -353,6 +354,83 @@ TEST_F(WebPage, StatusAndSettingsShowWordsNotCodes)
               "Could not read the motion detection settings.");
     EXPECT_EQ(js_("document.getElementById('pform').textContent").toString(), "");
     shot("web_settings_failed");
+}
+
+// A settings page whose read or save the device fails, answers in part or
+// answers after the operator moved to another page: the page says so in
+// words, shows no success and nothing the device did not send for it.
+TEST_F(WebPage, SettingsTheDeviceFailsOrAnswersLateSaySo)
+{
+    ASSERT_TRUE(startDevice(4, QJsonObject{{"param_golden", QJsonArray{"system_general", "system_identity", "system_ptz"}}}));
+    ASSERT_TRUE(openPage()) << js.join("\n").toStdString();
+    const auto result = [&] { return js_("document.getElementById('presult').textContent").toString(); };
+    const auto form = [&] { return js_("document.getElementById('pform').textContent").toString(); };
+    const auto choose = [&](int pageId) {
+        js_(QString("zez.show('params'); var s = document.getElementById('pageid'); s.value = '%1';"
+                    " s.dispatchEvent(new Event('change'));")
+                .arg(pageId));
+    };
+    const auto configure = [&](const QJsonObject &config) {
+        QJsonObject all{{"param_refuse", QJsonArray()}, {"param_fail", QJsonArray()},
+                        {"param_partial", QJsonObject()}, {"param_delay_ms", QJsonObject()}};
+        for (auto it = config.begin(); it != config.end(); ++it)
+            all[it.key()] = it.value();
+        sim.command("sdk", "set", QJsonObject{{"config", all}});
+    };
+    struct Case {
+        int page;
+        QJsonObject config;
+        const char *message; // what the operator reads
+    } reads[] = {
+        {524, {{"param_fail", QJsonArray{524}}}, "Could not read the general settings."},
+        {502, {{"param_fail", QJsonArray{502}}}, "Could not read the device information."},
+        // Two of the four channels' records came before the device failed.
+        {510, {{"param_partial", QJsonObject{{"510", 2}}}}, "Could not read the PTZ settings."},
+    };
+    for (const Case &c : reads) {
+        SCOPED_TRACE(c.page);
+        configure(c.config);
+        js.clear();
+        choose(c.page);
+        ASSERT_TRUE(sawJs(QString("param read %1 err").arg(c.page))) << js.join("\n").toStdString();
+        EXPECT_EQ(result(), c.message);
+        EXPECT_EQ(form(), "");
+    }
+
+    // A save the device fails: no success, and the device keeps its value.
+    configure({});
+    js.clear();
+    choose(524);
+    ASSERT_TRUE(sawJs("param read 524 ok")) << js.join("\n").toStdString();
+    const QString fieldOf = "(function (label) { var l = Array.from(document.querySelectorAll('#pform label'))"
+                            ".filter(function (x) { return x.textContent === label; })[0];"
+                            " return l ? l.nextElementSibling : null; })";
+    const QString before = js_(fieldOf + "('NTP server').value").toString();
+    ASSERT_FALSE(before.isEmpty());
+    configure({{"param_fail", QJsonArray{524}}});
+    js.clear();
+    js_(fieldOf + "('NTP server').value = 'time.example'; " + fieldOf +
+        "('NTP server').dispatchEvent(new Event('input')); zez.click('pset');");
+    ASSERT_TRUE(sawJs("param set 524 result")) << js.join("\n").toStdString();
+    EXPECT_FALSE(sawJs("param set 524 result 1", 0)) << js.join("\n").toStdString();
+    EXPECT_EQ(result(), "Could not save the general settings.");
+    configure({});
+    js.clear();
+    choose(524);
+    ASSERT_TRUE(sawJs("param read 524 ok")) << js.join("\n").toStdString();
+    EXPECT_EQ(js_(fieldOf + "('NTP server').value").toString(), before);
+
+    // The operator moves on before the device answers: the late answer
+    // changes nothing of the page now shown.
+    configure({{"param_delay_ms", QJsonObject{{"524", 1500}}}});
+    js.clear();
+    choose(524);
+    choose(502);
+    ASSERT_TRUE(sawJs("param read 502 ok")) << js.join("\n").toStdString();
+    ASSERT_TRUE(sawJs("param read 524 ok", 10000)) << js.join("\n").toStdString();
+    EXPECT_EQ(result(), "Read the device information.");
+    EXPECT_EQ(js_(fieldOf + "('Device name').value").toString(), "LOBBY-NVR");
+    configure({});
 }
 
 TEST_F(WebPage, BridgeMessagesAndStates)
@@ -738,6 +816,63 @@ TEST_F(WebPage, UpgradeFilesAndExcelThroughTheOperatorsChoices)
         EXPECT_EQ(f.readAll(), QByteArray("\x01\xfe\x10", 3)) << name;
     }
     shot("web_files");
+}
+
+// The device logs out while it owes the answer to a parameter file import:
+// the page hears at once that no channel took the file; transfers asked
+// while the device is offline end at once as failed; and once the device is
+// back a new transfer runs instead of waiting behind the lost one. The
+// window then closes without touching the device object that went.
+TEST_F(WebPage, AnImportWhoseDeviceLogsOutEndsAtOnceAndTheNextTransferRuns)
+{
+    ASSERT_TRUE(startDevice(4));
+    ASSERT_TRUE(openPage()) << js.join("\n").toStdString();
+    // Only the logout may end the wait: the time-out never comes here.
+    yd::ManualClock clock;
+    yd::ScopedClock useClock(clock);
+    sim.command("sdk", "set", QJsonObject{{"config", QJsonObject{{"ipc_set_silent", true}}}});
+    answers[1] = dir.write("IPC_CH1.bin", QByteArray("\x01\x02", 2));
+    js_("zez.show('files'); zez.click('ffile');");
+    ASSERT_TRUE(sawJs("chosen 56"));
+    js_("document.getElementById('fch').value = '0,1'; zez.click('fimport');");
+    ASSERT_TRUE(yd::test::waitUntil([&] { return sim.command("sdk", "stats")["ipc_sets"].toArray().size() == 1; }));
+    EXPECT_TRUE(page->fileTransfer()->busy());
+    js.clear();
+    device->logout(false, false, true, true);
+    ASSERT_TRUE(sawJs("files 141 {\"Status\":[-1,-1]}")) << js.join("\n").toStdString();
+    EXPECT_FALSE(page->fileTransfer()->busy());
+    // Asked while the device is offline, each transfer ends at once as failed.
+    yd::test::TempDir out;
+    answers[2] = out.path();
+    js_("zez.click('ffolder');");
+    ASSERT_TRUE(sawJs("chosen 55"));
+    const struct {
+        const char *button;
+        const char *result;
+    } offline[] = {
+        {"fexport", "files 140 {\"Failed\":[0,1],\"Success\":[]}"},
+        {"fimport", "files 141 {\"Status\":[-1,-1]}"},
+    };
+    for (const auto &c : offline) {
+        SCOPED_TRACE(c.button);
+        js.clear();
+        js_(QString("zez.click('%1');").arg(c.button));
+        ASSERT_TRUE(sawJs(c.result)) << js.join("\n").toStdString();
+    }
+    EXPECT_EQ(sim.command("sdk", "stats")["ipc_sets"].toArray().size(), 1);
+
+    device->login(true, true, QString());
+    ASSERT_TRUE(yd::test::waitUntil([&] { return device->m_connStatus == 1 && device->connection(); }, 20000));
+    js.clear();
+    js_("zez.click('fexport');");
+    // The device took the file without saying so: both channels hold it.
+    ASSERT_TRUE(sawJs("files 140 {\"Failed\":[],\"Success\":[0,1]}")) << js.join("\n").toStdString();
+    for (const char *name : {"IPC_CH1.bin", "IPC_CH2.bin"}) {
+        QFile f(out.file(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+        EXPECT_EQ(f.readAll(), QByteArray("\x01\x02", 2)) << name;
+    }
+    page.reset();
 }
 
 TEST_F(WebPage, NothingReachesThePageAfterClose)

@@ -4,8 +4,11 @@
 #include "test_support.h"
 
 #include "deviceiteminfo.h"
+#include "devicerecordenv.h"
 #include "parampageregistry.h"
+#include "yd_clock.h"
 #include "yddev.h"
+#include "yddevregistry.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +16,7 @@
 #include <QJsonDocument>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -273,6 +277,43 @@ TEST(WebWriteFile, TransfersBeyondTheWaitingLimitAreRefusedWithTheirFailedResult
     EXPECT_FALSE(QFile::exists(dir.file("a.bin")));
 }
 
+// A device object that does nothing: only its address tells transfers apart.
+struct IdleDevice : ydDev {
+    IdleDevice() : ydDev(0) {}
+};
+
+TEST(WebWriteFile, ADeviceThatLogsOutEndsItsOwnTransfersOnly)
+{
+    yd::test::TempDir dir;
+    webWriteFile w;
+    Results results(w);
+    HeldDevice held;
+    w.setExportQuery(held.query());
+    IdleDevice gone, other;
+    w.startExport(exportRequest(dir.path(), {1, 2, 3}, {"one.bin", "two.bin", "three.bin"}), 140, 429, nullptr, &gone);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return held.askedNow() == 1; }));
+    w.startImport(importRequest(dir.write("a.bin", "abc"), {4, 5}), 141, 429, &gone);
+    w.startExport(exportRequest(dir.path(), {7}, {"seven.bin"}), 140, 429, nullptr, &other);
+    w.dropDevice(&gone);
+    // The import that waited for it is told at once; the export in hand
+    // ends with the channel it was at, and asks no more of the device.
+    ASSERT_EQ(results.got.size(), 1u);
+    EXPECT_EQ(results.got[0].first, 141);
+    EXPECT_EQ(results.got[0].second["Status"], parseJson("[-1, -1]"));
+    held.allow(10);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return results.got.size() == 5; })) << results.got.size();
+    const char *expected[] = {R"({"Exporting":[1]})", R"({"Failed":[2,3],"Success":[1]})", R"({"Exporting":[7]})",
+                              R"({"Failed":[],"Success":[7]})"};
+    for (size_t i = 1; i < results.got.size(); ++i) {
+        Json::StreamWriterBuilder b;
+        b["indentation"] = "";
+        EXPECT_EQ(results.got[i].first, 140);
+        EXPECT_EQ(Json::writeString(b, results.got[i].second), expected[i - 1]) << i;
+    }
+    EXPECT_EQ(held.channels, (std::vector<int>{1, 7}));
+    EXPECT_FALSE(w.busy());
+}
+
 TEST(WebWriteFile, AFailedAnswerLeavesTheEarlierFileAsItWas)
 {
     yd::test::TempDir dir;
@@ -396,6 +437,82 @@ TEST_F(WebImport, FileReachesTheDeviceAsSignedBytes)
             EXPECT_EQ(got.last().toObject()["channels"].toArray(), (QJsonArray{1, 2}));
         }
     }
+}
+
+// The device logs out while it still owes the answer to an import: its
+// device object is destroyed, and nothing of the transfer may touch it
+// afterwards, not even when the transfer object goes; the import still ends,
+// at its time-out, as failed.
+TEST_F(WebImport, ADeviceObjectDestroyedWhileAnImportWaitsIsNotUsedAfterwards)
+{
+    ASSERT_TRUE(startDevice(4));
+    yd::ManualClock clock;
+    yd::ScopedClock useClock(clock);
+    sim.command("sdk", "set", QJsonObject{{"config", QJsonObject{{"ipc_set_silent", true}}}});
+    auto w = std::make_unique<webWriteFile>();
+    Results results(*w);
+    ydDev *const gone = device->connection();
+    w->startImport(importRequest(dir.write("a.bin", "abc"), {1}), 141, 429, gone);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return sim.command("sdk", "stats")["ipc_sets"].toArray().size() == 1; }));
+    device->logout(false, false, true, true);
+    // The device worker destroys the object; a job posted behind that runs
+    // once it has gone.
+    auto destroyed = std::make_shared<std::atomic<bool>>(false);
+    DeviceRecordEnv::instance()->postDeviceWork([destroyed] { *destroyed = true; });
+    ASSERT_TRUE(yd::test::waitUntil([&] { return destroyed->load(); }));
+    EXPECT_FALSE(yd_dev_is_registered(gone));
+    EXPECT_TRUE(w->busy());
+    clock.advance(webWriteFile::kReplyTimeoutMs);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return results.ended(141); }));
+    EXPECT_EQ(results.last()["Status"], parseJson("[-1]"));
+    EXPECT_FALSE(w->busy());
+    w.reset();
+}
+
+// The device answers an import too late, or never: the page gets the
+// all-failed status once the wait is over, the next transfer runs, and the
+// late answer ends nothing else.
+TEST_F(WebImport, AnImportNotAnsweredInTimeEndsAsFailedAndItsLateAnswerGoesNowhere)
+{
+    const QByteArray a("\x01" "first", 6), b("\x02" "second", 7);
+    struct Case {
+        const char *what;
+        QJsonObject config;
+    } cases[] = {
+        {"late", {{"ipc_set_delay_ms", 1500}}},
+        {"never", {{"ipc_set_silent", true}}},
+    };
+    ASSERT_TRUE(startDevice(4));
+    yd::ManualClock clock;
+    yd::ScopedClock useClock(clock);
+    int sets = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        sim.command("sdk", "set", QJsonObject{{"config", c.config}});
+        webWriteFile w;
+        Results results(w);
+        w.startImport(importRequest(dir.write("a.bin", a), {1}), 141, 429, device->connection());
+        ASSERT_TRUE(yd::test::waitUntil(
+            [&] { return sim.command("sdk", "stats")["ipc_sets"].toArray().size() == sets + 1; }));
+        clock.advance(webWriteFile::kReplyTimeoutMs);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return results.ended(141); }));
+        ASSERT_EQ(results.got.size(), 1u);
+        EXPECT_EQ(results.got[0].second["Status"], parseJson("[-1]"));
+        EXPECT_FALSE(w.busy());
+        // The next one is answered (late, but in time): with its own answer.
+        sim.command("sdk", "set",
+                    QJsonObject{{"config", QJsonObject{{"ipc_set_silent", false}, {"ipc_set_delay_ms", 1500}}}});
+        w.startImport(importRequest(dir.write("b.bin", b), {2, 3}), 141, 429, device->connection());
+        ASSERT_TRUE(yd::test::waitUntil([&] { return results.got.size() >= 2; }, 15000));
+        EXPECT_EQ(results.got[1].second["Status"], parseJson("[0, 0]"));
+        // Its answer came after the first one's would have: that one went nowhere.
+        EXPECT_EQ(results.got.size(), 2u);
+        sets += 2;
+        sim.command("sdk", "set", QJsonObject{{"config", QJsonObject{{"ipc_set_silent", false}, {"ipc_set_delay_ms", 0}}}});
+    }
+    const QJsonArray got = sim.command("sdk", "stats")["ipc_sets"].toArray();
+    ASSERT_EQ(got.size(), sets);
+    EXPECT_EQ(got.last().toObject()["hex"].toString(), QString::fromLatin1(b.toHex()));
 }
 
 TEST_F(WebImport, ASecondImportAskedWhileOneRunsWaitsForTheFirstsAnswer)

@@ -47,7 +47,10 @@ public:
         if (!page->started()) {
             if (DeviceIteminfo *d = Model_ServiceLocator::deviceLoginItem()) {
                 page->setDevice(d);
-                page->startPage(0, brand(), language(), -1);
+                // The device's own customer number picks the UI's skin and
+                // brand features; the brand's number only while the device
+                // has not told it.
+                page->startPage(0, brand(), language(), d->m_customerId >= 0 ? d->m_customerId : -1);
             }
         }
         return false;

@@ -21,6 +21,7 @@
 #include "ydlineedit.h"
 #include "dbrecords.h"
 #include "model_settings.h"
+#include "model_servicelocator.h"
 #include "ydequipmenttable.h"
 #include "ydwindbase.h"
 
@@ -30,6 +31,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
@@ -291,6 +293,41 @@ TEST_F(RemoteConfig, TheProgramsWebWindowOpensForTheDevice)
     ydWebPage *tab = makeDeviceWebTab(&tabWindow);
     EXPECT_EQ(tab->objectName(), "Remote_Setting");
     EXPECT_EQ(tab->parentWidget(), &tabWindow);
+}
+
+// The device tab of device-login mode starts the embedded UI with the client
+// type the device record holds (the device's own customer number), not with
+// the number of the program's brand; a record that holds none falls back to
+// the brand's.
+TEST_F(RemoteConfig, TheDeviceTabStartsWithTheRecordsClientType)
+{
+    Model_ServiceLocator locator;
+    locator.createCoreServices();
+    DeviceIteminfo *device = Model_ServiceLocator::deviceLoginItem();
+    ASSERT_NE(device, nullptr);
+    device->m_portType = 2; // reached through the maker's SDK: the embedded UI
+    ASSERT_NE(Model_Settings::instance(), nullptr);
+    const QString brandBefore = Model_Settings::instance()->customerId;
+    Model_Settings::instance()->customerId = "ZEZ";
+    const int brandType = YdWebClientDef::getClientType("ZEZ");
+    const struct {
+        int stored;
+        int started;
+    } cases[] = {{7, 7}, {brandType + 1, brandType + 1}, {-1, brandType}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored);
+        device->m_customerId = c.stored;
+        QWidget tabWindow;
+        ydWebPage *tab = makeDeviceWebTab(&tabWindow);
+        // The tab is being shown (the page's show event, without drawing it:
+        // these tests have no display for the web engine).
+        QShowEvent shown;
+        QCoreApplication::sendEvent(tab, &shown);
+        ASSERT_TRUE(tab->started()) << tab->notice()->text().toStdString();
+        EXPECT_EQ(tab->device(), device);
+        EXPECT_EQ(tab->clientType(), c.started);
+    }
+    Model_Settings::instance()->customerId = brandBefore;
 }
 
 // An IP speaker serves its settings itself: its own web page at its address,

@@ -9,10 +9,13 @@ base64 text with "InfoType" "base64"); a channel without a blob gets
 {"Channel": [...], "Info": [signed byte values]}} is answered {"result":
 "success", "data": {"result": "success", "Status": [0, ...]}} ({"result":
 "failed"} with "ipc_set_refuse"); "stats" gains "ipc_sets" [{"channels",
-"hex"}], and a set replaces the channels' blobs.
+"hex"}], and a set replaces the channels' blobs. "ipc_set_silent" takes a
+set without ever answering it; "ipc_set_delay_ms" answers it that late, from
+a thread of its own (a device busy writing its cameras).
 """
 import base64
 import json
+import threading
 
 from .wire import encode
 
@@ -54,7 +57,24 @@ def serves(face, conn, rid, req):
                     blobs[str(c)] = raw.hex()
                 body = {'result': 'success', 'data': {'result': 'success', 'Status': [0] * len(channels)}}
     if json_call:
-        face._send(conn, encode(REPLY, rid, {'result': 1, 'reply': json.dumps(body)}))
+        message = encode(REPLY, rid, {'result': 1, 'reply': json.dumps(body)})
     else:
-        face._send(conn, encode(REPLY, rid, {'json': json.dumps(body)}))
+        message = encode(REPLY, rid, {'json': json.dumps(body)})
+    if page['msgType'] == 'setIpcParam':
+        with face.lock:
+            silent = bool(face.config.get('ipc_set_silent'))
+            delay = face.config.get('ipc_set_delay_ms')
+        if silent:
+            return True
+        if isinstance(delay, (int, float)) and delay > 0:
+            def later():
+                try:
+                    face._send(conn, message)
+                except OSError:
+                    pass  # the client went meanwhile
+            timer = threading.Timer(delay / 1000.0, later)
+            timer.daemon = True
+            timer.start()
+            return True
+    face._send(conn, message)
     return True
