@@ -929,6 +929,9 @@ void YdEditEmapWidget::deleteEmapObject()
         m_thumbnail->objectWidgets.removeAll(w);
         m_thumbnail->selectedObject = nullptr;
         m_maps->updateEmapobj(m_currentEmap, record, YdEMapsModel::ObjectDeleted);
+        // The model's own record has left its lookups: nobody else frees it.
+        if (filed != record)
+            delete filed;
         delete w;
         emit showEditEmapObjectButton(true, -1);
     } else {
