@@ -331,6 +331,7 @@ void YdEmapTracking::initUi()
     m_BtnSearch->setEnabled(false);
     m_BtnDelFace->setEnabled(false);
     m_trackPopup = new YdEmapTrackPopup(this);
+    m_trackPopup->setChannelLookup([this](quint64 id) { return channelById(id); });
     m_trackPopup->hide();
     m_playbackWidget = new YdEmapPlaybackWidget(this);
     m_playbackWidget->setVisible(m_CheckBoxPlayback->isChecked());
@@ -562,6 +563,12 @@ void YdEmapTracking::RefreshEmap(YdEmap *pEmap, YdEmapObject *emapObject, YdEMap
     if (type == YdEMapsModel::ObjectAdded || type == YdEMapsModel::ObjectDeleted) {
         m_trackMap.remove(pEmap);
         if (pEmap == m_curEmap) {
+            // Nothing of the dropped track stays on screen: neither its
+            // clip nor the sightings of one camera.
+            OnBtnStopClicked();
+            m_playbackWidget->setPlaybackChannel(nullptr, QDateTime(), QDateTime());
+            m_trackPopup->setTrackList({});
+            m_trackPopup->hide();
             updateStepLabel();
             updateBtnState();
             if (m_curEmap->Reserve2 == YdEmap::PictureMap) {
@@ -870,7 +877,7 @@ void YdEmapTracking::onGetSnapedFacesRsp(const QJsonObject &data)
             const QJsonValue end = o.value(QLatin1String("EndTime"));
             if (!start.isDouble() || !end.isDouble() || start.toDouble() < 0 || end.toDouble() < 0)
                 continue;
-            hits.insert(qint64(start.toDouble()), EmapTrackInfo{c, hitTime(start), hitTime(end)});
+            hits.insert(qint64(start.toDouble()), EmapTrackInfo{c->id(), hitTime(start), hitTime(end)});
         }
     }
     if (m_searchPending == 0)
@@ -915,13 +922,20 @@ void YdEmapTracking::showTrackResult()
 
 // ---- the track the view draws ----
 
+ydChannelData *YdEmapTracking::channelById(quint64 id) const
+{
+    YdEMapsModel *maps = mapsModel();
+    ydTreeModel *tree = maps ? maps->treeModel() : nullptr;
+    return tree ? tree->findChannelById(id, 3) : nullptr;
+}
+
 QList<ydChannelData *> YdEmapTracking::getTrackChannels(YdEmap *map) const
 {
     QList<ydChannelData *> out;
     const EmapTrackHits hits = m_trackMap.value(map);
     for (const EmapTrackInfo &h : hits)
-        if (h.channel && !out.contains(h.channel))
-            out << h.channel;
+        if (ydChannelData *c = channelById(h.channelId); c && !out.contains(c))
+            out << c;
     return out;
 }
 
@@ -937,7 +951,7 @@ TrackMap YdEmapTracking::getTrackSteps(YdEmap *map) const
             continue;
         for (Widget_emap_Object *w : m_editEmapWidget->objectWidgets()) {
             const YdEmapObject *r = w->emapObject();
-            if (r && tree->findChannelById(r->ChannelID, 3) == it->channel) {
+            if (r && r->ChannelID == it->channelId) {
                 out.insert(number, TrackPoint{unsigned(quint64(it.key()) & 0xffffffffu), w});
                 break;
             }

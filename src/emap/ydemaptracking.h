@@ -165,6 +165,8 @@ private:
     void hideBusy();
 
     // The track.
+    // The camera of a hit's tree id, null once it is gone.
+    ydChannelData *channelById(quint64 id) const;
     QList<ydChannelData *> getTrackChannels(YdEmap *map) const;
     TrackMap getTrackSteps(YdEmap *map) const;
     void giveTrackToView(YdEmap *map);

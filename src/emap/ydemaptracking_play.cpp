@@ -60,7 +60,7 @@ void YdEmapTracking::stepTo(int step)
 void YdEmapTracking::playTrackPoint(EmapTrackHits::const_iterator position)
 {
     m_curTrack = position;
-    m_playbackWidget->setPlaybackChannel(position->channel, position->startTime, position->endTime);
+    m_playbackWidget->setPlaybackChannel(channelById(position->channelId), position->startTime, position->endTime);
     if (m_isStarted && !m_isPaused && m_playbackWidget->isVisible())
         m_playbackWidget->onPlayPauseClicked();
 }
@@ -243,7 +243,7 @@ void YdEmapTracking::OnHotSpotDbClicked(ydChannelData *ch)
         return;
     QList<EmapTrackRecord> list;
     for (const EmapTrackInfo &hit : m_trackMap.value(m_curEmap))
-        if (hit.channel == ch)
+        if (ch && hit.channelId == ch->id())
             list << hit;
     m_trackPopup->setTrackList(list);
     m_trackPopup->show();
@@ -284,7 +284,7 @@ void YdEmapTracking::OnBtnExportClicked()
     if (path.isEmpty())
         return;
     lastFolder() = QFileInfo(path).absolutePath();
-    emaptrack::exportTrack(hits, path, show);
+    emaptrack::exportTrack(hits, path, show, [this](quint64 id) { return channelById(id); });
 }
 
 // ---- days with face recordings ----

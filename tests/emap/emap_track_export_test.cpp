@@ -29,9 +29,9 @@ protected:
         remote = tree->channelsOfDeviceAll(quint64(p2pId)).at(0);
         const QDateTime t0(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::UTC);
         // Two hits in the same second: the later stored comes first.
-        hits.insert(t0.toSecsSinceEpoch(), {lan, t0, t0.addSecs(3)});
-        hits.insert(t0.toSecsSinceEpoch(), {remote, t0, t0.addSecs(9)});
-        hits.insert(t0.toSecsSinceEpoch() - 60, {lan, t0.addSecs(-60), t0.addSecs(-50)});
+        hits.insert(t0.toSecsSinceEpoch(), {lan->id(), t0, t0.addSecs(3)});
+        hits.insert(t0.toSecsSinceEpoch(), {remote->id(), t0, t0.addSecs(9)});
+        hits.insert(t0.toSecsSinceEpoch() - 60, {lan->id(), t0.addSecs(-60), t0.addSecs(-50)});
     }
     // Rows as Python reads them back.
     QList<QStringList> readBack(const QString &script, const QString &path)

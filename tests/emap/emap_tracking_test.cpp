@@ -291,7 +291,7 @@ TEST_F(EmapTrackingOneMap, RegistrationAndSearchBuildTheTrackInTimeOrder)
     const EmapTrackHits hits = page->hitsOf(page->currentEmap());
     QList<ydChannelData *> order;
     for (const EmapTrackInfo &h : hits)
-        order << h.channel;
+        order << tree->findChannelById(h.channelId, 3);
     EXPECT_EQ(order, (QList<ydChannelData *>{camera(0), camera(2), camera(1), camera(0)}));
     EXPECT_EQ(hits.first().startTime, QDateTime::fromSecsSinceEpoch(at(0), Qt::UTC));
     EXPECT_EQ(hits.first().endTime, QDateTime::fromSecsSinceEpoch(at(5), Qt::UTC));
@@ -612,6 +612,75 @@ TEST_F(EmapTrackingOneMap, ExportWritesTheTrackToTheChosenFile)
     EXPECT_TRUE(lines.at(2).contains("12/05/2026 10:01:00"));
     EXPECT_EQ(YdEmapTracking::lastFolder(), dir.path());
 }
+
+// A camera of the track deleted after the search, with no map page open:
+// its hot spot leaves the map and the map's hits go with it, so that no
+// step, pop-up play or export afterwards reads the gone camera.
+class EmapTrackingCameraGone : public EmapTrackingOneMap, public ::testing::WithParamInterface<const char *> {
+protected:
+    void removeCamera()
+    {
+        if (std::string(GetParam()) == "Channel")
+            tree->removeChannel(channelId(device, 2));
+        else
+            list->deleteDevice(-1, nullptr, list->findDevice(quint64(device)));
+        flushDatabase();
+    }
+    // Exports through the page's chooser; the file's lines, none when nothing was written.
+    QStringList exportTo(const QString &path)
+    {
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto *files = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!files)
+                return;
+            poll.stop();
+            auto *edit = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            ASSERT_TRUE(edit);
+            edit->setText(path);
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+        poll.start();
+        for (QPushButton *b : page->findChildren<QPushButton *>("tablebtn"))
+            if (b->text() == languageText(3218))
+                QTest::mouseClick(b, Qt::LeftButton);
+        poll.stop();
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+            return {};
+        return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
+};
+
+TEST_P(EmapTrackingCameraGone, TheTrackReadsNothingOfTheGoneCamera)
+{
+    registerFace();
+    search();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return stepText() == "1/4"; }));
+    YdEmap *map = page->currentEmap();
+    // The hits of the third camera are listed in the pop-up.
+    emit page->pictureView()->hotSpotDbClicked(camera(2));
+    ASSERT_TRUE(page->trackPopup()->isVisible());
+    ASSERT_EQ(page->trackPopup()->playButtons().size(), 1);
+    if (toasts.popup())
+        toasts.popup()->hide();
+
+    removeCamera();
+    ASSERT_FALSE(tree->findChannelById(channelId(device, 2), 3));
+    EXPECT_TRUE(page->hitsOf(map).isEmpty());
+    EXPECT_EQ(stepText(), QString());
+    EXPECT_FALSE(button("m_BtnPlay")->isEnabled());
+    EXPECT_FALSE(button("m_BtnForward")->isEnabled());
+    EXPECT_FALSE(page->trackPopup()->isVisible());
+    EXPECT_TRUE(page->trackPopup()->playButtons().isEmpty());
+    EXPECT_EQ(playbackChannel(), nullptr);
+    EXPECT_TRUE(exportTo(dir.file("gone.csv")).isEmpty());
+    EXPECT_EQ(toastText(), languageText(1421));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EmapTrackingCameraGone, ::testing::Values("Channel", "Device"),
+                         [](const ::testing::TestParamInfo<const char *> &info) { return std::string(info.param); });
 
 // Tracking works on picture maps only: an online map collects no camera.
 class EmapTrackingOnlineMap : public EmapTrackingTest {
