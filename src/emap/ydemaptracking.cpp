@@ -768,6 +768,11 @@ void YdEmapTracking::OnBtnSearchClicked()
     m_trackMap[m_curEmap].clear();
     m_searchEmap = m_curEmap;
     updateStepLabel();
+    // Each search has a round of its own in its message ids: an answer of an
+    // earlier search, late after the operator searched again, is not one of
+    // this search's answers and lands nowhere.
+    ++m_searchRound;
+    m_searchWaiting.clear();
     m_searchPending = 0;
     for (DeviceIteminfo *d : devices) {
         if (!d->m_faceOperate)
@@ -777,7 +782,7 @@ void YdEmapTracking::OnBtnSearchClicked()
             if (device_of_channel(c) == d)
                 numbers.append(c->channelIndex());
         const QJsonObject face = m_devFaceInfo.value(d);
-        const QJsonObject data{{QStringLiteral("MsgId"), QLatin1String(kSearchMsgId)},
+        const QJsonObject data{{QStringLiteral("MsgId"), roundMsgId(kSearchMsgId)},
                                {QStringLiteral("StartTime"), usDateTime(begin)},
                                {QStringLiteral("EndTime"), usDateTime(end)},
                                {QStringLiteral("Similarity"), m_SpinBoxSimilarity->value()},
@@ -788,8 +793,10 @@ void YdEmapTracking::OnBtnSearchClicked()
                                {QStringLiteral("FaceInfo"), QJsonArray{face}}};
         const QJsonObject request{{QStringLiteral("msgType"), QStringLiteral("AI_searchSnapedFaces")},
                                   {QStringLiteral("data"), data}};
-        if (sendFaceRequest(d, QLatin1String(kSearchPath), request))
+        if (sendFaceRequest(d, QLatin1String(kSearchPath), request)) {
+            m_searchWaiting.insert(d);
             ++m_searchPending;
+        }
     }
     if (m_searchPending == 0)
         return;
@@ -805,10 +812,15 @@ void YdEmapTracking::OnEmapTrackingRspSlot(QJsonObject obj)
     const QString msgId = data.value(QLatin1String("MsgId")).toString();
     if (msgId == QLatin1String(kAddMsgId))
         onAddComparePicRsp(data);
-    else if (msgId == QLatin1String(kSearchMsgId))
+    else if (msgId == roundMsgId(kSearchMsgId))
         onSnapedFacesCompareRsp(data);
-    else if (msgId == QLatin1String(kGetMsgId))
+    else if (msgId == roundMsgId(kGetMsgId))
         onGetSnapedFacesRsp(data);
+}
+
+QString YdEmapTracking::roundMsgId(const char *base) const
+{
+    return QStringLiteral("%1_%2").arg(QLatin1String(base)).arg(m_searchRound);
 }
 
 void YdEmapTracking::onAddComparePicRsp(const QJsonObject &data)
@@ -834,9 +846,9 @@ void YdEmapTracking::onAddComparePicRsp(const QJsonObject &data)
 void YdEmapTracking::onSnapedFacesCompareRsp(const QJsonObject &data)
 {
     DeviceIteminfo *device = answeringDevice();
-    if (!device)
+    if (!device || !m_searchWaiting.contains(device))
         return;
-    const QJsonObject fetch{{QStringLiteral("MsgId"), QLatin1String(kGetMsgId)},
+    const QJsonObject fetch{{QStringLiteral("MsgId"), roundMsgId(kGetMsgId)},
                             {QStringLiteral("Engine"), faceSearchEngine},
                             {QStringLiteral("MatchedFaces"), 1},
                             {QStringLiteral("StartIndex"), 0},
@@ -851,15 +863,17 @@ void YdEmapTracking::onSnapedFacesCompareRsp(const QJsonObject &data)
                                                   {QStringLiteral("data"), fetch}});
     // The search waits for each device's fetched faces; a fetch that could
     // not go out never answers, so the device has answered with none.
-    if (!sent && m_searchPending > 0 && --m_searchPending == 0)
+    if (!sent && m_searchWaiting.remove(device) && m_searchPending > 0 && --m_searchPending == 0)
         showTrackResult();
 }
 
 void YdEmapTracking::onGetSnapedFacesRsp(const QJsonObject &data)
 {
     DeviceIteminfo *device = answeringDevice();
-    if (m_searchPending <= 0)
-        return; // a late answer of a search already given up
+    // Only a device this search still waits for: a second answer of one
+    // device, or one of a search already given up, counts for nothing.
+    if (m_searchPending <= 0 || !device || !m_searchWaiting.remove(device))
+        return;
     --m_searchPending;
     YdEMapsModel *maps = mapsModel();
     ydTreeModel *tree = maps ? maps->treeModel() : nullptr;
@@ -893,7 +907,8 @@ void YdEmapTracking::OnReqFailedSlot(int index)
             showComparePic();
             hideBusy();
         }
-    } else if (m_searchPending > 0) {
+    } else if (m_searchPending > 0 && m_searchWaiting.remove(answeringDevice())) {
+        // A failure counts for the device that failed, once.
         if (--m_searchPending == 0) {
             showTrackResult();
             hideBusy();

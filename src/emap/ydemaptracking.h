@@ -159,6 +159,8 @@ private:
     void onAddComparePicRsp(const QJsonObject &data);
     void onSnapedFacesCompareRsp(const QJsonObject &data);
     void onGetSnapedFacesRsp(const QJsonObject &data);
+    // A message id of the current search round.
+    QString roundMsgId(const char *base) const;
     void showComparePic();
     void showNoComparePic();
     void showTrackResult();
@@ -195,6 +197,9 @@ private:
     QMap<YdEmap *, EmapTrackHits> m_trackMap;
     int m_addPending = 0;
     int m_searchPending = 0;
+    // The search round and the devices it still waits for.
+    quint32 m_searchRound = 0;
+    QSet<DeviceIteminfo *> m_searchWaiting;
     int m_curStep = 1;
     EmapTrackHits::const_iterator m_curTrack;
     bool m_isPersian = false;

@@ -414,6 +414,8 @@ TEST_F(EmapTrackingOneMap, FailedRequestsShowTheToastAndCountAsAnswered)
         {"registration refused", "/API/AI/CompareFaces/Add", false, false},
         {"registration transport", "/API/AI/CompareFaces/Add", true, false},
         {"search refused", "/API/AI/SnapedFaces/Search", false, true},
+        {"search transport", "/API/AI/SnapedFaces/Search", true, true},
+        {"fetch refused", "/API/AI/SnapedFaces/GetByIndex", false, true},
         {"fetch transport", "/API/AI/SnapedFaces/GetByIndex", true, true},
     };
     for (const Case &c : cases) {
@@ -806,6 +808,36 @@ TEST_F(EmapTrackingTwoMaps, HitsGoToTheSearchedMapAfterASwitch)
     EXPECT_EQ(stepText(), "1/2");
 }
 
+// The operator searches map A, opens map B and searches again before A's
+// fetch is answered: A's late answer (what the recorder knew when asked)
+// is none of B's answers and lands nowhere; B gets its own.
+TEST_F(EmapTrackingTwoMaps, ALateAnswerOfAnEarlierSearchLandsNowhere)
+{
+    registerFace();
+    sim.command("http_api", "mode", {{"path", "/API/AI/SnapedFaces/GetByIndex"}, {"mode", "auto"}, {"hold", 1.0}});
+    search();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return bodies("/API/AI/SnapedFaces/GetByIndex").size() == 1; }));
+    openMap("B");
+    search();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return bodies("/API/AI/SnapedFaces/GetByIndex").size() == 2; }));
+    // Both fetches answered and read.
+    ASSERT_TRUE(yd::test::waitUntil([&] {
+        int done = 0;
+        for (const QJsonValue &v : sim.command("http_api", "requests").value("requests").toArray())
+            if (v.toObject().value("path").toString() == "/API/AI/SnapedFaces/GetByIndex"
+                && v.toObject().value("done").toBool())
+                ++done;
+        return done == 2;
+    }));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return page->searchPending() == 0 && !stepText().isEmpty(); }));
+    QTest::qWait(100);
+    const EmapTrackHits onB = page->hitsOf(mapNamed("B"));
+    ASSERT_EQ(onB.size(), 1);
+    EXPECT_EQ(onB.first().channelId, channelId(device, 0));
+    EXPECT_TRUE(page->hitsOf(mapNamed("A")).isEmpty());
+    EXPECT_EQ(stepText(), "1/1");
+}
+
 TEST_F(EmapTrackingTwoMaps, PendingCountsCountOnlyRequestsSent)
 {
     ASSERT_EQ(page->getEmapDevices().size(), 2);
@@ -818,6 +850,75 @@ TEST_F(EmapTrackingTwoMaps, PendingCountsCountOnlyRequestsSent)
     ASSERT_TRUE(yd::test::waitUntil([&] { return page->searchPending() == 0 && stepText() == "1/2"; }));
     EXPECT_EQ(busy.shown, 2);
     EXPECT_EQ(busy.hidden, 2);
+}
+
+// Two recorders on one map, each its own simulated device: one of them
+// fails or answers nothing while the other answers. What arrived is drawn,
+// the failure is said, and the search still ends.
+class EmapTrackingTwoRecorders : public EmapTrackingTest {
+protected:
+    void SetUp() override
+    {
+        EmapTrackingTest::SetUp();
+        ASSERT_TRUE(other.start({"http_api"})) << other.error().toStdString();
+        good = addRecorder("NVR", 1);
+        bad = addRecorder("NVR2", 1);
+        const qint64 map = addMap("Floor");
+        addHotSpot(map, channelId(good, 0), 30, 30);
+        addHotSpot(map, channelId(bad, 0), 150, 120);
+        setDevice({{"ai_snaps", QJsonArray{snap(0, at(0)), snap(0, at(90))}}});
+        other.command("http_api", "device", {{"set", QJsonObject{{"ai_snaps", QJsonArray{snap(0, at(30))}}}}});
+        loadPage();
+        list->findDevice(quint64(bad))->m_webPort = other.port("http_api");
+        openMap("Floor");
+    }
+    yd::test::DevSimProcess other;
+    qint64 good = 0, bad = 0;
+};
+
+TEST_F(EmapTrackingTwoRecorders, OneRecorderFailingOrEmptyLeavesTheOthersHits)
+{
+    struct Case {
+        const char *what;
+        const char *path;
+        const char *mode;   // of the second recorder's path, "" for a refused "Result"
+        bool failed;        // the failure is said
+    };
+    const Case cases[] = {
+        {"search transport", "/API/AI/SnapedFaces/Search", "nonjson", true},
+        {"search refused", "/API/AI/SnapedFaces/Search", "", true},
+        {"fetch transport", "/API/AI/SnapedFaces/GetByIndex", "nonjson", true},
+        {"fetch refused", "/API/AI/SnapedFaces/GetByIndex", "", true},
+        {"no snapshot", "", "", false},
+    };
+    registerFace();
+    ASSERT_EQ(page->devFaceInfo().size(), 2);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char *path : {"/API/AI/SnapedFaces/Search", "/API/AI/SnapedFaces/GetByIndex"})
+            other.command("http_api", "mode", {{"path", path}, {"mode", "auto"}});
+        other.command("http_api", "device", {{"set", QJsonObject{{"ai_result", QJsonObject()}}}});
+        if (!*c.path)
+            other.command("http_api", "device", {{"set", QJsonObject{{"ai_snaps", QJsonArray()}}}});
+        else if (*c.mode)
+            other.command("http_api", "mode", {{"path", c.path}, {"mode", c.mode}});
+        else
+            other.command("http_api", "device", {{"set", QJsonObject{{"ai_result", QJsonObject{{c.path, 5}}}}}});
+        if (toasts.popup())
+            toasts.popup()->hide();
+        const int hiddenBefore = busy.hidden;
+        search();
+        ASSERT_TRUE(yd::test::waitUntil([&] { return page->searchPending() == 0; }));
+        // The first recorder's two sightings, none of the second's.
+        const EmapTrackHits hits = page->hitsOf(page->currentEmap());
+        ASSERT_EQ(hits.size(), 2);
+        for (const EmapTrackInfo &h : hits)
+            EXPECT_EQ(h.channelId, channelId(good, 0));
+        EXPECT_EQ(stepText(), "1/2");
+        EXPECT_EQ(playbackChannel(), tree->findChannelById(channelId(good, 0), 3));
+        EXPECT_EQ(toastText(), c.failed ? languageText(1201) : QString());
+        EXPECT_EQ(busy.hidden, hiddenBefore + 1);
+    }
 }
 
 // A recorder with one camera on the map and a second recorder whose camera
