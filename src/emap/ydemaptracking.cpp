@@ -483,6 +483,7 @@ void YdEmapTracking::OpenView(const QModelIndex &index)
 
 void YdEmapTracking::OpenSelEmap(YdEmap *map)
 {
+    ++m_mapOpening;
     for (DeviceIteminfo *d : getEmapDevices())
         disconnectDevice(d);
     OnBtnStopClicked();

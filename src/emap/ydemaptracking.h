@@ -214,8 +214,11 @@ private:
     YdEditWebEmapWidget *m_webEmapWidget1 = nullptr;
     YdEditWebEmapWidget *m_webEmapWidget2 = nullptr;
     ydCustomTreeWidget *m_emapTree = nullptr;
-    // The record-day contexts in flight (the client frees one it gives up).
-    QSet<quintptr> m_monthContexts;
+    // The record-day contexts in flight (the client frees one it gives up),
+    // each with the map opening it was asked in: one answered after another
+    // map was opened marks nothing.
+    QMap<quintptr, quint32> m_monthContexts;
+    quint32 m_mapOpening = 0;
     bool m_busyShown = false;
 
     // The form.

@@ -326,7 +326,7 @@ void YdEmapTracking::searchRecordMonth(const QDate &date, const QList<DeviceItem
         auto *context = new HttpCallerObject;
         context->first = asked.toJulianDay();
         context->second = kind;
-        m_monthContexts.insert(quintptr(context));
+        m_monthContexts.insert(quintptr(context), m_mapOpening);
         http->postJsonWithParam(QLatin1String(kMonthPath),
                                 QJsonObject{{QStringLiteral("data"), data}, {QStringLiteral("version"), "1.0"}},
                                 kMonthRequestIndex, qint64(quintptr(context)), kRequestTimeoutSeconds, -1);
@@ -336,11 +336,14 @@ void YdEmapTracking::searchRecordMonth(const QDate &date, const QList<DeviceItem
 void YdEmapTracking::onMonthSearchRsp(int index, QJsonObject obj, int res, qlonglong param)
 {
     const quintptr key = quintptr(param);
-    if (index != kMonthRequestIndex || !m_monthContexts.contains(key))
+    const auto it = m_monthContexts.find(key);
+    if (index != kMonthRequestIndex || it == m_monthContexts.end())
         return;
-    m_monthContexts.remove(key);
+    // Days of the cameras of a map no longer open are not this map's days.
+    const bool stale = it.value() != m_mapOpening;
+    m_monthContexts.erase(it);
     const std::unique_ptr<HttpCallerObject> context(reinterpret_cast<HttpCallerObject *>(key));
-    if (res != 0)
+    if (res != 0 || stale)
         return;
     const QDate asked = QDate::fromJulianDay(context->first);
     if (!asked.isValid())

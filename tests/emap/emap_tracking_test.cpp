@@ -838,6 +838,25 @@ TEST_F(EmapTrackingTwoMaps, ALateAnswerOfAnEarlierSearchLandsNowhere)
     EXPECT_EQ(stepText(), "1/1");
 }
 
+// A month asked on map A and answered after the operator opened map B,
+// whose recorder is the same: the days of A's cameras mark nothing on B.
+TEST_F(EmapTrackingTwoMaps, RecordDaysAnsweredAfterAnotherMapOpenedMarkNothing)
+{
+    const QDate month(2026, 12, 1);
+    setDevice({{"fd_record_days", QJsonObject{{"CH2", QJsonArray{"2026-12-09"}}}}});
+    sim.command("http_api", "mode", {{"path", "/API/Playback/SearchMonth/Get"}, {"mode", "auto"}, {"hold", 1.0}});
+    auto *start = page->findChild<YdDateTimeEdit *>("m_DateEditStart");
+    // The calendar shows that month (a mark goes only on a day it shows).
+    start->calendar()->setSelectedDate(month);
+    emit start->monthChanged(month);
+    ASSERT_EQ(page->pendingMonthSearches(), 1);
+    openMap("B");
+    ASSERT_TRUE(yd::test::waitUntil([&] { return page->pendingMonthSearches() == 0; }));
+    start->calendar()->setSelectedDate(QDate(2026, 12, 9));
+    EXPECT_FALSE(start->isSelectedDayMarked());
+    EXPECT_FALSE(start->calendar()->hasMarkedDays());
+}
+
 TEST_F(EmapTrackingTwoMaps, PendingCountsCountOnlyRequestsSent)
 {
     ASSERT_EQ(page->getEmapDevices().size(), 2);
