@@ -654,6 +654,9 @@ bool YdEmapTracking::takeFacePicture(const QString &path)
         return false;
     const QByteArray base64 = encodeFacePicture(path, picture);
     OnBtnDelClicked();
+    // The registrations of this picture have a round of their own: a late
+    // answer for a picture chosen before gives a face that is not this one.
+    ++m_pictureRound;
     m_faceInfo = QJsonObject{{QStringLiteral("Id"), -1},
                              {QStringLiteral("GrpId"), 1},
                              {QStringLiteral("Image1"), QString::fromLatin1(base64)}};
@@ -710,7 +713,7 @@ void YdEmapTracking::sendComparePic(const QList<DeviceIteminfo *> &devices)
     const QJsonObject request{
         {QStringLiteral("msgType"), QStringLiteral("AI_addCompareFaces")},
         {QStringLiteral("data"),
-         QJsonObject{{QStringLiteral("MsgId"), QLatin1String(kAddMsgId)},
+         QJsonObject{{QStringLiteral("MsgId"), pictureMsgId()},
                      {QStringLiteral("Count"), 1},
                      {QStringLiteral("WithImage"), 1},
                      {QStringLiteral("WithFeature"), 1},
@@ -811,7 +814,7 @@ void YdEmapTracking::OnEmapTrackingRspSlot(QJsonObject obj)
 {
     const QJsonObject data = obj.value(QLatin1String("data")).toObject();
     const QString msgId = data.value(QLatin1String("MsgId")).toString();
-    if (msgId == QLatin1String(kAddMsgId))
+    if (msgId == pictureMsgId())
         onAddComparePicRsp(data);
     else if (msgId == roundMsgId(kSearchMsgId))
         onSnapedFacesCompareRsp(data);
@@ -822,6 +825,11 @@ void YdEmapTracking::OnEmapTrackingRspSlot(QJsonObject obj)
 QString YdEmapTracking::roundMsgId(const char *base) const
 {
     return QStringLiteral("%1_%2").arg(QLatin1String(base)).arg(m_searchRound);
+}
+
+QString YdEmapTracking::pictureMsgId() const
+{
+    return QStringLiteral("%1_%2").arg(QLatin1String(kAddMsgId)).arg(m_pictureRound);
 }
 
 void YdEmapTracking::onAddComparePicRsp(const QJsonObject &data)

@@ -159,8 +159,9 @@ private:
     void onAddComparePicRsp(const QJsonObject &data);
     void onSnapedFacesCompareRsp(const QJsonObject &data);
     void onGetSnapedFacesRsp(const QJsonObject &data);
-    // A message id of the current search round.
+    // A message id of the current search round, of the current picture.
     QString roundMsgId(const char *base) const;
+    QString pictureMsgId() const;
     void showComparePic();
     void showNoComparePic();
     void showTrackResult();
@@ -199,6 +200,7 @@ private:
     int m_searchPending = 0;
     // The search round and the devices it still waits for.
     quint32 m_searchRound = 0;
+    quint32 m_pictureRound = 0;
     QSet<DeviceIteminfo *> m_searchWaiting;
     int m_curStep = 1;
     EmapTrackHits::const_iterator m_curTrack;

@@ -266,7 +266,8 @@ TEST_F(EmapTrackingOneMap, RegistrationAndSearchBuildTheTrackInTimeOrder)
     ASSERT_EQ(adds.size(), 1);
     const QJsonObject add = adds.first().value("data").toObject();
     EXPECT_EQ(adds.first().value("msgType").toString(), "AI_addCompareFaces");
-    EXPECT_EQ(add.value("MsgId").toString(), "EmapTracking_Add_ComparePic_ZEZ");
+    // The page's first picture.
+    EXPECT_EQ(add.value("MsgId").toString(), "EmapTracking_Add_ComparePic_ZEZ_1");
     EXPECT_EQ(add.value("FaceInfo").toArray().first().toObject().value("Id").toInt(), -1);
     // A 120 x 160 picture goes as its own bytes.
     QFile own(dir.file("face.png"));
@@ -444,6 +445,42 @@ TEST_F(EmapTrackingOneMap, FailedRequestsShowTheToastAndCountAsAnswered)
         EXPECT_EQ(toastText(), languageText(1201));
         EXPECT_EQ(busy.hidden, hiddenBefore + 1);
     }
+}
+
+// The operator chooses a second picture before the recorder answered the
+// first: the first picture's late answer is not kept, counted or shown; the
+// page shows and searches with the second.
+TEST_F(EmapTrackingOneMap, ALateRegistrationOfAnEarlierPictureIsNotKept)
+{
+    auto solid = [this](const QString &name, QColor colour) {
+        QImage img(120, 160, QImage::Format_RGB32);
+        img.fill(colour);
+        const QString path = dir.file(name);
+        EXPECT_TRUE(img.save(path, "PNG"));
+        return path;
+    };
+    sim.command("http_api", "mode", {{"path", "/API/AI/CompareFaces/Add"}, {"mode", "auto"}, {"hold", 1.0}});
+    ASSERT_TRUE(page->takeFacePicture(solid("first.png", Qt::red)));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return bodies("/API/AI/CompareFaces/Add").size() == 1; }));
+    ASSERT_TRUE(page->takeFacePicture(solid("second.png", Qt::blue)));
+    ASSERT_TRUE(yd::test::waitUntil([&] {
+        int done = 0;
+        for (const QJsonValue &v : sim.command("http_api", "requests").value("requests").toArray())
+            if (v.toObject().value("path").toString() == "/API/AI/CompareFaces/Add" && v.toObject().value("done").toBool())
+                ++done;
+        return done == 2;
+    }));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return page->addPending() == 0 && !page->devFaceInfo().isEmpty(); }));
+    auto *label = page->findChild<QLabel *>("m_LabPic");
+    auto shownColour = [label] {
+        const QImage shown = label->pixmap(Qt::ReturnByValue).toImage();
+        return shown.isNull() ? QColor() : shown.pixelColor(shown.width() / 2, shown.height() / 2);
+    };
+    yd::test::waitUntil([&] { return shownColour() == QColor(Qt::blue); }, 3000);
+    EXPECT_EQ(shownColour(), QColor(Qt::blue));
+    const QJsonArray faces = deviceState().value("ai_faces").toArray();
+    ASSERT_EQ(faces.size(), 2);
+    EXPECT_EQ(page->devFaceInfo().first().value("Id").toInt(), faces.at(1).toObject().value("Id").toInt());
 }
 
 TEST_F(EmapTrackingOneMap, RecordDaysComeFromTheMonthSearch)
