@@ -14,7 +14,6 @@
 #include "ydemap.h"
 #include "ydemappanelservices.h"
 #include "ydemapsmodel.h"
-#include "ydequipmentmodel.h"
 #include "ydmodifyemapwidget.h"
 #include "ydtreemodel.h"
 

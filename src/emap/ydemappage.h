@@ -32,10 +32,11 @@ class ydTreeModel;
 class YdEmapPage : public QFrame, public YdEmapShownMapSource {
     Q_OBJECT
 public:
-    // What the page works on: the shared map tree (its maps model with it),
-    // the channel tree and the device list; the instances of the program
-    // when null. Hot spots of channels that go are taken off the maps by
-    // the maps model, whose changes the page's views follow.
+    // What the page works on: the shared map tree (its maps model with it)
+    // and the channel tree; the instances of the program when null. Hot
+    // spots of channels and devices that go are taken off the maps by the
+    // maps model (which follows the program's device list), whose deletions
+    // the page's views follow; `devices` is no longer read.
     struct Sources {
         YdEmapTreeModel *emapTree = nullptr;
         ydTreeModel *channelTree = nullptr;
