@@ -5,6 +5,7 @@
 #include "language_text.h"
 #include "model_msghelper.h"
 #include "ydchanneldata.h"
+#include "ydtreemodel.h"
 #include "ydxlsxdocument.h"
 
 #include <QFile>
@@ -33,15 +34,24 @@ QList<EmapTrackInfo> inTrackOrder(const EmapTrackHits &hits)
 
 } // namespace
 
+ydChannelData *channelOf(const ChannelLookup &channels, quint64 id)
+{
+    if (channels)
+        return channels(id);
+    ydTreeModel *tree = ydTreeModel::instance();
+    return tree ? tree->findChannelById(id, 3) : nullptr;
+}
+
 QStringList headerCells()
 {
     return {languageText(154), languageText(264), languageText(77),
             languageText(65),  languageText(480), languageText(479)};
 }
 
-QStringList rowCells(int number, const EmapTrackInfo &hit, const QString &timeFormat)
+QStringList rowCells(int number, const EmapTrackInfo &hit, const QString &timeFormat, const ChannelLookup &channels)
 {
-    DeviceIteminfo *device = hit.channel ? device_of_channel(hit.channel) : nullptr;
+    ydChannelData *channel = channelOf(channels, hit.channelId);
+    DeviceIteminfo *device = channel ? device_of_channel(channel) : nullptr;
     QString where, name;
     if (device) {
         where = device->isP2pLogin() ? device->m_p2pId : device->m_address;
@@ -52,7 +62,7 @@ QStringList rowCells(int number, const EmapTrackInfo &hit, const QString &timeFo
             formatDateTimeForLanguage(hit.endTime, timeFormat),
             where,
             name,
-            hit.channel ? hit.channel->name() : QString()};
+            channel ? channel->name() : QString()};
 }
 
 QString csvField(const QString &value)
@@ -64,7 +74,7 @@ QString csvField(const QString &value)
     return QLatin1Char('"') + v + QLatin1Char('"');
 }
 
-bool exportCsv(const EmapTrackHits &hits, const QString &path, const Toast &toast)
+bool exportCsv(const EmapTrackHits &hits, const QString &path, const Toast &toast, const ChannelLookup &channels)
 {
     if (hits.isEmpty() || path.isEmpty())
         return false;
@@ -83,14 +93,14 @@ bool exportCsv(const EmapTrackHits &hits, const QString &path, const Toast &toas
     line(headerCells());
     int n = 0;
     for (const EmapTrackInfo &hit : inTrackOrder(hits))
-        line(rowCells(++n, hit, QStringLiteral("MM/dd/yyyy hh:mm:ss")));
+        line(rowCells(++n, hit, QStringLiteral("MM/dd/yyyy hh:mm:ss"), channels));
     out.flush();
     f.close();
     say(toast, path, true, 3);
     return true;
 }
 
-bool exportXlsx(const EmapTrackHits &hits, const QString &path, const Toast &toast)
+bool exportXlsx(const EmapTrackHits &hits, const QString &path, const Toast &toast, const ChannelLookup &channels)
 {
     if (hits.isEmpty() || path.isEmpty())
         return false;
@@ -101,7 +111,7 @@ bool exportXlsx(const EmapTrackHits &hits, const QString &path, const Toast &toa
     int n = 0;
     for (const EmapTrackInfo &hit : inTrackOrder(hits)) {
         ++n;
-        const QStringList cells = rowCells(n, hit, QStringLiteral("yyyyMMdd hh:mm:ss"));
+        const QStringList cells = rowCells(n, hit, QStringLiteral("yyyyMMdd hh:mm:ss"), channels);
         doc.write(n + 1, 1, n);
         for (int c = 1; c < cells.size(); ++c)
             doc.write(n + 1, c + 1, cells.at(c));
@@ -114,7 +124,7 @@ bool exportXlsx(const EmapTrackHits &hits, const QString &path, const Toast &toa
     return true;
 }
 
-bool exportTrack(const EmapTrackHits &hits, const QString &path, const Toast &toast)
+bool exportTrack(const EmapTrackHits &hits, const QString &path, const Toast &toast, const ChannelLookup &channels)
 {
     if (path.isEmpty())
         return false;
@@ -122,9 +132,9 @@ bool exportTrack(const EmapTrackHits &hits, const QString &path, const Toast &to
     const int dot = name.lastIndexOf(QLatin1Char('.'));
     const QString suffix = dot < 0 ? QString() : name.mid(dot + 1);
     if (suffix == QLatin1String("xlsx"))
-        return exportXlsx(hits, path, toast);
+        return exportXlsx(hits, path, toast, channels);
     if (suffix == QLatin1String("csv"))
-        return exportCsv(hits, path, toast);
+        return exportCsv(hits, path, toast, channels);
     return false;
 }
 

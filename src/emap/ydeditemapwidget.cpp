@@ -922,10 +922,16 @@ void YdEditEmapWidget::deleteEmapObject()
     if (!m_thumbnail->objectWidgets.contains(w))
         return;
     w->hide();
-    if (m_maps && m_maps->deleteEmapObject(modelRecord(record))) {
-        m_maps->updateEmapobj(m_currentEmap, record, YdEMapsModel::ObjectDeleted);
+    YdEmapObject *filed = modelRecord(record);
+    if (m_maps && m_maps->deleteEmapObject(filed)) {
+        // The widget leaves before the views are told, so that a view
+        // following the model does not remove it a second time.
         m_thumbnail->objectWidgets.removeAll(w);
         m_thumbnail->selectedObject = nullptr;
+        m_maps->updateEmapobj(m_currentEmap, record, YdEMapsModel::ObjectDeleted);
+        // The model's own record has left its lookups: nobody else frees it.
+        if (filed != record)
+            delete filed;
         delete w;
         emit showEditEmapObjectButton(true, -1);
     } else {
@@ -957,11 +963,12 @@ void YdEditEmapWidget::removeObject(YdEmapObject *record)
     }
     if (at < 0)
         return;
+    // The widget leaves before the views are told (see deleteEmapObject).
+    Widget_emap_Object *w = m_thumbnail->objectWidgets.takeAt(at);
     if (m_maps) {
         m_maps->deleteEmapObject(modelRecord(record));
         m_maps->updateEmapobj(m_currentEmap, record, YdEMapsModel::ObjectDeleted);
     }
-    Widget_emap_Object *w = m_thumbnail->objectWidgets.takeAt(at);
     // The record is a child of its widget and goes with it.
     delete w;
 }

@@ -14,7 +14,6 @@
 #include "ydemap.h"
 #include "ydemappanelservices.h"
 #include "ydemapsmodel.h"
-#include "ydequipmentmodel.h"
 #include "ydmodifyemapwidget.h"
 #include "ydtreemodel.h"
 
@@ -40,7 +39,6 @@ YdEmapPage::YdEmapPage(QWidget *parent, const Sources &sources)
     : QFrame(parent)
     , m_treeModel(sources.emapTree)
     , m_channels(sources.channelTree ? sources.channelTree : ydTreeModel::instance())
-    , m_devices(sources.devices ? sources.devices : YdEquipmentModel::instance())
 {
     // Without the shared tree (a host that has none) the page keeps a tree of
     // its own over the program's maps.
@@ -105,8 +103,8 @@ YdEmapPage::YdEmapPage(QWidget *parent, const Sources &sources)
     connect(m_editEmap, &YdEditEmapWidget::pressEmaoObjectReq, this, &YdEmapPage::pressObjectResponse);
     if (m_channelTree)
         connect(m_channelTree, &YdEmapTreeView::clickEmapChannel, this, &YdEmapPage::ChangeShowEmapByChID);
-    if (m_channels)
-        connect(m_channels, &ydTreeModel::deleteItemForhotSpotDeleted, this, &YdEmapPage::deleteEmapObjectByChn);
+    if (model)
+        connect(model, &YdEMapsModel::updateEmapobjSig, this, &YdEmapPage::onEmapObjectChanged);
 }
 
 YdEmapPage::~YdEmapPage() = default;
@@ -378,44 +376,21 @@ void YdEmapPage::ChangeShowEmapByChID(quint64 chid)
     m_emapTree->setCurrentIndex(index);
 }
 
-QList<quint64> YdEmapPage::channelsGoing(int type, quint64 chid) const
+void YdEmapPage::onEmapObjectChanged(YdEmap *map, YdEmapObject *object, YdEMapsModel::UPDATEOBJ type)
 {
-    switch (type) {
-    case 0: return {chid};
-    case 1: return m_devices ? m_devices->removedChannelIds() : QList<quint64>();
-    default: return m_channels ? m_channels->channelsBeingRemoved() : QList<quint64>();
-    }
-}
-
-void YdEmapPage::deleteEmapObjectByChn(int Type, quint64 chid)
-{
-    YdEMapsModel *model = maps();
-    const QList<quint64> ids = channelsGoing(Type, chid);
-    if (!model || ids.isEmpty())
+    // Additions and changes come from this page's own views; a deletion may
+    // come from the maps model (a channel that went). A view that deleted
+    // the object itself has let it go before it told, so it is not asked
+    // twice.
+    if (type != YdEMapsModel::ObjectDeleted || !map || !object)
         return;
-    const QMap<qint64, YdEmap *> all = model->emaps();
-    for (YdEmap *map : all) {
-        for (quint64 id : ids) {
-            // Asked again for every map: a view or the model may have removed
-            // the channel's object on an earlier one.
-            YdEmapObject *object = model->objectOfChannel(id);
-            if (!object)
-                continue;
-            const bool onMap = model->objectsOfEmap(map->ID).contains(object);
-            if (m_firstWebEmap && m_firstWebEmap->currentEmap() == map) {
-                m_firstWebEmap->deleteEmapObject(object);
-            } else if (m_secondWebEmap && m_secondWebEmap->currentEmap() == map) {
-                m_secondWebEmap->deleteEmapObject(object);
-            } else if (m_editEmap->currentEmap() == map) {
-                m_editEmap->removeObject(object);
-                // The canvas frees its own copy; the filed record it took out
-                // of the model is the page's to free.
-                if (onMap && !model->objectsOfEmap(map->ID).contains(object))
-                    delete object;
-            } else if (onMap && model->deleteEmapObject(object)) {
-                model->updateEmapobj(map, object, YdEMapsModel::ObjectDeleted);
-                delete object;
-            }
+    for (YdEditWebEmapWidget *web : {m_firstWebEmap, m_secondWebEmap}) {
+        if (web && web->currentEmap() && web->currentEmap()->ID == map->ID) {
+            if (web->objects().contains(object))
+                web->refreshEmapObject(object, int(type));
+            return;
         }
     }
+    if (m_editEmap->currentEmap() && m_editEmap->currentEmap()->ID == map->ID)
+        m_editEmap->applyObjectChange(object, int(type));
 }

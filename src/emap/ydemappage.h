@@ -5,6 +5,7 @@
 // and offers the channel tree from which cameras are dragged onto the map.
 // Every change goes through the map tree and the maps model.
 
+#include "ydemapsmodel.h"
 #include "ydemaptreemodel.h"
 
 #include <QFrame>
@@ -31,9 +32,11 @@ class ydTreeModel;
 class YdEmapPage : public QFrame, public YdEmapShownMapSource {
     Q_OBJECT
 public:
-    // What the page works on: the shared map tree (its maps model with it),
-    // the channel tree and the device list; the instances of the program
-    // when null.
+    // What the page works on: the shared map tree (its maps model with it)
+    // and the channel tree; the instances of the program when null. Hot
+    // spots of channels and devices that go are taken off the maps by the
+    // maps model (which follows the program's device list), whose deletions
+    // the page's views follow; `devices` is no longer read.
     struct Sources {
         YdEmapTreeModel *emapTree = nullptr;
         ydTreeModel *channelTree = nullptr;
@@ -72,12 +75,12 @@ public slots:
     void pressObjectResponse(quint8 type, quint64 channelID);
     void setselEmap(YdEmap *curemap, bool isdelete = false);
     void ChangeShowEmapByChID(quint64 chid);
-    void deleteEmapObjectByChn(int Type, quint64 chid);
+    // An object the maps model deleted leaves the view that shows its map.
+    void onEmapObjectChanged(YdEmap *map, YdEmapObject *object, YdEMapsModel::UPDATEOBJ type);
 
 private:
     void buildForm();
     YdEMapsModel *maps() const;
-    QList<quint64> channelsGoing(int type, quint64 chid) const;
     void toast(int textId) const;
     // Opens every collapsed ancestor of `index` in `view`.
     static void expandAncestors(QTreeView *view, const QModelIndex &index, int levels);
@@ -100,5 +103,4 @@ private:
     YdEditEmapWidget *m_editEmap = nullptr;
     ydCustomTreeWidget *m_channelWidget = nullptr;
     QPointer<ydTreeModel> m_channels;
-    QPointer<YdEquipmentModel> m_devices;
 };

@@ -5,7 +5,10 @@
 #include "model_msghelper.h"
 #include "ydchanneldata.h"
 #include "ydemap.h"
+#include "ydequipmentmodel.h"
 #include "ydtreemodel.h"
+
+#include <QSet>
 
 namespace {
 YdEMapsModel *g_instance = nullptr;
@@ -65,7 +68,51 @@ YdEMapsModel::~YdEMapsModel()
 
 ydTreeModel *YdEMapsModel::tree() const
 {
-    return m_tree;
+    return m_tree.data();
+}
+
+void YdEMapsModel::setTreeModel(ydTreeModel *tree)
+{
+    if (m_tree == tree)
+        return;
+    if (m_tree)
+        disconnect(m_tree, &ydTreeModel::deleteItemForhotSpotDeleted, this, &YdEMapsModel::dropChannelObjects);
+    m_tree = tree;
+    // Heard here rather than by a page: a hot spot of a channel that is gone
+    // would otherwise stay in the table, and its channel id in the lookups,
+    // until the map page happened to be open at the next removal.
+    if (tree)
+        connect(tree, &ydTreeModel::deleteItemForhotSpotDeleted, this, &YdEMapsModel::dropChannelObjects);
+}
+
+void YdEMapsModel::dropChannelObjects(int type, quint64 chid)
+{
+    QList<quint64> ids;
+    if (type == 0) {
+        ids = {chid};
+    } else if (type == 1) {
+        if (YdEquipmentModel *devices = YdEquipmentModel::instance())
+            ids = devices->removedChannelIds();
+    } else if (ydTreeModel *t = tree()) {
+        ids = t->channelsBeingRemoved();
+    }
+    if (ids.isEmpty())
+        return;
+    const QSet<quint64> going(ids.begin(), ids.end());
+    // Every hot spot of such a channel, on every map: a channel placed on
+    // two maps has a hot spot on each, though the lookup holds only one.
+    const QMap<qint64, YdEmap *> all = emapsById;
+    for (YdEmap *map : all) {
+        const QList<YdEmapObject *> objects = objectsByEmap.value(map->ID);
+        for (YdEmapObject *o : objects) {
+            if (o->Type != YdEmapObject::HotSpot || !going.contains(o->ChannelID))
+                continue;
+            if (!deleteEmapObject(o))
+                continue;
+            emit updateEmapobjSig(map, o, ObjectDeleted);
+            delete o;
+        }
+    }
 }
 
 void YdEMapsModel::load(QObject *receiver)

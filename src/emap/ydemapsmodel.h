@@ -9,6 +9,7 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 
 class YdEmap;
 class YdEmapObject;
@@ -23,10 +24,17 @@ public:
     explicit YdEMapsModel(QObject *parent = nullptr);
     ~YdEMapsModel() override;
 
-    // The channel tree whose on-map marks follow the hot spots; the service
-    // locator's tree when none is set.
-    void setTreeModel(ydTreeModel *tree) { m_tree = tree; }
+    // The channel tree whose on-map marks follow the hot spots and whose
+    // removed channels take their hot spots off every map, whichever page
+    // is open.
+    void setTreeModel(ydTreeModel *tree);
     ydTreeModel *treeModel() const { return tree(); }
+    // Takes the hot spots of channels that go off every map, as the channel
+    // tree announces them: `type` 0 the one channel `chid`, 1 the channels
+    // of the devices the program's device list is deleting, any other the
+    // channels being removed together. Each goes with one type-2 change and
+    // is freed after it.
+    void dropChannelObjects(int type, quint64 chid);
     // The model the map views use when their host names none: the first one
     // made that is still alive (the service locator's).
     static YdEMapsModel *instance();
@@ -81,5 +89,5 @@ private:
     YdEmapTable::EmapMap m_loadedMaps;
     YdEmapObjectTable::ObjectMap m_loadedObjects;
     bool m_loadPending = false;
-    ydTreeModel *m_tree = nullptr;
+    QPointer<ydTreeModel> m_tree;
 };

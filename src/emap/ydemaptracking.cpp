@@ -331,6 +331,7 @@ void YdEmapTracking::initUi()
     m_BtnSearch->setEnabled(false);
     m_BtnDelFace->setEnabled(false);
     m_trackPopup = new YdEmapTrackPopup(this);
+    m_trackPopup->setChannelLookup([this](quint64 id) { return channelById(id); });
     m_trackPopup->hide();
     m_playbackWidget = new YdEmapPlaybackWidget(this);
     m_playbackWidget->setVisible(m_CheckBoxPlayback->isChecked());
@@ -482,6 +483,7 @@ void YdEmapTracking::OpenView(const QModelIndex &index)
 
 void YdEmapTracking::OpenSelEmap(YdEmap *map)
 {
+    ++m_mapOpening;
     for (DeviceIteminfo *d : getEmapDevices())
         disconnectDevice(d);
     OnBtnStopClicked();
@@ -562,6 +564,12 @@ void YdEmapTracking::RefreshEmap(YdEmap *pEmap, YdEmapObject *emapObject, YdEMap
     if (type == YdEMapsModel::ObjectAdded || type == YdEMapsModel::ObjectDeleted) {
         m_trackMap.remove(pEmap);
         if (pEmap == m_curEmap) {
+            // Nothing of the dropped track stays on screen: neither its
+            // clip nor the sightings of one camera.
+            OnBtnStopClicked();
+            m_playbackWidget->setPlaybackChannel(nullptr, QDateTime(), QDateTime());
+            m_trackPopup->setTrackList({});
+            m_trackPopup->hide();
             updateStepLabel();
             updateBtnState();
             if (m_curEmap->Reserve2 == YdEmap::PictureMap) {
@@ -646,6 +654,9 @@ bool YdEmapTracking::takeFacePicture(const QString &path)
         return false;
     const QByteArray base64 = encodeFacePicture(path, picture);
     OnBtnDelClicked();
+    // The registrations of this picture have a round of their own: a late
+    // answer for a picture chosen before gives a face that is not this one.
+    ++m_pictureRound;
     m_faceInfo = QJsonObject{{QStringLiteral("Id"), -1},
                              {QStringLiteral("GrpId"), 1},
                              {QStringLiteral("Image1"), QString::fromLatin1(base64)}};
@@ -702,7 +713,7 @@ void YdEmapTracking::sendComparePic(const QList<DeviceIteminfo *> &devices)
     const QJsonObject request{
         {QStringLiteral("msgType"), QStringLiteral("AI_addCompareFaces")},
         {QStringLiteral("data"),
-         QJsonObject{{QStringLiteral("MsgId"), QLatin1String(kAddMsgId)},
+         QJsonObject{{QStringLiteral("MsgId"), pictureMsgId()},
                      {QStringLiteral("Count"), 1},
                      {QStringLiteral("WithImage"), 1},
                      {QStringLiteral("WithFeature"), 1},
@@ -761,6 +772,11 @@ void YdEmapTracking::OnBtnSearchClicked()
     m_trackMap[m_curEmap].clear();
     m_searchEmap = m_curEmap;
     updateStepLabel();
+    // Each search has a round of its own in its message ids: an answer of an
+    // earlier search, late after the operator searched again, is not one of
+    // this search's answers and lands nowhere.
+    ++m_searchRound;
+    m_searchWaiting.clear();
     m_searchPending = 0;
     for (DeviceIteminfo *d : devices) {
         if (!d->m_faceOperate)
@@ -770,7 +786,7 @@ void YdEmapTracking::OnBtnSearchClicked()
             if (device_of_channel(c) == d)
                 numbers.append(c->channelIndex());
         const QJsonObject face = m_devFaceInfo.value(d);
-        const QJsonObject data{{QStringLiteral("MsgId"), QLatin1String(kSearchMsgId)},
+        const QJsonObject data{{QStringLiteral("MsgId"), roundMsgId(kSearchMsgId)},
                                {QStringLiteral("StartTime"), usDateTime(begin)},
                                {QStringLiteral("EndTime"), usDateTime(end)},
                                {QStringLiteral("Similarity"), m_SpinBoxSimilarity->value()},
@@ -781,8 +797,10 @@ void YdEmapTracking::OnBtnSearchClicked()
                                {QStringLiteral("FaceInfo"), QJsonArray{face}}};
         const QJsonObject request{{QStringLiteral("msgType"), QStringLiteral("AI_searchSnapedFaces")},
                                   {QStringLiteral("data"), data}};
-        if (sendFaceRequest(d, QLatin1String(kSearchPath), request))
+        if (sendFaceRequest(d, QLatin1String(kSearchPath), request)) {
+            m_searchWaiting.insert(d);
             ++m_searchPending;
+        }
     }
     if (m_searchPending == 0)
         return;
@@ -796,12 +814,22 @@ void YdEmapTracking::OnEmapTrackingRspSlot(QJsonObject obj)
 {
     const QJsonObject data = obj.value(QLatin1String("data")).toObject();
     const QString msgId = data.value(QLatin1String("MsgId")).toString();
-    if (msgId == QLatin1String(kAddMsgId))
+    if (msgId == pictureMsgId())
         onAddComparePicRsp(data);
-    else if (msgId == QLatin1String(kSearchMsgId))
+    else if (msgId == roundMsgId(kSearchMsgId))
         onSnapedFacesCompareRsp(data);
-    else if (msgId == QLatin1String(kGetMsgId))
+    else if (msgId == roundMsgId(kGetMsgId))
         onGetSnapedFacesRsp(data);
+}
+
+QString YdEmapTracking::roundMsgId(const char *base) const
+{
+    return QStringLiteral("%1_%2").arg(QLatin1String(base)).arg(m_searchRound);
+}
+
+QString YdEmapTracking::pictureMsgId() const
+{
+    return QStringLiteral("%1_%2").arg(QLatin1String(kAddMsgId)).arg(m_pictureRound);
 }
 
 void YdEmapTracking::onAddComparePicRsp(const QJsonObject &data)
@@ -827,9 +855,9 @@ void YdEmapTracking::onAddComparePicRsp(const QJsonObject &data)
 void YdEmapTracking::onSnapedFacesCompareRsp(const QJsonObject &data)
 {
     DeviceIteminfo *device = answeringDevice();
-    if (!device)
+    if (!device || !m_searchWaiting.contains(device))
         return;
-    const QJsonObject fetch{{QStringLiteral("MsgId"), QLatin1String(kGetMsgId)},
+    const QJsonObject fetch{{QStringLiteral("MsgId"), roundMsgId(kGetMsgId)},
                             {QStringLiteral("Engine"), faceSearchEngine},
                             {QStringLiteral("MatchedFaces"), 1},
                             {QStringLiteral("StartIndex"), 0},
@@ -844,15 +872,17 @@ void YdEmapTracking::onSnapedFacesCompareRsp(const QJsonObject &data)
                                                   {QStringLiteral("data"), fetch}});
     // The search waits for each device's fetched faces; a fetch that could
     // not go out never answers, so the device has answered with none.
-    if (!sent && m_searchPending > 0 && --m_searchPending == 0)
+    if (!sent && m_searchWaiting.remove(device) && m_searchPending > 0 && --m_searchPending == 0)
         showTrackResult();
 }
 
 void YdEmapTracking::onGetSnapedFacesRsp(const QJsonObject &data)
 {
     DeviceIteminfo *device = answeringDevice();
-    if (m_searchPending <= 0)
-        return; // a late answer of a search already given up
+    // Only a device this search still waits for: a second answer of one
+    // device, or one of a search already given up, counts for nothing.
+    if (m_searchPending <= 0 || !device || !m_searchWaiting.remove(device))
+        return;
     --m_searchPending;
     YdEMapsModel *maps = mapsModel();
     ydTreeModel *tree = maps ? maps->treeModel() : nullptr;
@@ -870,7 +900,7 @@ void YdEmapTracking::onGetSnapedFacesRsp(const QJsonObject &data)
             const QJsonValue end = o.value(QLatin1String("EndTime"));
             if (!start.isDouble() || !end.isDouble() || start.toDouble() < 0 || end.toDouble() < 0)
                 continue;
-            hits.insert(qint64(start.toDouble()), EmapTrackInfo{c, hitTime(start), hitTime(end)});
+            hits.insert(qint64(start.toDouble()), EmapTrackInfo{c->id(), hitTime(start), hitTime(end)});
         }
     }
     if (m_searchPending == 0)
@@ -886,7 +916,8 @@ void YdEmapTracking::OnReqFailedSlot(int index)
             showComparePic();
             hideBusy();
         }
-    } else if (m_searchPending > 0) {
+    } else if (m_searchPending > 0 && m_searchWaiting.remove(answeringDevice())) {
+        // A failure counts for the device that failed, once.
         if (--m_searchPending == 0) {
             showTrackResult();
             hideBusy();
@@ -915,13 +946,20 @@ void YdEmapTracking::showTrackResult()
 
 // ---- the track the view draws ----
 
+ydChannelData *YdEmapTracking::channelById(quint64 id) const
+{
+    YdEMapsModel *maps = mapsModel();
+    ydTreeModel *tree = maps ? maps->treeModel() : nullptr;
+    return tree ? tree->findChannelById(id, 3) : nullptr;
+}
+
 QList<ydChannelData *> YdEmapTracking::getTrackChannels(YdEmap *map) const
 {
     QList<ydChannelData *> out;
     const EmapTrackHits hits = m_trackMap.value(map);
     for (const EmapTrackInfo &h : hits)
-        if (h.channel && !out.contains(h.channel))
-            out << h.channel;
+        if (ydChannelData *c = channelById(h.channelId); c && !out.contains(c))
+            out << c;
     return out;
 }
 
@@ -937,7 +975,7 @@ TrackMap YdEmapTracking::getTrackSteps(YdEmap *map) const
             continue;
         for (Widget_emap_Object *w : m_editEmapWidget->objectWidgets()) {
             const YdEmapObject *r = w->emapObject();
-            if (r && tree->findChannelById(r->ChannelID, 3) == it->channel) {
+            if (r && r->ChannelID == it->channelId) {
                 out.insert(number, TrackPoint{unsigned(quint64(it.key()) & 0xffffffffu), w});
                 break;
             }

@@ -159,12 +159,17 @@ private:
     void onAddComparePicRsp(const QJsonObject &data);
     void onSnapedFacesCompareRsp(const QJsonObject &data);
     void onGetSnapedFacesRsp(const QJsonObject &data);
+    // A message id of the current search round, of the current picture.
+    QString roundMsgId(const char *base) const;
+    QString pictureMsgId() const;
     void showComparePic();
     void showNoComparePic();
     void showTrackResult();
     void hideBusy();
 
     // The track.
+    // The camera of a hit's tree id, null once it is gone.
+    ydChannelData *channelById(quint64 id) const;
     QList<ydChannelData *> getTrackChannels(YdEmap *map) const;
     TrackMap getTrackSteps(YdEmap *map) const;
     void giveTrackToView(YdEmap *map);
@@ -193,6 +198,10 @@ private:
     QMap<YdEmap *, EmapTrackHits> m_trackMap;
     int m_addPending = 0;
     int m_searchPending = 0;
+    // The search round and the devices it still waits for.
+    quint32 m_searchRound = 0;
+    quint32 m_pictureRound = 0;
+    QSet<DeviceIteminfo *> m_searchWaiting;
     int m_curStep = 1;
     EmapTrackHits::const_iterator m_curTrack;
     bool m_isPersian = false;
@@ -207,8 +216,11 @@ private:
     YdEditWebEmapWidget *m_webEmapWidget1 = nullptr;
     YdEditWebEmapWidget *m_webEmapWidget2 = nullptr;
     ydCustomTreeWidget *m_emapTree = nullptr;
-    // The record-day contexts in flight (the client frees one it gives up).
-    QSet<quintptr> m_monthContexts;
+    // The record-day contexts in flight (the client frees one it gives up),
+    // each with the map opening it was asked in: one answered after another
+    // map was opened marks nothing.
+    QMap<quintptr, quint32> m_monthContexts;
+    quint32 m_mapOpening = 0;
     bool m_busyShown = false;
 
     // The form.

@@ -60,7 +60,7 @@ void YdEmapTracking::stepTo(int step)
 void YdEmapTracking::playTrackPoint(EmapTrackHits::const_iterator position)
 {
     m_curTrack = position;
-    m_playbackWidget->setPlaybackChannel(position->channel, position->startTime, position->endTime);
+    m_playbackWidget->setPlaybackChannel(channelById(position->channelId), position->startTime, position->endTime);
     if (m_isStarted && !m_isPaused && m_playbackWidget->isVisible())
         m_playbackWidget->onPlayPauseClicked();
 }
@@ -243,7 +243,7 @@ void YdEmapTracking::OnHotSpotDbClicked(ydChannelData *ch)
         return;
     QList<EmapTrackRecord> list;
     for (const EmapTrackInfo &hit : m_trackMap.value(m_curEmap))
-        if (hit.channel == ch)
+        if (ch && hit.channelId == ch->id())
             list << hit;
     m_trackPopup->setTrackList(list);
     m_trackPopup->show();
@@ -284,7 +284,7 @@ void YdEmapTracking::OnBtnExportClicked()
     if (path.isEmpty())
         return;
     lastFolder() = QFileInfo(path).absolutePath();
-    emaptrack::exportTrack(hits, path, show);
+    emaptrack::exportTrack(hits, path, show, [this](quint64 id) { return channelById(id); });
 }
 
 // ---- days with face recordings ----
@@ -326,7 +326,7 @@ void YdEmapTracking::searchRecordMonth(const QDate &date, const QList<DeviceItem
         auto *context = new HttpCallerObject;
         context->first = asked.toJulianDay();
         context->second = kind;
-        m_monthContexts.insert(quintptr(context));
+        m_monthContexts.insert(quintptr(context), m_mapOpening);
         http->postJsonWithParam(QLatin1String(kMonthPath),
                                 QJsonObject{{QStringLiteral("data"), data}, {QStringLiteral("version"), "1.0"}},
                                 kMonthRequestIndex, qint64(quintptr(context)), kRequestTimeoutSeconds, -1);
@@ -336,11 +336,14 @@ void YdEmapTracking::searchRecordMonth(const QDate &date, const QList<DeviceItem
 void YdEmapTracking::onMonthSearchRsp(int index, QJsonObject obj, int res, qlonglong param)
 {
     const quintptr key = quintptr(param);
-    if (index != kMonthRequestIndex || !m_monthContexts.contains(key))
+    const auto it = m_monthContexts.find(key);
+    if (index != kMonthRequestIndex || it == m_monthContexts.end())
         return;
-    m_monthContexts.remove(key);
+    // Days of the cameras of a map no longer open are not this map's days.
+    const bool stale = it.value() != m_mapOpening;
+    m_monthContexts.erase(it);
     const std::unique_ptr<HttpCallerObject> context(reinterpret_cast<HttpCallerObject *>(key));
-    if (res != 0)
+    if (res != 0 || stale)
         return;
     const QDate asked = QDate::fromJulianDay(context->first);
     if (!asked.isValid())

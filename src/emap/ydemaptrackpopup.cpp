@@ -101,15 +101,15 @@ YdClientSvgPushBtn *YdEmapTrackPopup::pageButton(const char *name) const
 void YdEmapTrackPopup::setTrackList(const QList<EmapTrackRecord> &list)
 {
     if (list.isEmpty()) {
-        m_curChannel = nullptr;
+        m_curChannel = 0;
         m_records.clear();
         m_playIndex.clear();
         m_TableWidget->setRowCount(0);
         return;
     }
     m_records = list;
-    int page = list.first().channel == m_curChannel ? m_curPage : 1;
-    m_curChannel = list.first().channel;
+    int page = list.first().channelId == m_curChannel ? m_curPage : 1;
+    m_curChannel = list.first().channelId;
     m_pageCount = (int(m_records.size()) + kPageSize - 1) / kPageSize;
     m_LabTotalPage->setText(QStringLiteral("/%1").arg(m_pageCount));
     m_SpinBoxCurPage->setRange(1, m_pageCount);
@@ -250,7 +250,8 @@ void YdEmapTrackPopup::OnPlayBtnClicked()
     view->setFixedSize(1027, 768);
     connect(view, &Widget_Playback_Fisheye::getRecSuccess, this, &YdEmapTrackPopup::openFisheyeVideo,
             Qt::QueuedConnection);
-    view->searchRecFile(r.channel, 0, windowBegin, windowEnd, 1);
+    // A camera deleted since finds nothing, like one without its device.
+    view->searchRecFile(emaptrack::channelOf(m_channels, r.channelId), 0, windowBegin, windowEnd, 1);
 }
 
 Widget_Playback_Fisheye *YdEmapTrackPopup::lastPlayback() const { return m_lastPlayback.data(); }

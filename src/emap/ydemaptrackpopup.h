@@ -26,6 +26,8 @@ public:
     explicit YdEmapTrackPopup(QWidget *parent = nullptr);
 
     void setTrackList(const QList<EmapTrackRecord> &list);
+    // How a play finds the sighting's camera (the program's tree when unset).
+    void setChannelLookup(const emaptrack::ChannelLookup &channels) { m_channels = channels; }
 
     // The clip of a sighting (at least 10 s, never starting before its own
     // day's midnight minus the widening) and the record search window around
@@ -68,7 +70,9 @@ private:
     QLabel *m_LabTotalPage = nullptr;
     YdClientSvgPushBtn *m_BtnNext = nullptr;
     YdClientSvgPushBtn *m_BtnLast = nullptr;
-    ydChannelData *m_curChannel = nullptr;
+    // The camera of the sightings shown (0: none).
+    quint64 m_curChannel = 0;
+    emaptrack::ChannelLookup m_channels;
     QList<EmapTrackRecord> m_records;
     QMap<YdClientSvgPushBtn *, int> m_playIndex;
     int m_curPage = 1;

@@ -41,6 +41,7 @@
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QTableWidget>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 
@@ -1124,6 +1125,53 @@ TEST_F(EmapCanvas, RestoredLooksFollowTheFirstDrawingAndRemovalGoesByRecordId)
     EXPECT_EQ(c->selectedObject(), nullptr);
     EXPECT_EQ(objectRows(mapId), 0);
     EXPECT_FALSE(maps->isChannelOnEmap(channel));
+}
+
+// An object the operator deletes from the canvas goes from the table, the
+// model and the canvas; the model's own record of it is freed with the
+// canvas's copy, for a hot spot and for a link alike.
+TEST_F(EmapCanvas, DeletingAnObjectFreesTheModelsRecordToo)
+{
+    struct Case {
+        const char *what;
+        int type;
+    };
+    const Case cases[] = {{"a hot spot", 0}, {"a link", 1}};
+    exec("UPDATE TEmap SET ZoomRate = 0.7, CoordinateX = 0, CoordinateY = 0, Width = 210, Height = 180 WHERE ID = ?",
+         {mapId});
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        exec("DELETE FROM TEmapObject");
+        const quint64 channel = channels().at(0)->id();
+        exec("INSERT INTO TEmapObject(CoordinateX,CoordinateY,Type,EmapID,ChannelID,LinkMapID,Name,ColorName,picType,"
+             "Reserve4,Reserve5) VALUES(50,60,?,?,?,?,'Hall','black',0,'white','90')",
+             {k.type, mapId, k.type == 0 ? QVariant(channel) : QVariant(0),
+              k.type == 1 ? QVariant(otherMapId) : QVariant(-1)});
+        reloadModel();
+        YdEditEmapWidget *c = makeCanvas(true, QSize(700, 480));
+        c->showEmap(map(mapId), 700, 480);
+        ASSERT_EQ(c->objectWidgets().size(), 1);
+        ASSERT_EQ(maps->objectsOfEmap(mapId).size(), 1);
+        QPointer<YdEmapObject> filed(maps->objectsOfEmap(mapId).first());
+        ASSERT_NE(filed.data(), c->objectWidgets().first()->emapObject());
+        QTest::mouseClick(c->objectWidgets().first()->iconArea(), Qt::LeftButton, {}, QPoint(10, 10));
+        QList<int> changes;
+        QObject::connect(maps.get(), &YdEMapsModel::updateEmapobjSig, c,
+                         [&changes](YdEmap *, YdEmapObject *, YdEMapsModel::UPDATEOBJ type) { changes << int(type); });
+        whenDialogShows([&](Dialog_Base *dlg) {
+            auto *box = qobject_cast<Widget_ConfirmBox *>(dlg->content());
+            ASSERT_TRUE(box);
+            QTest::mouseClick(box->yesButton(), Qt::LeftButton);
+        });
+        c->deleteEmapObject();
+        EXPECT_TRUE(c->objectWidgets().isEmpty());
+        EXPECT_EQ(changes, QList<int>{2});
+        EXPECT_TRUE(maps->objectsOfEmap(mapId).isEmpty());
+        EXPECT_EQ(objectRows(mapId), 0);
+        EXPECT_FALSE(maps->hasLink(otherMapId, mapId));
+        EXPECT_FALSE(maps->isChannelOnEmap(channel));
+        EXPECT_TRUE(filed.isNull());
+    }
 }
 
 // The delete question quotes the object's name as the operator typed it.

@@ -29,9 +29,9 @@ protected:
         remote = tree->channelsOfDeviceAll(quint64(p2pId)).at(0);
         const QDateTime t0(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::UTC);
         // Two hits in the same second: the later stored comes first.
-        hits.insert(t0.toSecsSinceEpoch(), {lan, t0, t0.addSecs(3)});
-        hits.insert(t0.toSecsSinceEpoch(), {remote, t0, t0.addSecs(9)});
-        hits.insert(t0.toSecsSinceEpoch() - 60, {lan, t0.addSecs(-60), t0.addSecs(-50)});
+        hits.insert(t0.toSecsSinceEpoch(), {lan->id(), t0, t0.addSecs(3)});
+        hits.insert(t0.toSecsSinceEpoch(), {remote->id(), t0, t0.addSecs(9)});
+        hits.insert(t0.toSecsSinceEpoch() - 60, {lan->id(), t0.addSecs(-60), t0.addSecs(-50)});
     }
     // Rows as Python reads them back.
     QList<QStringList> readBack(const QString &script, const QString &path)
@@ -129,6 +129,41 @@ TEST(EmapTrackCsvField, QuotesAndNeutralisesFormulas)
     };
     for (const Case &c : cases)
         EXPECT_EQ(emaptrack::csvField(c.in), QString(c.out)) << c.in;
+}
+
+} // namespace
+
+namespace {
+
+// A hit keeps its camera by id and the export looks it up: a camera the
+// lookup no longer knows (deleted since the search) leaves its place and
+// names empty and keeps the times; a given lookup is the one asked.
+TEST_F(EmapTrackExport, ACameraGoneSinceTheSearchLeavesItsCellsEmpty)
+{
+    const QDateTime t0(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::UTC);
+    const EmapTrackInfo gone{lan->id() + remote->id() + 1000, t0, t0.addSecs(4)};
+    struct Case {
+        const char *what;
+        emaptrack::ChannelLookup lookup;
+        EmapTrackInfo hit;
+        QStringList place; // where, device, camera
+    };
+    const Case cases[] = {
+        {"the program's tree, a gone camera", {}, gone, {"", "", ""}},
+        {"the program's tree, a camera it holds", {}, {lan->id(), t0, t0.addSecs(4)},
+         {"127.0.0.1", "Lobby, east", lan->name()}},
+        {"a lookup that lost the camera", [](quint64) { return static_cast<ydChannelData *>(nullptr); },
+         {lan->id(), t0, t0.addSecs(4)}, {"", "", ""}},
+        {"a lookup that finds another id", [this](quint64) { return remote; }, gone,
+         {"P2P-0042", "=HYPERLINK(\"x\")", remote->name()}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QStringList cells = emaptrack::rowCells(7, c.hit, QStringLiteral("MM/dd/yyyy hh:mm:ss"), c.lookup);
+        ASSERT_EQ(cells.size(), 6);
+        EXPECT_EQ(cells.mid(0, 3), (QStringList{"7", "03/04/2026 05:06:07", "03/04/2026 05:06:11"}));
+        EXPECT_EQ(cells.mid(3), c.place);
+    }
 }
 
 } // namespace

@@ -63,12 +63,14 @@ protected:
     {
         static const bool texts = (loadLanguageTable(yd::test::binDir() + "/Language/ENU.xml"), true);
         (void)texts;
+        a.setId(1);
+        b.setId(2);
     }
     QList<EmapTrackRecord> list(ydChannelData *c, int n)
     {
         QList<EmapTrackRecord> out;
         for (int i = 0; i < n; ++i)
-            out << EmapTrackRecord{c, at(0, 10, 0, i), at(0, 10, 1, i)};
+            out << EmapTrackRecord{c->id(), at(0, 10, 0, i), at(0, 10, 1, i)};
         return out;
     }
     ydChannelData a, b;

@@ -266,7 +266,8 @@ TEST_F(EmapTrackingOneMap, RegistrationAndSearchBuildTheTrackInTimeOrder)
     ASSERT_EQ(adds.size(), 1);
     const QJsonObject add = adds.first().value("data").toObject();
     EXPECT_EQ(adds.first().value("msgType").toString(), "AI_addCompareFaces");
-    EXPECT_EQ(add.value("MsgId").toString(), "EmapTracking_Add_ComparePic_ZEZ");
+    // The page's first picture.
+    EXPECT_EQ(add.value("MsgId").toString(), "EmapTracking_Add_ComparePic_ZEZ_1");
     EXPECT_EQ(add.value("FaceInfo").toArray().first().toObject().value("Id").toInt(), -1);
     // A 120 x 160 picture goes as its own bytes.
     QFile own(dir.file("face.png"));
@@ -291,7 +292,7 @@ TEST_F(EmapTrackingOneMap, RegistrationAndSearchBuildTheTrackInTimeOrder)
     const EmapTrackHits hits = page->hitsOf(page->currentEmap());
     QList<ydChannelData *> order;
     for (const EmapTrackInfo &h : hits)
-        order << h.channel;
+        order << tree->findChannelById(h.channelId, 3);
     EXPECT_EQ(order, (QList<ydChannelData *>{camera(0), camera(2), camera(1), camera(0)}));
     EXPECT_EQ(hits.first().startTime, QDateTime::fromSecsSinceEpoch(at(0), Qt::UTC));
     EXPECT_EQ(hits.first().endTime, QDateTime::fromSecsSinceEpoch(at(5), Qt::UTC));
@@ -414,6 +415,8 @@ TEST_F(EmapTrackingOneMap, FailedRequestsShowTheToastAndCountAsAnswered)
         {"registration refused", "/API/AI/CompareFaces/Add", false, false},
         {"registration transport", "/API/AI/CompareFaces/Add", true, false},
         {"search refused", "/API/AI/SnapedFaces/Search", false, true},
+        {"search transport", "/API/AI/SnapedFaces/Search", true, true},
+        {"fetch refused", "/API/AI/SnapedFaces/GetByIndex", false, true},
         {"fetch transport", "/API/AI/SnapedFaces/GetByIndex", true, true},
     };
     for (const Case &c : cases) {
@@ -442,6 +445,42 @@ TEST_F(EmapTrackingOneMap, FailedRequestsShowTheToastAndCountAsAnswered)
         EXPECT_EQ(toastText(), languageText(1201));
         EXPECT_EQ(busy.hidden, hiddenBefore + 1);
     }
+}
+
+// The operator chooses a second picture before the recorder answered the
+// first: the first picture's late answer is not kept, counted or shown; the
+// page shows and searches with the second.
+TEST_F(EmapTrackingOneMap, ALateRegistrationOfAnEarlierPictureIsNotKept)
+{
+    auto solid = [this](const QString &name, QColor colour) {
+        QImage img(120, 160, QImage::Format_RGB32);
+        img.fill(colour);
+        const QString path = dir.file(name);
+        EXPECT_TRUE(img.save(path, "PNG"));
+        return path;
+    };
+    sim.command("http_api", "mode", {{"path", "/API/AI/CompareFaces/Add"}, {"mode", "auto"}, {"hold", 1.0}});
+    ASSERT_TRUE(page->takeFacePicture(solid("first.png", Qt::red)));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return bodies("/API/AI/CompareFaces/Add").size() == 1; }));
+    ASSERT_TRUE(page->takeFacePicture(solid("second.png", Qt::blue)));
+    ASSERT_TRUE(yd::test::waitUntil([&] {
+        int done = 0;
+        for (const QJsonValue &v : sim.command("http_api", "requests").value("requests").toArray())
+            if (v.toObject().value("path").toString() == "/API/AI/CompareFaces/Add" && v.toObject().value("done").toBool())
+                ++done;
+        return done == 2;
+    }));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return page->addPending() == 0 && !page->devFaceInfo().isEmpty(); }));
+    auto *label = page->findChild<QLabel *>("m_LabPic");
+    auto shownColour = [label] {
+        const QImage shown = label->pixmap(Qt::ReturnByValue).toImage();
+        return shown.isNull() ? QColor() : shown.pixelColor(shown.width() / 2, shown.height() / 2);
+    };
+    yd::test::waitUntil([&] { return shownColour() == QColor(Qt::blue); }, 3000);
+    EXPECT_EQ(shownColour(), QColor(Qt::blue));
+    const QJsonArray faces = deviceState().value("ai_faces").toArray();
+    ASSERT_EQ(faces.size(), 2);
+    EXPECT_EQ(page->devFaceInfo().first().value("Id").toInt(), faces.at(1).toObject().value("Id").toInt());
 }
 
 TEST_F(EmapTrackingOneMap, RecordDaysComeFromTheMonthSearch)
@@ -613,6 +652,75 @@ TEST_F(EmapTrackingOneMap, ExportWritesTheTrackToTheChosenFile)
     EXPECT_EQ(YdEmapTracking::lastFolder(), dir.path());
 }
 
+// A camera of the track deleted after the search, with no map page open:
+// its hot spot leaves the map and the map's hits go with it, so that no
+// step, pop-up play or export afterwards reads the gone camera.
+class EmapTrackingCameraGone : public EmapTrackingOneMap, public ::testing::WithParamInterface<const char *> {
+protected:
+    void removeCamera()
+    {
+        if (std::string(GetParam()) == "Channel")
+            tree->removeChannel(channelId(device, 2));
+        else
+            list->deleteDevice(-1, nullptr, list->findDevice(quint64(device)));
+        flushDatabase();
+    }
+    // Exports through the page's chooser; the file's lines, none when nothing was written.
+    QStringList exportTo(const QString &path)
+    {
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto *files = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!files)
+                return;
+            poll.stop();
+            auto *edit = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            ASSERT_TRUE(edit);
+            edit->setText(path);
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+        poll.start();
+        for (QPushButton *b : page->findChildren<QPushButton *>("tablebtn"))
+            if (b->text() == languageText(3218))
+                QTest::mouseClick(b, Qt::LeftButton);
+        poll.stop();
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+            return {};
+        return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
+};
+
+TEST_P(EmapTrackingCameraGone, TheTrackReadsNothingOfTheGoneCamera)
+{
+    registerFace();
+    search();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return stepText() == "1/4"; }));
+    YdEmap *map = page->currentEmap();
+    // The hits of the third camera are listed in the pop-up.
+    emit page->pictureView()->hotSpotDbClicked(camera(2));
+    ASSERT_TRUE(page->trackPopup()->isVisible());
+    ASSERT_EQ(page->trackPopup()->playButtons().size(), 1);
+    if (toasts.popup())
+        toasts.popup()->hide();
+
+    removeCamera();
+    ASSERT_FALSE(tree->findChannelById(channelId(device, 2), 3));
+    EXPECT_TRUE(page->hitsOf(map).isEmpty());
+    EXPECT_EQ(stepText(), QString());
+    EXPECT_FALSE(button("m_BtnPlay")->isEnabled());
+    EXPECT_FALSE(button("m_BtnForward")->isEnabled());
+    EXPECT_FALSE(page->trackPopup()->isVisible());
+    EXPECT_TRUE(page->trackPopup()->playButtons().isEmpty());
+    EXPECT_EQ(playbackChannel(), nullptr);
+    EXPECT_TRUE(exportTo(dir.file("gone.csv")).isEmpty());
+    EXPECT_EQ(toastText(), languageText(1421));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EmapTrackingCameraGone, ::testing::Values("Channel", "Device"),
+                         [](const ::testing::TestParamInfo<const char *> &info) { return std::string(info.param); });
+
 // Tracking works on picture maps only: an online map collects no camera.
 class EmapTrackingOnlineMap : public EmapTrackingTest {
 protected:
@@ -737,6 +845,55 @@ TEST_F(EmapTrackingTwoMaps, HitsGoToTheSearchedMapAfterASwitch)
     EXPECT_EQ(stepText(), "1/2");
 }
 
+// The operator searches map A, opens map B and searches again before A's
+// fetch is answered: A's late answer (what the recorder knew when asked)
+// is none of B's answers and lands nowhere; B gets its own.
+TEST_F(EmapTrackingTwoMaps, ALateAnswerOfAnEarlierSearchLandsNowhere)
+{
+    registerFace();
+    sim.command("http_api", "mode", {{"path", "/API/AI/SnapedFaces/GetByIndex"}, {"mode", "auto"}, {"hold", 1.0}});
+    search();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return bodies("/API/AI/SnapedFaces/GetByIndex").size() == 1; }));
+    openMap("B");
+    search();
+    ASSERT_TRUE(yd::test::waitUntil([&] { return bodies("/API/AI/SnapedFaces/GetByIndex").size() == 2; }));
+    // Both fetches answered and read.
+    ASSERT_TRUE(yd::test::waitUntil([&] {
+        int done = 0;
+        for (const QJsonValue &v : sim.command("http_api", "requests").value("requests").toArray())
+            if (v.toObject().value("path").toString() == "/API/AI/SnapedFaces/GetByIndex"
+                && v.toObject().value("done").toBool())
+                ++done;
+        return done == 2;
+    }));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return page->searchPending() == 0 && !stepText().isEmpty(); }));
+    QTest::qWait(100);
+    const EmapTrackHits onB = page->hitsOf(mapNamed("B"));
+    ASSERT_EQ(onB.size(), 1);
+    EXPECT_EQ(onB.first().channelId, channelId(device, 0));
+    EXPECT_TRUE(page->hitsOf(mapNamed("A")).isEmpty());
+    EXPECT_EQ(stepText(), "1/1");
+}
+
+// A month asked on map A and answered after the operator opened map B,
+// whose recorder is the same: the days of A's cameras mark nothing on B.
+TEST_F(EmapTrackingTwoMaps, RecordDaysAnsweredAfterAnotherMapOpenedMarkNothing)
+{
+    const QDate month(2026, 12, 1);
+    setDevice({{"fd_record_days", QJsonObject{{"CH2", QJsonArray{"2026-12-09"}}}}});
+    sim.command("http_api", "mode", {{"path", "/API/Playback/SearchMonth/Get"}, {"mode", "auto"}, {"hold", 1.0}});
+    auto *start = page->findChild<YdDateTimeEdit *>("m_DateEditStart");
+    // The calendar shows that month (a mark goes only on a day it shows).
+    start->calendar()->setSelectedDate(month);
+    emit start->monthChanged(month);
+    ASSERT_EQ(page->pendingMonthSearches(), 1);
+    openMap("B");
+    ASSERT_TRUE(yd::test::waitUntil([&] { return page->pendingMonthSearches() == 0; }));
+    start->calendar()->setSelectedDate(QDate(2026, 12, 9));
+    EXPECT_FALSE(start->isSelectedDayMarked());
+    EXPECT_FALSE(start->calendar()->hasMarkedDays());
+}
+
 TEST_F(EmapTrackingTwoMaps, PendingCountsCountOnlyRequestsSent)
 {
     ASSERT_EQ(page->getEmapDevices().size(), 2);
@@ -749,6 +906,75 @@ TEST_F(EmapTrackingTwoMaps, PendingCountsCountOnlyRequestsSent)
     ASSERT_TRUE(yd::test::waitUntil([&] { return page->searchPending() == 0 && stepText() == "1/2"; }));
     EXPECT_EQ(busy.shown, 2);
     EXPECT_EQ(busy.hidden, 2);
+}
+
+// Two recorders on one map, each its own simulated device: one of them
+// fails or answers nothing while the other answers. What arrived is drawn,
+// the failure is said, and the search still ends.
+class EmapTrackingTwoRecorders : public EmapTrackingTest {
+protected:
+    void SetUp() override
+    {
+        EmapTrackingTest::SetUp();
+        ASSERT_TRUE(other.start({"http_api"})) << other.error().toStdString();
+        good = addRecorder("NVR", 1);
+        bad = addRecorder("NVR2", 1);
+        const qint64 map = addMap("Floor");
+        addHotSpot(map, channelId(good, 0), 30, 30);
+        addHotSpot(map, channelId(bad, 0), 150, 120);
+        setDevice({{"ai_snaps", QJsonArray{snap(0, at(0)), snap(0, at(90))}}});
+        other.command("http_api", "device", {{"set", QJsonObject{{"ai_snaps", QJsonArray{snap(0, at(30))}}}}});
+        loadPage();
+        list->findDevice(quint64(bad))->m_webPort = other.port("http_api");
+        openMap("Floor");
+    }
+    yd::test::DevSimProcess other;
+    qint64 good = 0, bad = 0;
+};
+
+TEST_F(EmapTrackingTwoRecorders, OneRecorderFailingOrEmptyLeavesTheOthersHits)
+{
+    struct Case {
+        const char *what;
+        const char *path;
+        const char *mode;   // of the second recorder's path, "" for a refused "Result"
+        bool failed;        // the failure is said
+    };
+    const Case cases[] = {
+        {"search transport", "/API/AI/SnapedFaces/Search", "nonjson", true},
+        {"search refused", "/API/AI/SnapedFaces/Search", "", true},
+        {"fetch transport", "/API/AI/SnapedFaces/GetByIndex", "nonjson", true},
+        {"fetch refused", "/API/AI/SnapedFaces/GetByIndex", "", true},
+        {"no snapshot", "", "", false},
+    };
+    registerFace();
+    ASSERT_EQ(page->devFaceInfo().size(), 2);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char *path : {"/API/AI/SnapedFaces/Search", "/API/AI/SnapedFaces/GetByIndex"})
+            other.command("http_api", "mode", {{"path", path}, {"mode", "auto"}});
+        other.command("http_api", "device", {{"set", QJsonObject{{"ai_result", QJsonObject()}}}});
+        if (!*c.path)
+            other.command("http_api", "device", {{"set", QJsonObject{{"ai_snaps", QJsonArray()}}}});
+        else if (*c.mode)
+            other.command("http_api", "mode", {{"path", c.path}, {"mode", c.mode}});
+        else
+            other.command("http_api", "device", {{"set", QJsonObject{{"ai_result", QJsonObject{{c.path, 5}}}}}});
+        if (toasts.popup())
+            toasts.popup()->hide();
+        const int hiddenBefore = busy.hidden;
+        search();
+        ASSERT_TRUE(yd::test::waitUntil([&] { return page->searchPending() == 0; }));
+        // The first recorder's two sightings, none of the second's.
+        const EmapTrackHits hits = page->hitsOf(page->currentEmap());
+        ASSERT_EQ(hits.size(), 2);
+        for (const EmapTrackInfo &h : hits)
+            EXPECT_EQ(h.channelId, channelId(good, 0));
+        EXPECT_EQ(stepText(), "1/2");
+        EXPECT_EQ(playbackChannel(), tree->findChannelById(channelId(good, 0), 3));
+        EXPECT_EQ(toastText(), c.failed ? languageText(1201) : QString());
+        EXPECT_EQ(busy.hidden, hiddenBefore + 1);
+    }
 }
 
 // A recorder with one camera on the map and a second recorder whose camera

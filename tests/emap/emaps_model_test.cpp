@@ -5,8 +5,11 @@
 
 #include "emap_fixture.h"
 
+#include <QPointer>
 #include <QSignalSpy>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -306,6 +309,94 @@ TEST_F(EmapsModel, AViewSaveOfCopiesUpdatesTheFiledRecords)
     EXPECT_DOUBLE_EQ(exec("SELECT ZoomRate FROM TEmap WHERE ID = ?", {m}).toDouble(), 1.5);
     for (YdEmapObject *o : model.objectsOfEmap(m))
         delete o;
+}
+
+} // namespace
+
+namespace {
+
+// A channel that goes takes its hot spots off every map with the model
+// alone, with no map page open: the table rows, the lookups and the mark go,
+// each hot spot with one type-2 change, and its record is freed after it.
+TEST_F(EmapsModel, ChannelsThatGoLeaveEveryMapWithoutAMapPage)
+{
+    struct Case {
+        const char *what;
+        std::function<void(qint64 device, const QList<quint64> &ids)> remove;
+        bool wholeDevice;
+    };
+    auto deleteDevice = [this](qint64 d, const QList<quint64> &) {
+        list->deleteDevice(-1, nullptr, list->findDevice(quint64(d)));
+    };
+    const Case cases[] = {
+        {"one channel is deleted", [this](qint64, const QList<quint64> &ids) { tree->removeChannel(ids.at(0)); },
+         false},
+        {"channels chosen on the device page are deleted",
+         [this](qint64, const QList<quint64> &ids) { tree->removeChannels({ids.at(0)}); }, false},
+        {"the device is deleted", deleteDevice, true},
+    };
+    // Ids stay; the channel records are made anew by the reload below.
+    const quint64 stays = ch(0);
+    QList<qint64> devices;
+    for (int i = 0; i < int(std::size(cases)); ++i)
+        devices << addDeviceRows(QStringLiteral("Door %1").arg(i), 1, 2);
+    receiver.seen.clear();
+    loadAll(false);
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const Case &c = cases[i];
+        SCOPED_TRACE(c.what);
+        exec("DELETE FROM TEmapObject");
+        exec("DELETE FROM TEmap");
+        QList<quint64> ids;
+        for (ydChannelData *ch : tree->channelsOfDeviceAll(quint64(devices[i])))
+            ids << ch->id();
+        std::sort(ids.begin(), ids.end());
+        ASSERT_EQ(ids.size(), 2);
+        const qint64 hall = addMapRow("Hall", 0), yard = addMapRow("Yard", 0);
+        // The first channel is placed on both maps, the second on one; a
+        // camera of another device stays.
+        addObjectRow(hall, 0, ids.at(0), -1);
+        addObjectRow(yard, 0, ids.at(0), -1);
+        addObjectRow(yard, 0, ids.at(1), -1);
+        addObjectRow(yard, 0, stays, -1);
+        YdEMapsModel model;
+        mapReceiver.answers.clear();
+        loadModel(model);
+        QList<QPointer<YdEmapObject>> records;
+        for (qint64 m : {hall, yard})
+            for (YdEmapObject *o : model.objectsOfEmap(m))
+                records << o;
+        QList<QPair<qint64, quint64>> deleted; // (map, channel)
+        QObject::connect(&model, &YdEMapsModel::updateEmapobjSig,
+                         [&deleted](YdEmap *m, YdEmapObject *o, YdEMapsModel::UPDATEOBJ type) {
+                             if (type == YdEMapsModel::ObjectDeleted)
+                                 deleted.append({m->ID, o->ChannelID});
+                         });
+
+        c.remove(devices[i], ids);
+        flushDatabase();
+        const QList<QPair<qint64, quint64>> expected =
+            c.wholeDevice ? QList<QPair<qint64, quint64>>{{hall, ids.at(0)}, {yard, ids.at(0)}, {yard, ids.at(1)}}
+                          : QList<QPair<qint64, quint64>>{{hall, ids.at(0)}, {yard, ids.at(0)}};
+        EXPECT_EQ(deleted, expected);
+        EXPECT_FALSE(model.isChannelOnEmap(ids.at(0)));
+        EXPECT_EQ(model.isChannelOnEmap(ids.at(1)), !c.wholeDevice);
+        EXPECT_TRUE(model.isChannelOnEmap(stays));
+        EXPECT_TRUE(model.objectsOfEmap(hall).isEmpty());
+        EXPECT_EQ(model.objectsOfEmap(yard).size(), c.wholeDevice ? 1 : 2);
+        EXPECT_EQ(exec("SELECT COUNT(*) FROM TEmapObject").toInt(), c.wholeDevice ? 1 : 2);
+        EXPECT_EQ(exec("SELECT COUNT(*) FROM TEmapObject WHERE ChannelID=?", {stays}).toInt(), 1);
+        // The records of the hot spots that went are freed; the others stay.
+        int freed = 0;
+        for (const QPointer<YdEmapObject> &r : records)
+            freed += r.isNull() ? 1 : 0;
+        EXPECT_EQ(freed, expected.size());
+        if (!c.wholeDevice) {
+            ydChannelData *left = tree->findChannelById(ids.at(1), 3);
+            ASSERT_TRUE(left);
+            EXPECT_TRUE(left->mapMark);
+        }
+    }
 }
 
 } // namespace

@@ -358,11 +358,13 @@ void YdEditWebEmapWidget::deleteEmapObject(YdEmapObject *object)
         return;
     if (!m_maps->deleteEmapObject(object))
         return;
-    emit m_maps->updateEmapobjSig(m_currentEmap, object, YdEMapsModel::ObjectDeleted);
+    // The object leaves this view before the others are told, so that a
+    // host following the model does not remove its marker a second time.
     const int id = int(object->ID);
     m_objects.removeAll(object);
     if (m_selected == object)
         m_selected = nullptr;
+    emit m_maps->updateEmapobjSig(m_currentEmap, object, YdEMapsModel::ObjectDeleted);
     emit m_context->removeMarkerSig(id);
     delete object;
 }

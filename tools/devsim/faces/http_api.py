@@ -26,7 +26,9 @@ NAME: "echo", "error" (status, body), "reply" (body, status 200), "raw"
 the connection closes; "ctype" gives its content type, JSON by default),
 "token" (token), "basic", "digest" (authentication challenges).
 Any mode may carry "delay" (seconds): the answer is held that long (a
-device that answers late). Each received request's record gets "done"
+device that answers late), or "hold" (seconds): the answer is made at once,
+from the state of that moment, and sent that much later (a late answer that
+says what the device knew when it was asked). Each received request's record gets "done"
 once its answer was written, or "write_failed" when the client had gone.
 PTZ paths ("/API/PreviewChannel/PTZ/...") are a camera's PTZ, see
 http_api_ptz.py; the command "ptz" reads and changes its state.
@@ -43,6 +45,7 @@ disagreement between the two shows in the tests.
 import base64
 import gzip
 import hashlib
+import io
 import json
 import os
 import ssl
@@ -216,14 +219,31 @@ class Face:
         delay = float(mode.get('delay', 0) or 0)
         if delay > 0:
             self.stop_event.wait(delay)
+        hold = float(mode.get('hold', 0) or 0)
         try:
-            self.respond(h, parts, mode, name, body, record)
+            if hold > 0:
+                self.respond_held(h, parts, mode, name, body, record, hold)
+            else:
+                self.respond(h, parts, mode, name, body, record)
         except (BrokenPipeError, ConnectionResetError):
             with self.lock:
                 record['write_failed'] = True
             return
         with self.lock:
             record['done'] = True
+
+    def respond_held(self, h, parts, mode, name, body, record, hold):
+        """Makes the answer now and writes it `hold` seconds later."""
+        out = h.wfile
+        held = io.BytesIO()
+        h.wfile = held
+        try:
+            self.respond(h, parts, mode, name, body, record)
+        finally:
+            h.wfile = out
+        self.stop_event.wait(hold)
+        out.write(held.getvalue())
+        out.flush()
 
     def respond(self, h, parts, mode, name, body, record):
         if name in ('basic', 'digest') and not self.authorised(h, name, mode):
