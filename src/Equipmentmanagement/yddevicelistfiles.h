@@ -6,6 +6,7 @@
 // owns one; it never owns devices.
 
 #include "devicelistfile.h"
+#include "ydfiledialog.h" // lastUsedFolder
 
 #include <QHash>
 #include <QMap>
@@ -20,9 +21,6 @@ class widget_device_table;
 class ydChannelData;
 class ydGroupData;
 class QThread;
-
-// Program-wide folder of the file last chosen in a file dialog.
-QString &lastUsedFolder();
 
 class YdDeviceListFiles : public QObject {
     Q_OBJECT

@@ -72,12 +72,6 @@ void written(const QString &path)
 }
 } // namespace
 
-QString &lastUsedFolder()
-{
-    static QString folder;
-    return folder;
-}
-
 YdDeviceList YdDeviceListFiles::collect(bool checkedOnly) const
 {
     YdDeviceList list;

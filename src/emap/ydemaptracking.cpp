@@ -105,11 +105,7 @@ void YdEmapTrackingEnv::install(YdEmapTrackingEnv *env)
     g_env = env;
 }
 
-QString &YdEmapTracking::lastFolder()
-{
-    static QString folder;
-    return folder;
-}
+QString &YdEmapTracking::lastFolder() { return lastUsedFolder(); }
 
 // ---- construction ----
 

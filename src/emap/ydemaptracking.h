@@ -83,7 +83,8 @@ public:
     void setTrackingVisible(bool shown);
     void ShowPlayBackWidget(bool show) { setTrackingVisible(show); }
 
-    // The app-wide last folder of the picture chooser and the export.
+    // The program-wide last-used folder, which the picture chooser and the
+    // export share with the file choosers of the other pages.
     static QString &lastFolder();
 
     // ---- state for the hosts and the tests ----

@@ -4,6 +4,12 @@
 
 #include <QAbstractItemView>
 
+QString &lastUsedFolder()
+{
+    static QString folder;
+    return folder;
+}
+
 YdFileDialog::YdFileDialog(QObject *parent)
     : QObject(parent)
 {

@@ -8,6 +8,10 @@
 #include <QStringList>
 #include <memory>
 
+// Program-wide folder of the file last chosen in a file dialog: the file
+// choosers of the pages open there and store the chosen file's folder back.
+QString &lastUsedFolder();
+
 class YdMacFileDialog : public QFileDialog {
     Q_OBJECT
 public:

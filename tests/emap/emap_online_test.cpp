@@ -5,6 +5,7 @@
 // pixels, labels, alarm texts, menus, a dragged marker and a dropped channel
 // stored, and screenshots of both maps.
 
+#include "ydfiledialog.h"
 #include "emap_fixture.h"
 
 #include "language_text.h"
@@ -972,6 +973,7 @@ TEST_F(NewMapDialog, PictureMapIsCopiedUnderItsOwnNameInsideTheMapFolder)
     dialog.setImageFile(plan);
     EXPECT_EQ(dialog.locationEdit()->text(), plan);
     EXPECT_EQ(YdCreateEmapWidget::lastFolder(), pictures.path());
+    EXPECT_EQ(lastUsedFolder(), pictures.path()) << "the folder is the program's";
     dialog.okButton()->click();
     ASSERT_EQ(done.size(), 1);
     EXPECT_EQ(done.results.at(0), 1);

@@ -4,6 +4,7 @@
 // bound on the picture file, the track through the hot spots and its
 // animation at the five speeds, and the record days of the calendars.
 
+#include "ydfiledialog.h"
 #include "date_text.h"
 #include "emap_fixture.h"
 
@@ -616,6 +617,7 @@ TEST_F(EmapTrackingOneMap, ARefusedPictureAsksToChooseAgain)
     poll.stop();
     EXPECT_EQ(boxes, 1);
     EXPECT_EQ(YdEmapTracking::lastFolder(), QFileInfo(good).absolutePath());
+    EXPECT_EQ(lastUsedFolder(), QFileInfo(good).absolutePath()) << "the folder is the program's";
     EXPECT_EQ(bodies("/API/AI/CompareFaces/Add").size(), 1);
 }
 
@@ -650,6 +652,7 @@ TEST_F(EmapTrackingOneMap, ExportWritesTheTrackToTheChosenFile)
     EXPECT_TRUE(lines.at(1).contains("12/05/2026 10:00:00"));
     EXPECT_TRUE(lines.at(2).contains("12/05/2026 10:01:00"));
     EXPECT_EQ(YdEmapTracking::lastFolder(), dir.path());
+    EXPECT_EQ(lastUsedFolder(), dir.path());
 }
 
 // A camera of the track deleted after the search, with no map page open:

@@ -1,5 +1,7 @@
 #include "ydcreateemapwidget.h"
 
+#include "ydfiledialog.h"
+
 #include "bounded_picture.h"
 #include "language_text.h"
 #include "mapchannel.h"
@@ -48,11 +50,7 @@ void readView(const QVariant &answer, double *x, double *y, double *zoom)
 }
 } // namespace
 
-QString &YdCreateEmapWidget::lastFolder()
-{
-    static QString folder;
-    return folder;
-}
+QString &YdCreateEmapWidget::lastFolder() { return lastUsedFolder(); }
 
 QMap<QString, YdEmap *> &YdCreateEmapWidget::searchCache()
 {

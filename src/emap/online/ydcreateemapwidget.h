@@ -41,7 +41,8 @@ public:
     static QString mapFolder();
     // The file name a map's picture gets inside that folder.
     static QString pictureFileName(const QString &mapName, const QString &suffix);
-    // The folder the file pickers opened last.
+    // The program-wide last-used folder, which the picture picker shares
+    // with the file choosers of the other pages.
     static QString &lastFolder();
     // The places found so far, shared by every dialog: text -> centre/zoom.
     static QMap<QString, YdEmap *> &searchCache();
