@@ -106,6 +106,15 @@ PreviewVideoSetting::PreviewVideoSetting(QWidget *parent)
     answerKeys().insert(m_answerKey, this);
 }
 
+void *PreviewVideoSetting::nextAnswerKey()
+{
+    QMutexLocker lock(&registryMutex());
+    answerKeys().remove(m_answerKey);
+    m_answerKey = ++g_lastAnswerKey;
+    answerKeys().insert(m_answerKey, this);
+    return answerKey();
+}
+
 PreviewVideoSetting::~PreviewVideoSetting()
 {
     {

@@ -194,7 +194,7 @@ void PreviewVideoSetting::queryLightInfo()
     } else if (m_road == Road::DeviceApi) {
         postSettingRequest(kReqLightGet);
     } else if (m_road == Road::OnvifLight) {
-        m_device->getOnvifLightParam(&PreviewVideoSetting::OnvifLightQueryCallBack, answerKey());
+        m_onvifSession = m_device->getOnvifLightParam(&PreviewVideoSetting::OnvifLightQueryCallBack, nextAnswerKey());
     }
 }
 
@@ -293,7 +293,7 @@ void PreviewVideoSetting::showHttpLights(const QJsonObject &d)
 }
 
 void PreviewVideoSetting::passOnvifAnswer(const char *name, const char *data, void *user,
-                                          void (PreviewVideoSetting::*signal)(QJsonObject))
+                                          void (PreviewVideoSetting::*signal)(QJsonObject, quint64))
 {
     if (!user || !data)
         return;
@@ -304,7 +304,7 @@ void PreviewVideoSetting::passOnvifAnswer(const char *name, const char *data, vo
     // Emitted under the registry lock: the panel cannot go meanwhile.
     QMutexLocker lock(&registryMutex());
     if (PreviewVideoSetting *panel = panelOfKeyLocked(user))
-        (panel->*signal)(doc.object());
+        (panel->*signal)(doc.object(), quint64(reinterpret_cast<quintptr>(user)));
 }
 
 void PreviewVideoSetting::OnvifLightQueryCallBack(const char *data, void *user)
@@ -317,15 +317,22 @@ void PreviewVideoSetting::OnvifLightControlCallBack(const char *data, void *user
     passOnvifAnswer("OnvifLightControlCallBack", data, user, &PreviewVideoSetting::resControlOnvifLightParam);
 }
 
-void PreviewVideoSetting::stopOnvifClient()
+bool PreviewVideoSetting::stopOnvifClient(quint64 key)
 {
+    // The answer of a request that a newer one replaced (it was queued before
+    // the newer request started): that session is closed already, and the
+    // device's current one is the newer request's, still on its way.
+    if (key != m_answerKey)
+        return false;
     if (m_device)
-        m_device->closeOnvifHttpSession();
+        m_device->closeOnvifHttpSession(m_onvifSession);
+    return true;
 }
 
-void PreviewVideoSetting::recvInitOnvifLightParam(QJsonObject obj)
+void PreviewVideoSetting::recvInitOnvifLightParam(QJsonObject obj, quint64 key)
 {
-    stopOnvifClient();
+    if (!stopOnvifClient(key))
+        return;
     const QJsonDocument body =
         QJsonDocument::fromJson(obj.value(QLatin1String("http_body")).toString().toUtf8());
     if (!body.isObject())
@@ -357,9 +364,10 @@ void PreviewVideoSetting::applyOnvifLight()
     setBlocked(ui.m_pSetSirenValue, ui.m_pLabSirenValue, lightInt(o, "siren_value"));
 }
 
-void PreviewVideoSetting::recvControlOnvifLightParam(QJsonObject obj)
+void PreviewVideoSetting::recvControlOnvifLightParam(QJsonObject obj, quint64 key)
 {
-    stopOnvifClient();
+    if (!stopOnvifClient(key))
+        return;
     const bool ok = obj.value(QLatin1String("status")).toString() == QLatin1String("success");
     lightSetResult(ok);
 }
@@ -521,7 +529,8 @@ void PreviewVideoSetting::setLightInfo(const QString &operationType)
         postSettingRequest(kReqLightSet);
     } else if (m_road == Road::OnvifLight && m_device) {
         showInfoText(languageText(19));
-        m_device->setOnvifLightParam(m_onvifLights, &PreviewVideoSetting::OnvifLightControlCallBack, answerKey());
+        m_onvifSession =
+            m_device->setOnvifLightParam(m_onvifLights, &PreviewVideoSetting::OnvifLightControlCallBack, nextAnswerKey());
     }
 }
 

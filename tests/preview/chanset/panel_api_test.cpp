@@ -521,6 +521,31 @@ TEST_F(PanelApi, ApplyAfterALogoutDoesNotLockTheFrame)
     EXPECT_TRUE(p->form().m_pBtnApply->isEnabled());
 }
 
+// Two light changes in a row (a drag on the slider): the first set's answer
+// is taken only after the second set started. It must not stop the second
+// set, whose value is the one the camera has to end with.
+TEST_F(PanelOnvif, AnEarlierSetsAnswerLeavesTheNextSetRunning)
+{
+    ASSERT_TRUE(startOnvifCamera());
+    PreviewVideoSetting *p = openPanel();
+    const auto &f = p->form();
+    ASSERT_TRUE(f.groupBox_light->isEnabled());
+    sim.command("http_api", "mode",
+                QJsonObject{{"path", "/API/ChannelConfig/Deterrence/Control/Set"}, {"mode", "auto"}, {"delay", 1.0}});
+    f.m_pSirenControl->setCurrentIndex(1);
+    void *first = p->answerKey();
+    // The first set's answer, queued before the next change.
+    PreviewVideoSetting::OnvifLightControlCallBack("{\"status\": \"success\"}", first);
+    QSignalSpy answers(p, &PreviewVideoSetting::resControlOnvifLightParam);
+    f.m_pSirenControl->setCurrentIndex(0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(infoText(p), languageText(19)) << "the second set is still on its way";
+    EXPECT_NE(device->m_onvifHttpSession, nullptr) << "the second set's request was stopped";
+    ASSERT_TRUE(waitUntil([&] { return answers.count() > 0; }, 10000)) << "the second set never answered";
+    ASSERT_TRUE(waitInfo(p, 18));
+    EXPECT_FALSE(deterrence().value("siren_alarm_switch").toBool()) << "the camera kept the first value";
+}
+
 } // namespace
 
 namespace {
