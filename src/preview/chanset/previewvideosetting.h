@@ -20,6 +20,7 @@
 #include <QDateTime>
 #include <QImage>
 #include <QJsonArray>
+#include <QHash>
 #include <QJsonObject>
 #include <QPointer>
 #include <QString>
@@ -347,6 +348,12 @@ private:
     bool m_lightKnown = false;
     QString m_pendingLightData;
     QJsonObject m_httpLights;
+    // Web API requests of this panel still unanswered, by request index. The
+    // device hands the replies of 110-115 to every panel on it: one whose
+    // index this panel has nothing in flight for is another panel's (often
+    // the closed panel of another channel) and lands nowhere.
+    QHash<int, int> m_httpInFlight;
+    bool takeHttpReply(int index);
     QJsonObject m_onvifLights;
 
     // ---- picture feed ----

@@ -329,6 +329,87 @@ TEST_F(PanelApi, RenamingTheLocalChannelWritesTheTable)
     EXPECT_EQ(setEnv.calls.filter("store").size(), 2) << "an empty name changes nothing";
 }
 
+// The device hands its 110-115 replies to every panel on it. Replies of
+// requests this panel did not send (a closed panel's, of another channel,
+// coming after this one opened) land nowhere: nothing shown, toasted or
+// logged, nothing read again because of them, and the next light change
+// still names this panel's channel.
+TEST_F(PanelApi, RepliesOfAnotherPanelsRequestsLandNowhere)
+{
+    struct Case {
+        int index;
+        const char *reply;
+        int res;
+    };
+    const Case cases[] = {
+        {114, R"({"result":"success","data":{"channel":"CH2","floodlight_switch":true,"audioAlarm_value":9}})", 0},
+        {114, "{}", -1},
+        {115, R"({"result":"success"})", 0},
+        {115, R"({"result":"error"})", 0},
+        {115, "{}", -1},
+        {113, R"({"result":"success"})", 0},
+        {113, R"({"result":"error"})", 0},
+        {111, R"({"result":"success","data":{"channel_info":{}}})", 0},
+        {112, R"({"result":"success","data":{"channel_info":{"CH1":{"bright":3}}}})", 0},
+        {110, "{}", -1},
+    };
+    ASSERT_TRUE(startDevice(0));
+    PreviewVideoSetting *p = openPanel();
+    const auto &f = p->form();
+    const int siren = f.m_pSetSirenValue->value();
+    const int bright = f.mBrightnessSlider->value();
+    const auto reads = [this] {
+        int n = 0;
+        for (const QString &path : simPaths())
+            n += path.endsWith("/Get") ? 1 : 0;
+        return n;
+    };
+    const int readsBefore = reads();
+    for (const Case &c : cases) {
+        emit device->sendHttpObjSigVideoSetting(c.index, QJsonDocument::fromJson(c.reply).object(), c.res);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(infoText(p), QString()) << c.index << " " << c.reply;
+        EXPECT_EQ(f.m_pSetSirenValue->value(), siren) << c.index;
+        EXPECT_EQ(f.m_pLightControl->currentIndex(), 0) << c.index;
+        EXPECT_EQ(f.mBrightnessSlider->value(), bright) << c.index;
+        EXPECT_FALSE(env.sawToast(languageText(1385))) << c.index;
+        EXPECT_EQ(setEnv.calls.count("log"), 0) << c.index;
+        EXPECT_EQ(doneTrue, 1) << c.index;
+    }
+    settleHttp();
+    EXPECT_EQ(reads(), readsBefore) << "a refused set of another panel read this one's values again";
+    f.m_pSirenControl->setCurrentIndex(1);
+    ASSERT_TRUE(waitInfo(p, 18));
+    const QJsonObject sent = lastBody("/API/PreviewChannel/Floodlight2AudioAlarm/Set").value("data").toObject();
+    EXPECT_EQ(sent.value("channel").toString(), "CH1");
+    EXPECT_EQ(sent.value("audioAlarm_value").toInt(), siren);
+}
+
+// Another channel's lights arriving while this panel's own read is on its
+// way, and the own read then failing: the panel says the reading failed and
+// keeps the lights locked; it never takes the other channel's lights.
+TEST_F(PanelApi, LightsOfAnotherChannelAreNotTakenWhileTheOwnReadIsOnItsWay)
+{
+    ASSERT_TRUE(startDevice(0));
+    sim.command("http_api", "mode",
+                QJsonObject{{"path", "/API/PreviewChannel/Floodlight2AudioAlarm/Get"}, {"mode", "error"},
+                            {"status", 500}, {"delay", 0.5}});
+    PreviewVideoSetting *p = openPanel(false);
+    const auto &f = p->form();
+    emit device->sendHttpObjSigVideoSetting(
+        PreviewVideoSetting::kReqLightGet,
+        QJsonObject{{"result", "success"},
+                    {"data", QJsonObject{{"channel", "CH2"}, {"floodlight_switch", true}, {"audioAlarm_value", 9}}}},
+        0);
+    ASSERT_TRUE(waitUntil([&] { return doneTrue > 0; }, 10000));
+    EXPECT_EQ(infoText(p), languageText(51));
+    EXPECT_FALSE(f.groupBox_light->isEnabled());
+    EXPECT_NE(f.m_pSetSirenValue->value(), 9);
+    f.m_pSirenControl->setCurrentIndex(1);
+    settleHttp();
+    EXPECT_FALSE(simPaths().contains("/API/PreviewChannel/Floodlight2AudioAlarm/Set"));
+}
+
 } // namespace
 
 namespace {
@@ -438,6 +519,31 @@ TEST_F(PanelOnvif, ALateAnswerDoesNotReachTheNextPanelBuiltAtTheSameAddress)
     EXPECT_EQ(made(controls, success), 1);
 }
 
+// Two light changes in a row (a drag on the slider): the first set's answer
+// is taken only after the second set started. It must not stop the second
+// set, whose value is the one the camera has to end with.
+TEST_F(PanelOnvif, AnEarlierSetsAnswerLeavesTheNextSetRunning)
+{
+    ASSERT_TRUE(startOnvifCamera());
+    PreviewVideoSetting *p = openPanel();
+    const auto &f = p->form();
+    ASSERT_TRUE(f.groupBox_light->isEnabled());
+    sim.command("http_api", "mode",
+                QJsonObject{{"path", "/API/ChannelConfig/Deterrence/Control/Set"}, {"mode", "auto"}, {"delay", 1.0}});
+    f.m_pSirenControl->setCurrentIndex(1);
+    void *first = p->answerKey();
+    // The first set's answer, queued before the next change.
+    PreviewVideoSetting::OnvifLightControlCallBack("{\"status\": \"success\"}", first);
+    QSignalSpy answers(p, &PreviewVideoSetting::resControlOnvifLightParam);
+    f.m_pSirenControl->setCurrentIndex(0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(infoText(p), languageText(19)) << "the second set is still on its way";
+    EXPECT_NE(device->m_onvifHttpSession, nullptr) << "the second set's request was stopped";
+    ASSERT_TRUE(waitUntil([&] { return answers.count() > 0; }, 10000)) << "the second set never answered";
+    ASSERT_TRUE(waitInfo(p, 18));
+    EXPECT_FALSE(deterrence().value("siren_alarm_switch").toBool()) << "the camera kept the first value";
+}
+
 } // namespace
 
 namespace {
@@ -519,31 +625,6 @@ TEST_F(PanelApi, ApplyAfterALogoutDoesNotLockTheFrame)
     QTest::mouseClick(p->form().m_pBtnApply, Qt::LeftButton);
     EXPECT_EQ(doneFalse, 0) << "the close button stays on";
     EXPECT_TRUE(p->form().m_pBtnApply->isEnabled());
-}
-
-// Two light changes in a row (a drag on the slider): the first set's answer
-// is taken only after the second set started. It must not stop the second
-// set, whose value is the one the camera has to end with.
-TEST_F(PanelOnvif, AnEarlierSetsAnswerLeavesTheNextSetRunning)
-{
-    ASSERT_TRUE(startOnvifCamera());
-    PreviewVideoSetting *p = openPanel();
-    const auto &f = p->form();
-    ASSERT_TRUE(f.groupBox_light->isEnabled());
-    sim.command("http_api", "mode",
-                QJsonObject{{"path", "/API/ChannelConfig/Deterrence/Control/Set"}, {"mode", "auto"}, {"delay", 1.0}});
-    f.m_pSirenControl->setCurrentIndex(1);
-    void *first = p->answerKey();
-    // The first set's answer, queued before the next change.
-    PreviewVideoSetting::OnvifLightControlCallBack("{\"status\": \"success\"}", first);
-    QSignalSpy answers(p, &PreviewVideoSetting::resControlOnvifLightParam);
-    f.m_pSirenControl->setCurrentIndex(0);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(infoText(p), languageText(19)) << "the second set is still on its way";
-    EXPECT_NE(device->m_onvifHttpSession, nullptr) << "the second set's request was stopped";
-    ASSERT_TRUE(waitUntil([&] { return answers.count() > 0; }, 10000)) << "the second set never answered";
-    ASSERT_TRUE(waitInfo(p, 18));
-    EXPECT_FALSE(deterrence().value("siren_alarm_switch").toBool()) << "the camera kept the first value";
 }
 
 } // namespace
