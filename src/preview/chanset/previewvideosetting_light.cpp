@@ -329,16 +329,43 @@ bool PreviewVideoSetting::stopOnvifClient(quint64 key)
     return true;
 }
 
+namespace {
+// Whether the camera took the request: the request reached it, its HTTP
+// status is no error, the body is a JSON object (given back in `body`) and
+// its "result", when it has one, is "success".
+bool onvifAnswerOk(const QJsonObject &obj, QJsonObject *body = nullptr)
+{
+    if (obj.value(QLatin1String("status")).toString() != QLatin1String("success"))
+        return false;
+    const int code = obj.value(QLatin1String("http_code")).toInt(200);
+    if (code < 200 || code > 299)
+        return false;
+    const QJsonDocument doc = QJsonDocument::fromJson(obj.value(QLatin1String("http_body")).toString().toUtf8());
+    const QJsonValue result = doc.object().value(QLatin1String("result"));
+    if (!doc.isObject() || (result.isString() && result.toString() != QLatin1String("success")))
+        return false;
+    if (body)
+        *body = doc.object();
+    return true;
+}
+} // namespace
+
 void PreviewVideoSetting::recvInitOnvifLightParam(QJsonObject obj, quint64 key)
 {
     if (!stopOnvifClient(key))
         return;
-    const QJsonDocument body =
-        QJsonDocument::fromJson(obj.value(QLatin1String("http_body")).toString().toUtf8());
-    if (!body.isObject())
+    QJsonObject body;
+    const QJsonArray info =
+        onvifAnswerOk(obj, &body) ? body.value(QLatin1String("channel_info")).toArray() : QJsonArray();
+    if (info.isEmpty() || !info.at(0).isObject()) {
+        // A read the camera failed or refused: the loading says so and the
+        // lights stay locked (nothing is known to send back).
+        m_loadsSucceeded = false;
+        m_lightsLoaded = true;
+        readAnswered();
         return;
-    const QJsonArray info = body.object().value(QLatin1String("channel_info")).toArray();
-    m_onvifLights = info.isEmpty() ? QJsonObject() : info.at(0).toObject();
+    }
+    m_onvifLights = info.at(0).toObject();
     applyOnvifLight();
     ui.groupBox_light->setEnabled(true);
     m_lightKnown = true;
@@ -368,7 +395,8 @@ void PreviewVideoSetting::recvControlOnvifLightParam(QJsonObject obj, quint64 ke
 {
     if (!stopOnvifClient(key))
         return;
-    const bool ok = obj.value(QLatin1String("status")).toString() == QLatin1String("success");
+    // The camera's own word counts, not only that an HTTP answer came.
+    const bool ok = onvifAnswerOk(obj);
     lightSetResult(ok);
 }
 

@@ -519,6 +519,56 @@ TEST_F(PanelOnvif, ALateAnswerDoesNotReachTheNextPanelBuiltAtTheSameAddress)
     EXPECT_EQ(made(controls, success), 1);
 }
 
+// A camera that fails or refuses the light read: the loading ends saying
+// the reading failed, the lights stay locked and no set goes out. One that
+// fails or refuses a set shows the failure and its lights are read again.
+TEST_F(PanelOnvif, AFailedOrRefusedReadOrSetSaysSo)
+{
+    struct Case {
+        const char *what;
+        QJsonObject mode;
+    };
+    const QString get = "/API/ChannelConfig/Deterrence/Control/Get", set = "/API/ChannelConfig/Deterrence/Control/Set";
+    const Case failures[] = {
+        {"HTTP error", {{"mode", "error"}, {"status", 500}}},
+        {"not JSON", {{"mode", "nonjson"}}},
+        {"refused", {{"mode", "reply"}, {"body", QJsonObject{{"result", "error"}}}}},
+        {"no lights", {{"mode", "reply"}, {"body", QJsonObject{{"result", "success"}, {"channel_info", QJsonArray{}}}}}},
+    };
+    ASSERT_TRUE(startOnvifCamera());
+    for (const Case &c : failures) {
+        SCOPED_TRACE(c.what);
+        QJsonObject mode = c.mode;
+        mode["path"] = get;
+        sim.command("http_api", "mode", mode);
+        PreviewVideoSetting *p = openPanel();
+        EXPECT_EQ(doneTrue, 1) << "the loading never ended";
+        EXPECT_EQ(infoText(p), languageText(51));
+        EXPECT_FALSE(p->form().groupBox_light->isEnabled());
+        p->form().m_pSirenControl->setCurrentIndex(1);
+        settleHttp();
+        EXPECT_FALSE(simPaths().contains(set)) << "a set from lights never read";
+        panel.reset();
+    }
+    sim.command("http_api", "mode", QJsonObject{{"path", get}, {"mode", "auto"}});
+    PreviewVideoSetting *p = openPanel();
+    ASSERT_TRUE(p->form().groupBox_light->isEnabled());
+    for (const Case &c : failures) {
+        if (QLatin1String(c.what) == QLatin1String("no lights"))
+            continue; // a set's answer carries no lights
+        SCOPED_TRACE(c.what);
+        QJsonObject mode = c.mode;
+        mode["path"] = set;
+        sim.command("http_api", "mode", mode);
+        const auto reads = [&] { return int(simPaths().count(get)); };
+        const int before = reads();
+        p->showInfoText(QString());
+        p->form().m_pSirenControl->setCurrentIndex(1 - p->form().m_pSirenControl->currentIndex());
+        ASSERT_TRUE(waitInfo(p, 17)) << infoText(p).toStdString();
+        EXPECT_TRUE(waitUntil([&] { return reads() > before; }, 10000)) << "the lights were not read again";
+    }
+}
+
 // Two light changes in a row (a drag on the slider): the first set's answer
 // is taken only after the second set started. It must not stop the second
 // set, whose value is the one the camera has to end with.
