@@ -293,6 +293,43 @@ TEST_F(PanelApi, TabsFollowTheChannelsAbilities)
     }
 }
 
+// A first read the device refuses (its reply says so, with or without an
+// HTTP error) is a failed read: the loading ends saying so, the tab stays
+// locked, and the other tabs show what did arrive.
+TEST_F(PanelApi, RefusedFirstReadsAreFailedReads)
+{
+    struct Case {
+        const char *path;
+        QJsonObject mode;
+        bool colourLocked, lightsLocked;
+    };
+    const QJsonObject refusal{{"mode", "reply"}, {"body", QJsonObject{{"result", "error"}, {"reason", "busy"}}}};
+    const QJsonObject httpError{{"mode", "error"}, {"status", 500}};
+    const Case cases[] = {
+        {"/API/ChannelConfig/Color/Range", refusal, true, false},
+        {"/API/ChannelConfig/Color/Get", refusal, true, false},
+        {"/API/ChannelConfig/Color/Get", httpError, true, false},
+        {"/API/PreviewChannel/Floodlight2AudioAlarm/Get", refusal, false, true},
+        {"/API/PreviewChannel/Floodlight2AudioAlarm/Get", httpError, false, true},
+    };
+    ASSERT_TRUE(startDevice(0));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " " + c.mode.value("mode").toString().toStdString());
+        QJsonObject mode = c.mode;
+        mode["path"] = c.path;
+        sim.command("http_api", "mode", mode);
+        env.toasts.clear();
+        PreviewVideoSetting *p = openPanel();
+        EXPECT_EQ(infoText(p), languageText(51));
+        EXPECT_TRUE(env.sawToast(languageText(1385)));
+        EXPECT_EQ(p->form().groupBox_rgb->isEnabled(), !c.colourLocked);
+        EXPECT_EQ(p->form().groupBox_light->isEnabled(), !c.lightsLocked);
+        EXPECT_TRUE(p->form().groupBox_name->isEnabled()) << "the OSD that did arrive is shown";
+        panel.reset();
+        sim.command("http_api", "mode", QJsonObject{{"path", c.path}, {"mode", "auto"}});
+    }
+}
+
 TEST_F(PanelApi, FailedFirstReadIsToldWhenLoadingEnds)
 {
     ASSERT_TRUE(startDevice(0));
