@@ -538,8 +538,10 @@ public:
     void RecvSubscribe(int index, QJsonObject obj, int res);
     static void UsbQueryCallBack(const char *reply, int length, void *device);
     static void UsbControlCallBack(void *request, const char *reply, int length, void *device);
-    void getOnvifLightParam(void (*callback)(const char *, void *), void *context);
-    void setOnvifLightParam(const QJsonObject &settings, void (*callback)(const char *, void *), void *context);
+    // Both return the number of the session they started (counting up from 1),
+    // which the asker gives back to close that session and no later one.
+    quint64 getOnvifLightParam(void (*callback)(const char *, void *), void *context);
+    quint64 setOnvifLightParam(const QJsonObject &settings, void (*callback)(const char *, void *), void *context);
     bool sendFaceSessionMessage(const char *bytes, int length);
 
     // Channel names and OSD.
@@ -633,6 +635,10 @@ public:
     int m_onvifRepliesToDrop = 0;
     // Stops the session (waiting for a running callback) and forgets it.
     void closeOnvifHttpSession();
+    // The same, only while the session is still the one numbered so: an
+    // answer to an earlier request must not stop the request that replaced it.
+    void closeOnvifHttpSession(quint64 serial);
+    quint64 m_onvifSessionSerial = 0; // number of the last session started
     bool m_supportFaceConfig = false;
     bool m_supportSnapDownload = false;
     QTimer *m_firmwareCheckTimer = nullptr;

@@ -327,6 +327,7 @@ void DeviceIteminfo::queryOnvifAbility()
     closeOnvifHttpSession();
     m_onvifHttpSession = DeviceApiEnv::instance()->startHttpClient(
         this, QJsonDocument(request).toJson(QJsonDocument::Compact), &DeviceIteminfo::HttpCallBackOnvifAbilities, this);
+    ++m_onvifSessionSerial;
 }
 
 void DeviceIteminfo::HttpCallBackOnvifAbilities(const char *reply, void *context)
@@ -404,6 +405,12 @@ void DeviceIteminfo::closeOnvifHttpSession()
     DeviceApiEnv::instance()->stopHttpClient(this, m_onvifHttpSession);
     m_onvifHttpSession = nullptr;
     m_onvifRepliesToDrop = m_onvifRepliesQueued.loadAcquire();
+}
+
+void DeviceIteminfo::closeOnvifHttpSession(quint64 serial)
+{
+    if (serial == m_onvifSessionSerial)
+        closeOnvifHttpSession();
 }
 
 void DeviceIteminfo::getCustomerName()

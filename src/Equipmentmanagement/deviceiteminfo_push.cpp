@@ -159,7 +159,7 @@ void DeviceIteminfo::UsbControlCallBack(void *, const char *reply, int length, v
     }
 }
 
-void DeviceIteminfo::getOnvifLightParam(void (*callback)(const char *, void *), void *context)
+quint64 DeviceIteminfo::getOnvifLightParam(void (*callback)(const char *, void *), void *context)
 {
     const QJsonObject request{
         {"http_method", "post"},
@@ -169,9 +169,10 @@ void DeviceIteminfo::getOnvifLightParam(void (*callback)(const char *, void *), 
     closeOnvifHttpSession();
     m_onvifHttpSession = DeviceApiEnv::instance()->startHttpClient(
         this, QJsonDocument(request).toJson(QJsonDocument::Compact), callback, context);
+    return ++m_onvifSessionSerial;
 }
 
-void DeviceIteminfo::setOnvifLightParam(const QJsonObject &settings, void (*callback)(const char *, void *),
+quint64 DeviceIteminfo::setOnvifLightParam(const QJsonObject &settings, void (*callback)(const char *, void *),
                                         void *context)
 {
     const QString body = QString::fromUtf8(
@@ -185,6 +186,7 @@ void DeviceIteminfo::setOnvifLightParam(const QJsonObject &settings, void (*call
     closeOnvifHttpSession();
     m_onvifHttpSession = DeviceApiEnv::instance()->startHttpClient(
         this, QJsonDocument(request).toJson(QJsonDocument::Compact), callback, context);
+    return ++m_onvifSessionSerial;
 }
 
 bool DeviceIteminfo::sendFaceSessionMessage(const char *bytes, int length)

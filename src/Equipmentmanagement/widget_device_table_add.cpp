@@ -283,7 +283,10 @@ void widget_device_table::onDevicesInserted()
         PendingDevice &p = m_pendingDevices[key];
         const YdEquipmentTable::NewDeviceEntry &e = batch->rows.value(int(key));
         if (!p.device || !e.device || e.device->ID == 0) {
-            // Not inserted: the device stays out of the list and the tree.
+            // Not inserted: the device stays out of the list and the tree,
+            // and the name reserved for it is free again.
+            if (m_model && p.device)
+                m_model->releaseName(p.device->m_name);
             delete p.device;
             delete p.deviceGroup;
             qDeleteAll(p.channels);

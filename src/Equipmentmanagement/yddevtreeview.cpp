@@ -512,6 +512,7 @@ void ydDevTreeView::exportChannels(QObject *receiver, bool byDevice)
                 const int state = d->channelState(int(src->row.NO));
                 c->m_nPreviewStatus = state == 2 ? 0 : (state == 6 ? 3 : 2);
                 c->online = state == 2 || state == 6;
+                c->status = d->paramWrap()->channelStatus(int(src->row.NO));
             }
             m_export << c;
         }

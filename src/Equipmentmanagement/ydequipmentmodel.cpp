@@ -335,6 +335,14 @@ QString YdEquipmentModel::uniqueName(const QString &name, const QString &base)
     return candidate;
 }
 
+void YdEquipmentModel::releaseName(const QString &name)
+{
+    for (const DeviceIteminfo *d : qAsConst(m_all))
+        if (d && d->m_name == name)
+            return;
+    m_byName.remove(name);
+}
+
 void YdEquipmentModel::indexGroupOf(DeviceIteminfo *d)
 {
     if (d)

@@ -74,6 +74,9 @@ public:
     bool replaceDevice(int row, DeviceIteminfo *record);
     void renameDevice(quint64 id, const QString &name);
     QString uniqueName(const QString &name, const QString &base);
+    // Gives back a name that uniqueName reserved for a device that was not
+    // added after all; a listed device of that name keeps it.
+    void releaseName(const QString &name);
     DeviceIteminfo *findDevice(quint64 id) const { return m_byId.value(id); }
     DeviceIteminfo *findDeviceByKey(quint64 groupId) const;
     DeviceIteminfo *findDeviceByMac(const QString &mac) const;

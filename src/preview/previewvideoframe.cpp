@@ -29,7 +29,14 @@ QHash<quint64, PreviewVideoFrame *> &framesById()
     return h;
 }
 quint64 g_nextDragId = 1;
+PreviewVideoFrame::DragRunner &dragRunner()
+{
+    static PreviewVideoFrame::DragRunner runner;
+    return runner;
+}
 } // namespace
+
+void PreviewVideoFrame::setDragRunner(DragRunner runner) { dragRunner() = std::move(runner); }
 
 PreviewVideoFrame::PreviewVideoFrame(YdVideoScreen *wall)
     : QFrame(wall), m_wall(wall), m_video(new PreviewVideo(this)), m_dragId(g_nextDragId++)
@@ -287,7 +294,11 @@ void PreviewVideoFrame::mouseReleaseEvent(QMouseEvent *event)
 
 void PreviewVideoFrame::mouseMoveEvent(QMouseEvent *event)
 {
-    if (!m_channel || m_video->zoomOn() || m_video->ptz3dOn() || (m_wall && m_wall->tourRunning())) {
+    // Under the alternative wording a channel talk holds the cells where
+    // they are.
+    const bool talkHolds = YdPreviewEnv::instance()->buildOption(PreviewBuildOption::AltTourWording) &&
+                           YdPreviewCellTools::instance()->openChannelTalkCount() > 0;
+    if (!m_channel || m_video->zoomOn() || m_video->ptz3dOn() || (m_wall && m_wall->tourRunning()) || talkHolds) {
         event->ignore();
         return;
     }
@@ -298,7 +309,10 @@ void PreviewVideoFrame::mouseMoveEvent(QMouseEvent *event)
     }
     auto *drag = new QDrag(this);
     drag->setMimeData(ydpreviewdrag::makeCellPayload(m_dragId));
-    drag->exec(Qt::MoveAction);
+    if (dragRunner())
+        dragRunner()(drag);
+    else
+        drag->exec(Qt::MoveAction);
     event->accept();
 }
 

@@ -8,9 +8,13 @@
 #include <QFrame>
 #include <QPoint>
 
+#include <functional>
+
 class PreviewVideo;
 class YdVideoScreen;
 class ydChannelData;
+
+class QDrag;
 
 class PreviewVideoFrame : public QFrame {
     Q_OBJECT
@@ -48,6 +52,10 @@ public:
     // The id a drag of this cell carries.
     quint64 dragId() const { return m_dragId; }
     static PreviewVideoFrame *frameOfDragId(quint64 id);
+    // Runs the cell drags (the drag loop by default; tests hand the drag on
+    // themselves, the offscreen platform has no drag loop).
+    using DragRunner = std::function<Qt::DropAction(QDrag *)>;
+    static void setDragRunner(DragRunner runner);
 
     // Instant playback of the last ten minutes in place of the live video.
     void startInstantPlayback();

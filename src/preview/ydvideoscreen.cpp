@@ -879,6 +879,9 @@ void YdVideoScreen::doSwitchVideoFrame(PreviewVideoFrame *source, PreviewVideoFr
     source->stopPreview(true);
     target->setChannel(from, from != nullptr, true);
     source->setChannel(to, to != nullptr, true);
+    // The source wall's hover bar was over the channel that moved away.
+    if (YdVideoScreen *sourceWall = source->wall())
+        sourceWall->hideCellBar();
 }
 
 bool YdVideoScreen::eventFilter(QObject *watched, QEvent *event)

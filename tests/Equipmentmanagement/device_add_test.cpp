@@ -10,6 +10,7 @@
 #include "ydcombobox.h"
 #include "ydlineedit.h"
 #include "yddevparamwrap.h"
+#include "ydfounddevice.h"
 
 #include <QAction>
 #include <QJsonArray>
@@ -426,6 +427,40 @@ TEST_F(AddDevice, ALockedDeviceCountsDownInTheEditDialog)
     // Other states show their text.
     record.m_connStatus = DevConnStatus::LoginFailedOrBlocked;
     EXPECT_EQ(dialog(&record)->m_pDevLoginStatus->text(), languageText(1745));
+}
+
+// Found devices of the LAN search get names no listed device has; a found
+// device whose row the database refused leaves its name free again, so the
+// next found device of that name gets it as it is.
+TEST_F(AddDevice, AFoundDeviceTheDatabaseRefusedLeavesItsNameFree)
+{
+    openPage();
+    const auto found = [](const QString &name) {
+        YdFoundDevice f;
+        f.name = name;
+        f.address = "127.0.0.1";
+        f.firstPort = 1; // nobody listens: the login fails at once
+        f.user = "admin";
+        return f;
+    };
+    const auto addFound = [&](const QList<YdFoundDevice> &devices) {
+        table()->addOnlineDevices(devices, QPoint());
+        EXPECT_TRUE(yd::test::waitUntil([&] { return table()->pendingCount() == 0; }));
+    };
+    exec("CREATE TRIGGER refuse_x BEFORE INSERT ON TDevice WHEN NEW.Name = 'X' "
+         "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    addFound({found("X"), found("Y")});
+    exec("DROP TRIGGER refuse_x");
+    ASSERT_EQ(list->rowCount(), 1);
+    EXPECT_EQ(list->deviceAt(0)->m_name, "Y");
+
+    addFound({found("X"), found("Y")});
+    QStringList names;
+    for (DeviceIteminfo *d : list->allDevices())
+        names << d->m_name;
+    names.sort();
+    EXPECT_EQ(names, QStringList({"X", "Y", "Y(1)"})) << "the refused device kept its name reserved";
+    EXPECT_EQ(exec("SELECT COUNT(*) FROM TDevice WHERE Name='X'").toInt(), 1);
 }
 
 TEST_F(AddDevice, BatchesKeepTheirOwnDevicesAndLargeOnesLogInPaced)

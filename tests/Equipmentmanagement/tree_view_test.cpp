@@ -4,6 +4,7 @@
 #include "tree_fixture.h"
 
 #include "language_text.h"
+#include "yddevparamwrap.h"
 #include "yddevtreeview.h"
 #include "ydtreemodelproxy.h"
 
@@ -244,6 +245,53 @@ protected:
         }
     }
 };
+
+// An exported channel starts with what its device reports for it: the
+// preview state and online flag from the channel's state, and the status
+// code the device's capabilities hold for it.
+TEST_F(TreeViewTest, ExportedChannelsTakeTheirDevicesChannelStateAndStatus)
+{
+    YdTreeEnv::switches().customGroups = true;
+    proxy->setFilterMode(13);
+    auto *lobby = new ydGroupData();
+    lobby->setName("Lobby");
+    lobby->parentId = 2;
+    lobby->groupType = 2;
+    lobby->offline = 0;
+    ASSERT_TRUE(tree->addGroup(lobby, true));
+    DeviceIteminfo *d = list->findDevice(quint64(camA));
+    ASSERT_TRUE(d && d->paramWrap());
+    d->m_devType = 3;
+    const struct {
+        quint8 state, recording;
+        int preview;
+        bool online;
+    } cases[] = {{2, 1, 0, true}, {6, 0, 3, true}, {0, 3, 2, false}};
+    for (const auto &c : cases) {
+        auto *a = new YdDevParamWrap::ChannelAbility;
+        a->state = c.state;
+        a->recording = c.recording;
+        d->paramWrap()->abilities << a;
+    }
+    proxy->update();
+    view->expandAll();
+    view->setCurrentIndex(viewIndex(lobby));
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(tree->setData(tree->modelIndexOf(channel(groupA, i)), 2, YdCheckRole::CustomGroup));
+    ExportReceiver receiver;
+    receiver.view = view.get();
+    receiver.tree = tree.get();
+    view->exportChannels(&receiver, true);
+    const QList<ydChannelData *> exported = view->exportList();
+    ASSERT_EQ(exported.size(), 3);
+    for (ydChannelData *e : exported) {
+        const auto &c = cases[e->row.NO];
+        EXPECT_EQ(e->m_nPreviewStatus, c.preview) << e->row.NO;
+        EXPECT_EQ(e->online, c.online) << e->row.NO;
+        EXPECT_EQ(e->status, c.recording) << e->row.NO;
+    }
+    ASSERT_TRUE(yd::test::waitUntil([&] { return receiver.answers > 0; }));
+}
 
 TEST_F(TreeViewTest, ExportByDeviceKeepsOneGroupPerDeviceAndNoDuplicateChannels)
 {

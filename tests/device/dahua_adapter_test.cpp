@@ -613,6 +613,60 @@ TEST_F(DahuaRoad, RecordSearchReportsDaysAndRecords)
 
 struct PlaybackCaller : StatusCaller<PlaybackCaller> {};
 
+// What a stopped search keeps: a month search or a day search that found
+// nothing goes at its stop; one with records stays, so that its files can
+// still be played, until the device's stopped searches keep more records
+// than allowed; then the oldest go and their files no longer play.
+TEST_F(DahuaRoad, StoppedSearchesKeepTheirRecordsOnlyWhileTheyAreFew)
+{
+    ASSERT_TRUE(login());
+    const size_t budget = ydh::dh_device::kept_found_records;
+    ydh::dh_device::kept_found_records = 3; // each day search below finds 2
+    struct Search {
+        const char *json;
+        bool month;
+    };
+    const Search searches[] = {
+        {R"({"channel": "0", "time": "2026-12", "stream type": "main stream"})", true},
+        {R"({"channel": 0, "begin time": "2025-01-01 00:00:00", "end time": "2025-01-01 23:59:59"})", false},
+    };
+    for (const Search &c : searches) {
+        Recorder r;
+        void *s = c.month ? sdk_search_record_by_month(kDahua, context, c.json, &Recorder::onResult, &r)
+                          : sdk_search_record_by_day(kDahua, context, c.json, &Recorder::onResult, &r);
+        ASSERT_NE(s, nullptr) << c.json;
+        EXPECT_EQ(sdk_stop_record_search(kDahua, s), 0);
+        EXPECT_FALSE(ydh::dh_base_instance::live(s)) << "kept after its stop: " << c.json;
+        EXPECT_EQ(sdk_stop_record_search(kDahua, s), -5) << "a second stop finds nothing";
+    }
+
+    const auto plays = [&](const Json::Value &row) {
+        const std::string json = "{\"index\": " + std::to_string(row["index"].asUInt()) +
+                                 ", \"channel\": 0, \"record name\": \"rec_a.ts\"}";
+        PlaybackCaller caller;
+        remote_playback_request req{};
+        req.context = context;
+        req.json = json.c_str();
+        req.status = &PlaybackCaller::onStatus;
+        req.user = &caller;
+        void *p = sdk_start_remote_playback(kDahua, &req);
+        if (p)
+            EXPECT_EQ(sdk_stop_playback(kDahua, p), 0);
+        return p != nullptr;
+    };
+    const auto first = dayRows(0);
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_TRUE(plays(first[1])) << "a stopped search's files still play";
+    const auto second = dayRows(0);
+    ASSERT_EQ(second.size(), 2u);
+    EXPECT_FALSE(plays(first[0])) << "the oldest search was kept beyond the allowance";
+    EXPECT_TRUE(plays(second[0]));
+    EXPECT_TRUE(plays(second[1]));
+    ydh::dh_device::kept_found_records = budget;
+}
+
+
+
 TEST_F(DahuaRoad, RemotePlaybackPlaysFoundFilesAndRanges)
 {
     ASSERT_TRUE(login());

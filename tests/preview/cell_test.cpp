@@ -12,6 +12,9 @@
 #include "ydvideoscreen.h"
 #include "ydvideoscreenlayout.h"
 #include "mouse_drag.h"
+#include <QMouseEvent>
+#include <QMimeData>
+#include <QDrag>
 #include "yd_clock.h"
 #include "date_text.h"
 #include "yddev.h"
@@ -370,6 +373,46 @@ TEST_F(Cell, PausedCellsStayRegisteredAndAChannelShowsOncePerWall)
     other.cells().at(0)->setChannel(channel(0), false, true);
     EXPECT_EQ(openPreviewsOfChannel(channel(0)).size(), 2);
     other.cells().at(0)->stopPreview(true);
+}
+
+// A playing cell dragged with the left button starts a cell drag; under the
+// alternative wording a channel talk that runs keeps every cell in place.
+TEST_F(Cell, ACellDragIsHeldWhileAChannelTalkRunsUnderTheAlternativeWording)
+{
+    struct Talks : YdPreviewCellTools {
+        int open = 0;
+        int openChannelTalkCount() override { return open; }
+    } talks;
+    ASSERT_TRUE(startDevice(1));
+    openCell();
+    int drags = 0;
+    PreviewVideoFrame::setDragRunner([&](QDrag *drag) {
+        drags += drag->mimeData()->hasFormat(QLatin1String(PreviewVideoFrame::dragFormat())) ? 1 : 0;
+        return Qt::MoveAction;
+    });
+    YdPreviewCellTools::install(&talks);
+    const struct {
+        bool altWording;
+        int talks;
+        bool drags;
+    } cases[] = {{false, 0, true}, {true, 0, true}, {false, 1, true}, {true, 1, false}};
+    for (const auto &c : cases) {
+        env.settings["build/altTourWording"] = c.altWording;
+        talks.open = c.talks;
+        const int before = drags;
+        const QPoint from = frame->rect().center();
+        QTest::mousePress(frame, Qt::LeftButton, {}, from);
+        frame->setPressed(true); // as the wall does on the press
+        const QPoint to = from + QPoint(QApplication::startDragDistance() + 4, 0);
+        QMouseEvent move(QEvent::MouseMove, to, frame->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(frame, &move);
+        QTest::mouseRelease(frame, Qt::LeftButton, {}, to);
+        EXPECT_EQ(drags - before, c.drags ? 1 : 0) << "alternative wording " << c.altWording << ", talks " << c.talks;
+    }
+    YdPreviewCellTools::install(nullptr);
+    PreviewVideoFrame::setDragRunner(nullptr);
+    env.settings.remove("build/altTourWording");
 }
 
 TEST_F(Cell, AlarmsActiveOnTheChannelShowOnceTheStreamRuns)

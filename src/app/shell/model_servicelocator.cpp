@@ -19,6 +19,7 @@
 #include "ydchannelalarmconfig.h"
 #include "ydchanneldata.h"
 #include "ydequipmentmodel.h"
+#include "yddevwrap.h"
 #include "ydschedulemodel.h"
 #include "ydtreemodel.h"
 #include "dbupgrade.h"
@@ -130,6 +131,7 @@ Model_ServiceLocator::~Model_ServiceLocator()
         Model_MsgHelper::setInstance(nullptr);
     deleteAndClear(o.msgHelper);
     deleteAndClear(o.styleSheet);
+    ydDevWrap::setCompletionNotifier(nullptr);
     if (o.deviceModels && o.deviceModelsCreated)
         o.deviceModels->destroy();
     o.deviceModelsCreated = false;
@@ -265,6 +267,19 @@ void Model_ServiceLocator::createModels()
         o.deviceModels->create(this);
         o.deviceModelsCreated = true;
     }
+    // Each finished parameter request tells the device list (which holds a
+    // deletion back while a request of that device runs). The worker calls
+    // this on its own thread: the list is looked up on the GUI thread, so a
+    // list that went meanwhile is never touched.
+    ydDevWrap::setCompletionNotifier([] {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [] {
+                if (YdEquipmentModel *list = equipmentModel())
+                    emit list->CompleteQueryDevInfo();
+            },
+            Qt::QueuedConnection);
+    });
     // Alarm e-mails belong to the full program; one customer build has none.
     if (DeviceLoginMode == 0 && !ydwin::customerFlag(5)) {
         YdEMailManager::setEnabled(true);

@@ -118,7 +118,9 @@ int dh_api_stop_download(void *instance)
 int dh_api_stop_record_search(void *instance)
 {
     dh_base_instance *s = session(instance);
-    return s && s->device ? 0 : -5;
+    if (!s || !s->device)
+        return -5;
+    return s->is_record_search() ? s->device->stop_record_search(s) : 0;
 }
 
 int dh_api_stop_playback(void *instance)

@@ -10,6 +10,7 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -328,6 +329,7 @@ int dh_device::stop_connection()
         delete s.first;
     }
     sessions.clear();
+    stopped_searches.clear();
     {
         std::lock_guard<std::recursive_mutex> g(sdk().lock);
         sdk().registry.erase(login_handle);
@@ -394,9 +396,47 @@ int dh_device::stop_session(dh_base_instance *instance)
         std::lock_guard<std::recursive_mutex> g(session_lock);
         if (!sessions.erase(instance))
             return 0;
+        stopped_searches.erase(std::remove(stopped_searches.begin(), stopped_searches.end(), instance),
+                               stopped_searches.end());
     }
     instance->stop();
     delete instance;
+    return 0;
+}
+
+// About 200 bytes each: some 13 MiB per device at most, the records of 64
+// full day searches (one per channel of a large recorder's page).
+std::atomic<size_t> dh_device::kept_found_records{64 * 1024};
+
+int dh_device::stop_record_search(dh_base_instance *search)
+{
+    std::vector<dh_base_instance *> gone;
+    {
+        std::lock_guard<std::recursive_mutex> g(session_lock);
+        if (!sessions.count(search))
+            return 0;
+        search->stop();
+        if (std::find(stopped_searches.begin(), stopped_searches.end(), search) == stopped_searches.end())
+            stopped_searches.push_back(search);
+        size_t kept = 0;
+        for (dh_base_instance *s : stopped_searches)
+            kept += s->found_count();
+        // A month search or one that found nothing has nothing to ask for.
+        for (auto it = stopped_searches.begin(); it != stopped_searches.end();) {
+            const bool drop = (*it)->found_count() == 0 ||
+                              (kept > kept_found_records && it + 1 != stopped_searches.end());
+            if (!drop) {
+                ++it;
+                continue;
+            }
+            kept -= (*it)->found_count();
+            sessions.erase(*it);
+            gone.push_back(*it);
+            it = stopped_searches.erase(it);
+        }
+    }
+    for (dh_base_instance *s : gone)
+        delete s;
     return 0;
 }
 

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <string>
@@ -62,6 +63,9 @@ public:
     virtual int64_t played_time() { return 0; }
     virtual bool find_record(uint32_t, found_record &) { return false; }
     virtual bool play_next_file() { return false; }
+    // A record search, and how many found records it keeps (searches only).
+    virtual bool is_record_search() const { return false; }
+    virtual size_t found_count() const { return 0; }
 
     std::atomic<bool> started{false};
     struct dh_device *device;
@@ -112,6 +116,13 @@ struct dh_device {
 
     void register_session(dh_base_instance *instance);
     int stop_session(dh_base_instance *instance);
+    // The stop of a record search: one that found nothing goes at once; one
+    // that found records stays registered, so that playbacks and downloads
+    // can still start from them, until the stopped searches of this device
+    // keep more than `kept_found_records` records: then the oldest go.
+    int stop_record_search(dh_base_instance *search);
+    static std::atomic<size_t> kept_found_records;
+    std::deque<dh_base_instance *> stopped_searches; // oldest first, under session_lock
     // A found record that a registered search holds under `index`.
     bool find_record(uint32_t index, found_record &out);
 

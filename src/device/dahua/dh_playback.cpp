@@ -104,6 +104,9 @@ public:
         return 0;
     }
 
+    bool is_record_search() const override { return true; }
+    size_t found_count() const override { return found.size(); }
+
     bool find_record(uint32_t index, found_record &out) override
     {
         auto it = found.find(index);

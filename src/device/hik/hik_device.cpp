@@ -6,6 +6,7 @@
 
 #include <QDebug>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -200,9 +201,49 @@ int hik_device::stop_session(hik_base_instance *instance)
         std::lock_guard<std::mutex> g(session_lock);
         if (!sessions.erase(instance))
             return 0;
+        stopped_searches.erase(std::remove(stopped_searches.begin(), stopped_searches.end(), instance),
+                               stopped_searches.end());
     }
     instance->stop();
     delete instance;
+    return 0;
+}
+
+// About 200 bytes each: the records of 64 full day searches (one per
+// channel of a large recorder's page) at most, per device.
+std::atomic<size_t> hik_device::kept_found_records{64 * 1024};
+
+int hik_device::stop_record_search(hik_base_instance *search)
+{
+    std::vector<hik_base_instance *> gone;
+    {
+        std::lock_guard<std::mutex> g(session_lock);
+        if (!sessions.count(search))
+            return 0;
+        search->stop();
+        if (std::find(stopped_searches.begin(), stopped_searches.end(), search) == stopped_searches.end())
+            stopped_searches.push_back(search);
+        size_t kept = 0;
+        for (hik_base_instance *s : stopped_searches)
+            kept += s->found_count();
+        // A month search or one that found nothing has nothing to ask for.
+        for (auto it = stopped_searches.begin(); it != stopped_searches.end();) {
+            const bool drop = (*it)->found_count() == 0 ||
+                              (kept > kept_found_records && it + 1 != stopped_searches.end());
+            if (!drop) {
+                ++it;
+                continue;
+            }
+            kept -= (*it)->found_count();
+            sessions.erase(*it);
+            gone.push_back(*it);
+            it = stopped_searches.erase(it);
+        }
+    }
+    for (hik_base_instance *s : gone) {
+        s->stop();
+        delete s;
+    }
     return 0;
 }
 
@@ -212,6 +253,7 @@ void hik_device::stop_sessions()
     {
         std::lock_guard<std::mutex> g(session_lock);
         gone.swap(sessions);
+        stopped_searches.clear();
     }
     for (auto &s : gone) {
         s.first->stop();
@@ -616,7 +658,8 @@ int hik_api_stop_record_search(void *instance)
 {
     if (!hik_base_instance::live(instance) || !static_cast<hik_base_instance *>(instance)->owner)
         return -5;
-    return 0; // its found records stay for downloads
+    auto *s = static_cast<hik_base_instance *>(instance);
+    return s->is_record_search() ? s->owner->stop_record_search(s) : 0;
 }
 
 #define HIK_INSTANCE_CALL(call)                                 \

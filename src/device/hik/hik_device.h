@@ -12,6 +12,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <string>
@@ -51,6 +52,9 @@ public:
     virtual int played_time_text(char *, int) { return -1; }
     virtual bool find_record(int32_t, stored_record &) { return false; }
     virtual bool play_next_file() { return false; }
+    // A record search, and how many found records it keeps (searches only).
+    virtual bool is_record_search() const { return false; }
+    virtual size_t found_count() const { return 0; }
 
     hik_device *const owner; // null for a local playback
     std::atomic<bool> started{false};
@@ -67,6 +71,13 @@ struct hik_device {
     // Removes `instance` from the registry; when it was there, stops and
     // deletes it. 0 either way.
     int stop_session(hik_base_instance *instance);
+    // The stop of a record search: one that found nothing goes at once; one
+    // that found records stays registered, so that downloads can still start
+    // from them, until the stopped searches of this device keep more than
+    // `kept_found_records` records: then the oldest go.
+    int stop_record_search(hik_base_instance *search);
+    static std::atomic<size_t> kept_found_records;
+    std::deque<hik_base_instance *> stopped_searches; // oldest first, under session_lock
 
     // ---- session state ----
     std::atomic<int32_t> user_id{-1};

@@ -324,6 +324,9 @@ public:
         return 0;
     }
 
+    bool is_record_search() const override { return true; }
+    size_t found_count() const override { return found.size(); }
+
     bool find_record(int32_t index, stored_record &out) override
     {
         auto r = found.find(index);

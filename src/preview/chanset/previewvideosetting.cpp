@@ -106,6 +106,15 @@ PreviewVideoSetting::PreviewVideoSetting(QWidget *parent)
     answerKeys().insert(m_answerKey, this);
 }
 
+void *PreviewVideoSetting::nextAnswerKey()
+{
+    QMutexLocker lock(&registryMutex());
+    answerKeys().remove(m_answerKey);
+    m_answerKey = ++g_lastAnswerKey;
+    answerKeys().insert(m_answerKey, this);
+    return answerKey();
+}
+
 PreviewVideoSetting::~PreviewVideoSetting()
 {
     {
@@ -113,6 +122,14 @@ PreviewVideoSetting::~PreviewVideoSetting()
         g_registry.removeAll(this);
         answerKeys().remove(m_answerKey);
     }
+    // The last change the pump has not sent yet still reaches the device
+    // (its answer comes to no panel): a frame closed right after a slider
+    // was released keeps the slider's value.
+    const bool staged = m_road == Road::Param
+                            ? m_devObject && (!m_pendingColourData.isEmpty() || !m_pendingLightData.isEmpty())
+                            : m_road == Road::DeviceApi && m_colourDirty;
+    if (m_device && staged)
+        setAllInfo();
     m_sendTimer->stop();
     closePictureStream();
     if (ydDevWrap *wrap = ydDevWrap::instance())
@@ -301,7 +318,9 @@ void PreviewVideoSetting::setAnswered(bool ok)
 {
     if (!ok)
         m_setsSucceeded = false;
-    if (m_pendingSets > 0 || !m_osdApplyIdle)
+    // A change staged for the pump's next tick is still to be sent: the
+    // frame's close comes back (and the result shows) once it was answered.
+    if (m_pendingSets > 0 || !m_osdApplyIdle || !m_pendingColourData.isEmpty() || !m_pendingLightData.isEmpty())
         return;
     emit doneClose(true);
     showSetResult(m_setsSucceeded);
@@ -378,7 +397,18 @@ void PreviewVideoSetting::postSettingRequest(int index)
         break;
     default: return;
     }
-    m_device->httpClient()->postJson(path, body, index, 20, -1);
+    if (m_device->httpClient()->postJson(path, body, index, 20, -1))
+        ++m_httpInFlight[index];
+}
+
+bool PreviewVideoSetting::takeHttpReply(int index)
+{
+    auto it = m_httpInFlight.find(index);
+    if (it == m_httpInFlight.end() || it.value() <= 0)
+        return false;
+    if (--it.value() == 0)
+        m_httpInFlight.erase(it);
+    return true;
 }
 
 void PreviewVideoSetting::setAllInfo()
@@ -415,7 +445,24 @@ void PreviewVideoSetting::setAllInfo()
 void PreviewVideoSetting::RevHttpRes(int index, QJsonObject obj, int res)
 {
     qDebug() << "PreviewVideoSetting::RevHttpRes" << index << res;
-    if (res != 0 || obj.isEmpty()) {
+    // Lights of another channel (the read of a panel closed before its reply
+    // came, while this one's read is on its way): neither shown nor, with the
+    // next change, sent back as this channel's; this panel's own read is
+    // still to come.
+    if (index == kReqLightGet && res == 0) {
+        const QString channel =
+            obj.value(QLatin1String("data")).toObject().value(QLatin1String("channel")).toString();
+        if (!channel.isEmpty() && channel != m_channelKey)
+            return;
+    }
+    if (!takeHttpReply(index))
+        return;
+    // A read the device refused (its reply says so, often with an error
+    // status) is a failed read, not one answered without data.
+    const bool read = index == kReqColourRange || index == kReqColourGet || index == kReqLightGet;
+    const QJsonValue result = obj.value(QLatin1String("result"));
+    const bool refused = read && result.isString() && result.toString() != QLatin1String("success");
+    if (res != 0 || obj.isEmpty() || refused) {
         toastFailure(1385);
         m_loadsSucceeded = false;
         switch (index) {

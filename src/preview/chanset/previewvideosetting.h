@@ -20,6 +20,7 @@
 #include <QDateTime>
 #include <QImage>
 #include <QJsonArray>
+#include <QHash>
 #include <QJsonObject>
 #include <QPointer>
 #include <QString>
@@ -97,9 +98,10 @@ public:
 
     // Whether a panel is alive (the registry the SDK-thread callbacks use).
     static bool isRegistered(const PreviewVideoSetting *panel);
-    // What the ONVIF light requests carry as the callbacks' user: a number
-    // never given to another panel, so a late answer cannot reach a panel
-    // built later at the address of the one that asked.
+    // What the latest ONVIF light request carries as the callbacks' user: a
+    // number never given twice (each request gets a new one), so a late
+    // answer cannot reach a panel built later at the address of the one that
+    // asked, nor be taken for the answer of a newer request of the same panel.
     void *answerKey() const { return reinterpret_cast<void *>(m_answerKey); }
 
     // The player's picture callback (its own thread), with the session
@@ -117,8 +119,9 @@ public slots:
     void onRelayLimitTimeout();
 
 signals:
-    void initOnvifLightParam(QJsonObject obj);
-    void resControlOnvifLightParam(QJsonObject obj);
+    // The answer and the key of the request it answers.
+    void initOnvifLightParam(QJsonObject obj, quint64 key);
+    void resControlOnvifLightParam(QJsonObject obj, quint64 key);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -142,19 +145,24 @@ private slots:
     void analyzeLiveChannelInfo(QJsonObject obj, int res);
     void analyzeLiveRes(QJsonObject obj, int res);
     void RevHttpRes(int index, QJsonObject obj, int res);
-    void recvInitOnvifLightParam(QJsonObject obj);
-    void recvControlOnvifLightParam(QJsonObject obj);
+    void recvInitOnvifLightParam(QJsonObject obj, quint64 key);
+    void recvControlOnvifLightParam(QJsonObject obj, quint64 key);
     void StopVideoSetting(quint64 devId, qint32 chno);
     void setDateVisible(bool bShowDate);
     void setTimeVisible(bool bShowTime);
 
 private:
     static void passOnvifAnswer(const char *name, const char *data, void *user,
-                                void (PreviewVideoSetting::*signal)(QJsonObject));
+                                void (PreviewVideoSetting::*signal)(QJsonObject, quint64));
     static QMutex &registryMutex();
     static bool isRegisteredLocked(const PreviewVideoSetting *panel);
     static PreviewVideoSetting *panelOfKeyLocked(const void *key);
     quintptr m_answerKey = 0;
+    // A fresh key for the next ONVIF light request; the earlier one answers
+    // no more.
+    void *nextAnswerKey();
+    // Number of the device's session of the latest ONVIF light request.
+    quint64 m_onvifSession = 0;
 
     // ---- form ----
     void buildForm();
@@ -220,7 +228,9 @@ private:
     // the tab back to what the device holds.
     bool lightChangeAllowed();
     void hideLightRow(int row);
-    void stopOnvifClient();
+    // Closes the device's session of the latest request, when the answer is
+    // that request's; false for the answer of a request a newer one replaced.
+    bool stopOnvifClient(quint64 key);
 
     // ---- picture feed ----
     void openPictureStream();
@@ -338,6 +348,12 @@ private:
     bool m_lightKnown = false;
     QString m_pendingLightData;
     QJsonObject m_httpLights;
+    // Web API requests of this panel still unanswered, by request index. The
+    // device hands the replies of 110-115 to every panel on it: one whose
+    // index this panel has nothing in flight for is another panel's (often
+    // the closed panel of another channel) and lands nowhere.
+    QHash<int, int> m_httpInFlight;
+    bool takeHttpReply(int index);
     QJsonObject m_onvifLights;
 
     // ---- picture feed ----

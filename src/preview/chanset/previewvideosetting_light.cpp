@@ -194,7 +194,7 @@ void PreviewVideoSetting::queryLightInfo()
     } else if (m_road == Road::DeviceApi) {
         postSettingRequest(kReqLightGet);
     } else if (m_road == Road::OnvifLight) {
-        m_device->getOnvifLightParam(&PreviewVideoSetting::OnvifLightQueryCallBack, answerKey());
+        m_onvifSession = m_device->getOnvifLightParam(&PreviewVideoSetting::OnvifLightQueryCallBack, nextAnswerKey());
     }
 }
 
@@ -293,7 +293,7 @@ void PreviewVideoSetting::showHttpLights(const QJsonObject &d)
 }
 
 void PreviewVideoSetting::passOnvifAnswer(const char *name, const char *data, void *user,
-                                          void (PreviewVideoSetting::*signal)(QJsonObject))
+                                          void (PreviewVideoSetting::*signal)(QJsonObject, quint64))
 {
     if (!user || !data)
         return;
@@ -304,7 +304,7 @@ void PreviewVideoSetting::passOnvifAnswer(const char *name, const char *data, vo
     // Emitted under the registry lock: the panel cannot go meanwhile.
     QMutexLocker lock(&registryMutex());
     if (PreviewVideoSetting *panel = panelOfKeyLocked(user))
-        (panel->*signal)(doc.object());
+        (panel->*signal)(doc.object(), quint64(reinterpret_cast<quintptr>(user)));
 }
 
 void PreviewVideoSetting::OnvifLightQueryCallBack(const char *data, void *user)
@@ -317,21 +317,55 @@ void PreviewVideoSetting::OnvifLightControlCallBack(const char *data, void *user
     passOnvifAnswer("OnvifLightControlCallBack", data, user, &PreviewVideoSetting::resControlOnvifLightParam);
 }
 
-void PreviewVideoSetting::stopOnvifClient()
+bool PreviewVideoSetting::stopOnvifClient(quint64 key)
 {
+    // The answer of a request that a newer one replaced (it was queued before
+    // the newer request started): that session is closed already, and the
+    // device's current one is the newer request's, still on its way.
+    if (key != m_answerKey)
+        return false;
     if (m_device)
-        m_device->closeOnvifHttpSession();
+        m_device->closeOnvifHttpSession(m_onvifSession);
+    return true;
 }
 
-void PreviewVideoSetting::recvInitOnvifLightParam(QJsonObject obj)
+namespace {
+// Whether the camera took the request: the request reached it, its HTTP
+// status is no error, the body is a JSON object (given back in `body`) and
+// its "result", when it has one, is "success".
+bool onvifAnswerOk(const QJsonObject &obj, QJsonObject *body = nullptr)
 {
-    stopOnvifClient();
-    const QJsonDocument body =
-        QJsonDocument::fromJson(obj.value(QLatin1String("http_body")).toString().toUtf8());
-    if (!body.isObject())
+    if (obj.value(QLatin1String("status")).toString() != QLatin1String("success"))
+        return false;
+    const int code = obj.value(QLatin1String("http_code")).toInt(200);
+    if (code < 200 || code > 299)
+        return false;
+    const QJsonDocument doc = QJsonDocument::fromJson(obj.value(QLatin1String("http_body")).toString().toUtf8());
+    const QJsonValue result = doc.object().value(QLatin1String("result"));
+    if (!doc.isObject() || (result.isString() && result.toString() != QLatin1String("success")))
+        return false;
+    if (body)
+        *body = doc.object();
+    return true;
+}
+} // namespace
+
+void PreviewVideoSetting::recvInitOnvifLightParam(QJsonObject obj, quint64 key)
+{
+    if (!stopOnvifClient(key))
         return;
-    const QJsonArray info = body.object().value(QLatin1String("channel_info")).toArray();
-    m_onvifLights = info.isEmpty() ? QJsonObject() : info.at(0).toObject();
+    QJsonObject body;
+    const QJsonArray info =
+        onvifAnswerOk(obj, &body) ? body.value(QLatin1String("channel_info")).toArray() : QJsonArray();
+    if (info.isEmpty() || !info.at(0).isObject()) {
+        // A read the camera failed or refused: the loading says so and the
+        // lights stay locked (nothing is known to send back).
+        m_loadsSucceeded = false;
+        m_lightsLoaded = true;
+        readAnswered();
+        return;
+    }
+    m_onvifLights = info.at(0).toObject();
     applyOnvifLight();
     ui.groupBox_light->setEnabled(true);
     m_lightKnown = true;
@@ -357,10 +391,12 @@ void PreviewVideoSetting::applyOnvifLight()
     setBlocked(ui.m_pSetSirenValue, ui.m_pLabSirenValue, lightInt(o, "siren_value"));
 }
 
-void PreviewVideoSetting::recvControlOnvifLightParam(QJsonObject obj)
+void PreviewVideoSetting::recvControlOnvifLightParam(QJsonObject obj, quint64 key)
 {
-    stopOnvifClient();
-    const bool ok = obj.value(QLatin1String("status")).toString() == QLatin1String("success");
+    if (!stopOnvifClient(key))
+        return;
+    // The camera's own word counts, not only that an HTTP answer came.
+    const bool ok = onvifAnswerOk(obj);
     lightSetResult(ok);
 }
 
@@ -521,7 +557,8 @@ void PreviewVideoSetting::setLightInfo(const QString &operationType)
         postSettingRequest(kReqLightSet);
     } else if (m_road == Road::OnvifLight && m_device) {
         showInfoText(languageText(19));
-        m_device->setOnvifLightParam(m_onvifLights, &PreviewVideoSetting::OnvifLightControlCallBack, answerKey());
+        m_onvifSession =
+            m_device->setOnvifLightParam(m_onvifLights, &PreviewVideoSetting::OnvifLightControlCallBack, nextAnswerKey());
     }
 }
 

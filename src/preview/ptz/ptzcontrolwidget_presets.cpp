@@ -286,8 +286,15 @@ void PTZControlWidget::presetRename(int row, const QString &name, int)
     }
     if (!speedOk() || row == -1)
         return;
-    if (const PtzPresetEntry *e = entryForRow(row))
-        emit changeHikName(e->token.toInt(), name);
+    for (PtzPresetEntry &e : m_entries) {
+        if (e.row != row)
+            continue;
+        // The name the row shows from now on: a later refused rename goes
+        // back to it, not to the name of the last load.
+        e.name = name;
+        emit changeHikName(e.token.toInt(), name);
+        return;
+    }
 }
 
 void PTZControlWidget::presetChangeCruiseTime(int, const QString &, int) {}

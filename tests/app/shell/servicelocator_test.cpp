@@ -29,6 +29,8 @@
 #include "crowdsetuphooks.h"
 #include "program_crowdsetup.h"
 #include "ydequipmentmodel.h"
+#include "sdk_facade.h"
+#include "yddevwrap.h"
 #include "ydequipmenttable.h"
 #include "ydtreemodel.h"
 #include "ydusertable.h"
@@ -403,6 +405,54 @@ TEST_F(ServiceLocator, TheProgramsDeviceModelsLoadListAndTreeFromTheDatabase)
     }
     EXPECT_EQ(Model_ServiceLocator::equipmentModel(), nullptr);
     EXPECT_EQ(Model_ServiceLocator::treeModel(), nullptr);
+}
+
+// Each finished parameter request reaches the program's device list (which
+// holds a deletion back while a request of that device runs), through the
+// locator's own set-up; none in device-login mode, none once the locator went.
+TEST_F(ServiceLocator, FinishedParameterRequestsReachTheDeviceList)
+{
+    struct Receiver : QObject {
+        int answers = 0;
+        void customEvent(QEvent *) override { ++answers; }
+    } receiver;
+    ydDevWrap *wrap = ydDevWrap::instance();
+    ASSERT_TRUE(wrap);
+    void *context = sdk_create_device_context(0);
+    // One request to its end: its answer, then a second answer that shows
+    // the first request finished; what it posted meanwhile is delivered.
+    const auto runRequest = [&] {
+        receiver.answers = 0;
+        wrap->queryParam(0, context, 5, QStringLiteral("{\"message\": 5}"), &receiver);
+        wrap->queryParam(0, context, 6, QStringLiteral("{\"message\": 6}"), &receiver);
+        EXPECT_TRUE(yd::test::waitUntil([&] { return receiver.answers == 2; }, 10000));
+        QCoreApplication::processEvents();
+    };
+    ProgramDeviceModels models;
+    Model_ServiceLocator::installDeviceModels(&models);
+    {
+        Model_ServiceLocator locator;
+        locator.createModels();
+        YdEquipmentModel *list = Model_ServiceLocator::equipmentModel();
+        ASSERT_TRUE(list);
+        QSignalSpy done(list, &YdEquipmentModel::CompleteQueryDevInfo);
+        const struct {
+            int mode;
+            int told;
+        } cases[] = {{0, 2}, {1, 0}, {0, 2}};
+        for (const auto &c : cases) {
+            DeviceLoginMode = c.mode;
+            done.clear();
+            runRequest();
+            EXPECT_EQ(done.count(), c.told) << "device-login mode " << c.mode;
+        }
+        DeviceLoginMode = 0;
+    }
+    runRequest(); // nobody to tell: nothing happens
+    EXPECT_EQ(Model_ServiceLocator::equipmentModel(), nullptr);
+    wrap->removeReceiver(&receiver);
+    wrap->removeContext(context);
+    sdk_destroy_device_context(0, context);
 }
 
 // The speaker caches follow the device list: once the devices are in, the

@@ -4,6 +4,7 @@
 #include "hik_fixture.h"
 
 #include "hik_api.h"
+#include "hik_device.h"
 #include "test_support.h"
 
 #include <QFile>
@@ -393,6 +394,64 @@ TEST_F(HikRoad, DownloadsAFoundFileOrATimeRange)
               nullptr)
         << "an index no search of this device found";
     EXPECT_EQ(sdk_download_record_file(kHik, context, "[]", &Progress::cb, nullptr), nullptr);
+}
+
+// What a stopped search keeps: a month search or a day search that found
+// nothing goes at its stop; one with files stays, so that its files can
+// still be downloaded, until the device's stopped searches keep more records
+// than allowed; then the oldest go and their files no longer download.
+TEST_F(HikRoad, StoppedSearchesKeepTheirRecordsOnlyWhileTheyAreFew)
+{
+    hiksdk::device d = recorder(0, 2);
+    hiksdk::add_device(d);
+    ASSERT_TRUE(loginOk(d));
+    const size_t budget = ydhik::hik_device::kept_found_records;
+    ydhik::hik_device::kept_found_records = 5; // each day search below finds 4
+    struct Search {
+        const char *json;
+        bool month;
+    };
+    const Search nothingKept[] = {
+        {R"({"channel": 0, "time": "2024-3"})", true},
+        {R"({"channel": 0, "begin time": "2024-4-5 0:0:0", "end time": "2024-4-5 23:0:0"})", false},
+    };
+    for (const Search &c : nothingKept) {
+        rec.clear();
+        void *s = c.month ? sdk_search_record_by_month(kHik, context, c.json, &Recorder::onResult, &rec)
+                          : sdk_search_record_by_day(kHik, context, c.json, &Recorder::onResult, &rec);
+        ASSERT_NE(s, nullptr) << c.json;
+        EXPECT_EQ(sdk_stop_record_search(kHik, s), 0);
+        EXPECT_FALSE(ydhik::hik_base_instance::live(s)) << "kept after its stop: " << c.json;
+        EXPECT_EQ(sdk_stop_record_search(kHik, s), -5) << "a second stop finds nothing";
+    }
+
+    int n = 0;
+    const auto downloads = [&](int index) {
+        const std::string json = "{\"index\": " + std::to_string(index) + ", \"file name\": \"" +
+                                 tmp.filePath(QString("kept%1.ts").arg(n++)).toStdString() + "\"}";
+        Progress progress;
+        void *s = sdk_download_record_file(kHik, context, json.c_str(), &Progress::cb, &progress);
+        if (s) {
+            EXPECT_EQ(sdk_stop_download(kHik, s), 0);
+            progress.stopped = true;
+        }
+        return s != nullptr;
+    };
+    const auto daySearch = [&] {
+        rec.clear();
+        void *s = sdk_search_record_by_day(kHik, context, kDay, &Recorder::onResult, &rec);
+        EXPECT_NE(s, nullptr);
+        const auto results = rec.resultsCopy();
+        EXPECT_EQ(results.size(), 5u);
+        EXPECT_EQ(sdk_stop_record_search(kHik, s), 0);
+        return parse(results.at(0))["index"].asInt();
+    };
+    const int first = daySearch();
+    EXPECT_TRUE(downloads(first)) << "a stopped search's files still download";
+    const int second = daySearch();
+    EXPECT_FALSE(downloads(first)) << "the oldest search was kept beyond the allowance";
+    EXPECT_TRUE(downloads(second));
+    ydhik::hik_device::kept_found_records = budget;
 }
 
 TEST_F(HikRoad, StoppingADownloadEndsItsReports)

@@ -293,6 +293,43 @@ TEST_F(PanelApi, TabsFollowTheChannelsAbilities)
     }
 }
 
+// A first read the device refuses (its reply says so, with or without an
+// HTTP error) is a failed read: the loading ends saying so, the tab stays
+// locked, and the other tabs show what did arrive.
+TEST_F(PanelApi, RefusedFirstReadsAreFailedReads)
+{
+    struct Case {
+        const char *path;
+        QJsonObject mode;
+        bool colourLocked, lightsLocked;
+    };
+    const QJsonObject refusal{{"mode", "reply"}, {"body", QJsonObject{{"result", "error"}, {"reason", "busy"}}}};
+    const QJsonObject httpError{{"mode", "error"}, {"status", 500}};
+    const Case cases[] = {
+        {"/API/ChannelConfig/Color/Range", refusal, true, false},
+        {"/API/ChannelConfig/Color/Get", refusal, true, false},
+        {"/API/ChannelConfig/Color/Get", httpError, true, false},
+        {"/API/PreviewChannel/Floodlight2AudioAlarm/Get", refusal, false, true},
+        {"/API/PreviewChannel/Floodlight2AudioAlarm/Get", httpError, false, true},
+    };
+    ASSERT_TRUE(startDevice(0));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " " + c.mode.value("mode").toString().toStdString());
+        QJsonObject mode = c.mode;
+        mode["path"] = c.path;
+        sim.command("http_api", "mode", mode);
+        env.toasts.clear();
+        PreviewVideoSetting *p = openPanel();
+        EXPECT_EQ(infoText(p), languageText(51));
+        EXPECT_TRUE(env.sawToast(languageText(1385)));
+        EXPECT_EQ(p->form().groupBox_rgb->isEnabled(), !c.colourLocked);
+        EXPECT_EQ(p->form().groupBox_light->isEnabled(), !c.lightsLocked);
+        EXPECT_TRUE(p->form().groupBox_name->isEnabled()) << "the OSD that did arrive is shown";
+        panel.reset();
+        sim.command("http_api", "mode", QJsonObject{{"path", c.path}, {"mode", "auto"}});
+    }
+}
+
 TEST_F(PanelApi, FailedFirstReadIsToldWhenLoadingEnds)
 {
     ASSERT_TRUE(startDevice(0));
@@ -327,6 +364,87 @@ TEST_F(PanelApi, RenamingTheLocalChannelWritesTheTable)
     p->form().lineEdit_name->clear();
     QTest::mouseClick(p->form().m_pBtnSync, Qt::LeftButton);
     EXPECT_EQ(setEnv.calls.filter("store").size(), 2) << "an empty name changes nothing";
+}
+
+// The device hands its 110-115 replies to every panel on it. Replies of
+// requests this panel did not send (a closed panel's, of another channel,
+// coming after this one opened) land nowhere: nothing shown, toasted or
+// logged, nothing read again because of them, and the next light change
+// still names this panel's channel.
+TEST_F(PanelApi, RepliesOfAnotherPanelsRequestsLandNowhere)
+{
+    struct Case {
+        int index;
+        const char *reply;
+        int res;
+    };
+    const Case cases[] = {
+        {114, R"({"result":"success","data":{"channel":"CH2","floodlight_switch":true,"audioAlarm_value":9}})", 0},
+        {114, "{}", -1},
+        {115, R"({"result":"success"})", 0},
+        {115, R"({"result":"error"})", 0},
+        {115, "{}", -1},
+        {113, R"({"result":"success"})", 0},
+        {113, R"({"result":"error"})", 0},
+        {111, R"({"result":"success","data":{"channel_info":{}}})", 0},
+        {112, R"({"result":"success","data":{"channel_info":{"CH1":{"bright":3}}}})", 0},
+        {110, "{}", -1},
+    };
+    ASSERT_TRUE(startDevice(0));
+    PreviewVideoSetting *p = openPanel();
+    const auto &f = p->form();
+    const int siren = f.m_pSetSirenValue->value();
+    const int bright = f.mBrightnessSlider->value();
+    const auto reads = [this] {
+        int n = 0;
+        for (const QString &path : simPaths())
+            n += path.endsWith("/Get") ? 1 : 0;
+        return n;
+    };
+    const int readsBefore = reads();
+    for (const Case &c : cases) {
+        emit device->sendHttpObjSigVideoSetting(c.index, QJsonDocument::fromJson(c.reply).object(), c.res);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(infoText(p), QString()) << c.index << " " << c.reply;
+        EXPECT_EQ(f.m_pSetSirenValue->value(), siren) << c.index;
+        EXPECT_EQ(f.m_pLightControl->currentIndex(), 0) << c.index;
+        EXPECT_EQ(f.mBrightnessSlider->value(), bright) << c.index;
+        EXPECT_FALSE(env.sawToast(languageText(1385))) << c.index;
+        EXPECT_EQ(setEnv.calls.count("log"), 0) << c.index;
+        EXPECT_EQ(doneTrue, 1) << c.index;
+    }
+    settleHttp();
+    EXPECT_EQ(reads(), readsBefore) << "a refused set of another panel read this one's values again";
+    f.m_pSirenControl->setCurrentIndex(1);
+    ASSERT_TRUE(waitInfo(p, 18));
+    const QJsonObject sent = lastBody("/API/PreviewChannel/Floodlight2AudioAlarm/Set").value("data").toObject();
+    EXPECT_EQ(sent.value("channel").toString(), "CH1");
+    EXPECT_EQ(sent.value("audioAlarm_value").toInt(), siren);
+}
+
+// Another channel's lights arriving while this panel's own read is on its
+// way, and the own read then failing: the panel says the reading failed and
+// keeps the lights locked; it never takes the other channel's lights.
+TEST_F(PanelApi, LightsOfAnotherChannelAreNotTakenWhileTheOwnReadIsOnItsWay)
+{
+    ASSERT_TRUE(startDevice(0));
+    sim.command("http_api", "mode",
+                QJsonObject{{"path", "/API/PreviewChannel/Floodlight2AudioAlarm/Get"}, {"mode", "error"},
+                            {"status", 500}, {"delay", 0.5}});
+    PreviewVideoSetting *p = openPanel(false);
+    const auto &f = p->form();
+    emit device->sendHttpObjSigVideoSetting(
+        PreviewVideoSetting::kReqLightGet,
+        QJsonObject{{"result", "success"},
+                    {"data", QJsonObject{{"channel", "CH2"}, {"floodlight_switch", true}, {"audioAlarm_value", 9}}}},
+        0);
+    ASSERT_TRUE(waitUntil([&] { return doneTrue > 0; }, 10000));
+    EXPECT_EQ(infoText(p), languageText(51));
+    EXPECT_FALSE(f.groupBox_light->isEnabled());
+    EXPECT_NE(f.m_pSetSirenValue->value(), 9);
+    f.m_pSirenControl->setCurrentIndex(1);
+    settleHttp();
+    EXPECT_FALSE(simPaths().contains("/API/PreviewChannel/Floodlight2AudioAlarm/Set"));
 }
 
 } // namespace
@@ -436,6 +554,81 @@ TEST_F(PanelOnvif, ALateAnswerDoesNotReachTheNextPanelBuiltAtTheSameAddress)
     // Its own answers still reach it.
     PreviewVideoSetting::OnvifLightControlCallBack("{\"status\": \"success\"}", next->answerKey());
     EXPECT_EQ(made(controls, success), 1);
+}
+
+// A camera that fails or refuses the light read: the loading ends saying
+// the reading failed, the lights stay locked and no set goes out. One that
+// fails or refuses a set shows the failure and its lights are read again.
+TEST_F(PanelOnvif, AFailedOrRefusedReadOrSetSaysSo)
+{
+    struct Case {
+        const char *what;
+        QJsonObject mode;
+    };
+    const QString get = "/API/ChannelConfig/Deterrence/Control/Get", set = "/API/ChannelConfig/Deterrence/Control/Set";
+    const Case failures[] = {
+        {"HTTP error", {{"mode", "error"}, {"status", 500}}},
+        {"not JSON", {{"mode", "nonjson"}}},
+        {"refused", {{"mode", "reply"}, {"body", QJsonObject{{"result", "error"}}}}},
+        {"no lights", {{"mode", "reply"}, {"body", QJsonObject{{"result", "success"}, {"channel_info", QJsonArray{}}}}}},
+    };
+    ASSERT_TRUE(startOnvifCamera());
+    for (const Case &c : failures) {
+        SCOPED_TRACE(c.what);
+        QJsonObject mode = c.mode;
+        mode["path"] = get;
+        sim.command("http_api", "mode", mode);
+        PreviewVideoSetting *p = openPanel();
+        EXPECT_EQ(doneTrue, 1) << "the loading never ended";
+        EXPECT_EQ(infoText(p), languageText(51));
+        EXPECT_FALSE(p->form().groupBox_light->isEnabled());
+        p->form().m_pSirenControl->setCurrentIndex(1);
+        settleHttp();
+        EXPECT_FALSE(simPaths().contains(set)) << "a set from lights never read";
+        panel.reset();
+    }
+    sim.command("http_api", "mode", QJsonObject{{"path", get}, {"mode", "auto"}});
+    PreviewVideoSetting *p = openPanel();
+    ASSERT_TRUE(p->form().groupBox_light->isEnabled());
+    for (const Case &c : failures) {
+        if (QLatin1String(c.what) == QLatin1String("no lights"))
+            continue; // a set's answer carries no lights
+        SCOPED_TRACE(c.what);
+        QJsonObject mode = c.mode;
+        mode["path"] = set;
+        sim.command("http_api", "mode", mode);
+        const auto reads = [&] { return int(simPaths().count(get)); };
+        const int before = reads();
+        p->showInfoText(QString());
+        p->form().m_pSirenControl->setCurrentIndex(1 - p->form().m_pSirenControl->currentIndex());
+        ASSERT_TRUE(waitInfo(p, 17)) << infoText(p).toStdString();
+        EXPECT_TRUE(waitUntil([&] { return reads() > before; }, 10000)) << "the lights were not read again";
+    }
+}
+
+// Two light changes in a row (a drag on the slider): the first set's answer
+// is taken only after the second set started. It must not stop the second
+// set, whose value is the one the camera has to end with.
+TEST_F(PanelOnvif, AnEarlierSetsAnswerLeavesTheNextSetRunning)
+{
+    ASSERT_TRUE(startOnvifCamera());
+    PreviewVideoSetting *p = openPanel();
+    const auto &f = p->form();
+    ASSERT_TRUE(f.groupBox_light->isEnabled());
+    sim.command("http_api", "mode",
+                QJsonObject{{"path", "/API/ChannelConfig/Deterrence/Control/Set"}, {"mode", "auto"}, {"delay", 1.0}});
+    f.m_pSirenControl->setCurrentIndex(1);
+    void *first = p->answerKey();
+    // The first set's answer, queued before the next change.
+    PreviewVideoSetting::OnvifLightControlCallBack("{\"status\": \"success\"}", first);
+    QSignalSpy answers(p, &PreviewVideoSetting::resControlOnvifLightParam);
+    f.m_pSirenControl->setCurrentIndex(0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(infoText(p), languageText(19)) << "the second set is still on its way";
+    EXPECT_NE(device->m_onvifHttpSession, nullptr) << "the second set's request was stopped";
+    ASSERT_TRUE(waitUntil([&] { return answers.count() > 0; }, 10000)) << "the second set never answered";
+    ASSERT_TRUE(waitInfo(p, 18));
+    EXPECT_FALSE(deterrence().value("siren_alarm_switch").toBool()) << "the camera kept the first value";
 }
 
 } // namespace

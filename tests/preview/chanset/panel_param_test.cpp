@@ -151,6 +151,35 @@ TEST_F(PanelParam, TwoSliderMovesBetweenTicksSendOneSetWithTheLastValues)
     EXPECT_EQ(doneTrue, 2) << "loading, then the set";
 }
 
+// A change staged for the next tick while an earlier set is answered: the
+// frame's close comes back, with the result, only once the staged change
+// was sent and answered; a frame closed before the next tick still sends it.
+TEST_F(PanelParam, AChangeStagedBehindAnAnsweredSetIsNotLost)
+{
+    ASSERT_TRUE(startDevice(2));
+    defaultPages();
+    PreviewVideoSetting *p = openPanel();
+    p->form().mBrightnessSlider->setValue(10);
+    pump(p);
+    p->form().mContrastSlider->setValue(60);
+    waitSets(PreviewVideoSetting::kPageColour, 1);
+    settleParams();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(doneTrue, 1) << "said done with the contrast still unsent";
+    EXPECT_EQ(infoText(p), languageText(19));
+
+    pump(p);
+    ASSERT_TRUE(waitUntil([&] { return infoText(p) == languageText(18); }, 10000));
+    EXPECT_EQ(doneTrue, 2);
+    EXPECT_EQ(waitSets(PreviewVideoSetting::kPageColour, 2).at(1).value("contrast").toInt(), 60);
+
+    p->form().mSaturationSlider->setValue(5);
+    panel.reset();
+    const QList<QJsonObject> sets = waitSets(PreviewVideoSetting::kPageColour, 3);
+    ASSERT_EQ(sets.size(), 3);
+    EXPECT_EQ(sets.at(2).value("saturation").toInt(), 5) << "the last change went with the frame";
+}
+
 TEST_F(PanelParam, DefaultSendsKeySixAndReadsTheColourAgain)
 {
     ASSERT_TRUE(startDevice(2));

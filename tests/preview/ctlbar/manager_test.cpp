@@ -253,6 +253,28 @@ TEST_F(ControlBar, StoppingTheCellOrTheWallTakesTheBarAway)
     }
 }
 
+// A cell dropped onto a cell of another wall (another window) moves its
+// channel there: the bar over the source cell goes with the channel, and
+// the other wall's cell plays it.
+TEST_F(ControlBar, ASwapWithAnotherWallTakesTheSourceWallsBarAway)
+{
+    playTwo();
+    YdVideoScreen otherWall;
+    otherWall.setScreenLayout(YdVideoScreenLayoutManager::instance()->layoutAt(0));
+    otherWall.show();
+    ASSERT_EQ(otherWall.cells().size(), 1);
+    PreviewVideoFrame *target = otherWall.cells().at(0);
+    ydChannelData *moved = cell(0)->channel();
+    hover(cell(0));
+    wall()->setSelectedVideo(cell(0));
+    ASSERT_TRUE(mgr()->controlBar()->isVisible());
+    emit target->switchVideoFrame(cell(0), target);
+    EXPECT_FALSE(mgr()->controlBar()->isVisible()) << "the bar stayed over a cell without its channel";
+    EXPECT_EQ(target->channel(), moved);
+    EXPECT_EQ(cell(0)->channel(), nullptr) << "the target cell was empty";
+    target->stopPreview(true);
+}
+
 TEST_F(ControlBar, HoverBarOnAPlayingCellScreenshot)
 {
     playTwo();

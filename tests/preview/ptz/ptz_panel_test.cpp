@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
@@ -249,6 +250,38 @@ TEST_F(PanelTest, VendorPresetsMatchTokensInOrderAndFillPlaceholders)
     EXPECT_EQ(m->rowCount(), 2);
     EXPECT_TRUE(m->isPresetAdded(1));
     EXPECT_EQ(panel.vendorEntries().at(1).row, 1);
+}
+
+// Vendor preset names: a name the device cannot keep (over 16 characters)
+// is refused, and the row goes back to the name it showed before the edit,
+// also after earlier renames the panel sent.
+TEST_F(PanelTest, RefusedLongRenameShowsTheNameBeforeIt)
+{
+    panel.setVendorPresetMode(true, 1);
+    panel.setVendorPresets({{"A", "1", 0}}, 0);
+    presetCruiseModel *m = panel.presetModel();
+    QSignalSpy renames(&panel, &PTZControlWidget::changeHikName);
+    struct Step {
+        QString typed;
+        bool sent;
+        const char *shown;
+    };
+    const Step steps[] = {{"B", true, "B"},
+                          {QString(20, QLatin1Char('x')), false, "B"},
+                          {"C", true, "C"},
+                          {QString(17, QLatin1Char('y')), false, "C"},
+                          {QString(16, QLatin1Char('z')), true, "zzzzzzzzzzzzzzzz"}};
+    for (const Step &s : steps) {
+        const int before = renames.count();
+        // The name typed into the row's editor, as the view's delegate takes it.
+        QLineEdit editor;
+        editor.setText(s.typed);
+        panel.vendorView()->itemDelegate()->setModelData(&editor, m, m->index(0, 1));
+        EXPECT_EQ(renames.count(), before + (s.sent ? 1 : 0)) << s.typed.toStdString();
+        if (s.sent && renames.count() > before)
+            EXPECT_EQ(renames.last(), (QVariantList{1, s.typed}));
+        EXPECT_EQ(m->presetName(0), QString::fromLatin1(s.shown)) << s.typed.toStdString();
+    }
 }
 
 TEST_F(PanelTest, CruiseButtonsTakeRowZeroToStartAndFollowTheRunningState)
