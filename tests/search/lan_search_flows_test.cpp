@@ -8,6 +8,7 @@
 #include "lan_search_flow_support.h"
 #include "x25519.h"
 
+
 // About 5 s: five searches, each waiting out its multicast window (the
 // devices answer only within it).
 TEST_F(FlowFixture, ActivateThenReaddressOverSealedRequests)
@@ -590,6 +591,69 @@ TEST_F(FlowFixture, DialogsOutliveAClearedTable)
     page.EidtedDevInfoRespone(0);
     EXPECT_EQ(page.modifyJobIndex(), 0);
     EXPECT_EQ(M::instance()->rowCount(), 0);
+}
+
+namespace {
+// A device answering the multicast search, handed to the page as the
+// transport does once the answer is opened.
+void foundByMulticast(Widget_Device_Online &page, const char *id, const char *name, const char *mac, const char *ip,
+                      bool activated, const char *version = "V1.0", int category = 0, quint16 webPort = 80)
+{
+    multicast::DecReply_SearchDevice body;
+    auto *info = body.mutable_dev_info();
+    info->set_dev_name(name);
+    info->set_mac(mac);
+    info->set_wired_ip(ip);
+    info->set_wired_mask("255.0.0.0");
+    info->set_wired_gw("127.0.0.1");
+    info->set_software_version(version);
+    info->set_category(multicast::DevCategory(category));
+    info->set_channel_num(8);
+    info->set_activated(activated);
+    info->set_wired_connected(true);
+    info->set_web_port(webPort);
+    info->set_media_port(6036);
+    body.mutable_dev_limit()->mutable_password_rule()->set_min_length(8);
+    body.mutable_dev_limit()->mutable_password_rule()->set_max_length(32);
+    // A key the page can seal for, as a device's answer carries it.
+    static X25519Context *const deviceKey = createX25519();
+    page.analysis_devInfo(id, body, QByteArray::fromStdString(getPublicKey(deviceKey, true)));
+}
+} // namespace
+
+// The recorders' question of a batch activation outlives a search that
+// clears the table under it: the rows it lists show empty (they are not
+// read once freed), and after OK nothing is sent for them.
+TEST_F(FlowFixture, RecordersQuestionOutlivesAClearedTable)
+{
+    Widget_Device_Online page;
+    foundByMulticast(page, "dev-nvr", "Nvr", "aa:bb:cc:00:09:01", "10.0.0.41", false, "N8-V8.2.4", 1);
+    ASSERT_EQ(M::instance()->rowCount(), 1);
+    QTest::mouseClick(page.batchActivateButton(), Qt::LeftButton);
+    ASSERT_TRUE(page.batchMode());
+    // A later search stays on this host.
+    page.protocolBox()->setCurrentIndex(page.protocolBox()->findData(1));
+    retype(page.activationPassword(), "Passw0rd!");
+    retype(page.activationConfirm(), "Passw0rd!");
+    M::instance()->setData(M::instance()->index(0, M::ColCheck), Qt::Checked, Qt::CheckStateRole);
+    bool asked = false;
+    whenShown<widget_syncIpc_password>([&](widget_syncIpc_password *dialog) {
+        asked = true;
+        QAbstractItemModel *model = dialog->model();
+        EXPECT_EQ(model->index(0, 1).data().toString(), "Nvr");
+        page.refresh(true);
+        page.researchTimer()->stop();
+        QCoreApplication::processEvents();
+        dialog->table()->grab(); // paints what is left
+        for (int column = 0; column < model->columnCount(); ++column)
+            EXPECT_FALSE(model->index(0, column).data().isValid()) << column;
+        QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
+    });
+    QTest::mouseClick(page.activateButton(), Qt::LeftButton);
+    EXPECT_TRUE(asked);
+    EXPECT_FALSE(page.isPending("dev-nvr"));
+    EXPECT_TRUE(page.pendingActivations().isEmpty());
+    EXPECT_FALSE(page.activationTimer()->isActive());
 }
 
 // Activation is for the maker's devices only: the batch button follows the
