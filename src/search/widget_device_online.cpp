@@ -598,6 +598,7 @@ void Widget_Device_Online::clearFoundDevices()
     m_editedRow = nullptr;
     m_editedRecord = nullptr;
     m_targetRecord = nullptr;
+    m_netChange = NetChange();
     m_pendingActivations.clear();
     m_devicesToAddList.clear();
     for (DEV_INFO_S *d : m_foundDevices)

@@ -281,6 +281,13 @@ private:
     YdEquipment *m_editedRow = nullptr;
     DEV_INFO_S *m_editedRecord = nullptr;
     DEV_INFO_S *m_targetRecord = nullptr;
+    // The settings an edit asks a device to take. They become the record's
+    // only once the device agreed: until then the record (and its row)
+    // still say where the device is.
+    struct NetChange {
+        const DEV_INFO_S *record = nullptr;
+        QString ip, mask, gateway, mode;
+    } m_netChange;
     QByteArray m_nonce;
     bool m_awaitingNonce = false;
     bool m_netChangePending = false;

@@ -392,11 +392,18 @@ DEV_INFO_S *Widget_Device_Online::recordForRow(int row, bool byMac) const
     if (row < 0 || row >= int(m_foundDevices.size()) || row >= rows.size())
         return nullptr;
     const YdEquipment *e = rows.at(row);
-    for (DEV_INFO_S *f : m_foundDevices) {
-        if (byMac ? (!e->macAddress.isEmpty() && f->macAddress == e->macAddress) : f->ipAddress == e->ipAddress)
+    const auto sameMac = [e](const DEV_INFO_S *f) { return !e->macAddress.isEmpty() && f->macAddress == e->macAddress; };
+    const auto sameIp = [e](const DEV_INFO_S *f) { return f->ipAddress == e->ipAddress; };
+    for (DEV_INFO_S *f : m_foundDevices)
+        if (byMac ? sameMac(f) : sameIp(f))
             return f;
-    }
-    return m_foundDevices.at(size_t(row));
+    // The found list keeps the order of arrival, the table its own sort: a
+    // position names another device, so only the row's own MAC or address
+    // finds its record.
+    for (DEV_INFO_S *f : m_foundDevices)
+        if (byMac ? sameIp(f) : sameMac(f))
+            return f;
+    return nullptr;
 }
 
 void Widget_Device_Online::EidtedDevInfoRespone(int row)
@@ -452,10 +459,8 @@ void Widget_Device_Online::EidtedDevInfoRespone(int row)
     content->takeResult(user, password, target, changed);
     if (!target)
         return;
-    record->ipAddress = edited.ipAddress;
-    record->netmask = edited.netmask;
-    record->gateway = edited.gateway;
-    record->networkMode = edited.networkMode;
+    // The new address is the device's only when it agrees to it (see hasUdpInfo).
+    m_netChange = {record, edited.ipAddress, edited.netmask, edited.gateway, edited.networkMode};
     record->syncIpcPassword = edited.syncIpcPassword;
     record->ipcPassword = edited.ipcPassword;
     target = record;
@@ -514,11 +519,13 @@ void Widget_Device_Online::sendModifyNet()
     body->set_pwd_digest(digest.constData(), size_t(digest.size()));
     body->set_nonce(m_nonce.constData(), size_t(m_nonce.size()));
     auto *info = body->mutable_dev_info();
-    info->set_wired_ip(target->ipAddress.toStdString());
-    info->set_wired_mask(target->netmask.toStdString());
-    info->set_wired_gw(target->gateway.toStdString());
-    const DEV_INFO_S *edited = m_editedRecord ? m_editedRecord : target;
-    info->set_dhcp(edited->networkMode != QLatin1String("static"));
+    // The edited settings when this device's were edited, else the ones the
+    // caller wrote into its record.
+    const bool edited = m_netChange.record == target;
+    info->set_wired_ip((edited ? m_netChange.ip : target->ipAddress).toStdString());
+    info->set_wired_mask((edited ? m_netChange.mask : target->netmask).toStdString());
+    info->set_wired_gw((edited ? m_netChange.gateway : target->gateway).toStdString());
+    info->set_dhcp((edited ? m_netChange.mode : target->networkMode) != QLatin1String("static"));
     for (int field : {14, 15, 16, 21})
         body->add_update_fields(quint32(field));
     std::string plain;
@@ -542,6 +549,13 @@ void Widget_Device_Online::hasUdpInfo(const multicast::DecReply_UpdateInfo &repl
     if (reply.nonce().empty() && meaning.success && m_netChangePending) {
         m_netChangePending = false;
         m_requestTimer->stop();
+        if (m_targetRecord && m_netChange.record == m_targetRecord) {
+            m_targetRecord->ipAddress = m_netChange.ip;
+            m_targetRecord->netmask = m_netChange.mask;
+            m_targetRecord->gateway = m_netChange.gateway;
+            m_targetRecord->networkMode = m_netChange.mode;
+        }
+        m_netChange = NetChange();
         YdEquipment *row = m_editedRow;
         if (row && m_targetRecord) {
             row->ipAddress = m_targetRecord->ipAddress;
@@ -581,6 +595,7 @@ void Widget_Device_Online::hasUdpInfo(const multicast::DecReply_UpdateInfo &repl
         m_requestTimer->stop();
         m_awaitingNonce = false;
         m_netChangePending = false;
+        m_netChange = NetChange(); // the device stays where it is
         // texts: 1822-1824
         toastFailure(meaning.text);
     }

@@ -8,6 +8,8 @@
 #include "lan_search_flow_support.h"
 #include "x25519.h"
 
+#include <QHostAddress>
+#include <QTcpServer>
 
 // About 5 s: five searches, each waiting out its multicast window (the
 // devices answer only within it).
@@ -654,6 +656,66 @@ TEST_F(FlowFixture, RecordersQuestionOutlivesAClearedTable)
     EXPECT_FALSE(page.isPending("dev-nvr"));
     EXPECT_TRUE(page.pendingActivations().isEmpty());
     EXPECT_FALSE(page.activationTimer()->isActive());
+}
+
+// A device that refuses an address change stays where it was: its record
+// keeps the address its row shows, and the row's next action (here the
+// password recovery) goes to that device, also when the table is sorted
+// otherwise than the devices answered. The page's sockets live in a test
+// namespace; the devices' answers are handed to it directly.
+TEST_F(FlowFixture, RefusedAddressChangeLeavesTheRowOnItsDevice)
+{
+    NetnsLab lab(1);
+    REQUIRE_LAB(lab);
+    std::unique_ptr<Widget_Device_Online> page;
+    {
+        ThreadInNamespace there(lab.client());
+        ASSERT_TRUE(there.ok());
+        page = std::make_unique<Widget_Device_Online>();
+    }
+    quint16 port = 0;
+    {
+        QTcpServer probe; // a port nothing listens on
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        port = probe.serverPort();
+    }
+    foundByMulticast(*page, "dev-a", "A", "aa:bb:cc:00:0a:01", "127.0.0.2", true, "V1.0", 0, port);
+    foundByMulticast(*page, "dev-b", "B", "aa:bb:cc:00:0a:02", "127.0.0.3", true, "V1.0", 0, port);
+    M::instance()->sortEnabled = true;
+    M::instance()->sort(M::ColIp, Qt::DescendingOrder);
+    ASSERT_EQ(M::instance()->devices().at(0)->macAddress, "AA-BB-CC-00-0A-02") << "row 0 answered second";
+
+    whenShown<widget_Device_Initialize>([](widget_Device_Initialize *dialog) {
+        EXPECT_TRUE(dialog->modifyMode());
+        QTest::keyClicks(dialog->passwordEdit(), "not-it");
+        retype(dialog->addressEdit(), "127.0.0.9");
+        QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
+    });
+    confirmTargets();
+    page->EidtedDevInfoRespone(0);
+    ASSERT_TRUE(page->awaitingNonce());
+    multicast::DecReply_UpdateInfo nonce;
+    nonce.set_nonce("n0nce");
+    page->hasUdpInfo(nonce);
+    ASSERT_TRUE(page->netChangePending());
+    multicast::DecReply_UpdateInfo refused;
+    refused.set_result(multicast::DecReply_UpdateInfo::AUTH_FAILED);
+    env.toasts.clear();
+    page->hasUdpInfo(refused);
+    EXPECT_EQ(env.toasts, QStringList{"text#1824"});
+    EXPECT_FALSE(page->netChangePending());
+    QStringList addresses;
+    for (const DEV_INFO_S *f : page->foundDevices())
+        addresses << f->macAddress + " " + f->ipAddress;
+    EXPECT_EQ(addresses, QStringList({"AA-BB-CC-00-0A-01 127.0.0.2", "AA-BB-CC-00-0A-02 127.0.0.3"}));
+    EXPECT_EQ(M::instance()->devices().at(0)->ipAddress, "127.0.0.3");
+
+    QStringList urls;
+    QObject::connect(page->httpClient(), &Httparam::HttpResp,
+                     [&urls](QString url, int, void *, int, QJsonObject) { urls << url; });
+    ASSERT_TRUE(QMetaObject::invokeMethod(page.get(), "onRecoverPwdClicked", Q_ARG(int, 0)));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !urls.isEmpty(); }, 5000));
+    EXPECT_EQ(urls, QStringList{QString("http://127.0.0.3:%1/API/Login/Range").arg(port)});
 }
 
 // Activation is for the maker's devices only: the batch button follows the
