@@ -26,6 +26,8 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QPushButton>
+#include <QSet>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -840,6 +842,83 @@ TEST(RecoverPage, TheWayBoxHoldsTheDevicesWaysLessTheSuperCodeWhereTheBuildHides
     EXPECT_EQ(page.confirmEdit()->text().size(), 15);
     page.answerEdit(0)->setText(QString(70, 'x'));
     EXPECT_EQ(page.answerEdit(0)->text().size(), 64);
+}
+
+// Each way has a page of its own with its own new password, confirmation
+// and strength bar: what was typed for one way is neither shown nor sent by
+// another. The stack holds only the pages of the ways the device accepts.
+TEST(RecoverPage, EachWayHasItsOwnPageWithItsOwnPasswords)
+{
+    loadLanguageTable(yd::test::binDir() + "/Language/ENU.xml");
+    using W = recoverPswUsePage;
+    const struct {
+        QStringList ways;
+        QList<W::Way> pages;
+    } cases[] = {
+        {{"Answer", "Certificate", "SuperPwd"}, {W::WayAnswer, W::WayCertificate, W::WaySuper}},
+        {{"Answer", "SuperPwd"}, {W::WayAnswer, W::WaySuper}},
+        {{"Certificate"}, {W::WayCertificate}},
+    };
+    const char *const modes[W::kWays] = {"Answer", "Certificate", "SuperPwd"};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.ways.join(",").toStdString());
+        DevAuthContext ctx;
+        ctx.setRecoverPswAuthRange(
+            QJsonObject{{"data", QJsonObject{{"mode", QJsonObject{{"items", QJsonArray::fromStringList(c.ways)}}}}}});
+        recoverPswUsePage page;
+        page.setAuthContext(ctx);
+        page.show();
+        ASSERT_EQ(page.stack()->count(), c.pages.size());
+        for (int i = 0; i < c.pages.size(); ++i) {
+            const W::Way way = c.pages[i];
+            EXPECT_EQ(page.stack()->widget(i), page.wayPage(way));
+            page.modeBox()->setCurrentIndex(page.modeBox()->findData(QString(modes[way])));
+            EXPECT_EQ(page.stack()->currentWidget(), page.wayPage(way));
+            EXPECT_EQ(page.passwordEdit(), page.passwordEdit(way));
+            EXPECT_TRUE(page.passwordEdit()->isVisible());
+            EXPECT_TRUE(page.confirmEdit()->isVisible());
+            EXPECT_TRUE(page.strength()->isVisible());
+            EXPECT_EQ(page.passwordEdit()->echoMode(), QLineEdit::Password);
+            EXPECT_EQ(page.confirmEdit()->echoMode(), QLineEdit::Password);
+        }
+        // No two ways share an entry or a bar.
+        QSet<QObject *> seen;
+        for (int way = 0; way < W::kWays; ++way)
+            for (QObject *o : {static_cast<QObject *>(page.passwordEdit(W::Way(way))),
+                               static_cast<QObject *>(page.confirmEdit(W::Way(way))),
+                               static_cast<QObject *>(page.strength(W::Way(way)))})
+                seen.insert(o);
+        EXPECT_EQ(seen.size(), 3 * W::kWays);
+    }
+
+    // Typed on the questions' page, then the super code's way is chosen: its
+    // own entries are empty and its own password is the one sent.
+    DevAuthContext ctx;
+    ctx.setRecoverPswAuthRange(QJsonObject{
+        {"data", QJsonObject{{"mode", QJsonObject{{"items", QJsonArray{"Answer", "Certificate", "SuperPwd"}}}}}}});
+    recoverPswUsePage page;
+    PageDevice device;
+    device.serve(page);
+    page.setVerifiedTransport(true);
+    page.setAuthContext(ctx);
+    page.show();
+    page.modeBox()->setCurrentIndex(page.modeBox()->findData(QString("Answer")));
+    QTest::keyClicks(page.passwordEdit(), "Answer#123");
+    QTest::keyClicks(page.confirmEdit(), "Answer#123");
+    EXPECT_GT(page.strength(W::WayAnswer)->level(), 0);
+    page.modeBox()->setCurrentIndex(page.modeBox()->findData(QString("SuperPwd")));
+    EXPECT_TRUE(page.passwordEdit()->text().isEmpty());
+    EXPECT_TRUE(page.confirmEdit()->text().isEmpty());
+    EXPECT_EQ(page.strength()->level(), 0);
+    QTest::keyClicks(page.codeEdit(), "code-77");
+    QTest::keyClicks(page.passwordEdit(), "Super#1234");
+    QTest::keyClicks(page.confirmEdit(), "Super#1234");
+    QTest::mouseClick(page.okButton(), Qt::LeftButton);
+    const QJsonObject data = page.requestBody().value("data").toObject();
+    EXPECT_EQ(data.value("mode").toString(), "SuperPwd") << page.hint().toStdString();
+    EXPECT_EQ(data.value("password").toString(), "Super#1234");
+    EXPECT_EQ(page.newPassword(), "Super#1234");
+    EXPECT_EQ(page.passwordEdit(W::WayAnswer)->text(), "Answer#123") << "the other way's entry is left as typed";
 }
 
 // The page as the operator sees it, each way's message beside its entry.
