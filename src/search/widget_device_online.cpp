@@ -118,8 +118,11 @@ void Widget_Device_Online::buildForm()
     m_pComDevType->setFixedSize(125, 35);
     // The login types each entry searches with.
     m_pComDevType->addItem(wText(567), 0);
-    m_pComDevType->addItem(wText(568), 1);
-    m_pComDevType->addItem(wText(569), 2);
+    // The customer build searches no other maker's SDK.
+    if (!M::build().koral) {
+        m_pComDevType->addItem(wText(568), 1);
+        m_pComDevType->addItem(wText(569), 2);
+    }
     m_pComDevType->addItem(wText(570), 3);
     m_pComDevType->setCurrentIndex(0);
     auto button = [this](int text, const char *name) {
@@ -411,8 +414,6 @@ bool Widget_Device_Online::createDevInfoList(DEV_INFO_S *record, bool fromMultic
     static const QRegularExpression p2pPattern(QStringLiteral("^[A-Za-z0-9]+$"));
     if (record->p2pId.size() < kMinP2pIdLength || !p2pPattern.match(record->p2pId).hasMatch())
         record->p2pId.clear();
-    if (record->deviceName.isEmpty())
-        record->deviceName = wText(587).arg(++g_unnamedCounter);
     // The first sealing key a MAC answered with in this search is the one
     // a password is sealed for: a later answer with another key (another
     // host echoing the request, or a device that changed) does not replace
@@ -461,10 +462,12 @@ bool Widget_Device_Online::createDevInfoList(DEV_INFO_S *record, bool fromMultic
             row->manufacture = record->manufacture;
         if (row->sysChannelNumber == 0)
             row->sysChannelNumber = quint32(record->sysChannelNumber);
-        if (!fromMulticast && !record->deviceName.isEmpty())
+        // A name the device gave wins over one made up here; an answer that
+        // names nothing renames nothing.
+        if (!record->deviceName.isEmpty() && (!fromMulticast || m_generatedNames.contains(row->macAddress))) {
             row->deviceName = record->deviceName;
-        else if (row->deviceName.isEmpty())
-            row->deviceName = record->deviceName;
+            m_generatedNames.remove(row->macAddress);
+        }
         return false;
     }
     if (!record->p2pId.isEmpty()) {
@@ -474,6 +477,11 @@ bool Widget_Device_Online::createDevInfoList(DEV_INFO_S *record, bool fromMultic
                 return false;
             }
         }
+    }
+    if (record->deviceName.isEmpty()) {
+        record->deviceName = wText(587).arg(++g_unnamedCounter);
+        if (!record->macAddress.isEmpty())
+            m_generatedNames.insert(record->macAddress);
     }
     m_foundDevices.push_back(record);
     return true;
@@ -604,6 +612,7 @@ void Widget_Device_Online::clearFoundDevices()
     for (DEV_INFO_S *d : m_foundDevices)
         delete d;
     m_foundDevices.clear();
+    m_generatedNames.clear();
     m_windowDevices.clear(); // they were among the found devices
 }
 

@@ -226,6 +226,8 @@ private:
     QByteArray m_publicKey;
     std::vector<DEV_INFO_S *> m_foundDevices;
     QList<DEV_INFO_S *> m_windowDevices;
+    // MACs of the rows whose name was made up here (the device named none).
+    QSet<QString> m_generatedNames;
     // Sealed requests waiting for their answer: request id -> the key the
     // request was sealed for. Only that key's holder can answer it.
     QHash<QByteArray, QByteArray> m_pendingIds;
