@@ -18,6 +18,7 @@
 #include "ydonlinedevicesmodel.h"
 #include "ydviews.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -266,6 +267,9 @@ void Widget_Device_Online::SearchOnlineDev()
     if (g_stopOnlineCheck)
         g_stopOnlineCheck();
     yd_dev_search_destroy(&m_sdkSearch);
+    // Results the old search posted before it ended are not this search's:
+    // an end marker among them would end it at once. It posts none later.
+    QCoreApplication::removePostedEvents(this, QEvent::Type(DevEventType::LanSearchResult));
     m_protocolType = m_pComDevType->isHidden() ? 0 : m_pComDevType->currentData().toInt();
     const QByteArray request =
         QJsonDocument(QJsonObject{{QStringLiteral("oem type"), m_oemTypes.value(m_oemTypeIndex)}}).toJson(QJsonDocument::Compact);

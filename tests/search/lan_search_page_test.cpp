@@ -302,6 +302,34 @@ TEST_F(PageFixture, ANamelessAnswerRenamesNothing)
     }
 }
 
+// Results the previous search had posted but the page had not yet read
+// when a new search starts are not the new search's: neither a device nor
+// the end of the search lands in it.
+TEST_F(PageFixture, ResultsOfTheSearchBeforeLandNowhere)
+{
+    const struct {
+        const char *what;
+        QByteArray json;
+    } cases[] = {
+        {"a device", R"({"ip":"10.0.0.40","mac addr":"00:00:00:00:00:40","device name":"Old"})"},
+        {"the end", "{}"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        M::instance()->clearDevices();
+        Widget_Device_Online page;
+        page.protocolBox()->setCurrentIndex(page.protocolBox()->findData(1)); // nothing leaves this host
+        QCoreApplication::postEvent(&page, new QDevDataEvent(DevEventType::LanSearchResult, c.json.constData(), &page));
+        QTest::mouseClick(page.refreshButton(), Qt::LeftButton);
+        ASSERT_TRUE(page.searching());
+        QCoreApplication::sendPostedEvents(&page, DevEventType::LanSearchResult);
+        EXPECT_EQ(M::instance()->rowCount(), 0);
+        EXPECT_TRUE(page.foundDevices().empty());
+        EXPECT_TRUE(page.searching()) << "the search goes on to its own end";
+        page.SearchTimeout();
+    }
+}
+
 // The table's customer build comes from the settings' "build/" keys, as the
 // other pages' customer options do; a page made in the customer build hides
 // its columns and buttons and searches no other maker's SDK.
