@@ -327,6 +327,9 @@ void Widget_Device_Online::hasSetPwd(const multicast::DecReply_SetPassword &repl
         m_requestTimer->stop();
         // texts: 1822 1823 1825-1827 2828
         toastFailure(meaning.text);
+        // In a batch the toast alone does not say which device refused.
+        if (row && !meaning.success && meaning.text != 0)
+            row->showStatusText(wText(meaning.text));
     } else {
         m_requestTimer->stop();
         row->userName = m_userName;

@@ -532,6 +532,51 @@ TEST_F(FlowFixture, RowsSentNothingDoNotHoldBackTheOthers)
     EXPECT_FALSE(M::instance()->busy);
 }
 
+// A batch where one device refuses its first password and the other takes
+// it: the refusal is said, on the refusing device's row too, that device
+// stays as it was and is not handed over, and the other one is, once the
+// last answer came.
+TEST_F(FlowFixture, OneDeviceRefusingItsPasswordDoesNotStopTheBatch)
+{
+    NetnsLab lab(1);
+    REQUIRE_LAB(lab);
+    yd::test::DevSimProcess sim;
+    sim.setLauncher({"ip", "netns", "exec", lab.link(1).ns});
+    const QJsonArray devices{device("Takes", "aa:bb:cc:00:05:01", "10.213.1.61", false, "dev-takes"),
+                             device("Refuses", "aa:bb:cc:00:05:02", "10.213.1.62", false, "dev-refuses")};
+    ASSERT_TRUE(sim.start({"discovery"}, {{"discovery", QJsonObject{{"iface_addr", lab.link(1).deviceAddr},
+                                                                     {"devices", devices}}}}))
+        << sim.error().toStdString();
+    std::unique_ptr<Widget_Device_Online> page = searchedPage(lab);
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(M::instance()->rowCount(), 2);
+    sim.command("discovery", "force", {{"kind", "set_password"}, {"multi_id", "dev-refuses"}, {"result", 2}});
+    QStringList handedOver;
+    QObject::connect(page.get(), &Widget_Device_Online::AddOnlineDeviceRequest, [&] {
+        for (YdEquipment *e : page->devicesToAdd())
+            handedOver << e->ipAddress;
+    });
+    QTest::mouseClick(page->batchActivateButton(), Qt::LeftButton);
+    for (const char *mac : {"AA-BB-CC-00-05-01", "AA-BB-CC-00-05-02"})
+        M::instance()->setData(M::instance()->index(rowOf(mac), M::ColCheck), Qt::Checked, Qt::CheckStateRole);
+    retype(page->activationPassword(), "Passw0rd!");
+    retype(page->activationConfirm(), "Passw0rd!");
+    env.toasts.clear();
+    confirmTargets();
+    QTest::mouseClick(page->activateButton(), Qt::LeftButton);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return page->pendingActivations().isEmpty(); }, 5000));
+    EXPECT_EQ(env.toasts, QStringList{"text#1823"});
+    EXPECT_EQ(handedOver, QStringList{"10.213.1.61"});
+    EXPECT_TRUE(rowByMac("AA-BB-CC-00-05-01")->activated);
+    EXPECT_FALSE(rowByMac("AA-BB-CC-00-05-02")->activated);
+    EXPECT_EQ(rowByMac("AA-BB-CC-00-05-02")->statusText, "text#1823") << "the row says which device refused";
+    EXPECT_TRUE(rowByMac("AA-BB-CC-00-05-01")->statusText.isEmpty());
+    EXPECT_FALSE(simDevice(sim, "dev-refuses").value("activated").toBool());
+    EXPECT_TRUE(simDevice(sim, "dev-takes").value("activated").toBool());
+    EXPECT_FALSE(page->activationTimer()->isActive());
+    EXPECT_FALSE(M::instance()->busy);
+}
+
 // The P2P button shows the row's P2P id as a code to scan.
 TEST_F(FlowFixture, P2pIdIsShownAsACode)
 {
