@@ -152,7 +152,9 @@ public:
     void requestLoginRange(DEV_INFO_S *record);
     void recvLoginRange(DEV_INFO_S *record, const QJsonObject &reply);
     void openRecoverPage(DEV_INFO_S *record);
-    void recvRecoverSetResult(const QJsonObject &reply);
+    // The device's answer to the new password (request 180) and the
+    // transport result of that request.
+    void recvRecoverSetResult(const QJsonObject &reply, int result = 0);
 
     // The hand-over of devices to the device list.
     QList<YdEquipment *> devicesToAdd() const { return m_devicesToAddList; }

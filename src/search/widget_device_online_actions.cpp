@@ -749,7 +749,7 @@ void Widget_Device_Online::dispatchHttpResp(QString, int result, void *context, 
         m_authCtx.setRecoverPswAuth(reply);
         ++m_recoverReplies;
         break;
-    case kAuthSet: recvRecoverSetResult(reply); return;
+    case kAuthSet: recvRecoverSetResult(reply, result); return;
     default: return;
     }
     if (before == 1 && m_recoverReplies == 2)
@@ -819,15 +819,23 @@ void Widget_Device_Online::openRecoverPage(DEV_INFO_S *record)
                      content->requestBody(), record, kAuthSet);
 }
 
-void Widget_Device_Online::recvRecoverSetResult(const QJsonObject &reply)
+void Widget_Device_Online::recvRecoverSetResult(const QJsonObject &reply, int result)
 {
+    if (result == Httparam::kResultCertificateRefused)
+        return; // said already, nothing was sent
     const yd_lansearch::ResultMeaning meaning = yd_lansearch::recoverSetResult(reply);
-    if (meaning.success)
+    if (meaning.success) {
         // texts: 273
         WidgetsEnv::instance().toast(wText(meaning.text), true, yd_lansearch::kToastMs);
+        return;
+    }
+    // The new password did not take: that is always said, also when the
+    // device gave no answer or a reason of its own.
+    if (result == Httparam::kResultNoReply)
+        toastFailure(2405);
     else
-        // texts: 2509 2513 2514 2959-2963
-        toastFailure(meaning.text);
+        // texts: 2509 2513 2514 2959-2963, else 1648
+        toastFailure(meaning.text != 0 ? meaning.text : 1648);
 }
 
 void Widget_Device_Online::GetP2PIDInfoRespone(int row)

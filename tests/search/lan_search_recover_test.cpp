@@ -163,6 +163,58 @@ TEST_F(RecoverFixture, NewPasswordTravelsSealedAndTheFlagPicksTheAnswersForm)
     }
 }
 
+// Whatever the device does with the new password, the operator is told:
+// its success, its reason, a refusal without a known reason, an answer that
+// is no answer, and no answer at all within the time limit.
+TEST_F(RecoverFixture, TheDevicesAnswerToTheNewPasswordIsAlwaysSaid)
+{
+    const QString set = "/API/RecoverPassword/Authorization/Set";
+    const struct {
+        const char *what;
+        QJsonObject mode;
+        bool late; // no answer: the page's clock runs past the time limit
+        const char *toast;
+    } cases[] = {
+        {"success", {{"mode", "reply"}, {"body", QJsonObject{{"result", "success"}}}}, false, "text#273"},
+        {"a known reason",
+         {{"mode", "reply"}, {"body", QJsonObject{{"result", "failed"}, {"error_code", "Authentication failed"}}}},
+         false, "text#2513"},
+        {"a reason of its own", {{"mode", "reply"}, {"body", QJsonObject{{"result", "failed"}, {"error_code", "busy"}}}},
+         false, "text#1648"},
+        {"an error status", {{"mode", "error"}, {"status", 500}, {"body", QJsonObject()}}, false, "text#1648"},
+        {"no JSON", {{"mode", "nonjson"}}, false, "text#1648"},
+        {"no answer", {{"mode", "silence"}}, true, "text#2405"},
+    };
+    yd::test::DevSimProcess web;
+    const quint16 port = web.startFace("http_api", QJsonObject{{"rules", QJsonObject{{"min_length", 8}}}});
+    ASSERT_NE(port, 0);
+    offerRecovery(web, true);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QJsonObject mode = c.mode;
+        mode.insert("path", set);
+        web.command("http_api", "mode", mode);
+        web.command("http_api", "clear");
+        M::instance()->clearDevices();
+        Widget_Device_Online page;
+        qint64 now = 0;
+        page.httpClient()->setClock([&now] { return now; });
+        page.protocolBox()->setCurrentIndex(page.protocolBox()->findData(1));
+        found(page, "127.0.0.1", port, "00:00:00:00:00:83");
+        pagesShown = 0;
+        env.toasts.clear();
+        answerWhenShown("NewPassword-15c");
+        QMetaObject::invokeMethod(&page, "onRecoverPwdClicked", Q_ARG(int, 0));
+        ASSERT_TRUE(yd::test::waitUntil([&] { return pagesShown == 1 && !QApplication::activeModalWidget(); }, 5000));
+        ASSERT_TRUE(yd::test::waitUntil([&] { return requests(web, set).size() == 1; }, 5000));
+        if (c.late)
+            now += Httparam::kTimeoutMs + 1;
+        ASSERT_TRUE(yd::test::waitUntil([&] { return !env.toasts.isEmpty(); }, 5000));
+        EXPECT_EQ(env.toasts, QStringList{c.toast});
+    }
+    web.command("http_api", "mode", {{"path", set}, {"mode", "auto"}});
+}
+
 // A device that offers no transfer key gets nothing: the page says why.
 TEST_F(RecoverFixture, DeviceWithoutTransferKeyGetsNoPassword)
 {
