@@ -315,4 +315,7 @@ private:
     // modal dialog is trusted only when the count did not move.
     quint64 m_tableGeneration = 0;
     bool m_certRefusalShown = false;
+    // A failed authorization query of the running recovery was said.
+    bool m_recoverFailureShown = false;
+    void showRecoverQueryFailure(const QJsonObject &reply, int result);
 };

@@ -10,6 +10,7 @@
 #include "multicast.pb.h"
 #include "qbarcode.h"
 #include "devicesecurity.h"
+#include "recovererrors.h"
 #include "recoverpswusepage.h"
 #include "sdk_facade.h"
 #include "widget_cipherstrength.h"
@@ -668,6 +669,7 @@ void Widget_Device_Online::onModifyFinished(int index, int ret)
 void Widget_Device_Online::onRecoverPwdClicked(int row)
 {
     m_certRefusalShown = false;
+    m_recoverFailureShown = false;
     if (DEV_INFO_S *record = recordForRow(row, false))
         startRecoverPassword(record);
 }
@@ -736,6 +738,7 @@ void Widget_Device_Online::dispatchHttpResp(QString, int result, void *context, 
     case kAuthRange:
         if (result != 0) {
             qDebug() << "Get Recover Password Auth Range Failed!";
+            showRecoverQueryFailure(reply, result);
             return;
         }
         m_authCtx.setRecoverPswAuthRange(reply);
@@ -744,6 +747,7 @@ void Widget_Device_Online::dispatchHttpResp(QString, int result, void *context, 
     case kAuth:
         if (result != 0) {
             qDebug() << "Get Recover Password Auth Failed!";
+            showRecoverQueryFailure(reply, result);
             return;
         }
         m_authCtx.setRecoverPswAuth(reply);
@@ -754,6 +758,21 @@ void Widget_Device_Online::dispatchHttpResp(QString, int result, void *context, 
     }
     if (before == 1 && m_recoverReplies == 2)
         openRecoverPage(record);
+}
+
+void Widget_Device_Online::showRecoverQueryFailure(const QJsonObject &reply, int result)
+{
+    // The recover page does not open: the operator is told why, once for
+    // the two queries.
+    if (m_recoverFailureShown || result == Httparam::kResultCertificateRefused)
+        return;
+    m_recoverFailureShown = true;
+    if (result == Httparam::kResultNoReply) {
+        toastFailure(2405);
+        return;
+    }
+    const int text = yd::comm::recoverErrorText(reply.value(QLatin1String("error_code")).toVariant().toString());
+    toastFailure(text != 0 ? text : 1648);
 }
 
 void Widget_Device_Online::recvLoginRange(DEV_INFO_S *record, const QJsonObject &reply)
