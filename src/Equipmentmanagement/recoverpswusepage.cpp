@@ -34,6 +34,8 @@ const char *const kModeSuper = "SuperPwd";
 const char *const kModeCertificate = "Certificate";
 const char *const kKeyPublic = "base_x_public";
 const char *const kKeySalt = "base_salt";
+// "The device did not answer as expected."
+constexpr int kTextNoAnswer = 1648;
 
 } // namespace
 
@@ -383,8 +385,10 @@ bool recoverPswUsePage::send(const QString &path, int index, const QJsonObject &
 void recoverPswUsePage::onKey(int index, QJsonObject obj, int res)
 {
     if (res != 0) {
-        // The operator may press OK again or cancel.
+        // The operator may press OK again or cancel; the page says why
+        // nothing happened.
         qDebug() << "/API/Login/TransKey/Get  failed";
+        showLine(languageText(kTextNoAnswer));
         return;
     }
     // Only the first entry of the list counts: a device's entries name no type.
@@ -405,6 +409,7 @@ void recoverPswUsePage::onRules(int, QJsonObject obj, int res)
 {
     if (res != 0) {
         qDebug() << "/API/AccountRules/Get  failed";
+        showLine(languageText(kTextNoAnswer));
         return;
     }
     m_ctx->setAccountRules(obj.value(QLatin1String("data")).toObject().value(QLatin1String("password")).toObject());

@@ -4,6 +4,7 @@
 // a forgotten password (both recovery-data replies, the recovery page, the
 // sealed new password, the device's refusals).
 #include "device_security_fixture.h"
+#include "devicesecurity.h"
 
 #include "recoverpswinitpage.h"
 #include "recoverpswusepage.h"
@@ -326,8 +327,8 @@ TEST_F(ForgottenPassword, RefusalsOfTheDeviceAndOfTheRecoveryData)
 
 // The new password is checked against the device's own account rules,
 // fetched after its key: a password they refuse shows why in the way's two
-// tips and nothing reaches the device; a failed rules request shows nothing
-// and leaves OK to be pressed again.
+// tips and nothing reaches the device; a failed rules request is said on
+// the page and leaves OK to be pressed again.
 TEST_F(ForgottenPassword, TheDevicesAccountRulesJudgeTheNewPassword)
 {
     DeviceIteminfo *d = lockedOut();
@@ -377,7 +378,7 @@ TEST_F(ForgottenPassword, TheDevicesAccountRulesJudgeTheNewPassword)
 
     sim.command("http_api", "clear");
     failTransport("/API/AccountRules/Get");
-    bool okAgain = false, nothingShown = false;
+    bool okAgain = false, failureShown = false;
     onDialog([&](Dialog_Base *dlg) {
         auto *page = contentOf<recoverPswUsePage>(dlg);
         ASSERT_TRUE(page);
@@ -387,20 +388,20 @@ TEST_F(ForgottenPassword, TheDevicesAccountRulesJudgeTheNewPassword)
         type(page->confirmEdit(), "Fresh#2051");
         click(page->okButton());
         EXPECT_TRUE(page->okButton()->isEnabled()) << "OK may be pressed again while the page waits";
-        // The failed rules request shows nothing; OK asks anew.
+        // The failed rules request is said on the page; OK asks anew.
         ASSERT_TRUE(yd::test::waitUntil([&] { return count("/API/AccountRules/Get") == 1; }, 30000));
         QTest::qWait(300);
         click(page->okButton());
         okAgain = yd::test::waitUntil([&] { return count("/API/AccountRules/Get") == 2; }, 30000);
         QTest::qWait(300);
-        nothingShown = page->hint().isEmpty() && dlg->isVisible();
+        failureShown = page->hint() == languageText(1648) && dlg->isVisible();
         dlg->done(-1);
     });
     start(d);
     ASSERT_TRUE(allDriven());
     ASSERT_TRUE(settle());
     EXPECT_TRUE(okAgain);
-    EXPECT_TRUE(nothingShown);
+    EXPECT_TRUE(failureShown);
     EXPECT_EQ(count("/API/RecoverPassword/Authorization/Set"), 0);
 }
 
@@ -757,6 +758,62 @@ TEST(RecoverPage, TheKeyAndTheSaltAreAskedApartEachByItsFirstEntry)
     EXPECT_EQ(data.value("base_enc_password").toObject().value("seq").toInt(), 7);
     EXPECT_FALSE(data.contains("answers"));
     EXPECT_FALSE(data.contains("password"));
+}
+
+// A key, salt or rules request the device refuses (or leaves unanswered)
+// builds nothing and says so on the page; the page waits for OK again, and
+// a round whose replies all come then goes through.
+TEST(RecoverPage, AFailedKeyOrRulesReplyIsSaidAndOkTriesAgain)
+{
+    loadLanguageTable(yd::test::binDir() + "/Language/ENU.xml");
+    DevAuthContext ctx;
+    ctx.setRecoverPswAuthRange(QJsonObject{{"data", QJsonObject{{"mode", QJsonObject{{"items", QJsonArray{"Answer"}}}}}}});
+    ctx.setRecoverPswAuth(QJsonObject{{"data", QJsonObject{{"mode", "Answer"}, {"questions", QJsonArray{1, 2, 3}}}}});
+    ctx.setPasswordEncryption(true); // salted answers: key, salt and rules
+    const struct {
+        const char *what;
+        int failing; // the request number refused
+        int result;  // its transport result
+    } cases[] = {
+        {"the key refused", ydsec::kIndexTransKey, 1},
+        {"the salt unanswered", recoverPswUsePage::kIndexSalt, 2},
+        {"the rules refused", recoverPswUsePage::kIndexRules, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        PageDevice device;
+        recoverPswUsePage page;
+        bool fail = true;
+        page.setKeyRoad([&](const QString &path, int index, const QJsonObject &request, recoverPswUsePage::KeyReply done) {
+            if (fail && index == c.failing) {
+                done(QJsonObject{{"result", "failed"}}, c.result);
+                return true;
+            }
+            if (path == "/API/AccountRules/Get") {
+                done(QJsonObject{{"result", "success"}, {"data", QJsonObject{{"password", QJsonObject{{"min_length", 8}}}}}}, 0);
+                return true;
+            }
+            QJsonArray list;
+            for (const QJsonValue &t : request.value("data").toObject().value("type").toArray())
+                list.append(t.toString() == "base_salt"
+                                ? QJsonObject{{"key", QString::fromLatin1(QByteArray(32, 'S').toBase64())}, {"seq", 21}, {"iter", 1000}}
+                                : QJsonObject{{"key", QString::fromLatin1(device.keys.publicKey())}, {"seq", 7}});
+            done(QJsonObject{{"result", "success"}, {"data", QJsonObject{{"Key_lists", list}}}}, 0);
+            return true;
+        });
+        page.setAuthContext(ctx);
+        page.show();
+        for (int i = 0; i < page.answerCount(); ++i)
+            page.answerEdit(i)->setText("red");
+        page.passwordEdit()->setText("Abcd1234");
+        page.confirmEdit()->setText("Abcd1234");
+        QTest::mouseClick(page.okButton(), Qt::LeftButton);
+        EXPECT_EQ(page.hint(), languageText(1648));
+        EXPECT_TRUE(page.requestBody().isEmpty());
+        fail = false;
+        QTest::mouseClick(page.okButton(), Qt::LeftButton);
+        EXPECT_EQ(page.requestBody().value("data").toObject().value("mode").toString(), "Answer") << page.hint().toStdString();
+    }
 }
 
 // OK pressed again before any reply starts the count anew: the first
