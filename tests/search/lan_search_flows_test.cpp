@@ -302,14 +302,15 @@ TEST_F(FlowFixture, PasswordRecoveryOverTheWebApi)
     ASSERT_EQ(sets.size(), 1);
     EXPECT_EQ(sets.at(0).toObject().value("password").toString(), "NewPass99");
 
-    // Only one authorisation reply succeeds: the recover page does not open;
-    // and replies of a search cleared meanwhile are dropped.
+    // Only one authorisation reply succeeds: the recover page does not open
+    // and the failure is said; replies of a search cleared meanwhile are
+    // dropped.
     web.command("http_api", "mode", {{"path", "/API/RecoverPassword/Authorization/Get"}, {"mode", "error"}, {"status", 500}});
     env.toasts.clear();
     QMetaObject::invokeMethod(&page, "onRecoverPwdClicked", Q_ARG(int, rowOf("00-00-00-00-00-51")));
     ASSERT_TRUE(yd::test::waitUntil([&] { return page.httpClient()->outstanding() == 0; }, 5000));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-    EXPECT_TRUE(env.toasts.isEmpty());
+    EXPECT_EQ(env.toasts, QStringList{"text#1648"});
     QMetaObject::invokeMethod(&page, "onRecoverPwdClicked", Q_ARG(int, rowOf("00-00-00-00-00-51")));
     EXPECT_GT(page.httpClient()->outstanding(), 0);
     page.refresh(true);
