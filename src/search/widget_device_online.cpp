@@ -325,7 +325,7 @@ void Widget_Device_Online::recv_search(QByteArray data)
         if (r.reply.has_set_password())
             hasSetPwd(r.reply.set_password(), multiId);
         else
-            hasUdpInfo(r.reply.update_info());
+            hasUdpInfo(r.reply.update_info(), multiId);
     }
 }
 

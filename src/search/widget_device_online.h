@@ -143,7 +143,9 @@ public:
     // Seals and sends one request to one device (activation, network change).
     bool sendSetPassword(DEV_INFO_S *info, const QString &password);
     void hasSetPwd(const multicast::DecReply_SetPassword &reply, const QByteArray &multiId);
-    void hasUdpInfo(const multicast::DecReply_UpdateInfo &reply);
+    // `multiId`: the device that answered; an answer of another device than
+    // the one whose change the page waits for changes nothing.
+    void hasUdpInfo(const multicast::DecReply_UpdateInfo &reply, const QByteArray &multiId);
     void sendModifyNet();
     YdEquipment *findRecordByDeviceId(const QByteArray &multiId) const;
 

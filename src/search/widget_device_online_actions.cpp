@@ -540,8 +540,15 @@ void Widget_Device_Online::sendModifyNet()
         m_netChangePending = false;
 }
 
-void Widget_Device_Online::hasUdpInfo(const multicast::DecReply_UpdateInfo &reply)
+void Widget_Device_Online::hasUdpInfo(const multicast::DecReply_UpdateInfo &reply, const QByteArray &multiId)
 {
+    // The operator may have started a change of another device since: a
+    // late answer of the first would otherwise take the second's place.
+    if (!m_targetRecord || m_targetRecord->deviceId != multiId) {
+        qWarning().noquote() << "LAN search: network change answer of" << multiId
+                             << "which is not the device being changed; it is ignored";
+        return;
+    }
     if (m_awaitingNonce) {
         m_nonce = QByteArray::fromStdString(reply.nonce());
         m_awaitingNonce = false;

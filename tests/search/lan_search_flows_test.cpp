@@ -742,12 +742,12 @@ TEST_F(FlowFixture, RefusedAddressChangeLeavesTheRowOnItsDevice)
     ASSERT_TRUE(page->awaitingNonce());
     multicast::DecReply_UpdateInfo nonce;
     nonce.set_nonce("n0nce");
-    page->hasUdpInfo(nonce);
+    page->hasUdpInfo(nonce, "dev-b");
     ASSERT_TRUE(page->netChangePending());
     multicast::DecReply_UpdateInfo refused;
     refused.set_result(multicast::DecReply_UpdateInfo::AUTH_FAILED);
     env.toasts.clear();
-    page->hasUdpInfo(refused);
+    page->hasUdpInfo(refused, "dev-b");
     EXPECT_EQ(env.toasts, QStringList{"text#1824"});
     EXPECT_FALSE(page->netChangePending());
     QStringList addresses;
@@ -762,6 +762,59 @@ TEST_F(FlowFixture, RefusedAddressChangeLeavesTheRowOnItsDevice)
     ASSERT_TRUE(QMetaObject::invokeMethod(page.get(), "onRecoverPwdClicked", Q_ARG(int, 0)));
     ASSERT_TRUE(yd::test::waitUntil([&] { return !urls.isEmpty(); }, 5000));
     EXPECT_EQ(urls, QStringList{QString("http://127.0.0.3:%1/API/Login/Range").arg(port)});
+}
+
+// The operator edits one device and, before it answered, another: the
+// first device's late answers land nowhere (no digest goes to the second
+// with the first's nonce, no success of the first moves the second), and
+// the second's own answers go on with its change.
+TEST_F(FlowFixture, ALateAnswerOfTheDeviceEditedBeforeLandsNowhere)
+{
+    NetnsLab lab(1);
+    REQUIRE_LAB(lab);
+    std::unique_ptr<Widget_Device_Online> page;
+    {
+        ThreadInNamespace there(lab.client());
+        ASSERT_TRUE(there.ok());
+        page = std::make_unique<Widget_Device_Online>();
+    }
+    foundByMulticast(*page, "dev-a", "A", "aa:bb:cc:00:0b:01", "127.0.0.2", true);
+    foundByMulticast(*page, "dev-b", "B", "aa:bb:cc:00:0b:02", "127.0.0.3", true);
+    int addRequests = 0;
+    QStringList handedOver;
+    QObject::connect(page.get(), &Widget_Device_Online::AddOnlineDeviceRequest, [&] {
+        ++addRequests;
+        for (YdEquipment *e : page->devicesToAdd())
+            handedOver << e->macAddress + " " + e->ipAddress;
+    });
+    for (const char *mac : {"AA-BB-CC-00-0B-01", "AA-BB-CC-00-0B-02"}) {
+        whenShown<widget_Device_Initialize>([](widget_Device_Initialize *dialog) {
+            QTest::keyClicks(dialog->passwordEdit(), "Admin123");
+            retype(dialog->addressEdit(), "127.0.0.9");
+            QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
+        });
+        confirmTargets();
+        page->EidtedDevInfoRespone(rowOf(mac));
+        ASSERT_TRUE(page->awaitingNonce()) << mac;
+    }
+    multicast::DecReply_UpdateInfo nonce;
+    nonce.set_nonce("n0nce");
+    multicast::DecReply_UpdateInfo accepted;
+    accepted.set_result(multicast::DecReply_UpdateInfo::UPDATE_ACCEPTED);
+    page->hasUdpInfo(nonce, "dev-a");
+    EXPECT_TRUE(page->awaitingNonce()) << "still waiting for the second device's nonce";
+    EXPECT_FALSE(page->netChangePending());
+    page->hasUdpInfo(nonce, "dev-b");
+    EXPECT_TRUE(page->netChangePending());
+    page->hasUdpInfo(accepted, "dev-a");
+    EXPECT_TRUE(page->netChangePending()) << "the first device's success is not the second's";
+    EXPECT_EQ(rowByMac("AA-BB-CC-00-0B-02")->ipAddress, "127.0.0.3");
+    EXPECT_EQ(addRequests, 0);
+    page->hasUdpInfo(accepted, "dev-b");
+    EXPECT_FALSE(page->netChangePending());
+    EXPECT_EQ(addRequests, 1);
+    EXPECT_EQ(handedOver, QStringList{"AA-BB-CC-00-0B-02 127.0.0.9"});
+    page->researchTimer()->stop();
 }
 
 // Activation is for the maker's devices only: the batch button follows the
