@@ -38,6 +38,7 @@ constexpr int kSetupTextCancel = 28;
 constexpr int kSetupTextAnswerMissing = 1778;
 constexpr int kSetupTextAnswerLength = 1737;
 constexpr int kSetupTextExportFirst = 1781;
+constexpr int kSetupTextNoAnswer = 1648; // "The device did not answer as expected."
 constexpr int kSetupRowHeight = 35;
 constexpr int kSetupButtonWidth = 75;
 constexpr int kSetupButtonHeight = 25;
@@ -202,7 +203,14 @@ void recoverPswInitPage::requestDevInfo(int index)
 
 void recoverPswInitPage::recvdevinfo(int index, QJsonObject obj, int res)
 {
+    // A key reply while the page is still being edited is another dialog's
+    // (or came unasked): neither its key nor its failure is this page's.
+    if (index == kRequestKey && m_pQuestionChk->isEnabled() && m_pAuthChkBox->isEnabled() &&
+        m_pSuperCodeChk->isEnabled())
+        return;
     if (res != 0) {
+        // The page closes; the operator is told why nothing was set.
+        toast(languageText(kSetupTextNoAnswer), false);
         emit doneRequest(-1, nullptr);
         return;
     }
@@ -211,9 +219,6 @@ void recoverPswInitPage::recvdevinfo(int index, QJsonObject obj, int res)
         emit SwitchRecoverPage();
         setRecoverRange(data);
     } else if (index == kRequestKey) {
-        // A key another dialog of the device asked for is not ours to use.
-        if (m_pQuestionChk->isEnabled() && m_pAuthChkBox->isEnabled() && m_pSuperCodeChk->isEnabled())
-            return;
         const QJsonObject first = firstKeyEntry(obj);
         m_context.setPeerKey(first.value(QLatin1String("key")).toString().toLatin1(),
                              first.value(QLatin1String("seq")).toInt());

@@ -22,6 +22,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 using namespace ydsec;
@@ -32,6 +34,8 @@ const char *const kModeSuper = "SuperPwd";
 const char *const kModeCertificate = "Certificate";
 const char *const kKeyPublic = "base_x_public";
 const char *const kKeySalt = "base_salt";
+// "The device did not answer as expected."
+constexpr int kTextNoAnswer = 1648;
 
 } // namespace
 
@@ -39,79 +43,100 @@ recoverPswUsePage::recoverPswUsePage(QWidget *parent)
     : Widget_DialogBase(parent), m_ctx(std::make_unique<DevAuthContext>())
 {
     setObjectName(QStringLiteral("recoverPswUsePage"));
+    setMinimumSize(800, 572);
     auto *layout = new QVBoxLayout(this);
-    auto *form = new QFormLayout;
+    auto *top = new QFormLayout;
     m_mode = new QComboBox(this);
-    m_mode->setObjectName(QStringLiteral("m_mode"));
-    form->addRow(languageText(1787), m_mode);
+    m_mode->setObjectName(QStringLiteral("m_pModeCombo"));
+    top->addRow(languageText(1787), m_mode);
+    layout->addLayout(top);
     // Each message sits beside the entry it is about; a tip keeps its text
     // until another message replaces it.
-    const auto makeTip = [this](const char *name) {
-        auto *tip = new QLabel(this);
+    const auto makeTip = [this](QWidget *page, const char *name) {
+        auto *tip = new QLabel(page);
         tip->setObjectName(QStringLiteral("LabelRedTip"));
         tip->setProperty("tipName", QLatin1String(name));
         m_tips << tip;
         return tip;
     };
+    // An entry with its tips under it: the entry keeps its width.
+    const auto withTips = [&](QWidget *page, QWidget *entry, std::initializer_list<const char *> tips) {
+        auto *column = new QVBoxLayout;
+        column->setSpacing(0);
+        column->addWidget(entry);
+        for (const char *name : tips)
+            column->addWidget(makeTip(page, name));
+        return column;
+    };
+    m_stack = new QStackedWidget(this);
+    layout->addWidget(m_stack, 1);
+    const char *const pageNames[kWays] = {"m_pQuesPage", "m_pCertificatePage", "m_pSuperCodePage"};
+    const char *const passwordTips[kWays] = {"m_pToolLab4", "m_pCerToolTip1", "m_pToolTipSuperCode1"};
+    const char *const confirmTips[kWays] = {"m_pToolLab5", "m_pCerToolTip2", "m_pToolTipSuperCode2"};
+    QFormLayout *forms[kWays] = {};
+    for (int way = 0; way < kWays; ++way) {
+        m_page[way] = new QWidget(m_stack);
+        m_page[way]->setObjectName(QLatin1String(pageNames[way]));
+        forms[way] = new QFormLayout(m_page[way]);
+        m_stack->addWidget(m_page[way]);
+    }
+    // The questions' page: the stored questions and their answers.
     const char *const answerTips[kAnswers] = {"m_pToolLab1", "m_pToolLab2", "m_pToolLab3"};
+    QWidget *questions = m_page[WayAnswer];
     for (int i = 0; i < kAnswers; ++i) {
         // texts: 1783-1785
-        m_questionLabel[i] = new QLabel(languageText(1783 + i), this);
+        m_questionLabel[i] = new QLabel(languageText(1783 + i), questions);
         // The stored question, shown and not chosen here.
-        m_questionBox[i] = new YdXPComboBox(this);
+        m_questionBox[i] = new YdXPComboBox(questions);
         m_questionBox[i]->setObjectName(QStringLiteral("m_pQuesCombo%1").arg(i + 1));
         m_questionBox[i]->setEnabled(false);
-        form->addRow(m_questionLabel[i], m_questionBox[i]);
-        m_answerLabel[i] = new QLabel(languageText(864), this);
-        m_answer[i] = new QLineEdit(this);
-        m_answer[i]->setObjectName(QStringLiteral("m_answer%1").arg(i));
-        // The tip under its entry: the entry keeps its width.
-        auto *row = new QVBoxLayout;
-        row->setSpacing(0);
-        row->addWidget(m_answer[i]);
-        row->addWidget(makeTip(answerTips[i]));
-        form->addRow(m_answerLabel[i], row);
+        forms[WayAnswer]->addRow(m_questionLabel[i], m_questionBox[i]);
+        m_answerLabel[i] = new QLabel(languageText(864), questions);
+        m_answer[i] = new ydBaseLineEdit(questions);
+        m_answer[i]->setObjectName(QStringLiteral("m_pAnswerEdit%1").arg(i + 1));
+        forms[WayAnswer]->addRow(m_answerLabel[i], withTips(questions, m_answer[i], {answerTips[i]}));
     }
-    m_codeLabel = new QLabel(this);
-    m_code = new QLineEdit(this);
-    m_code->setObjectName(QStringLiteral("m_code"));
-    // The certificate comes from its file: this field names the file.
-    m_certificateEdit = new QLineEdit(this);
+    // The certificate's page: the field names the file the text came from.
+    QWidget *certificate = m_page[WayCertificate];
+    m_certificateEdit = new ydLineEdit(certificate);
     m_certificateEdit->setObjectName(QStringLiteral("m_pCertificateEdit"));
     m_certificateEdit->setEnabled(false);
-    m_import = new QPushButton(languageText(758), this);
+    m_import = new QPushButton(languageText(758), certificate);
     m_import->setObjectName(QStringLiteral("tablebtn"));
-    auto *codeRow = new QHBoxLayout;
-    codeRow->addWidget(m_code, 1);
-    codeRow->addWidget(m_certificateEdit, 1);
-    codeRow->addWidget(m_import);
-    form->addRow(m_codeLabel, codeRow);
-    // Password entries with the eye that shows or hides what was typed.
-    auto *password = new ydLineEdit(this);
-    password->setShowPasswordEnabled(true);
-    m_password = password;
-    m_password->setObjectName(QStringLiteral("m_password"));
-    auto *passwordRow = new QVBoxLayout;
-    passwordRow->setSpacing(0);
-    passwordRow->addWidget(m_password);
-    for (const char *name : {"m_pToolLab4", "m_pCerToolTip1", "m_pToolTipSuperCode1"})
-        passwordRow->addWidget(makeTip(name));
-    form->addRow(languageText(836), passwordRow);
-    m_strength = new Widget_CipherStrength(this);
-    m_strength->setObjectName(QStringLiteral("m_pCipher"));
-    connect(password, &ydLineEdit::pwdChanged, m_strength, &Widget_CipherStrength::onPasswordEditTextChange);
-    form->addRow(languageText(866), m_strength);
-    auto *confirm = new ydLineEdit(this);
-    confirm->setShowPasswordEnabled(true);
-    m_confirm = confirm;
-    m_confirm->setObjectName(QStringLiteral("m_confirm"));
-    auto *confirmRow = new QVBoxLayout;
-    confirmRow->setSpacing(0);
-    confirmRow->addWidget(m_confirm);
-    for (const char *name : {"m_pToolLab5", "m_pCerToolTip2", "m_pToolTipSuperCode2"})
-        confirmRow->addWidget(makeTip(name));
-    form->addRow(languageText(837), confirmRow);
-    layout->addLayout(form);
+    auto *certificateRow = new QHBoxLayout;
+    certificateRow->addWidget(m_certificateEdit, 1);
+    certificateRow->addWidget(m_import);
+    auto *certificateLabel = new QLabel(languageText(1776), certificate);
+    certificateLabel->setObjectName(QStringLiteral("m_pCertificateLabel"));
+    forms[WayCertificate]->addRow(certificateLabel, certificateRow);
+    // The super code's page.
+    QWidget *super = m_page[WaySuper];
+    m_code = new ydBaseLineEdit(super);
+    m_code->setObjectName(QStringLiteral("m_pSuperCodeEdit"));
+    auto *codeLabel = new QLabel(languageText(1777), super);
+    codeLabel->setObjectName(QStringLiteral("m_pSuperCodeLab"));
+    forms[WaySuper]->addRow(codeLabel, m_code);
+    // Every page: the new password with its strength, and its confirmation,
+    // each with the eye that shows or hides what was typed.
+    for (int way = 0; way < kWays; ++way) {
+        QWidget *page = m_page[way];
+        auto *password = new ydLineEdit(page);
+        password->setShowPasswordEnabled(true);
+        password->setEchoMode(QLineEdit::Password);
+        password->setObjectName(QStringLiteral("m_pNewPwdEdit%1").arg(way + 1));
+        m_password[way] = password;
+        forms[way]->addRow(languageText(836), withTips(page, password, {passwordTips[way]}));
+        m_strength[way] = new Widget_CipherStrength(page);
+        m_strength[way]->setObjectName(QStringLiteral("m_pCipher%1").arg(way + 1));
+        connect(password, &ydLineEdit::pwdChanged, m_strength[way], &Widget_CipherStrength::onPasswordEditTextChange);
+        forms[way]->addRow(languageText(866), m_strength[way]);
+        auto *confirm = new ydLineEdit(page);
+        confirm->setShowPasswordEnabled(true);
+        confirm->setEchoMode(QLineEdit::Password);
+        confirm->setObjectName(QStringLiteral("m_pComfirmPwdEdit%1").arg(way + 1));
+        m_confirm[way] = confirm;
+        forms[way]->addRow(languageText(837), withTips(page, confirm, {confirmTips[way]}));
+    }
     m_hint = new QLabel(this);
     m_hint->setObjectName(QStringLiteral("LabelRedTip"));
     layout->addWidget(m_hint);
@@ -170,6 +195,16 @@ void recoverPswUsePage::clearTips()
 
 QString recoverPswUsePage::mode() const { return m_mode->currentData().toString(); }
 
+recoverPswUsePage::Way recoverPswUsePage::shownWay() const
+{
+    const QString m = mode();
+    if (m == QLatin1String(kModeCertificate))
+        return WayCertificate;
+    if (m == QLatin1String(kModeSuper))
+        return WaySuper;
+    return WayAnswer;
+}
+
 void recoverPswUsePage::setAuthContext(const DevAuthContext &ctx)
 {
     *m_ctx = ctx;
@@ -181,9 +216,17 @@ void recoverPswUsePage::setAuthContext(const DevAuthContext &ctx)
     const QStringList accepted = m_ctx->recoverModes();
     const Model_Settings *settings = Model_Settings::instance();
     const bool noSuperCode = settings && settings->hideSuperCodeRecovery;
-    for (const auto &w : ways)
-        if (accepted.contains(QLatin1String(w.mode)) && !(noSuperCode && qstrcmp(w.mode, kModeSuper) == 0))
+    // Only the pages of the accepted ways stay in the stack, in this order.
+    const QSignalBlocker quiet(m_mode);
+    for (QWidget *page : m_page)
+        m_stack->removeWidget(page);
+    for (int way = 0; way < kWays; ++way) {
+        const auto &w = ways[way];
+        if (accepted.contains(QLatin1String(w.mode)) && !(noSuperCode && qstrcmp(w.mode, kModeSuper) == 0)) {
             m_mode->addItem(languageText(w.text), QLatin1String(w.mode));
+            m_stack->addWidget(m_page[way]);
+        }
+    }
     // As many answers as the device stores questions: a third answer to a
     // device that asks two would make it refuse them all.
     const QList<int> questions = m_ctx->questionIds();
@@ -217,8 +260,9 @@ void recoverPswUsePage::applyLengthLimits()
     for (QLineEdit *e : m_answer)
         e->setMaxLength(answerMax > 0 ? answerMax : 32767);
     const int passwordMax = m_maxLength > 0 ? m_maxLength : m_ctx->rule().maxLength;
-    for (QLineEdit *e : {m_password, m_confirm})
-        e->setMaxLength(passwordMax > 0 ? passwordMax : 32767);
+    for (int way = 0; way < kWays; ++way)
+        for (QLineEdit *e : {m_password[way], m_confirm[way]})
+            e->setMaxLength(passwordMax > 0 ? passwordMax : 32767);
 }
 
 bool recoverPswUsePage::clearSecret() const
@@ -234,28 +278,16 @@ bool recoverPswUsePage::saltedAnswers() const
 
 void recoverPswUsePage::onModeChanged()
 {
-    const bool answers = mode() == QLatin1String(kModeAnswer);
-    for (int i = 0; i < kAnswers; ++i) {
-        m_questionLabel[i]->setVisible(answers && i < m_answerCount);
-        m_questionBox[i]->setVisible(answers && i < m_answerCount);
-        m_answerLabel[i]->setVisible(answers && i < m_answerCount);
-        m_answer[i]->setVisible(answers && i < m_answerCount);
-    }
-    const bool code = !answers && !mode().isEmpty();
-    const bool certificate = mode() == QLatin1String(kModeCertificate);
-    m_codeLabel->setVisible(code);
-    m_code->setVisible(code && !certificate);
-    m_codeLabel->setText(languageText(mode() == QLatin1String(kModeSuper) ? 1777 : 1776));
-    m_certificateEdit->setVisible(certificate);
-    m_import->setVisible(certificate);
-    // Only the tips of the shown way.
-    for (QLabel *t : m_tips) {
-        const QString name = t->property("tipName").toString();
-        t->setVisible(name.startsWith(QLatin1String(answers ? "m_pToolLab" : certificate ? "m_pCerToolTip" : "m_pToolTipSuperCode")) &&
-                      !mode().isEmpty() &&
-                      !(answers && name.size() == 11 && name.at(10).digitValue() > m_answerCount &&
-                        name.at(10).digitValue() <= kAnswers));
-    }
+    // The chosen way's page; the questions' page shows only as many
+    // questions as the device stores.
+    if (!mode().isEmpty())
+        m_stack->setCurrentWidget(m_page[shownWay()]);
+    m_stack->setVisible(!mode().isEmpty());
+    for (int i = 0; i < kAnswers; ++i)
+        for (QWidget *w : {static_cast<QWidget *>(m_questionLabel[i]), static_cast<QWidget *>(m_questionBox[i]),
+                           static_cast<QWidget *>(m_answerLabel[i]), static_cast<QWidget *>(m_answer[i]),
+                           static_cast<QWidget *>(tip(QStringLiteral("m_pToolLab%1").arg(i + 1)))})
+            w->setVisible(i < m_answerCount);
 }
 
 void recoverPswUsePage::onImport()
@@ -353,8 +385,10 @@ bool recoverPswUsePage::send(const QString &path, int index, const QJsonObject &
 void recoverPswUsePage::onKey(int index, QJsonObject obj, int res)
 {
     if (res != 0) {
-        // The operator may press OK again or cancel.
+        // The operator may press OK again or cancel; the page says why
+        // nothing happened.
         qDebug() << "/API/Login/TransKey/Get  failed";
+        showLine(languageText(kTextNoAnswer));
         return;
     }
     // Only the first entry of the list counts: a device's entries name no type.
@@ -375,6 +409,7 @@ void recoverPswUsePage::onRules(int, QJsonObject obj, int res)
 {
     if (res != 0) {
         qDebug() << "/API/AccountRules/Get  failed";
+        showLine(languageText(kTextNoAnswer));
         return;
     }
     m_ctx->setAccountRules(obj.value(QLatin1String("data")).toObject().value(QLatin1String("password")).toObject());
@@ -402,17 +437,18 @@ bool recoverPswUsePage::inputAccepted()
         passwordTips(languageText(1780));
         return false;
     }
-    if (m_password->text() != m_confirm->text()) {
+    const QString newPassword = passwordEdit()->text();
+    if (newPassword != confirmEdit()->text()) {
         passwordTips(languageText(852));
         return false;
     }
-    m_ctx->setPasswordUnderTest(m_password->text());
+    m_ctx->setPasswordUnderTest(newPassword);
     QString message;
     if (!m_ctx->checkPassword(message)) {
         passwordTips(message);
         return false;
     }
-    const int length = m_password->text().size();
+    const int length = newPassword.size();
     if (m_maxLength > 0 && (length < m_minLength || length > m_maxLength)) {
         passwordTips(languageText(1733).arg(m_minLength).arg(m_maxLength));
         return false;
@@ -430,7 +466,7 @@ bool recoverPswUsePage::inputAccepted()
         return false;
     }
     // Rules that allow an empty password still get none sent.
-    if (m_password->text().isEmpty()) {
+    if (newPassword.isEmpty()) {
         if (answersWay)
             showTip(languageText(1671), {"m_pToolLab4"});
         else
@@ -444,7 +480,8 @@ void recoverPswUsePage::finish()
 {
     const bool seal = sealPassword();
     const QPair<QByteArray, int> peer = m_ctx->peerKey();
-    const QByteArray cipher = seal ? m_ctx->encrypt(m_password->text().toUtf8()) : QByteArray();
+    const QString newPassword = passwordEdit()->text();
+    const QByteArray cipher = seal ? m_ctx->encrypt(newPassword.toUtf8()) : QByteArray();
     QJsonObject encAnswers;
     if (saltedAnswers()) {
         QJsonArray proofs;
@@ -470,7 +507,7 @@ void recoverPswUsePage::finish()
                     QJsonObject{{"seq", peer.second}, {"peer_key", QString::fromLatin1(m_ctx->publicKey())},
                                 {"cipher", QString::fromLatin1(cipher)}});
     else
-        data.insert(QStringLiteral("password"), m_password->text());
+        data.insert(QStringLiteral("password"), newPassword);
     if (!encAnswers.isEmpty()) {
         data.insert(QStringLiteral("enc_answers"), encAnswers);
     } else if (m == QLatin1String(kModeAnswer)) {
@@ -484,6 +521,6 @@ void recoverPswUsePage::finish()
         data.insert(QStringLiteral("certificate"), m_certificateText);
     }
     m_body = QJsonObject{{"version", "1.0"}, {"data", data}};
-    m_newPassword = m_password->text();
+    m_newPassword = newPassword;
     emit doneRequest(1, nullptr);
 }

@@ -30,6 +30,7 @@ class Widget_CipherStrength;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QStackedWidget;
 
 class recoverPswUsePage : public Widget_DialogBase {
     Q_OBJECT
@@ -82,12 +83,21 @@ public:
     // earlier import. The import button asks for the file.
     bool importCertificate(const QString &path);
     QString certificateText() const { return m_certificateText; }
-    QLineEdit *passwordEdit() const { return m_password; }
-    QLineEdit *confirmEdit() const { return m_confirm; }
+    // Each way has its page with its own new password, confirmation and
+    // strength bar; these are the shown way's.
+    enum Way { WayAnswer = 0, WayCertificate = 1, WaySuper = 2, kWays = 3 };
+    QLineEdit *passwordEdit() const { return m_password[shownWay()]; }
+    QLineEdit *confirmEdit() const { return m_confirm[shownWay()]; }
+    QLineEdit *passwordEdit(Way way) const { return m_password[way]; }
+    QLineEdit *confirmEdit(Way way) const { return m_confirm[way]; }
     QPushButton *okButton() const { return m_ok; }
     QPushButton *cancelButton() const { return m_cancel; }
     // The strength of the new password as it is typed.
-    Widget_CipherStrength *strength() const { return m_strength; }
+    Widget_CipherStrength *strength() const { return m_strength[shownWay()]; }
+    Widget_CipherStrength *strength(Way way) const { return m_strength[way]; }
+    // The pages of the ways the device accepts, the chosen one shown.
+    QStackedWidget *stack() const { return m_stack; }
+    QWidget *wayPage(Way way) const { return m_page[way]; }
     // The last message the page showed: a tip of the way or the general line.
     QString hint() const { return m_lastMessage; }
     // The tip labels by name: "m_pToolLab1".."m_pToolLab5" (answers 1 to 3,
@@ -118,6 +128,7 @@ private:
     bool send(const QString &path, int index, const QJsonObject &request);
     void onModeChanged();
     QString mode() const;
+    Way shownWay() const;
     bool saltedAnswers() const;
     // The chosen way would put a secret in the body in clear.
     bool clearSecret() const;
@@ -134,16 +145,17 @@ private:
     QComboBox *m_questionBox[kAnswers] = {};
     QLabel *m_answerLabel[kAnswers] = {};
     QLineEdit *m_answer[kAnswers] = {};
-    QLabel *m_codeLabel = nullptr;
+    QStackedWidget *m_stack = nullptr;
+    QWidget *m_page[kWays] = {};
     QLineEdit *m_code = nullptr;
     QPushButton *m_import = nullptr;
     QString m_certificateText;
     QLineEdit *m_certificateEdit = nullptr;
     bool m_certificateImported = false;
-    QLineEdit *m_password = nullptr;
-    QLineEdit *m_confirm = nullptr;
+    QLineEdit *m_password[kWays] = {};
+    QLineEdit *m_confirm[kWays] = {};
     QLabel *m_hint = nullptr;
-    Widget_CipherStrength *m_strength = nullptr;
+    Widget_CipherStrength *m_strength[kWays] = {};
     QList<QLabel *> m_tips;
     QString m_lastMessage;
     QLabel *m_status = nullptr;

@@ -331,12 +331,14 @@ void widget_device_setuser::recHttpResp(DeviceIteminfo *dev, int index, QJsonObj
 {
     if (!dev || !m_work.contains(dev) || m_pBtnOK->isEnabled())
         return;
-    if (res == 1 || obj.isEmpty()) {
-        rowDone(dev, false, languageText(1648));
-        return;
-    }
+    // No answer within the time limit comes as a failure without a reply:
+    // it is told apart from an answer that is no answer.
     if (res == 2) {
         rowDone(dev, false, languageText(2405));
+        return;
+    }
+    if (res == 1 || obj.isEmpty()) {
+        rowDone(dev, false, languageText(1648));
         return;
     }
     if (obj.value(QLatin1String("result")).toString() != QLatin1String("success")) {

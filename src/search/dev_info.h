@@ -48,6 +48,9 @@ struct DEV_INFO_S {
     qint32 sysChannelNumber = 0;
     bool syncIpcPassword = false;
     QString ipcPassword = QString(""); // empty, never null
+    // Field 34 of a multicast search answer. A recorder sets it when its IP
+    // cameras' activation password is set already; the activation dialog
+    // then offers to keep that password.
     bool flag34 = false;
     // The device answered this search with two sealing keys: it keeps the
     // first, and no password is sent to it.

@@ -2,11 +2,13 @@
 
 #include "dev_info.h"
 #include "lan_search_rules.h"
+#include "widget_cipherstrength.h"
 #include "widgets_env.h"
 #include "ydlineedit.h"
 #include "widget_syncipc_password.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,6 +16,7 @@
 #include <QStringList>
 #include <QVBoxLayout>
 
+const QString widget_Device_Initialize::kPlaceholder = QStringLiteral("****************");
 
 widget_Device_Initialize::widget_Device_Initialize(QWidget *parent) : Widget_DialogBase(parent)
 {
@@ -40,6 +43,10 @@ widget_Device_Initialize::widget_Device_Initialize(QWidget *parent) : Widget_Dia
     m_password = new ydLineEdit(this);
     m_password->setShowPasswordEnabled(true);
     add(174, m_password, "m_pLinePassword");
+    m_strength = new Widget_CipherStrength(this);
+    m_strength->setObjectName(QStringLiteral("m_pWidStrength"));
+    grid->addWidget(m_strength, row++, 1);
+    connect(m_password, &QLineEdit::textChanged, m_strength, &Widget_CipherStrength::onPasswordEditTextChange);
     m_confirm = new ydLineEdit(this);
     m_confirm->setShowPasswordEnabled(true);
     m_confirmLabel = add(2347, m_confirm, "m_pLineConfirm");
@@ -49,23 +56,28 @@ widget_Device_Initialize::widget_Device_Initialize(QWidget *parent) : Widget_Dia
     m_address = new ydBaseLineEdit(this);
     m_mask = new ydBaseLineEdit(this);
     m_gateway = new ydBaseLineEdit(this);
-    m_networkWidgets << m_dhcp << add(727, m_address, "m_pLineIp") << m_address << add(729, m_mask, "m_pLineMask")
-                     << m_mask << add(725, m_gateway, "m_pLineGateway") << m_gateway;
-    m_sync = new QCheckBox(wText(2826), this);
+    m_networkLabels << add(727, m_address, "m_pLineIp") << add(729, m_mask, "m_pLineMask")
+                    << add(725, m_gateway, "m_pLineGateway");
+    m_networkWidgets << m_dhcp << m_networkLabels[0] << m_address << m_networkLabels[1] << m_mask
+                     << m_networkLabels[2] << m_gateway;
+    // "Same as the device password": the cameras take the device's new one.
+    m_sync = new QCheckBox(wText(2825), this);
     m_sync->setObjectName(QStringLiteral("m_pCheckSyncIpc"));
     grid->addWidget(m_sync, row++, 0, 1, 2);
     m_ipcPassword = new ydLineEdit(this);
     m_ipcPassword->setShowPasswordEnabled(true);
-    m_ipcPassword->setObjectName(QStringLiteral("m_pLineIpcPassword"));
-    m_ipcPassword->setMinimumSize(180, 23);
-    grid->addWidget(m_ipcPassword, row++, 1);
+    m_ipcPasswordLabel = add(2824, m_ipcPassword, "m_pLineIpcPassword");
+    m_ipcPasswordLabel->setObjectName(QStringLiteral("m_pLabActivationPwd"));
     m_sync->hide();
+    m_ipcPasswordLabel->hide();
     m_ipcPassword->hide();
     // Ticked, the cameras take the device's new password: the cameras' own
     // password is cleared, and the operator confirms the choice first.
     connect(m_sync, &QCheckBox::stateChanged, this, [this](int state) {
-        widget_syncIpc_password::applySyncState(m_sync, m_ipcPassword, m_ipcPassword, state, this);
+        widget_syncIpc_password::applySyncState(m_sync, m_ipcPasswordLabel, m_ipcPassword, state, this);
     });
+    connect(m_ipcPassword, &QLineEdit::textEdited, this, [this] { m_ipcEdited = true; });
+    m_ipcPassword->installEventFilter(this);
     outer->addLayout(grid);
     outer->addStretch();
     auto *buttons = new QHBoxLayout;
@@ -103,7 +115,36 @@ void widget_Device_Initialize::setDevice(DEV_INFO_S *record)
     }
     m_offerSync = !record->activated && yd_lansearch::canSyncIpcPassword(record->deviceTypeCode, record->deviceVersion);
     m_sync->setVisible(m_offerSync);
+    m_ipcPasswordLabel->setVisible(m_offerSync);
     m_ipcPassword->setVisible(m_offerSync);
+    // The recorder's search answer says whether its cameras' password is
+    // set already (the record keeps that answer in flag34).
+    m_ipcPasswordSet = m_offerSync && record->flag34;
+    if (m_ipcPasswordSet)
+        m_ipcPassword->setText(kPlaceholder);
+    m_ipcEdited = false;
+}
+
+bool widget_Device_Initialize::placeholderUntouched() const
+{
+    return m_ipcPasswordSet && !m_ipcEdited && m_ipcPassword->text() == kPlaceholder;
+}
+
+bool widget_Device_Initialize::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_ipcPassword && m_ipcPasswordSet) {
+        if (event->type() == QEvent::FocusIn && m_ipcPassword->text() == kPlaceholder && !m_ipcEdited) {
+            m_ipcPassword->clear();
+        } else if (event->type() == QEvent::Leave && m_ipcPassword->text().isEmpty() && m_ipcPassword->isEnabled()) {
+            // Nothing typed: the recorder keeps the password it has.
+            m_ipcPassword->setText(kPlaceholder);
+            if (m_ipcPassword->echoMode() == QLineEdit::Normal)
+                m_ipcPassword->ShowpassWord();
+            m_ok->setFocus();
+            m_ipcEdited = false;
+        }
+    }
+    return Widget_DialogBase::eventFilter(watched, event);
 }
 
 void widget_Device_Initialize::hideNetworkFields()
@@ -118,6 +159,7 @@ void widget_Device_Initialize::setModifyMode()
     m_modify = true;
     m_confirm->hide();
     m_confirmLabel->hide();
+    m_strength->hide();
 }
 
 void widget_Device_Initialize::updateNetworkEnabled()
@@ -125,6 +167,8 @@ void widget_Device_Initialize::updateNetworkEnabled()
     for (QWidget *w : {static_cast<QWidget *>(m_address), static_cast<QWidget *>(m_mask),
                        static_cast<QWidget *>(m_gateway)})
         w->setEnabled(!m_dhcp->isChecked());
+    for (QLabel *l : qAsConst(m_networkLabels))
+        l->setEnabled(!m_dhcp->isChecked());
 }
 
 void widget_Device_Initialize::refuse(int text) { WidgetsEnv::instance().toast(wText(text), false, yd_lansearch::kToastMs); }
@@ -155,10 +199,11 @@ void widget_Device_Initialize::onOkClicked()
             return;
         }
         // The device's own rule, so that it does not refuse the password;
-        // the cameras' password obeys the same rule.
+        // the cameras' password obeys the same rule. The placeholder left
+        // as it is keeps the recorder's password: nothing to check.
         QString message;
         if (!yd_lansearch::meetsDeviceRule(*m_record, m_user->text(), password, message)
-            || (ipcPasswordNeeded
+            || (ipcPasswordNeeded && !placeholderUntouched()
                 && !yd_lansearch::meetsDeviceRule(*m_record, m_user->text(), m_ipcPassword->text(), message))) {
             WidgetsEnv::instance().toast(message, false, yd_lansearch::kToastMs);
             return;
@@ -185,7 +230,10 @@ void widget_Device_Initialize::takeResult(QString &user, QString &password, DEV_
     if (!m_record)
         return;
     m_record->syncIpcPassword = m_offerSync && m_sync->isChecked();
-    m_record->ipcPassword = m_offerSync && !m_record->syncIpcPassword ? m_ipcPassword->text() : QString();
+    // Empty keeps the recorder's present password.
+    m_record->ipcPassword = m_offerSync && !m_record->syncIpcPassword && !placeholderUntouched()
+                                ? m_ipcPassword->text()
+                                : QString("");
     if (m_networkHidden)
         return;
     // Under DHCP the address fields cannot be edited but still hold what

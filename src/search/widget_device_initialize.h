@@ -12,12 +12,17 @@ struct DEV_INFO_S;
 class QCheckBox;
 class QLabel;
 class QPushButton;
+class Widget_CipherStrength;
 class ydBaseLineEdit;
 class ydLineEdit;
 
 class widget_Device_Initialize : public Widget_DialogBase {
     Q_OBJECT
 public:
+    // Stands in the cameras' password field for the password the recorder
+    // already has; left untouched, the recorder keeps it.
+    static const QString kPlaceholder;
+
     explicit widget_Device_Initialize(QWidget *parent = nullptr);
 
     // Fills the form from the record, which the dialog writes on acceptance.
@@ -38,13 +43,23 @@ public:
     ydBaseLineEdit *gatewayEdit() const { return m_gateway; }
     QCheckBox *syncBox() const { return m_sync; }
     ydLineEdit *ipcPasswordEdit() const { return m_ipcPassword; }
+    QLabel *ipcPasswordLabel() const { return m_ipcPasswordLabel; }
+    Widget_CipherStrength *strength() const { return m_strength; }
+    QList<QLabel *> networkLabels() const { return m_networkLabels; }
+    // The operator typed into the cameras' password field since the
+    // placeholder was last put back.
+    bool ipcPasswordEdited() const { return m_ipcEdited; }
     QPushButton *okButton() const { return m_ok; }
     bool modifyMode() const { return m_modify; }
 
 public slots:
     void onOkClicked();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    bool placeholderUntouched() const;
     void refuse(int text);
     void updateNetworkEnabled();
 
@@ -62,7 +77,13 @@ private:
     ydBaseLineEdit *m_address = nullptr;
     ydBaseLineEdit *m_mask = nullptr;
     ydBaseLineEdit *m_gateway = nullptr;
+    QList<QLabel *> m_networkLabels;
+    Widget_CipherStrength *m_strength = nullptr;
     QCheckBox *m_sync = nullptr;
+    QLabel *m_ipcPasswordLabel = nullptr;
     ydLineEdit *m_ipcPassword = nullptr;
+    // The recorder reports a cameras' password already set.
+    bool m_ipcPasswordSet = false;
+    bool m_ipcEdited = false;
     QPushButton *m_ok = nullptr;
 };

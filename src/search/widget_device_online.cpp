@@ -18,6 +18,7 @@
 #include "ydonlinedevicesmodel.h"
 #include "ydviews.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -118,8 +119,11 @@ void Widget_Device_Online::buildForm()
     m_pComDevType->setFixedSize(125, 35);
     // The login types each entry searches with.
     m_pComDevType->addItem(wText(567), 0);
-    m_pComDevType->addItem(wText(568), 1);
-    m_pComDevType->addItem(wText(569), 2);
+    // The customer build searches no other maker's SDK.
+    if (!M::build().koral) {
+        m_pComDevType->addItem(wText(568), 1);
+        m_pComDevType->addItem(wText(569), 2);
+    }
     m_pComDevType->addItem(wText(570), 3);
     m_pComDevType->setCurrentIndex(0);
     auto button = [this](int text, const char *name) {
@@ -263,6 +267,9 @@ void Widget_Device_Online::SearchOnlineDev()
     if (g_stopOnlineCheck)
         g_stopOnlineCheck();
     yd_dev_search_destroy(&m_sdkSearch);
+    // Results the old search posted before it ended are not this search's:
+    // an end marker among them would end it at once. It posts none later.
+    QCoreApplication::removePostedEvents(this, QEvent::Type(DevEventType::LanSearchResult));
     m_protocolType = m_pComDevType->isHidden() ? 0 : m_pComDevType->currentData().toInt();
     const QByteArray request =
         QJsonDocument(QJsonObject{{QStringLiteral("oem type"), m_oemTypes.value(m_oemTypeIndex)}}).toJson(QJsonDocument::Compact);
@@ -318,7 +325,7 @@ void Widget_Device_Online::recv_search(QByteArray data)
         if (r.reply.has_set_password())
             hasSetPwd(r.reply.set_password(), multiId);
         else
-            hasUdpInfo(r.reply.update_info());
+            hasUdpInfo(r.reply.update_info(), multiId);
     }
 }
 
@@ -411,8 +418,6 @@ bool Widget_Device_Online::createDevInfoList(DEV_INFO_S *record, bool fromMultic
     static const QRegularExpression p2pPattern(QStringLiteral("^[A-Za-z0-9]+$"));
     if (record->p2pId.size() < kMinP2pIdLength || !p2pPattern.match(record->p2pId).hasMatch())
         record->p2pId.clear();
-    if (record->deviceName.isEmpty())
-        record->deviceName = wText(587).arg(++g_unnamedCounter);
     // The first sealing key a MAC answered with in this search is the one
     // a password is sealed for: a later answer with another key (another
     // host echoing the request, or a device that changed) does not replace
@@ -461,10 +466,12 @@ bool Widget_Device_Online::createDevInfoList(DEV_INFO_S *record, bool fromMultic
             row->manufacture = record->manufacture;
         if (row->sysChannelNumber == 0)
             row->sysChannelNumber = quint32(record->sysChannelNumber);
-        if (!fromMulticast && !record->deviceName.isEmpty())
+        // A name the device gave wins over one made up here; an answer that
+        // names nothing renames nothing.
+        if (!record->deviceName.isEmpty() && (!fromMulticast || m_generatedNames.contains(row->macAddress))) {
             row->deviceName = record->deviceName;
-        else if (row->deviceName.isEmpty())
-            row->deviceName = record->deviceName;
+            m_generatedNames.remove(row->macAddress);
+        }
         return false;
     }
     if (!record->p2pId.isEmpty()) {
@@ -474,6 +481,11 @@ bool Widget_Device_Online::createDevInfoList(DEV_INFO_S *record, bool fromMultic
                 return false;
             }
         }
+    }
+    if (record->deviceName.isEmpty()) {
+        record->deviceName = wText(587).arg(++g_unnamedCounter);
+        if (!record->macAddress.isEmpty())
+            m_generatedNames.insert(record->macAddress);
     }
     m_foundDevices.push_back(record);
     return true;
@@ -598,11 +610,13 @@ void Widget_Device_Online::clearFoundDevices()
     m_editedRow = nullptr;
     m_editedRecord = nullptr;
     m_targetRecord = nullptr;
+    m_netChange = NetChange();
     m_pendingActivations.clear();
     m_devicesToAddList.clear();
     for (DEV_INFO_S *d : m_foundDevices)
         delete d;
     m_foundDevices.clear();
+    m_generatedNames.clear();
     m_windowDevices.clear(); // they were among the found devices
 }
 

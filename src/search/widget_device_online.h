@@ -143,7 +143,9 @@ public:
     // Seals and sends one request to one device (activation, network change).
     bool sendSetPassword(DEV_INFO_S *info, const QString &password);
     void hasSetPwd(const multicast::DecReply_SetPassword &reply, const QByteArray &multiId);
-    void hasUdpInfo(const multicast::DecReply_UpdateInfo &reply);
+    // `multiId`: the device that answered; an answer of another device than
+    // the one whose change the page waits for changes nothing.
+    void hasUdpInfo(const multicast::DecReply_UpdateInfo &reply, const QByteArray &multiId);
     void sendModifyNet();
     YdEquipment *findRecordByDeviceId(const QByteArray &multiId) const;
 
@@ -152,7 +154,9 @@ public:
     void requestLoginRange(DEV_INFO_S *record);
     void recvLoginRange(DEV_INFO_S *record, const QJsonObject &reply);
     void openRecoverPage(DEV_INFO_S *record);
-    void recvRecoverSetResult(const QJsonObject &reply);
+    // The device's answer to the new password (request 180) and the
+    // transport result of that request.
+    void recvRecoverSetResult(const QJsonObject &reply, int result = 0);
 
     // The hand-over of devices to the device list.
     QList<YdEquipment *> devicesToAdd() const { return m_devicesToAddList; }
@@ -226,6 +230,8 @@ private:
     QByteArray m_publicKey;
     std::vector<DEV_INFO_S *> m_foundDevices;
     QList<DEV_INFO_S *> m_windowDevices;
+    // MACs of the rows whose name was made up here (the device named none).
+    QSet<QString> m_generatedNames;
     // Sealed requests waiting for their answer: request id -> the key the
     // request was sealed for. Only that key's holder can answer it.
     QHash<QByteArray, QByteArray> m_pendingIds;
@@ -281,6 +287,13 @@ private:
     YdEquipment *m_editedRow = nullptr;
     DEV_INFO_S *m_editedRecord = nullptr;
     DEV_INFO_S *m_targetRecord = nullptr;
+    // The settings an edit asks a device to take. They become the record's
+    // only once the device agreed: until then the record (and its row)
+    // still say where the device is.
+    struct NetChange {
+        const DEV_INFO_S *record = nullptr;
+        QString ip, mask, gateway, mode;
+    } m_netChange;
     QByteArray m_nonce;
     bool m_awaitingNonce = false;
     bool m_netChangePending = false;
@@ -304,4 +317,7 @@ private:
     // modal dialog is trusted only when the count did not move.
     quint64 m_tableGeneration = 0;
     bool m_certRefusalShown = false;
+    // A failed authorization query of the running recovery was said.
+    bool m_recoverFailureShown = false;
+    void showRecoverQueryFailure(const QJsonObject &reply, int result);
 };

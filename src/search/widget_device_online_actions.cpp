@@ -10,6 +10,7 @@
 #include "multicast.pb.h"
 #include "qbarcode.h"
 #include "devicesecurity.h"
+#include "recovererrors.h"
 #include "recoverpswusepage.h"
 #include "sdk_facade.h"
 #include "widget_cipherstrength.h"
@@ -327,6 +328,9 @@ void Widget_Device_Online::hasSetPwd(const multicast::DecReply_SetPassword &repl
         m_requestTimer->stop();
         // texts: 1822 1823 1825-1827 2828
         toastFailure(meaning.text);
+        // In a batch the toast alone does not say which device refused.
+        if (row && !meaning.success && meaning.text != 0)
+            row->showStatusText(wText(meaning.text));
     } else {
         m_requestTimer->stop();
         row->userName = m_userName;
@@ -392,11 +396,18 @@ DEV_INFO_S *Widget_Device_Online::recordForRow(int row, bool byMac) const
     if (row < 0 || row >= int(m_foundDevices.size()) || row >= rows.size())
         return nullptr;
     const YdEquipment *e = rows.at(row);
-    for (DEV_INFO_S *f : m_foundDevices) {
-        if (byMac ? (!e->macAddress.isEmpty() && f->macAddress == e->macAddress) : f->ipAddress == e->ipAddress)
+    const auto sameMac = [e](const DEV_INFO_S *f) { return !e->macAddress.isEmpty() && f->macAddress == e->macAddress; };
+    const auto sameIp = [e](const DEV_INFO_S *f) { return f->ipAddress == e->ipAddress; };
+    for (DEV_INFO_S *f : m_foundDevices)
+        if (byMac ? sameMac(f) : sameIp(f))
             return f;
-    }
-    return m_foundDevices.at(size_t(row));
+    // The found list keeps the order of arrival, the table its own sort: a
+    // position names another device, so only the row's own MAC or address
+    // finds its record.
+    for (DEV_INFO_S *f : m_foundDevices)
+        if (byMac ? sameIp(f) : sameMac(f))
+            return f;
+    return nullptr;
 }
 
 void Widget_Device_Online::EidtedDevInfoRespone(int row)
@@ -452,10 +463,8 @@ void Widget_Device_Online::EidtedDevInfoRespone(int row)
     content->takeResult(user, password, target, changed);
     if (!target)
         return;
-    record->ipAddress = edited.ipAddress;
-    record->netmask = edited.netmask;
-    record->gateway = edited.gateway;
-    record->networkMode = edited.networkMode;
+    // The new address is the device's only when it agrees to it (see hasUdpInfo).
+    m_netChange = {record, edited.ipAddress, edited.netmask, edited.gateway, edited.networkMode};
     record->syncIpcPassword = edited.syncIpcPassword;
     record->ipcPassword = edited.ipcPassword;
     target = record;
@@ -514,11 +523,13 @@ void Widget_Device_Online::sendModifyNet()
     body->set_pwd_digest(digest.constData(), size_t(digest.size()));
     body->set_nonce(m_nonce.constData(), size_t(m_nonce.size()));
     auto *info = body->mutable_dev_info();
-    info->set_wired_ip(target->ipAddress.toStdString());
-    info->set_wired_mask(target->netmask.toStdString());
-    info->set_wired_gw(target->gateway.toStdString());
-    const DEV_INFO_S *edited = m_editedRecord ? m_editedRecord : target;
-    info->set_dhcp(edited->networkMode != QLatin1String("static"));
+    // The edited settings when this device's were edited, else the ones the
+    // caller wrote into its record.
+    const bool edited = m_netChange.record == target;
+    info->set_wired_ip((edited ? m_netChange.ip : target->ipAddress).toStdString());
+    info->set_wired_mask((edited ? m_netChange.mask : target->netmask).toStdString());
+    info->set_wired_gw((edited ? m_netChange.gateway : target->gateway).toStdString());
+    info->set_dhcp((edited ? m_netChange.mode : target->networkMode) != QLatin1String("static"));
     for (int field : {14, 15, 16, 21})
         body->add_update_fields(quint32(field));
     std::string plain;
@@ -529,8 +540,15 @@ void Widget_Device_Online::sendModifyNet()
         m_netChangePending = false;
 }
 
-void Widget_Device_Online::hasUdpInfo(const multicast::DecReply_UpdateInfo &reply)
+void Widget_Device_Online::hasUdpInfo(const multicast::DecReply_UpdateInfo &reply, const QByteArray &multiId)
 {
+    // The operator may have started a change of another device since: a
+    // late answer of the first would otherwise take the second's place.
+    if (!m_targetRecord || m_targetRecord->deviceId != multiId) {
+        qWarning().noquote() << "LAN search: network change answer of" << multiId
+                             << "which is not the device being changed; it is ignored";
+        return;
+    }
     if (m_awaitingNonce) {
         m_nonce = QByteArray::fromStdString(reply.nonce());
         m_awaitingNonce = false;
@@ -542,6 +560,13 @@ void Widget_Device_Online::hasUdpInfo(const multicast::DecReply_UpdateInfo &repl
     if (reply.nonce().empty() && meaning.success && m_netChangePending) {
         m_netChangePending = false;
         m_requestTimer->stop();
+        if (m_targetRecord && m_netChange.record == m_targetRecord) {
+            m_targetRecord->ipAddress = m_netChange.ip;
+            m_targetRecord->netmask = m_netChange.mask;
+            m_targetRecord->gateway = m_netChange.gateway;
+            m_targetRecord->networkMode = m_netChange.mode;
+        }
+        m_netChange = NetChange();
         YdEquipment *row = m_editedRow;
         if (row && m_targetRecord) {
             row->ipAddress = m_targetRecord->ipAddress;
@@ -581,6 +606,7 @@ void Widget_Device_Online::hasUdpInfo(const multicast::DecReply_UpdateInfo &repl
         m_requestTimer->stop();
         m_awaitingNonce = false;
         m_netChangePending = false;
+        m_netChange = NetChange(); // the device stays where it is
         // texts: 1822-1824
         toastFailure(meaning.text);
     }
@@ -650,6 +676,7 @@ void Widget_Device_Online::onModifyFinished(int index, int ret)
 void Widget_Device_Online::onRecoverPwdClicked(int row)
 {
     m_certRefusalShown = false;
+    m_recoverFailureShown = false;
     if (DEV_INFO_S *record = recordForRow(row, false))
         startRecoverPassword(record);
 }
@@ -718,6 +745,7 @@ void Widget_Device_Online::dispatchHttpResp(QString, int result, void *context, 
     case kAuthRange:
         if (result != 0) {
             qDebug() << "Get Recover Password Auth Range Failed!";
+            showRecoverQueryFailure(reply, result);
             return;
         }
         m_authCtx.setRecoverPswAuthRange(reply);
@@ -726,16 +754,32 @@ void Widget_Device_Online::dispatchHttpResp(QString, int result, void *context, 
     case kAuth:
         if (result != 0) {
             qDebug() << "Get Recover Password Auth Failed!";
+            showRecoverQueryFailure(reply, result);
             return;
         }
         m_authCtx.setRecoverPswAuth(reply);
         ++m_recoverReplies;
         break;
-    case kAuthSet: recvRecoverSetResult(reply); return;
+    case kAuthSet: recvRecoverSetResult(reply, result); return;
     default: return;
     }
     if (before == 1 && m_recoverReplies == 2)
         openRecoverPage(record);
+}
+
+void Widget_Device_Online::showRecoverQueryFailure(const QJsonObject &reply, int result)
+{
+    // The recover page does not open: the operator is told why, once for
+    // the two queries.
+    if (m_recoverFailureShown || result == Httparam::kResultCertificateRefused)
+        return;
+    m_recoverFailureShown = true;
+    if (result == Httparam::kResultNoReply) {
+        toastFailure(2405);
+        return;
+    }
+    const int text = yd::comm::recoverErrorText(reply.value(QLatin1String("error_code")).toVariant().toString());
+    toastFailure(text != 0 ? text : 1648);
 }
 
 void Widget_Device_Online::recvLoginRange(DEV_INFO_S *record, const QJsonObject &reply)
@@ -801,15 +845,23 @@ void Widget_Device_Online::openRecoverPage(DEV_INFO_S *record)
                      content->requestBody(), record, kAuthSet);
 }
 
-void Widget_Device_Online::recvRecoverSetResult(const QJsonObject &reply)
+void Widget_Device_Online::recvRecoverSetResult(const QJsonObject &reply, int result)
 {
+    if (result == Httparam::kResultCertificateRefused)
+        return; // said already, nothing was sent
     const yd_lansearch::ResultMeaning meaning = yd_lansearch::recoverSetResult(reply);
-    if (meaning.success)
+    if (meaning.success) {
         // texts: 273
         WidgetsEnv::instance().toast(wText(meaning.text), true, yd_lansearch::kToastMs);
+        return;
+    }
+    // The new password did not take: that is always said, also when the
+    // device gave no answer or a reason of its own.
+    if (result == Httparam::kResultNoReply)
+        toastFailure(2405);
     else
-        // texts: 2509 2513 2514 2959-2963
-        toastFailure(meaning.text);
+        // texts: 2509 2513 2514 2959-2963, else 1648
+        toastFailure(meaning.text != 0 ? meaning.text : 1648);
 }
 
 void Widget_Device_Online::GetP2PIDInfoRespone(int row)

@@ -31,7 +31,22 @@ ydSyncIPCPasswordModel::ydSyncIPCPasswordModel(QObject *parent) : QAbstractTable
 void ydSyncIPCPasswordModel::setDeviceList(const QList<YdEquipment *> &devices)
 {
     beginResetModel();
-    m_rows = devices;
+    m_rows.clear();
+    for (YdEquipment *e : devices) {
+        m_rows << e;
+        if (!e)
+            continue;
+        // Repaint the row's cells once its record is gone (queued: while
+        // it is being destroyed the record must not be read).
+        connect(
+            e, &QObject::destroyed, this,
+            [this] {
+                for (int r = 0; r < m_rows.size(); ++r)
+                    if (m_rows[r].isNull())
+                        emit dataChanged(index(r, 0), index(r, columnCount() - 1));
+            },
+            Qt::QueuedConnection);
+    }
     endResetModel();
 }
 
@@ -39,7 +54,7 @@ QModelIndex ydSyncIPCPasswordModel::index(int row, int column, const QModelIndex
 {
     if (parent.isValid() || row < 0 || row >= m_rows.size() || column < 0 || column >= m_headers.size())
         return QModelIndex();
-    return createIndex(row, column, m_rows[row]);
+    return createIndex(row, column, m_rows[row].data());
 }
 
 int ydSyncIPCPasswordModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : m_rows.size(); }
@@ -57,7 +72,7 @@ QVariant ydSyncIPCPasswordModel::data(const QModelIndex &index, int role) const
         return kCentred;
     if (role != Qt::DisplayRole)
         return QVariant();
-    const YdEquipment *e = m_rows[index.row()];
+    const YdEquipment *e = m_rows[index.row()].data();
     if (!e)
         return QVariant();
     switch (index.column()) {

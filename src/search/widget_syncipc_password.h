@@ -8,6 +8,7 @@
 
 #include <QAbstractTableModel>
 #include <QList>
+#include <QPointer>
 #include <QStringList>
 
 class QCheckBox;
@@ -32,7 +33,9 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
-    QList<YdEquipment *> m_rows;
+    // The page may clear its table while the dialog is open: a row it freed
+    // shows empty, it is never read.
+    QList<QPointer<YdEquipment>> m_rows;
     QStringList m_headers;
 };
 

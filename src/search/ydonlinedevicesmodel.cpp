@@ -7,6 +7,7 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QSettings>
 #include <algorithm>
 
 namespace {
@@ -33,11 +34,27 @@ int compareFlags(bool a, bool b) { return a == b ? 0 : (a ? 1 : -1); }
 
 } // namespace
 
-YdOnlineDevicesModel::YdOnlineDevicesModel(QObject *parent) : YdTableModel(parent)
+YdOnlineDevicesModel::YdOnlineDevicesModel(QObject *parent) : YdTableModel(parent) { buildHeaders(); }
+
+void YdOnlineDevicesModel::buildHeaders()
 {
+    m_headers.clear();
     for (int id : {154, 480, 695, 736, g_build.altPortLabel ? 2772 : 708, 724, 709, 710, 832, 2338, 1803, 563, 760})
         m_headers << wText(id);
     m_headers << QStringLiteral(" ");
+}
+
+OnlineDevicesBuild readOnlineDevicesBuild(QSettings &store)
+{
+    const auto flag = [&store](const char *name) {
+        return store.value(QStringLiteral("build/") + QLatin1String(name), false).toBool();
+    };
+    OnlineDevicesBuild b;
+    b.koral = flag("customerKoral");
+    b.greySkin = flag("greySkin");
+    b.slateSkin = flag("themeSlate");
+    b.altPortLabel = flag("altPortLabel");
+    return b;
 }
 
 YdOnlineDevicesModel::~YdOnlineDevicesModel()
@@ -54,7 +71,14 @@ YdOnlineDevicesModel *YdOnlineDevicesModel::instance()
     return &model;
 }
 
-void YdOnlineDevicesModel::setBuild(const OnlineDevicesBuild &build) { g_build = build; }
+void YdOnlineDevicesModel::setBuild(const OnlineDevicesBuild &build)
+{
+    g_build = build;
+    // The one model may exist already: its titles follow the build.
+    YdOnlineDevicesModel *model = instance();
+    model->buildHeaders();
+    emit model->headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1);
+}
 const OnlineDevicesBuild &YdOnlineDevicesModel::build() { return g_build; }
 void YdOnlineDevicesModel::setContainsDevice(ContainsDevice test) { g_contains = std::move(test); }
 

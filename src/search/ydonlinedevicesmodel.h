@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <functional>
 
+class QSettings;
 struct DEV_INFO_S;
 class YdEquipment;
 
@@ -19,6 +20,11 @@ struct OnlineDevicesBuild {
     bool slateSkin = false;     // hover colour
     bool altPortLabel = false;  // title of the web port column
 };
+
+// The table's customer build as a settings store holds it: the "build/"
+// keys the other pages read their customer options from ("customerKoral",
+// "greySkin", "themeSlate", "altPortLabel"; a missing key is off).
+OnlineDevicesBuild readOnlineDevicesBuild(QSettings &store);
 
 class YdOnlineDevicesModel : public YdTableModel {
     Q_OBJECT
@@ -85,6 +91,7 @@ public slots:
 
 private:
     void updateCheckSummary();
+    void buildHeaders();
 
     QList<YdEquipment *> m_devices;
     QStringList m_headers;

@@ -9,6 +9,7 @@
 #include "httpobj.h"
 #include "widget_device_configfile.h"
 #include "widget_device_setuser.h"
+#include "yd_clock.h"
 #include "ydverifypassword.h"
 #include "widget_cipherstrength.h"
 #include <QAction>
@@ -626,6 +627,49 @@ TEST_F(DeviceUsers, EachAnswerOfTheChainEndsTheRowWithItsOwnText)
         if (!c.path.isEmpty())
             sim.command("http_api", "mode", {{"path", c.path}, {"mode", "auto"}});
     }
+}
+
+// A device that does not answer within the time limit ends its row with
+// "did not answer in time", not with a refusal; its answer after that lands
+// nowhere.
+TEST_F(DeviceUsers, ADeviceThatAnswersTooLateEndsItsRowAsTimedOut)
+{
+    openWithDevices({"Recorder"});
+    DeviceIteminfo *d = device(0);
+    d->m_connStatus = 1;
+    d->m_checked = true;
+    yd::ShiftedClock clock(QDateTime(QDate(2026, 1, 5), QTime(10, 0)));
+    yd::ScopedClock installed(clock);
+    // The answer comes after two seconds, long after the clock passed the limit.
+    sim.command("http_api", "mode", {{"path", "/API/SystemConfig/User/Get"}, {"mode", "auto"}, {"delay", 2}});
+    onDialog([&](Dialog_Base *dlg) {
+        auto *w = contentOf<widget_device_setuser>(dlg);
+        ASSERT_TRUE(w);
+        type(w->userEdit(), "op9");
+        type(w->passwordEdit(), "Passw0rd");
+        type(w->confirmEdit(), "Passw0rd");
+        click(w->okButton());
+        ASSERT_TRUE(yd::test::waitUntil([&] { return count("/API/SystemConfig/User/Get") == 1; }));
+        clock.advance(60000);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return w->okButton()->isEnabled(); }));
+        rows.clear();
+        for (int r = 0; r < w->resultTable()->rowCount(); ++r)
+            rows << w->result(r) + "|" + w->detail(r);
+        // The device's late answer changes nothing.
+        ASSERT_TRUE(yd::test::waitUntil([&] {
+            const QJsonArray got = requests();
+            return !got.isEmpty() && (got.last().toObject().value("done").toBool() ||
+                                      got.last().toObject().value("write_failed").toBool());
+        }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(w->result(0) + "|" + w->detail(0), rows.value(0));
+        dlg->done(-1);
+    });
+    clickButton("m_pbtnSetSubUser");
+    ASSERT_TRUE(allDriven());
+    EXPECT_EQ(rows, QStringList{languageText(2267) + "|" + languageText(2405)});
+    EXPECT_EQ(count("/API/SystemConfig/User/Set"), 0);
+    sim.command("http_api", "mode", {{"path", "/API/SystemConfig/User/Get"}, {"mode", "auto"}});
 }
 
 TEST_F(DeviceUsers, TheAdminAndAnEmptyNameAreNeverDeleted)

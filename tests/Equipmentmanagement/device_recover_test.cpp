@@ -4,6 +4,7 @@
 // a forgotten password (both recovery-data replies, the recovery page, the
 // sealed new password, the device's refusals).
 #include "device_security_fixture.h"
+#include "devicesecurity.h"
 
 #include "recoverpswinitpage.h"
 #include "recoverpswusepage.h"
@@ -26,6 +27,8 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QPushButton>
+#include <QSet>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -324,8 +327,8 @@ TEST_F(ForgottenPassword, RefusalsOfTheDeviceAndOfTheRecoveryData)
 
 // The new password is checked against the device's own account rules,
 // fetched after its key: a password they refuse shows why in the way's two
-// tips and nothing reaches the device; a failed rules request shows nothing
-// and leaves OK to be pressed again.
+// tips and nothing reaches the device; a failed rules request is said on
+// the page and leaves OK to be pressed again.
 TEST_F(ForgottenPassword, TheDevicesAccountRulesJudgeTheNewPassword)
 {
     DeviceIteminfo *d = lockedOut();
@@ -375,7 +378,7 @@ TEST_F(ForgottenPassword, TheDevicesAccountRulesJudgeTheNewPassword)
 
     sim.command("http_api", "clear");
     failTransport("/API/AccountRules/Get");
-    bool okAgain = false, nothingShown = false;
+    bool okAgain = false, failureShown = false;
     onDialog([&](Dialog_Base *dlg) {
         auto *page = contentOf<recoverPswUsePage>(dlg);
         ASSERT_TRUE(page);
@@ -385,20 +388,20 @@ TEST_F(ForgottenPassword, TheDevicesAccountRulesJudgeTheNewPassword)
         type(page->confirmEdit(), "Fresh#2051");
         click(page->okButton());
         EXPECT_TRUE(page->okButton()->isEnabled()) << "OK may be pressed again while the page waits";
-        // The failed rules request shows nothing; OK asks anew.
+        // The failed rules request is said on the page; OK asks anew.
         ASSERT_TRUE(yd::test::waitUntil([&] { return count("/API/AccountRules/Get") == 1; }, 30000));
         QTest::qWait(300);
         click(page->okButton());
         okAgain = yd::test::waitUntil([&] { return count("/API/AccountRules/Get") == 2; }, 30000);
         QTest::qWait(300);
-        nothingShown = page->hint().isEmpty() && dlg->isVisible();
+        failureShown = page->hint() == languageText(1648) && dlg->isVisible();
         dlg->done(-1);
     });
     start(d);
     ASSERT_TRUE(allDriven());
     ASSERT_TRUE(settle());
     EXPECT_TRUE(okAgain);
-    EXPECT_TRUE(nothingShown);
+    EXPECT_TRUE(failureShown);
     EXPECT_EQ(count("/API/RecoverPassword/Authorization/Set"), 0);
 }
 
@@ -757,6 +760,62 @@ TEST(RecoverPage, TheKeyAndTheSaltAreAskedApartEachByItsFirstEntry)
     EXPECT_FALSE(data.contains("password"));
 }
 
+// A key, salt or rules request the device refuses (or leaves unanswered)
+// builds nothing and says so on the page; the page waits for OK again, and
+// a round whose replies all come then goes through.
+TEST(RecoverPage, AFailedKeyOrRulesReplyIsSaidAndOkTriesAgain)
+{
+    loadLanguageTable(yd::test::binDir() + "/Language/ENU.xml");
+    DevAuthContext ctx;
+    ctx.setRecoverPswAuthRange(QJsonObject{{"data", QJsonObject{{"mode", QJsonObject{{"items", QJsonArray{"Answer"}}}}}}});
+    ctx.setRecoverPswAuth(QJsonObject{{"data", QJsonObject{{"mode", "Answer"}, {"questions", QJsonArray{1, 2, 3}}}}});
+    ctx.setPasswordEncryption(true); // salted answers: key, salt and rules
+    const struct {
+        const char *what;
+        int failing; // the request number refused
+        int result;  // its transport result
+    } cases[] = {
+        {"the key refused", ydsec::kIndexTransKey, 1},
+        {"the salt unanswered", recoverPswUsePage::kIndexSalt, 2},
+        {"the rules refused", recoverPswUsePage::kIndexRules, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        PageDevice device;
+        recoverPswUsePage page;
+        bool fail = true;
+        page.setKeyRoad([&](const QString &path, int index, const QJsonObject &request, recoverPswUsePage::KeyReply done) {
+            if (fail && index == c.failing) {
+                done(QJsonObject{{"result", "failed"}}, c.result);
+                return true;
+            }
+            if (path == "/API/AccountRules/Get") {
+                done(QJsonObject{{"result", "success"}, {"data", QJsonObject{{"password", QJsonObject{{"min_length", 8}}}}}}, 0);
+                return true;
+            }
+            QJsonArray list;
+            for (const QJsonValue &t : request.value("data").toObject().value("type").toArray())
+                list.append(t.toString() == "base_salt"
+                                ? QJsonObject{{"key", QString::fromLatin1(QByteArray(32, 'S').toBase64())}, {"seq", 21}, {"iter", 1000}}
+                                : QJsonObject{{"key", QString::fromLatin1(device.keys.publicKey())}, {"seq", 7}});
+            done(QJsonObject{{"result", "success"}, {"data", QJsonObject{{"Key_lists", list}}}}, 0);
+            return true;
+        });
+        page.setAuthContext(ctx);
+        page.show();
+        for (int i = 0; i < page.answerCount(); ++i)
+            page.answerEdit(i)->setText("red");
+        page.passwordEdit()->setText("Abcd1234");
+        page.confirmEdit()->setText("Abcd1234");
+        QTest::mouseClick(page.okButton(), Qt::LeftButton);
+        EXPECT_EQ(page.hint(), languageText(1648));
+        EXPECT_TRUE(page.requestBody().isEmpty());
+        fail = false;
+        QTest::mouseClick(page.okButton(), Qt::LeftButton);
+        EXPECT_EQ(page.requestBody().value("data").toObject().value("mode").toString(), "Answer") << page.hint().toStdString();
+    }
+}
+
 // OK pressed again before any reply starts the count anew: the first
 // replies that then arrive complete the round, whichever OK asked them.
 TEST(RecoverPage, OkAgainStartsTheCountAnew)
@@ -840,6 +899,83 @@ TEST(RecoverPage, TheWayBoxHoldsTheDevicesWaysLessTheSuperCodeWhereTheBuildHides
     EXPECT_EQ(page.confirmEdit()->text().size(), 15);
     page.answerEdit(0)->setText(QString(70, 'x'));
     EXPECT_EQ(page.answerEdit(0)->text().size(), 64);
+}
+
+// Each way has a page of its own with its own new password, confirmation
+// and strength bar: what was typed for one way is neither shown nor sent by
+// another. The stack holds only the pages of the ways the device accepts.
+TEST(RecoverPage, EachWayHasItsOwnPageWithItsOwnPasswords)
+{
+    loadLanguageTable(yd::test::binDir() + "/Language/ENU.xml");
+    using W = recoverPswUsePage;
+    const struct {
+        QStringList ways;
+        QList<W::Way> pages;
+    } cases[] = {
+        {{"Answer", "Certificate", "SuperPwd"}, {W::WayAnswer, W::WayCertificate, W::WaySuper}},
+        {{"Answer", "SuperPwd"}, {W::WayAnswer, W::WaySuper}},
+        {{"Certificate"}, {W::WayCertificate}},
+    };
+    const char *const modes[W::kWays] = {"Answer", "Certificate", "SuperPwd"};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.ways.join(",").toStdString());
+        DevAuthContext ctx;
+        ctx.setRecoverPswAuthRange(
+            QJsonObject{{"data", QJsonObject{{"mode", QJsonObject{{"items", QJsonArray::fromStringList(c.ways)}}}}}});
+        recoverPswUsePage page;
+        page.setAuthContext(ctx);
+        page.show();
+        ASSERT_EQ(page.stack()->count(), c.pages.size());
+        for (int i = 0; i < c.pages.size(); ++i) {
+            const W::Way way = c.pages[i];
+            EXPECT_EQ(page.stack()->widget(i), page.wayPage(way));
+            page.modeBox()->setCurrentIndex(page.modeBox()->findData(QString(modes[way])));
+            EXPECT_EQ(page.stack()->currentWidget(), page.wayPage(way));
+            EXPECT_EQ(page.passwordEdit(), page.passwordEdit(way));
+            EXPECT_TRUE(page.passwordEdit()->isVisible());
+            EXPECT_TRUE(page.confirmEdit()->isVisible());
+            EXPECT_TRUE(page.strength()->isVisible());
+            EXPECT_EQ(page.passwordEdit()->echoMode(), QLineEdit::Password);
+            EXPECT_EQ(page.confirmEdit()->echoMode(), QLineEdit::Password);
+        }
+        // No two ways share an entry or a bar.
+        QSet<QObject *> seen;
+        for (int way = 0; way < W::kWays; ++way)
+            for (QObject *o : {static_cast<QObject *>(page.passwordEdit(W::Way(way))),
+                               static_cast<QObject *>(page.confirmEdit(W::Way(way))),
+                               static_cast<QObject *>(page.strength(W::Way(way)))})
+                seen.insert(o);
+        EXPECT_EQ(seen.size(), 3 * W::kWays);
+    }
+
+    // Typed on the questions' page, then the super code's way is chosen: its
+    // own entries are empty and its own password is the one sent.
+    DevAuthContext ctx;
+    ctx.setRecoverPswAuthRange(QJsonObject{
+        {"data", QJsonObject{{"mode", QJsonObject{{"items", QJsonArray{"Answer", "Certificate", "SuperPwd"}}}}}}});
+    recoverPswUsePage page;
+    PageDevice device;
+    device.serve(page);
+    page.setVerifiedTransport(true);
+    page.setAuthContext(ctx);
+    page.show();
+    page.modeBox()->setCurrentIndex(page.modeBox()->findData(QString("Answer")));
+    QTest::keyClicks(page.passwordEdit(), "Answer#123");
+    QTest::keyClicks(page.confirmEdit(), "Answer#123");
+    EXPECT_GT(page.strength(W::WayAnswer)->level(), 0);
+    page.modeBox()->setCurrentIndex(page.modeBox()->findData(QString("SuperPwd")));
+    EXPECT_TRUE(page.passwordEdit()->text().isEmpty());
+    EXPECT_TRUE(page.confirmEdit()->text().isEmpty());
+    EXPECT_EQ(page.strength()->level(), 0);
+    QTest::keyClicks(page.codeEdit(), "code-77");
+    QTest::keyClicks(page.passwordEdit(), "Super#1234");
+    QTest::keyClicks(page.confirmEdit(), "Super#1234");
+    QTest::mouseClick(page.okButton(), Qt::LeftButton);
+    const QJsonObject data = page.requestBody().value("data").toObject();
+    EXPECT_EQ(data.value("mode").toString(), "SuperPwd") << page.hint().toStdString();
+    EXPECT_EQ(data.value("password").toString(), "Super#1234");
+    EXPECT_EQ(page.newPassword(), "Super#1234");
+    EXPECT_EQ(page.passwordEdit(W::WayAnswer)->text(), "Answer#123") << "the other way's entry is left as typed";
 }
 
 // The page as the operator sees it, each way's message beside its entry.

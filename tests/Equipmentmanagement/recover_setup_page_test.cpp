@@ -309,6 +309,43 @@ TEST_F(RecoverSetupPage, KeyRepliesThatFailOrComeUnaskedOrUnusable)
     EXPECT_TRUE(page->settings().isEmpty());
 }
 
+// A key request that fails while the page waits for it closes the page and
+// says so; a failed key reply while the page is still being edited (another
+// dialog's, or one that came late) changes nothing.
+TEST_F(RecoverSetupPage, AFailedKeyReplyIsThisPagesOnlyWhileItWaits)
+{
+    const struct {
+        const char *what;
+        bool waiting; // OK was pressed and the page waits for the key
+        int res;
+        QList<int> results;
+        bool told;
+    } cases[] = {
+        {"no answer while waiting", true, 2, {-1}, true},
+        {"no JSON while waiting", true, 1, {-1}, true},
+        {"no answer while editing", false, 2, {}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        results.clear();
+        env.toasts.clear();
+        delete page;
+        page = new recoverPswInitPage(&device);
+        page->setVerifiedTransport(true);
+        page->show();
+        QObject::connect(page, &Widget_DialogBase::doneRequest, [this](int r, QObject *) { results << r; });
+        page->setRecoverRange(rangeWith(allFifteen()));
+        click(page->answerBox());
+        answer({"red", "green", "blue"});
+        if (c.waiting)
+            click(page->okButton());
+        keyArrives("", 0, c.res);
+        EXPECT_EQ(results, c.results);
+        EXPECT_EQ(env.toasts.contains(languageText(1648)), c.told) << env.toasts.join("|").toStdString();
+        EXPECT_TRUE(page->settings().isEmpty());
+    }
+}
+
 TEST_F(RecoverSetupPage, PlainAnswersNeedAVerifiedConnection)
 {
     page->setVerifiedTransport(false);

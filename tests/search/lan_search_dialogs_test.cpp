@@ -9,6 +9,7 @@
 #include "lan_search_rules.h"
 #include "comm_texts.h"
 #include "passwordcipher.h"
+#include "widget_cipherstrength.h"
 #include "widget_device_initialize.h"
 #include "widget_syncipc_password.h"
 #include <QApplication>
@@ -435,6 +436,123 @@ TEST_F(DialogTest, ActivationDialogChecksPasswordAndAddress)
     hidden.takeResult(user, password, record, changed);
     EXPECT_FALSE(changed);
     EXPECT_EQ(wireless.ipAddress, "192.168.1.64");
+}
+
+// The cameras' row of a recorder's activation: the box says the cameras
+// take the device's password, the field has its label, and a recorder that
+// reports its cameras' password set shows the placeholder, which left alone
+// keeps that password (nothing checked, nothing sent) and typed over is
+// checked and sent as typed.
+TEST_F(DialogTest, ActivationDialogCamerasRowAndPlaceholder)
+{
+    const QString placeholder(16, QLatin1Char('*'));
+    enum Step { None, Focus, FocusLeave, Type, FocusType };
+    const struct {
+        bool reportedSet;
+        Step step;
+        const char *typed;
+        QString shownBeforeOk;
+        const char *refusal; // nullptr: accepted; "rule": the device rule's message
+        const char *ipcPassword;
+    } cases[] = {
+        {true, None, "", placeholder, nullptr, ""},
+        {true, Focus, "", "", "text#2349", ""},
+        {true, FocusLeave, "", placeholder, nullptr, ""},
+        {true, FocusType, "Ipc12345", "Ipc12345", nullptr, "Ipc12345"},
+        // Sixteen typed asterisks are a password like any other: without a digit here.
+        {true, FocusType, "****************", placeholder, "rule", ""},
+        {false, None, "", "", "text#2349", ""},
+        {false, Type, "Ipc12345", "Ipc12345", nullptr, "Ipc12345"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.reportedSet) + " step " + std::to_string(c.step) + " " + c.typed);
+        DEV_INFO_S nvr = sdkRecord("static");
+        nvr.activated = false;
+        nvr.pwdMinLength = 8;
+        nvr.pwdMaxLength = 16;
+        nvr.pwdCharTypes = QStringList{"digit"};
+        nvr.pwdMinCombinations = 1;
+        nvr.deviceTypeCode = 0x5964030000000000ull;
+        nvr.deviceVersion = "V8.2.4";
+        nvr.flag34 = c.reportedSet;
+        widget_Device_Initialize ask;
+        ask.setDevice(&nvr);
+        ask.show();
+        ASSERT_TRUE(ask.syncBox()->isVisible());
+        EXPECT_EQ(ask.syncBox()->text(), "text#2825");
+        ASSERT_NE(ask.ipcPasswordLabel(), nullptr);
+        EXPECT_TRUE(ask.ipcPasswordLabel()->isVisible());
+        EXPECT_EQ(ask.ipcPasswordLabel()->text(), "text#2824");
+        EXPECT_EQ(ask.ipcPasswordEdit()->text(), c.reportedSet ? placeholder : QString());
+        QLineEdit *field = ask.ipcPasswordEdit();
+        if (c.step == Focus || c.step == FocusLeave || c.step == FocusType) {
+            QFocusEvent in(QEvent::FocusIn);
+            QApplication::sendEvent(field, &in);
+            EXPECT_TRUE(field->text().isEmpty());
+        }
+        if (c.step == FocusLeave) {
+            QEvent leave(QEvent::Leave);
+            QApplication::sendEvent(field, &leave);
+            EXPECT_FALSE(ask.ipcPasswordEdited());
+        }
+        if (c.step == Type || c.step == FocusType)
+            QTest::keyClicks(field, c.typed);
+        EXPECT_EQ(field->text(), c.shownBeforeOk);
+        QTest::keyClicks(ask.passwordEdit(), "Abcdef12");
+        QTest::keyClicks(ask.confirmEdit(), "Abcdef12");
+        DoneRecorder asked;
+        asked.attach(&ask);
+        env.toasts.clear();
+        QTest::mouseClick(ask.okButton(), Qt::LeftButton);
+        if (c.refusal) {
+            EXPECT_EQ(asked.count(), 0);
+            ASSERT_EQ(env.toasts.size(), 1);
+            if (QLatin1String(c.refusal) == QLatin1String("rule")) {
+                QString message;
+                EXPECT_FALSE(meetsDeviceRule(nvr, "admin", c.typed, message));
+                EXPECT_EQ(env.toasts.first(), message);
+            } else {
+                EXPECT_EQ(env.toasts.first(), c.refusal);
+            }
+            continue;
+        }
+        ASSERT_EQ(asked.count(), 1);
+        QString user, password;
+        DEV_INFO_S *record = nullptr;
+        bool changed = false;
+        ask.takeResult(user, password, record, changed);
+        EXPECT_FALSE(nvr.syncIpcPassword);
+        EXPECT_EQ(nvr.ipcPassword, c.ipcPassword);
+    }
+}
+
+// The form around the password: the strength bar under it follows what is
+// typed (and is gone when only the present password is asked), and the
+// address labels go grey with their fields under DHCP.
+TEST_F(DialogTest, ActivationDialogStrengthBarAndAddressLabels)
+{
+    for (bool modify : {false, true}) {
+        SCOPED_TRACE(modify);
+        DEV_INFO_S d = sdkRecord("static");
+        d.activated = modify;
+        widget_Device_Initialize dialog;
+        dialog.setDevice(&d);
+        if (modify)
+            dialog.setModifyMode();
+        dialog.show();
+        ASSERT_NE(dialog.strength(), nullptr);
+        EXPECT_EQ(dialog.strength()->isVisible(), !modify);
+        EXPECT_EQ(dialog.strength()->level(), 0);
+        QTest::keyClicks(dialog.passwordEdit(), "Abcdef12!x");
+        EXPECT_EQ(dialog.strength()->level(), Widget_CipherStrength::passwordLevel("Abcdef12!x"));
+        EXPECT_GT(dialog.strength()->level(), 0);
+        ASSERT_EQ(dialog.networkLabels().size(), 3);
+        for (bool dhcp : {true, false}) {
+            dialog.dhcpBox()->setChecked(dhcp);
+            for (QLabel *l : dialog.networkLabels())
+                EXPECT_EQ(l->isEnabled(), !dhcp) << l->text().toStdString();
+        }
+    }
 }
 
 // The small switches with firmware built before 2023-06-25 cannot switch

@@ -8,6 +8,9 @@
 #include "lan_search_flow_support.h"
 #include "x25519.h"
 
+#include <QHostAddress>
+#include <QTcpServer>
+
 // About 5 s: five searches, each waiting out its multicast window (the
 // devices answer only within it).
 TEST_F(FlowFixture, ActivateThenReaddressOverSealedRequests)
@@ -299,14 +302,15 @@ TEST_F(FlowFixture, PasswordRecoveryOverTheWebApi)
     ASSERT_EQ(sets.size(), 1);
     EXPECT_EQ(sets.at(0).toObject().value("password").toString(), "NewPass99");
 
-    // Only one authorisation reply succeeds: the recover page does not open;
-    // and replies of a search cleared meanwhile are dropped.
+    // Only one authorisation reply succeeds: the recover page does not open
+    // and the failure is said; replies of a search cleared meanwhile are
+    // dropped.
     web.command("http_api", "mode", {{"path", "/API/RecoverPassword/Authorization/Get"}, {"mode", "error"}, {"status", 500}});
     env.toasts.clear();
     QMetaObject::invokeMethod(&page, "onRecoverPwdClicked", Q_ARG(int, rowOf("00-00-00-00-00-51")));
     ASSERT_TRUE(yd::test::waitUntil([&] { return page.httpClient()->outstanding() == 0; }, 5000));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-    EXPECT_TRUE(env.toasts.isEmpty());
+    EXPECT_EQ(env.toasts, QStringList{"text#1648"});
     QMetaObject::invokeMethod(&page, "onRecoverPwdClicked", Q_ARG(int, rowOf("00-00-00-00-00-51")));
     EXPECT_GT(page.httpClient()->outstanding(), 0);
     page.refresh(true);
@@ -529,6 +533,51 @@ TEST_F(FlowFixture, RowsSentNothingDoNotHoldBackTheOthers)
     EXPECT_FALSE(M::instance()->busy);
 }
 
+// A batch where one device refuses its first password and the other takes
+// it: the refusal is said, on the refusing device's row too, that device
+// stays as it was and is not handed over, and the other one is, once the
+// last answer came.
+TEST_F(FlowFixture, OneDeviceRefusingItsPasswordDoesNotStopTheBatch)
+{
+    NetnsLab lab(1);
+    REQUIRE_LAB(lab);
+    yd::test::DevSimProcess sim;
+    sim.setLauncher({"ip", "netns", "exec", lab.link(1).ns});
+    const QJsonArray devices{device("Takes", "aa:bb:cc:00:05:01", "10.213.1.61", false, "dev-takes"),
+                             device("Refuses", "aa:bb:cc:00:05:02", "10.213.1.62", false, "dev-refuses")};
+    ASSERT_TRUE(sim.start({"discovery"}, {{"discovery", QJsonObject{{"iface_addr", lab.link(1).deviceAddr},
+                                                                     {"devices", devices}}}}))
+        << sim.error().toStdString();
+    std::unique_ptr<Widget_Device_Online> page = searchedPage(lab);
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(M::instance()->rowCount(), 2);
+    sim.command("discovery", "force", {{"kind", "set_password"}, {"multi_id", "dev-refuses"}, {"result", 2}});
+    QStringList handedOver;
+    QObject::connect(page.get(), &Widget_Device_Online::AddOnlineDeviceRequest, [&] {
+        for (YdEquipment *e : page->devicesToAdd())
+            handedOver << e->ipAddress;
+    });
+    QTest::mouseClick(page->batchActivateButton(), Qt::LeftButton);
+    for (const char *mac : {"AA-BB-CC-00-05-01", "AA-BB-CC-00-05-02"})
+        M::instance()->setData(M::instance()->index(rowOf(mac), M::ColCheck), Qt::Checked, Qt::CheckStateRole);
+    retype(page->activationPassword(), "Passw0rd!");
+    retype(page->activationConfirm(), "Passw0rd!");
+    env.toasts.clear();
+    confirmTargets();
+    QTest::mouseClick(page->activateButton(), Qt::LeftButton);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return page->pendingActivations().isEmpty(); }, 5000));
+    EXPECT_EQ(env.toasts, QStringList{"text#1823"});
+    EXPECT_EQ(handedOver, QStringList{"10.213.1.61"});
+    EXPECT_TRUE(rowByMac("AA-BB-CC-00-05-01")->activated);
+    EXPECT_FALSE(rowByMac("AA-BB-CC-00-05-02")->activated);
+    EXPECT_EQ(rowByMac("AA-BB-CC-00-05-02")->statusText, "text#1823") << "the row says which device refused";
+    EXPECT_TRUE(rowByMac("AA-BB-CC-00-05-01")->statusText.isEmpty());
+    EXPECT_FALSE(simDevice(sim, "dev-refuses").value("activated").toBool());
+    EXPECT_TRUE(simDevice(sim, "dev-takes").value("activated").toBool());
+    EXPECT_FALSE(page->activationTimer()->isActive());
+    EXPECT_FALSE(M::instance()->busy);
+}
+
 // The P2P button shows the row's P2P id as a code to scan.
 TEST_F(FlowFixture, P2pIdIsShownAsACode)
 {
@@ -590,6 +639,182 @@ TEST_F(FlowFixture, DialogsOutliveAClearedTable)
     page.EidtedDevInfoRespone(0);
     EXPECT_EQ(page.modifyJobIndex(), 0);
     EXPECT_EQ(M::instance()->rowCount(), 0);
+}
+
+namespace {
+// A device answering the multicast search, handed to the page as the
+// transport does once the answer is opened.
+void foundByMulticast(Widget_Device_Online &page, const char *id, const char *name, const char *mac, const char *ip,
+                      bool activated, const char *version = "V1.0", int category = 0, quint16 webPort = 80)
+{
+    multicast::DecReply_SearchDevice body;
+    auto *info = body.mutable_dev_info();
+    info->set_dev_name(name);
+    info->set_mac(mac);
+    info->set_wired_ip(ip);
+    info->set_wired_mask("255.0.0.0");
+    info->set_wired_gw("127.0.0.1");
+    info->set_software_version(version);
+    info->set_category(multicast::DevCategory(category));
+    info->set_channel_num(8);
+    info->set_activated(activated);
+    info->set_wired_connected(true);
+    info->set_web_port(webPort);
+    info->set_media_port(6036);
+    body.mutable_dev_limit()->mutable_password_rule()->set_min_length(8);
+    body.mutable_dev_limit()->mutable_password_rule()->set_max_length(32);
+    // A key the page can seal for, as a device's answer carries it.
+    static X25519Context *const deviceKey = createX25519();
+    page.analysis_devInfo(id, body, QByteArray::fromStdString(getPublicKey(deviceKey, true)));
+}
+} // namespace
+
+// The recorders' question of a batch activation outlives a search that
+// clears the table under it: the rows it lists show empty (they are not
+// read once freed), and after OK nothing is sent for them.
+TEST_F(FlowFixture, RecordersQuestionOutlivesAClearedTable)
+{
+    Widget_Device_Online page;
+    foundByMulticast(page, "dev-nvr", "Nvr", "aa:bb:cc:00:09:01", "10.0.0.41", false, "N8-V8.2.4", 1);
+    ASSERT_EQ(M::instance()->rowCount(), 1);
+    QTest::mouseClick(page.batchActivateButton(), Qt::LeftButton);
+    ASSERT_TRUE(page.batchMode());
+    // A later search stays on this host.
+    page.protocolBox()->setCurrentIndex(page.protocolBox()->findData(1));
+    retype(page.activationPassword(), "Passw0rd!");
+    retype(page.activationConfirm(), "Passw0rd!");
+    M::instance()->setData(M::instance()->index(0, M::ColCheck), Qt::Checked, Qt::CheckStateRole);
+    bool asked = false;
+    whenShown<widget_syncIpc_password>([&](widget_syncIpc_password *dialog) {
+        asked = true;
+        QAbstractItemModel *model = dialog->model();
+        EXPECT_EQ(model->index(0, 1).data().toString(), "Nvr");
+        page.refresh(true);
+        page.researchTimer()->stop();
+        QCoreApplication::processEvents();
+        dialog->table()->grab(); // paints what is left
+        for (int column = 0; column < model->columnCount(); ++column)
+            EXPECT_FALSE(model->index(0, column).data().isValid()) << column;
+        QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
+    });
+    QTest::mouseClick(page.activateButton(), Qt::LeftButton);
+    EXPECT_TRUE(asked);
+    EXPECT_FALSE(page.isPending("dev-nvr"));
+    EXPECT_TRUE(page.pendingActivations().isEmpty());
+    EXPECT_FALSE(page.activationTimer()->isActive());
+}
+
+// A device that refuses an address change stays where it was: its record
+// keeps the address its row shows, and the row's next action (here the
+// password recovery) goes to that device, also when the table is sorted
+// otherwise than the devices answered. The page's sockets live in a test
+// namespace; the devices' answers are handed to it directly.
+TEST_F(FlowFixture, RefusedAddressChangeLeavesTheRowOnItsDevice)
+{
+    NetnsLab lab(1);
+    REQUIRE_LAB(lab);
+    std::unique_ptr<Widget_Device_Online> page;
+    {
+        ThreadInNamespace there(lab.client());
+        ASSERT_TRUE(there.ok());
+        page = std::make_unique<Widget_Device_Online>();
+    }
+    quint16 port = 0;
+    {
+        QTcpServer probe; // a port nothing listens on
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        port = probe.serverPort();
+    }
+    foundByMulticast(*page, "dev-a", "A", "aa:bb:cc:00:0a:01", "127.0.0.2", true, "V1.0", 0, port);
+    foundByMulticast(*page, "dev-b", "B", "aa:bb:cc:00:0a:02", "127.0.0.3", true, "V1.0", 0, port);
+    M::instance()->sortEnabled = true;
+    M::instance()->sort(M::ColIp, Qt::DescendingOrder);
+    ASSERT_EQ(M::instance()->devices().at(0)->macAddress, "AA-BB-CC-00-0A-02") << "row 0 answered second";
+
+    whenShown<widget_Device_Initialize>([](widget_Device_Initialize *dialog) {
+        EXPECT_TRUE(dialog->modifyMode());
+        QTest::keyClicks(dialog->passwordEdit(), "not-it");
+        retype(dialog->addressEdit(), "127.0.0.9");
+        QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
+    });
+    confirmTargets();
+    page->EidtedDevInfoRespone(0);
+    ASSERT_TRUE(page->awaitingNonce());
+    multicast::DecReply_UpdateInfo nonce;
+    nonce.set_nonce("n0nce");
+    page->hasUdpInfo(nonce, "dev-b");
+    ASSERT_TRUE(page->netChangePending());
+    multicast::DecReply_UpdateInfo refused;
+    refused.set_result(multicast::DecReply_UpdateInfo::AUTH_FAILED);
+    env.toasts.clear();
+    page->hasUdpInfo(refused, "dev-b");
+    EXPECT_EQ(env.toasts, QStringList{"text#1824"});
+    EXPECT_FALSE(page->netChangePending());
+    QStringList addresses;
+    for (const DEV_INFO_S *f : page->foundDevices())
+        addresses << f->macAddress + " " + f->ipAddress;
+    EXPECT_EQ(addresses, QStringList({"AA-BB-CC-00-0A-01 127.0.0.2", "AA-BB-CC-00-0A-02 127.0.0.3"}));
+    EXPECT_EQ(M::instance()->devices().at(0)->ipAddress, "127.0.0.3");
+
+    QStringList urls;
+    QObject::connect(page->httpClient(), &Httparam::HttpResp,
+                     [&urls](QString url, int, void *, int, QJsonObject) { urls << url; });
+    ASSERT_TRUE(QMetaObject::invokeMethod(page.get(), "onRecoverPwdClicked", Q_ARG(int, 0)));
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !urls.isEmpty(); }, 5000));
+    EXPECT_EQ(urls, QStringList{QString("http://127.0.0.3:%1/API/Login/Range").arg(port)});
+}
+
+// The operator edits one device and, before it answered, another: the
+// first device's late answers land nowhere (no digest goes to the second
+// with the first's nonce, no success of the first moves the second), and
+// the second's own answers go on with its change.
+TEST_F(FlowFixture, ALateAnswerOfTheDeviceEditedBeforeLandsNowhere)
+{
+    NetnsLab lab(1);
+    REQUIRE_LAB(lab);
+    std::unique_ptr<Widget_Device_Online> page;
+    {
+        ThreadInNamespace there(lab.client());
+        ASSERT_TRUE(there.ok());
+        page = std::make_unique<Widget_Device_Online>();
+    }
+    foundByMulticast(*page, "dev-a", "A", "aa:bb:cc:00:0b:01", "127.0.0.2", true);
+    foundByMulticast(*page, "dev-b", "B", "aa:bb:cc:00:0b:02", "127.0.0.3", true);
+    int addRequests = 0;
+    QStringList handedOver;
+    QObject::connect(page.get(), &Widget_Device_Online::AddOnlineDeviceRequest, [&] {
+        ++addRequests;
+        for (YdEquipment *e : page->devicesToAdd())
+            handedOver << e->macAddress + " " + e->ipAddress;
+    });
+    for (const char *mac : {"AA-BB-CC-00-0B-01", "AA-BB-CC-00-0B-02"}) {
+        whenShown<widget_Device_Initialize>([](widget_Device_Initialize *dialog) {
+            QTest::keyClicks(dialog->passwordEdit(), "Admin123");
+            retype(dialog->addressEdit(), "127.0.0.9");
+            QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
+        });
+        confirmTargets();
+        page->EidtedDevInfoRespone(rowOf(mac));
+        ASSERT_TRUE(page->awaitingNonce()) << mac;
+    }
+    multicast::DecReply_UpdateInfo nonce;
+    nonce.set_nonce("n0nce");
+    multicast::DecReply_UpdateInfo accepted;
+    accepted.set_result(multicast::DecReply_UpdateInfo::UPDATE_ACCEPTED);
+    page->hasUdpInfo(nonce, "dev-a");
+    EXPECT_TRUE(page->awaitingNonce()) << "still waiting for the second device's nonce";
+    EXPECT_FALSE(page->netChangePending());
+    page->hasUdpInfo(nonce, "dev-b");
+    EXPECT_TRUE(page->netChangePending());
+    page->hasUdpInfo(accepted, "dev-a");
+    EXPECT_TRUE(page->netChangePending()) << "the first device's success is not the second's";
+    EXPECT_EQ(rowByMac("AA-BB-CC-00-0B-02")->ipAddress, "127.0.0.3");
+    EXPECT_EQ(addRequests, 0);
+    page->hasUdpInfo(accepted, "dev-b");
+    EXPECT_FALSE(page->netChangePending());
+    EXPECT_EQ(addRequests, 1);
+    EXPECT_EQ(handedOver, QStringList{"AA-BB-CC-00-0B-02 127.0.0.9"});
+    page->researchTimer()->stop();
 }
 
 // Activation is for the maker's devices only: the batch button follows the

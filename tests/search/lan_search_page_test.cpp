@@ -23,6 +23,8 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QSet>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QDir>
 #include <QJsonArray>
 #include <QLabel>
@@ -253,6 +255,122 @@ TEST_F(PageFixture, ResultsWithoutMacAreNotMergedIntoEachOther)
         seen.insert(e->ipAddress + " " + e->deviceName);
     EXPECT_TRUE(seen.contains("10.0.0.21 Cam A"));
     EXPECT_TRUE(seen.contains("10.0.0.22 Cam B")) << "the second device must not rename the first one's row";
+}
+
+// A device's own name is kept whichever search reports it first: an answer
+// that names nothing renames nothing, and a name made up here for a device
+// that named none gives way to the one the device reports later.
+TEST_F(PageFixture, ANamelessAnswerRenamesNothing)
+{
+    enum From { Multicast, Sdk };
+    const struct {
+        From first;
+        const char *firstName;
+        From second;
+        const char *secondName;
+        const char *shown;
+    } cases[] = {
+        {Multicast, "Hall NVR", Sdk, "", "Hall NVR"},
+        {Sdk, "Sdk name", Sdk, "", "Sdk name"},
+        {Multicast, "Hall NVR", Sdk, "Renamed", "Renamed"},
+        {Sdk, "Sdk name", Multicast, "Hall NVR", "Sdk name"},
+        {Multicast, "", Sdk, "Named", "Named"},
+        {Sdk, "", Multicast, "Real", "Real"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.firstName) + " then " + c.secondName);
+        M::instance()->clearDevices();
+        Widget_Device_Online page;
+        auto answer = [&page](From from, const char *name) {
+            if (from == Sdk) {
+                const QByteArray json =
+                    QString(R"({"ip":"10.0.0.30","mac addr":"00:00:00:00:00:30","device name":"%1"})").arg(name).toUtf8();
+                QCoreApplication::postEvent(&page, new QDevDataEvent(DevEventType::LanSearchResult, json.constData(), &page));
+                QCoreApplication::sendPostedEvents(&page);
+                return;
+            }
+            multicast::DecReply_SearchDevice body;
+            body.mutable_dev_info()->set_mac("00:00:00:00:00:30");
+            body.mutable_dev_info()->set_wired_ip("10.0.0.30");
+            body.mutable_dev_info()->set_dev_name(name);
+            page.analysis_devInfo("dev-30", body, QByteArray(32, 'k'));
+        };
+        answer(c.first, c.firstName);
+        answer(c.second, c.secondName);
+        ASSERT_EQ(M::instance()->rowCount(), 1);
+        EXPECT_EQ(M::instance()->devices().first()->deviceName, c.shown);
+    }
+}
+
+// Results the previous search had posted but the page had not yet read
+// when a new search starts are not the new search's: neither a device nor
+// the end of the search lands in it.
+TEST_F(PageFixture, ResultsOfTheSearchBeforeLandNowhere)
+{
+    const struct {
+        const char *what;
+        QByteArray json;
+    } cases[] = {
+        {"a device", R"({"ip":"10.0.0.40","mac addr":"00:00:00:00:00:40","device name":"Old"})"},
+        {"the end", "{}"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        M::instance()->clearDevices();
+        Widget_Device_Online page;
+        page.protocolBox()->setCurrentIndex(page.protocolBox()->findData(1)); // nothing leaves this host
+        QCoreApplication::postEvent(&page, new QDevDataEvent(DevEventType::LanSearchResult, c.json.constData(), &page));
+        QTest::mouseClick(page.refreshButton(), Qt::LeftButton);
+        ASSERT_TRUE(page.searching());
+        QCoreApplication::sendPostedEvents(&page, DevEventType::LanSearchResult);
+        EXPECT_EQ(M::instance()->rowCount(), 0);
+        EXPECT_TRUE(page.foundDevices().empty());
+        EXPECT_TRUE(page.searching()) << "the search goes on to its own end";
+        page.SearchTimeout();
+    }
+}
+
+// The table's customer build comes from the settings' "build/" keys, as the
+// other pages' customer options do; a page made in the customer build hides
+// its columns and buttons and searches no other maker's SDK.
+TEST_F(PageFixture, CustomerBuildComesFromTheSettings)
+{
+    QTemporaryDir dir;
+    const struct {
+        const char *key;
+        bool koral, grey, slate, altPort;
+    } cases[] = {
+        {nullptr, false, false, false, false},
+        {"build/customerKoral", true, false, false, false},
+        {"build/greySkin", false, true, false, false},
+        {"build/themeSlate", false, false, true, false},
+        {"build/altPortLabel", false, false, false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.key ? c.key : "standard build");
+        QSettings store(dir.filePath(QString("s%1.ini").arg(c.key ? QString(c.key).mid(6) : "none")), QSettings::IniFormat);
+        if (c.key)
+            store.setValue(c.key, true);
+        const OnlineDevicesBuild b = readOnlineDevicesBuild(store);
+        EXPECT_EQ(b.koral, c.koral);
+        EXPECT_EQ(b.greySkin, c.grey);
+        EXPECT_EQ(b.slateSkin, c.slate);
+        EXPECT_EQ(b.altPortLabel, c.altPort);
+        M::setBuild(b);
+        EXPECT_EQ(M::instance()->headerData(M::ColWebPort, Qt::Horizontal).toString(),
+                  c.altPort ? "text#2772" : "text#708");
+        Widget_Device_Online page;
+        for (int column : {int(M::ColManufacture), int(M::ColStatus), int(M::ColCheck)})
+            EXPECT_EQ(page.table()->isColumnHidden(column), c.koral) << column;
+        EXPECT_EQ(page.table()->isColumnHidden(M::ColName), !c.koral);
+        EXPECT_EQ(page.batchActivateButton()->isHidden(), c.koral);
+        EXPECT_EQ(page.addDeviceButton()->isHidden(), c.koral);
+        QList<int> protocols;
+        for (int i = 0; i < page.protocolBox()->count(); ++i)
+            protocols << page.protocolBox()->itemData(i).toInt();
+        EXPECT_EQ(protocols, c.koral ? QList<int>({0, 3}) : QList<int>({0, 1, 2, 3}));
+    }
+    M::setBuild({});
 }
 
 TEST(LanSearchPageRules, AddressesCodesAndFilter)

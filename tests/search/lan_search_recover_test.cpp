@@ -163,6 +163,58 @@ TEST_F(RecoverFixture, NewPasswordTravelsSealedAndTheFlagPicksTheAnswersForm)
     }
 }
 
+// Whatever the device does with the new password, the operator is told:
+// its success, its reason, a refusal without a known reason, an answer that
+// is no answer, and no answer at all within the time limit.
+TEST_F(RecoverFixture, TheDevicesAnswerToTheNewPasswordIsAlwaysSaid)
+{
+    const QString set = "/API/RecoverPassword/Authorization/Set";
+    const struct {
+        const char *what;
+        QJsonObject mode;
+        bool late; // no answer: the page's clock runs past the time limit
+        const char *toast;
+    } cases[] = {
+        {"success", {{"mode", "reply"}, {"body", QJsonObject{{"result", "success"}}}}, false, "text#273"},
+        {"a known reason",
+         {{"mode", "reply"}, {"body", QJsonObject{{"result", "failed"}, {"error_code", "Authentication failed"}}}},
+         false, "text#2513"},
+        {"a reason of its own", {{"mode", "reply"}, {"body", QJsonObject{{"result", "failed"}, {"error_code", "busy"}}}},
+         false, "text#1648"},
+        {"an error status", {{"mode", "error"}, {"status", 500}, {"body", QJsonObject()}}, false, "text#1648"},
+        {"no JSON", {{"mode", "nonjson"}}, false, "text#1648"},
+        {"no answer", {{"mode", "silence"}}, true, "text#2405"},
+    };
+    yd::test::DevSimProcess web;
+    const quint16 port = web.startFace("http_api", QJsonObject{{"rules", QJsonObject{{"min_length", 8}}}});
+    ASSERT_NE(port, 0);
+    offerRecovery(web, true);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QJsonObject mode = c.mode;
+        mode.insert("path", set);
+        web.command("http_api", "mode", mode);
+        web.command("http_api", "clear");
+        M::instance()->clearDevices();
+        Widget_Device_Online page;
+        qint64 now = 0;
+        page.httpClient()->setClock([&now] { return now; });
+        page.protocolBox()->setCurrentIndex(page.protocolBox()->findData(1));
+        found(page, "127.0.0.1", port, "00:00:00:00:00:83");
+        pagesShown = 0;
+        env.toasts.clear();
+        answerWhenShown("NewPassword-15c");
+        QMetaObject::invokeMethod(&page, "onRecoverPwdClicked", Q_ARG(int, 0));
+        ASSERT_TRUE(yd::test::waitUntil([&] { return pagesShown == 1 && !QApplication::activeModalWidget(); }, 5000));
+        ASSERT_TRUE(yd::test::waitUntil([&] { return requests(web, set).size() == 1; }, 5000));
+        if (c.late)
+            now += Httparam::kTimeoutMs + 1;
+        ASSERT_TRUE(yd::test::waitUntil([&] { return !env.toasts.isEmpty(); }, 5000));
+        EXPECT_EQ(env.toasts, QStringList{c.toast});
+    }
+    web.command("http_api", "mode", {{"path", set}, {"mode", "auto"}});
+}
+
 // A device that offers no transfer key gets nothing: the page says why.
 TEST_F(RecoverFixture, DeviceWithoutTransferKeyGetsNoPassword)
 {
@@ -446,6 +498,61 @@ TEST_F(RecoverFixture, RefusedAuthorizationQueryOpensNoRecoverPage)
         EXPECT_TRUE(requests(web, "/API/RecoverPassword/Authorization/Set").isEmpty());
         EXPECT_FALSE(env.toasts.contains("text#273"));
     }
+}
+
+// When the authorization queries fail the recover page does not open, and
+// the operator is told why once: the device's reason, a refusal without a
+// known one, or no answer within the time limit.
+TEST_F(RecoverFixture, AFailedAuthorizationQueryIsSaidOnce)
+{
+    const QString range = "/API/RecoverPassword/Authorization/Range", get = "/API/RecoverPassword/Authorization/Get";
+    const QJsonObject notSupported{{"mode", "reply"}, {"body", QJsonObject{{"result", "failed"}, {"error_code", "Not support"}}}};
+    const QJsonObject error500{{"mode", "error"}, {"status", 500}, {"body", QJsonObject()}};
+    const QJsonObject silence{{"mode", "silence"}};
+    const QJsonObject normal{{"mode", "auto"}};
+    const struct {
+        const char *what;
+        QJsonObject range, get;
+        bool late;
+        QStringList toasts; // the one said is one of these (both refused: the first answer's)
+    } cases[] = {
+        {"the range refused with a reason", notSupported, normal, false, {"text#2514"}},
+        {"the question query refused", normal, error500, false, {"text#1648"}},
+        {"both refused", notSupported, error500, false, {"text#2514", "text#1648"}},
+        {"no answer to the range", silence, normal, true, {"text#2405"}},
+    };
+    yd::test::DevSimProcess web;
+    const quint16 port = web.startFace("http_api", QJsonObject{{"rules", QJsonObject{{"min_length", 8}}}});
+    ASSERT_NE(port, 0) << web.error().toStdString();
+    offerRecovery(web);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        web.command("http_api", "clear");
+        for (const auto &m : {qMakePair(range, c.range), qMakePair(get, c.get)}) {
+            QJsonObject mode = m.second;
+            mode.insert("path", m.first);
+            web.command("http_api", "mode", mode);
+        }
+        M::instance()->clearDevices();
+        Widget_Device_Online page;
+        qint64 now = 0;
+        page.httpClient()->setClock([&now] { return now; });
+        page.protocolBox()->setCurrentIndex(page.protocolBox()->findData(1));
+        found(page, "127.0.0.1", port, "00:00:00:00:00:a2");
+        env.toasts.clear();
+        QMetaObject::invokeMethod(&page, "onRecoverPwdClicked", Q_ARG(int, 0));
+        ASSERT_TRUE(yd::test::waitUntil([&] { return requests(web, get).size() == 1; }, 5000));
+        if (c.late)
+            now += Httparam::kTimeoutMs + 1;
+        ASSERT_TRUE(yd::test::waitUntil([&] { return page.httpClient()->outstanding() == 0; }, 5000));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(env.toasts.size(), 1) << env.toasts.join(",").toStdString();
+        EXPECT_TRUE(c.toasts.contains(env.toasts.first())) << env.toasts.first().toStdString();
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "no recover page";
+        EXPECT_TRUE(requests(web, "/API/RecoverPassword/Authorization/Set").isEmpty());
+    }
+    for (const QString &path : {range, get})
+        web.command("http_api", "mode", {{"path", path}, {"mode", "auto"}});
 }
 
 // A recover page closed while its device's key was on the way leaves that

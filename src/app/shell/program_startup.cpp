@@ -118,6 +118,7 @@
 #include "ydaisceneattendance.h"
 
 #include <QLocale>
+#include <QSettings>
 #include <QTextCodec>
 #include <QThread>
 #include <QTranslator>
@@ -436,6 +437,10 @@ void installProgramServices()
     });
     YdEquipmentmanagement::setCustomGroupPageMaker(
         [](QWidget *parent) -> QWidget * { return new CustomGroupWidget(parent); });
+    // The LAN search table's customer build, from the settings' "build/"
+    // keys like the other pages' customer options.
+    if (QSettings *store = Model_Settings::qsettings())
+        YdOnlineDevicesModel::setBuild(readOnlineDevicesBuild(*store));
     YdOnlineDevicesModel::setContainsDevice(
         [](const QString &p2pId, const QString &address, quint16 mediaPort, quint16 webPort, const QString &mac) {
             YdEquipmentModel *list = Model_ServiceLocator::equipmentModel();

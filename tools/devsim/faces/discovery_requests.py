@@ -16,7 +16,8 @@ Commands (through the discovery face):
                         "sync_ipc_pwd", "conn_ipc_pwd"}]}
   {"cmd": "raw_requests"} -> {"requests": [hex of every Request body received]}
   {"cmd": "force", "kind": "set_password"|"update_info", "result": n}
-      every later answer of that kind carries result n (null: normal again)
+      every later answer of that kind carries result n (null: normal again);
+      with "multi_id" only that device's answers do
   {"cmd": "hold", "on": true|false}: answers to sealed requests are kept back
       (a slow device) instead of sent; {"cmd": "release"} sends the kept ones
       now -> {"released": n}
@@ -75,6 +76,12 @@ def _state(dev):
     return dev['state']
 
 
+def _forced(face, kind, dev):
+    """The result forced for this device's answers of `kind`, else None."""
+    own = face.forced.get((kind, dev['multi_id']))
+    return own if own is not None else face.forced.get(kind)
+
+
 def _set_password(face, dev, body):
     from .discovery import parse_fields
     fields = parse_fields(body)
@@ -84,7 +91,7 @@ def _set_password(face, dev, body):
     state['set_password'] += 1
     state['sync_ipc_pwd'] = any(n == 4 and v for n, wt, v in fields if wt == 0)
     state['conn_ipc_pwd'] = strings.get(5, b'').decode('utf-8')
-    forced = face.forced.get('set_password')
+    forced = _forced(face, 'set_password', dev)
     if forced is not None:
         return forced
     rule = dev['info'].get('password_rule') or {}
@@ -106,7 +113,7 @@ def _update_info(face, dev, body):
     if not digest:
         state['nonce'] = os.urandom(16)
         return 0, state['nonce']
-    forced = face.forced.get('update_info')
+    forced = _forced(face, 'update_info', dev)
     if forced is not None:
         return forced, b''
     user = strings.get(1, b'').decode('utf-8')
@@ -204,6 +211,7 @@ def command(face, msg):
             face.sock.sendto(datagram, addr)
         return {'released': len(held)}
     if cmd == 'force':
-        face.forced[msg['kind']] = msg.get('result')
-        return {'forced': face.forced}
+        key = (msg['kind'], msg['multi_id'].encode()) if msg.get('multi_id') else msg['kind']
+        face.forced[key] = msg.get('result')
+        return {'forced': len(face.forced)}
     return None
