@@ -308,6 +308,31 @@ TEST(PtzSession, CallerCommandsMapOntoOperations) {
                 ops << r.toObject().value("op").toString();
         EXPECT_EQ(ops, c.ops) << ops.join(",").toStdString();
     }
+    // Focus near and far move the lens opposite ways, at the caller's speed.
+    struct FocusCase {
+        const char *name;
+        int command;
+        float speed;
+    } focus[] = {{"focus near", 13, -0.5f}, {"focus far", 14, 0.5f}};
+    for (const FocusCase &c : focus) {
+        SCOPED_TRACE(c.name);
+        sim.clear();
+        onvif_ptz_param p{};
+        p.speed = 50;
+        EXPECT_EQ(YdOnvifPTZControl(&h, c.command, &p), 1);
+        QStringList moves;
+        for (const auto &r : sim.requests()) {
+            const QJsonObject o = r.toObject();
+            if (o.value("service").toString() != "imaging" || o.value("op").toString() != "Move")
+                continue;
+            const QRegularExpressionMatch m =
+                QRegularExpression("Speed>([^<]*)</").match(o.value("body").toString());
+            moves << (m.hasMatch() ? m.captured(1) : "<no speed>");
+        }
+        ASSERT_EQ(moves.size(), 1) << moves.join(",").toStdString();
+        EXPECT_FLOAT_EQ(moves[0].toFloat(), c.speed);
+    }
+
     onvif_ptz_param set{};
     nvc_copy(set.name, "Door");
     set.value = 12000; // no number given: the device picks one
