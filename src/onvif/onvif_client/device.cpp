@@ -948,6 +948,10 @@ int32_t device::play_by_time(const onvif_playback_param &param) {
     std::string uri;
     const bool found = with_context(
         [&](nvc_dev *dev) {
+            // The search replaces the context's recording and replay lists:
+            // one search at a time, and its first URI is copied before the
+            // next one starts.
+            std::lock_guard<std::mutex> search(m_search_lock);
             char area[8] = {};
             if (NVC_FindRecordings(dev) != 0 || NVC_GetRecordResults(dev) != 0 ||
                 NVC_QueryRemotePlayback(dev, area) != 0)

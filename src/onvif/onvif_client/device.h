@@ -120,7 +120,8 @@ private:
     void join_event_thread();
     void report_status(int code);
 
-    // Lock order: listener subscriber lock, then m_lock, then m_context_lock.
+    // Lock order: listener subscriber lock, then m_lock, then m_context_lock,
+    // then m_search_lock.
     // A stream bridge's own lock comes after m_lock (stream commands); bridges
     // are started and stopped outside m_lock, as they ask the session for
     // their address, credentials and stream URI.
@@ -128,6 +129,9 @@ private:
     // Held shared by callers that use the device context (and its profile
     // table), exclusive while the login thread releases or rebuilds them.
     mutable std::shared_mutex m_context_lock;
+    // Held (inside the shared context lock) by a playback start while it runs
+    // the recording search, whose lists live in the context.
+    std::mutex m_search_lock;
     session_timing m_timing;
     int32_t m_serial;
     std::string m_address;

@@ -386,3 +386,47 @@ TEST(Streams, PlaybackRewritesTheReplayTimes) {
     }
     YdOnvifConnectionStop(&h);
 }
+
+// Playback starts from several threads of the caller on one session (a record
+// search, a playback and a download at once) each run the recording search;
+// its results are replaced by each search while the device's recording list
+// changes between them. Every start must find a replay URI of its own search.
+TEST(Streams, OverlappingPlaybackStartsOnOneSessionEachFindTheirReplay) {
+    Library lib;
+    const int closed = yd::test::closedTcpPort();
+    OnvifSim sim;
+    QJsonObject cfg = oneChannelCamera("rtsp://127.0.0.1:1/unused");
+    cfg["replay_uri"] = QString::fromStdString(
+        rtspUrl(closed, "/replay?a=1&starttime=2024-01-01T00:00:00Z&endtime=2024-01-01T23:59:59Z"));
+    ASSERT_TRUE(sim.start(cfg));
+    Recorder rec;
+    onvif_connect_param cp;
+    session_handle *h = loggedIn(sim, rec, cp);
+    ASSERT_NE(h, nullptr);
+    constexpr int kRounds = 40;
+    std::atomic<int> zero_ids{0};
+    auto player = [&] {
+        StreamSink s;
+        for (int i = 0; i < kRounds; ++i) {
+            onvif_playback_param p{};
+            p.start = kStart;
+            p.end = kEnd;
+            p.on_frame = &StreamSink::onFrame;
+            p.user_value = &s;
+            const int id = YdOnvifPlayRecordByTime(&h, &p);
+            if (id == 0)
+                ++zero_ids;
+            YdOnvifStopPlayRecord(&h, id);
+        }
+        s.closed = true;
+    };
+    std::atomic<int> running{2};
+    std::thread a([&] { player(); --running; }), b([&] { player(); --running; });
+    // The simulator is driven from this thread only, while the players run.
+    for (int i = 0; running > 0; ++i)
+        sim.set({{"recordings", i % 2 ? QJsonArray{"Rec1"} : QJsonArray{"Rec1", "Rec2", "Rec3"}}});
+    a.join();
+    b.join();
+    EXPECT_EQ(zero_ids, 0);
+    YdOnvifConnectionStop(&h);
+}
