@@ -818,11 +818,36 @@ bool device::get_date_time(nvc_date_time *out) {
     return true;
 }
 
-bool device::capture(const char *path) {
+int device::capture_profile_locked(int channel) const {
+    if (!m_nvc || !m_nvc->capabilities || channel < 0 || channel >= channel_count_locked())
+        return -1;
+    const nvc_cap_device *d = m_nvc->capabilities->device;
+    if (d->video_source_count < 1)
+        return channel < m_nvc->profile_count ? channel : -1;
+    // The channel's first stream names its profile.
+    if (!d->current_channels || channel >= d->video_source_count || d->current_channels[channel].count < 1)
+        return -1;
+    const char *token = d->current_channels[channel].streams[0].token;
+    for (int i = 0; token[0] && m_nvc->profile_tn && i < m_nvc->profile_count; ++i)
+        if (std::strcmp(m_nvc->profile_tn[i].media_token, token) == 0 ||
+            std::strcmp(m_nvc->profile_tn[i].media2_token, token) == 0)
+            return i;
+    return -1;
+}
+
+bool device::capture(int channel, const char *path) {
     nvc_capture_request req{};
-    req.profile_index = 0;
     req.timeout = 3;
-    const int r = with_context([&](nvc_dev *dev) { return NVC_GetSnapShot(dev, &req); }, -1);
+    const int r = with_context(
+        [&](nvc_dev *dev) {
+            const int index = capture_profile_locked(channel);
+            // The request carries the index as a signed byte.
+            if (index < 0 || index > 127)
+                return -1;
+            req.profile_index = static_cast<uint8_t>(index);
+            return NVC_GetSnapShot(dev, &req);
+        },
+        -1);
     if (r != 0 || !req.result || req.result->empty())
         return false;
     if (!path || !*path)
@@ -831,7 +856,10 @@ bool device::capture(const char *path) {
     if (!f)
         return false;
     const bool ok = std::fwrite(req.result->data(), 1, req.result->size(), f) == req.result->size();
-    return std::fclose(f) == 0 && ok;
+    if (std::fclose(f) == 0 && ok)
+        return true;
+    std::remove(path); // a cut picture is no picture
+    return false;
 }
 
 } // namespace yd_onvifs

@@ -44,9 +44,9 @@ public:
     bool get_info(void *buffer, int size);
     bool get_services(onvif_services *out);
     bool get_date_time(nvc_date_time *out);
-    // Fetches a snapshot of the first profile and writes it to `path` (none:
-    // only fetched). True when a picture arrived and was stored.
-    bool capture(const char *path);
+    // Fetches a snapshot of the channel's profile and writes it to `path`
+    // (none: only fetched). True when a whole picture arrived and was stored.
+    bool capture(int channel, const char *path);
     bool report_channel_status();
     std::string stream_uri(int channel, int stream);
     int stop_search_record(int id);
@@ -119,6 +119,9 @@ private:
     void stop_event_thread();
     void join_event_thread();
     void report_status(int code);
+    // The profile index whose picture stands for `channel`; -1 for none.
+    // The caller holds the context lock.
+    int capture_profile_locked(int channel) const;
 
     // Lock order: listener subscriber lock, then m_lock, then m_context_lock,
     // then m_search_lock.

@@ -189,3 +189,63 @@ TEST(Exports, AlarmListenerStartsStopsAndStaysForOtherSubscribers) {
     YdOnvifConnectionStop(&a);
     YdOnvifConnectionStop(&b);
 }
+
+// A capture stores the picture of the caller's channel, and only a whole
+// picture: a refusal, an error page or a cut transfer stores nothing and
+// reports failure.
+TEST(Exports, CaptureStoresOnlyAWholePictureOfTheCallersChannel) {
+    Library lib;
+    OnvifSim sim;
+    ASSERT_TRUE(sim.start({{"auth", QJsonArray{"digest"}},
+                           {"video_sources", 2},
+                           {"profiles", QJsonArray{QJsonObject{{"token", "Profile_1"}, {"source", "VS1"}},
+                                                   QJsonObject{{"token", "Profile_2"}, {"source", "VS2"}}}},
+                           {"snapshots", QJsonObject{{"Profile_1", "PICTURE-ONE"}, {"Profile_2", "PICTURE-TWO"}}}}));
+    Recorder rec;
+    const onvif_connect_param p = rec.param("127.0.0.1", sim.port());
+    session_handle *h = YdOnvifConnectionStart(&p);
+    ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(rec.waitFor([&] { return rec.statuses.size() >= 2; }));
+    ASSERT_EQ(rec.statusCopy(), (std::vector<int>{0, 101}));
+
+    struct Case {
+        const char *name;
+        int channel;
+        QJsonObject device; // what the device does differently
+        QByteArray stored;  // empty: result 0 and no file
+    };
+    const Case cases[] = {
+        {"first channel", 0, {}, "PICTURE-ONE"},
+        {"second channel", 1, {}, "PICTURE-TWO"},
+        {"no such channel", 2, {}, ""},
+        {"negative channel", -1, {}, ""},
+        {"download refused", 1, {{"snapshot_challenge", "basic"}}, ""},
+        {"error page", 0, {{"snapshot_status", 500}}, ""},
+        {"not found", 0, {{"snapshot_status", 404}}, ""},
+        {"cut transfer", 1, {{"snapshot_cut", true}}, ""},
+        {"snapshot URI refused", 0, {{"fail", QJsonObject{{"GetSnapshotUri", QJsonArray{500, 500, 500}}}}}, ""},
+    };
+    const QJsonObject normal{{"snapshot_challenge", "digest"}, {"snapshot_status", 200}, {"snapshot_cut", false},
+                             {"fail", QJsonObject{}}};
+    yd::test::TempDir dir;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QJsonObject values = normal;
+        for (auto it = c.device.begin(); it != c.device.end(); ++it)
+            values[it.key()] = it.value();
+        sim.set(values);
+        CaptureParam cap{};
+        cap.channel = c.channel;
+        const QString file = dir.file(QString("snap_%1.jpg").arg(c.name).replace(' ', '_'));
+        std::strcpy(cap.path, file.toUtf8().constData());
+        EXPECT_EQ(YdOnvifAsyncCapture(&h, &cap), c.stored.isEmpty() ? 0 : 1);
+        QFile f(file);
+        if (c.stored.isEmpty()) {
+            EXPECT_FALSE(f.exists());
+            continue;
+        }
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), c.stored);
+    }
+    YdOnvifConnectionStop(&h);
+}

@@ -18,6 +18,9 @@ Configuration keys (all optional):
   nonce_life                seconds a digest nonce is good for (0: no limit)
                             for (a Basic request is never accepted)
   snapshot_challenge        the same for the picture download only (default: challenge)
+  snapshot, snapshots       the picture's bytes, and {profile token: bytes} per profile
+  snapshot_status           HTTP status of the picture download (an error page)
+  snapshot_cut              the picture download stops after half the bytes
   clock_offset              seconds added to the host clock for the device clock
   fixed_time                a device clock that stands still (seconds since 1970)
   date_header               false: answers carry no HTTP Date header
@@ -332,7 +335,22 @@ class Face:
                     challenge = 'Basic realm="onvif-sim"' if scheme == 'basic' else self.challenge(verdict == 'stale')
                     self.send(handler, 401, 'denied', 'text/plain', {'WWW-Authenticate': challenge})
                     return
-                self.send(handler, 200, self.cfg['snapshot'].encode(), 'image/jpeg')
+                picture = (self.cfg.get('snapshots') or {}).get(path[len('/snapshot/'):].split('.')[0],
+                                                                  self.cfg['snapshot']).encode()
+                status = int(self.cfg.get('snapshot_status') or 200)
+                if status != 200:
+                    self.send(handler, status, '<html>error page</html>', 'text/html')
+                elif self.cfg.get('snapshot_cut'):
+                    # The connection drops after half the picture.
+                    handler.send_response(200)
+                    handler.send_header('Content-Type', 'image/jpeg')
+                    handler.send_header('Content-Length', str(len(picture)))
+                    handler.end_headers()
+                    handler.wfile.write(picture[:len(picture) // 2])
+                    handler.wfile.flush()
+                    handler.close_connection = True
+                else:
+                    self.send(handler, 200, picture, 'image/jpeg')
                 return
             self.send(handler, 404, 'not found', 'text/plain')
             return
