@@ -226,12 +226,26 @@ int device::channel_count_locked() const {
     return c ? c : m_nvc->profile_count;
 }
 
+bool device::read_profiles(nvc_dev *dev) {
+    return dev->media2 && m_prefer_media2 ? NVC_Get_Profiles2(dev) == 0 : NVC_Get_profiles(dev) == 0;
+}
+
 bool device::read_media(nvc_dev *dev) {
-    if (dev->media2 && m_prefer_media2) {
+    if (dev->media2 && m_prefer_media2)
         NVC_Get_Media2ServiceCapbility(dev, m_media_caps);
-        return NVC_Get_Profiles2(dev) == 0;
+    else if (NVC_Get_ServiceCapbility(dev, m_media_caps) != 0)
+        return false;
+    if (!read_profiles(dev))
+        return false;
+    // A device that names no video source count (no DeviceIO, no inputs)
+    // still streams its profiles: its channels are the video sources the
+    // profiles name, and the profiles are read again into the new tables.
+    if (dev->capabilities->device->video_source_count < 1 && dev->profile_count > 0 &&
+        nvc_channels_from_profiles(dev) > 0) {
+        nvc_free_profiles(dev);
+        return read_profiles(dev);
     }
-    return NVC_Get_ServiceCapbility(dev, m_media_caps) == 0 && NVC_Get_profiles(dev) == 0;
+    return true;
 }
 
 int device::fetch_stream_uris(nvc_dev *dev) {
@@ -255,11 +269,12 @@ void device::login_thread() {
                 disconnect(0);
                 continue;
             }
+            // The clock is only kept to be shown: a device that refuses to
+            // tell it (it asks for HTTP digest there too, or answers with a
+            // fault) still logs in, with no clock known.
             nvc_date_time dt{};
-            if (NVC_Get_SystemDateAndTime(m_nvc, &dt) != 0) {
-                disconnect(0);
-                continue;
-            }
+            if (NVC_Get_SystemDateAndTime(m_nvc, &dt) != 0)
+                dt = nvc_date_time{};
             {
                 std::lock_guard<std::mutex> g(m_lock);
                 m_date_time = dt;

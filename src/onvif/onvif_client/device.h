@@ -113,6 +113,7 @@ private:
     bool channels_changed();
     void reset_fresh_channels();
     bool read_media(nvc_dev *dev);
+    bool read_profiles(nvc_dev *dev);
     int fetch_stream_uris(nvc_dev *dev);
     void wait_login();
     void wait_event();

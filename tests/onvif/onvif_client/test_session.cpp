@@ -565,3 +565,38 @@ TEST(SessionPlayback, ReplayUriTakesTheCallersTimes) {
     for (const Case &c : cases)
         EXPECT_EQ(yd_onvifs::rewrite_replay_uri(c.uri, start, end), c.expected) << c.uri;
 }
+
+// A device that keeps its clock to itself, or names no video source count,
+// still comes online and streams its first channel.
+TEST(Session, DevicesWithoutClockOrVideoSourceCountComeOnline) {
+    struct Case {
+        const char *name;
+        QJsonObject device;
+        int channels;
+    } cases[] = {
+        {"clock query fails", {{"fail", QJsonObject{{"GetSystemDateAndTime", QJsonArray{500, 500, 500, 500, 500, 500}}}}}, 1},
+        {"clock needs digest", {{"auth", QJsonArray{"digest"}}, {"clock_auth", true}}, 1},
+        {"no video source count, one profile", {{"video_sources", 0}, {"io_only", true}}, 1},
+        {"no video source count, main and sub stream",
+         {{"video_sources", 0},
+          {"profiles", QJsonArray{QJsonObject{{"token", "main"}, {"source", "VS1"}},
+                                  QJsonObject{{"token", "sub"}, {"source", "VS1"}}}}},
+         1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        OnvifSim sim;
+        ASSERT_TRUE(sim.start(c.device));
+        Recorder rec;
+        auto dev = startSession(sim, rec);
+        EXPECT_TRUE(rec.waitFor([&] { return !rec.channel_reports.empty() || rec.statuses.size() >= 3; }, 5000));
+        EXPECT_EQ(rec.statusCopy(), (std::vector<int>{0, 101}));
+        EXPECT_TRUE(dev->online());
+        std::string all;
+        for (int i = 0; i < c.channels; ++i)
+            all += std::string(i ? "," : "") + "{\"ChnStatus\":2}";
+        EXPECT_EQ(rec.channel_reports.empty() ? "<none>" : rec.channel_reports[0], "{\"data\":[" + all + "]}");
+        EXPECT_NE(dev->stream_uri(0, 0), "");
+        dev->stop();
+    }
+}

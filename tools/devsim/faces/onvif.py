@@ -22,6 +22,8 @@ Configuration keys (all optional):
   snapshot_status           HTTP status of the picture download (an error page)
   snapshot_cut              the picture download stops after half the bytes
   clock_offset              seconds added to the host clock for the device clock
+  clock_auth                the clock query needs the same authentication as
+                            every other call (default: open to everyone)
   fixed_time                a device clock that stands still (seconds since 1970)
   date_header               false: answers carry no HTTP Date header
   wsse_window               accepted distance of Created from the device clock
@@ -384,8 +386,10 @@ class Face:
         delay = self.cfg.get('delay', {}).get(op)
         if delay:
             time.sleep(float(delay))
-        # The clock query is open to everyone, as the standard allows.
-        verdict = True if op == 'GetSystemDateAndTime' else self.authorised(handler, method, root)
+        # The clock query is open to everyone, as the standard allows, unless
+        # the device guards it like every other call (clock_auth).
+        open_clock = op == 'GetSystemDateAndTime' and not self.cfg.get('clock_auth')
+        verdict = True if open_clock else self.authorised(handler, method, root)
         if verdict is not True:
             self.refuse(handler, verdict == 'stale')
             return
