@@ -145,7 +145,8 @@ int NVC_Set_OSD(nvc_dev *dev, const nvc_osd *osd, int kind);
 int NVC_Cre_OSD(nvc_dev *dev, nvc_osd *osd, int kind);
 int NVC_Del_OSD(nvc_dev *dev, const nvc_osd *osd);
 
-// ---- preset tours
+// ---- preset tours (each on the profile of its channel, `tour->channel` for
+// the single-tour requests)
 constexpr int kTourListCapacity = 301;
 int NVC_GetPresetTours(nvc_dev *dev, std::vector<nvc_preset_tour> *tours, int channel);
 int NVC_CreatePresetTour(nvc_dev *dev, nvc_preset *tour);

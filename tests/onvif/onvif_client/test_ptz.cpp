@@ -413,3 +413,58 @@ TEST(PtzTours, SpotsFollowThePresets) {
     EXPECT_EQ(spotTokens(p.sim), QStringList{"<no tour>"});
     expectValidBodies(p.sim);
 }
+
+// On a recorder each channel's camera keeps its own tours: adding presets to
+// the tour of one channel, and starting it, all name that channel's profile,
+// and a second preset joins the tour made for the first.
+TEST(PtzTours, EachChannelKeepsItsTourOnItsOwnProfile) {
+    YdOnvifInit();
+    OnvifSim sim;
+    ASSERT_TRUE(sim.start({{"video_sources", 2},
+                           {"profiles", ptzProfiles()},
+                           {"presets", QJsonArray{}},
+                           {"tours_per_profile", true}}));
+    Recorder rec;
+    const onvif_connect_param cp = rec.param("127.0.0.1", sim.port());
+    session_handle *h = YdOnvifConnectionStart(&cp);
+    ASSERT_TRUE(rec.waitFor([&] { return rec.statuses.size() >= 2; }));
+    ASSERT_EQ(rec.statusCopy(), (std::vector<int>{0, 101}));
+
+    struct Case {
+        int channel;
+        const char *profile;
+    } cases[] = {{1, "Profile_2"}, {0, "Profile_1"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.profile);
+        for (const char *name : {"Door", "Gate"}) {
+            onvif_ptz_param set{};
+            set.channel = c.channel;
+            nvc_copy(set.name, name);
+            set.value = 12000;
+            EXPECT_EQ(YdOnvifPTZControl(&h, 91, &set), 1) << name;
+        }
+        QJsonArray mine;
+        for (const auto &t : sim.command("tours").value("tours").toArray())
+            if (t.toObject().value("profile").toString() == c.profile)
+                mine << t;
+        ASSERT_EQ(mine.size(), 1);
+        EXPECT_EQ(mine[0].toObject().value("spots").toArray().size(), 2);
+
+        sim.clear();
+        onvif_ptz_param start{};
+        start.channel = c.channel;
+        EXPECT_EQ(YdOnvifPTZControl(&h, 51, &start), 1);
+        QStringList operated;
+        for (const auto &r : sim.requests())
+            if (r.toObject().value("op").toString() == "OperatePresetTour")
+                operated << r.toObject().value("body").toString();
+        ASSERT_EQ(operated.size(), 1);
+        EXPECT_TRUE(operated[0].contains(QString("ProfileToken>%1<").arg(c.profile))) << operated[0].toStdString();
+        EXPECT_TRUE(operated[0].contains(
+            QString("PresetTourToken>%1<").arg(mine[0].toObject().value("token").toString())));
+    }
+    EXPECT_EQ(sim.command("tours").value("tours").toArray().size(), 2);
+    YdOnvifConnectionStop(&h);
+    YdOnvifRelease();
+    expectValidBodies(sim);
+}

@@ -36,6 +36,9 @@ Configuration keys (all optional):
   presets                   [[token, name], ...] of the PTZ service
   ptz_default_speed         [pan, tilt, zoom] of the PTZ configuration, or null
   recordings, search_state  recording tokens the search finds, and its state
+  tours                     [{"token", "name", "state", "spots", "profile"}...]
+  tours_per_profile         each tour belongs to its "profile": the tour requests
+                            see and touch only the tours of the profile named
   split_notify              send a pushed Notify's headers and body apart
   delay                     {"Operation": seconds}: a slow device answers that
                             operation only after the given time
@@ -401,7 +404,13 @@ class Face:
         if fn is None:
             self.fault(handler, 400, 'ter:ActionNotSupported', 'not supported: %s' % op)
             return
-        self.send(handler, 200, ENVELOPE % fn(op_el))
+        try:
+            answer = fn(op_el)
+        except KeyError as e:
+            # A token the device does not know (on that profile).
+            self.fault(handler, 400, 'ter:InvalidArgVal', 'no such token: %s' % e)
+            return
+        self.send(handler, 200, ENVELOPE % answer)
 
     # ------------------------------------------------------- device service
     def op_device_GetCapabilities(self, req):
@@ -855,9 +864,23 @@ class Face:
         return '<trt:DeleteOSDResponse/>'
 
     # -------------------------------------------------------- preset tours
+    # With tours_per_profile, each tour belongs to the profile it was created
+    # on ("profile"), as on a recorder with a PTZ camera per channel: a tour
+    # named on another profile is answered with a fault.
+    PTZ_NS = '{http://www.onvif.org/ver20/ptz/wsdl}'
+
+    def tours_of(self, req):
+        if not self.cfg.get('tours_per_profile'):
+            return self.cfg['tours']
+        profile = req.findtext(self.PTZ_NS + 'ProfileToken')
+        return [t for t in self.cfg['tours'] if t.get('profile') == profile]
+
+    def own_tour(self, req, token):
+        return any(t['token'] == token for t in self.tours_of(req))
+
     def op_ptz_GetPresetTours(self, req):
         out = ''
-        for t in self.cfg['tours']:
+        for t in self.tours_of(req):
             spots = ''.join('<tt:TourSpot><tt:PresetDetail><tt:PresetToken>%s</tt:PresetToken></tt:PresetDetail>'
                             '<tt:Speed><tt:PanTilt x="0.5" y="0.5"/></tt:Speed><tt:StayTime>PT%dS</tt:StayTime></tt:TourSpot>'
                             % (esc(sp['token']), int(sp.get('stay', 0))) for sp in t.get('spots', []))
@@ -868,16 +891,19 @@ class Face:
         return '<tptz:GetPresetToursResponse xmlns:tptz="http://www.onvif.org/ver20/ptz/wsdl">%s</tptz:GetPresetToursResponse>' % out
 
     def op_ptz_CreatePresetTour(self, req):
-        token = 'Tour%d' % (len(self.cfg['tours']) + 1)
         with self.lock:
-            self.cfg['tours'].append({'token': token, 'name': '', 'spots': []})
+            token = 'Tour%d' % (len(self.cfg['tours']) + 1)
+            self.cfg['tours'].append({'token': token, 'name': '', 'spots': [],
+                                      'profile': req.findtext(self.PTZ_NS + 'ProfileToken')})
         return ('<tptz:CreatePresetTourResponse xmlns:tptz="http://www.onvif.org/ver20/ptz/wsdl"><tptz:PresetTourToken>%s'
                 '</tptz:PresetTourToken></tptz:CreatePresetTourResponse>' % token)
 
     def op_ptz_ModifyPresetTour(self, req):
         ns_t = '{http://www.onvif.org/ver10/schema}'
-        tour = req.find('{http://www.onvif.org/ver20/ptz/wsdl}PresetTour')
+        tour = req.find(self.PTZ_NS + 'PresetTour')
         token = tour.get('token')
+        if not self.own_tour(req, token):
+            raise KeyError(token)
         spots = []
         for sp in tour.findall(ns_t + 'TourSpot'):
             stay = sp.findtext(ns_t + 'StayTime') or 'PT0S'
@@ -891,10 +917,15 @@ class Face:
         return '<tptz:ModifyPresetTourResponse xmlns:tptz="http://www.onvif.org/ver20/ptz/wsdl"/>'
 
     def op_ptz_OperatePresetTour(self, req):
+        token = req.findtext(self.PTZ_NS + 'PresetTourToken')
+        if not self.own_tour(req, token):
+            raise KeyError(token)
         return '<tptz:OperatePresetTourResponse xmlns:tptz="http://www.onvif.org/ver20/ptz/wsdl"/>'
 
     def op_ptz_RemovePresetTour(self, req):
-        token = req.findtext('{http://www.onvif.org/ver20/ptz/wsdl}PresetTourToken')
+        token = req.findtext(self.PTZ_NS + 'PresetTourToken')
+        if not self.own_tour(req, token):
+            raise KeyError(token)
         with self.lock:
             self.cfg['tours'] = [t for t in self.cfg['tours'] if t['token'] != token]
         return '<tptz:RemovePresetTourResponse xmlns:tptz="http://www.onvif.org/ver20/ptz/wsdl"/>'
