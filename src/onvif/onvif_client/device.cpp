@@ -109,6 +109,31 @@ int parse_notification(const char *topic_p, size_t topic_len, const char *messag
     return code;
 }
 
+std::string notification_source(const char *message_p, size_t message_len) {
+    if (!message_p || message_len == 0)
+        return {};
+    const std::string msg(message_p, message_len);
+    const size_t begin = msg.find(":Source>");
+    const size_t end = begin == std::string::npos ? begin : msg.find(":Source>", begin + 8);
+    if (end == std::string::npos)
+        return {};
+    const std::string source = msg.substr(begin, end - begin);
+    // The names devices give the video source an event comes from.
+    for (const char *name : {"\"VideoSourceToken\"", "\"VideoSourceConfigurationToken\"", "\"Source\""}) {
+        const size_t n = source.find(std::string("Name=") + name);
+        if (n == std::string::npos)
+            continue;
+        const size_t close = source.find('>', n);
+        const size_t v = source.find("Value=\"", n);
+        if (v == std::string::npos || (close != std::string::npos && v > close))
+            continue;
+        const size_t ve = source.find('"', v + 7);
+        if (ve != std::string::npos && ve > v + 7)
+            return source.substr(v + 7, ve - v - 7);
+    }
+    return {};
+}
+
 std::string rewrite_replay_uri(const std::string &uri, const playback_time &start, const playback_time &end) {
     const size_t s = uri.find("&starttime");
     if (s == std::string::npos)
@@ -606,9 +631,29 @@ void device::on_notification(const char *topic, size_t topic_len, const char *me
     const int code = parse_notification(topic, topic_len, message, message_len, &alarm);
     if (!code)
         return;
+    const std::string source = notification_source(message, message_len);
     std::lock_guard<std::mutex> g(m_lock);
+    if (!source.empty()) {
+        std::shared_lock<std::shared_mutex> c(m_context_lock);
+        const int channel = channel_of_source_locked(source);
+        if (channel >= 0)
+            alarm.channel = channel;
+    }
     if (m_on_data && running())
         m_on_data(code, &alarm, sizeof alarm, m_user_value);
+}
+
+int device::channel_of_source_locked(const std::string &token) const {
+    if (!m_nvc || !m_nvc->capabilities)
+        return -1;
+    const nvc_cap_device *d = m_nvc->capabilities->device;
+    for (int ch = 0; d->current_channels && ch < d->video_source_count; ++ch)
+        for (int k = 0; k < d->current_channels[ch].count; ++k) {
+            const nvc_channel_stream &s = d->current_channels[ch].streams[k];
+            if (token == s.video_source_token || token == s.video_source_config_token)
+                return ch;
+        }
+    return -1;
 }
 
 void device::reset_fresh_channels() {

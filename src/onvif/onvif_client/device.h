@@ -123,6 +123,9 @@ private:
     // The profile index whose picture stands for `channel`; -1 for none.
     // The caller holds the context lock.
     int capture_profile_locked(int channel) const;
+    // The channel whose streams come from the video source (or its
+    // configuration) named `token`; -1 for none. The caller holds the locks.
+    int channel_of_source_locked(const std::string &token) const;
 
     // Lock order: listener subscriber lock, then m_lock, then m_context_lock,
     // then m_search_lock.
@@ -172,6 +175,10 @@ private:
 // Parses one notification message into an alarm record; returns the alarm
 // code, or 0 when the topic is not an alarm or the time does not read.
 int parse_notification(const char *topic, size_t topic_len, const char *message, size_t message_len, onvif_alarm *out);
+
+// The token of the video source an event message names in its source items
+// (VideoSourceToken, VideoSourceConfigurationToken or Source); empty for none.
+std::string notification_source(const char *message, size_t message_len);
 
 // A playback time as the caller's playback record carries it.
 using playback_time = onvif_record_time;

@@ -600,3 +600,48 @@ TEST(Session, DevicesWithoutClockOrVideoSourceCountComeOnline) {
         dev->stop();
     }
 }
+
+// On a recorder an alarm comes from one camera: the video source the event
+// names gives the channel the alarm is reported on.
+TEST(Session, AlarmsArriveOnTheChannelOfTheirVideoSource) {
+    OnvifSim sim;
+    ASSERT_TRUE(sim.start({{"video_sources", 3},
+                           {"profiles", QJsonArray{QJsonObject{{"token", "Profile_1"}, {"source", "VS1"}},
+                                                   QJsonObject{{"token", "Profile_2"}, {"source", "VS2"}},
+                                                   QJsonObject{{"token", "Profile_3"}, {"source", "VS3"}}}}}));
+    Recorder rec;
+    auto dev = startSession(sim, rec);
+    ASSERT_TRUE(loggedIn(rec));
+    ASSERT_EQ(rec.statusCopy(), (std::vector<int>{0, 101}));
+    struct Case {
+        const char *source;
+        int channel;
+    } cases[] = {{"VS2", 1}, {"VS3", 2}, {"VS1", 0}, {"VSC_VS3", 2}, {"Unknown", 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.source);
+        const size_t before = rec.alarms.size();
+        sim.command("notify", {{"messages", QJsonArray{QJsonObject{{"topic", "tns1:VideoSource/MotionAlarm"},
+                                                                   {"utc", "2024-05-06T07:08:09Z"},
+                                                                   {"source", c.source}}}}});
+        ASSERT_TRUE(rec.waitFor([&] { return rec.alarms.size() > before; }));
+        std::lock_guard<std::mutex> g(rec.lock);
+        EXPECT_EQ(rec.alarms.back().first, 191);
+        EXPECT_EQ(rec.alarms.back().second.channel, c.channel);
+    }
+    dev->stop();
+    // The pure reading of one message names the source, whatever the item's name.
+    struct Item {
+        std::string message;
+        const char *token;
+    } items[] = {
+        {message("2024-05-06T07:08:09Z", "true", "VS2"), "VS2"},
+        {"<tt:Message><tt:Source><tt:SimpleItem Name=\"Source\" Value=\"VS4\"/></tt:Source></tt:Message>", "VS4"},
+        {"<tt:Message><tt:Source><tt:SimpleItem Name=\"InputToken\" Value=\"IN1\"/></tt:Source></tt:Message>", ""},
+        {"<tt:Message><tt:Data><tt:SimpleItem Name=\"Source\" Value=\"VS4\"/></tt:Data></tt:Message>", ""},
+        {"<tt:Message><tt:Source><tt:SimpleItem Name=\"VideoSourceToken\"/><tt:SimpleItem Name=\"Rule\" Value=\"R\"/>"
+         "</tt:Source></tt:Message>",
+         ""},
+    };
+    for (const Item &i : items)
+        EXPECT_EQ(yd_onvifs::notification_source(i.message.data(), i.message.size()), i.token) << i.message;
+}
