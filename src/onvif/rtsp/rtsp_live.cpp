@@ -132,7 +132,9 @@ void rtsp_live::start(kind k, const std::string &given_url)
     if (k == kind::url_live) {
         if (host.empty())
             host = owner->address();
-        port = owner->port() < 0 ? "554" : std::to_string(owner->port());
+        // A port the caller gives wins; without one, the URL's own port (or
+        // the RTSP port) is where the stream is.
+        port = owner->port() < 0 ? url_port : std::to_string(owner->port());
     } else {
         if (host != owner->address()) {
             host = owner->address();

@@ -220,6 +220,20 @@ TEST(RtspBridge, UrlLiveUsesTheConfiguredPortAndReportsOpening)
     bridge->stop();
 }
 
+// Without a port of the caller's, the URL's own port is where the stream is.
+TEST(RtspBridge, UrlLiveWithoutAConfiguredPortUsesTheUrlsPort)
+{
+    rtsp_test::rtsp_server server;
+    ASSERT_TRUE(server.start());
+    auto owner = std::make_shared<fake_owner>(); // no configured port
+    sink s;
+    auto bridge = std::make_shared<rtsp_live>(owner);
+    bridge->start_url_live(s.live(), "rtsp://127.0.0.1:" + std::to_string(server.port()) + "/h264");
+    EXPECT_TRUE(yd::test::waitUntil([&] { return s.frame_count() >= 5 && s.has_code(code_connected); }, 8000));
+    bridge->stop();
+    EXPECT_TRUE(s.has_code(code_connected));
+}
+
 // Refused credentials end a stream for good, live or replayed, and are
 // reported once, each with its own code.
 TEST(RtspBridge, RejectedCredentialsReport104OrForAReplay300)
