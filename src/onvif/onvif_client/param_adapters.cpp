@@ -307,7 +307,10 @@ public:
         return on_context(m_device, [&](device &, nvc_dev *ctx) {
             const auto *rec = static_cast<const osd_record *>(p->io);
             std::vector<nvc_osd> list;
-            NVC_Get_OSDs(ctx, &list);
+            // Without the device's list, an OSD that exists would be made a
+            // second time: the set changes nothing and fails.
+            if (NVC_Get_OSDs(ctx, &list) != 0)
+                return false;
             const nvc_osd *date = nullptr, *plain = nullptr;
             for (const nvc_osd &o : list) {
                 if (!date && !std::strcmp(o.text_type, "DateAndTime"))

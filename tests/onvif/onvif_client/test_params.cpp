@@ -357,3 +357,38 @@ TEST(Params, OsdSetRewritesTheNameTextAndCreatesTheDateText) {
     EXPECT_TRUE(o.sim.command("osds").value("osds").toArray().isEmpty());
     expectValidBodies(o.sim);
 }
+
+// A set while the device cannot list its OSDs must not create texts it may
+// already show: the set fails and sends no change. A change the device
+// refuses fails the set too, while the other text is still written.
+TEST(Params, OsdSetOnADeviceThatFailsChangesNothingItCannotSee) {
+    struct Case {
+        const char *name;
+        QJsonObject fail;
+        bool result;
+        QStringList ops;
+    } cases[] = {
+        {"list fails", {{"GetOSDs", QJsonArray{500}}}, false, {"GetOSDs"}},
+        {"list refused as a fault", {{"GetOSDs", QJsonArray{400}}}, false, {"GetOSDs"}},
+        {"date text change fails", {{"SetOSD", QJsonArray{500}}}, false, {"GetOSDs", "SetOSD", "CreateOSD"}},
+        {"name text creation fails", {{"CreateOSD", QJsonArray{500}}}, false, {"GetOSDs", "SetOSD", "CreateOSD"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Online o;
+        const QJsonArray before{QJsonObject{{"token", "O3"}, {"text_type", "DateAndTime"},
+                                            {"date_format", "dd/MM/yyyy"}, {"time_format", "HH:mm:ss"}}};
+        ASSERT_TRUE(o.start({{"osds", before}}));
+        o.sim.set({{"fail", c.fail}});
+        EXPECT_EQ(setOsd(o, 1, 1, 0x30), c.result);
+        EXPECT_EQ(o.deviceOps(), c.ops);
+        const QJsonArray after = o.sim.command("osds").value("osds").toArray();
+        if (c.ops == QStringList{"GetOSDs"})
+            EXPECT_EQ(after, before);
+        // Never a second text of a kind the device has.
+        int dates = 0;
+        for (const auto &x : after)
+            dates += x.toObject().value("text_type").toString() == "DateAndTime";
+        EXPECT_EQ(dates, 1);
+    }
+}
