@@ -645,3 +645,54 @@ TEST(Session, AlarmsArriveOnTheChannelOfTheirVideoSource) {
     for (const Item &i : items)
         EXPECT_EQ(yd_onvifs::notification_source(i.message.data(), i.message.size()), i.token) << i.message;
 }
+
+// Each request of the login on a device that fails it: the session reports
+// the failed attempt (0, 2), never online, sends no channel report, and tries
+// again.
+TEST(Session, LoginOnAFailingDevice) {
+    const QJsonArray twoChannels{QJsonObject{{"token", "Profile_1"}, {"source", "VS1"}},
+                                 QJsonObject{{"token", "Profile_2"}, {"source", "VS2"}}};
+    const QJsonArray always{500, 500, 500, 500, 500, 500, 500, 500};
+    struct Case {
+        const char *name;
+        QString op;
+        std::vector<int> statuses; // the first attempts
+    } cases[] = {
+        {"capabilities", "GetCapabilities", {0, 2, 0, 2}},
+        {"service list", "GetServices", {0, 2, 0, 2}},
+        {"media capabilities", "GetServiceCapabilities", {0, 2, 0, 2}},
+        {"profiles", "GetProfiles", {0, 2, 0, 2}},
+        {"stream URIs", "GetStreamUri", {0, 2, 0, 2}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        OnvifSim sim;
+        ASSERT_TRUE(sim.start({{"video_sources", 2}, {"profiles", twoChannels}, {"fail", QJsonObject{{c.op, always}}}}));
+        Recorder rec;
+        auto dev = startSession(sim, rec);
+        EXPECT_TRUE(rec.waitFor([&] { return rec.statuses.size() >= c.statuses.size(); }));
+        dev->stop();
+        const auto s = rec.statusCopy();
+        EXPECT_EQ(std::vector<int>(s.begin(), s.begin() + std::min(s.size(), c.statuses.size())), c.statuses);
+        EXPECT_TRUE(rec.channel_reports.empty());
+        EXPECT_FALSE(dev->online());
+    }
+}
+
+// A login step the device answers late, while the operator stops the
+// session: stop waits for the answer, which makes nothing online.
+TEST(Session, ALateLoginAnswerAfterStopReportsNothing) {
+    for (const char *op : {"GetCapabilities", "GetProfiles", "GetStreamUri"}) {
+        SCOPED_TRACE(op);
+        OnvifSim sim;
+        ASSERT_TRUE(sim.start({{"delay", QJsonObject{{op, 1}}}}));
+        Recorder rec;
+        auto dev = startSession(sim, rec);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return sim.ops().contains(op); }, 5000));
+        dev->stop();
+        const auto at_stop = rec.statusCopy();
+        EXPECT_EQ(std::count(at_stop.begin(), at_stop.end(), 101), 0);
+        EXPECT_TRUE(rec.channel_reports.empty());
+        EXPECT_FALSE(dev->online());
+    }
+}
