@@ -468,3 +468,60 @@ TEST(PtzTours, EachChannelKeepsItsTourOnItsOwnProfile) {
     YdOnvifRelease();
     expectValidBodies(sim);
 }
+
+// Every PTZ, focus and tour request the caller's commands send, failed by the
+// device: the command reports failure, and a preset that could not be stored
+// is not added to the tour.
+TEST(PtzSession, EveryCommandOnAFailingDeviceReportsFailure) {
+    YdOnvifInit();
+    OnvifSim sim;
+    ASSERT_TRUE(sim.start({{"video_sources", 2}, {"profiles", ptzProfiles()},
+                           {"tours", QJsonArray{QJsonObject{{"token", "T1"}, {"name", "Main"}}}}}));
+    Recorder rec;
+    const onvif_connect_param cp = rec.param("127.0.0.1", sim.port());
+    session_handle *h = YdOnvifConnectionStart(&cp);
+    ASSERT_TRUE(rec.waitFor([&] { return rec.statuses.size() >= 2; }));
+    ASSERT_EQ(rec.statusCopy(), (std::vector<int>{0, 101}));
+    struct Case {
+        const char *name;
+        int command;
+        int value;
+        QString failed_op;
+        QStringList not_sent; // requests that must not follow the failure
+    } cases[] = {
+        {"move", 1, 0, "ContinuousMove", {}},
+        {"stop", 1, 1, "Stop", {}},
+        {"zoom", 12, 0, "ContinuousMove", {}},
+        {"home without configuration", 100, 0, "GetConfiguration", {"GotoHomePosition"}},
+        {"home refused", 100, 0, "GotoHomePosition", {}},
+        {"call preset, list fails", 93, 2, "GetPresets", {"GotoPreset"}},
+        {"call preset refused", 93, 2, "GotoPreset", {}},
+        {"clear preset, list fails", 92, 2, "GetPresets", {"RemovePreset", "ModifyPresetTour"}},
+        {"clear preset refused", 92, 2, "RemovePreset", {"ModifyPresetTour"}},
+        {"store preset refused", 91, 5, "SetPreset", {"GetPresetTours", "ModifyPresetTour"}},
+        {"store preset, tours unread", 91, 5, "GetPresetTours", {"ModifyPresetTour"}},
+        {"store preset, tour unchanged", 91, 5, "ModifyPresetTour", {}},
+        {"start tour, tours unread", 51, 0, "GetPresetTours", {"OperatePresetTour"}},
+        {"start tour refused", 51, 0, "OperatePresetTour", {}},
+        {"remove tour refused", 51, 7, "RemovePresetTour", {}},
+        {"focus", 13, 0, "Move", {}},
+        {"focus stop", 13, 1, "Stop", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.set({{"fail", QJsonObject{{c.failed_op, QJsonArray{500, 500, 500}}}}});
+        sim.clear();
+        onvif_ptz_param p{};
+        p.value = c.value;
+        p.speed = 50;
+        nvc_copy(p.name, "Door");
+        EXPECT_EQ(YdOnvifPTZControl(&h, c.command, &p), 0);
+        const QStringList ops = sim.ops();
+        EXPECT_TRUE(ops.contains(c.failed_op)) << ops.join(",").toStdString();
+        for (const QString &op : c.not_sent)
+            EXPECT_FALSE(ops.contains(op)) << op.toStdString() << " in " << ops.join(",").toStdString();
+    }
+    sim.set({{"fail", QJsonObject{}}});
+    YdOnvifConnectionStop(&h);
+    YdOnvifRelease();
+}
