@@ -249,3 +249,41 @@ TEST(Exports, CaptureStoresOnlyAWholePictureOfTheCallersChannel) {
     }
     YdOnvifConnectionStop(&h);
 }
+
+// The information and clock queries of a device that fails one of their
+// requests: the call reports failure, and what did arrive is still filled in.
+TEST(Exports, InformationOfAFailingDeviceKeepsWhatArrived) {
+    Library lib;
+    OnvifSim sim;
+    ASSERT_TRUE(sim.start());
+    Recorder rec;
+    const onvif_connect_param p = rec.param("127.0.0.1", sim.port());
+    session_handle *h = YdOnvifConnectionStart(&p);
+    ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(rec.waitFor([&] { return rec.statuses.size() >= 2; }));
+    ASSERT_EQ(rec.statusCopy(), (std::vector<int>{0, 101}));
+    struct Case {
+        const char *name;
+        QString failed_op;
+        const char *model; // what the record holds afterwards
+        const char *mac;
+    } cases[] = {
+        {"device information fails", "GetDeviceInformation", "", "00:11:22:33:44:55"},
+        {"interfaces fail", "GetNetworkInterfaces", "SIM-CAM", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.set({{"fail", QJsonObject{{c.failed_op, QJsonArray{500, 500, 500}}}}});
+        onvif_device_info info{};
+        EXPECT_FALSE(YdOnvifGetDevInfo(&h, &info, sizeof info));
+        EXPECT_STREQ(info.model, c.model);
+        EXPECT_STREQ(info.mac, c.mac);
+    }
+    sim.set({{"fail", QJsonObject{{"GetSystemDateAndTime", QJsonArray{500, 500, 500}}}}});
+    nvc_date_time t;
+    std::memset(&t, 0x5A, sizeof t);
+    EXPECT_FALSE(YdOnvifGetDeviceDateAndTime(&h, &t));
+    EXPECT_EQ(t.time_zone[0], 0); // the record starts cleared
+    sim.set({{"fail", QJsonObject{}}});
+    YdOnvifConnectionStop(&h);
+}
