@@ -696,3 +696,39 @@ TEST(Session, ALateLoginAnswerAfterStopReportsNothing) {
         EXPECT_FALSE(dev->online());
     }
 }
+
+// The event requests of a device that fails them: the session stays online,
+// and pulled alarms arrive once the device answers again.
+TEST(Session, EventRequestsOnAFailingDevice) {
+    struct Case {
+        const char *name;
+        bool pull;
+        QString failed_op;
+        bool alarms_arrive;
+    } cases[] = {
+        {"pull subscription refused", true, "CreatePullPointSubscription", false},
+        {"pulls fail for a while", true, "PullMessages", true},
+        {"push subscription refused", false, "Subscribe", false},
+        {"renewals fail", false, "Renew", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        OnvifSim sim;
+        ASSERT_TRUE(sim.start({{"pull_point", c.pull}, {"fail", QJsonObject{{c.failed_op, QJsonArray{500, 500}}}}}));
+        Recorder rec;
+        auto dev = startSession(sim, rec);
+        ASSERT_TRUE(loggedIn(rec));
+        ASSERT_TRUE(yd::test::waitUntil([&] { return sim.ops().filter(c.failed_op).size() >= 1; }, 5000));
+        if (c.alarms_arrive) {
+            ASSERT_TRUE(yd::test::waitUntil([&] { return sim.ops().filter(c.failed_op).size() >= 3; }, 5000));
+            sim.command("notify", {{"messages", QJsonArray{QJsonObject{{"topic", "tns1:VideoSource/MotionAlarm"},
+                                                                       {"utc", "2024-05-06T07:08:09Z"}}}}});
+            EXPECT_TRUE(rec.waitFor([&] { return !rec.alarms.empty(); }));
+        }
+        EXPECT_TRUE(dev->online());
+        dev->stop();
+        EXPECT_EQ(rec.statusCopy(), (std::vector<int>{0, 101}));
+        if (!c.alarms_arrive)
+            EXPECT_TRUE(rec.alarms.empty());
+    }
+}
