@@ -1041,9 +1041,11 @@ int32_t device::play_by_time(const onvif_playback_param &param) {
             // next one starts.
             std::lock_guard<std::mutex> search(m_search_lock);
             char area[8] = {};
-            if (NVC_FindRecordings(dev) != 0 || NVC_GetRecordResults(dev) != 0 ||
-                NVC_QueryRemotePlayback(dev, area) != 0)
+            if (NVC_FindRecordings(dev) != 0 || NVC_GetRecordResults(dev) != 0)
                 return false;
+            // The first recording is the one played: a later recording whose
+            // replay address the device did not give takes nothing from it.
+            NVC_QueryRemotePlayback(dev, area);
             const nvc_cap_recording_search *rs = dev->capabilities->recording_search;
             if (!rs || rs->replay_uri_count < 1 || !rs->replay_uris || std::strlen(rs->replay_uris[0]) <= 2)
                 return false;
