@@ -274,7 +274,25 @@ bool device::read_media(nvc_dev *dev) {
 }
 
 int device::fetch_stream_uris(nvc_dev *dev) {
-    return dev->media2 && m_prefer_media2 ? NVC_Get_tr2_StreamUriNew(dev) : NVC_GetStreamUriNew(dev);
+    const int r = dev->media2 && m_prefer_media2 ? NVC_Get_tr2_StreamUriNew(dev) : NVC_GetStreamUriNew(dev);
+    if (r == 0 || !dev->capabilities || !dev->capabilities->device->current_channels)
+        return r;
+    // A recorder that cannot name the stream of one camera (it is offline)
+    // still serves the others: that channel is reported empty, which also
+    // makes the keep-alive see it change and ask again; the session fails
+    // only when no channel has a stream at all.
+    nvc_cap_device *d = dev->capabilities->device;
+    bool any = false;
+    for (int ch = 0; ch < d->video_source_count; ++ch) {
+        nvc_channel_entry &e = d->current_channels[ch];
+        bool has_uri = false;
+        for (int k = 0; k < e.count && !has_uri; ++k)
+            has_uri = e.streams[k].stream_uri[0] != '\0';
+        if (!has_uri)
+            e.filled = 0;
+        any = any || has_uri;
+    }
+    return any ? 0 : r;
 }
 
 void device::login_thread() {

@@ -732,3 +732,35 @@ TEST(Session, EventRequestsOnAFailingDevice) {
             EXPECT_TRUE(rec.alarms.empty());
     }
 }
+
+// A recorder that names the stream of only some of its cameras: the others
+// come online, the silent channel is reported empty, and the keep-alive asks
+// again until the device names it.
+TEST(Session, ARecorderMissingOneStreamComesOnlineWithTheOthers) {
+    QJsonArray secondFails;
+    for (int i = 0; i < 40; ++i) {
+        secondFails << QJsonValue();
+        secondFails << 500;
+    }
+    OnvifSim sim;
+    ASSERT_TRUE(sim.start({{"video_sources", 2},
+                           {"profiles", QJsonArray{QJsonObject{{"token", "Profile_1"}, {"source", "VS1"}},
+                                                   QJsonObject{{"token", "Profile_2"}, {"source", "VS2"}}}},
+                           {"fail", QJsonObject{{"GetStreamUri", secondFails}}}}));
+    Recorder rec;
+    auto dev = startSession(sim, rec);
+    ASSERT_TRUE(rec.waitFor([&] { return !rec.channel_reports.empty() || rec.statuses.size() >= 3; }));
+    EXPECT_EQ(rec.statusCopy(), (std::vector<int>{0, 101}));
+    ASSERT_FALSE(rec.channel_reports.empty());
+    EXPECT_EQ(rec.channel_reports[0], "{\"data\":[{\"ChnStatus\":2},{\"ChnStatus\":0}]}");
+    EXPECT_EQ(dev->stream_uri(0, 0), "rtsp://127.0.0.1:554/stream/Profile_1");
+    EXPECT_EQ(dev->stream_uri(1, 0), "");
+    // The device names the second stream again.
+    sim.set({{"fail", QJsonObject{}}});
+    EXPECT_TRUE(rec.waitFor([&] {
+        return rec.channel_reports.back() == "{\"data\":[{\"ChnStatus\":2},{\"ChnStatus\":2}]}";
+    }));
+    EXPECT_EQ(dev->stream_uri(1, 0), "rtsp://127.0.0.1:554/stream/Profile_2");
+    dev->stop();
+    EXPECT_EQ(rec.statusCopy(), (std::vector<int>{0, 101}));
+}
