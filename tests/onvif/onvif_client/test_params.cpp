@@ -383,8 +383,9 @@ TEST(Params, OsdSetOnADeviceThatFailsChangesNothingItCannotSee) {
         EXPECT_EQ(setOsd(o, 1, 1, 0x30), c.result);
         EXPECT_EQ(o.deviceOps(), c.ops);
         const QJsonArray after = o.sim.command("osds").value("osds").toArray();
-        if (c.ops == QStringList{"GetOSDs"})
+        if (c.ops == QStringList{"GetOSDs"}) {
             EXPECT_EQ(after, before);
+        }
         // Never a second text of a kind the device has.
         int dates = 0;
         for (const auto &x : after)

@@ -728,8 +728,9 @@ TEST(Session, EventRequestsOnAFailingDevice) {
         EXPECT_TRUE(dev->online());
         dev->stop();
         EXPECT_EQ(rec.statusCopy(), (std::vector<int>{0, 101}));
-        if (!c.alarms_arrive)
+        if (!c.alarms_arrive) {
             EXPECT_TRUE(rec.alarms.empty());
+        }
     }
 }
 

@@ -468,10 +468,11 @@ TEST(Streams, PlaybackWhenOnlySomeReplayAddressesArrive) {
         p.user_value = &s;
         const int id = YdOnvifPlayRecordByTime(&h, &p);
         EXPECT_EQ(id != 0, c.plays);
-        if (c.plays)
+        if (c.plays) {
             EXPECT_TRUE(yd::test::waitUntil([&] { return peer.hasPendingConnections(); }));
-        else
+        } else {
             EXPECT_FALSE(peer.hasPendingConnections());
+        }
         YdOnvifStopPlayRecord(&h, id);
         while (QTcpSocket *sock = peer.nextPendingConnection())
             delete sock;

@@ -571,7 +571,8 @@ TEST_F(RtspClientLive, RefusedOrUnansweredRequestsEndTheSession)
         ASSERT_GE(peer.methods.size(), c.requests);
         EXPECT_EQ(peer.methods[c.requests - 1], c.method);
         // No request follows the failed one on that connection.
-        if (peer.methods.size() > c.requests)
+        if (peer.methods.size() > c.requests) {
             EXPECT_EQ(peer.methods[c.requests], "OPTIONS") << "only a new connection starts again";
+        }
     }
 }
