@@ -685,7 +685,8 @@ TEST(Session, ALateLoginAnswerAfterStopReportsNothing) {
     for (const char *op : {"GetCapabilities", "GetProfiles", "GetStreamUri"}) {
         SCOPED_TRACE(op);
         OnvifSim sim;
-        ASSERT_TRUE(sim.start({{"delay", QJsonObject{{op, 1}}}}));
+        // Long enough for the stop to come well before the answer.
+        ASSERT_TRUE(sim.start({{"delay", QJsonObject{{op, 3}}}}));
         Recorder rec;
         auto dev = startSession(sim, rec);
         ASSERT_TRUE(yd::test::waitUntil([&] { return sim.ops().contains(op); }, 5000));
