@@ -276,7 +276,7 @@ YD_ONVIF_API int YdOnvifAsyncCapture(session_handle **handle_var, const void *ca
     char path[261];
     std::memcpy(path, p->path, 260);
     path[260] = '\0';
-    return dev->capture(path) ? 1 : 0;
+    return dev->capture(p->channel, path) ? 1 : 0;
 }
 
 YD_ONVIF_API int YdOnvifAlarmSubscribe(session_handle **handle_var, int start) {

@@ -109,6 +109,31 @@ int parse_notification(const char *topic_p, size_t topic_len, const char *messag
     return code;
 }
 
+std::string notification_source(const char *message_p, size_t message_len) {
+    if (!message_p || message_len == 0)
+        return {};
+    const std::string msg(message_p, message_len);
+    const size_t begin = msg.find(":Source>");
+    const size_t end = begin == std::string::npos ? begin : msg.find(":Source>", begin + 8);
+    if (end == std::string::npos)
+        return {};
+    const std::string source = msg.substr(begin, end - begin);
+    // The names devices give the video source an event comes from.
+    for (const char *name : {"\"VideoSourceToken\"", "\"VideoSourceConfigurationToken\"", "\"Source\""}) {
+        const size_t n = source.find(std::string("Name=") + name);
+        if (n == std::string::npos)
+            continue;
+        const size_t close = source.find('>', n);
+        const size_t v = source.find("Value=\"", n);
+        if (v == std::string::npos || (close != std::string::npos && v > close))
+            continue;
+        const size_t ve = source.find('"', v + 7);
+        if (ve != std::string::npos && ve > v + 7)
+            return source.substr(v + 7, ve - v - 7);
+    }
+    return {};
+}
+
 std::string rewrite_replay_uri(const std::string &uri, const playback_time &start, const playback_time &end) {
     const size_t s = uri.find("&starttime");
     if (s == std::string::npos)
@@ -226,16 +251,48 @@ int device::channel_count_locked() const {
     return c ? c : m_nvc->profile_count;
 }
 
+bool device::read_profiles(nvc_dev *dev) {
+    return dev->media2 && m_prefer_media2 ? NVC_Get_Profiles2(dev) == 0 : NVC_Get_profiles(dev) == 0;
+}
+
 bool device::read_media(nvc_dev *dev) {
-    if (dev->media2 && m_prefer_media2) {
+    if (dev->media2 && m_prefer_media2)
         NVC_Get_Media2ServiceCapbility(dev, m_media_caps);
-        return NVC_Get_Profiles2(dev) == 0;
+    else if (NVC_Get_ServiceCapbility(dev, m_media_caps) != 0)
+        return false;
+    if (!read_profiles(dev))
+        return false;
+    // A device that names no video source count (no DeviceIO, no inputs)
+    // still streams its profiles: its channels are the video sources the
+    // profiles name, and the profiles are read again into the new tables.
+    if (dev->capabilities->device->video_source_count < 1 && dev->profile_count > 0 &&
+        nvc_channels_from_profiles(dev) > 0) {
+        nvc_free_profiles(dev);
+        return read_profiles(dev);
     }
-    return NVC_Get_ServiceCapbility(dev, m_media_caps) == 0 && NVC_Get_profiles(dev) == 0;
+    return true;
 }
 
 int device::fetch_stream_uris(nvc_dev *dev) {
-    return dev->media2 && m_prefer_media2 ? NVC_Get_tr2_StreamUriNew(dev) : NVC_GetStreamUriNew(dev);
+    const int r = dev->media2 && m_prefer_media2 ? NVC_Get_tr2_StreamUriNew(dev) : NVC_GetStreamUriNew(dev);
+    if (r == 0 || !dev->capabilities || !dev->capabilities->device->current_channels)
+        return r;
+    // A recorder that cannot name the stream of one camera (it is offline)
+    // still serves the others: that channel is reported empty, which also
+    // makes the keep-alive see it change and ask again; the session fails
+    // only when no channel has a stream at all.
+    nvc_cap_device *d = dev->capabilities->device;
+    bool any = false;
+    for (int ch = 0; ch < d->video_source_count; ++ch) {
+        nvc_channel_entry &e = d->current_channels[ch];
+        bool has_uri = false;
+        for (int k = 0; k < e.count && !has_uri; ++k)
+            has_uri = e.streams[k].stream_uri[0] != '\0';
+        if (!has_uri)
+            e.filled = 0;
+        any = any || has_uri;
+    }
+    return any ? 0 : r;
 }
 
 void device::login_thread() {
@@ -255,11 +312,12 @@ void device::login_thread() {
                 disconnect(0);
                 continue;
             }
+            // The clock is only kept to be shown: a device that refuses to
+            // tell it (it asks for HTTP digest there too, or answers with a
+            // fault) still logs in, with no clock known.
             nvc_date_time dt{};
-            if (NVC_Get_SystemDateAndTime(m_nvc, &dt) != 0) {
-                disconnect(0);
-                continue;
-            }
+            if (NVC_Get_SystemDateAndTime(m_nvc, &dt) != 0)
+                dt = nvc_date_time{};
             {
                 std::lock_guard<std::mutex> g(m_lock);
                 m_date_time = dt;
@@ -591,9 +649,29 @@ void device::on_notification(const char *topic, size_t topic_len, const char *me
     const int code = parse_notification(topic, topic_len, message, message_len, &alarm);
     if (!code)
         return;
+    const std::string source = notification_source(message, message_len);
     std::lock_guard<std::mutex> g(m_lock);
+    if (!source.empty()) {
+        std::shared_lock<std::shared_mutex> c(m_context_lock);
+        const int channel = channel_of_source_locked(source);
+        if (channel >= 0)
+            alarm.channel = channel;
+    }
     if (m_on_data && running())
         m_on_data(code, &alarm, sizeof alarm, m_user_value);
+}
+
+int device::channel_of_source_locked(const std::string &token) const {
+    if (!m_nvc || !m_nvc->capabilities)
+        return -1;
+    const nvc_cap_device *d = m_nvc->capabilities->device;
+    for (int ch = 0; d->current_channels && ch < d->video_source_count; ++ch)
+        for (int k = 0; k < d->current_channels[ch].count; ++k) {
+            const nvc_channel_stream &s = d->current_channels[ch].streams[k];
+            if (token == s.video_source_token || token == s.video_source_config_token)
+                return ch;
+        }
+    return -1;
 }
 
 void device::reset_fresh_channels() {
@@ -818,11 +896,36 @@ bool device::get_date_time(nvc_date_time *out) {
     return true;
 }
 
-bool device::capture(const char *path) {
+int device::capture_profile_locked(int channel) const {
+    if (!m_nvc || !m_nvc->capabilities || channel < 0 || channel >= channel_count_locked())
+        return -1;
+    const nvc_cap_device *d = m_nvc->capabilities->device;
+    if (d->video_source_count < 1)
+        return channel < m_nvc->profile_count ? channel : -1;
+    // The channel's first stream names its profile.
+    if (!d->current_channels || channel >= d->video_source_count || d->current_channels[channel].count < 1)
+        return -1;
+    const char *token = d->current_channels[channel].streams[0].token;
+    for (int i = 0; token[0] && m_nvc->profile_tn && i < m_nvc->profile_count; ++i)
+        if (std::strcmp(m_nvc->profile_tn[i].media_token, token) == 0 ||
+            std::strcmp(m_nvc->profile_tn[i].media2_token, token) == 0)
+            return i;
+    return -1;
+}
+
+bool device::capture(int channel, const char *path) {
     nvc_capture_request req{};
-    req.profile_index = 0;
     req.timeout = 3;
-    const int r = with_context([&](nvc_dev *dev) { return NVC_GetSnapShot(dev, &req); }, -1);
+    const int r = with_context(
+        [&](nvc_dev *dev) {
+            const int index = capture_profile_locked(channel);
+            // The request carries the index as a signed byte.
+            if (index < 0 || index > 127)
+                return -1;
+            req.profile_index = static_cast<uint8_t>(index);
+            return NVC_GetSnapShot(dev, &req);
+        },
+        -1);
     if (r != 0 || !req.result || req.result->empty())
         return false;
     if (!path || !*path)
@@ -831,7 +934,10 @@ bool device::capture(const char *path) {
     if (!f)
         return false;
     const bool ok = std::fwrite(req.result->data(), 1, req.result->size(), f) == req.result->size();
-    return std::fclose(f) == 0 && ok;
+    if (std::fclose(f) == 0 && ok)
+        return true;
+    std::remove(path); // a cut picture is no picture
+    return false;
 }
 
 } // namespace yd_onvifs
@@ -948,10 +1054,16 @@ int32_t device::play_by_time(const onvif_playback_param &param) {
     std::string uri;
     const bool found = with_context(
         [&](nvc_dev *dev) {
+            // The search replaces the context's recording and replay lists:
+            // one search at a time, and its first URI is copied before the
+            // next one starts.
+            std::lock_guard<std::mutex> search(m_search_lock);
             char area[8] = {};
-            if (NVC_FindRecordings(dev) != 0 || NVC_GetRecordResults(dev) != 0 ||
-                NVC_QueryRemotePlayback(dev, area) != 0)
+            if (NVC_FindRecordings(dev) != 0 || NVC_GetRecordResults(dev) != 0)
                 return false;
+            // The first recording is the one played: a later recording whose
+            // replay address the device did not give takes nothing from it.
+            NVC_QueryRemotePlayback(dev, area);
             const nvc_cap_recording_search *rs = dev->capabilities->recording_search;
             if (!rs || rs->replay_uri_count < 1 || !rs->replay_uris || std::strlen(rs->replay_uris[0]) <= 2)
                 return false;

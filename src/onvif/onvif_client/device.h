@@ -44,9 +44,9 @@ public:
     bool get_info(void *buffer, int size);
     bool get_services(onvif_services *out);
     bool get_date_time(nvc_date_time *out);
-    // Fetches a snapshot of the first profile and writes it to `path` (none:
-    // only fetched). True when a picture arrived and was stored.
-    bool capture(const char *path);
+    // Fetches a snapshot of the channel's profile and writes it to `path`
+    // (none: only fetched). True when a whole picture arrived and was stored.
+    bool capture(int channel, const char *path);
     bool report_channel_status();
     std::string stream_uri(int channel, int stream);
     int stop_search_record(int id);
@@ -113,14 +113,22 @@ private:
     bool channels_changed();
     void reset_fresh_channels();
     bool read_media(nvc_dev *dev);
+    bool read_profiles(nvc_dev *dev);
     int fetch_stream_uris(nvc_dev *dev);
     void wait_login();
     void wait_event();
     void stop_event_thread();
     void join_event_thread();
     void report_status(int code);
+    // The profile index whose picture stands for `channel`; -1 for none.
+    // The caller holds the context lock.
+    int capture_profile_locked(int channel) const;
+    // The channel whose streams come from the video source (or its
+    // configuration) named `token`; -1 for none. The caller holds the locks.
+    int channel_of_source_locked(const std::string &token) const;
 
-    // Lock order: listener subscriber lock, then m_lock, then m_context_lock.
+    // Lock order: listener subscriber lock, then m_lock, then m_context_lock,
+    // then m_search_lock.
     // A stream bridge's own lock comes after m_lock (stream commands); bridges
     // are started and stopped outside m_lock, as they ask the session for
     // their address, credentials and stream URI.
@@ -128,6 +136,9 @@ private:
     // Held shared by callers that use the device context (and its profile
     // table), exclusive while the login thread releases or rebuilds them.
     mutable std::shared_mutex m_context_lock;
+    // Held (inside the shared context lock) by a playback start while it runs
+    // the recording search, whose lists live in the context.
+    std::mutex m_search_lock;
     session_timing m_timing;
     int32_t m_serial;
     std::string m_address;
@@ -164,6 +175,10 @@ private:
 // Parses one notification message into an alarm record; returns the alarm
 // code, or 0 when the topic is not an alarm or the time does not read.
 int parse_notification(const char *topic, size_t topic_len, const char *message, size_t message_len, onvif_alarm *out);
+
+// The token of the video source an event message names in its source items
+// (VideoSourceToken, VideoSourceConfigurationToken or Source); empty for none.
+std::string notification_source(const char *message, size_t message_len);
 
 // A playback time as the caller's playback record carries it.
 using playback_time = onvif_record_time;

@@ -167,6 +167,41 @@ void nvc_free_profiles(nvc_dev *dev) {
     dev->ptz_profile_count = 0;
 }
 
+int nvc_channels_from_profiles(nvc_dev *dev) {
+    if (!dev || !dev->capabilities || !dev->profile_tn || dev->profile_count < 1)
+        return 0;
+    nvc_cap_device *d = dev->capabilities->device;
+    if (d->video_source_count > 0)
+        return 0;
+    int sources = 0;
+    for (int i = 0; i < dev->profile_count; ++i) {
+        const char *token = dev->profile_tn[i].video_source_token;
+        bool seen = !token[0];
+        for (int j = 0; j < i && !seen; ++j)
+            seen = std::strcmp(dev->profile_tn[j].video_source_token, token) == 0;
+        if (!seen)
+            ++sources;
+    }
+    if (sources < 1)
+        sources = 1;
+    if (sources > kMaxVideoSources)
+        sources = kMaxVideoSources;
+    auto *current = static_cast<nvc_channel_entry *>(std::calloc(sources, sizeof(nvc_channel_entry)));
+    auto *fresh = static_cast<nvc_channel_entry *>(std::calloc(sources, sizeof(nvc_channel_entry)));
+    if (!current || !fresh) {
+        std::free(current);
+        std::free(fresh);
+        return 0;
+    }
+    nvc_free_channel_table(d->current_channels, 0);
+    nvc_free_channel_table(d->fresh_channels, 0);
+    d->current_channels = current;
+    d->fresh_channels = fresh;
+    d->current_filled = 0;
+    d->video_source_count = sources;
+    return sources;
+}
+
 nvc_dev *nvc_dev_new(const nvc_dev_open_param *param) {
     if (!param)
         return nullptr;

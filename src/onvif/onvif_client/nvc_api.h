@@ -83,6 +83,10 @@ void nvc_add_profile_stream(const nvc_dev *dev, nvc_channel_entry *table, const 
                             const char *vs_token);
 void nvc_free_profiles(nvc_dev *dev);
 void nvc_free_channel_table(nvc_channel_entry *table, int count);
+// For a device whose capabilities name no video source: sets the count to the
+// distinct video sources of the profiles read (at least one) and makes empty
+// channel tables for them. Returns the new count, 0 when nothing changed.
+int nvc_channels_from_profiles(nvc_dev *dev);
 int NVC_GetStreamUriNew(nvc_dev *dev);
 int NVC_Get_tr2_StreamUriNew(nvc_dev *dev);
 int NVC_GetSnapShotUri(nvc_dev *dev, unsigned profile_index, char uri[256]);
@@ -141,7 +145,8 @@ int NVC_Set_OSD(nvc_dev *dev, const nvc_osd *osd, int kind);
 int NVC_Cre_OSD(nvc_dev *dev, nvc_osd *osd, int kind);
 int NVC_Del_OSD(nvc_dev *dev, const nvc_osd *osd);
 
-// ---- preset tours
+// ---- preset tours (each on the profile of its channel, `tour->channel` for
+// the single-tour requests)
 constexpr int kTourListCapacity = 301;
 int NVC_GetPresetTours(nvc_dev *dev, std::vector<nvc_preset_tour> *tours, int channel);
 int NVC_CreatePresetTour(nvc_dev *dev, nvc_preset *tour);

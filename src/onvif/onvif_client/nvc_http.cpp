@@ -149,8 +149,14 @@ void nvc_http_get_snapshot(nvc_snapshot_request *request, const nvc_dev *dev) {
     curl_easy_setopt(t.curl, CURLOPT_WRITEFUNCTION, append_bytes);
     curl_easy_setopt(t.curl, CURLOPT_WRITEDATA, request->result.get());
     CURLcode rc = curl_easy_perform(t.curl);
+    long status = 0;
+    curl_easy_getinfo(t.curl, CURLINFO_RESPONSE_CODE, &status);
     if (rc != CURLE_OK)
         std::printf("curl execute fail,%d,%s\n", rc, curl_easy_strerror(rc));
+    // Only a whole picture counts: the body of a refusal or an error page,
+    // and the part of a transfer that was cut off, are no picture at all.
+    if (rc != CURLE_OK || status < 200 || status > 299)
+        request->result->clear();
 }
 
 int nvc_http_post_file(const nvc_dev *dev, nvc_firmware_upgrade *upgrade, const char *url) {

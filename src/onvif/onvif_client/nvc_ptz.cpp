@@ -373,8 +373,10 @@ int NVC_Control_PTZ_Operation(nvc_dev *dev, nvc_ptz_cmd *cmd) {
         }
         break;
     }
-    case 14:
-    case 15: r = NVC_Move_Focus(dev, static_cast<float>(cmd->speed), cmd->channel); break;
+    // Focus far drives the lens with a positive speed, focus near with a
+    // negative one: the two buttons move it opposite ways.
+    case 14: r = NVC_Move_Focus(dev, static_cast<float>(cmd->speed), cmd->channel); break;
+    case 15: r = NVC_Move_Focus(dev, -static_cast<float>(cmd->speed), cmd->channel); break;
     case 32: r = NVC_stopMove_Focus(dev, cmd->channel); break;
     case 18: r = stop(); break;
     case 19:

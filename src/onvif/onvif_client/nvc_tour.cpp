@@ -19,21 +19,6 @@ bool tour_ready(nvc_dev *dev, const void *rec, const char *op) {
     return dev->profile_tn && dev->capabilities && dev->capabilities->ptz->xaddr[0];
 }
 
-void modify_token(const nvc_dev *dev, int channel, char out[64]) {
-    const nvc_cap_device *d = dev->capabilities->device;
-    if (channel >= 0 && channel < d->video_source_count) {
-        if (d->current_channels && d->current_channels[channel].count > 0) {
-            nvc_copy(out, 64, d->current_channels[channel].streams[0].token);
-            return;
-        }
-        out[0] = '\0';
-        if (dev->profile_count > 0)
-            nvc_copy(out, 64, dev->profile_tn[0].media_token[0] ? dev->profile_tn[0].media_token : dev->profile_tn[0].media2_token);
-        return;
-    }
-    nvc_ptz_profile_token(dev, out);
-}
-
 bool in_presets(const char *token, const nvc_preset_list &list) {
     const int n = std::min(list.count, kPresetListCapacity);
     for (int i = 0; i < n; ++i)
@@ -42,14 +27,16 @@ bool in_presets(const char *token, const nvc_preset_list &list) {
     return false;
 }
 
-// A command on one tour, named by the PTZ profile token and the tour's token
-// (plus what `more` adds to the request); its answer carries nothing to read.
+// A command on one tour, named by the profile token of the tour's channel and
+// the tour's token (plus what `more` adds to the request); its answer carries
+// nothing to read. A tour belongs to the profile it was read on: every tour
+// request of a channel names the same profile.
 template <typename Req, typename Resp, typename Send, typename More>
 int tour_command(nvc_dev *dev, const nvc_preset *tour, const char *op, Send send, More more) {
     if (!tour_ready(dev, tour, op))
         return -1;
     char token[64], tour_token[64];
-    nvc_ptz_profile_token(dev, token);
+    nvc_ptz_channel_token(dev, tour->channel, token);
     nvc_copy(tour_token, tour->token);
     Req req;
     req.ProfileToken = token;
@@ -110,7 +97,7 @@ int NVC_CreatePresetTour(nvc_dev *dev, nvc_preset *tour) {
     if (!tour_ready(dev, tour, "NVC_CreatePresetTour"))
         return -1;
     char token[64];
-    nvc_ptz_profile_token(dev, token);
+    nvc_ptz_channel_token(dev, tour->channel, token);
     _tptz__CreatePresetTour req;
     req.ProfileToken = token;
     _tptz__CreatePresetTourResponse resp;
@@ -128,7 +115,7 @@ int NVC_ModifyPresetTour(nvc_dev *dev, const nvc_preset_tour *tour, int channel)
     if (!tour_ready(dev, tour, "NVC_ModifyPresetTour"))
         return -1;
     char token[64];
-    modify_token(dev, channel, token);
+    nvc_ptz_channel_token(dev, channel, token);
     _tptz__ModifyPresetTour req;
     _tptz__ModifyPresetTourResponse resp;
     return nvc_call(
@@ -188,6 +175,7 @@ int nvc_ptz_tour_command(nvc_dev *dev, nvc_ptz_cmd *cmd) {
         if (tours.empty())
             return -2;
         nvc_preset t{};
+        t.channel = cmd->channel;
         nvc_copy(t.token, tours.front().token);
         return NVC_OperatePresetTour(dev, &t, cmd->mode);
     }
@@ -196,6 +184,7 @@ int nvc_ptz_tour_command(nvc_dev *dev, nvc_ptz_cmd *cmd) {
         if (tours.empty())
             return 0;
         nvc_preset t{};
+        t.channel = cmd->channel;
         nvc_copy(t.token, cmd->token);
         return NVC_RemovePresetTour(dev, &t);
     }
@@ -203,6 +192,7 @@ int nvc_ptz_tour_command(nvc_dev *dev, nvc_ptz_cmd *cmd) {
         if (!tours.empty())
             return 0;
         nvc_preset t{};
+        t.channel = cmd->channel;
         nvc_copy(t.name, cmd->name);
         r = NVC_CreatePresetTour(dev, &t);
         if (r == 0)
@@ -212,6 +202,7 @@ int nvc_ptz_tour_command(nvc_dev *dev, nvc_ptz_cmd *cmd) {
     case 29: {
         if (tours.empty()) {
             nvc_preset t{};
+            t.channel = cmd->channel;
             nvc_copy(t.name, cmd->name);
             r = NVC_CreatePresetTour(dev, &t);
             if (r != 0)

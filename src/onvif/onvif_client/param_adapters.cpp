@@ -128,7 +128,10 @@ public:
             auto *rec = static_cast<network_record *>(p->io);
             std::memset(rec, 0, sizeof *rec);
             nvc_network_info net{};
-            NVC_Get_NetworkInterfacesInfo(ctx, &net);
+            // A failed read leaves zeros where the address would be: the
+            // record is still filled with what arrived, but the query fails,
+            // so that nobody shows or writes back 0.0.0.0 as the address.
+            const int ri = NVC_Get_NetworkInterfacesInfo(ctx, &net);
             dotted(net.address, rec->address);
             dotted(net.gateway, rec->gateway);
             dotted(net.dns, rec->dns);
@@ -148,7 +151,7 @@ public:
                 rec->https_port = static_cast<uint32_t>(np.https_port);
                 rec->protocol_rtsp_port = static_cast<uint16_t>(np.rtsp_port);
             }
-            return r == 0;
+            return ri == 0 && r == 0;
         });
     }
 
@@ -307,7 +310,10 @@ public:
         return on_context(m_device, [&](device &, nvc_dev *ctx) {
             const auto *rec = static_cast<const osd_record *>(p->io);
             std::vector<nvc_osd> list;
-            NVC_Get_OSDs(ctx, &list);
+            // Without the device's list, an OSD that exists would be made a
+            // second time: the set changes nothing and fails.
+            if (NVC_Get_OSDs(ctx, &list) != 0)
+                return false;
             const nvc_osd *date = nullptr, *plain = nullptr;
             for (const nvc_osd &o : list) {
                 if (!date && !std::strcmp(o.text_type, "DateAndTime"))

@@ -95,9 +95,10 @@ rtsp::connect_param rtsp_live::open_param(const std::string &host, const std::st
         [self, strand, secondary](rtsp::client::connect_state s) {
             asio::post(strand, [self, s, secondary] { self->on_connect_state(s, secondary); });
         });
-    p.on_stream_param = std::make_shared<std::function<void(rtsp::stream_param)>>([self, strand](rtsp::stream_param) {
-        asio::post(strand, [self] { self->on_stream_param(); });
-    });
+    p.on_stream_param = std::make_shared<std::function<void(rtsp::stream_param)>>(
+        [self, strand, secondary](rtsp::stream_param) {
+            asio::post(strand, [self, secondary] { self->on_stream_param(secondary, true); });
+        });
     p.on_frames = [self, secondary](const hl::frame_record &f) { self->on_frames(f, secondary); };
     return p;
 }
@@ -131,7 +132,9 @@ void rtsp_live::start(kind k, const std::string &given_url)
     if (k == kind::url_live) {
         if (host.empty())
             host = owner->address();
-        port = owner->port() < 0 ? "554" : std::to_string(owner->port());
+        // A port the caller gives wins; without one, the URL's own port (or
+        // the RTSP port) is where the stream is.
+        port = owner->port() < 0 ? url_port : std::to_string(owner->port());
     } else {
         if (host != owner->address()) {
             host = owner->address();
@@ -212,6 +215,8 @@ void rtsp_live::halt()
         a = std::move(primary_);
         b = std::move(secondary_);
         primary_won_ = secondary_won_ = false;
+        secondary_param_known_ = secondary_param_reported_ = false;
+        primary_connected_held_ = secondary_connected_held_ = false;
     }
     if (a)
         a->stop();
@@ -270,7 +275,7 @@ void rtsp_live::restart(bool reopen)
 bool rtsp_live::set_command(const void *command)
 {
     std::lock_guard<std::mutex> g(lock_);
-    return command && running_ && primary_;
+    return command && running_ && (primary_ || (secondary_won_ && secondary_));
 }
 
 void rtsp_live::on_frames(const hl::frame_record &frame, bool secondary)
@@ -311,8 +316,13 @@ void rtsp_live::deliver(const uint8_t *frame, size_t size, bool secondary)
         if (secondary ? !secondary_won_ : !primary_won_)
             return;
     }
-    if (loser)
+    if (loser) {
         loser->stop();
+        // What the winner reported before its first picture was held back
+        // while the race was open.
+        auto self = std::static_pointer_cast<rtsp_live>(shared_from_this());
+        asio::post(hl::make_global_strand(), [self, secondary] { self->on_race_won(secondary); });
+    }
     if (!running_ || !connected_ || size < 40)
         return;
     {
@@ -384,18 +394,68 @@ void rtsp_live::on_connect_state(rtsp::client::connect_state state, bool seconda
     }
     // Refused credentials end the stream before any media: they are reported
     // whatever connection won, so the caller learns why nothing comes.
-    if (live_.on_state && (won || state == rtsp::client::RTSP_CONNECT_ERR_USRPSW || !dual_))
+    if (live_.on_state && (won || state == rtsp::client::RTSP_CONNECT_ERR_USRPSW || !dual_)) {
         live_.on_state(code, live_.user);
+        return;
+    }
+    // Both connections of a race open before either has a picture: the
+    // winner's opening is reported once it has won.
+    std::lock_guard<std::mutex> g(lock_);
+    bool &held = secondary ? secondary_connected_held_ : primary_connected_held_;
+    held = state == rtsp::client::RTSP_CONNECT_SUCC;
 }
 
-void rtsp_live::on_stream_param()
+void rtsp_live::on_race_won(bool secondary)
+{
+    bool connected = false;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        if (!running_ || !(secondary ? secondary_ : primary_))
+            return;
+        bool &held = secondary ? secondary_connected_held_ : primary_connected_held_;
+        connected = held;
+        held = false;
+    }
+    if (connected) {
+        std::lock_guard<std::mutex> gate(state_gate_);
+        callback_scope scope(this);
+        {
+            std::lock_guard<std::mutex> g(lock_);
+            if (!running_ || !(secondary ? secondary_ : primary_))
+                return;
+        }
+        if (live_.on_state)
+            live_.on_state(code_connected, live_.user);
+    }
+    if (secondary)
+        on_stream_param(true, false);
+}
+
+void rtsp_live::on_stream_param(bool secondary, bool learned)
 {
     std::lock_guard<std::mutex> gate(state_gate_);
     callback_scope scope(this);
     {
         std::lock_guard<std::mutex> g(lock_);
-        if (!running_ || !primary_)
+        if (!running_)
             return;
+        if (!secondary) {
+            if (!primary_)
+                return;
+        } else {
+            // The second connection's parameters count once it has won the
+            // race: they are those of the stream the caller then gets.
+            if (!secondary_)
+                return;
+            if (learned)
+                secondary_param_known_ = true;
+            if (!secondary_won_)
+                return;
+            // The win itself reports only what was learned and held back.
+            if (!learned && (!secondary_param_known_ || secondary_param_reported_))
+                return;
+            secondary_param_reported_ = true;
+        }
     }
     if (live_.on_state)
         live_.on_state(code_stream_param, live_.user);

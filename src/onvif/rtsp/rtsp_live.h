@@ -128,7 +128,11 @@ private:
     void on_frames(const hl::frame_record &frame, bool secondary);
     void deliver(const uint8_t *frame, size_t size, bool secondary);
     void on_connect_state(rtsp::client::connect_state state, bool secondary);
-    void on_stream_param();
+    // A connection learned its stream parameters (`learned`), or the second
+    // connection has just won the race and reports what it learned before.
+    void on_stream_param(bool secondary, bool learned);
+    // The connection has the first picture: what it reported before goes out.
+    void on_race_won(bool secondary);
 
     bool direct_url_ = false;
     bool dual_ = false;
@@ -136,6 +140,11 @@ private:
     std::atomic<bool> replay_over_{false}; // a replay's end (300 or 305) was reported
     std::atomic<unsigned> caller_stops_{0}; // stop() calls, a start's included
     bool primary_won_ = false, secondary_won_ = false;
+    // The second connection learned its stream parameters; they were reported
+    // when it won (under lock_).
+    bool secondary_param_known_ = false, secondary_param_reported_ = false;
+    // A connection of the race opened before it had won (under lock_).
+    bool primary_connected_held_ = false, secondary_connected_held_ = false;
     std::atomic<bool> running_{false};
     std::weak_ptr<rtsp_owner> owner_;
     std::mutex lock_;

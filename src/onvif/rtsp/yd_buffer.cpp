@@ -358,6 +358,8 @@ void stream_base::read_nolock(read_callback callback, const std::shared_ptr<asyn
                 r.positioned = false;
                 if (r.seq < frames_.front().seq) {
                     r.need_seek = r.over = true;
+                    std::printf("[%s]F:%s, L:%d get_index_time is over", "NEW BUFFER",
+                                "yd_buffer::stream_base::read_nolock", __LINE__);
                     continue;
                 }
                 break; // take cur
@@ -488,14 +490,23 @@ media_frames av_stream::media_info()
 
 void av_stream::init_reader(asyn_read_mid &r)
 {
+    // Every line of the positioning starts with the reader's name and place.
+    auto line = [&r](int at, const char *message) {
+        std::printf("[yd_buffer:%s]<%s>(%d) %s\n", r.name.c_str(), "yd_buffer::av_stream::get_index_time", at,
+                    message);
+    };
     r.target = 0;
-    if (!seek_points_.empty()) {
+    if (seek_points_.empty()) {
+        std::printf("[yd_buffer:%s]<%s>(%d) index_time: %llu\n", r.name.c_str(), "yd_buffer::av_stream::get_index_time",
+                    __LINE__, static_cast<unsigned long long>(r.index_time));
+    } else {
         if (!r.need_seek) {
             r.target = r.index_time;
             auto it = frames_.begin();
             while (it != frames_.end() && it->index_time < r.target)
                 ++it;
             if (it == frames_.end() || it->index_time != r.target) {
+                line(__LINE__, "!!!!!!!!!!!!!!!!!");
                 r.need_seek = true;
                 if (it == frames_.end() && r.it_next)
                     r.target = seek_points_.back().index_time;
@@ -503,9 +514,15 @@ void av_stream::init_reader(asyn_read_mid &r)
                 r.cur = it;
                 r.cur_set = true;
                 data_ref d = it->data.lock();
-                if (!d || (d && it->size > 4 && d.get()[4] == 'V'))
+                if (!d) {
+                    line(__LINE__, "!!!!!!!!!!!!!!!!!");
                     r.need_seek = true;
+                } else if (it->size > 4 && d.get()[4] == 'V') {
+                    line(__LINE__, "V !!!!!!!!!!!!!!!!!");
+                    r.need_seek = true;
+                }
             } else if (std::next(it) == frames_.end()) {
+                line(__LINE__, "no frame,wait");
                 r.wait = true;
                 r.cur = it;
                 r.cur_set = true;
@@ -513,8 +530,10 @@ void av_stream::init_reader(asyn_read_mid &r)
             } else {
                 r.cur = std::next(it);
                 r.cur_set = true;
-                if (!r.cur->data.lock())
+                if (!r.cur->data.lock()) {
+                    line(__LINE__, "no frame");
                     r.need_seek = true;
+                }
             }
             if (r.cur_set && !r.wait) {
                 r.seq = r.cur->seq;

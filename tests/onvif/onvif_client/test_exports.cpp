@@ -189,3 +189,101 @@ TEST(Exports, AlarmListenerStartsStopsAndStaysForOtherSubscribers) {
     YdOnvifConnectionStop(&a);
     YdOnvifConnectionStop(&b);
 }
+
+// A capture stores the picture of the caller's channel, and only a whole
+// picture: a refusal, an error page or a cut transfer stores nothing and
+// reports failure.
+TEST(Exports, CaptureStoresOnlyAWholePictureOfTheCallersChannel) {
+    Library lib;
+    OnvifSim sim;
+    ASSERT_TRUE(sim.start({{"auth", QJsonArray{"digest"}},
+                           {"video_sources", 2},
+                           {"profiles", QJsonArray{QJsonObject{{"token", "Profile_1"}, {"source", "VS1"}},
+                                                   QJsonObject{{"token", "Profile_2"}, {"source", "VS2"}}}},
+                           {"snapshots", QJsonObject{{"Profile_1", "PICTURE-ONE"}, {"Profile_2", "PICTURE-TWO"}}}}));
+    Recorder rec;
+    const onvif_connect_param p = rec.param("127.0.0.1", sim.port());
+    session_handle *h = YdOnvifConnectionStart(&p);
+    ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(rec.waitFor([&] { return rec.statuses.size() >= 2; }));
+    ASSERT_EQ(rec.statusCopy(), (std::vector<int>{0, 101}));
+
+    struct Case {
+        const char *name;
+        int channel;
+        QJsonObject device; // what the device does differently
+        QByteArray stored;  // empty: result 0 and no file
+    };
+    const Case cases[] = {
+        {"first channel", 0, {}, "PICTURE-ONE"},
+        {"second channel", 1, {}, "PICTURE-TWO"},
+        {"no such channel", 2, {}, ""},
+        {"negative channel", -1, {}, ""},
+        {"download refused", 1, {{"snapshot_challenge", "basic"}}, ""},
+        {"error page", 0, {{"snapshot_status", 500}}, ""},
+        {"not found", 0, {{"snapshot_status", 404}}, ""},
+        {"cut transfer", 1, {{"snapshot_cut", true}}, ""},
+        {"snapshot URI refused", 0, {{"fail", QJsonObject{{"GetSnapshotUri", QJsonArray{500, 500, 500}}}}}, ""},
+    };
+    const QJsonObject normal{{"snapshot_challenge", "digest"}, {"snapshot_status", 200}, {"snapshot_cut", false},
+                             {"fail", QJsonObject{}}};
+    yd::test::TempDir dir;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QJsonObject values = normal;
+        for (auto it = c.device.begin(); it != c.device.end(); ++it)
+            values[it.key()] = it.value();
+        sim.set(values);
+        CaptureParam cap{};
+        cap.channel = c.channel;
+        const QString file = dir.file(QString("snap_%1.jpg").arg(c.name).replace(' ', '_'));
+        std::strcpy(cap.path, file.toUtf8().constData());
+        EXPECT_EQ(YdOnvifAsyncCapture(&h, &cap), c.stored.isEmpty() ? 0 : 1);
+        QFile f(file);
+        if (c.stored.isEmpty()) {
+            EXPECT_FALSE(f.exists());
+            continue;
+        }
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), c.stored);
+    }
+    YdOnvifConnectionStop(&h);
+}
+
+// The information and clock queries of a device that fails one of their
+// requests: the call reports failure, and what did arrive is still filled in.
+TEST(Exports, InformationOfAFailingDeviceKeepsWhatArrived) {
+    Library lib;
+    OnvifSim sim;
+    ASSERT_TRUE(sim.start());
+    Recorder rec;
+    const onvif_connect_param p = rec.param("127.0.0.1", sim.port());
+    session_handle *h = YdOnvifConnectionStart(&p);
+    ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(rec.waitFor([&] { return rec.statuses.size() >= 2; }));
+    ASSERT_EQ(rec.statusCopy(), (std::vector<int>{0, 101}));
+    struct Case {
+        const char *name;
+        QString failed_op;
+        const char *model; // what the record holds afterwards
+        const char *mac;
+    } cases[] = {
+        {"device information fails", "GetDeviceInformation", "", "00:11:22:33:44:55"},
+        {"interfaces fail", "GetNetworkInterfaces", "SIM-CAM", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.set({{"fail", QJsonObject{{c.failed_op, QJsonArray{500, 500, 500}}}}});
+        onvif_device_info info{};
+        EXPECT_FALSE(YdOnvifGetDevInfo(&h, &info, sizeof info));
+        EXPECT_STREQ(info.model, c.model);
+        EXPECT_STREQ(info.mac, c.mac);
+    }
+    sim.set({{"fail", QJsonObject{{"GetSystemDateAndTime", QJsonArray{500, 500, 500}}}}});
+    nvc_date_time t;
+    std::memset(&t, 0x5A, sizeof t);
+    EXPECT_FALSE(YdOnvifGetDeviceDateAndTime(&h, &t));
+    EXPECT_EQ(t.time_zone[0], 0); // the record starts cleared
+    sim.set({{"fail", QJsonObject{}}});
+    YdOnvifConnectionStop(&h);
+}

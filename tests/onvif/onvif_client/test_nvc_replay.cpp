@@ -45,10 +45,14 @@ TEST(NvcFocus, SpeedAndVideoSourceTokens) {
     }
     ASSERT_EQ(NVC_stopMove_Focus(o.dev, 0), 0);
     EXPECT_EQ(o.sim.ops().last(), "Stop");
-    // Through the dispatcher: focus near and far move the same way, 32 stops.
+    // Through the dispatcher: focus near (15) and far (14) move opposite
+    // ways, 32 stops.
     nvc_ptz_cmd cmd{};
     cmd.enPtzCmd = 15;
     cmd.speed = 30;
+    ASSERT_EQ(NVC_Control_PTZ_Operation(o.dev, &cmd), 0);
+    EXPECT_EQ(textOf(o.lastBody(), "Speed").toFloat(), -0.3f);
+    cmd.enPtzCmd = 14;
     ASSERT_EQ(NVC_Control_PTZ_Operation(o.dev, &cmd), 0);
     EXPECT_EQ(textOf(o.lastBody(), "Speed").toFloat(), 0.3f);
     cmd.enPtzCmd = 32;

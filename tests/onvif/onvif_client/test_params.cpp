@@ -357,3 +357,97 @@ TEST(Params, OsdSetRewritesTheNameTextAndCreatesTheDateText) {
     EXPECT_TRUE(o.sim.command("osds").value("osds").toArray().isEmpty());
     expectValidBodies(o.sim);
 }
+
+// A set while the device cannot list its OSDs must not create texts it may
+// already show: the set fails and sends no change. A change the device
+// refuses fails the set too, while the other text is still written.
+TEST(Params, OsdSetOnADeviceThatFailsChangesNothingItCannotSee) {
+    struct Case {
+        const char *name;
+        QJsonObject fail;
+        bool result;
+        QStringList ops;
+    } cases[] = {
+        {"list fails", {{"GetOSDs", QJsonArray{500}}}, false, {"GetOSDs"}},
+        {"list refused as a fault", {{"GetOSDs", QJsonArray{400}}}, false, {"GetOSDs"}},
+        {"date text change fails", {{"SetOSD", QJsonArray{500}}}, false, {"GetOSDs", "SetOSD", "CreateOSD"}},
+        {"name text creation fails", {{"CreateOSD", QJsonArray{500}}}, false, {"GetOSDs", "SetOSD", "CreateOSD"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Online o;
+        const QJsonArray before{QJsonObject{{"token", "O3"}, {"text_type", "DateAndTime"},
+                                            {"date_format", "dd/MM/yyyy"}, {"time_format", "HH:mm:ss"}}};
+        ASSERT_TRUE(o.start({{"osds", before}}));
+        o.sim.set({{"fail", c.fail}});
+        EXPECT_EQ(setOsd(o, 1, 1, 0x30), c.result);
+        EXPECT_EQ(o.deviceOps(), c.ops);
+        const QJsonArray after = o.sim.command("osds").value("osds").toArray();
+        if (c.ops == QStringList{"GetOSDs"}) {
+            EXPECT_EQ(after, before);
+        }
+        // Never a second text of a kind the device has.
+        int dates = 0;
+        for (const auto &x : after)
+            dates += x.toObject().value("text_type").toString() == "DateAndTime";
+        EXPECT_EQ(dates, 1);
+    }
+}
+
+// Each request of the parameter queries and sets, failed by the device: the
+// call reports failure; a query never hands over a record made of what did
+// not arrive as if it had.
+TEST(Params, QueriesAndSetsOnAFailingDevice) {
+    Online o;
+    ASSERT_TRUE(o.start({{"profiles", QJsonArray{QJsonObject{{"token", "P1"}, {"source", "VS1"}, {"ptz", "Node1"}}}}}));
+    enum Call { query, query_ex, set };
+    struct Case {
+        const char *name;
+        int type;
+        Call call;
+        QString failed_op;
+        QStringList not_sent; // requests that must not follow the failure
+    };
+    const Case cases[] = {
+        {"system information, device", 502, query, "GetDeviceInformation", {}},
+        {"system information, interfaces", 502, query, "GetNetworkInterfaces", {}},
+        {"firmware upgrade address", 331, query, "StartFirmwareUpgrade", {}},
+        {"network, interfaces", 511, query_ex, "GetNetworkInterfaces", {}},
+        {"network, DNS", 511, query_ex, "GetDNS", {}},
+        {"network, gateway", 511, query_ex, "GetNetworkDefaultGateway", {}},
+        {"network, protocols", 511, query_ex, "GetNetworkProtocols", {}},
+        {"network set, protocols", 511, set, "SetNetworkProtocols",
+         {"SetNetworkDefaultGateway", "SetNetworkInterfaces"}},
+        {"network set, gateway", 511, set, "SetNetworkDefaultGateway", {"SetNetworkInterfaces"}},
+        {"network set, interfaces unread", 511, set, "GetNetworkInterfaces", {"SetNetworkInterfaces"}},
+        {"network set, interfaces", 511, set, "SetNetworkInterfaces", {}},
+        {"presets", 510, query, "GetPresets", {}},
+        {"reboot", 303, set, "SystemReboot", {}},
+        {"factory default", 521, set, "SetSystemFactoryDefault", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        o.sim.set({{"fail", QJsonObject{{c.failed_op, QJsonArray{500, 500, 500}}}}});
+        o.sim.clear();
+        Delivered d;
+        d.size = 16;
+        yd_onvifs::network_record net{};
+        net.size = sizeof net;
+        net.static_address = 1;
+        net.prefix = 24;
+        param_record p = record(c.type);
+        p.on_a = p.on_b = &Delivered::onRecord;
+        p.user = &d;
+        p.io = &net;
+        p.input = &net;
+        const bool r = c.call == query ? YdOnvifQueryParam(&o.h, &p)
+                       : c.call == query_ex ? YdOnvifQueryParamEx(&o.h, &p)
+                                            : YdOnvifSetParam(&o.h, &p);
+        EXPECT_FALSE(r);
+        const QStringList ops = o.deviceOps();
+        EXPECT_TRUE(ops.contains(c.failed_op)) << ops.join(",").toStdString();
+        for (const QString &op : c.not_sent)
+            EXPECT_FALSE(ops.contains(op)) << op.toStdString() << " in " << ops.join(",").toStdString();
+    }
+    o.sim.set({{"fail", QJsonObject{}}});
+}

@@ -308,6 +308,31 @@ TEST(PtzSession, CallerCommandsMapOntoOperations) {
                 ops << r.toObject().value("op").toString();
         EXPECT_EQ(ops, c.ops) << ops.join(",").toStdString();
     }
+    // Focus near and far move the lens opposite ways, at the caller's speed.
+    struct FocusCase {
+        const char *name;
+        int command;
+        float speed;
+    } focus[] = {{"focus near", 13, -0.5f}, {"focus far", 14, 0.5f}};
+    for (const FocusCase &c : focus) {
+        SCOPED_TRACE(c.name);
+        sim.clear();
+        onvif_ptz_param p{};
+        p.speed = 50;
+        EXPECT_EQ(YdOnvifPTZControl(&h, c.command, &p), 1);
+        QStringList moves;
+        for (const auto &r : sim.requests()) {
+            const QJsonObject o = r.toObject();
+            if (o.value("service").toString() != "imaging" || o.value("op").toString() != "Move")
+                continue;
+            const QRegularExpressionMatch m =
+                QRegularExpression("Speed>([^<]*)</").match(o.value("body").toString());
+            moves << (m.hasMatch() ? m.captured(1) : "<no speed>");
+        }
+        ASSERT_EQ(moves.size(), 1) << moves.join(",").toStdString();
+        EXPECT_FLOAT_EQ(moves[0].toFloat(), c.speed);
+    }
+
     onvif_ptz_param set{};
     nvc_copy(set.name, "Door");
     set.value = 12000; // no number given: the device picks one
@@ -387,4 +412,116 @@ TEST(PtzTours, SpotsFollowThePresets) {
     ASSERT_EQ(tourCmd(p.dev, 27, "T1"), 0);
     EXPECT_EQ(spotTokens(p.sim), QStringList{"<no tour>"});
     expectValidBodies(p.sim);
+}
+
+// On a recorder each channel's camera keeps its own tours: adding presets to
+// the tour of one channel, and starting it, all name that channel's profile,
+// and a second preset joins the tour made for the first.
+TEST(PtzTours, EachChannelKeepsItsTourOnItsOwnProfile) {
+    YdOnvifInit();
+    OnvifSim sim;
+    ASSERT_TRUE(sim.start({{"video_sources", 2},
+                           {"profiles", ptzProfiles()},
+                           {"presets", QJsonArray{}},
+                           {"tours_per_profile", true}}));
+    Recorder rec;
+    const onvif_connect_param cp = rec.param("127.0.0.1", sim.port());
+    session_handle *h = YdOnvifConnectionStart(&cp);
+    ASSERT_TRUE(rec.waitFor([&] { return rec.statuses.size() >= 2; }));
+    ASSERT_EQ(rec.statusCopy(), (std::vector<int>{0, 101}));
+
+    struct Case {
+        int channel;
+        const char *profile;
+    } cases[] = {{1, "Profile_2"}, {0, "Profile_1"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.profile);
+        for (const char *name : {"Door", "Gate"}) {
+            onvif_ptz_param set{};
+            set.channel = c.channel;
+            nvc_copy(set.name, name);
+            set.value = 12000;
+            EXPECT_EQ(YdOnvifPTZControl(&h, 91, &set), 1) << name;
+        }
+        QJsonArray mine;
+        for (const auto &t : sim.command("tours").value("tours").toArray())
+            if (t.toObject().value("profile").toString() == c.profile)
+                mine << t;
+        ASSERT_EQ(mine.size(), 1);
+        EXPECT_EQ(mine[0].toObject().value("spots").toArray().size(), 2);
+
+        sim.clear();
+        onvif_ptz_param start{};
+        start.channel = c.channel;
+        EXPECT_EQ(YdOnvifPTZControl(&h, 51, &start), 1);
+        QStringList operated;
+        for (const auto &r : sim.requests())
+            if (r.toObject().value("op").toString() == "OperatePresetTour")
+                operated << r.toObject().value("body").toString();
+        ASSERT_EQ(operated.size(), 1);
+        EXPECT_TRUE(operated[0].contains(QString("ProfileToken>%1<").arg(c.profile))) << operated[0].toStdString();
+        EXPECT_TRUE(operated[0].contains(
+            QString("PresetTourToken>%1<").arg(mine[0].toObject().value("token").toString())));
+    }
+    EXPECT_EQ(sim.command("tours").value("tours").toArray().size(), 2);
+    YdOnvifConnectionStop(&h);
+    YdOnvifRelease();
+    expectValidBodies(sim);
+}
+
+// Every PTZ, focus and tour request the caller's commands send, failed by the
+// device: the command reports failure, and a preset that could not be stored
+// is not added to the tour.
+TEST(PtzSession, EveryCommandOnAFailingDeviceReportsFailure) {
+    YdOnvifInit();
+    OnvifSim sim;
+    ASSERT_TRUE(sim.start({{"video_sources", 2}, {"profiles", ptzProfiles()},
+                           {"tours", QJsonArray{QJsonObject{{"token", "T1"}, {"name", "Main"}}}}}));
+    Recorder rec;
+    const onvif_connect_param cp = rec.param("127.0.0.1", sim.port());
+    session_handle *h = YdOnvifConnectionStart(&cp);
+    ASSERT_TRUE(rec.waitFor([&] { return rec.statuses.size() >= 2; }));
+    ASSERT_EQ(rec.statusCopy(), (std::vector<int>{0, 101}));
+    struct Case {
+        const char *name;
+        int command;
+        int value;
+        QString failed_op;
+        QStringList not_sent; // requests that must not follow the failure
+    } cases[] = {
+        {"move", 1, 0, "ContinuousMove", {}},
+        {"stop", 1, 1, "Stop", {}},
+        {"zoom", 12, 0, "ContinuousMove", {}},
+        {"home without configuration", 100, 0, "GetConfiguration", {"GotoHomePosition"}},
+        {"home refused", 100, 0, "GotoHomePosition", {}},
+        {"call preset, list fails", 93, 2, "GetPresets", {"GotoPreset"}},
+        {"call preset refused", 93, 2, "GotoPreset", {}},
+        {"clear preset, list fails", 92, 2, "GetPresets", {"RemovePreset", "ModifyPresetTour"}},
+        {"clear preset refused", 92, 2, "RemovePreset", {"ModifyPresetTour"}},
+        {"store preset refused", 91, 5, "SetPreset", {"GetPresetTours", "ModifyPresetTour"}},
+        {"store preset, tours unread", 91, 5, "GetPresetTours", {"ModifyPresetTour"}},
+        {"store preset, tour unchanged", 91, 5, "ModifyPresetTour", {}},
+        {"start tour, tours unread", 51, 0, "GetPresetTours", {"OperatePresetTour"}},
+        {"start tour refused", 51, 0, "OperatePresetTour", {}},
+        {"remove tour refused", 51, 7, "RemovePresetTour", {}},
+        {"focus", 13, 0, "Move", {}},
+        {"focus stop", 13, 1, "Stop", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.set({{"fail", QJsonObject{{c.failed_op, QJsonArray{500, 500, 500}}}}});
+        sim.clear();
+        onvif_ptz_param p{};
+        p.value = c.value;
+        p.speed = 50;
+        nvc_copy(p.name, "Door");
+        EXPECT_EQ(YdOnvifPTZControl(&h, c.command, &p), 0);
+        const QStringList ops = sim.ops();
+        EXPECT_TRUE(ops.contains(c.failed_op)) << ops.join(",").toStdString();
+        for (const QString &op : c.not_sent)
+            EXPECT_FALSE(ops.contains(op)) << op.toStdString() << " in " << ops.join(",").toStdString();
+    }
+    sim.set({{"fail", QJsonObject{}}});
+    YdOnvifConnectionStop(&h);
+    YdOnvifRelease();
 }

@@ -565,3 +565,204 @@ TEST(SessionPlayback, ReplayUriTakesTheCallersTimes) {
     for (const Case &c : cases)
         EXPECT_EQ(yd_onvifs::rewrite_replay_uri(c.uri, start, end), c.expected) << c.uri;
 }
+
+// A device that keeps its clock to itself, or names no video source count,
+// still comes online and streams its first channel.
+TEST(Session, DevicesWithoutClockOrVideoSourceCountComeOnline) {
+    struct Case {
+        const char *name;
+        QJsonObject device;
+        int channels;
+    } cases[] = {
+        {"clock query fails", {{"fail", QJsonObject{{"GetSystemDateAndTime", QJsonArray{500, 500, 500, 500, 500, 500}}}}}, 1},
+        {"clock needs digest", {{"auth", QJsonArray{"digest"}}, {"clock_auth", true}}, 1},
+        {"no video source count, one profile", {{"video_sources", 0}, {"io_only", true}}, 1},
+        {"no video source count, main and sub stream",
+         {{"video_sources", 0},
+          {"profiles", QJsonArray{QJsonObject{{"token", "main"}, {"source", "VS1"}},
+                                  QJsonObject{{"token", "sub"}, {"source", "VS1"}}}}},
+         1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        OnvifSim sim;
+        ASSERT_TRUE(sim.start(c.device));
+        Recorder rec;
+        auto dev = startSession(sim, rec);
+        EXPECT_TRUE(rec.waitFor([&] { return !rec.channel_reports.empty() || rec.statuses.size() >= 3; }, 5000));
+        EXPECT_EQ(rec.statusCopy(), (std::vector<int>{0, 101}));
+        EXPECT_TRUE(dev->online());
+        std::string all;
+        for (int i = 0; i < c.channels; ++i)
+            all += std::string(i ? "," : "") + "{\"ChnStatus\":2}";
+        EXPECT_EQ(rec.channel_reports.empty() ? "<none>" : rec.channel_reports[0], "{\"data\":[" + all + "]}");
+        EXPECT_NE(dev->stream_uri(0, 0), "");
+        dev->stop();
+    }
+}
+
+// On a recorder an alarm comes from one camera: the video source the event
+// names gives the channel the alarm is reported on.
+TEST(Session, AlarmsArriveOnTheChannelOfTheirVideoSource) {
+    OnvifSim sim;
+    ASSERT_TRUE(sim.start({{"video_sources", 3},
+                           {"profiles", QJsonArray{QJsonObject{{"token", "Profile_1"}, {"source", "VS1"}},
+                                                   QJsonObject{{"token", "Profile_2"}, {"source", "VS2"}},
+                                                   QJsonObject{{"token", "Profile_3"}, {"source", "VS3"}}}}}));
+    Recorder rec;
+    auto dev = startSession(sim, rec);
+    ASSERT_TRUE(loggedIn(rec));
+    ASSERT_EQ(rec.statusCopy(), (std::vector<int>{0, 101}));
+    struct Case {
+        const char *source;
+        int channel;
+    } cases[] = {{"VS2", 1}, {"VS3", 2}, {"VS1", 0}, {"VSC_VS3", 2}, {"Unknown", 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.source);
+        const size_t before = rec.alarms.size();
+        sim.command("notify", {{"messages", QJsonArray{QJsonObject{{"topic", "tns1:VideoSource/MotionAlarm"},
+                                                                   {"utc", "2024-05-06T07:08:09Z"},
+                                                                   {"source", c.source}}}}});
+        ASSERT_TRUE(rec.waitFor([&] { return rec.alarms.size() > before; }));
+        std::lock_guard<std::mutex> g(rec.lock);
+        EXPECT_EQ(rec.alarms.back().first, 191);
+        EXPECT_EQ(rec.alarms.back().second.channel, c.channel);
+    }
+    dev->stop();
+    // The pure reading of one message names the source, whatever the item's name.
+    struct Item {
+        std::string message;
+        const char *token;
+    } items[] = {
+        {message("2024-05-06T07:08:09Z", "true", "VS2"), "VS2"},
+        {"<tt:Message><tt:Source><tt:SimpleItem Name=\"Source\" Value=\"VS4\"/></tt:Source></tt:Message>", "VS4"},
+        {"<tt:Message><tt:Source><tt:SimpleItem Name=\"InputToken\" Value=\"IN1\"/></tt:Source></tt:Message>", ""},
+        {"<tt:Message><tt:Data><tt:SimpleItem Name=\"Source\" Value=\"VS4\"/></tt:Data></tt:Message>", ""},
+        {"<tt:Message><tt:Source><tt:SimpleItem Name=\"VideoSourceToken\"/><tt:SimpleItem Name=\"Rule\" Value=\"R\"/>"
+         "</tt:Source></tt:Message>",
+         ""},
+    };
+    for (const Item &i : items)
+        EXPECT_EQ(yd_onvifs::notification_source(i.message.data(), i.message.size()), i.token) << i.message;
+}
+
+// Each request of the login on a device that fails it: the session reports
+// the failed attempt (0, 2), never online, sends no channel report, and tries
+// again.
+TEST(Session, LoginOnAFailingDevice) {
+    const QJsonArray twoChannels{QJsonObject{{"token", "Profile_1"}, {"source", "VS1"}},
+                                 QJsonObject{{"token", "Profile_2"}, {"source", "VS2"}}};
+    const QJsonArray always{500, 500, 500, 500, 500, 500, 500, 500};
+    struct Case {
+        const char *name;
+        QString op;
+        std::vector<int> statuses; // the first attempts
+    } cases[] = {
+        {"capabilities", "GetCapabilities", {0, 2, 0, 2}},
+        {"service list", "GetServices", {0, 2, 0, 2}},
+        {"media capabilities", "GetServiceCapabilities", {0, 2, 0, 2}},
+        {"profiles", "GetProfiles", {0, 2, 0, 2}},
+        {"stream URIs", "GetStreamUri", {0, 2, 0, 2}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        OnvifSim sim;
+        ASSERT_TRUE(sim.start({{"video_sources", 2}, {"profiles", twoChannels}, {"fail", QJsonObject{{c.op, always}}}}));
+        Recorder rec;
+        auto dev = startSession(sim, rec);
+        EXPECT_TRUE(rec.waitFor([&] { return rec.statuses.size() >= c.statuses.size(); }));
+        dev->stop();
+        const auto s = rec.statusCopy();
+        EXPECT_EQ(std::vector<int>(s.begin(), s.begin() + std::min(s.size(), c.statuses.size())), c.statuses);
+        EXPECT_TRUE(rec.channel_reports.empty());
+        EXPECT_FALSE(dev->online());
+    }
+}
+
+// A login step the device answers late, while the operator stops the
+// session: stop waits for the answer, which makes nothing online.
+TEST(Session, ALateLoginAnswerAfterStopReportsNothing) {
+    for (const char *op : {"GetCapabilities", "GetProfiles", "GetStreamUri"}) {
+        SCOPED_TRACE(op);
+        OnvifSim sim;
+        // Long enough for the stop to come well before the answer.
+        ASSERT_TRUE(sim.start({{"delay", QJsonObject{{op, 3}}}}));
+        Recorder rec;
+        auto dev = startSession(sim, rec);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return sim.ops().contains(op); }, 5000));
+        dev->stop();
+        const auto at_stop = rec.statusCopy();
+        EXPECT_EQ(std::count(at_stop.begin(), at_stop.end(), 101), 0);
+        EXPECT_TRUE(rec.channel_reports.empty());
+        EXPECT_FALSE(dev->online());
+    }
+}
+
+// The event requests of a device that fails them: the session stays online,
+// and pulled alarms arrive once the device answers again.
+TEST(Session, EventRequestsOnAFailingDevice) {
+    struct Case {
+        const char *name;
+        bool pull;
+        QString failed_op;
+        bool alarms_arrive;
+    } cases[] = {
+        {"pull subscription refused", true, "CreatePullPointSubscription", false},
+        {"pulls fail for a while", true, "PullMessages", true},
+        {"push subscription refused", false, "Subscribe", false},
+        {"renewals fail", false, "Renew", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        OnvifSim sim;
+        ASSERT_TRUE(sim.start({{"pull_point", c.pull}, {"fail", QJsonObject{{c.failed_op, QJsonArray{500, 500}}}}}));
+        Recorder rec;
+        auto dev = startSession(sim, rec);
+        ASSERT_TRUE(loggedIn(rec));
+        ASSERT_TRUE(yd::test::waitUntil([&] { return sim.ops().filter(c.failed_op).size() >= 1; }, 5000));
+        if (c.alarms_arrive) {
+            ASSERT_TRUE(yd::test::waitUntil([&] { return sim.ops().filter(c.failed_op).size() >= 3; }, 5000));
+            sim.command("notify", {{"messages", QJsonArray{QJsonObject{{"topic", "tns1:VideoSource/MotionAlarm"},
+                                                                       {"utc", "2024-05-06T07:08:09Z"}}}}});
+            EXPECT_TRUE(rec.waitFor([&] { return !rec.alarms.empty(); }));
+        }
+        EXPECT_TRUE(dev->online());
+        dev->stop();
+        EXPECT_EQ(rec.statusCopy(), (std::vector<int>{0, 101}));
+        if (!c.alarms_arrive) {
+            EXPECT_TRUE(rec.alarms.empty());
+        }
+    }
+}
+
+// A recorder that names the stream of only some of its cameras: the others
+// come online, the silent channel is reported empty, and the keep-alive asks
+// again until the device names it.
+TEST(Session, ARecorderMissingOneStreamComesOnlineWithTheOthers) {
+    QJsonArray secondFails;
+    for (int i = 0; i < 40; ++i) {
+        secondFails << QJsonValue();
+        secondFails << 500;
+    }
+    OnvifSim sim;
+    ASSERT_TRUE(sim.start({{"video_sources", 2},
+                           {"profiles", QJsonArray{QJsonObject{{"token", "Profile_1"}, {"source", "VS1"}},
+                                                   QJsonObject{{"token", "Profile_2"}, {"source", "VS2"}}}},
+                           {"fail", QJsonObject{{"GetStreamUri", secondFails}}}}));
+    Recorder rec;
+    auto dev = startSession(sim, rec);
+    ASSERT_TRUE(rec.waitFor([&] { return !rec.channel_reports.empty() || rec.statuses.size() >= 3; }));
+    EXPECT_EQ(rec.statusCopy(), (std::vector<int>{0, 101}));
+    ASSERT_FALSE(rec.channel_reports.empty());
+    EXPECT_EQ(rec.channel_reports[0], "{\"data\":[{\"ChnStatus\":2},{\"ChnStatus\":0}]}");
+    EXPECT_EQ(dev->stream_uri(0, 0), "rtsp://127.0.0.1:554/stream/Profile_1");
+    EXPECT_EQ(dev->stream_uri(1, 0), "");
+    // The device names the second stream again.
+    sim.set({{"fail", QJsonObject{}}});
+    EXPECT_TRUE(rec.waitFor([&] {
+        return rec.channel_reports.back() == "{\"data\":[{\"ChnStatus\":2},{\"ChnStatus\":2}]}";
+    }));
+    EXPECT_EQ(dev->stream_uri(1, 0), "rtsp://127.0.0.1:554/stream/Profile_2");
+    dev->stop();
+    EXPECT_EQ(rec.statusCopy(), (std::vector<int>{0, 101}));
+}

@@ -386,3 +386,96 @@ TEST(Streams, PlaybackRewritesTheReplayTimes) {
     }
     YdOnvifConnectionStop(&h);
 }
+
+// Playback starts from several threads of the caller on one session (a record
+// search, a playback and a download at once) each run the recording search;
+// its results are replaced by each search while the device's recording list
+// changes between them. Every start must find a replay URI of its own search.
+TEST(Streams, OverlappingPlaybackStartsOnOneSessionEachFindTheirReplay) {
+    Library lib;
+    const int closed = yd::test::closedTcpPort();
+    OnvifSim sim;
+    QJsonObject cfg = oneChannelCamera("rtsp://127.0.0.1:1/unused");
+    cfg["replay_uri"] = QString::fromStdString(
+        rtspUrl(closed, "/replay?a=1&starttime=2024-01-01T00:00:00Z&endtime=2024-01-01T23:59:59Z"));
+    ASSERT_TRUE(sim.start(cfg));
+    Recorder rec;
+    onvif_connect_param cp;
+    session_handle *h = loggedIn(sim, rec, cp);
+    ASSERT_NE(h, nullptr);
+    constexpr int kRounds = 40;
+    std::atomic<int> zero_ids{0};
+    auto player = [&] {
+        StreamSink s;
+        for (int i = 0; i < kRounds; ++i) {
+            onvif_playback_param p{};
+            p.start = kStart;
+            p.end = kEnd;
+            p.on_frame = &StreamSink::onFrame;
+            p.user_value = &s;
+            const int id = YdOnvifPlayRecordByTime(&h, &p);
+            if (id == 0)
+                ++zero_ids;
+            YdOnvifStopPlayRecord(&h, id);
+        }
+        s.closed = true;
+    };
+    std::atomic<int> running{2};
+    std::thread a([&] { player(); --running; }), b([&] { player(); --running; });
+    // The simulator is driven from this thread only, while the players run.
+    for (int i = 0; running > 0; ++i)
+        sim.set({{"recordings", i % 2 ? QJsonArray{"Rec1"} : QJsonArray{"Rec1", "Rec2", "Rec3"}}});
+    a.join();
+    b.join();
+    EXPECT_EQ(zero_ids, 0);
+    YdOnvifConnectionStop(&h);
+}
+
+// A device that answers the replay address of only some of its recordings:
+// the first recording plays when its address arrived, and nothing plays when
+// that one is missing.
+TEST(Streams, PlaybackWhenOnlySomeReplayAddressesArrive) {
+    Library lib;
+    QTcpServer peer;
+    ASSERT_TRUE(peer.listen(QHostAddress::LocalHost, 0));
+    OnvifSim sim;
+    QJsonObject cfg = oneChannelCamera("rtsp://127.0.0.1:1/unused");
+    cfg["recordings"] = QJsonArray{"Rec1", "Rec2", "Rec3"};
+    cfg["replay_uri"] = QString::fromStdString(
+        rtspUrl(peer.serverPort(), "/replay?a=1&starttime=2024-01-01T00:00:00Z&endtime=2024-01-01T23:59:59Z"));
+    ASSERT_TRUE(sim.start(cfg));
+    Recorder rec;
+    onvif_connect_param cp;
+    session_handle *h = loggedIn(sim, rec, cp);
+    ASSERT_NE(h, nullptr);
+    struct Case {
+        const char *name;
+        QJsonArray replay_answers; // per recording: null answers, a number fails
+        bool plays;
+    } cases[] = {
+        {"a later one fails", QJsonArray{QJsonValue(), 500, QJsonValue()}, true},
+        {"the last one fails", QJsonArray{QJsonValue(), QJsonValue(), 500}, true},
+        {"the first one fails", QJsonArray{500, QJsonValue(), QJsonValue()}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.set({{"fail", QJsonObject{{"GetReplayUri", c.replay_answers}}}});
+        StreamSink s;
+        onvif_playback_param p{};
+        p.start = kStart;
+        p.end = kEnd;
+        p.on_frame = &StreamSink::onFrame;
+        p.user_value = &s;
+        const int id = YdOnvifPlayRecordByTime(&h, &p);
+        EXPECT_EQ(id != 0, c.plays);
+        if (c.plays) {
+            EXPECT_TRUE(yd::test::waitUntil([&] { return peer.hasPendingConnections(); }));
+        } else {
+            EXPECT_FALSE(peer.hasPendingConnections());
+        }
+        YdOnvifStopPlayRecord(&h, id);
+        while (QTcpSocket *sock = peer.nextPendingConnection())
+            delete sock;
+    }
+    YdOnvifConnectionStop(&h);
+}

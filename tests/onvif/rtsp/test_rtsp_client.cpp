@@ -342,7 +342,8 @@ namespace {
 // method (CSeq copied), so that a test can make a server misbehave on purpose.
 class scripted_peer : public QObject {
 public:
-    std::map<std::string, std::string> answers; // method -> status line and headers (without CSeq)
+    // method -> status line and headers (without CSeq); empty: no answer at all
+    std::map<std::string, std::string> answers;
     std::vector<std::string> methods;
     std::function<void(QTcpSocket *)> after_play; // what the "camera" streams after PLAY
 
@@ -381,6 +382,8 @@ private:
                     if (at != std::string::npos)
                         cseq = req.substr(at + 6, req.find("\r\n", at) - at - 6);
                     auto it = answers.find(method);
+                    if (it != answers.end() && it->second.empty())
+                        continue; // a camera that never answers this request
                     std::string head = it == answers.end() ? "RTSP/1.0 501 Not Implemented\r\n" : it->second;
                     auto split = head.find("\r\n\r\n");
                     std::string body = split == std::string::npos ? "" : head.substr(split + 4);
@@ -532,4 +535,44 @@ TEST_F(RtspClientLive, FrameLargerThanTwoMebibytesEndsTheSession)
     EXPECT_TRUE(yd::test::waitUntil([&] { return rec.count_state(client::RTSP_CONNECT_ERR_NET) > 0; }, 8000));
     cl->stop();
     EXPECT_EQ(rec.video_count(), 0u);
+}
+
+// Each request of the connection refused by the camera, or never answered:
+// the session ends with a network error, is never reported up, and sends no
+// request after the one that failed.
+TEST_F(RtspClientLive, RefusedOrUnansweredRequestsEndTheSession)
+{
+    timing_guard timing;
+    rtsp::settings().watchdog_tick = std::chrono::milliseconds(20);
+    struct Case {
+        const char *name;
+        std::string method, answer;
+        size_t requests;
+    } cases[] = {
+        {"options refused", "OPTIONS", "RTSP/1.0 500 Internal Server Error\r\n", 1},
+        {"describe refused", "DESCRIBE", "RTSP/1.0 500 Internal Server Error\r\n", 2},
+        {"setup refused", "SETUP", "RTSP/1.0 461 Unsupported Transport\r\n", 3},
+        {"options unanswered", "OPTIONS", "", 1},
+        {"describe unanswered", "DESCRIBE", "", 2},
+        {"setup unanswered", "SETUP", "", 3},
+        {"play unanswered", "PLAY", "", 4},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        scripted_peer peer;
+        script_h264(peer, "OPTIONS, DESCRIBE, SETUP, PLAY, TEARDOWN");
+        peer.answers[c.method] = c.answer;
+        recorder rec;
+        auto cl = std::make_shared<client>();
+        cl->start(rec.make(peer.port(), "/x"));
+        EXPECT_TRUE(yd::test::waitUntil([&] { return rec.count_state(client::RTSP_CONNECT_ERR_NET) > 0; }, 5000));
+        cl->stop();
+        EXPECT_EQ(rec.count_state(client::RTSP_CONNECT_SUCC), 0);
+        ASSERT_GE(peer.methods.size(), c.requests);
+        EXPECT_EQ(peer.methods[c.requests - 1], c.method);
+        // No request follows the failed one on that connection.
+        if (peer.methods.size() > c.requests) {
+            EXPECT_EQ(peer.methods[c.requests], "OPTIONS") << "only a new connection starts again";
+        }
+    }
 }

@@ -165,6 +165,42 @@ TEST(RtspBridge, UriOnAnotherHostRacesTwoConnections)
     expect_decodable(s);
 }
 
+// Whichever of the two connections gets the first picture, the caller learns
+// that the stream is up and what it carries, and can steer it.
+TEST(RtspBridge, TheWinnerOfTheTwoConnectionsReportsItsStream)
+{
+    rtsp_test::rtsp_server server; // listens on 127.0.0.1 only
+    ASSERT_TRUE(server.start());
+    const std::string port = std::to_string(server.port());
+    struct Case {
+        const char *name;
+        std::string device_address; // the first connection goes here
+        std::string uri_host;       // the second one here
+    } cases[] = {
+        {"first connection wins", "127.0.0.1", "127.0.0.4"},
+        {"second connection wins", "127.0.0.3", "127.0.0.1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto owner = std::make_shared<fake_owner>();
+        owner->addr = c.device_address;
+        owner->uri = "rtsp://" + c.uri_host + ":" + port + "/h264pcma";
+        sink s;
+        auto bridge = std::make_shared<rtsp_live>(owner);
+        bridge->start_live(s.live());
+        EXPECT_TRUE(bridge->dual());
+        EXPECT_TRUE(yd::test::waitUntil(
+            [&] { return s.frame_count() >= 10 && s.has_code(code_connected) && s.has_code(code_stream_param); },
+            8000));
+        EXPECT_EQ(s.code_count(code_connected), 1u);
+        EXPECT_TRUE(s.has_code(code_stream_param));
+        EXPECT_TRUE(bridge->set_command(&s));
+        bridge->stop();
+        EXPECT_FALSE(bridge->set_command(&s));
+        expect_decodable(s);
+    }
+}
+
 TEST(RtspBridge, UrlLiveUsesTheConfiguredPortAndReportsOpening)
 {
     rtsp_test::rtsp_server server;
@@ -182,6 +218,20 @@ TEST(RtspBridge, UrlLiveUsesTheConfiguredPortAndReportsOpening)
     }
     EXPECT_TRUE(yd::test::waitUntil([&] { return s.frame_count() >= 5; }, 8000));
     bridge->stop();
+}
+
+// Without a port of the caller's, the URL's own port is where the stream is.
+TEST(RtspBridge, UrlLiveWithoutAConfiguredPortUsesTheUrlsPort)
+{
+    rtsp_test::rtsp_server server;
+    ASSERT_TRUE(server.start());
+    auto owner = std::make_shared<fake_owner>(); // no configured port
+    sink s;
+    auto bridge = std::make_shared<rtsp_live>(owner);
+    bridge->start_url_live(s.live(), "rtsp://127.0.0.1:" + std::to_string(server.port()) + "/h264");
+    EXPECT_TRUE(yd::test::waitUntil([&] { return s.frame_count() >= 5 && s.has_code(code_connected); }, 8000));
+    bridge->stop();
+    EXPECT_TRUE(s.has_code(code_connected));
 }
 
 // Refused credentials end a stream for good, live or replayed, and are

@@ -343,3 +343,85 @@ TEST(FrameStreams, SeekPointLeavesWithItsFrameWhenTheNextFrameSharesItsTime)
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0].lock().data.get()[40], 4);
 }
+
+// A reader placed by an index time says, in one line under its own name, why
+// its first read will seek or wait.
+TEST(FrameStreams, PlacingAReaderByIndexTimeExplainsASeekOrAWait)
+{
+    clock_guard clock;
+    boost::asio::io_context io;
+    auto keyless = asyn_read_mid::create_read(io, req("av", "index-lines-keyless", "keeper"), "");
+    append(*keyless->stream, frame('P', 8, 1));
+    auto writer_side = asyn_read_mid::create_read(io, req("av", "index-lines", "keeper"), "");
+    auto &s = *writer_side->stream;
+    append(s, frame('I', 8, 1)); // index time 0
+    clock.advance_ms(100);
+    append(s, frame('P', 8, 2)); // 100000
+    clock.advance_ms(100);
+    append(s, frame('V', 8, 3)); // 200000
+    clock.advance_ms(100);
+    append(s, frame('P', 8, 4)); // 300000
+    struct Case {
+        const char *stream;
+        uint64_t index_time;
+        bool it_next;
+        std::string line; // expected, after the head
+    } cases[] = {
+        {"index-lines-keyless", 5, false, "index_time: 5"},
+        {"index-lines", 150000, false, "!!!!!!!!!!!!!!!!!"},
+        {"index-lines", 900000, true, "!!!!!!!!!!!!!!!!!"},
+        {"index-lines", 200000, false, "V !!!!!!!!!!!!!!!!!"},
+        {"index-lines", 300000, true, "no frame,wait"},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        const std::string name = "placed" + std::to_string(n++);
+        SCOPED_TRACE(name);
+        auto r = req("av", c.stream, name);
+        r.has_index_time = true;
+        r.index_time = c.index_time;
+        r.it_next = c.it_next;
+        testing::internal::CaptureStdout();
+        auto reader = asyn_read_mid::create_read(io, r, "");
+        std::fflush(stdout);
+        const std::string out = testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(reader);
+        const std::string head = "[yd_buffer:" + name + "]<yd_buffer::av_stream::get_index_time>(";
+        const size_t at = out.find(head);
+        ASSERT_NE(at, std::string::npos) << out;
+        const size_t text = out.find(") ", at + head.size());
+        ASSERT_NE(text, std::string::npos) << out;
+        EXPECT_EQ(out.substr(text + 2, out.find('\n', text) - text - 2), c.line) << out;
+    }
+}
+
+// A reader placed on a frame that the pool reclaims before the first read
+// says so, and its first read seeks instead.
+TEST(FrameStreams, AReaderWhoseFrameWentBeforeItsFirstReadSaysSo)
+{
+    clock_guard clock;
+    boost::asio::io_context io;
+    auto writer_side = asyn_read_mid::create_read(io, req("av", "over-line", "keeper"), "");
+    auto &s = *writer_side->stream;
+    append(s, frame('I', 8, 1)); // index time 0
+    clock.advance_ms(100);
+    append(s, frame('P', 8, 2));
+    auto r = req("av", "over-line", "late");
+    r.has_index_time = true;
+    r.index_time = 0;
+    auto reader = asyn_read_mid::create_read(io, r, "");
+    ASSERT_TRUE(reader);
+    // Enough new pictures to go round the whole pool.
+    const size_t big = default_pool_size / 6;
+    for (int i = 0; i < 8; ++i) {
+        clock.advance_ms(100);
+        append(s, frame(i == 4 ? 'I' : 'P', big, 3));
+    }
+    testing::internal::CaptureStdout();
+    weak_buffer b;
+    read_one(io, reader, b);
+    std::fflush(stdout);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("[NEW BUFFER]F:yd_buffer::stream_base::read_nolock, L:"), std::string::npos) << out;
+    EXPECT_NE(out.find(" get_index_time is over"), std::string::npos) << out;
+}

@@ -18,7 +18,12 @@ Configuration keys (all optional):
   nonce_life                seconds a digest nonce is good for (0: no limit)
                             for (a Basic request is never accepted)
   snapshot_challenge        the same for the picture download only (default: challenge)
+  snapshot, snapshots       the picture's bytes, and {profile token: bytes} per profile
+  snapshot_status           HTTP status of the picture download (an error page)
+  snapshot_cut              the picture download stops after half the bytes
   clock_offset              seconds added to the host clock for the device clock
+  clock_auth                the clock query needs the same authentication as
+                            every other call (default: open to everyone)
   fixed_time                a device clock that stands still (seconds since 1970)
   date_header               false: answers carry no HTTP Date header
   wsse_window               accepted distance of Created from the device clock
@@ -31,6 +36,9 @@ Configuration keys (all optional):
   presets                   [[token, name], ...] of the PTZ service
   ptz_default_speed         [pan, tilt, zoom] of the PTZ configuration, or null
   recordings, search_state  recording tokens the search finds, and its state
+  tours                     [{"token", "name", "state", "spots", "profile"}...]
+  tours_per_profile         each tour belongs to its "profile": the tour requests
+                            see and touch only the tours of the profile named
   split_notify              send a pushed Notify's headers and body apart
   delay                     {"Operation": seconds}: a slow device answers that
                             operation only after the given time
@@ -332,7 +340,22 @@ class Face:
                     challenge = 'Basic realm="onvif-sim"' if scheme == 'basic' else self.challenge(verdict == 'stale')
                     self.send(handler, 401, 'denied', 'text/plain', {'WWW-Authenticate': challenge})
                     return
-                self.send(handler, 200, self.cfg['snapshot'].encode(), 'image/jpeg')
+                picture = (self.cfg.get('snapshots') or {}).get(path[len('/snapshot/'):].split('.')[0],
+                                                                  self.cfg['snapshot']).encode()
+                status = int(self.cfg.get('snapshot_status') or 200)
+                if status != 200:
+                    self.send(handler, status, '<html>error page</html>', 'text/html')
+                elif self.cfg.get('snapshot_cut'):
+                    # The connection drops after half the picture.
+                    handler.send_response(200)
+                    handler.send_header('Content-Type', 'image/jpeg')
+                    handler.send_header('Content-Length', str(len(picture)))
+                    handler.end_headers()
+                    handler.wfile.write(picture[:len(picture) // 2])
+                    handler.wfile.flush()
+                    handler.close_connection = True
+                else:
+                    self.send(handler, 200, picture, 'image/jpeg')
                 return
             self.send(handler, 404, 'not found', 'text/plain')
             return
@@ -366,8 +389,10 @@ class Face:
         delay = self.cfg.get('delay', {}).get(op)
         if delay:
             time.sleep(float(delay))
-        # The clock query is open to everyone, as the standard allows.
-        verdict = True if op == 'GetSystemDateAndTime' else self.authorised(handler, method, root)
+        # The clock query is open to everyone, as the standard allows, unless
+        # the device guards it like every other call (clock_auth).
+        open_clock = op == 'GetSystemDateAndTime' and not self.cfg.get('clock_auth')
+        verdict = True if open_clock else self.authorised(handler, method, root)
         if verdict is not True:
             self.refuse(handler, verdict == 'stale')
             return
@@ -379,7 +404,13 @@ class Face:
         if fn is None:
             self.fault(handler, 400, 'ter:ActionNotSupported', 'not supported: %s' % op)
             return
-        self.send(handler, 200, ENVELOPE % fn(op_el))
+        try:
+            answer = fn(op_el)
+        except KeyError as e:
+            # A token the device does not know (on that profile).
+            self.fault(handler, 400, 'ter:InvalidArgVal', 'no such token: %s' % e)
+            return
+        self.send(handler, 200, ENVELOPE % answer)
 
     # ------------------------------------------------------- device service
     def op_device_GetCapabilities(self, req):
@@ -833,9 +864,23 @@ class Face:
         return '<trt:DeleteOSDResponse/>'
 
     # -------------------------------------------------------- preset tours
+    # With tours_per_profile, each tour belongs to the profile it was created
+    # on ("profile"), as on a recorder with a PTZ camera per channel: a tour
+    # named on another profile is answered with a fault.
+    PTZ_NS = '{http://www.onvif.org/ver20/ptz/wsdl}'
+
+    def tours_of(self, req):
+        if not self.cfg.get('tours_per_profile'):
+            return self.cfg['tours']
+        profile = req.findtext(self.PTZ_NS + 'ProfileToken')
+        return [t for t in self.cfg['tours'] if t.get('profile') == profile]
+
+    def own_tour(self, req, token):
+        return any(t['token'] == token for t in self.tours_of(req))
+
     def op_ptz_GetPresetTours(self, req):
         out = ''
-        for t in self.cfg['tours']:
+        for t in self.tours_of(req):
             spots = ''.join('<tt:TourSpot><tt:PresetDetail><tt:PresetToken>%s</tt:PresetToken></tt:PresetDetail>'
                             '<tt:Speed><tt:PanTilt x="0.5" y="0.5"/></tt:Speed><tt:StayTime>PT%dS</tt:StayTime></tt:TourSpot>'
                             % (esc(sp['token']), int(sp.get('stay', 0))) for sp in t.get('spots', []))
@@ -846,16 +891,19 @@ class Face:
         return '<tptz:GetPresetToursResponse xmlns:tptz="http://www.onvif.org/ver20/ptz/wsdl">%s</tptz:GetPresetToursResponse>' % out
 
     def op_ptz_CreatePresetTour(self, req):
-        token = 'Tour%d' % (len(self.cfg['tours']) + 1)
         with self.lock:
-            self.cfg['tours'].append({'token': token, 'name': '', 'spots': []})
+            token = 'Tour%d' % (len(self.cfg['tours']) + 1)
+            self.cfg['tours'].append({'token': token, 'name': '', 'spots': [],
+                                      'profile': req.findtext(self.PTZ_NS + 'ProfileToken')})
         return ('<tptz:CreatePresetTourResponse xmlns:tptz="http://www.onvif.org/ver20/ptz/wsdl"><tptz:PresetTourToken>%s'
                 '</tptz:PresetTourToken></tptz:CreatePresetTourResponse>' % token)
 
     def op_ptz_ModifyPresetTour(self, req):
         ns_t = '{http://www.onvif.org/ver10/schema}'
-        tour = req.find('{http://www.onvif.org/ver20/ptz/wsdl}PresetTour')
+        tour = req.find(self.PTZ_NS + 'PresetTour')
         token = tour.get('token')
+        if not self.own_tour(req, token):
+            raise KeyError(token)
         spots = []
         for sp in tour.findall(ns_t + 'TourSpot'):
             stay = sp.findtext(ns_t + 'StayTime') or 'PT0S'
@@ -869,10 +917,15 @@ class Face:
         return '<tptz:ModifyPresetTourResponse xmlns:tptz="http://www.onvif.org/ver20/ptz/wsdl"/>'
 
     def op_ptz_OperatePresetTour(self, req):
+        token = req.findtext(self.PTZ_NS + 'PresetTourToken')
+        if not self.own_tour(req, token):
+            raise KeyError(token)
         return '<tptz:OperatePresetTourResponse xmlns:tptz="http://www.onvif.org/ver20/ptz/wsdl"/>'
 
     def op_ptz_RemovePresetTour(self, req):
-        token = req.findtext('{http://www.onvif.org/ver20/ptz/wsdl}PresetTourToken')
+        token = req.findtext(self.PTZ_NS + 'PresetTourToken')
+        if not self.own_tour(req, token):
+            raise KeyError(token)
         with self.lock:
             self.cfg['tours'] = [t for t in self.cfg['tours'] if t['token'] != token]
         return '<tptz:RemovePresetTourResponse xmlns:tptz="http://www.onvif.org/ver20/ptz/wsdl"/>'
