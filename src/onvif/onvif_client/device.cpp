@@ -201,11 +201,14 @@ void device::reconnect() {
 }
 
 void device::stop() {
+    // At once, before any lock: the login thread may hold the session lock
+    // through a slow answer, and whatever it learns after the stop must not
+    // be reported.
+    m_running = 0;
     stop_streams();
     {
         std::lock_guard<std::mutex> g(m_lock);
         m_online = 0;
-        m_running = 0;
         if (m_pull_soap && soap_valid_socket(m_pull_soap->socket))
             ::shutdown(m_pull_soap->socket, SHUT_RDWR);
     }
