@@ -297,7 +297,8 @@ unsigned Widget_Config_General::selectedLanguage(QString *code) const
     return bit;
 }
 
-int Widget_Config_General::logKeepingIndex() const { return logKTimecomboBox->currentIndex(); }
+// A stored value outside the list leaves it without selection; that saves 0.
+int Widget_Config_General::logKeepingIndex() const { return qMax(0, logKTimecomboBox->currentIndex()); }
 
 int Widget_Config_General::sideBarDelay() const
 {

@@ -11,8 +11,11 @@
 #include "widget_config_general.h"
 #include "widget_config_hotkey.h"
 #include "ydcombobox.h"
+#include "ydlocalrecdiskmodel.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QMutexLocker>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -79,6 +82,56 @@ TEST_F(ConfigPage, SaveWritesEveryTabAndARestartReadsItBack)
     EXPECT_EQ(again.generalPage()->logKeepingIndex(), 1);
     EXPECT_EQ(again.filePage()->diskFreeReserve(), 4200);
     EXPECT_EQ(again.filePage()->recordType(), 1);
+}
+
+// The disk list's watches of the picture and video folders raise the
+// low-disk alarm. Save handed the new folders to nothing, so until the next
+// start the alarm watched the old folders and stayed silent when the new
+// drive filled.
+TEST_F(ConfigPage, SaveMovesTheLowDiskWatchesToTheNewFolders)
+{
+    env.programFolders = true;
+    auto watches = [] {
+        ydLocalRecDiskModel *disks = ydLocalRecDiskModel::instance();
+        QMutexLocker lock(&diskListMutex);
+        QStringList out;
+        for (const SavePathInfo &rec : disks->records())
+            if (rec.status == SavePathInfo::FolderWatch)
+                out << rec.path;
+        return out;
+    };
+    watches();   // the list exists before the folders change
+    const QString pictures = dir.file("new/pictures"), videos = dir.file("new/videos");
+    QDir().mkpath(pictures);
+    QDir().mkpath(videos);
+    Model_Settings::qsettings()->setValue("file/picture", pictures);
+    Model_Settings::qsettings()->setValue("file/video", videos);
+    Widget_Config page;
+    page.show();
+    EXPECT_NE(watches(), (QStringList{pictures, videos}));
+    save(page);
+    EXPECT_EQ(lastToast(), "t225");
+    EXPECT_EQ(watches(), (QStringList{pictures, videos})) << "the picture folder first, then the video folder";
+    save(page);
+    EXPECT_EQ(watches().size(), 2) << "replaced, not added";
+}
+
+// A stored log-keeping value that names no item leaves the list without
+// selection; the save wrote -1 for it, and so at every later save.
+TEST_F(ConfigPage, ALogKeepingValueOutsideTheListSavesTheFirstItem)
+{
+    const struct {
+        const char *stored;
+        int saved;
+    } cases[] = {{"5", 0}, {"-1", 0}, {"week", 0}, {"2", 2}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored);
+        Model_Settings::qsettings()->setValue("gen/logkeepingtime", c.stored);
+        Widget_Config page;
+        page.show();
+        save(page);
+        EXPECT_EQ(storedAfterRestart("gen/logkeepingtime").toInt(), c.saved);
+    }
 }
 
 TEST_F(ConfigPage, AReserveBelow500SavesNothingAtAll)
