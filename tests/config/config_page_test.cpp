@@ -5,6 +5,7 @@
 #include "config_fixture.h"
 
 #include "device_login_mode.h"
+#include "language_text.h"
 #include "model_settings.h"
 #include "widget_config.h"
 #include "widget_config_file.h"
@@ -131,6 +132,35 @@ TEST_F(ConfigPage, ALogKeepingValueOutsideTheListSavesTheFirstItem)
         page.show();
         save(page);
         EXPECT_EQ(storedAfterRestart("gen/logkeepingtime").toInt(), c.saved);
+    }
+}
+
+// Texts of the language file shown for a refusal: the words must name what
+// was refused. The export's save failure read "No logs to export.", a missing
+// right "no right to log in", and the reserve (checked in GB) an MB range.
+TEST(LanguageFile, RefusalsSayWhatWasRefused)
+{
+    QFile file(yd::test::sourceDir() + "/src/core/data/Language/ENU.xml");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList texts = readLanguageTexts(file);
+    const struct {
+        int text;
+        const char *shownFor;
+        QStringList says, saysNot;
+    } cases[] = {
+        {470, "a log, track or statistics file that cannot be saved", {"saved"}, {"No logs"}},
+        {297, "a missing right (cloud copy, device management)", {"right"}, {"log in"}},
+        {2017, "a reserve outside the bounds, checked in GB", {"GB", "3", "system drive"}, {"MB", "4096"}},
+        {3447, "a test or a save of another mailbox with the stored password", {"password", "save", "test"}, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.shownFor);
+        ASSERT_LT(c.text, texts.size());
+        const QString &t = texts.at(c.text);
+        for (const QString &w : c.says)
+            EXPECT_TRUE(t.contains(w, Qt::CaseInsensitive)) << t.toStdString() << " / " << w.toStdString();
+        for (const QString &w : c.saysNot)
+            EXPECT_FALSE(t.contains(w, Qt::CaseInsensitive)) << t.toStdString() << " / " << w.toStdString();
     }
 }
 
