@@ -502,8 +502,14 @@ void YdLogPage::InitRemoteLogDevList()
 {
     m_pListDev->clear();
     m_remoteDeviceItems.clear();
+    auto *tree = qobject_cast<ydTreeModel *>(m_treeModel);
     for (const LogEnv::LogDevice &d : LogEnv::instance()->remoteLogDevices()) {
         auto *item = new QListWidgetItem(d.name, m_pListDev);
+        // The status icon of the device's group in the tree (online, P2P).
+        ydGroupData *group = tree && d.device && d.device->m_groupId >= 0 ? tree->findGroup(quint64(d.device->m_groupId))
+                                                                           : nullptr;
+        if (group)
+            item->setIcon(group->icon(Qt::DecorationRole));
         item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
         item->setSizeHint(QSize(item->sizeHint().width(), 30));
         m_remoteDeviceItems.insert(item, d.device);
