@@ -565,3 +565,71 @@ TEST_F(HttpDeviceLog, TheSearchReplyOfTheDeviceBecomesRowsForThePage)
 }
 
 } // namespace
+
+namespace {
+
+// The device tab over the HTTP road under a device that answers with an
+// error, refuses the search in its reply, or answers after the operator
+// opened the local tab.
+TEST_F(HttpDeviceLog, TheLogPageUnderABadDevice)
+{
+    struct Devices : logtest::TestLogEnv {
+        QList<LogDevice> remoteLogDevices() const override { return devices; }
+        QList<LogDevice> devices;
+    } env;
+    LogEnv::install(&env);
+    dev->m_name = "web NVR";
+    env.devices = {{dev, dev->m_name}};
+    const QJsonObject entry{{"start_date", "03/04/2024"}, {"start_time", "10:11:12"}, {"end_time", ""},
+                            {"main_type", "Alarm"}, {"sub_type", "MotionStart"}, {"channel", 2}};
+    const QString path = "/API/Maintenance/Log/Search";
+    struct Case {
+        const char *name;
+        const char *mode;
+        QJsonObject extra;
+        bool openLocalTab;   // while the answer is on its way
+        int rows;
+        bool error;
+    } cases[] = {
+        {"an error status", "error", {{"status", 500}, {"body", "{}"}}, false, 0, true},
+        {"a refusal that carries rows", "reply",
+         {{"body", QJsonObject{{"result", "fail"}, {"data", QJsonObject{{"log", QJsonArray{entry}}}}}}}, false, 1, true},
+        {"an answer after the local tab was opened", "reply",
+         {{"body", QJsonObject{{"result", "success"}, {"data", QJsonObject{{"log", QJsonArray{entry}}}}}},
+          {"delay", 1}},
+         true, 0, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        mode(path, c.mode, c.extra);
+        sim.command("http_api", "clear");
+        env.toasts.clear();
+        YdLogPage page(nullptr, nullptr);
+        page.resize(1400, 700);
+        page.show();
+        QTabBar *bar = page.m_pTabWidget->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(1).center());
+        page.InitRemoteLogDevList();
+        ASSERT_EQ(page.m_pListDev->count(), 1);
+        QTest::mouseClick(page.m_pListDev->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          page.m_pListDev->visualItemRect(page.m_pListDev->item(0)).center());
+        page.m_pDateStart->setDateTime(QDateTime(QDate(2024, 3, 4), QTime(0, 0)));
+        page.m_pDateEnd->setDateTime(QDateTime(QDate(2024, 3, 4), QTime(23, 59, 59)));
+        QTest::mouseClick(page.m_pBtnSearch, Qt::LeftButton);
+        if (c.openLocalTab)
+            QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(0).center());
+        // The device has answered (and the answer had time to land).
+        ASSERT_TRUE(yd::test::waitUntil([&] {
+            const QJsonArray r = requests();
+            return !r.isEmpty() && r.last().toObject().value("done").toBool();
+        }, 10000));
+        ASSERT_TRUE(settle());
+        QTest::qWait(100);
+        EXPECT_EQ(page.logsModel()->filteredCount(), c.rows);
+        EXPECT_EQ(env.toasts.contains(languageText(3448)), c.error) << env.toasts.join('|').toStdString();
+        EXPECT_FALSE(page.waitTimer->isActive());
+    }
+    LogEnv::install(nullptr);
+}
+
+} // namespace
