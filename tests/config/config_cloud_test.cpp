@@ -250,6 +250,50 @@ TEST_F(CloudCopyPage, UploadAndDownloadNeedTheRightUploadNeedsTheFileDownloadIsS
     EXPECT_EQ(contentOf(data + "/password.key"), passwordKey);
 }
 
+// A copy that arrives cut short, or whose bytes are no copy at all, is
+// refused with its reason; nothing waits for a restart.
+TEST_F(CloudCopyPage, ACutOrDamagedCopyIsRefusedAndStagesNothing)
+{
+    Widget_Config_General page;
+    page.show();
+    logIn(1, true);
+    const QByteArray key = "CloudPageKey0123456789";
+    DataBaseWrap::setDatabaseKey(key);
+    ASSERT_TRUE(QFile::copy(yd::test::binDir() + "/sqldatabase/base.db", data + "/base.db"));
+    QFile::setPermissions(data + "/base.db", QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QString err;
+    ASSERT_TRUE(SqlCipherDriver::encryptPlainFile(data + "/base.db", key, &err)) << err.toStdString();
+    ASSERT_TRUE(dbbundle::exportBaseCopy(data, dir.file("whole.bin"), "24680", key));
+    const QByteArray whole = contentOf(dir.file("whole.bin"));
+    const QByteArray before = contentOf(data + "/base.db");
+    struct Case {
+        const char *name;
+        QByteArray object;
+        QString toast;
+    } cases[] = {
+        {"cut short", whole.left(whole.size() / 2), "t2264"},
+        {"not a copy", QByteArray("<html>quota exceeded</html>"), "t3470"},
+    };
+    env.importPassword = "24680";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(dir.file("object.bin"), c.object);
+        page.cloud()->setLocalFile(dir.file("object.bin"));
+        page.cloud()->uploadDatabase("site7/main/base.db");
+        ASSERT_TRUE(yd::test::waitUntil([&] { return lastToast() == "t2036"; }, 20000));
+        QTest::mouseClick(page.m_pBtnUpdate, Qt::LeftButton);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return lastToast() == c.toast; }, 20000));
+        EXPECT_FALSE(QFileInfo::exists(data + "/import.pending"));
+        EXPECT_FALSE(QFileInfo::exists(data + "/import.staging"));
+        EXPECT_FALSE(QFileInfo::exists(data + "/newbase.db"));
+        EXPECT_EQ(contentOf(data + "/base.db"), before);
+        // The next case's upload toast is told apart from this one's.
+        page.cloud()->setLocalFile(QString());
+        page.cloud()->uploadDatabase("site7/main/base.db");
+        EXPECT_EQ(lastToast(), "t2037");
+    }
+}
+
 // A copy an earlier version uploaded is the raw base database: it is still
 // taken where it opens (the installation that made it) and refused with its
 // reason elsewhere.

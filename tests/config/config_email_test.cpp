@@ -26,6 +26,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTcpServer>
 #include <QTest>
 
 #include <functional>
@@ -182,6 +183,29 @@ TEST_F(EmailPage, TheTestMailReachesTheServerWithTheValuesInTheForm)
     QTest::mouseClick(wrong.m_test, Qt::LeftButton);
     ASSERT_TRUE(yd::test::waitUntil([&] { return !wrong.testRunning(); }, 30000));
     EXPECT_EQ(wrong.m_result->text(), "t2709");
+}
+
+// A test mail to a server that is not there: the connection error is shown,
+// the test ends, and nothing is stored.
+TEST_F(EmailPage, ATestMailToNoServerSaysSoAndStoresNothing)
+{
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const quint16 closed = probe.serverPort();
+    probe.close();
+    Widget_Config_Email page;
+    page.show();
+    flip(page.m_switch);
+    type(page.m_server, "127.0.0.1");
+    page.m_port->setValue(closed);
+    type(page.m_user, "mailer");
+    type(page.m_password, "S3cret!");
+    type(page.m_receivers[0], "guard@example.org");
+    QTest::mouseClick(page.m_test, Qt::LeftButton);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !page.testRunning(); }, 30000));
+    EXPECT_EQ(page.m_result->text(), "t2708");
+    startManager();
+    EXPECT_EQ(YdEMailManager::instance()->mailConfig().server, "");
 }
 
 // The stored password belongs to the saved mailbox. A test mail to another
