@@ -6,10 +6,12 @@
 #include "widget_config_database.h"
 #include "widget_dialogbase.h"
 #include "ydfiledialog.h"
+#include "ydlocalrecdiskmodel.h"
 
 #include <QCoreApplication>
 #include <QSound>
 #include <QDir>
+#include <QMutexLocker>
 #include <QStandardPaths>
 
 namespace {
@@ -22,6 +24,16 @@ ConfigEnv *ConfigEnv::instance() { return s_installed ? s_installed : &s_default
 void ConfigEnv::install(ConfigEnv *env) { s_installed = env; }
 
 bool ConfigEnv::hasLargeGpu() const { return ::hasLargeGpu(); }
+
+void ConfigEnv::refreshRecordFolders(const QString &, const QString &)
+{
+    // The disk list reads the stored folders of the current mode, the ones
+    // the save has just written.
+    // Made (on first use) before the lock: the model takes it to load.
+    ydLocalRecDiskModel *disks = ydLocalRecDiskModel::instance();
+    QMutexLocker lock(&diskListMutex);
+    disks->reloadFolderWatches();
+}
 
 QString ConfigEnv::autostartFolder() const
 {

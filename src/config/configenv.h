@@ -21,8 +21,10 @@ public:
     virtual const YdDevParamWrap *deviceLoginAbilities() const { return nullptr; }
     // A graphics adapter with more than 6000 MiB of its own memory.
     virtual bool hasLargeGpu() const;
-    // The local recorder takes the configured picture and video folders.
-    virtual void refreshRecordFolders(const QString &picture, const QString &video) {}
+    // The local recorder takes the configured picture and video folders
+    // (just stored): the disk list's folder watches, which raise the low-disk
+    // alarm, are replaced by the new ones.
+    virtual void refreshRecordFolders(const QString &picture, const QString &video);
     // Where the desktop's autostart entries live ("$XDG_CONFIG_HOME/autostart").
     virtual QString autostartFolder() const;
     // The program started by the autostart entry.

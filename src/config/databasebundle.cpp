@@ -2,6 +2,7 @@
 
 #include "bounded_picture.h"
 #include "devauthcontext.h"
+#include "restoredmaps.h"
 #include "sqlcipherdriver.h"
 #include "ydscreenlayoutfile.h"
 
@@ -13,6 +14,8 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSaveFile>
+#include <QSet>
+#include <QTemporaryDir>
 #include <QStringList>
 
 #include <openssl/evp.h>
@@ -184,7 +187,20 @@ QByteArray headerLine(const QByteArray &header, const QString &password)
 Parts parseHeader(const QString &header)
 {
     Parts p;
+    const QLatin1String pictureItem("Emap:");
+    int at = 0;
     for (const QString &piece : header.split(QLatin1Char(' '))) {
+        const int pieceAt = at;
+        at += piece.size() + 1;
+        // The picture list is the last item, and map pictures are named
+        // after their maps, blanks and all ("Floor 1.png"): the list runs to
+        // the end of the header, less the blank that closes it.
+        if (piece.startsWith(pictureItem)) {
+            p.pictures = header.mid(pieceAt + pictureItem.size());
+            if (p.pictures.endsWith(QLatin1Char(' ')))
+                p.pictures.chop(1);
+            break;
+        }
         if (!piece.contains(QLatin1Char(':')))
             continue;
         const QStringList kv = piece.split(QLatin1Char(':'));
@@ -208,8 +224,12 @@ Parts parseHeader(const QString &header)
     return p;
 }
 
-QString exportBundle(const QString &dataFolder, const QString &folder, const QString &password, int mask,
-                     const QByteArray &databaseKey)
+namespace {
+
+// Writes the bundle of `dataFolder` to `path`: every part, or the base
+// database alone (with the keys it needs) when `baseOnly`.
+bool writeBundle(const QString &dataFolder, const QString &path, const QString &password, int mask,
+                 const QByteArray &databaseKey, bool baseOnly)
 {
     constexpr int kLocalBit = 4;
     // The keys the base database needs travel with it, sealed under the
@@ -222,27 +242,52 @@ QString exportBundle(const QString &dataFolder, const QString &folder, const QSt
                    << "- the passwords of the bundle read back only on this installation";
     const QByteArray keys = sealKeys(databaseKey, password, kKeysIterations, passwordKey);
     if (keys.isEmpty())
-        return {};
+        return false;
     QByteArray header = "keys:" + keys.toBase64() + ' ';
     QList<QByteArray> bodies;
+    // The databases are open and written while the export runs (the alarm
+    // log commits every few seconds): each is copied through SQLite under
+    // its own locks, never byte by byte from the live file.
+    QTemporaryDir snapshots;
+    if (!snapshots.isValid())
+        return false;
     for (const Part &part : kParts) {
         if (QLatin1String(part.name) == QLatin1String("local") && !(mask & kLocalBit))
             continue;
-        bool ok = false;
-        const QByteArray bytes = readWhole(findFile(dataFolder, QLatin1String(part.file)), &ok);
-        if (!ok)
+        if (baseOnly && QLatin1String(part.name) != QLatin1String("base"))
             continue;
+        const QString file = findFile(dataFolder, QLatin1String(part.file));
+        if (!QFileInfo(file).isFile())
+            continue;
+        QString source = file;
+        if (source.endsWith(QLatin1String(".db"), Qt::CaseInsensitive)) {
+            source = QDir(snapshots.path()).filePath(QLatin1String(part.file));
+            const bool base = QLatin1String(part.name) == QLatin1String("base");
+            QString err;
+            if (!SqlCipherDriver::snapshotFile(file, base ? databaseKey : QByteArray(), source, &err)) {
+                qWarning() << "bundle export: no consistent copy of" << file << "-" << err;
+                return false;
+            }
+        }
+        bool ok = false;
+        const QByteArray bytes = readWhole(source, &ok);
+        if (!ok)
+            return false;
         header += QByteArray(part.name) + ':' + QByteArray::number(bytes.size()) + ' ';
         bodies << bytes;
     }
     QDir maps(QDir(dataFolder).filePath(QStringLiteral("E-Map")));
     maps.setNameFilters({"*.bmp", "*.jpg", "*.jpeg", "*.png"});
     QByteArray pictures;
-    for (const QFileInfo &fi : maps.entryInfoList(QDir::Files, QDir::Name | QDir::IgnoreCase)) {
-        // The list names each picture "name*size": a name with a '*', or one
-        // the import will not write (a backslash), would be passed over there
-        // without its bytes, and every picture after it would read another's.
-        if (fi.fileName().contains(QLatin1Char('*')) || !isPlainName(fi.fileName())) {
+    const QFileInfoList pictureFiles =
+        baseOnly ? QFileInfoList() : maps.entryInfoList(QDir::Files, QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo &fi : pictureFiles) {
+        // The list names each picture "name*size|": a name with a '*' or a
+        // '|', or one the import will not write (a backslash), would be
+        // passed over there without its bytes, and every picture after it
+        // would read another's. Blanks are carried: the list ends the header.
+        if (fi.fileName().contains(QLatin1Char('*')) || fi.fileName().contains(QLatin1Char('|'))
+            || !isPlainName(fi.fileName())) {
             qWarning() << "bundle export: picture left out, its name cannot be listed:" << fi.fileName();
             continue;
         }
@@ -255,18 +300,34 @@ QString exportBundle(const QString &dataFolder, const QString &folder, const QSt
     }
     if (!pictures.isEmpty())
         header += "Emap:" + pictures + ' ';
+    if (baseOnly && bodies.isEmpty())
+        return false;
     const QByteArray line = headerLine(header, password);
     if (line.isEmpty())
-        return {};
-    const QString path = QDir(folder).filePath(QStringLiteral("base.bin"));
+        return false;
     QSaveFile f(path);
     // It holds the databases and their key: the owner's file alone.
     if (!f.open(QIODevice::WriteOnly) || !f.setPermissions(kOwnerOnlyFile))
-        return {};
+        return false;
     f.write(line + '\n');
     for (const QByteArray &b : bodies)
         f.write(b);
-    return f.commit() ? path : QString();
+    return f.commit();
+}
+
+} // namespace
+
+QString exportBundle(const QString &dataFolder, const QString &folder, const QString &password, int mask,
+                     const QByteArray &databaseKey)
+{
+    const QString path = QDir(folder).filePath(QStringLiteral("base.bin"));
+    return writeBundle(dataFolder, path, password, mask, databaseKey, false) ? path : QString();
+}
+
+bool exportBaseCopy(const QString &dataFolder, const QString &path, const QString &password,
+                    const QByteArray &databaseKey)
+{
+    return writeBundle(dataFolder, path, password, 0, databaseKey, true);
 }
 
 QByteArray sealKeys(const QByteArray &databaseKey, const QString &password, int iterations,
@@ -450,9 +511,20 @@ ImportResult importBundle(const QString &path, const QString &password, const QS
         QString err;
         bool ok = true;
         if (m.first == QLatin1String("base.db")) {
+            // The maps keep full paths into the "E-Map" folder they were
+            // made in; the pictures restored here belong to this folder's.
+            QSet<QString> pictures;
+            for (const auto &other : qAsConst(moves))
+                if (other.second.startsWith(QLatin1String("E-Map/")))
+                    pictures.insert(other.second.mid(6));
+            int repointed = 0;
             ok = SqlCipherDriver::checkEncryptedFile(staged, bundleKey, &err)
                  && SqlCipherDriver::rekeyEncryptedFile(staged, bundleKey, databaseKey, &err)
+                 && restoredmaps::repointPictures(staged, databaseKey, QDir(dataFolder).filePath(QStringLiteral("E-Map")),
+                                                  pictures, &repointed, &err)
                  && SqlCipherDriver::checkEncryptedFile(staged, databaseKey, &err);
+            if (repointed > 0)
+                qInfo() << "bundle import:" << repointed << "maps point at the restored pictures";
         } else if (m.first.endsWith(QLatin1String(".db"))) {
             ok = SqlCipherDriver::checkPlainFile(staged, &err);
         } else if (m.first == QLatin1String(kPasswordKeyFile)) {

@@ -70,6 +70,14 @@ Parts parseHeader(const QString &header);
 QString exportBundle(const QString &dataFolder, const QString &folder, const QString &password, int mask,
                      const QByteArray &databaseKey);
 
+// Writes to `path` a bundle of the base database of `dataFolder` alone,
+// with the keys it needs sealed under `password`: the copy of the base
+// database that another installation restores (importBundle) with the same
+// password. False when there is no base database or the file cannot be
+// written.
+bool exportBaseCopy(const QString &dataFolder, const QString &path, const QString &password,
+                    const QByteArray &databaseKey);
+
 enum class ImportResult {
     Staged,          // every part checked and staged; the next start puts them in place
     NotABundle,      // the first line does not decode

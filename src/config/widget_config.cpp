@@ -213,6 +213,8 @@ void Widget_Config::SaveSet()
     // 8. hot keys and mailbox
     const bool hotkeysSaved = m_hotkey->saveSettings();
     const bool mailSaved = m_email ? m_email->saveSettings() : true;
+    if (!mailSaved)
+        m_tabs->setCurrentWidget(m_email);   // the tab says why it kept the old mailbox
     // 9. autostart
     writeAutostartEntry(m_general->AutostartcheckBox->isChecked());
     Model_Settings::sync();

@@ -148,7 +148,25 @@ MailInfo Widget_Config_Email::formRecord() const
 bool Widget_Config_Email::saveSettings()
 {
     YdEMailManager *manager = YdEMailManager::instance();
-    return manager && manager->saveConfig(formRecord());
+    if (!manager)
+        return false;
+    // Saving would hand the kept password to the mailbox in the form, and
+    // the next alarm mail would carry it there: the same rule as the test.
+    if (passwordMustBeRetyped()) {
+        m_result->setText(languageText(kRetypePasswordText));
+        m_password->setFocus();
+        return false;
+    }
+    const MailInfo info = formRecord();
+    if (!manager->saveConfig(info))
+        return false;
+    // The kept password now belongs to the mailbox just saved.
+    m_storedPassword = info.password;
+    m_storedServer = info.server;
+    m_storedUser = info.userName;
+    m_storedPort = info.port;
+    m_storedEncryption = info.encryption;
+    return true;
 }
 
 void Widget_Config_Email::restoreDefaults()

@@ -173,6 +173,7 @@ void Widget_Config_General::loadSettings()
     // 2. the cloud transfer, its row hidden
     m_auth = new ydAuth(this);
     m_auth->setBusyHider([] { ConfigEnv::instance()->hideWaiting(); });
+    m_auth->setDownloadTaker([this](const QString &file) { return takeCloudCopy(file); });
     loadCloudAccount();
     for (QWidget *w : {static_cast<QWidget *>(m_pLabTessa), static_cast<QWidget *>(m_pLineRandStr),
                        static_cast<QWidget *>(m_pBtnUpload), static_cast<QWidget *>(m_pBtnUpdate)})
@@ -296,7 +297,8 @@ unsigned Widget_Config_General::selectedLanguage(QString *code) const
     return bit;
 }
 
-int Widget_Config_General::logKeepingIndex() const { return logKTimecomboBox->currentIndex(); }
+// A stored value outside the list leaves it without selection; that saves 0.
+int Widget_Config_General::logKeepingIndex() const { return qMax(0, logKTimecomboBox->currentIndex()); }
 
 int Widget_Config_General::sideBarDelay() const
 {

@@ -65,7 +65,11 @@ private:
     void loadSettings();
     void loadPerformanceRows();
     void loadCloudAccount();
+    int takeCloudCopy(const QString &file);
 
     ydAuth *m_auth = nullptr;
+    // What the operator gave for the download in flight: the cloud copy
+    // opens with it when it arrives.
+    QString m_cloudPassword;
     bool m_gpuRowShown = false;
 };

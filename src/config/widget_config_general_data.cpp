@@ -22,6 +22,7 @@
 namespace {
 
 constexpr int kNotABundleText = 2264, kWrongPasswordText = 853, kNoRightText = 297, kNoBaseText = 2432;
+constexpr int kUploadFailedText = 2037, kForeignDatabaseText = 3470;
 constexpr int kBusySeconds = 35;
 
 // Where the bundle dialogs open: the last folder used, for the whole run.
@@ -133,9 +134,44 @@ void Widget_Config_General::UpLoadTessaDB()
         failure(kNoBaseText);
         return;
     }
-    m_auth->setLocalFile(base);
+    // The copy is shared: the installation that fetches it has keys of its
+    // own. It travels as a bundle of the base database, its keys sealed
+    // under a password the operator gives, as the export's bundle does.
+    const QString password = ConfigEnv::instance()->askPassword(this, false);
+    if (password.isEmpty())
+        return;
+    const QString sealed = QDir(dataFolder()).filePath(QStringLiteral("base.cloud"));
+    const bool made = dbbundle::exportBaseCopy(dataFolder(), sealed, password, DataBaseWrap::databaseKey());
+    m_auth->setLocalFile(made ? sealed : QString());
+    QFile::remove(sealed);
+    if (!made) {
+        failure(kUploadFailedText);
+        return;
+    }
     m_auth->uploadDatabase(folder + QStringLiteral("/base.db"));
     ConfigEnv::instance()->showWaiting(this, kBusySeconds);
+}
+
+int Widget_Config_General::takeCloudCopy(const QString &file)
+{
+    const QString password = m_cloudPassword;
+    m_cloudPassword.clear();
+    QString why;
+    switch (dbbundle::importBundle(file, password, dataFolder(), DataBaseWrap::databaseKey(), &why)) {
+    case dbbundle::ImportResult::Staged: return 0;
+    case dbbundle::ImportResult::WrongPassword: return kWrongPasswordText;
+    case dbbundle::ImportResult::NotABundle: break;
+    default: qWarning() << "cloud copy refused:" << why; return kNotABundleText;
+    }
+    // A copy an earlier version uploaded is the raw database file: it is
+    // taken only when it opens with this installation's key.
+    if (!SqlCipherDriver::checkEncryptedFile(file, DataBaseWrap::databaseKey(), &why)) {
+        qWarning() << "cloud copy: the downloaded database does not open on this installation (" << why << ")";
+        return kForeignDatabaseText;
+    }
+    const QString staged = QDir(dataFolder()).filePath(QStringLiteral("newbase.db"));
+    QFile::remove(staged);
+    return QFile::copy(file, staged) ? 0 : kNotABundleText;
 }
 
 void Widget_Config_General::DownLoadTessaDB()
@@ -150,6 +186,10 @@ void Widget_Config_General::DownLoadTessaDB()
     const QString folder = m_pLineRandStr->text();
     if (folder.isEmpty())
         return;
+    const QString password = ConfigEnv::instance()->askPassword(this, true);
+    if (password.isEmpty())
+        return;
+    m_cloudPassword = password;
     m_auth->setLocalFile(QDir(dataFolder()).filePath(QStringLiteral("newbase.db")));
     qDebug() << "rename success";
     m_auth->downloadDatabase(folder + QStringLiteral("/base.db"));

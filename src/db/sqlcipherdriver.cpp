@@ -599,6 +599,90 @@ bool SqlCipherDriver::rekeyEncryptedFile(const QString &path, const QByteArray &
     return ok ? true : fail(err.isEmpty() ? QStringLiteral("wrong key or not an encrypted database") : err);
 }
 
+sqlite3 *SqlCipherDriver::openEncryptedFile(const QString &path, const QByteArray &key, QString *error)
+{
+    QString err;
+    if (key.isEmpty())
+        err = QStringLiteral("no key");
+    else if (!QFileInfo(path).isFile())
+        err = QStringLiteral("no such file");
+    sqlite3 *db = nullptr;
+    if (err.isEmpty()
+        && sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        err = errText(db);
+    if (err.isEmpty()
+        && !(sqlite3_key(db, key.constData(), key.size()) == SQLITE_OK && pinCipher(db, QString(), &err)
+             && schemaReadable(db, &err))
+        && err.isEmpty())
+        err = QStringLiteral("wrong key or not an encrypted database");
+    if (!err.isEmpty()) {
+        sqlite3_close(db);
+        if (error)
+            *error = err;
+        return nullptr;
+    }
+    return db;
+}
+
+bool SqlCipherDriver::snapshotFile(const QString &path, const QByteArray &key, const QString &copyPath,
+                                   QString *error, int busyTimeoutMs)
+{
+    auto fail = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (QFileInfo::exists(copyPath))
+        return fail(QStringLiteral("the copy already exists"));
+    QString why;
+    sqlite3 *src = openReadOnly(path, &why);
+    if (!src)
+        return fail(why);
+    sqlite3 *dst = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(copyPath).constData(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                        nullptr) != SQLITE_OK) {
+        why = errText(dst);
+        sqlite3_close(dst);
+        sqlite3_close(src);
+        return fail(why);
+    }
+    sqlite3_busy_timeout(src, busyTimeoutMs);
+    QString err;
+    bool ok = true;
+    if (!key.isEmpty()) {
+        // Both sides under the same key and pinned parameters: the pages
+        // keep their layout and the copy opens as the original does.
+        ok = sqlite3_key(src, key.constData(), key.size()) == SQLITE_OK && pinCipher(src, QString(), &err)
+             && sqlite3_key(dst, key.constData(), key.size()) == SQLITE_OK && pinCipher(dst, QString(), &err);
+    }
+    ok = ok && schemaReadable(src, &err);
+    if (ok) {
+        sqlite3_backup *b = sqlite3_backup_init(dst, "main", src, "main");
+        if (!b) {
+            err = errText(dst);
+            ok = false;
+        } else {
+            // One step copies every page inside one read transaction.
+            const int rc = sqlite3_backup_step(b, -1);
+            if (rc != SQLITE_DONE)
+                err = QString::fromUtf8(sqlite3_errstr(rc));
+            ok = rc == SQLITE_DONE;
+            if (sqlite3_backup_finish(b) != SQLITE_OK && ok) {
+                err = errText(dst);
+                ok = false;
+            }
+        }
+    }
+    sqlite3_close(dst);
+    sqlite3_close(src);
+    if (!ok) {
+        QFile::remove(copyPath);
+        QFile::remove(copyPath + QStringLiteral("-journal"));
+        return fail(err.isEmpty() ? QStringLiteral("wrong key or not a database") : err);
+    }
+    return true;
+}
+
 void SqlCipherDriver::close()
 {
     if (m_db) {

@@ -72,6 +72,20 @@ public:
     static bool rekeyEncryptedFile(const QString &path, const QByteArray &oldKey, const QByteArray &newKey,
                                    QString *error);
 
+    // A consistent copy of the live database at `path` in `copyPath` (which
+    // must not exist yet), taken with SQLite's backup API: it reads under the
+    // database's own locks, so a writer of another connection or thread is
+    // never caught half-way through its commit. `key` empty for a plain
+    // database; the copy is encrypted with the same key otherwise. Waits up
+    // to `busyTimeoutMs` for a writer to finish.
+    static bool snapshotFile(const QString &path, const QByteArray &key, const QString &copyPath, QString *error,
+                             int busyTimeoutMs = 10000);
+
+    // The encrypted database at `path` opened with `key` and the pinned
+    // cipher parameters, its schema read; null with the reason otherwise.
+    // The caller closes it with sqlite3_close.
+    static sqlite3 *openEncryptedFile(const QString &path, const QByteArray &key, QString *error);
+
 private:
     bool execSimple(const char *sql, QString *error = nullptr);
     // Runs BEGIN, COMMIT or ROLLBACK; a failure becomes the driver's last

@@ -200,11 +200,14 @@ bool parseSdkChunk(const char *data, size_t length, const QString &deviceName, Q
     return ydjson::present(d, "SendOver") && num(d, "SendOver") == 1;
 }
 
-QList<YdLogBaseClass *> parseParamReply(const QByteArray &textBytes, const QString &deviceName)
+QList<YdLogBaseClass *> parseParamReply(const QByteArray &textBytes, const QString &deviceName, bool *refused)
 {
     QList<YdLogBaseClass *> out;
     Json::Value root;
-    if (!ydjson::parse_object(textBytes.constData(), size_t(textBytes.size()), root))
+    const bool parsed = ydjson::parse_object(textBytes.constData(), size_t(textBytes.size()), root);
+    if (refused)
+        *refused = !parsed && textBytes.trimmed() != "suc";
+    if (!parsed)
         return out;
     const Json::Value &entries = ydjson::at(root, "logArr");
     for (Json::ArrayIndex i = 0; i < ydjson::items(entries); ++i) {

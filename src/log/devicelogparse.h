@@ -33,7 +33,9 @@ QList<YdLogBaseClass *> parseHttpReply(const QJsonObject &reply, const QString &
 bool parseSdkChunk(const char *data, size_t length, const QString &deviceName, QList<YdLogBaseClass *> *out);
 
 // Rows of the parameter page's answer ({"logArr": [...]}; "suc", "err" or
-// anything not JSON gives none).
-QList<YdLogBaseClass *> parseParamReply(const QByteArray &text, const QString &deviceName);
+// anything not JSON gives none). `refused` tells a search the device did not
+// carry out ("err", an empty or unreadable answer) from one that found
+// nothing ("suc").
+QList<YdLogBaseClass *> parseParamReply(const QByteArray &text, const QString &deviceName, bool *refused = nullptr);
 
 } // namespace devicelog

@@ -69,4 +69,7 @@ public:
         : QEvent(type), logs(std::move(list)), receiver(receiver) {}
     QList<YdLogBaseClass *> logs;
     QObject *receiver;
+    // A device search the device refused, did not answer or answered in
+    // part: `logs` holds what did arrive.
+    bool failed = false;
 };

@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSortFilterProxyModel>
 #include <QTabBar>
 #include <QTabWidget>
@@ -44,7 +45,7 @@ constexpr int kTooManyRows = 4000;
 // The tree filter of pages that pick channels whose logs are searched.
 constexpr int kLogTreeFilterMode = 1;
 enum PageText { TextAll = 14, TextBadPage = 192, TextItems = 472, TextBadRange = 473, TextNoDevice = 474,
-             TextNoChannel = 1115, TextTooMany = 1211 };
+             TextNoChannel = 1115, TextTooMany = 1211, TextDeviceFailed = 3448 };
 
 // The device log main types: text and type code.
 QList<QPair<int, int>> deviceTypes()
@@ -131,6 +132,17 @@ YdLogPage::YdLogPage(QWidget *parent, QAbstractItemModel *treeModel) : QFrame(pa
     connect(keyAction, &QAction::triggered, this, &YdLogPage::FilterLogBykey);
     connect(m_LineChannelName, &QLineEdit::textChanged, this, &YdLogPage::FilterLogBykey);
     connect(m_pTabWidget->tabBar(), &QTabBar::tabBarClicked, this, &YdLogPage::tabClicked);
+    // Another device chosen: the answer of the one asked before is not its.
+    connect(m_pListDev, &QListWidget::currentItemChanged, this, [this] { dropDeviceSearch(); });
+}
+
+void YdLogPage::dropDeviceSearch()
+{
+    if (!m_remoteLog->searchPending())
+        return;
+    m_remoteLog->cancel();
+    waitTimer->stop();
+    LogEnv::instance()->hideWaiting();
 }
 
 YdLogPage::~YdLogPage() { LogEnv::instance()->clearLogSearchChecks(); }
@@ -291,6 +303,8 @@ void YdLogPage::tabClicked(int index)
     m_pTabWidget->setTabIcon(1, QIcon(imagePath(index == 0 ? QStringLiteral("Log/RemoteLog") : QStringLiteral("Log/RemoteLog_hover"))));
     resetTypeCombos(index);
     const bool local = index == 0;
+    if (local)
+        dropDeviceSearch();
     for (QWidget *w : {static_cast<QWidget *>(m_pLabUser), static_cast<QWidget *>(m_pComUser),
                        static_cast<QWidget *>(m_pLabSubType), static_cast<QWidget *>(m_pComSubType)})
         w->setVisible(local);
@@ -335,6 +349,8 @@ bool YdLogPage::localSearch(int mainPos)
         toast(TextBadRange);
         return false;
     }
+    // A device's answer still on its way must not land among these rows.
+    dropDeviceSearch();
     const QList<LogChannel> channels = env->logSearchChannels();
     const int subPos = m_pComSubType->currentIndex();
     if (channels.isEmpty() && (mainPos == YdLogTypeInfo::Alarm || (mainPos == YdLogTypeInfo::Operation && subPos > 2))) {
@@ -358,7 +374,12 @@ bool YdLogPage::deviceSearch(int mainPos)
         toast(TextNoDevice);
         return false;
     }
-    return m_remoteLog->searchLogs(start, end, type, m_remoteDeviceItems.value(item), mainPos);
+    if (!m_remoteLog->searchLogs(start, end, type, m_remoteDeviceItems.value(item), mainPos)) {
+        // Not connected, or the device took no search.
+        toast(TextDeviceFailed);
+        return false;
+    }
+    return true;
 }
 
 void YdLogPage::customEvent(QEvent *e)
@@ -367,6 +388,7 @@ void YdLogPage::customEvent(QEvent *e)
         return;
     m_currentPage = 1;
     QList<YdLogBaseClass *> logs = static_cast<QlogEvent *>(e)->logs;
+    const bool failed = static_cast<QlogEvent *>(e)->failed;
     if (!logs.isEmpty()) {
         const QDateTime first = parseLogTime(logs.first()->happenTime), last = parseLogTime(logs.last()->happenTime);
         if (first.isValid() && last.isValid() && last < first)
@@ -390,6 +412,9 @@ void YdLogPage::customEvent(QEvent *e)
     waitTimer->stop();
     if (m_logsModel->filteredCount() >= kTooManyRows)
         toast(TextTooMany);
+    // What arrived is shown; the operator is told the rest did not.
+    if (failed)
+        toast(TextDeviceFailed);
     LogEnv::instance()->hideWaiting();
 }
 
@@ -500,10 +525,19 @@ void YdLogPage::InitRemoteLogDevList(quint64) { InitRemoteLogDevList(); }
 
 void YdLogPage::InitRemoteLogDevList()
 {
+    // A rebuild (another device went on or off line) is no choice of the
+    // operator's: the search under way stays.
+    const QSignalBlocker keep(m_pListDev);
     m_pListDev->clear();
     m_remoteDeviceItems.clear();
+    auto *tree = qobject_cast<ydTreeModel *>(m_treeModel);
     for (const LogEnv::LogDevice &d : LogEnv::instance()->remoteLogDevices()) {
         auto *item = new QListWidgetItem(d.name, m_pListDev);
+        // The status icon of the device's group in the tree (online, P2P).
+        ydGroupData *group = tree && d.device && d.device->m_groupId >= 0 ? tree->findGroup(quint64(d.device->m_groupId))
+                                                                           : nullptr;
+        if (group)
+            item->setIcon(group->icon(Qt::DecorationRole));
         item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
         item->setSizeHint(QSize(item->sizeHint().width(), 30));
         m_remoteDeviceItems.insert(item, d.device);
@@ -519,6 +553,12 @@ void YdLogPage::startWaitForDialg()
 
 void YdLogPage::stopWaitForDialg()
 {
+    // A device that has not finished its answer by now: what it sent is
+    // shown as a failed search, and anything later lands nowhere.
+    if (m_remoteLog->searchPending()) {
+        m_remoteLog->finishEarly();
+        return;
+    }
     waitTimer->stop();
     if (m_logsModel->filteredCount() >= kTooManyRows)
         toast(TextTooMany);

@@ -74,6 +74,9 @@ private:
     void afterPageMove();
     bool localSearch(int mainPos);
     bool deviceSearch(int mainPos);
+    // Drops the device search under way (its answer lands nowhere) and ends
+    // its wait.
+    void dropDeviceSearch();
     void toast(int text);
 
 public:

@@ -50,11 +50,26 @@ public:
 
 } // namespace
 
+// The receiver of one parameter-page search: the answer carries nothing that
+// names its search, so each search gets its own receiver, and a dropped
+// search's receiver goes (with whatever was posted to it).
+class YdRemoteLogObj::ParamTicket : public QObject {
+public:
+    explicit ParamTicket(YdRemoteLogObj *owner) : QObject(owner), m_owner(owner) {}
+
+protected:
+    void customEvent(QEvent *e) override { m_owner->paramAnswer(e); }
+
+private:
+    YdRemoteLogObj *m_owner;
+};
+
 YdRemoteLogObj::YdRemoteLogObj(QObject *receiver) : QObject(receiver), m_receiver(receiver) {}
 
 YdRemoteLogObj::~YdRemoteLogObj()
 {
     stopQuery();
+    dropParamTicket();
     if (ydDevWrap *w = ydDevWrap::instance())
         w->removeReceiver(this);
     // Rows of an answer that never completed were never handed on.
@@ -101,15 +116,7 @@ bool YdRemoteLogObj::searchLogs(const QDateTime &start, const QDateTime &end, in
 {
     // A query of the previous search still running is stopped first: its
     // chunks must not land among the new rows.
-    stopQuery();
-    {
-        QMutexLocker g(&m_recordsMutex);
-        qDeleteAll(m_records);
-        m_records.clear();
-        ++m_search;
-    }
-    if (m_device)
-        disconnect(m_device, &DeviceIteminfo::sendRemoteLog, this, &YdRemoteLogObj::ParseRomoteObj);
+    cancel();
     m_device = device;
     if (!device)
         return false;
@@ -128,16 +135,60 @@ bool YdRemoteLogObj::searchLogs(const QDateTime &start, const QDateTime &end, in
             record.callback = &YdRemoteLogObj::remoteLogCallback;
             record.user = this;
             m_queryHandle = dev->startQueryParamJson(record);
-            return m_queryHandle != 0;
+            m_pending = m_queryHandle != 0;
+            return m_pending;
         }
-        dev->queryParam(paramQueryText(start, end, mainTypeCode), kParamMessageId, this);
+        m_paramTicket = new ParamTicket(this);
+        dev->queryParam(paramQueryText(start, end, mainTypeCode), kParamMessageId, m_paramTicket);
+        m_pending = true;
         return true;
     }
     httpObj *http = device->httpClient();
     if (!http)
         return false;
-    return http->postJson(QStringLiteral("/API/Maintenance/Log/Search"), httpBody(start, end, mainTypeIndex),
-                          kHttpIndex, kHttpTimeoutS, -1);
+    m_pending = http->postJson(QStringLiteral("/API/Maintenance/Log/Search"), httpBody(start, end, mainTypeIndex),
+                               kHttpIndex, kHttpTimeoutS, -1);
+    return m_pending;
+}
+
+void YdRemoteLogObj::cancel()
+{
+    stopQuery();
+    {
+        QMutexLocker g(&m_recordsMutex);
+        qDeleteAll(m_records);
+        m_records.clear();
+        ++m_search;   // an SDK answer already posted is dropped
+    }
+    if (m_device)
+        disconnect(m_device, &DeviceIteminfo::sendRemoteLog, this, &YdRemoteLogObj::ParseRomoteObj);
+    dropParamTicket();
+    m_device = nullptr;
+    m_pending = false;
+}
+
+void YdRemoteLogObj::dropParamTicket()
+{
+    if (!m_paramTicket)
+        return;
+    if (ydDevWrap *w = ydDevWrap::instance())
+        w->removeReceiver(m_paramTicket);
+    delete m_paramTicket;   // an answer already posted to it goes with it
+    m_paramTicket = nullptr;
+}
+
+void YdRemoteLogObj::finishEarly()
+{
+    if (!m_pending)
+        return;
+    stopQuery();
+    QList<YdLogBaseClass *> arrived;
+    {
+        QMutexLocker g(&m_recordsMutex);
+        arrived.swap(m_records);
+    }
+    cancel();
+    deliver(arrived, false, true);
 }
 
 void YdRemoteLogObj::remoteLogCallback(const char *data, unsigned length, void *user)
@@ -159,9 +210,15 @@ void YdRemoteLogObj::remoteLogCallback(const char *data, unsigned length, void *
 void YdRemoteLogObj::ParseRomoteObj(int index, QJsonObject obj, int res)
 {
     Q_UNUSED(index);
-    Q_UNUSED(res);
+    if (!m_pending)
+        return; // the search it answers was dropped
     qDebug() << "device log reply, rows:" << obj.value(QLatin1String("data")).toObject().value(QLatin1String("log")).toArray().size();
-    deliver(devicelog::parseHttpReply(obj, m_device ? m_device->m_name : QString()), false);
+    // A refusal, an error status or no answer in time: the rows it may
+    // carry are shown, and the search is reported failed.
+    const bool failed = res != 0 || obj.value(QLatin1String("result")).toString() != QLatin1String("success");
+    QList<YdLogBaseClass *> rows = devicelog::parseHttpReply(obj, m_device ? m_device->m_name : QString());
+    m_pending = false;
+    deliver(rows, false, failed);
 }
 
 void YdRemoteLogObj::customEvent(QEvent *e)
@@ -180,28 +237,48 @@ void YdRemoteLogObj::customEvent(QEvent *e)
         stopQuery();
         QList<YdLogBaseClass *> rows;
         rows.swap(done->logs);
-        deliver(rows, false);
+        m_pending = false;
+        deliver(rows, false, false);
         return;
     }
+}
+
+void YdRemoteLogObj::paramAnswer(QEvent *e)
+{
     if (e->type() != ydParamQueryResult)
         return;
     auto *result = static_cast<QDevDataEvent *>(e);
-    if (result->msgId != kParamMessageId)
+    if (result->msgId != kParamMessageId || !m_pending)
         return;
-    deliver(devicelog::parseParamReply(result->payload(), m_device ? m_device->m_name : QString()), true);
+    // The ticket goes once its answer is in; it is not deleted inside its
+    // own event.
+    if (m_paramTicket) {
+        if (ydDevWrap *w = ydDevWrap::instance())
+            w->removeReceiver(m_paramTicket);
+        m_paramTicket->deleteLater();
+        m_paramTicket = nullptr;
+    }
+    bool refused = false;
+    QList<YdLogBaseClass *> rows =
+        devicelog::parseParamReply(result->payload(), m_device ? m_device->m_name : QString(), &refused);
+    m_pending = false;
+    deliver(rows, false, refused);
 }
 
-void YdRemoteLogObj::deliver(QList<YdLogBaseClass *> records, bool post)
+void YdRemoteLogObj::deliver(QList<YdLogBaseClass *> records, bool post, bool failed)
 {
     if (!m_receiver) {
         qDeleteAll(records);
         return;
     }
     if (post) {
-        QCoreApplication::postEvent(m_receiver, new QlogEvent(QlogEvent::kType, records, m_receiver));
+        auto *e = new QlogEvent(QlogEvent::kType, records, m_receiver);
+        e->failed = failed;
+        QCoreApplication::postEvent(m_receiver, e);
         return;
     }
     QlogEvent e(QlogEvent::kType, records, m_receiver);
+    e.failed = failed;
     QCoreApplication::sendEvent(m_receiver, &e);
 }
 

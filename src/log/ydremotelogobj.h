@@ -40,6 +40,15 @@ public:
     static QString paramQueryText(const QDateTime &start, const QDateTime &end, int mainTypeCode);
     static QJsonObject httpBody(const QDateTime &start, const QDateTime &end, int mainTypeIndex);
 
+    // Drops the search under way: whatever it still brings lands nowhere
+    // (the operator moved to another device, tab or search).
+    void cancel();
+    // The wait for the search under way ended: what arrived is handed on
+    // as a failed answer, and anything later lands nowhere. Nothing when no
+    // search waits for its answer.
+    void finishEarly();
+    bool searchPending() const { return m_pending; }
+
 public slots:
     void ParseRomoteObj(int index, QJsonObject obj, int res);
 
@@ -47,8 +56,11 @@ protected:
     void customEvent(QEvent *e) override;
 
 private:
+    class ParamTicket;
     void stopQuery();
-    void deliver(QList<YdLogBaseClass *> records, bool post);
+    void dropParamTicket();
+    void paramAnswer(QEvent *e);
+    void deliver(QList<YdLogBaseClass *> records, bool post, bool failed);
 
     QPointer<DeviceIteminfo> m_device;
     quint32 m_queryHandle = 0;
@@ -58,5 +70,7 @@ private:
     QMutex m_recordsMutex;
     QList<YdLogBaseClass *> m_records;
     quint64 m_search = 0;   // counts the searches (under the mutex)
+    bool m_pending = false; // a search went out and its answer has not come
+    ParamTicket *m_paramTicket = nullptr;   // receiver of the parameter-page search under way
     QObject *m_receiver;
 };

@@ -240,6 +240,17 @@ void ydAuth::writeData(int index, QByteArray obj)
         toast(2038, false);
         return;
     }
+    if (m_takeDownload) {
+        const int failed = m_takeDownload(part);
+        QFile::remove(part);
+        if (failed != 0) {
+            toast(failed, false);
+            return;
+        }
+        toast(2039, true);
+        m_reboot.start();
+        return;
+    }
     QString why;
     if (!SqlCipherDriver::checkEncryptedFile(part, DataBaseWrap::databaseKey(), &why)) {
         QFile::remove(part);

@@ -42,6 +42,13 @@ public:
     // Hides the busy indicator the page showed before a transfer.
     void setBusyHider(std::function<void()> hide) { m_hideBusy = std::move(hide); }
 
+    // Takes a finished download instead of the check below: it is given the
+    // downloaded file (removed afterwards) and returns 0 when it took it for
+    // the restart, else the text of the failure to show. Without one, the
+    // download must be a base database that opens with this installation's
+    // key and waits as the local file.
+    void setDownloadTaker(std::function<int(const QString &file)> take) { m_takeDownload = std::move(take); }
+
     void requestToken();
     void setLocalFile(const QString &path);
     void uploadDatabase(const QString &objectName);
@@ -79,4 +86,5 @@ private:
     QTimer m_reboot;
     CloudStorageAccount m_account;
     std::function<void()> m_hideBusy;
+    std::function<int(const QString &)> m_takeDownload;
 };

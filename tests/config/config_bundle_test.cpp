@@ -9,6 +9,7 @@
 #include "databasewrap.h"
 #include "model_settings.h"
 #include "sqlcipherdriver.h"
+#include "restoredmaps.h"
 #include "widget_config_general.h"
 
 #include <QBuffer>
@@ -21,6 +22,12 @@
 #include <QTest>
 
 #include <sys/stat.h>
+
+#include <sqlcipher/sqlite3.h>
+
+#include <atomic>
+#include <functional>
+#include <thread>
 
 using namespace configtest;
 
@@ -53,6 +60,69 @@ QByteArray contentOf(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// Every table of a database row by row, and its user version: what a
+// restore must bring back, whatever the bytes of the file.
+QStringList rowsOf(sqlite3 *db)
+{
+    QStringList out;
+    if (!db)
+        return {"<no database>"};
+    auto each = [&](const QByteArray &sql, const std::function<void(sqlite3_stmt *)> &row) {
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) != SQLITE_OK) {
+            out << "<" + QString::fromUtf8(sqlite3_errmsg(db)) + ">";
+            return;
+        }
+        while (sqlite3_step(st) == SQLITE_ROW)
+            row(st);
+        sqlite3_finalize(st);
+    };
+    QStringList tables;
+    each("PRAGMA user_version", [&](sqlite3_stmt *st) { out << "version " + QString::number(sqlite3_column_int(st, 0)); });
+    each("SELECT name, sql FROM sqlite_master ORDER BY name", [&](sqlite3_stmt *st) {
+        const QString name = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+        out << name + ": " + QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)));
+        const QString sql = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)));
+        if (sql.startsWith("CREATE TABLE") && name != "sqlite_sequence")
+            tables << name;
+    });
+    for (const QString &t : tables)
+        each("SELECT * FROM \"" + t.toUtf8() + "\" ORDER BY rowid", [&](sqlite3_stmt *st) {
+            QStringList cols;
+            for (int i = 0; i < sqlite3_column_count(st); ++i)
+                cols << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i)));
+            out << t + "|" + cols.join('|');
+        });
+    sqlite3_close(db);
+    return out;
+}
+
+QStringList rowsOfPlain(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return {"<no database>"};
+    }
+    return rowsOf(db);
+}
+
+QStringList rowsOfEncrypted(const QString &path, const QByteArray &key)
+{
+    QString err;
+    sqlite3 *db = SqlCipherDriver::openEncryptedFile(path, key, &err);
+    return db ? rowsOf(db) : QStringList{"<" + err + ">"};
+}
+
+bool execPlain(const QString &path, const QByteArray &sql)
+{
+    sqlite3 *db = nullptr;
+    bool ok = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
+              && sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
 }
 
 class Bundle : public ConfigTest {
@@ -109,7 +179,11 @@ protected:
 
 TEST_F(Bundle, EveryPartWaitsForTheNextStartAndThenRoundTrips)
 {
+    ASSERT_TRUE(execPlain(data + "/Alarm.db", "INSERT INTO TAlarmLog(UserID, HappenTime, LogType) "
+                                              "VALUES (1, '2024-03-01 10:00:00', 23)"));
     const QMap<QString, QByteArray> before = snapshot();
+    const QStringList baseRows = rowsOfEncrypted(data + "/base.db", kKey);
+    const QStringList alarmRows = rowsOfPlain(data + "/Alarm.db"), localRows = rowsOfPlain(data + "/Local.db");
     const QString path = dbbundle::exportBundle(data, out, "123456", 7, kKey);
     ASSERT_EQ(path, out + "/base.bin");
     EXPECT_EQ(modeOf(path), 0600) << "the bundle holds the databases and their key";
@@ -133,8 +207,14 @@ TEST_F(Bundle, EveryPartWaitsForTheNextStartAndThenRoundTrips)
     // The next start, before the databases open.
     ASSERT_EQ(dbbundle::applyPendingImport(data, kKey, &why), dbbundle::ApplyResult::Applied) << why.toStdString();
     const QMap<QString, QByteArray> after = snapshot();
-    for (const char *n : {"base.db", "Alarm.db", "Local.db", "screen.xml", "E-Map/floor1.png", "E-Map/Floor2.jpg"})
+    for (const char *n : {"screen.xml", "E-Map/floor1.png", "E-Map/Floor2.jpg"})
         EXPECT_EQ(after[n], before[n]) << n;
+    // The databases are copied through SQLite, not byte by byte: their rows
+    // come back, in files of their own.
+    EXPECT_EQ(rowsOfEncrypted(data + "/base.db", kKey), baseRows);
+    EXPECT_EQ(rowsOfPlain(data + "/Alarm.db"), alarmRows);
+    EXPECT_TRUE(alarmRows.join('\n').contains("TAlarmLog|1|1|"));
+    EXPECT_EQ(rowsOfPlain(data + "/Local.db"), localRows);
     EXPECT_EQ(after["pending"], "0");
     EXPECT_EQ(after["staging left"], "0");
     EXPECT_FALSE(QFileInfo::exists(data + "/screen.xml.replaced"));
@@ -323,6 +403,143 @@ TEST_F(Bundle, APictureNameTheListCannotCarryIsLeftOutAndTheRestRestore)
         for (const char *n : {"E-Map/floor1.png", "E-Map/Floor2.jpg"})
             EXPECT_EQ(after[n], before[n]) << n;
         EXPECT_FALSE(QFileInfo::exists(data + "/E-Map/" + odd));
+    }
+}
+
+// Map pictures are named after their maps, blanks and all. The import split
+// the header at every blank, so "Floor 1.png" and every picture listed after
+// it were never restored, while the import reported success. Bundles an
+// earlier version wrote list them the same way and restore too.
+TEST_F(Bundle, PictureNamesWithBlanksRestoreWithThePicturesAfterThem)
+{
+    const QByteArray first = png(), second = picture("JPG");
+    for (const char *name : {"Floor 1.png", "ground floor: east.jpg"})
+        write(QStringLiteral("E-Map/") + name, QByteArray(name).endsWith("png") ? first : second);
+    write("E-Map/zeta.png", first);
+    const QString path = dbbundle::exportBundle(data, out, "123456", 7, kKey);
+    ASSERT_FALSE(path.isEmpty());
+    for (const char *name : {"Floor 1.png", "ground floor: east.jpg", "zeta.png", "floor1.png"})
+        QFile::remove(data + "/E-Map/" + name);
+    QString why;
+    ASSERT_EQ(dbbundle::importBundle(path, "123456", data, kKey, &why), dbbundle::ImportResult::Staged)
+        << why.toStdString();
+    ASSERT_EQ(dbbundle::applyPendingImport(data, kKey, &why), dbbundle::ApplyResult::Applied) << why.toStdString();
+    EXPECT_EQ(contentOf(data + "/E-Map/Floor 1.png"), first);
+    EXPECT_EQ(contentOf(data + "/E-Map/ground floor: east.jpg"), second);
+    EXPECT_EQ(contentOf(data + "/E-Map/zeta.png"), first);
+    EXPECT_EQ(contentOf(data + "/E-Map/floor1.png"), png());
+
+    // A header as an earlier version wrote it, by hand.
+    const QByteArray base = baseBytes();
+    const QByteArray header = "base:" + QByteArray::number(base.size()) + " Emap:a b.png*" +
+                              QByteArray::number(first.size()) + "|c.png*" + QByteArray::number(first.size()) + "| ";
+    const QString old = dir.write("old.bin", sealedHeader(header, "99999") + '\n' + base + first + first);
+    ASSERT_EQ(dbbundle::importBundle(old, "99999", data, kKey, &why), dbbundle::ImportResult::Staged)
+        << why.toStdString();
+    ASSERT_EQ(dbbundle::applyPendingImport(data, kKey, &why), dbbundle::ApplyResult::Applied) << why.toStdString();
+    EXPECT_EQ(contentOf(data + "/E-Map/a b.png"), first);
+    EXPECT_EQ(contentOf(data + "/E-Map/c.png"), first);
+
+    // The header reads the same: the other items before the list.
+    const dbbundle::Parts parts = dbbundle::parseHeader("base:900 alarm:800 Emap:Floor 1.png*300|b.png*4| ");
+    EXPECT_EQ(parts.base, 900);
+    EXPECT_EQ(parts.alarm, 800);
+    EXPECT_EQ(parts.pictures, "Floor 1.png*300|b.png*4|");
+}
+
+// The export read the database files byte by byte while their own
+// connections wrote them: a copy taken while a large transaction had
+// already spilled pages into the file (its journal left behind) restored
+// rows that were never committed, or a file the restore refused as damaged.
+TEST_F(Bundle, AnExportDuringAWriteHoldsOnlyWhatWasCommitted)
+{
+    const QString alarm = data + "/Alarm.db";
+    QByteArray rows = "BEGIN;";
+    for (int i = 0; i < 20; ++i)
+        rows += "INSERT INTO TAlarmLog(UserID, HappenTime, LogType, Comment) VALUES (1, '2024-03-01 10:00:00', 23, 'kept');";
+    ASSERT_TRUE(execPlain(alarm, rows + "COMMIT;"));
+    const QStringList committed = rowsOfPlain(alarm);
+
+    std::atomic<int> stage{0};
+    std::thread writer([&] {
+        sqlite3 *db = nullptr;
+        sqlite3_open_v2(QFile::encodeName(alarm).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_exec(db, "PRAGMA cache_size = 10; BEGIN;", nullptr, nullptr, nullptr);
+        const QByteArray filler(2000, 'x');
+        const QByteArray insert = "INSERT INTO TAlarmLog(UserID, HappenTime, LogType, Comment) VALUES (2, "
+                                  "'2024-03-02 10:00:00', 24, '" + filler + "')";
+        for (int i = 0; i < 400; ++i)
+            sqlite3_exec(db, insert.constData(), nullptr, nullptr, nullptr);
+        stage = 1;   // pages of the open transaction are in the file now
+        // The export waits for the writer; it rolls back a little later.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    });
+    while (stage.load() == 0)
+        std::this_thread::yield();
+    const QString path = dbbundle::exportBundle(data, out, "123456", 7, kKey);
+    writer.join();
+    ASSERT_FALSE(path.isEmpty());
+    ASSERT_TRUE(execPlain(alarm, "DELETE FROM TAlarmLog"));
+    QString why;
+    ASSERT_EQ(dbbundle::importBundle(path, "123456", data, kKey, &why), dbbundle::ImportResult::Staged)
+        << why.toStdString();
+    ASSERT_EQ(dbbundle::applyPendingImport(data, kKey, &why), dbbundle::ApplyResult::Applied) << why.toStdString();
+    EXPECT_EQ(rowsOfPlain(alarm), committed);
+}
+
+// A picture map keeps the full path of its picture in the "E-Map" folder of
+// the installation that made it. Restored elsewhere, the pictures land in
+// that installation's folder, and the maps point there.
+TEST_F(Bundle, RestoredMapsPointAtTheRestoredPictures)
+{
+    write("E-Map/Floor 1.png", png());
+    {
+        sqlite3 *db = SqlCipherDriver::openEncryptedFile(data + "/base.db", kKey, nullptr);
+        ASSERT_NE(db, nullptr);
+        const QByteArray own = (data + "/E-Map/Floor 1.png").toUtf8();
+        const QByteArray sql = "INSERT INTO TEmap(Name, Path) VALUES ('Floor 1', '" + own + "');"
+                               "INSERT INTO TEmap(Name, Path) VALUES ('Old', 'C:\\Users\\op\\ZEZ\\E-Map\\floor1.png');"
+                               "INSERT INTO TEmap(Name, Path) VALUES ('Elsewhere', '/srv/maps/floor1.png');"
+                               "INSERT INTO TEmap(Name, Path) VALUES ('Missing', '/old/E-Map/gone.png');"
+                               "INSERT INTO TEmap(Name, Path, Reserve2) VALUES ('Online', '', 2);";
+        ASSERT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    const QString path = dbbundle::exportBundle(data, out, "123456", 7, kKey);
+    ASSERT_FALSE(path.isEmpty());
+    const QString other = dir.file("other home");
+    QDir().mkpath(other);
+    QString why;
+    ASSERT_EQ(dbbundle::importBundle(path, "123456", other, kOtherKey, &why), dbbundle::ImportResult::Staged)
+        << why.toStdString();
+    ASSERT_EQ(dbbundle::applyPendingImport(other, kOtherKey, &why), dbbundle::ApplyResult::Applied)
+        << why.toStdString();
+    QMap<QString, QString> paths;
+    sqlite3 *db = SqlCipherDriver::openEncryptedFile(other + "/base.db", kOtherKey, &why);
+    ASSERT_NE(db, nullptr) << why.toStdString();
+    sqlite3_stmt *st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT Name, Path FROM TEmap", -1, &st, nullptr), SQLITE_OK);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        paths[QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)))] =
+            QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    const struct {
+        const char *map;
+        QString path;
+    } expected[] = {
+        {"Floor 1", other + "/E-Map/Floor 1.png"},
+        {"Old", other + "/E-Map/floor1.png"},            // the other system's form of the path
+        {"Elsewhere", "/srv/maps/floor1.png"},           // not in a map folder: the operator's own
+        {"Missing", "/old/E-Map/gone.png"},              // no picture came with the bundle
+        {"Online", ""},
+    };
+    for (const auto &e : expected) {
+        EXPECT_EQ(paths.value(e.map), e.path) << e.map;
+        if (e.path.startsWith(other))
+            EXPECT_EQ(contentOf(e.path), png()) << e.map;
     }
 }
 

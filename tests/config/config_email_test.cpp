@@ -26,6 +26,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTcpServer>
 #include <QTest>
 
 #include <functional>
@@ -117,7 +118,7 @@ TEST_F(EmailPage, TheFormSavesReloadsAndResets)
     EXPECT_EQ(again.m_password->text(), "");
     EXPECT_FALSE(again.m_password->placeholderText().isEmpty());
     EXPECT_EQ(again.formRecord().password, "pa'ss word");
-    type(again.m_server, "mail2.example.org");
+    type(again.m_receivers[2], "desk@example.org");
     ASSERT_TRUE(again.saveSettings());
     startManager();
     EXPECT_EQ(YdEMailManager::instance()->mailConfig().password, "pa'ss word") << "an untouched field keeps it";
@@ -135,7 +136,8 @@ TEST_F(EmailPage, TheFormSavesReloadsAndResets)
     EXPECT_EQ(again.formRecord().password, "") << "the default mailbox has no password";
     // Nothing stored until saved.
     startManager();
-    EXPECT_EQ(YdEMailManager::instance()->mailConfig().server, "mail2.example.org");
+    EXPECT_EQ(YdEMailManager::instance()->mailConfig().server, "mail.example.org");
+    EXPECT_EQ(YdEMailManager::instance()->mailConfig().receivers.value(2), "desk@example.org");
 }
 
 TEST_F(EmailPage, TheTestMailReachesTheServerWithTheValuesInTheForm)
@@ -181,6 +183,29 @@ TEST_F(EmailPage, TheTestMailReachesTheServerWithTheValuesInTheForm)
     QTest::mouseClick(wrong.m_test, Qt::LeftButton);
     ASSERT_TRUE(yd::test::waitUntil([&] { return !wrong.testRunning(); }, 30000));
     EXPECT_EQ(wrong.m_result->text(), "t2709");
+}
+
+// A test mail to a server that is not there: the connection error is shown,
+// the test ends, and nothing is stored.
+TEST_F(EmailPage, ATestMailToNoServerSaysSoAndStoresNothing)
+{
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const quint16 closed = probe.serverPort();
+    probe.close();
+    Widget_Config_Email page;
+    page.show();
+    flip(page.m_switch);
+    type(page.m_server, "127.0.0.1");
+    page.m_port->setValue(closed);
+    type(page.m_user, "mailer");
+    type(page.m_password, "S3cret!");
+    type(page.m_receivers[0], "guard@example.org");
+    QTest::mouseClick(page.m_test, Qt::LeftButton);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !page.testRunning(); }, 30000));
+    EXPECT_EQ(page.m_result->text(), "t2708");
+    startManager();
+    EXPECT_EQ(YdEMailManager::instance()->mailConfig().server, "");
 }
 
 // The stored password belongs to the saved mailbox. A test mail to another
@@ -251,6 +276,89 @@ TEST_F(EmailPage, TheStoredPasswordIsNotSentToAnotherMailbox)
     ASSERT_TRUE(yd::test::waitUntil([&] { return !page.testRunning(); }, 30000));
     EXPECT_EQ(page.m_result->text(), "t2707");
     ASSERT_TRUE(yd::test::waitUntil([&] { return !stranger.messages().isEmpty(); }, 10000));
+}
+
+// Saving is the other road to another mailbox: the next alarm mail would
+// carry the kept password to whatever server the form names. Save asks for
+// the password again as the test mail does, and stores nothing meanwhile.
+TEST_F(EmailPage, SavingAnotherMailboxNeedsThePasswordTypedAgain)
+{
+    SmtpServer saved, stranger;
+    ASSERT_TRUE(saved.start());
+    ASSERT_TRUE(stranger.start());
+    {
+        Widget_Config_Email page;
+        flip(page.m_switch);
+        type(page.m_server, "127.0.0.1");
+        page.m_port->setValue(saved.port);
+        type(page.m_user, "mailer");
+        type(page.m_password, "S3cret!");
+        type(page.m_sender, "nvr@example.org");
+        type(page.m_receivers[0], "guard@example.org");
+        ASSERT_TRUE(page.saveSettings());
+    }
+    startManager();
+    const MailInfo before = YdEMailManager::instance()->mailConfig();
+
+    struct Change {
+        const char *what;
+        std::function<void(Widget_Config_Email &)> apply;
+    };
+    const Change changes[] = {
+        {"port", [&](Widget_Config_Email &p) { p.m_port->setValue(stranger.port); }},
+        {"server", [&](Widget_Config_Email &p) { type(p.m_server, "localhost"); }},
+        {"user", [&](Widget_Config_Email &p) { type(p.m_user, "other"); }},
+        {"encryption", [&](Widget_Config_Email &p) { p.m_encryption->setCurrentIndex(1); }},
+    };
+    for (const Change &c : changes) {
+        SCOPED_TRACE(c.what);
+        {
+            Widget_Config_Email page;
+            page.show();
+            QApplication::setActiveWindow(&page);
+            c.apply(page);
+            EXPECT_FALSE(page.saveSettings());
+            EXPECT_EQ(page.m_result->text(), "t3447");
+            EXPECT_TRUE(page.m_password->hasFocus());
+        }
+        // The Save button of the configuration page: no success, the mail
+        // tab comes forward with the reason.
+        {
+            Widget_Config config;
+            config.show();
+            c.apply(*config.emailPage());
+            QTest::mouseClick(config.saveButton(), Qt::LeftButton);
+            EXPECT_NE(lastToast(), "t225");
+            EXPECT_EQ(config.tabWidget()->currentWidget(), config.emailPage());
+            EXPECT_EQ(config.emailPage()->m_result->text(), "t3447");
+        }
+        startManager();
+        const MailInfo now = YdEMailManager::instance()->mailConfig();
+        EXPECT_EQ(now.server, before.server);
+        EXPECT_EQ(now.port, before.port);
+        EXPECT_EQ(now.userName, before.userName);
+        EXPECT_EQ(now.encryption, before.encryption);
+        EXPECT_EQ(now.password, "S3cret!");
+    }
+    // The next alarm mail still goes to the saved mailbox only.
+    YdEMailManager::instance()->addMail("alarm", "body", QString(), QByteArray());
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !saved.messages().isEmpty(); }, 30000));
+    EXPECT_TRUE(stranger.messages().isEmpty());
+
+    // Typed again, the new mailbox is saved, and a test mail from the same
+    // page to it needs no second typing.
+    Widget_Config_Email page;
+    page.show();
+    page.m_port->setValue(stranger.port);
+    type(page.m_password, "S3cret!");
+    ASSERT_TRUE(page.saveSettings());
+    QTest::mouseClick(page.m_test, Qt::LeftButton);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !page.testRunning(); }, 30000));
+    EXPECT_EQ(page.m_result->text(), "t2707");
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !stranger.messages().isEmpty(); }, 10000));
+    startManager();
+    EXPECT_EQ(YdEMailManager::instance()->mailConfig().port, stranger.port);
+    EXPECT_EQ(YdEMailManager::instance()->mailConfig().password, "S3cret!");
 }
 
 TEST_F(EmailPage, TheConfigurationPageHasTheTabAndSavesIt)

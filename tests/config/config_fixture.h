@@ -23,6 +23,8 @@ public:
     void refreshRecordFolders(const QString &picture, const QString &video) override
     {
         folders << picture + "|" + video;
+        if (programFolders)
+            ConfigEnv::refreshRecordFolders(picture, video);
     }
     QString autostartFolder() const override { return autostart; }
     QString programPath() const override { return program; }
@@ -48,6 +50,7 @@ public:
     const YdDevParamWrap *device = nullptr;
     bool realChooser = false;   // the program's own folder chooser instead of `folder`
     bool largeGpu = false;
+    bool programFolders = false;   // the program's own refresh of the disk list as well
     bool answer = true;
     QStringList folders, questions;
     QString autostart, program, folder, file, exportPassword, importPassword;

@@ -5,14 +5,18 @@
 #include "config_fixture.h"
 
 #include "device_login_mode.h"
+#include "language_text.h"
 #include "model_settings.h"
 #include "widget_config.h"
 #include "widget_config_file.h"
 #include "widget_config_general.h"
 #include "widget_config_hotkey.h"
 #include "ydcombobox.h"
+#include "ydlocalrecdiskmodel.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QMutexLocker>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -79,6 +83,85 @@ TEST_F(ConfigPage, SaveWritesEveryTabAndARestartReadsItBack)
     EXPECT_EQ(again.generalPage()->logKeepingIndex(), 1);
     EXPECT_EQ(again.filePage()->diskFreeReserve(), 4200);
     EXPECT_EQ(again.filePage()->recordType(), 1);
+}
+
+// The disk list's watches of the picture and video folders raise the
+// low-disk alarm. Save handed the new folders to nothing, so until the next
+// start the alarm watched the old folders and stayed silent when the new
+// drive filled.
+TEST_F(ConfigPage, SaveMovesTheLowDiskWatchesToTheNewFolders)
+{
+    env.programFolders = true;
+    auto watches = [] {
+        ydLocalRecDiskModel *disks = ydLocalRecDiskModel::instance();
+        QMutexLocker lock(&diskListMutex);
+        QStringList out;
+        for (const SavePathInfo &rec : disks->records())
+            if (rec.status == SavePathInfo::FolderWatch)
+                out << rec.path;
+        return out;
+    };
+    watches();   // the list exists before the folders change
+    const QString pictures = dir.file("new/pictures"), videos = dir.file("new/videos");
+    QDir().mkpath(pictures);
+    QDir().mkpath(videos);
+    Model_Settings::qsettings()->setValue("file/picture", pictures);
+    Model_Settings::qsettings()->setValue("file/video", videos);
+    Widget_Config page;
+    page.show();
+    EXPECT_NE(watches(), (QStringList{pictures, videos}));
+    save(page);
+    EXPECT_EQ(lastToast(), "t225");
+    EXPECT_EQ(watches(), (QStringList{pictures, videos})) << "the picture folder first, then the video folder";
+    save(page);
+    EXPECT_EQ(watches().size(), 2) << "replaced, not added";
+}
+
+// A stored log-keeping value that names no item leaves the list without
+// selection; the save wrote -1 for it, and so at every later save.
+TEST_F(ConfigPage, ALogKeepingValueOutsideTheListSavesTheFirstItem)
+{
+    const struct {
+        const char *stored;
+        int saved;
+    } cases[] = {{"5", 0}, {"-1", 0}, {"week", 0}, {"2", 2}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored);
+        Model_Settings::qsettings()->setValue("gen/logkeepingtime", c.stored);
+        Widget_Config page;
+        page.show();
+        save(page);
+        EXPECT_EQ(storedAfterRestart("gen/logkeepingtime").toInt(), c.saved);
+    }
+}
+
+// Texts of the language file shown for a refusal: the words must name what
+// was refused. The export's save failure read "No logs to export.", a missing
+// right "no right to log in", and the reserve (checked in GB) an MB range.
+TEST(LanguageFile, RefusalsSayWhatWasRefused)
+{
+    QFile file(yd::test::sourceDir() + "/src/core/data/Language/ENU.xml");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList texts = readLanguageTexts(file);
+    const struct {
+        int text;
+        const char *shownFor;
+        QStringList says, saysNot;
+    } cases[] = {
+        {470, "a log, track or statistics file that cannot be saved", {"saved"}, {"No logs"}},
+        {297, "a missing right (cloud copy, device management)", {"right"}, {"log in"}},
+        {2017, "a reserve outside the bounds, checked in GB", {"GB", "3", "system drive"}, {"MB", "4096"}},
+        {3447, "a test or a save of another mailbox with the stored password", {"password", "save", "test"}, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.shownFor);
+        ASSERT_LT(c.text, texts.size());
+        const QString &t = texts.at(c.text);
+        for (const QString &w : c.says)
+            EXPECT_TRUE(t.contains(w, Qt::CaseInsensitive)) << t.toStdString() << " / " << w.toStdString();
+        for (const QString &w : c.saysNot)
+            EXPECT_FALSE(t.contains(w, Qt::CaseInsensitive)) << t.toStdString() << " / " << w.toStdString();
+    }
 }
 
 TEST_F(ConfigPage, AReserveBelow500SavesNothingAtAll)

@@ -437,6 +437,90 @@ TEST_F(DeviceLogSearch, TheLogPageShowsTheDevicesLogThirtyAPage)
     EXPECT_EQ(page.logsModel()->rowCount(), 15);
 }
 
+// The device tab under a device that refuses the search, stops half-way
+// through its answer, or answers after the operator moved on. The page said
+// nothing of a refusal (an empty table, as if the day had no entries), kept
+// the rows of an answer that never finished, and put a late answer over the
+// rows of the search the operator had moved to.
+TEST_F(DeviceLogSearch, TheLogPageUnderABadDevice)
+{
+    rectest::openMainDatabases(dir);
+    struct Case {
+        const char *name;
+        QJsonObject config;        // of the simulated device, before the search
+        bool parameterPage;        // the device lacks the JSON query
+        // What the operator does while the answer is on its way: 0 waits
+        // out the guard, 1 opens the local tab, 2 picks the other device.
+        int meanwhile;
+        int rows;                  // shown when it is over
+        bool error;                // the failure toast
+    } cases[] = {
+        {"refuses the search", {{"device_log_query_fail", true}}, true, -1, 0, true},
+        {"answers in part", {{"device_log_stop_after", 2}}, false, 0, 6, true},
+        {"answers after the local tab was opened", {{"device_log_delay", 1}}, false, 1, 0, false},
+        {"answers after another device was chosen", {{"device_log_delay", 1}}, false, 2, 0, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QJsonObject extra = c.config;
+        if (c.parameterPage)
+            extra["device_info"] = QJsonObject{};
+        if (device) {
+            device->logout(false, false, true, true);
+            device.reset();
+        }
+        sim.stop();
+        ASSERT_TRUE(loginDevice(extra));
+        if (c.parameterPage)
+            param_install();
+        logEnv.devices = {{device.get(), device->m_name}, {device.get(), QStringLiteral("other")}};
+        logEnv.toasts.clear();
+        logEnv.waits = 0;
+        ydTreeModel tree;
+        YdLogPage page(nullptr, &tree);
+        page.resize(1400, 700);
+        page.show();
+        QTabBar *bar = page.m_pTabWidget->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(1).center());
+        ASSERT_EQ(page.m_pListDev->count(), 2);
+        QListWidgetItem *first = page.m_pListDev->item(0);
+        QTest::mouseClick(page.m_pListDev->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          page.m_pListDev->visualItemRect(first).center());
+        page.m_pDateStart->setDateTime(from);
+        page.m_pDateEnd->setDateTime(to);
+        QTest::mouseClick(page.m_pBtnSearch, Qt::LeftButton);
+        if (c.meanwhile >= 0) {
+            EXPECT_TRUE(page.waitTimer->isActive()) << "the answer has not come yet";
+            if (c.meanwhile == 1) {
+                QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(0).center());
+            } else if (c.meanwhile == 2) {
+                QListWidgetItem *other = page.m_pListDev->item(1);
+                QTest::mouseClick(page.m_pListDev->viewport(), Qt::LeftButton, Qt::NoModifier,
+                                  page.m_pListDev->visualItemRect(other).center());
+            }
+            if (c.meanwhile != 0)
+                EXPECT_FALSE(page.waitTimer->isActive()) << "the wait ends with the move";
+            // Every chunk the device sends is out, and had time to land.
+            ASSERT_TRUE(yd::test::waitUntil(
+                [&] { return !sim.command("sdk", "stats")["log_chunks_sent"].isNull(); }, 10000));
+            QTest::qWait(300);
+            if (c.meanwhile == 0)
+                emit page.waitTimer->timeout({});
+        } else {
+            ASSERT_TRUE(yd::test::waitUntil([&] { return !page.waitTimer->isActive(); }, 10000));
+        }
+        EXPECT_EQ(page.logsModel()->filteredCount(), c.rows);
+        EXPECT_EQ(logEnv.toasts.contains("t3448"), c.error) << logEnv.toasts.join('|').toStdString();
+        EXPECT_FALSE(page.waitTimer->isActive());
+        EXPECT_LE(logEnv.waits, 0) << "the busy indicator is hidden";
+        // Nothing lands later either.
+        QTest::qWait(200);
+        EXPECT_EQ(page.logsModel()->filteredCount(), c.rows);
+        if (c.parameterPage)
+            ydw::set_param_entries(nullptr, nullptr);
+    }
+}
+
 } // namespace
 
 // ---- the device HTTP API road ----------------------------------------------
@@ -478,6 +562,74 @@ TEST_F(HttpDeviceLog, TheSearchReplyOfTheDeviceBecomesRowsForThePage)
     const QList<YdLogBaseClass *> operate = sink.next();
     ASSERT_EQ(operate.size(), 1);
     EXPECT_EQ(operate[0]->description, "Reboot");
+}
+
+} // namespace
+
+namespace {
+
+// The device tab over the HTTP road under a device that answers with an
+// error, refuses the search in its reply, or answers after the operator
+// opened the local tab.
+TEST_F(HttpDeviceLog, TheLogPageUnderABadDevice)
+{
+    struct Devices : logtest::TestLogEnv {
+        QList<LogDevice> remoteLogDevices() const override { return devices; }
+        QList<LogDevice> devices;
+    } env;
+    LogEnv::install(&env);
+    dev->m_name = "web NVR";
+    env.devices = {{dev, dev->m_name}};
+    const QJsonObject entry{{"start_date", "03/04/2024"}, {"start_time", "10:11:12"}, {"end_time", ""},
+                            {"main_type", "Alarm"}, {"sub_type", "MotionStart"}, {"channel", 2}};
+    const QString path = "/API/Maintenance/Log/Search";
+    struct Case {
+        const char *name;
+        const char *mode;
+        QJsonObject extra;
+        bool openLocalTab;   // while the answer is on its way
+        int rows;
+        bool error;
+    } cases[] = {
+        {"an error status", "error", {{"status", 500}, {"body", "{}"}}, false, 0, true},
+        {"a refusal that carries rows", "reply",
+         {{"body", QJsonObject{{"result", "fail"}, {"data", QJsonObject{{"log", QJsonArray{entry}}}}}}}, false, 1, true},
+        {"an answer after the local tab was opened", "reply",
+         {{"body", QJsonObject{{"result", "success"}, {"data", QJsonObject{{"log", QJsonArray{entry}}}}}},
+          {"delay", 1}},
+         true, 0, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        mode(path, c.mode, c.extra);
+        sim.command("http_api", "clear");
+        env.toasts.clear();
+        YdLogPage page(nullptr, nullptr);
+        page.resize(1400, 700);
+        page.show();
+        QTabBar *bar = page.m_pTabWidget->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(1).center());
+        page.InitRemoteLogDevList();
+        ASSERT_EQ(page.m_pListDev->count(), 1);
+        QTest::mouseClick(page.m_pListDev->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          page.m_pListDev->visualItemRect(page.m_pListDev->item(0)).center());
+        page.m_pDateStart->setDateTime(QDateTime(QDate(2024, 3, 4), QTime(0, 0)));
+        page.m_pDateEnd->setDateTime(QDateTime(QDate(2024, 3, 4), QTime(23, 59, 59)));
+        QTest::mouseClick(page.m_pBtnSearch, Qt::LeftButton);
+        if (c.openLocalTab)
+            QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(0).center());
+        // The device has answered (and the answer had time to land).
+        ASSERT_TRUE(yd::test::waitUntil([&] {
+            const QJsonArray r = requests();
+            return !r.isEmpty() && r.last().toObject().value("done").toBool();
+        }, 10000));
+        ASSERT_TRUE(settle());
+        QTest::qWait(100);
+        EXPECT_EQ(page.logsModel()->filteredCount(), c.rows);
+        EXPECT_EQ(env.toasts.contains(languageText(3448)), c.error) << env.toasts.join('|').toStdString();
+        EXPECT_FALSE(page.waitTimer->isActive());
+    }
+    LogEnv::install(nullptr);
 }
 
 } // namespace

@@ -426,6 +426,37 @@ protected:
     }
 };
 
+// The device log list showed bare names: each device carries the status
+// icon of its group in the tree, as the tree shows it.
+TEST_F(LogPageTree, TheDeviceListShowsEachDevicesGroupIcon)
+{
+    const quint64 site = addGroupRow(QStringLiteral("Site"), 1);
+    addDeviceRows(QStringLiteral("Recorder"), site, 2);
+    addDeviceRows(QStringLiteral("Camera"), site, 1);
+    loadAll();
+    struct Devices : LogEnv {
+        QList<LogDevice> remoteLogDevices() const override { return devices; }
+        QList<LogDevice> devices;
+    } env;
+    for (DeviceIteminfo *d : list->allDevices())
+        env.devices << LogEnv::LogDevice{d, d->m_name};
+    ASSERT_EQ(env.devices.size(), 2);
+    LogEnv::install(&env);
+    YdLogPage page(nullptr, tree.get());
+    page.show();
+    page.InitRemoteLogDevList();
+    ASSERT_EQ(page.m_pListDev->count(), 2);
+    for (int i = 0; i < 2; ++i) {
+        QListWidgetItem *item = page.m_pListDev->item(i);
+        SCOPED_TRACE(item->text().toStdString());
+        ydGroupData *group = tree->findGroup(quint64(env.devices[i].device->m_groupId));
+        ASSERT_NE(group, nullptr);
+        ASSERT_FALSE(item->icon().isNull());
+        EXPECT_EQ(item->icon().pixmap(16).toImage(), group->icon(Qt::DecorationRole).pixmap(16).toImage());
+    }
+    LogEnv::install(nullptr);
+}
+
 TEST_F(LogPageTree, TheChannelTreeListsOnlyWhatKeepsLogsAndItsFilterSearchesNames)
 {
     const quint64 site = addGroupRow(QStringLiteral("Site"), 1);

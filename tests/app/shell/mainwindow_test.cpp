@@ -594,7 +594,7 @@ TEST_F(MainWindowTest, PagesNeedTheUsersRights)
     const int tabs = window->titleBar()->count();
     QTest::keyClick(window.get(), Qt::Key_F8);
     EXPECT_EQ(current(), "YdHomepage");
-    EXPECT_EQ(lastToast(), "This user has no right to log in.");
+    EXPECT_EQ(lastToast(), "This user does not have the right to do this.");
     for (int refused : {6, 11}) {
         window->openSubWindow(refused);
         EXPECT_EQ(current(), "YdHomepage") << refused;

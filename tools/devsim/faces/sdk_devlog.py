@@ -9,8 +9,12 @@ Config of the sdk face read here (changed with "set"):
     their time in "SubInfo"."IntelligentInfo"."StartTime" with the year
     counted from 2000;
   device_log_chunk (2): entries per chunk;
-  device_log_broken_chunk (false): a chunk that is not JSON goes first.
-Stats: "log_queries" [the request's "data"].
+  device_log_broken_chunk (false): a chunk that is not JSON goes first;
+  device_log_stop_after (-1): the device stops answering after that many
+    chunks (the last one never comes: an answer in part);
+  device_log_delay (0): seconds before the first chunk (a late answer).
+Stats: "log_queries" [the request's "data"], "log_chunks_sent" (chunks
+written for the last query, once all of them are).
 
 The same entries answer the older log search "log_query" (PROTOCOL.md,
 "Device log"), as fixed-size binary entries:
@@ -23,6 +27,7 @@ Stats: "log_record_queries" [{"hex", "start", "end", "MainType", "SubType"}].
 import datetime
 import json
 import struct
+import time
 
 from .wire import encode
 
@@ -170,11 +175,21 @@ def serves(face, conn, rid, req):
         entries = list(face.config.get('device_logs', []))
         size = max(1, int(face.config.get('device_log_chunk', 2)))
         broken = bool(face.config.get('device_log_broken_chunk', False))
+        stop_after = int(face.config.get('device_log_stop_after', -1))
+        delay = float(face.config.get('device_log_delay', 0) or 0)
+        face.stats['log_chunks_sent'] = None
     found = matching(entries, data)
+    if delay > 0:
+        time.sleep(delay)
     if broken:
         face._send(conn, encode(REPLY, rid, {'json': '{"data": {"logInfo": ['}))
     chunks = [found[i:i + size] for i in range(0, len(found), size)] or [[]]
+    if stop_after >= 0:
+        chunks = chunks[:stop_after]
     for i, chunk in enumerate(chunks):
-        body = {'data': {'Total': len(found), 'logInfo': chunk, 'SendOver': 1 if i == len(chunks) - 1 else 0}}
+        last = i == len(chunks) - 1 and stop_after < 0
+        body = {'data': {'Total': len(found), 'logInfo': chunk, 'SendOver': 1 if last else 0}}
         face._send(conn, encode(REPLY, rid, {'json': json.dumps(body)}))
+    with face.lock:
+        face.stats['log_chunks_sent'] = len(chunks)
     return True
