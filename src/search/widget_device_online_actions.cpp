@@ -329,8 +329,10 @@ void Widget_Device_Online::hasSetPwd(const multicast::DecReply_SetPassword &repl
         // texts: 1822 1823 1825-1827 2828
         toastFailure(meaning.text);
         // In a batch the toast alone does not say which device refused.
-        if (row && !meaning.success && meaning.text != 0)
+        if (row && !meaning.success && meaning.text != 0) {
+            // texts: 1822 1823 1825-1827 2828
             row->showStatusText(wText(meaning.text));
+        }
     } else {
         m_requestTimer->stop();
         row->userName = m_userName;

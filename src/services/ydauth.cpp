@@ -244,6 +244,7 @@ void ydAuth::writeData(int index, QByteArray obj)
         const int failed = m_takeDownload(part);
         QFile::remove(part);
         if (failed != 0) {
+            // texts: 853 2264 3470
             toast(failed, false);
             return;
         }
