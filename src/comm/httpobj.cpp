@@ -210,9 +210,25 @@ void httpObj::track(QNetworkReply *reply, PendingRequest req, bool connectErrors
         if (received > m_maxReplyBytes)
             failReply(reply, QStringLiteral("reply too large"));
     });
+    // Replies belong to their manager: one that goes with it (the program or
+    // a page closing its manager) must not stay here to be read later.
+    connect(reply, &QObject::destroyed, this, [this, reply] { replyGone(reply); });
     m_pending.insert(reply, req);
     if (!m_timer.isActive())
         m_timer.start();
+}
+
+void httpObj::replyGone(QNetworkReply *reply)
+{
+    auto it = m_pending.find(reply);
+    if (it == m_pending.end())
+        return;
+    const PendingRequest p = it.value();
+    m_pending.erase(it);
+    if (m_pending.isEmpty())
+        m_timer.stop();
+    freeCallerObject(p.index, p.param);
+    emit HttpResp(p.index, QJsonObject(), ResultFailed);
 }
 
 bool httpObj::postJson(const QString &path, const QJsonObject &body, int index, int timeout, int scheme)

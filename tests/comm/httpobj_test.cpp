@@ -8,6 +8,8 @@
 #include <QNetworkAccessManager>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using namespace commtest;
 
 namespace {
@@ -256,6 +258,32 @@ TEST_F(HttpObjTest, SilentDeviceTimesOutOnceAndLateRepliesAreIgnored)
     EXPECT_FALSE(client.scanTimerActive());
     QCoreApplication::processEvents();
     EXPECT_EQ(log.replies.size(), 3u);
+}
+
+// A manager that goes while requests wait (a page or the program closing it)
+// frees their replies: each request ends as failed at once, its caller value
+// freed, and the next scan reads nothing of them.
+TEST_F(HttpObjTest, RepliesFreedWithTheirManagerEndAsFailedAndAreNotReadAgain)
+{
+    mode("/API/Silent", "silence");
+    yd::ManualClock clock;
+    yd::ScopedClock guard(clock);
+    auto manager = std::make_unique<QNetworkAccessManager>();
+    httpObj client(nullptr, &session, manager.get());
+    ReplyLog log(client);
+    client.postJson("/API/Silent", {}, 11, 20);
+    client.postJsonWithParam("/API/Silent", {}, 144, qint64(reinterpret_cast<quintptr>(new HttpCallerObject)), 20);
+    ASSERT_EQ(client.pendingCount(), 2);
+    manager.reset();
+    ASSERT_EQ(log.replies.size(), 2u);
+    for (const Reply &r : log.replies)
+        EXPECT_EQ(r.result, httpObj::ResultFailed);
+    EXPECT_EQ(client.pendingCount(), 0);
+    EXPECT_FALSE(client.scanTimerActive());
+    clock.advance(30000);
+    client.httpTimeout();
+    client.abortAll();
+    EXPECT_EQ(log.replies.size(), 2u);
 }
 
 // A device that answers after the request's time ran out: the caller was
