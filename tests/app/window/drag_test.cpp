@@ -370,6 +370,9 @@ TEST(TabDragOnDisplay, TabMovesBetweenWindowsAndOutThroughThePlatformDrag)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("DISPLAY", display);
     env.insert("QT_QPA_PLATFORM", "xcb");
+    // The tab windows draw with the raster engine: no GL set-up of the
+    // display's driver, whose allocations the leak checker would count.
+    env.insert("QT_XCB_GL_INTEGRATION", "none");
     host.setProcessEnvironment(env);
     host.start(yd::test::binDir() + "/tab_drag_host");
     const bool finished = host.waitForFinished(30000);
