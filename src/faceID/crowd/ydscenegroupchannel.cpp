@@ -898,9 +898,9 @@ void ydSceneGroupChannel::setnumber(displayNumbar number)
     if (number.GroupId == 0 && number.AvailableCnt == 0)
         f.m_pLabCh->clear();
 
-    // The colour follows Available alone, whoever counts: no place left is
-    // red even before anyone entered (a capacity of 0 is full).
-    const bool green = number.AvailableCnt != 0;
+    // Nobody counted in yet is never "full": the all-zero record stands for a
+    // recorder or group that has reported nothing (capacities start at 1).
+    const bool green = number.EnterCnt == 0 || number.AvailableCnt != 0;
     if (number.EnterCnt != 0) {
         const bool people = number.ObjType == 0 || number.ObjType == 1;
         const bool vehicle = number.ObjType == 2;
@@ -928,7 +928,7 @@ void ydSceneGroupChannel::setnumber(displayNumbar number)
 void ydSceneGroupChannel::applyPanelStyle()
 {
     Form &f = *m_form;
-    const bool red = decimalOf(f.m_pIntAvailable->text()) == 0;
+    const bool red = decimalOf(f.m_pIntAvailable->text()) == 0 && decimalOf(f.m_pIntEnter->text()) != 0;
     const QString colour = red ? kFullText : kRoomText;
     if (m_fullScreen) {
         f.m_pLabPlease->setStyleSheet(QStringLiteral("font-size: 30px;"));

@@ -108,7 +108,10 @@ TEST_F(CrowdLive, PanelColourIconAndPromptFollowTheCounts)
         {"motion full", {0, 3, 1, 2, 0, 1}, "", "faceID/human_red", true},
         {"unknown kind keeps the state", {0, 3, 1, 2, 5, 1}, "", nullptr, false},
         {"nothing entered, vehicle set-up", {4, 0, 0, 0, 0, 1}, "Vehicle", "faceID/car_green", false},
-        {"nothing entered and no room is full", {0, 0, 0, 0, 0, 1}, "Person", "faceID/human_red", true},
+        // Nobody counted in: the all-zero record of a recorder that has not
+        // reported yet must not tell the public the place is full.
+        {"nothing entered and no room is still green", {0, 0, 0, 0, 0, 1}, "Person", "faceID/human_green", false},
+        {"nothing entered, no room, vehicle set-up", {0, 0, 0, 0, 2, 1}, "Vehicle", "faceID/car_green", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -125,6 +128,37 @@ TEST_F(CrowdLive, PanelColourIconAndPromptFollowTheCounts)
         EXPECT_EQ(f.m_pIntEnter->text(), QString::number(c.counts.EnterCnt));
         // The signage screen follows the panel.
         EXPECT_EQ(f.m_pWidAdvertising->form().m_pIntEnter_2->text(), QString::number(c.counts.EnterCnt));
+    }
+}
+
+TEST_F(CrowdLive, PanelColourSurvivesLeavingAndEnteringFullScreen)
+{
+    // The style re-applied on each switch takes the same rule as the counts:
+    // red only when someone entered and no place is left.
+    const struct {
+        const char *name;
+        displayNumbar counts;
+        bool red;
+    } cases[] = {
+        {"room left", {3, 2, 0, 2, 1, 1}, false},
+        {"full after entries", {0, 4, 0, 4, 1, 1}, true},
+        {"nothing reported yet", {0, 0, 0, 0, 0, 1}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ydSceneGroupChannel live;
+        live.resize(1000, 700);
+        live.show();
+        const auto &f = live.form();
+        live.setnumber(c.counts);
+        const QString colour = c.red ? "#ff5c5c" : "#2eb872";
+        QTest::mouseClick(f.m_pBtnadvertising, Qt::LeftButton);
+        ASSERT_TRUE(live.fullScreen());
+        EXPECT_EQ(f.m_pIntAvailable->styleSheet(), "font-size: 100px;color:" + colour + ";");
+        QTest::keyClick(f.m_pWidDisplay, Qt::Key_Escape);
+        ASSERT_FALSE(live.fullScreen());
+        EXPECT_EQ(f.m_pIntAvailable->styleSheet(), "font-size: 25px;color:" + colour + ";");
+        EXPECT_EQ(f.m_pLabAvailable->styleSheet(), "color:" + colour + ";");
     }
 }
 
