@@ -656,6 +656,35 @@ TEST_F(CrowdLive, AnEmptyStatisticsAnswerKeepsWhatIsShown)
     EXPECT_TRUE(search.enterSeries().isEmpty());
 }
 
+TEST_F(CrowdLive, ARefusedSearchSaysWhyAndKeepsTheFiguresShown)
+{
+    const struct Case {
+        const char *name;
+        QJsonObject reply;
+        QString toast;
+    } cases[] = {
+        {"with the recorder's reason", QJsonObject{{"result", "failed"}, {"reason", "Statistics busy"}}, "Statistics busy"},
+        {"without a reason", QJsonObject{{"currentIndex", 91}, {"result", "failed"}}, languageText(1391)},
+        {"with empty figures", QJsonObject{{"result", "failed"}, {"data", QJsonObject{{"Channels", QJsonArray{}}}}},
+         languageText(1391)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        hideToast(toasts);
+        ydSceneSearch search;
+        search.onStatisticsReply(QJsonObject{{"data", QJsonObject{{"Channels", QJsonArray{
+            QJsonObject{{"ChnId", 1}, {"Num", buckets({{5, 2, 3}, {4, 1, 3}})}}}}}}});
+        ASSERT_EQ(search.form().m_pComSelect->count(), 1);
+        ASSERT_TRUE(toastOf(toasts).isEmpty());
+        search.onStatisticsReply(c.reply);
+        EXPECT_EQ(toastOf(toasts), c.toast);
+        EXPECT_EQ(search.form().m_pComSelect->count(), 1);
+        EXPECT_EQ(search.channelSeries().keys(), QList<qint32>{1});
+        EXPECT_EQ(search.enterSeries(), (QList<qint32>{5, 4}));
+        EXPECT_EQ(search.form().m_pWidEnter->values().value(1), 9);
+    }
+}
+
 TEST_F(CrowdLive, AnalogAndIpChannelsOfOneNumberKeepTheirOwnSlices)
 {
     ydSceneSearch search;
