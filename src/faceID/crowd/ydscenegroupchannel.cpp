@@ -66,6 +66,7 @@ const QString kDimText = QStringLiteral("#9aa8b4");
 namespace {
 
 enum Text {
+    TextRequestFailed = 226,
     TextGroup = 940,
     TextMode = 1221,
     TextLive = 1512,
@@ -727,8 +728,15 @@ void ydSceneGroupChannel::applyRealtimeReply(const QJsonObject &reply, bool live
 {
     if (!replaceGroups && sentStamp == 0 && !m_clearStamps.isEmpty())
         sentStamp = m_clearStamps.dequeue();
-    if (!crowdReplyUsable(reply))
+    if (!crowdReplyUsable(reply)) {
+        // A clearing the recorder refused: the counts shown are still its
+        // counts, and the operator must not take them for cleared ones.
+        if (!replaceGroups && reply.value(QStringLiteral("result")).toString() == QLatin1String("failed")) {
+            const QString reason = reply.value(QStringLiteral("reason")).toString();
+            crowdsetup::toastText(reason.isEmpty() ? languageText(TextRequestFailed) : reason, false);
+        }
         return;
+    }
     if (sentStamp != 0) {
         if (sentStamp < m_shownStamp) {
             qInfo() << "ydSceneGroupChannel::applyRealtimeReply: a reply older than the counts shown is dropped";

@@ -2,7 +2,8 @@
 // against a simulated recorder whose counts move at every poll: the poll
 // fills tiles, counter panel, signage and hourly table; clearing sends what
 // the page and the chosen tile name; a late clear answer never overwrites a
-// newer poll; a search is charted, tabled and exported; screenshots.
+// newer poll; a failing recorder leaves what is shown and a refused
+// clearing says so; a search is charted, tabled and exported; screenshots.
 #include "crowd_sim_support.h"
 #include "crowdsetup_support.h"
 
@@ -299,6 +300,65 @@ TEST_F(CrowdLiveSim, ALateClearAnswerNeverOverwritesANewerPoll)
     // The next poll shows what the recorder holds after the clear.
     poll();
     EXPECT_EQ(f.m_pIntEnter->text(), QString::number(simChannels().first().value("EnterCnt").toInt()));
+}
+
+TEST_F(CrowdLiveSim, AFailingRecorderLeavesWhatIsShownAndNamesAFailedClearing)
+{
+    ASSERT_TRUE(start());
+    makePage();
+    ASSERT_TRUE(waitUntil([&] { return live()->realTimeReplies() >= 1 && !live()->todayChannels().isEmpty(); }, 15000));
+    const auto &f = live()->form();
+    const auto clearAll = [&] { QTest::mouseClick(f.m_pBtnClearAll, Qt::LeftButton); };
+    const auto pollOnce = [&] { page->getCCScenario(); };
+    const struct Case {
+        const char *name;
+        std::function<void()> fault;
+        std::function<void()> act;
+        const char *path;      // the request that fails
+        bool countsStay;       // the realtime counts shown stay as they were
+        QString toast;         // what the operator reads; empty: nothing
+    } cases[] = {
+        {"the poll refused", [&] { setState({{"cc_failed", QJsonObject{{kRealTime, "Counting stopped"}}}}); }, pollOnce,
+         kRealTime, true, ""},
+        {"the poll not JSON", [&] { setMode(kRealTime, {{"mode", "nonjson"}}); }, pollOnce, kRealTime, true, ""},
+        {"today's figures refused", [&] { setState({{"cc_failed", QJsonObject{{kStatistics, "No records"}}}}); }, pollOnce,
+         kStatistics, false, ""},
+        {"today's figures not JSON", [&] { setMode(kStatistics, {{"mode", "nonjson"}}); }, pollOnce, kStatistics, false,
+         ""},
+        {"a clearing refused", [&] { setState({{"cc_failed", QJsonObject{{kClear, "Clearing locked"}}}}); }, clearAll,
+         kClear, true, "Clearing locked"},
+        {"a clearing refused without a reason",
+         [&] { setMode(kClear, {{"mode", "reply"}, {"body", QJsonObject{{"result", "failed"}}}}); }, clearAll, kClear, true,
+         languageText(226)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        setState({{"cc_failed", QJsonObject{}}});
+        for (const char *path : {kRealTime, kStatistics, kClear})
+            setMode(path, {{"mode", "auto"}});
+        poll();
+        ASSERT_TRUE(waitUntil([&] { return allDone(kStatistics); }, 10000));
+        QTest::qWait(100);
+        const QMap<int, QJsonObject> counts = live()->channelCounts();
+        const QMap<int, QJsonArray> today = live()->todayChannels();
+        const QString enter = f.m_pIntEnter->text();
+        const QString stay = f.m_pIntStay->text();
+        const int replies = live()->realTimeReplies();
+        c.fault();
+        hideToast(toasts);
+        const int asked = requests(c.path).size();
+        c.act();
+        ASSERT_TRUE(waitUntil([&] { return requests(c.path).size() > asked && allDone(c.path); }, 10000));
+        QTest::qWait(300);
+        if (c.countsStay) {
+            EXPECT_EQ(live()->realTimeReplies(), replies);
+            EXPECT_EQ(live()->channelCounts(), counts);
+            EXPECT_EQ(f.m_pIntEnter->text(), enter);
+            EXPECT_EQ(f.m_pIntStay->text(), stay);
+        }
+        EXPECT_EQ(live()->todayChannels(), today);
+        EXPECT_EQ(toastOf(toasts), c.toast);
+    }
 }
 
 TEST_F(CrowdLiveSim, ASearchIsChartedTabledAndExported)
