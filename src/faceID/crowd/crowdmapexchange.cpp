@@ -2,6 +2,7 @@
 
 #include "ydscenesingleemap.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace crowdmap {
@@ -55,23 +56,31 @@ Reading readReply(const QJsonObject &reply, const QMap<int, displayNumbar> &grou
     const QJsonObject data = dataValue.toObject();
     const int refWidth = data.value(kRefWidth).toInt(0);
     const int refHeight = data.value(kRefHeight).toInt(0);
-    if (refWidth <= 0 || refHeight <= 0)
-        return Reading::NoReferenceSize;
+    // Without a reference size (a group that never had a map) the picture is
+    // still the group's map: it is shown and a first one can be added. Only
+    // the camera places cannot be converted; they go back as they were read.
+    const bool sized = refWidth > 0 && refHeight > 0;
 
-    record.RefWidth = refWidth;
-    record.RefHeight = refHeight;
-    record.xRatio = record.RefWidth / record.viewWidth;
-    record.yRatio = record.RefHeight / record.viewHeight;
+    record.RefWidth = std::max(refWidth, 0);
+    record.RefHeight = std::max(refHeight, 0);
+    if (sized) {
+        record.xRatio = record.RefWidth / record.viewWidth;
+        record.yRatio = record.RefHeight / record.viewHeight;
+    }
     record.picture = QByteArray::fromBase64(data.value(kMapImage).toString().toUtf8());
 
     extras.clear();
     extras.data = data;
     for (const QString &key : {kGroupId, kRefWidth, kRefHeight, kMapImage, kCamPos})
         extras.data.remove(key);
+    // A size the program cannot use goes back as it came (or stays absent).
+    for (const QString &key : {kRefWidth, kRefHeight})
+        if (!sized && data.contains(key))
+            extras.data.insert(key, data.value(key));
     for (const QJsonValue &v : data.value(kCamPos).toArray()) {
         const QJsonObject place = v.toObject();
         const int chnId = place.value(kChnId).toInt(-1);
-        if (!groupCounts.contains(chnId)) {
+        if (!sized || !groupCounts.contains(chnId)) {
             extras.strays.append(place);
             continue;
         }
@@ -86,7 +95,7 @@ Reading readReply(const QJsonObject &reply, const QMap<int, displayNumbar> &grou
         record.cameras.append(camera);
         extras.cameras.append(place);
     }
-    return Reading::Used;
+    return sized ? Reading::Used : Reading::NoReferenceSize;
 }
 
 QJsonObject saveBody(const ydSceneSingleEmap &record, qint64 groupId, const MapExtras &extras)
@@ -105,8 +114,10 @@ QJsonObject saveBody(const ydSceneSingleEmap &record, qint64 groupId, const MapE
     for (const QJsonValue &stray : extras.strays)
         places.append(stray);
     data.insert(kCamPos, places);
-    data.insert(kRefWidth, int(std::trunc(record.RefWidth)));
-    data.insert(kRefHeight, int(std::trunc(record.RefHeight)));
+    if (record.RefWidth > 0 && record.RefHeight > 0) {
+        data.insert(kRefWidth, int(std::trunc(record.RefWidth)));
+        data.insert(kRefHeight, int(std::trunc(record.RefHeight)));
+    }
     if (record.pictureChanged)
         data.insert(kMapImage, record.picture.isEmpty() ? QJsonValue(QJsonValue::Null)
                                                          : QJsonValue(QString::fromUtf8(record.picture)));

@@ -34,7 +34,8 @@ enum class Reading {
     Used,
     // "data" missing or null, or "result" "failed".
     Failed,
-    // RefWidth or RefHeight not above 0: no camera place could be converted.
+    // RefWidth or RefHeight not above 0: the picture is used, every camera
+    // place is kept aside (a stray) since none can be converted.
     NoReferenceSize,
 };
 
@@ -43,7 +44,7 @@ QJsonObject requestBody(qint64 groupId);
 // Fills the cleared `record` from `reply`: picture, reference size and
 // ratios, and one camera record (Qt parent `cameraParent`) per "CamPos" entry
 // whose channel has counts in `groupCounts`; named `channelWord` and the
-// 1-based channel number. A reply that is not used leaves record and extras
+// 1-based channel number. A failed reply leaves record and extras
 // untouched.
 Reading readReply(const QJsonObject &reply, const QMap<int, displayNumbar> &groupCounts, const QString &channelWord,
                   ydSceneSingleEmap &record, QObject *cameraParent, MapExtras &extras);

@@ -172,17 +172,19 @@ void ydSceneAdvertising::setCounts(const displayNumbar &counts)
     m_form.m_pIntStay_2->setText(QString::number(counts.StayCnt));
     m_form.m_pIntEnter_2->setText(QString::number(counts.EnterCnt));
     m_form.m_pIntExit_2->setText(QString::number(counts.ExitCnt));
-    // The colour says whether there is room, whatever has entered so far:
-    // a place that is full before anyone entered (capacity 0, counts just
-    // cleared) must not show green.
+    // Nobody counted in yet is green: the all-zero record stands for a
+    // recorder or group that has reported nothing, not a full place. A
+    // recorder counting vehicles keeps the car on its screen.
+    if (counts.EnterCnt == 0) {
+        applyState(counts.ObjType == 2 ? State::GreenVehicle : State::GreenPerson);
+        return;
+    }
+    // A kind the screen does not know keeps the state shown, as the counter
+    // panel beside it does.
+    if (counts.ObjType != 0 && counts.ObjType != 1 && counts.ObjType != 2)
+        return;
     const bool room = counts.AvailableCnt != 0;
-    bool vehicle = m_state == State::GreenVehicle || m_state == State::RedVehicle;
-    if (counts.ObjType == 0 || counts.ObjType == 1)
-        vehicle = false;
-    else if (counts.ObjType == 2)
-        vehicle = true;
-    // Any other object type keeps the icon's kind.
-    if (vehicle)
+    if (counts.ObjType == 2)
         applyState(room ? State::GreenVehicle : State::RedVehicle);
     else
         applyState(room ? State::GreenPerson : State::RedPerson);

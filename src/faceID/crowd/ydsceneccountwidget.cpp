@@ -316,6 +316,20 @@ void ydSceneCCountWidget::HttpRespSlot(int index, QJsonObject obj, int res)
         crowdsetup::toast(TextNetworkError, false);
         return;
     }
+    const bool refused = obj.value(QStringLiteral("result")).toString() == QLatin1String("failed");
+    const QString reason = obj.value(QStringLiteral("reason")).toString();
+    // A refused range or rule is no rule: a form of defaults saved from it
+    // would replace the channel's rule on the recorder.
+    if (refused && (index == RangeRequest || index == GetRequest)) {
+        hideForm();
+        showHint(TextNetworkError);
+        crowdsetup::hideBusy();
+        if (reason.isEmpty())
+            crowdsetup::toast(TextNetworkError, false);
+        else
+            crowdsetup::toastText(reason, false);
+        return;
+    }
     switch (index) {
     case RangeRequest:
         readRangeReply(obj);
@@ -334,8 +348,10 @@ void ydSceneCCountWidget::HttpRespSlot(int index, QJsonObject obj, int res)
         crowdsetup::hideBusy();
         if (obj.value(QStringLiteral("result")).toString() == QLatin1String("success"))
             crowdsetup::toast(TextSaved, true);
-        else
+        else if (!setErrorText(obj).isEmpty())
             crowdsetup::toastText(setErrorText(obj), false);
+        else
+            crowdsetup::toastText(reason.isEmpty() ? languageText(TextSaveFailed) : reason, false);
         break;
     default:
         break;

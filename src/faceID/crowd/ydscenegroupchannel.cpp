@@ -66,6 +66,7 @@ const QString kDimText = QStringLiteral("#9aa8b4");
 namespace {
 
 enum Text {
+    TextRequestFailed = 226,
     TextGroup = 940,
     TextMode = 1221,
     TextLive = 1512,
@@ -727,8 +728,15 @@ void ydSceneGroupChannel::applyRealtimeReply(const QJsonObject &reply, bool live
 {
     if (!replaceGroups && sentStamp == 0 && !m_clearStamps.isEmpty())
         sentStamp = m_clearStamps.dequeue();
-    if (!crowdReplyUsable(reply))
+    if (!crowdReplyUsable(reply)) {
+        // A clearing the recorder refused: the counts shown are still its
+        // counts, and the operator must not take them for cleared ones.
+        if (!replaceGroups && reply.value(QStringLiteral("result")).toString() == QLatin1String("failed")) {
+            const QString reason = reply.value(QStringLiteral("reason")).toString();
+            crowdsetup::toastText(reason.isEmpty() ? languageText(TextRequestFailed) : reason, false);
+        }
         return;
+    }
     if (sentStamp != 0) {
         if (sentStamp < m_shownStamp) {
             qInfo() << "ydSceneGroupChannel::applyRealtimeReply: a reply older than the counts shown is dropped";
@@ -898,9 +906,9 @@ void ydSceneGroupChannel::setnumber(displayNumbar number)
     if (number.GroupId == 0 && number.AvailableCnt == 0)
         f.m_pLabCh->clear();
 
-    // The colour follows Available alone, whoever counts: no place left is
-    // red even before anyone entered (a capacity of 0 is full).
-    const bool green = number.AvailableCnt != 0;
+    // Nobody counted in yet is never "full": the all-zero record stands for a
+    // recorder or group that has reported nothing (capacities start at 1).
+    const bool green = number.EnterCnt == 0 || number.AvailableCnt != 0;
     if (number.EnterCnt != 0) {
         const bool people = number.ObjType == 0 || number.ObjType == 1;
         const bool vehicle = number.ObjType == 2;
@@ -928,7 +936,7 @@ void ydSceneGroupChannel::setnumber(displayNumbar number)
 void ydSceneGroupChannel::applyPanelStyle()
 {
     Form &f = *m_form;
-    const bool red = decimalOf(f.m_pIntAvailable->text()) == 0;
+    const bool red = decimalOf(f.m_pIntAvailable->text()) == 0 && decimalOf(f.m_pIntEnter->text()) != 0;
     const QString colour = red ? kFullText : kRoomText;
     if (m_fullScreen) {
         f.m_pLabPlease->setStyleSheet(QStringLiteral("font-size: 30px;"));

@@ -223,6 +223,8 @@ private:
     QMap<QString, QByteArray> m_images;
     QMap<int, QJsonObject> m_lastChannels;
     QJsonObject m_mapConfig;
+    // A map reply was used for m_mapGroupId since the last request.
+    bool m_mapArrived = false;
     crowdmap::MapExtras m_mapExtras;
     qint64 m_mapGroupId = -1;
     // The recorder the map record was asked of: group ids repeat across

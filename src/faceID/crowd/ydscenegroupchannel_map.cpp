@@ -37,6 +37,7 @@ void ydSceneGroupChannel::getCCGroupEmap()
     m_Emap->clear();
     m_mapExtras.clear();
     m_mapConfig = QJsonObject();
+    m_mapArrived = false;
     f.m_GroupEMap->setGroupMap(m_Emap, false);
     if (f.m_pComGroup->count() == 0)
         return;
@@ -80,12 +81,13 @@ void ydSceneGroupChannel::applyMapConfig(const QJsonObject &reply)
     }
     case crowdmap::Reading::NoReferenceSize:
         qWarning() << "ydSceneGroupChannel::applyMapConfig" << "-------------"
-                   << "map refused: reference size" << data.value(QStringLiteral("RefWidth"))
+                   << "map without a reference size, camera places kept aside:" << data.value(QStringLiteral("RefWidth"))
                    << data.value(QStringLiteral("RefHeight"));
-        return;
+        break;
     case crowdmap::Reading::Used:
         break;
     }
+    m_mapArrived = true;
     m_mapConfig = data;
     // The picture is in the record; the log and this copy never hold it.
     m_mapConfig.remove(QStringLiteral("MapImage"));
@@ -102,7 +104,7 @@ void ydSceneGroupChannel::SetCCGroupEmap()
     // Only a map that arrived for the group still chosen, from the recorder
     // still picked, is written back: the next recorder's groups carry the
     // same ids.
-    if (m_Emap->RefWidth <= 0 || m_Emap->RefHeight <= 0 || m_mapGroupId != currentGroupId() ||
+    if (!m_mapArrived || m_mapGroupId != currentGroupId() ||
         m_mapDevice.data() != m_device.data()) {
         qWarning() << "ydSceneGroupChannel::SetCCGroupEmap" << "-------------"
                    << "no map of group" << currentGroupId() << "to save";

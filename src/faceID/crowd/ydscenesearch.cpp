@@ -1,6 +1,7 @@
 #include "ydscenesearch.h"
 
 #include "chartitems.h"
+#include "crowdsetuphooks.h"
 #include "date_text.h"
 #include "deviceiteminfo.h"
 #include "httpobj.h"
@@ -67,6 +68,7 @@ enum Text {
     TextYear = 1359,
     TextPeriod = 1374,
     TextPerson = 1381,
+    TextSearchFailed = 1391,
     TextEnter = 1510,
     TextInside = 1511,
     TextMotion = 2059,
@@ -698,6 +700,16 @@ void ydSceneSearch::onStatisticsReply(const QJsonObject &reply)
     // adds to every reply: that is no answer, and the figures shown stay.
     if (statistics::isEmptyReply(reply))
         return;
+    // A refusal carries no figures: the operator reads why, and the figures
+    // of the search before stay (emptied, they would read as "nobody came").
+    if (reply.value(QStringLiteral("result")).toString() == QLatin1String("failed")) {
+        const QString reason = reply.value(QStringLiteral("reason")).toString();
+        if (reason.isEmpty())
+            statistics::showFailure(TextSearchFailed);
+        else
+            crowdsetup::toastText(reason, false);
+        return;
+    }
     Form &f = *m_form;
     const QJsonObject data = reply.value(QStringLiteral("data")).toObject();
     const QJsonArray channels = data.value(QStringLiteral("Channels")).toArray();

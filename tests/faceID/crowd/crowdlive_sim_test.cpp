@@ -2,7 +2,9 @@
 // against a simulated recorder whose counts move at every poll: the poll
 // fills tiles, counter panel, signage and hourly table; clearing sends what
 // the page and the chosen tile name; a late clear answer never overwrites a
-// newer poll; a search is charted, tabled and exported; screenshots.
+// newer poll; a failing recorder leaves what is shown and a refused
+// clearing says so; a search is charted, tabled and exported, a refused
+// one keeps the figures and a part answer draws what arrived; screenshots.
 #include "crowd_sim_support.h"
 #include "crowdsetup_support.h"
 
@@ -301,6 +303,65 @@ TEST_F(CrowdLiveSim, ALateClearAnswerNeverOverwritesANewerPoll)
     EXPECT_EQ(f.m_pIntEnter->text(), QString::number(simChannels().first().value("EnterCnt").toInt()));
 }
 
+TEST_F(CrowdLiveSim, AFailingRecorderLeavesWhatIsShownAndNamesAFailedClearing)
+{
+    ASSERT_TRUE(start());
+    makePage();
+    ASSERT_TRUE(waitUntil([&] { return live()->realTimeReplies() >= 1 && !live()->todayChannels().isEmpty(); }, 15000));
+    const auto &f = live()->form();
+    const auto clearAll = [&] { QTest::mouseClick(f.m_pBtnClearAll, Qt::LeftButton); };
+    const auto pollOnce = [&] { page->getCCScenario(); };
+    const struct Case {
+        const char *name;
+        std::function<void()> fault;
+        std::function<void()> act;
+        const char *path;      // the request that fails
+        bool countsStay;       // the realtime counts shown stay as they were
+        QString toast;         // what the operator reads; empty: nothing
+    } cases[] = {
+        {"the poll refused", [&] { setState({{"cc_failed", QJsonObject{{kRealTime, "Counting stopped"}}}}); }, pollOnce,
+         kRealTime, true, ""},
+        {"the poll not JSON", [&] { setMode(kRealTime, {{"mode", "nonjson"}}); }, pollOnce, kRealTime, true, ""},
+        {"today's figures refused", [&] { setState({{"cc_failed", QJsonObject{{kStatistics, "No records"}}}}); }, pollOnce,
+         kStatistics, false, ""},
+        {"today's figures not JSON", [&] { setMode(kStatistics, {{"mode", "nonjson"}}); }, pollOnce, kStatistics, false,
+         ""},
+        {"a clearing refused", [&] { setState({{"cc_failed", QJsonObject{{kClear, "Clearing locked"}}}}); }, clearAll,
+         kClear, true, "Clearing locked"},
+        {"a clearing refused without a reason",
+         [&] { setMode(kClear, {{"mode", "reply"}, {"body", QJsonObject{{"result", "failed"}}}}); }, clearAll, kClear, true,
+         languageText(226)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        setState({{"cc_failed", QJsonObject{}}});
+        for (const char *path : {kRealTime, kStatistics, kClear})
+            setMode(path, {{"mode", "auto"}});
+        poll();
+        ASSERT_TRUE(waitUntil([&] { return allDone(kStatistics); }, 10000));
+        QTest::qWait(100);
+        const QMap<int, QJsonObject> counts = live()->channelCounts();
+        const QMap<int, QJsonArray> today = live()->todayChannels();
+        const QString enter = f.m_pIntEnter->text();
+        const QString stay = f.m_pIntStay->text();
+        const int replies = live()->realTimeReplies();
+        c.fault();
+        hideToast(toasts);
+        const int asked = requests(c.path).size();
+        c.act();
+        ASSERT_TRUE(waitUntil([&] { return requests(c.path).size() > asked && allDone(c.path); }, 10000));
+        QTest::qWait(300);
+        if (c.countsStay) {
+            EXPECT_EQ(live()->realTimeReplies(), replies);
+            EXPECT_EQ(live()->channelCounts(), counts);
+            EXPECT_EQ(f.m_pIntEnter->text(), enter);
+            EXPECT_EQ(f.m_pIntStay->text(), stay);
+        }
+        EXPECT_EQ(live()->todayChannels(), today);
+        EXPECT_EQ(toastOf(toasts), c.toast);
+    }
+}
+
 TEST_F(CrowdLiveSim, ASearchIsChartedTabledAndExported)
 {
     ASSERT_TRUE(start());
@@ -371,6 +432,71 @@ TEST_F(CrowdLiveSim, ASearchIsChartedTabledAndExported)
         EXPECT_EQ(doc.read(i + 2, 4).toInt(), b.value("ExitCnt").toInt());
     }
     EXPECT_EQ(toastOf(toasts), dir.file("feb.2024.xlsx"));
+}
+
+TEST_F(CrowdLiveSim, ARefusedOrPartAnsweredSearchKeepsOrDrawsOnlyWhatArrived)
+{
+    ASSERT_TRUE(start());
+    makePage();
+    ASSERT_TRUE(waitUntil([&] { return !live()->todayChannels().isEmpty() && allDone(kStatistics); }, 15000));
+    QMetaObject::invokeMethod(form().m_pBtnSearch, "btnClicked");
+    const auto &s = search()->form();
+    ASSERT_EQ(s.m_pListWidgetChannel->count(), 1 + simChannels().size());
+    QListWidgetItem *all = s.m_pListWidgetChannel->item(0);
+    QTest::mouseClick(s.m_pListWidgetChannel->viewport(), Qt::LeftButton, {},
+                      s.m_pListWidgetChannel->visualItemRect(all).topLeft() + QPoint(10, 8));
+    ASSERT_EQ(all->checkState(), Qt::Checked);
+    const int first = simChannels().firstKey();
+    const QJsonArray partNum{QJsonObject{{"EnterCnt", 6}, {"ExitCnt", 2}, {"StayCnt", 4}},
+                             QJsonObject{{"EnterCnt", 3}, {"ExitCnt", 1}, {"StayCnt", 2}}};
+    const struct Case {
+        const char *name;
+        std::function<void()> fault;
+        QString toast;
+        bool partial;   // the one channel that answered is drawn
+    } cases[] = {
+        {"refused with a reason", [&] { setState({{"cc_failed", QJsonObject{{kStatistics, "Statistics busy"}}}}); },
+         "Statistics busy", false},
+        {"refused without one",
+         [&] { setMode(kStatistics, {{"mode", "reply"}, {"body", QJsonObject{{"result", "failed"}}}}); },
+         languageText(1391), false},
+        {"one channel of those asked answered",
+         [&] {
+             const QJsonObject body{{"result", "success"},
+                                    {"data", QJsonObject{{"Channels", QJsonArray{QJsonObject{{"ChnId", first}, {"Num", partNum}}}},
+                                                         {"Groups", QJsonArray{}}}}};
+             setMode(kStatistics, {{"mode", "reply"}, {"body", body}});
+         },
+         "", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        setState({{"cc_failed", QJsonObject{}}});
+        setMode(kStatistics, {{"mode", "auto"}});
+        QTest::mouseClick(s.m_pBtnSearch, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return s.m_pComSelect->count() == simChannels().size() && allDone(kStatistics); }, 10000));
+        const QMap<qint32, QJsonArray> series = search()->channelSeries();
+        const QMap<quint64, double> enter = s.m_pWidEnter->values();
+        c.fault();
+        hideToast(toasts);
+        const int asked = requests(kStatistics).size();
+        QTest::mouseClick(s.m_pBtnSearch, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return requests(kStatistics).size() > asked && allDone(kStatistics); }, 10000));
+        QTest::qWait(300);
+        EXPECT_EQ(toastOf(toasts), c.toast);
+        EXPECT_EQ(busy.hidden, busy.shown);
+        if (c.partial) {
+            ASSERT_EQ(s.m_pComSelect->count(), 1);
+            EXPECT_EQ(s.m_pComSelect->itemData(0).toInt(), first);
+            EXPECT_EQ(search()->channelSeries().keys(), QList<qint32>{first});
+            EXPECT_EQ(s.m_pWidEnter->values(), (QMap<quint64, double>{{quint64(first), 9.0}}));
+            EXPECT_EQ(search()->enterSeries(), (QList<qint32>{6, 3}));
+        } else {
+            EXPECT_EQ(s.m_pComSelect->count(), simChannels().size());
+            EXPECT_EQ(search()->channelSeries(), series);
+            EXPECT_EQ(s.m_pWidEnter->values(), enter);
+        }
+    }
 }
 
 } // namespace

@@ -108,7 +108,10 @@ TEST_F(CrowdLive, PanelColourIconAndPromptFollowTheCounts)
         {"motion full", {0, 3, 1, 2, 0, 1}, "", "faceID/human_red", true},
         {"unknown kind keeps the state", {0, 3, 1, 2, 5, 1}, "", nullptr, false},
         {"nothing entered, vehicle set-up", {4, 0, 0, 0, 0, 1}, "Vehicle", "faceID/car_green", false},
-        {"nothing entered and no room is full", {0, 0, 0, 0, 0, 1}, "Person", "faceID/human_red", true},
+        // Nobody counted in: the all-zero record of a recorder that has not
+        // reported yet must not tell the public the place is full.
+        {"nothing entered and no room is still green", {0, 0, 0, 0, 0, 1}, "Person", "faceID/human_green", false},
+        {"nothing entered, no room, vehicle set-up", {0, 0, 0, 0, 2, 1}, "Vehicle", "faceID/car_green", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -125,6 +128,37 @@ TEST_F(CrowdLive, PanelColourIconAndPromptFollowTheCounts)
         EXPECT_EQ(f.m_pIntEnter->text(), QString::number(c.counts.EnterCnt));
         // The signage screen follows the panel.
         EXPECT_EQ(f.m_pWidAdvertising->form().m_pIntEnter_2->text(), QString::number(c.counts.EnterCnt));
+    }
+}
+
+TEST_F(CrowdLive, PanelColourSurvivesLeavingAndEnteringFullScreen)
+{
+    // The style re-applied on each switch takes the same rule as the counts:
+    // red only when someone entered and no place is left.
+    const struct {
+        const char *name;
+        displayNumbar counts;
+        bool red;
+    } cases[] = {
+        {"room left", {3, 2, 0, 2, 1, 1}, false},
+        {"full after entries", {0, 4, 0, 4, 1, 1}, true},
+        {"nothing reported yet", {0, 0, 0, 0, 0, 1}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ydSceneGroupChannel live;
+        live.resize(1000, 700);
+        live.show();
+        const auto &f = live.form();
+        live.setnumber(c.counts);
+        const QString colour = c.red ? "#ff5c5c" : "#2eb872";
+        QTest::mouseClick(f.m_pBtnadvertising, Qt::LeftButton);
+        ASSERT_TRUE(live.fullScreen());
+        EXPECT_EQ(f.m_pIntAvailable->styleSheet(), "font-size: 100px;color:" + colour + ";");
+        QTest::keyClick(f.m_pWidDisplay, Qt::Key_Escape);
+        ASSERT_FALSE(live.fullScreen());
+        EXPECT_EQ(f.m_pIntAvailable->styleSheet(), "font-size: 25px;color:" + colour + ";");
+        EXPECT_EQ(f.m_pLabAvailable->styleSheet(), "color:" + colour + ";");
     }
 }
 
@@ -620,6 +654,35 @@ TEST_F(CrowdLive, AnEmptyStatisticsAnswerKeepsWhatIsShown)
     search.onStatisticsReply(QJsonObject{{"currentIndex", 91}, {"result", "success"}});
     EXPECT_EQ(search.form().m_pComSelect->count(), 0);
     EXPECT_TRUE(search.enterSeries().isEmpty());
+}
+
+TEST_F(CrowdLive, ARefusedSearchSaysWhyAndKeepsTheFiguresShown)
+{
+    const struct Case {
+        const char *name;
+        QJsonObject reply;
+        QString toast;
+    } cases[] = {
+        {"with the recorder's reason", QJsonObject{{"result", "failed"}, {"reason", "Statistics busy"}}, "Statistics busy"},
+        {"without a reason", QJsonObject{{"currentIndex", 91}, {"result", "failed"}}, languageText(1391)},
+        {"with empty figures", QJsonObject{{"result", "failed"}, {"data", QJsonObject{{"Channels", QJsonArray{}}}}},
+         languageText(1391)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        hideToast(toasts);
+        ydSceneSearch search;
+        search.onStatisticsReply(QJsonObject{{"data", QJsonObject{{"Channels", QJsonArray{
+            QJsonObject{{"ChnId", 1}, {"Num", buckets({{5, 2, 3}, {4, 1, 3}})}}}}}}});
+        ASSERT_EQ(search.form().m_pComSelect->count(), 1);
+        ASSERT_TRUE(toastOf(toasts).isEmpty());
+        search.onStatisticsReply(c.reply);
+        EXPECT_EQ(toastOf(toasts), c.toast);
+        EXPECT_EQ(search.form().m_pComSelect->count(), 1);
+        EXPECT_EQ(search.channelSeries().keys(), QList<qint32>{1});
+        EXPECT_EQ(search.enterSeries(), (QList<qint32>{5, 4}));
+        EXPECT_EQ(search.form().m_pWidEnter->values().value(1), 9);
+    }
 }
 
 TEST_F(CrowdLive, AnalogAndIpChannelsOfOneNumberKeepTheirOwnSlices)

@@ -115,12 +115,6 @@ TEST(CrowdMapExchange, RepliesThatCannotBeUsedChangeNothing)
         {"data null", json(R"({"result":"success","data":null})"), crowdmap::Reading::Failed},
         {"no data", json(R"({"result":"success"})"), crowdmap::Reading::Failed},
         {"empty", QJsonObject(), crowdmap::Reading::Failed},
-        {"zero width", json(R"({"data":{"RefWidth":0,"RefHeight":360,"CamPos":[{"ChnId":0,"XPos":1,"YPos":1}]}})"),
-         crowdmap::Reading::NoReferenceSize},
-        {"negative height", json(R"({"data":{"RefWidth":640,"RefHeight":-1}})"), crowdmap::Reading::NoReferenceSize},
-        {"no size at all", json(R"({"data":{"CamPos":[]}})"), crowdmap::Reading::NoReferenceSize},
-        {"a size that is text", json(R"({"data":{"RefWidth":"640","RefHeight":"360"}})"),
-         crowdmap::Reading::NoReferenceSize},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -134,6 +128,52 @@ TEST(CrowdMapExchange, RepliesThatCannotBeUsedChangeNothing)
         EXPECT_EQ(record.picture, QByteArray("old"));
         EXPECT_EQ(record.xRatio, 9);
         EXPECT_EQ(extras.strays.size(), 1);
+    }
+}
+
+TEST(CrowdMapExchange, AMapWithoutAReferenceSizeKeepsItsPictureAndHandsBackItsPlaces)
+{
+    // A group that never had a map may come without a usable size: its
+    // picture is the map (a first one must be addable), while no camera
+    // place can be converted, so every place goes back untouched.
+    const struct Case {
+        const char *name;
+        QJsonObject reply;
+    } cases[] = {
+        {"zero width",
+         json(R"({"data":{"RefWidth":0,"RefHeight":360,"MapImage":"UElD","CamPos":[{"ChnId":0,"XPos":1,"YPos":1}]}})")},
+        {"both zero, nothing else", json(R"({"data":{"RefWidth":0,"RefHeight":0,"MapImage":"","CamPos":[]}})")},
+        {"negative height",
+         json(R"({"data":{"RefWidth":640,"RefHeight":-1,"MapImage":"UElD","CamPos":[{"ChnId":1,"XPos":9,"YPos":4}]}})")},
+        {"no size at all", json(R"({"data":{"CamPos":[{"ChnId":0,"XPos":3,"YPos":3}]}})")},
+        {"a size that is text", json(R"({"data":{"RefWidth":"640","RefHeight":"360","MapImage":"UElD"}})")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QJsonObject data = c.reply.value("data").toObject();
+        ydSceneSingleEmap record;
+        record.xRatio = 9;
+        record.yRatio = 7;
+        crowdmap::MapExtras extras;
+        extras.strays.append(QJsonObject{{"ChnId", 3}});
+        EXPECT_EQ(crowdmap::readReply(c.reply, countsOf({{0, 1, 1}, {1, 2, 2}}), "A", record, &record, extras),
+                  crowdmap::Reading::NoReferenceSize);
+        EXPECT_TRUE(record.cameras.isEmpty());
+        EXPECT_EQ(record.picture, QByteArray::fromBase64(data.value("MapImage").toString().toLatin1()));
+        // No ratio of 0 (or below) to divide by later.
+        EXPECT_EQ(record.xRatio, 9);
+        EXPECT_EQ(record.yRatio, 7);
+        EXPECT_EQ(extras.strays, data.value("CamPos").toArray());
+
+        // A first picture is saved with the size and places as they came.
+        record.picture = QByteArray("FIRST").toBase64();
+        record.pictureChanged = true;
+        const QJsonObject sent = crowdmap::saveBody(record, 2, extras).value("data").toObject();
+        EXPECT_EQ(sent.value("GroupId").toInt(), 2);
+        EXPECT_EQ(sent.value("MapImage").toString(), QString::fromLatin1(record.picture));
+        EXPECT_EQ(sent.value("CamPos").toArray(), data.value("CamPos").toArray());
+        for (const char *key : {"RefWidth", "RefHeight"})
+            EXPECT_EQ(sent.value(key), data.value(key)) << key;
     }
 }
 
@@ -354,7 +394,6 @@ TEST_F(CrowdMapWindow, RefusedRepliesLeaveTheWindowDisabled)
         {"failed", json(R"({"result":"failed","reason":"Map storage busy","data":{"RefWidth":640,"RefHeight":360}})"),
          "Map storage busy"},
         {"no data", json(R"({"result":"success"})"), ""},
-        {"zero reference size", mapReply(0, 1080, {place(0, 1, 1)}), ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -378,6 +417,44 @@ TEST_F(CrowdMapWindow, RefusedRepliesLeaveTheWindowDisabled)
     live->applyMapConfig(other);
     EXPECT_FALSE(map()->editable());
     EXPECT_TRUE(live->emap()->cameras.isEmpty());
+}
+
+TEST_F(CrowdMapWindow, AMapWithoutAReferenceSizeStillTakesAFirstPicture)
+{
+    const struct Case {
+        const char *name;
+        QJsonObject reply;
+    } cases[] = {
+        {"both zero, no picture", json(R"({"data":{"RefWidth":0,"RefHeight":0,"MapImage":"","CamPos":[]}})")},
+        {"zero width with a camera of the group", mapReply(0, 1080, {place(0, 1, 1)})},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath("first.png");
+    const QByteArray bytes = pictureBytes(400, 300, QColor(60, 90, 150));
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+    }
+    hooks.file = file;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QSignalSpy saves(map(), &ydSceneGroupEmap::SendSetEmapSig);
+        live->getCCGroupEmap();
+        live->applyMapConfig(c.reply);
+        EXPECT_TRUE(map()->editable());
+        for (YdClientSvgPushBtn *b : {mapForm().m_BtnAddEmap, mapForm().m_BtnEditEmap, mapForm().m_BtnFullScreen})
+            EXPECT_TRUE(b->isEnabled());
+        // No place can be converted: no hotspot, the places kept aside.
+        EXPECT_TRUE(mapForm().widget->hotspots().isEmpty());
+        EXPECT_TRUE(live->emap()->cameras.isEmpty());
+        EXPECT_EQ(live->mapExtras().strays, c.reply.value("data").toObject().value("CamPos").toArray());
+        QTest::mouseClick(mapForm().m_BtnAddEmap, Qt::LeftButton);
+        EXPECT_EQ(saves.size(), 1);
+        EXPECT_EQ(live->emap()->picture, bytes.toBase64());
+        EXPECT_EQ(mapForm().widget->picture().size(), QSize(400, 300));
+    }
 }
 
 TEST_F(CrowdMapWindow, EditingAndAddingAPictureNeedTheRightAndStartInTheLastFolder)

@@ -397,13 +397,6 @@ TEST_F(CrowdMapSim, FailedAndBrokenMapRepliesLeaveTheWindowDisabled)
         {"the device refuses", [&] { setState({{"cc_failed", QJsonObject{{kMapGet, "Map storage busy"}}}}); },
          "Map storage busy"},
         {"a reply that is not JSON", [&] { setMode(kMapGet, {{"mode", "nonjson"}}); }, ""},
-        {"a map without a reference size",
-         [&] {
-             const QJsonObject camera{{"ChnId", 0}, {"XPos", 5}, {"YPos", 5}};
-             const QJsonObject zero{{"RefWidth", 0}, {"RefHeight", 1080}, {"MapImage", ""}, {"CamPos", QJsonArray{camera}}};
-             setState({{"cc_maps", QJsonObject{{"1", zero}}}});
-         },
-         ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -427,6 +420,46 @@ TEST_F(CrowdMapSim, FailedAndBrokenMapRepliesLeaveTheWindowDisabled)
         QTest::qWait(100);
         EXPECT_TRUE(requests(kMapSet).isEmpty());
     }
+}
+
+TEST_F(CrowdMapSim, AGroupWithoutAReferenceSizeGetsItsFirstPictureWithItsPlacesKept)
+{
+    ASSERT_TRUE(start());
+    // Maps the recorder makes for a group answer without a reference size.
+    setState({{"cc_map_ref", QJsonArray{0, 0}}});
+    makeGroupPage();
+    chooseGroup(1);
+    openMap();
+    ASSERT_TRUE(mapShown());
+    const QJsonObject served = simMap(1);
+    ASSERT_EQ(served.value("RefWidth").toInt(), 0);
+    for (YdClientSvgPushBtn *b : {map()->form().m_BtnAddEmap, map()->form().m_BtnEditEmap,
+                                  map()->form().m_BtnFullScreen})
+        EXPECT_TRUE(b->isEnabled());
+    EXPECT_TRUE(editor()->hotspots().isEmpty());
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath("first plan.png");
+    const QByteArray bytes = pictureBytes(720, 405, QColor(90, 150, 110));
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+    }
+    hooks.file = file;
+    QTest::mouseClick(map()->form().m_BtnAddEmap, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return sets() == 1; }, 10000));
+    const QJsonObject saved = lastSet();
+    EXPECT_EQ(saved.value("GroupId").toInt(), 1);
+    EXPECT_EQ(saved.value("MapImage_size").toInt(), bytes.toBase64().size());
+    // The size and every place go back as the recorder gave them.
+    EXPECT_EQ(saved.value("RefWidth"), served.value("RefWidth"));
+    EXPECT_EQ(saved.value("RefHeight"), served.value("RefHeight"));
+    EXPECT_EQ(saved.value("CamPos"), served.value("CamPos"));
+    openMap();
+    ASSERT_TRUE(mapShown());
+    EXPECT_EQ(recordPicture().size(), QSize(720, 405));
 }
 
 TEST_F(CrowdMapSim, WithoutTheRightNoMapIsSaved)

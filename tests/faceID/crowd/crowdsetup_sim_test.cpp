@@ -456,6 +456,82 @@ TEST_F(CrowdSetupSim, BrokenRepliesAndAChannelTheRecorderLacksShowTheHint)
     sim.command("http_api", "mode", {{"path", "/API/AI/Setup/CrossCount/Range"}, {"mode", "auto"}});
 }
 
+TEST_F(CrowdSetupSim, ARefusedRuleOffersNothingToSaveAndARefusedSaveSaysWhy)
+{
+    ASSERT_TRUE(start());
+    setRules(rule(1000, 2000, 6000, 2000));
+    const char kRange[] = "/API/AI/Setup/CrossCount/Range";
+    const char kGet[] = "/API/AI/Setup/CrossCount/Get";
+    const auto reset = [&] {
+        setState({{"cc_failed", QJsonObject{}}});
+        for (const char *path : {kRange, kGet, kCrossSet})
+            sim.command("http_api", "mode", {{"path", path}, {"mode", "auto"}});
+        hideToast(toasts);
+    };
+    // Reading: a form of defaults from a refused reply would be saved over
+    // the channel's rule.
+    const struct {
+        const char *what;
+        std::function<void()> fault;
+        QString toast;
+    } reads[] = {
+        {"the range refused", [&] { setState({{"cc_failed", QJsonObject{{kRange, "Rules locked"}}}}); }, "Rules locked"},
+        {"the rule refused", [&] { setState({{"cc_failed", QJsonObject{{kGet, "Rules locked"}}}}); }, "Rules locked"},
+        {"the rule refused without a reason",
+         [&] { sim.command("http_api", "mode", {{"path", kGet}, {"mode", "reply"}, {"body", QJsonObject{{"result", "failed"}}}}); },
+         languageText(373)},
+        {"the rule no JSON", [&] { sim.command("http_api", "mode", {{"path", kGet}, {"mode", "nonjson"}}); }, languageText(373)},
+    };
+    for (const auto &c : reads) {
+        SCOPED_TRACE(c.what);
+        reset();
+        c.fault();
+        const int saved = sets("cs_cross_sets").size();
+        ydSceneCCountWidget editor(device.get(), 0);
+        editor.show();
+        ASSERT_TRUE(waitUntil([&] { return editor.form().m_labHint->isVisible(); }, 10000));
+        QTest::qWait(200);
+        EXPECT_EQ(editor.form().m_labHint->text(), languageText(373));
+        EXPECT_FALSE(editor.form().m_BtnCCsave->isVisible());
+        EXPECT_FALSE(editor.streamOpen());
+        EXPECT_EQ(toastOf(toasts), c.toast);
+        EXPECT_EQ(hooks.hidden, hooks.shown);
+        EXPECT_EQ(sets("cs_cross_sets").size(), saved);
+    }
+
+    // Saving: the recorder's refusal is named, never "saved".
+    const struct {
+        const char *what;
+        QJsonObject mode;
+        const char *reason;   // a refusal by the simulator with this reason
+        QString toast;
+    } saves[] = {
+        {"refused with a reason", {}, "Rules locked", "Rules locked"},
+        {"refused without one", {{"mode", "reply"}, {"body", QJsonObject{{"result", "failed"}}}}, nullptr, languageText(1061)},
+        {"no JSON", {{"mode", "nonjson"}}, nullptr, languageText(373)},
+    };
+    for (const auto &c : saves) {
+        SCOPED_TRACE(c.what);
+        reset();
+        auto editor = openEditor(0);
+        const QJsonObject before = state().value("cs_cross").toObject();
+        if (c.reason)
+            setState({{"cc_failed", QJsonObject{{kCrossSet, c.reason}}}});
+        if (!c.mode.isEmpty()) {
+            QJsonObject m = c.mode;
+            m["path"] = kCrossSet;
+            sim.command("http_api", "mode", m);
+        }
+        hideToast(toasts);
+        QTest::mouseClick(editor->form().m_BtnCCsave, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return hooks.hidden == hooks.shown && !toastOf(toasts).isEmpty(); }, 10000));
+        EXPECT_EQ(toastOf(toasts), c.toast);
+        EXPECT_EQ(state().value("cs_cross").toObject(), before);
+        EXPECT_TRUE(editor->form().m_BtnCCsave->isVisible());
+    }
+    reset();
+}
+
 TEST_F(CrowdSetupSim, PicturesComeAtMostEveryTwoHundredMillisecondsAndStopWithTheStream)
 {
     ASSERT_TRUE(start());

@@ -81,8 +81,10 @@ TEST_F(SignageTest, ColoursFollowTheRoomLeftAndTheObjectType)
     } cases[] = {
         {5, 3, 1, S::GreenPerson}, {0, 3, 1, S::RedPerson},   {0, 3, 0, S::RedPerson},
         {4, 2, 2, S::GreenVehicle}, {0, 2, 2, S::RedVehicle}, {-1, 2, 2, S::GreenVehicle},
-        // Nobody entered yet: the colour still follows the room left.
-        {0, 0, 2, S::RedVehicle}, {0, 0, 1, S::RedPerson}, {3, 0, 1, S::GreenPerson},
+        // Nobody entered yet: green whatever the room left, since the
+        // all-zero record of a silent recorder must not say "full".
+        {0, 0, 2, S::GreenVehicle}, {0, 0, 1, S::GreenPerson}, {0, 0, 0, S::GreenPerson}, {3, 0, 1, S::GreenPerson},
+        {0, 0, 7, S::GreenPerson},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.available * 100 + c.enter * 10 + c.type);
@@ -102,22 +104,36 @@ TEST_F(SignageTest, ColoursFollowTheRoomLeftAndTheObjectType)
     }
 }
 
-TEST_F(SignageTest, UnknownObjectTypeKeepsTheIconKindWhileTheColourFollowsTheRoom)
+TEST_F(SignageTest, UnknownObjectTypeUpdatesTheNumbersAndKeepsTheState)
 {
+    // The counter panel keeps its state for a kind it does not know; the
+    // screen beside it must not say something else.
     using S = ydSceneAdvertising::State;
-    ydSceneAdvertising s;
-    s.setCounts(counts(0, 4, 2));
-    ASSERT_EQ(s.state(), S::RedVehicle);
     const struct {
-        int available, enter;
+        const char *name;
+        displayNumbar before;
         S state;
-    } steps[] = {{9, 6, S::GreenVehicle}, {0, 6, S::RedVehicle}, {0, 0, S::RedVehicle}, {2, 0, S::GreenVehicle}};
-    for (const auto &st : steps) {
-        SCOPED_TRACE(st.available * 10 + st.enter);
-        s.setCounts(counts(st.available, st.enter, 7));
-        EXPECT_EQ(s.state(), st.state);
-        EXPECT_EQ(s.form().m_pIntAvailable_2->text(), QString::number(st.available));
-        EXPECT_EQ(s.form().m_pLabAvailable_2->styleSheet(), st.available ? "color:#2eb872;" : "color:#ff5c5c;");
+    } cases[] = {
+        {"green person kept", counts(5, 3, 1), S::GreenPerson},
+        {"red vehicle kept", counts(0, 4, 2), S::RedVehicle},
+        {"green vehicle kept", counts(3, 4, 2), S::GreenVehicle},
+        {"red person kept", counts(0, 2, 0), S::RedPerson},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ydSceneAdvertising s;
+        s.setCounts(c.before);
+        ASSERT_EQ(s.state(), c.state);
+        const QString style = s.form().m_pLabAvailable_2->styleSheet();
+        const QString prompt = s.form().m_pLabPlease_2->text();
+        for (const displayNumbar &next : {counts(0, 6, 7), counts(9, 6, 3), counts(0, 1, -1)}) {
+            s.setCounts(next);
+            EXPECT_EQ(s.state(), c.state);
+            EXPECT_EQ(s.form().m_pIntAvailable_2->text(), QString::number(next.AvailableCnt));
+            EXPECT_EQ(s.form().m_pIntEnter_2->text(), QString::number(next.EnterCnt));
+            EXPECT_EQ(s.form().m_pLabAvailable_2->styleSheet(), style);
+            EXPECT_EQ(s.form().m_pLabPlease_2->text(), prompt);
+        }
     }
 }
 
