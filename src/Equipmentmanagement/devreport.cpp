@@ -277,5 +277,5 @@ void DevReport::writeFile()
     }
     const QString path = m_fileName;
     reset();
-    YdTreeEnv::instance()->showToast(path, true);
+    YdTreeEnv::instance()->showSavedToast(path);
 }

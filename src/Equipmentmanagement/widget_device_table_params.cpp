@@ -80,26 +80,19 @@ void widget_device_table::analysisDeviceInfo(int index, QJsonObject obj, int res
     const bool written = f.write(file) == file.size() && f.flush();
     f.close();
     if (written)
-        toast(m_paramExportPath, true);
+        YdTreeEnv::instance()->showSavedToast(m_paramExportPath);
 }
 
 void widget_device_table::requestParamFile(const QJsonObject &saltReply, DeviceIteminfo *dev)
 {
-    const YdParamFile::Salt salt = YdParamFile::saltOf(saltReply);
-    const int seq = salt.seq;
-    QByteArray proof;
-    {
-        DevAuthContext ctx;
-        ctx.setSalt(salt.key, seq, salt.iterations, true);
-        proof = ctx.enc_salt(dev->m_password.toUtf8(), true);
-    }
-    if (proof.isEmpty()) {
-        // Without a salt the device would get its stored password in clear.
+    // Without a salt the device gets its stored password only inside a
+    // verified TLS channel; over plain HTTP it would travel in clear.
+    const QJsonObject a =
+        YdParamFile::authentication(YdParamFile::saltOf(saltReply), dev->m_password, overVerifiedHttps(dev));
+    if (a.isEmpty()) {
         refuseWithoutKey();
         return;
     }
-    const QJsonObject a{{"base_secondary_authentication",
-                         QJsonObject{{"seq", seq}, {"cipher", QString::fromLatin1(proof)}}}};
     if (dev->httpClient())
         dev->httpClient()->postJson(QStringLiteral("/API/Maintenance/ParamManagement/Get"),
                                     QJsonObject{{"version", "1.0"}, {"data", a}}, kIndexParam, kTimeout);
