@@ -29,6 +29,9 @@ public:
     bool start(const QList<DeviceIteminfo *> &devices);
     bool running() const { return m_running; }
     QByteArray report() const { return m_report; }
+    // Devices of the last report that failed a request, answered empty or
+    // were not reached in time: their section is missing or lacks a part.
+    int incompleteDevices() const { return m_incomplete; }
     void reset();
 
     // One CSV field: quoted, quotes doubled, a formula start neutralised.
@@ -61,6 +64,8 @@ private:
     QTimer m_limit;
     QByteArray m_report;
     bool m_running = false;
+    int m_incomplete = 0;
+    bool m_currentIncomplete = false;
     QString m_fallbackAddress;
     QString m_fallbackP2pId;
     QString m_fileName;

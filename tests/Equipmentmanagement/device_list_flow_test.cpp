@@ -173,6 +173,7 @@ TEST_F(DeviceListFlow, ExportFormFollowsTheChosenSuffix)
     EXPECT_FALSE(groupNames.contains("My view"));
     EXPECT_EQ(book.channels.size(), 3);
     EXPECT_EQ(penv.toasts.last(), files_.file("all.xls"));
+    EXPECT_EQ(penv.savedToasts, QStringList{files_.file("all.xls")});
 
     whenPinShows("24680");
     exportTo(files_.file("checked.json"));
@@ -391,6 +392,7 @@ TEST_F(DeviceListFlow, ReportOfDevicesWithoutTheWebApiWritesAnEmptyFileAfterConf
     ASSERT_TRUE(yd::test::waitUntil([&] { return penv.toasts.last() == files_.file("info.csv"); }));
     EXPECT_TRUE(QFile::exists(files_.file("info.csv")));
     EXPECT_EQ(QFileInfo(files_.file("info.csv")).size(), 0);
+    EXPECT_EQ(penv.savedToasts, QStringList{files_.file("info.csv")}); // shown as a written file
     EXPECT_FALSE(report->running());
 }
 

@@ -135,3 +135,55 @@ TEST_F(DeviceApiTest, ReportSkipsADeviceWhoseBaseReplyIsEmpty)
     EXPECT_TRUE(report.report().isEmpty());
     EXPECT_EQ(paths(), QStringList{"/API/SystemInfo/Base/Get"});
 }
+
+// A device that fails one of its requests, or answers one after the report
+// ended: the report keeps what did arrive, goes on to its end, and a late
+// answer changes nothing.
+TEST_F(DeviceApiTest, ReportOfAFailingOrLateDeviceKeepsWhatArrived)
+{
+    const QString base = "/API/SystemInfo/Base/Get", disk = "/API/StorageConfig/Disk/Get",
+                  channels = "/API/SystemInfo/Channel/Get";
+    setDevice({{"base", QJsonObject{{"device_name", "Gate"}}},
+               {"disks", QJsonArray{QJsonObject{{"id", 1}, {"serial_no", "S1"}, {"total_size", 4096}}}},
+               {"channel_info", QJsonObject{{"CH1", QJsonObject{{"alias", "Door"}}}}}});
+    const struct {
+        const char *what;
+        QString path;
+        QString mode;
+        QJsonObject extra;
+        bool section, disks, chans; // what the report holds
+        bool endsByLimit;
+    } cases[] = {
+        {"every request answered", base, "auto", {}, true, true, true, false},
+        {"base answers 500", base, "error", {{"status", 500}}, false, false, false, false},
+        {"base not JSON", base, "nonjson", {}, false, false, false, false},
+        {"disks answer 500", disk, "error", {{"status", 500}}, true, false, true, false},
+        {"channels cut short", channels, "cut", {}, true, true, false, false},
+        {"base after the limit", base, "auto", {{"hold", 0.6}}, false, false, false, true},
+        {"channels after the limit", channels, "auto", {{"hold", 0.6}}, false, false, false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        sim.command("http_api", "clear");
+        for (const QString &p : {base, disk, channels})
+            mode(p, "auto");
+        mode(c.path, c.mode, c.extra);
+        DevReport report;
+        report.setIntervals(0, c.endsByLimit ? 300 : 30000);
+        QSignalSpy done(&report, &DevReport::getInfoFinish);
+        ASSERT_TRUE(report.start({dev}));
+        ASSERT_TRUE(yd::test::waitUntil([&] { return done.count() == 1; }));
+        ASSERT_TRUE(settle());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(done.count(), 1);
+        EXPECT_FALSE(report.running());
+        const QByteArray text = report.report();
+        // A section is whole or absent: a late part never completes one.
+        EXPECT_EQ(text.contains("Gate"), c.section) << text.toStdString();
+        EXPECT_EQ(text.contains("S1"), c.disks) << text.toStdString();
+        EXPECT_EQ(text.contains("Door"), c.chans) << text.toStdString();
+        // Any missing part is told, not shown as a success.
+        const bool whole = c.section && c.disks && c.chans;
+        EXPECT_EQ(report.incompleteDevices(), whole ? 0 : 1);
+    }
+}
