@@ -227,4 +227,8 @@ private:
     bool m_useDefaultConnectPwd = false;
     // Parameter export.
     QString m_paramExportPath;
+    // The device of the running parameter export: a reply of another (an
+    // export the operator left for a newer one) lands nowhere.
+    QPointer<DeviceIteminfo> m_paramExportDevice;
+    void endParamExport();
 };

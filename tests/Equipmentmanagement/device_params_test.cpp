@@ -292,6 +292,74 @@ TEST_F(ParamFiles, ADeviceWithoutASaltGetsThePasswordOnlyInsideVerifiedTls)
     }
 }
 
+// The export of one device's parameters under a device that fails: each
+// failure is told and writes nothing; an answer that comes after the
+// operator started an export from another device lands nowhere.
+TEST_F(ParamFiles, AnExportTheDeviceFailsIsToldAndALateAnswerLandsNowhere)
+{
+    openWithDevices({"Gate", "Yard"});
+    DeviceIteminfo *gate = loggedIn(0);
+    const QString key = "/API/Maintenance/TransKey/Get", get = "/API/Maintenance/ParamManagement/Get";
+    const struct {
+        const char *what;
+        QString path;
+        QJsonObject mode;
+        int text;
+    } cases[] = {
+        {"the salt request answered 500", key, {{"mode", "error"}, {"status", 500}}, 3448},
+        {"a salt reply that is no JSON", key, {{"mode", "nonjson"}}, 3448},
+        {"the parameter request answered 500", get, {{"mode", "error"}, {"status", 500}}, 3448},
+        {"a parameter reply cut short", get, {{"mode", "cut"}}, 3448},
+        {"a parameter reply without a file", get, {{"mode", "reply"}, {"body", QJsonObject{{"result", "success"}, {"data", QJsonObject{{"param", "@@"}}}}}}, 1648},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        sim.command("http_api", "clear");
+        penv.toasts.clear();
+        QJsonObject mode = c.mode;
+        mode.insert("path", c.path);
+        sim.command("http_api", "mode", mode);
+        chosen = dir.path() + "/failed.bin";
+        exportFrom(gate);
+        ASSERT_TRUE(waitFor(c.path));
+        ASSERT_TRUE(settle());
+        ASSERT_TRUE(yd::test::waitUntil([&] { return !penv.toasts.isEmpty(); }));
+        EXPECT_EQ(penv.toasts, QStringList{languageText(c.text)});
+        EXPECT_TRUE(penv.savedToasts.isEmpty());
+        EXPECT_FALSE(QFile::exists(chosen));
+        if (c.path == key)
+            EXPECT_EQ(count(get), 0);
+        sim.command("http_api", "mode", {{"path", c.path}, {"mode", "auto"}});
+    }
+
+    // Late: the gate's file comes after the operator asked the yard for its own.
+    yd::test::DevSimProcess other;
+    ASSERT_TRUE(other.start({"http_api"})) << other.error().toStdString();
+    other.command("http_api", "security", {{"set", QJsonObject{{"param", QString::fromLatin1(QByteArray("YARD").toBase64())}}}});
+    DeviceIteminfo *yard = loggedIn(1);
+    yard->m_webPort = other.port("http_api");
+    sim.command("http_api", "clear");
+    penv.toasts.clear();
+    sim.command("http_api", "mode", {{"path", get}, {"mode", "auto"}, {"hold", 1.0}});
+    const QString gateFile = dir.path() + "/gate.bin", yardFile = dir.path() + "/yard.bin";
+    chosen = gateFile;
+    exportFrom(gate);
+    ASSERT_TRUE(allDriven());
+    ASSERT_TRUE(waitFor(get));
+    chosen = yardFile;
+    exportFrom(yard);
+    ASSERT_TRUE(allDriven());
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !penv.savedToasts.isEmpty(); }));
+    ASSERT_TRUE(settle()); // the gate's held answer has come
+    QCoreApplication::processEvents();
+    EXPECT_EQ(penv.savedToasts, QStringList{yardFile});
+    EXPECT_FALSE(QFile::exists(gateFile));
+    QFile f(yardFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "YARD");
+    sim.command("http_api", "mode", {{"path", get}, {"mode", "auto"}});
+}
+
 TEST_F(ParamFiles, AnImportCountsOnlyAnAnswerWithAVerdict)
 {
     openWithDevices({"Gate"});
