@@ -400,8 +400,13 @@ void widget_device_table::requestTransKey(bool connected)
 
 void widget_device_table::recvBasexForInitPwd(int index, QJsonObject obj, int res)
 {
-    if (DeviceIteminfo *d = senderDevice(sender()))
+    if (DeviceIteminfo *d = senderDevice(sender())) {
         disconnect(d, &DeviceIteminfo::sendGetPublicKeyRes, this, &widget_device_table::recvBasexForInitPwd);
+        // The key of a flow another first password replaced meanwhile: the
+        // running flow's password is not sealed for it.
+        if (d != m_firstPwdDevice)
+            return;
+    }
     if (res != 0 || obj.isEmpty()) {
         qDebug() << "index:" << index << "get public key basex failed!";
         dropPendingPasswords(); // nothing is sent: the next OK brings them again

@@ -320,4 +320,42 @@ TEST_F(FirstPassword, DeviceWithoutEncryptionGetsThePlainFormAndLogsInAgain)
     }
 }
 
+// A sealed first password waits for its key while the operator sets the
+// first password of a device without encryption: that key, when it comes,
+// seals nothing and sends nothing.
+TEST_F(FirstPassword, AKeyThatComesAfterAnotherDevicesPlainPasswordSendsNothing)
+{
+    openWithDevices({"Gate", "Yard"});
+    DeviceIteminfo *sealed = device(0), *plain = device(1);
+    for (DeviceIteminfo *d : {sealed, plain}) {
+        d->m_firstLoginPending = true;
+        d->m_passwordMaxLen = 15;
+        d->m_passwordMinLen = 8;
+        d->m_supportRecoverPassword = 1;
+        d->m_recoverPwdNeedAuth = true;
+    }
+    sealed->m_passwordEnc = 1;
+    plain->m_passwordEnc = 0;
+    view()->viewport()->update();
+    QCoreApplication::processEvents();
+    sim.command("http_api", "mode", {{"path", "/API/Login/TransKey/Get"}, {"mode", "auto"}, {"hold", 1.0}});
+    typePassword("Sealed#2026");
+    start(sealed);
+    ASSERT_TRUE(allDriven());
+    ASSERT_TRUE(waitFor("/API/Login/TransKey/Get"));
+    typePassword("Plainpw#99");
+    start(plain);
+    ASSERT_TRUE(allDriven());
+    ASSERT_TRUE(waitFor("/API/FirstLogin/Password/Set"));
+    ASSERT_TRUE(settle()); // the held key has come
+    QCoreApplication::processEvents();
+    const QList<QJsonObject> sets = bodies("/API/FirstLogin/Password/Set");
+    ASSERT_EQ(sets.size(), 1);
+    EXPECT_EQ(sets.first().value("data").toObject().value("password").toString(), "Plainpw#99");
+    EXPECT_EQ(storedPassword(plain), "Plainpw#99");
+    EXPECT_TRUE(storedPassword(sealed).isEmpty());
+    EXPECT_FALSE(table()->holdsPendingPassword());
+    plain->m_reloginTimer->stop();
+}
+
 } // namespace
