@@ -40,6 +40,10 @@ public:
     // The page's flow: checked devices, confirmation, file, walk, file written.
     void exportDeviceInfoMore(QWidget *page);
     QString fileName() const { return m_fileName; }
+    void setFileName(const QString &path) { m_fileName = path; }
+    // Writes the finished report to the file and tells the operator: a
+    // success, or a failure when the file is not written or lacks devices.
+    void writeFile();
 
 signals:
     void getInfoFinish();
@@ -52,7 +56,6 @@ public slots:
 private:
     void appendDeviceSection();
     void finish();
-    void writeFile();
     void detach();
 
     QPointer<DeviceIteminfo> m_current;

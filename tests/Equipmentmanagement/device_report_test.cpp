@@ -3,6 +3,7 @@
 // overall limit keeping whole sections only.
 #include "deviceapi_test_support.h"
 #include "devreport.h"
+#include "language_text.h"
 
 #include <QProcess>
 
@@ -141,6 +142,7 @@ TEST_F(DeviceApiTest, ReportSkipsADeviceWhoseBaseReplyIsEmpty)
 // answer changes nothing.
 TEST_F(DeviceApiTest, ReportOfAFailingOrLateDeviceKeepsWhatArrived)
 {
+    yd::test::TempDir dir;
     const QString base = "/API/SystemInfo/Base/Get", disk = "/API/StorageConfig/Disk/Get",
                   channels = "/API/SystemInfo/Channel/Get";
     setDevice({{"base", QJsonObject{{"device_name", "Gate"}}},
@@ -170,6 +172,7 @@ TEST_F(DeviceApiTest, ReportOfAFailingOrLateDeviceKeepsWhatArrived)
         mode(c.path, c.mode, c.extra);
         DevReport report;
         report.setIntervals(0, c.endsByLimit ? 300 : 30000);
+        report.setFileName(dir.file("report.csv"));
         QSignalSpy done(&report, &DevReport::getInfoFinish);
         ASSERT_TRUE(report.start({dev}));
         ASSERT_TRUE(yd::test::waitUntil([&] { return done.count() == 1; }));
@@ -185,5 +188,18 @@ TEST_F(DeviceApiTest, ReportOfAFailingOrLateDeviceKeepsWhatArrived)
         // Any missing part is told, not shown as a success.
         const bool whole = c.section && c.disks && c.chans;
         EXPECT_EQ(report.incompleteDevices(), whole ? 0 : 1);
+        recEnv.calls.clear();
+        report.writeFile();
+        QFile f(dir.file("report.csv"));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), text);
+        QStringList failures;
+        for (const auto &call : recEnv.calls)
+            if (call.what == "toast" && call.a == 0)
+                failures << call.obj.value("text").toString();
+        if (whole)
+            EXPECT_TRUE(failures.isEmpty());
+        else
+            EXPECT_EQ(failures, QStringList{languageText(3473).arg(dir.file("report.csv")).arg(1)});
     }
 }
