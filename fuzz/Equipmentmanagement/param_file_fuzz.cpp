@@ -33,7 +33,8 @@ QJsonObject replyOf(const QByteArray &body)
 // with or without a "prefix," in front.
 QByteArray roundTrip(const QByteArray &file, bool prefixed)
 {
-    const QJsonObject data = YdParamFile::importData(file, 3, "proof");
+    const QJsonObject data = YdParamFile::importData(
+        file, QJsonObject{{"base_secondary_authentication", QJsonObject{{"seq", 3}, {"cipher", "proof"}}}});
     QString param = data.value(QLatin1String("param")).toString();
     if (prefixed)
         param.prepend(QStringLiteral("data:application/octet-stream;base64,"));
@@ -69,6 +70,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const QByteArray proof = ctx.enc_salt("Admin123!", true);
         // Either no proof (no usable salt) or the base64 text of 32 bytes.
         if (!proof.isEmpty() && proof.size() != 44)
+            std::abort();
+        // Outside verified TLS the password itself never goes, whatever
+        // the salt answer holds.
+        if (YdParamFile::authentication(salt, QStringLiteral("Admin123!"), false)
+                .contains(QLatin1String("secondary_authentication")))
             std::abort();
         break;
     }

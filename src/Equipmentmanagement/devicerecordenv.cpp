@@ -111,6 +111,18 @@ void DeviceRecordEnv::showToast(const QString &text, bool success)
         toast->showMessage(text, success, 0, false, 3000, true);
 }
 
+void DeviceRecordEnv::showSavedToast(const QString &path)
+{
+    Model_MsgHelper *toast = Model_MsgHelper::instance();
+    if (!toast)
+        return;
+    constexpr int kDocumentSaved = 3;
+    toast->showMessage(path, true, kDocumentSaved, false, 3000, true);
+    // Refused (the name has no document suffix): no popup is left.
+    if (!toast->popup())
+        toast->showMessage(path, true, 0, false, 3000, true);
+}
+
 bool &faceAlarmDeviceSeen()
 {
     static bool seen = false;

@@ -112,6 +112,9 @@ public:
     virtual void remotePlaybackDropDevice(DeviceIteminfo *) {}
     // Toasts of the program's toast service (none while it is not installed).
     virtual void showToast(const QString &text, bool success);
+    // Success toast of a written file: "Export" over its path as a link;
+    // a name the toast does not take as a document is shown as plain text.
+    virtual void showSavedToast(const QString &path);
     virtual void supportFaceAlarm();
     // The device's own AI request hub; null when the program has none.
     virtual FaceOperateObj *createFaceOperate(DeviceIteminfo *) { return nullptr; }

@@ -20,7 +20,7 @@ constexpr int kReportStepMs = 100, kReportLimitMs = 30000;
 // The device's session speaks the SDK media protocol: no HTTP JSON API.
 constexpr int kSdkMediaProtocol = 2;
 constexpr int kReportNoneChecked = 1847, kReportRunning = 2763, kReportConfirm = 2766, kReportPrompt = 107,
-              kReportNotWritten = 1854;
+              kReportNotWritten = 1854, kReportIncomplete = 3473;
 const char kReportCrLf[] = "\r\n";
 
 QString textMember(const QJsonObject &o, const char *key)
@@ -77,6 +77,7 @@ bool DevReport::start(const QList<DeviceIteminfo *> &devices)
         return false;
     m_running = true;
     m_report.clear();
+    m_incomplete = 0;
     m_pending.clear();
     for (DeviceIteminfo *d : devices)
         m_pending << QPointer<DeviceIteminfo>(d);
@@ -127,6 +128,7 @@ void DevReport::nextDevice()
     m_base.clear();
     m_channels.clear();
     m_disks.clear();
+    m_currentIncomplete = false;
     DeviceIteminfo *d = m_pending.takeFirst();
     if (!d || d->m_portType == kSdkMediaProtocol) {
         m_step.start();
@@ -140,18 +142,23 @@ void DevReport::nextDevice()
     d->queryHttpSystemInfo(kRequestBase);
 }
 
-void DevReport::RecvHttpDevInfo(int index, QJsonObject obj, int)
+void DevReport::RecvHttpDevInfo(int index, QJsonObject obj, int res)
 {
     if (!m_running || sender() != m_current)
         return;
     // A failed or timed-out reply arrives empty and reads as an empty answer.
     const QJsonObject data = obj.value(QStringLiteral("data")).toObject();
+    if (res != 0 || data.isEmpty())
+        m_currentIncomplete = true;
     switch (index) {
     case kRequestBase:
         for (auto it = data.constBegin(); it != data.constEnd(); ++it)
             m_base.insert(it.key(), it.value().isString() ? it.value().toString() : QString());
-        if (m_base.isEmpty())
+        if (m_base.isEmpty()) {
+            ++m_incomplete;
+            detach();
             m_step.start();
+        }
         else
             m_current->queryHttpSystemInfo(kRequestDisks);
         break;
@@ -165,6 +172,9 @@ void DevReport::RecvHttpDevInfo(int index, QJsonObject obj, int)
         for (auto it = channels.constBegin(); it != channels.constEnd(); ++it)
             m_channels.insert(it.key(), it.value().toObject());
         appendDeviceSection();
+        if (m_currentIncomplete)
+            ++m_incomplete;
+        detach();
         m_step.start();
         break;
     }
@@ -225,8 +235,15 @@ void DevReport::appendDeviceSection()
 
 void DevReport::timeLimitExpired()
 {
-    if (m_running)
-        finish();
+    if (!m_running)
+        return;
+    // The device waited for and those not asked yet get no section.
+    if (m_current)
+        ++m_incomplete;
+    for (const QPointer<DeviceIteminfo> &d : qAsConst(m_pending))
+        if (d && d->m_portType != kSdkMediaProtocol)
+            ++m_incomplete;
+    finish();
 }
 
 void DevReport::exportDeviceInfoMore(QWidget *page)
@@ -276,6 +293,12 @@ void DevReport::writeFile()
         return;
     }
     const QString path = m_fileName;
+    const int incomplete = m_incomplete;
     reset();
-    YdTreeEnv::instance()->showToast(path, true);
+    // Written, but not whole: the operator is told which part is missing
+    // rather than shown a success.
+    if (incomplete > 0)
+        YdTreeEnv::instance()->showToast(languageText(kReportIncomplete).arg(path).arg(incomplete), false);
+    else
+        YdTreeEnv::instance()->showSavedToast(path);
 }

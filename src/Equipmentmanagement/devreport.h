@@ -29,6 +29,9 @@ public:
     bool start(const QList<DeviceIteminfo *> &devices);
     bool running() const { return m_running; }
     QByteArray report() const { return m_report; }
+    // Devices of the last report that failed a request, answered empty or
+    // were not reached in time: their section is missing or lacks a part.
+    int incompleteDevices() const { return m_incomplete; }
     void reset();
 
     // One CSV field: quoted, quotes doubled, a formula start neutralised.
@@ -37,6 +40,10 @@ public:
     // The page's flow: checked devices, confirmation, file, walk, file written.
     void exportDeviceInfoMore(QWidget *page);
     QString fileName() const { return m_fileName; }
+    void setFileName(const QString &path) { m_fileName = path; }
+    // Writes the finished report to the file and tells the operator: a
+    // success, or a failure when the file is not written or lacks devices.
+    void writeFile();
 
 signals:
     void getInfoFinish();
@@ -49,7 +56,6 @@ public slots:
 private:
     void appendDeviceSection();
     void finish();
-    void writeFile();
     void detach();
 
     QPointer<DeviceIteminfo> m_current;
@@ -61,6 +67,8 @@ private:
     QTimer m_limit;
     QByteArray m_report;
     bool m_running = false;
+    int m_incomplete = 0;
+    bool m_currentIncomplete = false;
     QString m_fallbackAddress;
     QString m_fallbackP2pId;
     QString m_fileName;

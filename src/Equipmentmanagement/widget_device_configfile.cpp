@@ -102,12 +102,11 @@ void ydDeviceConfigModel::analysisDeviceInfo(int index, QJsonObject obj, int res
 
 void ydDeviceConfigModel::sendParameters(DeviceIteminfo *dev, const QJsonObject &saltReply)
 {
-    const YdParamFile::Salt salt = YdParamFile::saltOf(saltReply);
-    DevAuthContext ctx;
-    ctx.setSalt(salt.key, salt.seq, salt.iterations, true);
-    const QByteArray proof = ctx.enc_salt(dev->m_password.toUtf8(), true);
-    if (proof.isEmpty()) {
-        // No usable salt: the stored password would have to go in clear.
+    // No usable salt: the stored password goes only inside a verified TLS
+    // channel, never in clear.
+    const QJsonObject auth =
+        YdParamFile::authentication(YdParamFile::saltOf(saltReply), dev->m_password, ydsec::overVerifiedHttps(dev));
+    if (auth.isEmpty()) {
         setStateOf(dev, NoKey);
         return;
     }
@@ -120,7 +119,7 @@ void ydDeviceConfigModel::sendParameters(DeviceIteminfo *dev, const QJsonObject 
         return;
     }
     const QByteArray bytes = f.readAll();
-    const QJsonObject data = YdParamFile::importData(bytes, salt.seq, proof);
+    const QJsonObject data = YdParamFile::importData(bytes, auth);
     httpObj *client = dev->httpClient();
     if (!client
         || !client->postJson(QStringLiteral("/API/Maintenance/ParamManagement/Set"),

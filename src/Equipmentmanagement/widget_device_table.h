@@ -87,6 +87,10 @@ public:
     void requestTransKey(bool connected);
     // Seals and sends the first password of the running flow.
     void sendFirstPassword();
+    // Sends the first password of a device without password encryption, in
+    // the plain form it takes, and saves it as the device's password.
+    void sendPlainFirstPassword(DeviceIteminfo *d, const QString &password, const QString &activation, bool sync,
+                                bool useDefaultConnect);
     DeviceIteminfo *firstPasswordDevice() const { return m_firstPwdDevice; }
     // The page (or the password rule that checked it) keeps a new password
     // of the running first-password flow only until its request is sent.
@@ -221,9 +225,10 @@ private:
     QString m_activationPwd;
     bool m_syncActivationPwd = false;
     bool m_useDefaultConnectPwd = false;
-    // The device reported no password encryption: its activation password
-    // always travels (sealed) unless synchronised.
-    bool m_firstPwdPlainDevice = false;
     // Parameter export.
     QString m_paramExportPath;
+    // The device of the running parameter export: a reply of another (an
+    // export the operator left for a newer one) lands nowhere.
+    QPointer<DeviceIteminfo> m_paramExportDevice;
+    void endParamExport();
 };

@@ -27,6 +27,9 @@ constexpr int kIndexExportSalt = 257;
 constexpr int kIndexParam = 258;
 constexpr int kTextNoDevice = 621;
 constexpr int kTextFileTitle = 1071;
+constexpr int kTextParamNoAnswer = 3448;   // the device refused the request or did not answer
+constexpr int kTextParamBadAnswer = 1648;  // the device did not answer as expected
+constexpr int kTextParamNotWritten = 1854;
 } // namespace
 
 void widget_device_table::getDeviceConfig(int row)
@@ -50,7 +53,11 @@ void widget_device_table::getDeviceConfig(int row)
     Dialog_Base dlg(file, languageText(kTextFileTitle), this);
     if (dlg.exec() != 1)
         return;
+    // A newer export replaces a running one: the earlier device's answers
+    // would otherwise land in this file.
+    endParamExport();
     m_paramExportPath = file->path();
+    m_paramExportDevice = d;
     connect(d, &DeviceIteminfo::SendDeviceConfig, this, &widget_device_table::analysisDeviceInfo,
             Qt::UniqueConnection);
     if (d->httpClient())
@@ -58,48 +65,56 @@ void widget_device_table::getDeviceConfig(int row)
                                   kIndexExportSalt, kTimeout);
 }
 
+void widget_device_table::endParamExport()
+{
+    if (m_paramExportDevice)
+        disconnect(m_paramExportDevice, &DeviceIteminfo::SendDeviceConfig, this,
+                   &widget_device_table::analysisDeviceInfo);
+    m_paramExportDevice = nullptr;
+}
+
 void widget_device_table::analysisDeviceInfo(int index, QJsonObject obj, int res)
 {
-    if (res != 0)
+    auto *d = qobject_cast<DeviceIteminfo *>(sender());
+    if ((index != kIndexExportSalt && index != kIndexParam) || !d || d != m_paramExportDevice)
         return;
-    if (index == kIndexExportSalt) {
-        if (auto *d = qobject_cast<DeviceIteminfo *>(sender()))
-            requestParamFile(obj, d);
+    if (res != 0 || !YdParamFile::answered(obj)) {
+        endParamExport();
+        toast(languageText(kTextParamNoAnswer), false);
         return;
     }
-    if (index != kIndexParam)
+    if (index == kIndexExportSalt) {
+        requestParamFile(obj, d);
         return;
+    }
+    endParamExport();
     const QByteArray file = YdParamFile::exportedFile(obj);
-    if (file.isEmpty())
+    if (file.isEmpty()) {
+        toast(languageText(kTextParamBadAnswer), false);
         return;
+    }
     QFile f(m_paramExportPath);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return;
     // A full disk shows only when the bytes leave the buffer: a file that
     // was not written whole is not announced as saved.
-    const bool written = f.write(file) == file.size() && f.flush();
+    const bool written = f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(file) == file.size() && f.flush();
     f.close();
     if (written)
-        toast(m_paramExportPath, true);
+        YdTreeEnv::instance()->showSavedToast(m_paramExportPath);
+    else
+        toast(languageText(kTextParamNotWritten), false);
 }
 
 void widget_device_table::requestParamFile(const QJsonObject &saltReply, DeviceIteminfo *dev)
 {
-    const YdParamFile::Salt salt = YdParamFile::saltOf(saltReply);
-    const int seq = salt.seq;
-    QByteArray proof;
-    {
-        DevAuthContext ctx;
-        ctx.setSalt(salt.key, seq, salt.iterations, true);
-        proof = ctx.enc_salt(dev->m_password.toUtf8(), true);
-    }
-    if (proof.isEmpty()) {
-        // Without a salt the device would get its stored password in clear.
+    // Without a salt the device gets its stored password only inside a
+    // verified TLS channel; over plain HTTP it would travel in clear.
+    const QJsonObject a =
+        YdParamFile::authentication(YdParamFile::saltOf(saltReply), dev->m_password, overVerifiedHttps(dev));
+    if (a.isEmpty()) {
+        endParamExport();
         refuseWithoutKey();
         return;
     }
-    const QJsonObject a{{"base_secondary_authentication",
-                         QJsonObject{{"seq", seq}, {"cipher", QString::fromLatin1(proof)}}}};
     if (dev->httpClient())
         dev->httpClient()->postJson(QStringLiteral("/API/Maintenance/ParamManagement/Get"),
                                     QJsonObject{{"version", "1.0"}, {"data", a}}, kIndexParam, kTimeout);

@@ -295,7 +295,9 @@ void widget_device_table::getFirstLoginInfo(int row)
         return;
     }
     // A device without password encryption: its own length bounds stand for
-    // the rule. The password still travels only sealed for its transfer key.
+    // the rule, and it takes the password only as plain text (it opens no
+    // sealed one). Over HTTPS the text travels inside the verified channel;
+    // over plain HTTP it is the one way this device's protocol has.
     auto *w = new widget_ChangePwd;
     w->setLengthRange(d->m_passwordMaxLen, d->m_passwordMinLen);
     w->setActivationOptions(d->m_activationPwd, d->m_synActivationPwdEnable, d->m_hasDefaultConnectPwd);
@@ -303,16 +305,34 @@ void widget_device_table::getFirstLoginInfo(int row)
     Dialog_Base dlg(w, QString(), this);
     dlg.activateWindow();
     dlg.raise();
-    if (dlg.exec() != 1)
+    QPointer<DeviceIteminfo> guard(d);
+    if (dlg.exec() != 1 || !guard)
         return;
+    sendPlainFirstPassword(d, w->newPassword(), w->activationPassword(), w->isActivationChecked(),
+                           w->useDefaultConnectPassword());
+}
+
+void widget_device_table::sendPlainFirstPassword(DeviceIteminfo *d, const QString &password,
+                                                 const QString &activation, bool sync, bool useDefaultConnect)
+{
+    // This flow runs on no key: a sealed flow left half-way is over.
     m_firstPwdCipher->reset();
+    dropPendingPasswords();
     m_firstPwdDevice = d;
-    m_firstPwdPlainDevice = true;
-    d->m_password = w->newPassword();
-    m_activationPwd = w->activationPassword();
-    m_syncActivationPwd = w->isActivationChecked();
-    m_useDefaultConnectPwd = w->useDefaultConnectPassword();
-    requestTransKey(false);
+    d->m_password = password;
+    YdDeviceRecord r = YdEquipmentModel::recordOf(d);
+    YdEquipmentTable().updateDevice(&r);
+    QJsonObject data{{"password", password}, {"confirm_password", password}, {"syn_activation_pwd", sync}};
+    // Unless synchronised, the activation password goes with it whatever
+    // the device said about having one.
+    if (!sync)
+        data.insert(QStringLiteral("activation_pwd"),
+                    QJsonObject{{"cipher", activation}, {"peer_key", QString()}, {"seq", 0}});
+    data.insert(QStringLiteral("bUse_default_connect_pwd"), useDefaultConnect);
+    connect(d, &DeviceIteminfo::SetEncyPwdSuccess, this, &widget_device_table::recoverPasswordSetSlot,
+            Qt::UniqueConnection);
+    post(d, QStringLiteral("/API/FirstLogin/Password/Set"), QJsonObject{{"version", "1.0"}, {"data", data}},
+         kIndexFirstPassword);
 }
 
 void widget_device_table::recvGetPasswordResSlot(int index, QJsonObject obj, int res)
@@ -358,7 +378,6 @@ void widget_device_table::SendSetPassWord(int row)
     dlg.raise();
     if (dlg.exec() != 1 || !m_firstPwdDevice)
         return;
-    m_firstPwdPlainDevice = false;
     m_firstPwdDevice->m_password = w->newPassword();
     m_activationPwd = w->activationPassword();
     m_syncActivationPwd = w->isActivationChecked();
@@ -381,8 +400,13 @@ void widget_device_table::requestTransKey(bool connected)
 
 void widget_device_table::recvBasexForInitPwd(int index, QJsonObject obj, int res)
 {
-    if (DeviceIteminfo *d = senderDevice(sender()))
+    if (DeviceIteminfo *d = senderDevice(sender())) {
         disconnect(d, &DeviceIteminfo::sendGetPublicKeyRes, this, &widget_device_table::recvBasexForInitPwd);
+        // The key of a flow another first password replaced meanwhile: the
+        // running flow's password is not sealed for it.
+        if (d != m_firstPwdDevice)
+            return;
+    }
     if (res != 0 || obj.isEmpty()) {
         qDebug() << "index:" << index << "get public key basex failed!";
         dropPendingPasswords(); // nothing is sent: the next OK brings them again
@@ -430,12 +454,10 @@ void widget_device_table::sendFirstPassword()
     QJsonObject data{{"base_enc_password",
                       QJsonObject{{"cipher", cipher}, {"seq", seq}, {"peer_key", QString::fromLatin1(c.publicKey())}}},
                      {"syn_activation_pwd", m_syncActivationPwd}};
-    // A device without password encryption always took an activation
-    // password unless synchronised; it gets it sealed too.
-    const bool sendActivation = !m_syncActivationPwd && (m_firstPwdPlainDevice || d->m_activationPwd);
+    const bool sendActivation = !m_syncActivationPwd && d->m_activationPwd;
     if (sendActivation) {
         QString activation;
-        if (c.ruleReceived() || m_firstPwdPlainDevice) {
+        if (c.ruleReceived()) {
             c.renewKeyPair();
             activation = c.encryptPassword(m_activationPwd);
         }

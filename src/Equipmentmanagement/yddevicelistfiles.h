@@ -34,6 +34,9 @@ public:
         int duplicates = 0;
         QStringList refused; // one line per refused row, with its reason
         bool storeFailed = false;
+        // Devices the database refused when each is stored on its own (the
+        // others were added); 0 when a refused import stored nothing.
+        int notStored = 0;
         bool finished = false;
     };
     const ImportReport &lastReport() const { return m_report; }
@@ -42,8 +45,12 @@ public:
     // The window that follows a workbook's reading while it runs.
     Dialog_Base *readProgressDialog() const { return m_progressDialog; }
 
-    // Longest device name an import accepts.
+    // Longest group name an import keeps (longer ones are cut).
     static constexpr int kMaxNameChars = 64;
+    // Longest device name an import accepts. The program sets devices no
+    // name limit, so names it keeps come back whole; the bound only stops a
+    // made-up file from filling the tree with texts no one can read.
+    static constexpr int kMaxDeviceNameChars = 1024;
     static constexpr int kMaxChannelNameChars = 31;
 
 public slots:

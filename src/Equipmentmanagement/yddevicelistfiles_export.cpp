@@ -19,6 +19,10 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
+#include <QTemporaryFile>
+
+#include <cstdio>
+#include <functional>
 
 namespace {
 constexpr int kTextNoneChecked = 1847, kTextNotSaved = 1854, kTextPinTitle = 1664, kTextObscuredOnly = 3382;
@@ -51,14 +55,37 @@ YdListDevice listDeviceOf(const DeviceIteminfo *device)
 // before a byte of them is written, also when it replaces a wider one.
 constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
+// Writes the file through `fill`, which writes the whole of it at the path
+// it is given. The list goes to a new owner-only file beside the target that
+// then takes the target's place: a failure on the way leaves an earlier file
+// of that name whole, and no wider mode of it ever holds credentials.
+bool replaceFile(const QString &path, const std::function<bool(const QString &)> &fill)
+{
+    const QFileInfo target(path);
+    QTemporaryFile tmp(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
+    // Made 0600 by its creation; told again where the system widens it.
+    if (!tmp.open())
+        return false;
+    tmp.setPermissions(kOwnerOnly);
+    tmp.close();
+    if (!fill(tmp.fileName()))
+        return false;
+    if (std::rename(QFile::encodeName(tmp.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
+        return false;
+    tmp.setAutoRemove(false); // it is the target now
+    return true;
+}
+
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || !f.setPermissions(kOwnerOnly))
-        return false;
-    const bool ok = f.write(bytes) == bytes.size();
-    f.close();
-    return ok && f.error() == QFileDevice::NoError;
+    return replaceFile(path, [&bytes](const QString &at) {
+        QFile f(at);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return false;
+        const bool ok = f.write(bytes) == bytes.size() && f.flush();
+        f.close();
+        return ok && f.error() == QFileDevice::NoError;
+    });
 }
 
 void failure(int text)
@@ -68,7 +95,7 @@ void failure(int text)
 
 void written(const QString &path)
 {
-    YdTreeEnv::instance()->showToast(path, true);
+    YdTreeEnv::instance()->showSavedToast(path);
 }
 } // namespace
 
@@ -148,17 +175,18 @@ void YdDeviceListFiles::exportDevice()
 
 bool YdDeviceListFiles::exportByXml(const QString &fileName)
 {
-    if (!writeFile(fileName, YdDeviceListFile::writeXml(collect(false))))
+    if (!writeFile(fileName, YdDeviceListFile::writeXml(collect(false)))) {
+        failure(kTextNotSaved);
         return false;
+    }
     written(fileName);
     return true;
 }
 
 bool YdDeviceListFiles::exportByXlsx(const QString &fileName)
 {
-    // The workbook writer opens the file again and keeps its mode: it is
-    // made the owner's first.
-    if (!writeFile(fileName, QByteArray()) || !YdDeviceListFile::writeWorkbook(collect(false), fileName)) {
+    const YdDeviceList list = collect(false);
+    if (!replaceFile(fileName, [&list](const QString &at) { return YdDeviceListFile::writeWorkbook(list, at); })) {
         failure(kTextNotSaved);
         return false;
     }
@@ -179,8 +207,12 @@ bool YdDeviceListFiles::exportByJson(const QString &fileName)
     const QJsonObject plain = YdDeviceListFile::plainDocument(collect(true), YdTreeEnv::switches().oemVariants);
     const QByteArray text = YdDeviceListFile::sealDocument(plain, pin);
     // A failed encryption leaves no file rather than a file without its devices.
-    if (text.isEmpty() || !writeFile(fileName, text))
+    if (text.isEmpty())
         return false;
+    if (!writeFile(fileName, text)) {
+        failure(kTextNotSaved);
+        return false;
+    }
     written(fileName);
     return true;
 }

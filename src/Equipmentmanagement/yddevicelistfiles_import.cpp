@@ -44,7 +44,8 @@ constexpr int kTextWrongPin = 853, kTextNoDevices = 2414, kTextBadWorkbook = 187
 constexpr int kTextSummary = 3402, kTextRefusedRow = 3403, kTextBadName = 3404, kTextBadAddress = 3405,
               kTextBadPort = 3406, kTextBadLoginType = 3407, kTextStoreFailed = 3408, kTextResultTitle = 3409,
               kTextBadId = 3410, kTextLongCredential = 3411, kTextNoGroup = 3412, kTextSameId = 3413,
-              kTextPrivateName = 567, kTextTooLarge = 3380, kTextEntities = 3381, kTextReading = 3383;
+              kTextPrivateName = 567, kTextTooLarge = 3380, kTextEntities = 3381, kTextReading = 3383,
+              kTextNotStored = 3472;
 // The tree's top device group; a file's group with this id is never created.
 constexpr quint64 kFileTopGroup = 1;
 constexpr int kMaxP2pKind = 12;
@@ -280,8 +281,8 @@ void YdDeviceListFiles::onWorkbookRead(int result, const YdDeviceList &read)
 
 QString YdDeviceListFiles::refusalOf(const YdListDevice &d, Form form) const
 {
-    if (d.name.trimmed().isEmpty() || d.name.size() > kMaxNameChars)
-        return languageText(kTextBadName).arg(kMaxNameChars);
+    if (d.name.trimmed().isEmpty() || d.name.size() > kMaxDeviceNameChars)
+        return languageText(kTextBadName).arg(kMaxDeviceNameChars);
     if (d.id < 0 || d.groupId < 0)
         return languageText(kTextBadId);
     if (d.port < 1 || d.port > 65535)
@@ -289,14 +290,12 @@ QString YdDeviceListFiles::refusalOf(const YdListDevice &d, Form form) const
     for (qint64 p : {d.webPort, d.mediaPort})
         if (p < 0 || p > 65535)
             return languageText(kTextBadPort).arg(p);
-    if (form == Form::Json) {
-        if (!d.typeWord.isEmpty() && YdDeviceListFile::loginTypeOfWord(d.typeWord) == 0
-            && d.typeWord != QLatin1String("private"))
-            return languageText(kTextBadLoginType);
-    } else if (!knownLoginType(d.factoryType) || d.loginType < 0 || d.loginType > kMaxP2pKind
-               || d.loginPortType < 0 || d.loginPortType > 3) {
+    // A JSON row's login-type word that is not known here (another build's
+    // brand, an older spelling) makes a private device, as "private" does.
+    if (form != Form::Json
+        && (!knownLoginType(d.factoryType) || d.loginType < 0 || d.loginType > kMaxP2pKind || d.loginPortType < 0
+            || d.loginPortType > 3))
         return languageText(kTextBadLoginType);
-    }
     if (d.user.toUtf8().size() > kCredentialBytes || d.password.toUtf8().size() > kCredentialBytes)
         return languageText(kTextLongCredential).arg(kCredentialBytes);
     return QString();
@@ -356,7 +355,7 @@ QString YdDeviceListFiles::freeName(const QString &name, Form form)
             candidate = name + QStringLiteral("(%1_%2)").arg(suffixNumber()).arg(m_index.lastIndexOfName.value(name));
         else
             candidate = name + QStringLiteral("(%1)").arg(suffixNumber());
-        if (!taken.contains(candidate) && candidate.size() <= kMaxNameChars + 12)
+        if (!taken.contains(candidate) && candidate.size() <= kMaxDeviceNameChars + 24)
             return candidate;
     }
     // Counted on from where this name stopped last time: each row costs a
@@ -538,8 +537,9 @@ void YdDeviceListFiles::onPerDeviceStored()
         if (d && model && model->allDevices().contains(d))
             ++m_report.added;
         else
-            m_report.storeFailed = true;
+            ++m_report.notStored;
     }
+    m_report.storeFailed = m_report.notStored > 0;
     m_staged.clear();
     m_running = false;
     showReport();
@@ -698,6 +698,13 @@ void YdDeviceListFiles::finishTreeImport(const YdDeviceList &list)
             delete it.value();
             it = m_importChannels.erase(it);
         } else {
+            // The channel tables show the cached device name: a device renamed
+            // on its way in is shown under its new name at once.
+            const auto renamed = m_renamedDevices.constFind(it.value()->row.DeviceID);
+            if (renamed != m_renamedDevices.cend())
+                it.value()->deviceName = renamed.value();
+            else if (DeviceIteminfo *d = m_importDevices.value(it.value()->row.DeviceID))
+                it.value()->deviceName = d->m_name;
             ++it;
         }
     }
@@ -741,7 +748,10 @@ void YdDeviceListFiles::showReport()
     summary->setWordWrap(true);
     layout->addWidget(summary);
     if (m_report.storeFailed) {
-        auto *failed = new QLabel(languageText(kTextStoreFailed), content);
+        // Stored one by one, the others of the list are in: only these are not.
+        const QString text = m_report.notStored > 0 ? languageText(kTextNotStored).arg(m_report.notStored)
+                                                    : languageText(kTextStoreFailed);
+        auto *failed = new QLabel(text, content);
         failed->setObjectName(QStringLiteral("storeFailed"));
         layout->addWidget(failed);
     }

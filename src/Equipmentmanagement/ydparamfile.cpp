@@ -1,5 +1,6 @@
 #include "ydparamfile.h"
 
+#include "devauthcontext.h"
 #include "devicesecurity.h"
 
 #include <QString>
@@ -27,11 +28,25 @@ QByteArray YdParamFile::exportedFile(const QJsonObject &reply)
     return decoded.decoded;
 }
 
-QJsonObject YdParamFile::importData(const QByteArray &file, int seq, const QByteArray &proof)
+QJsonObject YdParamFile::authentication(const Salt &salt, const QString &password, bool verifiedTls)
 {
+    if (salt.key.isEmpty())
+        return verifiedTls ? QJsonObject{{"secondary_authentication", password}} : QJsonObject();
+    DevAuthContext ctx;
+    ctx.setSalt(salt.key, salt.seq, salt.iterations, true);
+    const QByteArray proof = ctx.enc_salt(password.toUtf8(), true);
+    // A salt that proves nothing is refused: the device asked for a proof.
+    if (proof.isEmpty())
+        return QJsonObject();
     return QJsonObject{
-        {"base_secondary_authentication", QJsonObject{{"seq", seq}, {"cipher", QString::fromLatin1(proof)}}},
-        {"param", QString::fromLatin1(file.toBase64())}};
+        {"base_secondary_authentication", QJsonObject{{"seq", salt.seq}, {"cipher", QString::fromLatin1(proof)}}}};
+}
+
+QJsonObject YdParamFile::importData(const QByteArray &file, const QJsonObject &authentication)
+{
+    QJsonObject data = authentication;
+    data.insert(QStringLiteral("param"), QString::fromLatin1(file.toBase64()));
+    return data;
 }
 
 bool YdParamFile::answered(const QJsonObject &reply)

@@ -25,9 +25,15 @@ public:
     // base64 or decodes to nothing: nothing is written then.
     static QByteArray exportedFile(const QJsonObject &reply);
 
+    // How the stored password is proved to the device: a PBKDF2 proof under
+    // its salt ("base_secondary_authentication"); or, from a device that
+    // offers no salt, the password itself ("secondary_authentication"), but
+    // only inside a verified TLS channel. Empty when neither may be sent.
+    static QJsonObject authentication(const Salt &salt, const QString &password, bool verifiedTls);
+
     // The data of "/API/Maintenance/ParamManagement/Set" carrying `file` to a
-    // device that proved `proof` for the salt `seq`.
-    static QJsonObject importData(const QByteArray &file, int seq, const QByteArray &proof);
+    // device, with the `authentication` above.
+    static QJsonObject importData(const QByteArray &file, const QJsonObject &authentication);
 
     // The device layer delivered the answer with HTTP status 200.
     static bool answered(const QJsonObject &reply);

@@ -31,6 +31,11 @@ void YdTreeEnv::showToast(const QString &text, bool success)
     DeviceRecordEnv::instance()->showToast(text, success);
 }
 
+void YdTreeEnv::showSavedToast(const QString &path)
+{
+    DeviceRecordEnv::instance()->showSavedToast(path);
+}
+
 QString YdTreeEnv::channelShortName(const ydChannelData *channel)
 {
     return DeviceRecordEnv::instance()->channelShortName(channel, channel && channel->isZeroChannel());

@@ -99,6 +99,9 @@ public:
     virtual QString channelShortName(const ydChannelData *channel);
     // Failure (false) or success toast of 3000 ms.
     virtual void showToast(const QString &text, bool success);
+    // Success toast of a file written: titled as an export, its path a link
+    // that opens it.
+    virtual void showSavedToast(const QString &path);
 
     // The program's busy spinner centred at a global point for at most
     // `seconds`, and its end (a database answer arrived).

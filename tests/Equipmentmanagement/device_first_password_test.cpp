@@ -176,8 +176,8 @@ TEST_F(FirstPassword, NewPasswordsAreLetGoOnceTheirRequestEnds)
          "Newpass#2026", keyPath},
         {"key request fails", true, [&] { failTransport(keyPath); }, "Newpass#2026", keyPath},
         {"device without encryption accepts", false, none, "Plainpw#99", setPath},
-        {"device without encryption, key request fails", false, [&] { failTransport(keyPath); }, "Plainpw#99",
-         keyPath},
+        {"device without encryption, set request fails", false, [&] { failTransport(setPath); }, "Plainpw#99",
+         setPath},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -195,7 +195,7 @@ TEST_F(FirstPassword, NewPasswordsAreLetGoOnceTheirRequestEnds)
         EXPECT_EQ(count(setPath), c.lastPath == setPath ? 1 : 0);
         EXPECT_FALSE(table()->holdsPendingPassword());
     }
-    // Not sent at all: the device has no web client to ask for its key.
+    // Not sent at all: the device has no web client to send it with.
     sim.command("http_api", "clear");
     d->m_passwordEnc = 0;
     d->m_httpObj = nullptr; // still a child of the device record, which frees it
@@ -260,26 +260,102 @@ TEST_F(FirstPassword, ARecoverySetUpStartedMeanwhileDoesNotTakeOverTheFlow)
     EXPECT_TRUE(storedPassword(other).isEmpty());
 }
 
-TEST_F(FirstPassword, DeviceWithoutEncryptionStillGetsItSealedAndLogsInAgain)
+TEST_F(FirstPassword, DeviceWithoutEncryptionGetsThePlainFormAndLogsInAgain)
 {
-    DeviceIteminfo *d = newDevice(false);
-    // Recovery needs authentication here: no set-up, a new login instead.
-    d->m_supportRecoverPassword = 1;
-    d->m_recoverPwdNeedAuth = true;
+    // Such a device opens no sealed password (the simulator refuses one), so
+    // it gets the plain form, inside TLS where it is reached over HTTPS. The
+    // activation password goes whenever it is not synchronised, even when the
+    // device reported none (then empty: the dialog asks for none).
+    struct Case {
+        const char *name;
+        bool tls;
+        bool reportsActivation;
+        QString activation;
+    };
+    const Case cases[] = {
+        {"http, activation password", false, true, "Act#2026x"},
+        {"https, activation password", true, true, "Act#2026x"},
+        {"http, none reported", false, false, QString()},
+    };
+    sim.command("http_api", "password_enc", {{"value", 0}});
+    openWithDevices({"Gate", "Yard", "Dock"});
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case &c = cases[i];
+        SCOPED_TRACE(c.name);
+        sim.command("http_api", "clear");
+        DeviceIteminfo *d = device(int(i));
+        d->m_firstLoginPending = true;
+        d->m_passwordEnc = 0;
+        d->m_passwordMaxLen = 15;
+        d->m_passwordMinLen = 8;
+        view()->viewport()->update();
+        QCoreApplication::processEvents();
+        if (c.tls)
+            useTls(d);
+        d->m_activationPwd = c.reportsActivation;
+        // Recovery needs authentication here: no set-up, a new login instead.
+        d->m_supportRecoverPassword = 1;
+        d->m_recoverPwdNeedAuth = true;
+        typePassword("Plainpw#99", c.activation);
+        start(d);
+        ASSERT_TRUE(waitFor("/API/FirstLogin/Password/Set"));
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(paths(), QStringList{"/API/FirstLogin/Password/Set"});
+        const QJsonObject data = bodies("/API/FirstLogin/Password/Set").first().value("data").toObject();
+        EXPECT_FALSE(data.contains("base_enc_password"));
+        EXPECT_EQ(data.value("password").toString(), "Plainpw#99");
+        EXPECT_EQ(data.value("confirm_password").toString(), "Plainpw#99");
+        EXPECT_EQ(data.value("syn_activation_pwd"), QJsonValue(false));
+        ASSERT_TRUE(data.contains("activation_pwd"));
+        const QJsonObject act = data.value("activation_pwd").toObject();
+        EXPECT_EQ(act.value("cipher").toString(), c.activation);
+        EXPECT_EQ(act.value("peer_key"), QJsonValue(QString()));
+        EXPECT_EQ(act.value("seq"), QJsonValue(0));
+        EXPECT_EQ(lastPasswordSet().value("password").toString(), "Plainpw#99");
+        EXPECT_EQ(storedPassword(d), "Plainpw#99");
+        ASSERT_TRUE(d->m_reloginTimer);
+        EXPECT_TRUE(d->m_reloginTimer->isActive());
+        d->m_reloginTimer->stop(); // its login would land among the next case's requests
+        EXPECT_FALSE(table()->holdsPendingPassword());
+    }
+}
+
+// A sealed first password waits for its key while the operator sets the
+// first password of a device without encryption: that key, when it comes,
+// seals nothing and sends nothing.
+TEST_F(FirstPassword, AKeyThatComesAfterAnotherDevicesPlainPasswordSendsNothing)
+{
+    openWithDevices({"Gate", "Yard"});
+    DeviceIteminfo *sealed = device(0), *plain = device(1);
+    for (DeviceIteminfo *d : {sealed, plain}) {
+        d->m_firstLoginPending = true;
+        d->m_passwordMaxLen = 15;
+        d->m_passwordMinLen = 8;
+        d->m_supportRecoverPassword = 1;
+        d->m_recoverPwdNeedAuth = true;
+    }
+    sealed->m_passwordEnc = 1;
+    plain->m_passwordEnc = 0;
+    view()->viewport()->update();
+    QCoreApplication::processEvents();
+    sim.command("http_api", "mode", {{"path", "/API/Login/TransKey/Get"}, {"mode", "auto"}, {"hold", 1.0}});
+    typePassword("Sealed#2026");
+    start(sealed);
+    ASSERT_TRUE(allDriven());
+    ASSERT_TRUE(waitFor("/API/Login/TransKey/Get"));
     typePassword("Plainpw#99");
-    start(d);
+    start(plain);
+    ASSERT_TRUE(allDriven());
     ASSERT_TRUE(waitFor("/API/FirstLogin/Password/Set"));
-    ASSERT_TRUE(settle());
-    EXPECT_EQ(paths(), (QStringList{"/API/Login/TransKey/Get", "/API/FirstLogin/Password/Set"}));
-    const QJsonObject data = bodies("/API/FirstLogin/Password/Set").first().value("data").toObject();
-    EXPECT_FALSE(data.contains("password"));
-    // The activation password goes whenever it is not synchronised, sealed.
-    ASSERT_TRUE(data.contains("activation_pwd"));
-    EXPECT_FALSE(data.value("activation_pwd").toObject().value("peer_key").toString().isEmpty());
-    EXPECT_EQ(lastPasswordSet().value("password").toString(), "Plainpw#99");
-    EXPECT_EQ(storedPassword(d), "Plainpw#99");
-    ASSERT_TRUE(d->m_reloginTimer);
-    EXPECT_TRUE(d->m_reloginTimer->isActive());
+    ASSERT_TRUE(settle()); // the held key has come
+    QCoreApplication::processEvents();
+    const QList<QJsonObject> sets = bodies("/API/FirstLogin/Password/Set");
+    ASSERT_EQ(sets.size(), 1);
+    EXPECT_EQ(sets.first().value("data").toObject().value("password").toString(), "Plainpw#99");
+    EXPECT_EQ(storedPassword(plain), "Plainpw#99");
+    EXPECT_TRUE(storedPassword(sealed).isEmpty());
+    EXPECT_FALSE(table()->holdsPendingPassword());
+    plain->m_reloginTimer->stop();
 }
 
 } // namespace

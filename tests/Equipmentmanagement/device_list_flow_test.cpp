@@ -3,6 +3,9 @@
 // the files hold, what an import adds, skips and refuses, and that a refused
 // store leaves nothing behind.
 #include "device_page_fixture.h"
+#include "devicerecordenv.h"
+#include "model_msghelper.h"
+#include "widget_popup.h"
 
 #include "dbupgrade.h"
 #include "killed_child.h"
@@ -13,6 +16,10 @@
 #include "ydverifypassword.h"
 
 #include <QFileDialog>
+#include <QJsonObject>
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -166,6 +173,7 @@ TEST_F(DeviceListFlow, ExportFormFollowsTheChosenSuffix)
     EXPECT_FALSE(groupNames.contains("My view"));
     EXPECT_EQ(book.channels.size(), 3);
     EXPECT_EQ(penv.toasts.last(), files_.file("all.xls"));
+    EXPECT_EQ(penv.savedToasts, QStringList{files_.file("all.xls")});
 
     whenPinShows("24680");
     exportTo(files_.file("checked.json"));
@@ -197,10 +205,11 @@ TEST_F(DeviceListFlow, JsonImportAddsNewDevicesSkipsConfiguredOnesAndRefusesBadR
                  << fileDevice(3, "Bad address", "300.1.2.3", 9000, 7)
                  << fileDevice(4, "Bad port", "127.0.0.1", 70000, 8)
                  << fileDevice(5, QString(80, 'n'), "127.0.0.1", 2, 9)
-                 << fileDevice(6, "Yard", "127.0.0.1", 3, 10);
+                 << fileDevice(6, "Yard", "127.0.0.1", 3, 10)
+                 << fileDevice(7, QString(1025, 'm'), "127.0.0.1", 4, 11);
     const QString path = files_.write("list.json",
                                       YdDeviceListFile::sealDocument(YdDeviceListFile::plainDocument(file, false), "13579"));
-    // An unknown protocol word is refused too.
+    // An unknown protocol word makes a private device.
     QJsonObject plain = YdDeviceListFile::plainDocument(file, false);
     QJsonObject data = plain["data"].toObject();
     QJsonArray devs = data["Devices"].toArray();
@@ -217,26 +226,30 @@ TEST_F(DeviceListFlow, JsonImportAddsNewDevicesSkipsConfiguredOnesAndRefusesBadR
 
     importFrom(path, "13579");
     const auto &report = files()->lastReport();
-    EXPECT_EQ(report.added, 1);
+    EXPECT_EQ(report.added, 3);
     EXPECT_EQ(report.duplicates, 1);
-    ASSERT_EQ(report.refused.size(), 4);
+    ASSERT_EQ(report.refused.size(), 3);
     EXPECT_TRUE(report.refused[0].contains(languageText(3405))) << report.refused[0].toStdString();
     EXPECT_TRUE(report.refused[1].contains("70000"));
-    EXPECT_TRUE(report.refused[2].contains(languageText(3404).arg(64)));
-    EXPECT_TRUE(report.refused[3].contains(languageText(3407)));
-    EXPECT_TRUE(report.refused[3].startsWith(languageText(3403).arg(6).arg("Yard", "")));
+    // Names the program keeps come back whole; only a made-up length is refused.
+    EXPECT_TRUE(report.refused[2].contains(languageText(3404).arg(1024)));
+    EXPECT_TRUE(report.refused[2].startsWith(languageText(3403).arg(7).arg("mmm", "").left(10)));
 
     const QStringList names = deviceNamesInDatabase();
-    ASSERT_EQ(names.size(), 2);
+    ASSERT_EQ(names.size(), 4);
     EXPECT_TRUE(QRegularExpression("^Gate\\(\\d{1,4}_0\\)$").match(names[1]).hasMatch()) << names[1].toStdString();
-    EXPECT_EQ(list->allDevices().size(), 2);
+    EXPECT_EQ(names[2], QString(80, 'n'));
+    EXPECT_EQ(names[3], "Yard");
+    EXPECT_EQ(exec("SELECT FactoryType FROM TDevice WHERE Name = 'Yard'").toInt(), 0);
+    EXPECT_EQ(exec("SELECT AgreementType FROM TDevice WHERE Name = 'Yard'").toString(), languageText(567));
+    EXPECT_EQ(list->allDevices().size(), 4);
     // The new device came with a group of its own.
     EXPECT_EQ(exec("SELECT COUNT(*) FROM TGroup WHERE Name = ?", {names[1]}).toInt(), 1);
 
     Dialog_Base *result = files()->resultDialog();
     ASSERT_TRUE(result);
-    EXPECT_EQ(result->content()->findChild<QLabel *>("summary")->text(), languageText(3402).arg(1).arg(1).arg(4));
-    EXPECT_EQ(result->content()->findChild<QListWidget *>("refused")->count(), 4);
+    EXPECT_EQ(result->content()->findChild<QLabel *>("summary")->text(), languageText(3402).arg(3).arg(1).arg(3));
+    EXPECT_EQ(result->content()->findChild<QListWidget *>("refused")->count(), 3);
     result->resize(640, 300);
     QCoreApplication::processEvents();
     saveScreenshot(result, "device_list_import_result.png");
@@ -281,6 +294,35 @@ TEST_F(DeviceListFlow, WorkbookImportKeepsTheFilesGroupsAndChannelsAndDropsThose
     EXPECT_EQ(childNames(g), QStringList({"Cam A"}));
     EXPECT_EQ(tree->findGroup(camGroup)->childCount(), 2);
     EXPECT_TRUE(tree->findDeviceChannel(quint64(device), 1, false));
+    // The channels carry their device's name for the channel tables.
+    for (int n : {0, 1}) {
+        ydChannelData *c = tree->findDeviceChannel(quint64(device), n, false);
+        ASSERT_TRUE(c);
+        EXPECT_EQ(c->deviceName, "Cam A");
+    }
+}
+
+TEST_F(DeviceListFlow, ChannelsOfADeviceRenamedOnImportShowItsNewName)
+{
+    const quint64 folder = addGroupRow("Site", 1);
+    addDeviceRows("Cam", folder, 1);
+    openPage();
+    YdDeviceList file;
+    file.devices << fileDevice(9, "Cam", "127.0.0.1", 4, 51);
+    file.groups << YdListGroup{51, 1, "Remote"};
+    file.channels << YdListChannel{1, 51, 9, 0, 1, "door"} << YdListChannel{2, 51, 9, 1, 2, "yard"};
+    ASSERT_TRUE(YdDeviceListFile::writeWorkbook(file, files_.file("renamed.xls")));
+    importFrom(files_.file("renamed.xls"));
+    ASSERT_EQ(files()->lastReport().added, 1);
+    const QStringList names = deviceNamesInDatabase();
+    ASSERT_EQ(names.size(), 2);
+    ASSERT_NE(names[1], "Cam");
+    const quint64 device = exec("SELECT ID FROM TDevice WHERE Name = ?", {names[1]}).toULongLong();
+    for (int n : {0, 1}) {
+        ydChannelData *c = tree->findDeviceChannel(device, n, false);
+        ASSERT_TRUE(c);
+        EXPECT_EQ(c->deviceName, names[1]);
+    }
 }
 
 TEST_F(DeviceListFlow, StoreRefusedByTheDatabaseLeavesNothingHalfImported)
@@ -304,7 +346,9 @@ TEST_F(DeviceListFlow, StoreRefusedByTheDatabaseLeavesNothingHalfImported)
     EXPECT_EQ(count("TGroupChannel"), channels);
     EXPECT_TRUE(list->allDevices().isEmpty());
     EXPECT_EQ(tree->rootItem()->childAt(0)->childCount(), 0);
-    EXPECT_TRUE(files()->resultDialog()->content()->findChild<QLabel *>("storeFailed"));
+    auto *failed = files()->resultDialog()->content()->findChild<QLabel *>("storeFailed");
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->text(), languageText(3408));
 }
 
 TEST_F(DeviceListFlow, OlderXmlLayoutAddsEachDeviceWithAGroupOfItsOwn)
@@ -348,6 +392,7 @@ TEST_F(DeviceListFlow, ReportOfDevicesWithoutTheWebApiWritesAnEmptyFileAfterConf
     ASSERT_TRUE(yd::test::waitUntil([&] { return penv.toasts.last() == files_.file("info.csv"); }));
     EXPECT_TRUE(QFile::exists(files_.file("info.csv")));
     EXPECT_EQ(QFileInfo(files_.file("info.csv")).size(), 0);
+    EXPECT_EQ(penv.savedToasts, QStringList{files_.file("info.csv")}); // shown as a written file
     EXPECT_FALSE(report->running());
 }
 
@@ -490,6 +535,10 @@ TEST_F(DeviceListFlow, DeviceTheDatabaseRefusesLeavesNoGroupOrChannelsBehindInTh
 
     EXPECT_EQ(files()->lastReport().added, 1);
     EXPECT_TRUE(files()->lastReport().storeFailed);
+    // The result says which part failed, beside the one added.
+    auto *failed = files()->resultDialog()->content()->findChild<QLabel *>("storeFailed");
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->text(), languageText(3472).arg(1));
     EXPECT_EQ(count("TDevice"), devices + 1);
     const qint64 fine = exec("SELECT ID FROM TDevice WHERE Name = 'fine'").toLongLong();
     ASSERT_GT(fine, 0);
@@ -613,6 +662,114 @@ TEST_F(DeviceListFlow, ExportedListsAreTheOwnersAloneAndTheDialogSaysCredentials
                                                    : files()->exportByXlsx(files_.file(name)));
         EXPECT_EQ(QFile::permissions(files_.file(name)), ownerOnly) << name;
     }
+}
+
+// Exported over a list of another account in a shared folder, whose mode
+// this account cannot change: the new list takes its place whole where the
+// folder lets a file be made; where it does not, the old list stays whole
+// and the operator is told.
+TEST_F(DeviceListFlow, ExportOverAnotherAccountsFileReplacesItWholeOrKeepsItAndSaysSo)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another account";
+    const quint64 folder = addGroupRow("Site", 1);
+    addDeviceRows("Gate", folder, 1);
+    openPage();
+    checkRow(0);
+    constexpr uid_t kOwner = 4242, kOperator = 65534;
+    ASSERT_EQ(::chmod(QFile::encodeName(files_.path()).constData(), 0755), 0);
+    const struct {
+        const char *name;
+        bool folderWritable;
+    } cases[] = {{"open.xml", true}, {"open.xls", true}, {"open.json", true},
+                 {"shut.xml", false}, {"shut.xls", false}, {"shut.json", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString dir = files_.file(QString(c.name).section('.', 0, 0) + QString(c.name).section('.', 1));
+        ASSERT_TRUE(QDir().mkpath(dir));
+        const QString path = dir + "/" + c.name;
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("old list");
+        }
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0666), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), kOwner, kOwner), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(dir).constData(), kOwner, kOwner), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(dir).constData(), c.folderWritable ? 0777 : 0555), 0);
+        penv.toasts.clear();
+        penv.savedToasts.clear();
+        const bool json = QString(c.name).endsWith(".json");
+        if (json)
+            whenPinShows("24680");
+        bool ok = false;
+        {
+            // This thread's file access as the operator's account.
+            ::setfsuid(kOperator);
+            ASSERT_EQ(::setfsuid(kOperator), int(kOperator));
+            ok = json ? files()->exportByJson(path)
+                      : QString(c.name).endsWith(".xls") ? files()->exportByXlsx(path) : files()->exportByXml(path);
+            ::setfsuid(0);
+        }
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray now = f.readAll();
+        EXPECT_EQ(ok, c.folderWritable);
+        if (c.folderWritable) {
+            EXPECT_NE(now, "old list");
+            YdDeviceList back;
+            if (json) {
+                QJsonObject plain;
+                EXPECT_EQ(YdDeviceListFile::openDocument(now, "24680", plain), YdDeviceListFile::OpenResult::Ok);
+            } else if (QString(c.name).endsWith(".xls")) {
+                EXPECT_EQ(YdDeviceListFile::readWorkbook(path, back), YdDeviceListFile::ReadResult::Ok);
+                EXPECT_EQ(back.devices.size(), 1);
+            } else {
+                EXPECT_EQ(YdDeviceListFile::readXml(now, back), YdDeviceListFile::ReadResult::Ok);
+                EXPECT_EQ(back.devices.size(), 1);
+            }
+            struct stat st {};
+            ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0600u);
+            EXPECT_EQ(penv.savedToasts, QStringList{path});
+        } else {
+            EXPECT_EQ(now, "old list");
+            EXPECT_EQ(penv.toasts, QStringList{languageText(1854)});
+        }
+        // Nothing half-made is left beside it.
+        EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{c.name});
+        ::chmod(QFile::encodeName(dir).constData(), 0777);
+    }
+}
+
+// A written file's toast is titled as an export and its path is a link that
+// opens it; a name the toast shows no document link for is shown plain.
+TEST(SavedFileToast, TitledExportWithTheFileAsALink)
+{
+    Model_MsgHelper helper;
+    Model_MsgHelper::setInstance(&helper);
+    DeviceRecordEnv env;
+    const struct {
+        QString path;
+        bool link;
+    } cases[] = {{"/data/lists/site.json", true}, {"/data/report.csv", true}, {"/data/params.bin", true},
+                 {"/data/report", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        env.showSavedToast(c.path);
+        Widget_Popup *popup = helper.popup();
+        ASSERT_TRUE(popup);
+        QLabel *label = popup->messageLabel();
+        if (c.link) {
+            EXPECT_EQ(popup->titleBar()->titleLabel()->text(), languageText(81));
+            EXPECT_EQ(label->textFormat(), Qt::RichText);
+            EXPECT_TRUE(label->text().contains("href = \"" + c.path.toHtmlEscaped() + "\"")) << label->text().toStdString();
+        } else {
+            EXPECT_EQ(label->textFormat(), Qt::PlainText);
+            EXPECT_EQ(label->text(), c.path);
+        }
+    }
+    Model_MsgHelper::setInstance(nullptr);
 }
 
 // Killed while it imports device lists, the program keeps at the next start

@@ -223,6 +223,143 @@ TEST_F(ParamFiles, NothingLeavesWithoutASaltOrWithTheWrongPassword)
     EXPECT_EQ(count("/API/Maintenance/ParamManagement/Set"), 0);
 }
 
+// A device that hands out no salt gets its stored password as it is, but
+// only inside the verified TLS channel; over plain HTTP it gets nothing, for
+// the export and the import alike.
+TEST_F(ParamFiles, ADeviceWithoutASaltGetsThePasswordOnlyInsideVerifiedTls)
+{
+    openWithDevices({"Gate", "Yard"});
+    const struct {
+        const char *what;
+        int device;
+        bool tls;
+    } cases[] = {{"plain HTTP", 0, false}, {"verified HTTPS", 1, true}};
+    reply("/API/Maintenance/TransKey/Get", {{"result", "success"}, {"data", QJsonObject{{"Key_lists", QJsonArray()}}}});
+    const QByteArray original = deviceParam();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        sim.command("http_api", "clear");
+        penv.toasts.clear();
+        penv.savedToasts.clear();
+        DeviceIteminfo *d = loggedIn(c.device);
+        if (c.tls)
+            useTls(d);
+        chosen = dir.path() + "/" + QString::number(c.device) + ".bin";
+        exportFrom(d);
+        ASSERT_TRUE(waitFor("/API/Maintenance/TransKey/Get"));
+        if (c.tls)
+            ASSERT_TRUE(waitFor("/API/Maintenance/ParamManagement/Get"));
+        ASSERT_TRUE(settle());
+        QCoreApplication::processEvents();
+        if (c.tls) {
+            const QJsonObject auth = bodies("/API/Maintenance/ParamManagement/Get").first().value("data").toObject();
+            EXPECT_EQ(auth.value("secondary_authentication").toString(), "Admin123!");
+            QFile f(chosen);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), original);
+            EXPECT_EQ(penv.savedToasts, QStringList{chosen});
+        } else {
+            EXPECT_EQ(penv.toasts, QStringList{languageText(3417)});
+            EXPECT_EQ(count("/API/Maintenance/ParamManagement/Get"), 0);
+            EXPECT_FALSE(QFile::exists(chosen));
+        }
+
+        // The import of a file to that device, checked alone.
+        sim.command("http_api", "clear");
+        for (DeviceIteminfo *other : list->allDevices())
+            other->m_checked = other == d;
+        chosen = dir.write("back.bin", "backup bytes");
+        const int setsBefore = security().value("param_sets").toArray().size();
+        onDialog([&](Dialog_Base *dlg) {
+            auto *w = contentOf<widget_device_configfile>(dlg);
+            ASSERT_TRUE(w);
+            click(w->pathButton());
+            confirmPassword("Admin123!");
+            click(w->okButton());
+            const auto expected = c.tls ? ydDeviceConfigModel::Succeeded : ydDeviceConfigModel::NoKey;
+            ASSERT_TRUE(yd::test::waitUntil([&] { return w->model()->state(0) == expected; }));
+            dlg->done(-1);
+        });
+        clickButton("m_pbtnImportConfig");
+        ASSERT_TRUE(allDriven());
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(count("/API/Maintenance/ParamManagement/Set"), c.tls ? 1 : 0);
+        EXPECT_EQ(security().value("param_sets").toArray().size(), setsBefore + (c.tls ? 1 : 0));
+        if (c.tls) {
+            const QJsonObject data = bodies("/API/Maintenance/ParamManagement/Set").first().value("data").toObject();
+            EXPECT_EQ(data.value("secondary_authentication").toString(), "Admin123!");
+        }
+    }
+}
+
+// The export of one device's parameters under a device that fails: each
+// failure is told and writes nothing; an answer that comes after the
+// operator started an export from another device lands nowhere.
+TEST_F(ParamFiles, AnExportTheDeviceFailsIsToldAndALateAnswerLandsNowhere)
+{
+    openWithDevices({"Gate", "Yard"});
+    DeviceIteminfo *gate = loggedIn(0);
+    const QString key = "/API/Maintenance/TransKey/Get", get = "/API/Maintenance/ParamManagement/Get";
+    const struct {
+        const char *what;
+        QString path;
+        QJsonObject mode;
+        int text;
+    } cases[] = {
+        {"the salt request answered 500", key, {{"mode", "error"}, {"status", 500}}, 3448},
+        {"a salt reply that is no JSON", key, {{"mode", "nonjson"}}, 3448},
+        {"the parameter request answered 500", get, {{"mode", "error"}, {"status", 500}}, 3448},
+        {"a parameter reply cut short", get, {{"mode", "cut"}}, 3448},
+        {"a parameter reply without a file", get, {{"mode", "reply"}, {"body", QJsonObject{{"result", "success"}, {"data", QJsonObject{{"param", "@@"}}}}}}, 1648},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        sim.command("http_api", "clear");
+        penv.toasts.clear();
+        QJsonObject mode = c.mode;
+        mode.insert("path", c.path);
+        sim.command("http_api", "mode", mode);
+        chosen = dir.path() + "/failed.bin";
+        exportFrom(gate);
+        ASSERT_TRUE(waitFor(c.path));
+        ASSERT_TRUE(settle());
+        ASSERT_TRUE(yd::test::waitUntil([&] { return !penv.toasts.isEmpty(); }));
+        EXPECT_EQ(penv.toasts, QStringList{languageText(c.text)});
+        EXPECT_TRUE(penv.savedToasts.isEmpty());
+        EXPECT_FALSE(QFile::exists(chosen));
+        if (c.path == key)
+            EXPECT_EQ(count(get), 0);
+        sim.command("http_api", "mode", {{"path", c.path}, {"mode", "auto"}});
+    }
+
+    // Late: the gate's file comes after the operator asked the yard for its own.
+    yd::test::DevSimProcess other;
+    ASSERT_TRUE(other.start({"http_api"})) << other.error().toStdString();
+    other.command("http_api", "security", {{"set", QJsonObject{{"param", QString::fromLatin1(QByteArray("YARD").toBase64())}}}});
+    DeviceIteminfo *yard = loggedIn(1);
+    yard->m_webPort = other.port("http_api");
+    sim.command("http_api", "clear");
+    penv.toasts.clear();
+    sim.command("http_api", "mode", {{"path", get}, {"mode", "auto"}, {"hold", 1.0}});
+    const QString gateFile = dir.path() + "/gate.bin", yardFile = dir.path() + "/yard.bin";
+    chosen = gateFile;
+    exportFrom(gate);
+    ASSERT_TRUE(allDriven());
+    ASSERT_TRUE(waitFor(get));
+    chosen = yardFile;
+    exportFrom(yard);
+    ASSERT_TRUE(allDriven());
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !penv.savedToasts.isEmpty(); }));
+    ASSERT_TRUE(settle()); // the gate's held answer has come
+    QCoreApplication::processEvents();
+    EXPECT_EQ(penv.savedToasts, QStringList{yardFile});
+    EXPECT_FALSE(QFile::exists(gateFile));
+    QFile f(yardFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "YARD");
+    sim.command("http_api", "mode", {{"path", get}, {"mode", "auto"}});
+}
+
 TEST_F(ParamFiles, AnImportCountsOnlyAnAnswerWithAVerdict)
 {
     openWithDevices({"Gate"});

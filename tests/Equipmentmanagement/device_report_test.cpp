@@ -3,6 +3,7 @@
 // overall limit keeping whole sections only.
 #include "deviceapi_test_support.h"
 #include "devreport.h"
+#include "language_text.h"
 
 #include <QProcess>
 
@@ -134,4 +135,71 @@ TEST_F(DeviceApiTest, ReportSkipsADeviceWhoseBaseReplyIsEmpty)
     ASSERT_TRUE(yd::test::waitUntil([&] { return done.count() == 1; }));
     EXPECT_TRUE(report.report().isEmpty());
     EXPECT_EQ(paths(), QStringList{"/API/SystemInfo/Base/Get"});
+}
+
+// A device that fails one of its requests, or answers one after the report
+// ended: the report keeps what did arrive, goes on to its end, and a late
+// answer changes nothing.
+TEST_F(DeviceApiTest, ReportOfAFailingOrLateDeviceKeepsWhatArrived)
+{
+    yd::test::TempDir dir;
+    const QString base = "/API/SystemInfo/Base/Get", disk = "/API/StorageConfig/Disk/Get",
+                  channels = "/API/SystemInfo/Channel/Get";
+    setDevice({{"base", QJsonObject{{"device_name", "Gate"}}},
+               {"disks", QJsonArray{QJsonObject{{"id", 1}, {"serial_no", "S1"}, {"total_size", 4096}}}},
+               {"channel_info", QJsonObject{{"CH1", QJsonObject{{"alias", "Door"}}}}}});
+    const struct {
+        const char *what;
+        QString path;
+        QString mode;
+        QJsonObject extra;
+        bool section, disks, chans; // what the report holds
+        bool endsByLimit;
+    } cases[] = {
+        {"every request answered", base, "auto", {}, true, true, true, false},
+        {"base answers 500", base, "error", {{"status", 500}}, false, false, false, false},
+        {"base not JSON", base, "nonjson", {}, false, false, false, false},
+        {"disks answer 500", disk, "error", {{"status", 500}}, true, false, true, false},
+        {"channels cut short", channels, "cut", {}, true, true, false, false},
+        {"base after the limit", base, "auto", {{"hold", 0.6}}, false, false, false, true},
+        {"channels after the limit", channels, "auto", {{"hold", 0.6}}, false, false, false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        sim.command("http_api", "clear");
+        for (const QString &p : {base, disk, channels})
+            mode(p, "auto");
+        mode(c.path, c.mode, c.extra);
+        DevReport report;
+        report.setIntervals(0, c.endsByLimit ? 300 : 30000);
+        report.setFileName(dir.file("report.csv"));
+        QSignalSpy done(&report, &DevReport::getInfoFinish);
+        ASSERT_TRUE(report.start({dev}));
+        ASSERT_TRUE(yd::test::waitUntil([&] { return done.count() == 1; }));
+        ASSERT_TRUE(settle());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(done.count(), 1);
+        EXPECT_FALSE(report.running());
+        const QByteArray text = report.report();
+        // A section is whole or absent: a late part never completes one.
+        EXPECT_EQ(text.contains("Gate"), c.section) << text.toStdString();
+        EXPECT_EQ(text.contains("S1"), c.disks) << text.toStdString();
+        EXPECT_EQ(text.contains("Door"), c.chans) << text.toStdString();
+        // Any missing part is told, not shown as a success.
+        const bool whole = c.section && c.disks && c.chans;
+        EXPECT_EQ(report.incompleteDevices(), whole ? 0 : 1);
+        recEnv.calls.clear();
+        report.writeFile();
+        QFile f(dir.file("report.csv"));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), text);
+        QStringList failures;
+        for (const auto &call : recEnv.calls)
+            if (call.what == "toast" && call.a == 0)
+                failures << call.obj.value("text").toString();
+        if (whole)
+            EXPECT_TRUE(failures.isEmpty());
+        else
+            EXPECT_EQ(failures, QStringList{languageText(3473).arg(dir.file("report.csv")).arg(1)});
+    }
 }

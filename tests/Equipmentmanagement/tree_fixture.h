@@ -33,6 +33,12 @@ public:
     void logDevice(DeviceIteminfo *d, int code) override { deviceLogs.append({d->m_id, code}); }
     void logItem(int mainType, int subType, const ydItemData *) override { itemLogs.append({mainType, subType}); }
     void showToast(const QString &text, bool) override { toasts << text; }
+    QStringList savedToasts; // shown as a written file, also in `toasts`
+    void showSavedToast(const QString &path) override
+    {
+        toasts << path;
+        savedToasts << path;
+    }
     bool parameterBusy(DeviceIteminfo *d) override { return busyDevices.contains(d->m_id); }
     void removeDeviceAlarmStates(quint64 id) override { alarmStatesRemoved << qint64(id); }
     bool canRemoteRecord(const ydChannelData *c) override

@@ -33,7 +33,9 @@ once its answer was written, or "write_failed" when the client had gone.
 PTZ paths ("/API/PreviewChannel/PTZ/...") are a camera's PTZ, see
 http_api_ptz.py; the command "ptz" reads and changes its state.
 Other commands: "requests" (what was received), "clear", "decrypted"
-(last plain texts by key), "set_password", "device" (state of the
+(last plain texts by key), "set_password", "password_enc" (value 0: the
+device reports no password encryption and refuses a sealed first password;
+also the config key "password_enc"), "device" (state of the
 paths a logged-in device record asks, see http_api_device.py), "security"
 (recovery flags, parameter backup and user slots, http_api_security.py),
 "upgrade" (the firmware upgrade paths, http_api_upgrade.py). Voice
@@ -112,6 +114,9 @@ class Face:
         self.user = config.get('user', 'admin')
         self.password = config.get('password', 'Admin123!')
         self.iterations = int(config.get('iter', 1000))
+        # A device that reports no password encryption in its login reply
+        # opens no sealed first password ("password_enc": 0).
+        self.password_enc = int(config.get('password_enc', 1))
         self.rules = config.get('rules', {
             'min_length': 8, 'max_length': 16, 'not_same_username': True,
             'character_combinations_num': 2,
@@ -187,6 +192,9 @@ class Face:
                 return dict(self.__dict__.setdefault('login_state', {'password_sets': []}))
             if cmd == 'set_password':
                 self.password = msg['password']
+                return {'ok': True}
+            if cmd == 'password_enc':
+                self.password_enc = int(msg.get('value', 1))
                 return {'ok': True}
             if cmd == 'load_cert':
                 # Swap the HTTPS certificate (a device that was replaced).

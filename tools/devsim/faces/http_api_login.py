@@ -24,6 +24,9 @@ def _new_password(face, data):
     """The new password of a request: plain, or opened with the device key;
     (password, error_reply)."""
     if isinstance(data.get('base_enc_password'), dict):
+        if not face.password_enc:
+            # Such a device knows only the plain form.
+            return None, {'result': 'failed', 'error_code': 'The request data error'}
         value = data['base_enc_password']
         with face.lock:
             key = face.keys.get(value.get('seq'))
