@@ -536,6 +536,34 @@ TEST_F(AttendanceSim, RecordersThatRefuseOrStaySilentLeaveAClearBoard)
     EXPECT_EQ(board->awaitedStep(), ydAISceneAttendance::Step::Idle);
 }
 
+// The recorder answers the board in part: the face ids of the first group
+// come, those of the second are refused. The board says so, claims no
+// attendance (no totals, no cards, no search of the day) and asks nothing
+// more; the next refresh, once the recorder answers, fills it.
+TEST_F(AttendanceSim, ARecorderThatAnswersInPartLeavesNoAttendanceShown)
+{
+    ASSERT_TRUE(start());
+    setUpRecorder();
+    setState({{"ai_refused_groups", QJsonArray{2}}});
+    makeBoard();
+    ASSERT_TRUE(waitUntil([&] { return requestsOf("/API/AI/AddedFaces/GetId").size() == 2; }, 60000));
+    QTest::qWait(1500);
+    EXPECT_EQ(board->awaitedStep(), ydAISceneAttendance::Step::Idle);
+    EXPECT_EQ(toastText(), languageText(1201));
+    EXPECT_EQ(totals(), (QList<int>{0, 0, 0}));
+    EXPECT_TRUE(board->cards().isEmpty());
+    for (const AttendanceGroupTotal *t : board->tallies())
+        EXPECT_EQ((QList<int>{t->total, t->present}), (QList<int>{0, 0})) << t->name.toStdString();
+    EXPECT_TRUE(requestsOf("/API/AI/SnapedFaces/Search").isEmpty());
+    EXPECT_EQ(requestsOf("/API/AI/AddedFaces/GetId").size(), 2);
+    EXPECT_EQ(board->form().m_pLabStatus->text(), languageText(1688));
+
+    setState({{"ai_refused_groups", QJsonArray{}}});
+    board->onRefreshClicked();
+    ASSERT_TRUE(loaded());
+    EXPECT_EQ(totals(), (QList<int>{58, 55, 3}));
+}
+
 TEST_F(AttendanceSim, PickedGroupsAndChannelsAreStoredAndComeBack)
 {
     ASSERT_TRUE(start(3));
