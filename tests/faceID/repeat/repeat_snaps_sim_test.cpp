@@ -279,6 +279,32 @@ TEST_F(RepeatSnapsTest, ASnapshotTheRecorderNoLongerHoldsEndsTheClickWithTheRest
     }
 }
 
+// The snapshots of a clicked visitor come late, after the operator has
+// searched another recorder: they open no playback and fill nothing, and
+// the new result's visitors are served.
+TEST_F(RepeatSnapsTest, LateSnapshotsOfARecorderLeftBehindLandNowhere)
+{
+    YdRepeatVisitors page;
+    search(page, hall, QJsonArray{visitor(0, 3), visitor(1, 2)});
+    sim.command("http_api", "mode", {{"path", "/API/AI/SnapedFaces/GetById"}, {"mode", "auto"}, {"delay", 1.0}});
+    const int asked = bodies(hall, "/API/AI/SnapedFaces/GetById", "Repeat_GetInfoByTableClick_ZEZ").size();
+    page.onVisitorPlay("v000-s000");
+    ASSERT_TRUE(yd::test::waitUntil(
+        [&] { return bodies(hall, "/API/AI/SnapedFaces/GetById", "Repeat_GetInfoByTableClick_ZEZ").size() > asked; },
+        5000));
+    mark(hall, 0, 0);
+    search(page, gate, QJsonArray{visitor(5, 2)});
+    QTest::qWait(4000);
+    EXPECT_TRUE(played.isEmpty()) << "no playback of the recorder left behind";
+    for (const QJsonObject &o : page.clickedSnaps())
+        EXPECT_FALSE(o.value("UUId").toString().startsWith("v000-")) << o.value("UUId").toString().toStdString();
+    sim.command("http_api", "mode", {{"path", "/API/AI/SnapedFaces/GetById"}, {"mode", "auto"}});
+    page.onVisitorPlay("v005-s000");
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !played.isEmpty(); }, 20000)) << "the new result is served";
+    EXPECT_EQ(playedOn, gate);
+    EXPECT_EQ(playedRows, 2);
+}
+
 // The snapshot with background of a library person carries the person's
 // "Id" and "GrpId" and the repeat-visitor mark; a stranger's carries no id.
 TEST_F(RepeatSnapsTest, TheBackgroundSnapshotOpensTheFaceItem)
