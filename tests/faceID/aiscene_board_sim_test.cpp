@@ -221,6 +221,38 @@ TEST_F(BoardSim, LogoutWhileTheChainRunsLeavesAClearBoard)
     EXPECT_TRUE(board->channelList().isEmpty());
 }
 
+// The count answer comes late, after the operator moved the board on: to
+// another recorder (not logged in) or to none. It lands nowhere: the board
+// shows the new choice's empty counters, asks nothing more of the first
+// recorder and says nothing.
+TEST_F(BoardSim, ALateCountAnswerAfterTheBoardMovedOnLandsNowhere)
+{
+    ASSERT_TRUE(start());
+    setState({{"vhd_logs", todaysLogs({3, 3, 3, 3}, 2)}});
+    sim.command("http_api", "mode", {{"path", kCountPath}, {"mode", "auto"}, {"delay", 1.0}});
+    DeviceIteminfo other(false);
+    other.m_id = 4242;
+    other.m_name = "yard";
+    const struct {
+        const char *what;
+        DeviceIteminfo *next;
+    } cases[] = {{"another recorder", &other}, {"no recorder", nullptr}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        chooseDevice();
+        const int before = countRequests();
+        ASSERT_TRUE(waitUntil([&] { return countRequests() == before + 1; }));
+        board->curDeviceChange(c.next);
+        ASSERT_EQ(board->currentDevice(), c.next);
+        QTest::qWait(2000);
+        EXPECT_EQ(counters(*board), QStringList({"0", "0", "0", "0"}));
+        EXPECT_EQ(countRequests(), before + 1) << "the chain of the first recorder goes no further";
+        EXPECT_EQ(board->form().m_pLabStatus->text(), languageText(1006));
+        EXPECT_TRUE(toastText().isEmpty());
+        board.reset();
+    }
+}
+
 TEST_F(BoardSim, PushedSnapshotsBecomeCardsWithTheRecordersPicturesAndRaiseTheCounters)
 {
     ASSERT_TRUE(start(4));

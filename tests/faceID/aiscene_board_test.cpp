@@ -15,11 +15,15 @@
 #include "ydaiscenefacesearch.h"
 #include "ydattentdancescenetable.h"
 #include "ydselectdevicelabel.h"
+#include "model_settings.h"
+#include "ydchanneldata.h"
+#include "ydequipmentmodel.h"
 
 #include <QComboBox>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalSpy>
@@ -267,6 +271,76 @@ TEST_F(BoardTest, DeviceChoiceConnectsOnlyALoggedInDeviceWithAHub)
     board->curDeviceChange(&noHub);
     emit noHub.SearchAISceneFaceCount(208, countReply(QJsonArray{5}), 0);
     EXPECT_EQ(counters(*board)[0], "0");
+}
+
+// A device chosen before its login (the saved one at start-up, or picked
+// while it connects) is taken up once it logs in: listened to, named in the
+// selector, its scene restored and its counts asked.
+TEST_F(BoardTest, ADeviceChosenBeforeItsLoginIsTakenUpWhenItLogsIn)
+{
+    dev->m_loggedIn = false;
+    dev->m_connStatus = 2;
+    chooseDevice();
+    ASSERT_EQ(board->currentDevice(), dev.get());
+    EXPECT_EQ(board->form().m_pLabStatus->text(), languageText(1006));
+    reply(countReply(QJsonArray{5}));
+    EXPECT_EQ(counters(*board), QStringList({"0", "0", "0", "0"}));
+
+    dev->m_loggedIn = true;
+    dev->m_connStatus = 1;
+    emit board->form().m_pLabCustomName->setCurDevStatus();
+    EXPECT_EQ(board->form().m_pLabStatus->text(), languageText(1688));
+    EXPECT_EQ(board->form().m_pLabCustomName->currentText(), "lobby");
+    EXPECT_EQ(board->category(), 0);
+    reply(countReply(QJsonArray{3}));
+    EXPECT_EQ(counters(*board)[0], "3");
+    const int humans = counters(*board)[1].toInt();
+    emit dev->m_faceOperate->AISceneShowPic(0, QJsonObject{{"SnapedObjInfo", QJsonArray{QJsonObject{{"Type", 1}}}}});
+    EXPECT_EQ(counters(*board)[1], QString::number(humans + 1));
+    // A further status change of the same login starts no second chain.
+    emit board->form().m_pLabCustomName->setCurDevStatus();
+    EXPECT_EQ(counters(*board)[0], "3");
+}
+
+// The operator picked a recorder in the board: a connect or disconnect of
+// any other device keeps the board on it, whatever device is saved.
+TEST_F(BoardTest, APickedDeviceStaysThroughOtherDevicesStatusChanges)
+{
+    // The list goes before its records, which it does not own.
+    std::vector<std::unique_ptr<DeviceIteminfo>> devices;
+    YdEquipmentModel site;
+    for (qint64 id : {20, 21, 22}) {
+        auto d = std::make_unique<DeviceIteminfo>(false);
+        d->m_id = id;
+        d->m_name = QStringLiteral("recorder %1").arg(id);
+        d->m_devType = 3;
+        d->m_loggedIn = true;
+        d->m_connStatus = 1;
+        d->m_supportFaceOp = true;
+        d->m_channels << new ydChannelData(d.get());
+        d->m_faceOperate = FaceOperateObj::createForDevice(d.get());
+        site.addDevice(d.get(), false);
+        devices.push_back(std::move(d));
+    }
+    Model_Settings::qsettings()->setValue("deviceid/sceneAttendance", 20);
+    board = std::make_unique<ydAISceneFace>();
+    ASSERT_EQ(board->currentDevice(), devices[0].get());
+    ydSelectDeviceLabel *selector = board->form().m_pLabCustomName;
+    QListWidget *list = selector->deviceList();
+    ASSERT_EQ(list->count(), 3);
+    selector->selectCurDev(list->item(1));
+    ASSERT_EQ(board->currentDevice(), devices[1].get());
+    emit devices[1]->SearchAISceneFaceCount(ydAISceneFace::kCountIndex, countReply(QJsonArray{4}), 0);
+    ASSERT_EQ(counters(*board)[0], "4");
+    site.emitDevConnectStatusChange(22);
+    EXPECT_EQ(board->currentDevice(), devices[1].get());
+    EXPECT_EQ(counters(*board)[0], "4");
+    devices[2]->m_connStatus = 2;
+    site.emitDevConnectStatusChange(22);
+    EXPECT_EQ(board->currentDevice(), devices[1].get());
+    EXPECT_EQ(counters(*board)[0], "4");
+    EXPECT_EQ(board->form().m_pLabCustomName->currentText(), "recorder 21");
+    board.reset();
 }
 
 TEST_F(BoardTest, LogoutMidChainClearsTheBoardAndDropsLateReplies)

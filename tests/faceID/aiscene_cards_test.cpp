@@ -15,6 +15,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QTextDocument>
 #include <QToolTip>
 
 using aiscenetest::LookScope;
@@ -375,6 +376,52 @@ TEST_F(AISceneCardsTest, EnteringTheNameOrGroupLineShowsItsTextAsTip)
     faceCard.show();
     QApplication::sendEvent(faceCard.form().m_pLabInfo1, &enter);
     EXPECT_NE(QToolTip::text(), faceCard.form().m_pLabInfo1->text());
+}
+
+// What the operator reads of a text shown on a tip or a label: markup is
+// rendered, plain text read as it is.
+QString readAs(const QString &text, Qt::TextFormat format)
+{
+    if (format == Qt::PlainText || (format == Qt::AutoText && !Qt::mightBeRichText(text)))
+        return text;
+    QTextDocument doc;
+    doc.setHtml(text);
+    return doc.toPlainText();
+}
+
+// Group and person names come from the recorder and may hold markup: the
+// tally swatch, the card's name and its group line show them as the text
+// they are, on the label and in the tips.
+TEST_F(AISceneCardsTest, NamesFromTheRecorderAreShownAsTheTextTheyAre)
+{
+    const QString names[] = {QStringLiteral("<img src=\"missing.png\">"), QStringLiteral("<b>Ops</b> & co"),
+                             QStringLiteral("Plain")};
+    QEvent enter(QEvent::Enter);
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        ydAIsceneAttendancedata tile(nullptr, name);
+        tile.show();
+        QToolTip::hideText();
+        QApplication::sendEvent(tile.swatchLabel(), &enter);
+        EXPECT_EQ(readAs(QToolTip::text(), Qt::AutoText), name);
+        QToolTip::hideText();
+
+        ydAISceneAttendanceWid card;
+        ydAISceneCardInfo r = attendanceRecord(QTime(8, 0), QTime(9, 0));
+        r.name = name;
+        r.groupText = name;
+        card.setRecord(&r, 0);
+        card.show();
+        const auto &f = card.form();
+        EXPECT_EQ(readAs(f.m_pLabInfo1->text(), f.m_pLabInfo1->textFormat()), languageText(925) + name);
+        EXPECT_EQ(readAs(f.m_pLabName->text(), f.m_pLabName->textFormat()), name);
+        QApplication::sendEvent(f.m_pLabName, &enter);
+        EXPECT_EQ(readAs(QToolTip::text(), Qt::AutoText), name);
+        QToolTip::hideText();
+        QApplication::sendEvent(f.m_pLabInfo1, &enter);
+        EXPECT_EQ(readAs(QToolTip::text(), Qt::AutoText), name);
+        QToolTip::hideText();
+    }
 }
 
 // ---- snapshot painter ----

@@ -373,7 +373,7 @@ TEST_F(AttendanceSim, PushedRecognitionsMoveCardsAndBringNewPersonsAndMidnightSt
     ASSERT_TRUE(waitUntil([&] { return cardOf(154) != nullptr; }, 12000));
     const QJsonArray byId = requestsOf("/API/AI/AddedFaces/GetById");
     ASSERT_EQ(byId.size(), byIdBefore + 1);
-    EXPECT_EQ(byId.last().toObject().value("MsgId").toString(), "Attendance_NewGetAddedFacesById_ZEZ");
+    EXPECT_EQ(byId.last().toObject().value("MsgId").toString(), board->msgIdOf("Attendance_NewGetAddedFacesById_ZEZ"));
     EXPECT_EQ(byId.last().toObject().value("FacesId").toArray(), (QJsonArray{154}));
     EXPECT_EQ(totals(), (QList<int>{58, 56, 2}));
     EXPECT_EQ(tallyOf(1)->present, 54);
@@ -427,6 +427,52 @@ TEST_F(AttendanceSim, OnlyTheNewestLoadCycleFillsTheBoard)
     EXPECT_EQ(totals(), (QList<int>{58, 55, 3}));
     EXPECT_EQ(board->allFaceIds().size(), 58);
     EXPECT_EQ(sim.command("http_api", "requests").value("requests").toArray().size(), before);
+}
+
+// The main window's attendance tab and the AI scene's attendance board may
+// show the same recorder and hear the same hub: each takes its own replies
+// only, and a refresh of one leaves the other's requests running.
+TEST_F(AttendanceSim, TwoBoardsOfOneRecorderEachFillTheirOwn)
+{
+    ASSERT_TRUE(start());
+    setUpRecorder();
+    auto second = std::make_unique<ydAISceneAttendance>();
+    second->setTodaySource([this] { return today; });
+    second->curDeviceChange(device.get());
+    makeBoard();
+    second->onRefreshClicked();
+    using Step = ydAISceneAttendance::Step;
+    auto done = [](const ydAISceneAttendance &b) { return b.awaitedStep() == Step::Idle && !b.cards().isEmpty(); };
+    ASSERT_TRUE(waitUntil([&] { return done(*board) && done(*second); }, 60000))
+        << int(board->awaitedStep()) << " " << int(second->awaitedStep());
+    auto tallies = [](const ydAISceneAttendance &b) {
+        QList<QList<int>> out;
+        for (const AttendanceGroupTotal *t : b.tallies())
+            out << QList<int>{int(t->groupId), t->total, t->present};
+        return out;
+    };
+    const QList<QList<int>> expected{{1, 55, 53}, {2, 3, 2}, {3, 0, 0}};
+    for (const ydAISceneAttendance *b : {board.get(), second.get()}) {
+        SCOPED_TRACE(b == board.get() ? "first board" : "second board");
+        EXPECT_EQ(tallies(*b), expected);
+        EXPECT_EQ((QList<int>{b->totalPersons(), b->presentPersons(), b->absentPersons()}), (QList<int>{58, 55, 3}));
+        EXPECT_EQ(b->cards().size(), 55);
+    }
+
+    // The person details come late; one board refreshes meanwhile: the
+    // other still gets its own details and finishes its cycle.
+    sim.command("http_api", "mode", {{"path", "/API/AI/AddedFaces/GetById"}, {"mode", "auto"}, {"delay", 1.5}});
+    second->onRefreshClicked();
+    ASSERT_TRUE(waitUntil([&] { return second->awaitedStep() == Step::Persons; }, 60000));
+    board->onRefreshClicked();
+    ASSERT_TRUE(waitUntil([&] { return done(*board) && done(*second); }, 60000))
+        << int(board->awaitedStep()) << " " << int(second->awaitedStep());
+    for (const ydAISceneAttendance *b : {board.get(), second.get()}) {
+        SCOPED_TRACE(b == board.get() ? "first board" : "second board");
+        EXPECT_EQ(tallies(*b), expected);
+        EXPECT_EQ(b->cards().size(), 55);
+    }
+    second.reset();
 }
 
 TEST_F(AttendanceSim, RecordersThatRefuseOrStaySilentLeaveAClearBoard)
@@ -488,6 +534,34 @@ TEST_F(AttendanceSim, RecordersThatRefuseOrStaySilentLeaveAClearBoard)
     EXPECT_TRUE(board->tallies().isEmpty());
     EXPECT_EQ(totals(), (QList<int>{0, 0, 0}));
     EXPECT_EQ(board->awaitedStep(), ydAISceneAttendance::Step::Idle);
+}
+
+// The recorder answers the board in part: the face ids of the first group
+// come, those of the second are refused. The board says so, claims no
+// attendance (no totals, no cards, no search of the day) and asks nothing
+// more; the next refresh, once the recorder answers, fills it.
+TEST_F(AttendanceSim, ARecorderThatAnswersInPartLeavesNoAttendanceShown)
+{
+    ASSERT_TRUE(start());
+    setUpRecorder();
+    setState({{"ai_refused_groups", QJsonArray{2}}});
+    makeBoard();
+    ASSERT_TRUE(waitUntil([&] { return requestsOf("/API/AI/AddedFaces/GetId").size() == 2; }, 60000));
+    QTest::qWait(1500);
+    EXPECT_EQ(board->awaitedStep(), ydAISceneAttendance::Step::Idle);
+    EXPECT_EQ(toastText(), languageText(1201));
+    EXPECT_EQ(totals(), (QList<int>{0, 0, 0}));
+    EXPECT_TRUE(board->cards().isEmpty());
+    for (const AttendanceGroupTotal *t : board->tallies())
+        EXPECT_EQ((QList<int>{t->total, t->present}), (QList<int>{0, 0})) << t->name.toStdString();
+    EXPECT_TRUE(requestsOf("/API/AI/SnapedFaces/Search").isEmpty());
+    EXPECT_EQ(requestsOf("/API/AI/AddedFaces/GetId").size(), 2);
+    EXPECT_EQ(board->form().m_pLabStatus->text(), languageText(1688));
+
+    setState({{"ai_refused_groups", QJsonArray{}}});
+    board->onRefreshClicked();
+    ASSERT_TRUE(loaded());
+    EXPECT_EQ(totals(), (QList<int>{58, 55, 3}));
 }
 
 TEST_F(AttendanceSim, PickedGroupsAndChannelsAreStoredAndComeBack)

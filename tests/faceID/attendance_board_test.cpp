@@ -125,9 +125,12 @@ protected:
         board->setTodaySource([] { return kDay; });
         board->curDeviceChange(dev.get());
     }
+    // The recorder echoes the MsgId of the request it answers: the board's
+    // own for the named request of its current cycle.
+    QString own(const char *base) const { return board ? board->msgIdOf(base) : QString(base); }
     void reply(const char *msgId, QJsonObject data)
     {
-        data.insert("MsgId", msgId);
+        data.insert("MsgId", own(msgId));
         data.insert("Result", 0);
         emit dev->m_faceOperate->Attendance_Req(QJsonObject{{"result", "success"}, {"data", data}});
     }
@@ -254,7 +257,7 @@ TEST_F(AttendanceBoard, TotalsTalliesAndCardsCountEachPersonOnce)
     EXPECT_TRUE(board->fetchTimerActive());
     ASSERT_TRUE(waitUntil([&] { return server.bodies.size() == 7; }, 8000));
     const QJsonObject fetch = server.bodies.last().value("data").toObject();
-    EXPECT_EQ(fetch.value("MsgId").toString(), "Attendance_NewGetAddedFacesById_ZEZ");
+    EXPECT_EQ(fetch.value("MsgId").toString(), own("Attendance_NewGetAddedFacesById_ZEZ"));
     EXPECT_EQ(fetch.value("FacesId").toArray(), (QJsonArray{30}));
     EXPECT_TRUE(board->pendingFaceIds().isEmpty());
     reply("Attendance_NewGetAddedFacesById_ZEZ", {{"FaceInfo", QJsonArray{personOf(30, 3, "Eve")}}});
@@ -269,9 +272,9 @@ TEST_F(AttendanceBoard, TotalsTalliesAndCardsCountEachPersonOnce)
     QStringList msgIds;
     for (const QJsonObject &b : server.bodies)
         msgIds << b.value("data").toObject().value("MsgId").toString();
-    EXPECT_EQ(msgIds, (QStringList{"Attendance_GetAddedFacesId_ZEZ", "Attendance_GetAddedFacesId_ZEZ",
-                                   "Attendance_GetAddedFacesId_ZEZ", "Attendance_SearchSnapedFaces_ZEZ",
-                                   "Attendance_GetSnapedFaces_ZEZ", "Attendance_GetAddedFacesById_ZEZ"}));
+    EXPECT_EQ(msgIds, (QStringList{own("Attendance_GetAddedFacesId_ZEZ"), own("Attendance_GetAddedFacesId_ZEZ"),
+                                   own("Attendance_GetAddedFacesId_ZEZ"), own("Attendance_SearchSnapedFaces_ZEZ"),
+                                   own("Attendance_GetSnapedFaces_ZEZ"), own("Attendance_GetAddedFacesById_ZEZ")}));
     const QJsonObject search = server.bodies.at(3);
     EXPECT_EQ(search.value("msgType").toString(), "AI_searchSnapedFaces");
     EXPECT_EQ(search.value("data").toObject().value("StartTime").toString(), "2026-07-02 00:00:00");
@@ -311,7 +314,7 @@ TEST_F(AttendanceBoard, EdgesOfTheLoadCycle)
         if (c.snaps == 120) {
             QList<int> starts;
             for (const QJsonObject &b : server.bodies)
-                if (b.value("data").toObject().value("MsgId") == "Attendance_GetSnapedFaces_ZEZ")
+                if (b.value("data").toObject().value("MsgId") == own("Attendance_GetSnapedFaces_ZEZ"))
                     starts << b.value("data").toObject().value("StartIndex").toInt();
             EXPECT_EQ(starts, (QList<int>{0, 50, 100}));
             EXPECT_EQ(cardOf(1)->info.checkOutTime, QTime(9, 59));
@@ -383,7 +386,7 @@ TEST_F(AttendanceBoard, SdkOnlyRecordersAreAskedThroughTheTunnel)
     dev->m_conn = &conn;
     dev->m_httpClientSession = &session;
     auto tunnelReply = [&](const char *msgId, QJsonObject data) {
-        data.insert("MsgId", msgId);
+        data.insert("MsgId", own(msgId));
         data.insert("Result", 0);
         dev->m_faceOperate->routeTunnelReply(QJsonDocument(QJsonObject{{"data", data}}).toJson(), dev.get());
     };
@@ -481,12 +484,21 @@ TEST_F(AttendanceBoard, DeviceChoiceAndStatus)
     EXPECT_TRUE(board->allFaceIds().isEmpty());
     board->onSetupClicked();
     EXPECT_EQ(toastText(), languageText(1199));
-    // Its login later changes only the status text.
+    // Its login later takes it up as a choice of a logged-in device: the
+    // board listens to it and asks for its groups.
     other.m_loggedIn = true;
     other.m_connStatus = 1;
+    if (!other.m_faceOperate)
+        other.m_faceOperate = FaceOperateObj::createForDevice(&other);
     emit f.m_pLabCustomName->setCurDevStatus();
     EXPECT_EQ(f.m_pLabStatus->text(), languageText(1688));
-    EXPECT_EQ(board->awaitedStep(), ydAISceneAttendance::Step::Idle);
+    EXPECT_EQ(board->awaitedStep(), ydAISceneAttendance::Step::Groups);
+    EXPECT_EQ(Model_Settings::qsettings()->value("deviceid/sceneAttendance").toString(), "8");
+    // A second status change of the same login asks nothing more.
+    board->updateGroup(8);
+    const ydAISceneAttendance::Step afterGroups = board->awaitedStep();
+    emit f.m_pLabCustomName->setCurDevStatus();
+    EXPECT_EQ(board->awaitedStep(), afterGroups);
     // A device deleted while on show leaves nothing of it.
     board->curDeviceChange(dev.get());
     ASSERT_EQ(board->awaitedStep(), ydAISceneAttendance::Step::Groups);
@@ -661,7 +673,7 @@ TEST_F(AttendanceBoard, AFailedRequestEndsTheLoadCycle)
             QJsonObject{{"Id", 2}, {"GrpId", 1}, {"Name", "two"}, {"StartTime", at(9, 0)}, {"EndTime", at(9, 0)}});
         ASSERT_TRUE(waitUntil([&] {
             return server.bodies.size() > sent
-                   && server.bodies.last().value("data").toObject().value("MsgId") == "Attendance_NewGetAddedFacesById_ZEZ";
+                   && server.bodies.last().value("data").toObject().value("MsgId") == own("Attendance_NewGetAddedFacesById_ZEZ");
         }, 8000));
         reply("Attendance_NewGetAddedFacesById_ZEZ", {{"FaceInfo", QJsonArray{personOf(2, 1, "two")}}});
         ASSERT_TRUE(cardOf(2));
@@ -677,18 +689,21 @@ TEST_F(AttendanceBoard, ATunnelRefusalEndsTheCycleOnlyForTheAwaitedStep)
     using Step = ydAISceneAttendance::Step;
     struct Case {
         const char *what;
-        const char *refused; // MsgId of the refused reply
+        const char *refused; // request the refused reply answers
+        bool otherBoard; // of a second board of the same recorder
         DeviceIteminfo *device; // null: the board's own
         Step after;
     };
     DeviceIteminfo other(false);
     const Case cases[] = {
-        {"the awaited search", "Attendance_SearchSnapedFaces_ZEZ", nullptr, Step::Idle},
-        {"another step's request", "Attendance_GetSnapedFaces_ZEZ", nullptr, Step::Search},
-        {"another page's request", "FaceItemInfo_Add_ZEZ", nullptr, Step::Search},
-        {"another recorder's search", "Attendance_SearchSnapedFaces_ZEZ", &other, Step::Search},
+        {"the awaited search", "Attendance_SearchSnapedFaces_ZEZ", false, nullptr, Step::Idle},
+        {"another step's request", "Attendance_GetSnapedFaces_ZEZ", false, nullptr, Step::Search},
+        {"another page's request", "FaceItemInfo_Add_ZEZ", false, nullptr, Step::Search},
+        {"another recorder's search", "Attendance_SearchSnapedFaces_ZEZ", false, &other, Step::Search},
+        {"another board's search", "Attendance_SearchSnapedFaces_ZEZ", true, nullptr, Step::Search},
     };
     makeBoard();
+    ydAISceneAttendance second;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         dev->m_portType = 0;
@@ -699,8 +714,9 @@ TEST_F(AttendanceBoard, ATunnelRefusalEndsTheCycleOnlyForTheAwaitedStep)
             reply("Attendance_GetAddedFacesId_ZEZ", {{"FaceIds", QJsonArray{1, 2}}});
         ASSERT_EQ(board->awaitedStep(), Step::Search);
         dev->m_portType = 2;
+        const QString refused = c.otherBoard ? second.msgIdOf(c.refused) : own(c.refused);
         dev->m_faceOperate->routeReply(
-            QJsonObject{{"result", "success"}, {"data", QJsonObject{{"MsgId", c.refused}, {"Result", 1}}}},
+            QJsonObject{{"result", "success"}, {"data", QJsonObject{{"MsgId", refused}, {"Result", 1}}}},
             c.device ? c.device : dev.get(), 0, true, FaceOperateObj::kTunnelIndex);
         EXPECT_EQ(board->awaitedStep(), c.after);
     }
@@ -739,7 +755,7 @@ TEST_F(AttendanceBoard, ANewDayKeepsNothingOfTheDayBefore)
             reply("Attendance_GetAddedFacesId_ZEZ", {{"FaceIds", QJsonArray{1, 2}}});
             ASSERT_TRUE(waitUntil([&] { return !dev->m_httpObj->hasPendingRequest(102); }, 5000));
             dev->m_faceOperate->routeReply(
-                QJsonObject{{"data", QJsonObject{{"MsgId", "Attendance_SearchSnapedFaces_ZEZ"}, {"Result", 1}}}},
+                QJsonObject{{"data", QJsonObject{{"MsgId", own("Attendance_SearchSnapedFaces_ZEZ")}, {"Result", 1}}}},
                 dev.get(), 0, true, 102);
         } else {
             reply("Attendance_GetAddedFacesId_ZEZ", {{"FaceIds", QJsonArray{}}});

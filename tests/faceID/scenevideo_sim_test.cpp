@@ -591,6 +591,44 @@ TEST_F(SceneVideoSim, TheChannelChooserShowsTheTickedChannelsAndReportsThem)
     ASSERT_TRUE(simStreams({}));
 }
 
+// Another device chosen for the board while the chooser is up: the ticks
+// name the first device's channels, so OK stores and shows nothing.
+TEST_F(SceneVideoSim, AChoiceMadeWhileTheBoardsDeviceChangedIsDropped)
+{
+    ASSERT_TRUE(startRecorder(4));
+    buildTree();
+    board = std::make_unique<VHDVideoWidget>();
+    board->resize(900, 700);
+    board->setDevice(device.get());
+    board->setChannels(channels().mid(0, 2));
+    board->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(board.get()));
+    QSignalSpy saved(board.get(), &VHDVideoWidget::saveCurChn);
+    DeviceIteminfo other(false);
+    other.m_id = 99;
+    other.m_name = "other";
+    const QList<ydChannelData *> before = board->selectedChannels();
+    const struct {
+        const char *what;
+        DeviceIteminfo *during; // the board's device when OK is pressed
+    } cases[] = {{"another device", &other}, {"no device", nullptr}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        board->setDevice(device.get());
+        runChooser(
+            board.get(),
+            [&](ydAlarmOutWidget *w) {
+                w->checkAllBox()->setChecked(true);
+                board->setDevice(c.during);
+            },
+            false);
+        EXPECT_EQ(saved.count(), 0);
+        EXPECT_EQ(board->selectedChannels(), before);
+    }
+    board->setDevice(device.get());
+    board.reset();
+}
+
 TEST_F(SceneVideoSim, ChannelsOfOneNameAreEachTakenOnce)
 {
     ASSERT_TRUE(startRecorder(3));

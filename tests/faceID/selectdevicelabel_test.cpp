@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QListWidget>
+#include <functional>
 #include <QPointer>
 #include <QSettings>
 #include <QSignalSpy>
@@ -192,6 +193,45 @@ TEST_F(SelectDeviceLabelTest, EveryStatusOrConfigurationChangeRebuildsAndChooses
     selector.updataDevLogin();
     EXPECT_TRUE(listed(selector).isEmpty());
     EXPECT_EQ(order.mid(6), QStringList({"none", "status"}));
+}
+
+// The operator picked a device that is not the saved one: a change of
+// another device or of the configuration keeps the pick while it is listed;
+// once it is no longer listed the saved device is chosen again.
+TEST_F(SelectDeviceLabelTest, APickedDeviceStaysChosenThroughOtherDevicesChanges)
+{
+    addAll({{10, "Saved", true, 4, 1, 10}, {11, "Picked", true, 4, 1, 10}, {12, "Other", true, 4, 1, 10}});
+    saveDevice(10);
+    ydSelectDeviceLabel selector;
+    selector.selectSavedDevice();
+    ASSERT_EQ(selector.currentDevice()->m_id, 10);
+    selector.selectCurDev(selector.deviceList()->item(1));
+    ASSERT_EQ(selector.currentDevice()->m_id, 11);
+    QSignalSpy chosen(&selector, &ydSelectDeviceLabel::setCurDevice);
+    const struct {
+        const char *what;
+        std::function<void()> change;
+        qint64 chosen;
+    } steps[] = {
+        {"another device connects", [&] { m_list->emitDevConnectStatusChange(12); }, 11},
+        {"the saved device goes off line", [&] {
+             m_list->findDevice(10)->m_connStatus = DevConnStatus::Offline;
+             m_list->emitDevConnectStatusChange(10);
+         }, 11},
+        {"the configuration changes", [&] { emit m_tree->UpdataConfig(); }, 11},
+        {"the picked device goes off line", [&] {
+             m_list->findDevice(11)->m_connStatus = DevConnStatus::Offline;
+             m_list->emitDevConnectStatusChange(11);
+         }, 10},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.what);
+        chosen.clear();
+        step.change();
+        ASSERT_EQ(chosen.count(), 1);
+        EXPECT_EQ(idOf(chosen[0][0]), step.chosen);
+        EXPECT_EQ(selector.currentDevice()->m_id, step.chosen);
+    }
 }
 
 TEST_F(SelectDeviceLabelTest, PickingAnEntryChoosesEveryDeviceOfThatNameAndHidesThePopup)

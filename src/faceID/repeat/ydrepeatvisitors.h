@@ -215,7 +215,7 @@ private:
     int m_remainCount = 0;
     QList<QVariant> m_pendingUuids;
     QList<quint32> m_pendingFtIds;
-    QMap<int, QJsonArray> m_matchedGroups;
+    QMap<qint64, QJsonArray> m_matchedGroups;
     QMap<QString, RepeatVisitorInfo> m_visitors;
     QList<QVariant> m_picQueue;
     int m_pendingReplies = 0;

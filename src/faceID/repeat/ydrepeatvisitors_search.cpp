@@ -552,7 +552,9 @@ void YdRepeatVisitors::parseSnapsByIndex(const QJsonObject &d)
         const QJsonValue f = o.value("MatchedFaceId");
         if (f.isUndefined() || f.isNull())
             continue;
-        m_matchedGroups[f.toInt()] << o.value("UUId");
+        // Face ids are 64-bit: one beyond an int is still its own person.
+        const qint64 id = f.isDouble() ? qint64(f.toDouble()) : f.toVariant().toLongLong();
+        m_matchedGroups[id] << o.value("UUId");
     }
     const int got = d.value("Count").toInt();
     m_startIndex += got;

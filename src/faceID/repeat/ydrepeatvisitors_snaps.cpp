@@ -110,12 +110,12 @@ bool YdRepeatVisitors::requestSnapsByIds(const QJsonArray &uuids, const QString 
 void YdRepeatVisitors::parseClickedSnaps(const QJsonObject &d)
 {
     const QJsonArray snaps = d.value("SnapedFaceInfo").toArray();
-    m_pendingReplies -= snaps.size();
     for (const QJsonValue &x : snaps)
         m_clickedSnaps.insert(startOf(x.toObject()), x.toObject());
     // Over HTTP one reply comes per snapshot; the tunnel's one reply holds
-    // the whole batch.
-    if (m_pendingReplies > 0 && !isTunnel(m_curDevice))
+    // the whole batch. Replies are counted, not the snapshots they bring: a
+    // snapshot the recorder no longer holds comes back as an empty list.
+    if (--m_pendingReplies > 0 && !isTunnel(m_curDevice))
         return;
     m_pendingReplies = 0;
     m_picBusy = false;
@@ -143,10 +143,9 @@ void YdRepeatVisitors::askDetailPage()
 void YdRepeatVisitors::parseDetailSnaps(const QJsonObject &d)
 {
     const QJsonArray snaps = d.value("SnapedFaceInfo").toArray();
-    m_pendingReplies -= snaps.size();
     for (const QJsonValue &x : snaps)
         m_detailSnaps.insert(startOf(x.toObject()), x.toObject());
-    if (m_pendingReplies > 0 && !isTunnel(m_curDevice))
+    if (--m_pendingReplies > 0 && !isTunnel(m_curDevice))
         return;
     m_pendingReplies = 0;
     // Only the wait ends here: the detail grid keeps the threshold and sort

@@ -257,8 +257,12 @@ void VHDVideoWidget::switchChn()
     QList<QPointer<ydChannelData>> guarded;
     for (ydChannelData *ch : all)
         guarded << QPointer<ydChannelData>(ch);
-    connect(&frame, &QDialog::finished, this, [this, chooser, guarded](int result) {
-        if (result != 0)
+    // The board's device may change too (another device chosen while the
+    // chooser is up): the ticks name the first device's channels and are
+    // no choice for another device.
+    const QPointer<DeviceIteminfo> asked = m_device;
+    connect(&frame, &QDialog::finished, this, [this, chooser, guarded, asked](int result) {
+        if (result != 0 || !asked || m_device != asked)
             return;
         QList<ydChannelData *> live;
         for (const QPointer<ydChannelData> &ch : guarded)

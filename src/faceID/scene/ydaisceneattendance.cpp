@@ -112,6 +112,12 @@ std::function<void(const QJsonArray &)> &snapsSink()
     return sink;
 }
 
+quint32 nextBoardTag()
+{
+    static quint32 last = 0;
+    return ++last;
+}
+
 QIcon boardIcon(const QString &name) { return QIcon(imagePath(name)); }
 
 qint64 int64Of(const QJsonValue &v)
@@ -160,7 +166,8 @@ void ydAISceneAttendance::setSnapedFacesSink(std::function<void(const QJsonArray
 }
 
 
-ydAISceneAttendance::ydAISceneAttendance(QWidget *parent) : QWidget(parent), m_form(new Form)
+ydAISceneAttendance::ydAISceneAttendance(QWidget *parent)
+    : QWidget(parent), m_form(new Form), m_boardTag(nextBoardTag())
 {
     setupForm();
     initStyle();
@@ -425,43 +432,62 @@ void ydAISceneAttendance::connectDevice()
 
 void ydAISceneAttendance::onRequestFailed(int index)
 {
-    if (index == kRequestIndex)
-        endCycleWithoutReply();
+    if (index != kRequestIndex)
+        return;
+    m_failureSuspected = true;
+    endCycleWithoutReply();
 }
 
 void ydAISceneAttendance::onReplyFailed(int, const QString &msgId, DeviceIteminfo *device)
 {
-    // A recorder reached through the SDK tunnel answers every page under one
-    // index: its refusal is the cycle's own when it names the awaited step.
-    if (!m_device || device != m_device || m_device->m_portType != 2)
+    // A refusal names the request it answers: it ends the cycle when it is
+    // this board's awaited step, whatever else shares the request index.
+    if (!m_device || device != m_device)
         return;
-    const bool awaited = (m_step == Step::FaceIds && msgId == QLatin1String(kMsgFaceIds))
-                         || (m_step == Step::Persons && msgId == QLatin1String(kMsgFacesById))
-                         || (m_step == Step::Search && msgId == QLatin1String(kMsgSearch))
-                         || (m_step == Step::SnapPage && msgId == QLatin1String(kMsgSnapPage));
-    if (awaited)
+    const bool awaited = (m_step == Step::FaceIds && msgId == msgIdOf(kMsgFaceIds))
+                         || (m_step == Step::Persons && msgId == msgIdOf(kMsgFacesById))
+                         || (m_step == Step::Search && msgId == msgIdOf(kMsgSearch))
+                         || (m_step == Step::SnapPage && msgId == msgIdOf(kMsgSnapPage));
+    if (awaited) {
         m_step = Step::Idle;
+        m_failureSuspected = false;
+    }
 }
 
 void ydAISceneAttendance::endCycleWithoutReply()
 {
     // The hub tells only the request index of a failure, and the details of
-    // newly pushed persons share it: the cycle's own request failed when
-    // none of the board's requests is out any more while a step still
-    // waits. A failed step ends the cycle; what is shown stays, and the
-    // pushes' new persons are rebuilt into it again.
-    if (m_step == Step::Idle || m_step == Step::Groups || !m_device || m_device->m_portType == 2
-        || !m_device->m_httpObj || m_device->m_httpObj->hasPendingRequest(kRequestIndex))
+    // newly pushed persons, the other board of the same recorder and the
+    // personnel page share it: the cycle's own request failed when none of
+    // the index's requests is out any more while a step still waits. While
+    // another one is out, the failure may be its own: the next reply this
+    // board hears checks again. A failed step ends the cycle; what is shown
+    // stays, and the pushes' new persons are rebuilt into it again.
+    if (m_step == Step::Idle || m_step == Step::Groups || !m_device || !m_device->m_httpObj) {
+        m_failureSuspected = false;
+        return;
+    }
+    if (m_device->m_portType == 2 || m_device->m_httpObj->hasPendingRequest(kRequestIndex))
         return;
     m_step = Step::Idle;
+    m_failureSuspected = false;
 }
 
 void ydAISceneAttendance::endCycle()
 {
-    // Whatever the device still answers belongs to a cycle that is over.
+    // Whatever the device still answers belongs to a cycle that is over:
+    // the next cycle's MsgIds are not the ones of those replies. The
+    // requests are left to run out rather than aborted, since the index is
+    // shared with other pages of the same recorder whose requests would
+    // go without a word.
     m_step = Step::Idle;
-    if (m_device && m_device->m_httpObj)
-        m_device->m_httpObj->abortRequests(kRequestIndex);
+    m_failureSuspected = false;
+    ++m_round;
+}
+
+QString ydAISceneAttendance::msgIdOf(const char *base) const
+{
+    return QStringLiteral("%1_%2_%3").arg(QLatin1String(base)).arg(m_boardTag).arg(m_round);
 }
 
 void ydAISceneAttendance::clearBoard()
@@ -504,6 +530,7 @@ void ydAISceneAttendance::curDeviceChange(DeviceIteminfo *dev)
     if (m_device)
         disconnect(m_device, &QObject::destroyed, this, &ydAISceneAttendance::deviceGone);
     m_awaitingLogin = false;
+    m_chosenOffline = false;
     m_device = dev;
     // The attendance pages opened from the board load the new device's
     // persons once more.
@@ -515,20 +542,29 @@ void ydAISceneAttendance::curDeviceChange(DeviceIteminfo *dev)
         selector->setCurrentIndex(0);
     }
     if (loggedIn(dev)) {
-        m_form->m_pLabStatus->setStyleSheet(QLatin1String(kAccentStatus));
-        m_form->m_pLabStatus->setText(languageText(TextOnline));
-        if (QSettings *s = Model_Settings::qsettings())
-            s->setValue(QLatin1String(kSavedDeviceKey), QString::number(quint64(dev->m_id)));
-        connectDevice();
-        onRefreshClicked();
-        m_form->m_pBtnRayout1->setIcon(boardIcon(QStringLiteral("faceID/layout_1")));
-        m_form->m_pBtnRayout4->setIcon(boardIcon(QStringLiteral("faceID/layout_4-on")));
-        if (!m_fourCells)
-            switchScreenLayout4();
+        takeUpDevice();
     } else {
         m_form->m_pLabStatus->setStyleSheet(QLatin1String(kRedStatus));
         m_form->m_pLabStatus->setText(languageText(TextOffline));
+        // Chosen before its login: the board takes it up once it logs in.
+        m_awaitingLogin = dev != nullptr;
+        m_chosenOffline = m_awaitingLogin;
     }
+}
+
+void ydAISceneAttendance::takeUpDevice()
+{
+    DeviceIteminfo *dev = m_device;
+    m_form->m_pLabStatus->setStyleSheet(QLatin1String(kAccentStatus));
+    m_form->m_pLabStatus->setText(languageText(TextOnline));
+    if (QSettings *s = Model_Settings::qsettings())
+        s->setValue(QLatin1String(kSavedDeviceKey), QString::number(quint64(dev->m_id)));
+    connectDevice();
+    onRefreshClicked();
+    m_form->m_pBtnRayout1->setIcon(boardIcon(QStringLiteral("faceID/layout_1")));
+    m_form->m_pBtnRayout4->setIcon(boardIcon(QStringLiteral("faceID/layout_4-on")));
+    if (!m_fourCells)
+        switchScreenLayout4();
 }
 
 void ydAISceneAttendance::setCurDeviceStatus()
@@ -545,9 +581,16 @@ void ydAISceneAttendance::setCurDeviceStatus()
         clearBoard();
         m_awaitingLogin = true;
     } else if (online && m_awaitingLogin && m_device->m_faceOperate) {
+        // The device chosen, or shown, before its login is on line: it is
+        // taken up as a choice of a logged-in device would be.
         m_awaitingLogin = false;
-        connectDevice();
-        onRefreshClicked();
+        if (m_chosenOffline) {
+            m_chosenOffline = false;
+            takeUpDevice();
+        } else {
+            connectDevice();
+            onRefreshClicked();
+        }
     }
 }
 
@@ -1043,7 +1086,7 @@ void ydAISceneAttendance::OnAttendanceGroupPicAdd()
     m_currentGroupId = next;
     m_step = Step::FaceIds;
     if (!sendRequest(QLatin1String(kFaceIdsPath), QStringLiteral("AI_getAddedFacesId"),
-                     QJsonObject{{"MsgId", kMsgFaceIds}, {"GrpId", QJsonArray{next}}}))
+                     QJsonObject{{"MsgId", msgIdOf(kMsgFaceIds)}, {"GrpId", QJsonArray{next}}}))
         m_step = Step::Idle;
 }
 
@@ -1095,7 +1138,7 @@ void ydAISceneAttendance::searchTodaySnapedFaces()
         for (ydChannelData *ch : tree->channelsOfDeviceAll(quint64(dev->m_id)))
             if (device_of_channel(ch) == dev)
                 channels.append(ch->channelIndex());
-    QJsonObject data{{"MsgId", kMsgSearch},
+    QJsonObject data{{"MsgId", msgIdOf(kMsgSearch)},
                      {"StartTime", today + QStringLiteral(" 00:00:00")},
                      {"EndTime", today + QStringLiteral(" 23:59:59")},
                      {"Chn", channels},
@@ -1138,7 +1181,7 @@ void ydAISceneAttendance::requestSnapedFacesPage()
     m_snapsToFetch -= n;
     m_step = Step::SnapPage;
     if (!sendRequest(QLatin1String(kSnapPagePath), QStringLiteral("AI_getSnapedFaces"),
-                     QJsonObject{{"MsgId", kMsgSnapPage},
+                     QJsonObject{{"MsgId", msgIdOf(kMsgSnapPage)},
                                  {"Engine", 0},
                                  {"MatchedFaces", 1},
                                  {"StartIndex", m_nextSnapIndex},
@@ -1219,7 +1262,7 @@ void ydAISceneAttendance::requestFacesByIdBatch()
         ids.append(m_idsToAsk.at(i));
     m_step = Step::Persons;
     if (!sendRequest(QLatin1String(kFacesByIdPath), QStringLiteral("AI_getAddedFacesById"),
-                     QJsonObject{{"MsgId", kMsgFacesById},
+                     QJsonObject{{"MsgId", msgIdOf(kMsgFacesById)},
                                  {"FacesId", ids},
                                  {"SimpleInfo", 0},
                                  {"WithImage", 1},
@@ -1273,7 +1316,7 @@ void ydAISceneAttendance::requestNewFacesById()
     if (!m_device)
         return;
     sendRequest(QLatin1String(kFacesByIdPath), QStringLiteral("AI_getAddedFacesById"),
-                QJsonObject{{"MsgId", kMsgNewFacesById},
+                QJsonObject{{"MsgId", msgIdOf(kMsgNewFacesById)},
                             {"FacesId", ids},
                             {"SimpleInfo", 0},
                             {"WithImage", 1},
@@ -1401,20 +1444,32 @@ void ydAISceneAttendance::Attendance_rspSlot(QJsonObject obj)
 {
     const QJsonObject data = obj.value(QStringLiteral("data")).toObject();
     const QString msgId = data.value(QStringLiteral("MsgId")).toString();
+    const bool own = msgId == msgIdOf(kMsgFaceIds) || msgId == msgIdOf(kMsgFacesById)
+                     || msgId == msgIdOf(kMsgNewFacesById) || msgId == msgIdOf(kMsgSearch)
+                     || msgId == msgIdOf(kMsgSnapPage);
+    if (!own) {
+        // Another board's or another cycle's reply: it tells only that one
+        // request fewer is out, which may settle a failure reported before.
+        if (m_failureSuspected)
+            endCycleWithoutReply();
+        return;
+    }
+    if (msgId != msgIdOf(kMsgNewFacesById))
+        m_failureSuspected = false;
     // Each reply is taken only while its step is awaited: a late reply of
     // a cycle that was replaced, or a second answer, changes nothing.
-    if (msgId == QLatin1String(kMsgFaceIds)) {
+    if (msgId == msgIdOf(kMsgFaceIds)) {
         if (m_step == Step::FaceIds)
             onFaceIdsReply(data);
-    } else if (msgId == QLatin1String(kMsgFacesById)) {
+    } else if (msgId == msgIdOf(kMsgFacesById)) {
         if (m_step == Step::Persons)
             onFacesByIdReply(data);
-    } else if (msgId == QLatin1String(kMsgNewFacesById)) {
+    } else if (msgId == msgIdOf(kMsgNewFacesById)) {
         onNewFacesByIdReply(data);
-    } else if (msgId == QLatin1String(kMsgSearch)) {
+    } else if (msgId == msgIdOf(kMsgSearch)) {
         if (m_step == Step::Search)
             onSnapedFacesSearchReply(data);
-    } else if (msgId == QLatin1String(kMsgSnapPage)) {
+    } else if (msgId == msgIdOf(kMsgSnapPage)) {
         if (m_step == Step::SnapPage)
             onSnapedFacesPageReply(data);
     }

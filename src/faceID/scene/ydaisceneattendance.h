@@ -164,6 +164,8 @@ public:
     const Form &form() const { return *m_form; }
     DeviceIteminfo *currentDevice() const { return m_device; }
     Step awaitedStep() const { return m_step; }
+    // The MsgId this board's current cycle gives the requests of `base`.
+    QString msgIdOf(const char *base) const;
     QDate cycleDay() const { return m_day; }
     QList<int> selectedGroups() const { return m_selectedGroups; }
     QList<ydChannelData *> selectedChannels() const;
@@ -236,6 +238,8 @@ private:
     void initConnections();
     void connectDevice();
     void disconnectDevice();
+    // Listens to the logged-in current device and loads its day.
+    void takeUpDevice();
     void clearBoard();
     void setTotals(int total, int present, int absent);
     void showCardPage(int page);
@@ -306,9 +310,21 @@ private:
     Form *m_form = nullptr;
 
     Step m_step = Step::Idle;
+    // Two boards may show one recorder (the main window's tab and the AI
+    // scene's board) and hear the same hub: every request names the board
+    // and its load cycle in its MsgId, so that neither takes the other's
+    // replies, nor a cycle those of the cycle before it.
+    const quint32 m_boardTag;
+    quint32 m_round = 0;
+    // A failure was reported while another board's request may have been
+    // the one out: checked again at the next reply this board hears.
+    bool m_failureSuspected = false;
     // The current device's login went while it was on show: the board was
     // cleared and loads again when the login comes back.
     bool m_awaitingLogin = false;
+    // ... and it was chosen while not logged in: its login takes it up as
+    // a choice of a logged-in device does.
+    bool m_chosenOffline = false;
     QDate m_day;
     int m_shownTotals[3] = {0, 0, 0};
     std::function<QDate()> m_today;

@@ -106,7 +106,8 @@ void ydAIsceneAttendancedata::setData(int members, int attended, int absent, int
 bool ydAIsceneAttendancedata::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_swatch && event->type() == QEvent::Enter) {
-        QToolTip::showText(QCursor::pos(), m_groupName);
+        // The group name comes from the recorder: shown as the text it is.
+        QToolTip::showText(QCursor::pos(), plainToolTip(m_groupName));
         return true;
     }
     return QWidget::eventFilter(watched, event);

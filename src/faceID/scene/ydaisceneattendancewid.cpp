@@ -199,7 +199,7 @@ void ydAISceneAttendanceWid::setRecord(const ydAISceneCardInfo *record, int mode
     switch (mode) {
     case AttendanceMode:
         setPlainLabelText(f.m_pLabName, record->name);
-        f.m_pLabInfo1->setText(languageText(TextGroup) + record->groupText);
+        setPlainLabelText(f.m_pLabInfo1, languageText(TextGroup) + record->groupText);
         f.m_pLabInfo2->setText(languageText(TextCheckIn) + formatTime(record->checkInTime, QLatin1String(kTimeFormat)));
         f.m_pLabInfo3->setText(languageText(TextCheckOut)
                                + (record->checkInTime == record->checkOutTime
@@ -259,11 +259,17 @@ bool ydAISceneAttendanceWid::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Enter) {
         if (watched == m_form->m_pLabName) {
-            QToolTip::showText(QCursor::pos(), m_form->m_pLabName->text());
+            // Names and groups come from the recorder: their tips show the
+            // text as it is, never as markup.
+            QToolTip::showText(QCursor::pos(), plainToolTip(m_form->m_pLabName->text()));
             return true;
         }
         if (watched == m_form->m_pLabInfo1 && m_mode == AttendanceMode) {
-            QToolTip::showText(QCursor::pos(), m_form->m_pLabInfo1->text().remove(languageText(TextGroup)));
+            const QString caption = languageText(TextGroup);
+            QString group = m_form->m_pLabInfo1->text();
+            if (group.startsWith(caption))
+                group.remove(0, caption.size());
+            QToolTip::showText(QCursor::pos(), plainToolTip(group));
             return true;
         }
     }

@@ -660,11 +660,10 @@ void ydAISceneFace::curDeviceChange(DeviceIteminfo *dev)
         setCurDeviceStatus();
         clearBoard();
         if (dev && dev->m_faceOperate && loggedIn(dev)) {
-            connectDevice();
-            selector->clear();
-            selector->insertItem(0, QIcon(), dev->m_name, QVariant());
-            selector->setCurrentText(dev->m_name);
-            restoreScene();
+            takeUpDevice();
+        } else if (dev) {
+            // Chosen before its login: the board loads once it logs in.
+            m_awaitingLogin = true;
         }
     } else if (!dev) {
         selector->clear();
@@ -783,11 +782,22 @@ void ydAISceneFace::setCurDeviceStatus()
         clearBoard();
         m_awaitingLogin = true;
     } else if (online && m_awaitingLogin && dev->m_faceOperate) {
-        // The same device back on line: it is chosen again as it was.
+        // The device chosen, or shown, before its login is on line: it is
+        // taken up as a choice of a logged-in device would be.
         m_awaitingLogin = false;
-        connectDevice();
-        restoreScene();
+        takeUpDevice();
     }
+}
+
+void ydAISceneFace::takeUpDevice()
+{
+    DeviceIteminfo *dev = m_device;
+    connectDevice();
+    ydSelectDeviceLabel *selector = m_form->m_pLabCustomName;
+    selector->clear();
+    selector->insertItem(0, QIcon(), dev->m_name, QVariant());
+    selector->setCurrentText(dev->m_name);
+    restoreScene();
 }
 
 void ydAISceneFace::showTime()

@@ -151,6 +151,8 @@ private:
     void deviceGone();
     void connectDevice();
     void disconnectDevice();
+    // Listens to the logged-in current device and shows its stored scene.
+    void takeUpDevice();
     static bool loggedIn(const DeviceIteminfo *dev);
 
     Form *m_form = nullptr;

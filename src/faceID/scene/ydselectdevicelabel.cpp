@@ -129,7 +129,15 @@ void ydSelectDeviceLabel::updataDevLogin(qulonglong)
 void ydSelectDeviceLabel::updataDevLogin()
 {
     fillList();
-    selectSavedDevice();
+    // The operator's choice stays while its device is still listed: a
+    // change of any other device, or of the configuration, must not move
+    // the board back to the saved device.
+    DeviceIteminfo *current = m_curDev.data();
+    YdEquipmentModel *model = YdEquipmentModel::instance();
+    if (current && isListable(current) && model && model->findDevice(quint64(current->m_id)) == current)
+        emit setCurDevice(current);
+    else
+        selectSavedDevice();
     emit setCurDevStatus();
 }
 

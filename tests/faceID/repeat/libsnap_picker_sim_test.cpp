@@ -351,6 +351,19 @@ TEST_F(SnapPickerSim, ARepeatedAnswerShowsEachPictureOnce)
     EXPECT_EQ(tileIds(), (QStringList{snapId(0), snapId(1), snapId(2)})) << "each picture once";
 }
 
+// A snapshot the recorder no longer holds (overwritten since the search)
+// comes back as an empty answer: the page still shows the others and the
+// wait ends.
+TEST_F(SnapPickerSim, ASnapshotTheRecorderNoLongerHoldsLeavesTheRestOfThePage)
+{
+    snapToday(3, {0});
+    setDevice({{"ai_snap_gone", QJsonArray{snapId(1)}}});
+    open();
+    ASSERT_TRUE(searchAndWait(2));
+    EXPECT_EQ(tileIds(), (QStringList{snapId(0), snapId(2)}));
+    EXPECT_EQ(ydPicSelwidget::busy()->pendingWaits(), 0);
+}
+
 // The face screens' snapshot choices open this picker: the add-face dialog
 // for one picture, the strip of a face entry for several with the entry's
 // face as the query.

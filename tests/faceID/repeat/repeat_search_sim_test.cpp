@@ -220,6 +220,37 @@ TEST_P(RepeatSearchTest, AGroupFilterListsTheGroupsPersons)
     }
 }
 
+// Face ids are 64-bit: two library persons whose ids lie beyond an int
+// stay two visitors, each with its own snapshots and name.
+TEST_P(RepeatSearchTest, AGroupFilterKeepsPersonsWhoseFaceIdsLieBeyondAnInt)
+{
+    DeviceIteminfo *d = target();
+    const qint64 first = (qint64(1) << 32) + 1, second = (qint64(1) << 32) + 2;
+    auto person = [](int v, int times, qint64 face) {
+        QJsonObject o = visitor(v, times);
+        o["FaceId"] = face;
+        return o;
+    };
+    setState(d, {{"repeat_visitors", QJsonArray{visitor(0, 3), person(1, 2, first), person(2, 4, second)}},
+                 {"repeat_faces", QJsonArray{QJsonObject{{"Id", first}, {"GrpId", 5}, {"Name", "Cy"}},
+                                             QJsonObject{{"Id", second}, {"GrpId", 5}, {"Name", "Di"}}}}});
+    d->m_faceGroups = {{5, QJsonObject{{"Id", 5}, {"Name", "Staff"}}}};
+    YdRepeatVisitors page;
+    mark(d, 0);
+    day(page);
+    page.OnSearchClick();
+    ASSERT_TRUE(done(page));
+    EXPECT_TRUE(toasts.isEmpty()) << toasts.join("; ").toStdString();
+    QStringList names;
+    QList<qint64> ids;
+    for (const RepeatVisitorInfo &v : page.shownVisitors()) {
+        names << v.addedFaceInfo.value("Name").toString() + QString::number(v.occurrences());
+        ids << v.matchedFaceId;
+    }
+    EXPECT_EQ(names, (QStringList{"Di4", "Cy2"}));
+    EXPECT_EQ(ids, (QList<qint64>{second, first}));
+}
+
 // The busy indicator is modal and handles the replies inside its own loop:
 // a search, or a visitor's snapshots for the detail grid, is one wait that
 // ends when the result is shown, however many requests the chain sends on

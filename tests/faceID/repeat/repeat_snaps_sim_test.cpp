@@ -234,6 +234,77 @@ TEST_F(RepeatSnapsTest, AFailedClickLeavesTheVisitorsClickable)
     }
 }
 
+// A snapshot the recorder no longer holds (overwritten or deleted since
+// the search) comes back as an empty list: the click still ends with what
+// did arrive, and the next click is served.
+TEST_F(RepeatSnapsTest, ASnapshotTheRecorderNoLongerHoldsEndsTheClickWithTheRest)
+{
+    const struct {
+        const char *what;
+        bool detail;
+    } cases[] = {{"playback", false}, {"detail grid", true}};
+    for (DeviceIteminfo *d : {hall, gate}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(d->m_name.toStdString() + " " + c.what);
+            played.clear();
+            YdRepeatVisitors page;
+            page.resize(930, 700);
+            search(page, d, QJsonArray{visitor(0, 3), visitor(1, 2)});
+            QJsonObject shrunk = visitor(0, 3);
+            QJsonArray kept = shrunk.value("snaps").toArray();
+            kept.removeAt(1);
+            shrunk["snaps"] = kept;
+            setState(d, {{"repeat_visitors", QJsonArray{shrunk, visitor(1, 2)}}});
+            QList<QList<QJsonObject>> shown;
+            QObject::connect(&page, &YdRepeatVisitors::detailShown, [&](const QList<QJsonObject> &r) {
+                if (!r.isEmpty())
+                    shown << r;
+            });
+            if (c.detail) {
+                page.onVisitorDoubleClick("v000-s000");
+                ASSERT_TRUE(yd::test::waitUntil([&] { return !shown.isEmpty(); }, 20000));
+                EXPECT_EQ(shown.last().size(), 2);
+            } else {
+                page.onVisitorPlay("v000-s000");
+                ASSERT_TRUE(yd::test::waitUntil([&] { return !played.isEmpty(); }, 20000));
+                EXPECT_EQ(playedRows, 2);
+            }
+            EXPECT_EQ(page.clickedSnaps().size(), 2);
+            page.m_pBtnExit->click();
+            played.clear();
+            page.onVisitorPlay("v001-s000");
+            ASSERT_TRUE(yd::test::waitUntil([&] { return !played.isEmpty(); }, 20000)) << "the next click is served";
+            EXPECT_EQ(playedRows, 2);
+        }
+    }
+}
+
+// The snapshots of a clicked visitor come late, after the operator has
+// searched another recorder: they open no playback and fill nothing, and
+// the new result's visitors are served.
+TEST_F(RepeatSnapsTest, LateSnapshotsOfARecorderLeftBehindLandNowhere)
+{
+    YdRepeatVisitors page;
+    search(page, hall, QJsonArray{visitor(0, 3), visitor(1, 2)});
+    sim.command("http_api", "mode", {{"path", "/API/AI/SnapedFaces/GetById"}, {"mode", "auto"}, {"delay", 1.0}});
+    const int asked = bodies(hall, "/API/AI/SnapedFaces/GetById", "Repeat_GetInfoByTableClick_ZEZ").size();
+    page.onVisitorPlay("v000-s000");
+    ASSERT_TRUE(yd::test::waitUntil(
+        [&] { return bodies(hall, "/API/AI/SnapedFaces/GetById", "Repeat_GetInfoByTableClick_ZEZ").size() > asked; },
+        5000));
+    mark(hall, 0, 0);
+    search(page, gate, QJsonArray{visitor(5, 2)});
+    QTest::qWait(4000);
+    EXPECT_TRUE(played.isEmpty()) << "no playback of the recorder left behind";
+    for (const QJsonObject &o : page.clickedSnaps())
+        EXPECT_FALSE(o.value("UUId").toString().startsWith("v000-")) << o.value("UUId").toString().toStdString();
+    sim.command("http_api", "mode", {{"path", "/API/AI/SnapedFaces/GetById"}, {"mode", "auto"}});
+    page.onVisitorPlay("v005-s000");
+    ASSERT_TRUE(yd::test::waitUntil([&] { return !played.isEmpty(); }, 20000)) << "the new result is served";
+    EXPECT_EQ(playedOn, gate);
+    EXPECT_EQ(playedRows, 2);
+}
+
 // The snapshot with background of a library person carries the person's
 // "Id" and "GrpId" and the repeat-visitor mark; a stranger's carries no id.
 TEST_F(RepeatSnapsTest, TheBackgroundSnapshotOpensTheFaceItem)

@@ -38,6 +38,8 @@ State (the web API face's device state):
   ai_group_faces   {"<group id>": n}: n persons named "Person <i>" with
                    pictures of their own are put into that group once
   ai_snap_duplicate  true: every GetById answer holds each record twice
+  ai_snap_gone     ["UUId"...]: snapshots the recorder no longer holds
+                   (overwritten since the search): GetById leaves them out
   ai_snap_asked    the "UUIds" of every GetById request, in arrival order
   ai_result        {path: number}: that path answers with this "Result"
 Late answers come from the face's "mode" command with a "delay" on a path.
@@ -243,7 +245,8 @@ def _by_id(state, data, msg_id):
     ids = [i for i in ids if isinstance(i, (str, int)) and not isinstance(i, bool)] if isinstance(ids, list) else []
     state.setdefault('ai_snap_asked', []).append(ids)
     by_id = {f['UUId']: f for f in snapshots(state)}
-    records = [_full(by_id[str(i)], data) for i in ids if str(i) in by_id]
+    gone = set(str(g) for g in state.get('ai_snap_gone') or [])
+    records = [_full(by_id[str(i)], data) for i in ids if str(i) in by_id and str(i) not in gone]
     if state.get('ai_snap_duplicate'):
         records = [r for r in records for _ in (0, 1)]
     return _reply({'Count': len(records), 'SnapedFaceInfo': records}, msg_id)

@@ -31,6 +31,8 @@ State (in the web API face's device state, set with {"cmd": "device",
                   "EndTime" (seconds), "Chn", "UUId"}], in the order the
                   recorder lists them
   ai_result       {path: number} also answers these paths with that "Result"
+  ai_refused_groups [group id...]: GetId for one of these groups answers
+                  "Result" 1 (a recorder that answers a board in part)
 Live recognitions are pushed with the SDK face's "ai_snap" command (faces
 with "Id", "GrpId", "Name", "StartTime", "EndTime", "Chn", "SnapId").
 """
@@ -85,6 +87,8 @@ def answer(state, path, req):
     persons = state['ai_persons']
     if path == GET_ID:
         groups = set(_ints(data.get('GrpId')))
+        if groups & set(_ints(state.get('ai_refused_groups'))):
+            return _reply({}, msg_id, 1)
         return _reply({'FaceIds': [p['Id'] for p in persons if p.get('GrpId') in groups]}, msg_id)
     if path == GET_BY_ID:
         wanted = set(_ints(data.get('FacesId')))

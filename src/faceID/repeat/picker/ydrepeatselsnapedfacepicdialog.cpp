@@ -527,9 +527,11 @@ void YdRepeatSelSnapedFacePicDialog::onSnapedFacesByIdReply(const QJsonObject &d
         if (repeated)
             continue;
         pageRecords.append(new QJsonObject(o));
-        --pendingByIdReplies;
     }
-    if (pendingByIdReplies > 0)
+    // Over HTTP one reply comes per snapshot asked: replies are counted, not
+    // the records they bring, since a snapshot the recorder no longer holds
+    // comes back as an empty list.
+    if (--pendingByIdReplies > 0)
         return;
     hideBusy();
     QList<QJsonObject> shown;
