@@ -232,6 +232,11 @@ ydDev *YdFacePlaybackWidget::deviceObject() const
 
 void YdFacePlaybackWidget::setChannel(ydChannelData *channel)
 {
+    // A clip of the event before is closed on its own channel's device while
+    // that channel is still the pane's; afterwards its session could only be
+    // closed on the new channel's device, or on none.
+    if (m_playID || m_playing)
+        OnStopBtnClick();
     disconnect(m_logoutLink);
     m_logoutLink = QMetaObject::Connection();
     // A search of the range before would play its records over this one:
