@@ -91,6 +91,9 @@ YdExportFacePicDlg::~YdExportFacePicDlg()
 {
     // The job running finishes first; its queued reports die with the dialog.
     m_stopRequested = true;
+    // Fetches still queued would be asked for a dialog that is gone.
+    if (m_device && m_idRun && m_running && !m_cancelled)
+        m_device->removeQueuedRequests(kPictureIndex, pictureMsgId());
     m_worker->exitThread();
 }
 

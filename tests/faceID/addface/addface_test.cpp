@@ -377,6 +377,38 @@ TEST_F(AddFaceSim, AModifyChangesTheOwnRecorderAndAddsToTheOther)
     EXPECT_EQ(status(dev), languageText(1695));
 }
 
+// Two recorders, one of which gives no usable answer to the person: its row
+// says the add failed (no success shown, no busy indicator left), the other
+// recorder's row and person are as if it were alone.
+TEST_F(AddFaceSim, ARecorderThatGivesNoUsableAnswerFailsItsRowAlone)
+{
+    struct Case {
+        const char *name;
+        QJsonObject mode;
+    } cases[] = {{"not JSON", {{"mode", "nonjson"}}}, {"cut JSON", {{"mode", "badjson"}}}};
+    int added = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QJsonObject m = c.mode;
+        m["path"] = "/API/AI/Faces/Add";
+        sim2.command("http_api", "mode", m);
+        open(0);
+        choose(dev2);
+        pickHead(headFile(Qt::darkGreen));
+        fill("Ann", "7");
+        dialog->form().m_pComboxGroup->setCurrentIndex(dialog->form().m_pComboxGroup->findText("Staff"));
+        QTest::mouseClick(dialog->form().m_pBtnSaveEditPage, Qt::LeftButton);
+        ASSERT_TRUE(settleBoth());
+        ++added;
+        EXPECT_TRUE(yd::test::waitUntil([&] { return status(dev2) == "Failed to add"; })) << status(dev2).toStdString();
+        EXPECT_EQ(status(dev), languageText(1695));
+        EXPECT_EQ(query("SELECT Name FROM persons").size(), added);
+        EXPECT_TRUE(query2("SELECT Name FROM persons").isEmpty());
+        EXPECT_EQ(ydPicSelwidget::busy()->pendingWaits(), 0);
+        dialog.reset();
+    }
+}
+
 TEST_F(AddFaceSim, AFailedGroupOrPersonAndTheSingleDeviceMode)
 {
     // The second recorder refuses to make the group: its person is not sent.

@@ -130,6 +130,41 @@ TEST_F(ExportByIdTest, AnIdExportFromASdkOnlyRecorderIsRefusedWithAMessage)
     }
 }
 
+// A recorder that knows only some of the ids: the pictures it has are
+// saved, the run ends, and the notice says that some failed.
+TEST_F(ExportByIdTest, IdsTheRecorderNoLongerHasFailAloneAndTheNoticeSaysSo)
+{
+    const QString path = "/API/AI/SnapedFaces/GetById";
+    setState({{"ai_snapshots", QJsonObject{{"day", "2024-05-06"}, {"channels", QJsonArray{0}}, {"count", 3}}}});
+    YdExportFacePicDlg dlg(dev, {QVariant("S00000"), QVariant("gone"), QVariant("S00002")}, YdExportFacePicDlg::Faces);
+    ASSERT_TRUE(runToEnd(dlg, "png"));
+    EXPECT_EQ(files().size(), 2);
+    EXPECT_EQ(dlg.successCount(), 2);
+    EXPECT_EQ(dlg.resultCount(), 3);
+    EXPECT_EQ(toastText().toStdString(), languageText(1301).toStdString());
+    EXPECT_EQ(requested(path).size(), 3);
+}
+
+// The dialog closed while a fetch is on its way: the late reply writes no
+// file and reaches no freed dialog, and the fetches still queued go.
+TEST_F(ExportByIdTest, AReplyAfterTheDialogClosedLandsNowhere)
+{
+    const QString path = "/API/AI/SnapedFaces/GetById";
+    setState({{"ai_snapshots", QJsonObject{{"day", "2024-05-06"}, {"channels", QJsonArray{0}}, {"count", 2}}}});
+    sim.command("http_api", "mode", {{"path", path}, {"delay", 0.8}});
+    auto dlg = std::make_unique<YdExportFacePicDlg>(dev, QList<QVariant>{QVariant("S00000"), QVariant("S00001")},
+                                                    YdExportFacePicDlg::Faces);
+    dlg->setFolder(dir.path());
+    QTest::mouseClick(dlg->startButton(), Qt::LeftButton);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return requested(path).size() == 1; }, 5000));
+    dlg.reset();
+    EXPECT_TRUE(yd::test::waitUntil([&] { return dev->m_httpObj->pendingCount() == 0 && dev->m_serial->isEmpty(); },
+                                    8000));
+    QTest::qWait(1200);
+    EXPECT_TRUE(files().isEmpty());
+    EXPECT_EQ(requested(path).size(), 1) << "the closed dialog's queued fetches are not sent";
+}
+
 // Start again after Cancel while the reply to the second id is on its way:
 // that late reply belongs to the cancelled run. The new run fetches every
 // id once and saves each picture once.
