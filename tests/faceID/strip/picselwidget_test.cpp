@@ -518,6 +518,43 @@ TEST_F(PicStripSim, ExtraFacesAddedFromFilesAndDeletedOnTheRecorder)
     EXPECT_EQ(strip->extraTiles().size(), 1) << "the add tile";
 }
 
+// An add the recorder gives no usable answer to: the failure is told, the
+// busy indicator goes, no success is shown and no extra face appears.
+TEST_F(PicStripSim, AnAddWithoutAUsableAnswerFailsAndAddsNothing)
+{
+    yd::test::TempDir files;
+    QImage img(64, 80, QImage::Format_RGB32);
+    img.fill(Qt::green);
+    const QString path = files.file(QStringLiteral("extra.jpg"));
+    ASSERT_TRUE(img.save(path));
+    struct Case {
+        const char *name;
+        QJsonObject mode;
+    } cases[] = {{"not JSON", {{"mode", "nonjson"}}},
+                 {"server error", {{"mode", "error"}, {"status", 500}}},
+                 {"cut JSON", {{"mode", "badjson"}}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        hideToast();
+        QJsonObject m = c.mode;
+        m["path"] = "/API/AI/ExtraFaces/Add";
+        sim.command("http_api", "mode", m);
+        strip->setRepeatVisitorPics({}, dev, QJsonObject{{"Id", person}, {"Name", "Ann"}});
+        const int before = sent("/API/AI/ExtraFaces/Add");
+        QSignalSpy added(strip.get(), &ydPicSelwidget::AddPicFinish);
+        bool answered = false;
+        addFromFiles({path}, true, &answered);
+        ASSERT_TRUE(yd::test::waitUntil([&] { return sent("/API/AI/ExtraFaces/Add") > before; }, 10000));
+        ASSERT_TRUE(settle());
+        EXPECT_TRUE(yd::test::waitUntil([&] { return toastText() == languageText(1201); }, 5000))
+            << toastText().toStdString();
+        EXPECT_TRUE(yd::test::waitUntil([&] { return ydPicSelwidget::busy()->pendingWaits() == 0; }, 5000));
+        EXPECT_EQ(added.count(), 0);
+        EXPECT_TRUE(extraFaces().isEmpty());
+        EXPECT_EQ(strip->extraTiles().size(), 1) << "the add tile only";
+    }
+}
+
 TEST_F(PicStripSim, TooManyFilesOrACancelledAddSendNothing)
 {
     yd::test::TempDir files;
