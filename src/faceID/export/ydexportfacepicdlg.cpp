@@ -281,6 +281,9 @@ void YdExportFacePicDlg::onStart()
     m_cancelled = false;
     m_ended = false;
     m_stopRequested = false;
+    // The notice tells how this run went: results of a cancelled run before
+    // it are not this run's failures.
+    m_resultCount = m_successCount = 0;
     QString base;
     if (m_exportKind == LibraryMember) {
         m_extension = QStringLiteral("png");

@@ -57,6 +57,11 @@ protected:
         return toasts.popup() && toasts.popup()->isVisible() ? toasts.popup()->messageText() : QString();
     }
     void setState(const QJsonObject &set) { sim.command("http_api", "device", {{"set", set}}); }
+    void hideToast()
+    {
+        if (toasts.popup())
+            toasts.popup()->hide();
+    }
     void answer(const QString &path, const QJsonObject &body)
     {
         sim.command("http_api", "mode", {{"path", path}, {"mode", "reply"}, {"body", body}});
@@ -163,6 +168,29 @@ TEST_F(ExportByIdTest, AReplyAfterTheDialogClosedLandsNowhere)
     QTest::qWait(1200);
     EXPECT_TRUE(files().isEmpty());
     EXPECT_EQ(requested(path).size(), 1) << "the closed dialog's queued fetches are not sent";
+}
+
+// A run cancelled after a failed fetch, then started again on a recorder
+// that now answers: the notice tells how the new run went.
+TEST_F(ExportByIdTest, TheNoticeOfARunAfterCancelCountsOnlyThatRun)
+{
+    const QString path = "/API/AI/SnapedFaces/GetById";
+    setState({{"ai_snapshots", QJsonObject{{"day", "2024-05-06"}, {"channels", QJsonArray{0}}, {"count", 2}}}});
+    sim.command("http_api", "mode", {{"path", path}, {"mode", "nonjson"}, {"delay", 0.5}});
+    YdExportFacePicDlg dlg(dev, {QVariant("S00000"), QVariant("S00001")}, YdExportFacePicDlg::Faces);
+    dlg.setFolder(dir.path());
+    QTest::mouseClick(dlg.startButton(), Qt::LeftButton);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return dlg.resultCount() == 1; }, 8000));
+    QTest::mouseClick(dlg.cancelButton(), Qt::LeftButton);
+    sim.command("http_api", "mode", {{"path", path}, {"mode", "auto"}});
+    hideToast();
+    QSignalSpy done(&dlg, &Widget_DialogBase::doneRequest);
+    QTest::mouseClick(dlg.startButton(), Qt::LeftButton);
+    ASSERT_TRUE(yd::test::waitUntil([&] { return done.count() > 0; }, 15000));
+    EXPECT_EQ(files().size(), 2);
+    EXPECT_EQ(dlg.successCount(), 2);
+    EXPECT_EQ(dlg.resultCount(), 2);
+    EXPECT_EQ(toastText().toStdString(), dlg.lastPath().toStdString()) << "the success notice with the last file";
 }
 
 // Start again after Cancel while the reply to the second id is on its way:
